@@ -1,0 +1,69 @@
+// Binding of a call's positional and keyword arguments to a fixed parameter list, and the
+// conversions of the bound objects into the values the operations take.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "bindings/py.hpp"
+#include "bindings/classes.hpp"
+
+namespace quorlane::py {
+
+// How a parameter's Python object becomes a value.
+enum class Conv : std::uint8_t {
+  Text,         // str
+  OptText,      // None, omitted or str
+  TextDefault,  // omitted or str; None refused
+  Schema,       // a Schema object
+  OptSchema,    // None, omitted or a Schema object
+  U64,          // an integer (through __index__)
+  U64Default,   // omitted or an integer
+  List,         // a sequence of str that is not itself a str
+  OptList,      // None, omitted or as List
+  Bool,         // a bool
+  BoolDefault,  // omitted or a bool
+};
+
+struct Param {
+  const char* name;
+  Conv conv;
+  const char* default_text = nullptr;
+  std::uint64_t default_u64 = 0;
+  bool default_bool = false;
+};
+
+struct Signature {
+  const char* name;                 // the function's Python name
+  std::vector<Param> positional;    // positional-or-keyword parameters, in order
+  std::size_t required;             // how many of them are required (the first ones)
+  std::vector<Param> keyword_only;  // all optional
+};
+
+using Value = std::variant<std::monostate, std::string, SchemaBorrow, std::uint64_t, std::vector<std::string>, bool>;
+
+// The converted arguments of one call, in parameter order (positional, then keyword-only).
+class Args {
+ public:
+  explicit Args(std::vector<Value> values) : values_(std::move(values)) {}
+  const std::string& text(std::size_t i) const { return std::get<std::string>(values_[i]); }
+  std::optional<std::string_view> opt_text(std::size_t i) const;
+  const schema::SchemaDefinition& schema(std::size_t i) const { return std::get<SchemaBorrow>(values_[i]).get(); }
+  const schema::SchemaDefinition* opt_schema(std::size_t i) const;
+  std::uint64_t u64(std::size_t i) const { return std::get<std::uint64_t>(values_[i]); }
+  const std::vector<std::string>& list(std::size_t i) const { return std::get<std::vector<std::string>>(values_[i]); }
+  std::optional<std::vector<std::string>> opt_list(std::size_t i) const;
+  bool flag(std::size_t i) const { return std::get<bool>(values_[i]); }
+
+ private:
+  std::vector<Value> values_;
+};
+
+// Binds and converts; raises (PyErrSet) with the interpreter's usual TypeError texts.
+Args bind_arguments(const Signature& sig, PyObject* args, PyObject* kwargs);
+
+}  // namespace quorlane::py

@@ -1,0 +1,26 @@
+// Structured values to Python objects, and operation errors to Python exceptions.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "bindings/py.hpp"
+#include "bindings_common/binding_error.hpp"
+
+namespace quorlane::py {
+
+// null -> None, numbers -> int (float above 2**63-1; non-finite -> None), objects -> dict
+// with keys in byte order, arrays -> list.
+Ref json_value_to_py(const nlohmann::json& value);
+
+// InvalidInput -> ValueError, Engine and Serialization -> RuntimeError.
+[[noreturn]] void raise_py_err(const bindings::BindingError& error);
+// Every kind -> ValueError.
+[[noreturn]] void raise_py_value_err(const bindings::BindingError& error);
+
+template <typename T>
+T unwrap(bindings::BindingResult<T> result) {
+  if (!result) raise_py_err(result.error());
+  return std::move(result).value();
+}
+
+}  // namespace quorlane::py

@@ -1,0 +1,71 @@
+// Binding-neutral operation entries: each checks its names, times the engine call, reports
+// usage or failure, and returns the engine's record as a structured value.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bindings_common/binding_error.hpp"
+#include "bindings_common/names.hpp"
+
+namespace quorlane::schema {
+struct SchemaDefinition;
+}
+
+namespace quorlane::bindings {
+
+using Json = nlohmann::json;
+using SchemaRef = const schema::SchemaDefinition&;
+using SchemaPtr = const schema::SchemaDefinition*;
+using OptText = std::optional<std::string_view>;
+using TextList = std::vector<std::string>;
+
+BindingResult<Json> format_sql(std::string_view sql, std::string_view dialect);
+BindingResult<Json> transpile(std::string_view sql, std::string_view source, std::string_view target);
+BindingResult<Json> extract_metadata(std::string_view sql, std::string_view dialect);
+BindingResult<Json> extract_output_columns(std::string_view sql, std::string_view dialect);
+BindingResult<Json> compare_queries(std::string_view left_sql, std::string_view right_sql, std::string_view dialect);
+BindingResult<Json> analyze_tags(std::string_view sql, std::string_view dialect, const std::optional<TextList>& skip_tags);
+BindingResult<Json> lint(std::string_view sql, SchemaRef schema);
+BindingResult<Json> classify_pii(SchemaRef schema);
+BindingResult<Json> check_query_pii(std::string_view sql, SchemaRef schema);
+BindingResult<Json> scan_sql(std::string_view sql);
+BindingResult<bool> is_safe(std::string_view sql);
+BindingResult<Json> rewrite(std::string_view sql, SchemaRef schema);
+BindingResult<Json> complete(std::string_view sql, std::uint64_t cursor_pos, SchemaRef schema);
+BindingResult<Json> resolve_term(std::string_view term, SchemaRef schema);
+BindingResult<Json> diff_schemas(SchemaRef old_schema, SchemaRef new_schema);
+BindingResult<Json> introspection_sql(std::string_view db_type, std::string_view database, OptText schema_name);
+BindingResult<Json> parse_dbt_project(std::string_view project_dir);
+BindingResult<Json> generate_tests(std::string_view sql, SchemaRef schema);
+BindingResult<Json> analyze_migration(std::string_view sql, SchemaRef schema);
+BindingResult<Json> prune_schema(std::string_view sql, SchemaRef schema);
+BindingResult<Json> optimize_context(SchemaRef schema);
+BindingResult<Json> optimize_for_query(std::string_view sql, SchemaRef schema);
+BindingResult<std::string> export_ddl(SchemaRef schema);
+BindingResult<std::string> schema_fingerprint(SchemaRef schema);
+BindingResult<Json> diff_lineage(std::string_view before_sql, std::string_view after_sql, std::string_view dialect,
+                                 std::string_view depth, SchemaPtr schema, OptText default_database,
+                                 OptText default_schema);
+BindingResult<Json> track_lineage(const TextList& queries, SchemaRef schema, std::string_view depth,
+                                  bool telemetry_initialized);
+BindingResult<Json> column_lineage(std::string_view sql, std::string_view dialect, std::string_view depth,
+                                   SchemaPtr schema, OptText default_database, OptText default_schema);
+
+// The analyses that plan queries against a schema.
+BindingResult<Json> validate(std::string_view sql, SchemaRef schema);
+BindingResult<Json> explain(std::string_view sql, SchemaRef schema);
+BindingResult<Json> fix(std::string_view sql, SchemaRef schema, std::uint64_t max_iterations);
+BindingResult<Json> check_policy(std::string_view sql, SchemaRef schema, std::string_view policy_json);
+BindingResult<Json> check_semantics(std::string_view sql, SchemaRef schema);
+BindingResult<Json> check_equivalence(std::string_view sql_a, std::string_view sql_b, SchemaRef schema,
+                                      OptText dialect);
+BindingResult<Json> correct(std::string_view sql, SchemaRef schema);
+BindingResult<Json> evaluate(std::string_view sql, SchemaRef schema);
+
+}  // namespace quorlane::bindings
