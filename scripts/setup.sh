@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build and test quorlane-core. Idempotent.
 set -euo pipefail
-pkgs=(g++ cmake ninja-build ccache python3 python3-dev python3-pytest
+pkgs=(g++ cmake ninja-build ccache python3 python3-dev python3-pytest python3-pip python3-setuptools python3-wheel
       nlohmann-json3-dev libyaml-cpp-dev libre2-dev libcurl4-openssl-dev libssl-dev
       libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev pkg-config)
 missing=()
