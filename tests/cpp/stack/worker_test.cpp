@@ -49,6 +49,12 @@ TEST(Worker, EscapingExceptionIsReportedAsPanicked) {
   EXPECT_EQ(shallow.error().message("failed to spawn transpilation thread: {}", "transpilation thread panicked"),
             "transpilation thread panicked");
 
+  // Work that itself returns an error result: the panic must not be mistaken for that result.
+  auto wrapped = run_on_worker(16 * kMiB, []() -> Result<int> { throw std::logic_error("x"); });
+  ASSERT_FALSE(wrapped.has_value());
+  EXPECT_EQ(wrapped.error().message("Failed to spawn parser thread: {}", "Parser thread panicked"),
+            "Parser thread panicked");
+
   // Thrown many segments deep, it still reaches the thread boundary intact.
   struct Deep {
     static int down(int n) {
