@@ -107,8 +107,7 @@ TEST(StackGrowth, MillionLevelsOnTheMainThread) {
   const auto before = remaining_stack();
   EXPECT_EQ(deep_sum<64>(kDepth, nullptr), expected_sum(kDepth));
   // Back on the thread's own stack, measured against its own limit again.
-  EXPECT_EQ(remaining_stack().has_value(), before.has_value());
-  EXPECT_TRUE(vernatic::stack_fits(remaining_stack()));
+  EXPECT_EQ(remaining_stack(), before);
 }
 
 TEST(StackGrowth, SegmentHasTheRequestedSizeAndLimitIsRestored) {
@@ -151,20 +150,26 @@ std::uint64_t throw_at_bottom(std::uint64_t n, Destructions* d) {
   return maybe_grow([&] { return throw_at_bottom(n - 1, d); }) + static_cast<std::uint64_t>(pad[0]);
 }
 
+// On a worker with a known 8 MiB stack, so the throw always crosses segments whatever the
+// limits of the test process are.
 TEST(StackGrowth, ExceptionFromDeepInsideUnwindsEveryLevel) {
   constexpr std::uint64_t kDepth = 100'000;
-  for (int round = 0; round < 2; ++round) {  // the second round reuses the thread's spare segment
-    Destructions d;
-    try {
-      (void)throw_at_bottom(kDepth, &d);
-      ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), "bottom reached");
+  auto ran = vernatic::run_on_worker(kStackSegmentSize, [&] {
+    const auto before = remaining_stack();
+    for (int round = 0; round < 2; ++round) {  // the second round reuses the thread's spare segment
+      Destructions d;
+      try {
+        (void)throw_at_bottom(kDepth, &d);
+        ADD_FAILURE() << "no exception";
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "bottom reached");
+      }
+      EXPECT_EQ(d.count, kDepth + 1);
+      EXPECT_EQ(remaining_stack(), before);
     }
-    EXPECT_EQ(d.count, kDepth + 1);
-    EXPECT_TRUE(vernatic::stack_fits(remaining_stack()));
-  }
-  EXPECT_EQ(deep_sum<1024>(20'000, nullptr), expected_sum(20'000));
+    EXPECT_EQ(deep_sum<1024>(20'000, nullptr), expected_sum(20'000));
+  });
+  EXPECT_TRUE(ran.has_value());
 }
 
 TEST(StackGrowth, ExceptionOfAnyTypeCrossesASegment) {
