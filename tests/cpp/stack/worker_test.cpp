@@ -1,0 +1,134 @@
+#include "sql/worker.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "sql/error.hpp"
+#include "sql/stack.hpp"
+
+namespace {
+
+using vernatic::Error;
+using vernatic::Result;
+using vernatic::run_on_worker;
+using vernatic::WorkerFailure;
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+TEST(Worker, ReturnsTheResultAndRunsOnAnotherThread) {
+  const pthread_t caller = pthread_self();
+  auto out = run_on_worker(32 * kMiB, [&] { return pthread_equal(caller, pthread_self()) ? -1 : 7; });
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(*out, 7);
+
+  int side = 0;
+  auto done = run_on_worker(16 * kMiB, [&] { side = 3; });
+  EXPECT_TRUE(done.has_value());
+  EXPECT_EQ(side, 3);
+}
+
+TEST(Worker, ErrorResultOfTheWorkIsAValueNotAFailure) {
+  auto out = run_on_worker(16 * kMiB, []() -> Result<int> {
+    return vernatic::unexpected(Error::internal("inside"));
+  });
+  ASSERT_TRUE(out.has_value());
+  ASSERT_FALSE(out->has_value());
+  EXPECT_EQ(out->error(), Error::internal("inside"));
+}
+
+TEST(Worker, EscapingExceptionIsReportedAsPanicked) {
+  auto shallow = run_on_worker(32 * kMiB, []() -> int { throw std::runtime_error("boom"); });
+  ASSERT_FALSE(shallow.has_value());
+  EXPECT_EQ(shallow.error().kind, WorkerFailure::Kind::Panicked);
+  EXPECT_EQ(shallow.error().message("failed to spawn transpilation thread: {}", "transpilation thread panicked"),
+            "transpilation thread panicked");
+
+  // Work that itself returns an error result: the panic must not be mistaken for that result.
+  auto wrapped = run_on_worker(16 * kMiB, []() -> Result<int> { throw std::logic_error("x"); });
+  ASSERT_FALSE(wrapped.has_value());
+  EXPECT_EQ(wrapped.error().message("Failed to spawn parser thread: {}", "Parser thread panicked"),
+            "Parser thread panicked");
+
+  // Thrown many segments deep, it still reaches the thread boundary intact.
+  struct Deep {
+    static int down(int n) {
+      volatile char pad[1024];
+      pad[0] = 0;
+      if (n == 0) throw 5;
+      return vernatic::maybe_grow([&] { return down(n - 1); }) + pad[0];
+    }
+  };
+  auto deep = run_on_worker(16 * kMiB, [] { return Deep::down(50'000); });
+  ASSERT_FALSE(deep.has_value());
+  EXPECT_EQ(deep.error(), (WorkerFailure{WorkerFailure::Kind::Panicked, {}}));
+
+  auto ok = run_on_worker(16 * kMiB, [] { return 1; });  // nothing lingers from the panics
+  EXPECT_TRUE(ok.has_value());
+}
+
+// The C library may hand a thread a cached stack larger than asked for, never a smaller one.
+TEST(Worker, ThreadGetsAtLeastTheRequestedStack) {
+  for (std::size_t size : {64 * kMiB, 16 * kMiB, 32 * kMiB}) {
+    auto left = run_on_worker(size, [] { return vernatic::remaining_stack(); });
+    ASSERT_TRUE(left.has_value());
+    ASSERT_TRUE(left->has_value());
+    EXPECT_GT(**left, size - kMiB / 2) << size;
+  }
+}
+
+TEST(Worker, DeepRecursionOnASmallWorkerStack) {
+  struct Deep {
+    static std::uint64_t down(std::uint64_t n) {
+      volatile char pad[1024];
+      pad[0] = 1;
+      if (n == 0) return 0;
+      return vernatic::maybe_grow([&] { return down(n - 1); }) + static_cast<std::uint64_t>(pad[0]);
+    }
+  };
+  // Smaller than the red zone: the first guarded step already moves to a segment.
+  for (std::size_t size : {std::size_t{256} << 10, 2 * kMiB}) {
+    auto out = run_on_worker(size, [] { return Deep::down(50'000); });
+    ASSERT_TRUE(out.has_value()) << size;
+    EXPECT_EQ(*out, 50'000u);
+  }
+}
+
+TEST(Worker, ThreadCarriesTheGivenName) {
+  auto name = run_on_worker(
+      8 * kMiB,
+      [] {
+        char buf[32] = {};
+        pthread_getname_np(pthread_self(), buf, sizeof buf);
+        return std::string(buf);
+      },
+      "tag-analysis");
+  ASSERT_TRUE(name.has_value());
+  EXPECT_EQ(*name, "tag-analysis");
+}
+
+TEST(Worker, ThreadThatCannotStartGivesTheOsReason) {
+  bool ran = false;
+  auto out = run_on_worker(std::size_t{1} << 62, [&] { ran = true; return 1; });
+  EXPECT_FALSE(ran);
+  ASSERT_FALSE(out.has_value());
+  const WorkerFailure& f = out.error();
+  EXPECT_EQ(f.kind, WorkerFailure::Kind::SpawnFailed);
+  EXPECT_THAT(f.reason, testing::MatchesRegex(".+ \\(os error [0-9]+\\)"));
+  EXPECT_EQ(f.message("failed to spawn transpilation thread: {}", "transpilation thread panicked"),
+            "failed to spawn transpilation thread: " + f.reason);
+  EXPECT_EQ(f.message("Failed to spawn parser thread: {}", "Parser thread panicked"),
+            "Failed to spawn parser thread: " + f.reason);
+}
+
+TEST(Worker, OsErrorTextNamesTheCode) {
+  EXPECT_EQ(vernatic::os_error_text(EAGAIN), "Resource temporarily unavailable (os error 11)");
+  EXPECT_EQ(vernatic::os_error_text(EINVAL), "Invalid argument (os error 22)");
+}
+
+}  // namespace
