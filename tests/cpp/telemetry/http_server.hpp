@@ -57,6 +57,10 @@ class TinyHttpServer {
     ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);
     thread_ = std::thread([this] { run(); });
+    // Returns once the thread idles in its accept loop, so a fork right after finds it
+    // outside any allocation.
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return running_; });
   }
 
   ~TinyHttpServer() { stop(); }
@@ -92,6 +96,12 @@ class TinyHttpServer {
  private:
   void run() {
     std::vector<int> held;
+    held.reserve(64);
+    {
+      std::lock_guard lock(mutex_);
+      running_ = true;
+    }
+    cv_.notify_all();
     while (!stop_ && std::chrono::steady_clock::now() < deadline_) {
       pollfd p{listen_fd_, POLLIN, 0};
       if (::poll(&p, 1, 50) <= 0) continue;
@@ -178,6 +188,7 @@ class TinyHttpServer {
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<HttpRequest> requests_;
+  bool running_ = false;
   std::thread thread_;
 };
 

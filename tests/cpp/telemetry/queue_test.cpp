@@ -1,6 +1,7 @@
 // The bounded queue and the worker: producers never wait, flush is bounded, and neither
 // process exit nor fork is held up by the worker.
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@ using namespace quorlane::telemetry;
 using quorlane::telemetry::test::TelemetryTest;
 using quorlane::telemetry::test::TinyHttpServer;
 using namespace std::chrono_literals;
+
+constexpr const char* kExitChildVar = "QL_TELEMETRY_EXIT_HELPER";
 
 // Waits for a child for at most `limit`; kills it when it overstays. Returns its wait status,
 // or -1 when it had to be killed.
@@ -96,10 +99,12 @@ TEST_F(QueueTest, ForkedChildStartsItsOwnWorker) {
   point_ingestion_at(server);  // before the producer starts: setenv must not race its getenv
   std::atomic<bool> stop{false};
   std::thread producer([&] {
+#if !defined(__SANITIZE_ADDRESS__)  // that allocator is not fork-safe: a child could hang inside it
     while (!stop) {
       log_usage("noise", Clock::now());
       report_failure("lint", {{"sql", "SELECT 'x'"}}, 1, "boom");
     }
+#endif
   });
 
   constexpr int kChildren = 8;
@@ -120,28 +125,37 @@ TEST_F(QueueTest, ForkedChildStartsItsOwnWorker) {
   auto names = event_names(server.requests());
   for (int i = 0; i < kChildren; ++i) {
     std::string name = "sdk/child" + std::to_string(i);
-    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
   }
 }
 
 // exit() runs static destructors and atexit handlers while the worker sits in a request
 // that would only time out after 10 seconds; the process must end at once all the same.
+// The exiting process is this test binary started afresh, running the helper below.
 TEST_F(QueueTest, ExitIsNotHeldUpByABlockedWorker) {
   auto& server = start_server(TinyHttpServer::Mode::Silent);
   point_ingestion_at(server);
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    log_usage("child-hung", Clock::now());
-    for (int i = 0; i < 5; ++i) log_usage("child-queued", Clock::now());
-    std::this_thread::sleep_for(300ms);
-    std::exit(0);
-  }
+  ::setenv(kExitChildVar, "1", 1);
+  std::string filter = "--gtest_filter=ExitHelper.ExitWhileWorkerIsBlocked";
+  char* argv[] = {const_cast<char*>("/proc/self/exe"), filter.data(), nullptr};
+  pid_t pid = -1;
+  int rc = ::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ);
+  ::unsetenv(kExitChildVar);
+  ASSERT_EQ(rc, 0);
   auto start = Clock::now();
   int status = wait_child(pid, 8s);
-  EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_LT(Clock::now() - start, 5s);
   EXPECT_GE(server.connections(), 1);  // the child's worker was indeed mid-request
+}
+
+// Runs only as the child of the test above.
+TEST(ExitHelper, ExitWhileWorkerIsBlocked) {
+  if (::getenv(kExitChildVar) == nullptr) GTEST_SKIP() << "helper process only";
+  log_usage("child-hung", Clock::now());
+  for (int i = 0; i < 5; ++i) log_usage("child-queued", Clock::now());
+  std::this_thread::sleep_for(500ms);
+  std::exit(0);
 }
 
 }  // namespace
