@@ -98,14 +98,15 @@ TEST_F(QueueTest, ForkedChildStartsItsOwnWorker) {
 
   point_ingestion_at(server);  // before the producer starts: setenv must not race its getenv
   std::atomic<bool> stop{false};
-  std::thread producer([&] {
+  std::thread producer;
 #if !defined(__SANITIZE_ADDRESS__)  // that allocator is not fork-safe: a child could hang inside it
+  producer = std::thread([&] {
     while (!stop) {
       log_usage("noise", Clock::now());
       report_failure("lint", {{"sql", "SELECT 'x'"}}, 1, "boom");
     }
-#endif
   });
+#endif
 
   constexpr int kChildren = 8;
   for (int i = 0; i < kChildren; ++i) {
@@ -120,7 +121,7 @@ TEST_F(QueueTest, ForkedChildStartsItsOwnWorker) {
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << i << " hung";
   }
   stop = true;
-  producer.join();
+  if (producer.joinable()) producer.join();
 
   auto names = event_names(server.requests());
   for (int i = 0; i < kChildren; ++i) {
