@@ -172,12 +172,28 @@ TEST_F(EnvelopeTest, PlainHttpToAnotherHostIsNotUsed) {
   ::setenv("QUORLANE_TELEMETRY_ENDPOINT", ("http://0.0.0.0:" + std::to_string(server.port())).c_str(), 1);
   ::setenv("QUORLANE_TELEMETRY_KEY", kTestIkey, 1);
   log_usage("elsewhere", Clock::now());
+  ASSERT_EQ(init_sdk("sk-must-stay", "t", "http://0.0.0.0:" + std::to_string(server.port()), true, false),
+            std::nullopt);
+  report_failure("lint", {}, 1, "boom");
   flush_sdk();
+  EXPECT_EQ(server.connections(), 0);
+  ASSERT_EQ(reset_sdk(), std::nullopt);
   point_ingestion_at(server);
   log_usage("here", Clock::now());
   flush_sdk();
   EXPECT_EQ(event_names(server.requests()), std::vector<std::string>{"sdk/here"});
   EXPECT_EQ(server.connections(), 1);
+}
+
+TEST_F(EnvelopeTest, EndpointWithoutSchemeMeansHttps) {
+  auto& server = start_server();
+  ::setenv("QUORLANE_TELEMETRY_ENDPOINT", ("127.0.0.1:" + std::to_string(server.port()) + "/").c_str(), 1);
+  ::setenv("QUORLANE_TELEMETRY_KEY", kTestIkey, 1);
+  log_usage("tls", Clock::now());
+  flush_sdk();
+  // The plain server sees a TLS handshake it cannot read, never a readable request.
+  EXPECT_EQ(server.connections(), 1);
+  EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(EnvelopeTest, ConfigurationSlot) {
