@@ -3,7 +3,9 @@
 #include <pthread.h>
 
 #include <ctime>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -71,27 +73,32 @@ bool is_loopback_host(std::string host) {
   return (ntohl(a4.s_addr) >> 24) == 127;
 }
 
+struct CurlUrlFree {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+using UrlHandle = std::unique_ptr<CURLU, CurlUrlFree>;
+
 struct UrlCheck {
   bool allowed = false;
   bool loopback = false;
+  UrlHandle url;  // the parsed URL, handed to the transfer so that what was checked is what is used
 };
 
 UrlCheck check_url(const std::string& url) {
   UrlCheck result;
-  CURLU* u = curl_url();
-  if (u == nullptr) return result;
+  result.url.reset(curl_url());
+  if (!result.url) return result;
   char* scheme = nullptr;
   char* host = nullptr;
-  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-      curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+  if (curl_url_set(result.url.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(result.url.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(result.url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
     std::string_view sc(scheme);
     result.loopback = is_loopback_host(host);
     result.allowed = sc == "https" || (sc == "http" && result.loopback);
   }
   curl_free(scheme);
   curl_free(host);
-  curl_url_cleanup(u);
   return result;
 }
 
@@ -112,7 +119,7 @@ void post(CURL* curl, const std::string& url, const std::string& body, const std
   if (curl_slist* next = curl_slist_append(list, "Expect:")) list = next;
 
   curl_easy_reset(curl);
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CURLU, check.url.get());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -126,10 +133,11 @@ void post(CURL* curl, const std::string& url, const std::string& body, const std
   if (check.loopback) curl_easy_setopt(curl, CURLOPT_PROXY, "");
   curl_easy_perform(curl);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(curl, CURLOPT_CURLU, nullptr);
   curl_slist_free_all(list);
 }
 
-void deliver(CURL* curl, const std::optional<std::string>& home, EventMessage& event) {
+void deliver(CURL* curl, const std::optional<std::string>& home, const EventMessage& event) {
   std::string base = event.endpoint;
   if (base.find("://") == std::string::npos) base = "https://" + base;  // a bare host name
   while (!base.empty() && base.back() == '/') base.pop_back();

@@ -80,6 +80,15 @@ TEST_F(MachineIdTest, ExistingContentIsTrimmedOrReplaced) {
   }
 }
 
+TEST_F(MachineIdTest, NonRegularFileIsReplacedNotWaitedOn) {
+  fs::create_directories(dir());
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  std::string id = compute_machine_id(home_);
+  EXPECT_TRUE(is_uuid_v4(id));
+  EXPECT_TRUE(fs::is_regular_file(file()));
+  EXPECT_EQ(read_back(), id);
+}
+
 TEST_F(MachineIdTest, CreatesMissingParentsOfTheDirectory) {
   std::string nested = home_ + "/not/yet";
   std::string id = compute_machine_id(nested);
