@@ -1,6 +1,12 @@
 // Usage telemetry and failure reporting: the calls the operation entries make.
 // None of them fails towards its caller or blocks on the network, and every one is
 // safe to call before init_sdk.
+//
+// Environment: QUORLANE_TELEMETRY ("0", "no", "off", "false" in any case switch events
+// off), QUORLANE_TELEMETRY_DISABLED ("true" in any case), QUORLANE_REPORT_FAILURES (as
+// QUORLANE_TELEMETRY, for reports to the backend). Usage events go to the ingestion
+// service named by QUORLANE_TELEMETRY_ENDPOINT (base URL; a bare host means https) with
+// the instrumentation key QUORLANE_TELEMETRY_KEY, and are dropped while either is unset.
 #pragma once
 
 #include <chrono>
