@@ -183,7 +183,7 @@ std::string syntax_message(const Collector& c, std::string_view text) {
   };
   const char cur = at < text.size() ? text[at] : '\0';
   std::string msg;
-  if (c.range_error()) {
+  if (c.range_error() || contains(e, "number overflow")) {
     msg = "number out of range";
   } else if (contains(e, "unexpected end of input") || contains(e, "missing closing quote")) {
     if (contains(e, "missing closing quote") || contains(e, "invalid string")) msg = "EOF while parsing a string";

@@ -135,6 +135,8 @@ nlohmann::json serialize_value(const SchemaDefinition& schema);
 std::string serialize_json_string(const SchemaDefinition& schema);
 // Compact, no white space at all.
 std::string serialize_for_context(const SchemaDefinition& schema);
+// Block YAML that reads back to the same records; non-finite floats as .nan, .inf, -.inf.
+std::string to_yaml_string(const SchemaDefinition& schema);
 // JSON text of an ordered value with the float form the documents use; indent < 0: compact.
 std::string write_json_text(const nlohmann::ordered_json& value, int indent);
 // Shortest round-trip digits: 5.0, 0.00001, 1e16, 1.5e-7.

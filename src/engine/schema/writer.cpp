@@ -2,7 +2,10 @@
 #include <charconv>
 #include <cmath>
 
+#include <cstdio>
+
 #include "engine/schema/model.hpp"
+#include "engine/schema/yaml_events.hpp"
 
 namespace quorlane::schema {
 
@@ -14,8 +17,9 @@ template <typename T>
 OJ opt(const std::optional<T>& v) {
   return v ? OJ(*v) : OJ(nullptr);
 }
-OJ opt_float(const std::optional<double>& v) {
-  return (v && std::isfinite(*v)) ? OJ(*v) : OJ(nullptr);
+// `raw` keeps non-finite floats for the YAML writer; the JSON forms write them as null.
+OJ opt_float(const std::optional<double>& v, bool raw) {
+  return (v && (raw || std::isfinite(*v))) ? OJ(*v) : OJ(nullptr);
 }
 OJ texts(const std::vector<std::string>& v) {
   OJ a = OJ::array();
@@ -23,22 +27,22 @@ OJ texts(const std::vector<std::string>& v) {
   return a;
 }
 
-OJ column_stats(const ColumnStatistics& s) {
+OJ column_stats(const ColumnStatistics& s, bool raw) {
   OJ mcv = OJ::array();
   for (const auto& m : s.most_common_values) {
     OJ e = OJ::object();
     e["value"] = m.value;
-    e["frequency"] = std::isfinite(m.frequency) ? OJ(m.frequency) : OJ(nullptr);
+    e["frequency"] = (raw || std::isfinite(m.frequency)) ? OJ(m.frequency) : OJ(nullptr);
     mcv.push_back(std::move(e));
   }
   OJ o = OJ::object();
-  o["n_distinct"] = opt_float(s.n_distinct);
-  o["null_fraction"] = opt_float(s.null_fraction);
+  o["n_distinct"] = opt_float(s.n_distinct, raw);
+  o["null_fraction"] = opt_float(s.null_fraction, raw);
   o["min_value"] = opt(s.min_value);
   o["max_value"] = opt(s.max_value);
   o["most_common_values"] = std::move(mcv);
   o["avg_bytes"] = opt(s.avg_bytes);
-  o["compression_ratio"] = opt_float(s.compression_ratio);
+  o["compression_ratio"] = opt_float(s.compression_ratio, raw);
   return o;
 }
 
@@ -57,7 +61,7 @@ OJ table_stats(const TableStatistics& s) {
   return o;
 }
 
-OJ column(const ColumnDef& c) {
+OJ column(const ColumnDef& c, bool raw) {
   OJ o = OJ::object();
   o["name"] = c.name;
   o["type"] = c.type;
@@ -65,13 +69,13 @@ OJ column(const ColumnDef& c) {
   o["description"] = opt(c.description);
   o["tags"] = texts(c.tags);
   o["synonyms"] = texts(c.synonyms);
-  o["statistics"] = c.statistics ? column_stats(*c.statistics) : OJ(nullptr);
+  o["statistics"] = c.statistics ? column_stats(*c.statistics, raw) : OJ(nullptr);
   return o;
 }
 
-OJ table(const TableDef& t) {
+OJ table(const TableDef& t, bool raw) {
   OJ cols = OJ::array();
-  for (const auto& c : t.columns) cols.push_back(column(c));
+  for (const auto& c : t.columns) cols.push_back(column(c, raw));
   OJ fks = OJ::array();
   for (const auto& fk : t.foreign_keys) {
     OJ ref = OJ::object();
@@ -228,9 +232,11 @@ std::string format_float(double value) {
   return out;
 }
 
-nlohmann::ordered_json to_ordered_json(const SchemaDefinition& s) {
+namespace {
+
+OJ build(const SchemaDefinition& s, bool raw) {
   OJ tables = OJ::object();
-  for (const auto& [name, t] : s.tables) tables[name] = table(t);
+  for (const auto& [name, t] : s.tables) tables[name] = table(t, raw);
   OJ o = OJ::object();
   o["version"] = s.version;
   o["dialect"] = std::string(sql_dialect_name(s.dialect));
@@ -240,6 +246,10 @@ nlohmann::ordered_json to_ordered_json(const SchemaDefinition& s) {
   o["glossary"] = s.glossary ? glossary(*s.glossary) : OJ(nullptr);
   return o;
 }
+
+}  // namespace
+
+nlohmann::ordered_json to_ordered_json(const SchemaDefinition& s) { return build(s, false); }
 
 nlohmann::json serialize_value(const SchemaDefinition& schema) { return to_sorted(to_ordered_json(schema)); }
 
@@ -256,6 +266,171 @@ std::string serialize_json_string(const SchemaDefinition& schema) {
 
 std::string serialize_for_context(const SchemaDefinition& schema) {
   return write_json_text(to_ordered_json(schema), -1);
+}
+
+// --- YAML text ---
+
+namespace {
+
+bool reads_back_as_other_than_text(std::string_view t) {
+  if (yaml::is_null_word(t) || yaml::parse_bool(t) || yaml::digits_but_not_number(t)) return true;
+  if (yaml::parse_unsigned(t) || yaml::parse_signed(t) || yaml::is_wide_integer(t)) return true;
+  if (yaml::parse_float(t)) return true;
+  // Signed hexadecimal, octal and binary forms read as integers too.
+  std::string_view u = t;
+  if (!u.empty() && (u[0] == '+' || u[0] == '-')) u.remove_prefix(1);
+  return u.size() > 2 && u[0] == '0' && (u[1] == 'x' || u[1] == 'o' || u[1] == 'b');
+}
+
+// Texts that plain style would not carry back unchanged for syntactic reasons.
+bool plain_is_unsafe(std::string_view t) {
+  if (t.empty()) return true;
+  const char first = t.front(), last = t.back();
+  if (std::string_view("-?:,[]{}#&*!|>'\"%@`").find(first) != std::string_view::npos) return true;
+  if (first == ' ' || first == '\t' || last == ' ' || last == '\t') return true;
+  if (t.find(": ") != std::string_view::npos || t.find(" #") != std::string_view::npos) return true;
+  if (last == ':') return true;
+  if (t.substr(0, 3) == "---" || t.substr(0, 3) == "...") return true;
+  for (char c : t) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return true;
+    if (c == '{' || c == '}' || c == '[' || c == ']' || c == ',') return true;  // unsafe in flow context
+  }
+  return false;
+}
+
+bool has_unprintable(std::string_view t) {
+  for (char c : t) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\n' && c != '\t') || u == 0x7F) return true;
+  }
+  return t.find('\r') != std::string_view::npos;
+}
+
+std::string double_quoted(std::string_view t) {
+  std::string out = "\"";
+  for (char c : t) {
+    unsigned char u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (u < 0x20 || u == 0x7F) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\x%02X", u);
+          out += buf;
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string single_quoted(std::string_view t) {
+  std::string out = "'";
+  for (char c : t) {
+    if (c == '\'') out += "''";
+    else out.push_back(c);
+  }
+  return out + "'";
+}
+
+// A scalar text in its own style; `indent` is the indentation of block-literal lines.
+std::string yaml_text(std::string_view t, int indent) {
+  if (has_unprintable(t)) return double_quoted(t);
+  if (t.find('\n') != std::string_view::npos) {
+    std::string header = "|";
+    if (!t.empty() && (t.front() == ' ' || t.front() == '\n')) header += "2";
+    std::size_t trailing = 0;
+    while (trailing < t.size() && t[t.size() - 1 - trailing] == '\n') ++trailing;
+    if (trailing == 0) header += "-";
+    else if (trailing > 1) header += "+";
+    std::string body(t.substr(0, t.size() - (trailing > 0 ? 1 : 0)));
+    std::string out = header;
+    std::size_t start = 0;
+    const std::string pad(static_cast<std::size_t>(indent), ' ');
+    for (;;) {
+      std::size_t nl = body.find('\n', start);
+      std::string_view line = std::string_view(body).substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+      out += "\n";
+      if (!line.empty()) out += pad + std::string(line);
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
+    return out;
+  }
+  if (reads_back_as_other_than_text(t) || plain_is_unsafe(t)) return single_quoted(t);
+  return std::string(t);
+}
+
+std::string yaml_scalar(const OJ& v, int indent) {
+  switch (v.type()) {
+    case OJ::value_t::null: return "null";
+    case OJ::value_t::boolean: return v.get<bool>() ? "true" : "false";
+    case OJ::value_t::number_unsigned: return std::to_string(v.get<std::uint64_t>());
+    case OJ::value_t::number_integer: return std::to_string(v.get<std::int64_t>());
+    case OJ::value_t::number_float: {
+      double d = v.get<double>();
+      if (std::isnan(d)) return ".nan";
+      if (std::isinf(d)) return d < 0 ? "-.inf" : ".inf";
+      return format_float(d);
+    }
+    case OJ::value_t::string: return yaml_text(v.get<std::string>(), indent);
+    default: return "null";
+  }
+}
+
+bool is_collection(const OJ& v) { return (v.is_object() || v.is_array()) && !v.empty(); }
+
+void write_yaml(std::string& out, const OJ& v, int indent) {
+  const std::string pad(static_cast<std::size_t>(indent), ' ');
+  if (v.is_object()) {
+    bool first = true;
+    for (const auto& [k, x] : v.items()) {
+      if (!first) out += pad;
+      first = false;
+      out += (k.find('\n') != std::string::npos ? double_quoted(k) : yaml_text(k, indent + 2)) + ":";
+      if (x.is_object() && !x.empty()) {
+        out += "\n" + pad + "  ";
+        write_yaml(out, x, indent + 2);
+      } else if (x.is_array() && !x.empty()) {
+        out += "\n" + pad;
+        write_yaml(out, x, indent);
+      } else {
+        out += " " + (x.is_object() ? std::string("{}") : x.is_array() ? std::string("[]") : yaml_scalar(x, indent + 2));
+        out += "\n";
+      }
+    }
+    return;
+  }
+  if (v.is_array()) {
+    bool first = true;
+    for (const auto& x : v) {
+      if (!first) out += pad;
+      first = false;
+      out += "- ";
+      if (is_collection(x)) {
+        write_yaml(out, x, indent + 2);
+      } else {
+        out += x.is_object() ? std::string("{}") : x.is_array() ? std::string("[]") : yaml_scalar(x, indent + 2);
+        out += "\n";
+      }
+    }
+    return;
+  }
+  out += yaml_scalar(v, indent) + "\n";
+}
+
+}  // namespace
+
+std::string to_yaml_string(const SchemaDefinition& schema) {
+  std::string out;
+  write_yaml(out, build(schema, true), 0);
+  return out;
 }
 
 }  // namespace quorlane::schema

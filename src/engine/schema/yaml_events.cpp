@@ -1,6 +1,7 @@
 #include "engine/schema/yaml_events.hpp"
 
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -311,9 +312,10 @@ std::optional<double> parse_float(std::string_view s) {
   auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
   if (p != body.data() + body.size()) return std::nullopt;
   if (ec == std::errc::result_out_of_range) {
-    // Underflow reads as zero; overflow is no float.
-    if (std::isinf(v) || std::fabs(v) > 1.0) return std::nullopt;
-    return v;
+    // Underflow reads as (nearly) zero; overflow is no float.
+    double t = std::strtod(std::string(body).c_str(), nullptr);
+    if (!std::isfinite(t)) return std::nullopt;
+    return t;
   }
   if (ec != std::errc() || !std::isfinite(v)) return std::nullopt;
   return v;

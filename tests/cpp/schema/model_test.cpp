@@ -274,3 +274,48 @@ TEST(Dialects, VariantNames) {
   EXPECT_EQ(qs::sql_dialect_variant_name(quorlane::SqlDialect::Sqlite), "SQLite");
   EXPECT_EQ(qs::sql_dialect_variant_name(quorlane::SqlDialect::TSql), "TSQL");
 }
+
+TEST(Writers, YamlTextReadsBackToTheSameRecords) {
+  qs::SchemaDefinition s;
+  s.dialect = quorlane::SqlDialect::ClickHouse;
+  s.database = "true";
+  s.version = "007";
+  const std::vector<std::string> texts = {"true", "", "a: b", " lead", "multi\nline", "trail\n", "x\n\n", " first\nsecond",
+                                          "\nstarts", "null", "~", "0x1F", "-012", "+7", "1e3", ".inf", "yes", "#hash",
+                                          "tab\there", "ctrl\x01", "it's", "é ü", "- dash", "[x]", "a,b", "key:", "---"};
+  auto& t = s.tables["my table"];
+  auto& t2 = s.tables["true"];
+  t2.columns.push_back({"c", "INT"});
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    qs::ColumnDef c;
+    c.name = "c" + std::to_string(i);
+    c.type = texts[i];
+    c.description = texts[i];
+    c.tags = {texts[i]};
+    t.columns.push_back(std::move(c));
+  }
+  qs::ColumnStatistics st;
+  st.null_fraction = std::numeric_limits<double>::quiet_NaN();
+  st.n_distinct = -std::numeric_limits<double>::infinity();
+  st.compression_ratio = 0.25;
+  st.most_common_values = {{"v", 1e-7}};
+  t.columns[0].statistics = st;
+  t.primary_key = std::vector<std::string>{};
+  t.statistics = qs::TableStatistics{};
+  t.statistics->correlated_columns = {{"a", "b"}, {}};
+  t.statistics->avg_row_bytes = 7;
+  s.glossary = qs::Glossary{};
+  s.glossary->terms["rev"] = {"revenue", "money\nin", qs::ColumnReference{"t", "c"}, {}, std::nullopt};
+
+  const std::string text = qs::to_yaml_string(s);
+  auto back = qs::read_yaml_document(text);
+  ASSERT_TRUE(back) << back.error() << "\n" << text;
+  EXPECT_EQ(qs::to_yaml_string(*back), text);
+  EXPECT_EQ(qs::serialize_json_string(*back), qs::serialize_json_string(s)) << text;
+  const auto& c0 = back->tables.at("my table").columns[0];
+  EXPECT_TRUE(std::isnan(*c0.statistics->null_fraction));
+  EXPECT_TRUE(std::isinf(*c0.statistics->n_distinct));
+  EXPECT_NE(text.find("null_fraction: .nan"), std::string::npos);
+  EXPECT_NE(text.find("description: 'true'"), std::string::npos);
+  EXPECT_NE(text.find("glossary:"), std::string::npos);
+}
