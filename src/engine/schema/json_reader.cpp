@@ -125,9 +125,10 @@ class Collector : public nlohmann::json_sax<nlohmann::json> {
   bool range_error() const { return range_error_; }
   std::size_t error_position() const { return error_position_; }
   const std::string& error_text() const { return error_text_; }
-  bool inside_array() const { return !open_.empty() && out_[open_.back()].kind == JK::ArrStart; }
-  bool inside_object() const { return !open_.empty() && out_[open_.back()].kind == JK::ObjStart; }
-  bool last_was_key() const { return !out_.empty() && out_.back().kind == JK::Key; }
+  std::optional<JK> last_kind() const {
+    if (out_.empty()) return std::nullopt;
+    return out_.back().kind;
+  }
 
  private:
   bool add(JK kind) {
@@ -189,7 +190,8 @@ std::string syntax_message(const Collector& c, std::string_view text) {
     if (contains(e, "missing closing quote") || contains(e, "invalid string")) msg = "EOF while parsing a string";
     else if (contains(e, "parsing object")) msg = "EOF while parsing an object";
     else if (contains(e, "parsing array")) msg = "EOF while parsing a list";
-    else if (c.last_was_key() || !(c.inside_array() || c.inside_object())) msg = "EOF while parsing a value";
+    else if (c.last_kind() == JK::ArrStart) msg = "EOF while parsing a list";
+    else if (c.last_kind() == JK::ObjStart) msg = "EOF while parsing an object";
     else msg = "EOF while parsing a value";
   } else if (contains(e, "expected end of input")) {
     msg = "trailing characters";

@@ -27,7 +27,7 @@ bool plain_terminator(char c) { return c == ' ' || c == '\t' || c == '\r' || c =
 // yaml-cpp reports every null-looking plain scalar without its text; the document still
 // has it at the event's position. An empty node's position is that of the next token, which
 // may itself start with a null word, so a word followed by ": " is a key, not this value.
-std::string recover_null_text(std::string_view src, std::size_t pos) {
+std::string recover_null_text(std::string_view src, std::size_t pos, bool is_key) {
   if (pos >= src.size()) return "";
   std::size_t p = pos;
   // Node properties (anchor, tag) may precede the scalar.
@@ -41,9 +41,9 @@ std::string recover_null_text(std::string_view src, std::size_t pos) {
     if (q < src.size() && !plain_terminator(src[q]) && src[q] != ':') continue;
     std::size_t r = q;
     while (r < src.size() && (src[r] == ' ' || src[r] == '\t')) ++r;
-    if (r < src.size() && src[r] == ':' &&
-        (r + 1 >= src.size() || src[r + 1] == ' ' || src[r + 1] == '\n' || src[r + 1] == '\r'))
-      return "";
+    const bool key_follows = r < src.size() && src[r] == ':' &&
+                             (r + 1 >= src.size() || src[r + 1] == ' ' || src[r + 1] == '\n' || src[r + 1] == '\r');
+    if (key_follows) return is_key ? std::string(w) : "";
     if (q < src.size() && src[q] == ':') continue;
     return std::string(w);
   }
@@ -59,7 +59,7 @@ class Collector : public YAML::EventHandler {
   void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
     Event e = make(Event::Kind::Scalar, mark, anchor);
     e.plain = true;
-    e.text = recover_null_text(src_, static_cast<std::size_t>(mark.pos));
+    e.text = recover_null_text(src_, static_cast<std::size_t>(mark.pos), in_key_position());
     push(std::move(e), anchor);
   }
   void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
@@ -67,6 +67,7 @@ class Collector : public YAML::EventHandler {
     auto it = anchors_.find(anchor);
     e.target = it == anchors_.end() ? kNoMatch : it->second;
     out_.push_back(std::move(e));
+    node_done();
   }
   void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
                 const std::string& value) override {
@@ -79,16 +80,18 @@ class Collector : public YAML::EventHandler {
                        YAML::EmitterStyle::value) override {
     Event e = make(Event::Kind::SeqStart, mark, anchor);
     set_tag(e, tag);
-    open_.push_back(out_.size());
+    std::size_t at = out_.size();
     push(std::move(e), anchor);
+    open_.push_back(at);
   }
   void OnSequenceEnd() override { close(Event::Kind::SeqEnd); }
   void OnMapStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
                   YAML::EmitterStyle::value) override {
     Event e = make(Event::Kind::MapStart, mark, anchor);
     set_tag(e, tag);
-    open_.push_back(out_.size());
+    std::size_t at = out_.size();
     push(std::move(e), anchor);
+    open_.push_back(at);
   }
   void OnMapEnd() override { close(Event::Kind::MapEnd); }
 
@@ -107,9 +110,20 @@ class Collector : public YAML::EventHandler {
       e.tag = tag;
     }
   }
+  // In a mapping, nodes alternate between key and value.
+  bool in_key_position() const { return !open_.empty() && out_[open_.back()].kind == Event::Kind::MapStart && !value_next_.back(); }
+  void node_done() {
+    if (!open_.empty() && out_[open_.back()].kind == Event::Kind::MapStart) value_next_.back() = !value_next_.back();
+  }
   void push(Event e, YAML::anchor_t anchor) {
+    const bool opens = e.kind == Event::Kind::SeqStart || e.kind == Event::Kind::MapStart;
     if (anchor) anchors_[anchor] = out_.size();
     out_.push_back(std::move(e));
+    if (opens) {
+      value_next_.push_back(false);
+    } else {
+      node_done();
+    }
   }
   void close(Event::Kind kind) {
     Event e;
@@ -117,13 +131,16 @@ class Collector : public YAML::EventHandler {
     if (!open_.empty()) {
       out_[open_.back()].target = out_.size();
       open_.pop_back();
+      value_next_.pop_back();
     }
     out_.push_back(std::move(e));
+    node_done();  // the closed collection was one node of its parent
   }
 
   std::string_view src_;
   std::vector<Event>& out_;
   std::vector<std::size_t> open_;
+  std::vector<bool> value_next_;  // per open collection
   std::map<YAML::anchor_t, std::size_t> anchors_;
 };
 

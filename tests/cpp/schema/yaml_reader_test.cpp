@@ -231,3 +231,30 @@ TEST(YamlReader, SelfReferencingAliasEndsCleanly) {
   EXPECT_EQ(yaml_error("tables: &t {x: {columns: *t}}\n"),
             "tables.x.columns: invalid type: map, expected a sequence at line 1 column 9");
 }
+
+TEST(YamlReader, NullWordsAsKeysAndBeforeKeys) {
+  auto r = qs::read_yaml_document(
+      "tables:\n  null:\n    description:\n    null: ignored\n    columns:\n      - name:\n        type: ~\n"
+      "  '~': {columns: [{name: a, type: b}]}\n");
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_EQ(r->tables.count("null"), 1u);
+  EXPECT_EQ(r->tables.count("~"), 1u);
+  const auto& t = r->tables.at("null");
+  EXPECT_FALSE(t.description);
+  EXPECT_EQ(t.columns[0].name, "");
+  EXPECT_EQ(t.columns[0].type, "~");
+}
+
+TEST(YamlReader, GlossaryForms) {
+  auto none = qs::read_yaml_document(doc_with_column("glossary:\n"));
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_FALSE(none->glossary);
+  auto empty = qs::read_yaml_document(doc_with_column("glossary: {}\n"));
+  ASSERT_TRUE(empty) << empty.error();
+  ASSERT_TRUE(empty->glossary);
+  EXPECT_TRUE(empty->glossary->terms.empty());
+  auto full = qs::read_yaml_document(doc_with_column(
+      "glossary:\n  terms:\n    rev:\n      term: revenue\n      definition: money\n      column_ref: {table: t, column: id}\n"));
+  ASSERT_TRUE(full) << full.error();
+  EXPECT_EQ(full->glossary->terms.at("rev").column_ref->column, "id");
+}
