@@ -25,7 +25,6 @@ constexpr const char* kSource = "\\{\\{" QL_WS "*source\\(" QL_WS "*['\"]([^'\"]
 constexpr const char* kJinjaStatement = "\\{%.*?%\\}";
 constexpr const char* kJinjaExpression = "\\{\\{.*?\\}\\}";
 constexpr const char* kJinjaComment = "\\{#.*?#\\}";
-constexpr const char* kNeverMatches = "$^";
 
 RE2::Options pattern_options() {
   RE2::Options o;
@@ -156,7 +155,7 @@ std::string model_name(const std::string& file_name) {
 
 std::string strip(std::string text, const char* pattern) {
   RE2 re(pattern, pattern_options());
-  if (!re.ok()) return text;  // the never-matching fallback leaves the text as it is
+  if (!re.ok()) return text;  // a pattern that never matches would leave the text as it is
   RE2::GlobalReplace(&text, re, "");
   return text;
 }
@@ -298,7 +297,6 @@ vernatic::Expected<DbtProjectResult, std::string> parse_project(std::string_view
     sql = strip(std::move(sql), kJinjaStatement);
     sql = strip(std::move(sql), kJinjaExpression);
     sql = strip(std::move(sql), kJinjaComment);
-    (void)kNeverMatches;
     m.sql = std::move(sql);
     if (auto it = meta.find(m.name); it != meta.end()) {
       m.materialization = it->second.materialized;

@@ -464,7 +464,7 @@ vernatic::Expected<SchemaDefinition, std::string> read_json_document(std::string
   bool ok = false;
   try {
     ok = nlohmann::json::sax_parse(first, last, &collector, nlohmann::json::input_format_t::json, true, false);
-  } catch (const std::exception& e) {
+  } catch (const std::exception&) {
     ok = false;
   }
   std::optional<std::string> syntax;
