@@ -319,3 +319,23 @@ TEST(Writers, YamlTextReadsBackToTheSameRecords) {
   EXPECT_NE(text.find("description: 'true'"), std::string::npos);
   EXPECT_NE(text.find("glossary:"), std::string::npos);
 }
+
+TEST(Loaders, LargeDocumentsLoadInBothSyntaxes) {
+  std::string json = "{\"tables\": {", yml = "tables:\n";
+  for (int t = 0; t < 3000; ++t) {
+    json += (t ? ",\"t" : "\"t") + std::to_string(t) + "\": {\"columns\": [";
+    yml += "  t" + std::to_string(t) + ":\n    columns:\n";
+    for (int c = 0; c < 10; ++c) {
+      json += (c ? ",[\"c" : "[\"c") + std::to_string(c) + "\", \"INT\"]";
+      yml += "      - {name: c" + std::to_string(c) + ", type: INT}\n";
+    }
+    json += "]}";
+  }
+  json += "}}";
+  auto j = qs::from_json_str(json);
+  ASSERT_TRUE(j) << j.error().to_string();
+  auto y = qs::from_yaml_str(yml);
+  ASSERT_TRUE(y) << y.error().to_string();
+  EXPECT_EQ(j->tables.size(), 3000u);
+  EXPECT_EQ(qs::serialize_for_context(*j), qs::serialize_for_context(*y));
+}
