@@ -16,7 +16,7 @@ namespace quorlane::schema {
 
 namespace {
 
-using detail::RecordSpec;
+using detail::RecordKeys;
 using detail::Step;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -235,30 +235,30 @@ class JsonSource {
       : ev_(ev), text_(text), syntax_(std::move(syntax)) {}
 
   template <typename F>
-  Step record(std::size_t i, const RecordSpec& spec, F on_field) {
+  Step record(std::size_t i, const RecordKeys& keys, F on_field) {
     if (i >= ev_.size()) return syntax();
     const JEvent& e = ev_[i];
     if (e.kind == JK::ArrStart) {
       if (auto d = enter(i); !d) return vernatic::unexpected(std::move(d).error());
       std::size_t j = i + 1, f = 0;
-      for (; f < spec.field_count; ++f) {
+      for (; f < keys.field_count; ++f) {
         if (j >= ev_.size()) return syntax();
         if (ev_[j].kind == JK::ArrEnd) break;
         Step r = on_field(static_cast<int>(f), j);
         if (!r) return r;
         j = *r;
       }
-      for (std::size_t g = f; g < spec.field_count; ++g)
-        if (spec.is_required(g))
+      for (std::size_t g = f; g < keys.field_count; ++g)
+        if (keys.is_required(g))
           return fail(j < ev_.size() ? ev_[j].end : text_.size(),
-                      "invalid length " + std::to_string(g) + ", expected " + std::string(spec.name) + " with " +
-                          std::to_string(spec.field_count) + " elements");
+                      "invalid length " + std::to_string(g) + ", expected " + std::string(keys.name) + " with " +
+                          std::to_string(keys.field_count) + " elements");
       if (j >= ev_.size()) return syntax();
       if (ev_[j].kind != JK::ArrEnd) return fail(ev_[j - 1].end + 1, surplus_message(ev_[j - 1].end));
       leave();
       return j + 1;
     }
-    if (e.kind != JK::ObjStart) return fail(e.end, "invalid type: " + describe(i) + ", expected " + std::string(spec.name));
+    if (e.kind != JK::ObjStart) return fail(e.end, "invalid type: " + describe(i) + ", expected " + std::string(keys.name));
     if (auto d = enter(i); !d) return vernatic::unexpected(std::move(d).error());
     std::uint32_t seen = 0;
     std::size_t j = i + 1;
@@ -266,7 +266,7 @@ class JsonSource {
       if (j >= ev_.size()) return syntax();
       if (ev_[j].kind == JK::ObjEnd) break;
       const JEvent& key = ev_[j];
-      int f = spec.field_index(key.s);
+      int f = keys.field_index(key.s);
       Step r = Step(j + 1);
       if (f < 0) {
         r = skip(j + 1);
@@ -279,9 +279,9 @@ class JsonSource {
       j = *r;
     }
     leave();
-    for (std::size_t f = 0; f < spec.field_count; ++f)
-      if (spec.is_required(f) && !(seen & (1U << f)))
-        return fail(ev_[j].end, "missing field `" + std::string(spec.fields[f]) + "`");
+    for (std::size_t f = 0; f < keys.field_count; ++f)
+      if (keys.is_required(f) && !(seen & (1U << f)))
+        return fail(ev_[j].end, "missing field `" + std::string(keys.fields[f]) + "`");
     return j + 1;
   }
 

@@ -15,7 +15,7 @@ namespace quorlane::schema::detail {
 
 using Step = vernatic::Expected<std::size_t, std::string>;
 
-struct RecordSpec {
+struct RecordKeys {
   std::string_view name;  // "struct TableDef"
   std::array<std::string_view, 8> fields;
   std::size_t field_count;
@@ -30,36 +30,36 @@ struct RecordSpec {
 };
 
 // Key tables in declaration order; the order decides which missing key is named first.
-inline constexpr RecordSpec kSchemaSpec{
+inline constexpr RecordKeys kSchemaKeys{
     "struct SchemaDefinition",
     {"version", "dialect", "database", "schema_name", "tables", "glossary"}, 6, 1U << 4};
-inline constexpr RecordSpec kTableSpec{
+inline constexpr RecordKeys kTableKeys{
     "struct TableDef",
     {"description", "database", "schema", "columns", "primary_key", "foreign_keys", "statistics",
      "clustering_keys"},
     8, 1U << 3};
-inline constexpr RecordSpec kColumnSpec{
+inline constexpr RecordKeys kColumnKeys{
     "struct ColumnDef",
     {"name", "type", "nullable", "description", "tags", "synonyms", "statistics"}, 7, 0b11};
-inline constexpr RecordSpec kForeignKeySpec{"struct ForeignKeyDef", {"columns", "references"}, 2, 0b11};
-inline constexpr RecordSpec kForeignKeyRefSpec{"struct ForeignKeyRef", {"table", "columns"}, 2, 0b11};
-inline constexpr RecordSpec kTableStatsSpec{
+inline constexpr RecordKeys kForeignKeyKeys{"struct ForeignKeyDef", {"columns", "references"}, 2, 0b11};
+inline constexpr RecordKeys kForeignKeyRefKeys{"struct ForeignKeyRef", {"table", "columns"}, 2, 0b11};
+inline constexpr RecordKeys kTableStatsKeys{
     "struct TableStatistics",
     {"row_count", "avg_row_bytes", "partitioned", "partition_columns", "correlated_columns",
      "partition_count", "total_bytes", "historical_scan_median"},
     8, 0};
-inline constexpr RecordSpec kColumnStatsSpec{
+inline constexpr RecordKeys kColumnStatsKeys{
     "struct ColumnStatistics",
     {"n_distinct", "null_fraction", "min_value", "max_value", "most_common_values", "avg_bytes",
      "compression_ratio"},
     7, 0};
-inline constexpr RecordSpec kMcvSpec{"struct McvEntry", {"value", "frequency"}, 2, 0b11};
-inline constexpr RecordSpec kGlossarySpec{"struct Glossary", {"terms"}, 1, 0};
-inline constexpr RecordSpec kTermSpec{
+inline constexpr RecordKeys kMcvKeys{"struct McvEntry", {"value", "frequency"}, 2, 0b11};
+inline constexpr RecordKeys kGlossaryKeys{"struct Glossary", {"terms"}, 1, 0};
+inline constexpr RecordKeys kTermKeys{
     "struct GlossaryTerm", {"term", "definition", "column_ref", "synonyms", "description"}, 5, 0b11};
-inline constexpr RecordSpec kColumnRefSpec{"struct ColumnReference", {"table", "column"}, 2, 0b11};
+inline constexpr RecordKeys kColumnRefKeys{"struct ColumnReference", {"table", "column"}, 2, 0b11};
 
-// Src offers: record(i, spec, on_field(field, value_index)), list(i, on_elem(index)),
+// Src offers: record(i, keys, on_field(field, value_index)), list(i, on_elem(index)),
 // map(i, on_entry(key, value_index)), is_null(i), skip(i), text, boolean, u64, u32, f64,
 // dialect; every call takes the index of one node and returns the index after it.
 template <typename Src>
@@ -68,7 +68,7 @@ class RecordReader {
   explicit RecordReader(Src& src) : s_(src) {}
 
   Step schema(std::size_t i, SchemaDefinition& out) {
-    return s_.record(i, kSchemaSpec, [&](int f, std::size_t v) -> Step {
+    return s_.record(i, kSchemaKeys, [&](int f, std::size_t v) -> Step {
       switch (f) {
         case 0: return s_.text(v, out.version);
         case 1: return s_.dialect(v, out.dialect);
@@ -88,7 +88,7 @@ class RecordReader {
 
  private:
   Step table(std::size_t i, TableDef& out) {
-    return s_.record(i, kTableSpec, [&](int f, std::size_t v) -> Step {
+    return s_.record(i, kTableKeys, [&](int f, std::size_t v) -> Step {
       switch (f) {
         case 0: return opt_text(v, out.description);
         case 1: return opt_text(v, out.database);
@@ -113,7 +113,7 @@ class RecordReader {
   }
 
   Step column(std::size_t i, ColumnDef& out) {
-    return s_.record(i, kColumnSpec, [&](int f, std::size_t v) -> Step {
+    return s_.record(i, kColumnKeys, [&](int f, std::size_t v) -> Step {
       switch (f) {
         case 0: return s_.text(v, out.name);
         case 1: return s_.text(v, out.type);
@@ -128,16 +128,16 @@ class RecordReader {
   }
 
   Step foreign_key(std::size_t i, ForeignKeyDef& out) {
-    return s_.record(i, kForeignKeySpec, [&](int f, std::size_t v) -> Step {
+    return s_.record(i, kForeignKeyKeys, [&](int f, std::size_t v) -> Step {
       if (f == 0) return texts(v, out.columns);
-      return s_.record(v, kForeignKeyRefSpec, [&](int g, std::size_t w) -> Step {
+      return s_.record(v, kForeignKeyRefKeys, [&](int g, std::size_t w) -> Step {
         return g == 0 ? s_.text(w, out.references.table) : texts(w, out.references.columns);
       });
     });
   }
 
   Step table_stats(std::size_t i, TableStatistics& out) {
-    return s_.record(i, kTableStatsSpec, [&](int f, std::size_t v) -> Step {
+    return s_.record(i, kTableStatsKeys, [&](int f, std::size_t v) -> Step {
       auto u64 = [&](std::optional<std::uint64_t>& o) {
         return opt(v, o, [&](std::size_t vi, std::uint64_t& x) { return s_.u64(vi, x); });
       };
@@ -159,7 +159,7 @@ class RecordReader {
   }
 
   Step column_stats(std::size_t i, ColumnStatistics& out) {
-    return s_.record(i, kColumnStatsSpec, [&](int f, std::size_t v) -> Step {
+    return s_.record(i, kColumnStatsKeys, [&](int f, std::size_t v) -> Step {
       auto f64 = [&](std::optional<double>& o) {
         return opt(v, o, [&](std::size_t vi, double& x) { return s_.f64(vi, x); });
       };
@@ -172,7 +172,7 @@ class RecordReader {
           return s_.list(v, [&](std::size_t vi) -> Step {
             out.most_common_values.emplace_back();
             McvEntry& m = out.most_common_values.back();
-            return s_.record(vi, kMcvSpec, [&](int g, std::size_t w) -> Step {
+            return s_.record(vi, kMcvKeys, [&](int g, std::size_t w) -> Step {
               return g == 0 ? s_.text(w, m.value) : s_.f64(w, m.frequency);
             });
           });
@@ -183,7 +183,7 @@ class RecordReader {
   }
 
   Step glossary(std::size_t i, Glossary& out) {
-    return s_.record(i, kGlossarySpec, [&](int, std::size_t v) -> Step {
+    return s_.record(i, kGlossaryKeys, [&](int, std::size_t v) -> Step {
       return s_.map(v, [&](const std::string& key, std::size_t vi) -> Step {
         GlossaryTerm t;
         Step r = term(vi, t);
@@ -194,13 +194,13 @@ class RecordReader {
   }
 
   Step term(std::size_t i, GlossaryTerm& out) {
-    return s_.record(i, kTermSpec, [&](int f, std::size_t v) -> Step {
+    return s_.record(i, kTermKeys, [&](int f, std::size_t v) -> Step {
       switch (f) {
         case 0: return s_.text(v, out.term);
         case 1: return s_.text(v, out.definition);
         case 2:
           return opt(v, out.column_ref, [&](std::size_t vi, ColumnReference& c) {
-            return s_.record(vi, kColumnRefSpec, [&](int g, std::size_t w) -> Step {
+            return s_.record(vi, kColumnRefKeys, [&](int g, std::size_t w) -> Step {
               return s_.text(w, g == 0 ? c.table : c.column);
             });
           });

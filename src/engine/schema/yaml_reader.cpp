@@ -24,7 +24,7 @@ std::string unknown_dialect_message(std::string_view name) {
 
 namespace {
 
-using detail::RecordSpec;
+using detail::RecordKeys;
 using detail::Step;
 using yaml::Event;
 using EK = yaml::Event::Kind;
@@ -36,17 +36,17 @@ class YamlSource {
   explicit YamlSource(const yaml::Document& doc) : doc_(doc) {}
 
   template <typename F>
-  Step record(std::size_t i, const RecordSpec& spec, F on_field) {
+  Step record(std::size_t i, const RecordKeys& keys, F on_field) {
     std::size_t n = 0;
     auto res = resolve(i, n);
     if (!res) return vernatic::unexpected(std::move(res).error());
     const Event& e = doc_.events[n];
     if (is_empty_plain(e)) {
-      for (std::size_t f = 0; f < spec.field_count; ++f)
-        if (spec.is_required(f)) return fail(n, "missing field `" + std::string(spec.fields[f]) + "`");
+      for (std::size_t f = 0; f < keys.field_count; ++f)
+        if (keys.is_required(f)) return fail(n, "missing field `" + std::string(keys.fields[f]) + "`");
       return i + 1;
     }
-    if (e.kind != EK::MapStart) return fail(n, "invalid type: " + yaml::describe(doc_, n) + ", expected " + std::string(spec.name));
+    if (e.kind != EK::MapStart) return fail(n, "invalid type: " + yaml::describe(doc_, n) + ", expected " + std::string(keys.name));
     if (auto d = enter(n); !d) return vernatic::unexpected(std::move(d).error());
     std::uint32_t seen = 0;
     std::size_t j = n + 1;
@@ -59,7 +59,7 @@ class YamlSource {
       if (key.kind == EK::SeqStart) return fail(k, "invalid type: sequence, expected field identifier");
       if (key.kind == EK::MapStart) return fail(k, "invalid type: map, expected field identifier");
       std::size_t v = j + 1;
-      int f = spec.field_index(key.text);
+      int f = keys.field_index(key.text);
       Step r = f < 0 ? skip(v) : Step(v);
       if (f >= 0) {
         if (seen & (1U << f)) return fail(n, "duplicate field `" + key.text + "`");
@@ -72,9 +72,9 @@ class YamlSource {
       j = *r;
     }
     leave();
-    for (std::size_t f = 0; f < spec.field_count; ++f)
-      if (spec.is_required(f) && !(seen & (1U << f)))
-        return fail(n, "missing field `" + std::string(spec.fields[f]) + "`");
+    for (std::size_t f = 0; f < keys.field_count; ++f)
+      if (keys.is_required(f) && !(seen & (1U << f)))
+        return fail(n, "missing field `" + std::string(keys.fields[f]) + "`");
     return i == n ? doc_.events[n].target + 1 : i + 1;
   }
 
