@@ -50,19 +50,11 @@ BindingResult<Json> scan_sql(std::string_view) { return missing_after<Json>("sca
 BindingResult<bool> is_safe(std::string_view) { return missing_after<bool>("is_safe"); }
 BindingResult<Json> rewrite(std::string_view, SchemaRef) { return missing_after<Json>("rewrite"); }
 BindingResult<Json> complete(std::string_view, std::uint64_t, SchemaRef) { return missing_after<Json>("complete"); }
-BindingResult<Json> resolve_term(std::string_view, SchemaRef) { return missing_after<Json>("resolve_term"); }
-BindingResult<Json> diff_schemas(SchemaRef, SchemaRef) { return missing_after<Json>("diff_schemas"); }
-BindingResult<Json> introspection_sql(std::string_view db_type, std::string_view, OptText) {
-  QL_CHECK(parse_db_type(db_type));
-  return missing_after<Json>("introspection_sql");
-}
-BindingResult<Json> parse_dbt_project(std::string_view) { return missing_after<Json>("parse_dbt_project"); }
 BindingResult<Json> generate_tests(std::string_view, SchemaRef) { return missing_after<Json>("generate_tests"); }
 BindingResult<Json> analyze_migration(std::string_view, SchemaRef) { return missing_after<Json>("analyze_migration"); }
 BindingResult<Json> prune_schema(std::string_view, SchemaRef) { return missing_after<Json>("prune_schema"); }
 BindingResult<Json> optimize_context(SchemaRef) { return missing_after<Json>("optimize_context"); }
 BindingResult<Json> optimize_for_query(std::string_view, SchemaRef) { return missing_after<Json>("optimize_for_query"); }
-BindingResult<std::string> export_ddl(SchemaRef) { return missing_after<std::string>("export_ddl"); }
 BindingResult<std::string> schema_fingerprint(SchemaRef) { return missing_after<std::string>("schema_fingerprint"); }
 
 BindingResult<Json> diff_lineage(std::string_view, std::string_view, std::string_view dialect, std::string_view depth,

@@ -12,10 +12,7 @@
 
 #include "bindings_common/binding_error.hpp"
 #include "bindings_common/names.hpp"
-
-namespace quorlane::schema {
-struct SchemaDefinition;
-}
+#include "bindings_common/schema_ops.hpp"
 
 namespace quorlane::bindings {
 
@@ -38,16 +35,11 @@ BindingResult<Json> scan_sql(std::string_view sql);
 BindingResult<bool> is_safe(std::string_view sql);
 BindingResult<Json> rewrite(std::string_view sql, SchemaRef schema);
 BindingResult<Json> complete(std::string_view sql, std::uint64_t cursor_pos, SchemaRef schema);
-BindingResult<Json> resolve_term(std::string_view term, SchemaRef schema);
-BindingResult<Json> diff_schemas(SchemaRef old_schema, SchemaRef new_schema);
-BindingResult<Json> introspection_sql(std::string_view db_type, std::string_view database, OptText schema_name);
-BindingResult<Json> parse_dbt_project(std::string_view project_dir);
 BindingResult<Json> generate_tests(std::string_view sql, SchemaRef schema);
 BindingResult<Json> analyze_migration(std::string_view sql, SchemaRef schema);
 BindingResult<Json> prune_schema(std::string_view sql, SchemaRef schema);
 BindingResult<Json> optimize_context(SchemaRef schema);
 BindingResult<Json> optimize_for_query(std::string_view sql, SchemaRef schema);
-BindingResult<std::string> export_ddl(SchemaRef schema);
 BindingResult<std::string> schema_fingerprint(SchemaRef schema);
 BindingResult<Json> diff_lineage(std::string_view before_sql, std::string_view after_sql, std::string_view dialect,
                                  std::string_view depth, SchemaPtr schema, OptText default_database,

@@ -1,5 +1,7 @@
 #include "bindings_common/names.hpp"
 
+#include "engine/schema/unicode.hpp"
+
 #include <array>
 #include <utility>
 
@@ -9,7 +11,7 @@ namespace {
 template <typename E, std::size_t N>
 BindingResult<E> lookup(std::string_view name, const std::array<std::pair<std::string_view, E>, N>& table,
                         std::string_view refusal_head, std::string_view refusal_tail) {
-  std::string lowered = lower_for_match(name);
+  std::string lowered = schema::to_lower_full(name);
   for (const auto& [spelling, value] : table)
     if (spelling == lowered) return value;
   std::string msg;
@@ -36,25 +38,6 @@ constexpr std::array<std::pair<std::string_view, TagDialect>, 20> kTagSpellings 
     {"databricks", TagDialect::Databricks}, {"athena", TagDialect::Athena},
 }};
 
-constexpr std::array<std::pair<std::string_view, DbType>, 6> kDbTypeSpellings = {{
-    {"postgres", DbType::Postgres}, {"postgresql", DbType::Postgres}, {"mysql", DbType::MySql},
-    {"snowflake", DbType::Snowflake}, {"bigquery", DbType::BigQuery}, {"redshift", DbType::Redshift},
-}};
-
-// Decodes one UTF-8 sequence at s[i]; returns the code point (or U+FFFD) and advances i.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-  auto b = static_cast<unsigned char>(s[i]);
-  int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (len == 0 || i + len > s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t cp = len == 1 ? b : b & (0x7F >> len);
-  for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  i += len;
-  return cp;
-}
-
 }  // namespace
 
 std::string_view lineage_depth_name(LineageDepth d) {
@@ -64,25 +47,6 @@ std::string_view lineage_depth_name(LineageDepth d) {
     case LineageDepth::Full: return "full";
   }
   return "full";
-}
-
-std::string lower_for_match(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (std::size_t i = 0; i < name.size();) {
-    char32_t cp = next_code_point(name, i);
-    if (cp < 0x80) {
-      char c = static_cast<char>(cp);
-      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    } else if (cp == 0x212A) {
-      out.push_back('k');  // KELVIN SIGN lower-cases to an ASCII k
-    } else {
-      // Every other non-ASCII character stays non-ASCII when lower-cased, so it can never
-      // match; a NUL byte is the cheapest stand-in that matches nothing.
-      out.push_back('\0');
-    }
-  }
-  return out;
 }
 
 BindingResult<SqlDialect> parse_dialect(std::string_view name) {
@@ -97,9 +61,10 @@ BindingResult<TagDialect> parse_tag_dialect(std::string_view name) {
                 "redshift, hive, spark, sqlite, trino, presto, clickhouse, oracle, tsql, athena, generic");
 }
 
-BindingResult<DbType> parse_db_type(std::string_view name) {
-  return lookup(name, kDbTypeSpellings, "unsupported db type: '",
-                "'. Supported: postgres, snowflake, bigquery, mysql, redshift");
+BindingResult<schema::IntrospectionDbType> parse_db_type(std::string_view name) {
+  if (auto type = schema::introspection_db_type_from_name(name)) return *type;
+  return vernatic::unexpected(BindingError::invalid_input(
+      "unsupported db type: '" + std::string(name) + "'. Supported: postgres, snowflake, bigquery, mysql, redshift"));
 }
 
 BindingResult<LineageDepth> parse_lineage_depth(std::string_view name) {

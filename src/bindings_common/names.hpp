@@ -7,6 +7,7 @@
 
 #include "bindings_common/binding_error.hpp"
 #include "engine/common/sql_dialect.hpp"
+#include "engine/schema/tools.hpp"
 
 namespace quorlane::bindings {
 
@@ -16,18 +17,12 @@ enum class TagDialect : std::uint8_t {
   Redshift, TSql, Oracle, ClickHouse, Databricks, Athena,
 };
 
-enum class DbType : std::uint8_t { Postgres, MySql, Snowflake, BigQuery, Redshift };
-
 enum class LineageDepth : std::uint8_t { Basic, Deep, Full };
 std::string_view lineage_depth_name(LineageDepth d);
 
-// Full Unicode lower-casing, as far as it matters for matching ASCII names: characters
-// whose lower case is not ASCII come out as a character that matches no name.
-std::string lower_for_match(std::string_view name);
-
 BindingResult<SqlDialect> parse_dialect(std::string_view name);
 BindingResult<TagDialect> parse_tag_dialect(std::string_view name);
-BindingResult<DbType> parse_db_type(std::string_view name);
+BindingResult<schema::IntrospectionDbType> parse_db_type(std::string_view name);
 BindingResult<LineageDepth> parse_lineage_depth(std::string_view name);
 
 }  // namespace quorlane::bindings

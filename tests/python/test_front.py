@@ -184,12 +184,6 @@ def test_accepted_dialect_names(name):
         core.format_sql("SELECT 1", name)
 
 
-@pytest.mark.parametrize("db_type", ["PostgreSQL", "postgres", "MySQL", "snowflake", "BigQuery", "redshift"])
-def test_accepted_db_types(db_type):
-    with pytest.raises(NotImplementedError):
-        core.introspection_sql(db_type, "db")
-
-
 def test_sdk_control_functions():
     assert core._init_sdk("key", "tenant", "https://example.invalid", False) is None
     assert core._init_sdk(api_key="k2", tenant="t2", backend_url="https://example.invalid", report_failures=True,

@@ -1,0 +1,16 @@
+// Whole-file reading with the operating system's error texts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "sql/expected.hpp"
+
+namespace quorlane::schema {
+
+// "No such file or directory (os error 2)" style texts on failure; content that is not
+// UTF-8 fails with "stream did not contain valid UTF-8".
+vernatic::Expected<std::string, std::string> read_text_file(const std::string& path);
+std::string os_error_text(int err);
+
+}  // namespace quorlane::schema

@@ -1,0 +1,152 @@
+#include "engine/schema/model.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/schema/file_io.hpp"
+#include "engine/schema/unicode.hpp"
+
+namespace quorlane::schema {
+
+std::string SchemaLoadError::to_string() const {
+  switch (kind) {
+    case Kind::Io: return "Failed to read schema file: " + message;
+    case Kind::Yaml: return "Failed to parse YAML schema: " + message;
+    case Kind::Json: return "Failed to parse JSON schema: " + message;
+    case Kind::UnsupportedFormat:
+      return "Unsupported schema file format: " + message + ". Supported: .yaml, .yml, .json, .sql";
+    case Kind::Validation: return "Schema validation error: " + message;
+    case Kind::Ddl: return "Failed to parse DDL: " + message;
+  }
+  return message;
+}
+
+namespace {
+
+SchemaLoadError load_error(SchemaLoadError::Kind kind, std::string message) {
+  return SchemaLoadError{kind, std::move(message)};
+}
+
+bool has_column(const TableDef& table, const std::string& name) {
+  return std::any_of(table.columns.begin(), table.columns.end(),
+                     [&](const ColumnDef& c) { return c.name == name; });
+}
+
+constexpr std::array<std::string_view, 34> kVariantNames = {
+    "Generic", "Snowflake", "Postgres", "BigQuery", "Databricks", "DuckDB", "Athena",
+    "ClickHouse", "CockroachDB", "DataFusion", "Doris", "Dremio", "Drill", "Druid",
+    "Dune", "Exasol", "Fabric", "Hive", "Materialize", "MySQL", "Oracle", "Presto",
+    "Redshift", "RisingWave", "SingleStore", "Solr", "Spark", "SQLite", "StarRocks",
+    "Tableau", "Teradata", "TiDB", "Trino", "TSQL",
+};
+
+}  // namespace
+
+std::string_view sql_dialect_variant_name(SqlDialect dialect) {
+  return kVariantNames[static_cast<std::size_t>(dialect)];
+}
+
+vernatic::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schema) {
+  using K = SchemaLoadError::Kind;
+  if (schema.tables.empty())
+    return vernatic::unexpected(load_error(K::Validation, "Schema must define at least one table"));
+  for (const auto& [name, table] : schema.tables) {
+    if (table.columns.empty())
+      return vernatic::unexpected(
+          load_error(K::Validation, "Table '" + name + "' must have at least one column"));
+    if (table.primary_key) {
+      for (const auto& key : *table.primary_key)
+        if (!has_column(table, key))
+          return vernatic::unexpected(load_error(
+              K::Validation, "Primary key column '" + key + "' not found in table '" + name + "'"));
+    }
+    for (const auto& fk : table.foreign_keys) {
+      for (const auto& col : fk.columns)
+        if (!has_column(table, col))
+          return vernatic::unexpected(load_error(
+              K::Validation, "Foreign key column '" + col + "' not found in table '" + name + "'"));
+      if (!schema.tables.count(fk.references.table))
+        return vernatic::unexpected(load_error(K::Validation, "Foreign key in '" + name +
+                                                                  "' references non-existent table '" +
+                                                                  fk.references.table + "'"));
+    }
+  }
+  return {};
+}
+
+LoadResult<SchemaDefinition> from_yaml_str(std::string_view text) {
+  auto read = read_yaml_document(text);
+  if (!read) return vernatic::unexpected(load_error(SchemaLoadError::Kind::Yaml, std::move(read).error()));
+  if (auto ok = validate(*read); !ok) return vernatic::unexpected(std::move(ok).error());
+  return std::move(read).value();
+}
+
+LoadResult<SchemaDefinition> from_json_str(std::string_view text) {
+  auto read = read_json_document(text);
+  if (!read) return vernatic::unexpected(load_error(SchemaLoadError::Kind::Json, std::move(read).error()));
+  if (auto ok = validate(*read); !ok) return vernatic::unexpected(std::move(ok).error());
+  return std::move(read).value();
+}
+
+std::string file_extension_lower(std::string_view path) {
+  // The last component, ignoring trailing separators and "." components.
+  for (;;) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path == "." || path == "/") return "";
+    if (path.size() >= 2 && path.substr(path.size() - 2) == "/.") {
+      path.remove_suffix(2);
+      continue;
+    }
+    break;
+  }
+  std::size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "..") return "";
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return "";
+  std::string_view ext = name.substr(dot + 1);
+  if (!is_valid_utf8(ext)) return "";
+  return to_lower_full(ext);
+}
+
+LoadResult<SchemaDefinition> load_file(std::string_view path, DdlImporter ddl_importer) {
+  using K = SchemaLoadError::Kind;
+  const std::string ext = file_extension_lower(path);
+  if (ext != "yaml" && ext != "yml" && ext != "json" && ext != "sql")
+    return vernatic::unexpected(load_error(K::UnsupportedFormat, ext));
+  auto text = read_text_file(std::string(path));
+  if (!text) return vernatic::unexpected(load_error(K::Io, std::move(text).error()));
+  if (ext == "json") return from_json_str(*text);
+  if (ext == "sql") {
+    if (!ddl_importer) return vernatic::unexpected(load_error(K::Ddl, "DDL import is not available"));
+    return ddl_importer(*text, SqlDialect::Generic);
+  }
+  return from_yaml_str(*text);
+}
+
+std::optional<std::vector<std::string_view>> table_column_names(const SchemaDefinition& schema,
+                                                                std::string_view table) {
+  auto it = schema.tables.find(std::string(table));
+  if (it == schema.tables.end()) return std::nullopt;
+  std::vector<std::string_view> names;
+  names.reserve(it->second.columns.size());
+  for (const auto& c : it->second.columns) names.emplace_back(c.name);
+  return names;
+}
+
+std::vector<std::string_view> tables_with_column(const SchemaDefinition& schema, std::string_view column) {
+  const std::string want = ascii_lower(column);
+  std::vector<std::string_view> out;
+  for (const auto& [name, table] : schema.tables) {
+    for (const auto& c : table.columns) {
+      if (c.name.size() == want.size() && ascii_lower(c.name) == want) {
+        out.emplace_back(name);
+        break;
+      }
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace quorlane::schema

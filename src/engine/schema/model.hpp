@@ -1,0 +1,153 @@
+// The schema model: the records every engine reads, their loaders, the document check,
+// the writers and the two lookups.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/common/sql_dialect.hpp"
+#include "sql/expected.hpp"
+
+namespace quorlane::schema {
+
+struct McvEntry {
+  std::string value;
+  double frequency = 0.0;
+};
+
+struct ColumnStatistics {
+  std::optional<double> n_distinct;
+  std::optional<double> null_fraction;
+  std::optional<std::string> min_value;
+  std::optional<std::string> max_value;
+  std::vector<McvEntry> most_common_values;
+  std::optional<std::uint64_t> avg_bytes;
+  std::optional<double> compression_ratio;
+};
+
+struct TableStatistics {
+  std::optional<std::uint64_t> row_count;
+  std::optional<std::uint32_t> avg_row_bytes;
+  bool partitioned = false;
+  std::vector<std::string> partition_columns;
+  std::vector<std::vector<std::string>> correlated_columns;
+  std::optional<std::uint64_t> partition_count;
+  std::optional<std::uint64_t> total_bytes;
+  std::optional<std::uint64_t> historical_scan_median;
+};
+
+struct ColumnDef {
+  std::string name;
+  std::string type;
+  bool nullable = true;
+  std::optional<std::string> description;
+  std::vector<std::string> tags;
+  std::vector<std::string> synonyms;
+  std::optional<ColumnStatistics> statistics;
+};
+
+struct ForeignKeyRef {
+  std::string table;
+  std::vector<std::string> columns;
+};
+
+struct ForeignKeyDef {
+  std::vector<std::string> columns;
+  ForeignKeyRef references;
+};
+
+struct TableDef {
+  std::optional<std::string> description;
+  std::optional<std::string> database;
+  std::optional<std::string> schema;
+  std::vector<ColumnDef> columns;
+  std::optional<std::vector<std::string>> primary_key;
+  std::vector<ForeignKeyDef> foreign_keys;
+  std::optional<TableStatistics> statistics;
+  std::vector<std::string> clustering_keys;
+};
+
+struct ColumnReference {
+  std::string table;
+  std::string column;
+  bool operator==(const ColumnReference&) const = default;
+};
+
+struct GlossaryTerm {
+  std::string term;
+  std::string definition;
+  std::optional<ColumnReference> column_ref;
+  std::vector<std::string> synonyms;
+  std::optional<std::string> description;
+};
+
+struct Glossary {
+  // Keyed maps keep no document order; a sorted map makes every visit deterministic.
+  std::map<std::string, GlossaryTerm> terms;
+};
+
+struct SchemaDefinition {
+  std::string version = "1";
+  SqlDialect dialect = SqlDialect::Generic;
+  std::optional<std::string> database;
+  std::optional<std::string> schema_name;
+  std::map<std::string, TableDef> tables;
+  std::optional<Glossary> glossary;
+};
+
+struct SchemaLoadError {
+  enum class Kind : std::uint8_t { Io, Yaml, Json, UnsupportedFormat, Validation, Ddl };
+  Kind kind;
+  std::string message;  // the carried text
+  std::string to_string() const;
+};
+
+template <typename T>
+using LoadResult = vernatic::Expected<T, SchemaLoadError>;
+
+// --- reading (document form only; no meaning is checked) ---
+// Each returns the reader's error text on failure.
+vernatic::Expected<SchemaDefinition, std::string> read_yaml_document(std::string_view text);
+vernatic::Expected<SchemaDefinition, std::string> read_json_document(std::string_view text);
+
+// --- loaders ---
+LoadResult<SchemaDefinition> from_yaml_str(std::string_view text);
+LoadResult<SchemaDefinition> from_json_str(std::string_view text);
+// Chooses the reader by the lower-cased extension. ".sql" files are read and handed to
+// `ddl_importer`; without one the load fails with kind Ddl.
+using DdlImporter = LoadResult<SchemaDefinition> (*)(std::string_view ddl, SqlDialect dialect);
+LoadResult<SchemaDefinition> load_file(std::string_view path, DdlImporter ddl_importer = nullptr);
+// The extension `load_file` decides by: lower-cased, without the dot, empty when none.
+std::string file_extension_lower(std::string_view path);
+vernatic::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schema);
+
+// --- writers: every key, in declaration order, absent values as null ---
+nlohmann::ordered_json to_ordered_json(const SchemaDefinition& schema);
+// The structured value (objects sorted by key).
+nlohmann::json serialize_value(const SchemaDefinition& schema);
+// Indented by two blanks, no trailing line feed.
+std::string serialize_json_string(const SchemaDefinition& schema);
+// Compact, no white space at all.
+std::string serialize_for_context(const SchemaDefinition& schema);
+// Block YAML that reads back to the same records; non-finite floats as .nan, .inf, -.inf.
+std::string to_yaml_string(const SchemaDefinition& schema);
+// JSON text of an ordered value with the float form the documents use; indent < 0: compact.
+std::string write_json_text(const nlohmann::ordered_json& value, int indent);
+// Shortest round-trip digits: 5.0, 0.00001, 1e16, 1.5e-7.
+std::string format_float(double value);
+
+// --- lookups ---
+std::optional<std::vector<std::string_view>> table_column_names(const SchemaDefinition& schema,
+                                                                std::string_view table);
+std::vector<std::string_view> tables_with_column(const SchemaDefinition& schema, std::string_view column);
+
+// "Generic", "Snowflake", ..., "TSQL": the variant names `Schema.__repr__` shows.
+std::string_view sql_dialect_variant_name(SqlDialect dialect);
+
+}  // namespace quorlane::schema

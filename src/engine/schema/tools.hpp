@@ -1,0 +1,68 @@
+// Schema tools: DDL export, schema diff, introspection queries and the name helpers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/schema/model.hpp"
+
+namespace quorlane::schema {
+
+// --- DDL export ---
+std::string export_ddl(const SchemaDefinition& schema);
+
+// --- schema diff ---
+struct SchemaChange {
+  enum class Kind : std::uint8_t { TableAdded, TableRemoved, ColumnAdded, ColumnRemoved, ColumnTypeChanged,
+                                   NullabilityChanged };
+  Kind kind;
+  std::string table;
+  std::string column;     // empty for the table kinds
+  std::string data_type;  // ColumnAdded
+  std::string old_type, new_type;
+  bool old_nullable = false, new_nullable = false;
+  bool is_breaking() const;
+};
+
+struct SchemaDiff {
+  std::vector<SchemaChange> changes;
+  std::string summary;
+  bool has_breaking_changes = false;
+  nlohmann::json serialize() const;
+};
+
+SchemaDiff diff_schemas(const SchemaDefinition& old_schema, const SchemaDefinition& new_schema);
+
+// --- introspection ---
+enum class IntrospectionDbType : std::uint8_t { Postgres, MySql, Snowflake, BigQuery, Redshift };
+
+struct IntrospectionResult {
+  std::string database_type;
+  std::string columns_query;
+  std::string primary_keys_query;
+  std::string foreign_keys_query;
+  nlohmann::json serialize() const;
+};
+
+// Lower-cases the name fully; accepts postgres, postgresql, mysql, snowflake, bigquery, redshift.
+std::optional<IntrospectionDbType> introspection_db_type_from_name(std::string_view name);
+IntrospectionResult introspection_queries(IntrospectionDbType type, std::string_view database,
+                                          const std::optional<std::string>& schema_name);
+
+// --- name keys and similarity ---
+struct QualifiedColumn {
+  std::string relation;
+  std::string column;
+};
+std::string name_key(std::string_view name, bool fold);
+std::string qualified_name_key(const QualifiedColumn& column, bool fold);
+double name_similarity(std::string_view candidate, std::string_view typed);
+// `lowered` must already be lower-case; column names are lower-cased before comparing.
+const ColumnDef* find_column(const std::vector<ColumnDef>& columns, std::string_view lowered);
+
+}  // namespace quorlane::schema

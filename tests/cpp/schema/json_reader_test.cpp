@@ -1,0 +1,145 @@
+// Reading schema documents from JSON: sequence forms, strict value types and the refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/schema/model.hpp"
+
+namespace qs = quorlane::schema;
+
+namespace {
+
+std::string json_error(const std::string& text) {
+  auto r = qs::read_json_document(text);
+  return r ? std::string("<ok>") : r.error();
+}
+
+std::string with_table(const std::string& table_body) { return R"({"tables": {"t": )" + table_body + "}}"; }
+
+}  // namespace
+
+TEST(JsonReader, MinimalDocumentAndSequenceForms) {
+  auto r = qs::read_json_document(R"({"tables": {"t": {"columns": [["id", "INT"], {"name": "x", "type": "TEXT"}]}}})");
+  ASSERT_TRUE(r) << r.error();
+  const auto& cols = r->tables.at("t").columns;
+  ASSERT_EQ(cols.size(), 2u);
+  EXPECT_EQ(cols[0].name, "id");
+  EXPECT_EQ(cols[0].type, "INT");
+  EXPECT_TRUE(cols[0].nullable);
+  EXPECT_EQ(r->version, "1");
+}
+
+TEST(JsonReader, OptionalsNullAndPresent) {
+  auto r = qs::read_json_document(with_table(
+      R"({"primary_key": [], "description": null, "columns": [{"name": "a", "type": "INT",
+          "statistics": {"n_distinct": 5, "null_fraction": -1, "avg_bytes": 18446744073709551615}}],
+          "statistics": {"row_count": 0, "avg_row_bytes": 4294967295}})"));
+  ASSERT_TRUE(r) << r.error();
+  const auto& t = r->tables.at("t");
+  ASSERT_TRUE(t.primary_key);  // an empty key stays distinct from an absent one
+  EXPECT_TRUE(t.primary_key->empty());
+  EXPECT_FALSE(t.description);
+  EXPECT_EQ(t.columns[0].statistics->n_distinct, 5.0);
+  EXPECT_EQ(t.columns[0].statistics->null_fraction, -1.0);
+  EXPECT_EQ(t.columns[0].statistics->avg_bytes, 18446744073709551615u);
+  EXPECT_EQ(t.statistics->avg_row_bytes, 4294967295u);
+}
+
+TEST(JsonReader, DialectStringAndUnitObjectForm) {
+  auto a = qs::read_json_document(R"({"dialect": "snowflake", "tables": {}})");
+  ASSERT_TRUE(a) << a.error();
+  EXPECT_EQ(a->dialect, quorlane::SqlDialect::Snowflake);
+  auto b = qs::read_json_document(R"({"dialect": {"tsql": null}, "tables": {}})");
+  ASSERT_TRUE(b) << b.error();
+  EXPECT_EQ(b->dialect, quorlane::SqlDialect::TSql);
+}
+
+TEST(JsonReader, UnknownKeysAreSkippedWhateverTheirDepth) {
+  std::string deep = std::string(5000, '[') + std::string(5000, ']');
+  auto r = qs::read_json_document(R"({"owner": )" + deep + R"(, "tables": {"t": {"columns": [["a", "b"]]}}})");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->tables.size(), 1u);
+}
+
+TEST(JsonReader, RepeatedTableKeyKeepsTheLater) {
+  auto r = qs::read_json_document(R"({"tables": {"t": {"columns": [["a", "X"]]}, "t": {"columns": [["b", "Y"]]}}})");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->tables.at("t").columns[0].name, "b");
+}
+
+struct JsonErrorCase {
+  const char* name;
+  std::string text;
+  std::string expected;
+};
+
+class JsonErrors : public ::testing::TestWithParam<JsonErrorCase> {};
+
+TEST_P(JsonErrors, ExactMessage) { EXPECT_EQ(json_error(GetParam().text), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonErrors,
+    ::testing::Values(
+        JsonErrorCase{"empty", "", "EOF while parsing a value at line 1 column 0"},
+        JsonErrorCase{"version_number", R"({"version": 1, "tables": {}})",
+                      "invalid type: integer `1`, expected a string at line 1 column 13"},
+        JsonErrorCase{"missing_tables", R"({"version": "1"})", "missing field `tables` at line 1 column 16"},
+        JsonErrorCase{"duplicate_type", with_table(R"({"columns": [{"name": "a", "type": "X", "type": "Y"}]})"),
+                      "duplicate field `type` at line 1 column 63"},
+        JsonErrorCase{"capital_name", with_table(R"({"columns": [{"Name": "a", "type": "X"}]})"),
+                      "missing field `name` at line 1 column 56"},
+        JsonErrorCase{"table_is_string", R"({"tables": {"t": "x"}})",
+                      "invalid type: string \"x\", expected struct TableDef at line 1 column 20"},
+        JsonErrorCase{"short_column_seq", with_table(R"({"columns": [["id"]]})"),
+                      "invalid length 1, expected struct ColumnDef with 7 elements at line 1 column 36"},
+        JsonErrorCase{"schema_as_array", R"(["1", "duckdb"])",
+                      "invalid length 4, expected struct SchemaDefinition with 6 elements at line 1 column 15"},
+        JsonErrorCase{"surplus_values", with_table(R"({"columns": [["a", "b", true, null, [], [], null, 1]]})"),
+                      "trailing characters at line 1 column 66"},
+        JsonErrorCase{"nullable_null", with_table(R"({"columns": [{"name": "a", "type": "X", "nullable": null}]})"),
+                      "invalid type: null, expected a boolean at line 1 column 73"},
+        JsonErrorCase{"row_count_negative", with_table(R"({"columns": [["a", "b"]], "statistics": {"row_count": -1}})"),
+                      "invalid value: integer `-1`, expected u64 at line 1 column 73"},
+        JsonErrorCase{"row_count_fraction", with_table(R"({"columns": [["a", "b"]], "statistics": {"row_count": 1.5}})"),
+                      "invalid type: floating point `1.5`, expected u64 at line 1 column 74"},
+        JsonErrorCase{"avg_row_bytes_range",
+                      with_table(R"({"columns": [["a", "b"]], "statistics": {"avg_row_bytes": 4294967296}})"),
+                      "invalid value: integer `4294967296`, expected u32 at line 1 column 85"},
+        JsonErrorCase{"min_value_number",
+                      with_table(R"({"columns": [{"name": "a", "type": "X", "statistics": {"min_value": 3}}]})"),
+                      "invalid type: integer `3`, expected a string at line 1 column 86"},
+        JsonErrorCase{"dialect_unknown", R"({"dialect": "postgresql", "tables": {}})",
+                      "unknown variant `postgresql`, expected one of `generic`, `snowflake`, `postgres`, `bigquery`, "
+                      "`databricks`, `duckdb`, `athena`, `clickhouse`, `cockroachdb`, `datafusion`, `doris`, "
+                      "`dremio`, `drill`, `druid`, `dune`, `exasol`, `fabric`, `hive`, `materialize`, `mysql`, "
+                      "`oracle`, `presto`, `redshift`, `risingwave`, `singlestore`, `solr`, `spark`, `sqlite`, "
+                      "`starrocks`, `tableau`, `teradata`, `tidb`, `trino`, `tsql` at line 1 column 24"},
+        JsonErrorCase{"dialect_null", R"({"dialect": null, "tables": {}})", "expected value at line 1 column 16"},
+        JsonErrorCase{"trailing", R"({"tables": {}} x)", "trailing characters at line 1 column 16"},
+        JsonErrorCase{"unclosed_object", R"({"tables": {})", "EOF while parsing an object at line 1 column 13"},
+        JsonErrorCase{"missing_colon", R"({"tables" {}})", "expected `:` at line 1 column 11"},
+        JsonErrorCase{"trailing_comma", with_table(R"({"columns": [["a", "b",]]})"), "trailing comma at line 1 column 41"},
+        JsonErrorCase{"key_not_string", R"({1: 2})", "key must be a string at line 1 column 2"},
+        JsonErrorCase{"missing_comma", R"({"tables": {} "x": 1})", "expected `,` or `}` at line 1 column 17"},
+        JsonErrorCase{"unclosed_list", R"({"tables": {"t": {"columns": [)", "EOF while parsing a list at line 1 column 30"},
+        JsonErrorCase{"list_close_mismatch", with_table(R"({"columns": [)"), "expected value at line 1 column 31"},
+        JsonErrorCase{"unclosed_string", R"({"tables)", "EOF while parsing a string at line 1 column 8"},
+        JsonErrorCase{"bare_word", R"({"tables": nope})", "expected ident at line 1 column 13"},
+        JsonErrorCase{"number_overflow", with_table(R"({"columns": [{"name": "a", "type": "X",
+             "statistics": {"n_distinct": 1e999}}]})"),
+                      "number out of range at line 2 column 47"},
+        JsonErrorCase{"nesting_limit", R"({"tables": {"t": {"columns": [{"name": "a", "type": "X", "tags": )" +
+                                           std::string(200, '[') + std::string(200, ']') + "}]}}}",
+                      "invalid type: sequence, expected a string at line 1 column 67"}),
+    [](const ::testing::TestParamInfo<JsonErrorCase>& info) { return std::string(info.param.name); });
+
+TEST(JsonReader, FaultBeforeSyntaxErrorIsReportedFirst) {
+  EXPECT_EQ(json_error(R"({"version": 1, "tables": {)"), "invalid type: integer `1`, expected a string at line 1 column 13");
+}
+
+TEST(JsonReader, DeepDocumentIsRefusedWithoutOverflow) {
+  std::string deep(1000000, '[');
+  EXPECT_NE(json_error(deep), "<ok>");
+  std::string balanced = "{\"tables\": " + std::string(300000, '[') + std::string(300000, ']') + "}";
+  EXPECT_EQ(json_error(balanced), "invalid type: sequence, expected a map at line 1 column 12");
+}

@@ -1,0 +1,176 @@
+// DDL export, schema diff, introspection queries, name helpers and Unicode helpers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/schema/tools.hpp"
+#include "engine/schema/unicode.hpp"
+
+namespace qs = quorlane::schema;
+
+namespace {
+
+qs::SchemaDefinition yaml(const std::string& text) {
+  auto r = qs::from_yaml_str(text);
+  EXPECT_TRUE(r) << (r ? "" : r.error().to_string());
+  return r ? std::move(r).value() : qs::SchemaDefinition{};
+}
+
+}  // namespace
+
+TEST(ExportDdl, ColumnsKeysAndOrder) {
+  auto s = yaml(
+      "tables:\n  orders:\n    columns: [{name: id, type: INT, nullable: false}, {name: note, type: TEXT}]\n"
+      "    primary_key: [id]\n  B:\n    columns: [{name: a, type: INT}, {name: b, type: INT}]\n"
+      "    foreign_keys: [{columns: [a, b], references: {table: orders, columns: [x, y]}}]\n");
+  EXPECT_EQ(qs::export_ddl(s),
+            "CREATE TABLE B (\n    a INT,\n    b INT,\n    FOREIGN KEY (a, b) REFERENCES orders(x, y)\n);\n"
+            "\n"
+            "CREATE TABLE orders (\n    id INT NOT NULL,\n    note TEXT,\n    PRIMARY KEY (id)\n);\n");
+}
+
+TEST(ExportDdl, EdgeForms) {
+  qs::SchemaDefinition s;
+  EXPECT_EQ(qs::export_ddl(s), "");
+  s.tables["my table"] = qs::TableDef{};
+  s.tables["my table"].primary_key = std::vector<std::string>{};
+  EXPECT_EQ(qs::export_ddl(s), "CREATE TABLE my table (\n    PRIMARY KEY ()\n);\n");
+  s.tables["my table"].primary_key.reset();
+  EXPECT_EQ(qs::export_ddl(s), "CREATE TABLE my table (\n\n);\n");
+}
+
+TEST(DiffSchemas, EqualDocumentsHaveNoChanges) {
+  auto s = yaml("tables: {t: {columns: [{name: a, type: INT}]}}\n");
+  auto d = qs::diff_schemas(s, s);
+  EXPECT_TRUE(d.changes.empty());
+  EXPECT_EQ(d.summary, "0 changes (0 breaking)");
+  EXPECT_FALSE(d.has_breaking_changes);
+}
+
+TEST(DiffSchemas, ChangesSortedAndBreakingCounted) {
+  auto before = yaml(
+      "tables:\n  Orders: {columns: [{name: id, type: INT}]}\n  z: {columns: [{name: a, type: INT}]}\n"
+      "  b: {columns: [{name: x, type: varchar}, {name: y, type: INT}, {name: n, type: INT, nullable: false}, "
+      "{name: gone, type: INT}]}\n"
+      "  a: {columns: [{name: x, type: INT}]}\n");
+  auto after = yaml(
+      "tables:\n  orders: {columns: [{name: id, type: INT}]}\n"
+      "  b: {columns: [{name: x, type: VARCHAR}, {name: y, type: BIGINT, nullable: false}, {name: n, type: INT}], "
+      "primary_key: [x]}\n"
+      "  a: {columns: [{name: x, type: INT}, {name: new, type: TEXT}]}\n");
+  auto d = qs::diff_schemas(before, after);
+  nlohmann::json v = d.serialize();
+  nlohmann::json expected = nlohmann::json::parse(R"J({
+    "changes": [
+      {"type": "table_added", "table": "orders"},
+      {"type": "table_removed", "table": "Orders"},
+      {"type": "table_removed", "table": "z"},
+      {"type": "column_added", "table": "a", "column": "new", "data_type": "TEXT"},
+      {"type": "column_removed", "table": "b", "column": "gone"},
+      {"type": "column_type_changed", "table": "b", "column": "y", "old_type": "INT", "new_type": "BIGINT"},
+      {"type": "nullability_changed", "table": "b", "column": "n", "old_nullable": false, "new_nullable": true},
+      {"type": "nullability_changed", "table": "b", "column": "y", "old_nullable": true, "new_nullable": false}
+    ],
+    "has_breaking_changes": true,
+    "summary": "8 changes (5 breaking)"
+  })J");
+  EXPECT_EQ(v, expected) << v.dump(2);
+}
+
+TEST(DiffSchemas, RelaxingNullabilityIsNotBreaking) {
+  auto before = yaml("tables: {t: {columns: [{name: a, type: INT, nullable: false}]}}\n");
+  auto after = yaml("tables: {t: {columns: [{name: a, type: int}]}}\n");
+  auto d = qs::diff_schemas(before, after);
+  EXPECT_EQ(d.summary, "1 changes (0 breaking)");
+  EXPECT_FALSE(d.has_breaking_changes);
+}
+
+TEST(Introspection, TypeNames) {
+  using T = qs::IntrospectionDbType;
+  EXPECT_EQ(qs::introspection_db_type_from_name("PostgreSQL"), T::Postgres);
+  EXPECT_EQ(qs::introspection_db_type_from_name("REDSHIFT"), T::Redshift);
+  EXPECT_FALSE(qs::introspection_db_type_from_name("Postgres-SQL"));
+  EXPECT_FALSE(qs::introspection_db_type_from_name("sqlite"));
+  EXPECT_FALSE(qs::introspection_db_type_from_name(" postgres"));
+}
+
+TEST(Introspection, PostgresDefaultsToPublicAndIgnoresTheDatabase) {
+  auto r = qs::introspection_queries(qs::IntrospectionDbType::Postgres, "analytics", std::nullopt);
+  EXPECT_EQ(r.database_type, "postgres");
+  for (const auto* q : {&r.columns_query, &r.primary_keys_query, &r.foreign_keys_query}) {
+    EXPECT_NE(q->find("table_schema = 'public'"), std::string::npos) << *q;
+    EXPECT_EQ(q->find("analytics"), std::string::npos);
+    EXPECT_EQ(q->find('\n'), std::string::npos);
+  }
+  EXPECT_EQ(r.columns_query,
+            "SELECT table_name, column_name, data_type, CASE WHEN is_nullable = 'YES' THEN true ELSE false END AS "
+            "is_nullable, ordinal_position, column_default, character_maximum_length, numeric_precision, numeric_scale "
+            "FROM information_schema.columns WHERE table_schema = 'public' ORDER BY table_name, ordinal_position");
+  auto rs = qs::introspection_queries(qs::IntrospectionDbType::Redshift, "analytics", std::nullopt);
+  EXPECT_EQ(rs.database_type, "redshift");
+  EXPECT_EQ(rs.columns_query, r.columns_query);
+  EXPECT_EQ(rs.foreign_keys_query, r.foreign_keys_query);
+  auto empty = qs::introspection_queries(qs::IntrospectionDbType::Postgres, "db", std::string());
+  EXPECT_NE(empty.columns_query.find("table_schema = ''"), std::string::npos);
+}
+
+TEST(Introspection, QuotingOfNames) {
+  auto r = qs::introspection_queries(qs::IntrospectionDbType::Postgres, "db", std::string("it's"));
+  EXPECT_NE(r.columns_query.find("WHERE table_schema = 'it''s' ORDER BY"), std::string::npos) << r.columns_query;
+  auto b = qs::introspection_queries(qs::IntrospectionDbType::BigQuery, "pr`oj", std::string("d\\s"));
+  EXPECT_NE(b.columns_query.find("FROM `pr\\`oj.d\\\\s`.INFORMATION_SCHEMA.COLUMNS ORDER BY"), std::string::npos)
+      << b.columns_query;
+}
+
+TEST(Introspection, MySqlSnowflakeBigQuery) {
+  auto m = qs::introspection_queries(qs::IntrospectionDbType::MySql, "shop", std::string("other"));
+  for (const auto* q : {&m.columns_query, &m.primary_keys_query, &m.foreign_keys_query}) {
+    EXPECT_NE(q->find("TABLE_SCHEMA = 'shop'"), std::string::npos) << *q;
+    EXPECT_EQ(q->find("other"), std::string::npos);
+  }
+  auto s = qs::introspection_queries(qs::IntrospectionDbType::Snowflake, "DB", std::nullopt);
+  EXPECT_EQ(s.primary_keys_query, "SHOW PRIMARY KEYS IN SCHEMA DB.PUBLIC");
+  EXPECT_EQ(s.foreign_keys_query, "SHOW IMPORTED KEYS IN SCHEMA DB.PUBLIC");
+  EXPECT_NE(s.columns_query.find("FROM DB.information_schema.columns WHERE TABLE_SCHEMA = 'PUBLIC'"), std::string::npos);
+  auto b = qs::introspection_queries(qs::IntrospectionDbType::BigQuery, "proj", std::string("ds"));
+  EXPECT_NE(b.columns_query.find("`proj.ds`.INFORMATION_SCHEMA.COLUMNS"), std::string::npos);
+  EXPECT_EQ(b.columns_query.find("WHERE"), std::string::npos);
+  EXPECT_NE(b.foreign_keys_query.find("`proj.ds`.INFORMATION_SCHEMA.KEY_COLUMN_USAGE rc"), std::string::npos);
+  auto b2 = qs::introspection_queries(qs::IntrospectionDbType::BigQuery, "proj", std::nullopt);
+  EXPECT_NE(b2.primary_keys_query.find("`proj`.INFORMATION_SCHEMA.TABLE_CONSTRAINTS tc"), std::string::npos);
+}
+
+TEST(Names, KeysAndSimilarity) {
+  EXPECT_EQ(qs::name_key("straße", true), "STRASSE");
+  EXPECT_EQ(qs::name_key("straße", false), "straße");
+  EXPECT_EQ(qs::qualified_name_key({"db.orders", "id"}, false), "\"db\".\"orders\".\"id\"");
+  EXPECT_EQ(qs::qualified_name_key({"", "id"}, false), "\"\".\"id\"");
+  EXPECT_EQ(qs::qualified_name_key({"Orders", "Id"}, true), "\"ORDERS\".\"ID\"");
+  EXPECT_EQ(qs::name_similarity("customer_id", ""), 0.8);
+  EXPECT_EQ(qs::name_similarity("Customer_ID", "customer_id"), 1.0);
+  EXPECT_EQ(qs::name_similarity("customer_id", "CUST"), 0.95);
+  EXPECT_LT(qs::name_similarity("cust", "customer_id"), 0.95);
+  std::vector<qs::ColumnDef> cols(1);
+  cols[0].name = "ID";
+  EXPECT_EQ(qs::find_column(cols, "id"), &cols[0]);
+  EXPECT_EQ(qs::find_column(cols, "ID"), nullptr);
+}
+
+TEST(Unicode, FullCaseMapping) {
+  EXPECT_EQ(qs::to_lower_full("ÀÉÎ İ"), "àéî i̇");
+  EXPECT_EQ(qs::to_lower_full("ΣΑΣ"), "σας");  // final sigma
+  EXPECT_EQ(qs::to_lower_full("Σ"), "σ");
+  EXPECT_EQ(qs::to_upper_full("ﬁx ß"), "FIX SS");
+  EXPECT_EQ(qs::to_lower_full("plain ASCII"), "plain ascii");
+}
+
+TEST(Unicode, JaroWinkler) {
+  EXPECT_EQ(qs::jaro_winkler("", ""), 1.0);
+  EXPECT_EQ(qs::jaro_winkler("", "a"), 0.0);
+  EXPECT_NEAR(qs::jaro_winkler("customer_ids", "customer_id"), 0.98333, 1e-4);
+  EXPECT_NEAR(qs::jaro_winkler("customer", "customer_id"), 0.94545, 1e-4);
+  EXPECT_NEAR(qs::jaro_winkler("martha", "marhta"), 0.96111, 1e-4);
+  // Characters, not bytes: one accented letter is one position.
+  EXPECT_EQ(qs::jaro_winkler("é", "é"), 1.0);
+  EXPECT_NEAR(qs::jaro_winkler("café", "cafe"), qs::jaro_winkler("cafx", "cafe"), 1e-12);
+}

@@ -1,0 +1,203 @@
+"""The Schema class and the schema functions, as Python callers use them."""
+import json
+import os
+import pathlib
+
+import pytest
+
+import quorlane_core as q
+
+FIXTURES = pathlib.Path(__file__).parent / "fixtures"
+
+YAML = """\
+dialect: postgres
+tables:
+  orders:
+    description: customer orders
+    columns:
+      - {name: id, type: INT, nullable: false}
+      - {name: customer_email, type: VARCHAR, synonyms: [email]}
+      - {name: amount, type: DECIMAL}
+    primary_key: [id]
+  customers:
+    columns: [{name: id, type: INT}, {name: name, type: TEXT}]
+"""
+
+
+@pytest.fixture
+def schema():
+    return q.Schema.from_yaml(YAML)
+
+
+def test_methods(schema):
+    assert repr(schema) == "Schema(tables=2, dialect=Postgres)"
+    assert len(schema) == 2
+    assert schema.table_names() == ["customers", "orders"]
+    assert schema.column_names("orders") == ["id", "customer_email", "amount"]
+    assert schema.column_names(table="customers") == ["id", "name"]
+    assert schema.column_names("Orders") is None
+    assert schema.column_names(" orders") is None
+
+
+def test_table_names_sort_by_bytes():
+    s = q.Schema.from_yaml("tables:\n  b: {columns: [{name: x, type: INT}]}\n  B: {columns: [{name: y, type: INT}]}\n"
+                           "  a: {columns: [{name: z, type: INT}]}\n")
+    assert s.table_names() == ["B", "a", "b"]
+    assert repr(s) == "Schema(tables=3, dialect=Generic)"
+
+
+def test_to_dict_is_sorted_and_to_json_keeps_field_order(schema):
+    d = schema.to_dict()
+    assert list(d) == sorted(d)
+    assert d["dialect"] == "postgres"
+    assert d["tables"]["orders"]["columns"][0] == {
+        "description": None, "name": "id", "nullable": False, "statistics": None, "synonyms": [], "tags": [],
+        "type": "INT"}
+    text = schema.to_json()
+    assert text.startswith('{\n  "version": "1",\n  "dialect": "postgres",\n  "database": null,')
+    assert list(json.loads(text)) == ["version", "dialect", "database", "schema_name", "tables", "glossary"]
+    again = q.Schema.from_json(text)
+    assert again.to_dict() == d
+
+
+def test_returned_values_are_copies(schema):
+    names = schema.table_names()
+    names.append("x")
+    assert schema.table_names() == ["customers", "orders"]
+
+
+@pytest.mark.parametrize("text, message", [
+    ("", "Failed to parse YAML schema: EOF while parsing a value"),
+    ("tables: {}\n", "Schema validation error: Schema must define at least one table"),
+    ("x: 1\n", "Failed to parse YAML schema: missing field `tables`"),
+    ("tables:\n  t: {columns: []}\n", "Schema validation error: Table 't' must have at least one column"),
+    ("tables:\n  t:\n    columns: [{name: a, type: INT}]\n    primary_key: [b]\n",
+     "Schema validation error: Primary key column 'b' not found in table 't'"),
+])
+def test_from_yaml_errors(text, message):
+    with pytest.raises(ValueError) as info:
+        q.Schema.from_yaml(text)
+    assert str(info.value) == message
+
+
+def test_bad_documents_are_value_errors_not_crashes():
+    for text in ["tables: [1", "{" * 100000, "- " * 50000, "tables:\n  t: &a [*a]\n", "\x00\xff"]:
+        with pytest.raises(ValueError, match="^Failed to parse YAML schema: "):
+            q.Schema.from_yaml(text)
+    for text in ["{", "[" * 1000000, '{"tables": 5}', "null"]:
+        with pytest.raises(ValueError, match="^Failed to parse JSON schema: "):
+            q.Schema.from_json(text)
+
+
+def test_from_file_by_extension(tmp_path):
+    (tmp_path / "schema.YML").write_text(YAML)
+    (tmp_path / "s.json").write_text(q.Schema.from_yaml(YAML).to_json())
+    (tmp_path / "s.txt").write_text(YAML)
+    (tmp_path / "noext").write_text(YAML)
+    (tmp_path / "dir.yaml").mkdir()
+    for loader in (q.Schema.from_file, q.Schema.from_yaml_file):
+        assert loader(str(tmp_path / "schema.YML")).table_names() == ["customers", "orders"]
+        assert loader(path=str(tmp_path / "s.json")).table_names() == ["customers", "orders"]
+        cases = [
+            (tmp_path / "s.txt", "Unsupported schema file format: txt. Supported: .yaml, .yml, .json, .sql"),
+            (tmp_path / "noext", "Unsupported schema file format: . Supported: .yaml, .yml, .json, .sql"),
+            (tmp_path / "missing.yaml", "Failed to read schema file: No such file or directory (os error 2)"),
+        ]
+        for path, message in cases:
+            with pytest.raises(ValueError) as info:
+                loader(str(path))
+            assert str(info.value) == message
+        with pytest.raises(ValueError, match="^Failed to read schema file: "):
+            loader(str(tmp_path / "dir.yaml"))
+
+
+def test_ddl_schemas_are_not_available_yet(tmp_path):
+    (tmp_path / "s.sql").write_text("CREATE TABLE t (a INT);")
+    with pytest.raises(NotImplementedError):
+        q.Schema.from_file(str(tmp_path / "s.sql"))
+    with pytest.raises(NotImplementedError):
+        q.Schema.from_ddl("CREATE TABLE t (a INT)", "Snowflake")
+    with pytest.raises(ValueError, match="^unknown dialect 'snow'"):
+        q.Schema.from_ddl("CREATE TABLE t (a INT)", "snow")
+    with pytest.raises(TypeError, match="^argument 'dialect': "):
+        q.Schema.from_ddl("CREATE TABLE t (a INT)", None)
+
+
+def test_schema_is_usable_from_threads(schema):
+    import threading
+    out = []
+    threads = [threading.Thread(target=lambda: out.append(q.diff_schemas(schema, schema)["changes"]))
+               for _ in range(8)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert out == [[]] * 8
+
+
+def test_diff_schemas_reports_breaking_changes(schema):
+    new = q.Schema.from_yaml(YAML.replace("      - {name: amount, type: DECIMAL}\n", "").replace("TEXT", "VARCHAR"))
+    diff = q.diff_schemas(schema, new)
+    assert diff["has_breaking_changes"] is True
+    assert diff["summary"] == "2 changes (2 breaking)"
+    assert {"column": "amount", "table": "orders", "type": "column_removed"} in diff["changes"]
+    assert {"column": "name", "new_type": "VARCHAR", "old_type": "TEXT", "table": "customers",
+            "type": "column_type_changed"} in diff["changes"]
+    assert q.diff_schemas(schema, schema)["has_breaking_changes"] is False
+
+
+def test_export_ddl(schema):
+    ddl = q.export_ddl(schema)
+    assert "CREATE TABLE orders (\n    id INT NOT NULL,\n    customer_email VARCHAR,\n    amount DECIMAL,\n" \
+           "    PRIMARY KEY (id)\n);" in ddl
+    assert ddl.index("CREATE TABLE customers") < ddl.index("CREATE TABLE orders")
+
+
+@pytest.mark.parametrize("db_type, expected", [("PostgreSQL", "postgres"), ("MYSQL", "mysql"),
+                                               ("snowflake", "snowflake"), ("bigquery", "bigquery"),
+                                               ("redshift", "redshift")])
+def test_introspection_sql(db_type, expected):
+    r = q.introspection_sql(db_type, "analytics", "public")
+    assert r["database_type"] == expected
+    assert sorted(r) == ["columns_query", "database_type", "foreign_keys_query", "primary_keys_query"]
+    assert all(isinstance(v, str) and v for v in r.values())
+
+
+def test_introspection_sql_quotes_its_names():
+    r = q.introspection_sql("postgres", "db", "o'brien")
+    assert "o'brien'" not in r["columns_query"].replace("o''brien", "")
+
+
+def test_resolve_term(schema):
+    matches = q.resolve_term("email", schema)
+    assert matches[0]["matched_column"] == {"column": "customer_email", "table": "orders"}
+    assert matches[0]["source"] == "ColumnSynonym"
+    assert q.resolve_term("zzzz-nothing", schema) == []
+
+
+def test_parse_dbt_project():
+    project = q.parse_dbt_project(str(FIXTURES / "dbt_project"))
+    assert project["name"] == "shop"
+    assert project["build_order"] == ["stg_customers", "stg_orders", "orders"]
+    names = [m["name"] for m in project["models"]]
+    assert names == sorted(names)
+    assert project["warnings"] == ["Model 'orders' references 'legacy' which is not found in the project"]
+
+
+def test_parse_dbt_project_errors(tmp_path):
+    with pytest.raises(RuntimeError, match="^Failed to read dbt_project.yml: "):
+        q.parse_dbt_project(str(tmp_path / "missing"))
+
+
+def test_parse_dbt_project_stays_inside_the_project(tmp_path):
+    outside = tmp_path / "outside"
+    outside.mkdir()
+    (outside / "secret.sql").write_text("select 1")
+    proj = tmp_path / "proj"
+    (proj / "models").mkdir(parents=True)
+    (proj / "dbt_project.yml").write_text("name: p\nmodel-paths: ['models', '../outside']\n")
+    (proj / "models" / "a.sql").write_text("select 1")
+    os.symlink(outside, proj / "models" / "link")
+    os.symlink(proj / "models", proj / "models" / "loop")
+    project = q.parse_dbt_project(str(proj))
+    assert [m["name"] for m in project["models"]] == ["a"]
