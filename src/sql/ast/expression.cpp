@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <unordered_map>
 
@@ -347,7 +348,9 @@ std::optional<Kind> kind_from_name(std::string_view name) noexcept {
 
 const char* Expression::kind_name() const noexcept { return vernatic::kind_name(kind_); }
 
-Expression::Expression(Kind k) : p_(ast_detail::payload_new_default(k)), kind_(k) {}
+Expression::Expression(Kind k) : p_(ast_detail::payload_new_default(k)), kind_(k) {
+  assert(static_cast<std::size_t>(k) >= 1 && static_cast<std::size_t>(k) <= kKindCount);
+}
 
 void take_val(Expression& e, TakeWork& w) {
   if (e.p_) w.push_back(std::move(e));
