@@ -347,8 +347,7 @@ const char* kind_name(Kind k) noexcept {
 std::optional<Kind> kind_from_name(std::string_view name) noexcept {
   static const auto* index = [] {
     auto* m = new std::unordered_map<std::string_view, Kind>();
-    for (std::size_t i = 1; i <= kKindCount; ++i)
-      m->emplace(ast_detail::kKindNames[i], static_cast<Kind>(i));
+    for (std::size_t i = 1; i <= kKindCount; ++i) m->emplace(ast_detail::kKindNames[i], static_cast<Kind>(i));
     return m;
   }();
   auto it = index->find(name);
@@ -460,7 +459,9 @@ Expression Expression::string_literal_owned(std::string&& text) {
 }
 Expression Expression::string_literal_cloned(const std::string& text) { return string_literal(text); }
 
-Expression Expression::identifier(std::string_view name) { return make<Kind::Identifier>(make_identifier(name)); }
+Expression Expression::identifier(std::string_view name) {
+  return make<Kind::Identifier>(make_identifier(name));
+}
 
 Expression Expression::column(std::string_view name) {
   Column c;

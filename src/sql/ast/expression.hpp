@@ -301,8 +301,7 @@ void payload_debug(Kind k, const void* p, DebugOut& o);
 // same four operations for every record and enum.
 template <typename T>
 inline constexpr bool kPlainValue =
-    std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> ||
-    std::is_same_v<T, Span>;
+    std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> || std::is_same_v<T, Span>;
 
 template <typename T, std::enable_if_t<kPlainValue<T>, int> = 0>
 inline void clone_val(const T& s, T& d, CloneWork&) {
