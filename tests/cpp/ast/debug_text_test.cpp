@@ -269,6 +269,7 @@ TEST(DebugText, TextEscapes) {
       {"\x01\x7f\x1b", "\"\\u{1}\\u{7f}\\u{1b}\""},
       {"caf\xC3\xA9", "\"caf\xC3\xA9\""},                   // U+00E9 as itself
       {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},         // an emoji as itself
+      {"\xF0\x9F\xAB\xA8", "\"\xF0\x9F\xAB\xA8\""},  // an emoji of a recent version as itself
       {"\xC2\xA0", "\"\\u{a0}\""},                          // no-break space
       {"\xE2\x80\x8B", "\"\\u{200b}\""},                    // zero-width space
       {"\xEF\xBB\xBF", "\"\\u{feff}\""},                    // byte order mark
