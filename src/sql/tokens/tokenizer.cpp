@@ -578,7 +578,7 @@ class Scanner {
 
   enum class Prefixed { No, Ok, Failed };
 
-  bool word() {
+  [[gnu::flatten]] bool word() {
     const char32_t c = chars_[current_];
     if (!is_name_char(c)) {
       advance();
