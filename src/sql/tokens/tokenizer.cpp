@@ -178,7 +178,8 @@ class Scanner {
 
   bool run() {
     if (size_ == 0) return true;
-    tokens.reserve(size_ / 5 + 4);
+    // Analytical SQL runs at about five characters a token; a quarter leaves room to spare.
+    tokens.reserve(size_ / 4 + 16);
     while (current_ < size_) {
       line_break_ = false;
       skip_trivia();
