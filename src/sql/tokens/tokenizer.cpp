@@ -179,7 +179,8 @@ class Scanner {
   bool run() {
     if (size_ == 0) return true;
     // Analytical SQL runs at about five characters a token; a quarter leaves room to spare.
-    tokens.reserve(size_ / 4 + 16);
+    // Capped, so that one huge literal does not reserve room for millions of tokens.
+    tokens.reserve(std::min<std::size_t>(size_ / 4 + 16, std::size_t{1} << 18));
     while (current_ < size_) {
       line_break_ = false;
       skip_trivia();
