@@ -1,0 +1,32 @@
+# The syntax tree's types and per-kind code are generated from nodes.def at build time.
+set(_ast_gen_root ${CMAKE_CURRENT_BINARY_DIR}/ast_gen)
+set(_ast_gen_dir ${_ast_gen_root}/sql/ast)
+set(_ast_outputs
+  ${_ast_gen_dir}/kinds_gen.hpp
+  ${_ast_gen_dir}/nodes_gen.hpp
+  ${_ast_gen_dir}/nodes_gen_0.cpp
+  ${_ast_gen_dir}/nodes_gen_1.cpp
+  ${_ast_gen_dir}/nodes_gen_2.cpp
+  ${_ast_gen_dir}/nodes_gen_3.cpp
+  ${_ast_gen_dir}/nodes_gen_4.cpp)
+add_custom_command(
+  OUTPUT ${_ast_outputs}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/astgen/astgen.py
+          ${CMAKE_CURRENT_SOURCE_DIR}/ast/nodes.def ${_ast_gen_dir}
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/astgen/astgen.py ${CMAKE_CURRENT_SOURCE_DIR}/ast/nodes.def
+  COMMENT "Generating the syntax tree code from nodes.def"
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${_ast_gen_dir}/unicode_tables_gen.inc
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/astgen/unicode_tables.py
+          ${_ast_gen_dir}/unicode_tables_gen.inc
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/astgen/unicode_tables.py
+  COMMENT "Generating the character tables of the debug text"
+  VERBATIM)
+add_custom_target(quorlane_ast_gen DEPENDS ${_ast_outputs} ${_ast_gen_dir}/unicode_tables_gen.inc)
+
+target_sources(quorlane_sql PRIVATE ${_ast_outputs} ${_ast_gen_dir}/unicode_tables_gen.inc)
+target_include_directories(quorlane_sql PUBLIC ${_ast_gen_root})
+# Every target that links the library may include the generated headers: make the
+# generation come before any of them compiles.
+add_dependencies(quorlane_sql quorlane_ast_gen)

@@ -1,0 +1,588 @@
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "sql/ast/ast.hpp"
+
+namespace vernatic {
+
+namespace {
+
+struct CodeRange {
+  char32_t first;
+  char32_t last;
+};
+#include "sql/ast/unicode_tables_gen.inc"
+
+template <std::size_t N>
+bool in_ranges(const CodeRange (&table)[N], char32_t c) {
+  const CodeRange* end = table + N;
+  const CodeRange* it =
+      std::upper_bound(table, end, c, [](char32_t v, const CodeRange& r) { return v < r.first; });
+  return it != table && c <= (it - 1)->last;
+}
+
+void append_unicode_escape(std::string& out, char32_t c) {
+  static const char digits[] = "0123456789abcdef";
+  char buf[8];
+  int n = 0;
+  do {
+    buf[n++] = digits[c & 0xF];
+    c >>= 4;
+  } while (c);
+  out += "\\u{";
+  while (n) out += buf[--n];
+  out += '}';
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Decodes one UTF-8 sequence at s[i]; a malformed sequence yields U+FFFD for its first byte.
+char32_t decode_utf8(std::string_view s, std::size_t& i) {
+  auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  }
+  int len = 0;
+  char32_t c = 0;
+  char32_t min = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, c = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, c = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, c = b0 & 0x07, min = 0x10000;
+  } else {
+    ++i;
+    return 0xFFFD;
+  }
+  if (i + len > s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  for (int k = 1; k < len; ++k) {
+    auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    c = (c << 6) | (b & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += len;
+  return c;
+}
+
+// The escape of one character inside a quoted text or character value; false when the
+// character stands for itself.
+bool escape_char(std::string& out, char32_t c, char quote) {
+  switch (c) {
+    case U'\t':
+      out += "\\t";
+      return true;
+    case U'\r':
+      out += "\\r";
+      return true;
+    case U'\n':
+      out += "\\n";
+      return true;
+    case U'\\':
+      out += "\\\\";
+      return true;
+    case U'\0':
+      out += "\\0";
+      return true;
+    default:
+      break;
+  }
+  if (c == static_cast<char32_t>(quote)) {
+    out += '\\';
+    out += quote;
+    return true;
+  }
+  if (c >= 0x20 && c < 0x7F) return false;
+  if (in_ranges(kGraphemeExtend, c) || in_ranges(kNotPrintable, c)) {
+    append_unicode_escape(out, c);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void append_debug_text(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t i = 0;
+  std::size_t run = 0;  // start of the current run of characters written as themselves
+  while (i < text.size()) {
+    std::size_t at = i;
+    char32_t c = decode_utf8(text, i);
+    std::string esc;
+    bool malformed = c == 0xFFFD && !(i - at == 3 && text.substr(at, 3) == "\xEF\xBF\xBD");
+    if (malformed || escape_char(esc, c, '"')) {
+      out.append(text.substr(run, at - run));
+      if (malformed) append_unicode_escape(esc, 0xFFFD);
+      out += esc;
+      run = i;
+    }
+  }
+  out.append(text.substr(run));
+  out += '"';
+}
+
+void append_debug_char(std::string& out, char32_t c) {
+  out += '\'';
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  if (!escape_char(out, c, '\'')) append_utf8(out, c);
+  out += '\'';
+}
+
+// ------------------------------------------------------------------ debug writer
+
+void DebugOut::put(std::string_view s) {
+  if (!pretty_) {
+    buf_.append(s);
+    return;
+  }
+  while (!s.empty()) {
+    std::size_t nl = s.find('\n');
+    std::string_view line = nl == std::string_view::npos ? s : s.substr(0, nl + 1);
+    if (line_start_) buf_.append(static_cast<std::size_t>(4 * level_), ' ');
+    buf_.append(line);
+    line_start_ = line.back() == '\n';
+    s.remove_prefix(line.size());
+  }
+}
+
+void DebugOut::flush() {
+  if (!buf_.empty()) {
+    out_.push_back(DebugPiece{std::move(buf_), nullptr, 0, false});
+    buf_.clear();
+  }
+}
+
+void DebugOut::node(const Expression& e) {
+  flush();
+  out_.push_back(DebugPiece{{}, &e, level_, line_start_});
+  // A node's text is never empty and never ends with a line break.
+  line_start_ = false;
+}
+
+void DebugOut::begin_struct(const char* name) {
+  put(name);
+  if (pretty_) {
+    put(" {\n");
+    ++level_;
+  } else {
+    put(" { ");
+  }
+  first_.push_back(true);
+}
+
+void DebugOut::field(const char* name) {
+  if (!pretty_ && !first_.back()) put(", ");
+  first_.back() = false;
+  put(name);
+  put(": ");
+}
+
+void DebugOut::end_struct() {
+  first_.pop_back();
+  if (pretty_) {
+    --level_;
+    put("}");
+  } else {
+    put(" }");
+  }
+}
+
+void DebugOut::begin_tuple(const char* name) {
+  put(name);
+  if (pretty_) {
+    put("(\n");
+    ++level_;
+  } else {
+    put("(");
+  }
+  first_.push_back(true);
+}
+
+void DebugOut::begin_item() {
+  if (!pretty_ && !first_.back()) put(", ");
+  first_.back() = false;
+}
+
+void DebugOut::end_tuple() {
+  first_.pop_back();
+  if (pretty_) --level_;
+  put(")");
+}
+
+void DebugOut::begin_list(bool nonempty) {
+  put("[");
+  if (pretty_ && nonempty) {
+    put("\n");
+    ++level_;
+  }
+  first_.push_back(true);
+}
+
+void DebugOut::end_list(bool nonempty) {
+  first_.pop_back();
+  if (pretty_ && nonempty) --level_;
+  put("]");
+}
+
+namespace {
+
+// The text of one node down to its children, which stay pending.
+void render_node_shallow(const Expression& e, DebugOut& o) {
+  Kind k = e.kind();
+  o.begin_tuple(e.kind_name());
+  o.begin_item();
+  const void* p = e.payload_ptr();
+  if (!p)
+    o.put(ast_detail::kPayloadNames[static_cast<std::size_t>(k)]);
+  else
+    ast_detail::payload_debug(k, p, o);
+  o.end_item();
+  o.end_tuple();
+}
+
+}  // namespace
+
+bool run_debug(std::vector<DebugPiece>& pieces, bool pretty, DebugSink& sink) {
+  std::vector<DebugPiece> stack;
+  stack.reserve(pieces.size());
+  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) stack.push_back(std::move(*it));
+  pieces.clear();
+  std::vector<DebugPiece> expanded;
+  while (!stack.empty()) {
+    DebugPiece piece = std::move(stack.back());
+    stack.pop_back();
+    if (!piece.node) {
+      if (!sink.write(piece.text)) return false;
+      continue;
+    }
+    expanded.clear();
+    DebugOut o(pretty, piece.level, piece.line_start, expanded);
+    render_node_shallow(*piece.node, o);
+    o.flush();
+    for (auto it = expanded.rbegin(); it != expanded.rend(); ++it) stack.push_back(std::move(*it));
+  }
+  return true;
+}
+
+void debug_val(const std::string& v, DebugOut& o) {
+  std::string s;
+  s.reserve(v.size() + 2);
+  append_debug_text(s, v);
+  o.put(s);
+}
+void debug_val(bool v, DebugOut& o) { o.put(v ? "true" : "false"); }
+void debug_val(char32_t v, DebugOut& o) {
+  std::string s;
+  append_debug_char(s, v);
+  o.put(s);
+}
+void debug_val(std::uint32_t v, DebugOut& o) { o.put(std::to_string(v)); }
+void debug_val(std::uint64_t v, DebugOut& o) { o.put(std::to_string(v)); }
+void debug_val(std::int32_t v, DebugOut& o) { o.put(std::to_string(v)); }
+void debug_val(std::int64_t v, DebugOut& o) { o.put(std::to_string(v)); }
+void debug_val(const Span& v, DebugOut& o) {
+  o.begin_struct("Span");
+  o.field("start");
+  debug_val(v.start, o);
+  o.end_field();
+  o.field("end");
+  debug_val(v.end, o);
+  o.end_field();
+  o.field("line");
+  debug_val(v.line, o);
+  o.end_field();
+  o.field("column");
+  debug_val(v.column, o);
+  o.end_field();
+  o.end_struct();
+}
+
+// ------------------------------------------------------------------ the node handle
+
+const char* kind_name(Kind k) noexcept {
+  auto i = static_cast<std::size_t>(k);
+  return i >= 1 && i <= kKindCount ? ast_detail::kKindNames[i] : "";
+}
+
+std::optional<Kind> kind_from_name(std::string_view name) noexcept {
+  static const auto* index = [] {
+    auto* m = new std::unordered_map<std::string_view, Kind>();
+    for (std::size_t i = 1; i <= kKindCount; ++i)
+      m->emplace(ast_detail::kKindNames[i], static_cast<Kind>(i));
+    return m;
+  }();
+  auto it = index->find(name);
+  if (it == index->end()) return std::nullopt;
+  return it->second;
+}
+
+const char* Expression::kind_name() const noexcept { return vernatic::kind_name(kind_); }
+
+Expression::Expression(Kind k) : p_(ast_detail::payload_new_default(k)), kind_(k) {}
+
+void take_val(Expression& e, TakeWork& w) {
+  if (e.p_) w.push_back(std::move(e));
+}
+
+void Expression::destroy_tree(Kind k, void* p) noexcept {
+  // Children are moved out of each payload before it is deleted, so that deleting it
+  // never recurses into a subtree.
+  TakeWork pending;
+  ast_detail::payload_take(k, p, pending);
+  ast_detail::payload_delete(k, p);
+  while (!pending.empty()) {
+    Expression e = std::move(pending.back());
+    pending.pop_back();
+    Kind ek = e.kind_;
+    void* ep = e.p_;
+    e.p_ = nullptr;
+    ast_detail::payload_take(ek, ep, pending);
+    ast_detail::payload_delete(ek, ep);
+  }
+}
+
+void drain_clone(CloneWork& w) {
+  while (!w.empty()) {
+    auto [s, d] = w.back();
+    w.pop_back();
+    d->release();
+    d->kind_ = s->kind_;
+    if (s->p_) d->p_ = ast_detail::payload_clone(s->kind_, s->p_, w);
+  }
+}
+
+bool drain_eq(EqWork& w) {
+  while (!w.empty()) {
+    auto [a, b] = w.back();
+    w.pop_back();
+    if (a->kind() != b->kind()) return false;
+    const void* pa = a->payload_ptr();
+    const void* pb = b->payload_ptr();
+    if (!pa || !pb) {
+      if (pa != pb) return false;
+      continue;
+    }
+    if (!ast_detail::payload_eq(a->kind(), pa, pb, w)) return false;
+  }
+  return true;
+}
+
+Expression Expression::clone() const {
+  Expression out;
+  CloneWork w;
+  w.emplace_back(this, &out);
+  drain_clone(w);
+  return out;
+}
+
+bool operator==(const Expression& a, const Expression& b) {
+  EqWork w;
+  w.emplace_back(&a, &b);
+  return drain_eq(w);
+}
+
+// ------------------------------------------------------------------ constructors
+
+Identifier make_identifier(std::string_view name) {
+  Identifier id;
+  id.name = std::string(name);
+  return id;
+}
+
+Identifier make_quoted_identifier(std::string_view name) {
+  Identifier id = make_identifier(name);
+  id.quoted = true;
+  return id;
+}
+
+Function make_function(std::string_view name, std::vector<Expression> args) {
+  Function f;
+  f.name = std::string(name);
+  f.args = std::move(args);
+  return f;
+}
+
+Expression Expression::integer_literal(std::int64_t value) {
+  // Through the unsigned magnitude, so that the most negative value has one too.
+  std::uint64_t mag = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::string text = std::to_string(mag);
+  if (value < 0) text.insert(text.begin(), '-');
+  return make<Kind::Literal>(Literal{Literal::Number{std::move(text)}});
+}
+
+Expression Expression::string_literal(std::string_view text) {
+  return make<Kind::Literal>(Literal{Literal::String{std::string(text)}});
+}
+Expression Expression::string_literal_owned(std::string&& text) {
+  return make<Kind::Literal>(Literal{Literal::String{std::move(text)}});
+}
+Expression Expression::string_literal_cloned(const std::string& text) { return string_literal(text); }
+
+Expression Expression::identifier(std::string_view name) { return make<Kind::Identifier>(make_identifier(name)); }
+
+Expression Expression::column(std::string_view name) {
+  Column c;
+  c.name = make_identifier(name);
+  return make<Kind::Column>(std::move(c));
+}
+Expression Expression::column_from_string(const std::string& name) { return column(name); }
+Expression Expression::column_owned(std::string&& name) {
+  Column c;
+  c.name.name = std::move(name);
+  return make<Kind::Column>(std::move(c));
+}
+
+Expression Expression::qualified_column(std::string_view table, std::string_view name) {
+  Column c;
+  c.name = make_identifier(name);
+  c.table = make_identifier(table);
+  return make<Kind::Column>(std::move(c));
+}
+
+Select Select::column(Expression e) && {
+  expressions.push_back(std::move(e));
+  return std::move(*this);
+}
+
+Select Select::from_(Expression e) && {
+  From f;
+  f.expressions.push_back(std::move(e));
+  from = std::move(f);
+  return std::move(*this);
+}
+
+Select Select::where_(Expression e) && {
+  Where w;
+  w.this_ = std::move(e);
+  where_clause = std::move(w);
+  return std::move(*this);
+}
+
+std::optional<PseudocolumnKind> pseudocolumn_kind_from_name(std::string_view name) {
+  // The names are ASCII: a name that upper-cases to one of them is ASCII apart from
+  // characters whose upper case is ASCII (U+0131 dotless i gives I, U+017F long s gives S).
+  std::string up;
+  std::size_t i = 0;
+  while (i < name.size()) {
+    char32_t c = decode_utf8(name, i);
+    if (c < 0x80) {
+      up += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    } else if (c == 0x131) {
+      up += 'I';
+    } else if (c == 0x17F) {
+      up += 'S';
+    } else {
+      return std::nullopt;
+    }
+  }
+  static const std::pair<const char*, PseudocolumnKind> names[] = {
+      {"ROWNUM", PseudocolumnKind::Rownum},      {"ROWID", PseudocolumnKind::Rowid},
+      {"LEVEL", PseudocolumnKind::Level},        {"SYSDATE", PseudocolumnKind::Sysdate},
+      {"OBJECT_ID", PseudocolumnKind::ObjectId}, {"OBJECT_VALUE", PseudocolumnKind::ObjectValue},
+  };
+  for (const auto& [n, k] : names)
+    if (up == n) return k;
+  return std::nullopt;
+}
+
+// ------------------------------------------------------------------ display text
+
+std::string identifier_text(const Identifier& id) {
+  if (!id.quoted) return id.name;
+  return '"' + id.name + '"';
+}
+
+std::string display_text(const Literal& lit) {
+  struct Visitor {
+    std::string operator()(const Literal::String& v) const { return "'" + v._0 + "'"; }
+    std::string operator()(const Literal::Number& v) const { return v._0; }
+    std::string operator()(const Literal::HexString& v) const { return "X'" + v._0 + "'"; }
+    std::string operator()(const Literal::HexNumber& v) const { return "0x" + v._0; }
+    std::string operator()(const Literal::BitString& v) const { return "B'" + v._0 + "'"; }
+    std::string operator()(const Literal::ByteString& v) const { return "b'" + v._0 + "'"; }
+    std::string operator()(const Literal::NationalString& v) const { return "N'" + v._0 + "'"; }
+    std::string operator()(const Literal::Date& v) const { return "DATE '" + v._0 + "'"; }
+    std::string operator()(const Literal::Time& v) const { return "TIME '" + v._0 + "'"; }
+    std::string operator()(const Literal::Timestamp& v) const { return "TIMESTAMP '" + v._0 + "'"; }
+    std::string operator()(const Literal::Datetime& v) const { return "DATETIME '" + v._0 + "'"; }
+    std::string operator()(const Literal::TripleQuotedString& v) const {
+      std::string q;
+      append_utf8(q, v._1);
+      return q + q + q + v._0 + q + q + q;
+    }
+    std::string operator()(const Literal::EscapeString& v) const { return "E'" + v._0 + "'"; }
+    std::string operator()(const Literal::DollarString& v) const { return "$$" + v._0 + "$$"; }
+    std::string operator()(const Literal::RawString& v) const { return "r'" + v._0 + "'"; }
+  };
+  return std::visit(Visitor{}, lit.v);
+}
+
+std::string display_text(const Expression& e) {
+  switch (e.kind()) {
+    case Kind::Literal:
+      return display_text(e.get<Kind::Literal>());
+    case Kind::Boolean:
+      return e.get<Kind::Boolean>().value ? "TRUE" : "FALSE";
+    case Kind::Null:
+      return "NULL";
+    case Kind::Identifier:
+      return identifier_text(e.get<Kind::Identifier>());
+    case Kind::Column: {
+      const Column& c = e.get<Kind::Column>();
+      if (c.table) return identifier_text(*c.table) + "." + identifier_text(c.name);
+      return identifier_text(c.name);
+    }
+    case Kind::Star:
+      return "*";
+    case Kind::Select:
+      return "SELECT ...";
+    default:
+      return debug_string(e);
+  }
+}
+
+bool write_display(const Expression& e, DebugSink& sink) {
+  switch (e.kind()) {
+    case Kind::Literal:
+    case Kind::Boolean:
+    case Kind::Null:
+    case Kind::Identifier:
+    case Kind::Column:
+    case Kind::Star:
+    case Kind::Select:
+      return sink.write(display_text(e));
+    default:
+      return write_debug(e, sink);
+  }
+}
+
+}  // namespace vernatic

@@ -1,0 +1,155 @@
+#include "sql/function_registry.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "sql/tokens/unicode.hpp"
+
+namespace vernatic::function_registry {
+
+namespace {
+
+#include "sql/function_registry_rows.inc"
+
+template <typename T>
+T built_or_die(Expected<T, std::string> r) {
+  if (!r) {
+    // The rows are program data: a duplicate is a defect of the build, not of the input.
+    std::fprintf(stderr, "%s\n", r.error().c_str());
+    std::abort();
+  }
+  return std::move(r).value();
+}
+
+const NameNumberMap& dispatch_map() {
+  static const NameNumberMap m =
+      built_or_die(build_name_number_map(kDispatchRows, "duplicate parser dispatch spec '{}'"));
+  return m;
+}
+
+const NameNumberMap& family_map() {
+  static const NameNumberMap m =
+      built_or_die(build_name_number_map(kFamilyRows, "duplicate typed dispatch group name '{}'"));
+  return m;
+}
+
+const std::unordered_map<std::string_view, const TypedFunctionSpec*>& typed_map() {
+  static const auto m = built_or_die(build_typed_map(kTypedRows));
+  return m;
+}
+
+const std::unordered_map<std::string_view, std::string_view>& alias_map() {
+  static const auto m = built_or_die(build_alias_map(kTypedRows));
+  return m;
+}
+
+const std::unordered_map<std::string_view, FunctionTraits>& traits_map() {
+  static const auto m = [] {
+    std::unordered_map<std::string_view, FunctionTraits> r;
+    for (auto name : kNoParenNames) r.emplace(name, FunctionTraits{name, true, false});
+    for (auto name : kAggregateNames) {
+      auto [it, inserted] = r.emplace(name, FunctionTraits{name, false, true});
+      if (!inserted) it->second.aggregate = true;
+    }
+    return r;
+  }();
+  return m;
+}
+
+using NameSet = std::unordered_set<std::string_view>;
+
+const NameSet& no_paren_set() {
+  static const NameSet s = [] {
+    NameSet r;
+    for (const auto& [name, t] : traits_map())
+      if (t.no_paren) r.insert(name);
+    return r;
+  }();
+  return s;
+}
+
+const NameSet& aggregate_set() {
+  static const NameSet s = [] {
+    NameSet r;
+    for (const auto& [name, t] : traits_map())
+      if (t.aggregate) r.insert(name);
+    return r;
+  }();
+  return s;
+}
+
+}  // namespace
+
+Expected<NameNumberMap, std::string> build_name_number_map(std::span<const NameNumberRow> rows,
+                                                           std::string_view duplicate_message) {
+  NameNumberMap m;
+  m.reserve(rows.size());
+  for (const auto& row : rows)
+    if (!m.emplace(row.name, row.number).second)
+      return unexpected(fmt::format(fmt::runtime(duplicate_message), row.name));
+  return m;
+}
+
+Expected<std::unordered_map<std::string_view, const TypedFunctionSpec*>, std::string> build_typed_map(
+    std::span<const TypedFunctionSpec> rows) {
+  std::unordered_map<std::string_view, const TypedFunctionSpec*> m;
+  m.reserve(rows.size());
+  for (const auto& row : rows)
+    if (!m.emplace(row.canonical_name, &row).second)
+      return unexpected(fmt::format("duplicate canonical typed function spec '{}'", row.canonical_name));
+  return m;
+}
+
+Expected<std::unordered_map<std::string_view, std::string_view>, std::string> build_alias_map(
+    std::span<const TypedFunctionSpec> rows) {
+  std::unordered_map<std::string_view, std::string_view> m;
+  for (const auto& row : rows)
+    for (auto alias : row.aliases)
+      if (!m.emplace(alias, row.canonical_name).second)
+        return unexpected(fmt::format("duplicate typed function alias '{}'", alias));
+  return m;
+}
+
+std::optional<std::uint8_t> parser_dispatch_spec(std::string_view name) {
+  const auto& m = dispatch_map();
+  auto it = m.find(name);
+  return it == m.end() ? std::nullopt : std::optional<std::uint8_t>(it->second);
+}
+
+const TypedFunctionSpec* typed_function_spec(std::string_view canonical_name) {
+  const auto& m = typed_map();
+  auto it = m.find(canonical_name);
+  return it == m.end() ? nullptr : it->second;
+}
+
+std::string_view canonical_typed_function(std::string_view name) {
+  const auto& aliases = alias_map();
+  if (auto it = aliases.find(name); it != aliases.end()) {
+    if (const auto* spec = typed_function_spec(it->second)) return spec->canonical_name;
+  }
+  if (const auto* spec = typed_function_spec(name)) return spec->canonical_name;
+  return name;
+}
+
+std::optional<std::uint8_t> typed_dispatch_group(std::string_view name) {
+  const auto& m = family_map();
+  auto it = m.find(name);
+  return it == m.end() ? std::nullopt : std::optional<std::uint8_t>(it->second);
+}
+
+const FunctionTraits* function_traits(std::string_view name) {
+  const auto& m = traits_map();
+  auto it = m.find(name);
+  return it == m.end() ? nullptr : &it->second;
+}
+
+bool is_no_paren_function(std::string_view name) { return no_paren_set().count(name) != 0; }
+
+bool is_aggregate_function(std::string_view name) {
+  return aggregate_set().count(unicode::to_upper_for_ascii_lookup(name)) != 0;
+}
+
+}  // namespace vernatic::function_registry

@@ -1,0 +1,1138 @@
+#include "sql/tokens/tokenizer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "sql/tokens/unicode.hpp"
+
+namespace vernatic {
+
+namespace {
+
+// A position past the end of the input reads as this, which equals no character.
+constexpr char32_t kNone = 0x110000;
+
+constexpr bool is_digit(char32_t c) { return c - U'0' < 10u; }
+constexpr bool is_ascii_alpha(char32_t c) { return c < 128 && ((c | 32) - U'a') < 26u; }
+constexpr bool is_ascii_alnum(char32_t c) { return is_digit(c) || is_ascii_alpha(c); }
+constexpr bool is_hex(char32_t c) { return is_digit(c) || (c < 128 && ((c | 32) - U'a') < 6u); }
+constexpr char32_t ascii_lower(char32_t c) { return c - U'A' < 26u ? c + 32 : c; }
+constexpr char32_t ascii_upper(char32_t c) { return c - U'a' < 26u ? c - 32 : c; }
+
+inline bool is_alnum_any(char32_t c) { return c < 128 ? is_ascii_alnum(c) : unicode::is_alphanumeric(c); }
+
+// Letters, digits, underscores and Unicode letters and numbers: what continues a name.
+inline bool is_name_char(char32_t c) { return c == U'_' || is_alnum_any(c); }
+
+inline bool is_extra_space(char32_t c) {
+  return c == 0x00A0 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000 || c == 0xFEFF;
+}
+
+// ASCII characters that continue a word ('#' is decided by what follows it).
+constexpr std::array<bool, 128> kWordChar = [] {
+  std::array<bool, 128> t{};
+  for (int c = 0; c < 128; ++c)
+    t[static_cast<std::size_t>(c)] = is_ascii_alnum(static_cast<char32_t>(c)) || c == '_' || c == '$' || c == '@';
+  return t;
+}();
+
+bool eq_ci(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_upper(static_cast<unsigned char>(a[i])) != ascii_upper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+bool all_ascii(std::string_view s) {
+  const char* p = s.data();
+  std::size_t n = s.size(), i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ull) return false;
+  }
+  for (; i < n; ++i)
+    if (static_cast<unsigned char>(p[i]) & 0x80) return false;
+  return true;
+}
+
+struct Op {
+  std::u32string_view text;
+  TokenType type;
+};
+
+// Three- and four-character operators and the two-character ones that must be tried among
+// them, in the order they are tried.
+constexpr Op kLongOps[] = {
+    {U"-|-", TokenType::Adjacent},     {U"||/", TokenType::DPipeSlash},   {U"#>>", TokenType::DHashArrow},
+    {U"->>", TokenType::DArrow},       {U"<=>", TokenType::NullsafeEq},   {U"<->", TokenType::LrArrow},
+    {U"<@", TokenType::LtAt},          {U"@>", TokenType::AtGt},          {U"~~~", TokenType::Glob},
+    {U"~~*", TokenType::ILike},        {U"!~~*", TokenType::NotILike},    {U"!~~", TokenType::NotLike},
+    {U"!~*", TokenType::NotIRLike},    {U"!:>", TokenType::NColonGt},     {U"?::", TokenType::QDColon},
+    {U"!~", TokenType::NotRLike},      {U"~~", TokenType::Like},          {U"~*", TokenType::IRLike},
+    {U"::$", TokenType::DColonDollar}, {U"::%", TokenType::DColonPercent}, {U"::?", TokenType::DColonQMark},
+};
+
+std::optional<TokenType> two_char_op(char32_t c, char32_t c1) {
+  using T = TokenType;
+  switch (c) {
+    case U'!':
+      if (c1 == U'=') return T::Neq;
+      break;
+    case U'#':
+      if (c1 == U'-') return T::HashDash;
+      if (c1 == U'>') return T::HashArrow;
+      break;
+    case U'&':
+      if (c1 == U'&') return T::DAmp;
+      if (c1 == U'<') return T::AmpLt;
+      if (c1 == U'>') return T::AmpGt;
+      break;
+    case U'*':
+      if (c1 == U'*') return T::DStar;
+      break;
+    case U'-':
+      if (c1 == U'>') return T::Arrow;
+      break;
+    case U'.':
+      if (c1 == U':') return T::DotColon;
+      break;
+    case U':':
+      if (c1 == U':') return T::DColon;
+      if (c1 == U'=') return T::ColonEq;
+      if (c1 == U'>') return T::ColonGt;
+      break;
+    case U'<':
+      if (c1 == U'<') return T::LtLt;
+      if (c1 == U'=') return T::Lte;
+      if (c1 == U'>') return T::Neq;
+      break;
+    case U'=':
+      if (c1 == U'=') return T::Eq;
+      if (c1 == U'>') return T::FArrow;
+      break;
+    case U'>':
+      if (c1 == U'=') return T::Gte;
+      if (c1 == U'>') return T::GtGt;
+      break;
+    case U'?':
+      if (c1 == U'&') return T::QMarkAmp;
+      if (c1 == U'?') return T::DQMark;
+      if (c1 == U'|') return T::QMarkPipe;
+      break;
+    case U'@':
+      if (c1 == U'@') return T::AtAt;
+      break;
+    case U'^':
+      if (c1 == U'=') return T::Neq;
+      if (c1 == U'@') return T::CaretAt;
+      break;
+    case U'|':
+      if (c1 == U'|') return T::DPipe;
+      if (c1 == U'/') return T::PipeSlash;
+      if (c1 == U'>') return T::PipeGt;
+      break;
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+// The scanner over the input's characters: bytes when the input is all ASCII (a character
+// index is then a byte index), decoded code points otherwise.
+template <typename Ch>
+class Scanner {
+ public:
+  Scanner(const TokenizerConfig& cfg, std::string_view input, const Ch* chars, std::size_t size,
+          const std::size_t* offsets)
+      : cfg_(cfg), input_(input), chars_(chars), size_(size), offsets_(offsets) {
+    backslash_esc_ = std::find(cfg.escape_chars.begin(), cfg.escape_chars.end(), U'\\') != cfg.escape_chars.end();
+    drop_esc_ = !cfg.escape_drop_chars.empty();
+    triple_dq_ = cfg.quotes.count("\"\"\"") != 0;
+    triple_sq_ = cfg.quotes.count("'''") != 0;
+    dq_key_ = cfg.quotes.count("\"") != 0;
+    dq_string_ = dq_key_ && cfg.identifiers.count(U'"') == 0;
+    ident_ascii_.fill(kNone);
+    for (const auto& [open, close] : cfg.identifiers) {
+      if (open < 128)
+        ident_ascii_[open] = close;
+      else
+        ident_other_ = true;
+    }
+    slash_comments_ = cfg.comments.count("//") != 0;
+  }
+
+  bool run() {
+    if (size_ == 0) return true;
+    tokens.reserve(size_ / 5 + 4);
+    while (current_ < size_) {
+      line_break_ = false;
+      skip_trivia();
+      if (current_ >= size_) break;
+      start_ = current_;
+      if (!scan_token()) return false;
+      if (cfg_.format_raw_data) raw_data_rule();
+    }
+    if (!pending_.empty() && !tokens.empty()) {
+      auto& trailing = tokens.back().trailing_comments;
+      for (auto& c : pending_) trailing.push_back(std::move(c));
+      pending_.clear();
+    }
+    return true;
+  }
+
+  std::vector<Token> tokens;
+  std::optional<Error> error;
+
+ private:
+  char32_t at(std::size_t i) const { return i < size_ ? static_cast<char32_t>(chars_[i]) : kNone; }
+  char32_t peek(std::size_t k = 0) const { return at(current_ + k); }
+
+  void advance() {
+    if (chars_[current_] == '\n') {
+      ++line_;
+      column_ = 1;
+    } else {
+      ++column_;
+    }
+    ++current_;
+  }
+  void advance_to(std::size_t i) {
+    while (current_ < i) advance();
+  }
+  // For runs known to hold no line feed.
+  void skip_flat(std::size_t i) {
+    column_ += i - current_;
+    current_ = i;
+  }
+
+  std::string_view slice(std::size_t a, std::size_t b) const {
+    if (offsets_ == nullptr) return input_.substr(a, b - a);
+    return input_.substr(offsets_[a], offsets_[b] - offsets_[a]);
+  }
+
+  void push(TokenType type, std::string text) {
+    Token& tok = tokens.emplace_back();
+    tok.text = std::move(text);
+    tok.token_type = type;
+    tok.span = Span{start_, current_, line_, column_};
+    if (!pending_.empty()) {
+      tok.leading_comments = std::move(pending_);
+      pending_.clear();
+    }
+  }
+  void push(TokenType type, std::string_view text) { push(type, std::string(text)); }
+
+  bool fail(std::string message) {
+    error = Error::tokenize(line_, column_, start_, current_, std::move(message));
+    return false;
+  }
+  // Unterminated forms report the end of the input.
+  bool fail_at_end(const char* message) {
+    advance_to(size_);
+    return fail(message);
+  }
+
+  std::size_t find_char(std::size_t from, char32_t c) const {
+    for (std::size_t i = from; i < size_; ++i)
+      if (static_cast<char32_t>(chars_[i]) == c) return i;
+    return size_;
+  }
+
+  // ---- white space and comments ----
+
+  void attach_comment(std::string text) {
+    if (!line_break_ && !tokens.empty())
+      tokens.back().trailing_comments.push_back(std::move(text));
+    else
+      pending_.push_back(std::move(text));
+  }
+  void attach_hash_comment(std::string text) {
+    if (!tokens.empty())
+      tokens.back().trailing_comments.push_back(std::move(text));
+    else
+      pending_.push_back(std::move(text));
+  }
+
+  // A comment to the end of the line whose text starts at from.
+  void line_comment(std::size_t from, bool hash_style) {
+    const std::size_t nl = find_char(from, U'\n');
+    std::string_view text = slice(from, nl);
+    skip_flat(nl);
+    if (hash_style) {
+      attach_hash_comment(std::string(unicode::trim(text)));
+    } else {
+      attach_comment(std::string(text));
+      line_break_ = true;
+    }
+  }
+
+  bool slash_comment_allowed() const {
+    std::size_t k = current_;
+    while (k > 0 && (chars_[k - 1] == ' ' || chars_[k - 1] == '\t')) --k;
+    if (k == 0) return true;
+    const auto prev = chars_[k - 1];
+    return prev != '/' && prev != ':';
+  }
+
+  // Returns false when the comment runs to the end of the input (it is then dropped).
+  bool block_comment() {
+    std::size_t i = current_ + 2;
+    int depth = 1;
+    const bool nest = cfg_.nest_block_comments;
+    while (i < size_) {
+      const auto ch = chars_[i];
+      if (ch == '*' && at(i + 1) == U'/') {
+        i += 2;
+        if (--depth == 0) {
+          std::string text(slice(current_, i));
+          advance_to(i);
+          attach_comment(std::move(text));
+          return true;
+        }
+      } else if (nest && ch == '/' && at(i + 1) == U'*') {
+        ++depth;
+        i += 2;
+      } else {
+        ++i;
+      }
+    }
+    advance_to(size_);
+    return false;
+  }
+
+  void skip_trivia() {
+    while (current_ < size_) {
+      const char32_t c = chars_[current_];
+      switch (c) {
+        case U' ':
+        case U'\t':
+        case U'\r':
+          ++current_;
+          ++column_;
+          continue;
+        case U'\n':
+          ++current_;
+          ++line_;
+          column_ = 1;
+          line_break_ = true;
+          continue;
+        case U'#':
+          if (cfg_.hash_comments) {
+            line_comment(current_ + 1, true);
+            continue;
+          }
+          return;
+        case U'-':
+          if (peek(1) == U'-') {
+            line_comment(current_ + 2, false);
+            continue;
+          }
+          return;
+        case U'/': {
+          const char32_t c1 = peek(1);
+          if (c1 == U'/') {
+            if (cfg_.hash_comments) {
+              line_comment(current_ + 2, true);
+              continue;
+            }
+            if (slash_comments_ && slash_comment_allowed()) {
+              line_comment(current_ + 2, false);
+              continue;
+            }
+            return;
+          }
+          if (c1 == U'*') {
+            if (peek(2) == U'+') return;
+            if (!block_comment()) return;
+            continue;
+          }
+          return;
+        }
+        default:
+          if (c >= 0x80 && is_extra_space(c)) {
+            ++current_;
+            ++column_;
+            continue;
+          }
+          return;
+      }
+    }
+  }
+
+  // ---- dispatch ----
+
+  bool scan_token() {
+    const char32_t c = chars_[current_];
+    const char32_t c1 = peek(1);
+    const char32_t c2 = peek(2);
+
+    if (c == U'"') {
+      if (triple_dq_ && c1 == U'"' && c2 == U'"') return triple_quoted(U'"');
+      if (dq_string_) return quoted_string(U'"');
+    } else if (c == U'\'') {
+      if (triple_sq_ && c1 == U'\'' && c2 == U'\'') return triple_quoted(U'\'');
+      return quoted_string(U'\'');
+    }
+    if (c < 128) {
+      if (ident_ascii_[c] != kNone) return quoted_identifier(ident_ascii_[c]);
+    } else if (ident_other_) {
+      auto it = cfg_.identifiers.find(c);
+      if (it != cfg_.identifiers.end()) return quoted_identifier(it->second);
+    }
+    if (is_digit(c)) {
+      if (cfg_.hex_literals && c == U'0' && (c1 == U'x' || c1 == U'X')) return hex_literal();
+      return number_from(current_);
+    }
+    if (c == U'.' && is_digit(c1)) {
+      bool starts_number = true;
+      if (current_ > 0) {
+        const char32_t prev = chars_[current_ - 1];
+        if (is_alnum_any(prev) || prev == U'"' || prev == U')' || prev == U'.' || prev == U']' || prev == U'_' ||
+            prev == U'`')
+          starts_number = false;
+      }
+      if (starts_number) return number_from_point();
+    }
+    if (c == U'/' && c1 == U'*' && c2 == U'+') return hint();
+
+    if (c < 128) {
+      switch (c) {
+        case U'-':
+        case U'|':
+        case U'#':
+        case U'<':
+        case U'@':
+        case U'~':
+        case U'!':
+        case U'?':
+        case U':':
+          for (const Op& op : kLongOps) {
+            if (op.text[0] != c) continue;
+            bool match = true;
+            for (std::size_t k = 1; k < op.text.size(); ++k)
+              if (peek(k) != op.text[k]) {
+                match = false;
+                break;
+              }
+            if (match) {
+              skip_flat(current_ + op.text.size());
+              push(op.type, slice(start_, current_));
+              return true;
+            }
+          }
+          break;
+        default:
+          break;
+      }
+      if (auto t = two_char_op(c, c1)) {
+        skip_flat(current_ + 2);
+        push(*t, slice(start_, current_));
+        return true;
+      }
+      if ((c == U'#' || c == U'@') && (is_alnum_any(c1) || c1 == U'#' || c1 == U'_')) return variable();
+      if (c == U'$') return dollar();
+      const auto single = cfg_.single_char_tokens.ascii_table()[c];
+      if (single != CharTokenMap::kNone) {
+        skip_flat(current_ + 1);
+        push(static_cast<TokenType>(single), slice(start_, current_));
+        return true;
+      }
+    } else {
+      if (auto t = cfg_.single_char_tokens.find(c)) {
+        skip_flat(current_ + 1);
+        push(*t, slice(start_, current_));
+        return true;
+      }
+      if (c == 0x2044 || c == 0x2212) {
+        skip_flat(current_ + 1);
+        push(c == 0x2044 ? TokenType::Slash : TokenType::Dash, slice(start_, current_));
+        return true;
+      }
+      if (c == 0x2018 || c == 0x2019) return curly(false);
+      if (c == 0x201C || c == 0x201D) return curly(true);
+    }
+    return word();
+  }
+
+  // ---- variables, parameters and dollar forms ----
+
+  bool variable() {
+    std::size_t i = current_ + 1;
+    if (chars_[current_] == '#' && at(i) == U'#') ++i;
+    for (;; ++i) {
+      const char32_t d = at(i);
+      if (d == kNone) break;
+      if (d < 128 ? (kWordChar[d] || d == U'#') : unicode::is_alphanumeric(d)) continue;
+      break;
+    }
+    skip_flat(i);
+    push(TokenType::Var, slice(start_, current_));
+    return true;
+  }
+
+  bool dollar() {
+    const char32_t c1 = peek(1);
+    if (c1 != kNone && (is_ascii_alnum(c1) || c1 == U'_' || c1 >= 0x80)) {
+      if (tagged_dollar()) return true;
+      if (cfg_.dollar_variables) return dollar_variable();
+    } else if (c1 == U'$') {
+      return untagged_dollar();
+    }
+    if (is_digit(c1)) {
+      std::size_t i = current_ + 1;
+      while (is_digit(at(i))) ++i;
+      skip_flat(i);
+      push(TokenType::Parameter, slice(start_ + 1, current_));
+      return true;
+    }
+    if (cfg_.dollar_variables) return dollar_variable();
+    skip_flat(current_ + 1);
+    push(TokenType::Dollar, slice(start_, current_));
+    return true;
+  }
+
+  bool dollar_variable() {
+    std::size_t i = current_ + 1;
+    for (;; ++i) {
+      const char32_t d = at(i);
+      if (d == kNone) break;
+      if (d < 128 ? (is_ascii_alnum(d) || d == U'_' || d == U'$') : unicode::is_alphanumeric(d)) continue;
+      break;
+    }
+    skip_flat(i);
+    push(TokenType::Var, slice(start_, current_));
+    return true;
+  }
+
+  static bool is_tag_char(char32_t d) { return d != kNone && (is_ascii_alnum(d) || d == U'_' || d >= 0x80); }
+
+  // Every place where "$tag$" stands, by tag. Built on the first tagged attempt so that a
+  // script full of unclosed tags is still read in linear time.
+  void build_dollar_index() {
+    dollar_index_built_ = true;
+    for (std::size_t p = 0; p < size_; ++p) {
+      if (chars_[p] != '$') continue;
+      std::size_t r = p + 1;
+      while (r < size_ && is_tag_char(chars_[r])) ++r;
+      if (r > p + 1 && r < size_ && chars_[r] == '$') dollar_index_[slice(p + 1, r)].push_back(p);
+    }
+  }
+
+  bool tagged_dollar() {
+    std::size_t r = current_ + 1;
+    while (r < size_ && is_tag_char(chars_[r])) ++r;
+    if (r >= size_ || chars_[r] != '$') return false;
+    if (!dollar_index_built_) build_dollar_index();
+    const std::string_view tag = slice(current_ + 1, r);
+    const std::size_t body_start = r + 1;
+    auto it = dollar_index_.find(tag);
+    if (it == dollar_index_.end()) return false;
+    const auto& pos = it->second;
+    auto close = std::lower_bound(pos.begin(), pos.end(), body_start);
+    if (close == pos.end()) return false;
+    const std::size_t body_end = *close;
+    std::string text;
+    text.reserve(tag.size() + 1 + (body_end - body_start));
+    text.append(tag);
+    text.push_back('\0');
+    text.append(slice(body_start, body_end));
+    advance_to(body_end + (r - current_) + 1);
+    push(TokenType::DollarString, std::move(text));
+    return true;
+  }
+
+  bool untagged_dollar() {
+    const std::size_t body_start = current_ + 2;
+    std::size_t p = body_start;
+    while (p + 1 < size_ && !(chars_[p] == '$' && chars_[p + 1] == '$')) ++p;
+    if (p + 1 >= size_) {
+      std::string text(slice(body_start, size_));
+      advance_to(size_);
+      push(TokenType::DollarString, std::move(text));
+      return true;
+    }
+    std::string text(slice(body_start, p));
+    advance_to(p + 2);
+    push(TokenType::DollarString, std::move(text));
+    return true;
+  }
+
+  // ---- hints ----
+
+  bool hint() {
+    std::size_t p = current_ + 3;
+    while (p + 1 < size_ && !(chars_[p] == '*' && chars_[p + 1] == '/')) ++p;
+    if (p + 1 >= size_) return fail_at_end("Unterminated hint comment");
+    std::string text(unicode::trim(slice(current_ + 3, p)));
+    advance_to(p + 2);
+    push(TokenType::Hint, std::move(text));
+    return true;
+  }
+
+  // ---- words ----
+
+  enum class Prefixed { No, Ok, Failed };
+
+  bool word() {
+    const char32_t c = chars_[current_];
+    if (!is_name_char(c)) {
+      advance();
+      std::string ch;
+      unicode::append_utf8(ch, c);
+      return fail(fmt::format("Unexpected character: '{}'", ch));
+    }
+    std::size_t i = current_ + 1;
+    for (; i < size_; ++i) {
+      const char32_t d = chars_[i];
+      if (d < 128) {
+        if (kWordChar[d]) continue;
+        if (d == '#') {
+          const char32_t n = at(i + 1);
+          if (n == U'-' || n == U'>') break;
+          continue;
+        }
+        break;
+      }
+      if (!unicode::is_alphanumeric(d)) break;
+    }
+    skip_flat(i);
+    const std::string_view text = slice(start_, current_);
+    const std::size_t length = current_ - start_;
+    if (length == 3 && peek() == U'=' && eq_ci(text, "NOT")) {
+      skip_flat(current_ + 1);
+      push(TokenType::Neq, slice(start_, current_));
+      return true;
+    }
+    if (length == 1 && c < 128) {
+      const char32_t q = peek();
+      if (q == U'\'' || q == U'"' || q == U'&') {
+        switch (prefixed(c, q)) {
+          case Prefixed::Ok:
+            return true;
+          case Prefixed::Failed:
+            return false;
+          case Prefixed::No:
+            break;
+        }
+      }
+    }
+    TokenType type = TokenType::Var;
+    if (text.size() <= 128)
+      if (auto kw = cfg_.keywords.find_folded(text)) type = *kw;
+    push(type, text);
+    return true;
+  }
+
+  static Prefixed result(bool ok) { return ok ? Prefixed::Ok : Prefixed::Failed; }
+
+  Prefixed prefixed(char32_t letter, char32_t q) {
+    const bool apos = q == U'\'';
+    const bool dq = q == U'"' && dq_key_;
+    switch (ascii_lower(letter)) {
+      case U'r':
+        if (apos || q == U'"') return result(raw_string(q));
+        break;
+      case U'b':
+        if (dq) return result(dq_prefix_body(TokenType::ByteString));
+        if (apos)
+          return result(sq_prefix_body(cfg_.b_prefix_bytes ? TokenType::ByteString : TokenType::BitString,
+                                       backslash_esc_, {}));
+        break;
+      case U'e':
+        if (apos || dq) return result(sq_prefix_body(TokenType::EscapeString, true, letter == U'E' ? "E:" : "e:"));
+        break;
+      case U'n':
+        if (dq) return result(dq_prefix_body(TokenType::NationalString));
+        if (apos) return result(sq_prefix_body(TokenType::NationalString, backslash_esc_, {}));
+        break;
+      case U'x':
+        if (dq) return result(dq_prefix_body(TokenType::HexString));
+        if (apos) return result(sq_prefix_body(TokenType::HexString, backslash_esc_, {}));
+        break;
+      case U'u':
+        if (q == U'&' && peek(1) == U'\'') {
+          advance();
+          return result(sq_prefix_body(TokenType::UnicodeString, backslash_esc_, {}));
+        }
+        break;
+      default:
+        break;
+    }
+    return Prefixed::No;
+  }
+
+  // ---- literal scanners ----
+
+  // The escape decoding of plain quoted strings, for the backslash at current.
+  void decode_escape(std::string& out) {
+    const char32_t e = chars_[current_ + 1];
+    const std::size_t e_at = current_ + 1;
+    advance();
+    advance();
+    switch (e) {
+      case U'"':
+      case U'\'':
+      case U'%':
+      case U'_':
+      case U'\\':
+        out.push_back(static_cast<char>(e));
+        return;
+      case U'0':
+        out.push_back('\0');
+        return;
+      case U'Z':
+        out.push_back('\x1A');
+        return;
+      case U'a':
+        out.push_back('\a');
+        return;
+      case U'b':
+        out.push_back('\b');
+        return;
+      case U'f':
+        out.push_back('\f');
+        return;
+      case U'n':
+        out.push_back('\n');
+        return;
+      case U'r':
+        out.push_back('\r');
+        return;
+      case U't':
+        out.push_back('\t');
+        return;
+      case U'v':
+        out.push_back('\v');
+        return;
+      case U'x': {
+        const char32_t h1 = peek(), h2 = peek(1);
+        if (is_hex(h1) && is_hex(h2)) {
+          const auto v = static_cast<char32_t>(hex_value(h1) * 16 + hex_value(h2));
+          unicode::append_utf8(out, v);
+          advance();
+          advance();
+        } else {
+          out += "\\x";
+          if (is_hex(h1)) {
+            out.push_back(static_cast<char>(h1));
+            advance();
+          }
+        }
+        return;
+      }
+      default:
+        if (!drop_esc_) out.push_back('\\');
+        out.append(slice(e_at, e_at + 1));
+        return;
+    }
+  }
+
+  static int hex_value(char32_t h) { return is_digit(h) ? static_cast<int>(h - U'0') : static_cast<int>((h | 32) - U'a' + 10); }
+
+  bool quoted_string(char32_t q) {
+    const char* unterminated = q == U'\'' ? "Unterminated string" : "Unterminated double-quoted string";
+    advance();
+    std::string out;
+    const bool esc = backslash_esc_;
+    for (;;) {
+      std::size_t i = current_;
+      while (i < size_ && chars_[i] != q && !(esc && chars_[i] == '\\')) ++i;
+      out.append(slice(current_, i));
+      advance_to(i);
+      if (i >= size_) return fail(unterminated);
+      if (chars_[i] == q) {
+        if (at(i + 1) == q) {
+          out.push_back(static_cast<char>(q));
+          advance();
+          advance();
+          continue;
+        }
+        advance();
+        push(TokenType::String, std::move(out));
+        return true;
+      }
+      // A backslash escape; one at the very end leaves the string open.
+      if (i + 1 >= size_) return fail_at_end(unterminated);
+      decode_escape(out);
+    }
+  }
+
+  // Finds three consecutive q at or after from.
+  std::size_t find_triple(std::size_t from, char32_t q) const {
+    for (std::size_t p = from; p + 2 < size_; ++p)
+      if (chars_[p] == q && chars_[p + 1] == q && chars_[p + 2] == q) return p;
+    return size_;
+  }
+
+  bool triple_quoted(char32_t q) {
+    const std::size_t body = current_ + 3;
+    const std::size_t p = find_triple(body, q);
+    if (p >= size_) return fail_at_end("Unterminated triple-quoted string");
+    std::string text(slice(body, p));
+    advance_to(p + 3);
+    push(q == U'"' ? TokenType::TripleDoubleQuotedString : TokenType::TripleSingleQuotedString, std::move(text));
+    return true;
+  }
+
+  bool quoted_identifier(char32_t close) {
+    advance();
+    std::string out;
+    for (;;) {
+      const std::size_t p = find_char(current_, close);
+      out.append(slice(current_, p));
+      advance_to(p);
+      if (p >= size_) return fail("Unterminated identifier");
+      if (at(p + 1) == close) {
+        out.append(slice(p, p + 1));
+        advance();
+        advance();
+        continue;
+      }
+      advance();
+      push(TokenType::QuotedIdentifier, std::move(out));
+      return true;
+    }
+  }
+
+  bool curly(bool identifier) {
+    advance();
+    std::size_t p = current_;
+    if (identifier) {
+      while (p < size_ && chars_[p] != '"' && chars_[p] != 0x201D) ++p;
+    } else {
+      while (p < size_ && chars_[p] != 0x2019) ++p;
+    }
+    std::string text(slice(current_, p));
+    advance_to(p < size_ ? p + 1 : p);
+    push(identifier ? TokenType::QuotedIdentifier : TokenType::String, std::move(text));
+    return true;
+  }
+
+  std::size_t digits(std::size_t i) const {
+    for (;;) {
+      const char32_t d = at(i);
+      if (is_digit(d) || (d == U'_' && is_digit(at(i + 1))))
+        ++i;
+      else
+        return i;
+    }
+  }
+  std::size_t exponent(std::size_t i) const {
+    if (at(i) == U'e' || at(i) == U'E') {
+      ++i;
+      if (at(i) == U'+' || at(i) == U'-') ++i;
+      i = digits(i);
+    }
+    return i;
+  }
+
+  std::string number_text(std::size_t a, std::size_t b) const {
+    std::string text(slice(a, b));
+    if (cfg_.underscore_digit_separators) text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
+    return text;
+  }
+
+  // The suffix key for chars i..i+n, ASCII letters upper-cased.
+  std::string suffix_key(std::size_t i, std::size_t n) const {
+    std::string key;
+    for (std::size_t k = 0; k < n; ++k) unicode::append_utf8(key, ascii_upper(chars_[i + k]));
+    return key;
+  }
+
+  bool number_from(std::size_t i) {
+    i = digits(i);
+    if (at(i) == U'.') {
+      if (i + 1 == size_) {
+        ++i;
+      } else if (at(i + 1) != U'.') {
+        i = digits(i + 1);
+      }
+    }
+    i = exponent(i);
+    skip_flat(i);
+    std::string text = number_text(start_, i);
+    if (!cfg_.number_suffixes.empty()) {
+      for (std::size_t n : {std::size_t{2}, std::size_t{1}}) {
+        if (i + n > size_) continue;
+        auto it = cfg_.number_suffixes.find(suffix_key(i, n));
+        if (it == cfg_.number_suffixes.end() || is_name_char(at(i + n))) continue;
+        skip_flat(i + n);
+        text += "::";
+        text += it->second;
+        push(TokenType::Number, std::move(text));
+        return true;
+      }
+    }
+    if (cfg_.digit_led_names) {
+      const char32_t d = at(i);
+      if (is_ascii_alpha(d) || d == U'_' || (d >= 0x80 && d != kNone && unicode::is_alphabetic(d))) {
+        std::size_t j = i;
+        while (j < size_ && is_name_char(chars_[j])) ++j;
+        skip_flat(j);
+        push(TokenType::Identifier, slice(start_, current_));
+        return true;
+      }
+    }
+    push(TokenType::Number, std::move(text));
+    return true;
+  }
+
+  bool number_from_point() {
+    std::size_t i = exponent(digits(current_ + 1));
+    skip_flat(i);
+    push(TokenType::Number, number_text(start_, i));
+    return true;
+  }
+
+  bool hex_literal() {
+    const std::size_t first = current_ + 2;
+    std::size_t i = first;
+    for (;;) {
+      const char32_t d = at(i);
+      if (is_hex(d) || (d == U'_' && i > first && is_hex(at(i + 1))))
+        ++i;
+      else
+        break;
+    }
+    if (i == first) return number_from(current_ + 1);
+    bool fraction = false, exponent_part = false;
+    if (at(i) == U'.' && is_hex(at(i + 1))) {
+      fraction = true;
+      ++i;
+      while (is_hex(at(i))) ++i;
+    }
+    if (at(i) == U'p' || at(i) == U'P') {
+      exponent_part = true;
+      ++i;
+      if (at(i) == U'+' || at(i) == U'-') ++i;
+      while (is_digit(at(i))) ++i;
+    }
+    skip_flat(i);
+    if (fraction || exponent_part) {
+      push(TokenType::Number, number_text(start_, i));
+    } else {
+      push(cfg_.hex_literals_are_numbers ? TokenType::HexNumber : TokenType::HexString, number_text(first, i));
+    }
+    return true;
+  }
+
+  bool raw_string(char32_t q) {
+    if (peek(1) == q && peek(2) == q) {
+      const std::size_t body = current_ + 3;
+      const std::size_t p = find_triple(body, q);
+      if (p >= size_) return fail_at_end("Unterminated raw triple-quoted string");
+      std::string text(slice(body, p));
+      advance_to(p + 3);
+      push(TokenType::RawString, std::move(text));
+      return true;
+    }
+    advance();
+    std::string out;
+    const bool quote_escape = cfg_.raw_quote_escape;
+    for (;;) {
+      std::size_t i = current_;
+      while (i < size_ && chars_[i] != q && !(quote_escape && chars_[i] == '\\' && at(i + 1) == q)) ++i;
+      out.append(slice(current_, i));
+      advance_to(i);
+      if (i >= size_) return fail("Unterminated raw string");
+      if (chars_[i] == '\\' || at(i + 1) == q) {
+        // A backslash before q, or q doubled: one q.
+        out.push_back(static_cast<char>(q));
+        advance();
+        advance();
+        continue;
+      }
+      advance();
+      push(TokenType::RawString, std::move(out));
+      return true;
+    }
+  }
+
+  // After the opening quote: '' is one apostrophe; with escapes on, a backslash keeps itself
+  // and the next character, which then never ends the body.
+  bool sq_prefix_body(TokenType type, bool escapes, std::string_view prefix) {
+    advance();
+    std::string out(prefix);
+    for (;;) {
+      std::size_t i = current_;
+      while (i < size_ && chars_[i] != '\'' && !(escapes && chars_[i] == '\\')) ++i;
+      out.append(slice(current_, i));
+      advance_to(i);
+      if (i >= size_) return fail("Unterminated string");
+      if (chars_[i] == '\\') {
+        if (i + 1 >= size_) return fail_at_end("Unterminated string");
+        out.append(slice(i, i + 2));
+        advance();
+        advance();
+        continue;
+      }
+      if (at(i + 1) == U'\'') {
+        out.push_back('\'');
+        advance();
+        advance();
+        continue;
+      }
+      advance();
+      push(type, std::move(out));
+      return true;
+    }
+  }
+
+  bool dq_prefix_body(TokenType type) {
+    advance();
+    std::string out;
+    const bool esc = backslash_esc_;
+    for (;;) {
+      std::size_t i = current_;
+      while (i < size_ && chars_[i] != '"' && !(esc && chars_[i] == '\\')) ++i;
+      out.append(slice(current_, i));
+      advance_to(i);
+      if (i >= size_) return fail("Unterminated double-quoted string");
+      if (chars_[i] == '"') {
+        if (at(i + 1) == U'"') {
+          out.push_back('"');
+          advance();
+          advance();
+          continue;
+        }
+        advance();
+        push(type, std::move(out));
+        return true;
+      }
+      if (i + 1 >= size_) return fail_at_end("Unterminated double-quoted string");
+      const char32_t e = chars_[i + 1];
+      advance();
+      advance();
+      switch (e) {
+        case U'"':
+        case U'\'':
+        case U'\\':
+          out.push_back(static_cast<char>(e));
+          break;
+        case U'0':
+          out.push_back('\0');
+          break;
+        case U'n':
+          out.push_back('\n');
+          break;
+        case U'r':
+          out.push_back('\r');
+          break;
+        case U't':
+          out.push_back('\t');
+          break;
+        case U'x':
+          if (is_hex(peek())) {
+            int v = hex_value(peek());
+            advance();
+            if (is_hex(peek())) {
+              v = v * 16 + hex_value(peek());
+              advance();
+            }
+            unicode::append_utf8(out, static_cast<char32_t>(v));
+          } else {
+            out += "\\x";
+          }
+          break;
+        default:
+          out.push_back('\\');
+          out.append(slice(i + 1, i + 2));
+          break;
+      }
+    }
+  }
+
+  // ---- raw data after INSERT ... FORMAT name ----
+
+  void raw_data_rule() {
+    const std::size_t n = tokens.size();
+    if (n <= 2) return;
+    const Token& last = tokens[n - 1];
+    if (last.token_type != TokenType::Var && last.token_type != TokenType::Identifier) return;
+    if (eq_ci(last.text, "VALUES") || !eq_ci(tokens[n - 2].text, "FORMAT")) return;
+    bool insert = false;
+    for (std::size_t k = 1; k <= 20 && k <= n - 2; ++k)
+      if (tokens[n - 2 - k].token_type == TokenType::Insert) {
+        insert = true;
+        break;
+      }
+    if (!insert) return;
+    std::size_t raw_end = size_, resume = size_;
+    for (std::size_t i = current_; i < size_; ++i) {
+      if (chars_[i] != '\n') continue;
+      std::size_t j = i + 1;
+      while (j < size_ && chars_[j] == '\r') ++j;
+      if (j < size_ && chars_[j] == '\n') {
+        raw_end = i;
+        resume = j;
+        break;
+      }
+    }
+    const std::string_view raw = unicode::trim(slice(current_, raw_end));
+    advance_to(resume);
+    if (!raw.empty()) {
+      start_ = current_;
+      push(TokenType::Var, raw);
+    }
+  }
+
+  const TokenizerConfig& cfg_;
+  std::string_view input_;
+  const Ch* chars_;
+  std::size_t size_;
+  const std::size_t* offsets_;
+
+  bool backslash_esc_ = false, drop_esc_ = false, triple_dq_ = false, triple_sq_ = false, dq_key_ = false,
+       dq_string_ = false, ident_other_ = false, slash_comments_ = false;
+  std::array<char32_t, 128> ident_ascii_{};
+
+  std::vector<std::string> pending_;
+  std::size_t start_ = 0, current_ = 0;
+  std::uint64_t line_ = 1, column_ = 1;
+  bool line_break_ = false;
+
+  bool dollar_index_built_ = false;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> dollar_index_;
+};
+
+template <typename Ch>
+Result<std::vector<Token>> run_scanner(const TokenizerConfig& config, std::string_view sql, const Ch* chars,
+                                       std::size_t size, const std::size_t* offsets) {
+  Scanner<Ch> scanner(config, sql, chars, size, offsets);
+  if (!scanner.run()) return unexpected(std::move(*scanner.error));
+  return std::move(scanner.tokens);
+}
+
+}  // namespace
+
+Result<std::vector<Token>> Tokenizer::tokenize(const TokenizerConfig& config, std::string_view sql) {
+  if (all_ascii(sql))
+    return run_scanner(config, sql, reinterpret_cast<const unsigned char*>(sql.data()), sql.size(), nullptr);
+  std::vector<char32_t> chars;
+  std::vector<std::size_t> offsets;
+  chars.reserve(sql.size());
+  offsets.reserve(sql.size() + 1);
+  for (std::size_t i = 0; i < sql.size();) {
+    offsets.push_back(i);
+    chars.push_back(unicode::decode_utf8(sql, i));
+  }
+  offsets.push_back(sql.size());
+  return run_scanner(config, sql, chars.data(), chars.size(), offsets.data());
+}
+
+namespace tokens {
+
+DollarStringParts split_dollar_string(std::string_view text) {
+  const auto nul = text.find('\0');
+  if (nul == std::string_view::npos) return {std::nullopt, text};
+  return {text.substr(0, nul), text.substr(nul + 1)};
+}
+
+}  // namespace tokens
+
+}  // namespace vernatic

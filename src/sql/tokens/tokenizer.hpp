@@ -1,0 +1,32 @@
+// The tokenizer: one pass over SQL text under one dialect's settings.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "sql/error.hpp"
+#include "sql/tokens/config.hpp"
+#include "sql/tokens/token.hpp"
+
+namespace vernatic {
+
+class Tokenizer {
+ public:
+  // The tokens of sql in source order (no end-of-input token), or the first Tokenize error.
+  static Result<std::vector<Token>> tokenize(const TokenizerConfig& config, std::string_view sql);
+};
+
+namespace tokens {
+
+struct DollarStringParts {
+  std::optional<std::string_view> tag;
+  std::string_view body;
+};
+
+// Undoes the composition of a tagged dollar-quoted string's text: tag, U+0000, body.
+DollarStringParts split_dollar_string(std::string_view text);
+
+}  // namespace tokens
+
+}  // namespace vernatic

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "sql/reserved.hpp"
+
+namespace vernatic {
+namespace {
+
+using D = DialectType;
+
+TEST(ReservedWordsTest, SetSizes) {
+  struct Row {
+    D dialect;
+    std::size_t size;
+  };
+  for (auto [d, n] : {Row{D::Druid, 117}, Row{D::PostgreSQL, 135}, Row{D::DuckDB, 146}, Row{D::MySQL, 263},
+                      Row{D::SingleStore, 543}, Row{D::Doris, 376}, Row{D::Trino, 137}, Row{D::BigQuery, 134},
+                      Row{D::SQLite, 144}, Row{D::StarRocks, 151}, Row{D::Redshift, 157}}) {
+    ASSERT_NE(reserved_words(d), nullptr) << dialect_name(d);
+    EXPECT_EQ(reserved_words(d)->size(), n) << dialect_name(d);
+  }
+  // Dialects that share a set share the object.
+  EXPECT_EQ(reserved_words(D::Materialize), reserved_words(D::PostgreSQL));
+  EXPECT_EQ(reserved_words(D::Athena), reserved_words(D::Trino));
+  EXPECT_EQ(reserved_words(D::TiDB), reserved_words(D::MySQL));
+  EXPECT_EQ(reserved_words(D::DataFusion), reserved_words(D::Druid));
+}
+
+TEST(ReservedWordsTest, Membership) {
+  for (D d : kAllDialects) {
+    if (!reserved_words(d)) continue;
+    for (auto w : {"Select", "SELECT", "select"}) EXPECT_TRUE(is_reserved_word(d, w)) << dialect_name(d);
+    EXPECT_FALSE(is_reserved_word(d, "")) << dialect_name(d);
+  }
+  for (D d : {D::Druid, D::Tableau, D::DuckDB, D::Trino, D::SQLite, D::StarRocks, D::Redshift})
+    EXPECT_TRUE(is_reserved_word(d, "table")) << dialect_name(d);
+  for (D d : {D::PostgreSQL, D::MySQL, D::SingleStore, D::Doris, D::BigQuery})
+    EXPECT_FALSE(is_reserved_word(d, "table")) << dialect_name(d);
+  EXPECT_TRUE(is_reserved_word(D::PostgreSQL, "key"));
+  EXPECT_TRUE(is_reserved_word(D::MySQL, "KEY"));
+  for (D d : {D::DuckDB, D::Trino, D::BigQuery}) EXPECT_FALSE(is_reserved_word(d, "key")) << dialect_name(d);
+  EXPECT_FALSE(is_reserved_word(D::SingleStore, "all"));
+  EXPECT_TRUE(is_reserved_word(D::SingleStore, "memsql"));
+  EXPECT_TRUE(is_reserved_word(D::DuckDB, "qualify"));
+  EXPECT_FALSE(is_reserved_word(D::DuckDB, "values"));
+  for (D d : {D::Generic, D::Snowflake, D::Hive, D::Spark, D::TSQL, D::Oracle, D::ClickHouse, D::Databricks,
+              D::Teradata, D::Solr, D::Fabric}) {
+    EXPECT_EQ(reserved_words(d), nullptr);
+    EXPECT_FALSE(is_reserved_word(d, "select")) << dialect_name(d);
+  }
+  EXPECT_FALSE(is_reserved_word(std::nullopt, "select"));
+}
+
+TEST(ReservedWordsTest, LengthLimitAndCaseFolding) {
+  // Only ASCII letters fold; other bytes must match exactly.
+  EXPECT_FALSE(is_reserved_word(D::PostgreSQL, "S\xC3\x89LECT"));
+  EXPECT_FALSE(is_reserved_word(D::PostgreSQL, std::string(129, 'a')));
+  EXPECT_FALSE(is_reserved_word(D::PostgreSQL, std::string(128, 'a')));
+  EXPECT_FALSE(is_reserved_word(D::PostgreSQL, "select "));
+}
+
+}  // namespace
+}  // namespace vernatic

@@ -1,0 +1,810 @@
+#!/usr/bin/env python3
+"""Generates the syntax tree's C++ types and per-kind code from the node schema.
+
+Usage: astgen.py SCHEMA OUTDIR
+Writes OUTDIR/nodes_gen.hpp, OUTDIR/kinds_gen.hpp and OUTDIR/nodes_gen.cpp.
+"""
+import os
+import re
+import sys
+
+CPP_KEYWORDS = set("""
+alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t
+char32_t class compl concept const consteval constexpr constinit const_cast continue co_await
+co_return co_yield decltype default delete do double dynamic_cast else enum explicit export
+extern false float for friend goto if inline int long mutable namespace new noexcept not not_eq
+nullptr operator or or_eq private protected public register reinterpret_cast requires return
+short signed sizeof static static_assert static_cast struct switch template this thread_local
+throw true try typedef typeid typename union unsigned using virtual void volatile wchar_t while
+xor xor_eq
+""".split())
+
+PRIMS = {
+    'node': '::vernatic::Expression',
+    'text': 'std::string',
+    'bool': 'bool',
+    'char': 'char32_t',
+    'u32': 'std::uint32_t',
+    'u64': 'std::uint64_t',
+    'i32': 'std::int32_t',
+    'i64': 'std::int64_t',
+    'Span': '::vernatic::Span',
+}
+
+
+# The number of generated source files (the last one holds the per-kind dispatch).
+CPP_PARTS = 5
+
+
+class SchemaError(Exception):
+    pass
+
+
+# ---------------------------------------------------------------- types
+
+class T:
+    """A field type: prim / named / opt / list / tuple / box."""
+
+    def __init__(self, tag, arg=None):
+        self.tag, self.arg = tag, arg
+
+    def __repr__(self):
+        return '%s(%r)' % (self.tag, self.arg)
+
+
+def parse_type(s, where):
+    toks = re.findall(r'\^|\?|\[|\]|\(|\)|,|[A-Za-z_][A-Za-z0-9_]*', s)
+    if ''.join(toks) != s.replace(' ', ''):
+        raise SchemaError('%s: bad type %r' % (where, s))
+    pos = [0]
+
+    def peek():
+        return toks[pos[0]] if pos[0] < len(toks) else None
+
+    def take(x=None):
+        t = peek()
+        if x is not None and t != x:
+            raise SchemaError('%s: expected %r in type %r' % (where, x, s))
+        pos[0] += 1
+        return t
+
+    def one():
+        t = take()
+        if t == '^':
+            r = T('box', one_noopt())
+        elif t == '[':
+            inner = one()
+            take(']')
+            r = T('list', inner)
+        elif t == '(':
+            items = [one()]
+            while peek() == ',':
+                take(',')
+                items.append(one())
+            take(')')
+            if len(items) < 2:
+                raise SchemaError('%s: a tuple needs two or three items' % where)
+            r = T('tuple', items)
+        elif t and re.match(r'[A-Za-z_]', t):
+            r = T('prim', t) if t in PRIMS else T('named', t)
+        else:
+            raise SchemaError('%s: bad type %r' % (where, s))
+        while peek() == '?':
+            take('?')
+            r = T('opt', r)
+        return r
+
+    def one_noopt():
+        t = take()
+        if t and re.match(r'[A-Za-z_]', t):
+            r = T('prim', t) if t in PRIMS else T('named', t)
+        else:
+            raise SchemaError('%s: ^ must be followed by a name' % where)
+        return r
+
+    r = one()
+    if pos[0] != len(toks):
+        raise SchemaError('%s: trailing tokens in type %r' % (where, s))
+    return r
+
+
+# ---------------------------------------------------------------- schema
+
+class Field:
+    def __init__(self, name, type_, where):
+        self.name = name                      # name as written in debug text
+        self.cpp = name + '_' if name in CPP_KEYWORDS else name
+        self.type = type_
+        self.where = where
+
+
+class Record:
+    """A record, or one variant of an enum. style: struct | tuple | unit."""
+
+    def __init__(self, name, where, style='struct', owner=None):
+        self.name = name
+        self.where = where
+        self.style = style
+        self.owner = owner
+        self.fields = []
+        self.pending = False
+        self.extra = []       # verbatim C++ member declarations
+
+    @property
+    def cpp(self):
+        if self.owner:
+            return '::vernatic::%s_%s' % (self.owner.name, self.name)
+        return '::vernatic::' + self.name
+
+
+class Enum:
+    def __init__(self, name, where):
+        self.name = name
+        self.where = where
+        self.variants = []
+
+    @property
+    def cpp(self):
+        return '::vernatic::' + self.name
+
+    @property
+    def unit_only(self):
+        return all(v.style == 'unit' for v in self.variants)
+
+
+def split_top(s, sep=','):
+    out, depth, cur = [], 0, ''
+    for ch in s:
+        if ch in '([':
+            depth += 1
+        elif ch in ')]':
+            depth -= 1
+        if ch == sep and depth == 0:
+            out.append(cur)
+            cur = ''
+        else:
+            cur += ch
+    if cur.strip():
+        out.append(cur)
+    return [x.strip() for x in out]
+
+
+def parse_schema(path):
+    records, enums, kinds, order = {}, {}, [], []
+    lines = open(path, encoding='utf-8').read().split('\n')
+    i = 0
+
+    def err(n, msg):
+        raise SchemaError('%s:%d: %s' % (path, n, msg))
+
+    def declare(name, obj, n):
+        if name in records or name in enums:
+            err(n, 'duplicate declaration of ' + name)
+        (records if isinstance(obj, Record) else enums)[name] = obj
+        order.append(obj)
+
+    while i < len(lines):
+        n = i + 1
+        line = lines[i].split('#', 1)[0].strip()
+        i += 1
+        if not line:
+            continue
+        m = re.match(r'^record (\w+)\s*(pending)?\s*(\{\s*\})?$', line)
+        if m and (m.group(2) or m.group(3)):
+            r = Record(m.group(1), '%s:%d' % (path, n))
+            r.pending = bool(m.group(2))
+            declare(r.name, r, n)
+            continue
+        m = re.match(r'^record (\w+)\s*\{$', line)
+        if m:
+            r = Record(m.group(1), '%s:%d' % (path, n))
+            declare(r.name, r, n)
+            while True:
+                if i >= len(lines):
+                    err(n, 'unterminated record')
+                raw = lines[i].strip()
+                i += 1
+                if raw.startswith('%'):
+                    r.extra.append(raw[1:].strip())
+                    continue
+                fl = raw.split('#', 1)[0].strip()
+                if not fl:
+                    continue
+                if fl == '}':
+                    break
+                fm = re.match(r'^(\w+)\s*:\s*(.+)$', fl)
+                if not fm:
+                    err(i, 'bad field line')
+                where = '%s:%d' % (path, i)
+                r.fields.append(Field(fm.group(1), parse_type(fm.group(2).strip(), where), where))
+            continue
+        m = re.match(r'^enum (\w+)\s*\{(.*)\}$', line)
+        if m:
+            e = Enum(m.group(1), '%s:%d' % (path, n))
+            for v in m.group(2).split():
+                e.variants.append(Record(v, e.where, 'unit', e))
+            declare(e.name, e, n)
+            continue
+        m = re.match(r'^enum (\w+)\s*\{$', line)
+        if m:
+            e = Enum(m.group(1), '%s:%d' % (path, n))
+            declare(e.name, e, n)
+            while True:
+                if i >= len(lines):
+                    err(n, 'unterminated enum')
+                vl = lines[i].split('#', 1)[0].strip()
+                i += 1
+                where = '%s:%d' % (path, i)
+                if not vl:
+                    continue
+                if vl == '}':
+                    break
+                vm = re.match(r'^(\w+)$', vl)
+                if vm:
+                    e.variants.append(Record(vm.group(1), where, 'unit', e))
+                    continue
+                vm = re.match(r'^(\w+)\s*\((.*)\)$', vl)
+                if vm:
+                    v = Record(vm.group(1), where, 'tuple', e)
+                    for k, ts in enumerate(split_top(vm.group(2))):
+                        v.fields.append(Field('_%d' % k, parse_type(ts, where), where))
+                    e.variants.append(v)
+                    continue
+                vm = re.match(r'^(\w+)\s*\{(.*)\}$', vl)
+                if vm:
+                    v = Record(vm.group(1), where, 'struct', e)
+                    for fs in split_top(vm.group(2)):
+                        fm = re.match(r'^(\w+)\s*:\s*(.+)$', fs)
+                        if not fm:
+                            err(i, 'bad variant field')
+                        v.fields.append(Field(fm.group(1), parse_type(fm.group(2), where), where))
+                    e.variants.append(v)
+                    continue
+                err(i, 'bad variant line')
+            continue
+        if line == 'kinds {':
+            while True:
+                if i >= len(lines):
+                    err(n, 'unterminated kinds')
+                kl = lines[i].split('#', 1)[0].strip()
+                i += 1
+                if not kl:
+                    continue
+                if kl == '}':
+                    break
+                km = re.match(r'^(\w+)(?:\s*:\s*(\w+))?$', kl)
+                if not km:
+                    err(i, 'bad kind line')
+                kinds.append((km.group(1), km.group(2) or km.group(1), '%s:%d' % (path, i)))
+            continue
+        err(n, 'unrecognised line: ' + line)
+    return records, enums, kinds, order
+
+
+# ---------------------------------------------------------------- checks
+
+def check(records, enums, kinds):
+    names = set()
+    for k, p, where in kinds:
+        if k in names:
+            raise SchemaError('%s: duplicate kind %s' % (where, k))
+        names.add(k)
+        if p != 'node' and p not in records and p not in enums:
+            raise SchemaError('%s: kind %s has undeclared payload %s' % (where, k, p))
+
+    def walk(t, where):
+        if t.tag == 'named':
+            if t.arg not in records and t.arg not in enums:
+                raise SchemaError('%s: undeclared type %s' % (where, t.arg))
+        elif t.tag in ('opt', 'list', 'box'):
+            walk(t.arg, where)
+        elif t.tag == 'tuple':
+            for x in t.arg:
+                walk(x, where)
+
+    for r in all_records(records, enums):
+        seen = set()
+        for f in r.fields:
+            if f.cpp in seen:
+                raise SchemaError('%s: duplicate field %s' % (f.where, f.name))
+            seen.add(f.cpp)
+            walk(f.type, f.where)
+
+
+def all_records(records, enums):
+    out = list(records.values())
+    for e in enums.values():
+        out.extend(e.variants)
+    return out
+
+
+# ---------------------------------------------------------------- analysis
+
+def cpp_type(t):
+    if t.tag == 'prim':
+        return PRIMS[t.arg]
+    if t.tag == 'named':
+        return '::vernatic::' + t.arg
+    if t.tag == 'opt':
+        if t.arg.tag == 'box':
+            return '::vernatic::OptBox<%s>' % cpp_type(t.arg.arg)
+        return 'std::optional<%s>' % cpp_type(t.arg)
+    if t.tag == 'list':
+        return 'std::vector<%s>' % cpp_type(t.arg)
+    if t.tag == 'box':
+        return '::vernatic::Box<%s>' % cpp_type(t.arg)
+    if t.tag == 'tuple':
+        if len(t.arg) == 2:
+            return 'std::pair<%s>' % ', '.join(cpp_type(x) for x in t.arg)
+        return 'std::tuple<%s>' % ', '.join(cpp_type(x) for x in t.arg)
+    raise AssertionError(t)
+
+
+def strong_deps(t, out):
+    """Types that must be complete before a member of type t is declared."""
+    if t.tag == 'named':
+        out.append(t.arg)
+    elif t.tag == 'opt':
+        strong_deps(t.arg, out)
+    elif t.tag == 'tuple':
+        for x in t.arg:
+            strong_deps(x, out)
+
+
+def weak_deps(t, out):
+    if t.tag == 'named':
+        out.append(t.arg)
+    elif t.tag in ('opt', 'list'):
+        weak_deps(t.arg, out)
+    elif t.tag == 'tuple':
+        for x in t.arg:
+            weak_deps(x, out)
+
+
+def boxed_types(records, enums):
+    out = []
+
+    def walk(t):
+        if t.tag == 'box':
+            if t.arg.tag == 'named' and t.arg.arg not in out:
+                out.append(t.arg.arg)
+            elif t.arg.tag != 'named':
+                raise SchemaError('only named types may be boxed')
+        elif t.tag in ('opt', 'list'):
+            walk(t.arg)
+        elif t.tag == 'tuple':
+            for x in t.arg:
+                walk(x)
+    for r in all_records(records, enums):
+        for f in r.fields:
+            walk(f.type)
+    return out
+
+
+def topo_order(records, enums, order):
+    """Declaration order in which every by-value member type is complete. Lists may
+    hold a type declared later; a type holding itself by value must be boxed."""
+    state, out = {}, []
+
+    def fields_of(obj):
+        if isinstance(obj, Record):
+            return obj.fields
+        return [f for v in obj.variants for f in v.fields]
+
+    def visit(name):
+        st = state.get(name)
+        if st == 2:
+            return
+        if st == 1:
+            raise SchemaError('type %s contains itself by value; box it with ^' % name)
+        state[name] = 1
+        obj = records.get(name) or enums.get(name)
+        for f in fields_of(obj):
+            s = []
+            strong_deps(f.type, s)
+            for d in s:
+                visit(d)
+        state[name] = 2
+        out.append(obj)
+
+    for obj in order:
+        visit(obj.name)
+    return out
+
+
+def compute_has_nodes(records, enums):
+    """Which named types (transitively) hold child nodes."""
+    has = {}
+
+    def t_has(t):
+        if t.tag == 'prim':
+            return t.arg == 'node'
+        if t.tag == 'named':
+            return has.get(t.arg, False)
+        if t.tag in ('opt', 'list', 'box'):
+            return t_has(t.arg)
+        return any(t_has(x) for x in t.arg)
+
+    changed = True
+    while changed:
+        changed = False
+        for name, r in records.items():
+            v = any(t_has(f.type) for f in r.fields)
+            if v and not has.get(name):
+                has[name] = True
+                changed = True
+        for name, e in enums.items():
+            v = any(t_has(f.type) for vr in e.variants for f in vr.fields)
+            if v and not has.get(name):
+                has[name] = True
+                changed = True
+    return has, t_has
+
+
+# ---------------------------------------------------------------- emit
+
+def c_str(s):
+    return '"' + s.replace('\\', '\\\\').replace('"', '\\"') + '"'
+
+
+def emit(records, enums, kinds, order, outdir):
+    check(records, enums, kinds)
+    ordered = topo_order(records, enums, order)
+    boxed = boxed_types(records, enums)
+    has_nodes, t_has = compute_has_nodes(records, enums)
+
+    def rec_has_nodes(r):
+        return any(t_has(f.type) for f in r.fields)
+
+    # ---------------- kinds header
+    k = []
+    k.append('// Generated from the node schema; do not edit.')
+    k.append('#pragma once\n#include <cstdint>\n')
+    k.append('namespace vernatic {\n')
+    k.append('// The node kinds in their declared order; the value is the position, from 1.')
+    k.append('enum class Kind : std::uint16_t {')
+    for idx, (name, _, _) in enumerate(kinds):
+        k.append('  %s = %d,' % (name, idx + 1))
+    k.append('};\n')
+    k.append('inline constexpr std::uint16_t kKindCount = %d;\n' % len(kinds))
+    k.append('}  // namespace vernatic')
+    write(os.path.join(outdir, 'kinds_gen.hpp'), '\n'.join(k) + '\n')
+
+    # ---------------- types header
+    h = []
+    h.append('// Generated from the node schema; do not edit.')
+    h.append('#pragma once\n')
+    h.append('#include <cstdint>\n#include <optional>\n#include <string>\n#include <tuple>\n'
+             '#include <utility>\n#include <variant>\n#include <vector>\n')
+    h.append('#include "sql/ast/expression.hpp"\n')
+    h.append('namespace vernatic {\n')
+    h.append('// Forward declarations.')
+    for obj in order:
+        if isinstance(obj, Enum) and obj.unit_only:
+            h.append('enum class %s : std::uint8_t;' % obj.name)
+        else:
+            h.append('struct %s;' % obj.name)
+    h.append('')
+    for b in boxed:
+        h.append('void box_delete(%s* p) noexcept;' % ('::vernatic::' + b))
+        h.append('%s* box_default(%s*);' % (('::vernatic::' + b,) * 2))
+    h.append('')
+
+    def decl_ops(cpp, nodes, unit_enum=False):
+        lines = []
+        if unit_enum:
+            lines.append('void debug_val(%s v, DebugOut& o);' % cpp)
+            return lines
+        lines.append('void clone_val(const %s& s, %s& d, CloneWork& w);' % (cpp, cpp))
+        lines.append('bool eq_val(const %s& a, const %s& b, EqWork& w);' % (cpp, cpp))
+        lines.append('void debug_val(const %s& v, DebugOut& o);' % cpp)
+        if nodes:
+            lines.append('void take_val(%s& v, TakeWork& w);' % cpp)
+        else:
+            lines.append('inline void take_val(%s&, TakeWork&) {}' % cpp)
+        return lines
+
+    # declare the operations of every named type before any definition, so that the
+    # container templates find them whatever the nesting
+    for obj in order:
+        if isinstance(obj, Enum) and obj.unit_only:
+            h.extend(decl_ops(obj.cpp, False, True))
+        else:
+            h.extend(decl_ops(obj.cpp, has_nodes.get(obj.name, False)))
+    h.append('')
+
+    def struct_body(r, indent):
+        out = []
+        pad = ' ' * indent
+        for f in r.fields:
+            out.append('%s  %s %s{};' % (pad, cpp_type(f.type), f.cpp))
+        if r.owner is None or r.style != 'unit':
+            pass
+        return out
+
+    for obj in ordered:
+        if isinstance(obj, Enum):
+            if obj.unit_only:
+                h.append('enum class %s : std::uint8_t {' % obj.name)
+                h.append('  ' + ', '.join(v.name for v in obj.variants))
+                h.append('};')
+                h.append('inline constexpr std::size_t %s_count = %d;\n' % (obj.name, len(obj.variants)))
+                continue
+            # The variants are declared at namespace scope: a nested class with default
+            # member initializers is not default-constructible inside its enclosing class.
+            for v in obj.variants:
+                if v.style == 'unit':
+                    h.append('struct %s_%s {};' % (obj.name, v.name))
+                else:
+                    h.append('struct %s_%s {' % (obj.name, v.name))
+                    h.extend(struct_body(v, 0))
+                    h.append('};')
+            h.append('struct %s {' % obj.name)
+            for v in obj.variants:
+                h.append('  using %s = %s_%s;' % (v.name, obj.name, v.name))
+            h.append('  using Variant = std::variant<%s>;' % ', '.join(v.name for v in obj.variants))
+            h.append('  Variant v;')
+            h.append('  %s() = default;' % obj.name)
+            h.append('  template <typename A, typename = std::enable_if_t<std::is_constructible_v<Variant, A&&> && '
+                     '!std::is_same_v<std::decay_t<A>, %s>>>' % obj.name)
+            h.append('  %s(A&& a) : v(std::forward<A>(a)) {}' % obj.name)
+            h.append('  std::size_t index() const noexcept { return v.index(); }')
+            h.append('  template <typename A> bool is() const noexcept { return std::holds_alternative<A>(v); }')
+            h.append('  template <typename A> A* get_if() noexcept { return std::get_if<A>(&v); }')
+            h.append('  template <typename A> const A* get_if() const noexcept { return std::get_if<A>(&v); }')
+            h.append('  const char* variant_name() const noexcept;')
+            h.append('};\n')
+        else:
+            if obj.pending:
+                h.append('// Placeholder: its fields are not modelled yet.')
+            h.append('struct %s {' % obj.name)
+            h.extend(struct_body(obj, 0))
+            for x in obj.extra:
+                h.append('  ' + x)
+            h.append('};\n')
+
+    h.append('// Deep copy and structural equality of every record and enum.')
+    for obj in order:
+        if isinstance(obj, Enum) and obj.unit_only:
+            h.append('const char* variant_name(%s v) noexcept;' % obj.cpp)
+            continue
+        h.append('%s clone(const %s& v);' % (obj.cpp, obj.cpp))
+        h.append('bool operator==(const %s& a, const %s& b);' % (obj.cpp, obj.cpp))
+    h.append('')
+
+    # payload traits
+    h.append('template <Kind K> struct KindPayload;')
+    for name, p, _ in kinds:
+        if p == 'node':
+            h.append('template <> struct KindPayload<Kind::%s> { using type = ::vernatic::Expression; };' % name)
+        else:
+            h.append('template <> struct KindPayload<Kind::%s> { using type = ::vernatic::%s; };' % (name, p))
+    h.append('template <Kind K> using PayloadOf = typename KindPayload<K>::type;\n')
+    payload_types = []
+    for name, p, _ in kinds:
+        if p not in payload_types:
+            payload_types.append(p)
+    h.append('// A number for each payload type, so that a kind can be asked whether it carries one.')
+    h.append('template <typename T> struct PayloadId { static constexpr std::uint16_t value = 0; };')
+    for idx, p in enumerate(payload_types):
+        t = '::vernatic::Expression' if p == 'node' else '::vernatic::' + p
+        h.append('template <> struct PayloadId<%s> { static constexpr std::uint16_t value = %d; };' % (t, idx + 1))
+    h.append('')
+    empty_kinds = [name for name, p, _ in kinds if p in records and not records[p].fields]
+    h.append('// Kinds whose payload is an empty record: they hold no allocation.')
+    h.append('constexpr bool kind_is_empty(Kind k) noexcept {')
+    h.append('  switch (k) {')
+    for name in empty_kinds:
+        h.append('    case Kind::%s:' % name)
+    h.append('      return true;\n    default:\n      return false;\n  }\n}\n')
+    h.append('}  // namespace vernatic')
+    write(os.path.join(outdir, 'nodes_gen.hpp'), '\n'.join(h) + '\n')
+
+    # ---------------- sources, in several files so that they compile in parallel
+    files = []
+
+    def new_file():
+        f = ['// Generated from the node schema; do not edit.', '#include "sql/ast/ast.hpp"\n',
+             'namespace vernatic {\n']
+        files.append(f)
+        return f
+
+    c = new_file()
+    for b in boxed:
+        cb = '::vernatic::' + b
+        c.append('void box_delete(%s* p) noexcept { delete p; }' % cb)
+        c.append('%s* box_default(%s*) { return new %s(); }' % (cb, cb, cb))
+    c.append('')
+
+    def rec_ops(r):
+        out = []
+        cpp = r.cpp
+        # clone
+        out.append('void clone_val(const %s& s, %s& d, CloneWork& w) {' % (cpp, cpp))
+        if not r.fields:
+            out.append('  (void)s; (void)d; (void)w;')
+        for f in r.fields:
+            out.append('  clone_val(s.%s, d.%s, w);' % (f.cpp, f.cpp))
+        out.append('}')
+        # eq
+        out.append('bool eq_val(const %s& a, const %s& b, EqWork& w) {' % (cpp, cpp))
+        if not r.fields:
+            out.append('  (void)a; (void)b; (void)w;\n  return true;')
+        else:
+            out.append('  return ' + ' &&\n         '.join(
+                'eq_val(a.%s, b.%s, w)' % (f.cpp, f.cpp) for f in r.fields) + ';')
+        out.append('}')
+        # take
+        if rec_has_nodes(r):
+            out.append('void take_val(%s& v, TakeWork& w) {' % cpp)
+            for f in r.fields:
+                if t_has(f.type):
+                    out.append('  take_val(v.%s, w);' % f.cpp)
+            out.append('}')
+        elif r.owner is not None and r.owner.name in has_nodes:
+            pass
+        # debug
+        out.append('void debug_val(const %s& v, DebugOut& o) {' % cpp)
+        if not r.fields:
+            out.append('  (void)v;\n  o.put(%s);' % c_str(r.name))
+        elif r.style == 'tuple':
+            out.append('  o.begin_tuple(%s);' % c_str(r.name))
+            for f in r.fields:
+                out.append('  o.begin_item();\n  debug_val(v.%s, o);\n  o.end_item();' % f.cpp)
+            out.append('  o.end_tuple();')
+        else:
+            out.append('  o.begin_struct(%s);' % c_str(r.name))
+            for f in r.fields:
+                out.append('  o.field(%s);\n  debug_val(v.%s, o);\n  o.end_field();' % (c_str(f.name), f.cpp))
+            out.append('  o.end_struct();')
+        out.append('}')
+        return out
+
+    def weight(obj):
+        if isinstance(obj, Record):
+            return 4 + len(obj.fields)
+        return 4 + sum(4 + len(v.fields) for v in obj.variants)
+    per_file = sum(weight(o) for o in order) / (CPP_PARTS - 1)
+    acc = 0
+    for obj in order:
+        if acc >= per_file and len(files) < CPP_PARTS - 1:
+            c.append('}  // namespace vernatic')
+            c = new_file()
+            acc = 0
+        acc += weight(obj)
+        if isinstance(obj, Record):
+            c.extend(rec_ops(obj))
+            c.append('%s clone(const %s& v) {\n  %s d;\n  CloneWork w;\n  clone_val(v, d, w);\n'
+                     '  drain_clone(w);\n  return d;\n}' % (obj.cpp, obj.cpp, obj.cpp))
+            c.append('bool operator==(const %s& a, const %s& b) {\n  EqWork w;\n'
+                     '  return eq_val(a, b, w) && drain_eq(w);\n}\n' % (obj.cpp, obj.cpp))
+            continue
+        e = obj
+        if e.unit_only:
+            c.append('const char* variant_name(%s v) noexcept {' % e.cpp)
+            c.append('  static const char* const names[] = {%s};' % ', '.join(c_str(v.name) for v in e.variants))
+            c.append('  auto i = static_cast<std::size_t>(v);')
+            c.append('  return i < %d ? names[i] : "?";\n}' % len(e.variants))
+            c.append('void debug_val(%s v, DebugOut& o) { o.put(variant_name(v)); }\n' % e.cpp)
+            continue
+        for v in e.variants:
+            c.extend(rec_ops(v))
+        cpp = e.cpp
+        c.append('const char* %s::variant_name() const noexcept {' % cpp)
+        c.append('  static const char* const names[] = {%s};' % ', '.join(c_str(v.name) for v in e.variants))
+        c.append('  return names[v.index()];\n}')
+        c.append('void clone_val(const %s& s, %s& d, CloneWork& w) {' % (cpp, cpp))
+        c.append('  switch (s.v.index()) {')
+        for i, v in enumerate(e.variants):
+            c.append('    case %d: clone_val(*std::get_if<%d>(&s.v), d.v.emplace<%d>(), w); break;' % (i, i, i))
+        c.append('    default: break;\n  }\n}')
+        c.append('bool eq_val(const %s& a, const %s& b, EqWork& w) {' % (cpp, cpp))
+        c.append('  if (a.v.index() != b.v.index()) return false;')
+        c.append('  switch (a.v.index()) {')
+        for i, v in enumerate(e.variants):
+            c.append('    case %d: return eq_val(*std::get_if<%d>(&a.v), *std::get_if<%d>(&b.v), w);' % (i, i, i))
+        c.append('    default: return true;\n  }\n}')
+        if has_nodes.get(e.name):
+            c.append('void take_val(%s& v, TakeWork& w) {' % cpp)
+            c.append('  switch (v.v.index()) {')
+            for i, vr in enumerate(e.variants):
+                if rec_has_nodes(vr):
+                    c.append('    case %d: take_val(*std::get_if<%d>(&v.v), w); break;' % (i, i))
+            c.append('    default: break;\n  }\n}')
+        c.append('void debug_val(const %s& v, DebugOut& o) {' % cpp)
+        c.append('  switch (v.v.index()) {')
+        for i, vr in enumerate(e.variants):
+            c.append('    case %d: debug_val(*std::get_if<%d>(&v.v), o); break;' % (i, i))
+        c.append('    default: break;\n  }\n}')
+        c.append('%s clone(const %s& v) {\n  %s d;\n  CloneWork w;\n  clone_val(v, d, w);\n'
+                 '  drain_clone(w);\n  return d;\n}' % (cpp, cpp, cpp))
+        c.append('bool operator==(const %s& a, const %s& b) {\n  EqWork w;\n'
+                 '  return eq_val(a, b, w) && drain_eq(w);\n}\n' % (cpp, cpp))
+
+    # per-kind dispatch
+    c.append('}  // namespace vernatic')
+    while len(files) < CPP_PARTS - 1:
+        new_file().append('}  // namespace vernatic')
+    c = new_file()
+    c.append('namespace ast_detail {\n')
+    c.append('const char* const kKindNames[%d] = {' % (len(kinds) + 1))
+    c.append('  "",')
+    for name, _, _ in kinds:
+        c.append('  %s,' % c_str(name))
+    c.append('};\n')
+    c.append('const char* const kPayloadNames[%d] = {' % (len(kinds) + 1))
+    c.append('  "",')
+    for name, p, _ in kinds:
+        c.append('  %s,' % c_str('' if p == 'node' else p))
+    c.append('};\n')
+
+    c.append('const std::uint16_t kPayloadIds[%d] = {' % (len(kinds) + 1))
+    c.append('  0,')
+    for name, p, _ in kinds:
+        c.append('  %d,' % (payload_types.index(p) + 1))
+    c.append('};\n')
+
+    def kind_switch(sig, body_fn, default):
+        c.append(sig + ' {')
+        c.append('  switch (k) {')
+        for name, p, _ in kinds:
+            if name in empty_kinds:
+                continue
+            t = '::vernatic::Expression' if p == 'node' else '::vernatic::' + p
+            b = body_fn(name, p, t)
+            if b is not None:
+                c.append('    case Kind::%s: %s' % (name, b))
+        c.append('    default: %s' % default)
+        c.append('  }\n}\n')
+
+    kind_switch('void payload_delete(Kind k, void* p) noexcept',
+                lambda n, p, t: 'delete static_cast<%s*>(p); return;' % t, 'return;')
+    kind_switch('void* payload_new_default(Kind k)',
+                lambda n, p, t: 'return new %s();' % t, 'return nullptr;')
+    kind_switch('void* payload_clone(Kind k, const void* s, CloneWork& w)',
+                lambda n, p, t: '{ auto* d = new %s(); clone_val(*static_cast<const %s*>(s), *d, w); return d; }' % (t, t),
+                'return nullptr;')
+    kind_switch('bool payload_eq(Kind k, const void* a, const void* b, EqWork& w)',
+                lambda n, p, t: 'return eq_val(*static_cast<const %s*>(a), *static_cast<const %s*>(b), w);' % (t, t),
+                'return true;')
+
+    def take_body(n, p, t):
+        if p == 'node' or has_nodes.get(p):
+            return 'take_val(*static_cast<%s*>(p), w); return;' % t
+        return None
+    kind_switch('void payload_take(Kind k, void* p, TakeWork& w)', take_body, 'return;')
+    kind_switch('void payload_debug(Kind k, const void* p, DebugOut& o)',
+                lambda n, p, t: 'debug_val(*static_cast<const %s*>(p), o); return;' % t, 'return;')
+    c.append('}  // namespace ast_detail\n')
+    c.append('}  // namespace vernatic')
+    for i, f in enumerate(files):
+        write(os.path.join(outdir, 'nodes_gen_%d.cpp' % i), '\n'.join(f) + '\n')
+
+
+def write(path, text):
+    # leave an unchanged output alone so that its dependants are not rebuilt
+    try:
+        if open(path, encoding='utf-8').read() == text:
+            return
+    except OSError:
+        pass
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    os.makedirs(argv[2], exist_ok=True)
+    try:
+        records, enums, kinds, order = parse_schema(argv[1])
+        emit(records, enums, kinds, order, argv[2])
+    except SchemaError as e:
+        print('astgen: %s' % e, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
