@@ -1,6 +1,7 @@
 #include "sql/tokens/config.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vernatic {
 
@@ -12,15 +13,6 @@ constexpr unsigned char fold_upper(unsigned char b) {
 
 }  // namespace
 
-std::uint32_t KeywordMap::hash_folded(std::string_view word) {
-  // FNV-1a over the upper-cased bytes: keywords are short, so this beats anything wider.
-  std::uint32_t h = 2166136261u;
-  for (unsigned char b : word) {
-    h ^= fold_upper(b);
-    h *= 16777619u;
-  }
-  return h;
-}
 
 void KeywordMap::rehash(std::size_t min_entries) {
   std::size_t cap = 16;
@@ -34,37 +26,18 @@ void KeywordMap::rehash(std::size_t min_entries) {
   }
 }
 
-std::optional<TokenType> KeywordMap::lookup(std::string_view word, bool fold) const {
-  if (slots_.empty() || word.size() > max_len_) return std::nullopt;
-  const std::uint32_t h = hash_folded(word);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = h & mask;; s = (s + 1) & mask) {
-    std::uint32_t idx = slots_[s];
-    if (idx == 0) return std::nullopt;
-    const Entry& e = entries_[idx - 1];
-    if (e.word.size() != word.size()) continue;
-    bool eq = true;
-    if (fold) {
-      if (e.hash != h) continue;
-      for (std::size_t i = 0; i < word.size(); ++i)
-        if (fold_upper(static_cast<unsigned char>(word[i])) != static_cast<unsigned char>(e.word[i])) {
-          eq = false;
-          break;
-        }
-    } else {
-      eq = e.word == word;
-    }
-    if (eq) return e.type;
-  }
-}
-
 void KeywordMap::insert(std::string_view word, TokenType type) {
   for (auto& e : entries_)
     if (e.word == word) {
       e.type = type;
       return;
     }
-  entries_.push_back(Entry{std::string(word), type, hash_folded(word)});
+  // The stored words are kept as written, so a key holding lower-case letters is never
+  // matched by a folded probe, as if the probe were upper-cased and compared exactly.
+  const std::size_t n = word.size();
+  Entry e{std::string(word), type, hash_folded(word), keyword_detail::load(word.data(), std::min<std::size_t>(n, 8)),
+          n <= 8 ? 0 : keyword_detail::load(word.data() + n - 8, 8)};
+  entries_.push_back(std::move(e));
   max_len_ = std::max(max_len_, word.size());
   if (entries_.size() * 2 > slots_.size()) {
     rehash(entries_.size());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,42 @@
 
 namespace vernatic {
 
+namespace keyword_detail {
+
+// The n <= 8 bytes at p, zero-padded, without a call to a variable-length copy.
+inline std::uint64_t load(const char* p, std::size_t n) {
+  if (n >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  }
+  if (n >= 4) {
+    std::uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    return static_cast<std::uint64_t>(lo) | (static_cast<std::uint64_t>(hi) << (8 * (n - 4)));
+  }
+  if (n == 0) return 0;
+  const auto b = [p](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
+  return b(0) | (b(n / 2) << (8 * (n / 2))) | (b(n - 1) << (8 * (n - 1)));
+}
+
+// Upper-cases the ASCII letters of eight packed bytes at once; other bytes are kept.
+inline std::uint64_t fold_upper8(std::uint64_t w) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+  const std::uint64_t low7 = w & ~high;
+  const std::uint64_t ge_a = low7 + ones * (0x80 - 'a');
+  const std::uint64_t gt_z = low7 + ones * (0x80 - 'z' - 1);
+  const std::uint64_t lower = ge_a & ~gt_z & ~w & high;
+  return w - (lower >> 2);
+}
+
+inline unsigned char fold_upper(unsigned char b) {
+  return static_cast<unsigned char>(b >= 'a' && b <= 'z' ? b - 32 : b);
+}
+
+}  // namespace keyword_detail
+
 // Upper-case word to token kind. Lookups fold the probe's ASCII letters to upper case while
 // hashing, so the tokenizer never copies a word to find its kind.
 class KeywordMap {
@@ -22,6 +59,7 @@ class KeywordMap {
     std::string word;
     TokenType type;
     std::uint32_t hash;
+    std::uint64_t head, tail;  // first and last eight bytes as written
   };
 
   KeywordMap() = default;
@@ -31,19 +69,74 @@ class KeywordMap {
   void insert(std::string_view word, TokenType type);
   bool erase(std::string_view word);
   // Exact, case-sensitive lookup.
-  std::optional<TokenType> find(std::string_view word) const { return lookup(word, false); }
+  std::optional<TokenType> find(std::string_view word) const { return wrap(lookup(word, false)); }
   // Lookup of a word as written: its ASCII letters are upper-cased first.
-  std::optional<TokenType> find_folded(std::string_view word) const { return lookup(word, true); }
+  std::optional<TokenType> find_folded(std::string_view word) const { return wrap(lookup(word, true)); }
+  // The same, with a kind for a miss (cheaper for the tokenizer than an optional).
+  TokenType find_folded_or(std::string_view word, TokenType miss) const {
+    const std::uint32_t v = lookup(word, true);
+    return v == kMiss ? miss : static_cast<TokenType>(v);
+  }
   bool contains(std::string_view word) const { return find(word).has_value(); }
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   // Entries in insertion order.
   const std::vector<Entry>& entries() const { return entries_; }
 
-  static std::uint32_t hash_folded(std::string_view word);
+  // The ASCII-upper-cased first and last eight bytes of a word (zero-padded when shorter);
+  // together they cover every byte of a word of up to 16 bytes.
+  static void fold_words(std::string_view word, std::uint64_t& head, std::uint64_t& tail) {
+    using namespace keyword_detail;
+    const std::size_t n = word.size();
+    if (n <= 8) {
+      head = fold_upper8(load(word.data(), n));
+      tail = 0;
+    } else {
+      head = fold_upper8(load(word.data(), 8));
+      tail = fold_upper8(load(word.data() + n - 8, 8));
+    }
+  }
+  static std::uint32_t hash_folded(std::string_view word) {
+    std::uint64_t head, tail;
+    fold_words(word, head, tail);
+    return hash_words(head, tail, word.size());
+  }
 
  private:
-  std::optional<TokenType> lookup(std::string_view word, bool fold) const;
+  static std::uint32_t hash_words(std::uint64_t head, std::uint64_t tail, std::size_t len) {
+    std::uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ (len * 0x165667B19E3779F9ull);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+  }
+
+  static constexpr std::uint32_t kMiss = 0xFFFFFFFFu;
+  static std::optional<TokenType> wrap(std::uint32_t v) {
+    return v == kMiss ? std::nullopt : std::optional<TokenType>(static_cast<TokenType>(v));
+  }
+
+  std::uint32_t lookup(std::string_view word, bool fold) const {
+    if (word.size() > max_len_ || slots_.empty()) return kMiss;
+    std::uint64_t head, tail;
+    fold_words(word, head, tail);
+    const std::uint32_t h = hash_words(head, tail, word.size());
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = h & mask;; s = (s + 1) & mask) {
+      const std::uint32_t idx = slots_[s];
+      if (idx == 0) return kMiss;
+      const Entry& e = entries_[idx - 1];
+      if (e.hash != h || e.word.size() != word.size()) continue;
+      if (fold ? matches_folded(e, word, head, tail) : e.word == word) return static_cast<std::uint32_t>(e.type);
+    }
+  }
+
+  static bool matches_folded(const Entry& e, std::string_view word, std::uint64_t head, std::uint64_t tail) {
+    if (word.size() <= 16) return e.head == head && e.tail == tail;
+    for (std::size_t i = 0; i < word.size(); ++i)
+      if (keyword_detail::fold_upper(static_cast<unsigned char>(word[i])) != static_cast<unsigned char>(e.word[i]))
+        return false;
+    return true;
+  }
   void rehash(std::size_t min_entries);
 
   std::vector<Entry> entries_;

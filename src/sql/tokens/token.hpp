@@ -37,9 +37,14 @@ struct Token {
   Span span;
   TokenType token_type = TokenType::Var;
 
-  Token() = default;
+  // User-provided so that building a token stores its fields once instead of clearing the
+  // whole record first.
+  Token() noexcept {}
+  Token(TokenType type, Span span_) noexcept : span(span_), token_type(type) {}
   Token(TokenType type, std::string text_, Span span_)
       : text(std::move(text_)), span(span_), token_type(type) {}
+  Token(TokenType type, std::string_view text_, Span span_) : text(text_), span(span_), token_type(type) {}
+  Token(TokenType type, const char* text_, Span span_) : text(text_), span(span_), token_type(type) {}
 
   bool operator==(const Token&) const = default;
 };

@@ -215,17 +215,14 @@ class Scanner {
     return input_.substr(offsets_[a], offsets_[b] - offsets_[a]);
   }
 
-  void push(TokenType type, std::string text) {
-    Token& tok = tokens.emplace_back();
-    tok.text = std::move(text);
-    tok.token_type = type;
-    tok.span = Span{start_, current_, line_, column_};
+  template <typename Text>
+  void push(TokenType type, Text&& text) {
+    Token& tok = tokens.emplace_back(type, std::forward<Text>(text), Span{start_, current_, line_, column_});
     if (!pending_.empty()) {
       tok.leading_comments = std::move(pending_);
       pending_.clear();
     }
   }
-  void push(TokenType type, std::string_view text) { push(type, std::string(text)); }
 
   bool fail(std::string message) {
     error = Error::tokenize(line_, column_, start_, current_, std::move(message));
@@ -368,6 +365,9 @@ class Scanner {
 
   bool scan_token() {
     const char32_t c = chars_[current_];
+    // Letters and '_' start a word unless a table gives them another meaning.
+    if ((is_ascii_alpha(c) || c == U'_') && ident_ascii_[c] == kNone && single_[c] == CharTokenMap::kNone)
+      return word();
     const char32_t c1 = peek(1);
     const char32_t c2 = peek(2);
 
@@ -621,9 +621,7 @@ class Scanner {
         }
       }
     }
-    TokenType type = TokenType::Var;
-    if (text.size() <= 128)
-      if (auto kw = cfg_.keywords.find_folded(text)) type = *kw;
+    const TokenType type = text.size() <= 128 ? cfg_.keywords.find_folded_or(text, TokenType::Var) : TokenType::Var;
     push(type, text);
     return true;
   }
@@ -1090,6 +1088,7 @@ class Scanner {
   bool backslash_esc_ = false, drop_esc_ = false, triple_dq_ = false, triple_sq_ = false, dq_key_ = false,
        dq_string_ = false, ident_other_ = false, slash_comments_ = false;
   std::array<char32_t, 128> ident_ascii_{};
+  const std::array<std::uint16_t, 128>& single_ = cfg_.single_char_tokens.ascii_table();
 
   std::vector<std::string> pending_;
   std::size_t start_ = 0, current_ = 0;
