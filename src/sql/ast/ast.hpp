@@ -86,11 +86,11 @@ std::optional<Kind> kind_from_name(std::string_view name) noexcept;
 // The debug text of any tree value (a node, a record, an enum), compact or pretty.
 template <typename T>
 bool write_debug(const T& v, DebugSink& sink, bool pretty = false) {
-  std::vector<DebugPiece> pieces;
-  DebugOut o(pretty, 0, true, pieces);
+  std::vector<DebugChunk> chunks;
+  DebugOut o(pretty, 0, true, chunks);
   debug_val(v, o);
   o.flush();
-  return run_debug(pieces, pretty, sink);
+  return run_debug(chunks, pretty, sink);
 }
 
 template <typename T>

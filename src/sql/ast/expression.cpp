@@ -176,14 +176,14 @@ void DebugOut::put(std::string_view s) {
 
 void DebugOut::flush() {
   if (!buf_.empty()) {
-    out_.push_back(DebugPiece{std::move(buf_), nullptr, 0, false});
+    out_.push_back(DebugChunk{std::move(buf_), nullptr, 0, false});
     buf_.clear();
   }
 }
 
 void DebugOut::node(const Expression& e) {
   flush();
-  out_.push_back(DebugPiece{{}, &e, level_, line_start_});
+  out_.push_back(DebugChunk{{}, &e, level_, line_start_});
   // A node's text is never empty and never ends with a line break.
   line_start_ = false;
 }
@@ -271,22 +271,22 @@ void render_node_shallow(const Expression& e, DebugOut& o) {
 
 }  // namespace
 
-bool run_debug(std::vector<DebugPiece>& pieces, bool pretty, DebugSink& sink) {
-  std::vector<DebugPiece> stack;
-  stack.reserve(pieces.size());
-  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) stack.push_back(std::move(*it));
-  pieces.clear();
-  std::vector<DebugPiece> expanded;
+bool run_debug(std::vector<DebugChunk>& chunks, bool pretty, DebugSink& sink) {
+  std::vector<DebugChunk> stack;
+  stack.reserve(chunks.size());
+  for (auto it = chunks.rbegin(); it != chunks.rend(); ++it) stack.push_back(std::move(*it));
+  chunks.clear();
+  std::vector<DebugChunk> expanded;
   while (!stack.empty()) {
-    DebugPiece piece = std::move(stack.back());
+    DebugChunk chunk = std::move(stack.back());
     stack.pop_back();
-    if (!piece.node) {
-      if (!sink.write(piece.text)) return false;
+    if (!chunk.node) {
+      if (!sink.write(chunk.text)) return false;
       continue;
     }
     expanded.clear();
-    DebugOut o(pretty, piece.level, piece.line_start, expanded);
-    render_node_shallow(*piece.node, o);
+    DebugOut o(pretty, chunk.level, chunk.line_start, expanded);
+    render_node_shallow(*chunk.node, o);
     o.flush();
     for (auto it = expanded.rbegin(); it != expanded.rend(); ++it) stack.push_back(std::move(*it));
   }

@@ -220,8 +220,8 @@ class DebugSink {
   virtual bool write(std::string_view text) = 0;
 };
 
-// One piece of pending output: text, or a node still to be rendered.
-struct DebugPiece {
+// One chunk of pending output: text, or a node still to be rendered.
+struct DebugChunk {
   std::string text;
   const Expression* node = nullptr;
   int level = 0;
@@ -229,11 +229,11 @@ struct DebugPiece {
 };
 
 // Writes the debug text of one value, without descending into child nodes: a child node
-// becomes a pending piece that the driver renders later at the same position, with the
+// becomes a pending chunk that the driver renders later at the same position, with the
 // indentation that was current there.
 class DebugOut {
  public:
-  DebugOut(bool pretty, int level, bool line_start, std::vector<DebugPiece>& out)
+  DebugOut(bool pretty, int level, bool line_start, std::vector<DebugChunk>& out)
       : pretty_(pretty), level_(level), line_start_(line_start), out_(out) {}
 
   bool pretty() const noexcept { return pretty_; }
@@ -260,13 +260,13 @@ class DebugOut {
   bool pretty_;
   int level_;
   bool line_start_;
-  std::vector<DebugPiece>& out_;
+  std::vector<DebugChunk>& out_;
   std::string buf_;
   std::vector<bool> first_;
 };
 
-// Renders the pieces in order, expanding pending nodes with an explicit stack.
-bool run_debug(std::vector<DebugPiece>& pieces, bool pretty, DebugSink& sink);
+// Renders the chunks in order, expanding pending nodes with an explicit stack.
+bool run_debug(std::vector<DebugChunk>& chunks, bool pretty, DebugSink& sink);
 
 // The text of a text value and of a character value, quoted and escaped.
 void append_debug_text(std::string& out, std::string_view text);

@@ -110,6 +110,77 @@ TEST(DebugText, WholeRecordsListEveryField) {
                 "span: Some(Span { start: 1, end: 2, line: 3, column: 4 }), inferred_type: None }");
 }
 
+// Default records show their declared field order; a slip in the schema shows here.
+TEST(DebugText, FieldOrderOfRecords) {
+  In in;
+  in.not_ = true;
+  in.query = Expression::make<Kind::Null>();
+  QuantifiedExpr q;
+  Case simple;
+  simple.operand = Expression::make<Kind::Null>();
+  simple.whens.emplace_back(Expression::integer_literal(1), Expression::integer_literal(2));
+  simple.whens.emplace_back(Expression::integer_literal(3), Expression::integer_literal(4));
+  Sample bucket;
+  bucket.method = SampleMethod::Bucket;
+  bucket.size = Expression::integer_literal(10);
+  struct Case {
+    std::string got;
+    const char* want;
+  };
+  const Case cases[] = {
+      {debug_string(in),
+       "In { this: Null(Null), expressions: [], query: Some(Null(Null)), not: true, global: false, unnest: None, "
+       "is_field: false }"},
+      {debug_string(Expression::make<Kind::All>(std::move(q))),
+       "All(QuantifiedExpr { this: Null(Null), subquery: Null(Null), op: None })"},
+      {debug_string(simple),
+       "Case { operand: Some(Null(Null)), whens: [(Literal(Number(\"1\")), Literal(Number(\"2\"))), "
+       "(Literal(Number(\"3\")), Literal(Number(\"4\")))], else_: None, comments: [], inferred_type: None }"},
+      {debug_string(Join{}),
+       "Join { this: Null(Null), on: None, using: [], kind: Inner, use_inner_keyword: false, "
+       "use_outer_keyword: false, deferred_condition: false, join_hint: None, match_condition: None, "
+       "pivots: [], comments: [], nesting_group: 0, directed: false }"},
+      {debug_string(Cte{}),
+       "Cte { alias: Identifier { name: \"\", quoted: false, trailing_comments: [], span: None }, "
+       "this: Null(Null), columns: [], materialized: None, key_expressions: [], alias_first: false, "
+       "comments: [] }"},
+      {debug_string(Except{}),
+       "Except { left: Null(Null), right: Null(Null), all: false, distinct: false, with: None, order_by: None, "
+       "limit: None, offset: None, distribute_by: None, sort_by: None, cluster_by: None, by_name: false, "
+       "side: None, kind: None, corresponding: false, strict: false, on_columns: [] }"},
+      {debug_string(Subquery{}),
+       "Subquery { this: Null(Null), alias: None, column_aliases: [], order_by: None, limit: None, "
+       "offset: None, distribute_by: None, sort_by: None, cluster_by: None, lateral: false, "
+       "modifiers_inside: false, trailing_comments: [], inferred_type: None }"},
+      {debug_string(WindowFrame{}),
+       "WindowFrame { kind: Rows, start: CurrentRow, end: None, exclude: None, kind_text: None, "
+       "start_side_text: None, end_side_text: None }"},
+      {debug_string(bucket),
+       "Sample { method: Bucket, size: Literal(Number(\"10\")), seed: None, offset: None, "
+       "unit_after_size: false, use_sample_keyword: false, explicit_method: false, method_before_size: false, "
+       "use_seed_keyword: false, bucket_numerator: None, bucket_denominator: None, bucket_field: None, "
+       "is_using_sample: false, is_percent: false, suppress_method_output: false }"},
+      {debug_string(Fetch{}),
+       "Fetch { direction: \"\", count: None, percent: false, rows: false, with_ties: false }"},
+      {debug_string(Top{}), "Top { this: Null(Null), percent: false, with_ties: false, parenthesized: false }"},
+      {debug_string(Lateral{}),
+       "Lateral { this: Null(Null), view: None, outer: None, alias: None, alias_quoted: false, "
+       "cross_apply: None, ordinality: None, column_aliases: [] }"},
+      {debug_string(GroupBy{{}, false, true, {}}), "GroupBy { expressions: [], all: Some(false), totals: true, comments: [] }"},
+      {debug_string(Offset{Expression::make<Kind::Null>(), true}), "Offset { this: Null(Null), rows: Some(true) }"},
+      {debug_string(Cast{}),
+       "Cast { this: Null(Null), to: Boolean, trailing_comments: [], double_colon_syntax: false, format: None, "
+       "default: None, inferred_type: None }"},
+      {debug_string(AggFunc{}),
+       "AggFunc { this: Null(Null), distinct: false, filter: None, order_by: [], name: None, ignore_nulls: None, "
+       "having_max: None, limit: None, inferred_type: None }"},
+      {debug_string(IsJson{}), "IsJson { this: Null(Null), json_type: None, unique_keys: None, negated: false }"},
+      {debug_string(Interval{}), "Interval { this: None, unit: None }"},
+      {debug_string(OnCondition{}), "OnCondition { error: None, empty: None, null: None }"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
 TEST(DebugText, PrettyForm) {
   Where where;
   where.this_ = id_node("a");
