@@ -16,6 +16,8 @@ namespace {
 // A position past the end of the input reads as this, which equals no character.
 constexpr char32_t kNone = 0x110000;
 
+#define QL_HOT __attribute__((always_inline)) inline
+
 constexpr bool is_digit(char32_t c) { return c - U'0' < 10u; }
 constexpr bool is_ascii_alpha(char32_t c) { return c < 128 && ((c | 32) - U'a') < 26u; }
 constexpr bool is_ascii_alnum(char32_t c) { return is_digit(c) || is_ascii_alpha(c); }
@@ -76,6 +78,14 @@ constexpr Op kLongOps[] = {
     {U"!~", TokenType::NotRLike},      {U"~~", TokenType::Like},          {U"~*", TokenType::IRLike},
     {U"::$", TokenType::DColonDollar}, {U"::%", TokenType::DColonPercent}, {U"::?", TokenType::DColonQMark},
 };
+
+constexpr std::array<bool, 128> char_set(std::string_view chars) {
+  std::array<bool, 128> t{};
+  for (char c : chars) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}
+constexpr auto kLongOpStart = char_set("-|#<@~!?:");
+constexpr auto kTwoCharOpStart = char_set("!#&*-.:<=>?@^|");
 
 std::optional<TokenType> two_char_op(char32_t c, char32_t c1) {
   using T = TokenType;
@@ -152,9 +162,9 @@ class Scanner {
       : cfg_(cfg), input_(input), chars_(chars), size_(size), offsets_(offsets) {
     backslash_esc_ = std::find(cfg.escape_chars.begin(), cfg.escape_chars.end(), U'\\') != cfg.escape_chars.end();
     drop_esc_ = !cfg.escape_drop_chars.empty();
-    triple_dq_ = cfg.quotes.count("\"\"\"") != 0;
-    triple_sq_ = cfg.quotes.count("'''") != 0;
-    dq_key_ = cfg.quotes.count("\"") != 0;
+    triple_dq_ = cfg.quotes.find(std::string_view("\"\"\"")) != cfg.quotes.end();
+    triple_sq_ = cfg.quotes.find(std::string_view("'''")) != cfg.quotes.end();
+    dq_key_ = cfg.quotes.find(std::string_view("\"")) != cfg.quotes.end();
     dq_string_ = dq_key_ && cfg.identifiers.count(U'"') == 0;
     ident_ascii_.fill(kNone);
     for (const auto& [open, close] : cfg.identifiers) {
@@ -163,7 +173,7 @@ class Scanner {
       else
         ident_other_ = true;
     }
-    slash_comments_ = cfg.comments.count("//") != 0;
+    slash_comments_ = cfg.comments.find(std::string_view("//")) != cfg.comments.end();
   }
 
   bool run() {
@@ -189,10 +199,10 @@ class Scanner {
   std::optional<Error> error;
 
  private:
-  char32_t at(std::size_t i) const { return i < size_ ? static_cast<char32_t>(chars_[i]) : kNone; }
-  char32_t peek(std::size_t k = 0) const { return at(current_ + k); }
+  QL_HOT char32_t at(std::size_t i) const { return i < size_ ? static_cast<char32_t>(chars_[i]) : kNone; }
+  QL_HOT char32_t peek(std::size_t k = 0) const { return at(current_ + k); }
 
-  void advance() {
+  QL_HOT void advance() {
     if (chars_[current_] == '\n') {
       ++line_;
       column_ = 1;
@@ -205,18 +215,18 @@ class Scanner {
     while (current_ < i) advance();
   }
   // For runs known to hold no line feed.
-  void skip_flat(std::size_t i) {
+  QL_HOT void skip_flat(std::size_t i) {
     column_ += i - current_;
     current_ = i;
   }
 
-  std::string_view slice(std::size_t a, std::size_t b) const {
-    if (offsets_ == nullptr) return input_.substr(a, b - a);
-    return input_.substr(offsets_[a], offsets_[b] - offsets_[a]);
+  QL_HOT std::string_view slice(std::size_t a, std::size_t b) const {
+    if (offsets_ == nullptr) return std::string_view(input_.data() + a, b - a);
+    return std::string_view(input_.data() + offsets_[a], offsets_[b] - offsets_[a]);
   }
 
   template <typename Text>
-  void push(TokenType type, Text&& text) {
+  [[gnu::flatten]] void push(TokenType type, Text&& text) {
     Token& tok = tokens.emplace_back(type, std::forward<Text>(text), Span{start_, current_, line_, column_});
     if (!pending_.empty()) {
       tok.leading_comments = std::move(pending_);
@@ -401,16 +411,7 @@ class Scanner {
     if (c == U'/' && c1 == U'*' && c2 == U'+') return hint();
 
     if (c < 128) {
-      switch (c) {
-        case U'-':
-        case U'|':
-        case U'#':
-        case U'<':
-        case U'@':
-        case U'~':
-        case U'!':
-        case U'?':
-        case U':':
+      if (kLongOpStart[c]) {
           for (const Op& op : kLongOps) {
             if (op.text[0] != c) continue;
             bool match = true;
@@ -425,14 +426,13 @@ class Scanner {
               return true;
             }
           }
-          break;
-        default:
-          break;
       }
-      if (auto t = two_char_op(c, c1)) {
-        skip_flat(current_ + 2);
-        push(*t, slice(start_, current_));
-        return true;
+      if (kTwoCharOpStart[c]) {
+        if (auto t = two_char_op(c, c1)) {
+          skip_flat(current_ + 2);
+          push(*t, slice(start_, current_));
+          return true;
+        }
       }
       if ((c == U'#' || c == U'@') && (is_alnum_any(c1) || c1 == U'#' || c1 == U'_')) return variable();
       if (c == U'$') return dollar();
@@ -838,6 +838,7 @@ class Scanner {
   // The suffix key for chars i..i+n, ASCII letters upper-cased.
   std::string suffix_key(std::size_t i, std::size_t n) const {
     std::string key;
+    key.reserve(8);
     for (std::size_t k = 0; k < n; ++k) unicode::append_utf8(key, ascii_upper(chars_[i + k]));
     return key;
   }

@@ -129,6 +129,15 @@ TEST(Kinds, EmptyRecordKindsHoldNoPayload) {
   EXPECT_EQ(debug_string(Expression()), "Null(Null)");
 }
 
+TEST(Kinds, EnumPayloads) {
+  EXPECT_EQ(debug_string(Expression(Kind::ColumnPosition)), "ColumnPosition(First)");
+  Expression after = Expression::make<Kind::ColumnPosition>(ColumnPosition{ColumnPosition::After{make_identifier("a")}});
+  EXPECT_EQ(debug_string(after),
+            "ColumnPosition(After(Identifier { name: \"a\", quoted: false, trailing_comments: [], span: None }))");
+  EXPECT_EQ(debug_string(Expression::make<Kind::DataType>(DataType{DataType::Json{}})), "DataType(Json)");
+  EXPECT_EQ(debug_string(Expression(Kind::Literal)), "Literal(String(\"\"))");
+}
+
 TEST(Kinds, MovingANodeOutOfItsOwnSubtree) {
   UnaryOp op;
   op.this_ = Expression::column("inner");

@@ -1,0 +1,139 @@
+// The SQL generator: writes a syntax tree back out as SQL text for one target dialect.
+//
+// Entries (stable; everything outside the generator goes through one of these):
+//
+//   Generator::create()                        generator over the default settings (no dialect)
+//   Generator::with_config(shared config)      generator over a dialect's shared settings
+//   Generator::generate(expr)                  -> Result<std::string>: one statement or node as SQL,
+//                                                 applying the unsupported level of the settings
+//   generate_with_defaults(expr)               -> Result<std::string>: default settings
+//   generate_pretty_statement(expr)            -> Result<std::string>: default settings, pretty,
+//                                                 the text ends in ";"
+//   generate_statement(expr, dialect, pretty, source)
+//                                              -> Result<std::string>: what the transpile and
+//                                                 format roads use: the dialect's settings, copied
+//                                                 with `pretty` and `source_dialect` set when asked
+//   generate_statement(expr, config, pretty, source)  the same over explicit settings
+//
+// Errors are `vernatic::Error`: Generate for the generator's own failures (its display text is
+// "Generation error: ..."), Unsupported for forms the generator refuses outright (TOP ... PERCENT
+// outside T-SQL, node kinds whose writers are not built yet).
+//
+// Generation is recursive over the tree; every step into a child goes through the stack guard
+// (sql/stack.hpp), so arbitrarily deep trees are written without overflowing the stack.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "sql/ast/ast.hpp"
+#include "sql/dialects/dialect.hpp"
+#include "sql/dialects/dialect_type.hpp"
+#include "sql/dialects/generator_config.hpp"
+#include "sql/error.hpp"
+
+namespace vernatic {
+
+using Status = Result<void>;
+
+class Generator {
+ public:
+  // A generator over a new default settings value (no dialect).
+  static Generator create();
+  // A generator over shared settings; the settings are never changed through it.
+  static Generator with_config(std::shared_ptr<const GeneratorConfig> config);
+
+  // One run: clears the output and the unsupported messages, writes `e`, applies the unsupported
+  // level and hands back the text.
+  Result<std::string> generate(const Expression& e);
+  // The node's text under default settings carrying only this generator's dialect; this
+  // generator's state is untouched. Used for measuring.
+  Result<std::string> generate_detached(const Expression& e) const;
+
+  // ---- recursion and reporting
+  // The node dispatcher: appends the text of `e`.
+  Status generate_expression(const Expression& e);
+  // The dispatcher behind the stack guard; how writers recurse into children.
+  Status generate_subexpression(const Expression& e);
+  // Reports a form the dialect cannot express, by the unsupported level.
+  Status unsupported(std::string_view message);
+
+  // ---- small writers
+  void write_keyword(std::string_view keyword);
+  void write_function_name(std::string_view name);
+  void write_comment(std::string_view text);
+  void write_indent();
+  // A clause break: newline and indentation in pretty mode, a blank otherwise.
+  void write_separator();
+  void write_string_literal(std::string_view text);
+  // A name with the dialect's identifier rules (quoted when it must be).
+  void write_identifier_name(std::string_view name, bool quoted);
+  void write_quoted_identifier(std::string_view name);
+
+  // ---- node writers used across the generator
+  Status generate_identifier(const Identifier& id);
+  Status generate_column(const Column& c);
+  Status generate_table(const TableRef& t);
+  Status generate_literal(const Literal& lit);
+  Status generate_data_type(const DataType& dt);
+  Status generate_binary_operator(const BinaryOp& op, std::string_view text);
+  Status generate_and_or(const Expression& e, bool is_and);
+  Status generate_unary_operator(const UnaryOp& op, std::string_view text);
+  Status generate_star(const Star& s);
+  Status generate_alias(const Alias& a);
+  Status generate_select(const Select& s);
+  Status generate_from(const From& f);
+  Status generate_join(const Join& j);
+  Status generate_where(const Where& w);
+  Status generate_limit(const Limit& l);
+  Status generate_fetch(const Fetch& f);
+  Status generate_ordered(const Ordered& o);
+  Status generate_subquery(const Subquery& s);
+
+  bool is_reserved_word(std::string_view name) const;
+  const GeneratorConfig& config() const { return *config_; }
+  std::optional<DialectType> dialect() const { return config_->dialect; }
+  bool dialect_is(DialectType d) const { return config_->dialect == d; }
+
+  // ---- state (public so that writers of every part of the generator can reach it)
+  std::string output;
+  std::vector<std::string> unsupported_messages;
+  std::vector<std::string> merge_target_names;
+  std::unordered_set<std::string> inline_primary_key_columns;
+  std::size_t indent_level = 0;
+  std::int32_t nullable_wrap = 0;
+  bool athena_ddl = false;
+
+ private:
+  explicit Generator(std::shared_ptr<const GeneratorConfig> config) : config_(std::move(config)) {}
+  std::shared_ptr<const GeneratorConfig> config_;
+};
+
+Result<std::string> generate_with_defaults(const Expression& e);
+Result<std::string> generate_pretty_statement(const Expression& e);
+
+// One statement for a target dialect. `source` is the dialect the tree was parsed from, when the
+// generation is part of a transpile.
+Result<std::string> generate_statement(const Expression& e, const Dialect& target, bool pretty = false,
+                                       std::optional<DialectType> source = std::nullopt);
+Result<std::string> generate_statement(const Expression& e, const GeneratorConfig& target,
+                                       bool pretty = false,
+                                       std::optional<DialectType> source = std::nullopt);
+
+namespace generator {
+
+// Runs the dispatcher for `e` on a new stack segment of `stack_size` bytes.
+Status generate_on_new_stack(std::size_t stack_size, Generator& g, const Expression& e);
+
+// `text` converted by a function-name case: 0 upper, 1 lower, 2 as written.
+std::string convert_case(FunctionNameCase c, std::string_view text);
+
+}  // namespace generator
+
+}  // namespace vernatic
