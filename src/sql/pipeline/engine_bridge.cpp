@@ -1,10 +1,10 @@
 #include "sql/pipeline/engine_bridge.hpp"
 
-#if __has_include("sql/parser/parser.hpp")
+#if __has_include("sql/parser/parser_core.cpp")
 #include "sql/parser/parser.hpp"
 #define QL_HAVE_PARSER 1
 #endif
-#if __has_include("sql/generator/generator.hpp")
+#if __has_include("sql/generator/generator.cpp")
 #include "sql/generator/generator.hpp"
 #define QL_HAVE_GENERATOR 1
 #endif
