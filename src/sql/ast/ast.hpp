@@ -2,6 +2,7 @@
 // payload records and enums (generated from nodes.def), and the operations on them.
 #pragma once
 
+#include <cassert>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,7 @@ Expression Expression::make() {
 template <Kind K>
 typename KindPayload<K>::type& Expression::get() {
   using P = typename KindPayload<K>::type;
+  assert(kind_ == K && "payload of another kind");
   if constexpr (kind_is_empty(K)) {
     static P empty;
     return empty;
@@ -57,7 +59,7 @@ typename KindPayload<K>::type* Expression::get_if() {
 
 template <Kind K>
 const typename KindPayload<K>::type* Expression::get_if() const {
-  return kind_ == K ? &get<K>() : nullptr;
+  return kind_ == K ? &const_cast<Expression*>(this)->get<K>() : nullptr;
 }
 
 template <typename T>

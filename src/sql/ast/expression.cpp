@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <unordered_map>
 
@@ -174,6 +175,14 @@ void DebugOut::put(std::string_view s) {
   }
 }
 
+void DebugOut::put_text(std::string_view text) {
+  if (pretty_ && line_start_) {
+    buf_.append(static_cast<std::size_t>(4 * level_), ' ');
+    line_start_ = false;
+  }
+  append_debug_text(buf_, text);
+}
+
 void DebugOut::flush() {
   if (!buf_.empty()) {
     out_.push_back(DebugChunk{std::move(buf_), nullptr, 0, false});
@@ -277,6 +286,7 @@ bool run_debug(std::vector<DebugChunk>& chunks, bool pretty, DebugSink& sink) {
   for (auto it = chunks.rbegin(); it != chunks.rend(); ++it) stack.push_back(std::move(*it));
   chunks.clear();
   std::vector<DebugChunk> expanded;
+  DebugOut o(pretty, 0, true, expanded);
   while (!stack.empty()) {
     DebugChunk chunk = std::move(stack.back());
     stack.pop_back();
@@ -285,20 +295,21 @@ bool run_debug(std::vector<DebugChunk>& chunks, bool pretty, DebugSink& sink) {
       continue;
     }
     expanded.clear();
-    DebugOut o(pretty, chunk.level, chunk.line_start, expanded);
+    o.restart(chunk.level, chunk.line_start);
     render_node_shallow(*chunk.node, o);
     o.flush();
-    for (auto it = expanded.rbegin(); it != expanded.rend(); ++it) stack.push_back(std::move(*it));
+    // The text up to the first child is due now; the rest waits for the children.
+    std::size_t first = 0;
+    if (!expanded.empty() && !expanded[0].node) {
+      if (!sink.write(expanded[0].text)) return false;
+      first = 1;
+    }
+    for (std::size_t i = expanded.size(); i-- > first;) stack.push_back(std::move(expanded[i]));
   }
   return true;
 }
 
-void debug_val(const std::string& v, DebugOut& o) {
-  std::string s;
-  s.reserve(v.size() + 2);
-  append_debug_text(s, v);
-  o.put(s);
-}
+void debug_val(const std::string& v, DebugOut& o) { o.put_text(v); }
 void debug_val(bool v, DebugOut& o) { o.put(v ? "true" : "false"); }
 void debug_val(char32_t v, DebugOut& o) {
   std::string s;
@@ -347,7 +358,9 @@ std::optional<Kind> kind_from_name(std::string_view name) noexcept {
 
 const char* Expression::kind_name() const noexcept { return vernatic::kind_name(kind_); }
 
-Expression::Expression(Kind k) : p_(ast_detail::payload_new_default(k)), kind_(k) {}
+Expression::Expression(Kind k) : p_(ast_detail::payload_new_default(k)), kind_(k) {
+  assert(static_cast<std::size_t>(k) >= 1 && static_cast<std::size_t>(k) <= kKindCount);
+}
 
 void take_val(Expression& e, TakeWork& w) {
   if (e.p_) w.push_back(std::move(e));

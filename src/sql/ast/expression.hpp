@@ -237,7 +237,15 @@ class DebugOut {
       : pretty_(pretty), level_(level), line_start_(line_start), out_(out) {}
 
   bool pretty() const noexcept { return pretty_; }
+  // Starts over at another position, keeping the buffers.
+  void restart(int level, bool line_start) {
+    level_ = level;
+    line_start_ = line_start;
+    first_.clear();
+  }
   void put(std::string_view s);
+  // A text value, quoted and escaped (it never holds a line break).
+  void put_text(std::string_view text);
   void node(const Expression& e);
   void flush();
 

@@ -68,32 +68,58 @@ class Generator {
   void write_keyword(std::string_view keyword);
   void write_function_name(std::string_view name);
   void write_comment(std::string_view text);
+  // Each comment after a blank.
+  void write_comments(const std::vector<std::string>& comments);
   void write_indent();
   // A clause break: newline and indentation in pretty mode, a blank otherwise.
   void write_separator();
   void write_string_literal(std::string_view text);
-  // A name with the dialect's identifier rules (quoted when it must be).
-  void write_identifier_name(std::string_view name, bool quoted);
+  // The text with the dialect's string escapes, without the quotes.
+  void write_escaped(std::string_view text);
   void write_quoted_identifier(std::string_view name);
+  // The minimal quoting of alias names: quoted when quoted in the source or reserved.
+  void write_identifier_name(std::string_view name, bool quoted);
+  Status write_plain_identifier(const Identifier& id);
 
-  // ---- node writers used across the generator
+  // ---- writers
   Status generate_identifier(const Identifier& id);
   Status generate_column(const Column& c);
   Status generate_table(const TableRef& t);
+  Status generate_dot(const DotAccess& d);
   Status generate_literal(const Literal& lit);
-  Status generate_data_type(const DataType& dt);
+  Status generate_boolean(const BooleanLiteral& b);
+  Status generate_placeholder(const Placeholder& p);
+  Status generate_introducer(const Expression& this_, const Expression& expression);
+  Status generate_unicode_string(const UnicodeString& u);
+
   Status generate_binary_operator(const BinaryOp& op, std::string_view text);
-  Status generate_and_or(const Expression& e, bool is_and);
+  Status generate_and_or(const BinaryOp& op, bool is_and);
   Status generate_unary_operator(const UnaryOp& op, std::string_view text);
+  // NAME(a, b) in keyword case.
+  Status generate_function_form(std::string_view name, const Expression& a, const Expression& b);
+  // CONCAT(...) over the operands of a chain of `chain` nodes.
+  Status generate_concat_call(const Expression& left, const Expression& right, Kind chain);
+  Status generate_dpipe(const DPipe& p);
+  Status generate_xor(const Xor& x);
+  Status generate_operator(const Operator& o);
+
   Status generate_star(const Star& s);
+  Status generate_braced_wildcard(const Expression& inner);
   Status generate_alias(const Alias& a);
+  Status generate_aliases(const Aliases& a);
+
   Status generate_select(const Select& s);
   Status generate_from(const From& f);
   Status generate_join(const Join& j);
+  Status generate_join_constraint(const Join& j);
+  Status generate_join_condition(const Expression& condition);
+  Status generate_joined_table(const JoinedTable& t);
   Status generate_where(const Where& w);
   Status generate_limit(const Limit& l);
+  Status generate_limit_value(const Expression& e);
   Status generate_fetch(const Fetch& f);
   Status generate_ordered(const Ordered& o);
+  Status generate_order_by(const OrderBy& ob);
   Status generate_subquery(const Subquery& s);
 
   bool is_reserved_word(std::string_view name) const;
@@ -112,6 +138,21 @@ class Generator {
 
  private:
   explicit Generator(std::shared_ptr<const GeneratorConfig> config) : config_(std::move(config)) {}
+  void append_quoted(char32_t open, char32_t close, std::string_view name);
+  void write_inline_column(const Column& c);
+  Status generate_spine(const Expression& top);
+  void write_join_keyword(const Join& j);
+  Status write_using(const std::vector<Identifier>& names);
+  Status generate_pretty_joins(const std::vector<Join>& joins);
+  Status generate_select_exclude(const Select& s);
+  Status generate_condition_clause(std::string_view keyword, const Expression& condition);
+  Status generate_ordered_list_clause(std::string_view keyword, const std::vector<Ordered>& items);
+  Status generate_group_by_clause(const GroupBy& g);
+  Status generate_query_options(std::string_view keyword, const std::vector<Expression>& options);
+  Status write_limit_clause(const Limit& l);
+  Status generate_subquery_modifiers(const Subquery& s);
+  Status write_ordered_items(std::string_view keyword, const std::vector<Ordered>& items);
+
   std::shared_ptr<const GeneratorConfig> config_;
 };
 
@@ -133,6 +174,11 @@ Status generate_on_new_stack(std::size_t stack_size, Generator& g, const Express
 
 // `text` converted by a function-name case: 0 upper, 1 lower, 2 as written.
 std::string convert_case(FunctionNameCase c, std::string_view text);
+
+// The operands of an AND (or OR) chain, left to right, entering nested nodes of `follow` that
+// carry no comments. False (and `out` unusable) when the top node carries comments or fewer
+// than two operands result.
+bool flatten_and_or_chain(const BinaryOp& op, Kind follow, std::vector<const Expression*>& out);
 
 }  // namespace generator
 

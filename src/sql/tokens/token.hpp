@@ -136,3 +136,13 @@ struct Token {
 };
 
 }  // namespace vernatic
+
+#include <fmt/format.h>
+
+template <>
+struct fmt::formatter<vernatic::TokenType> : fmt::formatter<std::string_view> {
+  template <typename Context>
+  auto format(vernatic::TokenType t, Context& ctx) const {
+    return fmt::formatter<std::string_view>::format(vernatic::token_type_name(t), ctx);
+  }
+};

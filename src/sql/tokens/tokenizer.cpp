@@ -178,7 +178,9 @@ class Scanner {
 
   bool run() {
     if (size_ == 0) return true;
-    tokens.reserve(size_ / 5 + 4);
+    // Analytical SQL runs at about five characters a token; a quarter leaves room to spare.
+    // Capped, so that one huge literal does not reserve room for millions of tokens.
+    tokens.reserve(std::min<std::size_t>(size_ / 4 + 16, std::size_t{1} << 18));
     while (current_ < size_) {
       line_break_ = false;
       skip_trivia();
@@ -578,7 +580,7 @@ class Scanner {
 
   enum class Prefixed { No, Ok, Failed };
 
-  bool word() {
+  [[gnu::flatten]] bool word() {
     const char32_t c = chars_[current_];
     if (!is_name_char(c)) {
       advance();

@@ -24,6 +24,7 @@ TEST(TokenTypeTest, NamesFollowValueOrder) {
   EXPECT_EQ(token_type_name(static_cast<TokenType>(0)), "LParen");
   EXPECT_EQ(token_type_name(static_cast<TokenType>(404)), "Select");
   EXPECT_EQ(token_type_name(static_cast<TokenType>(531)), "Eof");
+  EXPECT_EQ(fmt::format("got {}", TokenType::RParen), "got RParen");
   EXPECT_EQ(static_cast<int>(TokenType::Var), 93);
   EXPECT_EQ(static_cast<int>(TokenType::Bit), 104);
   EXPECT_EQ(static_cast<int>(TokenType::Add), 225);
