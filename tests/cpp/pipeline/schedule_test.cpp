@@ -303,3 +303,56 @@ TEST(Transpile, BlankTextGivesNoStatements) {
 
 }  // namespace
 }  // namespace vernatic
+
+namespace vernatic {
+namespace {
+
+// A hand-built SELECT a FROM t LIMIT 10 OFFSET 5 through the whole schedule and the generator.
+Expression select_a_from_t_limit_offset() {
+  Expression stmt = select_with_limit_offset(false);
+  From from;
+  TableRef t;
+  t.name.name = "t";
+  from.expressions.push_back(Expression::make<Kind::Table>(std::move(t)));
+  stmt.get<Kind::Select>().from = std::move(from);
+  stmt.get<Kind::Select>().offset->rows.reset();
+  return stmt;
+}
+
+Result<std::string> run_schedule(Expression stmt, T s, T t) {
+  const EngineDialect source = EngineDialect::build(s);
+  const EngineDialect target = EngineDialect::build(t);
+  const ScheduleEnv env{source, t, target, false};
+  if (s == T::Generic && t == T::Generic) return generate_statement_only(std::move(stmt), env);
+  return transpile_one_statement(std::move(stmt), env);
+}
+
+TEST(ScheduleWithGenerator, RowLimitsPerTarget) {
+  struct Case {
+    T t;
+    const char* want;
+  };
+  const Case cases[] = {
+      {T::Generic, "SELECT a FROM t LIMIT 10 OFFSET 5"},
+      {T::PostgreSQL, "SELECT a FROM t LIMIT 10 OFFSET 5"},
+      {T::Oracle, "SELECT a FROM t OFFSET 5 ROWS FETCH FIRST 10 ROWS ONLY"},
+  };
+  for (const Case& c : cases) {
+    auto out = run_schedule(select_a_from_t_limit_offset(), T::Generic, c.t);
+    ASSERT_TRUE(out) << dialect_name(c.t) << ": " << out.error().to_string();
+    EXPECT_EQ(*out, c.want) << dialect_name(c.t);
+  }
+}
+
+TEST(ScheduleWithGenerator, SharedSettingsAreNeverChanged) {
+  const EngineDialect oracle = EngineDialect::build(T::Oracle);
+  const GeneratorConfig before = *oracle.base.generator_config;
+  auto out = generate_pretty_for_target(oracle, select_a_from_t_limit_offset(), T::MySQL);
+  EXPECT_TRUE(out) << out.error().to_string();
+  EXPECT_EQ(*oracle.base.generator_config, before);
+  EXPECT_FALSE(oracle.base.generator_config->source_dialect.has_value());
+  EXPECT_FALSE(oracle.base.generator_config->pretty);
+}
+
+}  // namespace
+}  // namespace vernatic
