@@ -88,11 +88,10 @@ std::optional<Kind> kind_from_name(std::string_view name) noexcept;
 // The debug text of any tree value (a node, a record, an enum), compact or pretty.
 template <typename T>
 bool write_debug(const T& v, DebugSink& sink, bool pretty = false) {
-  std::vector<DebugChunk> chunks;
-  DebugOut o(pretty, 0, true, chunks);
+  DebugOut o(pretty, 0, true);
   debug_val(v, o);
   o.flush();
-  return run_debug(chunks, pretty, sink);
+  return run_debug(o, sink);
 }
 
 template <typename T>

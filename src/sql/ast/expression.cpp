@@ -184,15 +184,15 @@ void DebugOut::put_text(std::string_view text) {
 }
 
 void DebugOut::flush() {
-  if (!buf_.empty()) {
-    out_.push_back(DebugChunk{std::move(buf_), nullptr, 0, false});
-    buf_.clear();
+  if (buf_.size() > flushed_) {
+    chunks_.push_back(DebugChunk{flushed_, buf_.size() - flushed_, nullptr, 0, false});
+    flushed_ = buf_.size();
   }
 }
 
 void DebugOut::node(const Expression& e) {
   flush();
-  out_.push_back(DebugChunk{{}, &e, level_, line_start_});
+  chunks_.push_back(DebugChunk{0, 0, &e, level_, line_start_});
   // A node's text is never empty and never ends with a line break.
   line_start_ = false;
 }
@@ -280,31 +280,43 @@ void render_node_shallow(const Expression& e, DebugOut& o) {
 
 }  // namespace
 
-bool run_debug(std::vector<DebugChunk>& chunks, bool pretty, DebugSink& sink) {
+bool run_debug(DebugOut& root, DebugSink& sink) {
+  // Pending chunks, last first. Their texts live in one buffer used as a stack: a chunk
+  // is taken only when everything pushed after it has been taken, so taking it frees
+  // the top of the buffer.
+  std::string texts;
   std::vector<DebugChunk> stack;
-  stack.reserve(chunks.size());
-  for (auto it = chunks.rbegin(); it != chunks.rend(); ++it) stack.push_back(std::move(*it));
-  chunks.clear();
-  std::vector<DebugChunk> expanded;
-  DebugOut o(pretty, 0, true, expanded);
+  auto push_all = [&](const DebugOut& o, std::size_t from) {
+    const auto& cs = o.chunks();
+    for (std::size_t i = cs.size(); i-- > from;) {
+      DebugChunk c = cs[i];
+      if (!c.node) {
+        c.offset = texts.size();
+        texts.append(o.text(cs[i]));
+      }
+      stack.push_back(c);
+    }
+  };
+  push_all(root, 0);
+  DebugOut o(root.pretty(), 0, true);
   while (!stack.empty()) {
-    DebugChunk chunk = std::move(stack.back());
+    DebugChunk c = stack.back();
     stack.pop_back();
-    if (!chunk.node) {
-      if (!sink.write(chunk.text)) return false;
+    if (!c.node) {
+      if (!sink.write(std::string_view(texts).substr(c.offset, c.length))) return false;
+      texts.resize(c.offset);
       continue;
     }
-    expanded.clear();
-    o.restart(chunk.level, chunk.line_start);
-    render_node_shallow(*chunk.node, o);
+    o.restart(c.level, c.line_start);
+    render_node_shallow(*c.node, o);
     o.flush();
     // The text up to the first child is due now; the rest waits for the children.
-    std::size_t first = 0;
-    if (!expanded.empty() && !expanded[0].node) {
-      if (!sink.write(expanded[0].text)) return false;
-      first = 1;
+    std::size_t from = 0;
+    if (!o.chunks().empty() && !o.chunks()[0].node) {
+      if (!sink.write(o.text(o.chunks()[0]))) return false;
+      from = 1;
     }
-    for (std::size_t i = expanded.size(); i-- > first;) stack.push_back(std::move(expanded[i]));
+    push_all(o, from);
   }
   return true;
 }
@@ -347,8 +359,7 @@ const char* kind_name(Kind k) noexcept {
 std::optional<Kind> kind_from_name(std::string_view name) noexcept {
   static const auto* index = [] {
     auto* m = new std::unordered_map<std::string_view, Kind>();
-    for (std::size_t i = 1; i <= kKindCount; ++i)
-      m->emplace(ast_detail::kKindNames[i], static_cast<Kind>(i));
+    for (std::size_t i = 1; i <= kKindCount; ++i) m->emplace(ast_detail::kKindNames[i], static_cast<Kind>(i));
     return m;
   }();
   auto it = index->find(name);
@@ -460,7 +471,9 @@ Expression Expression::string_literal_owned(std::string&& text) {
 }
 Expression Expression::string_literal_cloned(const std::string& text) { return string_literal(text); }
 
-Expression Expression::identifier(std::string_view name) { return make<Kind::Identifier>(make_identifier(name)); }
+Expression Expression::identifier(std::string_view name) {
+  return make<Kind::Identifier>(make_identifier(name));
+}
 
 Expression Expression::column(std::string_view name) {
   Column c;

@@ -192,6 +192,7 @@ Status Generator::generate_expression(const Expression& e) {
       output += v.this_;
       return {};
     }
+    case Kind::Raw: output += e.get<Kind::Raw>().sql; return {};
     case Kind::Variadic:
       write_keyword("VARIADIC");
       output += ' ';

@@ -143,6 +143,8 @@ class Parser {
   // expression internals
   Result<Expression> parse_primary_inner();
   Result<Expression> parse_call_chain();
+  Result<Expression> parse_dotted_column(Identifier first);
+  Result<Expression> parse_keyword_as_name();
   Result<Expression> parse_paren_operand(std::vector<std::string> paren_comments);
   Result<Expression> parse_call_suffixes(Expression e);
   Result<Expression> parse_keyword_typed_literal();

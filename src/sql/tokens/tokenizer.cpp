@@ -85,6 +85,15 @@ constexpr std::array<bool, 128> char_set(std::string_view chars) {
   return t;
 }
 constexpr auto kLongOpStart = char_set("-|#<@~!?:");
+
+// What an ASCII character means between tokens.
+constexpr std::uint8_t kBeginsToken = 0, kBlank = 1, kOther = 2;
+constexpr std::array<std::uint8_t, 128> kTriviaClass = [] {
+  std::array<std::uint8_t, 128> t{};
+  t[' '] = t['\t'] = t['\r'] = kBlank;
+  t['\n'] = t['#'] = t['-'] = t['/'] = kOther;
+  return t;
+}();
 constexpr auto kTwoCharOpStart = char_set("!#&*-.:<=>?@^|");
 
 std::optional<TokenType> two_char_op(char32_t c, char32_t c1) {
@@ -317,6 +326,16 @@ class Scanner {
   void skip_trivia() {
     while (current_ < size_) {
       const char32_t c = chars_[current_];
+      // Most characters begin a token and most gaps are one blank: settle those without the switch.
+      if (c < 128) {
+        const auto cls = kTriviaClass[c];
+        if (cls == kBeginsToken) return;
+        if (cls == kBlank) {
+          ++current_;
+          ++column_;
+          continue;
+        }
+      }
       switch (c) {
         case U' ':
         case U'\t':
