@@ -18,5 +18,5 @@ else:
     print("could not transpile:", result["error"])
 
 # Formatting writes each statement back in the dialect's own spelling.
-formatted = quorlane_core.format_sql("select top 3 [name] from [users]", "tsql")
+formatted = quorlane_core.format_sql("select [name], [age] from [users] where [age] >= 18 order by [name]", "tsql")
 print("tsql:", formatted["formatted_sql"] if formatted["success"] else formatted["error"])
