@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "sql/pipeline/queries.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic {
@@ -14,15 +15,121 @@ namespace vernatic {
 #include "sql/pipeline/passes.def"
 #undef QL_PENDING_PASS
 
+namespace {
+
+bool is_one_of(DialectType d, std::initializer_list<DialectType> set) {
+  for (DialectType x : set)
+    if (x == d) return true;
+  return false;
+}
+
+// The error of a rebuild that is not part of the pipeline yet.
+Error not_rewritten(std::string_view construct) {
+  return Error::unsupported(construct, "the transpile pipeline yet");
+}
+
+template <typename Pred>
+bool any_query(Expression& statement, Pred pred) {
+  bool found = false;
+  pipeline::for_each_query(statement, [&](Select& s) { found = found || pred(s); });
+  return found;
+}
+
+bool has_join_of(const Select& s, std::initializer_list<JoinKind> kinds) {
+  for (const Join& j : s.joins)
+    for (JoinKind k : kinds)
+      if (j.kind == k) return true;
+  return false;
+}
+
+}  // namespace
+
 namespace transforms {
+
+Result<Expression> eliminate_qualify(Expression statement) {
+  if (any_query(statement, [](const Select& s) { return s.qualify.has_value(); })) return unexpected(not_rewritten("QUALIFY"));
+  return statement;
+}
+
+Result<Expression> semi_anti_join_to_exists(Expression statement) {
+  if (any_query(statement, [](const Select& s) {
+        return has_join_of(s, {JoinKind::Semi, JoinKind::Anti, JoinKind::LeftSemi, JoinKind::LeftAnti});
+      }))
+    return unexpected(not_rewritten("a SEMI or ANTI join"));
+  return statement;
+}
+
+Result<Expression> emulate_full_outer_join(Expression statement) {
+  if (any_query(statement, [](const Select& s) { return has_join_of(s, {JoinKind::Full}); }))
+    return unexpected(not_rewritten("FULL OUTER JOIN"));
+  return statement;
+}
+
+Result<Expression> inline_named_windows(Expression statement) {
+  if (any_query(statement, [](const Select& s) { return s.windows.has_value() && !s.windows->empty(); }))
+    return unexpected(not_rewritten("the WINDOW clause"));
+  return statement;
+}
 
 Result<Expression> explode_to_unnest(Expression statement, DialectType) { return statement; }
 
-Result<Expression> eliminate_distinct_on(Expression statement, DialectType, DialectType) { return statement; }
+Result<Expression> eliminate_distinct_on(Expression statement, DialectType target, DialectType) {
+  if (target == DialectType::PostgreSQL || target == DialectType::DuckDB) return statement;
+  if (any_query(statement, [](const Select& s) { return s.distinct_on.has_value(); }))
+    return unexpected(not_rewritten("DISTINCT ON"));
+  return statement;
+}
 
 }  // namespace transforms
 
 namespace dialects {
+
+bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType d) {
+  using T = DialectType;
+  bool inserted = false;
+  std::vector<Ordered> out;
+  out.reserve(items.size());
+  for (Ordered& item : items) {
+    if (!item.nulls_first) {
+      out.push_back(std::move(item));
+      continue;
+    }
+    const bool first = *item.nulls_first;
+    item.nulls_first.reset();
+    bool extra;
+    if (is_one_of(d, {T::DuckDB, T::Trino, T::Presto, T::ClickHouse, T::Athena, T::Drill, T::Dremio, T::Exasol,
+                      T::DataFusion}))
+      extra = first;  // nulls last either way
+    else if (is_one_of(d, {T::PostgreSQL, T::Snowflake, T::Redshift, T::Oracle}))
+      extra = first != item.desc;  // last ascending, first descending
+    else
+      extra = first == item.desc;  // first ascending, last descending
+    if (extra) {
+      IsNull test;
+      test.this_ = item.this_.clone();
+      test.not_ = first;
+      Ordered key;
+      key.this_ = Expression::make<Kind::IsNull>(std::move(test));
+      out.push_back(std::move(key));
+      inserted = true;
+    }
+    out.push_back(std::move(item));
+  }
+  items = std::move(out);
+  return inserted;
+}
+
+Result<Expression> maybe_grow_walk_apply_order_flag(Expression statement, DialectType dialect) {
+  // Window ORDER BY lists and queries nested inside expressions wait for the full rewrite walk.
+  return maybe_grow([&]() -> Result<Expression> {
+    if (auto* u = statement.get_if<Kind::Union>(); u && u->order_by)
+      apply_order_flag_to_items(u->order_by->expressions, dialect);
+    pipeline::for_each_query(statement, [&](Select& s) {
+      if (s.order_by) apply_order_flag_to_items(s.order_by->expressions, dialect);
+    });
+    return std::move(statement);
+  });
+}
 
 Result<Expression> run_walk_timestamptz_for_sqlite(Expression statement) {
   return maybe_grow([&] { return walk_rewrite_timestamptz_for_sqlite(std::move(statement)); });
@@ -33,12 +140,6 @@ Result<Expression> run_walk_date_functions_for_snowflake(Expression statement) {
 }
 
 namespace {
-
-bool is_one_of(DialectType d, std::initializer_list<DialectType> set) {
-  for (DialectType x : set)
-    if (x == d) return true;
-  return false;
-}
 
 // T-SQL's SELECT ... INTO #t: the temporary marker is the leading "#".
 void rewrite_tsql_select_into(Select& select, DialectType target) {
@@ -106,7 +207,7 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
     if (auto* select = statement.get_if<Kind::Select>()) rewrite_tsql_select_into(*select, target);
 
   if (target == DialectType::MySQL) {
-    auto ordered = maybe_grow([&] { return maybe_grow_walk_apply_order_flag(std::move(statement)); });
+    auto ordered = maybe_grow_walk_apply_order_flag(std::move(statement), target);
     if (!ordered) return ordered;
     statement = std::move(*ordered);
   }

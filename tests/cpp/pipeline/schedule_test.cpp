@@ -356,3 +356,141 @@ TEST(ScheduleWithGenerator, SharedSettingsAreNeverChanged) {
 
 }  // namespace
 }  // namespace vernatic
+
+namespace vernatic {
+namespace {
+
+Ordered ordered(const char* col, bool desc, std::optional<bool> nulls_first) {
+  Ordered o;
+  o.this_ = Expression::column(col);
+  o.desc = desc;
+  o.nulls_first = nulls_first;
+  return o;
+}
+
+// Each item as text: "x", "x DESC", "x IS NULL", "x IS NOT NULL"; a left-over flag shows as "!".
+std::vector<std::string> describe(const std::vector<Ordered>& items) {
+  std::vector<std::string> out;
+  for (const Ordered& o : items) {
+    std::string s;
+    if (const IsNull* n = o.this_.get_if<Kind::IsNull>())
+      s = n->this_.get<Kind::Column>().name.name + (n->not_ ? " IS NOT NULL" : " IS NULL");
+    else
+      s = o.this_.get<Kind::Column>().name.name;
+    if (o.desc) s += " DESC";
+    if (o.nulls_first) s += "!";
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST(OrderFlag, NullOrderingPerDialectDefault) {
+  struct Case {
+    T d;
+    bool desc;
+    bool nulls_first;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {T::MySQL, false, false, {"x IS NULL", "x"}},
+      {T::MySQL, true, true, {"x IS NOT NULL", "x DESC"}},
+      {T::MySQL, false, true, {"x"}},
+      {T::MySQL, true, false, {"x DESC"}},
+      {T::PostgreSQL, true, true, {"x DESC"}},
+      {T::PostgreSQL, false, true, {"x IS NOT NULL", "x"}},
+      {T::PostgreSQL, false, false, {"x"}},
+      {T::DuckDB, false, true, {"x IS NOT NULL", "x"}},
+      {T::DuckDB, true, false, {"x DESC"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Ordered> items;
+    items.push_back(ordered("x", c.desc, c.nulls_first));
+    const bool inserted = dialects::apply_order_flag_to_items(items, c.d);
+    EXPECT_EQ(describe(items), c.want) << dialect_name(c.d) << " desc=" << c.desc << " first=" << c.nulls_first;
+    EXPECT_EQ(inserted, c.want.size() == 2);
+  }
+}
+
+TEST(OrderFlag, ItemsWithoutFlagAndEmptyLists) {
+  std::vector<Ordered> empty;
+  EXPECT_FALSE(dialects::apply_order_flag_to_items(empty, T::MySQL));
+  EXPECT_TRUE(empty.empty());
+  std::vector<Ordered> items;
+  items.push_back(ordered("a", true, std::nullopt));
+  items.push_back(ordered("b", false, false));
+  EXPECT_TRUE(dialects::apply_order_flag_to_items(items, T::MySQL));
+  EXPECT_EQ(describe(items), (std::vector<std::string>{"a DESC", "b IS NULL", "b"}));
+}
+
+TEST(OrderFlag, MySqlTargetRewritesTheQueryOrderBy) {
+  Select s;
+  s.expressions.push_back(Expression::column("x"));
+  OrderBy ob;
+  ob.expressions.push_back(ordered("x", false, false));
+  s.order_by = std::move(ob);
+  Select out = rewritten(Expression::make<Kind::Select>(std::move(s)), T::PostgreSQL, T::MySQL);
+  EXPECT_EQ(describe(out.order_by->expressions), (std::vector<std::string>{"x IS NULL", "x"}));
+}
+
+Expression select_with_join(JoinKind kind) {
+  Select s;
+  s.expressions.push_back(Expression::column("a"));
+  Join j;
+  TableRef u;
+  u.name.name = "u";
+  j.this_ = Expression::make<Kind::Table>(std::move(u));
+  j.kind = kind;
+  s.joins.push_back(std::move(j));
+  return Expression::make<Kind::Select>(std::move(s));
+}
+
+TEST(PendingRewrites, ConstructsWithoutTheirRebuildFailByName) {
+  auto full = transform(EngineDialect::build(T::MySQL), select_with_join(JoinKind::Full));
+  ASSERT_FALSE(full);
+  EXPECT_EQ(full.error().to_string(), "Unsupported: FULL OUTER JOIN is not supported in the transpile pipeline yet");
+  // PostgreSQL reads FULL joins itself.
+  EXPECT_TRUE(transform(EngineDialect::build(T::PostgreSQL), select_with_join(JoinKind::Full)));
+  auto semi = transform(EngineDialect::build(T::PostgreSQL), select_with_join(JoinKind::LeftSemi));
+  ASSERT_FALSE(semi);
+  EXPECT_EQ(semi.error().kind(), Error::Kind::Unsupported);
+
+  // QUALIFY inside a FROM subquery is found too.
+  Select inner;
+  inner.expressions.push_back(Expression::column("a"));
+  Qualify qualify;
+  qualify.this_ = Expression::column("ok");
+  inner.qualify = std::move(qualify);
+  Subquery sub;
+  sub.this_ = Expression::make<Kind::Select>(std::move(inner));
+  Select outer;
+  outer.expressions.push_back(Expression::make<Kind::Star>());
+  From from;
+  from.expressions.push_back(Expression::make<Kind::Subquery>(std::move(sub)));
+  outer.from = std::move(from);
+  Expression stmt = Expression::make<Kind::Select>(std::move(outer));
+  Expression copy = stmt.clone();
+  auto q = transform(EngineDialect::build(T::TSQL), std::move(stmt));
+  ASSERT_FALSE(q);
+  EXPECT_EQ(q.error().to_string(), "Unsupported: QUALIFY is not supported in the transpile pipeline yet");
+  // Snowflake and DuckDB keep QUALIFY: their transforms leave it alone.
+  EXPECT_TRUE(transform(EngineDialect::build(T::DuckDB), std::move(copy)));
+}
+
+TEST(PendingRewrites, DistinctOnKeptOnlyForPostgresAndDuckDb) {
+  auto make = [] {
+    Select s;
+    s.expressions.push_back(Expression::column("a"));
+    std::vector<Expression> on;
+    on.push_back(Expression::column("a"));
+    s.distinct_on = std::move(on);
+    return Expression::make<Kind::Select>(std::move(s));
+  };
+  EXPECT_TRUE(transforms::eliminate_distinct_on(make(), T::PostgreSQL, T::Generic));
+  EXPECT_TRUE(transforms::eliminate_distinct_on(make(), T::DuckDB, T::Generic));
+  auto mysql = transforms::eliminate_distinct_on(make(), T::MySQL, T::PostgreSQL);
+  ASSERT_FALSE(mysql);
+  EXPECT_EQ(mysql.error().to_string(), "Unsupported: DISTINCT ON is not supported in the transpile pipeline yet");
+}
+
+}  // namespace
+}  // namespace vernatic
