@@ -197,6 +197,31 @@ def test_translations(source, target, sql, expected):
     assert r["success"] is True
 
 
+PENDING_REBUILDS = [
+    # (source, target, sql, construct): rebuilds the pipeline does not make yet fail by name.
+    ("snowflake", "postgres", "SELECT a FROM t QUALIFY a > 1", "QUALIFY"),
+    ("generic", "mysql", "SELECT a FROM t FULL JOIN u ON t.x = u.x", "FULL OUTER JOIN"),
+    ("spark", "postgres", "SELECT a FROM t LEFT SEMI JOIN u ON t.x = u.x", "a SEMI or ANTI join"),
+]
+
+
+@needs_parser
+@pytest.mark.parametrize("source, target, sql, construct", PENDING_REBUILDS)
+def test_rebuilds_not_made_yet_fail_by_name(source, target, sql, construct):
+    r = q.transpile(sql, source, target)
+    assert r["success"] is False and r["transpiled_sql"] == []
+    assert r["error"] == f"Unsupported: {construct} is not supported in the transpile pipeline yet"
+
+
+@needs_parser
+@pytest.mark.parametrize("source, target, sql, expected", [
+    ("snowflake", "duckdb", "SELECT a FROM t QUALIFY a > 1", "SELECT a FROM t QUALIFY a > 1"),
+    ("generic", "postgres", "SELECT a FROM t FULL JOIN u ON t.x = u.x", "SELECT a FROM t FULL JOIN u ON t.x = u.x"),
+])
+def test_targets_that_read_the_construct_keep_it(source, target, sql, expected):
+    assert q.transpile(sql, source, target)["transpiled_sql"] == [expected]
+
+
 FORMATS = [
     # (dialect, sql, expected text)
     ("generic", "select   a ,b\nfrom   t", "SELECT a, b FROM t"),
