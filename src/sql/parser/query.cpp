@@ -44,20 +44,55 @@ Result<Parser::SelectHead> Parser::parse_select_head() {
   QL_TRY(sel, expect(TokenType::Select));
   head.leading_comments = std::move(sel.leading_comments);
   head.post_select_comments = std::move(sel.trailing_comments);
-  if (check(TokenType::Hint)) return unexpected(not_supported("An optimizer hint inside SELECT"));
+  if (check(TokenType::Hint)) {
+    Token h = advance();
+    Hint hint;
+    if (!h.text.empty()) hint.expressions.push_back(HintExpression(HintExpression::Raw{std::move(h.text)}));
+    head.hint = std::move(hint);
+  }
   auto top_here = [this] { return check(TokenType::Top) && !check_next(TokenType::Dot); };
-  if (top_here()) return unexpected(not_supported("TOP"));
+  auto parse_top = [this, &head]() -> Result<bool> {
+    ++position_;
+    Top top;
+    if (match(TokenType::LParen)) {
+      if (check(TokenType::Select) || check(TokenType::With)) {
+        QL_TRY(stmt, parse_statement_guarded());
+        top.this_ = subquery(std::move(stmt));
+      } else {
+        QL_TRY(e, parse_expression());
+        top.this_ = std::move(e);
+      }
+      QL_TRY_VOID(expect(TokenType::RParen));
+      top.parenthesized = true;
+    } else {
+      QL_TRY(e, parse_primary());
+      top.this_ = std::move(e);
+    }
+    if (match(TokenType::Percent)) top.percent = true;
+    if (check(TokenType::With) && check_next(TokenType::Ties)) {
+      position_ += 2;
+      top.with_ties = true;
+    }
+    head.top = std::move(top);
+    return true;
+  };
+  if (top_here()) QL_TRY_VOID(parse_top());
   if (check(TokenType::Distinct) || (check(TokenType::Unique) && is_dialect(DialectType::Oracle))) {
     ++position_;
     head.distinct = true;
-    if (check(TokenType::On)) return unexpected(not_supported("DISTINCT ON"));
+    if (match(TokenType::On)) {
+      QL_TRY_VOID(expect(TokenType::LParen));
+      QL_TRY(list, parse_expression_list());
+      QL_TRY_VOID(expect(TokenType::RParen));
+      head.distinct_on = std::move(list);
+    }
   } else if (word_is(current(), "distinctrow")) {
     ++position_;
     head.distinct = true;
   } else if (check(TokenType::All) && !check_next(TokenType::Dot)) {
     ++position_;
   }
-  if (top_here()) return unexpected(not_supported("TOP"));
+  if (!head.top && top_here()) QL_TRY_VOID(parse_top());
   if (is_dialect(DialectType::MySQL) || is_dialect(DialectType::Doris) || is_dialect(DialectType::StarRocks) ||
       is_dialect(DialectType::SingleStore) || is_dialect(DialectType::TiDB)) {
     static constexpr std::string_view kMods[] = {"SQL_NO_CACHE",   "HIGH_PRIORITY",     "STRAIGHT_JOIN",
@@ -92,10 +127,40 @@ Result<Parser::SelectHead> Parser::parse_select_head() {
                                !at_end() && (is_name_token(peek().token_type) || check(TokenType::LParen) || can_be_alias());
     if (alias_exclude || check(TokenType::Exclude)) return unexpected(not_supported("The Redshift EXCLUDE list"));
   }
-  if ((word_is(current(), "bulk") || check_word("bulk")) && token_at(position_ + 1) && token_at(position_ + 2) &&
-      parser::eq_word(token_at(position_ + 1)->text, "collect") && parser::eq_word(token_at(position_ + 2)->text, "into"))
-    return unexpected(not_supported("BULK COLLECT INTO"));
-  if (check(TokenType::Into)) return unexpected(not_supported("SELECT ... INTO"));
+  if (check_word("bulk") && token_at(position_ + 1) && token_at(position_ + 2) &&
+      parser::eq_word(token_at(position_ + 1)->text, "collect") && parser::eq_word(token_at(position_ + 2)->text, "into")) {
+    position_ += 3;
+    QL_TRY(targets, parse_expression_list());
+    SelectInto into;
+    into.bulk_collect = true;
+    if (targets.size() == 1) {
+      into.this_ = std::move(targets.front());
+    } else {
+      into.this_ = Expression::make<Kind::Null>();
+      into.expressions = std::move(targets);
+    }
+    head.into = std::move(into);
+  } else if (match(TokenType::Into)) {
+    SelectInto into;
+    if (word_is(current(), "temp") || check(TokenType::Temporary)) {
+      ++position_;
+      into.temporary = true;
+    } else if (word_is(current(), "unlogged")) {
+      ++position_;
+      into.unlogged = true;
+    }
+    QL_TRY(table, parse_table_name());
+    Expression t = Expression::make<Kind::Table>(std::move(table));
+    if (match(TokenType::Comma)) {
+      QL_TRY(rest, parse_expression_list());
+      into.this_ = Expression::make<Kind::Null>();
+      into.expressions.push_back(std::move(t));
+      for (auto& e : rest) into.expressions.push_back(std::move(e));
+    } else {
+      into.this_ = std::move(t);
+    }
+    head.into = std::move(into);
+  }
   return head;
 }
 
@@ -305,6 +370,94 @@ Result<OrderBy> Parser::parse_ordered_expression(bool siblings) {
   return ob;
 }
 
+Result<std::optional<Sample>> Parser::parse_select_sample() {
+  Sample smp;
+  if (match(TokenType::TableSample)) {
+  } else if (match(TokenType::Sample)) {
+    smp.use_sample_keyword = true;
+  } else if (check(TokenType::Using) && check_next(TokenType::Sample)) {
+    position_ += 2;
+    smp.use_sample_keyword = smp.is_using_sample = true;
+  } else {
+    return std::optional<Sample>();
+  }
+  smp.explicit_method = true;
+  bool method_before = true;
+  if (match(TokenType::Bernoulli)) smp.method = SampleMethod::Bernoulli;
+  else if (match(TokenType::System)) smp.method = SampleMethod::System;
+  else if (match(TokenType::Block)) smp.method = SampleMethod::Block;
+  else if (match(TokenType::Row)) smp.method = SampleMethod::Row;
+  else if (match_identifier_word("reservoir")) smp.method = SampleMethod::Reservoir;
+  else {
+    smp.method = SampleMethod::Bernoulli;
+    method_before = false;
+  }
+  const bool paren = match(TokenType::LParen);
+  if (check_identifier_word("bucket")) {
+    ++position_;
+    QL_TRY(num, parse_primary());
+    match_identifier_word("out");
+    match(TokenType::Of);
+    QL_TRY(den, parse_primary());
+    std::optional<Expression> field;
+    if (match(TokenType::On)) {
+      QL_TRY(f, parse_primary());
+      field = std::move(f);
+    }
+    if (paren) QL_TRY_VOID(expect(TokenType::RParen));
+    smp.method = SampleMethod::Bucket;
+    smp.size = num.clone();
+    smp.bucket_numerator = std::move(num);
+    smp.bucket_denominator = std::move(den);
+    smp.bucket_field = std::move(field);
+    return std::optional<Sample>(std::move(smp));
+  }
+  QL_TRY(size, parse_unary());
+  smp.size = std::move(size);
+  if (match(TokenType::Percent)) {
+    smp.unit_after_size = smp.is_percent = true;
+    if (!method_before) smp.method = SampleMethod::Percent;
+  } else if (match(TokenType::Rows)) {
+    smp.unit_after_size = true;
+    if (!method_before) smp.method = SampleMethod::Row;
+  }
+  if (paren) QL_TRY_VOID(expect(TokenType::RParen));
+  bool duck_form = false;
+  bool named_in_parens = false;
+  if (smp.is_using_sample && match(TokenType::LParen)) {
+    duck_form = true;
+    if (match(TokenType::Bernoulli) || match_identifier_word("bernoulli")) {
+      smp.method = SampleMethod::Bernoulli;
+      named_in_parens = true;
+    } else if (match(TokenType::System) || match_identifier_word("SYSTEM")) {
+      smp.method = SampleMethod::System;
+      named_in_parens = true;
+    } else if (match_identifier_word("RESERVOIR")) {
+      smp.method = SampleMethod::Reservoir;
+      named_in_parens = true;
+    }
+    if (match(TokenType::Comma)) {
+      QL_TRY(seed, parse_expression());
+      smp.seed = std::move(seed);
+    }
+    QL_TRY_VOID(expect(TokenType::RParen));
+  } else if (check(TokenType::Seed) || check(TokenType::Repeatable)) {
+    smp.use_seed_keyword = check(TokenType::Seed);
+    ++position_;
+    QL_TRY_VOID(expect(TokenType::LParen));
+    QL_TRY(seed, parse_expression());
+    smp.seed = std::move(seed);
+    QL_TRY_VOID(expect(TokenType::RParen));
+  }
+  if (smp.is_using_sample && !method_before && !named_in_parens) {
+    if (!duck_form && !smp.unit_after_size) smp.method = SampleMethod::Reservoir;
+    else if (smp.method == SampleMethod::Percent) smp.method = SampleMethod::System;
+    else if (smp.method == SampleMethod::Row) smp.method = SampleMethod::Reservoir;
+  }
+  smp.method_before_size = true;
+  return std::optional<Sample>(std::move(smp));
+}
+
 Result<Expression> Parser::parse_select() {
   QL_TRY(head, parse_select_head());
   Select s;
@@ -368,8 +521,27 @@ Result<Expression> Parser::parse_select() {
   }
   if (check(TokenType::Window) && (check_next(TokenType::Identifier) || check_next(TokenType::Var)))
     return unexpected(not_supported("WINDOW"));
-  if ((check(TokenType::Distribute) || check(TokenType::Cluster) || check(TokenType::Sort)) && check_next(TokenType::By))
-    return unexpected(not_supported(fmt::format("{} BY", upper(peek().text))));
+  if (check(TokenType::Distribute) && check_next(TokenType::By)) {
+    position_ += 2;
+    QL_TRY(list, parse_expression_list());
+    DistributeBy d;
+    d.expressions = std::move(list);
+    s.distribute_by = std::move(d);
+  }
+  if (check(TokenType::Cluster) && check_next(TokenType::By)) {
+    position_ += 2;
+    ClusterBy c;
+    do {
+      QL_TRY(e, parse_expression());
+      Ordered o;
+      o.this_ = std::move(e);
+      if (match(TokenType::Desc)) o.desc = true;
+      else if (match(TokenType::Asc)) o.explicit_asc = true;
+      c.expressions.push_back(std::move(o));
+    } while (match(TokenType::Comma));
+    s.cluster_by = std::move(c);
+  }
+  if (check(TokenType::Sort) && check_next(TokenType::By)) return unexpected(not_supported("SORT BY"));
   if (check(TokenType::Order)) {
     std::vector<std::string> comments = peek().leading_comments;
     bool siblings = false;
@@ -454,9 +626,28 @@ Result<Expression> Parser::parse_select() {
   }
   if (is_dialect(DialectType::ClickHouse) && s.limit && check(TokenType::By))
     return unexpected(not_supported("LIMIT ... BY"));
-  if (check(TokenType::Fetch)) return unexpected(not_supported("FETCH"));
-  if (check(TokenType::TableSample) || check(TokenType::Sample) || (check(TokenType::Using) && check_next(TokenType::Sample)))
-    return unexpected(not_supported("A sample clause"));
+  if (match(TokenType::Fetch)) {
+    Fetch f;
+    f.direction = "FIRST";
+    if (match(TokenType::Next)) f.direction = "NEXT";
+    else match(TokenType::First);
+    if (check(TokenType::DAt) || check(TokenType::Number) || check(TokenType::Var) || check(TokenType::LParen)) {
+      QL_TRY(count, parse_primary());
+      f.count = std::move(count);
+    }
+    if (match(TokenType::Percent)) f.percent = true;
+    if (match(TokenType::Row) || match(TokenType::Rows)) f.rows = true;
+    match(TokenType::Only);
+    if (check(TokenType::With) && check_next(TokenType::Ties)) {
+      position_ += 2;
+      f.with_ties = true;
+    }
+    s.fetch = std::move(f);
+  }
+  {
+    QL_TRY(sample, parse_select_sample());
+    if (sample) s.sample = std::move(*sample);
+  }
   // Locking and FOR XML / FOR JSON.
   if (word_is(current(), "lock") && check_next(TokenType::In)) return unexpected(not_supported("LOCK IN SHARE MODE"));
   if (check(TokenType::For) && next_token()) {
@@ -504,8 +695,27 @@ Result<Expression> Parser::parse_select() {
     text += ')';
     s.option = std::move(text);
   }
-  if (is_dialect(DialectType::ClickHouse) && (check(TokenType::Settings) || check(TokenType::Format)))
-    return unexpected(not_supported("SETTINGS / FORMAT"));
+  if (is_dialect(DialectType::ClickHouse)) {
+    while (true) {
+      if (!s.settings && match(TokenType::Settings)) {
+        QL_TRY(list, parse_expression_list());
+        s.settings = std::move(list);
+        continue;
+      }
+      if (s.format || !check(TokenType::Format)) break;
+      ++position_;
+      Identifier name;
+      if (check(TokenType::Null)) {
+        name = ident(advance().text);
+      } else {
+        QL_TRY(id, parse_identifier_or_placeholder());
+        name = std::move(id);
+      }
+      s.format = Expression::make<Kind::Identifier>(std::move(name));
+      if (!at_end() && !check(TokenType::Semicolon) && !check(TokenType::Settings))
+        while (!at_end() && !check(TokenType::Semicolon)) ++position_;
+    }
+  }
 
   s.expressions = std::move(head.expressions);
   s.distinct = head.distinct;

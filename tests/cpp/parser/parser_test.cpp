@@ -335,6 +335,107 @@ TEST(ParserSelect, Clauses) {
             "Parse error at line 1, column 35: Invalid expression / Unexpected token");
 }
 
+TEST(ParserSelect, HeadForms) {
+  auto sel = [](std::string_view sql, std::optional<DialectType> d = std::nullopt) -> Select {
+    auto r = parse_in(sql, d);
+    EXPECT_TRUE(r) << sql << ": " << (r ? std::string() : r.error().to_string());
+    if (!r) return Select{};
+    return std::move((*r)[0].get<Kind::Select>());
+  };
+  {
+    Select s = sel("SELECT TOP 10 PERCENT WITH TIES a FROM t", DialectType::TSQL);
+    ASSERT_TRUE(s.top);
+    EXPECT_EQ(shape(s.top->this_), "10");
+    EXPECT_TRUE(s.top->percent);
+    EXPECT_TRUE(s.top->with_ties);
+    EXPECT_FALSE(s.top->parenthesized);
+  }
+  {
+    Select s = sel("SELECT TOP (SELECT 1) a", DialectType::TSQL);
+    ASSERT_TRUE(s.top);
+    EXPECT_TRUE(s.top->parenthesized);
+    EXPECT_EQ(shape(s.top->this_), "Subquery(SELECT 1)");
+  }
+  EXPECT_TRUE(sel("SELECT DISTINCT TOP 5 a", DialectType::TSQL).top);
+  EXPECT_TRUE(sel("SELECT TOP 5 DISTINCT a", DialectType::TSQL).distinct);
+  EXPECT_FALSE(sel("SELECT top.x FROM top").top);
+  EXPECT_TRUE(sel("SELECT UNIQUE a", DialectType::Oracle).distinct);
+  EXPECT_EQ(shape(sel("SELECT UNIQUE a", DialectType::PostgreSQL).expressions[0]), "UNIQUE AS a");
+  {
+    Select s = sel("SELECT DISTINCT ON (a, b) a, c FROM t", DialectType::PostgreSQL);
+    ASSERT_TRUE(s.distinct_on);
+    EXPECT_EQ(list(*s.distinct_on), "a, b");
+  }
+  EXPECT_EQ(sel("SELECT SQL_NO_CACHE STRAIGHT_JOIN a", DialectType::MySQL).operation_modifiers,
+            (std::vector<std::string>{"SQL_NO_CACHE", "STRAIGHT_JOIN"}));
+  EXPECT_EQ(sel("SELECT AS STRUCT 1 AS x").kind, std::optional<std::string>("STRUCT"));
+  {
+    Select s = sel("SELECT a INTO t FROM s");
+    ASSERT_TRUE(s.into);
+    EXPECT_EQ(shape(s.into->this_), "Table(t)");
+    Select many = sel("SELECT a, b INTO x, y FROM s");
+    ASSERT_TRUE(many.into);
+    EXPECT_EQ(shape(many.into->this_), "Null");
+    EXPECT_EQ(list(many.into->expressions), "Table(x), y");
+    EXPECT_TRUE(sel("SELECT a INTO TEMP t").into->temporary);
+    EXPECT_TRUE(sel("SELECT a BULK COLLECT INTO v").into->bulk_collect);
+  }
+  {
+    Select s = sel("SELECT a FROM t FETCH NEXT 10 PERCENT ROWS WITH TIES");
+    ASSERT_TRUE(s.fetch);
+    EXPECT_EQ(s.fetch->direction, "NEXT");
+    EXPECT_TRUE(s.fetch->percent && s.fetch->rows && s.fetch->with_ties);
+    Select first = sel("SELECT a FROM t FETCH FIRST ROW ONLY");
+    ASSERT_TRUE(first.fetch);
+    EXPECT_FALSE(first.fetch->count);
+    EXPECT_TRUE(first.fetch->rows);
+  }
+  {
+    Select s = sel("SELECT a FROM t DISTRIBUTE BY a CLUSTER BY a DESC, b", DialectType::Hive);
+    ASSERT_TRUE(s.distribute_by && s.cluster_by);
+    ASSERT_EQ(s.cluster_by->expressions.size(), 2u);
+    EXPECT_TRUE(s.cluster_by->expressions[0].desc);
+    EXPECT_FALSE(s.cluster_by->expressions[1].desc || s.cluster_by->expressions[1].explicit_asc);
+  }
+  {
+    Select s = sel("SELECT 1 FORMAT JSONEachRow SETTINGS a = 1", DialectType::ClickHouse);
+    ASSERT_TRUE(s.format && s.settings);
+    EXPECT_EQ(shape(*s.format), "Id(JSONEachRow)");
+    EXPECT_EQ(list(*s.settings), "Eq(a, 1)");
+  }
+  EXPECT_EQ(error_of("SELECT 1 SETTINGS a = 1"), "Parse error at line 1, column 20: Invalid expression / Unexpected token");
+  // The hint comment of a statement lands first in the SELECT's leading comments.
+  auto hinted = Parser::parse_with_dialect("SELECT /*+ FULL(t) */ a FROM t", Dialect::get(DialectType::Oracle));
+  ASSERT_TRUE(hinted) << hinted.error().to_string();
+}
+
+TEST(ParserSelect, SampleClause) {
+  auto sample = [](std::string_view sql, std::optional<DialectType> d = DialectType::DuckDB) -> Sample {
+    auto r = parse_in(sql, d);
+    EXPECT_TRUE(r) << sql << ": " << (r ? std::string() : r.error().to_string());
+    if (!r || !(*r)[0].get<Kind::Select>().sample) return Sample{};
+    return std::move(*(*r)[0].get<Kind::Select>().sample);
+  };
+  EXPECT_EQ(sample("SELECT * FROM t USING SAMPLE 10%").method, SampleMethod::System);
+  EXPECT_TRUE(sample("SELECT * FROM t USING SAMPLE 10%").is_percent);
+  EXPECT_EQ(sample("SELECT * FROM t USING SAMPLE 50 ROWS").method, SampleMethod::Reservoir);
+  EXPECT_EQ(sample("SELECT * FROM t USING SAMPLE 50").method, SampleMethod::Reservoir);
+  Sample rep = sample("SELECT * FROM t USING SAMPLE 50 REPEATABLE (1)");
+  EXPECT_EQ(rep.method, SampleMethod::Reservoir);
+  ASSERT_TRUE(rep.seed);
+  EXPECT_FALSE(rep.use_seed_keyword);
+  Sample duck = sample("SELECT * FROM t USING SAMPLE 10% (bernoulli, 42)");
+  EXPECT_EQ(duck.method, SampleMethod::Bernoulli);
+  ASSERT_TRUE(duck.seed);
+  EXPECT_EQ(shape(*duck.seed), "42");
+  EXPECT_EQ(sample("SELECT * FROM t USING SAMPLE 10 PERCENT (system)").method, SampleMethod::System);
+  Sample block = sample("SELECT * SAMPLE BLOCK (5 ROWS) SEED (7)", std::nullopt);
+  EXPECT_EQ(block.method, SampleMethod::Block);
+  EXPECT_TRUE(block.use_seed_keyword);
+  EXPECT_TRUE(block.use_sample_keyword);
+  EXPECT_EQ(error_of("SELECT * FROM t USING x"), "Parse error at line 1, column 22: Invalid expression / Unexpected token");
+}
+
 TEST(ParserSelect, FromAndJoins) {
   run_cases({
       {"SELECT * FROM s.t", "SELECT * FROM Table(s.t)"},
