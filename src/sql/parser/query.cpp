@@ -207,7 +207,20 @@ Result<std::vector<Expression>> Parser::parse_select_items() {
         const Token* n = next_token();
         if (t == TokenType::Colon && !(n && n->token_type == TokenType::Colon)) {
           const bool prefix = e.is(Kind::Identifier) || (e.is(Kind::Column) && !e.get<Kind::Column>().table);
-          if (prefix) return unexpected(not_supported("A prefix alias (name: value)"));
+          if (prefix) {
+            Identifier name = e.is(Kind::Identifier) ? std::move(e.get<Kind::Identifier>()) : std::move(e.get<Kind::Column>().name);
+            Token colon = advance();
+            QL_TRY(value, parse_expression());
+            Alias a;
+            a.this_ = std::move(value);
+            a.alias = std::move(name);
+            a.trailing_comments = std::move(trailing);
+            a.trailing_comments.insert(a.trailing_comments.end(), colon.trailing_comments.begin(), colon.trailing_comments.end());
+            const auto& last = previous_trailing_comments();
+            a.trailing_comments.insert(a.trailing_comments.end(), last.begin(), last.end());
+            item = Expression::make<Kind::Alias>(std::move(a));
+            aliased = true;
+          }
         } else if (t == TokenType::As) {
           Token as = advance();
           Alias a;
@@ -826,22 +839,35 @@ Result<Expression> Parser::parse_set_operations(Expression left) {
     if (match(TokenType::All)) all = true;
     else if (match(TokenType::Distinct)) distinct = true;
     bool by_name = false, strict = false, corresponding = false;
+    std::vector<Expression> on_columns;
     if (check(TokenType::By) && word_is(next_token(), "name")) {
       position_ += 2;
       by_name = true;
     } else if ((word_is(current(), "strict") && word_is(next_token(), "corresponding")) ||
                word_is(current(), "corresponding")) {
-      return unexpected(not_supported("CORRESPONDING"));
+      if (word_is(current(), "strict")) {
+        ++position_;
+        strict = true;
+      }
+      ++position_;
+      corresponding = true;
+      if (match(TokenType::By)) {
+        QL_TRY_VOID(expect(TokenType::LParen));
+        do {
+          QL_TRY(name, parse_identifier_or_placeholder());
+          on_columns.push_back(column_expr(std::move(name)));
+        } while (match(TokenType::Comma));
+        QL_TRY_VOID(expect(TokenType::RParen));
+      }
     }
-    (void)strict;
-    (void)corresponding;
+    if (!side && !kind && corresponding && !strict) kind = "INNER";
     QL_TRY(right, guarded([this] { return parse_set_operand(); }));
     if (op == TokenType::Union)
-      acc = make_set_op<Kind::Union>(std::move(acc), std::move(right), all, distinct, by_name, side, kind, false, false, {});
+      acc = make_set_op<Kind::Union>(std::move(acc), std::move(right), all, distinct, by_name, side, kind, corresponding, strict, std::move(on_columns));
     else if (op == TokenType::Intersect)
-      acc = make_set_op<Kind::Intersect>(std::move(acc), std::move(right), all, distinct, by_name, side, kind, false, false, {});
+      acc = make_set_op<Kind::Intersect>(std::move(acc), std::move(right), all, distinct, by_name, side, kind, corresponding, strict, std::move(on_columns));
     else
-      acc = make_set_op<Kind::Except>(std::move(acc), std::move(right), all, distinct, by_name, side, kind, false, false, {});
+      acc = make_set_op<Kind::Except>(std::move(acc), std::move(right), all, distinct, by_name, side, kind, corresponding, strict, std::move(on_columns));
     any = true;
   }
   if (any) {
@@ -982,8 +1008,32 @@ Result<Identifier> Parser::parse_table_name_part() {
     return ident(std::move(name), true);
   }
   QL_TRY(part, parse_identifier_or_placeholder());
-  if (is_dialect(DialectType::BigQuery) && !part.quoted && check(TokenType::Dash))
-    return unexpected(not_supported("A dashed BigQuery name"));
+  // BigQuery project names may hold dashes: my-project.dataset.t.
+  auto dash_continues = [this] {
+    const Token* d = current();
+    const Token* n = next_token();
+    if (!d || d->token_type != TokenType::Dash || !n) return false;
+    const bool word = n->token_type == TokenType::Number || n->token_type == TokenType::Identifier ||
+                      n->token_type == TokenType::Var || parser::is_non_reserved_token_type(n->token_type);
+    return word && (n->span.start == d->span.end || n->span.start == d->span.end + 1);
+  };
+  if (is_dialect(DialectType::BigQuery) && !part.quoted && dash_continues()) {
+    std::string name = part.name;
+    while (dash_continues()) {
+      ++position_;
+      name += "-";
+      Token w = advance();
+      name += w.text;
+      std::uint64_t end = w.span.end;
+      while (!at_end() && peek().span.start == end && !check(TokenType::LParen) && !check(TokenType::RParen) &&
+             !check(TokenType::Dot) && !check(TokenType::Dash)) {
+        name += peek().text;
+        end = peek().span.end;
+        ++position_;
+      }
+    }
+    return ident(std::move(name));
+  }
   return part;
 }
 
@@ -1058,9 +1108,68 @@ Result<Expression> Parser::parse_named_table() {
 }
 
 Result<TableRef> Parser::parse_table_name() {
-  QL_TRY(e, parse_named_table());
-  if (!e.is(Kind::Table)) return unexpected(not_supported("This table name form"));
-  return std::move(e.get<Kind::Table>());
+  TableRef r;
+  if (!at_end()) r.leading_comments = peek().leading_comments;
+  if (!at_end() && is_name_token(peek().token_type) && parser::eq_word(peek().text, "identifier") &&
+      check_next(TokenType::LParen)) {
+    position_ += 2;
+    Expression arg;
+    if (check(TokenType::Parameter) || check(TokenType::Placeholder)) {
+      ++position_;
+      arg = Expression::make<Kind::Placeholder>(Placeholder{});
+    } else if (check(TokenType::String)) {
+      arg = string_lit(advance().text);
+    } else if (match(TokenType::Dollar)) {
+      QL_TRY(name, expect_identifier());
+      Var v;
+      v.this_ = "$" + name;
+      arg = Expression::make<Kind::Var>(std::move(v));
+    } else {
+      QL_TRY(name, expect_identifier());
+      arg = Expression::make<Kind::Identifier>(ident(std::move(name)));
+    }
+    QL_TRY_VOID(expect(TokenType::RParen));
+    Function f;
+    f.name = "IDENTIFIER";
+    f.args.push_back(std::move(arg));
+    r.name = ident("");
+    r.identifier_func = Expression::make<Kind::Function>(std::move(f));
+  } else {
+    QL_TRY(p1, parse_table_name_part());
+    const bool bq = is_dialect(DialectType::BigQuery);
+    if (!check(TokenType::Dot)) {
+      r.name = std::move(p1);
+    } else if (check_next(TokenType::Dot)) {
+      position_ += 2;
+      QL_TRY(p3, parse_table_name_part());
+      r.catalog = std::move(p1);
+      r.schema = ident("");
+      r.name = std::move(p3);
+    } else if (bq && check_next(TokenType::Star)) {
+      position_ += 2;
+      r.schema = std::move(p1);
+      r.name = ident("*");
+    } else {
+      ++position_;
+      QL_TRY(p2, parse_table_name_part());
+      if (bq && check(TokenType::Dot) && check_next(TokenType::Star)) {
+        position_ += 2;
+        r.catalog = std::move(p1);
+        r.schema = std::move(p2);
+        r.name = ident("*");
+      } else if (match(TokenType::Dot)) {
+        QL_TRY(p3, parse_table_name_part());
+        r.catalog = std::move(p1);
+        r.schema = std::move(p2);
+        r.name = std::move(p3);
+      } else {
+        r.schema = std::move(p1);
+        r.name = std::move(p2);
+      }
+    }
+  }
+  r.trailing_comments = previous_trailing_comments();
+  return r;
 }
 
 Result<Expression> Parser::parse_table_factor_suffixes(Expression table, bool only) {
@@ -1145,15 +1254,39 @@ Result<Expression> Parser::parse_table_alias(Expression table) {
   }
   if (!implicit && t == TokenType::As) {
     ++position_;
-    if (check(TokenType::LParen)) return unexpected(not_supported("A column alias list without a table alias"));
+    if (match(TokenType::LParen)) {
+      Alias wrap;
+      while (!check(TokenType::RParen) && !at_end()) {
+        QL_TRY(col, parse_identifier());
+        wrap.column_aliases.push_back(ident(std::move(col)));
+        if (!match(TokenType::Comma)) break;
+      }
+      QL_TRY_VOID(expect(TokenType::RParen));
+      wrap.this_ = std::move(table);
+      wrap.alias = ident("");
+      return Expression::make<Kind::Alias>(std::move(wrap));
+    }
     QL_TRY(name, parse_alias_name());
-    if (check(TokenType::LParen)) return unexpected(not_supported("A table alias with a column list"));
+    std::vector<Identifier> columns;
+    if (match(TokenType::LParen)) {
+      const Token* a = current();
+      const Token* b = next_token();
+      if (a && is_name_token(a->token_type) && b &&
+          (b->token_type == TokenType::Identifier || b->token_type == TokenType::Var || parser::TYPE_TOKENS.contains(b->token_type)))
+        return unexpected(not_supported("A typed column list in a table alias"));
+      while (!check(TokenType::RParen) && !at_end()) {
+        QL_TRY(col, parse_identifier());
+        columns.push_back(ident(std::move(col)));
+        if (!match(TokenType::Comma)) break;
+      }
+      QL_TRY_VOID(expect(TokenType::RParen));
+    }
     if (is_dialect(DialectType::ClickHouse) && table.is(Kind::Function))
       return unexpected(not_supported("An alias of a ClickHouse table function"));
     if (auto* r = table.get_if<Kind::Table>()) {
       r->alias = std::move(name);
       r->alias_explicit_as = true;
-      r->column_aliases.clear();
+      r->column_aliases = std::move(columns);
       return table;
     }
     return unexpected(not_supported("An alias of this table source"));
@@ -1172,13 +1305,20 @@ Result<Expression> Parser::parse_table_alias(Expression table) {
   if (!implicit) return table;
   const bool explicit_flag = parser::is_non_reserved_token_type(t);
   Token tok = advance();
-  if (check(TokenType::LParen)) return unexpected(not_supported("A table alias with a column list"));
+  std::vector<Identifier> columns;
+  if (match(TokenType::LParen)) {
+    do {
+      QL_TRY(col, parse_identifier());
+      columns.push_back(ident(std::move(col)));
+    } while (match(TokenType::Comma));
+    QL_TRY_VOID(expect(TokenType::RParen));
+  }
   if (is_dialect(DialectType::ClickHouse) && table.is(Kind::Function))
     return unexpected(not_supported("An alias of a ClickHouse table function"));
   if (auto* r = table.get_if<Kind::Table>()) {
     r->alias = ident(std::move(tok.text), tok.token_type == TokenType::QuotedIdentifier);
     r->alias_explicit_as = explicit_flag;
-    r->column_aliases.clear();
+    r->column_aliases = std::move(columns);
     return table;
   }
   return unexpected(not_supported("An alias of this table source"));
@@ -1365,7 +1505,21 @@ Result<std::vector<Join>> Parser::parse_joins() {
       }
       QL_TRY(right, guarded([this] { return parse_table_with_joins(); }));
       j.this_ = std::move(right);
-      if (check_identifier_word("match_condition")) return unexpected(not_supported("MATCH_CONDITION"));
+      if ((j.kind == JoinKind::AsOf || j.kind == JoinKind::AsOfLeft || j.kind == JoinKind::AsOfRight) &&
+          (check(TokenType::Limit) || check(TokenType::Offset)) && next_token() &&
+          parser::eq_word(next_token()->text, "match_condition")) {
+        Alias a;
+        a.this_ = std::move(j.this_);
+        a.alias = ident(advance().text);
+        j.this_ = Expression::make<Kind::Alias>(std::move(a));
+      }
+      if (check_identifier_word("match_condition")) {
+        ++position_;
+        QL_TRY_VOID(expect(TokenType::LParen));
+        QL_TRY(mc, parse_expression());
+        j.match_condition = std::move(mc);
+        QL_TRY_VOID(expect(TokenType::RParen));
+      }
       if (match(TokenType::Using)) {
         const bool paren = match(TokenType::LParen);
         QL_TRY(cols, parse_using_columns());

@@ -474,6 +474,62 @@ TEST(ParserSelect, FromAndJoins) {
             "Parse error at line 1, column 23: Expected Join, got Var ('b') near [FROM a LEFT b]");
 }
 
+TEST(ParserSelect, MoreTableForms) {
+  auto table = [](std::string_view sql, std::optional<DialectType> d = std::nullopt) -> TableRef {
+    auto r = parse_in(sql, d);
+    EXPECT_TRUE(r) << sql << ": " << (r ? std::string() : r.error().to_string());
+    if (!r) return TableRef{};
+    return std::move((*r)[0].get<Kind::Select>().from->expressions[0].get<Kind::Table>());
+  };
+  TableRef cols = table("SELECT * FROM t AS x (a, b)");
+  ASSERT_EQ(cols.column_aliases.size(), 2u);
+  EXPECT_EQ(cols.column_aliases[1].name, "b");
+  EXPECT_EQ(table("SELECT * FROM t x (a)").column_aliases.size(), 1u);
+  EXPECT_EQ(one("SELECT * FROM t AS (a, b)"), "SELECT * FROM Table(t) AS (a, b)");
+  EXPECT_EQ(error_of("SELECT * FROM t x ()"), "Parse error at line 1, column 21: Expected identifier, got RParen");
+  EXPECT_EQ(table("SELECT * FROM my-project.dataset.t", DialectType::BigQuery).catalog->name, "my-project");
+  EXPECT_EQ(table("SELECT * FROM project.dataset.events_*", DialectType::BigQuery).name.name, "events_*");
+  EXPECT_EQ(table("SELECT * FROM dataset.*", DialectType::BigQuery).name.name, "*");
+  TableRef four = table("SELECT * FROM \"a\".b.c.d");
+  EXPECT_EQ(four.catalog->name, "a.b");
+  EXPECT_FALSE(four.catalog->quoted);
+  // A comment before a table name moves to the end of its trailing comments.
+  TableRef commented = table("SELECT * FROM\n/* c */\nt");
+  EXPECT_EQ(commented.trailing_comments, std::vector<std::string>{"/* c */"});
+
+  auto into = [](std::string_view sql) -> Expression {
+    auto r = Parser::parse(sql);
+    EXPECT_TRUE(r) << sql << ": " << (r ? std::string() : r.error().to_string());
+    if (!r) return Expression();
+    return std::move((*r)[0].get<Kind::Select>().into->this_);
+  };
+  Expression ident_fn = into("SELECT a INTO IDENTIFIER('db.t')");
+  const auto& tr = ident_fn.get<Kind::Table>();
+  EXPECT_EQ(tr.name.name, "");
+  ASSERT_TRUE(tr.identifier_func);
+  EXPECT_EQ(shape(*tr.identifier_func), "IDENTIFIER('db.t')");
+  EXPECT_EQ(shape(into("SELECT a INTO db..t")), "Table(db..t)");
+  EXPECT_EQ(shape(into("SELECT a INTO c.s.t")), "Table(c.s.t)");
+
+  auto r = Parser::parse("SELECT * FROM a ASOF JOIN q LIMIT MATCH_CONDITION (t.ts >= q.ts)");
+  ASSERT_TRUE(r) << r.error().to_string();
+  const Join& j = (*r)[0].get<Kind::Select>().joins[0];
+  EXPECT_EQ(j.kind, JoinKind::AsOf);
+  EXPECT_EQ(shape(j.this_), "Table(q) AS LIMIT");
+  ASSERT_TRUE(j.match_condition);
+  EXPECT_EQ(shape(*j.match_condition), "Gte(t.ts, q.ts)");
+}
+
+TEST(ParserSelect, PrefixAlias) {
+  run_cases({
+      {"SELECT x: 1", "SELECT 1 AS x"},
+      {"SELECT x: a + 1, y", "SELECT Add(a, 1) AS x, y", DialectType::DuckDB},
+  });
+  EXPECT_EQ(error_of("SELECT t.x: 1"), "Parse error at line 1, column 12: Invalid expression / Unexpected token");
+  // Elsewhere a name after the colon is a JSON path, which is not built yet.
+  EXPECT_EQ(error_of("SELECT x: a", DialectType::Snowflake), "Parse error at line 1, column 10: A colon JSON path is not supported yet");
+}
+
 TEST(ParserSelect, SetOperations) {
   run_cases({
       {"SELECT 1 UNION SELECT 2 INTERSECT SELECT 3", "Intersect(Union(SELECT 1, SELECT 2), SELECT 3)"},
@@ -496,6 +552,17 @@ TEST(ParserSelect, SetOperations) {
   ASSERT_TRUE(side);
   EXPECT_EQ((*side)[0].get<Kind::Intersect>().side, std::optional<std::string>("FULL"));
   EXPECT_EQ((*side)[0].get<Kind::Intersect>().kind, std::optional<std::string>("INNER"));
+  auto corr = Parser::parse("SELECT 1 UNION STRICT CORRESPONDING BY (a, b) SELECT 2");
+  ASSERT_TRUE(corr) << corr.error().to_string();
+  const auto& cu = (*corr)[0].get<Kind::Union>();
+  EXPECT_TRUE(cu.strict && cu.corresponding);
+  EXPECT_EQ(list(cu.on_columns), "a, b");
+  EXPECT_FALSE(cu.kind);
+  auto plain_corr = Parser::parse("SELECT 1 UNION CORRESPONDING SELECT 2");
+  ASSERT_TRUE(plain_corr);
+  EXPECT_EQ((*plain_corr)[0].get<Kind::Union>().kind, std::optional<std::string>("INNER"));
+  EXPECT_EQ(error_of("SELECT 1 UNION CORRESPONDING BY a SELECT 2"),
+            "Parse error at line 1, column 34: Expected LParen, got Var ('a') near [UNION CORRESPONDING BY a SELECT 2]");
   EXPECT_EQ(error_of("SELECT 1 UNION (VALUES (1))"), "Parse error at line 1, column 23: Expected SELECT or ( after (");
 }
 
