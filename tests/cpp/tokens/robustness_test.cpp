@@ -53,7 +53,7 @@ TEST(TokenizerRobustnessTest, RandomBytes) {
 }
 
 TEST(TokenizerRobustnessTest, RandomFragments) {
-  const std::vector<std::string> pieces = {
+  const std::vector<std::string> fragments = {
       "SELECT", " ", "\n", "\t", "'", "\"", "`", "[", "]", "$$", "$tag$", "$", "$1", "/*", "*/", "/*+", "--", "#",
       "//", "0x", "0x1F", "1.5e", "1_0", "..", ".", "10L", "1bd", "r'", "b'", "e'", "x'", "n'", "U&'", "'''",
       "\"\"\"", "\\", "\\'", "''", "@@", "@v", "##t", "::", "->>", "#>>", "<=>", "!~~*", "?::", "not=", "é",
@@ -61,19 +61,42 @@ TEST(TokenizerRobustnessTest, RandomFragments) {
       "FORMAT CSV", "FORMAT", "VALUES", "\n\n", "a", "_", "1", "(", ")", ",", ";", "=", "*", "+", "\0",
   };
   std::mt19937 rng(42);
-  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1), count(1, 24);
+  std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1), count(1, 24);
   for (DialectType d : kAllDialects) {
     const auto cfg = Dialect::get(d).tokenizer_config;
     for (int i = 0; i < 400; ++i) {
       std::string s;
       const std::size_t n = count(rng);
       for (std::size_t k = 0; k < n; ++k) {
-        const auto& p = pieces[pick(rng)];
-        if (p.empty()) s.push_back('\0');
-        else s += p;
+        const auto& f = fragments[pick(rng)];
+        // The empty fragment stands for a NUL byte.
+        if (f.empty())
+          s.push_back('\0');
+        else
+          s += f;
       }
       check_run(cfg, s, d);
     }
+  }
+}
+
+// Inputs built to make a careless scanner search to the end of the input again and again.
+TEST(TokenizerRobustnessTest, PathologicalInputsStayLinear) {
+  auto repeat = [](std::string_view part, std::size_t n) {
+    std::string s;
+    s.reserve(part.size() * n);
+    for (std::size_t i = 0; i < n; ++i) s += part;
+    return s;
+  };
+  const std::vector<std::string> inputs = {
+      repeat("/*", 200000),     repeat("$a$ $b", 50000),  repeat("''", 200000) + "'", repeat("\"\"", 100000),
+      repeat("r'\\'", 100000), repeat("--\n", 100000), repeat("$$", 100001),         repeat("x // y\n", 50000),
+      repeat("a", 1000000),      repeat("1", 1000000),    repeat("@", 300000),          repeat("\u00E9", 300000),
+      "INSERT INTO t FORMAT CSV\n" + repeat("1,2\n", 100000),
+  };
+  for (DialectType d : {DialectType::Generic, DialectType::ClickHouse, DialectType::BigQuery, DialectType::Snowflake}) {
+    const auto cfg = Dialect::get(d).tokenizer_config;
+    for (const auto& in : inputs) check_run(cfg, in, d);
   }
 }
 
