@@ -284,6 +284,9 @@ def parse_schema(path):
 # ---------------------------------------------------------------- checks
 
 def check(records, enums, kinds):
+    if not any(k == 'Null' and p in records and not records[p].fields for k, p, _ in kinds):
+        # the node handle's default and moved-from state
+        raise SchemaError('the kind Null with an empty record must be declared')
     names = set()
     for k, p, where in kinds:
         if k in names:

@@ -2,6 +2,7 @@
 // payload records and enums (generated from nodes.def), and the operations on them.
 #pragma once
 
+#include <cassert>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,7 @@ Expression Expression::make() {
 template <Kind K>
 typename KindPayload<K>::type& Expression::get() {
   using P = typename KindPayload<K>::type;
+  assert(kind_ == K && "payload of another kind");
   if constexpr (kind_is_empty(K)) {
     static P empty;
     return empty;
@@ -57,7 +59,7 @@ typename KindPayload<K>::type* Expression::get_if() {
 
 template <Kind K>
 const typename KindPayload<K>::type* Expression::get_if() const {
-  return kind_ == K ? &get<K>() : nullptr;
+  return kind_ == K ? &const_cast<Expression*>(this)->get<K>() : nullptr;
 }
 
 template <typename T>
@@ -86,11 +88,10 @@ std::optional<Kind> kind_from_name(std::string_view name) noexcept;
 // The debug text of any tree value (a node, a record, an enum), compact or pretty.
 template <typename T>
 bool write_debug(const T& v, DebugSink& sink, bool pretty = false) {
-  std::vector<DebugChunk> chunks;
-  DebugOut o(pretty, 0, true, chunks);
+  DebugOut o(pretty, 0, true);
   debug_val(v, o);
   o.flush();
-  return run_debug(chunks, pretty, sink);
+  return run_debug(o, sink);
 }
 
 template <typename T>

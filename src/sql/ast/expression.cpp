@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <unordered_map>
 
@@ -137,6 +138,7 @@ void append_debug_text(std::string& out, std::string_view text) {
   while (i < text.size()) {
     std::size_t at = i;
     char32_t c = decode_utf8(text, i);
+    if (c >= 0x20 && c < 0x7F && c != U'"' && c != U'\\') continue;
     std::string esc;
     bool malformed = c == 0xFFFD && !(i - at == 3 && text.substr(at, 3) == "\xEF\xBF\xBD");
     if (malformed || escape_char(esc, c, '"')) {
@@ -174,16 +176,24 @@ void DebugOut::put(std::string_view s) {
   }
 }
 
+void DebugOut::put_text(std::string_view text) {
+  if (pretty_ && line_start_) {
+    buf_.append(static_cast<std::size_t>(4 * level_), ' ');
+    line_start_ = false;
+  }
+  append_debug_text(buf_, text);
+}
+
 void DebugOut::flush() {
-  if (!buf_.empty()) {
-    out_.push_back(DebugChunk{std::move(buf_), nullptr, 0, false});
-    buf_.clear();
+  if (buf_.size() > flushed_) {
+    chunks_.push_back(DebugChunk{flushed_, buf_.size() - flushed_, nullptr, 0, false});
+    flushed_ = buf_.size();
   }
 }
 
 void DebugOut::node(const Expression& e) {
   flush();
-  out_.push_back(DebugChunk{{}, &e, level_, line_start_});
+  chunks_.push_back(DebugChunk{0, 0, &e, level_, line_start_});
   // A node's text is never empty and never ends with a line break.
   line_start_ = false;
 }
@@ -271,34 +281,48 @@ void render_node_shallow(const Expression& e, DebugOut& o) {
 
 }  // namespace
 
-bool run_debug(std::vector<DebugChunk>& chunks, bool pretty, DebugSink& sink) {
+bool run_debug(DebugOut& root, DebugSink& sink) {
+  // Pending chunks, last first. Their texts live in one buffer used as a stack: a chunk
+  // is taken only when everything pushed after it has been taken, so taking it frees
+  // the top of the buffer.
+  std::string texts;
   std::vector<DebugChunk> stack;
-  stack.reserve(chunks.size());
-  for (auto it = chunks.rbegin(); it != chunks.rend(); ++it) stack.push_back(std::move(*it));
-  chunks.clear();
-  std::vector<DebugChunk> expanded;
+  auto push_all = [&](const DebugOut& o, std::size_t from) {
+    const auto& cs = o.chunks();
+    for (std::size_t i = cs.size(); i-- > from;) {
+      DebugChunk c = cs[i];
+      if (!c.node) {
+        c.offset = texts.size();
+        texts.append(o.text(cs[i]));
+      }
+      stack.push_back(c);
+    }
+  };
+  push_all(root, 0);
+  DebugOut o(root.pretty(), 0, true);
   while (!stack.empty()) {
-    DebugChunk chunk = std::move(stack.back());
+    DebugChunk c = stack.back();
     stack.pop_back();
-    if (!chunk.node) {
-      if (!sink.write(chunk.text)) return false;
+    if (!c.node) {
+      if (!sink.write(std::string_view(texts).substr(c.offset, c.length))) return false;
+      texts.resize(c.offset);
       continue;
     }
-    expanded.clear();
-    DebugOut o(pretty, chunk.level, chunk.line_start, expanded);
-    render_node_shallow(*chunk.node, o);
+    o.restart(c.level, c.line_start);
+    render_node_shallow(*c.node, o);
     o.flush();
-    for (auto it = expanded.rbegin(); it != expanded.rend(); ++it) stack.push_back(std::move(*it));
+    // The text up to the first child is due now; the rest waits for the children.
+    std::size_t from = 0;
+    if (!o.chunks().empty() && !o.chunks()[0].node) {
+      if (!sink.write(o.text(o.chunks()[0]))) return false;
+      from = 1;
+    }
+    push_all(o, from);
   }
   return true;
 }
 
-void debug_val(const std::string& v, DebugOut& o) {
-  std::string s;
-  s.reserve(v.size() + 2);
-  append_debug_text(s, v);
-  o.put(s);
-}
+void debug_val(const std::string& v, DebugOut& o) { o.put_text(v); }
 void debug_val(bool v, DebugOut& o) { o.put(v ? "true" : "false"); }
 void debug_val(char32_t v, DebugOut& o) {
   std::string s;
@@ -336,8 +360,7 @@ const char* kind_name(Kind k) noexcept {
 std::optional<Kind> kind_from_name(std::string_view name) noexcept {
   static const auto* index = [] {
     auto* m = new std::unordered_map<std::string_view, Kind>();
-    for (std::size_t i = 1; i <= kKindCount; ++i)
-      m->emplace(ast_detail::kKindNames[i], static_cast<Kind>(i));
+    for (std::size_t i = 1; i <= kKindCount; ++i) m->emplace(ast_detail::kKindNames[i], static_cast<Kind>(i));
     return m;
   }();
   auto it = index->find(name);
@@ -347,7 +370,9 @@ std::optional<Kind> kind_from_name(std::string_view name) noexcept {
 
 const char* Expression::kind_name() const noexcept { return vernatic::kind_name(kind_); }
 
-Expression::Expression(Kind k) : p_(ast_detail::payload_new_default(k)), kind_(k) {}
+Expression::Expression(Kind k) : p_(ast_detail::payload_new_default(k)), kind_(k) {
+  assert(static_cast<std::size_t>(k) >= 1 && static_cast<std::size_t>(k) <= kKindCount);
+}
 
 void take_val(Expression& e, TakeWork& w) {
   if (e.p_) w.push_back(std::move(e));
@@ -447,7 +472,9 @@ Expression Expression::string_literal_owned(std::string&& text) {
 }
 Expression Expression::string_literal_cloned(const std::string& text) { return string_literal(text); }
 
-Expression Expression::identifier(std::string_view name) { return make<Kind::Identifier>(make_identifier(name)); }
+Expression Expression::identifier(std::string_view name) {
+  return make<Kind::Identifier>(make_identifier(name));
+}
 
 Expression Expression::column(std::string_view name) {
   Column c;

@@ -20,7 +20,6 @@ namespace vernatic {
 class Expression;
 template <Kind K>
 struct KindPayload;
-struct Literal;
 
 // Work lists of the generic operations: they walk the tree with explicit stacks so that
 // a deep tree (a long chain of operators) costs heap, not call stack.
@@ -117,9 +116,8 @@ class Expression {
 
 bool operator==(const Expression& a, const Expression& b);
 
-// An owning pointer with deep-copy and equality through the pointee; for recursive
-// records (a DataType inside a DataType) and for rarely present large fields. Never null
-// except after a move.
+// An owning pointer with deep copy and equality through the pointee, for a type held
+// inside itself (a DataType inside a DataType). Never null except after a move.
 template <typename T>
 class Box {
  public:
@@ -220,26 +218,43 @@ class DebugSink {
   virtual bool write(std::string_view text) = 0;
 };
 
-// One chunk of pending output: text, or a node still to be rendered.
+// One chunk of output: a run of text in the writer's buffer, or a node still to be
+// rendered (at the indentation that was current where it stands).
 struct DebugChunk {
-  std::string text;
+  std::size_t offset = 0;
+  std::size_t length = 0;
   const Expression* node = nullptr;
   int level = 0;
   bool line_start = false;
 };
 
 // Writes the debug text of one value, without descending into child nodes: a child node
-// becomes a pending chunk that the driver renders later at the same position, with the
-// indentation that was current there.
+// becomes a pending chunk that run_debug renders later at the same position.
 class DebugOut {
  public:
-  DebugOut(bool pretty, int level, bool line_start, std::vector<DebugChunk>& out)
-      : pretty_(pretty), level_(level), line_start_(line_start), out_(out) {}
+  DebugOut(bool pretty, int level, bool line_start)
+      : pretty_(pretty), level_(level), line_start_(line_start) {}
 
   bool pretty() const noexcept { return pretty_; }
+  // Starts over at another position, keeping the buffers.
+  void restart(int level, bool line_start) {
+    level_ = level;
+    line_start_ = line_start;
+    first_.clear();
+    buf_.clear();
+    chunks_.clear();
+    flushed_ = 0;
+  }
   void put(std::string_view s);
+  // A text value, quoted and escaped (it never holds a line break).
+  void put_text(std::string_view text);
   void node(const Expression& e);
+  // Closes the pending run of text; the chunks are then complete.
   void flush();
+  const std::vector<DebugChunk>& chunks() const noexcept { return chunks_; }
+  std::string_view text(const DebugChunk& c) const noexcept {
+    return std::string_view(buf_).substr(c.offset, c.length);
+  }
 
   void begin_struct(const char* name);
   void field(const char* name);
@@ -260,13 +275,14 @@ class DebugOut {
   bool pretty_;
   int level_;
   bool line_start_;
-  std::vector<DebugChunk>& out_;
   std::string buf_;
+  std::size_t flushed_ = 0;  // end of the text already in chunks_
+  std::vector<DebugChunk> chunks_;
   std::vector<bool> first_;
 };
 
-// Renders the chunks in order, expanding pending nodes with an explicit stack.
-bool run_debug(std::vector<DebugChunk>& chunks, bool pretty, DebugSink& sink);
+// Writes out what o holds, rendering its pending nodes (and theirs) in place.
+bool run_debug(DebugOut& o, DebugSink& sink);
 
 // The text of a text value and of a character value, quoted and escaped.
 void append_debug_text(std::string& out, std::string_view text);
@@ -293,8 +309,7 @@ void payload_debug(Kind k, const void* p, DebugOut& o);
 // same four operations for every record and enum.
 template <typename T>
 inline constexpr bool kPlainValue =
-    std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> ||
-    std::is_same_v<T, Span>;
+    std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> || std::is_same_v<T, Span>;
 
 template <typename T, std::enable_if_t<kPlainValue<T>, int> = 0>
 inline void clone_val(const T& s, T& d, CloneWork&) {

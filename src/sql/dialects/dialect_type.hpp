@@ -50,3 +50,13 @@ inline std::uint8_t dialect_to_byte(std::optional<DialectType> d) {
 }
 
 }  // namespace vernatic
+
+#include <fmt/format.h>
+
+template <>
+struct fmt::formatter<vernatic::DialectType> : fmt::formatter<std::string_view> {
+  template <typename Context>
+  auto format(vernatic::DialectType d, Context& ctx) const {
+    return fmt::formatter<std::string_view>::format(vernatic::dialect_name(d), ctx);
+  }
+};

@@ -15,6 +15,9 @@ constexpr unsigned char fold_upper(unsigned char b) {
 
 
 void KeywordMap::rehash(std::size_t min_entries) {
+  filter_.fill(0);
+  for (const auto& e : entries_)
+    if (!e.word.empty() && e.word.size() < filter_.size()) filter_[e.word.size()] |= std::uint64_t{1} << filter_bit(e.word);
   std::size_t cap = 16;
   while (cap < min_entries * 2) cap <<= 1;
   slots_.assign(cap, 0);
@@ -46,6 +49,7 @@ void KeywordMap::insert(std::string_view word, TokenType type) {
     std::size_t s = entries_.back().hash & mask;
     while (slots_[s] != 0) s = (s + 1) & mask;
     slots_[s] = static_cast<std::uint32_t>(entries_.size());
+    if (!word.empty() && word.size() < filter_.size()) filter_[word.size()] |= std::uint64_t{1} << filter_bit(word);
   }
 }
 
@@ -123,9 +127,9 @@ const CharTokenMap& default_single_char_tokens() {
 namespace {
 
 struct SmallDefaults {
-  std::unordered_map<std::string, std::string> quotes;
+  TextMap<std::string> quotes;
   std::unordered_map<char32_t, char32_t> identifiers;
-  std::unordered_map<std::string, std::optional<std::string>> comments;
+  TextMap<std::optional<std::string>> comments;
 };
 
 const SmallDefaults& small_defaults() {

@@ -115,8 +115,19 @@ class KeywordMap {
     return v == kMiss ? std::nullopt : std::optional<TokenType>(static_cast<TokenType>(v));
   }
 
+  // Which (length, folded first byte) pairs some key has: most names that are not keywords
+  // are turned away here without hashing.
+  static std::size_t filter_bit(std::string_view word) {
+    return static_cast<std::size_t>(keyword_detail::fold_upper(static_cast<unsigned char>(word[0])) & 63u);
+  }
+  bool may_contain(std::string_view word) const {
+    const std::size_t n = word.size();
+    if (n == 0) return !slots_.empty();
+    return n >= filter_.size() || ((filter_[n] >> filter_bit(word)) & 1u) != 0;
+  }
+
   std::uint32_t lookup(std::string_view word, bool fold) const {
-    if (word.size() > max_len_ || slots_.empty()) return kMiss;
+    if (word.size() > max_len_ || !may_contain(word)) return kMiss;
     std::uint64_t head, tail;
     fold_words(word, head, tail);
     const std::uint32_t h = hash_words(head, tail, word.size());
@@ -141,6 +152,7 @@ class KeywordMap {
 
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> slots_;  // entry index + 1; 0 is empty
+  std::array<std::uint64_t, 32> filter_{};
   std::size_t max_len_ = 0;
 };
 
@@ -171,15 +183,23 @@ class CharTokenMap {
   std::size_t count_ = 0;
 };
 
+// Lets the small text-keyed maps be asked with a string_view or a literal, without a copy.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <typename V>
+using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
+
 struct TokenizerConfig {
   std::vector<char32_t> escape_chars;
   std::vector<char32_t> escape_drop_chars;
   KeywordMap keywords;
   CharTokenMap single_char_tokens;
-  std::unordered_map<std::string, std::string> quotes;
+  TextMap<std::string> quotes;
   std::unordered_map<char32_t, char32_t> identifiers;
-  std::unordered_map<std::string, std::optional<std::string>> comments;
-  std::unordered_map<std::string, std::string> number_suffixes;
+  TextMap<std::optional<std::string>> comments;
+  TextMap<std::string> number_suffixes;
   bool nest_block_comments = true;
   bool b_prefix_bytes = false;
   bool digit_led_names = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -15,6 +16,8 @@ namespace {
 
 // A position past the end of the input reads as this, which equals no character.
 constexpr char32_t kNone = 0x110000;
+
+#define QL_HOT __attribute__((always_inline)) inline
 
 constexpr bool is_digit(char32_t c) { return c - U'0' < 10u; }
 constexpr bool is_ascii_alpha(char32_t c) { return c < 128 && ((c | 32) - U'a') < 26u; }
@@ -76,6 +79,23 @@ constexpr Op kLongOps[] = {
     {U"!~", TokenType::NotRLike},      {U"~~", TokenType::Like},          {U"~*", TokenType::IRLike},
     {U"::$", TokenType::DColonDollar}, {U"::%", TokenType::DColonPercent}, {U"::?", TokenType::DColonQMark},
 };
+
+constexpr std::array<bool, 128> char_set(std::string_view chars) {
+  std::array<bool, 128> t{};
+  for (char c : chars) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}
+constexpr auto kLongOpStart = char_set("-|#<@~!?:");
+
+// What an ASCII character means between tokens.
+constexpr std::uint8_t kBeginsToken = 0, kBlank = 1, kOther = 2;
+constexpr std::array<std::uint8_t, 128> kTriviaClass = [] {
+  std::array<std::uint8_t, 128> t{};
+  t[' '] = t['\t'] = t['\r'] = kBlank;
+  t['\n'] = t['#'] = t['-'] = t['/'] = kOther;
+  return t;
+}();
+constexpr auto kTwoCharOpStart = char_set("!#&*-.:<=>?@^|");
 
 std::optional<TokenType> two_char_op(char32_t c, char32_t c1) {
   using T = TokenType;
@@ -152,9 +172,9 @@ class Scanner {
       : cfg_(cfg), input_(input), chars_(chars), size_(size), offsets_(offsets) {
     backslash_esc_ = std::find(cfg.escape_chars.begin(), cfg.escape_chars.end(), U'\\') != cfg.escape_chars.end();
     drop_esc_ = !cfg.escape_drop_chars.empty();
-    triple_dq_ = cfg.quotes.count("\"\"\"") != 0;
-    triple_sq_ = cfg.quotes.count("'''") != 0;
-    dq_key_ = cfg.quotes.count("\"") != 0;
+    triple_dq_ = cfg.quotes.find(std::string_view("\"\"\"")) != cfg.quotes.end();
+    triple_sq_ = cfg.quotes.find(std::string_view("'''")) != cfg.quotes.end();
+    dq_key_ = cfg.quotes.find(std::string_view("\"")) != cfg.quotes.end();
     dq_string_ = dq_key_ && cfg.identifiers.count(U'"') == 0;
     ident_ascii_.fill(kNone);
     for (const auto& [open, close] : cfg.identifiers) {
@@ -163,12 +183,14 @@ class Scanner {
       else
         ident_other_ = true;
     }
-    slash_comments_ = cfg.comments.count("//") != 0;
+    slash_comments_ = cfg.comments.find(std::string_view("//")) != cfg.comments.end();
   }
 
   bool run() {
     if (size_ == 0) return true;
-    tokens.reserve(size_ / 5 + 4);
+    // Analytical SQL runs at about five characters a token; a quarter leaves room to spare.
+    // Capped, so that one huge literal does not reserve room for millions of tokens.
+    tokens.reserve(std::min<std::size_t>(size_ / 4 + 16, std::size_t{1} << 18));
     while (current_ < size_) {
       line_break_ = false;
       skip_trivia();
@@ -189,10 +211,10 @@ class Scanner {
   std::optional<Error> error;
 
  private:
-  char32_t at(std::size_t i) const { return i < size_ ? static_cast<char32_t>(chars_[i]) : kNone; }
-  char32_t peek(std::size_t k = 0) const { return at(current_ + k); }
+  QL_HOT char32_t at(std::size_t i) const { return i < size_ ? static_cast<char32_t>(chars_[i]) : kNone; }
+  QL_HOT char32_t peek(std::size_t k = 0) const { return at(current_ + k); }
 
-  void advance() {
+  QL_HOT void advance() {
     if (chars_[current_] == '\n') {
       ++line_;
       column_ = 1;
@@ -205,18 +227,18 @@ class Scanner {
     while (current_ < i) advance();
   }
   // For runs known to hold no line feed.
-  void skip_flat(std::size_t i) {
+  QL_HOT void skip_flat(std::size_t i) {
     column_ += i - current_;
     current_ = i;
   }
 
-  std::string_view slice(std::size_t a, std::size_t b) const {
-    if (offsets_ == nullptr) return input_.substr(a, b - a);
-    return input_.substr(offsets_[a], offsets_[b] - offsets_[a]);
+  QL_HOT std::string_view slice(std::size_t a, std::size_t b) const {
+    if (offsets_ == nullptr) return std::string_view(input_.data() + a, b - a);
+    return std::string_view(input_.data() + offsets_[a], offsets_[b] - offsets_[a]);
   }
 
   template <typename Text>
-  void push(TokenType type, Text&& text) {
+  [[gnu::flatten]] void push(TokenType type, Text&& text) {
     Token& tok = tokens.emplace_back(type, std::forward<Text>(text), Span{start_, current_, line_, column_});
     if (!pending_.empty()) {
       tok.leading_comments = std::move(pending_);
@@ -305,6 +327,16 @@ class Scanner {
   void skip_trivia() {
     while (current_ < size_) {
       const char32_t c = chars_[current_];
+      // Most characters begin a token and most gaps are one blank: settle those without the switch.
+      if (c < 128) {
+        const auto cls = kTriviaClass[c];
+        if (cls == kBeginsToken) return;
+        if (cls == kBlank) {
+          ++current_;
+          ++column_;
+          continue;
+        }
+      }
       switch (c) {
         case U' ':
         case U'\t':
@@ -401,16 +433,7 @@ class Scanner {
     if (c == U'/' && c1 == U'*' && c2 == U'+') return hint();
 
     if (c < 128) {
-      switch (c) {
-        case U'-':
-        case U'|':
-        case U'#':
-        case U'<':
-        case U'@':
-        case U'~':
-        case U'!':
-        case U'?':
-        case U':':
+      if (kLongOpStart[c]) {
           for (const Op& op : kLongOps) {
             if (op.text[0] != c) continue;
             bool match = true;
@@ -425,14 +448,13 @@ class Scanner {
               return true;
             }
           }
-          break;
-        default:
-          break;
       }
-      if (auto t = two_char_op(c, c1)) {
-        skip_flat(current_ + 2);
-        push(*t, slice(start_, current_));
-        return true;
+      if (kTwoCharOpStart[c]) {
+        if (auto t = two_char_op(c, c1)) {
+          skip_flat(current_ + 2);
+          push(*t, slice(start_, current_));
+          return true;
+        }
       }
       if ((c == U'#' || c == U'@') && (is_alnum_any(c1) || c1 == U'#' || c1 == U'_')) return variable();
       if (c == U'$') return dollar();
@@ -578,7 +600,7 @@ class Scanner {
 
   enum class Prefixed { No, Ok, Failed };
 
-  bool word() {
+  [[gnu::flatten]] bool word() {
     const char32_t c = chars_[current_];
     if (!is_name_char(c)) {
       advance();
@@ -587,6 +609,7 @@ class Scanner {
       return fail(fmt::format("Unexpected character: '{}'", ch));
     }
     std::size_t i = current_ + 1;
+    if constexpr (std::is_same_v<Ch, unsigned char>) i = skip_word_bytes(i);
     for (; i < size_; ++i) {
       const char32_t d = chars_[i];
       if (d < 128) {
@@ -624,6 +647,27 @@ class Scanner {
     const TokenType type = text.size() <= 128 ? cfg_.keywords.find_folded_or(text, TokenType::Var) : TokenType::Var;
     push(type, text);
     return true;
+  }
+
+  // Eight bytes at a time over letters, digits, '_', '$' and '@' (ASCII input only); stops at
+  // the first other byte, which the caller's loop then judges.
+  std::size_t skip_word_bytes(std::size_t i) const {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+    const auto in_range = [](std::uint64_t w, std::uint64_t lo, std::uint64_t hi) {
+      const std::uint64_t ge_lo = w + ones * (0x80 - lo);
+      const std::uint64_t gt_hi = w + ones * (0x80 - (hi + 1));
+      return ge_lo & ~gt_hi & high;
+    };
+    while (i + 8 <= size_) {
+      std::uint64_t w;
+      std::memcpy(&w, chars_ + i, 8);
+      const std::uint64_t word = in_range(w, '0', '9') | in_range(w, '@', 'Z') | in_range(w, 'a', 'z') |
+                                 in_range(w, '_', '_') | in_range(w, '$', '$');
+      const std::uint64_t other = ~word & high;
+      if (other != 0) return i + (static_cast<std::size_t>(__builtin_ctzll(other)) >> 3);
+      i += 8;
+    }
+    return i;
   }
 
   static Prefixed result(bool ok) { return ok ? Prefixed::Ok : Prefixed::Failed; }
@@ -838,6 +882,7 @@ class Scanner {
   // The suffix key for chars i..i+n, ASCII letters upper-cased.
   std::string suffix_key(std::size_t i, std::size_t n) const {
     std::string key;
+    key.reserve(8);
     for (std::size_t k = 0; k < n; ++k) unicode::append_utf8(key, ascii_upper(chars_[i + k]));
     return key;
   }

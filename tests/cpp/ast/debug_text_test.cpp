@@ -30,13 +30,16 @@ TEST(DebugText, NodesAndRecordsCompact) {
   std::vector<Case> cases;
   cases.push_back({"null node", debug_string(Expression::make<Kind::Null>()), "Null(Null)"});
   cases.push_back({"pi node", debug_string(Expression::make<Kind::Pi>()), "Pi(Pi)"});
-  cases.push_back({"string literal", debug_string(Expression::string_literal("abc")), "Literal(String(\"abc\"))"});
+  cases.push_back(
+      {"string literal", debug_string(Expression::string_literal("abc")), "Literal(String(\"abc\"))"});
   cases.push_back({"identifier node", debug_string(id_node("a")), std::string("Identifier(") + kIdA + ")"});
-  cases.push_back({"record with a node", debug_string(where), std::string("Where { this: Identifier(") + kIdA + ") }"});
-  cases.push_back({"braced wildcard holds the node itself", debug_string(braced),
-                   "BracedWildcard(Column(Column { name: Identifier { name: \"c\", quoted: false, "
-                   "trailing_comments: [], span: None }, table: None, join_mark: false, trailing_comments: [], "
-                   "span: None, inferred_type: None }))"});
+  cases.push_back(
+      {"record with a node", debug_string(where), std::string("Where { this: Identifier(") + kIdA + ") }"});
+  cases.push_back(
+      {"braced wildcard holds the node itself", debug_string(braced),
+       "BracedWildcard(Column(Column { name: Identifier { name: \"c\", quoted: false, "
+       "trailing_comments: [], span: None }, table: None, join_mark: false, trailing_comments: [], "
+       "span: None, inferred_type: None }))"});
   cases.push_back({"absent index", debug_string(Placeholder{}), "Placeholder { index: None }"});
   cases.push_back({"present index", debug_string(numbered), "Placeholder { index: Some(1) }"});
   cases.push_back({"pair inside an optional", debug_string(agg.having_max), "Some((Null(Null), true))"});
@@ -49,14 +52,14 @@ TEST(DebugText, NodesAndRecordsCompact) {
   cases.push_back({"zero", debug_string(std::uint32_t{0}), "0"});
   cases.push_back({"unit enum inside an optional",
                    debug_string(std::optional<JsonUniqueKeys>(JsonUniqueKeys::Without)), "Some(Without)"});
-  cases.push_back({"field names keep the underscore",
-                   debug_string(WithFill{}),
+  cases.push_back({"field names keep the underscore", debug_string(WithFill{}),
                    "WithFill { from_: None, to: None, step: None, staleness: None, interpolate: None }"});
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }
 
 TEST(DebugText, EnumerationsOfTheTree) {
-  EXPECT_EQ(debug_string(DateTimeField{DateTimeField::WeekWithModifier{"MONDAY"}}), "WeekWithModifier(\"MONDAY\")");
+  EXPECT_EQ(debug_string(DateTimeField{DateTimeField::WeekWithModifier{"MONDAY"}}),
+            "WeekWithModifier(\"MONDAY\")");
   EXPECT_EQ(debug_string(DateTimeField{DateTimeField::Epoch{}}), "Epoch");
   EXPECT_EQ(debug_string(TriggerEvent{TriggerEvent::Update{}}), "Update(None)");
   std::vector<Identifier> cols;
@@ -65,7 +68,8 @@ TEST(DebugText, EnumerationsOfTheTree) {
             std::string("Update(Some([") + kIdA + "]))");
   EXPECT_EQ(debug_string(SequenceBound{SequenceBound::Value{-5}}), "Value(-5)");
   EXPECT_EQ(debug_string(SequenceBound{SequenceBound::None{}}), "None");
-  EXPECT_EQ(debug_string(Literal{Literal::TripleQuotedString{"ab", U'"'}}), "TripleQuotedString(\"ab\", '\"')");
+  EXPECT_EQ(debug_string(Literal{Literal::TripleQuotedString{"ab", U'"'}}),
+            "TripleQuotedString(\"ab\", '\"')");
   EXPECT_EQ(debug_string(FunctionBody{FunctionBody::DollarQuoted{"x", std::nullopt}}),
             "DollarQuoted { content: \"x\", tag: None }");
   EXPECT_EQ(debug_string(MatchRecognizeAfter{MatchRecognizeAfter::ToFirst{make_identifier("a")}}),
@@ -129,7 +133,8 @@ TEST(DebugText, FieldOrderOfRecords) {
   };
   const Case cases[] = {
       {debug_string(in),
-       "In { this: Null(Null), expressions: [], query: Some(Null(Null)), not: true, global: false, unnest: None, "
+       "In { this: Null(Null), expressions: [], query: Some(Null(Null)), not: true, global: false, unnest: "
+       "None, "
        "is_field: false }"},
       {debug_string(Expression::make<Kind::All>(std::move(q))),
        "All(QuantifiedExpr { this: Null(Null), subquery: Null(Null), op: None })"},
@@ -145,7 +150,8 @@ TEST(DebugText, FieldOrderOfRecords) {
        "this: Null(Null), columns: [], materialized: None, key_expressions: [], alias_first: false, "
        "comments: [] }"},
       {debug_string(Except{}),
-       "Except { left: Null(Null), right: Null(Null), all: false, distinct: false, with: None, order_by: None, "
+       "Except { left: Null(Null), right: Null(Null), all: false, distinct: false, with: None, order_by: "
+       "None, "
        "limit: None, offset: None, distribute_by: None, sort_by: None, cluster_by: None, by_name: false, "
        "side: None, kind: None, corresponding: false, strict: false, on_columns: [] }"},
       {debug_string(Subquery{}),
@@ -157,24 +163,31 @@ TEST(DebugText, FieldOrderOfRecords) {
        "start_side_text: None, end_side_text: None }"},
       {debug_string(bucket),
        "Sample { method: Bucket, size: Literal(Number(\"10\")), seed: None, offset: None, "
-       "unit_after_size: false, use_sample_keyword: false, explicit_method: false, method_before_size: false, "
+       "unit_after_size: false, use_sample_keyword: false, explicit_method: false, method_before_size: "
+       "false, "
        "use_seed_keyword: false, bucket_numerator: None, bucket_denominator: None, bucket_field: None, "
        "is_using_sample: false, is_percent: false, suppress_method_output: false }"},
       {debug_string(Fetch{}),
        "Fetch { direction: \"\", count: None, percent: false, rows: false, with_ties: false }"},
-      {debug_string(Top{}), "Top { this: Null(Null), percent: false, with_ties: false, parenthesized: false }"},
+      {debug_string(Top{}),
+       "Top { this: Null(Null), percent: false, with_ties: false, parenthesized: false }"},
       {debug_string(Lateral{}),
        "Lateral { this: Null(Null), view: None, outer: None, alias: None, alias_quoted: false, "
        "cross_apply: None, ordinality: None, column_aliases: [] }"},
-      {debug_string(GroupBy{{}, false, true, {}}), "GroupBy { expressions: [], all: Some(false), totals: true, comments: [] }"},
-      {debug_string(Offset{Expression::make<Kind::Null>(), true}), "Offset { this: Null(Null), rows: Some(true) }"},
+      {debug_string(GroupBy{{}, false, true, {}}),
+       "GroupBy { expressions: [], all: Some(false), totals: true, comments: [] }"},
+      {debug_string(Offset{Expression::make<Kind::Null>(), true}),
+       "Offset { this: Null(Null), rows: Some(true) }"},
       {debug_string(Cast{}),
-       "Cast { this: Null(Null), to: Boolean, trailing_comments: [], double_colon_syntax: false, format: None, "
+       "Cast { this: Null(Null), to: Boolean, trailing_comments: [], double_colon_syntax: false, format: "
+       "None, "
        "default: None, inferred_type: None }"},
       {debug_string(AggFunc{}),
-       "AggFunc { this: Null(Null), distinct: false, filter: None, order_by: [], name: None, ignore_nulls: None, "
+       "AggFunc { this: Null(Null), distinct: false, filter: None, order_by: [], name: None, ignore_nulls: "
+       "None, "
        "having_max: None, limit: None, inferred_type: None }"},
-      {debug_string(IsJson{}), "IsJson { this: Null(Null), json_type: None, unique_keys: None, negated: false }"},
+      {debug_string(IsJson{}),
+       "IsJson { this: Null(Null), json_type: None, unique_keys: None, negated: false }"},
       {debug_string(Interval{}), "Interval { this: None, unit: None }"},
       {debug_string(OnCondition{}), "OnCondition { error: None, empty: None, null: None }"},
   };
@@ -254,18 +267,19 @@ TEST(DebugText, TextEscapes) {
       {std::string("a\0b", 3), "\"a\\0b\""},
       {"it's", "\"it's\""},
       {"\x01\x7f\x1b", "\"\\u{1}\\u{7f}\\u{1b}\""},
-      {"caf\xC3\xA9", "\"caf\xC3\xA9\""},                          // U+00E9 as itself
-      {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},                // an emoji as itself
-      {"\xC2\xA0", "\"\\u{a0}\""},                                  // no-break space
-      {"\xE2\x80\x8B", "\"\\u{200b}\""},                            // zero-width space
-      {"\xEF\xBB\xBF", "\"\\u{feff}\""},                            // byte order mark
-      {"\xEE\x80\x80", "\"\\u{e000}\""},                            // private use
-      {"e\xCC\x81", "\"e\\u{301}\""},                               // combining mark after a letter
-      {"\xE2\x80\xA8", "\"\\u{2028}\""},                            // line separator
-      {"\xE2\x83\x81", "\"\xE2\x83\x81\""},                         // U+20C1, assigned in 17.0
-      {"\xE2\x83\x82", "\"\\u{20c2}\""},                            // U+20C2, unassigned
-      {"\xED\xA0\x80", "\"\\u{fffd}\\u{fffd}\\u{fffd}\""},          // not UTF-8: each byte
-      {"\xEF\xBF\xBD", "\"\xEF\xBF\xBD\""},                         // U+FFFD itself
+      {"caf\xC3\xA9", "\"caf\xC3\xA9\""},                   // U+00E9 as itself
+      {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},         // an emoji as itself
+      {"\xF0\x9F\xAB\xA8", "\"\xF0\x9F\xAB\xA8\""},  // an emoji of a recent version as itself
+      {"\xC2\xA0", "\"\\u{a0}\""},                          // no-break space
+      {"\xE2\x80\x8B", "\"\\u{200b}\""},                    // zero-width space
+      {"\xEF\xBB\xBF", "\"\\u{feff}\""},                    // byte order mark
+      {"\xEE\x80\x80", "\"\\u{e000}\""},                    // private use
+      {"e\xCC\x81", "\"e\\u{301}\""},                       // combining mark after a letter
+      {"\xE2\x80\xA8", "\"\\u{2028}\""},                    // line separator
+      {"\xE2\x83\x81", "\"\xE2\x83\x81\""},                 // U+20C1, assigned in 17.0
+      {"\xE2\x83\x82", "\"\\u{20c2}\""},                    // U+20C2, unassigned
+      {"\xED\xA0\x80", "\"\\u{fffd}\\u{fffd}\\u{fffd}\""},  // not UTF-8: each byte
+      {"\xEF\xBF\xBD", "\"\xEF\xBF\xBD\""},                 // U+FFFD itself
   };
   for (const auto& c : cases) EXPECT_EQ(debug_string(c.in), c.want) << c.want;
 }

@@ -37,8 +37,9 @@ TEST(DeepTree, LeftDeepChainBuildsClonesComparesRendersAndDrops) {
   const std::string head = "Add(BinaryOp { left: ";
   EXPECT_EQ(text.compare(0, head.size(), head), 0);
   EXPECT_NE(text.find("Column(Column { name: Identifier { name: \"t0\""), std::string::npos);
-  std::string tail = "right: Literal(Number(\"99999\")), left_comments: [], operator_comments: [], "
-                     "trailing_comments: [], inferred_type: None })";
+  std::string tail =
+      "right: Literal(Number(\"99999\")), left_comments: [], operator_comments: [], "
+      "trailing_comments: [], inferred_type: None })";
   EXPECT_EQ(text.compare(text.size() - tail.size(), tail.size(), tail), 0);
 }
 

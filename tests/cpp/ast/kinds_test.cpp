@@ -16,11 +16,24 @@ TEST(Kinds, DeclaredOrder) {
     const char* name;
   };
   const Case cases[] = {
-      {1, "Literal"},       {2, "Boolean"},      {3, "Null"},           {8, "BracedWildcard"},
-      {33, "And"},          {66, "BitwiseNot"},  {105, "DataType"},     {110, "ConcatWs"},
-      {351, "Typeof"},      {374, "CreateTable"}, {442, "ColumnPosition"}, {452, "ColumnConstraint"},
-      {609, "Reference"},   {656, "CosineDistance"}, {814, "JSONPathRoot"}, {917, "Zipf"},
-      {918, "Merge"},       {922, "ReturnStmt"},
+      {1, "Literal"},
+      {2, "Boolean"},
+      {3, "Null"},
+      {8, "BracedWildcard"},
+      {33, "And"},
+      {66, "BitwiseNot"},
+      {105, "DataType"},
+      {110, "ConcatWs"},
+      {351, "Typeof"},
+      {374, "CreateTable"},
+      {442, "ColumnPosition"},
+      {452, "ColumnConstraint"},
+      {609, "Reference"},
+      {656, "CosineDistance"},
+      {814, "JSONPathRoot"},
+      {917, "Zipf"},
+      {918, "Merge"},
+      {922, "ReturnStmt"},
   };
   for (const auto& c : cases) {
     EXPECT_STREQ(kind_name(static_cast<Kind>(c.number)), c.name) << c.number;
@@ -127,6 +140,17 @@ TEST(Kinds, EmptyRecordKindsHoldNoPayload) {
     EXPECT_EQ(debug_string(e), std::string(kind_name(k)) + "(" + kind_name(k) + ")");
   }
   EXPECT_EQ(debug_string(Expression()), "Null(Null)");
+}
+
+TEST(Kinds, EnumPayloads) {
+  EXPECT_EQ(debug_string(Expression(Kind::ColumnPosition)), "ColumnPosition(First)");
+  Expression after =
+      Expression::make<Kind::ColumnPosition>(ColumnPosition{ColumnPosition::After{make_identifier("a")}});
+  EXPECT_EQ(
+      debug_string(after),
+      "ColumnPosition(After(Identifier { name: \"a\", quoted: false, trailing_comments: [], span: None }))");
+  EXPECT_EQ(debug_string(Expression::make<Kind::DataType>(DataType{DataType::Json{}})), "DataType(Json)");
+  EXPECT_EQ(debug_string(Expression(Kind::Literal)), "Literal(String(\"\"))");
 }
 
 TEST(Kinds, MovingANodeOutOfItsOwnSubtree) {

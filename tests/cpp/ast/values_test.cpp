@@ -111,12 +111,18 @@ TEST(Constructors, PseudocolumnNames) {
     std::optional<PseudocolumnKind> kind;
   };
   const Case cases[] = {
-      {"ROWNUM", PseudocolumnKind::Rownum},   {"rownum", PseudocolumnKind::Rownum},
-      {"RowNum", PseudocolumnKind::Rownum},   {"ROWID", PseudocolumnKind::Rowid},
-      {"level", PseudocolumnKind::Level},     {"SysDate", PseudocolumnKind::Sysdate},
-      {"object_id", PseudocolumnKind::ObjectId}, {"OBJECT_VALUE", PseudocolumnKind::ObjectValue},
-      {"ROW_NUM", std::nullopt},              {"OBJECTID", std::nullopt},
-      {"", std::nullopt},                     {"ROWNUM ", std::nullopt},
+      {"ROWNUM", PseudocolumnKind::Rownum},
+      {"rownum", PseudocolumnKind::Rownum},
+      {"RowNum", PseudocolumnKind::Rownum},
+      {"ROWID", PseudocolumnKind::Rowid},
+      {"level", PseudocolumnKind::Level},
+      {"SysDate", PseudocolumnKind::Sysdate},
+      {"object_id", PseudocolumnKind::ObjectId},
+      {"OBJECT_VALUE", PseudocolumnKind::ObjectValue},
+      {"ROW_NUM", std::nullopt},
+      {"OBJECTID", std::nullopt},
+      {"", std::nullopt},
+      {"ROWNUM ", std::nullopt},
       {"rown\xC3\xBCm", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(pseudocolumn_kind_from_name(c.name), c.kind) << c.name;
@@ -142,16 +148,18 @@ TEST(DataTypes, DebugText) {
 
   DataType::Object obj;
   obj.fields.emplace_back("f", DataType{DataType::Date{}}, true);
-  EXPECT_EQ(debug_string(DataType{std::move(obj)}), "Object { fields: [(\"f\", Date, true)], modifier: None }");
+  EXPECT_EQ(debug_string(DataType{std::move(obj)}),
+            "Object { fields: [(\"f\", Date, true)], modifier: None }");
   DataType::Map map{Box<DataType>(DataType{DataType::String{}}),
                     Box<DataType>(DataType{DataType::Nullable{Box<DataType>(DataType{DataType::Json{}})}})};
   EXPECT_EQ(debug_string(DataType{std::move(map)}),
             "Map { key_type: String { length: None }, value_type: Nullable { inner: Json } }");
   DataType::Struct st;
   st.fields.push_back(StructField{"x", DataType{DataType::Uuid{}}, {}, std::string("c")});
-  EXPECT_EQ(debug_string(DataType{std::move(st)}),
-            "Struct { fields: [StructField { name: \"x\", data_type: Uuid, options: [], comment: Some(\"c\") }], "
-            "nested: false }");
+  EXPECT_EQ(
+      debug_string(DataType{std::move(st)}),
+      "Struct { fields: [StructField { name: \"x\", data_type: Uuid, options: [], comment: Some(\"c\") }], "
+      "nested: false }");
   // 40 variants, 0 being Boolean and 39 Unknown.
   EXPECT_EQ(std::variant_size_v<DataType::Variant>, 40u);
   EXPECT_EQ(DataType{DataType::Unknown{}}.index(), 39u);
@@ -162,7 +170,8 @@ TEST(DataTypes, DebugText) {
   cast.this_ = Expression::column("a");
   cast.to = DataType{DataType::Decimal{10u, 2u}};
   Expression node = Expression::make<Kind::TryCast>(std::move(cast));
-  EXPECT_NE(debug_string(node).find("to: Decimal { precision: Some(10), scale: Some(2) }"), std::string::npos);
+  EXPECT_NE(debug_string(node).find("to: Decimal { precision: Some(10), scale: Some(2) }"),
+            std::string::npos);
 }
 
 TEST(Literals, DisplayText) {

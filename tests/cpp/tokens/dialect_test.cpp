@@ -28,6 +28,8 @@ TEST(DialectTypeTest, DisplayNames) {
     EXPECT_EQ(static_cast<std::size_t>(kAllDialects[i]), i);
   }
   EXPECT_EQ(dialect_name(static_cast<D>(12)), "tsql");
+  EXPECT_EQ(fmt::format("Unsupported: {} is not supported in {}", "X", D::CockroachDB),
+            "Unsupported: X is not supported in cockroachdb");
   EXPECT_EQ(dialect_name(static_cast<D>(23)), "cockroachdb");
   EXPECT_EQ(dialect_from_byte(34), std::nullopt);
   EXPECT_EQ(dialect_from_byte(16), D::Athena);

@@ -77,6 +77,26 @@ TEST(TokenizerRobustnessTest, RandomFragments) {
   }
 }
 
+// Inputs built to make a careless scanner search to the end of the input again and again.
+TEST(TokenizerRobustnessTest, PathologicalInputsStayLinear) {
+  auto repeat = [](std::string_view piece, std::size_t n) {
+    std::string s;
+    s.reserve(piece.size() * n);
+    for (std::size_t i = 0; i < n; ++i) s += piece;
+    return s;
+  };
+  const std::vector<std::string> inputs = {
+      repeat("/*", 200000),     repeat("$a$ $b", 50000),  repeat("''", 200000) + "'", repeat("\"\"", 100000),
+      repeat("r'\\'", 100000), repeat("--\n", 100000), repeat("$$", 100001),         repeat("x // y\n", 50000),
+      repeat("a", 1000000),      repeat("1", 1000000),    repeat("@", 300000),          repeat("\u00E9", 300000),
+      "INSERT INTO t FORMAT CSV\n" + repeat("1,2\n", 100000),
+  };
+  for (DialectType d : {DialectType::Generic, DialectType::ClickHouse, DialectType::BigQuery, DialectType::Snowflake}) {
+    const auto cfg = Dialect::get(d).tokenizer_config;
+    for (const auto& in : inputs) check_run(cfg, in, d);
+  }
+}
+
 TEST(TokenizerRobustnessTest, SpansOfValidInputCountCharacters) {
   const std::string sql = "SELECT 'é日本', \"ö\" FROM t -- ü\nWHERE x = 'a\nb'";
   auto r = Tokenizer::tokenize(TokenizerConfig(), sql);
