@@ -138,6 +138,7 @@ void append_debug_text(std::string& out, std::string_view text) {
   while (i < text.size()) {
     std::size_t at = i;
     char32_t c = decode_utf8(text, i);
+    if (c >= 0x20 && c < 0x7F && c != U'"' && c != U'\\') continue;
     std::string esc;
     bool malformed = c == 0xFFFD && !(i - at == 3 && text.substr(at, 3) == "\xEF\xBF\xBD");
     if (malformed || escape_char(esc, c, '"')) {

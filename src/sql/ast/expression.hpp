@@ -20,7 +20,6 @@ namespace vernatic {
 class Expression;
 template <Kind K>
 struct KindPayload;
-struct Literal;
 
 // Work lists of the generic operations: they walk the tree with explicit stacks so that
 // a deep tree (a long chain of operators) costs heap, not call stack.
@@ -117,9 +116,8 @@ class Expression {
 
 bool operator==(const Expression& a, const Expression& b);
 
-// An owning pointer with deep-copy and equality through the pointee; for recursive
-// records (a DataType inside a DataType) and for rarely present large fields. Never null
-// except after a move.
+// An owning pointer with deep copy and equality through the pointee, for a type held
+// inside itself (a DataType inside a DataType). Never null except after a move.
 template <typename T>
 class Box {
  public:

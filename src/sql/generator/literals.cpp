@@ -195,7 +195,6 @@ Status Generator::generate_literal(const Literal& lit) {
             }
           }
           const bool strip = text.find('_') != std::string::npos && !kNumberKeepsUnderscore.contains(d);
-          const std::size_t at = output.size();
           if (!text.empty() && text[0] == '.') {
             output += '0';
           } else if (text.size() >= 2 && text[0] == '-' && text[1] == '.') {
@@ -208,7 +207,6 @@ Status Generator::generate_literal(const Literal& lit) {
             }
             return {};
           }
-          (void)at;
           if (strip) {
             for (char c : text)
               if (c != '_') output += c;

@@ -47,19 +47,28 @@ void Generator::write_comments(const std::vector<std::string>& comments) {
 
 Status Generator::generate_spine(const Expression& top) {
   // Walks a left-deep chain of arithmetic or concatenation nodes with a loop, so that its depth
-  // costs heap rather than stack.
-  std::vector<const Expression*> spine;
+  // costs heap rather than stack; short chains keep their nodes on the stack.
+  const Expression* small[16];
+  std::vector<const Expression*> large;
+  std::size_t n = 0;
   const Expression* cur = &top;
   while (spine_operator(cur->kind())) {
-    spine.push_back(cur);
+    if (n < std::size(small)) {
+      small[n] = cur;
+    } else {
+      if (large.empty()) large.assign(small, small + n);
+      large.push_back(cur);
+    }
+    ++n;
     cur = &cur->get_as<BinaryOp>()->left;
   }
+  const Expression* const* spine = large.empty() ? small : large.data();
   if (const Column* c = cur->get_if<Kind::Column>()) {
     write_inline_column(*c);
   } else {
     QL_TRY(generate_subexpression(*cur));
   }
-  for (std::size_t i = spine.size(); i-- > 0;) {
+  for (std::size_t i = n; i-- > 0;) {
     const BinaryOp& op = *spine[i]->get_as<BinaryOp>();
     write_comments(op.left_comments);
     output += ' ';

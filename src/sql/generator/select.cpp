@@ -604,7 +604,9 @@ Status Generator::generate_group_by_clause(const GroupBy& g) {
       }
       if (function_rank(e) == rank) items.push_back(&e);
     }
-  if (config_->pretty) {
+  if (items.empty()) {
+    // Only WITH CUBE / WITH ROLLUP markers.
+  } else if (config_->pretty) {
     output += '\n';
     ++indent_level;
     write_indent();
@@ -616,7 +618,7 @@ Status Generator::generate_group_by_clause(const GroupBy& g) {
       QL_TRY(generate_subexpression(*items[i]));
     }
     --indent_level;
-  } else if (!items.empty()) {
+  } else {
     output += ' ';
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (i) output += ", ";

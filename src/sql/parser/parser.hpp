@@ -160,6 +160,7 @@ class Parser {
   Result<SelectHead> parse_select_head();
   Result<Expression> parse_set_operand();
   Result<Expression> parse_query_modifiers(Expression e);
+  Result<std::optional<Sample>> parse_select_sample();
   Result<Expression> parse_table_factor();
   Result<Expression> parse_named_table();
   Result<Identifier> parse_table_name_part();

@@ -44,20 +44,55 @@ Result<Parser::SelectHead> Parser::parse_select_head() {
   QL_TRY(sel, expect(TokenType::Select));
   head.leading_comments = std::move(sel.leading_comments);
   head.post_select_comments = std::move(sel.trailing_comments);
-  if (check(TokenType::Hint)) return unexpected(not_supported("An optimizer hint inside SELECT"));
+  if (check(TokenType::Hint)) {
+    Token h = advance();
+    Hint hint;
+    if (!h.text.empty()) hint.expressions.push_back(HintExpression(HintExpression::Raw{std::move(h.text)}));
+    head.hint = std::move(hint);
+  }
   auto top_here = [this] { return check(TokenType::Top) && !check_next(TokenType::Dot); };
-  if (top_here()) return unexpected(not_supported("TOP"));
+  auto parse_top = [this, &head]() -> Result<bool> {
+    ++position_;
+    Top top;
+    if (match(TokenType::LParen)) {
+      if (check(TokenType::Select) || check(TokenType::With)) {
+        QL_TRY(stmt, parse_statement_guarded());
+        top.this_ = subquery(std::move(stmt));
+      } else {
+        QL_TRY(e, parse_expression());
+        top.this_ = std::move(e);
+      }
+      QL_TRY_VOID(expect(TokenType::RParen));
+      top.parenthesized = true;
+    } else {
+      QL_TRY(e, parse_primary());
+      top.this_ = std::move(e);
+    }
+    if (match(TokenType::Percent)) top.percent = true;
+    if (check(TokenType::With) && check_next(TokenType::Ties)) {
+      position_ += 2;
+      top.with_ties = true;
+    }
+    head.top = std::move(top);
+    return true;
+  };
+  if (top_here()) QL_TRY_VOID(parse_top());
   if (check(TokenType::Distinct) || (check(TokenType::Unique) && is_dialect(DialectType::Oracle))) {
     ++position_;
     head.distinct = true;
-    if (check(TokenType::On)) return unexpected(not_supported("DISTINCT ON"));
+    if (match(TokenType::On)) {
+      QL_TRY_VOID(expect(TokenType::LParen));
+      QL_TRY(list, parse_expression_list());
+      QL_TRY_VOID(expect(TokenType::RParen));
+      head.distinct_on = std::move(list);
+    }
   } else if (word_is(current(), "distinctrow")) {
     ++position_;
     head.distinct = true;
   } else if (check(TokenType::All) && !check_next(TokenType::Dot)) {
     ++position_;
   }
-  if (top_here()) return unexpected(not_supported("TOP"));
+  if (!head.top && top_here()) QL_TRY_VOID(parse_top());
   if (is_dialect(DialectType::MySQL) || is_dialect(DialectType::Doris) || is_dialect(DialectType::StarRocks) ||
       is_dialect(DialectType::SingleStore) || is_dialect(DialectType::TiDB)) {
     static constexpr std::string_view kMods[] = {"SQL_NO_CACHE",   "HIGH_PRIORITY",     "STRAIGHT_JOIN",
@@ -92,10 +127,40 @@ Result<Parser::SelectHead> Parser::parse_select_head() {
                                !at_end() && (is_name_token(peek().token_type) || check(TokenType::LParen) || can_be_alias());
     if (alias_exclude || check(TokenType::Exclude)) return unexpected(not_supported("The Redshift EXCLUDE list"));
   }
-  if ((word_is(current(), "bulk") || check_word("bulk")) && token_at(position_ + 1) && token_at(position_ + 2) &&
-      parser::eq_word(token_at(position_ + 1)->text, "collect") && parser::eq_word(token_at(position_ + 2)->text, "into"))
-    return unexpected(not_supported("BULK COLLECT INTO"));
-  if (check(TokenType::Into)) return unexpected(not_supported("SELECT ... INTO"));
+  if (check_word("bulk") && token_at(position_ + 1) && token_at(position_ + 2) &&
+      parser::eq_word(token_at(position_ + 1)->text, "collect") && parser::eq_word(token_at(position_ + 2)->text, "into")) {
+    position_ += 3;
+    QL_TRY(targets, parse_expression_list());
+    SelectInto into;
+    into.bulk_collect = true;
+    if (targets.size() == 1) {
+      into.this_ = std::move(targets.front());
+    } else {
+      into.this_ = Expression::make<Kind::Null>();
+      into.expressions = std::move(targets);
+    }
+    head.into = std::move(into);
+  } else if (match(TokenType::Into)) {
+    SelectInto into;
+    if (word_is(current(), "temp") || check(TokenType::Temporary)) {
+      ++position_;
+      into.temporary = true;
+    } else if (word_is(current(), "unlogged")) {
+      ++position_;
+      into.unlogged = true;
+    }
+    QL_TRY(table, parse_table_name());
+    Expression t = Expression::make<Kind::Table>(std::move(table));
+    if (match(TokenType::Comma)) {
+      QL_TRY(rest, parse_expression_list());
+      into.this_ = Expression::make<Kind::Null>();
+      into.expressions.push_back(std::move(t));
+      for (auto& e : rest) into.expressions.push_back(std::move(e));
+    } else {
+      into.this_ = std::move(t);
+    }
+    head.into = std::move(into);
+  }
   return head;
 }
 
@@ -142,7 +207,20 @@ Result<std::vector<Expression>> Parser::parse_select_items() {
         const Token* n = next_token();
         if (t == TokenType::Colon && !(n && n->token_type == TokenType::Colon)) {
           const bool prefix = e.is(Kind::Identifier) || (e.is(Kind::Column) && !e.get<Kind::Column>().table);
-          if (prefix) return unexpected(not_supported("A prefix alias (name: value)"));
+          if (prefix) {
+            Identifier name = e.is(Kind::Identifier) ? std::move(e.get<Kind::Identifier>()) : std::move(e.get<Kind::Column>().name);
+            Token colon = advance();
+            QL_TRY(value, parse_expression());
+            Alias a;
+            a.this_ = std::move(value);
+            a.alias = std::move(name);
+            a.trailing_comments = std::move(trailing);
+            a.trailing_comments.insert(a.trailing_comments.end(), colon.trailing_comments.begin(), colon.trailing_comments.end());
+            const auto& last = previous_trailing_comments();
+            a.trailing_comments.insert(a.trailing_comments.end(), last.begin(), last.end());
+            item = Expression::make<Kind::Alias>(std::move(a));
+            aliased = true;
+          }
         } else if (t == TokenType::As) {
           Token as = advance();
           Alias a;
@@ -305,6 +383,94 @@ Result<OrderBy> Parser::parse_ordered_expression(bool siblings) {
   return ob;
 }
 
+Result<std::optional<Sample>> Parser::parse_select_sample() {
+  Sample smp;
+  if (match(TokenType::TableSample)) {
+  } else if (match(TokenType::Sample)) {
+    smp.use_sample_keyword = true;
+  } else if (check(TokenType::Using) && check_next(TokenType::Sample)) {
+    position_ += 2;
+    smp.use_sample_keyword = smp.is_using_sample = true;
+  } else {
+    return std::optional<Sample>();
+  }
+  smp.explicit_method = true;
+  bool method_before = true;
+  if (match(TokenType::Bernoulli)) smp.method = SampleMethod::Bernoulli;
+  else if (match(TokenType::System)) smp.method = SampleMethod::System;
+  else if (match(TokenType::Block)) smp.method = SampleMethod::Block;
+  else if (match(TokenType::Row)) smp.method = SampleMethod::Row;
+  else if (match_identifier_word("reservoir")) smp.method = SampleMethod::Reservoir;
+  else {
+    smp.method = SampleMethod::Bernoulli;
+    method_before = false;
+  }
+  const bool paren = match(TokenType::LParen);
+  if (check_identifier_word("bucket")) {
+    ++position_;
+    QL_TRY(num, parse_primary());
+    match_identifier_word("out");
+    match(TokenType::Of);
+    QL_TRY(den, parse_primary());
+    std::optional<Expression> field;
+    if (match(TokenType::On)) {
+      QL_TRY(f, parse_primary());
+      field = std::move(f);
+    }
+    if (paren) QL_TRY_VOID(expect(TokenType::RParen));
+    smp.method = SampleMethod::Bucket;
+    smp.size = num.clone();
+    smp.bucket_numerator = std::move(num);
+    smp.bucket_denominator = std::move(den);
+    smp.bucket_field = std::move(field);
+    return std::optional<Sample>(std::move(smp));
+  }
+  QL_TRY(size, parse_unary());
+  smp.size = std::move(size);
+  if (match(TokenType::Percent)) {
+    smp.unit_after_size = smp.is_percent = true;
+    if (!method_before) smp.method = SampleMethod::Percent;
+  } else if (match(TokenType::Rows)) {
+    smp.unit_after_size = true;
+    if (!method_before) smp.method = SampleMethod::Row;
+  }
+  if (paren) QL_TRY_VOID(expect(TokenType::RParen));
+  bool duck_form = false;
+  bool named_in_parens = false;
+  if (smp.is_using_sample && match(TokenType::LParen)) {
+    duck_form = true;
+    if (match(TokenType::Bernoulli) || match_identifier_word("bernoulli")) {
+      smp.method = SampleMethod::Bernoulli;
+      named_in_parens = true;
+    } else if (match(TokenType::System) || match_identifier_word("SYSTEM")) {
+      smp.method = SampleMethod::System;
+      named_in_parens = true;
+    } else if (match_identifier_word("RESERVOIR")) {
+      smp.method = SampleMethod::Reservoir;
+      named_in_parens = true;
+    }
+    if (match(TokenType::Comma)) {
+      QL_TRY(seed, parse_expression());
+      smp.seed = std::move(seed);
+    }
+    QL_TRY_VOID(expect(TokenType::RParen));
+  } else if (check(TokenType::Seed) || check(TokenType::Repeatable)) {
+    smp.use_seed_keyword = check(TokenType::Seed);
+    ++position_;
+    QL_TRY_VOID(expect(TokenType::LParen));
+    QL_TRY(seed, parse_expression());
+    smp.seed = std::move(seed);
+    QL_TRY_VOID(expect(TokenType::RParen));
+  }
+  if (smp.is_using_sample && !method_before && !named_in_parens) {
+    if (!duck_form && !smp.unit_after_size) smp.method = SampleMethod::Reservoir;
+    else if (smp.method == SampleMethod::Percent) smp.method = SampleMethod::System;
+    else if (smp.method == SampleMethod::Row) smp.method = SampleMethod::Reservoir;
+  }
+  smp.method_before_size = true;
+  return std::optional<Sample>(std::move(smp));
+}
+
 Result<Expression> Parser::parse_select() {
   QL_TRY(head, parse_select_head());
   Select s;
@@ -368,8 +534,27 @@ Result<Expression> Parser::parse_select() {
   }
   if (check(TokenType::Window) && (check_next(TokenType::Identifier) || check_next(TokenType::Var)))
     return unexpected(not_supported("WINDOW"));
-  if ((check(TokenType::Distribute) || check(TokenType::Cluster) || check(TokenType::Sort)) && check_next(TokenType::By))
-    return unexpected(not_supported(fmt::format("{} BY", upper(peek().text))));
+  if (check(TokenType::Distribute) && check_next(TokenType::By)) {
+    position_ += 2;
+    QL_TRY(list, parse_expression_list());
+    DistributeBy d;
+    d.expressions = std::move(list);
+    s.distribute_by = std::move(d);
+  }
+  if (check(TokenType::Cluster) && check_next(TokenType::By)) {
+    position_ += 2;
+    ClusterBy c;
+    do {
+      QL_TRY(e, parse_expression());
+      Ordered o;
+      o.this_ = std::move(e);
+      if (match(TokenType::Desc)) o.desc = true;
+      else if (match(TokenType::Asc)) o.explicit_asc = true;
+      c.expressions.push_back(std::move(o));
+    } while (match(TokenType::Comma));
+    s.cluster_by = std::move(c);
+  }
+  if (check(TokenType::Sort) && check_next(TokenType::By)) return unexpected(not_supported("SORT BY"));
   if (check(TokenType::Order)) {
     std::vector<std::string> comments = peek().leading_comments;
     bool siblings = false;
@@ -454,9 +639,28 @@ Result<Expression> Parser::parse_select() {
   }
   if (is_dialect(DialectType::ClickHouse) && s.limit && check(TokenType::By))
     return unexpected(not_supported("LIMIT ... BY"));
-  if (check(TokenType::Fetch)) return unexpected(not_supported("FETCH"));
-  if (check(TokenType::TableSample) || check(TokenType::Sample) || (check(TokenType::Using) && check_next(TokenType::Sample)))
-    return unexpected(not_supported("A sample clause"));
+  if (match(TokenType::Fetch)) {
+    Fetch f;
+    f.direction = "FIRST";
+    if (match(TokenType::Next)) f.direction = "NEXT";
+    else match(TokenType::First);
+    if (check(TokenType::DAt) || check(TokenType::Number) || check(TokenType::Var) || check(TokenType::LParen)) {
+      QL_TRY(count, parse_primary());
+      f.count = std::move(count);
+    }
+    if (match(TokenType::Percent)) f.percent = true;
+    if (match(TokenType::Row) || match(TokenType::Rows)) f.rows = true;
+    match(TokenType::Only);
+    if (check(TokenType::With) && check_next(TokenType::Ties)) {
+      position_ += 2;
+      f.with_ties = true;
+    }
+    s.fetch = std::move(f);
+  }
+  {
+    QL_TRY(sample, parse_select_sample());
+    if (sample) s.sample = std::move(*sample);
+  }
   // Locking and FOR XML / FOR JSON.
   if (word_is(current(), "lock") && check_next(TokenType::In)) return unexpected(not_supported("LOCK IN SHARE MODE"));
   if (check(TokenType::For) && next_token()) {
@@ -504,8 +708,27 @@ Result<Expression> Parser::parse_select() {
     text += ')';
     s.option = std::move(text);
   }
-  if (is_dialect(DialectType::ClickHouse) && (check(TokenType::Settings) || check(TokenType::Format)))
-    return unexpected(not_supported("SETTINGS / FORMAT"));
+  if (is_dialect(DialectType::ClickHouse)) {
+    while (true) {
+      if (!s.settings && match(TokenType::Settings)) {
+        QL_TRY(list, parse_expression_list());
+        s.settings = std::move(list);
+        continue;
+      }
+      if (s.format || !check(TokenType::Format)) break;
+      ++position_;
+      Identifier name;
+      if (check(TokenType::Null)) {
+        name = ident(advance().text);
+      } else {
+        QL_TRY(id, parse_identifier_or_placeholder());
+        name = std::move(id);
+      }
+      s.format = Expression::make<Kind::Identifier>(std::move(name));
+      if (!at_end() && !check(TokenType::Semicolon) && !check(TokenType::Settings))
+        while (!at_end() && !check(TokenType::Semicolon)) ++position_;
+    }
+  }
 
   s.expressions = std::move(head.expressions);
   s.distinct = head.distinct;
@@ -616,22 +839,35 @@ Result<Expression> Parser::parse_set_operations(Expression left) {
     if (match(TokenType::All)) all = true;
     else if (match(TokenType::Distinct)) distinct = true;
     bool by_name = false, strict = false, corresponding = false;
+    std::vector<Expression> on_columns;
     if (check(TokenType::By) && word_is(next_token(), "name")) {
       position_ += 2;
       by_name = true;
     } else if ((word_is(current(), "strict") && word_is(next_token(), "corresponding")) ||
                word_is(current(), "corresponding")) {
-      return unexpected(not_supported("CORRESPONDING"));
+      if (word_is(current(), "strict")) {
+        ++position_;
+        strict = true;
+      }
+      ++position_;
+      corresponding = true;
+      if (match(TokenType::By)) {
+        QL_TRY_VOID(expect(TokenType::LParen));
+        do {
+          QL_TRY(name, parse_identifier_or_placeholder());
+          on_columns.push_back(column_expr(std::move(name)));
+        } while (match(TokenType::Comma));
+        QL_TRY_VOID(expect(TokenType::RParen));
+      }
     }
-    (void)strict;
-    (void)corresponding;
+    if (!side && !kind && corresponding && !strict) kind = "INNER";
     QL_TRY(right, guarded([this] { return parse_set_operand(); }));
     if (op == TokenType::Union)
-      acc = make_set_op<Kind::Union>(std::move(acc), std::move(right), all, distinct, by_name, side, kind, false, false, {});
+      acc = make_set_op<Kind::Union>(std::move(acc), std::move(right), all, distinct, by_name, side, kind, corresponding, strict, std::move(on_columns));
     else if (op == TokenType::Intersect)
-      acc = make_set_op<Kind::Intersect>(std::move(acc), std::move(right), all, distinct, by_name, side, kind, false, false, {});
+      acc = make_set_op<Kind::Intersect>(std::move(acc), std::move(right), all, distinct, by_name, side, kind, corresponding, strict, std::move(on_columns));
     else
-      acc = make_set_op<Kind::Except>(std::move(acc), std::move(right), all, distinct, by_name, side, kind, false, false, {});
+      acc = make_set_op<Kind::Except>(std::move(acc), std::move(right), all, distinct, by_name, side, kind, corresponding, strict, std::move(on_columns));
     any = true;
   }
   if (any) {
@@ -772,8 +1008,32 @@ Result<Identifier> Parser::parse_table_name_part() {
     return ident(std::move(name), true);
   }
   QL_TRY(part, parse_identifier_or_placeholder());
-  if (is_dialect(DialectType::BigQuery) && !part.quoted && check(TokenType::Dash))
-    return unexpected(not_supported("A dashed BigQuery name"));
+  // BigQuery project names may hold dashes: my-project.dataset.t.
+  auto dash_continues = [this] {
+    const Token* d = current();
+    const Token* n = next_token();
+    if (!d || d->token_type != TokenType::Dash || !n) return false;
+    const bool word = n->token_type == TokenType::Number || n->token_type == TokenType::Identifier ||
+                      n->token_type == TokenType::Var || parser::is_non_reserved_token_type(n->token_type);
+    return word && (n->span.start == d->span.end || n->span.start == d->span.end + 1);
+  };
+  if (is_dialect(DialectType::BigQuery) && !part.quoted && dash_continues()) {
+    std::string name = part.name;
+    while (dash_continues()) {
+      ++position_;
+      name += "-";
+      Token w = advance();
+      name += w.text;
+      std::uint64_t end = w.span.end;
+      while (!at_end() && peek().span.start == end && !check(TokenType::LParen) && !check(TokenType::RParen) &&
+             !check(TokenType::Dot) && !check(TokenType::Dash)) {
+        name += peek().text;
+        end = peek().span.end;
+        ++position_;
+      }
+    }
+    return ident(std::move(name));
+  }
   return part;
 }
 
@@ -848,9 +1108,68 @@ Result<Expression> Parser::parse_named_table() {
 }
 
 Result<TableRef> Parser::parse_table_name() {
-  QL_TRY(e, parse_named_table());
-  if (!e.is(Kind::Table)) return unexpected(not_supported("This table name form"));
-  return std::move(e.get<Kind::Table>());
+  TableRef r;
+  if (!at_end()) r.leading_comments = peek().leading_comments;
+  if (!at_end() && is_name_token(peek().token_type) && parser::eq_word(peek().text, "identifier") &&
+      check_next(TokenType::LParen)) {
+    position_ += 2;
+    Expression arg;
+    if (check(TokenType::Parameter) || check(TokenType::Placeholder)) {
+      ++position_;
+      arg = Expression::make<Kind::Placeholder>(Placeholder{});
+    } else if (check(TokenType::String)) {
+      arg = string_lit(advance().text);
+    } else if (match(TokenType::Dollar)) {
+      QL_TRY(name, expect_identifier());
+      Var v;
+      v.this_ = "$" + name;
+      arg = Expression::make<Kind::Var>(std::move(v));
+    } else {
+      QL_TRY(name, expect_identifier());
+      arg = Expression::make<Kind::Identifier>(ident(std::move(name)));
+    }
+    QL_TRY_VOID(expect(TokenType::RParen));
+    Function f;
+    f.name = "IDENTIFIER";
+    f.args.push_back(std::move(arg));
+    r.name = ident("");
+    r.identifier_func = Expression::make<Kind::Function>(std::move(f));
+  } else {
+    QL_TRY(p1, parse_table_name_part());
+    const bool bq = is_dialect(DialectType::BigQuery);
+    if (!check(TokenType::Dot)) {
+      r.name = std::move(p1);
+    } else if (check_next(TokenType::Dot)) {
+      position_ += 2;
+      QL_TRY(p3, parse_table_name_part());
+      r.catalog = std::move(p1);
+      r.schema = ident("");
+      r.name = std::move(p3);
+    } else if (bq && check_next(TokenType::Star)) {
+      position_ += 2;
+      r.schema = std::move(p1);
+      r.name = ident("*");
+    } else {
+      ++position_;
+      QL_TRY(p2, parse_table_name_part());
+      if (bq && check(TokenType::Dot) && check_next(TokenType::Star)) {
+        position_ += 2;
+        r.catalog = std::move(p1);
+        r.schema = std::move(p2);
+        r.name = ident("*");
+      } else if (match(TokenType::Dot)) {
+        QL_TRY(p3, parse_table_name_part());
+        r.catalog = std::move(p1);
+        r.schema = std::move(p2);
+        r.name = std::move(p3);
+      } else {
+        r.schema = std::move(p1);
+        r.name = std::move(p2);
+      }
+    }
+  }
+  r.trailing_comments = previous_trailing_comments();
+  return r;
 }
 
 Result<Expression> Parser::parse_table_factor_suffixes(Expression table, bool only) {
@@ -935,15 +1254,39 @@ Result<Expression> Parser::parse_table_alias(Expression table) {
   }
   if (!implicit && t == TokenType::As) {
     ++position_;
-    if (check(TokenType::LParen)) return unexpected(not_supported("A column alias list without a table alias"));
+    if (match(TokenType::LParen)) {
+      Alias wrap;
+      while (!check(TokenType::RParen) && !at_end()) {
+        QL_TRY(col, parse_identifier());
+        wrap.column_aliases.push_back(ident(std::move(col)));
+        if (!match(TokenType::Comma)) break;
+      }
+      QL_TRY_VOID(expect(TokenType::RParen));
+      wrap.this_ = std::move(table);
+      wrap.alias = ident("");
+      return Expression::make<Kind::Alias>(std::move(wrap));
+    }
     QL_TRY(name, parse_alias_name());
-    if (check(TokenType::LParen)) return unexpected(not_supported("A table alias with a column list"));
+    std::vector<Identifier> columns;
+    if (match(TokenType::LParen)) {
+      const Token* a = current();
+      const Token* b = next_token();
+      if (a && is_name_token(a->token_type) && b &&
+          (b->token_type == TokenType::Identifier || b->token_type == TokenType::Var || parser::TYPE_TOKENS.contains(b->token_type)))
+        return unexpected(not_supported("A typed column list in a table alias"));
+      while (!check(TokenType::RParen) && !at_end()) {
+        QL_TRY(col, parse_identifier());
+        columns.push_back(ident(std::move(col)));
+        if (!match(TokenType::Comma)) break;
+      }
+      QL_TRY_VOID(expect(TokenType::RParen));
+    }
     if (is_dialect(DialectType::ClickHouse) && table.is(Kind::Function))
       return unexpected(not_supported("An alias of a ClickHouse table function"));
     if (auto* r = table.get_if<Kind::Table>()) {
       r->alias = std::move(name);
       r->alias_explicit_as = true;
-      r->column_aliases.clear();
+      r->column_aliases = std::move(columns);
       return table;
     }
     return unexpected(not_supported("An alias of this table source"));
@@ -962,13 +1305,20 @@ Result<Expression> Parser::parse_table_alias(Expression table) {
   if (!implicit) return table;
   const bool explicit_flag = parser::is_non_reserved_token_type(t);
   Token tok = advance();
-  if (check(TokenType::LParen)) return unexpected(not_supported("A table alias with a column list"));
+  std::vector<Identifier> columns;
+  if (match(TokenType::LParen)) {
+    do {
+      QL_TRY(col, parse_identifier());
+      columns.push_back(ident(std::move(col)));
+    } while (match(TokenType::Comma));
+    QL_TRY_VOID(expect(TokenType::RParen));
+  }
   if (is_dialect(DialectType::ClickHouse) && table.is(Kind::Function))
     return unexpected(not_supported("An alias of a ClickHouse table function"));
   if (auto* r = table.get_if<Kind::Table>()) {
     r->alias = ident(std::move(tok.text), tok.token_type == TokenType::QuotedIdentifier);
     r->alias_explicit_as = explicit_flag;
-    r->column_aliases.clear();
+    r->column_aliases = std::move(columns);
     return table;
   }
   return unexpected(not_supported("An alias of this table source"));
@@ -1155,7 +1505,21 @@ Result<std::vector<Join>> Parser::parse_joins() {
       }
       QL_TRY(right, guarded([this] { return parse_table_with_joins(); }));
       j.this_ = std::move(right);
-      if (check_identifier_word("match_condition")) return unexpected(not_supported("MATCH_CONDITION"));
+      if ((j.kind == JoinKind::AsOf || j.kind == JoinKind::AsOfLeft || j.kind == JoinKind::AsOfRight) &&
+          (check(TokenType::Limit) || check(TokenType::Offset)) && next_token() &&
+          parser::eq_word(next_token()->text, "match_condition")) {
+        Alias a;
+        a.this_ = std::move(j.this_);
+        a.alias = ident(advance().text);
+        j.this_ = Expression::make<Kind::Alias>(std::move(a));
+      }
+      if (check_identifier_word("match_condition")) {
+        ++position_;
+        QL_TRY_VOID(expect(TokenType::LParen));
+        QL_TRY(mc, parse_expression());
+        j.match_condition = std::move(mc);
+        QL_TRY_VOID(expect(TokenType::RParen));
+      }
       if (match(TokenType::Using)) {
         const bool paren = match(TokenType::LParen);
         QL_TRY(cols, parse_using_columns());

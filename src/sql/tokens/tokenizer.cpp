@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -608,6 +609,7 @@ class Scanner {
       return fail(fmt::format("Unexpected character: '{}'", ch));
     }
     std::size_t i = current_ + 1;
+    if constexpr (std::is_same_v<Ch, unsigned char>) i = skip_word_bytes(i);
     for (; i < size_; ++i) {
       const char32_t d = chars_[i];
       if (d < 128) {
@@ -645,6 +647,27 @@ class Scanner {
     const TokenType type = text.size() <= 128 ? cfg_.keywords.find_folded_or(text, TokenType::Var) : TokenType::Var;
     push(type, text);
     return true;
+  }
+
+  // Eight bytes at a time over letters, digits, '_', '$' and '@' (ASCII input only); stops at
+  // the first other byte, which the caller's loop then judges.
+  std::size_t skip_word_bytes(std::size_t i) const {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+    const auto in_range = [](std::uint64_t w, std::uint64_t lo, std::uint64_t hi) {
+      const std::uint64_t ge_lo = w + ones * (0x80 - lo);
+      const std::uint64_t gt_hi = w + ones * (0x80 - (hi + 1));
+      return ge_lo & ~gt_hi & high;
+    };
+    while (i + 8 <= size_) {
+      std::uint64_t w;
+      std::memcpy(&w, chars_ + i, 8);
+      const std::uint64_t word = in_range(w, '0', '9') | in_range(w, '@', 'Z') | in_range(w, 'a', 'z') |
+                                 in_range(w, '_', '_') | in_range(w, '$', '$');
+      const std::uint64_t other = ~word & high;
+      if (other != 0) return i + (static_cast<std::size_t>(__builtin_ctzll(other)) >> 3);
+      i += 8;
+    }
+    return i;
   }
 
   static Prefixed result(bool ok) { return ok ? Prefixed::Ok : Prefixed::Failed; }

@@ -137,6 +137,12 @@ TEST(TokenizerTest, DefaultSettingsCases) {
       {"not= NOT =", "Neq(not=) Not(NOT) Eq(=)"},
       {"a#>b a#b", "Var(a) HashArrow(#>) Var(b) Var(a#b)"},
       {"a$b@c", "Var(a$b@c)"},
+      // Long words, read eight bytes at a time, stop at the same places as short ones.
+      {"abcdefgh#ijklmnop#>x", "Var(abcdefgh#ijklmnop) HashArrow(#>) Var(x)"},
+      {"abcdefghijk$lm@no_PQRSTUVWXYZ09 z", "Var(abcdefghijk$lm@no_PQRSTUVWXYZ09) Var(z)"},
+      {"abcdefghijklmnop-q abcdefgh[i]", "Var(abcdefghijklmnop) Dash(-) Var(q) Var(abcdefgh) LBracket([) Var(i) RBracket(])"},
+      {"abcdefgh^ij ABCDEFGHIJKLMNOPQRSTUVWXYZ", "Var(abcdefgh) Caret(^) Var(ij) Var(ABCDEFGHIJKLMNOPQRSTUVWXYZ)"},
+      {"MATCH_RECOGNIZE match_recognizeX", "MatchRecognize(MATCH_RECOGNIZE) Var(match_recognizeX)"},
       {"?", "Parameter(?)"},
       {"[x]", "LBracket([) Var(x) RBracket(])"},
       {"/*+ FULL(t) */ SELECT", "Hint(FULL(t)) Select(SELECT)"},
