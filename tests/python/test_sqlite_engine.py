@@ -66,12 +66,11 @@ def test_corpus_runs_the_same_after_transpiling(db, source, sql):
 
 # (source dialect, the query in its spelling, the same query written for SQLite)
 SPELLINGS = [
-    pending("TOP", "tsql", "SELECT TOP 3 [name], [price] FROM [items] ORDER BY [price] DESC",
-            "SELECT name, price FROM items ORDER BY price DESC LIMIT 3"),
+    ("tsql", "SELECT TOP 3 [name], [price] FROM [items] ORDER BY [price] DESC",
+     "SELECT name, price FROM items ORDER BY price DESC LIMIT 3"),
     ("tsql", "SELECT [s].[city], [s].[open hours] FROM [shops] AS [s] ORDER BY [s].[id]",
      'SELECT city, "open hours" FROM shops ORDER BY id'),
-    pending("TOP", "fabric", "SELECT TOP 1 [name] FROM [items] ORDER BY [qty]",
-            "SELECT name FROM items ORDER BY qty LIMIT 1"),
+    ("fabric", "SELECT TOP 1 [name] FROM [items] ORDER BY [qty]", "SELECT name FROM items ORDER BY qty LIMIT 1"),
     ("fabric", "SELECT [name] FROM [items] WHERE [qty] = 0", "SELECT name FROM items WHERE qty = 0"),
     ("mysql", "SELECT `name`, `qty` FROM `items` WHERE `price` > 2 ORDER BY `name` LIMIT 3",
      "SELECT name, qty FROM items WHERE price > 2 ORDER BY name LIMIT 3"),

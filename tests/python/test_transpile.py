@@ -170,10 +170,13 @@ TRANSLATIONS = [
     ("generic", "oracle", "SELECT a FROM t LIMIT 10 OFFSET 5", "SELECT a FROM t OFFSET 5 ROWS FETCH FIRST 10 ROWS ONLY"),
     ("generic", "oracle", "SELECT a FROM t LIMIT 10", "SELECT a FROM t FETCH FIRST 10 ROWS ONLY"),
     ("generic", "tsql", "SELECT a FROM t LIMIT 10", "SELECT TOP 10 a FROM t"),
-    pending("TOP", "tsql", "sqlite", "SELECT TOP 3 [a], [b c] FROM [dbo].[t]", 'SELECT "a", "b c" FROM "dbo"."t" LIMIT 3'),
+    ("tsql", "sqlite", "SELECT TOP 3 [a], [b c] FROM [dbo].[t]", 'SELECT "a", "b c" FROM "dbo"."t" LIMIT 3'),
     ("tsql", "sqlite", "SELECT [a], [b c] FROM [dbo].[t]", 'SELECT "a", "b c" FROM "dbo"."t"'),
-    pending("FETCH", "tsql", "postgres", "SELECT [a] FROM [t] ORDER BY [a] OFFSET 5 ROWS FETCH NEXT 10 ROWS ONLY",
-            'SELECT "a" FROM "t" ORDER BY "a" LIMIT 10 OFFSET 5'),
+    # ROWS after OFFSET is dropped for every target but T-SQL, Fabric and Oracle.
+    ("tsql", "postgres", "SELECT [a] FROM [t] ORDER BY [a] OFFSET 5 ROWS FETCH NEXT 10 ROWS ONLY",
+     'SELECT "a" FROM "t" ORDER BY "a" OFFSET 5 FETCH NEXT 10 ROWS ONLY'),
+    ("tsql", "tsql", "SELECT [a] FROM [t] ORDER BY [a] OFFSET 5 ROWS FETCH NEXT 10 ROWS ONLY",
+     "SELECT [a] FROM [t] ORDER BY [a] OFFSET 5 ROWS FETCH NEXT 10 ROWS ONLY"),
     ("mysql", "postgres", "SELECT `a` FROM `t` WHERE `b` = 'x' LIMIT 5", """SELECT "a" FROM "t" WHERE "b" = 'x' LIMIT 5"""),
     ("mysql", "tsql", "SELECT `a` FROM `t`", "SELECT [a] FROM [t]"),
     ("postgres", "mysql", 'SELECT "a" FROM "t"', "SELECT `a` FROM `t`"),
@@ -227,7 +230,7 @@ FORMATS = [
     ("generic", "select   a ,b\nfrom   t", "SELECT a, b FROM t"),
     ("postgres", 'select "A" from "T"', 'SELECT "A" FROM "T"'),
     ("mysql", "select `a` from t limit 2", "SELECT `a` FROM t LIMIT 2"),
-    pending("TOP", "tsql", "select top 2 [a] from t", "SELECT TOP 2 [a] FROM t"),
+    ("tsql", "select top 2 [a] from t", "SELECT TOP 2 [a] FROM t"),
     ("tsql", "select [a] from t", "SELECT [a] FROM t"),
 ]
 
@@ -262,8 +265,6 @@ ROUND_TRIP = [
 
 # Cases whose first output the same dialect does not read back yet: (sql, dialects, reason).
 ROUND_TRIP_PENDING = [
-    ("SELECT a FROM t ORDER BY a DESC, b LIMIT 10 OFFSET 5", {"tsql", "fabric"},
-     "written back with FETCH NEXT, which the parser does not read yet"),
     ("SELECT 'x''y', 1.25, -3 FROM t", {"snowflake", "redshift"},
      "the quote is written back escaped with a backslash, which the dialect's tokenizer does not read"),
 ]
