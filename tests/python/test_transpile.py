@@ -289,3 +289,28 @@ def test_format_round_trip(dialect, sql):
     twice = q.format_sql(once["formatted_sql"], dialect)
     assert twice["success"], (once["formatted_sql"], twice)
     assert twice["formatted_sql"] == once["formatted_sql"]
+
+
+@needs_parser
+def test_calls_from_several_threads_agree():
+    import threading
+
+    cases = [("mysql", "postgres", "SELECT `a` FROM `t` WHERE `b` = 1"), ("tsql", "sqlite", "SELECT TOP 2 [a] FROM [t]"),
+             ("generic", "oracle", "SELECT a FROM t LIMIT 3")]
+    expected = [q.transpile(sql, s, t) for s, t, sql in cases]
+    failures = []
+
+    def work():
+        for _ in range(30):
+            for (s, t, sql), want in zip(cases, expected):
+                got = q.transpile(sql, s, t)
+                if got != want:
+                    failures.append((s, t, got))
+
+    threads = [threading.Thread(target=work) for _ in range(4)]
+    for th in threads:
+        th.start()
+    for th in threads:
+        th.join()
+    assert failures == []
+    assert all(r["success"] for r in expected), expected
