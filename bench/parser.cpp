@@ -40,3 +40,4 @@ void BM_ParseWideProjection(benchmark::State& state) { run(state, wide_projectio
 
 BENCHMARK(BM_ParseReportQuery);
 BENCHMARK(BM_ParseWideProjection)->Arg(100)->Arg(1000);
+BENCHMARK_MAIN();
