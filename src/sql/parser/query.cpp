@@ -372,7 +372,12 @@ Result<std::vector<Expression>> Parser::parse_select_items() {
             if (bulk_collect_into(position_)) candidate = false;
             else if (ch && (t == TokenType::Format || t == TokenType::Settings)) candidate = false;
             else if (t == TokenType::Fetch) candidate = false;
-            else if ((t == TokenType::Limit || t == TokenType::Offset) && !hive_spark) candidate = false;
+            else if ((t == TokenType::Limit || t == TokenType::Offset) &&
+                     (!hive_spark || (n && (n->token_type == TokenType::Parameter || n->token_type == TokenType::Number ||
+                                            n->token_type == TokenType::Var || n->token_type == TokenType::All ||
+                                            n->token_type == TokenType::LParen))))
+              // In Hive and Spark LIMIT may name a column, but not where a row count follows it.
+              candidate = false;
             else if ((parser::eq_word(c.text, "order") || parser::eq_word(c.text, "group")) && n &&
                      parser::eq_word(n->text, "by"))
               candidate = false;

@@ -310,6 +310,9 @@ TEST(ParserSelect, ProjectionList) {
       {"SELECT a,", "SELECT a"},
       {"SELECT a order", "SELECT a AS order"},
       {"SELECT x LIMIT 5", "SELECT x LIMIT 5"},
+      {"SELECT x LIMIT 5", "SELECT x LIMIT 5", DialectType::Spark},
+      {"SELECT x limit", "SELECT x AS limit", DialectType::Spark},
+      {"SELECT x limit, y", "SELECT x AS limit, y", DialectType::Hive},
       {"SELECT DISTINCT a FROM t", "SELECT DISTINCT a FROM Table(t)"},
       {"SELECT ALL a FROM t", "SELECT a FROM Table(t)"},
       {"SELECT all.x FROM t", "SELECT all.x FROM Table(t)"},
@@ -465,6 +468,15 @@ TEST(ParserSelect, FromAndJoins) {
   EXPECT_TRUE(joins[0].use_outer_keyword);
   EXPECT_TRUE(joins[1].use_inner_keyword);
   EXPECT_EQ(joins[1].join_hint, std::optional<std::string>("HASH"));
+  auto groups = Parser::parse("SELECT * FROM a JOIN b JOIN c ON x ON y JOIN d ON z");
+  ASSERT_TRUE(groups);
+  const auto& gj = (*groups)[0].get<Kind::Select>().joins;
+  ASSERT_EQ(gj.size(), 3u);
+  EXPECT_EQ(gj[0].nesting_group, 0u);
+  EXPECT_EQ(gj[1].nesting_group, 0u);
+  EXPECT_EQ(gj[2].nesting_group, 1u);
+  EXPECT_EQ(one("SELECT * FROM a JOIN b ON x ON y"),
+            "ERROR: Parse error at line 1, column 31: Invalid expression / Unexpected token");
   auto deferred = Parser::parse("SELECT * FROM a JOIN b JOIN c ON x ON y");
   ASSERT_TRUE(deferred);
   EXPECT_TRUE((*deferred)[0].get<Kind::Select>().joins[0].deferred_condition);
