@@ -37,6 +37,7 @@
 #include "sql/dialects/dialect_type.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/error.hpp"
+#include "sql/reserved.hpp"
 
 namespace vernatic {
 
@@ -69,7 +70,9 @@ class Generator {
   void write_function_name(std::string_view name);
   void write_comment(std::string_view text);
   // Each comment after a blank.
-  void write_comments(const std::vector<std::string>& comments);
+  void write_comments(const std::vector<std::string>& comments) {
+    if (!comments.empty()) write_comment_list(comments);
+  }
   void write_indent();
   // A clause break: newline and indentation in pretty mode, a blank otherwise.
   void write_separator();
@@ -137,8 +140,9 @@ class Generator {
   bool athena_ddl = false;
 
  private:
-  explicit Generator(std::shared_ptr<const GeneratorConfig> config) : config_(std::move(config)) {}
+  explicit Generator(std::shared_ptr<const GeneratorConfig> config);
   void append_quoted(char32_t open, char32_t close, std::string_view name);
+  void write_comment_list(const std::vector<std::string>& comments);
   void write_inline_column(const Column& c);
   Status generate_spine(const Expression& top);
   void write_join_keyword(const Join& j);
@@ -154,6 +158,8 @@ class Generator {
   Status write_ordered_items(std::string_view keyword, const std::vector<Ordered>& items);
 
   std::shared_ptr<const GeneratorConfig> config_;
+  // The target's reserved words, looked up once; null when the target reserves none.
+  const ReservedWordSet* reserved_ = nullptr;
 };
 
 Result<std::string> generate_with_defaults(const Expression& e);

@@ -6,8 +6,14 @@ namespace vernatic {
 
 using generator::DialectSet;
 
+Generator::Generator(std::shared_ptr<const GeneratorConfig> config)
+    : config_(std::move(config)), reserved_(reserved_words(config_->dialect)) {}
+
 bool Generator::is_reserved_word(std::string_view name) const {
-  return vernatic::is_reserved_word(config_->dialect, name);
+  if (!reserved_ || name.size() > 128) return false;
+  char buf[128];
+  for (std::size_t i = 0; i < name.size(); ++i) buf[i] = generator::ascii_lower(name[i]);
+  return reserved_->find(std::string_view(buf, name.size())) != reserved_->end();
 }
 
 namespace {

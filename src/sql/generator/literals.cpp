@@ -176,6 +176,19 @@ std::optional<std::uint64_t> parse_hex_u64(std::string_view s) {
 
 Status Generator::generate_literal(const Literal& lit) {
   const auto d = config_->dialect;
+  // The common plain number: digits only, written as stored in every dialect.
+  if (const auto* n = lit.get_if<Literal::Number>()) {
+    bool plain = !n->_0.empty();
+    for (char c : n->_0)
+      if (!generator::is_digit(static_cast<unsigned char>(c))) {
+        plain = false;
+        break;
+      }
+    if (plain) {
+      output += n->_0;
+      return {};
+    }
+  }
   return std::visit(
       [&](const auto& v) -> Status {
         using T = std::decay_t<decltype(v)>;

@@ -38,7 +38,7 @@ void Generator::write_inline_column(const Column& c) {
   if (c.join_mark && config_->outer_join_marker) output += " (+)";
 }
 
-void Generator::write_comments(const std::vector<std::string>& comments) {
+void Generator::write_comment_list(const std::vector<std::string>& comments) {
   for (const auto& c : comments) {
     output += ' ';
     write_comment(c);
