@@ -75,7 +75,7 @@ void Generator::write_quoted_identifier(std::string_view name) {
   }
 }
 
-Status Generator::generate_identifier(const Identifier& id) {
+GenStatus Generator::generate_identifier(const Identifier& id) {
   const std::string_view n = id.name;
   const auto d = config_->dialect;
   bool quote = id.quoted;
@@ -137,7 +137,7 @@ void Generator::write_identifier_name(std::string_view name, bool quoted) {
   }
 }
 
-Status Generator::write_plain_identifier(const Identifier& id) {
+GenStatus Generator::write_plain_identifier(const Identifier& id) {
   write_identifier_name(id.name, id.quoted);
   for (const auto& comment : id.trailing_comments) {
     output += ' ';
@@ -146,7 +146,7 @@ Status Generator::write_plain_identifier(const Identifier& id) {
   return {};
 }
 
-Status Generator::generate_column(const Column& c) {
+GenStatus Generator::generate_column(const Column& c) {
   if (c.table) {
     const Identifier& t = *c.table;
     if (dialect_is(DialectType::Exasol) && !t.quoted && t.name.size() == 5 &&
@@ -185,7 +185,7 @@ bool is_sqlite_index_hint(const Expression& h) {
 
 }  // namespace
 
-Status Generator::generate_table(const TableRef& t) {
+GenStatus Generator::generate_table(const TableRef& t) {
   // Clauses whose writers are not part of the generator yet.
   if (t.changes) return generator::not_built("a CHANGES clause");
   if (t.when) return generator::not_built("a historical-data clause");
@@ -285,7 +285,7 @@ Status Generator::generate_table(const TableRef& t) {
   return {};
 }
 
-Status Generator::generate_dot(const DotAccess& d) {
+GenStatus Generator::generate_dot(const DotAccess& d) {
   QL_TRY(generate_subexpression(d.this_));
   const Kind k = d.this_.kind();
   output += (dialect_is(DialectType::Snowflake) &&
