@@ -41,7 +41,7 @@ constexpr DialectSet kHiveFamily = {DialectType::Hive, DialectType::Spark, Diale
 
 }  // namespace
 
-Status Generator::generate_expression(const Expression& e) {
+GenStatus Generator::generate_expression(const Expression& e) {
   const auto d = config_->dialect;
   switch (e.kind()) {
     // ---- operators written with their dialect's text

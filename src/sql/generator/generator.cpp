@@ -27,11 +27,11 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-Status not_built(std::string_view construct) {
+GenStatus not_built(std::string_view construct) {
   return unexpected(Error::generate(fmt::format("generating {} is not supported yet", construct)));
 }
 
-Status generate_on_new_stack(std::size_t stack_size, Generator& g, const Expression& e) {
+GenStatus generate_on_new_stack(std::size_t stack_size, Generator& g, const Expression& e) {
   return grow(stack_size, [&] { return g.generate_expression(e); });
 }
 
@@ -54,7 +54,7 @@ Generator Generator::with_config(std::shared_ptr<const GeneratorConfig> config) 
   return Generator(std::move(config));
 }
 
-Status Generator::generate_subexpression(const Expression& e) {
+GenStatus Generator::generate_subexpression(const Expression& e) {
   return maybe_grow([&] { return generate_expression(e); });
 }
 
@@ -88,7 +88,7 @@ Result<std::string> Generator::generate_detached(const Expression& e) const {
   return std::move(g.output);
 }
 
-Status Generator::unsupported(std::string_view message) {
+GenStatus Generator::unsupported(std::string_view message) {
   if (config_->unsupported_level == UnsupportedLevel::FailImmediately)
     return unexpected(Error::generate(std::string(message)));
   unsupported_messages.emplace_back(message);

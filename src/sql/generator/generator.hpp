@@ -15,9 +15,10 @@
 //                                                 with `pretty` and `source_dialect` set when asked
 //   generate_statement(expr, config, pretty, source)  the same over explicit settings
 //
-// Errors are `vernatic::Error`: Generate for the generator's own failures (its display text is
-// "Generation error: ..."), Unsupported for forms the generator refuses outright (TOP ... PERCENT
-// outside T-SQL, node kinds whose writers are not built yet).
+// Errors are `vernatic::Error`. Generate ("Generation error: ..."): the unsupported-form policy at
+// its failing levels, and node kinds or clauses whose writers are not built yet ("generating Cast
+// is not supported yet"). Unsupported ("Unsupported: TOP ... PERCENT is not supported in
+// postgresql"): row-limiting forms the target refuses outright, whatever the unsupported level.
 //
 // Generation is recursive over the tree; every step into a child goes through the stack guard
 // (sql/stack.hpp), so arbitrarily deep trees are written without overflowing the stack.
@@ -37,10 +38,12 @@
 #include "sql/dialects/dialect_type.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/error.hpp"
+#include "sql/reserved.hpp"
 
 namespace vernatic {
 
-using Status = Result<void>;
+// Success or the first error of a writer.
+using GenStatus = Result<void>;
 
 class Generator {
  public:
@@ -58,18 +61,20 @@ class Generator {
 
   // ---- recursion and reporting
   // The node dispatcher: appends the text of `e`.
-  Status generate_expression(const Expression& e);
+  GenStatus generate_expression(const Expression& e);
   // The dispatcher behind the stack guard; how writers recurse into children.
-  Status generate_subexpression(const Expression& e);
+  GenStatus generate_subexpression(const Expression& e);
   // Reports a form the dialect cannot express, by the unsupported level.
-  Status unsupported(std::string_view message);
+  GenStatus unsupported(std::string_view message);
 
   // ---- small writers
   void write_keyword(std::string_view keyword);
   void write_function_name(std::string_view name);
   void write_comment(std::string_view text);
   // Each comment after a blank.
-  void write_comments(const std::vector<std::string>& comments);
+  void write_comments(const std::vector<std::string>& comments) {
+    if (!comments.empty()) write_comment_list(comments);
+  }
   void write_indent();
   // A clause break: newline and indentation in pretty mode, a blank otherwise.
   void write_separator();
@@ -79,48 +84,48 @@ class Generator {
   void write_quoted_identifier(std::string_view name);
   // The minimal quoting of alias names: quoted when quoted in the source or reserved.
   void write_identifier_name(std::string_view name, bool quoted);
-  Status write_plain_identifier(const Identifier& id);
+  GenStatus write_plain_identifier(const Identifier& id);
 
   // ---- writers
-  Status generate_identifier(const Identifier& id);
-  Status generate_column(const Column& c);
-  Status generate_table(const TableRef& t);
-  Status generate_dot(const DotAccess& d);
-  Status generate_literal(const Literal& lit);
-  Status generate_boolean(const BooleanLiteral& b);
-  Status generate_placeholder(const Placeholder& p);
-  Status generate_introducer(const Expression& this_, const Expression& expression);
-  Status generate_unicode_string(const UnicodeString& u);
+  GenStatus generate_identifier(const Identifier& id);
+  GenStatus generate_column(const Column& c);
+  GenStatus generate_table(const TableRef& t);
+  GenStatus generate_dot(const DotAccess& d);
+  GenStatus generate_literal(const Literal& lit);
+  GenStatus generate_boolean(const BooleanLiteral& b);
+  GenStatus generate_placeholder(const Placeholder& p);
+  GenStatus generate_introducer(const Expression& this_, const Expression& expression);
+  GenStatus generate_unicode_string(const UnicodeString& u);
 
-  Status generate_binary_operator(const BinaryOp& op, std::string_view text);
-  Status generate_and_or(const BinaryOp& op, bool is_and);
-  Status generate_unary_operator(const UnaryOp& op, std::string_view text);
+  GenStatus generate_binary_operator(const BinaryOp& op, std::string_view text);
+  GenStatus generate_and_or(const BinaryOp& op, bool is_and);
+  GenStatus generate_unary_operator(const UnaryOp& op, std::string_view text);
   // NAME(a, b) in keyword case.
-  Status generate_function_form(std::string_view name, const Expression& a, const Expression& b);
+  GenStatus generate_function_form(std::string_view name, const Expression& a, const Expression& b);
   // CONCAT(...) over the operands of a chain of `chain` nodes.
-  Status generate_concat_call(const Expression& left, const Expression& right, Kind chain);
-  Status generate_dpipe(const DPipe& p);
-  Status generate_xor(const Xor& x);
-  Status generate_operator(const Operator& o);
+  GenStatus generate_concat_call(const Expression& left, const Expression& right, Kind chain);
+  GenStatus generate_dpipe(const DPipe& p);
+  GenStatus generate_xor(const Xor& x);
+  GenStatus generate_operator(const Operator& o);
 
-  Status generate_star(const Star& s);
-  Status generate_braced_wildcard(const Expression& inner);
-  Status generate_alias(const Alias& a);
-  Status generate_aliases(const Aliases& a);
+  GenStatus generate_star(const Star& s);
+  GenStatus generate_braced_wildcard(const Expression& inner);
+  GenStatus generate_alias(const Alias& a);
+  GenStatus generate_aliases(const Aliases& a);
 
-  Status generate_select(const Select& s);
-  Status generate_from(const From& f);
-  Status generate_join(const Join& j);
-  Status generate_join_constraint(const Join& j);
-  Status generate_join_condition(const Expression& condition);
-  Status generate_joined_table(const JoinedTable& t);
-  Status generate_where(const Where& w);
-  Status generate_limit(const Limit& l);
-  Status generate_limit_value(const Expression& e);
-  Status generate_fetch(const Fetch& f);
-  Status generate_ordered(const Ordered& o);
-  Status generate_order_by(const OrderBy& ob);
-  Status generate_subquery(const Subquery& s);
+  GenStatus generate_select(const Select& s);
+  GenStatus generate_from(const From& f);
+  GenStatus generate_join(const Join& j);
+  GenStatus generate_join_constraint(const Join& j);
+  GenStatus generate_join_condition(const Expression& condition);
+  GenStatus generate_joined_table(const JoinedTable& t);
+  GenStatus generate_where(const Where& w);
+  GenStatus generate_limit(const Limit& l);
+  GenStatus generate_limit_value(const Expression& e);
+  GenStatus generate_fetch(const Fetch& f);
+  GenStatus generate_ordered(const Ordered& o);
+  GenStatus generate_order_by(const OrderBy& ob);
+  GenStatus generate_subquery(const Subquery& s);
 
   bool is_reserved_word(std::string_view name) const;
   const GeneratorConfig& config() const { return *config_; }
@@ -137,23 +142,26 @@ class Generator {
   bool athena_ddl = false;
 
  private:
-  explicit Generator(std::shared_ptr<const GeneratorConfig> config) : config_(std::move(config)) {}
+  explicit Generator(std::shared_ptr<const GeneratorConfig> config);
   void append_quoted(char32_t open, char32_t close, std::string_view name);
+  void write_comment_list(const std::vector<std::string>& comments);
   void write_inline_column(const Column& c);
-  Status generate_spine(const Expression& top);
+  GenStatus generate_spine(const Expression& top);
   void write_join_keyword(const Join& j);
-  Status write_using(const std::vector<Identifier>& names);
-  Status generate_pretty_joins(const std::vector<Join>& joins);
-  Status generate_select_exclude(const Select& s);
-  Status generate_condition_clause(std::string_view keyword, const Expression& condition);
-  Status generate_ordered_list_clause(std::string_view keyword, const std::vector<Ordered>& items);
-  Status generate_group_by_clause(const GroupBy& g);
-  Status generate_query_options(std::string_view keyword, const std::vector<Expression>& options);
-  Status write_limit_clause(const Limit& l);
-  Status generate_subquery_modifiers(const Subquery& s);
-  Status write_ordered_items(std::string_view keyword, const std::vector<Ordered>& items);
+  GenStatus write_using(const std::vector<Identifier>& names);
+  GenStatus generate_pretty_joins(const std::vector<Join>& joins);
+  GenStatus generate_select_exclude(const Select& s);
+  GenStatus generate_condition_clause(std::string_view keyword, const Expression& condition);
+  GenStatus generate_ordered_list_clause(std::string_view keyword, const std::vector<Ordered>& items);
+  GenStatus generate_group_by_clause(const GroupBy& g);
+  GenStatus generate_query_options(std::string_view keyword, const std::vector<Expression>& options);
+  GenStatus write_limit_clause(const Limit& l);
+  GenStatus generate_subquery_modifiers(const Subquery& s);
+  GenStatus write_ordered_items(std::string_view keyword, const std::vector<Ordered>& items);
 
   std::shared_ptr<const GeneratorConfig> config_;
+  // The target's reserved words, looked up once; null when the target reserves none.
+  const ReservedWordSet* reserved_ = nullptr;
 };
 
 Result<std::string> generate_with_defaults(const Expression& e);
@@ -170,7 +178,7 @@ Result<std::string> generate_statement(const Expression& e, const GeneratorConfi
 namespace generator {
 
 // Runs the dispatcher for `e` on a new stack segment of `stack_size` bytes.
-Status generate_on_new_stack(std::size_t stack_size, Generator& g, const Expression& e);
+GenStatus generate_on_new_stack(std::size_t stack_size, Generator& g, const Expression& e);
 
 // `text` converted by a function-name case: 0 upper, 1 lower, 2 as written.
 std::string convert_case(FunctionNameCase c, std::string_view text);

@@ -6,8 +6,14 @@ namespace vernatic {
 
 using generator::DialectSet;
 
+Generator::Generator(std::shared_ptr<const GeneratorConfig> config)
+    : config_(std::move(config)), reserved_(reserved_words(config_->dialect)) {}
+
 bool Generator::is_reserved_word(std::string_view name) const {
-  return vernatic::is_reserved_word(config_->dialect, name);
+  if (!reserved_ || name.size() > 128) return false;
+  char buf[128];
+  for (std::size_t i = 0; i < name.size(); ++i) buf[i] = generator::ascii_lower(name[i]);
+  return reserved_->find(std::string_view(buf, name.size())) != reserved_->end();
 }
 
 namespace {
@@ -69,7 +75,7 @@ void Generator::write_quoted_identifier(std::string_view name) {
   }
 }
 
-Status Generator::generate_identifier(const Identifier& id) {
+GenStatus Generator::generate_identifier(const Identifier& id) {
   const std::string_view n = id.name;
   const auto d = config_->dialect;
   bool quote = id.quoted;
@@ -131,7 +137,7 @@ void Generator::write_identifier_name(std::string_view name, bool quoted) {
   }
 }
 
-Status Generator::write_plain_identifier(const Identifier& id) {
+GenStatus Generator::write_plain_identifier(const Identifier& id) {
   write_identifier_name(id.name, id.quoted);
   for (const auto& comment : id.trailing_comments) {
     output += ' ';
@@ -140,7 +146,7 @@ Status Generator::write_plain_identifier(const Identifier& id) {
   return {};
 }
 
-Status Generator::generate_column(const Column& c) {
+GenStatus Generator::generate_column(const Column& c) {
   if (c.table) {
     const Identifier& t = *c.table;
     if (dialect_is(DialectType::Exasol) && !t.quoted && t.name.size() == 5 &&
@@ -179,7 +185,7 @@ bool is_sqlite_index_hint(const Expression& h) {
 
 }  // namespace
 
-Status Generator::generate_table(const TableRef& t) {
+GenStatus Generator::generate_table(const TableRef& t) {
   // Clauses whose writers are not part of the generator yet.
   if (t.changes) return generator::not_built("a CHANGES clause");
   if (t.when) return generator::not_built("a historical-data clause");
@@ -279,7 +285,7 @@ Status Generator::generate_table(const TableRef& t) {
   return {};
 }
 
-Status Generator::generate_dot(const DotAccess& d) {
+GenStatus Generator::generate_dot(const DotAccess& d) {
   QL_TRY(generate_subexpression(d.this_));
   const Kind k = d.this_.kind();
   output += (dialect_is(DialectType::Snowflake) &&

@@ -48,7 +48,7 @@ inline bool is_mysql_non_hex_prefixed(std::string_view s) {
 }
 
 // The failure of a node kind whose writer is not part of the generator yet.
-Status not_built(std::string_view construct);
+GenStatus not_built(std::string_view construct);
 
 // The folded value of an integer constant expression, for LIMIT-like counts.
 std::optional<std::int64_t> eval_integer_constant(const Expression& e);

@@ -174,10 +174,23 @@ std::optional<std::uint64_t> parse_hex_u64(std::string_view s) {
 
 }  // namespace
 
-Status Generator::generate_literal(const Literal& lit) {
+GenStatus Generator::generate_literal(const Literal& lit) {
   const auto d = config_->dialect;
+  // The common plain number: digits only, written as stored in every dialect.
+  if (const auto* n = lit.get_if<Literal::Number>()) {
+    bool plain = !n->_0.empty();
+    for (char c : n->_0)
+      if (!generator::is_digit(static_cast<unsigned char>(c))) {
+        plain = false;
+        break;
+      }
+    if (plain) {
+      output += n->_0;
+      return {};
+    }
+  }
   return std::visit(
-      [&](const auto& v) -> Status {
+      [&](const auto& v) -> GenStatus {
         using T = std::decay_t<decltype(v)>;
         const std::string& text = v._0;
         if constexpr (std::is_same_v<T, Literal::String>) {
@@ -410,7 +423,7 @@ Status Generator::generate_literal(const Literal& lit) {
       lit.v);
 }
 
-Status Generator::generate_boolean(const BooleanLiteral& b) {
+GenStatus Generator::generate_boolean(const BooleanLiteral& b) {
   if (dialect_is(DialectType::TSQL) || dialect_is(DialectType::Oracle)) {
     output += b.value ? '1' : '0';
   } else {
@@ -419,19 +432,19 @@ Status Generator::generate_boolean(const BooleanLiteral& b) {
   return {};
 }
 
-Status Generator::generate_placeholder(const Placeholder& p) {
+GenStatus Generator::generate_placeholder(const Placeholder& p) {
   output += '?';
   if (p.index) output += std::to_string(*p.index);
   return {};
 }
 
-Status Generator::generate_introducer(const Expression& this_, const Expression& expression) {
+GenStatus Generator::generate_introducer(const Expression& this_, const Expression& expression) {
   QL_TRY(generate_subexpression(this_));
   output += ' ';
   return generate_subexpression(expression);
 }
 
-Status Generator::generate_unicode_string(const UnicodeString& u) {
+GenStatus Generator::generate_unicode_string(const UnicodeString& u) {
   output += "U&";
   QL_TRY(generate_subexpression(u.this_));
   if (u.escape) {

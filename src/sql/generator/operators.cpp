@@ -38,14 +38,14 @@ void Generator::write_inline_column(const Column& c) {
   if (c.join_mark && config_->outer_join_marker) output += " (+)";
 }
 
-void Generator::write_comments(const std::vector<std::string>& comments) {
+void Generator::write_comment_list(const std::vector<std::string>& comments) {
   for (const auto& c : comments) {
     output += ' ';
     write_comment(c);
   }
 }
 
-Status Generator::generate_spine(const Expression& top) {
+GenStatus Generator::generate_spine(const Expression& top) {
   // Walks a left-deep chain of arithmetic or concatenation nodes with a loop, so that its depth
   // costs heap rather than stack; short chains keep their nodes on the stack.
   const Expression* small[16];
@@ -84,7 +84,7 @@ Status Generator::generate_spine(const Expression& top) {
   return {};
 }
 
-Status Generator::generate_binary_operator(const BinaryOp& op, std::string_view text) {
+GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_view text) {
   if (const Column* c = op.left.get_if<Kind::Column>()) {
     write_inline_column(*c);
     if (op.left_comments.empty()) write_comments(c->trailing_comments);
@@ -140,7 +140,7 @@ bool flatten_and_or_chain(const BinaryOp& op, Kind follow, std::vector<const Exp
 
 }  // namespace generator
 
-Status Generator::generate_and_or(const BinaryOp& op, bool is_and) {
+GenStatus Generator::generate_and_or(const BinaryOp& op, bool is_and) {
   const std::string_view kw = is_and ? "AND" : "OR";
   std::vector<const Expression*> operands;
   if (!generator::flatten_and_or_chain(op, is_and ? Kind::And : Kind::Or, operands))
@@ -161,7 +161,7 @@ Status Generator::generate_and_or(const BinaryOp& op, bool is_and) {
   return {};
 }
 
-Status Generator::generate_unary_operator(const UnaryOp& op, std::string_view text) {
+GenStatus Generator::generate_unary_operator(const UnaryOp& op, std::string_view text) {
   if (all_alpha(text)) {
     write_keyword(text);
     output += ' ';
@@ -172,7 +172,7 @@ Status Generator::generate_unary_operator(const UnaryOp& op, std::string_view te
   return generate_subexpression(op.this_);
 }
 
-Status Generator::generate_function_form(std::string_view name, const Expression& a, const Expression& b) {
+GenStatus Generator::generate_function_form(std::string_view name, const Expression& a, const Expression& b) {
   write_keyword(name);
   output += '(';
   QL_TRY(generate_subexpression(a));
@@ -182,7 +182,7 @@ Status Generator::generate_function_form(std::string_view name, const Expression
   return {};
 }
 
-Status Generator::generate_concat_call(const Expression& left, const Expression& right, Kind chain) {
+GenStatus Generator::generate_concat_call(const Expression& left, const Expression& right, Kind chain) {
   // Collects the operands of a chain of `chain` nodes left to right without recursion.
   std::vector<const Expression*> operands;
   std::vector<const Expression*> stack{&right, &left};
@@ -213,7 +213,7 @@ Status Generator::generate_concat_call(const Expression& left, const Expression&
   return {};
 }
 
-Status Generator::generate_dpipe(const DPipe& p) {
+GenStatus Generator::generate_dpipe(const DPipe& p) {
   if (dialect_is(DialectType::MySQL)) return generate_concat_call(p.this_, p.expression, Kind::DPipe);
   QL_TRY(generate_subexpression(p.this_));
   if (dialect_is(DialectType::Solr)) {
@@ -226,7 +226,7 @@ Status Generator::generate_dpipe(const DPipe& p) {
   return generate_subexpression(p.expression);
 }
 
-Status Generator::generate_xor(const Xor& x) {
+GenStatus Generator::generate_xor(const Xor& x) {
   auto sep = [&] {
     output += ' ';
     write_keyword("XOR");
@@ -251,7 +251,7 @@ Status Generator::generate_xor(const Xor& x) {
   return {};
 }
 
-Status Generator::generate_operator(const Operator& o) {
+GenStatus Generator::generate_operator(const Operator& o) {
   QL_TRY(generate_subexpression(o.this_));
   output += ' ';
   if (o.operator_) {

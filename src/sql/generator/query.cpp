@@ -36,7 +36,7 @@ bool iequals(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-Status Generator::generate_from(const From& f) {
+GenStatus Generator::generate_from(const From& f) {
   write_keyword("FROM");
   output += ' ';
   bool cross = kCommaJoinRewrite.contains(config_->dialect) &&
@@ -174,7 +174,7 @@ void Generator::write_join_keyword(const Join& j) {
   write_keyword(kw);
 }
 
-Status Generator::generate_join(const Join& j) {
+GenStatus Generator::generate_join(const Join& j) {
   const bool pretty = config_->pretty;
   if (j.kind == JoinKind::Implicit) {
     output += ',';
@@ -254,7 +254,7 @@ Status Generator::generate_join(const Join& j) {
   return {};
 }
 
-Status Generator::write_using(const std::vector<Identifier>& names) {
+GenStatus Generator::write_using(const std::vector<Identifier>& names) {
   write_keyword("USING");
   output += " (";
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -265,7 +265,7 @@ Status Generator::write_using(const std::vector<Identifier>& names) {
   return {};
 }
 
-Status Generator::generate_join_condition(const Expression& condition) {
+GenStatus Generator::generate_join_condition(const Expression& condition) {
   if (const BinaryOp* op = condition.get_if<Kind::And>()) {
     std::vector<const Expression*> operands;
     if (generator::flatten_and_or_chain(*op, Kind::And, operands)) {
@@ -283,7 +283,7 @@ Status Generator::generate_join_condition(const Expression& condition) {
   return generate_subexpression(condition);
 }
 
-Status Generator::generate_join_constraint(const Join& j) {
+GenStatus Generator::generate_join_constraint(const Join& j) {
   const bool pretty = config_->pretty;
   if (j.match_condition) {
     output += ' ';
@@ -322,7 +322,7 @@ Status Generator::generate_join_constraint(const Join& j) {
   return {};
 }
 
-Status Generator::generate_pretty_joins(const std::vector<Join>& joins) {
+GenStatus Generator::generate_pretty_joins(const std::vector<Join>& joins) {
   std::size_t i = 0;
   while (i < joins.size()) {
     const Join& j = joins[i];
@@ -356,7 +356,7 @@ Status Generator::generate_pretty_joins(const std::vector<Join>& joins) {
   return {};
 }
 
-Status Generator::generate_joined_table(const JoinedTable& t) {
+GenStatus Generator::generate_joined_table(const JoinedTable& t) {
   if (!t.lateral_views.empty()) return generator::not_built("LATERAL VIEW");
   output += '(';
   QL_TRY(generate_subexpression(t.left));
@@ -371,13 +371,13 @@ Status Generator::generate_joined_table(const JoinedTable& t) {
   return {};
 }
 
-Status Generator::generate_where(const Where& w) {
+GenStatus Generator::generate_where(const Where& w) {
   write_keyword("WHERE");
   output += ' ';
   return generate_subexpression(w.this_);
 }
 
-Status Generator::generate_limit(const Limit& l) {
+GenStatus Generator::generate_limit(const Limit& l) {
   write_keyword("LIMIT");
   output += ' ';
   QL_TRY(generate_limit_value(l.this_));
@@ -389,7 +389,7 @@ Status Generator::generate_limit(const Limit& l) {
   return {};
 }
 
-Status Generator::generate_fetch(const Fetch& f) {
+GenStatus Generator::generate_fetch(const Fetch& f) {
   if (f.count && !f.percent && !f.with_ties && kFetchNodeAsLimit.contains(config_->dialect)) {
     write_keyword("LIMIT");
     output += ' ';
@@ -413,7 +413,7 @@ Status Generator::generate_fetch(const Fetch& f) {
   return {};
 }
 
-Status Generator::generate_ordered(const Ordered& o) {
+GenStatus Generator::generate_ordered(const Ordered& o) {
   if (o.with_fill) return generator::not_built("WITH FILL");
   QL_TRY(generate_subexpression(o.this_));
   if (o.desc) {
@@ -442,7 +442,7 @@ Status Generator::generate_ordered(const Ordered& o) {
   return {};
 }
 
-Status Generator::generate_order_by(const OrderBy& ob) {
+GenStatus Generator::generate_order_by(const OrderBy& ob) {
   write_keyword("ORDER BY");
   if (dialect_is(DialectType::ClickHouse) && ob.expressions.size() == 1) {
     const Ordered& o = ob.expressions[0];
@@ -519,7 +519,7 @@ bool is_parenthesized_query(const Expression& e) {
 
 }  // namespace
 
-Status Generator::generate_subquery_modifiers(const Subquery& s) {
+GenStatus Generator::generate_subquery_modifiers(const Subquery& s) {
   if (s.order_by) {
     output += ' ';
     write_keyword("ORDER BY");
@@ -548,7 +548,7 @@ Status Generator::generate_subquery_modifiers(const Subquery& s) {
   return {};
 }
 
-Status Generator::generate_subquery(const Subquery& s) {
+GenStatus Generator::generate_subquery(const Subquery& s) {
   if (s.distribute_by && !s.modifiers_inside) return generator::not_built("DISTRIBUTE BY");
   if (s.lateral) {
     write_keyword("LATERAL");
@@ -599,7 +599,7 @@ Status Generator::generate_subquery(const Subquery& s) {
   return {};
 }
 
-Status Generator::write_ordered_items(std::string_view keyword, const std::vector<Ordered>& items) {
+GenStatus Generator::write_ordered_items(std::string_view keyword, const std::vector<Ordered>& items) {
   write_keyword(keyword);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) output += ", ";
@@ -610,7 +610,7 @@ Status Generator::write_ordered_items(std::string_view keyword, const std::vecto
 
 // ---------------------------------------------------------------- stars and aliases
 
-Status Generator::generate_star(const Star& s) {
+GenStatus Generator::generate_star(const Star& s) {
   if (s.table) {
     QL_TRY(generate_identifier(*s.table));
     output += '.';
@@ -659,7 +659,7 @@ Status Generator::generate_star(const Star& s) {
   return {};
 }
 
-Status Generator::generate_braced_wildcard(const Expression& inner) {
+GenStatus Generator::generate_braced_wildcard(const Expression& inner) {
   output += '{';
   if (const LikeOp* l = inner.get_if<Kind::ILike>()) {
     QL_TRY(generate_subexpression(l->left));
@@ -674,7 +674,7 @@ Status Generator::generate_braced_wildcard(const Expression& inner) {
   return {};
 }
 
-Status Generator::generate_alias(const Alias& a) {
+GenStatus Generator::generate_alias(const Alias& a) {
   if (const Column* c = a.this_.get_if<Kind::Column>()) {
     if (c->table) {
       QL_TRY(generate_identifier(*c->table));
@@ -723,7 +723,7 @@ Status Generator::generate_alias(const Alias& a) {
   return {};
 }
 
-Status Generator::generate_aliases(const Aliases& a) {
+GenStatus Generator::generate_aliases(const Aliases& a) {
   QL_TRY(generate_subexpression(a.this_));
   output += ' ';
   write_keyword("AS");

@@ -24,7 +24,7 @@ constexpr DialectSet kNoFetchModifiers = {DialectType::MySQL,      DialectType::
 constexpr DialectSet kCommaJoinRewrite = {DialectType::BigQuery, DialectType::SQLite,     DialectType::Hive,
                                           DialectType::Spark,    DialectType::ClickHouse, DialectType::Databricks};
 
-Status refuse(std::string_view feature, std::optional<DialectType> d) {
+GenStatus refuse(std::string_view feature, std::optional<DialectType> d) {
   return unexpected(Error::unsupported(feature, d ? dialect_name(*d) : std::string_view("generic")));
 }
 
@@ -124,7 +124,7 @@ std::optional<std::int64_t> eval_integer_constant(const Expression& e) {
 
 }  // namespace generator
 
-Status Generator::generate_limit_value(const Expression& e) {
+GenStatus Generator::generate_limit_value(const Expression& e) {
   if (config_->limit_fold_constants)
     if (auto v = generator::eval_integer_constant(e)) {
       output += std::to_string(*v);
@@ -133,7 +133,7 @@ Status Generator::generate_limit_value(const Expression& e) {
   return generate_subexpression(e);
 }
 
-Status Generator::generate_condition_clause(std::string_view keyword, const Expression& condition) {
+GenStatus Generator::generate_condition_clause(std::string_view keyword, const Expression& condition) {
   if (config_->pretty) {
     write_separator();
     write_keyword(keyword);
@@ -150,7 +150,7 @@ Status Generator::generate_condition_clause(std::string_view keyword, const Expr
   return generate_subexpression(condition);
 }
 
-Status Generator::generate_ordered_list_clause(std::string_view keyword, const std::vector<Ordered>& items) {
+GenStatus Generator::generate_ordered_list_clause(std::string_view keyword, const std::vector<Ordered>& items) {
   if (items.empty()) return {};
   if (config_->pretty) {
     write_separator();
@@ -175,7 +175,7 @@ Status Generator::generate_ordered_list_clause(std::string_view keyword, const s
   return {};
 }
 
-Status Generator::generate_select_exclude(const Select& s) {
+GenStatus Generator::generate_select_exclude(const Select& s) {
   // SELECT * EXCEPT (...) over the query without its EXCLUDE list, in parentheses.
   Select inner;
   CloneWork work;
@@ -193,7 +193,7 @@ Status Generator::generate_select_exclude(const Select& s) {
   return generate_select(outer);
 }
 
-Status Generator::generate_select(const Select& s) {
+GenStatus Generator::generate_select(const Select& s) {
   const auto d = config_->dialect;
   if (s.exclude && !s.exclude->empty() && d != DialectType::Redshift) return generate_select_exclude(s);
 
@@ -517,7 +517,7 @@ Status Generator::generate_select(const Select& s) {
   return {};
 }
 
-Status Generator::write_limit_clause(const Limit& l) {
+GenStatus Generator::write_limit_clause(const Limit& l) {
   write_separator();
   write_keyword("LIMIT");
   output += ' ';
@@ -530,7 +530,7 @@ Status Generator::write_limit_clause(const Limit& l) {
   return {};
 }
 
-Status Generator::generate_query_options(std::string_view keyword, const std::vector<Expression>& options) {
+GenStatus Generator::generate_query_options(std::string_view keyword, const std::vector<Expression>& options) {
   write_separator();
   write_keyword(keyword);
   auto brk = [&] {
@@ -551,7 +551,7 @@ Status Generator::generate_query_options(std::string_view keyword, const std::ve
   return {};
 }
 
-Status Generator::generate_group_by_clause(const GroupBy& g) {
+GenStatus Generator::generate_group_by_clause(const GroupBy& g) {
   if (config_->pretty) {
     for (const auto& c : g.comments) {
       write_separator();

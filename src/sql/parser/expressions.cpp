@@ -651,7 +651,7 @@ Result<Expression> Parser::parse_unary() {
       }
     }
     const bool plain = !dialect_ || is_dialect(DialectType::Generic);
-    if (plain && is_data_type_word() && (check_next(TokenType::Number) || check_next(TokenType::String))) {
+    if (plain && (check_next(TokenType::Number) || check_next(TokenType::String)) && is_data_type_word()) {
       const std::size_t save = position_;
       auto type = shorthand_type(upper(peek().text));
       if (type) {

@@ -161,6 +161,10 @@ class Parser {
   Result<Expression> parse_set_operand();
   Result<Expression> parse_query_modifiers(Expression e);
   Result<std::optional<Sample>> parse_select_sample();
+  Result<Expression> parse_apply_chain(Expression e);
+  Result<Expression> parse_connect_by_condition();
+  Result<Expression> parse_connect_by_comparison();
+  Result<Expression> parse_connect_by_operand();
   Result<Expression> parse_table_factor();
   Result<Expression> parse_named_table();
   Result<Identifier> parse_table_name_part();

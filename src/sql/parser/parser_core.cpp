@@ -95,7 +95,9 @@ Parser::Parser(std::vector<Token> tokens, std::string sql, std::optional<Dialect
     : tokens_(std::move(tokens)), sql_(std::move(sql)), dialect_(dialect) {}
 
 Result<std::vector<Expression>> Parser::parse(std::string_view sql) {
-  return parse_with(sql, TokenizerConfig::default_config(), std::nullopt);
+  // Built once: the default settings never change and building them costs more than a short parse.
+  static const TokenizerConfig kDefaultConfig = TokenizerConfig::default_config();
+  return parse_with(sql, kDefaultConfig, std::nullopt);
 }
 
 Result<std::vector<Expression>> Parser::parse_with_dialect(std::string_view sql, const Dialect& dialect) {

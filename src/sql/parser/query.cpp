@@ -125,7 +125,31 @@ Result<Parser::SelectHead> Parser::parse_select_head() {
     const bool alias_exclude = !head.expressions.empty() && head.expressions.back().is(Kind::Alias) &&
                                parser::eq_word(head.expressions.back().get<Kind::Alias>().alias.name, "exclude") &&
                                !at_end() && (is_name_token(peek().token_type) || check(TokenType::LParen) || can_be_alias());
-    if (alias_exclude || check(TokenType::Exclude)) return unexpected(not_supported("The Redshift EXCLUDE list"));
+    if (alias_exclude || check(TokenType::Exclude)) {
+      if (alias_exclude) {
+        Expression inner = std::move(head.expressions.back().get<Kind::Alias>().this_);
+        head.expressions.back() = std::move(inner);
+      } else {
+        ++position_;
+      }
+      std::vector<Expression> ex;
+      if (check(TokenType::LParen)) {
+        do {
+          ++position_;
+          QL_TRY(e, parse_expression());
+          ex.push_back(std::move(e));
+        } while (check(TokenType::Comma));
+        match(TokenType::RParen);
+      } else {
+        while (!at_end() && !check(TokenType::RParen) && !check(TokenType::Semicolon) && !check(TokenType::From) &&
+               !check(TokenType::Where)) {
+          QL_TRY(e, parse_expression());
+          ex.push_back(std::move(e));
+          if (!match(TokenType::Comma)) break;
+        }
+      }
+      if (!ex.empty()) head.exclude = std::move(ex);
+    }
   }
   if (check_word("bulk") && token_at(position_ + 1) && token_at(position_ + 2) &&
       parser::eq_word(token_at(position_ + 1)->text, "collect") && parser::eq_word(token_at(position_ + 2)->text, "into")) {
@@ -179,26 +203,106 @@ Result<std::vector<Expression>> Parser::parse_select_items() {
         return false;
     }
   };
+  auto operator_like = [](TokenType t) {
+    switch (t) {
+      case TokenType::RParen: case TokenType::LBracket: case TokenType::Comma: case TokenType::Dot:
+      case TokenType::Dash: case TokenType::Plus: case TokenType::Semicolon: case TokenType::Star:
+      case TokenType::Slash: case TokenType::Lt: case TokenType::Lte: case TokenType::Gt: case TokenType::Gte:
+      case TokenType::Not: case TokenType::Eq: case TokenType::Neq: case TokenType::And: case TokenType::Or:
+      case TokenType::Amp: case TokenType::DPipe: case TokenType::Pipe: case TokenType::Between: case TokenType::In:
+      case TokenType::Is: case TokenType::Like: case TokenType::Percent: case TokenType::As:
+        return true;
+      default:
+        return false;
+    }
+  };
   auto bulk_collect_into = [this](std::size_t i) {
     const Token *a = token_at(i), *b = token_at(i + 1), *c = token_at(i + 2);
     return a && b && c && parser::eq_word(a->text, "bulk") && parser::eq_word(b->text, "collect") &&
            parser::eq_word(c->text, "into");
   };
   while (true) {
-    if (ch && !at_end() && (check(TokenType::From) || check(TokenType::Except) || check(TokenType::Intersect)))
-      return unexpected(not_supported("ClickHouse keywords used as names in the projection"));
-    if (at_end() || list_stop(peek().token_type) || bulk_collect_into(position_)) return items;
+    bool as_name = false;
+    if (ch && !at_end()) {
+      const Token* n = next_token();
+      if ((check(TokenType::From) || check(TokenType::Except)) &&
+          (!n || operator_like(n->token_type) || n->token_type == TokenType::From))
+        as_name = true;
+      else if ((check(TokenType::Intersect) || check(TokenType::Except)) && n && n->token_type == TokenType::LParen)
+        as_name = true;
+    }
+    if (!as_name && (at_end() || list_stop(peek().token_type) || bulk_collect_into(position_))) return items;
     Expression item;
     if (check(TokenType::Star)) {
       Token star = advance();
       QL_TRY(s, parse_star_modifiers(std::nullopt, std::move(star.trailing_comments)));
-      if (ch && (check(TokenType::Apply) || check(TokenType::Except) || check(TokenType::Exclude) ||
-                 check(TokenType::Replace)))
-        return unexpected(not_supported("ClickHouse star transformers"));
       item = std::move(s);
+      if (ch) {
+        QL_TRY(applied, parse_apply_chain(std::move(item)));
+        item = std::move(applied);
+        if (check(TokenType::Except) || check(TokenType::Exclude) || check(TokenType::Replace))
+          return unexpected(not_supported("ClickHouse star transformers"));
+        if (!at_end()) {
+          const TokenType t = peek().token_type;
+          switch (t) {
+            case TokenType::Is: {
+              ++position_;
+              const bool negated = match(TokenType::Not);
+              Expression right;
+              if (match(TokenType::Null)) {
+                right = Expression::make<Kind::Null>();
+              } else {
+                QL_TRY(r, parse_or());
+                right = std::move(r);
+              }
+              item = binary<Kind::Is>(std::move(item), std::move(right));
+              if (negated) item = unary<Kind::Not>(std::move(item));
+              break;
+            }
+            case TokenType::Or: case TokenType::And: case TokenType::Dash: case TokenType::Plus: case TokenType::Lt:
+            case TokenType::Lte: case TokenType::Gt: case TokenType::Gte: case TokenType::Eq: case TokenType::Neq: {
+              if (at_end()) break;
+              ++position_;
+              QL_TRY(r, parse_or());
+              switch (t) {
+                case TokenType::Or: item = binary<Kind::Or>(std::move(item), std::move(r)); break;
+                case TokenType::And: item = binary<Kind::And>(std::move(item), std::move(r)); break;
+                case TokenType::Dash: item = binary<Kind::Sub>(std::move(item), std::move(r)); break;
+                case TokenType::Plus: item = binary<Kind::Add>(std::move(item), std::move(r)); break;
+                case TokenType::Lt: item = binary<Kind::Lt>(std::move(item), std::move(r)); break;
+                case TokenType::Lte: item = binary<Kind::Lte>(std::move(item), std::move(r)); break;
+                case TokenType::Gt: item = binary<Kind::Gt>(std::move(item), std::move(r)); break;
+                case TokenType::Gte: item = binary<Kind::Gte>(std::move(item), std::move(r)); break;
+                case TokenType::Eq: item = binary<Kind::Eq>(std::move(item), std::move(r)); break;
+                default: item = binary<Kind::Neq>(std::move(item), std::move(r)); break;
+              }
+              break;
+            }
+            case TokenType::Slash: case TokenType::Not: case TokenType::Like: case TokenType::Percent:
+            case TokenType::In: case TokenType::Between:
+              if (!at_end()) return unexpected(not_supported(fmt::format("{} after a ClickHouse star", upper(peek().text))));
+              break;
+            default:
+              break;
+          }
+        }
+      }
     } else {
       std::vector<std::string> leading = peek().leading_comments;
-      QL_TRY(e, parse_expression());
+      QL_TRY(e0, parse_expression());
+      Expression e = std::move(e0);
+      if (ch) {
+        const bool columns_like =
+            e.is(Kind::Star) || e.is(Kind::Columns) ||
+            (e.is(Kind::MethodCall) && parser::eq_word(e.get<Kind::MethodCall>().method.name, "columns")) ||
+            (e.is(Kind::Function) && parser::eq_word(e.get<Kind::Function>().name, "columns"));
+        if (columns_like) {
+          QL_TRY(applied, parse_apply_chain(std::move(e)));
+          e = std::move(applied);
+          if (check(TokenType::Except) || check(TokenType::Exclude) || check(TokenType::Replace))
+            return unexpected(not_supported("ClickHouse column transformers"));
+        }
+      }
       std::vector<std::string> trailing = previous_trailing_comments();
       bool aliased = false;
       if (!at_end()) {
@@ -268,7 +372,12 @@ Result<std::vector<Expression>> Parser::parse_select_items() {
             if (bulk_collect_into(position_)) candidate = false;
             else if (ch && (t == TokenType::Format || t == TokenType::Settings)) candidate = false;
             else if (t == TokenType::Fetch) candidate = false;
-            else if ((t == TokenType::Limit || t == TokenType::Offset) && !hive_spark) candidate = false;
+            else if ((t == TokenType::Limit || t == TokenType::Offset) &&
+                     (!hive_spark || (n && (n->token_type == TokenType::Parameter || n->token_type == TokenType::Number ||
+                                            n->token_type == TokenType::Var || n->token_type == TokenType::All ||
+                                            n->token_type == TokenType::LParen))))
+              // In Hive and Spark LIMIT may name a column, but not where a row count follows it.
+              candidate = false;
             else if ((parser::eq_word(c.text, "order") || parser::eq_word(c.text, "group")) && n &&
                      parser::eq_word(n->text, "by"))
               candidate = false;
@@ -314,16 +423,50 @@ Result<std::vector<Expression>> Parser::parse_select_items() {
     if (!match(TokenType::Comma)) return items;
     if (ch) {
       if (at_end()) return items;
+      const Token* n = next_token();
+      const TokenType nt = n ? n->token_type : TokenType::Eof;
       switch (peek().token_type) {
-        case TokenType::From: case TokenType::GroupBy: case TokenType::Having: case TokenType::Intersect:
-        case TokenType::Limit: case TokenType::RParen: case TokenType::Semicolon: case TokenType::Union:
-        case TokenType::Where: case TokenType::Order:
-          return unexpected(not_supported("A ClickHouse trailing comma"));
+        case TokenType::From:
+          if (!n || operator_like(nt)) break;
+          return items;
+        case TokenType::GroupBy: case TokenType::Having: case TokenType::Intersect: case TokenType::Limit:
+        case TokenType::RParen: case TokenType::Semicolon: case TokenType::Union: case TokenType::Where:
+        case TokenType::Order:
+          return items;
+        case TokenType::Except:
+          if (nt != TokenType::LParen && nt != TokenType::Comma) return items;
+          break;
+        case TokenType::Format:
+          if (nt != TokenType::LParen) return items;
+          break;
+        case TokenType::Settings:
+          if (nt != TokenType::LParen && nt != TokenType::LBracket) return items;
+          break;
         default:
           break;
       }
     }
   }
+}
+
+// APPLY (f) and APPLY f after a ClickHouse star or COLUMNS(...), nesting to the left.
+Result<Expression> Parser::parse_apply_chain(Expression e) {
+  while (match(TokenType::Apply)) {
+    Expression inner;
+    if (match(TokenType::LParen)) {
+      QL_TRY(x, parse_expression());
+      QL_TRY_VOID(expect(TokenType::RParen));
+      inner = std::move(x);
+    } else {
+      QL_TRY(x, parse_expression());
+      inner = std::move(x);
+    }
+    Apply a;
+    a.this_ = std::move(e);
+    a.expression = std::move(inner);
+    e = Expression::make<Kind::Apply>(std::move(a));
+  }
+  return e;
 }
 
 // ------------------------------------------------------------------ SELECT body
@@ -381,6 +524,48 @@ Result<OrderBy> Parser::parse_ordered_expression(bool siblings) {
     ob.expressions.push_back(std::move(o));
   } while (match(TokenType::Comma));
   return ob;
+}
+
+Result<Expression> Parser::parse_connect_by_operand() {
+  if (check(TokenType::Prior)) return unexpected(not_supported("PRIOR"));
+  if (check_word("CONNECT_BY_ROOT")) return unexpected(not_supported("CONNECT_BY_ROOT"));
+  return parse_primary();
+}
+
+Result<Expression> Parser::parse_connect_by_comparison() {
+  QL_TRY(left, parse_connect_by_operand());
+  if (at_end()) return left;
+  const TokenType t = peek().token_type;
+  if (t != TokenType::Eq && t != TokenType::Neq && t != TokenType::Lt && t != TokenType::Lte && t != TokenType::Gt &&
+      t != TokenType::Gte)
+    return left;
+  ++position_;
+  QL_TRY(right, parse_connect_by_operand());
+  switch (t) {
+    case TokenType::Eq: return binary<Kind::Eq>(std::move(left), std::move(right));
+    case TokenType::Neq: return binary<Kind::Neq>(std::move(left), std::move(right));
+    case TokenType::Lt: return binary<Kind::Lt>(std::move(left), std::move(right));
+    case TokenType::Lte: return binary<Kind::Lte>(std::move(left), std::move(right));
+    case TokenType::Gt: return binary<Kind::Gt>(std::move(left), std::move(right));
+    default: return binary<Kind::Gte>(std::move(left), std::move(right));
+  }
+}
+
+Result<Expression> Parser::parse_connect_by_condition() {
+  auto conj = [this]() -> Result<Expression> {
+    QL_TRY(left, parse_connect_by_comparison());
+    while (match(TokenType::And)) {
+      QL_TRY(right, parse_connect_by_comparison());
+      left = binary<Kind::And>(std::move(left), std::move(right));
+    }
+    return rebuild_logical_chain(std::move(left), true);
+  };
+  QL_TRY(left, conj());
+  while (match(TokenType::Or)) {
+    QL_TRY(right, conj());
+    left = binary<Kind::Or>(std::move(left), std::move(right));
+  }
+  return rebuild_logical_chain(std::move(left), false);
 }
 
 Result<std::optional<Sample>> Parser::parse_select_sample() {
@@ -496,8 +681,34 @@ Result<Expression> Parser::parse_select() {
     wh.this_ = std::move(w);
     s.where_clause = std::move(wh);
   }
-  if ((check(TokenType::Start) && check_next(TokenType::With)) || (check(TokenType::Connect) && check_next(TokenType::By)))
-    return unexpected(not_supported("START WITH / CONNECT BY"));
+  {
+    std::optional<Expression> start;
+    bool have_connect = false;
+    if (check(TokenType::Start) && check_next(TokenType::With)) {
+      position_ += 2;
+      QL_TRY(st, parse_expression());
+      start = std::move(st);
+      if (!(check(TokenType::Connect) && check_next(TokenType::By)))
+        return unexpected(error_at_current("START WITH without CONNECT BY"));
+    }
+    if (check(TokenType::Connect) && check_next(TokenType::By)) {
+      position_ += 2;
+      const bool nocycle = match(TokenType::NoCycle);
+      QL_TRY(cond, parse_connect_by_condition());
+      if (!start && check(TokenType::Start) && check_next(TokenType::With)) {
+        position_ += 2;
+        QL_TRY(st, parse_expression());
+        start = std::move(st);
+      }
+      Connect c;
+      c.start = std::move(start);
+      c.connect = std::move(cond);
+      c.nocycle = nocycle;
+      s.connect = std::move(c);
+      have_connect = true;
+    }
+    (void)have_connect;
+  }
   if (check(TokenType::Group)) {
     std::vector<std::string> comments = peek().leading_comments;
     if (check_next(TokenType::By)) {
@@ -515,7 +726,16 @@ Result<Expression> Parser::parse_select() {
     }
   } else if (is_dialect(DialectType::ClickHouse) && check(TokenType::With) &&
              (check_next_word("TOTALS") || check_next(TokenType::Rollup) || check_next(TokenType::Cube))) {
-    return unexpected(not_supported("WITH TOTALS / ROLLUP / CUBE"));
+    ++position_;
+    GroupBy g;
+    g.totals = match_identifier_word("TOTALS");
+    if (match(TokenType::Cube)) g.expressions.push_back(Expression::make<Kind::Cube>(Cube{}));
+    else if (match(TokenType::Rollup)) g.expressions.push_back(Expression::make<Kind::Rollup>(Rollup{}));
+    if (!g.totals && check(TokenType::With) && check_next_word("TOTALS")) {
+      position_ += 2;
+      g.totals = true;
+    }
+    s.group_by = std::move(g);
   }
   if (check(TokenType::Having)) {
     std::vector<std::string> comments = peek().leading_comments;
@@ -637,8 +857,24 @@ Result<Expression> Parser::parse_select() {
       s.limit = std::move(l);
     }
   }
-  if (is_dialect(DialectType::ClickHouse) && s.limit && check(TokenType::By))
-    return unexpected(not_supported("LIMIT ... BY"));
+  if (is_dialect(DialectType::ClickHouse) && s.limit && match(TokenType::By)) {
+    QL_TRY(by, parse_expression_list());
+    s.limit_by = std::move(by);
+    if (match(TokenType::Limit)) {
+      QL_TRY(a, parse_expression());
+      Limit l;
+      if (match(TokenType::Comma)) {
+        QL_TRY(b, parse_expression());
+        l.this_ = std::move(b);
+        Offset o;
+        o.this_ = std::move(a);
+        s.offset = std::move(o);
+      } else {
+        l.this_ = std::move(a);
+      }
+      s.limit = std::move(l);
+    }
+  }
   if (match(TokenType::Fetch)) {
     Fetch f;
     f.direction = "FIRST";

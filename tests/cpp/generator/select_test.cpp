@@ -645,3 +645,61 @@ TEST(ClauseNodes, WhereLimitFetch) {
 
 }  // namespace
 }  // namespace vernatic::gentest
+
+namespace vernatic::gentest {
+namespace {
+
+TEST(Select, OtherFilterAndSortClauses) {
+  Select s = select_a_from_t();
+  s.prewhere = bin<Kind::Gt>(col("a"), num("0"));
+  s.qualify.emplace();
+  s.qualify->this_ = bin<Kind::Eq>(col("r"), num("1"));
+  s.cluster_by.emplace();
+  s.cluster_by->expressions.push_back(ordered(col("a")));
+  s.sort_by.emplace();
+  s.sort_by->expressions.push_back(ordered(col("b"), true));
+  s.order_by = order_by({});
+  s.order_by->siblings = true;
+  s.order_by->comments = {"o"};
+  s.order_by->expressions.push_back(ordered(col("c")));
+  EXPECT_EQ(gen(select_node(std::move(s)), D::Spark),
+            "SELECT a FROM t PREWHERE a > 0 QUALIFY r = 1 CLUSTER BY a SORT BY b DESC /* o */ ORDER SIBLINGS BY c");
+}
+
+TEST(Select, PrettyConditionsIndentTheirOperands) {
+  Select s = select_a_from_t();
+  s.where_clause.emplace();
+  s.where_clause->this_ = bin<Kind::And>(bin<Kind::Eq>(col("a"), num("1")), bin<Kind::Eq>(col("b"), num("2")));
+  s.group_by.emplace();
+  s.group_by->comments = {"g"};
+  s.group_by->expressions.push_back(col("a"));
+  s.having.emplace();
+  s.having->comments = {"h"};
+  s.having->this_ = bin<Kind::Gt>(col("a"), num("1"));
+  EXPECT_EQ(gen(select_node(std::move(s)), D::Snowflake, true),
+            "SELECT\n  a\nFROM t\nWHERE\n  a = 1\n  AND b = 2\n/* g */\nGROUP BY\n  a\n/* h */\nHAVING\n  a > 1");
+}
+
+TEST(Select, ScalarSubqueryInProjectionKeepsIndentLevel) {
+  Subquery sq;
+  sq.this_ = select_node(Select{}.column(col("b")).from_(table("u")));
+  Select s = Select{}.column(alias(Expression::make<Kind::Subquery>(std::move(sq)), "x")).from_(table("t"));
+  EXPECT_EQ(gen(select_node(std::move(s)), std::nullopt, true),
+            "SELECT\n  (\n    SELECT\n      b\n    FROM u\n  ) AS x\nFROM t");
+}
+
+TEST(OtherLiterals, IntroducerAndUnicodeString) {
+  Introducer i;
+  Var charset;
+  charset.this_ = "_utf8mb4";
+  i.this_ = Expression::make<Kind::Var>(std::move(charset));
+  i.expression = str("abc");
+  EXPECT_EQ(gen(Expression::make<Kind::Introducer>(std::move(i)), D::MySQL), "_utf8mb4 'abc'");
+  UnicodeString u;
+  u.this_ = str("d\\0061");
+  u.escape = str("!");
+  EXPECT_EQ(gen(Expression::make<Kind::UnicodeString>(std::move(u)), D::PostgreSQL), "U&'d\\0061' UESCAPE '!'");
+}
+
+}  // namespace
+}  // namespace vernatic::gentest

@@ -310,6 +310,9 @@ TEST(ParserSelect, ProjectionList) {
       {"SELECT a,", "SELECT a"},
       {"SELECT a order", "SELECT a AS order"},
       {"SELECT x LIMIT 5", "SELECT x LIMIT 5"},
+      {"SELECT x LIMIT 5", "SELECT x LIMIT 5", DialectType::Spark},
+      {"SELECT x limit", "SELECT x AS limit", DialectType::Spark},
+      {"SELECT x limit, y", "SELECT x AS limit, y", DialectType::Hive},
       {"SELECT DISTINCT a FROM t", "SELECT DISTINCT a FROM Table(t)"},
       {"SELECT ALL a FROM t", "SELECT a FROM Table(t)"},
       {"SELECT all.x FROM t", "SELECT all.x FROM Table(t)"},
@@ -465,6 +468,15 @@ TEST(ParserSelect, FromAndJoins) {
   EXPECT_TRUE(joins[0].use_outer_keyword);
   EXPECT_TRUE(joins[1].use_inner_keyword);
   EXPECT_EQ(joins[1].join_hint, std::optional<std::string>("HASH"));
+  auto groups = Parser::parse("SELECT * FROM a JOIN b JOIN c ON x ON y JOIN d ON z");
+  ASSERT_TRUE(groups);
+  const auto& gj = (*groups)[0].get<Kind::Select>().joins;
+  ASSERT_EQ(gj.size(), 3u);
+  EXPECT_EQ(gj[0].nesting_group, 0u);
+  EXPECT_EQ(gj[1].nesting_group, 0u);
+  EXPECT_EQ(gj[2].nesting_group, 1u);
+  EXPECT_EQ(one("SELECT * FROM a JOIN b ON x ON y"),
+            "ERROR: Parse error at line 1, column 31: Invalid expression / Unexpected token");
   auto deferred = Parser::parse("SELECT * FROM a JOIN b JOIN c ON x ON y");
   ASSERT_TRUE(deferred);
   EXPECT_TRUE((*deferred)[0].get<Kind::Select>().joins[0].deferred_condition);
@@ -518,6 +530,69 @@ TEST(ParserSelect, MoreTableForms) {
   EXPECT_EQ(shape(j.this_), "Table(q) AS LIMIT");
   ASSERT_TRUE(j.match_condition);
   EXPECT_EQ(shape(*j.match_condition), "Gte(t.ts, q.ts)");
+}
+
+TEST(ParserSelect, DialectClauses) {
+  auto sel = [](std::string_view sql, std::optional<DialectType> d) -> Select {
+    auto r = parse_in(sql, d);
+    EXPECT_TRUE(r) << sql << ": " << (r ? std::string() : r.error().to_string());
+    if (!r) return Select{};
+    return std::move((*r)[0].get<Kind::Select>());
+  };
+  const auto ch = DialectType::ClickHouse;
+  {
+    Select s = sel("SELECT count FROM t WITH TOTALS", ch);
+    ASSERT_TRUE(s.group_by);
+    EXPECT_TRUE(s.group_by->totals);
+    EXPECT_TRUE(s.group_by->expressions.empty());
+    Select r = sel("SELECT a FROM t WITH ROLLUP WITH TOTALS", ch);
+    ASSERT_TRUE(r.group_by);
+    EXPECT_TRUE(r.group_by->totals);
+    ASSERT_EQ(r.group_by->expressions.size(), 1u);
+    EXPECT_TRUE(r.group_by->expressions[0].is(Kind::Rollup));
+  }
+  EXPECT_EQ(error_of("SELECT a FROM t WITH TOTALS"), "Parse error at line 1, column 21: Invalid expression / Unexpected token");
+  {
+    Select s = sel("SELECT a FROM t LIMIT 2 BY a LIMIT 10", ch);
+    ASSERT_TRUE(s.limit_by);
+    EXPECT_EQ(list(*s.limit_by), "a");
+    EXPECT_EQ(shape(s.limit->this_), "10");
+    Select o = sel("SELECT a FROM t LIMIT 2 BY a, b LIMIT 1, 5", ch);
+    EXPECT_EQ(list(*o.limit_by), "a, b");
+    EXPECT_EQ(shape(o.limit->this_), "5");
+    EXPECT_EQ(shape(o.offset->this_), "1");
+  }
+  EXPECT_EQ(error_of("SELECT a FROM t LIMIT 2 BY a"), "Parse error at line 1, column 27: Invalid expression / Unexpected token");
+  run_cases({
+      {"SELECT * APPLY(sum) APPLY(toString) FROM t", "SELECT Apply FROM Table(t)", ch},
+      {"SELECT * - 1 FROM t", "SELECT Sub(*, 1) FROM Table(t)", ch},
+      {"SELECT * IS NOT NULL FROM t", "SELECT Not(Is(*, Null)) FROM Table(t)", ch},
+      {"SELECT a, FROM t", "SELECT a FROM Table(t)", ch},
+      {"SELECT a, from + 1 FROM t", "SELECT a, Add(from, 1) FROM Table(t)", ch},
+      {"SELECT a, HAVING b", "SELECT a HAVING b", ch},
+  });
+  {
+    Select s = sel("SELECT a, b EXCLUDE c FROM t", DialectType::Redshift);
+    EXPECT_EQ(list(s.expressions), "a, b");
+    ASSERT_TRUE(s.exclude);
+    EXPECT_EQ(list(*s.exclude), "c");
+    Select p = sel("SELECT a EXCLUDE (c, d) FROM t", DialectType::Redshift);
+    ASSERT_TRUE(p.exclude);
+    EXPECT_EQ(list(*p.exclude), "c, d");
+  }
+  {
+    Select s = sel("SELECT a FROM t START WITH a = 1 CONNECT BY NOCYCLE b = c", DialectType::Oracle);
+    ASSERT_TRUE(s.connect);
+    EXPECT_TRUE(s.connect->nocycle);
+    EXPECT_EQ(shape(s.connect->connect), "Eq(b, c)");
+    ASSERT_TRUE(s.connect->start);
+    Select t = sel("SELECT a FROM t CONNECT BY b = c AND d > 0 OR e START WITH x", DialectType::Oracle);
+    ASSERT_TRUE(t.connect);
+    EXPECT_EQ(shape(t.connect->connect), "Or(And(Eq(b, c), Gt(d, 0)), e)");
+    EXPECT_TRUE(t.connect->start);
+  }
+  EXPECT_EQ(error_of("SELECT a FROM t START WITH c", DialectType::Oracle),
+            "Parse error at line 1, column 29: START WITH without CONNECT BY");
 }
 
 TEST(ParserSelect, PrefixAlias) {
