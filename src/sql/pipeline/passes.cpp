@@ -142,8 +142,8 @@ Result<Expression> run_walk_date_functions_for_snowflake(Expression statement) {
 namespace {
 
 // T-SQL's SELECT ... INTO #t: the temporary marker is the leading "#".
-void rewrite_tsql_select_into(Select& select, DialectType target) {
-  if (!select.into) return;
+Result<void> rewrite_tsql_select_into(Select& select, DialectType target) {
+  if (!select.into) return {};
   SelectInto& into = *select.into;
   std::string name;
   if (const auto* id = into.this_.get_if<Kind::Identifier>())
@@ -161,8 +161,11 @@ void rewrite_tsql_select_into(Select& select, DialectType target) {
     into.temporary = true;
     into.unlogged = false;
   }
-  // Snowflake and DuckDB targets become CREATE TEMPORARY TABLE ... AS once that statement's
-  // record exists; until then the SELECT INTO is left as it was.
+  // Snowflake and DuckDB read no SELECT INTO: it becomes CREATE [TEMPORARY] TABLE ... AS, whose
+  // statement record is not modelled yet.
+  if (is_one_of(target, {DialectType::Snowflake, DialectType::DuckDB}))
+    return unexpected(not_rewritten("SELECT ... INTO"));
+  return {};
 }
 
 void rewrite_limit_offset(Select& select, DialectType target) {
@@ -204,7 +207,8 @@ void wrap_cte_values(Select& select) {
 
 Result<Expression> cross_dialect_rewrite_statement(Expression statement, DialectType source, DialectType target) {
   if (is_one_of(source, {DialectType::TSQL, DialectType::Fabric}))
-    if (auto* select = statement.get_if<Kind::Select>()) rewrite_tsql_select_into(*select, target);
+    if (auto* select = statement.get_if<Kind::Select>())
+      if (auto done = rewrite_tsql_select_into(*select, target); !done) return unexpected(std::move(done).error());
 
   if (target == DialectType::MySQL) {
     auto ordered = maybe_grow_walk_apply_order_flag(std::move(statement), target);

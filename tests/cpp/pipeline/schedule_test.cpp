@@ -240,6 +240,17 @@ TEST(CrossDialectRewrite, TsqlTemporarySelectIntoForPostgres) {
   EXPECT_EQ(*out, other_copy);
 }
 
+TEST(CrossDialectRewrite, TsqlSelectIntoForSnowflakeAndDuckDbWaitsForCreateTable) {
+  for (T t : {T::Snowflake, T::DuckDB}) {
+    auto out = dialects::cross_dialect_rewrite_statement(select_into(Expression::identifier("#tmp"), false), T::TSQL, t);
+    ASSERT_FALSE(out) << dialect_name(t);
+    EXPECT_EQ(out.error().to_string(), "Unsupported: SELECT ... INTO is not supported in the transpile pipeline yet");
+  }
+  // Other targets keep their SELECT INTO.
+  EXPECT_TRUE(dialects::cross_dialect_rewrite_statement(select_into(Expression::identifier("tmp"), false), T::TSQL,
+                                                        T::MySQL));
+}
+
 TEST(RangeFixup, StatementsWithoutARangeSourceStayTheSame) {
   Select s;
   s.expressions.push_back(Expression::column("a"));
