@@ -1,6 +1,11 @@
 // The transpile and format workers: dialect ids, records, writers and the fallback records of a
 // worker that ends abnormally.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include <stdexcept>
 #include <string>
@@ -112,6 +117,56 @@ TEST(Workers, TokenizationErrorsInBothRecords) {
   FormatResult f = format_on_thread("SELECT 'abc", SqlDialect::Generic);
   ASSERT_TRUE(f.error);
   EXPECT_EQ(*f.error, "Parse error: " + *t.error);
+}
+
+}  // namespace
+}  // namespace quorlane::vernatic
+
+
+namespace quorlane::vernatic {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QL_UNDER_ASAN 1
+#endif
+#endif
+
+// In a child whose address space cannot take another 32 MiB, starting the worker fails and the
+// call stops with the spawn message.
+TEST(Workers, ThreadThatCannotStartAbortsWithTheSpawnMessage) {
+#ifdef QL_UNDER_ASAN
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+  for (int which = 0; which < 2; ++which) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::size_t pages = 0;
+      std::ifstream("/proc/self/statm") >> pages;
+      const rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+      rlimit lim{now + (8u << 20), now + (8u << 20)};
+      if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
+      const char* want = which == 0 ? "failed to spawn transpilation thread: " : "failed to spawn formatting thread: ";
+      try {
+        if (which == 0)
+          (void)transpile_on_thread("SELECT 1", SqlDialect::Generic, SqlDialect::Generic);
+        else
+          (void)format_on_thread("SELECT 1", SqlDialect::Generic);
+      } catch (const std::runtime_error& e) {
+        const std::string text = e.what();
+        _exit(text.rfind(want, 0) == 0 && text.find("(os error ") != std::string::npos ? 0 : 1);
+      }
+      _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << (which == 0 ? "transpile" : "format");
+  }
+#endif
 }
 
 }  // namespace
