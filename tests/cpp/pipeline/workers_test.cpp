@@ -1,6 +1,7 @@
 // The transpile and format workers: dialect ids, records, writers and the fallback records of a
 // worker that ends abnormally.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,6 +145,20 @@ TEST(Workers, ThreadThatCannotStartAbortsWithTheSpawnMessage) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      // A parked thread takes any stack the C library kept from earlier threads, so the worker
+      // below needs fresh address space.
+      static int parked_pipe[2];
+      if (pipe(parked_pipe) != 0) _exit(4);
+      pthread_attr_t attr;
+      pthread_attr_init(&attr);
+      pthread_attr_setstacksize(&attr, kWorkerStackSize);
+      pthread_t parked;
+      if (pthread_create(&parked, &attr, [](void*) -> void* {
+            char c;
+            (void)!read(parked_pipe[0], &c, 1);
+            return nullptr;
+          }, nullptr) != 0)
+        _exit(5);
       std::size_t pages = 0;
       std::ifstream("/proc/self/statm") >> pages;
       const rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
