@@ -287,6 +287,27 @@ TEST(ParserExpressions, OperandsAndNames) {
   EXPECT_EQ(error_of("SELECT ,"), "Parse error at line 1, column 9: Unexpected token: Comma");
 }
 
+TEST(ParserExpressions, PostfixForms) {
+  auto item = [](std::string_view sql, std::optional<DialectType> d = std::nullopt) -> Expression {
+    auto r = parse_in(sql, d);
+    EXPECT_TRUE(r) << sql << ": " << (r ? std::string() : r.error().to_string());
+    if (!r) return Expression();
+    return std::move((*r)[0].get<Kind::Select>().expressions[0]);
+  };
+  Expression lit = item("SELECT a COLLATE 'de_DE'");
+  ASSERT_TRUE(lit.is(Kind::Collation));
+  EXPECT_TRUE(lit.get<Kind::Collation>().quoted);
+  EXPECT_EQ(lit.get<Kind::Collation>().collation, "de_DE");
+  Expression dq = item("SELECT a COLLATE \"C\"", DialectType::PostgreSQL);
+  EXPECT_TRUE(dq.get<Kind::Collation>().double_quoted);
+  Expression plain = item("SELECT a COLLATE utf8_bin");
+  EXPECT_FALSE(plain.get<Kind::Collation>().quoted || plain.get<Kind::Collation>().double_quoted);
+  EXPECT_EQ(shape(item("SELECT j::a::$b", DialectType::SingleStore)), "JSON_EXTRACT_STRING(JSON_EXTRACT_JSON(j, 'a'), 'b')");
+  EXPECT_EQ(shape(item("SELECT j::3", DialectType::SingleStore)), "JSON_EXTRACT_JSON(j, '3')");
+  EXPECT_EQ(error_of("SELECT j::", DialectType::SingleStore),
+            "Parse error at line 1, column 11: Expected identifier or number after :: in JSON path");
+}
+
 TEST(ParserExpressions, QuotingPerDialect) {
   run_cases({
       {"SELECT \"a b\" FROM \"t\"", "SELECT \"a b\" FROM Table(\"t\")"},
