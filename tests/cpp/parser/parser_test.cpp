@@ -662,6 +662,27 @@ TEST(ParserSelect, SetOperations) {
   EXPECT_EQ(error_of("SELECT 1 UNION (VALUES (1))"), "Parse error at line 1, column 23: Expected SELECT or ( after (");
 }
 
+TEST(ParserSelect, EveryDialectReadsTheCommonShapes) {
+  const char* queries[] = {
+      "SELECT a, b AS c, t.* FROM s.t AS x LEFT JOIN u ON x.id = u.id WHERE a > 1 AND (b < 2 OR c = 'x') "
+      "GROUP BY a, b HAVING a <> 0 ORDER BY a DESC LIMIT 10 OFFSET 2",
+      "SELECT DISTINCT a FROM t, u WHERE t.a = u.b",
+      "SELECT * FROM t UNION ALL SELECT * FROM u ORDER BY 1",
+      "SELECT -a * (b + 2) / 3 FROM t",
+      "SELECT 'it''s', 1.5e3, .5, 0 FROM t",
+      "select a from t where not a = 1",
+  };
+  for (DialectType d : kAllDialects) {
+    for (const char* q : queries) {
+      auto r = Parser::parse_with_dialect(q, Dialect::get(d));
+      EXPECT_TRUE(r) << dialect_name(d) << ": " << q << ": " << (r ? std::string() : r.error().to_string());
+      if (r) {
+        EXPECT_EQ(r->size(), 1u);
+      }
+    }
+  }
+}
+
 TEST(ParserErrors, ExpectMessageAndPosition) {
   EXPECT_EQ(error_of("SELECT (1, 2"),
             "Parse error at line 1, column 13: Expected RParen, got end of input ('') near [1, 2]");
