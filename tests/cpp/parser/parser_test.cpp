@@ -699,6 +699,20 @@ TEST(ParserErrors, ExpectMessageAndPosition) {
   EXPECT_EQ(error_of("SELECT x::INT"), "Parse error at line 1, column 11: A :: cast is not supported yet");
 }
 
+TEST(ParserErrors, NulCharacters) {
+  // A NUL inside a string literal is part of its text.
+  const std::string inside("SELECT 'a\0b'", 12);
+  auto r = Parser::parse(inside);
+  ASSERT_TRUE(r) << r.error().to_string();
+  EXPECT_EQ(shape((*r)[0].get<Kind::Select>().expressions[0]), std::string("'a\0b'", 5));
+  // A NUL between tokens is the tokenizer's to judge; the parse ends cleanly either way.
+  const std::string outside("SELECT 1\0", 9);
+  auto o = Parser::parse(outside);
+  if (!o) {
+    EXPECT_EQ(o.error().kind(), Error::Kind::Tokenize) << o.error().to_string();
+  }
+}
+
 TEST(ParserErrors, TokenizerErrorComesBackUnchanged) {
   auto r = Parser::parse("SELECT 'unterminated");
   ASSERT_FALSE(r);
