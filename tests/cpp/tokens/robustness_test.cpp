@@ -53,7 +53,7 @@ TEST(TokenizerRobustnessTest, RandomBytes) {
 }
 
 TEST(TokenizerRobustnessTest, RandomFragments) {
-  const std::vector<std::string> pieces = {
+  const std::vector<std::string> fragments = {
       "SELECT", " ", "\n", "\t", "'", "\"", "`", "[", "]", "$$", "$tag$", "$", "$1", "/*", "*/", "/*+", "--", "#",
       "//", "0x", "0x1F", "1.5e", "1_0", "..", ".", "10L", "1bd", "r'", "b'", "e'", "x'", "n'", "U&'", "'''",
       "\"\"\"", "\\", "\\'", "''", "@@", "@v", "##t", "::", "->>", "#>>", "<=>", "!~~*", "?::", "not=", "é",
@@ -61,16 +61,19 @@ TEST(TokenizerRobustnessTest, RandomFragments) {
       "FORMAT CSV", "FORMAT", "VALUES", "\n\n", "a", "_", "1", "(", ")", ",", ";", "=", "*", "+", "\0",
   };
   std::mt19937 rng(42);
-  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1), count(1, 24);
+  std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1), count(1, 24);
   for (DialectType d : kAllDialects) {
     const auto cfg = Dialect::get(d).tokenizer_config;
     for (int i = 0; i < 400; ++i) {
       std::string s;
       const std::size_t n = count(rng);
       for (std::size_t k = 0; k < n; ++k) {
-        const auto& p = pieces[pick(rng)];
-        if (p.empty()) s.push_back('\0');
-        else s += p;
+        const auto& f = fragments[pick(rng)];
+        // The empty fragment stands for a NUL byte.
+        if (f.empty())
+          s.push_back('\0');
+        else
+          s += f;
       }
       check_run(cfg, s, d);
     }
@@ -79,10 +82,10 @@ TEST(TokenizerRobustnessTest, RandomFragments) {
 
 // Inputs built to make a careless scanner search to the end of the input again and again.
 TEST(TokenizerRobustnessTest, PathologicalInputsStayLinear) {
-  auto repeat = [](std::string_view piece, std::size_t n) {
+  auto repeat = [](std::string_view part, std::size_t n) {
     std::string s;
-    s.reserve(piece.size() * n);
-    for (std::size_t i = 0; i < n; ++i) s += piece;
+    s.reserve(part.size() * n);
+    for (std::size_t i = 0; i < n; ++i) s += part;
     return s;
   };
   const std::vector<std::string> inputs = {
