@@ -109,7 +109,7 @@ GenStatus Generator::generate_expression(const Expression& e) {
     case Kind::IntDiv: {
       const BinaryFunc& f = e.get<Kind::IntDiv>();
       if (kHiveFamily.contains(d) || d == DialectType::DuckDB) {
-        QL_TRY(generate_subexpression(f.this_));
+        QL_GEN_TRY(generate_subexpression(f.this_));
         output += ' ';
         if (d == DialectType::DuckDB) {
           output += "//";
@@ -123,7 +123,7 @@ GenStatus Generator::generate_expression(const Expression& e) {
     }
     case Kind::JSONBContains: {
       const BinaryFunc& f = e.get<Kind::JSONBContains>();
-      QL_TRY(generate_subexpression(f.this_));
+      QL_GEN_TRY(generate_subexpression(f.this_));
       output += " ? ";
       return generate_subexpression(f.expression);
     }
@@ -136,7 +136,7 @@ GenStatus Generator::generate_expression(const Expression& e) {
       if (kTrinoPresto.contains(d)) {
         write_keyword("BITWISE_NOT");
         output += '(';
-        QL_TRY(generate_subexpression(op.this_));
+        QL_GEN_TRY(generate_subexpression(op.this_));
         output += ')';
         return {};
       }
@@ -162,7 +162,7 @@ GenStatus Generator::generate_expression(const Expression& e) {
     case Kind::Paren: {
       const Paren& p = e.get<Kind::Paren>();
       if (p.this_.is(Kind::JoinedTable)) {
-        QL_TRY(generate_subexpression(p.this_));
+        QL_GEN_TRY(generate_subexpression(p.this_));
       } else {
         output += '(';
         if (config_->pretty) {
@@ -170,7 +170,7 @@ GenStatus Generator::generate_expression(const Expression& e) {
           ++indent_level;
           write_indent();
         }
-        QL_TRY(generate_subexpression(p.this_));
+        QL_GEN_TRY(generate_subexpression(p.this_));
         if (config_->pretty) {
           output += '\n';
           --indent_level;

@@ -155,11 +155,11 @@ GenStatus Generator::generate_column(const Column& c) {
         generator::ascii_lower(t.name[4]) == 'l') {
       output += "LOCAL";
     } else {
-      QL_TRY(generate_identifier(t));
+      QL_GEN_TRY(generate_identifier(t));
     }
     output += '.';
   }
-  QL_TRY(generate_identifier(c.name));
+  QL_GEN_TRY(generate_identifier(c.name));
   if (c.join_mark && config_->outer_join_marker) output += " (+)";
   for (const auto& comment : c.trailing_comments) {
     output += ' ';
@@ -197,29 +197,29 @@ GenStatus Generator::generate_table(const TableRef& t) {
     output += ' ';
   }
   if (t.identifier_func) {
-    QL_TRY(generate_subexpression(*t.identifier_func));
+    QL_GEN_TRY(generate_subexpression(*t.identifier_func));
     if (!t.name.name.empty()) {
       if (t.catalog) {
         output += '.';
-        QL_TRY(generate_identifier(*t.catalog));
+        QL_GEN_TRY(generate_identifier(*t.catalog));
       }
       if (t.schema) {
         output += '.';
-        QL_TRY(generate_identifier(*t.schema));
+        QL_GEN_TRY(generate_identifier(*t.schema));
       }
       output += '.';
-      QL_TRY(generate_identifier(t.name));
+      QL_GEN_TRY(generate_identifier(t.name));
     }
   } else {
     if (t.catalog) {
-      QL_TRY(generate_identifier(*t.catalog));
+      QL_GEN_TRY(generate_identifier(*t.catalog));
       output += '.';
     }
     if (t.schema) {
-      QL_TRY(generate_identifier(*t.schema));
+      QL_GEN_TRY(generate_identifier(*t.schema));
       output += '.';
     }
-    QL_TRY(generate_identifier(t.name));
+    QL_GEN_TRY(generate_identifier(t.name));
   }
   if (!t.partitions.empty()) {
     output += ' ';
@@ -227,7 +227,7 @@ GenStatus Generator::generate_table(const TableRef& t) {
     output += '(';
     for (std::size_t i = 0; i < t.partitions.size(); ++i) {
       if (i) output += ", ";
-      QL_TRY(generate_identifier(t.partitions[i]));
+      QL_GEN_TRY(generate_identifier(t.partitions[i]));
     }
     output += ')';
   }
@@ -243,7 +243,7 @@ GenStatus Generator::generate_table(const TableRef& t) {
   if (!sqlite_hints_last)
     for (const auto& h : t.hints) {
       output += ' ';
-      QL_TRY(generate_subexpression(h));
+      QL_GEN_TRY(generate_subexpression(h));
     }
   if (t.alias) {
     output += ' ';
@@ -255,12 +255,12 @@ GenStatus Generator::generate_table(const TableRef& t) {
       write_keyword("AS");
       output += ' ';
     }
-    QL_TRY(generate_identifier(*t.alias));
+    QL_GEN_TRY(generate_identifier(*t.alias));
     if (!t.column_aliases.empty() && config_->table_alias_columns) {
       output += '(';
       for (std::size_t i = 0; i < t.column_aliases.size(); ++i) {
         if (i) output += ", ";
-        QL_TRY(generate_identifier(t.column_aliases[i]));
+        QL_GEN_TRY(generate_identifier(t.column_aliases[i]));
       }
       output += ')';
     }
@@ -272,7 +272,7 @@ GenStatus Generator::generate_table(const TableRef& t) {
   if (sqlite_hints_last)
     for (const auto& h : t.hints) {
       output += ' ';
-      QL_TRY(generate_subexpression(h));
+      QL_GEN_TRY(generate_subexpression(h));
     }
   if (t.final_ && dialect_is(DialectType::ClickHouse)) {
     output += ' ';
@@ -286,7 +286,7 @@ GenStatus Generator::generate_table(const TableRef& t) {
 }
 
 GenStatus Generator::generate_dot(const DotAccess& d) {
-  QL_TRY(generate_subexpression(d.this_));
+  QL_GEN_TRY(generate_subexpression(d.this_));
   const Kind k = d.this_.kind();
   output += (dialect_is(DialectType::Snowflake) &&
              (k == Kind::Cast || k == Kind::TryCast || k == Kind::SafeCast))

@@ -10,10 +10,10 @@
 #include "sql/generator/generator.hpp"
 
 // Returns the first error of a child writer unchanged.
-#define QL_TRY(expr)                        \
-  do {                                      \
-    if (auto ql_st_ = (expr); !ql_st_) [[unlikely]] \
-      return ql_st_;                        \
+#define QL_GEN_TRY(expr)                                    \
+  do {                                                      \
+    if (auto ql_gen_st_ = (expr); !ql_gen_st_) [[unlikely]] \
+      return ql_gen_st_;                                    \
   } while (0)
 
 namespace vernatic::generator {

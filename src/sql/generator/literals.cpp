@@ -439,19 +439,19 @@ GenStatus Generator::generate_placeholder(const Placeholder& p) {
 }
 
 GenStatus Generator::generate_introducer(const Expression& this_, const Expression& expression) {
-  QL_TRY(generate_subexpression(this_));
+  QL_GEN_TRY(generate_subexpression(this_));
   output += ' ';
   return generate_subexpression(expression);
 }
 
 GenStatus Generator::generate_unicode_string(const UnicodeString& u) {
   output += "U&";
-  QL_TRY(generate_subexpression(u.this_));
+  QL_GEN_TRY(generate_subexpression(u.this_));
   if (u.escape) {
     output += ' ';
     write_keyword("UESCAPE");
     output += ' ';
-    QL_TRY(generate_subexpression(*u.escape));
+    QL_GEN_TRY(generate_subexpression(*u.escape));
   }
   return {};
 }

@@ -66,7 +66,7 @@ GenStatus Generator::generate_spine(const Expression& top) {
   if (const Column* c = cur->get_if<Kind::Column>()) {
     write_inline_column(*c);
   } else {
-    QL_TRY(generate_subexpression(*cur));
+    QL_GEN_TRY(generate_subexpression(*cur));
   }
   for (std::size_t i = n; i-- > 0;) {
     const BinaryOp& op = *spine[i]->get_as<BinaryOp>();
@@ -78,7 +78,7 @@ GenStatus Generator::generate_spine(const Expression& top) {
     if (const Column* c = op.right.get_if<Kind::Column>()) {
       write_inline_column(*c);
     } else {
-      QL_TRY(generate_subexpression(op.right));
+      QL_GEN_TRY(generate_subexpression(op.right));
     }
   }
   return {};
@@ -89,9 +89,9 @@ GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_vi
     write_inline_column(*c);
     if (op.left_comments.empty()) write_comments(c->trailing_comments);
   } else if (spine_operator(op.left.kind())) {
-    QL_TRY(generate_spine(op.left));
+    QL_GEN_TRY(generate_spine(op.left));
   } else {
-    QL_TRY(generate_subexpression(op.left));
+    QL_GEN_TRY(generate_subexpression(op.left));
   }
   write_comments(op.left_comments);
   if (config_->pretty && dialect_is(DialectType::Snowflake) && (text == "AND" || text == "OR")) {
@@ -108,7 +108,7 @@ GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_vi
   }
   write_comments(op.operator_comments);
   output += ' ';
-  QL_TRY(generate_subexpression(op.right));
+  QL_GEN_TRY(generate_subexpression(op.right));
   write_comments(op.trailing_comments);
   return {};
 }
@@ -145,7 +145,7 @@ GenStatus Generator::generate_and_or(const BinaryOp& op, bool is_and) {
   std::vector<const Expression*> operands;
   if (!generator::flatten_and_or_chain(op, is_and ? Kind::And : Kind::Or, operands))
     return generate_binary_operator(op, kw);
-  QL_TRY(generate_subexpression(*operands[0]));
+  QL_GEN_TRY(generate_subexpression(*operands[0]));
   const bool breaks = config_->pretty && dialect_is(DialectType::Snowflake);
   for (std::size_t i = 1; i < operands.size(); ++i) {
     if (breaks) {
@@ -156,7 +156,7 @@ GenStatus Generator::generate_and_or(const BinaryOp& op, bool is_and) {
     }
     write_keyword(kw);
     output += ' ';
-    QL_TRY(generate_subexpression(*operands[i]));
+    QL_GEN_TRY(generate_subexpression(*operands[i]));
   }
   return {};
 }
@@ -175,9 +175,9 @@ GenStatus Generator::generate_unary_operator(const UnaryOp& op, std::string_view
 GenStatus Generator::generate_function_form(std::string_view name, const Expression& a, const Expression& b) {
   write_keyword(name);
   output += '(';
-  QL_TRY(generate_subexpression(a));
+  QL_GEN_TRY(generate_subexpression(a));
   output += ", ";
-  QL_TRY(generate_subexpression(b));
+  QL_GEN_TRY(generate_subexpression(b));
   output += ')';
   return {};
 }
@@ -207,7 +207,7 @@ GenStatus Generator::generate_concat_call(const Expression& left, const Expressi
   output += '(';
   for (std::size_t i = 0; i < operands.size(); ++i) {
     if (i) output += ", ";
-    QL_TRY(generate_subexpression(*operands[i]));
+    QL_GEN_TRY(generate_subexpression(*operands[i]));
   }
   output += ')';
   return {};
@@ -215,7 +215,7 @@ GenStatus Generator::generate_concat_call(const Expression& left, const Expressi
 
 GenStatus Generator::generate_dpipe(const DPipe& p) {
   if (dialect_is(DialectType::MySQL)) return generate_concat_call(p.this_, p.expression, Kind::DPipe);
-  QL_TRY(generate_subexpression(p.this_));
+  QL_GEN_TRY(generate_subexpression(p.this_));
   if (dialect_is(DialectType::Solr)) {
     output += ' ';
     write_keyword("OR");
@@ -233,31 +233,31 @@ GenStatus Generator::generate_xor(const Xor& x) {
     output += ' ';
   };
   if (x.this_) {
-    QL_TRY(generate_subexpression(*x.this_));
+    QL_GEN_TRY(generate_subexpression(*x.this_));
     if (x.expression) {
       sep();
-      QL_TRY(generate_subexpression(*x.expression));
+      QL_GEN_TRY(generate_subexpression(*x.expression));
     }
     for (const auto& e : x.expressions) {
       sep();
-      QL_TRY(generate_subexpression(e));
+      QL_GEN_TRY(generate_subexpression(e));
     }
     return {};
   }
   for (std::size_t i = 0; i < x.expressions.size(); ++i) {
     if (i) sep();
-    QL_TRY(generate_subexpression(x.expressions[i]));
+    QL_GEN_TRY(generate_subexpression(x.expressions[i]));
   }
   return {};
 }
 
 GenStatus Generator::generate_operator(const Operator& o) {
-  QL_TRY(generate_subexpression(o.this_));
+  QL_GEN_TRY(generate_subexpression(o.this_));
   output += ' ';
   if (o.operator_) {
     write_keyword("OPERATOR");
     output += '(';
-    QL_TRY(generate_subexpression(*o.operator_));
+    QL_GEN_TRY(generate_subexpression(*o.operator_));
     output += ')';
   }
   write_comments(o.comments);

@@ -50,10 +50,10 @@ GenStatus Generator::generate_from(const From& f) {
     if (i) output += cross ? " CROSS JOIN " : ", ";
     if (snowflake && item.is(Kind::Values)) {
       output += '(';
-      QL_TRY(generate_subexpression(item));
+      QL_GEN_TRY(generate_subexpression(item));
       output += ')';
     } else {
-      QL_TRY(generate_subexpression(item));
+      QL_GEN_TRY(generate_subexpression(item));
     }
     const TableRef* t = item.get_if<Kind::Table>();
     if (!t)
@@ -206,17 +206,17 @@ GenStatus Generator::generate_join(const Join& j) {
   if (tuple) {
     for (std::size_t i = 0; i < tuple->expressions.size(); ++i) {
       if (i) output += ", ";
-      QL_TRY(generate_subexpression(tuple->expressions[i]));
+      QL_GEN_TRY(generate_subexpression(tuple->expressions[i]));
     }
   } else {
-    QL_TRY(generate_subexpression(j.this_));
+    QL_GEN_TRY(generate_subexpression(j.this_));
   }
   if (!j.deferred_condition) {
     if (j.match_condition) {
       output += ' ';
       write_keyword("MATCH_CONDITION");
       output += " (";
-      QL_TRY(generate_subexpression(*j.match_condition));
+      QL_GEN_TRY(generate_subexpression(*j.match_condition));
       output += ')';
     }
     if (j.on) {
@@ -226,13 +226,13 @@ GenStatus Generator::generate_join(const Join& j) {
         write_indent();
         write_keyword("ON");
         output += ' ';
-        QL_TRY(generate_join_condition(*j.on));
+        QL_GEN_TRY(generate_join_condition(*j.on));
         --indent_level;
       } else {
         output += ' ';
         write_keyword("ON");
         output += ' ';
-        QL_TRY(generate_subexpression(*j.on));
+        QL_GEN_TRY(generate_subexpression(*j.on));
       }
     }
     if (!j.using_.empty()) {
@@ -243,13 +243,13 @@ GenStatus Generator::generate_join(const Join& j) {
       } else {
         output += ' ';
       }
-      QL_TRY(write_using(j.using_));
+      QL_GEN_TRY(write_using(j.using_));
       if (pretty) --indent_level;
     }
   }
   for (const auto& p : j.pivots) {
     output += ' ';
-    QL_TRY(generate_subexpression(p));
+    QL_GEN_TRY(generate_subexpression(p));
   }
   return {};
 }
@@ -259,7 +259,7 @@ GenStatus Generator::write_using(const std::vector<Identifier>& names) {
   output += " (";
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i) output += ", ";
-    QL_TRY(generate_identifier(names[i]));
+    QL_GEN_TRY(generate_identifier(names[i]));
   }
   output += ')';
   return {};
@@ -269,13 +269,13 @@ GenStatus Generator::generate_join_condition(const Expression& condition) {
   if (const BinaryOp* op = condition.get_if<Kind::And>()) {
     std::vector<const Expression*> operands;
     if (generator::flatten_and_or_chain(*op, Kind::And, operands)) {
-      QL_TRY(generate_subexpression(*operands[0]));
+      QL_GEN_TRY(generate_subexpression(*operands[0]));
       for (std::size_t i = 1; i < operands.size(); ++i) {
         output += '\n';
         write_indent();
         write_keyword("AND");
         output += ' ';
-        QL_TRY(generate_subexpression(*operands[i]));
+        QL_GEN_TRY(generate_subexpression(*operands[i]));
       }
       return {};
     }
@@ -289,7 +289,7 @@ GenStatus Generator::generate_join_constraint(const Join& j) {
     output += ' ';
     write_keyword("MATCH_CONDITION");
     output += " (";
-    QL_TRY(generate_subexpression(*j.match_condition));
+    QL_GEN_TRY(generate_subexpression(*j.match_condition));
     output += ')';
   }
   if (j.on) {
@@ -299,13 +299,13 @@ GenStatus Generator::generate_join_constraint(const Join& j) {
       write_indent();
       write_keyword("ON");
       output += ' ';
-      QL_TRY(generate_join_condition(*j.on));
+      QL_GEN_TRY(generate_join_condition(*j.on));
       --indent_level;
     } else {
       output += ' ';
       write_keyword("ON");
       output += ' ';
-      QL_TRY(generate_subexpression(*j.on));
+      QL_GEN_TRY(generate_subexpression(*j.on));
     }
   }
   if (!j.using_.empty()) {
@@ -316,7 +316,7 @@ GenStatus Generator::generate_join_constraint(const Join& j) {
     } else {
       output += ' ';
     }
-    QL_TRY(write_using(j.using_));
+    QL_GEN_TRY(write_using(j.using_));
     if (pretty) --indent_level;
   }
   return {};
@@ -327,7 +327,7 @@ GenStatus Generator::generate_pretty_joins(const std::vector<Join>& joins) {
   while (i < joins.size()) {
     const Join& j = joins[i];
     if (!j.deferred_condition) {
-      QL_TRY(generate_join(j));
+      QL_GEN_TRY(generate_join(j));
       ++i;
       continue;
     }
@@ -341,16 +341,16 @@ GenStatus Generator::generate_pretty_joins(const std::vector<Join>& joins) {
       bare.on.reset();
       bare.using_.clear();
       bare.deferred_condition = false;
-      QL_TRY(generate_join(bare));
+      QL_GEN_TRY(generate_join(bare));
     }
     std::size_t k = i + 1;
     ++indent_level;
     while (k < joins.size() && !joins[k].deferred_condition && joins[k].nesting_group == j.nesting_group) {
-      QL_TRY(generate_join(joins[k]));
+      QL_GEN_TRY(generate_join(joins[k]));
       ++k;
     }
     --indent_level;
-    QL_TRY(generate_join_constraint(j));
+    QL_GEN_TRY(generate_join_constraint(j));
     i = k;
   }
   return {};
@@ -359,14 +359,14 @@ GenStatus Generator::generate_pretty_joins(const std::vector<Join>& joins) {
 GenStatus Generator::generate_joined_table(const JoinedTable& t) {
   if (!t.lateral_views.empty()) return generator::not_built("LATERAL VIEW");
   output += '(';
-  QL_TRY(generate_subexpression(t.left));
-  for (const auto& j : t.joins) QL_TRY(generate_join(j));
+  QL_GEN_TRY(generate_subexpression(t.left));
+  for (const auto& j : t.joins) QL_GEN_TRY(generate_join(j));
   output += ')';
   if (t.alias) {
     output += ' ';
     write_keyword("AS");
     output += ' ';
-    QL_TRY(generate_identifier(*t.alias));
+    QL_GEN_TRY(generate_identifier(*t.alias));
   }
   return {};
 }
@@ -380,7 +380,7 @@ GenStatus Generator::generate_where(const Where& w) {
 GenStatus Generator::generate_limit(const Limit& l) {
   write_keyword("LIMIT");
   output += ' ';
-  QL_TRY(generate_limit_value(l.this_));
+  QL_GEN_TRY(generate_limit_value(l.this_));
   if (l.percent) {
     output += ' ';
     write_keyword("PERCENT");
@@ -402,7 +402,7 @@ GenStatus Generator::generate_fetch(const Fetch& f) {
   }
   if (f.count) {
     output += ' ';
-    QL_TRY(generate_subexpression(*f.count));
+    QL_GEN_TRY(generate_subexpression(*f.count));
   }
   if (f.percent) {
     output += ' ';
@@ -415,7 +415,7 @@ GenStatus Generator::generate_fetch(const Fetch& f) {
 
 GenStatus Generator::generate_ordered(const Ordered& o) {
   if (o.with_fill) return generator::not_built("WITH FILL");
-  QL_TRY(generate_subexpression(o.this_));
+  QL_GEN_TRY(generate_subexpression(o.this_));
   if (o.desc) {
     output += ' ';
     write_keyword("DESC");
@@ -451,7 +451,7 @@ GenStatus Generator::generate_order_by(const OrderBy& ob) {
       output += " (\n";
       ++indent_level;
       write_indent();
-      QL_TRY(generate_subexpression(p->this_));
+      QL_GEN_TRY(generate_subexpression(p->this_));
       --indent_level;
       output += "\n)";
       return {};
@@ -460,7 +460,7 @@ GenStatus Generator::generate_order_by(const OrderBy& ob) {
       output += " (";
       for (std::size_t i = 0; i < t->expressions.size(); ++i) {
         if (i) output += ", ";
-        QL_TRY(generate_subexpression(t->expressions[i]));
+        QL_GEN_TRY(generate_subexpression(t->expressions[i]));
       }
       output += ')';
       return {};
@@ -470,7 +470,7 @@ GenStatus Generator::generate_order_by(const OrderBy& ob) {
   for (std::size_t i = 0; i < ob.expressions.size(); ++i) {
     const Ordered& o = ob.expressions[i];
     if (i) output += ", ";
-    QL_TRY(generate_subexpression(o.this_));
+    QL_GEN_TRY(generate_subexpression(o.this_));
     if (o.desc) {
       output += ' ';
       write_keyword("DESC");
@@ -526,14 +526,14 @@ GenStatus Generator::generate_subquery_modifiers(const Subquery& s) {
     output += ' ';
     for (std::size_t i = 0; i < s.order_by->expressions.size(); ++i) {
       if (i) output += ", ";
-      QL_TRY(generate_ordered(s.order_by->expressions[i]));
+      QL_GEN_TRY(generate_ordered(s.order_by->expressions[i]));
     }
   }
   if (s.limit) {
     output += ' ';
     write_keyword("LIMIT");
     output += ' ';
-    QL_TRY(generate_subexpression(s.limit->this_));
+    QL_GEN_TRY(generate_subexpression(s.limit->this_));
     if (s.limit->percent) {
       output += ' ';
       write_keyword("PERCENT");
@@ -543,7 +543,7 @@ GenStatus Generator::generate_subquery_modifiers(const Subquery& s) {
     output += ' ';
     write_keyword("OFFSET");
     output += ' ';
-    QL_TRY(generate_subexpression(s.offset->this_));
+    QL_GEN_TRY(generate_subexpression(s.offset->this_));
   }
   return {};
 }
@@ -564,8 +564,8 @@ GenStatus Generator::generate_subquery(const Subquery& s) {
       write_indent();
     }
   }
-  QL_TRY(generate_subexpression(s.this_));
-  if (s.modifiers_inside) QL_TRY(generate_subquery_modifiers(s));
+  QL_GEN_TRY(generate_subexpression(s.this_));
+  if (s.modifiers_inside) QL_GEN_TRY(generate_subquery_modifiers(s));
   if (own_parens) {
     if (broken) {
       output += '\n';
@@ -575,9 +575,9 @@ GenStatus Generator::generate_subquery(const Subquery& s) {
     output += ')';
   }
   if (!s.modifiers_inside) {
-    QL_TRY(generate_subquery_modifiers(s));
-    if (s.sort_by) QL_TRY(write_ordered_items(" SORT BY ", s.sort_by->expressions));
-    if (s.cluster_by) QL_TRY(write_ordered_items(" CLUSTER BY ", s.cluster_by->expressions));
+    QL_GEN_TRY(generate_subquery_modifiers(s));
+    if (s.sort_by) QL_GEN_TRY(write_ordered_items(" SORT BY ", s.sort_by->expressions));
+    if (s.cluster_by) QL_GEN_TRY(write_ordered_items(" CLUSTER BY ", s.cluster_by->expressions));
   }
   if (s.alias) {
     output += ' ';
@@ -585,12 +585,12 @@ GenStatus Generator::generate_subquery(const Subquery& s) {
       write_keyword("AS");
       output += ' ';
     }
-    QL_TRY(generate_identifier(*s.alias));
+    QL_GEN_TRY(generate_identifier(*s.alias));
     if (!s.column_aliases.empty()) {
       output += '(';
       for (std::size_t i = 0; i < s.column_aliases.size(); ++i) {
         if (i) output += ", ";
-        QL_TRY(generate_identifier(s.column_aliases[i]));
+        QL_GEN_TRY(generate_identifier(s.column_aliases[i]));
       }
       output += ')';
     }
@@ -603,7 +603,7 @@ GenStatus Generator::write_ordered_items(std::string_view keyword, const std::ve
   write_keyword(keyword);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) output += ", ";
-    QL_TRY(generate_ordered(items[i]));
+    QL_GEN_TRY(generate_ordered(items[i]));
   }
   return {};
 }
@@ -612,7 +612,7 @@ GenStatus Generator::write_ordered_items(std::string_view keyword, const std::ve
 
 GenStatus Generator::generate_star(const Star& s) {
   if (s.table) {
-    QL_TRY(generate_identifier(*s.table));
+    QL_GEN_TRY(generate_identifier(*s.table));
     output += '.';
   }
   output += '*';
@@ -622,7 +622,7 @@ GenStatus Generator::generate_star(const Star& s) {
     output += " (";
     for (std::size_t i = 0; i < s.except->size(); ++i) {
       if (i) output += ", ";
-      QL_TRY(generate_identifier((*s.except)[i]));
+      QL_GEN_TRY(generate_identifier((*s.except)[i]));
     }
     output += ')';
   }
@@ -633,11 +633,11 @@ GenStatus Generator::generate_star(const Star& s) {
     for (std::size_t i = 0; i < s.replace->size(); ++i) {
       const Alias& a = (*s.replace)[i];
       if (i) output += ", ";
-      QL_TRY(generate_subexpression(a.this_));
+      QL_GEN_TRY(generate_subexpression(a.this_));
       output += ' ';
       write_keyword("AS");
       output += ' ';
-      QL_TRY(generate_identifier(a.alias));
+      QL_GEN_TRY(generate_identifier(a.alias));
     }
     output += ')';
   }
@@ -647,11 +647,11 @@ GenStatus Generator::generate_star(const Star& s) {
     output += " (";
     for (std::size_t i = 0; i < s.rename->size(); ++i) {
       if (i) output += ", ";
-      QL_TRY(generate_identifier((*s.rename)[i].first));
+      QL_GEN_TRY(generate_identifier((*s.rename)[i].first));
       output += ' ';
       write_keyword("AS");
       output += ' ';
-      QL_TRY(generate_identifier((*s.rename)[i].second));
+      QL_GEN_TRY(generate_identifier((*s.rename)[i].second));
     }
     output += ')';
   }
@@ -662,13 +662,13 @@ GenStatus Generator::generate_star(const Star& s) {
 GenStatus Generator::generate_braced_wildcard(const Expression& inner) {
   output += '{';
   if (const LikeOp* l = inner.get_if<Kind::ILike>()) {
-    QL_TRY(generate_subexpression(l->left));
+    QL_GEN_TRY(generate_subexpression(l->left));
     output += ' ';
     write_keyword("ILIKE");
     output += ' ';
-    QL_TRY(generate_subexpression(l->right));
+    QL_GEN_TRY(generate_subexpression(l->right));
   } else {
-    QL_TRY(generate_subexpression(inner));
+    QL_GEN_TRY(generate_subexpression(inner));
   }
   output += '}';
   return {};
@@ -677,12 +677,12 @@ GenStatus Generator::generate_braced_wildcard(const Expression& inner) {
 GenStatus Generator::generate_alias(const Alias& a) {
   if (const Column* c = a.this_.get_if<Kind::Column>()) {
     if (c->table) {
-      QL_TRY(generate_identifier(*c->table));
+      QL_GEN_TRY(generate_identifier(*c->table));
       output += '.';
     }
-    QL_TRY(generate_identifier(c->name));
+    QL_GEN_TRY(generate_identifier(c->name));
   } else {
-    QL_TRY(generate_subexpression(a.this_));
+    QL_GEN_TRY(generate_subexpression(a.this_));
   }
   const bool both = !a.pre_alias_comments.empty() && !a.trailing_comments.empty();
   if (both) write_comments(a.pre_alias_comments);
@@ -706,12 +706,12 @@ GenStatus Generator::generate_alias(const Alias& a) {
     output += ' ';
   }
   const bool list = !a.column_aliases.empty() && !dialect_is(DialectType::BigQuery);
-  if (!list || !a.alias.name.empty()) QL_TRY(write_plain_identifier(a.alias));
+  if (!list || !a.alias.name.empty()) QL_GEN_TRY(write_plain_identifier(a.alias));
   if (list) {
     output += '(';
     for (std::size_t i = 0; i < a.column_aliases.size(); ++i) {
       if (i) output += ", ";
-      QL_TRY(write_plain_identifier(a.column_aliases[i]));
+      QL_GEN_TRY(write_plain_identifier(a.column_aliases[i]));
     }
     output += ')';
   }
@@ -724,13 +724,13 @@ GenStatus Generator::generate_alias(const Alias& a) {
 }
 
 GenStatus Generator::generate_aliases(const Aliases& a) {
-  QL_TRY(generate_subexpression(a.this_));
+  QL_GEN_TRY(generate_subexpression(a.this_));
   output += ' ';
   write_keyword("AS");
   output += " (";
   for (std::size_t i = 0; i < a.expressions.size(); ++i) {
     if (i) output += ", ";
-    QL_TRY(generate_subexpression(a.expressions[i]));
+    QL_GEN_TRY(generate_subexpression(a.expressions[i]));
   }
   output += ')';
   return {};

@@ -140,7 +140,7 @@ GenStatus Generator::generate_condition_clause(std::string_view keyword, const E
     output += '\n';
     ++indent_level;
     write_indent();
-    QL_TRY(generate_subexpression(condition));
+    QL_GEN_TRY(generate_subexpression(condition));
     --indent_level;
     return {};
   }
@@ -160,7 +160,7 @@ GenStatus Generator::generate_ordered_list_clause(std::string_view keyword, cons
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (i) output += ",\n";
       write_indent();
-      QL_TRY(generate_ordered(items[i]));
+      QL_GEN_TRY(generate_ordered(items[i]));
     }
     --indent_level;
     return {};
@@ -170,7 +170,7 @@ GenStatus Generator::generate_ordered_list_clause(std::string_view keyword, cons
   output += ' ';
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) output += ", ";
-    QL_TRY(generate_ordered(items[i]));
+    QL_GEN_TRY(generate_ordered(items[i]));
   }
   return {};
 }
@@ -244,11 +244,11 @@ GenStatus Generator::generate_select(const Select& s) {
     write_keyword("TOP");
     if (t.parenthesized && !t.this_.is(Kind::Subquery) && !t.this_.is(Kind::Paren)) {
       output += " (";
-      QL_TRY(generate_subexpression(t.this_));
+      QL_GEN_TRY(generate_subexpression(t.this_));
       output += ')';
     } else {
       output += ' ';
-      QL_TRY(generate_subexpression(t.this_));
+      QL_GEN_TRY(generate_subexpression(t.this_));
     }
     if (t.percent) {
       output += ' ';
@@ -263,10 +263,10 @@ GenStatus Generator::generate_select(const Select& s) {
     write_keyword("TOP");
     output += ' ';
     if (is_number_literal(s.limit->this_)) {
-      QL_TRY(generate_subexpression(s.limit->this_));
+      QL_GEN_TRY(generate_subexpression(s.limit->this_));
     } else {
       output += '(';
-      QL_TRY(generate_subexpression(s.limit->this_));
+      QL_GEN_TRY(generate_subexpression(s.limit->this_));
       output += ')';
     }
   }
@@ -276,7 +276,7 @@ GenStatus Generator::generate_select(const Select& s) {
     output += " (";
     for (std::size_t i = 0; i < s.distinct_on->size(); ++i) {
       if (i) output += ", ";
-      QL_TRY(generate_subexpression((*s.distinct_on)[i]));
+      QL_GEN_TRY(generate_subexpression((*s.distinct_on)[i]));
     }
     output += ')';
   }
@@ -299,14 +299,14 @@ GenStatus Generator::generate_select(const Select& s) {
       for (std::size_t i = 0; i < s.expressions.size(); ++i) {
         if (i) output += ",\n";
         write_indent();
-        QL_TRY(generate_subexpression(s.expressions[i]));
+        QL_GEN_TRY(generate_subexpression(s.expressions[i]));
       }
       --indent_level;
     } else {
       output += ' ';
       for (std::size_t i = 0; i < s.expressions.size(); ++i) {
         if (i) output += ", ";
-        QL_TRY(generate_subexpression(s.expressions[i]));
+        QL_GEN_TRY(generate_subexpression(s.expressions[i]));
       }
     }
   }
@@ -316,7 +316,7 @@ GenStatus Generator::generate_select(const Select& s) {
     output += " (";
     for (std::size_t i = 0; i < s.exclude->size(); ++i) {
       if (i) output += ", ";
-      QL_TRY(generate_subexpression((*s.exclude)[i]));
+      QL_GEN_TRY(generate_subexpression((*s.exclude)[i]));
     }
     output += ')';
   }
@@ -337,32 +337,32 @@ GenStatus Generator::generate_select(const Select& s) {
     if (!into.expressions.empty()) {
       for (std::size_t i = 0; i < into.expressions.size(); ++i) {
         if (i) output += ", ";
-        QL_TRY(generate_subexpression(into.expressions[i]));
+        QL_GEN_TRY(generate_subexpression(into.expressions[i]));
       }
     } else {
-      QL_TRY(generate_subexpression(into.this_));
+      QL_GEN_TRY(generate_subexpression(into.this_));
     }
   }
 
   if (s.from) {
     write_separator();
-    QL_TRY(generate_from(*s.from));
+    QL_GEN_TRY(generate_from(*s.from));
   }
 
   if (!s.joins.empty()) {
     if (config_->pretty) {
-      QL_TRY(generate_pretty_joins(s.joins));
+      QL_GEN_TRY(generate_pretty_joins(s.joins));
     } else {
-      for (const auto& j : s.joins) QL_TRY(generate_join(j));
+      for (const auto& j : s.joins) QL_GEN_TRY(generate_join(j));
       for (std::size_t i = s.joins.size(); i-- > 0;)
-        if (s.joins[i].deferred_condition) QL_TRY(generate_join_constraint(s.joins[i]));
+        if (s.joins[i].deferred_condition) QL_GEN_TRY(generate_join_constraint(s.joins[i]));
     }
   }
 
-  if (s.prewhere) QL_TRY(generate_condition_clause("PREWHERE", *s.prewhere));
-  if (s.where_clause) QL_TRY(generate_condition_clause("WHERE", s.where_clause->this_));
+  if (s.prewhere) QL_GEN_TRY(generate_condition_clause("PREWHERE", *s.prewhere));
+  if (s.where_clause) QL_GEN_TRY(generate_condition_clause("WHERE", s.where_clause->this_));
 
-  if (s.group_by) QL_TRY(generate_group_by_clause(*s.group_by));
+  if (s.group_by) QL_GEN_TRY(generate_group_by_clause(*s.group_by));
 
   if (s.having) {
     for (const auto& c : s.having->comments) {
@@ -373,12 +373,12 @@ GenStatus Generator::generate_select(const Select& s) {
       }
       write_comment(c);
     }
-    QL_TRY(generate_condition_clause("HAVING", s.having->this_));
+    QL_GEN_TRY(generate_condition_clause("HAVING", s.having->this_));
   }
-  if (s.qualify) QL_TRY(generate_condition_clause("QUALIFY", s.qualify->this_));
+  if (s.qualify) QL_GEN_TRY(generate_condition_clause("QUALIFY", s.qualify->this_));
 
-  if (s.cluster_by) QL_TRY(generate_ordered_list_clause("CLUSTER BY", s.cluster_by->expressions));
-  if (s.sort_by) QL_TRY(generate_ordered_list_clause("SORT BY", s.sort_by->expressions));
+  if (s.cluster_by) QL_GEN_TRY(generate_ordered_list_clause("CLUSTER BY", s.cluster_by->expressions));
+  if (s.sort_by) QL_GEN_TRY(generate_ordered_list_clause("SORT BY", s.sort_by->expressions));
 
   if (s.order_by) {
     for (const auto& c : s.order_by->comments) {
@@ -389,7 +389,7 @@ GenStatus Generator::generate_select(const Select& s) {
       }
       write_comment(c);
     }
-    QL_TRY(generate_ordered_list_clause(s.order_by->siblings ? "ORDER SIBLINGS BY" : "ORDER BY",
+    QL_GEN_TRY(generate_ordered_list_clause(s.order_by->siblings ? "ORDER SIBLINGS BY" : "ORDER BY",
                                         s.order_by->expressions));
   } else if (tsql && s.fetch) {
     // T-SQL's FETCH needs an ORDER BY and an OFFSET; a query that has its own OFFSET keeps it.
@@ -403,36 +403,36 @@ GenStatus Generator::generate_select(const Select& s) {
     write_separator();
     write_keyword("OFFSET");
     output += ' ';
-    QL_TRY(generate_limit_value(s.offset->this_));
+    QL_GEN_TRY(generate_limit_value(s.offset->this_));
     if (s.offset->rows == true) {
       output += ' ';
       write_keyword("ROWS");
     }
-    if (s.limit) QL_TRY(write_limit_clause(*s.limit));
+    if (s.limit) QL_GEN_TRY(write_limit_clause(*s.limit));
   } else {
     if (!s.limit) {
       if (!top_dialect && s.top && !s.top->percent && !s.top->with_ties) {
         write_separator();
         write_keyword("LIMIT");
         output += ' ';
-        QL_TRY(generate_subexpression(s.top->this_));
+        QL_GEN_TRY(generate_subexpression(s.top->this_));
       }
     } else if (!tsql) {
-      QL_TRY(write_limit_clause(*s.limit));
+      QL_GEN_TRY(write_limit_clause(*s.limit));
     }
     if (kFetchAsLimit.contains(d) && s.offset && s.fetch && s.fetch->count && !s.fetch->percent &&
         !s.fetch->with_ties) {
       write_separator();
       write_keyword("LIMIT");
       output += ' ';
-      QL_TRY(generate_subexpression(*s.fetch->count));
+      QL_GEN_TRY(generate_subexpression(*s.fetch->count));
       fetch_written = true;
     }
     if (s.offset) {
       write_separator();
       write_keyword("OFFSET");
       output += ' ';
-      QL_TRY(generate_limit_value(s.offset->this_));
+      QL_GEN_TRY(generate_limit_value(s.offset->this_));
       if (tsql) {
         output += ' ';
         write_keyword("ROWS");
@@ -440,7 +440,7 @@ GenStatus Generator::generate_select(const Select& s) {
           output += ' ';
           write_keyword("FETCH NEXT");
           output += ' ';
-          QL_TRY(generate_limit_value(s.limit->this_));
+          QL_GEN_TRY(generate_limit_value(s.limit->this_));
           output += ' ';
           write_keyword("ROWS ONLY");
         }
@@ -458,7 +458,7 @@ GenStatus Generator::generate_select(const Select& s) {
       output += ' ';
       for (std::size_t i = 0; i < s.limit_by->size(); ++i) {
         if (i) output += ", ";
-        QL_TRY(generate_subexpression((*s.limit_by)[i]));
+        QL_GEN_TRY(generate_subexpression((*s.limit_by)[i]));
       }
     }
     if (s.settings) {
@@ -467,14 +467,14 @@ GenStatus Generator::generate_select(const Select& s) {
       output += ' ';
       for (std::size_t i = 0; i < s.settings->size(); ++i) {
         if (i) output += ", ";
-        QL_TRY(generate_subexpression((*s.settings)[i]));
+        QL_GEN_TRY(generate_subexpression((*s.settings)[i]));
       }
     }
     if (s.format) {
       write_separator();
       write_keyword("FORMAT");
       output += ' ';
-      QL_TRY(generate_subexpression(*s.format));
+      QL_GEN_TRY(generate_subexpression(*s.format));
     }
   }
 
@@ -486,14 +486,14 @@ GenStatus Generator::generate_select(const Select& s) {
     if (f.count && !f.percent && !f.with_ties && kFetchAsLimit.contains(d)) {
       write_keyword("LIMIT");
       output += ' ';
-      QL_TRY(generate_subexpression(*f.count));
+      QL_GEN_TRY(generate_subexpression(*f.count));
     } else {
       write_keyword("FETCH");
       output += ' ';
       write_keyword(f.direction);
       if (f.count) {
         output += ' ';
-        QL_TRY(generate_subexpression(*f.count));
+        QL_GEN_TRY(generate_subexpression(*f.count));
       }
       if (f.percent) {
         output += ' ';
@@ -508,8 +508,8 @@ GenStatus Generator::generate_select(const Select& s) {
     }
   }
 
-  if (!s.for_xml.empty()) QL_TRY(generate_query_options("FOR XML", s.for_xml));
-  if (!s.for_json.empty()) QL_TRY(generate_query_options("FOR JSON", s.for_json));
+  if (!s.for_xml.empty()) QL_GEN_TRY(generate_query_options("FOR XML", s.for_xml));
+  if (!s.for_json.empty()) QL_GEN_TRY(generate_query_options("FOR JSON", s.for_json));
   if (s.option && tsql) {
     output += ' ';
     output += *s.option;
@@ -521,7 +521,7 @@ GenStatus Generator::write_limit_clause(const Limit& l) {
   write_separator();
   write_keyword("LIMIT");
   output += ' ';
-  QL_TRY(generate_limit_value(l.this_));
+  QL_GEN_TRY(generate_limit_value(l.this_));
   if (l.percent) {
     output += ' ';
     write_keyword("PERCENT");
@@ -546,7 +546,7 @@ GenStatus Generator::generate_query_options(std::string_view keyword, const std:
     if (i) output += ',';
     brk();
     if (options[i].is(Kind::QueryOption)) return generator::not_built("a FOR XML or FOR JSON option");
-    QL_TRY(generate_subexpression(options[i]));
+    QL_GEN_TRY(generate_subexpression(options[i]));
   }
   return {};
 }
@@ -615,14 +615,14 @@ GenStatus Generator::generate_group_by_clause(const GroupBy& g) {
         output += ",\n";
         write_indent();
       }
-      QL_TRY(generate_subexpression(*items[i]));
+      QL_GEN_TRY(generate_subexpression(*items[i]));
     }
     --indent_level;
   } else {
     output += ' ';
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (i) output += ", ";
-      QL_TRY(generate_subexpression(*items[i]));
+      QL_GEN_TRY(generate_subexpression(*items[i]));
     }
   }
   if (with_cube) {

@@ -722,12 +722,45 @@ Result<Expression> Parser::parse_postfix(Expression operand) {
       case TokenType::Dot: return unexpected(not_supported("Member access after a dot"));
       case TokenType::DotColon: return unexpected(not_supported("The .: cast"));
       case TokenType::DColon: case TokenType::DColonDollar: case TokenType::DColonPercent: case TokenType::DColonQMark:
-      case TokenType::ColonGt: case TokenType::NColonGt: case TokenType::QDColon:
-        if (is_dialect(DialectType::SingleStore) && peek().token_type != TokenType::ColonGt &&
-            peek().token_type != TokenType::NColonGt && peek().token_type != TokenType::QDColon)
-          return unexpected(not_supported("A SingleStore JSON key operator"));
+      case TokenType::ColonGt: case TokenType::NColonGt: case TokenType::QDColon: {
+        const TokenType op = peek().token_type;
+        if (is_dialect(DialectType::SingleStore) && op != TokenType::ColonGt && op != TokenType::NColonGt &&
+            op != TokenType::QDColon) {
+          ++position_;
+          const bool key = check(TokenType::Number) || check(TokenType::Identifier) || check(TokenType::Var) ||
+                           (op == TokenType::DColon && check(TokenType::QuotedIdentifier));
+          const char* sym = op == TokenType::DColon ? "::" : op == TokenType::DColonDollar ? "::$"
+                                                      : op == TokenType::DColonPercent ? "::%" : "::?";
+          if (!key) return unexpected(error_at_current(fmt::format("Expected identifier or number after {} in JSON path", sym)));
+          Function f;
+          f.name = op == TokenType::DColon         ? "JSON_EXTRACT_JSON"
+                   : op == TokenType::DColonDollar  ? "JSON_EXTRACT_STRING"
+                   : op == TokenType::DColonPercent ? "JSON_EXTRACT_DOUBLE"
+                                                    : "__SS_JSON_PATH_QMARK__";
+          f.args.push_back(std::move(operand));
+          f.args.push_back(string_lit(advance().text));
+          operand = Expression::make<Kind::Function>(std::move(f));
+          continue;
+        }
         return unexpected(not_supported(fmt::format("A {} cast", peek().text)));
-      case TokenType::Collate: return unexpected(not_supported("COLLATE"));
+      }
+      case TokenType::Collate: {
+        ++position_;
+        CollationExpr c;
+        if (check(TokenType::String)) {
+          c.collation = advance().text;
+          c.quoted = true;
+        } else if (check(TokenType::QuotedIdentifier)) {
+          c.collation = advance().text;
+          c.double_quoted = true;
+        } else {
+          QL_TRY(name, parse_identifier());
+          c.collation = std::move(name);
+        }
+        c.this_ = std::move(operand);
+        operand = Expression::make<Kind::Collation>(std::move(c));
+        continue;
+      }
       case TokenType::Arrow:
         if (is_dialect(DialectType::ClickHouse)) return operand;
         return unexpected(not_supported("A JSON arrow operator"));

@@ -222,3 +222,28 @@ TEST(TextWriters, IndentFollowsLevel) {
 
 }  // namespace
 }  // namespace vernatic::gentest
+
+namespace vernatic::gentest {
+namespace {
+
+TEST(GeneratorSettings, DefaultsAndGenericDialectCarryNoDialect) {
+  Generator g = Generator::create();
+  EXPECT_EQ(g.config(), GeneratorConfig{});
+  EXPECT_FALSE(g.config().dialect.has_value());
+  EXPECT_EQ(*Dialect::get(D::Generic).generator_config, GeneratorConfig{});
+  // Named dialects set their own id; the writers' dialect tests take the no-dialect branch for
+  // the generic one.
+  EXPECT_EQ(Dialect::get(D::Oracle).generator_config->dialect, D::Oracle);
+  Expression e = select_node(Select{}.column(lit(Literal::NationalString{"x"})).from_(table("t", "a")));
+  EXPECT_EQ(gen(e, D::Generic), gen(e));
+  EXPECT_EQ(gen(e), "SELECT N'x' FROM t AS a");
+}
+
+TEST(GeneratorSettings, UnknownUnsupportedLevelKeepsGoing) {
+  GeneratorConfig cfg;
+  cfg.unsupported_level = static_cast<UnsupportedLevel>(7);
+  EXPECT_EQ(gen_with(Expression(Kind::Join), cfg), "/* unsupported expression */");
+}
+
+}  // namespace
+}  // namespace vernatic::gentest

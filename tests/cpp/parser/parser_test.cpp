@@ -287,6 +287,27 @@ TEST(ParserExpressions, OperandsAndNames) {
   EXPECT_EQ(error_of("SELECT ,"), "Parse error at line 1, column 9: Unexpected token: Comma");
 }
 
+TEST(ParserExpressions, PostfixForms) {
+  auto item = [](std::string_view sql, std::optional<DialectType> d = std::nullopt) -> Expression {
+    auto r = parse_in(sql, d);
+    EXPECT_TRUE(r) << sql << ": " << (r ? std::string() : r.error().to_string());
+    if (!r) return Expression();
+    return std::move((*r)[0].get<Kind::Select>().expressions[0]);
+  };
+  Expression lit = item("SELECT a COLLATE 'de_DE'");
+  ASSERT_TRUE(lit.is(Kind::Collation));
+  EXPECT_TRUE(lit.get<Kind::Collation>().quoted);
+  EXPECT_EQ(lit.get<Kind::Collation>().collation, "de_DE");
+  Expression dq = item("SELECT a COLLATE \"C\"", DialectType::PostgreSQL);
+  EXPECT_TRUE(dq.get<Kind::Collation>().double_quoted);
+  Expression plain = item("SELECT a COLLATE utf8_bin");
+  EXPECT_FALSE(plain.get<Kind::Collation>().quoted || plain.get<Kind::Collation>().double_quoted);
+  EXPECT_EQ(shape(item("SELECT j::a::$b", DialectType::SingleStore)), "JSON_EXTRACT_STRING(JSON_EXTRACT_JSON(j, 'a'), 'b')");
+  EXPECT_EQ(shape(item("SELECT j::3", DialectType::SingleStore)), "JSON_EXTRACT_JSON(j, '3')");
+  EXPECT_EQ(error_of("SELECT j::", DialectType::SingleStore),
+            "Parse error at line 1, column 11: Expected identifier or number after :: in JSON path");
+}
+
 TEST(ParserExpressions, QuotingPerDialect) {
   run_cases({
       {"SELECT \"a b\" FROM \"t\"", "SELECT \"a b\" FROM Table(\"t\")"},
@@ -641,6 +662,27 @@ TEST(ParserSelect, SetOperations) {
   EXPECT_EQ(error_of("SELECT 1 UNION (VALUES (1))"), "Parse error at line 1, column 23: Expected SELECT or ( after (");
 }
 
+TEST(ParserSelect, EveryDialectReadsTheCommonShapes) {
+  const char* queries[] = {
+      "SELECT a, b AS c, t.* FROM s.t AS x LEFT JOIN u ON x.id = u.id WHERE a > 1 AND (b < 2 OR c = 'x') "
+      "GROUP BY a, b HAVING a <> 0 ORDER BY a DESC LIMIT 10 OFFSET 2",
+      "SELECT DISTINCT a FROM t, u WHERE t.a = u.b",
+      "SELECT * FROM t UNION ALL SELECT * FROM u ORDER BY 1",
+      "SELECT -a * (b + 2) / 3 FROM t",
+      "SELECT 'it''s', 1.5e3, .5, 0 FROM t",
+      "select a from t where not a = 1",
+  };
+  for (DialectType d : kAllDialects) {
+    for (const char* q : queries) {
+      auto r = Parser::parse_with_dialect(q, Dialect::get(d));
+      EXPECT_TRUE(r) << dialect_name(d) << ": " << q << ": " << (r ? std::string() : r.error().to_string());
+      if (r) {
+        EXPECT_EQ(r->size(), 1u);
+      }
+    }
+  }
+}
+
 TEST(ParserErrors, ExpectMessageAndPosition) {
   EXPECT_EQ(error_of("SELECT (1, 2"),
             "Parse error at line 1, column 13: Expected RParen, got end of input ('') near [1, 2]");
@@ -655,6 +697,20 @@ TEST(ParserErrors, ExpectMessageAndPosition) {
   EXPECT_EQ(error_of("INSERT INTO t VALUES (1)"),
             "Parse error at line 1, column 7: The INSERT statement is not supported yet");
   EXPECT_EQ(error_of("SELECT x::INT"), "Parse error at line 1, column 11: A :: cast is not supported yet");
+}
+
+TEST(ParserErrors, NulCharacters) {
+  // A NUL inside a string literal is part of its text.
+  const std::string inside("SELECT 'a\0b'", 12);
+  auto r = Parser::parse(inside);
+  ASSERT_TRUE(r) << r.error().to_string();
+  EXPECT_EQ(shape((*r)[0].get<Kind::Select>().expressions[0]), std::string("'a\0b'", 5));
+  // A NUL between tokens is the tokenizer's to judge; the parse ends cleanly either way.
+  const std::string outside("SELECT 1\0", 9);
+  auto o = Parser::parse(outside);
+  if (!o) {
+    EXPECT_EQ(o.error().kind(), Error::Kind::Tokenize) << o.error().to_string();
+  }
 }
 
 TEST(ParserErrors, TokenizerErrorComesBackUnchanged) {
