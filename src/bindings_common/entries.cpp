@@ -18,15 +18,6 @@ BindingResult<T> missing_after(std::string_view function) {
 
 }  // namespace
 
-BindingResult<Json> format_sql(std::string_view, std::string_view dialect) {
-  QL_CHECK(parse_dialect(dialect));
-  return missing_after<Json>("format_sql");
-}
-BindingResult<Json> transpile(std::string_view, std::string_view source, std::string_view target) {
-  QL_CHECK(parse_dialect(source));
-  QL_CHECK(parse_dialect(target));
-  return missing_after<Json>("transpile");
-}
 BindingResult<Json> extract_metadata(std::string_view, std::string_view dialect) {
   QL_CHECK(parse_dialect(dialect));
   return missing_after<Json>("extract_metadata");

@@ -180,8 +180,7 @@ def test_name_refusals(call, message):
                                   "spar\u212a", "TSQL"])
 def test_accepted_dialect_names(name):
     # Accepted names get past the check; the engine behind it decides the rest.
-    with pytest.raises(NotImplementedError):
-        core.format_sql("SELECT 1", name)
+    assert core.format_sql("SELECT 1", name)["original_sql"] == "SELECT 1"
 
 
 def test_sdk_control_functions():

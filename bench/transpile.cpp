@@ -1,0 +1,113 @@
+// Transpile throughput on the 22 TPC-H queries written in the generic dialect: one benchmark per
+// query (engine entry on the calling thread) and the whole corpus through the worker thread, as
+// the module front runs it. Reports microseconds per query, MB/s and the peak resident set.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/vernatic/workers.hpp"
+#include "sql/pipeline/schedule.hpp"
+
+namespace {
+
+struct Query {
+  std::string name;
+  std::string sql;
+};
+
+std::vector<Query> load_corpus() {
+  const char* env = std::getenv("QL_TPCH_DIR");
+  std::filesystem::path dir = env ? env : std::filesystem::path(__FILE__).parent_path() / "corpus" / "tpch";
+  std::vector<Query> out;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".sql") continue;
+    std::ifstream in(entry.path());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out.push_back({entry.path().stem().string(), ss.str()});
+  }
+  std::sort(out.begin(), out.end(), [](const Query& a, const Query& b) { return a.name < b.name; });
+  return out;
+}
+
+const std::vector<Query>& corpus() {
+  static const std::vector<Query> c = load_corpus();
+  return c;
+}
+
+double peak_rss_mib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+void finish(benchmark::State& state, std::size_t bytes, std::size_t queries) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["time_per_query"] = benchmark::Counter(static_cast<double>(state.iterations() * queries),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["peak_rss_MiB"] = peak_rss_mib();
+}
+
+void BM_TranspileQuery(benchmark::State& state, const Query* q, vernatic::DialectType target) {
+  auto probe = vernatic::lib::transpile(q->sql, vernatic::DialectType::Generic, target);
+  if (!probe) {
+    state.SkipWithError(probe.error().to_string().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto out = vernatic::lib::transpile(q->sql, vernatic::DialectType::Generic, target);
+    benchmark::DoNotOptimize(out);
+  }
+  finish(state, q->sql.size(), 1);
+}
+
+// The whole corpus per iteration through the 32 MiB worker thread; queries that do not
+// transpile yet are left out and counted.
+void BM_TranspileCorpusOnThread(benchmark::State& state, quorlane::SqlDialect target) {
+  std::vector<const Query*> ok;
+  std::size_t bytes = 0;
+  for (const Query& q : corpus()) {
+    if (quorlane::vernatic::transpile_on_thread(q.sql, quorlane::SqlDialect::Generic, target).success) {
+      ok.push_back(&q);
+      bytes += q.sql.size();
+    }
+  }
+  if (ok.empty()) {
+    state.SkipWithError("no query of the corpus transpiles yet");
+    return;
+  }
+  for (auto _ : state) {
+    for (const Query* q : ok) {
+      auto r = quorlane::vernatic::transpile_on_thread(q->sql, quorlane::SqlDialect::Generic, target);
+      benchmark::DoNotOptimize(r);
+    }
+  }
+  state.counters["queries"] = static_cast<double>(ok.size());
+  finish(state, bytes, ok.size());
+}
+
+const int kRegistered = [] {
+  for (const Query& q : corpus()) {
+    benchmark::RegisterBenchmark(("BM_Transpile/generic_to_postgres/" + q.name).c_str(), BM_TranspileQuery, &q,
+                                 vernatic::DialectType::PostgreSQL)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::RegisterBenchmark("BM_TranspileCorpusOnThread/generic_to_postgres", BM_TranspileCorpusOnThread,
+                               quorlane::SqlDialect::Postgres)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_TranspileCorpusOnThread/generic_to_tsql", BM_TranspileCorpusOnThread,
+                               quorlane::SqlDialect::TSql)
+      ->Unit(benchmark::kMicrosecond);
+  return 0;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,112 @@
+#include "engine/vernatic/workers.hpp"
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sql/pipeline/schedule.hpp"
+#include "sql/worker.hpp"
+
+namespace quorlane::vernatic {
+namespace {
+
+using ::vernatic::DialectType;
+
+// Indexed by SqlDialect.
+constexpr std::array<DialectType, 34> kDialectTypes = {
+    DialectType::Generic,     DialectType::Snowflake,  DialectType::PostgreSQL,  DialectType::BigQuery,
+    DialectType::Databricks,  DialectType::DuckDB,     DialectType::Athena,      DialectType::ClickHouse,
+    DialectType::CockroachDB, DialectType::DataFusion, DialectType::Doris,       DialectType::Dremio,
+    DialectType::Drill,       DialectType::Druid,      DialectType::Dune,        DialectType::Exasol,
+    DialectType::Fabric,      DialectType::Hive,       DialectType::Materialize, DialectType::MySQL,
+    DialectType::Oracle,      DialectType::Presto,     DialectType::Redshift,    DialectType::RisingWave,
+    DialectType::SingleStore, DialectType::Solr,       DialectType::Spark,       DialectType::SQLite,
+    DialectType::StarRocks,   DialectType::Tableau,    DialectType::Teradata,    DialectType::TiDB,
+    DialectType::Trino,       DialectType::TSQL,
+};
+
+std::string name_of(SqlDialect d) { return std::string(sql_dialect_name(d)); }
+
+}  // namespace
+
+DialectType to_dialect_type(SqlDialect d) { return kDialectTypes[static_cast<std::size_t>(d)]; }
+
+TranspileResult transpile_worker(std::string_view sql, SqlDialect source, SqlDialect target) {
+  TranspileResult r;
+  r.original_sql = std::string(sql);
+  r.source_dialect = name_of(source);
+  r.target_dialect = name_of(target);
+  auto out = ::vernatic::lib::transpile(sql, to_dialect_type(source), to_dialect_type(target));
+  if (out) {
+    r.transpiled_sql = std::move(*out);
+    r.success = true;
+  } else {
+    r.error = out.error().to_string();
+  }
+  return r;
+}
+
+FormatResult format_worker(std::string_view sql, SqlDialect dialect) {
+  FormatResult r;
+  r.original_sql = std::string(sql);
+  r.dialect = name_of(dialect);
+  const auto d = ::vernatic::EngineDialect::build(to_dialect_type(dialect));
+  auto statements = ::vernatic::parse(d, sql);
+  if (!statements) {
+    r.error = "Parse error: " + statements.error().to_string();
+    return r;
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < statements->size(); ++i) {
+    auto text = ::vernatic::generate(d, (*statements)[i]);
+    if (!text) {
+      r.error = "Generation error: " + text.error().to_string();
+      return r;
+    }
+    if (i > 0) joined += ";\n";
+    joined += *text;
+  }
+  r.formatted_sql = std::move(joined);
+  r.success = true;
+  return r;
+}
+
+TranspileResult transpile_on_thread(std::string_view sql, SqlDialect source, SqlDialect target) {
+  return transpile_on_thread_with(&transpile_worker, sql, source, target);
+}
+
+FormatResult format_on_thread(std::string_view sql, SqlDialect dialect) {
+  return format_on_thread_with(&format_worker, sql, dialect);
+}
+
+TranspileResult transpile_on_thread_with(TranspileBody body, std::string_view sql, SqlDialect source,
+                                         SqlDialect target) {
+  auto done = ::vernatic::run_on_worker(kWorkerStackSize, [body, text = std::string(sql), source, target] {
+    return body(text, source, target);
+  });
+  if (done) return std::move(*done);
+  if (done.error().kind == ::vernatic::WorkerFailure::Kind::SpawnFailed)
+    throw std::runtime_error(done.error().message("failed to spawn transpilation thread: {}", ""));
+  TranspileResult r;
+  r.source_dialect = name_of(source);
+  r.target_dialect = name_of(target);
+  r.error = "transpilation thread panicked";
+  return r;
+}
+
+FormatResult format_on_thread_with(FormatBody body, std::string_view sql, SqlDialect dialect) {
+  auto done = ::vernatic::run_on_worker(kWorkerStackSize, [body, text = std::string(sql), dialect] {
+    return body(text, dialect);
+  });
+  if (done) return std::move(*done);
+  if (done.error().kind == ::vernatic::WorkerFailure::Kind::SpawnFailed)
+    throw std::runtime_error(done.error().message("failed to spawn formatting thread: {}", ""));
+  FormatResult r;
+  r.dialect = name_of(dialect);
+  r.error = "formatting thread panicked";
+  return r;
+}
+
+}  // namespace quorlane::vernatic

@@ -1,0 +1,35 @@
+// The engine side of transpile and format_sql: each call runs its worker on a thread of its own
+// with a 32 MiB stack and hands back a result record; engine errors come back inside it.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "engine/common/sql_dialect.hpp"
+#include "engine/vernatic/results.hpp"
+#include "sql/dialects/dialect_type.hpp"
+
+namespace quorlane::vernatic {
+
+inline constexpr std::size_t kWorkerStackSize = 0x2000000;
+
+// The SQL engine's id of the same dialect.
+::vernatic::DialectType to_dialect_type(SqlDialect d);
+
+// Both throw std::runtime_error ("failed to spawn transpilation thread: {}" or "failed to spawn
+// formatting thread: {}") when the thread cannot be started; nothing else escapes them.
+TranspileResult transpile_on_thread(std::string_view sql, SqlDialect source, SqlDialect target);
+FormatResult format_on_thread(std::string_view sql, SqlDialect dialect);
+
+// The same with another thread body (tests use one that fails).
+using TranspileBody = TranspileResult (*)(std::string_view, SqlDialect, SqlDialect);
+using FormatBody = FormatResult (*)(std::string_view, SqlDialect);
+TranspileResult transpile_on_thread_with(TranspileBody body, std::string_view sql, SqlDialect source,
+                                         SqlDialect target);
+FormatResult format_on_thread_with(FormatBody body, std::string_view sql, SqlDialect dialect);
+
+// The thread bodies.
+TranspileResult transpile_worker(std::string_view sql, SqlDialect source, SqlDialect target);
+FormatResult format_worker(std::string_view sql, SqlDialect dialect);
+
+}  // namespace quorlane::vernatic

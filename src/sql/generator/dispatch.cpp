@@ -1,0 +1,255 @@
+// The node dispatcher: routes every node kind to its writer.
+#include <array>
+
+#include "sql/generator/internal.hpp"
+
+namespace vernatic {
+
+using generator::DialectSet;
+
+namespace {
+
+// Kinds that no writer exists for in any dialect: reported through the unsupported-form policy.
+constexpr Kind kNoWriter[] = {
+    Kind::PreWhere,     Kind::Stream,           Kind::UsingData,         Kind::XmlNamespace,
+    Kind::Join,         Kind::With,             Kind::LateralView,       Kind::Hint,
+    Kind::Over,         Kind::CurrentTimestampLTZ, Kind::DateFromUnixDate, Kind::UnixDate,
+    Kind::UnixSeconds,  Kind::UnixMillis,       Kind::UnixMicros,        Kind::UnixToTimeStr,
+    Kind::DateToDi,     Kind::DiToDate,         Kind::TsOrDiToDi,        Kind::TsOrDsToDatetime,
+    Kind::TsOrDsToTimestamp, Kind::YearOfWeek,  Kind::YearOfWeekIso,     Kind::BitwiseCount,
+    Kind::ArrayUniqueAgg, Kind::BoolXorAgg,     Kind::ByteLength,        Kind::Hex,
+    Kind::LowerHex,     Kind::Unicode,          Kind::IsNan,             Kind::IsInf,
+    Kind::DayOfWeekIso, Kind::TimeStrToUnix,    Kind::SessionUser,       Kind::SHA,
+    Kind::SHA1Digest,   Kind::ExplodingGenerateSeries, Kind::ToArray,    Kind::StarMap,
+    Kind::HexStringExpr, Kind::AutoIncrementColumnConstraint, Kind::CommentColumnConstraint, Kind::Pad,
+    Kind::Int64,        Kind::StringFunc,       Kind::JSONObject,        Kind::JSONBExtract,
+    Kind::JSONBool,     Kind::MD5NumberLower64, Kind::MD5NumberUpper64,  Kind::Ntile,
+    Kind::ReturnStmt,
+};
+static_assert(std::size(kNoWriter) == 53);
+
+constexpr std::array<bool, kKindCount + 1> make_no_writer_table() {
+  std::array<bool, kKindCount + 1> t{};
+  for (Kind k : kNoWriter) t[static_cast<std::size_t>(k)] = true;
+  return t;
+}
+constexpr auto kNoWriterTable = make_no_writer_table();
+
+constexpr DialectSet kTrinoPresto = {DialectType::Trino, DialectType::Presto};
+constexpr DialectSet kSparkDatabricks = {DialectType::Spark, DialectType::Databricks};
+constexpr DialectSet kHiveFamily = {DialectType::Hive, DialectType::Spark, DialectType::Databricks};
+
+}  // namespace
+
+GenStatus Generator::generate_expression(const Expression& e) {
+  const auto d = config_->dialect;
+  switch (e.kind()) {
+    // ---- operators written with their dialect's text
+    case Kind::Add: return generate_binary_operator(e.get<Kind::Add>(), "+");
+    case Kind::Sub: return generate_binary_operator(e.get<Kind::Sub>(), "-");
+    case Kind::Mul: return generate_binary_operator(e.get<Kind::Mul>(), "*");
+    case Kind::Div: return generate_binary_operator(e.get<Kind::Div>(), "/");
+    case Kind::Mod:
+      return generate_binary_operator(e.get<Kind::Mod>(), d == DialectType::Teradata ? "MOD" : "%");
+    case Kind::Eq: return generate_binary_operator(e.get<Kind::Eq>(), "=");
+    case Kind::Neq: return generate_binary_operator(e.get<Kind::Neq>(), "<>");
+    case Kind::Lt: return generate_binary_operator(e.get<Kind::Lt>(), "<");
+    case Kind::Lte: return generate_binary_operator(e.get<Kind::Lte>(), "<=");
+    case Kind::Gt: return generate_binary_operator(e.get<Kind::Gt>(), ">");
+    case Kind::Gte: return generate_binary_operator(e.get<Kind::Gte>(), ">=");
+    case Kind::Match: return generate_binary_operator(e.get<Kind::Match>(), "MATCH");
+    case Kind::Glob: return generate_binary_operator(e.get<Kind::Glob>(), "GLOB");
+    case Kind::Concat: {
+      const BinaryOp& op = e.get<Kind::Concat>();
+      if (d == DialectType::MySQL) return generate_concat_call(op.left, op.right, Kind::Concat);
+      return generate_binary_operator(op, d == DialectType::Solr ? "OR" : "||");
+    }
+    case Kind::Adjacent: return generate_binary_operator(e.get<Kind::Adjacent>(), "-|-");
+    case Kind::TsMatch: return generate_binary_operator(e.get<Kind::TsMatch>(), "@@");
+    case Kind::PropertyEQ: return generate_binary_operator(e.get<Kind::PropertyEQ>(), ":=");
+    case Kind::ArrayContainsAll: return generate_binary_operator(e.get<Kind::ArrayContainsAll>(), "@>");
+    case Kind::ArrayContainedBy: return generate_binary_operator(e.get<Kind::ArrayContainedBy>(), "<@");
+    case Kind::ArrayOverlaps: return generate_binary_operator(e.get<Kind::ArrayOverlaps>(), "&&");
+    case Kind::JSONBContainsAllTopKeys:
+      return generate_binary_operator(e.get<Kind::JSONBContainsAllTopKeys>(), "?&");
+    case Kind::JSONBContainsAnyTopKeys:
+      return generate_binary_operator(e.get<Kind::JSONBContainsAnyTopKeys>(), "?|");
+    case Kind::JSONBDeleteAtPath: return generate_binary_operator(e.get<Kind::JSONBDeleteAtPath>(), "#-");
+    case Kind::ExtendsLeft: return generate_binary_operator(e.get<Kind::ExtendsLeft>(), "&<");
+    case Kind::ExtendsRight: return generate_binary_operator(e.get<Kind::ExtendsRight>(), "&>");
+    case Kind::BitwiseAnd: {
+      const BinaryOp& op = e.get<Kind::BitwiseAnd>();
+      if (kTrinoPresto.contains(d)) return generate_function_form("BITWISE_AND", op.left, op.right);
+      return generate_binary_operator(op, "&");
+    }
+    case Kind::BitwiseOr: {
+      const BinaryOp& op = e.get<Kind::BitwiseOr>();
+      if (kTrinoPresto.contains(d)) return generate_function_form("BITWISE_OR", op.left, op.right);
+      return generate_binary_operator(op, "|");
+    }
+    case Kind::BitwiseXor: {
+      const BinaryOp& op = e.get<Kind::BitwiseXor>();
+      if (kTrinoPresto.contains(d)) return generate_function_form("BITWISE_XOR", op.left, op.right);
+      return generate_binary_operator(op, d == DialectType::PostgreSQL ? "#" : "^");
+    }
+    case Kind::BitwiseLeftShift: {
+      const BinaryOp& op = e.get<Kind::BitwiseLeftShift>();
+      if (kTrinoPresto.contains(d))
+        return generate_function_form("BITWISE_ARITHMETIC_SHIFT_LEFT", op.left, op.right);
+      if (kSparkDatabricks.contains(d)) return generate_function_form("SHIFTLEFT", op.left, op.right);
+      return generate_binary_operator(op, "<<");
+    }
+    case Kind::BitwiseRightShift: {
+      const BinaryOp& op = e.get<Kind::BitwiseRightShift>();
+      if (kTrinoPresto.contains(d))
+        return generate_function_form("BITWISE_ARITHMETIC_SHIFT_RIGHT", op.left, op.right);
+      if (kSparkDatabricks.contains(d)) return generate_function_form("SHIFTRIGHT", op.left, op.right);
+      return generate_binary_operator(op, ">>");
+    }
+    case Kind::IntDiv: {
+      const BinaryFunc& f = e.get<Kind::IntDiv>();
+      if (kHiveFamily.contains(d) || d == DialectType::DuckDB) {
+        QL_GEN_TRY(generate_subexpression(f.this_));
+        output += ' ';
+        if (d == DialectType::DuckDB) {
+          output += "//";
+        } else {
+          write_keyword("DIV");
+        }
+        output += ' ';
+        return generate_subexpression(f.expression);
+      }
+      return generate_function_form("DIV", f.this_, f.expression);
+    }
+    case Kind::JSONBContains: {
+      const BinaryFunc& f = e.get<Kind::JSONBContains>();
+      QL_GEN_TRY(generate_subexpression(f.this_));
+      output += " ? ";
+      return generate_subexpression(f.expression);
+    }
+    case Kind::And: return generate_and_or(e.get<Kind::And>(), true);
+    case Kind::Or: return generate_and_or(e.get<Kind::Or>(), false);
+    case Kind::Not: return generate_unary_operator(e.get<Kind::Not>(), "NOT");
+    case Kind::Neg: return generate_unary_operator(e.get<Kind::Neg>(), "-");
+    case Kind::BitwiseNot: {
+      const UnaryOp& op = e.get<Kind::BitwiseNot>();
+      if (kTrinoPresto.contains(d)) {
+        write_keyword("BITWISE_NOT");
+        output += '(';
+        QL_GEN_TRY(generate_subexpression(op.this_));
+        output += ')';
+        return {};
+      }
+      return generate_unary_operator(op, "~");
+    }
+
+    // ---- keyword-only kinds
+    case Kind::Null: write_keyword("NULL"); return {};
+    case Kind::CurrentDate: write_keyword("CURRENT_DATE"); return {};
+    case Kind::RowNumber:
+      if (d == DialectType::ClickHouse) {
+        output += "row_number()";
+      } else {
+        write_keyword("ROW_NUMBER");
+        output += "()";
+      }
+      return {};
+    case Kind::Random: write_keyword("RANDOM"); output += "()"; return {};
+    case Kind::Pi: write_keyword("PI"); output += "()"; return {};
+    case Kind::JSONPathRoot: output += '$'; return {};
+
+    // ---- small special forms
+    case Kind::Paren: {
+      const Paren& p = e.get<Kind::Paren>();
+      if (p.this_.is(Kind::JoinedTable)) {
+        QL_GEN_TRY(generate_subexpression(p.this_));
+      } else {
+        output += '(';
+        if (config_->pretty) {
+          output += '\n';
+          ++indent_level;
+          write_indent();
+        }
+        QL_GEN_TRY(generate_subexpression(p.this_));
+        if (config_->pretty) {
+          output += '\n';
+          --indent_level;
+          write_indent();
+        }
+        output += ')';
+      }
+      write_comments(p.trailing_comments);
+      return {};
+    }
+    case Kind::Var: {
+      const Var& v = e.get<Kind::Var>();
+      if (d == DialectType::MySQL && generator::is_mysql_non_hex_prefixed(v.this_)) {
+        Identifier id;
+        id.name = v.this_;
+        id.quoted = true;
+        return generate_identifier(id);
+      }
+      output += v.this_;
+      return {};
+    }
+    case Kind::Raw: output += e.get<Kind::Raw>().sql; return {};
+    case Kind::Variadic:
+      write_keyword("VARIADIC");
+      output += ' ';
+      return generate_subexpression(e.get<Kind::Variadic>().this_);
+
+    // ---- comments, names and literals
+    case Kind::SqlComment: {
+      const SqlComment& c = e.get<Kind::SqlComment>();
+      output += c.is_block ? "/*" : "--";
+      output += c.text;
+      if (c.is_block) output += "*/";
+      return {};
+    }
+    case Kind::Identifier: return generate_identifier(e.get<Kind::Identifier>());
+    case Kind::Column: return generate_column(e.get<Kind::Column>());
+    case Kind::Table: return generate_table(e.get<Kind::Table>());
+    case Kind::Dot: return generate_dot(e.get<Kind::Dot>());
+    case Kind::Literal: return generate_literal(e.get<Kind::Literal>());
+    case Kind::Boolean: return generate_boolean(e.get<Kind::Boolean>());
+    case Kind::Placeholder: return generate_placeholder(e.get<Kind::Placeholder>());
+    case Kind::Introducer: {
+      const Introducer& i = e.get<Kind::Introducer>();
+      return generate_introducer(i.this_, i.expression);
+    }
+    case Kind::LockingStatement: {
+      const LockingStatement& i = e.get<Kind::LockingStatement>();
+      return generate_introducer(i.this_, i.expression);
+    }
+    case Kind::ByteString: return generate_subexpression(e.get<Kind::ByteString>().this_);
+    case Kind::UnicodeString: return generate_unicode_string(e.get<Kind::UnicodeString>());
+
+    // ---- operator forms with writers of their own
+    case Kind::DPipe: return generate_dpipe(e.get<Kind::DPipe>());
+    case Kind::Operator: return generate_operator(e.get<Kind::Operator>());
+    case Kind::Xor: return generate_xor(e.get<Kind::Xor>());
+
+    // ---- stars and aliases
+    case Kind::Star: return generate_star(e.get<Kind::Star>());
+    case Kind::BracedWildcard: return generate_braced_wildcard(e.get<Kind::BracedWildcard>());
+    case Kind::Alias: return generate_alias(e.get<Kind::Alias>());
+    case Kind::Aliases: return generate_aliases(e.get<Kind::Aliases>());
+
+    // ---- queries and their clauses
+    case Kind::Select: return generate_select(e.get<Kind::Select>());
+    case Kind::Subquery: return generate_subquery(e.get<Kind::Subquery>());
+    case Kind::From: return generate_from(e.get<Kind::From>());
+    case Kind::JoinedTable: return generate_joined_table(e.get<Kind::JoinedTable>());
+    case Kind::Where: return generate_where(e.get<Kind::Where>());
+    case Kind::Limit: return generate_limit(e.get<Kind::Limit>());
+    case Kind::Fetch: return generate_fetch(e.get<Kind::Fetch>());
+    case Kind::Ordered: return generate_ordered(e.get<Kind::Ordered>());
+    case Kind::OrderBy: return generate_order_by(e.get<Kind::OrderBy>());
+
+    default: break;
+  }
+  if (kNoWriterTable[static_cast<std::size_t>(e.kind())]) return unsupported("unsupported expression");
+  return generator::not_built(e.kind_name());
+}
+
+}  // namespace vernatic

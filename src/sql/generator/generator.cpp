@@ -1,0 +1,210 @@
+#include "sql/generator/generator.hpp"
+
+#include <fmt/format.h>
+
+#include "sql/generator/internal.hpp"
+#include "sql/stack.hpp"
+
+namespace vernatic {
+
+namespace generator {
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+GenStatus not_built(std::string_view construct) {
+  return unexpected(Error::generate(fmt::format("generating {} is not supported yet", construct)));
+}
+
+GenStatus generate_on_new_stack(std::size_t stack_size, Generator& g, const Expression& e) {
+  return grow(stack_size, [&] { return g.generate_expression(e); });
+}
+
+std::string convert_case(FunctionNameCase c, std::string_view text) {
+  std::string out(text);
+  if (c == FunctionNameCase::Upper) {
+    for (char& ch : out) ch = ascii_upper(ch);
+  } else if (c == FunctionNameCase::Lower) {
+    for (char& ch : out) ch = ascii_lower(ch);
+  }
+  return out;
+}
+
+}  // namespace generator
+
+Generator Generator::create() { return Generator(std::make_shared<const GeneratorConfig>()); }
+
+Generator Generator::with_config(std::shared_ptr<const GeneratorConfig> config) {
+  if (!config) config = std::make_shared<const GeneratorConfig>();
+  return Generator(std::move(config));
+}
+
+GenStatus Generator::generate_subexpression(const Expression& e) {
+  return maybe_grow([&] { return generate_expression(e); });
+}
+
+Result<std::string> Generator::generate(const Expression& e) {
+  output.clear();
+  unsupported_messages.clear();
+  if (output.capacity() < 256) output.reserve(256);
+  if (auto st = generate_subexpression(e); !st) return unexpected(std::move(st).error());
+  if (config_->unsupported_level == UnsupportedLevel::FailAtEnd && !unsupported_messages.empty()) {
+    const std::size_t n = config_->max_unsupported == 0 ? 1 : config_->max_unsupported;
+    const std::size_t m = unsupported_messages.size();
+    std::string text;
+    const std::size_t shown = m > n ? n : m;
+    for (std::size_t i = 0; i < shown; ++i) {
+      if (i) text += "; ";
+      text += unsupported_messages[i];
+    }
+    if (m > n) text += fmt::format("; ... and {} more", m - n);
+    return unexpected(Error::generate(std::move(text)));
+  }
+  std::string out = std::move(output);
+  output = std::string();
+  return out;
+}
+
+Result<std::string> Generator::generate_detached(const Expression& e) const {
+  auto cfg = std::make_shared<GeneratorConfig>();
+  cfg->dialect = config_->dialect;
+  Generator g(std::move(cfg));
+  if (auto st = g.generate_subexpression(e); !st) return unexpected(std::move(st).error());
+  return std::move(g.output);
+}
+
+GenStatus Generator::unsupported(std::string_view message) {
+  if (config_->unsupported_level == UnsupportedLevel::FailImmediately)
+    return unexpected(Error::generate(std::string(message)));
+  unsupported_messages.emplace_back(message);
+  output += "/* ";
+  output += message;
+  output += " */";
+  return {};
+}
+
+void Generator::write_keyword(std::string_view keyword) {
+  if (config_->uppercase_keywords) {
+    output += keyword;
+    return;
+  }
+  const std::size_t at = output.size();
+  output += keyword;
+  for (std::size_t i = at; i < output.size(); ++i) output[i] = generator::ascii_lower(output[i]);
+}
+
+void Generator::write_function_name(std::string_view name) {
+  const std::size_t at = output.size();
+  output += name;
+  if (config_->function_name_case == FunctionNameCase::Upper) {
+    for (std::size_t i = at; i < output.size(); ++i) output[i] = generator::ascii_upper(output[i]);
+  } else if (config_->function_name_case == FunctionNameCase::Lower) {
+    for (std::size_t i = at; i < output.size(); ++i) output[i] = generator::ascii_lower(output[i]);
+  }
+}
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
+void Generator::write_comment(std::string_view text) {
+  std::string_view t = text;
+  if (t.size() >= 2) {
+    if (t.size() >= 4 && t.substr(0, 2) == "/*" && t.substr(t.size() - 2) == "*/") {
+      t = t.substr(2, t.size() - 4);
+    } else if (t.substr(0, 2) == "--") {
+      t = t.substr(2);
+    }
+  }
+  bool blank = true;
+  for (char c : t)
+    if (!is_space(c)) {
+      blank = false;
+      break;
+    }
+  if (blank) return;
+  output += "/*";
+  if (t.front() != ' ') output += ' ';
+  // A comment text must not be able to close the block early or open a nested one.
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (i + 1 < t.size() && t[i] == '*' && t[i + 1] == '/') {
+      output += "* /";
+      ++i;
+    } else if (i + 1 < t.size() && t[i] == '/' && t[i + 1] == '*') {
+      output += "/ *";
+      ++i;
+    } else {
+      output += t[i];
+    }
+  }
+  if (t.back() != ' ') output += ' ';
+  output += "*/";
+}
+
+void Generator::write_indent() {
+  for (std::size_t i = 0; i < indent_level; ++i) output += config_->indent;
+}
+
+void Generator::write_separator() {
+  if (config_->pretty) {
+    output += '\n';
+    write_indent();
+  } else {
+    output += ' ';
+  }
+}
+
+// ---------------------------------------------------------------- one-shot entries
+
+Result<std::string> generate_with_defaults(const Expression& e) {
+  Generator g = Generator::create();
+  return g.generate(e);
+}
+
+Result<std::string> generate_pretty_statement(const Expression& e) {
+  auto cfg = std::make_shared<GeneratorConfig>();
+  cfg->pretty = true;
+  Generator g = Generator::with_config(std::move(cfg));
+  auto r = g.generate(e);
+  if (!r) return r;
+  if (r->empty() || r->back() != ';') r->push_back(';');
+  return r;
+}
+
+Result<std::string> generate_statement(const Expression& e, const GeneratorConfig& target, bool pretty,
+                                       std::optional<DialectType> source) {
+  auto cfg = std::make_shared<GeneratorConfig>(target);
+  if (pretty) cfg->pretty = true;
+  if (source) cfg->source_dialect = source;
+  Generator g = Generator::with_config(std::move(cfg));
+  return g.generate(e);
+}
+
+Result<std::string> generate_statement(const Expression& e, const Dialect& target, bool pretty,
+                                       std::optional<DialectType> source) {
+  if (!pretty && !source && target.generator_config) {
+    Generator g = Generator::with_config(target.generator_config);
+    return g.generate(e);
+  }
+  return generate_statement(e, target.generator_config ? *target.generator_config : GeneratorConfig{},
+                            pretty, source);
+}
+
+}  // namespace vernatic

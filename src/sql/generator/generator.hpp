@@ -1,0 +1,193 @@
+// The SQL generator: writes a syntax tree back out as SQL text for one target dialect.
+//
+// Entries (stable; everything outside the generator goes through one of these):
+//
+//   Generator::create()                        generator over the default settings (no dialect)
+//   Generator::with_config(shared config)      generator over a dialect's shared settings
+//   Generator::generate(expr)                  -> Result<std::string>: one statement or node as SQL,
+//                                                 applying the unsupported level of the settings
+//   generate_with_defaults(expr)               -> Result<std::string>: default settings
+//   generate_pretty_statement(expr)            -> Result<std::string>: default settings, pretty,
+//                                                 the text ends in ";"
+//   generate_statement(expr, dialect, pretty, source)
+//                                              -> Result<std::string>: what the transpile and
+//                                                 format roads use: the dialect's settings, copied
+//                                                 with `pretty` and `source_dialect` set when asked
+//   generate_statement(expr, config, pretty, source)  the same over explicit settings
+//
+// Errors are `vernatic::Error`. Generate ("Generation error: ..."): the unsupported-form policy at
+// its failing levels, and node kinds or clauses whose writers are not built yet ("generating Cast
+// is not supported yet"). Unsupported ("Unsupported: TOP ... PERCENT is not supported in
+// postgresql"): row-limiting forms the target refuses outright, whatever the unsupported level.
+//
+// Generation is recursive over the tree; every step into a child goes through the stack guard
+// (sql/stack.hpp), so arbitrarily deep trees are written without overflowing the stack.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "sql/ast/ast.hpp"
+#include "sql/dialects/dialect.hpp"
+#include "sql/dialects/dialect_type.hpp"
+#include "sql/dialects/generator_config.hpp"
+#include "sql/error.hpp"
+#include "sql/reserved.hpp"
+
+namespace vernatic {
+
+// Success or the first error of a writer.
+using GenStatus = Result<void>;
+
+class Generator {
+ public:
+  // A generator over a new default settings value (no dialect).
+  static Generator create();
+  // A generator over shared settings; the settings are never changed through it.
+  static Generator with_config(std::shared_ptr<const GeneratorConfig> config);
+
+  // One run: clears the output and the unsupported messages, writes `e`, applies the unsupported
+  // level and hands back the text.
+  Result<std::string> generate(const Expression& e);
+  // The node's text under default settings carrying only this generator's dialect; this
+  // generator's state is untouched. Used for measuring.
+  Result<std::string> generate_detached(const Expression& e) const;
+
+  // ---- recursion and reporting
+  // The node dispatcher: appends the text of `e`.
+  GenStatus generate_expression(const Expression& e);
+  // The dispatcher behind the stack guard; how writers recurse into children.
+  GenStatus generate_subexpression(const Expression& e);
+  // Reports a form the dialect cannot express, by the unsupported level.
+  GenStatus unsupported(std::string_view message);
+
+  // ---- small writers
+  void write_keyword(std::string_view keyword);
+  void write_function_name(std::string_view name);
+  void write_comment(std::string_view text);
+  // Each comment after a blank.
+  void write_comments(const std::vector<std::string>& comments) {
+    if (!comments.empty()) write_comment_list(comments);
+  }
+  void write_indent();
+  // A clause break: newline and indentation in pretty mode, a blank otherwise.
+  void write_separator();
+  void write_string_literal(std::string_view text);
+  // The text with the dialect's string escapes, without the quotes.
+  void write_escaped(std::string_view text);
+  void write_quoted_identifier(std::string_view name);
+  // The minimal quoting of alias names: quoted when quoted in the source or reserved.
+  void write_identifier_name(std::string_view name, bool quoted);
+  GenStatus write_plain_identifier(const Identifier& id);
+
+  // ---- writers
+  GenStatus generate_identifier(const Identifier& id);
+  GenStatus generate_column(const Column& c);
+  GenStatus generate_table(const TableRef& t);
+  GenStatus generate_dot(const DotAccess& d);
+  GenStatus generate_literal(const Literal& lit);
+  GenStatus generate_boolean(const BooleanLiteral& b);
+  GenStatus generate_placeholder(const Placeholder& p);
+  GenStatus generate_introducer(const Expression& this_, const Expression& expression);
+  GenStatus generate_unicode_string(const UnicodeString& u);
+
+  GenStatus generate_binary_operator(const BinaryOp& op, std::string_view text);
+  GenStatus generate_and_or(const BinaryOp& op, bool is_and);
+  GenStatus generate_unary_operator(const UnaryOp& op, std::string_view text);
+  // NAME(a, b) in keyword case.
+  GenStatus generate_function_form(std::string_view name, const Expression& a, const Expression& b);
+  // CONCAT(...) over the operands of a chain of `chain` nodes.
+  GenStatus generate_concat_call(const Expression& left, const Expression& right, Kind chain);
+  GenStatus generate_dpipe(const DPipe& p);
+  GenStatus generate_xor(const Xor& x);
+  GenStatus generate_operator(const Operator& o);
+
+  GenStatus generate_star(const Star& s);
+  GenStatus generate_braced_wildcard(const Expression& inner);
+  GenStatus generate_alias(const Alias& a);
+  GenStatus generate_aliases(const Aliases& a);
+
+  GenStatus generate_select(const Select& s);
+  GenStatus generate_from(const From& f);
+  GenStatus generate_join(const Join& j);
+  GenStatus generate_join_constraint(const Join& j);
+  GenStatus generate_join_condition(const Expression& condition);
+  GenStatus generate_joined_table(const JoinedTable& t);
+  GenStatus generate_where(const Where& w);
+  GenStatus generate_limit(const Limit& l);
+  GenStatus generate_limit_value(const Expression& e);
+  GenStatus generate_fetch(const Fetch& f);
+  GenStatus generate_ordered(const Ordered& o);
+  GenStatus generate_order_by(const OrderBy& ob);
+  GenStatus generate_subquery(const Subquery& s);
+
+  bool is_reserved_word(std::string_view name) const;
+  const GeneratorConfig& config() const { return *config_; }
+  std::optional<DialectType> dialect() const { return config_->dialect; }
+  bool dialect_is(DialectType d) const { return config_->dialect == d; }
+
+  // ---- state (public so that writers of every part of the generator can reach it)
+  std::string output;
+  std::vector<std::string> unsupported_messages;
+  std::vector<std::string> merge_target_names;
+  std::unordered_set<std::string> inline_primary_key_columns;
+  std::size_t indent_level = 0;
+  std::int32_t nullable_wrap = 0;
+  bool athena_ddl = false;
+
+ private:
+  explicit Generator(std::shared_ptr<const GeneratorConfig> config);
+  void append_quoted(char32_t open, char32_t close, std::string_view name);
+  void write_comment_list(const std::vector<std::string>& comments);
+  void write_inline_column(const Column& c);
+  GenStatus generate_spine(const Expression& top);
+  void write_join_keyword(const Join& j);
+  GenStatus write_using(const std::vector<Identifier>& names);
+  GenStatus generate_pretty_joins(const std::vector<Join>& joins);
+  GenStatus generate_select_exclude(const Select& s);
+  GenStatus generate_condition_clause(std::string_view keyword, const Expression& condition);
+  GenStatus generate_ordered_list_clause(std::string_view keyword, const std::vector<Ordered>& items);
+  GenStatus generate_group_by_clause(const GroupBy& g);
+  GenStatus generate_query_options(std::string_view keyword, const std::vector<Expression>& options);
+  GenStatus write_limit_clause(const Limit& l);
+  GenStatus generate_subquery_modifiers(const Subquery& s);
+  GenStatus write_ordered_items(std::string_view keyword, const std::vector<Ordered>& items);
+
+  std::shared_ptr<const GeneratorConfig> config_;
+  // The target's reserved words, looked up once; null when the target reserves none.
+  const ReservedWordSet* reserved_ = nullptr;
+};
+
+Result<std::string> generate_with_defaults(const Expression& e);
+Result<std::string> generate_pretty_statement(const Expression& e);
+
+// One statement for a target dialect. `source` is the dialect the tree was parsed from, when the
+// generation is part of a transpile.
+Result<std::string> generate_statement(const Expression& e, const Dialect& target, bool pretty = false,
+                                       std::optional<DialectType> source = std::nullopt);
+Result<std::string> generate_statement(const Expression& e, const GeneratorConfig& target,
+                                       bool pretty = false,
+                                       std::optional<DialectType> source = std::nullopt);
+
+namespace generator {
+
+// Runs the dispatcher for `e` on a new stack segment of `stack_size` bytes.
+GenStatus generate_on_new_stack(std::size_t stack_size, Generator& g, const Expression& e);
+
+// `text` converted by a function-name case: 0 upper, 1 lower, 2 as written.
+std::string convert_case(FunctionNameCase c, std::string_view text);
+
+// The operands of an AND (or OR) chain, left to right, entering nested nodes of `follow` that
+// carry no comments. False (and `out` unusable) when the top node carries comments or fewer
+// than two operands result.
+bool flatten_and_or_chain(const BinaryOp& op, Kind follow, std::vector<const Expression*>& out);
+
+}  // namespace generator
+
+}  // namespace vernatic

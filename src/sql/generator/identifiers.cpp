@@ -1,0 +1,298 @@
+// Names: identifiers with the dialect's quoting, columns, table references, member access.
+#include "sql/generator/internal.hpp"
+#include "sql/reserved.hpp"
+
+namespace vernatic {
+
+using generator::DialectSet;
+
+Generator::Generator(std::shared_ptr<const GeneratorConfig> config)
+    : config_(std::move(config)), reserved_(reserved_words(config_->dialect)) {}
+
+bool Generator::is_reserved_word(std::string_view name) const {
+  if (!reserved_ || name.size() > 128) return false;
+  char buf[128];
+  for (std::size_t i = 0; i < name.size(); ++i) buf[i] = generator::ascii_lower(name[i]);
+  return reserved_->find(std::string_view(buf, name.size())) != reserved_->end();
+}
+
+namespace {
+
+// Splits a name to be quoted into the part inside the quotes and a suffix kept outside: a
+// trailing "(digits)" with an optional direction, or a trailing direction word.
+std::size_t quoted_body_length(std::string_view n) {
+  const std::size_t p = n.find('(');
+  if (p != std::string_view::npos) {
+    const std::string_view rest = n.substr(p);
+    const bool ends_ok = (!n.empty() && n.back() == ')') ||
+                         (rest.size() >= 5 && rest.substr(rest.size() - 5) == ") ASC") ||
+                         (rest.size() >= 6 && rest.substr(rest.size() - 6) == ") DESC");
+    if (ends_ok) {
+      const std::size_t close = n.find(')', p);
+      bool digits = close != std::string_view::npos;
+      for (std::size_t i = p + 1; digits && i < close; ++i)
+        if (!generator::is_digit(static_cast<unsigned char>(n[i]))) digits = false;
+      if (digits) return p;
+    }
+    return n.size();
+  }
+  if (n.size() >= 4 && n.substr(n.size() - 4) == " ASC") return n.size() - 4;
+  if (n.size() >= 5 && n.substr(n.size() - 5) == " DESC") return n.size() - 5;
+  return n.size();
+}
+
+}  // namespace
+
+void Generator::append_quoted(char32_t open, char32_t close, std::string_view name) {
+  generator::append_utf8(output, open);
+  if (close < 0x80) {
+    const char c = static_cast<char>(close);
+    for (char ch : name) {
+      output += ch;
+      if (ch == c) output += c;
+    }
+  } else {
+    std::string q;
+    generator::append_utf8(q, close);
+    std::size_t at = 0;
+    while (true) {
+      const std::size_t hit = name.find(q, at);
+      if (hit == std::string_view::npos) break;
+      output.append(name.substr(at, hit - at + q.size()));
+      output += q;
+      at = hit + q.size();
+    }
+    output.append(name.substr(at));
+  }
+  generator::append_utf8(output, close);
+}
+
+void Generator::write_quoted_identifier(std::string_view name) {
+  if (athena_ddl && dialect_is(DialectType::Athena)) {
+    append_quoted(U'`', U'`', name);
+  } else {
+    append_quoted(config_->identifier_quote_start, config_->identifier_quote_end, name);
+  }
+}
+
+GenStatus Generator::generate_identifier(const Identifier& id) {
+  const std::string_view n = id.name;
+  const auto d = config_->dialect;
+  bool quote = id.quoted;
+  if (!quote && !n.empty()) {
+    quote = is_reserved_word(n) ||
+            (generator::is_digit(static_cast<unsigned char>(n[0])) &&
+             !config_->identifiers_can_start_with_digit && d.has_value()) ||
+            config_->always_quote_identifiers ||
+            (d == DialectType::MySQL && generator::is_mysql_non_hex_prefixed(n));
+  } else if (!quote) {
+    quote = config_->always_quote_identifiers;
+  }
+  const std::size_t body_len = quote ? quoted_body_length(n) : n.size();
+  const std::string_view body = n.substr(0, body_len);
+  const std::string_view suffix = n.substr(body_len);
+
+  enum class Case { Keep, Lower, Upper } c = Case::Keep;
+  if (config_->lowercase_identifiers) {
+    if (!id.quoted) c = Case::Lower;
+  } else if (d == DialectType::Exasol && !id.quoted && is_reserved_word(n)) {
+    c = Case::Upper;
+  }
+  if (c == Case::Keep) {
+    if (quote) {
+      write_quoted_identifier(body);
+    } else {
+      output += body;
+    }
+  } else {
+    std::string cased(body);
+    for (char& ch : cased) ch = c == Case::Lower ? generator::ascii_lower(ch) : generator::ascii_upper(ch);
+    if (quote) {
+      write_quoted_identifier(cased);
+    } else {
+      output += cased;
+    }
+  }
+  output += suffix;
+  for (const auto& comment : id.trailing_comments) {
+    output += ' ';
+    write_comment(comment);
+  }
+  return {};
+}
+
+void Generator::write_identifier_name(std::string_view name, bool quoted) {
+  // The minimal rule of alias names: quoted when the source quoted it or the target reserves it.
+  const bool quote = quoted || is_reserved_word(name);
+  std::string lowered;
+  if (!quoted && config_->lowercase_identifiers) {
+    lowered.assign(name);
+    for (char& ch : lowered) ch = generator::ascii_lower(ch);
+    name = lowered;
+  }
+  if (quote) {
+    append_quoted(config_->identifier_quote_start, config_->identifier_quote_end, name);
+  } else {
+    output += name;
+  }
+}
+
+GenStatus Generator::write_plain_identifier(const Identifier& id) {
+  write_identifier_name(id.name, id.quoted);
+  for (const auto& comment : id.trailing_comments) {
+    output += ' ';
+    write_comment(comment);
+  }
+  return {};
+}
+
+GenStatus Generator::generate_column(const Column& c) {
+  if (c.table) {
+    const Identifier& t = *c.table;
+    if (dialect_is(DialectType::Exasol) && !t.quoted && t.name.size() == 5 &&
+        generator::ascii_lower(t.name[0]) == 'l' && generator::ascii_lower(t.name[1]) == 'o' &&
+        generator::ascii_lower(t.name[2]) == 'c' && generator::ascii_lower(t.name[3]) == 'a' &&
+        generator::ascii_lower(t.name[4]) == 'l') {
+      output += "LOCAL";
+    } else {
+      QL_GEN_TRY(generate_identifier(t));
+    }
+    output += '.';
+  }
+  QL_GEN_TRY(generate_identifier(c.name));
+  if (c.join_mark && config_->outer_join_marker) output += " (+)";
+  for (const auto& comment : c.trailing_comments) {
+    output += ' ';
+    write_comment(comment);
+  }
+  return {};
+}
+
+namespace {
+
+constexpr DialectSet kTableAliasAs = {
+    DialectType::Generic, DialectType::PostgreSQL, DialectType::MySQL,  DialectType::BigQuery,
+    DialectType::Snowflake, DialectType::DuckDB,   DialectType::SQLite, DialectType::Hive,
+    DialectType::Spark,   DialectType::Trino,      DialectType::Presto, DialectType::Redshift,
+    DialectType::TSQL,    DialectType::Fabric,     DialectType::Drill};
+
+bool is_sqlite_index_hint(const Expression& h) {
+  const Identifier* id = h.get_if<Kind::Identifier>();
+  if (!id) return false;
+  const std::string_view n = id->name;
+  return (n.size() >= 10 && n.substr(0, 10) == "INDEXED BY") || n == "NOT INDEXED";
+}
+
+}  // namespace
+
+GenStatus Generator::generate_table(const TableRef& t) {
+  // Clauses whose writers are not part of the generator yet.
+  if (t.changes) return generator::not_built("a CHANGES clause");
+  if (t.when) return generator::not_built("a historical-data clause");
+  if (t.version) return generator::not_built("a version clause");
+  if (t.table_sample) return generator::not_built("a table sample");
+
+  if (t.only) {
+    write_keyword("ONLY");
+    output += ' ';
+  }
+  if (t.identifier_func) {
+    QL_GEN_TRY(generate_subexpression(*t.identifier_func));
+    if (!t.name.name.empty()) {
+      if (t.catalog) {
+        output += '.';
+        QL_GEN_TRY(generate_identifier(*t.catalog));
+      }
+      if (t.schema) {
+        output += '.';
+        QL_GEN_TRY(generate_identifier(*t.schema));
+      }
+      output += '.';
+      QL_GEN_TRY(generate_identifier(t.name));
+    }
+  } else {
+    if (t.catalog) {
+      QL_GEN_TRY(generate_identifier(*t.catalog));
+      output += '.';
+    }
+    if (t.schema) {
+      QL_GEN_TRY(generate_identifier(*t.schema));
+      output += '.';
+    }
+    QL_GEN_TRY(generate_identifier(t.name));
+  }
+  if (!t.partitions.empty()) {
+    output += ' ';
+    write_keyword("PARTITION");
+    output += '(';
+    for (std::size_t i = 0; i < t.partitions.size(); ++i) {
+      if (i) output += ", ";
+      QL_GEN_TRY(generate_identifier(t.partitions[i]));
+    }
+    output += ')';
+  }
+  const bool bigquery = dialect_is(DialectType::BigQuery);
+  if (t.system_time && !bigquery) {
+    output += ' ';
+    output += *t.system_time;
+  }
+  bool sqlite_hints_last = false;
+  if (dialect_is(DialectType::SQLite))
+    for (const auto& h : t.hints)
+      if (is_sqlite_index_hint(h)) sqlite_hints_last = true;
+  if (!sqlite_hints_last)
+    for (const auto& h : t.hints) {
+      output += ' ';
+      QL_GEN_TRY(generate_subexpression(h));
+    }
+  if (t.alias) {
+    output += ' ';
+    const auto d = config_->dialect;
+    const bool as = d != DialectType::Oracle &&
+                    ((!t.name.name.empty() && t.name.name[0] == '@') || t.alias_explicit_as || !d ||
+                     kTableAliasAs.contains(d));
+    if (as) {
+      write_keyword("AS");
+      output += ' ';
+    }
+    QL_GEN_TRY(generate_identifier(*t.alias));
+    if (!t.column_aliases.empty() && config_->table_alias_columns) {
+      output += '(';
+      for (std::size_t i = 0; i < t.column_aliases.size(); ++i) {
+        if (i) output += ", ";
+        QL_GEN_TRY(generate_identifier(t.column_aliases[i]));
+      }
+      output += ')';
+    }
+  }
+  if (t.system_time && bigquery) {
+    output += ' ';
+    output += *t.system_time;
+  }
+  if (sqlite_hints_last)
+    for (const auto& h : t.hints) {
+      output += ' ';
+      QL_GEN_TRY(generate_subexpression(h));
+    }
+  if (t.final_ && dialect_is(DialectType::ClickHouse)) {
+    output += ' ';
+    write_keyword("FINAL");
+  }
+  for (const auto& comment : t.trailing_comments) {
+    output += ' ';
+    write_comment(comment);
+  }
+  return {};
+}
+
+GenStatus Generator::generate_dot(const DotAccess& d) {
+  QL_GEN_TRY(generate_subexpression(d.this_));
+  const Kind k = d.this_.kind();
+  output += (dialect_is(DialectType::Snowflake) &&
+             (k == Kind::Cast || k == Kind::TryCast || k == Kind::SafeCast))
+                ? ':'
+                : '.';
+  return generate_identifier(d.field);
+}
+
+}  // namespace vernatic

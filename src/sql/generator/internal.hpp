@@ -1,0 +1,56 @@
+// Helpers shared by the generator's writers; not part of the generator's interface.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sql/generator/generator.hpp"
+
+// Returns the first error of a child writer unchanged.
+#define QL_GEN_TRY(expr)                                    \
+  do {                                                      \
+    if (auto ql_gen_st_ = (expr); !ql_gen_st_) [[unlikely]] \
+      return ql_gen_st_;                                    \
+  } while (0)
+
+namespace vernatic::generator {
+
+// A set of dialects as a bit mask over their one-byte ids.
+struct DialectSet {
+  std::uint64_t bits = 0;
+  constexpr DialectSet(std::initializer_list<DialectType> ds) {
+    for (DialectType d : ds) bits |= std::uint64_t{1} << static_cast<unsigned>(d);
+  }
+  constexpr bool contains(std::optional<DialectType> d) const {
+    return d.has_value() && ((bits >> static_cast<unsigned>(*d)) & 1u) != 0;
+  }
+};
+
+inline bool is_ascii_alpha(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool is_hex_digit(unsigned char c) {
+  return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+void append_utf8(std::string& out, char32_t c);
+
+// MySQL's 0x-prefixed text whose rest is not all hexadecimal digits (at least 3 bytes).
+inline bool is_mysql_non_hex_prefixed(std::string_view s) {
+  if (s.size() < 3 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X')) return false;
+  for (std::size_t i = 2; i < s.size(); ++i)
+    if (!is_hex_digit(static_cast<unsigned char>(s[i]))) return true;
+  return false;
+}
+
+// The failure of a node kind whose writer is not part of the generator yet.
+GenStatus not_built(std::string_view construct);
+
+// The folded value of an integer constant expression, for LIMIT-like counts.
+std::optional<std::int64_t> eval_integer_constant(const Expression& e);
+
+}  // namespace vernatic::generator

@@ -1,0 +1,459 @@
+// Literals: strings with each dialect's escaping, numbers, typed and prefixed literals.
+#include <charconv>
+#include <cstdio>
+
+#include "sql/generator/internal.hpp"
+#include "sql/tokens/tokenizer.hpp"
+
+namespace vernatic {
+
+using generator::DialectSet;
+
+namespace {
+
+enum class EscapeFamily : std::uint8_t { Doubling, Redshift, MySQL, Hive, Snowflake, BigQuery, ClickHouse, Drill };
+
+EscapeFamily escape_family(const Generator& g) {
+  const auto d = g.dialect();
+  if (!d) return EscapeFamily::Doubling;
+  switch (*d) {
+    case DialectType::Redshift: return EscapeFamily::Redshift;
+    case DialectType::MySQL:
+    case DialectType::SingleStore:
+    case DialectType::TiDB: return EscapeFamily::MySQL;
+    case DialectType::Hive:
+    case DialectType::Spark:
+    case DialectType::Databricks: return EscapeFamily::Hive;
+    case DialectType::Athena: return g.athena_ddl ? EscapeFamily::Hive : EscapeFamily::Doubling;
+    case DialectType::Snowflake: return EscapeFamily::Snowflake;
+    case DialectType::BigQuery: return EscapeFamily::BigQuery;
+    case DialectType::ClickHouse: return EscapeFamily::ClickHouse;
+    case DialectType::Drill: return EscapeFamily::Drill;
+    default: return EscapeFamily::Doubling;
+  }
+}
+
+// The escape of one byte in a family, or null when it is written unchanged. Every character with
+// an entry is ASCII or a C1 control, so the bytes of other UTF-8 sequences pass through.
+const char* escape_ascii(EscapeFamily f, unsigned char c) {
+  using F = EscapeFamily;
+  switch (c) {
+    case '\'':
+      return (f == F::Redshift || f == F::Hive || f == F::Snowflake || f == F::BigQuery) ? "\\'" : "''";
+    case '\\':
+      return (f == F::MySQL || f == F::Hive || f == F::BigQuery || f == F::ClickHouse || f == F::Drill)
+                 ? "\\\\"
+                 : nullptr;
+    case 0:
+      return (f == F::MySQL || f == F::Hive || f == F::BigQuery || f == F::ClickHouse || f == F::Drill)
+                 ? "\\0"
+                 : nullptr;
+    case '\a': return (f == F::BigQuery || f == F::ClickHouse) ? "\\a" : nullptr;
+    case '\b': return (f == F::BigQuery || f == F::ClickHouse) ? "\\b" : nullptr;
+    case '\v': return (f == F::BigQuery || f == F::ClickHouse) ? "\\v" : nullptr;
+    case '\f': return (f == F::BigQuery || f == F::ClickHouse) ? "\\f" : nullptr;
+    case '\t':
+    case '\n':
+    case '\r': {
+      if (f == F::Doubling || f == F::Redshift) return nullptr;
+      return c == '\t' ? "\\t" : c == '\n' ? "\\n" : "\\r";
+    }
+    default: return nullptr;
+  }
+}
+
+void append_hex2(std::string& out, unsigned code, bool upper) {
+  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  out += "\\x";
+  out += digits[(code >> 4) & 0xF];
+  out += digits[code & 0xF];
+}
+
+}  // namespace
+
+void Generator::write_escaped(std::string_view text) {
+  const EscapeFamily f = escape_family(*this);
+  output.reserve(output.size() + text.size() + 2);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (const char* esc = escape_ascii(f, c)) {
+      output += esc;
+      continue;
+    }
+    if (f == EscapeFamily::ClickHouse) {
+      if (c < 0x20 || c == 0x7F) {
+        append_hex2(output, c, true);
+        continue;
+      }
+      // U+0080 to U+009F arrive as the two bytes C2 80 to C2 9F.
+      if (c == 0xC2 && i + 1 < text.size()) {
+        const auto n = static_cast<unsigned char>(text[i + 1]);
+        if (n >= 0x80 && n <= 0x9F) {
+          append_hex2(output, n, true);
+          ++i;
+          continue;
+        }
+      }
+    }
+    output += static_cast<char>(c);
+  }
+}
+
+void Generator::write_string_literal(std::string_view text) {
+  output += '\'';
+  write_escaped(text);
+  output += '\'';
+}
+
+namespace {
+
+constexpr DialectSet kNumberKeepsUnderscore = {DialectType::PostgreSQL, DialectType::DuckDB,
+                                               DialectType::Hive,       DialectType::Spark,
+                                               DialectType::ClickHouse, DialectType::Databricks};
+constexpr DialectSet kDateCast = {
+    DialectType::PostgreSQL, DialectType::MySQL,      DialectType::BigQuery,    DialectType::Snowflake,
+    DialectType::DuckDB,     DialectType::Hive,       DialectType::Spark,       DialectType::Trino,
+    DialectType::Presto,     DialectType::Redshift,   DialectType::TSQL,        DialectType::Databricks,
+    DialectType::Athena,     DialectType::SingleStore, DialectType::TiDB,       DialectType::Fabric,
+    DialectType::Exasol};
+constexpr DialectSet kTimestampCast = {
+    DialectType::PostgreSQL, DialectType::BigQuery, DialectType::Snowflake, DialectType::DuckDB,
+    DialectType::SQLite,     DialectType::Hive,     DialectType::Spark,     DialectType::Athena,
+    DialectType::Teradata,   DialectType::Drill,    DialectType::Dremio,    DialectType::Exasol};
+constexpr DialectSet kNationalKeepsN = {DialectType::MySQL, DialectType::TSQL, DialectType::Oracle};
+constexpr DialectSet kEscapeLowerE = {DialectType::PostgreSQL, DialectType::DuckDB,
+                                      DialectType::Materialize, DialectType::RisingWave,
+                                      DialectType::SingleStore, DialectType::CockroachDB};
+constexpr DialectSet kRawBackslash = {DialectType::MySQL,      DialectType::BigQuery,  DialectType::Snowflake,
+                                      DialectType::Hive,       DialectType::Spark,     DialectType::Redshift,
+                                      DialectType::ClickHouse, DialectType::Databricks, DialectType::SingleStore,
+                                      DialectType::TiDB,       DialectType::Drill};
+constexpr DialectSet kRawBackslashQuote = {DialectType::BigQuery, DialectType::Snowflake,  DialectType::Hive,
+                                           DialectType::Spark,    DialectType::Redshift,   DialectType::Databricks,
+                                           DialectType::Drill};
+
+bool ends_with(std::string_view s, std::string_view t) {
+  return s.size() >= t.size() && s.substr(s.size() - t.size()) == t;
+}
+
+// Whether a timestamp text names a time zone (region, abbreviation or numeric offset).
+bool has_time_zone(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = generator::ascii_lower(c);
+  static constexpr std::string_view kRegions[] = {
+      "africa/", "america/", "antarctica/", "arctic/", "asia/", "atlantic/", "australia/", "europe/",
+      "indian/", "pacific/", "etc/",     "brazil/",    "canada/", "chile/", "mexico/",    "us/"};
+  for (auto r : kRegions)
+    if (lower.find(r) != std::string::npos) return true;
+  static constexpr std::string_view kZones[] = {
+      " utc", " gmt", " cet", " cest", " eet", " eest", " wet", " west", " est", " edt", " cst", " cdt", " mst", " mdt",
+      " pst", " pdt", " ist", " bst",  " jst", " kst",  " hkt", " sgt",  " aest", " aedt", " acst", " acdt", " awst"};
+  for (auto z : kZones)
+    if (ends_with(lower, z)) return true;
+  std::string_view t = text;
+  auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!t.empty() && ws(t.front())) t.remove_prefix(1);
+  while (!t.empty() && ws(t.back())) t.remove_suffix(1);
+  const std::size_t blank = t.rfind(' ');
+  if (blank == std::string_view::npos) return false;
+  const std::string_view last = t.substr(blank + 1);
+  if (last.size() < 2 || (last[0] != '+' && last[0] != '-')) return false;
+  for (std::size_t i = 1; i < last.size(); ++i)
+    if (!generator::is_digit(static_cast<unsigned char>(last[i])) && last[i] != ':') return false;
+  return true;
+}
+
+std::optional<std::uint64_t> parse_hex_u64(std::string_view s) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 16);
+  if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+GenStatus Generator::generate_literal(const Literal& lit) {
+  const auto d = config_->dialect;
+  // The common plain number: digits only, written as stored in every dialect.
+  if (const auto* n = lit.get_if<Literal::Number>()) {
+    bool plain = !n->_0.empty();
+    for (char c : n->_0)
+      if (!generator::is_digit(static_cast<unsigned char>(c))) {
+        plain = false;
+        break;
+      }
+    if (plain) {
+      output += n->_0;
+      return {};
+    }
+  }
+  return std::visit(
+      [&](const auto& v) -> GenStatus {
+        using T = std::decay_t<decltype(v)>;
+        const std::string& text = v._0;
+        if constexpr (std::is_same_v<T, Literal::String>) {
+          write_string_literal(text);
+        } else if constexpr (std::is_same_v<T, Literal::Number>) {
+          if (d == DialectType::MySQL && text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+            bool all_hex = true;
+            for (std::size_t i = 2; i < text.size(); ++i)
+              if (!generator::is_hex_digit(static_cast<unsigned char>(text[i]))) all_hex = false;
+            if (all_hex) {
+              Identifier id;
+              id.name = text;
+              id.quoted = true;
+              return generate_identifier(id);
+            }
+          }
+          const bool strip = text.find('_') != std::string::npos && !kNumberKeepsUnderscore.contains(d);
+          if (!text.empty() && text[0] == '.') {
+            output += '0';
+          } else if (text.size() >= 2 && text[0] == '-' && text[1] == '.') {
+            output += "-0";
+            if (strip) {
+              for (std::size_t i = 1; i < text.size(); ++i)
+                if (text[i] != '_') output += text[i];
+            } else {
+              output.append(text, 1);
+            }
+            return {};
+          }
+          if (strip) {
+            for (char c : text)
+              if (c != '_') output += c;
+          } else {
+            output += text;
+          }
+        } else if constexpr (std::is_same_v<T, Literal::HexString>) {
+          const bool upper = d == DialectType::Spark || d == DialectType::Databricks || d == DialectType::Teradata;
+          output += upper ? "X'" : "x'";
+          write_escaped(text);
+          output += '\'';
+        } else if constexpr (std::is_same_v<T, Literal::HexNumber>) {
+          if (d == DialectType::BigQuery || d == DialectType::TSQL || d == DialectType::Fabric) {
+            output += "0x";
+            output += text;
+          } else if (auto value = parse_hex_u64(text)) {
+            output += std::to_string(*value);
+          } else {
+            output += "0x";
+            output += text;
+          }
+        } else if constexpr (std::is_same_v<T, Literal::BitString>) {
+          output += "B'";
+          write_escaped(text);
+          output += '\'';
+        } else if constexpr (std::is_same_v<T, Literal::ByteString>) {
+          output += "b'";
+          for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c == '\'') {
+              output += "\\'";
+            } else if (c == '\\') {
+              output += "\\\\";
+            } else if (c < 0x20 || c == 0x7F) {
+              append_hex2(output, c, false);
+            } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                       static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+              append_hex2(output, static_cast<unsigned char>(text[i + 1]), false);
+              ++i;
+            } else {
+              output += static_cast<char>(c);
+            }
+          }
+          output += '\'';
+        } else if constexpr (std::is_same_v<T, Literal::NationalString>) {
+          output += (!d || kNationalKeepsN.contains(d)) ? "N'" : "'";
+          write_escaped(text);
+          output += '\'';
+        } else if constexpr (std::is_same_v<T, Literal::Date>) {
+          if (kDateCast.contains(d)) {
+            output += "CAST('";
+            write_escaped(text);
+            output += "' AS DATE)";
+          } else if (d == DialectType::Oracle) {
+            output += "TO_DATE('";
+            write_escaped(text);
+            output += "', 'YYYY-MM-DD')";
+          } else {
+            write_keyword("DATE");
+            output += " '";
+            write_escaped(text);
+            output += '\'';
+          }
+        } else if constexpr (std::is_same_v<T, Literal::Time>) {
+          if (d == DialectType::TSQL) {
+            output += "CAST('";
+            write_escaped(text);
+            output += "' AS TIME)";
+          } else {
+            write_keyword("TIME");
+            output += " '";
+            write_escaped(text);
+            output += '\'';
+          }
+        } else if constexpr (std::is_same_v<T, Literal::Timestamp>) {
+          auto cast = [&](std::string_view type) {
+            output += "CAST('";
+            write_escaped(text);
+            output += "' AS ";
+            output += type;
+            output += ')';
+          };
+          if (kTimestampCast.contains(d)) {
+            cast("TIMESTAMP");
+          } else if (d == DialectType::MySQL || d == DialectType::Doris || d == DialectType::StarRocks) {
+            cast("DATETIME");
+          } else if (d == DialectType::Trino || d == DialectType::Presto) {
+            cast(has_time_zone(text) ? "TIMESTAMP WITH TIME ZONE" : "TIMESTAMP");
+          } else if (d == DialectType::TSQL) {
+            cast("DATETIME2");
+          } else if (d == DialectType::Databricks) {
+            cast("TIMESTAMP_NTZ");
+          } else if (d == DialectType::Oracle) {
+            output += "TO_TIMESTAMP('";
+            write_escaped(text);
+            output += "', 'YYYY-MM-DD HH24:MI:SS.FF6')";
+          } else if (d == DialectType::Redshift) {
+            if (text == "epoch") {
+              write_keyword("TIMESTAMP");
+              output += " 'epoch'";
+            } else {
+              cast("TIMESTAMP");
+            }
+          } else if (d == DialectType::ClickHouse) {
+            cast("Nullable(DateTime)");
+          } else {
+            write_keyword("TIMESTAMP");
+            output += " '";
+            write_escaped(text);
+            output += '\'';
+          }
+        } else if constexpr (std::is_same_v<T, Literal::Datetime>) {
+          if (d == DialectType::BigQuery) {
+            output += "CAST('";
+            write_escaped(text);
+            output += "' AS DATETIME)";
+          } else if (d == DialectType::DuckDB) {
+            output += "CAST('";
+            write_escaped(text);
+            output += "' AS TIMESTAMP)";
+          } else {
+            write_keyword("DATETIME");
+            output += " '";
+            write_escaped(text);
+            output += '\'';
+          }
+        } else if constexpr (std::is_same_v<T, Literal::TripleQuotedString>) {
+          // PostgreSQL through Databricks in id order take a plain string literal.
+          if (d && *d >= DialectType::PostgreSQL && *d <= DialectType::Databricks) {
+            write_string_literal(text);
+          } else {
+            for (int i = 0; i < 3; ++i) generator::append_utf8(output, v._1);
+            output += text;
+            for (int i = 0; i < 3; ++i) generator::append_utf8(output, v._1);
+          }
+        } else if constexpr (std::is_same_v<T, Literal::EscapeString>) {
+          std::string_view content = text;
+          if (content.size() >= 2 && (content.substr(0, 2) == "e:" || content.substr(0, 2) == "E:"))
+            content.remove_prefix(2);
+          const bool mysql = d == DialectType::MySQL || d == DialectType::TiDB;
+          output += kEscapeLowerE.contains(d) ? "e'" : mysql ? "'" : "E'";
+          for (std::size_t i = 0; i < content.size(); ++i) {
+            const char c = content[i];
+            if (c == '\\' && i + 1 < content.size()) {
+              if (content[i + 1] == '\'' && !mysql) {
+                output += "''";
+              } else {
+                output += c;
+                output += content[i + 1];
+              }
+              ++i;
+            } else if (c == '\'') {
+              output += "''";
+            } else {
+              output += c;
+            }
+          }
+          output += '\'';
+        } else if constexpr (std::is_same_v<T, Literal::DollarString>) {
+          const auto parts = tokens::split_dollar_string(text);
+          output += '\'';
+          const bool snowflake = d == DialectType::Snowflake;
+          for (char c : parts.body) {
+            if (c == '\'') {
+              output += snowflake ? "\\'" : "''";
+            } else if (c == '\\' && snowflake) {
+              output += "\\\\";
+            } else {
+              output += c;
+            }
+          }
+          output += '\'';
+        } else if constexpr (std::is_same_v<T, Literal::RawString>) {
+          output += '\'';
+          const bool backslash = kRawBackslash.contains(d);
+          const bool quote_backslash = kRawBackslashQuote.contains(d);
+          for (char c : text) {
+            if (c == '\'') {
+              output += quote_backslash ? "\\'" : "''";
+              continue;
+            }
+            if (backslash) {
+              switch (c) {
+                case '\a': output += "\\a"; continue;
+                case '\b': output += "\\b"; continue;
+                case '\t': output += "\\t"; continue;
+                case '\n': output += "\\n"; continue;
+                case '\v': output += "\\v"; continue;
+                case '\f': output += "\\f"; continue;
+                case '\r': output += "\\r"; continue;
+                case '\\': output += "\\\\"; continue;
+                default: break;
+              }
+            }
+            output += c;
+          }
+          output += '\'';
+        }
+        return {};
+      },
+      lit.v);
+}
+
+GenStatus Generator::generate_boolean(const BooleanLiteral& b) {
+  if (dialect_is(DialectType::TSQL) || dialect_is(DialectType::Oracle)) {
+    output += b.value ? '1' : '0';
+  } else {
+    write_keyword(b.value ? "TRUE" : "FALSE");
+  }
+  return {};
+}
+
+GenStatus Generator::generate_placeholder(const Placeholder& p) {
+  output += '?';
+  if (p.index) output += std::to_string(*p.index);
+  return {};
+}
+
+GenStatus Generator::generate_introducer(const Expression& this_, const Expression& expression) {
+  QL_GEN_TRY(generate_subexpression(this_));
+  output += ' ';
+  return generate_subexpression(expression);
+}
+
+GenStatus Generator::generate_unicode_string(const UnicodeString& u) {
+  output += "U&";
+  QL_GEN_TRY(generate_subexpression(u.this_));
+  if (u.escape) {
+    output += ' ';
+    write_keyword("UESCAPE");
+    output += ' ';
+    QL_GEN_TRY(generate_subexpression(*u.escape));
+  }
+  return {};
+}
+
+}  // namespace vernatic

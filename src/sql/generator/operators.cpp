@@ -1,0 +1,268 @@
+// Binary and unary operators, AND/OR chains and the concatenation forms.
+#include "sql/generator/internal.hpp"
+
+namespace vernatic {
+
+namespace {
+
+bool all_alpha(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    // Operator texts are ASCII; a non-ASCII byte counts as a letter.
+    if (u < 0x80 && !generator::is_ascii_alpha(u)) return false;
+  }
+  return true;
+}
+
+// The fixed operator text of a kind walked down a left-deep arithmetic spine.
+const char* spine_operator(Kind k) {
+  switch (k) {
+    case Kind::Add: return "+";
+    case Kind::Sub: return "-";
+    case Kind::Mul: return "*";
+    case Kind::Div: return "/";
+    case Kind::Concat: return "||";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void Generator::write_inline_column(const Column& c) {
+  if (c.table) {
+    (void)generate_identifier(*c.table);
+    output += '.';
+  }
+  (void)generate_identifier(c.name);
+  if (c.join_mark && config_->outer_join_marker) output += " (+)";
+}
+
+void Generator::write_comment_list(const std::vector<std::string>& comments) {
+  for (const auto& c : comments) {
+    output += ' ';
+    write_comment(c);
+  }
+}
+
+GenStatus Generator::generate_spine(const Expression& top) {
+  // Walks a left-deep chain of arithmetic or concatenation nodes with a loop, so that its depth
+  // costs heap rather than stack; short chains keep their nodes on the stack.
+  const Expression* small[16];
+  std::vector<const Expression*> large;
+  std::size_t n = 0;
+  const Expression* cur = &top;
+  while (spine_operator(cur->kind())) {
+    if (n < std::size(small)) {
+      small[n] = cur;
+    } else {
+      if (large.empty()) large.assign(small, small + n);
+      large.push_back(cur);
+    }
+    ++n;
+    cur = &cur->get_as<BinaryOp>()->left;
+  }
+  const Expression* const* spine = large.empty() ? small : large.data();
+  if (const Column* c = cur->get_if<Kind::Column>()) {
+    write_inline_column(*c);
+  } else {
+    QL_GEN_TRY(generate_subexpression(*cur));
+  }
+  for (std::size_t i = n; i-- > 0;) {
+    const BinaryOp& op = *spine[i]->get_as<BinaryOp>();
+    write_comments(op.left_comments);
+    output += ' ';
+    output += spine_operator(spine[i]->kind());
+    write_comments(op.operator_comments);
+    output += ' ';
+    if (const Column* c = op.right.get_if<Kind::Column>()) {
+      write_inline_column(*c);
+    } else {
+      QL_GEN_TRY(generate_subexpression(op.right));
+    }
+  }
+  return {};
+}
+
+GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_view text) {
+  if (const Column* c = op.left.get_if<Kind::Column>()) {
+    write_inline_column(*c);
+    if (op.left_comments.empty()) write_comments(c->trailing_comments);
+  } else if (spine_operator(op.left.kind())) {
+    QL_GEN_TRY(generate_spine(op.left));
+  } else {
+    QL_GEN_TRY(generate_subexpression(op.left));
+  }
+  write_comments(op.left_comments);
+  if (config_->pretty && dialect_is(DialectType::Snowflake) && (text == "AND" || text == "OR")) {
+    output += '\n';
+    write_indent();
+    write_keyword(text);
+  } else {
+    output += ' ';
+    if (all_alpha(text)) {
+      write_keyword(text);
+    } else {
+      output += text;
+    }
+  }
+  write_comments(op.operator_comments);
+  output += ' ';
+  QL_GEN_TRY(generate_subexpression(op.right));
+  write_comments(op.trailing_comments);
+  return {};
+}
+
+namespace generator {
+
+bool flatten_and_or_chain(const BinaryOp& op, Kind follow, std::vector<const Expression*>& out) {
+  out.clear();
+  auto commented = [](const BinaryOp& b) {
+    return !b.left_comments.empty() || !b.operator_comments.empty() || !b.trailing_comments.empty();
+  };
+  if (commented(op)) return false;
+  std::vector<const Expression*> stack{&op.right, &op.left};
+  while (!stack.empty()) {
+    const Expression* top = stack.back();
+    if (top->kind() == follow) {
+      const BinaryOp& b = *top->get_as<BinaryOp>();
+      if (!commented(b)) {
+        stack.back() = &b.right;
+        stack.push_back(&b.left);
+        continue;
+      }
+    }
+    stack.pop_back();
+    out.push_back(top);
+  }
+  return out.size() >= 2;
+}
+
+}  // namespace generator
+
+GenStatus Generator::generate_and_or(const BinaryOp& op, bool is_and) {
+  const std::string_view kw = is_and ? "AND" : "OR";
+  std::vector<const Expression*> operands;
+  if (!generator::flatten_and_or_chain(op, is_and ? Kind::And : Kind::Or, operands))
+    return generate_binary_operator(op, kw);
+  QL_GEN_TRY(generate_subexpression(*operands[0]));
+  const bool breaks = config_->pretty && dialect_is(DialectType::Snowflake);
+  for (std::size_t i = 1; i < operands.size(); ++i) {
+    if (breaks) {
+      output += '\n';
+      write_indent();
+    } else {
+      output += ' ';
+    }
+    write_keyword(kw);
+    output += ' ';
+    QL_GEN_TRY(generate_subexpression(*operands[i]));
+  }
+  return {};
+}
+
+GenStatus Generator::generate_unary_operator(const UnaryOp& op, std::string_view text) {
+  if (all_alpha(text)) {
+    write_keyword(text);
+    output += ' ';
+  } else {
+    output += text;
+    if (op.this_.is(Kind::Neg) || op.this_.is(Kind::BitwiseNot)) output += ' ';
+  }
+  return generate_subexpression(op.this_);
+}
+
+GenStatus Generator::generate_function_form(std::string_view name, const Expression& a, const Expression& b) {
+  write_keyword(name);
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(a));
+  output += ", ";
+  QL_GEN_TRY(generate_subexpression(b));
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::generate_concat_call(const Expression& left, const Expression& right, Kind chain) {
+  // Collects the operands of a chain of `chain` nodes left to right without recursion.
+  std::vector<const Expression*> operands;
+  std::vector<const Expression*> stack{&right, &left};
+  while (!stack.empty()) {
+    const Expression* top = stack.back();
+    stack.pop_back();
+    if (top->kind() == chain) {
+      if (chain == Kind::DPipe) {
+        const DPipe& p = top->get<Kind::DPipe>();
+        stack.push_back(&p.expression);
+        stack.push_back(&p.this_);
+      } else {
+        const BinaryOp& b = *top->get_as<BinaryOp>();
+        stack.push_back(&b.right);
+        stack.push_back(&b.left);
+      }
+    } else {
+      operands.push_back(top);
+    }
+  }
+  write_keyword("CONCAT");
+  output += '(';
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (i) output += ", ";
+    QL_GEN_TRY(generate_subexpression(*operands[i]));
+  }
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::generate_dpipe(const DPipe& p) {
+  if (dialect_is(DialectType::MySQL)) return generate_concat_call(p.this_, p.expression, Kind::DPipe);
+  QL_GEN_TRY(generate_subexpression(p.this_));
+  if (dialect_is(DialectType::Solr)) {
+    output += ' ';
+    write_keyword("OR");
+    output += ' ';
+  } else {
+    output += " || ";
+  }
+  return generate_subexpression(p.expression);
+}
+
+GenStatus Generator::generate_xor(const Xor& x) {
+  auto sep = [&] {
+    output += ' ';
+    write_keyword("XOR");
+    output += ' ';
+  };
+  if (x.this_) {
+    QL_GEN_TRY(generate_subexpression(*x.this_));
+    if (x.expression) {
+      sep();
+      QL_GEN_TRY(generate_subexpression(*x.expression));
+    }
+    for (const auto& e : x.expressions) {
+      sep();
+      QL_GEN_TRY(generate_subexpression(e));
+    }
+    return {};
+  }
+  for (std::size_t i = 0; i < x.expressions.size(); ++i) {
+    if (i) sep();
+    QL_GEN_TRY(generate_subexpression(x.expressions[i]));
+  }
+  return {};
+}
+
+GenStatus Generator::generate_operator(const Operator& o) {
+  QL_GEN_TRY(generate_subexpression(o.this_));
+  output += ' ';
+  if (o.operator_) {
+    write_keyword("OPERATOR");
+    output += '(';
+    QL_GEN_TRY(generate_subexpression(*o.operator_));
+    output += ')';
+  }
+  write_comments(o.comments);
+  output += ' ';
+  return generate_subexpression(o.expression);
+}
+
+}  // namespace vernatic

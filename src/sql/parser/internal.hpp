@@ -1,0 +1,85 @@
+// Helpers shared by the parser's translation units.
+#pragma once
+
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "sql/ast/ast.hpp"
+#include "sql/parser/parser.hpp"
+#include "sql/stack.hpp"
+
+// Unwraps a Result into `var`, or returns its error from the enclosing rule.
+#define QL_TRY(var, expr)                                              \
+  auto var##_res_ = (expr);                                            \
+  if (!var##_res_) return ::vernatic::unexpected(std::move(var##_res_).error()); \
+  auto var = std::move(var##_res_).value()
+
+#define QL_TRY_VOID(expr)                                                       \
+  do {                                                                          \
+    auto ql_res_ = (expr);                                                      \
+    if (!ql_res_) return ::vernatic::unexpected(std::move(ql_res_).error());   \
+  } while (0)
+
+namespace vernatic::parser_detail {
+
+inline bool is_name_token(TokenType t) {
+  return t == TokenType::Identifier || t == TokenType::QuotedIdentifier || t == TokenType::Var;
+}
+
+inline Identifier ident(std::string name, bool quoted = false) {
+  Identifier id;
+  id.name = std::move(name);
+  id.quoted = quoted;
+  return id;
+}
+
+inline Expression column_expr(Identifier name, std::vector<std::string> trailing = {}) {
+  Column c;
+  c.name = std::move(name);
+  c.trailing_comments = std::move(trailing);
+  return Expression::make<Kind::Column>(std::move(c));
+}
+
+template <Kind K>
+Expression binary(Expression l, Expression r, std::vector<std::string> left_comments = {},
+                  std::vector<std::string> operator_comments = {},
+                  std::vector<std::string> trailing_comments = {}) {
+  BinaryOp op;
+  op.left = std::move(l);
+  op.right = std::move(r);
+  op.left_comments = std::move(left_comments);
+  op.operator_comments = std::move(operator_comments);
+  op.trailing_comments = std::move(trailing_comments);
+  return Expression::make<K>(std::move(op));
+}
+
+template <Kind K>
+Expression unary(Expression e) {
+  UnaryOp op;
+  op.this_ = std::move(e);
+  return Expression::make<K>(std::move(op));
+}
+
+inline Expression string_lit(std::string text) { return Expression::make<Kind::Literal>(Literal(Literal::String{std::move(text)})); }
+inline Expression number_lit(std::string text) { return Expression::make<Kind::Literal>(Literal(Literal::Number{std::move(text)})); }
+
+inline Expression subquery(Expression inner) {
+  Subquery s;
+  s.this_ = std::move(inner);
+  return Expression::make<Kind::Subquery>(std::move(s));
+}
+
+// Records of the tree that are still being modelled carry no fields yet; the rules that need
+// them report the construct instead of building half a node.
+template <typename T>
+concept HasTrailingComments = requires(T t) { t.trailing_comments; t.this_; };
+
+// Runs a recursive step on a fresh stack segment when the current one runs low.
+template <typename F>
+auto guarded(F&& fn) -> decltype(fn()) {
+  return maybe_grow(std::forward<F>(fn));
+}
+
+}  // namespace vernatic::parser_detail

@@ -1,0 +1,55 @@
+// A dialect as the pipeline uses it: the catalogue's Dialect value with its per-node transform
+// and its two optional hooks, and the three operations every user of the engine goes through.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/ast/ast.hpp"
+#include "sql/dialects/dialect.hpp"
+#include "sql/error.hpp"
+#include "sql/pipeline/passes.hpp"
+
+namespace vernatic {
+
+using NodeTransform = Result<Expression> (*)(Expression);
+using GeneratorConfigHook = GeneratorConfig (*)(const Expression&);
+using PreprocessHook = std::function<Result<Expression>(Expression)>;
+
+struct EngineDialect {
+  Dialect base;
+  NodeTransform node_transform = nullptr;
+  // Per-statement generator settings; set exactly for Athena.
+  GeneratorConfigHook generator_config_hook = nullptr;
+  // Runs instead of the pass list when present; nothing in the system sets it.
+  PreprocessHook preprocess_hook;
+
+  DialectType type() const { return base.dialect_type; }
+
+  // The value every engine entry builds for `d`: the catalogue's settings, the dialect's
+  // per-node transform, the Athena hook for Athena, no preprocess hook.
+  static EngineDialect build(DialectType d);
+};
+
+// Athena's settings for one statement: backtick quotes for the DDL and metadata statements
+// that need them, double quotes otherwise.
+GeneratorConfig athena_generator_config(const Expression& statement);
+GeneratorConfig athena_generator_config_hook(const Expression& statement);
+
+// SQL text to its statements, in text order; an empty or blank text gives none.
+Result<std::vector<Expression>> parse(const EngineDialect& dialect, std::string_view sql);
+
+// The dialect's own rewrite of one statement: its pass list, then its per-node transform.
+Result<Expression> transform(const EngineDialect& dialect, Expression statement);
+
+// One statement to SQL text, without a terminator, with the dialect's settings as they are.
+Result<std::string> generate(const EngineDialect& dialect, const Expression& statement);
+
+// The passes `transform` runs for `d`, in order (empty for dialects without a list).
+std::span<const Pass> pass_list(DialectType d);
+
+}  // namespace vernatic

@@ -1,0 +1,26 @@
+// The two calls the pipeline makes into the parser and the generator, kept in one place so
+// that the rest of the pipeline does not depend on their headers.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/ast/ast.hpp"
+#include "sql/dialects/dialect_type.hpp"
+#include "sql/dialects/generator_config.hpp"
+#include "sql/error.hpp"
+#include "sql/tokens/token.hpp"
+
+namespace vernatic::pipeline {
+
+// Parses every statement of `sql` from its tokens with the parser behaviour of `dialect`.
+Result<std::vector<Expression>> parse_token_list(std::vector<Token> tokens, std::string_view sql,
+                                                 DialectType dialect);
+
+// Writes one statement with a fresh generator around `config`.
+Result<std::string> generate_with_config(std::shared_ptr<const GeneratorConfig> config,
+                                         const Expression& statement);
+
+}  // namespace vernatic::pipeline

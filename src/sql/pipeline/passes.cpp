@@ -1,0 +1,234 @@
+#include "sql/pipeline/passes.hpp"
+
+#include <string>
+#include <utility>
+
+#include "sql/pipeline/queries.hpp"
+#include "sql/stack.hpp"
+
+namespace vernatic {
+
+#define QL_PENDING_PASS(ns, name)                                       \
+  namespace ns {                                                        \
+  Result<Expression> name(Expression statement) { return statement; } \
+  }
+#include "sql/pipeline/passes.def"
+#undef QL_PENDING_PASS
+
+namespace {
+
+bool is_one_of(DialectType d, std::initializer_list<DialectType> set) {
+  for (DialectType x : set)
+    if (x == d) return true;
+  return false;
+}
+
+// The error of a rebuild that is not part of the pipeline yet.
+Error not_rewritten(std::string_view construct) {
+  return Error::unsupported(construct, "the transpile pipeline yet");
+}
+
+template <typename Pred>
+bool any_query(Expression& statement, Pred pred) {
+  bool found = false;
+  pipeline::for_each_query(statement, [&](Select& s) { found = found || pred(s); });
+  return found;
+}
+
+bool has_join_of(const Select& s, std::initializer_list<JoinKind> kinds) {
+  for (const Join& j : s.joins)
+    for (JoinKind k : kinds)
+      if (j.kind == k) return true;
+  return false;
+}
+
+}  // namespace
+
+namespace transforms {
+
+Result<Expression> eliminate_qualify(Expression statement) {
+  if (any_query(statement, [](const Select& s) { return s.qualify.has_value(); })) return unexpected(not_rewritten("QUALIFY"));
+  return statement;
+}
+
+Result<Expression> semi_anti_join_to_exists(Expression statement) {
+  if (any_query(statement, [](const Select& s) {
+        return has_join_of(s, {JoinKind::Semi, JoinKind::Anti, JoinKind::LeftSemi, JoinKind::LeftAnti});
+      }))
+    return unexpected(not_rewritten("a SEMI or ANTI join"));
+  return statement;
+}
+
+Result<Expression> emulate_full_outer_join(Expression statement) {
+  if (any_query(statement, [](const Select& s) { return has_join_of(s, {JoinKind::Full}); }))
+    return unexpected(not_rewritten("FULL OUTER JOIN"));
+  return statement;
+}
+
+Result<Expression> inline_named_windows(Expression statement) {
+  if (any_query(statement, [](const Select& s) { return s.windows.has_value() && !s.windows->empty(); }))
+    return unexpected(not_rewritten("the WINDOW clause"));
+  return statement;
+}
+
+Result<Expression> explode_to_unnest(Expression statement, DialectType) { return statement; }
+
+Result<Expression> eliminate_distinct_on(Expression statement, DialectType target, DialectType) {
+  if (target == DialectType::PostgreSQL || target == DialectType::DuckDB) return statement;
+  if (any_query(statement, [](const Select& s) { return s.distinct_on.has_value(); }))
+    return unexpected(not_rewritten("DISTINCT ON"));
+  return statement;
+}
+
+}  // namespace transforms
+
+namespace dialects {
+
+bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType d) {
+  using T = DialectType;
+  bool inserted = false;
+  std::vector<Ordered> out;
+  out.reserve(items.size());
+  for (Ordered& item : items) {
+    if (!item.nulls_first) {
+      out.push_back(std::move(item));
+      continue;
+    }
+    const bool first = *item.nulls_first;
+    item.nulls_first.reset();
+    bool extra;
+    if (is_one_of(d, {T::DuckDB, T::Trino, T::Presto, T::ClickHouse, T::Athena, T::Drill, T::Dremio, T::Exasol,
+                      T::DataFusion}))
+      extra = first;  // nulls last either way
+    else if (is_one_of(d, {T::PostgreSQL, T::Snowflake, T::Redshift, T::Oracle}))
+      extra = first != item.desc;  // last ascending, first descending
+    else
+      extra = first == item.desc;  // first ascending, last descending
+    if (extra) {
+      IsNull test;
+      test.this_ = item.this_.clone();
+      test.not_ = first;
+      Ordered key;
+      key.this_ = Expression::make<Kind::IsNull>(std::move(test));
+      out.push_back(std::move(key));
+      inserted = true;
+    }
+    out.push_back(std::move(item));
+  }
+  items = std::move(out);
+  return inserted;
+}
+
+Result<Expression> maybe_grow_walk_apply_order_flag(Expression statement, DialectType dialect) {
+  // Window ORDER BY lists and queries nested inside expressions wait for the full rewrite walk.
+  return maybe_grow([&]() -> Result<Expression> {
+    if (auto* u = statement.get_if<Kind::Union>(); u && u->order_by)
+      apply_order_flag_to_items(u->order_by->expressions, dialect);
+    pipeline::for_each_query(statement, [&](Select& s) {
+      if (s.order_by) apply_order_flag_to_items(s.order_by->expressions, dialect);
+    });
+    return std::move(statement);
+  });
+}
+
+Result<Expression> run_walk_timestamptz_for_sqlite(Expression statement) {
+  return maybe_grow([&] { return walk_rewrite_timestamptz_for_sqlite(std::move(statement)); });
+}
+
+Result<Expression> run_walk_date_functions_for_snowflake(Expression statement) {
+  return maybe_grow([&] { return walk_rewrite_date_functions_for_snowflake(std::move(statement)); });
+}
+
+namespace {
+
+// T-SQL's SELECT ... INTO #t: the temporary marker is the leading "#".
+Result<void> rewrite_tsql_select_into(Select& select, DialectType target) {
+  if (!select.into) return {};
+  SelectInto& into = *select.into;
+  std::string name;
+  if (const auto* id = into.this_.get_if<Kind::Identifier>())
+    name = id->name;
+  else if (const auto* table = into.this_.get_if<Kind::Table>())
+    name = table->name.name;
+  const bool hashed = !name.empty() && name.front() == '#';
+  std::size_t hashes = name.find_first_not_of('#');
+  std::string bare = hashes == std::string::npos ? std::string() : name.substr(hashes);
+
+  if (is_one_of(target, {DialectType::PostgreSQL, DialectType::Redshift}) && hashed && !into.temporary) {
+    TableRef table;
+    table.name.name = std::move(bare);
+    into.this_ = Expression::make<Kind::Table>(std::move(table));
+    into.temporary = true;
+    into.unlogged = false;
+  }
+  // Snowflake and DuckDB read no SELECT INTO: it becomes CREATE [TEMPORARY] TABLE ... AS, whose
+  // statement record is not modelled yet.
+  if (is_one_of(target, {DialectType::Snowflake, DialectType::DuckDB}))
+    return unexpected(not_rewritten("SELECT ... INTO"));
+  return {};
+}
+
+void rewrite_limit_offset(Select& select, DialectType target) {
+  if (target == DialectType::Oracle) {
+    if (select.limit) {
+      Fetch fetch;
+      fetch.direction = "FIRST";
+      fetch.count = std::move(select.limit->this_);
+      fetch.rows = true;
+      select.fetch = std::move(fetch);
+      select.limit.reset();
+    }
+    if (select.offset) select.offset->rows = true;
+    return;
+  }
+  if (!is_one_of(target, {DialectType::TSQL, DialectType::Fabric}) && select.offset) select.offset->rows.reset();
+}
+
+// WITH t AS (VALUES ...) becomes WITH t AS (SELECT * FROM (VALUES ...) AS _values).
+void wrap_cte_values(Select& select) {
+  if (!select.with) return;
+  for (Cte& cte : select.with->ctes) {
+    if (!cte.this_.is(Kind::Values)) continue;
+    Subquery sub;
+    sub.this_ = std::move(cte.this_);
+    Identifier alias;
+    alias.name = "_values";
+    sub.alias = std::move(alias);
+    Select body;
+    body.expressions.push_back(Expression::make<Kind::Star>());
+    From from;
+    from.expressions.push_back(Expression::make<Kind::Subquery>(std::move(sub)));
+    body.from = std::move(from);
+    cte.this_ = Expression::make<Kind::Select>(std::move(body));
+  }
+}
+
+}  // namespace
+
+Result<Expression> cross_dialect_rewrite_statement(Expression statement, DialectType source, DialectType target) {
+  if (is_one_of(source, {DialectType::TSQL, DialectType::Fabric}))
+    if (auto* select = statement.get_if<Kind::Select>())
+      if (auto done = rewrite_tsql_select_into(*select, target); !done) return unexpected(std::move(done).error());
+
+  if (target == DialectType::MySQL) {
+    auto ordered = maybe_grow_walk_apply_order_flag(std::move(statement), target);
+    if (!ordered) return ordered;
+    statement = std::move(*ordered);
+  }
+
+  if (auto* select = statement.get_if<Kind::Select>()) rewrite_limit_offset(*select, target);
+
+  if (!is_one_of(target, {DialectType::Trino, DialectType::Presto, DialectType::Athena}))
+    if (auto* select = statement.get_if<Kind::Select>()) wrap_cte_values(*select);
+
+  return maybe_grow([&] { return maybe_grow_walk_cross_dialect_rewrite(std::move(statement)); });
+}
+
+Expression range_row_number_to_column(Expression item) {
+  // The row_number window this looks for is built by the cross-dialect normaliser, whose
+  // window records are not modelled yet: nothing can match, so the item stays as it is.
+  return item;
+}
+
+}  // namespace dialects
+}  // namespace vernatic

@@ -1,0 +1,151 @@
+// Identifier quoting, columns and table references per dialect.
+#include "test_util.hpp"
+
+namespace vernatic::gentest {
+namespace {
+
+TEST(Identifiers, QuotesPerDialect) {
+  struct Case {
+    std::optional<D> d;
+    const char* out;
+  } cases[] = {
+      {std::nullopt, "\"a b\""}, {D::PostgreSQL, "\"a b\""}, {D::MySQL, "`a b`"},  {D::BigQuery, "`a b`"},
+      {D::Spark, "`a b`"},       {D::TSQL, "[a b]"},         {D::Fabric, "[a b]"}, {D::Snowflake, "\"a b\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gen(id_node("a b", true), c.d), c.out);
+}
+
+TEST(Identifiers, ClosingQuoteIsDoubled) {
+  EXPECT_EQ(gen(id_node("a\"b", true), D::PostgreSQL), "\"a\"\"b\"");
+  EXPECT_EQ(gen(id_node("a]b", true), D::TSQL), "[a]]b]");
+  EXPECT_EQ(gen(id_node("a`b", true), D::MySQL), "`a``b`");
+  EXPECT_EQ(gen(id_node("", true), D::PostgreSQL), "\"\"");
+}
+
+TEST(Identifiers, ReservedWordsAreQuotedWhereReserved) {
+  EXPECT_EQ(gen(col("select"), D::PostgreSQL), "\"select\"");
+  EXPECT_EQ(gen(col("SELECT"), D::PostgreSQL), "\"SELECT\"");
+  EXPECT_EQ(gen(col("select"), D::MySQL), "`select`");
+  // Dialects without a word set write keyword-like names bare.
+  for (D d : {D::Snowflake, D::Hive, D::Spark, D::TSQL, D::Oracle, D::ClickHouse})
+    EXPECT_EQ(gen(col("select"), d), "select") << dialect_name(d);
+  EXPECT_EQ(gen(col("select")), "select");
+  // Long names are never looked up.
+  const std::string long_name(129, 'a');
+  EXPECT_EQ(gen(col(long_name), D::PostgreSQL), long_name);
+}
+
+TEST(Identifiers, LeadingDigit) {
+  EXPECT_EQ(gen(col("1abc")), "1abc");
+  EXPECT_EQ(gen(col("1abc"), D::Generic), "1abc");
+  EXPECT_EQ(gen(col("1abc"), D::PostgreSQL), "\"1abc\"");
+  EXPECT_EQ(gen(col("1abc"), D::MySQL), "1abc");
+}
+
+TEST(Identifiers, MySqlHexLikeNames) {
+  EXPECT_EQ(gen(col("0xZZ"), D::MySQL), "`0xZZ`");
+  EXPECT_EQ(gen(col("0x1F"), D::MySQL), "0x1F");
+}
+
+TEST(Identifiers, CaseSettingsAndExasol) {
+  GeneratorConfig lower;
+  lower.lowercase_identifiers = true;
+  EXPECT_EQ(gen_with(col("MyCol"), lower), "mycol");
+  EXPECT_EQ(gen_with(id_node("MyCol", true), lower), "\"MyCol\"");
+  GeneratorConfig always;
+  always.always_quote_identifiers = true;
+  EXPECT_EQ(gen_with(col("a"), always), "\"a\"");
+  EXPECT_EQ(gen_with(col("col(10)"), always), "\"col\"(10)");
+  EXPECT_EQ(gen_with(col("name(10) DESC"), always), "\"name\"(10) DESC");
+  EXPECT_EQ(gen_with(col("name DESC"), always), "\"name\" DESC");
+  EXPECT_EQ(gen(id_node("name(abc)", true)), "\"name(abc)\"");
+  EXPECT_EQ(gen(id_node("name(12)", true)), "\"name\"(12)");
+  // Exasol upper-cases an unquoted reserved name it quotes.
+  EXPECT_EQ(gen(col("select"), D::Exasol), "\"SELECT\"");
+}
+
+TEST(Identifiers, TrailingCommentsFollowTheName) {
+  Identifier id = ident("a");
+  id.trailing_comments = {"x", "-- y"};
+  EXPECT_EQ(gen(Expression::make<Kind::Identifier>(std::move(id))), "a /* x */ /* y */");
+}
+
+TEST(Columns, QualifierJoinMarkAndComments) {
+  EXPECT_EQ(gen(col("t", "a")), "t.a");
+  EXPECT_EQ(gen(col("order", "user"), D::PostgreSQL), "\"order\".\"user\"");
+  Column c;
+  c.name = ident("a");
+  c.table = ident("t");
+  c.join_mark = true;
+  c.trailing_comments = {"c"};
+  Expression e = Expression::make<Kind::Column>(std::move(c));
+  EXPECT_EQ(gen(e, D::Oracle), "t.a (+) /* c */");
+  EXPECT_EQ(gen(e, D::Redshift), "t.a (+) /* c */");
+  EXPECT_EQ(gen(e, D::PostgreSQL), "t.a /* c */");
+  Column local;
+  local.name = ident("x");
+  local.table = ident("Local");
+  EXPECT_EQ(gen(Expression::make<Kind::Column>(std::move(local)), D::Exasol), "LOCAL.x");
+}
+
+TEST(Tables, NamePartsAndAliasKeyword) {
+  TableRef t = table_ref("t");
+  t.schema = ident("s");
+  t.catalog = ident("c");
+  EXPECT_EQ(gen(Expression::make<Kind::Table>(std::move(t))), "c.s.t");
+
+  Expression plain = table("t", "a");
+  Expression explicit_as = table("t", "a", true);
+  EXPECT_EQ(gen(plain), "t AS a");
+  EXPECT_EQ(gen(plain, D::PostgreSQL), "t AS a");
+  EXPECT_EQ(gen(plain, D::ClickHouse), "t a");
+  EXPECT_EQ(gen(explicit_as, D::ClickHouse), "t AS a");
+  EXPECT_EQ(gen(explicit_as, D::Oracle), "t a");
+  EXPECT_EQ(gen(table("@stage", "a"), D::ClickHouse), "@stage AS a");
+}
+
+TEST(Tables, AliasColumnsOnlyWhereSupported) {
+  TableRef t = table_ref("t");
+  t.alias = ident("a");
+  t.column_aliases = {ident("x"), ident("y")};
+  Expression e = Expression::make<Kind::Table>(std::move(t));
+  EXPECT_EQ(gen(e, D::PostgreSQL), "t AS a(x, y)");
+  EXPECT_EQ(gen(e, D::MySQL), "t AS a");
+  EXPECT_EQ(gen(e, D::BigQuery), "t AS a");
+}
+
+TEST(Tables, OnlyPartitionsFinalHintsAndComments) {
+  TableRef t = table_ref("t");
+  t.only = true;
+  t.partitions = {ident("p1"), ident("p2")};
+  t.final_ = true;
+  t.trailing_comments = {"c"};
+  Expression e = Expression::make<Kind::Table>(std::move(t));
+  EXPECT_EQ(gen(e, D::ClickHouse), "ONLY t PARTITION(p1, p2) FINAL /* c */");
+  EXPECT_EQ(gen(e, D::PostgreSQL), "ONLY t PARTITION(p1, p2) /* c */");
+
+  TableRef s = table_ref("t");
+  s.alias = ident("a");
+  s.hints.push_back(id_node("INDEXED BY idx"));
+  Expression sqlite = Expression::make<Kind::Table>(std::move(s));
+  EXPECT_EQ(gen(sqlite, D::SQLite), "t AS a INDEXED BY idx");
+  EXPECT_EQ(gen(sqlite, D::MySQL), "t INDEXED BY idx AS a");
+}
+
+TEST(Tables, ClausesOfLaterWritersFail) {
+  TableRef t = table_ref("t");
+  t.table_sample.emplace();
+  auto r = generate_with_defaults(Expression::make<Kind::Table>(std::move(t)));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(), "Generation error: generating a table sample is not supported yet");
+}
+
+TEST(Dots, MemberAccess) {
+  DotAccess d;
+  d.this_ = col("a");
+  d.field = ident("b");
+  EXPECT_EQ(gen(Expression::make<Kind::Dot>(std::move(d)), D::Snowflake), "a.b");
+}
+
+}  // namespace
+}  // namespace vernatic::gentest

@@ -1,0 +1,158 @@
+// Literals and string escaping per dialect.
+#include "test_util.hpp"
+
+namespace vernatic::gentest {
+namespace {
+
+TEST(StringLiterals, EscapesPerFamily) {
+  // value, then the expected text per dialect
+  struct Case {
+    std::string value;
+    std::optional<D> d;
+    std::string out;
+  } cases[] = {
+      {"", std::nullopt, "''"},
+      {"", D::BigQuery, "''"},
+      {"it's", D::PostgreSQL, "'it''s'"},
+      {"it's", D::MySQL, "'it''s'"},
+      {"it's", D::ClickHouse, "'it''s'"},
+      {"it's", D::Drill, "'it''s'"},
+      {"it's", D::BigQuery, "'it\\'s'"},
+      {"it's", D::Snowflake, "'it\\'s'"},
+      {"it's", D::Hive, "'it\\'s'"},
+      {"it's", D::Databricks, "'it\\'s'"},
+      {"it's", D::Redshift, "'it\\'s'"},
+      {"it's", D::Athena, "'it''s'"},
+      {"a\\b", D::MySQL, "'a\\\\b'"},
+      {"a\\b", D::BigQuery, "'a\\\\b'"},
+      {"a\\b", D::Spark, "'a\\\\b'"},
+      {"a\\b", D::PostgreSQL, "'a\\b'"},
+      {"a\\b", D::Snowflake, "'a\\b'"},
+      {"a\\b", D::Redshift, "'a\\b'"},
+      {"a\nb", D::PostgreSQL, "'a\nb'"},
+      {"a\nb", D::TSQL, "'a\nb'"},
+      {"a\nb", D::MySQL, "'a\\nb'"},
+      {"a\nb", D::Snowflake, "'a\\nb'"},
+      {"a\tb\rc", D::Drill, "'a\\tb\\rc'"},
+      {std::string("a\0b", 3), D::MySQL, "'a\\0b'"},
+      {std::string("a\0b", 3), D::PostgreSQL, std::string("'a\0b'", 5)},
+      {"\a\b\v\f", D::BigQuery, "'\\a\\b\\v\\f'"},
+      {"\a\v", D::Snowflake, "'\a\v'"},
+      {"\x01\x1b\x7f", D::ClickHouse, "'\\x01\\x1B\\x7F'"},
+      {"\xc2\x85", D::ClickHouse, "'\\x85'"},
+      {"\xc2\xa0\xc3\xa9", D::ClickHouse, "'\xc2\xa0\xc3\xa9'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gen(str(c.value), c.d), c.out) << c.value;
+}
+
+TEST(StringLiterals, AthenaDdlUsesHiveEscapes) {
+  Generator g = Generator::with_config(Dialect::get(D::Athena).generator_config);
+  g.athena_ddl = true;
+  g.write_string_literal("it's");
+  EXPECT_EQ(g.output, "'it\\'s'");
+}
+
+Expression number(std::string_view s) { return num(s); }
+
+TEST(NumberLiterals, UnderscoresLeadingDotAndMySqlHex) {
+  EXPECT_EQ(gen(number("1_000"), D::MySQL), "1000");
+  EXPECT_EQ(gen(number("1_000"), D::DuckDB), "1_000");
+  EXPECT_EQ(gen(number("1_000")), "1000");
+  EXPECT_EQ(gen(number(".5")), "0.5");
+  EXPECT_EQ(gen(number("-.5"), D::PostgreSQL), "-0.5");
+  EXPECT_EQ(gen(number("1.5e10")), "1.5e10");
+  EXPECT_EQ(gen(number("0x1F"), D::MySQL), "`0x1F`");
+  EXPECT_EQ(gen(number("0x"), D::MySQL), "0x");
+  EXPECT_EQ(gen(number("0x1G"), D::MySQL), "0x1G");
+  EXPECT_EQ(gen(number("0x1F"), D::PostgreSQL), "0x1F");
+}
+
+TEST(TypedLiterals, PerDialectForms) {
+  struct Case {
+    Literal value;
+    std::optional<D> d;
+    const char* out;
+  };
+  std::vector<Case> cases;
+  auto add = [&](Literal l, std::optional<D> d, const char* out) { cases.push_back({std::move(l), d, out}); };
+  add(Literal::HexNumber{"ff"}, D::PostgreSQL, "255");
+  add(Literal::HexNumber{"ff"}, D::BigQuery, "0xff");
+  add(Literal::HexNumber{"ff"}, D::TSQL, "0xff");
+  add(Literal::HexNumber{"10000000000000000"}, D::PostgreSQL, "0x10000000000000000");
+  add(Literal::HexString{"ab"}, D::Spark, "X'ab'");
+  add(Literal::HexString{"ab"}, D::PostgreSQL, "x'ab'");
+  add(Literal::BitString{"101"}, std::nullopt, "B'101'");
+  add(Literal::ByteString{"a\tb'\\"}, std::nullopt, "b'a\\x09b\\'\\\\'");
+  add(Literal::NationalString{"abc"}, D::TSQL, "N'abc'");
+  add(Literal::NationalString{"abc"}, std::nullopt, "N'abc'");
+  add(Literal::NationalString{"abc"}, D::PostgreSQL, "'abc'");
+  add(Literal::Date{"2024-01-01"}, D::PostgreSQL, "CAST('2024-01-01' AS DATE)");
+  add(Literal::Date{"2024-01-01"}, D::Oracle, "TO_DATE('2024-01-01', 'YYYY-MM-DD')");
+  add(Literal::Date{"2024-01-01"}, D::SQLite, "DATE '2024-01-01'");
+  add(Literal::Time{"10:00"}, D::TSQL, "CAST('10:00' AS TIME)");
+  add(Literal::Time{"10:00"}, D::DuckDB, "TIME '10:00'");
+  add(Literal::Timestamp{"2024-01-01 10:00:00 America/New_York"}, D::Trino,
+      "CAST('2024-01-01 10:00:00 America/New_York' AS TIMESTAMP WITH TIME ZONE)");
+  add(Literal::Timestamp{"2024-01-01 10:00:00 UTC"}, D::Presto,
+      "CAST('2024-01-01 10:00:00 UTC' AS TIMESTAMP WITH TIME ZONE)");
+  add(Literal::Timestamp{"2024-01-01 10:00:00 +05:30"}, D::Trino,
+      "CAST('2024-01-01 10:00:00 +05:30' AS TIMESTAMP WITH TIME ZONE)");
+  add(Literal::Timestamp{"2024-01-01 10:00:00"}, D::Trino, "CAST('2024-01-01 10:00:00' AS TIMESTAMP)");
+  add(Literal::Timestamp{"2024-01-01T10:00:00+05:30"}, D::Trino, "CAST('2024-01-01T10:00:00+05:30' AS TIMESTAMP)");
+  add(Literal::Timestamp{"x"}, D::MySQL, "CAST('x' AS DATETIME)");
+  add(Literal::Timestamp{"x"}, D::TSQL, "CAST('x' AS DATETIME2)");
+  add(Literal::Timestamp{"x"}, D::Databricks, "CAST('x' AS TIMESTAMP_NTZ)");
+  add(Literal::Timestamp{"x"}, D::Oracle, "TO_TIMESTAMP('x', 'YYYY-MM-DD HH24:MI:SS.FF6')");
+  add(Literal::Timestamp{"epoch"}, D::Redshift, "TIMESTAMP 'epoch'");
+  add(Literal::Timestamp{"EPOCH"}, D::Redshift, "CAST('EPOCH' AS TIMESTAMP)");
+  add(Literal::Timestamp{"x"}, D::ClickHouse, "CAST('x' AS Nullable(DateTime))");
+  add(Literal::Timestamp{"x"}, std::nullopt, "TIMESTAMP 'x'");
+  add(Literal::Datetime{"x"}, D::BigQuery, "CAST('x' AS DATETIME)");
+  add(Literal::Datetime{"x"}, D::DuckDB, "CAST('x' AS TIMESTAMP)");
+  add(Literal::Datetime{"x"}, D::MySQL, "DATETIME 'x'");
+  add(Literal::TripleQuotedString{"abc", U'"'}, std::nullopt, "\"\"\"abc\"\"\"");
+  add(Literal::TripleQuotedString{"abc", U'"'}, D::Generic, "\"\"\"abc\"\"\"");
+  add(Literal::TripleQuotedString{"abc", U'"'}, D::PostgreSQL, "'abc'");
+  add(Literal::EscapeString{"e:a\\nb"}, D::PostgreSQL, "e'a\\nb'");
+  add(Literal::EscapeString{"e:a\\nb"}, D::Snowflake, "E'a\\nb'");
+  add(Literal::EscapeString{"e:a\\nb"}, D::MySQL, "'a\\nb'");
+  add(Literal::EscapeString{"E:it\\'s"}, D::PostgreSQL, "e'it''s'");
+  add(Literal::EscapeString{"E:it\\'s"}, D::MySQL, "'it\\'s'");
+  add(Literal::DollarString{std::string("fn\0it's", 7)}, D::PostgreSQL, "'it''s'");
+  add(Literal::DollarString{std::string("fn\0it's", 7)}, D::Snowflake, "'it\\'s'");
+  add(Literal::RawString{"C:\\temp"}, D::BigQuery, "'C:\\\\temp'");
+  add(Literal::RawString{"C:\\temp"}, D::PostgreSQL, "'C:\\temp'");
+  add(Literal::RawString{"it's"}, D::MySQL, "'it''s'");
+  add(Literal::RawString{"it's"}, D::Hive, "'it\\'s'");
+  for (auto& c : cases) {
+    std::string expected = c.out;
+    EXPECT_EQ(gen(lit(std::move(c.value)), c.d), expected);
+  }
+}
+
+TEST(TypedLiterals, KeywordCaseOnlyForTheKeywordForms) {
+  GeneratorConfig sqlite = config_of(D::SQLite);
+  sqlite.uppercase_keywords = false;
+  EXPECT_EQ(gen_with(lit(Literal::Date{"2024-01-01"}), sqlite), "date '2024-01-01'");
+  GeneratorConfig pg = config_of(D::PostgreSQL);
+  pg.uppercase_keywords = false;
+  EXPECT_EQ(gen_with(lit(Literal::Date{"2024-01-01"}), pg), "CAST('2024-01-01' AS DATE)");
+}
+
+TEST(OtherLiterals, BooleanAndPlaceholder) {
+  BooleanLiteral t{true};
+  EXPECT_EQ(gen(Expression::make<Kind::Boolean>(t), D::TSQL), "1");
+  EXPECT_EQ(gen(Expression::make<Kind::Boolean>(BooleanLiteral{false}), D::Oracle), "0");
+  EXPECT_EQ(gen(Expression::make<Kind::Boolean>(t), D::PostgreSQL), "TRUE");
+  GeneratorConfig lower;
+  lower.uppercase_keywords = false;
+  EXPECT_EQ(gen_with(Expression::make<Kind::Boolean>(t), lower), "true");
+  EXPECT_EQ(gen(Expression::make<Kind::Placeholder>(Placeholder{})), "?");
+  Placeholder p;
+  p.index = 0;
+  EXPECT_EQ(gen(Expression::make<Kind::Placeholder>(p)), "?0");
+  EXPECT_EQ(gen(Expression::make<Kind::Null>()), "NULL");
+}
+
+}  // namespace
+}  // namespace vernatic::gentest

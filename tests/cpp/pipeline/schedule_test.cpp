@@ -1,0 +1,507 @@
+// The gates of the per-statement schedule, the dialect pass lists and the whole-statement steps
+// of the cross-dialect rewrite, on hand-built trees.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sql/pipeline/schedule.hpp"
+
+namespace vernatic {
+namespace {
+
+using T = DialectType;
+using Steps = std::vector<std::uint8_t>;
+
+TEST(Schedule, StepsAreNumberedOneToTwentyInOrder) {
+  auto schedule = transpile_schedule();
+  ASSERT_EQ(schedule.size(), 20u);
+  for (std::size_t i = 0; i < schedule.size(); ++i) EXPECT_EQ(schedule[i].number, i + 1);
+}
+
+TEST(Schedule, GatesOfDialectPairs) {
+  struct Case {
+    T s, t;
+    Steps want;
+  };
+  const Case cases[] = {
+      // No rewrite at all between two generic dialects.
+      {T::Generic, T::Generic, {21}},
+      // The source transform is skipped for the same dialect; the target transform still runs.
+      {T::Snowflake, T::Snowflake, {7, 14, 15, 19, 21}},
+      {T::Snowflake, T::DuckDB, {2, 4, 5, 7, 14, 19, 20, 21}},
+      {T::BigQuery, T::DuckDB, {2, 6, 7, 9, 10, 14, 19, 20, 21}},
+      {T::BigQuery, T::Redshift, {2, 6, 7, 11, 12, 14, 19, 21}},
+      {T::BigQuery, T::BigQuery, {7, 11, 14, 19, 21}},
+      {T::BigQuery, T::Athena, {2, 6, 7, 10, 14, 19, 21}},
+      {T::PostgreSQL, T::SQLite, {2, 7, 8, 14, 19, 21}},
+      {T::Redshift, T::Trino, {2, 7, 13, 14, 19, 21}},
+      {T::DuckDB, T::DuckDB, {1, 7, 14, 19, 20, 21}},
+      {T::TSQL, T::PostgreSQL, {2, 3, 7, 14, 19, 21}},
+      {T::TSQL, T::Fabric, {2, 7, 14, 19, 21}},
+      {T::Generic, T::TSQL, {7, 14, 17, 18, 19, 21}},
+      {T::Fabric, T::TSQL, {2, 7, 14, 17, 19, 21}},
+      {T::Generic, T::ClickHouse, {7, 14, 17, 19, 21}},
+      {T::MySQL, T::Spark, {2, 7, 14, 16, 19, 21}},
+      {T::Generic, T::MySQL, {7, 14, 19, 21}},
+      {T::MySQL, T::Generic, {2, 7, 14, 19, 21}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(scheduled_steps(c.s, c.t), c.want) << dialect_name(c.s) << " -> " << dialect_name(c.t);
+}
+
+TEST(DialectOps, PassListLengths) {
+  struct Case {
+    T d;
+    std::size_t passes;
+  };
+  const Case cases[] = {
+      {T::PostgreSQL, 3}, {T::MySQL, 4}, {T::BigQuery, 3}, {T::Snowflake, 3}, {T::DuckDB, 2},
+      {T::SQLite, 1},     {T::Hive, 2},  {T::Spark, 4},    {T::Trino, 2},     {T::Presto, 3},
+      {T::Redshift, 3},   {T::TSQL, 6},  {T::Oracle, 1},   {T::ClickHouse, 1}, {T::Databricks, 3},
+      {T::StarRocks, 4},  {T::Generic, 0}, {T::Athena, 0}, {T::Fabric, 0},    {T::DataFusion, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pass_list(c.d).size(), c.passes) << dialect_name(c.d);
+}
+
+TEST(DialectOps, OnlyAthenaCarriesTheSettingsHook) {
+  for (T d : kAllDialects) {
+    EngineDialect e = EngineDialect::build(d);
+    EXPECT_EQ(e.type(), d);
+    EXPECT_EQ(e.generator_config_hook != nullptr, d == T::Athena) << dialect_name(d);
+    EXPECT_FALSE(e.preprocess_hook);
+  }
+}
+
+TEST(DialectOps, AthenaQuotesDdlWithBackticks) {
+  const Expression drop = Expression::make<Kind::DropTable>();
+  const Expression show = Expression::make<Kind::Show>();
+  const Expression select = Expression::make<Kind::Select>();
+  EXPECT_EQ(athena_generator_config(drop).identifier_quote_start, U'`');
+  EXPECT_EQ(athena_generator_config(show).identifier_quote_end, U'`');
+  GeneratorConfig plain = athena_generator_config(select);
+  EXPECT_EQ(plain.identifier_quote_start, U'"');
+  EXPECT_EQ(plain.identifier_quote_end, U'"');
+  EXPECT_FALSE(plain.source_dialect.has_value());
+  EXPECT_FALSE(plain.pretty);
+}
+
+TEST(DialectOps, PreprocessHookReplacesThePassListAndItsErrorEndsTheTransform) {
+  EngineDialect d = EngineDialect::build(T::TSQL);
+  int calls = 0;
+  d.preprocess_hook = [&](Expression) -> Result<Expression> {
+    ++calls;
+    return unexpected(Error::internal("hook failed"));
+  };
+  auto out = transform(d, Expression::column("a"));
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().to_string(), "Internal error: hook failed");
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(DialectOps, GenericTransformKeepsTheStatement) {
+  Select s;
+  s.expressions.push_back(Expression::column("a"));
+  Expression stmt = Expression::make<Kind::Select>(std::move(s));
+  Expression copy = stmt.clone();
+  auto out = transform(EngineDialect::build(T::Generic), std::move(stmt));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(*out, copy);
+}
+
+// ---------------------------------------------------------------- cross-dialect statement rewrite
+
+Expression select_with_limit_offset(bool offset_rows) {
+  Select s;
+  s.expressions.push_back(Expression::column("a"));
+  Limit limit;
+  limit.this_ = Expression::integer_literal(10);
+  s.limit = std::move(limit);
+  Offset offset;
+  offset.this_ = Expression::integer_literal(5);
+  offset.rows = offset_rows;
+  s.offset = std::move(offset);
+  return Expression::make<Kind::Select>(std::move(s));
+}
+
+Select rewritten(Expression stmt, T s, T t) {
+  auto out = dialects::cross_dialect_rewrite_statement(std::move(stmt), s, t);
+  EXPECT_TRUE(out);
+  EXPECT_TRUE(out->is(Kind::Select));
+  return std::move(out->get<Kind::Select>());
+}
+
+TEST(CrossDialectRewrite, OracleTakesFetchFirstAndOffsetRows) {
+  Select s = rewritten(select_with_limit_offset(false), T::Generic, T::Oracle);
+  EXPECT_FALSE(s.limit);
+  ASSERT_TRUE(s.fetch);
+  EXPECT_EQ(s.fetch->direction, "FIRST");
+  ASSERT_TRUE(s.fetch->count);
+  EXPECT_EQ(*s.fetch->count, Expression::integer_literal(10));
+  EXPECT_TRUE(s.fetch->rows);
+  EXPECT_FALSE(s.fetch->percent);
+  EXPECT_FALSE(s.fetch->with_ties);
+  ASSERT_TRUE(s.offset);
+  EXPECT_EQ(s.offset->rows, std::optional<bool>(true));
+}
+
+TEST(CrossDialectRewrite, OracleReplacesAnEarlierFetch) {
+  Expression stmt = select_with_limit_offset(false);
+  Fetch old;
+  old.direction = "NEXT";
+  old.count = Expression::integer_literal(99);
+  stmt.get<Kind::Select>().fetch = std::move(old);
+  stmt.get<Kind::Select>().offset.reset();
+  Select s = rewritten(std::move(stmt), T::Generic, T::Oracle);
+  ASSERT_TRUE(s.fetch);
+  EXPECT_EQ(s.fetch->direction, "FIRST");
+  EXPECT_EQ(*s.fetch->count, Expression::integer_literal(10));
+  EXPECT_FALSE(s.offset);
+}
+
+TEST(CrossDialectRewrite, OffsetRowsKeptOnlyForTsqlAndFabric) {
+  for (T t : kAllDialects) {
+    if (t == T::Oracle) continue;
+    Select s = rewritten(select_with_limit_offset(true), T::Generic, t);
+    ASSERT_TRUE(s.offset);
+    const bool keeps = t == T::TSQL || t == T::Fabric;
+    EXPECT_EQ(s.offset->rows.has_value(), keeps) << dialect_name(t);
+    EXPECT_TRUE(s.limit) << dialect_name(t);
+  }
+}
+
+Expression select_with_values_cte() {
+  Values values;
+  Tuple row;
+  row.expressions.push_back(Expression::integer_literal(1));
+  values.expressions.push_back(std::move(row));
+  Cte cte;
+  cte.alias.name = "t";
+  cte.this_ = Expression::make<Kind::Values>(std::move(values));
+  With with;
+  with.ctes.push_back(std::move(cte));
+  Select s;
+  s.expressions.push_back(Expression::make<Kind::Star>());
+  s.with = std::move(with);
+  return Expression::make<Kind::Select>(std::move(s));
+}
+
+TEST(CrossDialectRewrite, ValuesCteBodyIsWrappedExceptForTrinoFamily) {
+  Select duck = rewritten(select_with_values_cte(), T::Generic, T::DuckDB);
+  const Expression& body = duck.with->ctes[0].this_;
+  ASSERT_TRUE(body.is(Kind::Select));
+  const Select& inner = body.get<Kind::Select>();
+  ASSERT_EQ(inner.expressions.size(), 1u);
+  EXPECT_TRUE(inner.expressions[0].is(Kind::Star));
+  ASSERT_TRUE(inner.from);
+  ASSERT_EQ(inner.from->expressions.size(), 1u);
+  const Subquery* sub = inner.from->expressions[0].get_if<Kind::Subquery>();
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(sub->this_.is(Kind::Values));
+  ASSERT_TRUE(sub->alias);
+  EXPECT_EQ(sub->alias->name, "_values");
+  EXPECT_FALSE(sub->alias->quoted);
+
+  for (T t : {T::Trino, T::Presto, T::Athena}) {
+    Select kept = rewritten(select_with_values_cte(), T::Generic, t);
+    EXPECT_TRUE(kept.with->ctes[0].this_.is(Kind::Values)) << dialect_name(t);
+  }
+}
+
+Expression select_into(Expression target, bool temporary) {
+  SelectInto into;
+  into.this_ = std::move(target);
+  into.temporary = temporary;
+  Select s;
+  s.expressions.push_back(Expression::make<Kind::Star>());
+  s.into = std::move(into);
+  return Expression::make<Kind::Select>(std::move(s));
+}
+
+TEST(CrossDialectRewrite, TsqlTemporarySelectIntoForPostgres) {
+  Select s = rewritten(select_into(Expression::identifier("##tmp"), false), T::TSQL, T::PostgreSQL);
+  ASSERT_TRUE(s.into);
+  const TableRef* table = s.into->this_.get_if<Kind::Table>();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->name.name, "tmp");
+  EXPECT_TRUE(s.into->temporary);
+  EXPECT_FALSE(s.into->unlogged);
+
+  // Without the marker, or from another source, nothing changes.
+  Expression plain = select_into(Expression::identifier("tmp"), false);
+  Expression plain_copy = plain.clone();
+  auto out = dialects::cross_dialect_rewrite_statement(std::move(plain), T::TSQL, T::PostgreSQL);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(*out, plain_copy);
+  Expression other = select_into(Expression::identifier("#tmp"), false);
+  Expression other_copy = other.clone();
+  out = dialects::cross_dialect_rewrite_statement(std::move(other), T::MySQL, T::PostgreSQL);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(*out, other_copy);
+}
+
+TEST(CrossDialectRewrite, TsqlSelectIntoForSnowflakeAndDuckDbWaitsForCreateTable) {
+  for (T t : {T::Snowflake, T::DuckDB}) {
+    auto out = dialects::cross_dialect_rewrite_statement(select_into(Expression::identifier("#tmp"), false), T::TSQL, t);
+    ASSERT_FALSE(out) << dialect_name(t);
+    EXPECT_EQ(out.error().to_string(), "Unsupported: SELECT ... INTO is not supported in the transpile pipeline yet");
+  }
+  // Other targets keep their SELECT INTO.
+  EXPECT_TRUE(dialects::cross_dialect_rewrite_statement(select_into(Expression::identifier("tmp"), false), T::TSQL,
+                                                        T::MySQL));
+}
+
+TEST(RangeFixup, StatementsWithoutARangeSourceStayTheSame) {
+  Select s;
+  s.expressions.push_back(Expression::column("a"));
+  From from;
+  TableRef t;
+  t.name.name = "range";
+  from.expressions.push_back(Expression::make<Kind::Table>(std::move(t)));
+  s.from = std::move(from);
+  Expression stmt = Expression::make<Kind::Select>(std::move(s));
+  Expression copy = stmt.clone();
+  EXPECT_EQ(rewrite_range_in_select(std::move(stmt)), copy);
+  EXPECT_EQ(rewrite_range_in_select(Expression::column("x")), Expression::column("x"));
+}
+
+// ---------------------------------------------------------------- pgvector pre-check
+
+TEST(PgvectorCheck, OperatorsOutsideLiteralsAndComments) {
+  const EngineDialect pg = EngineDialect::build(T::PostgreSQL);
+  struct Case {
+    const char* sql;
+    const char* error;  // nullptr: passes
+  };
+  const Case cases[] = {
+      {"SELECT a <~> b FROM t", "Unsupported: PostgreSQL pgvector Hamming distance operator <~> is not supported in SQLite"},
+      {"SELECT a <=> b FROM t", "Unsupported: PostgreSQL pgvector cosine distance operator <=> is not supported in SQLite"},
+      // The first operator in token order decides, and a later parse error does not matter.
+      {"SELECT a <=> b, c <~> d FROM", "Unsupported: PostgreSQL pgvector cosine distance operator <=> is not supported in SQLite"},
+      {"SELECT '<=>' FROM t -- a <=> b", nullptr},
+      {"SELECT a /* <~> */ FROM t", nullptr},
+      {"SELECT a < b", nullptr},
+      {"SELECT a <", nullptr},
+  };
+  for (const Case& c : cases) {
+    auto r = reject_pgvector_operators(pg, c.sql);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(r) << c.sql << ": " << r.error().to_string();
+    } else {
+      ASSERT_FALSE(r) << c.sql;
+      EXPECT_EQ(r.error().to_string(), c.error) << c.sql;
+    }
+  }
+}
+
+TEST(PgvectorCheck, OnlyPostgresToSqliteIsChecked) {
+  auto to_sqlite = lib::transpile("SELECT a <=> b FROM t", T::PostgreSQL, T::SQLite);
+  ASSERT_FALSE(to_sqlite);
+  EXPECT_EQ(to_sqlite.error().kind(), Error::Kind::Unsupported);
+  auto to_duckdb = lib::transpile("SELECT a <=> b FROM t", T::PostgreSQL, T::DuckDB);
+  if (!to_duckdb) {
+    EXPECT_NE(to_duckdb.error().kind(), Error::Kind::Unsupported);
+  }
+}
+
+TEST(Transpile, BlankTextGivesNoStatements) {
+  for (const char* sql : {"", "   \n\t", "-- only a comment", "/* block */"}) {
+    auto out = lib::transpile(sql, T::PostgreSQL, T::MySQL);
+    ASSERT_TRUE(out) << sql << ": " << out.error().to_string();
+    EXPECT_TRUE(out->empty()) << sql;
+  }
+}
+
+}  // namespace
+}  // namespace vernatic
+
+namespace vernatic {
+namespace {
+
+// A hand-built SELECT a FROM t LIMIT 10 OFFSET 5 through the whole schedule and the generator.
+Expression select_a_from_t_limit_offset() {
+  Expression stmt = select_with_limit_offset(false);
+  From from;
+  TableRef t;
+  t.name.name = "t";
+  from.expressions.push_back(Expression::make<Kind::Table>(std::move(t)));
+  stmt.get<Kind::Select>().from = std::move(from);
+  stmt.get<Kind::Select>().offset->rows.reset();
+  return stmt;
+}
+
+Result<std::string> run_schedule(Expression stmt, T s, T t) {
+  const EngineDialect source = EngineDialect::build(s);
+  const EngineDialect target = EngineDialect::build(t);
+  const ScheduleEnv env{source, t, target, false};
+  if (s == T::Generic && t == T::Generic) return generate_statement_only(std::move(stmt), env);
+  return transpile_one_statement(std::move(stmt), env);
+}
+
+TEST(ScheduleWithGenerator, RowLimitsPerTarget) {
+  struct Case {
+    T t;
+    const char* want;
+  };
+  const Case cases[] = {
+      {T::Generic, "SELECT a FROM t LIMIT 10 OFFSET 5"},
+      {T::PostgreSQL, "SELECT a FROM t LIMIT 10 OFFSET 5"},
+      {T::Oracle, "SELECT a FROM t OFFSET 5 ROWS FETCH FIRST 10 ROWS ONLY"},
+  };
+  for (const Case& c : cases) {
+    auto out = run_schedule(select_a_from_t_limit_offset(), T::Generic, c.t);
+    ASSERT_TRUE(out) << dialect_name(c.t) << ": " << out.error().to_string();
+    EXPECT_EQ(*out, c.want) << dialect_name(c.t);
+  }
+}
+
+TEST(ScheduleWithGenerator, SharedSettingsAreNeverChanged) {
+  const EngineDialect oracle = EngineDialect::build(T::Oracle);
+  const GeneratorConfig before = *oracle.base.generator_config;
+  auto out = generate_pretty_for_target(oracle, select_a_from_t_limit_offset(), T::MySQL);
+  EXPECT_TRUE(out) << out.error().to_string();
+  EXPECT_EQ(*oracle.base.generator_config, before);
+  EXPECT_FALSE(oracle.base.generator_config->source_dialect.has_value());
+  EXPECT_FALSE(oracle.base.generator_config->pretty);
+}
+
+}  // namespace
+}  // namespace vernatic
+
+namespace vernatic {
+namespace {
+
+Ordered ordered(const char* col, bool desc, std::optional<bool> nulls_first) {
+  Ordered o;
+  o.this_ = Expression::column(col);
+  o.desc = desc;
+  o.nulls_first = nulls_first;
+  return o;
+}
+
+// Each item as text: "x", "x DESC", "x IS NULL", "x IS NOT NULL"; a left-over flag shows as "!".
+std::vector<std::string> describe(const std::vector<Ordered>& items) {
+  std::vector<std::string> out;
+  for (const Ordered& o : items) {
+    std::string s;
+    if (const IsNull* n = o.this_.get_if<Kind::IsNull>())
+      s = n->this_.get<Kind::Column>().name.name + (n->not_ ? " IS NOT NULL" : " IS NULL");
+    else
+      s = o.this_.get<Kind::Column>().name.name;
+    if (o.desc) s += " DESC";
+    if (o.nulls_first) s += "!";
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST(OrderFlag, NullOrderingPerDialectDefault) {
+  struct Case {
+    T d;
+    bool desc;
+    bool nulls_first;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {T::MySQL, false, false, {"x IS NULL", "x"}},
+      {T::MySQL, true, true, {"x IS NOT NULL", "x DESC"}},
+      {T::MySQL, false, true, {"x"}},
+      {T::MySQL, true, false, {"x DESC"}},
+      {T::PostgreSQL, true, true, {"x DESC"}},
+      {T::PostgreSQL, false, true, {"x IS NOT NULL", "x"}},
+      {T::PostgreSQL, false, false, {"x"}},
+      {T::DuckDB, false, true, {"x IS NOT NULL", "x"}},
+      {T::DuckDB, true, false, {"x DESC"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Ordered> items;
+    items.push_back(ordered("x", c.desc, c.nulls_first));
+    const bool inserted = dialects::apply_order_flag_to_items(items, c.d);
+    EXPECT_EQ(describe(items), c.want) << dialect_name(c.d) << " desc=" << c.desc << " first=" << c.nulls_first;
+    EXPECT_EQ(inserted, c.want.size() == 2);
+  }
+}
+
+TEST(OrderFlag, ItemsWithoutFlagAndEmptyLists) {
+  std::vector<Ordered> empty;
+  EXPECT_FALSE(dialects::apply_order_flag_to_items(empty, T::MySQL));
+  EXPECT_TRUE(empty.empty());
+  std::vector<Ordered> items;
+  items.push_back(ordered("a", true, std::nullopt));
+  items.push_back(ordered("b", false, false));
+  EXPECT_TRUE(dialects::apply_order_flag_to_items(items, T::MySQL));
+  EXPECT_EQ(describe(items), (std::vector<std::string>{"a DESC", "b IS NULL", "b"}));
+}
+
+TEST(OrderFlag, MySqlTargetRewritesTheQueryOrderBy) {
+  Select s;
+  s.expressions.push_back(Expression::column("x"));
+  OrderBy ob;
+  ob.expressions.push_back(ordered("x", false, false));
+  s.order_by = std::move(ob);
+  Select out = rewritten(Expression::make<Kind::Select>(std::move(s)), T::PostgreSQL, T::MySQL);
+  EXPECT_EQ(describe(out.order_by->expressions), (std::vector<std::string>{"x IS NULL", "x"}));
+}
+
+Expression select_with_join(JoinKind kind) {
+  Select s;
+  s.expressions.push_back(Expression::column("a"));
+  Join j;
+  TableRef u;
+  u.name.name = "u";
+  j.this_ = Expression::make<Kind::Table>(std::move(u));
+  j.kind = kind;
+  s.joins.push_back(std::move(j));
+  return Expression::make<Kind::Select>(std::move(s));
+}
+
+TEST(PendingRewrites, ConstructsWithoutTheirRebuildFailByName) {
+  auto full = transform(EngineDialect::build(T::MySQL), select_with_join(JoinKind::Full));
+  ASSERT_FALSE(full);
+  EXPECT_EQ(full.error().to_string(), "Unsupported: FULL OUTER JOIN is not supported in the transpile pipeline yet");
+  // PostgreSQL reads FULL joins itself.
+  EXPECT_TRUE(transform(EngineDialect::build(T::PostgreSQL), select_with_join(JoinKind::Full)));
+  auto semi = transform(EngineDialect::build(T::PostgreSQL), select_with_join(JoinKind::LeftSemi));
+  ASSERT_FALSE(semi);
+  EXPECT_EQ(semi.error().kind(), Error::Kind::Unsupported);
+
+  // QUALIFY inside a FROM subquery is found too.
+  Select inner;
+  inner.expressions.push_back(Expression::column("a"));
+  Qualify qualify;
+  qualify.this_ = Expression::column("ok");
+  inner.qualify = std::move(qualify);
+  Subquery sub;
+  sub.this_ = Expression::make<Kind::Select>(std::move(inner));
+  Select outer;
+  outer.expressions.push_back(Expression::make<Kind::Star>());
+  From from;
+  from.expressions.push_back(Expression::make<Kind::Subquery>(std::move(sub)));
+  outer.from = std::move(from);
+  Expression stmt = Expression::make<Kind::Select>(std::move(outer));
+  Expression copy = stmt.clone();
+  auto q = transform(EngineDialect::build(T::TSQL), std::move(stmt));
+  ASSERT_FALSE(q);
+  EXPECT_EQ(q.error().to_string(), "Unsupported: QUALIFY is not supported in the transpile pipeline yet");
+  // Snowflake and DuckDB keep QUALIFY: their transforms leave it alone.
+  EXPECT_TRUE(transform(EngineDialect::build(T::DuckDB), std::move(copy)));
+}
+
+TEST(PendingRewrites, DistinctOnKeptOnlyForPostgresAndDuckDb) {
+  auto make = [] {
+    Select s;
+    s.expressions.push_back(Expression::column("a"));
+    std::vector<Expression> on;
+    on.push_back(Expression::column("a"));
+    s.distinct_on = std::move(on);
+    return Expression::make<Kind::Select>(std::move(s));
+  };
+  EXPECT_TRUE(transforms::eliminate_distinct_on(make(), T::PostgreSQL, T::Generic));
+  EXPECT_TRUE(transforms::eliminate_distinct_on(make(), T::DuckDB, T::Generic));
+  auto mysql = transforms::eliminate_distinct_on(make(), T::MySQL, T::PostgreSQL);
+  ASSERT_FALSE(mysql);
+  EXPECT_EQ(mysql.error().to_string(), "Unsupported: DISTINCT ON is not supported in the transpile pipeline yet");
+}
+
+}  // namespace
+}  // namespace vernatic

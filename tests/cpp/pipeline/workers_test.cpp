@@ -1,0 +1,188 @@
+// The transpile and format workers: dialect ids, records, writers and the fallback records of a
+// worker that ends abnormally.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include <stdexcept>
+#include <string>
+
+#include "engine/vernatic/workers.hpp"
+
+namespace quorlane::vernatic {
+namespace {
+
+using ::vernatic::DialectType;
+
+TEST(Workers, DialectIdsOfEveryName) {
+  // Engine name -> SQL engine id, as the engine's byte values.
+  const std::pair<const char*, int> cases[] = {
+      {"generic", 0},     {"snowflake", 4},  {"postgres", 1},     {"bigquery", 3},     {"databricks", 15},
+      {"duckdb", 5},      {"athena", 16},    {"clickhouse", 14},  {"cockroachdb", 23}, {"datafusion", 33},
+      {"doris", 18},      {"dremio", 31},    {"drill", 30},       {"druid", 25},       {"dune", 28},
+      {"exasol", 32},     {"fabric", 29},    {"hive", 7},         {"materialize", 20}, {"mysql", 2},
+      {"oracle", 13},     {"presto", 10},    {"redshift", 11},    {"risingwave", 21},  {"singlestore", 22},
+      {"solr", 26},       {"spark", 8},      {"sqlite", 6},       {"starrocks", 19},   {"tableau", 27},
+      {"teradata", 17},   {"tidb", 24},      {"trino", 9},        {"tsql", 12},
+  };
+  for (auto [name, id] : cases) {
+    auto d = sql_dialect_from_name(name);
+    ASSERT_TRUE(d) << name;
+    EXPECT_EQ(static_cast<int>(to_dialect_type(*d)), id) << name;
+  }
+}
+
+TEST(Writers, TranspileRecordKeysAndTheAbsentError) {
+  TranspileResult ok{"SELECT 1", "postgres", "tsql", {"SELECT 1", "SELECT 2"}, true, std::nullopt};
+  auto j = serialize_transpile_result(ok);
+  ASSERT_TRUE(j);
+  EXPECT_EQ(*j, nlohmann::json::parse(R"({"original_sql":"SELECT 1","source_dialect":"postgres",)"
+                                      R"("target_dialect":"tsql","transpiled_sql":["SELECT 1","SELECT 2"],)"
+                                      R"("success":true})"));
+  EXPECT_FALSE(j->contains("error"));
+  EXPECT_EQ((*j)["transpiled_sql"].size(), 2u);
+  EXPECT_TRUE((*j)["success"].get<bool>());
+
+  TranspileResult bad{"x", "generic", "mysql", {}, false, std::string("Parse error at line 1, column 1: no")};
+  j = serialize_transpile_result(bad);
+  ASSERT_TRUE(j);
+  EXPECT_EQ((*j)["error"], "Parse error at line 1, column 1: no");
+  EXPECT_TRUE((*j)["transpiled_sql"].is_array());
+  EXPECT_TRUE((*j)["transpiled_sql"].empty());
+  EXPECT_EQ(j->size(), 6u);
+}
+
+TEST(Writers, FormatCompareAndMetadataRecords) {
+  auto f = serialize_format_result({"a", "b", "duckdb", true, std::nullopt});
+  ASSERT_TRUE(f);
+  EXPECT_EQ(*f, nlohmann::json::parse(
+                    R"({"original_sql":"a","formatted_sql":"b","dialect":"duckdb","success":true})"));
+
+  CompareResult c{false, 2, {{"added", "one"}, {"removed", "two"}}};
+  auto cj = serialize_compare_result(c);
+  ASSERT_TRUE(cj);
+  EXPECT_EQ(*cj, nlohmann::json::parse(R"({"identical":false,"diff_count":2,"diffs":[)"
+                                       R"({"change_type":"added","description":"one"},)"
+                                       R"({"change_type":"removed","description":"two"}]})"));
+  EXPECT_TRUE((*cj)["diff_count"].is_number_unsigned());
+
+  MetadataResult m{{"t"}, {"a", "b"}, {"SUM"}, true, true, false, 7};
+  auto mj = serialize_metadata_result(m);
+  ASSERT_TRUE(mj);
+  EXPECT_EQ(*mj, nlohmann::json::parse(R"({"tables":["t"],"columns":["a","b"],"functions":["SUM"],)"
+                                       R"("has_subqueries":true,"has_aggregation":true,)"
+                                       R"("has_window_functions":false,"node_count":7})"));
+}
+
+TranspileResult throwing_transpile(std::string_view, SqlDialect, SqlDialect) { throw std::runtime_error("boom"); }
+FormatResult throwing_format(std::string_view, SqlDialect) { throw std::runtime_error("boom"); }
+
+TEST(Workers, AbnormalEndGivesTheFallbackRecord) {
+  TranspileResult t = transpile_on_thread_with(&throwing_transpile, "SELECT 1", SqlDialect::Postgres, SqlDialect::TSql);
+  EXPECT_EQ(t.original_sql, "");
+  EXPECT_EQ(t.source_dialect, "postgres");
+  EXPECT_EQ(t.target_dialect, "tsql");
+  EXPECT_TRUE(t.transpiled_sql.empty());
+  EXPECT_FALSE(t.success);
+  EXPECT_EQ(t.error, std::optional<std::string>("transpilation thread panicked"));
+
+  FormatResult f = format_on_thread_with(&throwing_format, "SELECT 1", SqlDialect::DuckDb);
+  EXPECT_EQ(f.original_sql, "");
+  EXPECT_EQ(f.formatted_sql, "");
+  EXPECT_EQ(f.dialect, "duckdb");
+  EXPECT_FALSE(f.success);
+  EXPECT_EQ(f.error, std::optional<std::string>("formatting thread panicked"));
+}
+
+TEST(Workers, EmptyTextSucceedsWithNothing) {
+  TranspileResult t = transpile_on_thread("", SqlDialect::Generic, SqlDialect::MySql);
+  EXPECT_TRUE(t.success);
+  EXPECT_TRUE(t.transpiled_sql.empty());
+  EXPECT_FALSE(t.error);
+  FormatResult f = format_on_thread("", SqlDialect::Generic);
+  EXPECT_TRUE(f.success);
+  EXPECT_EQ(f.formatted_sql, "");
+  EXPECT_FALSE(f.error);
+}
+
+TEST(Workers, TokenizationErrorsInBothRecords) {
+  TranspileResult t = transpile_on_thread("SELECT 'abc", SqlDialect::Generic, SqlDialect::MySql);
+  ASSERT_TRUE(t.error);
+  EXPECT_FALSE(t.success);
+  EXPECT_EQ(t.original_sql, "SELECT 'abc");
+  EXPECT_EQ(t.error->rfind("Tokenization error at line 1", 0), 0u) << *t.error;
+  FormatResult f = format_on_thread("SELECT 'abc", SqlDialect::Generic);
+  ASSERT_TRUE(f.error);
+  EXPECT_EQ(*f.error, "Parse error: " + *t.error);
+}
+
+}  // namespace
+}  // namespace quorlane::vernatic
+
+
+namespace quorlane::vernatic {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QL_UNDER_ASAN 1
+#endif
+#endif
+
+// In a child whose address space cannot take another 32 MiB, starting the worker fails and the
+// call stops with the spawn message.
+TEST(Workers, ThreadThatCannotStartAbortsWithTheSpawnMessage) {
+#ifdef QL_UNDER_ASAN
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+  for (int which = 0; which < 2; ++which) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // A parked thread takes any stack the C library kept from earlier threads, so the worker
+      // below needs fresh address space.
+      static int parked_pipe[2];
+      if (pipe(parked_pipe) != 0) _exit(4);
+      pthread_attr_t attr;
+      pthread_attr_init(&attr);
+      pthread_attr_setstacksize(&attr, kWorkerStackSize);
+      pthread_t parked;
+      if (pthread_create(&parked, &attr, [](void*) -> void* {
+            char c;
+            (void)!read(parked_pipe[0], &c, 1);
+            return nullptr;
+          }, nullptr) != 0)
+        _exit(5);
+      std::size_t pages = 0;
+      std::ifstream("/proc/self/statm") >> pages;
+      const rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+      rlimit lim{now + (8u << 20), now + (8u << 20)};
+      if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
+      const char* want = which == 0 ? "failed to spawn transpilation thread: " : "failed to spawn formatting thread: ";
+      try {
+        if (which == 0)
+          (void)transpile_on_thread("SELECT 1", SqlDialect::Generic, SqlDialect::Generic);
+        else
+          (void)format_on_thread("SELECT 1", SqlDialect::Generic);
+      } catch (const std::runtime_error& e) {
+        const std::string text = e.what();
+        _exit(text.rfind(want, 0) == 0 && text.find("(os error ") != std::string::npos ? 0 : 1);
+      }
+      _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << (which == 0 ? "transpile" : "format");
+  }
+#endif
+}
+
+}  // namespace
+}  // namespace quorlane::vernatic

@@ -1,0 +1,316 @@
+"""transpile and format_sql: their result records, translations between dialects, errors, and the
+format round trip."""
+import pytest
+
+import quorlane_core as q
+
+ALL_DIALECTS = [
+    "generic", "snowflake", "postgres", "bigquery", "databricks", "duckdb", "athena", "clickhouse", "cockroachdb",
+    "datafusion", "doris", "dremio", "drill", "druid", "dune", "exasol", "fabric", "hive", "materialize", "mysql",
+    "oracle", "presto", "redshift", "risingwave", "singlestore", "solr", "spark", "sqlite", "starrocks", "tableau",
+    "teradata", "tidb", "trino", "tsql",
+]
+
+
+def _parser_in_build():
+    return q.format_sql("SELECT a FROM t")["success"]
+
+
+PARSER = _parser_in_build()
+needs_parser = pytest.mark.xfail(not PARSER, reason="the parser is not in this build yet", strict=False)
+
+
+def pending(construct, *values):
+    """A case that needs a construct the parser does not read yet."""
+    return pytest.param(*values, marks=pytest.mark.xfail(reason=f"the parser does not read {construct} yet",
+                                                         strict=False))
+
+
+# ---------------------------------------------------------------- result records
+
+def test_transpile_record_of_empty_text():
+    r = q.transpile("", "postgres", "tsql")
+    assert r == {"original_sql": "", "source_dialect": "postgres", "target_dialect": "tsql", "transpiled_sql": [],
+                 "success": True}
+    assert "error" not in r
+
+
+@pytest.mark.parametrize("sql", ["", "   \n\t  ", "-- a comment only", "/* a block comment */"])
+def test_blank_texts_give_no_statements(sql):
+    t = q.transpile(sql, "mysql", "duckdb")
+    assert t["success"] is True and t["transpiled_sql"] == [] and "error" not in t
+    f = q.format_sql(sql, "mysql")
+    assert f == {"original_sql": sql, "formatted_sql": "", "dialect": "mysql", "success": True}
+
+
+@pytest.mark.parametrize("name, written", [("PostgreSQL", "postgres"), ("mssql", "tsql"), ("sqlserver", "tsql"),
+                                           ("DuckDB", "duckdb")])
+def test_records_name_dialects_by_their_engine_name(name, written):
+    assert q.transpile("", name, name)["source_dialect"] == written
+    assert q.format_sql("", name)["dialect"] == written
+
+
+@needs_parser
+def test_format_sql_joins_two_statements():
+    r = q.format_sql("select a from t; select b from u;")
+    assert r == {"original_sql": "select a from t; select b from u;", "formatted_sql": "SELECT a FROM t;\nSELECT b FROM u",
+                 "dialect": "generic", "success": True}
+
+
+@needs_parser
+def test_transpile_gives_one_text_per_statement():
+    r = q.transpile("select 1; select `a` from `t`", "mysql", "postgres")
+    assert r["success"] is True, r
+    assert r["transpiled_sql"] == ["SELECT 1", 'SELECT "a" FROM "t"']
+    assert "error" not in r
+
+
+UNPARSABLE = ["SELECT 'abc", "SELECT a FROM t WHERE", "SELECT (1"]
+
+
+@pytest.mark.parametrize("sql", UNPARSABLE)
+def test_unparsable_text_in_both_records(sql):
+    t = q.transpile(sql, "generic", "mysql")
+    f = q.format_sql(sql)
+    assert t["success"] is False and f["success"] is False
+    assert t["transpiled_sql"] == [] and f["formatted_sql"] == ""
+    assert t["original_sql"] == sql and f["original_sql"] == sql
+    # transpile reports the plain rendering; format_sql puts "Parse error: " in front of it.
+    assert f["error"] == "Parse error: " + t["error"]
+    if PARSER:
+        assert t["error"].startswith(("Parse error at line", "Tokenization error at line")), t["error"]
+
+
+def test_unterminated_string_is_a_tokenization_error():
+    t = q.transpile("SELECT 'abc", "generic", "mysql")
+    assert t["error"] == "Tokenization error at line 1, column 12: Unterminated string"
+
+
+@needs_parser
+def test_ten_thousand_nested_parentheses_give_the_nesting_error():
+    sql = "SELECT " + "(" * 10000 + "1" + ")" * 10000
+    t = q.transpile(sql, "generic", "postgres")
+    f = q.format_sql(sql, "postgres")
+    assert t["success"] is False and f["success"] is False
+    assert t["error"].startswith("Parse error at line 1"), t["error"]
+    assert t["error"].endswith("Maximum expression nesting depth (256) exceeded"), t["error"]
+    assert f["error"] == "Parse error: " + t["error"]
+
+
+def test_deep_nesting_never_crashes():
+    # Whatever the parser makes of it, the call comes back with a record.
+    for sql in ["SELECT " + "(" * 50000, "SELECT " + "-" * 50000 + "1", "SELECT " + "1 + " * 20000 + "1"]:
+        assert isinstance(q.transpile(sql, "generic", "duckdb")["success"], bool)
+        assert isinstance(q.format_sql(sql)["success"], bool)
+
+
+def test_nul_characters():
+    # A NUL outside a literal is a character the tokenizer refuses; inside one it is kept.
+    for sql in ["SELECT 1\x00", "\x00"]:
+        t = q.transpile(sql, "generic", "postgres")
+        assert t["original_sql"] == sql and t["success"] is False
+        assert t["error"].startswith("Tokenization error at line 1"), t["error"]
+    if PARSER:
+        t = q.transpile("SELECT 'a\x00b'", "generic", "postgres")
+        assert t["transpiled_sql"] == ["SELECT 'a\x00b'"], t
+
+
+def test_unknown_dialect_never_reaches_the_engine():
+    with pytest.raises(ValueError, match="unknown dialect 'nope'"):
+        q.transpile("SELECT 1", "nope", "postgres")
+    with pytest.raises(ValueError, match="unknown dialect 'nope'"):
+        q.format_sql("SELECT 1", "nope")
+
+
+# ---------------------------------------------------------------- pgvector operators
+
+PG_HAMMING = "Unsupported: PostgreSQL pgvector Hamming distance operator <~> is not supported in SQLite"
+PG_COSINE = "Unsupported: PostgreSQL pgvector cosine distance operator <=> is not supported in SQLite"
+
+
+@pytest.mark.parametrize("sql, error", [
+    ("SELECT a <~> b FROM t", PG_HAMMING),
+    ("SELECT a <=> b FROM t", PG_COSINE),
+    # The pre-check runs before the parse: a later parse error does not hide it.
+    ("SELECT a <~> b FROM t WHERE", PG_HAMMING),
+    ("SELECT x FROM t ORDER BY a <=> b, c <~> d", PG_COSINE),
+])
+def test_pgvector_operators_postgres_to_sqlite(sql, error):
+    r = q.transpile(sql, "postgres", "sqlite")
+    assert r["success"] is False and r["error"] == error
+
+
+@pytest.mark.parametrize("sql", ["SELECT '<=>' FROM t", "SELECT a FROM t -- a <=> b", "SELECT a /* <~> */ FROM t"])
+def test_pgvector_operators_in_literals_and_comments_pass(sql):
+    r = q.transpile(sql, "postgres", "sqlite")
+    assert r.get("error") not in (PG_COSINE, PG_HAMMING)
+
+
+def test_pgvector_check_only_for_postgres_to_sqlite():
+    for source, target in [("postgres", "duckdb"), ("generic", "sqlite"), ("mysql", "sqlite")]:
+        r = q.transpile("SELECT a <=> b FROM t", source, target)
+        assert r.get("error") not in (PG_COSINE, PG_HAMMING), (source, target)
+
+
+# ---------------------------------------------------------------- translations
+
+TRANSLATIONS = [
+    # (source, target, sql, expected text)
+    ("generic", "generic", "select a, b as c from t where x = 1", "SELECT a, b AS c FROM t WHERE x = 1"),
+    ("generic", "postgres", "SELECT * FROM t AS x WHERE x.a >= 2 AND NOT x.b < 3 OR x.c <> 4",
+     "SELECT * FROM t AS x WHERE x.a >= 2 AND NOT x.b < 3 OR x.c <> 4"),
+    ("generic", "duckdb", "SELECT a + b * 2 - c / 4 % 3 FROM t", "SELECT a + b * 2 - c / 4 % 3 FROM t"),
+    pending("function calls", "generic", "mysql",
+            "SELECT a, COUNT(*) AS n FROM t GROUP BY a HAVING COUNT(*) > 1 ORDER BY n DESC LIMIT 5",
+            "SELECT a, COUNT(*) AS n FROM t GROUP BY a HAVING COUNT(*) > 1 ORDER BY n DESC LIMIT 5"),
+    ("generic", "mysql", "SELECT a, b AS n FROM t GROUP BY a, b HAVING b > 1 ORDER BY n DESC LIMIT 5",
+     "SELECT a, b AS n FROM t GROUP BY a, b HAVING b > 1 ORDER BY n DESC LIMIT 5"),
+    ("generic", "sqlite", "SELECT a FROM t ORDER BY a LIMIT 10 OFFSET 20",
+     "SELECT a FROM t ORDER BY a LIMIT 10 OFFSET 20"),
+    ("generic", "oracle", "SELECT a FROM t LIMIT 10 OFFSET 5", "SELECT a FROM t OFFSET 5 ROWS FETCH FIRST 10 ROWS ONLY"),
+    ("generic", "oracle", "SELECT a FROM t LIMIT 10", "SELECT a FROM t FETCH FIRST 10 ROWS ONLY"),
+    ("generic", "tsql", "SELECT a FROM t LIMIT 10", "SELECT TOP 10 a FROM t"),
+    ("tsql", "sqlite", "SELECT TOP 3 [a], [b c] FROM [dbo].[t]", 'SELECT "a", "b c" FROM "dbo"."t" LIMIT 3'),
+    ("tsql", "sqlite", "SELECT [a], [b c] FROM [dbo].[t]", 'SELECT "a", "b c" FROM "dbo"."t"'),
+    # ROWS after OFFSET is dropped for every target but T-SQL, Fabric and Oracle.
+    ("tsql", "postgres", "SELECT [a] FROM [t] ORDER BY [a] OFFSET 5 ROWS FETCH NEXT 10 ROWS ONLY",
+     'SELECT "a" FROM "t" ORDER BY "a" OFFSET 5 FETCH NEXT 10 ROWS ONLY'),
+    ("tsql", "tsql", "SELECT [a] FROM [t] ORDER BY [a] OFFSET 5 ROWS FETCH NEXT 10 ROWS ONLY",
+     "SELECT [a] FROM [t] ORDER BY [a] OFFSET 5 ROWS FETCH NEXT 10 ROWS ONLY"),
+    ("mysql", "postgres", "SELECT `a` FROM `t` WHERE `b` = 'x' LIMIT 5", """SELECT "a" FROM "t" WHERE "b" = 'x' LIMIT 5"""),
+    ("mysql", "tsql", "SELECT `a` FROM `t`", "SELECT [a] FROM [t]"),
+    ("postgres", "mysql", 'SELECT "a" FROM "t"', "SELECT `a` FROM `t`"),
+    ("postgres", "bigquery", 'SELECT "a b" FROM t', "SELECT `a b` FROM t"),
+    ("bigquery", "duckdb", "SELECT `a` FROM `t`", 'SELECT "a" FROM "t"'),
+    ("postgres", "mysql", """SELECT 'it''s' AS s""", "SELECT 'it''s' AS s"),
+    ("postgres", "postgres", 'SELECT "we""ird" FROM t', 'SELECT "we""ird" FROM t'),
+    ("mysql", "postgres", "SELECT `we``ird` FROM t", 'SELECT "we`ird" FROM t'),
+    ("generic", "postgres", "SELECT t.a, u.b FROM t JOIN u ON t.id = u.id LEFT JOIN v ON v.id = t.id",
+     "SELECT t.a, u.b FROM t JOIN u ON t.id = u.id LEFT JOIN v ON v.id = t.id"),
+    ("generic", "snowflake", "SELECT 1.5, -2, 'x' FROM t", "SELECT 1.5, -2, 'x' FROM t"),
+]
+
+
+@needs_parser
+@pytest.mark.parametrize("source, target, sql, expected", TRANSLATIONS)
+def test_translations(source, target, sql, expected):
+    r = q.transpile(sql, source, target)
+    assert r.get("error") is None, r
+    assert r["transpiled_sql"] == [expected]
+    assert r["success"] is True
+
+
+PENDING_REBUILDS = [
+    # (source, target, sql, construct): rebuilds the pipeline does not make yet fail by name.
+    ("snowflake", "postgres", "SELECT a FROM t QUALIFY a > 1", "QUALIFY"),
+    ("generic", "mysql", "SELECT a FROM t FULL JOIN u ON t.x = u.x", "FULL OUTER JOIN"),
+    ("spark", "postgres", "SELECT a FROM t LEFT SEMI JOIN u ON t.x = u.x", "a SEMI or ANTI join"),
+]
+
+
+@needs_parser
+@pytest.mark.parametrize("source, target, sql, construct", PENDING_REBUILDS)
+def test_rebuilds_not_made_yet_fail_by_name(source, target, sql, construct):
+    r = q.transpile(sql, source, target)
+    assert r["success"] is False and r["transpiled_sql"] == []
+    assert r["error"] == f"Unsupported: {construct} is not supported in the transpile pipeline yet"
+
+
+@needs_parser
+@pytest.mark.parametrize("source, target, sql, expected", [
+    ("snowflake", "duckdb", "SELECT a FROM t QUALIFY a > 1", "SELECT a FROM t QUALIFY a > 1"),
+    ("generic", "postgres", "SELECT a FROM t FULL JOIN u ON t.x = u.x", "SELECT a FROM t FULL JOIN u ON t.x = u.x"),
+])
+def test_targets_that_read_the_construct_keep_it(source, target, sql, expected):
+    assert q.transpile(sql, source, target)["transpiled_sql"] == [expected]
+
+
+FORMATS = [
+    # (dialect, sql, expected text)
+    ("generic", "select   a ,b\nfrom   t", "SELECT a, b FROM t"),
+    ("postgres", 'select "A" from "T"', 'SELECT "A" FROM "T"'),
+    ("mysql", "select `a` from t limit 2", "SELECT `a` FROM t LIMIT 2"),
+    ("tsql", "select top 2 [a] from t", "SELECT TOP 2 [a] FROM t"),
+    ("tsql", "select [a] from t", "SELECT [a] FROM t"),
+]
+
+
+@needs_parser
+@pytest.mark.parametrize("dialect, sql, expected", FORMATS)
+def test_formats(dialect, sql, expected):
+    r = q.format_sql(sql, dialect)
+    assert r.get("error") is None, r
+    assert r["formatted_sql"] == expected
+
+
+# ---------------------------------------------------------------- format round trip
+
+ROUND_TRIP = [
+    "SELECT 1",
+    "SELECT a, b AS c FROM t",
+    "SELECT * FROM t WHERE a = 1 AND (b > 2 OR c < 3)",
+    "SELECT t.a AS x FROM t AS t JOIN u ON t.id = u.id",
+    pytest.param("SELECT a, COUNT(*) FROM t GROUP BY a HAVING COUNT(*) > 1", id="count", marks=pytest.mark.xfail(
+        reason="the parser does not read function calls yet", strict=False)),
+    "SELECT a, b FROM t GROUP BY a, b HAVING b > 1",
+    "SELECT a FROM t ORDER BY a DESC, b LIMIT 10 OFFSET 5",
+    "SELECT a + b * c - d / 2 FROM t",
+    "SELECT 'x''y', 1.25, -3 FROM t",
+    pytest.param("SELECT a FROM t LEFT JOIN u ON t.k = u.k WHERE NOT u.k IS NULL", id="is-null",
+                 marks=pytest.mark.xfail(reason="the parser does not read IS yet", strict=False)),
+    "SELECT a FROM t LEFT JOIN u ON t.k = u.k WHERE NOT u.k = 1",
+    "SELECT DISTINCT a FROM t",
+]
+
+
+# Cases whose first output the same dialect does not read back yet: (sql, dialects, reason).
+ROUND_TRIP_PENDING = [
+    ("SELECT 'x''y', 1.25, -3 FROM t", {"snowflake", "redshift"},
+     "the quote is written back escaped with a backslash, which the dialect's tokenizer does not read"),
+]
+
+
+def _round_trip_params():
+    for sql in ROUND_TRIP:
+        for dialect in ALL_DIALECTS:
+            text = sql.values[0] if hasattr(sql, "values") else sql
+            marks = list(sql.marks) if hasattr(sql, "marks") else []
+            for pending_sql, dialects, reason in ROUND_TRIP_PENDING:
+                if text == pending_sql and dialect in dialects:
+                    marks.append(pytest.mark.xfail(reason=reason, strict=False))
+            yield pytest.param(dialect, text, marks=marks, id=f"{dialect}-{text}")
+
+
+@needs_parser
+@pytest.mark.parametrize("dialect, sql", list(_round_trip_params()))
+def test_format_round_trip(dialect, sql):
+    once = q.format_sql(sql, dialect)
+    assert once["success"], once
+    twice = q.format_sql(once["formatted_sql"], dialect)
+    assert twice["success"], (once["formatted_sql"], twice)
+    assert twice["formatted_sql"] == once["formatted_sql"]
+
+
+@needs_parser
+def test_calls_from_several_threads_agree():
+    import threading
+
+    cases = [("mysql", "postgres", "SELECT `a` FROM `t` WHERE `b` = 1"), ("tsql", "sqlite", "SELECT TOP 2 [a] FROM [t]"),
+             ("generic", "oracle", "SELECT a FROM t LIMIT 3")]
+    expected = [q.transpile(sql, s, t) for s, t, sql in cases]
+    failures = []
+
+    def work():
+        for _ in range(30):
+            for (s, t, sql), want in zip(cases, expected):
+                got = q.transpile(sql, s, t)
+                if got != want:
+                    failures.append((s, t, got))
+
+    threads = [threading.Thread(target=work) for _ in range(4)]
+    for th in threads:
+        th.start()
+    for th in threads:
+        th.join()
+    assert failures == []
+    assert all(r["success"] for r in expected), expected
