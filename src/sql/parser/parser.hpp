@@ -155,6 +155,7 @@ class Parser {
   Result<Expression> parse_star_modifiers(std::optional<Identifier> table, std::vector<std::string> comments);
   Result<Expression> annotate(Expression e, std::vector<std::string> comments);
   Result<Expression> parse_number_literal(const Token& tok);
+  Result<std::int64_t> parse_signed_number();
 
   // query internals
   Result<SelectHead> parse_select_head();

@@ -223,6 +223,31 @@ TEST(ParserExpressions, UnaryAndTypedLiterals) {
             "Parse error at line 1, column 15: Invalid expression / Unexpected token");
 }
 
+TEST(ParserExpressions, TimestampForms) {
+  auto item = [](std::string_view sql, std::optional<DialectType> d = std::nullopt) -> Expression {
+    auto r = parse_in(sql, d);
+    EXPECT_TRUE(r) << sql << ": " << (r ? std::string() : r.error().to_string());
+    if (!r) return Expression();
+    return std::move((*r)[0].get<Kind::Select>().expressions[0]);
+  };
+  Expression tz = item("SELECT TIMESTAMP(3) WITH TIME ZONE '2020-01-01'");
+  ASSERT_TRUE(tz.is(Kind::Cast));
+  const auto* ts = std::get_if<DataType::Timestamp>(&tz.get<Kind::Cast>().to.v);
+  ASSERT_TRUE(ts);
+  EXPECT_EQ(ts->precision, std::optional<std::uint32_t>(3));
+  EXPECT_TRUE(ts->timezone);
+  Expression ltz = item("SELECT TIMESTAMP(3) WITH LOCAL TIME ZONE");
+  ASSERT_TRUE(ltz.is(Kind::DataType));
+  const auto* custom = std::get_if<DataType::Custom>(&ltz.get<Kind::DataType>().v);
+  ASSERT_TRUE(custom);
+  EXPECT_EQ(custom->name, "TIMESTAMPLTZ(3)");
+  EXPECT_EQ(shape(item("SELECT TIMESTAMP WITHOUT TIME ZONE 'x'")), "Cast('x' AS Timestamp)");
+  EXPECT_EQ(shape(item("SELECT TIMESTAMP '2020-01-01'")), "Cast('2020-01-01' AS Timestamp)");
+  EXPECT_EQ(shape(item("SELECT TIMESTAMP '2020-01-01'", DialectType::PostgreSQL)), "Timestamp");
+  EXPECT_EQ(shape(item("SELECT timestamp FROM t")), "timestamp");
+  EXPECT_EQ(error_of("SELECT TIMESTAMP(3)"), "Parse error at line 1, column 18: The function call TIMESTAMP is not supported yet");
+}
+
 TEST(ParserExpressions, LogicalChains) {
   run_cases({
       {"SELECT a OR b", "SELECT Or(a, b)"},
