@@ -555,6 +555,25 @@ TEST(ParserSelect, MoreTableForms) {
   TableRef commented = table("SELECT * FROM\n/* c */\nt");
   EXPECT_EQ(commented.trailing_comments, std::vector<std::string>{"/* c */"});
 
+  TableRef parts = table("SELECT * FROM t PARTITION (p0, p1) AS x", DialectType::MySQL);
+  ASSERT_EQ(parts.partitions.size(), 2u);
+  EXPECT_EQ(parts.alias->name, "x");
+  EXPECT_EQ(table("SELECT * FROM t PARTITION x", DialectType::MySQL).alias->name, "x");
+  EXPECT_EQ(table("SELECT * FROM t PARTITION", DialectType::PostgreSQL).alias->name, "PARTITION");
+  EXPECT_TRUE(table("SELECT * FROM t FINAL", DialectType::ClickHouse).final_);
+  TableRef indexed = table("SELECT * FROM t AS a INDEXED BY s.idx", DialectType::SQLite);
+  ASSERT_EQ(indexed.hints.size(), 1u);
+  EXPECT_EQ(indexed.hints[0].get<Kind::Identifier>().name, "INDEXED BY s.idx");
+  EXPECT_EQ(table("SELECT * FROM t NOT INDEXED", DialectType::SQLite).hints[0].get<Kind::Identifier>().name, "NOT INDEXED");
+  TableRef info = table("SELECT * FROM proj.INFORMATION_SCHEMA.TABLES", DialectType::BigQuery);
+  EXPECT_EQ(info.name.name, "INFORMATION_SCHEMA.TABLES");
+  EXPECT_TRUE(info.name.quoted);
+  EXPECT_EQ(info.schema->name, "proj");
+  EXPECT_FALSE(info.catalog);
+  EXPECT_EQ(info.alias->name, "TABLES");
+  EXPECT_TRUE(info.alias_explicit_as);
+  EXPECT_TRUE(table("SELECT * FROM ONLY t").only);
+
   auto into = [](std::string_view sql) -> Expression {
     auto r = Parser::parse(sql);
     EXPECT_TRUE(r) << sql << ": " << (r ? std::string() : r.error().to_string());
