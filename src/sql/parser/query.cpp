@@ -333,7 +333,7 @@ Result<std::vector<Expression>> Parser::parse_select_items() {
           if (check(TokenType::LParen)) {
             ++position_;
             while (true) {
-              if (!(is_name_token(peek().token_type) || is_non_reserved_keyword()) || at_end()) break;
+              if (at_end() || !(is_name_token(peek().token_type) || is_non_reserved_keyword())) break;
               QL_TRY(id, parse_identifier_or_placeholder());
               a.column_aliases.push_back(std::move(id));
               if (!match(TokenType::Comma)) break;

@@ -852,6 +852,41 @@ TEST(ParserWords, WordTests) {
   EXPECT_EQ(k->error_at_current("x").to_string(), "Parse error at line 1, column 26: x");
 }
 
+TEST(ParserWords, CursorAndAliasClasses) {
+  auto p = Parser::from_sql("a \"TOTALS\" totals", TokenizerConfig::default_config(), std::nullopt);
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(p->previous_trailing_comments().empty());
+  EXPECT_FALSE(p->check_next_word("TOTALS"));  // a quoted identifier is no word
+  p->advance();
+  EXPECT_TRUE(p->check_next_word("TOTALS"));
+  p->advance();
+  p->advance();
+  EXPECT_TRUE(p->at_end());
+  EXPECT_EQ(p->advance().text, "totals");  // at the end: the last token again, no move
+  EXPECT_EQ(p->position(), 3u);
+  EXPECT_FALSE(p->check_next_word("TOTALS"));
+
+  auto join = [](std::optional<DialectType> d) {
+    auto q = Parser::from_sql("JOIN WHERE USING", TokenizerConfig::default_config(), d);
+    EXPECT_TRUE(q);
+    std::vector<bool> out;
+    for (int i = 0; i < 3; ++i) {
+      out.push_back(q->can_be_alias());
+      q->advance();
+    }
+    return out;
+  };
+  EXPECT_EQ(join(DialectType::ClickHouse), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(join(DialectType::PostgreSQL), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(join(std::nullopt), (std::vector<bool>{false, false, false}));
+
+  // A failing operand leaves the depth counter where it was.
+  auto f = Parser::from_sql("SELECT (1 +", TokenizerConfig::default_config(), std::nullopt);
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(f->parse_statement());
+  EXPECT_EQ(f->depth(), 0u);
+}
+
 TEST(ParserNames, IdentifierFamily) {
   auto p = Parser::from_sql("select \"q\" select", TokenizerConfig::default_config(), std::nullopt);
   ASSERT_TRUE(p);
