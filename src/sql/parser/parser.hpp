@@ -180,6 +180,7 @@ class Parser {
   Result<std::vector<Identifier>> parse_using_columns();
   bool check_percent_keyword() const;
   Error not_supported(std::string_view construct) const;
+  bool clickhouse_parameter_here() const;
 
   bool is_dialect(DialectType d) const { return dialect_ && *dialect_ == d; }
   const Token* token_at(std::size_t i) const { return i < tokens_.size() ? &tokens_[i] : nullptr; }

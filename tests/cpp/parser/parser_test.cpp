@@ -904,6 +904,13 @@ TEST(ParserNames, IdentifierFamily) {
   ASSERT_FALSE(end);
   EXPECT_EQ(end.error().to_string(), "Parse error at line 1, column 18: Expected identifier, got end of input");
 
+  auto brace = Parser::from_sql("{id}", Dialect::get(DialectType::ClickHouse).tokenizer_config, DialectType::ClickHouse);
+  ASSERT_TRUE(brace);
+  auto not_param = brace->parse_identifier();
+  ASSERT_FALSE(not_param);
+  EXPECT_EQ(not_param.error().to_string(), "Parse error at line 1, column 2: Expected identifier, got LBrace");
+  EXPECT_EQ(brace->position(), 0u);
+
   // A number glued to a name: one quoted MySQL name; separated by a space it is no name.
   auto tokens = [](std::uint64_t gap) {
     return std::vector<Token>{Token(TokenType::Number, "1", Span{0, 1, 1, 2}),
