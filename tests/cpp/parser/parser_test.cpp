@@ -692,6 +692,13 @@ TEST(ParserSelect, SetOperations) {
   ASSERT_TRUE(side);
   EXPECT_EQ((*side)[0].get<Kind::Intersect>().side, std::optional<std::string>("FULL"));
   EXPECT_EQ((*side)[0].get<Kind::Intersect>().kind, std::optional<std::string>("INNER"));
+  auto left = Parser::parse("SELECT a FROM t LEFT UNION SELECT 1");
+  ASSERT_TRUE(left) << left.error().to_string();
+  EXPECT_TRUE((*left)[0].get<Kind::Union>().left.get<Kind::Select>().joins.empty());
+  EXPECT_EQ((*left)[0].get<Kind::Union>().side, std::optional<std::string>("LEFT"));
+  // STRICT alone is no modifier: the right operand starts at it.
+  EXPECT_EQ(error_of("SELECT 1 UNION STRICT SELECT 2"),
+            "Parse error at line 1, column 22: Expected Select, got Var ('STRICT') near [SELECT 1 UNION STRICT SELECT 2]");
   auto corr = Parser::parse("SELECT 1 UNION STRICT CORRESPONDING BY (a, b) SELECT 2");
   ASSERT_TRUE(corr) << corr.error().to_string();
   const auto& cu = (*corr)[0].get<Kind::Union>();
