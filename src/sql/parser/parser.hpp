@@ -70,6 +70,12 @@ class Parser {
   bool at_end() const { return position_ >= tokens_.size(); }
   const Token& peek() const;
   Token advance();
+  // The current token's text, moving past it (at the end: the last token's text, no move).
+  std::string take_text() {
+    std::string text = peek().text;
+    if (position_ < tokens_.size()) ++position_;
+    return text;
+  }
   const Token& previous() const { return tokens_[position_ - 1]; }
   const std::vector<std::string>& previous_trailing_comments() const;
   Result<Token> expect(TokenType type);
