@@ -800,6 +800,21 @@ TEST(ParserDepth, TenThousandParenthesesOnTheWorker) {
   EXPECT_EQ(p->depth(), 0u);
 }
 
+TEST(ParserDepth, LongPrefixRunsNeedNoOperandLimit) {
+  // Prefix operators nest without opening operands; the stack guard carries them.
+  std::string minus = "SELECT ";
+  for (int i = 0; i < 100000; ++i) minus += "- ";  // spaced: two dashes would start a comment
+  minus += "1";
+  std::string nots = "SELECT 1 FROM t WHERE ";
+  for (int i = 0; i < 100000; ++i) nots += "NOT ";
+  nots += "a";
+  for (const std::string* sql : std::vector<const std::string*>{&minus, &nots}) {
+    auto r = run_on_worker(std::size_t{32} << 20, [sql] { return Parser::parse(*sql).has_value(); }, "parser-test");
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r.value());
+  }
+}
+
 TEST(ParserDepth, LongLogicalChainsAreBalanced) {
   std::string sql = "SELECT a0";
   for (int i = 1; i < 5000; ++i) sql += " AND a" + std::to_string(i);
