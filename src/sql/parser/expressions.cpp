@@ -638,7 +638,7 @@ Result<Expression> Parser::parse_unary() {
           position_ = save;
           if (!type) return unexpected(std::move(type).error());
         } else {
-          Expression lit = string_lit(advance().text);
+          Expression lit = string_lit(take_text());
           Expression result;
           const bool json = std::holds_alternative<DataType::Json>(type->v) || std::holds_alternative<DataType::JsonB>(type->v) ||
                             word == "JSON" || word == "JSONB";
@@ -696,7 +696,7 @@ Result<Expression> Parser::parse_operand_suffixes(Expression operand) {
         const char* sym = op == TokenType::DColon ? "::" : op == TokenType::DColonDollar ? "::$" : op == TokenType::DColonPercent ? "::%" : "::?";
         return unexpected(error_at_current(fmt::format("Expected identifier after {}", sym)));
       }
-      std::string text = advance().text;
+      std::string text = take_text();
       if (op == TokenType::DColonQMark) text = "?" + text;
       Function f;
       f.name = op == TokenType::DColonDollar ? "JSON_EXTRACT_STRING" : op == TokenType::DColonPercent ? "JSON_EXTRACT_DOUBLE" : "JSON_EXTRACT_JSON";
@@ -738,7 +738,7 @@ Result<Expression> Parser::parse_postfix(Expression operand) {
                    : op == TokenType::DColonPercent ? "JSON_EXTRACT_DOUBLE"
                                                     : "__SS_JSON_PATH_QMARK__";
           f.args.push_back(std::move(operand));
-          f.args.push_back(string_lit(advance().text));
+          f.args.push_back(string_lit(take_text()));
           operand = Expression::make<Kind::Function>(std::move(f));
           continue;
         }
@@ -748,10 +748,10 @@ Result<Expression> Parser::parse_postfix(Expression operand) {
         ++position_;
         CollationExpr c;
         if (check(TokenType::String)) {
-          c.collation = advance().text;
+          c.collation = take_text();
           c.quoted = true;
         } else if (check(TokenType::QuotedIdentifier)) {
-          c.collation = advance().text;
+          c.collation = take_text();
           c.double_quoted = true;
         } else {
           QL_TRY(name, parse_identifier());
@@ -825,7 +825,7 @@ Result<Expression> Parser::parse_number_literal(const Token& tok) {
     if (n.span.start == tok.span.end && (n.token_type == TokenType::Var || n.token_type == TokenType::Identifier) &&
         n.text.size() > 1 && (n.text[0] == 'x' || n.text[0] == 'X') &&
         std::all_of(n.text.begin() + 1, n.text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
-      std::string digits = advance().text.substr(1);
+      std::string digits = take_text().substr(1);
       return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::HexString{std::move(digits)})));
     }
   }
@@ -833,7 +833,7 @@ Result<Expression> Parser::parse_number_literal(const Token& tok) {
     const Token& n = peek();
     if (n.span.start == tok.span.end && (n.token_type == TokenType::Var || n.token_type == TokenType::Identifier) &&
         !n.text.empty() && n.text[0] == '_') {
-      std::string joined = text + advance().text;
+      std::string joined = text + take_text();
       return parse_postfix(number_lit(std::move(joined)));
     }
   }
@@ -861,34 +861,95 @@ Result<Expression> Parser::parse_keyword_typed_literal() {
     case TokenType::Date:
       if (paren) return unexpected(not_supported("The function call DATE"));
       if (str) {
-        std::string s = advance().text;
+        std::string s = take_text();
         if (!dialect_) return make_cast(string_lit(std::move(s)), DataType(DataType::Date{}));
         return Expression::make<Kind::Literal>(Literal(Literal::Date{std::move(s)}));
       }
       return column_expr(ident(tok.text));
     case TokenType::Time:
       if (paren) return unexpected(not_supported("The function call TIME"));
-      if (str) return Expression::make<Kind::Literal>(Literal(Literal::Time{advance().text}));
+      if (str) return Expression::make<Kind::Literal>(Literal(Literal::Time{take_text()}));
       return parse_postfix(column_expr(ident(tok.text)));
     case TokenType::DateTime:
       if (paren) return unexpected(not_supported("The function call DATETIME"));
-      if (str) return Expression::make<Kind::Literal>(Literal(Literal::Datetime{advance().text}));
+      if (str) return Expression::make<Kind::Literal>(Literal(Literal::Datetime{take_text()}));
       return column_expr(ident(tok.text));
-    default:  // Timestamp
+    default: {  // Timestamp
       if (str) {
-        std::string s = advance().text;
+        std::string s = take_text();
         if (!dialect_) return make_cast(string_lit(std::move(s)), DataType(DataType::Timestamp{std::nullopt, false}));
         return Expression::make<Kind::Literal>(Literal(Literal::Timestamp{std::move(s)}));
       }
-      if (paren) return unexpected(not_supported("TIMESTAMP with parameters"));
-      if (check(TokenType::With)) {
-        const Token* n = next_token();
-        if (n && (parser::eq_word(n->text, "LOCAL") || parser::eq_word(n->text, "TIME")))
-          return unexpected(not_supported("TIMESTAMP WITH TIME ZONE"));
+      // The type itself, or a cast of the string that follows it.
+      auto finish = [this](DataType type) -> Result<Expression> {
+        if (check(TokenType::String)) return make_cast(string_lit(take_text()), std::move(type));
+        return Expression::make<Kind::DataType>(std::move(type));
+      };
+      auto time_zone_words = [this] {
+        match_word("TIME");
+        match_word("ZONE");
+      };
+      if (paren) {
+        const Token* num = token_at(position_ + 1);
+        std::size_t after = position_ + 2;
+        if (token_at(after) && token_at(after)->token_type == TokenType::RParen) ++after;
+        const Token* follow = token_at(after);
+        const bool precision = num && num->token_type == TokenType::Number && follow &&
+                               (follow->token_type == TokenType::With || follow->token_type == TokenType::String ||
+                                parser::eq_word(follow->text, "WITHOUT"));
+        if (!precision) return unexpected(not_supported("The function call TIMESTAMP"));
+        ++position_;
+        QL_TRY(p, parse_signed_number());
+        QL_TRY_VOID(expect(TokenType::RParen));
+        if (p < 0 || p > 0xFFFFFFFFll) return unexpected(error_at_current(fmt::format("Invalid number: {}", p)));
+        const auto prec = static_cast<std::uint32_t>(p);
+        if (check(TokenType::With) && check_next(TokenType::Local)) {
+          position_ += 2;
+          time_zone_words();
+          return finish(DataType(DataType::Custom{fmt::format("TIMESTAMPLTZ({})", prec)}));
+        }
+        if (match(TokenType::With)) {
+          time_zone_words();
+          return finish(DataType(DataType::Timestamp{prec, true}));
+        }
+        if (match_word("WITHOUT")) time_zone_words();
+        return finish(DataType(DataType::Timestamp{prec, false}));
       }
-      if (check_word("WITHOUT")) return unexpected(not_supported("TIMESTAMP WITHOUT TIME ZONE"));
+      if (check(TokenType::With) && next_token() &&
+          (parser::eq_word(next_token()->text, "LOCAL") || parser::eq_word(next_token()->text, "TIME"))) {
+        ++position_;
+        if (match(TokenType::Local)) {
+          time_zone_words();
+          return finish(DataType(DataType::Custom{"TIMESTAMPLTZ"}));
+        }
+        time_zone_words();
+        return finish(DataType(DataType::Timestamp{std::nullopt, true}));
+      }
+      if (match_word("WITHOUT")) {
+        time_zone_words();
+        return finish(DataType(DataType::Timestamp{std::nullopt, false}));
+      }
       return column_expr(ident(tok.text));
+    }
   }
+}
+
+Result<std::int64_t> Parser::parse_signed_number() {
+  const bool negative = match(TokenType::Dash);
+  if (!check(TokenType::Number)) return unexpected(error_at_current("Expected number"));
+  const std::string& text = peek().text;
+  std::int64_t value = 0;
+  bool ok = !text.empty();
+  for (char c : text) {
+    if (c < '0' || c > '9' || value > (INT64_MAX - (c - '0')) / 10) {
+      ok = false;
+      break;
+    }
+    value = value * 10 + (c - '0');
+  }
+  if (!ok) return unexpected(error_at_current(fmt::format("Invalid number: {}", text)));
+  ++position_;
+  return negative ? -value : value;
 }
 
 Result<Expression> Parser::parse_call_chain() {
@@ -898,7 +959,7 @@ Result<Expression> Parser::parse_call_chain() {
     const std::string up = upper(cur.text);
     if (function_registry::is_no_paren_function(up) && !(is_dialect(DialectType::ClickHouse) && up == "CURRENT_TIMESTAMP")) {
       Function f;
-      f.name = advance().text;
+      f.name = take_text();
       f.no_parens = true;
       return parse_postfix(Expression::make<Kind::Function>(std::move(f)));
     }
@@ -950,7 +1011,7 @@ Result<Expression> Parser::parse_dotted_column(Identifier first) {
   if (is_dialect(DialectType::ClickHouse) && check(TokenType::Caret)) {
     ++position_;
     std::string field = "^";
-    if (check(TokenType::Identifier) || check(TokenType::Var) || is_non_reserved_keyword()) field += advance().text;
+    if (check(TokenType::Identifier) || check(TokenType::Var) || is_non_reserved_keyword()) field += take_text();
     DotAccess d;
     d.this_ = column_expr(std::move(first));
     d.field = ident(std::move(field));
@@ -960,7 +1021,7 @@ Result<Expression> Parser::parse_dotted_column(Identifier first) {
     ++position_;
     DotAccess d;
     d.this_ = column_expr(std::move(first));
-    d.field = ident("-" + advance().text);
+    d.field = ident("-" + take_text());
     return parse_postfix(Expression::make<Kind::Dot>(std::move(d)));
   }
   QL_TRY(second, parse_identifier_or_placeholder());
@@ -1054,7 +1115,7 @@ Result<Expression> Parser::parse_primary_inner() {
       return unexpected(not_supported("CASE"));
     case TokenType::Exists:
       if (is_dialect(DialectType::ClickHouse) && !check_next(TokenType::LParen))
-        return Expression::make<Kind::Identifier>(ident(advance().text));
+        return Expression::make<Kind::Identifier>(ident(take_text()));
       return unexpected(not_supported("EXISTS"));
     case TokenType::Star: return unexpected(not_supported("A star in this position"));
     case TokenType::String: {
@@ -1063,24 +1124,24 @@ Result<Expression> Parser::parse_primary_inner() {
       Function f;
       f.name = "CONCAT";
       f.args.push_back(string_lit(std::move(s.text)));
-      while (check(TokenType::String)) f.args.push_back(string_lit(advance().text));
+      while (check(TokenType::String)) f.args.push_back(string_lit(take_text()));
       return parse_postfix(Expression::make<Kind::Function>(std::move(f)));
     }
     case TokenType::Number: {
       Token n = advance();
       return parse_number_literal(n);
     }
-    case TokenType::DollarString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::DollarString{advance().text})));
+    case TokenType::DollarString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::DollarString{take_text()})));
     case TokenType::TripleDoubleQuotedString:
-      return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::TripleQuotedString{advance().text, U'"'})));
+      return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::TripleQuotedString{take_text(), U'"'})));
     case TokenType::TripleSingleQuotedString:
-      return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::TripleQuotedString{advance().text, U'\''})));
-    case TokenType::BitString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::BitString{advance().text})));
-    case TokenType::HexString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::HexString{advance().text})));
-    case TokenType::ByteString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::ByteString{advance().text})));
-    case TokenType::NationalString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::NationalString{advance().text})));
-    case TokenType::EscapeString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::EscapeString{advance().text})));
-    case TokenType::RawString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::RawString{advance().text})));
+      return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::TripleQuotedString{take_text(), U'\''})));
+    case TokenType::BitString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::BitString{take_text()})));
+    case TokenType::HexString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::HexString{take_text()})));
+    case TokenType::ByteString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::ByteString{take_text()})));
+    case TokenType::NationalString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::NationalString{take_text()})));
+    case TokenType::EscapeString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::EscapeString{take_text()})));
+    case TokenType::RawString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::RawString{take_text()})));
     case TokenType::HexNumber: {
       Token h = advance();
       const std::string& text = h.text;
@@ -1100,7 +1161,7 @@ Result<Expression> Parser::parse_primary_inner() {
                 n->token_type == TokenType::Dash || n->token_type == TokenType::Plus ||
                 n->token_type == TokenType::LParen || is_name_token(n->token_type)))
         return unexpected(not_supported("INTERVAL"));
-      return Expression::make<Kind::Identifier>(ident(advance().text));
+      return Expression::make<Kind::Identifier>(ident(take_text()));
     }
     case TokenType::Row:
       if (check_next(TokenType::LParen)) return unexpected(not_supported("ROW(...)"));
@@ -1139,7 +1200,7 @@ Result<Expression> Parser::parse_primary_inner() {
     const std::string up = upper(cur.text);
     if (up == "NUMERIC" || up == "DECIMAL" || up == "BIGNUMERIC" || up == "BIGDECIMAL") {
       position_ += 1;
-      Expression lit = string_lit(advance().text);
+      Expression lit = string_lit(take_text());
       return make_cast(std::move(lit), DataType(DataType::Decimal{}));
     }
   }
