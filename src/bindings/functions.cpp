@@ -213,7 +213,10 @@ const std::array<Function, 39> kFunctions = {{
      }},
     {{"_flush_sdk", {}, 0, {}},
      "_flush_sdk()\n--\n\nBest-effort flush: drain the queue, then shut down the worker thread.", nullptr, [] {
-       tm::flush_sdk();
+       // The wait can last seconds; other Python threads must run meanwhile.
+       PyThreadState* saved = PyEval_SaveThread();
+       tm::flush_sdk();  // never throws
+       PyEval_RestoreThread(saved);
        return none();
      }},
 }};
