@@ -97,6 +97,22 @@ constexpr std::array<std::uint8_t, 128> kTriviaClass = [] {
 }();
 constexpr auto kTwoCharOpStart = char_set("!#&*-.:<=>?@^|");
 
+// What a byte may begin on the tokenizer's fast paths: a plain word, or a one-character token
+// (a byte that no quote, number, comment, operator or variable rule reads first).
+constexpr std::uint8_t kFastNone = 0, kFastWord = 1, kFastSingle = 2;
+constexpr std::array<std::uint8_t, 128> kFastClass = [] {
+  std::array<std::uint8_t, 128> t{};
+  for (std::size_t c = 0; c < 128; ++c) {
+    const auto ch = static_cast<char32_t>(c);
+    if (is_ascii_alpha(ch) || ch == U'_')
+      t[c] = kFastWord;
+    else if (ch != U'"' && ch != U'\'' && !is_digit(ch) && ch != U'.' && ch != U'/' && !kLongOpStart[c] &&
+             !kTwoCharOpStart[c] && ch != U'#' && ch != U'@' && ch != U'$')
+      t[c] = kFastSingle;
+  }
+  return t;
+}();
+
 std::optional<TokenType> two_char_op(char32_t c, char32_t c1) {
   using T = TokenType;
   switch (c) {
@@ -196,7 +212,18 @@ class Scanner {
       skip_trivia();
       if (current_ >= size_) break;
       start_ = current_;
-      if (!scan_token()) return false;
+      // Plain words and one-character tokens are settled here, with the tests scan_token
+      // would make for them; everything else goes to it.
+      const char32_t c = chars_[current_];
+      const std::uint8_t fast = c < 128 ? kFastClass[c] : kFastNone;
+      if (fast == kFastWord && ident_ascii_[c] == kNone && single_[c] == CharTokenMap::kNone) {
+        if (!plain_word()) return false;
+      } else if (fast == kFastSingle && single_[c] != CharTokenMap::kNone && ident_ascii_[c] == kNone) {
+        skip_flat(current_ + 1);
+        emit(static_cast<TokenType>(single_[c]), slice(start_, current_));
+      } else if (!scan_token()) {
+        return false;
+      }
       if (cfg_.format_raw_data) raw_data_rule();
     }
     if (!pending_.empty() && !tokens.empty()) {
@@ -244,6 +271,17 @@ class Scanner {
       tok.leading_comments = std::move(pending_);
       pending_.clear();
     }
+  }
+
+  // The push of the fast paths: kept apart so that it is inlined into them alone.
+  QL_HOT void emit(TokenType type, std::string_view text) {
+    Token& tok = tokens.emplace_back(type, text, Span{start_, current_, line_, column_});
+    if (!pending_.empty()) [[unlikely]]
+      take_pending(tok);
+  }
+  [[gnu::noinline]] void take_pending(Token& tok) {
+    tok.leading_comments = std::move(pending_);
+    pending_.clear();
   }
 
   bool fail(std::string message) {
@@ -646,6 +684,24 @@ class Scanner {
     }
     const TokenType type = text.size() <= 128 ? cfg_.keywords.find_folded_or(text, TokenType::Var) : TokenType::Var;
     push(type, text);
+    return true;
+  }
+
+  // A word of ASCII letters, digits, '_', '$' and '@' starting at current, as word() would
+  // read it. What word() treats specially after a word (a '#', a non-ASCII character, NOT=,
+  // a one-letter string prefix) sends the word to it, which reads it again from the start.
+  QL_HOT bool plain_word() {
+    std::size_t i = current_ + 1;
+    if constexpr (std::is_same_v<Ch, unsigned char>) i = skip_word_bytes(i);
+    while (i < size_ && chars_[i] < 128 && kWordChar[chars_[i]]) ++i;
+    if (i < size_) {
+      const char32_t d = chars_[i];
+      if (d >= 128 || d == U'#' || d == U'=' || d == U'\'' || d == U'"' || d == U'&') return word();
+    }
+    skip_flat(i);
+    const std::string_view text = slice(start_, current_);
+    const TokenType type = text.size() <= 128 ? cfg_.keywords.find_folded_or(text, TokenType::Var) : TokenType::Var;
+    emit(type, text);
     return true;
   }
 
