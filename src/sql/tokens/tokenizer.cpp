@@ -700,7 +700,9 @@ class Scanner {
     }
     skip_flat(i);
     const std::string_view text = slice(start_, current_);
-    const TokenType type = text.size() <= 128 ? cfg_.keywords.find_folded_or(text, TokenType::Var) : TokenType::Var;
+    const std::size_t readable = input_.size() - static_cast<std::size_t>(text.data() - input_.data());
+    const TokenType type =
+        text.size() <= 128 ? cfg_.keywords.find_folded_or(text, TokenType::Var, readable) : TokenType::Var;
     emit(type, text);
     return true;
   }
