@@ -8,6 +8,10 @@
 
 #include <fmt/format.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "sql/tokens/unicode.hpp"
 
 namespace vernatic {
@@ -692,8 +696,13 @@ class Scanner {
   // a one-letter string prefix) sends the word to it, which reads it again from the start.
   QL_HOT bool plain_word() {
     std::size_t i = current_ + 1;
-    if constexpr (std::is_same_v<Ch, unsigned char>) i = skip_word_bytes(i);
-    while (i < size_ && chars_[i] < 128 && kWordChar[chars_[i]]) ++i;
+    if constexpr (std::is_same_v<Ch, unsigned char>) {
+      i = skip_word_bytes(i);
+      if (i + 8 > size_)
+        while (i < size_ && kWordChar[chars_[i]]) ++i;
+    } else {
+      while (i < size_ && chars_[i] < 128 && kWordChar[chars_[i]]) ++i;
+    }
     if (i < size_) {
       const char32_t d = chars_[i];
       if (d >= 128 || d == U'#' || d == U'=' || d == U'\'' || d == U'"' || d == U'&') return word();
@@ -716,6 +725,22 @@ class Scanner {
       const std::uint64_t gt_hi = w + ones * (0x80 - (hi + 1));
       return ge_lo & ~gt_hi & high;
     };
+#ifdef __SSE2__
+    // Sixteen at a time while there is room: nearly every word ends within the first block.
+    while (i + 16 <= size_) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars_ + i));
+      const auto range = [b](char lo, char hi) {
+        return _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                             _mm_cmplt_epi8(b, _mm_set1_epi8(static_cast<char>(hi + 1))));
+      };
+      const __m128i word = _mm_or_si128(
+          _mm_or_si128(_mm_or_si128(range('0', '9'), range('@', 'Z')), range('a', 'z')),
+          _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('_')), _mm_cmpeq_epi8(b, _mm_set1_epi8('$'))));
+      const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(word)) & 0xFFFFu;
+      if (other != 0) return i + static_cast<std::size_t>(__builtin_ctz(other));
+      i += 16;
+    }
+#endif
     while (i + 8 <= size_) {
       std::uint64_t w;
       std::memcpy(&w, chars_ + i, 8);
