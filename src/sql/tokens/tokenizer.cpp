@@ -57,6 +57,13 @@ bool eq_ci(std::string_view a, std::string_view b) {
 bool all_ascii(std::string_view s) {
   const char* p = s.data();
   std::size_t n = s.size(), i = 0;
+#ifdef __SSE2__
+  for (; i + 64 <= n; i += 64) {
+    const auto at = [p, i](std::size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k)); };
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(at(0), at(16)), _mm_or_si128(at(32), at(48)))) != 0)
+      return false;
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);
@@ -729,9 +736,10 @@ class Scanner {
     // Sixteen at a time while there is room: nearly every word ends within the first block.
     while (i + 16 <= size_) {
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars_ + i));
-      const auto range = [b](char lo, char hi) {
-        return _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(static_cast<char>(lo - 1))),
-                             _mm_cmplt_epi8(b, _mm_set1_epi8(static_cast<char>(hi + 1))));
+      // lo <= b <= hi as one signed compare: b is shifted so that lo lands on -128.
+      const auto range = [b](int lo, int hi) {
+        const __m128i shifted = _mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(0x80 - lo)));
+        return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(-128 + (hi - lo + 1))), shifted);
       };
       const __m128i word = _mm_or_si128(
           _mm_or_si128(_mm_or_si128(range('0', '9'), range('@', 'Z')), range('a', 'z')),
