@@ -124,7 +124,7 @@ constexpr std::array<std::uint8_t, 128> kFastClass = [] {
   return t;
 }();
 
-std::optional<TokenType> two_char_op(char32_t c, char32_t c1) {
+constexpr std::optional<TokenType> two_char_op(char32_t c, char32_t c1) {
   using T = TokenType;
   switch (c) {
     case U'!':
@@ -188,6 +188,16 @@ std::optional<TokenType> two_char_op(char32_t c, char32_t c1) {
   }
   return std::nullopt;
 }
+
+// The characters that stand second in some operator of two or more characters.
+constexpr std::array<bool, 128> kOpSecond = [] {
+  std::array<bool, 128> t{};
+  for (const Op& op : kLongOps) t[op.text[1]] = true;
+  for (char32_t c = 0; c < 128; ++c)
+    for (char32_t c1 = 0; c1 < 128; ++c1)
+      if (two_char_op(c, c1)) t[c1] = true;
+  return t;
+}();
 
 // The scanner over the input's characters: bytes when the input is all ASCII (a character
 // index is then a byte index), decoded code points otherwise.
@@ -481,7 +491,9 @@ class Scanner {
     }
     if (c == U'/' && c1 == U'*' && c2 == U'+') return hint();
 
-    if (c < 128) {
+    // No operator of two or more characters has c1 second unless c1 is in kOpSecond: an
+    // operator followed by a blank or an operand skips the operator tables.
+    if (c < 128 && c1 < 128 && kOpSecond[c1]) {
       if (kLongOpStart[c]) {
           for (const Op& op : kLongOps) {
             if (op.text[0] != c) continue;
@@ -505,6 +517,8 @@ class Scanner {
           return true;
         }
       }
+    }
+    if (c < 128) {
       if ((c == U'#' || c == U'@') && (is_alnum_any(c1) || c1 == U'#' || c1 == U'_')) return variable();
       if (c == U'$') return dollar();
       const auto single = cfg_.single_char_tokens.ascii_table()[c];
