@@ -109,6 +109,7 @@ void BM_Tokenize(benchmark::State& state, DialectType d) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sql.size()));
   state.counters["tokens"] = static_cast<double>(tokens);
+  state.counters["bytes"] = static_cast<double>(sql.size());
 }
 
 // Short statements, as the engine tokenizes them one call at a time.

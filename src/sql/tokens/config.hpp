@@ -77,6 +77,18 @@ class KeywordMap {
     const std::uint32_t v = lookup(word, true);
     return v == kMiss ? miss : static_cast<TokenType>(v);
   }
+  // The same again, for a word inside a larger text of which readable bytes from the word's
+  // start may be read: short words are then loaded whole instead of byte by byte.
+  __attribute__((always_inline)) TokenType find_folded_or(std::string_view word, TokenType miss,
+                                                          std::size_t readable) const {
+    if (word.size() > 8 || readable < 8) return find_folded_or(word, miss);
+    if (!may_contain(word)) return miss;
+    std::uint64_t w;
+    std::memcpy(&w, word.data(), 8);
+    const std::uint64_t head = keyword_detail::fold_upper8(w & (~std::uint64_t{0} >> (64 - 8 * word.size())));
+    const std::uint32_t v = probe_folded(word, head, 0);
+    return v == kMiss ? miss : static_cast<TokenType>(v);
+  }
   bool contains(std::string_view word) const { return find(word).has_value(); }
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
@@ -124,6 +136,20 @@ class KeywordMap {
     const std::size_t n = word.size();
     if (n == 0) return !slots_.empty();
     return n >= filter_.size() || ((filter_[n] >> filter_bit(word)) & 1u) != 0;
+  }
+
+  // Words of up to eight bytes, folded and zero-padded in head.
+  __attribute__((always_inline)) std::uint32_t probe_folded(std::string_view word, std::uint64_t head,
+                                                            std::uint64_t tail) const {
+    const std::uint32_t h = hash_words(head, tail, word.size());
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = h & mask;; s = (s + 1) & mask) {
+      const std::uint32_t idx = slots_[s];
+      if (idx == 0) return kMiss;
+      const Entry& e = entries_[idx - 1];
+      if (e.hash == h && e.head == head && e.tail == tail && e.word.size() == word.size())
+        return static_cast<std::uint32_t>(e.type);
+    }
   }
 
   std::uint32_t lookup(std::string_view word, bool fold) const {

@@ -8,6 +8,10 @@
 
 #include <fmt/format.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "sql/tokens/unicode.hpp"
 
 namespace vernatic {
@@ -53,6 +57,13 @@ bool eq_ci(std::string_view a, std::string_view b) {
 bool all_ascii(std::string_view s) {
   const char* p = s.data();
   std::size_t n = s.size(), i = 0;
+#ifdef __SSE2__
+  for (; i + 64 <= n; i += 64) {
+    const auto at = [p, i](std::size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k)); };
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(at(0), at(16)), _mm_or_si128(at(32), at(48)))) != 0)
+      return false;
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);
@@ -97,7 +108,23 @@ constexpr std::array<std::uint8_t, 128> kTriviaClass = [] {
 }();
 constexpr auto kTwoCharOpStart = char_set("!#&*-.:<=>?@^|");
 
-std::optional<TokenType> two_char_op(char32_t c, char32_t c1) {
+// What a byte may begin on the tokenizer's fast paths: a plain word, or a one-character token
+// (a byte that no quote, number, comment, operator or variable rule reads first).
+constexpr std::uint8_t kFastNone = 0, kFastWord = 1, kFastSingle = 2;
+constexpr std::array<std::uint8_t, 128> kFastClass = [] {
+  std::array<std::uint8_t, 128> t{};
+  for (std::size_t c = 0; c < 128; ++c) {
+    const auto ch = static_cast<char32_t>(c);
+    if (is_ascii_alpha(ch) || ch == U'_')
+      t[c] = kFastWord;
+    else if (ch != U'"' && ch != U'\'' && !is_digit(ch) && ch != U'.' && ch != U'/' && !kLongOpStart[c] &&
+             !kTwoCharOpStart[c] && ch != U'#' && ch != U'@' && ch != U'$')
+      t[c] = kFastSingle;
+  }
+  return t;
+}();
+
+constexpr std::optional<TokenType> two_char_op(char32_t c, char32_t c1) {
   using T = TokenType;
   switch (c) {
     case U'!':
@@ -162,6 +189,16 @@ std::optional<TokenType> two_char_op(char32_t c, char32_t c1) {
   return std::nullopt;
 }
 
+// The characters that stand second in some operator of two or more characters.
+constexpr std::array<bool, 128> kOpSecond = [] {
+  std::array<bool, 128> t{};
+  for (const Op& op : kLongOps) t[op.text[1]] = true;
+  for (char32_t c = 0; c < 128; ++c)
+    for (char32_t c1 = 0; c1 < 128; ++c1)
+      if (two_char_op(c, c1)) t[c1] = true;
+  return t;
+}();
+
 // The scanner over the input's characters: bytes when the input is all ASCII (a character
 // index is then a byte index), decoded code points otherwise.
 template <typename Ch>
@@ -196,7 +233,18 @@ class Scanner {
       skip_trivia();
       if (current_ >= size_) break;
       start_ = current_;
-      if (!scan_token()) return false;
+      // Plain words and one-character tokens are settled here, with the tests scan_token
+      // would make for them; everything else goes to it.
+      const char32_t c = chars_[current_];
+      const std::uint8_t fast = c < 128 ? kFastClass[c] : kFastNone;
+      if (fast == kFastWord && ident_ascii_[c] == kNone && single_[c] == CharTokenMap::kNone) {
+        if (!plain_word()) return false;
+      } else if (fast == kFastSingle && single_[c] != CharTokenMap::kNone && ident_ascii_[c] == kNone) {
+        skip_flat(current_ + 1);
+        emit(static_cast<TokenType>(single_[c]), slice(start_, current_));
+      } else if (!scan_token()) {
+        return false;
+      }
       if (cfg_.format_raw_data) raw_data_rule();
     }
     if (!pending_.empty() && !tokens.empty()) {
@@ -244,6 +292,17 @@ class Scanner {
       tok.leading_comments = std::move(pending_);
       pending_.clear();
     }
+  }
+
+  // The push of the fast paths: kept apart so that it is inlined into them alone.
+  QL_HOT void emit(TokenType type, std::string_view text) {
+    Token& tok = tokens.emplace_back(type, text, Span{start_, current_, line_, column_});
+    if (!pending_.empty()) [[unlikely]]
+      take_pending(tok);
+  }
+  [[gnu::noinline]] void take_pending(Token& tok) {
+    tok.leading_comments = std::move(pending_);
+    pending_.clear();
   }
 
   bool fail(std::string message) {
@@ -432,7 +491,9 @@ class Scanner {
     }
     if (c == U'/' && c1 == U'*' && c2 == U'+') return hint();
 
-    if (c < 128) {
+    // No operator of two or more characters has c1 second unless c1 is in kOpSecond: an
+    // operator followed by a blank or an operand skips the operator tables.
+    if (c < 128 && c1 < 128 && kOpSecond[c1]) {
       if (kLongOpStart[c]) {
           for (const Op& op : kLongOps) {
             if (op.text[0] != c) continue;
@@ -456,6 +517,8 @@ class Scanner {
           return true;
         }
       }
+    }
+    if (c < 128) {
       if ((c == U'#' || c == U'@') && (is_alnum_any(c1) || c1 == U'#' || c1 == U'_')) return variable();
       if (c == U'$') return dollar();
       const auto single = cfg_.single_char_tokens.ascii_table()[c];
@@ -649,6 +712,31 @@ class Scanner {
     return true;
   }
 
+  // A word of ASCII letters, digits, '_', '$' and '@' starting at current, as word() would
+  // read it. What word() treats specially after a word (a '#', a non-ASCII character, NOT=,
+  // a one-letter string prefix) sends the word to it, which reads it again from the start.
+  QL_HOT bool plain_word() {
+    std::size_t i = current_ + 1;
+    if constexpr (std::is_same_v<Ch, unsigned char>) {
+      i = skip_word_bytes(i);
+      if (i + 8 > size_)
+        while (i < size_ && kWordChar[chars_[i]]) ++i;
+    } else {
+      while (i < size_ && chars_[i] < 128 && kWordChar[chars_[i]]) ++i;
+    }
+    if (i < size_) {
+      const char32_t d = chars_[i];
+      if (d >= 128 || d == U'#' || d == U'=' || d == U'\'' || d == U'"' || d == U'&') return word();
+    }
+    skip_flat(i);
+    const std::string_view text = slice(start_, current_);
+    const std::size_t readable = input_.size() - static_cast<std::size_t>(text.data() - input_.data());
+    const TokenType type =
+        text.size() <= 128 ? cfg_.keywords.find_folded_or(text, TokenType::Var, readable) : TokenType::Var;
+    emit(type, text);
+    return true;
+  }
+
   // Eight bytes at a time over letters, digits, '_', '$' and '@' (ASCII input only); stops at
   // the first other byte, which the caller's loop then judges.
   std::size_t skip_word_bytes(std::size_t i) const {
@@ -658,6 +746,23 @@ class Scanner {
       const std::uint64_t gt_hi = w + ones * (0x80 - (hi + 1));
       return ge_lo & ~gt_hi & high;
     };
+#ifdef __SSE2__
+    // Sixteen at a time while there is room: nearly every word ends within the first block.
+    while (i + 16 <= size_) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars_ + i));
+      // lo <= b <= hi as one signed compare: b is shifted so that lo lands on -128.
+      const auto range = [b](int lo, int hi) {
+        const __m128i shifted = _mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(0x80 - lo)));
+        return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(-128 + (hi - lo + 1))), shifted);
+      };
+      const __m128i word = _mm_or_si128(
+          _mm_or_si128(_mm_or_si128(range('0', '9'), range('@', 'Z')), range('a', 'z')),
+          _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('_')), _mm_cmpeq_epi8(b, _mm_set1_epi8('$'))));
+      const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(word)) & 0xFFFFu;
+      if (other != 0) return i + static_cast<std::size_t>(__builtin_ctz(other));
+      i += 16;
+    }
+#endif
     while (i + 8 <= size_) {
       std::uint64_t w;
       std::memcpy(&w, chars_ + i, 8);
