@@ -36,7 +36,8 @@ PRIMS = {
 }
 
 
-# The number of generated source files (the last one holds the per-kind dispatch).
+# The number of generated source files of the per-type code; three more hold the per-kind
+# dispatch (keep src/sql/ast/codegen.cmake in step).
 CPP_PARTS = 10
 
 
@@ -795,6 +796,7 @@ def emit(records, enums, kinds, order, outdir):
     c.append('};\n')
 
     def kind_switch(sig, body_fn, default):
+        c = files[-1]
         c.append(sig + ' {')
         c.append('  switch (k) {')
         for name, p, _ in kinds:
@@ -811,6 +813,15 @@ def emit(records, enums, kinds, order, outdir):
                 lambda n, p, t: 'delete static_cast<%s*>(p); return;' % t, 'return;')
     kind_switch('void* payload_new_default(Kind k)',
                 lambda n, p, t: 'return new %s();' % t, 'return nullptr;')
+    # the dispatch is split too: every switch instantiates code for all the payload types
+    def dispatch_file():
+        c.append('}  // namespace ast_detail\n')
+        c.append('}  // namespace vernatic')
+        f = new_file()
+        f.append('namespace ast_detail {\n')
+        return f
+
+    c = dispatch_file()
     kind_switch('void* payload_clone(Kind k, const void* s, CloneWork& w)',
                 lambda n, p, t: '{ auto* d = new %s(); clone_val(*static_cast<const %s*>(s), *d, w); return d; }' % (t, t),
                 'return nullptr;')
@@ -822,6 +833,7 @@ def emit(records, enums, kinds, order, outdir):
         if p == 'node' or has_nodes.get(p):
             return 'take_val(*static_cast<%s*>(p), w); return;' % t
         return None
+    c = dispatch_file()
     kind_switch('void payload_take(Kind k, void* p, TakeWork& w)', take_body, 'return;')
     kind_switch('void payload_debug(Kind k, const void* p, DebugOut& o)',
                 lambda n, p, t: 'debug_val(*static_cast<const %s*>(p), o); return;' % t, 'return;')

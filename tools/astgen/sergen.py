@@ -7,7 +7,7 @@ never moves) or into an array sized once before any slot in it is taken.
 """
 import os
 
-SER_PARTS = 4
+SER_PARTS = 6
 
 
 def snake(name):

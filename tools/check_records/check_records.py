@@ -152,6 +152,29 @@ def model(docs):
     return {k: v for k, v in recs.items() if v[0]}
 
 
+INT_WORDS = re.compile(r'`(\w+)` \(((?:optional )*(?:(?:signed|unsigned) )?(?:\d\d-bit )?'
+                       r'(?:(?:signed|unsigned) )?(?:\d\d-bit )?integer)\)')
+
+
+def integer_widths(docs):
+    """(record, field) -> the integer type the prose gives, where it gives a width."""
+    out = {}
+    for sec in sections(docs, MODEL_SECTIONS):
+        cur = None
+        for line in sec[1:]:
+            m = re.match(r'^\*?`(\w+)`', line)
+            if m and not line.startswith('- '):
+                cur = m.group(1)
+            for f, kind in INT_WORDS.findall(line):
+                unsigned = 'unsigned' in kind
+                bits = re.search(r'(\d\d)-bit', kind)
+                if not bits or cur is None:
+                    continue
+                t = ('u' if unsigned else 'i') + bits.group(1)
+                out[(cur, f)] = (t + '?' * kind.count('optional'), sec[0])
+    return out
+
+
 def schema_records(path):
     records, enums, kinds, order = astgen.parse_schema(path)
     out = {}
@@ -217,6 +240,16 @@ def draft_type(kind, enums):
     return 'UNKNOWN<%s>' % k
 
 
+def type_text(t):
+    if t.tag == 'prim':
+        return t.arg
+    if t.tag == 'opt':
+        return type_text(t.arg) + '?'
+    if t.tag == 'box':
+        return type_text(t.arg)
+    return repr(t)
+
+
 def main(argv):
     args = argv[1:]
     if not args:
@@ -275,6 +308,16 @@ def main(argv):
                 problems += 1
         if mm and mi and [f.rstrip('_') for f in mm] != [f.rstrip('_') for f in mi]:
             print('DISAGREE %s: %s vs %s' % (name, want_m[1], want_i[1]))
+    records, _, _, _ = astgen.parse_schema(schema)
+    for (rec, f), (want, where) in sorted(integer_widths(docs).items()):
+        r = records.get(rec)
+        fld = next((x for x in r.fields if x.name.rstrip('_') == f), None) if r else None
+        if fld is None:
+            continue
+        got = type_text(fld.type)
+        if got != want:
+            print('TYPE %s.%s: schema %s, %s says %s' % (rec, f, got, where, want))
+            problems += 1
     pending = sorted(n for n, h in have.items() if h is None)
     print('%d differences; %d placeholders left' % (problems, len(pending)))
     return 1 if problems else 0

@@ -4,10 +4,10 @@ set(_ast_gen_dir ${_ast_gen_root}/sql/ast)
 # Keep the counts in step with CPP_PARTS and SER_PARTS of tools/astgen.
 set(_ast_outputs ${_ast_gen_dir}/kinds_gen.hpp ${_ast_gen_dir}/nodes_gen.hpp ${_ast_gen_dir}/ser_gen.hpp
   ${_ast_gen_dir}/children_gen.cpp)
-foreach(_i RANGE 0 9)
+foreach(_i RANGE 0 11)
   list(APPEND _ast_outputs ${_ast_gen_dir}/nodes_gen_${_i}.cpp)
 endforeach()
-foreach(_i RANGE 0 3)
+foreach(_i RANGE 0 5)
   list(APPEND _ast_outputs ${_ast_gen_dir}/ser_gen_${_i}.cpp)
 endforeach()
 add_custom_command(
