@@ -272,6 +272,27 @@ TEST(Serialize, StatementRecords) {
   }
 }
 
+// Nodes held in lists of records and in nested lists land in their own slots.
+TEST(Serialize, NodesInsideListsOfRecords) {
+  AlterTable a;
+  a.name.name.name = "t";
+  AlterTableAction drop;
+  auto& dp = drop.v.emplace<AlterTableAction::DropPartition>();
+  dp.partitions.resize(2);
+  dp.partitions[0].emplace_back(ident("p"), Expression::integer_literal(1));
+  dp.partitions[1].emplace_back(ident("q"), Expression::integer_literal(2));
+  dp.partitions[1].emplace_back(ident("r"), Expression::column("c"));
+  a.actions.push_back(std::move(drop));
+  json j = serialize(Expression::make<Kind::AlterTable>(std::move(a)))["alter_table"];
+  const json& parts = j["actions"][0]["DropPartition"]["partitions"];
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0][0][1], parse(R"({"literal": {"literal_type": "number", "value": "1"}})"));
+  EXPECT_EQ(parts[1][0][0]["name"], "q");
+  EXPECT_EQ(parts[1][1][1]["column"]["name"]["name"], "c");
+  EXPECT_EQ(j["actions"][0]["DropPartition"]["if_exists"], false);
+  EXPECT_FALSE(j.contains("algorithm"));
+}
+
 // A chain of 100,000 NOT operators: writing, printing and releasing must not recurse.
 TEST(Serialize, DeepChain) {
   constexpr int kDepth = 100000;
