@@ -185,6 +185,22 @@ def schema_records(path):
     return out, enums
 
 
+# Where the documents disagree about a record, the schema follows one of them; these are
+# printed with every report so that a reader knows which way each case went.
+RESOLUTIONS = [
+    ('Insert.values', 'a list of rows, each a list of nodes ([[node]]): the serialised form '
+     'writes one inner array per row, which a flat list of nodes cannot give'),
+    ('security of CreateView, CreateFunction, CreateProcedure', 'the enum SqlSecurityKind '
+     '(Definer, Invoker, None), the name the serialised-enum tables use; the data-model prose '
+     'calls the same three-variant enum FunctionSecurity'),
+    ('FunctionSetOption.value', 'the enum FunctionSetValue (Value {value, use_to} | FromCurrent), '
+     'as the serialised form states; the record Value stays as the payload of its own kind'),
+    ('list children', 'the table names 16 kinds (its prose says 15); all 16 are exposed'),
+    ('integer fields', 'an "optional integer" of the inventory takes the width the data-model '
+     'prose gives (signed 64-bit for the sequence options, TimeFromParts.precision, '
+     'DataBlocksizeProperty.size and Stuff.length)'),
+]
+
 # enums that the inventory names only by their variants
 KNOWN_ENUMS = {
     'TriggerTiming': ['Before', 'After', 'InsteadOf'],
@@ -320,6 +336,9 @@ def main(argv):
             problems += 1
     pending = sorted(n for n, h in have.items() if h is None)
     print('%d differences; %d placeholders left' % (problems, len(pending)))
+    print('Resolved disagreements:')
+    for what, how in RESOLUTIONS:
+        print('  %s: %s' % (what, how))
     return 1 if problems else 0
 
 
