@@ -64,6 +64,11 @@ nlohmann::json serialize(const Expression& e) {
 
 namespace {
 
+// Bytes that are not UTF-8 (a tree may hold them) become U+FFFD instead of an exception.
+std::string leaf_text(const nlohmann::json& x) {
+  return x.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 // One open array or object of json_text: where its walk stands.
 struct Frame {
   const nlohmann::json* v;
@@ -84,7 +89,7 @@ std::string json_text(const nlohmann::json& v) {
       out.push_back('[');
       st.push_back({&x, x.cbegin(), true});
     } else {
-      out += x.dump();
+      out += leaf_text(x);
     }
   };
   open(v);
@@ -98,7 +103,7 @@ std::string json_text(const nlohmann::json& v) {
     if (!f.first) out.push_back(',');
     f.first = false;
     if (f.v->is_object()) {
-      out += nlohmann::json(f.it.key()).dump();
+      out += leaf_text(nlohmann::json(f.it.key()));
       out.push_back(':');
     }
     const nlohmann::json& child = *f.it;

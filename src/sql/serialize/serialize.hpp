@@ -20,7 +20,8 @@ nlohmann::json serialize(const Expression& e);
 const char* written_kind_name(Kind k) noexcept;
 
 // Compact JSON text of a value, the same text as nlohmann's dump(), without its recursion:
-// a value nested a hundred thousand levels deep is written too.
+// a value nested a hundred thousand levels deep is written too. Bytes that are not UTF-8
+// are written as U+FFFD rather than failing.
 std::string json_text(const nlohmann::json& v);
 
 // Releases a value of any depth without deep recursion.

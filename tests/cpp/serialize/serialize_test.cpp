@@ -272,6 +272,13 @@ TEST(Serialize, StatementRecords) {
   }
 }
 
+TEST(Serialize, TextWithBytesThatAreNotUtf8) {
+  json j = serialize(Expression::column("a\xff"));
+  EXPECT_EQ(j["column"]["name"]["name"], "a\xff");  // the value keeps the bytes
+  std::string text = json_text(j);
+  EXPECT_NE(text.find("a\xEF\xBF\xBD"), std::string::npos);
+}
+
 // Nodes held in lists of records and in nested lists land in their own slots.
 TEST(Serialize, NodesInsideListsOfRecords) {
   AlterTable a;
