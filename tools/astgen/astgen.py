@@ -8,6 +8,10 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import childgen  # noqa: E402
+import sergen  # noqa: E402
+
 CPP_KEYWORDS = set("""
 alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t
 char32_t class compl concept const consteval constexpr constinit const_cast continue co_await
@@ -32,8 +36,9 @@ PRIMS = {
 }
 
 
-# The number of generated source files (the last one holds the per-kind dispatch).
-CPP_PARTS = 5
+# The number of generated source files of the per-type code; three more hold the per-kind
+# dispatch (keep src/sql/ast/codegen.cmake in step).
+CPP_PARTS = 10
 
 
 class SchemaError(Exception):
@@ -111,11 +116,33 @@ def parse_type(s, where):
 # ---------------------------------------------------------------- schema
 
 class Field:
-    def __init__(self, name, type_, where):
+    def __init__(self, name, type_, where, omit=None):
         self.name = name                      # name as written in debug text
         self.cpp = name + '_' if name in CPP_KEYWORDS else name
         self.type = type_
         self.where = where
+        # when the structured value leaves the field out: None, 'absent', 'empty', 'false', 'true'
+        self.omit = None
+        if omit == 'omit':
+            self.omit = {'opt': 'absent', 'list': 'empty'}.get(type_.tag)
+            if self.omit is None and type_.tag == 'prim' and type_.arg == 'bool':
+                self.omit = 'false'
+            if self.omit is None:
+                raise SchemaError('%s: !omit needs an optional, list or bool field' % where)
+        elif omit == 'omit_true':
+            if not (type_.tag == 'prim' and type_.arg == 'bool'):
+                raise SchemaError('%s: !omit_true needs a bool field' % where)
+            self.omit = 'true'
+        elif omit is not None:
+            raise SchemaError('%s: unknown annotation !%s' % (where, omit))
+
+
+def split_annot(s):
+    """'type !omit' -> ('type', 'omit')."""
+    m = re.match(r'^(.*?)\s*!(\w+)\s*$', s)
+    if m:
+        return m.group(1), m.group(2)
+    return s, None
 
 
 class Record:
@@ -138,10 +165,22 @@ class Record:
 
 
 class Enum:
-    def __init__(self, name, where):
+    def __init__(self, name, where, annots=''):
         self.name = name
         self.where = where
         self.variants = []
+        # structured-value style: variant names by the kind naming rule; tag and content keys
+        self.snake = False
+        self.tag = None
+        self.content = None
+        for a in annots.split():
+            m = re.match(r'^(tag|content)\((\w+)\)$', a)
+            if a == 'snake':
+                self.snake = True
+            elif m:
+                setattr(self, m.group(1), m.group(2))
+            else:
+                raise SchemaError('%s: unknown enum annotation %s' % (where, a))
 
     @property
     def cpp(self):
@@ -216,18 +255,19 @@ def parse_schema(path):
                 if not fm:
                     err(i, 'bad field line')
                 where = '%s:%d' % (path, i)
-                r.fields.append(Field(fm.group(1), parse_type(fm.group(2).strip(), where), where))
+                ts, an = split_annot(fm.group(2).strip())
+                r.fields.append(Field(fm.group(1), parse_type(ts, where), where, an))
             continue
-        m = re.match(r'^enum (\w+)\s*\{(.*)\}$', line)
+        m = re.match(r'^enum (\w+)((?:\s+[\w()]+)*)\s*\{(.+)\}$', line)
         if m:
-            e = Enum(m.group(1), '%s:%d' % (path, n))
-            for v in m.group(2).split():
+            e = Enum(m.group(1), '%s:%d' % (path, n), m.group(2))
+            for v in m.group(3).split():
                 e.variants.append(Record(v, e.where, 'unit', e))
             declare(e.name, e, n)
             continue
-        m = re.match(r'^enum (\w+)\s*\{$', line)
+        m = re.match(r'^enum (\w+)((?:\s+[\w()]+)*)\s*\{$', line)
         if m:
-            e = Enum(m.group(1), '%s:%d' % (path, n))
+            e = Enum(m.group(1), '%s:%d' % (path, n), m.group(2))
             declare(e.name, e, n)
             while True:
                 if i >= len(lines):
@@ -257,10 +297,18 @@ def parse_schema(path):
                         fm = re.match(r'^(\w+)\s*:\s*(.+)$', fs)
                         if not fm:
                             err(i, 'bad variant field')
-                        v.fields.append(Field(fm.group(1), parse_type(fm.group(2), where), where))
+                        ts, an = split_annot(fm.group(2).strip())
+                        v.fields.append(Field(fm.group(1), parse_type(ts, where), where, an))
                     e.variants.append(v)
                     continue
                 err(i, 'bad variant line')
+            continue
+        if childgen.is_children_line(line):
+            # read by childgen; skip the block here
+            if line.endswith('{'):
+                while i < len(lines) and lines[i].split('#', 1)[0].strip() != '}':
+                    i += 1
+                i += 1
             continue
         if line == 'kinds {':
             while True:
@@ -748,6 +796,7 @@ def emit(records, enums, kinds, order, outdir):
     c.append('};\n')
 
     def kind_switch(sig, body_fn, default):
+        c = files[-1]
         c.append(sig + ' {')
         c.append('  switch (k) {')
         for name, p, _ in kinds:
@@ -764,6 +813,15 @@ def emit(records, enums, kinds, order, outdir):
                 lambda n, p, t: 'delete static_cast<%s*>(p); return;' % t, 'return;')
     kind_switch('void* payload_new_default(Kind k)',
                 lambda n, p, t: 'return new %s();' % t, 'return nullptr;')
+    # the dispatch is split too: every switch instantiates code for all the payload types
+    def dispatch_file():
+        c.append('}  // namespace ast_detail\n')
+        c.append('}  // namespace vernatic')
+        f = new_file()
+        f.append('namespace ast_detail {\n')
+        return f
+
+    c = dispatch_file()
     kind_switch('void* payload_clone(Kind k, const void* s, CloneWork& w)',
                 lambda n, p, t: '{ auto* d = new %s(); clone_val(*static_cast<const %s*>(s), *d, w); return d; }' % (t, t),
                 'return nullptr;')
@@ -775,6 +833,7 @@ def emit(records, enums, kinds, order, outdir):
         if p == 'node' or has_nodes.get(p):
             return 'take_val(*static_cast<%s*>(p), w); return;' % t
         return None
+    c = dispatch_file()
     kind_switch('void payload_take(Kind k, void* p, TakeWork& w)', take_body, 'return;')
     kind_switch('void payload_debug(Kind k, const void* p, DebugOut& o)',
                 lambda n, p, t: 'debug_val(*static_cast<const %s*>(p), o); return;' % t, 'return;')
@@ -803,6 +862,8 @@ def main(argv):
     try:
         records, enums, kinds, order = parse_schema(argv[1])
         emit(records, enums, kinds, order, argv[2])
+        sergen.emit_ser(sys.modules[__name__], records, enums, kinds, order, argv[2])
+        childgen.emit_children(sys.modules[__name__], records, enums, kinds, argv[1], argv[2])
     except SchemaError as e:
         print('astgen: %s' % e, file=sys.stderr)
         return 1
