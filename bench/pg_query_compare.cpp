@@ -23,7 +23,7 @@ struct Query {
 };
 
 std::vector<Query> load_corpus() {
-  const char* env = std::getenv("QL_TPCH_DIR");
+  const char* env = std::getenv("QL_BENCH_CORPUS");
   std::filesystem::path dir = env ? env : std::filesystem::path(__FILE__).parent_path() / "corpus" / "tpch";
   std::vector<Query> out;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {

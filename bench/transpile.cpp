@@ -1,4 +1,5 @@
-// Transpile throughput on the 22 TPC-H queries written in the generic dialect: one benchmark per
+// Transpile throughput on the 22 TPC-H queries written in the generic dialect (or the .sql files
+// of the directory named by QL_BENCH_CORPUS): one benchmark per
 // query (engine entry on the calling thread) and the whole corpus through the worker thread, as
 // the module front runs it. Reports microseconds per query, MB/s and the peak resident set.
 #include <benchmark/benchmark.h>
@@ -23,7 +24,7 @@ struct Query {
 };
 
 std::vector<Query> load_corpus() {
-  const char* env = std::getenv("QL_TPCH_DIR");
+  const char* env = std::getenv("QL_BENCH_CORPUS");
   std::filesystem::path dir = env ? env : std::filesystem::path(__FILE__).parent_path() / "corpus" / "tpch";
   std::vector<Query> out;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
