@@ -70,7 +70,8 @@ void BM_TranspileQuery(benchmark::State& state, const Query* q, vernatic::Dialec
 }
 
 // The whole corpus per iteration through the 32 MiB worker thread; queries that do not
-// transpile yet are left out and counted.
+// transpile yet are left out and counted. Real time: the work happens on the worker, not on
+// the thread whose CPU time the library measures.
 void BM_TranspileCorpusOnThread(benchmark::State& state, quorlane::SqlDialect target) {
   std::vector<const Query*> ok;
   std::size_t bytes = 0;
@@ -102,10 +103,12 @@ const int kRegistered = [] {
   }
   benchmark::RegisterBenchmark("BM_TranspileCorpusOnThread/generic_to_postgres", BM_TranspileCorpusOnThread,
                                quorlane::SqlDialect::Postgres)
-      ->Unit(benchmark::kMicrosecond);
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("BM_TranspileCorpusOnThread/generic_to_tsql", BM_TranspileCorpusOnThread,
                                quorlane::SqlDialect::TSql)
-      ->Unit(benchmark::kMicrosecond);
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime();
   return 0;
 }();
 

@@ -357,12 +357,12 @@ TEST(ScheduleWithGenerator, RowLimitsPerTarget) {
 
 TEST(ScheduleWithGenerator, SharedSettingsAreNeverChanged) {
   const EngineDialect oracle = EngineDialect::build(T::Oracle);
-  const GeneratorConfig before = *oracle.base.generator_config;
+  const GeneratorConfig before = *oracle.generator_config;
   auto out = generate_pretty_for_target(oracle, select_a_from_t_limit_offset(), T::MySQL);
   EXPECT_TRUE(out) << out.error().to_string();
-  EXPECT_EQ(*oracle.base.generator_config, before);
-  EXPECT_FALSE(oracle.base.generator_config->source_dialect.has_value());
-  EXPECT_FALSE(oracle.base.generator_config->pretty);
+  EXPECT_EQ(*oracle.generator_config, before);
+  EXPECT_FALSE(oracle.generator_config->source_dialect.has_value());
+  EXPECT_FALSE(oracle.generator_config->pretty);
 }
 
 }  // namespace
