@@ -39,73 +39,76 @@ constexpr DialectSet kTrinoPresto = {DialectType::Trino, DialectType::Presto};
 constexpr DialectSet kSparkDatabricks = {DialectType::Spark, DialectType::Databricks};
 constexpr DialectSet kHiveFamily = {DialectType::Hive, DialectType::Spark, DialectType::Databricks};
 
+// The binary operators written by the dispatcher: the operator text, the one dialect that spells
+// it differently, and the function names that replace the operator for Trino and Presto and for
+// Spark and Databricks.
+struct OperatorRow {
+  Kind kind;
+  std::string_view text;
+  std::optional<DialectType> other_dialect = std::nullopt;
+  std::string_view other_text = {};
+  std::string_view trino_presto_function = {};
+  std::string_view spark_function = {};
+};
+
+constexpr OperatorRow kOperators[] = {
+    {Kind::Add, "+"},
+    {Kind::Sub, "-"},
+    {Kind::Mul, "*"},
+    {Kind::Div, "/"},
+    {Kind::Mod, "%", DialectType::Teradata, "MOD"},
+    {Kind::Eq, "="},
+    {Kind::Neq, "<>"},
+    {Kind::Lt, "<"},
+    {Kind::Lte, "<="},
+    {Kind::Gt, ">"},
+    {Kind::Gte, ">="},
+    {Kind::Match, "MATCH"},
+    {Kind::Glob, "GLOB"},
+    {Kind::Concat, "||", DialectType::Solr, "OR"},
+    {Kind::Adjacent, "-|-"},
+    {Kind::TsMatch, "@@"},
+    {Kind::PropertyEQ, ":="},
+    {Kind::ArrayContainsAll, "@>"},
+    {Kind::ArrayContainedBy, "<@"},
+    {Kind::ArrayOverlaps, "&&"},
+    {Kind::JSONBContainsAllTopKeys, "?&"},
+    {Kind::JSONBContainsAnyTopKeys, "?|"},
+    {Kind::JSONBDeleteAtPath, "#-"},
+    {Kind::ExtendsLeft, "&<"},
+    {Kind::ExtendsRight, "&>"},
+    {Kind::BitwiseAnd, "&", std::nullopt, {}, "BITWISE_AND"},
+    {Kind::BitwiseOr, "|", std::nullopt, {}, "BITWISE_OR"},
+    {Kind::BitwiseXor, "^", DialectType::PostgreSQL, "#", "BITWISE_XOR"},
+    {Kind::BitwiseLeftShift, "<<", std::nullopt, {}, "BITWISE_ARITHMETIC_SHIFT_LEFT", "SHIFTLEFT"},
+    {Kind::BitwiseRightShift, ">>", std::nullopt, {}, "BITWISE_ARITHMETIC_SHIFT_RIGHT", "SHIFTRIGHT"},
+};
+
+constexpr std::array<std::uint8_t, kKindCount + 1> make_operator_index() {
+  std::array<std::uint8_t, kKindCount + 1> t{};
+  for (std::size_t i = 0; i < std::size(kOperators); ++i)
+    t[static_cast<std::size_t>(kOperators[i].kind)] = static_cast<std::uint8_t>(i + 1);
+  return t;
+}
+constexpr auto kOperatorIndex = make_operator_index();
+
 }  // namespace
 
 GenStatus Generator::generate_expression(const Expression& e) {
   const auto d = config_->dialect;
+  if (const std::uint8_t row = kOperatorIndex[static_cast<std::size_t>(e.kind())]) {
+    const OperatorRow& op = kOperators[row - 1];
+    const BinaryOp& b = *e.get_as<BinaryOp>();
+    if (op.kind == Kind::Concat && d == DialectType::MySQL)
+      return generate_concat_call(b.left, b.right, Kind::Concat);
+    if (!op.trino_presto_function.empty() && kTrinoPresto.contains(d))
+      return generate_function_form(op.trino_presto_function, b.left, b.right);
+    if (!op.spark_function.empty() && kSparkDatabricks.contains(d))
+      return generate_function_form(op.spark_function, b.left, b.right);
+    return generate_binary_operator(b, op.other_dialect && d == op.other_dialect ? op.other_text : op.text);
+  }
   switch (e.kind()) {
-    // ---- operators written with their dialect's text
-    case Kind::Add: return generate_binary_operator(e.get<Kind::Add>(), "+");
-    case Kind::Sub: return generate_binary_operator(e.get<Kind::Sub>(), "-");
-    case Kind::Mul: return generate_binary_operator(e.get<Kind::Mul>(), "*");
-    case Kind::Div: return generate_binary_operator(e.get<Kind::Div>(), "/");
-    case Kind::Mod:
-      return generate_binary_operator(e.get<Kind::Mod>(), d == DialectType::Teradata ? "MOD" : "%");
-    case Kind::Eq: return generate_binary_operator(e.get<Kind::Eq>(), "=");
-    case Kind::Neq: return generate_binary_operator(e.get<Kind::Neq>(), "<>");
-    case Kind::Lt: return generate_binary_operator(e.get<Kind::Lt>(), "<");
-    case Kind::Lte: return generate_binary_operator(e.get<Kind::Lte>(), "<=");
-    case Kind::Gt: return generate_binary_operator(e.get<Kind::Gt>(), ">");
-    case Kind::Gte: return generate_binary_operator(e.get<Kind::Gte>(), ">=");
-    case Kind::Match: return generate_binary_operator(e.get<Kind::Match>(), "MATCH");
-    case Kind::Glob: return generate_binary_operator(e.get<Kind::Glob>(), "GLOB");
-    case Kind::Concat: {
-      const BinaryOp& op = e.get<Kind::Concat>();
-      if (d == DialectType::MySQL) return generate_concat_call(op.left, op.right, Kind::Concat);
-      return generate_binary_operator(op, d == DialectType::Solr ? "OR" : "||");
-    }
-    case Kind::Adjacent: return generate_binary_operator(e.get<Kind::Adjacent>(), "-|-");
-    case Kind::TsMatch: return generate_binary_operator(e.get<Kind::TsMatch>(), "@@");
-    case Kind::PropertyEQ: return generate_binary_operator(e.get<Kind::PropertyEQ>(), ":=");
-    case Kind::ArrayContainsAll: return generate_binary_operator(e.get<Kind::ArrayContainsAll>(), "@>");
-    case Kind::ArrayContainedBy: return generate_binary_operator(e.get<Kind::ArrayContainedBy>(), "<@");
-    case Kind::ArrayOverlaps: return generate_binary_operator(e.get<Kind::ArrayOverlaps>(), "&&");
-    case Kind::JSONBContainsAllTopKeys:
-      return generate_binary_operator(e.get<Kind::JSONBContainsAllTopKeys>(), "?&");
-    case Kind::JSONBContainsAnyTopKeys:
-      return generate_binary_operator(e.get<Kind::JSONBContainsAnyTopKeys>(), "?|");
-    case Kind::JSONBDeleteAtPath: return generate_binary_operator(e.get<Kind::JSONBDeleteAtPath>(), "#-");
-    case Kind::ExtendsLeft: return generate_binary_operator(e.get<Kind::ExtendsLeft>(), "&<");
-    case Kind::ExtendsRight: return generate_binary_operator(e.get<Kind::ExtendsRight>(), "&>");
-    case Kind::BitwiseAnd: {
-      const BinaryOp& op = e.get<Kind::BitwiseAnd>();
-      if (kTrinoPresto.contains(d)) return generate_function_form("BITWISE_AND", op.left, op.right);
-      return generate_binary_operator(op, "&");
-    }
-    case Kind::BitwiseOr: {
-      const BinaryOp& op = e.get<Kind::BitwiseOr>();
-      if (kTrinoPresto.contains(d)) return generate_function_form("BITWISE_OR", op.left, op.right);
-      return generate_binary_operator(op, "|");
-    }
-    case Kind::BitwiseXor: {
-      const BinaryOp& op = e.get<Kind::BitwiseXor>();
-      if (kTrinoPresto.contains(d)) return generate_function_form("BITWISE_XOR", op.left, op.right);
-      return generate_binary_operator(op, d == DialectType::PostgreSQL ? "#" : "^");
-    }
-    case Kind::BitwiseLeftShift: {
-      const BinaryOp& op = e.get<Kind::BitwiseLeftShift>();
-      if (kTrinoPresto.contains(d))
-        return generate_function_form("BITWISE_ARITHMETIC_SHIFT_LEFT", op.left, op.right);
-      if (kSparkDatabricks.contains(d)) return generate_function_form("SHIFTLEFT", op.left, op.right);
-      return generate_binary_operator(op, "<<");
-    }
-    case Kind::BitwiseRightShift: {
-      const BinaryOp& op = e.get<Kind::BitwiseRightShift>();
-      if (kTrinoPresto.contains(d))
-        return generate_function_form("BITWISE_ARITHMETIC_SHIFT_RIGHT", op.left, op.right);
-      if (kSparkDatabricks.contains(d)) return generate_function_form("SHIFTRIGHT", op.left, op.right);
-      return generate_binary_operator(op, ">>");
-    }
+    // ---- operators written with their dialect's text (the table above), then the rest
     case Kind::IntDiv: {
       const BinaryFunc& f = e.get<Kind::IntDiv>();
       if (kHiveFamily.contains(d) || d == DialectType::DuckDB) {

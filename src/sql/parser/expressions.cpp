@@ -874,21 +874,82 @@ Result<Expression> Parser::parse_keyword_typed_literal() {
       if (paren) return unexpected(not_supported("The function call DATETIME"));
       if (str) return Expression::make<Kind::Literal>(Literal(Literal::Datetime{advance().text}));
       return column_expr(ident(tok.text));
-    default:  // Timestamp
+    default: {  // Timestamp
       if (str) {
         std::string s = advance().text;
         if (!dialect_) return make_cast(string_lit(std::move(s)), DataType(DataType::Timestamp{std::nullopt, false}));
         return Expression::make<Kind::Literal>(Literal(Literal::Timestamp{std::move(s)}));
       }
-      if (paren) return unexpected(not_supported("TIMESTAMP with parameters"));
-      if (check(TokenType::With)) {
-        const Token* n = next_token();
-        if (n && (parser::eq_word(n->text, "LOCAL") || parser::eq_word(n->text, "TIME")))
-          return unexpected(not_supported("TIMESTAMP WITH TIME ZONE"));
+      // The type itself, or a cast of the string that follows it.
+      auto finish = [this](DataType type) -> Result<Expression> {
+        if (check(TokenType::String)) return make_cast(string_lit(advance().text), std::move(type));
+        return Expression::make<Kind::DataType>(std::move(type));
+      };
+      auto time_zone_words = [this] {
+        match_word("TIME");
+        match_word("ZONE");
+      };
+      if (paren) {
+        const Token* num = token_at(position_ + 1);
+        std::size_t after = position_ + 2;
+        if (token_at(after) && token_at(after)->token_type == TokenType::RParen) ++after;
+        const Token* follow = token_at(after);
+        const bool precision = num && num->token_type == TokenType::Number && follow &&
+                               (follow->token_type == TokenType::With || follow->token_type == TokenType::String ||
+                                parser::eq_word(follow->text, "WITHOUT"));
+        if (!precision) return unexpected(not_supported("The function call TIMESTAMP"));
+        ++position_;
+        QL_TRY(p, parse_signed_number());
+        QL_TRY_VOID(expect(TokenType::RParen));
+        if (p < 0 || p > 0xFFFFFFFFll) return unexpected(error_at_current(fmt::format("Invalid number: {}", p)));
+        const auto prec = static_cast<std::uint32_t>(p);
+        if (check(TokenType::With) && check_next(TokenType::Local)) {
+          position_ += 2;
+          time_zone_words();
+          return finish(DataType(DataType::Custom{fmt::format("TIMESTAMPLTZ({})", prec)}));
+        }
+        if (match(TokenType::With)) {
+          time_zone_words();
+          return finish(DataType(DataType::Timestamp{prec, true}));
+        }
+        if (match_word("WITHOUT")) time_zone_words();
+        return finish(DataType(DataType::Timestamp{prec, false}));
       }
-      if (check_word("WITHOUT")) return unexpected(not_supported("TIMESTAMP WITHOUT TIME ZONE"));
+      if (check(TokenType::With) && next_token() &&
+          (parser::eq_word(next_token()->text, "LOCAL") || parser::eq_word(next_token()->text, "TIME"))) {
+        ++position_;
+        if (match(TokenType::Local)) {
+          time_zone_words();
+          return finish(DataType(DataType::Custom{"TIMESTAMPLTZ"}));
+        }
+        time_zone_words();
+        return finish(DataType(DataType::Timestamp{std::nullopt, true}));
+      }
+      if (match_word("WITHOUT")) {
+        time_zone_words();
+        return finish(DataType(DataType::Timestamp{std::nullopt, false}));
+      }
       return column_expr(ident(tok.text));
+    }
   }
+}
+
+Result<std::int64_t> Parser::parse_signed_number() {
+  const bool negative = match(TokenType::Dash);
+  if (!check(TokenType::Number)) return unexpected(error_at_current("Expected number"));
+  const std::string& text = peek().text;
+  std::int64_t value = 0;
+  bool ok = !text.empty();
+  for (char c : text) {
+    if (c < '0' || c > '9' || value > (INT64_MAX - (c - '0')) / 10) {
+      ok = false;
+      break;
+    }
+    value = value * 10 + (c - '0');
+  }
+  if (!ok) return unexpected(error_at_current(fmt::format("Invalid number: {}", text)));
+  ++position_;
+  return negative ? -value : value;
 }
 
 Result<Expression> Parser::parse_call_chain() {

@@ -155,6 +155,7 @@ class Parser {
   Result<Expression> parse_star_modifiers(std::optional<Identifier> table, std::vector<std::string> comments);
   Result<Expression> annotate(Expression e, std::vector<std::string> comments);
   Result<Expression> parse_number_literal(const Token& tok);
+  Result<std::int64_t> parse_signed_number();
 
   // query internals
   Result<SelectHead> parse_select_head();
@@ -170,6 +171,7 @@ class Parser {
   Result<Identifier> parse_table_name_part();
   Result<Expression> parse_table_factor_suffixes(Expression table, bool only);
   Result<Expression> parse_table_alias(Expression table);
+  Result<bool> parse_indexed_by(Expression& table);
   Result<std::vector<Expression>> parse_expression_list();
   Result<OrderBy> parse_ordered_expression(bool siblings);
   Result<std::optional<JoinKind>> parse_join_kind(bool& needs_join, bool& inner, bool& outer,

@@ -333,7 +333,7 @@ Result<std::vector<Expression>> Parser::parse_select_items() {
           if (check(TokenType::LParen)) {
             ++position_;
             while (true) {
-              if (!(is_name_token(peek().token_type) || is_non_reserved_keyword()) || at_end()) break;
+              if (at_end() || !(is_name_token(peek().token_type) || is_non_reserved_keyword())) break;
               QL_TRY(id, parse_identifier_or_placeholder());
               a.column_aliases.push_back(std::move(id));
               if (!match(TokenType::Comma)) break;
@@ -1421,8 +1421,17 @@ Result<Expression> Parser::parse_table_factor_suffixes(Expression table, bool on
     return unexpected(not_supported("A time-travel clause"));
   if ((is_dialect(DialectType::MySQL) || is_dialect(DialectType::Doris) || is_dialect(DialectType::StarRocks) ||
        is_dialect(DialectType::SingleStore)) &&
-      check(TokenType::Partition))
-    return unexpected(not_supported("PARTITION selection"));
+      match(TokenType::Partition)) {
+    if (match(TokenType::LParen)) {
+      std::vector<Identifier> parts;
+      do {
+        QL_TRY(part, parse_identifier_or_placeholder());
+        parts.push_back(std::move(part));
+      } while (match(TokenType::Comma));
+      QL_TRY_VOID(expect(TokenType::RParen));
+      if (auto* r = table.get_if<Kind::Table>()) r->partitions = std::move(parts);
+    }
+  }
   if (check(TokenType::TableSample) || check(TokenType::Sample)) return unexpected(not_supported("A sample clause"));
   const bool is_table = table.is(Kind::Table);
   if (is_table && check(TokenType::With) && check_next(TokenType::LParen)) return unexpected(not_supported("Table hints"));
@@ -1431,9 +1440,12 @@ Result<Expression> Parser::parse_table_factor_suffixes(Expression table, bool on
     return unexpected(not_supported("Index hints"));
   if (check(TokenType::Not) && next_token() &&
       (next_token()->token_type == TokenType::Var || next_token()->token_type == TokenType::Identifier) &&
-      parser::eq_word(next_token()->text, "INDEXED"))
-    return unexpected(not_supported("NOT INDEXED"));
-  if (check_identifier_word("INDEXED")) return unexpected(not_supported("INDEXED BY"));
+      parser::eq_word(next_token()->text, "INDEXED")) {
+    position_ += 2;
+    if (auto* r = table.get_if<Kind::Table>()) r->hints.push_back(Expression::make<Kind::Identifier>(ident("NOT INDEXED")));
+  } else {
+    QL_TRY_VOID(parse_indexed_by(table));
+  }
   if (check(TokenType::Pivot) && check_next(TokenType::LParen)) return unexpected(not_supported("PIVOT"));
   if (check(TokenType::Unpivot) && next_token() &&
       (next_token()->token_type == TokenType::LParen || parser::eq_word(next_token()->text, "INCLUDE") ||
@@ -1442,8 +1454,10 @@ Result<Expression> Parser::parse_table_factor_suffixes(Expression table, bool on
   if (check(TokenType::MatchRecognize)) return unexpected(not_supported("MATCH_RECOGNIZE"));
   QL_TRY(aliased, parse_table_alias(std::move(table)));
   Expression node = std::move(aliased);
-  if (is_dialect(DialectType::ClickHouse) && check(TokenType::Final)) return unexpected(not_supported("FINAL"));
-  if (check_identifier_word("INDEXED")) return unexpected(not_supported("INDEXED BY"));
+  if (is_dialect(DialectType::ClickHouse) && match(TokenType::Final)) {
+    if (auto* r = node.get_if<Kind::Table>()) r->final_ = true;
+  }
+  QL_TRY_VOID(parse_indexed_by(node));
   if (node.is(Kind::Table) && check(TokenType::With) && check_next(TokenType::LParen)) return unexpected(not_supported("Table hints"));
   if (node.is(Kind::Table) && (check_word("USE") || check(TokenType::Ignore) || check_word("FORCE")) && next_token() &&
       (parser::eq_word(next_token()->text, "KEY") || parser::eq_word(next_token()->text, "INDEX")))
@@ -1462,12 +1476,38 @@ Result<Expression> Parser::parse_table_factor_suffixes(Expression table, bool on
     return unexpected(not_supported("FOR SYSTEM_TIME"));
   if (is_dialect(DialectType::BigQuery)) {
     if (auto* r = node.get_if<Kind::Table>()) {
-      if (upper(r->name.name).find("INFORMATION_SCHEMA.") != std::string::npos ||
-          (r->schema && parser::eq_word(r->schema->name, "INFORMATION_SCHEMA")))
-        return unexpected(not_supported("BigQuery INFORMATION_SCHEMA names"));
+      if (!r->schema) {
+        if (!r->catalog && !r->alias && upper(r->name.name).find("INFORMATION_SCHEMA.") != std::string::npos) {
+          r->alias = r->name;
+          r->alias_explicit_as = true;
+        }
+      } else if (parser::eq_word(r->schema->name, "INFORMATION_SCHEMA")) {
+        std::string old = r->name.name;
+        r->name = ident(r->schema->name + "." + old, true);
+        if (!r->alias) {
+          r->alias = ident(std::move(old));
+          r->alias_explicit_as = true;
+        }
+        r->schema = std::move(r->catalog);
+        r->catalog.reset();
+      }
     }
   }
   return node;
+}
+
+Result<bool> Parser::parse_indexed_by(Expression& table) {
+  if (!check_identifier_word("INDEXED")) return false;
+  ++position_;
+  QL_TRY_VOID(expect(TokenType::By));
+  QL_TRY(name, parse_identifier());
+  if (match(TokenType::Dot)) {
+    QL_TRY(second, parse_identifier());
+    name = name + "." + second;
+  }
+  if (auto* r = table.get_if<Kind::Table>())
+    r->hints.push_back(Expression::make<Kind::Identifier>(ident("INDEXED BY " + name)));
+  return true;
 }
 
 Result<Expression> Parser::parse_table_alias(Expression table) {

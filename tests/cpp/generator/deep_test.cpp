@@ -72,6 +72,26 @@ TEST(DeepTrees, RightDeepSumAndNestedParensGrowTheStack) {
   EXPECT_EQ(p->substr(kTerms - 1, 3), "(x)");
 }
 
+TEST(DeepTrees, LongAndChainAndMySqlConcatChain) {
+  Expression conj = bin<Kind::Eq>(col("c0"), num("0"));
+  Expression cat = col("s0");
+  for (int i = 1; i < kTerms; ++i) {
+    conj = bin<Kind::And>(std::move(conj), bin<Kind::Eq>(col("c"), num(std::to_string(i))));
+    cat = bin<Kind::Concat>(std::move(cat), col("s"));
+  }
+  auto r = run_on_worker(kWorkerStack, [&] {
+    auto a = generate_statement(conj, Dialect::get(D::Snowflake), true);
+    auto b = generate_statement(cat, Dialect::get(D::MySQL));
+    return a && b ? std::make_pair(std::move(*a), std::move(*b)) : std::make_pair(std::string(), std::string());
+  });
+  ASSERT_TRUE(r);
+  const auto& [and_text, concat_text] = *r;
+  EXPECT_EQ(and_text.substr(0, 20), "c0 = 0\nAND c = 1\nAND");
+  EXPECT_EQ(and_text.substr(and_text.size() - 13), "AND c = 99999");
+  EXPECT_EQ(concat_text.substr(0, 13), "CONCAT(s0, s,");
+  EXPECT_EQ(concat_text.size(), std::string("CONCAT(s0)").size() + 3 * (kTerms - 1));
+}
+
 TEST(DeepTrees, NestedSubqueries) {
   Expression e = select_node(select_a_from_t());
   constexpr int kDepth = 20000;

@@ -197,3 +197,32 @@ TEST(SpecialForms, ParenVarAndKeywords) {
 
 }  // namespace
 }  // namespace vernatic::gentest
+
+namespace vernatic::gentest {
+namespace {
+
+TEST(BinaryOperators, EveryOperatorKindWithoutDialect) {
+  const std::pair<Kind, const char*> rows[] = {
+      {Kind::Add, "+"},         {Kind::Sub, "-"},          {Kind::Mul, "*"},
+      {Kind::Div, "/"},         {Kind::Mod, "%"},          {Kind::Eq, "="},
+      {Kind::Neq, "<>"},        {Kind::Lt, "<"},           {Kind::Lte, "<="},
+      {Kind::Gt, ">"},          {Kind::Gte, ">="},         {Kind::Match, "MATCH"},
+      {Kind::Glob, "GLOB"},     {Kind::Concat, "||"},      {Kind::Adjacent, "-|-"},
+      {Kind::TsMatch, "@@"},    {Kind::PropertyEQ, ":="},  {Kind::ArrayContainsAll, "@>"},
+      {Kind::ArrayContainedBy, "<@"}, {Kind::ArrayOverlaps, "&&"}, {Kind::JSONBContainsAllTopKeys, "?&"},
+      {Kind::JSONBContainsAnyTopKeys, "?|"}, {Kind::JSONBDeleteAtPath, "#-"}, {Kind::ExtendsLeft, "&<"},
+      {Kind::ExtendsRight, "&>"}, {Kind::BitwiseAnd, "&"}, {Kind::BitwiseOr, "|"},
+      {Kind::BitwiseXor, "^"},  {Kind::BitwiseLeftShift, "<<"}, {Kind::BitwiseRightShift, ">>"},
+  };
+  for (const auto& [kind, text] : rows) {
+    Expression e(kind);
+    BinaryOp* op = e.get_as<BinaryOp>();
+    ASSERT_NE(op, nullptr);
+    op->left = col("a");
+    op->right = col("b");
+    EXPECT_EQ(gen(e), std::string("a ") + text + " b");
+  }
+}
+
+}  // namespace
+}  // namespace vernatic::gentest

@@ -223,6 +223,31 @@ TEST(ParserExpressions, UnaryAndTypedLiterals) {
             "Parse error at line 1, column 15: Invalid expression / Unexpected token");
 }
 
+TEST(ParserExpressions, TimestampForms) {
+  auto item = [](std::string_view sql, std::optional<DialectType> d = std::nullopt) -> Expression {
+    auto r = parse_in(sql, d);
+    EXPECT_TRUE(r) << sql << ": " << (r ? std::string() : r.error().to_string());
+    if (!r) return Expression();
+    return std::move((*r)[0].get<Kind::Select>().expressions[0]);
+  };
+  Expression tz = item("SELECT TIMESTAMP(3) WITH TIME ZONE '2020-01-01'");
+  ASSERT_TRUE(tz.is(Kind::Cast));
+  const auto* ts = std::get_if<DataType::Timestamp>(&tz.get<Kind::Cast>().to.v);
+  ASSERT_TRUE(ts);
+  EXPECT_EQ(ts->precision, std::optional<std::uint32_t>(3));
+  EXPECT_TRUE(ts->timezone);
+  Expression ltz = item("SELECT TIMESTAMP(3) WITH LOCAL TIME ZONE");
+  ASSERT_TRUE(ltz.is(Kind::DataType));
+  const auto* custom = std::get_if<DataType::Custom>(&ltz.get<Kind::DataType>().v);
+  ASSERT_TRUE(custom);
+  EXPECT_EQ(custom->name, "TIMESTAMPLTZ(3)");
+  EXPECT_EQ(shape(item("SELECT TIMESTAMP WITHOUT TIME ZONE 'x'")), "Cast('x' AS Timestamp)");
+  EXPECT_EQ(shape(item("SELECT TIMESTAMP '2020-01-01'")), "Cast('2020-01-01' AS Timestamp)");
+  EXPECT_EQ(shape(item("SELECT TIMESTAMP '2020-01-01'", DialectType::PostgreSQL)), "Timestamp");
+  EXPECT_EQ(shape(item("SELECT timestamp FROM t")), "timestamp");
+  EXPECT_EQ(error_of("SELECT TIMESTAMP(3)"), "Parse error at line 1, column 18: The function call TIMESTAMP is not supported yet");
+}
+
 TEST(ParserExpressions, LogicalChains) {
   run_cases({
       {"SELECT a OR b", "SELECT Or(a, b)"},
@@ -530,6 +555,25 @@ TEST(ParserSelect, MoreTableForms) {
   TableRef commented = table("SELECT * FROM\n/* c */\nt");
   EXPECT_EQ(commented.trailing_comments, std::vector<std::string>{"/* c */"});
 
+  TableRef parts = table("SELECT * FROM t PARTITION (p0, p1) AS x", DialectType::MySQL);
+  ASSERT_EQ(parts.partitions.size(), 2u);
+  EXPECT_EQ(parts.alias->name, "x");
+  EXPECT_EQ(table("SELECT * FROM t PARTITION x", DialectType::MySQL).alias->name, "x");
+  EXPECT_EQ(table("SELECT * FROM t PARTITION", DialectType::PostgreSQL).alias->name, "PARTITION");
+  EXPECT_TRUE(table("SELECT * FROM t FINAL", DialectType::ClickHouse).final_);
+  TableRef indexed = table("SELECT * FROM t AS a INDEXED BY s.idx", DialectType::SQLite);
+  ASSERT_EQ(indexed.hints.size(), 1u);
+  EXPECT_EQ(indexed.hints[0].get<Kind::Identifier>().name, "INDEXED BY s.idx");
+  EXPECT_EQ(table("SELECT * FROM t NOT INDEXED", DialectType::SQLite).hints[0].get<Kind::Identifier>().name, "NOT INDEXED");
+  TableRef info = table("SELECT * FROM proj.INFORMATION_SCHEMA.TABLES", DialectType::BigQuery);
+  EXPECT_EQ(info.name.name, "INFORMATION_SCHEMA.TABLES");
+  EXPECT_TRUE(info.name.quoted);
+  EXPECT_EQ(info.schema->name, "proj");
+  EXPECT_FALSE(info.catalog);
+  EXPECT_EQ(info.alias->name, "TABLES");
+  EXPECT_TRUE(info.alias_explicit_as);
+  EXPECT_TRUE(table("SELECT * FROM ONLY t").only);
+
   auto into = [](std::string_view sql) -> Expression {
     auto r = Parser::parse(sql);
     EXPECT_TRUE(r) << sql << ": " << (r ? std::string() : r.error().to_string());
@@ -806,6 +850,41 @@ TEST(ParserWords, WordTests) {
   // An error built after the last token points at the last token.
   k->set_position(5);
   EXPECT_EQ(k->error_at_current("x").to_string(), "Parse error at line 1, column 26: x");
+}
+
+TEST(ParserWords, CursorAndAliasClasses) {
+  auto p = Parser::from_sql("a \"TOTALS\" totals", TokenizerConfig::default_config(), std::nullopt);
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(p->previous_trailing_comments().empty());
+  EXPECT_FALSE(p->check_next_word("TOTALS"));  // a quoted identifier is no word
+  p->advance();
+  EXPECT_TRUE(p->check_next_word("TOTALS"));
+  p->advance();
+  p->advance();
+  EXPECT_TRUE(p->at_end());
+  EXPECT_EQ(p->advance().text, "totals");  // at the end: the last token again, no move
+  EXPECT_EQ(p->position(), 3u);
+  EXPECT_FALSE(p->check_next_word("TOTALS"));
+
+  auto join = [](std::optional<DialectType> d) {
+    auto q = Parser::from_sql("JOIN WHERE USING", TokenizerConfig::default_config(), d);
+    EXPECT_TRUE(q);
+    std::vector<bool> out;
+    for (int i = 0; i < 3; ++i) {
+      out.push_back(q->can_be_alias());
+      q->advance();
+    }
+    return out;
+  };
+  EXPECT_EQ(join(DialectType::ClickHouse), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(join(DialectType::PostgreSQL), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(join(std::nullopt), (std::vector<bool>{false, false, false}));
+
+  // A failing operand leaves the depth counter where it was.
+  auto f = Parser::from_sql("SELECT (1 +", TokenizerConfig::default_config(), std::nullopt);
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(f->parse_statement());
+  EXPECT_EQ(f->depth(), 0u);
 }
 
 TEST(ParserNames, IdentifierFamily) {
