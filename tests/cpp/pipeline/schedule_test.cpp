@@ -505,3 +505,31 @@ TEST(PendingRewrites, DistinctOnKeptOnlyForPostgresAndDuckDb) {
 
 }  // namespace
 }  // namespace vernatic
+
+namespace vernatic {
+namespace {
+
+TEST(PendingRewrites, DeeplyNestedQueriesAreSearchedWithoutExhaustingTheStack) {
+  Select bottom;
+  bottom.expressions.push_back(Expression::column("a"));
+  Qualify qualify;
+  qualify.this_ = Expression::column("ok");
+  bottom.qualify = std::move(qualify);
+  Expression stmt = Expression::make<Kind::Select>(std::move(bottom));
+  for (int i = 0; i < 20000; ++i) {
+    Subquery sub;
+    sub.this_ = std::move(stmt);
+    Select outer;
+    outer.expressions.push_back(Expression::make<Kind::Star>());
+    From from;
+    from.expressions.push_back(Expression::make<Kind::Subquery>(std::move(sub)));
+    outer.from = std::move(from);
+    stmt = Expression::make<Kind::Select>(std::move(outer));
+  }
+  auto out = transforms::eliminate_qualify(std::move(stmt));
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().to_string(), "Unsupported: QUALIFY is not supported in the transpile pipeline yet");
+}
+
+}  // namespace
+}  // namespace vernatic
