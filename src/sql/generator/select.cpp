@@ -21,9 +21,8 @@ constexpr DialectSet kNoFetchModifiers = {DialectType::MySQL,      DialectType::
                                           DialectType::Redshift,   DialectType::Databricks, DialectType::Athena,
                                           DialectType::Doris,      DialectType::StarRocks, DialectType::SingleStore,
                                           DialectType::TiDB};
-constexpr DialectSet kCommaJoinRewrite = {DialectType::BigQuery, DialectType::SQLite,     DialectType::Hive,
-                                          DialectType::Spark,    DialectType::ClickHouse, DialectType::Databricks};
 
+// A row-limiting form the target refuses outright, whatever the unsupported level.
 GenStatus refuse(std::string_view feature, std::optional<DialectType> d) {
   return unexpected(Error::unsupported(feature, d ? dialect_name(*d) : std::string_view("generic")));
 }

@@ -638,7 +638,7 @@ Result<Expression> Parser::parse_unary() {
           position_ = save;
           if (!type) return unexpected(std::move(type).error());
         } else {
-          Expression lit = string_lit(advance().text);
+          Expression lit = string_lit(take_text());
           Expression result;
           const bool json = std::holds_alternative<DataType::Json>(type->v) || std::holds_alternative<DataType::JsonB>(type->v) ||
                             word == "JSON" || word == "JSONB";
@@ -696,7 +696,7 @@ Result<Expression> Parser::parse_operand_suffixes(Expression operand) {
         const char* sym = op == TokenType::DColon ? "::" : op == TokenType::DColonDollar ? "::$" : op == TokenType::DColonPercent ? "::%" : "::?";
         return unexpected(error_at_current(fmt::format("Expected identifier after {}", sym)));
       }
-      std::string text = advance().text;
+      std::string text = take_text();
       if (op == TokenType::DColonQMark) text = "?" + text;
       Function f;
       f.name = op == TokenType::DColonDollar ? "JSON_EXTRACT_STRING" : op == TokenType::DColonPercent ? "JSON_EXTRACT_DOUBLE" : "JSON_EXTRACT_JSON";
@@ -738,7 +738,7 @@ Result<Expression> Parser::parse_postfix(Expression operand) {
                    : op == TokenType::DColonPercent ? "JSON_EXTRACT_DOUBLE"
                                                     : "__SS_JSON_PATH_QMARK__";
           f.args.push_back(std::move(operand));
-          f.args.push_back(string_lit(advance().text));
+          f.args.push_back(string_lit(take_text()));
           operand = Expression::make<Kind::Function>(std::move(f));
           continue;
         }
@@ -748,10 +748,10 @@ Result<Expression> Parser::parse_postfix(Expression operand) {
         ++position_;
         CollationExpr c;
         if (check(TokenType::String)) {
-          c.collation = advance().text;
+          c.collation = take_text();
           c.quoted = true;
         } else if (check(TokenType::QuotedIdentifier)) {
-          c.collation = advance().text;
+          c.collation = take_text();
           c.double_quoted = true;
         } else {
           QL_TRY(name, parse_identifier());
@@ -825,7 +825,7 @@ Result<Expression> Parser::parse_number_literal(const Token& tok) {
     if (n.span.start == tok.span.end && (n.token_type == TokenType::Var || n.token_type == TokenType::Identifier) &&
         n.text.size() > 1 && (n.text[0] == 'x' || n.text[0] == 'X') &&
         std::all_of(n.text.begin() + 1, n.text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
-      std::string digits = advance().text.substr(1);
+      std::string digits = take_text().substr(1);
       return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::HexString{std::move(digits)})));
     }
   }
@@ -833,7 +833,7 @@ Result<Expression> Parser::parse_number_literal(const Token& tok) {
     const Token& n = peek();
     if (n.span.start == tok.span.end && (n.token_type == TokenType::Var || n.token_type == TokenType::Identifier) &&
         !n.text.empty() && n.text[0] == '_') {
-      std::string joined = text + advance().text;
+      std::string joined = text + take_text();
       return parse_postfix(number_lit(std::move(joined)));
     }
   }
@@ -861,28 +861,28 @@ Result<Expression> Parser::parse_keyword_typed_literal() {
     case TokenType::Date:
       if (paren) return unexpected(not_supported("The function call DATE"));
       if (str) {
-        std::string s = advance().text;
+        std::string s = take_text();
         if (!dialect_) return make_cast(string_lit(std::move(s)), DataType(DataType::Date{}));
         return Expression::make<Kind::Literal>(Literal(Literal::Date{std::move(s)}));
       }
       return column_expr(ident(tok.text));
     case TokenType::Time:
       if (paren) return unexpected(not_supported("The function call TIME"));
-      if (str) return Expression::make<Kind::Literal>(Literal(Literal::Time{advance().text}));
+      if (str) return Expression::make<Kind::Literal>(Literal(Literal::Time{take_text()}));
       return parse_postfix(column_expr(ident(tok.text)));
     case TokenType::DateTime:
       if (paren) return unexpected(not_supported("The function call DATETIME"));
-      if (str) return Expression::make<Kind::Literal>(Literal(Literal::Datetime{advance().text}));
+      if (str) return Expression::make<Kind::Literal>(Literal(Literal::Datetime{take_text()}));
       return column_expr(ident(tok.text));
     default: {  // Timestamp
       if (str) {
-        std::string s = advance().text;
+        std::string s = take_text();
         if (!dialect_) return make_cast(string_lit(std::move(s)), DataType(DataType::Timestamp{std::nullopt, false}));
         return Expression::make<Kind::Literal>(Literal(Literal::Timestamp{std::move(s)}));
       }
       // The type itself, or a cast of the string that follows it.
       auto finish = [this](DataType type) -> Result<Expression> {
-        if (check(TokenType::String)) return make_cast(string_lit(advance().text), std::move(type));
+        if (check(TokenType::String)) return make_cast(string_lit(take_text()), std::move(type));
         return Expression::make<Kind::DataType>(std::move(type));
       };
       auto time_zone_words = [this] {
@@ -959,7 +959,7 @@ Result<Expression> Parser::parse_call_chain() {
     const std::string up = upper(cur.text);
     if (function_registry::is_no_paren_function(up) && !(is_dialect(DialectType::ClickHouse) && up == "CURRENT_TIMESTAMP")) {
       Function f;
-      f.name = advance().text;
+      f.name = take_text();
       f.no_parens = true;
       return parse_postfix(Expression::make<Kind::Function>(std::move(f)));
     }
@@ -1011,7 +1011,7 @@ Result<Expression> Parser::parse_dotted_column(Identifier first) {
   if (is_dialect(DialectType::ClickHouse) && check(TokenType::Caret)) {
     ++position_;
     std::string field = "^";
-    if (check(TokenType::Identifier) || check(TokenType::Var) || is_non_reserved_keyword()) field += advance().text;
+    if (check(TokenType::Identifier) || check(TokenType::Var) || is_non_reserved_keyword()) field += take_text();
     DotAccess d;
     d.this_ = column_expr(std::move(first));
     d.field = ident(std::move(field));
@@ -1021,7 +1021,7 @@ Result<Expression> Parser::parse_dotted_column(Identifier first) {
     ++position_;
     DotAccess d;
     d.this_ = column_expr(std::move(first));
-    d.field = ident("-" + advance().text);
+    d.field = ident("-" + take_text());
     return parse_postfix(Expression::make<Kind::Dot>(std::move(d)));
   }
   QL_TRY(second, parse_identifier_or_placeholder());
@@ -1115,7 +1115,7 @@ Result<Expression> Parser::parse_primary_inner() {
       return unexpected(not_supported("CASE"));
     case TokenType::Exists:
       if (is_dialect(DialectType::ClickHouse) && !check_next(TokenType::LParen))
-        return Expression::make<Kind::Identifier>(ident(advance().text));
+        return Expression::make<Kind::Identifier>(ident(take_text()));
       return unexpected(not_supported("EXISTS"));
     case TokenType::Star: return unexpected(not_supported("A star in this position"));
     case TokenType::String: {
@@ -1124,24 +1124,24 @@ Result<Expression> Parser::parse_primary_inner() {
       Function f;
       f.name = "CONCAT";
       f.args.push_back(string_lit(std::move(s.text)));
-      while (check(TokenType::String)) f.args.push_back(string_lit(advance().text));
+      while (check(TokenType::String)) f.args.push_back(string_lit(take_text()));
       return parse_postfix(Expression::make<Kind::Function>(std::move(f)));
     }
     case TokenType::Number: {
       Token n = advance();
       return parse_number_literal(n);
     }
-    case TokenType::DollarString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::DollarString{advance().text})));
+    case TokenType::DollarString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::DollarString{take_text()})));
     case TokenType::TripleDoubleQuotedString:
-      return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::TripleQuotedString{advance().text, U'"'})));
+      return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::TripleQuotedString{take_text(), U'"'})));
     case TokenType::TripleSingleQuotedString:
-      return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::TripleQuotedString{advance().text, U'\''})));
-    case TokenType::BitString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::BitString{advance().text})));
-    case TokenType::HexString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::HexString{advance().text})));
-    case TokenType::ByteString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::ByteString{advance().text})));
-    case TokenType::NationalString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::NationalString{advance().text})));
-    case TokenType::EscapeString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::EscapeString{advance().text})));
-    case TokenType::RawString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::RawString{advance().text})));
+      return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::TripleQuotedString{take_text(), U'\''})));
+    case TokenType::BitString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::BitString{take_text()})));
+    case TokenType::HexString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::HexString{take_text()})));
+    case TokenType::ByteString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::ByteString{take_text()})));
+    case TokenType::NationalString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::NationalString{take_text()})));
+    case TokenType::EscapeString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::EscapeString{take_text()})));
+    case TokenType::RawString: return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::RawString{take_text()})));
     case TokenType::HexNumber: {
       Token h = advance();
       const std::string& text = h.text;
@@ -1161,7 +1161,7 @@ Result<Expression> Parser::parse_primary_inner() {
                 n->token_type == TokenType::Dash || n->token_type == TokenType::Plus ||
                 n->token_type == TokenType::LParen || is_name_token(n->token_type)))
         return unexpected(not_supported("INTERVAL"));
-      return Expression::make<Kind::Identifier>(ident(advance().text));
+      return Expression::make<Kind::Identifier>(ident(take_text()));
     }
     case TokenType::Row:
       if (check_next(TokenType::LParen)) return unexpected(not_supported("ROW(...)"));
@@ -1200,7 +1200,7 @@ Result<Expression> Parser::parse_primary_inner() {
     const std::string up = upper(cur.text);
     if (up == "NUMERIC" || up == "DECIMAL" || up == "BIGNUMERIC" || up == "BIGDECIMAL") {
       position_ += 1;
-      Expression lit = string_lit(advance().text);
+      Expression lit = string_lit(take_text());
       return make_cast(std::move(lit), DataType(DataType::Decimal{}));
     }
   }

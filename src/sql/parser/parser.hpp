@@ -70,6 +70,12 @@ class Parser {
   bool at_end() const { return position_ >= tokens_.size(); }
   const Token& peek() const;
   Token advance();
+  // The current token's text, moving past it (at the end: the last token's text, no move).
+  std::string take_text() {
+    std::string text = peek().text;
+    if (position_ < tokens_.size()) ++position_;
+    return text;
+  }
   const Token& previous() const { return tokens_[position_ - 1]; }
   const std::vector<std::string>& previous_trailing_comments() const;
   Result<Token> expect(TokenType type);
@@ -180,6 +186,7 @@ class Parser {
   Result<std::vector<Identifier>> parse_using_columns();
   bool check_percent_keyword() const;
   Error not_supported(std::string_view construct) const;
+  bool clickhouse_parameter_here() const;
 
   bool is_dialect(DialectType d) const { return dialect_ && *dialect_ == d; }
   const Token* token_at(std::size_t i) const { return i < tokens_.size() ? &tokens_[i] : nullptr; }

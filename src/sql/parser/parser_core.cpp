@@ -281,6 +281,14 @@ Error Parser::not_supported(std::string_view construct) const {
 
 // ------------------------------------------------------------------ names
 
+// {name:Type} in ClickHouse; a brace group without the colon is no parameter.
+bool Parser::clickhouse_parameter_here() const {
+  if (!is_dialect(DialectType::ClickHouse) || !check(TokenType::LBrace)) return false;
+  const Token* name = token_at(position_ + 1);
+  const Token* colon = token_at(position_ + 2);
+  return name && colon && colon->token_type == TokenType::Colon;
+}
+
 namespace {
 
 std::string found_name(const Parser& p) {
@@ -290,14 +298,13 @@ std::string found_name(const Parser& p) {
 }  // namespace
 
 Result<std::string> Parser::parse_identifier() {
-  if (!at_end() && (is_name_token(peek().token_type) || is_non_reserved_keyword())) return advance().text;
-  if (is_dialect(DialectType::ClickHouse) && check(TokenType::LBrace))
-    return unexpected(not_supported("A ClickHouse query parameter"));
+  if (!at_end() && (is_name_token(peek().token_type) || is_non_reserved_keyword())) return take_text();
+  if (clickhouse_parameter_here()) return unexpected(not_supported("A ClickHouse query parameter"));
   return unexpected(error_at_current("Expected identifier, got " + found_name(*this)));
 }
 
 Result<std::string> Parser::expect_identifier() {
-  if (!at_end() && is_name_token(peek().token_type)) return advance().text;
+  if (!at_end() && is_name_token(peek().token_type)) return take_text();
   return unexpected(error_at_current("Expected identifier, got " + found_name(*this)));
 }
 
@@ -344,9 +351,8 @@ Result<Identifier> Parser::parse_identifier_or_placeholder() {
                                                        [](char c) { return c >= '0' && c <= '9'; });
     return ident(digits ? "$" + t.text : std::string("?"));
   }
-  if (check(TokenType::Var) || is_non_reserved_keyword()) return ident(advance().text);
-  if (is_dialect(DialectType::ClickHouse) && check(TokenType::LBrace))
-    return unexpected(not_supported("A ClickHouse query parameter"));
+  if (check(TokenType::Var) || is_non_reserved_keyword()) return ident(take_text());
+  if (clickhouse_parameter_here()) return unexpected(not_supported("A ClickHouse query parameter"));
   return unexpected(error_at_current("Expected identifier, got " + found_name(*this)));
 }
 
@@ -356,8 +362,7 @@ Result<Identifier> Parser::parse_name_token() {
     Token t = advance();
     return ident(std::move(t.text), t.token_type == TokenType::QuotedIdentifier);
   }
-  if (is_dialect(DialectType::ClickHouse) && check(TokenType::LBrace))
-    return unexpected(not_supported("A ClickHouse query parameter"));
+  if (clickhouse_parameter_here()) return unexpected(not_supported("A ClickHouse query parameter"));
   return unexpected(error_at_current("Expected identifier, got " + found_name(*this)));
 }
 
@@ -391,8 +396,8 @@ Result<Identifier> Parser::parse_alias_name() {
         break;
     }
     if (can_be_alias() || (is_dialect(DialectType::ClickHouse) && is_non_reserved_keyword()))
-      return ident(advance().text);
-    if (is_dialect(DialectType::DuckDB) && check(TokenType::String)) return ident(advance().text, true);
+      return ident(take_text());
+    if (is_dialect(DialectType::DuckDB) && check(TokenType::String)) return ident(take_text(), true);
   }
   return unexpected(error_at_current("Expected identifier, got " + found_name(*this)));
 }

@@ -117,7 +117,7 @@ Result<Parser::SelectHead> Parser::parse_select_head() {
   }
   if (check(TokenType::As) && (word_is(next_token(), "struct") || word_is(next_token(), "value"))) {
     ++position_;
-    head.kind = upper(advance().text);
+    head.kind = upper(take_text());
   }
   QL_TRY(items, parse_select_items());
   head.expressions = std::move(items);
@@ -955,7 +955,7 @@ Result<Expression> Parser::parse_select() {
       ++position_;
       Identifier name;
       if (check(TokenType::Null)) {
-        name = ident(advance().text);
+        name = ident(take_text());
       } else {
         QL_TRY(id, parse_identifier_or_placeholder());
         name = std::move(id);
@@ -1051,7 +1051,7 @@ Result<Expression> Parser::parse_set_operations(Expression left) {
     };
     if ((check(TokenType::Full) || check(TokenType::Left) || check(TokenType::Right)) &&
         (is_setop(next_token()) || check_next(TokenType::Inner))) {
-      side = upper(advance().text);
+      side = upper(take_text());
     }
     if (check(TokenType::Inner)) {
       if (is_setop(next_token())) {
@@ -1354,7 +1354,7 @@ Result<TableRef> Parser::parse_table_name() {
       ++position_;
       arg = Expression::make<Kind::Placeholder>(Placeholder{});
     } else if (check(TokenType::String)) {
-      arg = string_lit(advance().text);
+      arg = string_lit(take_text());
     } else if (match(TokenType::Dollar)) {
       QL_TRY(name, expect_identifier());
       Var v;
@@ -1636,7 +1636,7 @@ Result<std::optional<JoinKind>> Parser::parse_join_kind(bool& needs_join, bool& 
                       peek().token_type == TokenType::Var) &&
         (parser::eq_word(peek().text, "LOOP") || parser::eq_word(peek().text, "HASH") ||
          parser::eq_word(peek().text, "REMOTE"))) {
-      hint = upper(advance().text);
+      hint = upper(take_text());
     } else if (check(TokenType::Merge) && check_next(TokenType::Join)) {
       ++position_;
       hint = "MERGE";
@@ -1786,7 +1786,7 @@ Result<std::vector<Join>> Parser::parse_joins() {
           parser::eq_word(next_token()->text, "match_condition")) {
         Alias a;
         a.this_ = std::move(j.this_);
-        a.alias = ident(advance().text);
+        a.alias = ident(take_text());
         j.this_ = Expression::make<Kind::Alias>(std::move(a));
       }
       if (check_identifier_word("match_condition")) {

@@ -692,6 +692,13 @@ TEST(ParserSelect, SetOperations) {
   ASSERT_TRUE(side);
   EXPECT_EQ((*side)[0].get<Kind::Intersect>().side, std::optional<std::string>("FULL"));
   EXPECT_EQ((*side)[0].get<Kind::Intersect>().kind, std::optional<std::string>("INNER"));
+  auto left = Parser::parse("SELECT a FROM t LEFT UNION SELECT 1");
+  ASSERT_TRUE(left) << left.error().to_string();
+  EXPECT_TRUE((*left)[0].get<Kind::Union>().left.get<Kind::Select>().joins.empty());
+  EXPECT_EQ((*left)[0].get<Kind::Union>().side, std::optional<std::string>("LEFT"));
+  // STRICT alone is no modifier: the right operand starts at it.
+  EXPECT_EQ(error_of("SELECT 1 UNION STRICT SELECT 2"),
+            "Parse error at line 1, column 22: Expected Select, got Var ('STRICT') near [SELECT 1 UNION STRICT SELECT 2]");
   auto corr = Parser::parse("SELECT 1 UNION STRICT CORRESPONDING BY (a, b) SELECT 2");
   ASSERT_TRUE(corr) << corr.error().to_string();
   const auto& cu = (*corr)[0].get<Kind::Union>();
@@ -791,6 +798,21 @@ TEST(ParserDepth, TenThousandParenthesesOnTheWorker) {
   ASSERT_TRUE(p);
   EXPECT_FALSE(p->parse_statement());
   EXPECT_EQ(p->depth(), 0u);
+}
+
+TEST(ParserDepth, LongPrefixRunsNeedNoOperandLimit) {
+  // Prefix operators nest without opening operands; the stack guard carries them.
+  std::string minus = "SELECT ";
+  for (int i = 0; i < 100000; ++i) minus += "- ";  // spaced: two dashes would start a comment
+  minus += "1";
+  std::string nots = "SELECT 1 FROM t WHERE ";
+  for (int i = 0; i < 100000; ++i) nots += "NOT ";
+  nots += "a";
+  for (const std::string* sql : std::vector<const std::string*>{&minus, &nots}) {
+    auto r = run_on_worker(std::size_t{32} << 20, [sql] { return Parser::parse(*sql).has_value(); }, "parser-test");
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r.value());
+  }
 }
 
 TEST(ParserDepth, LongLogicalChainsAreBalanced) {
@@ -903,6 +925,13 @@ TEST(ParserNames, IdentifierFamily) {
   auto end = p->parse_identifier_or_placeholder();
   ASSERT_FALSE(end);
   EXPECT_EQ(end.error().to_string(), "Parse error at line 1, column 18: Expected identifier, got end of input");
+
+  auto brace = Parser::from_sql("{id}", Dialect::get(DialectType::ClickHouse).tokenizer_config, DialectType::ClickHouse);
+  ASSERT_TRUE(brace);
+  auto not_param = brace->parse_identifier();
+  ASSERT_FALSE(not_param);
+  EXPECT_EQ(not_param.error().to_string(), "Parse error at line 1, column 2: Expected identifier, got LBrace");
+  EXPECT_EQ(brace->position(), 0u);
 
   // A number glued to a name: one quoted MySQL name; separated by a space it is no name.
   auto tokens = [](std::uint64_t gap) {
