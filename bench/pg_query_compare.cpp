@@ -23,7 +23,7 @@ struct Query {
 };
 
 std::vector<Query> load_corpus() {
-  const char* env = std::getenv("QL_TPCH_DIR");
+  const char* env = std::getenv("QL_BENCH_CORPUS");
   std::filesystem::path dir = env ? env : std::filesystem::path(__FILE__).parent_path() / "corpus" / "tpch";
   std::vector<Query> out;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -63,6 +63,21 @@ bool theirs(const std::string& sql) {
     benchmark::DoNotOptimize(text.query);
     pg_query_free_deparse_result(text);
   }
+  pg_query_free_protobuf_parse_result(parsed);
+  return ok;
+}
+
+// Parsing alone, without writing the text back.
+bool ours_parse(const std::string& sql) {
+  static const vernatic::EngineDialect generic = vernatic::EngineDialect::build(vernatic::DialectType::Generic);
+  auto out = vernatic::parse(generic, sql);
+  benchmark::DoNotOptimize(out);
+  return out.has_value();
+}
+
+bool theirs_parse(const std::string& sql) {
+  PgQueryProtobufParseResult parsed = pg_query_parse_protobuf(sql.c_str());
+  const bool ok = parsed.error == nullptr;
   pg_query_free_protobuf_parse_result(parsed);
   return ok;
 }
@@ -109,6 +124,11 @@ void BM_PgQuery_ParseDeparse_common(benchmark::State& state) { run(state, theirs
 void BM_Quorlane_TranspileGenericToPostgres_own(benchmark::State& state) { run(state, ours, false); }
 void BM_PgQuery_ParseDeparse_own(benchmark::State& state) { run(state, theirs, false); }
 
+void BM_Quorlane_ParseOnly_common(benchmark::State& state) { run(state, ours_parse, true); }
+void BM_PgQuery_ParseOnly_common(benchmark::State& state) { run(state, theirs_parse, true); }
+
+BENCHMARK(BM_Quorlane_ParseOnly_common)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PgQuery_ParseOnly_common)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Quorlane_TranspileGenericToPostgres_common)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PgQuery_ParseDeparse_common)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Quorlane_TranspileGenericToPostgres_own)->Unit(benchmark::kMicrosecond);

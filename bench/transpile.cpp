@@ -1,4 +1,5 @@
-// Transpile throughput on the 22 TPC-H queries written in the generic dialect: one benchmark per
+// Transpile throughput on the 22 TPC-H queries written in the generic dialect (or the .sql files
+// of the directory named by QL_BENCH_CORPUS): one benchmark per
 // query (engine entry on the calling thread) and the whole corpus through the worker thread, as
 // the module front runs it. Reports microseconds per query, MB/s and the peak resident set.
 #include <benchmark/benchmark.h>
@@ -23,7 +24,7 @@ struct Query {
 };
 
 std::vector<Query> load_corpus() {
-  const char* env = std::getenv("QL_TPCH_DIR");
+  const char* env = std::getenv("QL_BENCH_CORPUS");
   std::filesystem::path dir = env ? env : std::filesystem::path(__FILE__).parent_path() / "corpus" / "tpch";
   std::vector<Query> out;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -69,7 +70,8 @@ void BM_TranspileQuery(benchmark::State& state, const Query* q, vernatic::Dialec
 }
 
 // The whole corpus per iteration through the 32 MiB worker thread; queries that do not
-// transpile yet are left out and counted.
+// transpile yet are left out and counted. Real time: the work happens on the worker, not on
+// the thread whose CPU time the library measures.
 void BM_TranspileCorpusOnThread(benchmark::State& state, quorlane::SqlDialect target) {
   std::vector<const Query*> ok;
   std::size_t bytes = 0;
@@ -101,10 +103,12 @@ const int kRegistered = [] {
   }
   benchmark::RegisterBenchmark("BM_TranspileCorpusOnThread/generic_to_postgres", BM_TranspileCorpusOnThread,
                                quorlane::SqlDialect::Postgres)
-      ->Unit(benchmark::kMicrosecond);
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("BM_TranspileCorpusOnThread/generic_to_tsql", BM_TranspileCorpusOnThread,
                                quorlane::SqlDialect::TSql)
-      ->Unit(benchmark::kMicrosecond);
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime();
   return 0;
 }();
 

@@ -1,7 +1,9 @@
 """Transpile from Python on the 22 TPC-H queries in the generic dialect: microseconds per query,
 MB/s and the peak resident set of the process.
 
-    PYTHONPATH=build/python python3 bench/transpile_py.py [--target postgres] [--seconds 2]
+    PYTHONPATH=build/python python3 bench/transpile_py.py [--target postgres] [--seconds 2] [--corpus DIR]
+
+The C++ benchmarks take another corpus directory from the environment variable QL_BENCH_CORPUS.
 """
 import argparse
 import pathlib
@@ -33,9 +35,10 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--target", default="postgres")
     ap.add_argument("--seconds", type=float, default=2.0)
+    ap.add_argument("--corpus", type=pathlib.Path, default=CORPUS)
     args = ap.parse_args()
 
-    queries = sorted(CORPUS.glob("*.sql"))
+    queries = sorted(args.corpus.glob("*.sql"))
     texts, failed = [], []
     for path in queries:
         sql = path.read_text()

@@ -314,3 +314,24 @@ def test_calls_from_several_threads_agree():
         th.join()
     assert failures == []
     assert all(r["success"] for r in expected), expected
+
+
+@needs_parser
+def test_a_statement_that_fails_to_generate_ends_the_call():
+    # The middle statement is one the generator may not write yet; whatever it makes of it alone
+    # decides the whole call, and no text of the other statements is returned.
+    middle = "SELECT a FROM t UNION SELECT b FROM u"
+    alone = q.transpile(middle, "generic", "postgres")
+    whole = q.transpile(f"SELECT 1; {middle}; SELECT 3", "generic", "postgres")
+    fmt_alone = q.format_sql(middle)
+    fmt_whole = q.format_sql(f"SELECT 1; {middle}; SELECT 3")
+    if alone["success"]:
+        assert whole["transpiled_sql"] == ["SELECT 1", alone["transpiled_sql"][0], "SELECT 3"]
+        assert fmt_whole["formatted_sql"] == "SELECT 1;\n" + fmt_alone["formatted_sql"] + ";\nSELECT 3"
+    else:
+        assert alone["error"].startswith("Generation error: "), alone
+        assert whole["success"] is False and whole["transpiled_sql"] == []
+        assert whole["error"] == alone["error"]
+        # format_sql puts its own prefix before the rendering of the generation error.
+        assert fmt_whole["success"] is False and fmt_whole["formatted_sql"] == ""
+        assert fmt_whole["error"] == "Generation error: " + alone["error"]

@@ -77,8 +77,8 @@ std::span<const Pass> pass_list(DialectType d) {
 }
 
 EngineDialect EngineDialect::build(DialectType d) {
-  EngineDialect out{Dialect::get(d), &identity_node_transform, nullptr, {}};
-  out.base.dialect_type = d;
+  const DialectSettings& settings = dialect_settings(d);
+  EngineDialect out{d, &settings.tokenizer, settings.generator, &identity_node_transform, nullptr, {}};
   if (d == T::Athena) out.generator_config_hook = &athena_generator_config_hook;
   return out;
 }
@@ -112,7 +112,7 @@ GeneratorConfig athena_generator_config_hook(const Expression& statement) {
 }
 
 Result<std::vector<Expression>> parse(const EngineDialect& dialect, std::string_view sql) {
-  auto tokens = Tokenizer::tokenize(dialect.base.tokenizer_config, sql);
+  auto tokens = Tokenizer::tokenize(*dialect.tokenizer_config, sql);
   if (!tokens) return unexpected(std::move(tokens).error());
   return pipeline::parse_token_list(std::move(*tokens), sql, dialect.type());
 }
@@ -136,7 +136,7 @@ Result<std::string> generate(const EngineDialect& dialect, const Expression& sta
   if (dialect.generator_config_hook)
     return pipeline::generate_with_config(
         std::make_shared<const GeneratorConfig>(dialect.generator_config_hook(statement)), statement);
-  return pipeline::generate_with_config(dialect.base.generator_config, statement);
+  return pipeline::generate_with_config(dialect.generator_config, statement);
 }
 
 }  // namespace vernatic

@@ -20,15 +20,19 @@ using NodeTransform = Result<Expression> (*)(Expression);
 using GeneratorConfigHook = GeneratorConfig (*)(const Expression&);
 using PreprocessHook = std::function<Result<Expression>(Expression)>;
 
+// The settings are the catalogue's once-built, read-only values: this value refers to them rather
+// than copying the tokenizer settings, which would cost more than tokenizing a short query.
 struct EngineDialect {
-  Dialect base;
+  DialectType dialect_type = DialectType::Generic;
+  const TokenizerConfig* tokenizer_config = nullptr;
+  std::shared_ptr<const GeneratorConfig> generator_config;
   NodeTransform node_transform = nullptr;
   // Per-statement generator settings; set exactly for Athena.
   GeneratorConfigHook generator_config_hook = nullptr;
   // Runs instead of the pass list when present; nothing in the system sets it.
   PreprocessHook preprocess_hook;
 
-  DialectType type() const { return base.dialect_type; }
+  DialectType type() const { return dialect_type; }
 
   // The value every engine entry builds for `d`: the catalogue's settings, the dialect's
   // per-node transform, the Athena hook for Athena, no preprocess hook.

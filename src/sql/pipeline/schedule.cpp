@@ -97,7 +97,7 @@ constexpr std::uint8_t kGenerationStep = 21;
 Result<std::string> generate_with(const EngineDialect& target, const Expression& statement, DialectType source,
                                   bool pretty) {
   GeneratorConfig config = target.generator_config_hook ? target.generator_config_hook(statement)
-                                                        : *target.base.generator_config;
+                                                        : *target.generator_config;
   config.source_dialect = source;
   if (pretty) config.pretty = true;
   return pipeline::generate_with_config(std::make_shared<const GeneratorConfig>(std::move(config)), statement);
@@ -171,7 +171,7 @@ Expression rewrite_range_in_select(Expression statement) {
 }
 
 Result<void> reject_pgvector_operators(const EngineDialect& source, std::string_view sql) {
-  auto tokens = Tokenizer::tokenize(source.base.tokenizer_config, sql);
+  auto tokens = Tokenizer::tokenize(*source.tokenizer_config, sql);
   if (!tokens) return unexpected(std::move(tokens).error());
   const std::vector<Token>& list = *tokens;
   for (std::size_t i = 0; i < list.size(); ++i) {

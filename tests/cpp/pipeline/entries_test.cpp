@@ -52,9 +52,8 @@ TEST(ParseOne, AthenaParsesLikeAnyOtherUseOfItsTokenizer) {
   REQUIRE_PARSER();
   auto a = lib::parse_one("SELECT a FROM t", T::Athena);
   ASSERT_TRUE(a);
-  Dialect plain = Dialect::get(T::Athena);
-  EngineDialect no_hook{plain, nullptr, nullptr, {}};
-  no_hook.base.dialect_type = T::Athena;
+  EngineDialect no_hook = EngineDialect::build(T::Athena);
+  no_hook.generator_config_hook = nullptr;
   auto b = parse(no_hook, "SELECT a FROM t");
   ASSERT_TRUE(b);
   EXPECT_EQ(*a, (*b)[0]);

@@ -357,12 +357,12 @@ TEST(ScheduleWithGenerator, RowLimitsPerTarget) {
 
 TEST(ScheduleWithGenerator, SharedSettingsAreNeverChanged) {
   const EngineDialect oracle = EngineDialect::build(T::Oracle);
-  const GeneratorConfig before = *oracle.base.generator_config;
+  const GeneratorConfig before = *oracle.generator_config;
   auto out = generate_pretty_for_target(oracle, select_a_from_t_limit_offset(), T::MySQL);
   EXPECT_TRUE(out) << out.error().to_string();
-  EXPECT_EQ(*oracle.base.generator_config, before);
-  EXPECT_FALSE(oracle.base.generator_config->source_dialect.has_value());
-  EXPECT_FALSE(oracle.base.generator_config->pretty);
+  EXPECT_EQ(*oracle.generator_config, before);
+  EXPECT_FALSE(oracle.generator_config->source_dialect.has_value());
+  EXPECT_FALSE(oracle.generator_config->pretty);
 }
 
 }  // namespace
@@ -501,6 +501,34 @@ TEST(PendingRewrites, DistinctOnKeptOnlyForPostgresAndDuckDb) {
   auto mysql = transforms::eliminate_distinct_on(make(), T::MySQL, T::PostgreSQL);
   ASSERT_FALSE(mysql);
   EXPECT_EQ(mysql.error().to_string(), "Unsupported: DISTINCT ON is not supported in the transpile pipeline yet");
+}
+
+}  // namespace
+}  // namespace vernatic
+
+namespace vernatic {
+namespace {
+
+TEST(PendingRewrites, DeeplyNestedQueriesAreSearchedWithoutExhaustingTheStack) {
+  Select bottom;
+  bottom.expressions.push_back(Expression::column("a"));
+  Qualify qualify;
+  qualify.this_ = Expression::column("ok");
+  bottom.qualify = std::move(qualify);
+  Expression stmt = Expression::make<Kind::Select>(std::move(bottom));
+  for (int i = 0; i < 20000; ++i) {
+    Subquery sub;
+    sub.this_ = std::move(stmt);
+    Select outer;
+    outer.expressions.push_back(Expression::make<Kind::Star>());
+    From from;
+    from.expressions.push_back(Expression::make<Kind::Subquery>(std::move(sub)));
+    outer.from = std::move(from);
+    stmt = Expression::make<Kind::Select>(std::move(outer));
+  }
+  auto out = transforms::eliminate_qualify(std::move(stmt));
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().to_string(), "Unsupported: QUALIFY is not supported in the transpile pipeline yet");
 }
 
 }  // namespace

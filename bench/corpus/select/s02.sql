@@ -1,0 +1,1 @@
+SELECT c.c_name, o.o_orderkey, o.o_totalprice FROM customer AS c JOIN orders AS o ON c.c_custkey = o.o_custkey WHERE c.c_mktsegment = 'BUILDING' AND o.o_totalprice > 1000 ORDER BY o.o_totalprice DESC, c.c_name LIMIT 20

@@ -1,0 +1,1 @@
+SELECT n.n_name, r.r_name, s.s_name, s.s_acctbal FROM supplier AS s JOIN nation AS n ON s.s_nationkey = n.n_nationkey JOIN region AS r ON n.n_regionkey = r.r_regionkey WHERE r.r_name = 'EUROPE' AND (s.s_acctbal > 0 OR s.s_comment <> '') ORDER BY s.s_acctbal DESC

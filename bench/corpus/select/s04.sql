@@ -1,0 +1,1 @@
+SELECT l_returnflag, l_linestatus, l_quantity, l_extendedprice, l_extendedprice * (1 - l_discount) AS disc_price, l_extendedprice * (1 - l_discount) * (1 + l_tax) AS charge FROM lineitem WHERE l_shipdate <= '1998-09-02' ORDER BY l_returnflag, l_linestatus

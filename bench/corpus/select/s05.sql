@@ -1,0 +1,1 @@
+SELECT o_orderpriority, o_orderdate, o_orderkey FROM orders LEFT JOIN lineitem ON l_orderkey = o_orderkey WHERE o_orderdate >= '1993-07-01' AND o_orderdate < '1993-10-01' AND l_commitdate < l_receiptdate GROUP BY o_orderpriority, o_orderdate, o_orderkey ORDER BY o_orderpriority

@@ -1,0 +1,1 @@
+SELECT p_brand, p_type, p_size, ps_suppkey FROM partsupp, part WHERE p_partkey = ps_partkey AND p_brand <> 'Brand#45' AND p_size >= 3 AND p_size <= 49 GROUP BY p_brand, p_type, p_size, ps_suppkey HAVING p_size > 10 ORDER BY p_brand, p_type, p_size LIMIT 50 OFFSET 10

@@ -1,0 +1,35 @@
+// The binding-neutral transpile and format_sql entries: name checks first, then the record.
+#include <gtest/gtest.h>
+
+#include "bindings_common/entries.hpp"
+
+namespace quorlane::bindings {
+namespace {
+
+TEST(SqlEntries, UnknownDialectNamesAreRefusedBeforeAnyWork) {
+  auto t = transpile("SELECT 1", "nope", "postgres");
+  ASSERT_FALSE(t);
+  EXPECT_EQ(t.error().kind, BindingError::Kind::InvalidInput);
+  EXPECT_EQ(t.error().message.rfind("unknown dialect 'nope'. Supported: ", 0), 0u);
+  auto t2 = transpile("SELECT 1", "postgres", "bad");
+  ASSERT_FALSE(t2);
+  EXPECT_EQ(t2.error().message.rfind("unknown dialect 'bad'", 0), 0u);
+  auto f = format_sql("SELECT 1", "snow");
+  ASSERT_FALSE(f);
+  EXPECT_EQ(f.error().kind, BindingError::Kind::InvalidInput);
+}
+
+TEST(SqlEntries, RecordsComeBackAsValuesAlsoWhenTheEngineFails) {
+  auto t = transpile("SELECT 'x", "PostgreSQL", "mssql");
+  ASSERT_TRUE(t);
+  EXPECT_EQ((*t)["source_dialect"], "postgres");
+  EXPECT_EQ((*t)["target_dialect"], "tsql");
+  EXPECT_EQ((*t)["success"], false);
+  EXPECT_TRUE((*t)["error"].is_string());
+  auto f = format_sql("", "duckdb");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(*f, Json::parse(R"({"original_sql":"","formatted_sql":"","dialect":"duckdb","success":true})"));
+}
+
+}  // namespace
+}  // namespace quorlane::bindings
