@@ -283,6 +283,13 @@ GenStatus Generator::generate_expression(const Expression& e) {
     case Kind::Column: return generate_column(e.get<Kind::Column>());
     case Kind::Table: return generate_table(e.get<Kind::Table>());
     case Kind::Dot: return generate_dot(e.get<Kind::Dot>());
+    // ---- wrappers written as the node they wrap
+    case Kind::SqlReadWriteProperty: return generate_subexpression(e.get<Kind::SqlReadWriteProperty>().this_);
+    case Kind::StabilityProperty: return generate_subexpression(e.get<Kind::StabilityProperty>().this_);
+    case Kind::ViewAttributeProperty: return generate_subexpression(e.get<Kind::ViewAttributeProperty>().this_);
+    case Kind::PseudoType: return generate_subexpression(e.get<Kind::PseudoType>().this_);
+    case Kind::ObjectIdentifier: return generate_subexpression(e.get<Kind::ObjectIdentifier>().this_);
+    case Kind::JSONPathSelector: return generate_subexpression(e.get<Kind::JSONPathSelector>().this_);
     case Kind::ScopeResolution: {
       const ScopeResolution& r = e.get<Kind::ScopeResolution>();
       if (r.this_) {

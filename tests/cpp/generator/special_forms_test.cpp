@@ -211,5 +211,43 @@ TEST(SpecialFormsTest, PriorScopeFloat64Opclass) {
   EXPECT_EQ(gen(Expression::make<Kind::Opclass>(std::move(o)), D::PostgreSQL), "c text_pattern_ops");
 }
 
+TEST(SpecialFormsTest, WrappersWriteWhatTheyWrap) {
+  SqlReadWriteProperty a;
+  a.this_ = col("x");
+  EXPECT_EQ(gen(Expression::make<Kind::SqlReadWriteProperty>(std::move(a)), D::MySQL), "x");
+  StabilityProperty b;
+  b.this_ = col("x");
+  EXPECT_EQ(gen(Expression::make<Kind::StabilityProperty>(std::move(b))), "x");
+  ViewAttributeProperty c;
+  c.this_ = col("x");
+  EXPECT_EQ(gen(Expression::make<Kind::ViewAttributeProperty>(std::move(c))), "x");
+  PseudoType d;
+  d.this_ = col("x");
+  EXPECT_EQ(gen(Expression::make<Kind::PseudoType>(std::move(d)), D::PostgreSQL), "x");
+  ObjectIdentifier e;
+  e.this_ = col("x");
+  EXPECT_EQ(gen(Expression::make<Kind::ObjectIdentifier>(std::move(e)), D::PostgreSQL), "x");
+  JSONPathSelector f;
+  f.this_ = col("x");
+  EXPECT_EQ(gen(Expression::make<Kind::JSONPathSelector>(std::move(f))), "x");
+}
+
+Expression query_option(std::string_view var, std::optional<Expression> arg) {
+  QueryOption o;
+  Var v;
+  v.this_ = std::string(var);
+  o.this_ = Expression::make<Kind::Var>(std::move(v));
+  o.expression = std::move(arg);
+  return Expression::make<Kind::QueryOption>(std::move(o));
+}
+
+TEST(SpecialFormsTest, ForXmlOptionsRoundTrip) {
+  Select s = select_a_from_t();
+  s.for_xml.push_back(query_option("PATH", str("r")));
+  s.for_xml.push_back(query_option("ROOT", str("x")));
+  s.for_xml.push_back(query_option("TYPE", std::nullopt));
+  EXPECT_EQ(gen(select_node(std::move(s)), D::TSQL), "SELECT a FROM t FOR XML PATH('r'), ROOT('x'), TYPE");
+}
+
 }  // namespace
 }  // namespace vernatic::gentest
