@@ -157,6 +157,12 @@ GenStatus Generator::generate_expression(const Expression& e) {
         output += "()";
       }
       return {};
+    case Kind::Rank: return generate_ranking("RANK", e.get<Kind::Rank>().args, e.get<Kind::Rank>().order_by);
+    case Kind::PercentRank:
+      return generate_ranking("PERCENT_RANK", e.get<Kind::PercentRank>().args, e.get<Kind::PercentRank>().order_by);
+    case Kind::CumeDist:
+      return generate_ranking("CUME_DIST", e.get<Kind::CumeDist>().args, e.get<Kind::CumeDist>().order_by);
+    case Kind::DenseRank: return generate_ranking("DENSE_RANK", e.get<Kind::DenseRank>().args, std::nullopt);
     case Kind::Random: write_keyword("RANDOM"); output += "()"; return {};
     case Kind::Pi: write_keyword("PI"); output += "()"; return {};
     case Kind::JSONPathRoot: output += '$'; return {};
@@ -196,6 +202,70 @@ GenStatus Generator::generate_expression(const Expression& e) {
       return {};
     }
     case Kind::Raw: output += e.get<Kind::Raw>().sql; return {};
+    case Kind::Command: output += e.get<Kind::Command>().this_; return {};
+    case Kind::Kill: {
+      const Kill& k = e.get<Kind::Kill>();
+      write_keyword("KILL");
+      if (k.kind) {
+        output += ' ';
+        write_keyword(*k.kind);
+      }
+      output += ' ';
+      return generate_subexpression(k.this_);
+    }
+    case Kind::Execute: {
+      const ExecuteStatement& x = e.get<Kind::Execute>();
+      write_keyword("EXECUTE");
+      output += ' ';
+      QL_GEN_TRY(generate_subexpression(x.this_));
+      for (std::size_t i = 0; i < x.parameters.size(); ++i) {
+        const ExecuteParameter& p = x.parameters[i];
+        output += i == 0 ? " " : ", ";
+        output += p.name;
+        if (!p.positional) {
+          output += " = ";
+          QL_GEN_TRY(generate_subexpression(p.value));
+        }
+        if (p.output) {
+          output += ' ';
+          write_keyword("OUTPUT");
+        }
+      }
+      if (x.suffix) {
+        output += ' ';
+        output += *x.suffix;
+      }
+      return {};
+    }
+    case Kind::CreateSynonym: {
+      const CreateSynonym& c = e.get<Kind::CreateSynonym>();
+      write_keyword("CREATE SYNONYM");
+      output += ' ';
+      QL_GEN_TRY(generate_table(c.name));
+      output += ' ';
+      write_keyword("FOR");
+      output += ' ';
+      return generate_table(c.target);
+    }
+    case Kind::DefaultColumnConstraint: {
+      const DefaultColumnConstraint& c = e.get<Kind::DefaultColumnConstraint>();
+      write_keyword("DEFAULT");
+      output += ' ';
+      QL_GEN_TRY(generate_subexpression(c.this_));
+      if (c.for_column) {
+        output += ' ';
+        write_keyword("FOR");
+        output += ' ';
+        return generate_identifier(*c.for_column);
+      }
+      return {};
+    }
+    case Kind::Annotated: {
+      const Annotated& a = e.get<Kind::Annotated>();
+      QL_GEN_TRY(generate_subexpression(a.this_));
+      write_comments(a.trailing_comments);
+      return {};
+    }
     case Kind::Variadic:
       write_keyword("VARIADIC");
       output += ' ';
@@ -213,9 +283,25 @@ GenStatus Generator::generate_expression(const Expression& e) {
     case Kind::Column: return generate_column(e.get<Kind::Column>());
     case Kind::Table: return generate_table(e.get<Kind::Table>());
     case Kind::Dot: return generate_dot(e.get<Kind::Dot>());
+    // ---- wrappers written as the node they wrap
+    case Kind::SqlReadWriteProperty: return generate_subexpression(e.get<Kind::SqlReadWriteProperty>().this_);
+    case Kind::StabilityProperty: return generate_subexpression(e.get<Kind::StabilityProperty>().this_);
+    case Kind::ViewAttributeProperty: return generate_subexpression(e.get<Kind::ViewAttributeProperty>().this_);
+    case Kind::PseudoType: return generate_subexpression(e.get<Kind::PseudoType>().this_);
+    case Kind::ObjectIdentifier: return generate_subexpression(e.get<Kind::ObjectIdentifier>().this_);
+    case Kind::JSONPathSelector: return generate_subexpression(e.get<Kind::JSONPathSelector>().this_);
+    case Kind::ScopeResolution: {
+      const ScopeResolution& r = e.get<Kind::ScopeResolution>();
+      if (r.this_) {
+        QL_GEN_TRY(generate_subexpression(*r.this_));
+        output += "::";
+      }
+      return generate_subexpression(r.expression);
+    }
     case Kind::Literal: return generate_literal(e.get<Kind::Literal>());
     case Kind::Boolean: return generate_boolean(e.get<Kind::Boolean>());
     case Kind::Placeholder: return generate_placeholder(e.get<Kind::Placeholder>());
+    case Kind::Parameter: return generate_parameter(e.get<Kind::Parameter>());
     case Kind::Introducer: {
       const Introducer& i = e.get<Kind::Introducer>();
       return generate_introducer(i.this_, i.expression);
@@ -224,6 +310,11 @@ GenStatus Generator::generate_expression(const Expression& e) {
       const LockingStatement& i = e.get<Kind::LockingStatement>();
       return generate_introducer(i.this_, i.expression);
     }
+    case Kind::Opclass: {
+      const Opclass& o = e.get<Kind::Opclass>();
+      return generate_introducer(o.this_, o.expression);
+    }
+    case Kind::Float64: return generate_float64(e.get<Kind::Float64>());
     case Kind::ByteString: return generate_subexpression(e.get<Kind::ByteString>().this_);
     case Kind::UnicodeString: return generate_unicode_string(e.get<Kind::UnicodeString>());
 
@@ -244,6 +335,10 @@ GenStatus Generator::generate_expression(const Expression& e) {
     case Kind::From: return generate_from(e.get<Kind::From>());
     case Kind::JoinedTable: return generate_joined_table(e.get<Kind::JoinedTable>());
     case Kind::Where: return generate_where(e.get<Kind::Where>());
+    case Kind::Prior:
+      write_keyword("PRIOR");
+      output += ' ';
+      return generate_subexpression(e.get<Kind::Prior>().this_);
     case Kind::Limit: return generate_limit(e.get<Kind::Limit>());
     case Kind::Fetch: return generate_fetch(e.get<Kind::Fetch>());
     case Kind::Ordered: return generate_ordered(e.get<Kind::Ordered>());

@@ -94,6 +94,11 @@ class Generator {
   GenStatus generate_literal(const Literal& lit);
   GenStatus generate_boolean(const BooleanLiteral& b);
   GenStatus generate_placeholder(const Placeholder& p);
+  GenStatus generate_parameter(const Parameter& p);
+  GenStatus generate_float64(const Float64& f);
+  // RANK-like calls: the arguments, else an ORDER BY list inside the parentheses.
+  GenStatus generate_ranking(std::string_view name, const std::vector<Expression>& args,
+                             const std::optional<std::vector<Ordered>>& order_by);
   GenStatus generate_introducer(const Expression& this_, const Expression& expression);
   GenStatus generate_unicode_string(const UnicodeString& u);
 

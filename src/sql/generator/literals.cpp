@@ -438,6 +438,82 @@ GenStatus Generator::generate_placeholder(const Placeholder& p) {
   return {};
 }
 
+GenStatus Generator::generate_parameter(const Parameter& p) {
+  const std::string_view name = p.name ? std::string_view(*p.name) : std::string_view();
+  // An index wins over the name for the numbered styles.
+  auto numbered = [&](std::string_view sigil) {
+    output += sigil;
+    if (p.index) {
+      output += std::to_string(*p.index);
+    } else {
+      output += name;
+    }
+  };
+  switch (p.style) {
+    case PlaceholderStyle::Question: output += '?'; break;
+    case PlaceholderStyle::Dollar: numbered("$"); break;
+    case PlaceholderStyle::Colon: numbered(":"); break;
+    case PlaceholderStyle::DollarBrace:
+      output += "${";
+      output += name;
+      if (p.expression) {
+        output += ':';
+        output += *p.expression;
+      }
+      output += '}';
+      break;
+    case PlaceholderStyle::Brace:
+      output += '{';
+      output += name;
+      if (p.expression) {
+        output += ": ";
+        output += *p.expression;
+      }
+      output += '}';
+      break;
+    case PlaceholderStyle::At: {
+      output += '@';
+      if (!p.name) break;
+      const char q = p.string_quoted ? '\'' : p.quoted ? '"' : '\0';
+      if (q == '\0') {
+        output += name;
+        break;
+      }
+      output += q;
+      for (char c : name) {
+        output += c;
+        if (c == q) output += q;
+      }
+      output += q;
+      break;
+    }
+    case PlaceholderStyle::DoubleAt: output += "@@"; output += name; break;
+    case PlaceholderStyle::DoubleDollar: output += "$$"; output += name; break;
+    case PlaceholderStyle::Percent:
+      if (p.name) {
+        output += "%(";
+        output += name;
+        output += ")s";
+      } else {
+        output += "%s";
+      }
+      break;
+  }
+  return {};
+}
+
+GenStatus Generator::generate_float64(const Float64& f) {
+  write_keyword("FLOAT64");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(f.this_));
+  if (f.expression) {
+    output += ", ";
+    QL_GEN_TRY(generate_subexpression(*f.expression));
+  }
+  output += ')';
+  return {};
+}
+
 GenStatus Generator::generate_introducer(const Expression& this_, const Expression& expression) {
   QL_GEN_TRY(generate_subexpression(this_));
   output += ' ';

@@ -265,4 +265,26 @@ GenStatus Generator::generate_operator(const Operator& o) {
   return generate_subexpression(o.expression);
 }
 
+GenStatus Generator::generate_ranking(std::string_view name, const std::vector<Expression>& args,
+                                     const std::optional<std::vector<Ordered>>& order_by) {
+  write_keyword(name);
+  output += '(';
+  if (!args.empty()) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (i) output += ", ";
+      QL_GEN_TRY(generate_subexpression(args[i]));
+    }
+  } else if (order_by) {
+    output += ' ';
+    write_keyword("ORDER BY");
+    output += ' ';
+    for (std::size_t i = 0; i < order_by->size(); ++i) {
+      if (i) output += ", ";
+      QL_GEN_TRY(generate_ordered((*order_by)[i]));
+    }
+  }
+  output += ')';
+  return {};
+}
+
 }  // namespace vernatic

@@ -544,7 +544,20 @@ GenStatus Generator::generate_query_options(std::string_view keyword, const std:
   for (std::size_t i = 0; i < options.size(); ++i) {
     if (i) output += ',';
     brk();
-    if (options[i].is(Kind::QueryOption)) return generator::not_built("a FOR XML or FOR JSON option");
+    if (options[i].is(Kind::QueryOption)) {
+      const QueryOption& o = options[i].get<Kind::QueryOption>();
+      if (o.this_.is(Kind::Var)) {
+        output += o.this_.get<Kind::Var>().this_;
+      } else {
+        QL_GEN_TRY(generate_subexpression(o.this_));
+      }
+      if (o.expression) {
+        output += '(';
+        QL_GEN_TRY(generate_subexpression(*o.expression));
+        output += ')';
+      }
+      continue;
+    }
     QL_GEN_TRY(generate_subexpression(options[i]));
   }
   return {};
