@@ -1000,6 +1000,8 @@ TEST(ParserComments, AnnotatedItemsAndStatements) {
       {"SELECT 1 /* end */;", "SELECT Annotated(1, [/* end */])"},
       {"SELECT 1\n-- a\n-- b\n; SELECT 2", "Annotated(SELECT 1, [ a], [ b]) ; SELECT 2"},
       {"SELECT 1; SELECT 2", "SELECT 1 ; SELECT 2"},
+      // A comment line before the right operand of OR wraps that operand.
+      {"SELECT a OR\n-- x\nb + 1", "SELECT Or(a, Annotated(Add(b, 1), [ x]))"},
   });
 }
 
