@@ -139,7 +139,18 @@ Result<Expression> Parser::parse_expression() {
       ++position_;
       return unexpected(error_at_current("Expected true expression after ? in ClickHouse ternary"));
     }
-    return unexpected(not_supported("The ClickHouse ? : conditional"));
+    ++position_;
+    IfFunc f;
+    f.condition = std::move(left);
+    QL_TRY(yes, parse_or());
+    f.true_value = std::move(yes);
+    if (match(TokenType::Colon)) {
+      QL_TRY(no, parse_or());
+      f.false_value = std::move(no);
+    } else {
+      f.false_value = Expression::make<Kind::Null>();
+    }
+    left = Expression::make<Kind::IfFunc>(std::move(f));
   }
   while (check(TokenType::Apply) && check_next(TokenType::LParen)) {
     position_ += 2;
@@ -624,8 +635,13 @@ Result<Expression> Parser::parse_unary() {
     if (check(TokenType::Prior)) {
       const Token* n = next_token();
       if (n && n->token_type != TokenType::RParen && n->token_type != TokenType::Comma &&
-          n->token_type != TokenType::Semicolon && n->token_type != TokenType::As)
-        return unexpected(not_supported("PRIOR"));
+          n->token_type != TokenType::Semicolon && n->token_type != TokenType::As) {
+        ++position_;
+        QL_TRY(e, guarded([this] { return parse_bitwise_or(); }));
+        Prior pr;
+        pr.this_ = std::move(e);
+        return Expression::make<Kind::Prior>(std::move(pr));
+      }
     }
     // Typed literal: a type word directly before a string.
     if ((check(TokenType::Identifier) || check(TokenType::Var)) && check_next(TokenType::String)) {
@@ -714,8 +730,20 @@ Result<Expression> Parser::parse_operand_suffixes(Expression operand) {
 
 Result<Expression> Parser::parse_postfix(Expression operand) {
   while (true) {
-    if (is_dialect(DialectType::ClickHouse) && check(TokenType::LBracket) && check_next(TokenType::RBracket))
-      return unexpected(not_supported("The ClickHouse JSON array marker []"));
+    if (is_dialect(DialectType::ClickHouse) && check(TokenType::LBracket) && check_next(TokenType::RBracket)) {
+      // x[] reads as Array(Json), each further [] adds one Array level.
+      position_ += 2;
+      DataType type(DataType::Json{});
+      while (check(TokenType::LBracket) && check_next(TokenType::RBracket)) {
+        position_ += 2;
+        type = DataType(DataType::Array{Box<DataType>(std::move(type)), std::nullopt});
+      }
+      JSONCast jc;
+      jc.this_ = std::move(operand);
+      jc.to = DataType(DataType::Array{Box<DataType>(std::move(type)), std::nullopt});
+      operand = Expression::make<Kind::JSONCast>(std::move(jc));
+      continue;
+    }
     if (at_end()) return operand;
     switch (peek().token_type) {
       case TokenType::LBracket: return unexpected(not_supported("A subscript"));
@@ -982,7 +1010,12 @@ Result<Expression> Parser::parse_call_chain() {
       }
     }
   }
-  if (check(TokenType::Arrow) && !check_next(TokenType::String)) return unexpected(not_supported("A lambda"));
+  if (check(TokenType::Arrow) && !check_next(TokenType::String)) {
+    ++position_;
+    std::vector<Identifier> params;
+    params.push_back(std::move(name));
+    return lambda_body(std::move(params));
+  }
   return parse_postfix(column_expr(std::move(name), previous_trailing_comments()));
 }
 
@@ -1213,12 +1246,12 @@ Result<Expression> Parser::parse_primary_inner() {
       parser::eq_word(token_at(position_ + 2)->text, "FOR"))
     return unexpected(not_supported("NEXT VALUE FOR"));
   if (is_dialect(DialectType::ClickHouse) && is_non_reserved_keyword()) return parse_keyword_as_name();
-  if (t == TokenType::Percent) return unexpected(not_supported("A % parameter"));
+  if (t == TokenType::Percent) return parse_marker();
   if (can_be_alias()) return parse_keyword_as_name();
   switch (t) {
     case TokenType::Colon: case TokenType::DAt: case TokenType::AtAt: case TokenType::Dollar: case TokenType::Parameter:
     case TokenType::QDColon:
-      return unexpected(not_supported("A parameter or variable"));
+      return parse_marker();
     case TokenType::Left: case TokenType::Next: case TokenType::Only: case TokenType::Outer: case TokenType::Right:
     case TokenType::All: case TokenType::Full: case TokenType::If:
       if (nt == TokenType::Dot) {
@@ -1237,12 +1270,167 @@ Result<Expression> Parser::parse_primary_inner() {
   return unexpected(error_at_current(fmt::format("Unexpected token: {}", token_type_name(t))));
 }
 
-// ------------------------------------------------------------------ parenthesised operands
+// ------------------------------------------------------------------ parameters and variables
+
+namespace {
+
+// Digits only, an optional leading '+', at most 2^32 - 1.
+std::optional<std::uint32_t> marker_number(std::string_view text) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    if (v > 0xFFFFFFFFull) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(v);
+}
+
+Expression parameter(PlaceholderStyle style, std::optional<std::string> name = std::nullopt,
+                     std::optional<std::uint32_t> index = std::nullopt) {
+  Parameter p;
+  p.style = style;
+  p.name = std::move(name);
+  p.index = index;
+  return Expression::make<Kind::Parameter>(std::move(p));
+}
+
+}  // namespace
+
+Result<Expression> Parser::parse_marker() {
+  const TokenType t = peek().token_type;
+  auto name_like = [this](bool quoted_ok) {
+    if (at_end()) return false;
+    const TokenType k = peek().token_type;
+    return k == TokenType::Identifier || k == TokenType::Var || (quoted_ok && k == TokenType::QuotedIdentifier) ||
+           can_be_alias();
+  };
+  switch (t) {
+    case TokenType::Colon: {
+      ++position_;
+      if (check(TokenType::Number)) {
+        const auto idx = marker_number(peek().text);
+        if (!idx) return unexpected(error_at_current(fmt::format("Invalid colon parameter: :{}", peek().text)));
+        ++position_;
+        return parameter(PlaceholderStyle::Colon, std::nullopt, idx);
+      }
+      if (!name_like(true)) return unexpected(error_at_current("Expected parameter name after :"));
+      return parameter(PlaceholderStyle::Colon, take_text());
+    }
+    case TokenType::DAt: {
+      ++position_;
+      Parameter p;
+      p.style = PlaceholderStyle::At;
+      const TokenType k = at_end() ? TokenType::Eof : peek().token_type;
+      if (at_end()) return unexpected(error_at_current("Expected variable name after @"));
+      if (k == TokenType::String) p.string_quoted = true;
+      else if (k == TokenType::QuotedIdentifier) p.quoted = true;
+      else if (k != TokenType::Number && k != TokenType::Identifier && k != TokenType::Var &&
+               !parser::is_non_reserved_token_type(k))
+        return unexpected(error_at_current("Expected variable name after @"));
+      p.name = take_text();
+      return Expression::make<Kind::Parameter>(std::move(p));
+    }
+    case TokenType::AtAt: {
+      ++position_;
+      std::string name;
+      if (check(TokenType::Identifier) || check(TokenType::Var)) {
+        name = take_text();
+        if (check(TokenType::Dot)) {
+          ++position_;
+          if (check(TokenType::Identifier) || check(TokenType::Var) || (!at_end() && can_be_alias()))
+            name += "." + take_text();
+        }
+      } else if (!at_end() && is_non_reserved_keyword()) {
+        name = take_text();
+      } else {
+        return unexpected(error_at_current("Expected variable name after @@"));
+      }
+      return parameter(PlaceholderStyle::DoubleAt, std::move(name));
+    }
+    case TokenType::Dollar: {
+      ++position_;
+      if (check(TokenType::Number)) {
+        const auto idx = marker_number(peek().text);
+        if (!idx) return unexpected(error_at_current(fmt::format("Invalid dollar parameter: ${}", peek().text)));
+        ++position_;
+        // No colon path applies to a parameter, so only the postfix operators follow.
+        return parse_postfix(parameter(PlaceholderStyle::Dollar, std::nullopt, idx));
+      }
+      if (check(TokenType::LBrace)) {
+        ++position_;
+        if (!name_like(true)) return unexpected(error_at_current("Expected identifier after ${"));
+        Parameter p;
+        p.style = PlaceholderStyle::DollarBrace;
+        p.name = take_text();
+        if (match(TokenType::Colon)) {
+          if (!name_like(true)) return unexpected(error_at_current("Expected identifier after : in ${...}"));
+          p.expression = take_text();
+        }
+        QL_TRY(close, expect(TokenType::RBrace));
+        (void)close;
+        return Expression::make<Kind::Parameter>(std::move(p));
+      }
+      if (name_like(false)) return parameter(PlaceholderStyle::Dollar, take_text());
+      return unexpected(error_at_current("Expected number or identifier after $"));
+    }
+    case TokenType::Parameter: {
+      const auto idx = marker_number(peek().text);
+      ++position_;
+      if (!idx) return Expression::make<Kind::Placeholder>(Placeholder{});
+      return parse_postfix(parameter(PlaceholderStyle::Dollar, std::nullopt, idx));
+    }
+    case TokenType::Percent: {
+      const Token* n = next_token();
+      if (n && n->token_type == TokenType::LParen) {
+        position_ += 2;
+        if (!name_like(true)) return unexpected(error_at_current("Expected parameter name after %("));
+        std::string name = take_text();
+        QL_TRY(close, expect(TokenType::RParen));
+        (void)close;
+        if (check(TokenType::Var) && peek().text == "s") ++position_;
+        return parameter(PlaceholderStyle::Percent, std::move(name));
+      }
+      if (n && n->token_type == TokenType::Var && n->text == "s") {
+        position_ += 2;
+        return parameter(PlaceholderStyle::Percent);
+      }
+      return unexpected(error_at_current("Expected 's' or '(' after % for parameter"));
+    }
+    case TokenType::QDColon:
+      // The cast-type rule is not built yet.
+      return unexpected(not_supported("A :: cast"));
+    default:
+      return unexpected(error_at_current(fmt::format("Unexpected token: {}", token_type_name(t))));
+  }
+}
+
+// ------------------------------------------------------------------ lambdas and parenthesised operands
+
+namespace {
+
+// A lambda parameter written as an expression: an identifier, or a column whose table part is dropped.
+std::optional<Identifier> lambda_parameter(Expression& e) {
+  if (auto* id = e.get_if<Kind::Identifier>()) return std::move(*id);
+  if (auto* c = e.get_if<Kind::Column>()) return std::move(c->name);
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<Expression> Parser::lambda_body(std::vector<Identifier> parameters) {
+  QL_TRY(body, parse_expression());
+  LambdaExpr l;
+  l.parameters = std::move(parameters);
+  l.body = std::move(body);
+  return Expression::make<Kind::Lambda>(std::move(l));
+}
 
 Result<Expression> Parser::parse_paren_operand(std::vector<std::string> paren_comments) {
   if (check(TokenType::RParen)) {
     ++position_;
-    if (check(TokenType::Arrow) || check(TokenType::FArrow)) return unexpected(not_supported("A lambda"));
+    if (match(TokenType::Arrow) || match(TokenType::FArrow)) return lambda_body({});
     return parse_postfix(Expression::make<Kind::Tuple>(Tuple{}));
   }
   if (check(TokenType::Values)) return unexpected(not_supported("VALUES"));
@@ -1280,7 +1468,15 @@ Result<Expression> Parser::parse_paren_operand(std::vector<std::string> paren_co
       lambda = sep->token_type == TokenType::RParen && arrow && arrow->token_type == TokenType::Arrow;
       break;
     }
-    if (lambda) return unexpected(not_supported("A lambda"));
+    if (lambda) {
+      std::vector<Identifier> params;
+      do {
+        params.push_back(ident(take_text()));
+      } while (match(TokenType::Comma));
+      QL_TRY_VOID(expect(TokenType::RParen));
+      QL_TRY_VOID(expect(TokenType::Arrow));
+      return lambda_body(std::move(params));
+    }
   }
   if (check(TokenType::Select) || check(TokenType::With) || check(TokenType::From) || statement) {
     QL_TRY(stmt, parse_statement_guarded());
@@ -1334,18 +1530,41 @@ Result<Expression> Parser::parse_paren_operand(std::vector<std::string> paren_co
       tuple.expressions.push_back(std::move(item));
     }
     if (!closed) QL_TRY_VOID(expect(TokenType::RParen));
-    if (!nested && check(TokenType::Arrow)) return unexpected(not_supported("A lambda"));
+    if (!nested && match(TokenType::Arrow)) {
+      std::vector<Identifier> params;
+      for (auto& item : tuple.expressions)
+        if (auto p = lambda_parameter(item)) params.push_back(std::move(*p));
+      return lambda_body(std::move(params));
+    }
     if (!nested && check(TokenType::As)) return unexpected(not_supported("An aliased tuple"));
     return parse_postfix(Expression::make<Kind::Tuple>(std::move(tuple)));
   }
-  if (!nested && is_dialect(DialectType::ClickHouse) && check(TokenType::Arrow)) return unexpected(not_supported("A lambda"));
+  if (!nested && is_dialect(DialectType::ClickHouse) && check(TokenType::Arrow)) {
+    auto param = lambda_parameter(first);
+    if (!param) return unexpected(error_at_current("Expected identifier as lambda parameter"));
+    ++position_;
+    std::vector<Identifier> params;
+    params.push_back(std::move(*param));
+    QL_TRY(l, lambda_body(std::move(params)));
+    QL_TRY_VOID(expect(TokenType::RParen));
+    Paren p;
+    p.this_ = std::move(l);
+    return Expression::make<Kind::Paren>(std::move(p));
+  }
   QL_TRY_VOID(expect(TokenType::RParen));
   std::vector<std::string> comments = std::move(paren_comments);
   const auto& close = previous_trailing_comments();
   comments.insert(comments.end(), close.begin(), close.end());
   if (nested && first.is(Kind::Subquery) && (check(TokenType::Union) || check(TokenType::Intersect) || check(TokenType::Except)))
     return unexpected(not_supported("A set operation after a doubly parenthesised query"));
-  if (!nested && check(TokenType::Arrow)) return unexpected(not_supported("A lambda"));
+  if (!nested && check(TokenType::Arrow)) {
+    auto param = lambda_parameter(first);
+    if (!param) return unexpected(error_at_current("Expected identifier as lambda parameter"));
+    ++position_;
+    std::vector<Identifier> params;
+    params.push_back(std::move(*param));
+    return lambda_body(std::move(params));
+  }
   Paren p;
   p.this_ = std::move(first);
   p.trailing_comments = std::move(comments);

@@ -148,6 +148,8 @@ class Parser {
 
   // expression internals
   Result<Expression> parse_primary_inner();
+  Result<Expression> parse_marker();
+  Result<Expression> lambda_body(std::vector<Identifier> parameters);
   Result<Expression> parse_call_chain();
   Result<Expression> parse_dotted_column(Identifier first);
   Result<Expression> parse_keyword_as_name();

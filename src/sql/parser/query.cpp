@@ -527,7 +527,12 @@ Result<OrderBy> Parser::parse_ordered_expression(bool siblings) {
 }
 
 Result<Expression> Parser::parse_connect_by_operand() {
-  if (check(TokenType::Prior)) return unexpected(not_supported("PRIOR"));
+  if (match(TokenType::Prior)) {
+    QL_TRY(e, parse_primary());
+    Prior pr;
+    pr.this_ = std::move(e);
+    return Expression::make<Kind::Prior>(std::move(pr));
+  }
   if (check_word("CONNECT_BY_ROOT")) return unexpected(not_supported("CONNECT_BY_ROOT"));
   return parse_primary();
 }
@@ -1467,7 +1472,31 @@ Result<Expression> Parser::parse_table_factor_suffixes(Expression table, bool on
       (next_token()->token_type == TokenType::LParen || parser::eq_word(next_token()->text, "INCLUDE") ||
        parser::eq_word(next_token()->text, "EXCLUDE")))
     return unexpected(not_supported("UNPIVOT"));
-  if (check_identifier_word("AT")) return unexpected(not_supported("AT index"));
+  if (check_identifier_word("AT")) {
+    ++position_;
+    QL_TRY(index_name, parse_identifier());
+    AtIndex at;
+    at.expression = Expression::make<Kind::Identifier>(ident(std::move(index_name)));
+    if (auto* r = node.get_if<Kind::Table>()) {
+      std::string path;
+      if (r->catalog) path += r->catalog->name + ".";
+      if (r->schema) path += r->schema->name + ".";
+      path += r->name.name;
+      if (!r->alias) {
+        at.this_ = column_expr(ident(std::move(path)), std::move(r->trailing_comments));
+      } else {
+        Alias a;
+        a.this_ = column_expr(ident(std::move(path)));
+        a.alias = std::move(*r->alias);
+        a.column_aliases = std::move(r->column_aliases);
+        a.trailing_comments = std::move(r->trailing_comments);
+        at.this_ = Expression::make<Kind::Alias>(std::move(a));
+      }
+    } else {
+      at.this_ = std::move(node);
+    }
+    node = Expression::make<Kind::AtIndex>(std::move(at));
+  }
   if (check(TokenType::TableSample) || check(TokenType::Sample)) return unexpected(not_supported("A sample clause"));
   if (only) {
     if (auto* r = node.get_if<Kind::Table>()) r->only = true;

@@ -56,6 +56,42 @@ std::string shape(const Expression& e) {
   if (const auto* a = e.get_if<Kind::AtTimeZone>()) return "AtTimeZone(" + shape(a->this_) + ", " + shape(a->zone) + ")";
   if (const auto* q = e.get_if<Kind::Any>()) return "Any(" + shape(q->this_) + ", " + shape(q->subquery) + ")";
   if (const auto* q = e.get_if<Kind::All>()) return "All(" + shape(q->this_) + ", " + shape(q->subquery) + ")";
+  if (const auto* a = e.get_if<Kind::Annotated>()) {
+    std::string out = "Annotated(" + shape(a->this_);
+    for (const auto& c : a->trailing_comments) out += ", [" + c + "]";
+    return out + ")";
+  }
+  if (const auto* p = e.get_if<Kind::Parameter>()) {
+    std::string out = std::string("Param ") + debug_string(p->style);
+    if (p->name) out += " name=" + *p->name;
+    if (p->index) out += " index=" + std::to_string(*p->index);
+    if (p->quoted) out += " quoted";
+    if (p->string_quoted) out += " string_quoted";
+    if (p->expression) out += " expression=" + *p->expression;
+    return out;
+  }
+  if (e.is(Kind::Placeholder)) return "?";
+  if (const auto* p = e.get_if<Kind::Prior>()) return "Prior(" + shape(p->this_) + ")";
+  if (const auto* f = e.get_if<Kind::IfFunc>())
+    return "If(" + shape(f->condition) + ", " + shape(f->true_value) + (f->false_value ? ", " + shape(*f->false_value) : "") + ")";
+  if (const auto* l = e.get_if<Kind::Lambda>()) {
+    std::string ps;
+    for (const auto& p : l->parameters) ps += (ps.empty() ? "" : ", ") + ident_text(p);
+    return "Lambda((" + ps + ") -> " + shape(l->body) + ")";
+  }
+  if (const auto* j = e.get_if<Kind::JSONCast>()) {
+    std::string to;
+    const DataType* t = &j->to;
+    while (const auto* arr = std::get_if<DataType::Array>(&t->v)) {
+      to += "Array(";
+      t = &*arr->element_type;
+    }
+    to += t->variant_name();
+    for (std::size_t i = 0; i < to.size(); ++i)
+      if (to.compare(i, 6, "Array(") == 0) to += ")";
+    return "JSONCast(" + shape(j->this_) + ", " + to + ")";
+  }
+  if (const auto* a = e.get_if<Kind::AtIndex>()) return "AtIndex(" + shape(a->this_) + ", " + shape(a->expression) + ")";
   if (const auto* b = e.get_as<BinaryOp>()) return std::string(e.kind_name()) + "(" + shape(b->left) + ", " + shape(b->right) + ")";
   if (const auto* b = e.get_as<BinaryFunc>()) return std::string(e.kind_name()) + "(" + shape(b->this_) + ", " + shape(b->expression) + ")";
   if (const auto* u = e.get_as<UnaryOp>()) return std::string(e.kind_name()) + "(" + shape(u->this_) + ")";
@@ -949,6 +985,71 @@ TEST(ParserNames, IdentifierFamily) {
   EXPECT_EQ(no_name.error().to_string(), "Parse error at line 1, column 2: Expected identifier, got Number");
   Parser other(tokens(0), "1abc", DialectType::PostgreSQL);
   EXPECT_FALSE(other.parse_name_token());
+}
+
+TEST(ParserComments, AnnotatedItemsAndStatements) {
+  run_cases({
+      // A comment line before an item that cannot hold comments itself.
+      {"SELECT\n-- the answer\n42", "SELECT Annotated(42, [ the answer])"},
+      {"SELECT 1 /* one */, col /* c */", "SELECT Annotated(1, [/* one */]), col"},
+      {"SELECT 'x' /* note */", "SELECT Annotated('x', [/* note */])"},
+      {"SELECT TRUE /* t */ FROM t", "SELECT Annotated(TRUE, [/* t */]) FROM Table(t)"},
+      // Kinds that carry their own comments are left bare.
+      {"SELECT a + b /* sum */", "SELECT Add(a, b)"},
+      // A comment before the semicolon belongs to the last item; one on its own line wraps the statement.
+      {"SELECT 1 /* end */;", "SELECT Annotated(1, [/* end */])"},
+      {"SELECT 1\n-- a\n-- b\n; SELECT 2", "Annotated(SELECT 1, [ a], [ b]) ; SELECT 2"},
+      {"SELECT 1; SELECT 2", "SELECT 1 ; SELECT 2"},
+      // A comment line before the right operand of OR wraps that operand.
+      {"SELECT a OR\n-- x\nb + 1", "SELECT Or(a, Annotated(Add(b, 1), [ x]))"},
+  });
+}
+
+TEST(ParserParameters, MarkerForms) {
+  run_cases({
+      {"SELECT ?", "SELECT ?"},
+      {"SELECT :1", "SELECT Param Colon index=1"},
+      {"SELECT :name", "SELECT Param Colon name=name"},
+      {"SELECT :\"q\"", "SELECT Param Colon name=q"},
+      {"SELECT $1", "SELECT Param Dollar index=1"},
+      {"SELECT $1 + 1", "SELECT Add(Param Dollar index=1, 1)"},
+      {"SELECT ${x}", "SELECT Param DollarBrace name=x"},
+      {"SELECT ${x:y}", "SELECT Param DollarBrace name=x expression=y"},
+      {"SELECT %s", "SELECT Param Percent"},
+      {"SELECT %(name)s", "SELECT Param Percent name=name"},
+      {"SELECT %(name)", "SELECT Param Percent name=name"},
+      {"SELECT @@version", "SELECT Param DoubleAt name=version", DialectType::MySQL},
+      {"SELECT @@session.sql_mode", "SELECT Param DoubleAt name=session.sql_mode", DialectType::MySQL},
+      {"SELECT a FROM t WHERE a = ? AND b = :b", "SELECT a FROM Table(t) WHERE And(Eq(a, ?), Eq(b, Param Colon name=b))"},
+  });
+}
+
+TEST(ParserParameters, MarkerErrors) {
+  EXPECT_EQ(error_of("SELECT :4294967296"), "Parse error at line 1, column 19: Invalid colon parameter: :4294967296");
+  EXPECT_EQ(error_of("SELECT :"), "Parse error at line 1, column 9: Expected parameter name after :");
+  EXPECT_EQ(error_of("SELECT %S"), "Parse error at line 1, column 9: Expected 's' or '(' after % for parameter");
+  EXPECT_EQ(error_of("SELECT ${x"), "Parse error at line 1, column 11: Expected RBrace, got end of input ('') near [${x]");
+}
+
+TEST(ParserConstructs, PriorConditionalLambdaJsonCastAtIndex) {
+  run_cases({
+      {"SELECT PRIOR a", "SELECT Prior(a)", DialectType::Oracle},
+      {"SELECT a FROM t CONNECT BY PRIOR id = parent_id", "SELECT a FROM Table(t)", DialectType::Oracle},
+      {"SELECT c ? 1 : 2", "SELECT If(c, 1, 2)", DialectType::ClickHouse},
+      {"SELECT c ? 1", "SELECT If(c, 1, Null)", DialectType::ClickHouse},
+      {"SELECT x -> x + 1", "SELECT Lambda((x) -> Add(x, 1))", DialectType::ClickHouse},
+      {"SELECT (a, b) -> a + b", "SELECT Lambda((a, b) -> Add(a, b))"},
+      {"SELECT (t.a, 1) -> 0", "SELECT Lambda((a) -> 0)"},
+      {"SELECT (x) -> x + 1", "SELECT Lambda((x) -> Add(x, 1))"},
+      {"SELECT () -> 1", "SELECT Lambda(() -> 1)"},
+      {"SELECT (a, b) -> a", "SELECT Lambda((a, b) -> a)", DialectType::ClickHouse},
+      {"SELECT x[]", "SELECT JSONCast(x, Array(Json))", DialectType::ClickHouse},
+      {"SELECT x[][]", "SELECT JSONCast(x, Array(Array(Json)))", DialectType::ClickHouse},
+      {"SELECT * FROM s.t x AT i", "SELECT * FROM AtIndex(s.t AS x, Id(i))"},
+  });
+  EXPECT_EQ(error_of("SELECT c ? : 2", DialectType::ClickHouse),
+            "Parse error at line 1, column 13: Expected true expression after ? in ClickHouse ternary");
+  EXPECT_EQ(error_of("SELECT (1) -> 2"), "Parse error at line 1, column 14: Expected identifier as lambda parameter");
 }
 
 }  // namespace
