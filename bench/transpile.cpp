@@ -14,40 +14,14 @@
 #include <vector>
 
 #include "engine/vernatic/workers.hpp"
+#include "corpus.hpp"
 #include "sql/pipeline/schedule.hpp"
 
 namespace {
 
-struct Query {
-  std::string name;
-  std::string sql;
-};
-
-std::vector<Query> load_corpus() {
-  const char* env = std::getenv("QL_BENCH_CORPUS");
-  std::filesystem::path dir = env ? env : std::filesystem::path(__FILE__).parent_path() / "corpus" / "tpch";
-  std::vector<Query> out;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".sql") continue;
-    std::ifstream in(entry.path());
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out.push_back({entry.path().stem().string(), ss.str()});
-  }
-  std::sort(out.begin(), out.end(), [](const Query& a, const Query& b) { return a.name < b.name; });
-  return out;
-}
-
-const std::vector<Query>& corpus() {
-  static const std::vector<Query> c = load_corpus();
-  return c;
-}
-
-double peak_rss_mib() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
+using bench::corpus;
+using bench::peak_rss_mib;
+using bench::Query;
 
 void finish(benchmark::State& state, std::size_t bytes, std::size_t queries) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
