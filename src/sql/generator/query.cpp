@@ -211,42 +211,7 @@ GenStatus Generator::generate_join(const Join& j) {
   } else {
     QL_GEN_TRY(generate_subexpression(j.this_));
   }
-  if (!j.deferred_condition) {
-    if (j.match_condition) {
-      output += ' ';
-      write_keyword("MATCH_CONDITION");
-      output += " (";
-      QL_GEN_TRY(generate_subexpression(*j.match_condition));
-      output += ')';
-    }
-    if (j.on) {
-      if (pretty) {
-        output += '\n';
-        ++indent_level;
-        write_indent();
-        write_keyword("ON");
-        output += ' ';
-        QL_GEN_TRY(generate_join_condition(*j.on));
-        --indent_level;
-      } else {
-        output += ' ';
-        write_keyword("ON");
-        output += ' ';
-        QL_GEN_TRY(generate_subexpression(*j.on));
-      }
-    }
-    if (!j.using_.empty()) {
-      if (pretty) {
-        output += '\n';
-        ++indent_level;
-        write_indent();
-      } else {
-        output += ' ';
-      }
-      QL_GEN_TRY(write_using(j.using_));
-      if (pretty) --indent_level;
-    }
-  }
+  if (!j.deferred_condition) QL_GEN_TRY(generate_join_constraint(j));
   for (const auto& p : j.pivots) {
     output += ' ';
     QL_GEN_TRY(generate_subexpression(p));
