@@ -257,7 +257,8 @@ class Generator {
   GenStatus write_select_joins(const std::vector<Join>& joins);
   GenStatus write_having(const Having& h);
   GenStatus write_order_by_clause(const Select& s);
-  GenStatus write_row_limits(const Select& s, bool& fetch_written);
+  GenStatus write_row_limits(const Select& s);
+  bool fetch_before_offset(const Select& s) const;
   GenStatus write_offset_clause(const Select& s);
   GenStatus write_select_tail(const Select& s);
   GenStatus write_fetch_clause(const Fetch& f);

@@ -194,10 +194,9 @@ GenStatus Generator::generate_select(const Select& s) {
   if (s.cluster_by) QL_GEN_TRY(generate_ordered_list_clause("CLUSTER BY", s.cluster_by->expressions));
   if (s.sort_by) QL_GEN_TRY(generate_ordered_list_clause("SORT BY", s.sort_by->expressions));
   QL_GEN_TRY(write_order_by_clause(s));
-  bool fetch_written = false;
-  QL_GEN_TRY(write_row_limits(s, fetch_written));
+  QL_GEN_TRY(write_row_limits(s));
   QL_GEN_TRY(write_select_tail(s));
-  if (s.fetch && !fetch_written) QL_GEN_TRY(write_fetch_clause(*s.fetch));
+  if (s.fetch && !fetch_before_offset(s)) QL_GEN_TRY(write_fetch_clause(*s.fetch));
   if (!s.for_xml.empty()) QL_GEN_TRY(generate_query_options("FOR XML", s.for_xml));
   if (!s.for_json.empty()) QL_GEN_TRY(generate_query_options("FOR JSON", s.for_json));
   if (s.option && facts_->option_clause) {
@@ -357,7 +356,13 @@ GenStatus Generator::write_offset_clause(const Select& s) {
   return {};
 }
 
-GenStatus Generator::write_row_limits(const Select& s, bool& fetch_written) {
+bool Generator::fetch_before_offset(const Select& s) const {
+  // A FETCH that the target writes as LIMIT goes before the OFFSET.
+  return facts_->row_limit_form != RowLimitForm::OffsetLimit && s.offset && s.fetch && s.fetch->count &&
+         !s.fetch->percent && !s.fetch->with_ties && facts_->fetch_as_limit != FetchAsLimit::Never;
+}
+
+GenStatus Generator::write_row_limits(const Select& s) {
   const RowLimitForm form = facts_->row_limit_form;
   if (form == RowLimitForm::OffsetLimit && s.offset) {
     QL_GEN_TRY(write_offset_clause(s));
@@ -373,12 +378,9 @@ GenStatus Generator::write_row_limits(const Select& s, bool& fetch_written) {
   } else if (form != RowLimitForm::OffsetFetch) {
     QL_GEN_TRY(write_limit_clause(*s.limit));
   }
-  // A FETCH that the target writes as LIMIT goes before the OFFSET.
-  if (s.offset && s.fetch && facts_->fetch_as_limit != FetchAsLimit::Never && s.fetch->count && !s.fetch->percent &&
-      !s.fetch->with_ties) {
+  if (fetch_before_offset(s)) {
     write_separator();
     QL_GEN_TRY(generate_fetch(*s.fetch, FetchPlace::SelectClause));
-    fetch_written = true;
   }
   if (s.offset) QL_GEN_TRY(write_offset_clause(s));
   return {};
