@@ -24,15 +24,15 @@ T built_or_die(Expected<T, std::string> r) {
   return std::move(r).value();
 }
 
-const NameNumberMap& dispatch_map() {
-  static const NameNumberMap m =
-      built_or_die(build_name_number_map(kDispatchRows, "duplicate parser dispatch spec '{}'"));
+const NameMap<CallForm>& dispatch_map() {
+  static const NameMap<CallForm> m =
+      built_or_die(build_name_map<CallForm>(kDispatchRows, "duplicate parser dispatch spec '{}'"));
   return m;
 }
 
-const NameNumberMap& family_map() {
-  static const NameNumberMap m =
-      built_or_die(build_name_number_map(kFamilyRows, "duplicate typed dispatch group name '{}'"));
+const NameMap<FamilyGroup>& family_map() {
+  static const NameMap<FamilyGroup> m =
+      built_or_die(build_name_map<FamilyGroup>(kFamilyRows, "duplicate typed dispatch group name '{}'"));
   return m;
 }
 
@@ -83,16 +83,6 @@ const NameSet& aggregate_set() {
 
 }  // namespace
 
-Expected<NameNumberMap, std::string> build_name_number_map(std::span<const NameNumberRow> rows,
-                                                           std::string_view duplicate_message) {
-  NameNumberMap m;
-  m.reserve(rows.size());
-  for (const auto& row : rows)
-    if (!m.emplace(row.name, row.number).second)
-      return unexpected(fmt::format(fmt::runtime(duplicate_message), row.name));
-  return m;
-}
-
 Expected<std::unordered_map<std::string_view, const TypedFunctionSpec*>, std::string> build_typed_map(
     std::span<const TypedFunctionSpec> rows) {
   std::unordered_map<std::string_view, const TypedFunctionSpec*> m;
@@ -113,10 +103,10 @@ Expected<std::unordered_map<std::string_view, std::string_view>, std::string> bu
   return m;
 }
 
-std::optional<std::uint8_t> parser_dispatch_spec(std::string_view name) {
+std::optional<CallForm> parser_dispatch_spec(std::string_view name) {
   const auto& m = dispatch_map();
   auto it = m.find(name);
-  return it == m.end() ? std::nullopt : std::optional<std::uint8_t>(it->second);
+  return it == m.end() ? std::nullopt : std::optional<CallForm>(it->second);
 }
 
 const TypedFunctionSpec* typed_function_spec(std::string_view canonical_name) {
@@ -134,10 +124,10 @@ std::string_view canonical_typed_function(std::string_view name) {
   return name;
 }
 
-std::optional<std::uint8_t> typed_dispatch_group(std::string_view name) {
+std::optional<FamilyGroup> typed_dispatch_group(std::string_view name) {
   const auto& m = family_map();
   auto it = m.find(name);
-  return it == m.end() ? std::nullopt : std::optional<std::uint8_t>(it->second);
+  return it == m.end() ? std::nullopt : std::optional<FamilyGroup>(it->second);
 }
 
 const FunctionTraits* function_traits(std::string_view name) {

@@ -60,17 +60,17 @@ GenStatus Generator::generate_subexpression(const Expression& e) {
 
 Result<std::string> Generator::generate(const Expression& e) {
   output.clear();
-  unsupported_messages.clear();
+  unsupported_messages_.clear();
   if (output.capacity() < 256) output.reserve(256);
   if (auto st = generate_subexpression(e); !st) return unexpected(std::move(st).error());
-  if (config_->unsupported_level == UnsupportedLevel::FailAtEnd && !unsupported_messages.empty()) {
+  if (config_->unsupported_level == UnsupportedLevel::FailAtEnd && !unsupported_messages_.empty()) {
     const std::size_t n = config_->max_unsupported == 0 ? 1 : config_->max_unsupported;
-    const std::size_t m = unsupported_messages.size();
+    const std::size_t m = unsupported_messages_.size();
     std::string text;
     const std::size_t shown = m > n ? n : m;
     for (std::size_t i = 0; i < shown; ++i) {
       if (i) text += "; ";
-      text += unsupported_messages[i];
+      text += unsupported_messages_[i];
     }
     if (m > n) text += fmt::format("; ... and {} more", m - n);
     return unexpected(Error::generate(std::move(text)));
@@ -91,7 +91,7 @@ Result<std::string> Generator::generate_detached(const Expression& e) const {
 GenStatus Generator::unsupported(std::string_view message) {
   if (config_->unsupported_level == UnsupportedLevel::FailImmediately)
     return unexpected(Error::generate(std::string(message)));
-  unsupported_messages.emplace_back(message);
+  unsupported_messages_.emplace_back(message);
   output += "/* ";
   output += message;
   output += " */";
@@ -167,7 +167,7 @@ void Generator::write_separator() {
     output += '\n';
     write_indent();
   } else {
-    output += ' ';
+    sp();
   }
 }
 

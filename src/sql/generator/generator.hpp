@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "sql/ast/ast.hpp"
@@ -44,6 +45,11 @@ namespace vernatic {
 
 // Success or the first error of a writer.
 using GenStatus = Result<void>;
+
+// Where a FETCH is written: as a clause of a SELECT, where the target may take LIMIT inside a
+// query only and the ROWS word is kept as the source had it, or as a node of its own, which
+// always writes ROWS before ONLY.
+enum class FetchPlace : std::uint8_t { SelectClause, Node };
 
 class Generator {
  public:
@@ -59,6 +65,57 @@ class Generator {
   // generator's state is untouched. Used for measuring.
   Result<std::string> generate_detached(const Expression& e) const;
 
+  // ---- run state, as the last run left it
+  const std::string& output_text() const { return output; }
+  const std::vector<std::string>& unsupported_messages() const { return unsupported_messages_; }
+
+  // ---- settings
+  const GeneratorConfig& config() const { return *config_; }
+  // The facts of the target dialect.
+  const GeneratorDialectFacts& facts() const { return *facts_; }
+  bool is_reserved_word(std::string_view name) const;
+
+  // Raises the indent level for its lifetime, also when a writer leaves early with an error.
+  class IndentScope {
+   public:
+    explicit IndentScope(Generator& g) : g_(g) { ++g_.indent_level; }
+    ~IndentScope() { --g_.indent_level; }
+    IndentScope(const IndentScope&) = delete;
+    IndentScope& operator=(const IndentScope&) = delete;
+
+   private:
+    Generator& g_;
+  };
+
+  // Sets one context field for its lifetime and puts the previous value back.
+  template <typename T>
+  class [[nodiscard]] ScopedValue {
+   public:
+    ScopedValue(T& slot, T value) : slot_(slot), saved_(std::move(slot)) { slot_ = std::move(value); }
+    ~ScopedValue() { slot_ = std::move(saved_); }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+
+   private:
+    T& slot_;
+    T saved_;
+  };
+
+  // Context that particular writers set while they write and restore afterwards.
+  struct WriterContext {
+    // The MERGE target's name and alias while its WHEN clauses are written.
+    std::vector<std::string> merge_target_names;
+    // Lower-cased names of the columns whose single-column primary key is written inline.
+    std::unordered_set<std::string> inline_primary_key_columns;
+    // ClickHouse type wrapping: Nullable(...) while zero or more, bare while negative.
+    std::int32_t nullable_wrap = 0;
+    // On while a DDL statement is written for a target with DDL quoting of its own.
+    bool athena_ddl = false;
+  };
+  const WriterContext& context() const { return context_; }
+  // Marks the writing of a DDL statement until the scope ends.
+  ScopedValue<bool> athena_ddl_scope(bool on) { return ScopedValue<bool>(context_.athena_ddl, on); }
+
   // ---- recursion and reporting
   // The node dispatcher: appends the text of `e`.
   GenStatus generate_expression(const Expression& e);
@@ -66,6 +123,48 @@ class Generator {
   GenStatus generate_subexpression(const Expression& e);
   // Reports a form the dialect cannot express, by the unsupported level.
   GenStatus unsupported(std::string_view message);
+
+  // ---- token writers
+  // Text written as it stands.
+  void write_text(std::string_view text) { output += text; }
+  // A keyword in the keyword case.
+  void kw(std::string_view keyword) { write_keyword(keyword); }
+  // One blank.
+  void sp() { output += ' '; }
+  // A blank, then a keyword.
+  void sp_kw(std::string_view keyword) {
+    sp();
+    kw(keyword);
+  }
+  // A clause break, then a keyword.
+  void sep_kw(std::string_view keyword) {
+    write_separator();
+    kw(keyword);
+  }
+  // The items written by `fn`, `separator` between them; stops at the first error.
+  template <typename Items, typename Fn>
+  GenStatus list(const Items& items, std::string_view separator, Fn&& fn) {
+    bool first = true;
+    for (const auto& item : items) {
+      if (!first) output += separator;
+      first = false;
+      if (auto st = fn(item); !st) return st;
+    }
+    return {};
+  }
+  // Child nodes through the dispatcher, `separator` between them.
+  template <typename Items>
+  GenStatus expressions(const Items& items, std::string_view separator = ", ") {
+    return list(items, separator, [this](const Expression& e) { return generate_subexpression(e); });
+  }
+  // "(", what `fn` writes, ")".
+  template <typename Fn>
+  GenStatus parens(Fn&& fn) {
+    output += '(';
+    if (auto st = fn(); !st) return st;
+    output += ')';
+    return {};
+  }
 
   // ---- small writers
   void write_keyword(std::string_view keyword);
@@ -127,24 +226,10 @@ class Generator {
   GenStatus generate_where(const Where& w);
   GenStatus generate_limit(const Limit& l);
   GenStatus generate_limit_value(const Expression& e);
-  GenStatus generate_fetch(const Fetch& f);
+  GenStatus generate_fetch(const Fetch& f, FetchPlace place = FetchPlace::Node);
   GenStatus generate_ordered(const Ordered& o);
   GenStatus generate_order_by(const OrderBy& ob);
   GenStatus generate_subquery(const Subquery& s);
-
-  bool is_reserved_word(std::string_view name) const;
-  const GeneratorConfig& config() const { return *config_; }
-  std::optional<DialectType> dialect() const { return config_->dialect; }
-  bool dialect_is(DialectType d) const { return config_->dialect == d; }
-
-  // ---- state (public so that writers of every part of the generator can reach it)
-  std::string output;
-  std::vector<std::string> unsupported_messages;
-  std::vector<std::string> merge_target_names;
-  std::unordered_set<std::string> inline_primary_key_columns;
-  std::size_t indent_level = 0;
-  std::int32_t nullable_wrap = 0;
-  bool athena_ddl = false;
 
  private:
   explicit Generator(std::shared_ptr<const GeneratorConfig> config);
@@ -163,10 +248,37 @@ class Generator {
   GenStatus write_limit_clause(const Limit& l);
   GenStatus generate_subquery_modifiers(const Subquery& s);
   GenStatus write_ordered_items(std::string_view keyword, const std::vector<Ordered>& items);
+  GenStatus write_sort_item(const Ordered& o, bool item_rule);
+  // The clauses of a SELECT, in the order they are written.
+  GenStatus write_select_head(const Select& s);
+  GenStatus write_top_clause(const Select& s);
+  GenStatus write_projection(const Select& s);
+  GenStatus write_select_into(const SelectInto& into);
+  GenStatus write_select_joins(const std::vector<Join>& joins);
+  GenStatus write_having(const Having& h);
+  GenStatus write_order_by_clause(const Select& s);
+  GenStatus write_row_limits(const Select& s);
+  bool fetch_before_offset(const Select& s) const;
+  GenStatus write_offset_clause(const Select& s);
+  GenStatus write_select_tail(const Select& s);
+  GenStatus write_fetch_clause(const Fetch& f);
 
+  // ---- settings: shared and never changed through this generator
   std::shared_ptr<const GeneratorConfig> config_;
+  const GeneratorDialectFacts* facts_;
   // The target's reserved words, looked up once; null when the target reserves none.
   const ReservedWordSet* reserved_ = nullptr;
+
+  // ---- run state: cleared by each run. The writers append to `output`.
+  std::string output;
+  std::vector<std::string> unsupported_messages_;
+
+  // ---- frame: the indent depth of the node being written, changed only through IndentScope
+  // (the dispatcher's own Paren form still steps it by hand around one child).
+  std::size_t indent_level = 0;
+
+  // ---- writer context
+  WriterContext context_;
 };
 
 Result<std::string> generate_with_defaults(const Expression& e);

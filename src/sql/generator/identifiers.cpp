@@ -4,10 +4,8 @@
 
 namespace vernatic {
 
-using generator::DialectSet;
-
 Generator::Generator(std::shared_ptr<const GeneratorConfig> config)
-    : config_(std::move(config)), reserved_(reserved_words(config_->dialect)) {}
+    : config_(std::move(config)), facts_(&config_->facts()), reserved_(reserved_words(config_->dialect)) {}
 
 bool Generator::is_reserved_word(std::string_view name) const {
   if (!reserved_ || name.size() > 128) return false;
@@ -68,7 +66,7 @@ void Generator::append_quoted(char32_t open, char32_t close, std::string_view na
 }
 
 void Generator::write_quoted_identifier(std::string_view name) {
-  if (athena_ddl && dialect_is(DialectType::Athena)) {
+  if (context_.athena_ddl && facts_->ddl_hive_quoting) {
     append_quoted(U'`', U'`', name);
   } else {
     append_quoted(config_->identifier_quote_start, config_->identifier_quote_end, name);
@@ -77,14 +75,13 @@ void Generator::write_quoted_identifier(std::string_view name) {
 
 GenStatus Generator::generate_identifier(const Identifier& id) {
   const std::string_view n = id.name;
-  const auto d = config_->dialect;
   bool quote = id.quoted;
   if (!quote && !n.empty()) {
     quote = is_reserved_word(n) ||
             (generator::is_digit(static_cast<unsigned char>(n[0])) &&
-             !config_->identifiers_can_start_with_digit && d.has_value()) ||
+             !config_->identifiers_can_start_with_digit && config_->dialect.has_value()) ||
             config_->always_quote_identifiers ||
-            (d == DialectType::MySQL && generator::is_mysql_non_hex_prefixed(n));
+            (facts_->quote_0x_prefixed_names && generator::is_mysql_non_hex_prefixed(n));
   } else if (!quote) {
     quote = config_->always_quote_identifiers;
   }
@@ -95,7 +92,7 @@ GenStatus Generator::generate_identifier(const Identifier& id) {
   enum class Case { Keep, Lower, Upper } c = Case::Keep;
   if (config_->lowercase_identifiers) {
     if (!id.quoted) c = Case::Lower;
-  } else if (d == DialectType::Exasol && !id.quoted && is_reserved_word(n)) {
+  } else if (facts_->reserved_identifiers_upper && !id.quoted && is_reserved_word(n)) {
     c = Case::Upper;
   }
   if (c == Case::Keep) {
@@ -114,10 +111,7 @@ GenStatus Generator::generate_identifier(const Identifier& id) {
     }
   }
   output += suffix;
-  for (const auto& comment : id.trailing_comments) {
-    output += ' ';
-    write_comment(comment);
-  }
+  write_comments(id.trailing_comments);
   return {};
 }
 
@@ -139,17 +133,14 @@ void Generator::write_identifier_name(std::string_view name, bool quoted) {
 
 GenStatus Generator::write_plain_identifier(const Identifier& id) {
   write_identifier_name(id.name, id.quoted);
-  for (const auto& comment : id.trailing_comments) {
-    output += ' ';
-    write_comment(comment);
-  }
+  write_comments(id.trailing_comments);
   return {};
 }
 
 GenStatus Generator::generate_column(const Column& c) {
   if (c.table) {
     const Identifier& t = *c.table;
-    if (dialect_is(DialectType::Exasol) && !t.quoted && t.name.size() == 5 &&
+    if (facts_->local_qualifier_upper && !t.quoted && t.name.size() == 5 &&
         generator::ascii_lower(t.name[0]) == 'l' && generator::ascii_lower(t.name[1]) == 'o' &&
         generator::ascii_lower(t.name[2]) == 'c' && generator::ascii_lower(t.name[3]) == 'a' &&
         generator::ascii_lower(t.name[4]) == 'l') {
@@ -161,20 +152,11 @@ GenStatus Generator::generate_column(const Column& c) {
   }
   QL_GEN_TRY(generate_identifier(c.name));
   if (c.join_mark && config_->outer_join_marker) output += " (+)";
-  for (const auto& comment : c.trailing_comments) {
-    output += ' ';
-    write_comment(comment);
-  }
+  write_comments(c.trailing_comments);
   return {};
 }
 
 namespace {
-
-constexpr DialectSet kTableAliasAs = {
-    DialectType::Generic, DialectType::PostgreSQL, DialectType::MySQL,  DialectType::BigQuery,
-    DialectType::Snowflake, DialectType::DuckDB,   DialectType::SQLite, DialectType::Hive,
-    DialectType::Spark,   DialectType::Trino,      DialectType::Presto, DialectType::Redshift,
-    DialectType::TSQL,    DialectType::Fabric,     DialectType::Drill};
 
 bool is_sqlite_index_hint(const Expression& h) {
   const Identifier* id = h.get_if<Kind::Identifier>();
@@ -193,8 +175,8 @@ GenStatus Generator::generate_table(const TableRef& t) {
   if (t.table_sample) return generator::not_built("a table sample");
 
   if (t.only) {
-    write_keyword("ONLY");
-    output += ' ';
+    kw("ONLY");
+    sp();
   }
   if (t.identifier_func) {
     QL_GEN_TRY(generate_subexpression(*t.identifier_func));
@@ -221,74 +203,54 @@ GenStatus Generator::generate_table(const TableRef& t) {
     }
     QL_GEN_TRY(generate_identifier(t.name));
   }
+  auto identifiers = [this](const std::vector<Identifier>& names) {
+    return parens([&] { return list(names, ", ", [this](const Identifier& n) { return generate_identifier(n); }); });
+  };
   if (!t.partitions.empty()) {
-    output += ' ';
-    write_keyword("PARTITION");
-    output += '(';
-    for (std::size_t i = 0; i < t.partitions.size(); ++i) {
-      if (i) output += ", ";
-      QL_GEN_TRY(generate_identifier(t.partitions[i]));
-    }
-    output += ')';
+    sp_kw("PARTITION");
+    QL_GEN_TRY(identifiers(t.partitions));
   }
-  const bool bigquery = dialect_is(DialectType::BigQuery);
-  if (t.system_time && !bigquery) {
-    output += ' ';
+  auto write_system_time = [&] {
+    sp();
     output += *t.system_time;
-  }
-  bool sqlite_hints_last = false;
-  if (dialect_is(DialectType::SQLite))
-    for (const auto& h : t.hints)
-      if (is_sqlite_index_hint(h)) sqlite_hints_last = true;
-  if (!sqlite_hints_last)
+  };
+  auto write_hints = [&]() -> GenStatus {
     for (const auto& h : t.hints) {
-      output += ' ';
+      sp();
       QL_GEN_TRY(generate_subexpression(h));
     }
+    return {};
+  };
+  const bool time_after_alias = facts_->system_time_after_alias;
+  if (t.system_time && !time_after_alias) write_system_time();
+  bool hints_after_alias = false;
+  if (facts_->index_hints_after_alias)
+    for (const auto& h : t.hints)
+      if (is_sqlite_index_hint(h)) hints_after_alias = true;
+  if (!hints_after_alias) QL_GEN_TRY(write_hints());
   if (t.alias) {
-    output += ' ';
-    const auto d = config_->dialect;
-    const bool as = d != DialectType::Oracle &&
-                    ((!t.name.name.empty() && t.name.name[0] == '@') || t.alias_explicit_as || !d ||
-                     kTableAliasAs.contains(d));
+    sp();
+    const bool as = facts_->relation_alias_as &&
+                    ((!t.name.name.empty() && t.name.name[0] == '@') || t.alias_explicit_as ||
+                     facts_->table_alias_as_always);
     if (as) {
-      write_keyword("AS");
-      output += ' ';
+      kw("AS");
+      sp();
     }
     QL_GEN_TRY(generate_identifier(*t.alias));
-    if (!t.column_aliases.empty() && config_->table_alias_columns) {
-      output += '(';
-      for (std::size_t i = 0; i < t.column_aliases.size(); ++i) {
-        if (i) output += ", ";
-        QL_GEN_TRY(generate_identifier(t.column_aliases[i]));
-      }
-      output += ')';
-    }
+    if (!t.column_aliases.empty() && config_->table_alias_columns) QL_GEN_TRY(identifiers(t.column_aliases));
   }
-  if (t.system_time && bigquery) {
-    output += ' ';
-    output += *t.system_time;
-  }
-  if (sqlite_hints_last)
-    for (const auto& h : t.hints) {
-      output += ' ';
-      QL_GEN_TRY(generate_subexpression(h));
-    }
-  if (t.final_ && dialect_is(DialectType::ClickHouse)) {
-    output += ' ';
-    write_keyword("FINAL");
-  }
-  for (const auto& comment : t.trailing_comments) {
-    output += ' ';
-    write_comment(comment);
-  }
+  if (t.system_time && time_after_alias) write_system_time();
+  if (hints_after_alias) QL_GEN_TRY(write_hints());
+  if (t.final_ && facts_->table_final_keyword) sp_kw("FINAL");
+  write_comments(t.trailing_comments);
   return {};
 }
 
 GenStatus Generator::generate_dot(const DotAccess& d) {
   QL_GEN_TRY(generate_subexpression(d.this_));
   const Kind k = d.this_.kind();
-  output += (dialect_is(DialectType::Snowflake) &&
+  output += (facts_->cast_member_colon &&
              (k == Kind::Cast || k == Kind::TryCast || k == Kind::SafeCast))
                 ? ':'
                 : '.';

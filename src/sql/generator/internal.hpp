@@ -18,7 +18,8 @@
 
 namespace vernatic::generator {
 
-// A set of dialects as a bit mask over their one-byte ids.
+// A set of dialects as a bit mask over their one-byte ids. Dialect differences of the writers
+// are facts of GeneratorDialectFacts; this is left for the dispatcher's own operator table.
 struct DialectSet {
   std::uint64_t bits = 0;
   constexpr DialectSet(std::initializer_list<DialectType> ds) {

@@ -7,30 +7,15 @@
 
 namespace vernatic {
 
-using generator::DialectSet;
-
 namespace {
 
-enum class EscapeFamily : std::uint8_t { Doubling, Redshift, MySQL, Hive, Snowflake, BigQuery, ClickHouse, Drill };
+using EscapeFamily = StringEscapes;
 
 EscapeFamily escape_family(const Generator& g) {
-  const auto d = g.dialect();
-  if (!d) return EscapeFamily::Doubling;
-  switch (*d) {
-    case DialectType::Redshift: return EscapeFamily::Redshift;
-    case DialectType::MySQL:
-    case DialectType::SingleStore:
-    case DialectType::TiDB: return EscapeFamily::MySQL;
-    case DialectType::Hive:
-    case DialectType::Spark:
-    case DialectType::Databricks: return EscapeFamily::Hive;
-    case DialectType::Athena: return g.athena_ddl ? EscapeFamily::Hive : EscapeFamily::Doubling;
-    case DialectType::Snowflake: return EscapeFamily::Snowflake;
-    case DialectType::BigQuery: return EscapeFamily::BigQuery;
-    case DialectType::ClickHouse: return EscapeFamily::ClickHouse;
-    case DialectType::Drill: return EscapeFamily::Drill;
-    default: return EscapeFamily::Doubling;
-  }
+  const GeneratorDialectFacts& f = g.facts();
+  // A DDL statement for a target with DDL quoting of its own follows the Hive rules.
+  if (f.ddl_hive_quoting && g.context().athena_ddl) return EscapeFamily::Hive;
+  return f.string_escapes;
 }
 
 // The escape of one byte in a family, or null when it is written unchanged. Every character with
@@ -107,31 +92,6 @@ void Generator::write_string_literal(std::string_view text) {
 
 namespace {
 
-constexpr DialectSet kNumberKeepsUnderscore = {DialectType::PostgreSQL, DialectType::DuckDB,
-                                               DialectType::Hive,       DialectType::Spark,
-                                               DialectType::ClickHouse, DialectType::Databricks};
-constexpr DialectSet kDateCast = {
-    DialectType::PostgreSQL, DialectType::MySQL,      DialectType::BigQuery,    DialectType::Snowflake,
-    DialectType::DuckDB,     DialectType::Hive,       DialectType::Spark,       DialectType::Trino,
-    DialectType::Presto,     DialectType::Redshift,   DialectType::TSQL,        DialectType::Databricks,
-    DialectType::Athena,     DialectType::SingleStore, DialectType::TiDB,       DialectType::Fabric,
-    DialectType::Exasol};
-constexpr DialectSet kTimestampCast = {
-    DialectType::PostgreSQL, DialectType::BigQuery, DialectType::Snowflake, DialectType::DuckDB,
-    DialectType::SQLite,     DialectType::Hive,     DialectType::Spark,     DialectType::Athena,
-    DialectType::Teradata,   DialectType::Drill,    DialectType::Dremio,    DialectType::Exasol};
-constexpr DialectSet kNationalKeepsN = {DialectType::MySQL, DialectType::TSQL, DialectType::Oracle};
-constexpr DialectSet kEscapeLowerE = {DialectType::PostgreSQL, DialectType::DuckDB,
-                                      DialectType::Materialize, DialectType::RisingWave,
-                                      DialectType::SingleStore, DialectType::CockroachDB};
-constexpr DialectSet kRawBackslash = {DialectType::MySQL,      DialectType::BigQuery,  DialectType::Snowflake,
-                                      DialectType::Hive,       DialectType::Spark,     DialectType::Redshift,
-                                      DialectType::ClickHouse, DialectType::Databricks, DialectType::SingleStore,
-                                      DialectType::TiDB,       DialectType::Drill};
-constexpr DialectSet kRawBackslashQuote = {DialectType::BigQuery, DialectType::Snowflake,  DialectType::Hive,
-                                           DialectType::Spark,    DialectType::Redshift,   DialectType::Databricks,
-                                           DialectType::Drill};
-
 bool ends_with(std::string_view s, std::string_view t) {
   return s.size() >= t.size() && s.substr(s.size() - t.size()) == t;
 }
@@ -175,7 +135,7 @@ std::optional<std::uint64_t> parse_hex_u64(std::string_view s) {
 }  // namespace
 
 GenStatus Generator::generate_literal(const Literal& lit) {
-  const auto d = config_->dialect;
+  const GeneratorDialectFacts& f = *facts_;
   // The common plain number: digits only, written as stored in every dialect.
   if (const auto* n = lit.get_if<Literal::Number>()) {
     bool plain = !n->_0.empty();
@@ -189,6 +149,22 @@ GenStatus Generator::generate_literal(const Literal& lit) {
       return {};
     }
   }
+  // '...' with the dialect's escapes, between `open` and `close`.
+  auto quoted = [&](std::string_view open, std::string_view text, std::string_view close) {
+    output += open;
+    write_escaped(text);
+    output += close;
+  };
+  // The keyword form: TYPE '...'.
+  auto keyword_form = [&](std::string_view type, std::string_view text) {
+    kw(type);
+    quoted(" '", text, "'");
+  };
+  auto cast = [&](std::string_view text, std::string_view type) {
+    quoted("CAST('", text, "' AS ");
+    output += type;
+    output += ')';
+  };
   return std::visit(
       [&](const auto& v) -> GenStatus {
         using T = std::decay_t<decltype(v)>;
@@ -196,7 +172,7 @@ GenStatus Generator::generate_literal(const Literal& lit) {
         if constexpr (std::is_same_v<T, Literal::String>) {
           write_string_literal(text);
         } else if constexpr (std::is_same_v<T, Literal::Number>) {
-          if (d == DialectType::MySQL && text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+          if (f.hex_number_as_identifier && text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
             bool all_hex = true;
             for (std::size_t i = 2; i < text.size(); ++i)
               if (!generator::is_hex_digit(static_cast<unsigned char>(text[i]))) all_hex = false;
@@ -207,7 +183,7 @@ GenStatus Generator::generate_literal(const Literal& lit) {
               return generate_identifier(id);
             }
           }
-          const bool strip = text.find('_') != std::string::npos && !kNumberKeepsUnderscore.contains(d);
+          const bool strip = text.find('_') != std::string::npos && !f.number_keeps_underscores;
           if (!text.empty() && text[0] == '.') {
             output += '0';
           } else if (text.size() >= 2 && text[0] == '-' && text[1] == '.') {
@@ -227,24 +203,17 @@ GenStatus Generator::generate_literal(const Literal& lit) {
             output += text;
           }
         } else if constexpr (std::is_same_v<T, Literal::HexString>) {
-          const bool upper = d == DialectType::Spark || d == DialectType::Databricks || d == DialectType::Teradata;
-          output += upper ? "X'" : "x'";
-          write_escaped(text);
-          output += '\'';
+          quoted(f.hex_string_upper_x ? "X'" : "x'", text, "'");
         } else if constexpr (std::is_same_v<T, Literal::HexNumber>) {
-          if (d == DialectType::BigQuery || d == DialectType::TSQL || d == DialectType::Fabric) {
-            output += "0x";
-            output += text;
-          } else if (auto value = parse_hex_u64(text)) {
+          const auto value = f.hex_number_keeps_0x ? std::nullopt : parse_hex_u64(text);
+          if (value) {
             output += std::to_string(*value);
           } else {
             output += "0x";
             output += text;
           }
         } else if constexpr (std::is_same_v<T, Literal::BitString>) {
-          output += "B'";
-          write_escaped(text);
-          output += '\'';
+          quoted("B'", text, "'");
         } else if constexpr (std::is_same_v<T, Literal::ByteString>) {
           output += "b'";
           for (std::size_t i = 0; i < text.size(); ++i) {
@@ -265,90 +234,42 @@ GenStatus Generator::generate_literal(const Literal& lit) {
           }
           output += '\'';
         } else if constexpr (std::is_same_v<T, Literal::NationalString>) {
-          output += (!d || kNationalKeepsN.contains(d)) ? "N'" : "'";
-          write_escaped(text);
-          output += '\'';
+          quoted(f.national_string_prefix ? "N'" : "'", text, "'");
         } else if constexpr (std::is_same_v<T, Literal::Date>) {
-          if (kDateCast.contains(d)) {
-            output += "CAST('";
-            write_escaped(text);
-            output += "' AS DATE)";
-          } else if (d == DialectType::Oracle) {
-            output += "TO_DATE('";
-            write_escaped(text);
-            output += "', 'YYYY-MM-DD')";
-          } else {
-            write_keyword("DATE");
-            output += " '";
-            write_escaped(text);
-            output += '\'';
+          switch (f.date_literal) {
+            case LiteralForm::Cast: cast(text, "DATE"); break;
+            case LiteralForm::Function: quoted("TO_DATE('", text, "', 'YYYY-MM-DD')"); break;
+            case LiteralForm::Keyword: keyword_form("DATE", text); break;
           }
         } else if constexpr (std::is_same_v<T, Literal::Time>) {
-          if (d == DialectType::TSQL) {
-            output += "CAST('";
-            write_escaped(text);
-            output += "' AS TIME)";
+          if (f.time_literal == LiteralForm::Cast) {
+            cast(text, "TIME");
           } else {
-            write_keyword("TIME");
-            output += " '";
-            write_escaped(text);
-            output += '\'';
+            keyword_form("TIME", text);
           }
         } else if constexpr (std::is_same_v<T, Literal::Timestamp>) {
-          auto cast = [&](std::string_view type) {
-            output += "CAST('";
-            write_escaped(text);
-            output += "' AS ";
-            output += type;
-            output += ')';
-          };
-          if (kTimestampCast.contains(d)) {
-            cast("TIMESTAMP");
-          } else if (d == DialectType::MySQL || d == DialectType::Doris || d == DialectType::StarRocks) {
-            cast("DATETIME");
-          } else if (d == DialectType::Trino || d == DialectType::Presto) {
-            cast(has_time_zone(text) ? "TIMESTAMP WITH TIME ZONE" : "TIMESTAMP");
-          } else if (d == DialectType::TSQL) {
-            cast("DATETIME2");
-          } else if (d == DialectType::Databricks) {
-            cast("TIMESTAMP_NTZ");
-          } else if (d == DialectType::Oracle) {
-            output += "TO_TIMESTAMP('";
-            write_escaped(text);
-            output += "', 'YYYY-MM-DD HH24:MI:SS.FF6')";
-          } else if (d == DialectType::Redshift) {
-            if (text == "epoch") {
-              write_keyword("TIMESTAMP");
-              output += " 'epoch'";
-            } else {
-              cast("TIMESTAMP");
-            }
-          } else if (d == DialectType::ClickHouse) {
-            cast("Nullable(DateTime)");
-          } else {
-            write_keyword("TIMESTAMP");
-            output += " '";
-            write_escaped(text);
-            output += '\'';
+          switch (f.timestamp_literal) {
+            case LiteralForm::Cast:
+              if (f.timestamp_epoch_keyword && text == "epoch") {
+                kw("TIMESTAMP");
+                output += " 'epoch'";
+              } else if (!f.timestamp_zone_cast_type.empty() && has_time_zone(text)) {
+                cast(text, f.timestamp_zone_cast_type);
+              } else {
+                cast(text, f.timestamp_cast_type);
+              }
+              break;
+            case LiteralForm::Function: quoted("TO_TIMESTAMP('", text, "', 'YYYY-MM-DD HH24:MI:SS.FF6')"); break;
+            case LiteralForm::Keyword: keyword_form("TIMESTAMP", text); break;
           }
         } else if constexpr (std::is_same_v<T, Literal::Datetime>) {
-          if (d == DialectType::BigQuery) {
-            output += "CAST('";
-            write_escaped(text);
-            output += "' AS DATETIME)";
-          } else if (d == DialectType::DuckDB) {
-            output += "CAST('";
-            write_escaped(text);
-            output += "' AS TIMESTAMP)";
+          if (f.datetime_literal == LiteralForm::Cast) {
+            cast(text, f.datetime_cast_type);
           } else {
-            write_keyword("DATETIME");
-            output += " '";
-            write_escaped(text);
-            output += '\'';
+            keyword_form("DATETIME", text);
           }
         } else if constexpr (std::is_same_v<T, Literal::TripleQuotedString>) {
-          // PostgreSQL through Databricks in id order take a plain string literal.
-          if (d && *d >= DialectType::PostgreSQL && *d <= DialectType::Databricks) {
+          if (f.triple_quoted_as_plain_string) {
             write_string_literal(text);
           } else {
             for (int i = 0; i < 3; ++i) generator::append_utf8(output, v._1);
@@ -359,12 +280,12 @@ GenStatus Generator::generate_literal(const Literal& lit) {
           std::string_view content = text;
           if (content.size() >= 2 && (content.substr(0, 2) == "e:" || content.substr(0, 2) == "E:"))
             content.remove_prefix(2);
-          const bool mysql = d == DialectType::MySQL || d == DialectType::TiDB;
-          output += kEscapeLowerE.contains(d) ? "e'" : mysql ? "'" : "E'";
+          const bool keep_backslash_quote = f.escape_string_backslash_quote;
+          output += f.escape_string_prefix;
           for (std::size_t i = 0; i < content.size(); ++i) {
             const char c = content[i];
             if (c == '\\' && i + 1 < content.size()) {
-              if (content[i + 1] == '\'' && !mysql) {
+              if (content[i + 1] == '\'' && !keep_backslash_quote) {
                 output += "''";
               } else {
                 output += c;
@@ -381,11 +302,11 @@ GenStatus Generator::generate_literal(const Literal& lit) {
         } else if constexpr (std::is_same_v<T, Literal::DollarString>) {
           const auto parts = tokens::split_dollar_string(text);
           output += '\'';
-          const bool snowflake = d == DialectType::Snowflake;
+          const bool backslash = f.dollar_string_backslash_escapes;
           for (char c : parts.body) {
             if (c == '\'') {
-              output += snowflake ? "\\'" : "''";
-            } else if (c == '\\' && snowflake) {
+              output += backslash ? "\\'" : "''";
+            } else if (c == '\\' && backslash) {
               output += "\\\\";
             } else {
               output += c;
@@ -394,8 +315,8 @@ GenStatus Generator::generate_literal(const Literal& lit) {
           output += '\'';
         } else if constexpr (std::is_same_v<T, Literal::RawString>) {
           output += '\'';
-          const bool backslash = kRawBackslash.contains(d);
-          const bool quote_backslash = kRawBackslashQuote.contains(d);
+          const bool backslash = f.raw_string_backslash_escapes;
+          const bool quote_backslash = f.raw_string_backslash_quote;
           for (char c : text) {
             if (c == '\'') {
               output += quote_backslash ? "\\'" : "''";
@@ -424,7 +345,7 @@ GenStatus Generator::generate_literal(const Literal& lit) {
 }
 
 GenStatus Generator::generate_boolean(const BooleanLiteral& b) {
-  if (dialect_is(DialectType::TSQL) || dialect_is(DialectType::Oracle)) {
+  if (facts_->boolean_as_number) {
     output += b.value ? '1' : '0';
   } else {
     write_keyword(b.value ? "TRUE" : "FALSE");
@@ -503,20 +424,18 @@ GenStatus Generator::generate_parameter(const Parameter& p) {
 }
 
 GenStatus Generator::generate_float64(const Float64& f) {
-  write_keyword("FLOAT64");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(f.this_));
-  if (f.expression) {
+  kw("FLOAT64");
+  return parens([&]() -> GenStatus {
+    QL_GEN_TRY(generate_subexpression(f.this_));
+    if (!f.expression) return {};
     output += ", ";
-    QL_GEN_TRY(generate_subexpression(*f.expression));
-  }
-  output += ')';
-  return {};
+    return generate_subexpression(*f.expression);
+  });
 }
 
 GenStatus Generator::generate_introducer(const Expression& this_, const Expression& expression) {
   QL_GEN_TRY(generate_subexpression(this_));
-  output += ' ';
+  sp();
   return generate_subexpression(expression);
 }
 
@@ -524,9 +443,8 @@ GenStatus Generator::generate_unicode_string(const UnicodeString& u) {
   output += "U&";
   QL_GEN_TRY(generate_subexpression(u.this_));
   if (u.escape) {
-    output += ' ';
-    write_keyword("UESCAPE");
-    output += ' ';
+    sp_kw("UESCAPE");
+    sp();
     QL_GEN_TRY(generate_subexpression(*u.escape));
   }
   return {};

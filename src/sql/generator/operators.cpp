@@ -40,7 +40,7 @@ void Generator::write_inline_column(const Column& c) {
 
 void Generator::write_comment_list(const std::vector<std::string>& comments) {
   for (const auto& c : comments) {
-    output += ' ';
+    sp();
     write_comment(c);
   }
 }
@@ -71,10 +71,10 @@ GenStatus Generator::generate_spine(const Expression& top) {
   for (std::size_t i = n; i-- > 0;) {
     const BinaryOp& op = *spine[i]->get_as<BinaryOp>();
     write_comments(op.left_comments);
-    output += ' ';
+    sp();
     output += spine_operator(spine[i]->kind());
     write_comments(op.operator_comments);
-    output += ' ';
+    sp();
     if (const Column* c = op.right.get_if<Kind::Column>()) {
       write_inline_column(*c);
     } else {
@@ -94,20 +94,18 @@ GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_vi
     QL_GEN_TRY(generate_subexpression(op.left));
   }
   write_comments(op.left_comments);
-  if (config_->pretty && dialect_is(DialectType::Snowflake) && (text == "AND" || text == "OR")) {
+  if (config_->pretty && facts_->pretty_logical_breaks && (text == "AND" || text == "OR")) {
     output += '\n';
     write_indent();
-    write_keyword(text);
+    kw(text);
+  } else if (all_alpha(text)) {
+    sp_kw(text);
   } else {
-    output += ' ';
-    if (all_alpha(text)) {
-      write_keyword(text);
-    } else {
-      output += text;
-    }
+    sp();
+    output += text;
   }
   write_comments(op.operator_comments);
-  output += ' ';
+  sp();
   QL_GEN_TRY(generate_subexpression(op.right));
   write_comments(op.trailing_comments);
   return {};
@@ -141,21 +139,21 @@ bool flatten_and_or_chain(const BinaryOp& op, Kind follow, std::vector<const Exp
 }  // namespace generator
 
 GenStatus Generator::generate_and_or(const BinaryOp& op, bool is_and) {
-  const std::string_view kw = is_and ? "AND" : "OR";
+  const std::string_view word = is_and ? "AND" : "OR";
   std::vector<const Expression*> operands;
   if (!generator::flatten_and_or_chain(op, is_and ? Kind::And : Kind::Or, operands))
-    return generate_binary_operator(op, kw);
+    return generate_binary_operator(op, word);
   QL_GEN_TRY(generate_subexpression(*operands[0]));
-  const bool breaks = config_->pretty && dialect_is(DialectType::Snowflake);
+  const bool breaks = config_->pretty && facts_->pretty_logical_breaks;
   for (std::size_t i = 1; i < operands.size(); ++i) {
     if (breaks) {
       output += '\n';
       write_indent();
     } else {
-      output += ' ';
+      sp();
     }
-    write_keyword(kw);
-    output += ' ';
+    kw(word);
+    sp();
     QL_GEN_TRY(generate_subexpression(*operands[i]));
   }
   return {};
@@ -163,23 +161,22 @@ GenStatus Generator::generate_and_or(const BinaryOp& op, bool is_and) {
 
 GenStatus Generator::generate_unary_operator(const UnaryOp& op, std::string_view text) {
   if (all_alpha(text)) {
-    write_keyword(text);
-    output += ' ';
+    kw(text);
+    sp();
   } else {
     output += text;
-    if (op.this_.is(Kind::Neg) || op.this_.is(Kind::BitwiseNot)) output += ' ';
+    if (op.this_.is(Kind::Neg) || op.this_.is(Kind::BitwiseNot)) sp();
   }
   return generate_subexpression(op.this_);
 }
 
 GenStatus Generator::generate_function_form(std::string_view name, const Expression& a, const Expression& b) {
-  write_keyword(name);
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(a));
-  output += ", ";
-  QL_GEN_TRY(generate_subexpression(b));
-  output += ')';
-  return {};
+  kw(name);
+  return parens([&]() -> GenStatus {
+    QL_GEN_TRY(generate_subexpression(a));
+    output += ", ";
+    return generate_subexpression(b);
+  });
 }
 
 GenStatus Generator::generate_concat_call(const Expression& left, const Expression& right, Kind chain) {
@@ -203,23 +200,18 @@ GenStatus Generator::generate_concat_call(const Expression& left, const Expressi
       operands.push_back(top);
     }
   }
-  write_keyword("CONCAT");
-  output += '(';
-  for (std::size_t i = 0; i < operands.size(); ++i) {
-    if (i) output += ", ";
-    QL_GEN_TRY(generate_subexpression(*operands[i]));
-  }
-  output += ')';
-  return {};
+  kw("CONCAT");
+  return parens([&] {
+    return list(operands, ", ", [this](const Expression* e) { return generate_subexpression(*e); });
+  });
 }
 
 GenStatus Generator::generate_dpipe(const DPipe& p) {
-  if (dialect_is(DialectType::MySQL)) return generate_concat_call(p.this_, p.expression, Kind::DPipe);
+  if (facts_->dpipe_form == ConcatForm::ConcatCall) return generate_concat_call(p.this_, p.expression, Kind::DPipe);
   QL_GEN_TRY(generate_subexpression(p.this_));
-  if (dialect_is(DialectType::Solr)) {
-    output += ' ';
-    write_keyword("OR");
-    output += ' ';
+  if (facts_->dpipe_form == ConcatForm::OrKeyword) {
+    sp_kw("OR");
+    sp();
   } else {
     output += " || ";
   }
@@ -228,9 +220,8 @@ GenStatus Generator::generate_dpipe(const DPipe& p) {
 
 GenStatus Generator::generate_xor(const Xor& x) {
   auto sep = [&] {
-    output += ' ';
-    write_keyword("XOR");
-    output += ' ';
+    sp_kw("XOR");
+    sp();
   };
   if (x.this_) {
     QL_GEN_TRY(generate_subexpression(*x.this_));
@@ -253,38 +244,26 @@ GenStatus Generator::generate_xor(const Xor& x) {
 
 GenStatus Generator::generate_operator(const Operator& o) {
   QL_GEN_TRY(generate_subexpression(o.this_));
-  output += ' ';
+  sp();
   if (o.operator_) {
-    write_keyword("OPERATOR");
-    output += '(';
-    QL_GEN_TRY(generate_subexpression(*o.operator_));
-    output += ')';
+    kw("OPERATOR");
+    QL_GEN_TRY(parens([&] { return generate_subexpression(*o.operator_); }));
   }
   write_comments(o.comments);
-  output += ' ';
+  sp();
   return generate_subexpression(o.expression);
 }
 
 GenStatus Generator::generate_ranking(std::string_view name, const std::vector<Expression>& args,
                                      const std::optional<std::vector<Ordered>>& order_by) {
-  write_keyword(name);
-  output += '(';
-  if (!args.empty()) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      if (i) output += ", ";
-      QL_GEN_TRY(generate_subexpression(args[i]));
-    }
-  } else if (order_by) {
-    output += ' ';
-    write_keyword("ORDER BY");
-    output += ' ';
-    for (std::size_t i = 0; i < order_by->size(); ++i) {
-      if (i) output += ", ";
-      QL_GEN_TRY(generate_ordered((*order_by)[i]));
-    }
-  }
-  output += ')';
-  return {};
+  kw(name);
+  return parens([&]() -> GenStatus {
+    if (!args.empty()) return expressions(args);
+    if (!order_by) return {};
+    sp_kw("ORDER BY");
+    sp();
+    return list(*order_by, ", ", [this](const Ordered& o) { return generate_ordered(o); });
+  });
 }
 
 }  // namespace vernatic

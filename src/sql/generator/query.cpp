@@ -3,21 +3,7 @@
 
 namespace vernatic {
 
-using generator::DialectSet;
-
 namespace {
-
-constexpr DialectSet kCommaJoinRewrite = {DialectType::BigQuery, DialectType::SQLite,     DialectType::Hive,
-                                          DialectType::Spark,    DialectType::ClickHouse, DialectType::Databricks};
-constexpr DialectSet kFetchNodeAsLimit = {DialectType::MySQL,      DialectType::BigQuery,  DialectType::DuckDB,
-                                          DialectType::SQLite,     DialectType::Hive,      DialectType::Spark,
-                                          DialectType::ClickHouse, DialectType::Databricks, DialectType::Athena,
-                                          DialectType::Doris,      DialectType::StarRocks};
-constexpr DialectSet kNullsLast = {DialectType::DuckDB, DialectType::Trino, DialectType::Presto,
-                                   DialectType::ClickHouse, DialectType::Athena, DialectType::Drill,
-                                   DialectType::Dremio, DialectType::Exasol};
-constexpr DialectSet kNullsLarge = {DialectType::PostgreSQL, DialectType::Snowflake, DialectType::Redshift,
-                                    DialectType::Oracle};
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -37,21 +23,18 @@ bool iequals(std::string_view a, std::string_view b) {
 }  // namespace
 
 GenStatus Generator::generate_from(const From& f) {
-  write_keyword("FROM");
-  output += ' ';
-  bool cross = kCommaJoinRewrite.contains(config_->dialect) &&
-               (!config_->source_dialect || kCommaJoinRewrite.contains(config_->source_dialect));
+  kw("FROM");
+  sp();
+  // Commas become CROSS JOIN only between two dialects that both read them so.
+  bool cross = facts_->comma_join_as_cross_join &&
+               (!config_->source_dialect || generator_dialect_facts(config_->source_dialect).comma_join_as_cross_join);
   if (cross)
     for (const auto& item : f.expressions)
       if (item.is(Kind::TableSample)) cross = false;
-  const bool snowflake = dialect_is(DialectType::Snowflake);
-  for (std::size_t i = 0; i < f.expressions.size(); ++i) {
-    const Expression& item = f.expressions[i];
-    if (i) output += cross ? " CROSS JOIN " : ", ";
-    if (snowflake && item.is(Kind::Values)) {
-      output += '(';
-      QL_GEN_TRY(generate_subexpression(item));
-      output += ')';
+  const bool values_parens = facts_->from_values_parens;
+  return list(f.expressions, cross ? " CROSS JOIN " : ", ", [&](const Expression& item) -> GenStatus {
+    if (values_parens && item.is(Kind::Values)) {
+      QL_GEN_TRY(parens([&] { return generate_subexpression(item); }));
     } else {
       QL_GEN_TRY(generate_subexpression(item));
     }
@@ -59,15 +42,15 @@ GenStatus Generator::generate_from(const From& f) {
     if (!t)
       if (const Pivot* p = item.get_if<Kind::Pivot>()) t = p->this_.get_if<Kind::Table>();
     if (t) write_comments(t->leading_comments);
-  }
-  return {};
+    return {};
+  });
 }
 
 void Generator::write_join_keyword(const Join& j) {
   const bool has_hint = config_->join_hints && j.join_hint.has_value();
-  std::string kw;
-  if (dialect_is(DialectType::ClickHouse) && j.join_hint) {
-    // ClickHouse spells strictness and distribution as words around JOIN.
+  std::string words;
+  if (facts_->join_strictness_words && j.join_hint) {
+    // Strictness (ANY, SEMI, ANTI, ASOF) and distribution (GLOBAL) are words around JOIN.
     std::string_view strict;
     bool global = false;
     std::string_view h = *j.join_hint;
@@ -99,43 +82,43 @@ void Generator::write_join_keyword(const Join& j) {
       }
       auto add = [&](std::string_view w) {
         if (w.empty()) return;
-        if (!kw.empty()) kw += ' ';
-        kw += w;
+        if (!words.empty()) words += ' ';
+        words += w;
       };
       if (global) add("GLOBAL");
       add(side);
       add(strict);
       add("JOIN");
-      write_keyword(kw);
+      write_keyword(words);
       return;
     }
   }
   auto sided = [&](std::string_view base) {
-    kw = base;
+    words = base;
     if (has_hint) {
-      kw += ' ';
-      kw += *j.join_hint;
+      words += ' ';
+      words += *j.join_hint;
     }
-    if (j.directed) kw += " DIRECTED";
-    kw += " JOIN";
+    if (j.directed) words += " DIRECTED";
+    words += " JOIN";
   };
   auto plain = [&](std::string_view base) {
-    kw = base;
-    if (j.directed) kw += " DIRECTED";
-    kw += " JOIN";
+    words = base;
+    if (j.directed) words += " DIRECTED";
+    words += " JOIN";
   };
-  const bool tsql_apply = dialect_is(DialectType::TSQL) || !config_->dialect;
+  const bool apply = facts_->apply_join_keywords;
   switch (j.kind) {
     case JoinKind::Inner:
       if (j.use_inner_keyword) {
         sided("INNER");
       } else {
         if (has_hint) {
-          kw += trim(*j.join_hint);
-          kw += ' ';
+          words += trim(*j.join_hint);
+          words += ' ';
         }
-        if (j.directed) kw += "DIRECTED ";
-        kw += "JOIN";
+        if (j.directed) words += "DIRECTED ";
+        words += "JOIN";
       }
       break;
     case JoinKind::Left:
@@ -151,27 +134,27 @@ void Generator::write_join_keyword(const Join& j) {
     case JoinKind::NaturalLeft: plain(j.use_outer_keyword ? "NATURAL LEFT OUTER" : "NATURAL LEFT"); break;
     case JoinKind::NaturalRight: plain(j.use_outer_keyword ? "NATURAL RIGHT OUTER" : "NATURAL RIGHT"); break;
     case JoinKind::NaturalFull: plain(j.use_outer_keyword ? "NATURAL FULL OUTER" : "NATURAL FULL"); break;
-    case JoinKind::Semi: kw = "SEMI JOIN"; break;
-    case JoinKind::Anti: kw = "ANTI JOIN"; break;
-    case JoinKind::LeftSemi: kw = "LEFT SEMI JOIN"; break;
-    case JoinKind::LeftAnti: kw = "LEFT ANTI JOIN"; break;
-    case JoinKind::RightSemi: kw = "RIGHT SEMI JOIN"; break;
-    case JoinKind::RightAnti: kw = "RIGHT ANTI JOIN"; break;
-    case JoinKind::CrossApply: kw = tsql_apply ? "CROSS APPLY" : "INNER JOIN LATERAL"; break;
-    case JoinKind::OuterApply: kw = tsql_apply ? "OUTER APPLY" : "LEFT JOIN LATERAL"; break;
-    case JoinKind::AsOf: kw = "ASOF JOIN"; break;
-    case JoinKind::AsOfLeft: kw = j.use_outer_keyword ? "ASOF LEFT OUTER JOIN" : "ASOF LEFT JOIN"; break;
-    case JoinKind::AsOfRight: kw = j.use_outer_keyword ? "ASOF RIGHT OUTER JOIN" : "ASOF RIGHT JOIN"; break;
-    case JoinKind::Lateral: kw = "LATERAL JOIN"; break;
-    case JoinKind::LeftLateral: kw = j.use_outer_keyword ? "LEFT OUTER LATERAL JOIN" : "LEFT LATERAL JOIN"; break;
-    case JoinKind::Straight: kw = "STRAIGHT_JOIN"; break;
-    case JoinKind::Implicit: kw = ","; break;
-    case JoinKind::Array: kw = "ARRAY JOIN"; break;
-    case JoinKind::LeftArray: kw = "LEFT ARRAY JOIN"; break;
-    case JoinKind::Paste: kw = "PASTE JOIN"; break;
-    case JoinKind::Positional: kw = "POSITIONAL JOIN"; break;
+    case JoinKind::Semi: words = "SEMI JOIN"; break;
+    case JoinKind::Anti: words = "ANTI JOIN"; break;
+    case JoinKind::LeftSemi: words = "LEFT SEMI JOIN"; break;
+    case JoinKind::LeftAnti: words = "LEFT ANTI JOIN"; break;
+    case JoinKind::RightSemi: words = "RIGHT SEMI JOIN"; break;
+    case JoinKind::RightAnti: words = "RIGHT ANTI JOIN"; break;
+    case JoinKind::CrossApply: words = apply ? "CROSS APPLY" : "INNER JOIN LATERAL"; break;
+    case JoinKind::OuterApply: words = apply ? "OUTER APPLY" : "LEFT JOIN LATERAL"; break;
+    case JoinKind::AsOf: words = "ASOF JOIN"; break;
+    case JoinKind::AsOfLeft: words = j.use_outer_keyword ? "ASOF LEFT OUTER JOIN" : "ASOF LEFT JOIN"; break;
+    case JoinKind::AsOfRight: words = j.use_outer_keyword ? "ASOF RIGHT OUTER JOIN" : "ASOF RIGHT JOIN"; break;
+    case JoinKind::Lateral: words = "LATERAL JOIN"; break;
+    case JoinKind::LeftLateral: words = j.use_outer_keyword ? "LEFT OUTER LATERAL JOIN" : "LEFT LATERAL JOIN"; break;
+    case JoinKind::Straight: words = "STRAIGHT_JOIN"; break;
+    case JoinKind::Implicit: words = ","; break;
+    case JoinKind::Array: words = "ARRAY JOIN"; break;
+    case JoinKind::LeftArray: words = "LEFT ARRAY JOIN"; break;
+    case JoinKind::Paste: words = "PASTE JOIN"; break;
+    case JoinKind::Positional: words = "POSITIONAL JOIN"; break;
   }
-  write_keyword(kw);
+  write_keyword(words);
 }
 
 GenStatus Generator::generate_join(const Join& j) {
@@ -195,39 +178,31 @@ GenStatus Generator::generate_join(const Join& j) {
     } else {
       for (const auto& c : j.comments) {
         write_comment(c);
-        output += ' ';
+        sp();
       }
     }
   }
   write_join_keyword(j);
-  output += ' ';
+  sp();
   const Tuple* tuple = (j.kind == JoinKind::Array || j.kind == JoinKind::LeftArray) ? j.this_.get_if<Kind::Tuple>()
                                                                                      : nullptr;
   if (tuple) {
-    for (std::size_t i = 0; i < tuple->expressions.size(); ++i) {
-      if (i) output += ", ";
-      QL_GEN_TRY(generate_subexpression(tuple->expressions[i]));
-    }
+    QL_GEN_TRY(expressions(tuple->expressions));
   } else {
     QL_GEN_TRY(generate_subexpression(j.this_));
   }
   if (!j.deferred_condition) QL_GEN_TRY(generate_join_constraint(j));
   for (const auto& p : j.pivots) {
-    output += ' ';
+    sp();
     QL_GEN_TRY(generate_subexpression(p));
   }
   return {};
 }
 
 GenStatus Generator::write_using(const std::vector<Identifier>& names) {
-  write_keyword("USING");
-  output += " (";
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i) output += ", ";
-    QL_GEN_TRY(generate_identifier(names[i]));
-  }
-  output += ')';
-  return {};
+  kw("USING");
+  sp();
+  return parens([&] { return list(names, ", ", [this](const Identifier& n) { return generate_identifier(n); }); });
 }
 
 GenStatus Generator::generate_join_condition(const Expression& condition) {
@@ -238,8 +213,8 @@ GenStatus Generator::generate_join_condition(const Expression& condition) {
       for (std::size_t i = 1; i < operands.size(); ++i) {
         output += '\n';
         write_indent();
-        write_keyword("AND");
-        output += ' ';
+        kw("AND");
+        sp();
         QL_GEN_TRY(generate_subexpression(*operands[i]));
       }
       return {};
@@ -251,38 +226,34 @@ GenStatus Generator::generate_join_condition(const Expression& condition) {
 GenStatus Generator::generate_join_constraint(const Join& j) {
   const bool pretty = config_->pretty;
   if (j.match_condition) {
-    output += ' ';
-    write_keyword("MATCH_CONDITION");
-    output += " (";
-    QL_GEN_TRY(generate_subexpression(*j.match_condition));
-    output += ')';
+    sp_kw("MATCH_CONDITION");
+    sp();
+    QL_GEN_TRY(parens([&] { return generate_subexpression(*j.match_condition); }));
   }
   if (j.on) {
     if (pretty) {
-      ++indent_level;
+      IndentScope indent(*this);
       output += '\n';
       write_indent();
-      write_keyword("ON");
-      output += ' ';
+      kw("ON");
+      sp();
       QL_GEN_TRY(generate_join_condition(*j.on));
-      --indent_level;
     } else {
-      output += ' ';
-      write_keyword("ON");
-      output += ' ';
+      sp_kw("ON");
+      sp();
       QL_GEN_TRY(generate_subexpression(*j.on));
     }
   }
   if (!j.using_.empty()) {
     if (pretty) {
-      ++indent_level;
+      IndentScope indent(*this);
       output += '\n';
       write_indent();
+      QL_GEN_TRY(write_using(j.using_));
     } else {
-      output += ' ';
+      sp();
+      QL_GEN_TRY(write_using(j.using_));
     }
-    QL_GEN_TRY(write_using(j.using_));
-    if (pretty) --indent_level;
   }
   return {};
 }
@@ -309,12 +280,13 @@ GenStatus Generator::generate_pretty_joins(const std::vector<Join>& joins) {
       QL_GEN_TRY(generate_join(bare));
     }
     std::size_t k = i + 1;
-    ++indent_level;
-    while (k < joins.size() && !joins[k].deferred_condition && joins[k].nesting_group == j.nesting_group) {
-      QL_GEN_TRY(generate_join(joins[k]));
-      ++k;
+    {
+      IndentScope indent(*this);
+      while (k < joins.size() && !joins[k].deferred_condition && joins[k].nesting_group == j.nesting_group) {
+        QL_GEN_TRY(generate_join(joins[k]));
+        ++k;
+      }
     }
-    --indent_level;
     QL_GEN_TRY(generate_join_constraint(j));
     i = k;
   }
@@ -323,137 +295,113 @@ GenStatus Generator::generate_pretty_joins(const std::vector<Join>& joins) {
 
 GenStatus Generator::generate_joined_table(const JoinedTable& t) {
   if (!t.lateral_views.empty()) return generator::not_built("LATERAL VIEW");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(t.left));
-  for (const auto& j : t.joins) QL_GEN_TRY(generate_join(j));
-  output += ')';
+  QL_GEN_TRY(parens([&]() -> GenStatus {
+    QL_GEN_TRY(generate_subexpression(t.left));
+    for (const auto& j : t.joins) QL_GEN_TRY(generate_join(j));
+    return {};
+  }));
   if (t.alias) {
-    output += ' ';
-    write_keyword("AS");
-    output += ' ';
+    sp_kw("AS");
+    sp();
     QL_GEN_TRY(generate_identifier(*t.alias));
   }
   return {};
 }
 
 GenStatus Generator::generate_where(const Where& w) {
-  write_keyword("WHERE");
-  output += ' ';
+  kw("WHERE");
+  sp();
   return generate_subexpression(w.this_);
 }
 
 GenStatus Generator::generate_limit(const Limit& l) {
-  write_keyword("LIMIT");
-  output += ' ';
+  kw("LIMIT");
+  sp();
   QL_GEN_TRY(generate_limit_value(l.this_));
-  if (l.percent) {
-    output += ' ';
-    write_keyword("PERCENT");
-  }
+  if (l.percent) sp_kw("PERCENT");
   write_comments(l.comments);
   return {};
 }
 
-GenStatus Generator::generate_fetch(const Fetch& f) {
-  if (f.count && !f.percent && !f.with_ties && kFetchNodeAsLimit.contains(config_->dialect)) {
-    write_keyword("LIMIT");
-    output += ' ';
+GenStatus Generator::generate_fetch(const Fetch& f, FetchPlace place) {
+  const FetchAsLimit as_limit = facts_->fetch_as_limit;
+  const bool limit_form = as_limit == FetchAsLimit::Always ||
+                          (as_limit == FetchAsLimit::InSelect && place == FetchPlace::SelectClause);
+  if (f.count && !f.percent && !f.with_ties && limit_form) {
+    kw("LIMIT");
+    sp();
     return generate_subexpression(*f.count);
   }
-  write_keyword("FETCH");
-  if (!f.direction.empty()) {
-    output += ' ';
-    write_keyword(f.direction);
-  }
+  kw("FETCH");
+  if (!f.direction.empty()) sp_kw(f.direction);
   if (f.count) {
-    output += ' ';
+    sp();
     QL_GEN_TRY(generate_subexpression(*f.count));
   }
-  if (f.percent) {
-    output += ' ';
-    write_keyword("PERCENT");
+  if (f.percent) sp_kw("PERCENT");
+  // Inside a SELECT the ROWS word stays as the source had it; a FETCH node of its own always
+  // writes ROWS before ONLY.
+  const bool rows = f.rows || (place == FetchPlace::Node && !f.with_ties);
+  if (rows) sp_kw("ROWS");
+  sp_kw(f.with_ties ? "WITH TIES" : "ONLY");
+  return {};
+}
+
+GenStatus Generator::write_sort_item(const Ordered& o, bool item_rule) {
+  QL_GEN_TRY(generate_subexpression(o.this_));
+  if (o.desc) {
+    sp_kw("DESC");
+  } else if (o.explicit_asc) {
+    sp_kw("ASC");
   }
-  output += ' ';
-  write_keyword(f.rows ? (f.with_ties ? "ROWS WITH TIES" : "ROWS ONLY") : (f.with_ties ? "WITH TIES" : "ROWS ONLY"));
+  if (!o.nulls_first) return {};
+  const bool first = *o.nulls_first;
+  bool write = true;
+  if (!item_rule) {
+    // The ORDER BY clause writer keeps the clause as the tree holds it, with one exception.
+    write = first || !facts_->order_by_drops_nulls_last;
+  } else if (facts_->nulls_clause_needs_support) {
+    write = config_->nulls_ordering_supported;
+  } else {
+    // A clause that restates the target's own placement is dropped; only the nulls-last and
+    // nulls-large placements are relied on.
+    switch (facts_->null_ordering) {
+      case NullOrdering::NullsSmall: break;
+      case NullOrdering::NullsLast: write = first; break;
+      case NullOrdering::NullsLarge: write = o.desc ? !first : first; break;
+    }
+  }
+  if (write) sp_kw(first ? "NULLS FIRST" : "NULLS LAST");
   return {};
 }
 
 GenStatus Generator::generate_ordered(const Ordered& o) {
   if (o.with_fill) return generator::not_built("WITH FILL");
-  QL_GEN_TRY(generate_subexpression(o.this_));
-  if (o.desc) {
-    output += ' ';
-    write_keyword("DESC");
-  } else if (o.explicit_asc) {
-    output += ' ';
-    write_keyword("ASC");
-  }
-  if (o.nulls_first) {
-    const bool first = *o.nulls_first;
-    const auto d = config_->dialect;
-    bool write = true;
-    if (d == DialectType::Fabric) {
-      write = config_->nulls_ordering_supported;
-    } else if (kNullsLast.contains(d)) {
-      write = first;
-    } else if (kNullsLarge.contains(d)) {
-      write = o.desc ? !first : first;
-    }
-    if (write) {
-      output += ' ';
-      write_keyword(first ? "NULLS FIRST" : "NULLS LAST");
-    }
-  }
-  return {};
+  return write_sort_item(o, true);
 }
 
 GenStatus Generator::generate_order_by(const OrderBy& ob) {
-  write_keyword("ORDER BY");
-  if (dialect_is(DialectType::ClickHouse) && ob.expressions.size() == 1) {
+  kw("ORDER BY");
+  if (facts_->order_by_tuple_forms && ob.expressions.size() == 1) {
     const Ordered& o = ob.expressions[0];
     const Paren* p = o.this_.get_if<Kind::Paren>();
     if (config_->pretty && p && !p->this_.is(Kind::Tuple)) {
       output += " (\n";
-      ++indent_level;
-      write_indent();
-      QL_GEN_TRY(generate_subexpression(p->this_));
-      --indent_level;
+      {
+        IndentScope indent(*this);
+        write_indent();
+        QL_GEN_TRY(generate_subexpression(p->this_));
+      }
       output += "\n)";
       return {};
     }
     if (const Tuple* t = o.this_.get_if<Kind::Tuple>(); t && !o.desc && !o.nulls_first) {
-      output += " (";
-      for (std::size_t i = 0; i < t->expressions.size(); ++i) {
-        if (i) output += ", ";
-        QL_GEN_TRY(generate_subexpression(t->expressions[i]));
-      }
-      output += ')';
-      return {};
+      sp();
+      return parens([&] { return expressions(t->expressions); });
     }
   }
-  output += ' ';
-  for (std::size_t i = 0; i < ob.expressions.size(); ++i) {
-    const Ordered& o = ob.expressions[i];
-    if (i) output += ", ";
-    QL_GEN_TRY(generate_subexpression(o.this_));
-    if (o.desc) {
-      output += ' ';
-      write_keyword("DESC");
-    } else if (o.explicit_asc) {
-      output += ' ';
-      write_keyword("ASC");
-    }
-    if (o.nulls_first) {
-      if (*o.nulls_first) {
-        output += ' ';
-        write_keyword("NULLS FIRST");
-      } else if (!dialect_is(DialectType::Dremio)) {
-        output += ' ';
-        write_keyword("NULLS LAST");
-      }
-    }
-  }
-  return {};
+  sp();
+  return list(ob.expressions, ", ", [this](const Ordered& o) { return write_sort_item(o, false); });
 }
 
 namespace {
@@ -486,28 +434,19 @@ bool is_parenthesized_query(const Expression& e) {
 
 GenStatus Generator::generate_subquery_modifiers(const Subquery& s) {
   if (s.order_by) {
-    output += ' ';
-    write_keyword("ORDER BY");
-    output += ' ';
-    for (std::size_t i = 0; i < s.order_by->expressions.size(); ++i) {
-      if (i) output += ", ";
-      QL_GEN_TRY(generate_ordered(s.order_by->expressions[i]));
-    }
+    sp_kw("ORDER BY");
+    sp();
+    QL_GEN_TRY(list(s.order_by->expressions, ", ", [this](const Ordered& o) { return generate_ordered(o); }));
   }
   if (s.limit) {
-    output += ' ';
-    write_keyword("LIMIT");
-    output += ' ';
+    sp_kw("LIMIT");
+    sp();
     QL_GEN_TRY(generate_subexpression(s.limit->this_));
-    if (s.limit->percent) {
-      output += ' ';
-      write_keyword("PERCENT");
-    }
+    if (s.limit->percent) sp_kw("PERCENT");
   }
   if (s.offset) {
-    output += ' ';
-    write_keyword("OFFSET");
-    output += ' ';
+    sp_kw("OFFSET");
+    sp();
     QL_GEN_TRY(generate_subexpression(s.offset->this_));
   }
   return {};
@@ -516,28 +455,29 @@ GenStatus Generator::generate_subquery_modifiers(const Subquery& s) {
 GenStatus Generator::generate_subquery(const Subquery& s) {
   if (s.distribute_by && !s.modifiers_inside) return generator::not_built("DISTRIBUTE BY");
   if (s.lateral) {
-    write_keyword("LATERAL");
-    output += ' ';
+    kw("LATERAL");
+    sp();
   }
-  const bool own_parens = !is_parenthesized_query(s.this_);
-  const bool broken = own_parens && config_->pretty && is_query_body(s.this_);
-  if (own_parens) {
+  auto body = [&]() -> GenStatus {
+    QL_GEN_TRY(generate_subexpression(s.this_));
+    if (s.modifiers_inside) QL_GEN_TRY(generate_subquery_modifiers(s));
+    return {};
+  };
+  if (is_parenthesized_query(s.this_)) {
+    QL_GEN_TRY(body());
+  } else if (config_->pretty && is_query_body(s.this_)) {
     output += '(';
-    if (broken) {
+    {
+      IndentScope indent(*this);
       output += '\n';
-      ++indent_level;
       write_indent();
-    }
-  }
-  QL_GEN_TRY(generate_subexpression(s.this_));
-  if (s.modifiers_inside) QL_GEN_TRY(generate_subquery_modifiers(s));
-  if (own_parens) {
-    if (broken) {
+      QL_GEN_TRY(body());
       output += '\n';
-      --indent_level;
-      write_indent();
     }
+    write_indent();
     output += ')';
+  } else {
+    QL_GEN_TRY(parens(body));
   }
   if (!s.modifiers_inside) {
     QL_GEN_TRY(generate_subquery_modifiers(s));
@@ -545,32 +485,24 @@ GenStatus Generator::generate_subquery(const Subquery& s) {
     if (s.cluster_by) QL_GEN_TRY(write_ordered_items(" CLUSTER BY ", s.cluster_by->expressions));
   }
   if (s.alias) {
-    output += ' ';
-    if (!dialect_is(DialectType::Oracle)) {
-      write_keyword("AS");
-      output += ' ';
+    sp();
+    if (facts_->relation_alias_as) {
+      kw("AS");
+      sp();
     }
     QL_GEN_TRY(generate_identifier(*s.alias));
-    if (!s.column_aliases.empty()) {
-      output += '(';
-      for (std::size_t i = 0; i < s.column_aliases.size(); ++i) {
-        if (i) output += ", ";
-        QL_GEN_TRY(generate_identifier(s.column_aliases[i]));
-      }
-      output += ')';
-    }
+    if (!s.column_aliases.empty())
+      QL_GEN_TRY(parens([&] {
+        return list(s.column_aliases, ", ", [this](const Identifier& n) { return generate_identifier(n); });
+      }));
   }
   write_comments(s.trailing_comments);
   return {};
 }
 
 GenStatus Generator::write_ordered_items(std::string_view keyword, const std::vector<Ordered>& items) {
-  write_keyword(keyword);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) output += ", ";
-    QL_GEN_TRY(generate_ordered(items[i]));
-  }
-  return {};
+  kw(keyword);
+  return list(items, ", ", [this](const Ordered& o) { return generate_ordered(o); });
 }
 
 // ---------------------------------------------------------------- stars and aliases
@@ -582,43 +514,35 @@ GenStatus Generator::generate_star(const Star& s) {
   }
   output += '*';
   if (s.except && !s.except->empty()) {
-    output += ' ';
-    write_keyword((dialect_is(DialectType::Snowflake) || dialect_is(DialectType::DuckDB)) ? "EXCLUDE" : "EXCEPT");
-    output += " (";
-    for (std::size_t i = 0; i < s.except->size(); ++i) {
-      if (i) output += ", ";
-      QL_GEN_TRY(generate_identifier((*s.except)[i]));
-    }
-    output += ')';
+    sp_kw(facts_->star_except_keyword);
+    sp();
+    QL_GEN_TRY(parens([&] {
+      return list(*s.except, ", ", [this](const Identifier& n) { return generate_identifier(n); });
+    }));
   }
   if (s.replace && !s.replace->empty()) {
-    output += ' ';
-    write_keyword("REPLACE");
-    output += " (";
-    for (std::size_t i = 0; i < s.replace->size(); ++i) {
-      const Alias& a = (*s.replace)[i];
-      if (i) output += ", ";
-      QL_GEN_TRY(generate_subexpression(a.this_));
-      output += ' ';
-      write_keyword("AS");
-      output += ' ';
-      QL_GEN_TRY(generate_identifier(a.alias));
-    }
-    output += ')';
+    sp_kw("REPLACE");
+    sp();
+    QL_GEN_TRY(parens([&] {
+      return list(*s.replace, ", ", [this](const Alias& a) -> GenStatus {
+        QL_GEN_TRY(generate_subexpression(a.this_));
+        sp_kw("AS");
+        sp();
+        return generate_identifier(a.alias);
+      });
+    }));
   }
   if (s.rename && !s.rename->empty()) {
-    output += ' ';
-    write_keyword("RENAME");
-    output += " (";
-    for (std::size_t i = 0; i < s.rename->size(); ++i) {
-      if (i) output += ", ";
-      QL_GEN_TRY(generate_identifier((*s.rename)[i].first));
-      output += ' ';
-      write_keyword("AS");
-      output += ' ';
-      QL_GEN_TRY(generate_identifier((*s.rename)[i].second));
-    }
-    output += ')';
+    sp_kw("RENAME");
+    sp();
+    QL_GEN_TRY(parens([&] {
+      return list(*s.rename, ", ", [this](const auto& r) -> GenStatus {
+        QL_GEN_TRY(generate_identifier(r.first));
+        sp_kw("AS");
+        sp();
+        return generate_identifier(r.second);
+      });
+    }));
   }
   write_comments(s.trailing_comments);
   return {};
@@ -628,9 +552,8 @@ GenStatus Generator::generate_braced_wildcard(const Expression& inner) {
   output += '{';
   if (const LikeOp* l = inner.get_if<Kind::ILike>()) {
     QL_GEN_TRY(generate_subexpression(l->left));
-    output += ' ';
-    write_keyword("ILIKE");
-    output += ' ';
+    sp_kw("ILIKE");
+    sp();
     QL_GEN_TRY(generate_subexpression(l->right));
   } else {
     QL_GEN_TRY(generate_subexpression(inner));
@@ -651,9 +574,10 @@ GenStatus Generator::generate_alias(const Alias& a) {
   }
   const bool both = !a.pre_alias_comments.empty() && !a.trailing_comments.empty();
   if (both) write_comments(a.pre_alias_comments);
-  output += ' ';
+  sp();
   bool as = true;
-  if (dialect_is(DialectType::Oracle)) {
+  if (!facts_->relation_alias_as) {
+    // Queries and table-valued forms take their alias without AS.
     switch (a.this_.kind()) {
       case Kind::Select:
       case Kind::Subquery:
@@ -667,19 +591,15 @@ GenStatus Generator::generate_alias(const Alias& a) {
     }
   }
   if (as) {
-    write_keyword("AS");
-    output += ' ';
+    kw("AS");
+    sp();
   }
-  const bool list = !a.column_aliases.empty() && !dialect_is(DialectType::BigQuery);
-  if (!list || !a.alias.name.empty()) QL_GEN_TRY(write_plain_identifier(a.alias));
-  if (list) {
-    output += '(';
-    for (std::size_t i = 0; i < a.column_aliases.size(); ++i) {
-      if (i) output += ", ";
-      QL_GEN_TRY(write_plain_identifier(a.column_aliases[i]));
-    }
-    output += ')';
-  }
+  const bool column_list = !a.column_aliases.empty() && facts_->alias_column_list;
+  if (!column_list || !a.alias.name.empty()) QL_GEN_TRY(write_plain_identifier(a.alias));
+  if (column_list)
+    QL_GEN_TRY(parens([&] {
+      return list(a.column_aliases, ", ", [this](const Identifier& n) { return write_plain_identifier(n); });
+    }));
   if (!a.trailing_comments.empty()) {
     write_comments(a.trailing_comments);
   } else {
@@ -690,15 +610,9 @@ GenStatus Generator::generate_alias(const Alias& a) {
 
 GenStatus Generator::generate_aliases(const Aliases& a) {
   QL_GEN_TRY(generate_subexpression(a.this_));
-  output += ' ';
-  write_keyword("AS");
-  output += " (";
-  for (std::size_t i = 0; i < a.expressions.size(); ++i) {
-    if (i) output += ", ";
-    QL_GEN_TRY(generate_subexpression(a.expressions[i]));
-  }
-  output += ')';
-  return {};
+  sp_kw("AS");
+  sp();
+  return parens([&] { return expressions(a.expressions); });
 }
 
 }  // namespace vernatic

@@ -6,21 +6,7 @@
 
 namespace vernatic {
 
-using generator::DialectSet;
-
 namespace {
-
-constexpr DialectSet kTopDialects = {DialectType::TSQL, DialectType::Teradata, DialectType::Fabric};
-constexpr DialectSet kTsqlFamily = {DialectType::TSQL, DialectType::Fabric};
-constexpr DialectSet kFetchAsLimit = {DialectType::MySQL,      DialectType::BigQuery,   DialectType::DuckDB,
-                                      DialectType::SQLite,     DialectType::Hive,       DialectType::Spark,
-                                      DialectType::Redshift,   DialectType::ClickHouse, DialectType::Databricks,
-                                      DialectType::Athena,     DialectType::Doris,      DialectType::StarRocks};
-constexpr DialectSet kNoFetchModifiers = {DialectType::MySQL,      DialectType::BigQuery, DialectType::Snowflake,
-                                          DialectType::SQLite,     DialectType::Hive,     DialectType::Spark,
-                                          DialectType::Redshift,   DialectType::Databricks, DialectType::Athena,
-                                          DialectType::Doris,      DialectType::StarRocks, DialectType::SingleStore,
-                                          DialectType::TiDB};
 
 // A row-limiting form the target refuses outright, whatever the unsupported level.
 GenStatus refuse(std::string_view feature, std::optional<DialectType> d) {
@@ -134,44 +120,31 @@ GenStatus Generator::generate_limit_value(const Expression& e) {
 
 GenStatus Generator::generate_condition_clause(std::string_view keyword, const Expression& condition) {
   if (config_->pretty) {
-    write_separator();
-    write_keyword(keyword);
+    sep_kw(keyword);
     output += '\n';
-    ++indent_level;
+    IndentScope indent(*this);
     write_indent();
-    QL_GEN_TRY(generate_subexpression(condition));
-    --indent_level;
-    return {};
+    return generate_subexpression(condition);
   }
-  output += ' ';
-  write_keyword(keyword);
-  output += ' ';
+  sp_kw(keyword);
+  sp();
   return generate_subexpression(condition);
 }
 
 GenStatus Generator::generate_ordered_list_clause(std::string_view keyword, const std::vector<Ordered>& items) {
   if (items.empty()) return {};
   if (config_->pretty) {
-    write_separator();
-    write_keyword(keyword);
+    sep_kw(keyword);
     output += '\n';
-    ++indent_level;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (i) output += ",\n";
+    IndentScope indent(*this);
+    return list(items, ",\n", [this](const Ordered& o) {
       write_indent();
-      QL_GEN_TRY(generate_ordered(items[i]));
-    }
-    --indent_level;
-    return {};
+      return generate_ordered(o);
+    });
   }
-  output += ' ';
-  write_keyword(keyword);
-  output += ' ';
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) output += ", ";
-    QL_GEN_TRY(generate_ordered(items[i]));
-  }
-  return {};
+  sp_kw(keyword);
+  sp();
+  return list(items, ", ", [this](const Ordered& o) { return generate_ordered(o); });
 }
 
 GenStatus Generator::generate_select_exclude(const Select& s) {
@@ -193,8 +166,7 @@ GenStatus Generator::generate_select_exclude(const Select& s) {
 }
 
 GenStatus Generator::generate_select(const Select& s) {
-  const auto d = config_->dialect;
-  if (s.exclude && !s.exclude->empty() && d != DialectType::Redshift) return generate_select_exclude(s);
+  if (s.exclude && !s.exclude->empty() && !facts_->select_exclude) return generate_select_exclude(s);
 
   // Clauses whose writers are not part of the generator yet.
   if (s.with) return generator::not_built("a WITH clause");
@@ -206,361 +178,269 @@ GenStatus Generator::generate_select(const Select& s) {
   if (s.sample) return generator::not_built("a query sample clause");
   if (config_->lock_clauses && !s.locks.empty()) return generator::not_built("a locking clause");
 
-  for (const auto& c : s.leading_comments) {
-    write_comment(c);
-    output += ' ';
-  }
-  for (const auto& c : s.post_select_comments) {
-    write_comment(c);
-    output += ' ';
-  }
-  write_keyword("SELECT");
-
-  // Which TOP clause, if any, is written; refused modifiers fail before anything else.
-  enum class TopFrom { None, Top, Limit } top_from = TopFrom::None;
-  const bool top_dialect = kTopDialects.contains(d);
-  const bool tsql = kTsqlFamily.contains(d);
-  if (top_dialect) {
-    if (s.top) {
-      top_from = TopFrom::Top;
-    } else if (tsql && s.limit && !s.offset) {
-      top_from = TopFrom::Limit;
-    }
-  } else if (!d) {
-    if (s.top && !s.limit && (s.top->percent || s.top->with_ties)) top_from = TopFrom::Top;
-  } else if (s.top) {
-    if (s.top->percent) return refuse("TOP ... PERCENT", d);
-    if (s.top->with_ties) return refuse("TOP ... WITH TIES", d);
-  }
-
-  if (s.distinct) {
-    output += ' ';
-    write_keyword("DISTINCT");
-  }
-  if (top_from == TopFrom::Top) {
-    const Top& t = *s.top;
-    output += ' ';
-    write_keyword("TOP");
-    if (t.parenthesized && !t.this_.is(Kind::Subquery) && !t.this_.is(Kind::Paren)) {
-      output += " (";
-      QL_GEN_TRY(generate_subexpression(t.this_));
-      output += ')';
-    } else {
-      output += ' ';
-      QL_GEN_TRY(generate_subexpression(t.this_));
-    }
-    if (t.percent) {
-      output += ' ';
-      write_keyword("PERCENT");
-    }
-    if (t.with_ties) {
-      output += ' ';
-      write_keyword("WITH TIES");
-    }
-  } else if (top_from == TopFrom::Limit) {
-    output += ' ';
-    write_keyword("TOP");
-    output += ' ';
-    if (is_number_literal(s.limit->this_)) {
-      QL_GEN_TRY(generate_subexpression(s.limit->this_));
-    } else {
-      output += '(';
-      QL_GEN_TRY(generate_subexpression(s.limit->this_));
-      output += ')';
-    }
-  }
-  if (s.distinct_on) {
-    output += ' ';
-    write_keyword("ON");
-    output += " (";
-    for (std::size_t i = 0; i < s.distinct_on->size(); ++i) {
-      if (i) output += ", ";
-      QL_GEN_TRY(generate_subexpression((*s.distinct_on)[i]));
-    }
-    output += ')';
-  }
-  for (const auto& m : s.operation_modifiers) {
-    output += ' ';
-    write_keyword(m);
-  }
-  if (s.kind) {
-    output += ' ';
-    write_keyword("AS");
-    output += ' ';
-    write_keyword(*s.kind);
-  }
-
-  // Projection.
-  if (!s.expressions.empty()) {
-    if (config_->pretty) {
-      output += '\n';
-      ++indent_level;
-      for (std::size_t i = 0; i < s.expressions.size(); ++i) {
-        if (i) output += ",\n";
-        write_indent();
-        QL_GEN_TRY(generate_subexpression(s.expressions[i]));
-      }
-      --indent_level;
-    } else {
-      output += ' ';
-      for (std::size_t i = 0; i < s.expressions.size(); ++i) {
-        if (i) output += ", ";
-        QL_GEN_TRY(generate_subexpression(s.expressions[i]));
-      }
-    }
-  }
-  if (d == DialectType::Redshift && s.exclude && !s.exclude->empty()) {
-    output += ' ';
-    write_keyword("EXCLUDE");
-    output += " (";
-    for (std::size_t i = 0; i < s.exclude->size(); ++i) {
-      if (i) output += ", ";
-      QL_GEN_TRY(generate_subexpression((*s.exclude)[i]));
-    }
-    output += ')';
-  }
-
-  if (s.into) {
-    const SelectInto& into = *s.into;
-    write_separator();
-    write_keyword(into.bulk_collect ? "BULK COLLECT INTO" : "INTO");
-    if (into.temporary) {
-      output += ' ';
-      write_keyword("TEMPORARY");
-    }
-    if (into.unlogged) {
-      output += ' ';
-      write_keyword("UNLOGGED");
-    }
-    output += ' ';
-    if (!into.expressions.empty()) {
-      for (std::size_t i = 0; i < into.expressions.size(); ++i) {
-        if (i) output += ", ";
-        QL_GEN_TRY(generate_subexpression(into.expressions[i]));
-      }
-    } else {
-      QL_GEN_TRY(generate_subexpression(into.this_));
-    }
-  }
-
+  QL_GEN_TRY(write_select_head(s));
+  QL_GEN_TRY(write_projection(s));
+  if (s.into) QL_GEN_TRY(write_select_into(*s.into));
   if (s.from) {
     write_separator();
     QL_GEN_TRY(generate_from(*s.from));
   }
-
-  if (!s.joins.empty()) {
-    if (config_->pretty) {
-      QL_GEN_TRY(generate_pretty_joins(s.joins));
-    } else {
-      for (const auto& j : s.joins) QL_GEN_TRY(generate_join(j));
-      for (std::size_t i = s.joins.size(); i-- > 0;)
-        if (s.joins[i].deferred_condition) QL_GEN_TRY(generate_join_constraint(s.joins[i]));
-    }
-  }
-
+  QL_GEN_TRY(write_select_joins(s.joins));
   if (s.prewhere) QL_GEN_TRY(generate_condition_clause("PREWHERE", *s.prewhere));
   if (s.where_clause) QL_GEN_TRY(generate_condition_clause("WHERE", s.where_clause->this_));
-
   if (s.group_by) QL_GEN_TRY(generate_group_by_clause(*s.group_by));
-
-  if (s.having) {
-    for (const auto& c : s.having->comments) {
-      if (config_->pretty) {
-        write_separator();
-      } else {
-        output += ' ';
-      }
-      write_comment(c);
-    }
-    QL_GEN_TRY(generate_condition_clause("HAVING", s.having->this_));
-  }
+  if (s.having) QL_GEN_TRY(write_having(*s.having));
   if (s.qualify) QL_GEN_TRY(generate_condition_clause("QUALIFY", s.qualify->this_));
-
   if (s.cluster_by) QL_GEN_TRY(generate_ordered_list_clause("CLUSTER BY", s.cluster_by->expressions));
   if (s.sort_by) QL_GEN_TRY(generate_ordered_list_clause("SORT BY", s.sort_by->expressions));
-
-  if (s.order_by) {
-    for (const auto& c : s.order_by->comments) {
-      if (config_->pretty) {
-        write_separator();
-      } else {
-        output += ' ';
-      }
-      write_comment(c);
-    }
-    QL_GEN_TRY(generate_ordered_list_clause(s.order_by->siblings ? "ORDER SIBLINGS BY" : "ORDER BY",
-                                        s.order_by->expressions));
-  } else if (tsql && s.fetch) {
-    // T-SQL's FETCH needs an ORDER BY and an OFFSET; a query that has its own OFFSET keeps it.
-    write_separator();
-    write_keyword(s.offset ? "ORDER BY (SELECT NULL)" : "ORDER BY (SELECT NULL) OFFSET 0 ROWS");
-  }
-
-  // LIMIT and OFFSET.
-  bool fetch_written = false;
-  if ((d == DialectType::Trino || d == DialectType::Presto) && s.offset) {
-    write_separator();
-    write_keyword("OFFSET");
-    output += ' ';
-    QL_GEN_TRY(generate_limit_value(s.offset->this_));
-    if (s.offset->rows == true) {
-      output += ' ';
-      write_keyword("ROWS");
-    }
-    if (s.limit) QL_GEN_TRY(write_limit_clause(*s.limit));
-  } else {
-    if (!s.limit) {
-      if (!top_dialect && s.top && !s.top->percent && !s.top->with_ties) {
-        write_separator();
-        write_keyword("LIMIT");
-        output += ' ';
-        QL_GEN_TRY(generate_subexpression(s.top->this_));
-      }
-    } else if (!tsql) {
-      QL_GEN_TRY(write_limit_clause(*s.limit));
-    }
-    if (kFetchAsLimit.contains(d) && s.offset && s.fetch && s.fetch->count && !s.fetch->percent &&
-        !s.fetch->with_ties) {
-      write_separator();
-      write_keyword("LIMIT");
-      output += ' ';
-      QL_GEN_TRY(generate_subexpression(*s.fetch->count));
-      fetch_written = true;
-    }
-    if (s.offset) {
-      write_separator();
-      write_keyword("OFFSET");
-      output += ' ';
-      QL_GEN_TRY(generate_limit_value(s.offset->this_));
-      if (tsql) {
-        output += ' ';
-        write_keyword("ROWS");
-        if (s.limit) {
-          output += ' ';
-          write_keyword("FETCH NEXT");
-          output += ' ';
-          QL_GEN_TRY(generate_limit_value(s.limit->this_));
-          output += ' ';
-          write_keyword("ROWS ONLY");
-        }
-      } else if (s.offset->rows == true) {
-        output += ' ';
-        write_keyword("ROWS");
-      }
-    }
-  }
-
-  if (d == DialectType::ClickHouse) {
-    if (s.limit_by && !s.limit_by->empty()) {
-      output += ' ';
-      write_keyword("BY");
-      output += ' ';
-      for (std::size_t i = 0; i < s.limit_by->size(); ++i) {
-        if (i) output += ", ";
-        QL_GEN_TRY(generate_subexpression((*s.limit_by)[i]));
-      }
-    }
-    if (s.settings) {
-      write_separator();
-      write_keyword("SETTINGS");
-      output += ' ';
-      for (std::size_t i = 0; i < s.settings->size(); ++i) {
-        if (i) output += ", ";
-        QL_GEN_TRY(generate_subexpression((*s.settings)[i]));
-      }
-    }
-    if (s.format) {
-      write_separator();
-      write_keyword("FORMAT");
-      output += ' ';
-      QL_GEN_TRY(generate_subexpression(*s.format));
-    }
-  }
-
-  if (s.fetch && !fetch_written) {
-    const Fetch& f = *s.fetch;
-    if ((f.percent || f.with_ties) && kNoFetchModifiers.contains(d))
-      return refuse(f.with_ties ? "FETCH FIRST ... WITH TIES" : "FETCH FIRST ... PERCENT", d);
-    write_separator();
-    if (f.count && !f.percent && !f.with_ties && kFetchAsLimit.contains(d)) {
-      write_keyword("LIMIT");
-      output += ' ';
-      QL_GEN_TRY(generate_subexpression(*f.count));
-    } else {
-      write_keyword("FETCH");
-      output += ' ';
-      write_keyword(f.direction);
-      if (f.count) {
-        output += ' ';
-        QL_GEN_TRY(generate_subexpression(*f.count));
-      }
-      if (f.percent) {
-        output += ' ';
-        write_keyword("PERCENT");
-      }
-      if (f.rows) {
-        output += ' ';
-        write_keyword("ROWS");
-      }
-      output += ' ';
-      write_keyword(f.with_ties ? "WITH TIES" : "ONLY");
-    }
-  }
-
+  QL_GEN_TRY(write_order_by_clause(s));
+  QL_GEN_TRY(write_row_limits(s));
+  QL_GEN_TRY(write_select_tail(s));
+  if (s.fetch && !fetch_before_offset(s)) QL_GEN_TRY(write_fetch_clause(*s.fetch));
   if (!s.for_xml.empty()) QL_GEN_TRY(generate_query_options("FOR XML", s.for_xml));
   if (!s.for_json.empty()) QL_GEN_TRY(generate_query_options("FOR JSON", s.for_json));
-  if (s.option && tsql) {
-    output += ' ';
+  if (s.option && facts_->option_clause) {
+    sp();
     output += *s.option;
   }
   return {};
 }
 
-GenStatus Generator::write_limit_clause(const Limit& l) {
-  write_separator();
-  write_keyword("LIMIT");
-  output += ' ';
-  QL_GEN_TRY(generate_limit_value(l.this_));
-  if (l.percent) {
-    output += ' ';
-    write_keyword("PERCENT");
+GenStatus Generator::write_select_head(const Select& s) {
+  for (const auto& c : s.leading_comments) {
+    write_comment(c);
+    sp();
   }
-  write_comments(l.comments);
+  for (const auto& c : s.post_select_comments) {
+    write_comment(c);
+    sp();
+  }
+  kw("SELECT");
+  // A refused TOP fails before anything after SELECT is written.
+  if (s.top && facts_->top_clause == TopClause::AsLimit) {
+    if (s.top->percent) return refuse("TOP ... PERCENT", config_->dialect);
+    if (s.top->with_ties) return refuse("TOP ... WITH TIES", config_->dialect);
+  }
+  if (s.distinct) sp_kw("DISTINCT");
+  QL_GEN_TRY(write_top_clause(s));
+  if (s.distinct_on) {
+    sp_kw("ON");
+    sp();
+    QL_GEN_TRY(parens([&] { return expressions(*s.distinct_on); }));
+  }
+  for (const auto& m : s.operation_modifiers) sp_kw(m);
+  if (s.kind) {
+    sp_kw("AS");
+    sp_kw(*s.kind);
+  }
   return {};
 }
 
-GenStatus Generator::generate_query_options(std::string_view keyword, const std::vector<Expression>& options) {
+GenStatus Generator::write_top_clause(const Select& s) {
+  switch (facts_->top_clause) {
+    case TopClause::Kept:
+      if (s.top) break;
+      // A LIMIT without OFFSET becomes the TOP of a target whose LIMIT is spelled TOP.
+      if (facts_->row_limit_form == RowLimitForm::OffsetFetch && s.limit && !s.offset) {
+        sp_kw("TOP");
+        sp();
+        if (is_number_literal(s.limit->this_)) return generate_subexpression(s.limit->this_);
+        return parens([&] { return generate_subexpression(s.limit->this_); });
+      }
+      return {};
+    case TopClause::ModifiedOnly:
+      if (s.top && !s.limit && (s.top->percent || s.top->with_ties)) break;
+      return {};
+    case TopClause::AsLimit: return {};
+  }
+  const Top& t = *s.top;
+  sp_kw("TOP");
+  if (t.parenthesized && !t.this_.is(Kind::Subquery) && !t.this_.is(Kind::Paren)) {
+    sp();
+    QL_GEN_TRY(parens([&] { return generate_subexpression(t.this_); }));
+  } else {
+    sp();
+    QL_GEN_TRY(generate_subexpression(t.this_));
+  }
+  if (t.percent) sp_kw("PERCENT");
+  if (t.with_ties) sp_kw("WITH TIES");
+  return {};
+}
+
+GenStatus Generator::write_projection(const Select& s) {
+  if (!s.expressions.empty()) {
+    if (config_->pretty) {
+      output += '\n';
+      IndentScope indent(*this);
+      QL_GEN_TRY(list(s.expressions, ",\n", [this](const Expression& e) {
+        write_indent();
+        return generate_subexpression(e);
+      }));
+    } else {
+      sp();
+      QL_GEN_TRY(expressions(s.expressions));
+    }
+  }
+  if (facts_->select_exclude && s.exclude && !s.exclude->empty()) {
+    sp_kw("EXCLUDE");
+    sp();
+    QL_GEN_TRY(parens([&] { return expressions(*s.exclude); }));
+  }
+  return {};
+}
+
+GenStatus Generator::write_select_into(const SelectInto& into) {
+  sep_kw(into.bulk_collect ? "BULK COLLECT INTO" : "INTO");
+  if (into.temporary) sp_kw("TEMPORARY");
+  if (into.unlogged) sp_kw("UNLOGGED");
+  sp();
+  if (!into.expressions.empty()) return expressions(into.expressions);
+  return generate_subexpression(into.this_);
+}
+
+GenStatus Generator::write_select_joins(const std::vector<Join>& joins) {
+  if (joins.empty()) return {};
+  if (config_->pretty) return generate_pretty_joins(joins);
+  for (const auto& j : joins) QL_GEN_TRY(generate_join(j));
+  for (std::size_t i = joins.size(); i-- > 0;)
+    if (joins[i].deferred_condition) QL_GEN_TRY(generate_join_constraint(joins[i]));
+  return {};
+}
+
+GenStatus Generator::write_having(const Having& h) {
+  for (const auto& c : h.comments) {
+    if (config_->pretty) {
+      write_separator();
+    } else {
+      sp();
+    }
+    write_comment(c);
+  }
+  return generate_condition_clause("HAVING", h.this_);
+}
+
+GenStatus Generator::write_order_by_clause(const Select& s) {
+  if (s.order_by) {
+    for (const auto& c : s.order_by->comments) {
+      if (config_->pretty) {
+        write_separator();
+      } else {
+        sp();
+      }
+      write_comment(c);
+    }
+    return generate_ordered_list_clause(s.order_by->siblings ? "ORDER SIBLINGS BY" : "ORDER BY",
+                                        s.order_by->expressions);
+  }
+  if (facts_->row_limit_form == RowLimitForm::OffsetFetch && s.fetch)
+    // A FETCH needs an ORDER BY and an OFFSET here; a query that has its own OFFSET keeps it.
+    sep_kw(s.offset ? "ORDER BY (SELECT NULL)" : "ORDER BY (SELECT NULL) OFFSET 0 ROWS");
+  return {};
+}
+
+GenStatus Generator::write_offset_clause(const Select& s) {
+  sep_kw("OFFSET");
+  sp();
+  QL_GEN_TRY(generate_limit_value(s.offset->this_));
+  if (facts_->row_limit_form == RowLimitForm::OffsetFetch) {
+    sp_kw("ROWS");
+    if (s.limit) {
+      sp_kw("FETCH NEXT");
+      sp();
+      QL_GEN_TRY(generate_limit_value(s.limit->this_));
+      sp_kw("ROWS ONLY");
+    }
+  } else if (s.offset->rows == true) {
+    sp_kw("ROWS");
+  }
+  return {};
+}
+
+bool Generator::fetch_before_offset(const Select& s) const {
+  // A FETCH that the target writes as LIMIT goes before the OFFSET.
+  return facts_->row_limit_form != RowLimitForm::OffsetLimit && s.offset && s.fetch && s.fetch->count &&
+         !s.fetch->percent && !s.fetch->with_ties && facts_->fetch_as_limit != FetchAsLimit::Never;
+}
+
+GenStatus Generator::write_row_limits(const Select& s) {
+  const RowLimitForm form = facts_->row_limit_form;
+  if (form == RowLimitForm::OffsetLimit && s.offset) {
+    QL_GEN_TRY(write_offset_clause(s));
+    if (s.limit) QL_GEN_TRY(write_limit_clause(*s.limit));
+    return {};
+  }
+  if (!s.limit) {
+    if (facts_->top_clause != TopClause::Kept && s.top && !s.top->percent && !s.top->with_ties) {
+      sep_kw("LIMIT");
+      sp();
+      QL_GEN_TRY(generate_subexpression(s.top->this_));
+    }
+  } else if (form != RowLimitForm::OffsetFetch) {
+    QL_GEN_TRY(write_limit_clause(*s.limit));
+  }
+  if (fetch_before_offset(s)) {
+    write_separator();
+    QL_GEN_TRY(generate_fetch(*s.fetch, FetchPlace::SelectClause));
+  }
+  if (s.offset) QL_GEN_TRY(write_offset_clause(s));
+  return {};
+}
+
+GenStatus Generator::write_select_tail(const Select& s) {
+  if (!facts_->limit_by_settings_format) return {};
+  if (s.limit_by && !s.limit_by->empty()) {
+    sp_kw("BY");
+    sp();
+    QL_GEN_TRY(expressions(*s.limit_by));
+  }
+  if (s.settings) {
+    sep_kw("SETTINGS");
+    sp();
+    QL_GEN_TRY(expressions(*s.settings));
+  }
+  if (s.format) {
+    sep_kw("FORMAT");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*s.format));
+  }
+  return {};
+}
+
+GenStatus Generator::write_fetch_clause(const Fetch& f) {
+  if ((f.percent || f.with_ties) && !facts_->fetch_modifiers)
+    return refuse(f.with_ties ? "FETCH FIRST ... WITH TIES" : "FETCH FIRST ... PERCENT", config_->dialect);
   write_separator();
-  write_keyword(keyword);
+  return generate_fetch(f, FetchPlace::SelectClause);
+}
+
+GenStatus Generator::write_limit_clause(const Limit& l) {
+  write_separator();
+  return generate_limit(l);
+}
+
+GenStatus Generator::generate_query_options(std::string_view keyword, const std::vector<Expression>& options) {
+  sep_kw(keyword);
   auto brk = [&] {
     if (config_->pretty) {
       output += '\n';
       write_indent();
       output += "  ";
     } else {
-      output += ' ';
+      sp();
     }
   };
-  for (std::size_t i = 0; i < options.size(); ++i) {
-    if (i) output += ',';
+  return list(options, ",", [&](const Expression& option) -> GenStatus {
     brk();
-    if (options[i].is(Kind::QueryOption)) {
-      const QueryOption& o = options[i].get<Kind::QueryOption>();
-      if (o.this_.is(Kind::Var)) {
-        output += o.this_.get<Kind::Var>().this_;
-      } else {
-        QL_GEN_TRY(generate_subexpression(o.this_));
-      }
-      if (o.expression) {
-        output += '(';
-        QL_GEN_TRY(generate_subexpression(*o.expression));
-        output += ')';
-      }
-      continue;
+    const QueryOption* o = option.get_if<Kind::QueryOption>();
+    if (!o) return generate_subexpression(option);
+    if (o->this_.is(Kind::Var)) {
+      output += o->this_.get<Kind::Var>().this_;
+    } else {
+      QL_GEN_TRY(generate_subexpression(o->this_));
     }
-    QL_GEN_TRY(generate_subexpression(options[i]));
-  }
-  return {};
+    if (o->expression) QL_GEN_TRY(parens([&] { return generate_subexpression(*o->expression); }));
+    return {};
+  });
 }
 
 GenStatus Generator::generate_group_by_clause(const GroupBy& g) {
@@ -571,22 +451,16 @@ GenStatus Generator::generate_group_by_clause(const GroupBy& g) {
     }
     write_separator();
   } else {
-    output += ' ';
+    sp();
     for (const auto& c : g.comments) {
       write_comment(c);
-      output += ' ';
+      sp();
     }
   }
-  write_keyword("GROUP BY");
-  if (g.all) {
-    output += ' ';
-    write_keyword(*g.all ? "ALL" : "DISTINCT");
-  }
+  kw("GROUP BY");
+  if (g.all) sp_kw(*g.all ? "ALL" : "DISTINCT");
   if (g.expressions.empty()) {
-    if (g.totals) {
-      output += ' ';
-      write_keyword("WITH TOTALS");
-    }
+    if (g.totals) sp_kw("WITH TOTALS");
     return {};
   }
   // Plain items first, then the GROUPING SETS, CUBE and ROLLUP calls; an empty CUBE or ROLLUP
@@ -616,38 +490,26 @@ GenStatus Generator::generate_group_by_clause(const GroupBy& g) {
       }
       if (function_rank(e) == rank) items.push_back(&e);
     }
+  auto item = [this](const Expression* e) { return generate_subexpression(*e); };
   if (items.empty()) {
     // Only WITH CUBE / WITH ROLLUP markers.
   } else if (config_->pretty) {
     output += '\n';
-    ++indent_level;
-    write_indent();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (i) {
-        output += ",\n";
-        write_indent();
-      }
-      QL_GEN_TRY(generate_subexpression(*items[i]));
-    }
-    --indent_level;
+    IndentScope indent(*this);
+    QL_GEN_TRY(list(items, ",\n", [&](const Expression* e) {
+      write_indent();
+      return item(e);
+    }));
   } else {
-    output += ' ';
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (i) output += ", ";
-      QL_GEN_TRY(generate_subexpression(*items[i]));
-    }
+    sp();
+    QL_GEN_TRY(list(items, ", ", item));
   }
   if (with_cube) {
-    output += ' ';
-    write_keyword("WITH CUBE");
+    sp_kw("WITH CUBE");
   } else if (with_rollup) {
-    output += ' ';
-    write_keyword("WITH ROLLUP");
+    sp_kw("WITH ROLLUP");
   }
-  if (g.totals) {
-    output += ' ';
-    write_keyword("WITH TOTALS");
-  }
+  if (g.totals) sp_kw("WITH TOTALS");
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/queries.hpp"
 #include "sql/stack.hpp"
 
@@ -85,7 +86,8 @@ Result<Expression> eliminate_distinct_on(Expression statement, DialectType targe
 namespace dialects {
 
 bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType d) {
-  using T = DialectType;
+  // The generator reads the same placement when it drops a NULLS clause that restates it.
+  const NullOrdering placement = generator_dialect_facts(d).null_ordering;
   bool inserted = false;
   std::vector<Ordered> out;
   out.reserve(items.size());
@@ -96,14 +98,12 @@ bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType d) {
     }
     const bool first = *item.nulls_first;
     item.nulls_first.reset();
-    bool extra;
-    if (is_one_of(d, {T::DuckDB, T::Trino, T::Presto, T::ClickHouse, T::Athena, T::Drill, T::Dremio, T::Exasol,
-                      T::DataFusion}))
-      extra = first;  // nulls last either way
-    else if (is_one_of(d, {T::PostgreSQL, T::Snowflake, T::Redshift, T::Oracle}))
-      extra = first != item.desc;  // last ascending, first descending
-    else
-      extra = first == item.desc;  // first ascending, last descending
+    bool extra = false;
+    switch (placement) {
+      case NullOrdering::NullsLast: extra = first; break;
+      case NullOrdering::NullsLarge: extra = first != item.desc; break;
+      case NullOrdering::NullsSmall: extra = first == item.desc; break;
+    }
     if (extra) {
       IsNull test;
       test.this_ = item.this_.clone();

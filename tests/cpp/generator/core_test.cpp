@@ -56,8 +56,8 @@ TEST(UnsupportedForms, KeepGoingMarksEachFormAndRecordsIt) {
   auto r = g.generate(select_with_unsupported(2));
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, "SELECT a, /* unsupported expression */, /* unsupported expression */ FROM t");
-  EXPECT_EQ(g.unsupported_messages, (std::vector<std::string>{"unsupported expression", "unsupported expression"}));
-  EXPECT_TRUE(g.output.empty());
+  EXPECT_EQ(g.unsupported_messages(), (std::vector<std::string>{"unsupported expression", "unsupported expression"}));
+  EXPECT_TRUE(g.output_text().empty());
 }
 
 TEST(UnsupportedForms, EachNoWriterKindAloneIsReported) {
@@ -66,7 +66,7 @@ TEST(UnsupportedForms, EachNoWriterKindAloneIsReported) {
     auto r = g.generate(Expression(k));
     ASSERT_TRUE(r) << static_cast<int>(k);
     EXPECT_EQ(*r, "/* unsupported expression */");
-    EXPECT_EQ(g.unsupported_messages.size(), 1u);
+    EXPECT_EQ(g.unsupported_messages().size(), 1u);
   }
 }
 
@@ -98,9 +98,9 @@ TEST(UnsupportedForms, FailImmediatelyStopsAtTheFirstForm) {
   auto r = g.generate(select_with_unsupported(2));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().to_string(), "Generation error: unsupported expression");
-  EXPECT_TRUE(g.unsupported_messages.empty());
+  EXPECT_TRUE(g.unsupported_messages().empty());
   // Nothing after the failing node was written.
-  EXPECT_EQ(g.output, "SELECT a, ");
+  EXPECT_EQ(g.output_text(), "SELECT a, ");
 
   // The next run starts from an empty output.
   auto ok = g.generate(col("b"));
@@ -130,12 +130,12 @@ TEST(GeneratorEntries, DetachedUsesDefaultsWithTheDialectOnly) {
   cfg.uppercase_keywords = false;
   cfg.pretty = true;
   Generator g = Generator::with_config(std::make_shared<const GeneratorConfig>(cfg));
-  g.output = "kept";
+  g.write_text("kept");
   auto r = g.generate_detached(select_node(Select{}.column(id_node("a b", true)).from_(table("t"))));
   ASSERT_TRUE(r);
   // Upper-case keywords, one line, default double quotes, but T-SQL's dialect tests.
   EXPECT_EQ(*r, "SELECT \"a b\" FROM t");
-  EXPECT_EQ(g.output, "kept");
+  EXPECT_EQ(g.output_text(), "kept");
 }
 
 TEST(GeneratorEntries, StatementEntrySetsPrettyAndSource) {
@@ -164,9 +164,9 @@ TEST(TextWriters, KeywordCase) {
   cfg.uppercase_keywords = false;
   Generator g = Generator::with_config(std::make_shared<const GeneratorConfig>(cfg));
   g.write_keyword("NULLS FIRST");
-  g.output += '|';
+  g.write_text("|");
   g.write_keyword("CURRENT_TIMESTAMP2");
-  EXPECT_EQ(g.output, "nulls first|current_timestamp2");
+  EXPECT_EQ(g.output_text(), "nulls first|current_timestamp2");
 }
 
 TEST(TextWriters, FunctionNameCase) {
@@ -180,7 +180,7 @@ TEST(TextWriters, FunctionNameCase) {
     cfg.function_name_case = c.c;
     Generator g = Generator::with_config(std::make_shared<const GeneratorConfig>(cfg));
     g.write_function_name("myFuncÄ");
-    EXPECT_EQ(g.output, c.out);
+    EXPECT_EQ(g.output_text(), c.out);
     EXPECT_EQ(generator::convert_case(c.c, "myFuncÄ"), c.out);
   }
 }
@@ -197,7 +197,7 @@ TEST(TextWriters, CommentsAreSafeBlockComments) {
   for (const auto& c : cases) {
     Generator g = Generator::create();
     g.write_comment(c.in);
-    EXPECT_EQ(g.output, c.out) << c.in;
+    EXPECT_EQ(g.output_text(), c.out) << c.in;
   }
 }
 
@@ -214,10 +214,11 @@ TEST(TextWriters, SqlCommentNode) {
 TEST(TextWriters, IndentFollowsLevel) {
   Generator g = Generator::create();
   g.write_indent();
-  EXPECT_EQ(g.output, "");
-  g.indent_level = 2;
+  EXPECT_EQ(g.output_text(), "");
+  Generator::IndentScope one(g);
+  Generator::IndentScope two(g);
   g.write_indent();
-  EXPECT_EQ(g.output, "    ");
+  EXPECT_EQ(g.output_text(), "    ");
 }
 
 }  // namespace

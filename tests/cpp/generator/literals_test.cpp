@@ -47,9 +47,9 @@ TEST(StringLiterals, EscapesPerFamily) {
 
 TEST(StringLiterals, AthenaDdlUsesHiveEscapes) {
   Generator g = Generator::with_config(Dialect::get(D::Athena).generator_config);
-  g.athena_ddl = true;
+  auto ddl = g.athena_ddl_scope(true);
   g.write_string_literal("it's");
-  EXPECT_EQ(g.output, "'it\\'s'");
+  EXPECT_EQ(g.output_text(), "'it\\'s'");
 }
 
 Expression number(std::string_view s) { return num(s); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "sql/function_registry.hpp"
 #include "sql/time.hpp"
 
@@ -24,22 +26,22 @@ TEST(FunctionRegistryTest, CanonicalNames) {
 }
 
 TEST(FunctionRegistryTest, Lookups) {
-  EXPECT_EQ(fr::parser_dispatch_spec("HLL"), 7);
-  EXPECT_EQ(fr::parser_dispatch_spec("TRANSLATE"), 11);
-  EXPECT_EQ(fr::parser_dispatch_spec("CURRENT_WAREHOUSE"), 3);
-  EXPECT_EQ(fr::parser_dispatch_spec("TRY_TO_DATE"), 0);
-  EXPECT_EQ(fr::parser_dispatch_spec("KURTOSIS"), 10);
+  EXPECT_EQ(fr::parser_dispatch_spec("HLL"), fr::CallForm::DistinctStarOrEmpty);
+  EXPECT_EQ(fr::parser_dispatch_spec("TRANSLATE"), fr::CallForm::Translate);
+  EXPECT_EQ(fr::parser_dispatch_spec("CURRENT_WAREHOUSE"), fr::CallForm::NoArguments);
+  EXPECT_EQ(fr::parser_dispatch_spec("TRY_TO_DATE"), fr::CallForm::Arguments);
+  EXPECT_EQ(fr::parser_dispatch_spec("KURTOSIS"), fr::CallForm::OneArgumentAggregate);
   EXPECT_EQ(fr::parser_dispatch_spec("SUM"), std::nullopt);
-  EXPECT_EQ(fr::typed_dispatch_group("RANK"), 1);
-  EXPECT_EQ(fr::typed_dispatch_group("JSON_TABLE"), 2);
-  EXPECT_EQ(fr::typed_dispatch_group("LIST"), 0);
-  EXPECT_EQ(fr::typed_dispatch_group("TRANSLATE"), 3);
+  EXPECT_EQ(fr::typed_dispatch_group("RANK"), fr::FamilyGroup::Window);
+  EXPECT_EQ(fr::typed_dispatch_group("JSON_TABLE"), fr::FamilyGroup::Json);
+  EXPECT_EQ(fr::typed_dispatch_group("LIST"), fr::FamilyGroup::Aggregate);
+  EXPECT_EQ(fr::typed_dispatch_group("TRANSLATE"), fr::FamilyGroup::Translate);
   EXPECT_EQ(fr::typed_dispatch_group("COUNT_IF"), std::nullopt);
   const auto* spec = fr::typed_function_spec("LENGTH");
   ASSERT_NE(spec, nullptr);
-  EXPECT_EQ(spec->typed_group, 1);
+  EXPECT_EQ(spec->typed_group, fr::TypedGroup::OneArgument);
   EXPECT_EQ(spec->aliases, (std::vector<std::string_view>{"LEN", "CHAR_LENGTH", "CHARACTER_LENGTH", "TEXTLEN"}));
-  EXPECT_EQ(fr::typed_function_spec("TRY_CAST")->typed_group, 4);
+  EXPECT_EQ(fr::typed_function_spec("TRY_CAST")->typed_group, fr::TypedGroup::TryCast);
   EXPECT_EQ(fr::typed_function_spec("LEN"), nullptr);
   EXPECT_TRUE(fr::is_no_paren_function("CURRENT_DATE"));
   EXPECT_FALSE(fr::is_no_paren_function("current_date"));
@@ -58,21 +60,54 @@ TEST(FunctionRegistryTest, Lookups) {
   EXPECT_TRUE(fr::function_traits("FIRST")->aggregate);
 }
 
+TEST(FunctionRegistryTest, NamedFamiliesKeepTheirNumbers) {
+  // The numbers are the registry's published values; the names must not renumber them.
+  using F = fr::CallForm;
+  const std::pair<F, int> forms[] = {
+      {F::Arguments, 0},         {F::ArgumentsOrNone, 1},     {F::GeneralArguments, 2},
+      {F::NoArguments, 3},       {F::FilterAggregate, 4},     {F::FilterOrAggSuffix, 5},
+      {F::FilterOrHashAgg, 6},   {F::DistinctStarOrEmpty, 7}, {F::AllOrDistinct, 8},
+      {F::Aggregate, 9},         {F::OneArgumentAggregate, 10}, {F::Translate, 11},
+  };
+  for (auto [form, n] : forms) EXPECT_EQ(static_cast<int>(form), n);
+  using G = fr::TypedGroup;
+  const std::pair<G, int> groups[] = {{G::Aggregate, 0}, {G::OneArgument, 1}, {G::TwoArguments, 2},
+                                      {G::If, 3},        {G::TryCast, 4},     {G::OwnSyntax, 5}};
+  for (auto [group, n] : groups) EXPECT_EQ(static_cast<int>(group), n);
+  using Fam = fr::FamilyGroup;
+  const std::pair<Fam, int> families[] = {{Fam::Aggregate, 0}, {Fam::Window, 1}, {Fam::Json, 2}, {Fam::Translate, 3}};
+  for (auto [family, n] : families) EXPECT_EQ(static_cast<int>(family), n);
+  // One member of each form and group, as the registry's rows give them.
+  EXPECT_EQ(fr::parser_dispatch_spec("GREATEST"), F::ArgumentsOrNone);
+  EXPECT_EQ(fr::parser_dispatch_spec("SEARCH"), F::GeneralArguments);
+  EXPECT_EQ(fr::parser_dispatch_spec("ARRAY_SLICE"), F::FilterAggregate);
+  EXPECT_EQ(fr::parser_dispatch_spec("BOOLAND_AGG"), F::FilterOrAggSuffix);
+  EXPECT_EQ(fr::parser_dispatch_spec("HASH_AGG"), F::FilterOrHashAgg);
+  EXPECT_EQ(fr::parser_dispatch_spec("PERCENTILE"), F::AllOrDistinct);
+  EXPECT_EQ(fr::parser_dispatch_spec("CORR"), F::Aggregate);
+  EXPECT_EQ(fr::typed_function_spec("COUNT_IF")->typed_group, G::Aggregate);
+  EXPECT_EQ(fr::typed_function_spec("STARTS_WITH")->typed_group, G::TwoArguments);
+  EXPECT_EQ(fr::typed_function_spec("IF")->typed_group, G::If);
+  EXPECT_EQ(fr::typed_function_spec("SUBSTRING")->typed_group, G::OwnSyntax);
+}
+
 TEST(FunctionRegistryTest, BuildersRefuseDuplicates) {
-  const fr::NameNumberRow rows[] = {{"A", 1}, {"B", 2}, {"A", 3}};
-  auto m = fr::build_name_number_map(rows, "duplicate parser dispatch spec '{}'");
+  using F = fr::CallForm;
+  const fr::NameRow<F> rows[] = {{"A", F::ArgumentsOrNone}, {"B", F::GeneralArguments}, {"A", F::NoArguments}};
+  auto m = fr::build_name_map<F>(rows, "duplicate parser dispatch spec '{}'");
   ASSERT_FALSE(m.has_value());
   EXPECT_EQ(m.error(), "duplicate parser dispatch spec 'A'");
-  const fr::TypedFunctionSpec typed[] = {{"X", {"Y"}, 0}, {"Z", {"Y"}, 1}};
+  using G = fr::TypedGroup;
+  const fr::TypedFunctionSpec typed[] = {{"X", {"Y"}, G::Aggregate}, {"Z", {"Y"}, G::OneArgument}};
   auto a = fr::build_alias_map(typed);
   ASSERT_FALSE(a.has_value());
   EXPECT_EQ(a.error(), "duplicate typed function alias 'Y'");
-  const fr::TypedFunctionSpec twice[] = {{"X", {}, 0}, {"X", {}, 1}};
+  const fr::TypedFunctionSpec twice[] = {{"X", {}, G::Aggregate}, {"X", {}, G::OneArgument}};
   auto t = fr::build_typed_map(twice);
   ASSERT_FALSE(t.has_value());
   EXPECT_EQ(t.error(), "duplicate canonical typed function spec 'X'");
   // An alias equal to another spec's canonical name is allowed.
-  const fr::TypedFunctionSpec cross[] = {{"X", {"Z"}, 0}, {"Z", {}, 1}};
+  const fr::TypedFunctionSpec cross[] = {{"X", {"Z"}, G::Aggregate}, {"Z", {}, G::OneArgument}};
   EXPECT_TRUE(fr::build_alias_map(cross).has_value());
 }
 
