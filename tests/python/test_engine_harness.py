@@ -40,6 +40,14 @@ def test_engine_runs_scripts_and_statements_and_resets(scratch_engine, dialect):
     assert e.run("SELECT 1") == [(1,)]
 
 
+def test_postgres_reset_drops_every_schema(postgres_engine):
+    postgres_engine.script("CREATE SCHEMA extra; CREATE TABLE extra.t (a INTEGER); CREATE TABLE t (a INTEGER)")
+    postgres_engine.reset()
+    assert postgres_engine.run("SELECT table_schema, table_name FROM information_schema.tables "
+                               "WHERE table_schema NOT IN ('pg_catalog', 'information_schema')") == []
+    postgres_engine.script("CREATE TABLE t (a INTEGER)")
+
+
 def test_scratch_databases_are_separate(scratch_engine):
     a = scratch_engine("postgres", "scratch_a")
     b = scratch_engine("postgres", "scratch_b")

@@ -51,7 +51,7 @@ def test_recorded_failures_and_allowances_name_existing_translations():
     assert not set(EXPECTED) & set(ALLOWED), "a translation is both expected to fail and allowed to differ"
 
 
-def test_every_engine_has_cases_in_both_directions():
+def test_corpus_reaches_every_engine():
     sources = {c.source for c in CASES}
     assert {"generic", "postgres", "mysql", "sqlite", "duckdb"} <= sources
     for target in ENGINES:

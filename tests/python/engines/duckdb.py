@@ -5,6 +5,7 @@ import json
 import os
 import shutil
 import subprocess
+import tempfile
 
 from .base import Engine, EngineError, Server, _die_with_parent
 
@@ -75,8 +76,10 @@ class DuckDBServer(Server):
         if not os.path.exists(PACKAGE):
             raise EngineError(self.label, f"@duckdb/node-api is not installed in {HERE} "
                                           "(bash scripts/setup.sh installs it)")
+        # A file, not a pipe, for what Node prints on stderr: a full pipe would stall the runner.
+        self.stderr = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([node, RUNNER], cwd=HERE, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, preexec_fn=_die_with_parent)
+                                     stderr=self.stderr, preexec_fn=_die_with_parent)
         try:
             version = self.request({"op": "version", "db": "_"})["rows"][0][0]
         except BaseException:
@@ -95,8 +98,12 @@ class DuckDBServer(Server):
         else:
             problem = "no answer"
         if not line:
-            self.proc.poll()
-            err = self.proc.stderr.read().decode(errors="replace") if self.proc.returncode is not None else ""
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                pass
+            self.stderr.seek(0)
+            err = self.stderr.read().decode(errors="replace")
             raise EngineError(self.label, f"the DuckDB runner stopped ({problem}, exit code "
                                           f"{self.proc.returncode}):\n{err[-4000:]}", sql)
         reply = json.loads(line)
@@ -119,3 +126,4 @@ class DuckDBServer(Server):
                 self.proc.kill()
                 self.proc.wait()
         self.proc = None
+        self.stderr.close()

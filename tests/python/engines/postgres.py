@@ -46,7 +46,10 @@ class PostgresEngine(Engine):
         self._execute(sql).close()
 
     def reset(self):
-        self.script("DROP SCHEMA IF EXISTS public CASCADE; CREATE SCHEMA public")
+        schemas = [r[0] for r in self.run("SELECT nspname FROM pg_namespace WHERE nspname NOT LIKE 'pg\\_%' "
+                                          "AND nspname <> 'information_schema'")]
+        drops = "".join(f"DROP SCHEMA {self.quote(s)} CASCADE; " for s in schemas)
+        self.script(drops + "CREATE SCHEMA public")
 
     def close(self):
         self.con.close()
