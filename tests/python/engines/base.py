@@ -1,0 +1,184 @@
+"""What every engine offers the tests, and the plumbing the server-backed ones share."""
+import ctypes
+import os
+import pwd
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+
+class EngineError(Exception):
+    """A statement the engine refused, or an engine that would not start."""
+
+    def __init__(self, label, message, sql=None):
+        self.label = label
+        self.message = message
+        self.sql = sql
+        super().__init__(f"{label}: {message}")
+
+
+class Engine:
+    """One database on one engine.
+
+    `dialect` is the transpile dialect the engine speaks, `label` names the engine and its version.
+    `run(sql)` runs one statement and returns its rows as a list of tuples of the driver's Python values
+    (an empty list for a statement without rows); `script(sql)` runs statements separated by semicolons;
+    `reset()` drops everything the database holds, so the next test starts from an empty schema.
+    Every refusal raises EngineError.
+    """
+
+    dialect = None
+    label = None
+
+    def run(self, sql):
+        raise NotImplementedError
+
+    def script(self, sql):
+        raise NotImplementedError
+
+    def reset(self):
+        raise NotImplementedError
+
+    def quote(self, name):
+        """The identifier as this engine reads it, whatever characters it holds."""
+        return '"' + name.replace('"', '""') + '"'
+
+    def close(self):
+        pass
+
+    def __repr__(self):
+        return f"<{type(self).__name__} {self.label}>"
+
+
+class Server:
+    """An engine process (or library) that holds named databases. `database(name)` gives an Engine on the
+    database of that name, created empty on first use; `stop()` ends the process and removes its files."""
+
+    dialect = None
+
+    def database(self, name):
+        raise NotImplementedError
+
+    def stop(self):
+        pass
+
+
+def _unprivileged_user(name):
+    """Servers refuse to run as root, and CI runs as root: there they run as their own system user."""
+    if os.geteuid() != 0:
+        return None
+    try:
+        return pwd.getpwnam(name)
+    except KeyError as e:
+        raise EngineError(name, f"running as root needs the system user {name!r}, which the server's package "
+                                "creates") from e
+
+
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    # A test run that is killed must not leave servers behind. Set after the user switch, which clears it.
+    try:
+        ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
+    except (OSError, AttributeError):
+        pass
+
+
+class ServerProcess:
+    """A server process in a throwaway directory, as the server's own user when the tests run as root."""
+
+    def __init__(self, label, user_name):
+        self.label = label
+        self.user = _unprivileged_user(user_name)
+        # Short and directly under the temporary root: socket paths are limited to about 100 bytes, and the
+        # server's user must be able to reach it.
+        self.dir = tempfile.mkdtemp(prefix=f"ql-{user_name}-")
+        if self.user:
+            os.chown(self.dir, self.user.pw_uid, self.user.pw_gid)
+        self.proc = None
+        self.log_path = os.path.join(self.dir, "server.log")
+
+    def _as_user(self):
+        if not self.user:
+            return {}
+        return {"user": self.user.pw_uid, "group": self.user.pw_gid, "extra_groups": []}
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def mkdir(self, name):
+        p = self.path(name)
+        os.mkdir(p, 0o700)
+        if self.user:
+            os.chown(p, self.user.pw_uid, self.user.pw_gid)
+        return p
+
+    def call(self, argv, what):
+        """Runs a setup command to its end; its output goes into the failure when it fails."""
+        try:
+            r = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               cwd=self.dir, timeout=120, **self._as_user())
+        except (OSError, subprocess.TimeoutExpired) as e:
+            raise EngineError(self.label, f"{what} failed: {e}") from e
+        if r.returncode != 0:
+            raise EngineError(self.label, f"{what} failed with exit code {r.returncode}:\n"
+                                          + r.stdout.decode(errors="replace")[-4000:])
+
+    def start(self, argv):
+        log = open(self.log_path, "ab")
+        if self.user:
+            os.chown(self.log_path, self.user.pw_uid, self.user.pw_gid)
+        try:
+            self.proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=log, cwd=self.dir,
+                                         preexec_fn=_die_with_parent, **self._as_user())
+        except OSError as e:
+            raise EngineError(self.label, f"cannot start {argv[0]}: {e}") from e
+        finally:
+            log.close()
+
+    def log_tail(self):
+        try:
+            with open(self.log_path, "rb") as f:
+                return f.read()[-4000:].decode(errors="replace")
+        except OSError:
+            return ""
+
+    def wait_until(self, ready, what, timeout=60.0):
+        """Polls `ready()` until it returns a true value, failing early when the server exits."""
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise EngineError(self.label, f"the server exited with code {self.proc.returncode} before "
+                                              f"{what}:\n{self.log_tail()}")
+            try:
+                value = ready()
+                if value:
+                    return value
+            except Exception as e:  # the drivers' connection errors have no common base
+                last = e
+            time.sleep(0.05)
+        raise EngineError(self.label, f"no {what} after {timeout:.0f} s (last error: {last}):\n{self.log_tail()}")
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc = None
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def find_program(name, *dirs):
+    """The program in one of `dirs` (the server packages keep them off PATH), or on PATH."""
+    for d in dirs:
+        p = os.path.join(d, name)
+        if os.access(p, os.X_OK):
+            return p
+    return shutil.which(name)

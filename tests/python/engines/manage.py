@@ -1,0 +1,135 @@
+"""Keeps the engine corpus up to date; starts the engines itself.
+
+    PYTHONPATH=build/python /usr/bin/python3 tests/python/engines/manage.py generate
+        Regenerates cases/generated.jsonl from the generator's seed: each query runs as written on every
+        engine, and it is kept when at least three engines run it and all that run it give the same rows.
+    PYTHONPATH=build/python /usr/bin/python3 tests/python/engines/manage.py refresh
+        Runs every case against every target and rewrites cases/expected_failures.tsv with the failures of
+        today's build and their reasons. Reference failures are printed, never recorded: fix the case.
+    PYTHONPATH=build/python /usr/bin/python3 tests/python/engines/manage.py show CASE_ID [TARGET...]
+        Prints one case's reference and its translations, as a failing test would.
+"""
+import collections
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+from engines import Servers  # noqa: E402
+from engines.base import EngineError  # noqa: E402
+from engines.cases import ENGINES, GENERATED, load_all, write_expected_failures  # noqa: E402
+from engines.generator import COUNT, MAX_ROWS, MIN_ENGINES, Generator  # noqa: E402
+from engines.harness import CheckFailure, Harness  # noqa: E402
+from engines.rows import compare, orders_rows  # noqa: E402
+
+
+def keep(sql, results):
+    """The engines whose rows are the reference, or None when the query does not join the corpus."""
+    ran = [d for d in ENGINES if not isinstance(results[d], EngineError)]
+    if len(ran) < MIN_ENGINES:
+        return None
+    first = results[ran[0]]
+    if not first or len(first) > MAX_ROWS:
+        return None
+    ordered = orders_rows(sql)
+    if any(compare(first, results[d], ordered) for d in ran[1:]):
+        return None
+    return ran
+
+
+def generate(harness):
+    gen = Generator()
+    kept, seen = [], set()
+    tried = 0
+    dropped = collections.Counter()
+    while len(kept) < COUNT and tried < COUNT * 20:
+        sql, features = gen.next()
+        tried += 1
+        if sql in seen:
+            continue
+        seen.add(sql)
+        results = {}
+        for d in ENGINES:
+            try:
+                results[d] = harness.corpus(d).run(sql)
+            except EngineError as e:
+                results[d] = e
+        agree = keep(sql, results)
+        if agree is None:
+            dropped[features[0]] += 1
+            continue
+        kept.append({"id": f"g{len(kept) + 1:03d}", "sql": sql, "agree": agree, "features": list(features)})
+    with open(GENERATED, "w", encoding="utf-8") as f:
+        for g in kept:
+            f.write(json.dumps(g, ensure_ascii=False) + "\n")
+    by_feature = collections.Counter(x for g in kept for x in g["features"])
+    print(f"kept {len(kept)} of {tried} generated queries in {os.path.relpath(GENERATED)}")
+    print("features:", ", ".join(f"{k} {v}" for k, v in by_feature.most_common()))
+    print("dropped by shape:", ", ".join(f"{k} {v}" for k, v in dropped.most_common()))
+    return 0 if len(kept) >= COUNT else 1
+
+
+def refresh(harness):
+    import quorlane_core as q
+    failures, broken = {}, []
+    total = 0
+    for case in load_all():
+        for target in case.targets:
+            total += 1
+            try:
+                harness.check(case, target, q.transpile)
+            except CheckFailure as e:
+                if e.stage == "reference":
+                    broken.append((case.id, e))
+                else:
+                    failures[(case.id, target)] = e.reason
+    write_expected_failures(failures)
+    print(f"{total - len(failures) - len(broken)} of {total} translations give the reference rows; "
+          f"{len(failures)} expected failures written")
+    for reason, n in collections.Counter(failures.values()).most_common():
+        print(f"  {n:5d}  {reason}")
+    for case_id, e in dict(broken).items():
+        print(f"\nreference of {case_id} fails:\n{e}", file=sys.stderr)
+    return 1 if broken else 0
+
+
+def show(harness, case_id, targets):
+    import quorlane_core as q
+    cases = {c.id: c for c in load_all()}
+    if case_id not in cases:
+        print(f"no case {case_id!r}", file=sys.stderr)
+        return 2
+    case = cases[case_id]
+    status = 0
+    for target in targets or case.targets:
+        try:
+            harness.check(case, target, q.transpile)
+            print(f"{case_id} -> {target}: passes")
+        except CheckFailure as e:
+            print(f"{case_id} -> {target}: {e}\n")
+            status = 1
+    return status
+
+
+def main(argv):
+    if not argv or argv[0] not in ("generate", "refresh", "show"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    servers = Servers()
+    try:
+        harness = Harness(servers)
+        if argv[0] == "generate":
+            return generate(harness)
+        if argv[0] == "refresh":
+            return refresh(harness)
+        if len(argv) < 2:
+            print(__doc__, file=sys.stderr)
+            return 2
+        return show(harness, argv[1], argv[2:])
+    finally:
+        servers.stop_all()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

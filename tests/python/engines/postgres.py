@@ -1,0 +1,120 @@
+"""PostgreSQL 15: a throwaway cluster reached over its Unix socket only."""
+import glob
+
+from .base import Engine, EngineError, Server, ServerProcess, find_program
+
+SUPERUSER = "postgres"
+
+
+def _bindirs():
+    # Debian keeps the server programs in a versioned directory; 15 first, as the tests are written for it.
+    dirs = ["/usr/lib/postgresql/15/bin"]
+    dirs += sorted(set(glob.glob("/usr/lib/postgresql/*/bin")) - set(dirs), reverse=True)
+    return dirs
+
+
+class PostgresEngine(Engine):
+    dialect = "postgres"
+
+    def __init__(self, server, name):
+        import psycopg2
+        self._psycopg2 = psycopg2
+        self.server = server
+        self.name = name
+        self.label = server.label
+        self.con = psycopg2.connect(host=server.socket_dir, port=server.port, user=SUPERUSER, dbname=name)
+        # Each statement on its own: a refused one must not poison the next.
+        self.con.autocommit = True
+
+    def _execute(self, sql):
+        cur = self.con.cursor()
+        try:
+            cur.execute(sql)
+        except self._psycopg2.Error as e:
+            cur.close()
+            raise EngineError(self.label, (e.pgerror or str(e)).strip(), sql) from None
+        return cur
+
+    def run(self, sql):
+        cur = self._execute(sql)
+        try:
+            return [tuple(r) for r in cur.fetchall()] if cur.description else []
+        finally:
+            cur.close()
+
+    def script(self, sql):
+        self._execute(sql).close()
+
+    def reset(self):
+        schemas = [r[0] for r in self.run("SELECT nspname FROM pg_namespace WHERE nspname NOT LIKE 'pg\\_%' "
+                                          "AND nspname <> 'information_schema'")]
+        drops = "".join(f"DROP SCHEMA {self.quote(s)} CASCADE; " for s in schemas)
+        self.script(drops + "CREATE SCHEMA public")
+
+    def close(self):
+        self.con.close()
+
+
+class PostgresServer(Server):
+    dialect = "postgres"
+
+    def __init__(self):
+        self.proc = None
+        self.admin = None
+        self.databases = {}
+        bindirs = _bindirs()
+        initdb = find_program("initdb", *bindirs)
+        postgres = find_program("postgres", *bindirs)
+        if not initdb or not postgres:
+            raise EngineError("PostgreSQL", "initdb and postgres are not installed (Debian package postgresql-15; "
+                                            "bash scripts/setup.sh installs it)")
+        self.proc = ServerProcess("PostgreSQL", "postgres")
+        try:
+            self._start(initdb, postgres)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start(self, initdb, postgres):
+        p = self.proc
+        data = p.path("data")
+        self.socket_dir = p.dir
+        self.port = 5432  # only names the socket file: nothing listens on TCP
+        p.call([initdb, "-D", data, "-U", SUPERUSER, "-A", "trust", "-E", "UTF8", "--locale=C", "--no-sync",
+                "--no-instructions"], "initdb")
+        p.start([postgres, "-D", data, "-k", self.socket_dir, "-p", str(self.port), "-c", "listen_addresses=",
+                 "-c", "fsync=off", "-c", "synchronous_commit=off", "-c", "full_page_writes=off",
+                 "-c", "max_connections=40", "-c", "shared_buffers=32MB"])
+        import psycopg2
+
+        def connect():
+            return psycopg2.connect(host=self.socket_dir, port=self.port, user=SUPERUSER, dbname="postgres",
+                                    connect_timeout=5)
+        admin = p.wait_until(connect, "connection")
+        admin.autocommit = True
+        self.admin = admin
+        with admin.cursor() as cur:
+            cur.execute("SELECT version()")
+            version = cur.fetchone()[0].split()[1]
+        self.label = f"PostgreSQL {version}"
+        p.label = self.label
+
+    def database(self, name):
+        if name not in self.databases:
+            with self.admin.cursor() as cur:
+                cur.execute("SELECT 1 FROM pg_database WHERE datname = %s", (name,))
+                if not cur.fetchone():
+                    cur.execute('CREATE DATABASE "' + name.replace('"', '""') + '"')
+            self.databases[name] = PostgresEngine(self, name)
+        return self.databases[name]
+
+    def stop(self):
+        for e in self.databases.values():
+            e.close()
+        self.databases.clear()
+        if self.admin:
+            self.admin.close()
+            self.admin = None
+        if self.proc:
+            self.proc.stop()
+            self.proc = None

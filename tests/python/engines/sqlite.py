@@ -1,0 +1,56 @@
+"""SQLite through Python's sqlite3: each named database is its own in-memory database."""
+import sqlite3
+
+from .base import Engine, EngineError, Server
+
+
+class SQLiteEngine(Engine):
+    dialect = "sqlite"
+
+    def __init__(self, name):
+        self.name = name
+        self.label = f"SQLite {sqlite3.sqlite_version}"
+        self.con = self._connect()
+
+    @staticmethod
+    def _connect():
+        # Autocommit: each statement stands alone, as on the server engines.
+        return sqlite3.connect(":memory:", isolation_level=None)
+
+    def run(self, sql):
+        try:
+            cur = self.con.execute(sql)
+            return [tuple(r) for r in cur.fetchall()]
+        except (sqlite3.Error, sqlite3.Warning, OverflowError) as e:
+            raise EngineError(self.label, str(e), sql) from None
+
+    def script(self, sql):
+        try:
+            self.con.executescript(sql)
+        except (sqlite3.Error, sqlite3.Warning) as e:
+            raise EngineError(self.label, str(e), sql) from None
+
+    def reset(self):
+        self.con.close()
+        self.con = self._connect()
+
+    def close(self):
+        self.con.close()
+
+
+class SQLiteServer(Server):
+    dialect = "sqlite"
+
+    def __init__(self):
+        self.label = f"SQLite {sqlite3.sqlite_version}"
+        self.databases = {}
+
+    def database(self, name):
+        if name not in self.databases:
+            self.databases[name] = SQLiteEngine(name)
+        return self.databases[name]
+
+    def stop(self):
+        for e in self.databases.values():
+            e.close()
+        self.databases.clear()
