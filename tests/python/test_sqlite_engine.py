@@ -12,8 +12,8 @@ PARSER = q.format_sql("SELECT a FROM t")["success"]
 def pending(construct, *values):
     """A case that needs a construct the parser does not read yet."""
     return pytest.param(*values, marks=pytest.mark.xfail(reason=f"the parser does not read {construct} yet",
-                                                         strict=False))
-pytestmark = pytest.mark.xfail(not PARSER, reason="the parser is not in this build yet", strict=False)
+                                                         strict=True))
+pytestmark = pytest.mark.xfail(not PARSER, reason="the parser is not in this build yet", strict=True)
 
 
 @pytest.fixture(scope="module")
