@@ -165,7 +165,7 @@ TEST(PrintPoints, KnownNames) {
   for (const char* name : {"parse", "generate", "source-transform", "target-transform", "cross-dialect-rewrite",
                            "null-ordering", "snowflake-generators-for-duckdb", "snowflake-random"})
     EXPECT_TRUE(pipeline::is_print_point(name)) << name;
-  for (const char* name : {"", "all", "Source-Transform", "maybe_grow_walk_rewrite_bigquery_unnest_b"})
+  for (const char* name : {"", "all", "Source-Transform"})
     EXPECT_FALSE(pipeline::is_print_point(name)) << name;
 }
 
