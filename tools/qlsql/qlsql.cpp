@@ -54,9 +54,9 @@ std::string dialect_names() {
   return out;
 }
 
-bool check_print_names(std::string_view flag, std::string_view spec) {
+bool check_print_names(std::string_view flag, std::string_view names) {
   bool ok = true;
-  const auto points = vernatic::pipeline::PrintPoints::parse(spec);
+  const auto points = vernatic::pipeline::PrintPoints::parse(names);
   for (const std::string& name : points.names())
     if (!vernatic::pipeline::is_print_point(name)) {
       std::cerr << "qlsql: " << flag << ": no pass or step is named " << name << "\n";

@@ -30,17 +30,17 @@ void emit(std::string_view when, std::string_view name, std::string_view body) {
 
 }  // namespace
 
-PrintPoints PrintPoints::parse(std::string_view spec) {
+PrintPoints PrintPoints::parse(std::string_view names) {
   PrintPoints out;
-  while (!spec.empty()) {
-    const std::size_t comma = spec.find(',');
-    const std::string_view item = trim(spec.substr(0, comma));
+  while (!names.empty()) {
+    const std::size_t comma = names.find(',');
+    const std::string_view item = trim(names.substr(0, comma));
     if (item == "all")
       out.all_ = true;
     else if (!item.empty())
       out.names_.emplace_back(item);
     if (comma == std::string_view::npos) break;
-    spec.remove_prefix(comma + 1);
+    names.remove_prefix(comma + 1);
   }
   return out;
 }

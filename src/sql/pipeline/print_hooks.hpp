@@ -16,7 +16,7 @@ namespace vernatic::pipeline {
 class PrintPoints {
  public:
   // "" selects nothing, "all" everything; otherwise names separated by commas (blanks ignored).
-  static PrintPoints parse(std::string_view spec);
+  static PrintPoints parse(std::string_view names);
   bool empty() const noexcept { return !all_ && names_.empty(); }
   bool wants(std::string_view name) const noexcept;
   const std::vector<std::string>& names() const noexcept { return names_; }
