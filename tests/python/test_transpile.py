@@ -17,13 +17,13 @@ def _parser_in_build():
 
 
 PARSER = _parser_in_build()
-needs_parser = pytest.mark.xfail(not PARSER, reason="the parser is not in this build yet", strict=False)
+needs_parser = pytest.mark.xfail(not PARSER, reason="the parser is not in this build yet", strict=True)
 
 
 def pending(construct, *values):
     """A case that needs a construct the parser does not read yet."""
     return pytest.param(*values, marks=pytest.mark.xfail(reason=f"the parser does not read {construct} yet",
-                                                         strict=False))
+                                                         strict=True))
 
 
 # ---------------------------------------------------------------- result records
@@ -251,13 +251,13 @@ ROUND_TRIP = [
     "SELECT * FROM t WHERE a = 1 AND (b > 2 OR c < 3)",
     "SELECT t.a AS x FROM t AS t JOIN u ON t.id = u.id",
     pytest.param("SELECT a, COUNT(*) FROM t GROUP BY a HAVING COUNT(*) > 1", id="count", marks=pytest.mark.xfail(
-        reason="the parser does not read function calls yet", strict=False)),
+        reason="the parser does not read function calls yet", strict=True)),
     "SELECT a, b FROM t GROUP BY a, b HAVING b > 1",
     "SELECT a FROM t ORDER BY a DESC, b LIMIT 10 OFFSET 5",
     "SELECT a + b * c - d / 2 FROM t",
     "SELECT 'x''y', 1.25, -3 FROM t",
     pytest.param("SELECT a FROM t LEFT JOIN u ON t.k = u.k WHERE NOT u.k IS NULL", id="is-null",
-                 marks=pytest.mark.xfail(reason="the parser does not read IS yet", strict=False)),
+                 marks=pytest.mark.xfail(reason="the parser does not read IS yet", strict=True)),
     "SELECT a FROM t LEFT JOIN u ON t.k = u.k WHERE NOT u.k = 1",
     "SELECT DISTINCT a FROM t",
 ]
@@ -266,7 +266,7 @@ ROUND_TRIP = [
 # Cases whose first output the same dialect does not read back yet: (sql, dialects, reason).
 ROUND_TRIP_PENDING = [
     ("SELECT 'x''y', 1.25, -3 FROM t", {"snowflake", "redshift"},
-     "the quote is written back escaped with a backslash, which the dialect's tokenizer does not read"),
+     "the quote is written back escaped with a backslash, which the dialect's tokenizer does not read yet"),
 ]
 
 
@@ -277,7 +277,7 @@ def _round_trip_params():
             marks = list(sql.marks) if hasattr(sql, "marks") else []
             for pending_sql, dialects, reason in ROUND_TRIP_PENDING:
                 if text == pending_sql and dialect in dialects:
-                    marks.append(pytest.mark.xfail(reason=reason, strict=False))
+                    marks.append(pytest.mark.xfail(reason=reason, strict=True))
             yield pytest.param(dialect, text, marks=marks, id=f"{dialect}-{text}")
 
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sql/pipeline/engine_bridge.hpp"
+#include "sql/pipeline/print_hooks.hpp"
 #include "sql/stack.hpp"
 #include "sql/tokens/tokenizer.hpp"
 
@@ -21,40 +22,32 @@ Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn) 
 
 using T = DialectType;
 
-constexpr Pass kPostgres[] = {transforms::eliminate_qualify, transforms::semi_anti_join_to_exists,
-                              dialects::maybe_grow_walk_postgres_select_pass};
-constexpr Pass kMySql[] = {transforms::eliminate_qualify, transforms::emulate_full_outer_join,
-                           transforms::semi_anti_join_to_exists, transforms::expand_generate_date_array};
-constexpr Pass kBigQuery[] = {
-    transforms::semi_anti_join_to_exists, transforms::cte_columns_to_aliases,
-    [](Expression e) { return transforms::explode_to_unnest(std::move(e), T::BigQuery); }};
-constexpr Pass kSnowflake[] = {transforms::semi_anti_join_to_exists, transforms::inline_named_windows,
-                               transforms::explode_to_flatten};
-constexpr Pass kDuckDb[] = {transforms::explode_to_unnest_duckdb, transforms::clean_like_all_markers};
-constexpr Pass kQualifyOnly[] = {transforms::eliminate_qualify};
-constexpr Pass kHive[] = {transforms::eliminate_qualify, transforms::rewrite_with_clause};
-constexpr Pass kSpark[] = {transforms::eliminate_qualify, transforms::name_anonymous_aliases,
-                           transforms::rewrite_parenthesized_values, transforms::rewrite_with_clause};
-constexpr Pass kTrino[] = {transforms::eliminate_qualify,
-                           [](Expression e) { return transforms::explode_to_unnest(std::move(e), T::Trino); }};
-constexpr Pass kPresto[] = {transforms::eliminate_qualify, transforms::inline_named_windows,
-                            [](Expression e) { return transforms::explode_to_unnest(std::move(e), T::Presto); }};
-constexpr Pass kRedshift[] = {transforms::eliminate_qualify, transforms::inline_named_windows,
-                              transforms::expand_generate_date_array};
-constexpr Pass kTSql[] = {transforms::eliminate_qualify,         transforms::semi_anti_join_to_exists,
-                          transforms::tsql_boolean_conditions,   transforms::expand_generate_date_array,
-                          transforms::rewrite_with_clause,       transforms::rewrite_derived_tables};
-constexpr Pass kClickHouse[] = {transforms::wrap_union_order_limit};
-constexpr Pass kDatabricks[] = {transforms::name_anonymous_aliases, transforms::rewrite_parenthesized_values,
-                                transforms::rewrite_with_clause};
-constexpr Pass kStarRocks[] = {
-    transforms::eliminate_qualify, transforms::rewrite_delete_condition,
-    [](Expression e) { return transforms::eliminate_distinct_on(std::move(e), T::StarRocks, T::StarRocks); },
-    transforms::expand_generate_date_array};
+using P = PassId;
+
+constexpr PassId kPostgres[] = {P::EliminateQualify, P::SemiAntiJoinToExists, P::PostgresSelect};
+constexpr PassId kMySql[] = {P::EliminateQualify, P::EmulateFullOuterJoin, P::SemiAntiJoinToExists,
+                             P::ExpandGenerateDateArray};
+constexpr PassId kBigQuery[] = {P::SemiAntiJoinToExists, P::CteColumnsToAliases, P::ExplodeToUnnest};
+constexpr PassId kSnowflake[] = {P::SemiAntiJoinToExists, P::InlineNamedWindows, P::ExplodeToFlatten};
+constexpr PassId kDuckDb[] = {P::ExplodeToUnnestDuckdb, P::CleanLikeAllMarkers};
+constexpr PassId kQualifyOnly[] = {P::EliminateQualify};
+constexpr PassId kHive[] = {P::EliminateQualify, P::RewriteWithClause};
+constexpr PassId kSpark[] = {P::EliminateQualify, P::NameAnonymousAliases, P::RewriteParenthesizedValues,
+                             P::RewriteWithClause};
+constexpr PassId kTrino[] = {P::EliminateQualify, P::ExplodeToUnnest};
+constexpr PassId kPresto[] = {P::EliminateQualify, P::InlineNamedWindows, P::ExplodeToUnnest};
+constexpr PassId kRedshift[] = {P::EliminateQualify, P::InlineNamedWindows, P::ExpandGenerateDateArray};
+constexpr PassId kTSql[] = {P::EliminateQualify,        P::SemiAntiJoinToExists, P::TsqlBooleanConditions,
+                            P::ExpandGenerateDateArray, P::RewriteWithClause,    P::RewriteDerivedTables};
+constexpr PassId kClickHouse[] = {P::WrapUnionOrderLimit};
+constexpr PassId kDatabricks[] = {P::NameAnonymousAliases, P::RewriteParenthesizedValues, P::RewriteWithClause};
+// DISTINCT ON runs here with StarRocks as both target and source, whatever the schedule's pair.
+constexpr PassId kStarRocks[] = {P::EliminateQualify, P::RewriteDeleteCondition, P::EliminateDistinctOn,
+                                 P::ExpandGenerateDateArray};
 
 }  // namespace
 
-std::span<const Pass> pass_list(DialectType d) {
+std::span<const PassId> pass_list(DialectType d) {
   switch (d) {
     case T::PostgreSQL: return kPostgres;
     case T::MySQL: return kMySql;
@@ -114,7 +107,10 @@ GeneratorConfig athena_generator_config_hook(const Expression& statement) {
 Result<std::vector<Expression>> parse(const EngineDialect& dialect, std::string_view sql) {
   auto tokens = Tokenizer::tokenize(*dialect.tokenizer_config, sql);
   if (!tokens) return unexpected(std::move(tokens).error());
-  return pipeline::parse_token_list(std::move(*tokens), sql, dialect.type());
+  auto statements = pipeline::parse_token_list(std::move(*tokens), sql, dialect.type());
+  if (statements && pipeline::print_hooks_active())
+    for (const Expression& statement : *statements) pipeline::print_after("parse", statement);
+  return statements;
 }
 
 Result<Expression> transform(const EngineDialect& dialect, Expression statement) {
@@ -123,8 +119,10 @@ Result<Expression> transform(const EngineDialect& dialect, Expression statement)
     if (!pre) return pre;
     statement = std::move(*pre);
   } else {
-    for (Pass pass : pass_list(dialect.type())) {
-      auto next = pass(std::move(statement));
+    // The passes of a dialect's own list take that dialect as source and target alike.
+    const PassArgs args{dialect.type(), dialect.type()};
+    for (PassId pass : pass_list(dialect.type())) {
+      auto next = run_pass(pass, std::move(statement), args);
       if (!next) return next;
       statement = std::move(*next);
     }

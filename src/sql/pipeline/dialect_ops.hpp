@@ -54,6 +54,6 @@ Result<Expression> transform(const EngineDialect& dialect, Expression statement)
 Result<std::string> generate(const EngineDialect& dialect, const Expression& statement);
 
 // The passes `transform` runs for `d`, in order (empty for dialects without a list).
-std::span<const Pass> pass_list(DialectType d);
+std::span<const PassId> pass_list(DialectType d);
 
 }  // namespace vernatic

@@ -5,16 +5,8 @@
 
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/queries.hpp"
-#include "sql/stack.hpp"
 
 namespace vernatic {
-
-#define QL_PENDING_PASS(ns, name)                                       \
-  namespace ns {                                                        \
-  Result<Expression> name(Expression statement) { return statement; } \
-  }
-#include "sql/pipeline/passes.def"
-#undef QL_PENDING_PASS
 
 namespace {
 
@@ -72,8 +64,6 @@ Result<Expression> inline_named_windows(Expression statement) {
   return statement;
 }
 
-Result<Expression> explode_to_unnest(Expression statement, DialectType) { return statement; }
-
 Result<Expression> eliminate_distinct_on(Expression statement, DialectType target, DialectType) {
   if (target == DialectType::PostgreSQL || target == DialectType::DuckDB) return statement;
   if (any_query(statement, [](const Select& s) { return s.distinct_on.has_value(); }))
@@ -119,24 +109,14 @@ bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType d) {
   return inserted;
 }
 
-Result<Expression> maybe_grow_walk_apply_order_flag(Expression statement, DialectType dialect) {
+Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect) {
   // Window ORDER BY lists and queries nested inside expressions wait for the full rewrite walk.
-  return maybe_grow([&]() -> Result<Expression> {
-    if (auto* u = statement.get_if<Kind::Union>(); u && u->order_by)
-      apply_order_flag_to_items(u->order_by->expressions, dialect);
-    pipeline::for_each_query(statement, [&](Select& s) {
-      if (s.order_by) apply_order_flag_to_items(s.order_by->expressions, dialect);
-    });
-    return std::move(statement);
+  if (auto* u = statement.get_if<Kind::Union>(); u && u->order_by)
+    apply_order_flag_to_items(u->order_by->expressions, dialect);
+  pipeline::for_each_query(statement, [&](Select& s) {
+    if (s.order_by) apply_order_flag_to_items(s.order_by->expressions, dialect);
   });
-}
-
-Result<Expression> run_walk_timestamptz_for_sqlite(Expression statement) {
-  return maybe_grow([&] { return walk_rewrite_timestamptz_for_sqlite(std::move(statement)); });
-}
-
-Result<Expression> run_walk_date_functions_for_snowflake(Expression statement) {
-  return maybe_grow([&] { return walk_rewrite_date_functions_for_snowflake(std::move(statement)); });
+  return statement;
 }
 
 namespace {
@@ -210,8 +190,9 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
     if (auto* select = statement.get_if<Kind::Select>())
       if (auto done = rewrite_tsql_select_into(*select, target); !done) return unexpected(std::move(done).error());
 
+  const PassArgs args{source, target};
   if (target == DialectType::MySQL) {
-    auto ordered = maybe_grow_walk_apply_order_flag(std::move(statement), target);
+    auto ordered = run_pass(PassId::NullOrdering, std::move(statement), args);
     if (!ordered) return ordered;
     statement = std::move(*ordered);
   }
@@ -221,7 +202,7 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
   if (!is_one_of(target, {DialectType::Trino, DialectType::Presto, DialectType::Athena}))
     if (auto* select = statement.get_if<Kind::Select>()) wrap_cte_values(*select);
 
-  return maybe_grow([&] { return maybe_grow_walk_cross_dialect_rewrite(std::move(statement)); });
+  return run_pass(PassId::CrossDialectNormalise, std::move(statement), args);
 }
 
 Expression range_row_number_to_column(Expression item) {

@@ -1,7 +1,13 @@
-// The rewrite steps that the transpile schedule and the dialect pass lists run. Every step takes
-// one statement by value and returns the rewritten statement or the error that ends the call.
+// The rewrite passes that the transpile schedule and the dialect pass lists run, and their
+// registry. Every pass takes one statement by value and returns the rewritten statement or the
+// error that ends the call; callers run a pass by id through run_pass, which is where the stack
+// check of a walk and the print hooks live.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "sql/ast/ast.hpp"
@@ -10,14 +16,44 @@
 
 namespace vernatic {
 
-using Pass = Result<Expression> (*)(Expression);
-
-#define QL_PENDING_PASS(ns, name) \
-  namespace ns {                  \
-  Result<Expression> name(Expression statement); \
-  }
+enum class PassId : std::uint8_t {
+#define QL_PASS(id, name, scope, fn) id,
+#define QL_PENDING_PASS(id, name, scope) id,
 #include "sql/pipeline/passes.def"
 #undef QL_PENDING_PASS
+#undef QL_PASS
+};
+
+enum class PassScope : std::uint8_t {
+  Walk,       // visits the nodes of the whole tree
+  Statement,  // looks at the statement's query structure only
+};
+
+// The dialect pair a pass runs for: the schedule's source and target, or, in a dialect's own
+// pass list, that dialect as both.
+struct PassArgs {
+  DialectType source = DialectType::Generic;
+  DialectType target = DialectType::Generic;
+};
+
+using PassFn = Result<Expression> (*)(Expression statement, const PassArgs& args);
+
+struct PassInfo {
+  PassId id;
+  std::string_view name;
+  PassScope scope;
+  bool pending;  // the rule is not built: the pass returns its input
+  PassFn fn;
+};
+
+// Every pass, in id order.
+std::span<const PassInfo> pass_registry();
+const PassInfo& pass_info(PassId id);
+inline std::string_view pass_name(PassId id) { return pass_info(id).name; }
+std::optional<PassId> pass_from_name(std::string_view name);
+
+// Runs one pass: a walk is entered with the stack check; the print hooks see it by name.
+Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& args);
 
 namespace transforms {
 // Query restructuring passes. Until their rebuilds land, a statement that holds the construct
@@ -26,9 +62,6 @@ Result<Expression> eliminate_qualify(Expression statement);
 Result<Expression> semi_anti_join_to_exists(Expression statement);
 Result<Expression> emulate_full_outer_join(Expression statement);
 Result<Expression> inline_named_windows(Expression statement);
-
-// Passes that take dialect ids besides the statement.
-Result<Expression> explode_to_unnest(Expression statement, DialectType dialect);
 Result<Expression> eliminate_distinct_on(Expression statement, DialectType target, DialectType source);
 }  // namespace transforms
 
@@ -36,11 +69,7 @@ namespace dialects {
 // Null ordering of one ORDER BY list for a dialect's default; true when a key was inserted.
 bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType dialect);
 // Runs apply_order_flag_to_items over the ORDER BY lists of the statement's queries.
-Result<Expression> maybe_grow_walk_apply_order_flag(Expression statement, DialectType dialect);
-
-// The stack-guarded entries of the PostgreSQL-to-SQLite and Snowflake date-function walks.
-Result<Expression> run_walk_timestamptz_for_sqlite(Expression statement);
-Result<Expression> run_walk_date_functions_for_snowflake(Expression statement);
+Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect);
 
 // The statement-level cross-dialect rewrite: the whole-statement steps, then the normaliser walk.
 Result<Expression> cross_dialect_rewrite_statement(Expression statement, DialectType source, DialectType target);

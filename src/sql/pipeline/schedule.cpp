@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sql/pipeline/engine_bridge.hpp"
+#include "sql/pipeline/print_hooks.hpp"
 #include "sql/stack.hpp"
 #include "sql/tokens/tokenizer.hpp"
 
@@ -20,79 +21,70 @@ bool in(T d, std::initializer_list<T> set) {
   return false;
 }
 
-Result<Expression> apply(Result<Expression> (*pass)(Expression), Expression statement) {
-  return pass(std::move(statement));
+using P = PassId;
+using A = StepAction;
+
+constexpr ScheduleStep kSchedule[] = {
+    {"remap-duckdb-type-kind", [](T s, T) { return s == T::DuckDB; }, A::Passes, {P::RemapDuckdbTypeKind}},
+    {"source-transform", [](T s, T t) { return s != T::Generic && s != t; }, A::SourceTransform, {}},
+    {"tsql-isnull-json", [](T s, T t) { return in(s, {T::TSQL, T::Fabric}) && !in(t, {T::TSQL, T::Fabric}); },
+     A::Passes, {P::TsqlIsnullJson}},
+    {"current-time-to-localtime", [](T s, T t) { return s == T::Snowflake && t != T::Snowflake; }, A::Passes,
+     {P::CurrentTimeToLocaltime}},
+    {"snowflake-generators-for-duckdb", [](T s, T t) { return s == T::Snowflake && t == T::DuckDB; }, A::Passes,
+     {P::SnowflakeRepeat, P::SnowflakeRandom, P::SnowflakeGenerators}},
+    {"bigquery-arrays-of-struct", [](T s, T t) { return s == T::BigQuery && t != T::BigQuery; }, A::Passes,
+     {P::BigqueryArraysOfStruct}},
+    {"cross-dialect-rewrite", [](T, T) { return true; }, A::Passes, {P::CrossDialectRewrite}},
+    {"timestamptz-for-sqlite", [](T s, T t) { return s == T::PostgreSQL && t == T::SQLite; }, A::Passes,
+     {P::TimestamptzForSqlite}},
+    {"bigquery-select-for-duckdb", [](T s, T t) { return s == T::BigQuery && t == T::DuckDB; }, A::Passes,
+     {P::BigquerySelectForDuckdb}},
+    {"bigquery-unnest",
+     [](T s, T t) {
+       return s == T::BigQuery && in(t, {T::DuckDB, T::Spark, T::Trino, T::Presto, T::Databricks, T::Athena});
+     },
+     A::Passes, {P::BigqueryUnnest}},
+    {"bigquery-unnest-for-bigquery-and-redshift",
+     [](T s, T t) { return s == T::BigQuery && in(t, {T::BigQuery, T::Redshift}); }, A::Passes,
+     {P::BigqueryUnnestForBigqueryAndRedshift}},
+    {"bigquery-select-for-redshift", [](T s, T t) { return s == T::BigQuery && t == T::Redshift; }, A::Passes,
+     {P::BigquerySelectForRedshift}},
+    {"unnest-call-to-cross-join",
+     [](T s, T t) { return in(s, {T::PostgreSQL, T::Redshift}) && in(t, {T::Trino, T::Presto, T::Athena}); },
+     A::Passes, {P::UnnestCallToCrossJoin}},
+    {"eliminate-distinct-on", [](T, T) { return true; }, A::Passes, {P::EliminateDistinctOn}},
+    {"date-functions-for-snowflake", [](T, T t) { return t == T::Snowflake; }, A::Passes,
+     {P::DateFunctionsForSnowflake}},
+    {"unnest-to-explode", [](T, T t) { return in(t, {T::Hive, T::Spark, T::Databricks}); }, A::Passes,
+     {P::UnnestToExplode}},
+    {"wrap-union-order-limit", [](T, T t) { return in(t, {T::TSQL, T::ClickHouse}); }, A::Passes,
+     {P::WrapUnionOrderLimit}},
+    {"count-to-count-big", [](T s, T t) { return in(t, {T::TSQL, T::Fabric}) && !in(s, {T::TSQL, T::Fabric}); },
+     A::Passes, {P::CountToCountBig}},
+    {"target-transform", [](T, T) { return true; }, A::TargetTransform, {}},
+    {"duckdb-range", [](T, T t) { return t == T::DuckDB; }, A::Passes, {P::DuckdbRange}},
+};
+
+// A step that is one pass prints under that pass's name, once.
+bool step_is_its_pass(const ScheduleStep& step) {
+  return step.action == A::Passes && step.passes.count == 1 && pass_name(step.passes.ids[0]) == step.name;
 }
 
-// Walks over a list of passes in order, stopping at the first error.
-Result<Expression> apply_all(std::initializer_list<Pass> passes, Expression statement) {
-  for (Pass pass : passes) {
-    auto next = pass(std::move(statement));
+Result<Expression> run_step(const ScheduleStep& step, Expression statement, const ScheduleEnv& env) {
+  switch (step.action) {
+    case A::SourceTransform: return transform(env.source, std::move(statement));
+    case A::TargetTransform: return transform(env.target, std::move(statement));
+    case A::Passes: break;
+  }
+  const PassArgs args{env.source.type(), env.target_type};
+  for (PassId id : step.passes.span()) {
+    auto next = run_pass(id, std::move(statement), args);
     if (!next) return next;
     statement = std::move(*next);
   }
   return statement;
 }
-
-constexpr ScheduleStep kSchedule[] = {
-    {1, "remap DuckDB type kinds", [](T s, T) { return s == T::DuckDB; },
-     [](Expression e, const ScheduleEnv&) { return apply(dialects::maybe_grow_walk_remap_duckdb_type_kind, std::move(e)); }},
-    {2, "source transform", [](T s, T t) { return s != T::Generic && s != t; },
-     [](Expression e, const ScheduleEnv& env) { return transform(env.source, std::move(e)); }},
-    {3, "T-SQL ISNULL over JSON",
-     [](T s, T t) { return in(s, {T::TSQL, T::Fabric}) && !in(t, {T::TSQL, T::Fabric}); },
-     [](Expression e, const ScheduleEnv&) { return apply(dialects::maybe_grow_walk_rewrite_tsql_isnull_json, std::move(e)); }},
-    {4, "Snowflake CURRENT_TIME to LOCALTIME", [](T s, T t) { return s == T::Snowflake && t != T::Snowflake; },
-     [](Expression e, const ScheduleEnv&) { return apply(dialects::maybe_grow_walk_current_time_to_localtime, std::move(e)); }},
-    {5, "Snowflake generators for DuckDB", [](T s, T t) { return s == T::Snowflake && t == T::DuckDB; },
-     [](Expression e, const ScheduleEnv&) {
-       return apply_all({dialects::maybe_grow_walk_rewrite_snowflake_repeat, dialects::maybe_grow_walk_rewrite_snowflake_random,
-                         dialects::maybe_grow_walk_rewrite_snowflake_generators},
-                        std::move(e));
-     }},
-    {6, "BigQuery arrays of STRUCT", [](T s, T t) { return s == T::BigQuery && t != T::BigQuery; },
-     [](Expression e, const ScheduleEnv&) { return apply(dialects::maybe_grow_walk_rewrite_bigquery_arrays, std::move(e)); }},
-    {7, "cross-dialect statement rewrite", [](T, T) { return true; },
-     [](Expression e, const ScheduleEnv& env) {
-       return dialects::cross_dialect_rewrite_statement(std::move(e), env.source.type(), env.target_type);
-     }},
-    {8, "PostgreSQL TIMESTAMPTZ for SQLite", [](T s, T t) { return s == T::PostgreSQL && t == T::SQLite; },
-     [](Expression e, const ScheduleEnv&) { return dialects::run_walk_timestamptz_for_sqlite(std::move(e)); }},
-    {9, "BigQuery SELECT for DuckDB", [](T s, T t) { return s == T::BigQuery && t == T::DuckDB; },
-     [](Expression e, const ScheduleEnv&) { return apply(dialects::maybe_grow_walk_bigquery_select_pass_for_duckdb, std::move(e)); }},
-    {10, "BigQuery UNNEST",
-     [](T s, T t) {
-       return s == T::BigQuery && in(t, {T::DuckDB, T::Spark, T::Trino, T::Presto, T::Databricks, T::Athena});
-     },
-     [](Expression e, const ScheduleEnv&) { return apply(dialects::maybe_grow_walk_rewrite_bigquery_unnest, std::move(e)); }},
-    {11, "BigQuery UNNEST for BigQuery and Redshift",
-     [](T s, T t) { return s == T::BigQuery && in(t, {T::BigQuery, T::Redshift}); },
-     [](Expression e, const ScheduleEnv&) { return apply(dialects::maybe_grow_walk_rewrite_bigquery_unnest_b, std::move(e)); }},
-    {12, "BigQuery SELECT for Redshift", [](T s, T t) { return s == T::BigQuery && t == T::Redshift; },
-     [](Expression e, const ScheduleEnv&) { return apply(dialects::maybe_grow_walk_bigquery_select_pass_for_redshift, std::move(e)); }},
-    {13, "UNNEST call to cross join",
-     [](T s, T t) { return in(s, {T::PostgreSQL, T::Redshift}) && in(t, {T::Trino, T::Presto, T::Athena}); },
-     [](Expression e, const ScheduleEnv&) { return apply(dialects::maybe_grow_walk_unnest_call_to_cross_join, std::move(e)); }},
-    {14, "DISTINCT ON", [](T, T) { return true; },
-     [](Expression e, const ScheduleEnv& env) {
-       return transforms::eliminate_distinct_on(std::move(e), env.target_type, env.source.type());
-     }},
-    {15, "date functions for Snowflake", [](T, T t) { return t == T::Snowflake; },
-     [](Expression e, const ScheduleEnv&) { return dialects::run_walk_date_functions_for_snowflake(std::move(e)); }},
-    {16, "UNNEST to EXPLODE", [](T, T t) { return in(t, {T::Hive, T::Spark, T::Databricks}); },
-     [](Expression e, const ScheduleEnv&) { return apply(dialects::maybe_grow_walk_unnest_to_explode, std::move(e)); }},
-    {17, "UNION ORDER BY and LIMIT", [](T, T t) { return in(t, {T::TSQL, T::ClickHouse}); },
-     [](Expression e, const ScheduleEnv&) { return transforms::wrap_union_order_limit(std::move(e)); }},
-    {18, "COUNT to COUNT_BIG",
-     [](T s, T t) { return in(t, {T::TSQL, T::Fabric}) && !in(s, {T::TSQL, T::Fabric}); },
-     [](Expression e, const ScheduleEnv&) { return apply(dialects::maybe_grow_walk_count_to_count_big, std::move(e)); }},
-    {19, "target transform", [](T, T) { return true; },
-     [](Expression e, const ScheduleEnv& env) { return transform(env.target, std::move(e)); }},
-    {20, "DuckDB range", [](T, T t) { return t == T::DuckDB; },
-     [](Expression e, const ScheduleEnv&) -> Result<Expression> { return rewrite_range_in_select(std::move(e)); }},
-};
-
-constexpr std::uint8_t kGenerationStep = 21;
 
 Result<std::string> generate_with(const EngineDialect& target, const Expression& statement, DialectType source,
                                   bool pretty) {
@@ -121,14 +113,25 @@ bool is_range_call(const Expression& e) {
 
 std::span<const ScheduleStep> transpile_schedule() { return kSchedule; }
 
-std::vector<std::uint8_t> scheduled_steps(DialectType s, DialectType t) {
-  std::vector<std::uint8_t> out;
-  if (s == T::Generic && t == T::Generic) return {kGenerationStep};
+std::vector<std::string_view> scheduled_steps(DialectType s, DialectType t) {
+  std::vector<std::string_view> out;
+  if (s == T::Generic && t == T::Generic) return {kGenerateStep};
   for (const ScheduleStep& step : kSchedule)
-    if (step.gate(s, t)) out.push_back(step.number);
-  out.push_back(kGenerationStep);
+    if (step.gate(s, t)) out.push_back(step.name);
+  out.push_back(kGenerateStep);
   return out;
 }
+
+namespace pipeline {
+
+bool is_print_point(std::string_view name) {
+  if (name == "parse" || name == kGenerateStep || pass_from_name(name)) return true;
+  for (const ScheduleStep& step : kSchedule)
+    if (step.name == name) return true;
+  return false;
+}
+
+}  // namespace pipeline
 
 Result<std::string> generate_for_target(const EngineDialect& target, const Expression& statement, DialectType source) {
   return generate_with(target, statement, source, false);
@@ -140,18 +143,26 @@ Result<std::string> generate_pretty_for_target(const EngineDialect& target, cons
 }
 
 Result<std::string> generate_statement_only(Expression statement, const ScheduleEnv& env) {
-  return env.pretty ? generate_pretty_for_target(env.target, statement, env.source.type())
-                    : generate_for_target(env.target, statement, env.source.type());
+  const bool hooked = pipeline::print_hooks_active();
+  if (hooked) pipeline::print_before(kGenerateStep, statement);
+  auto text = env.pretty ? generate_pretty_for_target(env.target, statement, env.source.type())
+                         : generate_for_target(env.target, statement, env.source.type());
+  if (hooked && text) pipeline::print_after(kGenerateStep, *text);
+  return text;
 }
 
 Result<std::string> transpile_one_statement(Expression statement, const ScheduleEnv& env) {
   const T s = env.source.type();
   const T t = env.target_type;
+  const bool hooked = pipeline::print_hooks_active();
   for (const ScheduleStep& step : kSchedule) {
     if (!step.gate(s, t)) continue;
-    auto next = step.run(std::move(statement), env);
+    const bool print_step = hooked && !step_is_its_pass(step);
+    if (print_step) pipeline::print_before(step.name, statement);
+    auto next = run_step(step, std::move(statement), env);
     if (!next) return unexpected(std::move(next).error());
     statement = std::move(*next);
+    if (print_step) pipeline::print_after(step.name, statement);
   }
   return generate_statement_only(std::move(statement), env);
 }

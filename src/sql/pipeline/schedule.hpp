@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,19 +20,37 @@ struct ScheduleEnv {
   bool pretty;
 };
 
-// One row of the schedule: a gate on the (source, target) pair and the step it guards.
-struct ScheduleStep {
-  std::uint8_t number;
-  const char* name;
-  bool (*gate)(DialectType s, DialectType t);
-  Result<Expression> (*run)(Expression statement, const ScheduleEnv& env);
+// What a schedule step runs: its passes, or one of the two dialect transforms.
+enum class StepAction : std::uint8_t { Passes, SourceTransform, TargetTransform };
+
+// The passes of one step, in order (at most three).
+struct StepPasses {
+  PassId ids[3] = {};
+  std::uint8_t count = 0;
+  constexpr StepPasses() = default;
+  constexpr StepPasses(std::initializer_list<PassId> list) {
+    for (PassId id : list) ids[count++] = id;
+  }
+  std::span<const PassId> span() const { return {ids, count}; }
 };
 
-// Steps 1 to 20 in order; step 21, generation, follows them.
+// One row of the schedule: a name, a gate on the (source, target) pair and what the step runs.
+// A step that runs one pass carries that pass's name.
+struct ScheduleStep {
+  std::string_view name;
+  bool (*gate)(DialectType s, DialectType t);
+  StepAction action;
+  StepPasses passes;
+};
+
+// The name of the step that writes the statement; it follows the rows of the schedule.
+inline constexpr std::string_view kGenerateStep = "generate";
+
+// The rewrite steps in order; generation follows them.
 std::span<const ScheduleStep> transpile_schedule();
 
-// The numbers of the steps whose gates pass for the pair, generation (21) included.
-std::vector<std::uint8_t> scheduled_steps(DialectType s, DialectType t);
+// The names of the steps whose gates pass for the pair, generation included.
+std::vector<std::string_view> scheduled_steps(DialectType s, DialectType t);
 
 Result<std::vector<std::string>> transpile_statements(const EngineDialect& source, std::string_view sql,
                                                       const EngineDialect& target, bool pretty);

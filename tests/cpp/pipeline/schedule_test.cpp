@@ -11,12 +11,31 @@ namespace vernatic {
 namespace {
 
 using T = DialectType;
-using Steps = std::vector<std::uint8_t>;
+using Steps = std::vector<std::string_view>;
 
-TEST(Schedule, StepsAreNumberedOneToTwentyInOrder) {
-  auto schedule = transpile_schedule();
-  ASSERT_EQ(schedule.size(), 20u);
-  for (std::size_t i = 0; i < schedule.size(); ++i) EXPECT_EQ(schedule[i].number, i + 1);
+TEST(Schedule, StepsInOrder) {
+  std::vector<std::string_view> names;
+  for (const ScheduleStep& step : transpile_schedule()) names.push_back(step.name);
+  EXPECT_EQ(names, (Steps{"remap-duckdb-type-kind",
+                         "source-transform",
+                         "tsql-isnull-json",
+                         "current-time-to-localtime",
+                         "snowflake-generators-for-duckdb",
+                         "bigquery-arrays-of-struct",
+                         "cross-dialect-rewrite",
+                         "timestamptz-for-sqlite",
+                         "bigquery-select-for-duckdb",
+                         "bigquery-unnest",
+                         "bigquery-unnest-for-bigquery-and-redshift",
+                         "bigquery-select-for-redshift",
+                         "unnest-call-to-cross-join",
+                         "eliminate-distinct-on",
+                         "date-functions-for-snowflake",
+                         "unnest-to-explode",
+                         "wrap-union-order-limit",
+                         "count-to-count-big",
+                         "target-transform",
+                         "duckdb-range"}));
 }
 
 TEST(Schedule, GatesOfDialectPairs) {
@@ -26,25 +45,44 @@ TEST(Schedule, GatesOfDialectPairs) {
   };
   const Case cases[] = {
       // No rewrite at all between two generic dialects.
-      {T::Generic, T::Generic, {21}},
+      {T::Generic, T::Generic, {"generate"}},
       // The source transform is skipped for the same dialect; the target transform still runs.
-      {T::Snowflake, T::Snowflake, {7, 14, 15, 19, 21}},
-      {T::Snowflake, T::DuckDB, {2, 4, 5, 7, 14, 19, 20, 21}},
-      {T::BigQuery, T::DuckDB, {2, 6, 7, 9, 10, 14, 19, 20, 21}},
-      {T::BigQuery, T::Redshift, {2, 6, 7, 11, 12, 14, 19, 21}},
-      {T::BigQuery, T::BigQuery, {7, 11, 14, 19, 21}},
-      {T::BigQuery, T::Athena, {2, 6, 7, 10, 14, 19, 21}},
-      {T::PostgreSQL, T::SQLite, {2, 7, 8, 14, 19, 21}},
-      {T::Redshift, T::Trino, {2, 7, 13, 14, 19, 21}},
-      {T::DuckDB, T::DuckDB, {1, 7, 14, 19, 20, 21}},
-      {T::TSQL, T::PostgreSQL, {2, 3, 7, 14, 19, 21}},
-      {T::TSQL, T::Fabric, {2, 7, 14, 19, 21}},
-      {T::Generic, T::TSQL, {7, 14, 17, 18, 19, 21}},
-      {T::Fabric, T::TSQL, {2, 7, 14, 17, 19, 21}},
-      {T::Generic, T::ClickHouse, {7, 14, 17, 19, 21}},
-      {T::MySQL, T::Spark, {2, 7, 14, 16, 19, 21}},
-      {T::Generic, T::MySQL, {7, 14, 19, 21}},
-      {T::MySQL, T::Generic, {2, 7, 14, 19, 21}},
+      {T::Snowflake, T::Snowflake, {"cross-dialect-rewrite", "eliminate-distinct-on", "date-functions-for-snowflake",
+                                    "target-transform", "generate"}},
+      {T::Snowflake, T::DuckDB, {"source-transform", "current-time-to-localtime", "snowflake-generators-for-duckdb",
+                                 "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "duckdb-range",
+                                 "generate"}},
+      {T::BigQuery, T::DuckDB, {"source-transform", "bigquery-arrays-of-struct", "cross-dialect-rewrite",
+                                "bigquery-select-for-duckdb", "bigquery-unnest", "eliminate-distinct-on",
+                                "target-transform", "duckdb-range", "generate"}},
+      {T::BigQuery, T::Redshift, {"source-transform", "bigquery-arrays-of-struct", "cross-dialect-rewrite",
+                                  "bigquery-unnest-for-bigquery-and-redshift", "bigquery-select-for-redshift",
+                                  "eliminate-distinct-on", "target-transform", "generate"}},
+      {T::BigQuery, T::BigQuery, {"cross-dialect-rewrite", "bigquery-unnest-for-bigquery-and-redshift",
+                                  "eliminate-distinct-on", "target-transform", "generate"}},
+      {T::BigQuery, T::Athena, {"source-transform", "bigquery-arrays-of-struct", "cross-dialect-rewrite",
+                                "bigquery-unnest", "eliminate-distinct-on", "target-transform", "generate"}},
+      {T::PostgreSQL, T::SQLite, {"source-transform", "cross-dialect-rewrite", "timestamptz-for-sqlite",
+                                  "eliminate-distinct-on", "target-transform", "generate"}},
+      {T::Redshift, T::Trino, {"source-transform", "cross-dialect-rewrite", "unnest-call-to-cross-join",
+                               "eliminate-distinct-on", "target-transform", "generate"}},
+      {T::DuckDB, T::DuckDB, {"remap-duckdb-type-kind", "cross-dialect-rewrite", "eliminate-distinct-on",
+                              "target-transform", "duckdb-range", "generate"}},
+      {T::TSQL, T::PostgreSQL, {"source-transform", "tsql-isnull-json", "cross-dialect-rewrite",
+                                "eliminate-distinct-on", "target-transform", "generate"}},
+      {T::TSQL, T::Fabric, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform",
+                            "generate"}},
+      {T::Generic, T::TSQL, {"cross-dialect-rewrite", "eliminate-distinct-on", "wrap-union-order-limit",
+                             "count-to-count-big", "target-transform", "generate"}},
+      {T::Fabric, T::TSQL, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on",
+                            "wrap-union-order-limit", "target-transform", "generate"}},
+      {T::Generic, T::ClickHouse, {"cross-dialect-rewrite", "eliminate-distinct-on", "wrap-union-order-limit",
+                                   "target-transform", "generate"}},
+      {T::MySQL, T::Spark, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "unnest-to-explode",
+                            "target-transform", "generate"}},
+      {T::Generic, T::MySQL, {"cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},
+      {T::MySQL, T::Generic, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform",
+                              "generate"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(scheduled_steps(c.s, c.t), c.want) << dialect_name(c.s) << " -> " << dialect_name(c.t);

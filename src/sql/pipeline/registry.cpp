@@ -1,0 +1,76 @@
+// The pass registry built from passes.def, and the one runner every pass goes through.
+#include <array>
+#include <type_traits>
+#include <utility>
+
+#include "sql/pipeline/passes.hpp"
+#include "sql/pipeline/print_hooks.hpp"
+#include "sql/pipeline/schedule.hpp"
+#include "sql/stack.hpp"
+
+namespace vernatic {
+namespace {
+
+// Adapters from PassArgs to the dialect arguments of the functions that take them.
+Result<Expression> cross_dialect_rewrite_pass(Expression statement, const PassArgs& args) {
+  return dialects::cross_dialect_rewrite_statement(std::move(statement), args.source, args.target);
+}
+
+// The ORDER BY lists are written for the target's null ordering.
+Result<Expression> null_ordering_pass(Expression statement, const PassArgs& args) {
+  return dialects::walk_apply_order_flag(std::move(statement), args.target);
+}
+
+// Target first, source second; a dialect's own list passes its dialect as both.
+Result<Expression> eliminate_distinct_on_pass(Expression statement, const PassArgs& args) {
+  return transforms::eliminate_distinct_on(std::move(statement), args.target, args.source);
+}
+
+Result<Expression> pending_pass(Expression statement, const PassArgs&) { return statement; }
+
+template <auto F>
+Result<Expression> call(Expression statement, const PassArgs& args) {
+  if constexpr (std::is_invocable_v<decltype(F), Expression, const PassArgs&>)
+    return F(std::move(statement), args);
+  else
+    return F(std::move(statement));
+}
+
+constexpr PassInfo kRegistry[] = {
+#define QL_PASS(id, name, scope, fn) {PassId::id, name, PassScope::scope, false, &call<&fn>},
+#define QL_PENDING_PASS(id, name, scope) {PassId::id, name, PassScope::scope, true, &pending_pass},
+#include "sql/pipeline/passes.def"
+#undef QL_PENDING_PASS
+#undef QL_PASS
+};
+
+constexpr bool ids_follow_rows() {
+  for (std::size_t i = 0; i < std::size(kRegistry); ++i)
+    if (static_cast<std::size_t>(kRegistry[i].id) != i) return false;
+  return true;
+}
+static_assert(ids_follow_rows());
+
+}  // namespace
+
+std::span<const PassInfo> pass_registry() { return kRegistry; }
+
+const PassInfo& pass_info(PassId id) { return kRegistry[static_cast<std::size_t>(id)]; }
+
+std::optional<PassId> pass_from_name(std::string_view name) {
+  for (const PassInfo& info : kRegistry)
+    if (info.name == name) return info.id;
+  return std::nullopt;
+}
+
+Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& args) {
+  const PassInfo& info = pass_info(id);
+  const bool hooked = pipeline::print_hooks_active();
+  if (hooked) pipeline::print_before(info.name, statement);
+  auto out = info.scope == PassScope::Walk ? maybe_grow([&] { return info.fn(std::move(statement), args); })
+                                           : info.fn(std::move(statement), args);
+  if (hooked && out) pipeline::print_after(info.name, *out);
+  return out;
+}
+
+}  // namespace vernatic

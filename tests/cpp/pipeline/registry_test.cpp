@@ -1,0 +1,173 @@
+// The pass registry: names, the steps and pass lists that refer to it, the runner, and the
+// selection of the print hooks.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sql/pipeline/print_hooks.hpp"
+#include "sql/pipeline/schedule.hpp"
+
+namespace vernatic {
+namespace {
+
+using T = DialectType;
+using Names = std::vector<std::string_view>;
+
+bool is_kebab(std::string_view s) {
+  if (s.empty() || s.front() == '-' || s.back() == '-') return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '-' && s[i - 1] == '-') return false;
+    if (!(c == '-' || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+TEST(PassRegistry, NamesAreUniqueKebabCaseAndFindTheirPass) {
+  std::set<std::string_view> seen;
+  for (const PassInfo& info : pass_registry()) {
+    EXPECT_TRUE(is_kebab(info.name)) << info.name;
+    EXPECT_TRUE(seen.insert(info.name).second) << "twice: " << info.name;
+    EXPECT_EQ(pass_from_name(info.name), info.id) << info.name;
+    EXPECT_EQ(&pass_info(info.id), &info);
+    EXPECT_NE(info.fn, nullptr);
+    // The stack guard is the runner's business, not part of a name.
+    EXPECT_EQ(info.name.find("maybe-grow"), std::string_view::npos) << info.name;
+  }
+  EXPECT_FALSE(pass_from_name("no-such-pass"));
+  EXPECT_FALSE(pass_from_name(""));
+}
+
+TEST(PassRegistry, StepNamesAndPassNamesDoNotClashUnlessTheStepIsThatPass) {
+  std::set<std::string_view> steps;
+  for (const ScheduleStep& step : transpile_schedule()) {
+    EXPECT_TRUE(is_kebab(step.name)) << step.name;
+    EXPECT_TRUE(steps.insert(step.name).second) << "twice: " << step.name;
+    const bool one_pass = step.action == StepAction::Passes && step.passes.count == 1;
+    if (one_pass)
+      EXPECT_EQ(step.name, pass_name(step.passes.ids[0]));
+    else
+      EXPECT_FALSE(pass_from_name(step.name)) << step.name;
+    EXPECT_EQ(step.action == StepAction::Passes, step.passes.count > 0) << step.name;
+  }
+  EXPECT_FALSE(steps.count(kGenerateStep));
+  EXPECT_FALSE(pass_from_name(kGenerateStep));
+}
+
+TEST(PassRegistry, PassListsByName) {
+  struct Case {
+    T d;
+    Names want;
+  };
+  const Case cases[] = {
+      {T::PostgreSQL, {"eliminate-qualify", "semi-anti-join-to-exists", "postgres-select"}},
+      {T::TSQL,
+       {"eliminate-qualify", "semi-anti-join-to-exists", "tsql-boolean-conditions", "expand-generate-date-array",
+        "rewrite-with-clause", "rewrite-derived-tables"}},
+      {T::BigQuery, {"semi-anti-join-to-exists", "cte-columns-to-aliases", "explode-to-unnest"}},
+      {T::StarRocks,
+       {"eliminate-qualify", "rewrite-delete-condition", "eliminate-distinct-on", "expand-generate-date-array"}},
+      {T::ClickHouse, {"wrap-union-order-limit"}},
+      {T::Athena, {}},
+  };
+  for (const Case& c : cases) {
+    Names got;
+    for (PassId id : pass_list(c.d)) got.push_back(pass_name(id));
+    EXPECT_EQ(got, c.want) << dialect_name(c.d);
+  }
+}
+
+TEST(PassRegistry, SnowflakeToDuckDbRunsTheThreeGeneratorWalksInOrder) {
+  for (const ScheduleStep& step : transpile_schedule()) {
+    if (step.name != "snowflake-generators-for-duckdb") continue;
+    Names got;
+    for (PassId id : step.passes.span()) got.push_back(pass_name(id));
+    EXPECT_EQ(got, (Names{"snowflake-repeat", "snowflake-random", "snowflake-generators"}));
+    return;
+  }
+  FAIL() << "no snowflake-generators-for-duckdb step";
+}
+
+Expression select_a_from_t() {
+  Select s;
+  s.expressions.push_back(Expression::column("a"));
+  From from;
+  TableRef t;
+  t.name.name = "t";
+  from.expressions.push_back(Expression::make<Kind::Table>(std::move(t)));
+  s.from = std::move(from);
+  return Expression::make<Kind::Select>(std::move(s));
+}
+
+TEST(PassRegistry, PendingPassesReturnTheirInput) {
+  int pending = 0;
+  for (const PassInfo& info : pass_registry()) {
+    if (!info.pending) continue;
+    ++pending;
+    const Expression stmt = select_a_from_t();
+    auto out = run_pass(info.id, stmt.clone(), {T::BigQuery, T::DuckDB});
+    ASSERT_TRUE(out) << info.name << ": " << out.error().to_string();
+    EXPECT_EQ(*out, stmt) << info.name;
+  }
+  EXPECT_GT(pending, 0);
+  EXPECT_FALSE(pass_info(PassId::EliminateQualify).pending);
+  EXPECT_TRUE(pass_info(PassId::BigqueryArraysOfStruct).pending);
+}
+
+Expression select_distinct_on() {
+  Expression stmt = select_a_from_t();
+  std::vector<Expression> on;
+  on.push_back(Expression::column("a"));
+  stmt.get<Kind::Select>().distinct_on = std::move(on);
+  return stmt;
+}
+
+TEST(PassRegistry, DistinctOnTakesTheTargetFromItsArguments) {
+  // The target decides whether DISTINCT ON stays; the source does not.
+  EXPECT_TRUE(run_pass(PassId::EliminateDistinctOn, select_distinct_on(), {T::MySQL, T::PostgreSQL}));
+  auto refused = run_pass(PassId::EliminateDistinctOn, select_distinct_on(), {T::PostgreSQL, T::MySQL});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().to_string(), "Unsupported: DISTINCT ON is not supported in the transpile pipeline yet");
+  // StarRocks's own list runs it for StarRocks whatever the pair of the schedule is.
+  auto starrocks = transform(EngineDialect::build(T::StarRocks), select_distinct_on());
+  ASSERT_FALSE(starrocks);
+  EXPECT_EQ(starrocks.error().to_string(), refused.error().to_string());
+  auto scheduled = lib::transpile("SELECT DISTINCT ON (a) a FROM t", T::StarRocks, T::PostgreSQL);
+  ASSERT_FALSE(scheduled);
+  EXPECT_EQ(scheduled.error().to_string(), refused.error().to_string());
+}
+
+TEST(PrintPoints, Selection) {
+  struct Case {
+    const char* spec;
+    bool empty;
+    Names yes, no;
+  };
+  const Case cases[] = {
+      {"", true, {}, {"eliminate-qualify", "all"}},
+      {" , ,", true, {}, {"eliminate-qualify"}},
+      {"all", false, {"eliminate-qualify", "generate", "anything"}, {}},
+      {"eliminate-qualify", false, {"eliminate-qualify"}, {"eliminate", "eliminate-qualify-x", "generate"}},
+      {" parse , generate ,", false, {"parse", "generate"}, {"cross-dialect-rewrite", " parse"}},
+      {"cross-dialect-rewrite,all", false, {"duckdb-range"}, {}},
+  };
+  for (const Case& c : cases) {
+    const auto points = pipeline::PrintPoints::parse(c.spec);
+    EXPECT_EQ(points.empty(), c.empty) << c.spec;
+    for (std::string_view n : c.yes) EXPECT_TRUE(points.wants(n)) << c.spec << " / " << n;
+    for (std::string_view n : c.no) EXPECT_FALSE(points.wants(n)) << c.spec << " / " << n;
+  }
+}
+
+TEST(PrintPoints, KnownNames) {
+  for (const char* name : {"parse", "generate", "source-transform", "target-transform", "cross-dialect-rewrite",
+                           "null-ordering", "snowflake-generators-for-duckdb", "snowflake-random"})
+    EXPECT_TRUE(pipeline::is_print_point(name)) << name;
+  for (const char* name : {"", "all", "Source-Transform"})
+    EXPECT_FALSE(pipeline::is_print_point(name)) << name;
+}
+
+}  // namespace
+}  // namespace vernatic
