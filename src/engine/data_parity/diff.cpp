@@ -216,8 +216,8 @@ ReladiffStats compute_diff_stats(const std::vector<DiffRow>& rows, std::size_t k
                          sub_sat(sub_sat(rows_table2, s.exclusive_table2), s.updated));
   std::uint64_t larger = std::max({rows_table1, rows_table2, std::uint64_t{1}});
   s.diff_percent = 1.0 - static_cast<double>(s.unchanged) / static_cast<double>(larger);
-  std::uint64_t compared =
-      sub_sat(sub_sat(std::min(rows_table1, rows_table2), s.exclusive_table1), s.exclusive_table2) + s.updated;
+  // The rows whose key is on both sides; the updated ones are among them already.
+  std::uint64_t compared = std::min(sub_sat(rows_table1, s.exclusive_table1), sub_sat(rows_table2, s.exclusive_table2));
   for (std::size_t c = 0; c < value_columns.size(); ++c) {
     ColumnMatchRate rate;
     rate.column = value_columns[c];

@@ -10,7 +10,8 @@
 namespace quorlane::data_parity {
 namespace {
 
-enum class Quote : std::uint8_t { Double, Backtick, Bracket };
+// BigQuery reads "..." as a string and escapes inside backquotes with a backslash.
+enum class Quote : std::uint8_t { Double, Backtick, BacktickBackslash, Bracket };
 enum class Concat : std::uint8_t { Pipes, Function };
 enum class Sampling : std::uint8_t { None, TableSuffix, FractionCondition, PercentCondition };
 enum class JoinShape : std::uint8_t { FullOuter, FullOuterJoinNulls, LeftRightUnion };
@@ -68,7 +69,7 @@ constexpr std::array<FamilySettings, 12> kFamilies = {{
      Sampling::FractionCondition, "RAND() < {}", JoinShape::LeftRightUnion, false,
      StringEscape::BackslashDoubledQuote},
     // BigQuery
-    {Quote::Double, "CAST({} AS STRING)", Concat::Function, "FARM_FINGERPRINT({})", "BIT_XOR({})", "",
+    {Quote::BacktickBackslash, "CAST({} AS STRING)", Concat::Function, "FARM_FINGERPRINT({})", "BIT_XOR({})", "",
      "LEAST(FLOOR(CAST(({0} - {1}) AS FLOAT64) * {2} / {3}), {4})", BucketArithmetic::Double,
      "MOD(ABS(FARM_FINGERPRINT({0})), {1})", false, kDistinct, "FLOAT64",
      "ABS(TIMESTAMP_DIFF({0}, {1}, MILLISECOND)) > {2}", 1, "STDDEV", "LENGTH", Sampling::TableSuffix,
@@ -190,13 +191,20 @@ const std::string_view kRejectedCustomSql =
 
 std::string quote_identifier(std::string_view name, DialectFamily family) {
   char open = '"', close = '"';
-  switch (settings(family).quote) {
+  const Quote style = settings(family).quote;
+  switch (style) {
     case Quote::Double: break;
-    case Quote::Backtick: open = close = '`'; break;
+    case Quote::Backtick:
+    case Quote::BacktickBackslash: open = close = '`'; break;
     case Quote::Bracket: open = '[', close = ']'; break;
   }
   std::string out(1, open);
   for (char c : name) {
+    if (style == Quote::BacktickBackslash) {
+      if (c == '`' || c == '\\') out += '\\';
+      out += c;
+      continue;
+    }
     out += c;
     if (c == close) out += c;
   }
@@ -227,7 +235,7 @@ std::string concat_text_sql(const std::vector<std::string>& exprs, DialectFamily
     parts.push_back("COALESCE(" + cast_to_text_sql(e, family) + ", '')");
   }
   if (parts.size() == 1) return parts[0];
-  if (settings(family).concat == Concat::Pipes) return join(parts, " || ");
+  if (settings(family).concat == Concat::Pipes) return "(" + join(parts, " || ") + ")";
   return "CONCAT(" + join(parts, ", ") + ")";
 }
 
