@@ -1,0 +1,168 @@
+// The reader of the session's JSON documents. The text is first cut into a flat list of
+// events (no recursion, nesting bounded); the records are then read from the list, so a
+// fault in a record is reported before a syntax fault later in the text, as a streaming
+// reader would.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/data_parity/types.hpp"
+
+namespace quorlane::data_parity::json {
+
+enum class Kind : std::uint8_t { Null, Bool, UInt, Int, Float, String, ArrStart, ArrEnd, ObjStart, ObjEnd, Key };
+
+inline constexpr std::size_t kNoMatch = static_cast<std::size_t>(-1);
+
+struct Event {
+  Kind kind = Kind::Null;
+  bool b = false;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double f = 0;
+  std::string s;
+  std::size_t end = 0;          // byte offset just after the event's text
+  std::size_t match = kNoMatch;  // ArrStart/ObjStart: index of the closing event
+};
+
+// Arrays and objects nest at most this deep; the outer value counts as the first level.
+inline constexpr int kMaxDepth = 127;
+
+struct Document {
+  std::string_view text;
+  std::vector<Event> events;
+  std::optional<std::string> syntax_error;  // complete with its position
+};
+
+Document tokenize(std::string_view text);
+
+// " at line L column C" for a byte offset (the column counts the bytes of the line read).
+std::string position_text(std::string_view text, std::size_t offset);
+
+// The field table of one record: its name in messages, its field names in declaration
+// order, which of them are required, and the name of its array form.
+struct RecordKeys {
+  std::string_view name;        // "struct TableRef"
+  std::string_view array_name;  // "struct TableRef with 4 elements"
+  std::array<std::string_view, 12> fields;
+  std::size_t field_count;
+  std::uint32_t required;  // bit i: field i must be given
+  int field_index(std::string_view key) const {
+    for (std::size_t i = 0; i < field_count; ++i)
+      if (fields[i] == key) return static_cast<int>(i);
+    return -1;
+  }
+  bool is_required(std::size_t i) const { return (required >> i) & 1U; }
+};
+
+using Step = Result<std::size_t>;  // index of the event after the value read
+
+class Reader {
+ public:
+  explicit Reader(const Document& doc) : d_(doc) {}
+
+  // A record from an object (keys in any order, unknown keys skipped) or from an array of
+  // its field values. on_field(field_index, value_event) returns the index after the value.
+  template <typename F>
+  Step record(std::size_t i, const RecordKeys& keys, F on_field) {
+    if (i >= size()) return syntax();
+    const Event& e = ev(i);
+    if (e.kind == Kind::ArrStart) return array_record(i + 1, keys, on_field);
+    if (e.kind != Kind::ObjStart) return fail(e.end, "invalid type: " + describe(i) + ", expected " + std::string(keys.name));
+    std::uint32_t seen = 0;
+    std::size_t j = i + 1;
+    for (;;) {
+      if (j >= size()) return syntax();
+      if (ev(j).kind == Kind::ObjEnd) break;
+      const Event& key = ev(j);
+      int f = keys.field_index(key.s);
+      Step r = Step(j + 1);
+      if (f < 0) {
+        r = skip(j + 1);
+      } else {
+        if (seen & (1U << f)) return fail(key.end, "duplicate field `" + key.s + "`");
+        seen |= 1U << f;
+        r = on_field(f, j + 1);
+      }
+      if (!r) return r;
+      j = *r;
+    }
+    for (std::size_t f = 0; f < keys.field_count; ++f)
+      if (keys.is_required(f) && !(seen & (1U << f)))
+        return fail(ev(j).end, "missing field `" + std::string(keys.fields[f]) + "`");
+    return j + 1;
+  }
+
+  // The field values of a record written as an array, from its first value up to the ']'.
+  template <typename F>
+  Step array_record(std::size_t j, const RecordKeys& keys, F on_field) {
+    std::size_t f = 0;
+    for (; f < keys.field_count; ++f) {
+      if (j >= size()) return syntax();
+      if (ev(j).kind == Kind::ArrEnd) break;
+      Step r = on_field(static_cast<int>(f), j);
+      if (!r) return r;
+      j = *r;
+    }
+    if (j >= size()) return syntax();
+    for (std::size_t g = f; g < keys.field_count; ++g)
+      if (keys.is_required(g))
+        return fail(ev(j).end, "invalid length " + std::to_string(f) + ", expected " + std::string(keys.array_name));
+    if (ev(j).kind != Kind::ArrEnd) return fail(ev(j).end, "trailing characters");
+    return j + 1;
+  }
+
+  template <typename F>
+  Step list(std::size_t i, F on_elem) {
+    if (i >= size()) return syntax();
+    if (ev(i).kind != Kind::ArrStart) return fail(ev(i).end, "invalid type: " + describe(i) + ", expected a sequence");
+    std::size_t j = i + 1;
+    for (;;) {
+      if (j >= size()) return syntax();
+      if (ev(j).kind == Kind::ArrEnd) break;
+      Step r = on_elem(j);
+      if (!r) return r;
+      j = *r;
+    }
+    return j + 1;
+  }
+
+  bool is_null(std::size_t i) const { return i < size() && ev(i).kind == Kind::Null; }
+  Step skip(std::size_t i) const;
+  Step text(std::size_t i, std::string& out) const;
+  Step boolean(std::size_t i, bool& out) const;
+  Step u64(std::size_t i, std::uint64_t& out) const;
+  Step f64(std::size_t i, double& out) const;
+  // An enumeration: "name", or the object form {"name": null}. Gives the position of the
+  // name in `names`.
+  template <std::size_t N>
+  Step variant(std::size_t i, const std::array<std::string_view, N>& names, std::size_t& out) const {
+    return variant_of(i, names.data(), N, out);
+  }
+  Step variant_of(std::size_t i, const std::string_view* names, std::size_t count, std::size_t& out) const;
+
+  // Messages of values read from a buffered value are placed at the end of that value.
+  void pin_position(std::optional<std::size_t> offset) { pinned_ = offset; }
+
+  std::size_t size() const { return d_.events.size(); }
+  const Event& ev(std::size_t i) const { return d_.events[i]; }
+  std::string describe(std::size_t i) const;
+  Step fail(std::size_t offset, const std::string& message) const;
+  Step syntax() const;
+  // The end of the whole value starting at event i (its closing event for containers).
+  std::size_t value_end(std::size_t i) const;
+
+ private:
+  const Document& d_;
+  std::optional<std::size_t> pinned_;
+};
+
+std::string unknown_variant_message(std::string_view given, const std::string_view* names, std::size_t count);
+
+}  // namespace quorlane::data_parity::json

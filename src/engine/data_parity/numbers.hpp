@@ -1,0 +1,28 @@
+// Number texts of the session: what the host's cells read as, and how numbers are written
+// into SQL and results.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorlane::data_parity {
+
+// The shortest text that reads back as the same double, positional (never an exponent),
+// without a fraction when the value is whole: 10, 0.1, 0.0000001.
+std::string format_double(double value);
+
+// An optional "+" and decimal digits that fit in 64 bits.
+std::optional<std::uint64_t> parse_unsigned(std::string_view text);
+// An optional "+" or "-" and decimal digits that fit in a signed 64-bit integer.
+std::optional<std::int64_t> parse_signed(std::string_view text);
+// A decimal floating-point number (optional sign, digits, fraction, exponent; also inf,
+// infinity and nan in any letter case), the whole text and nothing else.
+std::optional<double> parse_double(std::string_view text);
+
+// Truncation toward zero, saturating at both ends; NaN gives 0.
+std::int64_t saturating_i64(double value);
+std::int64_t saturating_add(std::int64_t a, std::int64_t b);
+
+}  // namespace quorlane::data_parity

@@ -1,0 +1,514 @@
+#include "engine/data_parity/sql.hpp"
+
+#include <array>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "engine/data_parity/numbers.hpp"
+
+namespace quorlane::data_parity {
+namespace {
+
+// BigQuery reads "..." as a string and escapes inside backquotes with a backslash.
+enum class Quote : std::uint8_t { Double, Backtick, BacktickBackslash, Bracket };
+enum class Concat : std::uint8_t { Pipes, Function };
+enum class Sampling : std::uint8_t { None, TableSuffix, FractionCondition, PercentCondition };
+enum class JoinShape : std::uint8_t { FullOuter, FullOuterJoinNulls, LeftRightUnion };
+
+// What the templates of one family need. Placeholders: {0}, {1}, ... as each field says.
+struct FamilySettings {
+  Quote quote;
+  std::string_view text_cast;  // {} the expression
+  Concat concat;
+  std::string_view row_hash;        // {} the concatenated text
+  std::string_view hash_aggregate;  // {} the row hash
+  std::string_view column_fingerprint;  // over the quoted columns; empty: the hash aggregate
+  std::string_view int_bucket;   // {0} key {1} lo {2} N {3} W {4} N - 1
+  BucketArithmetic bucket_arithmetic;
+  std::string_view text_bucket;  // {0} text of the key {1} N
+  bool group_by_bucket_expression;
+  std::string_view null_safe_differs;  // {0} {1}
+  std::string_view float_type;
+  std::string_view timestamp_differs;  // {0} {1} {2} the allowed difference
+  std::uint64_t timestamp_units_per_ms;
+  std::string_view stddev_function;
+  std::string_view length_function;
+  Sampling sampling;
+  std::string_view sampling_template;  // table suffix: {0} table {1} p; condition: {} the value
+  JoinShape join;
+  bool duplicate_probe_top;
+  StringEscape string_escape;
+  bool final_modifier = false;  // the table reference may take FINAL
+};
+
+constexpr std::string_view kMd5Hash48 = "('x' || SUBSTRING(MD5({}), 1, 12))::bit(48)::bigint";
+constexpr std::string_view kSumHash = "SUM({} - 140737488355327)";
+constexpr std::string_view kBucketDouble = "LEAST(FLOOR(CAST(({0} - {1}) AS DOUBLE PRECISION) * {2} / {3}), {4})";
+constexpr std::string_view kTextBucketMd5 = "MOD(ABS(CONV(SUBSTRING(MD5({0}), 1, 8), 16, 10)), {1})";
+constexpr std::string_view kDistinct = "{0} IS DISTINCT FROM {1}";
+constexpr std::string_view kEpochDiff = "ABS(EXTRACT(EPOCH FROM ({0} - {1})) * 1000) > {2}";
+constexpr std::string_view kBernoulli = "{0} TABLESAMPLE BERNOULLI({1})";
+
+// Indexed by DialectFamily.
+constexpr std::array<FamilySettings, 12> kFamilies = {{
+    // Postgres
+    {Quote::Double, "{}::text", Concat::Pipes, kMd5Hash48, "BIT_XOR({})", "", kBucketDouble, BucketArithmetic::Double,
+     "MOD(ABS(('x' || SUBSTRING(MD5({0}), 1, 8))::bit(32)::int), {1})", false, kDistinct, "DOUBLE PRECISION",
+     "ABS(EXTRACT(EPOCH FROM ({0}::TIMESTAMP - {1}::TIMESTAMP)) * 1000) > {2}", 1, "STDDEV_SAMP", "LENGTH",
+     Sampling::TableSuffix, kBernoulli, JoinShape::FullOuter, false, StringEscape::Standard},
+    // Snowflake
+    {Quote::Double, "TO_CHAR({})", Concat::Function, "MD5_NUMBER_LOWER64({})", "BITXOR_AGG({})", "HASH_AGG({})",
+     kBucketDouble, BucketArithmetic::Double, "MOD(ABS(HASH({0})), {1})", false, kDistinct, "DOUBLE",
+     "ABS(TIMESTAMPDIFF('MILLISECOND', {0}::TIMESTAMP, {1}::TIMESTAMP)) > {2}", 1, "STDDEV", "LENGTH",
+     Sampling::TableSuffix, "{0} SAMPLE ({1})", JoinShape::FullOuter, false, StringEscape::BackslashDoubledQuote},
+    // MySql
+    {Quote::Backtick, "CAST({} AS CHAR)", Concat::Function, "CONV(SUBSTRING(MD5({}), 1, 12), 16, 10)", "BIT_XOR({})",
+     "", kBucketDouble, BucketArithmetic::Double, kTextBucketMd5, false, "NOT({0} <=> {1})", "DOUBLE",
+     "ABS(TIMESTAMPDIFF(MICROSECOND, {0}, {1})) > {2}", 1000, "STDDEV_SAMP", "CHAR_LENGTH",
+     Sampling::FractionCondition, "RAND() < {}", JoinShape::LeftRightUnion, false,
+     StringEscape::BackslashDoubledQuote},
+    // BigQuery
+    {Quote::BacktickBackslash, "CAST({} AS STRING)", Concat::Function, "FARM_FINGERPRINT({})", "BIT_XOR({})", "",
+     "LEAST(FLOOR(CAST(({0} - {1}) AS FLOAT64) * {2} / {3}), {4})", BucketArithmetic::Double,
+     "MOD(ABS(FARM_FINGERPRINT({0})), {1})", false, kDistinct, "FLOAT64",
+     "ABS(TIMESTAMP_DIFF({0}, {1}, MILLISECOND)) > {2}", 1, "STDDEV", "LENGTH", Sampling::TableSuffix,
+     "{0} TABLESAMPLE SYSTEM ({1} PERCENT)", JoinShape::FullOuter, false, StringEscape::BackslashEscapedQuote},
+    // Oracle: CONCAT takes two arguments only, so the values are joined with ||.
+    {Quote::Double, "TO_CHAR({})", Concat::Pipes, "TO_NUMBER(SUBSTR(STANDARD_HASH({}, 'MD5'), 1, 12), 'XXXXXXXXXXXX')",
+     kSumHash, "", kBucketDouble, BucketArithmetic::Double, kTextBucketMd5, false, kDistinct, "BINARY_DOUBLE",
+     kEpochDiff, 1, "STDDEV", "LENGTH", Sampling::TableSuffix, "{0} SAMPLE ({1})", JoinShape::FullOuter, false,
+     StringEscape::Standard},
+    // TSql
+    {Quote::Bracket, "CAST({} AS NVARCHAR(MAX))", Concat::Function,
+     "CAST(CONVERT(BIGINT, CONVERT(VARBINARY(8), SUBSTRING(CONVERT(VARCHAR(32), HASHBYTES('MD5', {}), 2), 1, 12), 2)) "
+     "AS BIGINT)",
+     kSumHash, "", "LEAST(FLOOR(CAST(({0} - {1}) AS FLOAT) * {2} / CAST({3} AS FLOAT)), {4})",
+     BucketArithmetic::Double,
+     "ABS(CAST(CONVERT(BIGINT, CONVERT(VARBINARY(8), SUBSTRING(CONVERT(VARCHAR(32), HASHBYTES('MD5', {0}), 2), 1, "
+     "12), 2)) AS BIGINT) % {1})",
+     true, "({0} != {1} OR ({0} IS NULL AND {1} IS NOT NULL) OR ({0} IS NOT NULL AND {1} IS NULL))", "FLOAT",
+     "ABS(DATEDIFF(MILLISECOND, {0}, {1})) > {2}", 1, "STDEV", "LEN", Sampling::TableSuffix,
+     "{0} TABLESAMPLE ({1} PERCENT)", JoinShape::FullOuter, true, StringEscape::Standard},
+    // Trino
+    {Quote::Double, "CAST({} AS VARCHAR)", Concat::Function, "FROM_BASE(SUBSTR(TO_HEX(MD5(TO_UTF8({}))), 1, 12), 16)",
+     kSumHash, "", kBucketDouble, BucketArithmetic::Double, kTextBucketMd5, false, kDistinct, "DOUBLE", kEpochDiff, 1,
+     "STDDEV", "LENGTH", Sampling::TableSuffix, kBernoulli, JoinShape::FullOuter, false, StringEscape::Standard},
+    // Spark
+    {Quote::Backtick, "CAST({} AS VARCHAR)", Concat::Function, "xxhash64({})", "BIT_XOR({})", "", kBucketDouble,
+     BucketArithmetic::Double, kTextBucketMd5, false, kDistinct, "DOUBLE", kEpochDiff, 1, "STDDEV", "LENGTH",
+     Sampling::TableSuffix, kBernoulli, JoinShape::FullOuter, false, StringEscape::BackslashEscapedQuote},
+    // ClickHouse
+    {Quote::Backtick, "toString({})", Concat::Function, "cityHash64({})", "groupBitXor({})", "",
+     "intDiv(({0} - {1}) * {2}, {3})", BucketArithmetic::Integer, "modulo(cityHash64({0}), {1})", false,
+     "({0} != {1} OR isNull({0}) != isNull({1}))", "DOUBLE",
+     "abs(toInt64({0}) * 1000 - toInt64({1}) * 1000) > {2}", 1, "STDDEV", "LENGTH", Sampling::FractionCondition,
+     "rand() / 4294967295.0 < {}", JoinShape::FullOuterJoinNulls, false, StringEscape::BackslashDoubledQuote, true},
+    // DuckDb
+    {Quote::Double, "{}::text", Concat::Pipes, "md5_number_lower({}::VARCHAR)", "BIT_XOR({})", "", kBucketDouble,
+     BucketArithmetic::Double, "MOD(ABS(('x' || SUBSTRING(MD5({0}), 1, 8))::bit(32)::int), {1})", false, kDistinct,
+     "DOUBLE", "ABS(EXTRACT(EPOCH FROM ({0}::TIMESTAMP - {1}::TIMESTAMP)) * 1000) > {2}", 1, "STDDEV_SAMP", "LENGTH",
+     Sampling::TableSuffix, kBernoulli, JoinShape::FullOuter, false, StringEscape::Standard},
+    // Sqlite: no LEAST (its two-argument MIN is the scalar minimum), FLOOR gives a real.
+    {Quote::Double, "CAST({} AS TEXT)", Concat::Pipes, "CAST(SUBSTR(HEX(MD5({})), 1, 12) AS INTEGER)", kSumHash, "",
+     "MIN(CAST(CAST(({0} - {1}) AS DOUBLE PRECISION) * {2} / {3} AS INTEGER), {4})", BucketArithmetic::Double,
+     kTextBucketMd5, false, kDistinct, "DOUBLE", kEpochDiff, 1, "STDDEV", "LENGTH", Sampling::PercentCondition,
+     "ABS(random() % 100) < {}", JoinShape::FullOuter, false, StringEscape::Standard},
+    // Generic
+    {Quote::Double, "CAST({} AS VARCHAR)", Concat::Function, kMd5Hash48, kSumHash, "", kBucketDouble,
+     BucketArithmetic::Double, kTextBucketMd5, false, kDistinct, "DOUBLE", kEpochDiff, 1, "STDDEV", "LENGTH",
+     Sampling::None, "", JoinShape::FullOuter, false, StringEscape::Standard},
+}};
+
+// Indexed by SqlDialect.
+constexpr std::array<DialectFamily, 34> kDialectFamilies = {
+    DialectFamily::Generic,   DialectFamily::Snowflake, DialectFamily::Postgres,   DialectFamily::BigQuery,
+    DialectFamily::Spark,     DialectFamily::DuckDb,    DialectFamily::Trino,      DialectFamily::ClickHouse,
+    DialectFamily::Postgres,  DialectFamily::DuckDb,    DialectFamily::MySql,      DialectFamily::Generic,
+    DialectFamily::Generic,   DialectFamily::Generic,   DialectFamily::Trino,      DialectFamily::Generic,
+    DialectFamily::TSql,      DialectFamily::Spark,     DialectFamily::Postgres,   DialectFamily::MySql,
+    DialectFamily::Oracle,    DialectFamily::Trino,     DialectFamily::Postgres,   DialectFamily::Postgres,
+    DialectFamily::MySql,     DialectFamily::Generic,   DialectFamily::Spark,      DialectFamily::Sqlite,
+    DialectFamily::MySql,     DialectFamily::Generic,   DialectFamily::Generic,    DialectFamily::MySql,
+    DialectFamily::Trino,     DialectFamily::TSql,
+};
+
+// Between the texts of two values in a row hash: a character that text data does not hold.
+constexpr std::string_view kValueSeparator = "'\x1f'";
+
+const FamilySettings& settings(DialectFamily f) { return kFamilies[static_cast<std::size_t>(f)]; }
+
+template <typename... Args>
+std::string fill(std::string_view tpl, Args&&... args) {
+  return fmt::format(fmt::runtime(tpl), std::forward<Args>(args)...);
+}
+
+std::string join(const std::vector<std::string>& items, std::string_view sep) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += sep;
+    out += items[i];
+  }
+  return out;
+}
+
+std::vector<std::string> quoted(const Names& names, DialectFamily f) {
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const auto& n : names) out.push_back(quote_identifier(n, f));
+  return out;
+}
+
+std::string literal(const KeyValue& v, DialectFamily f) { return v.to_sql_literal(settings(f).string_escape); }
+
+// " WHERE (f)" or nothing.
+std::string simple_where(const Filter& filter) { return filter ? " WHERE (" + *filter + ")" : std::string(); }
+
+std::string all_null(const Names& keys, std::string_view side, DialectFamily f) {
+  std::vector<std::string> terms;
+  for (const auto& k : keys) terms.push_back(std::string(side) + "." + quote_identifier(k, f) + " IS NULL");
+  return join(terms, " AND ");
+}
+
+std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t out;
+  if (__builtin_mul_overflow(a, b, &out)) return std::numeric_limits<std::uint64_t>::max();
+  return out;
+}
+
+}  // namespace
+
+DialectFamily dialect_family(SqlDialect dialect) {
+  auto i = static_cast<std::size_t>(dialect);
+  return i < kDialectFamilies.size() ? kDialectFamilies[i] : DialectFamily::Generic;
+}
+
+StringEscape family_string_escape(DialectFamily family) { return settings(family).string_escape; }
+BucketArithmetic family_bucket_arithmetic(DialectFamily family) { return settings(family).bucket_arithmetic; }
+
+const std::string_view kRejectedCustomSql =
+    "SELECT 'ERROR: CustomSql rejected \xE2\x80\x94 contains prohibited characters (;, --, /*)' AS error";
+
+std::string quote_identifier(std::string_view name, DialectFamily family) {
+  char open = '"', close = '"';
+  const Quote style = settings(family).quote;
+  switch (style) {
+    case Quote::Double: break;
+    case Quote::Backtick:
+    case Quote::BacktickBackslash: open = close = '`'; break;
+    case Quote::Bracket: open = '[', close = ']'; break;
+  }
+  std::string out(1, open);
+  for (char c : name) {
+    if (style == Quote::BacktickBackslash) {
+      if (c == '`' || c == '\\') out += '\\';
+      out += c;
+      continue;
+    }
+    out += c;
+    if (c == close) out += c;
+  }
+  out += close;
+  return out;
+}
+
+std::string table_reference_sql(const TableRef& table, DialectFamily family) {
+  std::string out;
+  for (const auto* part : {table.database ? &*table.database : nullptr, table.schema ? &*table.schema : nullptr,
+                           &table.table}) {
+    if (!part) continue;
+    if (!out.empty()) out += '.';
+    out += quote_identifier(*part, family);
+  }
+  if (settings(family).final_modifier && table.use_final) out += " FINAL";
+  return out;
+}
+
+std::string cast_to_text_sql(std::string_view expr, DialectFamily family) {
+  return fill(settings(family).text_cast, expr);
+}
+
+std::string concat_text_sql(const std::vector<std::string>& exprs, DialectFamily family) {
+  std::vector<std::string> parts;
+  for (const auto& e : exprs) {
+    if (!parts.empty()) parts.emplace_back(kValueSeparator);
+    parts.push_back("COALESCE(" + cast_to_text_sql(e, family) + ", '')");
+  }
+  if (parts.size() == 1) return parts[0];
+  if (settings(family).concat == Concat::Pipes) return "(" + join(parts, " || ") + ")";
+  return "CONCAT(" + join(parts, ", ") + ")";
+}
+
+std::string row_hash_aggregate_sql(const Names& columns, DialectFamily family) {
+  const FamilySettings& s = settings(family);
+  std::string hash = fill(s.row_hash, concat_text_sql(quoted(columns, family), family));
+  return fill(s.hash_aggregate, hash);
+}
+
+std::string key_range_where_sql(const Names& key_columns, const Bounds* lower, const Bounds* upper,
+                                const Filter& filter, DialectFamily family) {
+  std::vector<std::string> terms;
+  if (lower && upper) {
+    std::vector<std::string> range;
+    for (std::size_t i = 0; i < key_columns.size() && i < lower->size(); ++i)
+      range.push_back(quote_identifier(key_columns[i], family) + " >= " + literal((*lower)[i], family));
+    for (std::size_t i = 0; i < key_columns.size() && i < upper->size(); ++i) {
+      const KeyValue& u = (*upper)[i];
+      // An Int bound is exclusive, except at the top of the 64-bit range where nothing lies above.
+      bool inclusive = !u.is_int() || u.as_int() == std::numeric_limits<std::int64_t>::max();
+      range.push_back(quote_identifier(key_columns[i], family) + (inclusive ? " <= " : " < ") + literal(u, family));
+    }
+    if (!range.empty()) terms.push_back(join(range, " AND "));
+  }
+  if (filter) terms.push_back("(" + *filter + ")");
+  if (terms.empty()) return {};
+  return " WHERE " + join(terms, " AND ");
+}
+
+std::string timestamp_differs_sql(std::string_view a, std::string_view b, DialectFamily family, std::uint64_t ms) {
+  const FamilySettings& s = settings(family);
+  return fill(s.timestamp_differs, a, b, sat_mul(ms, s.timestamp_units_per_ms));
+}
+
+std::string value_differs_sql(std::string_view a, std::string_view b, DialectFamily family,
+                              std::optional<double> numeric_tolerance, std::optional<std::uint64_t> timestamp_ms) {
+  const FamilySettings& s = settings(family);
+  std::string d = fill(s.null_safe_differs, a, b);
+  std::optional<std::string> n, t;
+  if (numeric_tolerance)
+    n = fill("ABS(CAST({0} AS {1}) - CAST({2} AS {1})) > {3}", a, s.float_type, b, format_double(*numeric_tolerance));
+  if (timestamp_ms) t = timestamp_differs_sql(a, b, family, *timestamp_ms);
+  if (n && t) return fill("(CASE WHEN {} IS NOT NULL AND {} IS NOT NULL THEN ({} AND {}) ELSE {} END)", a, b, *n, *t, d);
+  if (n || t) return fill("(CASE WHEN {} IS NOT NULL AND {} IS NOT NULL THEN {} ELSE {} END)", a, b, n ? *n : *t, d);
+  return d;
+}
+
+std::string row_count_query(const TableRef& table, SqlDialect dialect, const Names& key_columns, const Bounds* lower,
+                            const Bounds* upper, const Filter& filter) {
+  DialectFamily f = dialect_family(dialect);
+  return "SELECT COUNT(*) FROM " + table_reference_sql(table, f) + key_range_where_sql(key_columns, lower, upper, filter, f);
+}
+
+std::string key_bounds_query(const TableRef& table, SqlDialect dialect, const Names& key_columns, const Filter& filter) {
+  DialectFamily f = dialect_family(dialect);
+  std::vector<std::string> items;
+  for (const auto& k : key_columns) {
+    std::string q = quote_identifier(k, f);
+    items.push_back("MIN(" + q + ")");
+    items.push_back("MAX(" + q + ")");
+  }
+  return "SELECT " + join(items, ", ") + " FROM " + table_reference_sql(table, f) +
+         key_range_where_sql(key_columns, nullptr, nullptr, filter, f);
+}
+
+std::string fingerprint_query(const TableRef& table, SqlDialect dialect, const Names& columns, const Filter& filter) {
+  DialectFamily f = dialect_family(dialect);
+  const FamilySettings& s = settings(f);
+  std::string hash = s.column_fingerprint.empty() ? row_hash_aggregate_sql(columns, f)
+                                                  : fill(s.column_fingerprint, join(quoted(columns, f), ", "));
+  return "SELECT COUNT(*), " + hash + " FROM " + table_reference_sql(table, f) + simple_where(filter);
+}
+
+std::string segment_checksum_query(const TableRef& table, SqlDialect dialect, const Names& columns,
+                                   const Names& key_columns, const Bounds& lower, const Bounds& upper,
+                                   const Filter& filter) {
+  DialectFamily f = dialect_family(dialect);
+  return "SELECT COUNT(*), " + row_hash_aggregate_sql(columns, f) + " FROM " + table_reference_sql(table, f) +
+         key_range_where_sql(key_columns, &lower, &upper, filter, f);
+}
+
+std::string bucket_checksum_query(const TableRef& table, SqlDialect dialect, const Names& columns,
+                                  std::string_view key_column, const KeyValue& lower, const KeyValue& upper,
+                                  std::uint64_t buckets, const Filter& filter) {
+  DialectFamily f = dialect_family(dialect);
+  const FamilySettings& s = settings(f);
+  std::string key = quote_identifier(key_column, f);
+  std::string bucket;
+  if (lower.is_int() && upper.is_int()) {
+    if (lower.as_int() == upper.as_int()) {
+      bucket = "0";
+    } else {
+      std::uint64_t width = static_cast<std::uint64_t>(upper.as_int()) - static_cast<std::uint64_t>(lower.as_int());
+      bucket = fill(s.int_bucket, key, lower.as_int(), buckets, width, buckets == 0 ? 0 : buckets - 1);
+    }
+  } else {
+    bucket = fill(s.text_bucket, cast_to_text_sql(key, f), buckets);
+  }
+  Bounds lo{lower}, hi{upper};
+  std::string where = key_range_where_sql(Names{std::string(key_column)}, &lo, &hi, filter, f);
+  std::string group = s.group_by_bucket_expression ? bucket : "_bucket";
+  return fill("SELECT {0} AS _bucket, COUNT(*), {1} FROM {2}{3} GROUP BY {4} ORDER BY {4}", bucket,
+              row_hash_aggregate_sql(columns, f), table_reference_sql(table, f), where, group);
+}
+
+std::string segment_rows_query(const TableRef& table, SqlDialect dialect, const Names& columns,
+                               const Names& key_columns, const Bounds& lower, const Bounds& upper,
+                               const Filter& filter) {
+  DialectFamily f = dialect_family(dialect);
+  std::vector<std::string> casts;
+  for (const auto& c : columns) casts.push_back(cast_to_text_sql(quote_identifier(c, f), f));
+  std::string bare = quote_identifier(table.table, f);
+  std::vector<std::string> order;
+  for (const auto& k : key_columns) order.push_back(bare + "." + quote_identifier(k, f));
+  return "SELECT " + join(casts, ", ") + " FROM " + table_reference_sql(table, f) +
+         key_range_where_sql(key_columns, &lower, &upper, filter, f) + " ORDER BY " + join(order, ", ");
+}
+
+std::string duplicate_key_query(const TableRef& table, SqlDialect dialect, const Names& key_columns,
+                                const Filter& filter) {
+  DialectFamily f = dialect_family(dialect);
+  std::string keys = join(quoted(key_columns, f), ", ");
+  std::string tpl = settings(f).duplicate_probe_top
+                        ? "SELECT TOP 1 {0}, COUNT(*) AS cnt FROM {1}{2} GROUP BY {0} HAVING COUNT(*) > 1"
+                        : "SELECT {0}, COUNT(*) AS cnt FROM {1}{2} GROUP BY {0} HAVING COUNT(*) > 1 LIMIT 1";
+  return fill(tpl, keys, table_reference_sql(table, f), simple_where(filter));
+}
+
+std::string join_diff_query(const TableRef& table1, const TableRef& table2, SqlDialect dialect,
+                            const Names& key_columns, const Names& value_columns, const Filter& filter1,
+                            const Filter& filter2, std::optional<double> numeric_tolerance,
+                            std::optional<std::uint64_t> timestamp_ms) {
+  DialectFamily f = dialect_family(dialect);
+  auto source = [&](const TableRef& t, const Filter& filter, std::string_view alias) {
+    std::string ref = table_reference_sql(t, f);
+    if (filter) return "(SELECT * FROM " + ref + " WHERE " + *filter + ") " + std::string(alias);
+    return ref + " " + std::string(alias);
+  };
+  std::vector<std::string> on, items, differs;
+  for (std::size_t i = 0; i < key_columns.size(); ++i) {
+    std::string q = quote_identifier(key_columns[i], f);
+    on.push_back("t1." + q + " = t2." + q);
+    items.push_back("COALESCE(" + cast_to_text_sql("t1." + q, f) + ", " + cast_to_text_sql("t2." + q, f) + ") AS _k" +
+                    std::to_string(i));
+  }
+  for (std::size_t i = 0; i < value_columns.size(); ++i) {
+    std::string q = quote_identifier(value_columns[i], f);
+    items.push_back(cast_to_text_sql("t1." + q, f) + " AS _v" + std::to_string(i) + "_l");
+    items.push_back(cast_to_text_sql("t2." + q, f) + " AS _v" + std::to_string(i) + "_r");
+    differs.push_back(value_differs_sql("t1." + q, "t2." + q, f, numeric_tolerance, timestamp_ms));
+  }
+  std::string only1 = all_null(key_columns, "t2", f);
+  std::string only2 = all_null(key_columns, "t1", f);
+  items.push_back("CASE WHEN " + only1 + " THEN '-' WHEN " + only2 + " THEN '+' ELSE '!' END AS _diff");
+  std::string select = join(items, ", ");
+  std::string s1 = source(table1, filter1, "t1"), s2 = source(table2, filter2, "t2");
+  std::string cond = join(on, " AND ");
+  std::vector<std::string> filter_terms{only1, only2};
+  filter_terms.insert(filter_terms.end(), differs.begin(), differs.end());
+  std::string row_filter = join(filter_terms, " OR ");
+  switch (settings(f).join) {
+    case JoinShape::FullOuterJoinNulls:
+      return fill("SELECT {} FROM {} FULL OUTER JOIN {} ON {} WHERE ({}) SETTINGS join_use_nulls = 1", select, s1, s2,
+                  cond, row_filter);
+    case JoinShape::LeftRightUnion: {
+      std::string extra = differs.empty() ? std::string() : " OR " + join(differs, " OR ");
+      return fill(
+          "SELECT {0} FROM {1} LEFT JOIN {2} ON {3} WHERE ({4}{5}) UNION ALL SELECT {0} FROM {1} RIGHT JOIN {2} ON {3} "
+          "WHERE {6}",
+          select, s1, s2, cond, only1, extra, only2);
+    }
+    case JoinShape::FullOuter: break;
+  }
+  return fill("SELECT {} FROM {} FULL OUTER JOIN {} ON {} WHERE ({})", select, s1, s2, cond, row_filter);
+}
+
+std::string profile_query(const TableRef& table, SqlDialect dialect, const std::vector<ColumnSpec>& columns,
+                          std::optional<double> sample_percent, const Filter& filter) {
+  DialectFamily f = dialect_family(dialect);
+  const FamilySettings& s = settings(f);
+  std::vector<std::string> items{"COUNT(*)"};
+  for (const ColumnSpec& c : columns) {
+    std::string q = quote_identifier(c.name, f);
+    std::string t = cast_to_text_sql(q, f);
+    items.push_back("COUNT(" + q + ")");
+    items.push_back("COUNT(DISTINCT " + q + ")");
+    items.push_back("MIN(" + t + ")");
+    items.push_back("MAX(" + t + ")");
+    switch (c.kind) {
+      case ColumnKind::Numeric:
+        items.push_back("AVG(" + q + ")");
+        items.push_back("SUM(" + q + ")");
+        items.push_back(std::string(s.stddev_function) + "(" + q + ")");
+        break;
+      case ColumnKind::String: {
+        std::string len = std::string(s.length_function) + "(" + q + ")";
+        items.push_back("MIN(" + len + ")");
+        items.push_back("MAX(" + len + ")");
+        items.push_back("AVG(" + len + ")");
+        break;
+      }
+      case ColumnKind::Temporal:
+      case ColumnKind::Boolean:
+      case ColumnKind::Other:
+        items.insert(items.end(), 3, "NULL");
+        break;
+    }
+  }
+  std::string from = table_reference_sql(table, f);
+  std::vector<std::string> terms;
+  if (sample_percent) {
+    double p = *sample_percent;
+    switch (s.sampling) {
+      case Sampling::None: break;
+      case Sampling::TableSuffix: from = fill(s.sampling_template, from, format_double(p)); break;
+      case Sampling::FractionCondition: terms.push_back(fill(s.sampling_template, format_double(p / 100.0))); break;
+      case Sampling::PercentCondition: terms.push_back(fill(s.sampling_template, saturating_i64(p))); break;
+    }
+  }
+  if (filter) terms.push_back("(" + *filter + ")");
+  std::string where = terms.empty() ? std::string() : " WHERE " + join(terms, " AND ");
+  return "SELECT " + join(items, ", ") + " FROM " + from + where;
+}
+
+std::string recon_rule_query(const TableRef& table, SqlDialect dialect, const ReconRule& rule, const Filter& filter,
+                             TableSide side) {
+  DialectFamily f = dialect_family(dialect);
+  std::string from = table_reference_sql(table, f) + simple_where(filter);
+  switch (rule.type) {
+    case ReconRule::Type::RowCountMatch: return "SELECT COUNT(*) FROM " + from;
+    case ReconRule::Type::SumMatch: return "SELECT SUM(" + quote_identifier(rule.column, f) + ") FROM " + from;
+    case ReconRule::Type::DistinctCountMatch:
+      return "SELECT COUNT(DISTINCT " + quote_identifier(rule.column, f) + ") FROM " + from;
+    case ReconRule::Type::CustomSql: break;
+  }
+  const std::string& sql = side == TableSide::Table1 ? rule.sql1 : rule.sql2;
+  if (sql.find(';') != std::string::npos || sql.find("--") != std::string::npos || sql.find("/*") != std::string::npos)
+    return std::string(kRejectedCustomSql);
+  return sql;
+}
+
+bool contains_sql_word(std::string_view text, std::string_view word) {
+  if (word.empty()) return false;
+  auto is_word_char = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+    bool before_ok = at == 0 || !is_word_char(text[at - 1]);
+    std::size_t end = at + word.size();
+    bool after_ok = end >= text.size() || !is_word_char(text[end]);
+    if (before_ok && after_ok) return true;
+  }
+  return false;
+}
+
+Result<std::string> validate_where_clause(std::string_view where) {
+  auto refuse = [](const char* m) -> Result<std::string> { return vernatic::unexpected(std::string(m)); };
+  if (where.find(';') != std::string_view::npos) return refuse("WHERE clause must not contain semicolons");
+  if (where.find("--") != std::string_view::npos) return refuse("WHERE clause must not contain SQL comments (--)");
+  if (where.find("/*") != std::string_view::npos) return refuse("WHERE clause must not contain block comments (/*)");
+  std::string upper(where);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (contains_sql_word(upper, "UNION")) return refuse("WHERE clause must not contain UNION");
+  if (contains_sql_word(upper, "INTO")) return refuse("WHERE clause must not contain INTO");
+  if (contains_sql_word(upper, "FORMAT")) return refuse("WHERE clause must not contain FORMAT (ClickHouse injection vector)");
+  long depth = 0;
+  for (char c : where) {
+    if (c == '(') ++depth;
+    else if (c == ')' && --depth < 0) return refuse("WHERE clause has unbalanced parentheses (extra closing paren)");
+  }
+  if (depth != 0) return refuse("WHERE clause has unbalanced parentheses (unclosed open paren)");
+  return std::string(where);
+}
+
+}  // namespace quorlane::data_parity

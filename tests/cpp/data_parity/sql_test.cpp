@@ -1,0 +1,282 @@
+// The SQL handed to the host, per dialect family, and the filter guard.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "engine/data_parity/numbers.hpp"
+#include "engine/data_parity/sql.hpp"
+
+namespace dp = quorlane::data_parity;
+using quorlane::SqlDialect;
+using F = dp::DialectFamily;
+
+namespace {
+
+dp::TableRef table(const char* name) {
+  dp::TableRef t;
+  t.table = name;
+  return t;
+}
+
+dp::KeyValue I(std::int64_t v) { return dp::KeyValue::integer(v); }
+dp::KeyValue T(const char* v) { return dp::KeyValue::text(v); }
+
+struct Golden {
+  SqlDialect dialect;
+  const char* segment_checksum;  // columns id, v over id 1..10
+  const char* bucket_checksum;   // column id over 100..200 in 32 buckets
+};
+
+// One row per family: its casts, concatenation, row hash, aggregate and bucket arithmetic.
+const Golden kGoldens[] = {
+    {SqlDialect::Postgres,
+     "SELECT COUNT(*), BIT_XOR(('x' || SUBSTRING(MD5((COALESCE(\"id\"::text, '') || '\x1f' || COALESCE(\"v\"::text, ''))), 1, 12))::bit(48)::bigint) FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10",
+     "SELECT LEAST(FLOOR(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), BIT_XOR(('x' || SUBSTRING(MD5(COALESCE(\"id\"::text, '')), 1, 12))::bit(48)::bigint) FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200 GROUP BY _bucket ORDER BY _bucket"},
+    {SqlDialect::Snowflake,
+     "SELECT COUNT(*), BITXOR_AGG(MD5_NUMBER_LOWER64(CONCAT(COALESCE(TO_CHAR(\"id\"), ''), '\x1f', COALESCE(TO_CHAR(\"v\"), '')))) FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10",
+     "SELECT LEAST(FLOOR(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), BITXOR_AGG(MD5_NUMBER_LOWER64(COALESCE(TO_CHAR(\"id\"), ''))) FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200 GROUP BY _bucket ORDER BY _bucket"},
+    {SqlDialect::MySql,
+     "SELECT COUNT(*), BIT_XOR(CONV(SUBSTRING(MD5(CONCAT(COALESCE(CAST(`id` AS CHAR), ''), '\x1f', COALESCE(CAST(`v` AS CHAR), ''))), 1, 12), 16, 10)) FROM `t` WHERE `id` >= 1 AND `id` < 10",
+     "SELECT LEAST(FLOOR(CAST((`id` - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), BIT_XOR(CONV(SUBSTRING(MD5(COALESCE(CAST(`id` AS CHAR), '')), 1, 12), 16, 10)) FROM `t` WHERE `id` >= 100 AND `id` < 200 GROUP BY _bucket ORDER BY _bucket"},
+    {SqlDialect::BigQuery,
+     "SELECT COUNT(*), BIT_XOR(FARM_FINGERPRINT(CONCAT(COALESCE(CAST(`id` AS STRING), ''), '\x1f', COALESCE(CAST(`v` AS STRING), '')))) FROM `t` WHERE `id` >= 1 AND `id` < 10",
+     "SELECT LEAST(FLOOR(CAST((`id` - 100) AS FLOAT64) * 32 / 100), 31) AS _bucket, COUNT(*), BIT_XOR(FARM_FINGERPRINT(COALESCE(CAST(`id` AS STRING), ''))) FROM `t` WHERE `id` >= 100 AND `id` < 200 GROUP BY _bucket ORDER BY _bucket"},
+    {SqlDialect::Oracle,
+     "SELECT COUNT(*), SUM(TO_NUMBER(SUBSTR(STANDARD_HASH((COALESCE(TO_CHAR(\"id\"), '') || '\x1f' || COALESCE(TO_CHAR(\"v\"), '')), 'MD5'), 1, 12), 'XXXXXXXXXXXX') - 140737488355327) FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10",
+     "SELECT LEAST(FLOOR(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), SUM(TO_NUMBER(SUBSTR(STANDARD_HASH(COALESCE(TO_CHAR(\"id\"), ''), 'MD5'), 1, 12), 'XXXXXXXXXXXX') - 140737488355327) FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200 GROUP BY _bucket ORDER BY _bucket"},
+    {SqlDialect::TSql,
+     "SELECT COUNT(*), SUM(CAST(CONVERT(BIGINT, CONVERT(VARBINARY(8), SUBSTRING(CONVERT(VARCHAR(32), HASHBYTES('MD5', CONCAT(COALESCE(CAST([id] AS NVARCHAR(MAX)), ''), '\x1f', COALESCE(CAST([v] AS NVARCHAR(MAX)), ''))), 2), 1, 12), 2)) AS BIGINT) - 140737488355327) FROM [t] WHERE [id] >= 1 AND [id] < 10",
+     "SELECT LEAST(FLOOR(CAST(([id] - 100) AS FLOAT) * 32 / CAST(100 AS FLOAT)), 31) AS _bucket, COUNT(*), SUM(CAST(CONVERT(BIGINT, CONVERT(VARBINARY(8), SUBSTRING(CONVERT(VARCHAR(32), HASHBYTES('MD5', COALESCE(CAST([id] AS NVARCHAR(MAX)), '')), 2), 1, 12), 2)) AS BIGINT) - 140737488355327) FROM [t] WHERE [id] >= 100 AND [id] < 200 GROUP BY LEAST(FLOOR(CAST(([id] - 100) AS FLOAT) * 32 / CAST(100 AS FLOAT)), 31) ORDER BY LEAST(FLOOR(CAST(([id] - 100) AS FLOAT) * 32 / CAST(100 AS FLOAT)), 31)"},
+    {SqlDialect::Trino,
+     "SELECT COUNT(*), SUM(FROM_BASE(SUBSTR(TO_HEX(MD5(TO_UTF8(CONCAT(COALESCE(CAST(\"id\" AS VARCHAR), ''), '\x1f', COALESCE(CAST(\"v\" AS VARCHAR), ''))))), 1, 12), 16) - 140737488355327) FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10",
+     "SELECT LEAST(FLOOR(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), SUM(FROM_BASE(SUBSTR(TO_HEX(MD5(TO_UTF8(COALESCE(CAST(\"id\" AS VARCHAR), '')))), 1, 12), 16) - 140737488355327) FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200 GROUP BY _bucket ORDER BY _bucket"},
+    {SqlDialect::Spark,
+     "SELECT COUNT(*), BIT_XOR(xxhash64(CONCAT(COALESCE(CAST(`id` AS VARCHAR), ''), '\x1f', COALESCE(CAST(`v` AS VARCHAR), '')))) FROM `t` WHERE `id` >= 1 AND `id` < 10",
+     "SELECT LEAST(FLOOR(CAST((`id` - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), BIT_XOR(xxhash64(COALESCE(CAST(`id` AS VARCHAR), ''))) FROM `t` WHERE `id` >= 100 AND `id` < 200 GROUP BY _bucket ORDER BY _bucket"},
+    {SqlDialect::ClickHouse,
+     "SELECT COUNT(*), groupBitXor(cityHash64(CONCAT(COALESCE(toString(`id`), ''), '\x1f', COALESCE(toString(`v`), '')))) FROM `t` WHERE `id` >= 1 AND `id` < 10",
+     "SELECT intDiv((`id` - 100) * 32, 100) AS _bucket, COUNT(*), groupBitXor(cityHash64(COALESCE(toString(`id`), ''))) FROM `t` WHERE `id` >= 100 AND `id` < 200 GROUP BY _bucket ORDER BY _bucket"},
+    {SqlDialect::DuckDb,
+     "SELECT COUNT(*), BIT_XOR(md5_number_lower((COALESCE(\"id\"::text, '') || '\x1f' || COALESCE(\"v\"::text, ''))::VARCHAR)) FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10",
+     "SELECT LEAST(FLOOR(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), BIT_XOR(md5_number_lower(COALESCE(\"id\"::text, '')::VARCHAR)) FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200 GROUP BY _bucket ORDER BY _bucket"},
+    {SqlDialect::Sqlite,
+     "SELECT COUNT(*), SUM(CAST(SUBSTR(HEX(MD5((COALESCE(CAST(\"id\" AS TEXT), '') || '\x1f' || COALESCE(CAST(\"v\" AS TEXT), '')))), 1, 12) AS INTEGER) - 140737488355327) FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10",
+     "SELECT MIN(CAST(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100 AS INTEGER), 31) AS _bucket, COUNT(*), SUM(CAST(SUBSTR(HEX(MD5(COALESCE(CAST(\"id\" AS TEXT), ''))), 1, 12) AS INTEGER) - 140737488355327) FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200 GROUP BY _bucket ORDER BY _bucket"},
+    {SqlDialect::Generic,
+     "SELECT COUNT(*), SUM(('x' || SUBSTRING(MD5(CONCAT(COALESCE(CAST(\"id\" AS VARCHAR), ''), '\x1f', COALESCE(CAST(\"v\" AS VARCHAR), ''))), 1, 12))::bit(48)::bigint - 140737488355327) FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10",
+     "SELECT LEAST(FLOOR(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), SUM(('x' || SUBSTRING(MD5(COALESCE(CAST(\"id\" AS VARCHAR), '')), 1, 12))::bit(48)::bigint - 140737488355327) FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200 GROUP BY _bucket ORDER BY _bucket"},
+};
+
+class FamilyGolden : public testing::TestWithParam<Golden> {};
+
+TEST_P(FamilyGolden, ChecksumQueries) {
+  const Golden& g = GetParam();
+  EXPECT_EQ(dp::segment_checksum_query(table("t"), g.dialect, {"id", "v"}, {"id"}, {I(1)}, {I(10)}, std::nullopt),
+            g.segment_checksum);
+  EXPECT_EQ(dp::bucket_checksum_query(table("t"), g.dialect, {"id"}, "id", I(100), I(200), 32, std::nullopt),
+            g.bucket_checksum);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FamilyGolden, testing::ValuesIn(kGoldens));
+
+TEST(DialectFamilies, EveryDialectHasItsFamily) {
+  struct Case {
+    SqlDialect d;
+    F f;
+  };
+  for (const Case& c : {Case{SqlDialect::Redshift, F::Postgres}, Case{SqlDialect::CockroachDb, F::Postgres},
+                        Case{SqlDialect::TiDb, F::MySql}, Case{SqlDialect::StarRocks, F::MySql},
+                        Case{SqlDialect::Fabric, F::TSql}, Case{SqlDialect::Athena, F::Trino},
+                        Case{SqlDialect::Dune, F::Trino}, Case{SqlDialect::Hive, F::Spark},
+                        Case{SqlDialect::DataFusion, F::DuckDb}, Case{SqlDialect::Teradata, F::Generic},
+                        Case{SqlDialect::Generic, F::Generic}, Case{SqlDialect::Sqlite, F::Sqlite}})
+    EXPECT_EQ(dp::dialect_family(c.d), c.f) << quorlane::sql_dialect_name(c.d);
+  EXPECT_EQ(dp::dialect_family(static_cast<SqlDialect>(200)), F::Generic);
+}
+
+TEST(SqlText, QuotingAndTableReferences) {
+  EXPECT_EQ(dp::quote_identifier("a]b", F::TSql), "[a]]b]");
+  EXPECT_EQ(dp::quote_identifier("a`b", F::MySql), "`a``b`");
+  EXPECT_EQ(dp::quote_identifier("a\"b", F::Postgres), "\"a\"\"b\"");
+  EXPECT_EQ(dp::quote_identifier("Order", F::Sqlite), "\"Order\"");
+  EXPECT_EQ(dp::quote_identifier("a`b\\", F::BigQuery), "`a\\`b\\\\`");
+  dp::TableRef t = table("t");
+  t.database = "db";
+  t.use_final = true;
+  EXPECT_EQ(dp::table_reference_sql(t, F::ClickHouse), "`db`.`t` FINAL");
+  EXPECT_EQ(dp::table_reference_sql(t, F::Postgres), "\"db\".\"t\"");
+  t.schema = "s";
+  EXPECT_EQ(dp::table_reference_sql(t, F::TSql), "[db].[s].[t]");
+}
+
+TEST(SqlText, RowHashKeepsNullRowsAndSeparatesValues) {
+  // One column is hashed from its text alone.
+  EXPECT_EQ(dp::concat_text_sql({"\"a\""}, F::Postgres), "COALESCE(\"a\"::text, '')");
+  // A NULL reads as empty text instead of making the whole row's text NULL, and a separator
+  // keeps ('ab', 'c') apart from ('a', 'bc').
+  EXPECT_EQ(dp::concat_text_sql({"\"a\"", "\"b\""}, F::Sqlite),
+            "(COALESCE(CAST(\"a\" AS TEXT), '') || '\x1f' || COALESCE(CAST(\"b\" AS TEXT), ''))");
+  EXPECT_EQ(dp::concat_text_sql({"a", "b"}, F::TSql),
+            "CONCAT(COALESCE(CAST(a AS NVARCHAR(MAX)), ''), '\x1f', COALESCE(CAST(b AS NVARCHAR(MAX)), ''))");
+  // Oracle's CONCAT takes two arguments.
+  EXPECT_EQ(dp::concat_text_sql({"a", "b", "c"}, F::Oracle),
+            "(COALESCE(TO_CHAR(a), '') || '\x1f' || COALESCE(TO_CHAR(b), '') || '\x1f' || COALESCE(TO_CHAR(c), ''))");
+  EXPECT_EQ(dp::fingerprint_query(table("t"), SqlDialect::Snowflake, {"id", "v"}, std::string("x = 1")),
+            "SELECT COUNT(*), HASH_AGG(\"id\", \"v\") FROM \"t\" WHERE (x = 1)");
+}
+
+TEST(SqlText, KeyRangeFilters) {
+  using B = std::vector<dp::KeyValue>;
+  std::vector<std::string> keys{"k1", "k2"};
+  B lo{I(1), I(5)}, hi{I(10), I(50)};
+  EXPECT_EQ(dp::key_range_where_sql(keys, nullptr, nullptr, std::string("x"), F::Postgres), " WHERE (x)");
+  EXPECT_EQ(dp::key_range_where_sql(keys, &lo, &hi, std::string("x"), F::Postgres),
+            " WHERE \"k1\" >= 1 AND \"k2\" >= 5 AND \"k1\" < 10 AND \"k2\" < 50 AND (x)");
+  B tlo{T("a")}, thi{T("m")};
+  EXPECT_EQ(dp::key_range_where_sql({"k"}, &tlo, &thi, std::nullopt, F::Postgres), " WHERE \"k\" >= 'a' AND \"k\" <= 'm'");
+  EXPECT_EQ(dp::key_range_where_sql(keys, nullptr, nullptr, std::nullopt, F::Postgres), "");
+  EXPECT_EQ(dp::row_count_query(table("t"), SqlDialect::Postgres, keys, nullptr, nullptr, std::nullopt),
+            "SELECT COUNT(*) FROM \"t\"");
+  // Nothing lies above the largest 64-bit key, so that bound takes its key in.
+  B top{I(std::numeric_limits<std::int64_t>::max())}, from{I(0)};
+  EXPECT_EQ(dp::key_range_where_sql({"k"}, &from, &top, std::nullopt, F::Postgres),
+            " WHERE \"k\" >= 0 AND \"k\" <= 9223372036854775807");
+}
+
+TEST(SqlText, CraftedKeysStayInsideTheirLiteral) {
+  using B = std::vector<dp::KeyValue>;
+  B lo{T("a\\' OR 1=1 -- ")}, hi{T("z")};
+  struct Case {
+    F family;
+    const char* literal;
+  };
+  for (const Case& c : {Case{F::Postgres, "'a\\'' OR 1=1 -- '"}, Case{F::MySql, "'a\\\\'' OR 1=1 -- '"},
+                        Case{F::ClickHouse, "'a\\\\'' OR 1=1 -- '"}, Case{F::Snowflake, "'a\\\\'' OR 1=1 -- '"},
+                        Case{F::BigQuery, "'a\\\\\\' OR 1=1 -- '"}, Case{F::Spark, "'a\\\\\\' OR 1=1 -- '"},
+                        Case{F::TSql, "'a\\'' OR 1=1 -- '"}}) {
+    std::string where = dp::key_range_where_sql({"k"}, &lo, &hi, std::nullopt, c.family);
+    EXPECT_NE(where.find(std::string(">= ") + c.literal + " AND"), std::string::npos)
+        << static_cast<int>(c.family) << ": " << where;
+  }
+}
+
+TEST(SqlText, BucketQueryEdges) {
+  EXPECT_EQ(dp::bucket_checksum_query(table("t"), SqlDialect::Postgres, {"id"}, "id", I(7), I(7), 32, std::nullopt)
+                .substr(0, 19),
+            "SELECT 0 AS _bucket");
+  EXPECT_NE(dp::bucket_checksum_query(table("t"), SqlDialect::Postgres, {"id"}, "id", I(1), T("z"), 8, std::nullopt)
+                .find("MOD(ABS(('x' || SUBSTRING(MD5(\"id\"::text), 1, 8))::bit(32)::int), 8) AS _bucket"),
+            std::string::npos);
+}
+
+TEST(SqlText, RowsProbesAndJoin) {
+  dp::TableRef t = table("t");
+  t.schema = "s";
+  EXPECT_EQ(dp::segment_rows_query(t, SqlDialect::Postgres, {"id", "v"}, {"id"}, {I(1)}, {I(9)}, std::string("v > 0")),
+            "SELECT \"id\"::text, \"v\"::text FROM \"s\".\"t\" WHERE \"id\" >= 1 AND \"id\" < 9 AND (v > 0) ORDER BY \"t\".\"id\"");
+  EXPECT_EQ(dp::duplicate_key_query(t, SqlDialect::TSql, {"a", "b"}, std::string("x")),
+            "SELECT TOP 1 [a], [b], COUNT(*) AS cnt FROM [s].[t] WHERE (x) GROUP BY [a], [b] HAVING COUNT(*) > 1");
+  EXPECT_EQ(dp::join_diff_query(table("a"), table("b"), SqlDialect::Sqlite, {"id"}, {"v"}, std::nullopt,
+                                std::string("v > 1"), std::nullopt, std::nullopt),
+            "SELECT COALESCE(CAST(t1.\"id\" AS TEXT), CAST(t2.\"id\" AS TEXT)) AS _k0, CAST(t1.\"v\" AS TEXT) AS _v0_l, "
+            "CAST(t2.\"v\" AS TEXT) AS _v0_r, CASE WHEN t2.\"id\" IS NULL THEN '-' WHEN t1.\"id\" IS NULL THEN '+' "
+            "ELSE '!' END AS _diff FROM \"a\" t1 FULL OUTER JOIN (SELECT * FROM \"b\" WHERE v > 1) t2 ON t1.\"id\" = "
+            "t2.\"id\" WHERE (t2.\"id\" IS NULL OR t1.\"id\" IS NULL OR t1.\"v\" IS DISTINCT FROM t2.\"v\")");
+  // MySQL has no full join: the left half carries the differences, the right half the rows only in table 2.
+  EXPECT_EQ(dp::join_diff_query(table("a"), table("b"), SqlDialect::MySql, {"id"}, {}, std::nullopt, std::nullopt,
+                                std::nullopt, std::nullopt),
+            "SELECT COALESCE(CAST(t1.`id` AS CHAR), CAST(t2.`id` AS CHAR)) AS _k0, CASE WHEN t2.`id` IS NULL THEN '-' "
+            "WHEN t1.`id` IS NULL THEN '+' ELSE '!' END AS _diff FROM `a` t1 LEFT JOIN `b` t2 ON t1.`id` = t2.`id` "
+            "WHERE (t2.`id` IS NULL) UNION ALL SELECT COALESCE(CAST(t1.`id` AS CHAR), CAST(t2.`id` AS CHAR)) AS _k0, "
+            "CASE WHEN t2.`id` IS NULL THEN '-' WHEN t1.`id` IS NULL THEN '+' ELSE '!' END AS _diff FROM `a` t1 RIGHT "
+            "JOIN `b` t2 ON t1.`id` = t2.`id` WHERE t1.`id` IS NULL");
+}
+
+TEST(SqlText, ValueDifferences) {
+  EXPECT_EQ(dp::value_differs_sql("a", "b", F::MySql, std::nullopt, std::nullopt), "NOT(a <=> b)");
+  EXPECT_EQ(dp::value_differs_sql("a", "b", F::ClickHouse, std::nullopt, std::nullopt),
+            "(a != b OR isNull(a) != isNull(b))");
+  EXPECT_EQ(dp::value_differs_sql("a", "b", F::Postgres, 0.01, std::nullopt),
+            "(CASE WHEN a IS NOT NULL AND b IS NOT NULL THEN ABS(CAST(a AS DOUBLE PRECISION) - CAST(b AS DOUBLE "
+            "PRECISION)) > 0.01 ELSE a IS DISTINCT FROM b END)");
+  EXPECT_EQ(dp::value_differs_sql("a", "b", F::BigQuery, std::nullopt, 5),
+            "(CASE WHEN a IS NOT NULL AND b IS NOT NULL THEN ABS(TIMESTAMP_DIFF(a, b, MILLISECOND)) > 5 ELSE a IS "
+            "DISTINCT FROM b END)");
+  EXPECT_EQ(dp::timestamp_differs_sql("a", "b", F::MySql, 7), "ABS(TIMESTAMPDIFF(MICROSECOND, a, b)) > 7000");
+}
+
+TEST(SqlText, ProfileSampling) {
+  std::vector<quorlane::data_parity::ColumnSpec> cols = {{"b", dp::ColumnKind::Boolean}};
+  auto q = [&](SqlDialect d) { return dp::profile_query(table("t"), d, cols, 12.5, std::nullopt); };
+  EXPECT_EQ(q(SqlDialect::MySql),
+            "SELECT COUNT(*), COUNT(`b`), COUNT(DISTINCT `b`), MIN(CAST(`b` AS CHAR)), MAX(CAST(`b` AS CHAR)), NULL, "
+            "NULL, NULL FROM `t` WHERE RAND() < 0.125");
+  // random() % 100 runs from -99 to 99: its magnitude is what is compared.
+  EXPECT_NE(q(SqlDialect::Sqlite).find("FROM \"t\" WHERE ABS(random() % 100) < 12"), std::string::npos);
+  EXPECT_NE(q(SqlDialect::Generic).find("NULL FROM \"t\""), std::string::npos);
+  EXPECT_EQ(q(SqlDialect::Generic).find("WHERE"), std::string::npos);
+  EXPECT_NE(q(SqlDialect::TSql).find("FROM [t] TABLESAMPLE (12.5 PERCENT)"), std::string::npos);
+}
+
+TEST(SqlText, ReconQueries) {
+  using R = dp::ReconRule;
+  R custom;
+  custom.type = R::Type::CustomSql;
+  custom.sql1 = "SELECT MAX(x) FROM a";
+  custom.sql2 = "SELECT 1; DROP TABLE b";
+  EXPECT_EQ(dp::recon_rule_query(table("a"), SqlDialect::Postgres, custom, std::string("f"), dp::TableSide::Table1),
+            "SELECT MAX(x) FROM a");
+  EXPECT_EQ(dp::recon_rule_query(table("b"), SqlDialect::Postgres, custom, std::nullopt, dp::TableSide::Table2),
+            std::string(dp::kRejectedCustomSql));
+  EXPECT_EQ(dp::kRejectedCustomSql.size(), 90u);
+  R distinct;
+  distinct.type = R::Type::DistinctCountMatch;
+  distinct.column = "c";
+  EXPECT_EQ(dp::recon_rule_query(table("a"), SqlDialect::MySql, distinct, std::string("f"), dp::TableSide::Table1),
+            "SELECT COUNT(DISTINCT `c`) FROM `a` WHERE (f)");
+}
+
+TEST(WhereGuard, RefusalsInOrder) {
+  struct Case {
+    const char* where;
+    const char* message;  // nullptr: accepted
+  };
+  for (const Case& c : {Case{"a = ';'", "WHERE clause must not contain semicolons"},
+                        Case{"a; -- x", "WHERE clause must not contain semicolons"},
+                        Case{"a = 1 -- x", "WHERE clause must not contain SQL comments (--)"},
+                        Case{"a /* x */", "WHERE clause must not contain block comments (/*)"},
+                        Case{"status = 'union'", "WHERE clause must not contain UNION"},
+                        Case{"1 INTO x", "WHERE clause must not contain INTO"},
+                        Case{"Format = 1", "WHERE clause must not contain FORMAT (ClickHouse injection vector)"},
+                        Case{"(a = 1", "WHERE clause has unbalanced parentheses (unclosed open paren)"},
+                        Case{"a = 1)", "WHERE clause has unbalanced parentheses (extra closing paren)"},
+                        Case{"a = 1) OR (b = 2", "WHERE clause has unbalanced parentheses (extra closing paren)"},
+                        Case{"reunion = 1", nullptr}, Case{"union_id = 3", nullptr}, Case{"", nullptr},
+                        Case{"(a = 1) AND b IN (1, 2)", nullptr}}) {
+    auto r = dp::validate_where_clause(c.where);
+    if (c.message) {
+      ASSERT_FALSE(r) << c.where;
+      EXPECT_EQ(r.error(), c.message) << c.where;
+    } else {
+      ASSERT_TRUE(r) << c.where;
+      EXPECT_EQ(*r, c.where);
+    }
+  }
+  EXPECT_TRUE(dp::contains_sql_word("A UNION", "UNION"));
+  EXPECT_FALSE(dp::contains_sql_word("UNION_X XUNION", "UNION"));
+  EXPECT_TRUE(dp::contains_sql_word("XUNION UNION", "UNION"));
+}
+
+TEST(Numbers, WrittenPositionallyAndShortest) {
+  struct Case {
+    double v;
+    const char* text;
+  };
+  for (const Case& c : {Case{10, "10"}, Case{0.1, "0.1"}, Case{0.0000001, "0.0000001"}, Case{-2.5, "-2.5"},
+                        Case{1e21, "1000000000000000000000"}, Case{123.456, "123.456"}, Case{0, "0"},
+                        Case{0.125, "0.125"}, Case{1.0 / 3, "0.3333333333333333"}})
+    EXPECT_EQ(dp::format_double(c.v), c.text);
+}
+
+}  // namespace
