@@ -6,8 +6,8 @@ both tables. Every session must end within a fixed number of exchanges.
 
 An engine is anything with `dialect`, `run(sql) -> list of row tuples`, the SQL type names of
 the scenario columns and the text cast the session itself uses. SQLite runs here through the
-standard library; PostgreSQL and DuckDB come from the real-engines harness, which provides a
-DB-API connection per engine under the fixture names in HARNESS_FIXTURES.
+standard library; PostgreSQL and DuckDB come from the real-engines harness, whose engine objects
+(fixture names in HARNESS_FIXTURES) run one statement at a time with autocommit.
 """
 import hashlib
 import json
@@ -20,8 +20,7 @@ import pytest
 import quorlane_core as q
 
 MAX_EXCHANGES = 200
-HARNESS_FIXTURES = {"postgres": "postgres_connection", "duckdb": "duckdb_connection"}
-NEEDS_HARNESS = "needs the real-engines harness"
+HARNESS_FIXTURES = {"postgres": "postgres_engine", "duckdb": "duckdb_engine"}
 
 
 def quote(name):
@@ -381,9 +380,33 @@ def sqlite_file_engines(tmp_path):
         c.close()
 
 
+class HarnessConnection:
+    """The DB-API surface Engine uses, over a harness engine (which commits every statement)."""
+
+    def __init__(self, engine):
+        self.engine = engine
+        self.rows = []
+        self.description = True
+
+    def cursor(self):
+        return self
+
+    def execute(self, sql):
+        self.rows = self.engine.run(sql)
+
+    def fetchall(self):
+        return self.rows
+
+    def close(self):
+        pass
+
+    def commit(self):
+        pass
+
+
 def harness_engine(request, name):
-    con = request.getfixturevalue(HARNESS_FIXTURES[name])
-    return {"postgres": PostgresEngine, "duckdb": DuckDbEngine}[name](con)
+    engine = request.getfixturevalue(HARNESS_FIXTURES[name])
+    return {"postgres": PostgresEngine, "duckdb": DuckDbEngine}[name](HarnessConnection(engine))
 
 
 def make_pair(request, kind, tag):
@@ -405,17 +428,15 @@ def make_pair(request, kind, tag):
     raise AssertionError(kind)
 
 
-harness = pytest.mark.xfail(strict=True, reason=NEEDS_HARNESS)
-
 # (pair, stage): two tables of one database are joined; tables apart are hashed.
 LEGS = [
     pytest.param("sqlite-one-database", "joindiff"),
     pytest.param("sqlite-one-database", "hashdiff"),
     pytest.param("sqlite-two-databases", "hashdiff"),
-    pytest.param("postgres-one-database", "joindiff", marks=harness),
-    pytest.param("postgres-one-database", "hashdiff", marks=harness),
-    pytest.param("postgres-sqlite", "hashdiff", marks=harness),
-    pytest.param("postgres-duckdb", "hashdiff", marks=harness),
+    pytest.param("postgres-one-database", "joindiff"),
+    pytest.param("postgres-one-database", "hashdiff"),
+    pytest.param("postgres-sqlite", "hashdiff"),
+    pytest.param("postgres-duckdb", "hashdiff"),
 ]
 
 
