@@ -3,6 +3,8 @@ the node schema (see the format at the head of that section)."""
 import os
 import re
 
+OUTPUTS = ['children_gen.cpp']
+
 
 def parse_children(path, error):
     named, lists = [], []

@@ -167,6 +167,10 @@ class Generator {
   std::shared_ptr<const GeneratorConfig> config_;
   // The target's reserved words, looked up once; null when the target reserves none.
   const ReservedWordSet* reserved_ = nullptr;
+
+  // The dispatcher's routes and the visit_ writers it calls, declared from the node schema
+  // and the writers' definitions.
+#include "sql/generator/writers_gen.inc"
 };
 
 Result<std::string> generate_with_defaults(const Expression& e);
