@@ -20,6 +20,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from fileio import read_text  # noqa: E402
 import childgen  # noqa: E402
 import dispatchgen  # noqa: E402
 import kindgen  # noqa: E402
@@ -281,7 +282,7 @@ def parse_schema(path):
 def read_schema(path):
     schema = Schema(path)
     records, enums, kinds, order = schema.records, schema.enums, schema.kinds, schema.order
-    lines = open(path, encoding='utf-8').read().split('\n')
+    lines = read_text(path).split('\n')
     i = 0
 
     def err(n, msg):
@@ -998,7 +999,7 @@ def write(path, text):
     _written.append(os.path.basename(path))
     # leave an unchanged output alone so that its dependants are not rebuilt
     try:
-        if open(path, encoding='utf-8').read() == text:
+        if read_text(path) == text:
             return
     except OSError:
         pass

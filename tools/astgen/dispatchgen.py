@@ -14,6 +14,7 @@ writes it (!no_writer); its family's writer; the not-built refusal.
 """
 import os
 import re
+from fileio import read_text
 
 OUTPUTS = ['writers_gen.inc', 'dispatch_gen.cpp']
 
@@ -34,7 +35,7 @@ def find_writers(schema, writers_dir, error):
             if not fn.endswith('.cpp'):
                 continue
             path = os.path.join(root, fn)
-            text = open(path, encoding='utf-8').read()
+            text = read_text(path)
             for m in WRITER_RE.finditer(text):
                 where = '%s:%d' % (path, text.count('\n', 0, m.start()) + 1)
                 name = m.group(1)

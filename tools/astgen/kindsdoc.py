@@ -5,6 +5,7 @@ import sys
 import childgen
 import dispatchgen
 import rewritegen
+from fileio import read_text
 
 REFRESH = 'python3 tools/astgen/astgen.py doc src/sql/ast/nodes.def src/sql/generator docs/kinds.md'
 
@@ -57,9 +58,10 @@ def render(astgen, schema, writers_dir):
            'Generated from `src/sql/ast/nodes.def` and the generator\'s `visit_` writers; do not edit.',
            'The ctest check `kinds_index_current` fails when this file is stale; refresh it from the',
            'top of the tree with', '', '    ' + REFRESH, '',
-           '%d kinds in %d groups, %d families. The generator has a writer of its own for %d kinds and writes '
-           '%d more through their family\'s writer; %d kinds have no writer in any dialect (they are reported '
-           'as an unsupported expression) and %d are not built yet. %d kinds have rewrite rows.' % (
+           '%d kinds in %d groups, %d families. The generator\'s dispatcher sends %d kinds to a writer of their '
+           'own and %d to their family\'s writer (which refuses the kinds it has no form for); %d kinds have no '
+           'writer in any dialect (they are reported as an unsupported expression) and %d are not built yet. '
+           '%d kinds have rewrite rows.' % (
                len(schema.kinds), len(schema.groups), len(schema.families), count(dispatchgen.OWN),
                count(dispatchgen.FAMILY), count(dispatchgen.UNSUPPORTED), count(dispatchgen.NOT_BUILT),
                len(rewrite)), '',
@@ -94,7 +96,7 @@ def render(astgen, schema, writers_dir):
 def run(astgen, schema_path, writers_dir, doc_path, check_only):
     text = render(astgen, astgen.read_schema(schema_path), writers_dir)
     try:
-        current = open(doc_path, encoding='utf-8').read()
+        current = read_text(doc_path)
     except OSError:
         current = None
     if check_only:

@@ -3,6 +3,7 @@ schema: a matcher that hands each child of a node, in row order, to the walk's v
 the rows as data (see the format at the head of that section)."""
 import os
 import re
+from fileio import read_text
 
 # The list rewrites a row may hand a whole list to: the C++ enumerator of ChildRewrite and
 # a test of the list's element type.
@@ -34,7 +35,7 @@ class Row:
 
 def parse_rewrite(path, error):
     rows = []
-    lines = open(path, encoding='utf-8').read().split('\n')
+    lines = read_text(path).split('\n')
     i = 0
     while i < len(lines):
         line = lines[i].split('#', 1)[0].strip()
@@ -191,7 +192,8 @@ def emit_rewrite(astgen, schema, outdir):
                 error('%s: slot %s: only an optional record can be wrapped' % (where, slot))
             if kind_payload.get(kind) != inner.arg:
                 error('%s: slot %s: kind %s does not carry %s' % (where, slot, kind, inner.arg))
-            return ['%sif (!v.template wrapped<Kind::%s>("%s", %s)) return false;' % (' ' * ind2, kind, slot, e)]
+            pad = ' ' * ind2
+            return ['%sif (%s && !v.template wrapped<Kind::%s>("%s", %s)) return false;' % (pad, e, kind, slot, e)]
         return walk(expr, t, segs, leaf, lambda tt: tt.tag == 'opt', ind, where)
 
     seen = {}
