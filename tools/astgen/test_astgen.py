@@ -131,7 +131,8 @@ class SchemaChecks(unittest.TestCase):
             with self.subTest(step=step):
                 self.assertIn(want, schema_error(self, BASE + 'rewrite Holder {\n  %s\n}\n' % step))
         for rows, want in [
-            ('rewrite Holder {\n  this <- this\n}\nrewrite Holder {\n  this <- this\n}\n', 'kind Holder has a row already'),
+            ('rewrite Holder {\n  this <- this\n}\nrewrite Holder {\n  this <- this\n}\n',
+             'kind Holder has a row already'),
             ('rewrite Add Holder {\n  this <- this\n}\n', 'the kinds of one row must carry one record'),
             ('rewrite Nope {\n  this <- this\n}\n', 'no kind Nope'),
         ]:

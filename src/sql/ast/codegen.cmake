@@ -4,6 +4,7 @@
 set(_ast_gen_root ${CMAKE_CURRENT_BINARY_DIR}/ast_gen)
 set(_astgen ${PROJECT_SOURCE_DIR}/tools/astgen/astgen.py)
 file(GLOB _astgen_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/astgen/*.py)
+list(FILTER _astgen_sources EXCLUDE REGEX "/test_[^/]*\\.py$")
 # A changed astgen may name other files: configure again.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_astgen_sources})
 

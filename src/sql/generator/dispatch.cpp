@@ -160,7 +160,9 @@ GenStatus Generator::visit_PercentRank(const PercentRank& r) {
   return generate_ranking("PERCENT_RANK", r.args, r.order_by);
 }
 GenStatus Generator::visit_CumeDist(const CumeDist& r) { return generate_ranking("CUME_DIST", r.args, r.order_by); }
-GenStatus Generator::visit_DenseRank(const DenseRank& r) { return generate_ranking("DENSE_RANK", r.args, std::nullopt); }
+GenStatus Generator::visit_DenseRank(const DenseRank& r) {
+  return generate_ranking("DENSE_RANK", r.args, std::nullopt);
+}
 GenStatus Generator::visit_Random(const Random&) {
   write_keyword("RANDOM");
   output += "()";

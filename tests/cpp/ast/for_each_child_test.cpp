@@ -90,7 +90,8 @@ TEST(ForEachChild, EveryFieldShape) {
     c.whens.emplace_back(col("w1"), col("t1"));
     c.whens.emplace_back(col("w2"), col("t2"));
     c.else_ = col("e");
-    cases.push_back({"pairs in a list", Expression::make<Kind::Case>(std::move(c)), {"o", "w1", "t1", "w2", "t2", "e"}});
+    cases.push_back(
+        {"pairs in a list", Expression::make<Kind::Case>(std::move(c)), {"o", "w1", "t1", "w2", "t2", "e"}});
   }
   {
     Struct s;
@@ -161,13 +162,15 @@ TEST(ForEachChild, EveryFieldShape) {
     ins.with = std::move(w);
     ins.settings.push_back(col("s"));
     cases.push_back({"a record field, lists of lists, pairs with an optional node",
-                     Expression::make<Kind::Insert>(std::move(ins)), {"h", "v1", "v2", "v3", "q", "p1", "r", "c", "s"}});
+                     Expression::make<Kind::Insert>(std::move(ins)),
+                     {"h", "v1", "v2", "v3", "q", "p1", "r", "c", "s"}});
   }
   {
     CreateFunction f;
     f.body = FunctionBody{FunctionBody::Expression{col("b")}};
     f.options.push_back(col("o"));
-    cases.push_back({"an enum variant holding a node", Expression::make<Kind::CreateFunction>(std::move(f)), {"b", "o"}});
+    cases.push_back(
+        {"an enum variant holding a node", Expression::make<Kind::CreateFunction>(std::move(f)), {"b", "o"}});
     CreateFunction g;
     FunctionBody::Statements st;
     st._0.push_back(col("s1"));
