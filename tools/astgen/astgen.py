@@ -1,15 +1,31 @@
 #!/usr/bin/env python3
-"""Generates the syntax tree's C++ types and per-kind code from the node schema.
+"""Generates the syntax tree's C++ code, the generator's node dispatcher and the index of
+the node kinds from the node schema (src/sql/ast/nodes.def).
 
-Usage: astgen.py SCHEMA OUTDIR
-Writes OUTDIR/nodes_gen.hpp, OUTDIR/kinds_gen.hpp and OUTDIR/nodes_gen.cpp.
+Usage:
+  astgen.py tree SCHEMA OUTDIR              the tree's types and their per-type and per-kind
+                                            code, the child tables and the kinds list
+  astgen.py dispatch SCHEMA WRITERS OUTDIR  the generator's dispatcher over the visit_
+                                            writers defined under WRITERS (dispatchgen)
+  astgen.py doc SCHEMA WRITERS DOC          writes the index of the node kinds to DOC
+  astgen.py doc --check SCHEMA WRITERS DOC  fails when DOC is not what it would write
+  astgen.py outputs tree|dispatch           the files the command writes, relative to its
+                                            OUTDIR, as a CMake list (the build reads it)
+
+Every output is written only when its text changed, so that its dependants are not rebuilt.
+A fault in the schema stops the run with "file:line: message".
 """
 import os
 import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from fileio import read_text  # noqa: E402
 import childgen  # noqa: E402
+import dispatchgen  # noqa: E402
+import kindgen  # noqa: E402
+import kindsdoc  # noqa: E402
+import rewritegen  # noqa: E402
 import sergen  # noqa: E402
 
 CPP_KEYWORDS = set("""
@@ -36,8 +52,9 @@ PRIMS = {
 }
 
 
-# The number of generated source files of the per-type code; three more hold the per-kind
-# dispatch (keep src/sql/ast/codegen.cmake in step).
+# The generated sources of the per-type code, compiled in parallel: CPP_PARTS - 1 files of
+# per-type code, then three of per-kind dispatch (see emit). Change the count here only:
+# the build reads the file list from tree_outputs().
 CPP_PARTS = 10
 
 
@@ -208,9 +225,64 @@ def split_top(s, sep=','):
     return [x.strip() for x in out]
 
 
+class KindDecl(tuple):
+    """One node kind: unpacks as (name, payload, where); also knows its group and whether
+    it is declared as having no writer."""
+
+    def __new__(cls, name, payload, where, group, no_writer=False):
+        k = tuple.__new__(cls, (name, payload, where))
+        k.group = group
+        k.no_writer = no_writer
+        return k
+
+    @property
+    def name(self):
+        return self[0]
+
+    @property
+    def payload(self):
+        return self[1]
+
+
+class Group:
+    """A named run of kinds in declaration order."""
+
+    def __init__(self, name, text, where):
+        self.name, self.text, self.where = name, text, where
+        self.kinds = []
+
+
+class Family:
+    """The kinds carrying one shared record, written alike."""
+
+    def __init__(self, name, payload, where):
+        self.name, self.payload, self.where = name, payload, where
+        self.kinds = []
+
+
+class Schema:
+    def __init__(self, path):
+        self.path = path
+        self.records, self.enums, self.kinds, self.order = {}, {}, [], []
+        self.groups, self.families = [], []
+
+    def family_of(self, kind):
+        for f in self.families:
+            if f.payload == kind[1]:
+                return f
+        return None
+
+
 def parse_schema(path):
-    records, enums, kinds, order = {}, {}, [], []
-    lines = open(path, encoding='utf-8').read().split('\n')
+    """(records, enums, kinds, order) of the schema at path."""
+    s = read_schema(path)
+    return s.records, s.enums, s.kinds, s.order
+
+
+def read_schema(path):
+    schema = Schema(path)
+    records, enums, kinds, order = schema.records, schema.enums, schema.kinds, schema.order
+    lines = read_text(path).split('\n')
     i = 0
 
     def err(n, msg):
@@ -311,6 +383,7 @@ def parse_schema(path):
                 i += 1
             continue
         if line == 'kinds {':
+            group = None
             while True:
                 if i >= len(lines):
                     err(n, 'unterminated kinds')
@@ -320,18 +393,56 @@ def parse_schema(path):
                     continue
                 if kl == '}':
                     break
-                km = re.match(r'^(\w+)(?:\s*:\s*(\w+))?$', kl)
+                gm = re.match(r'^group\s+(\w+)\s*:\s*(.+)$', kl)
+                if gm:
+                    group = Group(gm.group(1), gm.group(2).strip(), '%s:%d' % (path, i))
+                    schema.groups.append(group)
+                    continue
+                km = re.match(r'^(\w+)(?:\s*:\s*(\w+))?((?:\s+!\w+)*)$', kl)
                 if not km:
                     err(i, 'bad kind line')
-                kinds.append((km.group(1), km.group(2) or km.group(1), '%s:%d' % (path, i)))
+                if group is None:
+                    err(i, 'kind %s comes before the first group' % km.group(1))
+                annots = km.group(3).split()
+                for a in annots:
+                    if a != '!no_writer':
+                        err(i, 'unknown kind annotation %s' % a)
+                k = KindDecl(km.group(1), km.group(2) or km.group(1), '%s:%d' % (path, i), group.name,
+                             '!no_writer' in annots)
+                kinds.append(k)
+                group.kinds.append(k)
+            continue
+        if line == 'families {':
+            while True:
+                if i >= len(lines):
+                    err(n, 'unterminated families')
+                fl = lines[i].split('#', 1)[0].strip()
+                i += 1
+                if not fl:
+                    continue
+                if fl == '}':
+                    break
+                fm = re.match(r'^(\w+)\s*:\s*(\w+)$', fl)
+                if not fm:
+                    err(i, 'bad family line')
+                schema.families.append(Family(fm.group(1), fm.group(2), '%s:%d' % (path, i)))
+            continue
+        if rewritegen.is_rewrite_line(line):
+            # read by rewritegen; skip the block here
+            if line.endswith('{'):
+                while i < len(lines) and lines[i].split('#', 1)[0].strip() != '}':
+                    i += 1
+                i += 1
             continue
         err(n, 'unrecognised line: ' + line)
-    return records, enums, kinds, order
+    check(schema)
+    return schema
 
 
 # ---------------------------------------------------------------- checks
 
-def check(records, enums, kinds):
+def check(schema):
+    records, enums, kinds = schema.records, schema.enums, schema.kinds
     if not any(k == 'Null' and p in records and not records[p].fields for k, p, _ in kinds):
         # the node handle's default and moved-from state
         raise SchemaError('the kind Null with an empty record must be declared')
@@ -360,6 +471,29 @@ def check(records, enums, kinds):
                 raise SchemaError('%s: duplicate field %s' % (f.where, f.name))
             seen.add(f.cpp)
             walk(f.type, f.where)
+
+    # Groups, families and kinds share one name space: the generator's writers are named
+    # after kinds and families alike.
+    taken = set(names)
+    for g in schema.groups:
+        if g.name in taken:
+            raise SchemaError('%s: group %s: the name is taken' % (g.where, g.name))
+        if not g.kinds:
+            raise SchemaError('%s: group %s holds no kind' % (g.where, g.name))
+        taken.add(g.name)
+    payloads = set()
+    for f in schema.families:
+        if f.name in taken or f.name == 'None':
+            raise SchemaError('%s: family %s: the name is taken' % (f.where, f.name))
+        taken.add(f.name)
+        if f.payload not in records:
+            raise SchemaError('%s: family %s: %s is not a record' % (f.where, f.name, f.payload))
+        if f.payload in payloads:
+            raise SchemaError('%s: family %s: %s has a family already' % (f.where, f.name, f.payload))
+        payloads.add(f.payload)
+        f.kinds = [k for k in kinds if k[1] == f.payload]
+        if len(f.kinds) < 2:
+            raise SchemaError('%s: family %s: fewer than two kinds carry %s' % (f.where, f.name, f.payload))
 
 
 def all_records(records, enums):
@@ -499,7 +633,6 @@ def c_str(s):
 
 
 def emit(records, enums, kinds, order, outdir):
-    check(records, enums, kinds)
     ordered = topo_order(records, enums, order)
     boxed = boxed_types(records, enums)
     has_nodes, t_has = compute_has_nodes(records, enums)
@@ -551,8 +684,10 @@ def emit(records, enums, kinds, order, outdir):
         lines.append('void debug_val(const %s& v, DebugOut& o);' % cpp)
         if nodes:
             lines.append('void take_val(%s& v, TakeWork& w);' % cpp)
+            lines.append('void children_val(%s& v, ChildVisit& f);' % cpp)
         else:
             lines.append('inline void take_val(%s&, TakeWork&) {}' % cpp)
+            lines.append('inline void children_val(%s&, ChildVisit&) {}' % cpp)
         return lines
 
     # declare the operations of every named type before any definition, so that the
@@ -685,12 +820,17 @@ def emit(records, enums, kinds, order, outdir):
             out.append('  return ' + ' &&\n         '.join(
                 'eq_val(a.%s, b.%s, w)' % (f.cpp, f.cpp) for f in r.fields) + ';')
         out.append('}')
-        # take
+        # take, and the complete child traversal
         if rec_has_nodes(r):
             out.append('void take_val(%s& v, TakeWork& w) {' % cpp)
             for f in r.fields:
                 if t_has(f.type):
                     out.append('  take_val(v.%s, w);' % f.cpp)
+            out.append('}')
+            out.append('void children_val(%s& v, ChildVisit& f) {' % cpp)
+            for fl in r.fields:
+                if t_has(fl.type):
+                    out.append('  children_val(v.%s, f);' % fl.cpp)
             out.append('}')
         elif r.owner is not None and r.owner.name in has_nodes:
             pass
@@ -761,6 +901,12 @@ def emit(records, enums, kinds, order, outdir):
             for i, vr in enumerate(e.variants):
                 if rec_has_nodes(vr):
                     c.append('    case %d: take_val(*std::get_if<%d>(&v.v), w); break;' % (i, i))
+            c.append('    default: break;\n  }\n}')
+            c.append('void children_val(%s& v, ChildVisit& f) {' % cpp)
+            c.append('  switch (v.v.index()) {')
+            for i, vr in enumerate(e.variants):
+                if rec_has_nodes(vr):
+                    c.append('    case %d: children_val(*std::get_if<%d>(&v.v), f); break;' % (i, i))
             c.append('    default: break;\n  }\n}')
         c.append('void debug_val(const %s& v, DebugOut& o) {' % cpp)
         c.append('  switch (v.v.index()) {')
@@ -835,6 +981,9 @@ def emit(records, enums, kinds, order, outdir):
         return None
     c = dispatch_file()
     kind_switch('void payload_take(Kind k, void* p, TakeWork& w)', take_body, 'return;')
+    kind_switch('void payload_children(Kind k, void* p, ChildVisit& f)',
+                lambda n, p, t: ('children_val(*static_cast<%s*>(p), f); return;' % t
+                                 if p == 'node' or has_nodes.get(p) else None), 'return;')
     kind_switch('void payload_debug(Kind k, const void* p, DebugOut& o)',
                 lambda n, p, t: 'debug_val(*static_cast<const %s*>(p), o); return;' % t, 'return;')
     c.append('}  // namespace ast_detail\n')
@@ -843,10 +992,14 @@ def emit(records, enums, kinds, order, outdir):
         write(os.path.join(outdir, 'nodes_gen_%d.cpp' % i), '\n'.join(f) + '\n')
 
 
+_written = []
+
+
 def write(path, text):
+    _written.append(os.path.basename(path))
     # leave an unchanged output alone so that its dependants are not rebuilt
     try:
-        if open(path, encoding='utf-8').read() == text:
+        if read_text(path) == text:
             return
     except OSError:
         pass
@@ -854,20 +1007,56 @@ def write(path, text):
         f.write(text)
 
 
+def tree_outputs():
+    return (['kinds_gen.hpp', 'nodes_gen.hpp'] + ['nodes_gen_%d.cpp' % i for i in range(CPP_PARTS + 2)] +
+            sergen.outputs() + childgen.OUTPUTS + kindgen.OUTPUTS + rewritegen.OUTPUTS)
+
+
+OUTPUTS = {'tree': tree_outputs, 'dispatch': lambda: dispatchgen.OUTPUTS}
+
+
+def check_written(what):
+    # the build knows the outputs only from the list: an output missing from it is never
+    # compiled, one missing from the run leaves a stale file behind
+    want = OUTPUTS[what]()
+    if sorted(_written) != sorted(want):
+        raise SchemaError('internal: the files of the %s run and its output list differ: %s' % (
+            what, ', '.join(sorted(set(_written) ^ set(want)) or ['a file written twice'])))
+
+
 def main(argv):
-    if len(argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    os.makedirs(argv[2], exist_ok=True)
+    args = argv[1:]
     try:
-        records, enums, kinds, order = parse_schema(argv[1])
-        emit(records, enums, kinds, order, argv[2])
-        sergen.emit_ser(sys.modules[__name__], records, enums, kinds, order, argv[2])
-        childgen.emit_children(sys.modules[__name__], records, enums, kinds, argv[1], argv[2])
+        if len(args) == 2 and args[0] == 'outputs' and args[1] in OUTPUTS:
+            print(';'.join(OUTPUTS[args[1]]()))
+            return 0
+        if len(args) == 3 and args[0] == 'tree':
+            os.makedirs(args[2], exist_ok=True)
+            schema = read_schema(args[1])
+            emit(schema.records, schema.enums, schema.kinds, schema.order, args[2])
+            sergen.emit_ser(sys.modules[__name__], schema.records, schema.enums, schema.kinds, schema.order, args[2])
+            childgen.emit_children(sys.modules[__name__], schema.records, schema.enums, schema.kinds, args[1],
+                                   args[2])
+            kindgen.emit_kinds(sys.modules[__name__], schema, args[2])
+            rewritegen.emit_rewrite(sys.modules[__name__], schema, args[2])
+            check_written('tree')
+            return 0
+        if len(args) == 4 and args[0] == 'dispatch':
+            os.makedirs(args[3], exist_ok=True)
+            schema = read_schema(args[1])
+            dispatchgen.emit_dispatch(sys.modules[__name__], schema, args[2], args[3])
+            check_written('dispatch')
+            return 0
+        if args[:1] == ['doc'] and len(args) in (4, 5):
+            check_only = args[1] == '--check'
+            rest = args[2:] if check_only else args[1:]
+            if len(rest) == 3:
+                return kindsdoc.run(sys.modules[__name__], rest[0], rest[1], rest[2], check_only)
     except SchemaError as e:
         print('astgen: %s' % e, file=sys.stderr)
         return 1
-    return 0
+    print(__doc__, file=sys.stderr)
+    return 2
 
 
 if __name__ == '__main__':

@@ -2,11 +2,14 @@
 the node schema (see the format at the head of that section)."""
 import os
 import re
+from fileio import read_text
+
+OUTPUTS = ['children_gen.cpp']
 
 
 def parse_children(path, error):
     named, lists = [], []
-    lines = open(path, encoding='utf-8').read().split('\n')
+    lines = read_text(path).split('\n')
     i = 0
     while i < len(lines):
         line = lines[i].split('#', 1)[0].strip()

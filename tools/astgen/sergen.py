@@ -10,6 +10,10 @@ import os
 SER_PARTS = 6
 
 
+def outputs():
+    return ['ser_gen.hpp'] + ['ser_gen_%d.cpp' % i for i in range(SER_PARTS)]
+
+
 def snake(name):
     out = []
     for i, ch in enumerate(name):

@@ -28,6 +28,14 @@ using EqWork = std::vector<std::pair<const Expression*, const Expression*>>;
 using TakeWork = std::vector<Expression>;
 class DebugOut;
 
+// The callback of the complete child traversal (for_each_child), as a pointer pair, so
+// that the generated traversal is compiled once and serves every caller.
+struct ChildVisit {
+  void* context;
+  void (*call)(void* context, Expression& child);
+  void operator()(Expression& child) const { call(context, child); }
+};
+
 // One syntax tree node: a kind and the payload that the kind fixes. Move-only; copies are
 // made with clone(). A node whose payload is an empty record (Null, Pi ...) holds no
 // allocation; a default-made or moved-from node is a Null node.
@@ -303,6 +311,7 @@ void* payload_clone(Kind k, const void* s, CloneWork& w);
 bool payload_eq(Kind k, const void* a, const void* b, EqWork& w);
 void payload_take(Kind k, void* p, TakeWork& w);
 void payload_debug(Kind k, const void* p, DebugOut& o);
+void payload_children(Kind k, void* p, ChildVisit& f);
 }  // namespace ast_detail
 
 // Operations on the leaves and containers of records. The generated code declares the
@@ -321,6 +330,8 @@ inline bool eq_val(const T& a, const T& b, EqWork&) {
 }
 template <typename T, std::enable_if_t<kPlainValue<T>, int> = 0>
 inline void take_val(T&, TakeWork&) {}
+template <typename T, std::enable_if_t<kPlainValue<T>, int> = 0>
+inline void children_val(T&, ChildVisit&) {}
 
 inline void clone_val(const Expression& s, Expression& d, CloneWork& w) { w.emplace_back(&s, &d); }
 inline bool eq_val(const Expression& a, const Expression& b, EqWork& w) {
@@ -329,6 +340,8 @@ inline bool eq_val(const Expression& a, const Expression& b, EqWork& w) {
   return true;
 }
 void take_val(Expression& e, TakeWork& w);
+// A child node is handed over, not entered.
+inline void children_val(Expression& e, ChildVisit& f) { f(e); }
 
 void debug_val(const std::string& v, DebugOut& o);
 void debug_val(bool v, DebugOut& o);
@@ -380,6 +393,19 @@ template <typename T>
 void take_val(Box<T>& v, TakeWork& w);
 template <typename T>
 void debug_val(const Box<T>& v, DebugOut& o);
+
+template <typename T>
+void children_val(std::optional<T>& v, ChildVisit& f);
+template <typename T>
+void children_val(std::vector<T>& v, ChildVisit& f);
+template <typename A, typename B>
+void children_val(std::pair<A, B>& v, ChildVisit& f);
+template <typename A, typename B, typename C>
+void children_val(std::tuple<A, B, C>& v, ChildVisit& f);
+template <typename T>
+void children_val(Box<T>& v, ChildVisit& f);
+template <typename T>
+void children_val(OptBox<T>& v, ChildVisit& f);
 
 template <typename T>
 void clone_val(const OptBox<T>& s, OptBox<T>& d, CloneWork& w);
@@ -553,6 +579,34 @@ void take_val(Box<T>& v, TakeWork& w) {
 template <typename T>
 void debug_val(const Box<T>& v, DebugOut& o) {
   debug_val(*v, o);
+}
+
+template <typename T>
+void children_val(std::optional<T>& v, ChildVisit& f) {
+  if (v) children_val(*v, f);
+}
+template <typename T>
+void children_val(std::vector<T>& v, ChildVisit& f) {
+  for (auto& x : v) children_val(x, f);
+}
+template <typename A, typename B>
+void children_val(std::pair<A, B>& v, ChildVisit& f) {
+  children_val(v.first, f);
+  children_val(v.second, f);
+}
+template <typename A, typename B, typename C>
+void children_val(std::tuple<A, B, C>& v, ChildVisit& f) {
+  children_val(std::get<0>(v), f);
+  children_val(std::get<1>(v), f);
+  children_val(std::get<2>(v), f);
+}
+template <typename T>
+void children_val(Box<T>& v, ChildVisit& f) {
+  if (v.get()) children_val(*v, f);
+}
+template <typename T>
+void children_val(OptBox<T>& v, ChildVisit& f) {
+  if (v) children_val(*v, f);
 }
 
 }  // namespace vernatic

@@ -1,4 +1,8 @@
-// The node dispatcher: routes every node kind to its writer.
+// The writers the node dispatcher calls directly: the operator families and the small
+// per-kind forms. The dispatcher itself is generated from the node schema: it sends each
+// kind to its visit_<Kind> writer, else to its family's visit_<Family> writer, else to the
+// refusal (tools/astgen/dispatchgen.py). Defining a visit_ writer anywhere in the generator
+// is all it takes to route a kind to it.
 #include <array>
 
 #include "sql/generator/internal.hpp"
@@ -9,39 +13,13 @@ using generator::DialectSet;
 
 namespace {
 
-// Kinds that no writer exists for in any dialect: reported through the unsupported-form policy.
-constexpr Kind kNoWriter[] = {
-    Kind::PreWhere,     Kind::Stream,           Kind::UsingData,         Kind::XmlNamespace,
-    Kind::Join,         Kind::With,             Kind::LateralView,       Kind::Hint,
-    Kind::Over,         Kind::CurrentTimestampLTZ, Kind::DateFromUnixDate, Kind::UnixDate,
-    Kind::UnixSeconds,  Kind::UnixMillis,       Kind::UnixMicros,        Kind::UnixToTimeStr,
-    Kind::DateToDi,     Kind::DiToDate,         Kind::TsOrDiToDi,        Kind::TsOrDsToDatetime,
-    Kind::TsOrDsToTimestamp, Kind::YearOfWeek,  Kind::YearOfWeekIso,     Kind::BitwiseCount,
-    Kind::ArrayUniqueAgg, Kind::BoolXorAgg,     Kind::ByteLength,        Kind::Hex,
-    Kind::LowerHex,     Kind::Unicode,          Kind::IsNan,             Kind::IsInf,
-    Kind::DayOfWeekIso, Kind::TimeStrToUnix,    Kind::SessionUser,       Kind::SHA,
-    Kind::SHA1Digest,   Kind::ExplodingGenerateSeries, Kind::ToArray,    Kind::StarMap,
-    Kind::HexStringExpr, Kind::AutoIncrementColumnConstraint, Kind::CommentColumnConstraint, Kind::Pad,
-    Kind::Int64,        Kind::StringFunc,       Kind::JSONObject,        Kind::JSONBExtract,
-    Kind::JSONBool,     Kind::MD5NumberLower64, Kind::MD5NumberUpper64,  Kind::Ntile,
-    Kind::ReturnStmt,
-};
-static_assert(std::size(kNoWriter) == 53);
-
-constexpr std::array<bool, kKindCount + 1> make_no_writer_table() {
-  std::array<bool, kKindCount + 1> t{};
-  for (Kind k : kNoWriter) t[static_cast<std::size_t>(k)] = true;
-  return t;
-}
-constexpr auto kNoWriterTable = make_no_writer_table();
-
 constexpr DialectSet kTrinoPresto = {DialectType::Trino, DialectType::Presto};
 constexpr DialectSet kSparkDatabricks = {DialectType::Spark, DialectType::Databricks};
 constexpr DialectSet kHiveFamily = {DialectType::Hive, DialectType::Spark, DialectType::Databricks};
 
-// The binary operators written by the dispatcher: the operator text, the one dialect that spells
-// it differently, and the function names that replace the operator for Trino and Presto and for
-// Spark and Databricks.
+// The binary operators written by their family's writer: the operator text, the one dialect
+// that spells it differently, and the function names that replace the operator for Trino and
+// Presto and for Spark and Databricks.
 struct OperatorRow {
   Kind kind;
   std::string_view text;
@@ -92,262 +70,300 @@ constexpr std::array<std::uint8_t, kKindCount + 1> make_operator_index() {
 }
 constexpr auto kOperatorIndex = make_operator_index();
 
+// The unary operators written by their family's writer.
+struct UnaryRow {
+  Kind kind;
+  std::string_view text;
+};
+constexpr UnaryRow kUnaryOperators[] = {{Kind::Not, "NOT"}, {Kind::Neg, "-"}, {Kind::BitwiseNot, "~"}};
+
 }  // namespace
 
-GenStatus Generator::generate_expression(const Expression& e) {
+// ---- operator families
+
+GenStatus Generator::visit_BinaryOperator(Kind kind, const BinaryOp& b) {
+  const std::uint8_t row = kOperatorIndex[static_cast<std::size_t>(kind)];
+  if (row == 0) return refuse_kind(kind);
+  const OperatorRow& op = kOperators[row - 1];
   const auto d = config_->dialect;
-  if (const std::uint8_t row = kOperatorIndex[static_cast<std::size_t>(e.kind())]) {
-    const OperatorRow& op = kOperators[row - 1];
-    const BinaryOp& b = *e.get_as<BinaryOp>();
-    if (op.kind == Kind::Concat && d == DialectType::MySQL)
-      return generate_concat_call(b.left, b.right, Kind::Concat);
-    if (!op.trino_presto_function.empty() && kTrinoPresto.contains(d))
-      return generate_function_form(op.trino_presto_function, b.left, b.right);
-    if (!op.spark_function.empty() && kSparkDatabricks.contains(d))
-      return generate_function_form(op.spark_function, b.left, b.right);
-    return generate_binary_operator(b, op.other_dialect && d == op.other_dialect ? op.other_text : op.text);
-  }
-  switch (e.kind()) {
-    // ---- operators written with their dialect's text (the table above), then the rest
-    case Kind::IntDiv: {
-      const BinaryFunc& f = e.get<Kind::IntDiv>();
-      if (kHiveFamily.contains(d) || d == DialectType::DuckDB) {
-        QL_GEN_TRY(generate_subexpression(f.this_));
-        output += ' ';
-        if (d == DialectType::DuckDB) {
-          output += "//";
-        } else {
-          write_keyword("DIV");
-        }
-        output += ' ';
-        return generate_subexpression(f.expression);
-      }
-      return generate_function_form("DIV", f.this_, f.expression);
-    }
-    case Kind::JSONBContains: {
-      const BinaryFunc& f = e.get<Kind::JSONBContains>();
-      QL_GEN_TRY(generate_subexpression(f.this_));
-      output += " ? ";
-      return generate_subexpression(f.expression);
-    }
-    case Kind::And: return generate_and_or(e.get<Kind::And>(), true);
-    case Kind::Or: return generate_and_or(e.get<Kind::Or>(), false);
-    case Kind::Not: return generate_unary_operator(e.get<Kind::Not>(), "NOT");
-    case Kind::Neg: return generate_unary_operator(e.get<Kind::Neg>(), "-");
-    case Kind::BitwiseNot: {
-      const UnaryOp& op = e.get<Kind::BitwiseNot>();
-      if (kTrinoPresto.contains(d)) {
-        write_keyword("BITWISE_NOT");
-        output += '(';
-        QL_GEN_TRY(generate_subexpression(op.this_));
-        output += ')';
-        return {};
-      }
-      return generate_unary_operator(op, "~");
-    }
-
-    // ---- keyword-only kinds
-    case Kind::Null: write_keyword("NULL"); return {};
-    case Kind::CurrentDate: write_keyword("CURRENT_DATE"); return {};
-    case Kind::RowNumber:
-      if (d == DialectType::ClickHouse) {
-        output += "row_number()";
-      } else {
-        write_keyword("ROW_NUMBER");
-        output += "()";
-      }
-      return {};
-    case Kind::Rank: return generate_ranking("RANK", e.get<Kind::Rank>().args, e.get<Kind::Rank>().order_by);
-    case Kind::PercentRank:
-      return generate_ranking("PERCENT_RANK", e.get<Kind::PercentRank>().args, e.get<Kind::PercentRank>().order_by);
-    case Kind::CumeDist:
-      return generate_ranking("CUME_DIST", e.get<Kind::CumeDist>().args, e.get<Kind::CumeDist>().order_by);
-    case Kind::DenseRank: return generate_ranking("DENSE_RANK", e.get<Kind::DenseRank>().args, std::nullopt);
-    case Kind::Random: write_keyword("RANDOM"); output += "()"; return {};
-    case Kind::Pi: write_keyword("PI"); output += "()"; return {};
-    case Kind::JSONPathRoot: output += '$'; return {};
-
-    // ---- small special forms
-    case Kind::Paren: {
-      const Paren& p = e.get<Kind::Paren>();
-      if (p.this_.is(Kind::JoinedTable)) {
-        QL_GEN_TRY(generate_subexpression(p.this_));
-      } else {
-        output += '(';
-        if (config_->pretty) {
-          output += '\n';
-          ++indent_level;
-          write_indent();
-        }
-        QL_GEN_TRY(generate_subexpression(p.this_));
-        if (config_->pretty) {
-          output += '\n';
-          --indent_level;
-          write_indent();
-        }
-        output += ')';
-      }
-      write_comments(p.trailing_comments);
-      return {};
-    }
-    case Kind::Var: {
-      const Var& v = e.get<Kind::Var>();
-      if (d == DialectType::MySQL && generator::is_mysql_non_hex_prefixed(v.this_)) {
-        Identifier id;
-        id.name = v.this_;
-        id.quoted = true;
-        return generate_identifier(id);
-      }
-      output += v.this_;
-      return {};
-    }
-    case Kind::Raw: output += e.get<Kind::Raw>().sql; return {};
-    case Kind::Command: output += e.get<Kind::Command>().this_; return {};
-    case Kind::Kill: {
-      const Kill& k = e.get<Kind::Kill>();
-      write_keyword("KILL");
-      if (k.kind) {
-        output += ' ';
-        write_keyword(*k.kind);
-      }
-      output += ' ';
-      return generate_subexpression(k.this_);
-    }
-    case Kind::Execute: {
-      const ExecuteStatement& x = e.get<Kind::Execute>();
-      write_keyword("EXECUTE");
-      output += ' ';
-      QL_GEN_TRY(generate_subexpression(x.this_));
-      for (std::size_t i = 0; i < x.parameters.size(); ++i) {
-        const ExecuteParameter& p = x.parameters[i];
-        output += i == 0 ? " " : ", ";
-        output += p.name;
-        if (!p.positional) {
-          output += " = ";
-          QL_GEN_TRY(generate_subexpression(p.value));
-        }
-        if (p.output) {
-          output += ' ';
-          write_keyword("OUTPUT");
-        }
-      }
-      if (x.suffix) {
-        output += ' ';
-        output += *x.suffix;
-      }
-      return {};
-    }
-    case Kind::CreateSynonym: {
-      const CreateSynonym& c = e.get<Kind::CreateSynonym>();
-      write_keyword("CREATE SYNONYM");
-      output += ' ';
-      QL_GEN_TRY(generate_table(c.name));
-      output += ' ';
-      write_keyword("FOR");
-      output += ' ';
-      return generate_table(c.target);
-    }
-    case Kind::DefaultColumnConstraint: {
-      const DefaultColumnConstraint& c = e.get<Kind::DefaultColumnConstraint>();
-      write_keyword("DEFAULT");
-      output += ' ';
-      QL_GEN_TRY(generate_subexpression(c.this_));
-      if (c.for_column) {
-        output += ' ';
-        write_keyword("FOR");
-        output += ' ';
-        return generate_identifier(*c.for_column);
-      }
-      return {};
-    }
-    case Kind::Annotated: {
-      const Annotated& a = e.get<Kind::Annotated>();
-      QL_GEN_TRY(generate_subexpression(a.this_));
-      write_comments(a.trailing_comments);
-      return {};
-    }
-    case Kind::Variadic:
-      write_keyword("VARIADIC");
-      output += ' ';
-      return generate_subexpression(e.get<Kind::Variadic>().this_);
-
-    // ---- comments, names and literals
-    case Kind::SqlComment: {
-      const SqlComment& c = e.get<Kind::SqlComment>();
-      output += c.is_block ? "/*" : "--";
-      output += c.text;
-      if (c.is_block) output += "*/";
-      return {};
-    }
-    case Kind::Identifier: return generate_identifier(e.get<Kind::Identifier>());
-    case Kind::Column: return generate_column(e.get<Kind::Column>());
-    case Kind::Table: return generate_table(e.get<Kind::Table>());
-    case Kind::Dot: return generate_dot(e.get<Kind::Dot>());
-    // ---- wrappers written as the node they wrap
-    case Kind::SqlReadWriteProperty: return generate_subexpression(e.get<Kind::SqlReadWriteProperty>().this_);
-    case Kind::StabilityProperty: return generate_subexpression(e.get<Kind::StabilityProperty>().this_);
-    case Kind::ViewAttributeProperty: return generate_subexpression(e.get<Kind::ViewAttributeProperty>().this_);
-    case Kind::PseudoType: return generate_subexpression(e.get<Kind::PseudoType>().this_);
-    case Kind::ObjectIdentifier: return generate_subexpression(e.get<Kind::ObjectIdentifier>().this_);
-    case Kind::JSONPathSelector: return generate_subexpression(e.get<Kind::JSONPathSelector>().this_);
-    case Kind::ScopeResolution: {
-      const ScopeResolution& r = e.get<Kind::ScopeResolution>();
-      if (r.this_) {
-        QL_GEN_TRY(generate_subexpression(*r.this_));
-        output += "::";
-      }
-      return generate_subexpression(r.expression);
-    }
-    case Kind::Literal: return generate_literal(e.get<Kind::Literal>());
-    case Kind::Boolean: return generate_boolean(e.get<Kind::Boolean>());
-    case Kind::Placeholder: return generate_placeholder(e.get<Kind::Placeholder>());
-    case Kind::Parameter: return generate_parameter(e.get<Kind::Parameter>());
-    case Kind::Introducer: {
-      const Introducer& i = e.get<Kind::Introducer>();
-      return generate_introducer(i.this_, i.expression);
-    }
-    case Kind::LockingStatement: {
-      const LockingStatement& i = e.get<Kind::LockingStatement>();
-      return generate_introducer(i.this_, i.expression);
-    }
-    case Kind::Opclass: {
-      const Opclass& o = e.get<Kind::Opclass>();
-      return generate_introducer(o.this_, o.expression);
-    }
-    case Kind::Float64: return generate_float64(e.get<Kind::Float64>());
-    case Kind::ByteString: return generate_subexpression(e.get<Kind::ByteString>().this_);
-    case Kind::UnicodeString: return generate_unicode_string(e.get<Kind::UnicodeString>());
-
-    // ---- operator forms with writers of their own
-    case Kind::DPipe: return generate_dpipe(e.get<Kind::DPipe>());
-    case Kind::Operator: return generate_operator(e.get<Kind::Operator>());
-    case Kind::Xor: return generate_xor(e.get<Kind::Xor>());
-
-    // ---- stars and aliases
-    case Kind::Star: return generate_star(e.get<Kind::Star>());
-    case Kind::BracedWildcard: return generate_braced_wildcard(e.get<Kind::BracedWildcard>());
-    case Kind::Alias: return generate_alias(e.get<Kind::Alias>());
-    case Kind::Aliases: return generate_aliases(e.get<Kind::Aliases>());
-
-    // ---- queries and their clauses
-    case Kind::Select: return generate_select(e.get<Kind::Select>());
-    case Kind::Subquery: return generate_subquery(e.get<Kind::Subquery>());
-    case Kind::From: return generate_from(e.get<Kind::From>());
-    case Kind::JoinedTable: return generate_joined_table(e.get<Kind::JoinedTable>());
-    case Kind::Where: return generate_where(e.get<Kind::Where>());
-    case Kind::Prior:
-      write_keyword("PRIOR");
-      output += ' ';
-      return generate_subexpression(e.get<Kind::Prior>().this_);
-    case Kind::Limit: return generate_limit(e.get<Kind::Limit>());
-    case Kind::Fetch: return generate_fetch(e.get<Kind::Fetch>());
-    case Kind::Ordered: return generate_ordered(e.get<Kind::Ordered>());
-    case Kind::OrderBy: return generate_order_by(e.get<Kind::OrderBy>());
-
-    default: break;
-  }
-  if (kNoWriterTable[static_cast<std::size_t>(e.kind())]) return unsupported("unsupported expression");
-  return generator::not_built(e.kind_name());
+  if (op.kind == Kind::Concat && d == DialectType::MySQL) return generate_concat_call(b.left, b.right, Kind::Concat);
+  if (!op.trino_presto_function.empty() && kTrinoPresto.contains(d))
+    return generate_function_form(op.trino_presto_function, b.left, b.right);
+  if (!op.spark_function.empty() && kSparkDatabricks.contains(d))
+    return generate_function_form(op.spark_function, b.left, b.right);
+  return generate_binary_operator(b, op.other_dialect && d == op.other_dialect ? op.other_text : op.text);
 }
+
+GenStatus Generator::visit_And(const BinaryOp& op) { return generate_and_or(op, true); }
+GenStatus Generator::visit_Or(const BinaryOp& op) { return generate_and_or(op, false); }
+
+GenStatus Generator::visit_UnaryOperator(Kind kind, const UnaryOp& op) {
+  for (const UnaryRow& row : kUnaryOperators)
+    if (row.kind == kind) return generate_unary_operator(op, row.text);
+  return refuse_kind(kind);
+}
+
+GenStatus Generator::visit_BitwiseNot(const UnaryOp& op) {
+  if (kTrinoPresto.contains(config_->dialect)) {
+    write_keyword("BITWISE_NOT");
+    output += '(';
+    QL_GEN_TRY(generate_subexpression(op.this_));
+    output += ')';
+    return {};
+  }
+  return visit_UnaryOperator(Kind::BitwiseNot, op);
+}
+
+GenStatus Generator::visit_IntDiv(const BinaryFunc& f) {
+  const auto d = config_->dialect;
+  if (kHiveFamily.contains(d) || d == DialectType::DuckDB) {
+    QL_GEN_TRY(generate_subexpression(f.this_));
+    output += ' ';
+    if (d == DialectType::DuckDB) {
+      output += "//";
+    } else {
+      write_keyword("DIV");
+    }
+    output += ' ';
+    return generate_subexpression(f.expression);
+  }
+  return generate_function_form("DIV", f.this_, f.expression);
+}
+
+GenStatus Generator::visit_JSONBContains(const BinaryFunc& f) {
+  QL_GEN_TRY(generate_subexpression(f.this_));
+  output += " ? ";
+  return generate_subexpression(f.expression);
+}
+
+// ---- keyword-only kinds
+
+GenStatus Generator::visit_Null(const Null&) {
+  write_keyword("NULL");
+  return {};
+}
+GenStatus Generator::visit_CurrentDate(const CurrentDate&) {
+  write_keyword("CURRENT_DATE");
+  return {};
+}
+GenStatus Generator::visit_RowNumber(const RowNumber&) {
+  if (dialect_is(DialectType::ClickHouse)) {
+    output += "row_number()";
+  } else {
+    write_keyword("ROW_NUMBER");
+    output += "()";
+  }
+  return {};
+}
+GenStatus Generator::visit_Rank(const Rank& r) { return generate_ranking("RANK", r.args, r.order_by); }
+GenStatus Generator::visit_PercentRank(const PercentRank& r) {
+  return generate_ranking("PERCENT_RANK", r.args, r.order_by);
+}
+GenStatus Generator::visit_CumeDist(const CumeDist& r) { return generate_ranking("CUME_DIST", r.args, r.order_by); }
+GenStatus Generator::visit_DenseRank(const DenseRank& r) {
+  return generate_ranking("DENSE_RANK", r.args, std::nullopt);
+}
+GenStatus Generator::visit_Random(const Random&) {
+  write_keyword("RANDOM");
+  output += "()";
+  return {};
+}
+GenStatus Generator::visit_Pi(const Pi&) {
+  write_keyword("PI");
+  output += "()";
+  return {};
+}
+GenStatus Generator::visit_JSONPathRoot(const JSONPathRoot&) {
+  output += '$';
+  return {};
+}
+
+// ---- small special forms
+
+GenStatus Generator::visit_Paren(const Paren& p) {
+  if (p.this_.is(Kind::JoinedTable)) {
+    QL_GEN_TRY(generate_subexpression(p.this_));
+  } else {
+    output += '(';
+    if (config_->pretty) {
+      output += '\n';
+      ++indent_level;
+      write_indent();
+    }
+    QL_GEN_TRY(generate_subexpression(p.this_));
+    if (config_->pretty) {
+      output += '\n';
+      --indent_level;
+      write_indent();
+    }
+    output += ')';
+  }
+  write_comments(p.trailing_comments);
+  return {};
+}
+
+GenStatus Generator::visit_Var(const Var& v) {
+  if (dialect_is(DialectType::MySQL) && generator::is_mysql_non_hex_prefixed(v.this_)) {
+    Identifier id;
+    id.name = v.this_;
+    id.quoted = true;
+    return generate_identifier(id);
+  }
+  output += v.this_;
+  return {};
+}
+
+GenStatus Generator::visit_Raw(const Raw& r) {
+  output += r.sql;
+  return {};
+}
+GenStatus Generator::visit_Command(const Command& c) {
+  output += c.this_;
+  return {};
+}
+
+GenStatus Generator::visit_Kill(const Kill& k) {
+  write_keyword("KILL");
+  if (k.kind) {
+    output += ' ';
+    write_keyword(*k.kind);
+  }
+  output += ' ';
+  return generate_subexpression(k.this_);
+}
+
+GenStatus Generator::visit_Execute(const ExecuteStatement& x) {
+  write_keyword("EXECUTE");
+  output += ' ';
+  QL_GEN_TRY(generate_subexpression(x.this_));
+  for (std::size_t i = 0; i < x.parameters.size(); ++i) {
+    const ExecuteParameter& p = x.parameters[i];
+    output += i == 0 ? " " : ", ";
+    output += p.name;
+    if (!p.positional) {
+      output += " = ";
+      QL_GEN_TRY(generate_subexpression(p.value));
+    }
+    if (p.output) {
+      output += ' ';
+      write_keyword("OUTPUT");
+    }
+  }
+  if (x.suffix) {
+    output += ' ';
+    output += *x.suffix;
+  }
+  return {};
+}
+
+GenStatus Generator::visit_CreateSynonym(const CreateSynonym& c) {
+  write_keyword("CREATE SYNONYM");
+  output += ' ';
+  QL_GEN_TRY(generate_table(c.name));
+  output += ' ';
+  write_keyword("FOR");
+  output += ' ';
+  return generate_table(c.target);
+}
+
+GenStatus Generator::visit_DefaultColumnConstraint(const DefaultColumnConstraint& c) {
+  write_keyword("DEFAULT");
+  output += ' ';
+  QL_GEN_TRY(generate_subexpression(c.this_));
+  if (c.for_column) {
+    output += ' ';
+    write_keyword("FOR");
+    output += ' ';
+    return generate_identifier(*c.for_column);
+  }
+  return {};
+}
+
+GenStatus Generator::visit_Annotated(const Annotated& a) {
+  QL_GEN_TRY(generate_subexpression(a.this_));
+  write_comments(a.trailing_comments);
+  return {};
+}
+
+GenStatus Generator::visit_Variadic(const Variadic& v) {
+  write_keyword("VARIADIC");
+  output += ' ';
+  return generate_subexpression(v.this_);
+}
+
+GenStatus Generator::visit_Prior(const Prior& p) {
+  write_keyword("PRIOR");
+  output += ' ';
+  return generate_subexpression(p.this_);
+}
+
+GenStatus Generator::visit_ScopeResolution(const ScopeResolution& r) {
+  if (r.this_) {
+    QL_GEN_TRY(generate_subexpression(*r.this_));
+    output += "::";
+  }
+  return generate_subexpression(r.expression);
+}
+
+// ---- comments, names and literals
+
+GenStatus Generator::visit_SqlComment(const SqlComment& c) {
+  output += c.is_block ? "/*" : "--";
+  output += c.text;
+  if (c.is_block) output += "*/";
+  return {};
+}
+
+GenStatus Generator::visit_Identifier(const Identifier& id) { return generate_identifier(id); }
+GenStatus Generator::visit_Column(const Column& c) { return generate_column(c); }
+GenStatus Generator::visit_Table(const TableRef& t) { return generate_table(t); }
+GenStatus Generator::visit_Dot(const DotAccess& d) { return generate_dot(d); }
+GenStatus Generator::visit_Literal(const Literal& l) { return generate_literal(l); }
+GenStatus Generator::visit_Boolean(const BooleanLiteral& b) { return generate_boolean(b); }
+GenStatus Generator::visit_Placeholder(const Placeholder& p) { return generate_placeholder(p); }
+GenStatus Generator::visit_Parameter(const Parameter& p) { return generate_parameter(p); }
+GenStatus Generator::visit_Float64(const Float64& f) { return generate_float64(f); }
+GenStatus Generator::visit_UnicodeString(const UnicodeString& u) { return generate_unicode_string(u); }
+GenStatus Generator::visit_Introducer(const Introducer& i) { return generate_introducer(i.this_, i.expression); }
+GenStatus Generator::visit_LockingStatement(const LockingStatement& l) {
+  return generate_introducer(l.this_, l.expression);
+}
+GenStatus Generator::visit_Opclass(const Opclass& o) { return generate_introducer(o.this_, o.expression); }
+
+// ---- wrappers written as the node they wrap
+
+GenStatus Generator::visit_ByteString(const ByteString& b) { return generate_subexpression(b.this_); }
+GenStatus Generator::visit_SqlReadWriteProperty(const SqlReadWriteProperty& p) {
+  return generate_subexpression(p.this_);
+}
+GenStatus Generator::visit_StabilityProperty(const StabilityProperty& p) { return generate_subexpression(p.this_); }
+GenStatus Generator::visit_ViewAttributeProperty(const ViewAttributeProperty& p) {
+  return generate_subexpression(p.this_);
+}
+GenStatus Generator::visit_PseudoType(const PseudoType& p) { return generate_subexpression(p.this_); }
+GenStatus Generator::visit_ObjectIdentifier(const ObjectIdentifier& o) { return generate_subexpression(o.this_); }
+GenStatus Generator::visit_JSONPathSelector(const JSONPathSelector& s) { return generate_subexpression(s.this_); }
+
+// ---- operator forms, stars and aliases
+
+GenStatus Generator::visit_DPipe(const DPipe& p) { return generate_dpipe(p); }
+GenStatus Generator::visit_Operator(const Operator& o) { return generate_operator(o); }
+GenStatus Generator::visit_Xor(const Xor& x) { return generate_xor(x); }
+GenStatus Generator::visit_Star(const Star& s) { return generate_star(s); }
+GenStatus Generator::visit_BracedWildcard(const Expression& inner) { return generate_braced_wildcard(inner); }
+GenStatus Generator::visit_Alias(const Alias& a) { return generate_alias(a); }
+GenStatus Generator::visit_Aliases(const Aliases& a) { return generate_aliases(a); }
+
+// ---- queries and their clauses
+
+GenStatus Generator::visit_Select(const Select& s) { return generate_select(s); }
+GenStatus Generator::visit_Subquery(const Subquery& s) { return generate_subquery(s); }
+GenStatus Generator::visit_From(const From& f) { return generate_from(f); }
+GenStatus Generator::visit_JoinedTable(const JoinedTable& t) { return generate_joined_table(t); }
+GenStatus Generator::visit_Where(const Where& w) { return generate_where(w); }
+GenStatus Generator::visit_Limit(const Limit& l) { return generate_limit(l); }
+GenStatus Generator::visit_Fetch(const Fetch& f) { return generate_fetch(f); }
+GenStatus Generator::visit_Ordered(const Ordered& o) { return generate_ordered(o); }
+GenStatus Generator::visit_OrderBy(const OrderBy& o) { return generate_order_by(o); }
 
 }  // namespace vernatic

@@ -279,6 +279,10 @@ class Generator {
 
   // ---- writer context
   WriterContext context_;
+
+  // The dispatcher's routes and the visit_ writers it calls, declared from the node schema
+  // and the writers' definitions.
+#include "sql/generator/writers_gen.inc"
 };
 
 Result<std::string> generate_with_defaults(const Expression& e);

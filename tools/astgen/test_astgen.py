@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""Checks of astgen itself: the faults in a schema and in the generator's writers that it
+must stop on, the dispatcher's routing order, its output lists and the kinds index check.
+Run: python3 tools/astgen/test_astgen.py (ctest runs it as astgen_checks)."""
+import contextlib
+import io
+import os
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+import astgen  # noqa: E402
+import dispatchgen  # noqa: E402
+from fileio import read_text  # noqa: E402
+import rewritegen  # noqa: E402
+
+BASE = """
+record Null {}
+record BinaryOp {
+  left: node
+  right: node
+}
+record Inner {
+  x: node
+}
+record Holder {
+  this: node
+  items: [node]
+  pairs: [(node, node)]
+  inner: ^Inner?
+  plain: Inner
+  name: text
+}
+kinds {
+  group Leaves: leaves
+  Null
+  group Operators: operators
+  Add: BinaryOp
+  Sub: BinaryOp !no_writer
+  Mul: BinaryOp
+  Holder
+  Inner
+}
+families {
+  Binary: BinaryOp
+}
+"""
+
+
+def raise_error(msg):
+    raise astgen.SchemaError(msg)
+
+
+class Tmp:
+    _open = []
+
+    def __init__(self):
+        self.dir = tempfile.TemporaryDirectory()
+        Tmp._open.append(self.dir)
+
+    def file(self, name, text):
+        path = os.path.join(self.dir.name, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(text)
+        return path
+
+
+def schema_error(test, text):
+    """The message of the SchemaError that reading (and emitting the rewrite rows of) a
+    schema raises."""
+    t = Tmp()
+    path = t.file('nodes.def', text)
+    with test.assertRaises(astgen.SchemaError) as cm:
+        s = astgen.read_schema(path)
+        rewritegen.emit_rewrite(astgen, s, t.dir.name)
+    return str(cm.exception)
+
+
+class SchemaChecks(unittest.TestCase):
+    def test_the_base_schema_is_sound(self):
+        t = Tmp()
+        s = astgen.read_schema(t.file('nodes.def', BASE))
+        self.assertEqual([g.name for g in s.groups], ['Leaves', 'Operators'])
+        self.assertEqual([k.name for k in s.groups[1].kinds], ['Add', 'Sub', 'Mul', 'Holder', 'Inner'])
+        self.assertEqual([k.name for k in s.families[0].kinds], ['Add', 'Sub', 'Mul'])
+        self.assertEqual([k.name for k in s.kinds if k.no_writer], ['Sub'])
+
+    def test_faults(self):
+        cases = [
+            ('kinds {\n  Null\n  group Leaves: x\n}', 'kind Null comes before the first group'),
+            ('kinds {\n  group Add: x\n', 'group Add: the name is taken'),
+            ('kinds {\n  group Empty: nothing\n  group Leaves: x\n', 'group Empty holds no kind'),
+            ('  Holder !custom\n', 'unknown kind annotation !custom'),
+            ('families {\n  Other: BinaryOp\n}', 'family Other: BinaryOp has a family already'),
+            ('families {\n  Single: Inner\n}', 'family Single: fewer than two kinds carry Inner'),
+            ('families {\n  Holder: Inner\n}', 'family Holder: the name is taken'),
+            ('families {\n  Odd: node\n}', 'family Odd: node is not a record'),
+        ]
+        for change, want in cases:
+            with self.subTest(want=want):
+                if change.startswith('kinds {\n  Null'):
+                    text = BASE.replace('  group Leaves: leaves\n  Null\n', '  Null\n  group Leaves: x\n')
+                elif change.startswith('kinds {\n  group Add'):
+                    text = BASE.replace('  group Leaves: leaves\n', '  group Add: x\n')
+                elif change.startswith('kinds {\n  group Empty'):
+                    text = BASE.replace('  group Leaves: leaves\n', '  group Empty: nothing\n  group Leaves: x\n')
+                elif change.startswith('  Holder'):
+                    text = BASE.replace('  Holder\n', change)
+                else:
+                    text = BASE + change + '\n'
+                self.assertIn(want, schema_error(self, text))
+
+    def test_rewrite_rows_are_checked_against_the_field_types(self):
+        cases = [
+            ('this <- name', 'slot this does not reach a node'),
+            ('this <- nothing', 'Holder has no field nothing'),
+            ('items <- items !ctes', 'the ctes rewrite takes no std::vector<::vernatic::Expression>'),
+            ('pairs <- pairs !expressions', 'the expressions rewrite takes no'),
+            ('items <- items !sideways', 'unknown list rewrite !sideways'),
+            ('plain <- plain !wrap(Inner)', 'only an optional record can be wrapped'),
+            ('inner <- inner !wrap(Holder)', 'kind Holder does not carry Inner'),
+            ('inner <- inner !wrap', '!wrap needs the kind to wrap as'),
+            ('each name { x <- x }', 'each name does not reach a record'),
+            ('pair <- pairs.2', '2 is not an element of a pair'),
+        ]
+        for step, want in cases:
+            with self.subTest(step=step):
+                self.assertIn(want, schema_error(self, BASE + 'rewrite Holder {\n  %s\n}\n' % step))
+        for rows, want in [
+            ('rewrite Holder {\n  this <- this\n}\nrewrite Holder {\n  this <- this\n}\n',
+             'kind Holder has a row already'),
+            ('rewrite Add Holder {\n  this <- this\n}\n', 'the kinds of one row must carry one record'),
+            ('rewrite Nope {\n  this <- this\n}\n', 'no kind Nope'),
+        ]:
+            with self.subTest(rows=rows):
+                self.assertIn(want, schema_error(self, BASE + rows))
+
+    def test_the_error_names_the_line(self):
+        msg = schema_error(self, BASE + 'rewrite Holder {\n  this <- name\n}\n')
+        self.assertRegex(msg, r'nodes\.def:\d+: slot this')
+
+    def test_good_rows_become_the_matcher(self):
+        t = Tmp()
+        s = astgen.read_schema(t.file('nodes.def', BASE + (
+            'rewrite Holder {\n  this <- this\n  items <- items !expressions\n'
+            '  inner <- inner !wrap(Inner)\n  x <- plain.x\n  pair <- pairs.1\n}\n')))
+        rewritegen.emit_rewrite(astgen, s, t.dir.name)
+        text = read_text(os.path.join(t.dir.name, 'rewrite_children_gen.inc'))
+        self.assertIn('{"this", ChildRewrite::Walk, Kind::Null}, {"items", ChildRewrite::Expressions, Kind::Null}, '
+                      '{"inner", ChildRewrite::Wrap, Kind::Inner}, {"x", ChildRewrite::Walk, Kind::Null}, '
+                      '{"pair", ChildRewrite::Walk, Kind::Null}', text)
+        self.assertIn('if (p.inner && !v.template wrapped<Kind::Inner>("inner", p.inner)) return false;', text)
+
+
+class Dispatch(unittest.TestCase):
+    def run_dispatch(self, writers):
+        t = Tmp()
+        schema = astgen.read_schema(t.file('nodes.def', BASE))
+        t.file('gen/a.cpp', writers)
+        with self.assertRaises(astgen.SchemaError) as cm:
+            dispatchgen.find_writers(schema, os.path.join(t.dir.name, 'gen'), raise_error)
+        return str(cm.exception)
+
+    def test_writer_faults(self):
+        self.assertIn('visit_Div names no node kind and no family',
+                      self.run_dispatch('GenStatus Generator::visit_Div(const BinaryOp& b) {}\n'))
+        self.assertIn('a second writer visit_Add',
+                      self.run_dispatch('GenStatus Generator::visit_Add(const BinaryOp&) {}\n'
+                                        'GenStatus Generator::visit_Add(const BinaryOp&) {}\n'))
+        self.assertIn('visit_Sub writes a kind the schema says no dialect writes',
+                      self.run_dispatch('GenStatus Generator::visit_Sub(const BinaryOp&) {}\n'))
+
+    def test_routes(self):
+        t = Tmp()
+        schema = astgen.read_schema(t.file('nodes.def', BASE))
+        cases = [
+            ('', {'Add': 'NotBuilt', 'Sub': 'Unsupported', 'Mul': 'NotBuilt', 'Holder': 'NotBuilt'}),
+            # own writer first, then the no-writer refusal, then the family writer
+            ('GenStatus Generator::visit_Binary(Kind kind, const BinaryOp& b) {}\n'
+             'GenStatus Generator::visit_Mul(const BinaryOp& b) {}\n'
+             '// GenStatus Generator::visit_Holder(const Holder&) is not at the start of a line\n',
+             {'Add': 'FamilyWriter', 'Sub': 'Unsupported', 'Mul': 'Writer', 'Holder': 'NotBuilt'}),
+        ]
+        for i, (writers, want) in enumerate(cases):
+            gen = t.file('gen%d/w.cpp' % i, writers)
+            found = dispatchgen.find_writers(schema, os.path.dirname(gen), self.fail)
+            got = {k.name: r for k, r, _ in dispatchgen.routes(schema, found)}
+            self.assertEqual({k: got[k] for k in want}, want)
+
+
+class Outputs(unittest.TestCase):
+    def test_a_run_writes_exactly_the_listed_files(self):
+        t = Tmp()
+        schema = os.path.join(ROOT, 'src', 'sql', 'ast', 'nodes.def')
+        for what, args in (('tree', ['tree', schema, t.dir.name]),
+                           ('dispatch', ['dispatch', schema, os.path.join(ROOT, 'src', 'sql', 'generator'),
+                                         os.path.join(t.dir.name, 'd')])):
+            with self.subTest(what=what):
+                astgen._written.clear()
+                self.assertEqual(astgen.main(['astgen.py'] + args), 0)
+                out = args[-1]
+                self.assertEqual(sorted(os.listdir(out)) if what == 'dispatch' else
+                                 sorted(f for f in os.listdir(out) if f != 'd'),
+                                 sorted(astgen.OUTPUTS[what]()))
+        buf = io.StringIO()
+        with contextlib.redirect_stdout(buf):
+            self.assertEqual(astgen.main(['astgen.py', 'outputs', 'dispatch']), 0)
+        self.assertEqual(buf.getvalue().strip(), ';'.join(dispatchgen.OUTPUTS))
+
+    def test_a_stale_index_is_reported_with_the_refresh_command(self):
+        t = Tmp()
+        schema = os.path.join(ROOT, 'src', 'sql', 'ast', 'nodes.def')
+        writers = os.path.join(ROOT, 'src', 'sql', 'generator')
+        doc = os.path.join(t.dir.name, 'kinds.md')
+        self.assertEqual(astgen.main(['astgen.py', 'doc', schema, writers, doc]), 0)
+        self.assertEqual(astgen.main(['astgen.py', 'doc', '--check', schema, writers, doc]), 0)
+        with open(doc, 'a', encoding='utf-8') as f:
+            f.write('edited by hand\n')
+        err = io.StringIO()
+        with contextlib.redirect_stderr(err):
+            self.assertEqual(astgen.main(['astgen.py', 'doc', '--check', schema, writers, doc]), 1)
+        self.assertIn('is stale', err.getvalue())
+        self.assertIn('python3 tools/astgen/astgen.py doc src/sql/ast/nodes.def src/sql/generator docs/kinds.md',
+                      err.getvalue())
+
+
+def tearDownModule():
+    for d in Tmp._open:
+        d.cleanup()
+
+
+if __name__ == '__main__':
+    unittest.main()
