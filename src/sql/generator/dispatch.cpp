@@ -147,7 +147,7 @@ GenStatus Generator::visit_CurrentDate(const CurrentDate&) {
   return {};
 }
 GenStatus Generator::visit_RowNumber(const RowNumber&) {
-  if (dialect_is(DialectType::ClickHouse)) {
+  if (config_->dialect == DialectType::ClickHouse) {
     output += "row_number()";
   } else {
     write_keyword("ROW_NUMBER");
@@ -203,7 +203,7 @@ GenStatus Generator::visit_Paren(const Paren& p) {
 }
 
 GenStatus Generator::visit_Var(const Var& v) {
-  if (dialect_is(DialectType::MySQL) && generator::is_mysql_non_hex_prefixed(v.this_)) {
+  if (facts_->quote_0x_prefixed_names && generator::is_mysql_non_hex_prefixed(v.this_)) {
     Identifier id;
     id.name = v.this_;
     id.quoted = true;
