@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "sql/expected.hpp"
+#include "base/expected.hpp"
 
 namespace vernatic::function_registry {
 
