@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "sql/dialects/dialect_type.hpp"
+#include "sql/dialect_type.hpp"
 
 namespace vernatic {
 
