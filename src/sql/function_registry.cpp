@@ -12,7 +12,7 @@ namespace vernatic::function_registry {
 
 namespace {
 
-#include "sql/tokens/function_registry_rows.inc"
+#include "sql/function_registry_rows.inc"
 
 template <typename T>
 T built_or_die(Expected<T, std::string> r) {

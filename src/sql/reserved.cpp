@@ -6,7 +6,7 @@ namespace vernatic {
 
 namespace {
 
-#include "sql/tokens/reserved_words.inc"
+#include "sql/reserved_words.inc"
 
 template <std::size_t N>
 void insert_all(ReservedWordSet& set, const std::string_view (&words)[N]) {
