@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/schema/unicode_tables.hpp"
+#include "base/case_tables.hpp"
 
 namespace quorlane::schema {
 

@@ -1,4 +1,4 @@
-// Case tables generated from the Unicode character database (see unicode_tables.cpp).
+// Case tables generated from the Unicode character database (see case_tables.cpp).
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Generated from the Unicode character database: full case mappings and the
 // properties the final-sigma rule needs. Regenerate rather than edit by hand.
-#include "engine/schema/unicode_tables.hpp"
+#include "base/case_tables.hpp"
 
 namespace quorlane::schema::unicode_detail {
 
