@@ -14,7 +14,8 @@ bool is_white_space(char32_t cp);
 std::string_view trim_white_space(std::string_view s);
 
 // Full Unicode lower-casing, with the final-sigma rule. Bytes are read by their pattern
-// alone (Utf8Rules::Pattern), so valid text round-trips and each bad byte becomes U+FFFD.
+// alone (Utf8Rules::Pattern): a byte that breaks the pattern becomes U+FFFD, while overlong
+// and surrogate forms are mapped as the values they spell. Callers pass valid text.
 std::string to_lower_full(std::string_view text);
 // Full Unicode upper-casing: one character may become several ("ß" gives "SS").
 std::string to_upper_full(std::string_view text);

@@ -133,6 +133,7 @@ std::optional<std::string> generate_uuid_v4();
 
 // ---- text helpers (text.cpp)
 
+// UTF-8 and White_Space come from base, under the names telemetry has always used.
 using base::is_valid_utf8;
 inline std::string_view trim_unicode_space(std::string_view s) { return base::trim_white_space(s); }
 // Lowercases for comparison with ASCII words: gives the same ASCII bytes as the full
