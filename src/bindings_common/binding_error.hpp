@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "sql/expected.hpp"
+#include "base/expected.hpp"
 
 namespace quorlane::bindings {
 

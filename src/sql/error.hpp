@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-#include "sql/expected.hpp"
+#include "base/expected.hpp"
 
 namespace vernatic {
 

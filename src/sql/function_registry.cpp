@@ -6,13 +6,13 @@
 
 #include <fmt/format.h>
 
-#include "sql/tokens/unicode.hpp"
+#include "base/unicode.hpp"
 
 namespace vernatic::function_registry {
 
 namespace {
 
-#include "sql/tokens/function_registry_rows.inc"
+#include "sql/function_registry_rows.inc"
 
 template <typename T>
 T built_or_die(Expected<T, std::string> r) {
@@ -139,7 +139,7 @@ const FunctionTraits* function_traits(std::string_view name) {
 bool is_no_paren_function(std::string_view name) { return no_paren_set().count(name) != 0; }
 
 bool is_aggregate_function(std::string_view name) {
-  return aggregate_set().count(unicode::to_upper_for_ascii_lookup(name)) != 0;
+  return aggregate_set().count(quorlane::base::upper_for_ascii_lookup(name)) != 0;
 }
 
 }  // namespace vernatic::function_registry

@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "sql/expected.hpp"
+#include "base/expected.hpp"
 
 namespace vernatic::function_registry {
 

@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "base/ascii.hpp"
+
 namespace vernatic {
 
 namespace {
 
-#include "sql/tokens/reserved_words.inc"
+#include "sql/reserved_words.inc"
 
 template <std::size_t N>
 void insert_all(ReservedWordSet& set, const std::string_view (&words)[N]) {
@@ -157,8 +159,7 @@ bool is_reserved_word(std::optional<DialectType> dialect, std::string_view name)
   if (set == nullptr) return false;
   char buf[128];
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    buf[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    buf[i] = quorlane::base::ascii_lower(name[i]);
   }
   return set->find(std::string_view(buf, name.size())) != set->end();
 }

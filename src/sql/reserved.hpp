@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "sql/dialects/dialect_type.hpp"
+#include "sql/dialect_type.hpp"
 
 namespace vernatic {
 

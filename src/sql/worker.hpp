@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "sql/expected.hpp"
+#include "base/expected.hpp"
 
 namespace vernatic {
 

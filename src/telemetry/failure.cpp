@@ -111,8 +111,8 @@ std::string mask_literals(std::string_view text) {
   std::string_view m = masked;
   for (std::size_t i = 0; i < m.size();) {
     char32_t cp;
-    std::size_t n = decode_utf8_at(m, i, cp);
-    bool space = n != 0 && is_unicode_space(cp);
+    std::size_t n = base::decode_utf8_at(m, i, cp);
+    bool space = n != 0 && base::is_white_space(cp);
     if (n == 0) n = 1;
     if (space) {
       if (!in_space) collapsed.push_back(' ');

@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
 #include "telemetry/telemetry.hpp"
 
 namespace quorlane::telemetry::detail {
@@ -131,11 +133,9 @@ std::optional<std::string> generate_uuid_v4();
 
 // ---- text helpers (text.cpp)
 
-// Decodes the well-formed UTF-8 character at s[i]; returns its length, 0 when malformed.
-std::size_t decode_utf8_at(std::string_view s, std::size_t i, char32_t& cp);
-bool is_valid_utf8(std::string_view s);
-bool is_unicode_space(char32_t cp);
-std::string_view trim_unicode_space(std::string_view s);
+// UTF-8 and White_Space come from base, under the names telemetry has always used.
+using base::is_valid_utf8;
+inline std::string_view trim_unicode_space(std::string_view s) { return base::trim_white_space(s); }
 // Lowercases for comparison with ASCII words: gives the same ASCII bytes as the full
 // Unicode lowercase mapping, leaving other characters as they are.
 std::string lower_for_ascii_match(std::string_view s);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/common/sql_dialect.hpp"
-#include "sql/expected.hpp"
+#include "base/expected.hpp"
 
 namespace quorlane::data_parity {
 

@@ -8,8 +8,8 @@
 #include <deque>
 #include <set>
 
+#include "base/utf8.hpp"
 #include "engine/schema/file_io.hpp"
-#include "engine/schema/unicode.hpp"
 #include "engine/schema/yaml_events.hpp"
 
 namespace quorlane::dbt {
@@ -77,12 +77,8 @@ std::vector<std::string> components(const std::string& p) {
   return out;
 }
 
-std::string lossy(std::string_view s) {
-  if (schema::is_valid_utf8(s)) return std::string(s);
-  std::string out;
-  for (char32_t cp : schema::utf8_decode(s)) schema::utf8_append(out, cp);
-  return out;
-}
+// Paths need not be UTF-8; each byte that is not becomes U+FFFD, so the text stays valid.
+std::string lossy(std::string_view s) { return base::to_valid_utf8(s); }
 
 std::string relative_text(const std::string& project_dir, const std::string& full) {
   std::vector<std::string> base = components(project_dir), parts = components(full);
@@ -140,7 +136,7 @@ bool is_model_file(const std::string& name) {
 }
 
 bool is_schema_file(const std::string& name) {
-  if (!schema::is_valid_utf8(name)) return false;
+  if (!base::is_valid_utf8(name)) return false;
   if (name == "schema.yml" || name == "schema.yaml") return true;
   const std::string suffix = "_schema.yml";
   return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -149,7 +145,7 @@ bool is_schema_file(const std::string& name) {
 std::string model_name(const std::string& file_name) {
   std::size_t dot = file_name.rfind('.');
   std::string stem = (dot == std::string::npos || dot == 0) ? file_name : file_name.substr(0, dot);
-  if (stem.empty() || !schema::is_valid_utf8(stem)) return "unknown";
+  if (stem.empty() || !base::is_valid_utf8(stem)) return "unknown";
   return stem;
 }
 

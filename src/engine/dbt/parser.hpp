@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <re2/re2.h>
 
-#include "sql/expected.hpp"
+#include "base/expected.hpp"
 
 namespace quorlane::dbt {
 

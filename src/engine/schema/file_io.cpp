@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/schema/unicode.hpp"
+#include "base/utf8.hpp"
 
 namespace quorlane::schema {
 
@@ -40,7 +40,7 @@ vernatic::Expected<std::string, std::string> read_text_file(const std::string& p
     data.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (!is_valid_utf8(data)) return vernatic::unexpected(std::string("stream did not contain valid UTF-8"));
+  if (!base::is_valid_utf8(data)) return vernatic::unexpected(std::string("stream did not contain valid UTF-8"));
   return data;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "sql/expected.hpp"
+#include "base/expected.hpp"
 
 namespace quorlane::schema {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ascii.hpp"
+#include "base/utf8.hpp"
 #include "engine/schema/file_io.hpp"
 #include "engine/schema/unicode.hpp"
 
@@ -105,7 +107,7 @@ std::string file_extension_lower(std::string_view path) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return "";
   std::string_view ext = name.substr(dot + 1);
-  if (!is_valid_utf8(ext)) return "";
+  if (!base::is_valid_utf8(ext)) return "";
   return to_lower_full(ext);
 }
 
@@ -135,11 +137,11 @@ std::optional<std::vector<std::string_view>> table_column_names(const SchemaDefi
 }
 
 std::vector<std::string_view> tables_with_column(const SchemaDefinition& schema, std::string_view column) {
-  const std::string want = ascii_lower(column);
+  const std::string want = base::ascii_lower(column);
   std::vector<std::string_view> out;
   for (const auto& [name, table] : schema.tables) {
     for (const auto& c : table.columns) {
-      if (c.name.size() == want.size() && ascii_lower(c.name) == want) {
+      if (c.name.size() == want.size() && base::ascii_lower(c.name) == want) {
         out.emplace_back(name);
         break;
       }

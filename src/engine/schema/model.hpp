@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/expected.hpp"
 #include "engine/common/sql_dialect.hpp"
-#include "sql/expected.hpp"
 
 namespace quorlane::schema {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/expected.hpp"
 #include "engine/schema/model.hpp"
-#include "sql/expected.hpp"
 
 namespace quorlane::schema::detail {
 

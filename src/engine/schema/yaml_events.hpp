@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sql/expected.hpp"
+#include "base/expected.hpp"
 
 namespace quorlane::schema::yaml {
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sql/expected.hpp"
+#include "base/expected.hpp"
 
 namespace quorlane::vernatic {
 

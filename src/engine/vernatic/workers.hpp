@@ -7,7 +7,7 @@
 
 #include "engine/common/sql_dialect.hpp"
 #include "engine/vernatic/results.hpp"
-#include "sql/dialects/dialect_type.hpp"
+#include "sql/dialect_type.hpp"
 
 namespace quorlane::vernatic {
 

@@ -49,8 +49,9 @@ add_custom_command(
   VERBATIM)
 add_custom_target(quorlane_ast_gen DEPENDS ${_ast_outputs} ${_dispatch_outputs} ${_ast_gen_dir}/unicode_tables_gen.inc)
 
-target_sources(quorlane_sql PRIVATE ${_ast_outputs} ${_dispatch_outputs} ${_ast_gen_dir}/unicode_tables_gen.inc)
-target_include_directories(quorlane_sql PUBLIC ${_ast_gen_root})
+target_sources(quorlane_sql_ast PRIVATE ${_ast_outputs} ${_ast_gen_dir}/unicode_tables_gen.inc)
+target_sources(quorlane_sql_generator PRIVATE ${_dispatch_outputs})
+target_include_directories(quorlane_sql_ast PUBLIC ${_ast_gen_root})
 # Every target that links the library may include the generated headers: make the
 # generation come before any of them compiles.
-add_dependencies(quorlane_sql quorlane_ast_gen)
+add_dependencies(quorlane_sql_ast quorlane_ast_gen)

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
 #include "sql/ast/ast.hpp"
 
 namespace vernatic {
@@ -36,63 +38,9 @@ void append_unicode_escape(std::string& out, char32_t c) {
   out += '}';
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Decodes one UTF-8 sequence at s[i]; a malformed sequence yields U+FFFD for its first byte.
-char32_t decode_utf8(std::string_view s, std::size_t& i) {
-  auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  int len = 0;
-  char32_t c = 0;
-  char32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, c = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, c = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, c = b0 & 0x07, min = 0x10000;
-  } else {
-    ++i;
-    return 0xFFFD;
-  }
-  if (i + len > s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  for (int k = 1; k < len; ++k) {
-    auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += len;
-  return c;
-}
+using quorlane::base::append_utf8;
+// A malformed sequence yields U+FFFD for its first byte.
+using quorlane::base::decode_utf8;
 
 // The escape of one character inside a quoted text or character value; false when the
 // character stands for itself.
@@ -515,22 +463,9 @@ Select Select::where_(Expression e) && {
 }
 
 std::optional<PseudocolumnKind> pseudocolumn_kind_from_name(std::string_view name) {
-  // The names are ASCII: a name that upper-cases to one of them is ASCII apart from
-  // characters whose upper case is ASCII (U+0131 dotless i gives I, U+017F long s gives S).
-  std::string up;
-  std::size_t i = 0;
-  while (i < name.size()) {
-    char32_t c = decode_utf8(name, i);
-    if (c < 0x80) {
-      up += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    } else if (c == 0x131) {
-      up += 'I';
-    } else if (c == 0x17F) {
-      up += 'S';
-    } else {
-      return std::nullopt;
-    }
-  }
+  // The names are ASCII, so full upper-casing matters only where it gives ASCII
+  // (U+0131 dotless i gives I, U+017F long s gives S).
+  const std::string up = quorlane::base::upper_for_ascii_lookup(name);
   static const std::pair<const char*, PseudocolumnKind> names[] = {
       {"ROWNUM", PseudocolumnKind::Rownum},      {"ROWID", PseudocolumnKind::Rowid},
       {"LEVEL", PseudocolumnKind::Level},        {"SYSDATE", PseudocolumnKind::Sysdate},

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "sql/dialects/dialect_type.hpp"
+#include "sql/dialect_type.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/tokens/config.hpp"
 

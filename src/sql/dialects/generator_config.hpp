@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "sql/dialects/dialect_type.hpp"
+#include "sql/dialect_type.hpp"
 
 namespace vernatic {
 

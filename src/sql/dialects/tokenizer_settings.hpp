@@ -1,7 +1,7 @@
 // Per-dialect tokenizer settings.
 #pragma once
 
-#include "sql/dialects/dialect_type.hpp"
+#include "sql/dialect_type.hpp"
 #include "sql/tokens/config.hpp"
 
 namespace vernatic {

@@ -36,7 +36,7 @@
 
 #include "sql/ast/ast.hpp"
 #include "sql/dialects/dialect.hpp"
-#include "sql/dialects/dialect_type.hpp"
+#include "sql/dialect_type.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/error.hpp"
 #include "sql/reserved.hpp"

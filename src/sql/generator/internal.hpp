@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.hpp"
 #include "sql/generator/generator.hpp"
 
 // Returns the first error of a child writer unchanged.
@@ -38,7 +39,7 @@ inline bool is_hex_digit(unsigned char c) {
 inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-void append_utf8(std::string& out, char32_t c);
+using quorlane::base::append_utf8;
 
 // MySQL's 0x-prefixed text whose rest is not all hexadecimal digits (at least 3 bytes).
 inline bool is_mysql_non_hex_prefixed(std::string_view s) {

@@ -33,7 +33,7 @@
 
 #include "sql/ast/ast.hpp"
 #include "sql/dialects/dialect.hpp"
-#include "sql/dialects/dialect_type.hpp"
+#include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
 #include "sql/tokens/config.hpp"
 #include "sql/tokens/token.hpp"

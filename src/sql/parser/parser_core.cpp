@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/unicode.hpp"
 #include "sql/parser/internal.hpp"
 #include "sql/tokens/keyword_classes.hpp"
 #include "sql/tokens/tokenizer.hpp"
@@ -33,55 +34,11 @@ bool eq_wide(std::string_view a, std::string_view b) {
   return eq_bytes(a, b);
 }
 
-bool is_unicode_space_byte_run(std::string_view s, std::size_t i, std::size_t& len) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
-    len = 1;
-    return true;
-  }
-  // U+0085, U+00A0 and the U+2000 block spaces, U+3000; enough for hint text.
-  if (c == 0xC2 && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) == 0x85 || static_cast<unsigned char>(s[i + 1]) == 0xA0)) {
-    len = 2;
-    return true;
-  }
-  if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80) {
-    const unsigned char d = static_cast<unsigned char>(s[i + 2]);
-    if (d <= 0x0A || d == 0x28 || d == 0x29 || d == 0x2F) {
-      len = 3;
-      return true;
-    }
-  }
-  if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x81 && static_cast<unsigned char>(s[i + 2]) == 0x9F) {
-    len = 3;
-    return true;
-  }
-  if (c == 0xE3 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 && static_cast<unsigned char>(s[i + 2]) == 0x80) {
-    len = 3;
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
+// Comment and hint text without White_Space at either end.
 std::string trim_unicode(std::string_view s);
-std::string trim_unicode(std::string_view s) {
-  std::size_t b = 0, e = s.size(), len = 0;
-  while (b < e && is_unicode_space_byte_run(s, b, len)) b += len;
-  // Trailing: scan candidates from the end.
-  while (e > b) {
-    bool found = false;
-    for (std::size_t back = 1; back <= 3 && back <= e - b; ++back) {
-      if (is_unicode_space_byte_run(s, e - back, len) && len == back) {
-        e -= back;
-        found = true;
-        break;
-      }
-    }
-    if (!found) break;
-  }
-  return std::string(s.substr(b, e - b));
-}
+std::string trim_unicode(std::string_view s) { return std::string(quorlane::base::trim_white_space(s)); }
 
 namespace parser {
 

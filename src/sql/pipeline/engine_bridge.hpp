@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sql/ast/ast.hpp"
-#include "sql/dialects/dialect_type.hpp"
+#include "sql/dialect_type.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/error.hpp"
 #include "sql/tokens/token.hpp"

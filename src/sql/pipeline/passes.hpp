@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sql/ast/ast.hpp"
-#include "sql/dialects/dialect_type.hpp"
+#include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
 
 namespace vernatic {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "sql/ast/ser_gen.hpp"
 
 namespace vernatic {
@@ -10,24 +11,8 @@ namespace ser_detail {
 
 Json ser_char(char32_t c) {
   std::string s;
-  auto u = static_cast<std::uint32_t>(c);
-  if (u < 0x80) {
-    s.push_back(static_cast<char>(u));
-  } else if (u < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (u >> 6)));
-    s.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  } else if (u < 0x10000) {
-    s.push_back(static_cast<char>(0xE0 | (u >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  } else if (u < 0x110000) {
-    s.push_back(static_cast<char>(0xF0 | (u >> 18)));
-    s.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  } else {
-    s = "\xEF\xBF\xBD";  // not a code point: the replacement character keeps the text valid
-  }
+  // A value past U+10FFFF is no code point: the replacement character keeps the text valid.
+  quorlane::base::append_utf8(s, c < 0x110000 ? c : quorlane::base::kReplacementCharacter);
   return Json(std::move(s));
 }
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "sql/dialects/dialect_type.hpp"
+#include "sql/dialect_type.hpp"
 #include "sql/tokens/token.hpp"
 
 namespace vernatic::parser {

@@ -12,11 +12,17 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
 #include "sql/tokens/unicode.hpp"
 
 namespace vernatic {
 
 namespace {
+
+using quorlane::base::append_utf8;
+using quorlane::base::decode_utf8;
+using quorlane::base::trim_white_space;
 
 // A position past the end of the input reads as this, which equals no character.
 constexpr char32_t kNone = 0x110000;
@@ -342,7 +348,7 @@ class Scanner {
     std::string_view text = slice(from, nl);
     skip_flat(nl);
     if (hash_style) {
-      attach_hash_comment(std::string(unicode::trim(text)));
+      attach_hash_comment(std::string(trim_white_space(text)));
     } else {
       attach_comment(std::string(text));
       line_break_ = true;
@@ -653,7 +659,7 @@ class Scanner {
     std::size_t p = current_ + 3;
     while (p + 1 < size_ && !(chars_[p] == '*' && chars_[p + 1] == '/')) ++p;
     if (p + 1 >= size_) return fail_at_end("Unterminated hint comment");
-    std::string text(unicode::trim(slice(current_ + 3, p)));
+    std::string text(trim_white_space(slice(current_ + 3, p)));
     advance_to(p + 2);
     push(TokenType::Hint, std::move(text));
     return true;
@@ -668,7 +674,7 @@ class Scanner {
     if (!is_name_char(c)) {
       advance();
       std::string ch;
-      unicode::append_utf8(ch, c);
+      append_utf8(ch, c);
       return fail(fmt::format("Unexpected character: '{}'", ch));
     }
     std::size_t i = current_ + 1;
@@ -860,7 +866,7 @@ class Scanner {
         const char32_t h1 = peek(), h2 = peek(1);
         if (is_hex(h1) && is_hex(h2)) {
           const auto v = static_cast<char32_t>(hex_value(h1) * 16 + hex_value(h2));
-          unicode::append_utf8(out, v);
+          append_utf8(out, v);
           advance();
           advance();
         } else {
@@ -988,7 +994,7 @@ class Scanner {
   std::string suffix_key(std::size_t i, std::size_t n) const {
     std::string key;
     key.reserve(8);
-    for (std::size_t k = 0; k < n; ++k) unicode::append_utf8(key, ascii_upper(chars_[i + k]));
+    for (std::size_t k = 0; k < n; ++k) append_utf8(key, ascii_upper(chars_[i + k]));
     return key;
   }
 
@@ -1182,7 +1188,7 @@ class Scanner {
               v = v * 16 + hex_value(peek());
               advance();
             }
-            unicode::append_utf8(out, static_cast<char32_t>(v));
+            append_utf8(out, static_cast<char32_t>(v));
           } else {
             out += "\\x";
           }
@@ -1221,7 +1227,7 @@ class Scanner {
         break;
       }
     }
-    const std::string_view raw = unicode::trim(slice(current_, raw_end));
+    const std::string_view raw = trim_white_space(slice(current_, raw_end));
     advance_to(resume);
     if (!raw.empty()) {
       start_ = current_;
@@ -1268,7 +1274,7 @@ Result<std::vector<Token>> Tokenizer::tokenize(const TokenizerConfig& config, st
   offsets.reserve(sql.size() + 1);
   for (std::size_t i = 0; i < sql.size();) {
     offsets.push_back(i);
-    chars.push_back(unicode::decode_utf8(sql, i));
+    chars.push_back(decode_utf8(sql, i));
   }
   offsets.push_back(sql.size());
   return run_scanner(config, sql, chars.data(), chars.size(), offsets.data());

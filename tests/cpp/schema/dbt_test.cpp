@@ -164,6 +164,26 @@ TEST(DbtProject, FileNamesAndSubdirectories) {
   EXPECT_EQ(model(r, "inner")->path, "models/deep/er/inner.sql");
 }
 
+// File names need not be UTF-8: each bad byte of a path reads as U+FFFD, overlong and
+// surrogate forms included, so the result stays valid text.
+TEST(DbtProject, PathsThatAreNotUtf8) {
+  Project p;
+  p.write("dbt_project.yml", "name: x\n");
+  p.write("models/\xFF" "a.sql", "select 1");
+  p.write("models/\xED\xA0\x80" "b.sql", "select 2");
+  p.write("models/\xC0\xAF" "c.sql", "select 3");
+  auto r = p.parse();
+  std::vector<std::string> paths;
+  for (const auto& m : r.models) {
+    EXPECT_EQ(m.name, "unknown");
+    paths.push_back(m.path);
+  }
+  std::sort(paths.begin(), paths.end());
+  const std::string bad = "\xEF\xBF\xBD";
+  EXPECT_EQ(paths, (std::vector<std::string>{"models/" + bad + "a.sql", "models/" + bad + bad + "c.sql",
+                                             "models/" + bad + bad + bad + "b.sql"}));
+}
+
 TEST(DbtProject, BuildOrderAndCycles) {
   Project p;
   p.write("dbt_project.yml", "name: x\n");

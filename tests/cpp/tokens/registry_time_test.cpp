@@ -52,6 +52,8 @@ TEST(FunctionRegistryTest, Lookups) {
   EXPECT_FALSE(fr::is_aggregate_function("summ"));
   // Full upper-casing: the long s upper-cases to S.
   EXPECT_TRUE(fr::is_aggregate_function("\u017Fum"));
+  // ... and the sharp s to SS.
+  EXPECT_TRUE(fr::is_aggregate_function("skewne\u00DF"));
   // PI is both without parentheses and not an aggregate; FIRST is an aggregate only.
   const auto* pi = fr::function_traits("PI");
   ASSERT_NE(pi, nullptr);

@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-namespace vernatic {
+namespace quorlane::base {
 
 template <typename E>
 struct Unexpected {
@@ -60,4 +60,11 @@ class [[nodiscard]] Expected<void, E> {
   std::optional<E> err_;
 };
 
+}  // namespace quorlane::base
+
+// The SQL engine and the code built on it spell these vernatic::Expected and so on.
+namespace vernatic {
+using quorlane::base::Expected;
+using quorlane::base::unexpected;
+using quorlane::base::Unexpected;
 }  // namespace vernatic

@@ -1,8 +1,8 @@
 // Generated from the Unicode character database: full case mappings and the
 // properties the final-sigma rule needs. Regenerate rather than edit by hand.
-#include "engine/schema/unicode_tables.hpp"
+#include "base/case_tables.hpp"
 
-namespace quorlane::schema::unicode_detail {
+namespace quorlane::base::case_detail {
 
 const CaseMapping kLowerMap[] = {
     {0x41, {0x61, 0x0, 0x0}},
@@ -3554,4 +3554,4 @@ const std::size_t kUpperMapSize = 1525;
 const std::size_t kCasedRangesSize = 155;
 const std::size_t kCaseIgnorableRangesSize = 420;
 
-}  // namespace quorlane::schema::unicode_detail
+}  // namespace quorlane::base::case_detail

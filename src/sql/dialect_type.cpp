@@ -1,4 +1,4 @@
-#include "sql/dialects/dialect_type.hpp"
+#include "sql/dialect_type.hpp"
 
 namespace vernatic {
 

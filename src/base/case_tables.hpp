@@ -1,10 +1,10 @@
-// Case tables generated from the Unicode character database (see unicode_tables.cpp).
+// Case tables generated from the Unicode character database (see case_tables.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace quorlane::schema::unicode_detail {
+namespace quorlane::base::case_detail {
 
 struct CaseMapping {
   char32_t from;
@@ -23,4 +23,4 @@ extern const std::size_t kUpperMapSize;
 extern const std::size_t kCasedRangesSize;
 extern const std::size_t kCaseIgnorableRangesSize;
 
-}  // namespace quorlane::schema::unicode_detail
+}  // namespace quorlane::base::case_detail
