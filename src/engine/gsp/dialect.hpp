@@ -46,6 +46,7 @@ struct DialectSettings {
   bool lambda_arrow;           // x -> x + 1 inside call arguments
   bool div_operator;           // a DIV b is integer division
   bool hash_identifier;        // #t and ##t are names (temporary tables)
+  bool client_commands;        // a line starting with \ is a client command (\restrict ...), read as a comment
 };
 
 const DialectSettings& settings(Dialect d);

@@ -154,6 +154,7 @@ class Lexer {
     }
     // Comments.
     if (c == '-' && at(pos_ + 1) == '-') return line_comment();
+    if (c == '\\' && set_.client_commands && at_line_start()) return line_comment();
     if (c == '#' && set_.hash_comment) return line_comment();
     if (c == '/' && at(pos_ + 1) == '/' && set_.slash_slash_comment) return line_comment();
     if (c == '/' && at(pos_ + 1) == '*') return block_comment();
@@ -219,6 +220,15 @@ class Lexer {
     }
     if (c < 0x20 || c == 0x7F) return error("Unexpected control character");
     return error("Unexpected character '" + std::string(1, static_cast<char>(c)) + "'");
+  }
+
+  bool at_line_start() const {
+    for (std::size_t i = pos_; i > 0; --i) {
+      const char p = s_[i - 1];
+      if (p == '\n') return true;
+      if (p != ' ' && p != '\t' && p != '\r') return false;
+    }
+    return true;
   }
 
   bool follows_name() const {
