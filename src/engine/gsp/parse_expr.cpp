@@ -79,6 +79,13 @@ bool like_word(const Token& t) {
 
 bool quoted_or_bare_word(const Token& t) { return t.kind == TokenKind::Word; }
 
+// Reserved words that are also function names: LEFT(s, 2), INSERT(s, 1, 2, 'x'),
+// VALUES(c) in ON DUPLICATE KEY UPDATE, FORMAT(x, 2).
+bool callable_keyword(Keyword k) {
+  return k == Keyword::LEFT || k == Keyword::RIGHT || k == Keyword::INSERT || k == Keyword::VALUES ||
+         k == Keyword::FORMAT || k == Keyword::REPLACE || k == Keyword::DEFAULT || k == Keyword::OFFSET;
+}
+
 bool adjacent(const Token& a, const Token& b) { return a.offset + a.text.size() == b.offset; }
 
 }  // namespace
@@ -547,9 +554,18 @@ Expr Parser::parenthesized_prefix() {
 Expr Parser::word_prefix() {
   const Token& t = peek();
   if (!t.quote) {
-    const bool call = punct('(', 1);
+    // a (+) is the outer-join marker, not a call
+    const bool call = punct('(', 1) && !(op("+", 2) && punct(')', 3));
     switch (t.keyword) {
       case Keyword::NULL_: next(); { Value v; v.kind = ValueKind::Null; v.text = "NULL"; return Expr(std::move(v)); }
+      case Keyword::DEFAULT:
+        // DEFAULT as a value: VALUES (DEFAULT), SET a = DEFAULT
+        if (!call) {
+          Identifier id;
+          id.ident = ident();
+          return Expr(std::move(id));
+        }
+        break;
       case Keyword::TRUE:
       case Keyword::FALSE: {
         Value v;
@@ -603,7 +619,19 @@ Expr Parser::word_prefix() {
       case Keyword::TRIM: if (call) return trim_expr(); break;
       case Keyword::OVERLAY: if (call) return overlay_expr(); break;
       case Keyword::INTERVAL:
-        if (!call && !punct(',', 1) && !punct(')', 1) && !at_end()) return interval_expr();
+        if (call) {
+          // INTERVAL (n) DAY is an interval; INTERVAL(a, b, c) is a call.
+          const std::size_t start = mark();
+          try {
+            Expr iv = interval_expr();
+            if (iv.as<Interval>()->leading_field) return iv;
+          } catch (ParseError& e) {
+            if (e.kind == ParseError::Kind::RecursionLimit) throw;
+          }
+          reset(start);
+          break;
+        }
+        if (!punct(',', 1) && !punct(')', 1) && !at_end()) return interval_expr();
         break;
       case Keyword::ARRAY:
         if (punct('[', 1) && !set_.bracket_identifier) {
@@ -663,7 +691,7 @@ Expr Parser::word_prefix() {
       s.value = value_from(next());
       return Expr(std::move(s));
     }
-    if (reserved_as_column_alias(t.keyword) && !call) fail("an expression");
+    if (reserved_as_column_alias(t.keyword) && !(call && callable_keyword(t.keyword))) fail("an expression");
   }
   ObjectName name;
   name.parts.push_back(ident());
@@ -671,7 +699,7 @@ Expr Parser::word_prefix() {
     next();
     name.parts.push_back(ident());
   }
-  if (punct('(')) return function_call(std::move(name));
+  if (punct('(') && !(op("+", 1) && punct(')', 2))) return function_call(std::move(name));
   if (name.parts.size() == 1) {
     Identifier id;
     id.ident = std::move(name.parts[0]);

@@ -871,22 +871,25 @@ TableFactor Parser::match_recognize(TableFactor source) {
   {
     Depth d2(*this);
     expect_punct('(');
+    // The pattern is kept as written, white space runs folded to one blank.
+    const std::size_t start = mark();
     int depth = 1;
-    std::string pat;
-    const Token* prev = nullptr;
     while (!at_end()) {
       if (punct('(')) ++depth;
       if (punct(')') && --depth == 0) break;
-      const Token& t = next();
-      if (prev && !pat.empty()) {
-        const bool glue = t.kind == TokenKind::Operator || t.is_punct(')') || t.is_punct('}') ||
-                          (prev->is_punct('(')) || prev->is_punct('{') || t.is_punct('{') ||
-                          t.is_punct(',') || prev->is_punct(',');
-        if (!glue) pat += ' ';
-      }
-      pat += t.text;
-      prev = &t;
+      next();
     }
+    const std::string_view raw = source_between(start, mark());
+    std::string pat;
+    for (char c : raw) {
+      const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+      if (space) {
+        if (!pat.empty() && pat.back() != ' ') pat += ' ';
+      } else {
+        pat += c;
+      }
+    }
+    if (!pat.empty() && pat.back() == ' ') pat.pop_back();
     expect_punct(')');
     m.pattern = std::move(pat);
   }
