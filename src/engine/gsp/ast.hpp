@@ -457,12 +457,12 @@ struct FunctionCall {
   ObjectName name;
   FunctionArguments parameters;  // f(p)(x): the first list; Kind::None otherwise
   FunctionArguments args;
+  std::vector<OrderByItem> within_group;
   Own<Expr> filter;  // optional: FILTER (WHERE e)
   std::optional<NullTreatment> null_treatment;  // IGNORE / RESPECT NULLS after the call
-  std::vector<OrderByItem> within_group;
   std::optional<WindowRef> over;
   bool odbc = false;  // {fn f(x)}
-  QL_NODE(FunctionCall, name, parameters, args, filter, null_treatment, within_group, over, odbc)
+  QL_NODE(FunctionCall, name, parameters, args, within_group, filter, null_treatment, over, odbc)
 };
 
 struct CaseWhen {

@@ -139,7 +139,6 @@ DataType Parser::data_type_base() {
     t.kind = TypeKind::Custom;
     t.custom_name = object_name();
     if (punct('(')) {
-      Depth d(*this);
       next();
       if (!punct(')')) {
         do t.modifiers.push_back(raw_until_clause_end());
@@ -154,7 +153,6 @@ DataType Parser::data_type_base() {
   if (row->second[0] != '\0') next();
   auto paren_numbers = [&](bool allow_max) {
     if (!punct('(')) return;
-    Depth d(*this);
     next();
     if (allow_max && word("MAX")) {
       next();
@@ -217,13 +215,11 @@ DataType Parser::data_type_base() {
       break;
     case Params::Array:
       if (op("<")) {
-        Depth d(*this);
         next();
         t.style = TypeStyle::AngleBrackets;
         t.args.push_back(data_type());
         close_angle();
       } else if (punct('(') && !query_ahead(0)) {
-        Depth d(*this);
         next();
         t.style = TypeStyle::Parentheses;
         t.args.push_back(data_type());
@@ -233,7 +229,6 @@ DataType Parser::data_type_base() {
     case Params::Struct: {
       const bool angle = op("<");
       if (!angle && !punct('(')) break;
-      Depth d(*this);
       next();
       t.style = angle ? TypeStyle::AngleBrackets : TypeStyle::Parentheses;
       auto closing = [&] { return angle ? (op(">") || op(">>") || split_gt_) : punct(')'); };
@@ -255,7 +250,6 @@ DataType Parser::data_type_base() {
     case Params::Map: {
       const bool angle = op("<");
       if (!angle && !punct('(')) break;
-      Depth d(*this);
       next();
       t.style = angle ? TypeStyle::AngleBrackets : TypeStyle::Parentheses;
       t.args.push_back(data_type());
@@ -267,7 +261,6 @@ DataType Parser::data_type_base() {
     }
     case Params::Enum: {
       if (!punct('(')) break;
-      Depth d(*this);
       next();
       do {
         EnumMember m;
@@ -351,7 +344,6 @@ CreateTable Parser::create_table(bool or_replace, std::string temporary, bool ex
   if (eat(Keyword::LIKE)) {
     c.like = object_name();
   } else if (punct('(') && !query_ahead(0)) {
-    Depth d(*this);
     next();
     c.has_element_list = true;
     if (!punct(')')) {
@@ -419,7 +411,6 @@ CreateIndex Parser::create_index(bool unique) {
   c.table = object_name();
   if (eat(Keyword::USING)) c.using_method = ident();
   {
-    Depth d(*this);
     expect_punct('(');
     c.columns = order_by_list();
     expect_punct(')');
@@ -480,7 +471,6 @@ std::optional<ColumnOption> Parser::column_option() {
     key_words();
   } else if (kw(Keyword::CHECK) && punct('(', 1)) {
     next();
-    Depth d(*this);
     expect_punct('(');
     o.kind = K::Check;
     o.expr = Own<Expr>(expr());
@@ -506,7 +496,6 @@ std::optional<ColumnOption> Parser::column_option() {
     o.kind = kw(Keyword::IDENTITY) ? K::Identity : K::AutoIncrement;
     next();
     if (punct('(')) {
-      Depth d(*this);
       next();
       while (!punct(')') && !at_end()) next();
       expect_punct(')');
@@ -540,7 +529,6 @@ std::optional<ColumnOption> Parser::column_option() {
     expect(Keyword::AS);
     if (eat(Keyword::IDENTITY)) {
       if (punct('(')) {
-        Depth d(*this);
         next();
         int depth = 1;
         while (!at_end()) {
@@ -553,7 +541,6 @@ std::optional<ColumnOption> Parser::column_option() {
       o.text = std::string(source_between(words, mark()));
     } else {
       o.text = std::string(source_between(words, mark()));
-      Depth d(*this);
       expect_punct('(');
       o.expr = Own<Expr>(expr());
       expect_punct(')');
@@ -580,7 +567,6 @@ std::optional<ColumnOption> Parser::column_option() {
       case OptionShape::Flag: break;
       case OptionShape::Word: next(); break;
       case OptionShape::Parens: {
-        Depth d(*this);
         expect_punct('(');
         int depth = 1;
         while (!at_end()) {
@@ -622,7 +608,6 @@ bool Parser::table_constraint_ahead() const {
 }
 
 std::vector<IndexColumn> Parser::index_columns() {
-  Depth d(*this);
   expect_punct('(');
   std::vector<IndexColumn> out;
   do {
@@ -716,7 +701,6 @@ TableConstraint Parser::table_constraint() {
   } else if (kw(Keyword::CHECK)) {
     next();
     c.kind = K::Check;
-    Depth d(*this);
     expect_punct('(');
     c.check = Own<Expr>(expr());
     expect_punct(')');

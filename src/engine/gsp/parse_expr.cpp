@@ -169,7 +169,6 @@ std::vector<Expr> Parser::expr_list() {
 }
 
 std::vector<Expr> Parser::parenthesized_expr_list() {
-  Depth d(*this);
   expect_punct('(');
   std::vector<Expr> out;
   if (!punct(')')) out = expr_list();
@@ -335,7 +334,6 @@ Expr Parser::infix(Expr left, int p) {
   if (eat(Keyword::IN)) {
     if (kw(Keyword::UNNEST) && punct('(', 1)) {
       next();
-      Depth d(*this);
       expect_punct('(');
       InUnnest u;
       u.expr = Own<Expr>(std::move(left));
@@ -345,7 +343,6 @@ Expr Parser::infix(Expr left, int p) {
       return Expr(std::move(u));
     }
     if (!punct('(')) fail("'(' after IN");
-    Depth d(*this);
     if (query_ahead(1)) {
       next();
       InSubquery s;
@@ -397,7 +394,6 @@ Expr Parser::infix(Expr left, int p) {
 }
 
 Expr Parser::subscript(Expr left) {
-  Depth d(*this);
   expect_punct('[');
   AccessElement el;
   auto colon = [&] { return op(":"); };
@@ -449,7 +445,6 @@ Expr Parser::colon_path(Expr left) {
       next();
       j.path.push_back(key());
     } else if (punct('[') && !set_.bracket_identifier) {
-      Depth d(*this);
       next();
       JsonPathElement e;
       e.kind = JsonPathElement::Kind::Bracket;
@@ -529,7 +524,6 @@ Expr Parser::parenthesized_prefix() {
       reset(start);
     }
   }
-  Depth d(*this);
   expect_punct('(');
   if (punct(')')) {
     next();
@@ -578,7 +572,6 @@ Expr Parser::word_prefix() {
         next();
         if (kw(Keyword::EXISTS) && punct('(', 1)) {
           next();
-          Depth d(*this);
           expect_punct('(');
           Exists e;
           e.negated = true;
@@ -594,7 +587,6 @@ Expr Parser::word_prefix() {
       case Keyword::EXISTS:
         if (call) {
           next();
-          Depth d(*this);
           expect_punct('(');
           Exists e;
           e.subquery = Own<Query>(query());
@@ -711,7 +703,6 @@ Expr Parser::word_prefix() {
 }
 
 Expr Parser::function_call(ObjectName name) {
-  Depth d(*this);
   FunctionCall f;
   f.name = std::move(name);
   f.args = function_arguments();
@@ -726,7 +717,6 @@ Expr Parser::function_call(ObjectName name) {
   if (kw(Keyword::WITHIN) && kw(Keyword::GROUP, 1)) {
     next();
     next();
-    Depth d2(*this);
     expect_punct('(');
     expect_seq({Keyword::ORDER, Keyword::BY});
     f.within_group = order_by_list();
@@ -734,7 +724,6 @@ Expr Parser::function_call(ObjectName name) {
   }
   if (kw(Keyword::FILTER) && punct('(', 1)) {
     next();
-    Depth d2(*this);
     expect_punct('(');
     expect(Keyword::WHERE);
     f.filter = Own<Expr>(expr());
@@ -920,7 +909,6 @@ WindowRef Parser::over_clause() {
 }
 
 WindowSpec Parser::window_spec() {
-  Depth d(*this);
   expect_punct('(');
   WindowSpec s;
   if (is_word() && !kw(Keyword::PARTITION) && !kw(Keyword::ORDER) && !kw(Keyword::ROWS) && !kw(Keyword::RANGE) &&
@@ -982,7 +970,6 @@ std::optional<FrameBound> Parser::frame_bound() {
 }
 
 Expr Parser::case_expr() {
-  Depth d(*this);
   expect(Keyword::CASE);
   Case c;
   if (!kw(Keyword::WHEN)) c.operand = Own<Expr>(expr());
@@ -1001,7 +988,6 @@ Expr Parser::case_expr() {
 
 Expr Parser::cast_expr(CastKind kind) {
   next();
-  Depth d(*this);
   expect_punct('(');
   Cast c;
   c.kind = kind;
@@ -1015,7 +1001,6 @@ Expr Parser::cast_expr(CastKind kind) {
 
 Expr Parser::convert_expr(bool is_try) {
   next();
-  Depth d(*this);
   expect_punct('(');
   Convert c;
   c.is_try = is_try;
@@ -1103,7 +1088,6 @@ std::optional<DateTimeField> Parser::datetime_unit(bool required) {
 
 Expr Parser::extract_expr() {
   next();
-  Depth d(*this);
   expect_punct('(');
   Extract e;
   e.field = datetime_field();
@@ -1118,7 +1102,6 @@ Expr Parser::ceil_floor_expr(bool ceil, std::string spelling) {
   const std::size_t start = mark();
   next();
   {
-    Depth d(*this);
     expect_punct('(');
     CeilFloor c;
     c.ceil = ceil;
@@ -1138,7 +1121,6 @@ Expr Parser::position_expr() {
   const std::size_t start = mark();
   next();
   {
-    Depth d(*this);
     expect_punct('(');
     Expr needle = subexpr(prec::kCompare);
     if (eat(Keyword::IN)) {
@@ -1157,7 +1139,6 @@ Expr Parser::position_expr() {
 
 Expr Parser::substring_expr() {
   next();
-  Depth d(*this);
   expect_punct('(');
   Substring s;
   s.expr = Own<Expr>(expr());
@@ -1175,7 +1156,6 @@ Expr Parser::substring_expr() {
 
 Expr Parser::trim_expr() {
   next();
-  Depth d(*this);
   expect_punct('(');
   Trim t;
   if (eat(Keyword::BOTH)) t.where = TrimWhere::Both;
@@ -1200,7 +1180,6 @@ Expr Parser::trim_expr() {
 
 Expr Parser::overlay_expr() {
   next();
-  Depth d(*this);
   expect_punct('(');
   Overlay o;
   o.expr = Own<Expr>(expr());
@@ -1241,7 +1220,6 @@ Expr Parser::struct_expr() {
   next();
   StructLiteral s;
   if (op("<")) {
-    Depth d(*this);
     next();
     do {
       StructField f;
@@ -1253,7 +1231,6 @@ Expr Parser::struct_expr() {
     } while (eat_punct(','));
     close_angle();
   }
-  Depth d(*this);
   expect_punct('(');
   if (!punct(')')) {
     do {
@@ -1273,7 +1250,6 @@ Expr Parser::struct_expr() {
 }
 
 Expr Parser::array_literal(bool keyword) {
-  Depth d(*this);
   expect_punct('[');
   ArrayLiteral a;
   a.keyword = keyword;
@@ -1288,7 +1264,6 @@ Expr Parser::array_literal(bool keyword) {
 }
 
 Expr Parser::dictionary_expr() {
-  Depth d(*this);
   expect_punct('{');
   // {fn f(x)}: an escaped call.
   if (word("fn") && is_word()) {
@@ -1325,7 +1300,6 @@ Expr Parser::dictionary_expr() {
 
 Expr Parser::map_expr() {
   next();
-  Depth d(*this);
   expect_punct('{');
   MapLiteral m;
   if (!punct('}')) {
@@ -1344,12 +1318,10 @@ Expr Parser::map_expr() {
 Expr Parser::grouping_expr(int kind) {
   next();
   if (kind == 0) next();  // SETS
-  Depth d(*this);
   expect_punct('(');
   std::vector<std::vector<Expr>> sets;
   do {
     if (punct('(')) {
-      Depth d2(*this);
       next();
       std::vector<Expr> set;
       if (!punct(')')) set = expr_list();
@@ -1372,7 +1344,6 @@ Expr Parser::match_against() {
   next();
   MatchAgainst m;
   {
-    Depth d(*this);
     expect_punct('(');
     bool names = true;
     do {
@@ -1383,7 +1354,6 @@ Expr Parser::match_against() {
       m.columns.push_back(object_name());
     } while (eat_punct(','));
     if (names && eat_punct(')') && eat(Keyword::AGAINST)) {
-      Depth d2(*this);
       expect_punct('(');
       m.against = string_value();
       std::string mod;

@@ -120,7 +120,6 @@ With Parser::with_clause() {
     Cte c;
     c.alias = ident();
     if (punct('(')) {
-      Depth d(*this);
       next();
       do {
         CteColumn col;
@@ -137,7 +136,6 @@ With Parser::with_clause() {
       next();
       c.materialized = false;
     }
-    Depth d(*this);
     expect_punct('(');
     c.query = Own<Query>(query());
     expect_punct(')');
@@ -191,7 +189,6 @@ SetExpr Parser::set_operand() {
     return SetExpr(std::move(t));
   }
   if (punct('(')) {
-    Depth d(*this);
     next();
     QueryBody b;
     b.query = Own<Query>(query());
@@ -226,7 +223,6 @@ Select Parser::select() {
   auto top = [&] {
     Top t;
     if (punct('(')) {
-      Depth d(*this);
       next();
       t.parenthesized = true;
       t.quantity = Own<Expr>(expr());
@@ -438,7 +434,6 @@ WildcardOptions Parser::wildcard_options() {
   }
   if (kw(Keyword::REPLACE) && punct('(', 1)) {
     next();
-    Depth d(*this);
     next();
     o.has_replace = true;
     do {
@@ -520,7 +515,6 @@ std::optional<Join> Parser::join() {
   }
   if (kw(Keyword::MATCH_CONDITION) && punct('(', 1)) {
     next();
-    Depth d(*this);
     expect_punct('(');
     j.match_condition = Own<Expr>(expr());
     expect_punct(')');
@@ -531,7 +525,6 @@ std::optional<Join> Parser::join() {
     j.constraint.on = expr();
   } else if (eat(Keyword::USING)) {
     j.constraint.kind = JoinConstraint::Kind::Using;
-    Depth d(*this);
     expect_punct('(');
     do j.constraint.using_columns.push_back(object_name());
     while (eat_punct(','));
@@ -569,7 +562,7 @@ TableFactor Parser::table_factor() {
   if (kw(Keyword::LATERAL)) {
     next();
     if (punct('(')) {
-      Depth d2(*this);
+
       next();
       DerivedTable dt;
       dt.lateral = true;
@@ -587,7 +580,7 @@ TableFactor Parser::table_factor() {
   }
   if (kw(Keyword::TABLE) && punct('(', 1)) {
     next();
-    Depth d2(*this);
+
     next();
     TableFunctionFactor tf;
     tf.expr = expr();
@@ -689,7 +682,6 @@ TableSample Parser::table_sample() {
   next();
   if (kw(Keyword::BERNOULLI) || kw(Keyword::SYSTEM) || kw(Keyword::ROW) || kw(Keyword::BLOCK)) s.method = upper_word(next());
   if (punct('(')) {
-    Depth d(*this);
     next();
     s.parenthesized = true;
     if (eat(Keyword::BUCKET)) {
@@ -710,7 +702,6 @@ TableSample Parser::table_sample() {
   }
   if (kw(Keyword::REPEATABLE) || kw(Keyword::SEED)) {
     s.seed_keyword = upper_word(next());
-    Depth d(*this);
     expect_punct('(');
     s.seed = Own<Expr>(expr());
     expect_punct(')');
@@ -730,7 +721,6 @@ TableFactor Parser::table_factor_postfix(TableFactor f) {
 
 TableFactor Parser::pivot(TableFactor source) {
   next();
-  Depth d(*this);
   expect_punct('(');
   PivotFactor p;
   p.source = Own<TableFactor>(std::move(source));
@@ -744,7 +734,6 @@ TableFactor Parser::pivot(TableFactor source) {
   if (punct('(')) p.value_column = parenthesized_expr_list();
   else p.value_column.push_back(subexpr(prec::kCompare));
   expect(Keyword::IN);
-  Depth d2(*this);
   expect_punct('(');
   if (kw(Keyword::ANY)) {
     next();
@@ -771,7 +760,6 @@ TableFactor Parser::pivot(TableFactor source) {
     next();
     next();
     next();
-    Depth d3(*this);
     expect_punct('(');
     p.default_on_null = Own<Expr>(expr());
     expect_punct(')');
@@ -790,13 +778,11 @@ TableFactor Parser::unpivot(TableFactor source) {
     expect(Keyword::NULLS);
     u.nulls += " NULLS";
   }
-  Depth d(*this);
   expect_punct('(');
   u.value = ident();
   expect(Keyword::FOR);
   u.name = ident();
   expect(Keyword::IN);
-  Depth d2(*this);
   expect_punct('(');
   do {
     ExprWithAlias a;
@@ -812,7 +798,6 @@ TableFactor Parser::unpivot(TableFactor source) {
 
 TableFactor Parser::match_recognize(TableFactor source) {
   next();
-  Depth d(*this);
   expect_punct('(');
   MatchRecognizeFactor m;
   m.source = Own<TableFactor>(std::move(source));
@@ -869,7 +854,6 @@ TableFactor Parser::match_recognize(TableFactor source) {
   }
   expect(Keyword::PATTERN);
   {
-    Depth d2(*this);
     expect_punct('(');
     // The pattern is kept as written, white space runs folded to one blank.
     const std::size_t start = mark();
@@ -909,14 +893,12 @@ TableFactor Parser::match_recognize(TableFactor source) {
 
 TableFactor Parser::json_table() {
   next();
-  Depth d(*this);
   expect_punct('(');
   JsonTableFactor j;
   j.json = expr();
   expect_punct(',');
   j.path = string_value();
   expect(Keyword::COLUMNS);
-  Depth d2(*this);
   expect_punct('(');
   do {
     JsonTableColumn c;

@@ -24,7 +24,6 @@ bool other_leading_word(const std::string& up) {
 }  // namespace
 
 Statement Parser::statement() {
-  Depth d(*this);
   const Token& t = peek();
   if (t.kind == TokenKind::Word && !t.quote) {
     switch (t.keyword) {
@@ -109,7 +108,6 @@ std::vector<Assignment> Parser::assignments() {
 Assignment Parser::assignment() {
   Assignment a;
   if (punct('(')) {
-    Depth d(*this);
     next();
     a.parenthesized = true;
     do a.targets.push_back(object_name());

@@ -182,7 +182,7 @@ std::optional<TableAlias> Parser::table_alias() {
   a.name = std::move(*name);
   a.as_keyword = as;
   if (punct('(') && peek(1).kind == TokenKind::Word) {
-    Depth d(*this);
+
     next();
     do {
       TableAliasColumn c;

@@ -13,8 +13,10 @@
 namespace quorlane::gsp {
 
 struct ParseOptions {
-  // Nesting levels a text may use: every parenthesis, bracket, subquery, call, CASE,
-  // prefix operator and nested type opens one. A deeper text fails with RecursionLimit.
+  // Nesting levels a text may use. Every query, FROM item, data type and operand opens one
+  // while it is read, so each parenthesis, subquery, call argument, CASE branch, prefix
+  // operator and nested type costs a level; operands chained at one level (a OR b OR c)
+  // do not add up. A deeper text fails with RecursionLimit, "recursion limit exceeded".
   std::size_t recursion_limit = 50;
 };
 
