@@ -1109,6 +1109,7 @@ struct Query {
   SetExpr body;
   std::vector<OrderByItem> order_by;
   Own<Expr> limit;  // optional
+  bool limit_all = false;    // LIMIT ALL: no limit, as written
   bool limit_comma = false;  // LIMIT offset, count
   std::vector<Expr> limit_by;
   std::optional<Offset> offset;
@@ -1117,7 +1118,7 @@ struct Query {
   std::string for_clause;  // FOR XML ... / FOR JSON ... / FOR BROWSE, as written
   std::vector<Setting> settings;
   std::optional<Ident> format;
-  QL_NODE(Query, with, body, order_by, limit, limit_comma, limit_by, offset, fetch, locks, for_clause, settings,
+  QL_NODE(Query, with, body, order_by, limit, limit_all, limit_comma, limit_by, offset, fetch, locks, for_clause, settings,
           format)
 };
 

@@ -49,6 +49,7 @@ constexpr OtherOption kOtherOptions[] = {
     {"ENCODE", "", OptionShape::Word},       {"EPHEMERAL", "", OptionShape::Flag},
     {"FILESTREAM", "", OptionShape::Flag},   {"INVISIBLE", "", OptionShape::Flag},
     {"MASKING", "POLICY", OptionShape::Word}, {"MATERIALIZED", "", OptionShape::Expr},
+    {"ON", "CONFLICT", OptionShape::Word},
     {"OPTIONS", "", OptionShape::Parens},    {"PERSISTED", "", OptionShape::Flag},
     {"ROWGUIDCOL", "", OptionShape::Flag},   {"SORTKEY", "", OptionShape::Flag},
     {"SPARSE", "", OptionShape::Flag},       {"SRID", "", OptionShape::Word},
@@ -355,13 +356,19 @@ CreateTable Parser::create_table(bool or_replace, std::string temporary, bool ex
     }
     expect_punct(')');
   }
-  // Table options up to AS query or the end of the statement.
+  // Table options up to AS query or the end of the statement. WITH starts a query only
+  // when CTEs follow; WITH (fillfactor = 70) is an option.
+  auto query_start = [&] {
+    return kw(Keyword::SELECT) ||
+           (kw(Keyword::WITH) && (kw(Keyword::RECURSIVE, 1) ||
+                                  (peek(1).kind == TokenKind::Word && (kw(Keyword::AS, 2) || punct('(', 2)))));
+  };
   const std::size_t start = mark();
   int depth = 0;
   while (!at_end()) {
     if (depth == 0 && punct(';')) break;
     if (depth == 0 && kw(Keyword::AS) && query_ahead(1)) break;
-    if (depth == 0 && (kw(Keyword::SELECT) || kw(Keyword::WITH)) && mark() == start) break;
+    if (depth == 0 && query_start() && mark() == start) break;
     if (punct('(')) ++depth;
     else if (punct(')')) {
       if (depth == 0) break;
@@ -370,8 +377,7 @@ CreateTable Parser::create_table(bool or_replace, std::string temporary, bool ex
     next();
   }
   if (mark() > start) c.options.push_back(SqlOption{std::string(source_between(start, mark()))});
-  if (eat(Keyword::AS) || kw(Keyword::SELECT) || kw(Keyword::WITH) || (punct('(') && query_ahead(0)))
-    c.query = Own<Query>(query());
+  if (eat(Keyword::AS) || query_start() || (punct('(') && query_ahead(0))) c.query = Own<Query>(query());
   return c;
 }
 

@@ -31,12 +31,9 @@ Query Parser::query() {
       q.order_by = order_by_list();
       progress = true;
     }
-    if (!q.limit && eat(Keyword::LIMIT)) {
+    if (!q.limit && !q.limit_all && eat(Keyword::LIMIT)) {
       if (eat(Keyword::ALL)) {
-        Value v;
-        v.kind = ValueKind::Null;
-        v.text = "ALL";
-        q.limit = box(std::move(v));
+        q.limit_all = true;
       } else {
         Expr first = expr();
         if (eat_punct(',')) {

@@ -827,6 +827,7 @@ class Printer {
       s(" ORDER BY ");
       order_items(q.order_by);
     }
+    if (q.limit_all) s(" LIMIT ALL");
     if (q.limit) {
       s(" LIMIT ");
       if (q.limit_comma && q.offset) {

@@ -129,7 +129,7 @@ const Row kRows[] = {
     {"parenthesised bodies", D::Generic, "(SELECT 1 LIMIT 1) UNION ((SELECT 2))", nullptr},
     {"values and table", D::Generic, "VALUES (1, 'a'), (2, 'b'); TABLE s.t; VALUES ROW(1)", nullptr},
     {"limits", D::Generic, "SELECT a FROM t ORDER BY a LIMIT 10 OFFSET 5 ROWS", nullptr},
-    {"limit forms", D::MySql, "SELECT a FROM t LIMIT 5, 10", nullptr},
+    {"limit forms", D::MySql, "SELECT a FROM t LIMIT 5, 10; SELECT b FROM u LIMIT ALL", nullptr},
     {"offset before limit", D::PostgreSql, "SELECT a FROM t OFFSET 5 LIMIT 10", "SELECT a FROM t LIMIT 10 OFFSET 5"},
     {"fetch", D::Generic, "SELECT a FROM t FETCH FIRST 10 PERCENT ROWS WITH TIES; SELECT b FROM u FETCH NEXT ROW ONLY",
      nullptr},
@@ -241,9 +241,20 @@ const Row kRows[] = {
      "CREATE UNLOGGED TABLE t (id BIGINT GENERATED ALWAYS AS IDENTITY (START WITH 10), x INT GENERATED ALWAYS AS (id + 1) "
      "STORED) PARTITION BY RANGE (id)",
      nullptr},
-    {"create table sqlite", D::Sqlite, "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, a, b TEXT) WITHOUT ROWID",
+    {"create table sqlite", D::Sqlite,
+     "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, a, b TEXT NOT NULL ON CONFLICT REPLACE) WITHOUT ROWID", nullptr},
+    {"create table dialect forms", D::MsSql,
+     "CREATE TABLE [dbo].[t] ([id] INT IDENTITY(1,1) NOT NULL, CONSTRAINT [PK_t] PRIMARY KEY CLUSTERED ([id] ASC)) "
+     "ON [PRIMARY]",
      nullptr},
-    {"create table as", D::Generic, "CREATE TABLE t AS SELECT 1 AS x; CREATE TABLE u LIKE t", nullptr},
+    {"create table engine options", D::ClickHouse,
+     "CREATE TABLE t (id UInt64, s LowCardinality(String), d DateTime64(3, 'UTC')) ENGINE = MergeTree() ORDER BY id",
+     nullptr},
+    {"create table as", D::Generic,
+     "CREATE TABLE t AS SELECT 1 AS x; CREATE TABLE u LIKE t; CREATE TABLE v (a INT) WITH (fillfactor = 70); "
+     "CREATE TABLE w WITH c AS (SELECT 1) SELECT * FROM c",
+     "CREATE TABLE t AS SELECT 1 AS x; CREATE TABLE u LIKE t; CREATE TABLE v (a INT) WITH (fillfactor = 70); "
+     "CREATE TABLE w AS WITH c AS (SELECT 1) SELECT * FROM c"},
     {"create view", D::Generic,
      "CREATE OR REPLACE MATERIALIZED VIEW IF NOT EXISTS v (a, b) AS SELECT 1, 2 WITH NO DATA", nullptr},
     {"create index", D::PostgreSql,
