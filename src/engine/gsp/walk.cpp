@@ -44,9 +44,12 @@ struct Walker {
     } else if constexpr (std::is_same_v<U, Statement>) {
       hooked(x, [&] { return v.statement(x); });
     } else if constexpr (is_own<U>::value) {
+      // Owned children are where trees grow deep (long set-operation chains among them).
       if (!x) return;
-      if constexpr (std::is_const_v<T>) visit(std::as_const(*x));
-      else visit(*x);
+      vernatic::maybe_grow([&] {
+        if constexpr (std::is_const_v<T>) visit(std::as_const(*x));
+        else visit(*x);
+      });
     } else if constexpr (is_vector<U>::value) {
       for (auto& e : x) {
         visit(e);

@@ -176,6 +176,15 @@ TEST(DeepInput, LongSetOperationAndPostfixChainsStaySafe) {
   auto u = g::parse_statements(unions, g::Dialect::Generic);
   ASSERT_TRUE(u) << u.error().message;
   EXPECT_EQ(g::to_sql(*u), unions);
+  struct Queries : g::Visitor {
+    std::size_t selects = 0;
+    g::WalkControl expression(const g::Expr&) override {
+      ++selects;
+      return g::WalkControl::Continue;
+    }
+  } walker;
+  g::walk((*u)[0], walker);
+  EXPECT_EQ(walker.selects, 20000u);
   std::string casts = "SELECT x";
   for (int i = 0; i < 100000; ++i) casts += "::INT";
   auto c = g::parse_statements(casts, g::Dialect::PostgreSql);
