@@ -1166,9 +1166,10 @@ struct ColumnDef {
 
 struct IndexColumn {
   Ident name;
+  Own<Expr> expr;  // optional: a key part written as an expression, ((lower(name))); no name then
   std::optional<std::uint64_t> length;  // MySQL key prefix: name(10)
   std::optional<bool> asc;
-  QL_NODE(IndexColumn, name, length, asc)
+  QL_NODE(IndexColumn, name, expr, length, asc)
 };
 
 struct TableConstraint {

@@ -45,10 +45,12 @@ struct OtherOption {
 };
 constexpr OtherOption kOtherOptions[] = {
     {"ALIAS", "", OptionShape::Expr},        {"CODEC", "", OptionShape::Parens},
-    {"COLUMN_FORMAT", "", OptionShape::Word}, {"DISTKEY", "", OptionShape::Flag},
+    {"COLUMN_FORMAT", "", OptionShape::Word}, {"DISABLE", "", OptionShape::Flag},
+    {"DISTKEY", "", OptionShape::Flag},      {"ENABLE", "", OptionShape::Flag},
     {"ENCODE", "", OptionShape::Word},       {"EPHEMERAL", "", OptionShape::Flag},
     {"FILESTREAM", "", OptionShape::Flag},   {"INVISIBLE", "", OptionShape::Flag},
     {"MASKING", "POLICY", OptionShape::Word}, {"MATERIALIZED", "", OptionShape::Expr},
+    {"NOVALIDATE", "", OptionShape::Flag},   {"VALIDATE", "", OptionShape::Flag},
     {"ON", "CONFLICT", OptionShape::Word},
     {"OPTIONS", "", OptionShape::Parens},    {"PERSISTED", "", OptionShape::Flag},
     {"ROWGUIDCOL", "", OptionShape::Flag},   {"SORTKEY", "", OptionShape::Flag},
@@ -287,6 +289,22 @@ DataType Parser::data_type_base() {
   return t;
 }
 
+ObjectName Parser::collation_name() {
+  // Collations are names, or strings in some dialects: COLLATE 'en-ci'.
+  const Token& t = peek();
+  if (t.kind == TokenKind::String && t.string_kind == StringKind::SingleQuoted) {
+    next();
+    ObjectName n;
+    Ident id;
+    id.value = token_value(t, dialect_);
+    id.quote = '\'';
+    id.span = {t.line, t.column};
+    n.parts.push_back(std::move(id));
+    return n;
+  }
+  return object_name();
+}
+
 bool Parser::column_option_ahead() const {
   const Token& t = peek();
   if (t.kind != TokenKind::Word || t.quote) return false;
@@ -489,7 +507,7 @@ std::optional<ColumnOption> Parser::column_option() {
     o.text = string_value().text;
   } else if (eat(Keyword::COLLATE)) {
     o.kind = K::Collation;
-    o.name = object_name();
+    o.name = collation_name();
   } else if ((kw(Keyword::CHARACTER) && kw(Keyword::SET, 1)) || kw(Keyword::CHARSET)) {
     if (eat(Keyword::CHARSET)) {
     } else {
@@ -607,7 +625,8 @@ bool Parser::table_constraint_ahead() const {
     case Keyword::INDEX: {
       std::size_t k = 1;
       if (peek(k).kind == TokenKind::Word && !punct('(', k)) ++k;
-      return punct('(', k) && peek(k + 1).kind == TokenKind::Word;
+      // KEY i (a) and KEY i ((expr)) are indexes; key VARCHAR(10) is a column.
+      return punct('(', k) && (peek(k + 1).kind == TokenKind::Word || punct('(', k + 1));
     }
     default: return false;
   }
@@ -618,7 +637,13 @@ std::vector<IndexColumn> Parser::index_columns() {
   std::vector<IndexColumn> out;
   do {
     IndexColumn c;
-    c.name = ident();
+    if (punct('(')) {
+      next();
+      c.expr = Own<Expr>(expr());
+      expect_punct(')');
+    } else {
+      c.name = ident();
+    }
     if (punct('(') && peek(1).kind == TokenKind::Number) {
       next();
       c.length = unsigned_number();
@@ -695,7 +720,11 @@ TableConstraint Parser::table_constraint() {
     next();
     c.kind = K::ForeignKey;
     optional_index_name();
-    for (Ident& id : parenthesized_idents()) c.columns.push_back(IndexColumn{std::move(id), std::nullopt, std::nullopt});
+    for (Ident& id : parenthesized_idents()) {
+      IndexColumn col;
+      col.name = std::move(id);
+      c.columns.push_back(std::move(col));
+    }
     expect(Keyword::REFERENCES);
     references_tail(c.foreign_table, c.referred_columns, c.on_delete, c.on_update);
   } else if (eat(Keyword::UNIQUE)) {

@@ -304,7 +304,7 @@ Expr Parser::infix(Expr left, int p) {
       next();
       Collate c;
       c.expr = Own<Expr>(std::move(left));
-      c.collation = object_name();
+      c.collation = collation_name();
       return Expr(std::move(c));
     }
     default: break;

@@ -211,6 +211,7 @@ class Parser {
   bool table_constraint_ahead() const;
   TableConstraint table_constraint();
   std::vector<IndexColumn> index_columns();
+  ObjectName collation_name();
   std::optional<ReferentialAction> referential_action();
   void references_tail(ObjectName& table, std::vector<Ident>& columns, std::optional<ReferentialAction>& on_delete,
                        std::optional<ReferentialAction>& on_update);

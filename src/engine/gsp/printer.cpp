@@ -1690,7 +1690,13 @@ class Printer {
   void index_columns(const std::vector<IndexColumn>& cols) {
     s("(");
     list(cols, ", ", [&](const IndexColumn& c) {
-      ident(c.name);
+      if (c.expr) {
+        s("(");
+        expr(*c.expr);
+        s(")");
+      } else {
+        ident(c.name);
+      }
       if (c.length) {
         s("(");
         num(*c.length);

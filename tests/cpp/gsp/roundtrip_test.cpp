@@ -235,7 +235,8 @@ const Row kRows[] = {
     {"create table mysql", D::MySql,
      "CREATE TABLE t (id INT(10) UNSIGNED NOT NULL AUTO_INCREMENT COMMENT 'k', s VARCHAR(5) CHARACTER SET latin1 "
      "COLLATE latin1_bin, ts TIMESTAMP DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP, g INT AS (id * 2) STORED, "
-     "PRIMARY KEY (id), UNIQUE KEY u (s), KEY i (s(3)), FULLTEXT INDEX f (s)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+     "PRIMARY KEY (id), UNIQUE KEY u (s), KEY i (s(3)), KEY l ((lower(s)) DESC), FULLTEXT INDEX f (s)) ENGINE=InnoDB "
+     "DEFAULT CHARSET=utf8mb4",
      nullptr},
     {"create table identity", D::PostgreSql,
      "CREATE UNLOGGED TABLE t (id BIGINT GENERATED ALWAYS AS IDENTITY (START WITH 10), x INT GENERATED ALWAYS AS (id + 1) "
@@ -247,6 +248,8 @@ const Row kRows[] = {
      "CREATE TABLE [dbo].[t] ([id] INT IDENTITY(1,1) NOT NULL, CONSTRAINT [PK_t] PRIMARY KEY CLUSTERED ([id] ASC)) "
      "ON [PRIMARY]",
      nullptr},
+    {"collations and constraint states", D::Snowflake,
+     "CREATE TABLE t (a STRING COLLATE 'en-ci', b NUMBER(10) NOT NULL ENABLE); SELECT a COLLATE 'de' FROM t", nullptr},
     {"create table engine options", D::ClickHouse,
      "CREATE TABLE t (id UInt64, s LowCardinality(String), d DateTime64(3, 'UTC')) ENGINE = MergeTree() ORDER BY id",
      nullptr},
