@@ -601,7 +601,7 @@ std::optional<ColumnOption> Parser::column_option() {
         expect_punct(')');
         break;
       }
-      case OptionShape::Expr: (void)expr(); break;
+      case OptionShape::Expr: expr(); break;  // kept as text below
     }
     o.text = std::string(source_between(words, mark()));
   }

@@ -18,10 +18,9 @@ constexpr BinaryRow kBinary[] = {
 
 const BinaryRow* symbol_operator(const Token& t) {
   if (t.kind != TokenKind::Operator) return nullptr;
+  // Word operators (AND, OR, XOR, DIV) start with a letter; symbol tokens never do.
   for (const BinaryRow& r : kBinary)
-    if (!r.text.empty() && r.text[0] != 'A' && r.text[0] != 'O' && r.text[0] != 'X' && r.text[0] != 'D' &&
-        r.text == t.text)
-      return &r;
+    if (!r.text.empty() && r.text[0] == t.text[0] && r.text == t.text) return &r;
   return nullptr;
 }
 
@@ -90,12 +89,6 @@ bool adjacent(const Token& a, const Token& b) { return a.offset + a.text.size() 
 
 }  // namespace
 
-std::string_view binary_operator_text_of(BinaryOperator op) {
-  for (const BinaryRow& r : kBinary)
-    if (r.op == op) return r.text;
-  return {};
-}
-
 int Parser::next_precedence() const {
   const Token& t = peek();
   switch (t.kind) {
@@ -129,9 +122,7 @@ int Parser::next_precedence() const {
           return prec::kCompare;
         case Keyword::NOT: {
           const Token& n = peek(1);
-          if (n.is(Keyword::IN) || n.is(Keyword::BETWEEN) || like_word(n)) return prec::kCompare;
-          if (n.is(Keyword::NULL_)) return 0;
-          return 0;
+          return n.is(Keyword::IN) || n.is(Keyword::BETWEEN) || like_word(n) ? prec::kCompare : 0;
         }
         case Keyword::AT:
           return kw(Keyword::TIME, 1) && kw(Keyword::ZONE, 2) ? prec::kAtTimeZone : 0;
@@ -653,7 +644,11 @@ Expr Parser::word_prefix() {
     }
     // DATE '2020-01-01', TIMESTAMP WITH TIME ZONE '...'
     const Token& n = peek(1);
-    const std::string up = t.text.size() < 16 ? upper_word(t) : std::string();
+    // Only words that may start a typed string or a call without parentheses are upper-cased.
+    const char first = static_cast<char>(t.text[0] | 0x20);
+    const bool candidate = n.kind == TokenKind::String || n.is(Keyword::WITH) || n.is(Keyword::WITHOUT) ||
+                           (!call && (first == 'c' || first == 'l' || first == 's'));
+    const std::string up = candidate && t.text.size() < 18 ? upper_word(t) : std::string();
     if (!up.empty() && in_list(kTypedStringWords, up)) {
       if (n.kind == TokenKind::String && (n.string_kind == StringKind::SingleQuoted ||
                                           n.string_kind == StringKind::DoubleQuoted)) {

@@ -207,7 +207,7 @@ class Lexer {
       return std::nullopt;
     }
     for (std::string_view op : kOperators) {
-      if (s_.substr(pos_, op.size()) == op) {
+      if (op[0] == static_cast<char>(c) && s_.substr(pos_, op.size()) == op) {
         advance(op.size());
         emit(TokenKind::Operator);
         return std::nullopt;
