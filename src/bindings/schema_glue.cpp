@@ -21,9 +21,6 @@ Ref str_list(const std::vector<std::string>& items) {
   return list;
 }
 
-// Schemas written as DDL need the SQL engine's DDL import.
-[[noreturn]] void ddl_import_missing() { raise_py_value_err(b::BindingError::not_available("DDL import")); }
-
 }  // namespace
 
 void release_schema_definition(SchemaDefinition* definition) noexcept { delete definition; }
@@ -31,22 +28,9 @@ void release_schema_definition(SchemaDefinition* definition) noexcept { delete d
 Ref schema_from_yaml(const Args& a) { return wrap_loaded(b::schema_from_yaml(a.text(0))); }
 Ref schema_from_json(const Args& a) { return wrap_loaded(b::schema_from_json(a.text(0))); }
 
-Ref schema_from_file(const Args& a) {
-  if (b::schema_file_is_ddl(a.text(0))) ddl_import_missing();
-  return wrap_loaded(b::schema_from_file(a.text(0)));
-}
-
-Ref schema_from_ddl(const Args& a) {
-  auto dialect = b::parse_dialect(a.text(1));
-  if (!dialect) raise_py_value_err(dialect.error());
-  ddl_import_missing();
-}
-
-Ref import_ddl_function(const Args& a) {
-  auto dialect = b::parse_dialect(a.text(1));
-  if (!dialect) raise_py_value_err(dialect.error());
-  ddl_import_missing();
-}
+Ref schema_from_file(const Args& a) { return wrap_loaded(b::schema_from_file(a.text(0))); }
+Ref schema_from_ddl(const Args& a) { return wrap_loaded(b::schema_from_ddl(a.text(0), a.text(1))); }
+Ref import_ddl_function(const Args& a) { return wrap_loaded(b::import_ddl(a.text(0), a.text(1))); }
 
 Ref schema_table_names(const SchemaDefinition& def) { return str_list(b::schema_table_names(def)); }
 

@@ -52,6 +52,12 @@ BindingResult<SchemaDefinition> schema_from_yaml_file(std::string_view path) { r
 
 bool schema_file_is_ddl(std::string_view path) { return schema::file_extension_lower(path) == "sql"; }
 
+BindingResult<SchemaDefinition> schema_from_ddl(std::string_view ddl, std::string_view dialect) {
+  auto d = parse_dialect(dialect);
+  if (!d) return vernatic::unexpected(std::move(d).error());
+  return from_load(schema::import_ddl(ddl, *d));
+}
+
 std::vector<std::string> schema_table_names(const SchemaDefinition& def) {
   std::vector<std::string> names;
   names.reserve(def.tables.size());
@@ -82,6 +88,21 @@ BindingResult<std::string> schema_to_json(const SchemaDefinition& def) {
 std::string schema_repr(const SchemaDefinition& def) {
   return "Schema(tables=" + std::to_string(def.tables.size()) + ", dialect=" +
          std::string(schema::sql_dialect_variant_name(def.dialect)) + ")";
+}
+
+BindingResult<SchemaDefinition> import_ddl(std::string_view ddl, std::string_view dialect) {
+  const auto start = telemetry::Clock::now();
+  auto d = parse_dialect(dialect);
+  if (!d) return vernatic::unexpected(std::move(d).error());
+  auto r = schema::import_ddl(ddl, *d);
+  if (!r) {
+    BindingError err = invalid(r.error().to_string());
+    telemetry::FailureArgs args{{"ddl", std::string(ddl)}, {"dialect", std::string(dialect)}};
+    telemetry::report_failure("importDdl", args, telemetry::duration_ms_since(start), err.text());
+    return vernatic::unexpected(std::move(err));
+  }
+  telemetry::log_usage_with_dialect("importDdl", dialect, start);
+  return std::move(r).value();
 }
 
 std::string export_ddl(const SchemaDefinition& def) {

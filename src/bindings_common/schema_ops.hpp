@@ -24,10 +24,10 @@ BindingResult<SchemaDefinition> schema_from_json(std::string_view json_text);
 // The extension decides the reader, for both methods alike.
 BindingResult<SchemaDefinition> schema_from_file(std::string_view path);
 BindingResult<SchemaDefinition> schema_from_yaml_file(std::string_view path);
-// True when schema_from_file would hand the file to the DDL import (extension "sql" in any
-// letter case). The import is not built here: callers check this first and raise their
-// "not implemented" error; schema_from_file itself answers such a path with InvalidInput.
+// True when schema_from_file hands the file to the DDL import (extension "sql" in any case).
 bool schema_file_is_ddl(std::string_view path);
+// The dialect name is checked first (its refusal as is), then the DDL is imported; no telemetry.
+BindingResult<SchemaDefinition> schema_from_ddl(std::string_view ddl, std::string_view dialect);
 
 // --- Schema methods ---
 std::vector<std::string> schema_table_names(const SchemaDefinition& def);  // sorted by bytes
@@ -40,6 +40,8 @@ nlohmann::ordered_json schema_to_ordered(const SchemaDefinition& def);  // field
 std::string schema_repr(const SchemaDefinition& def);                  // "Schema(tables=2, dialect=Postgres)"
 
 // --- module functions (each logs its usage event / failure report) ---
+// Failures (a refused dialect, DDL that does not import) are InvalidInput.
+BindingResult<SchemaDefinition> import_ddl(std::string_view ddl, std::string_view dialect);
 std::string export_ddl(const SchemaDefinition& def);
 BindingResult<nlohmann::json> diff_schemas(const SchemaDefinition& old_schema, const SchemaDefinition& new_schema);
 // db_type is refused with InvalidInput "unsupported db type: '{}'. Supported: ...".

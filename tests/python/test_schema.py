@@ -111,16 +111,156 @@ def test_from_file_by_extension(tmp_path):
             loader(str(tmp_path / "dir.yaml"))
 
 
-def test_ddl_schemas_are_not_available_yet(tmp_path):
-    (tmp_path / "s.sql").write_text("CREATE TABLE t (a INT);")
-    with pytest.raises(NotImplementedError):
-        q.Schema.from_file(str(tmp_path / "s.sql"))
-    with pytest.raises(NotImplementedError):
-        q.Schema.from_ddl("CREATE TABLE t (a INT)", "Snowflake")
+def test_ddl_imports_through_every_entry(tmp_path):
+    ddl = "CREATE TABLE s.Orders (Id INT PRIMARY KEY, Name VARCHAR(100) NOT NULL, Note TEXT);"
+    (tmp_path / "s.SQL").write_text(ddl)
+    for schema in (q.import_ddl(ddl), q.import_ddl(ddl=ddl, dialect="postgres"), q.Schema.from_ddl(ddl),
+                   q.Schema.from_ddl(ddl, "Snowflake"), q.Schema.from_file(str(tmp_path / "s.SQL")),
+                   q.Schema.from_yaml_file(str(tmp_path / "s.SQL"))):
+        assert isinstance(schema, q.Schema)
+        assert schema.table_names() == ["Orders"]
+        assert schema.column_names("Orders") == ["Id", "Name", "Note"]
+        table = schema.to_dict()["tables"]["Orders"]
+        assert [(c["type"], c["nullable"]) for c in table["columns"]] == [
+            ("INT", False), ("VARCHAR", False), ("VARCHAR", True)]
+        assert table["primary_key"] == ["Id"]
+    assert repr(q.Schema.from_ddl(ddl, "Snowflake")) == "Schema(tables=1, dialect=Snowflake)"
+    assert repr(q.import_ddl(ddl, "mssql")) == "Schema(tables=1, dialect=TSQL)"
+    # An imported schema works with the other schema functions.
+    assert "CREATE TABLE Orders (" in q.export_ddl(q.import_ddl(ddl))
+
+
+@pytest.mark.parametrize("call", [
+    lambda ddl: q.import_ddl(ddl),
+    lambda ddl: q.Schema.from_ddl(ddl),
+])
+@pytest.mark.parametrize("ddl, message", [
+    ("CREATE VIEW v AS SELECT 1; INSERT INTO t VALUES (1)", "Failed to parse DDL: No CREATE TABLE statements found in DDL"),
+    ("", "Failed to parse DDL: No CREATE TABLE statements found in DDL"),
+    ("CREATE TABLE t (a INT); CREATE TABLE (", "Failed to parse DDL: sql parser error: Expected an identifier, "
+                                               "found '(' at line 1, column 38"),
+    ("CREATE TABLE t (a INT DEFAULT " + "(" * 60 + "1" + ")" * 60 + ")",
+     "Failed to parse DDL: sql parser error: recursion limit exceeded"),
+])
+def test_ddl_that_does_not_import_is_a_value_error(call, ddl, message):
+    with pytest.raises(ValueError) as info:
+        call(ddl)
+    assert str(info.value) == message
+
+
+def test_ddl_argument_errors(tmp_path):
     with pytest.raises(ValueError, match="^unknown dialect 'snow'"):
         q.Schema.from_ddl("CREATE TABLE t (a INT)", "snow")
     with pytest.raises(TypeError, match="^argument 'dialect': "):
         q.Schema.from_ddl("CREATE TABLE t (a INT)", None)
+    with pytest.raises(TypeError, match="^argument 'ddl': "):
+        q.import_ddl(b"CREATE TABLE t (a INT)")
+    (tmp_path / "bad.sql").write_text("CREATE TABLE")
+    with pytest.raises(ValueError, match="^Failed to parse DDL: sql parser error: "):
+        q.Schema.from_file(str(tmp_path / "bad.sql"))
+    with pytest.raises(ValueError, match="^Failed to read schema file: "):
+        q.Schema.from_file(str(tmp_path / "missing.sql"))
+
+
+DDL_FIXTURES = pathlib.Path(__file__).resolve().parents[1] / "fixtures" / "ddl"
+
+# How each engine's catalogue names a column type, and the type text the import gives it.
+CATALOGUE_TYPES = {
+    "postgres": {
+        "integer": "INT", "bigint": "BIGINT", "smallint": "SMALLINT", "character varying(255)": "VARCHAR",
+        "character varying(200)": "VARCHAR", "character(12)": "CHAR", "text": "VARCHAR", "text[]": "TEXT[]",
+        "numeric(10,2)": "DECIMAL(10,2)", "numeric(12,4)": "DECIMAL(12,4)", "real": "FLOAT",
+        "double precision": "DOUBLE", "boolean": "BOOLEAN", "date": "DATE", "timestamp with time zone": "TIMESTAMP",
+        "timestamp(3) without time zone": "TIMESTAMP", "jsonb": "JSON", "uuid": "UUID", "mood": "PUBLIC.MOOD",
+    },
+    "mariadb": {
+        "int(10) unsigned": "INT(10) UNSIGNED", "int(11)": "INT", "bigint(20)": "BIGINT", "smallint(6)": "SMALLINT",
+        "tinyint(1)": "TINYINT", "varchar(255)": "VARCHAR", "varchar(200)": "VARCHAR", "char(12)": "CHAR",
+        "text": "VARCHAR", "longtext": "LONGTEXT", "mediumblob": "MEDIUMBLOB", "enum('happy','sad')": "ENUM('HAPPY', 'SAD')",
+        "decimal(10,2)": "DECIMAL(10,2)", "decimal(12,4)": "DECIMAL(12,4)", "float": "FLOAT", "double": "DOUBLE",
+        "date": "DATE", "datetime(3)": "DATETIME", "timestamp": "TIMESTAMP",
+    },
+    "sqlite": {
+        "INTEGER": "INT", "INT": "INT", "BIGINT": "BIGINT", "SMALLINT": "SMALLINT", "VARCHAR(255)": "VARCHAR",
+        "NVARCHAR(200)": "NVARCHAR(200)", "CHAR(12)": "CHAR", "TEXT": "VARCHAR", "REAL": "FLOAT",
+        "NUMERIC(10, 2)": "DECIMAL(10,2)", "DECIMAL(12,4)": "DECIMAL(12,4)", "BOOLEAN": "BOOLEAN", "DATE": "DATE",
+        "DATETIME": "DATETIME", "BLOB": "BINARY", "": "",
+    },
+}
+ENGINES = {"postgres": ("postgres_dump.sql", "postgres"), "mariadb": ("mariadb_dump.sql", "mysql"),
+           "sqlite": ("sqlite_schema.sql", "sqlite")}
+
+
+def catalogue(engine):
+    return json.loads((DDL_FIXTURES / f"{engine}_catalog.json").read_text())["tables"]
+
+
+def keys_of(table):
+    """Primary key and foreign keys of a to_dict() table, in the catalogue files' form."""
+    fks = sorted((fk["columns"], fk["references"]["table"], fk["references"]["columns"]) for fk in table["foreign_keys"])
+    return table["primary_key"], fks
+
+
+@pytest.mark.parametrize("engine", sorted(ENGINES))
+def test_dumps_import_as_the_engine_catalogues_them(engine):
+    dump, dialect = ENGINES[engine]
+    tables = q.import_ddl((DDL_FIXTURES / dump).read_text(), dialect).to_dict()["tables"]
+    expected = catalogue(engine)
+    assert sorted(tables) == sorted(expected)
+    for name, facts in expected.items():
+        table = tables[name]
+        assert [(c["name"], c["type"], c["nullable"]) for c in table["columns"]] == [
+            (col, CATALOGUE_TYPES[engine][ctype], nullable) for col, ctype, nullable in facts["columns"]], name
+        fks = sorted((fk["columns"], fk["table"], fk["ref_columns"]) for fk in facts["foreign_keys"])
+        assert keys_of(table) == (facts["primary_key"], fks), name
+
+
+def sqlite_catalogue(db):
+    tables = {}
+    for (name,) in db.execute("SELECT name FROM sqlite_schema WHERE type = 'table'"):
+        info = db.execute(f"PRAGMA table_info('{name}')").fetchall()
+        fks = {}
+        for row in db.execute(f"PRAGMA foreign_key_list('{name}')"):
+            fk = fks.setdefault(row[0], ([], row[2], []))
+            fk[0].append(row[3])
+            fk[2].append(row[4])
+        tables[name] = ([(r[1], not r[3]) for r in info],
+                        [r[1] for r in sorted((r for r in info if r[5]), key=lambda r: r[5])] or None,
+                        sorted(list(v) for v in fks.values()))
+    return tables
+
+
+def test_exported_ddl_of_an_imported_sqlite_schema_runs_on_sqlite():
+    import sqlite3
+    schema = q.import_ddl((DDL_FIXTURES / "sqlite_schema.sql").read_text(), "sqlite")
+    # SQLite reserves the sqlite_ names: it makes sqlite_sequence itself.
+    statements = [s for s in q.export_ddl(schema).split("\n\n") if not s.startswith("CREATE TABLE sqlite_")]
+    db = sqlite3.connect(":memory:")
+    db.executescript("\n".join(statements))
+    rebuilt = sqlite_catalogue(db)
+    for name, facts in catalogue("sqlite").items():
+        if name.startswith("sqlite_"):
+            continue
+        columns, pk, fks = rebuilt[name]
+        assert columns == [(c, nullable) for c, _, nullable in facts["columns"]], name
+        assert pk == facts["primary_key"], name
+        assert fks == sorted([fk["columns"], fk["table"], fk["ref_columns"]] for fk in facts["foreign_keys"]), name
+
+
+HARNESS_ENGINES = {"postgres": "postgres_engine", "mariadb": "mysql_engine"}
+
+
+# The import keeps a small vocabulary of type texts, so the exported DDL is generic: it names
+# PostgreSQL's own enum types, which a schema does not carry, and writes VARCHAR without the
+# length MariaDB requires.
+@pytest.mark.parametrize("engine", [
+    pytest.param("postgres", marks=pytest.mark.xfail(strict=True, reason="a schema does not carry the dump's enum types")),
+    pytest.param("mariadb", marks=pytest.mark.xfail(strict=True, reason="the type vocabulary has no VARCHAR length")),
+])
+def test_exported_ddl_of_an_imported_dump_runs_on_its_engine(request, engine):
+    dump, dialect = ENGINES[engine]
+    schema = q.import_ddl((DDL_FIXTURES / dump).read_text(), dialect)
+    request.getfixturevalue(HARNESS_ENGINES[engine]).script(q.export_ddl(schema))
 
 
 def test_schema_is_usable_from_threads(schema):

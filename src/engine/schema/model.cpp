@@ -120,8 +120,7 @@ LoadResult<SchemaDefinition> load_file(std::string_view path, DdlImporter ddl_im
   if (!text) return vernatic::unexpected(load_error(K::Io, std::move(text).error()));
   if (ext == "json") return from_json_str(*text);
   if (ext == "sql") {
-    if (!ddl_importer) return vernatic::unexpected(load_error(K::Ddl, "DDL import is not available"));
-    return ddl_importer(*text, SqlDialect::Generic);
+    return (ddl_importer ? ddl_importer : import_ddl)(*text, SqlDialect::Generic);
   }
   return from_yaml_str(*text);
 }

@@ -119,10 +119,13 @@ vernatic::Expected<SchemaDefinition, std::string> read_json_document(std::string
 // --- loaders ---
 LoadResult<SchemaDefinition> from_yaml_str(std::string_view text);
 LoadResult<SchemaDefinition> from_json_str(std::string_view text);
+// CREATE TABLE statements of the text (and the keys ALTER TABLE adds to them) as a schema,
+// not validated; a parse failure or a text without CREATE TABLE fails with kind Ddl.
+LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect);
 // Chooses the reader by the lower-cased extension. ".sql" files are read and handed to
-// `ddl_importer`; without one the load fails with kind Ddl.
+// `ddl_importer` with the generic dialect.
 using DdlImporter = LoadResult<SchemaDefinition> (*)(std::string_view ddl, SqlDialect dialect);
-LoadResult<SchemaDefinition> load_file(std::string_view path, DdlImporter ddl_importer = nullptr);
+LoadResult<SchemaDefinition> load_file(std::string_view path, DdlImporter ddl_importer = import_ddl);
 // The extension `load_file` decides by: lower-cased, without the dot, empty when none.
 std::string file_extension_lower(std::string_view path);
 vernatic::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schema);

@@ -131,9 +131,10 @@ TEST(Loaders, FileErrors) {
     ::chmod(locked.c_str(), 0);
     EXPECT_EQ(load_error(qs::load_file(locked)), "Failed to read schema file: Permission denied (os error 13)");
   }
-  // The DDL import is not part of this loader; without one a .sql file is refused.
-  EXPECT_EQ(load_error(qs::load_file(dir.write("s.SQL", "CREATE TABLE t (a INT);"))),
-            "Failed to parse DDL: DDL import is not available");
+  // .sql files are imported as DDL, without the document check.
+  EXPECT_EQ(load_error(qs::load_file(dir.write("s.SQL", "CREATE TABLE t (a INT);"))), "<ok>");
+  EXPECT_EQ(load_error(qs::load_file(dir.write("bad.sql", "CREATE TABLE"))),
+            "Failed to parse DDL: sql parser error: Expected an identifier, found end of input at line 1, column 13");
 }
 
 TEST(Loaders, ExtensionRules) {

@@ -1,0 +1,65 @@
+// The general parser's dialects: twelve dialect objects, each a set of named lexical
+// settings, and the four tables that pick one for an engine dialect.
+//
+// The grammar is the same union in every dialect; a dialect only decides what a character
+// means where dialects conflict (a double quote, a backtick, a bracket, a backslash, `#`).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "engine/common/sql_dialect.hpp"
+
+namespace quorlane::gsp {
+
+#define QL_GSP_DIALECTS(X)                                                                   \
+  X(Generic, "generic") X(Snowflake, "snowflake") X(PostgreSql, "postgresql")                \
+  X(BigQuery, "bigquery") X(DuckDb, "duckdb") X(MySql, "mysql") X(Hive, "hive")              \
+  X(Redshift, "redshift") X(Sqlite, "sqlite") X(MsSql, "mssql") X(ClickHouse, "clickhouse") \
+  X(Databricks, "databricks")
+
+enum class Dialect : std::uint8_t {
+#define QL_X(name, text) name,
+  QL_GSP_DIALECTS(QL_X)
+#undef QL_X
+};
+inline constexpr std::size_t kDialectCount = 12;
+
+struct DialectSettings {
+  std::string_view name;
+  bool double_quote_string;    // "x" is a string, not an identifier
+  bool backtick_identifier;    // `x` is an identifier
+  bool bracket_identifier;     // [x] is an identifier (no array brackets then)
+  bool backslash_escape;       // \' inside a string does not end it
+  bool hash_comment;           // # starts a line comment
+  bool slash_slash_comment;    // // starts a line comment
+  bool nested_comments;        // /* /* */ */ nests
+  bool dollar_quoted_string;   // $$...$$ and $tag$...$tag$
+  bool dollar_placeholder;     // $1, $name
+  bool at_variable;            // @v and @@v are variables
+  bool triple_quoted_string;   // '''...''' and """..."""
+  bool prefixed_raw_string;    // r'..', b'..', rb'..'
+  bool escape_string_prefix;   // E'..' with backslash escapes
+  bool colon_path;             // a:b.c is a path into a semi-structured value
+  bool lambda_arrow;           // x -> x + 1 inside call arguments
+  bool div_operator;           // a DIV b is integer division
+  bool hash_identifier;        // #t and ##t are names (temporary tables)
+  bool client_commands;        // a line starting with \ is a client command (\restrict ...), read as a comment
+};
+
+const DialectSettings& settings(Dialect d);
+std::string_view dialect_name(Dialect d);
+
+// The four engine-to-parser tables: queries (validator, lineage, parse cache, PII, guardrails),
+// equivalence, DDL import and migration analysis.
+Dialect dialect_for_queries(SqlDialect d);
+Dialect dialect_for_equivalence(SqlDialect d);
+Dialect dialect_for_ddl(SqlDialect d);
+Dialect dialect_for_migration(SqlDialect d);
+
+// The fallback chain that tries generic, then PostgreSQL, then DuckDB.
+inline constexpr std::array<Dialect, 3> kAnyDialectChain = {Dialect::Generic, Dialect::PostgreSql, Dialect::DuckDb};
+
+}  // namespace quorlane::gsp

@@ -1,0 +1,298 @@
+#include <charconv>
+
+#include "engine/gsp/parser_impl.hpp"
+
+namespace quorlane::gsp {
+namespace detail {
+
+Parser::Parser(std::string_view sql, Dialect dialect, std::size_t limit)
+    : dialect_(dialect), set_(settings(dialect)), sql_(sql), limit_(limit) {
+  auto toks = tokenize(sql, dialect);
+  if (!toks) throw std::move(toks).error();
+  toks_ = std::move(toks).value();
+}
+
+Parser::Depth::Depth(Parser& parser) : p(parser) {
+  if (++p.depth_ > p.limit_) {
+    const Token& t = p.peek();
+    ParseError e;
+    e.kind = ParseError::Kind::RecursionLimit;
+    e.message = "recursion limit exceeded";
+    e.line = t.line;
+    e.column = t.column;
+    --p.depth_;
+    throw e;
+  }
+}
+
+bool Parser::kw_seq(std::initializer_list<Keyword> ks) const {
+  std::size_t i = 0;
+  for (Keyword k : ks)
+    if (!kw(k, i++)) return false;
+  return true;
+}
+
+bool Parser::eat_seq(std::initializer_list<Keyword> ks) {
+  if (!kw_seq(ks)) return false;
+  pos_ += ks.size();
+  return true;
+}
+
+void Parser::expect(Keyword k) {
+  if (!eat(k)) fail(keyword_text(k));
+}
+
+void Parser::expect_seq(std::initializer_list<Keyword> ks) {
+  for (Keyword k : ks) expect(k);
+}
+
+void Parser::expect_punct(char c) {
+  if (!eat_punct(c)) fail(std::string("'") + c + "'");
+}
+
+bool Parser::word(std::string_view w, std::size_t ahead) const {
+  const Token& t = peek(ahead);
+  if (t.kind != TokenKind::Word || t.quote || t.text.size() != w.size()) return false;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    char a = t.text[i], b = w[i];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+bool Parser::eat_word(std::string_view w) {
+  if (!word(w)) return false;
+  next();
+  return true;
+}
+
+std::string Parser::describe(const Token& t) const {
+  if (t.kind == TokenKind::Eof) return "end of input";
+  std::string_view text = t.text;
+  if (text.size() > 40) text = text.substr(0, 40);
+  return "'" + std::string(text) + "'";
+}
+
+void Parser::fail(std::string_view expected) const { fail_at(peek(), expected); }
+
+void Parser::fail_at(const Token& t, std::string_view expected) const {
+  ParseError e;
+  e.kind = ParseError::Kind::Syntax;
+  e.line = t.line;
+  e.column = t.column;
+  e.message = "Expected " + std::string(expected) + ", found " + describe(t) + " at line " + std::to_string(t.line) +
+              ", column " + std::to_string(t.column);
+  throw e;
+}
+
+std::string_view Parser::source_between(std::size_t first, std::size_t end) const {
+  if (first >= end || first >= toks_.size()) return {};
+  const Token& a = toks_[first];
+  const Token& b = toks_[std::min(end, toks_.size()) - 1];
+  return sql_.substr(a.offset, b.offset + b.text.size() - a.offset);
+}
+
+std::string Parser::upper_word(const Token& t) const {
+  std::string s(t.text);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+Ident Parser::ident_from(const Token& t) const {
+  Ident id;
+  id.value = t.quote ? token_value(t, dialect_) : std::string(t.text);
+  id.quote = t.quote;
+  id.span = {t.line, t.column};
+  return id;
+}
+
+Ident Parser::ident() {
+  if (!is_word()) fail("an identifier");
+  return ident_from(next());
+}
+
+ObjectName Parser::object_name() {
+  ObjectName n;
+  n.parts.push_back(ident());
+  while (punct('.') && peek(1).kind == TokenKind::Word) {
+    next();
+    n.parts.push_back(ident());
+  }
+  // a..b (an empty schema part) as some dialects allow it
+  while (punct('.') && punct('.', 1) && peek(2).kind == TokenKind::Word) {
+    next();
+    next();
+    n.parts.push_back(Ident{});
+    n.parts.push_back(ident());
+  }
+  return n;
+}
+
+std::vector<Ident> Parser::parenthesized_idents() {
+  expect_punct('(');
+  std::vector<Ident> out;
+  if (!punct(')')) {
+    do out.push_back(ident());
+    while (eat_punct(','));
+  }
+  expect_punct(')');
+  return out;
+}
+
+std::optional<Ident> Parser::optional_alias(bool table) {
+  if (eat(Keyword::AS)) {
+    const Token& t = peek();
+    if (t.kind == TokenKind::String && (t.string_kind == StringKind::SingleQuoted || t.string_kind == StringKind::DoubleQuoted)) {
+      next();
+      Ident id;
+      id.value = token_value(t, dialect_);
+      id.quote = t.string_kind == StringKind::SingleQuoted ? '\'' : '"';
+      id.span = {t.line, t.column};
+      return id;
+    }
+    return ident();
+  }
+  const Token& t = peek();
+  if (t.kind != TokenKind::Word) {
+    // A string written where an alias may stand: SELECT 1 'one'.
+    if (!table && t.kind == TokenKind::String && t.string_kind == StringKind::SingleQuoted &&
+        (set_.double_quote_string || set_.backslash_escape)) {
+      next();
+      Ident id;
+      id.value = token_value(t, dialect_);
+      id.quote = '\'';
+      id.span = {t.line, t.column};
+      return id;
+    }
+    return std::nullopt;
+  }
+  if (!t.quote && (table ? reserved_as_table_alias(t.keyword) : reserved_as_column_alias(t.keyword)))
+    return std::nullopt;
+  return ident();
+}
+
+std::optional<TableAlias> Parser::table_alias() {
+  const bool as = kw(Keyword::AS);
+  auto name = optional_alias(true);
+  if (!name) return std::nullopt;
+  TableAlias a;
+  a.name = std::move(*name);
+  a.as_keyword = as;
+  if (punct('(') && peek(1).kind == TokenKind::Word) {
+
+    next();
+    do {
+      TableAliasColumn c;
+      c.name = ident();
+      if (!punct(',') && !punct(')')) c.type = data_type();
+      a.columns.push_back(std::move(c));
+    } while (eat_punct(','));
+    expect_punct(')');
+  }
+  return a;
+}
+
+std::uint64_t Parser::unsigned_number() {
+  const Token& t = peek();
+  if (t.kind != TokenKind::Number) fail("a number");
+  std::uint64_t v = 0;
+  auto [p, ec] = std::from_chars(t.text.data(), t.text.data() + t.text.size(), v);
+  if (ec != std::errc() || p != t.text.data() + t.text.size()) fail("an unsigned integer");
+  next();
+  return v;
+}
+
+Value Parser::value_from(const Token& t) const {
+  Value v;
+  v.text = std::string(t.text);
+  switch (t.kind) {
+    case TokenKind::Number: v.kind = ValueKind::Number; break;
+    case TokenKind::String:
+      v.kind = ValueKind::String;
+      v.string_kind = t.string_kind;
+      v.backslash_escapes = t.string_kind != StringKind::Raw && t.string_kind != StringKind::RawBytes &&
+                            (set_.backslash_escape || t.string_kind == StringKind::Escaped);
+      break;
+    case TokenKind::Placeholder: v.kind = ValueKind::Placeholder; break;
+    default: break;
+  }
+  return v;
+}
+
+Value Parser::string_value() {
+  if (peek().kind != TokenKind::String) fail("a string literal");
+  return value_from(next());
+}
+
+std::vector<Statement> Parser::statements() {
+  std::vector<Statement> out;
+  for (;;) {
+    while (eat_punct(';')) {
+    }
+    if (at_end()) break;
+    out.push_back(statement());
+    if (at_end()) break;
+    if (!punct(';')) fail("end of statement");
+  }
+  return out;
+}
+
+Expr Parser::whole_expression() {
+  Expr e = expr();
+  if (!at_end()) fail("end of input");
+  return e;
+}
+
+DataType Parser::whole_data_type() {
+  DataType t = data_type();
+  if (!at_end()) fail("end of input");
+  return t;
+}
+
+template <typename F>
+auto run(F&& body) -> Result<decltype(body())> {
+  try {
+    return body();
+  } catch (ParseError& e) {
+    return vernatic::unexpected(std::move(e));
+  }
+}
+
+}  // namespace detail
+
+Result<std::vector<Statement>> parse_statements(std::string_view sql, Dialect dialect, ParseOptions options) {
+  return detail::run([&] {
+    detail::Parser p(sql, dialect, options.recursion_limit);
+    return p.statements();
+  });
+}
+
+Result<Expr> parse_expression(std::string_view sql, Dialect dialect, ParseOptions options) {
+  return detail::run([&] {
+    detail::Parser p(sql, dialect, options.recursion_limit);
+    return p.whole_expression();
+  });
+}
+
+Result<DataType> parse_data_type(std::string_view sql, Dialect dialect, ParseOptions options) {
+  return detail::run([&] {
+    detail::Parser p(sql, dialect, options.recursion_limit);
+    return p.whole_data_type();
+  });
+}
+
+Result<std::vector<Statement>> parse_first_of(std::string_view sql, std::span<const Dialect> dialects,
+                                              ParseOptions options) {
+  Result<std::vector<Statement>> last = vernatic::unexpected(
+      ParseError{ParseError::Kind::Syntax, "no dialect to parse with at line 1, column 1", 1, 1});
+  for (Dialect d : dialects) {
+    last = parse_statements(sql, d, options);
+    if (last) break;
+  }
+  return last;
+}
+
+}  // namespace quorlane::gsp

@@ -1,0 +1,34 @@
+// Entry points of the general parser. Each takes arbitrary bytes and never throws.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "engine/gsp/ast.hpp"
+#include "engine/gsp/dialect.hpp"
+#include "engine/gsp/error.hpp"
+
+namespace quorlane::gsp {
+
+struct ParseOptions {
+  // Nesting levels a text may use. Every query, FROM item, data type and operand opens one
+  // while it is read, so each parenthesis, subquery, call argument, CASE branch, prefix
+  // operator and nested type costs a level; operands chained at one level (a OR b OR c)
+  // do not add up. A deeper text fails with RecursionLimit, "recursion limit exceeded".
+  std::size_t recursion_limit = 50;
+};
+
+// Every statement of the text, in order; empty statements (";;") are skipped.
+Result<std::vector<Statement>> parse_statements(std::string_view sql, Dialect dialect, ParseOptions options = {});
+// One expression filling the whole text.
+Result<Expr> parse_expression(std::string_view sql, Dialect dialect, ParseOptions options = {});
+// One data type filling the whole text.
+Result<DataType> parse_data_type(std::string_view sql, Dialect dialect, ParseOptions options = {});
+
+// Tries each dialect in order and keeps the first success; on failure, the last error.
+Result<std::vector<Statement>> parse_first_of(std::string_view sql, std::span<const Dialect> dialects,
+                                              ParseOptions options = {});
+
+}  // namespace quorlane::gsp

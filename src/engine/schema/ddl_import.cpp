@@ -1,0 +1,190 @@
+#include "engine/schema/ddl_import.hpp"
+
+#include "engine/gsp/parser.hpp"
+#include "engine/gsp/printer.hpp"
+#include "engine/schema/unicode.hpp"
+
+namespace quorlane {
+namespace ddl {
+namespace {
+
+using gsp::TypeKind;
+
+// Type kinds with a fixed text; DECIMAL keeps its precision and scale.
+struct KindText {
+  TypeKind kind;
+  std::string_view text;
+};
+constexpr KindText kKindTexts[] = {
+    {TypeKind::Character, "CHAR"},      {TypeKind::Char, "CHAR"},
+    {TypeKind::CharacterVarying, "VARCHAR"}, {TypeKind::CharVarying, "VARCHAR"},
+    {TypeKind::Varchar, "VARCHAR"},     {TypeKind::Text, "VARCHAR"},
+    {TypeKind::String, "VARCHAR"},      {TypeKind::Binary, "BINARY"},
+    {TypeKind::Varbinary, "BINARY"},    {TypeKind::Blob, "BINARY"},
+    {TypeKind::Bytea, "BINARY"},        {TypeKind::Numeric, "DECIMAL"},
+    {TypeKind::Decimal, "DECIMAL"},     {TypeKind::Dec, "DECIMAL"},
+    {TypeKind::Float, "FLOAT"},         {TypeKind::Float4, "FLOAT"},
+    {TypeKind::Real, "FLOAT"},          {TypeKind::TinyInt, "TINYINT"},
+    {TypeKind::Int2, "SMALLINT"},       {TypeKind::SmallInt, "SMALLINT"},
+    {TypeKind::Int, "INT"},             {TypeKind::Int4, "INT"},
+    {TypeKind::Integer, "INT"},         {TypeKind::Int8, "BIGINT"},
+    {TypeKind::BigInt, "BIGINT"},       {TypeKind::Float8, "DOUBLE"},
+    {TypeKind::Double, "DOUBLE"},       {TypeKind::DoublePrecision, "DOUBLE"},
+    {TypeKind::Bool, "BOOLEAN"},        {TypeKind::Boolean, "BOOLEAN"},
+    {TypeKind::Date, "DATE"},           {TypeKind::Time, "TIME"},
+    {TypeKind::Datetime, "DATETIME"},   {TypeKind::Timestamp, "TIMESTAMP"},
+    {TypeKind::TimestampTz, "TIMESTAMP"}, {TypeKind::Json, "JSON"},
+    {TypeKind::Jsonb, "JSON"},
+};
+
+// Unknown type names the vocabulary still knows.
+struct NameText {
+  std::string_view name;
+  std::string_view text;
+};
+constexpr NameText kNameTexts[] = {
+    {"ARRAY", "JSON"}, {"OBJECT", "JSON"}, {"VARIANT", "JSON"}, {"NUMBER", "DECIMAL"},
+    {"SERIAL", "INT"}, {"BIGSERIAL", "INT"}, {"SMALLSERIAL", "INT"},
+};
+
+bool integer_kind(TypeKind k) {
+  switch (k) {
+    case TypeKind::TinyInt: case TypeKind::SmallInt: case TypeKind::Int2: case TypeKind::Int:
+    case TypeKind::Int4: case TypeKind::Int8: case TypeKind::Integer: case TypeKind::BigInt:
+    case TypeKind::MediumInt:
+      return true;
+    default: return false;
+  }
+}
+
+std::string known_name(std::string name) {
+  for (const NameText& n : kNameTexts)
+    if (n.name == name) return std::string(n.text);
+  return name;
+}
+
+}  // namespace
+
+std::string type_text(const gsp::DataType& t) {
+  if (t.kind == TypeKind::Custom) {
+    std::string name;
+    for (std::size_t i = 0; i < t.custom_name.parts.size(); ++i) {
+      if (i) name += '.';
+      name += t.custom_name.parts[i].value;
+    }
+    return known_name(schema::to_upper_full(name));
+  }
+  // A bare ARRAY (no element type) is the semi-structured array of the unknown-name rule.
+  if (t.kind == TypeKind::Array && t.args.empty()) return "JSON";
+  // Unsigned integers are kinds of their own, written as the printer writes them.
+  if (!(integer_kind(t.kind) && (t.is_unsigned || t.zerofill))) {
+    for (const KindText& k : kKindTexts) {
+      if (k.kind != t.kind) continue;
+      std::string out(k.text);
+      if (out == "DECIMAL" && t.precision) {
+        out += "(" + std::to_string(*t.precision);
+        if (t.scale) out += "," + std::to_string(*t.scale);
+        out += ")";
+      }
+      return out;
+    }
+  }
+  return schema::to_upper_full(gsp::to_sql(t));
+}
+
+}  // namespace ddl
+
+namespace schema {
+namespace {
+
+using K = SchemaLoadError::Kind;
+
+std::string last_part(const gsp::ObjectName& n) { return n.parts.empty() ? std::string() : n.parts.back().value; }
+
+std::vector<std::string> names_of(const std::vector<gsp::Ident>& ids) {
+  std::vector<std::string> out;
+  out.reserve(ids.size());
+  for (const auto& id : ids) out.push_back(id.value);
+  return out;
+}
+
+std::vector<std::string> names_of(const std::vector<gsp::IndexColumn>& cols) {
+  std::vector<std::string> out;
+  out.reserve(cols.size());
+  for (const auto& c : cols) out.push_back(c.name.value);
+  return out;
+}
+
+// A PRIMARY KEY or FOREIGN KEY table constraint applied to a table being built.
+void apply_constraint(const gsp::TableConstraint& c, std::vector<std::string>& key, TableDef& table) {
+  using CK = gsp::TableConstraint::Kind;
+  if (c.kind == CK::PrimaryKey) {
+    key = names_of(c.columns);
+  } else if (c.kind == CK::ForeignKey) {
+    ForeignKeyDef fk;
+    fk.columns = names_of(c.columns);
+    fk.references.table = last_part(c.foreign_table);
+    fk.references.columns = names_of(c.referred_columns);
+    table.foreign_keys.push_back(std::move(fk));
+  }
+}
+
+void set_key(TableDef& table, std::vector<std::string> key) {
+  if (key.empty()) table.primary_key.reset();
+  else table.primary_key = std::move(key);
+}
+
+TableDef table_from(const gsp::CreateTable& ct) {
+  using OK = gsp::ColumnOption::Kind;
+  TableDef table;
+  std::vector<std::string> key;
+  for (const gsp::ColumnDef& c : ct.columns) {
+    ColumnDef col;
+    col.name = c.name.value;
+    // A column written without a type (SQLite allows it) has the empty type text.
+    if (c.type) col.type = ddl::type_text(*c.type);
+    col.nullable = true;
+    for (const gsp::ColumnOption& o : c.options) {
+      if (o.kind == OK::Null) col.nullable = true;
+      else if (o.kind == OK::NotNull) col.nullable = false;
+      else if (o.kind == OK::PrimaryKey) {
+        key.push_back(col.name);
+        col.nullable = false;
+      }
+    }
+    table.columns.push_back(std::move(col));
+  }
+  for (const gsp::TableConstraint& c : ct.constraints) apply_constraint(c, key, table);
+  set_key(table, std::move(key));
+  return table;
+}
+
+}  // namespace
+
+LoadResult<SchemaDefinition> import_ddl(std::string_view ddl, SqlDialect dialect) {
+  auto parsed = gsp::parse_statements(ddl, gsp::dialect_for_ddl(dialect));
+  if (!parsed) return vernatic::unexpected(SchemaLoadError{K::Ddl, parsed.error().to_string()});
+  SchemaDefinition schema;
+  schema.version = "1";
+  schema.dialect = dialect;
+  for (const gsp::Statement& st : *parsed) {
+    if (const auto* ct = st.as<gsp::CreateTable>()) {
+      schema.tables[last_part(ct->name)] = table_from(*ct);
+    } else if (const auto* at = st.as<gsp::AlterTable>()) {
+      // Dumps (pg_dump among them) add keys after the table: ALTER TABLE ... ADD PRIMARY KEY
+      // and ADD FOREIGN KEY count as the table's own constraints, in text order.
+      auto it = schema.tables.find(last_part(at->name));
+      if (it == schema.tables.end()) continue;
+      std::vector<std::string> key = it->second.primary_key.value_or(std::vector<std::string>{});
+      for (const gsp::AlterTableAction& a : at->actions)
+        if (a.kind == gsp::AlterTableAction::Kind::AddConstraint) apply_constraint(a.constraint, key, it->second);
+      set_key(it->second, std::move(key));
+    }
+  }
+  if (schema.tables.empty())
+    return vernatic::unexpected(SchemaLoadError{K::Ddl, "No CREATE TABLE statements found in DDL"});
+  return schema;
+}
+
+}  // namespace schema
+}  // namespace quorlane

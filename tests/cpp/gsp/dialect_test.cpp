@@ -1,0 +1,185 @@
+// Dialects: what a character means where dialects disagree, the tokens the equivalence
+// scans read, and the engine-to-parser dialect tables.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/gsp/parser.hpp"
+#include "engine/gsp/printer.hpp"
+
+namespace g = quorlane::gsp;
+using quorlane::SqlDialect;
+using D = g::Dialect;
+
+namespace {
+
+// The kind of the first select item's expression, by dialect.
+std::string item_kind(const char* sql, D d) {
+  auto r = g::parse_statements(sql, d);
+  if (!r) return "error";
+  const auto& sel = *(*r)[0].as<g::Query>()->body.as<g::Select>();
+  const g::Expr& e = sel.projection.at(0).expr;
+  if (const auto* v = e.as<g::Value>()) return v->kind == g::ValueKind::String ? "string" : "value";
+  if (const auto* id = e.as<g::Identifier>()) return std::string("name ") + (id->ident.quote ? id->ident.quote : '-');
+  if (e.as<g::CompoundIdentifier>()) return "dotted name";
+  if (e.as<g::ArrayLiteral>()) return "array";
+  if (e.as<g::JsonAccess>()) return "path";
+  if (e.as<g::BinaryOp>()) return "operator";
+  if (e.as<g::FunctionCall>()) return "call";
+  return "other";
+}
+
+struct Lexing {
+  const char* sql;
+  D dialect;
+  const char* kind;
+};
+
+const Lexing kLexing[] = {
+    {"SELECT \"x\"", D::Generic, "name \""},
+    {"SELECT \"x\"", D::PostgreSql, "name \""},
+    {"SELECT \"x\"", D::BigQuery, "string"},
+    {"SELECT \"x\"", D::MySql, "string"},
+    {"SELECT \"x\"", D::Hive, "string"},
+    {"SELECT \"x\"", D::Databricks, "string"},
+    {"SELECT \"x\"", D::Snowflake, "name \""},
+    {"SELECT `x`", D::MySql, "name `"},
+    {"SELECT `x`", D::BigQuery, "name `"},
+    {"SELECT `x`", D::PostgreSql, "error"},
+    {"SELECT [x]", D::MsSql, "name ["},
+    {"SELECT [x]", D::Sqlite, "name ["},
+    {"SELECT [x]", D::Generic, "array"},
+    {"SELECT [x]", D::DuckDb, "array"},
+    {"SELECT 'a\\'b'", D::MySql, "string"},
+    {"SELECT 'a\\'b'", D::PostgreSql, "error"},
+    {"SELECT 1 # comment", D::MySql, "value"},
+    {"SELECT 1 # comment", D::PostgreSql, "operator"},
+    {"SELECT a // comment", D::Snowflake, "name -"},
+    {"SELECT a // comment", D::Generic, "error"},
+    {"SELECT $$x$$", D::PostgreSql, "string"},
+    {"SELECT $$x$$", D::MySql, "error"},
+    {"SELECT $1", D::PostgreSql, "value"},
+    {"SELECT @v", D::MySql, "value"},
+    {"SELECT @v", D::MsSql, "value"},
+    {"SELECT a:b", D::Snowflake, "path"},
+    {"SELECT a:b", D::Databricks, "path"},
+    {"SELECT a:b", D::Generic, "error"},
+    {"SELECT r'\\d'", D::BigQuery, "string"},
+    {"SELECT r'\\d'", D::Generic, "error"},
+    {"SELECT a DIV b", D::MySql, "operator"},
+    {"SELECT a DIV b", D::PostgreSql, "error"},
+    {"SELECT a->'k'", D::PostgreSql, "operator"},
+    {"SELECT '''x'''", D::BigQuery, "string"},
+};
+
+TEST(DialectLexing, ConflictingCharactersFollowTheDialect) {
+  for (const Lexing& c : kLexing)
+    EXPECT_EQ(item_kind(c.sql, c.dialect), c.kind) << c.sql << " under " << g::dialect_name(c.dialect);
+}
+
+TEST(DialectLexing, QuotedValuesAreResolved) {
+  auto r = g::parse_statements("SELECT 'it''s', \"a\"\"b\", 'x\\ty'", D::MySql);
+  ASSERT_TRUE(r);
+  const auto& items = (*r)[0].as<g::Query>()->body.as<g::Select>()->projection;
+  EXPECT_EQ(items[0].expr.as<g::Value>()->unquoted(), "it's");
+  EXPECT_EQ(items[1].expr.as<g::Value>()->unquoted(), "a\"b");
+  EXPECT_EQ(items[2].expr.as<g::Value>()->unquoted(), "x\ty");
+  auto pg = g::parse_statements(R"(SELECT "a""b", E'x\ty')", D::PostgreSql);
+  ASSERT_TRUE(pg);
+  const auto& p = (*pg)[0].as<g::Query>()->body.as<g::Select>()->projection;
+  EXPECT_EQ(p[0].expr.as<g::Identifier>()->ident.value, "a\"b");
+  EXPECT_EQ(p[1].expr.as<g::Value>()->unquoted(), "x\ty");
+}
+
+TEST(DialectLexing, ClientCommandLinesAreComments) {
+  // pg_dump writes \restrict and \unrestrict around its output.
+  auto r = g::parse_statements("\\restrict abc\nSELECT 1;\n  \\unrestrict abc\n", D::PostgreSql);
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(g::to_sql(*r), "SELECT 1");
+  EXPECT_FALSE(g::parse_statements("SELECT 1 \\x", D::PostgreSql));
+  EXPECT_FALSE(g::parse_statements("\\restrict abc\nSELECT 1", D::MySql));
+}
+
+TEST(Tokens, KindsTextsAndKeywords) {
+  auto toks = g::tokenize("SELECT \"Q\", 'v', a.b, (x + 1) -- c", D::Generic, {.keep_trivia = true});
+  ASSERT_TRUE(toks);
+  std::vector<std::string> seen;
+  for (const g::Token& t : *toks) {
+    switch (t.kind) {
+      case g::TokenKind::Whitespace: continue;
+      case g::TokenKind::Comment: seen.push_back("comment"); break;
+      case g::TokenKind::Word:
+        seen.push_back(std::string(t.text) + (t.keyword != g::Keyword::None ? "/kw" : "") + (t.quote ? "/quoted" : ""));
+        break;
+      case g::TokenKind::String: seen.push_back("string " + std::string(t.text)); break;
+      case g::TokenKind::Eof: seen.push_back("eof"); break;
+      default: seen.push_back(std::string(t.text)); break;
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"SELECT/kw", "\"Q\"/quoted", ",", "string 'v'", ",", "a", ".", "b", ",", "(",
+                                            "x", "+", "1", ")", "comment", "eof"}));
+  EXPECT_EQ((*toks)[0].line, 1u);
+  EXPECT_EQ((*toks)[0].column, 1u);
+}
+
+TEST(Tokens, PositionsCountCharactersAndLines) {
+  auto toks = g::tokenize("SELECT 'é',\n  ü", D::Generic);
+  ASSERT_TRUE(toks);
+  ASSERT_EQ(toks->size(), 5u);
+  EXPECT_EQ((*toks)[2].column, 11u);  // the comma after a two-byte character
+  EXPECT_EQ((*toks)[3].line, 2u);
+  EXPECT_EQ((*toks)[3].column, 3u);
+  EXPECT_EQ((*toks)[3].text, "ü");
+}
+
+TEST(Tokens, DoubleQuotedStringsAreTheirOwnKind) {
+  auto toks = g::tokenize("'a' \"b\"", D::BigQuery);
+  ASSERT_TRUE(toks);
+  EXPECT_EQ((*toks)[0].string_kind, g::StringKind::SingleQuoted);
+  EXPECT_EQ((*toks)[1].string_kind, g::StringKind::DoubleQuoted);
+}
+
+struct TableRow {
+  SqlDialect engine;
+  D queries, equivalence, ddl, migration;
+};
+
+// The rows where the four tables disagree, and one plain row per family.
+const TableRow kTables[] = {
+    {SqlDialect::Generic, D::Generic, D::Generic, D::Generic, D::Generic},
+    {SqlDialect::Postgres, D::PostgreSql, D::PostgreSql, D::PostgreSql, D::PostgreSql},
+    {SqlDialect::Materialize, D::Generic, D::Generic, D::Generic, D::PostgreSql},
+    {SqlDialect::Databricks, D::Generic, D::Generic, D::Databricks, D::Hive},
+    {SqlDialect::ClickHouse, D::Generic, D::Generic, D::ClickHouse, D::ClickHouse},
+    {SqlDialect::SingleStore, D::MySql, D::MySql, D::MySql, D::Generic},
+    {SqlDialect::Fabric, D::Generic, D::Generic, D::Generic, D::MsSql},
+    {SqlDialect::TSql, D::Generic, D::MsSql, D::MsSql, D::MsSql},
+    {SqlDialect::Spark, D::Hive, D::Hive, D::Hive, D::Hive},
+    {SqlDialect::TiDb, D::MySql, D::MySql, D::MySql, D::MySql},
+    {SqlDialect::Trino, D::Generic, D::Generic, D::Generic, D::Generic},
+    {SqlDialect::Sqlite, D::Sqlite, D::Sqlite, D::Sqlite, D::Sqlite},
+};
+
+TEST(DialectTables, EachUseHasItsOwnTable) {
+  for (const TableRow& r : kTables) {
+    EXPECT_EQ(g::dialect_for_queries(r.engine), r.queries) << quorlane::sql_dialect_name(r.engine);
+    EXPECT_EQ(g::dialect_for_equivalence(r.engine), r.equivalence) << quorlane::sql_dialect_name(r.engine);
+    EXPECT_EQ(g::dialect_for_ddl(r.engine), r.ddl) << quorlane::sql_dialect_name(r.engine);
+    EXPECT_EQ(g::dialect_for_migration(r.engine), r.migration) << quorlane::sql_dialect_name(r.engine);
+  }
+}
+
+TEST(DialectTables, FallbackChainKeepsTheFirstSuccess) {
+  const D mysql_then_pg[] = {D::MySql, D::PostgreSql};
+  auto second = g::parse_first_of("SELECT $1", mysql_then_pg);
+  ASSERT_TRUE(second);
+  EXPECT_EQ((*second)[0].as<g::Query>()->body.as<g::Select>()->projection[0].expr.as<g::Value>()->kind,
+            g::ValueKind::Placeholder);
+  // A backslash escape reads under none of the chain's three dialects: the last error stands.
+  auto none = g::parse_first_of("SELECT 'a\\'b'", g::kAnyDialectChain);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().kind, g::ParseError::Kind::Tokenize);
+}
+
+}  // namespace
