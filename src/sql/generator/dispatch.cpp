@@ -37,7 +37,6 @@ constexpr auto kNoWriterTable = make_no_writer_table();
 
 constexpr DialectSet kTrinoPresto = {DialectType::Trino, DialectType::Presto};
 constexpr DialectSet kSparkDatabricks = {DialectType::Spark, DialectType::Databricks};
-constexpr DialectSet kHiveFamily = {DialectType::Hive, DialectType::Spark, DialectType::Databricks};
 
 // The binary operators written by the dispatcher: the operator text, the one dialect that spells
 // it differently, and the function names that replace the operator for Trino and Presto and for
@@ -65,7 +64,7 @@ constexpr OperatorRow kOperators[] = {
     {Kind::Gte, ">="},
     {Kind::Match, "MATCH"},
     {Kind::Glob, "GLOB"},
-    {Kind::Concat, "||", DialectType::Solr, "OR"},
+    {Kind::Concat, "||"},
     {Kind::Adjacent, "-|-"},
     {Kind::TsMatch, "@@"},
     {Kind::PropertyEQ, ":="},
@@ -99,8 +98,9 @@ GenStatus Generator::generate_expression(const Expression& e) {
   if (const std::uint8_t row = kOperatorIndex[static_cast<std::size_t>(e.kind())]) {
     const OperatorRow& op = kOperators[row - 1];
     const BinaryOp& b = *e.get_as<BinaryOp>();
-    if (op.kind == Kind::Concat && d == DialectType::MySQL)
-      return generate_concat_call(b.left, b.right, Kind::Concat);
+    if (op.kind == Kind::Concat && facts_->dpipe_form != ConcatForm::Pipes) return generate_concat(b);
+    if (op.kind == Kind::BitwiseXor && !facts_->bitwise_xor_call.empty())
+      return generate_function_form(facts_->bitwise_xor_call, b.left, b.right);
     if (!op.trino_presto_function.empty() && kTrinoPresto.contains(d))
       return generate_function_form(op.trino_presto_function, b.left, b.right);
     if (!op.spark_function.empty() && kSparkDatabricks.contains(d))
@@ -111,18 +111,16 @@ GenStatus Generator::generate_expression(const Expression& e) {
     // ---- operators written with their dialect's text (the table above), then the rest
     case Kind::IntDiv: {
       const BinaryFunc& f = e.get<Kind::IntDiv>();
-      if (kHiveFamily.contains(d) || d == DialectType::DuckDB) {
-        QL_GEN_TRY(generate_subexpression(f.this_));
-        output += ' ';
-        if (d == DialectType::DuckDB) {
-          output += "//";
-        } else {
-          write_keyword("DIV");
-        }
-        output += ' ';
-        return generate_subexpression(f.expression);
+      if (facts_->int_div_form == IntDivForm::DivCall) return generate_function_form("DIV", f.this_, f.expression);
+      QL_GEN_TRY(generate_subexpression(f.this_));
+      output += ' ';
+      if (facts_->int_div_form == IntDivForm::DoubleSlash) {
+        output += "//";
+      } else {
+        write_keyword("DIV");
       }
-      return generate_function_form("DIV", f.this_, f.expression);
+      output += ' ';
+      return generate_subexpression(f.expression);
     }
     case Kind::JSONBContains: {
       const BinaryFunc& f = e.get<Kind::JSONBContains>();

@@ -27,8 +27,10 @@ TEST(StringLiterals, EscapesPerFamily) {
       {"a\\b", D::BigQuery, "'a\\\\b'"},
       {"a\\b", D::Spark, "'a\\\\b'"},
       {"a\\b", D::PostgreSQL, "'a\\b'"},
-      {"a\\b", D::Snowflake, "'a\\b'"},
-      {"a\\b", D::Redshift, "'a\\b'"},
+      // Snowflake and Redshift read backslash escapes.
+      {"a\\b", D::Snowflake, "'a\\\\b'"},
+      {"a\\b", D::Redshift, "'a\\\\b'"},
+      {std::string("a\0b", 3), D::Snowflake, "'a\\0b'"},
       {"a\nb", D::PostgreSQL, "'a\nb'"},
       {"a\nb", D::TSQL, "'a\nb'"},
       {"a\nb", D::MySQL, "'a\\nb'"},
@@ -120,6 +122,18 @@ TEST(TypedLiterals, PerDialectForms) {
   add(Literal::EscapeString{"E:it\\'s"}, D::MySQL, "'it\\'s'");
   add(Literal::DollarString{std::string("fn\0it's", 7)}, D::PostgreSQL, "'it''s'");
   add(Literal::DollarString{std::string("fn\0it's", 7)}, D::Snowflake, "'it\\'s'");
+  // A dollar-quoted or raw body is a value: it takes the target's escapes.
+  add(Literal::DollarString{"a\\b"}, D::MySQL, "'a\\\\b'");
+  add(Literal::DollarString{"it's"}, D::BigQuery, "'it\\'s'");
+  add(Literal::DollarString{"a\\b"}, D::Snowflake, "'a\\\\b'");
+  add(Literal::DollarString{"a\nb"}, D::Hive, "'a\\nb'");
+  add(Literal::RawString{"\a\v"}, D::MySQL, "'\a\v'");
+  add(Literal::RawString{"a\\b"}, D::Redshift, "'a\\\\b'");
+  add(Literal::TripleQuotedString{"abc", U'"'}, D::Exasol, "'abc'");
+  add(Literal::TripleQuotedString{"it's", U'"'}, D::Athena, "'it''s'");
+  add(Literal::HexString{"41"}, D::TSQL, "0x41");
+  add(Literal::HexString{"41"}, D::MySQL, "x'41'");
+  add(Literal::HexNumber{"41"}, D::SQLite, "0x41");
   add(Literal::RawString{"C:\\temp"}, D::BigQuery, "'C:\\\\temp'");
   add(Literal::RawString{"C:\\temp"}, D::PostgreSQL, "'C:\\temp'");
   add(Literal::RawString{"it's"}, D::MySQL, "'it''s'");
