@@ -238,6 +238,9 @@ struct TokenizerConfig {
   // `/*!` opens a comment whose text, after an optional five- or six-digit version, is read as
   // SQL up to its `*/`: the engine runs it.
   bool executable_comments = false;
+  // A block comment left open runs to the end of the input; otherwise it fails, as the engines
+  // that reject it do.
+  bool unclosed_block_comments = false;
   bool dollar_variables = false;
   bool format_raw_data = false;
   bool underscore_digit_separators = false;

@@ -248,6 +248,7 @@ class Scanner {
       }
       if (cfg_.format_raw_data) raw_data_rule();
     }
+    if (open_comment_) return unterminated_comment();
     if (!pending_.empty() && !tokens.empty()) {
       auto& trailing = tokens.back().trailing_comments;
       for (auto& c : pending_) trailing.push_back(std::move(c));
@@ -315,6 +316,10 @@ class Scanner {
     advance_to(size_);
     return fail(message);
   }
+  bool unterminated_comment() {
+    start_ = *open_comment_;
+    return fail_at_end("Unterminated comment");
+  }
 
   std::size_t find_char(std::size_t from, char32_t c) const {
     for (std::size_t i = from; i < size_; ++i)
@@ -358,7 +363,8 @@ class Scanner {
     return prev != '/' && prev != ':';
   }
 
-  // Returns false when the comment runs to the end of the input (it is then dropped).
+  // Returns false when the comment runs to the end of the input: it is then dropped, or an error
+  // where comments must be closed.
   bool block_comment() {
     std::size_t i = current_ + 2;
     int depth = 1;
@@ -380,6 +386,7 @@ class Scanner {
         ++i;
       }
     }
+    if (!cfg_.unclosed_block_comments) open_comment_ = current_;
     advance_to(size_);
     return false;
   }
@@ -390,6 +397,7 @@ class Scanner {
     std::size_t d = i;
     while (d < size_ && d - i < 7 && is_digit(chars_[d])) ++d;
     if (d - i == 5 || d - i == 6) i = d;
+    open_comment_ = current_;
     skip_flat(i);
     executable_open_ = true;
   }
@@ -459,6 +467,7 @@ class Scanner {
         case U'*':
           if (executable_open_ && peek(1) == U'/') {
             executable_open_ = false;
+            open_comment_.reset();
             skip_flat(current_ + 2);
             continue;
           }
@@ -1276,6 +1285,8 @@ class Scanner {
   bool line_break_ = false;
   // Inside an executable comment: its `*/` is skipped like white space.
   bool executable_open_ = false;
+  // Where a comment that must be closed, and is not yet, began.
+  std::optional<std::size_t> open_comment_;
 
   bool dollar_index_built_ = false;
   std::unordered_map<std::string_view, std::vector<std::size_t>> dollar_index_;

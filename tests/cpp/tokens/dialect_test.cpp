@@ -159,7 +159,7 @@ TEST(DialectTokenizerTest, PerDialectCases) {
       {D::Teradata, "/* a /* b */ c */", "Var(c) Star(*) Slash(/)"},
       {D::StarRocks, "/* a /* b */ c */", "Var(c) Star(*) Slash(/)"},
       {D::Redshift, "/* one /* two */ SELECT 1", "Select(SELECT) Number(1)"},
-      {D::Generic, "/* one /* two */ SELECT 1", ""},
+      {D::SQLite, "SELECT 1 /* open", "Select(SELECT) Number(1)"},
       {D::SQLite, "/* a /* b */ c */", "Var(c) Star(*) Slash(/)"},
       {D::Solr, "/* a /* b */ c */ x", "Var(x)"},
       {D::Drill, "/* a /* b */ c */ x", "Var(x)"},
