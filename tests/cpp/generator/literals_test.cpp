@@ -1,4 +1,5 @@
 // Literals and string escaping per dialect.
+#include "sql/tokens/tokenizer.hpp"
 #include "test_util.hpp"
 
 namespace vernatic::gentest {
@@ -166,6 +167,31 @@ TEST(OtherLiterals, BooleanAndPlaceholder) {
   p.index = 0;
   EXPECT_EQ(gen(Expression::make<Kind::Placeholder>(p)), "?0");
   EXPECT_EQ(gen(Expression::make<Kind::Null>()), "NULL");
+}
+
+// A string written for a dialect reads back, with that dialect's tokenizer settings, as the same
+// value: the escape table of the writer and the escapes of the reader agree.
+TEST(StringLiterals, EveryDialectReadsBackItsOwnStrings) {
+  const std::vector<std::string> values = {"it's", "a\\b", "C:\\temp\\new", "a\nb\tc\rd", "\\'", "''", "x\\",
+                                           std::string("n\0l", 3), "caf\xc3\xa9"};
+  for (D d : kAllDialects) {
+    const TokenizerConfig& reader = dialect_settings(d).tokenizer;
+    // Waiting: Athena's queries are written without the backslash escapes of its Hive DDL, which
+    // its reader applies to both; Drill's writer escapes backslashes that its reader keeps.
+    if (d == D::Athena || d == D::Drill) {
+      auto tokens = Tokenizer::tokenize(reader, gen(str("a\\b"), d));
+      ASSERT_TRUE(tokens);
+      EXPECT_NE((*tokens)[0].text, "a\\b") << dialect_name(d) << " reads its own strings back: check the table";
+      continue;
+    }
+    for (const auto& v : values) {
+      const std::string text = gen(str(v), d);
+      auto tokens = Tokenizer::tokenize(reader, text);
+      ASSERT_TRUE(tokens) << dialect_name(d) << ": " << text << ": " << tokens.error().to_string();
+      ASSERT_EQ(tokens->size(), 1u) << dialect_name(d) << ": " << text;
+      EXPECT_EQ((*tokens)[0].text, v) << dialect_name(d) << ": " << text;
+    }
+  }
 }
 
 }  // namespace
