@@ -148,6 +148,9 @@ const ReservedWordSet* reserved_words(std::optional<DialectType> dialect) {
       return &own_set<kStarRocksWords>();
     case D::Redshift:
       return &own_set<kRedshiftWords>();
+    case D::TSQL:
+    case D::Fabric:
+      return &own_set<kTSQLWords>();
     default:
       return nullptr;
   }

@@ -73,6 +73,11 @@ def test_returned_values_are_copies(schema):
     ("tables:\n  t: {columns: []}\n", "Schema validation error: Table 't' must have at least one column"),
     ("tables:\n  t:\n    columns: [{name: a, type: INT}]\n    primary_key: [b]\n",
      "Schema validation error: Primary key column 'b' not found in table 't'"),
+    # A name given twice would silently hide the first definition.
+    ("tables:\n  t: {columns: [{name: a, type: INT}]}\n  t: {columns: [{name: b, type: INT}]}\n",
+     "Failed to parse YAML schema: tables: duplicate key `t` at line 3 column 3"),
+    ("tables:\n  t: {columns: [{name: a, type: INT}, {name: a, type: TEXT}]}\n",
+     "Schema validation error: Column 'a' is defined twice in table 't'"),
 ])
 def test_from_yaml_errors(text, message):
     with pytest.raises(ValueError) as info:
@@ -293,6 +298,52 @@ def test_export_ddl(schema):
     assert ddl.index("CREATE TABLE customers") < ddl.index("CREATE TABLE orders")
 
 
+EXPORTED = """\
+tables:
+  accounts:
+    columns: [{name: id, type: INT, nullable: false}, {name: manager, type: INT}]
+    primary_key: [id]
+    foreign_keys: [{columns: [manager], references: {table: Employee Directory, columns: [id]}}]
+  Employee Directory:
+    columns: [{name: id, type: INT, nullable: false}, {name: order, type: INT}, {name: Full Name, type: TEXT}]
+    primary_key: [id]
+    foreign_keys: [{columns: [order], references: {table: order, columns: [key]}}]
+  order:
+    columns: [{name: key, type: INT, nullable: false}, {name: account, type: INT}]
+    primary_key: [key]
+    foreign_keys: [{columns: [account], references: {table: accounts, columns: [id]}}]
+"""
+
+
+def test_export_ddl_runs_on_postgres(postgres_engine):
+    # Foreign keys to tables later in byte order, a cycle of them, and names that need quotes.
+    postgres_engine.script(q.export_ddl(q.Schema.from_yaml(EXPORTED)))
+    rows = postgres_engine.run(
+        "SELECT table_name, column_name FROM information_schema.columns WHERE table_schema = current_schema() "
+        "ORDER BY table_name COLLATE \"C\", ordinal_position")
+    assert rows == [("Employee Directory", "id"), ("Employee Directory", "order"), ("Employee Directory", "Full Name"),
+                    ("accounts", "id"), ("accounts", "manager"), ("order", "key"), ("order", "account")]
+    keys = postgres_engine.run(
+        "SELECT tc.table_name, tc.constraint_type FROM information_schema.table_constraints tc "
+        "WHERE tc.table_schema = current_schema() AND tc.constraint_type IN ('PRIMARY KEY', 'FOREIGN KEY') "
+        "ORDER BY tc.table_name COLLATE \"C\", 2")
+    assert keys == [("Employee Directory", "FOREIGN KEY"), ("Employee Directory", "PRIMARY KEY"),
+                    ("accounts", "FOREIGN KEY"), ("accounts", "PRIMARY KEY"),
+                    ("order", "FOREIGN KEY"), ("order", "PRIMARY KEY")]
+
+
+def test_diff_schemas_reports_keys_and_widening(schema):
+    new = q.Schema.from_yaml(YAML.replace("    primary_key: [id]\n", "").replace("VARCHAR", "VARCHAR(20)"))
+    wider = q.Schema.from_yaml(YAML.replace("VARCHAR", "VARCHAR(40)"))
+    diff = q.diff_schemas(q.Schema.from_yaml(YAML.replace("VARCHAR", "VARCHAR(20)")), new)
+    assert diff["changes"] == [{"columns": ["id"], "table": "orders", "type": "primary_key_removed"}]
+    assert diff["summary"] == "1 changes (1 breaking)"
+    widened = q.diff_schemas(new, wider)
+    assert widened["has_breaking_changes"] is False
+    assert {"column": "customer_email", "new_type": "VARCHAR(40)", "old_type": "VARCHAR(20)", "table": "orders",
+            "type": "column_type_changed"} in widened["changes"]
+
+
 @pytest.mark.parametrize("db_type, expected", [("PostgreSQL", "postgres"), ("MYSQL", "mysql"),
                                                ("snowflake", "snowflake"), ("bigquery", "bigquery"),
                                                ("redshift", "redshift")])
@@ -313,6 +364,10 @@ def test_resolve_term(schema):
     assert matches[0]["matched_column"] == {"column": "customer_email", "table": "orders"}
     assert matches[0]["source"] == "ColumnSynonym"
     assert q.resolve_term("zzzz-nothing", schema) == []
+    qualified = q.resolve_term("orders.amount", schema)
+    assert qualified[0]["matched_column"] == {"column": "amount", "table": "orders"}
+    assert qualified[0]["source"] == "ExactName"
+    assert all(m["matched_column"]["table"] == "orders" for m in qualified)
 
 
 def test_parse_dbt_project():

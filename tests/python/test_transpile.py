@@ -264,10 +264,7 @@ ROUND_TRIP = [
 
 
 # Cases whose first output the same dialect does not read back yet: (sql, dialects, reason).
-ROUND_TRIP_PENDING = [
-    ("SELECT 'x''y', 1.25, -3 FROM t", {"snowflake", "redshift"},
-     "the quote is written back escaped with a backslash, which the dialect's tokenizer does not read yet"),
-]
+ROUND_TRIP_PENDING = []
 
 
 def _round_trip_params():

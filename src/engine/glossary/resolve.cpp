@@ -71,16 +71,34 @@ std::vector<TermMatch> resolve_term(std::string_view term, const schema::SchemaD
     }
   }
 
+  // A term written table.column names a column of that table: only that table's columns are
+  // matched, against the part after the dot.
+  std::string_view column_term = q;
+  std::optional<std::string> qualifier;
+  if (const std::size_t dot = q.rfind('.'); dot != std::string::npos && dot > 0 && dot + 1 < q.size()) {
+    const std::string table_part = q.substr(0, dot);
+    for (const auto& [table_name, table] : schema.tables) {
+      const bool named = to_lower_full(table_name) == table_part ||
+                         (table.schema && to_lower_full(*table.schema + "." + table_name) == table_part);
+      if (named) {
+        qualifier = table_name;
+        column_term = std::string_view(q).substr(dot + 1);
+        break;
+      }
+    }
+  }
+
   for (const auto& [table_name, table] : schema.tables) {
+    if (qualifier && table_name != *qualifier) continue;
     for (const auto& col : table.columns) {
       const schema::ColumnReference ref{table_name, col.name};
       for (const auto& syn : col.synonyms) {
-        if (to_lower_full(syn) != q || has_column(matches, ref)) continue;
+        if (to_lower_full(syn) != column_term || has_column(matches, ref)) continue;
         matches.push_back(TermMatch{syn, ref, std::nullopt, 0.9, TermMatchSource::ColumnSynonym});
       }
       const std::string lowered = to_lower_full(col.name);
-      const bool exact = lowered == q;
-      const double sim = schema::jaro_winkler(q, lowered);
+      const bool exact = lowered == column_term;
+      const double sim = schema::jaro_winkler(column_term, lowered);
       if ((sim >= 0.75 || exact) && !has_column(matches, ref)) {
         if (exact) matches.push_back(TermMatch{col.name, ref, std::nullopt, 1.0, TermMatchSource::ExactName});
         else matches.push_back(TermMatch{col.name, ref, std::nullopt, sim * 0.85, TermMatchSource::FuzzyName});

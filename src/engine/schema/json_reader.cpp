@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -308,9 +310,12 @@ class JsonSource {
     if (ev_[i].kind != JK::ObjStart) return fail(ev_[i].end, "invalid type: " + describe(i) + ", expected a map");
     if (auto d = enter(i); !d) return vernatic::unexpected(std::move(d).error());
     std::size_t j = i + 1;
+    // A key written twice would silently drop the first entry.
+    std::unordered_set<std::string> seen;
     for (;;) {
       if (j >= ev_.size()) return syntax();
       if (ev_[j].kind == JK::ObjEnd) break;
+      if (!seen.insert(ev_[j].s).second) return fail(ev_[j].end, "duplicate key `" + ev_[j].s + "`");
       Step r = on_entry(ev_[j].s, j + 1);
       if (!r) return r;
       j = *r;

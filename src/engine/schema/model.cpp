@@ -56,6 +56,12 @@ vernatic::Expected<void, SchemaLoadError> validate(const SchemaDefinition& schem
     if (table.columns.empty())
       return vernatic::unexpected(
           load_error(K::Validation, "Table '" + name + "' must have at least one column"));
+    // A second column of one name would hide the first from every lookup.
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+      for (std::size_t j = 0; j < i; ++j)
+        if (table.columns[i].name == table.columns[j].name)
+          return vernatic::unexpected(load_error(
+              K::Validation, "Column '" + table.columns[i].name + "' is defined twice in table '" + name + "'"));
     if (table.primary_key) {
       for (const auto& key : *table.primary_key)
         if (!has_column(table, key))

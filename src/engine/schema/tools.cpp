@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "engine/schema/unicode.hpp"
+#include "sql/reserved.hpp"
 
 namespace quorlane::schema {
 
@@ -19,39 +21,177 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   return out;
 }
 
-constexpr std::string_view kChangeNames[] = {"table_added", "table_removed", "column_added", "column_removed",
-                                             "column_type_changed", "nullability_changed"};
+constexpr std::string_view kChangeNames[] = {"table_added",         "table_removed",       "column_added",
+                                             "column_removed",      "column_type_changed", "nullability_changed",
+                                             "primary_key_added",   "primary_key_removed", "foreign_key_added",
+                                             "foreign_key_removed"};
+
+// Whether a name reads as itself without quotes in SQL: a letter or _ first, then letters,
+// digits and _, and no reserved word.
+bool is_plain_name(std::string_view n) {
+  if (n.empty() || (n[0] >= '0' && n[0] <= '9')) return false;
+  for (char c : n) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && !(c >= '0' && c <= '9') && c != '_') return false;
+  }
+  using vernatic::DialectType;
+  return !vernatic::is_reserved_word(DialectType::PostgreSQL, n) && !vernatic::is_reserved_word(DialectType::Druid, n);
+}
+
+// A name as SQL reads it: in double quotes, with its double quotes doubled, unless it is plain.
+std::string sql_name(std::string_view n) {
+  if (is_plain_name(n)) return std::string(n);
+  std::string out = "\"";
+  for (char c : n) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + "\"";
+}
+
+std::string sql_names(const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const auto& n : names) out.push_back(sql_name(n));
+  return join(out, ", ");
+}
+
+std::string foreign_key_text(const ForeignKeyDef& fk) {
+  return "FOREIGN KEY (" + sql_names(fk.columns) + ") REFERENCES " + sql_name(fk.references.table) + "(" +
+         sql_names(fk.references.columns) + ")";
+}
 
 }  // namespace
 
 std::string export_ddl(const SchemaDefinition& schema) {
-  std::string out;
-  bool first = true;
-  for (const auto& [name, table] : schema.tables) {  // the map is sorted by bytes
-    if (!first) out += "\n";
-    first = false;
-    out += "CREATE TABLE " + name + " (\n";
-    std::vector<std::string> lines;
-    for (const auto& c : table.columns) lines.push_back("    " + c.name + " " + c.type + (c.nullable ? "" : " NOT NULL"));
-    if (table.primary_key) lines.push_back("    PRIMARY KEY (" + join(*table.primary_key, ", ") + ")");
+  // A table comes after the tables its foreign keys reference, and otherwise in byte order. In a
+  // cycle of references the first table by bytes comes first, and its keys that reference a
+  // table written later become ALTER TABLE statements at the end.
+  std::map<std::string_view, std::size_t> waiting;  // tables not written yet: references to unwritten tables
+  std::map<std::string_view, std::vector<std::string_view>> referenced_by;
+  for (const auto& [name, table] : schema.tables) {
+    std::set<std::string_view> deps;
     for (const auto& fk : table.foreign_keys)
-      lines.push_back("    FOREIGN KEY (" + join(fk.columns, ", ") + ") REFERENCES " + fk.references.table + "(" +
-                      join(fk.references.columns, ", ") + ")");
+      if (fk.references.table != name && schema.tables.count(fk.references.table)) deps.insert(fk.references.table);
+    waiting[name] = deps.size();
+    for (std::string_view d : deps) referenced_by[d].push_back(name);
+  }
+  std::set<std::string_view> ready;
+  for (const auto& [name, n] : waiting)
+    if (n == 0) ready.insert(name);
+  std::vector<std::string_view> order;
+  while (!waiting.empty()) {
+    const std::string_view next = ready.empty() ? waiting.begin()->first : *ready.begin();
+    ready.erase(next);
+    waiting.erase(next);
+    order.push_back(next);
+    for (std::string_view t : referenced_by[next]) {
+      auto it = waiting.find(t);
+      if (it != waiting.end() && --it->second == 0) ready.insert(t);
+    }
+  }
+
+  std::string out;
+  std::vector<std::string> deferred;
+  std::set<std::string_view> created;
+  for (std::string_view name : order) {
+    const TableDef& table = schema.tables.find(std::string(name))->second;
+    created.insert(name);
+    if (!out.empty()) out += "\n";
+    out += "CREATE TABLE " + sql_name(name) + " (\n";
+    std::vector<std::string> lines;
+    for (const auto& c : table.columns)
+      lines.push_back("    " + sql_name(c.name) + " " + c.type + (c.nullable ? "" : " NOT NULL"));
+    if (table.primary_key) lines.push_back("    PRIMARY KEY (" + sql_names(*table.primary_key) + ")");
+    for (const auto& fk : table.foreign_keys) {
+      const bool later = schema.tables.count(fk.references.table) && !created.count(fk.references.table);
+      if (later) {
+        deferred.push_back("ALTER TABLE " + sql_name(name) + " ADD " + foreign_key_text(fk) + ";\n");
+      } else {
+        lines.push_back("    " + foreign_key_text(fk));
+      }
+    }
     out += join(lines, ",\n");
     out += "\n);\n";
   }
+  if (!deferred.empty()) {
+    out += "\n";
+    for (const auto& d : deferred) out += d;
+  }
   return out;
 }
+
+namespace {
+
+// A type text split into its name and its numeric parameters: VARCHAR(10) gives varchar and 10,
+// NUMERIC(10, 2) gives numeric, 10 and 2. False for any other shape.
+bool sized_type(std::string_view t, std::string& name, std::vector<std::uint64_t>& sizes) {
+  const std::size_t open = t.find('(');
+  if (open == std::string_view::npos || t.empty() || t.back() != ')') return false;
+  name = to_lower_full(t.substr(0, open));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty()) return false;
+  std::string_view args = t.substr(open + 1, t.size() - open - 2);
+  sizes.clear();
+  while (true) {
+    while (!args.empty() && args.front() == ' ') args.remove_prefix(1);
+    std::uint64_t v = 0;
+    std::size_t digits = 0;
+    while (digits < args.size() && args[digits] >= '0' && args[digits] <= '9' && digits < 18)
+      v = v * 10 + static_cast<std::uint64_t>(args[digits++] - '0');
+    if (digits == 0) return false;
+    sizes.push_back(v);
+    args.remove_prefix(digits);
+    while (!args.empty() && args.front() == ' ') args.remove_prefix(1);
+    if (args.empty()) return true;
+    if (args.front() != ',') return false;
+    args.remove_prefix(1);
+  }
+}
+
+// Whether the new type holds every value of the old one: the same type with a larger length, or
+// with at least as many digits before and after the point.
+bool is_widening(std::string_view old_type, std::string_view new_type) {
+  std::string old_name, new_name;
+  std::vector<std::uint64_t> o, n;
+  if (!sized_type(old_type, old_name, o) || !sized_type(new_type, new_name, n) || old_name != new_name ||
+      o.size() != n.size())
+    return false;
+  if (o.size() == 1) return n[0] >= o[0];
+  if (o.size() == 2) return n[1] >= o[1] && n[0] >= o[0] && n[0] - n[1] >= o[0] - o[1];
+  return false;
+}
+
+}  // namespace
 
 bool SchemaChange::is_breaking() const {
   switch (kind) {
     case Kind::TableRemoved:
     case Kind::ColumnRemoved:
-    case Kind::ColumnTypeChanged: return true;
+    case Kind::PrimaryKeyRemoved:
+    case Kind::ForeignKeyRemoved: return true;
+    case Kind::ColumnTypeChanged: return !is_widening(old_type, new_type);
     case Kind::NullabilityChanged: return old_nullable && !new_nullable;
     default: return false;
   }
 }
+
+namespace {
+
+SchemaChange key_change(SchemaChange::Kind kind, const std::string& table, const std::vector<std::string>& columns) {
+  SchemaChange c{kind, table, join(columns, ", ")};
+  c.columns = columns;
+  return c;
+}
+
+SchemaChange foreign_key_change(SchemaChange::Kind kind, const std::string& table, const ForeignKeyDef& fk) {
+  SchemaChange c = key_change(kind, table, fk.columns);
+  c.referenced_table = fk.references.table;
+  c.referenced_columns = fk.references.columns;
+  return c;
+}
+
+}  // namespace
 
 SchemaDiff diff_schemas(const SchemaDefinition& old_schema, const SchemaDefinition& new_schema) {
   using K = SchemaChange::Kind;
@@ -92,6 +232,24 @@ SchemaDiff diff_schemas(const SchemaDefinition& old_schema, const SchemaDefiniti
     }
     for (const auto& [col, c] : old_cols)
       if (!new_cols.count(col)) add({K::ColumnRemoved, name, col});
+    // Keys: a primary key that changes its columns is one removed and one added.
+    const auto& old_pk = old_table.primary_key;
+    const auto& new_pk = it->second.primary_key;
+    if (old_pk != new_pk) {
+      if (old_pk) add(key_change(K::PrimaryKeyRemoved, name, *old_pk));
+      if (new_pk) add(key_change(K::PrimaryKeyAdded, name, *new_pk));
+    }
+    auto same_key = [](const ForeignKeyDef& a, const ForeignKeyDef& b) {
+      return a.columns == b.columns && a.references.table == b.references.table &&
+             a.references.columns == b.references.columns;
+    };
+    auto holds = [&](const std::vector<ForeignKeyDef>& keys, const ForeignKeyDef& fk) {
+      return std::any_of(keys.begin(), keys.end(), [&](const ForeignKeyDef& k) { return same_key(k, fk); });
+    };
+    for (const auto& fk : old_table.foreign_keys)
+      if (!holds(it->second.foreign_keys, fk)) add(foreign_key_change(K::ForeignKeyRemoved, name, fk));
+    for (const auto& fk : it->second.foreign_keys)
+      if (!holds(old_table.foreign_keys, fk)) add(foreign_key_change(K::ForeignKeyAdded, name, fk));
   }
   std::stable_sort(diff.changes.begin(), diff.changes.end(), [](const SchemaChange& a, const SchemaChange& b) {
     return std::tie(a.kind, a.table, a.column) < std::tie(b.kind, b.table, b.column);
@@ -127,6 +285,14 @@ nlohmann::json SchemaDiff::serialize() const {
         o["column"] = c.column;
         o["old_nullable"] = c.old_nullable;
         o["new_nullable"] = c.new_nullable;
+        break;
+      case K::PrimaryKeyAdded:
+      case K::PrimaryKeyRemoved: o["columns"] = c.columns; break;
+      case K::ForeignKeyAdded:
+      case K::ForeignKeyRemoved:
+        o["columns"] = c.columns;
+        o["referenced_table"] = c.referenced_table;
+        o["referenced_columns"] = c.referenced_columns;
         break;
     }
     changes_json.push_back(std::move(o));

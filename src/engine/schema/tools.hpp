@@ -19,13 +19,20 @@ std::string export_ddl(const SchemaDefinition& schema);
 // --- schema diff ---
 struct SchemaChange {
   enum class Kind : std::uint8_t { TableAdded, TableRemoved, ColumnAdded, ColumnRemoved, ColumnTypeChanged,
-                                   NullabilityChanged };
+                                   NullabilityChanged, PrimaryKeyAdded, PrimaryKeyRemoved, ForeignKeyAdded,
+                                   ForeignKeyRemoved };
   Kind kind;
   std::string table;
-  std::string column;     // empty for the table kinds
+  std::string column;     // empty for the table kinds; the key's columns joined by ", " for the key kinds
   std::string data_type;  // ColumnAdded
   std::string old_type, new_type;
   bool old_nullable = false, new_nullable = false;
+  std::vector<std::string> columns;  // the key kinds
+  std::string referenced_table;      // the foreign key kinds
+  std::vector<std::string> referenced_columns;
+  // Removing a table, a column or a key, narrowing or changing a type, and making a column
+  // NOT NULL can break what relies on the old schema; a type that only grows in length or
+  // precision cannot.
   bool is_breaking() const;
 };
 

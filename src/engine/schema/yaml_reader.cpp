@@ -1,6 +1,7 @@
 // The schema document from YAML text.
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/schema/model.hpp"
@@ -109,6 +110,8 @@ class YamlSource {
     if (e.kind != EK::MapStart) return fail(n, "invalid type: " + yaml::describe(doc_, n) + ", expected a map");
     if (auto d = enter(n); !d) return vernatic::unexpected(std::move(d).error());
     std::size_t j = n + 1;
+    // A key written twice would silently drop the first entry.
+    std::unordered_set<std::string> seen;
     for (;;) {
       if (j >= doc_.events.size()) return syntax();
       if (doc_.events[j].kind == EK::MapEnd) break;
@@ -118,6 +121,7 @@ class YamlSource {
       if (key.kind == EK::SeqStart) return fail(k, "invalid type: sequence, expected a string");
       if (key.kind == EK::MapStart) return fail(k, "invalid type: map, expected a string");
       std::string name = key.text;
+      if (!seen.insert(name).second) return fail(k, "duplicate key `" + name + "`");
       path_.push_back({name, false});
       Step r = on_entry(name, j + 1);
       path_.pop_back();

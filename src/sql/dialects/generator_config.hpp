@@ -108,8 +108,14 @@ enum class RowLimitForm : std::uint8_t {
   OffsetFetch,  // TOP n, or OFFSET m ROWS FETCH NEXT n ROWS ONLY; a FETCH needs an ORDER BY
 };
 
-// How the || operator node is written.
-enum class ConcatForm : std::uint8_t { Pipes, ConcatCall, OrKeyword };
+// How the || operator node is written: a || b, CONCAT(a, b), a OR b, or a + b.
+enum class ConcatForm : std::uint8_t { Pipes, ConcatCall, OrKeyword, PlusOperator };
+
+// How an integer division is written: a DIV b, a // b, or DIV(a, b).
+enum class IntDivForm : std::uint8_t { DivOperator, DoubleSlash, DivCall };
+
+// How a hexadecimal string is written: x'41', X'41', or 0x41.
+enum class HexStringForm : std::uint8_t { LowerX, UpperX, ZeroX };
 
 // Each entry is X(type, fact, value of no dialect), grouped by the writers that read them. The
 // generic dialect takes the values of no dialect.
@@ -121,13 +127,10 @@ enum class ConcatForm : std::uint8_t { Pipes, ConcatCall, OrKeyword };
   X(bool, triple_quoted_as_plain_string, false)                              \
   X(std::string_view, escape_string_prefix, "E'")                            \
   X(bool, escape_string_backslash_quote, false)                              \
-  X(bool, dollar_string_backslash_escapes, false)                            \
-  X(bool, raw_string_backslash_escapes, false)                               \
-  X(bool, raw_string_backslash_quote, false)                                 \
   X(bool, number_keeps_underscores, false)                                   \
   X(bool, hex_number_as_identifier, false)                                   \
   X(bool, hex_number_keeps_0x, false)                                        \
-  X(bool, hex_string_upper_x, false)                                         \
+  X(HexStringForm, hex_string_form, HexStringForm::LowerX)                   \
   X(bool, boolean_as_number, false)                                          \
   /* date and time literals */                                               \
   X(LiteralForm, date_literal, LiteralForm::Keyword)                         \
@@ -140,6 +143,11 @@ enum class ConcatForm : std::uint8_t { Pipes, ConcatCall, OrKeyword };
   X(std::string_view, datetime_cast_type, "DATETIME")                        \
   /* names */                                                                \
   X(bool, quote_0x_prefixed_names, false)                                    \
+  /* the quote of a name that starts with the closing quote, where three */  \
+  /* opening quotes begin a string; none when the usual quote reads back */  \
+  X(char32_t, leading_quote_name_quote, U'`')                                \
+  /* a quoted table name with dots in it is a path of names */               \
+  X(bool, quoted_table_paths, false)                                         \
   X(bool, reserved_identifiers_upper, false)                                 \
   X(bool, local_qualifier_upper, false)                                      \
   X(bool, relation_alias_as, true)                                           \
@@ -152,6 +160,9 @@ enum class ConcatForm : std::uint8_t { Pipes, ConcatCall, OrKeyword };
   X(std::string_view, star_except_keyword, "EXCEPT")                         \
   /* operators */                                                            \
   X(ConcatForm, dpipe_form, ConcatForm::Pipes)                               \
+  X(IntDivForm, int_div_form, IntDivForm::DivOperator)                       \
+  /* the function that replaces the ^ of a bitwise exclusive or */           \
+  X(std::string_view, bitwise_xor_call, "")                                  \
   X(bool, pretty_logical_breaks, false)                                      \
   /* FROM, joins and sort items */                                           \
   X(bool, comma_join_as_cross_join, false)                                   \
@@ -167,6 +178,10 @@ enum class ConcatForm : std::uint8_t { Pipes, ConcatCall, OrKeyword };
   X(TopClause, top_clause, TopClause::ModifiedOnly)                          \
   X(RowLimitForm, row_limit_form, RowLimitForm::LimitOffset)                 \
   X(FetchAsLimit, fetch_as_limit, FetchAsLimit::Never)                       \
+  /* the LIMIT that an OFFSET without one needs, none when it needs none */  \
+  X(std::string_view, offset_only_limit, "")                                 \
+  /* a negative LIMIT means no limit */                                      \
+  X(bool, negative_limit_unlimited, false)                                   \
   X(bool, fetch_modifiers, true)                                             \
   X(bool, limit_by_settings_format, false)                                   \
   X(bool, option_clause, false)

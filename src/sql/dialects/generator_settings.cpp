@@ -126,24 +126,17 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       // strings and numbers
       {&F::ddl_hive_quoting, true, {D::Athena}},
       {&F::national_string_prefix, false, all_but({D::MySQL, D::TSQL, D::Oracle})},
-      {&F::triple_quoted_as_plain_string, true,
-       {D::PostgreSQL, D::MySQL, D::BigQuery, D::Snowflake, D::DuckDB, D::SQLite, D::Hive, D::Spark, D::Trino,
-        D::Presto, D::Redshift, D::TSQL, D::Oracle, D::ClickHouse, D::Databricks}},
+      // Only the generic dialect reads triple-quoted strings back as strings.
+      {&F::triple_quoted_as_plain_string, true, all_but({})},
       {&F::escape_string_backslash_quote, true, {D::MySQL, D::TiDB}},
-      {&F::dollar_string_backslash_escapes, true, {D::Snowflake}},
-      {&F::raw_string_backslash_escapes, true,
-       {D::MySQL, D::BigQuery, D::Snowflake, D::Hive, D::Spark, D::Redshift, D::ClickHouse, D::Databricks,
-        D::SingleStore, D::TiDB, D::Drill}},
-      {&F::raw_string_backslash_quote, true,
-       {D::BigQuery, D::Snowflake, D::Hive, D::Spark, D::Redshift, D::Databricks, D::Drill}},
       {&F::number_keeps_underscores, true, {D::PostgreSQL, D::DuckDB, D::Hive, D::Spark, D::ClickHouse, D::Databricks}},
       {&F::hex_number_as_identifier, true, {D::MySQL}},
-      {&F::hex_number_keeps_0x, true, {D::BigQuery, D::TSQL, D::Fabric}},
-      {&F::hex_string_upper_x, true, {D::Spark, D::Databricks, D::Teradata}},
+      {&F::hex_number_keeps_0x, true, {D::BigQuery, D::TSQL, D::Fabric, D::SQLite}},
       {&F::boolean_as_number, true, {D::TSQL, D::Oracle}},
       {&F::timestamp_epoch_keyword, true, {D::Redshift}},
       // names
       {&F::quote_0x_prefixed_names, true, {D::MySQL}},
+      {&F::quoted_table_paths, true, {D::BigQuery}},
       {&F::reserved_identifiers_upper, true, {D::Exasol}},
       {&F::local_qualifier_upper, true, {D::Exasol}},
       {&F::relation_alias_as, false, {D::Oracle}},
@@ -162,7 +155,7 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::from_values_parens, true, {D::Snowflake}},
       {&F::join_strictness_words, true, {D::ClickHouse}},
       {&F::apply_join_keywords, false, all_but({D::TSQL})},
-      {&F::nulls_clause_needs_support, true, {D::Fabric}},
+      {&F::nulls_clause_needs_support, true, {D::TSQL, D::Fabric}},
       {&F::order_by_drops_nulls_last, true, {D::Dremio}},
       {&F::order_by_tuple_forms, true, {D::ClickHouse}},
       // SELECT clauses and row limits
@@ -172,6 +165,15 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
         D::Doris, D::StarRocks, D::SingleStore, D::TiDB}},
       {&F::limit_by_settings_format, true, {D::ClickHouse}},
       {&F::option_clause, true, {D::TSQL, D::Fabric}},
+      {&F::negative_limit_unlimited, true, {D::SQLite}},
+  };
+  return rows;
+}
+
+const std::vector<Row<F, char32_t>>& fact_char_rows() {
+  // Where three double quotes read as a name (or the quote is another), the usual quote is used.
+  static const std::vector<Row<F, char32_t>> rows = {
+      {&F::leading_quote_name_quote, U'\0', all_but({})},
   };
   return rows;
 }
@@ -187,6 +189,11 @@ const std::vector<Row<F, std::string_view>>& fact_text_rows() {
       {&F::timestamp_zone_cast_type, "TIMESTAMP WITH TIME ZONE", {D::Trino, D::Presto}},
       {&F::datetime_cast_type, "TIMESTAMP", {D::DuckDB}},
       {&F::star_except_keyword, "EXCLUDE", {D::Snowflake, D::DuckDB}},
+      {&F::bitwise_xor_call, "XOR", {D::DuckDB}},
+      // The largest row count: these targets read an OFFSET only after a LIMIT.
+      {&F::offset_only_limit, "18446744073709551615", {D::MySQL, D::SingleStore, D::TiDB}},
+      {&F::offset_only_limit, "9223372036854775807", {D::BigQuery}},
+      {&F::offset_only_limit, "-1", {D::SQLite}},
   };
   return rows;
 }
@@ -237,6 +244,24 @@ const FactRows<ConcatForm>& concat_rows() {
   static const FactRows<ConcatForm> rows = {
       {&F::dpipe_form, ConcatForm::ConcatCall, {D::MySQL}},
       {&F::dpipe_form, ConcatForm::OrKeyword, {D::Solr}},
+      {&F::dpipe_form, ConcatForm::PlusOperator, {D::TSQL, D::Fabric}},
+  };
+  return rows;
+}
+
+const FactRows<IntDivForm>& int_div_rows() {
+  static const FactRows<IntDivForm> rows = {
+      {&F::int_div_form, IntDivForm::DivCall,
+       all_but({D::MySQL, D::SingleStore, D::TiDB, D::Hive, D::Spark, D::Databricks, D::DuckDB})},
+      {&F::int_div_form, IntDivForm::DoubleSlash, {D::DuckDB}},
+  };
+  return rows;
+}
+
+const FactRows<HexStringForm>& hex_string_rows() {
+  static const FactRows<HexStringForm> rows = {
+      {&F::hex_string_form, HexStringForm::UpperX, {D::Spark, D::Databricks, D::Teradata}},
+      {&F::hex_string_form, HexStringForm::ZeroX, {D::TSQL, D::Fabric}},
   };
   return rows;
 }
@@ -276,7 +301,10 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, escape_rows(), d);
   apply_rows(f, literal_form_rows(), d);
   apply_rows(f, null_ordering_rows(), d);
+  apply_rows(f, fact_char_rows(), d);
   apply_rows(f, concat_rows(), d);
+  apply_rows(f, int_div_rows(), d);
+  apply_rows(f, hex_string_rows(), d);
   apply_rows(f, top_rows(), d);
   apply_rows(f, row_limit_rows(), d);
   apply_rows(f, fetch_rows(), d);
@@ -289,7 +317,8 @@ std::string show(bool v) { return v ? "true" : "false"; }
 std::string show(std::size_t v) { return std::to_string(v); }
 std::string show(std::string_view v) { return fmt::format("\"{}\"", v); }
 std::string show(char32_t c) {
-  // The settings' characters are ASCII.
+  // The settings' characters are ASCII; a fact may hold none.
+  if (c == 0) return "none";
   return c < 0x80 ? fmt::format("'{}'", static_cast<char>(c)) : fmt::format("U+{:04X}", static_cast<unsigned>(c));
 }
 std::string show(std::optional<DialectType> d) { return d ? std::string(dialect_name(*d)) : std::string("none"); }
@@ -326,7 +355,13 @@ std::string show(RowLimitForm v) {
   return show_enum(v, std::array<std::string_view, 3>{"LimitOffset", "OffsetLimit", "OffsetFetch"});
 }
 std::string show(ConcatForm v) {
-  return show_enum(v, std::array<std::string_view, 3>{"Pipes", "ConcatCall", "OrKeyword"});
+  return show_enum(v, std::array<std::string_view, 4>{"Pipes", "ConcatCall", "OrKeyword", "PlusOperator"});
+}
+std::string show(IntDivForm v) {
+  return show_enum(v, std::array<std::string_view, 3>{"DivOperator", "DoubleSlash", "DivCall"});
+}
+std::string show(HexStringForm v) {
+  return show_enum(v, std::array<std::string_view, 3>{"LowerX", "UpperX", "ZeroX"});
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct TokenizerChanges {
   std::vector<std::pair<char32_t, char32_t>> add_identifiers;
   std::vector<char32_t> remove_identifiers;
   std::vector<std::pair<std::string, std::string>> add_quotes;
+  std::vector<std::string> remove_quotes;
   std::vector<std::pair<std::string, std::optional<std::string>>> add_comments;
   std::optional<std::vector<char32_t>> escape_chars;  // replaces the list
   std::vector<char32_t> append_escape_chars;
@@ -26,7 +27,8 @@ struct TokenizerChanges {
   std::vector<char32_t> remove_single_chars;
   std::vector<std::pair<std::string, std::string>> number_suffixes;
   std::optional<bool> nest_block_comments, b_prefix_bytes, digit_led_names, hex_literals, hex_literals_are_numbers,
-      raw_quote_escape, hash_comments, dollar_variables, format_raw_data, underscore_digit_separators;
+      raw_quote_escape, hash_comments, dollar_variables, format_raw_data, underscore_digit_separators,
+      hash_line_comments, executable_comments, unclosed_block_comments;
 };
 
 TokenizerConfig apply(const TokenizerChanges& c) {
@@ -35,6 +37,7 @@ TokenizerConfig apply(const TokenizerChanges& c) {
   for (const auto& [open, close] : c.add_identifiers) cfg.identifiers[open] = close;
   for (char32_t open : c.remove_identifiers) cfg.identifiers.erase(open);
   for (const auto& [open, close] : c.add_quotes) cfg.quotes[open] = close;
+  for (const auto& open : c.remove_quotes) cfg.quotes.erase(open);
   for (const auto& [open, close] : c.add_comments) cfg.comments[open] = close;
   if (c.escape_chars) cfg.escape_chars = *c.escape_chars;
   for (char32_t e : c.append_escape_chars) cfg.escape_chars.push_back(e);
@@ -56,6 +59,9 @@ TokenizerConfig apply(const TokenizerChanges& c) {
   set(cfg.dollar_variables, c.dollar_variables);
   set(cfg.format_raw_data, c.format_raw_data);
   set(cfg.underscore_digit_separators, c.underscore_digit_separators);
+  set(cfg.hash_line_comments, c.hash_line_comments);
+  set(cfg.executable_comments, c.executable_comments);
+  set(cfg.unclosed_block_comments, c.unclosed_block_comments);
   return cfg;
 }
 
@@ -77,11 +83,22 @@ TokenizerChanges spark_family(bool raw_quote_escape) {
   };
 }
 
-// The changes of every dialect, by id.
-TokenizerChanges changes_for(DialectType d) {
+// The changes of every dialect, by id, apart from triple-quoted strings (below).
+TokenizerChanges dialect_changes(DialectType d) {
   const TokenizerChanges trino{.add_identifiers = {kDq}, .remove_keywords = {"QUALIFY"}, .nest_block_comments = false};
-  const TokenizerChanges tsql{.add_identifiers = {kBracket, kDq}};
+  // 0x41 is a binary constant.
+  const TokenizerChanges tsql{.add_identifiers = {kBracket, kDq}, .hex_literals = true};
   const TokenizerChanges doris{.add_identifiers = {kTick}, .nest_block_comments = false};
+  // MySQL's neighbours: backslash escapes, # comments, /*! ... */ comments that the engine runs,
+  // 0x41 hexadecimal strings.
+  const TokenizerChanges mysql_like{.add_identifiers = {kTick},
+                                    .append_escape_chars = {U'\\'},
+                                    .escape_drop_chars = std::vector<char32_t>{U'0', U'b', U'n', U'r', U't', U'Z',
+                                                                               U'%', U'_'},
+                                    .nest_block_comments = false,
+                                    .hex_literals = true,
+                                    .hash_line_comments = true,
+                                    .executable_comments = true};
   const TokenizerChanges solr{.add_identifiers = {kTick}};
   const TokenizerChanges materialize{.add_identifiers = {kDq}, .nest_block_comments = true};
   const TokenizerChanges druid{.add_identifiers = {kDq}};
@@ -91,7 +108,12 @@ TokenizerChanges changes_for(DialectType d) {
     case D::DuckDB:
       return {.add_identifiers = {kDq}, .nest_block_comments = true, .underscore_digit_separators = true};
     case D::SQLite:
-      return {.add_identifiers = {kDq, kBracket, kTick}, .nest_block_comments = false, .hex_literals = true};
+      // 0x41 is the integer 65 (x'41' is the blob); a block comment may run to the end.
+      return {.add_identifiers = {kDq, kBracket, kTick},
+              .nest_block_comments = false,
+              .hex_literals = true,
+              .hex_literals_are_numbers = true,
+              .unclosed_block_comments = true};
     case D::Trino:
     case D::Presto:
     case D::Dune:
@@ -102,9 +124,10 @@ TokenizerChanges changes_for(DialectType d) {
     case D::Oracle:
       return {.add_identifiers = {kDq}, .nest_block_comments = false};
     case D::Doris:
+      return doris;
     case D::SingleStore:
     case D::TiDB:
-      return doris;
+      return mysql_like;
     case D::Solr:
     case D::Drill:
       return solr;
@@ -133,7 +156,10 @@ TokenizerChanges changes_for(DialectType d) {
               .append_escape_chars = {U'\\'},
               .escape_drop_chars = std::vector<char32_t>{U'0', U'b', U'n', U'r', U't', U'Z', U'%', U'_'},
               .add_keywords = {{"XOR", T::Xor}},
-              .digit_led_names = true};
+              .digit_led_names = true,
+              .hex_literals = true,
+              .hash_line_comments = true,
+              .executable_comments = true};
     case D::BigQuery:
       return {.add_identifiers = {kTick},
               .remove_identifiers = {U'"'},
@@ -144,9 +170,12 @@ TokenizerChanges changes_for(DialectType d) {
               .hex_literals_are_numbers = true,
               .hash_comments = true};
     case D::Snowflake:
+      // Backslash escapes; one without a meaning keeps only its character.
       return {.add_identifiers = {kDq},
               .add_quotes = {{"$$", "$$"}},
               .add_comments = {{"//", std::nullopt}},
+              .append_escape_chars = {U'\\'},
+              .escape_drop_chars = std::vector<char32_t>{U'0', U'b', U'f', U'n', U'r', U't'},
               .nest_block_comments = false};
     case D::Hive:
       return spark_family(true);
@@ -154,7 +183,12 @@ TokenizerChanges changes_for(DialectType d) {
     case D::Databricks:
       return spark_family(false);
     case D::Redshift:
-      return {.add_identifiers = {kDq}, .add_keywords = {{"MINUS", T::Except}}, .nest_block_comments = false};
+      // Backslash escapes; one without a meaning keeps only its character.
+      return {.add_identifiers = {kDq},
+              .append_escape_chars = {U'\\'},
+              .escape_drop_chars = std::vector<char32_t>{U'b', U'f', U'n', U'r', U't'},
+              .add_keywords = {{"MINUS", T::Except}},
+              .nest_block_comments = false};
     case D::ClickHouse:
       return {.add_identifiers = {kDq, kTick},
               .append_escape_chars = {U'\\'},
@@ -187,6 +221,25 @@ TokenizerChanges changes_for(DialectType d) {
               .nest_block_comments = false};
   }
   return {};
+}
+
+TokenizerChanges changes_for(DialectType d) {
+  TokenizerChanges c = dialect_changes(d);
+  // A doubled double quote inside a double-quoted name or string stands for one, so three in a
+  // row open a name or string that starts with a double quote. Triple-quoted strings are kept
+  // by BigQuery, by the Spark family (where double quotes delimit strings) and by the generic
+  // settings.
+  switch (d) {
+    case D::Generic:
+    case D::BigQuery:
+    case D::Hive:
+    case D::Spark:
+    case D::Databricks:
+      break;
+    default:
+      c.remove_quotes.push_back("\"\"\"");
+  }
+  return c;
 }
 
 }  // namespace

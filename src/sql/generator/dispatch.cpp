@@ -15,7 +15,6 @@ namespace {
 
 constexpr DialectSet kTrinoPresto = {DialectType::Trino, DialectType::Presto};
 constexpr DialectSet kSparkDatabricks = {DialectType::Spark, DialectType::Databricks};
-constexpr DialectSet kHiveFamily = {DialectType::Hive, DialectType::Spark, DialectType::Databricks};
 
 // The binary operators written by their family's writer: the operator text, the one dialect
 // that spells it differently, and the function names that replace the operator for Trino and
@@ -43,7 +42,7 @@ constexpr OperatorRow kOperators[] = {
     {Kind::Gte, ">="},
     {Kind::Match, "MATCH"},
     {Kind::Glob, "GLOB"},
-    {Kind::Concat, "||", DialectType::Solr, "OR"},
+    {Kind::Concat, "||"},
     {Kind::Adjacent, "-|-"},
     {Kind::TsMatch, "@@"},
     {Kind::PropertyEQ, ":="},
@@ -86,7 +85,9 @@ GenStatus Generator::visit_BinaryOperator(Kind kind, const BinaryOp& b) {
   if (row == 0) return refuse_kind(kind);
   const OperatorRow& op = kOperators[row - 1];
   const auto d = config_->dialect;
-  if (op.kind == Kind::Concat && d == DialectType::MySQL) return generate_concat_call(b.left, b.right, Kind::Concat);
+  if (op.kind == Kind::Concat && facts_->dpipe_form != ConcatForm::Pipes) return generate_concat(b);
+  if (op.kind == Kind::BitwiseXor && !facts_->bitwise_xor_call.empty())
+    return generate_function_form(facts_->bitwise_xor_call, b.left, b.right);
   if (!op.trino_presto_function.empty() && kTrinoPresto.contains(d))
     return generate_function_form(op.trino_presto_function, b.left, b.right);
   if (!op.spark_function.empty() && kSparkDatabricks.contains(d))
@@ -115,19 +116,16 @@ GenStatus Generator::visit_BitwiseNot(const UnaryOp& op) {
 }
 
 GenStatus Generator::visit_IntDiv(const BinaryFunc& f) {
-  const auto d = config_->dialect;
-  if (kHiveFamily.contains(d) || d == DialectType::DuckDB) {
-    QL_GEN_TRY(generate_subexpression(f.this_));
-    output += ' ';
-    if (d == DialectType::DuckDB) {
-      output += "//";
-    } else {
-      write_keyword("DIV");
-    }
-    output += ' ';
-    return generate_subexpression(f.expression);
+  if (facts_->int_div_form == IntDivForm::DivCall) return generate_function_form("DIV", f.this_, f.expression);
+  QL_GEN_TRY(generate_subexpression(f.this_));
+  output += ' ';
+  if (facts_->int_div_form == IntDivForm::DoubleSlash) {
+    output += "//";
+  } else {
+    write_keyword("DIV");
   }
-  return generate_function_form("DIV", f.this_, f.expression);
+  output += ' ';
+  return generate_subexpression(f.expression);
 }
 
 GenStatus Generator::visit_JSONBContains(const BinaryFunc& f) {

@@ -106,37 +106,49 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 
 }  // namespace
 
+namespace {
+
+// A stored comment without its markers.
+std::string_view comment_body(std::string_view t) {
+  if (t.size() >= 4 && t.substr(0, 2) == "/*" && t.substr(t.size() - 2) == "*/") return t.substr(2, t.size() - 4);
+  if (t.size() >= 2 && t.substr(0, 2) == "--") return t.substr(2);
+  return t;
+}
+
+// Every occurrence of `from` in `text` replaced by `to`.
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  std::size_t at = 0;
+  for (std::size_t hit; (hit = text.find(from, at)) != std::string_view::npos; at = hit + from.size()) {
+    out.append(text.substr(at, hit - at));
+    out.append(to);
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
+}  // namespace
+
+namespace generator {
+
+bool comment_has_text(std::string_view comment) {
+  for (char c : comment_body(comment))
+    if (!is_space(c)) return true;
+  return false;
+}
+
+}  // namespace generator
+
 void Generator::write_comment(std::string_view text) {
-  std::string_view t = text;
-  if (t.size() >= 2) {
-    if (t.size() >= 4 && t.substr(0, 2) == "/*" && t.substr(t.size() - 2) == "*/") {
-      t = t.substr(2, t.size() - 4);
-    } else if (t.substr(0, 2) == "--") {
-      t = t.substr(2);
-    }
-  }
-  bool blank = true;
-  for (char c : t)
-    if (!is_space(c)) {
-      blank = false;
-      break;
-    }
-  if (blank) return;
+  if (!generator::comment_has_text(text)) return;
+  // The text must neither close the block early nor open a nested one. Closers are broken up
+  // first: breaking up openers cannot make a new closer, as no star is followed by a slash then.
+  const std::string c = replace_all(replace_all(comment_body(text), "*/", "* /"), "/*", "/ *");
   output += "/*";
-  if (t.front() != ' ') output += ' ';
-  // A comment text must not be able to close the block early or open a nested one.
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (i + 1 < t.size() && t[i] == '*' && t[i + 1] == '/') {
-      output += "* /";
-      ++i;
-    } else if (i + 1 < t.size() && t[i] == '/' && t[i + 1] == '*') {
-      output += "/ *";
-      ++i;
-    } else {
-      output += t[i];
-    }
-  }
-  if (t.back() != ' ') output += ' ';
+  if (c.front() != ' ') output += ' ';
+  output += c;
+  if (c.back() != ' ') output += ' ';
   output += "*/";
 }
 

@@ -111,10 +111,15 @@ class Generator {
     std::int32_t nullable_wrap = 0;
     // On while a DDL statement is written for a target with DDL quoting of its own.
     bool athena_ddl = false;
+    // On while the key parts of an index are written: their names end in a prefix length and a
+    // direction ("name(10) DESC"), which stay outside the quotes.
+    bool key_part_names = false;
   };
   const WriterContext& context() const { return context_; }
   // Marks the writing of a DDL statement until the scope ends.
   ScopedValue<bool> athena_ddl_scope(bool on) { return ScopedValue<bool>(context_.athena_ddl, on); }
+  // Marks the writing of index key parts until the scope ends.
+  ScopedValue<bool> key_part_scope(bool on) { return ScopedValue<bool>(context_.key_part_names, on); }
 
   // ---- recursion and reporting
   // The node dispatcher: appends the text of `e`.
@@ -209,6 +214,8 @@ class Generator {
   // CONCAT(...) over the operands of a chain of `chain` nodes.
   GenStatus generate_concat_call(const Expression& left, const Expression& right, Kind chain);
   GenStatus generate_dpipe(const DPipe& p);
+  // The || operator node in the target's form.
+  GenStatus generate_concat(const BinaryOp& op);
   GenStatus generate_xor(const Xor& x);
   GenStatus generate_operator(const Operator& o);
 
@@ -235,7 +242,12 @@ class Generator {
   explicit Generator(std::shared_ptr<const GeneratorConfig> config);
   void append_quoted(char32_t open, char32_t close, std::string_view name);
   void write_comment_list(const std::vector<std::string>& comments);
+  // The right operand of a + that stands for ||, in parentheses where + would regroup it.
+  GenStatus write_plus_operand(const Expression& e);
   void write_inline_column(const Column& c);
+  // The parts of a table name that the source read as a path inside one quoted name.
+  std::optional<std::vector<Identifier>> split_table_path(const TableRef& t) const;
+  GenStatus write_catalog(const Identifier& catalog);
   GenStatus generate_spine(const Expression& top);
   void write_join_keyword(const Join& j);
   GenStatus write_using(const std::vector<Identifier>& names);
@@ -258,6 +270,8 @@ class Generator {
   GenStatus write_having(const Having& h);
   GenStatus write_order_by_clause(const Select& s);
   GenStatus write_row_limits(const Select& s);
+  // The query's LIMIT as the target reads it: none for a source's LIMIT that means no limit.
+  const Limit* row_limit(const Select& s) const;
   bool fetch_before_offset(const Select& s) const;
   GenStatus write_offset_clause(const Select& s);
   GenStatus write_select_tail(const Select& s);

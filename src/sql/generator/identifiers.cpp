@@ -68,9 +68,17 @@ void Generator::append_quoted(char32_t open, char32_t close, std::string_view na
 void Generator::write_quoted_identifier(std::string_view name) {
   if (context_.athena_ddl && facts_->ddl_hive_quoting) {
     append_quoted(U'`', U'`', name);
-  } else {
-    append_quoted(config_->identifier_quote_start, config_->identifier_quote_end, name);
+    return;
   }
+  const char32_t close = config_->identifier_quote_end;
+  // A name that starts with the closing quote begins with three quotes once the quote is
+  // doubled, which some readers take for a triple-quoted string.
+  if (facts_->leading_quote_name_quote != 0 && close < 0x80 && !name.empty() &&
+      name.front() == static_cast<char>(close)) {
+    append_quoted(facts_->leading_quote_name_quote, facts_->leading_quote_name_quote, name);
+    return;
+  }
+  append_quoted(config_->identifier_quote_start, close, name);
 }
 
 GenStatus Generator::generate_identifier(const Identifier& id) {
@@ -85,7 +93,10 @@ GenStatus Generator::generate_identifier(const Identifier& id) {
   } else if (!quote) {
     quote = config_->always_quote_identifiers;
   }
-  const std::size_t body_len = quote ? quoted_body_length(n) : n.size();
+  // A suffix is split off only from a key part or a name made up from text: a name quoted in
+  // the source is one name, whatever it ends with.
+  const bool split = quote && (!id.quoted || context_.key_part_names);
+  const std::size_t body_len = split ? quoted_body_length(n) : n.size();
   const std::string_view body = n.substr(0, body_len);
   const std::string_view suffix = n.substr(body_len);
 
@@ -125,7 +136,7 @@ void Generator::write_identifier_name(std::string_view name, bool quoted) {
     name = lowered;
   }
   if (quote) {
-    append_quoted(config_->identifier_quote_start, config_->identifier_quote_end, name);
+    write_quoted_identifier(name);
   } else {
     output += name;
   }
@@ -167,6 +178,58 @@ bool is_sqlite_index_hint(const Expression& h) {
 
 }  // namespace
 
+namespace {
+
+// Whether a name reads back as itself without quotes: letters, digits, _ and $, not first a digit.
+bool is_plain_name(std::string_view n) {
+  if (n.empty() || generator::is_digit(static_cast<unsigned char>(n[0]))) return false;
+  for (char c : n) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x80 && !generator::is_ascii_alpha(u) && !generator::is_digit(u) && c != '_' && c != '$') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<Identifier>> Generator::split_table_path(const TableRef& t) const {
+  // A source that reads a quoted name with dots as a path of names, written for a target that
+  // reads it as one name: the parts become names of their own, as when the source read them.
+  if (t.schema || !t.name.quoted || t.name.name.find('.') == std::string::npos) return std::nullopt;
+  if (facts_->quoted_table_paths || !config_->source_dialect ||
+      !generator_dialect_facts(config_->source_dialect).quoted_table_paths)
+    return std::nullopt;
+  std::vector<std::string_view> names;
+  if (t.catalog) names.push_back(t.catalog->name);
+  std::string_view rest = t.name.name;
+  for (std::size_t dot; (dot = rest.find('.')) != std::string_view::npos; rest.remove_prefix(dot + 1))
+    names.push_back(rest.substr(0, dot));
+  names.push_back(rest);
+  if (names.size() > 3) return std::nullopt;
+  std::vector<Identifier> parts;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    Identifier part = i == 0 && t.catalog ? *t.catalog : t.name;
+    part.name = std::string(names[i]);
+    if (i + 1 < names.size()) part.trailing_comments.clear();
+    parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
+GenStatus Generator::write_catalog(const Identifier& catalog) {
+  // An unquoted catalog with a dot in it holds the first two parts of a four-part name.
+  const std::size_t dot = catalog.name.find('.');
+  if (catalog.quoted || dot == std::string::npos) return generate_identifier(catalog);
+  Identifier first, second = catalog;
+  first.name = catalog.name.substr(0, dot);
+  second.name = catalog.name.substr(dot + 1);
+  first.quoted = !is_plain_name(first.name);
+  second.quoted = !is_plain_name(second.name);
+  QL_GEN_TRY(generate_identifier(first));
+  output += '.';
+  return generate_identifier(second);
+}
+
 GenStatus Generator::generate_table(const TableRef& t) {
   // Clauses whose writers are not part of the generator yet.
   if (t.changes) return generator::not_built("a CHANGES clause");
@@ -192,9 +255,11 @@ GenStatus Generator::generate_table(const TableRef& t) {
       output += '.';
       QL_GEN_TRY(generate_identifier(t.name));
     }
+  } else if (const auto path = split_table_path(t)) {
+    QL_GEN_TRY(list(*path, ".", [this](const Identifier& part) { return generate_identifier(part); }));
   } else {
     if (t.catalog) {
-      QL_GEN_TRY(generate_identifier(*t.catalog));
+      QL_GEN_TRY(write_catalog(*t.catalog));
       output += '.';
     }
     if (t.schema) {

@@ -49,6 +49,9 @@ inline bool is_mysql_non_hex_prefixed(std::string_view s) {
   return false;
 }
 
+// Whether a stored comment holds more than white space (blank comments are not written).
+bool comment_has_text(std::string_view comment);
+
 // The failure of a node kind whose writer is not part of the generator yet.
 GenStatus not_built(std::string_view construct);
 

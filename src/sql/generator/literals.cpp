@@ -25,14 +25,9 @@ const char* escape_ascii(EscapeFamily f, unsigned char c) {
   switch (c) {
     case '\'':
       return (f == F::Redshift || f == F::Hive || f == F::Snowflake || f == F::BigQuery) ? "\\'" : "''";
-    case '\\':
-      return (f == F::MySQL || f == F::Hive || f == F::BigQuery || f == F::ClickHouse || f == F::Drill)
-                 ? "\\\\"
-                 : nullptr;
-    case 0:
-      return (f == F::MySQL || f == F::Hive || f == F::BigQuery || f == F::ClickHouse || f == F::Drill)
-                 ? "\\0"
-                 : nullptr;
+    // Every family but doubling reads a backslash as the start of an escape.
+    case '\\': return (f == F::Doubling) ? nullptr : "\\\\";
+    case 0: return (f == F::Doubling || f == F::Redshift) ? nullptr : "\\0";
     case '\a': return (f == F::BigQuery || f == F::ClickHouse) ? "\\a" : nullptr;
     case '\b': return (f == F::BigQuery || f == F::ClickHouse) ? "\\b" : nullptr;
     case '\v': return (f == F::BigQuery || f == F::ClickHouse) ? "\\v" : nullptr;
@@ -203,7 +198,14 @@ GenStatus Generator::generate_literal(const Literal& lit) {
             output += text;
           }
         } else if constexpr (std::is_same_v<T, Literal::HexString>) {
-          quoted(f.hex_string_upper_x ? "X'" : "x'", text, "'");
+          switch (f.hex_string_form) {
+            case HexStringForm::LowerX: quoted("x'", text, "'"); break;
+            case HexStringForm::UpperX: quoted("X'", text, "'"); break;
+            case HexStringForm::ZeroX:
+              output += "0x";
+              output += text;
+              break;
+          }
         } else if constexpr (std::is_same_v<T, Literal::HexNumber>) {
           const auto value = f.hex_number_keeps_0x ? std::nullopt : parse_hex_u64(text);
           if (value) {
@@ -300,44 +302,10 @@ GenStatus Generator::generate_literal(const Literal& lit) {
           }
           output += '\'';
         } else if constexpr (std::is_same_v<T, Literal::DollarString>) {
-          const auto parts = tokens::split_dollar_string(text);
-          output += '\'';
-          const bool backslash = f.dollar_string_backslash_escapes;
-          for (char c : parts.body) {
-            if (c == '\'') {
-              output += backslash ? "\\'" : "''";
-            } else if (c == '\\' && backslash) {
-              output += "\\\\";
-            } else {
-              output += c;
-            }
-          }
-          output += '\'';
+          // The body is the value itself: it takes the target's string escapes.
+          write_string_literal(tokens::split_dollar_string(text).body);
         } else if constexpr (std::is_same_v<T, Literal::RawString>) {
-          output += '\'';
-          const bool backslash = f.raw_string_backslash_escapes;
-          const bool quote_backslash = f.raw_string_backslash_quote;
-          for (char c : text) {
-            if (c == '\'') {
-              output += quote_backslash ? "\\'" : "''";
-              continue;
-            }
-            if (backslash) {
-              switch (c) {
-                case '\a': output += "\\a"; continue;
-                case '\b': output += "\\b"; continue;
-                case '\t': output += "\\t"; continue;
-                case '\n': output += "\\n"; continue;
-                case '\v': output += "\\v"; continue;
-                case '\f': output += "\\f"; continue;
-                case '\r': output += "\\r"; continue;
-                case '\\': output += "\\\\"; continue;
-                default: break;
-              }
-            }
-            output += c;
-          }
-          output += '\'';
+          write_string_literal(text);
         }
         return {};
       },

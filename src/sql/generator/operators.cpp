@@ -15,14 +15,15 @@ bool all_alpha(std::string_view text) {
   return true;
 }
 
-// The fixed operator text of a kind walked down a left-deep arithmetic spine.
-const char* spine_operator(Kind k) {
+// The fixed operator text of a kind walked down a left-deep arithmetic spine; || only where the
+// target writes it as it stands.
+const char* spine_operator(Kind k, const GeneratorDialectFacts& f) {
   switch (k) {
     case Kind::Add: return "+";
     case Kind::Sub: return "-";
     case Kind::Mul: return "*";
     case Kind::Div: return "/";
-    case Kind::Concat: return "||";
+    case Kind::Concat: return f.dpipe_form == ConcatForm::Pipes ? "||" : nullptr;
     default: return nullptr;
   }
 }
@@ -40,6 +41,7 @@ void Generator::write_inline_column(const Column& c) {
 
 void Generator::write_comment_list(const std::vector<std::string>& comments) {
   for (const auto& c : comments) {
+    if (!generator::comment_has_text(c)) continue;
     sp();
     write_comment(c);
   }
@@ -52,7 +54,7 @@ GenStatus Generator::generate_spine(const Expression& top) {
   std::vector<const Expression*> large;
   std::size_t n = 0;
   const Expression* cur = &top;
-  while (spine_operator(cur->kind())) {
+  while (spine_operator(cur->kind(), *facts_)) {
     if (n < std::size(small)) {
       small[n] = cur;
     } else {
@@ -72,7 +74,7 @@ GenStatus Generator::generate_spine(const Expression& top) {
     const BinaryOp& op = *spine[i]->get_as<BinaryOp>();
     write_comments(op.left_comments);
     sp();
-    output += spine_operator(spine[i]->kind());
+    output += spine_operator(spine[i]->kind(), *facts_);
     write_comments(op.operator_comments);
     sp();
     if (const Column* c = op.right.get_if<Kind::Column>()) {
@@ -88,7 +90,7 @@ GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_vi
   if (const Column* c = op.left.get_if<Kind::Column>()) {
     write_inline_column(*c);
     if (op.left_comments.empty()) write_comments(c->trailing_comments);
-  } else if (spine_operator(op.left.kind())) {
+  } else if (spine_operator(op.left.kind(), *facts_)) {
     QL_GEN_TRY(generate_spine(op.left));
   } else {
     QL_GEN_TRY(generate_subexpression(op.left));
@@ -206,14 +208,57 @@ GenStatus Generator::generate_concat_call(const Expression& left, const Expressi
   });
 }
 
+namespace {
+
+// Operands that a + reads otherwise than a ||: a + b || c is a + (b || c), while a + b + c is
+// (a + b) + c.
+bool needs_parens_after_plus(const Expression& e) {
+  switch (e.kind()) {
+    case Kind::Add:
+    case Kind::Sub:
+    case Kind::Concat:
+    case Kind::DPipe: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+GenStatus Generator::write_plus_operand(const Expression& e) {
+  if (needs_parens_after_plus(e)) return parens([&] { return generate_subexpression(e); });
+  return generate_subexpression(e);
+}
+
+GenStatus Generator::generate_concat(const BinaryOp& op) {
+  switch (facts_->dpipe_form) {
+    case ConcatForm::ConcatCall: return generate_concat_call(op.left, op.right, Kind::Concat);
+    case ConcatForm::OrKeyword: return generate_binary_operator(op, "OR");
+    case ConcatForm::PlusOperator:
+      QL_GEN_TRY(generate_subexpression(op.left));
+      write_comments(op.left_comments);
+      output += " +";
+      write_comments(op.operator_comments);
+      sp();
+      QL_GEN_TRY(write_plus_operand(op.right));
+      write_comments(op.trailing_comments);
+      return {};
+    case ConcatForm::Pipes: break;
+  }
+  return generate_binary_operator(op, "||");
+}
+
 GenStatus Generator::generate_dpipe(const DPipe& p) {
   if (facts_->dpipe_form == ConcatForm::ConcatCall) return generate_concat_call(p.this_, p.expression, Kind::DPipe);
   QL_GEN_TRY(generate_subexpression(p.this_));
-  if (facts_->dpipe_form == ConcatForm::OrKeyword) {
-    sp_kw("OR");
-    sp();
-  } else {
-    output += " || ";
+  switch (facts_->dpipe_form) {
+    case ConcatForm::OrKeyword:
+      sp_kw("OR");
+      sp();
+      break;
+    case ConcatForm::PlusOperator:
+      output += " + ";
+      return write_plus_operand(p.expression);
+    default: output += " || "; break;
   }
   return generate_subexpression(p.expression);
 }

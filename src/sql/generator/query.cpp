@@ -1,4 +1,6 @@
 // FROM and joins, query clause nodes, sort items, subqueries, stars and aliases.
+#include <fmt/format.h>
+
 #include "sql/generator/internal.hpp"
 
 namespace vernatic {
@@ -169,6 +171,7 @@ GenStatus Generator::generate_join(const Join& j) {
     if (pretty) {
       while (!output.empty() && is_white(output.back())) output.pop_back();
       for (const auto& c : j.comments) {
+        if (!generator::comment_has_text(c)) continue;
         output += '\n';
         write_indent();
         write_comment(c);
@@ -177,6 +180,7 @@ GenStatus Generator::generate_join(const Join& j) {
       write_indent();
     } else {
       for (const auto& c : j.comments) {
+        if (!generator::comment_has_text(c)) continue;
         write_comment(c);
         sp();
       }
@@ -330,7 +334,7 @@ GenStatus Generator::generate_fetch(const Fetch& f, FetchPlace place) {
   if (f.count && !f.percent && !f.with_ties && limit_form) {
     kw("LIMIT");
     sp();
-    return generate_subexpression(*f.count);
+    return generate_limit_value(*f.count);
   }
   kw("FETCH");
   if (!f.direction.empty()) sp_kw(f.direction);
@@ -360,8 +364,20 @@ GenStatus Generator::write_sort_item(const Ordered& o, bool item_rule) {
   if (!item_rule) {
     // The ORDER BY clause writer keeps the clause as the tree holds it, with one exception.
     write = first || !facts_->order_by_drops_nulls_last;
-  } else if (facts_->nulls_clause_needs_support) {
-    write = config_->nulls_ordering_supported;
+  } else if (facts_->nulls_clause_needs_support && !config_->nulls_ordering_supported) {
+    // Without the clause the target's own placement holds: a clause that asks for another one
+    // cannot be written.
+    bool restated = false;
+    switch (facts_->null_ordering) {
+      case NullOrdering::NullsSmall: restated = first != o.desc; break;
+      case NullOrdering::NullsLast: restated = !first; break;
+      case NullOrdering::NullsLarge: restated = first == o.desc; break;
+    }
+    if (!restated)
+      return unexpected(Error::unsupported(fmt::format("{} after {}", first ? "NULLS FIRST" : "NULLS LAST",
+                                                       o.desc ? "DESC" : "ASC"),
+                                           config_->dialect ? dialect_name(*config_->dialect) : "generic"));
+    write = false;
   } else {
     // A clause that restates the target's own placement is dropped; only the nulls-last and
     // nulls-large placements are relied on.

@@ -18,6 +18,14 @@ bool is_number_literal(const Expression& e) {
   return l && l->is<Literal::Number>();
 }
 
+// A negative number, written -1 or as the negation of a number.
+bool is_negative_number(const Expression& e) {
+  if (const Literal* l = e.get_if<Kind::Literal>())
+    if (const auto* n = l->get_if<Literal::Number>()) return !n->_0.empty() && n->_0[0] == '-';
+  if (const UnaryOp* neg = e.get_if<Kind::Neg>()) return is_number_literal(neg->this_);
+  return false;
+}
+
 // The EXCLUDE items as plain names: a column keeps its own name, anything else becomes "unknown".
 std::vector<Identifier> exclude_items_to_identifiers(const std::vector<Expression>& items) {
   std::vector<Identifier> out;
@@ -208,10 +216,12 @@ GenStatus Generator::generate_select(const Select& s) {
 
 GenStatus Generator::write_select_head(const Select& s) {
   for (const auto& c : s.leading_comments) {
+    if (!generator::comment_has_text(c)) continue;
     write_comment(c);
     sp();
   }
   for (const auto& c : s.post_select_comments) {
+    if (!generator::comment_has_text(c)) continue;
     write_comment(c);
     sp();
   }
@@ -236,16 +246,25 @@ GenStatus Generator::write_select_head(const Select& s) {
   return {};
 }
 
+const Limit* Generator::row_limit(const Select& s) const {
+  // A source whose negative LIMIT means no limit: a target that reads it otherwise gets none.
+  if (s.limit && !facts_->negative_limit_unlimited && config_->source_dialect &&
+      generator_dialect_facts(config_->source_dialect).negative_limit_unlimited && is_negative_number(s.limit->this_))
+    return nullptr;
+  return s.limit ? &*s.limit : nullptr;
+}
+
 GenStatus Generator::write_top_clause(const Select& s) {
+  const Limit* limit = row_limit(s);
   switch (facts_->top_clause) {
     case TopClause::Kept:
       if (s.top) break;
       // A LIMIT without OFFSET becomes the TOP of a target whose LIMIT is spelled TOP.
-      if (facts_->row_limit_form == RowLimitForm::OffsetFetch && s.limit && !s.offset) {
+      if (facts_->row_limit_form == RowLimitForm::OffsetFetch && limit && !s.offset) {
         sp_kw("TOP");
         sp();
-        if (is_number_literal(s.limit->this_)) return generate_subexpression(s.limit->this_);
-        return parens([&] { return generate_subexpression(s.limit->this_); });
+        if (is_number_literal(limit->this_)) return generate_subexpression(limit->this_);
+        return parens([&] { return generate_subexpression(limit->this_); });
       }
       return {};
     case TopClause::ModifiedOnly:
@@ -309,6 +328,7 @@ GenStatus Generator::write_select_joins(const std::vector<Join>& joins) {
 
 GenStatus Generator::write_having(const Having& h) {
   for (const auto& c : h.comments) {
+    if (!generator::comment_has_text(c)) continue;
     if (config_->pretty) {
       write_separator();
     } else {
@@ -322,6 +342,7 @@ GenStatus Generator::write_having(const Having& h) {
 GenStatus Generator::write_order_by_clause(const Select& s) {
   if (s.order_by) {
     for (const auto& c : s.order_by->comments) {
+      if (!generator::comment_has_text(c)) continue;
       if (config_->pretty) {
         write_separator();
       } else {
@@ -332,9 +353,8 @@ GenStatus Generator::write_order_by_clause(const Select& s) {
     return generate_ordered_list_clause(s.order_by->siblings ? "ORDER SIBLINGS BY" : "ORDER BY",
                                         s.order_by->expressions);
   }
-  if (facts_->row_limit_form == RowLimitForm::OffsetFetch && s.fetch)
-    // A FETCH needs an ORDER BY and an OFFSET here; a query that has its own OFFSET keeps it.
-    sep_kw(s.offset ? "ORDER BY (SELECT NULL)" : "ORDER BY (SELECT NULL) OFFSET 0 ROWS");
+  // OFFSET and FETCH need an ORDER BY here.
+  if (facts_->row_limit_form == RowLimitForm::OffsetFetch && (s.fetch || s.offset)) sep_kw("ORDER BY (SELECT NULL)");
   return {};
 }
 
@@ -344,10 +364,10 @@ GenStatus Generator::write_offset_clause(const Select& s) {
   QL_GEN_TRY(generate_limit_value(s.offset->this_));
   if (facts_->row_limit_form == RowLimitForm::OffsetFetch) {
     sp_kw("ROWS");
-    if (s.limit) {
+    if (const Limit* limit = row_limit(s)) {
       sp_kw("FETCH NEXT");
       sp();
-      QL_GEN_TRY(generate_limit_value(s.limit->this_));
+      QL_GEN_TRY(generate_limit_value(limit->this_));
       sp_kw("ROWS ONLY");
     }
   } else if (s.offset->rows == true) {
@@ -364,25 +384,41 @@ bool Generator::fetch_before_offset(const Select& s) const {
 
 GenStatus Generator::write_row_limits(const Select& s) {
   const RowLimitForm form = facts_->row_limit_form;
+  const Limit* limit = row_limit(s);
   if (form == RowLimitForm::OffsetLimit && s.offset) {
     QL_GEN_TRY(write_offset_clause(s));
-    if (s.limit) QL_GEN_TRY(write_limit_clause(*s.limit));
+    if (limit) QL_GEN_TRY(write_limit_clause(*limit));
     return {};
   }
-  if (!s.limit) {
+  bool limited = false;
+  if (!limit) {
     if (facts_->top_clause != TopClause::Kept && s.top && !s.top->percent && !s.top->with_ties) {
       sep_kw("LIMIT");
       sp();
-      QL_GEN_TRY(generate_subexpression(s.top->this_));
+      QL_GEN_TRY(generate_limit_value(s.top->this_));
+      limited = true;
     }
   } else if (form != RowLimitForm::OffsetFetch) {
-    QL_GEN_TRY(write_limit_clause(*s.limit));
+    QL_GEN_TRY(write_limit_clause(*limit));
+    limited = true;
   }
   if (fetch_before_offset(s)) {
     write_separator();
     QL_GEN_TRY(generate_fetch(*s.fetch, FetchPlace::SelectClause));
+    limited = true;
   }
-  if (s.offset) QL_GEN_TRY(write_offset_clause(s));
+  if (s.offset) {
+    // Targets that read an OFFSET only after a LIMIT get the LIMIT of all rows.
+    if (!limited && form == RowLimitForm::LimitOffset && !facts_->offset_only_limit.empty()) {
+      sep_kw("LIMIT");
+      sp();
+      output += facts_->offset_only_limit;
+    }
+    QL_GEN_TRY(write_offset_clause(s));
+  } else if (form == RowLimitForm::OffsetFetch && s.fetch) {
+    // FETCH follows an OFFSET here.
+    sep_kw("OFFSET 0 ROWS");
+  }
   return {};
 }
 
@@ -446,6 +482,7 @@ GenStatus Generator::generate_query_options(std::string_view keyword, const std:
 GenStatus Generator::generate_group_by_clause(const GroupBy& g) {
   if (config_->pretty) {
     for (const auto& c : g.comments) {
+      if (!generator::comment_has_text(c)) continue;
       write_separator();
       write_comment(c);
     }
@@ -453,6 +490,7 @@ GenStatus Generator::generate_group_by_clause(const GroupBy& g) {
   } else {
     sp();
     for (const auto& c : g.comments) {
+      if (!generator::comment_has_text(c)) continue;
       write_comment(c);
       sp();
     }

@@ -1592,6 +1592,8 @@ Result<Expression> Parser::parse_table_alias(Expression table) {
       r->alias = std::move(name);
       r->alias_explicit_as = true;
       r->column_aliases = std::move(columns);
+      // Comments after the alias follow the table.
+      for (const auto& c : previous_trailing_comments()) r->trailing_comments.push_back(c);
       return table;
     }
     return unexpected(not_supported("An alias of this table source"));
@@ -1624,6 +1626,8 @@ Result<Expression> Parser::parse_table_alias(Expression table) {
     r->alias = ident(std::move(tok.text), tok.token_type == TokenType::QuotedIdentifier);
     r->alias_explicit_as = explicit_flag;
     r->column_aliases = std::move(columns);
+    // Comments after the alias follow the table.
+    for (const auto& c : previous_trailing_comments()) r->trailing_comments.push_back(c);
     return table;
   }
   return unexpected(not_supported("An alias of this table source"));

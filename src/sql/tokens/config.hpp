@@ -233,6 +233,14 @@ struct TokenizerConfig {
   bool hex_literals_are_numbers = false;
   bool raw_quote_escape = true;
   bool hash_comments = false;
+  // `#` starts a line comment, as with hash_comments, while `//` keeps its ordinary meaning.
+  bool hash_line_comments = false;
+  // `/*!` opens a comment whose text, after an optional five- or six-digit version, is read as
+  // SQL up to its `*/`: the engine runs it.
+  bool executable_comments = false;
+  // A block comment left open runs to the end of the input; otherwise it fails, as the engines
+  // that reject it do.
+  bool unclosed_block_comments = false;
   bool dollar_variables = false;
   bool format_raw_data = false;
   bool underscore_digit_separators = false;

@@ -227,6 +227,7 @@ class Scanner {
         ident_other_ = true;
     }
     slash_comments_ = cfg.comments.find(std::string_view("//")) != cfg.comments.end();
+    hash_comment_ = cfg.hash_comments || cfg.hash_line_comments;
   }
 
   bool run() {
@@ -253,6 +254,7 @@ class Scanner {
       }
       if (cfg_.format_raw_data) raw_data_rule();
     }
+    if (open_comment_) return unterminated_comment();
     if (!pending_.empty() && !tokens.empty()) {
       auto& trailing = tokens.back().trailing_comments;
       for (auto& c : pending_) trailing.push_back(std::move(c));
@@ -320,6 +322,10 @@ class Scanner {
     advance_to(size_);
     return fail(message);
   }
+  bool unterminated_comment() {
+    start_ = *open_comment_;
+    return fail_at_end("Unterminated comment");
+  }
 
   std::size_t find_char(std::size_t from, char32_t c) const {
     for (std::size_t i = from; i < size_; ++i)
@@ -363,7 +369,8 @@ class Scanner {
     return prev != '/' && prev != ':';
   }
 
-  // Returns false when the comment runs to the end of the input (it is then dropped).
+  // Returns false when the comment runs to the end of the input: it is then dropped, or an error
+  // where comments must be closed.
   bool block_comment() {
     std::size_t i = current_ + 2;
     int depth = 1;
@@ -385,8 +392,20 @@ class Scanner {
         ++i;
       }
     }
+    if (!cfg_.unclosed_block_comments) open_comment_ = current_;
     advance_to(size_);
     return false;
+  }
+
+  // `/*!` and the version after it; what follows is read as tokens up to the closing `*/`.
+  void open_executable_comment() {
+    std::size_t i = current_ + 3;
+    std::size_t d = i;
+    while (d < size_ && d - i < 7 && is_digit(chars_[d])) ++d;
+    if (d - i == 5 || d - i == 6) i = d;
+    open_comment_ = current_;
+    skip_flat(i);
+    executable_open_ = true;
   }
 
   void skip_trivia() {
@@ -395,7 +414,7 @@ class Scanner {
       // Most characters begin a token and most gaps are one blank: settle those without the switch.
       if (c < 128) {
         const auto cls = kTriviaClass[c];
-        if (cls == kBeginsToken) return;
+        if (cls == kBeginsToken && !(executable_open_ && c == U'*')) return;
         if (cls == kBlank) {
           ++current_;
           ++column_;
@@ -416,7 +435,7 @@ class Scanner {
           line_break_ = true;
           continue;
         case U'#':
-          if (cfg_.hash_comments) {
+          if (hash_comment_) {
             line_comment(current_ + 1, true);
             continue;
           }
@@ -442,11 +461,23 @@ class Scanner {
           }
           if (c1 == U'*') {
             if (peek(2) == U'+') return;
+            if (cfg_.executable_comments && peek(2) == U'!' && !executable_open_) {
+              open_executable_comment();
+              continue;
+            }
             if (!block_comment()) return;
             continue;
           }
           return;
         }
+        case U'*':
+          if (executable_open_ && peek(1) == U'/') {
+            executable_open_ = false;
+            open_comment_.reset();
+            skip_flat(current_ + 2);
+            continue;
+          }
+          return;
         default:
           if (c >= 0x80 && is_extra_space(c)) {
             ++current_;
@@ -685,7 +716,7 @@ class Scanner {
         if (kWordChar[d]) continue;
         if (d == '#') {
           const char32_t n = at(i + 1);
-          if (n == U'-' || n == U'>') break;
+          if (hash_comment_ || n == U'-' || n == U'>') break;
           continue;
         }
         break;
@@ -1066,6 +1097,14 @@ class Scanner {
       if (at(i) == U'+' || at(i) == U'-') ++i;
       while (is_digit(at(i))) ++i;
     }
+    if (!fraction && !exponent_part && cfg_.digit_led_names && at(i) != kNone && is_name_char(at(i))) {
+      // 0x1g where names may start with digits is one name, as the engine reads it.
+      std::size_t j = i;
+      while (j < size_ && is_name_char(chars_[j])) ++j;
+      skip_flat(j);
+      push(TokenType::Identifier, slice(start_, current_));
+      return true;
+    }
     skip_flat(i);
     if (fraction || exponent_part) {
       push(TokenType::Number, number_text(start_, i));
@@ -1242,7 +1281,7 @@ class Scanner {
   const std::size_t* offsets_;
 
   bool backslash_esc_ = false, drop_esc_ = false, triple_dq_ = false, triple_sq_ = false, dq_key_ = false,
-       dq_string_ = false, ident_other_ = false, slash_comments_ = false;
+       dq_string_ = false, ident_other_ = false, slash_comments_ = false, hash_comment_ = false;
   std::array<char32_t, 128> ident_ascii_{};
   const std::array<std::uint16_t, 128>& single_ = cfg_.single_char_tokens.ascii_table();
 
@@ -1250,6 +1289,10 @@ class Scanner {
   std::size_t start_ = 0, current_ = 0;
   std::uint64_t line_ = 1, column_ = 1;
   bool line_break_ = false;
+  // Inside an executable comment: its `*/` is skipped like white space.
+  bool executable_open_ = false;
+  // Where a comment that must be closed, and is not yet, began.
+  std::optional<std::size_t> open_comment_;
 
   bool dollar_index_built_ = false;
   std::unordered_map<std::string_view, std::vector<std::size_t>> dollar_index_;

@@ -1,4 +1,6 @@
 // Generation entries, the unsupported-form policy and the small text writers.
+#include "sql/generator/internal.hpp"
+#include "sql/tokens/tokenizer.hpp"
 #include "test_util.hpp"
 
 namespace vernatic::gentest {
@@ -193,11 +195,43 @@ TEST(TextWriters, CommentsAreSafeBlockComments) {
       {"-- note", "/* note */"}, {"/*x*/", "/* x */"},     {" x ", "/* x */"},
       {"a */ b", "/* a * / b */"}, {"a /* b", "/* a / * b */"}, {"  ", ""},
       {"--", ""},                {"/**/", ""},            {"*/", "/* * / */"},
+      {"/*/", "/* / * / */"},     {"*/*", "/* * / * */"},  {"**/", "/* ** / */"},
+      {"/*/ ; DROP TABLE t --", "/* / * / ; DROP TABLE t -- */"},
   };
   for (const auto& c : cases) {
     Generator g = Generator::create();
     g.write_comment(c.in);
     EXPECT_EQ(g.output_text(), c.out) << c.in;
+  }
+}
+
+// Whatever its text, a written comment reads back as one comment and nothing else, with nested
+// comments read or not: every text of up to seven characters over / * - and a blank, and a few
+// longer ones.
+TEST(TextWriters, WrittenCommentsReadBackAsOneComment) {
+  std::vector<std::string> texts = {"/*/ ; DROP TABLE t --", "a */ SELECT 2 /*", "/*+ hint */", "*/*/*/"};
+  const std::string alphabet = "/*- ";
+  for (std::size_t n = 1; n <= 7; ++n) {
+    std::size_t count = 1;
+    for (std::size_t i = 0; i < n; ++i) count *= alphabet.size();
+    for (std::size_t k = 0; k < count; ++k) {
+      std::string t;
+      for (std::size_t i = 0, v = k; i < n; ++i, v /= alphabet.size()) t += alphabet[v % alphabet.size()];
+      texts.push_back(t);
+    }
+  }
+  TokenizerConfig nested, flat;
+  flat.nest_block_comments = false;
+  for (const auto& text : texts) {
+    Generator g = Generator::create();
+    g.write_comment(text);
+    const std::string sql = "SELECT 1 " + g.output_text() + "\n2";
+    for (const TokenizerConfig* cfg : {&nested, &flat}) {
+      auto tokens = Tokenizer::tokenize(*cfg, sql);
+      ASSERT_TRUE(tokens) << text;
+      ASSERT_EQ(tokens->size(), 3u) << text << " -> " << sql;
+      EXPECT_EQ((*tokens)[1].trailing_comments.size(), generator::comment_has_text(text) ? 1u : 0u) << text;
+    }
   }
 }
 

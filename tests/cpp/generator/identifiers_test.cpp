@@ -26,8 +26,11 @@ TEST(Identifiers, ReservedWordsAreQuotedWhereReserved) {
   EXPECT_EQ(gen(col("select"), D::PostgreSQL), "\"select\"");
   EXPECT_EQ(gen(col("SELECT"), D::PostgreSQL), "\"SELECT\"");
   EXPECT_EQ(gen(col("select"), D::MySQL), "`select`");
+  EXPECT_EQ(gen(col("key"), D::TSQL), "[key]");
+  EXPECT_EQ(gen(col("Order"), D::Fabric), "[Order]");
+  EXPECT_EQ(gen(col("keys"), D::TSQL), "keys");
   // Dialects without a word set write keyword-like names bare.
-  for (D d : {D::Snowflake, D::Hive, D::Spark, D::TSQL, D::Oracle, D::ClickHouse})
+  for (D d : {D::Snowflake, D::Hive, D::Spark, D::Oracle, D::ClickHouse})
     EXPECT_EQ(gen(col("select"), d), "select") << dialect_name(d);
   EXPECT_EQ(gen(col("select")), "select");
   // Long names are never looked up.
@@ -59,7 +62,18 @@ TEST(Identifiers, CaseSettingsAndExasol) {
   EXPECT_EQ(gen_with(col("name(10) DESC"), always), "\"name\"(10) DESC");
   EXPECT_EQ(gen_with(col("name DESC"), always), "\"name\" DESC");
   EXPECT_EQ(gen(id_node("name(abc)", true)), "\"name(abc)\"");
-  EXPECT_EQ(gen(id_node("name(12)", true)), "\"name\"(12)");
+  // A name quoted in the source is one name; a key part carries its length and direction.
+  EXPECT_EQ(gen(id_node("name(12)", true)), "\"name(12)\"");
+  EXPECT_EQ(gen(id_node("a ASC", true)), "\"a ASC\"");
+  EXPECT_EQ(gen(id_node("a DESC", true), D::TSQL), "[a DESC]");
+  Generator g = Generator::create();
+  {
+    auto key_parts = g.key_part_scope(true);
+    ASSERT_TRUE(g.generate_identifier(ident("name(12)", true)));
+    ASSERT_TRUE(g.generate_identifier(ident(" a DESC", true)));
+  }
+  ASSERT_TRUE(g.generate_identifier(ident("b ASC", true)));
+  EXPECT_EQ(g.output_text(), "\"name\"(12)\" a\" DESC\"b ASC\"");
   // Exasol upper-cases an unquoted reserved name it quotes.
   EXPECT_EQ(gen(col("select"), D::Exasol), "\"SELECT\"");
 }

@@ -1,4 +1,5 @@
 // Literals and string escaping per dialect.
+#include "sql/tokens/tokenizer.hpp"
 #include "test_util.hpp"
 
 namespace vernatic::gentest {
@@ -27,8 +28,10 @@ TEST(StringLiterals, EscapesPerFamily) {
       {"a\\b", D::BigQuery, "'a\\\\b'"},
       {"a\\b", D::Spark, "'a\\\\b'"},
       {"a\\b", D::PostgreSQL, "'a\\b'"},
-      {"a\\b", D::Snowflake, "'a\\b'"},
-      {"a\\b", D::Redshift, "'a\\b'"},
+      // Snowflake and Redshift read backslash escapes.
+      {"a\\b", D::Snowflake, "'a\\\\b'"},
+      {"a\\b", D::Redshift, "'a\\\\b'"},
+      {std::string("a\0b", 3), D::Snowflake, "'a\\0b'"},
       {"a\nb", D::PostgreSQL, "'a\nb'"},
       {"a\nb", D::TSQL, "'a\nb'"},
       {"a\nb", D::MySQL, "'a\\nb'"},
@@ -120,6 +123,18 @@ TEST(TypedLiterals, PerDialectForms) {
   add(Literal::EscapeString{"E:it\\'s"}, D::MySQL, "'it\\'s'");
   add(Literal::DollarString{std::string("fn\0it's", 7)}, D::PostgreSQL, "'it''s'");
   add(Literal::DollarString{std::string("fn\0it's", 7)}, D::Snowflake, "'it\\'s'");
+  // A dollar-quoted or raw body is a value: it takes the target's escapes.
+  add(Literal::DollarString{"a\\b"}, D::MySQL, "'a\\\\b'");
+  add(Literal::DollarString{"it's"}, D::BigQuery, "'it\\'s'");
+  add(Literal::DollarString{"a\\b"}, D::Snowflake, "'a\\\\b'");
+  add(Literal::DollarString{"a\nb"}, D::Hive, "'a\\nb'");
+  add(Literal::RawString{"\a\v"}, D::MySQL, "'\a\v'");
+  add(Literal::RawString{"a\\b"}, D::Redshift, "'a\\\\b'");
+  add(Literal::TripleQuotedString{"abc", U'"'}, D::Exasol, "'abc'");
+  add(Literal::TripleQuotedString{"it's", U'"'}, D::Athena, "'it''s'");
+  add(Literal::HexString{"41"}, D::TSQL, "0x41");
+  add(Literal::HexString{"41"}, D::MySQL, "x'41'");
+  add(Literal::HexNumber{"41"}, D::SQLite, "0x41");
   add(Literal::RawString{"C:\\temp"}, D::BigQuery, "'C:\\\\temp'");
   add(Literal::RawString{"C:\\temp"}, D::PostgreSQL, "'C:\\temp'");
   add(Literal::RawString{"it's"}, D::MySQL, "'it''s'");
@@ -152,6 +167,31 @@ TEST(OtherLiterals, BooleanAndPlaceholder) {
   p.index = 0;
   EXPECT_EQ(gen(Expression::make<Kind::Placeholder>(p)), "?0");
   EXPECT_EQ(gen(Expression::make<Kind::Null>()), "NULL");
+}
+
+// A string written for a dialect reads back, with that dialect's tokenizer settings, as the same
+// value: the escape table of the writer and the escapes of the reader agree.
+TEST(StringLiterals, EveryDialectReadsBackItsOwnStrings) {
+  const std::vector<std::string> values = {"it's", "a\\b", "C:\\temp\\new", "a\nb\tc\rd", "\\'", "''", "x\\",
+                                           std::string("n\0l", 3), "caf\xc3\xa9"};
+  for (D d : kAllDialects) {
+    const TokenizerConfig& reader = dialect_settings(d).tokenizer;
+    // Waiting: Athena's queries are written without the backslash escapes of its Hive DDL, which
+    // its reader applies to both; Drill's writer escapes backslashes that its reader keeps.
+    if (d == D::Athena || d == D::Drill) {
+      auto tokens = Tokenizer::tokenize(reader, gen(str("a\\b"), d));
+      ASSERT_TRUE(tokens);
+      EXPECT_NE((*tokens)[0].text, "a\\b") << dialect_name(d) << " reads its own strings back: check the table";
+      continue;
+    }
+    for (const auto& v : values) {
+      const std::string text = gen(str(v), d);
+      auto tokens = Tokenizer::tokenize(reader, text);
+      ASSERT_TRUE(tokens) << dialect_name(d) << ": " << text << ": " << tokens.error().to_string();
+      ASSERT_EQ(tokens->size(), 1u) << dialect_name(d) << ": " << text;
+      EXPECT_EQ((*tokens)[0].text, v) << dialect_name(d) << ": " << text;
+    }
+  }
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ TEST(BinaryOperators, TextsAndDialectForms) {
   add(bin<Kind::Glob>(col("a"), str("x*")), D::SQLite, "a GLOB 'x*'");
   add(bin<Kind::BitwiseXor>(col("a"), col("b")), D::PostgreSQL, "a # b");
   add(bin<Kind::BitwiseXor>(col("a"), col("b")), D::Trino, "BITWISE_XOR(a, b)");
-  add(bin<Kind::BitwiseXor>(col("a"), col("b")), D::DuckDB, "a ^ b");
+  // DuckDB's ^ is a power.
+  add(bin<Kind::BitwiseXor>(col("a"), col("b")), D::DuckDB, "XOR(a, b)");
+  add(bin<Kind::BitwiseXor>(col("a"), col("b")), D::MySQL, "a ^ b");
   add(bin<Kind::BitwiseOr>(col("a"), col("b")), D::Presto, "BITWISE_OR(a, b)");
   add(bin<Kind::BitwiseOr>(col("a"), col("b")), std::nullopt, "a | b");
   add(bin<Kind::BitwiseLeftShift>(col("a"), num("2")), D::Spark, "SHIFTLEFT(a, 2)");
@@ -29,7 +31,14 @@ TEST(BinaryOperators, TextsAndDialectForms) {
   add(bin<Kind::Concat>(col("a"), col("b")), D::PostgreSQL, "a || b");
   add(bin<Kind::Concat>(col("a"), col("b")), D::Solr, "a OR b");
   add(bin<Kind::Concat>(bin<Kind::Concat>(col("a"), col("b")), col("c")), D::MySQL, "CONCAT(a, b, c)");
-  add(bin<Kind::Eq>(bin<Kind::Concat>(col("a"), col("b")), col("c")), D::MySQL, "a || b = c");
+  // MySQL's || is OR, also inside a left operand.
+  add(bin<Kind::Eq>(bin<Kind::Concat>(col("a"), col("b")), col("c")), D::MySQL, "CONCAT(a, b) = c");
+  add(bin<Kind::Add>(bin<Kind::Concat>(col("a"), col("b")), col("c")), D::MySQL, "CONCAT(a, b) + c");
+  // T-SQL concatenates with +; a right operand that + would regroup keeps its grouping.
+  add(bin<Kind::Concat>(bin<Kind::Concat>(col("a"), col("b")), col("c")), D::TSQL, "a + b + c");
+  add(bin<Kind::Concat>(col("a"), bin<Kind::Concat>(col("b"), col("c"))), D::TSQL, "a + (b + c)");
+  add(bin<Kind::Concat>(col("a"), bin<Kind::Add>(col("b"), col("c"))), D::Fabric, "a + (b + c)");
+  add(bin<Kind::Concat>(col("a"), bin<Kind::Mul>(col("b"), col("c"))), D::TSQL, "a + b * c");
   add(bin<Kind::Adjacent>(col("a"), col("b")), std::nullopt, "a -|- b");
   add(bin<Kind::JSONBContainsAnyTopKeys>(col("a"), col("b")), std::nullopt, "a ?| b");
   for (auto& c : cases) EXPECT_EQ(gen(c.e, c.d), c.out);
@@ -41,7 +50,11 @@ TEST(BinaryOperators, TextsAndDialectForms) {
   EXPECT_EQ(gen(div, D::Hive), "a DIV b");
   EXPECT_EQ(gen(div, D::DuckDB), "a // b");
   EXPECT_EQ(gen(div, D::Snowflake), "DIV(a, b)");
-  EXPECT_EQ(gen(div, D::MySQL), "DIV(a, b)");
+  EXPECT_EQ(gen(div, D::PostgreSQL), "DIV(a, b)");
+  // MySQL reads DIV as an operator, and so does the generic dialect.
+  EXPECT_EQ(gen(div, D::MySQL), "a DIV b");
+  EXPECT_EQ(gen(div, D::TiDB), "a DIV b");
+  EXPECT_EQ(gen(div), "a DIV b");
 }
 
 TEST(BinaryOperators, WordOperatorsFollowKeywordCase) {

@@ -502,8 +502,14 @@ TEST(Ordering, NullsPlacementPerDialect) {
   EXPECT_EQ(gen(item(false, false), D::Oracle), head + "x");
   EXPECT_EQ(gen(item(false, false), D::Spark), head + "x NULLS LAST");
   EXPECT_EQ(gen(item(true, false), D::Snowflake), head + "x DESC NULLS LAST");
+  // T-SQL and Fabric have no NULLS clause: one that restates their placement (first ascending,
+  // last descending) is dropped, any other is refused.
   EXPECT_EQ(gen(item(true, false), D::Fabric), head + "x DESC");
-  EXPECT_EQ(gen(item(true, false), D::TSQL), head + "x DESC NULLS LAST");
+  EXPECT_EQ(gen(item(true, false), D::TSQL), head + "x DESC");
+  EXPECT_EQ(gen(item(false, true), D::TSQL), head + "x");
+  EXPECT_EQ(gen_error(item(false, false), D::TSQL), "Unsupported: NULLS LAST after ASC is not supported in tsql");
+  EXPECT_EQ(gen_error(item(true, true), D::Fabric),
+            "Unsupported: NULLS FIRST after DESC is not supported in fabric");
 
   Ordered asc = ordered(col("x"));
   asc.explicit_asc = true;

@@ -100,19 +100,20 @@ ExecuteParameter exec_param(std::string name, Expression value, bool positional 
 
 TEST(SpecialFormsTest, Execute) {
   ExecuteStatement x;
-  x.this_ = col("proc");
+  x.this_ = col("run_job");
   x.parameters.push_back(exec_param("@a", num("1")));
   x.parameters.push_back(exec_param("@b", col("v"), false, true));
   x.suffix = "WITH RECOMPILE";
   EXPECT_EQ(gen(Expression::make<Kind::Execute>(std::move(x)), D::TSQL),
-            "EXECUTE proc @a = 1, @b = v OUTPUT WITH RECOMPILE");
+            "EXECUTE run_job @a = 1, @b = v OUTPUT WITH RECOMPILE");
   ExecuteStatement y;
-  y.this_ = col("proc");
+  y.this_ = col("run_job");
   y.parameters.push_back(exec_param("42", num("ignored"), true));
-  EXPECT_EQ(gen(Expression::make<Kind::Execute>(std::move(y)), D::TSQL), "EXECUTE proc 42");
+  EXPECT_EQ(gen(Expression::make<Kind::Execute>(std::move(y)), D::TSQL), "EXECUTE run_job 42");
   ExecuteStatement z;
   z.this_ = col("proc");
-  EXPECT_EQ(gen(Expression::make<Kind::Execute>(std::move(z)), D::TSQL), "EXECUTE proc");
+  // PROC is a T-SQL keyword.
+  EXPECT_EQ(gen(Expression::make<Kind::Execute>(std::move(z)), D::TSQL), "EXECUTE [proc]");
 }
 
 TEST(SpecialFormsTest, KillCommandSynonymDefault) {

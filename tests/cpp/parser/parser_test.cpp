@@ -342,7 +342,8 @@ TEST(ParserExpressions, OperandsAndNames) {
       {"SELECT rownum", "SELECT rownum", DialectType::PostgreSQL},
       {"SELECT interval", "SELECT Id(interval)"},
       {"SELECT left, top.x", "SELECT left, top.x"},
-      {"SELECT 0x1F", "SELECT 0x1F", DialectType::MySQL},
+      // MySQL's 0x1F is a hexadecimal literal, not a name.
+      {"SELECT 0x1F", "SELECT HexString", DialectType::MySQL},
   });
   EXPECT_EQ(error_of("SELECT )"), "Parse error at line 1, column 9: Unexpected token: RParen");
   EXPECT_EQ(error_of("SELECT ,"), "Parse error at line 1, column 9: Unexpected token: Comma");

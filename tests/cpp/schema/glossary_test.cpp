@@ -118,3 +118,22 @@ TEST(ResolveTerm, SerializedForm) {
 }
 
 TEST(ResolveTerm, EmptySchemaGivesNothing) { EXPECT_TRUE(qg::resolve_term("x", qs::SchemaDefinition{}).empty()); }
+
+// A term written table.column matches that table's columns only, by the part after the dot.
+TEST(ResolveTerm, QualifiedTermMatchesItsTable) {
+  auto s = yaml(
+      "tables:\n  orders: {columns: [{name: order_date, type: DATE}, {name: amount, type: DECIMAL}]}\n"
+      "  refunds: {schema: sales, columns: [{name: amount, type: DECIMAL}, {name: amount_due, type: DECIMAL}]}\n");
+  auto m = qg::resolve_term("orders.amount", s);
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].matched_column, (qs::ColumnReference{"orders", "amount"}));
+  EXPECT_EQ(m[0].source, Src::ExactName);
+  EXPECT_EQ(m[0].confidence, 1.0);
+  auto r = qg::resolve_term("Sales.Refunds.amount", s);
+  ASSERT_GE(r.size(), 2u);
+  EXPECT_EQ(r[0].matched_column, (qs::ColumnReference{"refunds", "amount"}));
+  for (const auto& x : r) EXPECT_EQ(x.matched_column->table, "refunds");
+  // A qualifier that names no table leaves the whole text as the term.
+  auto none = qg::resolve_term("shipments.amount", s);
+  for (const auto& x : none) EXPECT_NE(x.source, Src::ExactName);
+}

@@ -61,10 +61,11 @@ TEST(JsonReader, UnknownKeysAreSkippedWhateverTheirDepth) {
   EXPECT_EQ(r->tables.size(), 1u);
 }
 
-TEST(JsonReader, RepeatedTableKeyKeepsTheLater) {
+TEST(JsonReader, RepeatedTableKeyIsRefused) {
+  // Keeping either table would drop the other without a word.
   auto r = qs::read_json_document(R"({"tables": {"t": {"columns": [["a", "X"]]}, "t": {"columns": [["b", "Y"]]}}})");
-  ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(r->tables.at("t").columns[0].name, "b");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "duplicate key `t` at line 1 column 47");
 }
 
 struct JsonErrorCase {

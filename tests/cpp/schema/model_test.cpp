@@ -75,9 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "      - {columns: [id], references: {table: c, columns: [id]}}\n",
                        "Schema validation error: Foreign key in 'o' references non-existent table 'c'"},
         ValidationCase{"fk_columns_not_checked",
-                       "tables:\n  o:\n    columns: [{name: id, type: INT}, {name: id, type: TEXT}]\n    foreign_keys:\n"
+                       "tables:\n  o:\n    columns: [{name: id, type: INT}, {name: note, type: TEXT}]\n    foreign_keys:\n"
                        "      - {columns: [id], references: {table: o, columns: [nothing]}}\n",
                        "<ok>"},
+        ValidationCase{"column_twice",
+                       "tables:\n  o:\n    columns: [{name: id, type: INT}, {name: Id, type: INT}, {name: id, type: TEXT}]\n",
+                       "Schema validation error: Column 'id' is defined twice in table 'o'"},
         ValidationCase{"reader_fault", "tables: [\n",
                        "Failed to parse YAML schema: tables: invalid type: sequence, expected a map at line 1 column 9"},
         ValidationCase{"syntax", "a: b: c\n",
@@ -147,11 +150,11 @@ TEST(Loaders, ExtensionRules) {
 }
 
 TEST(Lookups, TableColumnNamesIsExact) {
-  auto r = qs::from_yaml_str("tables:\n  orders:\n    columns: [{name: b, type: X}, {name: a, type: X}, {name: b, type: Y}]\n");
+  auto r = qs::from_yaml_str("tables:\n  orders:\n    columns: [{name: b, type: X}, {name: a, type: X}, {name: B, type: Y}]\n");
   ASSERT_TRUE(r);
   auto cols = qs::table_column_names(*r, "orders");
   ASSERT_TRUE(cols);
-  EXPECT_EQ(*cols, (std::vector<std::string_view>{"b", "a", "b"}));
+  EXPECT_EQ(*cols, (std::vector<std::string_view>{"b", "a", "B"}));
   EXPECT_FALSE(qs::table_column_names(*r, "Orders"));
   EXPECT_FALSE(qs::table_column_names(qs::SchemaDefinition{}, "orders"));
 }

@@ -23,10 +23,11 @@ TEST(ExportDdl, ColumnsKeysAndOrder) {
       "tables:\n  orders:\n    columns: [{name: id, type: INT, nullable: false}, {name: note, type: TEXT}]\n"
       "    primary_key: [id]\n  B:\n    columns: [{name: a, type: INT}, {name: b, type: INT}]\n"
       "    foreign_keys: [{columns: [a, b], references: {table: orders, columns: [x, y]}}]\n");
+  // B references orders, so orders comes first.
   EXPECT_EQ(qs::export_ddl(s),
-            "CREATE TABLE B (\n    a INT,\n    b INT,\n    FOREIGN KEY (a, b) REFERENCES orders(x, y)\n);\n"
+            "CREATE TABLE orders (\n    id INT NOT NULL,\n    note TEXT,\n    PRIMARY KEY (id)\n);\n"
             "\n"
-            "CREATE TABLE orders (\n    id INT NOT NULL,\n    note TEXT,\n    PRIMARY KEY (id)\n);\n");
+            "CREATE TABLE B (\n    a INT,\n    b INT,\n    FOREIGN KEY (a, b) REFERENCES orders(x, y)\n);\n");
 }
 
 TEST(ExportDdl, EdgeForms) {
@@ -34,9 +35,9 @@ TEST(ExportDdl, EdgeForms) {
   EXPECT_EQ(qs::export_ddl(s), "");
   s.tables["my table"] = qs::TableDef{};
   s.tables["my table"].primary_key = std::vector<std::string>{};
-  EXPECT_EQ(qs::export_ddl(s), "CREATE TABLE my table (\n    PRIMARY KEY ()\n);\n");
+  EXPECT_EQ(qs::export_ddl(s), "CREATE TABLE \"my table\" (\n    PRIMARY KEY ()\n);\n");
   s.tables["my table"].primary_key.reset();
-  EXPECT_EQ(qs::export_ddl(s), "CREATE TABLE my table (\n\n);\n");
+  EXPECT_EQ(qs::export_ddl(s), "CREATE TABLE \"my table\" (\n\n);\n");
 }
 
 TEST(DiffSchemas, EqualDocumentsHaveNoChanges) {
@@ -69,10 +70,11 @@ TEST(DiffSchemas, ChangesSortedAndBreakingCounted) {
       {"type": "column_removed", "table": "b", "column": "gone"},
       {"type": "column_type_changed", "table": "b", "column": "y", "old_type": "INT", "new_type": "BIGINT"},
       {"type": "nullability_changed", "table": "b", "column": "n", "old_nullable": false, "new_nullable": true},
-      {"type": "nullability_changed", "table": "b", "column": "y", "old_nullable": true, "new_nullable": false}
+      {"type": "nullability_changed", "table": "b", "column": "y", "old_nullable": true, "new_nullable": false},
+      {"type": "primary_key_added", "table": "b", "columns": ["x"]}
     ],
     "has_breaking_changes": true,
-    "summary": "8 changes (5 breaking)"
+    "summary": "9 changes (5 breaking)"
   })J");
   EXPECT_EQ(v, expected) << v.dump(2);
 }
@@ -173,4 +175,84 @@ TEST(Unicode, JaroWinkler) {
   // Characters, not bytes: one accented letter is one position.
   EXPECT_EQ(qs::jaro_winkler("é", "é"), 1.0);
   EXPECT_NEAR(qs::jaro_winkler("café", "cafe"), qs::jaro_winkler("cafx", "cafe"), 1e-12);
+}
+
+// Every table comes after the tables it references, so the statements run in order; a cycle of
+// references is closed by ALTER TABLE statements at the end.
+TEST(ExportDdl, ReferencedTablesComeFirst) {
+  auto chain = yaml(
+      "tables:\n  a: {columns: [{name: b_id, type: INT}], foreign_keys: [{columns: [b_id], references: {table: b, "
+      "columns: [id]}}]}\n"
+      "  b: {columns: [{name: id, type: INT}, {name: c_id, type: INT}], primary_key: [id], foreign_keys: [{columns: "
+      "[c_id], references: {table: c, columns: [id]}}]}\n"
+      "  c: {columns: [{name: id, type: INT}, {name: up, type: INT}], primary_key: [id], foreign_keys: [{columns: "
+      "[up], references: {table: c, columns: [id]}}]}\n"
+      "  d: {columns: [{name: x, type: INT}]}\n");
+  const std::string ddl = qs::export_ddl(chain);
+  EXPECT_LT(ddl.find("CREATE TABLE c"), ddl.find("CREATE TABLE b"));
+  EXPECT_LT(ddl.find("CREATE TABLE b"), ddl.find("CREATE TABLE a"));
+  EXPECT_LT(ddl.find("CREATE TABLE a"), ddl.find("CREATE TABLE d"));
+  EXPECT_NE(ddl.find("    FOREIGN KEY (up) REFERENCES c(id)\n"), std::string::npos) << ddl;
+  EXPECT_EQ(ddl.find("ALTER TABLE"), std::string::npos);
+
+  auto cycle = yaml(
+      "tables:\n  p: {columns: [{name: id, type: INT}, {name: q_id, type: INT}], foreign_keys: [{columns: [q_id], "
+      "references: {table: q, columns: [id]}}]}\n"
+      "  q: {columns: [{name: id, type: INT}, {name: p_id, type: INT}], foreign_keys: [{columns: [p_id], "
+      "references: {table: p, columns: [id]}}]}\n");
+  EXPECT_EQ(qs::export_ddl(cycle),
+            "CREATE TABLE p (\n    id INT,\n    q_id INT\n);\n\n"
+            "CREATE TABLE q (\n    id INT,\n    p_id INT,\n    FOREIGN KEY (p_id) REFERENCES p(id)\n);\n\n"
+            "ALTER TABLE p ADD FOREIGN KEY (q_id) REFERENCES q(id);\n");
+}
+
+TEST(ExportDdl, NamesThatNeedQuotesAreQuoted) {
+  auto s = yaml(
+      "tables:\n  order: {columns: [{name: select, type: INT}, {name: Total, type: INT}, {name: 2nd, type: INT}], "
+      "primary_key: [select]}\n"
+      "  Employee Directory: {columns: [{name: 'say \"hi\"', type: TEXT}, {name: order_id, type: INT}], "
+      "foreign_keys: [{columns: [order_id], references: {table: order, columns: [select]}}]}\n");
+  EXPECT_EQ(qs::export_ddl(s),
+            "CREATE TABLE \"order\" (\n    \"select\" INT,\n    Total INT,\n    \"2nd\" INT,\n"
+            "    PRIMARY KEY (\"select\")\n);\n\n"
+            "CREATE TABLE \"Employee Directory\" (\n    \"say \"\"hi\"\"\" TEXT,\n    order_id INT,\n"
+            "    FOREIGN KEY (order_id) REFERENCES \"order\"(\"select\")\n);\n");
+}
+
+TEST(DiffSchemas, KeysAndWideningTypes) {
+  auto before = yaml(
+      "tables:\n  p: {columns: [{name: id, type: INT}], primary_key: [id]}\n"
+      "  c: {columns: [{name: id, type: INT}, {name: p_id, type: INT}, {name: s, type: varchar(10)}, "
+      "{name: n, type: 'NUMERIC(10, 2)'}, {name: w, type: VARCHAR(20)}, {name: k, type: CHAR(4)}], "
+      "primary_key: [id], foreign_keys: [{columns: [p_id], references: {table: p, columns: [id]}}]}\n");
+  auto after = yaml(
+      "tables:\n  p: {columns: [{name: id, type: INT}]}\n"
+      "  c: {columns: [{name: id, type: INT}, {name: p_id, type: INT}, {name: s, type: VARCHAR(20)}, "
+      "{name: n, type: 'numeric(12,3)'}, {name: w, type: VARCHAR(8)}, {name: k, type: VARCHAR(4)}], "
+      "primary_key: [id, p_id]}\n");
+  nlohmann::json v = qs::diff_schemas(before, after).serialize();
+  nlohmann::json expected = nlohmann::json::parse(R"J({
+    "changes": [
+      {"type": "column_type_changed", "table": "c", "column": "k", "old_type": "CHAR(4)", "new_type": "VARCHAR(4)"},
+      {"type": "column_type_changed", "table": "c", "column": "n", "old_type": "NUMERIC(10, 2)", "new_type": "numeric(12,3)"},
+      {"type": "column_type_changed", "table": "c", "column": "s", "old_type": "varchar(10)", "new_type": "VARCHAR(20)"},
+      {"type": "column_type_changed", "table": "c", "column": "w", "old_type": "VARCHAR(20)", "new_type": "VARCHAR(8)"},
+      {"type": "primary_key_added", "table": "c", "columns": ["id", "p_id"]},
+      {"type": "primary_key_removed", "table": "c", "columns": ["id"]},
+      {"type": "primary_key_removed", "table": "p", "columns": ["id"]},
+      {"type": "foreign_key_removed", "table": "c", "columns": ["p_id"], "referenced_table": "p", "referenced_columns": ["id"]}
+    ],
+    "has_breaking_changes": true,
+    "summary": "8 changes (5 breaking)"
+  })J");
+  EXPECT_EQ(v, expected) << v.dump(2);
+  // Widening alone, or adding keys, breaks nothing.
+  auto widened = qs::diff_schemas(before, yaml(
+      "tables:\n  p: {columns: [{name: id, type: INT}], primary_key: [id]}\n"
+      "  c: {columns: [{name: id, type: INT}, {name: p_id, type: INT}, {name: s, type: varchar(11)}, "
+      "{name: n, type: 'NUMERIC(11, 2)'}, {name: w, type: VARCHAR(20)}, {name: k, type: CHAR(4)}], "
+      "primary_key: [id], foreign_keys: [{columns: [p_id], references: {table: p, columns: [id]}}, "
+      "{columns: [id], references: {table: p, columns: [id]}}]}\n"));
+  EXPECT_EQ(widened.summary, "3 changes (0 breaking)");
+  EXPECT_FALSE(widened.has_breaking_changes);
 }

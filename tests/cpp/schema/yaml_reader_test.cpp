@@ -111,11 +111,17 @@ TEST(YamlReader, AliasesAreFollowedAndMergeKeysAreIgnored) {
   EXPECT_EQ(r->tables.at("c").columns[1].name, "y");
 }
 
-TEST(YamlReader, LaterTableOfTheSameNameWins) {
+TEST(YamlReader, RepeatedKeyOfAMappingIsRefused) {
+  // Keeping either table would drop the other without a word; glossary terms likewise.
   auto r = qs::read_yaml_document(
       "tables:\n  t:\n    columns: [{name: a, type: INT}]\n  t:\n    columns: [{name: b, type: INT}]\n");
-  ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(r->tables.at("t").columns[0].name, "b");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "tables: duplicate key `t` at line 4 column 3");
+  r = qs::read_yaml_document(
+      "tables: {t: {columns: [{name: a, type: INT}]}}\nglossary:\n  terms:\n    rev: {term: r, definition: x}\n"
+      "    rev: {term: s, definition: y}\n");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "glossary.terms: duplicate key `rev` at line 5 column 5");
 }
 
 struct YamlErrorCase {

@@ -14,7 +14,7 @@ TEST(ReservedWordsTest, SetSizes) {
   };
   for (auto [d, n] : {Row{D::Druid, 117}, Row{D::PostgreSQL, 135}, Row{D::DuckDB, 146}, Row{D::MySQL, 263},
                       Row{D::SingleStore, 543}, Row{D::Doris, 376}, Row{D::Trino, 137}, Row{D::BigQuery, 134},
-                      Row{D::SQLite, 144}, Row{D::StarRocks, 151}, Row{D::Redshift, 157}}) {
+                      Row{D::SQLite, 144}, Row{D::StarRocks, 151}, Row{D::Redshift, 157}, Row{D::TSQL, 184}}) {
     ASSERT_NE(reserved_words(d), nullptr) << dialect_name(d);
     EXPECT_EQ(reserved_words(d)->size(), n) << dialect_name(d);
   }
@@ -23,6 +23,7 @@ TEST(ReservedWordsTest, SetSizes) {
   EXPECT_EQ(reserved_words(D::Athena), reserved_words(D::Trino));
   EXPECT_EQ(reserved_words(D::TiDB), reserved_words(D::MySQL));
   EXPECT_EQ(reserved_words(D::DataFusion), reserved_words(D::Druid));
+  EXPECT_EQ(reserved_words(D::Fabric), reserved_words(D::TSQL));
 }
 
 TEST(ReservedWordsTest, Membership) {
@@ -42,8 +43,11 @@ TEST(ReservedWordsTest, Membership) {
   EXPECT_TRUE(is_reserved_word(D::SingleStore, "memsql"));
   EXPECT_TRUE(is_reserved_word(D::DuckDB, "qualify"));
   EXPECT_FALSE(is_reserved_word(D::DuckDB, "values"));
-  for (D d : {D::Generic, D::Snowflake, D::Hive, D::Spark, D::TSQL, D::Oracle, D::ClickHouse, D::Databricks,
-              D::Teradata, D::Solr, D::Fabric}) {
+  for (auto w : {"key", "File", "PROC", "tran", "openrowset", "identity_insert"})
+    EXPECT_TRUE(is_reserved_word(D::TSQL, w)) << w;
+  for (auto w : {"keys", "name", "date", "within"}) EXPECT_FALSE(is_reserved_word(D::TSQL, w)) << w;
+  for (D d : {D::Generic, D::Snowflake, D::Hive, D::Spark, D::Oracle, D::ClickHouse, D::Databricks,
+              D::Teradata, D::Solr}) {
     EXPECT_EQ(reserved_words(d), nullptr);
     EXPECT_FALSE(is_reserved_word(d, "select")) << dialect_name(d);
   }

@@ -81,9 +81,12 @@ TEST(TokenizerTest, EmptyAndBlankInputs) {
   TokenizerConfig cfg;
   EXPECT_TRUE(lex(cfg, "").empty());
   EXPECT_TRUE(lex(cfg, "  \t\r\n ").empty());
-  EXPECT_TRUE(lex(cfg, "/* never closed").empty());
-  EXPECT_TRUE(lex(cfg, "/*").empty());
   EXPECT_TRUE(lex(cfg, "-- only a comment").empty());
+  // Where a block comment may run to the end of the input, an open one is dropped.
+  TokenizerConfig open;
+  open.unclosed_block_comments = true;
+  EXPECT_TRUE(lex(open, "/* never closed").empty());
+  EXPECT_TRUE(lex(open, "/*").empty());
 }
 
 TEST(TokenizerTest, DefaultSettingsCases) {
@@ -250,7 +253,9 @@ TEST(TokenizerTest, CommentsAttachToNeighbours) {
 
   EXPECT_EQ(lex_render(cfg, "/* a /* b */ c */ x"), "Var(x)");
   EXPECT_EQ(lex(cfg, "/* a /* b */ c */ x")[0].leading_comments, std::vector<std::string>{"/* a /* b */ c */"});
-  EXPECT_EQ(lex_render(cfg, "a /* unclosed"), "Var(a)");
+  TokenizerConfig open;
+  open.unclosed_block_comments = true;
+  EXPECT_EQ(lex_render(open, "a /* unclosed"), "Var(a)");
 
   TokenizerConfig flat;
   flat.nest_block_comments = false;
@@ -423,6 +428,11 @@ TEST(TokenizerTest, ErrorsCarryMessageAndPosition) {
       {none, "r'abc", "Unterminated raw string", 1, 6, 0, 5},
       {none, "r'''abc''", "Unterminated raw triple-quoted string", 1, 10, 0, 9},
       {none, "/*+ abc", "Unterminated hint comment", 1, 8, 0, 7},
+      {none, "SELECT 1 /* abc", "Unterminated comment", 1, 16, 9, 15},
+      {none, "a\n/* x /* y */", "Unterminated comment", 2, 13, 2, 14},
+      {none, "/*", "Unterminated comment", 1, 3, 0, 2},
+      {[](TokenizerConfig& c) { c.executable_comments = true; }, "SELECT /*!50000 1", "Unterminated comment", 1, 18, 7,
+       17},
       {none, "x'12", "Unterminated string", 1, 5, 0, 4},
       {none, "E'12\\'", "Unterminated string", 1, 7, 0, 6},
       {dq_strings, "b\"ab", "Unterminated double-quoted string", 1, 5, 0, 4},
