@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "sql/generator/internal.hpp"
+#include "sql/pipeline/dialect_ops.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic {
@@ -205,6 +206,11 @@ Result<std::string> generate_statement(const Expression& e, const Dialect& targe
   }
   return generate_statement(e, target.generator_config ? *target.generator_config : GeneratorConfig{},
                             pretty, source);
+}
+
+std::string generate_or_empty(const Expression& e, DialectType dialect) {
+  auto text = generate(EngineDialect::build(dialect), e);
+  return text ? std::move(*text) : std::string();
 }
 
 }  // namespace vernatic

@@ -14,6 +14,8 @@
 //                                                 format roads use: the dialect's settings, copied
 //                                                 with `pretty` and `source_dialect` set when asked
 //   generate_statement(expr, config, pretty, source)  the same over explicit settings
+//   generate_or_empty(expr, dialect)           -> std::string: the dialect's own text of a node,
+//                                                 empty when it cannot be written
 //
 // Errors are `vernatic::Error`. Generate ("Generation error: ..."): the unsupported-form policy at
 // its failing levels, and node kinds or clauses whose writers are not built yet ("generating Cast
@@ -326,6 +328,11 @@ Result<std::string> generate_statement(const Expression& e, const Dialect& targe
 Result<std::string> generate_statement(const Expression& e, const GeneratorConfig& target,
                                        bool pretty = false,
                                        std::optional<DialectType> source = std::nullopt);
+
+// The node written as the dialect writes a statement (Athena with its per-statement settings),
+// or the empty text when it cannot be written: for callers that only want the text of a node
+// and treat a node that cannot be written like one that writes nothing.
+std::string generate_or_empty(const Expression& e, DialectType dialect);
 
 namespace generator {
 
