@@ -307,8 +307,15 @@ TEST(CustomTypes, WellKnownNamesPerDialect) {
 TEST(DataTypes, DeepNestingDoesNotOverflow) {
   DataType t = T(T::Int{});
   for (int i = 0; i < 20000; ++i) t = boxed_array(std::move(t));
-  const std::string out = gen(type_node(std::move(t)));
+  Expression node = type_node(std::move(t));
+  const std::string out = gen(node);
   EXPECT_EQ(out.size(), std::string("INT").size() + 20000 * std::string("ARRAY<>").size());
+  // A type's own release recurses; take the levels apart one at a time.
+  DataType& top = node.get<Kind::DataType>();
+  while (auto* a = top.get_if<T::Array>()) {
+    DataType inner = std::move(*a->element_type);
+    top = std::move(inner);
+  }
 }
 
 }  // namespace
