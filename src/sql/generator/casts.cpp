@@ -200,10 +200,14 @@ GenStatus Generator::visit_Collation(const CollationExpr& c) {
   QL_GEN_TRY(generate_subexpression(c.this_));
   sp_kw("COLLATE");
   sp();
-  const char quote = c.quoted ? '\'' : c.double_quoted ? '"' : '\0';
-  if (quote) output += quote;
-  output += c.collation;
-  if (quote) output += quote;
+  // A quote inside a quoted name is escaped, so that it cannot end the name.
+  if (c.quoted) {
+    write_string_literal(c.collation);
+  } else if (c.double_quoted) {
+    append_quoted(U'"', U'"', c.collation);
+  } else {
+    output += c.collation;
+  }
   return {};
 }
 

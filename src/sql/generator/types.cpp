@@ -235,9 +235,8 @@ GenStatus Generator::generate_data_type(const DataType& t) {
               QL_GEN_TRY(member(field.data_type));
               if (field.comment) {
                 sp_kw("COMMENT");
-                output += " '";
-                output += *field.comment;
-                output += '\'';
+                sp();
+                write_string_literal(*field.comment);
               }
               if (!field.options.empty()) {
                 sp();
@@ -264,11 +263,10 @@ GenStatus Generator::generate_data_type(const DataType& t) {
           }
         } else if constexpr (std::is_same_v<T, DataType::Enum>) {
           constructor("ENUM(", "Enum(");
+          // The members are string values: a quote in one must not end its literal.
           for (std::size_t i = 0; i < v.values.size(); ++i) {
             if (i) output += ", ";
-            output += '\'';
-            output += v.values[i];
-            output += '\'';
+            write_string_literal(v.values[i]);
             if (i < v.assignments.size() && v.assignments[i]) {
               output += " = ";
               output += *v.assignments[i];
@@ -279,9 +277,7 @@ GenStatus Generator::generate_data_type(const DataType& t) {
           kw("SET(");
           for (std::size_t i = 0; i < v.values.size(); ++i) {
             if (i) output += ", ";
-            output += '\'';
-            output += v.values[i];
-            output += '\'';
+            write_string_literal(v.values[i]);
           }
           output += ')';
         } else if constexpr (std::is_same_v<T, DataType::Union>) {

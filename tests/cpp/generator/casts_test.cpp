@@ -128,7 +128,8 @@ TEST(Casts, Collation) {
   EXPECT_EQ(gen(collate("utf8_bin", false, false), D::MySQL), "x COLLATE utf8_bin");
   EXPECT_EQ(gen(collate("de_DE", true, false)), "x COLLATE 'de_DE'");
   EXPECT_EQ(gen(collate("C", false, true), D::PostgreSQL), "x COLLATE \"C\"");
-  EXPECT_EQ(gen(collate("a'b", true, false)), "x COLLATE 'a'b'");
+  EXPECT_EQ(gen(collate("a'b", true, false)), "x COLLATE 'a''b'");
+  EXPECT_EQ(gen(collate("a\"b", false, true)), "x COLLATE \"a\"\"b\"");
   EXPECT_EQ(gen_with(collate("C", false, false), lower_keywords()), "x collate C");
 }
 

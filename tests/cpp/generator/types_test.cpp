@@ -188,9 +188,10 @@ TEST(DataTypes, CompositeKinds) {
       {[] { return map_of(T(T::Text{}), T(T::Int{})); }, std::nullopt, "MAP<TEXT, INT>"},
       {[] { return map_of(T(T::Text{}), T(T::Int{})); }, D::DuckDB, "MAP(TEXT, INT)"},
       {[] { return map_of(T(T::Text{}), T(T::Int{})); }, D::Materialize, "MAP[TEXT => INT]"},
-      {[] { return T(T::Enum{{"a", "it's"}, {"1"}}); }, std::nullopt, "ENUM('a' = 1, 'it's')"},
+      {[] { return T(T::Enum{{"a", "it's"}, {"1"}}); }, std::nullopt, "ENUM('a' = 1, 'it''s')"},
+      {[] { return T(T::Enum{{"it's"}, {}}); }, D::Hive, "ENUM('it\\'s')"},
       {[] { return T(T::Enum{{"a"}, {}}); }, D::ClickHouse, "Enum('a')"},
-      {[] { return T(T::Set{{"x", "y"}}); }, D::MySQL, "SET('x', 'y')"},
+      {[] { return T(T::Set{{"x", "y'z"}}); }, D::MySQL, "SET('x', 'y''z')"},
       {[] {
          std::vector<std::pair<std::string, DataType>> f;
          f.emplace_back("n", T(T::Int{}));
@@ -255,11 +256,11 @@ TEST(DataTypes, NullableWrapping) {
 TEST(DataTypes, StructFieldCommentsAndOptions) {
   std::vector<StructField> fields;
   StructField a = field("a", T(T::Int{}));
-  a.comment = "first";
+  a.comment = "Bob's";
   a.options.push_back(bin<Kind::Eq>(id_node("description"), str("x")));
   fields.push_back(std::move(a));
   EXPECT_EQ(gen(type_node(struct_type(std::move(fields))), D::BigQuery),
-            "STRUCT<a INT64 COMMENT 'first' OPTIONS (description='x')>");
+            "STRUCT<a INT64 COMMENT 'Bob\\'s' OPTIONS (description='x')>");
 }
 
 TEST(CustomTypes, WellKnownNamesPerDialect) {
