@@ -117,6 +117,53 @@ enum class IntDivForm : std::uint8_t { DivOperator, DoubleSlash, DivCall };
 // How a hexadecimal string is written: x'41', X'41', or 0x41.
 enum class HexStringForm : std::uint8_t { LowerX, UpperX, ZeroX };
 
+// ---- data types
+
+// How a type name is spelled: as a keyword (in the keyword case), exactly as given, or as given
+// inside ClickHouse's Nullable(...) while the Nullable wrapping is on.
+enum class TypeNameForm : std::uint8_t {
+  Keyword,
+  AsIs,
+  Nullable,          // Nullable(name), then the arguments
+  NullableWithArgs,  // Nullable(name(args))
+};
+
+// What follows a type name: nothing (a size or precision in the tree is dropped), "(n)", the
+// VARCHAR length form ("(n)", or "((n))" for a length the source doubled the parentheses of), or
+// "(p[, s])".
+enum class TypeArgs : std::uint8_t { None, Size, VarCharLength, PrecisionScale };
+
+// One dialect's spelling of a scalar data type. An empty name leaves the choice to the writer.
+struct TypeName {
+  std::string_view name = {};
+  TypeArgs args = TypeArgs::None;
+  TypeNameForm form = TypeNameForm::Keyword;
+  // The name instead of `name` when the type carries a size (CHAR(n) but STRING).
+  std::string_view sized = {};
+  // A keyword after the arguments (" WITH TIME ZONE").
+  std::string_view suffix = {};
+
+  bool operator==(const TypeName&) const = default;
+};
+
+// How an ARRAY type is written: ARRAY<e>, ARRAY(e), e[] (or e[n]), or a fixed replacement name.
+enum class ArrayTypeForm : std::uint8_t { AngleBrackets, Parens, Postfix, Replaced };
+// How a MAP type is written: MAP<k, v>, MAP(k, v), MAP[k => v].
+enum class MapTypeForm : std::uint8_t { AngleBrackets, Parens, Arrow };
+// How a STRUCT type is written: STRUCT<a T> unless the tree marks it nested, always STRUCT<a T>,
+// or always NAME(a T).
+enum class StructTypeForm : std::uint8_t { AngleUnlessNested, Angle, Parens };
+// How a spatial type is written: with its "(subtype, srid)" suffix, bare, or as a subtype
+// followed by "SRID n".
+enum class SpatialTypeForm : std::uint8_t { Suffix, Bare, SridKeyword };
+
+// ---- casts, conditionals and literals of structured values
+
+// The spelling of a TRY_CAST: TRY_CAST(...), a plain CAST(...), or TRYCAST(...).
+enum class TryCastForm : std::uint8_t { TryCast, Cast, TryCastWord };
+// An IF function: as a CASE expression, as a call NAME(c, a, b), or as IF c THEN a ELSE b ENDIF.
+enum class IfForm : std::uint8_t { CaseWhen, Call, ThenEndif };
+
 // Each entry is X(type, fact, value of no dialect), grouped by the writers that read them. The
 // generic dialect takes the values of no dialect.
 #define QL_GENERATOR_FACTS(X)                                                \
@@ -184,7 +231,77 @@ enum class HexStringForm : std::uint8_t { LowerX, UpperX, ZeroX };
   X(bool, negative_limit_unlimited, false)                                   \
   X(bool, fetch_modifiers, true)                                             \
   X(bool, limit_by_settings_format, false)                                   \
-  X(bool, option_clause, false)
+  X(bool, option_clause, false)                                              \
+  /* intervals */                                                            \
+  X(bool, interval_span_without_keyword, false)                              \
+  /* data types */                                                           \
+  X(TypeName, type_boolean, TypeName{"BOOLEAN"})                              \
+  X(TypeName, type_tinyint, (TypeName{"TINYINT", TypeArgs::Size}))            \
+  X(TypeName, type_smallint, (TypeName{"SMALLINT", TypeArgs::Size}))          \
+  X(TypeName, type_int, (TypeName{"INT", TypeArgs::Size}))                    \
+  X(TypeName, type_bigint, (TypeName{"BIGINT", TypeArgs::Size}))              \
+  X(TypeName, type_float, (TypeName{"FLOAT", TypeArgs::PrecisionScale}))      \
+  X(TypeName, type_real, (TypeName{"REAL", TypeArgs::PrecisionScale}))        \
+  X(TypeName, type_double, (TypeName{"DOUBLE", TypeArgs::PrecisionScale}))    \
+  X(TypeName, type_decimal, (TypeName{"DECIMAL", TypeArgs::PrecisionScale}))  \
+  X(TypeName, type_bit, (TypeName{"BIT", TypeArgs::Size}))                    \
+  X(TypeName, type_char, (TypeName{"CHAR", TypeArgs::Size}))                  \
+  X(TypeName, type_varchar, (TypeName{"VARCHAR", TypeArgs::VarCharLength}))   \
+  X(TypeName, type_string, (TypeName{"STRING", TypeArgs::Size}))              \
+  X(TypeName, type_text, TypeName{"TEXT"})                                    \
+  X(TypeName, type_text_with_length, (TypeName{"TEXT", TypeArgs::Size, TypeNameForm::AsIs})) \
+  X(TypeName, type_binary, (TypeName{"BINARY", TypeArgs::Size}))              \
+  X(TypeName, type_varbinary, (TypeName{"VARBINARY", TypeArgs::Size}))        \
+  X(TypeName, type_blob, TypeName{"BLOB"})                                    \
+  X(TypeName, type_time, (TypeName{"TIME", TypeArgs::Size}))                  \
+  X(TypeName, type_time_tz,                                                  \
+    (TypeName{"TIME", TypeArgs::Size, TypeNameForm::Keyword, {}, " WITH TIME ZONE"})) \
+  X(TypeName, type_timestamp, (TypeName{"TIMESTAMP", TypeArgs::Size}))        \
+  /* empty: TIMESTAMPTZ, or TIMESTAMP ... WITH TIME ZONE by timestamp_tz_long_form */ \
+  X(TypeName, type_timestamp_tz, TypeName{})                                  \
+  X(TypeName, type_json, TypeName{"JSON"})                                    \
+  X(TypeName, type_jsonb, TypeName{"JSON"})                                   \
+  X(TypeName, type_uuid, TypeName{"UUID"})                                    \
+  X(ArrayTypeForm, array_type_form, ArrayTypeForm::AngleBrackets)            \
+  X(std::string_view, array_type_replacement, "")                            \
+  X(MapTypeForm, map_type_form, MapTypeForm::AngleBrackets)                  \
+  X(StructTypeForm, struct_type_form, StructTypeForm::AngleUnlessNested)     \
+  X(std::string_view, struct_type_paren_name, "STRUCT")                      \
+  X(bool, mixed_case_type_constructors, false)                               \
+  X(bool, nullable_type_wrapper, false)                                      \
+  X(bool, vector_element_codes, false)                                       \
+  X(std::string_view, geometry_type_name, "GEOMETRY")                        \
+  X(SpatialTypeForm, geometry_type_form, SpatialTypeForm::Suffix)            \
+  X(SpatialTypeForm, geography_type_form, SpatialTypeForm::Suffix)           \
+  X(bool, custom_types_common_table, true)                                   \
+  /* casts and conversions */                                                \
+  X(bool, cast_operator, false)                                              \
+  X(bool, cast_array_typed_literal, false)                                   \
+  X(bool, cast_struct_as_row, false)                                         \
+  X(bool, cast_format_only, false)                                           \
+  X(bool, cast_format_date_functions, false)                                 \
+  X(bool, cast_format_comma, false)                                          \
+  X(bool, cast_char_targets, false)                                          \
+  X(bool, cast_string_as_varchar, false)                                     \
+  X(TryCastForm, try_cast_form, TryCastForm::TryCast)                        \
+  X(bool, convert_as_cast, false)                                            \
+  X(bool, cast_to_str_type_comma, false)                                     \
+  X(bool, to_number_implied_precision, false)                                \
+  /* predicates */                                                           \
+  X(bool, predicate_not_prefix, true)                                        \
+  X(bool, in_single_element_bare, false)                                     \
+  X(bool, in_single_name_bare, false)                                        \
+  X(bool, ilike_backticks, false)                                            \
+  X(bool, null_safe_eq_operator, false)                                      \
+  /* conditionals */                                                         \
+  X(IfForm, if_form, IfForm::CaseWhen)                                       \
+  X(std::string_view, if_function_name, "IF")                                \
+  X(std::string_view, nvl_function, "NVL")                                   \
+  /* arrays and structs */                                                   \
+  X(bool, array_literal_parens, true)                                        \
+  X(bool, array_struct_names_propagate, false)                               \
+  X(bool, struct_literal_object_construct, false)                            \
+  X(bool, struct_field_names_backticked, false)
 
 // The generator's dialect facts of one dialect. One read-only value per dialect, built once.
 struct GeneratorDialectFacts {

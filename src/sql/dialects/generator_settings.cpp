@@ -165,6 +165,37 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
         D::Doris, D::StarRocks, D::SingleStore, D::TiDB}},
       {&F::limit_by_settings_format, true, {D::ClickHouse}},
       {&F::option_clause, true, {D::TSQL, D::Fabric}},
+      // intervals
+      {&F::interval_span_without_keyword, true, {D::Oracle}},
+      // data types
+      {&F::mixed_case_type_constructors, true, {D::ClickHouse}},
+      {&F::nullable_type_wrapper, true, {D::ClickHouse}},
+      {&F::vector_element_codes, true, {D::SingleStore}},
+      {&F::custom_types_common_table, false, {D::Exasol, D::Dremio, D::ClickHouse}},
+      // casts and conversions
+      {&F::cast_operator, true, {D::SingleStore}},
+      {&F::cast_array_typed_literal, true, {D::BigQuery}},
+      {&F::cast_struct_as_row, true, {D::DuckDB, D::Trino, D::Presto}},
+      {&F::cast_format_only, true, {D::Teradata}},
+      {&F::cast_format_date_functions, true, {D::Oracle}},
+      {&F::cast_format_comma, true, {D::Oracle}},
+      {&F::cast_char_targets, true, {D::MySQL, D::TiDB}},
+      {&F::cast_string_as_varchar, true, {D::Snowflake}},
+      {&F::convert_as_cast, true, {D::Redshift}},
+      {&F::cast_to_str_type_comma, true, {D::ClickHouse}},
+      {&F::to_number_implied_precision, true, {D::Snowflake}},
+      // predicates
+      {&F::predicate_not_prefix, false, all_but({})},
+      {&F::in_single_element_bare, true, {D::ClickHouse}},
+      {&F::in_single_name_bare, true, {D::DuckDB}},
+      {&F::ilike_backticks, true, {D::Drill}},
+      {&F::null_safe_eq_operator, true, {D::MySQL}},
+      // arrays and structs
+      {&F::array_literal_parens, false, all_but({})},
+      {&F::array_struct_names_propagate, true,
+       {D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Trino, D::Presto, D::Databricks}},
+      {&F::struct_literal_object_construct, true, {D::Snowflake}},
+      {&F::struct_field_names_backticked, true, {D::Hive, D::Spark, D::Databricks}},
       {&F::negative_limit_unlimited, true, {D::SQLite}},
   };
   return rows;
@@ -194,6 +225,21 @@ const std::vector<Row<F, std::string_view>>& fact_text_rows() {
       {&F::offset_only_limit, "18446744073709551615", {D::MySQL, D::SingleStore, D::TiDB}},
       {&F::offset_only_limit, "9223372036854775807", {D::BigQuery}},
       {&F::offset_only_limit, "-1", {D::SQLite}},
+      {&F::array_type_replacement, "JSON", {D::MySQL, D::Oracle}},
+      {&F::array_type_replacement, "NVARCHAR(MAX)", {D::TSQL}},
+      {&F::struct_type_paren_name, "ROW", {D::Trino, D::Presto}},
+      {&F::struct_type_paren_name, "Tuple", {D::ClickHouse}},
+      {&F::struct_type_paren_name, "OBJECT", {D::Snowflake}},
+      {&F::struct_type_paren_name, "RECORD", {D::SingleStore}},
+      {&F::geometry_type_name, "GEOGRAPHY", {D::BigQuery}},
+      {&F::geometry_type_name, "ST_GEOMETRY", {D::Teradata}},
+      {&F::if_function_name, "IIF", {D::SQLite, D::TSQL}},
+      {&F::if_function_name, "IFF", {D::Snowflake}},
+      {&F::if_function_name, "`IF`", {D::Drill}},
+      {&F::nvl_function, "COALESCE",
+       {D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Trino, D::Presto, D::ClickHouse,
+        D::Databricks, D::Athena}},
+      {&F::nvl_function, "IFNULL", {D::MySQL, D::Doris, D::StarRocks, D::SingleStore, D::TiDB}},
   };
   return rows;
 }
@@ -293,6 +339,190 @@ const FactRows<FetchAsLimit>& fetch_rows() {
   return rows;
 }
 
+// ---------------------------------------------------------------- facts of data types
+
+constexpr TypeArgs kSize = TypeArgs::Size;
+constexpr TypeArgs kPs = TypeArgs::PrecisionScale;
+constexpr TypeNameForm kAsIs = TypeNameForm::AsIs;
+constexpr TypeNameForm kNullable = TypeNameForm::Nullable;
+
+TypeName kw_name(std::string_view name, TypeArgs args = TypeArgs::None) { return TypeName{name, args}; }
+// The name without a size, and `sized` followed by the size when there is one.
+TypeName sized_name(std::string_view bare, std::string_view sized, TypeArgs args = TypeArgs::Size) {
+  return TypeName{bare, args, TypeNameForm::Keyword, sized};
+}
+TypeName as_is(std::string_view name, TypeArgs args = TypeArgs::None) { return TypeName{name, args, kAsIs}; }
+// ClickHouse's names, wrapped in Nullable(...) while the wrapping is on.
+TypeName nullable(std::string_view name, TypeArgs args = TypeArgs::None) { return TypeName{name, args, kNullable}; }
+
+const FactRows<TypeName>& type_name_rows() {
+  const std::vector<DialectType> hive_family = {D::Hive, D::Spark, D::Databricks};
+  static const FactRows<TypeName> rows = {
+      {&F::type_boolean, kw_name("BIT"), {D::TSQL}},
+      {&F::type_boolean, kw_name("NUMBER(1)"), {D::Oracle}},
+      {&F::type_boolean, as_is("Bool"), {D::ClickHouse}},
+
+      {&F::type_tinyint, kw_name("SMALLINT", kSize), {D::PostgreSQL, D::Redshift, D::Oracle, D::Exasol}},
+      {&F::type_tinyint, kw_name("BYTEINT", kSize), {D::Teradata}},
+      {&F::type_tinyint, kw_name("INT"), {D::Dremio}},
+      {&F::type_tinyint, nullable("Int8"), {D::ClickHouse}},
+      {&F::type_smallint, kw_name("INTEGER"), {D::SQLite, D::Drill}},
+      {&F::type_smallint, kw_name("INT"), {D::Dremio}},
+      {&F::type_smallint, kw_name("INT64"), {D::BigQuery}},
+      {&F::type_smallint, nullable("Int16"), {D::ClickHouse}},
+      {&F::type_int, kw_name("INTEGER", kSize), {D::SQLite, D::Trino, D::Presto, D::Redshift, D::TSQL, D::Fabric}},
+      {&F::type_int, kw_name("INT64"), {D::BigQuery}},
+      {&F::type_int, nullable("Int32"), {D::ClickHouse}},
+      {&F::type_bigint, kw_name("INT"), {D::Oracle}},
+      {&F::type_bigint, nullable("Int64"), {D::ClickHouse}},
+
+      {&F::type_float, kw_name("REAL", kPs), {D::PostgreSQL}},
+      {&F::type_float, kw_name("FLOAT64", kPs), {D::BigQuery}},
+      {&F::type_float, kw_name("FLOAT"), {D::Hive, D::Spark, D::Trino, D::Presto, D::Databricks}},
+      {&F::type_float, nullable("Float32", kPs), {D::ClickHouse}},
+      {&F::type_real, kw_name("FLOAT", kPs), {D::MySQL, D::Snowflake}},
+      {&F::type_real, kw_name("FLOAT"), hive_family},
+      {&F::type_real, kw_name("FLOAT64", kPs), {D::BigQuery}},
+      {&F::type_real, kw_name("REAL"), {D::Trino, D::Presto}},
+      {&F::type_real, nullable("Float32", kPs), {D::ClickHouse}},
+      {&F::type_double, kw_name("DOUBLE PRECISION", kPs),
+       {D::PostgreSQL, D::Redshift, D::Oracle, D::Teradata, D::Materialize}},
+      {&F::type_double, kw_name("FLOAT", kPs), {D::TSQL, D::Fabric}},
+      {&F::type_double, kw_name("REAL", kPs), {D::SQLite}},
+      {&F::type_double, kw_name("FLOAT64", kPs), {D::BigQuery}},
+      {&F::type_double, nullable("Float64", kPs), {D::ClickHouse}},
+      {&F::type_decimal, kw_name("NUMERIC", kPs), {D::BigQuery}},
+      {&F::type_decimal, kw_name("NUMBER", kPs), {D::Oracle}},
+      {&F::type_decimal, as_is("Decimal", kPs), {D::ClickHouse}},
+      {&F::type_bit, kw_name("BOOLEAN"),
+       {D::BigQuery, D::Snowflake, D::Hive, D::Spark, D::Trino, D::Presto, D::Redshift, D::ClickHouse, D::Databricks,
+        D::Dremio}},
+
+      {&F::type_char, kw_name("STRING"), {D::Hive}},
+      {&F::type_char, sized_name("STRING", "CHAR"), {D::Spark, D::Databricks}},
+      {&F::type_char, kw_name("TEXT"), {D::DuckDB, D::SQLite}},
+      {&F::type_char, kw_name("VARCHAR", kSize), {D::Dremio}},
+      {&F::type_varchar, sized_name("STRING", "VARCHAR", TypeArgs::VarCharLength), hive_family},
+      {&F::type_varchar, sized_name("TEXT", "VARCHAR", TypeArgs::VarCharLength), {D::MySQL}},
+      {&F::type_varchar, kw_name("TEXT", kSize), {D::DuckDB, D::SQLite}},
+      {&F::type_varchar, kw_name("VARCHAR2", kSize), {D::Oracle}},
+      {&F::type_string, kw_name("VARCHAR", kSize), {D::Trino, D::Presto, D::Drill, D::Dremio}},
+      {&F::type_string, kw_name("CLOB"), {D::Oracle}},
+      {&F::type_string, kw_name("TEXT", kSize), {D::DuckDB, D::Materialize}},
+      {&F::type_string, sized_name("TEXT", "VARCHAR"), {D::PostgreSQL, D::MySQL}},
+      {&F::type_string, sized_name("VARCHAR(MAX)", "VARCHAR"), {D::TSQL, D::Fabric, D::Redshift}},
+      {&F::type_string, as_is("String", kSize), {D::ClickHouse}},
+      {&F::type_text, kw_name("VARCHAR"), {D::Snowflake, D::Trino, D::Presto, D::Athena, D::Drill, D::Dremio}},
+      {&F::type_text, kw_name("STRING"), {D::BigQuery, D::Hive, D::Spark, D::Databricks, D::Doris, D::StarRocks}},
+      {&F::type_text, kw_name("CLOB"), {D::Oracle}},
+      {&F::type_text, kw_name("LONG VARCHAR"), {D::Exasol}},
+      {&F::type_text, kw_name("VARCHAR(MAX)"), {D::Redshift, D::TSQL, D::Fabric}},
+      {&F::type_text, nullable("String"), {D::ClickHouse}},
+      {&F::type_text_with_length, as_is("VARCHAR", kSize),
+       {D::Snowflake, D::Trino, D::Presto, D::Athena, D::Drill, D::Dremio, D::Hive, D::Spark, D::Databricks, D::TSQL,
+        D::Fabric, D::Redshift}},
+      {&F::type_text_with_length, as_is("STRING", kSize), {D::BigQuery, D::Doris, D::StarRocks}},
+      {&F::type_text_with_length, as_is("CLOB", kSize), {D::Oracle}},
+      {&F::type_text_with_length, nullable("String"), {D::ClickHouse}},
+      {&F::type_binary, kw_name("VARBINARY", kSize), {D::Trino, D::Presto, D::Athena, D::Drill, D::Dremio}},
+      {&F::type_binary, kw_name("BLOB", kSize), {D::DuckDB, D::SQLite, D::Oracle}},
+      {&F::type_binary, kw_name("BYTEA", kSize), {D::PostgreSQL, D::Materialize}},
+      {&F::type_binary, kw_name("VARBYTE", kSize), {D::Redshift}},
+      {&F::type_binary, TypeName{"BINARY", kSize, TypeNameForm::NullableWithArgs}, {D::ClickHouse}},
+      {&F::type_varbinary, kw_name("BLOB", kSize), {D::DuckDB, D::SQLite, D::Oracle}},
+      {&F::type_varbinary, kw_name("BINARY", kSize), hive_family},
+      {&F::type_varbinary, kw_name("BYTEA", kSize), {D::PostgreSQL, D::Materialize}},
+      {&F::type_varbinary, kw_name("VARBYTE", kSize), {D::Redshift}},
+      {&F::type_varbinary, kw_name("VARCHAR"), {D::Exasol}},
+      {&F::type_varbinary, nullable("String"), {D::ClickHouse}},
+      {&F::type_blob, kw_name("VARBINARY"), {D::DuckDB, D::Trino, D::Presto, D::TSQL, D::Athena, D::Fabric}},
+      {&F::type_blob, kw_name("BINARY"), hive_family},
+      {&F::type_blob, kw_name("BYTES"), {D::BigQuery}},
+      {&F::type_blob, kw_name("BYTEA"), {D::PostgreSQL}},
+      {&F::type_blob, kw_name("VARBYTE"), {D::Redshift}},
+      {&F::type_blob, kw_name("VARCHAR"), {D::Exasol}},
+      {&F::type_blob, as_is("Nullable(String)"), {D::ClickHouse}},
+
+      {&F::type_time, kw_name("TIMESTAMP"), hive_family},
+      {&F::type_time_tz, kw_name("TIMETZ", kSize), {D::PostgreSQL}},
+      {&F::type_time_tz, kw_name("TIMETZ"), {D::DuckDB}},
+      {&F::type_timestamp, kw_name("DATETIME", kSize), {D::Doris, D::StarRocks}},
+      {&F::type_timestamp, kw_name("DATETIME"), {D::BigQuery}},
+      {&F::type_timestamp, kw_name("DATETIME2", kSize), {D::TSQL}},
+      {&F::type_timestamp, as_is("DateTime", kSize), {D::ClickHouse}},
+      {&F::type_timestamp_tz, kw_name("DATETIME", kSize), {D::Doris, D::StarRocks}},
+      {&F::type_timestamp_tz, kw_name("TIMESTAMP"), {D::BigQuery}},
+      {&F::type_timestamp_tz, kw_name("TIMESTAMP", kSize), {D::MySQL}},
+      {&F::type_timestamp_tz, kw_name("TIMESTAMPTZ"), {D::DuckDB}},
+      {&F::type_timestamp_tz, kw_name("DATETIMEOFFSET", kSize), {D::TSQL}},
+      {&F::type_timestamp_tz, as_is("DateTime", kSize), {D::ClickHouse}},
+      {&F::type_json, kw_name("VARIANT"), {D::Snowflake}},
+      {&F::type_json, kw_name("NVARCHAR(MAX)"), {D::TSQL}},
+      {&F::type_jsonb, kw_name("JSONB"), {D::PostgreSQL, D::Doris}},
+      {&F::type_jsonb, kw_name("VARIANT"), {D::Snowflake}},
+      {&F::type_jsonb, kw_name("NVARCHAR(MAX)"), {D::TSQL}},
+      {&F::type_uuid, kw_name("STRING"), {D::BigQuery, D::Spark, D::Databricks}},
+      {&F::type_uuid, kw_name("RAW(16)"), {D::Oracle}},
+      {&F::type_uuid, kw_name("CHAR(36)"), {D::MySQL}},
+      {&F::type_uuid, kw_name("UNIQUEIDENTIFIER"), {D::TSQL}},
+  };
+  return rows;
+}
+
+const FactRows<ArrayTypeForm>& array_type_rows() {
+  static const FactRows<ArrayTypeForm> rows = {
+      {&F::array_type_form, ArrayTypeForm::Parens, {D::Snowflake, D::Trino, D::Presto, D::ClickHouse}},
+      {&F::array_type_form, ArrayTypeForm::Postfix, {D::PostgreSQL, D::DuckDB, D::Redshift}},
+      {&F::array_type_form, ArrayTypeForm::Replaced, {D::MySQL, D::Oracle, D::TSQL}},
+  };
+  return rows;
+}
+
+const FactRows<MapTypeForm>& map_type_rows() {
+  static const FactRows<MapTypeForm> rows = {
+      {&F::map_type_form, MapTypeForm::Parens,
+       {D::Snowflake, D::DuckDB, D::Trino, D::Presto, D::Athena, D::RisingWave, D::ClickHouse}},
+      {&F::map_type_form, MapTypeForm::Arrow, {D::Materialize}},
+  };
+  return rows;
+}
+
+const FactRows<StructTypeForm>& struct_type_rows() {
+  static const FactRows<StructTypeForm> rows = {
+      {&F::struct_type_form, StructTypeForm::Angle, {D::Hive, D::Spark, D::Databricks}},
+      {&F::struct_type_form, StructTypeForm::Parens,
+       {D::Trino, D::Presto, D::ClickHouse, D::Snowflake, D::DuckDB, D::SingleStore}},
+  };
+  return rows;
+}
+
+const FactRows<SpatialTypeForm>& spatial_type_rows() {
+  static const FactRows<SpatialTypeForm> rows = {
+      {&F::geometry_type_form, SpatialTypeForm::SridKeyword, {D::MySQL}},
+      {&F::geometry_type_form, SpatialTypeForm::Bare, {D::BigQuery}},
+      {&F::geography_type_form, SpatialTypeForm::SridKeyword, {D::MySQL}},
+      {&F::geography_type_form, SpatialTypeForm::Bare, {D::BigQuery, D::Snowflake}},
+  };
+  return rows;
+}
+
+const FactRows<TryCastForm>& try_cast_rows() {
+  static const FactRows<TryCastForm> rows = {
+      {&F::try_cast_form, TryCastForm::Cast,
+       {D::PostgreSQL, D::MySQL, D::SQLite, D::Hive, D::Redshift, D::Oracle, D::ClickHouse, D::Doris, D::StarRocks}},
+      {&F::try_cast_form, TryCastForm::TryCastWord, {D::Teradata}},
+  };
+  return rows;
+}
+
+const FactRows<IfForm>& if_form_rows() {
+  static const FactRows<IfForm> rows = {
+      {&F::if_form, IfForm::Call, all_but({D::PostgreSQL, D::Exasol})},
+      {&F::if_form, IfForm::ThenEndif, {D::Exasol}},
+  };
+  return rows;
+}
+
 GeneratorDialectFacts build_facts(DialectType d) {
   GeneratorDialectFacts f;
   if (d == D::Generic) return f;
@@ -308,6 +538,13 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, top_rows(), d);
   apply_rows(f, row_limit_rows(), d);
   apply_rows(f, fetch_rows(), d);
+  apply_rows(f, type_name_rows(), d);
+  apply_rows(f, array_type_rows(), d);
+  apply_rows(f, map_type_rows(), d);
+  apply_rows(f, struct_type_rows(), d);
+  apply_rows(f, spatial_type_rows(), d);
+  apply_rows(f, try_cast_rows(), d);
+  apply_rows(f, if_form_rows(), d);
   return f;
 }
 
@@ -354,6 +591,33 @@ std::string show(TopClause v) {
 std::string show(RowLimitForm v) {
   return show_enum(v, std::array<std::string_view, 3>{"LimitOffset", "OffsetLimit", "OffsetFetch"});
 }
+std::string show(TypeArgs v) {
+  return show_enum(v, std::array<std::string_view, 4>{"None", "Size", "VarCharLength", "PrecisionScale"});
+}
+std::string show(TypeNameForm v) {
+  return show_enum(v, std::array<std::string_view, 4>{"Keyword", "AsIs", "Nullable", "NullableWithArgs"});
+}
+std::string show(const TypeName& t) {
+  if (t.name.empty()) return "by the writer";
+  std::string out = fmt::format("\"{}\"", t.name);
+  if (!t.sized.empty()) out += fmt::format(", sized \"{}\"", t.sized);
+  if (t.args != TypeArgs::None) out += " " + show(t.args);
+  if (t.form != TypeNameForm::Keyword) out += " " + show(t.form);
+  if (!t.suffix.empty()) out += fmt::format(", then \"{}\"", t.suffix);
+  return out;
+}
+std::string show(ArrayTypeForm v) {
+  return show_enum(v, std::array<std::string_view, 4>{"AngleBrackets", "Parens", "Postfix", "Replaced"});
+}
+std::string show(MapTypeForm v) { return show_enum(v, std::array<std::string_view, 3>{"AngleBrackets", "Parens", "Arrow"}); }
+std::string show(StructTypeForm v) {
+  return show_enum(v, std::array<std::string_view, 3>{"AngleUnlessNested", "Angle", "Parens"});
+}
+std::string show(SpatialTypeForm v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Suffix", "Bare", "SridKeyword"});
+}
+std::string show(TryCastForm v) { return show_enum(v, std::array<std::string_view, 3>{"TryCast", "Cast", "TryCastWord"}); }
+std::string show(IfForm v) { return show_enum(v, std::array<std::string_view, 3>{"CaseWhen", "Call", "ThenEndif"}); }
 std::string show(ConcatForm v) {
   return show_enum(v, std::array<std::string_view, 4>{"Pipes", "ConcatCall", "OrKeyword", "PlusOperator"});
 }

@@ -14,6 +14,7 @@
 //                                                 format roads use: the dialect's settings, copied
 //                                                 with `pretty` and `source_dialect` set when asked
 //   generate_statement(expr, config, pretty, source)  the same over explicit settings
+//   generate_or_empty(expr, dialect)  (sql/pipeline/dialect_ops.hpp: it writes as the dialect does)
 //
 // Errors are `vernatic::Error`. Generate ("Generation error: ..."): the unsupported-form policy at
 // its failing levels, and node kinds or clauses whose writers are not built yet ("generating Cast
@@ -71,6 +72,8 @@ class Generator {
 
   // ---- settings
   const GeneratorConfig& config() const { return *config_; }
+  // The settings as shared: another generator over the same value.
+  std::shared_ptr<const GeneratorConfig> shared_config() const { return config_; }
   // The facts of the target dialect.
   const GeneratorDialectFacts& facts() const { return *facts_; }
   bool is_reserved_word(std::string_view name) const;
@@ -120,6 +123,10 @@ class Generator {
   ScopedValue<bool> athena_ddl_scope(bool on) { return ScopedValue<bool>(context_.athena_ddl, on); }
   // Marks the writing of index key parts until the scope ends.
   ScopedValue<bool> key_part_scope(bool on) { return ScopedValue<bool>(context_.key_part_names, on); }
+  // Sets the ClickHouse Nullable wrapping of type names until the scope ends (-1: off).
+  ScopedValue<std::int32_t> nullable_wrap_scope(std::int32_t value) {
+    return ScopedValue<std::int32_t>(context_.nullable_wrap, value);
+  }
 
   // ---- recursion and reporting
   // The node dispatcher: appends the text of `e`.
@@ -238,6 +245,31 @@ class Generator {
   GenStatus generate_order_by(const OrderBy& ob);
   GenStatus generate_subquery(const Subquery& s);
 
+  // ---- data types, intervals and casts
+  // A data type as the target dialect spells it.
+  GenStatus generate_data_type(const DataType& t);
+  // "Nullable(name)" while the ClickHouse Nullable wrapping is on, else the name.
+  void write_nullable_type_name(std::string_view name);
+  // The unit part of an interval (DAY, DAY TO SECOND, or an expression).
+  GenStatus generate_interval_unit_spec(const IntervalUnitSpec& unit);
+  // A unit word in the keyword case, plural with an S.
+  void write_interval_unit(IntervalUnit unit, bool plural);
+  // OPTIONS (k=v, ...): the options of a struct field or a statement.
+  GenStatus generate_options_list(const std::vector<Expression>& options);
+  // One option: an Eq node as key=value, anything else as itself.
+  GenStatus generate_option_item(const Expression& item);
+  // ROW(v1, v2, ...) of a struct's values, nested structs as nested ROW(...).
+  GenStatus generate_struct_as_row(const Struct& s);
+
+  // ---- predicates
+  // LIKE and ILIKE, with their quantifier and ESCAPE.
+  GenStatus generate_like(const LikeOp& op, std::string_view keyword);
+  // x op ANY(...) and x op ALL(...).
+  GenStatus generate_quantified(const QuantifiedExpr& q, std::string_view keyword);
+  // A query operand inside parentheses the caller writes: on lines of its own, one level
+  // deeper, in pretty mode.
+  GenStatus generate_query_block(const Expression& query);
+
  private:
   explicit Generator(std::shared_ptr<const GeneratorConfig> config);
   void append_quoted(char32_t open, char32_t close, std::string_view name);
@@ -310,7 +342,26 @@ Result<std::string> generate_statement(const Expression& e, const GeneratorConfi
                                        bool pretty = false,
                                        std::optional<DialectType> source = std::nullopt);
 
+
 namespace generator {
+
+// strftime-style formats (%Y-%m-%d %H:%M:%S) in other format languages: Java patterns
+// (yyyy-MM-dd HH:mm:ss), TO_CHAR patterns (YYYY-MM-DD HH24:MI:SS), TO_CHAR with TM-prefixed
+// names, and the upper-case token language (YYYY-MM-DD HH:MI:SS).
+std::string strftime_to_java_format(std::string_view format);
+std::string strftime_to_pg_format(std::string_view format);
+std::string strftime_to_pg_tm_format(std::string_view format);
+std::string strftime_to_upper_format(std::string_view format);
+// A TO_CHAR-style pattern with every bare HH made HH12 (HH12 and HH24 stay).
+std::string hh_to_hh12_format(std::string_view format);
+
+// Whether `e` certainly yields an integer, from its shape alone (numbers without a point,
+// integer casts, and + - * % over them).
+bool is_integer_expression(const Expression& e);
+
+// Later structs of an array take the field names of the first where they have none: the
+// element list to write in place of `elements`.
+std::vector<Expression> propagate_struct_field_names(const std::vector<Expression>& elements);
 
 // Runs the dispatcher for `e` on a new stack segment of `stack_size` bytes.
 GenStatus generate_on_new_stack(std::size_t stack_size, Generator& g, const Expression& e);

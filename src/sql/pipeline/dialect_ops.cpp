@@ -137,4 +137,9 @@ Result<std::string> generate(const EngineDialect& dialect, const Expression& sta
   return pipeline::generate_with_config(dialect.generator_config, statement);
 }
 
+std::string generate_or_empty(const Expression& e, DialectType dialect) {
+  auto text = generate(EngineDialect::build(dialect), e);
+  return text ? std::move(*text) : std::string();
+}
+
 }  // namespace vernatic

@@ -52,6 +52,10 @@ Result<Expression> transform(const EngineDialect& dialect, Expression statement)
 
 // One statement to SQL text, without a terminator, with the dialect's settings as they are.
 Result<std::string> generate(const EngineDialect& dialect, const Expression& statement);
+// The node written as the dialect writes a statement (Athena with its per-statement settings),
+// or the empty text when it cannot be written: for callers that only want the text of a node
+// and treat a node that cannot be written like one that writes nothing.
+std::string generate_or_empty(const Expression& e, DialectType dialect);
 
 // The passes `transform` runs for `d`, in order (empty for dialects without a list).
 std::span<const PassId> pass_list(DialectType d);

@@ -112,14 +112,11 @@ TEST(UnsupportedForms, FailImmediatelyStopsAtTheFirstForm) {
 
 TEST(UnsupportedForms, KindsOfLaterWritersFailWithTheirName) {
   // Never wrong SQL: a kind whose writer is not built yet fails whatever the unsupported level.
-  Cast c;
-  c.this_ = col("a");
-  c.to = DataType(DataType::Int{});
-  Expression e = select_node(Select{}.column(Expression::make<Kind::Cast>(std::move(c))).from_(table("t")));
+  Expression e = select_node(Select{}.column(Expression::make<Kind::Commit>(Commit{})).from_(table("t")));
   auto r = generate_with_defaults(e);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), Error::Kind::Generate);
-  EXPECT_EQ(r.error().to_string(), "Generation error: generating Cast is not supported yet");
+  EXPECT_EQ(r.error().to_string(), "Generation error: generating Commit is not supported yet");
 
   Select w = select_a_from_t();
   w.with.emplace();

@@ -21,8 +21,9 @@ const std::set<std::string> kNoWriter = {
     "JSONBExtract", "JSONBool", "MD5NumberLower64", "MD5NumberUpper64", "Ntile", "ReturnStmt",
 };
 
-// Binary operators whose family writer has no spelling yet: it refuses them as not built.
-const std::set<std::string> kFamilyRefuses = {"Is", "MemberOf", "NullSafeEq", "NullSafeNeq"};
+// Kinds whose family writer has no spelling for them: it refuses them as not built. The
+// predicates among the binary operators have writers of their own, so none is left today.
+const std::set<std::string> kFamilyRefuses = {};
 
 TEST(Dispatcher, EveryKindGoesWhereTheSchemaSays) {
   ASSERT_EQ(kNoWriter.size(), 53u);
@@ -70,8 +71,9 @@ TEST(Dispatcher, FamilyWritersTakeTheKindsWithoutWritersOfTheirOwn) {
   EXPECT_EQ(gen(bin<Kind::BitwiseXor>(col("a"), col("b")), D::PostgreSQL), "a # b");
   EXPECT_EQ(gen(un<Kind::Neg>(un<Kind::BitwiseNot>(col("a")))), "- ~a");
   EXPECT_EQ(gen(un<Kind::BitwiseNot>(col("a")), D::Trino), "BITWISE_NOT(a)");
-  EXPECT_EQ(gen_error(bin<Kind::MemberOf>(col("a"), col("b"))),
-            "Generation error: generating MemberOf is not supported yet");
+  // A kind of a family may have a writer of its own, which takes it from the family writer.
+  EXPECT_EQ(Generator::route_of(Kind::MemberOf), Generator::Route::Writer);
+  EXPECT_EQ(gen(bin<Kind::MemberOf>(col("a"), col("b"))), "a MEMBER OF(b)");
 }
 
 }  // namespace

@@ -119,11 +119,8 @@ TEST(GeneratorState, FailedPrettyRunDoesNotShiftTheNextOne) {
   GeneratorConfig cfg;
   cfg.pretty = true;
   Generator g = Generator::with_config(std::make_shared<const GeneratorConfig>(cfg));
-  Cast c;
-  c.this_ = col("a");
-  c.to = DataType(DataType::Int{});
   Subquery inner;
-  inner.this_ = select_node(Select{}.column(Expression::make<Kind::Cast>(std::move(c))).from_(table("u")));
+  inner.this_ = select_node(Select{}.column(Expression::make<Kind::Commit>(Commit{})).from_(table("u")));
   Select failing = select_a_from_t();
   failing.where_clause.emplace();
   failing.where_clause->this_ = Expression::make<Kind::Subquery>(std::move(inner));

@@ -27,10 +27,8 @@ TEST(AnnotatedTest, SelectItemWithComment) {
 }
 
 TEST(AnnotatedTest, ChildErrorIsReturnedUnchanged) {
-  Cast c;
-  c.this_ = col("a");
-  const std::string err = gen_error(annotated(Expression::make<Kind::Cast>(std::move(c)), {"x"}));
-  EXPECT_EQ(err, "Generation error: generating Cast is not supported yet");
+  const std::string err = gen_error(annotated(Expression::make<Kind::Commit>(Commit{}), {"x"}));
+  EXPECT_EQ(err, "Generation error: generating Commit is not supported yet");
 }
 
 Expression param(PlaceholderStyle style, std::optional<std::string> name = std::nullopt,

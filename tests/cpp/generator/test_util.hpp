@@ -85,9 +85,63 @@ inline Expression select_node(Select s) { return Expression::make<Kind::Select>(
 // SELECT a FROM t
 inline Select select_a_from_t() { return Select{}.column(col("a")).from_(table("t")); }
 
+inline Expression type_node(DataType t) { return Expression::make<Kind::DataType>(std::move(t)); }
+template <Kind K = Kind::Cast>
+Expression cast(Expression e, DataType to) {
+  Cast c;
+  c.this_ = std::move(e);
+  c.to = std::move(to);
+  return Expression::make<K>(std::move(c));
+}
+inline Expression array(std::vector<Expression> items) {
+  Array a;
+  a.expressions = std::move(items);
+  return Expression::make<Kind::Array>(std::move(a));
+}
+// A STRUCT value of names and values; an empty name stands for an unnamed field.
+inline Expression struct_of(std::vector<std::string> names, std::vector<Expression> values) {
+  Struct s;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string name = i < names.size() ? names[i] : std::string();
+    s.fields.emplace_back(name.empty() ? std::nullopt : std::optional<std::string>(name), std::move(values[i]));
+  }
+  return Expression::make<Kind::Struct>(std::move(s));
+}
+inline Expression tuple(std::vector<Expression> items) {
+  Tuple t;
+  t.expressions = std::move(items);
+  return Expression::make<Kind::Tuple>(std::move(t));
+}
+inline Expression call(std::string_view name, std::vector<Expression> args) {
+  Function f;
+  f.name = std::string(name);
+  f.args = std::move(args);
+  return Expression::make<Kind::Function>(std::move(f));
+}
+inline Expression subquery(Expression query) {
+  Subquery s;
+  s.this_ = std::move(query);
+  return Expression::make<Kind::Subquery>(std::move(s));
+}
+// A list of nodes from move-only values.
+template <typename... E>
+std::vector<Expression> nodes(E&&... e) {
+  std::vector<Expression> v;
+  (v.push_back(std::forward<E>(e)), ...);
+  return v;
+}
+inline GeneratorConfig lower_keywords(std::optional<D> d = std::nullopt);
+
 inline GeneratorConfig config_of(std::optional<D> d) {
   if (!d) return GeneratorConfig{};
   return *Dialect::get(*d).generator_config;
+}
+
+// A dialect's settings with lower-case keywords.
+inline GeneratorConfig lower_keywords(std::optional<D> d) {
+  GeneratorConfig cfg = config_of(d);
+  cfg.uppercase_keywords = false;
+  return cfg;
 }
 
 // Text of one node for a dialect (nothing: no dialect); failures fail the test.

@@ -1,0 +1,213 @@
+// The custom type names as rows: the names a row matches, the spelling it gives, and the dialects
+// that take it. The first row that matches a dialect and a name decides.
+#include "sql/dialects/generator_custom_types.hpp"
+
+#include <initializer_list>
+#include <vector>
+
+#include "sql/dialects/generator_config.hpp"
+
+namespace vernatic {
+
+namespace {
+
+using D = DialectType;
+using S = CustomTypeSpelling;
+using A = CustomTypeSpelling::Action;
+
+// A set of dialects, with one more bit for no dialect (the generic dialect is written as no
+// dialect, so it never appears on its own).
+struct DialectMask {
+  std::uint64_t bits = 0;
+  static constexpr unsigned kNone = kDialectCount;
+
+  DialectMask(std::initializer_list<DialectType> ds) {
+    for (DialectType d : ds) bits |= std::uint64_t{1} << static_cast<unsigned>(d);
+  }
+  static DialectMask no_dialect() {
+    DialectMask m({});
+    m.bits = std::uint64_t{1} << kNone;
+    return m;
+  }
+  // Every dialect and no dialect: a row for the dialects the rows above it leave.
+  static DialectMask others() {
+    DialectMask m({});
+    m.bits = ~std::uint64_t{0};
+    return m;
+  }
+  bool contains(std::optional<DialectType> d) const {
+    const unsigned bit = d && *d != D::Generic ? static_cast<unsigned>(*d) : kNone;
+    return ((bits >> bit) & 1u) != 0;
+  }
+};
+
+// Whether a row compares the whole name (a name with a suffix never matches) or its base.
+enum class Match : std::uint8_t { Whole, Base };
+
+struct Row {
+  Match match;
+  std::vector<std::string_view> names;
+  S spelling;
+  DialectMask dialects;
+};
+
+S written() { return S{A::AsWritten}; }
+S kw(std::string_view name) { return S{A::Replace, name}; }
+S kw_sized(std::string_view name) { return S{A::ReplaceSized, name}; }
+S kw_or_sized(std::string_view bare, std::string_view sized) { return S{A::ReplaceSized, bare, sized}; }
+S base() { return S{A::BaseAsKeyword}; }
+S spelled(std::string_view name) { return S{A::SpellingSized, name}; }
+
+// Names a dialect maps before the common table, or instead of it.
+const std::vector<Row>& dialect_rows() {
+  static const std::vector<Row> rows = {
+      {Match::Whole, {"TIMESTAMPTZ", "TIMESTAMPLTZ"}, kw("TIMESTAMP"), {D::MySQL}},
+      {Match::Whole, {"VARIANT"}, kw("SQL_VARIANT"), {D::TSQL}},
+      {Match::Whole, {"DECFLOAT"}, kw("DECIMAL(38, 5)"), {D::DuckDB}},
+
+      {Match::Whole, {"LONGBLOB", "TINYBLOB", "MEDIUMBLOB", "LONGTEXT", "TINYTEXT", "MEDIUMTEXT"}, kw("VARCHAR"),
+       {D::Exasol}},
+      {Match::Whole, {"DATETIME"}, kw("TIMESTAMP"), {D::Exasol}},
+      {Match::Whole, {"MEDIUMINT"}, kw("INT"), {D::Exasol}},
+      {Match::Whole, {"DECIMAL32", "DECIMAL64", "DECIMAL128", "DECIMAL256"}, kw("DECIMAL"), {D::Exasol}},
+      {Match::Whole, {"TIMESTAMPLTZ"}, kw("TIMESTAMP WITH LOCAL TIME ZONE"), {D::Exasol}},
+
+      {Match::Whole, {"ARRAY"}, kw("LIST"), {D::Dremio}},
+      {Match::Whole, {"NCHAR"}, kw("VARCHAR"), {D::Dremio}},
+      {Match::Whole, {"DATETIME", "TIMESTAMPNTZ"}, kw("TIMESTAMP"), {D::Dremio}},
+
+      // ClickHouse's own spellings, whatever case the name arrives in; its type arguments stay.
+      {Match::Base, {"INT", "INT32", "MEDIUMINT"}, spelled("Int32"), {D::ClickHouse}},
+      {Match::Base, {"INT8"}, spelled("Int8"), {D::ClickHouse}},
+      {Match::Base, {"INT16"}, spelled("Int16"), {D::ClickHouse}},
+      {Match::Base, {"INT64"}, spelled("Int64"), {D::ClickHouse}},
+      {Match::Base, {"INT128"}, spelled("Int128"), {D::ClickHouse}},
+      {Match::Base, {"INT256"}, spelled("Int256"), {D::ClickHouse}},
+      {Match::Base, {"UINT8"}, spelled("UInt8"), {D::ClickHouse}},
+      {Match::Base, {"UINT16"}, spelled("UInt16"), {D::ClickHouse}},
+      {Match::Base, {"UINT32"}, spelled("UInt32"), {D::ClickHouse}},
+      {Match::Base, {"UINT64"}, spelled("UInt64"), {D::ClickHouse}},
+      {Match::Base, {"UINT128"}, spelled("UInt128"), {D::ClickHouse}},
+      {Match::Base, {"UINT256"}, spelled("UInt256"), {D::ClickHouse}},
+      {Match::Base, {"FLOAT32"}, spelled("Float32"), {D::ClickHouse}},
+      {Match::Base, {"FLOAT64"}, spelled("Float64"), {D::ClickHouse}},
+      {Match::Base, {"DECIMAL32"}, spelled("Decimal32"), {D::ClickHouse}},
+      {Match::Base, {"DECIMAL64"}, spelled("Decimal64"), {D::ClickHouse}},
+      {Match::Base, {"DECIMAL128"}, spelled("Decimal128"), {D::ClickHouse}},
+      {Match::Base, {"DECIMAL256"}, spelled("Decimal256"), {D::ClickHouse}},
+      {Match::Base, {"DATE32"}, spelled("Date32"), {D::ClickHouse}},
+      {Match::Base, {"DATETIME", "DATETIME2", "TIMESTAMP", "TIMESTAMPTZ", "TIMESTAMPNTZ", "SMALLDATETIME"},
+       spelled("DateTime"), {D::ClickHouse}},
+      {Match::Base, {"DATETIME64"}, spelled("DateTime64"), {D::ClickHouse}},
+      {Match::Base, {"ENUM"}, spelled("Enum"), {D::ClickHouse}},
+      {Match::Base, {"ENUM8"}, spelled("Enum8"), {D::ClickHouse}},
+      {Match::Base, {"ENUM16"}, spelled("Enum16"), {D::ClickHouse}},
+      {Match::Base, {"IPV4"}, spelled("IPv4"), {D::ClickHouse}},
+      {Match::Base, {"IPV6"}, spelled("IPv6"), {D::ClickHouse}},
+      {Match::Base, {"NULLABLE"}, spelled("Nullable"), {D::ClickHouse}},
+      {Match::Base, {"LOWCARDINALITY"}, spelled("LowCardinality"), {D::ClickHouse}},
+      {Match::Base, {"FIXEDSTRING"}, spelled("FixedString"), {D::ClickHouse}},
+      {Match::Base, {"NESTED"}, spelled("Nested"), {D::ClickHouse}},
+      {Match::Base, {"DYNAMIC"}, spelled("Dynamic"), {D::ClickHouse}},
+      {Match::Base, {"POINT"}, spelled("Point"), {D::ClickHouse}},
+      {Match::Base, {"RING"}, spelled("Ring"), {D::ClickHouse}},
+      {Match::Base, {"POLYGON"}, spelled("Polygon"), {D::ClickHouse}},
+      {Match::Base, {"MULTIPOLYGON"}, spelled("MultiPolygon"), {D::ClickHouse}},
+      {Match::Base, {"LINESTRING"}, spelled("LineString"), {D::ClickHouse}},
+      {Match::Base, {"MULTILINESTRING"}, spelled("MultiLineString"), {D::ClickHouse}},
+      {Match::Base, {"AGGREGATEFUNCTION"}, spelled("AggregateFunction"), {D::ClickHouse}},
+      {Match::Base, {"SIMPLEAGGREGATEFUNCTION"}, spelled("SimpleAggregateFunction"), {D::ClickHouse}},
+  };
+  return rows;
+}
+
+// The table of every dialect whose facts take it (no dialect included), keyed by the base.
+const std::vector<Row>& common_rows() {
+  static const std::vector<Row> rows = [] {
+    const DialectMask hive_family = {D::Hive, D::Spark, D::Databricks};
+    const DialectMask tsql = {D::TSQL, D::Fabric};
+    const DialectMask others = DialectMask::others();
+    return std::vector<Row>{
+        {Match::Base, {"BIT"}, written(), {D::PostgreSQL, D::MySQL, D::DuckDB, D::TSQL, D::Fabric}},
+        {Match::Base, {"BIT"}, kw("BOOLEAN"), others},
+        {Match::Base, {"BOOL"}, written(), {D::BigQuery}},
+        {Match::Base, {"BOOL"}, kw("BOOLEAN"), others},
+        {Match::Base, {"INT64"}, written(), {D::BigQuery}},
+        {Match::Base, {"INT64"}, kw("BIGINT"), others},
+        {Match::Base, {"FLOAT64"}, written(), {D::BigQuery}},
+        {Match::Base, {"FLOAT64"}, kw("DOUBLE"), others},
+        {Match::Base, {"BYTES"}, kw("BINARY"), hive_family},
+        {Match::Base, {"BYTES"}, written(), {D::BigQuery}},
+        {Match::Base, {"BYTES"}, kw("VARBINARY"), others},
+
+        {Match::Base, {"NCHAR"}, kw_sized("TEXT"), {D::DuckDB, D::SQLite}},
+        {Match::Base, {"NCHAR"}, kw("STRING"), {D::BigQuery, D::Hive}},
+        {Match::Base, {"NCHAR"}, kw_or_sized("STRING", "CHAR"), {D::Spark, D::Databricks}},
+        {Match::Base, {"NCHAR"}, kw_sized("NCHAR"), {D::Oracle}},
+        {Match::Base, {"NCHAR"}, written(), tsql},
+        {Match::Base, {"NCHAR"}, kw_sized("CHAR"), others},
+        {Match::Base, {"NVARCHAR"}, kw_sized("TEXT"), {D::DuckDB, D::SQLite}},
+        {Match::Base, {"NVARCHAR"}, kw("STRING"), {D::BigQuery, D::Hive}},
+        {Match::Base, {"NVARCHAR"}, kw_or_sized("STRING", "VARCHAR"), {D::Spark, D::Databricks}},
+        {Match::Base, {"NVARCHAR"}, kw_sized("NVARCHAR2"), {D::Oracle}},
+        {Match::Base, {"NVARCHAR"}, written(), tsql},
+        {Match::Base, {"NVARCHAR"}, kw_sized("VARCHAR"), others},
+        {Match::Base, {"VARCHAR2", "NVARCHAR2"}, kw("STRING"),
+         {D::BigQuery, D::Hive, D::Spark, D::Databricks, D::Doris, D::StarRocks}},
+        {Match::Base, {"VARCHAR2", "NVARCHAR2"}, kw("TEXT"), {D::DuckDB, D::SQLite}},
+        {Match::Base, {"VARCHAR2", "NVARCHAR2"}, written(), {D::Oracle}},
+        {Match::Base, {"VARCHAR2", "NVARCHAR2"}, kw_sized("VARCHAR"), others},
+
+        {Match::Base, {"LONGTEXT", "TINYTEXT", "MEDIUMTEXT"}, kw("VARCHAR"),
+         {D::Snowflake, D::Trino, D::Presto, D::Redshift, D::Athena}},
+        {Match::Base, {"LONGTEXT", "TINYTEXT", "MEDIUMTEXT"}, base(), {D::MySQL, D::SingleStore, D::TiDB}},
+        {Match::Base, {"LONGTEXT", "TINYTEXT", "MEDIUMTEXT"}, kw("STRING"), {D::BigQuery}},
+        {Match::Base, {"LONGTEXT", "TINYTEXT", "MEDIUMTEXT"}, kw("TEXT"), others},
+        {Match::Base, {"LONGBLOB", "TINYBLOB", "MEDIUMBLOB"}, kw("VARBINARY"),
+         {D::Snowflake, D::DuckDB, D::Trino, D::Presto, D::Redshift, D::Athena}},
+        {Match::Base, {"LONGBLOB", "TINYBLOB", "MEDIUMBLOB"}, base(), {D::MySQL, D::SingleStore, D::TiDB}},
+        {Match::Base, {"LONGBLOB", "TINYBLOB", "MEDIUMBLOB"}, kw("BYTES"), {D::BigQuery}},
+        {Match::Base, {"LONGBLOB", "TINYBLOB", "MEDIUMBLOB"}, kw("BLOB"), others},
+
+        {Match::Base, {"DATETIME"}, kw_sized("DATETIME"),
+         {D::MySQL, D::BigQuery, D::Snowflake, D::SQLite, D::TSQL, D::Doris, D::StarRocks, D::Fabric}},
+        {Match::Base, {"DATETIME"}, written(), DialectMask::no_dialect()},
+        {Match::Base, {"DATETIME"}, kw_sized("TIMESTAMP"), others},
+        {Match::Base, {"DATETIME2", "SMALLDATETIME"}, written(), tsql},
+        {Match::Base, {"DATETIME2", "SMALLDATETIME"}, kw_sized("TIMESTAMP"), {D::PostgreSQL, D::Redshift}},
+        {Match::Base, {"DATETIME2", "SMALLDATETIME"}, kw("TIMESTAMP"), others},
+        {Match::Base, {"DATETIMEOFFSET"}, kw_sized("TIMESTAMPTZ"), {D::PostgreSQL, D::Redshift}},
+        {Match::Base, {"DATETIMEOFFSET"}, written(), tsql},
+        {Match::Base, {"DATETIMEOFFSET"}, kw("TIMESTAMPTZ"), others},
+        {Match::Base, {"LONGVARCHAR"}, kw("TEXT"), {D::SQLite}},
+        {Match::Base, {"LONGVARCHAR"}, kw("VARCHAR"), others},
+        {Match::Base, {"UNIQUEIDENTIFIER"}, kw("STRING"), hive_family},
+        {Match::Base, {"UNIQUEIDENTIFIER"}, written(), tsql},
+        {Match::Base, {"UNIQUEIDENTIFIER"}, kw("UUID"), others},
+    };
+  }();
+  return rows;
+}
+
+const S* find(const std::vector<Row>& rows, std::optional<DialectType> d, std::string_view upper,
+              std::string_view upper_base) {
+  for (const Row& row : rows) {
+    if (!row.dialects.contains(d)) continue;
+    const std::string_view key = row.match == Match::Whole ? upper : upper_base;
+    for (std::string_view n : row.names)
+      if (n == key) return &row.spelling;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CustomTypeSpelling custom_type_spelling(std::optional<DialectType> d, std::string_view upper,
+                                        std::string_view upper_base) {
+  if (const S* s = find(dialect_rows(), d, upper, upper_base)) return *s;
+  if (generator_dialect_facts(d).custom_types_common_table)
+    if (const S* s = find(common_rows(), d, upper, upper_base)) return *s;
+  return written();
+}
+
+}  // namespace vernatic

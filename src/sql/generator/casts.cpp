@@ -1,0 +1,297 @@
+// Casts and conversion functions: CAST with the forms each target reads (cast operators, typed
+// array literals, ROW constructors, formatted casts as TO_DATE), TRY_CAST, SAFE_CAST, COLLATE,
+// CONVERT and the TO_* conversions.
+#include "sql/generator/internal.hpp"
+#include "sql/stack.hpp"
+
+namespace vernatic {
+
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (generator::ascii_lower(a[i]) != generator::ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool is_number_text(const Expression& e, std::string_view text) {
+  const Literal* lit = e.get_if<Kind::Literal>();
+  const auto* n = lit ? lit->get_if<Literal::Number>() : nullptr;
+  return n && n->_0 == text;
+}
+
+// The MySQL text types that CAST takes only as CHAR.
+bool is_long_text_name(std::string_view name) {
+  for (std::string_view n : {"tinytext", "tinyblob", "mediumtext", "mediumblob", "longtext", "longblob"})
+    if (iequals(name, n)) return true;
+  return false;
+}
+
+}  // namespace
+
+GenStatus Generator::generate_struct_as_row(const Struct& s) {
+  kw("ROW");
+  return parens([&] {
+    return list(s.fields, ", ", [this](const auto& field) -> GenStatus {
+      if (const Struct* inner = field.second.template get_if<Kind::Struct>())
+        return maybe_grow([&] { return generate_struct_as_row(*inner); });
+      return generate_subexpression(field.second);
+    });
+  });
+}
+
+GenStatus Generator::visit_Cast(const Cast& c) {
+  const GeneratorDialectFacts& f = *facts_;
+  if (f.cast_operator) {
+    QL_GEN_TRY(generate_subexpression(c.this_));
+    output += " :> ";
+    return generate_data_type(c.to);
+  }
+  if (f.cast_array_typed_literal) {
+    if (const Array* a = c.this_.get_if<Kind::Array>()) {
+      QL_GEN_TRY(generate_data_type(c.to));
+      output += '[';
+      QL_GEN_TRY(expressions(a->expressions));
+      output += ']';
+      return {};
+    }
+    if (c.this_.is(Kind::ArrayFunc)) {
+      QL_GEN_TRY(generate_data_type(c.to));
+      return generate_subexpression(c.this_);
+    }
+  }
+  if (f.cast_struct_as_row && c.to.is<DataType::Struct>()) {
+    const Struct* s = c.this_.get_if<Kind::Struct>();
+    bool unnamed = s != nullptr;
+    if (s)
+      for (const auto& field : s->fields)
+        if (field.first) unnamed = false;
+    if (unnamed) {
+      kw("CAST");
+      output += '(';
+      QL_GEN_TRY(generate_struct_as_row(*s));
+      sp_kw("AS");
+      sp();
+      QL_GEN_TRY(generate_data_type(c.to));
+      output += ')';
+      return {};
+    }
+  }
+  if (f.cast_format_only && c.format) {
+    const auto* custom = c.to.get_if<DataType::Custom>();
+    if (c.to.is<DataType::Unknown>() || (custom && custom->name.empty())) {
+      kw("CAST");
+      output += '(';
+      QL_GEN_TRY(generate_subexpression(c.this_));
+      sp_kw("AS FORMAT");
+      sp();
+      QL_GEN_TRY(generate_subexpression(*c.format));
+      output += ')';
+      return {};
+    }
+  }
+  if (f.cast_format_date_functions && c.format && (c.to.is<DataType::Date>() || c.to.is<DataType::Timestamp>())) {
+    kw(c.to.is<DataType::Date>() ? "TO_DATE" : "TO_TIMESTAMP");
+    output += '(';
+    QL_GEN_TRY(generate_subexpression(c.this_));
+    output += ", ";
+    const Literal* lit = c.format->get_if<Kind::Literal>();
+    if (const auto* s = lit ? lit->get_if<Literal::String>() : nullptr) {
+      output += '\'';
+      output += generator::hh_to_hh12_format(s->_0);
+      output += '\'';
+    } else {
+      QL_GEN_TRY(generate_subexpression(*c.format));
+    }
+    output += ')';
+    return {};
+  }
+
+  kw("CAST");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(c.this_));
+  sp_kw("AS");
+  sp();
+  // Targets the dialect's CAST takes under another name than its column types.
+  auto size = [this](std::optional<std::uint32_t> n) {
+    if (!n) return;
+    output += '(';
+    output += std::to_string(*n);
+    output += ')';
+  };
+  bool replaced = true;
+  if (f.cast_char_targets && c.to.is<DataType::VarChar>()) {
+    kw("CHAR");
+    size(c.to.get_if<DataType::VarChar>()->length);
+  } else if (f.cast_char_targets && c.to.is<DataType::Text>()) {
+    kw("CHAR");
+  } else if (const auto* ts = c.to.get_if<DataType::Timestamp>(); f.cast_char_targets && ts && !ts->timezone) {
+    kw("DATETIME");
+    size(ts->precision);
+  } else if (const auto* cu = c.to.get_if<DataType::Custom>(); f.cast_char_targets && cu && is_long_text_name(cu->name)) {
+    kw("CHAR");
+  } else if (const auto* st = c.to.get_if<DataType::String>(); f.cast_string_as_varchar && st) {
+    kw("VARCHAR");
+    size(st->length);
+  } else {
+    replaced = false;
+  }
+  if (!replaced) QL_GEN_TRY(generate_data_type(c.to));
+  if (c.default_) {
+    sp_kw("DEFAULT");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*c.default_));
+    sp_kw("ON CONVERSION ERROR");
+  }
+  if (c.format) {
+    if (f.cast_format_comma) {
+      output += ", ";
+    } else {
+      sp_kw("FORMAT");
+      sp();
+    }
+    QL_GEN_TRY(generate_subexpression(*c.format));
+  }
+  output += ')';
+  write_comments(c.trailing_comments);
+  return {};
+}
+
+GenStatus Generator::visit_TryCast(const Cast& c) {
+  if (facts_->cast_operator) {
+    QL_GEN_TRY(generate_subexpression(c.this_));
+    output += " !:> ";
+    return generate_data_type(c.to);
+  }
+  const TryCastForm form = facts_->try_cast_form;
+  kw(form == TryCastForm::Cast ? "CAST" : form == TryCastForm::TryCastWord ? "TRYCAST" : "TRY_CAST");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(c.this_));
+  sp_kw("AS");
+  sp();
+  QL_GEN_TRY(generate_data_type(c.to));
+  if (c.format && form != TryCastForm::TryCastWord) {
+    sp_kw("FORMAT");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*c.format));
+  }
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_SafeCast(const Cast& c) {
+  kw("SAFE_CAST");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(c.this_));
+  sp_kw("AS");
+  sp();
+  QL_GEN_TRY(generate_data_type(c.to));
+  if (c.format) {
+    sp_kw("FORMAT");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*c.format));
+  }
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_Collation(const CollationExpr& c) {
+  QL_GEN_TRY(generate_subexpression(c.this_));
+  sp_kw("COLLATE");
+  sp();
+  // A quote inside a quoted name is escaped, so that it cannot end the name.
+  if (c.quoted) {
+    write_string_literal(c.collation);
+  } else if (c.double_quoted) {
+    append_quoted(U'"', U'"', c.collation);
+  } else {
+    output += c.collation;
+  }
+  return {};
+}
+
+// ---- conversion functions
+
+GenStatus Generator::visit_Convert(const ConvertFunc& c) {
+  if (facts_->convert_as_cast) {
+    kw("CAST");
+    output += '(';
+    QL_GEN_TRY(generate_subexpression(c.this_));
+    sp_kw("AS");
+    sp();
+    QL_GEN_TRY(generate_data_type(c.to));
+    output += ')';
+    return {};
+  }
+  kw("CONVERT");
+  output += '(';
+  QL_GEN_TRY(generate_data_type(c.to));
+  output += ", ";
+  QL_GEN_TRY(generate_subexpression(c.this_));
+  if (c.style) {
+    output += ", ";
+    QL_GEN_TRY(generate_subexpression(*c.style));
+  }
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_CastToStrType(const CastToStrType& c) {
+  kw("CAST");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(c.this_));
+  if (facts_->cast_to_str_type_comma) {
+    output += ", ";
+  } else {
+    sp_kw("AS");
+    sp();
+  }
+  if (c.to) QL_GEN_TRY(generate_subexpression(*c.to));
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_ToDouble(const ToDouble& t) {
+  kw("TO_DOUBLE");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(t.this_));
+  if (t.format) {
+    output += ", '";
+    for (char ch : *t.format) {
+      output += ch;
+      if (ch == '\'') output += '\'';
+    }
+    output += '\'';
+  }
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_ToNumber(const ToNumber& t) {
+  kw(t.safe ? "TRY_TO_NUMBER" : "TO_NUMBER");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(t.this_));
+  // TO_NUMBER(x, 38) and TO_NUMBER(x, 38, 0) restate the target's defaults.
+  const bool implied = facts_->to_number_implied_precision && !t.nlsparam && !t.scale && t.format &&
+                       is_number_text(*t.format, "38") && (!t.precision || is_number_text(*t.precision, "0"));
+  if (!implied) {
+    for (const auto* arg : {&t.format, &t.nlsparam, &t.precision, &t.scale}) {
+      if (!*arg) continue;
+      output += ", ";
+      QL_GEN_TRY(generate_subexpression(**arg));
+    }
+  }
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_ToBoolean(const ToBoolean& t) {
+  kw("TO_BOOLEAN");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(t.this_));
+  output += ')';
+  return {};
+}
+
+}  // namespace vernatic

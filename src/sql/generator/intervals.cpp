@@ -1,0 +1,123 @@
+// Intervals and their unit words: INTERVAL '1' DAY, the one-string form INTERVAL '1 DAY', unit
+// ranges (DAY TO SECOND) and bare units.
+#include <array>
+
+#include "sql/generator/internal.hpp"
+
+namespace vernatic {
+
+namespace {
+
+constexpr std::array<std::string_view, 11> kUnitWords = {"YEAR",   "QUARTER", "MONTH",       "WEEK",
+                                                         "DAY",    "HOUR",    "MINUTE",      "SECOND",
+                                                         "MILLISECOND", "MICROSECOND", "NANOSECOND"};
+
+std::string_view unit_word(IntervalUnit u) {
+  const auto i = static_cast<std::size_t>(u);
+  return i < kUnitWords.size() ? kUnitWords[i] : std::string_view("DAY");
+}
+
+// Operators whose value reads as INTERVAL (x + 1) DAY only with the parentheses.
+bool needs_parens_before_unit(const Expression& e) {
+  switch (e.kind()) {
+    case Kind::Add:
+    case Kind::Sub:
+    case Kind::Mul:
+    case Kind::Div:
+    case Kind::Mod:
+    case Kind::BitwiseAnd:
+    case Kind::BitwiseOr:
+    case Kind::BitwiseXor: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void Generator::write_interval_unit(IntervalUnit unit, bool plural) {
+  kw(unit_word(unit));
+  if (plural) kw("S");
+}
+
+GenStatus Generator::generate_interval_unit_spec(const IntervalUnitSpec& unit) {
+  return std::visit(
+      [&](const auto& u) -> GenStatus {
+        using T = std::decay_t<decltype(u)>;
+        if constexpr (std::is_same_v<T, IntervalUnitSpec::Simple>) {
+          write_interval_unit(u.unit, u.use_plural && config_->interval_plural_units);
+        } else if constexpr (std::is_same_v<T, IntervalUnitSpec::Span>) {
+          write_interval_unit(u._0.this_, false);
+          sp_kw("TO");
+          sp();
+          write_interval_unit(u._0.expression, false);
+        } else if constexpr (std::is_same_v<T, IntervalUnitSpec::ExprSpan>) {
+          QL_GEN_TRY(generate_subexpression(u._0.this_));
+          sp_kw("TO");
+          sp();
+          QL_GEN_TRY(generate_subexpression(u._0.expression));
+        } else {
+          QL_GEN_TRY(generate_subexpression(u._0));
+        }
+        return {};
+      },
+      unit.v);
+}
+
+GenStatus Generator::visit_Interval(const Interval& x) {
+  const Literal* text = x.this_ ? x.this_->get_if<Kind::Literal>() : nullptr;
+  const auto* simple = x.unit ? x.unit->get_if<IntervalUnitSpec::Simple>() : nullptr;
+  if (config_->single_string_interval && simple && text && text->is<Literal::String>()) {
+    // Value and unit in one string; the unit word stays upper case inside the quotes.
+    kw("INTERVAL");
+    output += " '";
+    write_escaped(text->get_if<Literal::String>()->_0);
+    output += ' ';
+    output += unit_word(simple->unit);
+    if (simple->use_plural && config_->interval_plural_units) output += 'S';
+    output += '\'';
+    return {};
+  }
+  // A span over expressions whose value is not a literal is written without the keyword there.
+  const bool bare_span = facts_->interval_span_without_keyword && x.unit &&
+                         x.unit->is<IntervalUnitSpec::ExprSpan>() && !(x.this_ && x.this_->is(Kind::Literal));
+  if (!bare_span) kw("INTERVAL");
+  if (x.this_) {
+    if (!bare_span) sp();
+    if (x.unit && needs_parens_before_unit(*x.this_)) {
+      QL_GEN_TRY(parens([&] { return generate_subexpression(*x.this_); }));
+    } else {
+      QL_GEN_TRY(generate_subexpression(*x.this_));
+    }
+  }
+  if (x.unit) {
+    sp();
+    QL_GEN_TRY(generate_interval_unit_spec(*x.unit));
+  }
+  return {};
+}
+
+GenStatus Generator::visit_IntervalOp(const IntervalOp& x) {
+  kw("INTERVAL");
+  sp();
+  QL_GEN_TRY(generate_subexpression(x.expression));
+  if (x.unit) {
+    sp();
+    output += *x.unit;
+  }
+  return {};
+}
+
+GenStatus Generator::visit_IntervalSpan(const IntervalSpan& x) {
+  output += unit_word(x.this_);
+  sp_kw("TO");
+  sp();
+  output += unit_word(x.expression);
+  return {};
+}
+
+GenStatus Generator::visit_TimeUnit(const TimeUnit& x) {
+  if (x.unit) kw(*x.unit);
+  return {};
+}
+
+}  // namespace vernatic

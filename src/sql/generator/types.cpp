@@ -1,0 +1,426 @@
+// Data types: every kind as the target spells it. The scalar spellings are type-name facts of
+// the dialect; the composite kinds take their bracket forms from facts too, and custom names go
+// through the dialect's table of well-known names.
+#include <string>
+
+#include "sql/dialects/generator_custom_types.hpp"
+#include "sql/generator/internal.hpp"
+#include "sql/stack.hpp"
+
+namespace vernatic {
+
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (generator::ascii_lower(a[i]) != generator::ascii_lower(b[i])) return false;
+  return true;
+}
+
+// The element code of a SingleStore VECTOR, or nothing for a type it has no code for.
+std::string_view vector_element_code(const DataType& t) {
+  if (t.is<DataType::TinyInt>()) return "I8";
+  if (t.is<DataType::SmallInt>()) return "I16";
+  if (t.is<DataType::Int>()) return "I32";
+  if (t.is<DataType::BigInt>()) return "I64";
+  if (t.is<DataType::Float>()) return "F32";
+  if (t.is<DataType::Double>()) return "F64";
+  return {};
+}
+
+}  // namespace
+
+void Generator::write_nullable_type_name(std::string_view name) {
+  if (context_.nullable_wrap < 0) {
+    output += name;
+    return;
+  }
+  output += "Nullable(";
+  output += name;
+  output += ')';
+}
+
+namespace {
+
+// The arguments of a type name: the size (or precision) and scale it carries.
+struct TypeSize {
+  std::optional<std::uint32_t> size;
+  std::optional<std::uint32_t> scale = std::nullopt;
+  bool doubled_parens = false;
+};
+
+void append_args(std::string& out, TypeArgs args, const TypeSize& s) {
+  if (args == TypeArgs::None || !s.size) return;
+  const bool doubled = args == TypeArgs::VarCharLength && s.doubled_parens;
+  out += doubled ? "((" : "(";
+  out += std::to_string(*s.size);
+  if (args == TypeArgs::PrecisionScale && s.scale) {
+    out += ", ";
+    out += std::to_string(*s.scale);
+  }
+  out += doubled ? "))" : ")";
+}
+
+}  // namespace
+
+GenStatus Generator::generate_data_type(const DataType& t) {
+  const GeneratorDialectFacts& f = *facts_;
+  auto name = [&](const TypeName& n, TypeSize s = {}) {
+    const std::string_view text = s.size && !n.sized.empty() ? n.sized : n.name;
+    switch (n.form) {
+      case TypeNameForm::Keyword: kw(text); break;
+      case TypeNameForm::AsIs: output += text; break;
+      case TypeNameForm::Nullable: write_nullable_type_name(text); break;
+      case TypeNameForm::NullableWithArgs:
+        if (context_.nullable_wrap >= 0) {
+          output += "Nullable(";
+          output += text;
+          append_args(output, n.args, s);
+          output += ')';
+        } else {
+          output += text;
+          append_args(output, n.args, s);
+        }
+        if (!n.suffix.empty()) kw(n.suffix);
+        return;
+    }
+    append_args(output, n.args, s);
+    if (!n.suffix.empty()) kw(n.suffix);
+  };
+  // A member type: written by this writer, behind the stack guard.
+  auto member = [this](const DataType& m) { return maybe_grow([&] { return generate_data_type(m); }); };
+  // A type constructor's name: mixed case as given where the target spells it so.
+  auto constructor = [&](std::string_view upper, std::string_view mixed) {
+    if (f.mixed_case_type_constructors) {
+      output += mixed;
+    } else {
+      kw(upper);
+    }
+  };
+  return std::visit(
+      [&](const auto& v) -> GenStatus {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, DataType::Boolean>) {
+          name(f.type_boolean);
+        } else if constexpr (std::is_same_v<T, DataType::TinyInt>) {
+          name(f.type_tinyint, {v.length});
+        } else if constexpr (std::is_same_v<T, DataType::SmallInt>) {
+          name(f.type_smallint, {v.length});
+        } else if constexpr (std::is_same_v<T, DataType::Int>) {
+          name(f.type_int, {v.length});
+        } else if constexpr (std::is_same_v<T, DataType::BigInt>) {
+          name(f.type_bigint, {v.length});
+        } else if constexpr (std::is_same_v<T, DataType::Float>) {
+          name(v.real_spelling ? f.type_real : f.type_float, {v.precision, v.scale});
+        } else if constexpr (std::is_same_v<T, DataType::Double>) {
+          name(f.type_double, {v.precision, v.scale});
+        } else if constexpr (std::is_same_v<T, DataType::Decimal>) {
+          name(f.type_decimal, {v.precision, v.scale});
+        } else if constexpr (std::is_same_v<T, DataType::Char>) {
+          name(f.type_char, {v.length});
+        } else if constexpr (std::is_same_v<T, DataType::VarChar>) {
+          name(f.type_varchar, {v.length, std::nullopt, v.parenthesized_length});
+        } else if constexpr (std::is_same_v<T, DataType::String>) {
+          name(f.type_string, {v.length});
+        } else if constexpr (std::is_same_v<T, DataType::Text>) {
+          name(f.type_text);
+        } else if constexpr (std::is_same_v<T, DataType::TextWithLength>) {
+          name(f.type_text_with_length, {v.length});
+        } else if constexpr (std::is_same_v<T, DataType::Binary>) {
+          name(f.type_binary, {v.length});
+        } else if constexpr (std::is_same_v<T, DataType::VarBinary>) {
+          name(f.type_varbinary, {v.length});
+        } else if constexpr (std::is_same_v<T, DataType::Blob>) {
+          name(f.type_blob);
+        } else if constexpr (std::is_same_v<T, DataType::Bit>) {
+          name(f.type_bit, {v.length});
+        } else if constexpr (std::is_same_v<T, DataType::VarBit>) {
+          name(TypeName{"VARBIT", TypeArgs::Size}, {v.length});
+        } else if constexpr (std::is_same_v<T, DataType::Date>) {
+          kw("DATE");
+        } else if constexpr (std::is_same_v<T, DataType::Time>) {
+          name(v.timezone ? f.type_time_tz : f.type_time, {v.precision});
+        } else if constexpr (std::is_same_v<T, DataType::Timestamp>) {
+          if (!v.timezone) {
+            name(f.type_timestamp, {v.precision});
+          } else if (!f.type_timestamp_tz.name.empty()) {
+            name(f.type_timestamp_tz, {v.precision});
+          } else if (config_->timestamp_tz_long_form) {
+            name(TypeName{"TIMESTAMP", TypeArgs::Size, TypeNameForm::Keyword, {}, " WITH TIME ZONE"}, {v.precision});
+          } else {
+            name(TypeName{"TIMESTAMPTZ", TypeArgs::Size}, {v.precision});
+          }
+        } else if constexpr (std::is_same_v<T, DataType::Interval>) {
+          kw("INTERVAL");
+          if (v.unit) {
+            sp();
+            kw(*v.unit);
+          }
+          if (v.to) {
+            sp_kw("TO");
+            sp();
+            kw(*v.to);
+          }
+        } else if constexpr (std::is_same_v<T, DataType::Json>) {
+          name(f.type_json);
+        } else if constexpr (std::is_same_v<T, DataType::JsonB>) {
+          name(f.type_jsonb);
+        } else if constexpr (std::is_same_v<T, DataType::Uuid>) {
+          name(f.type_uuid);
+        } else if constexpr (std::is_same_v<T, DataType::Array>) {
+          switch (f.array_type_form) {
+            case ArrayTypeForm::AngleBrackets:
+              kw("ARRAY<");
+              QL_GEN_TRY(member(*v.element_type));
+              output += '>';
+              break;
+            case ArrayTypeForm::Parens:
+              constructor("ARRAY(", "Array(");
+              QL_GEN_TRY(member(*v.element_type));
+              output += ')';
+              break;
+            case ArrayTypeForm::Postfix:
+              QL_GEN_TRY(member(*v.element_type));
+              output += '[';
+              if (v.dimension) output += std::to_string(*v.dimension);
+              output += ']';
+              break;
+            case ArrayTypeForm::Replaced: kw(f.array_type_replacement); break;
+          }
+        } else if constexpr (std::is_same_v<T, DataType::List>) {
+          QL_GEN_TRY(member(*v.element_type));
+          sp_kw("LIST");
+        } else if constexpr (std::is_same_v<T, DataType::Map>) {
+          switch (f.map_type_form) {
+            case MapTypeForm::AngleBrackets:
+              kw("MAP<");
+              QL_GEN_TRY(member(*v.key_type));
+              output += ", ";
+              QL_GEN_TRY(member(*v.value_type));
+              output += '>';
+              break;
+            case MapTypeForm::Parens:
+              constructor("MAP(", "Map(");
+              if (f.nullable_type_wrapper) {
+                // Map keys cannot be Nullable; the values after them are wrapped again.
+                context_.nullable_wrap = -1;
+                QL_GEN_TRY(member(*v.key_type));
+                context_.nullable_wrap = 0;
+              } else {
+                QL_GEN_TRY(member(*v.key_type));
+              }
+              output += ", ";
+              QL_GEN_TRY(member(*v.value_type));
+              output += ')';
+              break;
+            case MapTypeForm::Arrow:
+              kw("MAP[");
+              QL_GEN_TRY(member(*v.key_type));
+              output += " => ";
+              QL_GEN_TRY(member(*v.value_type));
+              output += ']';
+              break;
+          }
+        } else if constexpr (std::is_same_v<T, DataType::Struct>) {
+          const bool angle = f.struct_type_form == StructTypeForm::Angle ||
+                             (f.struct_type_form == StructTypeForm::AngleUnlessNested && !v.nested);
+          if (angle) {
+            kw("STRUCT<");
+            QL_GEN_TRY(list(v.fields, ", ", [&](const StructField& field) -> GenStatus {
+              if (!field.name.empty()) {
+                output += field.name;
+                output += config_->struct_field_separator;
+              }
+              QL_GEN_TRY(member(field.data_type));
+              if (field.comment) {
+                sp_kw("COMMENT");
+                sp();
+                write_string_literal(*field.comment);
+              }
+              if (!field.options.empty()) {
+                sp();
+                QL_GEN_TRY(generate_options_list(field.options));
+              }
+              return {};
+            }));
+            output += '>';
+          } else {
+            if (f.mixed_case_type_constructors) {
+              output += f.struct_type_paren_name;
+            } else {
+              kw(f.struct_type_paren_name);
+            }
+            QL_GEN_TRY(parens([&] {
+              return list(v.fields, ", ", [&](const StructField& field) -> GenStatus {
+                if (!field.name.empty()) {
+                  output += field.name;
+                  sp();
+                }
+                return member(field.data_type);
+              });
+            }));
+          }
+        } else if constexpr (std::is_same_v<T, DataType::Enum>) {
+          constructor("ENUM(", "Enum(");
+          // The members are string values: a quote in one must not end its literal.
+          for (std::size_t i = 0; i < v.values.size(); ++i) {
+            if (i) output += ", ";
+            write_string_literal(v.values[i]);
+            if (i < v.assignments.size() && v.assignments[i]) {
+              output += " = ";
+              output += *v.assignments[i];
+            }
+          }
+          output += ')';
+        } else if constexpr (std::is_same_v<T, DataType::Set>) {
+          kw("SET(");
+          for (std::size_t i = 0; i < v.values.size(); ++i) {
+            if (i) output += ", ";
+            write_string_literal(v.values[i]);
+          }
+          output += ')';
+        } else if constexpr (std::is_same_v<T, DataType::Union>) {
+          kw("UNION(");
+          QL_GEN_TRY(list(v.fields, ", ", [&](const auto& field) -> GenStatus {
+            if (!field.first.empty()) {
+              output += field.first;
+              sp();
+            }
+            return member(field.second);
+          }));
+          output += ')';
+        } else if constexpr (std::is_same_v<T, DataType::Vector>) {
+          kw("VECTOR(");
+          if (f.vector_element_codes) {
+            if (v.dimension) output += std::to_string(*v.dimension);
+            if (v.element_type) {
+              const std::string_view code = vector_element_code(*v.element_type);
+              if (!code.empty()) {
+                if (v.dimension) output += ", ";
+                output += code;
+              }
+            }
+          } else {
+            if (v.element_type) QL_GEN_TRY(member(*v.element_type));
+            if (v.dimension) {
+              if (v.element_type) output += ", ";
+              output += std::to_string(*v.dimension);
+            }
+          }
+          output += ')';
+        } else if constexpr (std::is_same_v<T, DataType::Object>) {
+          kw("OBJECT(");
+          QL_GEN_TRY(list(v.fields, ", ", [&](const auto& field) -> GenStatus {
+            output += std::get<0>(field);
+            sp();
+            QL_GEN_TRY(member(std::get<1>(field)));
+            if (std::get<2>(field)) sp_kw("NOT NULL");
+            return {};
+          }));
+          output += ')';
+          if (v.modifier) sp_kw(*v.modifier);
+        } else if constexpr (std::is_same_v<T, DataType::Nullable>) {
+          if (f.nullable_type_wrapper) {
+            output += "Nullable(";
+            {
+              // The inner type is written bare: Nullable(Int8), never Nullable(Nullable(Int8)).
+              auto bare = nullable_wrap_scope(-1);
+              QL_GEN_TRY(member(*v.inner));
+            }
+            output += ')';
+          } else if (const auto* c = v.inner->template get_if<DataType::Custom>(); c && iequals(c->name, "datetime")) {
+            return generate_data_type(DataType(DataType::Timestamp{std::nullopt, false}));
+          } else {
+            return member(*v.inner);
+          }
+        } else if constexpr (std::is_same_v<T, DataType::Custom>) {
+          const std::string& stored = v.name;
+          std::string upper(stored);
+          for (char& c : upper) c = generator::ascii_upper(c);
+          const std::size_t paren = stored.find('(');
+          const std::string_view base =
+              paren == std::string::npos ? std::string_view(upper) : std::string_view(upper).substr(0, paren);
+          const std::string_view suffix =
+              paren == std::string::npos ? std::string_view() : std::string_view(stored).substr(paren);
+          const CustomTypeSpelling s = custom_type_spelling(config_->dialect, upper, base);
+          using A = CustomTypeSpelling::Action;
+          switch (s.action) {
+            case A::AsWritten: output += stored; break;
+            case A::Replace: kw(s.name); break;
+            case A::ReplaceSized:
+              if (suffix.empty()) {
+                kw(s.name);
+              } else {
+                kw(s.sized.empty() ? s.name : s.sized);
+                output += suffix;
+              }
+              break;
+            case A::BaseAsKeyword: kw(base); break;
+            case A::SpellingSized:
+              output += s.name;
+              output += suffix;
+              break;
+          }
+        } else if constexpr (std::is_same_v<T, DataType::Geometry> || std::is_same_v<T, DataType::Geography>) {
+          constexpr bool geometry = std::is_same_v<T, DataType::Geometry>;
+          const SpatialTypeForm form = geometry ? f.geometry_type_form : f.geography_type_form;
+          const std::string_view type_name = geometry ? f.geometry_type_name : std::string_view("GEOGRAPHY");
+          switch (form) {
+            case SpatialTypeForm::Bare: kw(type_name); break;
+            case SpatialTypeForm::SridKeyword:
+              // A subtype with its spatial reference; GEOGRAPHY is a GEOMETRY on the WGS 84 one.
+              kw(v.subtype ? std::string_view(*v.subtype) : std::string_view("GEOMETRY"));
+              if (!geometry || (v.subtype && v.srid)) {
+                output += " SRID ";
+                output += std::to_string(v.srid ? *v.srid : 4326u);
+              }
+              break;
+            case SpatialTypeForm::Suffix:
+              kw(type_name);
+              if (v.subtype) {
+                output += '(';
+                kw(*v.subtype);
+                if (v.srid) {
+                  output += ", ";
+                  output += std::to_string(*v.srid);
+                }
+                output += ')';
+              } else if (v.srid) {
+                output += '(';
+                output += std::to_string(*v.srid);
+                output += ')';
+              }
+              break;
+          }
+        } else if constexpr (std::is_same_v<T, DataType::CharacterSet>) {
+          kw("CHAR CHARACTER SET ");
+          output += v.name;
+        } else if constexpr (std::is_same_v<T, DataType::Unknown>) {
+          output += "UNKNOWN";
+        }
+        return {};
+      },
+      t.v);
+}
+
+GenStatus Generator::generate_options_list(const std::vector<Expression>& options) {
+  kw("OPTIONS");
+  output += " (";
+  QL_GEN_TRY(list(options, ", ", [this](const Expression& o) { return generate_option_item(o); }));
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::generate_option_item(const Expression& item) {
+  if (const BinaryOp* eq = item.get_if<Kind::Eq>()) {
+    QL_GEN_TRY(generate_subexpression(eq->left));
+    output += '=';
+    return generate_subexpression(eq->right);
+  }
+  return generate_subexpression(item);
+}
+
+GenStatus Generator::visit_DataType(const DataType& t) { return generate_data_type(t); }
+
+}  // namespace vernatic
