@@ -194,6 +194,9 @@ GenStatus Generator::generate_select(const Select& s) {
     if (s.qualify) QL_GEN_TRY(generate_condition_clause("QUALIFY", s.qualify->this_));
     QL_GEN_TRY(generate_named_windows(windows));
   }
+  // A query's own sample reads before its ordering and row limits, where the dialects that have
+  // one expect it.
+  if (s.sample) QL_GEN_TRY(write_query_sample(*s.sample));
   if (s.distribute_by) QL_GEN_TRY(generate_select_distribute_by(s.distribute_by->expressions));
   if (s.cluster_by) QL_GEN_TRY(generate_ordered_list_clause("CLUSTER BY", s.cluster_by->expressions));
   if (s.sort_by) QL_GEN_TRY(generate_ordered_list_clause("SORT BY", s.sort_by->expressions));
@@ -201,7 +204,6 @@ GenStatus Generator::generate_select(const Select& s) {
   QL_GEN_TRY(write_row_limits(s));
   QL_GEN_TRY(write_select_tail(s));
   if (s.fetch && !fetch_before_offset(s)) QL_GEN_TRY(write_fetch_clause(*s.fetch));
-  if (s.sample) QL_GEN_TRY(write_query_sample(*s.sample));
   if (config_->lock_clauses)
     for (const auto& l : s.locks) {
       write_separator();

@@ -249,18 +249,26 @@ TEST(QuerySample, AfterTheRowLimitsWithFixedKeywords) {
   for (auto& c : cases) EXPECT_EQ(query_sample(std::move(c.s), c.d), std::string("SELECT a FROM t ") + c.out) << c.name;
 }
 
-TEST(QuerySample, PrettyOnALineOfItsOwnAndBeforeTheLocks) {
-  Select q = select_a_from_t();
-  q.limit.emplace().this_ = num("5");
-  q.sample = sample(SampleMethod::System, num("10"));
-  q.locks.emplace_back();
-  Select p = select_a_from_t();
-  p.limit.emplace().this_ = num("5");
-  p.sample = sample(SampleMethod::System, num("10"));
-  p.locks.emplace_back();
-  EXPECT_EQ(gen(select_node(std::move(q)), D::PostgreSQL), "SELECT a FROM t LIMIT 5 TABLESAMPLE SYSTEM (10) FOR SHARE");
-  EXPECT_EQ(gen(select_node(std::move(p)), D::PostgreSQL, true),
-            "SELECT\n  a\nFROM t\nLIMIT 5\nTABLESAMPLE SYSTEM (10)\nFOR SHARE");
+TEST(QuerySample, AfterQualifyBeforeTheOrderingAndOnALineOfItsOwn) {
+  // DuckDB reads USING SAMPLE after QUALIFY and refuses it after ORDER BY or LIMIT.
+  auto query = [] {
+    Select q = select_a_from_t();
+    q.qualify.emplace().this_ = bin<Kind::Gt>(col("a"), num("0"));
+    q.order_by.emplace().expressions.push_back(ordered(col("a")));
+    q.limit.emplace().this_ = num("5");
+    Sample s = sample(SampleMethod::Bernoulli, num("10"));
+    s.is_using_sample = true;
+    s.explicit_method = true;
+    s.unit_after_size = true;
+    q.sample = std::move(s);
+    q.locks.emplace_back();
+    return select_node(std::move(q));
+  };
+  EXPECT_EQ(gen(query(), D::DuckDB),
+            "SELECT a FROM t QUALIFY a > 0 USING SAMPLE BERNOULLI (10 PERCENT) ORDER BY a LIMIT 5 FOR SHARE");
+  EXPECT_EQ(gen(query(), D::DuckDB, true),
+            "SELECT\n  a\nFROM t\nQUALIFY\n  a > 0\nUSING SAMPLE BERNOULLI (10 PERCENT)\nORDER BY\n  a\nLIMIT 5\n"
+            "FOR SHARE");
 }
 
 }  // namespace
