@@ -319,7 +319,8 @@ const FactRows<SysdateForm>& sysdate_rows() {
   // A later row wins: the call form is a narrower group of the CURRENT_TIMESTAMP dialects.
   static const FactRows<SysdateForm> rows = {
       {&F::sysdate_form, SysdateForm::CurrentTimestamp, all_but({D::Redshift, D::Oracle})},
-      {&F::sysdate_form, SysdateForm::CurrentTimestampCall, {D::MySQL, D::Hive, D::Spark, D::ClickHouse, D::Databricks}},
+      {&F::sysdate_form, SysdateForm::CurrentTimestampCall,
+       {D::MySQL, D::Hive, D::Spark, D::ClickHouse, D::Databricks}},
   };
   return rows;
 }
@@ -402,7 +403,8 @@ std::string show(SampleUnit v) {
   return show_enum(v, std::array<std::string_view, 3>{"WhenStated", "AfterSize", "Always"});
 }
 std::string show(SysdateForm v) {
-  return show_enum(v, std::array<std::string_view, 3>{"Sysdate", "CurrentTimestamp", "CurrentTimestampCall"});
+  return show_enum(v,
+                   std::array<std::string_view, 3>{"Sysdate", "CurrentTimestamp", "CurrentTimestampCall"});
 }
 
 }  // namespace

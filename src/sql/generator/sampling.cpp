@@ -182,8 +182,7 @@ GenStatus Generator::write_query_sample(const Sample& s) {
     // The bucket form is the same as a table's.
     QL_GEN_TRY(generate_table_sample(s));
   } else if (s.unit_after_size) {
-    if (s.explicit_method && s.method_before_size && s.method != SampleMethod::Percent)
-      sp_kw(method_word(s.method));
+    if (s.explicit_method && s.method_before_size && s.method != SampleMethod::Percent) sp_kw(method_word(s.method));
     output += " (";
     QL_GEN_TRY(generate_subexpression(s.size));
     sp_kw(counts_rows(s.method) ? "ROWS" : "PERCENT");

@@ -9,15 +9,9 @@ void Generator::write_set_operator(Kind kind, bool all, bool distinct) {
   if (kind == Kind::Except) {
     switch (facts_->except_form) {
       case ExceptForm::Plain: break;
-      case ExceptForm::DistinctDefault:
-        kw(all ? "EXCEPT ALL" : "EXCEPT DISTINCT");
-        return;
-      case ExceptForm::Minus:
-        kw(all ? "EXCEPT ALL" : "MINUS");
-        return;
-      case ExceptForm::NoAll:
-        kw(distinct ? "EXCEPT DISTINCT" : "EXCEPT");
-        return;
+      case ExceptForm::DistinctDefault: kw(all ? "EXCEPT ALL" : "EXCEPT DISTINCT"); return;
+      case ExceptForm::Minus: kw(all ? "EXCEPT ALL" : "MINUS"); return;
+      case ExceptForm::NoAll: kw(distinct ? "EXCEPT DISTINCT" : "EXCEPT"); return;
     }
   }
   kw(kind == Kind::Union ? "UNION" : kind == Kind::Intersect ? "INTERSECT" : "EXCEPT");

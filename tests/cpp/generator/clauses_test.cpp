@@ -79,7 +79,8 @@ TEST(ConnectBy, OtherDialectsReportTheClauseAndStillWriteIt) {
   EXPECT_EQ(*r,
             "SELECT id FROM t /* CONNECT BY requires manual conversion to recursive CTE */ START WITH parent = 0 "
             "CONNECT BY NOCYCLE PRIOR id = parent GROUP BY id");
-  EXPECT_EQ(g.unsupported_messages(), std::vector<std::string>{"CONNECT BY requires manual conversion to recursive CTE"});
+  EXPECT_EQ(g.unsupported_messages(),
+            std::vector<std::string>{"CONNECT BY requires manual conversion to recursive CTE"});
   GeneratorConfig strict = config_of(D::PostgreSQL);
   strict.unsupported_level = UnsupportedLevel::FailImmediately;
   EXPECT_EQ(generate_statement(hierarchical_query(), strict).error().to_string(),
@@ -266,8 +267,8 @@ TEST(SortLists, WithFillAndInterpolate) {
   // Interpolate lists are tuples, whose writer is not part of this area; only their items are
   // written here, so a tuple of items needs no tuple writer.
   WithFill list;
-  list.interpolate = tuple(items(col("a"), alias(bin<Kind::Add>(col("b"), num("1")), "b"),
-                                 tuple(items(alias(col("x"), "My Col", true)))));
+  list.interpolate = tuple(
+      items(col("a"), alias(bin<Kind::Add>(col("b"), num("1")), "b"), tuple(items(alias(col("x"), "My Col", true)))));
   EXPECT_EQ(gen(node<Kind::WithFill>(std::move(list)), D::ClickHouse),
             "WITH FILL INTERPOLATE (a, b AS b + 1, \"My Col\" AS x)");
 }
@@ -341,11 +342,12 @@ TEST(TableValued, ValuesRowsAliasAndColumns) {
   Expression e = node<Kind::Values>(std::move(two));
   EXPECT_EQ(gen(e, D::DuckDB), "VALUES (1, 2), (3, 4) AS t(id, \"select\")");
   // One line in pretty mode too.
-  EXPECT_EQ(gen_with(e, [] {
-              GeneratorConfig c = lower_case(D::DuckDB);
-              c.pretty = true;
-              return c;
-            }()),
+  EXPECT_EQ(gen_with(e,
+                     [] {
+                       GeneratorConfig c = lower_case(D::DuckDB);
+                       c.pretty = true;
+                       return c;
+                     }()),
             "values (1, 2), (3, 4) as t(id, \"select\")");
   Values dropped = values({{"1"}});
   dropped.column_aliases = {ident("id")};

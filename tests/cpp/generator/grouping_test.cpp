@@ -39,8 +39,7 @@ TEST(GroupNode, ModifierItemsAndExtensionsInTheirFixedOrder) {
   ext.grouping_sets = grouping_sets(items(col("g")));
   ext.rollup = rollup(items(col("r")));
   ext.cube = cube(items(col("c")));
-  EXPECT_EQ(gen(Expression::make<Kind::Group>(std::move(ext))),
-            "GROUP BY CUBE(c), ROLLUP(r), GROUPING SETS (g)");
+  EXPECT_EQ(gen(Expression::make<Kind::Group>(std::move(ext))), "GROUP BY CUBE(c), ROLLUP(r), GROUPING SETS (g)");
 
   Group only_sets;
   only_sets.grouping_sets = grouping_sets(items(col("g")));

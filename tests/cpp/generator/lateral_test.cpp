@@ -63,7 +63,8 @@ TEST(LateralViews, ViewAndJoinFamiliesKeepTheCall) {
 TEST(LateralViews, ExplodedCallsStillWaitForTheFunctionWriters) {
   Select s = select_a_from_t();
   s.lateral_views.push_back(view(call("POSEXPLODE", items(col("arr"))), "t", {"p", "v"}));
-  expect_waits_for(select_node(std::move(s)), D::Hive, "Function", "SELECT a FROM t LATERAL VIEW POSEXPLODE(arr) t AS p, v");
+  expect_waits_for(select_node(std::move(s)), D::Hive, "Function",
+                   "SELECT a FROM t LATERAL VIEW POSEXPLODE(arr) t AS p, v");
 }
 
 TEST(LateralViews, PositionsAndInlineStructsOverUnnest) {
@@ -93,13 +94,15 @@ TEST(LateralViews, PositionsAndInlineStructsOverUnnest) {
   Select s = select_a_from_t();
   s.lateral_views.push_back(view(explode(col("arr")), "e", {}));
   s.lateral_views.push_back(view(call("INLINE", items(col("structs"))), std::nullopt, {"a", "b"}));
-  EXPECT_EQ(gen(select_node(std::move(s)), D::DuckDB),
-            head + " CROSS JOIN UNNEST(arr) AS e CROSS JOIN LATERAL (SELECT UNNEST(structs, max_depth => 2)) AS _u_1(a, b)");
+  EXPECT_EQ(
+      gen(select_node(std::move(s)), D::DuckDB),
+      head + " CROSS JOIN UNNEST(arr) AS e CROSS JOIN LATERAL (SELECT UNNEST(structs, max_depth => 2)) AS _u_1(a, b)");
   GeneratorConfig lower = lower_case(D::Trino);
   Select l = select_a_from_t();
   l.lateral_views.push_back(view(call("POSEXPLODE", items(col("arr"))), "t", {"p", "v"}, true));
-  EXPECT_EQ(gen_with(select_node(std::move(l)), lower),
-            "select a from t left join lateral (select p - 1 as p, v from unnest(arr) with ordinality as t(v, p)) on true");
+  EXPECT_EQ(
+      gen_with(select_node(std::move(l)), lower),
+      "select a from t left join lateral (select p - 1 as p, v from unnest(arr) with ordinality as t(v, p)) on true");
 }
 
 TEST(LateralViews, JoinedTableNumbersItsOwnList) {

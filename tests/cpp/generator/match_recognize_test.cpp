@@ -74,8 +74,9 @@ TEST(MatchRecognize, OptionsAliasesAndEmptyLists) {
     m.after = MatchRecognizeAfter::ToFirst{ident("Var 1", true)};
     m.alias = ident("r");
     m.alias_explicit_as = true;
-    cases.push_back({"skip to a variable",  std::move(m),
-                     " MATCH_RECOGNIZE (ALL ROWS PER MATCH WITH UNMATCHED ROWS AFTER MATCH SKIP TO FIRST \"Var 1\") AS r"});
+    cases.push_back(
+        {"skip to a variable", std::move(m),
+         " MATCH_RECOGNIZE (ALL ROWS PER MATCH WITH UNMATCHED ROWS AFTER MATCH SKIP TO FIRST \"Var 1\") AS r"});
   }
   {
     MatchRecognize m;
@@ -88,8 +89,8 @@ TEST(MatchRecognize, OptionsAliasesAndEmptyLists) {
 }
 
 TEST(MatchRecognize, OtherDialectsReportItAndKeepOnlyTheTable) {
-  for (std::optional<D> d : {std::optional<D>{}, std::optional<D>{D::Generic}, std::optional<D>{D::DuckDB},
-                             std::optional<D>{D::BigQuery}}) {
+  for (std::optional<D> d :
+       {std::optional<D>{}, std::optional<D>{D::Generic}, std::optional<D>{D::DuckDB}, std::optional<D>{D::BigQuery}}) {
     Generator g = Generator::with_config(std::make_shared<const GeneratorConfig>(config_of(d)));
     auto r = g.generate(node(full()));
     ASSERT_TRUE(r);
@@ -108,7 +109,8 @@ TEST(MatchRecognize, MeasureAloneKeepsItsCapitals) {
   MatchRecognizeMeasure m;
   m.this_ = col("x");
   m.window_frame = MatchRecognizeSemantics::Running;
-  EXPECT_EQ(gen_with(Expression::make<Kind::MatchRecognizeMeasure>(std::move(m)), lower_case(std::nullopt)), "RUNNING x");
+  EXPECT_EQ(gen_with(Expression::make<Kind::MatchRecognizeMeasure>(std::move(m)), lower_case(std::nullopt)),
+            "RUNNING x");
   MatchRecognizeMeasure bare;
   bare.this_ = col("x");
   EXPECT_EQ(gen(Expression::make<Kind::MatchRecognizeMeasure>(std::move(bare))), "x");

@@ -83,7 +83,8 @@ TEST(Pivot, ShapeFollowsTheFilledFields) {
     g.expressions = items(col("k"));
     p.group = Expression::make<Kind::Group>(std::move(g));
     p.include_nulls = false;
-    cases.push_back({"default on null and group inside", std::move(p), "t PIVOT(s FOR f DEFAULT ON NULL (0) GROUP BY k)"});
+    cases.push_back(
+        {"default on null and group inside", std::move(p), "t PIVOT(s FOR f DEFAULT ON NULL (0) GROUP BY k)"});
   }
   for (auto& c : cases) {
     Expression e = node(std::move(c.p));

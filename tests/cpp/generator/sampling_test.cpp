@@ -32,10 +32,12 @@ TEST(TableSample, BodyPerDialect) {
   };
   std::vector<Case> cases;
   cases.push_back({"default", std::nullopt, sample(SampleMethod::System, num("10")), "TABLESAMPLE (10)"});
-  cases.push_back({"implicit method", D::Snowflake, sample(SampleMethod::System, num("10")), "TABLESAMPLE BERNOULLI (10)"});
-  cases.push_back({"implicit Bernoulli", D::PostgreSQL, sample(SampleMethod::Bernoulli, num("10")),
-                   "TABLESAMPLE BERNOULLI (10)"});
-  cases.push_back({"implicit other method", D::PostgreSQL, sample(SampleMethod::System, num("10")), "TABLESAMPLE (10)"});
+  cases.push_back(
+      {"implicit method", D::Snowflake, sample(SampleMethod::System, num("10")), "TABLESAMPLE BERNOULLI (10)"});
+  cases.push_back(
+      {"implicit Bernoulli", D::PostgreSQL, sample(SampleMethod::Bernoulli, num("10")), "TABLESAMPLE BERNOULLI (10)"});
+  cases.push_back(
+      {"implicit other method", D::PostgreSQL, sample(SampleMethod::System, num("10")), "TABLESAMPLE (10)"});
   {
     Sample s = sample(SampleMethod::System, num("10"));
     s.unit_after_size = true;
@@ -108,11 +110,13 @@ TEST(TableSample, BodyPerDialect) {
 
 TEST(TableSample, TupleSizeWithoutParentheses) {
   // A size list is a tuple, whose writer is not part of this area.
-  expect_waits_for([] {
-    TableRef t = table_ref("t");
-    t.table_sample = sample(SampleMethod::System, tuple(items(num("1"), num("2"))));
-    return Expression::make<Kind::Table>(std::move(t));
-  }(), D::Snowflake, "Tuple", "t TABLESAMPLE BERNOULLI ((1, 2))");
+  expect_waits_for(
+      [] {
+        TableRef t = table_ref("t");
+        t.table_sample = sample(SampleMethod::System, tuple(items(num("1"), num("2"))));
+        return Expression::make<Kind::Table>(std::move(t));
+      }(),
+      D::Snowflake, "Tuple", "t TABLESAMPLE BERNOULLI ((1, 2))");
   TableRef m = table_ref("t");
   m.table_sample = sample(SampleMethod::System, tuple(items(num("1"), num("2"))));
   EXPECT_EQ(gen(Expression::make<Kind::Table>(std::move(m)), D::MySQL), "t TABLESAMPLE 1, 2");
@@ -217,9 +221,10 @@ TEST(QuerySample, AfterTheRowLimitsWithFixedKeywords) {
     s.method_before_size = true;
     cases.push_back({"rows", std::nullopt, std::move(s), "TABLESAMPLE ROW (10 ROWS)"});
   }
-  cases.push_back({"method word", D::ClickHouse, sample(SampleMethod::Bernoulli, num("10")), "TABLESAMPLE BERNOULLI (10)"});
-  cases.push_back({"Percent", D::PostgreSQL, sample(SampleMethod::Percent, num("10")),
-                   "TABLESAMPLE BERNOULLI (10 PERCENT)"});
+  cases.push_back(
+      {"method word", D::ClickHouse, sample(SampleMethod::Bernoulli, num("10")), "TABLESAMPLE BERNOULLI (10)"});
+  cases.push_back(
+      {"Percent", D::PostgreSQL, sample(SampleMethod::Percent, num("10")), "TABLESAMPLE BERNOULLI (10 PERCENT)"});
   {
     Sample s = sample(SampleMethod::Bucket, num("0"));
     s.bucket_numerator = num("1");
@@ -245,7 +250,8 @@ TEST(QuerySample, AfterTheRowLimitsWithFixedKeywords) {
     cases.push_back({"REPEATABLE stays", std::nullopt, std::move(s), "TABLESAMPLE SYSTEM (10) REPEATABLE (42)"});
   }
   // A target that names BERNOULLI for an unnamed method names it once.
-  cases.push_back({"implicit method", D::Snowflake, sample(SampleMethod::System, num("10")), "TABLESAMPLE BERNOULLI (10)"});
+  cases.push_back(
+      {"implicit method", D::Snowflake, sample(SampleMethod::System, num("10")), "TABLESAMPLE BERNOULLI (10)"});
   for (auto& c : cases) EXPECT_EQ(query_sample(std::move(c.s), c.d), std::string("SELECT a FROM t ") + c.out) << c.name;
 }
 

@@ -20,9 +20,9 @@ Expression sel(std::string_view c) { return select_col_from(c, "t"); }
 TEST(SetOperations, LeftDeepChainsKeepEachLinksQuantifier) {
   Expression e = set_op<Kind::Union>(set_op<Kind::Union>(sel("a"), sel("b")), sel("c"), true);
   EXPECT_EQ(gen(e), "SELECT a FROM t UNION SELECT b FROM t UNION ALL SELECT c FROM t");
-  Expression i = set_op<Kind::Intersect>(set_op<Kind::Intersect>(sel("a"), sel("b"), false, true), sel("c"), true, true);
-  EXPECT_EQ(gen(i, D::PostgreSQL),
-            "SELECT a FROM t INTERSECT DISTINCT SELECT b FROM t INTERSECT ALL SELECT c FROM t");
+  Expression i =
+      set_op<Kind::Intersect>(set_op<Kind::Intersect>(sel("a"), sel("b"), false, true), sel("c"), true, true);
+  EXPECT_EQ(gen(i, D::PostgreSQL), "SELECT a FROM t INTERSECT DISTINCT SELECT b FROM t INTERSECT ALL SELECT c FROM t");
 }
 
 TEST(SetOperations, ExceptPerDialect) {
@@ -88,15 +88,14 @@ TEST(SetOperations, ModifiersSideKindByNameAndOnColumns) {
 
 Union with_trailing_clauses() {
   Union u;
-  u.left = Expression::make<Kind::Union>(
-      [] {
-        Union inner;
-        inner.left = sel("a");
-        inner.right = sel("b");
-        // Only the outermost link's WITH clause belongs to the chain.
-        inner.with.emplace();
-        return inner;
-      }());
+  u.left = Expression::make<Kind::Union>([] {
+    Union inner;
+    inner.left = sel("a");
+    inner.right = sel("b");
+    // Only the outermost link's WITH clause belongs to the chain.
+    inner.with.emplace();
+    return inner;
+  }());
   u.right = sel("c");
   u.order_by.emplace();
   u.order_by->expressions.push_back(ordered(col("x"), true));
@@ -164,7 +163,8 @@ TEST(SetOperations, LongChainsUseNoStackAlongTheSpine) {
   for (int i = 0; i < 100000; ++i) e = set_op<Kind::Intersect>(std::move(e), sel("b"), true);
   auto r = generate_with_defaults(e);
   ASSERT_TRUE(r) << r.error().to_string();
-  EXPECT_EQ(r->size(), std::string("SELECT a FROM t").size() + 100000 * std::string(" INTERSECT ALL SELECT b FROM t").size());
+  EXPECT_EQ(r->size(),
+            std::string("SELECT a FROM t").size() + 100000 * std::string(" INTERSECT ALL SELECT b FROM t").size());
 }
 
 TEST(SetOperations, GenericSetOperation) {
@@ -173,7 +173,8 @@ TEST(SetOperations, GenericSetOperation) {
   s.expression = sel("b");
   s.kind = "UNION";
   s.by_name = boolean(true);
-  EXPECT_EQ(gen(Expression::make<Kind::SetOperation>(std::move(s))), "SELECT a FROM t UNION ALL BY NAME SELECT b FROM t");
+  EXPECT_EQ(gen(Expression::make<Kind::SetOperation>(std::move(s))),
+            "SELECT a FROM t UNION ALL BY NAME SELECT b FROM t");
   SetOperation d;
   d.this_ = sel("a");
   d.expression = sel("b");

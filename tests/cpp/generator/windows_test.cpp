@@ -98,13 +98,13 @@ TEST(WindowFrames, BoundsKindWordsAndDialectSettings) {
   cases.push_back({"single bound as BETWEEN", D::PostgreSQL,
                    frame(WindowFrameKind::Rows, WindowFrameBound::UnboundedPreceding{}),
                    "ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW"});
-  cases.push_back({"current row stays alone", D::PostgreSQL, frame(WindowFrameKind::Rows, WindowFrameBound::CurrentRow{}),
-                   "ROWS CURRENT ROW"});
+  cases.push_back({"current row stays alone", D::PostgreSQL,
+                   frame(WindowFrameKind::Rows, WindowFrameBound::CurrentRow{}), "ROWS CURRENT ROW"});
   WindowFrame ties = frame(WindowFrameKind::Range, WindowFrameBound::Preceding{num("1")},
                            WindowFrameBound(WindowFrameBound::Following{num("1")}));
   ties.exclude = WindowFrameExclude::Ties;
-  cases.push_back({"offsets and EXCLUDE", std::nullopt, std::move(ties),
-                   "RANGE BETWEEN 1 PRECEDING AND 1 FOLLOWING EXCLUDE TIES"});
+  cases.push_back(
+      {"offsets and EXCLUDE", std::nullopt, std::move(ties), "RANGE BETWEEN 1 PRECEDING AND 1 FOLLOWING EXCLUDE TIES"});
   cases.push_back({"Exasol lower-cases the kind and side words", D::Exasol,
                    frame(WindowFrameKind::Rows, WindowFrameBound::UnboundedPreceding{},
                          WindowFrameBound(WindowFrameBound::CurrentRow{})),
@@ -113,7 +113,8 @@ TEST(WindowFrames, BoundsKindWordsAndDialectSettings) {
                               WindowFrameBound(WindowFrameBound::CurrentRow{}));
   spelled.kind_text = "rows";
   spelled.start_side_text = "Preceding";
-  cases.push_back({"source spellings kept", std::nullopt, std::move(spelled), "rows BETWEEN 2 Preceding AND CURRENT ROW"});
+  cases.push_back(
+      {"source spellings kept", std::nullopt, std::move(spelled), "rows BETWEEN 2 Preceding AND CURRENT ROW"});
   cases.push_back({"values and bare sides", std::nullopt,
                    frame(WindowFrameKind::Rows, WindowFrameBound::Value{num("5")},
                          WindowFrameBound(WindowFrameBound::BareFollowing{})),
