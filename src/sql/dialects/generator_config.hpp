@@ -164,6 +164,38 @@ enum class TryCastForm : std::uint8_t { TryCast, Cast, TryCastWord };
 // An IF function: as a CASE expression, as a call NAME(c, a, b), or as IF c THEN a ELSE b ENDIF.
 enum class IfForm : std::uint8_t { CaseWhen, Call, ThenEndif };
 
+// How EXCEPT and its quantifier are spelled.
+enum class ExceptForm : std::uint8_t {
+  Plain,            // EXCEPT [ALL | DISTINCT], as the tree holds it
+  DistinctDefault,  // EXCEPT ALL, else EXCEPT DISTINCT: the quantifier is never left out
+  Minus,            // MINUS, except that EXCEPT ALL stays
+  NoAll,            // EXCEPT [DISTINCT]: ALL is dropped
+};
+
+// How a LATERAL VIEW over a generator call is written.
+enum class LateralViewForm : std::uint8_t {
+  View,    // LATERAL VIEW [OUTER] call alias AS columns
+  Join,    // CROSS JOIN LATERAL call, or LEFT JOIN LATERAL call ... ON TRUE
+  Unnest,  // as Join, with the exploding calls written as UNNEST
+};
+
+// The method word of a sample whose source named none.
+enum class SampleDefaultMethod : std::uint8_t {
+  None,                  // none
+  Bernoulli,             // BERNOULLI, whatever the method
+  BernoulliIfBernoulli,  // BERNOULLI when the method is Bernoulli
+};
+
+// When a sample writes the unit (PERCENT or ROWS) after its size.
+enum class SampleUnit : std::uint8_t {
+  WhenStated,  // when the source put a unit after the size or named the method
+  AfterSize,   // only when the source put a unit after the size
+  Always,
+};
+
+// How the SYSDATE pseudocolumn is written.
+enum class SysdateForm : std::uint8_t { Sysdate, CurrentTimestamp, CurrentTimestampCall };
+
 // Each entry is X(type, fact, value of no dialect), grouped by the writers that read them. The
 // generic dialect takes the values of no dialect.
 #define QL_GENERATOR_FACTS(X)                                                \
@@ -301,7 +333,25 @@ enum class IfForm : std::uint8_t { CaseWhen, Call, ThenEndif };
   X(bool, array_literal_parens, true)                                        \
   X(bool, array_struct_names_propagate, false)                               \
   X(bool, struct_literal_object_construct, false)                            \
-  X(bool, struct_field_names_backticked, false)
+  X(bool, struct_field_names_backticked, false)                                \
+  /* WITH and set operations */                                              \
+  X(bool, cte_column_list, true)                                             \
+  X(bool, cte_expression_form, false)                                        \
+  X(bool, cte_values_as_select, false)                                       \
+  X(ExceptForm, except_form, ExceptForm::Plain)                              \
+  /* lateral views, sampling and the other query clauses */                  \
+  X(LateralViewForm, lateral_view_form, LateralViewForm::View)               \
+  X(bool, inline_as_unnest_max_depth, false)                                 \
+  X(bool, sample_method_word, true)                                          \
+  X(SampleDefaultMethod, sample_default_method, SampleDefaultMethod::None)   \
+  X(SampleUnit, sample_unit, SampleUnit::WhenStated)                         \
+  X(bool, sample_offset, false)                                              \
+  X(bool, sample_seed_keyword_kept, true)                                    \
+  X(bool, connect_by, true)                                                  \
+  X(bool, match_recognize, false)                                            \
+  X(bool, version_for_keyword, true)                                         \
+  X(bool, offset_node_rows, false)                                           \
+  X(SysdateForm, sysdate_form, SysdateForm::Sysdate)
 
 // The generator's dialect facts of one dialect. One read-only value per dialect, built once.
 struct GeneratorDialectFacts {

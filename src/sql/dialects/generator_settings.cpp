@@ -197,6 +197,19 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::struct_literal_object_construct, true, {D::Snowflake}},
       {&F::struct_field_names_backticked, true, {D::Hive, D::Spark, D::Databricks}},
       {&F::negative_limit_unlimited, true, {D::SQLite}},
+      // WITH and set operations
+      {&F::cte_column_list, false, {D::BigQuery}},
+      {&F::cte_expression_form, true, {D::ClickHouse}},
+      {&F::cte_values_as_select, true, {D::Spark, D::Databricks}},
+      // lateral views, sampling and the other query clauses
+      {&F::inline_as_unnest_max_depth, true, {D::DuckDB}},
+      {&F::sample_method_word, false, {D::Spark, D::Databricks}},
+      {&F::sample_offset, true, {D::ClickHouse}},
+      {&F::sample_seed_keyword_kept, false, {D::Spark, D::Databricks}},
+      {&F::connect_by, false, all_but({D::Snowflake, D::Oracle})},
+      {&F::match_recognize, true, {D::Snowflake, D::Trino, D::Presto, D::Oracle}},
+      {&F::version_for_keyword, false, {D::Hive, D::Spark, D::Databricks}},
+      {&F::offset_node_rows, true, {D::TSQL, D::Oracle}},
   };
   return rows;
 }
@@ -523,6 +536,50 @@ const FactRows<IfForm>& if_form_rows() {
   return rows;
 }
 
+const FactRows<ExceptForm>& except_rows() {
+  static const FactRows<ExceptForm> rows = {
+      {&F::except_form, ExceptForm::DistinctDefault, {D::BigQuery}},
+      {&F::except_form, ExceptForm::Minus, {D::Oracle}},
+      {&F::except_form, ExceptForm::NoAll, {D::ClickHouse}},
+  };
+  return rows;
+}
+
+const FactRows<LateralViewForm>& lateral_view_rows() {
+  static const FactRows<LateralViewForm> rows = {
+      {&F::lateral_view_form, LateralViewForm::Join, {D::PostgreSQL, D::Snowflake, D::TSQL}},
+      {&F::lateral_view_form, LateralViewForm::Unnest, {D::DuckDB, D::Trino, D::Presto, D::Athena}},
+  };
+  return rows;
+}
+
+const FactRows<SampleDefaultMethod>& sample_method_rows() {
+  static const FactRows<SampleDefaultMethod> rows = {
+      {&F::sample_default_method, SampleDefaultMethod::Bernoulli, {D::Snowflake}},
+      {&F::sample_default_method, SampleDefaultMethod::BernoulliIfBernoulli, {D::PostgreSQL, D::Redshift}},
+  };
+  return rows;
+}
+
+const FactRows<SampleUnit>& sample_unit_rows() {
+  static const FactRows<SampleUnit> rows = {
+      {&F::sample_unit, SampleUnit::AfterSize,
+       {D::PostgreSQL, D::Snowflake, D::Redshift, D::Trino, D::Presto, D::Athena}},
+      {&F::sample_unit, SampleUnit::Always, {D::Spark, D::Databricks}},
+  };
+  return rows;
+}
+
+const FactRows<SysdateForm>& sysdate_rows() {
+  // A later row wins: the call form is a narrower group of the CURRENT_TIMESTAMP dialects.
+  static const FactRows<SysdateForm> rows = {
+      {&F::sysdate_form, SysdateForm::CurrentTimestamp, all_but({D::Redshift, D::Oracle})},
+      {&F::sysdate_form, SysdateForm::CurrentTimestampCall,
+       {D::MySQL, D::Hive, D::Spark, D::ClickHouse, D::Databricks}},
+  };
+  return rows;
+}
+
 GeneratorDialectFacts build_facts(DialectType d) {
   GeneratorDialectFacts f;
   if (d == D::Generic) return f;
@@ -545,8 +602,14 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, spatial_type_rows(), d);
   apply_rows(f, try_cast_rows(), d);
   apply_rows(f, if_form_rows(), d);
+  apply_rows(f, except_rows(), d);
+  apply_rows(f, lateral_view_rows(), d);
+  apply_rows(f, sample_method_rows(), d);
+  apply_rows(f, sample_unit_rows(), d);
+  apply_rows(f, sysdate_rows(), d);
   return f;
 }
+
 
 // ---------------------------------------------------------------- dump
 
@@ -626,6 +689,22 @@ std::string show(IntDivForm v) {
 }
 std::string show(HexStringForm v) {
   return show_enum(v, std::array<std::string_view, 3>{"LowerX", "UpperX", "ZeroX"});
+}
+std::string show(ExceptForm v) {
+  return show_enum(v, std::array<std::string_view, 4>{"Plain", "DistinctDefault", "Minus", "NoAll"});
+}
+std::string show(LateralViewForm v) {
+  return show_enum(v, std::array<std::string_view, 3>{"View", "Join", "Unnest"});
+}
+std::string show(SampleDefaultMethod v) {
+  return show_enum(v, std::array<std::string_view, 3>{"None", "Bernoulli", "BernoulliIfBernoulli"});
+}
+std::string show(SampleUnit v) {
+  return show_enum(v, std::array<std::string_view, 3>{"WhenStated", "AfterSize", "Always"});
+}
+std::string show(SysdateForm v) {
+  return show_enum(v,
+                   std::array<std::string_view, 3>{"Sysdate", "CurrentTimestamp", "CurrentTimestampCall"});
 }
 
 }  // namespace

@@ -165,6 +165,14 @@ void Generator::write_separator() {
   }
 }
 
+void Generator::write_bare_break() {
+  if (config_->pretty) {
+    output += '\n';
+  } else {
+    sp();
+  }
+}
+
 // ---------------------------------------------------------------- one-shot entries
 
 Result<std::string> generate_with_defaults(const Expression& e) {

@@ -269,6 +269,24 @@ class Generator {
   // A query operand inside parentheses the caller writes: on lines of its own, one level
   // deeper, in pretty mode.
   GenStatus generate_query_block(const Expression& query);
+  // ---- query clause writers that other writers call
+  // The WITH clause in front of a query or statement: no blank before or after it.
+  GenStatus generate_with_clause(const With& w);
+  // A window specification without its parentheses: OVER (...) and the WINDOW clause.
+  GenStatus generate_window_spec(const Over& o);
+  GenStatus generate_window_frame(const WindowFrame& f);
+  GenStatus generate_lock(const Lock& l);
+  GenStatus generate_connect(const Connect& c);
+  // One lateral view, beginning with its separator; `alias_index` is its place in its list.
+  GenStatus generate_lateral_view(const LateralView& v, std::size_t alias_index);
+  // The body of a sample: what follows its keyword, the seed aside.
+  GenStatus generate_table_sample(const Sample& s);
+  // A table reference's sample: a blank, the keyword, the body and the seed.
+  GenStatus write_table_sample_suffix(const Sample& s);
+  GenStatus generate_changes(const Changes& c);
+  GenStatus generate_version(const Version& v);
+  GenStatus generate_historical_data(const HistoricalData& h);
+  GenStatus generate_with_fill(const WithFill& w);
 
  private:
   explicit Generator(std::shared_ptr<const GeneratorConfig> config);
@@ -308,6 +326,19 @@ class Generator {
   GenStatus write_offset_clause(const Select& s);
   GenStatus write_select_tail(const Select& s);
   GenStatus write_fetch_clause(const Fetch& f);
+  GenStatus write_query_sample(const Sample& s);
+  GenStatus write_sample_seed(const Sample& s);
+  GenStatus generate_named_windows(const std::vector<NamedWindow>& windows);
+  GenStatus generate_select_distribute_by(const std::vector<Expression>& items);
+  GenStatus generate_interpolate_item(const Expression& e);
+  // A line break in pretty mode (no indentation), a blank otherwise.
+  void write_bare_break();
+  GenStatus write_cte(const Cte& c);
+  // A left-deep chain of one set operation, written left to right without recursing along it.
+  template <Kind K>
+  GenStatus generate_set_chain(const typename KindPayload<K>::type& top);
+  void write_set_operator(Kind kind, bool all, bool distinct);
+  GenStatus write_frame_bound(const WindowFrameBound& b, const std::optional<std::string>& side_text);
 
   // ---- settings: shared and never changed through this generator
   std::shared_ptr<const GeneratorConfig> config_;

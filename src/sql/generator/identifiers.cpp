@@ -231,12 +231,6 @@ GenStatus Generator::write_catalog(const Identifier& catalog) {
 }
 
 GenStatus Generator::generate_table(const TableRef& t) {
-  // Clauses whose writers are not part of the generator yet.
-  if (t.changes) return generator::not_built("a CHANGES clause");
-  if (t.when) return generator::not_built("a historical-data clause");
-  if (t.version) return generator::not_built("a version clause");
-  if (t.table_sample) return generator::not_built("a table sample");
-
   if (t.only) {
     kw("ONLY");
     sp();
@@ -271,9 +265,17 @@ GenStatus Generator::generate_table(const TableRef& t) {
   auto identifiers = [this](const std::vector<Identifier>& names) {
     return parens([&] { return list(names, ", ", [this](const Identifier& n) { return generate_identifier(n); }); });
   };
+  if (t.changes) {
+    sp();
+    QL_GEN_TRY(generate_changes(*t.changes));
+  }
   if (!t.partitions.empty()) {
     sp_kw("PARTITION");
     QL_GEN_TRY(identifiers(t.partitions));
+  }
+  if (t.when && !t.changes) {
+    sp();
+    QL_GEN_TRY(generate_historical_data(*t.when));
   }
   auto write_system_time = [&] {
     sp();
@@ -288,6 +290,12 @@ GenStatus Generator::generate_table(const TableRef& t) {
   };
   const bool time_after_alias = facts_->system_time_after_alias;
   if (t.system_time && !time_after_alias) write_system_time();
+  if (t.version) {
+    sp();
+    QL_GEN_TRY(generate_version(*t.version));
+  }
+  const bool sample_before_alias = config_->tablesample_before_alias;
+  if (t.table_sample && sample_before_alias) QL_GEN_TRY(write_table_sample_suffix(*t.table_sample));
   bool hints_after_alias = false;
   if (facts_->index_hints_after_alias)
     for (const auto& h : t.hints)
@@ -306,6 +314,7 @@ GenStatus Generator::generate_table(const TableRef& t) {
     if (!t.column_aliases.empty() && config_->table_alias_columns) QL_GEN_TRY(identifiers(t.column_aliases));
   }
   if (t.system_time && time_after_alias) write_system_time();
+  if (t.table_sample && !sample_before_alias) QL_GEN_TRY(write_table_sample_suffix(*t.table_sample));
   if (hints_after_alias) QL_GEN_TRY(write_hints());
   if (t.final_ && facts_->table_final_keyword) sp_kw("FINAL");
   write_comments(t.trailing_comments);

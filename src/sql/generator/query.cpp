@@ -298,10 +298,10 @@ GenStatus Generator::generate_pretty_joins(const std::vector<Join>& joins) {
 }
 
 GenStatus Generator::generate_joined_table(const JoinedTable& t) {
-  if (!t.lateral_views.empty()) return generator::not_built("LATERAL VIEW");
   QL_GEN_TRY(parens([&]() -> GenStatus {
     QL_GEN_TRY(generate_subexpression(t.left));
     for (const auto& j : t.joins) QL_GEN_TRY(generate_join(j));
+    for (std::size_t i = 0; i < t.lateral_views.size(); ++i) QL_GEN_TRY(generate_lateral_view(t.lateral_views[i], i));
     return {};
   }));
   if (t.alias) {
@@ -392,8 +392,12 @@ GenStatus Generator::write_sort_item(const Ordered& o, bool item_rule) {
 }
 
 GenStatus Generator::generate_ordered(const Ordered& o) {
-  if (o.with_fill) return generator::not_built("WITH FILL");
-  return write_sort_item(o, true);
+  QL_GEN_TRY(write_sort_item(o, true));
+  if (o.with_fill) {
+    sp();
+    QL_GEN_TRY(generate_with_fill(*o.with_fill));
+  }
+  return {};
 }
 
 GenStatus Generator::generate_order_by(const OrderBy& ob) {
@@ -469,7 +473,6 @@ GenStatus Generator::generate_subquery_modifiers(const Subquery& s) {
 }
 
 GenStatus Generator::generate_subquery(const Subquery& s) {
-  if (s.distribute_by && !s.modifiers_inside) return generator::not_built("DISTRIBUTE BY");
   if (s.lateral) {
     kw("LATERAL");
     sp();
@@ -497,6 +500,11 @@ GenStatus Generator::generate_subquery(const Subquery& s) {
   }
   if (!s.modifiers_inside) {
     QL_GEN_TRY(generate_subquery_modifiers(s));
+    if (s.distribute_by) {
+      sp_kw("DISTRIBUTE BY");
+      sp();
+      QL_GEN_TRY(expressions(s.distribute_by->expressions));
+    }
     if (s.sort_by) QL_GEN_TRY(write_ordered_items(" SORT BY ", s.sort_by->expressions));
     if (s.cluster_by) QL_GEN_TRY(write_ordered_items(" CLUSTER BY ", s.cluster_by->expressions));
   }

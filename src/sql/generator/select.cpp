@@ -176,15 +176,8 @@ GenStatus Generator::generate_select_exclude(const Select& s) {
 GenStatus Generator::generate_select(const Select& s) {
   if (s.exclude && !s.exclude->empty() && !facts_->select_exclude) return generate_select_exclude(s);
 
-  // Clauses whose writers are not part of the generator yet.
-  if (s.with) return generator::not_built("a WITH clause");
+  // Optimizer hints wait for the statement writers' hint writer.
   if (s.hint) return generator::not_built("optimizer hints");
-  if (!s.lateral_views.empty()) return generator::not_built("LATERAL VIEW");
-  if (s.connect) return generator::not_built("CONNECT BY");
-  if (s.windows && !s.windows->empty()) return generator::not_built("a WINDOW clause");
-  if (s.distribute_by) return generator::not_built("DISTRIBUTE BY");
-  if (s.sample) return generator::not_built("a query sample clause");
-  if (config_->lock_clauses && !s.locks.empty()) return generator::not_built("a locking clause");
 
   QL_GEN_TRY(write_select_head(s));
   QL_GEN_TRY(write_projection(s));
@@ -194,17 +187,36 @@ GenStatus Generator::generate_select(const Select& s) {
     QL_GEN_TRY(generate_from(*s.from));
   }
   QL_GEN_TRY(write_select_joins(s.joins));
+  for (std::size_t i = 0; i < s.lateral_views.size(); ++i) QL_GEN_TRY(generate_lateral_view(s.lateral_views[i], i));
   if (s.prewhere) QL_GEN_TRY(generate_condition_clause("PREWHERE", *s.prewhere));
   if (s.where_clause) QL_GEN_TRY(generate_condition_clause("WHERE", s.where_clause->this_));
+  if (s.connect) QL_GEN_TRY(generate_connect(*s.connect));
   if (s.group_by) QL_GEN_TRY(generate_group_by_clause(*s.group_by));
   if (s.having) QL_GEN_TRY(write_having(*s.having));
-  if (s.qualify) QL_GEN_TRY(generate_condition_clause("QUALIFY", s.qualify->this_));
+  const std::vector<NamedWindow> no_windows;
+  const std::vector<NamedWindow>& windows = s.windows ? *s.windows : no_windows;
+  if (s.qualify_after_window) {
+    QL_GEN_TRY(generate_named_windows(windows));
+    if (s.qualify) QL_GEN_TRY(generate_condition_clause("QUALIFY", s.qualify->this_));
+  } else {
+    if (s.qualify) QL_GEN_TRY(generate_condition_clause("QUALIFY", s.qualify->this_));
+    QL_GEN_TRY(generate_named_windows(windows));
+  }
+  // A query's own sample reads before its ordering and row limits, where the dialects that have
+  // one expect it.
+  if (s.sample) QL_GEN_TRY(write_query_sample(*s.sample));
+  if (s.distribute_by) QL_GEN_TRY(generate_select_distribute_by(s.distribute_by->expressions));
   if (s.cluster_by) QL_GEN_TRY(generate_ordered_list_clause("CLUSTER BY", s.cluster_by->expressions));
   if (s.sort_by) QL_GEN_TRY(generate_ordered_list_clause("SORT BY", s.sort_by->expressions));
   QL_GEN_TRY(write_order_by_clause(s));
   QL_GEN_TRY(write_row_limits(s));
   QL_GEN_TRY(write_select_tail(s));
   if (s.fetch && !fetch_before_offset(s)) QL_GEN_TRY(write_fetch_clause(*s.fetch));
+  if (config_->lock_clauses)
+    for (const auto& l : s.locks) {
+      write_separator();
+      QL_GEN_TRY(generate_lock(l));
+    }
   if (!s.for_xml.empty()) QL_GEN_TRY(generate_query_options("FOR XML", s.for_xml));
   if (!s.for_json.empty()) QL_GEN_TRY(generate_query_options("FOR JSON", s.for_json));
   if (s.option && facts_->option_clause) {
@@ -219,6 +231,10 @@ GenStatus Generator::write_select_head(const Select& s) {
     if (!generator::comment_has_text(c)) continue;
     write_comment(c);
     sp();
+  }
+  if (s.with) {
+    QL_GEN_TRY(generate_with_clause(*s.with));
+    write_separator();
   }
   for (const auto& c : s.post_select_comments) {
     if (!generator::comment_has_text(c)) continue;

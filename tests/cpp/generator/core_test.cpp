@@ -119,9 +119,9 @@ TEST(UnsupportedForms, KindsOfLaterWritersFailWithTheirName) {
   EXPECT_EQ(r.error().to_string(), "Generation error: generating Commit is not supported yet");
 
   Select w = select_a_from_t();
-  w.with.emplace();
+  w.hint.emplace();
   EXPECT_EQ(gen_error(select_node(std::move(w)), D::PostgreSQL),
-            "Generation error: generating a WITH clause is not supported yet");
+            "Generation error: generating optimizer hints is not supported yet");
 }
 
 TEST(GeneratorEntries, DetachedUsesDefaultsWithTheDialectOnly) {

@@ -108,5 +108,35 @@ TEST(DeepTrees, NestedSubqueries) {
   EXPECT_EQ(r->substr(r->size() - tail.size()), tail);
 }
 
+TEST(DeepTrees, NestedCteBodiesAndInterpolateLists) {
+  // Each query's WITH clause holds the next query.
+  Expression q = select_node(select_a_from_t());
+  constexpr int kDepth = 20000;
+  for (int i = 0; i < kDepth; ++i) {
+    Cte c;
+    c.alias = ident("c");
+    c.this_ = std::move(q);
+    Select s = Select{}.column(col("a")).from_(table("c"));
+    s.with.emplace().ctes.push_back(std::move(c));
+    q = select_node(std::move(s));
+  }
+  auto r = generate_on_worker(q);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->substr(0, 22), "WITH c AS (WITH c AS (");
+
+  // Nested INTERPOLATE tuples flatten into one list, at any depth.
+  Expression list = col("x");
+  for (int i = 0; i < kTerms; ++i) list = tuple(items(std::move(list)));
+  Ordered o = ordered(col("d"));
+  o.with_fill.emplace().interpolate = std::move(list);
+  Select s = select_a_from_t();
+  s.order_by.emplace().expressions.push_back(std::move(o));
+  Expression e = select_node(std::move(s));
+  auto f = run_on_worker(kWorkerStack, [&] { return generate_statement(e, Dialect::get(D::ClickHouse)); });
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(*f);
+  EXPECT_EQ(**f, "SELECT a FROM t ORDER BY d WITH FILL INTERPOLATE (x)");
+}
+
 }  // namespace
 }  // namespace vernatic::gentest

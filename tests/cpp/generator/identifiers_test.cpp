@@ -146,12 +146,44 @@ TEST(Tables, OnlyPartitionsFinalHintsAndComments) {
   EXPECT_EQ(gen(sqlite, D::MySQL), "t INDEXED BY idx AS a");
 }
 
-TEST(Tables, ClausesOfLaterWritersFail) {
+TEST(Tables, SampleAndTimeTravelSuffixesInTheirPlaces) {
   TableRef t = table_ref("t");
-  t.table_sample.emplace();
-  auto r = generate_with_defaults(Expression::make<Kind::Table>(std::move(t)));
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().to_string(), "Generation error: generating a table sample is not supported yet");
+  t.alias = ident("a");
+  Sample& s = t.table_sample.emplace();
+  s.size = num("10");
+  s.seed = num("7");
+  HistoricalData& h = t.when.emplace();
+  h.this_ = id_node("AT");
+  h.kind = "TIMESTAMP";
+  h.expression = str("2024-01-01");
+  Version& v = t.version.emplace();
+  v.this_ = id_node("SYSTEM_TIME");
+  v.kind = "AS OF";
+  v.expression = str("2024-01-01");
+  Expression e = Expression::make<Kind::Table>(std::move(t));
+  EXPECT_EQ(gen(e), "t AT (TIMESTAMP => '2024-01-01') FOR SYSTEM_TIME AS OF '2024-01-01' AS a TABLESAMPLE (10) SEED (7)");
+  // The sample goes before the alias, with the dialect's keywords.
+  EXPECT_EQ(gen(e, D::Oracle),
+            "t AT (TIMESTAMP => '2024-01-01') FOR SYSTEM_TIME AS OF '2024-01-01' SAMPLE (10) SEED (7) a");
+  EXPECT_EQ(gen(e, D::Spark),
+            "t AT (TIMESTAMP => '2024-01-01') SYSTEM_TIME AS OF '2024-01-01' TABLESAMPLE (10 PERCENT) REPEATABLE (7) "
+            "AS a");
+
+  // A CHANGES clause takes the place of the historical-data clause.
+  TableRef c = table_ref("t");
+  Changes& ch = c.changes.emplace();
+  ch.information = id_node("DEFAULT");
+  HistoricalData at;
+  at.this_ = id_node("AT");
+  at.kind = "OFFSET";
+  at.expression = un<Kind::Neg>(num("60"));
+  ch.at_before = Expression::make<Kind::HistoricalData>(std::move(at));
+  c.when.emplace();
+  c.when->this_ = id_node("BEFORE");
+  c.when->kind = "STATEMENT";
+  c.when->expression = str("x");
+  EXPECT_EQ(gen(Expression::make<Kind::Table>(std::move(c)), D::Snowflake),
+            "t CHANGES (INFORMATION => DEFAULT) AT (OFFSET => -60)");
 }
 
 TEST(Dots, MemberAccess) {

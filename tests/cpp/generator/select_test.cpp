@@ -599,13 +599,17 @@ TEST(Select, ExcludeRewrite) {
   EXPECT_EQ(gen(e, D::PostgreSQL), "SELECT * EXCEPT (b, \"unknown\") FROM (SELECT a FROM t)");
 }
 
-TEST(Select, LocksDroppedWhereOffOtherwiseNotBuilt) {
+TEST(Select, LocksDroppedWhereOff) {
   Select s = select_a_from_t();
   s.locks.emplace_back();
+  Lock& l = s.locks.emplace_back();
+  l.update = Expression::make<Kind::Boolean>(BooleanLiteral{true});
+  l.wait = Expression::make<Kind::Boolean>(BooleanLiteral{false});
   Expression e = select_node(std::move(s));
   EXPECT_EQ(gen(e, D::TSQL), "SELECT a FROM t");
   EXPECT_EQ(gen(e, D::Redshift), "SELECT a FROM t");
-  EXPECT_EQ(gen_error(e, D::PostgreSQL), "Generation error: generating a locking clause is not supported yet");
+  EXPECT_EQ(gen(e, D::PostgreSQL), "SELECT a FROM t FOR SHARE FOR UPDATE SKIP LOCKED");
+  EXPECT_EQ(gen(e, D::PostgreSQL, true), "SELECT\n  a\nFROM t\nFOR SHARE\nFOR UPDATE SKIP LOCKED");
 }
 
 TEST(Select, IntoAndClickHouseTail) {

@@ -82,6 +82,39 @@ inline Ordered ordered(Expression e, bool desc = false, std::optional<bool> null
   return o;
 }
 inline Expression select_node(Select s) { return Expression::make<Kind::Select>(std::move(s)); }
+// Expressions are move-only: a list of them is built by moving each in.
+template <typename... T>
+std::vector<Expression> items(T&&... e) {
+  std::vector<Expression> v;
+  v.reserve(sizeof...(e));
+  (v.push_back(std::forward<T>(e)), ...);
+  return v;
+}
+inline Expression boolean(bool v) { return Expression::make<Kind::Boolean>(BooleanLiteral{v}); }
+inline Expression null_node() { return Expression::make<Kind::Null>(Null{}); }
+inline Expression tuple(std::vector<Expression> items) {
+  Tuple t;
+  t.expressions = std::move(items);
+  return Expression::make<Kind::Tuple>(std::move(t));
+}
+// A generic call NAME(args).
+inline Expression call(std::string_view name, std::vector<Expression> args = {}) {
+  Function f;
+  f.name = std::string(name);
+  f.args = std::move(args);
+  return Expression::make<Kind::Function>(std::move(f));
+}
+inline Expression subquery(Expression body, std::optional<std::string_view> alias_name = std::nullopt) {
+  Subquery q;
+  q.this_ = std::move(body);
+  if (alias_name) q.alias = ident(*alias_name);
+  return Expression::make<Kind::Subquery>(std::move(q));
+}
+// SELECT <column> FROM <table>
+inline Expression select_col_from(std::string_view column, std::string_view table_name) {
+  return select_node(Select{}.column(col(column)).from_(table(table_name)));
+}
+
 // SELECT a FROM t
 inline Select select_a_from_t() { return Select{}.column(col("a")).from_(table("t")); }
 
@@ -107,22 +140,6 @@ inline Expression struct_of(std::vector<std::string> names, std::vector<Expressi
   }
   return Expression::make<Kind::Struct>(std::move(s));
 }
-inline Expression tuple(std::vector<Expression> items) {
-  Tuple t;
-  t.expressions = std::move(items);
-  return Expression::make<Kind::Tuple>(std::move(t));
-}
-inline Expression call(std::string_view name, std::vector<Expression> args) {
-  Function f;
-  f.name = std::string(name);
-  f.args = std::move(args);
-  return Expression::make<Kind::Function>(std::move(f));
-}
-inline Expression subquery(Expression query) {
-  Subquery s;
-  s.this_ = std::move(query);
-  return Expression::make<Kind::Subquery>(std::move(s));
-}
 // A list of nodes from move-only values.
 template <typename... E>
 std::vector<Expression> nodes(E&&... e) {
@@ -142,6 +159,12 @@ inline GeneratorConfig lower_keywords(std::optional<D> d) {
   GeneratorConfig cfg = config_of(d);
   cfg.uppercase_keywords = false;
   return cfg;
+}
+// Settings of a dialect with lower-case keywords.
+inline GeneratorConfig lower_case(std::optional<D> d) {
+  GeneratorConfig c = config_of(d);
+  c.uppercase_keywords = false;
+  return c;
 }
 
 // Text of one node for a dialect (nothing: no dialect); failures fail the test.
@@ -170,6 +193,20 @@ inline std::string gen_error(const Expression& e, std::optional<D> d = std::null
     return {};
   }
   return r.error().to_string();
+}
+
+// A case that waits for the writer of another node kind: it fails with that kind's refusal
+// until the writer lands, then fails the test, showing the text it gives and the text it will
+// have, so that it becomes a plain comparison.
+inline void expect_waits_for(const Expression& e, std::optional<D> d, std::string_view kind,
+                             std::string_view will_be, bool pretty = false) {
+  auto r = generate_statement(e, config_of(d), pretty);
+  if (r) {
+    ADD_FAILURE() << "no longer waits for the " << kind << " writer: gives \"" << *r << "\", will be \"" << will_be
+                  << "\"";
+    return;
+  }
+  EXPECT_EQ(r.error().to_string(), "Generation error: generating " + std::string(kind) + " is not supported yet");
 }
 
 }  // namespace vernatic::gentest

@@ -1,0 +1,126 @@
+// WITH clauses and common table expressions.
+#include "sql/generator/internal.hpp"
+
+namespace vernatic {
+
+namespace {
+
+bool is_values(const Expression& e) { return e.is(Kind::Values); }
+
+}  // namespace
+
+GenStatus Generator::generate_with_clause(const With& w) {
+  for (const auto& c : w.leading_comments) {
+    write_comment(c);
+    sp();
+  }
+  kw("WITH");
+  // A dialect without the RECURSIVE word reads every WITH as possibly recursive.
+  if (w.recursive && config_->cte_recursive_keyword) sp_kw("RECURSIVE");
+  sp();
+  QL_GEN_TRY(list(w.ctes, ", ", [this](const Cte& c) { return write_cte(c); }));
+  if (w.search) {
+    sp();
+    QL_GEN_TRY(generate_subexpression(*w.search));
+  }
+  return {};
+}
+
+GenStatus Generator::write_cte(const Cte& c) {
+  if (facts_->cte_expression_form && !c.alias_first) {
+    // WITH <expression> AS name
+    QL_GEN_TRY(generate_subexpression(c.this_));
+    sp_kw("AS");
+    sp();
+    return generate_identifier(c.alias);
+  }
+  auto names = [this](const std::vector<Identifier>& ids) {
+    return parens([&] { return list(ids, ", ", [this](const Identifier& n) { return generate_identifier(n); }); });
+  };
+  QL_GEN_TRY(generate_identifier(c.alias));
+  write_comments(c.comments);
+  if (facts_->cte_column_list && !c.columns.empty()) QL_GEN_TRY(names(c.columns));
+  if (!c.key_expressions.empty()) {
+    sp_kw("USING KEY");
+    sp();
+    QL_GEN_TRY(names(c.key_expressions));
+  }
+  sp_kw("AS");
+  if (c.materialized) sp_kw(*c.materialized ? "MATERIALIZED" : "NOT MATERIALIZED");
+  output += " (";
+  auto body = [&]() -> GenStatus {
+    // A bare VALUES list is no query there.
+    if (facts_->cte_values_as_select && is_values(c.this_)) {
+      kw("SELECT");
+      output += " * ";
+      kw("FROM");
+      sp();
+    }
+    return generate_subexpression(c.this_);
+  };
+  if (config_->pretty) {
+    {
+      IndentScope indent(*this);
+      output += '\n';
+      write_indent();
+      QL_GEN_TRY(body());
+    }
+    output += '\n';
+    write_indent();
+  } else {
+    QL_GEN_TRY(body());
+  }
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_Cte(const Cte& c) {
+  if (facts_->cte_expression_form && !c.alias_first) {
+    QL_GEN_TRY(generate_subexpression(c.this_));
+    sp_kw("AS");
+    sp();
+    return generate_identifier(c.alias);
+  }
+  auto names = [this](const std::vector<Identifier>& ids) {
+    return parens([&] { return list(ids, ", ", [this](const Identifier& n) { return generate_identifier(n); }); });
+  };
+  QL_GEN_TRY(generate_identifier(c.alias));
+  if (facts_->cte_column_list && !c.columns.empty()) QL_GEN_TRY(names(c.columns));
+  if (!c.key_expressions.empty()) {
+    sp_kw("USING KEY");
+    sp();
+    QL_GEN_TRY(names(c.key_expressions));
+  }
+  sp_kw("AS");
+  sp();
+  if (c.materialized) {
+    kw(*c.materialized ? "MATERIALIZED" : "NOT MATERIALIZED");
+    sp();
+  }
+  return parens([&] { return generate_subexpression(c.this_); });
+}
+
+GenStatus Generator::visit_RecursiveWithSearch(const RecursiveWithSearch& r) {
+  if (r.kind == "CYCLE") {
+    kw("CYCLE");
+    sp();
+  } else {
+    kw("SEARCH");
+    sp();
+    output += r.kind;
+    sp_kw("FIRST BY");
+    sp();
+  }
+  QL_GEN_TRY(generate_subexpression(r.this_));
+  sp_kw("SET");
+  sp();
+  QL_GEN_TRY(generate_subexpression(r.expression));
+  if (r.using_) {
+    sp_kw("USING");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*r.using_));
+  }
+  return {};
+}
+
+}  // namespace vernatic
