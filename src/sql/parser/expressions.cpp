@@ -17,13 +17,6 @@ using namespace parser_detail;
 
 namespace {
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
-
 bool starts_comparison(TokenType t) {
   switch (t) {
     case TokenType::Eq: case TokenType::Neq: case TokenType::Lt: case TokenType::Lte: case TokenType::Gt:
@@ -133,8 +126,7 @@ Result<Expression> Parser::parse_expression() {
     QL_TRY(right, parse_or());
     left = binary<Kind::PropertyEQ>(std::move(left), std::move(right));
   }
-  if (!is_dialect(DialectType::ClickHouse)) return left;
-  if (check(TokenType::Parameter)) {
+  if (features_.ternary_operator && check(TokenType::Parameter)) {
     if (check_next(TokenType::Colon)) {
       ++position_;
       return unexpected(error_at_current("Expected true expression after ? in ClickHouse ternary"));
@@ -152,7 +144,7 @@ Result<Expression> Parser::parse_expression() {
     }
     left = Expression::make<Kind::IfFunc>(std::move(f));
   }
-  while (check(TokenType::Apply) && check_next(TokenType::LParen)) {
+  while (features_.apply_transformers && check(TokenType::Apply) && check_next(TokenType::LParen)) {
     position_ += 2;
     QL_TRY(inner, guarded([this] { return parse_expression(); }));
     QL_TRY_VOID(expect(TokenType::RParen));
@@ -166,8 +158,7 @@ Result<Expression> Parser::parse_expression() {
 
 Result<Expression> Parser::parse_or() {
   QL_TRY(left, parse_xor());
-  while (!at_end() && (check(TokenType::Or) || (check(TokenType::DPipe) && (is_dialect(DialectType::MySQL) ||
-                                                                            is_dialect(DialectType::Solr))))) {
+  while (!at_end() && (check(TokenType::Or) || (check(TokenType::DPipe) && features_.double_pipe_is_or))) {
     std::vector<std::string> all;
     if (position_ > 0) all = tokens_[position_ - 1].trailing_comments;
     all.insert(all.end(), peek().leading_comments.begin(), peek().leading_comments.end());
@@ -271,7 +262,7 @@ Result<Expression> Parser::parse_comparison() {
     return t && is_name_token(t->token_type) && parser::eq_word(t->text, w);
   };
   while (true) {
-    if (is_dialect(DialectType::ClickHouse) && word_at(position_, "global") &&
+    if (features_.global_in && word_at(position_, "global") &&
         (check_next(TokenType::In) || check_next(TokenType::Not)))
       return unexpected(not_supported("GLOBAL IN"));
     if (at_end()) return acc;
@@ -337,7 +328,7 @@ Result<Expression> Parser::parse_comparison() {
       case TokenType::HashDash: case TokenType::CaretAt: case TokenType::LrArrow: case TokenType::Operator:
         return unexpected(not_supported(fmt::format("The operator {}", peek().text)));
       case TokenType::Parameter:
-        if (!is_dialect(DialectType::ClickHouse)) return unexpected(not_supported("The ? key operator"));
+        if (!features_.ternary_operator) return unexpected(not_supported("The ? key operator"));
         return acc;
       case TokenType::Not: {
         const Token* n = next_token();
@@ -355,7 +346,7 @@ Result<Expression> Parser::parse_comparison() {
       default:
         if (word_at(position_, "sounds") && check_next(TokenType::Like)) return unexpected(not_supported("SOUNDS LIKE"));
         if (word_at(position_, "similar") && check_next(TokenType::To)) return unexpected(not_supported("SIMILAR TO"));
-        if (is_dialect(DialectType::Exasol) && word_at(position_, "regexp_like"))
+        if (features_.regexp_like_operator && word_at(position_, "regexp_like"))
           return unexpected(not_supported("REGEXP_LIKE"));
         if (word_at(position_, "member")) return unexpected(not_supported("MEMBER OF"));
         return acc;
@@ -384,8 +375,7 @@ Result<std::optional<Expression>> Parser::try_parse_bitwise_or() {
 }
 
 Result<Expression> Parser::parse_bitwise_xor() {
-  const TokenType op = (is_dialect(DialectType::PostgreSQL) || is_dialect(DialectType::Redshift)) ? TokenType::Hash
-                                                                                                  : TokenType::Caret;
+  const TokenType op = features_.hash_is_bitwise_xor ? TokenType::Hash : TokenType::Caret;
   QL_TRY(left, parse_bitwise_and());
   while (check(op)) {
     ++position_;
@@ -453,7 +443,7 @@ static Result<Expression> additive_loop(Parser& p, Expression left, bool concat_
 }
 
 Result<Expression> Parser::continue_binary_chain(Expression left) {
-  const bool concat_ok = !(is_dialect(DialectType::MySQL) || is_dialect(DialectType::Solr));
+  const bool concat_ok = !features_.double_pipe_is_or;
   return additive_loop(*this, std::move(left), concat_ok, &Parser::parse_multiplicative);
 }
 
@@ -509,8 +499,7 @@ Result<Expression> Parser::parse_multiplicative() {
 
 Result<Expression> Parser::parse_power() {
   QL_TRY(left, parse_unary());
-  const bool caret = is_dialect(DialectType::PostgreSQL) || is_dialect(DialectType::DuckDB) ||
-                     is_dialect(DialectType::Redshift);
+  const bool caret = features_.caret_is_power;
   while (check(TokenType::DStar) || (caret && check(TokenType::Caret))) {
     const bool dstar = check(TokenType::DStar);
     ++position_;
@@ -605,7 +594,7 @@ Result<Expression> Parser::parse_unary() {
       default:
         break;
     }
-    const bool duck = is_dialect(DialectType::DuckDB);
+    const bool duck = features_.at_sign_is_abs;
     if (check(TokenType::DAt) && duck) {
       ++position_;
       QL_TRY(e, guarded([this] { return parse_bitwise_or(); }));
@@ -666,7 +655,7 @@ Result<Expression> Parser::parse_unary() {
         }
       }
     }
-    const bool plain = !dialect_ || is_dialect(DialectType::Generic);
+    const bool plain = features_.type_shorthand_literals;
     if (plain && (check_next(TokenType::Number) || check_next(TokenType::String)) && is_data_type_word()) {
       const std::size_t save = position_;
       auto type = shorthand_type(upper(peek().text));
@@ -692,18 +681,17 @@ Result<Expression> Parser::parse_operand_suffixes(Expression operand) {
     if (auto* c = operand.get_if<Kind::Column>()) c->join_mark = true;
   }
   if (check(TokenType::Exclamation)) return unexpected(not_supported("The model attribute operator !"));
-  if (check(TokenType::Colon) && !check_next(TokenType::Colon) && !is_dialect(DialectType::ClickHouse) &&
-      !is_dialect(DialectType::DuckDB)) {
+  if (features_.colon_json_path && check(TokenType::Colon) && !check_next(TokenType::Colon)) {
     const Kind k = operand.kind();
     const bool path_operand = k == Kind::Identifier || k == Kind::Column || k == Kind::Function || k == Kind::ParseJson ||
                               k == Kind::Placeholder || k == Kind::Dot || k == Kind::JSONExtract;
     const Token* n = next_token();
     if (path_operand && n &&
         (is_name_token(n->token_type) || n->token_type == TokenType::LBracket ||
-         parser::is_non_reserved_token_type(n->token_type) || parser::can_be_alias(n, dialect_)))
+         parser::is_non_reserved_token_type(n->token_type) || parser::can_be_alias(n, features_.join_keywords_as_aliases)))
       return unexpected(not_supported("A colon JSON path"));
   }
-  if (is_dialect(DialectType::SingleStore)) {
+  if (features_.double_colon_json_path) {
     while (check(TokenType::DColon) || check(TokenType::DColonDollar) || check(TokenType::DColonPercent) ||
            check(TokenType::DColonQMark)) {
       const TokenType op = advance().token_type;
@@ -723,14 +711,14 @@ Result<Expression> Parser::parse_operand_suffixes(Expression operand) {
   } else if (check(TokenType::DColon)) {
     return unexpected(not_supported("A :: cast"));
   }
-  if (is_dialect(DialectType::Teradata) && check(TokenType::LParen) && check_next(TokenType::Format))
+  if (features_.format_phrase && check(TokenType::LParen) && check_next(TokenType::Format))
     return unexpected(not_supported("A FORMAT phrase"));
   return operand;
 }
 
 Result<Expression> Parser::parse_postfix(Expression operand) {
   while (true) {
-    if (is_dialect(DialectType::ClickHouse) && check(TokenType::LBracket) && check_next(TokenType::RBracket)) {
+    if (features_.empty_brackets_json_cast && check(TokenType::LBracket) && check_next(TokenType::RBracket)) {
       // x[] reads as Array(Json), each further [] adds one Array level.
       position_ += 2;
       DataType type(DataType::Json{});
@@ -752,7 +740,7 @@ Result<Expression> Parser::parse_postfix(Expression operand) {
       case TokenType::DColon: case TokenType::DColonDollar: case TokenType::DColonPercent: case TokenType::DColonQMark:
       case TokenType::ColonGt: case TokenType::NColonGt: case TokenType::QDColon: {
         const TokenType op = peek().token_type;
-        if (is_dialect(DialectType::SingleStore) && op != TokenType::ColonGt && op != TokenType::NColonGt &&
+        if (features_.double_colon_json_path && op != TokenType::ColonGt && op != TokenType::NColonGt &&
             op != TokenType::QDColon) {
           ++position_;
           const bool key = check(TokenType::Number) || check(TokenType::Identifier) || check(TokenType::Var) ||
@@ -790,7 +778,7 @@ Result<Expression> Parser::parse_postfix(Expression operand) {
         continue;
       }
       case TokenType::Arrow:
-        if (is_dialect(DialectType::ClickHouse)) return operand;
+        if (features_.arrow_is_lambda) return operand;
         return unexpected(not_supported("A JSON arrow operator"));
       case TokenType::DArrow: case TokenType::HashArrow: case TokenType::DHashArrow:
         return unexpected(not_supported("A JSON arrow operator"));
@@ -809,7 +797,7 @@ Result<Expression> Parser::parse_postfix(Expression operand) {
 
 Result<Expression> Parser::parse_call_suffixes(Expression e) {
   QL_TRY(op, parse_postfix(std::move(e)));
-  if (is_dialect(DialectType::Oracle) && !at_end()) {
+  if (features_.interval_unit_after_call && !at_end()) {
     static constexpr std::string_view kUnits[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
     for (std::string_view u : kUnits) {
       if (parser::eq_word(peek().text, u)) {
@@ -821,7 +809,7 @@ Result<Expression> Parser::parse_call_suffixes(Expression e) {
   }
   if (check(TokenType::Within) && check_next(TokenType::Group)) return unexpected(not_supported("WITHIN GROUP"));
   if (check(TokenType::Filter)) return unexpected(not_supported("FILTER"));
-  if (is_dialect(DialectType::ClickHouse) && (check(TokenType::Respect) || check(TokenType::Ignore)) &&
+  if (features_.null_treatment_after_call && (check(TokenType::Respect) || check(TokenType::Ignore)) &&
       check_next(TokenType::Nulls))
     position_ += 2;
   if (check(TokenType::Keep) && check_next(TokenType::LParen)) return unexpected(not_supported("KEEP"));
@@ -846,9 +834,9 @@ Result<Expression> Parser::parse_number_literal(const Token& tok) {
     if (text.size() <= 2 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
     return !std::all_of(text.begin() + 2, text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
   };
-  if (is_dialect(DialectType::MySQL) && mysql_bad_hex())
+  if (features_.bad_hex_as_identifier && mysql_bad_hex())
     return parse_postfix(Expression::make<Kind::Identifier>(ident(text, true)));
-  if (is_dialect(DialectType::Teradata) && text == "0" && !at_end()) {
+  if (features_.split_hex_literals && text == "0" && !at_end()) {
     const Token& n = peek();
     if (n.span.start == tok.span.end && (n.token_type == TokenType::Var || n.token_type == TokenType::Identifier) &&
         n.text.size() > 1 && (n.text[0] == 'x' || n.text[0] == 'X') &&
@@ -857,7 +845,7 @@ Result<Expression> Parser::parse_number_literal(const Token& tok) {
       return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::HexString{std::move(digits)})));
     }
   }
-  if (is_dialect(DialectType::ClickHouse) && !at_end()) {
+  if (features_.underscore_number_suffix && !at_end()) {
     const Token& n = peek();
     if (n.span.start == tok.span.end && (n.token_type == TokenType::Var || n.token_type == TokenType::Identifier) &&
         !n.text.empty() && n.text[0] == '_') {
@@ -890,7 +878,7 @@ Result<Expression> Parser::parse_keyword_typed_literal() {
       if (paren) return unexpected(not_supported("The function call DATE"));
       if (str) {
         std::string s = take_text();
-        if (!dialect_) return make_cast(string_lit(std::move(s)), DataType(DataType::Date{}));
+        if (features_.typed_literal_casts) return make_cast(string_lit(std::move(s)), DataType(DataType::Date{}));
         return Expression::make<Kind::Literal>(Literal(Literal::Date{std::move(s)}));
       }
       return column_expr(ident(tok.text));
@@ -905,7 +893,7 @@ Result<Expression> Parser::parse_keyword_typed_literal() {
     default: {  // Timestamp
       if (str) {
         std::string s = take_text();
-        if (!dialect_) return make_cast(string_lit(std::move(s)), DataType(DataType::Timestamp{std::nullopt, false}));
+        if (features_.typed_literal_casts) return make_cast(string_lit(std::move(s)), DataType(DataType::Timestamp{std::nullopt, false}));
         return Expression::make<Kind::Literal>(Literal(Literal::Timestamp{std::move(s)}));
       }
       // The type itself, or a cast of the string that follows it.
@@ -985,7 +973,7 @@ Result<Expression> Parser::parse_call_chain() {
   const Token* n = next_token();
   if (!n || (n->token_type != TokenType::LParen && n->token_type != TokenType::Dot)) {
     const std::string up = upper(cur.text);
-    if (function_registry::is_no_paren_function(up) && !(is_dialect(DialectType::ClickHouse) && up == "CURRENT_TIMESTAMP")) {
+    if (function_registry::is_no_paren_function(up) && !(!features_.bare_current_timestamp && up == "CURRENT_TIMESTAMP")) {
       Function f;
       f.name = take_text();
       f.no_parens = true;
@@ -993,10 +981,10 @@ Result<Expression> Parser::parse_call_chain() {
     }
   }
   QL_TRY(name, parse_name_token());
-  if (check(TokenType::LParen) && !(is_dialect(DialectType::Teradata) && check_next(TokenType::Format)))
+  if (check(TokenType::LParen) && !(features_.format_phrase && check_next(TokenType::Format)))
     return unexpected(not_supported(fmt::format("The function call {}", name.name)));
   if (check(TokenType::Dot)) return parse_dotted_column(std::move(name));
-  if (!name.quoted && (!dialect_ || is_dialect(DialectType::Oracle))) {
+  if (!name.quoted && features_.pseudocolumns) {
     static constexpr std::pair<std::string_view, PseudocolumnKind> kPseudo[] = {
         {"ROWNUM", PseudocolumnKind::Rownum}, {"ROWID", PseudocolumnKind::Rowid},
         {"LEVEL", PseudocolumnKind::Level},   {"SYSDATE", PseudocolumnKind::Sysdate},
@@ -1041,7 +1029,7 @@ Result<Expression> Parser::parse_dotted_column(Identifier first) {
     d.field = ident(std::move(num.text));
     return parse_postfix(Expression::make<Kind::Dot>(std::move(d)));
   }
-  if (is_dialect(DialectType::ClickHouse) && check(TokenType::Caret)) {
+  if (features_.extended_dot_access && check(TokenType::Caret)) {
     ++position_;
     std::string field = "^";
     if (check(TokenType::Identifier) || check(TokenType::Var) || is_non_reserved_keyword()) field += take_text();
@@ -1050,7 +1038,7 @@ Result<Expression> Parser::parse_dotted_column(Identifier first) {
     d.field = ident(std::move(field));
     return parse_postfix(Expression::make<Kind::Dot>(std::move(d)));
   }
-  if (is_dialect(DialectType::ClickHouse) && check(TokenType::Dash) && check_next(TokenType::Number)) {
+  if (features_.extended_dot_access && check(TokenType::Dash) && check_next(TokenType::Number)) {
     ++position_;
     DotAccess d;
     d.this_ = column_expr(std::move(first));
@@ -1104,11 +1092,10 @@ Result<Expression> Parser::parse_primary_inner() {
       parser::eq_word(next_token()->text, "COUNT"))
     return unexpected(not_supported("APPROXIMATE COUNT"));
   if (parser::eq_word(cur.text, "CONNECT_BY_ROOT")) return unexpected(not_supported("CONNECT_BY_ROOT"));
-  if ((is_dialect(DialectType::PostgreSQL) || is_dialect(DialectType::Redshift)) && t == TokenType::Var &&
+  if (features_.variadic_arguments && t == TokenType::Var &&
       parser::eq_word(cur.text, "VARIADIC"))
     return unexpected(not_supported("VARIADIC"));
-  if ((is_dialect(DialectType::MySQL) || is_dialect(DialectType::Doris) || is_dialect(DialectType::StarRocks) ||
-       is_dialect(DialectType::SingleStore)) &&
+  if (features_.charset_introducers &&
       (t == TokenType::Var || t == TokenType::Identifier) && !cur.text.empty() && cur.text[0] == '_' &&
       (check_next(TokenType::String) || check_next(TokenType::BitString) || check_next(TokenType::HexString))) {
     const std::string up = upper(cur.text);
@@ -1147,7 +1134,7 @@ Result<Expression> Parser::parse_primary_inner() {
       }
       return unexpected(not_supported("CASE"));
     case TokenType::Exists:
-      if (is_dialect(DialectType::ClickHouse) && !check_next(TokenType::LParen))
+      if (features_.exists_as_name && !check_next(TokenType::LParen))
         return Expression::make<Kind::Identifier>(ident(take_text()));
       return unexpected(not_supported("EXISTS"));
     case TokenType::Star: return unexpected(not_supported("A star in this position"));
@@ -1178,7 +1165,7 @@ Result<Expression> Parser::parse_primary_inner() {
     case TokenType::HexNumber: {
       Token h = advance();
       const std::string& text = h.text;
-      if (is_dialect(DialectType::MySQL) && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+      if (features_.bad_hex_as_identifier && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
           !std::all_of(text.begin() + 2, text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
         return parse_postfix(Expression::make<Kind::Identifier>(ident(text, true)));
       return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::HexNumber{text})));
@@ -1223,7 +1210,7 @@ Result<Expression> Parser::parse_primary_inner() {
     return parse_dotted_column(ident(std::move(k.text)));
   }
   if (((t == TokenType::RLike || t == TokenType::Insert) ||
-       (is_dialect(DialectType::ClickHouse) && (t == TokenType::Except || t == TokenType::Intersect))) &&
+       (features_.set_operation_words_as_names && (t == TokenType::Except || t == TokenType::Intersect))) &&
       nt == TokenType::LParen)
     return unexpected(not_supported(fmt::format("The function call {}", upper(cur.text))));
   if (t == TokenType::CurrentDate || t == TokenType::CurrentDateTime || t == TokenType::CurrentTime ||
@@ -1239,13 +1226,12 @@ Result<Expression> Parser::parse_primary_inner() {
   }
   if (is_name_token(t)) return parse_call_chain();
   if (t == TokenType::If && (!n || (nt != TokenType::Dot &&
-                                    (nt != TokenType::LParen || is_dialect(DialectType::TSQL) ||
-                                     is_dialect(DialectType::Fabric)))))
+                                    (nt != TokenType::LParen || !features_.if_function_call))))
     return unexpected(not_supported("IF"));
   if (t == TokenType::Next && n && token_at(position_ + 2) && parser::eq_word(n->text, "VALUE") &&
       parser::eq_word(token_at(position_ + 2)->text, "FOR"))
     return unexpected(not_supported("NEXT VALUE FOR"));
-  if (is_dialect(DialectType::ClickHouse) && is_non_reserved_keyword()) return parse_keyword_as_name();
+  if (features_.keywords_as_names && is_non_reserved_keyword()) return parse_keyword_as_name();
   if (t == TokenType::Percent) return parse_marker();
   if (can_be_alias()) return parse_keyword_as_name();
   switch (t) {
@@ -1453,7 +1439,7 @@ Result<Expression> Parser::parse_paren_operand(std::vector<std::string> paren_co
       }
     }
   }
-  if (is_dialect(DialectType::ClickHouse)) {
+  if (features_.arrow_is_lambda) {
     std::size_t i = position_;
     bool lambda = false;
     while (const Token* tk = token_at(i)) {
@@ -1539,7 +1525,7 @@ Result<Expression> Parser::parse_paren_operand(std::vector<std::string> paren_co
     if (!nested && check(TokenType::As)) return unexpected(not_supported("An aliased tuple"));
     return parse_postfix(Expression::make<Kind::Tuple>(std::move(tuple)));
   }
-  if (!nested && is_dialect(DialectType::ClickHouse) && check(TokenType::Arrow)) {
+  if (!nested && features_.arrow_is_lambda && check(TokenType::Arrow)) {
     auto param = lambda_parameter(first);
     if (!param) return unexpected(error_at_current("Expected identifier as lambda parameter"));
     ++position_;

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "sql/ast/ast.hpp"
 #include "sql/parser/parser.hpp"
+#include "sql/parser/token_sets.hpp"
 #include "sql/stack.hpp"
 
 // Unwraps a Result into `var`, or returns its error from the enclosing rule.
@@ -22,10 +24,28 @@
     if (!ql_res_) return ::vernatic::unexpected(std::move(ql_res_).error());   \
   } while (0)
 
+// Unwraps a Result into an existing `target`, or returns its error from the enclosing rule.
+#define QL_TRY_ASSIGN(target, expr)                                             \
+  do {                                                                          \
+    auto ql_res_ = (expr);                                                      \
+    if (!ql_res_) return ::vernatic::unexpected(std::move(ql_res_).error());   \
+    (target) = std::move(ql_res_).value();                                      \
+  } while (0)
+
 namespace vernatic::parser_detail {
+
+using Msg = ParserMessage;
 
 inline bool is_name_token(TokenType t) {
   return t == TokenType::Identifier || t == TokenType::QuotedIdentifier || t == TokenType::Var;
+}
+
+// ASCII upper case (only a to z fold), as keyword texts are written.
+inline std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
 }
 
 inline Identifier ident(std::string name, bool quoted = false) {
@@ -64,6 +84,16 @@ Expression unary(Expression e) {
 
 inline Expression string_lit(std::string text) { return Expression::make<Kind::Literal>(Literal(Literal::String{std::move(text)})); }
 inline Expression number_lit(std::string text) { return Expression::make<Kind::Literal>(Literal(Literal::Number{std::move(text)})); }
+
+inline Expression alias_expr(Expression e, Identifier name, std::vector<std::string> pre_alias_comments = {},
+                             std::vector<std::string> trailing_comments = {}) {
+  Alias a;
+  a.this_ = std::move(e);
+  a.alias = std::move(name);
+  a.pre_alias_comments = std::move(pre_alias_comments);
+  a.trailing_comments = std::move(trailing_comments);
+  return Expression::make<Kind::Alias>(std::move(a));
+}
 
 inline Expression subquery(Expression inner) {
   Subquery s;

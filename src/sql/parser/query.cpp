@@ -26,13 +26,6 @@ struct Parser::SelectHead {
 
 namespace {
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
-
 bool word_is(const Token* t, std::string_view w) { return t && is_name_token(t->token_type) && parser::eq_word(t->text, w); }
 
 }  // namespace
@@ -77,7 +70,7 @@ Result<Parser::SelectHead> Parser::parse_select_head() {
     return true;
   };
   if (top_here()) QL_TRY_VOID(parse_top());
-  if (check(TokenType::Distinct) || (check(TokenType::Unique) && is_dialect(DialectType::Oracle))) {
+  if (check(TokenType::Distinct) || (check(TokenType::Unique) && features_.unique_as_distinct)) {
     ++position_;
     head.distinct = true;
     if (match(TokenType::On)) {
@@ -93,8 +86,7 @@ Result<Parser::SelectHead> Parser::parse_select_head() {
     ++position_;
   }
   if (!head.top && top_here()) QL_TRY_VOID(parse_top());
-  if (is_dialect(DialectType::MySQL) || is_dialect(DialectType::Doris) || is_dialect(DialectType::StarRocks) ||
-      is_dialect(DialectType::SingleStore) || is_dialect(DialectType::TiDB)) {
+  if (features_.select_modifiers) {
     static constexpr std::string_view kMods[] = {"SQL_NO_CACHE",   "HIGH_PRIORITY",     "STRAIGHT_JOIN",
                                                  "SQL_BIG_RESULT", "SQL_SMALL_RESULT",  "SQL_BUFFER_RESULT",
                                                  "SQL_CALC_FOUND_ROWS"};
@@ -121,7 +113,7 @@ Result<Parser::SelectHead> Parser::parse_select_head() {
   }
   QL_TRY(items, parse_select_items());
   head.expressions = std::move(items);
-  if (is_dialect(DialectType::Redshift)) {
+  if (features_.select_exclude) {
     const bool alias_exclude = !head.expressions.empty() && head.expressions.back().is(Kind::Alias) &&
                                parser::eq_word(head.expressions.back().get<Kind::Alias>().alias.name, "exclude") &&
                                !at_end() && (is_name_token(peek().token_type) || check(TokenType::LParen) || can_be_alias());
@@ -192,7 +184,6 @@ Result<Parser::SelectHead> Parser::parse_select_head() {
 
 Result<std::vector<Expression>> Parser::parse_select_items() {
   std::vector<Expression> items;
-  const bool ch = is_dialect(DialectType::ClickHouse);
   auto list_stop = [](TokenType t) {
     switch (t) {
       case TokenType::Except: case TokenType::From: case TokenType::Intersect: case TokenType::Into:
@@ -223,7 +214,7 @@ Result<std::vector<Expression>> Parser::parse_select_items() {
   };
   while (true) {
     bool as_name = false;
-    if (ch && !at_end()) {
+    if (features_.projection_keywords_as_names && !at_end()) {
       const Token* n = next_token();
       if ((check(TokenType::From) || check(TokenType::Except)) &&
           (!n || operator_like(n->token_type) || n->token_type == TokenType::From))
@@ -237,11 +228,13 @@ Result<std::vector<Expression>> Parser::parse_select_items() {
       Token star = advance();
       QL_TRY(s, parse_star_modifiers(std::nullopt, std::move(star.trailing_comments)));
       item = std::move(s);
-      if (ch) {
+      if (features_.apply_transformers) {
         QL_TRY(applied, parse_apply_chain(std::move(item)));
         item = std::move(applied);
         if (check(TokenType::Except) || check(TokenType::Exclude) || check(TokenType::Replace))
           return unexpected(not_supported("ClickHouse star transformers"));
+      }
+      if (features_.star_operators) {
         if (!at_end()) {
           const TokenType t = peek().token_type;
           switch (t) {
@@ -291,7 +284,7 @@ Result<std::vector<Expression>> Parser::parse_select_items() {
       std::vector<std::string> leading = peek().leading_comments;
       QL_TRY(e0, parse_expression());
       Expression e = std::move(e0);
-      if (ch) {
+      if (features_.apply_transformers) {
         const bool columns_like =
             e.is(Kind::Star) || e.is(Kind::Columns) ||
             (e.is(Kind::MethodCall) && parser::eq_word(e.get<Kind::MethodCall>().method.name, "columns")) ||
@@ -365,12 +358,12 @@ Result<std::vector<Expression>> Parser::parse_select_items() {
               break;
             default:
               candidate = can_be_alias() || is_table_alias_keyword() || t == TokenType::Overlaps ||
-                          (ch && t == TokenType::Apply && !(n && n->token_type == TokenType::LParen));
+                          (features_.apply_transformers && t == TokenType::Apply && !(n && n->token_type == TokenType::LParen));
           }
           if (candidate) {
-            const bool hive_spark = is_dialect(DialectType::Hive) || is_dialect(DialectType::Spark);
+            const bool hive_spark = features_.limit_offset_as_column_alias;
             if (bulk_collect_into(position_)) candidate = false;
-            else if (ch && (t == TokenType::Format || t == TokenType::Settings)) candidate = false;
+            else if (features_.settings_and_format_clauses && (t == TokenType::Format || t == TokenType::Settings)) candidate = false;
             else if (t == TokenType::Fetch) candidate = false;
             else if ((t == TokenType::Limit || t == TokenType::Offset) &&
                      (!hive_spark || (n && (n->token_type == TokenType::Parameter || n->token_type == TokenType::Number ||
@@ -381,7 +374,7 @@ Result<std::vector<Expression>> Parser::parse_select_items() {
             else if ((parser::eq_word(c.text, "order") || parser::eq_word(c.text, "group")) && n &&
                      parser::eq_word(n->text, "by"))
               candidate = false;
-            else if (ch && is_name_token(t) && parser::eq_word(c.text, "parallel") && n && n->token_type == TokenType::With)
+            else if (features_.parallel_with && is_name_token(t) && parser::eq_word(c.text, "parallel") && n && n->token_type == TokenType::With)
               candidate = false;
             else if (!is_name_token(t) && t == TokenType::Window)
               candidate = false;
@@ -421,7 +414,7 @@ Result<std::vector<Expression>> Parser::parse_select_items() {
     }
     items.push_back(std::move(item));
     if (!match(TokenType::Comma)) return items;
-    if (ch) {
+    if (features_.projection_keywords_as_names) {
       if (at_end()) return items;
       const Token* n = next_token();
       const TokenType nt = n ? n->token_type : TokenType::Eof;
@@ -729,7 +722,7 @@ Result<Expression> Parser::parse_select() {
       g.comments = std::move(comments);
       s.group_by = std::move(g);
     }
-  } else if (is_dialect(DialectType::ClickHouse) && check(TokenType::With) &&
+  } else if (features_.with_totals && check(TokenType::With) &&
              (check_next_word("TOTALS") || check_next(TokenType::Rollup) || check_next(TokenType::Cube))) {
     ++position_;
     GroupBy g;
@@ -862,7 +855,7 @@ Result<Expression> Parser::parse_select() {
       s.limit = std::move(l);
     }
   }
-  if (is_dialect(DialectType::ClickHouse) && s.limit && match(TokenType::By)) {
+  if (features_.limit_by_clause && s.limit && match(TokenType::By)) {
     QL_TRY(by, parse_expression_list());
     s.limit_by = std::move(by);
     if (match(TokenType::Limit)) {
@@ -949,7 +942,7 @@ Result<Expression> Parser::parse_select() {
     text += ')';
     s.option = std::move(text);
   }
-  if (is_dialect(DialectType::ClickHouse)) {
+  if (features_.settings_and_format_clauses) {
     while (true) {
       if (!s.settings && match(TokenType::Settings)) {
         QL_TRY(list, parse_expression_list());
@@ -1148,7 +1141,7 @@ Result<std::vector<Expression>> Parser::parse_from_list() {
     list.push_back(std::move(src));
     if (!match(TokenType::Comma)) return list;
     if (at_end()) return list;
-    if (!is_dialect(DialectType::Redshift) && check(TokenType::Unpivot)) return list;
+    if (!features_.unpivot_in_from_list && check(TokenType::Unpivot)) return list;
     switch (peek().token_type) {
       case TokenType::RParen: case TokenType::Semicolon: case TokenType::Cluster: case TokenType::Distribute:
       case TokenType::Except: case TokenType::GroupBy: case TokenType::Having: case TokenType::Intersect:
@@ -1166,7 +1159,7 @@ Result<Expression> Parser::parse_table_with_joins() {
   if (check_word("rows") && next_token() && parser::eq_word(next_token()->text, "from"))
     return unexpected(not_supported("ROWS FROM"));
   if (check(TokenType::Unpivot)) return unexpected(not_supported("An UNPIVOT source"));
-  if (is_dialect(DialectType::ClickHouse) && check(TokenType::LParen) &&
+  if (features_.parenthesised_statement_sources && check(TokenType::LParen) &&
       (check_next(TokenType::From) || check_next(TokenType::With) || check_next(TokenType::Select)))
     return unexpected(not_supported("A parenthesised statement as a table source"));
   QL_TRY(factor, guarded([this] { return parse_table_factor(); }));
@@ -1182,7 +1175,7 @@ Result<Expression> Parser::parse_table_factor() {
   const TokenType t = cur.token_type;
   if (t == TokenType::Values) {
     if (check_next(TokenType::LParen)) return unexpected(not_supported("VALUES"));
-    if (is_dialect(DialectType::ClickHouse)) {
+    if (features_.values_as_table_name) {
       Token v = advance();
       TableRef r;
       r.name = ident(std::move(v.text));
@@ -1208,12 +1201,10 @@ Result<Expression> Parser::parse_table_factor() {
       can_be_alias() ||
       t == TokenType::Full || t == TokenType::Left || t == TokenType::Next || t == TokenType::All ||
       t == TokenType::Only || t == TokenType::Outer || t == TokenType::Right || t == TokenType::If ||
-      (is_dialect(DialectType::BigQuery) && t == TokenType::Number) ||
-      (is_dialect(DialectType::MySQL) && t == TokenType::Number && n && n->span.start == cur.span.end &&
-       (n->token_type == TokenType::Identifier || n->token_type == TokenType::Var)) ||
+      (features_.digit_leading_table_parts && t == TokenType::Number) || check_digit_led_name() ||
       ((t == TokenType::Pivot || t == TokenType::Unpivot) && !(n && n->token_type == TokenType::LParen));
   if (named) return parse_named_table();
-  if (is_dialect(DialectType::ClickHouse) &&
+  if (features_.set_operation_words_as_names &&
       (t == TokenType::Except || t == TokenType::Intersect || t == TokenType::Union)) {
     if (!n || !(n->token_type == TokenType::LParen || n->token_type == TokenType::All ||
                 n->token_type == TokenType::Distinct || n->token_type == TokenType::Select))
@@ -1225,7 +1216,7 @@ Result<Expression> Parser::parse_table_factor() {
     r.trailing_comments = std::move(s.trailing_comments);
     return Expression::make<Kind::Table>(std::move(r));
   } else if (t == TokenType::LBrace) {
-    return unexpected(not_supported(is_dialect(DialectType::ClickHouse) ? "A ClickHouse query parameter" : "A brace parameter"));
+    return unexpected(not_supported(features_.brace_query_parameters ? "A ClickHouse query parameter" : "A brace parameter"));
   } else if (t == TokenType::Dollar && check_next(TokenType::LBrace)) {
     return unexpected(not_supported("A ${name} parameter"));
   }
@@ -1233,8 +1224,8 @@ Result<Expression> Parser::parse_table_factor() {
 }
 
 Result<Identifier> Parser::parse_table_name_part() {
-  if ((is_dialect(DialectType::MySQL) || is_dialect(DialectType::BigQuery)) && check(TokenType::Number)) {
-    const bool bq = is_dialect(DialectType::BigQuery);
+  if ((features_.digit_leading_names || features_.digit_leading_table_parts) && check(TokenType::Number)) {
+    const bool bq = features_.digit_leading_table_parts;
     Token first = advance();
     std::string name = first.text;
     std::uint64_t end = first.span.end;
@@ -1258,7 +1249,7 @@ Result<Identifier> Parser::parse_table_name_part() {
                       n->token_type == TokenType::Var || parser::is_non_reserved_token_type(n->token_type);
     return word && (n->span.start == d->span.end || n->span.start == d->span.end + 1);
   };
-  if (is_dialect(DialectType::BigQuery) && !part.quoted && dash_continues()) {
+  if (features_.dashed_table_names && !part.quoted && dash_continues()) {
     std::string name = part.name;
     while (dash_continues()) {
       ++position_;
@@ -1279,11 +1270,11 @@ Result<Identifier> Parser::parse_table_name_part() {
 }
 
 Result<Expression> Parser::parse_named_table() {
-  if (is_dialect(DialectType::DuckDB) && check_next(TokenType::Colon) && !(token_at(position_ + 2) &&
+  if (features_.prefix_table_aliases && check_next(TokenType::Colon) && !(token_at(position_ + 2) &&
                                                                           token_at(position_ + 2)->token_type == TokenType::Colon))
     return unexpected(not_supported("A DuckDB prefix alias"));
   auto glued_star = [this](Identifier& part) {
-    if (is_dialect(DialectType::BigQuery) && check(TokenType::Star) && position_ > 0 &&
+    if (features_.wildcard_tables && check(TokenType::Star) && position_ > 0 &&
         peek().span.start == tokens_[position_ - 1].span.end) {
       ++position_;
       part.name += "*";
@@ -1309,7 +1300,7 @@ Result<Expression> Parser::parse_named_table() {
     r.catalog = std::move(a);
     return finish(std::move(r));
   }
-  if (is_dialect(DialectType::BigQuery) && match(TokenType::Star)) {
+  if (features_.wildcard_tables && match(TokenType::Star)) {
     r.name = ident("*");
     r.schema = std::move(a);
     return finish(std::move(r));
@@ -1323,7 +1314,7 @@ Result<Expression> Parser::parse_named_table() {
     return finish(std::move(r));
   }
   ++position_;
-  if (is_dialect(DialectType::BigQuery) && match(TokenType::Star)) {
+  if (features_.wildcard_tables && match(TokenType::Star)) {
     r.name = ident("*");
     r.schema = std::move(b);
     r.catalog = std::move(a);
@@ -1377,7 +1368,7 @@ Result<TableRef> Parser::parse_table_name() {
     r.identifier_func = Expression::make<Kind::Function>(std::move(f));
   } else {
     QL_TRY(p1, parse_table_name_part());
-    const bool bq = is_dialect(DialectType::BigQuery);
+    const bool bq = features_.wildcard_tables;
     if (!check(TokenType::Dot)) {
       r.name = std::move(p1);
     } else if (check_next(TokenType::Dot)) {
@@ -1424,9 +1415,7 @@ Result<Expression> Parser::parse_table_factor_suffixes(Expression table, bool on
     return unexpected(not_supported("A time-travel clause"));
   if ((check(TokenType::Timestamp) || check_word("VERSION")) && check_next(TokenType::As))
     return unexpected(not_supported("A time-travel clause"));
-  if ((is_dialect(DialectType::MySQL) || is_dialect(DialectType::Doris) || is_dialect(DialectType::StarRocks) ||
-       is_dialect(DialectType::SingleStore)) &&
-      match(TokenType::Partition)) {
+  if (features_.partition_selection && match(TokenType::Partition)) {
     if (match(TokenType::LParen)) {
       std::vector<Identifier> parts;
       do {
@@ -1459,7 +1448,7 @@ Result<Expression> Parser::parse_table_factor_suffixes(Expression table, bool on
   if (check(TokenType::MatchRecognize)) return unexpected(not_supported("MATCH_RECOGNIZE"));
   QL_TRY(aliased, parse_table_alias(std::move(table)));
   Expression node = std::move(aliased);
-  if (is_dialect(DialectType::ClickHouse) && match(TokenType::Final)) {
+  if (features_.final_modifier && match(TokenType::Final)) {
     if (auto* r = node.get_if<Kind::Table>()) r->final_ = true;
   }
   QL_TRY_VOID(parse_indexed_by(node));
@@ -1503,7 +1492,7 @@ Result<Expression> Parser::parse_table_factor_suffixes(Expression table, bool on
   }
   if (check(TokenType::For) && next_token() && parser::eq_word(next_token()->text, "SYSTEM_TIME"))
     return unexpected(not_supported("FOR SYSTEM_TIME"));
-  if (is_dialect(DialectType::BigQuery)) {
+  if (features_.information_schema_views) {
     if (auto* r = node.get_if<Kind::Table>()) {
       if (!r->schema) {
         if (!r->catalog && !r->alias && upper(r->name.name).find("INFORMATION_SCHEMA.") != std::string::npos) {
@@ -1550,9 +1539,9 @@ Result<Expression> Parser::parse_table_alias(Expression table) {
     implicit = true;
   } else if (t == TokenType::Var) {
     const bool clause = (parser::eq_word(c.text, "LOCK") && nt == TokenType::In) ||
-                        (is_dialect(DialectType::ClickHouse) && parser::eq_word(c.text, "ARRAY") && nt == TokenType::Join) ||
+                        (features_.join_strictness_prefixes && parser::eq_word(c.text, "ARRAY") && nt == TokenType::Join) ||
                         (parser::eq_word(c.text, "OPTION") && nt == TokenType::LParen) ||
-                        (is_dialect(DialectType::ClickHouse) && parser::eq_word(c.text, "PARALLEL") && nt == TokenType::With) ||
+                        (features_.parallel_with && parser::eq_word(c.text, "PARALLEL") && nt == TokenType::With) ||
                         (parser::eq_word(c.text, "POSITIONAL") && nt == TokenType::Join) ||
                         parser::eq_word(c.text, "MATCH_CONDITION");
     implicit = !clause;
@@ -1586,7 +1575,7 @@ Result<Expression> Parser::parse_table_alias(Expression table) {
       }
       QL_TRY_VOID(expect(TokenType::RParen));
     }
-    if (is_dialect(DialectType::ClickHouse) && table.is(Kind::Function))
+    if (features_.table_function_sources && table.is(Kind::Function))
       return unexpected(not_supported("An alias of a ClickHouse table function"));
     if (auto* r = table.get_if<Kind::Table>()) {
       r->alias = std::move(name);
@@ -1597,15 +1586,13 @@ Result<Expression> Parser::parse_table_alias(Expression table) {
     return unexpected(not_supported("An alias of this table source"));
   }
   if (!implicit) {
-    const bool mysqlish = is_dialect(DialectType::MySQL) || is_dialect(DialectType::Doris) ||
-                          is_dialect(DialectType::StarRocks) || is_dialect(DialectType::SingleStore);
     implicit = is_table_alias_keyword() ||
-               (is_dialect(DialectType::ClickHouse) && (t == TokenType::First || t == TokenType::Last)) ||
+               (features_.keywords_as_names && (t == TokenType::First || t == TokenType::Last)) ||
                (t == TokenType::Unpivot && !(nt == TokenType::LParen || (n && (parser::eq_word(n->text, "INCLUDE") ||
                                                                                 parser::eq_word(n->text, "EXCLUDE"))))) ||
                (t == TokenType::Pivot && nt != TokenType::LParen) ||
                (t == TokenType::Window && nt != TokenType::Identifier && nt != TokenType::Var) ||
-               (t == TokenType::Partition && !mysqlish);
+               (t == TokenType::Partition && !features_.partition_selection);
   }
   if (!implicit) return table;
   const bool explicit_flag = parser::is_non_reserved_token_type(t);
@@ -1618,7 +1605,7 @@ Result<Expression> Parser::parse_table_alias(Expression table) {
     } while (match(TokenType::Comma));
     QL_TRY_VOID(expect(TokenType::RParen));
   }
-  if (is_dialect(DialectType::ClickHouse) && table.is(Kind::Function))
+  if (features_.table_function_sources && table.is(Kind::Function))
     return unexpected(not_supported("An alias of a ClickHouse table function"));
   if (auto* r = table.get_if<Kind::Table>()) {
     r->alias = ident(std::move(tok.text), tok.token_type == TokenType::QuotedIdentifier);
@@ -1638,9 +1625,9 @@ bool Parser::parse_join_operator() const {
     case TokenType::Cross: case TokenType::Outer: case TokenType::Right:
       return true;
     case TokenType::All: case TokenType::Any:
-      return is_dialect(DialectType::ClickHouse);
+      return features_.join_strictness_prefixes;
     default:
-      return is_dialect(DialectType::ClickHouse) &&
+      return features_.join_strictness_prefixes &&
              (check_word("ARRAY") || check_word("GLOBAL") || check_word("PASTE"));
   }
 }
@@ -1654,7 +1641,7 @@ Result<std::optional<JoinKind>> Parser::parse_join_kind(bool& needs_join, bool& 
     return t && (t->token_type == TokenType::Union || t->token_type == TokenType::Intersect ||
                  t->token_type == TokenType::Except);
   };
-  if (is_dialect(DialectType::ClickHouse) &&
+  if (features_.join_strictness_prefixes &&
       (check_word("GLOBAL") || check_word("ARRAY") || check_word("PASTE") || check(TokenType::Any) ||
        (check(TokenType::All) && !check_next(TokenType::Dot)) ||
        ((check(TokenType::Semi) || check(TokenType::Anti) || check(TokenType::AsOf)) && !check_next(TokenType::Join))))
