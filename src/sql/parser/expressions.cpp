@@ -129,7 +129,7 @@ Result<Expression> Parser::parse_expression() {
   if (features_.ternary_operator && check(TokenType::Parameter)) {
     if (check_next(TokenType::Colon)) {
       ++position_;
-      return unexpected(error_at_current("Expected true expression after ? in ClickHouse ternary"));
+      return fail<Msg::expected_ternary_value>();
     }
     ++position_;
     IfFunc f;
@@ -264,7 +264,7 @@ Result<Expression> Parser::parse_comparison() {
   while (true) {
     if (features_.global_in && word_at(position_, "global") &&
         (check_next(TokenType::In) || check_next(TokenType::Not)))
-      return unexpected(not_supported("GLOBAL IN"));
+      return unbuilt<Msg::global_in>();
     if (at_end()) return acc;
     const TokenType t = peek().token_type;
     switch (t) {
@@ -310,25 +310,25 @@ Result<Expression> Parser::parse_comparison() {
         acc = binary<Kind::NullSafeEq>(std::move(acc), std::move(right), {}, {}, previous_trailing_comments());
         continue;
       }
-      case TokenType::Glob: return unexpected(not_supported("GLOB"));
-      case TokenType::ILike: return unexpected(not_supported("ILIKE"));
-      case TokenType::Like: return unexpected(not_supported("LIKE"));
-      case TokenType::Match: return unexpected(not_supported("MATCH"));
+      case TokenType::Glob: return unbuilt<Msg::glob>();
+      case TokenType::ILike: return unbuilt<Msg::ilike>();
+      case TokenType::Like: return unbuilt<Msg::like>();
+      case TokenType::Match: return unbuilt<Msg::match>();
       case TokenType::RLike: case TokenType::Tilde: case TokenType::IRLike:
-        return unexpected(not_supported("A regular-expression match"));
-      case TokenType::In: return unexpected(not_supported("IN"));
-      case TokenType::Is: return unexpected(not_supported("IS"));
-      case TokenType::IsNull: case TokenType::NotNull: return unexpected(not_supported("ISNULL / NOTNULL"));
+        return unbuilt<Msg::regex_match>();
+      case TokenType::In: return unbuilt<Msg::in>();
+      case TokenType::Is: return unbuilt<Msg::is>();
+      case TokenType::IsNull: case TokenType::NotNull: return unbuilt<Msg::isnull_notnull>();
       case TokenType::NotLike: case TokenType::NotILike: case TokenType::NotRLike: case TokenType::NotIRLike:
-        return unexpected(not_supported("A negated pattern match"));
-      case TokenType::Overlaps: return unexpected(not_supported("OVERLAPS"));
-      case TokenType::Between: return unexpected(not_supported("BETWEEN"));
+        return unbuilt<Msg::negated_pattern_match>();
+      case TokenType::Overlaps: return unbuilt<Msg::overlaps>();
+      case TokenType::Between: return unbuilt<Msg::between>();
       case TokenType::AtAt: case TokenType::LtAt: case TokenType::AtGt: case TokenType::DAmp: case TokenType::Adjacent:
       case TokenType::QMarkAmp: case TokenType::QMarkPipe: case TokenType::AmpLt: case TokenType::AmpGt:
       case TokenType::HashDash: case TokenType::CaretAt: case TokenType::LrArrow: case TokenType::Operator:
-        return unexpected(not_supported(fmt::format("The operator {}", peek().text)));
+        return unbuilt<Msg::operator_>(peek().text);
       case TokenType::Parameter:
-        if (!features_.ternary_operator) return unexpected(not_supported("The ? key operator"));
+        if (!features_.ternary_operator) return unbuilt<Msg::key_operator>();
         return acc;
       case TokenType::Not: {
         const Token* n = next_token();
@@ -340,15 +340,15 @@ Result<Expression> Parser::parse_comparison() {
         if (nt == TokenType::Between || nt == TokenType::ILike || nt == TokenType::In || nt == TokenType::Like ||
             nt == TokenType::Null || nt == TokenType::RLike || word_at(position_ + 1, "sounds") ||
             word_at(position_ + 1, "similar"))
-          return unexpected(not_supported(fmt::format("NOT {}", upper(n->text))));
+          return unbuilt<Msg::negated_predicate>(upper(n->text));
         return acc;
       }
       default:
-        if (word_at(position_, "sounds") && check_next(TokenType::Like)) return unexpected(not_supported("SOUNDS LIKE"));
-        if (word_at(position_, "similar") && check_next(TokenType::To)) return unexpected(not_supported("SIMILAR TO"));
+        if (word_at(position_, "sounds") && check_next(TokenType::Like)) return unbuilt<Msg::sounds_like>();
+        if (word_at(position_, "similar") && check_next(TokenType::To)) return unbuilt<Msg::similar_to>();
         if (features_.regexp_like_operator && word_at(position_, "regexp_like"))
-          return unexpected(not_supported("REGEXP_LIKE"));
-        if (word_at(position_, "member")) return unexpected(not_supported("MEMBER OF"));
+          return unbuilt<Msg::regexp_like>();
+        if (word_at(position_, "member")) return unbuilt<Msg::member_of>();
         return acc;
     }
   }
@@ -483,10 +483,10 @@ Result<Expression> Parser::parse_multiplicative() {
   }
   while (check(TokenType::Var) && parser::eq_word(peek().text, "at")) {
     ++position_;
-    if (!check(TokenType::Time)) return unexpected(error_at_current("Expected TIME after AT"));
+    if (!check(TokenType::Time)) return fail<Msg::expected_time_after_at>();
     ++position_;
     if (!(check(TokenType::Var) && parser::eq_word(peek().text, "zone")))
-      return unexpected(error_at_current("Expected ZONE after AT TIME"));
+      return fail<Msg::expected_zone_after_at_time>();
     ++position_;
     QL_TRY(zone, parse_unary());
     AtTimeZone a;
@@ -561,10 +561,10 @@ Expression make_cast(Expression e, DataType to, bool double_colon = false) {
 
 Result<DataType> Parser::parse_type_parameterised_call(std::string_view upper_name) {
   if (check(TokenType::LParen) || check(TokenType::Lt))
-    return unexpected(not_supported(fmt::format("The data type {} with parameters", upper_name)));
+    return unbuilt<Msg::data_type_parameters>(upper_name);
   if (upper_name == "JSON") return DataType(DataType::Json{});
   if (upper_name == "JSONB") return DataType(DataType::JsonB{});
-  return unexpected(not_supported(fmt::format("The data type {}", upper_name)));
+  return unbuilt<Msg::data_type>(upper_name);
 }
 
 Result<Expression> Parser::parse_unary() {
@@ -680,7 +680,7 @@ Result<Expression> Parser::parse_operand_suffixes(Expression operand) {
     position_ += 3;
     if (auto* c = operand.get_if<Kind::Column>()) c->join_mark = true;
   }
-  if (check(TokenType::Exclamation)) return unexpected(not_supported("The model attribute operator !"));
+  if (check(TokenType::Exclamation)) return unbuilt<Msg::model_attribute>();
   if (features_.colon_json_path && check(TokenType::Colon) && !check_next(TokenType::Colon)) {
     const Kind k = operand.kind();
     const bool path_operand = k == Kind::Identifier || k == Kind::Column || k == Kind::Function || k == Kind::ParseJson ||
@@ -689,7 +689,7 @@ Result<Expression> Parser::parse_operand_suffixes(Expression operand) {
     if (path_operand && n &&
         (is_name_token(n->token_type) || n->token_type == TokenType::LBracket ||
          parser::is_non_reserved_token_type(n->token_type) || parser::can_be_alias(n, features_.join_keywords_as_aliases)))
-      return unexpected(not_supported("A colon JSON path"));
+      return unbuilt<Msg::colon_json_path>();
   }
   if (features_.double_colon_json_path) {
     while (check(TokenType::DColon) || check(TokenType::DColonDollar) || check(TokenType::DColonPercent) ||
@@ -698,7 +698,7 @@ Result<Expression> Parser::parse_operand_suffixes(Expression operand) {
       const bool key = check(TokenType::Identifier) || check(TokenType::Var) || (op == TokenType::DColon && check(TokenType::Number));
       if (!key) {
         const char* sym = op == TokenType::DColon ? "::" : op == TokenType::DColonDollar ? "::$" : op == TokenType::DColonPercent ? "::%" : "::?";
-        return unexpected(error_at_current(fmt::format("Expected identifier after {}", sym)));
+        return fail<Msg::expected_json_key>(sym);
       }
       std::string text = take_text();
       if (op == TokenType::DColonQMark) text = "?" + text;
@@ -709,10 +709,10 @@ Result<Expression> Parser::parse_operand_suffixes(Expression operand) {
       operand = Expression::make<Kind::Function>(std::move(f));
     }
   } else if (check(TokenType::DColon)) {
-    return unexpected(not_supported("A :: cast"));
+    return unbuilt<Msg::double_colon_cast>();
   }
   if (features_.format_phrase && check(TokenType::LParen) && check_next(TokenType::Format))
-    return unexpected(not_supported("A FORMAT phrase"));
+    return unbuilt<Msg::format_phrase>();
   return operand;
 }
 
@@ -734,9 +734,9 @@ Result<Expression> Parser::parse_postfix(Expression operand) {
     }
     if (at_end()) return operand;
     switch (peek().token_type) {
-      case TokenType::LBracket: return unexpected(not_supported("A subscript"));
-      case TokenType::Dot: return unexpected(not_supported("Member access after a dot"));
-      case TokenType::DotColon: return unexpected(not_supported("The .: cast"));
+      case TokenType::LBracket: return unbuilt<Msg::subscript>();
+      case TokenType::Dot: return unbuilt<Msg::member_access>();
+      case TokenType::DotColon: return unbuilt<Msg::dot_colon_cast>();
       case TokenType::DColon: case TokenType::DColonDollar: case TokenType::DColonPercent: case TokenType::DColonQMark:
       case TokenType::ColonGt: case TokenType::NColonGt: case TokenType::QDColon: {
         const TokenType op = peek().token_type;
@@ -747,7 +747,7 @@ Result<Expression> Parser::parse_postfix(Expression operand) {
                            (op == TokenType::DColon && check(TokenType::QuotedIdentifier));
           const char* sym = op == TokenType::DColon ? "::" : op == TokenType::DColonDollar ? "::$"
                                                       : op == TokenType::DColonPercent ? "::%" : "::?";
-          if (!key) return unexpected(error_at_current(fmt::format("Expected identifier or number after {} in JSON path", sym)));
+          if (!key) return fail<Msg::expected_json_path_key>(sym);
           Function f;
           f.name = op == TokenType::DColon         ? "JSON_EXTRACT_JSON"
                    : op == TokenType::DColonDollar  ? "JSON_EXTRACT_STRING"
@@ -758,7 +758,7 @@ Result<Expression> Parser::parse_postfix(Expression operand) {
           operand = Expression::make<Kind::Function>(std::move(f));
           continue;
         }
-        return unexpected(not_supported(fmt::format("A {} cast", peek().text)));
+        return unbuilt<Msg::cast_operator>(peek().text);
       }
       case TokenType::Collate: {
         ++position_;
@@ -779,9 +779,9 @@ Result<Expression> Parser::parse_postfix(Expression operand) {
       }
       case TokenType::Arrow:
         if (features_.arrow_is_lambda) return operand;
-        return unexpected(not_supported("A JSON arrow operator"));
+        return unbuilt<Msg::json_arrow>();
       case TokenType::DArrow: case TokenType::HashArrow: case TokenType::DHashArrow:
-        return unexpected(not_supported("A JSON arrow operator"));
+        return unbuilt<Msg::json_arrow>();
       case TokenType::LParen:
         if (operand.is(Kind::Column) && check_next(TokenType::Plus) && token_at(position_ + 2) &&
             token_at(position_ + 2)->token_type == TokenType::RParen) {
@@ -803,17 +803,17 @@ Result<Expression> Parser::parse_call_suffixes(Expression e) {
       if (parser::eq_word(peek().text, u)) {
         const Token* n = next_token();
         if (n && (n->token_type == TokenType::LParen || parser::eq_word(n->text, "to")))
-          return unexpected(not_supported("An interval qualifier"));
+          return unbuilt<Msg::interval_qualifier>();
       }
     }
   }
-  if (check(TokenType::Within) && check_next(TokenType::Group)) return unexpected(not_supported("WITHIN GROUP"));
-  if (check(TokenType::Filter)) return unexpected(not_supported("FILTER"));
+  if (check(TokenType::Within) && check_next(TokenType::Group)) return unbuilt<Msg::within_group>();
+  if (check(TokenType::Filter)) return unbuilt<Msg::filter>();
   if (features_.null_treatment_after_call && (check(TokenType::Respect) || check(TokenType::Ignore)) &&
       check_next(TokenType::Nulls))
     position_ += 2;
-  if (check(TokenType::Keep) && check_next(TokenType::LParen)) return unexpected(not_supported("KEEP"));
-  if (check(TokenType::Over)) return unexpected(not_supported("A window (OVER)"));
+  if (check(TokenType::Keep) && check_next(TokenType::LParen)) return unbuilt<Msg::keep>();
+  if (check(TokenType::Over)) return unbuilt<Msg::over>();
   return op;
 }
 
@@ -821,7 +821,7 @@ Result<Expression> Parser::parse_call_suffixes(Expression e) {
 
 Result<Expression> Parser::parse_primary() {
   if (depth_ >= kMaxExpressionDepth)
-    return unexpected(error_at_current(fmt::format("Maximum expression nesting depth ({}) exceeded", kMaxExpressionDepth)));
+    return fail<Msg::nesting_too_deep>(kMaxExpressionDepth);
   ++depth_;
   auto r = guarded([this] { return parse_primary_inner(); });
   --depth_;
@@ -875,7 +875,7 @@ Result<Expression> Parser::parse_keyword_typed_literal() {
   const bool str = check(TokenType::String);
   switch (tok.token_type) {
     case TokenType::Date:
-      if (paren) return unexpected(not_supported("The function call DATE"));
+      if (paren) return unbuilt<Msg::function_call>("DATE");
       if (str) {
         std::string s = take_text();
         if (features_.typed_literal_casts) return make_cast(string_lit(std::move(s)), DataType(DataType::Date{}));
@@ -883,11 +883,11 @@ Result<Expression> Parser::parse_keyword_typed_literal() {
       }
       return column_expr(ident(tok.text));
     case TokenType::Time:
-      if (paren) return unexpected(not_supported("The function call TIME"));
+      if (paren) return unbuilt<Msg::function_call>("TIME");
       if (str) return Expression::make<Kind::Literal>(Literal(Literal::Time{take_text()}));
       return parse_postfix(column_expr(ident(tok.text)));
     case TokenType::DateTime:
-      if (paren) return unexpected(not_supported("The function call DATETIME"));
+      if (paren) return unbuilt<Msg::function_call>("DATETIME");
       if (str) return Expression::make<Kind::Literal>(Literal(Literal::Datetime{take_text()}));
       return column_expr(ident(tok.text));
     default: {  // Timestamp
@@ -913,11 +913,11 @@ Result<Expression> Parser::parse_keyword_typed_literal() {
         const bool precision = num && num->token_type == TokenType::Number && follow &&
                                (follow->token_type == TokenType::With || follow->token_type == TokenType::String ||
                                 parser::eq_word(follow->text, "WITHOUT"));
-        if (!precision) return unexpected(not_supported("The function call TIMESTAMP"));
+        if (!precision) return unbuilt<Msg::function_call>("TIMESTAMP");
         ++position_;
         QL_TRY(p, parse_signed_number());
         QL_TRY_VOID(expect(TokenType::RParen));
-        if (p < 0 || p > 0xFFFFFFFFll) return unexpected(error_at_current(fmt::format("Invalid number: {}", p)));
+        if (p < 0 || p > 0xFFFFFFFFll) return fail<Msg::invalid_number>(p);
         const auto prec = static_cast<std::uint32_t>(p);
         if (check(TokenType::With) && check_next(TokenType::Local)) {
           position_ += 2;
@@ -952,7 +952,7 @@ Result<Expression> Parser::parse_keyword_typed_literal() {
 
 Result<std::int64_t> Parser::parse_signed_number() {
   const bool negative = match(TokenType::Dash);
-  if (!check(TokenType::Number)) return unexpected(error_at_current("Expected number"));
+  if (!check(TokenType::Number)) return fail<Msg::expected_number>();
   const std::string& text = peek().text;
   std::int64_t value = 0;
   bool ok = !text.empty();
@@ -963,7 +963,7 @@ Result<std::int64_t> Parser::parse_signed_number() {
     }
     value = value * 10 + (c - '0');
   }
-  if (!ok) return unexpected(error_at_current(fmt::format("Invalid number: {}", text)));
+  if (!ok) return fail<Msg::invalid_number>(text);
   ++position_;
   return negative ? -value : value;
 }
@@ -982,7 +982,7 @@ Result<Expression> Parser::parse_call_chain() {
   }
   QL_TRY(name, parse_name_token());
   if (check(TokenType::LParen) && !(features_.format_phrase && check_next(TokenType::Format)))
-    return unexpected(not_supported(fmt::format("The function call {}", name.name)));
+    return unbuilt<Msg::function_call>(name.name);
   if (check(TokenType::Dot)) return parse_dotted_column(std::move(name));
   if (!name.quoted && features_.pseudocolumns) {
     static constexpr std::pair<std::string_view, PseudocolumnKind> kPseudo[] = {
@@ -1009,7 +1009,7 @@ Result<Expression> Parser::parse_call_chain() {
 
 Result<Expression> Parser::parse_star_modifiers(std::optional<Identifier> table, std::vector<std::string> comments) {
   if (check(TokenType::Except) || check(TokenType::Exclude) || check(TokenType::Replace) || check(TokenType::Rename))
-    return unexpected(not_supported(fmt::format("The star modifier {}", upper(peek().text))));
+    return unbuilt<Msg::star_modifier>(upper(peek().text));
   Star s;
   s.table = std::move(table);
   s.trailing_comments = std::move(comments);
@@ -1054,7 +1054,7 @@ Result<Expression> Parser::parse_dotted_column(Identifier first) {
     position_ += 3;
     c.join_mark = true;
   } else if (check(TokenType::LParen)) {
-    return unexpected(not_supported(fmt::format("The method call {}", c.name.name)));
+    return unbuilt<Msg::method_call>(c.name.name);
   }
   c.trailing_comments = previous_trailing_comments();
   return parse_postfix(Expression::make<Kind::Column>(std::move(c)));
@@ -1063,7 +1063,7 @@ Result<Expression> Parser::parse_dotted_column(Identifier first) {
 // A keyword token standing where a column name is expected.
 Result<Expression> Parser::parse_keyword_as_name() {
   if (check_next(TokenType::LParen))
-    return unexpected(not_supported(fmt::format("The function call {}", peek().text)));
+    return unbuilt<Msg::function_call>(peek().text);
   Token t = advance();
   if (check(TokenType::Dot)) return parse_dotted_column(ident(std::move(t.text)));
   return parse_postfix(column_expr(ident(std::move(t.text)), std::move(t.trailing_comments)));
@@ -1082,25 +1082,25 @@ constexpr std::string_view kIntroducers[] = {
 
 Result<Expression> Parser::parse_primary_inner() {
   if (at_end()) {
-    if (tokens_.empty()) return unexpected(Error::internal("Token list should not be empty"));
-    return unexpected(error_at_current(fmt::format("Unexpected token: {}", token_type_name(peek().token_type))));
+    if (tokens_.empty()) return unexpected(empty_token_list());
+    return fail<Msg::unexpected_token>(token_type_name(peek().token_type));
   }
   const Token& cur = peek();
   const TokenType t = cur.token_type;
   // 1. Prefix words.
   if (t == TokenType::Var && parser::eq_word(cur.text, "APPROXIMATE") && next_token() &&
       parser::eq_word(next_token()->text, "COUNT"))
-    return unexpected(not_supported("APPROXIMATE COUNT"));
-  if (parser::eq_word(cur.text, "CONNECT_BY_ROOT")) return unexpected(not_supported("CONNECT_BY_ROOT"));
+    return unbuilt<Msg::approximate_count>();
+  if (parser::eq_word(cur.text, "CONNECT_BY_ROOT")) return unbuilt<Msg::connect_by_root>();
   if (features_.variadic_arguments && t == TokenType::Var &&
       parser::eq_word(cur.text, "VARIADIC"))
-    return unexpected(not_supported("VARIADIC"));
+    return unbuilt<Msg::variadic>();
   if (features_.charset_introducers &&
       (t == TokenType::Var || t == TokenType::Identifier) && !cur.text.empty() && cur.text[0] == '_' &&
       (check_next(TokenType::String) || check_next(TokenType::BitString) || check_next(TokenType::HexString))) {
     const std::string up = upper(cur.text);
     if (std::find(std::begin(kIntroducers), std::end(kIntroducers), up) != std::end(kIntroducers))
-      return unexpected(not_supported("A character-set introducer"));
+      return unbuilt<Msg::charset_introducer>();
   }
   // 2. First switch.
   switch (t) {
@@ -1108,8 +1108,8 @@ Result<Expression> Parser::parse_primary_inner() {
       Token open = advance();
       return parse_paren_operand(std::move(open.trailing_comments));
     }
-    case TokenType::LBracket: return unexpected(not_supported("An array literal"));
-    case TokenType::LBrace: return unexpected(not_supported("A brace literal"));
+    case TokenType::LBracket: return unbuilt<Msg::array_literal>();
+    case TokenType::LBrace: return unbuilt<Msg::brace_literal>();
     case TokenType::True: case TokenType::False: {
       BooleanLiteral b;
       b.value = advance().token_type == TokenType::True;
@@ -1118,7 +1118,7 @@ Result<Expression> Parser::parse_primary_inner() {
     case TokenType::Null:
       ++position_;
       return Expression::make<Kind::Null>();
-    case TokenType::Lambda: return unexpected(not_supported("LAMBDA"));
+    case TokenType::Lambda: return unbuilt<Msg::lambda_keyword>();
     default:
       break;
   }
@@ -1126,18 +1126,18 @@ Result<Expression> Parser::parse_primary_inner() {
   bool name_path = false;
   switch (t) {
     case TokenType::Cast: case TokenType::TryCast: case TokenType::SafeCast:
-      return unexpected(not_supported(upper(cur.text)));
+      return unbuilt<Msg::keyword_form>(upper(cur.text));
     case TokenType::Case:
       if (check_next(TokenType::Dot)) {
         name_path = can_be_alias();
         break;
       }
-      return unexpected(not_supported("CASE"));
+      return unbuilt<Msg::case_expression>();
     case TokenType::Exists:
       if (features_.exists_as_name && !check_next(TokenType::LParen))
         return Expression::make<Kind::Identifier>(ident(take_text()));
-      return unexpected(not_supported("EXISTS"));
-    case TokenType::Star: return unexpected(not_supported("A star in this position"));
+      return unbuilt<Msg::exists>();
+    case TokenType::Star: return unbuilt<Msg::star_position>();
     case TokenType::String: {
       Token s = advance();
       if (!check(TokenType::String)) return parse_postfix(string_lit(std::move(s.text)));
@@ -1180,11 +1180,11 @@ Result<Expression> Parser::parse_primary_inner() {
       if (n && (n->token_type == TokenType::String || n->token_type == TokenType::Number ||
                 n->token_type == TokenType::Dash || n->token_type == TokenType::Plus ||
                 n->token_type == TokenType::LParen || is_name_token(n->token_type)))
-        return unexpected(not_supported("INTERVAL"));
+        return unbuilt<Msg::interval>();
       return Expression::make<Kind::Identifier>(ident(take_text()));
     }
     case TokenType::Row:
-      if (check_next(TokenType::LParen)) return unexpected(not_supported("ROW(...)"));
+      if (check_next(TokenType::LParen)) return unbuilt<Msg::row_constructor>();
       name_path = can_be_alias();
       break;
     default:
@@ -1195,8 +1195,8 @@ Result<Expression> Parser::parse_primary_inner() {
   if (name_path) {
     const std::string up = upper(cur.text);
     if ((up == "STRUCT" || up == "ARRAY" || up == "MAP") && check_next(TokenType::Lt))
-      return unexpected(not_supported(fmt::format("The typed constructor {}", up)));
-    if (up == "MAP" && check_next(TokenType::LBrace)) return unexpected(not_supported("A MAP literal"));
+      return unbuilt<Msg::typed_constructor>(up);
+    if (up == "MAP" && check_next(TokenType::LBrace)) return unbuilt<Msg::map_literal>();
   }
   // 6. Keyword and word forms.
   const Token* n = next_token();
@@ -1204,7 +1204,7 @@ Result<Expression> Parser::parse_primary_inner() {
   if (t == TokenType::Var && parser::eq_word(cur.text, "BINARY") && n && nt != TokenType::LParen &&
       nt != TokenType::RParen && nt != TokenType::Dot && nt != TokenType::Comma && nt != TokenType::Semicolon &&
       nt != TokenType::Eof)
-    return unexpected(not_supported("The BINARY cast"));
+    return unbuilt<Msg::binary_cast>();
   if ((t == TokenType::Case || t == TokenType::Top) && nt == TokenType::Dot) {
     Token k = advance();
     return parse_dotted_column(ident(std::move(k.text)));
@@ -1212,10 +1212,10 @@ Result<Expression> Parser::parse_primary_inner() {
   if (((t == TokenType::RLike || t == TokenType::Insert) ||
        (features_.set_operation_words_as_names && (t == TokenType::Except || t == TokenType::Intersect))) &&
       nt == TokenType::LParen)
-    return unexpected(not_supported(fmt::format("The function call {}", upper(cur.text))));
+    return unbuilt<Msg::function_call>(upper(cur.text));
   if (t == TokenType::CurrentDate || t == TokenType::CurrentDateTime || t == TokenType::CurrentTime ||
       t == TokenType::CurrentTimestamp)
-    return unexpected(not_supported(upper(cur.text)));
+    return unbuilt<Msg::keyword_form>(upper(cur.text));
   if (is_name_token(t) && nt == TokenType::String) {
     const std::string up = upper(cur.text);
     if (up == "NUMERIC" || up == "DECIMAL" || up == "BIGNUMERIC" || up == "BIGDECIMAL") {
@@ -1227,10 +1227,10 @@ Result<Expression> Parser::parse_primary_inner() {
   if (is_name_token(t)) return parse_call_chain();
   if (t == TokenType::If && (!n || (nt != TokenType::Dot &&
                                     (nt != TokenType::LParen || !features_.if_function_call))))
-    return unexpected(not_supported("IF"));
+    return unbuilt<Msg::if_expression>();
   if (t == TokenType::Next && n && token_at(position_ + 2) && parser::eq_word(n->text, "VALUE") &&
       parser::eq_word(token_at(position_ + 2)->text, "FOR"))
-    return unexpected(not_supported("NEXT VALUE FOR"));
+    return unbuilt<Msg::next_value_for>();
   if (features_.keywords_as_names && is_non_reserved_keyword()) return parse_keyword_as_name();
   if (t == TokenType::Percent) return parse_marker();
   if (can_be_alias()) return parse_keyword_as_name();
@@ -1244,7 +1244,7 @@ Result<Expression> Parser::parse_primary_inner() {
         Token k = advance();
         return parse_dotted_column(ident(std::move(k.text)));
       }
-      if (t == TokenType::Next && nt == TokenType::LParen) return unexpected(not_supported("The function call NEXT"));
+      if (t == TokenType::Next && nt == TokenType::LParen) return unbuilt<Msg::function_call>("NEXT");
       break;
     default:
       break;
@@ -1253,7 +1253,7 @@ Result<Expression> Parser::parse_primary_inner() {
     Token k = advance();
     return parse_postfix(column_expr(ident(std::move(k.text)), std::move(k.trailing_comments)));
   }
-  return unexpected(error_at_current(fmt::format("Unexpected token: {}", token_type_name(t))));
+  return fail<Msg::unexpected_token>(token_type_name(t));
 }
 
 // ------------------------------------------------------------------ parameters and variables
@@ -1297,11 +1297,11 @@ Result<Expression> Parser::parse_marker() {
       ++position_;
       if (check(TokenType::Number)) {
         const auto idx = marker_number(peek().text);
-        if (!idx) return unexpected(error_at_current(fmt::format("Invalid colon parameter: :{}", peek().text)));
+        if (!idx) return fail<Msg::invalid_colon_parameter>(peek().text);
         ++position_;
         return parameter(PlaceholderStyle::Colon, std::nullopt, idx);
       }
-      if (!name_like(true)) return unexpected(error_at_current("Expected parameter name after :"));
+      if (!name_like(true)) return fail<Msg::expected_colon_parameter_name>();
       return parameter(PlaceholderStyle::Colon, take_text());
     }
     case TokenType::DAt: {
@@ -1309,12 +1309,12 @@ Result<Expression> Parser::parse_marker() {
       Parameter p;
       p.style = PlaceholderStyle::At;
       const TokenType k = at_end() ? TokenType::Eof : peek().token_type;
-      if (at_end()) return unexpected(error_at_current("Expected variable name after @"));
+      if (at_end()) return fail<Msg::expected_variable_name>();
       if (k == TokenType::String) p.string_quoted = true;
       else if (k == TokenType::QuotedIdentifier) p.quoted = true;
       else if (k != TokenType::Number && k != TokenType::Identifier && k != TokenType::Var &&
                !parser::is_non_reserved_token_type(k))
-        return unexpected(error_at_current("Expected variable name after @"));
+        return fail<Msg::expected_variable_name>();
       p.name = take_text();
       return Expression::make<Kind::Parameter>(std::move(p));
     }
@@ -1331,7 +1331,7 @@ Result<Expression> Parser::parse_marker() {
       } else if (!at_end() && is_non_reserved_keyword()) {
         name = take_text();
       } else {
-        return unexpected(error_at_current("Expected variable name after @@"));
+        return fail<Msg::expected_system_variable_name>();
       }
       return parameter(PlaceholderStyle::DoubleAt, std::move(name));
     }
@@ -1339,19 +1339,19 @@ Result<Expression> Parser::parse_marker() {
       ++position_;
       if (check(TokenType::Number)) {
         const auto idx = marker_number(peek().text);
-        if (!idx) return unexpected(error_at_current(fmt::format("Invalid dollar parameter: ${}", peek().text)));
+        if (!idx) return fail<Msg::invalid_dollar_parameter>(peek().text);
         ++position_;
         // No colon path applies to a parameter, so only the postfix operators follow.
         return parse_postfix(parameter(PlaceholderStyle::Dollar, std::nullopt, idx));
       }
       if (check(TokenType::LBrace)) {
         ++position_;
-        if (!name_like(true)) return unexpected(error_at_current("Expected identifier after ${"));
+        if (!name_like(true)) return fail<Msg::expected_dollar_brace_name>();
         Parameter p;
         p.style = PlaceholderStyle::DollarBrace;
         p.name = take_text();
         if (match(TokenType::Colon)) {
-          if (!name_like(true)) return unexpected(error_at_current("Expected identifier after : in ${...}"));
+          if (!name_like(true)) return fail<Msg::expected_dollar_brace_expression>();
           p.expression = take_text();
         }
         QL_TRY(close, expect(TokenType::RBrace));
@@ -1359,7 +1359,7 @@ Result<Expression> Parser::parse_marker() {
         return Expression::make<Kind::Parameter>(std::move(p));
       }
       if (name_like(false)) return parameter(PlaceholderStyle::Dollar, take_text());
-      return unexpected(error_at_current("Expected number or identifier after $"));
+      return fail<Msg::expected_dollar_parameter>();
     }
     case TokenType::Parameter: {
       const auto idx = marker_number(peek().text);
@@ -1371,7 +1371,7 @@ Result<Expression> Parser::parse_marker() {
       const Token* n = next_token();
       if (n && n->token_type == TokenType::LParen) {
         position_ += 2;
-        if (!name_like(true)) return unexpected(error_at_current("Expected parameter name after %("));
+        if (!name_like(true)) return fail<Msg::expected_percent_parameter_name>();
         std::string name = take_text();
         QL_TRY(close, expect(TokenType::RParen));
         (void)close;
@@ -1382,13 +1382,13 @@ Result<Expression> Parser::parse_marker() {
         position_ += 2;
         return parameter(PlaceholderStyle::Percent);
       }
-      return unexpected(error_at_current("Expected 's' or '(' after % for parameter"));
+      return fail<Msg::expected_percent_parameter>();
     }
     case TokenType::QDColon:
       // The cast-type rule is not built yet.
-      return unexpected(not_supported("A :: cast"));
+      return unbuilt<Msg::double_colon_cast>();
     default:
-      return unexpected(error_at_current(fmt::format("Unexpected token: {}", token_type_name(t))));
+      return fail<Msg::unexpected_token>(token_type_name(t));
   }
 }
 
@@ -1419,7 +1419,7 @@ Result<Expression> Parser::parse_paren_operand(std::vector<std::string> paren_co
     if (match(TokenType::Arrow) || match(TokenType::FArrow)) return lambda_body({});
     return parse_postfix(Expression::make<Kind::Tuple>(Tuple{}));
   }
-  if (check(TokenType::Values)) return unexpected(not_supported("VALUES"));
+  if (check(TokenType::Values)) return unbuilt<Msg::values>();
   bool statement = false;
   if (check(TokenType::Var) && parser::eq_word(peek().text, "explain")) {
     const Token* n = next_token();
@@ -1467,7 +1467,7 @@ Result<Expression> Parser::parse_paren_operand(std::vector<std::string> paren_co
   if (check(TokenType::Select) || check(TokenType::With) || check(TokenType::From) || statement) {
     QL_TRY(stmt, parse_statement_guarded());
     if (check(TokenType::Limit) || check(TokenType::Offset))
-      return unexpected(not_supported("LIMIT or OFFSET inside a parenthesised query"));
+      return unbuilt<Msg::limit_inside_parenthesised_query>();
     QL_TRY_VOID(expect(TokenType::RParen));
     Subquery sq;
     sq.this_ = std::move(stmt);
@@ -1475,7 +1475,7 @@ Result<Expression> Parser::parse_paren_operand(std::vector<std::string> paren_co
     QL_TRY(set, parse_set_operations(Expression::make<Kind::Subquery>(std::move(sq))));
     if (!(set.is(Kind::Union) || set.is(Kind::Intersect) || set.is(Kind::Except))) return parse_postfix(std::move(set));
     if (check(TokenType::Order) || check(TokenType::Limit) || check(TokenType::Offset))
-      return unexpected(not_supported("ORDER BY, LIMIT or OFFSET after a parenthesised set operation"));
+      return unbuilt<Msg::modifiers_after_parenthesised_set_operation>();
     return parse_postfix(std::move(set));
   }
   const bool nested = check(TokenType::LParen);
@@ -1522,12 +1522,12 @@ Result<Expression> Parser::parse_paren_operand(std::vector<std::string> paren_co
         if (auto p = lambda_parameter(item)) params.push_back(std::move(*p));
       return lambda_body(std::move(params));
     }
-    if (!nested && check(TokenType::As)) return unexpected(not_supported("An aliased tuple"));
+    if (!nested && check(TokenType::As)) return unbuilt<Msg::aliased_tuple>();
     return parse_postfix(Expression::make<Kind::Tuple>(std::move(tuple)));
   }
   if (!nested && features_.arrow_is_lambda && check(TokenType::Arrow)) {
     auto param = lambda_parameter(first);
-    if (!param) return unexpected(error_at_current("Expected identifier as lambda parameter"));
+    if (!param) return fail<Msg::expected_lambda_parameter>();
     ++position_;
     std::vector<Identifier> params;
     params.push_back(std::move(*param));
@@ -1542,10 +1542,10 @@ Result<Expression> Parser::parse_paren_operand(std::vector<std::string> paren_co
   const auto& close = previous_trailing_comments();
   comments.insert(comments.end(), close.begin(), close.end());
   if (nested && first.is(Kind::Subquery) && (check(TokenType::Union) || check(TokenType::Intersect) || check(TokenType::Except)))
-    return unexpected(not_supported("A set operation after a doubly parenthesised query"));
+    return unbuilt<Msg::set_operation_after_double_parentheses>();
   if (!nested && check(TokenType::Arrow)) {
     auto param = lambda_parameter(first);
-    if (!param) return unexpected(error_at_current("Expected identifier as lambda parameter"));
+    if (!param) return fail<Msg::expected_lambda_parameter>();
     ++position_;
     std::vector<Identifier> params;
     params.push_back(std::move(*param));

@@ -36,6 +36,8 @@ namespace vernatic::parser_detail {
 
 using Msg = ParserMessage;
 
+inline Error empty_token_list() { return Error::internal(std::string(parser_message_text(Msg::token_list_empty))); }
+
 inline bool is_name_token(TokenType t) {
   return t == TokenType::Identifier || t == TokenType::QuotedIdentifier || t == TokenType::Var;
 }

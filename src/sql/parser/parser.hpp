@@ -157,6 +157,8 @@ class Parser {
   bool is_data_type_word() const;
 
   // ---------------------------------------------------------------- errors
+  // A parse error at the current token. Rules never pass their own text: they report a
+  // catalogued message through fail<> or unbuilt<> (parser_messages.def).
   Error error_at_current(std::string message) const;
   Error failed_statement_error(std::string_view statement) const;
   // The catalogued message M with its slots filled, at the current token.
@@ -409,7 +411,6 @@ class Parser {
   Result<std::optional<JoinKind>> parse_join_kind(bool& needs_join, bool& inner, bool& outer,
                                                   std::optional<std::string>& hint);
   bool parse_join_operator() const;
-  Error not_supported(std::string_view construct) const;
   const Token* token_at(std::size_t i) const { return i < tokens_.size() ? &tokens_[i] : nullptr; }
   const Token* current() const { return token_at(position_); }
   const Token* next_token() const { return token_at(position_ + 1); }

@@ -61,8 +61,6 @@ bool is_unicode_space_byte_run(std::string_view s, std::size_t i, std::size_t& l
   return false;
 }
 
-Error empty_token_list() { return Error::internal(std::string(parser_message_text(Msg::token_list_empty))); }
-
 }  // namespace
 
 std::string trim_unicode(std::string_view s);
@@ -308,10 +306,6 @@ Error Parser::error_at_current(std::string message) const {
 
 Error Parser::failed_statement_error(std::string_view statement) const {
   return error_at<Msg::statement_failure>(statement);
-}
-
-Error Parser::not_supported(std::string_view construct) const {
-  return error_at_current(fmt::format("{} is not supported yet", construct));
 }
 
 std::string Parser::found_name() const {

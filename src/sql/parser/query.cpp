@@ -232,7 +232,7 @@ Result<std::vector<Expression>> Parser::parse_select_items() {
         QL_TRY(applied, parse_apply_chain(std::move(item)));
         item = std::move(applied);
         if (check(TokenType::Except) || check(TokenType::Exclude) || check(TokenType::Replace))
-          return unexpected(not_supported("ClickHouse star transformers"));
+          return unbuilt<Msg::star_transformers>();
       }
       if (features_.star_operators) {
         if (!at_end()) {
@@ -273,7 +273,7 @@ Result<std::vector<Expression>> Parser::parse_select_items() {
             }
             case TokenType::Slash: case TokenType::Not: case TokenType::Like: case TokenType::Percent:
             case TokenType::In: case TokenType::Between:
-              if (!at_end()) return unexpected(not_supported(fmt::format("{} after a ClickHouse star", upper(peek().text))));
+              if (!at_end()) return unbuilt<Msg::operator_after_star>(upper(peek().text));
               break;
             default:
               break;
@@ -293,7 +293,7 @@ Result<std::vector<Expression>> Parser::parse_select_items() {
           QL_TRY(applied, parse_apply_chain(std::move(e)));
           e = std::move(applied);
           if (check(TokenType::Except) || check(TokenType::Exclude) || check(TokenType::Replace))
-            return unexpected(not_supported("ClickHouse column transformers"));
+            return unbuilt<Msg::column_transformers>();
         }
       }
       std::vector<std::string> trailing = previous_trailing_comments();
@@ -513,7 +513,7 @@ Result<OrderBy> Parser::parse_ordered_expression(bool siblings) {
         o.nulls_first = false;
       }
     }
-    if (check(TokenType::With) && word_is(next_token(), "fill")) return unexpected(not_supported("WITH FILL"));
+    if (check(TokenType::With) && word_is(next_token(), "fill")) return unbuilt<Msg::with_fill>();
     ob.expressions.push_back(std::move(o));
   } while (match(TokenType::Comma));
   return ob;
@@ -526,7 +526,7 @@ Result<Expression> Parser::parse_connect_by_operand() {
     pr.this_ = std::move(e);
     return Expression::make<Kind::Prior>(std::move(pr));
   }
-  if (check_word("CONNECT_BY_ROOT")) return unexpected(not_supported("CONNECT_BY_ROOT"));
+  if (check_word("CONNECT_BY_ROOT")) return unbuilt<Msg::connect_by_root>();
   return parse_primary();
 }
 
@@ -667,8 +667,8 @@ Result<Expression> Parser::parse_select() {
   QL_TRY(joins, parse_joins());
   s.joins = std::move(joins);
   if (!s.joins.empty() && (check(TokenType::Pivot) || check(TokenType::Unpivot)))
-    return unexpected(not_supported("PIVOT and UNPIVOT"));
-  if (check(TokenType::Lateral) && check_next(TokenType::View)) return unexpected(not_supported("LATERAL VIEW"));
+    return unbuilt<Msg::pivot_after_joins>();
+  if (check(TokenType::Lateral) && check_next(TokenType::View)) return unbuilt<Msg::lateral_view>();
   if (match(TokenType::Prewhere)) {
     QL_TRY(pw, parse_expression());
     s.prewhere = std::move(pw);
@@ -687,7 +687,7 @@ Result<Expression> Parser::parse_select() {
       QL_TRY(st, parse_expression());
       start = std::move(st);
       if (!(check(TokenType::Connect) && check_next(TokenType::By)))
-        return unexpected(error_at_current("START WITH without CONNECT BY"));
+        return fail<Msg::start_with_without_connect_by>();
     }
     if (check(TokenType::Connect) && check_next(TokenType::By)) {
       position_ += 2;
@@ -713,10 +713,10 @@ Result<Expression> Parser::parse_select() {
       position_ += 2;
       if (check(TokenType::All) || check(TokenType::Rollup) || check(TokenType::Cube) || check_word("GROUPING") ||
           check(TokenType::Distinct))
-        return unexpected(not_supported(fmt::format("GROUP BY {}", upper(peek().text))));
+        return unbuilt<Msg::group_by_form>(upper(peek().text));
       QL_TRY(list, parse_expression_list());
       if (check(TokenType::With) || check(TokenType::Rollup) || check(TokenType::Cube))
-        return unexpected(not_supported("GROUP BY modifiers"));
+        return unbuilt<Msg::group_by_modifiers>();
       GroupBy g;
       g.expressions = std::move(list);
       g.comments = std::move(comments);
@@ -751,7 +751,7 @@ Result<Expression> Parser::parse_select() {
     s.qualify = std::move(qu);
   }
   if (check(TokenType::Window) && (check_next(TokenType::Identifier) || check_next(TokenType::Var)))
-    return unexpected(not_supported("WINDOW"));
+    return unbuilt<Msg::window_clause>();
   if (check(TokenType::Distribute) && check_next(TokenType::By)) {
     position_ += 2;
     QL_TRY(list, parse_expression_list());
@@ -772,7 +772,7 @@ Result<Expression> Parser::parse_select() {
     } while (match(TokenType::Comma));
     s.cluster_by = std::move(c);
   }
-  if (check(TokenType::Sort) && check_next(TokenType::By)) return unexpected(not_supported("SORT BY"));
+  if (check(TokenType::Sort) && check_next(TokenType::By)) return unbuilt<Msg::sort_by>();
   if (check(TokenType::Order)) {
     std::vector<std::string> comments = peek().leading_comments;
     bool siblings = false;
@@ -896,7 +896,7 @@ Result<Expression> Parser::parse_select() {
     if (sample) s.sample = std::move(*sample);
   }
   // Locking and FOR XML / FOR JSON.
-  if (word_is(current(), "lock") && check_next(TokenType::In)) return unexpected(not_supported("LOCK IN SHARE MODE"));
+  if (word_is(current(), "lock") && check_next(TokenType::In)) return unbuilt<Msg::lock_in_share_mode>();
   if (check(TokenType::For) && next_token()) {
     const Token* n = next_token();
     const bool lock = n->token_type == TokenType::Update ||
@@ -906,7 +906,7 @@ Result<Expression> Parser::parse_select() {
                       ((n->token_type == TokenType::Identifier || n->token_type == TokenType::Var) &&
                        (parser::eq_word(n->text, "share") || parser::eq_word(n->text, "xml") ||
                         parser::eq_word(n->text, "json")));
-    if (lock) return unexpected(not_supported(fmt::format("FOR {}", upper(n->text))));
+    if (lock) return unbuilt<Msg::for_clause>(upper(n->text));
   }
   if (word_is(current(), "option") && check_next(TokenType::LParen)) {
     position_ += 2;
@@ -982,7 +982,7 @@ Result<Expression> Parser::parse_select() {
 
 Result<Expression> Parser::parse_set_operand() {
   if (check(TokenType::With)) return parse_statement_guarded();
-  if (check(TokenType::From)) return unexpected(not_supported("A FROM-first query"));
+  if (check(TokenType::From)) return unbuilt<Msg::from_first_query>();
   if (check(TokenType::LParen)) {
     ++position_;
     Expression inner;
@@ -994,7 +994,7 @@ Result<Expression> Parser::parse_set_operand() {
       QL_TRY(st, parse_statement_guarded());
       inner = std::move(st);
     } else {
-      return unexpected(error_at_current("Expected SELECT or ( after ("));
+      return fail<Msg::expected_set_operand>();
     }
     QL_TRY_VOID(expect(TokenType::RParen));
     Subquery sq;
@@ -1157,24 +1157,24 @@ Result<std::vector<Expression>> Parser::parse_from_list() {
 Result<Expression> Parser::parse_table_with_joins() {
   const bool only = match(TokenType::Only);
   if (check_word("rows") && next_token() && parser::eq_word(next_token()->text, "from"))
-    return unexpected(not_supported("ROWS FROM"));
-  if (check(TokenType::Unpivot)) return unexpected(not_supported("An UNPIVOT source"));
+    return unbuilt<Msg::rows_from>();
+  if (check(TokenType::Unpivot)) return unbuilt<Msg::unpivot_source>();
   if (features_.parenthesised_statement_sources && check(TokenType::LParen) &&
       (check_next(TokenType::From) || check_next(TokenType::With) || check_next(TokenType::Select)))
-    return unexpected(not_supported("A parenthesised statement as a table source"));
+    return unbuilt<Msg::parenthesised_statement_source>();
   QL_TRY(factor, guarded([this] { return parse_table_factor(); }));
   return parse_table_factor_suffixes(std::move(factor), only);
 }
 
 Result<Expression> Parser::parse_table_factor() {
   if (at_end()) {
-    if (tokens_.empty()) return unexpected(Error::internal("Token list should not be empty"));
-    return unexpected(error_at_current(fmt::format("Expected table name or subquery, got {}", token_type_name(peek().token_type))));
+    if (tokens_.empty()) return unexpected(empty_token_list());
+    return fail<Msg::expected_table_source>(token_type_name(peek().token_type));
   }
   const Token& cur = peek();
   const TokenType t = cur.token_type;
   if (t == TokenType::Values) {
-    if (check_next(TokenType::LParen)) return unexpected(not_supported("VALUES"));
+    if (check_next(TokenType::LParen)) return unbuilt<Msg::values>();
     if (features_.values_as_table_name) {
       Token v = advance();
       TableRef r;
@@ -1183,18 +1183,18 @@ Result<Expression> Parser::parse_table_factor() {
       return Expression::make<Kind::Table>(std::move(r));
     }
   } else if (t == TokenType::DAt) {
-    return unexpected(not_supported("A stage reference"));
+    return unbuilt<Msg::stage_reference>();
   } else if (t == TokenType::String && !cur.text.empty() && cur.text[0] == '@') {
-    return unexpected(not_supported("A stage reference"));
+    return unbuilt<Msg::stage_reference>();
   } else if (t == TokenType::Var) {
-    if (!cur.text.empty() && cur.text[0] == '@') return unexpected(not_supported("A stage reference"));
+    if (!cur.text.empty() && cur.text[0] == '@') return unbuilt<Msg::stage_reference>();
     return parse_named_table();
   } else if (t == TokenType::Identifier || t == TokenType::QuotedIdentifier) {
     return parse_named_table();
   } else if (t == TokenType::LParen) {
-    return unexpected(not_supported("A parenthesised table factor"));
+    return unbuilt<Msg::parenthesised_table_factor>();
   } else if (t == TokenType::Lateral) {
-    return unexpected(not_supported("LATERAL"));
+    return unbuilt<Msg::lateral>();
   }
   const Token* n = next_token();
   const bool named =
@@ -1216,11 +1216,11 @@ Result<Expression> Parser::parse_table_factor() {
     r.trailing_comments = std::move(s.trailing_comments);
     return Expression::make<Kind::Table>(std::move(r));
   } else if (t == TokenType::LBrace) {
-    return unexpected(not_supported(features_.brace_query_parameters ? "A ClickHouse query parameter" : "A brace parameter"));
+    return features_.brace_query_parameters ? unbuilt<Msg::query_parameter>() : unbuilt<Msg::brace_parameter>();
   } else if (t == TokenType::Dollar && check_next(TokenType::LBrace)) {
-    return unexpected(not_supported("A ${name} parameter"));
+    return unbuilt<Msg::dollar_brace_parameter>();
   }
-  return unexpected(error_at_current(fmt::format("Expected table name or subquery, got {}", token_type_name(t))));
+  return fail<Msg::expected_table_source>(token_type_name(t));
 }
 
 Result<Identifier> Parser::parse_table_name_part() {
@@ -1272,7 +1272,7 @@ Result<Identifier> Parser::parse_table_name_part() {
 Result<Expression> Parser::parse_named_table() {
   if (features_.prefix_table_aliases && check_next(TokenType::Colon) && !(token_at(position_ + 2) &&
                                                                           token_at(position_ + 2)->token_type == TokenType::Colon))
-    return unexpected(not_supported("A DuckDB prefix alias"));
+    return unbuilt<Msg::prefix_alias>();
   auto glued_star = [this](Identifier& part) {
     if (features_.wildcard_tables && check(TokenType::Star) && position_ > 0 &&
         peek().span.start == tokens_[position_ - 1].span.end) {
@@ -1285,7 +1285,7 @@ Result<Expression> Parser::parse_named_table() {
     return Expression::make<Kind::Table>(std::move(r));
   };
   QL_TRY(a, parse_table_name_part());
-  if (check(TokenType::LParen)) return unexpected(not_supported(fmt::format("The table function {}", a.name)));
+  if (check(TokenType::LParen)) return unbuilt<Msg::table_function>(a.name);
   TableRef r;
   if (!check(TokenType::Dot)) {
     glued_star(a);
@@ -1306,7 +1306,7 @@ Result<Expression> Parser::parse_named_table() {
     return finish(std::move(r));
   }
   QL_TRY(b, parse_table_name_part());
-  if (check(TokenType::LParen)) return unexpected(not_supported(fmt::format("The table function {}.{}", a.name, b.name)));
+  if (check(TokenType::LParen)) return unbuilt<Msg::table_function>(a.name + "." + b.name);
   if (!check(TokenType::Dot)) {
     glued_star(b);
     r.name = std::move(b);
@@ -1322,7 +1322,7 @@ Result<Expression> Parser::parse_named_table() {
   }
   QL_TRY(c, parse_table_name_part());
   if (check(TokenType::LParen))
-    return unexpected(not_supported(fmt::format("The table function {}.{}.{}", a.name, b.name, c.name)));
+    return unbuilt<Msg::table_function>(a.name + "." + b.name + "." + c.name);
   if (!check(TokenType::Dot)) {
     glued_star(c);
     r.name = std::move(c);
@@ -1406,15 +1406,15 @@ Result<TableRef> Parser::parse_table_name() {
 
 Result<Expression> Parser::parse_table_factor_suffixes(Expression table, bool only) {
   match(TokenType::Star);
-  if (check_word("CHANGES") && check_next(TokenType::LParen)) return unexpected(not_supported("CHANGES"));
+  if (check_word("CHANGES") && check_next(TokenType::LParen)) return unbuilt<Msg::changes>();
   if ((check_word("AT") || check_word("BEFORE")) && check_next(TokenType::LParen))
-    return unexpected(not_supported("AT / BEFORE"));
+    return unbuilt<Msg::at_before>();
   if (check(TokenType::For) && next_token() &&
       (parser::eq_word(next_token()->text, "SYSTEM_TIME") || parser::eq_word(next_token()->text, "TIMESTAMP") ||
        parser::eq_word(next_token()->text, "VERSION")))
-    return unexpected(not_supported("A time-travel clause"));
+    return unbuilt<Msg::time_travel>();
   if ((check(TokenType::Timestamp) || check_word("VERSION")) && check_next(TokenType::As))
-    return unexpected(not_supported("A time-travel clause"));
+    return unbuilt<Msg::time_travel>();
   if (features_.partition_selection && match(TokenType::Partition)) {
     if (match(TokenType::LParen)) {
       std::vector<Identifier> parts;
@@ -1426,12 +1426,12 @@ Result<Expression> Parser::parse_table_factor_suffixes(Expression table, bool on
       if (auto* r = table.get_if<Kind::Table>()) r->partitions = std::move(parts);
     }
   }
-  if (check(TokenType::TableSample) || check(TokenType::Sample)) return unexpected(not_supported("A sample clause"));
+  if (check(TokenType::TableSample) || check(TokenType::Sample)) return unbuilt<Msg::table_sample>();
   const bool is_table = table.is(Kind::Table);
-  if (is_table && check(TokenType::With) && check_next(TokenType::LParen)) return unexpected(not_supported("Table hints"));
+  if (is_table && check(TokenType::With) && check_next(TokenType::LParen)) return unbuilt<Msg::table_hints>();
   if (is_table && (check_word("USE") || check(TokenType::Ignore) || check_word("FORCE")) && next_token() &&
       (parser::eq_word(next_token()->text, "KEY") || parser::eq_word(next_token()->text, "INDEX")))
-    return unexpected(not_supported("Index hints"));
+    return unbuilt<Msg::index_hints>();
   if (check(TokenType::Not) && next_token() &&
       (next_token()->token_type == TokenType::Var || next_token()->token_type == TokenType::Identifier) &&
       parser::eq_word(next_token()->text, "INDEXED")) {
@@ -1440,27 +1440,27 @@ Result<Expression> Parser::parse_table_factor_suffixes(Expression table, bool on
   } else {
     QL_TRY_VOID(parse_indexed_by(table));
   }
-  if (check(TokenType::Pivot) && check_next(TokenType::LParen)) return unexpected(not_supported("PIVOT"));
+  if (check(TokenType::Pivot) && check_next(TokenType::LParen)) return unbuilt<Msg::pivot>();
   if (check(TokenType::Unpivot) && next_token() &&
       (next_token()->token_type == TokenType::LParen || parser::eq_word(next_token()->text, "INCLUDE") ||
        parser::eq_word(next_token()->text, "EXCLUDE")))
-    return unexpected(not_supported("UNPIVOT"));
-  if (check(TokenType::MatchRecognize)) return unexpected(not_supported("MATCH_RECOGNIZE"));
+    return unbuilt<Msg::unpivot>();
+  if (check(TokenType::MatchRecognize)) return unbuilt<Msg::match_recognize>();
   QL_TRY(aliased, parse_table_alias(std::move(table)));
   Expression node = std::move(aliased);
   if (features_.final_modifier && match(TokenType::Final)) {
     if (auto* r = node.get_if<Kind::Table>()) r->final_ = true;
   }
   QL_TRY_VOID(parse_indexed_by(node));
-  if (node.is(Kind::Table) && check(TokenType::With) && check_next(TokenType::LParen)) return unexpected(not_supported("Table hints"));
+  if (node.is(Kind::Table) && check(TokenType::With) && check_next(TokenType::LParen)) return unbuilt<Msg::table_hints>();
   if (node.is(Kind::Table) && (check_word("USE") || check(TokenType::Ignore) || check_word("FORCE")) && next_token() &&
       (parser::eq_word(next_token()->text, "KEY") || parser::eq_word(next_token()->text, "INDEX")))
-    return unexpected(not_supported("Index hints"));
-  if (check(TokenType::Pivot) && check_next(TokenType::LParen)) return unexpected(not_supported("PIVOT"));
+    return unbuilt<Msg::index_hints>();
+  if (check(TokenType::Pivot) && check_next(TokenType::LParen)) return unbuilt<Msg::pivot>();
   if (check(TokenType::Unpivot) && next_token() &&
       (next_token()->token_type == TokenType::LParen || parser::eq_word(next_token()->text, "INCLUDE") ||
        parser::eq_word(next_token()->text, "EXCLUDE")))
-    return unexpected(not_supported("UNPIVOT"));
+    return unbuilt<Msg::unpivot>();
   if (check_identifier_word("AT")) {
     ++position_;
     QL_TRY(index_name, parse_identifier());
@@ -1486,12 +1486,12 @@ Result<Expression> Parser::parse_table_factor_suffixes(Expression table, bool on
     }
     node = Expression::make<Kind::AtIndex>(std::move(at));
   }
-  if (check(TokenType::TableSample) || check(TokenType::Sample)) return unexpected(not_supported("A sample clause"));
+  if (check(TokenType::TableSample) || check(TokenType::Sample)) return unbuilt<Msg::table_sample>();
   if (only) {
     if (auto* r = node.get_if<Kind::Table>()) r->only = true;
   }
   if (check(TokenType::For) && next_token() && parser::eq_word(next_token()->text, "SYSTEM_TIME"))
-    return unexpected(not_supported("FOR SYSTEM_TIME"));
+    return unbuilt<Msg::for_system_time>();
   if (features_.information_schema_views) {
     if (auto* r = node.get_if<Kind::Table>()) {
       if (!r->schema) {
@@ -1567,7 +1567,7 @@ Result<Expression> Parser::parse_table_alias(Expression table) {
       const Token* b = next_token();
       if (a && is_name_token(a->token_type) && b &&
           (b->token_type == TokenType::Identifier || b->token_type == TokenType::Var || parser::TYPE_TOKENS.contains(b->token_type)))
-        return unexpected(not_supported("A typed column list in a table alias"));
+        return unbuilt<Msg::typed_alias_columns>();
       while (!check(TokenType::RParen) && !at_end()) {
         QL_TRY(col, parse_identifier());
         columns.push_back(ident(std::move(col)));
@@ -1576,14 +1576,14 @@ Result<Expression> Parser::parse_table_alias(Expression table) {
       QL_TRY_VOID(expect(TokenType::RParen));
     }
     if (features_.table_function_sources && table.is(Kind::Function))
-      return unexpected(not_supported("An alias of a ClickHouse table function"));
+      return unbuilt<Msg::table_function_alias>();
     if (auto* r = table.get_if<Kind::Table>()) {
       r->alias = std::move(name);
       r->alias_explicit_as = true;
       r->column_aliases = std::move(columns);
       return table;
     }
-    return unexpected(not_supported("An alias of this table source"));
+    return unbuilt<Msg::source_alias>();
   }
   if (!implicit) {
     implicit = is_table_alias_keyword() ||
@@ -1606,14 +1606,14 @@ Result<Expression> Parser::parse_table_alias(Expression table) {
     QL_TRY_VOID(expect(TokenType::RParen));
   }
   if (features_.table_function_sources && table.is(Kind::Function))
-    return unexpected(not_supported("An alias of a ClickHouse table function"));
+    return unbuilt<Msg::table_function_alias>();
   if (auto* r = table.get_if<Kind::Table>()) {
     r->alias = ident(std::move(tok.text), tok.token_type == TokenType::QuotedIdentifier);
     r->alias_explicit_as = explicit_flag;
     r->column_aliases = std::move(columns);
     return table;
   }
-  return unexpected(not_supported("An alias of this table source"));
+  return unbuilt<Msg::source_alias>();
 }
 
 // ------------------------------------------------------------------ joins
@@ -1645,7 +1645,7 @@ Result<std::optional<JoinKind>> Parser::parse_join_kind(bool& needs_join, bool& 
       (check_word("GLOBAL") || check_word("ARRAY") || check_word("PASTE") || check(TokenType::Any) ||
        (check(TokenType::All) && !check_next(TokenType::Dot)) ||
        ((check(TokenType::Semi) || check(TokenType::Anti) || check(TokenType::AsOf)) && !check_next(TokenType::Join))))
-    return unexpected(not_supported("ClickHouse join prefixes"));
+    return unbuilt<Msg::join_prefixes>();
   const TokenType t = peek().token_type;
   auto take_hint = [this, &hint] {
     if (!at_end() && (peek().token_type == TokenType::Identifier || peek().token_type == TokenType::QuotedIdentifier ||
