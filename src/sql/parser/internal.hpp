@@ -84,6 +84,22 @@ Expression unary(Expression e) {
   return Expression::make<K>(std::move(op));
 }
 
+// The binary node of an operator token: OR, AND, +, - and the comparisons.
+inline Expression binary_for_token(TokenType op, Expression l, Expression r, std::vector<std::string> trailing = {}) {
+  switch (op) {
+    case TokenType::Or: return binary<Kind::Or>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+    case TokenType::And: return binary<Kind::And>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+    case TokenType::Plus: return binary<Kind::Add>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+    case TokenType::Dash: return binary<Kind::Sub>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+    case TokenType::Neq: return binary<Kind::Neq>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+    case TokenType::Lt: return binary<Kind::Lt>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+    case TokenType::Lte: return binary<Kind::Lte>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+    case TokenType::Gt: return binary<Kind::Gt>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+    case TokenType::Gte: return binary<Kind::Gte>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+    default: return binary<Kind::Eq>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+  }
+}
+
 inline Expression string_lit(std::string text) { return Expression::make<Kind::Literal>(Literal(Literal::String{std::move(text)})); }
 inline Expression number_lit(std::string text) { return Expression::make<Kind::Literal>(Literal(Literal::Number{std::move(text)})); }
 

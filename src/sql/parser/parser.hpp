@@ -31,9 +31,11 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "sql/ast/ast.hpp"
@@ -102,6 +104,11 @@ class Parser {
     return position_ + 1 < tokens_.size() && tokens_[position_ + 1].token_type == t;
   }
   bool check_in(const parser::TokenSet& set) const { return !at_end() && set.contains(tokens_[position_].token_type); }
+  // The tests above at the token n places ahead (false past the end).
+  bool check_at(std::size_t n, TokenType t) const { return peek_at(n) && peek_at(n)->token_type == t; }
+  bool check_in_at(std::size_t n, const parser::TokenSet& set) const {
+    return peek_at(n) && set.contains(peek_at(n)->token_type);
+  }
   // The tokens from the current one on have these types, in order.
   bool check_seq(std::initializer_list<TokenType> types) const;
   bool match(TokenType t) {
@@ -221,6 +228,8 @@ class Parser {
  private:
   struct SelectHead;
   struct SetOperator;
+
+ public:
   // The join words before JOIN, turned into a kind with its flags.
   struct JoinPrefix {
     bool expects_join_keyword = true;
@@ -229,9 +238,8 @@ class Parser {
     JoinKind kind = JoinKind::Inner;
     std::optional<std::string> join_hint;
   };
-  // How a name after AS is read.
-  enum class AliasName : std::uint8_t { Identifier, IdentifierOrPlaceholder, AliasWord };
 
+ private:
   static std::string message_value(std::string_view s) { return std::string(s); }
   template <typename N, typename = std::enable_if_t<std::is_integral_v<N>>>
   static std::string message_value(N n) {
@@ -247,6 +255,8 @@ class Parser {
   Result<Expression> dispatch_statement();
   Result<bool> parse_statement_tail();
   Result<void> skip_statement_settings();
+  void skip_to_statement_end();
+  std::vector<std::string> take_leading_comments();
   Result<Expression> annotate(Expression e, std::vector<std::string> comments);
   std::string found_name() const;
   bool check_brace_parameter() const;
@@ -254,61 +264,23 @@ class Parser {
   Identifier take_digit_led_name();
 
   // ---------------------------------------------------------------- expressions.cpp
-  Result<Expression> parse_ternary(Expression condition);
-  Result<Expression> parse_apply_operators(Expression left);
-  Result<Expression> parse_logical_chain(bool is_and);
-  bool check_logical_operator(bool is_and) const;
-  Result<Expression> attach_pending_comments(Expression e);
-  Result<Expression> place_leading_comments(Expression e, std::vector<std::string> leading);
-  Result<Expression> parse_comparison_operator(Expression left);
-  Result<void> reject_unbuilt_predicate() const;
-  Result<Expression> parse_quantified_subquery(bool all, bool some);
-  Result<Expression> parse_at_time_zone(Expression left);
-  Result<std::optional<Expression>> try_parse_prefix_operator();
-  Result<std::optional<Expression>> try_parse_abs_operator();
-  Result<std::optional<Expression>> try_parse_typed_literal();
-  Result<std::optional<Expression>> try_parse_shorthand_cast();
-  Result<Expression> parse_json_extractions(Expression operand);
-  Result<Expression> parse_json_path_operator(Expression operand);
-  Result<Expression> parse_collation(Expression operand);
-  Expression parse_empty_brackets_cast(Expression operand);
-
-  // ---------------------------------------------------------------- operands.cpp
   Result<Expression> parse_primary_inner();
-  Result<void> reject_unbuilt_prefix_word() const;
-  Result<std::optional<Expression>> try_parse_literal_operand();
-  Result<Expression> parse_word_operand(bool name_path);
-  Result<Expression> parse_string_operand();
-  Result<Expression> parse_hex_number();
-  Result<Expression> parse_number_literal(const Token& tok);
-  Result<Expression> parse_keyword_typed_literal();
-  Result<Expression> parse_timestamp_keyword(const Token& tok);
-  Result<std::int64_t> parse_signed_number();
   Result<Expression> parse_marker();
-  Result<Expression> parse_colon_parameter();
-  Result<Expression> parse_at_variable();
-  Result<Expression> parse_system_variable();
-  Result<Expression> parse_dollar_parameter();
-  Result<Expression> parse_percent_parameter();
-  bool check_parameter_name(bool quoted_ok) const;
   Result<Expression> lambda_body(std::vector<Identifier> parameters);
-  Result<Expression> parse_paren_operand(std::vector<std::string> paren_comments);
-  bool check_parenthesised_statement() const;
-  bool check_lambda_parameter_list() const;
-  Result<Expression> parse_lambda_parameter_list();
-  Result<Expression> parse_parenthesised_query();
-  Result<Expression> parse_as_alias(Expression e, AliasName how);
-  Result<Expression> parse_tuple_rest(Expression first, bool nested);
-  Result<Expression> parse_single_parameter_lambda(Expression& parameter);
-
-  // ---------------------------------------------------------------- function_calls.cpp
   Result<Expression> parse_call_chain();
-  Result<std::optional<Expression>> try_parse_pseudocolumn(const Identifier& name);
   Result<Expression> parse_dotted_column(Identifier first);
   Result<Expression> parse_keyword_as_name();
+  Result<Expression> parse_paren_operand(std::vector<std::string> paren_comments);
   Result<Expression> parse_call_suffixes(Expression e);
+  Result<Expression> parse_keyword_typed_literal();
   Result<DataType> parse_type_parameterised_call(std::string_view upper_name);
+  Result<Expression> parse_quantified_subquery(Kind op_kind, bool all, bool some);
   Result<Expression> parse_star_modifiers(std::optional<Identifier> table, std::vector<std::string> comments);
+  Result<Expression> parse_number_literal(const Token& tok);
+  Result<std::int64_t> parse_signed_number();
+  const Token* token_at(std::size_t i) const { return i < tokens_.size() ? &tokens_[i] : nullptr; }
+  const Token* current() const { return token_at(position_); }
+  const Token* next_token() const { return token_at(position_ + 1); }
 
   // ---------------------------------------------------------------- query.cpp
   Result<SelectHead> parse_select_head();
@@ -318,8 +290,8 @@ class Parser {
   std::vector<std::string> parse_operation_modifiers();
   std::optional<std::string> parse_select_kind();
   Result<std::optional<std::vector<Expression>>> try_parse_select_exclude(std::vector<Expression>& items);
-  Result<std::optional<SelectInto>> parse_into_clause();
   bool check_bulk_collect_into(std::size_t n) const;
+  Result<std::optional<SelectInto>> parse_into_clause();
   bool check_projection_list_end() const;
   bool check_projection_list_continues() const;
   Result<Expression> parse_star_item();
@@ -355,27 +327,29 @@ class Parser {
   Result<std::optional<ClusterBy>> parse_cluster_by_clause();
   Result<void> parse_sort_by_clause() const;
   Result<std::optional<OrderBy>> parse_order_by_clause();
+  Result<OrderBy> parse_ordered_expression(bool siblings);
+  Result<std::vector<Expression>> parse_expression_list();
   Result<void> parse_limit_clause(Select& s);
   Result<std::pair<Expression, bool>> parse_limit_value();
+  bool check_percent_keyword() const;
   Result<void> parse_offset_clause(Select& s);
   Result<void> parse_limit_by_clause(Select& s);
   Result<std::optional<Fetch>> parse_fetch_clause();
   Result<std::optional<Sample>> parse_sample_clause();
   bool parse_sample_method(Sample& smp);
   Result<Sample> parse_bucket_sample(Sample smp, bool paren);
-  Result<void> parse_sample_seed(Sample& smp, bool& named_in_parens);
+  Result<bool> parse_sample_options(Sample& smp);
+  Result<void> parse_sample_seed(Sample& smp);
   Result<void> parse_locking_clause() const;
   std::optional<std::string> parse_option_clause();
   Result<void> parse_settings_and_format_clauses(Select& s);
-  Result<std::vector<Expression>> parse_expression_list();
-  Result<OrderBy> parse_ordered_expression(bool siblings);
-  bool check_percent_keyword() const;
 
   // ---------------------------------------------------------------- tables.cpp
   Result<Expression> parse_table_factor();
-  Result<std::optional<Expression>> try_parse_special_table_factor();
   bool check_named_table_factor() const;
+  Expression take_table_word(bool quoted);
   Result<Expression> parse_named_table();
+  void take_glued_star(Identifier& part);
   Result<Identifier> parse_table_name_part();
   Identifier take_digit_led_table_part();
   bool check_dashed_name_part() const;
@@ -383,37 +357,31 @@ class Parser {
   Result<void> parse_identifier_function(TableRef& r);
   Result<void> parse_table_path(TableRef& r);
   Result<Expression> parse_table_factor_suffixes(Expression table, bool only);
-  Result<void> reject_unbuilt_table_suffixes(const Expression& table) const;
+  Result<void> reject_unbuilt_time_travel() const;
   Result<void> reject_unbuilt_hints(const Expression& table) const;
+  bool check_unpivot_clause() const;
+  Result<void> reject_unbuilt_pivots() const;
   Result<void> parse_partition_selection(Expression& table);
-  Result<Expression> parse_at_index(Expression node);
-  void apply_information_schema_name(Expression& node) const;
   Result<bool> parse_indexed_by(Expression& table);
+  Result<Expression> parse_at_index(Expression node);
   Result<Expression> parse_table_alias(Expression table);
   bool check_implicit_table_alias() const;
+  bool check_clause_word_after_table() const;
   Result<Expression> parse_explicit_table_alias(Expression table);
   Result<Expression> parse_implicit_table_alias(Expression table);
-  Result<std::vector<Identifier>> parse_alias_columns();
+  Result<std::vector<Identifier>> parse_alias_columns(bool after_as);
+  Result<Expression> attach_table_alias(Expression table, Identifier name, bool explicit_as,
+                                        std::vector<Identifier> columns);
   bool is_join_start() const;
-  std::optional<std::string> parse_join_hint();
-  Result<std::optional<JoinPrefix>> parse_join_prefix();
+  Result<std::optional<JoinPrefix>> try_parse_join_prefix();
+  std::optional<JoinPrefix> parse_join_words();
   std::optional<JoinPrefix> parse_side_join_prefix(TokenType side);
-  JoinPrefix parse_natural_join_prefix();
-  JoinPrefix parse_asof_join_prefix();
-  Result<std::vector<Identifier>> parse_using_columns();
+  JoinPrefix parse_sided_join_prefix(std::span<const std::pair<TokenType, JoinKind>> sides, JoinKind plain);
+  std::optional<std::string> parse_join_hint();
   Result<Join> parse_join_rest(JoinPrefix prefix, std::size_t start);
-  Result<void> parse_join_condition(Join& j);
+  Result<bool> parse_join_condition(Join& j, bool deferred);
   Result<void> parse_deferred_join_conditions(std::vector<Join>& joins, std::size_t group_start);
-
-  // ---------------------------------------------------------------- being replaced
-  Result<Expression> parse_quantified_subquery(Kind op_kind, bool all, bool some);
-  Result<std::optional<Sample>> parse_select_sample();
-  Result<std::optional<JoinKind>> parse_join_kind(bool& needs_join, bool& inner, bool& outer,
-                                                  std::optional<std::string>& hint);
-  bool parse_join_operator() const;
-  const Token* token_at(std::size_t i) const { return i < tokens_.size() ? &tokens_[i] : nullptr; }
-  const Token* current() const { return token_at(position_); }
-  const Token* next_token() const { return token_at(position_ + 1); }
+  Result<std::vector<Identifier>> parse_using_columns();
 
   std::vector<Token> tokens_;
   std::vector<std::string> pending_comments_;

@@ -453,11 +453,21 @@ Result<bool> Parser::parse_statement_tail() {
     return true;
   }
   if (features_.skip_statement_tail) {
-    while (!at_end() && !check(TokenType::Semicolon)) skip();
+    skip_to_statement_end();
   } else if (!at_end() && !check(TokenType::Semicolon)) {
     return fail<Msg::unexpected_statement_token>();
   }
   return false;
+}
+
+void Parser::skip_to_statement_end() {
+  while (!at_end() && !check(TokenType::Semicolon)) skip();
+}
+
+// The current token's leading comments, moved out so that no later rule attaches them again.
+std::vector<std::string> Parser::take_leading_comments() {
+  if (at_end()) return {};
+  return std::exchange(tokens_[position_].leading_comments, {});
 }
 
 // The assignment list after a statement's SETTINGS is read and dropped.

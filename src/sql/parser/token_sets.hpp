@@ -71,6 +71,26 @@ inline constexpr TokenSet kStarBinaryOperators = {
 inline constexpr TokenSet kStarUnbuiltOperators = {
     TokenType::Slash, TokenType::Not, TokenType::Like, TokenType::Percent, TokenType::In, TokenType::Between};
 
+// After *, these are transformers not built yet.
+inline constexpr TokenSet kStarTransformers = {TokenType::Except, TokenType::Exclude, TokenType::Replace};
+
+// An EXCLUDE list without parentheses ends before these.
+inline constexpr TokenSet kExcludeListEnd = {
+    TokenType::RParen, TokenType::Semicolon, TokenType::From, TokenType::Where};
+
+// After a set-operation word, these show that it is the operator and not a table name.
+inline constexpr TokenSet kSetOperandStarts = {
+    TokenType::LParen, TokenType::All, TokenType::Distinct, TokenType::Select};
+
+// GROUP BY forms not built yet, and the modifiers after a GROUP BY list.
+inline constexpr TokenSet kGroupByForms = {TokenType::All, TokenType::Rollup, TokenType::Cube, TokenType::Distinct};
+inline constexpr TokenSet kGroupByModifiers = {TokenType::With, TokenType::Rollup, TokenType::Cube};
+
+inline constexpr TokenSet kSampleWords = {TokenType::TableSample, TokenType::Sample};
+
+// A dashed table-name part takes the glued tokens up to one of these.
+inline constexpr TokenSet kDashedNameStops = {TokenType::LParen, TokenType::RParen, TokenType::Dot, TokenType::Dash};
+
 // A FETCH count begins with one of these.
 inline constexpr TokenSet kFetchCountStarts = {
     TokenType::DAt, TokenType::Number, TokenType::Var, TokenType::LParen};
