@@ -1,6 +1,7 @@
 // Helpers shared by the parser's translation units.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -111,6 +112,28 @@ inline Expression alias_expr(Expression e, Identifier name, std::vector<std::str
   a.pre_alias_comments = std::move(pre_alias_comments);
   a.trailing_comments = std::move(trailing_comments);
   return Expression::make<Kind::Alias>(std::move(a));
+}
+
+template <Kind K>
+Expression unary_func(Expression e, std::optional<std::string> name = std::nullopt) {
+  UnaryFunc f;
+  f.this_ = std::move(e);
+  f.original_name = std::move(name);
+  return Expression::make<K>(std::move(f));
+}
+
+inline Expression make_cast(Expression e, DataType to, bool double_colon = false) {
+  Cast c;
+  c.this_ = std::move(e);
+  c.to = std::move(to);
+  c.double_colon_syntax = double_colon;
+  return Expression::make<Kind::Cast>(std::move(c));
+}
+
+// A rule's result as that of an optional rule that found its construct.
+inline Result<std::optional<Expression>> found(Result<Expression> r) {
+  if (!r) return unexpected(std::move(r).error());
+  return std::optional<Expression>(std::move(r).value());
 }
 
 inline Expression subquery(Expression inner) {

@@ -264,23 +264,72 @@ class Parser {
   Identifier take_digit_led_name();
 
   // ---------------------------------------------------------------- expressions.cpp
+  // How a name after AS is read.
+  enum class AliasName : std::uint8_t { Identifier, IdentifierOrPlaceholder, AliasWord };
+  Result<Expression> parse_ternary(Expression condition);
+  Result<Expression> parse_apply_operators(Expression left);
+  Result<Expression> parse_logical_chain(bool is_and);
+  bool check_logical_operator(bool is_and) const;
+  Result<Expression> attach_pending_comments(Expression e);
+  Result<Expression> place_leading_comments(Expression e, std::vector<std::string> leading);
+  Result<Expression> parse_comparison_operator(Expression left);
+  Result<Expression> parse_quantified_subquery(bool all, bool some);
+  Result<void> reject_unbuilt_predicate() const;
+  std::optional<Kind> check_multiplicative_operator() const;
+  Result<Expression> parse_at_time_zone(Expression left);
+  Result<DataType> parse_type_parameterised_call(std::string_view upper_name);
+  Result<std::optional<Expression>> try_parse_prefix_operator();
+  Result<std::optional<Expression>> try_parse_abs_operator();
+  Result<std::optional<Expression>> try_parse_typed_literal();
+  Result<std::optional<Expression>> try_parse_shorthand_cast();
+  bool check_colon_json_path(const Expression& operand) const;
+  Result<Expression> parse_json_extractions(Expression operand);
+  Result<Expression> parse_json_path_operator(Expression operand);
+  Result<Expression> parse_collation(Expression operand);
+  Expression parse_empty_brackets_cast(Expression operand);
+
+  // ---------------------------------------------------------------- operands.cpp
   Result<Expression> parse_primary_inner();
+  Result<void> reject_unbuilt_prefix_word() const;
+  Result<std::optional<Expression>> try_parse_simple_operand();
+  Result<Expression> parse_string_operand();
+  Result<Expression> parse_quoted_literal();
+  Result<Expression> parse_hex_number();
+  const Token* glued_word(const Token& tok) const;
+  Result<Expression> parse_number_literal(const Token& tok);
+  Result<Expression> parse_keyword_typed_literal();
+  Result<Expression> parse_timestamp_keyword(const Token& tok);
+  Result<Expression> parse_timestamp_precision();
+  void skip_time_zone_words();
+  Expression type_or_cast(DataType type);
+  Result<std::int64_t> parse_signed_number();
+  Result<Expression> parse_word_operand();
+  Result<Expression> parse_keyword_operand();
   Result<Expression> parse_marker();
+  bool check_parameter_name(bool quoted_ok) const;
+  Result<Expression> parse_colon_parameter();
+  Result<Expression> parse_at_variable();
+  Result<Expression> parse_system_variable();
+  Result<Expression> parse_dollar_parameter();
+  Result<Expression> parse_percent_parameter();
   Result<Expression> lambda_body(std::vector<Identifier> parameters);
+  Result<Expression> parse_paren_operand(std::vector<std::string> paren_comments);
+  Result<Expression> parse_as_alias(Expression e, AliasName how);
+  bool check_parenthesised_statement() const;
+  bool check_lambda_parameter_list() const;
+  Result<Expression> parse_lambda_parameter_list();
+  Result<Expression> parse_parenthesised_query();
+  Result<Expression> parse_tuple_rest(Expression first, bool nested);
+  Result<Expression> parse_single_parameter_lambda(Expression parameter);
+
+  // ---------------------------------------------------------------- function_calls.cpp
   Result<Expression> parse_call_chain();
+  Result<Expression> parse_call_suffixes(Expression e);
+  bool check_interval_qualifier() const;
+  Result<Expression> parse_star_modifiers(std::optional<Identifier> table, std::vector<std::string> comments);
   Result<Expression> parse_dotted_column(Identifier first);
   Result<Expression> parse_keyword_as_name();
-  Result<Expression> parse_paren_operand(std::vector<std::string> paren_comments);
-  Result<Expression> parse_call_suffixes(Expression e);
-  Result<Expression> parse_keyword_typed_literal();
-  Result<DataType> parse_type_parameterised_call(std::string_view upper_name);
-  Result<Expression> parse_quantified_subquery(Kind op_kind, bool all, bool some);
-  Result<Expression> parse_star_modifiers(std::optional<Identifier> table, std::vector<std::string> comments);
-  Result<Expression> parse_number_literal(const Token& tok);
-  Result<std::int64_t> parse_signed_number();
-  const Token* token_at(std::size_t i) const { return i < tokens_.size() ? &tokens_[i] : nullptr; }
-  const Token* current() const { return token_at(position_); }
-  const Token* next_token() const { return token_at(position_ + 1); }
+  Result<Expression> parse_keyword_as_dotted_name();
 
   // ---------------------------------------------------------------- query.cpp
   Result<SelectHead> parse_select_head();

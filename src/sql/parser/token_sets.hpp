@@ -71,6 +71,14 @@ inline constexpr TokenSet kStarBinaryOperators = {
 inline constexpr TokenSet kStarUnbuiltOperators = {
     TokenType::Slash, TokenType::Not, TokenType::Like, TokenType::Percent, TokenType::In, TokenType::Between};
 
+// Prefix operators that apply to a unary operand.
+inline constexpr TokenSet kUnaryPrefixOperators = {
+    TokenType::Dash, TokenType::PipeSlash, TokenType::DPipeSlash, TokenType::Tilde};
+
+// Modifiers after a star in a column path (t.* EXCEPT ...), not built yet.
+inline constexpr TokenSet kStarModifiers = {
+    TokenType::Except, TokenType::Exclude, TokenType::Replace, TokenType::Rename};
+
 // After *, these are transformers not built yet.
 inline constexpr TokenSet kStarTransformers = {TokenType::Except, TokenType::Exclude, TokenType::Replace};
 
