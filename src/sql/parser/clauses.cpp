@@ -51,23 +51,16 @@ Result<std::optional<Connect>> Parser::parse_connect_by_clause() {
   return std::optional<Connect>(std::move(c));
 }
 
-// The condition is a chain of OR and AND over comparisons whose operands may carry PRIOR.
-Result<Expression> Parser::parse_connect_by_condition() {
-  QL_TRY(left, parse_connect_by_conjunction());
-  while (match(TokenType::Or)) {
-    QL_TRY(right, parse_connect_by_conjunction());
-    left = binary<Kind::Or>(std::move(left), std::move(right));
-  }
-  return rebuild_logical_chain(std::move(left), false);
-}
+// The condition is a chain of OR over AND over comparisons whose operands may carry PRIOR.
+Result<Expression> Parser::parse_connect_by_condition() { return parse_connect_by_chain(false); }
 
-Result<Expression> Parser::parse_connect_by_conjunction() {
-  QL_TRY(left, parse_connect_by_comparison());
-  while (match(TokenType::And)) {
-    QL_TRY(right, parse_connect_by_comparison());
-    left = binary<Kind::And>(std::move(left), std::move(right));
+Result<Expression> Parser::parse_connect_by_chain(bool is_and) {
+  QL_TRY(left, is_and ? parse_connect_by_comparison() : parse_connect_by_chain(true));
+  while (match(is_and ? TokenType::And : TokenType::Or)) {
+    QL_TRY(right, is_and ? parse_connect_by_comparison() : parse_connect_by_chain(true));
+    left = is_and ? binary<Kind::And>(std::move(left), std::move(right)) : binary<Kind::Or>(std::move(left), std::move(right));
   }
-  return rebuild_logical_chain(std::move(left), true);
+  return rebuild_logical_chain(std::move(left), is_and);
 }
 
 Result<Expression> Parser::parse_connect_by_comparison() {

@@ -364,7 +364,7 @@ class Parser {
   Result<std::optional<Where>> parse_where_clause();
   Result<std::optional<Connect>> parse_connect_by_clause();
   Result<Expression> parse_connect_by_condition();
-  Result<Expression> parse_connect_by_conjunction();
+  Result<Expression> parse_connect_by_chain(bool is_and);
   Result<Expression> parse_connect_by_comparison();
   Result<Expression> parse_connect_by_operand();
   Result<std::optional<GroupBy>> parse_group_by_clause();
