@@ -516,10 +516,13 @@ Result<Expression> Parser::parse_unary() {
   }
   QL_TRY(prefixed, try_parse_prefix_operator());
   if (prefixed) return std::move(*prefixed);
-  QL_TRY(typed, try_parse_typed_literal());
-  if (typed) return std::move(*typed);
-  QL_TRY(cast, try_parse_shorthand_cast());
-  if (cast) return std::move(*cast);
+  // Typed literals and shorthand casts are a type word before a literal.
+  if (check_next(TokenType::String) || check_next(TokenType::Number)) {
+    QL_TRY(typed, try_parse_typed_literal());
+    if (typed) return std::move(*typed);
+    QL_TRY(cast, try_parse_shorthand_cast());
+    if (cast) return std::move(*cast);
+  }
   QL_TRY(operand, parse_primary());
   return parse_operand_suffixes(std::move(operand));
 }
