@@ -1,13 +1,16 @@
 // Helpers shared by the parser's translation units.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "sql/ast/ast.hpp"
 #include "sql/parser/parser.hpp"
+#include "sql/parser/token_sets.hpp"
 #include "sql/stack.hpp"
 
 // Unwraps a Result into `var`, or returns its error from the enclosing rule.
@@ -22,10 +25,30 @@
     if (!ql_res_) return ::vernatic::unexpected(std::move(ql_res_).error());   \
   } while (0)
 
+// Unwraps a Result into an existing `target`, or returns its error from the enclosing rule.
+#define QL_TRY_ASSIGN(target, expr)                                             \
+  do {                                                                          \
+    auto ql_res_ = (expr);                                                      \
+    if (!ql_res_) return ::vernatic::unexpected(std::move(ql_res_).error());   \
+    (target) = std::move(ql_res_).value();                                      \
+  } while (0)
+
 namespace vernatic::parser_detail {
+
+using Msg = ParserMessage;
+
+inline Error empty_token_list() { return Error::internal(std::string(parser_message_text(Msg::token_list_empty))); }
 
 inline bool is_name_token(TokenType t) {
   return t == TokenType::Identifier || t == TokenType::QuotedIdentifier || t == TokenType::Var;
+}
+
+// ASCII upper case (only a to z fold), as keyword texts are written.
+inline std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
 }
 
 inline Identifier ident(std::string name, bool quoted = false) {
@@ -62,8 +85,56 @@ Expression unary(Expression e) {
   return Expression::make<K>(std::move(op));
 }
 
+// The binary node of an operator token: OR, AND, +, - and the comparisons.
+inline Expression binary_for_token(TokenType op, Expression l, Expression r, std::vector<std::string> trailing = {}) {
+  switch (op) {
+    case TokenType::Or: return binary<Kind::Or>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+    case TokenType::And: return binary<Kind::And>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+    case TokenType::Plus: return binary<Kind::Add>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+    case TokenType::Dash: return binary<Kind::Sub>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+    case TokenType::Neq: return binary<Kind::Neq>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+    case TokenType::Lt: return binary<Kind::Lt>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+    case TokenType::Lte: return binary<Kind::Lte>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+    case TokenType::Gt: return binary<Kind::Gt>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+    case TokenType::Gte: return binary<Kind::Gte>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+    default: return binary<Kind::Eq>(std::move(l), std::move(r), {}, {}, std::move(trailing));
+  }
+}
+
 inline Expression string_lit(std::string text) { return Expression::make<Kind::Literal>(Literal(Literal::String{std::move(text)})); }
 inline Expression number_lit(std::string text) { return Expression::make<Kind::Literal>(Literal(Literal::Number{std::move(text)})); }
+
+inline Expression alias_expr(Expression e, Identifier name, std::vector<std::string> pre_alias_comments = {},
+                             std::vector<std::string> trailing_comments = {}) {
+  Alias a;
+  a.this_ = std::move(e);
+  a.alias = std::move(name);
+  a.pre_alias_comments = std::move(pre_alias_comments);
+  a.trailing_comments = std::move(trailing_comments);
+  return Expression::make<Kind::Alias>(std::move(a));
+}
+
+template <Kind K>
+Expression unary_func(Expression e, std::optional<std::string> name = std::nullopt) {
+  UnaryFunc f;
+  f.this_ = std::move(e);
+  f.original_name = std::move(name);
+  return Expression::make<K>(std::move(f));
+}
+
+inline Expression make_cast(Expression e, DataType to, bool double_colon = false) {
+  Cast c;
+  c.this_ = std::move(e);
+  c.to = std::move(to);
+  c.double_colon_syntax = double_colon;
+  return Expression::make<Kind::Cast>(std::move(c));
+}
+
+// A rule's result as that of an optional rule that found its construct.
+inline Result<std::optional<Expression>> found(Result<Expression> r) {
+  if (!r) return unexpected(std::move(r).error());
+  return std::optional<Expression>(std::move(r).value());
+}
 
 inline Expression subquery(Expression inner) {
   Subquery s;

@@ -16,7 +16,11 @@
 // Empty and comment-only text gives an empty statement list. A tokenizer error comes back
 // unchanged (kind Tokenize); every parser error is kind Parse with the line, column and span of
 // the token it points at. Constructs the parser does not build yet fail with a Parse error whose
-// message names the construct and ends in "is not supported yet"; they never yield a tree.
+// message names the construct and ends in "is not supported yet"; they never yield a tree. All
+// messages stand in parser_messages.def.
+//
+// The grammar a dialect changes is read from its ParserFeatures (sql/dialects/parser_features.def),
+// never from the dialect's identity; the dialect itself is kept only to be stored in nodes.
 //
 // Deep input: every recursive rule runs through maybe_grow, and operands nest at most 256 deep
 // ("Maximum expression nesting depth (256) exceeded"). Callers should still parse on a worker
@@ -27,15 +31,21 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "sql/ast/ast.hpp"
 #include "sql/dialects/dialect.hpp"
 #include "sql/dialect_type.hpp"
+#include "sql/dialects/parser_features.hpp"
 #include "sql/error.hpp"
+#include "sql/parser/parser_messages.hpp"
 #include "sql/tokens/config.hpp"
+#include "sql/tokens/keyword_classes.hpp"
 #include "sql/tokens/token.hpp"
 
 namespace vernatic {
@@ -52,24 +62,33 @@ class Parser {
   static Result<Parser> from_sql(std::string_view sql, const TokenizerConfig& config,
                                  std::optional<DialectType> dialect);
 
+  // With the dialect's features, or with features of the caller's choosing.
   Parser(std::vector<Token> tokens, std::string sql, std::optional<DialectType> dialect);
+  Parser(std::vector<Token> tokens, std::string sql, std::optional<DialectType> dialect,
+         const ParserFeatures& features);
 
   // The statement loop over the remaining tokens.
   Result<std::vector<Expression>> parse_statements();
   // One statement from the current position.
   Result<Expression> parse_statement();
 
+  std::optional<DialectType> dialect() const { return dialect_; }
+  const ParserFeatures& features() const { return features_; }
+
   // ---------------------------------------------------------------- cursor
   std::size_t position() const { return position_; }
   void set_position(std::size_t p) { position_ = p; }
   std::size_t depth() const { return depth_; }
   const std::vector<Token>& tokens() const { return tokens_; }
-  std::optional<DialectType> dialect() const { return dialect_; }
   const std::vector<std::string>& pending_comments() const { return pending_comments_; }
 
   bool at_end() const { return position_ >= tokens_.size(); }
   const Token& peek() const;
+  // The token n places after the current one (0: the current one), or null past the end.
+  const Token* peek_at(std::size_t n) const { return position_ + n < tokens_.size() ? &tokens_[position_ + n] : nullptr; }
   Token advance();
+  // Moves past n tokens without copying them; never beyond the end.
+  void skip(std::size_t n = 1) { position_ = position_ + n < tokens_.size() ? position_ + n : tokens_.size(); }
   // The current token's text, moving past it (at the end: the last token's text, no move).
   std::string take_text() {
     std::string text = peek().text;
@@ -79,7 +98,51 @@ class Parser {
   const Token& previous() const { return tokens_[position_ - 1]; }
   const std::vector<std::string>& previous_trailing_comments() const;
   Result<Token> expect(TokenType type);
-  bool check_next_word(std::string_view word) const;
+
+  bool check(TokenType t) const { return position_ < tokens_.size() && tokens_[position_].token_type == t; }
+  bool check_next(TokenType t) const {
+    return position_ + 1 < tokens_.size() && tokens_[position_ + 1].token_type == t;
+  }
+  bool check_in(const parser::TokenSet& set) const { return !at_end() && set.contains(tokens_[position_].token_type); }
+  // The tests above at the token n places ahead (false past the end).
+  bool check_at(std::size_t n, TokenType t) const { return peek_at(n) && peek_at(n)->token_type == t; }
+  bool check_in_at(std::size_t n, const parser::TokenSet& set) const {
+    return peek_at(n) && set.contains(peek_at(n)->token_type);
+  }
+  // The tokens from the current one on have these types, in order.
+  bool check_seq(std::initializer_list<TokenType> types) const;
+  bool match(TokenType t) {
+    if (!check(t)) return false;
+    ++position_;
+    return true;
+  }
+  // All or nothing: moves past the tokens only when every one has its type.
+  bool match_seq(std::initializer_list<TokenType> types);
+
+  // Sets the cursor and the pending comments back to where they were when it was made, unless
+  // committed; for trial parses.
+  class Backtrack {
+   public:
+    explicit Backtrack(Parser& p) : parser_(p), position_(p.position_), pending_(p.pending_comments_) {}
+    Backtrack(const Backtrack&) = delete;
+    Backtrack& operator=(const Backtrack&) = delete;
+    ~Backtrack() {
+      if (!committed_) restore();
+    }
+    void commit() { committed_ = true; }
+    // Back to the mark at once; the guard stays armed.
+    void restore() {
+      parser_.position_ = position_;
+      parser_.pending_comments_ = pending_;
+    }
+    std::size_t start() const { return position_; }
+
+   private:
+    Parser& parser_;
+    std::size_t position_;
+    std::vector<std::string> pending_;
+    bool committed_ = false;
+  };
 
   // ---------------------------------------------------------------- word tests
   bool check_word(std::string_view word) const;
@@ -88,6 +151,11 @@ class Parser {
   bool match_word_sequence(std::initializer_list<std::string_view> words);
   bool check_identifier_word(std::string_view word) const;
   bool match_identifier_word(std::string_view word);
+  // The word tests at the token n places ahead (false past the end).
+  bool check_word_at(std::size_t n, std::string_view word) const;
+  bool check_identifier_word_at(std::size_t n, std::string_view word) const;
+  // The next token is a Var or Identifier with this text.
+  bool check_next_word(std::string_view word) const;
   bool is_non_reserved_keyword() const;
   bool can_start_name() const;
   bool can_be_alias() const;
@@ -96,8 +164,27 @@ class Parser {
   bool is_data_type_word() const;
 
   // ---------------------------------------------------------------- errors
+  // A parse error at the current token. Rules never pass their own text: they report a
+  // catalogued message through fail<> or unbuilt<> (parser_messages.def).
   Error error_at_current(std::string message) const;
   Error failed_statement_error(std::string_view statement) const;
+  // The catalogued message M with its slots filled, at the current token.
+  template <ParserMessage M, typename... A>
+  Error error_at(const A&... values) const {
+    static_assert(sizeof...(A) == parser_message_arity(M), "wrong number of values for the message");
+    return error_at_current(format_parser_message(M, {message_value(values)...}));
+  }
+  // As a rule's failure: fail<> for errors in the input, unbuilt<> for constructs not built yet.
+  template <ParserMessage M, typename... A>
+  Unexpected<Error> fail(const A&... values) const {
+    static_assert(!is_unbuilt_message(M), "an unbuilt construct is reported with unbuilt<>");
+    return unexpected(error_at<M>(values...));
+  }
+  template <ParserMessage M, typename... A>
+  Unexpected<Error> unbuilt(const A&... values) const {
+    static_assert(is_unbuilt_message(M), "an input error is reported with fail<>");
+    return unexpected(error_at<M>(values...));
+  }
 
   // ---------------------------------------------------------------- names
   Result<std::string> parse_identifier();
@@ -140,77 +227,218 @@ class Parser {
 
  private:
   struct SelectHead;
+  struct SetOperator;
 
-  // statement start
+ public:
+  // The join words before JOIN, turned into a kind with its flags.
+  struct JoinPrefix {
+    bool expects_join_keyword = true;
+    bool use_inner_keyword = false;
+    bool use_outer_keyword = false;
+    JoinKind kind = JoinKind::Inner;
+    std::optional<std::string> join_hint;
+  };
+
+ private:
+  static std::string message_value(std::string_view s) { return std::string(s); }
+  template <typename N, typename = std::enable_if_t<std::is_integral_v<N>>>
+  static std::string message_value(N n) {
+    return std::to_string(n);
+  }
+
+  // ---------------------------------------------------------------- parser_core.cpp
   Result<Expression> parse_statement_inner();
   Result<Expression> parse_statement_guarded();
+  Result<Expression> parse_parenthesised_statement();
+  Result<Expression> parse_parenthesised_expression_statement();
+  Result<Expression> parse_query_modifiers(Expression e);
   Result<Expression> dispatch_statement();
+  Result<bool> parse_statement_tail();
+  Result<void> skip_statement_settings();
+  void skip_to_statement_end();
+  std::vector<std::string> take_leading_comments();
+  Result<Expression> annotate(Expression e, std::vector<std::string> comments);
+  std::string found_name() const;
+  bool check_brace_parameter() const;
+  bool check_digit_led_name() const;
+  Identifier take_digit_led_name();
 
-  // expression internals
+  // ---------------------------------------------------------------- expressions.cpp
+  // How a name after AS is read.
+  enum class AliasName : std::uint8_t { Identifier, IdentifierOrPlaceholder, AliasWord };
+  Result<Expression> parse_ternary(Expression condition);
+  Result<Expression> parse_apply_operators(Expression left);
+  Result<Expression> parse_logical_chain(bool is_and);
+  bool check_logical_operator(bool is_and) const;
+  Result<Expression> attach_pending_comments(Expression e);
+  Result<Expression> place_leading_comments(Expression e, std::vector<std::string> leading);
+  Result<Expression> parse_comparison_operator(Expression left);
+  Result<Expression> parse_quantified_subquery(bool all, bool some);
+  Result<void> reject_unbuilt_predicate() const;
+  std::optional<Kind> check_multiplicative_operator() const;
+  Result<Expression> parse_at_time_zone(Expression left);
+  Result<DataType> parse_type_parameterised_call(std::string_view upper_name);
+  Result<std::optional<Expression>> try_parse_prefix_operator();
+  Result<std::optional<Expression>> try_parse_abs_operator();
+  Result<std::optional<Expression>> try_parse_typed_literal();
+  Result<std::optional<Expression>> try_parse_shorthand_cast();
+  bool check_colon_json_path(const Expression& operand) const;
+  Result<Expression> parse_json_extractions(Expression operand);
+  Result<Expression> parse_json_path_operator(Expression operand);
+  Result<Expression> parse_collation(Expression operand);
+  Expression parse_empty_brackets_cast(Expression operand);
+
+  // ---------------------------------------------------------------- operands.cpp
   Result<Expression> parse_primary_inner();
+  Result<void> reject_unbuilt_prefix_word() const;
+  Result<std::optional<Expression>> try_parse_simple_operand();
+  Result<Expression> parse_string_operand();
+  Result<Expression> parse_quoted_literal();
+  Result<Expression> parse_hex_number();
+  const Token* glued_word(const Token& tok) const;
+  Result<Expression> parse_number_literal(const Token& tok);
+  Result<Expression> parse_keyword_typed_literal();
+  Result<Expression> parse_timestamp_keyword(const Token& tok);
+  Result<Expression> parse_timestamp_precision();
+  void skip_time_zone_words();
+  Expression type_or_cast(DataType type);
+  Result<std::int64_t> parse_signed_number();
+  Result<Expression> parse_word_operand();
+  Result<Expression> parse_keyword_operand();
   Result<Expression> parse_marker();
+  bool check_parameter_name(bool quoted_ok) const;
+  Result<Expression> parse_colon_parameter();
+  Result<Expression> parse_at_variable();
+  Result<Expression> parse_system_variable();
+  Result<Expression> parse_dollar_parameter();
+  Result<Expression> parse_percent_parameter();
   Result<Expression> lambda_body(std::vector<Identifier> parameters);
+  Result<Expression> parse_paren_operand(std::vector<std::string> paren_comments);
+  Result<Expression> parse_as_alias(Expression e, AliasName how);
+  bool check_parenthesised_statement() const;
+  bool check_lambda_parameter_list() const;
+  Result<Expression> parse_lambda_parameter_list();
+  Result<Expression> parse_parenthesised_query();
+  Result<Expression> parse_tuple_rest(Expression first, bool nested);
+  Result<Expression> parse_single_parameter_lambda(Expression parameter);
+
+  // ---------------------------------------------------------------- function_calls.cpp
   Result<Expression> parse_call_chain();
+  Result<Expression> parse_call_suffixes(Expression e);
+  bool check_interval_qualifier() const;
+  Result<Expression> parse_star_modifiers(std::optional<Identifier> table, std::vector<std::string> comments);
   Result<Expression> parse_dotted_column(Identifier first);
   Result<Expression> parse_keyword_as_name();
-  Result<Expression> parse_paren_operand(std::vector<std::string> paren_comments);
-  Result<Expression> parse_call_suffixes(Expression e);
-  Result<Expression> parse_keyword_typed_literal();
-  Result<Expression> parse_cast_type_expr(Expression operand, bool double_colon);
-  Result<DataType> parse_cast_type();
-  Result<DataType> parse_type_parameterised_call(std::string_view upper_name);
-  Result<Expression> parse_quantified_subquery(Kind op_kind, bool all, bool some);
-  Result<Expression> parse_star_modifiers(std::optional<Identifier> table, std::vector<std::string> comments);
-  Result<Expression> annotate(Expression e, std::vector<std::string> comments);
-  Result<Expression> parse_number_literal(const Token& tok);
-  Result<std::int64_t> parse_signed_number();
+  Result<Expression> parse_keyword_as_dotted_name();
 
-  // query internals
+  // ---------------------------------------------------------------- query.cpp
   Result<SelectHead> parse_select_head();
-  Result<Expression> parse_set_operand();
-  Result<Expression> parse_query_modifiers(Expression e);
-  Result<std::optional<Sample>> parse_select_sample();
+  bool check_top() const;
+  Result<Top> parse_top_clause();
+  Result<void> parse_distinct_clause(SelectHead& head);
+  std::vector<std::string> parse_operation_modifiers();
+  std::optional<std::string> parse_select_kind();
+  Result<std::optional<std::vector<Expression>>> try_parse_select_exclude(std::vector<Expression>& items);
+  bool check_bulk_collect_into(std::size_t n) const;
+  Result<std::optional<SelectInto>> parse_into_clause();
+  bool check_projection_list_end() const;
+  bool check_projection_list_continues() const;
+  Result<Expression> parse_star_item();
+  Result<Expression> parse_star_operator(Expression star);
+  Result<Expression> parse_expression_item();
+  Result<std::optional<Expression>> try_parse_prefix_alias(Expression& e, const std::vector<std::string>& trailing);
+  Result<Expression> parse_item_as_alias(Expression e, std::vector<std::string> trailing,
+                                         const std::vector<std::string>& leading);
+  bool check_implicit_item_alias() const;
+  Result<Expression> annotate_item(Expression e, std::vector<std::string> trailing, std::vector<std::string> leading);
   Result<Expression> parse_apply_chain(Expression e);
+  Result<Expression> parse_set_operand();
+  Result<std::optional<SetOperator>> try_parse_set_operator();
+  Result<void> parse_set_operator_modifiers(SetOperator& op);
+  Result<Expression> parse_set_operation_tail(Expression set);
+
+  // ---------------------------------------------------------------- clauses.cpp
+  Result<std::optional<From>> parse_from_clause();
+  Result<void> parse_pivot_after_joins(bool have_joins) const;
+  Result<std::optional<Expression>> parse_prewhere_clause();
+  Result<std::optional<Where>> parse_where_clause();
+  Result<std::optional<Connect>> parse_connect_by_clause();
   Result<Expression> parse_connect_by_condition();
+  Result<Expression> parse_connect_by_chain(bool is_and);
   Result<Expression> parse_connect_by_comparison();
   Result<Expression> parse_connect_by_operand();
-  Result<Expression> parse_table_factor();
-  Result<Expression> parse_named_table();
-  Result<Identifier> parse_table_name_part();
-  Result<Expression> parse_table_factor_suffixes(Expression table, bool only);
-  Result<Expression> parse_table_alias(Expression table);
-  Result<bool> parse_indexed_by(Expression& table);
-  Result<std::vector<Expression>> parse_expression_list();
+  Result<std::optional<GroupBy>> parse_group_by_clause();
+  std::optional<GroupBy> parse_with_totals_clause();
+  Result<std::optional<Having>> parse_having_clause();
+  Result<std::optional<Qualify>> parse_qualify_clause();
+  Result<void> parse_window_clause() const;
+  Result<std::optional<DistributeBy>> parse_distribute_by_clause();
+  Result<std::optional<ClusterBy>> parse_cluster_by_clause();
+  Result<void> parse_sort_by_clause() const;
+  Result<std::optional<OrderBy>> parse_order_by_clause();
   Result<OrderBy> parse_ordered_expression(bool siblings);
-  Result<std::optional<JoinKind>> parse_join_kind(bool& needs_join, bool& inner, bool& outer,
-                                                  std::optional<std::string>& hint);
-  bool parse_join_operator() const;
-  Result<std::vector<Identifier>> parse_using_columns();
+  Result<std::vector<Expression>> parse_expression_list();
+  Result<void> parse_limit_clause(Select& s);
+  Result<std::pair<Expression, bool>> parse_limit_value();
   bool check_percent_keyword() const;
-  Error not_supported(std::string_view construct) const;
-  bool clickhouse_parameter_here() const;
+  Result<void> parse_offset_clause(Select& s);
+  Result<void> parse_limit_by_clause(Select& s);
+  Result<std::optional<Fetch>> parse_fetch_clause();
+  Result<std::optional<Sample>> parse_sample_clause();
+  bool parse_sample_method(Sample& smp);
+  Result<Sample> parse_bucket_sample(Sample smp, bool paren);
+  Result<bool> parse_sample_options(Sample& smp);
+  Result<void> parse_sample_seed(Sample& smp);
+  Result<void> parse_locking_clause() const;
+  std::optional<std::string> parse_option_clause();
+  Result<void> parse_settings_and_format_clauses(Select& s);
 
-  bool is_dialect(DialectType d) const { return dialect_ && *dialect_ == d; }
-  const Token* token_at(std::size_t i) const { return i < tokens_.size() ? &tokens_[i] : nullptr; }
-  const Token* current() const { return token_at(position_); }
-  const Token* next_token() const { return token_at(position_ + 1); }
-  bool check(TokenType t) const { return position_ < tokens_.size() && tokens_[position_].token_type == t; }
-  bool check_next(TokenType t) const {
-    return position_ + 1 < tokens_.size() && tokens_[position_ + 1].token_type == t;
-  }
-  bool match(TokenType t) {
-    if (!check(t)) return false;
-    ++position_;
-    return true;
-  }
+  // ---------------------------------------------------------------- tables.cpp
+  Result<Expression> parse_table_factor();
+  bool check_named_table_factor() const;
+  Expression take_table_word(bool quoted);
+  Result<Expression> parse_named_table();
+  void take_glued_star(Identifier& part);
+  Result<Identifier> parse_table_name_part();
+  Identifier take_digit_led_table_part();
+  bool check_dashed_name_part() const;
+  Identifier take_dashed_name(std::string name);
+  Result<void> parse_identifier_function(TableRef& r);
+  Result<void> parse_table_path(TableRef& r);
+  Result<Expression> parse_table_factor_suffixes(Expression table, bool only);
+  Result<void> reject_unbuilt_time_travel() const;
+  Result<void> reject_unbuilt_hints(const Expression& table) const;
+  bool check_unpivot_clause() const;
+  Result<void> reject_unbuilt_pivots() const;
+  Result<void> parse_partition_selection(Expression& table);
+  Result<bool> parse_indexed_by(Expression& table);
+  Result<Expression> parse_at_index(Expression node);
+  Result<Expression> parse_table_alias(Expression table);
+  bool check_implicit_table_alias() const;
+  bool check_clause_word_after_table() const;
+  Result<Expression> parse_explicit_table_alias(Expression table);
+  Result<Expression> parse_implicit_table_alias(Expression table);
+  Result<std::vector<Identifier>> parse_alias_columns(bool after_as);
+  Result<Expression> attach_table_alias(Expression table, Identifier name, bool explicit_as,
+                                        std::vector<Identifier> columns);
+  bool is_join_start() const;
+  Result<std::optional<JoinPrefix>> try_parse_join_prefix();
+  std::optional<JoinPrefix> parse_join_words();
+  std::optional<JoinPrefix> parse_side_join_prefix(TokenType side);
+  JoinPrefix parse_sided_join_prefix(std::span<const std::pair<TokenType, JoinKind>> sides, JoinKind plain);
+  std::optional<std::string> parse_join_hint();
+  Result<Join> parse_join_rest(JoinPrefix prefix, std::size_t start);
+  Result<bool> parse_join_condition(Join& j, bool deferred);
+  Result<void> parse_deferred_join_conditions(std::vector<Join>& joins, std::size_t group_start);
+  Result<std::vector<Identifier>> parse_using_columns();
 
   std::vector<Token> tokens_;
   std::vector<std::string> pending_comments_;
   std::string sql_;
   std::size_t position_ = 0;
   std::size_t depth_ = 0;
-  bool allow_trailing_comma_ = false;
   std::optional<DialectType> dialect_;
+  ParserFeatures features_;
 };
 
 namespace parser {

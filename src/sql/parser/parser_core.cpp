@@ -1,5 +1,5 @@
-// Parse entries, the statement loop and statement start, the token cursor, word tests,
-// errors and the name readers.
+// Parse entries, the token cursor, word tests, errors, the name readers, and the statement loop
+// and statement start.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -7,7 +7,6 @@
 
 #include "base/unicode.hpp"
 #include "sql/parser/internal.hpp"
-#include "sql/tokens/keyword_classes.hpp"
 #include "sql/tokens/tokenizer.hpp"
 
 namespace vernatic {
@@ -49,7 +48,11 @@ bool eq_word(std::string_view text, std::string_view word) { return eq_bytes(tex
 // ------------------------------------------------------------------ entries
 
 Parser::Parser(std::vector<Token> tokens, std::string sql, std::optional<DialectType> dialect)
-    : tokens_(std::move(tokens)), sql_(std::move(sql)), dialect_(dialect) {}
+    : Parser(std::move(tokens), std::move(sql), dialect, parser_features(dialect)) {}
+
+Parser::Parser(std::vector<Token> tokens, std::string sql, std::optional<DialectType> dialect,
+               const ParserFeatures& features)
+    : tokens_(std::move(tokens)), sql_(std::move(sql)), dialect_(dialect), features_(features) {}
 
 Result<std::vector<Expression>> Parser::parse(std::string_view sql) {
   // Built once: the default settings never change and building them costs more than a short parse.
@@ -90,9 +93,19 @@ const std::vector<std::string>& Parser::previous_trailing_comments() const {
   return tokens_[position_ - 1].trailing_comments;
 }
 
-bool Parser::check_next_word(std::string_view word) const {
-  const Token* n = next_token();
-  return n && (n->token_type == TokenType::Var || n->token_type == TokenType::Identifier) && eq_bytes(n->text, word);
+bool Parser::check_seq(std::initializer_list<TokenType> types) const {
+  std::size_t i = 0;
+  for (TokenType t : types) {
+    const Token* tok = peek_at(i++);
+    if (!tok || tok->token_type != t) return false;
+  }
+  return true;
+}
+
+bool Parser::match_seq(std::initializer_list<TokenType> types) {
+  if (!check_seq(types)) return false;
+  skip(types.size());
+  return true;
 }
 
 namespace {
@@ -122,16 +135,14 @@ std::string join_token_texts(const std::vector<Token>& tokens, std::size_t from,
 
 Result<Token> Parser::expect(TokenType type) {
   if (check(type)) return advance();
-  if (tokens_.empty()) return unexpected(Error::internal("Token list should not be empty"));
+  if (tokens_.empty()) return unexpected(empty_token_list());
   const bool end = at_end();
-  const std::string found = end ? std::string("end of input") : std::string(token_type_name(peek().token_type));
   const std::string text = end ? std::string() : peek().text;
   const std::size_t from = position_ >= 3 ? position_ - 3 : 0;
   const std::size_t to = std::min(tokens_.size(), position_ + 4);
   std::string context = join_token_texts(tokens_, from, to, sql_);
   std::replace(context.begin(), context.end(), '\n', ' ');
-  return unexpected(error_at_current(
-      fmt::format("Expected {}, got {} ('{}') near [{}]", token_type_name(type), found, text, context)));
+  return fail<Msg::expected_token>(token_type_name(type), found_name(), text, context);
 }
 
 // ------------------------------------------------------------------ word tests
@@ -140,7 +151,7 @@ bool Parser::check_word(std::string_view word) const { return !at_end() && eq_by
 
 bool Parser::match_word(std::string_view word) {
   if (!check_word(word)) return false;
-  ++position_;
+  skip();
   return true;
 }
 
@@ -148,7 +159,7 @@ bool Parser::match_any_word(std::initializer_list<std::string_view> words) {
   if (at_end()) return false;
   for (std::string_view w : words) {
     if (eq_wide(tokens_[position_].text, w)) {
-      ++position_;
+      skip();
       return true;
     }
   }
@@ -158,11 +169,11 @@ bool Parser::match_any_word(std::initializer_list<std::string_view> words) {
 bool Parser::match_word_sequence(std::initializer_list<std::string_view> words) {
   std::size_t i = 0;
   for (std::string_view w : words) {
-    const Token* t = token_at(position_ + i);
+    const Token* t = peek_at(i);
     if (!t || !eq_wide(t->text, w)) return false;
     ++i;
   }
-  position_ += i;
+  skip(i);
   return true;
 }
 
@@ -172,19 +183,37 @@ bool Parser::check_identifier_word(std::string_view word) const {
 
 bool Parser::match_identifier_word(std::string_view word) {
   if (!at_end() && is_name_token(tokens_[position_].token_type) && eq_bytes(tokens_[position_].text, word)) {
-    ++position_;
+    skip();
     return true;
   }
   return false;
+}
+
+bool Parser::check_word_at(std::size_t n, std::string_view word) const {
+  const Token* t = peek_at(n);
+  return t && eq_bytes(t->text, word);
+}
+
+bool Parser::check_identifier_word_at(std::size_t n, std::string_view word) const {
+  const Token* t = peek_at(n);
+  return t && is_name_token(t->token_type) && eq_bytes(t->text, word);
+}
+
+bool Parser::check_next_word(std::string_view word) const {
+  const Token* n = peek_at(1);
+  return n && (n->token_type == TokenType::Var || n->token_type == TokenType::Identifier) && eq_bytes(n->text, word);
 }
 
 bool Parser::is_non_reserved_keyword() const {
   return !at_end() && parser::is_non_reserved_token_type(tokens_[position_].token_type);
 }
 
-bool Parser::can_be_alias() const { return parser::can_be_alias(current(), dialect_); }
+bool Parser::can_be_alias() const { return parser::can_be_alias(peek_at(0), features_.join_keywords_as_aliases); }
 
-bool Parser::is_table_alias_keyword() const { return parser::is_extra_alias_keyword(current(), next_token(), dialect_); }
+bool Parser::is_table_alias_keyword() const {
+  return parser::is_extra_alias_keyword(peek_at(0), peek_at(1), features_.settings_and_format_clauses,
+                                        features_.limit_offset_as_table_alias);
+}
 
 bool Parser::is_keyword_usable_as_name() const {
   return !at_end() && parser::is_keyword_usable_as_name(tokens_[position_].token_type);
@@ -192,19 +221,7 @@ bool Parser::is_keyword_usable_as_name() const {
 
 bool Parser::can_start_name() const {
   if (at_end()) return false;
-  switch (tokens_[position_].token_type) {
-    case TokenType::All:
-    case TokenType::Full:
-    case TokenType::Left:
-    case TokenType::Next:
-    case TokenType::Only:
-    case TokenType::Outer:
-    case TokenType::Right:
-    case TokenType::If:
-      return true;
-    default:
-      return can_be_alias();
-  }
+  return check_in(parser::kNameStartKeywords) || can_be_alias();
 }
 
 bool Parser::is_data_type_word() const {
@@ -222,82 +239,82 @@ bool Parser::is_data_type_word() const {
 
 // ------------------------------------------------------------------ errors
 
+std::string format_parser_message(ParserMessage m, std::initializer_list<std::string_view> values) {
+  const std::string_view text = parser_message_text(m);
+  if (parser_message_arity(m) == 0) return std::string(text);
+  std::string out;
+  auto next = values.begin();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{' && i + 1 < text.size() && text[i + 1] == '}') {
+      if (next != values.end()) out += *next++;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 Error Parser::error_at_current(std::string message) const {
-  if (tokens_.empty()) return Error::internal("Token list should not be empty");
+  if (tokens_.empty()) return empty_token_list();
   const Token& t = peek();
   return Error::parse(t.span.line, t.span.column, t.span.start, t.span.end, std::move(message));
 }
 
 Error Parser::failed_statement_error(std::string_view statement) const {
-  return error_at_current(fmt::format("Failed to parse {} statement", statement));
+  return error_at<Msg::statement_failure>(statement);
 }
 
-Error Parser::not_supported(std::string_view construct) const {
-  return error_at_current(fmt::format("{} is not supported yet", construct));
+std::string Parser::found_name() const {
+  return at_end() ? std::string("end of input") : std::string(token_type_name(peek().token_type));
 }
 
 // ------------------------------------------------------------------ names
 
-// {name:Type} in ClickHouse; a brace group without the colon is no parameter.
-bool Parser::clickhouse_parameter_here() const {
-  if (!is_dialect(DialectType::ClickHouse) || !check(TokenType::LBrace)) return false;
-  const Token* name = token_at(position_ + 1);
-  const Token* colon = token_at(position_ + 2);
+// {name:Type}; a brace group without the colon is no parameter.
+bool Parser::check_brace_parameter() const {
+  if (!features_.brace_query_parameters || !check(TokenType::LBrace)) return false;
+  const Token* name = peek_at(1);
+  const Token* colon = peek_at(2);
   return name && colon && colon->token_type == TokenType::Colon;
 }
 
-namespace {
-
-std::string found_name(const Parser& p) {
-  return p.at_end() ? std::string("end of input") : std::string(token_type_name(p.peek().token_type));
+// A name that begins with digits (1abc) reaches the parser as a number glued to a word.
+bool Parser::check_digit_led_name() const {
+  if (!features_.digit_leading_names || at_end()) return false;
+  const Token& t = tokens_[position_];
+  const Token* n = peek_at(1);
+  if (t.token_type != TokenType::Number || !n) return false;
+  return n->span.start == t.span.end && (n->token_type == TokenType::Var || n->token_type == TokenType::Identifier);
 }
 
-}  // namespace
-
-Result<std::string> Parser::parse_identifier() {
-  if (!at_end() && (is_name_token(peek().token_type) || is_non_reserved_keyword())) return take_text();
-  if (clickhouse_parameter_here()) return unexpected(not_supported("A ClickHouse query parameter"));
-  return unexpected(error_at_current("Expected identifier, got " + found_name(*this)));
-}
-
-Result<std::string> Parser::expect_identifier() {
-  if (!at_end() && is_name_token(peek().token_type)) return take_text();
-  return unexpected(error_at_current("Expected identifier, got " + found_name(*this)));
-}
-
-namespace {
-
-// MySQL names that begin with digits (1abc) reach the parser as a number glued to a word.
-bool mysql_number_led(const Parser& p, std::optional<DialectType> d) {
-  if (!d || *d != DialectType::MySQL || p.at_end()) return false;
-  const auto& toks = p.tokens();
-  const std::size_t pos = p.position();
-  if (toks[pos].token_type != TokenType::Number || pos + 1 >= toks.size()) return false;
-  const Token& n = toks[pos + 1];
-  return n.span.start == toks[pos].span.end && (n.token_type == TokenType::Var || n.token_type == TokenType::Identifier);
-}
-
-}  // namespace
-
-static Identifier join_mysql_number_led_name(Parser& p) {
-  Token first = p.advance();
+Identifier Parser::take_digit_led_name() {
+  Token first = advance();
   std::string name = first.text;
   std::uint64_t end = first.span.end;
-  while (!p.at_end()) {
-    const Token& t = p.peek();
-    if (t.span.start == end && (t.token_type == TokenType::Var || t.token_type == TokenType::Identifier)) {
-      name += t.text;
-      end = t.span.end;
-      p.advance();
-    } else {
-      break;
-    }
+  while (!at_end()) {
+    const Token& t = peek();
+    if (t.span.start != end || (t.token_type != TokenType::Var && t.token_type != TokenType::Identifier)) break;
+    name += t.text;
+    end = t.span.end;
+    skip();
   }
   return ident(std::move(name), true);
 }
 
+Result<std::string> Parser::parse_identifier() {
+  if (!at_end() && (is_name_token(peek().token_type) || is_non_reserved_keyword())) return take_text();
+  if (check_brace_parameter()) return unbuilt<Msg::query_parameter>();
+  return fail<Msg::expected_identifier>(found_name());
+}
+
+Result<std::string> Parser::expect_identifier() {
+  if (!at_end() && is_name_token(peek().token_type)) return take_text();
+  return fail<Msg::expected_identifier>(found_name());
+}
+
 Result<Identifier> Parser::parse_identifier_or_placeholder() {
-  if (mysql_number_led(*this, dialect_)) return join_mysql_number_led_name(*this);
+  if (check_digit_led_name()) return take_digit_led_name();
   if (check(TokenType::Identifier) || check(TokenType::QuotedIdentifier)) {
     Token t = advance();
     return ident(std::move(t.text), t.token_type == TokenType::QuotedIdentifier);
@@ -309,54 +326,39 @@ Result<Identifier> Parser::parse_identifier_or_placeholder() {
     return ident(digits ? "$" + t.text : std::string("?"));
   }
   if (check(TokenType::Var) || is_non_reserved_keyword()) return ident(take_text());
-  if (clickhouse_parameter_here()) return unexpected(not_supported("A ClickHouse query parameter"));
-  return unexpected(error_at_current("Expected identifier, got " + found_name(*this)));
+  if (check_brace_parameter()) return unbuilt<Msg::query_parameter>();
+  return fail<Msg::expected_identifier>(found_name());
 }
 
 Result<Identifier> Parser::parse_name_token() {
-  if (mysql_number_led(*this, dialect_)) return join_mysql_number_led_name(*this);
+  if (check_digit_led_name()) return take_digit_led_name();
   if (!at_end() && is_name_token(peek().token_type)) {
     Token t = advance();
     return ident(std::move(t.text), t.token_type == TokenType::QuotedIdentifier);
   }
-  if (clickhouse_parameter_here()) return unexpected(not_supported("A ClickHouse query parameter"));
-  return unexpected(error_at_current("Expected identifier, got " + found_name(*this)));
+  if (check_brace_parameter()) return unbuilt<Msg::query_parameter>();
+  return fail<Msg::expected_identifier>(found_name());
 }
 
 Result<Identifier> Parser::expect_name_mysql_aware() {
-  if (mysql_number_led(*this, dialect_)) return join_mysql_number_led_name(*this);
+  if (check_digit_led_name()) return take_digit_led_name();
   if (!at_end() && (is_name_token(peek().token_type) || can_be_alias())) {
     Token t = advance();
     return ident(std::move(t.text), t.token_type == TokenType::QuotedIdentifier);
   }
-  return unexpected(error_at_current("Expected identifier, got " + found_name(*this)));
+  return fail<Msg::expected_identifier>(found_name());
 }
 
 Result<Identifier> Parser::parse_alias_name() {
   if (!at_end()) {
-    switch (peek().token_type) {
-      case TokenType::Identifier:
-      case TokenType::QuotedIdentifier:
-      case TokenType::Var:
-      case TokenType::All:
-      case TokenType::Full:
-      case TokenType::Kill:
-      case TokenType::Next:
-      case TokenType::Only:
-      case TokenType::Outer:
-      case TokenType::Right:
-      case TokenType::If: {
-        Token t = advance();
-        return ident(std::move(t.text), t.token_type == TokenType::QuotedIdentifier);
-      }
-      default:
-        break;
+    if (check_in(parser::kAliasNameTokens)) {
+      Token t = advance();
+      return ident(std::move(t.text), t.token_type == TokenType::QuotedIdentifier);
     }
-    if (can_be_alias() || (is_dialect(DialectType::ClickHouse) && is_non_reserved_keyword()))
-      return ident(take_text());
-    if (is_dialect(DialectType::DuckDB) && check(TokenType::String)) return ident(take_text(), true);
+    if (can_be_alias() || (features_.keywords_as_names && is_non_reserved_keyword())) return ident(take_text());
+    if (features_.string_aliases && check(TokenType::String)) return ident(take_text(), true);
   }
-  return unexpected(error_at_current("Expected identifier, got " + found_name(*this)));
+  return fail<Msg::expected_identifier>(found_name());
 }
 
 // ------------------------------------------------------------------ statement loop
@@ -376,7 +378,7 @@ static std::optional<Expression> build_annotated(Expression& e, std::vector<std:
 Result<Expression> Parser::annotate(Expression e, std::vector<std::string> comments) {
   auto built = build_annotated<KindPayload<Kind::Annotated>::type>(e, comments);
   if (built) return std::move(*built);
-  return unexpected(not_supported("A comment in this position"));
+  return unbuilt<Msg::comment_position>();
 }
 
 Result<std::vector<Expression>> Parser::parse_statements() {
@@ -387,42 +389,56 @@ Result<std::vector<Expression>> Parser::parse_statements() {
       QL_TRY(wrapped, annotate(std::move(stmt), peek().leading_comments));
       stmt = std::move(wrapped);
     }
-    if (is_dialect(DialectType::ClickHouse)) {
-      if (check(TokenType::Settings)) {
-        ++position_;
-        // The assignment list is read and dropped.
-        while (true) {
-          const std::size_t save = position_;
-          auto item = parse_or();
-          if (!item) {
-            position_ = save;
-            break;
-          }
-          while (check(TokenType::ColonEq)) {
-            ++position_;
-            QL_TRY_VOID(parse_or());
-          }
-          if (!match(TokenType::Comma)) break;
-        }
-      } else if (check(TokenType::Format)) {
-        ++position_;
-        if (!at_end() && (is_name_token(peek().token_type) || check(TokenType::Null) || is_non_reserved_keyword()))
-          ++position_;
-      } else if (!at_end() && is_name_token(peek().token_type) && eq_bytes(peek().text, "parallel") &&
-                 check_next(TokenType::With)) {
-        position_ += 2;
-        statements.push_back(std::move(stmt));
-        continue;
-      }
-      while (!at_end() && !check(TokenType::Semicolon)) ++position_;
-    } else if (!at_end() && !check(TokenType::Semicolon)) {
-      return unexpected(error_at_current("Invalid expression / Unexpected token"));
-    }
+    QL_TRY(another_follows, parse_statement_tail());
+    statements.push_back(std::move(stmt));
+    if (another_follows) continue;
     while (match(TokenType::Semicolon)) {
     }
-    statements.push_back(std::move(stmt));
   }
   return statements;
+}
+
+// What may stand between a statement and its semicolon. True when PARALLEL WITH joins the next
+// statement to this one.
+Result<bool> Parser::parse_statement_tail() {
+  if (features_.settings_and_format_clauses && match(TokenType::Settings)) {
+    QL_TRY_VOID(skip_statement_settings());
+  } else if (features_.settings_and_format_clauses && match(TokenType::Format)) {
+    if (!at_end() && (is_name_token(peek().token_type) || check(TokenType::Null) || is_non_reserved_keyword())) skip();
+  } else if (features_.parallel_with && check_identifier_word("parallel") && check_next(TokenType::With)) {
+    skip(2);
+    return true;
+  }
+  if (features_.skip_statement_tail) {
+    skip_to_statement_end();
+  } else if (!at_end() && !check(TokenType::Semicolon)) {
+    return fail<Msg::unexpected_statement_token>();
+  }
+  return false;
+}
+
+void Parser::skip_to_statement_end() {
+  while (!at_end() && !check(TokenType::Semicolon)) skip();
+}
+
+// The current token's leading comments, moved out so that no later rule attaches them again.
+std::vector<std::string> Parser::take_leading_comments() {
+  if (at_end()) return {};
+  return std::exchange(tokens_[position_].leading_comments, {});
+}
+
+// The assignment list after a statement's SETTINGS is read and dropped.
+Result<void> Parser::skip_statement_settings() {
+  while (true) {
+    {
+      Backtrack trial(*this);
+      if (!parse_or()) break;
+      trial.commit();
+    }
+    while (match(TokenType::ColonEq)) QL_TRY_VOID(parse_or());
+    if (!match(TokenType::Comma)) break;
+  }
+  return {};
 }
 
 Result<Expression> Parser::parse_statement_guarded() {
@@ -433,80 +449,24 @@ Result<Expression> Parser::parse_statement() {
   while (match(TokenType::Semicolon)) {
   }
   if (at_end()) {
-    if (tokens_.empty()) return unexpected(Error::internal("Token list should not be empty"));
-    return unexpected(error_at_current("Unexpected end of input"));
+    if (tokens_.empty()) return unexpected(empty_token_list());
+    return fail<Msg::unexpected_end_of_input>();
   }
   return parse_statement_inner();
 }
 
 Result<Expression> Parser::parse_query_modifiers(Expression e) {
   // ORDER BY, LIMIT and the like after a parenthesised query are a later addition.
-  if (check(TokenType::Order) || check(TokenType::OrderBy) || check(TokenType::Limit) ||
-      check(TokenType::Offset) || check(TokenType::Fetch) || (check(TokenType::Distribute) && check_next(TokenType::By)) ||
-      (check(TokenType::Sort) && check_next(TokenType::By)) || (check(TokenType::Cluster) && check_next(TokenType::By)))
-    return unexpected(not_supported("A clause after a parenthesised query"));
+  if (check_in(parser::kParenthesisedQueryModifiers) ||
+      (check_in(parser::kByClauseWords) && check_next(TokenType::By)))
+    return unbuilt<Msg::clause_after_parenthesised_query>();
   return e;
 }
 
 Result<Expression> Parser::parse_statement_inner() {
   const TokenType t = peek().token_type;
-  if (t == TokenType::LParen) {
-    const Token* n = next_token();
-    const TokenType nt = n ? n->token_type : TokenType::Eof;
-    const bool nested = n && (nt == TokenType::Select || nt == TokenType::With || nt == TokenType::Pivot ||
-                              nt == TokenType::Unpivot || nt == TokenType::From ||
-                              (nt == TokenType::Var && eq_bytes(n->text, "explain")));
-    if (nested) {
-      ++position_;
-      QL_TRY(inner, parse_statement_guarded());
-      QL_TRY_VOID(expect(TokenType::RParen));
-      QL_TRY(set, parse_set_operations(subquery(std::move(inner))));
-      return parse_query_modifiers(std::move(set));
-    }
-    if (n && nt == TokenType::LParen) {
-      ++position_;
-      QL_TRY(inner, parse_statement_guarded());
-      QL_TRY(inner_set, parse_set_operations(std::move(inner)));
-      QL_TRY_VOID(expect(TokenType::RParen));
-      QL_TRY(outer, parse_set_operations(subquery(std::move(inner_set))));
-      std::vector<std::string> pre = previous_trailing_comments();
-      if (check(TokenType::As)) {
-        ++position_;
-        QL_TRY(name, parse_identifier_or_placeholder());
-        Alias a;
-        a.this_ = std::move(outer);
-        a.alias = std::move(name);
-        a.pre_alias_comments = std::move(pre);
-        a.trailing_comments = previous_trailing_comments();
-        return Expression::make<Kind::Alias>(std::move(a));
-      }
-      return parse_query_modifiers(std::move(outer));
-    }
-    QL_TRY(e, parse_expression());
-    std::vector<std::string> pre = previous_trailing_comments();
-    if (!check(TokenType::As)) return e;
-    Alias a;
-    a.this_ = std::move(e);
-    a.pre_alias_comments = std::move(pre);
-    if (!check_next(TokenType::LParen)) {
-      ++position_;
-      QL_TRY(name, parse_identifier_or_placeholder());
-      a.alias = std::move(name);
-      a.trailing_comments = previous_trailing_comments();
-      return Expression::make<Kind::Alias>(std::move(a));
-    }
-    position_ += 2;
-    while (true) {
-      QL_TRY(name, parse_identifier_or_placeholder());
-      a.column_aliases.push_back(std::move(name));
-      if (match(TokenType::Comma)) continue;
-      QL_TRY_VOID(expect(TokenType::RParen));
-      break;
-    }
-    a.trailing_comments = previous_trailing_comments();
-    return Expression::make<Kind::Alias>(std::move(a));
-  }
-  if (t == TokenType::From) return unexpected(not_supported("A FROM-first query"));
+  if (t == TokenType::LParen) return parse_parenthesised_statement();
+  if (t == TokenType::From) return unbuilt<Msg::from_first_query>();
   if (t == TokenType::Hint) {
     Token hint = advance();
     std::string comment = "/* + " + trim_unicode(hint.text) + " */";
@@ -518,16 +478,66 @@ Result<Expression> Parser::parse_statement_inner() {
     QL_TRY(sel, parse_select());
     return parse_set_operations(std::move(sel));
   }
-  if (t == TokenType::With) return unexpected(not_supported("A WITH clause"));
+  if (t == TokenType::With) return unbuilt<Msg::with_clause>();
   return dispatch_statement();
+}
+
+// A statement that starts with "(": a nested query, a doubly parenthesised one, or an expression.
+Result<Expression> Parser::parse_parenthesised_statement() {
+  const Token* n = peek_at(1);
+  const TokenType nt = n ? n->token_type : TokenType::Eof;
+  const bool nested = n && (parser::kNestedStatementStarts.contains(nt) ||
+                            (nt == TokenType::Var && parser::eq_word(n->text, "explain")));
+  if (nested) {
+    skip();
+    QL_TRY(inner, parse_statement_guarded());
+    QL_TRY_VOID(expect(TokenType::RParen));
+    QL_TRY(set, parse_set_operations(subquery(std::move(inner))));
+    return parse_query_modifiers(std::move(set));
+  }
+  if (nt != TokenType::LParen) return parse_parenthesised_expression_statement();
+  skip();
+  QL_TRY(inner, parse_statement_guarded());
+  QL_TRY(inner_set, parse_set_operations(std::move(inner)));
+  QL_TRY_VOID(expect(TokenType::RParen));
+  QL_TRY(outer, parse_set_operations(subquery(std::move(inner_set))));
+  std::vector<std::string> pre = previous_trailing_comments();
+  if (!match(TokenType::As)) return parse_query_modifiers(std::move(outer));
+  QL_TRY(name, parse_identifier_or_placeholder());
+  return alias_expr(std::move(outer), std::move(name), std::move(pre), previous_trailing_comments());
+}
+
+// (expr) [AS name | AS (name, ...)] as a statement.
+Result<Expression> Parser::parse_parenthesised_expression_statement() {
+  QL_TRY(e, parse_expression());
+  std::vector<std::string> pre = previous_trailing_comments();
+  if (!check(TokenType::As)) return e;
+  Alias a;
+  a.this_ = std::move(e);
+  a.pre_alias_comments = std::move(pre);
+  if (match_seq({TokenType::As, TokenType::LParen})) {
+    while (true) {
+      QL_TRY(name, parse_identifier_or_placeholder());
+      a.column_aliases.push_back(std::move(name));
+      if (match(TokenType::Comma)) continue;
+      QL_TRY_VOID(expect(TokenType::RParen));
+      break;
+    }
+  } else {
+    skip();
+    QL_TRY(name, parse_identifier_or_placeholder());
+    a.alias = std::move(name);
+  }
+  a.trailing_comments = previous_trailing_comments();
+  return Expression::make<Kind::Alias>(std::move(a));
 }
 
 Result<Expression> Parser::dispatch_statement() {
   std::string word = peek().text;
   for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (is_name_token(peek().token_type) || word.empty())
-    return unexpected(not_supported(fmt::format("A statement starting with {}", token_type_name(peek().token_type))));
-  return unexpected(not_supported(fmt::format("The {} statement", word)));
+    return unbuilt<Msg::statement_starting_with>(token_type_name(peek().token_type));
+  return unbuilt<Msg::statement>(word);
 }
 
 }  // namespace vernatic

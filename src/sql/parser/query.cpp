@@ -1,14 +1,13 @@
-// Queries: SELECT head and body, projection list, set operations, FROM, joins and table factors.
-#include <fmt/format.h>
-
+// Queries: the SELECT head, the projection list, the SELECT body as a list of clauses, and set
+// operations.
 #include <algorithm>
 
 #include "sql/parser/internal.hpp"
-#include "sql/tokens/keyword_classes.hpp"
 
 namespace vernatic {
 
 using namespace parser_detail;
+using parser::eq_word;
 
 struct Parser::SelectHead {
   std::optional<Top> top;
@@ -24,18 +23,14 @@ struct Parser::SelectHead {
   bool distinct = false;
 };
 
-namespace {
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
-
-bool word_is(const Token* t, std::string_view w) { return t && is_name_token(t->token_type) && parser::eq_word(t->text, w); }
-
-}  // namespace
+// A set operator with the words around it.
+struct Parser::SetOperator {
+  TokenType type = TokenType::Union;
+  std::optional<std::string> side, kind;
+  std::vector<std::string> comments;  // before the operator keyword
+  std::vector<Expression> on_columns;
+  bool all = false, distinct = false, by_name = false, strict = false, corresponding = false;
+};
 
 // ------------------------------------------------------------------ SELECT head
 
@@ -50,112 +45,125 @@ Result<Parser::SelectHead> Parser::parse_select_head() {
     if (!h.text.empty()) hint.expressions.push_back(HintExpression(HintExpression::Raw{std::move(h.text)}));
     head.hint = std::move(hint);
   }
-  auto top_here = [this] { return check(TokenType::Top) && !check_next(TokenType::Dot); };
-  auto parse_top = [this, &head]() -> Result<bool> {
-    ++position_;
-    Top top;
-    if (match(TokenType::LParen)) {
-      if (check(TokenType::Select) || check(TokenType::With)) {
-        QL_TRY(stmt, parse_statement_guarded());
-        top.this_ = subquery(std::move(stmt));
-      } else {
-        QL_TRY(e, parse_expression());
-        top.this_ = std::move(e);
-      }
-      QL_TRY_VOID(expect(TokenType::RParen));
-      top.parenthesized = true;
+  if (check_top()) QL_TRY_ASSIGN(head.top, parse_top_clause());
+  QL_TRY_VOID(parse_distinct_clause(head));
+  if (!head.top && check_top()) QL_TRY_ASSIGN(head.top, parse_top_clause());
+  if (features_.select_modifiers) head.operation_modifiers = parse_operation_modifiers();
+  head.kind = parse_select_kind();
+  QL_TRY_ASSIGN(head.expressions, parse_select_items());
+  if (features_.select_exclude) QL_TRY_ASSIGN(head.exclude, try_parse_select_exclude(head.expressions));
+  QL_TRY_ASSIGN(head.into, parse_into_clause());
+  return head;
+}
+
+bool Parser::check_top() const { return check(TokenType::Top) && !check_next(TokenType::Dot); }
+
+// TOP n, TOP (expr) or TOP (query), then PERCENT and WITH TIES.
+Result<Top> Parser::parse_top_clause() {
+  skip();
+  Top top;
+  if (match(TokenType::LParen)) {
+    if (check(TokenType::Select) || check(TokenType::With)) {
+      QL_TRY(stmt, parse_statement_guarded());
+      top.this_ = subquery(std::move(stmt));
     } else {
-      QL_TRY(e, parse_primary());
-      top.this_ = std::move(e);
+      QL_TRY_ASSIGN(top.this_, parse_expression());
     }
-    if (match(TokenType::Percent)) top.percent = true;
-    if (check(TokenType::With) && check_next(TokenType::Ties)) {
-      position_ += 2;
-      top.with_ties = true;
-    }
-    head.top = std::move(top);
-    return true;
-  };
-  if (top_here()) QL_TRY_VOID(parse_top());
-  if (check(TokenType::Distinct) || (check(TokenType::Unique) && is_dialect(DialectType::Oracle))) {
-    ++position_;
+    QL_TRY_VOID(expect(TokenType::RParen));
+    top.parenthesized = true;
+  } else {
+    QL_TRY_ASSIGN(top.this_, parse_primary());
+  }
+  if (match(TokenType::Percent)) top.percent = true;
+  if (match_seq({TokenType::With, TokenType::Ties})) top.with_ties = true;
+  return top;
+}
+
+// DISTINCT [ON (...)], UNIQUE where it means DISTINCT, DISTINCTROW, or ALL.
+Result<void> Parser::parse_distinct_clause(SelectHead& head) {
+  if (match(TokenType::Distinct) || (features_.unique_as_distinct && match(TokenType::Unique))) {
     head.distinct = true;
-    if (match(TokenType::On)) {
-      QL_TRY_VOID(expect(TokenType::LParen));
-      QL_TRY(list, parse_expression_list());
-      QL_TRY_VOID(expect(TokenType::RParen));
-      head.distinct_on = std::move(list);
-    }
-  } else if (word_is(current(), "distinctrow")) {
-    ++position_;
+    if (!match(TokenType::On)) return {};
+    QL_TRY_VOID(expect(TokenType::LParen));
+    QL_TRY_ASSIGN(head.distinct_on, parse_expression_list());
+    QL_TRY_VOID(expect(TokenType::RParen));
+  } else if (match_identifier_word("distinctrow")) {
     head.distinct = true;
   } else if (check(TokenType::All) && !check_next(TokenType::Dot)) {
-    ++position_;
+    skip();
   }
-  if (!head.top && top_here()) QL_TRY_VOID(parse_top());
-  if (is_dialect(DialectType::MySQL) || is_dialect(DialectType::Doris) || is_dialect(DialectType::StarRocks) ||
-      is_dialect(DialectType::SingleStore) || is_dialect(DialectType::TiDB)) {
-    static constexpr std::string_view kMods[] = {"SQL_NO_CACHE",   "HIGH_PRIORITY",     "STRAIGHT_JOIN",
-                                                 "SQL_BIG_RESULT", "SQL_SMALL_RESULT",  "SQL_BUFFER_RESULT",
-                                                 "SQL_CALC_FOUND_ROWS"};
-    while (!at_end()) {
-      if (check(TokenType::StraightJoin)) {
-        ++position_;
-        head.operation_modifiers.emplace_back("STRAIGHT_JOIN");
-        continue;
-      }
-      if (check(TokenType::Var)) {
-        const std::string up = upper(peek().text);
-        if (std::find(std::begin(kMods), std::end(kMods), up) != std::end(kMods)) {
-          ++position_;
-          head.operation_modifiers.push_back(up);
-          continue;
-        }
-      }
-      break;
+  return {};
+}
+
+// SQL_NO_CACHE, STRAIGHT_JOIN and the other words that may follow SELECT.
+std::vector<std::string> Parser::parse_operation_modifiers() {
+  static constexpr std::string_view kModifiers[] = {"SQL_NO_CACHE",     "HIGH_PRIORITY",     "STRAIGHT_JOIN",
+                                                    "SQL_BIG_RESULT",   "SQL_SMALL_RESULT",  "SQL_BUFFER_RESULT",
+                                                    "SQL_CALC_FOUND_ROWS"};
+  std::vector<std::string> modifiers;
+  while (true) {
+    if (match(TokenType::StraightJoin)) {
+      modifiers.emplace_back("STRAIGHT_JOIN");
+      continue;
+    }
+    if (!check(TokenType::Var)) return modifiers;
+    std::string word = upper(peek().text);
+    if (std::find(std::begin(kModifiers), std::end(kModifiers), word) == std::end(kModifiers)) return modifiers;
+    skip();
+    modifiers.push_back(std::move(word));
+  }
+}
+
+// AS STRUCT or AS VALUE after SELECT.
+std::optional<std::string> Parser::parse_select_kind() {
+  if (!check(TokenType::As) || !(check_identifier_word_at(1, "struct") || check_identifier_word_at(1, "value")))
+    return std::nullopt;
+  skip();
+  return upper(take_text());
+}
+
+// EXCLUDE col, ... or EXCLUDE (col, ...) after the projection list. The list may already have
+// taken the word as the alias of its last item; that item gets its expression back.
+Result<std::optional<std::vector<Expression>>> Parser::try_parse_select_exclude(std::vector<Expression>& items) {
+  const bool taken_as_alias = !items.empty() && items.back().is(Kind::Alias) &&
+                              eq_word(items.back().get<Kind::Alias>().alias.name, "exclude") && !at_end() &&
+                              (is_name_token(peek().token_type) || check(TokenType::LParen) || can_be_alias());
+  if (!taken_as_alias && !check(TokenType::Exclude)) return std::nullopt;
+  if (taken_as_alias) {
+    Expression inner = std::move(items.back().get<Kind::Alias>().this_);
+    items.back() = std::move(inner);
+  } else {
+    skip();
+  }
+  std::vector<Expression> excluded;
+  if (check(TokenType::LParen)) {
+    do {
+      skip();
+      QL_TRY(e, parse_expression());
+      excluded.push_back(std::move(e));
+    } while (check(TokenType::Comma));
+    match(TokenType::RParen);
+  } else {
+    while (!at_end() && !check_in(parser::kExcludeListEnd)) {
+      QL_TRY(e, parse_expression());
+      excluded.push_back(std::move(e));
+      if (!match(TokenType::Comma)) break;
     }
   }
-  if (check(TokenType::As) && (word_is(next_token(), "struct") || word_is(next_token(), "value"))) {
-    ++position_;
-    head.kind = upper(take_text());
-  }
-  QL_TRY(items, parse_select_items());
-  head.expressions = std::move(items);
-  if (is_dialect(DialectType::Redshift)) {
-    const bool alias_exclude = !head.expressions.empty() && head.expressions.back().is(Kind::Alias) &&
-                               parser::eq_word(head.expressions.back().get<Kind::Alias>().alias.name, "exclude") &&
-                               !at_end() && (is_name_token(peek().token_type) || check(TokenType::LParen) || can_be_alias());
-    if (alias_exclude || check(TokenType::Exclude)) {
-      if (alias_exclude) {
-        Expression inner = std::move(head.expressions.back().get<Kind::Alias>().this_);
-        head.expressions.back() = std::move(inner);
-      } else {
-        ++position_;
-      }
-      std::vector<Expression> ex;
-      if (check(TokenType::LParen)) {
-        do {
-          ++position_;
-          QL_TRY(e, parse_expression());
-          ex.push_back(std::move(e));
-        } while (check(TokenType::Comma));
-        match(TokenType::RParen);
-      } else {
-        while (!at_end() && !check(TokenType::RParen) && !check(TokenType::Semicolon) && !check(TokenType::From) &&
-               !check(TokenType::Where)) {
-          QL_TRY(e, parse_expression());
-          ex.push_back(std::move(e));
-          if (!match(TokenType::Comma)) break;
-        }
-      }
-      if (!ex.empty()) head.exclude = std::move(ex);
-    }
-  }
-  if (check_word("bulk") && token_at(position_ + 1) && token_at(position_ + 2) &&
-      parser::eq_word(token_at(position_ + 1)->text, "collect") && parser::eq_word(token_at(position_ + 2)->text, "into")) {
-    position_ += 3;
+  if (excluded.empty()) return std::nullopt;
+  return std::optional<std::vector<Expression>>(std::move(excluded));
+}
+
+bool Parser::check_bulk_collect_into(std::size_t n) const {
+  return check_word_at(n, "bulk") && check_word_at(n + 1, "collect") && check_word_at(n + 2, "into");
+}
+
+// BULK COLLECT INTO targets, or INTO [TEMP | TEMPORARY | UNLOGGED] table [, more targets].
+Result<std::optional<SelectInto>> Parser::parse_into_clause() {
+  SelectInto into;
+  if (check_bulk_collect_into(0)) {
+    skip(3);
     QL_TRY(targets, parse_expression_list());
-    SelectInto into;
     into.bulk_collect = true;
     if (targets.size() == 1) {
       into.this_ = std::move(targets.front());
@@ -163,304 +171,226 @@ Result<Parser::SelectHead> Parser::parse_select_head() {
       into.this_ = Expression::make<Kind::Null>();
       into.expressions = std::move(targets);
     }
-    head.into = std::move(into);
-  } else if (match(TokenType::Into)) {
-    SelectInto into;
-    if (word_is(current(), "temp") || check(TokenType::Temporary)) {
-      ++position_;
-      into.temporary = true;
-    } else if (word_is(current(), "unlogged")) {
-      ++position_;
-      into.unlogged = true;
-    }
-    QL_TRY(table, parse_table_name());
-    Expression t = Expression::make<Kind::Table>(std::move(table));
-    if (match(TokenType::Comma)) {
-      QL_TRY(rest, parse_expression_list());
-      into.this_ = Expression::make<Kind::Null>();
-      into.expressions.push_back(std::move(t));
-      for (auto& e : rest) into.expressions.push_back(std::move(e));
-    } else {
-      into.this_ = std::move(t);
-    }
-    head.into = std::move(into);
+    return std::optional<SelectInto>(std::move(into));
   }
-  return head;
+  if (!match(TokenType::Into)) return std::nullopt;
+  if (match_identifier_word("temp") || match(TokenType::Temporary)) {
+    into.temporary = true;
+  } else if (match_identifier_word("unlogged")) {
+    into.unlogged = true;
+  }
+  QL_TRY(table, parse_table_name());
+  Expression t = Expression::make<Kind::Table>(std::move(table));
+  if (match(TokenType::Comma)) {
+    QL_TRY(rest, parse_expression_list());
+    into.this_ = Expression::make<Kind::Null>();
+    into.expressions.push_back(std::move(t));
+    for (auto& e : rest) into.expressions.push_back(std::move(e));
+  } else {
+    into.this_ = std::move(t);
+  }
+  return std::optional<SelectInto>(std::move(into));
 }
 
 // ------------------------------------------------------------------ projection list
 
 Result<std::vector<Expression>> Parser::parse_select_items() {
   std::vector<Expression> items;
-  const bool ch = is_dialect(DialectType::ClickHouse);
-  auto list_stop = [](TokenType t) {
-    switch (t) {
-      case TokenType::Except: case TokenType::From: case TokenType::Intersect: case TokenType::Into:
-      case TokenType::Limit: case TokenType::Union: case TokenType::Where: case TokenType::Order:
-      case TokenType::Semicolon:
-        return true;
-      default:
-        return false;
-    }
-  };
-  auto operator_like = [](TokenType t) {
-    switch (t) {
-      case TokenType::RParen: case TokenType::LBracket: case TokenType::Comma: case TokenType::Dot:
-      case TokenType::Dash: case TokenType::Plus: case TokenType::Semicolon: case TokenType::Star:
-      case TokenType::Slash: case TokenType::Lt: case TokenType::Lte: case TokenType::Gt: case TokenType::Gte:
-      case TokenType::Not: case TokenType::Eq: case TokenType::Neq: case TokenType::And: case TokenType::Or:
-      case TokenType::Amp: case TokenType::DPipe: case TokenType::Pipe: case TokenType::Between: case TokenType::In:
-      case TokenType::Is: case TokenType::Like: case TokenType::Percent: case TokenType::As:
-        return true;
-      default:
-        return false;
-    }
-  };
-  auto bulk_collect_into = [this](std::size_t i) {
-    const Token *a = token_at(i), *b = token_at(i + 1), *c = token_at(i + 2);
-    return a && b && c && parser::eq_word(a->text, "bulk") && parser::eq_word(b->text, "collect") &&
-           parser::eq_word(c->text, "into");
-  };
-  while (true) {
-    bool as_name = false;
-    if (ch && !at_end()) {
-      const Token* n = next_token();
-      if ((check(TokenType::From) || check(TokenType::Except)) &&
-          (!n || operator_like(n->token_type) || n->token_type == TokenType::From))
-        as_name = true;
-      else if ((check(TokenType::Intersect) || check(TokenType::Except)) && n && n->token_type == TokenType::LParen)
-        as_name = true;
-    }
-    if (!as_name && (at_end() || list_stop(peek().token_type) || bulk_collect_into(position_))) return items;
-    Expression item;
-    if (check(TokenType::Star)) {
-      Token star = advance();
-      QL_TRY(s, parse_star_modifiers(std::nullopt, std::move(star.trailing_comments)));
-      item = std::move(s);
-      if (ch) {
-        QL_TRY(applied, parse_apply_chain(std::move(item)));
-        item = std::move(applied);
-        if (check(TokenType::Except) || check(TokenType::Exclude) || check(TokenType::Replace))
-          return unexpected(not_supported("ClickHouse star transformers"));
-        if (!at_end()) {
-          const TokenType t = peek().token_type;
-          switch (t) {
-            case TokenType::Is: {
-              ++position_;
-              const bool negated = match(TokenType::Not);
-              Expression right;
-              if (match(TokenType::Null)) {
-                right = Expression::make<Kind::Null>();
-              } else {
-                QL_TRY(r, parse_or());
-                right = std::move(r);
-              }
-              item = binary<Kind::Is>(std::move(item), std::move(right));
-              if (negated) item = unary<Kind::Not>(std::move(item));
-              break;
-            }
-            case TokenType::Or: case TokenType::And: case TokenType::Dash: case TokenType::Plus: case TokenType::Lt:
-            case TokenType::Lte: case TokenType::Gt: case TokenType::Gte: case TokenType::Eq: case TokenType::Neq: {
-              if (at_end()) break;
-              ++position_;
-              QL_TRY(r, parse_or());
-              switch (t) {
-                case TokenType::Or: item = binary<Kind::Or>(std::move(item), std::move(r)); break;
-                case TokenType::And: item = binary<Kind::And>(std::move(item), std::move(r)); break;
-                case TokenType::Dash: item = binary<Kind::Sub>(std::move(item), std::move(r)); break;
-                case TokenType::Plus: item = binary<Kind::Add>(std::move(item), std::move(r)); break;
-                case TokenType::Lt: item = binary<Kind::Lt>(std::move(item), std::move(r)); break;
-                case TokenType::Lte: item = binary<Kind::Lte>(std::move(item), std::move(r)); break;
-                case TokenType::Gt: item = binary<Kind::Gt>(std::move(item), std::move(r)); break;
-                case TokenType::Gte: item = binary<Kind::Gte>(std::move(item), std::move(r)); break;
-                case TokenType::Eq: item = binary<Kind::Eq>(std::move(item), std::move(r)); break;
-                default: item = binary<Kind::Neq>(std::move(item), std::move(r)); break;
-              }
-              break;
-            }
-            case TokenType::Slash: case TokenType::Not: case TokenType::Like: case TokenType::Percent:
-            case TokenType::In: case TokenType::Between:
-              if (!at_end()) return unexpected(not_supported(fmt::format("{} after a ClickHouse star", upper(peek().text))));
-              break;
-            default:
-              break;
-          }
-        }
-      }
-    } else {
-      std::vector<std::string> leading = peek().leading_comments;
-      QL_TRY(e0, parse_expression());
-      Expression e = std::move(e0);
-      if (ch) {
-        const bool columns_like =
-            e.is(Kind::Star) || e.is(Kind::Columns) ||
-            (e.is(Kind::MethodCall) && parser::eq_word(e.get<Kind::MethodCall>().method.name, "columns")) ||
-            (e.is(Kind::Function) && parser::eq_word(e.get<Kind::Function>().name, "columns"));
-        if (columns_like) {
-          QL_TRY(applied, parse_apply_chain(std::move(e)));
-          e = std::move(applied);
-          if (check(TokenType::Except) || check(TokenType::Exclude) || check(TokenType::Replace))
-            return unexpected(not_supported("ClickHouse column transformers"));
-        }
-      }
-      std::vector<std::string> trailing = previous_trailing_comments();
-      bool aliased = false;
-      if (!at_end()) {
-        const Token& c = peek();
-        const TokenType t = c.token_type;
-        const Token* n = next_token();
-        if (t == TokenType::Colon && !(n && n->token_type == TokenType::Colon)) {
-          const bool prefix = e.is(Kind::Identifier) || (e.is(Kind::Column) && !e.get<Kind::Column>().table);
-          if (prefix) {
-            Identifier name = e.is(Kind::Identifier) ? std::move(e.get<Kind::Identifier>()) : std::move(e.get<Kind::Column>().name);
-            Token colon = advance();
-            QL_TRY(value, parse_expression());
-            Alias a;
-            a.this_ = std::move(value);
-            a.alias = std::move(name);
-            a.trailing_comments = std::move(trailing);
-            a.trailing_comments.insert(a.trailing_comments.end(), colon.trailing_comments.begin(), colon.trailing_comments.end());
-            const auto& last = previous_trailing_comments();
-            a.trailing_comments.insert(a.trailing_comments.end(), last.begin(), last.end());
-            item = Expression::make<Kind::Alias>(std::move(a));
-            aliased = true;
-          }
-        } else if (t == TokenType::As) {
-          Token as = advance();
-          Alias a;
-          a.this_ = std::move(e);
-          a.pre_alias_comments = std::move(trailing);
-          if (check(TokenType::LParen)) {
-            ++position_;
-            while (true) {
-              if (at_end() || !(is_name_token(peek().token_type) || is_non_reserved_keyword())) break;
-              QL_TRY(id, parse_identifier_or_placeholder());
-              a.column_aliases.push_back(std::move(id));
-              if (!match(TokenType::Comma)) break;
-            }
-            match(TokenType::RParen);
-            a.trailing_comments = std::move(as.trailing_comments);
-            const auto& last = previous_trailing_comments();
-            a.trailing_comments.insert(a.trailing_comments.end(), last.begin(), last.end());
-          } else {
-            QL_TRY(id, parse_identifier_or_placeholder());
-            a.alias = std::move(id);
-            a.trailing_comments = previous_trailing_comments();
-            if (!pending_comments_.empty()) {
-              a.trailing_comments.insert(a.trailing_comments.end(), pending_comments_.begin(), pending_comments_.end());
-              pending_comments_.clear();
-            } else {
-              a.trailing_comments.insert(a.trailing_comments.end(), leading.begin(), leading.end());
-            }
-          }
-          item = Expression::make<Kind::Alias>(std::move(a));
-          aliased = true;
-        } else {
-          bool candidate = false;
-          switch (t) {
-            case TokenType::QuotedIdentifier: case TokenType::Var: case TokenType::If: case TokenType::Only:
-            case TokenType::Outer: case TokenType::Right: case TokenType::Full: case TokenType::Left:
-            case TokenType::Next: case TokenType::All:
-              candidate = true;
-              break;
-            default:
-              candidate = can_be_alias() || is_table_alias_keyword() || t == TokenType::Overlaps ||
-                          (ch && t == TokenType::Apply && !(n && n->token_type == TokenType::LParen));
-          }
-          if (candidate) {
-            const bool hive_spark = is_dialect(DialectType::Hive) || is_dialect(DialectType::Spark);
-            if (bulk_collect_into(position_)) candidate = false;
-            else if (ch && (t == TokenType::Format || t == TokenType::Settings)) candidate = false;
-            else if (t == TokenType::Fetch) candidate = false;
-            else if ((t == TokenType::Limit || t == TokenType::Offset) &&
-                     (!hive_spark || (n && (n->token_type == TokenType::Parameter || n->token_type == TokenType::Number ||
-                                            n->token_type == TokenType::Var || n->token_type == TokenType::All ||
-                                            n->token_type == TokenType::LParen))))
-              // In Hive and Spark LIMIT may name a column, but not where a row count follows it.
-              candidate = false;
-            else if ((parser::eq_word(c.text, "order") || parser::eq_word(c.text, "group")) && n &&
-                     parser::eq_word(n->text, "by"))
-              candidate = false;
-            else if (ch && is_name_token(t) && parser::eq_word(c.text, "parallel") && n && n->token_type == TokenType::With)
-              candidate = false;
-            else if (!is_name_token(t) && t == TokenType::Window)
-              candidate = false;
-          }
-          if (candidate) {
-            Token tok = advance();
-            Alias a;
-            a.this_ = std::move(e);
-            a.alias = ident(std::move(tok.text), tok.token_type == TokenType::QuotedIdentifier);
-            a.pre_alias_comments = std::move(trailing);
-            a.trailing_comments = std::move(tok.trailing_comments);
-            item = Expression::make<Kind::Alias>(std::move(a));
-            aliased = true;
-          }
-        }
-      }
-      if (!aliased) {
-        if (!trailing.empty()) {
-          switch (e.kind()) {
-            case Kind::Column: case Kind::Subquery: case Kind::Cast: case Kind::Add: case Kind::Sub: case Kind::Mul:
-            case Kind::Div: case Kind::Mod: case Kind::BitwiseAnd: case Kind::BitwiseOr: case Kind::BitwiseXor:
-            case Kind::Concat: case Kind::Function: case Kind::Paren: case Kind::Annotated:
-              item = std::move(e);
-              break;
-            default: {
-              QL_TRY(w, annotate(std::move(e), std::move(trailing)));
-              item = std::move(w);
-            }
-          }
-        } else if (!leading.empty()) {
-          QL_TRY(w, annotate(std::move(e), std::move(leading)));
-          item = std::move(w);
-        } else {
-          item = std::move(e);
-        }
-      }
-    }
+  while (!check_projection_list_end()) {
+    QL_TRY(item, check(TokenType::Star) ? parse_star_item() : parse_expression_item());
     items.push_back(std::move(item));
-    if (!match(TokenType::Comma)) return items;
-    if (ch) {
-      if (at_end()) return items;
-      const Token* n = next_token();
-      const TokenType nt = n ? n->token_type : TokenType::Eof;
-      switch (peek().token_type) {
-        case TokenType::From:
-          if (!n || operator_like(nt)) break;
-          return items;
-        case TokenType::GroupBy: case TokenType::Having: case TokenType::Intersect: case TokenType::Limit:
-        case TokenType::RParen: case TokenType::Semicolon: case TokenType::Union: case TokenType::Where:
-        case TokenType::Order:
-          return items;
-        case TokenType::Except:
-          if (nt != TokenType::LParen && nt != TokenType::Comma) return items;
-          break;
-        case TokenType::Format:
-          if (nt != TokenType::LParen) return items;
-          break;
-        case TokenType::Settings:
-          if (nt != TokenType::LParen && nt != TokenType::LBracket) return items;
-          break;
-        default:
-          break;
-      }
-    }
+    if (!match(TokenType::Comma) || !check_projection_list_continues()) break;
+  }
+  return items;
+}
+
+// Where an item would start: the end of the input, a clause word or BULK COLLECT INTO end the
+// list, unless the dialect reads the clause word there as a name.
+bool Parser::check_projection_list_end() const {
+  if (features_.projection_keywords_as_names && !at_end()) {
+    const Token* n = peek_at(1);
+    if ((check(TokenType::From) || check(TokenType::Except)) &&
+        (!n || parser::kOperatorLike.contains(n->token_type) || n->token_type == TokenType::From))
+      return false;
+    if ((check(TokenType::Intersect) || check(TokenType::Except)) && check_next(TokenType::LParen)) return false;
+  }
+  return at_end() || check_in(parser::kProjectionListEnd) || check_bulk_collect_into(0);
+}
+
+// After a comma, where keywords may be names: clause words still end the list, unless what
+// follows them shows a name or a call.
+bool Parser::check_projection_list_continues() const {
+  if (!features_.projection_keywords_as_names) return true;
+  if (at_end() || check_in(parser::kProjectionClauseWords)) return false;
+  const Token* n = peek_at(1);
+  const TokenType nt = n ? n->token_type : TokenType::Eof;
+  switch (peek().token_type) {
+    case TokenType::From: return !n || parser::kOperatorLike.contains(nt);
+    case TokenType::Except: return nt == TokenType::LParen || nt == TokenType::Comma;
+    case TokenType::Format: return nt == TokenType::LParen;
+    case TokenType::Settings: return nt == TokenType::LParen || nt == TokenType::LBracket;
+    default: return true;
   }
 }
 
-// APPLY (f) and APPLY f after a ClickHouse star or COLUMNS(...), nesting to the left.
+// * with its modifiers, APPLY transformers, and the operators a projection star may stand left of.
+Result<Expression> Parser::parse_star_item() {
+  Token star = advance();
+  QL_TRY(item, parse_star_modifiers(std::nullopt, std::move(star.trailing_comments)));
+  if (features_.apply_transformers) {
+    QL_TRY_ASSIGN(item, parse_apply_chain(std::move(item)));
+    if (check_in(parser::kStarTransformers)) return unbuilt<Msg::star_transformers>();
+  }
+  if (features_.star_operators) return parse_star_operator(std::move(item));
+  return item;
+}
+
+Result<Expression> Parser::parse_star_operator(Expression star) {
+  if (match(TokenType::Is)) {
+    const bool negated = match(TokenType::Not);
+    Expression right;
+    if (match(TokenType::Null)) {
+      right = Expression::make<Kind::Null>();
+    } else {
+      QL_TRY_ASSIGN(right, parse_or());
+    }
+    Expression is = binary<Kind::Is>(std::move(star), std::move(right));
+    if (negated) return unary<Kind::Not>(std::move(is));
+    return is;
+  }
+  if (check_in(parser::kStarBinaryOperators)) {
+    const TokenType op = advance().token_type;
+    QL_TRY(right, parse_or());
+    return binary_for_token(op, std::move(star), std::move(right));
+  }
+  if (check_in(parser::kStarUnbuiltOperators)) return unbuilt<Msg::operator_after_star>(upper(peek().text));
+  return star;
+}
+
+namespace {
+
+// COLUMNS(...) in any of its forms, or a star that came back from the expression rule.
+bool is_columns_like(const Expression& e) {
+  return e.is(Kind::Star) || e.is(Kind::Columns) ||
+         (e.is(Kind::MethodCall) && eq_word(e.get<Kind::MethodCall>().method.name, "columns")) ||
+         (e.is(Kind::Function) && eq_word(e.get<Kind::Function>().name, "columns"));
+}
+
+void append(std::vector<std::string>& to, const std::vector<std::string>& from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
+
+}  // namespace
+
+// One expression of the projection list, with its alias and the comments around it.
+Result<Expression> Parser::parse_expression_item() {
+  std::vector<std::string> leading = peek().leading_comments;
+  QL_TRY(e, parse_expression());
+  if (features_.apply_transformers && is_columns_like(e)) {
+    QL_TRY_ASSIGN(e, parse_apply_chain(std::move(e)));
+    if (check_in(parser::kStarTransformers)) return unbuilt<Msg::column_transformers>();
+  }
+  std::vector<std::string> trailing = previous_trailing_comments();
+  QL_TRY(prefixed, try_parse_prefix_alias(e, trailing));
+  if (prefixed) return std::move(*prefixed);
+  if (check(TokenType::As)) return parse_item_as_alias(std::move(e), std::move(trailing), leading);
+  if (check_implicit_item_alias()) {
+    Token tok = advance();
+    return alias_expr(std::move(e), ident(std::move(tok.text), tok.token_type == TokenType::QuotedIdentifier),
+                      std::move(trailing), std::move(tok.trailing_comments));
+  }
+  return annotate_item(std::move(e), std::move(trailing), std::move(leading));
+}
+
+// name: expr, an alias written before its expression.
+Result<std::optional<Expression>> Parser::try_parse_prefix_alias(Expression& e,
+                                                                  const std::vector<std::string>& trailing) {
+  if (!check(TokenType::Colon) || check_next(TokenType::Colon)) return std::nullopt;
+  if (!e.is(Kind::Identifier) && !(e.is(Kind::Column) && !e.get<Kind::Column>().table)) return std::nullopt;
+  Identifier name = e.is(Kind::Identifier) ? std::move(e.get<Kind::Identifier>()) : std::move(e.get<Kind::Column>().name);
+  Token colon = advance();
+  QL_TRY(value, parse_expression());
+  std::vector<std::string> comments = trailing;
+  append(comments, colon.trailing_comments);
+  append(comments, previous_trailing_comments());
+  return std::optional<Expression>(alias_expr(std::move(value), std::move(name), {}, std::move(comments)));
+}
+
+// expr AS name, or expr AS (name, ...).
+Result<Expression> Parser::parse_item_as_alias(Expression e, std::vector<std::string> trailing,
+                                               const std::vector<std::string>& leading) {
+  Token as = advance();
+  Alias a;
+  a.this_ = std::move(e);
+  a.pre_alias_comments = std::move(trailing);
+  if (match(TokenType::LParen)) {
+    while (!at_end() && (is_name_token(peek().token_type) || is_non_reserved_keyword())) {
+      QL_TRY(id, parse_identifier_or_placeholder());
+      a.column_aliases.push_back(std::move(id));
+      if (!match(TokenType::Comma)) break;
+    }
+    match(TokenType::RParen);
+    a.trailing_comments = std::move(as.trailing_comments);
+    append(a.trailing_comments, previous_trailing_comments());
+    return Expression::make<Kind::Alias>(std::move(a));
+  }
+  QL_TRY_ASSIGN(a.alias, parse_identifier_or_placeholder());
+  a.trailing_comments = previous_trailing_comments();
+  // A comment held back by the comparison rule belongs after the alias, else the item's own.
+  if (!pending_comments_.empty()) {
+    append(a.trailing_comments, pending_comments_);
+    pending_comments_.clear();
+  } else {
+    append(a.trailing_comments, leading);
+  }
+  return Expression::make<Kind::Alias>(std::move(a));
+}
+
+// A word after a projection item that is its alias without AS.
+bool Parser::check_implicit_item_alias() const {
+  if (at_end()) return false;
+  const Token& c = peek();
+  const TokenType t = c.token_type;
+  if (!parser::kImplicitAliasTokens.contains(t) &&
+      !(can_be_alias() || is_table_alias_keyword() || t == TokenType::Overlaps ||
+        (features_.apply_transformers && t == TokenType::Apply && !check_next(TokenType::LParen))))
+    return false;
+  if (check_bulk_collect_into(0) || t == TokenType::Fetch) return false;
+  if (features_.settings_and_format_clauses && (t == TokenType::Format || t == TokenType::Settings)) return false;
+  // LIMIT may name a column where the dialect allows it, but not where a row count follows it.
+  if ((t == TokenType::Limit || t == TokenType::Offset) &&
+      (!features_.limit_offset_as_column_alias || check_in_at(1, parser::ROW_COUNT_START_TOKENS)))
+    return false;
+  if ((eq_word(c.text, "order") || eq_word(c.text, "group")) && check_word_at(1, "by")) return false;
+  if (features_.parallel_with && is_name_token(t) && eq_word(c.text, "parallel") && check_next(TokenType::With))
+    return false;
+  return !(!is_name_token(t) && t == TokenType::Window);
+}
+
+// An item without alias keeps its comments: on the node where it has room for them, else on an
+// Annotated wrapper.
+Result<Expression> Parser::annotate_item(Expression e, std::vector<std::string> trailing,
+                                         std::vector<std::string> leading) {
+  if (trailing.empty()) {
+    if (leading.empty()) return e;
+    return annotate(std::move(e), std::move(leading));
+  }
+  switch (e.kind()) {
+    case Kind::Column: case Kind::Subquery: case Kind::Cast: case Kind::Add: case Kind::Sub: case Kind::Mul:
+    case Kind::Div: case Kind::Mod: case Kind::BitwiseAnd: case Kind::BitwiseOr: case Kind::BitwiseXor:
+    case Kind::Concat: case Kind::Function: case Kind::Paren: case Kind::Annotated:
+      return e;
+    default:
+      return annotate(std::move(e), std::move(trailing));
+  }
+}
+
+// APPLY (f) and APPLY f after a star or COLUMNS(...), nesting to the left.
 Result<Expression> Parser::parse_apply_chain(Expression e) {
   while (match(TokenType::Apply)) {
-    Expression inner;
-    if (match(TokenType::LParen)) {
-      QL_TRY(x, parse_expression());
-      QL_TRY_VOID(expect(TokenType::RParen));
-      inner = std::move(x);
-    } else {
-      QL_TRY(x, parse_expression());
-      inner = std::move(x);
-    }
+    const bool paren = match(TokenType::LParen);
+    QL_TRY(inner, parse_expression());
+    if (paren) QL_TRY_VOID(expect(TokenType::RParen));
     Apply a;
     a.this_ = std::move(e);
     a.expression = std::move(inner);
@@ -471,505 +401,32 @@ Result<Expression> Parser::parse_apply_chain(Expression e) {
 
 // ------------------------------------------------------------------ SELECT body
 
-bool Parser::check_percent_keyword() const {
-  if (at_end()) return false;
-  const Token& t = peek();
-  if (t.text == "%") {
-    const Token* n = next_token();
-    if (!n) return true;
-    switch (n->token_type) {
-      case TokenType::RParen: case TokenType::Comma: case TokenType::Semicolon: case TokenType::Except:
-      case TokenType::From: case TokenType::GroupBy: case TokenType::Having: case TokenType::Intersect:
-      case TokenType::Union: case TokenType::Where: case TokenType::With: case TokenType::OrderBy:
-      case TokenType::Offset:
-        return true;
-      default:
-        return false;
-    }
-  }
-  return parser::eq_word(t.text, "percent");
-}
-
-Result<std::vector<Expression>> Parser::parse_expression_list() {
-  std::vector<Expression> out;
-  do {
-    QL_TRY(e, parse_expression());
-    out.push_back(std::move(e));
-  } while (match(TokenType::Comma));
-  return out;
-}
-
-Result<OrderBy> Parser::parse_ordered_expression(bool siblings) {
-  OrderBy ob;
-  ob.siblings = siblings;
-  do {
-    QL_TRY(e, parse_expression());
-    Ordered o;
-    o.this_ = std::move(e);
-    if (match(TokenType::Desc)) {
-      o.desc = true;
-    } else if (match(TokenType::Asc)) {
-      o.explicit_asc = true;
-    }
-    if (check(TokenType::Nulls)) {
-      if (check_next(TokenType::First)) {
-        position_ += 2;
-        o.nulls_first = true;
-      } else if (check_next(TokenType::Last)) {
-        position_ += 2;
-        o.nulls_first = false;
-      }
-    }
-    if (check(TokenType::With) && word_is(next_token(), "fill")) return unexpected(not_supported("WITH FILL"));
-    ob.expressions.push_back(std::move(o));
-  } while (match(TokenType::Comma));
-  return ob;
-}
-
-Result<Expression> Parser::parse_connect_by_operand() {
-  if (match(TokenType::Prior)) {
-    QL_TRY(e, parse_primary());
-    Prior pr;
-    pr.this_ = std::move(e);
-    return Expression::make<Kind::Prior>(std::move(pr));
-  }
-  if (check_word("CONNECT_BY_ROOT")) return unexpected(not_supported("CONNECT_BY_ROOT"));
-  return parse_primary();
-}
-
-Result<Expression> Parser::parse_connect_by_comparison() {
-  QL_TRY(left, parse_connect_by_operand());
-  if (at_end()) return left;
-  const TokenType t = peek().token_type;
-  if (t != TokenType::Eq && t != TokenType::Neq && t != TokenType::Lt && t != TokenType::Lte && t != TokenType::Gt &&
-      t != TokenType::Gte)
-    return left;
-  ++position_;
-  QL_TRY(right, parse_connect_by_operand());
-  switch (t) {
-    case TokenType::Eq: return binary<Kind::Eq>(std::move(left), std::move(right));
-    case TokenType::Neq: return binary<Kind::Neq>(std::move(left), std::move(right));
-    case TokenType::Lt: return binary<Kind::Lt>(std::move(left), std::move(right));
-    case TokenType::Lte: return binary<Kind::Lte>(std::move(left), std::move(right));
-    case TokenType::Gt: return binary<Kind::Gt>(std::move(left), std::move(right));
-    default: return binary<Kind::Gte>(std::move(left), std::move(right));
-  }
-}
-
-Result<Expression> Parser::parse_connect_by_condition() {
-  auto conj = [this]() -> Result<Expression> {
-    QL_TRY(left, parse_connect_by_comparison());
-    while (match(TokenType::And)) {
-      QL_TRY(right, parse_connect_by_comparison());
-      left = binary<Kind::And>(std::move(left), std::move(right));
-    }
-    return rebuild_logical_chain(std::move(left), true);
-  };
-  QL_TRY(left, conj());
-  while (match(TokenType::Or)) {
-    QL_TRY(right, conj());
-    left = binary<Kind::Or>(std::move(left), std::move(right));
-  }
-  return rebuild_logical_chain(std::move(left), false);
-}
-
-Result<std::optional<Sample>> Parser::parse_select_sample() {
-  Sample smp;
-  if (match(TokenType::TableSample)) {
-  } else if (match(TokenType::Sample)) {
-    smp.use_sample_keyword = true;
-  } else if (check(TokenType::Using) && check_next(TokenType::Sample)) {
-    position_ += 2;
-    smp.use_sample_keyword = smp.is_using_sample = true;
-  } else {
-    return std::optional<Sample>();
-  }
-  smp.explicit_method = true;
-  bool method_before = true;
-  if (match(TokenType::Bernoulli)) smp.method = SampleMethod::Bernoulli;
-  else if (match(TokenType::System)) smp.method = SampleMethod::System;
-  else if (match(TokenType::Block)) smp.method = SampleMethod::Block;
-  else if (match(TokenType::Row)) smp.method = SampleMethod::Row;
-  else if (match_identifier_word("reservoir")) smp.method = SampleMethod::Reservoir;
-  else {
-    smp.method = SampleMethod::Bernoulli;
-    method_before = false;
-  }
-  const bool paren = match(TokenType::LParen);
-  if (check_identifier_word("bucket")) {
-    ++position_;
-    QL_TRY(num, parse_primary());
-    match_identifier_word("out");
-    match(TokenType::Of);
-    QL_TRY(den, parse_primary());
-    std::optional<Expression> field;
-    if (match(TokenType::On)) {
-      QL_TRY(f, parse_primary());
-      field = std::move(f);
-    }
-    if (paren) QL_TRY_VOID(expect(TokenType::RParen));
-    smp.method = SampleMethod::Bucket;
-    smp.size = num.clone();
-    smp.bucket_numerator = std::move(num);
-    smp.bucket_denominator = std::move(den);
-    smp.bucket_field = std::move(field);
-    return std::optional<Sample>(std::move(smp));
-  }
-  QL_TRY(size, parse_unary());
-  smp.size = std::move(size);
-  if (match(TokenType::Percent)) {
-    smp.unit_after_size = smp.is_percent = true;
-    if (!method_before) smp.method = SampleMethod::Percent;
-  } else if (match(TokenType::Rows)) {
-    smp.unit_after_size = true;
-    if (!method_before) smp.method = SampleMethod::Row;
-  }
-  if (paren) QL_TRY_VOID(expect(TokenType::RParen));
-  bool duck_form = false;
-  bool named_in_parens = false;
-  if (smp.is_using_sample && match(TokenType::LParen)) {
-    duck_form = true;
-    if (match(TokenType::Bernoulli) || match_identifier_word("bernoulli")) {
-      smp.method = SampleMethod::Bernoulli;
-      named_in_parens = true;
-    } else if (match(TokenType::System) || match_identifier_word("SYSTEM")) {
-      smp.method = SampleMethod::System;
-      named_in_parens = true;
-    } else if (match_identifier_word("RESERVOIR")) {
-      smp.method = SampleMethod::Reservoir;
-      named_in_parens = true;
-    }
-    if (match(TokenType::Comma)) {
-      QL_TRY(seed, parse_expression());
-      smp.seed = std::move(seed);
-    }
-    QL_TRY_VOID(expect(TokenType::RParen));
-  } else if (check(TokenType::Seed) || check(TokenType::Repeatable)) {
-    smp.use_seed_keyword = check(TokenType::Seed);
-    ++position_;
-    QL_TRY_VOID(expect(TokenType::LParen));
-    QL_TRY(seed, parse_expression());
-    smp.seed = std::move(seed);
-    QL_TRY_VOID(expect(TokenType::RParen));
-  }
-  if (smp.is_using_sample && !method_before && !named_in_parens) {
-    if (!duck_form && !smp.unit_after_size) smp.method = SampleMethod::Reservoir;
-    else if (smp.method == SampleMethod::Percent) smp.method = SampleMethod::System;
-    else if (smp.method == SampleMethod::Row) smp.method = SampleMethod::Reservoir;
-  }
-  smp.method_before_size = true;
-  return std::optional<Sample>(std::move(smp));
-}
-
 Result<Expression> Parser::parse_select() {
   QL_TRY(head, parse_select_head());
   Select s;
-  if (check(TokenType::From)) {
-    ++position_;
-    QL_TRY(list, parse_from_list());
-    From f;
-    f.expressions = std::move(list);
-    s.from = std::move(f);
-  }
-  QL_TRY(joins, parse_joins());
-  s.joins = std::move(joins);
-  if (!s.joins.empty() && (check(TokenType::Pivot) || check(TokenType::Unpivot)))
-    return unexpected(not_supported("PIVOT and UNPIVOT"));
-  if (check(TokenType::Lateral) && check_next(TokenType::View)) return unexpected(not_supported("LATERAL VIEW"));
-  if (match(TokenType::Prewhere)) {
-    QL_TRY(pw, parse_expression());
-    s.prewhere = std::move(pw);
-  }
-  if (match(TokenType::Where)) {
-    QL_TRY(w, parse_expression());
-    Where wh;
-    wh.this_ = std::move(w);
-    s.where_clause = std::move(wh);
-  }
-  {
-    std::optional<Expression> start;
-    bool have_connect = false;
-    if (check(TokenType::Start) && check_next(TokenType::With)) {
-      position_ += 2;
-      QL_TRY(st, parse_expression());
-      start = std::move(st);
-      if (!(check(TokenType::Connect) && check_next(TokenType::By)))
-        return unexpected(error_at_current("START WITH without CONNECT BY"));
-    }
-    if (check(TokenType::Connect) && check_next(TokenType::By)) {
-      position_ += 2;
-      const bool nocycle = match(TokenType::NoCycle);
-      QL_TRY(cond, parse_connect_by_condition());
-      if (!start && check(TokenType::Start) && check_next(TokenType::With)) {
-        position_ += 2;
-        QL_TRY(st, parse_expression());
-        start = std::move(st);
-      }
-      Connect c;
-      c.start = std::move(start);
-      c.connect = std::move(cond);
-      c.nocycle = nocycle;
-      s.connect = std::move(c);
-      have_connect = true;
-    }
-    (void)have_connect;
-  }
-  if (check(TokenType::Group)) {
-    std::vector<std::string> comments = peek().leading_comments;
-    if (check_next(TokenType::By)) {
-      position_ += 2;
-      if (check(TokenType::All) || check(TokenType::Rollup) || check(TokenType::Cube) || check_word("GROUPING") ||
-          check(TokenType::Distinct))
-        return unexpected(not_supported(fmt::format("GROUP BY {}", upper(peek().text))));
-      QL_TRY(list, parse_expression_list());
-      if (check(TokenType::With) || check(TokenType::Rollup) || check(TokenType::Cube))
-        return unexpected(not_supported("GROUP BY modifiers"));
-      GroupBy g;
-      g.expressions = std::move(list);
-      g.comments = std::move(comments);
-      s.group_by = std::move(g);
-    }
-  } else if (is_dialect(DialectType::ClickHouse) && check(TokenType::With) &&
-             (check_next_word("TOTALS") || check_next(TokenType::Rollup) || check_next(TokenType::Cube))) {
-    ++position_;
-    GroupBy g;
-    g.totals = match_identifier_word("TOTALS");
-    if (match(TokenType::Cube)) g.expressions.push_back(Expression::make<Kind::Cube>(Cube{}));
-    else if (match(TokenType::Rollup)) g.expressions.push_back(Expression::make<Kind::Rollup>(Rollup{}));
-    if (!g.totals && check(TokenType::With) && check_next_word("TOTALS")) {
-      position_ += 2;
-      g.totals = true;
-    }
-    s.group_by = std::move(g);
-  }
-  if (check(TokenType::Having)) {
-    std::vector<std::string> comments = peek().leading_comments;
-    ++position_;
-    QL_TRY(h, parse_expression());
-    Having hv;
-    hv.this_ = std::move(h);
-    hv.comments = std::move(comments);
-    s.having = std::move(hv);
-  }
-  if (match(TokenType::Qualify)) {
-    QL_TRY(q, parse_expression());
-    Qualify qu;
-    qu.this_ = std::move(q);
-    s.qualify = std::move(qu);
-  }
-  if (check(TokenType::Window) && (check_next(TokenType::Identifier) || check_next(TokenType::Var)))
-    return unexpected(not_supported("WINDOW"));
-  if (check(TokenType::Distribute) && check_next(TokenType::By)) {
-    position_ += 2;
-    QL_TRY(list, parse_expression_list());
-    DistributeBy d;
-    d.expressions = std::move(list);
-    s.distribute_by = std::move(d);
-  }
-  if (check(TokenType::Cluster) && check_next(TokenType::By)) {
-    position_ += 2;
-    ClusterBy c;
-    do {
-      QL_TRY(e, parse_expression());
-      Ordered o;
-      o.this_ = std::move(e);
-      if (match(TokenType::Desc)) o.desc = true;
-      else if (match(TokenType::Asc)) o.explicit_asc = true;
-      c.expressions.push_back(std::move(o));
-    } while (match(TokenType::Comma));
-    s.cluster_by = std::move(c);
-  }
-  if (check(TokenType::Sort) && check_next(TokenType::By)) return unexpected(not_supported("SORT BY"));
-  if (check(TokenType::Order)) {
-    std::vector<std::string> comments = peek().leading_comments;
-    bool siblings = false;
-    bool present = false;
-    if (check_next(TokenType::By)) {
-      position_ += 2;
-      present = true;
-    } else if (check_next(TokenType::Siblings) && token_at(position_ + 2) &&
-               token_at(position_ + 2)->token_type == TokenType::By) {
-      position_ += 3;
-      present = siblings = true;
-    }
-    if (present) {
-      QL_TRY(ob, parse_ordered_expression(siblings));
-      ob.comments = std::move(comments);
-      s.order_by = std::move(ob);
-    }
-  }
-  // LIMIT, OFFSET.
-  std::vector<std::string> limit_comments;
-  if (check(TokenType::Limit)) {
-    limit_comments = previous_trailing_comments();
-    const auto& lead = peek().leading_comments;
-    limit_comments.insert(limit_comments.end(), lead.begin(), lead.end());
-    ++position_;
-    if (match(TokenType::All)) {
-      limit_comments.clear();
-    } else {
-      if (!limit_comments.empty() && s.where_clause) parser::clear_rightmost_column_comments(s.where_clause->this_);
-      const std::size_t after = position_;
-      std::optional<Expression> value;
-      bool percent = false;
-      {
-        auto trial = parse_unary();
-        if (trial && check(TokenType::Percent) && check_percent_keyword()) {
-          ++position_;
-          value = std::move(trial).value();
-          percent = true;
-        }
-      }
-      if (!value) {
-        position_ = after;
-        QL_TRY(v, parse_expression());
-        value = std::move(v);
-        if (check(TokenType::Percent) && check_percent_keyword()) {
-          ++position_;
-          percent = true;
-        }
-      }
-      if (match(TokenType::Comma)) {
-        QL_TRY(count, parse_expression());
-        Limit l;
-        l.this_ = std::move(count);
-        l.comments = std::move(limit_comments);
-        s.limit = std::move(l);
-        Offset o;
-        o.this_ = std::move(*value);
-        s.offset = std::move(o);
-      } else {
-        Limit l;
-        l.this_ = std::move(*value);
-        l.percent = percent;
-        l.comments = std::move(limit_comments);
-        s.limit = std::move(l);
-      }
-    }
-  }
-  if (s.limit && check(TokenType::With) && check_next(TokenType::Ties)) position_ += 2;
-  if (!s.offset && check(TokenType::Offset)) {
-    ++position_;
-    QL_TRY(v, parse_expression());
-    Offset o;
-    o.this_ = std::move(v);
-    if (match(TokenType::Row) || match(TokenType::Rows)) o.rows = true;
-    s.offset = std::move(o);
-    if (!s.limit && match(TokenType::Limit)) {
-      QL_TRY(lv, parse_expression());
-      Limit l;
-      l.this_ = std::move(lv);
-      s.limit = std::move(l);
-    }
-  }
-  if (is_dialect(DialectType::ClickHouse) && s.limit && match(TokenType::By)) {
-    QL_TRY(by, parse_expression_list());
-    s.limit_by = std::move(by);
-    if (match(TokenType::Limit)) {
-      QL_TRY(a, parse_expression());
-      Limit l;
-      if (match(TokenType::Comma)) {
-        QL_TRY(b, parse_expression());
-        l.this_ = std::move(b);
-        Offset o;
-        o.this_ = std::move(a);
-        s.offset = std::move(o);
-      } else {
-        l.this_ = std::move(a);
-      }
-      s.limit = std::move(l);
-    }
-  }
-  if (match(TokenType::Fetch)) {
-    Fetch f;
-    f.direction = "FIRST";
-    if (match(TokenType::Next)) f.direction = "NEXT";
-    else match(TokenType::First);
-    if (check(TokenType::DAt) || check(TokenType::Number) || check(TokenType::Var) || check(TokenType::LParen)) {
-      QL_TRY(count, parse_primary());
-      f.count = std::move(count);
-    }
-    if (match(TokenType::Percent)) f.percent = true;
-    if (match(TokenType::Row) || match(TokenType::Rows)) f.rows = true;
-    match(TokenType::Only);
-    if (check(TokenType::With) && check_next(TokenType::Ties)) {
-      position_ += 2;
-      f.with_ties = true;
-    }
-    s.fetch = std::move(f);
-  }
-  {
-    QL_TRY(sample, parse_select_sample());
-    if (sample) s.sample = std::move(*sample);
-  }
-  // Locking and FOR XML / FOR JSON.
-  if (word_is(current(), "lock") && check_next(TokenType::In)) return unexpected(not_supported("LOCK IN SHARE MODE"));
-  if (check(TokenType::For) && next_token()) {
-    const Token* n = next_token();
-    const bool lock = n->token_type == TokenType::Update ||
-                      (n->token_type == TokenType::Key && word_is(token_at(position_ + 2), "share")) ||
-                      (n->token_type == TokenType::No && word_is(token_at(position_ + 2), "key") &&
-                       token_at(position_ + 3) && token_at(position_ + 3)->token_type == TokenType::Update) ||
-                      ((n->token_type == TokenType::Identifier || n->token_type == TokenType::Var) &&
-                       (parser::eq_word(n->text, "share") || parser::eq_word(n->text, "xml") ||
-                        parser::eq_word(n->text, "json")));
-    if (lock) return unexpected(not_supported(fmt::format("FOR {}", upper(n->text))));
-  }
-  if (word_is(current(), "option") && check_next(TokenType::LParen)) {
-    position_ += 2;
-    std::string text = "OPTION(";
-    int depth = 1;
-    auto sep = [&text] {
-      if (text.size() > 7 && text.back() != ' ' && text.back() != '(') text += ' ';
-    };
-    while (depth > 0 && !at_end()) {
-      Token t = advance();
-      if (t.token_type == TokenType::LParen) {
-        ++depth;
-      } else if (t.token_type == TokenType::RParen) {
-        if (--depth == 0) break;
-      }
-      if (t.token_type == TokenType::Comma) {
-        text += ", ";
-      } else if (t.token_type == TokenType::Eq) {
-        text += " = ";
-      } else if (t.token_type == TokenType::String) {
-        sep();
-        text += '\'';
-        for (char c : t.text) {
-          if (c == '\'') text += '\'';
-          text += c;
-        }
-        text += '\'';
-      } else {
-        sep();
-        text += t.text;
-      }
-    }
-    text += ')';
-    s.option = std::move(text);
-  }
-  if (is_dialect(DialectType::ClickHouse)) {
-    while (true) {
-      if (!s.settings && match(TokenType::Settings)) {
-        QL_TRY(list, parse_expression_list());
-        s.settings = std::move(list);
-        continue;
-      }
-      if (s.format || !check(TokenType::Format)) break;
-      ++position_;
-      Identifier name;
-      if (check(TokenType::Null)) {
-        name = ident(take_text());
-      } else {
-        QL_TRY(id, parse_identifier_or_placeholder());
-        name = std::move(id);
-      }
-      s.format = Expression::make<Kind::Identifier>(std::move(name));
-      if (!at_end() && !check(TokenType::Semicolon) && !check(TokenType::Settings))
-        while (!at_end() && !check(TokenType::Semicolon)) ++position_;
-    }
-  }
+  QL_TRY_ASSIGN(s.from, parse_from_clause());
+  QL_TRY_ASSIGN(s.joins, parse_joins());
+  QL_TRY_VOID(parse_pivot_after_joins(!s.joins.empty()));
+  QL_TRY_ASSIGN(s.prewhere, parse_prewhere_clause());
+  QL_TRY_ASSIGN(s.where_clause, parse_where_clause());
+  QL_TRY_ASSIGN(s.connect, parse_connect_by_clause());
+  QL_TRY_ASSIGN(s.group_by, parse_group_by_clause());
+  QL_TRY_ASSIGN(s.having, parse_having_clause());
+  QL_TRY_ASSIGN(s.qualify, parse_qualify_clause());
+  QL_TRY_VOID(parse_window_clause());
+  QL_TRY_ASSIGN(s.distribute_by, parse_distribute_by_clause());
+  QL_TRY_ASSIGN(s.cluster_by, parse_cluster_by_clause());
+  QL_TRY_VOID(parse_sort_by_clause());
+  QL_TRY_ASSIGN(s.order_by, parse_order_by_clause());
+  QL_TRY_VOID(parse_limit_clause(s));
+  QL_TRY_VOID(parse_offset_clause(s));
+  QL_TRY_VOID(parse_limit_by_clause(s));
+  QL_TRY_ASSIGN(s.fetch, parse_fetch_clause());
+  QL_TRY(sample, parse_sample_clause());
+  if (sample) s.sample = std::move(*sample);
+  QL_TRY_VOID(parse_locking_clause());
+  s.option = parse_option_clause();
+  QL_TRY_VOID(parse_settings_and_format_clauses(s));
 
   s.expressions = std::move(head.expressions);
   s.distinct = head.distinct;
@@ -989,49 +446,42 @@ Result<Expression> Parser::parse_select() {
 
 Result<Expression> Parser::parse_set_operand() {
   if (check(TokenType::With)) return parse_statement_guarded();
-  if (check(TokenType::From)) return unexpected(not_supported("A FROM-first query"));
+  if (check(TokenType::From)) return unbuilt<Msg::from_first_query>();
+  if (!match(TokenType::LParen)) return parse_select();
+  Expression inner;
   if (check(TokenType::LParen)) {
-    ++position_;
-    Expression inner;
-    if (check(TokenType::LParen)) {
-      QL_TRY(op, guarded([this] { return parse_set_operand(); }));
-      QL_TRY(chain, parse_set_operations(std::move(op)));
-      inner = std::move(chain);
-    } else if (check(TokenType::Select) || check(TokenType::With) || check(TokenType::From)) {
-      QL_TRY(st, parse_statement_guarded());
-      inner = std::move(st);
-    } else {
-      return unexpected(error_at_current("Expected SELECT or ( after ("));
-    }
-    QL_TRY_VOID(expect(TokenType::RParen));
-    Subquery sq;
-    sq.this_ = std::move(inner);
-    if (match(TokenType::As)) {
-      QL_TRY(name, expect_identifier());
-      sq.alias = ident(std::move(name));
-    }
-    return Expression::make<Kind::Subquery>(std::move(sq));
+    QL_TRY(op, guarded([this] { return parse_set_operand(); }));
+    QL_TRY_ASSIGN(inner, parse_set_operations(std::move(op)));
+  } else if (check_in(parser::kQueryStarts)) {
+    QL_TRY_ASSIGN(inner, parse_statement_guarded());
+  } else {
+    return fail<Msg::expected_set_operand>();
   }
-  return parse_select();
+  QL_TRY_VOID(expect(TokenType::RParen));
+  Subquery sq;
+  sq.this_ = std::move(inner);
+  if (match(TokenType::As)) {
+    QL_TRY(name, expect_identifier());
+    sq.alias = ident(std::move(name));
+  }
+  return Expression::make<Kind::Subquery>(std::move(sq));
 }
 
 namespace {
 
-template <Kind K>
-Expression make_set_op(Expression left, Expression right, bool all, bool distinct, bool by_name,
-                       std::optional<std::string> side, std::optional<std::string> kind, bool corresponding,
-                       bool strict, std::vector<Expression> cols) {
+template <Kind K, typename Op>
+Expression make_set_op(Op& op, Expression left, Expression right) {
   typename KindPayload<K>::type u;
   u.left = std::move(left);
   u.right = std::move(right);
-  u.all = all;
-  u.distinct = distinct;
-  u.by_name = by_name;
-  u.side = std::move(side);
-  u.kind = std::move(kind);
-  u.corresponding = corresponding;
-  u.strict = strict;
-  u.on_columns = std::move(cols);
+  u.all = op.all;
+  u.distinct = op.distinct;
+  u.by_name = op.by_name;
+  u.side = std::move(op.side);
+  u.kind = std::move(op.kind);
+  u.corresponding = op.corresponding;
+  u.strict = op.strict;
+  u.on_columns = std::move(op.on_columns);
   return Expression::make<K>(std::move(u));
 }
 
@@ -1048,826 +498,80 @@ Result<Expression> Parser::parse_set_operations(Expression left) {
   Expression acc = std::move(left);
   bool any = false;
   while (true) {
-    const std::size_t save = position_;
-    std::optional<std::string> side, kind;
-    auto is_setop = [](const Token* t) {
-      return t && (t->token_type == TokenType::Union || t->token_type == TokenType::Intersect ||
-                   t->token_type == TokenType::Except);
-    };
-    if ((check(TokenType::Full) || check(TokenType::Left) || check(TokenType::Right)) &&
-        (is_setop(next_token()) || check_next(TokenType::Inner))) {
-      side = upper(take_text());
-    }
-    if (check(TokenType::Inner)) {
-      if (is_setop(next_token())) {
-        ++position_;
-        kind = "INNER";
-      } else {
-        position_ = save;
-        side.reset();
-      }
-    }
-    if (!is_setop(current())) {
-      position_ = save;
-      break;
-    }
-    if (!peek().leading_comments.empty()) {
-      QL_TRY(w, annotate(std::move(acc), peek().leading_comments));
-      acc = std::move(w);
-    }
-    const TokenType op = advance().token_type;
-    bool all = false, distinct = false;
-    if (match(TokenType::All)) all = true;
-    else if (match(TokenType::Distinct)) distinct = true;
-    bool by_name = false, strict = false, corresponding = false;
-    std::vector<Expression> on_columns;
-    if (check(TokenType::By) && word_is(next_token(), "name")) {
-      position_ += 2;
-      by_name = true;
-    } else if ((word_is(current(), "strict") && word_is(next_token(), "corresponding")) ||
-               word_is(current(), "corresponding")) {
-      if (word_is(current(), "strict")) {
-        ++position_;
-        strict = true;
-      }
-      ++position_;
-      corresponding = true;
-      if (match(TokenType::By)) {
-        QL_TRY_VOID(expect(TokenType::LParen));
-        do {
-          QL_TRY(name, parse_identifier_or_placeholder());
-          on_columns.push_back(column_expr(std::move(name)));
-        } while (match(TokenType::Comma));
-        QL_TRY_VOID(expect(TokenType::RParen));
-      }
-    }
-    if (!side && !kind && corresponding && !strict) kind = "INNER";
+    QL_TRY(op, try_parse_set_operator());
+    if (!op) break;
+    if (!op->comments.empty()) QL_TRY_ASSIGN(acc, annotate(std::move(acc), op->comments));
+    QL_TRY_VOID(parse_set_operator_modifiers(*op));
     QL_TRY(right, guarded([this] { return parse_set_operand(); }));
-    if (op == TokenType::Union)
-      acc = make_set_op<Kind::Union>(std::move(acc), std::move(right), all, distinct, by_name, side, kind, corresponding, strict, std::move(on_columns));
-    else if (op == TokenType::Intersect)
-      acc = make_set_op<Kind::Intersect>(std::move(acc), std::move(right), all, distinct, by_name, side, kind, corresponding, strict, std::move(on_columns));
-    else
-      acc = make_set_op<Kind::Except>(std::move(acc), std::move(right), all, distinct, by_name, side, kind, corresponding, strict, std::move(on_columns));
+    if (op->type == TokenType::Union) acc = make_set_op<Kind::Union>(*op, std::move(acc), std::move(right));
+    else if (op->type == TokenType::Intersect) acc = make_set_op<Kind::Intersect>(*op, std::move(acc), std::move(right));
+    else acc = make_set_op<Kind::Except>(*op, std::move(acc), std::move(right));
     any = true;
   }
-  if (any) {
-    if (check(TokenType::Order)) {
-      ++position_;
-      QL_TRY_VOID(expect(TokenType::By));
-      QL_TRY(ob, parse_ordered_expression(false));
-      with_set_payload(acc, [&](auto& u) { u.order_by = std::move(ob); });
-    }
-    if (match(TokenType::Limit)) {
-      QL_TRY(l, parse_expression());
-      with_set_payload(acc, [&](auto& u) { u.limit = std::move(l); });
-    }
-    if (match(TokenType::Offset)) {
-      QL_TRY(o, parse_expression());
-      with_set_payload(acc, [&](auto& u) { u.offset = std::move(o); });
-    }
-  }
-  return acc;
+  if (!any) return acc;
+  return parse_set_operation_tail(std::move(acc));
 }
 
-// ------------------------------------------------------------------ FROM list and table sources
-
-Result<std::vector<Expression>> Parser::parse_from_list() {
-  std::vector<Expression> list;
-  while (true) {
-    std::vector<std::string> comments;
-    if (!at_end()) {
-      comments = std::move(tokens_[position_].leading_comments);
-      tokens_[position_].leading_comments.clear();
-    }
-    QL_TRY(src, parse_table_with_joins());
-    if (!comments.empty()) {
-      if (auto* t = src.get_if<Kind::Table>())
-        t->trailing_comments.insert(t->trailing_comments.end(), comments.begin(), comments.end());
-    }
-    list.push_back(std::move(src));
-    if (!match(TokenType::Comma)) return list;
-    if (at_end()) return list;
-    if (!is_dialect(DialectType::Redshift) && check(TokenType::Unpivot)) return list;
-    switch (peek().token_type) {
-      case TokenType::RParen: case TokenType::Semicolon: case TokenType::Cluster: case TokenType::Distribute:
-      case TokenType::Except: case TokenType::GroupBy: case TokenType::Having: case TokenType::Intersect:
-      case TokenType::Limit: case TokenType::Offset: case TokenType::Pivot: case TokenType::Qualify:
-      case TokenType::Union: case TokenType::Where: case TokenType::Window: case TokenType::Order:
-        return list;
-      default:
-        break;
-    }
+// [FULL | LEFT | RIGHT] [INNER] UNION | INTERSECT | EXCEPT; nothing is read unless an operator follows.
+Result<std::optional<Parser::SetOperator>> Parser::try_parse_set_operator() {
+  Backtrack mark(*this);
+  SetOperator op;
+  if (check_in(parser::kSideJoinWords) &&
+      (check_in_at(1, parser::kSetOperations) || check_next(TokenType::Inner)))
+    op.side = upper(take_text());
+  if (check(TokenType::Inner)) {
+    if (!check_in_at(1, parser::kSetOperations)) return std::nullopt;
+    skip();
+    op.kind = "INNER";
   }
+  if (!check_in(parser::kSetOperations)) return std::nullopt;
+  op.comments = peek().leading_comments;
+  op.type = advance().token_type;
+  mark.commit();
+  return std::optional<SetOperator>(std::move(op));
 }
 
-Result<Expression> Parser::parse_table_with_joins() {
-  const bool only = match(TokenType::Only);
-  if (check_word("rows") && next_token() && parser::eq_word(next_token()->text, "from"))
-    return unexpected(not_supported("ROWS FROM"));
-  if (check(TokenType::Unpivot)) return unexpected(not_supported("An UNPIVOT source"));
-  if (is_dialect(DialectType::ClickHouse) && check(TokenType::LParen) &&
-      (check_next(TokenType::From) || check_next(TokenType::With) || check_next(TokenType::Select)))
-    return unexpected(not_supported("A parenthesised statement as a table source"));
-  QL_TRY(factor, guarded([this] { return parse_table_factor(); }));
-  return parse_table_factor_suffixes(std::move(factor), only);
-}
-
-Result<Expression> Parser::parse_table_factor() {
-  if (at_end()) {
-    if (tokens_.empty()) return unexpected(Error::internal("Token list should not be empty"));
-    return unexpected(error_at_current(fmt::format("Expected table name or subquery, got {}", token_type_name(peek().token_type))));
-  }
-  const Token& cur = peek();
-  const TokenType t = cur.token_type;
-  if (t == TokenType::Values) {
-    if (check_next(TokenType::LParen)) return unexpected(not_supported("VALUES"));
-    if (is_dialect(DialectType::ClickHouse)) {
-      Token v = advance();
-      TableRef r;
-      r.name = ident(std::move(v.text));
-      r.trailing_comments = std::move(v.trailing_comments);
-      return Expression::make<Kind::Table>(std::move(r));
-    }
-  } else if (t == TokenType::DAt) {
-    return unexpected(not_supported("A stage reference"));
-  } else if (t == TokenType::String && !cur.text.empty() && cur.text[0] == '@') {
-    return unexpected(not_supported("A stage reference"));
-  } else if (t == TokenType::Var) {
-    if (!cur.text.empty() && cur.text[0] == '@') return unexpected(not_supported("A stage reference"));
-    return parse_named_table();
-  } else if (t == TokenType::Identifier || t == TokenType::QuotedIdentifier) {
-    return parse_named_table();
-  } else if (t == TokenType::LParen) {
-    return unexpected(not_supported("A parenthesised table factor"));
-  } else if (t == TokenType::Lateral) {
-    return unexpected(not_supported("LATERAL"));
-  }
-  const Token* n = next_token();
-  const bool named =
-      can_be_alias() ||
-      t == TokenType::Full || t == TokenType::Left || t == TokenType::Next || t == TokenType::All ||
-      t == TokenType::Only || t == TokenType::Outer || t == TokenType::Right || t == TokenType::If ||
-      (is_dialect(DialectType::BigQuery) && t == TokenType::Number) ||
-      (is_dialect(DialectType::MySQL) && t == TokenType::Number && n && n->span.start == cur.span.end &&
-       (n->token_type == TokenType::Identifier || n->token_type == TokenType::Var)) ||
-      ((t == TokenType::Pivot || t == TokenType::Unpivot) && !(n && n->token_type == TokenType::LParen));
-  if (named) return parse_named_table();
-  if (is_dialect(DialectType::ClickHouse) &&
-      (t == TokenType::Except || t == TokenType::Intersect || t == TokenType::Union)) {
-    if (!n || !(n->token_type == TokenType::LParen || n->token_type == TokenType::All ||
-                n->token_type == TokenType::Distinct || n->token_type == TokenType::Select))
-      return parse_named_table();
-  } else if (t == TokenType::String || t == TokenType::DollarString) {
-    Token s = advance();
-    TableRef r;
-    r.name = ident(std::move(s.text), true);
-    r.trailing_comments = std::move(s.trailing_comments);
-    return Expression::make<Kind::Table>(std::move(r));
-  } else if (t == TokenType::LBrace) {
-    return unexpected(not_supported(is_dialect(DialectType::ClickHouse) ? "A ClickHouse query parameter" : "A brace parameter"));
-  } else if (t == TokenType::Dollar && check_next(TokenType::LBrace)) {
-    return unexpected(not_supported("A ${name} parameter"));
-  }
-  return unexpected(error_at_current(fmt::format("Expected table name or subquery, got {}", token_type_name(t))));
-}
-
-Result<Identifier> Parser::parse_table_name_part() {
-  if ((is_dialect(DialectType::MySQL) || is_dialect(DialectType::BigQuery)) && check(TokenType::Number)) {
-    const bool bq = is_dialect(DialectType::BigQuery);
-    Token first = advance();
-    std::string name = first.text;
-    std::uint64_t end = first.span.end;
-    while (!at_end()) {
-      const Token& tk = peek();
-      if (tk.span.start != end) break;
-      if (!bq && tk.token_type != TokenType::Var && tk.token_type != TokenType::Identifier) break;
-      name += tk.text;
-      end = tk.span.end;
-      ++position_;
-    }
-    return ident(std::move(name), true);
-  }
-  QL_TRY(part, parse_identifier_or_placeholder());
-  // BigQuery project names may hold dashes: my-project.dataset.t.
-  auto dash_continues = [this] {
-    const Token* d = current();
-    const Token* n = next_token();
-    if (!d || d->token_type != TokenType::Dash || !n) return false;
-    const bool word = n->token_type == TokenType::Number || n->token_type == TokenType::Identifier ||
-                      n->token_type == TokenType::Var || parser::is_non_reserved_token_type(n->token_type);
-    return word && (n->span.start == d->span.end || n->span.start == d->span.end + 1);
-  };
-  if (is_dialect(DialectType::BigQuery) && !part.quoted && dash_continues()) {
-    std::string name = part.name;
-    while (dash_continues()) {
-      ++position_;
-      name += "-";
-      Token w = advance();
-      name += w.text;
-      std::uint64_t end = w.span.end;
-      while (!at_end() && peek().span.start == end && !check(TokenType::LParen) && !check(TokenType::RParen) &&
-             !check(TokenType::Dot) && !check(TokenType::Dash)) {
-        name += peek().text;
-        end = peek().span.end;
-        ++position_;
-      }
-    }
-    return ident(std::move(name));
-  }
-  return part;
-}
-
-Result<Expression> Parser::parse_named_table() {
-  if (is_dialect(DialectType::DuckDB) && check_next(TokenType::Colon) && !(token_at(position_ + 2) &&
-                                                                          token_at(position_ + 2)->token_type == TokenType::Colon))
-    return unexpected(not_supported("A DuckDB prefix alias"));
-  auto glued_star = [this](Identifier& part) {
-    if (is_dialect(DialectType::BigQuery) && check(TokenType::Star) && position_ > 0 &&
-        peek().span.start == tokens_[position_ - 1].span.end) {
-      ++position_;
-      part.name += "*";
-    }
-  };
-  auto finish = [this](TableRef r) {
-    r.trailing_comments = previous_trailing_comments();
-    return Expression::make<Kind::Table>(std::move(r));
-  };
-  QL_TRY(a, parse_table_name_part());
-  if (check(TokenType::LParen)) return unexpected(not_supported(fmt::format("The table function {}", a.name)));
-  TableRef r;
-  if (!check(TokenType::Dot)) {
-    glued_star(a);
-    r.name = std::move(a);
-    return finish(std::move(r));
-  }
-  ++position_;
-  if (match(TokenType::Dot)) {
-    QL_TRY(b, parse_table_name_part());
-    r.name = std::move(b);
-    r.schema = ident("");
-    r.catalog = std::move(a);
-    return finish(std::move(r));
-  }
-  if (is_dialect(DialectType::BigQuery) && match(TokenType::Star)) {
-    r.name = ident("*");
-    r.schema = std::move(a);
-    return finish(std::move(r));
-  }
-  QL_TRY(b, parse_table_name_part());
-  if (check(TokenType::LParen)) return unexpected(not_supported(fmt::format("The table function {}.{}", a.name, b.name)));
-  if (!check(TokenType::Dot)) {
-    glued_star(b);
-    r.name = std::move(b);
-    r.schema = std::move(a);
-    return finish(std::move(r));
-  }
-  ++position_;
-  if (is_dialect(DialectType::BigQuery) && match(TokenType::Star)) {
-    r.name = ident("*");
-    r.schema = std::move(b);
-    r.catalog = std::move(a);
-    return finish(std::move(r));
-  }
-  QL_TRY(c, parse_table_name_part());
-  if (check(TokenType::LParen))
-    return unexpected(not_supported(fmt::format("The table function {}.{}.{}", a.name, b.name, c.name)));
-  if (!check(TokenType::Dot)) {
-    glued_star(c);
-    r.name = std::move(c);
-    r.schema = std::move(b);
-    r.catalog = std::move(a);
-    return finish(std::move(r));
-  }
-  ++position_;
-  QL_TRY(d, parse_table_name_part());
-  glued_star(d);
-  r.name = std::move(d);
-  r.schema = std::move(c);
-  r.catalog = ident(a.name + "." + b.name);
-  return finish(std::move(r));
-}
-
-Result<TableRef> Parser::parse_table_name() {
-  TableRef r;
-  if (!at_end()) r.leading_comments = peek().leading_comments;
-  if (!at_end() && is_name_token(peek().token_type) && parser::eq_word(peek().text, "identifier") &&
-      check_next(TokenType::LParen)) {
-    position_ += 2;
-    Expression arg;
-    if (check(TokenType::Parameter) || check(TokenType::Placeholder)) {
-      ++position_;
-      arg = Expression::make<Kind::Placeholder>(Placeholder{});
-    } else if (check(TokenType::String)) {
-      arg = string_lit(take_text());
-    } else if (match(TokenType::Dollar)) {
-      QL_TRY(name, expect_identifier());
-      Var v;
-      v.this_ = "$" + name;
-      arg = Expression::make<Kind::Var>(std::move(v));
-    } else {
-      QL_TRY(name, expect_identifier());
-      arg = Expression::make<Kind::Identifier>(ident(std::move(name)));
-    }
-    QL_TRY_VOID(expect(TokenType::RParen));
-    Function f;
-    f.name = "IDENTIFIER";
-    f.args.push_back(std::move(arg));
-    r.name = ident("");
-    r.identifier_func = Expression::make<Kind::Function>(std::move(f));
-  } else {
-    QL_TRY(p1, parse_table_name_part());
-    const bool bq = is_dialect(DialectType::BigQuery);
-    if (!check(TokenType::Dot)) {
-      r.name = std::move(p1);
-    } else if (check_next(TokenType::Dot)) {
-      position_ += 2;
-      QL_TRY(p3, parse_table_name_part());
-      r.catalog = std::move(p1);
-      r.schema = ident("");
-      r.name = std::move(p3);
-    } else if (bq && check_next(TokenType::Star)) {
-      position_ += 2;
-      r.schema = std::move(p1);
-      r.name = ident("*");
-    } else {
-      ++position_;
-      QL_TRY(p2, parse_table_name_part());
-      if (bq && check(TokenType::Dot) && check_next(TokenType::Star)) {
-        position_ += 2;
-        r.catalog = std::move(p1);
-        r.schema = std::move(p2);
-        r.name = ident("*");
-      } else if (match(TokenType::Dot)) {
-        QL_TRY(p3, parse_table_name_part());
-        r.catalog = std::move(p1);
-        r.schema = std::move(p2);
-        r.name = std::move(p3);
-      } else {
-        r.schema = std::move(p1);
-        r.name = std::move(p2);
-      }
-    }
-  }
-  r.trailing_comments = previous_trailing_comments();
-  return r;
-}
-
-Result<Expression> Parser::parse_table_factor_suffixes(Expression table, bool only) {
-  match(TokenType::Star);
-  if (check_word("CHANGES") && check_next(TokenType::LParen)) return unexpected(not_supported("CHANGES"));
-  if ((check_word("AT") || check_word("BEFORE")) && check_next(TokenType::LParen))
-    return unexpected(not_supported("AT / BEFORE"));
-  if (check(TokenType::For) && next_token() &&
-      (parser::eq_word(next_token()->text, "SYSTEM_TIME") || parser::eq_word(next_token()->text, "TIMESTAMP") ||
-       parser::eq_word(next_token()->text, "VERSION")))
-    return unexpected(not_supported("A time-travel clause"));
-  if ((check(TokenType::Timestamp) || check_word("VERSION")) && check_next(TokenType::As))
-    return unexpected(not_supported("A time-travel clause"));
-  if ((is_dialect(DialectType::MySQL) || is_dialect(DialectType::Doris) || is_dialect(DialectType::StarRocks) ||
-       is_dialect(DialectType::SingleStore)) &&
-      match(TokenType::Partition)) {
-    if (match(TokenType::LParen)) {
-      std::vector<Identifier> parts;
+// ALL or DISTINCT, then BY NAME or [STRICT] CORRESPONDING [BY (columns)].
+Result<void> Parser::parse_set_operator_modifiers(SetOperator& op) {
+  if (match(TokenType::All)) op.all = true;
+  else if (match(TokenType::Distinct)) op.distinct = true;
+  if (check(TokenType::By) && check_identifier_word_at(1, "name")) {
+    skip(2);
+    op.by_name = true;
+  } else if ((check_identifier_word("strict") && check_identifier_word_at(1, "corresponding")) ||
+             check_identifier_word("corresponding")) {
+    op.strict = match_identifier_word("strict");
+    skip();
+    op.corresponding = true;
+    if (match(TokenType::By)) {
+      QL_TRY_VOID(expect(TokenType::LParen));
       do {
-        QL_TRY(part, parse_identifier_or_placeholder());
-        parts.push_back(std::move(part));
+        QL_TRY(name, parse_identifier_or_placeholder());
+        op.on_columns.push_back(column_expr(std::move(name)));
       } while (match(TokenType::Comma));
       QL_TRY_VOID(expect(TokenType::RParen));
-      if (auto* r = table.get_if<Kind::Table>()) r->partitions = std::move(parts);
     }
   }
-  if (check(TokenType::TableSample) || check(TokenType::Sample)) return unexpected(not_supported("A sample clause"));
-  const bool is_table = table.is(Kind::Table);
-  if (is_table && check(TokenType::With) && check_next(TokenType::LParen)) return unexpected(not_supported("Table hints"));
-  if (is_table && (check_word("USE") || check(TokenType::Ignore) || check_word("FORCE")) && next_token() &&
-      (parser::eq_word(next_token()->text, "KEY") || parser::eq_word(next_token()->text, "INDEX")))
-    return unexpected(not_supported("Index hints"));
-  if (check(TokenType::Not) && next_token() &&
-      (next_token()->token_type == TokenType::Var || next_token()->token_type == TokenType::Identifier) &&
-      parser::eq_word(next_token()->text, "INDEXED")) {
-    position_ += 2;
-    if (auto* r = table.get_if<Kind::Table>()) r->hints.push_back(Expression::make<Kind::Identifier>(ident("NOT INDEXED")));
-  } else {
-    QL_TRY_VOID(parse_indexed_by(table));
-  }
-  if (check(TokenType::Pivot) && check_next(TokenType::LParen)) return unexpected(not_supported("PIVOT"));
-  if (check(TokenType::Unpivot) && next_token() &&
-      (next_token()->token_type == TokenType::LParen || parser::eq_word(next_token()->text, "INCLUDE") ||
-       parser::eq_word(next_token()->text, "EXCLUDE")))
-    return unexpected(not_supported("UNPIVOT"));
-  if (check(TokenType::MatchRecognize)) return unexpected(not_supported("MATCH_RECOGNIZE"));
-  QL_TRY(aliased, parse_table_alias(std::move(table)));
-  Expression node = std::move(aliased);
-  if (is_dialect(DialectType::ClickHouse) && match(TokenType::Final)) {
-    if (auto* r = node.get_if<Kind::Table>()) r->final_ = true;
-  }
-  QL_TRY_VOID(parse_indexed_by(node));
-  if (node.is(Kind::Table) && check(TokenType::With) && check_next(TokenType::LParen)) return unexpected(not_supported("Table hints"));
-  if (node.is(Kind::Table) && (check_word("USE") || check(TokenType::Ignore) || check_word("FORCE")) && next_token() &&
-      (parser::eq_word(next_token()->text, "KEY") || parser::eq_word(next_token()->text, "INDEX")))
-    return unexpected(not_supported("Index hints"));
-  if (check(TokenType::Pivot) && check_next(TokenType::LParen)) return unexpected(not_supported("PIVOT"));
-  if (check(TokenType::Unpivot) && next_token() &&
-      (next_token()->token_type == TokenType::LParen || parser::eq_word(next_token()->text, "INCLUDE") ||
-       parser::eq_word(next_token()->text, "EXCLUDE")))
-    return unexpected(not_supported("UNPIVOT"));
-  if (check_identifier_word("AT")) {
-    ++position_;
-    QL_TRY(index_name, parse_identifier());
-    AtIndex at;
-    at.expression = Expression::make<Kind::Identifier>(ident(std::move(index_name)));
-    if (auto* r = node.get_if<Kind::Table>()) {
-      std::string path;
-      if (r->catalog) path += r->catalog->name + ".";
-      if (r->schema) path += r->schema->name + ".";
-      path += r->name.name;
-      if (!r->alias) {
-        at.this_ = column_expr(ident(std::move(path)), std::move(r->trailing_comments));
-      } else {
-        Alias a;
-        a.this_ = column_expr(ident(std::move(path)));
-        a.alias = std::move(*r->alias);
-        a.column_aliases = std::move(r->column_aliases);
-        a.trailing_comments = std::move(r->trailing_comments);
-        at.this_ = Expression::make<Kind::Alias>(std::move(a));
-      }
-    } else {
-      at.this_ = std::move(node);
-    }
-    node = Expression::make<Kind::AtIndex>(std::move(at));
-  }
-  if (check(TokenType::TableSample) || check(TokenType::Sample)) return unexpected(not_supported("A sample clause"));
-  if (only) {
-    if (auto* r = node.get_if<Kind::Table>()) r->only = true;
-  }
-  if (check(TokenType::For) && next_token() && parser::eq_word(next_token()->text, "SYSTEM_TIME"))
-    return unexpected(not_supported("FOR SYSTEM_TIME"));
-  if (is_dialect(DialectType::BigQuery)) {
-    if (auto* r = node.get_if<Kind::Table>()) {
-      if (!r->schema) {
-        if (!r->catalog && !r->alias && upper(r->name.name).find("INFORMATION_SCHEMA.") != std::string::npos) {
-          r->alias = r->name;
-          r->alias_explicit_as = true;
-        }
-      } else if (parser::eq_word(r->schema->name, "INFORMATION_SCHEMA")) {
-        std::string old = r->name.name;
-        r->name = ident(r->schema->name + "." + old, true);
-        if (!r->alias) {
-          r->alias = ident(std::move(old));
-          r->alias_explicit_as = true;
-        }
-        r->schema = std::move(r->catalog);
-        r->catalog.reset();
-      }
-    }
-  }
-  return node;
+  if (!op.side && !op.kind && op.corresponding && !op.strict) op.kind = "INNER";
+  return {};
 }
 
-Result<bool> Parser::parse_indexed_by(Expression& table) {
-  if (!check_identifier_word("INDEXED")) return false;
-  ++position_;
-  QL_TRY_VOID(expect(TokenType::By));
-  QL_TRY(name, parse_identifier());
-  if (match(TokenType::Dot)) {
-    QL_TRY(second, parse_identifier());
-    name = name + "." + second;
+// ORDER BY, LIMIT and OFFSET after a chain of set operations belong to the whole chain.
+Result<Expression> Parser::parse_set_operation_tail(Expression set) {
+  if (match(TokenType::Order)) {
+    QL_TRY_VOID(expect(TokenType::By));
+    QL_TRY(ob, parse_ordered_expression(false));
+    with_set_payload(set, [&](auto& u) { u.order_by = std::move(ob); });
   }
-  if (auto* r = table.get_if<Kind::Table>())
-    r->hints.push_back(Expression::make<Kind::Identifier>(ident("INDEXED BY " + name)));
-  return true;
-}
-
-Result<Expression> Parser::parse_table_alias(Expression table) {
-  if (at_end()) return table;
-  const Token& c = peek();
-  const TokenType t = c.token_type;
-  const Token* n = next_token();
-  const TokenType nt = n ? n->token_type : TokenType::Eof;
-  bool implicit = false;
-  if (t == TokenType::QuotedIdentifier) {
-    implicit = true;
-  } else if (t == TokenType::Var) {
-    const bool clause = (parser::eq_word(c.text, "LOCK") && nt == TokenType::In) ||
-                        (is_dialect(DialectType::ClickHouse) && parser::eq_word(c.text, "ARRAY") && nt == TokenType::Join) ||
-                        (parser::eq_word(c.text, "OPTION") && nt == TokenType::LParen) ||
-                        (is_dialect(DialectType::ClickHouse) && parser::eq_word(c.text, "PARALLEL") && nt == TokenType::With) ||
-                        (parser::eq_word(c.text, "POSITIONAL") && nt == TokenType::Join) ||
-                        parser::eq_word(c.text, "MATCH_CONDITION");
-    implicit = !clause;
+  if (match(TokenType::Limit)) {
+    QL_TRY(l, parse_expression());
+    with_set_payload(set, [&](auto& u) { u.limit = std::move(l); });
   }
-  if (!implicit && t == TokenType::As) {
-    ++position_;
-    if (match(TokenType::LParen)) {
-      Alias wrap;
-      while (!check(TokenType::RParen) && !at_end()) {
-        QL_TRY(col, parse_identifier());
-        wrap.column_aliases.push_back(ident(std::move(col)));
-        if (!match(TokenType::Comma)) break;
-      }
-      QL_TRY_VOID(expect(TokenType::RParen));
-      wrap.this_ = std::move(table);
-      wrap.alias = ident("");
-      return Expression::make<Kind::Alias>(std::move(wrap));
-    }
-    QL_TRY(name, parse_alias_name());
-    std::vector<Identifier> columns;
-    if (match(TokenType::LParen)) {
-      const Token* a = current();
-      const Token* b = next_token();
-      if (a && is_name_token(a->token_type) && b &&
-          (b->token_type == TokenType::Identifier || b->token_type == TokenType::Var || parser::TYPE_TOKENS.contains(b->token_type)))
-        return unexpected(not_supported("A typed column list in a table alias"));
-      while (!check(TokenType::RParen) && !at_end()) {
-        QL_TRY(col, parse_identifier());
-        columns.push_back(ident(std::move(col)));
-        if (!match(TokenType::Comma)) break;
-      }
-      QL_TRY_VOID(expect(TokenType::RParen));
-    }
-    if (is_dialect(DialectType::ClickHouse) && table.is(Kind::Function))
-      return unexpected(not_supported("An alias of a ClickHouse table function"));
-    if (auto* r = table.get_if<Kind::Table>()) {
-      r->alias = std::move(name);
-      r->alias_explicit_as = true;
-      r->column_aliases = std::move(columns);
-      // Comments after the alias follow the table.
-      for (const auto& c : previous_trailing_comments()) r->trailing_comments.push_back(c);
-      return table;
-    }
-    return unexpected(not_supported("An alias of this table source"));
+  if (match(TokenType::Offset)) {
+    QL_TRY(o, parse_expression());
+    with_set_payload(set, [&](auto& u) { u.offset = std::move(o); });
   }
-  if (!implicit) {
-    const bool mysqlish = is_dialect(DialectType::MySQL) || is_dialect(DialectType::Doris) ||
-                          is_dialect(DialectType::StarRocks) || is_dialect(DialectType::SingleStore);
-    implicit = is_table_alias_keyword() ||
-               (is_dialect(DialectType::ClickHouse) && (t == TokenType::First || t == TokenType::Last)) ||
-               (t == TokenType::Unpivot && !(nt == TokenType::LParen || (n && (parser::eq_word(n->text, "INCLUDE") ||
-                                                                                parser::eq_word(n->text, "EXCLUDE"))))) ||
-               (t == TokenType::Pivot && nt != TokenType::LParen) ||
-               (t == TokenType::Window && nt != TokenType::Identifier && nt != TokenType::Var) ||
-               (t == TokenType::Partition && !mysqlish);
-  }
-  if (!implicit) return table;
-  const bool explicit_flag = parser::is_non_reserved_token_type(t);
-  Token tok = advance();
-  std::vector<Identifier> columns;
-  if (match(TokenType::LParen)) {
-    do {
-      QL_TRY(col, parse_identifier());
-      columns.push_back(ident(std::move(col)));
-    } while (match(TokenType::Comma));
-    QL_TRY_VOID(expect(TokenType::RParen));
-  }
-  if (is_dialect(DialectType::ClickHouse) && table.is(Kind::Function))
-    return unexpected(not_supported("An alias of a ClickHouse table function"));
-  if (auto* r = table.get_if<Kind::Table>()) {
-    r->alias = ident(std::move(tok.text), tok.token_type == TokenType::QuotedIdentifier);
-    r->alias_explicit_as = explicit_flag;
-    r->column_aliases = std::move(columns);
-    // Comments after the alias follow the table.
-    for (const auto& c : previous_trailing_comments()) r->trailing_comments.push_back(c);
-    return table;
-  }
-  return unexpected(not_supported("An alias of this table source"));
-}
-
-// ------------------------------------------------------------------ joins
-
-bool Parser::parse_join_operator() const {
-  if (at_end()) return false;
-  switch (peek().token_type) {
-    case TokenType::Full: case TokenType::Inner: case TokenType::Join: case TokenType::Left: case TokenType::Natural:
-    case TokenType::Cross: case TokenType::Outer: case TokenType::Right:
-      return true;
-    case TokenType::All: case TokenType::Any:
-      return is_dialect(DialectType::ClickHouse);
-    default:
-      return is_dialect(DialectType::ClickHouse) &&
-             (check_word("ARRAY") || check_word("GLOBAL") || check_word("PASTE"));
-  }
-}
-
-Result<std::optional<JoinKind>> Parser::parse_join_kind(bool& needs_join, bool& inner, bool& outer,
-                                                        std::optional<std::string>& hint) {
-  needs_join = true;
-  inner = outer = false;
-  if (at_end()) return std::optional<JoinKind>();
-  const auto setop = [](const Token* t) {
-    return t && (t->token_type == TokenType::Union || t->token_type == TokenType::Intersect ||
-                 t->token_type == TokenType::Except);
-  };
-  if (is_dialect(DialectType::ClickHouse) &&
-      (check_word("GLOBAL") || check_word("ARRAY") || check_word("PASTE") || check(TokenType::Any) ||
-       (check(TokenType::All) && !check_next(TokenType::Dot)) ||
-       ((check(TokenType::Semi) || check(TokenType::Anti) || check(TokenType::AsOf)) && !check_next(TokenType::Join))))
-    return unexpected(not_supported("ClickHouse join prefixes"));
-  const TokenType t = peek().token_type;
-  auto take_hint = [this, &hint] {
-    if (!at_end() && (peek().token_type == TokenType::Identifier || peek().token_type == TokenType::QuotedIdentifier ||
-                      peek().token_type == TokenType::Var) &&
-        (parser::eq_word(peek().text, "LOOP") || parser::eq_word(peek().text, "HASH") ||
-         parser::eq_word(peek().text, "REMOTE"))) {
-      hint = upper(take_text());
-    } else if (check(TokenType::Merge) && check_next(TokenType::Join)) {
-      ++position_;
-      hint = "MERGE";
-    }
-  };
-  switch (t) {
-    case TokenType::Join:
-      return std::optional<JoinKind>(JoinKind::Inner);
-    case TokenType::Comma:
-      ++position_;
-      needs_join = false;
-      return std::optional<JoinKind>(JoinKind::Implicit);
-    case TokenType::StraightJoin:
-      ++position_;
-      needs_join = false;
-      return std::optional<JoinKind>(JoinKind::Straight);
-    case TokenType::Inner:
-      if (setop(next_token())) return std::optional<JoinKind>();
-      ++position_;
-      inner = true;
-      take_hint();
-      return std::optional<JoinKind>(JoinKind::Inner);
-    case TokenType::Left: case TokenType::Right: case TokenType::Full: {
-      const std::size_t save = position_;
-      if (setop(next_token()) ||
-          (check_next(TokenType::Inner) && setop(token_at(position_ + 2))))
-        return std::optional<JoinKind>();
-      ++position_;
-      if (match(TokenType::Outer)) outer = true;
-      if (t != TokenType::Full && match(TokenType::Inner)) inner = true;
-      take_hint();
-      if (t != TokenType::Full) {
-        if (match(TokenType::Semi)) return std::optional<JoinKind>(t == TokenType::Left ? JoinKind::LeftSemi : JoinKind::RightSemi);
-        if (match(TokenType::Anti)) return std::optional<JoinKind>(t == TokenType::Left ? JoinKind::LeftAnti : JoinKind::RightAnti);
-        if (t == TokenType::Left && check(TokenType::Lateral)) {
-          ++position_;
-          return std::optional<JoinKind>(JoinKind::LeftLateral);
-        }
-      }
-      (void)save;
-      return std::optional<JoinKind>(t == TokenType::Left ? JoinKind::Left : t == TokenType::Right ? JoinKind::Right : JoinKind::Full);
-    }
-    case TokenType::Outer:
-      ++position_;
-      outer = true;
-      if (match(TokenType::Apply)) {
-        needs_join = false;
-        return std::optional<JoinKind>(JoinKind::OuterApply);
-      }
-      return std::optional<JoinKind>(JoinKind::Outer);
-    case TokenType::Cross:
-      ++position_;
-      if (match(TokenType::Apply)) {
-        needs_join = false;
-        return std::optional<JoinKind>(JoinKind::CrossApply);
-      }
-      return std::optional<JoinKind>(JoinKind::Cross);
-    case TokenType::Natural:
-      ++position_;
-      if (match(TokenType::Left)) {
-        outer = match(TokenType::Outer);
-        return std::optional<JoinKind>(JoinKind::NaturalLeft);
-      }
-      if (match(TokenType::Right)) {
-        outer = match(TokenType::Outer);
-        return std::optional<JoinKind>(JoinKind::NaturalRight);
-      }
-      if (match(TokenType::Full)) {
-        outer = match(TokenType::Outer);
-        return std::optional<JoinKind>(JoinKind::NaturalFull);
-      }
-      inner = match(TokenType::Inner);
-      return std::optional<JoinKind>(JoinKind::Natural);
-    case TokenType::Semi:
-      ++position_;
-      return std::optional<JoinKind>(JoinKind::Semi);
-    case TokenType::Anti:
-      ++position_;
-      return std::optional<JoinKind>(JoinKind::Anti);
-    case TokenType::AsOf:
-      ++position_;
-      if (match(TokenType::Left)) {
-        outer = match(TokenType::Outer);
-        return std::optional<JoinKind>(JoinKind::AsOfLeft);
-      }
-      if (match(TokenType::Right)) {
-        outer = match(TokenType::Outer);
-        return std::optional<JoinKind>(JoinKind::AsOfRight);
-      }
-      inner = match(TokenType::Inner);
-      return std::optional<JoinKind>(JoinKind::AsOf);
-    case TokenType::Lateral:
-      if (check_next(TokenType::View)) return std::optional<JoinKind>();
-      ++position_;
-      return std::optional<JoinKind>(JoinKind::Lateral);
-    default:
-      if (check_identifier_word("POSITIONAL") && check_next(TokenType::Join)) {
-        ++position_;
-        return std::optional<JoinKind>(JoinKind::Positional);
-      }
-      return std::optional<JoinKind>();
-  }
-}
-
-Result<std::vector<Identifier>> Parser::parse_using_columns() {
-  std::vector<Identifier> cols;
-  do {
-    QL_TRY(id, parse_identifier_or_placeholder());
-    cols.push_back(std::move(id));
-  } while (match(TokenType::Comma));
-  return cols;
-}
-
-Result<std::vector<Join>> Parser::parse_joins() {
-  std::vector<Join> joins;
-  std::size_t group_start = 0;
-  std::uint64_t group = 0;
-  while (true) {
-    while (true) {
-      const std::size_t start = position_;
-      bool needs_join = true, inner = false, outer = false;
-      std::optional<std::string> hint;
-      QL_TRY(kind, parse_join_kind(needs_join, inner, outer, hint));
-      if (!kind) {
-        position_ = start;
-        break;
-      }
-      Join j;
-      j.kind = *kind;
-      j.use_inner_keyword = inner;
-      j.use_outer_keyword = outer;
-      j.join_hint = std::move(hint);
-      j.comments = tokens_[start].leading_comments;
-      for (std::size_t i = start; i < position_; ++i)
-        j.comments.insert(j.comments.end(), tokens_[i].trailing_comments.begin(), tokens_[i].trailing_comments.end());
-      if (needs_join) {
-        if (check_identifier_word("directed")) {
-          ++position_;
-          j.directed = true;
-        }
-        QL_TRY_VOID(expect(TokenType::Join));
-      }
-      QL_TRY(right, guarded([this] { return parse_table_with_joins(); }));
-      j.this_ = std::move(right);
-      if ((j.kind == JoinKind::AsOf || j.kind == JoinKind::AsOfLeft || j.kind == JoinKind::AsOfRight) &&
-          (check(TokenType::Limit) || check(TokenType::Offset)) && next_token() &&
-          parser::eq_word(next_token()->text, "match_condition")) {
-        Alias a;
-        a.this_ = std::move(j.this_);
-        a.alias = ident(take_text());
-        j.this_ = Expression::make<Kind::Alias>(std::move(a));
-      }
-      if (check_identifier_word("match_condition")) {
-        ++position_;
-        QL_TRY_VOID(expect(TokenType::LParen));
-        QL_TRY(mc, parse_expression());
-        j.match_condition = std::move(mc);
-        QL_TRY_VOID(expect(TokenType::RParen));
-      }
-      if (match(TokenType::Using)) {
-        const bool paren = match(TokenType::LParen);
-        QL_TRY(cols, parse_using_columns());
-        j.using_ = std::move(cols);
-        if (paren) QL_TRY_VOID(expect(TokenType::RParen));
-      } else if (match(TokenType::On)) {
-        QL_TRY(on, parse_expression());
-        j.on = std::move(on);
-      }
-      j.nesting_group = group;
-      joins.push_back(std::move(j));
-    }
-    // Conditions written after a run of joins belong to the joins that still lack one.
-    std::vector<std::size_t> pending;
-    for (std::size_t i = group_start; i < joins.size(); ++i)
-      if (!joins[i].on && joins[i].using_.empty()) pending.push_back(i);
-    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
-      Join& j = joins[*it];
-      if (match(TokenType::On)) {
-        QL_TRY(on, parse_expression());
-        j.on = std::move(on);
-      } else if (match(TokenType::Using)) {
-        const bool paren = match(TokenType::LParen);
-        if (paren && check(TokenType::RParen)) {
-          j.using_.clear();
-        } else {
-          QL_TRY(cols, parse_using_columns());
-          j.using_ = std::move(cols);
-        }
-        if (paren) QL_TRY_VOID(expect(TokenType::RParen));
-      } else {
-        break;
-      }
-      j.deferred_condition = true;
-    }
-    if (joins.size() == group_start || !parse_join_operator()) return joins;
-    ++group;
-    group_start = joins.size();
-  }
+  return set;
 }
 
 }  // namespace vernatic

@@ -11,19 +11,21 @@ using T = TokenType;
 
 const TokenSet NO_PAREN_FUNCTION_TOKENS = kNoParenFunctionTokens;
 const TokenSet TYPE_TOKENS = kTypeTokens;
+const TokenSet ROW_COUNT_START_TOKENS = kRowCountStarts;
 
 bool is_non_reserved_token_type(TokenType type) { return kKeywordClass.contains(type); }
 
-bool is_alias_excluded_clause_word(TokenType type, std::optional<DialectType> dialect) {
-  return dialect == DialectType::ClickHouse ? kClickHouseClauseWords.contains(type) : kClauseWords.contains(type);
+bool is_alias_excluded_clause_word(TokenType type, bool join_keywords_as_aliases) {
+  return join_keywords_as_aliases ? kShortClauseWords.contains(type) : kClauseWords.contains(type);
 }
 
-bool can_be_alias(const Token* current, std::optional<DialectType> dialect) {
+bool can_be_alias(const Token* current, bool join_keywords_as_aliases) {
   return current != nullptr && is_non_reserved_token_type(current->token_type) &&
-         !is_alias_excluded_clause_word(current->token_type, dialect);
+         !is_alias_excluded_clause_word(current->token_type, join_keywords_as_aliases);
 }
 
-bool is_extra_alias_keyword(const Token* current, const Token* next, std::optional<DialectType> dialect) {
+bool is_extra_alias_keyword(const Token* current, const Token* next, bool format_is_clause,
+                            bool limit_offset_aliases) {
   if (current == nullptr) return false;
   switch (current->token_type) {
     case T::Enum:
@@ -37,23 +39,10 @@ bool is_extra_alias_keyword(const Token* current, const Token* next, std::option
     case T::Sample:
       return true;
     case T::Format:
-      return dialect != DialectType::ClickHouse;
+      return !format_is_clause;
     case T::Limit:
-    case T::Offset: {
-      if (dialect != DialectType::Hive && dialect != DialectType::Spark && dialect != DialectType::Databricks)
-        return false;
-      if (next == nullptr) return true;
-      switch (next->token_type) {
-        case T::Parameter:
-        case T::Number:
-        case T::Var:
-        case T::All:
-        case T::LParen:
-          return false;
-        default:
-          return true;
-      }
-    }
+    case T::Offset:
+      return limit_offset_aliases && (next == nullptr || !kRowCountStarts.contains(next->token_type));
     default:
       return false;
   }

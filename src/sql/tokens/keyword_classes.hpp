@@ -5,10 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <string_view>
 
-#include "sql/dialect_type.hpp"
 #include "sql/tokens/token.hpp"
 
 namespace vernatic::parser {
@@ -39,18 +37,24 @@ class TokenSet {
 
 extern const TokenSet NO_PAREN_FUNCTION_TOKENS;
 extern const TokenSet TYPE_TOKENS;
+// A row count after LIMIT or OFFSET begins with one of these.
+extern const TokenSet ROW_COUNT_START_TOKENS;
 
 // The keyword class: kinds that may also stand where a name is expected.
 bool is_non_reserved_token_type(TokenType type);
 
-// Clause words that may never be an implicit alias (ClickHouse has a shorter list).
-bool is_alias_excluded_clause_word(TokenType type, std::optional<DialectType> dialect);
+// Clause words that may never be an implicit alias. Where join_keywords_as_aliases holds, the
+// shorter list applies: CROSS, DELETE, INNER, INSERT, JOIN, QUALIFY and SET may be aliases.
+bool is_alias_excluded_clause_word(TokenType type, bool join_keywords_as_aliases);
 
 // What the parser's can_be_alias answers for the current token (null at the end of input).
-bool can_be_alias(const Token* current, std::optional<DialectType> dialect);
+bool can_be_alias(const Token* current, bool join_keywords_as_aliases);
 
-// The extra implicit-alias words of the projection list; next is the token after current.
-bool is_extra_alias_keyword(const Token* current, const Token* next, std::optional<DialectType> dialect);
+// The extra implicit-alias words; next is the token after current. FORMAT is one unless it is a
+// clause word (format_is_clause); LIMIT and OFFSET are ones where limit_offset_aliases holds and
+// no row count follows them.
+bool is_extra_alias_keyword(const Token* current, const Token* next, bool format_is_clause,
+                            bool limit_offset_aliases);
 
 // Keywords usable as plain names in dotted paths.
 bool is_keyword_usable_as_name(TokenType type);

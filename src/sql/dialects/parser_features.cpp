@@ -1,0 +1,124 @@
+#include "sql/dialects/parser_features.hpp"
+
+#include <array>
+#include <vector>
+
+namespace vernatic {
+
+namespace {
+
+using D = DialectType;
+using F = ParserFeatures;
+
+// Stands in a row's dialect list for the parser that was built without a dialect.
+constexpr std::optional<DialectType> kWithoutDialect = std::nullopt;
+
+// Each row: one feature, the value it takes, and who takes it.
+struct Row {
+  bool F::*field;
+  bool value;
+  std::vector<std::optional<DialectType>> dialects;
+};
+
+const std::vector<Row>& rows() {
+  static const std::vector<Row> r = {
+      // statements
+      {&F::settings_and_format_clauses, true, {D::ClickHouse}},
+      {&F::parallel_with, true, {D::ClickHouse}},
+      {&F::skip_statement_tail, true, {D::ClickHouse}},
+      // SELECT head and projection list
+      {&F::unique_as_distinct, true, {D::Oracle}},
+      {&F::select_modifiers, true, {D::MySQL, D::Doris, D::StarRocks, D::SingleStore, D::TiDB}},
+      {&F::select_exclude, true, {D::Redshift}},
+      {&F::projection_keywords_as_names, true, {D::ClickHouse}},
+      {&F::apply_transformers, true, {D::ClickHouse}},
+      {&F::star_operators, true, {D::ClickHouse}},
+      {&F::limit_offset_as_column_alias, true, {D::Hive, D::Spark}},
+      // clauses
+      {&F::with_totals, true, {D::ClickHouse}},
+      {&F::limit_by_clause, true, {D::ClickHouse}},
+      // FROM, table names and joins
+      {&F::unpivot_in_from_list, true, {D::Redshift}},
+      {&F::parenthesised_statement_sources, true, {D::ClickHouse}},
+      {&F::values_as_table_name, true, {D::ClickHouse}},
+      {&F::set_operation_words_as_names, true, {D::ClickHouse}},
+      {&F::digit_leading_table_parts, true, {D::BigQuery}},
+      {&F::dashed_table_names, true, {D::BigQuery}},
+      {&F::wildcard_tables, true, {D::BigQuery}},
+      {&F::information_schema_views, true, {D::BigQuery}},
+      {&F::prefix_table_aliases, true, {D::DuckDB}},
+      {&F::partition_selection, true, {D::MySQL, D::Doris, D::StarRocks, D::SingleStore}},
+      {&F::final_modifier, true, {D::ClickHouse}},
+      {&F::table_function_sources, true, {D::ClickHouse}},
+      {&F::limit_offset_as_table_alias, true, {D::Hive, D::Spark, D::Databricks}},
+      {&F::join_strictness_prefixes, true, {D::ClickHouse}},
+      // names and aliases
+      {&F::keywords_as_names, true, {D::ClickHouse}},
+      {&F::join_keywords_as_aliases, true, {D::ClickHouse}},
+      {&F::string_aliases, true, {D::DuckDB}},
+      {&F::digit_leading_names, true, {D::MySQL}},
+      {&F::brace_query_parameters, true, {D::ClickHouse}},
+      {&F::pseudocolumns, true, {kWithoutDialect, D::Oracle}},
+      {&F::extended_dot_access, true, {D::ClickHouse}},
+      {&F::exists_as_name, true, {D::ClickHouse}},
+      {&F::bare_current_timestamp, false, {D::ClickHouse}},
+      // operators
+      {&F::double_pipe_is_or, true, {D::MySQL, D::Solr}},
+      {&F::ternary_operator, true, {D::ClickHouse}},
+      {&F::global_in, true, {D::ClickHouse}},
+      {&F::regexp_like_operator, true, {D::Exasol}},
+      {&F::hash_is_bitwise_xor, true, {D::PostgreSQL, D::Redshift}},
+      {&F::caret_is_power, true, {D::PostgreSQL, D::DuckDB, D::Redshift}},
+      {&F::at_sign_is_abs, true, {D::DuckDB}},
+      {&F::arrow_is_lambda, true, {D::ClickHouse}},
+      {&F::if_function_call, false, {D::TSQL, D::Fabric}},
+      // operand suffixes
+      {&F::colon_json_path, false, {D::ClickHouse, D::DuckDB}},
+      {&F::double_colon_json_path, true, {D::SingleStore}},
+      {&F::empty_brackets_json_cast, true, {D::ClickHouse}},
+      {&F::format_phrase, true, {D::Teradata}},
+      {&F::interval_unit_after_call, true, {D::Oracle}},
+      {&F::null_treatment_after_call, true, {D::ClickHouse}},
+      {&F::variadic_arguments, true, {D::PostgreSQL, D::Redshift}},
+      // literals
+      {&F::typed_literal_casts, true, {kWithoutDialect}},
+      {&F::type_shorthand_literals, true, {kWithoutDialect, D::Generic}},
+      {&F::charset_introducers, true, {D::MySQL, D::Doris, D::StarRocks, D::SingleStore}},
+      {&F::bad_hex_as_identifier, true, {D::MySQL}},
+      {&F::split_hex_literals, true, {D::Teradata}},
+      {&F::underscore_number_suffix, true, {D::ClickHouse}},
+  };
+  return r;
+}
+
+ParserFeatures build(std::optional<DialectType> d) {
+  ParserFeatures f;
+  for (const Row& row : rows())
+    for (const auto& x : row.dialects)
+      if (x == d) f.*row.field = row.value;
+  return f;
+}
+
+}  // namespace
+
+std::span<const ParserFeatureInfo> parser_feature_table() {
+  static constexpr ParserFeatureInfo kTable[] = {
+#define QL_PARSER_FEATURE(name, default_value, what) {#name, &ParserFeatures::name, default_value, what},
+#include "sql/dialects/parser_features.def"
+#undef QL_PARSER_FEATURE
+  };
+  return kTable;
+}
+
+const ParserFeatures& parser_features(std::optional<DialectType> dialect) {
+  // Slot kDialectCount holds the parser without a dialect.
+  static const std::array<ParserFeatures, kDialectCount + 1> kAll = [] {
+    std::array<ParserFeatures, kDialectCount + 1> all;
+    for (DialectType d : kAllDialects) all[static_cast<std::size_t>(d)] = build(d);
+    all[kDialectCount] = build(std::nullopt);
+    return all;
+  }();
+  return kAll[dialect ? static_cast<std::size_t>(*dialect) : kDialectCount];
+}
+
+}  // namespace vernatic

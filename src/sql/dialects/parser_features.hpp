@@ -1,0 +1,36 @@
+// The per-dialect parser features: which grammar each dialect reads. The parser asks these,
+// never the dialect's identity.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "sql/dialect_type.hpp"
+
+namespace vernatic {
+
+struct ParserFeatures {
+#define QL_PARSER_FEATURE(name, default_value, what) bool name = default_value;
+#include "sql/dialects/parser_features.def"
+#undef QL_PARSER_FEATURE
+
+  bool operator==(const ParserFeatures&) const = default;
+};
+
+// One row of the feature table, for listings and tests.
+struct ParserFeatureInfo {
+  std::string_view name;
+  bool ParserFeatures::*field;
+  bool default_value;
+  std::string_view what;
+};
+
+// Every feature in table order.
+std::span<const ParserFeatureInfo> parser_feature_table();
+
+// The features of a dialect, or of the parser without one; built once, read-only afterwards.
+const ParserFeatures& parser_features(std::optional<DialectType> dialect);
+
+}  // namespace vernatic

@@ -1,0 +1,750 @@
+// FROM: the list of sources, table factors and their names, the suffixes and aliases after a
+// table, and joins.
+#include "sql/parser/internal.hpp"
+
+namespace vernatic {
+
+using namespace parser_detail;
+using parser::eq_word;
+
+namespace {
+
+Expression table_expr(TableRef r, std::vector<std::string> trailing) {
+  r.trailing_comments = std::move(trailing);
+  return Expression::make<Kind::Table>(std::move(r));
+}
+
+// x.INFORMATION_SCHEMA.V names the one view INFORMATION_SCHEMA.V of x, aliased by its short name.
+void join_information_schema_name(TableRef& r) {
+  if (!r.schema) {
+    if (!r.catalog && !r.alias && upper(r.name.name).find("INFORMATION_SCHEMA.") != std::string::npos) {
+      r.alias = r.name;
+      r.alias_explicit_as = true;
+    }
+    return;
+  }
+  if (!eq_word(r.schema->name, "INFORMATION_SCHEMA")) return;
+  std::string view = r.name.name;
+  r.name = ident(r.schema->name + "." + view, true);
+  if (!r.alias) {
+    r.alias = ident(std::move(view));
+    r.alias_explicit_as = true;
+  }
+  r.schema = std::move(r.catalog);
+  r.catalog.reset();
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ FROM list
+
+Result<std::vector<Expression>> Parser::parse_from_list() {
+  std::vector<Expression> list;
+  while (true) {
+    std::vector<std::string> comments = take_leading_comments();
+    QL_TRY(src, parse_table_with_joins());
+    if (!comments.empty()) {
+      if (auto* t = src.get_if<Kind::Table>())
+        t->trailing_comments.insert(t->trailing_comments.end(), comments.begin(), comments.end());
+    }
+    list.push_back(std::move(src));
+    if (!match(TokenType::Comma) || at_end()) return list;
+    if (!features_.unpivot_in_from_list && check(TokenType::Unpivot)) return list;
+    if (check_in(parser::kFromListEnd)) return list;
+  }
+}
+
+Result<Expression> Parser::parse_table_with_joins() {
+  const bool only = match(TokenType::Only);
+  if (check_word("rows") && check_word_at(1, "from")) return unbuilt<Msg::rows_from>();
+  if (check(TokenType::Unpivot)) return unbuilt<Msg::unpivot_source>();
+  if (features_.parenthesised_statement_sources && check(TokenType::LParen) && check_in_at(1, parser::kQueryStarts))
+    return unbuilt<Msg::parenthesised_statement_source>();
+  QL_TRY(factor, guarded([this] { return parse_table_factor(); }));
+  return parse_table_factor_suffixes(std::move(factor), only);
+}
+
+// ------------------------------------------------------------------ table factors
+
+Result<Expression> Parser::parse_table_factor() {
+  if (at_end()) {
+    if (tokens_.empty()) return unexpected(empty_token_list());
+    return fail<Msg::expected_table_source>(token_type_name(peek().token_type));
+  }
+  const Token& cur = peek();
+  const TokenType t = cur.token_type;
+  const bool at_sign = !cur.text.empty() && cur.text[0] == '@';
+  switch (t) {
+    case TokenType::Values:
+      if (check_next(TokenType::LParen)) return unbuilt<Msg::values>();
+      if (features_.values_as_table_name) return take_table_word(false);
+      break;
+    case TokenType::DAt: return unbuilt<Msg::stage_reference>();
+    case TokenType::String:
+      if (at_sign) return unbuilt<Msg::stage_reference>();
+      break;
+    case TokenType::Var:
+      if (at_sign) return unbuilt<Msg::stage_reference>();
+      return parse_named_table();
+    case TokenType::Identifier: case TokenType::QuotedIdentifier: return parse_named_table();
+    case TokenType::LParen: return unbuilt<Msg::parenthesised_table_factor>();
+    case TokenType::Lateral: return unbuilt<Msg::lateral>();
+    default: break;
+  }
+  if (check_named_table_factor()) return parse_named_table();
+  if (features_.set_operation_words_as_names && check_in(parser::kSetOperations)) {
+    if (!check_in_at(1, parser::kSetOperandStarts)) return parse_named_table();
+  } else if (t == TokenType::String || t == TokenType::DollarString) {
+    return take_table_word(true);
+  } else if (t == TokenType::LBrace) {
+    return features_.brace_query_parameters ? unbuilt<Msg::query_parameter>() : unbuilt<Msg::brace_parameter>();
+  } else if (t == TokenType::Dollar && check_next(TokenType::LBrace)) {
+    return unbuilt<Msg::dollar_brace_parameter>();
+  }
+  return fail<Msg::expected_table_source>(token_type_name(t));
+}
+
+// A keyword, a number or a word that starts a table name here.
+bool Parser::check_named_table_factor() const {
+  if (can_start_name() || check_digit_led_name()) return true;
+  if (features_.digit_leading_table_parts && check(TokenType::Number)) return true;
+  return (check(TokenType::Pivot) || check(TokenType::Unpivot)) && !check_next(TokenType::LParen);
+}
+
+// One token as the whole table name (a string is a quoted name).
+Expression Parser::take_table_word(bool quoted) {
+  Token w = advance();
+  TableRef r;
+  r.name = ident(std::move(w.text), quoted);
+  return table_expr(std::move(r), std::move(w.trailing_comments));
+}
+
+// a, a.b, a..b, a.b.c or a.b.c.d (the first two parts then make the catalog), with wildcard
+// parts where the dialect has them; a call after the name is a table function.
+Result<Expression> Parser::parse_named_table() {
+  if (features_.prefix_table_aliases && check_next(TokenType::Colon) && !check_at(2, TokenType::Colon))
+    return unbuilt<Msg::prefix_alias>();
+  TableRef r;
+  QL_TRY(a, parse_table_name_part());
+  if (check(TokenType::LParen)) return unbuilt<Msg::table_function>(a.name);
+  if (!match(TokenType::Dot)) {
+    take_glued_star(a);
+    r.name = std::move(a);
+    return table_expr(std::move(r), previous_trailing_comments());
+  }
+  if (match(TokenType::Dot)) {
+    QL_TRY_ASSIGN(r.name, parse_table_name_part());
+    r.schema = ident("");
+    r.catalog = std::move(a);
+    return table_expr(std::move(r), previous_trailing_comments());
+  }
+  if (features_.wildcard_tables && match(TokenType::Star)) {
+    r.name = ident("*");
+    r.schema = std::move(a);
+    return table_expr(std::move(r), previous_trailing_comments());
+  }
+  QL_TRY(b, parse_table_name_part());
+  if (check(TokenType::LParen)) return unbuilt<Msg::table_function>(a.name + "." + b.name);
+  if (!match(TokenType::Dot)) {
+    take_glued_star(b);
+    r.name = std::move(b);
+    r.schema = std::move(a);
+    return table_expr(std::move(r), previous_trailing_comments());
+  }
+  if (features_.wildcard_tables && match(TokenType::Star)) {
+    r.name = ident("*");
+    r.schema = std::move(b);
+    r.catalog = std::move(a);
+    return table_expr(std::move(r), previous_trailing_comments());
+  }
+  QL_TRY(c, parse_table_name_part());
+  if (check(TokenType::LParen)) return unbuilt<Msg::table_function>(a.name + "." + b.name + "." + c.name);
+  if (!match(TokenType::Dot)) {
+    take_glued_star(c);
+    r.name = std::move(c);
+    r.schema = std::move(b);
+    r.catalog = std::move(a);
+    return table_expr(std::move(r), previous_trailing_comments());
+  }
+  QL_TRY(d, parse_table_name_part());
+  take_glued_star(d);
+  r.name = std::move(d);
+  r.schema = std::move(c);
+  r.catalog = ident(a.name + "." + b.name);
+  return table_expr(std::move(r), previous_trailing_comments());
+}
+
+// A * written against the last part (events_*) joins it.
+void Parser::take_glued_star(Identifier& part) {
+  if (features_.wildcard_tables && check(TokenType::Star) && position_ > 0 && peek().span.start == previous().span.end) {
+    skip();
+    part.name += "*";
+  }
+}
+
+Result<Identifier> Parser::parse_table_name_part() {
+  if ((features_.digit_leading_names || features_.digit_leading_table_parts) && check(TokenType::Number))
+    return take_digit_led_table_part();
+  QL_TRY(part, parse_identifier_or_placeholder());
+  if (features_.dashed_table_names && !part.quoted && check_dashed_name_part()) return take_dashed_name(std::move(part.name));
+  return part;
+}
+
+// A part that starts with digits, with the tokens glued to them: words only, or anything where
+// table parts may start with digits.
+Identifier Parser::take_digit_led_table_part() {
+  const bool glue_any = features_.digit_leading_table_parts;
+  Token first = advance();
+  std::string name = first.text;
+  std::uint64_t end = first.span.end;
+  while (!at_end()) {
+    const Token& t = peek();
+    if (t.span.start != end) break;
+    if (!glue_any && t.token_type != TokenType::Var && t.token_type != TokenType::Identifier) break;
+    name += t.text;
+    end = t.span.end;
+    skip();
+  }
+  return ident(std::move(name), true);
+}
+
+// A dash followed, at most one space on, by a word or number continues the part (my-project).
+bool Parser::check_dashed_name_part() const {
+  const Token* d = peek_at(0);
+  const Token* n = peek_at(1);
+  if (!d || d->token_type != TokenType::Dash || !n) return false;
+  const bool word = n->token_type == TokenType::Number || n->token_type == TokenType::Identifier ||
+                    n->token_type == TokenType::Var || parser::is_non_reserved_token_type(n->token_type);
+  return word && (n->span.start == d->span.end || n->span.start == d->span.end + 1);
+}
+
+Identifier Parser::take_dashed_name(std::string name) {
+  while (check_dashed_name_part()) {
+    skip();
+    name += "-";
+    Token w = advance();
+    name += w.text;
+    std::uint64_t end = w.span.end;
+    while (!at_end() && peek().span.start == end && !check_in(parser::kDashedNameStops)) {
+      name += peek().text;
+      end = peek().span.end;
+      skip();
+    }
+  }
+  return ident(std::move(name));
+}
+
+// A table name outside FROM (SELECT ... INTO t): a path of up to three parts, or IDENTIFIER(...).
+Result<TableRef> Parser::parse_table_name() {
+  TableRef r;
+  if (!at_end()) r.leading_comments = peek().leading_comments;
+  if (check_identifier_word("identifier") && check_next(TokenType::LParen)) {
+    QL_TRY_VOID(parse_identifier_function(r));
+  } else {
+    QL_TRY_VOID(parse_table_path(r));
+  }
+  r.trailing_comments = previous_trailing_comments();
+  return r;
+}
+
+// IDENTIFIER(name | 'text' | $var | ?), a name given by a value.
+Result<void> Parser::parse_identifier_function(TableRef& r) {
+  skip(2);
+  Expression arg;
+  if (match(TokenType::Parameter) || match(TokenType::Placeholder)) {
+    arg = Expression::make<Kind::Placeholder>(Placeholder{});
+  } else if (check(TokenType::String)) {
+    arg = string_lit(take_text());
+  } else if (match(TokenType::Dollar)) {
+    QL_TRY(name, expect_identifier());
+    Var v;
+    v.this_ = "$" + name;
+    arg = Expression::make<Kind::Var>(std::move(v));
+  } else {
+    QL_TRY(name, expect_identifier());
+    arg = Expression::make<Kind::Identifier>(ident(std::move(name)));
+  }
+  QL_TRY_VOID(expect(TokenType::RParen));
+  Function f;
+  f.name = "IDENTIFIER";
+  f.args.push_back(std::move(arg));
+  r.name = ident("");
+  r.identifier_func = Expression::make<Kind::Function>(std::move(f));
+  return {};
+}
+
+Result<void> Parser::parse_table_path(TableRef& r) {
+  QL_TRY(first, parse_table_name_part());
+  const bool wildcard = features_.wildcard_tables;
+  if (!check(TokenType::Dot)) {
+    r.name = std::move(first);
+    return {};
+  }
+  if (match_seq({TokenType::Dot, TokenType::Dot})) {
+    QL_TRY_ASSIGN(r.name, parse_table_name_part());
+    r.catalog = std::move(first);
+    r.schema = ident("");
+    return {};
+  }
+  if (wildcard && match_seq({TokenType::Dot, TokenType::Star})) {
+    r.schema = std::move(first);
+    r.name = ident("*");
+    return {};
+  }
+  skip();
+  QL_TRY(second, parse_table_name_part());
+  if (wildcard && match_seq({TokenType::Dot, TokenType::Star})) {
+    r.catalog = std::move(first);
+    r.schema = std::move(second);
+    r.name = ident("*");
+  } else if (match(TokenType::Dot)) {
+    QL_TRY_ASSIGN(r.name, parse_table_name_part());
+    r.catalog = std::move(first);
+    r.schema = std::move(second);
+  } else {
+    r.schema = std::move(first);
+    r.name = std::move(second);
+  }
+  return {};
+}
+
+// ------------------------------------------------------------------ after a table
+
+// What may follow a table factor, in order: time travel, partitions, hints, pivots, the alias,
+// FINAL, AT index, and the unbuilt forms among them.
+Result<Expression> Parser::parse_table_factor_suffixes(Expression table, bool only) {
+  match(TokenType::Star);
+  QL_TRY_VOID(reject_unbuilt_time_travel());
+  if (features_.partition_selection) QL_TRY_VOID(parse_partition_selection(table));
+  if (check_in(parser::kSampleWords)) return unbuilt<Msg::table_sample>();
+  QL_TRY_VOID(reject_unbuilt_hints(table));
+  if (check(TokenType::Not) && check_next_word("INDEXED")) {
+    skip(2);
+    if (auto* r = table.get_if<Kind::Table>()) r->hints.push_back(Expression::make<Kind::Identifier>(ident("NOT INDEXED")));
+  } else {
+    QL_TRY_VOID(parse_indexed_by(table));
+  }
+  QL_TRY_VOID(reject_unbuilt_pivots());
+  if (check(TokenType::MatchRecognize)) return unbuilt<Msg::match_recognize>();
+  QL_TRY(node, parse_table_alias(std::move(table)));
+  if (features_.final_modifier && match(TokenType::Final)) {
+    if (auto* r = node.get_if<Kind::Table>()) r->final_ = true;
+  }
+  QL_TRY_VOID(parse_indexed_by(node));
+  QL_TRY_VOID(reject_unbuilt_hints(node));
+  QL_TRY_VOID(reject_unbuilt_pivots());
+  if (check_identifier_word("AT")) QL_TRY_ASSIGN(node, parse_at_index(std::move(node)));
+  if (check_in(parser::kSampleWords)) return unbuilt<Msg::table_sample>();
+  if (only) {
+    if (auto* r = node.get_if<Kind::Table>()) r->only = true;
+  }
+  if (check(TokenType::For) && check_word_at(1, "SYSTEM_TIME")) return unbuilt<Msg::for_system_time>();
+  if (features_.information_schema_views) {
+    if (auto* r = node.get_if<Kind::Table>()) join_information_schema_name(*r);
+  }
+  return node;
+}
+
+Result<void> Parser::reject_unbuilt_time_travel() const {
+  if (check_word("CHANGES") && check_next(TokenType::LParen)) return unbuilt<Msg::changes>();
+  if ((check_word("AT") || check_word("BEFORE")) && check_next(TokenType::LParen)) return unbuilt<Msg::at_before>();
+  if (check(TokenType::For) &&
+      (check_word_at(1, "SYSTEM_TIME") || check_word_at(1, "TIMESTAMP") || check_word_at(1, "VERSION")))
+    return unbuilt<Msg::time_travel>();
+  if ((check(TokenType::Timestamp) || check_word("VERSION")) && check_next(TokenType::As))
+    return unbuilt<Msg::time_travel>();
+  return {};
+}
+
+Result<void> Parser::reject_unbuilt_hints(const Expression& table) const {
+  if (!table.is(Kind::Table)) return {};
+  if (check_seq({TokenType::With, TokenType::LParen})) return unbuilt<Msg::table_hints>();
+  if ((check_word("USE") || check(TokenType::Ignore) || check_word("FORCE")) &&
+      (check_word_at(1, "KEY") || check_word_at(1, "INDEX")))
+    return unbuilt<Msg::index_hints>();
+  return {};
+}
+
+// UNPIVOT followed by its clause (and not a word used as an alias).
+bool Parser::check_unpivot_clause() const {
+  return check(TokenType::Unpivot) &&
+         (check_next(TokenType::LParen) || check_word_at(1, "INCLUDE") || check_word_at(1, "EXCLUDE"));
+}
+
+Result<void> Parser::reject_unbuilt_pivots() const {
+  if (check_seq({TokenType::Pivot, TokenType::LParen})) return unbuilt<Msg::pivot>();
+  if (check_unpivot_clause()) return unbuilt<Msg::unpivot>();
+  return {};
+}
+
+// PARTITION (p, ...) after a table name selects partitions.
+Result<void> Parser::parse_partition_selection(Expression& table) {
+  if (!match(TokenType::Partition) || !match(TokenType::LParen)) return {};
+  std::vector<Identifier> parts;
+  do {
+    QL_TRY(part, parse_identifier_or_placeholder());
+    parts.push_back(std::move(part));
+  } while (match(TokenType::Comma));
+  QL_TRY_VOID(expect(TokenType::RParen));
+  if (auto* r = table.get_if<Kind::Table>()) r->partitions = std::move(parts);
+  return {};
+}
+
+// INDEXED BY name[.name].
+Result<bool> Parser::parse_indexed_by(Expression& table) {
+  if (!match_identifier_word("INDEXED")) return false;
+  QL_TRY_VOID(expect(TokenType::By));
+  QL_TRY(name, parse_identifier());
+  if (match(TokenType::Dot)) {
+    QL_TRY(second, parse_identifier());
+    name = name + "." + second;
+  }
+  if (auto* r = table.get_if<Kind::Table>())
+    r->hints.push_back(Expression::make<Kind::Identifier>(ident("INDEXED BY " + name)));
+  return true;
+}
+
+// t AT index: the table path becomes a column, its alias an Alias around it.
+Result<Expression> Parser::parse_at_index(Expression node) {
+  skip();
+  QL_TRY(index_name, parse_identifier());
+  AtIndex at;
+  at.expression = Expression::make<Kind::Identifier>(ident(std::move(index_name)));
+  auto* r = node.get_if<Kind::Table>();
+  if (!r) {
+    at.this_ = std::move(node);
+    return Expression::make<Kind::AtIndex>(std::move(at));
+  }
+  std::string path;
+  if (r->catalog) path += r->catalog->name + ".";
+  if (r->schema) path += r->schema->name + ".";
+  path += r->name.name;
+  if (!r->alias) {
+    at.this_ = column_expr(ident(std::move(path)), std::move(r->trailing_comments));
+  } else {
+    Alias a;
+    a.this_ = column_expr(ident(std::move(path)));
+    a.alias = std::move(*r->alias);
+    a.column_aliases = std::move(r->column_aliases);
+    a.trailing_comments = std::move(r->trailing_comments);
+    at.this_ = Expression::make<Kind::Alias>(std::move(a));
+  }
+  return Expression::make<Kind::AtIndex>(std::move(at));
+}
+
+// ------------------------------------------------------------------ table aliases
+
+Result<Expression> Parser::parse_table_alias(Expression table) {
+  if (check(TokenType::As)) return parse_explicit_table_alias(std::move(table));
+  if (!check_implicit_table_alias()) return table;
+  return parse_implicit_table_alias(std::move(table));
+}
+
+// A word after a table that is its alias without AS.
+bool Parser::check_implicit_table_alias() const {
+  if (at_end()) return false;
+  const TokenType t = peek().token_type;
+  if (t == TokenType::QuotedIdentifier) return true;
+  if (t == TokenType::Var) return !check_clause_word_after_table();
+  const TokenType nt = peek_at(1) ? peek_at(1)->token_type : TokenType::Eof;
+  return is_table_alias_keyword() ||
+         (features_.keywords_as_names && (t == TokenType::First || t == TokenType::Last)) ||
+         (t == TokenType::Unpivot && !check_unpivot_clause()) || (t == TokenType::Pivot && nt != TokenType::LParen) ||
+         (t == TokenType::Window && nt != TokenType::Identifier && nt != TokenType::Var) ||
+         (t == TokenType::Partition && !features_.partition_selection);
+}
+
+// Plain words that begin a clause after a table rather than name its alias.
+bool Parser::check_clause_word_after_table() const {
+  if (check_word("MATCH_CONDITION")) return true;
+  return (check_word("LOCK") && check_next(TokenType::In)) || (check_word("OPTION") && check_next(TokenType::LParen)) ||
+         (check_word("POSITIONAL") && check_next(TokenType::Join)) ||
+         (features_.join_strictness_prefixes && check_word("ARRAY") && check_next(TokenType::Join)) ||
+         (features_.parallel_with && check_word("PARALLEL") && check_next(TokenType::With));
+}
+
+// AS name [(col, ...)], or AS (col, ...) alone.
+Result<Expression> Parser::parse_explicit_table_alias(Expression table) {
+  skip();
+  if (match(TokenType::LParen)) {
+    Alias wrap;
+    QL_TRY_ASSIGN(wrap.column_aliases, parse_alias_columns(true));
+    wrap.this_ = std::move(table);
+    wrap.alias = ident("");
+    return Expression::make<Kind::Alias>(std::move(wrap));
+  }
+  QL_TRY(name, parse_alias_name());
+  std::vector<Identifier> columns;
+  if (match(TokenType::LParen)) {
+    // name type, ... is a typed column list.
+    if (check_in(parser::kNameTokens) && (check_next(TokenType::Identifier) || check_next(TokenType::Var) ||
+                                          check_in_at(1, parser::TYPE_TOKENS)))
+      return unbuilt<Msg::typed_alias_columns>();
+    QL_TRY_ASSIGN(columns, parse_alias_columns(true));
+  }
+  return attach_table_alias(std::move(table), std::move(name), true, std::move(columns));
+}
+
+Result<Expression> Parser::parse_implicit_table_alias(Expression table) {
+  const bool keyword = parser::is_non_reserved_token_type(peek().token_type);
+  Token tok = advance();
+  std::vector<Identifier> columns;
+  if (match(TokenType::LParen)) QL_TRY_ASSIGN(columns, parse_alias_columns(false));
+  Identifier name = ident(std::move(tok.text), tok.token_type == TokenType::QuotedIdentifier);
+  return attach_table_alias(std::move(table), std::move(name), keyword, std::move(columns));
+}
+
+// The column names of an alias up to and with the ")"; after AS the list may be empty.
+Result<std::vector<Identifier>> Parser::parse_alias_columns(bool after_as) {
+  std::vector<Identifier> columns;
+  if (after_as) {
+    while (!check(TokenType::RParen) && !at_end()) {
+      QL_TRY(col, parse_identifier());
+      columns.push_back(ident(std::move(col)));
+      if (!match(TokenType::Comma)) break;
+    }
+  } else {
+    do {
+      QL_TRY(col, parse_identifier());
+      columns.push_back(ident(std::move(col)));
+    } while (match(TokenType::Comma));
+  }
+  QL_TRY_VOID(expect(TokenType::RParen));
+  return columns;
+}
+
+Result<Expression> Parser::attach_table_alias(Expression table, Identifier name, bool explicit_as,
+                                              std::vector<Identifier> columns) {
+  if (features_.table_function_sources && table.is(Kind::Function)) return unbuilt<Msg::table_function_alias>();
+  auto* r = table.get_if<Kind::Table>();
+  if (!r) return unbuilt<Msg::source_alias>();
+  r->alias = std::move(name);
+  r->alias_explicit_as = explicit_as;
+  r->column_aliases = std::move(columns);
+  // Comments after the alias follow the table.
+  for (const auto& c : previous_trailing_comments()) r->trailing_comments.push_back(c);
+  return table;
+}
+
+// ------------------------------------------------------------------ joins
+
+Result<std::vector<Join>> Parser::parse_joins() {
+  std::vector<Join> joins;
+  std::size_t group_start = 0;
+  std::uint64_t group = 0;
+  while (true) {
+    while (true) {
+      const std::size_t start = position_;
+      QL_TRY(prefix, try_parse_join_prefix());
+      if (!prefix) break;
+      QL_TRY(j, parse_join_rest(std::move(*prefix), start));
+      j.nesting_group = group;
+      joins.push_back(std::move(j));
+    }
+    QL_TRY_VOID(parse_deferred_join_conditions(joins, group_start));
+    if (joins.size() == group_start || !is_join_start()) return joins;
+    ++group;
+    group_start = joins.size();
+  }
+}
+
+// After a run of joins and their deferred conditions, another run may follow.
+bool Parser::is_join_start() const {
+  if (check_in(parser::kJoinStarts)) return true;
+  return features_.join_strictness_prefixes && (check(TokenType::All) || check(TokenType::Any) || check_word("ARRAY") ||
+                                                check_word("GLOBAL") || check_word("PASTE"));
+}
+
+// The words before JOIN (or a comma, or STRAIGHT_JOIN); nothing is read unless a join follows.
+Result<std::optional<Parser::JoinPrefix>> Parser::try_parse_join_prefix() {
+  if (at_end()) return std::nullopt;
+  if (features_.join_strictness_prefixes &&
+      (check_word("GLOBAL") || check_word("ARRAY") || check_word("PASTE") || check(TokenType::Any) ||
+       (check(TokenType::All) && !check_next(TokenType::Dot)) ||
+       (check_in(parser::kJoinStrictnessWords) && !check_next(TokenType::Join))))
+    return unbuilt<Msg::join_prefixes>();
+  Backtrack mark(*this);
+  std::optional<JoinPrefix> prefix = parse_join_words();
+  if (prefix) mark.commit();
+  return prefix;
+}
+
+namespace {
+
+Parser::JoinPrefix join_prefix(JoinKind kind, bool expects_join_keyword = true) {
+  Parser::JoinPrefix p;
+  p.kind = kind;
+  p.expects_join_keyword = expects_join_keyword;
+  return p;
+}
+
+Parser::JoinPrefix join_prefix_with(Parser::JoinPrefix p, JoinKind kind) {
+  p.kind = kind;
+  return p;
+}
+
+constexpr std::pair<TokenType, JoinKind> kNaturalSides[] = {
+    {TokenType::Left, JoinKind::NaturalLeft}, {TokenType::Right, JoinKind::NaturalRight}, {TokenType::Full, JoinKind::NaturalFull}};
+constexpr std::pair<TokenType, JoinKind> kAsOfSides[] = {
+    {TokenType::Left, JoinKind::AsOfLeft}, {TokenType::Right, JoinKind::AsOfRight}};
+
+}  // namespace
+
+std::optional<Parser::JoinPrefix> Parser::parse_join_words() {
+  const TokenType t = peek().token_type;
+  switch (t) {
+    case TokenType::Join: return join_prefix(JoinKind::Inner);
+    case TokenType::Comma: skip(); return join_prefix(JoinKind::Implicit, false);
+    case TokenType::StraightJoin: skip(); return join_prefix(JoinKind::Straight, false);
+    case TokenType::Inner: {
+      if (check_in_at(1, parser::kSetOperations)) return std::nullopt;
+      skip();
+      JoinPrefix p = join_prefix(JoinKind::Inner);
+      p.use_inner_keyword = true;
+      p.join_hint = parse_join_hint();
+      return p;
+    }
+    case TokenType::Left: case TokenType::Right: case TokenType::Full: return parse_side_join_prefix(t);
+    case TokenType::Outer: {
+      skip();
+      JoinPrefix p = match(TokenType::Apply) ? join_prefix(JoinKind::OuterApply, false) : join_prefix(JoinKind::Outer);
+      p.use_outer_keyword = true;
+      return p;
+    }
+    case TokenType::Cross:
+      skip();
+      return match(TokenType::Apply) ? join_prefix(JoinKind::CrossApply, false) : join_prefix(JoinKind::Cross);
+    case TokenType::Natural: return parse_sided_join_prefix(kNaturalSides, JoinKind::Natural);
+    case TokenType::AsOf: return parse_sided_join_prefix(kAsOfSides, JoinKind::AsOf);
+    case TokenType::Semi: skip(); return join_prefix(JoinKind::Semi);
+    case TokenType::Anti: skip(); return join_prefix(JoinKind::Anti);
+    case TokenType::Lateral:
+      if (check_next(TokenType::View)) return std::nullopt;
+      skip();
+      return join_prefix(JoinKind::Lateral);
+    default:
+      if (!check_identifier_word("POSITIONAL") || !check_next(TokenType::Join)) return std::nullopt;
+      skip();
+      return join_prefix(JoinKind::Positional);
+  }
+}
+
+// LEFT | RIGHT | FULL [OUTER] [INNER] [hint] [SEMI | ANTI | LATERAL]; not a join where a set
+// operator follows.
+std::optional<Parser::JoinPrefix> Parser::parse_side_join_prefix(TokenType side) {
+  if (check_in_at(1, parser::kSetOperations) ||
+      (check_next(TokenType::Inner) && check_in_at(2, parser::kSetOperations)))
+    return std::nullopt;
+  skip();
+  JoinPrefix p;
+  p.use_outer_keyword = match(TokenType::Outer);
+  if (side != TokenType::Full && match(TokenType::Inner)) p.use_inner_keyword = true;
+  p.join_hint = parse_join_hint();
+  const bool left = side == TokenType::Left;
+  if (side != TokenType::Full) {
+    if (match(TokenType::Semi)) return join_prefix_with(p, left ? JoinKind::LeftSemi : JoinKind::RightSemi);
+    if (match(TokenType::Anti)) return join_prefix_with(p, left ? JoinKind::LeftAnti : JoinKind::RightAnti);
+    if (left && match(TokenType::Lateral)) return join_prefix_with(p, JoinKind::LeftLateral);
+  }
+  return join_prefix_with(p, left ? JoinKind::Left : side == TokenType::Right ? JoinKind::Right : JoinKind::Full);
+}
+
+// NATURAL or ASOF, then a side with [OUTER], or [INNER].
+Parser::JoinPrefix Parser::parse_sided_join_prefix(std::span<const std::pair<TokenType, JoinKind>> sides,
+                                                   JoinKind plain) {
+  skip();
+  JoinPrefix p;
+  for (const auto& [side, kind] : sides) {
+    if (match(side)) {
+      p.use_outer_keyword = match(TokenType::Outer);
+      return join_prefix_with(p, kind);
+    }
+  }
+  p.use_inner_keyword = match(TokenType::Inner);
+  return join_prefix_with(p, plain);
+}
+
+// LOOP, HASH, REMOTE or MERGE between the join words and JOIN.
+std::optional<std::string> Parser::parse_join_hint() {
+  if (check_in(parser::kNameTokens) && (check_word("LOOP") || check_word("HASH") || check_word("REMOTE")))
+    return upper(take_text());
+  if (check_seq({TokenType::Merge, TokenType::Join})) {
+    skip();
+    return std::string("MERGE");
+  }
+  return std::nullopt;
+}
+
+// JOIN, the joined source, and the join's MATCH_CONDITION and condition when they follow.
+Result<Join> Parser::parse_join_rest(JoinPrefix prefix, std::size_t start) {
+  Join j;
+  j.kind = prefix.kind;
+  j.use_inner_keyword = prefix.use_inner_keyword;
+  j.use_outer_keyword = prefix.use_outer_keyword;
+  j.join_hint = std::move(prefix.join_hint);
+  j.comments = tokens_[start].leading_comments;
+  for (std::size_t i = start; i < position_; ++i)
+    j.comments.insert(j.comments.end(), tokens_[i].trailing_comments.begin(), tokens_[i].trailing_comments.end());
+  if (prefix.expects_join_keyword) {
+    if (match_identifier_word("directed")) j.directed = true;
+    QL_TRY_VOID(expect(TokenType::Join));
+  }
+  QL_TRY_ASSIGN(j.this_, guarded([this] { return parse_table_with_joins(); }));
+  // An ASOF join's source may be aliased LIMIT or OFFSET when MATCH_CONDITION follows.
+  const bool asof = j.kind == JoinKind::AsOf || j.kind == JoinKind::AsOfLeft || j.kind == JoinKind::AsOfRight;
+  if (asof && (check(TokenType::Limit) || check(TokenType::Offset)) && check_word_at(1, "match_condition")) {
+    Alias a;
+    a.this_ = std::move(j.this_);
+    a.alias = ident(take_text());
+    j.this_ = Expression::make<Kind::Alias>(std::move(a));
+  }
+  if (match_identifier_word("match_condition")) {
+    QL_TRY_VOID(expect(TokenType::LParen));
+    QL_TRY_ASSIGN(j.match_condition, parse_expression());
+    QL_TRY_VOID(expect(TokenType::RParen));
+  }
+  QL_TRY_VOID(parse_join_condition(j, false));
+  return j;
+}
+
+// ON cond or USING [(]cols[)]; false when neither follows. An empty USING () is allowed only for
+// a condition written after its run of joins.
+Result<bool> Parser::parse_join_condition(Join& j, bool deferred) {
+  if (match(TokenType::On)) {
+    QL_TRY_ASSIGN(j.on, parse_expression());
+    return true;
+  }
+  if (!match(TokenType::Using)) return false;
+  const bool paren = match(TokenType::LParen);
+  if (deferred && paren && check(TokenType::RParen)) {
+    j.using_.clear();
+  } else {
+    QL_TRY_ASSIGN(j.using_, parse_using_columns());
+  }
+  if (paren) QL_TRY_VOID(expect(TokenType::RParen));
+  return true;
+}
+
+// Conditions written after a run of joins belong to the joins that still lack one, innermost first.
+Result<void> Parser::parse_deferred_join_conditions(std::vector<Join>& joins, std::size_t group_start) {
+  std::vector<std::size_t> pending;
+  for (std::size_t i = group_start; i < joins.size(); ++i)
+    if (!joins[i].on && joins[i].using_.empty()) pending.push_back(i);
+  for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+    QL_TRY(found, parse_join_condition(joins[*it], true));
+    if (!found) break;
+    joins[*it].deferred_condition = true;
+  }
+  return {};
+}
+
+Result<std::vector<Identifier>> Parser::parse_using_columns() {
+  std::vector<Identifier> cols;
+  do {
+    QL_TRY(id, parse_identifier_or_placeholder());
+    cols.push_back(std::move(id));
+  } while (match(TokenType::Comma));
+  return cols;
+}
+
+}  // namespace vernatic

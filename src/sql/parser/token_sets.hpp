@@ -1,0 +1,197 @@
+// Named classes of token kinds that the grammar rules test, so that a rule says which class it
+// means instead of spelling a switch.
+#pragma once
+
+#include "sql/tokens/keyword_classes.hpp"
+
+namespace vernatic::parser {
+
+// clang-format off
+// Tokens that are names by themselves.
+inline constexpr TokenSet kNameTokens = {TokenType::Identifier, TokenType::QuotedIdentifier, TokenType::Var};
+
+// Keywords that may begin a name although they may also begin a join or a clause.
+inline constexpr TokenSet kNameStartKeywords = {
+    TokenType::All, TokenType::Full, TokenType::Left, TokenType::Next, TokenType::Only, TokenType::Outer,
+    TokenType::Right, TokenType::If};
+
+// Tokens taken as they stand by the alias-name rule.
+inline constexpr TokenSet kAliasNameTokens = {
+    TokenType::Identifier, TokenType::QuotedIdentifier, TokenType::Var, TokenType::All, TokenType::Full,
+    TokenType::Kill, TokenType::Next, TokenType::Only, TokenType::Outer, TokenType::Right, TokenType::If};
+
+// Tokens that are always an implicit alias after a projection item.
+inline constexpr TokenSet kImplicitAliasTokens = {
+    TokenType::QuotedIdentifier, TokenType::Var, TokenType::If, TokenType::Only, TokenType::Outer,
+    TokenType::Right, TokenType::Full, TokenType::Left, TokenType::Next, TokenType::All};
+
+inline constexpr TokenSet kSetOperations = {TokenType::Union, TokenType::Intersect, TokenType::Except};
+
+inline constexpr TokenSet kComparisonOperators = {
+    TokenType::Eq, TokenType::Neq, TokenType::Lt, TokenType::Lte, TokenType::Gt, TokenType::Gte};
+
+// Tokens that begin a predicate after an operand.
+inline constexpr TokenSet kComparisonStarts = {
+    TokenType::Eq, TokenType::Neq, TokenType::Lt, TokenType::Lte, TokenType::Gt, TokenType::Gte,
+    TokenType::Not, TokenType::Between, TokenType::In, TokenType::Is, TokenType::Like, TokenType::ILike,
+    TokenType::RLike, TokenType::SimilarTo};
+
+// Operators after an operand whose node kinds are not built yet.
+inline constexpr TokenSet kUnbuiltOperators = {
+    TokenType::AtAt, TokenType::LtAt, TokenType::AtGt, TokenType::DAmp, TokenType::Adjacent,
+    TokenType::QMarkAmp, TokenType::QMarkPipe, TokenType::AmpLt, TokenType::AmpGt, TokenType::HashDash,
+    TokenType::CaretAt, TokenType::LrArrow, TokenType::Operator};
+
+// The words after NOT that begin a negated predicate.
+inline constexpr TokenSet kNegatedPredicateWords = {
+    TokenType::Between, TokenType::ILike, TokenType::In, TokenType::Like, TokenType::Null, TokenType::RLike};
+
+// Where a projection item would start, these end the list.
+inline constexpr TokenSet kProjectionListEnd = {
+    TokenType::Except, TokenType::From, TokenType::Intersect, TokenType::Into, TokenType::Limit,
+    TokenType::Union, TokenType::Where, TokenType::Order, TokenType::Semicolon};
+
+// Tokens after which a clause keyword in the projection list reads as a name (FROM + 1).
+inline constexpr TokenSet kOperatorLike = {
+    TokenType::RParen, TokenType::LBracket, TokenType::Comma, TokenType::Dot, TokenType::Dash,
+    TokenType::Plus, TokenType::Semicolon, TokenType::Star, TokenType::Slash, TokenType::Lt, TokenType::Lte,
+    TokenType::Gt, TokenType::Gte, TokenType::Not, TokenType::Eq, TokenType::Neq, TokenType::And,
+    TokenType::Or, TokenType::Amp, TokenType::DPipe, TokenType::Pipe, TokenType::Between, TokenType::In,
+    TokenType::Is, TokenType::Like, TokenType::Percent, TokenType::As};
+
+// After a comma in a projection list where keywords may be names: words that still end the list.
+inline constexpr TokenSet kProjectionClauseWords = {
+    TokenType::GroupBy, TokenType::Having, TokenType::Intersect, TokenType::Limit, TokenType::RParen,
+    TokenType::Semicolon, TokenType::Union, TokenType::Where, TokenType::Order};
+
+// Operators a projection star may stand left of, and those after it that are not built yet.
+inline constexpr TokenSet kStarBinaryOperators = {
+    TokenType::Or, TokenType::And, TokenType::Dash, TokenType::Plus, TokenType::Lt, TokenType::Lte,
+    TokenType::Gt, TokenType::Gte, TokenType::Eq, TokenType::Neq};
+inline constexpr TokenSet kStarUnbuiltOperators = {
+    TokenType::Slash, TokenType::Not, TokenType::Like, TokenType::Percent, TokenType::In, TokenType::Between};
+
+// Prefix operators that apply to a unary operand.
+inline constexpr TokenSet kUnaryPrefixOperators = {
+    TokenType::Dash, TokenType::PipeSlash, TokenType::DPipeSlash, TokenType::Tilde};
+
+// Modifiers after a star in a column path (t.* EXCEPT ...), not built yet.
+inline constexpr TokenSet kStarModifiers = {
+    TokenType::Except, TokenType::Exclude, TokenType::Replace, TokenType::Rename};
+
+// After *, these are transformers not built yet.
+inline constexpr TokenSet kStarTransformers = {TokenType::Except, TokenType::Exclude, TokenType::Replace};
+
+// An EXCLUDE list without parentheses ends before these.
+inline constexpr TokenSet kExcludeListEnd = {
+    TokenType::RParen, TokenType::Semicolon, TokenType::From, TokenType::Where};
+
+// After a set-operation word, these show that it is the operator and not a table name.
+inline constexpr TokenSet kSetOperandStarts = {
+    TokenType::LParen, TokenType::All, TokenType::Distinct, TokenType::Select};
+
+// GROUP BY forms not built yet, and the modifiers after a GROUP BY list.
+inline constexpr TokenSet kGroupByForms = {TokenType::All, TokenType::Rollup, TokenType::Cube, TokenType::Distinct};
+inline constexpr TokenSet kGroupByModifiers = {TokenType::With, TokenType::Rollup, TokenType::Cube};
+
+inline constexpr TokenSet kSampleWords = {TokenType::TableSample, TokenType::Sample};
+
+// A dashed table-name part takes the glued tokens up to one of these.
+inline constexpr TokenSet kDashedNameStops = {TokenType::LParen, TokenType::RParen, TokenType::Dot, TokenType::Dash};
+
+// A FETCH count begins with one of these.
+inline constexpr TokenSet kFetchCountStarts = {
+    TokenType::DAt, TokenType::Number, TokenType::Var, TokenType::LParen};
+
+// After a comma in FROM, these end the list.
+inline constexpr TokenSet kFromListEnd = {
+    TokenType::RParen, TokenType::Semicolon, TokenType::Cluster, TokenType::Distribute, TokenType::Except,
+    TokenType::GroupBy, TokenType::Having, TokenType::Intersect, TokenType::Limit, TokenType::Offset,
+    TokenType::Pivot, TokenType::Qualify, TokenType::Union, TokenType::Where, TokenType::Window,
+    TokenType::Order};
+
+// What may follow a % that means PERCENT.
+inline constexpr TokenSet kPercentFollowers = {
+    TokenType::RParen, TokenType::Comma, TokenType::Semicolon, TokenType::Except, TokenType::From,
+    TokenType::GroupBy, TokenType::Having, TokenType::Intersect, TokenType::Union, TokenType::Where,
+    TokenType::With, TokenType::OrderBy, TokenType::Offset};
+
+// Tokens at which a join may start.
+inline constexpr TokenSet kJoinStarts = {
+    TokenType::Full, TokenType::Inner, TokenType::Join, TokenType::Left, TokenType::Natural, TokenType::Cross,
+    TokenType::Outer, TokenType::Right};
+
+inline constexpr TokenSet kSideJoinWords = {TokenType::Left, TokenType::Right, TokenType::Full};
+
+// Strictness words a join may carry before its side.
+inline constexpr TokenSet kJoinStrictnessWords = {TokenType::Semi, TokenType::Anti, TokenType::AsOf};
+
+// After "(" at statement start, these begin a nested statement.
+inline constexpr TokenSet kNestedStatementStarts = {
+    TokenType::Select, TokenType::With, TokenType::Pivot, TokenType::Unpivot, TokenType::From};
+
+// These begin a query inside parentheses.
+inline constexpr TokenSet kQueryStarts = {TokenType::Select, TokenType::With, TokenType::From};
+
+// The statements EXPLAIN may introduce inside parentheses.
+inline constexpr TokenSet kExplainTargets = {
+    TokenType::Select, TokenType::Set, TokenType::System, TokenType::Create, TokenType::Drop,
+    TokenType::Insert, TokenType::Table, TokenType::Alter};
+
+// Clauses that may not follow a parenthesised query yet.
+inline constexpr TokenSet kParenthesisedQueryModifiers = {
+    TokenType::Order, TokenType::OrderBy, TokenType::Limit, TokenType::Offset, TokenType::Fetch};
+inline constexpr TokenSet kByClauseWords = {TokenType::Distribute, TokenType::Sort, TokenType::Cluster};
+
+// Operators that continue an absolute-value operand written @name.
+inline constexpr TokenSet kAbsChainOperators = {
+    TokenType::Dash, TokenType::Plus, TokenType::Star, TokenType::Slash, TokenType::Amp, TokenType::Pipe,
+    TokenType::Caret, TokenType::LtLt, TokenType::GtGt, TokenType::Percent};
+
+// PRIOR followed by one of these is a name, not the operator.
+inline constexpr TokenSet kPriorEnd = {
+    TokenType::RParen, TokenType::Comma, TokenType::Semicolon, TokenType::As};
+
+// DIV as a plain word followed by one of these is a name, not the operator.
+inline constexpr TokenSet kDivWordEnd = {
+    TokenType::RParen, TokenType::Comma, TokenType::Semicolon, TokenType::From, TokenType::Where};
+
+// BINARY followed by one of these (or nothing) is a name, not the cast.
+inline constexpr TokenSet kBinaryWordEnd = {
+    TokenType::LParen, TokenType::RParen, TokenType::Dot, TokenType::Comma, TokenType::Semicolon,
+    TokenType::Eof};
+
+// Cast and JSON operators after an operand.
+inline constexpr TokenSet kCastOperators = {
+    TokenType::DColon, TokenType::DColonDollar, TokenType::DColonPercent, TokenType::DColonQMark,
+    TokenType::ColonGt, TokenType::NColonGt, TokenType::QDColon};
+inline constexpr TokenSet kJsonExtractOperators = {
+    TokenType::DColon, TokenType::DColonDollar, TokenType::DColonPercent, TokenType::DColonQMark};
+inline constexpr TokenSet kJsonArrowOperators = {
+    TokenType::DArrow, TokenType::HashArrow, TokenType::DHashArrow};
+
+inline constexpr TokenSet kCurrentDateTimeTokens = {
+    TokenType::CurrentDate, TokenType::CurrentDateTime, TokenType::CurrentTime, TokenType::CurrentTimestamp};
+
+inline constexpr TokenSet kCastKeywords = {TokenType::Cast, TokenType::TryCast, TokenType::SafeCast};
+
+inline constexpr TokenSet kDateTimeKeywords = {
+    TokenType::Time, TokenType::Timestamp, TokenType::DateTime, TokenType::Date};
+
+// Tokens that begin a parameter or a variable.
+inline constexpr TokenSet kMarkerTokens = {
+    TokenType::Colon, TokenType::DAt, TokenType::AtAt, TokenType::Dollar, TokenType::Parameter,
+    TokenType::QDColon};
+
+// After INTERVAL, these begin its value.
+inline constexpr TokenSet kIntervalValueStarts = {
+    TokenType::String, TokenType::Number, TokenType::Dash, TokenType::Plus, TokenType::LParen,
+    TokenType::Identifier, TokenType::QuotedIdentifier, TokenType::Var};
+
+// The sample methods that may precede the size.
+inline constexpr TokenSet kSampleMethodTokens = {
+    TokenType::Bernoulli, TokenType::System, TokenType::Block, TokenType::Row};
+
+// clang-format on
+
+}  // namespace vernatic::parser

@@ -1,0 +1,100 @@
+// The parser's cursor helpers: sequences, lookahead, skipping, and the Backtrack guard.
+#include <gtest/gtest.h>
+
+#include "sql/parser/parser.hpp"
+
+namespace vernatic {
+namespace {
+
+using T = TokenType;
+
+Parser parser_over(std::string_view sql) {
+  auto p = Parser::from_sql(sql, TokenizerConfig::default_config(), std::nullopt);
+  EXPECT_TRUE(p) << sql;
+  return std::move(*p);
+}
+
+TEST(ParserCursor, SequencesAreAllOrNothing) {
+  Parser p = parser_over("GROUP BY a");
+  EXPECT_TRUE(p.check_seq({T::Group, T::By}));
+  EXPECT_FALSE(p.check_seq({T::Group, T::Order}));
+  // A sequence longer than what is left never matches.
+  EXPECT_FALSE(p.check_seq({T::Group, T::By, T::Var, T::Comma}));
+  EXPECT_FALSE(p.match_seq({T::Group, T::By, T::Var, T::Comma}));
+  EXPECT_EQ(p.position(), 0u);
+  EXPECT_FALSE(p.match_seq({T::Group, T::Order}));
+  EXPECT_EQ(p.position(), 0u);
+  EXPECT_TRUE(p.match_seq({T::Group, T::By}));
+  EXPECT_EQ(p.position(), 2u);
+  EXPECT_TRUE(p.check_seq({}));
+}
+
+TEST(ParserCursor, LookaheadAndSkip) {
+  Parser p = parser_over("a , b");
+  ASSERT_NE(p.peek_at(2), nullptr);
+  EXPECT_EQ(p.peek_at(2)->text, "b");
+  EXPECT_EQ(p.peek_at(3), nullptr);
+  EXPECT_TRUE(p.check_at(1, T::Comma));
+  EXPECT_FALSE(p.check_at(5, T::Comma));
+  EXPECT_TRUE(p.check_in_at(1, parser::TokenSet{T::Comma, T::Semicolon}));
+  EXPECT_FALSE(p.check_in_at(9, parser::TokenSet{T::Comma}));
+  EXPECT_TRUE(p.check_word_at(2, "B"));
+  EXPECT_FALSE(p.check_identifier_word_at(1, ","));
+  p.skip(2);
+  EXPECT_EQ(p.peek().text, "b");
+  // Skipping never passes the end.
+  p.skip(10);
+  EXPECT_TRUE(p.at_end());
+  EXPECT_EQ(p.position(), 3u);
+  EXPECT_EQ(p.peek_at(0), nullptr);
+  EXPECT_FALSE(p.check_seq({T::Var}));
+}
+
+TEST(ParserCursor, BacktrackRestoresUnlessCommitted) {
+  // A comment before an operand that no comparison follows is held back as pending.
+  Parser p = parser_over("/* c */ a b");
+  {
+    Parser::Backtrack trial(p);
+    ASSERT_TRUE(p.parse_comparison());
+    EXPECT_EQ(p.position(), 1u);
+    EXPECT_FALSE(p.pending_comments().empty());
+  }
+  EXPECT_EQ(p.position(), 0u);
+  EXPECT_TRUE(p.pending_comments().empty());
+
+  {
+    Parser::Backtrack trial(p);
+    ASSERT_TRUE(p.parse_comparison());
+    trial.commit();
+  }
+  EXPECT_EQ(p.position(), 1u);
+  EXPECT_FALSE(p.pending_comments().empty());
+
+  // restore() goes back at once and the guard still restores on exit.
+  {
+    Parser::Backtrack trial(p);
+    EXPECT_EQ(trial.start(), 1u);
+    p.skip();
+    trial.restore();
+    EXPECT_EQ(p.position(), 1u);
+    p.skip();
+  }
+  EXPECT_EQ(p.position(), 1u);
+}
+
+TEST(ParserCursor, FailedTrialLeavesNoTrace) {
+  // LIMIT tries a unary operand followed by PERCENT first; when that fails the whole value is
+  // read again as an expression.
+  auto r = Parser::parse("SELECT a FROM t LIMIT (1 + 2) * 3");
+  ASSERT_TRUE(r) << r.error().to_string();
+  const auto& s = (*r)[0].get<Kind::Select>();
+  ASSERT_TRUE(s.limit);
+  EXPECT_TRUE(s.limit->this_.is(Kind::Mul));
+  EXPECT_FALSE(s.limit->percent);
+  auto pct = Parser::parse("SELECT a FROM t LIMIT (1 + 2) PERCENT");
+  ASSERT_TRUE(pct) << pct.error().to_string();
+  EXPECT_TRUE((*pct)[0].get<Kind::Select>().limit->percent);
+}
+
+}  // namespace
+}  // namespace vernatic

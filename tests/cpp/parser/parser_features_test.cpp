@@ -1,0 +1,147 @@
+// Parser features: the table, the per-dialect values, and that the grammar follows the features
+// alone (a parser without a dialect but with a dialect's features reads what that dialect reads).
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sql/dialects/parser_features.hpp"
+#include "sql/parser/parser.hpp"
+#include "sql/tokens/tokenizer.hpp"
+
+namespace vernatic {
+namespace {
+
+using D = DialectType;
+
+bool feature(const ParserFeatures& f, std::string_view name) {
+  for (const auto& row : parser_feature_table())
+    if (row.name == name) return f.*row.field;
+  ADD_FAILURE() << "no parser feature " << name;
+  return false;
+}
+
+TEST(ParserFeatures, TableMatchesTheRecord) {
+  const ParserFeatures defaults;
+  std::set<std::string_view> names;
+  for (const auto& row : parser_feature_table()) {
+    EXPECT_TRUE(names.insert(row.name).second) << "feature listed twice: " << row.name;
+    EXPECT_EQ(defaults.*row.field, row.default_value) << row.name;
+    EXPECT_FALSE(row.what.empty()) << row.name;
+  }
+  // Every field of the record is a row of the table.
+  EXPECT_EQ(names.size() * sizeof(bool), sizeof(ParserFeatures));
+}
+
+TEST(ParserFeatures, PerDialectValues) {
+  struct Row {
+    std::optional<D> dialect;
+    const char* name;
+    bool value;
+  };
+  const std::vector<Row> rows = {
+      {D::ClickHouse, "limit_by_clause", true},
+      {D::PostgreSQL, "limit_by_clause", false},
+      {std::nullopt, "limit_by_clause", false},
+      // The parser without a dialect reads some forms no dialect shares with it.
+      {std::nullopt, "pseudocolumns", true},
+      {D::Oracle, "pseudocolumns", true},
+      {D::Generic, "pseudocolumns", false},
+      {std::nullopt, "typed_literal_casts", true},
+      {D::Generic, "typed_literal_casts", false},
+      {std::nullopt, "type_shorthand_literals", true},
+      {D::Generic, "type_shorthand_literals", true},
+      {D::MySQL, "type_shorthand_literals", false},
+      // Features on by default that some dialects turn off.
+      {D::TSQL, "if_function_call", false},
+      {D::Fabric, "if_function_call", false},
+      {D::MySQL, "if_function_call", true},
+      {D::ClickHouse, "bare_current_timestamp", false},
+      {D::DuckDB, "colon_json_path", false},
+      {D::Snowflake, "colon_json_path", true},
+      {D::MySQL, "double_pipe_is_or", true},
+      {D::Solr, "double_pipe_is_or", true},
+      {D::PostgreSQL, "hash_is_bitwise_xor", true},
+      {D::Databricks, "limit_offset_as_table_alias", true},
+      {D::Databricks, "limit_offset_as_column_alias", false},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(feature(parser_features(r.dialect), r.name), r.value)
+        << r.name << " for " << (r.dialect ? dialect_name(*r.dialect) : "no dialect");
+  // A dialect no row lists reads the defaults.
+  EXPECT_EQ(parser_features(D::Snowflake), ParserFeatures{});
+}
+
+Result<std::vector<Expression>> parse_with_features(std::string_view sql, std::optional<D> tokens_of,
+                                                    std::optional<D> dialect, const ParserFeatures& f) {
+  const TokenizerConfig config = tokens_of ? Dialect::get(*tokens_of).tokenizer_config : TokenizerConfig::default_config();
+  auto tokens = Tokenizer::tokenize(config, sql);
+  if (!tokens) return unexpected(tokens.error());
+  Parser p(std::move(*tokens), std::string(sql), dialect, f);
+  return p.parse_statements();
+}
+
+std::string outcome(const Result<std::vector<Expression>>& r) {
+  if (!r) return "ERROR: " + r.error().to_string();
+  std::string out;
+  for (const auto& e : *r) out += debug_string(e) + ";";
+  return out;
+}
+
+// Forms that some dialects read differently; each parses the same under a dialect and under no
+// dialect with that dialect's features, so no grammar decision looks at the dialect itself.
+TEST(ParserFeatures, GrammarFollowsFeaturesNotDialect) {
+  const std::vector<std::string_view> sqls = {
+      "SELECT a FROM t LIMIT 2 BY a SETTINGS x = 1 FORMAT JSON",
+      "SELECT a FROM t WITH TOTALS",
+      "SELECT a ? b : c, x[], t.^f, 1_000, exists FROM t FINAL",
+      "SELECT * APPLY(sum), from FROM t, values",
+      "SELECT UNIQUE rownum, level, sysdate FROM t",
+      "SELECT SQL_NO_CACHE a FROM t PARTITION (p0)",
+      "SELECT a || b, a # b, a ^ b, @ a, @b FROM t",
+      "SELECT DATE '2020-01-01', INT '5', 0xZZ, 0 xAB",
+      "SELECT j::key, j::$k, x:a.b FROM t",
+      "SELECT a, b EXCLUDE c FROM t, UNPIVOT u",
+      "SELECT a FROM my-project.ds.t, ds.events_*, 123.ds.t, x.INFORMATION_SCHEMA.COLUMNS",
+      "SELECT a FROM 1abc JOIN t first ON a = b",
+      "SELECT a limit FROM t limit",
+      "SELECT IF(a, b, c), current_timestamp FROM t",
+      "SELECT a FROM t GLOBAL JOIN u ON a = b",
+      "SELECT (x, y) -> x + y, a -> b",
+      "SELECT 1 PARALLEL WITH SELECT 2",
+  };
+  for (std::optional<D> d : [] {
+         std::vector<std::optional<D>> all = {std::nullopt};
+         for (D x : kAllDialects) all.push_back(x);
+         return all;
+       }()) {
+    const ParserFeatures& f = parser_features(d);
+    for (std::string_view sql : sqls) {
+      const std::string by_dialect = outcome(parse_with_features(sql, d, d, f));
+      const std::string by_features = outcome(parse_with_features(sql, d, std::nullopt, f));
+      EXPECT_EQ(by_dialect, by_features) << sql << " under " << (d ? dialect_name(*d) : "no dialect");
+    }
+  }
+}
+
+// Turning one feature on or off changes what the parser reads, whatever the dialect.
+TEST(ParserFeatures, OneFeatureTurnsOneForm) {
+  ParserFeatures with = parser_features(std::nullopt);
+  with.limit_by_clause = true;
+  const auto on = parse_with_features("SELECT a FROM t LIMIT 2 BY a", std::nullopt, std::nullopt, with);
+  ASSERT_TRUE(on) << on.error().to_string();
+  const auto& s = (*on)[0].get<Kind::Select>();
+  ASSERT_TRUE(s.limit_by.has_value());
+  EXPECT_EQ(s.limit_by->size(), 1u);
+
+  ParserFeatures without = parser_features(D::ClickHouse);
+  without.limit_by_clause = false;
+  without.skip_statement_tail = false;
+  const auto off = parse_with_features("SELECT a FROM t LIMIT 2 BY a", D::ClickHouse, D::ClickHouse, without);
+  ASSERT_FALSE(off);
+  EXPECT_EQ(off.error().to_string(), "Parse error at line 1, column 27: Invalid expression / Unexpected token");
+}
+
+}  // namespace
+}  // namespace vernatic

@@ -1,0 +1,91 @@
+// The parser's message catalogue: ids, slots, formatting, and errors asserted by id.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sql/parser/parser.hpp"
+
+namespace vernatic {
+namespace {
+
+using M = ParserMessage;
+
+TEST(ParserMessages, CatalogueRows) {
+  std::set<std::string_view> ids, texts;
+  for (std::size_t i = 0; i < kParserMessageCount; ++i) {
+    const auto m = static_cast<M>(i);
+    EXPECT_TRUE(ids.insert(parser_message_id(m)).second) << parser_message_id(m);
+    // Two ids with one text would make a test by text unable to tell them apart.
+    EXPECT_TRUE(texts.insert(parser_message_text(m)).second) << parser_message_text(m);
+    EXPECT_EQ(is_unbuilt_message(m), parser_message_text(m).ends_with(" is not supported yet")) << parser_message_id(m);
+  }
+  EXPECT_EQ(parser_message_id(M::like), "like");
+  EXPECT_EQ(parser_message_arity(M::expected_token), 4u);
+  EXPECT_EQ(parser_message_arity(M::like), 0u);
+}
+
+TEST(ParserMessages, Formatting) {
+  EXPECT_EQ(format_parser_message(M::nesting_too_deep, {"256"}), "Maximum expression nesting depth (256) exceeded");
+  EXPECT_EQ(format_parser_message(M::expected_token, {"RParen", "end of input", "", "(a"}),
+            "Expected RParen, got end of input ('') near [(a]");
+  // Braces in a text without slots are plain characters.
+  EXPECT_EQ(format_parser_message(M::dollar_brace_parameter, {}), "A ${name} parameter is not supported yet");
+  EXPECT_EQ(format_parser_message(M::expected_dollar_brace_expression, {}), "Expected identifier after : in ${...}");
+  // A value holding "{}" is copied, not expanded.
+  EXPECT_EQ(format_parser_message(M::function_call, {"f{}"}), "The function call f{} is not supported yet");
+}
+
+struct Case {
+  const char* sql;
+  std::optional<DialectType> dialect;
+  M id;
+  std::vector<std::string> values;
+  std::uint64_t column;
+};
+
+// Input errors and unbuilt constructs from each grammar area, by id and position.
+TEST(ParserMessages, ErrorsNameTheirMessage) {
+  const std::vector<Case> cases = {
+      {";", std::nullopt, M::unexpected_end_of_input, {}, 2},
+      {"SELECT 1 SELECT 2", std::nullopt, M::unexpected_statement_token, {}, 16},
+      {"SELECT (1", std::nullopt, M::expected_token, {"RParen", "end of input", "", "SELECT (1"}, 10},
+      {"SELECT a LIKE b", std::nullopt, M::like, {}, 14},
+      {"SELECT a NOT BETWEEN 1 AND 2", std::nullopt, M::negated_predicate, {"BETWEEN"}, 13},
+      {"SELECT f(1)", std::nullopt, M::function_call, {"f"}, 10},
+      {"SELECT a FROM t START WITH a = 1", std::nullopt, M::start_with_without_connect_by, {}, 33},
+      {"SELECT a FROM t GROUP BY ROLLUP (a)", std::nullopt, M::group_by_form, {"ROLLUP"}, 32},
+      {"SELECT a FROM s.f(1)", std::nullopt, M::table_function, {"s.f"}, 19},
+      {"SELECT a FROM t AS x FOR SYSTEM_TIME AS OF y", std::nullopt, M::for_system_time, {}, 25},
+      {"SELECT :99999999999", std::nullopt, M::invalid_colon_parameter, {"99999999999"}, 20},
+      {"SELECT {x:UInt8}", DialectType::ClickHouse, M::brace_literal, {}, 9},
+      {"SELECT a FROM {x}", std::nullopt, M::brace_parameter, {}, 16},
+      {"SELECT a FROM {t:Identifier}", DialectType::ClickHouse, M::query_parameter, {}, 16},
+      {"SELECT a FROM t AS x GLOBAL JOIN u ON a = b", DialectType::ClickHouse, M::join_prefixes, {}, 28},
+  };
+  for (const auto& c : cases) {
+    auto r = c.dialect ? Parser::parse_with_dialect(c.sql, Dialect::get(*c.dialect)) : Parser::parse(c.sql);
+    ASSERT_FALSE(r) << c.sql;
+    const auto* pos = r.error().positional();
+    ASSERT_NE(pos, nullptr) << c.sql;
+    ASSERT_EQ(parser_message_arity(c.id), c.values.size()) << c.sql;
+    // The catalogued text with the case's values in its slots.
+    std::string want;
+    const std::string_view text = parser_message_text(c.id);
+    std::size_t v = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text.compare(i, 2, "{}") == 0) {
+        want += c.values[v++];
+        ++i;
+      } else {
+        want += text[i];
+      }
+    }
+    EXPECT_EQ(pos->message, want) << c.sql;
+    EXPECT_EQ(pos->column, c.column) << c.sql;
+  }
+}
+
+}  // namespace
+}  // namespace vernatic
