@@ -55,14 +55,14 @@ TEST(ParserMessages, ErrorsNameTheirMessage) {
       {"SELECT a NOT BETWEEN 1 AND 2", std::nullopt, M::negated_predicate, {"BETWEEN"}, 13},
       {"SELECT f(1)", std::nullopt, M::function_call, {"f"}, 10},
       {"SELECT a FROM t START WITH a = 1", std::nullopt, M::start_with_without_connect_by, {}, 33},
-      {"SELECT a FROM t GROUP BY ROLLUP (a)", std::nullopt, M::group_by_form, {"ROLLUP"}, 32},
-      {"SELECT a FROM s.f(1)", std::nullopt, M::table_function, {"s.f"}, 19},
-      {"SELECT a FROM t AS x FOR SYSTEM_TIME AS OF y", std::nullopt, M::for_system_time, {}, 25},
+      {"WITH t AS (SELECT 1) SEARCH DEPTH FIRST BY id ord SELECT 1", std::nullopt, M::expected_set_in_search_clause, {}, 50},
+      {"SELECT a FROM xmltable('/r' PASSING x)", std::nullopt, M::table_function, {"xmltable"}, 28},
+      {"SELECT * FROM t MATCH_RECOGNIZE (ONE ROW MATCH)", std::nullopt, M::expected_per_after_one_row, {}, 47},
       {"SELECT :99999999999", std::nullopt, M::invalid_colon_parameter, {"99999999999"}, 20},
       {"SELECT {x:UInt8}", DialectType::ClickHouse, M::brace_literal, {}, 9},
-      {"SELECT a FROM {x}", std::nullopt, M::brace_parameter, {}, 16},
+      {"SELECT a FROM {}", std::nullopt, M::expected_brace_name, {}, 17},
       {"SELECT a FROM {t:Identifier}", DialectType::ClickHouse, M::query_parameter, {}, 16},
-      {"SELECT a FROM t AS x GLOBAL JOIN u ON a = b", DialectType::ClickHouse, M::join_prefixes, {}, 28},
+      {"SELECT * FROM t PIVOT (x FOR y IN ('a' AS))", std::nullopt, M::expected_pivot_in_alias, {}, 43},
   };
   for (const auto& c : cases) {
     auto r = c.dialect ? Parser::parse_with_dialect(c.sql, Dialect::get(*c.dialect)) : Parser::parse(c.sql);

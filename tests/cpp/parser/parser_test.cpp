@@ -780,8 +780,8 @@ TEST(ParserErrors, ExpectMessageAndPosition) {
   EXPECT_EQ(error_of("SELECT count(*) FROM t"),
             "Parse error at line 1, column 14: The function call count is not supported yet");
   EXPECT_EQ(error_of("SELECT a FROM t WHERE a IN (1)"), "Parse error at line 1, column 27: IN is not supported yet");
-  EXPECT_EQ(error_of("WITH x AS (SELECT 1) SELECT * FROM x"),
-            "Parse error at line 1, column 5: A WITH clause is not supported yet");
+  EXPECT_EQ(error_of("SELECT * FROM t WITH (NOLOCK)"),
+            "Parse error at line 1, column 21: Table hints is not supported yet");
   EXPECT_EQ(error_of("INSERT INTO t VALUES (1)"),
             "Parse error at line 1, column 7: The INSERT statement is not supported yet");
   EXPECT_EQ(error_of("SELECT x::INT"), "Parse error at line 1, column 11: A :: cast is not supported yet");
