@@ -458,7 +458,7 @@ Result<Expression> Parser::parse_query() {
 // A query when SELECT stands here, else an expression at the OR level; nothing, with the position
 // unchanged, when that expression does not read.
 Result<std::optional<Expression>> Parser::parse_query_or_expression() {
-  if (check(TokenType::Select)) return found(parse_query());
+  if (check(TokenType::Select)) return found(nested_query_step([this] { return parse_query(); }));
   Backtrack mark(*this);
   auto e = parse_or();
   if (!e) return std::nullopt;

@@ -56,7 +56,8 @@ Result<void> Parser::parse_for_clause(Select& s) {
       } else if (n.token_type == TokenType::Key && check_identifier_word_at(2, "share")) {
         skip(3);
         lock.key = boolean_expr(true);
-      } else if (n.token_type == TokenType::No && check_identifier_word_at(2, "key") && check_at(3, TokenType::Update)) {
+      } else if (n.token_type == TokenType::No && check_word_at(2, "key") && check_at(3, TokenType::Update)) {
+        // KEY is a keyword of its own in most dialects, a plain word in the others.
         skip(4);
         lock.update = boolean_expr(true);
         lock.key = boolean_expr(true);

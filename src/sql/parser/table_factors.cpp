@@ -43,17 +43,14 @@ Result<Expression> Parser::parse_parenthesised_factor() {
   return Expression::make<Kind::Subquery>(std::move(sq));
 }
 
-// (query), where a set operation after the parenthesis belongs to the derived table.
+// (query) as a derived table. A set operation after the closing parenthesis is left to the query
+// the FROM list belongs to: SELECT * FROM (SELECT 1) UNION SELECT 2 unites two queries.
 Result<Expression> Parser::parse_parenthesised_query_factor() {
   QL_TRY(stmt, parse_statement_guarded());
   QL_TRY_VOID(expect(TokenType::RParen));
   Subquery sq;
+  sq.this_ = std::move(stmt);
   sq.trailing_comments = previous_trailing_comments();
-  if (check_in(parser::kSetOperations)) {
-    QL_TRY_ASSIGN(sq.this_, parse_set_operations(subquery(std::move(stmt))));
-  } else {
-    sq.this_ = std::move(stmt);
-  }
   return Expression::make<Kind::Subquery>(std::move(sq));
 }
 
@@ -258,7 +255,7 @@ Result<std::optional<Identifier>> Parser::parse_offset_alias() {
 Result<Expression> Parser::parse_table_function(Identifier name) {
   const std::string& n = name.name;
   if ((eq_word(n, "view") || eq_word(n, "merge")) && (check(TokenType::With) || check(TokenType::Select))) {
-    QL_TRY(query, parse_statement_guarded());
+    QL_TRY(query, nested_query_step([this] { return parse_statement(); }));
     QL_TRY_VOID(expect(TokenType::RParen));
     std::vector<Expression> args;
     args.push_back(std::move(query));

@@ -95,7 +95,8 @@ Result<std::string> Parser::parse_system_time() {
   if (match(TokenType::From)) {
     const std::string first = take_token_run(parser::kSystemTimeFromStops, false);
     match(TokenType::To);
-    return text + " FROM " + first + " TO " + take_token_run(parser::kSystemTimeToStops, false);
+    // The end ends where the table does, so that a join after the clause stays a join.
+    return text + " FROM " + first + " TO " + take_token_run(parser::kTableBoundaryStops, false);
   }
   if (match(TokenType::As)) {
     if (!check_word("of")) return text + " AS";

@@ -150,8 +150,8 @@ inline constexpr TokenSet kStagePathTokens = {
     TokenType::Dot, TokenType::Dash, TokenType::Star, TokenType::Number, TokenType::Identifier,
     TokenType::Var, TokenType::To, TokenType::Slash};
 
-// Where the operands of FOR SYSTEM_TIME end, by form: a table boundary before the alias, the words
-// inside BETWEEN and FROM, and the boundary after the alias.
+// Where the operands of FOR SYSTEM_TIME end: a table boundary before the alias, the words inside
+// BETWEEN and FROM ... TO, and the boundary after the alias.
 inline constexpr TokenSet kTableBoundaryStops = {
     TokenType::Except, TokenType::Full, TokenType::Having, TokenType::Inner, TokenType::Intersect,
     TokenType::Join, TokenType::Left, TokenType::Limit, TokenType::Outer, TokenType::Pivot,
@@ -160,8 +160,6 @@ inline constexpr TokenSet kTableBoundaryStops = {
     TokenType::Group, TokenType::Order};
 inline constexpr TokenSet kSystemTimeBetweenStops = {TokenType::And};
 inline constexpr TokenSet kSystemTimeFromStops = {TokenType::To};
-inline constexpr TokenSet kSystemTimeToStops = {
-    TokenType::RParen, TokenType::Comma, TokenType::Semicolon, TokenType::Where, TokenType::As};
 inline constexpr TokenSet kCloseParenthesis = {TokenType::RParen};
 inline constexpr TokenSet kSystemTimeAfterAliasStops = {
     TokenType::Except, TokenType::Full, TokenType::Having, TokenType::Inner, TokenType::Intersect,

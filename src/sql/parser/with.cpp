@@ -50,6 +50,8 @@ Result<Parser::CteItem> Parser::parse_cte() {
   }
   Cte c;
   QL_TRY_ASSIGN(c.alias, parse_alias_name());
+  // Comments on either side of AS stay with the item; the writer puts them before AS.
+  c.comments = previous_trailing_comments();
   if (check(TokenType::LParen) && !check_next(TokenType::Select)) {
     skip();
     QL_TRY_ASSIGN(c.columns, parse_name_list());
@@ -61,7 +63,7 @@ Result<Parser::CteItem> Parser::parse_cte() {
     QL_TRY_VOID(expect(TokenType::RParen));
   }
   if (features_.expression_ctes && check(TokenType::Arrow)) return parse_lambda_cte(std::move(c.alias));
-  if (check(TokenType::As)) c.comments = advance().trailing_comments;
+  if (check(TokenType::As)) append_comments(c.comments, advance().trailing_comments);
   if (match(TokenType::Not)) {
     QL_TRY_VOID(expect(TokenType::Materialized));
     c.materialized = false;
