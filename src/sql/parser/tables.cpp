@@ -579,7 +579,9 @@ bool Parser::check_clause_word_after_table() const {
   if (check_word("MATCH_CONDITION")) return true;
   return (check_word("LOCK") && check_next(TokenType::In)) || (check_word("OPTION") && check_next(TokenType::LParen)) ||
          (check_word("POSITIONAL") && check_next(TokenType::Join)) ||
-         (features_.join_strictness_prefixes && check_word("ARRAY") && check_next(TokenType::Join)) ||
+         (features_.join_strictness_prefixes && (check_word("ARRAY") || check_word("PASTE")) && check_next(TokenType::Join)) ||
+         (features_.join_strictness_prefixes && check_word("GLOBAL") &&
+          (check_in_at(1, parser::kJoinStarts) || check_in_at(1, parser::kJoinStrictnessTokens))) ||
          (features_.parallel_with && check_word("PARALLEL") && check_next(TokenType::With));
 }
 

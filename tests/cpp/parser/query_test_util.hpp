@@ -47,6 +47,17 @@ inline Expression first_source(std::string_view sql, std::optional<DialectType> 
   return std::move(s.from->expressions.front());
 }
 
+// The payload of the first source, which must be of kind K.
+template <Kind K>
+typename KindPayload<K>::type source_as(std::string_view sql, std::optional<DialectType> d = std::nullopt) {
+  Expression e = first_source(sql, d);
+  if (!e.is(K)) {
+    ADD_FAILURE() << sql << ": the source is " << e.kind_name();
+    return {};
+  }
+  return std::move(e.get<K>());
+}
+
 // The error text of an input that must not read.
 inline std::string error_of(std::string_view sql, std::optional<DialectType> d = std::nullopt) {
   auto r = parse_in(sql, d);
