@@ -41,7 +41,6 @@ const std::vector<Row>& rows() {
       {&F::group_by_aliases, true, {D::ClickHouse}},
       // FROM, table names and joins
       {&F::unpivot_in_from_list, true, {D::Redshift}},
-      {&F::parenthesised_statement_sources, true, {D::ClickHouse}},
       {&F::parenthesised_source_tuples, true, {D::ClickHouse}},
       {&F::subquery_column_lists, true, {D::ClickHouse}},
       {&F::values_as_table_name, true, {D::ClickHouse}},

@@ -457,7 +457,6 @@ class Parser {
   Result<std::optional<Sample>> parse_sample_clause();
 
   // ---------------------------------------------------------------- tables.cpp
-  Result<Expression> parse_parenthesised_statement_source();
   Result<Expression> parse_table_factor();
   bool check_named_table_factor() const;
   Expression take_table_word(bool quoted);

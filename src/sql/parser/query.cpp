@@ -64,7 +64,7 @@ Result<Top> Parser::parse_top_clause() {
   Top top;
   if (match(TokenType::LParen)) {
     if (check(TokenType::Select) || check(TokenType::With)) {
-      QL_TRY(stmt, parse_statement_guarded());
+      QL_TRY(stmt, nested_query_step([this] { return parse_statement(); }));
       top.this_ = subquery(std::move(stmt));
     } else {
       QL_TRY_ASSIGN(top.this_, parse_expression());

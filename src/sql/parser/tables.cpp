@@ -57,8 +57,7 @@ Result<std::vector<Expression>> Parser::parse_from_list() {
   }
 }
 
-// One source: ROWS FROM, an UNPIVOT source, a parenthesised statement where the dialect reads one
-// here, or a table factor with its suffixes.
+// One source: ROWS FROM, an UNPIVOT source, or a table factor with its suffixes.
 Result<Expression> Parser::parse_table_with_joins() {
   const bool only = match(TokenType::Only);
   if (check_word("rows") && check_word_at(1, "from")) {
@@ -66,23 +65,8 @@ Result<Expression> Parser::parse_table_with_joins() {
     return parse_rows_from();
   }
   if (match(TokenType::Unpivot)) return parse_unpivot_source();
-  Expression factor;
-  if (features_.parenthesised_statement_sources && check(TokenType::LParen) && check_in_at(1, parser::kQueryStarts)) {
-    QL_TRY_ASSIGN(factor, nested_query_step([this] { return parse_parenthesised_statement_source(); }));
-  } else {
-    QL_TRY_ASSIGN(factor, guarded([this] { return parse_table_factor(); }));
-  }
+  QL_TRY(factor, guarded([this] { return parse_table_factor(); }));
   return parse_table_factor_suffixes(std::move(factor), only);
-}
-
-// (statement) read as one statement, the suffixes following it.
-Result<Expression> Parser::parse_parenthesised_statement_source() {
-  skip();
-  Subquery sq;
-  QL_TRY_ASSIGN(sq.this_, parse_statement());
-  QL_TRY_VOID(expect(TokenType::RParen));
-  sq.trailing_comments = previous_trailing_comments();
-  return Expression::make<Kind::Subquery>(std::move(sq));
 }
 
 // ------------------------------------------------------------------ table factors

@@ -49,6 +49,7 @@ TEST(QueryDepth, EveryNestingEndsInTheEngineError) {
       {"queries in PIVOT values", "SELECT * FROM " + repeat("t PIVOT (x FOR y IN (SELECT * FROM ", n) + "u" + repeat("))", n),
        std::nullopt},
       {"view calls", "SELECT * FROM " + repeat("view(SELECT * FROM ", n) + "t" + repeat(")", n), std::nullopt},
+      {"TOP queries", repeat("SELECT TOP (", n) + "SELECT 1" + repeat(") a", n), DialectType::TSQL},
   };
   for (const auto& c : cases) {
     const std::string got = outcome(c.sql, c.dialect);
