@@ -5,9 +5,11 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <optional>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VERNATIC_ASAN 1
@@ -74,31 +76,74 @@ void unmap(const Segment& s) {
 
 // One spare segment per thread: code hovering at the threshold would otherwise map and fault in a
 // fresh segment for every step.
-struct SpareSegment {
+struct ThreadSegment {
   Segment segment;
-  ~SpareSegment() {
+  ~ThreadSegment() {
     if (segment.base != nullptr) unmap(segment);
   }
 };
-thread_local SpareSegment tl_spare;
+thread_local ThreadSegment tl_spare;
+
+// The stack a thread's calls into the engine run on, kept from one call to the next: mapping and
+// faulting in a fresh one would cost more than the work on a short query.
+thread_local ThreadSegment tl_kept;
+
+// Past this depth a call's pages are handed back to the system when it returns, so that one deep
+// statement does not pin megabytes per thread for the life of the thread.
+constexpr std::size_t kKeptHot = std::size_t{1} << 20;
+// The pages just below that depth that are probed: a frame is not expected to skip all of them.
+constexpr std::size_t kProbeWindow = std::size_t{64} << 10;
+
+void trim(const Segment& s) {
+  const std::uintptr_t top = s.low() + s.usable();
+  if (s.usable() <= kKeptHot + kProbeWindow) return;
+  const std::uintptr_t probe = top - kKeptHot - kProbeWindow;
+  unsigned char resident[kProbeWindow / 4096] = {};
+  if (mincore(reinterpret_cast<void*>(probe), kProbeWindow, resident) != 0) return;
+  bool touched = false;
+  for (std::size_t i = 0; i < kProbeWindow / page_size(); ++i) touched |= (resident[i] & 1) != 0;
+  if (!touched) return;
+  madvise(reinterpret_cast<void*>(s.low()), top - kKeptHot - s.low(), MADV_DONTNEED);
+}
+
+std::size_t mapped_size(std::size_t size) {
+  const std::size_t page = page_size();
+  if (size > (~std::size_t{0} >> 1)) return 0;
+  return (size + page - 1) / page * page + page;
+}
+
+// A fresh segment of `mapped` bytes, guard page included, or the errno of the failed call.
+std::optional<Segment> map_segment(std::size_t mapped, int& error) {
+  const std::size_t page = page_size();
+  if (mapped == 0) {
+    error = ENOMEM;
+    return std::nullopt;
+  }
+  void* base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
+                    -1, 0);
+  if (base == MAP_FAILED) {
+    error = errno;
+    return std::nullopt;
+  }
+  if (mprotect(base, page, PROT_NONE) != 0) {
+    error = errno;
+    munmap(base, mapped);
+    return std::nullopt;
+  }
+  return Segment{base, mapped};
+}
 
 Segment acquire(std::size_t size) {
-  const std::size_t page = page_size();
-  if (size > (~std::size_t{0} >> 1)) throw std::bad_alloc();
-  const std::size_t mapped = (size + page - 1) / page * page + page;
+  const std::size_t mapped = mapped_size(size);
   if (tl_spare.segment.base != nullptr && tl_spare.segment.mapped == mapped) {
     Segment s = tl_spare.segment;
     tl_spare.segment = {};
     return s;
   }
-  void* base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
-                    -1, 0);
-  if (base == MAP_FAILED) throw std::bad_alloc();
-  if (mprotect(base, page, PROT_NONE) != 0) {
-    munmap(base, mapped);
-    throw std::bad_alloc();
-  }
-  return Segment{base, mapped};
+  int error = 0;
+  auto seg = map_segment(mapped, error);
+  if (!seg) throw std::bad_alloc();
+  return *seg;
 }
 
 void release(const Segment& s) {
@@ -176,16 +221,15 @@ namespace detail {
 
 bool stack_fits_slow(std::size_t red_zone) { return stack_fits(remaining_stack(), red_zone); }
 
-void run_on_segment(std::size_t segment_size, void (*body)(void*), void* arg) {
-  static_assert(sizeof(void*) <= sizeof(std::uint64_t));
-  const Segment seg = acquire(segment_size);
+namespace {
+
+// Runs body(arg) on `seg` and switches back; the limit of the stack in use follows the switch. An
+// exception escaping body comes back in `error`. False when the switch itself failed.
+bool run_switched(const Segment& seg, void (*body)(void*), void* arg, std::exception_ptr& error) {
   Switch sw{};
   sw.body = body;
   sw.arg = arg;
-  if (!prepare(sw, seg)) {
-    release(seg);
-    throw std::bad_alloc();
-  }
+  if (!prepare(sw, seg)) return false;
 
   const StackLimit saved = tl_stack;
   tl_stack = {seg.low(), true};
@@ -198,9 +242,53 @@ void run_on_segment(std::size_t segment_size, void (*body)(void*), void* arg) {
   __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
 #endif
   tl_stack = saved;
+  error = std::move(sw.error);
+  return switched == 0;
+}
+
+}  // namespace
+
+void run_on_segment(std::size_t segment_size, void (*body)(void*), void* arg) {
+  static_assert(sizeof(void*) <= sizeof(std::uint64_t));
+  const Segment seg = acquire(segment_size);
+  std::exception_ptr error;
+  const bool switched = run_switched(seg, body, arg, error);
   release(seg);
-  if (switched != 0) throw std::bad_alloc();
-  if (sw.error) std::rethrow_exception(std::move(sw.error));
+  if (!switched) throw std::bad_alloc();
+  if (error) std::rethrow_exception(std::move(error));
+}
+
+int run_on_kept_segment(std::size_t size, void (*body)(void*), void* arg) {
+  const std::size_t mapped = mapped_size(size);
+  Segment seg;
+  // Taken out of the slot while in use: a call made from inside the body gets a stack of its own.
+  if (tl_kept.segment.base != nullptr && mapped != 0 && tl_kept.segment.mapped >= mapped) {
+    seg = tl_kept.segment;
+    tl_kept.segment = {};
+  } else {
+    int error = 0;
+    auto fresh = map_segment(mapped, error);
+    if (!fresh) return error;
+    seg = *fresh;
+  }
+  std::exception_ptr error;
+  const bool switched = run_switched(seg, body, arg, error);
+  if (!switched) {
+    const int reason = errno != 0 ? errno : EINVAL;
+    unmap(seg);
+    return reason;
+  }
+  trim(seg);
+  if (tl_kept.segment.base == nullptr) {
+#if VERNATIC_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<void*>(seg.low()), seg.usable());
+#endif
+    tl_kept.segment = seg;
+  } else {
+    unmap(seg);
+  }
+  if (error) std::rethrow_exception(std::move(error));
+  return 0;
 }
 
 }  // namespace detail
