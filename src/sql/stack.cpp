@@ -26,6 +26,64 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+// A stack switch without the signal-mask system calls of swapcontext, which cost more than the
+// rest of a short call into the engine. Elsewhere the C library's contexts do the job.
+#if defined(__x86_64__) && defined(__linux__)
+#define VERNATIC_OWN_SWITCH 1
+// Saves the callee-saved registers and the floating-point control words on the current stack,
+// stores the stack pointer in *save and continues on the stack `load`, as saved by an earlier switch
+// or laid out by prepare().
+extern "C" void vernatic_stack_switch(void** save, void* load) __attribute__((visibility("hidden")));
+extern "C" void vernatic_stack_start() __attribute__((visibility("hidden")));
+__asm__(R"(
+  .text
+  .p2align 4
+  .globl vernatic_stack_switch
+  .hidden vernatic_stack_switch
+  .type vernatic_stack_switch, @function
+vernatic_stack_switch:
+  .cfi_startproc
+  pushq %rbp
+  pushq %rbx
+  pushq %r12
+  pushq %r13
+  pushq %r14
+  pushq %r15
+  subq $8, %rsp
+  stmxcsr (%rsp)
+  fnstcw 4(%rsp)
+  movq %rsp, (%rdi)
+  movq %rsi, %rsp
+  ldmxcsr (%rsp)
+  fldcw 4(%rsp)
+  addq $8, %rsp
+  popq %r15
+  popq %r14
+  popq %r13
+  popq %r12
+  popq %rbx
+  popq %rbp
+  ret
+  .cfi_endproc
+  .size vernatic_stack_switch, .-vernatic_stack_switch
+
+  .p2align 4
+  .globl vernatic_stack_start
+  .hidden vernatic_stack_start
+  .type vernatic_stack_start, @function
+vernatic_stack_start:
+  .cfi_startproc
+  .cfi_undefined rip
+  movq %rbx, %rdi
+  call vernatic_segment_entry
+  ud2
+  .cfi_endproc
+  .size vernatic_stack_start, .-vernatic_stack_start
+)");
+#else
+#define VERNATIC_OWN_SWITCH 0
+#endif
+
 namespace vernatic {
 
 namespace detail {
@@ -91,19 +149,21 @@ thread_local ThreadSegment tl_kept;
 // Past this depth a call's pages are handed back to the system when it returns, so that one deep
 // statement does not pin megabytes per thread for the life of the thread.
 constexpr std::size_t kKeptHot = std::size_t{1} << 20;
-// The pages just below that depth that are probed: a frame is not expected to skip all of them.
-constexpr std::size_t kProbeWindow = std::size_t{64} << 10;
+
+// Whether a call reached below the part kept warm: the page just below it reads as zeros until a
+// frame writes it (a fresh or given-back page is zero-filled, and reading it commits no memory).
+// No system call, so that it can run after every call.
+bool went_deep(const Segment& s) {
+  const std::size_t page = page_size();
+  if (s.usable() < kKeptHot + page) return false;
+  const auto* probe = reinterpret_cast<const std::uint64_t*>(s.low() + s.usable() - kKeptHot - page);
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < page / sizeof(std::uint64_t); ++i) bits |= probe[i];
+  return bits != 0;
+}
 
 void trim(const Segment& s) {
-  const std::uintptr_t top = s.low() + s.usable();
-  if (s.usable() <= kKeptHot + kProbeWindow) return;
-  const std::uintptr_t probe = top - kKeptHot - kProbeWindow;
-  unsigned char resident[kProbeWindow / 4096] = {};
-  if (mincore(reinterpret_cast<void*>(probe), kProbeWindow, resident) != 0) return;
-  bool touched = false;
-  for (std::size_t i = 0; i < kProbeWindow / page_size(); ++i) touched |= (resident[i] & 1) != 0;
-  if (!touched) return;
-  madvise(reinterpret_cast<void*>(s.low()), top - kKeptHot - s.low(), MADV_DONTNEED);
+  if (went_deep(s)) madvise(reinterpret_cast<void*>(s.low()), s.usable() - kKeptHot, MADV_DONTNEED);
 }
 
 std::size_t mapped_size(std::size_t size) {
@@ -130,6 +190,10 @@ std::optional<Segment> map_segment(std::size_t mapped, int& error) {
     munmap(base, mapped);
     return std::nullopt;
   }
+#ifdef MADV_NOHUGEPAGE
+  // A stack is touched near its top only; huge pages would commit 2 MiB at the first touch.
+  (void)madvise(base, mapped, MADV_NOHUGEPAGE);
+#endif
   return Segment{base, mapped};
 }
 
@@ -160,10 +224,15 @@ void release(const Segment& s) {
 struct Switch {
   void (*body)(void*);
   void* arg;
+#if VERNATIC_OWN_SWITCH
+  void* caller_sp;
+  void* callee_sp;
+#else
   // Zero-initialised on purpose: the sanitizer's swapcontext hook reads uc_stack of the context
   // being entered, and the caller's is never filled in by swapcontext.
   ucontext_t caller;
   ucontext_t callee;
+#endif
   std::exception_ptr error;
 #if VERNATIC_ASAN
   const void* caller_bottom;
@@ -180,8 +249,7 @@ __attribute__((noinline)) void run_body(Switch* sw) noexcept {
   }
 }
 
-void segment_entry(unsigned high, unsigned low) {
-  auto* sw = reinterpret_cast<Switch*>(static_cast<std::uintptr_t>((std::uint64_t{high} << 32) | low));
+[[noreturn]] void segment_main(Switch* sw) {
 #if VERNATIC_ASAN
   __sanitizer_finish_switch_fiber(nullptr, &sw->caller_bottom, &sw->caller_size);
 #endif
@@ -190,11 +258,50 @@ void segment_entry(unsigned high, unsigned low) {
   // Null fake-stack slot: this context is finished and never resumed.
   __sanitizer_start_switch_fiber(nullptr, sw->caller_bottom, sw->caller_size);
 #endif
+#if VERNATIC_OWN_SWITCH
+  vernatic_stack_switch(&sw->callee_sp, sw->caller_sp);
+#else
   setcontext(&sw->caller);
-  std::abort();  // setcontext only returns on failure, and there is no stack to go back to.
+#endif
+  std::abort();  // nothing ever switches back to a finished segment
 }
 
-// Apart from run_on_segment: getcontext counts as returning twice, which would pessimise (and warn
+}  // namespace
+}  // namespace vernatic
+
+#if VERNATIC_OWN_SWITCH
+// The first frame of every segment: the initial frame below hands it the Switch in rbx.
+extern "C" __attribute__((visibility("hidden"), used)) void vernatic_segment_entry(void* sw) {
+  vernatic::segment_main(static_cast<vernatic::Switch*>(sw));
+}
+#endif
+
+namespace vernatic {
+namespace {
+
+#if VERNATIC_OWN_SWITCH
+// Lays out the frame vernatic_stack_switch pops on the way into a fresh segment: the floating-point
+// control words of the caller, the callee-saved registers (rbx carrying the Switch) and a return
+// into vernatic_stack_start.
+bool prepare(Switch& sw, const Segment& seg) {
+  const std::uintptr_t top = seg.low() + seg.usable();  // page-aligned
+  auto* frame = reinterpret_cast<std::uint64_t*>(top - 128);
+  std::uint32_t mxcsr = 0;
+  std::uint16_t x87 = 0;
+  __asm__ volatile("stmxcsr %0\n\tfnstcw %1" : "=m"(mxcsr), "=m"(x87));
+  frame[0] = mxcsr | (std::uint64_t{x87} << 32);
+  for (int i = 1; i <= 6; ++i) frame[i] = 0;  // r15, r14, r13, r12, rbx, rbp
+  frame[5] = reinterpret_cast<std::uintptr_t>(&sw);
+  frame[7] = reinterpret_cast<std::uintptr_t>(&vernatic_stack_start);
+  sw.callee_sp = frame;
+  return true;
+}
+#else
+void segment_entry(unsigned high, unsigned low) {
+  segment_main(reinterpret_cast<Switch*>(static_cast<std::uintptr_t>((std::uint64_t{high} << 32) | low)));
+}
+
+// Apart from run_switched: getcontext counts as returning twice, which would pessimise (and warn
 // about) every local of its caller.
 __attribute__((noinline)) bool prepare(Switch& sw, const Segment& seg) {
   if (getcontext(&sw.callee) != 0) return false;
@@ -206,6 +313,7 @@ __attribute__((noinline)) bool prepare(Switch& sw, const Segment& seg) {
               static_cast<unsigned>(address & 0xFFFFFFFFu));
   return true;
 }
+#endif
 
 }  // namespace
 
@@ -237,7 +345,12 @@ bool run_switched(const Segment& seg, void (*body)(void*), void* arg, std::excep
   void* fake_stack = nullptr;
   __sanitizer_start_switch_fiber(&fake_stack, reinterpret_cast<void*>(seg.low()), seg.usable());
 #endif
+#if VERNATIC_OWN_SWITCH
+  vernatic_stack_switch(&sw.caller_sp, sw.callee_sp);
+  const int switched = 0;
+#else
   const int switched = swapcontext(&sw.caller, &sw.callee);
+#endif
 #if VERNATIC_ASAN
   __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
 #endif
@@ -278,11 +391,11 @@ int run_on_kept_segment(std::size_t size, void (*body)(void*), void* arg) {
     unmap(seg);
     return reason;
   }
+#if VERNATIC_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<void*>(seg.low()), seg.usable());
+#endif
   trim(seg);
   if (tl_kept.segment.base == nullptr) {
-#if VERNATIC_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<void*>(seg.low()), seg.usable());
-#endif
     tl_kept.segment = seg;
   } else {
     unmap(seg);
