@@ -27,8 +27,9 @@
 #endif
 
 // A stack switch without the signal-mask system calls of swapcontext, which cost more than the
-// rest of a short call into the engine. Elsewhere the C library's contexts do the job.
-#if defined(__x86_64__) && defined(__linux__)
+// rest of a short call into the engine. Elsewhere, and where shadow stacks may be on (the hand-made
+// first frame below has no shadow), the C library's contexts do the job.
+#if defined(__x86_64__) && defined(__linux__) && !(defined(__CET__) && (__CET__ & 2))
 #define VERNATIC_OWN_SWITCH 1
 // Saves the callee-saved registers and the floating-point control words on the current stack,
 // stores the stack pointer in *save and continues on the stack `load`, as saved by an earlier switch
@@ -138,6 +139,7 @@ struct ThreadSegment {
   Segment segment;
   ~ThreadSegment() {
     if (segment.base != nullptr) unmap(segment);
+    segment = {};
   }
 };
 thread_local ThreadSegment tl_spare;
