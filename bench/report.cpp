@@ -4,10 +4,10 @@
 // same on scripts of 1, 2, 4 and 8 MB, and how the cost grows with the size of one construct.
 // Writes one JSON document to stdout.
 //
-//   bench_report [--seconds S] [--quick]
+//   bench_report [--seconds S] [--quick] [--only SECTION]
 //
 // S is the time spent per operation and corpus (default 1); --quick shrinks every size for a
-// smoke run.
+// smoke run; SECTION (corpora, small, scripts or scaling) leaves the other sections empty.
 #define QL_HEAP_METER_DEFINE
 #include "heap_meter.hpp"
 
@@ -16,7 +16,7 @@
 #endif
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +37,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 using vernatic::DialectType;
 
@@ -121,28 +120,68 @@ std::vector<NamedOp> operations() {
   return ops;
 }
 
+// CPU time of this thread: other work on a shared machine delays the run but is not counted.
+double thread_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 double seconds_of(const Op& op, const std::string& sql, long calls) {
   int handled = 0;
-  const auto start = Clock::now();
+  const double start = thread_seconds();
   for (long i = 0; i < calls; ++i) handled += op(sql) ? 1 : 0;
-  const double s = std::chrono::duration<double>(Clock::now() - start).count();
+  const double s = thread_seconds() - start;
   if (handled < 0) std::abort();  // keeps the calls from being folded away
   return s;
 }
 
-// Seconds per call: the best of several rounds of a calibrated number of calls, so that other
-// work on the machine inflates the figure as little as possible.
-double time_per_call(const Op& op, const std::string& sql, double budget) {
+// A number of calls of op on sql that takes at least 2 ms, and the seconds it took.
+std::pair<long, double> calibrate(const Op& op, const std::string& sql) {
   long calls = 1;
   double round = seconds_of(op, sql, calls);
   while (round < 2e-3 && calls < (1L << 24)) {
     calls *= 4;
     round = seconds_of(op, sql, calls);
   }
+  return {calls, round};
+}
+
+// Seconds per call: the best of several rounds of a calibrated number of calls, so that other
+// work on the machine inflates the figure as little as possible.
+double time_per_call(const Op& op, const std::string& sql, double budget) {
+  const auto [calls, round] = calibrate(op, sql);
   double best = round / static_cast<double>(calls);
   const int rounds = std::clamp(static_cast<int>(budget / std::max(round, 1e-9)), 2, 25);
   for (int i = 1; i < rounds; ++i) best = std::min(best, seconds_of(op, sql, calls) / static_cast<double>(calls));
   return best;
+}
+
+// The same for texts of growing size, measured in turns so that a busy spell of the machine
+// weighs on all of them alike and their ratios stay meaningful. Texts op does not handle get
+// nothing.
+std::vector<std::optional<double>> times_per_call(const Op& op, const std::vector<std::string>& texts, double budget) {
+  std::vector<std::optional<double>> best(texts.size());
+  std::vector<long> calls(texts.size(), 0);
+  double one_round = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (!op(texts[i])) continue;
+    const auto [c, round] = calibrate(op, texts[i]);
+    calls[i] = c;
+    best[i] = round / static_cast<double>(c);
+    one_round += round;
+  }
+  const int rounds = std::clamp(static_cast<int>(budget / std::max(one_round, 1e-9)), 3, 25);
+  for (int r = 1; r < rounds; ++r)
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      if (best[i]) best[i] = std::min(*best[i], seconds_of(op, texts[i], calls[i]) / static_cast<double>(calls[i]));
+  return best;
+}
+
+json seconds_or_null(const std::vector<std::optional<double>>& v) {
+  json out = json::array();
+  for (const auto& x : v) out.push_back(x ? json(*x) : json(nullptr));
+  return out;
 }
 
 // The highest heap in use during one call, above what was in use before it.
@@ -219,17 +258,10 @@ json script_section(const std::vector<std::string>& statements, const std::vecto
   }
   for (const auto& [op_name, op] : operations()) {
     if (std::string_view(op_name) == "pg_scan") continue;
-    json s = json::array(), peak = json::array();
-    for (const auto& script : scripts) {
-      if (!op(script)) {
-        s.push_back(nullptr);
-        peak.push_back(nullptr);
-        continue;
-      }
-      s.push_back(time_per_call(op, script, seconds / static_cast<double>(scripts.size())));
-      peak.push_back(peak_heap_of(op, script));
-    }
-    out["ops"][op_name] = {{"seconds", s}, {"peak_heap", peak}};
+    const auto s = times_per_call(op, scripts, seconds);
+    json peak = json::array();
+    for (std::size_t i = 0; i < scripts.size(); ++i) peak.push_back(s[i] ? json(peak_heap_of(op, scripts[i])) : json());
+    out["ops"][op_name] = {{"seconds", seconds_or_null(s)}, {"peak_heap", peak}};
   }
   return out;
 }
@@ -294,17 +326,7 @@ json scaling_section(double seconds, bool quick) {
       entry["n"].push_back(n);
       entry["bytes"].push_back(texts.back().size());
     }
-    for (const auto& [op_name, op] : ops) {
-      json s = json::array();
-      for (const auto& text : texts) {
-        if (!op(text)) {
-          s.push_back(nullptr);
-          continue;
-        }
-        s.push_back(time_per_call(op, text, seconds / 8));
-      }
-      entry["ops"][op_name] = s;
-    }
+    for (const auto& [op_name, op] : ops) entry["ops"][op_name] = seconds_or_null(times_per_call(op, texts, seconds / 3));
     out.push_back(entry);
   }
   return out;
@@ -353,16 +375,20 @@ json node_bytes_section() {
 int main(int argc, char** argv) {
   double seconds = 1.0;
   bool quick = false;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
     } else if (std::strcmp(argv[i], "--quick") == 0) {
       quick = true;
+    } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+      only = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--seconds S] [--quick]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--seconds S] [--quick] [--only corpora|small|scripts|scaling]\n", argv[0]);
       return 2;
     }
   }
+  const auto wanted = [&](const char* section) { return only.empty() || only == section; };
   json report;
   report["heap_meter"] = bench::heap::available();
 #ifdef QL_HAVE_PG_QUERY
@@ -373,7 +399,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> both;  // statements for the scripts
   for (const char* corpus : {"tpch", "select"}) {
     const auto queries = bench::load_corpus(bench::corpus_dir(corpus));
-    report["corpora"].push_back(corpus_section(corpus, queries, seconds));
+    report["corpora"].push_back(wanted("corpora") ? corpus_section(corpus, queries, seconds)
+                                                  : corpus_section(corpus, {}, seconds));
     for (const auto& q : queries) {
       std::string sql = q.sql;
       while (!sql.empty() && (sql.back() == '\n' || sql.back() == ' ' || sql.back() == ';')) sql.pop_back();
@@ -386,11 +413,12 @@ int main(int argc, char** argv) {
     }
   }
   const std::size_t mb = quick ? 100'000 : 1'000'000;
-  report["small"] = small_section(seconds);
+  report["small"] = wanted("small") ? small_section(seconds) : json::array();
   report["node_bytes"] = node_bytes_section();
   report["script_statements"] = both;
-  report["scripts"] = script_section(both, {mb, 2 * mb, 4 * mb, 8 * mb}, seconds * 4);
-  report["scaling"] = scaling_section(seconds, quick);
+  report["scripts"] = script_section(wanted("scripts") ? both : std::vector<std::string>{},
+                                     {mb, 2 * mb, 4 * mb, 8 * mb}, seconds * 4);
+  report["scaling"] = wanted("scaling") ? scaling_section(seconds, quick) : json::array();
   std::printf("%s\n", report.dump().c_str());
   return 0;
 }

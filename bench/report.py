@@ -4,7 +4,7 @@ scripts/bench.sh, which builds in release mode first.
 
     python3 bench/report.py --build build-bench [--seconds S] [--quick] [--json FILE]
 
-Times are the best of several rounds on one core; MB is 10^6 bytes. A ratio "÷ pg" is our time
+Times are CPU time of one thread, the best of several rounds; MB is 10^6 bytes. A ratio "÷ pg" is our time
 divided by libpg_query's on the queries both handle: below 1 we are faster.
 """
 import argparse
@@ -23,23 +23,24 @@ BENCH = pathlib.Path(__file__).resolve().parent
 # ---------------------------------------------------------------- measuring from Python
 
 def time_per_call(fn, arg, budget):
-    """Seconds per call of fn(arg): the best of several rounds of a calibrated number of calls."""
+    """CPU seconds per call of fn(arg) on this thread: the best of several rounds of a calibrated
+    number of calls (as bench_report measures)."""
     calls = 1
     while True:
-        start = time.perf_counter()
+        start = time.thread_time()
         for _ in range(calls):
             fn(arg)
-        round_s = time.perf_counter() - start
+        round_s = time.thread_time() - start
         if round_s >= 2e-3 or calls >= 1 << 22:
             break
         calls *= 4
     best = round_s / calls
     rounds = max(2, min(25, int(budget / max(round_s, 1e-9))))
     for _ in range(rounds - 1):
-        start = time.perf_counter()
+        start = time.thread_time()
         for _ in range(calls):
             fn(arg)
-        best = min(best, (time.perf_counter() - start) / calls)
+        best = min(best, (time.thread_time() - start) / calls)
     return best
 
 
@@ -63,7 +64,7 @@ def python_figures(report, seconds):
             entry["us"][name] = time_per_call(fn, entry["sql"], seconds / 6) * 1e6
     statements = report["script_statements"]
     scripts = report["scripts"]
-    if statements:
+    if statements and scripts["sizes"]:
         seconds_list = []
         for size in scripts["sizes"]:
             script = build_script(statements, size)
@@ -128,6 +129,8 @@ def subset_sum(values, indices):
 
 def print_corpus(corpus):
     queries = corpus["queries"]
+    if not queries:
+        return
     ops = corpus["ops"]
     n = len(queries)
     print(f"\n{corpus['name']} corpus: {n} queries, {sum(q['bytes'] for q in queries) / 1e3:.1f} kB")
@@ -167,6 +170,8 @@ def print_corpus(corpus):
 
 
 def print_small(report, telemetry_on):
+    if not report["small"]:
+        return
     print("\nShort texts (us per call; the Python figure includes the C++ one)")
     print(f"  {'text':34s}{'C++ transpile':>14s}{'Python':>9s}{'adds':>8s}{'C++ p+g':>9s}{'format_sql':>11s}"
           f"{'adds':>8s}{'telemetry on':>14s}")
@@ -193,7 +198,8 @@ def print_scripts(report):
     scripts = report["scripts"]
     sizes = scripts["sizes"]
     if not sizes:
-        print("\nScripts: no statement is handled by both sides yet")
+        if not report["script_statements"]:
+            print("\nScripts: no statement is handled by both sides yet")
         return
     print(f"\nScripts made of the {len(report['script_statements'])} statements both sides handle, repeated"
           " (ms; MB/s at 1 MB; 8 MB ÷ 1 MB; peak heap bytes per input byte)")
@@ -212,6 +218,8 @@ def print_scripts(report):
 
 
 def print_scaling(report):
+    if not report["scaling"]:
+        return
     print("\nGrowth with one construct: time for 8n ÷ time for n (linear is 8) and ns per byte at 8n")
     print(f"  {'shape':22s}{'n':>8s}{'bytes at 8n':>13s}{'tokenize':>14s}{'parse':>14s}{'transpile':>14s}")
     for entry in report["scaling"]:
@@ -222,10 +230,13 @@ def print_scaling(report):
                 line += f"{'-':>14s}"
             else:
                 ratio = s[-1] / s[0]
-                flag = "!" if ratio > 12 else " "
+                # Superlinear growth raises the cost per byte at every doubling; a single jump is
+                # more likely a cache level left behind.
+                steps = [b / a for a, b in zip(s, s[1:]) if a is not None and b is not None]
+                flag = "!" if len(steps) == 3 and min(steps) > 2.2 else " "
                 line += f"{ratio:7.1f}{flag}{s[-1] / entry['bytes'][-1] * 1e9:5.1f}ns"
         print(line)
-    print("  (! marks growth well beyond linear)")
+    print("  (! marks a cost per byte that grew by more than a tenth at every doubling)")
 
 
 def goal_lines(report, telemetry_on):
@@ -237,12 +248,13 @@ def goal_lines(report, telemetry_on):
     small = report["small"]
     extras = [e["us"]["py_transpile"] - e["us"]["transpile"] for e in small
               if e["us"].get("transpile") is not None and e["us"].get("py_transpile") is not None]
-    add("a Python call adds at most 3 us to the engine's time", f"{max(extras):+.2f} us on short texts" if extras
-        else "not measured", max(extras) <= 3 if extras else None)
+    if extras:
+        add("a Python call adds at most 3 us to the engine's time", f"{max(extras):+.2f} us on short texts",
+            max(extras) <= 3)
     tpch = next(c for c in report["corpora"] if c["name"] == "tpch")
     ops = tpch["ops"]
     n = len(tpch["queries"])
-    if "pg_parse_deparse" in ops:
+    if n and "pg_parse_deparse" in ops:
         both = [i for i in range(n) if ops["py_transpile"]["us"][i] is not None
                 and ops["pg_parse_deparse"]["us"][i] is not None]
         if both:
@@ -277,7 +289,8 @@ def goal_lines(report, telemetry_on):
         v = report["node_bytes"][name]
         if v["nodes_per_item"]:
             per = v["bytes_per_item"] / v["nodes_per_item"]
-            add(f"a {name} node takes at most 64 bytes", f"{per:.0f} B", per <= 64)
+            add(f"a{'n' if name[0] in 'aeiou' else ''} {name} node takes at most 64 bytes", f"{per:.0f} B",
+                per <= 64)
     return lines
 
 
@@ -287,6 +300,7 @@ def main():
     ap.add_argument("--seconds", type=float, default=1.0, help="time per operation and corpus")
     ap.add_argument("--quick", action="store_true", help="small sizes, for a smoke run")
     ap.add_argument("--json", type=pathlib.Path, help="also write every figure to this file")
+    ap.add_argument("--only", choices=["corpora", "small", "scripts", "scaling"], help="one section of the report")
     ap.add_argument("--small-only", action="store_true", help=argparse.SUPPRESS)
     args = ap.parse_args()
     sys.path.insert(0, str(args.build / "python"))
@@ -296,9 +310,11 @@ def main():
     os.environ["QUORLANE_TELEMETRY"] = "0"  # nothing measured here is sent anywhere
     cmd = [str(args.build / "bench" / "bench_report"), "--seconds", str(args.seconds)] + (["--quick"] if args.quick
                                                                                           else [])
+    if args.only:
+        cmd += ["--only", args.only]
     report = json.loads(subprocess.run(cmd, check=True, capture_output=True, text=True).stdout)
     python_figures(report, args.seconds)
-    telemetry_on = telemetry_on_figures(args.build, args.seconds)
+    telemetry_on = telemetry_on_figures(args.build, args.seconds) if report["small"] else []
 
     print("quorlane-core benchmark: release build, one core, best of several rounds; MB = 10^6 bytes")
     print(f"load average at the end: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores"

@@ -152,21 +152,16 @@ thread_local ThreadSegment tl_kept;
 // statement does not pin megabytes per thread for the life of the thread.
 constexpr std::size_t kKeptHot = std::size_t{1} << 20;
 
-// Whether a call reached below the part kept warm: the page just below it reads as zeros until a
-// frame writes it (a fresh or given-back page is zero-filled, and reading it commits no memory).
-// No system call, so that it can run after every call.
-bool went_deep(const Segment& s) {
-  const std::size_t page = page_size();
-  if (s.usable() < kKeptHot + page) return false;
-  const auto* probe = reinterpret_cast<const std::uint64_t*>(s.low() + s.usable() - kKeptHot - page);
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < page / sizeof(std::uint64_t); ++i) bits |= probe[i];
-  return bits != 0;
-}
-
-void trim(const Segment& s) {
-  if (went_deep(s)) madvise(reinterpret_cast<void*>(s.low()), s.usable() - kKeptHot, MADV_DONTNEED);
-}
+// How a call on a kept stack finds out that it went past kKeptHot without a check after every
+// call: the limit maybe_grow compares against is raised so that its fast path gives up there, and
+// the slow path, seeing the mark armed, records the crossing and puts the real limit back. Every
+// recursive step of the engine goes through maybe_grow, so deep use cannot pass unseen.
+struct Watermark {
+  std::uintptr_t real_limit;
+  bool armed;
+  bool crossed;
+};
+constinit thread_local Watermark tl_mark __attribute__((tls_model("initial-exec"))) = {0, false, false};
 
 std::size_t mapped_size(std::size_t size) {
   const std::size_t page = page_size();
@@ -321,7 +316,7 @@ __attribute__((noinline)) bool prepare(Switch& sw, const Segment& seg) {
 
 std::optional<std::size_t> remaining_stack() {
   if (!tl_stack.resolved) resolve_thread_stack();
-  const std::uintptr_t limit = tl_stack.limit;
+  const std::uintptr_t limit = tl_mark.armed ? tl_mark.real_limit : tl_stack.limit;
   if (limit == kNoStackLimit) return std::nullopt;
   const std::uintptr_t sp = detail::stack_pointer();
   return sp > limit ? sp - limit : 0;
@@ -329,20 +324,33 @@ std::optional<std::size_t> remaining_stack() {
 
 namespace detail {
 
-bool stack_fits_slow(std::size_t red_zone) { return stack_fits(remaining_stack(), red_zone); }
+bool stack_fits_slow(std::size_t red_zone) {
+  if (tl_mark.armed) {
+    tl_mark.armed = false;
+    tl_mark.crossed = true;
+    tl_stack.limit = tl_mark.real_limit;
+  }
+  return stack_fits(remaining_stack(), red_zone);
+}
 
 namespace {
 
-// Runs body(arg) on `seg` and switches back; the limit of the stack in use follows the switch. An
-// exception escaping body comes back in `error`. False when the switch itself failed.
-bool run_switched(const Segment& seg, void (*body)(void*), void* arg, std::exception_ptr& error) {
+// Runs body(arg) on `seg` and switches back; the limit of the stack in use follows the switch. With
+// `watch`, the body's passing below kKeptHot is recorded in `crossed`. An exception escaping body
+// comes back in `error`. False when the switch itself failed.
+bool run_switched(const Segment& seg, void (*body)(void*), void* arg, std::exception_ptr& error, bool watch = false,
+                  bool* crossed = nullptr) {
   Switch sw{};
   sw.body = body;
   sw.arg = arg;
   if (!prepare(sw, seg)) return false;
 
   const StackLimit saved = tl_stack;
-  tl_stack = {seg.low(), true};
+  const Watermark saved_mark = tl_mark;
+  watch = watch && seg.usable() > kKeptHot + kStackRedZone;
+  const std::uintptr_t mark_limit = seg.low() + seg.usable() - kKeptHot - kStackRedZone;
+  tl_stack = {watch ? mark_limit : seg.low(), true};
+  tl_mark = {seg.low(), watch, false};
 #if VERNATIC_ASAN
   void* fake_stack = nullptr;
   __sanitizer_start_switch_fiber(&fake_stack, reinterpret_cast<void*>(seg.low()), seg.usable());
@@ -356,7 +364,9 @@ bool run_switched(const Segment& seg, void (*body)(void*), void* arg, std::excep
 #if VERNATIC_ASAN
   __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
 #endif
+  if (crossed != nullptr) *crossed = tl_mark.crossed;
   tl_stack = saved;
+  tl_mark = saved_mark;
   error = std::move(sw.error);
   return switched == 0;
 }
@@ -387,7 +397,8 @@ int run_on_kept_segment(std::size_t size, void (*body)(void*), void* arg) {
     seg = *fresh;
   }
   std::exception_ptr error;
-  const bool switched = run_switched(seg, body, arg, error);
+  bool went_deep = false;
+  const bool switched = run_switched(seg, body, arg, error, true, &went_deep);
   if (!switched) {
     const int reason = errno != 0 ? errno : EINVAL;
     unmap(seg);
@@ -396,7 +407,7 @@ int run_on_kept_segment(std::size_t size, void (*body)(void*), void* arg) {
 #if VERNATIC_ASAN
   ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<void*>(seg.low()), seg.usable());
 #endif
-  trim(seg);
+  if (went_deep) madvise(reinterpret_cast<void*>(seg.low()), seg.usable() - kKeptHot, MADV_DONTNEED);
   if (tl_kept.segment.base == nullptr) {
     tl_kept.segment = seg;
   } else {

@@ -229,13 +229,14 @@ TEST(WorkerStack, StackThatCannotBeHadGivesTheOsReason) {
             "failed to spawn transpilation thread: " + out.error().reason);
 }
 
+// Recursion as the engine's: every level through maybe_grow.
 __attribute__((noinline)) std::uintptr_t touch_down(int n) {
   char pad[1024];
   for (std::size_t i = 0; i < sizeof pad; i += 256) pad[i] = static_cast<char>(n);
   // The buffer escapes, so every level keeps a frame of its own and writes it.
   __asm__ volatile("" : : "r"(pad) : "memory");
   if (n == 0) return reinterpret_cast<std::uintptr_t>(&pad[0]);
-  const std::uintptr_t deepest = touch_down(n - 1);
+  const std::uintptr_t deepest = vernatic::maybe_grow([n] { return touch_down(n - 1); });
   __asm__ volatile("" : : "r"(pad) : "memory");
   return deepest;
 }
@@ -260,6 +261,8 @@ TEST(WorkerStack, DeepCallGivesItsPagesBack) {
   ASSERT_TRUE(shallow.has_value());
   EXPECT_TRUE(shallow->second);
   EXPECT_GT(shallow->first, *deepest + 4 * kMiB);
+  // All of it on the kept stack: noting the depth must not send the recursion onto segments.
+  EXPECT_LT(shallow->first - *deepest, 32 * kMiB);
 }
 
 }  // namespace
