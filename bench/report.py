@@ -62,6 +62,17 @@ def python_figures(report, seconds):
     for entry in report["small"]:
         for name, fn in ops.items():
             entry["us"][name] = time_per_call(fn, entry["sql"], seconds / 6) * 1e6
+    # The gap between a Python call and the engine's own time is small next to the swings of a busy
+    # machine: measure both sides a few more times in turns and keep the best of each.
+    if report["small"]:
+        for _ in range(3):
+            again = run_report(report["_cmd"], ["--only", "small"])["small"]
+            for entry, fresh in zip(report["small"], again):
+                for name, us in fresh["us"].items():
+                    if us is not None and entry["us"].get(name) is not None:
+                        entry["us"][name] = min(entry["us"][name], us)
+                for name, fn in ops.items():
+                    entry["us"][name] = min(entry["us"][name], time_per_call(fn, entry["sql"], seconds / 6) * 1e6)
     statements = report["script_statements"]
     scripts = report["scripts"]
     if statements and scripts["sizes"]:
@@ -71,6 +82,10 @@ def python_figures(report, seconds):
             ok = ops["py_transpile"](script)["success"]
             seconds_list.append(time_per_call(ops["py_transpile"], script, seconds) if ok else None)
         scripts["ops"]["py_transpile"] = {"seconds": seconds_list, "peak_heap": [None] * len(seconds_list)}
+
+
+def run_report(cmd, extra):
+    return json.loads(subprocess.run(cmd + extra, check=True, capture_output=True, text=True).stdout)
 
 
 def build_script(statements, size):
@@ -310,13 +325,12 @@ def main():
     os.environ["QUORLANE_TELEMETRY"] = "0"  # nothing measured here is sent anywhere
     cmd = [str(args.build / "bench" / "bench_report"), "--seconds", str(args.seconds)] + (["--quick"] if args.quick
                                                                                           else [])
-    if args.only:
-        cmd += ["--only", args.only]
-    report = json.loads(subprocess.run(cmd, check=True, capture_output=True, text=True).stdout)
+    report = run_report(cmd, ["--only", args.only] if args.only else [])
+    report["_cmd"] = cmd
     python_figures(report, args.seconds)
     telemetry_on = telemetry_on_figures(args.build, args.seconds) if report["small"] else []
 
-    print("quorlane-core benchmark: release build, one core, best of several rounds; MB = 10^6 bytes")
+    print("quorlane-core benchmark: release build; CPU time of one thread, best of several rounds; MB = 10^6 bytes")
     print(f"load average at the end: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores"
           f"{'' if report['pg_query'] else '; libpg_query not installed, its columns are left out'}"
           f"{'' if report['heap_meter'] else '; heap figures unavailable in this build'}")
@@ -330,6 +344,7 @@ def main():
     for line in goal_lines(report, telemetry_on):
         print(line)
     if args.json:
+        del report["_cmd"]
         report["telemetry_on"] = telemetry_on
         args.json.write_text(json.dumps(report, indent=1))
 
