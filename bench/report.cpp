@@ -326,7 +326,8 @@ json scaling_section(double seconds, bool quick) {
       entry["n"].push_back(n);
       entry["bytes"].push_back(texts.back().size());
     }
-    for (const auto& [op_name, op] : ops) entry["ops"][op_name] = seconds_or_null(times_per_call(op, texts, seconds / 3));
+    for (const auto& [op_name, op] : ops)
+      entry["ops"][op_name] = seconds_or_null(times_per_call(op, texts, seconds / 3));
     out.push_back(entry);
   }
   return out;
