@@ -314,6 +314,30 @@ def test_calls_from_several_threads_agree():
 
 
 @needs_parser
+@pytest.mark.skipif(not hasattr(__import__("os"), "fork"), reason="needs os.fork")
+def test_calls_work_in_a_forked_child():
+    # A pre-forking server: the parent has made calls (and deep ones) before it forks.
+    import os
+
+    sql = "SELECT a, b FROM t WHERE a = 1"
+    want = q.transpile(sql, "generic", "postgres")
+    assert want["success"], want
+    q.transpile("SELECT " + "1 + " * 5000 + "1", "generic", "postgres")
+    pid = os.fork()
+    if pid == 0:
+        code = 1
+        try:
+            ok = all(q.transpile(sql, "generic", "postgres") == want for _ in range(20))
+            ok = ok and q.format_sql("select 1; select 2")["formatted_sql"] == "SELECT 1;\nSELECT 2"
+            code = 0 if ok else 1
+        finally:
+            os._exit(code)
+    _, status = os.waitpid(pid, 0)
+    assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status
+    assert q.transpile(sql, "generic", "postgres") == want
+
+
+@needs_parser
 def test_a_statement_that_fails_to_generate_ends_the_call():
     # The middle statement is one the generator may not write yet; whatever it makes of it alone
     # decides the whole call, and no text of the other statements is returned.
