@@ -21,8 +21,11 @@ const std::set<std::string> kNoWriter = {
     "JSONBExtract", "JSONBool", "MD5NumberLower64", "MD5NumberUpper64", "Ntile", "ReturnStmt",
 };
 
-// Binary operators whose family writer has no spelling yet: it refuses them as not built.
-const std::set<std::string> kFamilyRefuses = {"Is", "MemberOf", "NullSafeEq", "NullSafeNeq"};
+// Binary operators whose family writer has no spelling yet, and function kinds of the one- and
+// two-argument families whose forms are not written yet: their family writer refuses them as
+// not built.
+const std::set<std::string> kFamilyRefuses = {"Is",   "MemberOf", "NullSafeEq",    "NullSafeNeq", "Date",
+                                              "Time", "Nvl",      "TimeStrToDate", "TimeToUnix"};
 
 TEST(Dispatcher, EveryKindGoesWhereTheSchemaSays) {
   ASSERT_EQ(kNoWriter.size(), 53u);
