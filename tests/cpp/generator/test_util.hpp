@@ -119,3 +119,55 @@ inline std::string gen_error(const Expression& e, std::optional<D> d = std::null
 }
 
 }  // namespace vernatic::gentest
+
+namespace vernatic::gentest {
+
+// A generic call NAME(args...).
+inline Expression fn(std::string_view name, std::vector<Expression> args = {}) {
+  Function f;
+  f.name = std::string(name);
+  f.args = std::move(args);
+  return Expression::make<Kind::Function>(std::move(f));
+}
+inline std::vector<Expression> exprs() { return {}; }
+template <typename... E>
+std::vector<Expression> exprs(Expression first, E... rest) {
+  std::vector<Expression> v;
+  v.push_back(std::move(first));
+  (v.push_back(std::move(rest)), ...);
+  return v;
+}
+// A node of kind K over its payload.
+template <Kind K>
+Expression node(typename KindPayload<K>::type payload) {
+  return Expression::make<K>(std::move(payload));
+}
+template <Kind K>
+Expression unary_fn(Expression arg, std::optional<std::string> original_name = std::nullopt) {
+  UnaryFunc f;
+  f.this_ = std::move(arg);
+  f.original_name = std::move(original_name);
+  return Expression::make<K>(std::move(f));
+}
+template <Kind K>
+Expression binary_fn(Expression a, Expression b) {
+  BinaryFunc f;
+  f.this_ = std::move(a);
+  f.expression = std::move(b);
+  return Expression::make<K>(std::move(f));
+}
+template <Kind K>
+Expression vararg_fn(std::vector<Expression> args, std::optional<std::string> original_name = std::nullopt) {
+  VarArgFunc f;
+  f.expressions = std::move(args);
+  f.original_name = std::move(original_name);
+  return Expression::make<K>(std::move(f));
+}
+// Default settings of a dialect with lower-case keywords.
+inline GeneratorConfig lower_keywords(std::optional<D> d) {
+  GeneratorConfig c = config_of(d);
+  c.uppercase_keywords = false;
+  return c;
+}
+
+}  // namespace vernatic::gentest
