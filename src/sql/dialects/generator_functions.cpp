@@ -75,7 +75,13 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::rand_form, RandForm::RandomUnseeded, {D::DuckDB})
       .row(&FF::to_map_braces, true, {D::DuckDB})
       .row(&FF::list_brackets, true, {D::Materialize})
-      .row(&FF::json_extract_path_operator, true, {D::PostgreSQL, D::Redshift});
+      .row(&FF::json_extract_path_operator, true, {D::PostgreSQL, D::Redshift})
+      .row(&FF::regexp_like_form, RegexpLikeForm::Tilde, {D::PostgreSQL})
+      .row(&FF::regexp_like_form, RegexpLikeForm::RegexpLikeOperator, {D::Exasol})
+      .row(&FF::regexp_like_form, RegexpLikeForm::Rlike, {D::Hive, D::Spark, D::Databricks, D::SingleStore})
+      .row(&FF::regexp_like_form, RegexpLikeForm::RegexpCall, {D::StarRocks})
+      .row(&FF::regexp_ilike_form, RegexpILikeForm::TildeStar, {D::PostgreSQL, D::Redshift})
+      .row(&FF::regexp_ilike_form, RegexpILikeForm::LikeCallWithFlag, {D::Snowflake});
   // calls by name
   r.row(&FF::session_names_with_parens, true, {D::Snowflake, D::Hive, D::Spark, D::Databricks})
       .row(&FF::table_flatten_one_line, true, {D::Snowflake})

@@ -28,6 +28,13 @@ enum class DatePartForm : std::uint8_t { Call, ExtractLowerPart, DatePartCall, E
 // cast when every field is named, or a plain ROW of the values.
 enum class StructCallForm : std::uint8_t { Call, ObjectConstruct, Braces, TypedRow, Row };
 
+// A regular-expression match without flags: REGEXP_LIKE(...), or the ~, REGEXP_LIKE or RLIKE
+// operator; or REGEXP(...) with or without flags.
+enum class RegexpLikeForm : std::uint8_t { Call, Tilde, RegexpLikeOperator, Rlike, RegexpCall };
+// A case-insensitive match: the REGEXP_ILIKE operator, ~* without a flag, or REGEXP_LIKE with
+// the flag (i by default).
+enum class RegexpILikeForm : std::uint8_t { IlikeOperator, TildeStar, LikeCallWithFlag };
+
 // Each entry is X(type, field, value of no dialect).
 #define QL_FUNCTION_FORMS(X)                                           \
   /* names */                                                          \
@@ -58,6 +65,8 @@ enum class StructCallForm : std::uint8_t { Call, ObjectConstruct, Braces, TypedR
   X(bool, to_map_braces, false)                                        \
   X(bool, list_brackets, false)                                        \
   X(bool, json_extract_path_operator, false)                           \
+  X(RegexpLikeForm, regexp_like_form, RegexpLikeForm::Call)            \
+  X(RegexpILikeForm, regexp_ilike_form, RegexpILikeForm::IlikeOperator) \
   /* calls by name */                                                  \
   X(bool, session_names_with_parens, false)                            \
   X(bool, table_flatten_one_line, false)                               \
