@@ -76,6 +76,14 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::to_map_braces, true, {D::DuckDB})
       .row(&FF::list_brackets, true, {D::Materialize})
       .row(&FF::json_extract_path_operator, true, {D::PostgreSQL, D::Redshift})
+      .row(&FF::str_position_form, StrPositionForm::PositionIn,
+           {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave})
+      .row(&FF::str_position_form, StrPositionForm::Instr, {D::BigQuery, D::SQLite, D::Oracle, D::Teradata})
+      .row(&FF::str_position_form, StrPositionForm::Charindex, {D::Snowflake, D::TSQL})
+      .row(&FF::str_position_form, StrPositionForm::PositionCall, {D::ClickHouse})
+      .row(&FF::str_position_form, StrPositionForm::Locate,
+           {D::MySQL, D::Hive, D::Spark, D::Databricks, D::Doris, D::StarRocks, D::SingleStore})
+      .row(&FF::match_against_operator, true, {D::PostgreSQL, D::Redshift})
       .row(&FF::regexp_like_form, RegexpLikeForm::Tilde, {D::PostgreSQL})
       .row(&FF::regexp_like_form, RegexpLikeForm::RegexpLikeOperator, {D::Exasol})
       .row(&FF::regexp_like_form, RegexpLikeForm::Rlike, {D::Hive, D::Spark, D::Databricks, D::SingleStore})

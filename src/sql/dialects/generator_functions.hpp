@@ -35,6 +35,10 @@ enum class RegexpLikeForm : std::uint8_t { Call, Tilde, RegexpLikeOperator, Rlik
 // the flag (i by default).
 enum class RegexpILikeForm : std::uint8_t { IlikeOperator, TildeStar, LikeCallWithFlag };
 
+// Where a substring occurs: STRPOS(s, sub), POSITION(sub IN s), INSTR(s, sub), CHARINDEX(sub, s),
+// POSITION(s, sub) or LOCATE(sub, s), each with its own optional arguments.
+enum class StrPositionForm : std::uint8_t { Strpos, PositionIn, Instr, Charindex, PositionCall, Locate };
+
 // Each entry is X(type, field, value of no dialect).
 #define QL_FUNCTION_FORMS(X)                                           \
   /* names */                                                          \
@@ -65,6 +69,8 @@ enum class RegexpILikeForm : std::uint8_t { IlikeOperator, TildeStar, LikeCallWi
   X(bool, to_map_braces, false)                                        \
   X(bool, list_brackets, false)                                        \
   X(bool, json_extract_path_operator, false)                           \
+  X(StrPositionForm, str_position_form, StrPositionForm::Strpos)      \
+  X(bool, match_against_operator, false)                               \
   X(RegexpLikeForm, regexp_like_form, RegexpLikeForm::Call)            \
   X(RegexpILikeForm, regexp_ilike_form, RegexpILikeForm::IlikeOperator) \
   /* calls by name */                                                  \

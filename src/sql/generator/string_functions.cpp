@@ -131,4 +131,100 @@ GenStatus Generator::visit_ConcatWs(const ConcatWs& c) {
 GenStatus Generator::visit_Repeat(const RepeatFunc& r) { return keyword_call(*this, "REPEAT", r.this_, r.times); }
 GenStatus Generator::visit_Format(const Format& f) { return keyword_call(*this, "FORMAT", f.this_, f.expressions); }
 
+
+GenStatus Generator::visit_StrPosition(const StrPosition& p) {
+  switch (forms_of(*this).str_position_form) {
+    case StrPositionForm::PositionIn:
+      // Only the sought text and the string: the start and occurrence have no place here.
+      kw("POSITION");
+      output += '(';
+      if (p.substr) {
+        QL_GEN_TRY(generate_subexpression(*p.substr));
+        output += " IN ";
+      }
+      QL_GEN_TRY(generate_subexpression(p.this_));
+      output += ')';
+      return {};
+    case StrPositionForm::Instr: {
+      kw("INSTR");
+      output += '(';
+      generator::ArgWriter w(*this);
+      QL_GEN_TRY(w.add(p.this_));
+      QL_GEN_TRY(w.add(p.substr));
+      QL_GEN_TRY(w.add(p.position));
+      if (p.occurrence) {
+        // The occurrence is the fourth argument: a missing start becomes 1.
+        if (!p.position) output += ", 1";
+        QL_GEN_TRY(w.add(*p.occurrence));
+      }
+      output += ')';
+      return {};
+    }
+    case StrPositionForm::Charindex: return keyword_call(*this, "CHARINDEX", p.substr, p.this_, p.position);
+    case StrPositionForm::Locate: return keyword_call(*this, "LOCATE", p.substr, p.this_, p.position);
+    case StrPositionForm::PositionCall:
+      return keyword_call(*this, "POSITION", p.this_, p.substr, p.position, p.occurrence);
+    case StrPositionForm::Strpos: break;
+  }
+  return keyword_call(*this, "STRPOS", p.this_, p.substr, p.position, p.occurrence);
+}
+
+GenStatus Generator::visit_SplitPart(const SplitPart& s) {
+  return keyword_call(*this, "SPLIT_PART", s.this_, s.delimiter, s.part_index);
+}
+GenStatus Generator::visit_SubstringIndex(const SubstringIndex& s) {
+  return keyword_call(*this, "SUBSTRING_INDEX", s.this_, s.delimiter, s.count);
+}
+GenStatus Generator::visit_StringToArray(const StringToArray& s) {
+  return keyword_call(*this, "STRING_TO_ARRAY", s.this_, s.expression, s.null);
+}
+
+GenStatus Generator::visit_TranslateCharacters(const TranslateCharacters& t) {
+  kw("TRANSLATE");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(t.this_));
+  sp_kw("USING");
+  sp();
+  QL_GEN_TRY(generate_subexpression(t.expression));
+  if (t.with_error) sp_kw("WITH ERROR");
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_MatchAgainst(const MatchAgainst& m) {
+  if (forms_of(*this).match_against_operator) {
+    if (m.expressions.empty()) {
+      // No column to match: report it rather than leave a hole in the text.
+      return unsupported("MATCH ... AGAINST without columns is not supported in " +
+                         std::string(config_->dialect ? dialect_name(*config_->dialect) : "this dialect"));
+    }
+    const bool grouped = m.expressions.size() > 1;
+    if (grouped) output += '(';
+    for (std::size_t i = 0; i < m.expressions.size(); ++i) {
+      if (i > 0) {
+        sp_kw("OR");
+        sp();
+      }
+      QL_GEN_TRY(generate_subexpression(m.expressions[i]));
+      output += " @@ ";
+      QL_GEN_TRY(generate_subexpression(m.this_));
+    }
+    if (grouped) output += ')';
+    return {};
+  }
+  kw("MATCH");
+  output += '(';
+  QL_GEN_TRY(expressions(m.expressions));
+  output += ") ";
+  kw("AGAINST");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(m.this_));
+  if (m.modifier) {
+    sp();
+    QL_GEN_TRY(generate_subexpression(*m.modifier));
+  }
+  output += ')';
+  return {};
+}
+
 }  // namespace vernatic

@@ -179,6 +179,81 @@ TEST(StringFunctions, FixedNames) {
   });
 }
 
+Expression str_position(bool start, bool occurrence, bool sought = true) {
+  StrPosition p;
+  p.this_ = col("s");
+  if (sought) p.substr = str("a");
+  if (start) p.position = num("3");
+  if (occurrence) p.occurrence = num("2");
+  return node<Kind::StrPosition>(std::move(p));
+}
+
+Expression match_against(std::vector<Expression> columns, bool modifier) {
+  MatchAgainst m;
+  m.this_ = str("db");
+  m.expressions = std::move(columns);
+  if (modifier) {
+    Var v;
+    v.this_ = "IN BOOLEAN MODE";
+    m.modifier = node<Kind::Var>(std::move(v));
+  }
+  return node<Kind::MatchAgainst>(std::move(m));
+}
+
+TEST(StringFunctions, PositionSlicingAndFullText) {
+  run({
+      {"strpos", [] { return str_position(false, false); }, D::DuckDB, "STRPOS(s, 'a')"},
+      {"strpos", [] { return str_position(false, false); }, D::PostgreSQL, "POSITION('a' IN s)"},
+      {"strpos", [] { return str_position(false, false); }, D::BigQuery, "INSTR(s, 'a')"},
+      {"strpos", [] { return str_position(false, false); }, D::TSQL, "CHARINDEX('a', s)"},
+      {"strpos", [] { return str_position(false, false); }, D::ClickHouse, "POSITION(s, 'a')"},
+      {"strpos", [] { return str_position(false, false); }, D::MySQL, "LOCATE('a', s)"},
+      {"strpos all", [] { return str_position(true, true); }, D::PostgreSQL, "POSITION('a' IN s)"},
+      {"strpos all", [] { return str_position(true, true); }, D::Snowflake, "CHARINDEX('a', s, 3)"},
+      {"strpos all", [] { return str_position(true, true); }, D::Spark, "LOCATE('a', s, 3)"},
+      {"strpos all", [] { return str_position(true, true); }, D::Oracle, "INSTR(s, 'a', 3, 2)"},
+      {"strpos all", [] { return str_position(true, true); }, D::Trino, "STRPOS(s, 'a', 3, 2)"},
+      {"strpos occurrence", [] { return str_position(false, true); }, D::Oracle, "INSTR(s, 'a', 1, 2)"},
+      {"strpos occurrence", [] { return str_position(false, true); }, D::Trino, "STRPOS(s, 'a', 2)"},
+      {"strpos string only", [] { return str_position(false, false, false); }, {}, "STRPOS(s)"},
+      {"strpos string only", [] { return str_position(false, false, false); }, D::PostgreSQL, "POSITION(s)"},
+      {"strpos string only", [] { return str_position(false, false, false); }, D::TSQL, "CHARINDEX(s)"},
+      {"strpos lower", [] { return str_position(false, false); }, D::PostgreSQL, "position('a' IN s)", true},
+      {"strpos lower", [] { return str_position(false, false); }, D::DuckDB, "strpos(s, 'a')", true},
+      {"length stored", [] { return unary_fn<Kind::Length>(col("s"), "LEN"); }, D::TSQL, "len(s)", true},
+      {"length stored", [] { return unary_fn<Kind::Length>(col("s"), "LEN"); }, D::TSQL, "LEN(s)"},
+      {"split_part", [] { SplitPart p; p.this_ = col("s"); p.part_index = num("2"); return node<Kind::SplitPart>(std::move(p)); },
+       {}, "SPLIT_PART(s, 2)"},
+      {"translate using",
+       [] {
+         TranslateCharacters t;
+         t.this_ = col("s");
+         t.expression = col("t");
+         t.with_error = col("e");
+         return node<Kind::TranslateCharacters>(std::move(t));
+       },
+       {}, "translate(s using t with error)", true},
+      {"match", [] { return match_against(exprs(col("title"), col("body")), true); }, D::MySQL,
+       "MATCH(title, body) AGAINST('db' IN BOOLEAN MODE)"},
+      {"match", [] { return match_against(exprs(col("title"), col("body")), true); }, D::PostgreSQL,
+       "(title @@ 'db' OR body @@ 'db')"},
+      {"match", [] { return match_against(exprs(col("title"), col("body")), true); }, D::Redshift,
+       "(title @@ 'db' or body @@ 'db')", true},
+      {"match one", [] { return match_against(exprs(col("title")), false); }, {}, "MATCH(title) AGAINST('db')"},
+      {"match one", [] { return match_against(exprs(col("title")), false); }, D::PostgreSQL, "title @@ 'db'"},
+      {"match none", [] { return match_against({}, false); }, D::MySQL, "MATCH() AGAINST('db')"},
+      {"match lower", [] { return match_against(exprs(col("t")), true); }, D::MySQL,
+       "match(t) against('db' IN BOOLEAN MODE)", true},
+  });
+  // Without columns there is nothing to match on: the target cannot say it.
+  GeneratorConfig strict = config_of(D::PostgreSQL);
+  strict.unsupported_level = UnsupportedLevel::FailImmediately;
+  Generator g = Generator::with_config(std::make_shared<const GeneratorConfig>(strict));
+  auto r = g.generate(match_against({}, false));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(), "Generation error: MATCH ... AGAINST without columns is not supported in postgresql");
+}
+
 TEST(MathFunctions, PerTarget) {
   auto log10 = [] { return log_of(num("10")); };
   auto mod = [](Expression a) {
