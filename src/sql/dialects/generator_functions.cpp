@@ -48,6 +48,8 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::ends_with, "endsWith", {D::ClickHouse})
       .row(&FF::substring, "SUBSTR", {D::Oracle})
       .row(&FF::safe_add, "TRY_ADD", {D::Spark, D::Databricks})
+      .row(&FF::safe_multiply, "TRY_MULTIPLY", {D::Spark, D::Databricks})
+      .row(&FF::safe_subtract, "TRY_SUBTRACT", {D::Spark, D::Databricks})
       .row(&FF::parse_json, "JSON_PARSE", {D::Trino, D::Presto, D::Athena})
       .row(&FF::parse_json, "JSON", {D::DuckDB})
       .row(&FF::array_sum, "arraySum", {D::ClickHouse})

@@ -51,6 +51,8 @@ enum class StrPositionForm : std::uint8_t { Strpos, PositionIn, Instr, Charindex
   X(std::string_view, ends_with, "ENDS_WITH")                          \
   X(std::string_view, substring, "SUBSTRING")                          \
   X(std::string_view, safe_add, "SAFE_ADD")                            \
+  X(std::string_view, safe_multiply, "SAFE_MULTIPLY")                  \
+  X(std::string_view, safe_subtract, "SAFE_SUBTRACT")                  \
   X(std::string_view, parse_json, "PARSE_JSON")                        \
   X(std::string_view, array_sum, "ARRAY_SUM")                          \
   X(bool, array_sum_as_written, false)                                 \

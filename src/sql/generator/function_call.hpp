@@ -17,7 +17,9 @@ namespace vernatic::generator {
 
 // A text argument written as a string literal of the target dialect.
 struct StringArg {
-  const std::optional<std::string>& text;
+  StringArg(const std::optional<std::string>& t) : text(t ? &*t : nullptr) {}
+  StringArg(const std::string& t) : text(&t) {}
+  const std::string* text;
 };
 // An integer argument written in decimal.
 struct IntArg {

@@ -31,3 +31,64 @@ GenStatus Generator::visit_ToBinary(const ToBinary& t) {
 }
 
 }  // namespace vernatic
+
+namespace vernatic {
+
+// ---- digests and fingerprints
+
+GenStatus Generator::visit_MD5Digest(const MD5Digest& m) { return keyword_call(*this, "MD5", m.this_, m.expressions); }
+GenStatus Generator::visit_SHA2Digest(const SHA2Digest& s) {
+  return keyword_call(*this, "SHA2_DIGEST", s.this_, IntArg{s.length});
+}
+GenStatus Generator::visit_StandardHash(const StandardHash& s) {
+  return keyword_call(*this, "STANDARD_HASH", s.this_, s.expression);
+}
+GenStatus Generator::visit_FarmFingerprint(const FarmFingerprint& f) {
+  return keyword_call(*this, "FARM_FINGERPRINT", f.expressions);
+}
+
+// ---- encodings, decompression and raw encryption
+
+GenStatus Generator::visit_HexEncode(const HexEncode& h) { return keyword_call(*this, "HEX_ENCODE", h.this_); }
+GenStatus Generator::visit_Base64Encode(const Base64Encode& b) {
+  return keyword_call(*this, "BASE64_ENCODE", b.this_, b.max_line_length, b.alphabet);
+}
+GenStatus Generator::visit_Base64DecodeBinary(const Base64DecodeBinary& b) {
+  return keyword_call(*this, "BASE64_DECODE_BINARY", b.this_, b.alphabet);
+}
+GenStatus Generator::visit_Base64DecodeString(const Base64DecodeString& b) {
+  return keyword_call(*this, "BASE64_DECODE_STRING", b.this_, b.alphabet);
+}
+GenStatus Generator::visit_TryBase64DecodeBinary(const TryBase64DecodeBinary& b) {
+  return keyword_call(*this, "TRY_BASE64_DECODE_BINARY", b.this_, b.alphabet);
+}
+GenStatus Generator::visit_TryBase64DecodeString(const TryBase64DecodeString& b) {
+  return keyword_call(*this, "TRY_BASE64_DECODE_STRING", b.this_, b.alphabet);
+}
+GenStatus Generator::visit_DecompressBinary(const DecompressBinary& d) {
+  return keyword_call(*this, "DECOMPRESS", d.this_, StringArg{d.method});
+}
+GenStatus Generator::visit_DecompressString(const DecompressString& d) {
+  return keyword_call(*this, "DECOMPRESS", d.this_, StringArg{d.method});
+}
+GenStatus Generator::visit_ConvertToCharset(const ConvertToCharset& c) {
+  kw("CONVERT");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(c.this_));
+  if (c.dest) {
+    sp_kw("USING");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*c.dest));
+  }
+  output += ')';
+  return {};
+}
+GenStatus Generator::visit_DecodeCase(const DecodeCase& d) { return keyword_call(*this, "DECODE", d.expressions); }
+GenStatus Generator::visit_EncryptRaw(const EncryptRaw& e) {
+  return keyword_call(*this, "ENCRYPT_RAW", e.this_, e.key, e.iv, e.aad, e.encryption_method);
+}
+GenStatus Generator::visit_DecryptRaw(const DecryptRaw& d) {
+  return keyword_call(*this, "DECRYPT_RAW", d.this_, d.key, d.iv, d.aad, d.encryption_method);
+}
+
+}  // namespace vernatic

@@ -115,3 +115,55 @@ GenStatus Generator::visit_RangeN(const RangeN& r) {
 }
 
 }  // namespace vernatic
+
+namespace vernatic {
+
+using generator::StringArg;
+
+// ---- safe arithmetic and other numeric calls
+
+GenStatus Generator::visit_SafeDivide(const SafeDivide& s) {
+  return keyword_call(*this, "SAFE_DIVIDE", s.this_, s.expression);
+}
+GenStatus Generator::visit_SafeMultiply(const SafeMultiply& s) {
+  return keyword_call(*this, forms_of(*this).safe_multiply, s.this_, s.expression);
+}
+GenStatus Generator::visit_SafeSubtract(const SafeSubtract& s) {
+  return keyword_call(*this, forms_of(*this).safe_subtract, s.this_, s.expression);
+}
+GenStatus Generator::visit_TruncFunc(const TruncateFunc& t) {
+  return keyword_call(*this, "TRUNCATE", t.this_, t.decimals);
+}
+GenStatus Generator::visit_WidthBucket(const WidthBucket& w) {
+  return keyword_call(*this, "WIDTH_BUCKET", w.this_, w.min_value, w.max_value, w.num_buckets);
+}
+GenStatus Generator::visit_RangeBucket(const RangeBucket& r) {
+  return keyword_call(*this, "RANGE_BUCKET", r.this_, r.expression);
+}
+GenStatus Generator::visit_ToDecfloat(const ToDecfloat& t) {
+  return keyword_call(*this, "TO_DECFLOAT", t.this_, StringArg{t.format});
+}
+GenStatus Generator::visit_TryToDecfloat(const TryToDecfloat& t) {
+  return keyword_call(*this, "TRY_TO_DECFLOAT", t.this_, StringArg{t.format});
+}
+GenStatus Generator::visit_NumberToStr(const NumberToStr& n) {
+  return keyword_call(*this, "FORMAT", n.this_, StringArg{n.format}, n.culture);
+}
+GenStatus Generator::visit_EqualNull(const EqualNull& e) {
+  return keyword_call(*this, "EQUAL_NULL", e.this_, e.expression);
+}
+GenStatus Generator::visit_JarowinklerSimilarity(const JarowinklerSimilarity& j) {
+  return keyword_call(*this, "JAROWINKLER_SIMILARITY", j.this_, j.expression);
+}
+
+GenStatus Generator::visit_OverflowTruncateBehavior(const OverflowTruncateBehavior& o) {
+  kw("TRUNCATE");
+  if (o.this_) {
+    sp();
+    QL_GEN_TRY(generate_subexpression(*o.this_));
+  }
+  sp_kw(o.with_count ? "WITH COUNT" : "WITHOUT COUNT");
+  return {};
+}
+
+}  // namespace vernatic

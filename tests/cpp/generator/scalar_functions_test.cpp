@@ -353,6 +353,59 @@ TEST(HashFunctions, FixedNamesInEveryDialect) {
   });
 }
 
+TEST(HashFunctions, DigestsEncodingsAndRawEncryption) {
+  run({
+      {"md5", [] { MD5Digest m; m.this_ = col("x"); return node<Kind::MD5Digest>(std::move(m)); }, {}, "md5(x)", true},
+      {"md5 more", [] { MD5Digest m; m.this_ = col("x"); m.expressions = exprs(col("a"), col("b")); return node<Kind::MD5Digest>(std::move(m)); },
+       {}, "MD5(x, a, b)"},
+      {"sha2 digest", [] { SHA2Digest d; d.this_ = col("x"); d.length = 256; return node<Kind::SHA2Digest>(std::move(d)); },
+       {}, "SHA2_DIGEST(x, 256)"},
+      {"standard hash", [] { StandardHash h; h.this_ = col("x"); h.expression = str("SHA256"); return node<Kind::StandardHash>(std::move(h)); },
+       D::BigQuery, "STANDARD_HASH(x, 'SHA256')"},
+      {"farm fingerprint", [] { return node<Kind::FarmFingerprint>(FarmFingerprint{}); }, {}, "FARM_FINGERPRINT()"},
+      {"base64 alphabet", [] { Base64Encode b; b.this_ = col("x"); b.alphabet = col("a"); return node<Kind::Base64Encode>(std::move(b)); },
+       {}, "BASE64_ENCODE(x, a)"},
+      {"try base64", [] { TryBase64DecodeString b; b.this_ = col("x"); return node<Kind::TryBase64DecodeString>(std::move(b)); },
+       {}, "try_base64_decode_string(x)", true},
+      {"decompress", [] { DecompressString d; d.this_ = col("x"); d.method = "zstd"; return node<Kind::DecompressString>(std::move(d)); },
+       {}, "DECOMPRESS(x, 'zstd')"},
+      {"decompress", [] { DecompressBinary d; d.this_ = col("x"); d.method = "zstd"; return node<Kind::DecompressBinary>(std::move(d)); },
+       {}, "DECOMPRESS(x, 'zstd')"},
+      {"convert using", [] { ConvertToCharset c; c.this_ = col("x"); c.dest = id_node("utf8mb4"); return node<Kind::ConvertToCharset>(std::move(c)); },
+       D::MySQL, "CONVERT(x USING utf8mb4)"},
+      {"decode case", [] { return node<Kind::DecodeCase>(DecodeCase{}); }, {}, "DECODE()"},
+      {"encrypt raw", [] { EncryptRaw e; e.this_ = col("x"); e.key = col("k"); e.iv = col("v"); return node<Kind::EncryptRaw>(std::move(e)); },
+       {}, "ENCRYPT_RAW(x, k, v)"},
+  });
+}
+
+TEST(MathFunctions, SafeArithmeticAndNumericCalls) {
+  auto mul = [] { SafeMultiply m; m.this_ = col("a"); m.expression = col("b"); return node<Kind::SafeMultiply>(std::move(m)); };
+  run({
+      {"safe multiply", mul, D::Databricks, "TRY_MULTIPLY(a, b)"},
+      {"safe multiply", mul, D::BigQuery, "SAFE_MULTIPLY(a, b)"},
+      {"safe multiply", mul, {}, "safe_multiply(a, b)", true},
+      {"safe subtract", [] { SafeSubtract m; m.this_ = col("a"); m.expression = col("b"); return node<Kind::SafeSubtract>(std::move(m)); },
+       D::Spark, "TRY_SUBTRACT(a, b)"},
+      {"safe divide", [] { SafeDivide m; m.this_ = col("a"); m.expression = col("b"); return node<Kind::SafeDivide>(std::move(m)); },
+       D::Spark, "SAFE_DIVIDE(a, b)"},
+      {"truncate", [] { TruncateFunc t; t.this_ = col("x"); t.decimals = num("2"); return node<Kind::TruncFunc>(std::move(t)); },
+       D::Oracle, "TRUNCATE(x, 2)"},
+      {"width bucket", [] { WidthBucket w; w.this_ = col("x"); w.num_buckets = col("n"); w.threshold = num("1"); return node<Kind::WidthBucket>(std::move(w)); },
+       {}, "WIDTH_BUCKET(x, n)"},
+      {"to_decfloat", [] { ToDecfloat t; t.this_ = col("x"); t.format = "999.99"; return node<Kind::ToDecfloat>(std::move(t)); },
+       {}, "TO_DECFLOAT(x, '999.99')"},
+      {"number to str", [] { NumberToStr n; n.this_ = col("x"); n.format = "N2"; n.culture = str("de-de"); return node<Kind::NumberToStr>(std::move(n)); },
+       D::TSQL, "FORMAT(x, 'N2', 'de-de')"},
+      {"number to str quote", [] { NumberToStr n; n.this_ = col("x"); n.format = "#'"; return node<Kind::NumberToStr>(std::move(n)); },
+       D::TSQL, "FORMAT(x, '#''')"},
+      {"overflow truncate", [] { OverflowTruncateBehavior o; o.this_ = str("..."); o.with_count = col("c"); return node<Kind::OverflowTruncateBehavior>(std::move(o)); },
+       {}, "TRUNCATE '...' WITH COUNT"},
+      {"overflow truncate", [] { return node<Kind::OverflowTruncateBehavior>(OverflowTruncateBehavior{}); }, {},
+       "truncate without count", true},
+  });
+}
+
 Expression unnest(bool ordinality, bool with_alias, bool with_offset_alias) {
   UnnestFunc u;
   u.this_ = col("arr");
