@@ -77,6 +77,15 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::rand_form, RandForm::RandomUnseeded, {D::DuckDB})
       .row(&FF::to_map_braces, true, {D::DuckDB})
       .row(&FF::list_brackets, true, {D::Materialize})
+      .row_all_but(&FF::array_bracket_form, ArrayBracketForm::Bare, {D::Generic, D::Hive, D::Spark, D::Databricks})
+      .row(&FF::array_bracket_form, ArrayBracketForm::KeywordBrackets,
+           {D::PostgreSQL, D::Trino, D::Presto, D::Redshift, D::Materialize, D::RisingWave, D::CockroachDB})
+      .row(&FF::array_keyword_parens, true, {D::Hive, D::Spark, D::Databricks})
+      .row(&FF::array_of_query_parens, true, {D::BigQuery})
+      .row(&FF::array_struct_names_filled, true,
+           {D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Trino, D::Presto, D::Databricks})
+      .row(&FF::str_to_map_default_delimiters, true, {D::Hive, D::Spark, D::Databricks})
+      .row(&FF::struct_extract_call, true, {D::DuckDB})
       .row(&FF::json_extract_path_operator, true, {D::PostgreSQL, D::Redshift})
       .row(&FF::str_position_form, StrPositionForm::PositionIn,
            {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave})

@@ -39,6 +39,9 @@ enum class RegexpILikeForm : std::uint8_t { IlikeOperator, TildeStar, LikeCallWi
 // POSITION(s, sub) or LOCATE(sub, s), each with its own optional arguments.
 enum class StrPositionForm : std::uint8_t { Strpos, PositionIn, Instr, Charindex, PositionCall, Locate };
 
+// An array written in bracket notation: ARRAY[...], ARRAY(...) or bare [...].
+enum class ArrayBracketForm : std::uint8_t { KeywordParens, KeywordBrackets, Bare };
+
 // Each entry is X(type, field, value of no dialect).
 #define QL_FUNCTION_FORMS(X)                                           \
   /* names */                                                          \
@@ -69,6 +72,12 @@ enum class StrPositionForm : std::uint8_t { Strpos, PositionIn, Instr, Charindex
   X(bool, mod_operator, false)                                         \
   X(RandForm, rand_form, RandForm::Rand)                               \
   X(bool, to_map_braces, false)                                        \
+  X(ArrayBracketForm, array_bracket_form, ArrayBracketForm::KeywordParens) \
+  X(bool, array_keyword_parens, false)                                 \
+  X(bool, array_of_query_parens, false)                                \
+  X(bool, array_struct_names_filled, false)                            \
+  X(bool, str_to_map_default_delimiters, false)                        \
+  X(bool, struct_extract_call, false)                                  \
   X(bool, list_brackets, false)                                        \
   X(bool, json_extract_path_operator, false)                           \
   X(StrPositionForm, str_position_form, StrPositionForm::Strpos)      \

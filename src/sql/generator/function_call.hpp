@@ -97,6 +97,13 @@ GenStatus named_call(Generator& g, std::string_view name, const Args&... args) {
   return write_arguments(g, args...);
 }
 
+// The summed one-line widths of `items`, each written alone with `pretty` off; what the
+// pretty layouts compare with `max_text_width`.
+Result<std::size_t> one_line_width(const Generator& g, const std::vector<Expression>& items);
+// A newline, then each item on its own line one indent level deeper, "," after all but the
+// last, then the indent of the current level (for the closing bracket).
+GenStatus write_one_per_line(Generator& g, const std::vector<Expression>& items);
+
 // ASCII-case-insensitive equality of whole names.
 inline bool name_is(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -125,6 +132,10 @@ inline const std::string* string_literal_text(const Expression& e) {
 // The keys and indexes of a JSON path ($.a[0] gives a and 0), without "$", brackets, quotes
 // or "*" wildcards.
 std::vector<std::string> split_json_path(std::string_view path);
+// An array's elements in which later structs take the field names of the first struct where
+// they have none (first STRUCT(1 AS a), then STRUCT(2) becomes STRUCT(2 AS a)); other elements
+// are copied as they are. For targets whose struct values need a key on every field.
+std::vector<Expression> fill_struct_field_names(const std::vector<Expression>& elements);
 // The date-unit keyword of a unit word or its short or plural forms (mi, weeks); any other
 // word comes back in upper case.
 std::string interval_unit_keyword(std::string_view word);

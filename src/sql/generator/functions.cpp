@@ -95,6 +95,33 @@ std::optional<std::int64_t> number_literal_to_i64(const Expression& e) {
   return v;
 }
 
+Result<std::size_t> one_line_width(const Generator& g, const std::vector<Expression>& items) {
+  GeneratorConfig flat = g.config();
+  flat.pretty = false;
+  Generator trial = Generator::with_config(std::make_shared<const GeneratorConfig>(std::move(flat)));
+  std::size_t width = 0;
+  for (const Expression& item : items) {
+    auto text = trial.generate(item);
+    if (!text) return unexpected(std::move(text).error());
+    width += text->size();
+  }
+  return width;
+}
+
+GenStatus write_one_per_line(Generator& g, const std::vector<Expression>& items) {
+  g.write_text("\n");
+  {
+    Generator::IndentScope scope(g);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      g.write_indent();
+      QL_GEN_TRY(g.generate_subexpression(items[i]));
+      g.write_text(i + 1 < items.size() ? ",\n" : "\n");
+    }
+  }
+  g.write_indent();
+  return {};
+}
+
 }  // namespace generator
 
 namespace {
@@ -470,30 +497,13 @@ GenStatus Generator::visit_Function(const Function& f) {
         if (grouping) {
           one_per_line = true;
         } else if (!(forms_of(*this).table_flatten_one_line && (name_is(name, "TABLE") || name_is(name, "FLATTEN")))) {
-          GeneratorConfig flat = *config_;
-          flat.pretty = false;
-          Generator trial = Generator::with_config(std::make_shared<const GeneratorConfig>(std::move(flat)));
-          std::size_t width = 0;
-          for (const Expression& arg : f.args) {
-            auto text = trial.generate(arg);
-            if (!text) return unexpected(std::move(text).error());
-            width += text->size();
-          }
-          one_per_line = width > config_->max_text_width;
+          auto width = generator::one_line_width(*this, f.args);
+          if (!width) return unexpected(std::move(width).error());
+          one_per_line = *width > config_->max_text_width;
         }
       }
       if (one_per_line) {
-        output += '\n';
-        {
-          IndentScope scope(*this);
-          for (std::size_t i = 0; i < f.args.size(); ++i) {
-            write_indent();
-            QL_GEN_TRY(generate_subexpression(f.args[i]));
-            if (i + 1 < f.args.size()) output += ',';
-            output += '\n';
-          }
-        }
-        write_indent();
+        QL_GEN_TRY(generator::write_one_per_line(*this, f.args));
       } else {
         QL_GEN_TRY(expressions(f.args));
       }

@@ -478,6 +478,156 @@ TEST(CollectionFunctions, MapsListsAndUnnest) {
   });
 }
 
+Expression array_of(std::vector<Expression> items, bool brackets, bool list_keyword = false) {
+  ArrayConstructor a;
+  a.expressions = std::move(items);
+  a.bracket_notation = brackets;
+  a.use_list_keyword = list_keyword;
+  return node<Kind::ArrayFunc>(std::move(a));
+}
+
+Expression struct_of(std::vector<std::optional<std::string>> names) {
+  Struct s;
+  int v = 1;
+  for (auto& n : names) s.fields.emplace_back(std::move(n), num(std::to_string(v++)));
+  return node<Kind::Struct>(std::move(s));
+}
+
+TEST(CollectionFunctions, ArrayConstructorsPerTarget) {
+  auto one_two = [](bool brackets, bool list = false) {
+    return [=] { return array_of(exprs(num("1"), num("2")), brackets, list); };
+  };
+  run({
+      {"brackets", one_two(true), D::PostgreSQL, "ARRAY[1, 2]"},
+      {"brackets", one_two(true), D::Trino, "ARRAY[1, 2]"},
+      {"brackets", one_two(true), D::CockroachDB, "ARRAY[1, 2]"},
+      {"brackets", one_two(true), D::Spark, "ARRAY(1, 2)"},
+      {"brackets", one_two(true), {}, "ARRAY(1, 2)"},
+      {"brackets", one_two(true), D::DuckDB, "[1, 2]"},
+      {"brackets", one_two(true), D::BigQuery, "[1, 2]"},
+      {"brackets", one_two(true), D::Athena, "[1, 2]"},
+      {"keyword", one_two(false), D::DuckDB, "ARRAY[1, 2]"},
+      {"keyword", one_two(false), D::BigQuery, "ARRAY[1, 2]"},
+      {"keyword", one_two(false), D::Hive, "ARRAY(1, 2)"},
+      {"list keyword", one_two(false, true), D::DuckDB, "LIST[1, 2]"},
+      {"list keyword", one_two(false, true), D::Spark, "LIST(1, 2)"},
+      {"lower", one_two(false), {}, "array[1, 2]", true},
+      {"lower brackets", one_two(true), D::DuckDB, "[1, 2]", true},
+      {"empty", [] { return array_of({}, true); }, D::DuckDB, "[]"},
+      {"empty", [] { return array_of({}, true); }, D::PostgreSQL, "ARRAY[]"},
+      {"empty", [] { return array_of({}, true); }, D::Hive, "ARRAY()"},
+      {"of a query", [] { return array_of(exprs(select_node(select_a_from_t())), false); }, D::BigQuery,
+       "ARRAY(SELECT a FROM t)"},
+      {"of a query", [] { return array_of(exprs(select_node(select_a_from_t())), false); }, D::DuckDB,
+       "ARRAY[SELECT a FROM t]"},
+      {"struct call names filled",
+       [] {
+         return array_of(exprs(fn("STRUCT", exprs(alias(num("1"), "a"))), fn("struct", exprs(num("2")))), false);
+       },
+       D::DuckDB, "ARRAY[{'a': 1}, {'a': 2}]"},
+      {"filter", [] { ArrayFilterFunc f; f.this_ = col("a"); f.filter = col("f"); return node<Kind::ArrayFilter>(std::move(f)); },
+       {}, "filter(a, f)", true},
+      {"sort_array", [] { SortArray s; s.this_ = col("x"); s.asc = Expression::make<Kind::Boolean>(BooleanLiteral{true}); s.nulls_first = col("n"); return node<Kind::SortArray>(std::move(s)); },
+       D::Spark, "SORT_ARRAY(x, TRUE)"},
+  });
+  const std::string e27 = std::string(27, 'e');
+  const std::string e26 = std::string(26, 'e');
+  EXPECT_EQ(gen(array_of(exprs(col(e27), col(e27), col(e27)), false), D::PostgreSQL, true),
+            "ARRAY[\n  " + e27 + ",\n  " + e27 + ",\n  " + e27 + "\n]");
+  EXPECT_EQ(gen(array_of(exprs(col(e26), col(e26), col(e26)), false), D::PostgreSQL, true),
+            "ARRAY[" + e26 + ", " + e26 + ", " + e26 + "]");
+}
+
+TEST(CollectionFunctions, LaterStructsTakeTheFirstStructsFieldNames) {
+  using N = std::vector<std::optional<std::string>>;
+  auto check = [](std::vector<Expression> in, std::vector<Expression> expected) {
+    const std::vector<Expression> out = generator::fill_struct_field_names(in);
+    ASSERT_EQ(out.size(), expected.size());
+    for (std::size_t i = 0; i < out.size(); ++i) EXPECT_TRUE(out[i] == expected[i]) << i;
+  };
+  check(exprs(struct_of(N{"a", "b"}), struct_of(N{{}, {}})), exprs(struct_of(N{"a", "b"}), struct_of(N{"a", "b"})));
+  check(exprs(struct_of(N{"a", "b"}), struct_of(N{"x", {}})), exprs(struct_of(N{"a", "b"}), struct_of(N{"x", "b"})));
+  // Counts that differ, an unnamed first element, an empty first struct and other nodes stay.
+  check(exprs(struct_of(N{"a"}), struct_of(N{{}, {}})), exprs(struct_of(N{"a"}), struct_of(N{{}, {}})));
+  check(exprs(struct_of(N{{}, {}}), struct_of(N{"a", "b"})), exprs(struct_of(N{{}, {}}), struct_of(N{"a", "b"})));
+  check(exprs(struct_of(N{}), struct_of(N{{}})), exprs(struct_of(N{}), struct_of(N{{}})));
+  check(exprs(struct_of(N{"a"}), Expression(Kind::Null), col("c")),
+        exprs(struct_of(N{"a"}), Expression(Kind::Null), col("c")));
+  // Struct calls: the unnamed arguments get aliases.
+  check(exprs(fn("STRUCT", exprs(alias(num("1"), "a"), alias(num("2"), "b"))), fn("struct", exprs(num("3"), num("4")))),
+        exprs(fn("STRUCT", exprs(alias(num("1"), "a"), alias(num("2"), "b"))),
+              fn("struct", exprs(alias(num("3"), "a"), alias(num("4"), "b")))));
+}
+
+Expression map_of(bool braces, bool keyword, std::size_t values = 2) {
+  MapConstructor m;
+  m.keys = exprs(str("a"), str("b"));
+  m.values = exprs(num("1"), num("2"));
+  m.values.resize(values);
+  m.curly_brace_syntax = braces;
+  m.with_map_keyword = keyword;
+  return node<Kind::MapFunc>(std::move(m));
+}
+
+Expression str_to_map(std::optional<Expression> pair, std::optional<Expression> kv) {
+  StrToMap s;
+  s.this_ = col("s");
+  s.pair_delim = std::move(pair);
+  s.key_value_delim = std::move(kv);
+  return node<Kind::StrToMap>(std::move(s));
+}
+
+TEST(CollectionFunctions, MapsAndStructs) {
+  run({
+      {"map braces", [] { return map_of(true, true); }, D::Hive, "MAP {'a': 1, 'b': 2}"},
+      {"map braces", [] { return map_of(true, false); }, D::DuckDB, "{'a': 1, 'b': 2}"},
+      {"map braces lower", [] { return map_of(true, true); }, {}, "map {'a': 1, 'b': 2}", true},
+      {"map arrays", [] { return map_of(false, true); }, D::DuckDB, "MAP(ARRAY['a', 'b'], ARRAY[1, 2])"},
+      {"map arrays lower", [] { return map_of(false, false); }, {}, "map(array['a', 'b'], array[1, 2])", true},
+      {"map short values", [] { return map_of(true, false, 1); }, {}, "{'a': 1}"},
+      {"map short values", [] { return map_of(false, false, 1); }, {}, "MAP(ARRAY['a', 'b'], ARRAY[1])"},
+      {"str_to_map", [] { return str_to_map({}, {}); }, D::Spark, "STR_TO_MAP(s, ',', ':')"},
+      {"str_to_map", [] { return str_to_map({}, {}); }, D::Presto, "STR_TO_MAP(s)"},
+      {"str_to_map", [] { return str_to_map(str(";"), {}); }, D::Spark, "STR_TO_MAP(s, ';', ':')"},
+      {"str_to_map", [] { return str_to_map(str(";"), {}); }, D::Trino, "STR_TO_MAP(s, ';')"},
+      {"str_to_map", [] { return str_to_map({}, str("=")); }, D::Databricks, "STR_TO_MAP(s, ',', '=')"},
+      {"str_to_map", [] { return str_to_map({}, str("=")); }, D::DuckDB, "STR_TO_MAP(s, '=')"},
+      {"str_to_map lower", [] { return str_to_map({}, {}); }, D::Hive, "str_to_map(s, ',', ':')", true},
+      {"map_insert", [] { MapInsert m; m.this_ = col("m"); m.value = num("2"); m.update_flag = col("u"); return node<Kind::MapInsert>(std::move(m)); },
+       {}, "MAP_INSERT(m, 2, u)"},
+      {"map_delete", [] { MapDelete m; m.this_ = col("m"); return node<Kind::MapDelete>(std::move(m)); }, {}, "MAP_DELETE(m)"},
+      {"named_struct",
+       [] {
+         NamedStructFunc n;
+         n.pairs.emplace_back(str("a"), num("1"));
+         n.pairs.emplace_back(str("b"), num("2"));
+         return node<Kind::NamedStruct>(std::move(n));
+       },
+       {}, "named_struct('a', 1, 'b', 2)", true},
+      {"struct",
+       [] {
+         StructConstructor s;
+         s.fields.emplace_back(ident("x"), num("1"));
+         s.fields.emplace_back(std::nullopt, num("2"));
+         s.fields.emplace_back(ident("my field", true), num("3"));
+         return node<Kind::StructFunc>(std::move(s));
+       },
+       D::Spark, "STRUCT(1 AS x, 2, 3 AS `my field`)"},
+      {"struct lower", [] { StructConstructor s; s.fields.emplace_back(ident("x"), num("1")); return node<Kind::StructFunc>(std::move(s)); },
+       {}, "struct(1 as x)", true},
+      {"struct_extract", [] { StructExtractFunc s; s.this_ = col("s"); s.field = ident("x"); return node<Kind::StructExtract>(std::move(s)); },
+       D::DuckDB, "STRUCT_EXTRACT(s, 'x')"},
+      {"struct_extract", [] { StructExtractFunc s; s.this_ = col("s"); s.field = ident("It's", true); return node<Kind::StructExtract>(std::move(s)); },
+       D::DuckDB, "struct_extract(s, 'It''s')", true},
+      {"struct_extract", [] { StructExtractFunc s; s.this_ = col("s"); s.field = ident("x"); return node<Kind::StructExtract>(std::move(s)); },
+       D::BigQuery, "s.x"},
+      {"struct_extract", [] { StructExtractFunc s; s.this_ = col("s"); s.field = ident("x"); return node<Kind::StructExtract>(std::move(s)); },
+       {}, "s.x"},
+      {"object_insert", [] { ObjectInsert o; o.this_ = col("o"); o.value = num("1"); return node<Kind::ObjectInsert>(std::move(o)); },
+       D::Snowflake, "OBJECT_INSERT(o, 1)"},
+  });
+}
+
 Expression json_path(Kind kind, std::vector<Expression> paths) {
   JsonPathFunc j;
   j.this_ = col("j");
