@@ -86,6 +86,7 @@ FunctionForms build_forms(DialectType d) {
            {D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Trino, D::Presto, D::Databricks})
       .row(&FF::str_to_map_default_delimiters, true, {D::Hive, D::Spark, D::Databricks})
       .row(&FF::struct_extract_call, true, {D::DuckDB})
+      .row(&FF::euclidean_distance_operator, true, {D::PostgreSQL, D::Redshift})
       .row(&FF::json_extract_path_operator, true, {D::PostgreSQL, D::Redshift})
       .row(&FF::str_position_form, StrPositionForm::PositionIn,
            {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave})

@@ -78,6 +78,7 @@ enum class ArrayBracketForm : std::uint8_t { KeywordParens, KeywordBrackets, Bar
   X(bool, array_struct_names_filled, false)                            \
   X(bool, str_to_map_default_delimiters, false)                        \
   X(bool, struct_extract_call, false)                                  \
+  X(bool, euclidean_distance_operator, false)                          \
   X(bool, list_brackets, false)                                        \
   X(bool, json_extract_path_operator, false)                           \
   X(StrPositionForm, str_position_form, StrPositionForm::Strpos)      \
