@@ -88,6 +88,12 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::struct_extract_call, true, {D::DuckDB})
       .row(&FF::euclidean_distance_operator, true, {D::PostgreSQL, D::Redshift})
       .row(&FF::json_extract_path_operator, true, {D::PostgreSQL, D::Redshift})
+      .row(&FF::json_arrow_operators, true,
+           {D::PostgreSQL, D::MySQL, D::DuckDB, D::SQLite, D::StarRocks, D::CockroachDB})
+      .row(&FF::json_hash_arrow_operator, true, {D::PostgreSQL, D::Redshift})
+      .row(&FF::json_extract_names, JsonExtractNames::PathAndPathText, {D::PostgreSQL})
+      .row(&FF::json_extract_names, JsonExtractNames::PathText, {D::Redshift})
+      .row(&FF::json_extract_unwraps_json_cast, true, {D::Redshift})
       .row(&FF::str_position_form, StrPositionForm::PositionIn,
            {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave})
       .row(&FF::str_position_form, StrPositionForm::Instr, {D::BigQuery, D::SQLite, D::Oracle, D::Teradata})

@@ -42,6 +42,11 @@ enum class StrPositionForm : std::uint8_t { Strpos, PositionIn, Instr, Charindex
 // An array written in bracket notation: ARRAY[...], ARRAY(...) or bare [...].
 enum class ArrayBracketForm : std::uint8_t { KeywordParens, KeywordBrackets, Bare };
 
+// The names of JSON_EXTRACT and JSON_EXTRACT_SCALAR calls: as written, or the path functions
+// (JSON_EXTRACT_PATH and JSON_EXTRACT_PATH_TEXT, or JSON_EXTRACT_PATH_TEXT for both) with the
+// path split into key arguments.
+enum class JsonExtractNames : std::uint8_t { AsWritten, PathAndPathText, PathText };
+
 // Each entry is X(type, field, value of no dialect).
 #define QL_FUNCTION_FORMS(X)                                           \
   /* names */                                                          \
@@ -81,6 +86,10 @@ enum class ArrayBracketForm : std::uint8_t { KeywordParens, KeywordBrackets, Bar
   X(bool, euclidean_distance_operator, false)                          \
   X(bool, list_brackets, false)                                        \
   X(bool, json_extract_path_operator, false)                           \
+  X(bool, json_arrow_operators, false)                                 \
+  X(bool, json_hash_arrow_operator, false)                             \
+  X(JsonExtractNames, json_extract_names, JsonExtractNames::AsWritten) \
+  X(bool, json_extract_unwraps_json_cast, false)                       \
   X(StrPositionForm, str_position_form, StrPositionForm::Strpos)      \
   X(bool, match_against_operator, false)                               \
   X(RegexpLikeForm, regexp_like_form, RegexpLikeForm::Call)            \

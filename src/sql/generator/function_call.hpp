@@ -104,6 +104,11 @@ Result<std::size_t> one_line_width(const Generator& g, const std::vector<Express
 // last, then the indent of the current level (for the closing bracket).
 GenStatus write_one_per_line(Generator& g, const std::vector<Expression>& items);
 
+// A data type through the dispatcher's data-type writer.
+inline GenStatus write_data_type(Generator& g, const DataType& t) {
+  return g.generate_subexpression(Expression::make<Kind::DataType>(clone(t)));
+}
+
 // ASCII-case-insensitive equality of whole names.
 inline bool name_is(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

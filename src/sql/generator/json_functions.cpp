@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sql/generator/function_call.hpp"
+#include "sql/tokens/unicode.hpp"
 
 namespace vernatic {
 
@@ -128,5 +129,179 @@ GenStatus Generator::visit_OpenJSON(const OpenJSON& o) {
   output += "\n)";
   return {};
 }
+
+// ---- JSON paths
+
+namespace {
+
+bool is_bare_path_key(std::string_view key) {
+  for (std::size_t i = 0; i < key.size();) {
+    const char32_t c = unicode::decode_utf8(key, i);
+    if (c != U'_' && !unicode::is_alphanumeric(c)) return false;
+  }
+  return true;
+}
+
+const std::string* number_literal_text(const Expression& e) {
+  const Literal* lit = e.get_if<Kind::Literal>();
+  const auto* n = lit ? lit->get_if<Literal::Number>() : nullptr;
+  return n ? &n->_0 : nullptr;
+}
+
+}  // namespace
+
+GenStatus Generator::visit_JSONPath(const JSONPath& p) {
+  // Built apart from the output, so that a failed part leaves nothing behind.
+  std::string path;
+  for (const Expression& part : p.expressions) {
+    if (part.is(Kind::JSONPathRoot)) {
+      path += '$';
+      continue;
+    }
+    if (const JSONPathKey* key = part.get_if<Kind::JSONPathKey>()) {
+      if (const std::string* k = generator::string_literal_text(key->this_)) {
+        path += '.';
+        if (is_bare_path_key(*k)) {
+          path += *k;
+        } else {
+          path += '"';
+          path += *k;
+          path += '"';
+        }
+        continue;
+      }
+    }
+    if (const JSONPathSubscript* sub = part.get_if<Kind::JSONPathSubscript>()) {
+      if (const std::string* n = number_literal_text(sub->this_)) {
+        path += '[';
+        path += *n;
+        path += ']';
+        continue;
+      }
+    }
+    Generator nested = Generator::with_config(config_);
+    QL_GEN_TRY(nested.generate_subexpression(part));
+    path += nested.output_text();
+  }
+  write_string_literal(path);
+  return {};
+}
+
+GenStatus Generator::visit_JSONPathKey(const JSONPathKey& k) {
+  output += '.';
+  return generate_subexpression(k.this_);
+}
+GenStatus Generator::visit_JSONPathSubscript(const JSONPathSubscript& s) {
+  output += '[';
+  QL_GEN_TRY(generate_subexpression(s.this_));
+  output += ']';
+  return {};
+}
+GenStatus Generator::visit_JSONPathSlice(const JSONPathSlice& s) {
+  output += '[';
+  if (s.start) QL_GEN_TRY(generate_subexpression(*s.start));
+  output += ':';
+  if (s.end) QL_GEN_TRY(generate_subexpression(*s.end));
+  if (s.step) {
+    output += ':';
+    QL_GEN_TRY(generate_subexpression(*s.step));
+  }
+  output += ']';
+  return {};
+}
+GenStatus Generator::visit_JSONPathUnion(const JSONPathUnion& u) {
+  output += '[';
+  QL_GEN_TRY(expressions(u.expressions));
+  output += ']';
+  return {};
+}
+GenStatus Generator::visit_JSONPathFilter(const JSONPathFilter& f) {
+  output += "?(";
+  QL_GEN_TRY(generate_subexpression(f.this_));
+  output += ')';
+  return {};
+}
+GenStatus Generator::visit_JSONPathScript(const JSONPathScript& s) {
+  return parens([&] { return generate_subexpression(s.this_); });
+}
+GenStatus Generator::visit_JSONPathRecursive(const JSONPathRecursive& r) {
+  output += "..";
+  return r.this_ ? generate_subexpression(*r.this_) : GenStatus{};
+}
+
+// ---- extraction
+
+namespace {
+
+std::string_view extract_name(Kind kind) {
+  switch (kind) {
+    case Kind::JsonExtract: return "JSON_EXTRACT";
+    case Kind::JsonExtractScalar: return "JSON_EXTRACT_SCALAR";
+    case Kind::JsonQuery: return "JSON_QUERY";
+    default: return "JSON_VALUE";
+  }
+}
+
+}  // namespace
+
+GenStatus Generator::generate_json_extract_func(Kind kind, const JsonExtractFunc& j) {
+  const FunctionForms& ff = forms_of(*this);
+  const bool scalar = kind == Kind::JsonExtractScalar;
+  if (j.arrow_syntax && ff.json_arrow_operators) {
+    QL_GEN_TRY(generate_subexpression(j.this_));
+    output += scalar ? " ->> " : " -> ";
+    return generate_subexpression(j.path);
+  }
+  if (j.hash_arrow_syntax && ff.json_hash_arrow_operator) {
+    QL_GEN_TRY(generate_subexpression(j.this_));
+    output += " #>> ";
+    return generate_subexpression(j.path);
+  }
+  std::string_view name = extract_name(kind);
+  if (kind == Kind::JsonExtract || kind == Kind::JsonExtractScalar) {
+    if (ff.json_extract_names == JsonExtractNames::PathAndPathText)
+      name = scalar ? "JSON_EXTRACT_PATH_TEXT" : "JSON_EXTRACT_PATH";
+    if (ff.json_extract_names == JsonExtractNames::PathText) name = "JSON_EXTRACT_PATH_TEXT";
+  }
+  kw(name);
+  output += '(';
+  const Expression* value = &j.this_;
+  if (ff.json_extract_unwraps_json_cast) {
+    if (const Cast* c = j.this_.get_if<Kind::Cast>(); c && std::holds_alternative<DataType::Json>(c->to.v))
+      value = &c->this_;
+  }
+  QL_GEN_TRY(generate_subexpression(*value));
+  const bool key_list = name == "JSON_EXTRACT_PATH" || name == "JSON_EXTRACT_PATH_TEXT";
+  const std::string* path_text = generator::string_literal_text(j.path);
+  if (key_list && ff.json_extract_names != JsonExtractNames::AsWritten && path_text) {
+    for (const std::string& key : generator::split_json_path(*path_text)) {
+      output += ", ";
+      write_string_literal(key);
+    }
+  } else {
+    output += ", ";
+    QL_GEN_TRY(generate_subexpression(j.path));
+  }
+  if (j.wrapper_option) sp_kw(*j.wrapper_option);
+  if (j.quotes_option) {
+    sp_kw(*j.quotes_option);
+    if (j.on_scalar_string) sp_kw("ON SCALAR STRING");
+  }
+  if (j.on_error) sp_kw(*j.on_error);
+  if (j.returning) {
+    sp_kw("RETURNING");
+    sp();
+    QL_GEN_TRY(generator::write_data_type(*this, *j.returning));
+  }
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_JsonExtract(const JsonExtractFunc& j) { return generate_json_extract_func(Kind::JsonExtract, j); }
+GenStatus Generator::visit_JsonExtractScalar(const JsonExtractFunc& j) {
+  return generate_json_extract_func(Kind::JsonExtractScalar, j);
+}
+GenStatus Generator::visit_JsonQuery(const JsonExtractFunc& j) { return generate_json_extract_func(Kind::JsonQuery, j); }
+GenStatus Generator::visit_JsonValue(const JsonExtractFunc& j) { return generate_json_extract_func(Kind::JsonValue, j); }
 
 }  // namespace vernatic
