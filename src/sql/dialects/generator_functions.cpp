@@ -94,6 +94,8 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::json_extract_names, JsonExtractNames::PathAndPathText, {D::PostgreSQL})
       .row(&FF::json_extract_names, JsonExtractNames::PathText, {D::Redshift})
       .row(&FF::json_extract_unwraps_json_cast, true, {D::Redshift})
+      .row(&FF::variant_extract_colon, true, {D::Databricks})
+      .row(&FF::json_object_pairs_comma, true, {D::MySQL, D::BigQuery, D::SQLite})
       .row(&FF::str_position_form, StrPositionForm::PositionIn,
            {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave})
       .row(&FF::str_position_form, StrPositionForm::Instr, {D::BigQuery, D::SQLite, D::Oracle, D::Teradata})

@@ -90,6 +90,8 @@ enum class JsonExtractNames : std::uint8_t { AsWritten, PathAndPathText, PathTex
   X(bool, json_hash_arrow_operator, false)                             \
   X(JsonExtractNames, json_extract_names, JsonExtractNames::AsWritten) \
   X(bool, json_extract_unwraps_json_cast, false)                       \
+  X(bool, variant_extract_colon, false)                                \
+  X(bool, json_object_pairs_comma, false)                              \
   X(StrPositionForm, str_position_form, StrPositionForm::Strpos)      \
   X(bool, match_against_operator, false)                               \
   X(RegexpLikeForm, regexp_like_form, RegexpLikeForm::Call)            \

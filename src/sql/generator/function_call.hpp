@@ -104,6 +104,9 @@ Result<std::size_t> one_line_width(const Generator& g, const std::vector<Express
 // last, then the indent of the current level (for the closing bracket).
 GenStatus write_one_per_line(Generator& g, const std::vector<Expression>& items);
 
+// Not empty, an ASCII letter or "_" first, then ASCII letters, digits and "_".
+bool is_simple_path_key(std::string_view s);
+
 // A data type through the dispatcher's data-type writer.
 inline GenStatus write_data_type(Generator& g, const DataType& t) {
   return g.generate_subexpression(Expression::make<Kind::DataType>(clone(t)));

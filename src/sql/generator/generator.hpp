@@ -246,6 +246,8 @@ class Generator {
   std::optional<GenStatus> generate_dialect_call_form(const Function& f);
   GenStatus generate_struct_call(const std::vector<Expression>& args, StructCallForm form);
   GenStatus generate_json_extract_func(Kind kind, const JsonExtractFunc& j);
+  // " FILTER(WHERE cond)" after a JSON aggregate, when there is a condition.
+  GenStatus write_json_agg_filter(const std::optional<Expression>& filter);
   explicit Generator(std::shared_ptr<const GeneratorConfig> config);
   void append_quoted(char32_t open, char32_t close, std::string_view name);
   void write_comment_list(const std::vector<std::string>& comments);

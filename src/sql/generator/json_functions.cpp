@@ -305,3 +305,435 @@ GenStatus Generator::visit_JsonQuery(const JsonExtractFunc& j) { return generate
 GenStatus Generator::visit_JsonValue(const JsonExtractFunc& j) { return generate_json_extract_func(Kind::JsonValue, j); }
 
 }  // namespace vernatic
+
+namespace vernatic {
+
+namespace generator {
+
+bool is_simple_path_key(std::string_view s) {
+  if (s.empty()) return false;
+  if (!is_ascii_alpha(static_cast<unsigned char>(s[0])) && s[0] != '_') return false;
+  return is_word(s);
+}
+
+}  // namespace generator
+
+namespace {
+
+// One segment of a colon path: bare when it is a simple key, else as ["key"].
+void append_colon_key(std::string& out, std::string_view key) {
+  if (generator::is_simple_path_key(key)) {
+    out += key;
+  } else {
+    out += "[\"";
+    out += key;
+    out += "\"]";
+  }
+}
+
+// A path text after "v:": a bracketed quoted path stays as written, else each dotted
+// segment is bare or bracketed, and subscripts are kept.
+std::string colon_path(std::string_view p) {
+  if (p.size() >= 2 && p[0] == '[' && (p[1] == '"' || p[1] == '\'')) return std::string(p);
+  std::string out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = p.find('.', start);
+    const std::string_view seg = p.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::size_t bracket = seg.find('[');
+    if (bracket == 0) {
+      out += seg;
+    } else if (bracket == std::string_view::npos) {
+      append_colon_key(out, seg);
+    } else {
+      append_colon_key(out, seg.substr(0, bracket));
+      out += seg.substr(bracket);
+    }
+    if (dot == std::string_view::npos) break;
+    out += '.';
+    start = dot + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+GenStatus Generator::visit_JSONExtract(const JSONExtract& j) {
+  if (j.variant_extract) {
+    if (!forms_of(*this).variant_extract_colon) return keyword_call(*this, "GET_PATH", j.this_, j.expression);
+    QL_GEN_TRY(generate_subexpression(j.this_));
+    output += ':';
+    if (const std::string* p = generator::string_literal_text(j.expression)) {
+      output += colon_path(*p);
+      return {};
+    }
+    return generate_subexpression(j.expression);
+  }
+  return keyword_call(*this, "JSON_EXTRACT", j.this_, j.expression, j.expressions);
+}
+
+GenStatus Generator::visit_JSONExtractScalar(const JSONExtractScalar& j) {
+  return keyword_call(*this, "JSON_EXTRACT_SCALAR", j.this_, j.expression);
+}
+GenStatus Generator::visit_JSONBExtractScalar(const JSONBExtractScalar& j) {
+  return keyword_call(*this, "JSONB_EXTRACT_SCALAR", j.this_, j.expression);
+}
+GenStatus Generator::visit_JSONExtractArray(const JSONExtractArray& j) {
+  return keyword_call(*this, "JSON_EXTRACT_ARRAY", j.this_, j.expression);
+}
+GenStatus Generator::visit_JSONExtractQuote(const JSONExtractQuote& j) {
+  if (j.option) {
+    QL_GEN_TRY(generate_subexpression(*j.option));
+    sp();
+  }
+  kw("QUOTES");
+  if (j.scalar) sp_kw("SCALAR_ONLY");
+  return {};
+}
+GenStatus Generator::visit_JSONKeysAtDepth(const JSONKeysAtDepth& j) {
+  return keyword_call(*this, "JSON_KEYS", j.this_, j.expression);
+}
+GenStatus Generator::visit_GetExtract(const GetExtract& g) {
+  QL_GEN_TRY(generate_subexpression(g.this_));
+  output += '[';
+  QL_GEN_TRY(generate_subexpression(g.expression));
+  output += ']';
+  return {};
+}
+
+// ---- tests and values
+
+GenStatus Generator::visit_JSONBExists(const JSONBExists& j) { return keyword_call(*this, "JSONB_EXISTS", j.this_, j.path); }
+
+GenStatus Generator::visit_JSONExists(const JSONExists& j) {
+  kw("JSON_EXISTS");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(j.this_));
+  if (j.path) {
+    output += ", ";
+    QL_GEN_TRY(generate_subexpression(*j.path));
+  }
+  if (j.passing) {
+    sp_kw("PASSING");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*j.passing));
+  }
+  if (j.on_condition) {
+    sp();
+    QL_GEN_TRY(generate_subexpression(*j.on_condition));
+  }
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_JSONValue(const JSONValue& j) {
+  kw("JSON_VALUE");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(j.this_));
+  if (j.path) {
+    output += ", ";
+    QL_GEN_TRY(generate_subexpression(*j.path));
+  }
+  if (j.returning) {
+    sp_kw("RETURNING");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*j.returning));
+  }
+  if (j.on_condition) {
+    sp();
+    QL_GEN_TRY(generate_subexpression(*j.on_condition));
+  }
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_JSONValueArray(const JSONValueArray& j) {
+  return keyword_call(*this, "JSON_VALUE_ARRAY", j.this_);
+}
+GenStatus Generator::visit_JSONArrayContains(const JSONArrayContains& j) {
+  return keyword_call(*this, "JSON_ARRAY_CONTAINS", j.this_, j.expression);
+}
+GenStatus Generator::visit_ParseJSON(const ParseJSON& p) { return keyword_call(*this, "PARSE_JSON", p.this_, p.expression); }
+GenStatus Generator::visit_JSONFormat(const JSONFormat& f) {
+  if (f.this_) {
+    QL_GEN_TRY(generate_subexpression(*f.this_));
+    sp();
+  }
+  kw("FORMAT JSON");
+  return {};
+}
+
+// ---- constructors
+
+GenStatus Generator::visit_JSONArray(const JSONArray& j) {
+  kw("JSON_ARRAY");
+  output += '(';
+  QL_GEN_TRY(expressions(j.expressions));
+  if (j.null_handling) {
+    sp();
+    QL_GEN_TRY(generate_subexpression(*j.null_handling));
+  }
+  if (j.return_type) {
+    sp_kw("RETURNING");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*j.return_type));
+  }
+  if (j.strict) sp_kw("STRICT");
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_JsonObject(const JsonObjectFunc& j) {
+  kw("JSON_OBJECT");
+  output += '(';
+  if (j.star) {
+    output += '*';
+  } else {
+    const bool comma = config_->json_key_value_separator == "," || forms_of(*this).json_object_pairs_comma;
+    const std::string_view separator = comma ? ", " : ": ";
+    for (std::size_t i = 0; i < j.pairs.size(); ++i) {
+      if (i > 0) output += ", ";
+      QL_GEN_TRY(generate_subexpression(j.pairs[i].first));
+      output += separator;
+      QL_GEN_TRY(generate_subexpression(j.pairs[i].second));
+    }
+  }
+  if (j.null_handling) sp_kw(*j.null_handling == JsonNullHandling::NullOnNull ? "NULL ON NULL" : "ABSENT ON NULL");
+  if (j.with_unique_keys) sp_kw("WITH UNIQUE KEYS");
+  if (j.returning_type) {
+    sp_kw("RETURNING");
+    sp();
+    QL_GEN_TRY(generator::write_data_type(*this, *j.returning_type));
+    if (j.format_json) sp_kw("FORMAT JSON");
+    if (j.encoding) {
+      sp_kw("ENCODING");
+      sp();
+      output += *j.encoding;
+    }
+  }
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_JSONKeyValue(const JSONKeyValue& k) {
+  QL_GEN_TRY(generate_subexpression(k.this_));
+  output += ": ";
+  return generate_subexpression(k.expression);
+}
+
+}  // namespace vernatic
+
+namespace vernatic {
+
+// ---- modification
+
+GenStatus Generator::visit_JSONRemove(const JSONRemove& j) { return keyword_call(*this, "JSON_REMOVE", j.this_, j.expressions); }
+GenStatus Generator::visit_JSONArrayAppend(const JSONArrayAppend& j) {
+  return keyword_call(*this, "JSON_ARRAY_APPEND", j.this_, j.expressions);
+}
+GenStatus Generator::visit_JSONArrayInsert(const JSONArrayInsert& j) {
+  return keyword_call(*this, "JSON_ARRAY_INSERT", j.this_, j.expressions);
+}
+GenStatus Generator::visit_JSONStripNulls(const JSONStripNulls& j) {
+  return keyword_call(*this, "JSON_STRIP_NULLS", j.this_, j.expression);
+}
+
+// ---- aggregates
+
+namespace {
+
+std::string_view null_handling_words(JsonNullHandling h) {
+  return h == JsonNullHandling::NullOnNull ? "NULL ON NULL" : "ABSENT ON NULL";
+}
+
+}  // namespace
+
+GenStatus Generator::write_json_agg_filter(const std::optional<Expression>& filter) {
+  if (!filter) return {};
+  sp_kw("FILTER");
+  output += '(';
+  kw("WHERE");
+  sp();
+  QL_GEN_TRY(generate_subexpression(*filter));
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_JsonArrayAgg(const JsonArrayAggFunc& j) {
+  kw("JSON_ARRAYAGG");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(j.this_));
+  if (j.order_by) {
+    sp_kw("ORDER BY");
+    sp();
+    QL_GEN_TRY(list(*j.order_by, ", ", [this](const Ordered& o) { return generate_ordered(o); }));
+  }
+  if (j.null_handling) sp_kw(null_handling_words(*j.null_handling));
+  output += ')';
+  return write_json_agg_filter(j.filter);
+}
+
+GenStatus Generator::visit_JsonObjectAgg(const JsonObjectAggFunc& j) {
+  kw("JSON_OBJECTAGG");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(j.key));
+  output += ": ";
+  QL_GEN_TRY(generate_subexpression(j.value));
+  if (j.null_handling) sp_kw(null_handling_words(*j.null_handling));
+  output += ')';
+  return write_json_agg_filter(j.filter);
+}
+
+GenStatus Generator::visit_JSONArrayAgg(const JSONArrayAgg& j) {
+  kw("JSON_ARRAYAGG");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(j.this_));
+  if (j.order) {
+    sp();
+    if (const OrderBy* ob = j.order->get_if<Kind::OrderBy>()) {
+      kw("ORDER BY");
+      sp();
+      QL_GEN_TRY(list(ob->expressions, ", ", [this](const Ordered& o) { return generate_ordered(o); }));
+    } else {
+      QL_GEN_TRY(generate_subexpression(*j.order));
+    }
+  }
+  if (j.null_handling) {
+    sp();
+    QL_GEN_TRY(generate_subexpression(*j.null_handling));
+  }
+  if (j.return_type) {
+    sp_kw("RETURNING");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*j.return_type));
+  }
+  if (j.strict) sp_kw("STRICT");
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_JSONObjectAgg(const JSONObjectAgg& j) {
+  kw("JSON_OBJECTAGG");
+  output += '(';
+  QL_GEN_TRY(expressions(j.expressions));
+  if (j.null_handling) {
+    sp();
+    QL_GEN_TRY(generate_subexpression(*j.null_handling));
+  }
+  if (j.unique_keys) {
+    sp();
+    if (const BooleanLiteral* b = j.unique_keys->get_if<Kind::Boolean>()) kw(b->value ? "WITH UNIQUE KEYS" : "WITHOUT UNIQUE KEYS");
+  }
+  if (j.return_type) {
+    sp_kw("RETURNING");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*j.return_type));
+  }
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_JSONBObjectAgg(const JSONBObjectAgg& j) {
+  return keyword_call(*this, "JSONB_OBJECT_AGG", j.this_, j.expression);
+}
+
+// ---- JSON_TABLE
+
+GenStatus Generator::visit_JSONTable(const JSONTable& j) {
+  kw("JSON_TABLE");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(j.this_));
+  if (j.path) {
+    output += ", ";
+    QL_GEN_TRY(generate_subexpression(*j.path));
+  }
+  for (const auto* clause : {&j.error_handling, &j.empty_handling, &j.schema}) {
+    if (!*clause) continue;
+    sp();
+    QL_GEN_TRY(generate_subexpression(**clause));
+  }
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_JSONSchema(const JSONSchema& s) {
+  kw("COLUMNS");
+  output += '(';
+  if (!config_->pretty || s.expressions.empty()) {
+    QL_GEN_TRY(expressions(s.expressions));
+    output += ')';
+    return {};
+  }
+  // Each column is written on its own from the left margin, then laid out by the sum.
+  std::vector<std::string> texts;
+  std::size_t width = 0;
+  for (const Expression& column : s.expressions) {
+    Generator alone = Generator::with_config(config_);
+    QL_GEN_TRY(alone.generate_subexpression(column));
+    width += alone.output_text().size();
+    texts.push_back(alone.output_text());
+  }
+  if (width > config_->max_text_width) {
+    output += '\n';
+    {
+      IndentScope scope(*this);
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) output += ",\n";
+        write_indent();
+        output += texts[i];
+      }
+    }
+    output += '\n';
+    write_indent();
+  } else {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (i > 0) output += ", ";
+      output += texts[i];
+    }
+  }
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_JSONColumnDef(const JSONColumnDef& c) {
+  if (c.nested_schema) {
+    kw("NESTED");
+    if (c.path) {
+      sp_kw("PATH");
+      sp();
+      QL_GEN_TRY(generate_subexpression(*c.path));
+    }
+    sp();
+    return generate_subexpression(*c.nested_schema);
+  }
+  if (c.this_) QL_GEN_TRY(generate_subexpression(*c.this_));
+  if (c.kind) {
+    sp();
+    output += *c.kind;
+  }
+  if (c.path) {
+    sp_kw("PATH");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*c.path));
+  }
+  if (c.ordinality) sp_kw("FOR ORDINALITY");
+  return {};
+}
+
+GenStatus Generator::visit_OpenJSONColumnDef(const OpenJSONColumnDef& c) {
+  QL_GEN_TRY(generate_subexpression(c.this_));
+  sp();
+  if (c.data_type) {
+    QL_GEN_TRY(generator::write_data_type(*this, *c.data_type));
+  } else {
+    output += c.kind;
+  }
+  if (c.path) {
+    sp();
+    QL_GEN_TRY(generate_subexpression(*c.path));
+  }
+  if (c.as_json) sp_kw("AS JSON");
+  return {};
+}
+
+}  // namespace vernatic

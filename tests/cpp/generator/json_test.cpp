@@ -175,5 +175,272 @@ TEST(JsonExtract, CastsAndTypesGoToTheirOwnWriters) {
   EXPECT_EQ(gen_error(e), "Generation error: generating DataType is not supported yet");
 }
 
+struct Row {
+  std::function<Expression()> make;
+  std::optional<D> dialect;
+  const char* expected;
+  bool lower = false;
+};
+
+void run_rows(const std::vector<Row>& rows) {
+  for (const Row& r : rows) {
+    const Expression e = r.make();
+    EXPECT_EQ(r.lower ? gen_with(e, lower_keywords(r.dialect)) : gen(e, r.dialect), r.expected)
+        << (r.dialect ? dialect_name(*r.dialect) : "no dialect");
+  }
+}
+
+Expression var(std::string_view text) {
+  Var v;
+  v.this_ = std::string(text);
+  return node<Kind::Var>(std::move(v));
+}
+
+Expression variant_extract(std::optional<Expression> path_node, std::string_view text = {}) {
+  JSONExtract j;
+  j.this_ = col("v");
+  j.expression = path_node ? std::move(*path_node) : str(text);
+  j.variant_extract = node<Kind::Boolean>(BooleanLiteral{true});
+  return node<Kind::JSONExtract>(std::move(j));
+}
+
+TEST(JsonExtract, VariantPathsAndAccessors) {
+  auto colon = [](std::string_view p) { return [p] { return variant_extract(std::nullopt, p); }; };
+  run_rows({
+      {colon("a.b"), D::Databricks, "v:a.b"},
+      {colon("a.b c"), D::Databricks, "v:a.[\"b c\"]"},
+      {colon("x-y[0]"), D::Databricks, "v:[\"x-y\"][0]"},
+      {colon("a[0].b"), D::Databricks, "v:a[0].b"},
+      {colon("[\"a b\"].c"), D::Databricks, "v:[\"a b\"].c"},
+      {colon("['a'].c"), D::Databricks, "v:['a'].c"},
+      {colon("[0]"), D::Databricks, "v:[0]"},
+      {colon(""), D::Databricks, "v:[\"\"]"},
+      {colon("a..b"), D::Databricks, "v:a.[\"\"].b"},
+      {colon("\xC3\xA9"), D::Databricks, "v:[\"\xC3\xA9\"]"},
+      {[] { return variant_extract(col("p")); }, D::Databricks, "v:p"},
+      {colon("a.b"), D::Snowflake, "GET_PATH(v, 'a.b')"},
+      {colon("a.b"), {}, "get_path(v, 'a.b')", true},
+      {[] {
+         JSONExtract j;
+         j.this_ = col("v");
+         j.expression = col("p1");
+         j.expressions = exprs(col("p2"), col("p3"));
+         return node<Kind::JSONExtract>(std::move(j));
+       },
+       D::Databricks, "JSON_EXTRACT(v, p1, p2, p3)"},
+      {[] { JSONExtractScalar j; j.this_ = col("v"); j.expression = str("$.a"); return node<Kind::JSONExtractScalar>(std::move(j)); },
+       {}, "json_extract_scalar(v, '$.a')", true},
+      {[] { JSONBExtractScalar j; j.this_ = col("v"); j.expression = str("a"); return node<Kind::JSONBExtractScalar>(std::move(j)); },
+       {}, "JSONB_EXTRACT_SCALAR(v, 'a')"},
+      {[] { JSONExtractArray j; j.this_ = col("v"); return node<Kind::JSONExtractArray>(std::move(j)); }, {}, "JSON_EXTRACT_ARRAY(v)"},
+      {[] { JSONKeysAtDepth j; j.this_ = col("v"); return node<Kind::JSONKeysAtDepth>(std::move(j)); }, {}, "JSON_KEYS(v)"},
+      {[] { JSONExtractQuote q; q.option = var("KEEP"); q.scalar = col("s"); return node<Kind::JSONExtractQuote>(std::move(q)); },
+       {}, "KEEP QUOTES SCALAR_ONLY"},
+      {[] { return node<Kind::JSONExtractQuote>(JSONExtractQuote{}); }, {}, "quotes", true},
+      {[] { GetExtract g; g.this_ = col("x"); g.expression = num("1"); return node<Kind::GetExtract>(std::move(g)); }, {}, "x[1]"},
+  });
+}
+
+TEST(JsonFunctions, TestsValuesAndConstructors) {
+  run_rows({
+      {[] { JSONExists j; j.this_ = col("x"); return node<Kind::JSONExists>(std::move(j)); }, {}, "JSON_EXISTS(x)"},
+      {[] { JSONExists j; j.this_ = col("x"); j.path = col("p"); j.on_condition = var("ERROR ON ERROR"); return node<Kind::JSONExists>(std::move(j)); },
+       {}, "JSON_EXISTS(x, p ERROR ON ERROR)"},
+      {[] { JSONExists j; j.this_ = col("x"); j.passing = col("v"); return node<Kind::JSONExists>(std::move(j)); }, {},
+       "json_exists(x passing v)", true},
+      {[] {
+         JSONValue j;
+         j.this_ = col("x");
+         j.path = col("p");
+         j.returning = col("t");
+         j.on_condition = var("NULL ON EMPTY");
+         return node<Kind::JSONValue>(std::move(j));
+       },
+       {}, "JSON_VALUE(x, p RETURNING t NULL ON EMPTY)"},
+      {[] { JSONBExists j; j.this_ = col("x"); return node<Kind::JSONBExists>(std::move(j)); }, {}, "jsonb_exists(x)", true},
+      {[] { JSONValueArray j; j.this_ = col("x"); j.expression = col("p"); return node<Kind::JSONValueArray>(std::move(j)); },
+       {}, "JSON_VALUE_ARRAY(x)"},
+      {[] { ParseJSON p; p.this_ = col("x"); p.expression = col("y"); p.safe = col("s"); return node<Kind::ParseJSON>(std::move(p)); },
+       {}, "PARSE_JSON(x, y)"},
+      {[] { JSONFormat f; f.this_ = col("x"); return node<Kind::JSONFormat>(std::move(f)); }, {}, "x format json", true},
+      {[] { return node<Kind::JSONFormat>(JSONFormat{}); }, {}, "FORMAT JSON"},
+      {[] { return node<Kind::JSONArray>(JSONArray{}); }, {}, "JSON_ARRAY()"},
+      {[] { JSONArray a; a.return_type = col("t"); return node<Kind::JSONArray>(std::move(a)); }, {}, "JSON_ARRAY( RETURNING t)"},
+      {[] {
+         JSONArray a;
+         a.expressions = exprs(col("x"));
+         a.null_handling = var("NULL ON NULL");
+         a.return_type = col("t");
+         a.strict = node<Kind::Boolean>(BooleanLiteral{true});
+         return node<Kind::JSONArray>(std::move(a));
+       },
+       {}, "json_array(x NULL ON NULL returning t strict)", true},
+      {[] { return vararg_fn<Kind::JsonArray>(exprs(num("1"), num("2"))); }, D::DataFusion, "json_array(1, 2)"},
+      {[] { JSONArray a; a.expressions = exprs(num("1"), num("2")); return node<Kind::JSONArray>(std::move(a)); },
+       D::DataFusion, "JSON_ARRAY(1, 2)"},
+      {[] { JSONKeyValue k; k.this_ = col("k"); k.expression = col("v"); return node<Kind::JSONKeyValue>(std::move(k)); },
+       D::MySQL, "k: v"},
+  });
+  auto object = [](bool star) {
+    return [star] {
+      JsonObjectFunc o;
+      o.pairs.emplace_back(str("a"), num("1"));
+      o.pairs.emplace_back(str("b"), col("x"));
+      o.null_handling = JsonNullHandling::AbsentOnNull;
+      o.with_unique_keys = true;
+      o.star = star;
+      return node<Kind::JsonObject>(std::move(o));
+    };
+  };
+  run_rows({
+      {object(false), D::PostgreSQL, "JSON_OBJECT('a': 1, 'b': x ABSENT ON NULL WITH UNIQUE KEYS)"},
+      {object(false), D::MySQL, "JSON_OBJECT('a', 1, 'b', x ABSENT ON NULL WITH UNIQUE KEYS)"},
+      {object(false), D::DuckDB, "JSON_OBJECT('a', 1, 'b', x ABSENT ON NULL WITH UNIQUE KEYS)"},
+      {object(false), {}, "json_object('a': 1, 'b': x absent on null with unique keys)", true},
+      {object(true), D::MySQL, "JSON_OBJECT(* ABSENT ON NULL WITH UNIQUE KEYS)"},
+      {[] {
+         JsonObjectFunc o;
+         o.format_json = true;
+         o.encoding = "UTF8";
+         return node<Kind::JsonObject>(std::move(o));
+       },
+       {}, "JSON_OBJECT()"},
+  });
+  // The separator setting wins over the dialect when it is exactly one comma.
+  GeneratorConfig c = config_of(D::PostgreSQL);
+  c.json_key_value_separator = ",";
+  EXPECT_EQ(gen_with(object(false)(), c), "JSON_OBJECT('a', 1, 'b', x ABSENT ON NULL WITH UNIQUE KEYS)");
+  c = config_of(D::MySQL);
+  c.json_key_value_separator = ", ";
+  EXPECT_EQ(gen_with(object(false)(), c), "JSON_OBJECT('a', 1, 'b', x ABSENT ON NULL WITH UNIQUE KEYS)");
+}
+
+TEST(JsonFunctions, ModificationAndAggregates) {
+  run_rows({
+      {[] { JsonModifyFunc m; m.this_ = col("doc"); return node<Kind::JsonInsert>(std::move(m)); }, {}, "json_insert(doc)", true},
+      {[] { JSONRemove r; r.this_ = col("doc"); r.expressions = exprs(str("$.a"), str("$.b")); return node<Kind::JSONRemove>(std::move(r)); },
+       {}, "JSON_REMOVE(doc, '$.a', '$.b')"},
+      {[] { JSONArrayAppend a; a.this_ = col("doc"); a.expressions = exprs(str("$"), num("1")); return node<Kind::JSONArrayAppend>(std::move(a)); },
+       D::MySQL, "JSON_ARRAY_APPEND(doc, '$', 1)"},
+      {[] { JSONArrayInsert a; a.this_ = col("doc"); return node<Kind::JSONArrayInsert>(std::move(a)); }, D::DataFusion,
+       "JSON_ARRAY_INSERT(doc)"},
+      {[] { JSONStripNulls s; s.this_ = col("doc"); s.include_arrays = col("i"); return node<Kind::JSONStripNulls>(std::move(s)); },
+       {}, "JSON_STRIP_NULLS(doc)"},
+      {[] {
+         JsonArrayAggFunc a;
+         a.this_ = col("x");
+         a.order_by = std::vector<Ordered>{};
+         a.order_by->push_back(ordered(col("y")));
+         a.null_handling = JsonNullHandling::AbsentOnNull;
+         a.filter = bin<Kind::Gt>(col("y"), num("0"));
+         return node<Kind::JsonArrayAgg>(std::move(a));
+       },
+       {}, "json_arrayagg(x order by y absent on null) filter(where y > 0)", true},
+      {[] {
+         JsonObjectAggFunc o;
+         o.key = col("k");
+         o.value = col("v");
+         o.null_handling = JsonNullHandling::NullOnNull;
+         return node<Kind::JsonObjectAgg>(std::move(o));
+       },
+       D::MySQL, "JSON_OBJECTAGG(k: v NULL ON NULL)"},
+      {[] {
+         JSONArrayAgg a;
+         a.this_ = col("x");
+         OrderBy ob;
+         ob.expressions.push_back(ordered(col("a")));
+         ob.expressions.push_back(ordered(col("b"), true));
+         a.order = node<Kind::OrderBy>(std::move(ob));
+         return node<Kind::JSONArrayAgg>(std::move(a));
+       },
+       {}, "JSON_ARRAYAGG(x ORDER BY a, b DESC)"},
+      {[] { JSONArrayAgg a; a.this_ = col("x"); a.order = col("o"); return node<Kind::JSONArrayAgg>(std::move(a)); }, {},
+       "JSON_ARRAYAGG(x o)"},
+      {[] {
+         JSONArrayAgg a;
+         a.this_ = col("x");
+         a.strict = node<Kind::Boolean>(BooleanLiteral{true});
+         return node<Kind::JSONArrayAgg>(std::move(a));
+       },
+       {}, "JSON_ARRAYAGG(x STRICT)"},
+      {[] {
+         JSONObjectAgg o;
+         JSONKeyValue kv;
+         kv.this_ = col("k");
+         kv.expression = col("v");
+         o.expressions = exprs(node<Kind::JSONKeyValue>(std::move(kv)));
+         o.unique_keys = node<Kind::Boolean>(BooleanLiteral{false});
+         o.encoding = col("e");
+         return node<Kind::JSONObjectAgg>(std::move(o));
+       },
+       {}, "json_objectagg(k: v without unique keys)", true},
+      {[] { JSONBObjectAgg o; o.this_ = col("k"); o.expression = col("v"); return node<Kind::JSONBObjectAgg>(std::move(o)); },
+       D::PostgreSQL, "JSONB_OBJECT_AGG(k, v)"},
+  });
+}
+
+Expression column_def(std::string_view name, std::string_view kind, std::string_view path) {
+  JSONColumnDef c;
+  c.this_ = col(name);
+  c.kind = std::string(kind);
+  c.path = str(path);
+  return node<Kind::JSONColumnDef>(std::move(c));
+}
+
+Expression schema(std::vector<Expression> columns) {
+  JSONSchema s;
+  s.expressions = std::move(columns);
+  return node<Kind::JSONSchema>(std::move(s));
+}
+
+TEST(JsonFunctions, JsonTable) {
+  run_rows({
+      {[] { JSONTable t; t.this_ = col("doc"); return node<Kind::JSONTable>(std::move(t)); }, {}, "JSON_TABLE(doc)"},
+      {[] {
+         JSONTable t;
+         t.this_ = col("doc");
+         t.schema = schema(exprs(column_def("id", "INT", "$.id")));
+         t.path = str("$.items[*]");
+         t.error_handling = var("NULL ON ERROR");
+         t.empty_handling = var("NULL ON EMPTY");
+         return node<Kind::JSONTable>(std::move(t));
+       },
+       D::MySQL, "JSON_TABLE(doc, '$.items[*]' NULL ON ERROR NULL ON EMPTY COLUMNS(id INT PATH '$.id'))"},
+      {[] {
+         JSONColumnDef nested;
+         nested.path = str("$.tags[*]");
+         nested.nested_schema = schema(exprs(column_def("tag", "TEXT", "$")));
+         nested.ordinality = col("o");
+         return node<Kind::JSONColumnDef>(std::move(nested));
+       },
+       {}, "nested path '$.tags[*]' columns(tag TEXT path '$')", true},
+      {[] { JSONColumnDef c; c.this_ = col("n"); c.ordinality = col("o"); return node<Kind::JSONColumnDef>(std::move(c)); }, {},
+       "n FOR ORDINALITY"},
+      {[] { JSONColumnDef c; c.kind = "INT"; return node<Kind::JSONColumnDef>(std::move(c)); }, {}, " INT"},
+      {[] {
+         OpenJSONColumnDef c;
+         c.this_ = col("details");
+         c.kind = "NVARCHAR(MAX)";
+         c.path = str("$.details");
+         c.as_json = col("j");
+         return node<Kind::OpenJSONColumnDef>(std::move(c));
+       },
+       D::TSQL, "details NVARCHAR(MAX) '$.details' AS JSON"},
+      {[] { OpenJSONColumnDef c; c.this_ = col("d"); c.path = str("$"); return node<Kind::OpenJSONColumnDef>(std::move(c)); },
+       D::TSQL, "d  '$'"},
+      {[] { return schema({}); }, {}, "COLUMNS()"},
+  });
+  // 40 bytes each stay on one line in pretty output; 41 break it.
+  const std::string n30(27, 'n');
+  const std::string n31(28, 'n');
+  EXPECT_EQ(gen(schema(exprs(column_def(n30, "INT", "$"), column_def(n30, "INT", "$"))), std::nullopt, true),
+            "COLUMNS(" + n30 + " INT PATH '$', " + n30 + " INT PATH '$')");
+  EXPECT_EQ(gen(schema(exprs(column_def(n31, "INT", "$"), column_def(n31, "INT", "$"))), std::nullopt, true),
+            "COLUMNS(\n  " + n31 + " INT PATH '$',\n  " + n31 + " INT PATH '$'\n)");
+  EXPECT_EQ(gen(schema(exprs(column_def(n31, "INT", "$"), column_def(n31, "INT", "$")))),
+            "COLUMNS(" + n31 + " INT PATH '$', " + n31 + " INT PATH '$')");
+  EXPECT_EQ(gen(schema({}), std::nullopt, true), "COLUMNS()");
+}
+
 }  // namespace
 }  // namespace vernatic::gentest
