@@ -737,3 +737,22 @@ GenStatus Generator::visit_OpenJSONColumnDef(const OpenJSONColumnDef& c) {
 }
 
 }  // namespace vernatic
+
+namespace vernatic {
+
+GenStatus Generator::visit_JSONCast(const JSONCast& c) {
+  QL_GEN_TRY(generate_subexpression(c.this_));
+  output += ".:";
+  // Nested types are quoted whole: their text is made apart, then put between double quotes.
+  const bool quoted = std::holds_alternative<DataType::Array>(c.to.v) ||
+                      std::holds_alternative<DataType::Struct>(c.to.v) || std::holds_alternative<DataType::Map>(c.to.v);
+  if (!quoted) return generator::write_data_type(*this, c.to);
+  Generator alone = Generator::with_config(config_);
+  QL_GEN_TRY(generator::write_data_type(alone, c.to));
+  output += '"';
+  output += alone.output_text();
+  output += '"';
+  return {};
+}
+
+}  // namespace vernatic

@@ -166,13 +166,20 @@ TEST(JsonExtract, ShapesPerTarget) {
   }
 }
 
-TEST(JsonExtract, CastsAndTypesGoToTheirOwnWriters) {
+TEST(JsonExtract, CastsAndTypesWaitOnTheirOwnWriters) {
   // Outside Redshift a cast to JSON is kept; the cast and data-type writers are not built yet.
   EXPECT_EQ(gen_error(extract(Kind::JsonExtract, cast_to_json(col("c")), str("$.a")), D::Snowflake),
             "Generation error: generating Cast is not supported yet");
   Expression e = extract(Kind::JsonValue, col("x"), str("$.a"),
                          [](JsonExtractFunc& j) { j.returning = DataType(DataType::Json{}); });
   EXPECT_EQ(gen_error(e), "Generation error: generating DataType is not supported yet");
+  // The typed-subcolumn cast writes its value and operator first; its type waits on the same writer.
+  JSONCast c;
+  c.this_ = col("x");
+  c.to = DataType(DataType::Json{});
+  Generator g = Generator::create();
+  ASSERT_FALSE(g.generate(node<Kind::JSONCast>(std::move(c))));
+  EXPECT_EQ(g.output_text(), "x.:");
 }
 
 struct Row {
