@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "sql/generator/function_call.hpp"
+#include "sql/worker.hpp"
 #include "test_util.hpp"
 
 namespace vernatic::gentest {
@@ -126,6 +127,25 @@ TEST(GenericCall, ChildErrorsEndTheCall) {
   auto r = generate_statement(bad(), config_of(std::nullopt), true);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().to_string(), "Generation error: generating Union is not supported yet");
+}
+
+TEST(GenericCall, DeeplyNestedCallsGrowTheStack) {
+  // Calls inside calls, and named kinds inside them, as deep as trees come.
+  constexpr int kDepth = 50000;
+  Expression e = col("x");
+  for (int i = 0; i < kDepth; ++i) e = i % 2 ? fn("f", exprs(std::move(e))) : unary_fn<Kind::Abs>(std::move(e));
+  auto r = run_on_worker(std::size_t{32} << 20, [&] { return generate_with_defaults(e); }, "gen-test");
+  ASSERT_TRUE(r);
+  ASSERT_TRUE(*r);
+  EXPECT_EQ((*r)->size(), 1 + 4u * kDepth);  // "F()" and "ABS()" by turns
+  EXPECT_EQ((*r)->substr(0, 12), "F(ABS(F(ABS(");
+  // Pretty output measures every level again; at the parser's nesting limit that stays small.
+  Expression p = col("y");
+  for (int i = 0; i < 256; ++i) p = fn("g", exprs(std::move(p), col("z")));
+  auto pr = run_on_worker(std::size_t{32} << 20, [&] { return generate_pretty_statement(p); }, "gen-test");
+  ASSERT_TRUE(pr);
+  ASSERT_TRUE(*pr);
+  EXPECT_EQ((*pr)->substr(0, 2), "G(");
 }
 
 TEST(CallForms, MarkersNeverReachTheOutput) {
