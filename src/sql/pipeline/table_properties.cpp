@@ -18,6 +18,28 @@ namespace {
 using T = DialectType;
 using Pair = std::pair<std::string, std::string>;
 
+// How a target writes the properties of a table.
+enum class PropertyForm : std::uint8_t {
+  Pairs,       // WITH (FORMAT = 'x', PARTITIONED_BY = text, ...)
+  ArrayPairs,  // WITH (format = 'x', PARTITIONED_BY = ARRAY['a', ...], ...)
+  StoredAs,    // STORED AS x, PARTITIONED BY the column definitions, other pairs as a node
+  Using,       // USING x, PARTITIONED BY (names), other pairs as a node
+  Dropped,     // none at all
+};
+
+PropertyForm property_form(DialectType d) {
+  switch (d) {
+    case T::Trino:
+    case T::Presto:
+    case T::Athena: return PropertyForm::ArrayPairs;
+    case T::Hive: return PropertyForm::StoredAs;
+    case T::Spark:
+    case T::Databricks: return PropertyForm::Using;
+    case T::DuckDB: return PropertyForm::Dropped;
+    default: return PropertyForm::Pairs;
+  }
+}
+
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -88,8 +110,8 @@ Expression file_format(std::string_view format, bool hive) {
 
 // PARTITIONED BY from a partitioning text such as ARRAY['ds', 'hr'] or (ds, hr): Hive moves the
 // named columns into the property, Spark and Databricks name them.
-void add_partitioned_by_property(CreateTable& table, std::string_view text, T dialect) {
-  if (dialect != T::Hive && dialect != T::Spark && dialect != T::Databricks) return;
+void add_partitioned_by_property(CreateTable& table, std::string_view text, PropertyForm form) {
+  if (form != PropertyForm::StoredAs && form != PropertyForm::Using) return;
   std::string_view rest = quorlane::base::trim_white_space(text);
   while (rest.substr(0, 5) == "ARRAY") rest.remove_prefix(5);
   while (!rest.empty() && (rest.front() == '[' || rest.front() == '(')) rest.remove_prefix(1);
@@ -106,7 +128,7 @@ void add_partitioned_by_property(CreateTable& table, std::string_view text, T di
   }
   if (names.empty()) return;
   std::vector<Expression> items;
-  if (dialect == T::Hive) {
+  if (form == PropertyForm::StoredAs) {
     for (const std::string& name : names)
       for (auto it = table.columns.begin(); it != table.columns.end(); ++it)
         if (iequals(it->name.name, name)) {
@@ -155,7 +177,7 @@ const std::string* identifier_name(const Expression& e) {
 }
 
 // Phase A: the WITH (key = value) pairs.
-void rewrite_text_properties(CreateTable& table, T target) {
+void rewrite_text_properties(CreateTable& table, DialectType target) {
   std::optional<std::string> format, partitioning;
   std::vector<Pair> others;
   for (Pair& p : table.with_properties) {
@@ -167,13 +189,13 @@ void rewrite_text_properties(CreateTable& table, T target) {
       others.push_back(std::move(p));
   }
   table.with_properties.clear();
-  switch (target) {
-    case T::DuckDB: return;
-    case T::Hive:
-    case T::Spark:
-    case T::Databricks: {
-      if (format) table.properties.push_back(file_format(*format, target == T::Hive));
-      if (partitioning) add_partitioned_by_property(table, *partitioning, target);
+  const PropertyForm form = property_form(target);
+  switch (form) {
+    case PropertyForm::Dropped: return;
+    case PropertyForm::StoredAs:
+    case PropertyForm::Using: {
+      if (format) table.properties.push_back(file_format(*format, form == PropertyForm::StoredAs));
+      if (partitioning) add_partitioned_by_property(table, *partitioning, form);
       if (others.empty()) return;
       Properties props;
       for (Pair& p : others)
@@ -181,13 +203,11 @@ void rewrite_text_properties(CreateTable& table, T target) {
       table.properties.push_back(Expression::make<Kind::Properties>(std::move(props)));
       return;
     }
-    case T::Trino:
-    case T::Presto:
-    case T::Athena:
+    case PropertyForm::ArrayPairs:
       if (format) table.with_properties.emplace_back("format", quoted(*format));
       if (partitioning) table.with_properties.emplace_back("PARTITIONED_BY", array_of_names(*partitioning));
       break;
-    default:
+    case PropertyForm::Pairs:
       if (format) table.with_properties.emplace_back("FORMAT", quoted(*format));
       if (partitioning) table.with_properties.emplace_back("PARTITIONED_BY", std::move(*partitioning));
       break;
@@ -221,7 +241,7 @@ void property_nodes_to_pairs(CreateTable& table) {
         } else if (ColumnDef* def = e.get_if<Kind::ColumnDef>()) {
           names.push_back(def->name.name);
           table.columns.push_back(std::move(*def));
-        } else if (auto text = generate(EngineDialect::build(T::Generic), e)) {
+        } else if (auto text = generate(EngineDialect::build(DialectType::Generic), e)) {
           names.push_back(std::move(*text));
         }
       }
@@ -283,12 +303,12 @@ Expression property_value_expression(std::string_view text) {
 void rewrite_table_properties(CreateTable& table, DialectType target) {
   if (!table.with_properties.empty()) rewrite_text_properties(table, target);
   if (table.properties.empty()) return;
-  switch (target) {
-    case T::Trino:
-    case T::Presto:
-    case T::Athena: property_nodes_to_pairs(table); break;
-    case T::DuckDB: table.properties.clear(); break;
-    default:
+  switch (property_form(target)) {
+    case PropertyForm::ArrayPairs: property_nodes_to_pairs(table); break;
+    case PropertyForm::Dropped: table.properties.clear(); break;
+    case PropertyForm::Pairs:
+    case PropertyForm::StoredAs:
+    case PropertyForm::Using:
       // STORED AS PARQUET rather than a quoted format.
       for (Expression& node : table.properties)
         if (FileFormatProperty* f = node.get_if<Kind::FileFormatProperty>(); f && f->this_)
