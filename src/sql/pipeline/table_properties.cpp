@@ -11,6 +11,7 @@
 #include "base/unicode.hpp"
 #include "sql/pipeline/collections.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
+#include "sql/pipeline/list_steps.hpp"
 
 namespace vernatic::dialects {
 namespace {
@@ -86,13 +87,6 @@ bool is_float(std::string_view s) {
     if (i == exponent) return false;
   }
   return i == s.size();
-}
-
-Expression eq(Expression left, Expression right) {
-  BinaryOp op;
-  op.left = std::move(left);
-  op.right = std::move(right);
-  return Expression::make<Kind::Eq>(std::move(op));
 }
 
 Expression tuple_of(std::vector<Expression> items) {
@@ -198,8 +192,7 @@ void rewrite_text_properties(CreateTable& table, DialectType target) {
       if (partitioning) add_partitioned_by_property(table, *partitioning, form);
       if (others.empty()) return;
       Properties props;
-      for (Pair& p : others)
-        props.expressions.push_back(eq(Expression::string_literal(p.first), property_value_expression(p.second)));
+      props.expressions = table_property_to_eq(std::move(others));
       table.properties.push_back(Expression::make<Kind::Properties>(std::move(props)));
       return;
     }

@@ -8,6 +8,8 @@
 #include "../generator/test_util.hpp"
 #include "sql/pipeline/schedule.hpp"
 #include "sql/pipeline/walk.hpp"
+#include "sql/stack.hpp"
+#include "sql/worker.hpp"
 
 namespace vernatic {
 namespace {
@@ -647,6 +649,43 @@ TEST(RewriteWalk, AndChainKeepsItsOrderWithoutNativeRecursion) {
   EXPECT_EQ(order[3], 2);
   EXPECT_EQ(order[4], -1);
   EXPECT_EQ(order.back(), -1);
+}
+
+TEST(RewriteWalk, SameResultWhicheverStackPathRan) {
+  // On a thread whose stack limit is unknown every guarded subtree starts on a new segment.
+  auto both = [](auto build, auto pass) {
+    auto here = rewrite_walk(build(), pass);
+    auto there = run_on_worker(kStackSegmentSize, [&] {
+      detail::tl_stack = {detail::kNoStackLimit, true};
+      return rewrite_walk(build(), pass);
+    });
+    EXPECT_TRUE(there.has_value());
+    if (!there) return;
+    ASSERT_EQ(bool(here), bool(*there));
+    if (here)
+      EXPECT_EQ(**there, *here);
+    else
+      EXPECT_EQ(there->error().to_string(), here.error().to_string());
+  };
+  auto rename = [](Expression n) -> Result<Expression> {
+    if (n.is(Kind::Column)) return col(label(n) + "_renamed");
+    return n;
+  };
+  auto fail_deep = [](Expression n) -> Result<Expression> {
+    if (n.is(Kind::Column)) return unexpected(Error::generate("deep"));
+    return n;
+  };
+  both(every_select_part, rename);
+  both([] {
+    Expression e = col("leaf");
+    for (int i = 0; i < 2000; ++i) e = upper(std::move(e));
+    return e;
+  }, rename);
+  both([] {
+    Expression e = col("leaf");
+    for (int i = 0; i < 2000; ++i) e = upper(std::move(e));
+    return e;
+  }, fail_deep);
 }
 
 }  // namespace
