@@ -14,8 +14,10 @@
 // - the kinds of walk_kinds.def are taken apart on the walk's own work stacks: operator chains,
 //   casts, argument lists, FROM, SELECT and the set operations, however long, use no call stack;
 // - every other kind goes to the child matcher, which rewrites the children of its row in
-//   nodes.def (each through the stack guard), rebuilds the node and hands it to the pass; a kind
-//   without a row goes to the pass as it is;
+//   nodes.def in row order, rebuilds the node and hands it to the pass; a kind without a row goes
+//   to the pass as it is. Its single children and expression lists go on the same stacks, so
+//   nesting through them costs no call stack either; the list forms and nested records below
+//   re-enter the walk through the stack guard;
 // - a cast's target type goes to the data-type rewrite after the operand, top-down: the pass sees
 //   a type wrapped as a DataType node before the types nested in the type it answered;
 // - lists of records (CTEs, joins, ORDER BY items, CASE branches, ...) go through the list forms
@@ -113,7 +115,7 @@ class RewriteWalk {
   // The main walk of one subtree.
   Result<Expression> walk(Expression node);
 
-  // The child matcher: the node's row of children, each through the stack guard, then the pass.
+  // The child matcher on one node: its row of children, then the pass.
   Result<Expression> walk_children(Expression node);
 
   // The data-type rewrite: the type wrapped as a DataType node to the pass, then the element,
@@ -213,7 +215,7 @@ class RewriteWalk {
   }
 
  private:
-  enum class Op : std::uint8_t { Visit, Unary, Binary, Cast, List, From, Select, SetOp };
+  enum class Op : std::uint8_t { Visit, Unary, Binary, Cast, List, From, Select, SetOp, Match };
   // Presence flags of the clauses a SELECT task took out.
   static constexpr std::uint8_t kFrom = 1, kWhere = 2, kHaving = 4, kQualify = 8;
 
@@ -233,8 +235,8 @@ class RewriteWalk {
     return {};
   }
 
-  // The walk of a node of the walk's own kinds, on the two stacks. It and the steps below stay
-  // out of line: the walk re-enters itself through the matcher, so its frame is paid per level.
+  // The walk of a subtree on the work stacks. It and the steps below stay out of line: the list
+  // forms re-enter the walk, so their frames are paid per level of such nesting.
   [[gnu::noinline]] Result<Expression> walk_on_stacks(Expression node);
   // Takes a node of the walk's own kinds apart: its task, then the visits of its children.
   [[gnu::noinline]] void take_apart(Expression node, std::vector<Task>& tasks);
@@ -242,7 +244,34 @@ class RewriteWalk {
   [[gnu::noinline]] Result<Expression> complete(Task& task, std::vector<Expression>& results);
   [[gnu::noinline]] Result<Expression> complete_select(Task& task, std::vector<Expression>& results);
 
-  struct ChildVisitor;
+  // One step of a matcher row: a child or a strict expression list walked on the stacks, or a
+  // list form or nested record rewritten in place by `run` (through the stack guard).
+  struct MatchStep {
+    ChildRewrite how;
+    void* slot;
+    Result<void> (*run)(RewriteWalk&, void* slot, ChildRewrite how);
+  };
+  // The open matcher nodes, innermost last: their steps, the next one, and the slot waiting for
+  // the result (or results) of the children on the stacks.
+  struct MatchFrame {
+    std::vector<MatchStep> steps;
+    std::size_t next = 0;
+    Expression* waiting_child = nullptr;
+    std::vector<Expression>* waiting_list = nullptr;
+    std::size_t waiting_count = 0;
+  };
+  struct StepCollector;
+  template <typename T>
+  static Result<void> run_list(RewriteWalk& w, void* slot, ChildRewrite how);
+  template <Kind K, typename Slot>
+  static Result<void> run_wrapped(RewriteWalk& w, void* slot, ChildRewrite);
+
+  // Opens a matcher node (its steps collected into a new frame), or goes on with the open one on
+  // top; pushes its task back while children are on the stacks, else the pass's answer.
+  [[gnu::noinline]] Result<void> open_match(Expression node, std::vector<MatchFrame>& frames,
+                                            std::vector<Task>& tasks, std::vector<Expression>& results);
+  [[gnu::noinline]] Result<void> advance_match(Expression node, std::vector<MatchFrame>& frames,
+                                               std::vector<Task>& tasks, std::vector<Expression>& results);
 
   Pass& pass_;
 };
@@ -254,26 +283,36 @@ Result<Expression> RewriteWalk<Pass, Shape>::walk(Expression node) {
   // A node with nothing for the stacks needs no stacks.
   switch (walk_step(node.kind())) {
     case WalkStep::Leaf: return apply(std::move(node));
-    case WalkStep::Matcher: return walk_children(std::move(node));
-    default: return walk_on_stacks(std::move(node));
+    case WalkStep::Matcher:
+      if (rewrite_row(node.kind()).empty()) return apply(std::move(node));
+      break;
+    default: break;
   }
+  return walk_on_stacks(std::move(node));
 }
 
 template <typename Pass, WalkShape Shape>
 Result<Expression> RewriteWalk<Pass, Shape>::walk_on_stacks(Expression node) {
   std::vector<Task> tasks;
   std::vector<Expression> results;
+  std::vector<MatchFrame> frames;
   tasks.push_back(Task{Op::Visit, 0, 0, 0, std::move(node)});
   while (!tasks.empty()) {
     Task task = std::move(tasks.back());
     tasks.pop_back();
-    if (task.op == Op::Visit) {
+    if (task.op == Op::Visit || task.op == Op::Match) {
       const WalkStep step = walk_step(task.node.kind());
+      if (task.op == Op::Match || (step == WalkStep::Matcher && !rewrite_row(task.node.kind()).empty())) {
+        auto done = task.op == Op::Match ? advance_match(std::move(task.node), frames, tasks, results)
+                                         : open_match(std::move(task.node), frames, tasks, results);
+        if (!done) return unexpected(std::move(done).error());
+        continue;
+      }
       if (step != WalkStep::Leaf && step != WalkStep::Matcher) {
         take_apart(std::move(task.node), tasks);
         continue;
       }
-      auto out = step == WalkStep::Leaf ? apply(std::move(task.node)) : walk_children(std::move(task.node));
+      auto out = apply(std::move(task.node));
       if (!out) return out;
       results.push_back(std::move(*out));
       continue;
@@ -393,7 +432,8 @@ Result<Expression> RewriteWalk<Pass, Shape>::complete(Task& task, std::vector<Ex
   using walk_detail::internal;
   Expression& node = task.node;
   switch (task.op) {
-    case Op::Visit: break;
+    case Op::Visit:
+    case Op::Match: break;
     case Op::Unary: {
       Expression* slot = walk_detail::unary_child(node);
       if (!slot) return unexpected(internal("unexpected unary transform task"));
@@ -492,64 +532,126 @@ Result<Expression> RewriteWalk<Pass, Shape>::complete_select(Task& task, std::ve
 
 // ------------------------------------------------------------------ the child matcher
 
-// Hands each child of a matcher row to the walk; the first error stops the row.
+// Collects a node's row as steps, pointing into its payload, which stays where it is while the
+// node waits in its task.
 template <typename Pass, WalkShape Shape>
-struct RewriteWalk<Pass, Shape>::ChildVisitor {
-  RewriteWalk& walk;
-  std::optional<Error> error;
+struct RewriteWalk<Pass, Shape>::StepCollector {
+  std::vector<MatchStep>& steps;
 
-  bool keep(Result<void> done) {
-    if (done) return true;
-    error = std::move(done).error();
-    return false;
+  bool child(const char*, Expression& c) {
+    steps.push_back({ChildRewrite::Walk, &c, nullptr});
+    return true;
   }
-  bool child(const char*, Expression& c) { return keep(put_back(c, walk.maybe_grow_walk(std::move(c)))); }
-
   template <typename T>
   bool list(ChildRewrite how, const char*, std::vector<T>& items) {
-    if constexpr (std::is_same_v<T, Expression>) {
-      return keep(walk.walk_expressions(items));
-    } else if constexpr (std::is_same_v<T, Cte>) {
-      walk.walk_ctes(items);
-      return true;
-    } else if constexpr (std::is_same_v<T, LateralView>) {
-      return keep(walk.walk_lateral_views(items));
-    } else if constexpr (std::is_same_v<T, Ordered>) {
-      if (how == ChildRewrite::OrderStrict) return keep(walk.walk_order_strict(items));
-      walk.walk_order_lenient(items);
-      return true;
-    } else if constexpr (std::is_same_v<T, std::pair<Identifier, Expression>>) {
-      walk.walk_assignments(items);
-      return true;
-    } else {
-      static_assert(std::is_same_v<T, std::pair<Expression, Expression>>, "no list rewrite for this element");
-      if (how == ChildRewrite::KeyValues) return keep(walk.walk_key_values(items));
-      walk.walk_condition_results(items);
-      return true;
-    }
+    if constexpr (std::is_same_v<T, Expression>)
+      steps.push_back({ChildRewrite::Expressions, &items, nullptr});
+    else
+      steps.push_back({how, &items, &RewriteWalk::template run_list<T>});
+    return true;
   }
-
-  // A nested record walked as a node of its kind; an answer of another kind empties the slot.
   template <Kind K, typename Slot>
   bool wrapped(const char*, Slot& record) {
-    auto out = walk.maybe_grow_walk(Expression::make<K>(std::move(*record)));
-    if (!out) {
-      error = std::move(out).error();
-      return false;
-    }
-    if (out->is(K))
-      record = std::move(out->template get<K>());
-    else
-      record = std::nullopt;
+    steps.push_back({ChildRewrite::Wrap, &record, &RewriteWalk::template run_wrapped<K, Slot>});
     return true;
   }
 };
 
 template <typename Pass, WalkShape Shape>
+template <typename T>
+Result<void> RewriteWalk<Pass, Shape>::run_list(RewriteWalk& w, void* slot, ChildRewrite how) {
+  auto& items = *static_cast<std::vector<T>*>(slot);
+  if constexpr (std::is_same_v<T, Cte>) {
+    w.walk_ctes(items);
+    return {};
+  } else if constexpr (std::is_same_v<T, LateralView>) {
+    return w.walk_lateral_views(items);
+  } else if constexpr (std::is_same_v<T, Ordered>) {
+    if (how == ChildRewrite::OrderStrict) return w.walk_order_strict(items);
+    w.walk_order_lenient(items);
+    return {};
+  } else if constexpr (std::is_same_v<T, std::pair<Identifier, Expression>>) {
+    w.walk_assignments(items);
+    return {};
+  } else {
+    static_assert(std::is_same_v<T, std::pair<Expression, Expression>>, "no list rewrite for this element");
+    if (how == ChildRewrite::KeyValues) return w.walk_key_values(items);
+    w.walk_condition_results(items);
+    return {};
+  }
+}
+
+// A nested record walked as a node of its kind; an answer of another kind empties the slot.
+template <typename Pass, WalkShape Shape>
+template <Kind K, typename Slot>
+Result<void> RewriteWalk<Pass, Shape>::run_wrapped(RewriteWalk& w, void* slot, ChildRewrite) {
+  Slot& record = *static_cast<Slot*>(slot);
+  auto out = w.maybe_grow_walk(Expression::make<K>(std::move(*record)));
+  if (!out) return unexpected(std::move(out).error());
+  if (out->is(K))
+    record = std::move(out->template get<K>());
+  else
+    record = std::nullopt;
+  return {};
+}
+
+template <typename Pass, WalkShape Shape>
+Result<void> RewriteWalk<Pass, Shape>::open_match(Expression node, std::vector<MatchFrame>& frames,
+                                                  std::vector<Task>& tasks, std::vector<Expression>& results) {
+  frames.emplace_back();
+  StepCollector collect{frames.back().steps};
+  rewrite_children(node, collect);
+  return advance_match(std::move(node), frames, tasks, results);
+}
+
+template <typename Pass, WalkShape Shape>
+Result<void> RewriteWalk<Pass, Shape>::advance_match(Expression node, std::vector<MatchFrame>& frames,
+                                                     std::vector<Task>& tasks, std::vector<Expression>& results) {
+  using walk_detail::internal;
+  MatchFrame& f = frames.back();
+  if (f.waiting_child) {
+    if (results.empty()) return unexpected(internal("transform stack underflow"));
+    *f.waiting_child = std::move(results.back());
+    results.pop_back();
+    f.waiting_child = nullptr;
+  } else if (f.waiting_list) {
+    if (results.size() < f.waiting_count) return unexpected(internal("transform result stack underflow"));
+    *f.waiting_list = walk_detail::take_last(results, f.waiting_count);
+    f.waiting_list = nullptr;
+  }
+  while (f.next < f.steps.size()) {
+    const MatchStep step = f.steps[f.next++];
+    if (step.how == ChildRewrite::Walk) {
+      auto* child = static_cast<Expression*>(step.slot);
+      Expression out = std::move(*child);
+      f.waiting_child = child;
+      tasks.push_back(Task{Op::Match, 0, 0, 0, std::move(node)});
+      tasks.push_back(Task{Op::Visit, 0, 0, 0, std::move(out)});
+      return {};
+    }
+    if (step.how == ChildRewrite::Expressions) {
+      auto* list = static_cast<std::vector<Expression>*>(step.slot);
+      std::vector<Expression> items = std::move(*list);
+      list->clear();
+      f.waiting_list = list;
+      f.waiting_count = items.size();
+      tasks.push_back(Task{Op::Match, 0, 0, 0, std::move(node)});
+      for (std::size_t i = items.size(); i-- > 0;) tasks.push_back(Task{Op::Visit, 0, 0, 0, std::move(items[i])});
+      return {};
+    }
+    if (auto done = step.run(*this, step.slot, step.how); !done) return done;
+  }
+  frames.pop_back();
+  auto out = apply(std::move(node));
+  if (!out) return unexpected(std::move(out).error());
+  results.push_back(std::move(*out));
+  return {};
+}
+
+template <typename Pass, WalkShape Shape>
 Result<Expression> RewriteWalk<Pass, Shape>::walk_children(Expression node) {
-  ChildVisitor visitor{*this, std::nullopt};
-  if (!rewrite_children(node, visitor)) return unexpected(std::move(*visitor.error));
-  return apply(std::move(node));
+  if (rewrite_row(node.kind()).empty()) return apply(std::move(node));
+  return walk_on_stacks(std::move(node));
 }
 
 // ------------------------------------------------------------------ the data-type rewrite

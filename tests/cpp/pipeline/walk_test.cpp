@@ -630,6 +630,34 @@ TEST(RewriteWalk, HundredThousandLevelsAreRewrittenAndDropped) {
   }
 }
 
+TEST(RewriteWalk, ListFormsNestDeeplyThroughTheStackGuard) {
+  // JSON_OBJECT('k', JSON_OBJECT('k', ...)): each level re-enters the walk from a list form, so
+  // the walk runs on as many stack segments as it needs.
+  constexpr int kLevels = 20000;
+  auto build = [] {
+    Expression e = col("leaf");
+    for (int i = 0; i < kLevels; ++i) {
+      JsonObjectFunc f;
+      f.pairs.emplace_back(str("k"), std::move(e));
+      e = Expression::make<Kind::JsonObject>(std::move(f));
+    }
+    return e;
+  };
+  int seen = 0;
+  auto out = rewrite_walk(build(), [&](Expression n) {
+    ++seen;
+    return n;
+  });
+  ASSERT_TRUE(out);
+  EXPECT_EQ(seen, 2 * kLevels + 1);
+  auto failed = rewrite_walk(build(), [](Expression n) -> Result<Expression> {
+    if (n.is(Kind::Column)) return unexpected(Error::generate("deep"));
+    return n;
+  });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().to_string(), "Generation error: deep");
+}
+
 TEST(RewriteWalk, AndChainKeepsItsOrderWithoutNativeRecursion) {
   // The literals and the ANDs in post-order: the innermost AND right after its two operands.
   std::vector<int> order;
