@@ -2,6 +2,9 @@
 // leaves alone, the error policies of the lists, the data-type rewrite, and deep trees.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,6 +123,28 @@ Expression every_select_part() {
   s.distinct_on->push_back(col("distinct_on_kept"));
   s.prewhere = col("prewhere_kept");
   return select_node(std::move(s));
+}
+
+TEST(RewriteWalk, TakesApartExactlyTheKindsWithoutARewriteRow) {
+  // The kinds the walk takes apart itself are listed beside the rewrite rows; the two tables
+  // must not drift apart.
+  std::ifstream in(std::string(QL_TEST_DATA_DIR) + "/../ast/rewrite_rows.txt");
+  ASSERT_TRUE(in.good());
+  std::set<std::string> listed;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("main:", 0) != 0) continue;
+    std::istringstream names(line.substr(5));
+    for (std::string k; names >> k;) listed.insert(k);
+  }
+  std::set<std::string> taken_apart;
+  for (std::uint16_t i = 1; i <= kKindCount; ++i) {
+    const Kind k = static_cast<Kind>(i);
+    if (walk_step(k) == WalkStep::Matcher) continue;
+    taken_apart.insert(kind_name(k));
+    EXPECT_TRUE(rewrite_row(k).empty()) << kind_name(k);
+  }
+  EXPECT_EQ(taken_apart, listed);
+  EXPECT_EQ(taken_apart.size(), 64u);
 }
 
 TEST(RewriteWalk, PassSeesNodesInPostOrder) {
