@@ -401,7 +401,7 @@ Result<std::optional<Expression>> Parser::parse_json_column_def() {
   if (match_word("NESTED")) {
     match_word("PATH");
     d.path = read_string_literal();
-    QL_TRY_ASSIGN(d.nested_schema, guarded([this] { return parse_json_table_columns(); }));
+    QL_TRY_ASSIGN(d.nested_schema, nested([this] { return parse_json_table_columns(); }));
     return std::optional<Expression>(Expression::make<Kind::JSONColumnDef>(std::move(d)));
   }
   QL_TRY(name, try_parse_identifier());

@@ -136,7 +136,7 @@ Result<Expression> Parser::parse_ternary(Expression condition) {
 // expr APPLY(f) APPLY(g) ...
 Result<Expression> Parser::parse_apply_operators(Expression left) {
   while (match_seq({TokenType::Apply, TokenType::LParen})) {
-    QL_TRY(inner, guarded([this] { return parse_expression(); }));
+    QL_TRY(inner, nested([this] { return parse_expression(); }));
     QL_TRY_VOID(expect(TokenType::RParen));
     Apply a;
     a.this_ = std::move(left);
@@ -287,7 +287,7 @@ Result<Expression> Parser::parse_comparison_operator(Expression left) {
 
 Result<Expression> Parser::parse_quantified_subquery(bool all, bool some) {
   QL_TRY_VOID(expect(TokenType::LParen));
-  QL_TRY(stmt, parse_statement_guarded());
+  QL_TRY(stmt, nested([this] { return parse_statement(); }));
   QL_TRY_VOID(expect(TokenType::RParen));
   const bool query = stmt.is(Kind::Select) || stmt.is(Kind::Union) || stmt.is(Kind::Intersect) || stmt.is(Kind::Except);
   if (query && (all || !some)) return subquery(std::move(stmt));
@@ -307,6 +307,8 @@ Result<Expression> Parser::parse_bitwise_or() {
 
 // The bitwise-OR level, or nothing when it fails at its first token.
 Result<std::optional<Expression>> Parser::try_parse_bitwise_or() {
+  // Too deep is an error, never an absent operand.
+  if (depth_ >= kMaxExpressionDepth) return fail<Msg::nesting_too_deep>(kMaxExpressionDepth);
   const std::size_t start = position_;
   auto r = parse_bitwise_or();
   if (r) return std::optional<Expression>(std::move(r).value());
@@ -532,7 +534,8 @@ Result<std::optional<Expression>> Parser::try_parse_abs_operator() {
     return std::nullopt;
   Token t = advance();
   Expression col = column_expr(ident(t.text.substr(1)));
-  if (!check_in(parser::kAbsChainOperators)) return unary_func<Kind::Abs>(std::move(col));
+  // DIV written as a word continues the chain as the keyword does.
+  if (!check_in(parser::kAbsChainOperators) && !check_word("DIV")) return unary_func<Kind::Abs>(std::move(col));
   QL_TRY(chain, guarded([this, &col] { return continue_arithmetic_chain(std::move(col)); }));
   return unary_func<Kind::Abs>(std::move(chain));
 }

@@ -131,23 +131,23 @@ Result<std::optional<Expression>> Parser::parse_assignment() {
   if (auto r = parse_or()) left = std::move(r).value();
   if (match(TokenType::ColonEq)) {
     if (!left) return std::nullopt;
-    QL_TRY(right, parse_assignment());
+    QL_TRY(right, nested([this] { return parse_assignment(); }));
     if (right) left = binary<Kind::PropertyEQ>(std::move(*left), std::move(*right));
     while (match(TokenType::ColonEq)) {
-      QL_TRY(more, parse_assignment());
+      QL_TRY(more, nested([this] { return parse_assignment(); }));
       if (more) left = binary<Kind::PropertyEQ>(std::move(*left), std::move(*more));
     }
   }
   if (features_.ternary_operator && left && check(TokenType::Parameter)) {
     skip();
     if (check(TokenType::Colon)) return fail<Msg::expected_ternary_value>();
-    QL_TRY(when_true, parse_assignment());
+    QL_TRY(when_true, nested([this] { return parse_assignment(); }));
     if (!when_true) return fail<Msg::expected_ternary_value>();
     IfFunc f;
     f.condition = std::move(*left);
     f.true_value = std::move(*when_true);
     if (match(TokenType::Colon)) {
-      QL_TRY(when_false, parse_assignment());
+      QL_TRY(when_false, nested([this] { return parse_assignment(); }));
       f.false_value = std::move(when_false);
     }
     if (!f.false_value) f.false_value = Expression::make<Kind::Null>();

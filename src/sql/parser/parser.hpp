@@ -475,6 +475,10 @@ class Parser {
   Result<std::vector<Alias>> parse_star_replace_list();
   Result<std::vector<std::pair<Identifier, Identifier>>> parse_star_rename_list();
   Result<void> parse_field_accessors(std::optional<Expression>& operand);
+  // A recursive step that does not pass through an operand: counted against the nesting limit and
+  // run on a fresh stack segment when the current one runs low (defined in internal.hpp).
+  template <typename F>
+  auto nested(F&& fn) -> decltype(fn());
   // core_helpers.cpp
   std::optional<Expression> read_string_literal();
   Result<std::optional<Expression>> read_simple_value();

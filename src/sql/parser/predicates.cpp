@@ -273,14 +273,14 @@ Result<Expression> Parser::parse_in_predicate(Expression left, bool negated, boo
   if (check_identifier_word("unnest")) {
     skip();
     QL_TRY_VOID(expect(TokenType::LParen));
-    QL_TRY_ASSIGN(in.unnest, parse_expression());
+    QL_TRY_ASSIGN(in.unnest, nested([this] { return parse_expression(); }));
     QL_TRY_VOID(expect(TokenType::RParen));
   } else if (match(TokenType::LParen)) {
     if (match(TokenType::RParen)) return Expression::make<Kind::In>(std::move(in));
     if (check(TokenType::Select) || check(TokenType::With)) {
-      QL_TRY_ASSIGN(in.query, parse_statement_guarded());
+      QL_TRY_ASSIGN(in.query, nested([this] { return parse_statement(); }));
     } else {
-      QL_TRY_ASSIGN(in.expressions, parse_expression_list());
+      QL_TRY_ASSIGN(in.expressions, nested([this] { return parse_expression_list(); }));
     }
     QL_TRY_VOID(expect(TokenType::RParen));
   } else {
@@ -329,7 +329,7 @@ Result<Expression> Parser::parse_member_of_predicate(Expression left) {
   skip();
   QL_TRY_VOID(expect(TokenType::Of));
   QL_TRY_VOID(expect(TokenType::LParen));
-  QL_TRY(right, parse_expression());
+  QL_TRY(right, nested([this] { return parse_expression(); }));
   QL_TRY_VOID(expect(TokenType::RParen));
   return binary<Kind::MemberOf>(std::move(left), std::move(right));
 }
@@ -411,14 +411,16 @@ Result<Expression> Parser::parse_loop_in(Expression left, bool negated) {
   if (check_identifier_word("unnest")) {
     skip();
     QL_TRY_VOID(expect(TokenType::LParen));
-    QL_TRY_ASSIGN(in.unnest, parse_expression());
+    QL_TRY_ASSIGN(in.unnest, nested([this] { return parse_expression(); }));
     QL_TRY_VOID(expect(TokenType::RParen));
   } else if (match(TokenType::LParen)) {
     if (check(TokenType::Select)) {
-      QL_TRY(select, parse_select());
-      QL_TRY_ASSIGN(in.query, parse_set_operations(std::move(select)));
+      QL_TRY_ASSIGN(in.query, nested([this]() -> Result<Expression> {
+                      QL_TRY(select, parse_select());
+                      return parse_set_operations(std::move(select));
+                    }));
     } else {
-      QL_TRY_ASSIGN(in.expressions, parse_expression_list());
+      QL_TRY_ASSIGN(in.expressions, nested([this] { return parse_expression_list(); }));
     }
     QL_TRY_VOID(expect(TokenType::RParen));
   } else {
@@ -480,7 +482,7 @@ Result<Expression> Parser::parse_for_in() {
   QL_TRY(head, parse_in_between_is());
   if (!head) return fail<Msg::expected_after_for>();
   match_word("DO");
-  QL_TRY(body, parse_statement_guarded());
+  QL_TRY(body, nested([this] { return parse_statement(); }));
   ForIn f;
   f.this_ = std::move(*head);
   f.expression = std::move(body);

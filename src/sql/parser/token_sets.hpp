@@ -142,7 +142,8 @@ inline constexpr TokenSet kByClauseWords = {TokenType::Distribute, TokenType::So
 // Operators that continue an absolute-value operand written @name.
 inline constexpr TokenSet kAbsChainOperators = {
     TokenType::Dash, TokenType::Plus, TokenType::Star, TokenType::Slash, TokenType::Amp, TokenType::Pipe,
-    TokenType::Caret, TokenType::LtLt, TokenType::GtGt, TokenType::Percent};
+    TokenType::Caret, TokenType::LtLt, TokenType::GtGt, TokenType::Percent, TokenType::Div, TokenType::DPipe,
+    TokenType::DQMark};
 
 // PRIOR followed by one of these is a name, not the operator.
 inline constexpr TokenSet kPriorEnd = {
