@@ -87,6 +87,16 @@ const std::vector<Row>& rows() {
       {&F::bad_hex_as_identifier, true, {D::MySQL}},
       {&F::split_hex_literals, true, {D::Teradata}},
       {&F::underscore_number_suffix, true, {D::ClickHouse}},
+      // predicates, operands and core helpers
+      {&F::keyword_column_names, true, {D::ClickHouse}},
+      {&F::is_null_cast_suffix, true, {D::ClickHouse}},
+      {&F::array_element_aliases, true, {D::ClickHouse}},
+      {&F::current_time_is_localtime, true, {D::Snowflake}},
+      {&F::unparenthesised_star_modifiers, true, {D::ClickHouse}},
+      {&F::dotted_identifier_list_items, true, {D::ClickHouse}},
+      {&F::on_cluster_clause, true, {D::ClickHouse}},
+      {&F::numeric_member_access, true, {D::ClickHouse}},
+      {&F::values_list_ends_at_comma, true, {D::ClickHouse}},
   };
   return r;
 }

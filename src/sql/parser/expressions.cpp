@@ -136,7 +136,7 @@ Result<Expression> Parser::parse_ternary(Expression condition) {
 // expr APPLY(f) APPLY(g) ...
 Result<Expression> Parser::parse_apply_operators(Expression left) {
   while (match_seq({TokenType::Apply, TokenType::LParen})) {
-    QL_TRY(inner, guarded([this] { return parse_expression(); }));
+    QL_TRY(inner, nested([this] { return parse_expression(); }));
     QL_TRY_VOID(expect(TokenType::RParen));
     Apply a;
     a.this_ = std::move(left);
@@ -214,19 +214,26 @@ Result<Expression> Parser::parse_comparison() {
   QL_TRY(acc, parse_bitwise_or());
   if (!leading.empty()) QL_TRY_ASSIGN(acc, place_leading_comments(std::move(acc), std::move(leading)));
   while (true) {
-    if (features_.global_in && check_identifier_word("global") && (check_next(TokenType::In) || check_next(TokenType::Not)))
-      return unbuilt<Msg::global_in>();
+    // GLOBAL IN and GLOBAL NOT IN: the flag holds for this pass only.
+    bool global = false;
+    if (features_.global_in && check_identifier_word("global") && (check_next(TokenType::In) || check_next(TokenType::Not))) {
+      skip();
+      global = true;
+    }
     if (at_end()) return acc;
     if (check_in(parser::kComparisonOperators)) {
       QL_TRY_ASSIGN(acc, parse_comparison_operator(std::move(acc)));
       continue;
     }
-    if (!match(TokenType::NullsafeEq)) break;
-    QL_TRY(right, parse_bitwise_or());
-    acc = binary<Kind::NullSafeEq>(std::move(acc), std::move(right), {}, {}, previous_trailing_comments());
+    if (match(TokenType::NullsafeEq)) {
+      QL_TRY(right, parse_bitwise_or());
+      acc = binary<Kind::NullSafeEq>(std::move(acc), std::move(right), {}, {}, previous_trailing_comments());
+      continue;
+    }
+    QL_TRY(predicate, try_parse_predicate(acc, global));
+    if (!predicate) return acc;
+    acc = std::move(*predicate);
   }
-  QL_TRY_VOID(reject_unbuilt_predicate());
-  return acc;
 }
 
 // The comments before a comparison's first operand stay on that operand when a comparison
@@ -280,49 +287,11 @@ Result<Expression> Parser::parse_comparison_operator(Expression left) {
 
 Result<Expression> Parser::parse_quantified_subquery(bool all, bool some) {
   QL_TRY_VOID(expect(TokenType::LParen));
-  QL_TRY(stmt, parse_statement_guarded());
+  QL_TRY(stmt, nested([this] { return parse_statement(); }));
   QL_TRY_VOID(expect(TokenType::RParen));
   const bool query = stmt.is(Kind::Select) || stmt.is(Kind::Union) || stmt.is(Kind::Intersect) || stmt.is(Kind::Except);
   if (query && (all || !some)) return subquery(std::move(stmt));
   return stmt;
-}
-
-// The predicates after an operand that are recognised but not built yet.
-Result<void> Parser::reject_unbuilt_predicate() const {
-  if (at_end()) return {};
-  if (check_in(parser::kUnbuiltOperators)) return unbuilt<Msg::operator_>(peek().text);
-  switch (peek().token_type) {
-    case TokenType::Glob: return unbuilt<Msg::glob>();
-    case TokenType::ILike: return unbuilt<Msg::ilike>();
-    case TokenType::Like: return unbuilt<Msg::like>();
-    case TokenType::Match: return unbuilt<Msg::match>();
-    case TokenType::RLike: case TokenType::Tilde: case TokenType::IRLike: return unbuilt<Msg::regex_match>();
-    case TokenType::In: return unbuilt<Msg::in>();
-    case TokenType::Is: return unbuilt<Msg::is>();
-    case TokenType::IsNull: case TokenType::NotNull: return unbuilt<Msg::isnull_notnull>();
-    case TokenType::NotLike: case TokenType::NotILike: case TokenType::NotRLike: case TokenType::NotIRLike:
-      return unbuilt<Msg::negated_pattern_match>();
-    case TokenType::Overlaps: return unbuilt<Msg::overlaps>();
-    case TokenType::Between: return unbuilt<Msg::between>();
-    // Where ? is the ternary operator it ends the comparison instead.
-    case TokenType::Parameter:
-      if (!features_.ternary_operator) return unbuilt<Msg::key_operator>();
-      return {};
-    case TokenType::Not: {
-      // A trailing NOT belongs to no predicate; it is left for the caller to report.
-      const Token* n = peek_at(1);
-      if (n && (parser::kNegatedPredicateWords.contains(n->token_type) || check_identifier_word_at(1, "sounds") ||
-                check_identifier_word_at(1, "similar")))
-        return unbuilt<Msg::negated_predicate>(upper(n->text));
-      return {};
-    }
-    default:
-      if (check_identifier_word("sounds") && check_next(TokenType::Like)) return unbuilt<Msg::sounds_like>();
-      if (check_identifier_word("similar") && check_next(TokenType::To)) return unbuilt<Msg::similar_to>();
-      if (features_.regexp_like_operator && check_identifier_word("regexp_like")) return unbuilt<Msg::regexp_like>();
-      if (check_identifier_word("member")) return unbuilt<Msg::member_of>();
-      return {};
-  }
 }
 
 // ------------------------------------------------------------------ binary operator levels
@@ -338,6 +307,8 @@ Result<Expression> Parser::parse_bitwise_or() {
 
 // The bitwise-OR level, or nothing when it fails at its first token.
 Result<std::optional<Expression>> Parser::try_parse_bitwise_or() {
+  // Too deep is an error, never an absent operand.
+  if (depth_ >= kMaxExpressionDepth) return fail<Msg::nesting_too_deep>(kMaxExpressionDepth);
   const std::size_t start = position_;
   auto r = parse_bitwise_or();
   if (r) return std::optional<Expression>(std::move(r).value());
@@ -563,9 +534,52 @@ Result<std::optional<Expression>> Parser::try_parse_abs_operator() {
     return std::nullopt;
   Token t = advance();
   Expression col = column_expr(ident(t.text.substr(1)));
-  if (!check_in(parser::kAbsChainOperators)) return unary_func<Kind::Abs>(std::move(col));
-  QL_TRY(chain, guarded([this, &col] { return continue_binary_chain(std::move(col)); }));
+  // DIV written as a word continues the chain as the keyword does.
+  if (!check_in(parser::kAbsChainOperators) && !check_word("DIV")) return unary_func<Kind::Abs>(std::move(col));
+  QL_TRY(chain, guarded([this, &col] { return continue_arithmetic_chain(std::move(col)); }));
   return unary_func<Kind::Abs>(std::move(chain));
+}
+
+// The multiplicative, additive and bitwise-OR operators after an operand already built, each level
+// once and in that order, as if the operand had been read at the bottom of the chain. The other
+// operators are left to the levels above.
+Result<Expression> Parser::continue_arithmetic_chain(Expression left) {
+  while (!at_end()) {
+    const Token& tok = peek();
+    std::optional<Kind> k;
+    switch (tok.token_type) {
+      case TokenType::Star: k = Kind::Mul; break;
+      case TokenType::Slash: k = Kind::Div; break;
+      case TokenType::Percent: k = Kind::Mod; break;
+      case TokenType::Div: k = Kind::IntDiv; break;
+      case TokenType::Identifier: case TokenType::Var:
+        if (!parser::eq_word(tok.text, "div")) break;
+        if (tok.token_type == TokenType::Var && (!peek_at(1) || check_in_at(1, parser::kDivWordEnd))) break;
+        k = Kind::IntDiv;
+        break;
+      default: break;
+    }
+    if (!k) break;
+    skip();
+    QL_TRY(right, parse_power());
+    if (*k == Kind::Mul) left = binary<Kind::Mul>(std::move(left), std::move(right));
+    else if (*k == Kind::Div) left = binary<Kind::Div>(std::move(left), std::move(right));
+    else if (*k == Kind::Mod) left = binary<Kind::Mod>(std::move(left), std::move(right));
+    else {
+      BinaryFunc f;
+      f.this_ = std::move(left);
+      f.expression = std::move(right);
+      left = Expression::make<Kind::IntDiv>(std::move(f));
+    }
+  }
+  if (at_end()) return left;
+  QL_TRY_ASSIGN(left, continue_binary_chain(std::move(left)));
+  if (at_end()) return left;
+  while (match(TokenType::Pipe)) {
+    QL_TRY(right, parse_bitwise_xor());
+    left = binary<Kind::BitwiseOr>(std::move(left), std::move(right));
+  }
+  return left;
 }
 
 // A type word before a string (UUID '...', JSON '...'): a cast of the string, or a JSON parse.

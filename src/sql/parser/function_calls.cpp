@@ -86,14 +86,6 @@ bool Parser::check_interval_qualifier() const {
   return false;
 }
 
-Result<Expression> Parser::parse_star_modifiers(std::optional<Identifier> table, std::vector<std::string> comments) {
-  if (check_in(parser::kStarModifiers)) return unbuilt<Msg::star_modifier>(upper(peek().text));
-  Star s;
-  s.table = std::move(table);
-  s.trailing_comments = std::move(comments);
-  return Expression::make<Kind::Star>(std::move(s));
-}
-
 // first.* , first.1 , first.name [(+)], and where the dialect has them first.^name and first.-1.
 Result<Expression> Parser::parse_dotted_column(Identifier first) {
   skip();

@@ -74,20 +74,61 @@ Result<Expression> Parser::parse_primary_inner() {
     if (tokens_.empty()) return unexpected(empty_token_list());
     return fail<Msg::unexpected_token>(token_type_name(peek().token_type));
   }
+  QL_TRY(prefixed, try_parse_prefix_word_operand());
+  if (prefixed) return std::move(*prefixed);
   QL_TRY_VOID(reject_unbuilt_prefix_word());
   QL_TRY(simple, try_parse_simple_operand());
   if (simple) return std::move(*simple);
   return parse_word_operand();
 }
 
+// APPROXIMATE COUNT(DISTINCT x), CONNECT_BY_ROOT x and VARIADIC x.
+Result<std::optional<Expression>> Parser::try_parse_prefix_word_operand() {
+  const Token& cur = peek();
+  // Only before COUNT, so that a column named approximate stays a name.
+  if (cur.token_type == TokenType::Var && parser::eq_word(cur.text, "APPROXIMATE") && check_word_at(1, "COUNT")) {
+    Backtrack mark(*this);
+    skip();
+    QL_TRY(operand, parse_primary());
+    if (auto* c = operand.get_if<Kind::Count>(); c && c->distinct && c->this_) {
+      mark.commit();
+      AggFunc a;
+      a.this_ = std::move(*c->this_);
+      a.name = std::string("APPROX_DISTINCT");
+      return std::optional<Expression>(Expression::make<Kind::ApproxDistinct>(std::move(a)));
+    }
+  }
+  QL_TRY(root, parse_connect_by_root());
+  if (root) return root;
+  if (features_.variadic_arguments && check(TokenType::Var) && eq_word(peek().text, "VARIADIC")) {
+    skip();
+    Variadic v;
+    QL_TRY_ASSIGN(v.this_, parse_bitwise_or());
+    return std::optional<Expression>(Expression::make<Kind::Variadic>(std::move(v)));
+  }
+  return std::nullopt;
+}
+
+// CONNECT_BY_ROOT (expr) or CONNECT_BY_ROOT column.
+Result<std::optional<Expression>> Parser::parse_connect_by_root() {
+  if (!check(TokenType::Var) || !eq_word(peek().text, "CONNECT_BY_ROOT")) return std::nullopt;
+  skip();
+  ConnectByRoot r;
+  if (match(TokenType::LParen)) {
+    QL_TRY_ASSIGN(r.this_, parse_expression());
+    QL_TRY_VOID(expect(TokenType::RParen));
+  } else if (!at_end() && is_name_token(peek().token_type)) {
+    QL_TRY_ASSIGN(r.this_, parse_call_chain());
+  } else {
+    return fail<Msg::expected_connect_by_root_operand>();
+  }
+  return std::optional<Expression>(Expression::make<Kind::ConnectByRoot>(std::move(r)));
+}
+
 // Words that begin forms not built yet.
 Result<void> Parser::reject_unbuilt_prefix_word() const {
   const Token& cur = peek();
   const TokenType t = cur.token_type;
-  if (t == TokenType::Var && eq_word(cur.text, "APPROXIMATE") && check_word_at(1, "COUNT"))
-    return unbuilt<Msg::approximate_count>();
-  if (eq_word(cur.text, "CONNECT_BY_ROOT")) return unbuilt<Msg::connect_by_root>();
-  if (features_.variadic_arguments && t == TokenType::Var && eq_word(cur.text, "VARIADIC")) return unbuilt<Msg::variadic>();
   if (features_.charset_introducers && (t == TokenType::Var || t == TokenType::Identifier) && !cur.text.empty() &&
       cur.text[0] == '_' &&
       (check_next(TokenType::String) || check_next(TokenType::BitString) || check_next(TokenType::HexString))) {
@@ -98,8 +139,8 @@ Result<void> Parser::reject_unbuilt_prefix_word() const {
   return {};
 }
 
-// Parenthesised operands, literals, and the keywords that begin a form of their own; nothing for
-// a word that may be a name.
+// Parenthesised and bracketed operands, literals, and the keywords that begin a form of their
+// own; nothing for a word that may be a name.
 Result<std::optional<Expression>> Parser::try_parse_simple_operand() {
   const Token& cur = peek();
   switch (cur.token_type) {
@@ -107,8 +148,8 @@ Result<std::optional<Expression>> Parser::try_parse_simple_operand() {
       Token open = advance();
       return found(parse_paren_operand(std::move(open.trailing_comments)));
     }
-    case TokenType::LBracket: return unbuilt<Msg::array_literal>();
-    case TokenType::LBrace: return unbuilt<Msg::brace_literal>();
+    case TokenType::LBracket: return found(parse_array_literal());
+    case TokenType::LBrace: return found(parse_brace_operand());
     case TokenType::True: case TokenType::False: {
       BooleanLiteral b;
       b.value = advance().token_type == TokenType::True;
@@ -123,8 +164,8 @@ Result<std::optional<Expression>> Parser::try_parse_simple_operand() {
     case TokenType::Exists:
       if (features_.exists_as_name && !check_next(TokenType::LParen))
         return Expression::make<Kind::Identifier>(ident(take_text()));
-      return unbuilt<Msg::exists>();
-    case TokenType::Star: return unbuilt<Msg::star_position>();
+      return found(parse_exists());
+    case TokenType::Star: return found(parse_star_operand());
     case TokenType::String: return found(parse_string_operand());
     case TokenType::Number: {
       Token n = advance();
@@ -141,7 +182,7 @@ Result<std::optional<Expression>> Parser::try_parse_simple_operand() {
       if (check_in_at(1, parser::kIntervalValueStarts)) return unbuilt<Msg::interval>();
       return Expression::make<Kind::Identifier>(ident(take_text()));
     case TokenType::Row:
-      if (check_next(TokenType::LParen)) return unbuilt<Msg::row_constructor>();
+      if (check_next(TokenType::LParen)) return found(parse_row_constructor());
       return std::nullopt;
     default: return std::nullopt;
   }
@@ -336,7 +377,7 @@ Result<Expression> Parser::parse_word_operand() {
     const std::string word = upper(cur.text);
     if ((word == "STRUCT" || word == "ARRAY" || word == "MAP") && nt == TokenType::Lt)
       return unbuilt<Msg::typed_constructor>(word);
-    if (word == "MAP" && nt == TokenType::LBrace) return unbuilt<Msg::map_literal>();
+    if (word == "MAP" && nt == TokenType::LBrace) return parse_map_literal();
   }
   if (t == TokenType::Var && eq_word(cur.text, "BINARY") && peek_at(1) && !parser::kBinaryWordEnd.contains(nt))
     return unbuilt<Msg::binary_cast>();
@@ -344,8 +385,8 @@ Result<Expression> Parser::parse_word_operand() {
   if ((t == TokenType::RLike || t == TokenType::Insert ||
        (features_.set_operation_words_as_names && (t == TokenType::Except || t == TokenType::Intersect))) &&
       nt == TokenType::LParen)
-    return unbuilt<Msg::function_call>(upper(cur.text));
-  if (parser::kCurrentDateTimeTokens.contains(t)) return unbuilt<Msg::keyword_form>(upper(cur.text));
+    return parse_keyword_function(true);
+  if (parser::kCurrentDateTimeTokens.contains(t)) return parse_current_value_function();
   if (is_name_token(t) && nt == TokenType::String) {
     const std::string word = upper(cur.text);
     if (word == "NUMERIC" || word == "DECIMAL" || word == "BIGNUMERIC" || word == "BIGDECIMAL") {
@@ -366,19 +407,135 @@ Result<Expression> Parser::parse_keyword_operand() {
   if (t == TokenType::If && (!n || (nt != TokenType::Dot && (nt != TokenType::LParen || !features_.if_function_call))))
     return unbuilt<Msg::if_expression>();
   if (t == TokenType::Next && check_word_at(1, "VALUE") && check_word_at(2, "FOR")) return unbuilt<Msg::next_value_for>();
+  if (features_.keyword_column_names) {
+    QL_TRY(column, try_parse_keyword_column());
+    if (column) return std::move(*column);
+  }
   if (features_.keywords_as_names && is_non_reserved_keyword()) return parse_keyword_as_name();
   if (t == TokenType::Percent) return parse_marker();
   if (can_be_alias()) return parse_keyword_as_name();
   if (check_in(parser::kMarkerTokens)) return parse_marker();
   if (check_in(parser::kNameStartKeywords)) {
     if (nt == TokenType::Dot) return parse_keyword_as_dotted_name();
-    if (t == TokenType::Next && nt == TokenType::LParen) return unbuilt<Msg::function_call>("NEXT");
+    if (t == TokenType::Next && nt == TokenType::LParen) return parse_keyword_function(false);
   }
   if (can_start_name() && (!n || (nt != TokenType::Join && nt != TokenType::LParen))) {
     Token k = advance();
     return parse_postfix(column_expr(ident(std::move(k.text)), std::move(k.trailing_comments)));
   }
   return fail<Msg::unexpected_token>(token_type_name(t));
+}
+
+// ------------------------------------------------------------------ keyword operands
+
+// EXISTS (query), or the two-argument EXISTS(array, lambda).
+Result<Expression> Parser::parse_exists() {
+  skip();
+  QL_TRY_VOID(expect(TokenType::LParen));
+  if (check_in(parser::kQueryStarts) || (check(TokenType::LParen) && check_in_at(1, parser::kQueryStarts))) {
+    Exists e;
+    QL_TRY_ASSIGN(e.this_, parse_statement_guarded());
+    QL_TRY_VOID(expect(TokenType::RParen));
+    return Expression::make<Kind::Exists>(std::move(e));
+  }
+  Function f;
+  f.name = "EXISTS";
+  QL_TRY(first, parse_expression());
+  QL_TRY_VOID(expect(TokenType::Comma));
+  QL_TRY(second, parse_expression());
+  QL_TRY_VOID(expect(TokenType::RParen));
+  f.args.push_back(std::move(first));
+  f.args.push_back(std::move(second));
+  return Expression::make<Kind::Function>(std::move(f));
+}
+
+// * with its modifiers, or *COLUMNS(...), which unpacks the columns it selects.
+Result<Expression> Parser::parse_star_operand() {
+  if (check_next_word("COLUMNS") && check_at(2, TokenType::LParen)) {
+    skip(3);
+    Columns c;
+    if (match(TokenType::Star)) {
+      c.this_ = Expression::make<Kind::Star>(Star{});
+    } else {
+      QL_TRY_ASSIGN(c.this_, parse_expression());
+    }
+    QL_TRY_VOID(expect(TokenType::RParen));
+    BooleanLiteral unpack;
+    unpack.value = true;
+    c.unpack = Expression::make<Kind::Boolean>(std::move(unpack));
+    return Expression::make<Kind::Columns>(std::move(c));
+  }
+  skip();
+  return parse_star_modifiers(std::nullopt, {});
+}
+
+// The arguments of a keyword-named call up to its closing parenthesis, which is consumed.
+Result<std::vector<Expression>> Parser::parse_keyword_call_arguments() {
+  std::vector<Expression> args;
+  if (!check(TokenType::RParen)) QL_TRY_ASSIGN(args, parse_expression_list());
+  QL_TRY_VOID(expect(TokenType::RParen));
+  return args;
+}
+
+// ROW(a, b, ...).
+Result<Expression> Parser::parse_row_constructor() {
+  skip(2);
+  Function f;
+  f.name = "ROW";
+  QL_TRY_ASSIGN(f.args, parse_keyword_call_arguments());
+  return parse_call_suffixes(Expression::make<Kind::Function>(std::move(f)));
+}
+
+// RLIKE(...), INSERT(...), NEXT(...) and, where they may be names, EXCEPT(...) and INTERSECT(...):
+// calls named by a keyword as written.
+Result<Expression> Parser::parse_keyword_function(bool with_suffixes) {
+  Function f;
+  f.name = take_text();
+  skip();
+  QL_TRY_ASSIGN(f.args, parse_keyword_call_arguments());
+  Expression call = Expression::make<Kind::Function>(std::move(f));
+  if (!with_suffixes) return call;
+  return parse_call_suffixes(std::move(call));
+}
+
+// CURRENT_DATE, CURRENT_TIME, CURRENT_TIMESTAMP and CURRENT_DATETIME, with or without parentheses.
+Result<Expression> Parser::parse_current_value_function() {
+  const bool time = check(TokenType::CurrentTime);
+  Function f;
+  f.name = take_text();
+  if (time && features_.current_time_is_localtime) {
+    // The precision argument has no counterpart in LOCALTIME and is dropped.
+    if (match(TokenType::LParen)) QL_TRY_VOID(parse_keyword_call_arguments());
+    return parse_postfix(Expression::make<Kind::Localtime>(Localtime{}));
+  }
+  if (match(TokenType::LParen)) {
+    QL_TRY_ASSIGN(f.args, parse_keyword_call_arguments());
+  } else {
+    f.no_parens = true;
+  }
+  return parse_postfix(Expression::make<Kind::Function>(std::move(f)));
+}
+
+// EXCEPT, and FROM before a comma or a dot, as column names; and a reserved keyword that no operand
+// follows. Nothing for any other token.
+Result<std::optional<Expression>> Parser::try_parse_keyword_column() {
+  const Token& cur = peek();
+  const TokenType t = cur.token_type;
+  if ((t == TokenType::Except && !check_next(TokenType::LParen)) ||
+      (t == TokenType::From && (check_next(TokenType::Comma) || check_next(TokenType::Dot)))) {
+    Identifier word = ident(take_text());
+    if (!match(TokenType::Dot)) return std::optional<Expression>(column_expr(std::move(word)));
+    Column c;
+    QL_TRY(name, parse_identifier());
+    c.name = ident(std::move(name));
+    c.table = std::move(word);
+    return std::optional<Expression>(Expression::make<Kind::Column>(std::move(c)));
+  }
+  // Only words: punctuation in operand position stays an error.
+  const bool word = !cur.text.empty() && (std::isalpha(static_cast<unsigned char>(cur.text[0])) || cur.text[0] == '_');
+  if (!word || parser::is_non_reserved_token_type(t) || can_be_alias()) return std::nullopt;
+  if (check_in_at(1, parser::kOperandStartTokens)) return std::nullopt;
+  return std::optional<Expression>(column_expr(ident(take_text())));
 }
 
 // ------------------------------------------------------------------ parameters and variables

@@ -274,7 +274,6 @@ class Parser {
   Result<Expression> place_leading_comments(Expression e, std::vector<std::string> leading);
   Result<Expression> parse_comparison_operator(Expression left);
   Result<Expression> parse_quantified_subquery(bool all, bool some);
-  Result<void> reject_unbuilt_predicate() const;
   std::optional<Kind> check_multiplicative_operator() const;
   Result<Expression> parse_at_time_zone(Expression left);
   Result<DataType> parse_type_parameterised_call(std::string_view upper_name);
@@ -432,6 +431,98 @@ class Parser {
   Result<void> parse_deferred_join_conditions(std::vector<Join>& joins, std::size_t group_start);
   Result<std::vector<Identifier>> parse_using_columns();
 
+  // ---------------------------------------------------------------- predicates, operands and core helpers
+  // predicates.cpp
+  Result<std::optional<Expression>> try_parse_predicate(Expression& left, bool global);
+  Result<std::optional<Expression>> parse_negated_predicate(Expression& left, bool global);
+  Result<Expression> parse_like_predicate(Expression left, bool negated);
+  Result<Expression> parse_regex_predicate(Expression left);
+  Result<Expression> parse_binary_predicate(Expression left);
+  Result<Expression> parse_similar_to_predicate(Expression left, bool negated);
+  Result<Expression> parse_sounds_like_predicate(Expression left, bool negated);
+  Result<std::optional<Expression>> parse_is_predicate(Expression& left);
+  Expression parse_is_json_rest(Expression left, bool negated);
+  Result<Expression> parse_in_predicate(Expression left, bool negated, bool global);
+  Result<Expression> parse_between_predicate(Expression left, bool negated);
+  Result<Expression> parse_symbol_predicate(Expression left);
+  Result<Expression> parse_member_of_predicate(Expression left);
+  Result<Expression> parse_operator_predicate(Expression left);
+  Result<std::optional<Expression>> parse_overlaps_predicate(Expression& left);
+  Result<Expression> parse_loop_like(Expression left, bool negated);
+  Result<Expression> parse_loop_in(Expression left, bool negated);
+  Result<Expression> parse_loop_is(Expression left);
+  Result<Expression> parse_loop_between(Expression left, bool negated);
+  // operands.cpp
+  Result<std::optional<Expression>> try_parse_prefix_word_operand();
+  Result<Expression> parse_exists();
+  Result<Expression> parse_star_operand();
+  Result<std::vector<Expression>> parse_keyword_call_arguments();
+  Result<Expression> parse_row_constructor();
+  Result<Expression> parse_keyword_function(bool with_suffixes);
+  Result<Expression> parse_current_value_function();
+  Result<std::optional<Expression>> try_parse_keyword_column();
+  // collections.cpp
+  Result<Expression> parse_array_literal();
+  Result<Expression> parse_comprehension_rest(Expression element);
+  Result<Expression> parse_brace_operand();
+  Result<Expression> parse_map_literal();
+  Result<void> parse_map_entries(std::vector<Expression>& keys, std::vector<Expression>& values, bool operand_keys);
+  // names.cpp
+  Result<std::optional<std::string>> try_parse_query_parameter_name();
+  Result<std::string> parse_list_name_part();
+  Result<std::string> parse_star_except_part(bool string_ok);
+  Result<std::vector<Identifier>> parse_star_except_list();
+  Result<std::vector<Alias>> parse_star_replace_list();
+  Result<std::vector<std::pair<Identifier, Identifier>>> parse_star_rename_list();
+  Result<void> parse_field_accessors(std::optional<Expression>& operand);
+  // A recursive step that does not pass through an operand: counted against the nesting limit and
+  // run on a fresh stack segment when the current one runs low (defined in internal.hpp).
+  template <typename F>
+  auto nested(F&& fn) -> decltype(fn());
+  // core_helpers.cpp
+  std::optional<Expression> read_string_literal();
+  Result<std::optional<Expression>> read_simple_value();
+
+ public:
+  // The rules of this area that rules of other areas call.
+  Result<std::optional<Expression>> parse_connect_by_root();
+  Result<Expression> continue_arithmetic_chain(Expression left);
+  Result<std::optional<Expression>> parse_in_between_is();
+  Result<std::optional<Expression>> parse_like_escape();
+  Result<Expression> parse_for_in();
+  std::optional<Expression> parse_optional_or();
+  Result<std::optional<Expression>> try_parse_identifier();
+  std::optional<Identifier> try_parse_plain_identifier();
+  std::optional<Identifier> try_parse_string_as_identifier();
+  Result<std::string> expect_string();
+  std::vector<HintExpression> parse_hint_token();
+  std::optional<Expression> parse_parameter_token();
+  std::optional<Expression> parse_path_part();
+  std::optional<Expression> parse_dotted_path();
+  Result<std::vector<Expression>> parse_optional_paren_list();
+  Result<std::optional<Expression>> parse_assignment();
+  Result<std::optional<Expression>> parse_clickhouse_query_parameter();
+  Result<std::vector<Identifier>> parse_identifier_list();
+  Result<std::vector<Identifier>> parse_using_column_list();
+  Result<std::optional<OnCluster>> parse_on_cluster();
+  Result<std::optional<Expression>> parse_postfix_accessors(std::optional<Expression> operand);
+  std::optional<JoinPrefix> parse_clickhouse_join_prefix();
+  Result<Expression> parse_values();
+  Result<std::vector<Expression>> parse_row_items();
+  Result<std::vector<Identifier>> parse_dotted_name();
+  Result<Expression> parse_row_format();
+  Result<std::optional<SerdeProperties>> parse_serde_properties(bool with_read);
+  Result<std::optional<Expression>> parse_xmltable();
+  Result<std::optional<Expression>> parse_xml_namespaces();
+  Result<std::optional<Expression>> parse_trailing_alias(std::optional<Expression> e);
+  Result<std::optional<Expression>> parse_json_table_columns();
+  Result<std::optional<Expression>> parse_json_column_def();
+  Result<std::optional<Expression>> parse_column_spec_list(std::optional<Expression> name);
+  std::optional<Expression> parse_variable_or_parameter();
+  Result<std::optional<Expression>> parse_simple_value_as_column();
+  std::optional<Expression> or_try_primary_or_variable(std::optional<Expression> value);
+
+ private:
   std::vector<Token> tokens_;
   std::vector<std::string> pending_comments_;
   std::string sql_;
@@ -452,6 +543,26 @@ void clear_rightmost_column_comments(Expression& e);
 
 // Balanced tree of And (is_and) or Or nodes over at least three operands, left to right.
 Expression combine_logical_operands(std::vector<Expression> operands, bool is_and);
+
+// SQL text of tokens [start, end) with the line breaks, indentation and gaps of the source.
+std::string join_token_texts(const std::vector<Token>& tokens, std::size_t start, std::size_t end);
+// SQL text of collected (text, type) pairs, the blanks chosen by the types on either side.
+std::string tokens_to_sql(std::vector<std::pair<std::string, TokenType>> tokens);
+// SQL text of tokens [start, end) in one normal form: single blanks, keywords upper-cased, strings quoted.
+std::string tokens_to_sql_spaced(const std::vector<Token>& tokens, std::size_t start, std::size_t end);
+// a.b.c for a column or a chain of field accesses; empty for anything else.
+std::string dotted_name_text(const Expression& e);
+// (name, string value or empty) of a COPY parameter written name = literal.
+std::optional<std::pair<std::string, std::string>> copy_parameter_pair(const Expression& e);
+std::string partition_id_placeholder();
+// YEAR, MONTHS, DAY ... (upper case, one plural S allowed) as a unit.
+std::optional<IntervalUnit> interval_unit_from_word(std::string_view word);
+// The fixed-message errors at the parser's current token.
+Error error_between_low_missing(const Parser& p);
+Error error_between_high_missing(const Parser& p);
+Error error_unbalanced_array_literal(const Parser& p);
+Error error_unbalanced_array_comprehension(const Parser& p);
+Error error_json_object_value_missing(const Parser& p);
 
 }  // namespace parser
 

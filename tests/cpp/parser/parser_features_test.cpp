@@ -65,12 +65,17 @@ TEST(ParserFeatures, PerDialectValues) {
       {D::PostgreSQL, "hash_is_bitwise_xor", true},
       {D::Databricks, "limit_offset_as_table_alias", true},
       {D::Databricks, "limit_offset_as_column_alias", false},
+      {D::Snowflake, "current_time_is_localtime", true},
+      {D::PostgreSQL, "current_time_is_localtime", false},
+      {D::ClickHouse, "keyword_column_names", true},
+      {D::ClickHouse, "dotted_identifier_list_items", true},
+      {D::MySQL, "unparenthesised_star_modifiers", false},
   };
   for (const auto& r : rows)
     EXPECT_EQ(feature(parser_features(r.dialect), r.name), r.value)
         << r.name << " for " << (r.dialect ? dialect_name(*r.dialect) : "no dialect");
   // A dialect no row lists reads the defaults.
-  EXPECT_EQ(parser_features(D::Snowflake), ParserFeatures{});
+  EXPECT_EQ(parser_features(D::Trino), ParserFeatures{});
 }
 
 Result<std::vector<Expression>> parse_with_features(std::string_view sql, std::optional<D> tokens_of,
@@ -110,6 +115,8 @@ TEST(ParserFeatures, GrammarFollowsFeaturesNotDialect) {
       "SELECT a FROM t GLOBAL JOIN u ON a = b",
       "SELECT (x, y) -> x + y, a -> b",
       "SELECT 1 PARALLEL WITH SELECT 2",
+      "SELECT x GLOBAL NOT IN (1), y ? 'k', [1 AS a], CURRENT_TIME(3), * EXCEPT a, b FROM t",
+      "SELECT a IS NULL, b REGEXP_LIKE 'x', c.1, using FROM t",
   };
   for (std::optional<D> d : [] {
          std::vector<std::optional<D>> all = {std::nullopt};

@@ -779,7 +779,7 @@ TEST(ParserErrors, ExpectMessageAndPosition) {
   // Constructs that are not built yet name themselves instead of giving a tree.
   EXPECT_EQ(error_of("SELECT count(*) FROM t"),
             "Parse error at line 1, column 14: The function call count is not supported yet");
-  EXPECT_EQ(error_of("SELECT a FROM t WHERE a IN (1)"), "Parse error at line 1, column 27: IN is not supported yet");
+  EXPECT_EQ(error_of("SELECT a FROM t WHERE a LIKE 'x' ESCAPE"), "Parse error at line 1, column 40: Unexpected token: Escape");
   EXPECT_EQ(error_of("WITH x AS (SELECT 1) SELECT * FROM x"),
             "Parse error at line 1, column 5: A WITH clause is not supported yet");
   EXPECT_EQ(error_of("INSERT INTO t VALUES (1)"),
