@@ -282,11 +282,6 @@ class Parser {
   Result<std::optional<Expression>> try_parse_abs_operator();
   Result<std::optional<Expression>> try_parse_typed_literal();
   Result<std::optional<Expression>> try_parse_shorthand_cast();
-  bool check_colon_json_path(const Expression& operand) const;
-  Result<Expression> parse_json_extractions(Expression operand);
-  Result<Expression> parse_json_path_operator(Expression operand);
-  Result<Expression> parse_collation(Expression operand);
-  Expression parse_empty_brackets_cast(Expression operand);
 
   // ---------------------------------------------------------------- operands.cpp
   Result<Expression> parse_primary_inner();
@@ -312,6 +307,28 @@ class Parser {
   Result<Expression> parse_system_variable();
   Result<Expression> parse_dollar_parameter();
   Result<Expression> parse_percent_parameter();
+
+  // ---------------------------------------------------------------- function_calls.cpp
+  Result<Expression> parse_call_suffixes(Expression e);
+  bool check_interval_qualifier() const;
+  Result<Expression> parse_star_modifiers(std::optional<Identifier> table, std::vector<std::string> comments);
+  Result<Expression> parse_keyword_as_name();
+  Result<Expression> parse_keyword_as_dotted_name();
+
+  // ================================================================ expression parser, part B
+  // Data types, casts, intervals, literals, postfix operators and the name-led and
+  // parenthesised primaries.
+
+  // ---------------------------------------------------------------- postfix.cpp
+  bool check_colon_json_path(const Expression& operand) const;
+  Result<Expression> parse_json_extractions(Expression operand);
+  Result<Expression> parse_json_path_operator(Expression operand);
+  Result<Expression> parse_collation(Expression operand);
+  Expression parse_empty_brackets_cast(Expression operand);
+
+  // ---------------------------------------------------------------- primaries.cpp
+  Result<Expression> parse_call_chain();
+  Result<Expression> parse_dotted_column(Identifier first);
   Result<Expression> lambda_body(std::vector<Identifier> parameters);
   Result<Expression> parse_paren_operand(std::vector<std::string> paren_comments);
   Result<Expression> parse_as_alias(Expression e, AliasName how);
@@ -322,14 +339,7 @@ class Parser {
   Result<Expression> parse_tuple_rest(Expression first, bool nested);
   Result<Expression> parse_single_parameter_lambda(Expression parameter);
 
-  // ---------------------------------------------------------------- function_calls.cpp
-  Result<Expression> parse_call_chain();
-  Result<Expression> parse_call_suffixes(Expression e);
-  bool check_interval_qualifier() const;
-  Result<Expression> parse_star_modifiers(std::optional<Identifier> table, std::vector<std::string> comments);
-  Result<Expression> parse_dotted_column(Identifier first);
-  Result<Expression> parse_keyword_as_name();
-  Result<Expression> parse_keyword_as_dotted_name();
+  // ================================================================ end of expression parser, part B
 
   // ---------------------------------------------------------------- query.cpp
   Result<SelectHead> parse_select_head();
