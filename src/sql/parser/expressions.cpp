@@ -504,13 +504,6 @@ constexpr std::string_view kTypedLiteralWords[] = {
 
 }  // namespace
 
-Result<DataType> Parser::parse_type_parameterised_call(std::string_view upper_name) {
-  if (check(TokenType::LParen) || check(TokenType::Lt)) return unbuilt<Msg::data_type_parameters>(upper_name);
-  if (upper_name == "JSON") return DataType(DataType::Json{});
-  if (upper_name == "JSONB") return DataType(DataType::JsonB{});
-  return unbuilt<Msg::data_type>(upper_name);
-}
-
 Result<Expression> Parser::parse_unary() {
   while (match(TokenType::Plus)) {
   }
@@ -606,11 +599,11 @@ Result<Expression> Parser::parse_operand_suffixes(Expression operand) {
     if (auto* c = operand.get_if<Kind::Column>()) c->join_mark = true;
   }
   if (check(TokenType::Exclamation)) return unbuilt<Msg::model_attribute>();
-  if (features_.colon_json_path && check_colon_json_path(operand)) return unbuilt<Msg::colon_json_path>();
+  QL_TRY_ASSIGN(operand, parse_json_path(std::move(operand)));
   if (features_.double_colon_json_path) {
     QL_TRY_ASSIGN(operand, parse_json_extractions(std::move(operand)));
-  } else if (check(TokenType::DColon)) {
-    return unbuilt<Msg::double_colon_cast>();
+  } else {
+    QL_TRY_ASSIGN(operand, parse_double_colon_casts(std::move(operand)));
   }
   if (features_.format_phrase && check_seq({TokenType::LParen, TokenType::Format})) return unbuilt<Msg::format_phrase>();
   return operand;

@@ -108,11 +108,11 @@ Result<std::optional<Expression>> Parser::try_parse_simple_operand() {
       return Expression::make<Kind::Boolean>(std::move(b));
     }
     case TokenType::Null: skip(); return Expression::make<Kind::Null>();
-    case TokenType::Lambda: return unbuilt<Msg::lambda_keyword>();
-    case TokenType::Cast: case TokenType::TryCast: case TokenType::SafeCast: return unbuilt<Msg::keyword_form>(upper(cur.text));
+    case TokenType::Lambda: return parse_lambda_keyword();
+    case TokenType::Cast: case TokenType::TryCast: case TokenType::SafeCast: return found(parse_cast_operand());
     case TokenType::Case:
       if (check_next(TokenType::Dot)) return std::nullopt;
-      return unbuilt<Msg::case_expression>();
+      return found(parse_case_operand());
     case TokenType::Exists:
       if (features_.exists_as_name && !check_next(TokenType::LParen))
         return Expression::make<Kind::Identifier>(ident(take_text()));
@@ -130,9 +130,11 @@ Result<std::optional<Expression>> Parser::try_parse_simple_operand() {
     case TokenType::HexNumber: return found(parse_hex_number());
     case TokenType::Time: case TokenType::Timestamp: case TokenType::DateTime: case TokenType::Date:
       return found(parse_keyword_typed_literal());
-    case TokenType::Interval:
-      if (check_in_at(1, parser::kIntervalValueStarts)) return unbuilt<Msg::interval>();
+    case TokenType::Interval: {
+      QL_TRY(interval, parse_interval(true));
+      if (interval) return interval;
       return Expression::make<Kind::Identifier>(ident(take_text()));
+    }
     case TokenType::Row:
       if (check_next(TokenType::LParen)) return unbuilt<Msg::row_constructor>();
       return std::nullopt;
@@ -356,9 +358,18 @@ Result<Expression> Parser::parse_keyword_operand() {
   const Token* n = peek_at(1);
   const TokenType nt = n ? n->token_type : TokenType::Eof;
   // IF( is a call where the dialect has the IF function, else the IF statement.
-  if (t == TokenType::If && (!n || (nt != TokenType::Dot && (nt != TokenType::LParen || !features_.if_function_call))))
-    return unbuilt<Msg::if_expression>();
-  if (t == TokenType::Next && check_word_at(1, "VALUE") && check_word_at(2, "FOR")) return unbuilt<Msg::next_value_for>();
+  if (t == TokenType::If && (!n || (nt != TokenType::Dot && (nt != TokenType::LParen || !features_.if_function_call)))) {
+    const std::size_t at = position_;
+    skip();
+    QL_TRY(form, parse_if_statement());
+    if (form) return std::move(*form);
+    set_position(at);
+  }
+  if (t == TokenType::Next && check_word_at(1, "VALUE") && check_word_at(2, "FOR")) {
+    skip();
+    QL_TRY(next, parse_next_value_for());
+    if (next) return std::move(*next);
+  }
   if (features_.keywords_as_names && is_non_reserved_keyword()) return parse_keyword_as_name();
   if (t == TokenType::Percent) return parse_marker();
   if (can_be_alias()) return parse_keyword_as_name();
@@ -388,8 +399,12 @@ Result<Expression> Parser::parse_marker() {
       if (!index) return Expression::make<Kind::Placeholder>(Placeholder{});
       return parse_postfix(parameter(PlaceholderStyle::Dollar, std::nullopt, index));
     }
-    // The cast-type rule is not built yet.
-    case TokenType::QDColon: return unbuilt<Msg::double_colon_cast>();
+    // ? and :: in one token: a cast of the placeholder.
+    case TokenType::QDColon: {
+      skip();
+      QL_TRY(type, parse_cast_type());
+      return make_cast(Expression::make<Kind::Placeholder>(Placeholder{}), std::move(type), true);
+    }
     default: return fail<Msg::unexpected_token>(token_type_name(peek().token_type));
   }
 }
