@@ -12,13 +12,6 @@ using parser::eq_word;
 
 namespace {
 
-constexpr std::string_view kIntroducers[] = {
-    "_ARMSCII8", "_ASCII",   "_BIG5",   "_BINARY", "_CP1250",  "_CP1251", "_CP1256", "_CP1257", "_CP850",
-    "_CP852",    "_CP866",   "_CP932",  "_DEC8",   "_EUCJPMS", "_EUCKR",  "_GB18030", "_GB2312", "_GBK",
-    "_GEOSTD8",  "_GREEK",   "_HEBREW", "_HP8",    "_KEYBCS2", "_KOI8R",  "_KOI8U",  "_LATIN1", "_LATIN2",
-    "_LATIN5",   "_LATIN7",  "_MACCE",  "_MACROMAN", "_SJIS",  "_SWE7",   "_TIS620", "_UCS2",   "_UJIS",
-    "_UTF16",    "_UTF16LE", "_UTF32",  "_UTF8",   "_UTF8MB3", "_UTF8MB4"};
-
 bool all_hex(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
@@ -68,6 +61,8 @@ Result<Expression> Parser::parse_primary_inner() {
     return fail<Msg::unexpected_token>(token_type_name(peek().token_type));
   }
   QL_TRY_VOID(reject_unbuilt_prefix_word());
+  QL_TRY(introducer, try_parse_introducer());
+  if (introducer) return std::move(*introducer);
   QL_TRY(simple, try_parse_simple_operand());
   if (simple) return std::move(*simple);
   return parse_word_operand();
@@ -81,13 +76,6 @@ Result<void> Parser::reject_unbuilt_prefix_word() const {
     return unbuilt<Msg::approximate_count>();
   if (eq_word(cur.text, "CONNECT_BY_ROOT")) return unbuilt<Msg::connect_by_root>();
   if (features_.variadic_arguments && t == TokenType::Var && eq_word(cur.text, "VARIADIC")) return unbuilt<Msg::variadic>();
-  if (features_.charset_introducers && (t == TokenType::Var || t == TokenType::Identifier) && !cur.text.empty() &&
-      cur.text[0] == '_' &&
-      (check_next(TokenType::String) || check_next(TokenType::BitString) || check_next(TokenType::HexString))) {
-    const std::string word = upper(cur.text);
-    if (std::find(std::begin(kIntroducers), std::end(kIntroducers), word) != std::end(kIntroducers))
-      return unbuilt<Msg::charset_introducer>();
-  }
   return {};
 }
 
@@ -101,7 +89,16 @@ Result<std::optional<Expression>> Parser::try_parse_simple_operand() {
       return found(parse_paren_operand(std::move(open.trailing_comments)));
     }
     case TokenType::LBracket: return unbuilt<Msg::array_literal>();
-    case TokenType::LBrace: return unbuilt<Msg::brace_literal>();
+    case TokenType::LBrace: {
+      // The ODBC escapes {fn ...}, {d '...'}, {t '...'} and {ts '...'}; other brace forms are
+      // not built yet.
+      const std::size_t open = position_;
+      skip();
+      QL_TRY(escape, parse_odbc_escape());
+      if (escape) return escape;
+      set_position(open);
+      return unbuilt<Msg::brace_literal>();
+    }
     case TokenType::True: case TokenType::False: {
       BooleanLiteral b;
       b.value = advance().token_type == TokenType::True;
@@ -209,16 +206,7 @@ Result<Expression> Parser::parse_number_literal(const Token& tok) {
   // A number the tokenizer read with a :: cast glued on (1::FLOAT).
   const auto dc = text.find("::");
   if (dc == std::string::npos) return parse_postfix(number_lit(text));
-  const std::string type = text.substr(dc + 2);
-  DataType dt;
-  if (type == "FLOAT") dt = DataType(DataType::Float{});
-  else if (type == "BIGINT") dt = DataType(DataType::BigInt{});
-  else if (type == "DOUBLE") dt = DataType(DataType::Double{});
-  else if (type == "TINYINT") dt = DataType(DataType::TinyInt{});
-  else if (type == "DECIMAL") dt = DataType(DataType::Decimal{});
-  else if (type == "SMALLINT") dt = DataType(DataType::SmallInt{});
-  else dt = DataType(DataType::Custom{type});
-  return parse_postfix(make_cast(number_lit(text.substr(0, dc)), std::move(dt)));
+  return parse_postfix(make_cast(number_lit(text.substr(0, dc)), parser::number_suffix_type(text.substr(dc + 2))));
 }
 
 // DATE, TIME, DATETIME and TIMESTAMP: a typed literal before a string, else the type or a name.
@@ -305,19 +293,26 @@ Expression Parser::type_or_cast(DataType type) {
 Result<std::int64_t> Parser::parse_signed_number() {
   const bool negative = match(TokenType::Dash);
   if (!check(TokenType::Number)) return fail<Msg::expected_number>();
-  const std::string& text = peek().text;
-  std::int64_t value = 0;
-  bool ok = !text.empty();
-  for (char c : text) {
-    if (c < '0' || c > '9' || value > (INT64_MAX - (c - '0')) / 10) {
+  // The number is taken first: a text that is no 64-bit integer is reported after it.
+  const std::string text = take_text();
+  std::string_view digits = text;
+  const bool minus = !digits.empty() && digits[0] == '-';
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+  std::uint64_t value = 0;
+  const std::uint64_t limit = minus ? std::uint64_t{INT64_MAX} + 1 : std::uint64_t{INT64_MAX};
+  bool ok = !digits.empty();
+  for (char c : digits) {
+    const auto d = static_cast<std::uint64_t>(c - '0');
+    if (c < '0' || c > '9' || value > (limit - d) / 10) {
       ok = false;
       break;
     }
-    value = value * 10 + (c - '0');
+    value = value * 10 + d;
   }
   if (!ok) return fail<Msg::invalid_number>(text);
-  skip();
-  return negative ? -value : value;
+  const std::int64_t v = minus ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
+  if (negative && v == INT64_MIN) return fail<Msg::invalid_number>(text);
+  return negative ? -v : v;
 }
 
 // ------------------------------------------------------------------ words
@@ -334,7 +329,7 @@ Result<Expression> Parser::parse_word_operand() {
     if (word == "MAP" && nt == TokenType::LBrace) return unbuilt<Msg::map_literal>();
   }
   if (t == TokenType::Var && eq_word(cur.text, "BINARY") && peek_at(1) && !parser::kBinaryWordEnd.contains(nt))
-    return unbuilt<Msg::binary_cast>();
+    return parse_binary_cast();
   if ((t == TokenType::Case || t == TokenType::Top) && nt == TokenType::Dot) return parse_keyword_as_dotted_name();
   if ((t == TokenType::RLike || t == TokenType::Insert ||
        (features_.set_operation_words_as_names && (t == TokenType::Except || t == TokenType::Intersect))) &&

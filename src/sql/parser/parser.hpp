@@ -384,6 +384,31 @@ class Parser {
   Result<TypeRead> parse_cast_character_type();
   Result<TypeRead> parse_cast_varying_type(const std::string& w);
 
+  // ---------------------------------------------------------------- literals.cpp
+ public:
+  // One plain value (a literal, TRUE, FALSE, NULL, a star, a name, a variable or parameter, a
+  // keyword as a name) for option lists and specifications; nothing when none starts here.
+  Result<std::optional<Expression>> parse_simple_value();
+  std::optional<Expression> parse_string_literal();
+  Result<std::optional<Expression>> parse_number_literal();
+  std::optional<Expression> parse_identifier_operand();
+  std::optional<Expression> parse_variable_or_parameter();
+  std::optional<Expression> parse_simple_star();
+  void skip_table_suffix_markers();
+  std::optional<Expression> skip_type_suffix_words();
+  // A bracket or brace literal where a simple value was expected; nothing when none opens.
+  Result<std::optional<Expression>> parse_bracket_subscript();
+  Result<std::optional<Expression>> try_parse_named_element();
+  Result<std::optional<Expression>> parse_slice_tail(std::optional<Expression> start);
+
+ private:
+  Result<std::optional<Expression>> try_parse_introducer();
+  Result<Expression> parse_binary_cast();
+  Result<std::optional<Expression>> parse_odbc_escape();
+  Result<Expression> parse_bracket_element();
+  Result<Expression> parse_comprehension(Expression element);
+  Result<Expression> parse_slice_from(std::optional<Expression> start);
+
   // ---------------------------------------------------------------- intervals.cpp
  public:
   // INTERVAL value [unit]; nothing, with the position unchanged, where INTERVAL is a name.
