@@ -159,6 +159,7 @@ Result<DataType> Parser::parse_cast_type() {
 Result<Parser::TypeRead> Parser::parse_cast_type_word(const std::string& name, const std::string& w) {
   if (w == "MAP") return parse_map_type(true);
   if (w == "ROW" || w == "RECORD" || w == "STRUCT") {
+    if (w == "STRUCT" && match(TokenType::Neq)) return TypeRead{DataType(DataType::Struct{{}, false})};
     if (w == "STRUCT" && match(TokenType::Lt)) {
       QL_TRY(fields, parse_struct_fields(false));
       QL_TRY_VOID(expect_closing_angle());

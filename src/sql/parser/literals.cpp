@@ -115,7 +115,8 @@ Result<std::optional<Expression>> Parser::parse_simple_value() {
     b.value = advance().token_type == TokenType::True;
     return std::optional<Expression>(Expression::make<Kind::Boolean>(std::move(b)));
   }
-  if (auto star = parse_simple_star()) return star;
+  QL_TRY(star, parse_simple_star());
+  if (star) return star;
   if (auto id = parse_identifier_operand()) return id;
   if (auto v = parse_variable_or_parameter()) return v;
   if (is_non_reserved_keyword()) return std::optional<Expression>(Expression::make<Kind::Identifier>(ident(take_text())));
@@ -175,9 +176,9 @@ std::optional<Expression> Parser::parse_variable_or_parameter() {
   return std::nullopt;
 }
 
-// * [EXCLUDE | EXCEPT ...] [REPLACE (...)] [RENAME (...)], the lists in this order. A list that
-// does not read leaves what was read so far.
-std::optional<Expression> Parser::parse_simple_star() {
+// * [EXCLUDE | EXCEPT ...] [REPLACE (...)] [RENAME (...)], the lists in this order. A list item
+// that does not read ends the list and leaves what was read so far.
+Result<std::optional<Expression>> Parser::parse_simple_star() {
   if (!match(TokenType::Star)) return std::nullopt;
   Star s;
   if (match_word("EXCLUDE") || match_word("EXCEPT")) {
@@ -206,6 +207,7 @@ std::optional<Expression> Parser::parse_simple_star() {
     std::vector<Alias> items;
     while (!at_end()) {
       auto e = parse_or();
+      if (!e && parser::survives_trial(e.error())) return unexpected(std::move(e).error());
       if (!e) break;
       Alias a;
       a.this_ = std::move(e).value();
@@ -233,7 +235,7 @@ std::optional<Expression> Parser::parse_simple_star() {
     match(TokenType::RParen);
     s.rename = std::move(pairs);
   }
-  return Expression::make<Kind::Star>(std::move(s));
+  return std::optional<Expression>(Expression::make<Kind::Star>(std::move(s)));
 }
 
 // After a table name: *, NOT INDEXED or ROWS FROM, skipped.
@@ -319,12 +321,12 @@ Result<Expression> Parser::parse_comprehension(Expression element) {
 }
 
 // key: value or key => value, the key a name or a string; nothing, with the position unchanged,
-// for anything else. Input nested too deep is still reported.
+// for anything else. An error that survives a trial is still reported.
 Result<std::optional<Expression>> Parser::try_parse_named_element() {
   Backtrack mark(*this);
   auto key = parse_primary();
   if (!key) {
-    if (parser::is_nesting_error(key.error())) return unexpected(std::move(key).error());
+    if (parser::survives_trial(key.error())) return unexpected(std::move(key).error());
     return std::nullopt;
   }
   std::optional<Identifier> name;
@@ -340,7 +342,7 @@ Result<std::optional<Expression>> Parser::try_parse_named_element() {
   skip();
   auto value = parse_expression();
   if (!value) {
-    if (parser::is_nesting_error(value.error())) return unexpected(std::move(value).error());
+    if (parser::survives_trial(value.error())) return unexpected(std::move(value).error());
     return std::nullopt;
   }
   mark.commit();

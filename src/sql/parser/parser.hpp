@@ -296,7 +296,6 @@ class Parser {
   Result<Expression> parse_timestamp_precision();
   void skip_time_zone_words();
   Expression type_or_cast(DataType type);
-  Result<std::int64_t> parse_signed_number();
   Result<Expression> parse_word_operand();
   Result<Expression> parse_keyword_operand();
   Result<Expression> parse_marker();
@@ -391,9 +390,11 @@ class Parser {
   Result<std::optional<Expression>> parse_simple_value();
   std::optional<Expression> parse_string_literal();
   Result<std::optional<Expression>> parse_number_literal();
+  // [-] number, as a signed 64-bit integer.
+  Result<std::int64_t> parse_signed_number();
   std::optional<Expression> parse_identifier_operand();
   std::optional<Expression> parse_variable_or_parameter();
-  std::optional<Expression> parse_simple_star();
+  Result<std::optional<Expression>> parse_simple_star();
   void skip_table_suffix_markers();
   std::optional<Expression> skip_type_suffix_words();
   // A bracket or brace literal where a simple value was expected; nothing when none opens.
@@ -618,8 +619,9 @@ DataType number_suffix_type(std::string_view text);
 std::optional<IntervalUnit> interval_unit_from_word(std::string_view upper_word);
 // BITAND, BITOR, BITXOR, BIT_AND, BIT_OR, BIT_XOR, BITSHIFTLEFT and BITSHIFTRIGHT.
 bool is_clickhouse_bitwise_function(std::string_view canonical_upper_name);
-// The error of input nested deeper than the operand limit.
-bool is_nesting_error(const Error& e);
+// Whether an error must be reported although the rule that met it was only trying a form: input
+// nested deeper than the operand limit, a construct not built yet, or an error of no position.
+bool survives_trial(const Error& e);
 
 }  // namespace parser
 

@@ -80,10 +80,12 @@ std::string qualified_name_text(const Expression& e) {
   return std::string();
 }
 
-bool is_nesting_error(const Error& e) {
+bool survives_trial(const Error& e) {
   const auto* pos = e.positional();
-  return pos && pos->message == format_parser_message(ParserMessage::nesting_too_deep,
-                                                      {std::to_string(Parser::kMaxExpressionDepth)});
+  if (!pos) return true;
+  return pos->message.ends_with(" is not supported yet") ||
+         pos->message == format_parser_message(ParserMessage::nesting_too_deep,
+                                               {std::to_string(Parser::kMaxExpressionDepth)});
 }
 
 }  // namespace parser
@@ -411,8 +413,7 @@ Result<Expression> Parser::parse_map_brackets() {
 }
 
 // One bound of a slice: none before ] or :, -1 for a bare - before :, else an operand. A bound
-// that does not parse is none and the ] that must follow reports where the parser stands; only
-// input nested too deep is reported as such.
+// that does not parse is none and the ] that must follow reports where the parser stands.
 Result<std::optional<Expression>> Parser::parse_slice_bound() {
   if (at_end() || check(TokenType::RBracket) || check(TokenType::Colon)) return std::nullopt;
   if (check(TokenType::Dash) && check_next(TokenType::Colon)) {
@@ -421,7 +422,7 @@ Result<std::optional<Expression>> Parser::parse_slice_bound() {
   }
   auto bound = parse_or();
   if (bound) return std::optional<Expression>(std::move(bound).value());
-  if (parser::is_nesting_error(bound.error())) return unexpected(std::move(bound).error());
+  if (parser::survives_trial(bound.error())) return unexpected(std::move(bound).error());
   return std::nullopt;
 }
 

@@ -247,12 +247,12 @@ Result<std::optional<Expression>> Parser::parse_lambda_keyword() {
   return std::optional<Expression>(Expression::make<Kind::Lambda>(std::move(l)));
 }
 
-// The OR level, or nothing when it fails (the tokens it read stay read). Input nested too deep
-// is still reported.
+// The OR level, or nothing when it fails (the tokens it read stay read); an error that survives
+// a trial is still reported.
 Result<std::optional<Expression>> Parser::try_parse_or() {
   auto r = parse_or();
   if (r) return std::optional<Expression>(std::move(r).value());
-  if (parser::is_nesting_error(r.error())) return unexpected(std::move(r).error());
+  if (parser::survives_trial(r.error())) return unexpected(std::move(r).error());
   return std::nullopt;
 }
 

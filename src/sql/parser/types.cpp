@@ -398,6 +398,8 @@ Result<Parser::TypeRead> Parser::parse_composite_type(TypeWord word, const std::
       return TypeRead{custom("ARRAY")};
     case W::Map: return parse_map_type(false);
     case W::Struct: case W::Row: case W::Record: {
+      // STRUCT<> arrives as one <> token.
+      if (word == W::Struct && match(TokenType::Neq)) return TypeRead{DataType(DataType::Struct{{}, false})};
       if (word == W::Struct && match(TokenType::Lt)) {
         QL_TRY(fields, parse_struct_fields(false));
         QL_TRY_VOID(expect_closing_angle());
@@ -592,6 +594,7 @@ Result<DataType> Parser::parse_named_composite_type(std::string_view upper_name)
     QL_TRY_VOID(expect(TokenType::RParen));
     return DataType(DataType::Struct{std::move(fields), true});
   }
+  if (upper_name == "STRUCT" && match(TokenType::Neq)) return DataType(DataType::Struct{{}, false});
   if (upper_name == "STRUCT" && match(TokenType::Lt)) {
     QL_TRY(fields, parse_struct_fields(false));
     QL_TRY_VOID(expect_closing_angle());
