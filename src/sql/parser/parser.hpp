@@ -590,6 +590,8 @@ class Parser {
   std::size_t depth_ = 0;
   std::optional<DialectType> dialect_;
   ParserFeatures features_;
+  // Inside x[...] a colon separates slice bounds: no colon JSON path is read there.
+  bool colon_is_slice_ = false;
 };
 
 namespace parser {

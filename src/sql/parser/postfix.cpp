@@ -355,6 +355,12 @@ Result<Expression> Parser::parse_bracket_suffix(Expression operand) {
     return parse_map_brackets();
   std::optional<Expression> start, end, step;
   bool colon = false;
+  const bool outer_slice = std::exchange(colon_is_slice_, true);
+  struct Restore {
+    bool& flag;
+    bool value;
+    ~Restore() { flag = value; }
+  } restore{colon_is_slice_, outer_slice};
   if (match(TokenType::DColon)) {
     // x[::2]: the two colons of a slice with neither bound arrive as one token.
     colon = true;
@@ -514,7 +520,8 @@ Result<Expression> Parser::parse_json_path(Expression operand) {
   const Kind k = operand.kind();
   const bool path_operand = k == Kind::Identifier || k == Kind::Column || k == Kind::Function || k == Kind::ParseJson ||
                             k == Kind::Placeholder || k == Kind::Dot || k == Kind::JSONExtract;
-  if (!features_.colon_json_path || !path_operand || !check(TokenType::Colon) || check_next(TokenType::Colon))
+  if (!features_.colon_json_path || colon_is_slice_ || !path_operand || !check(TokenType::Colon) ||
+      check_next(TokenType::Colon))
     return operand;
   std::string path;
   while (check(TokenType::Colon) && !check_next(TokenType::Colon)) {

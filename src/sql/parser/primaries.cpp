@@ -425,6 +425,13 @@ Result<Expression> Parser::lambda_body(std::vector<Identifier> parameters) {
 // After "(": () [-> body], a lambda parameter list, a nested query or statement, a tuple, or
 // (expr) with its suffixes.
 Result<Expression> Parser::parse_paren_operand(std::vector<std::string> paren_comments) {
+  // Inside parentheses a colon is a JSON path again, also within a subscript.
+  const bool outer_slice = std::exchange(colon_is_slice_, false);
+  struct Restore {
+    bool& flag;
+    bool value;
+    ~Restore() { flag = value; }
+  } restore{colon_is_slice_, outer_slice};
   if (match(TokenType::RParen)) {
     if (match(TokenType::Arrow) || match(TokenType::FArrow)) return lambda_body({});
     return parse_postfix(Expression::make<Kind::Tuple>(Tuple{}));

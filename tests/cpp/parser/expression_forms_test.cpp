@@ -256,6 +256,9 @@ TEST(ExpressionForms, MemberAccess) {
 // Subscripts, slices and the ARRAY, LIST and map constructors after a name.
 TEST(ExpressionForms, BracketsAfterAnOperand) {
   run({
+      // Names as slice bounds: the colon is no JSON path there, but is again inside parentheses.
+      {D::PostgreSQL, "SELECT x[a:b], x[(v:a)]",
+       "ArraySlice(ArraySlice { this: C(I(\"x\")), start: Some(C(I(\"a\"))), end: Some(C(I(\"b\"))) }) | Subscript(Subscript { this: C(I(\"x\")), index: Paren(Paren { this: JSONExtract(JSONExtract { this: C(I(\"v\")), expression: Literal(String(\"a\")), only_json_types: None, expressions: [], variant_extract: Some(Boolean(BooleanLiteral { value: true })), json_query: None, option: None, quote: None, on_condition: None, requires_json: None }) }) })"},
       {D::Generic, "SELECT x[1], x[], x[1:2], x[:2], x[1:], x[:], x[1:2:]",
        "Subscript(Subscript { this: C(I(\"x\")), index: Literal(Number(\"1\")) }) | Subscript(Subscript { this: C(I(\"x\")), index: Null(Null) }) | ArraySlice(ArraySlice { this: C(I(\"x\")), start: Some(Literal(Number(\"1\"))), end: Some(Literal(Number(\"2\"))) }) | ArraySlice(ArraySlice { this: C(I(\"x\")), start: None, end: Some(Literal(Number(\"2\"))) }) | ArraySlice(ArraySlice { this: C(I(\"x\")), start: Some(Literal(Number(\"1\"))), end: None }) | ArraySlice(ArraySlice { this: C(I(\"x\")), start: None, end: None }) | ArraySlice(ArraySlice { this: C(I(\"x\")), start: Some(Literal(Number(\"1\"))), end: Some(Literal(Number(\"2\"))) })"},
       {D::Generic, "SELECT x[1:5:2], x[::2], x[1:-:2]",
