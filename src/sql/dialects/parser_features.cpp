@@ -97,6 +97,25 @@ const std::vector<Row>& rows() {
       {&F::on_cluster_clause, true, {D::ClickHouse}},
       {&F::numeric_member_access, true, {D::ClickHouse}},
       {&F::values_list_ends_at_comma, true, {D::ClickHouse}},
+      // data types, casts and primaries
+      {&F::raw_type_arguments, true, {D::ClickHouse}},
+      {&F::single_string_type, true, {D::ClickHouse}},
+      {&F::list_type_suffix, true, {D::Materialize}},
+      {&F::array_suffix_after_cast_type, true, {D::PostgreSQL, D::DuckDB, D::Redshift}},
+      {&F::cast_type_names_as_written, true, {kWithoutDialect}},
+      {&F::cast_to_type_expression, true, {D::ClickHouse}},
+      {&F::implicit_argument_aliases, true, {D::ClickHouse}},
+      {&F::cast_format_without_type, true, {D::Teradata}},
+      {&F::quoted_subcolumn_types, true, {D::ClickHouse}},
+      {&F::map_bracket_constructor, false, {D::ClickHouse}},
+      {&F::map_arrow_entries, true, {D::Materialize}},
+      {&F::bare_quoted_json_path_keys, true, {D::Snowflake}},
+      {&F::interval_string_units, true, {kWithoutDialect, D::Generic}},
+      {&F::case_result_aliases, true, {D::ClickHouse}},
+      {&F::lambda_keyword, false, {D::ClickHouse}},
+      {&F::if_statement_forms, true, {D::TSQL, D::Fabric}},
+      {&F::parametric_aggregates, true, {D::ClickHouse}},
+      {&F::bitwise_call_chains, true, {D::ClickHouse}},
   };
   return r;
 }

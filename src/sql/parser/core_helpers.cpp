@@ -143,20 +143,6 @@ std::optional<std::pair<std::string, std::string>> copy_parameter_pair(const Exp
 
 std::string partition_id_placeholder() { return "ID ?"; }
 
-std::optional<IntervalUnit> interval_unit_from_word(std::string_view word) {
-  if (word.empty()) return std::nullopt;
-  if (word.size() > 1 && word.back() == 'S') word.remove_suffix(1);
-  static constexpr std::pair<std::string_view, IntervalUnit> kUnits[] = {
-      {"YEAR", IntervalUnit::Year},     {"QUARTER", IntervalUnit::Quarter},
-      {"MONTH", IntervalUnit::Month},   {"WEEK", IntervalUnit::Week},
-      {"DAY", IntervalUnit::Day},       {"HOUR", IntervalUnit::Hour},
-      {"MINUTE", IntervalUnit::Minute}, {"SECOND", IntervalUnit::Second},
-      {"MILLISECOND", IntervalUnit::Millisecond}, {"MICROSECOND", IntervalUnit::Microsecond}};
-  for (const auto& [w, unit] : kUnits)
-    if (w == word) return unit;
-  return std::nullopt;
-}
-
 }  // namespace parser
 
 // ------------------------------------------------------------------ string values

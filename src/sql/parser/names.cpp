@@ -395,8 +395,16 @@ Result<std::optional<Expression>> Parser::parse_postfix_accessors(std::optional<
     QL_TRY_ASSIGN(m.expression, parse_unary());
     operand = Expression::make<Kind::ModelAttribute>(std::move(m));
   }
-  // The cast-type rule is not built yet.
-  if (check(TokenType::DColon)) return unbuilt<Msg::double_colon_cast>();
+  if (check(TokenType::DColon)) {
+    if (operand) {
+      QL_TRY_ASSIGN(operand, parse_double_colon_casts(std::move(*operand)));
+    } else {
+      while (match(TokenType::DColon)) {
+        QL_TRY(type, parse_cast_type());
+        (void)type;
+      }
+    }
+  }
   if (features_.format_phrase && check_seq({TokenType::LParen, TokenType::Format})) {
     skip(2);
     QL_TRY(format, expect_string());

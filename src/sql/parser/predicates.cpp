@@ -235,8 +235,11 @@ Result<std::optional<Expression>> Parser::parse_is_predicate(Expression& left) {
   }
   if (match(TokenType::Null)) {
     Expression is_null = is_null_node(std::move(left), negated, false);
-    // x IS NULL::Type needs the cast-type rule, which this parser does not have yet.
-    if (features_.is_null_cast_suffix && check(TokenType::DColon)) return unbuilt<Msg::double_colon_cast>();
+    // x IS NULL::Type casts the test.
+    if (features_.is_null_cast_suffix && check(TokenType::DColon)) {
+      QL_TRY(cast, parse_double_colon_casts(std::move(is_null)));
+      return std::optional<Expression>(std::move(cast));
+    }
     return std::optional<Expression>(std::move(is_null));
   }
   if (match_any_word({"JSON"})) return std::optional<Expression>(parse_is_json_rest(std::move(left), negated));

@@ -242,6 +242,39 @@ inline constexpr TokenSet kParenSpaceTokens = {
     TokenType::Revoke, TokenType::References, TokenType::Right, TokenType::Select, TokenType::Set,
     TokenType::Then, TokenType::Update, TokenType::Using, TokenType::Values, TokenType::View, TokenType::When,
     TokenType::Where, TokenType::Unique, TokenType::If, TokenType::Check};
+// ---------------------------------------------------------------- expression parser, part B
+// Keywords that end an INTERVAL column type instead of naming its unit (INTERVAL NOT NULL).
+inline constexpr TokenSet kIntervalTypeUnitStops = {
+    TokenType::Collate, TokenType::Comment, TokenType::Constraint, TokenType::Default, TokenType::Not,
+    TokenType::Null, TokenType::PrimaryKey, TokenType::References, TokenType::As, TokenType::Generated,
+    TokenType::Check, TokenType::Unique};
+
+// The reserved keywords, which still name a segment of a colon JSON path (v:select).
+inline constexpr TokenSet kReservedKeywords = {
+    TokenType::Not, TokenType::And, TokenType::Or, TokenType::Table, TokenType::Alter, TokenType::All,
+    TokenType::Between, TokenType::Case, TokenType::Constraint, TokenType::Create, TokenType::Cross,
+    TokenType::Default, TokenType::Delete, TokenType::Distinct, TokenType::Drop, TokenType::Else, TokenType::End,
+    TokenType::Except, TokenType::Exists, TokenType::False, TokenType::From, TokenType::Full, TokenType::Having,
+    TokenType::In, TokenType::Index, TokenType::Inner, TokenType::Insert, TokenType::Intersect, TokenType::Into,
+    TokenType::Is, TokenType::Join, TokenType::Key, TokenType::Left, TokenType::Like, TokenType::Limit,
+    TokenType::Null, TokenType::Offset, TokenType::On, TokenType::Outer, TokenType::References, TokenType::Right,
+    TokenType::Select, TokenType::Set, TokenType::Then, TokenType::True, TokenType::Union, TokenType::Update,
+    TokenType::Values, TokenType::View, TokenType::When, TokenType::Where, TokenType::Unique, TokenType::As,
+    TokenType::By, TokenType::Group, TokenType::Order, TokenType::Check};
+
+// After INTERVAL, these make it a name (interval = 1, (interval)).
+inline constexpr TokenSet kIntervalNameFollowers = {
+    TokenType::RParen, TokenType::Comma, TokenType::DColon, TokenType::Lt, TokenType::Lte, TokenType::Gt,
+    TokenType::Gte, TokenType::Eq, TokenType::Neq, TokenType::And, TokenType::Or, TokenType::Between,
+    TokenType::Else, TokenType::End, TokenType::ILike, TokenType::In, TokenType::Is, TokenType::Like,
+    TokenType::Then, TokenType::When};
+
+// Where an interval's value would start, these show that no value follows.
+inline constexpr TokenSet kIntervalValueStops = {
+    TokenType::RParen, TokenType::RBracket, TokenType::Comma, TokenType::Semicolon, TokenType::Else,
+    TokenType::End, TokenType::Except, TokenType::From, TokenType::GroupBy, TokenType::Having,
+    TokenType::Intersect, TokenType::Limit, TokenType::OrderBy, TokenType::Then, TokenType::Union,
+    TokenType::When, TokenType::Where};
 
 // clang-format on
 

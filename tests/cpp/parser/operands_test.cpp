@@ -110,7 +110,7 @@ TEST(Operands, MapsAndBraces) {
        "BracedWildcard(ILike(LikeOp { left: " + star_of("None") + ", right: 'a%', escape: None, quantifier: None }))"},
       {"SELECT {* EXCEPT (a)}", "BracedWildcard(" + star_of("Some([a])") + ")"},
       {"SELECT {'a' 1}", "Parse error at line 1, column 14: Expected Colon, got Number ('1') near [SELECT {a 1}]"},
-      {"SELECT {fn NOW()}", "Parse error at line 1, column 11: An ODBC escape is not supported yet"},
+      {"SELECT {fn NOW()}", "Function(Function { name: \"NOW\", args: [], distinct: false, trailing_comments: [], use_bracket_syntax: false, no_parens: false, quoted: false, span: None })"},
   });
 }
 

@@ -94,7 +94,7 @@ TEST(Predicates, IsForms) {
   EXPECT_EQ(items("SELECT 1 FROM t WHERE (a IS)"), "Parse error at line 1, column 28: Expected RParen, got Is ('IS') near [WHERE (a IS)]");
   EXPECT_EQ(items("SELECT 1 FROM t WHERE a IS FROM"), "Parse error at line 1, column 27: Invalid expression / Unexpected token");
   // The cast of IS NULL waits for the cast-type rule.
-  EXPECT_EQ(items("SELECT x IS NULL::Int32", D::ClickHouse), "Parse error at line 1, column 19: A :: cast is not supported yet");
+  EXPECT_EQ(items("SELECT x IS NULL::Int32", D::ClickHouse), "Cast(Cast { this: IsNull(IsNull { this: x, not: false, postfix_form: false }), to: Custom { name: \"INT32\" }, trailing_comments: [], double_colon_syntax: true, format: None, default: None })");
 }
 
 TEST(Predicates, InAndBetween) {
