@@ -56,7 +56,7 @@ Result<Expression> Parser::parse_parenthesised_query_factor() {
 
 // (VALUES ...): the alias read with the rows moves to the derived table.
 Result<Expression> Parser::parse_parenthesised_values() {
-  QL_TRY(values, parse_values());
+  QL_TRY(values, parse_values_table());
   QL_TRY_VOID(expect(TokenType::RParen));
   Subquery sq;
   sq.trailing_comments = previous_trailing_comments();
@@ -150,17 +150,11 @@ Result<Expression> Parser::parse_modifiers_inside_parentheses(Expression body) {
   return Expression::make<Kind::Subquery>(std::move(sq));
 }
 
-// VALUES (row), ... [[AS] name [(columns)]].
-Result<Expression> Parser::parse_values() {
-  QL_TRY_VOID(expect(TokenType::Values));
+// VALUES (row), ... [[AS] name [(columns)]] as a table source: the alias follows the table-alias
+// rules, and a set operation after it belongs to the enclosing query.
+Result<Expression> Parser::parse_values_table() {
   Values v;
-  do {
-    QL_TRY_VOID(expect(TokenType::LParen));
-    Tuple row;
-    if (!check(TokenType::RParen)) QL_TRY_ASSIGN(row.expressions, parse_expression_list());
-    QL_TRY_VOID(expect(TokenType::RParen));
-    v.expressions.push_back(std::move(row));
-  } while (match(TokenType::Comma));
+  QL_TRY_VOID(parse_value_rows(v));
   if (match(TokenType::As)) {
     QL_TRY_ASSIGN(v.alias, parse_alias_name());
   } else if (check_implicit_table_alias()) {

@@ -81,7 +81,7 @@ Result<Expression> Parser::parse_table_factor() {
   const bool at_sign = !cur.text.empty() && cur.text[0] == '@';
   switch (t) {
     case TokenType::Values:
-      if (check_next(TokenType::LParen)) return parse_values();
+      if (check_next(TokenType::LParen)) return parse_values_table();
       if (features_.values_as_table_name) return take_table_word(false);
       break;
     case TokenType::DAt: return parse_stage_reference();
@@ -565,7 +565,7 @@ bool Parser::check_clause_word_after_table() const {
          (check_word("POSITIONAL") && check_next(TokenType::Join)) ||
          (features_.join_strictness_prefixes && (check_word("ARRAY") || check_word("PASTE")) && check_next(TokenType::Join)) ||
          (features_.join_strictness_prefixes && check_word("GLOBAL") &&
-          (check_in_at(1, parser::kJoinStarts) || check_in_at(1, parser::kJoinStrictnessTokens))) ||
+          (check_in_at(1, parser::kJoinStarts) || check_in_at(1, parser::kClickHouseJoinStrictness))) ||
          (features_.parallel_with && check_word("PARALLEL") && check_next(TokenType::With));
 }
 
@@ -694,62 +694,17 @@ bool Parser::is_join_start() const {
 // The words before JOIN (or a comma, or STRAIGHT_JOIN); nothing is read unless a join follows.
 Result<std::optional<Parser::JoinPrefix>> Parser::try_parse_join_prefix() {
   if (at_end()) return std::nullopt;
-  if (features_.join_strictness_prefixes) {
-    if (std::optional<JoinPrefix> p = parse_strictness_join_prefix()) return p;
-  }
   Backtrack mark(*this);
+  if (features_.join_strictness_prefixes) {
+    if (std::optional<JoinPrefix> prefix = parse_clickhouse_join_prefix()) {
+      mark.commit();
+      return prefix;
+    }
+    mark.restore();
+  }
   std::optional<JoinPrefix> prefix = parse_join_words();
   if (prefix) mark.commit();
   return prefix;
-}
-
-// [GLOBAL] then, in either order, at most one of ALL, ANY, ANTI, SEMI, ASOF and at most one side;
-// then JOIN, ARRAY JOIN or PASTE JOIN. GLOBAL and the strictness word become the join's hint.
-// Nothing is read unless one of these forms is there.
-std::optional<Parser::JoinPrefix> Parser::parse_strictness_join_prefix() {
-  Backtrack mark(*this);
-  std::string hint;
-  if (check_word("global")) {
-    skip();
-    hint = "GLOBAL";
-  }
-  std::optional<std::string> strictness;
-  std::optional<JoinKind> side;
-  JoinPrefix p;
-  bool any = !hint.empty();
-  while (true) {
-    if (!strictness && check_in(parser::kJoinStrictnessTokens)) {
-      strictness = upper(take_text());
-    } else if (!side && (check(TokenType::Left) || check(TokenType::Right))) {
-      side = advance().token_type == TokenType::Left ? JoinKind::Left : JoinKind::Right;
-      p.use_outer_keyword = match(TokenType::Outer);
-      p.use_inner_keyword = match(TokenType::Inner);
-    } else if (!side && check(TokenType::Full)) {
-      skip();
-      side = JoinKind::Full;
-      p.use_outer_keyword = match(TokenType::Outer);
-    } else if (!side && check(TokenType::Inner)) {
-      skip();
-      side = JoinKind::Inner;
-      p.use_inner_keyword = true;
-    } else {
-      break;
-    }
-    any = true;
-  }
-  if (check_next(TokenType::Join) && (check_word("array") || check_word("paste"))) {
-    const bool array = eq_word(take_text(), "array");
-    mark.commit();
-    JoinPrefix q;
-    q.kind = !array ? JoinKind::Paste : side == JoinKind::Left ? JoinKind::LeftArray : JoinKind::Array;
-    return q;
-  }
-  if (!any || !check(TokenType::Join)) return std::nullopt;
-  mark.commit();
-  p.kind = side.value_or(JoinKind::Inner);
-  if (strictness) hint += (hint.empty() ? "" : " ") + *strictness;
-  if (!hint.empty()) p.join_hint = std::move(hint);
-  return p;
 }
 
 namespace {
