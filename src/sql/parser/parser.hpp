@@ -625,7 +625,7 @@ class Parser {
   Result<Expression> parse_table_sample_suffix(Expression node, bool after_alias);
   Result<void> parse_subquery_column_list(Expression& node);
   Result<void> parse_pivot_alias(Expression& node);
-  Result<void> reject_unbuilt_hints(const Expression& table) const;
+  Result<void> parse_table_hints(Expression& table);
   bool check_unpivot_clause() const;
   Result<void> parse_partition_selection(Expression& table);
   Result<bool> parse_indexed_by(Expression& table);
@@ -675,6 +675,11 @@ class Parser {
   Expression take_quoted_stage_reference();
   Result<Expression> parse_dollar_brace_parameter();
   Result<Expression> parse_brace_parameter();
+
+  // ---------------------------------------------------------------- table_hints.cpp
+  Result<std::optional<Expression>> parse_index_hints();
+  Result<std::vector<Expression>> parse_index_hint_names();
+  Result<std::optional<Expression>> parse_hint_call();
 
   // ---------------------------------------------------------------- time_travel.cpp
   Result<std::optional<HistoricalData>> parse_historical_data();

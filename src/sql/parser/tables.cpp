@@ -362,7 +362,7 @@ Result<Expression> Parser::parse_suffixes_before_alias(Expression table) {
   QL_TRY_VOID(parse_time_travel(table));
   if (features_.partition_selection) QL_TRY_VOID(parse_partition_selection(table));
   QL_TRY_ASSIGN(table, parse_table_sample_suffix(std::move(table), false));
-  QL_TRY_VOID(reject_unbuilt_hints(table));
+  QL_TRY_VOID(parse_table_hints(table));
   if (check(TokenType::Not) && check_next_word("INDEXED")) {
     skip(2);
     if (auto* r = table.get_if<Kind::Table>()) r->hints.push_back(Expression::make<Kind::Identifier>(ident("NOT INDEXED")));
@@ -388,7 +388,7 @@ Result<Expression> Parser::parse_suffixes_after_alias(Expression node, bool only
     if (auto* r = node.get_if<Kind::Table>()) r->final_ = true;
   }
   QL_TRY_VOID(parse_indexed_by(node));
-  QL_TRY_VOID(reject_unbuilt_hints(node));
+  QL_TRY_VOID(parse_table_hints(node));
   if (check_unpivot_clause()) {
     skip();
     QL_TRY_ASSIGN(node, parse_unpivot(std::move(node)));
@@ -466,12 +466,16 @@ Result<void> Parser::parse_pivot_alias(Expression& node) {
   return {};
 }
 
-Result<void> Parser::reject_unbuilt_hints(const Expression& table) const {
-  if (!table.is(Kind::Table)) return {};
-  if (check_seq({TokenType::With, TokenType::LParen})) return unbuilt<Msg::table_hints>();
-  if ((check_word("USE") || check(TokenType::Ignore) || check_word("FORCE")) &&
-      (check_word_at(1, "KEY") || check_word_at(1, "INDEX")))
-    return unbuilt<Msg::index_hints>();
+// WITH (...) and index hints, read only after a table; they replace the hints read so far.
+Result<void> Parser::parse_table_hints(Expression& table) {
+  auto* ref = table.get_if<Kind::Table>();
+  if (!ref) return {};
+  const bool with_hints = check_seq({TokenType::With, TokenType::LParen});
+  const bool index_hints = (check_word("USE") || check(TokenType::Ignore) || check_word("FORCE")) &&
+                           (check_word_at(1, "KEY") || check_word_at(1, "INDEX"));
+  if (!with_hints && !index_hints) return {};
+  QL_TRY(hints, parse_index_hints());
+  if (hints) ref->hints = std::move(hints->get<Kind::Tuple>().expressions);
   return {};
 }
 

@@ -128,6 +128,12 @@ inline constexpr TokenSet kJoinStarts = {
 
 inline constexpr TokenSet kSideJoinWords = {TokenType::Left, TokenType::Right, TokenType::Full};
 
+// Token types that may name a call in a table hint: keyword-typed names such as LEFT and INDEX are
+// function names too.
+inline constexpr TokenSet kHintCallNameTokens = {
+    TokenType::Identifier, TokenType::Var, TokenType::Index, TokenType::Insert, TokenType::Left,
+    TokenType::Replace, TokenType::Right, TokenType::Row, TokenType::If};
+
 // After "(" in FROM, these begin a derived table.
 inline constexpr TokenSet kParenthesisedQueryStarts = {
     TokenType::Select, TokenType::With, TokenType::From, TokenType::Describe, TokenType::Merge,

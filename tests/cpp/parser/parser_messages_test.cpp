@@ -63,6 +63,7 @@ TEST(ParserMessages, ErrorsNameTheirMessage) {
       {"SELECT a FROM {t:Identifier}", DialectType::ClickHouse, M::query_parameter, {}, 16},
       {"SELECT * FROM t PIVOT (x FOR y IN ('a' AS))", std::nullopt, M::expected_pivot_in_alias, {}, 43},
       {"SELECT {x:}", DialectType::ClickHouse, M::expected_query_parameter_close, {}, 12},
+      {"SELECT * FROM t FORCE INDEX FOR", DialectType::MySQL, M::expected_index_hint_target, {}, 32},
       {"SELECT * EXCEPT a REPLACE x AS y", std::nullopt, M::expected_lparen_after_replace, {}, 28},
   };
   for (const auto& c : cases) {

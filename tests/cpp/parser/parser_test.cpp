@@ -779,8 +779,6 @@ TEST(ParserErrors, ExpectMessageAndPosition) {
   // Constructs that are not built yet name themselves instead of giving a tree.
   EXPECT_EQ(error_of("SELECT count(*) FROM t"),
             "Parse error at line 1, column 14: The function call count is not supported yet");
-  EXPECT_EQ(error_of("SELECT * FROM t WITH (NOLOCK)"),
-            "Parse error at line 1, column 21: Table hints is not supported yet");
   EXPECT_EQ(error_of("SELECT a FROM t WHERE a LIKE 'x' ESCAPE"), "Parse error at line 1, column 40: Unexpected token: Escape");
   EXPECT_EQ(error_of("INSERT INTO t VALUES (1)"),
             "Parse error at line 1, column 7: The INSERT statement is not supported yet");
