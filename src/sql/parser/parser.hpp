@@ -667,6 +667,7 @@ class Parser {
   Result<std::vector<Expression>> parse_table_function_arguments();
   Result<Expression> parse_rows_from();
   Result<Expression> parse_table_alias_with_columns();
+  Result<std::vector<Expression>> parse_typed_alias_columns();
   Result<Expression> parse_unpivot_source();
   Result<Expression> parse_stage_reference();
   std::string take_stage_name_parts();
@@ -680,6 +681,11 @@ class Parser {
   Result<std::optional<Expression>> parse_index_hints();
   Result<std::vector<Expression>> parse_index_hint_names();
   Result<std::optional<Expression>> parse_hint_call();
+
+  // ---------------------------------------------------------------- table_function_bodies.cpp
+  Result<Expression> parse_xmltable_factor();
+  Result<Expression> parse_openjson_body();
+  Result<Expression> parse_json_table_factor();
 
   // ---------------------------------------------------------------- time_travel.cpp
   Result<std::optional<HistoricalData>> parse_historical_data();

@@ -255,8 +255,10 @@ Result<Expression> Parser::parse_table_function(Identifier name) {
     args.push_back(std::move(query));
     return function_expr(std::move(name.name), std::move(args), previous_trailing_comments());
   }
-  if (eq_word(n, "xmltable") || eq_word(n, "openjson") || eq_word(n, "json_table") || eq_word(n, "semantic_view"))
-    return unbuilt<Msg::table_function>(n);
+  if (eq_word(n, "xmltable")) return parse_xmltable_factor();
+  if (eq_word(n, "openjson")) return parse_openjson_body();
+  if (eq_word(n, "json_table")) return parse_json_table_factor();
+  if (eq_word(n, "semantic_view")) return unbuilt<Msg::table_function>(n);
   QL_TRY(args, parse_table_function_arguments());
   QL_TRY_VOID(expect(TokenType::RParen));
   std::vector<std::string> trailing = previous_trailing_comments();
@@ -340,13 +342,26 @@ Result<Expression> Parser::parse_rows_from() {
   return Expression::make<Kind::RowsFrom>(std::move(rf));
 }
 
-// name [(column type, ...)]: the columns carry types, which wait for the data-type rule.
+// name [(column type, ...)].
 Result<Expression> Parser::parse_table_alias_with_columns() {
   QL_TRY(name, parse_identifier_or_placeholder());
-  if (check(TokenType::LParen)) return unbuilt<Msg::typed_alias_columns>();
   TableAlias ta;
   ta.this_ = Expression::make<Kind::Identifier>(std::move(name));
+  if (match(TokenType::LParen)) QL_TRY_ASSIGN(ta.columns, parse_typed_alias_columns());
   return Expression::make<Kind::TableAlias>(std::move(ta));
+}
+
+// column type, ... ) after the "(" of an alias: one ColumnDef per column, the ")" consumed.
+Result<std::vector<Expression>> Parser::parse_typed_alias_columns() {
+  std::vector<Expression> columns;
+  do {
+    ColumnDef c;
+    QL_TRY_ASSIGN(c.name, parse_identifier_or_placeholder());
+    QL_TRY_ASSIGN(c.data_type, parse_data_type());
+    columns.push_back(Expression::make<Kind::ColumnDef>(std::move(c)));
+  } while (match(TokenType::Comma));
+  QL_TRY_VOID(expect(TokenType::RParen));
+  return columns;
 }
 
 // UNPIVOT expr [AS name [AT name]] as a source of its own, after UNPIVOT.

@@ -588,8 +588,16 @@ Result<Expression> Parser::parse_explicit_table_alias(Expression table) {
   if (match(TokenType::LParen)) {
     // name type, ... is a typed column list.
     if (check_in(parser::kNameTokens) && (check_next(TokenType::Identifier) || check_next(TokenType::Var) ||
-                                          check_in_at(1, parser::TYPE_TOKENS)))
-      return unbuilt<Msg::typed_alias_columns>();
+                                          check_in_at(1, parser::TYPE_TOKENS))) {
+      QL_TRY(typed, parse_typed_alias_columns());
+      TableAlias ta;
+      ta.this_ = Expression::make<Kind::Identifier>(std::move(name));
+      ta.columns = std::move(typed);
+      std::vector<Expression> pair;
+      pair.push_back(std::move(table));
+      pair.push_back(Expression::make<Kind::TableAlias>(std::move(ta)));
+      return tuple_expr(std::move(pair));
+    }
     QL_TRY_ASSIGN(columns, parse_alias_columns(true));
   }
   return attach_table_alias(std::move(table), std::move(name), true, std::move(columns), true);

@@ -41,10 +41,11 @@ TEST(TableSources, Dispatch) {
       {"SELECT * FROM union SELECT 1", D::ClickHouse, "Parse error at line 1, column 20: Expected table name or subquery, got Union"},
       {"SELECT * FROM 1 abc", D::MySQL, "Parse error at line 1, column 16: Expected table name or subquery, got Number"},
       {"SELECT * FROM ()", std::nullopt, "Parse error at line 1, column 17: The ) statement is not supported yet"},
-      {"SELECT * FROM xmltable('/r' PASSING x)", std::nullopt, "Parse error at line 1, column 28: The table function xmltable is not supported yet"},
-      {"SELECT * FROM \"json_table\"(x)", std::nullopt, "Parse error at line 1, column 29: The table function json_table is not supported yet"},
-      {"SELECT * FROM ROWS FROM (f() AS t(a INT))", std::nullopt,
-       "Parse error at line 1, column 35: A typed column list in a table alias is not supported yet"},
+      {"SELECT * FROM xmltable(1)", std::nullopt, "Parse error at line 1, column 25: Failed to parse XMLTABLE"},
+      {"SELECT * FROM semantic_view(x)", std::nullopt, "Parse error at line 1, column 30: The table function semantic_view is not supported yet"},
+      {"SELECT * FROM OPENJSON(j, 5)", D::TSQL, "Parse error at line 1, column 28: Invalid expression / Unexpected token"},
+      {"SELECT * FROM OPENJSON(j) WITH (a INT AS x)", D::TSQL, "Parse error at line 1, column 43: Expected RParen, got Var ('x') near [a INT AS x)]"},
+      {"SELECT * FROM ROWS FROM (f() AS t(a))", std::nullopt, "Parse error at line 1, column 37: Expected identifier, got RParen"},
   });
 }
 
@@ -192,6 +193,13 @@ TEST(TableSources, AliasesOfOtherSources) {
   EXPECT_EQ(cols_only.alias.name, "");
   EXPECT_EQ(cols_only.column_aliases.size(), 2u);
   EXPECT_TRUE(first_source("SELECT * FROM t AS x ()").get<Kind::Table>().column_aliases.empty());
+  // A typed column list pairs the source with a TableAlias of ColumnDefs, whatever the source.
+  const auto typed = source_as<Kind::Tuple>("SELECT * FROM t AS x (a INT, b VARCHAR(3))");
+  ASSERT_EQ(typed.expressions.size(), 2u);
+  EXPECT_TRUE(typed.expressions[0].is(Kind::Table));
+  const auto& ta = typed.expressions[1].get<Kind::TableAlias>();
+  EXPECT_EQ(ta.columns.size(), 2u);
+  EXPECT_EQ(ta.columns[1].get<Kind::ColumnDef>().name.name, "b");
   // A pivot keeps its alias and drops a column list.
   EXPECT_EQ(first_source("SELECT * FROM t PIVOT (x FOR y IN (1)) AS p (a)").get<Kind::Pivot>().alias->name, "p");
   const auto m = source_as<Kind::MatchRecognize>("SELECT * FROM t MATCH_RECOGNIZE (PATTERN (a)) AS m");
@@ -201,8 +209,7 @@ TEST(TableSources, AliasesOfOtherSources) {
   EXPECT_EQ(gs.column_aliases[0].name, "generate_series");
   expect_errors({
       {"SELECT * FROM t x ()", std::nullopt, "Parse error at line 1, column 21: Expected identifier, got RParen"},
-      {"SELECT * FROM f(x) AS t (a INT, b TEXT)", std::nullopt,
-       "Parse error at line 1, column 27: A typed column list in a table alias is not supported yet"},
+      {"SELECT * FROM f(x) AS t (a INT, b)", std::nullopt, "Parse error at line 1, column 35: Expected identifier, got RParen"},
   });
 }
 
