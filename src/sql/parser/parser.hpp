@@ -686,6 +686,10 @@ class Parser {
   Result<Expression> parse_xmltable_factor();
   Result<Expression> parse_openjson_body();
   Result<Expression> parse_json_table_factor();
+  Result<Expression> parse_semantic_view_body();
+  bool check_semantic_view_word(std::string_view word) const;
+  Result<std::vector<Expression>> parse_semantic_view_items();
+  Result<Expression> parse_semantic_view_item();
 
   // ---------------------------------------------------------------- time_travel.cpp
   Result<std::optional<HistoricalData>> parse_historical_data();

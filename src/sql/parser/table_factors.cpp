@@ -258,7 +258,11 @@ Result<Expression> Parser::parse_table_function(Identifier name) {
   if (eq_word(n, "xmltable")) return parse_xmltable_factor();
   if (eq_word(n, "openjson")) return parse_openjson_body();
   if (eq_word(n, "json_table")) return parse_json_table_factor();
-  if (eq_word(n, "semantic_view")) return unbuilt<Msg::table_function>(n);
+  if (eq_word(n, "semantic_view")) {
+    QL_TRY(view, parse_semantic_view_body());
+    QL_TRY_VOID(expect(TokenType::RParen));
+    return view;
+  }
   QL_TRY(args, parse_table_function_arguments());
   QL_TRY_VOID(expect(TokenType::RParen));
   std::vector<std::string> trailing = previous_trailing_comments();

@@ -1,4 +1,5 @@
-// Table functions with an argument syntax of their own: XMLTABLE, OPENJSON and JSON_TABLE.
+// Table functions with an argument syntax of their own: XMLTABLE, OPENJSON, JSON_TABLE and
+// SEMANTIC_VIEW.
 #include "sql/parser/query_rules.hpp"
 
 namespace vernatic {
@@ -72,6 +73,65 @@ Result<Expression> Parser::parse_json_table_factor() {
   QL_TRY_ASSIGN(j.schema, parse_json_table_columns());
   QL_TRY_VOID(expect(TokenType::RParen));
   return Expression::make<Kind::JSONTable>(std::move(j));
+}
+
+// SEMANTIC_VIEW(view [METRICS ...] [DIMENSIONS ...] [FACTS ...] [WHERE cond]) after "(": the
+// clauses in any order, a later one replacing an earlier one of its kind; the ")" is left.
+Result<Expression> Parser::parse_semantic_view_body() {
+  SemanticView v;
+  QL_TRY_ASSIGN(v.this_, parse_primary());
+  while (!at_end() && !check(TokenType::RParen)) {
+    std::optional<Expression>* field = check_semantic_view_word("METRICS")      ? &v.metrics
+                                       : check_semantic_view_word("DIMENSIONS") ? &v.dimensions
+                                       : check_semantic_view_word("FACTS")      ? &v.facts
+                                                                                : nullptr;
+    if (field) {
+      skip();
+      QL_TRY(items, parse_semantic_view_items());
+      *field = tuple_expr(std::move(items));
+    } else if (match(TokenType::Where)) {
+      QL_TRY_ASSIGN(v.where_, parse_expression());
+    } else {
+      break;
+    }
+  }
+  return Expression::make<Kind::SemanticView>(std::move(v));
+}
+
+bool Parser::check_semantic_view_word(std::string_view word) const {
+  return (check(TokenType::Identifier) || check(TokenType::QuotedIdentifier) || check(TokenType::Var)) &&
+         parser::eq_word(peek().text, word);
+}
+
+// item, ...: a comma before the next clause or before ")" is dropped.
+Result<std::vector<Expression>> Parser::parse_semantic_view_items() {
+  std::vector<Expression> items;
+  QL_TRY(first, parse_semantic_view_item());
+  items.push_back(std::move(first));
+  while (match(TokenType::Comma)) {
+    if (check_semantic_view_word("METRICS") || check_semantic_view_word("DIMENSIONS") ||
+        check_semantic_view_word("FACTS") || check(TokenType::RParen) || check(TokenType::Where))
+      break;
+    QL_TRY(item, parse_semantic_view_item());
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+// expression [AS name]. A failed expression becomes this clause's own error, except input nested
+// too deep and forms not built yet, which keep theirs.
+Result<Expression> Parser::parse_semantic_view_item() {
+  Result<Expression> e = parse_or();
+  if (!e) {
+    if (parser::survives_trial(e.error())) return unexpected(std::move(e).error());
+    return fail<Msg::expected_semantic_view_item>();
+  }
+  if (!match(TokenType::As)) return std::move(*e);
+  QL_TRY(name, parse_identifier_or_placeholder());
+  Alias a;
+  a.this_ = std::move(*e);
+  a.alias = std::move(name);
+  return Expression::make<Kind::Alias>(std::move(a));
 }
 
 }  // namespace vernatic

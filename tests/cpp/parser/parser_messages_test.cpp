@@ -56,7 +56,7 @@ TEST(ParserMessages, ErrorsNameTheirMessage) {
       {"SELECT f(1)", std::nullopt, M::function_call, {"f"}, 10},
       {"SELECT a FROM t START WITH a = 1", std::nullopt, M::start_with_without_connect_by, {}, 33},
       {"WITH t AS (SELECT 1) SEARCH DEPTH FIRST BY id ord SELECT 1", std::nullopt, M::expected_set_in_search_clause, {}, 50},
-      {"SELECT a FROM semantic_view(x)", std::nullopt, M::table_function, {"semantic_view"}, 30},
+      {"SELECT a FROM semantic_view(v METRICS )", std::nullopt, M::expected_semantic_view_item, {}, 40},
       {"SELECT a FROM xmltable(1)", std::nullopt, M::failed_to_parse_xmltable, {}, 25},
       {"SELECT * FROM t MATCH_RECOGNIZE (ONE ROW MATCH)", std::nullopt, M::expected_per_after_one_row, {}, 47},
       {"SELECT :99999999999", std::nullopt, M::invalid_colon_parameter, {"99999999999"}, 20},
