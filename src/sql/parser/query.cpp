@@ -263,7 +263,16 @@ Result<Expression> Parser::parse_star_operator(Expression star) {
     QL_TRY(right, parse_or());
     return binary_for_token(op, std::move(star), std::move(right));
   }
-  if (check_in(parser::kStarUnbuiltOperators)) return unbuilt<Msg::operator_after_star>(upper(peek().text));
+  if (match(TokenType::Slash) || match(TokenType::Percent)) {
+    const bool div = previous().token_type == TokenType::Slash;
+    QL_TRY(right, parse_or());
+    return div ? binary<Kind::Div>(std::move(star), std::move(right)) : binary<Kind::Mod>(std::move(star), std::move(right));
+  }
+  // NOT, LIKE, IN and BETWEEN read as the predicates they start after any other operand.
+  if (check_in(parser::kStarPredicateOperators)) {
+    QL_TRY(predicate, try_parse_predicate(star, false));
+    if (predicate) return std::move(*predicate);
+  }
   return star;
 }
 

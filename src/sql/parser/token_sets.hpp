@@ -68,8 +68,7 @@ inline constexpr TokenSet kProjectionClauseWords = {
 inline constexpr TokenSet kStarBinaryOperators = {
     TokenType::Or, TokenType::And, TokenType::Dash, TokenType::Plus, TokenType::Lt, TokenType::Lte,
     TokenType::Gt, TokenType::Gte, TokenType::Eq, TokenType::Neq};
-inline constexpr TokenSet kStarUnbuiltOperators = {
-    TokenType::Slash, TokenType::Not, TokenType::Like, TokenType::Percent, TokenType::In, TokenType::Between};
+inline constexpr TokenSet kStarPredicateOperators = {TokenType::Not, TokenType::Like, TokenType::In, TokenType::Between};
 
 // Prefix operators that apply to a unary operand.
 inline constexpr TokenSet kUnaryPrefixOperators = {
