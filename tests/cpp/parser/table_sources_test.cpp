@@ -214,6 +214,63 @@ TEST(TableSources, AliasesOfOtherSources) {
   });
 }
 
+// ------------------------------------------------------------------ hints
+
+// The hints of a table as "WORD[ FOR target](names)" or "WITH(items)", in written order.
+std::string hints_of(std::string_view sql, std::optional<DialectType> d = std::nullopt) {
+  const Expression t = first_source(sql, d);
+  std::string out;
+  for (const Expression& h : t.get<Kind::Table>().hints) {
+    if (!out.empty()) out += " ";
+    if (const auto* w = h.get_if<Kind::WithTableHint>()) {
+      out += "WITH(" + std::to_string(w->expressions.size()) + ")";
+      continue;
+    }
+    if (const auto* id = h.get_if<Kind::Identifier>()) {
+      out += id->name;
+      continue;
+    }
+    const auto& ih = h.get<Kind::IndexTableHint>();
+    out += ih.this_.get<Kind::Identifier>().name;
+    if (ih.target) out += " FOR " + ih.target->get<Kind::Identifier>().name;
+    out += "(";
+    for (std::size_t i = 0; i < ih.expressions.size(); ++i)
+      out += (i ? "," : "") + ih.expressions[i].get<Kind::Identifier>().name;
+    out += ")";
+  }
+  return out;
+}
+
+TEST(TableSources, Hints) {
+  struct Case {
+    const char* sql;
+    const char* hints;
+  };
+  const Case cases[] = {
+      {"SELECT * FROM t USE INDEX (i1, i2)", "USE(i1,i2)"},
+      {"SELECT * FROM t force key for join (a)", "FORCE FOR JOIN(a)"},
+      {"SELECT * FROM t IGNORE INDEX FOR ORDER BY (a)", "IGNORE FOR ORDER BY(a)"},
+      {"SELECT * FROM t USE INDEX () IGNORE INDEX (b,) USE KEY", "USE() IGNORE(b) USE()"},
+      {"SELECT * FROM t USE INDEX (PRIMARY, k)", "USE(PRIMARY,k)"},
+      {"SELECT * FROM t WITH (NOLOCK, INDEX(a))", "WITH(2)"},
+      // The words decide, not the dialect; the hints follow the alias as well.
+      {"SELECT * FROM t AS x USE INDEX (a)", "USE(a)"},
+      {"SELECT * FROM t NOT INDEXED", "NOT INDEXED"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hints_of(c.sql), c.hints) << c.sql;
+  // FOR ORDER without BY keeps ORDER as the target and leaves the next token to the query.
+  const Select s = select_of("SELECT * FROM t USE INDEX FOR ORDER (a) WHERE b");
+  EXPECT_TRUE(s.where_clause);
+  expect_errors({
+      // WITH ( is taken as the start of hints; a list that does not start with one fails after it.
+      {"SELECT * FROM t WITH (1)", std::nullopt, "Parse error at line 1, column 24: Invalid expression / Unexpected token"},
+      {"SELECT * FROM t USE INDEX (a b)", D::MySQL,
+       "Parse error at line 1, column 32: Invalid expression / Unexpected token"},
+      {"SELECT * FROM t USE INDEX FOR", D::MySQL,
+       "Parse error at line 1, column 30: Expected JOIN, ORDER BY or GROUP BY after FOR in an index hint"},
+  });
+}
+
 // ------------------------------------------------------------------ samples
 
 TEST(TableSources, Samples) {
