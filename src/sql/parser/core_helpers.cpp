@@ -160,7 +160,7 @@ std::optional<Expression> Parser::read_string_literal() {
 // VALUES (row), ... or VALUES e, ... [[AS] alias [(columns)]], then any set operations.
 Result<Expression> Parser::parse_values() {
   Values v;
-  QL_TRY_VOID(parse_value_rows(v));
+  QL_TRY_VOID(parse_value_rows(v, false));
   if (match(TokenType::As)) {
     QL_TRY(name, expect_identifier());
     v.alias = ident(std::move(name));
@@ -175,7 +175,7 @@ Result<Expression> Parser::parse_values() {
 }
 
 // VALUES and its rows, shared with VALUES as a table source.
-Result<void> Parser::parse_value_rows(Values& v) {
+Result<void> Parser::parse_value_rows(Values& v, bool keep_final_comma) {
   QL_TRY_VOID(expect(TokenType::Values));
   if (check(TokenType::LParen)) {
     while (true) {
@@ -184,8 +184,13 @@ Result<void> Parser::parse_value_rows(Values& v) {
       QL_TRY_ASSIGN(row.expressions, parse_row_items());
       QL_TRY_VOID(expect(TokenType::RParen));
       v.expressions.push_back(std::move(row));
-      if (!match(TokenType::Comma)) break;
-      if (features_.values_list_ends_at_comma && !check(TokenType::LParen)) break;
+      if (!check(TokenType::Comma)) break;
+      // In FROM the comma that ends the list starts the next source and stays for the caller.
+      if (features_.values_list_ends_at_comma && !check_next(TokenType::LParen)) {
+        if (!keep_final_comma) skip();
+        break;
+      }
+      skip();
     }
   } else {
     do {

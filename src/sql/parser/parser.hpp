@@ -799,7 +799,7 @@ class Parser {
   Result<std::optional<Expression>> parse_postfix_accessors(std::optional<Expression> operand);
   std::optional<JoinPrefix> parse_clickhouse_join_prefix();
   Result<Expression> parse_values();
-  Result<void> parse_value_rows(Values& v);
+  Result<void> parse_value_rows(Values& v, bool keep_final_comma);
   Result<std::vector<Expression>> parse_row_items();
   Result<std::vector<Identifier>> parse_dotted_name();
   Result<Expression> parse_row_format();

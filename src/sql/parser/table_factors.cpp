@@ -154,7 +154,7 @@ Result<Expression> Parser::parse_modifiers_inside_parentheses(Expression body) {
 // rules, and a set operation after it belongs to the enclosing query.
 Result<Expression> Parser::parse_values_table() {
   Values v;
-  QL_TRY_VOID(parse_value_rows(v));
+  QL_TRY_VOID(parse_value_rows(v, true));
   if (match(TokenType::As)) {
     QL_TRY_ASSIGN(v.alias, parse_alias_name());
   } else if (check_implicit_table_alias()) {
