@@ -750,6 +750,23 @@ GenStatus Generator::visit_CurrentSchemas(const CurrentSchemas& x) {
 
 namespace {
 
+// Whether a count taken out of a string reads as a plain number. Only such a count is written
+// as a number: any other text of the string stays inside its quotes.
+bool plain_number(std::string_view s) {
+  std::size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
+  bool digits = false, point = false;
+  for (; i < s.size(); ++i) {
+    if (generator::is_digit(static_cast<unsigned char>(s[i]))) {
+      digits = true;
+    } else if (s[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
 // The number of weeks of a step that is an interval of whole weeks; empty for any other step.
 std::optional<std::string> week_step_count(const Expression& step) {
   const Interval* iv = step.get_if<Kind::Interval>();
@@ -766,7 +783,8 @@ std::optional<std::string> week_step_count(const Expression& step) {
       std::size_t next = i;
       const char32_t cp = quorlane::base::decode_utf8(text, next);
       if (quorlane::base::is_white_space(cp)) {
-        if (iequals(text.substr(next), "week")) return std::string(text.substr(0, i));
+        const std::string_view count = text.substr(0, i);
+        if (iequals(text.substr(next), "week") && plain_number(count)) return std::string(count);
         return std::nullopt;
       }
       i = next;
@@ -775,15 +793,16 @@ std::optional<std::string> week_step_count(const Expression& step) {
   }
   const auto* simple = iv->unit->get_if<IntervalUnitSpec::Simple>();
   if (!simple || simple->unit != IntervalUnit::Week) return std::nullopt;
-  if (const auto* s = lit->get_if<Literal::String>()) return s->_0;
+  if (const auto* s = lit->get_if<Literal::String>(); s && plain_number(s->_0)) return s->_0;
   if (const auto* n = lit->get_if<Literal::Number>()) return n->_0;
   return std::nullopt;
 }
 
-// (n * INTERVAL '7' DAY): a week step for targets whose SEQUENCE steps by days.
+// (n * INTERVAL '7' DAY): a week step for targets whose SEQUENCE steps by days. The seven is a
+// string, the form of an interval value these targets read.
 Expression seven_day_step(std::string weeks) {
   Interval days;
-  days.this_ = Expression::make<Kind::Literal>(Literal(Literal::Number{"7"}));
+  days.this_ = Expression::string_literal("7");
   days.unit = IntervalUnitSpec(IntervalUnitSpec::Simple{IntervalUnit::Day, false});
   BinaryOp mul;
   mul.left = Expression::make<Kind::Literal>(Literal(Literal::Number{std::move(weeks)}));
