@@ -5,7 +5,6 @@
 
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
-#include "sql/ast/kind_info.hpp"
 #include "sql/generator/internal.hpp"
 
 namespace vernatic {
@@ -67,11 +66,22 @@ void write_lower_date_part(Generator& g, const DateTimeField& f) {
   g.write_text(word);
 }
 
-// A child written next to an operator the writer adds: binary operators go in parentheses so
-// that they keep their grouping (x / POWER(10, 3) over a + b).
+// A child written next to an operator the writer adds (x / POWER(10, 3), n * INTERVAL '1 DAY'):
+// anything but a name, a constant or a call goes in parentheses, so that it keeps its grouping.
 GenStatus operand(Generator& g, const Expression& e) {
-  if (kind_family(e.kind()) != KindFamily::BinaryOperator) return g.generate_subexpression(e);
-  return g.parens([&] { return g.generate_subexpression(e); });
+  switch (e.kind()) {
+    case Kind::Column:
+    case Kind::Identifier:
+    case Kind::Dot:
+    case Kind::Literal:
+    case Kind::Boolean:
+    case Kind::Null:
+    case Kind::Placeholder:
+    case Kind::Parameter:
+    case Kind::Paren:
+    case Kind::Function: return g.generate_subexpression(e);
+    default: return g.parens([&] { return g.generate_subexpression(e); });
+  }
 }
 
 // NAME(x) in the keyword case.
@@ -193,6 +203,17 @@ GenStatus Generator::visit_Monthname(const Monthname& x) { return call1(*this, "
 
 namespace {
 
+// An amount that an interval string reads as its quantity: a number or a string, or a negated
+// number.
+bool interval_text_amount(const Expression& e) {
+  if (const UnaryOp* neg = e.get_if<Kind::Neg>()) {
+    const Literal* l = neg->this_.get_if<Kind::Literal>();
+    return l && l->is<Literal::Number>();
+  }
+  const Literal* l = e.get_if<Kind::Literal>();
+  return l && (l->is<Literal::Number>() || l->is<Literal::String>());
+}
+
 GenStatus write_date_add(Generator& g, std::string_view name, bool subtract, const DateAddFunc& x) {
   switch (g.facts().date_add_form) {
     case DateAddForm::UnitFirst:
@@ -218,6 +239,17 @@ GenStatus write_date_add(Generator& g, std::string_view name, bool subtract, con
     case DateAddForm::IntervalString: {
       QL_GEN_TRY(g.generate_subexpression(x.this_));
       g.write_text(subtract ? " - " : " + ");
+      if (!interval_text_amount(x.interval)) {
+        // Inside the interval string any other amount would be read as text, not evaluated:
+        // n * INTERVAL '1 DAY' counts it instead.
+        QL_GEN_TRY(operand(g, x.interval));
+        g.write_text(" * ");
+        g.kw("INTERVAL");
+        g.write_text(" '1 ");
+        g.write_interval_unit(x.unit, false);
+        g.write_text("'");
+        return {};
+      }
       g.kw("INTERVAL");
       g.write_text(" '");
       // The amount's own text inside the interval string; what it would report as unsupported

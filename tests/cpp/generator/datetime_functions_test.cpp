@@ -141,6 +141,17 @@ TEST(DateArithmetic, DateAddPerTarget) {
        "DATE_ADD('DAY', CAST(2.5 AS BIGINT), x)"},
       {"string amount quoted inside", [] { return date_add(Kind::DateAdd, str("5"), IntervalUnit::Day); },
        D::PostgreSQL, "x + INTERVAL '''5'' DAY'"},
+      {"negative amount inside", [] { return date_add(Kind::DateAdd, un<Kind::Neg>(num("5")), IntervalUnit::Day); },
+       D::PostgreSQL, "x + INTERVAL '-5 DAY'"},
+      // An amount that is not a constant is counted in units: inside the string it would be text.
+      {"column amount counted", by_column, D::PostgreSQL, "x + n * INTERVAL '1 DAY'"},
+      {"column amount counted", [] { return date_add(Kind::DateSub, col("n"), IntervalUnit::Month); }, D::PostgreSQL,
+       "x - n * INTERVAL '1 MONTH'"},
+      {"compound amount grouped", [] {
+         return date_add(Kind::DateAdd, bin<Kind::Add>(col("a"), num("1")), IntervalUnit::Week);
+       },
+       D::PostgreSQL, "x + (a + 1) * INTERVAL '1 WEEK'"},
+      {"column amount lower", by_column, D::PostgreSQL, "x + n * interval '1 day'", lower_kw},
       {"lower", add5, std::nullopt, "date_add(x, interval 5 day)", lower_kw},
       {"lower", by_column, D::Trino, "date_add('day', cast(n as bigint), x)", lower_kw},
       {"lower", add5, D::PostgreSQL, "x + interval '5 day'", lower_kw},
@@ -687,6 +698,25 @@ TEST(Series, NamesAndWeekSteps) {
        }); },
        D::Trino, "GENERATE_TIMESTAMP_ARRAY(s, e, INTERVAL '1 week')"},
   });
+}
+
+// Nested additions write each amount once: the text does not grow with the depth beyond the
+// nodes themselves.
+TEST(DateArithmetic, NestedAmountsStayLinear) {
+  Expression e = str("1");
+  for (int i = 0; i < 40; ++i) {
+    DateAddFunc f;
+    f.this_ = col("x");
+    f.interval = std::move(e);
+    f.unit = IntervalUnit::Day;
+    e = Expression::make<Kind::DateAdd>(std::move(f));
+  }
+  const std::string text = gen(e, D::PostgreSQL);
+  EXPECT_LT(text.size(), 40u * 40u);
+  EXPECT_EQ(text.substr(0, 4), "x + ");
+  EXPECT_NE(text.find("x + (x + (x + INTERVAL '''1'' DAY') * INTERVAL '1 DAY') * INTERVAL '1 DAY'"),
+            std::string::npos)
+      << text;
 }
 
 // A week step whose count is split from its word by a non-ASCII white-space character.
