@@ -124,6 +124,85 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 
 bool has_percent(std::string_view format) { return format.find('%') != std::string_view::npos; }
 
+// How the target's pattern language marks literal text: letters outside a code are pattern
+// letters there (the "Day" of "Day %d" would be read as the weekday name), so each run of them
+// is quoted.
+enum class LiteralText : std::uint8_t { DoubleQuoted, SingleQuoted };
+
+// A strftime format with its literal letters quoted for the target's pattern language; the
+// conversion that follows copies the quotes and what they hold. A code is "%", an optional "-"
+// and a letter; the quote character itself, met as literal text, is escaped.
+std::string quote_literal_letters(std::string_view format, LiteralText quoting) {
+  const char quote = quoting == LiteralText::DoubleQuoted ? '"' : '\'';
+  std::string out;
+  out.reserve(format.size() + 8);
+  std::size_t i = 0;
+  while (i < format.size()) {
+    const char c = format[i];
+    if (c == '%') {
+      std::size_t j = i + 1;
+      if (j < format.size() && format[j] == '-') ++j;
+      if (j < format.size() && generator::is_ascii_alpha(static_cast<unsigned char>(format[j]))) {
+        out.append(format.substr(i, j + 1 - i));
+        i = j + 1;
+      } else {
+        out += c;
+        ++i;
+      }
+      continue;
+    }
+    // A run of letters; in single-quoted languages, the quotes among them join the run, since two
+    // quoted runs side by side would read as one run holding a quote.
+    const bool single = quoting == LiteralText::SingleQuoted;
+    auto in_run = [&](char ch) {
+      return generator::is_ascii_alpha(static_cast<unsigned char>(ch)) || (single && ch == '\'');
+    };
+    if (in_run(c)) {
+      const std::size_t start = i;
+      bool letters = false;
+      while (i < format.size() && in_run(format[i])) letters |= format[i++] != '\'';
+      if (letters) out += quote;
+      for (char ch : format.substr(start, i - start)) {
+        if (ch == '\'' && single) out += '\'';
+        out += ch;
+      }
+      if (letters) out += quote;
+      continue;
+    }
+    if (c == '"' && !single) {
+      out += "\\\"";
+    } else {
+      out += c;
+    }
+    ++i;
+  }
+  return out;
+}
+
+// strftime in the target's pattern languages, literal letters quoted.
+std::string to_char_format(std::string_view f) {
+  return generator::strftime_to_pg_format(quote_literal_letters(f, LiteralText::DoubleQuoted));
+}
+std::string to_char_tm_format(std::string_view f) {
+  return generator::strftime_to_pg_tm_format(quote_literal_letters(f, LiteralText::DoubleQuoted));
+}
+std::string upper_format(std::string_view f) {
+  return generator::strftime_to_upper_format(quote_literal_letters(f, LiteralText::DoubleQuoted));
+}
+std::string java_format(std::string_view f) {
+  return generator::strftime_to_java_format(quote_literal_letters(f, LiteralText::SingleQuoted));
+}
+std::string dotnet_format(std::string_view f) {
+  return generator::strftime_to_dotnet_format(quote_literal_letters(f, LiteralText::DoubleQuoted));
+}
+std::string token_format(std::string_view f) {
+  return generator::strftime_to_token_format(quote_literal_letters(f, LiteralText::DoubleQuoted));
+}
+// A strftime format in Java, or a token format in Java as its converter reads it.
+std::string java_of(bool strftime, std::string_view f) {
+  return strftime ? java_format(f) : generator::format_to_java_format(false, f);
+}
+
 // strftime with the short codes of MySQL-style format readers (%e, %c, %T).
 std::string mysql_strftime(std::string_view format) {
   std::string s = has_percent(format) ? std::string(format) : time::format_to_strftime(format);
@@ -180,7 +259,7 @@ GenStatus write_str_to_time(Generator& g, const Expression& x, std::string_view 
   switch (g.facts().str_to_time_form) {
     case StrToTimeForm::ToTimestampPg:
       return call_value_format(g, "TO_TIMESTAMP", x,
-                               strftime ? generator::strftime_to_pg_format(format) : std::string(format));
+                               strftime ? to_char_format(format) : std::string(format));
     case StrToTimeForm::StrToDate: return call_value_format(g, "STR_TO_DATE", x, mysql_strftime(format));
     case StrToTimeForm::DateParse: return call_value_format(g, "DATE_PARSE", x, mysql_strftime(format));
     case StrToTimeForm::ParseTimestamp:
@@ -190,7 +269,7 @@ GenStatus write_str_to_time(Generator& g, const Expression& x, std::string_view 
     case StrToTimeForm::Strptime:
       return call_value_format(g, "STRPTIME", x, strftime ? std::string(format) : time::format_to_strftime(format));
     case StrToTimeForm::CastFromUnixtime: {
-      const std::string java = generator::format_to_java_format(strftime, format);
+      const std::string java = java_of(strftime, format);
       // The two layouts a plain cast reads need no format.
       const auto plain = [](std::string_view f) { return f == "yyyy-MM-dd" || f == "yyyy-MM-dd HH:mm:ss"; };
       g.kw("CAST");
@@ -208,13 +287,15 @@ GenStatus write_str_to_time(Generator& g, const Expression& x, std::string_view 
       return {};
     }
     case StrToTimeForm::ToTimestampJava:
-      return call_value_format(g, "TO_TIMESTAMP", x, generator::format_to_java_format(strftime, format));
+      return call_value_format(g, "TO_TIMESTAMP", x, java_of(strftime, format));
     case StrToTimeForm::ToTimestampQuotedT:
-      // A bare T is a pattern letter there; the literal T of an ISO timestamp is quoted.
+      // A bare T is a pattern letter there: the literal T of an ISO timestamp is quoted, as every
+      // literal letter of a strftime format already is.
+      if (strftime) return call_value_format(g, "TO_TIMESTAMP", x, java_format(format));
       return call_value_format(g, "TO_TIMESTAMP", x,
-                               replace_all(generator::format_to_java_format(strftime, format), "T", "'T'"));
+                               replace_all(generator::format_to_java_format(false, format), "T", "'T'"));
     case StrToTimeForm::ToDateUpper:
-      return call_value_format(g, "TO_DATE", x, generator::strftime_to_upper_format(format));
+      return call_value_format(g, "TO_DATE", x, upper_format(format));
     case StrToTimeForm::StrToTime: break;
   }
   return call_value_format(g, "STR_TO_TIME", x, format);
@@ -229,10 +310,10 @@ GenStatus Generator::visit_StrToDate(const StrToDate& x) {
   switch (facts_->str_to_date_form) {
     case StrToDateForm::ToDateJava:
       return call_optional_format(*this, "TO_DATE", x.this_,
-                                  f ? std::optional<std::string>(generator::strftime_to_java_format(*f)) : std::nullopt);
+                                  f ? std::optional<std::string>(java_format(*f)) : std::nullopt);
     case StrToDateForm::ToDatePg:
       return call_optional_format(*this, "TO_DATE", x.this_,
-                                  f ? std::optional<std::string>(generator::strftime_to_pg_format(*f)) : std::nullopt);
+                                  f ? std::optional<std::string>(to_char_format(*f)) : std::nullopt);
     case StrToDateForm::StrptimeCast:
       kw("CAST");
       output += '(';
@@ -287,7 +368,7 @@ GenStatus Generator::visit_StrToUnix(const StrToUnix& x) {
     case StrToUnixForm::UnixTimestampJavaOptional:
     case StrToUnixForm::UnixTimestampJava: {
       std::optional<std::string> java;
-      if (format) java = generator::strftime_to_java_format(*format);
+      if (format) java = java_format(*format);
       // The default layout is what the one-argument call reads.
       if (java && facts_->str_to_unix_form == StrToUnixForm::UnixTimestampJavaOptional &&
           *java == "yyyy-MM-dd HH:mm:ss")
@@ -328,7 +409,7 @@ GenStatus Generator::visit_StrToUnix(const StrToUnix& x) {
       output += "), ";
       write_string_literal(f);
       output += "), ";
-      write_string_literal(generator::strftime_to_java_format(f));
+      write_string_literal(java_format(f));
       output += ")))";
       return {};
     }
@@ -362,18 +443,18 @@ GenStatus Generator::visit_TimeToStr(const TimeToStr& x) {
   const std::string_view f = x.format;
   switch (facts_->time_to_str_form) {
     case TimeToStrForm::ToCharPg:
-      return call_value_format(*this, "TO_CHAR", x.this_, generator::strftime_to_pg_tm_format(f));
+      return call_value_format(*this, "TO_CHAR", x.this_, to_char_tm_format(f));
     case TimeToStrForm::DateFormatJava:
-      return call_value_format(*this, "DATE_FORMAT", x.this_, generator::strftime_to_java_format(f));
+      return call_value_format(*this, "DATE_FORMAT", x.this_, java_format(f));
     case TimeToStrForm::ToCharJava:
-      return call_value_format(*this, "TO_CHAR", x.this_, generator::strftime_to_java_format(f));
+      return call_value_format(*this, "TO_CHAR", x.this_, java_format(f));
     case TimeToStrForm::ToCharUpper:
-      return call_value_format(*this, "TO_CHAR", x.this_, generator::strftime_to_upper_format(f));
+      return call_value_format(*this, "TO_CHAR", x.this_, upper_format(f));
     case TimeToStrForm::DateFormat: return call_value_format(*this, "DATE_FORMAT", x.this_, f);
     case TimeToStrForm::Strftime: return call_value_format(*this, "STRFTIME", x.this_, f);
     case TimeToStrForm::FormatDate: return call_format_value(*this, "FORMAT_DATE", short_strftime(std::string(f)), x.this_);
     case TimeToStrForm::FormatDotnet:
-      return call_value_format(*this, "FORMAT", x.this_, generator::strftime_to_dotnet_format(f));
+      return call_value_format(*this, "FORMAT", x.this_, dotnet_format(f));
     case TimeToStrForm::TimeToStr: break;
   }
   return call_value_format(*this, "TIME_TO_STR", x.this_, f);
@@ -460,9 +541,9 @@ GenStatus Generator::visit_TsOrDsToDate(const TsOrDsToDate& x) {
   switch (facts_->ts_or_ds_to_date_format) {
     case TsOrDsFormatForm::Parsed: return write_str_to_time(*this, x.this_, f);
     case TsOrDsFormatForm::ToDateTokens:
-      return call_value_format(*this, "TO_DATE", x.this_, generator::strftime_to_token_format(f));
+      return call_value_format(*this, "TO_DATE", x.this_, token_format(f));
     case TsOrDsFormatForm::ToDateJava:
-      return call_value_format(*this, "TO_DATE", x.this_, generator::strftime_to_java_format(f));
+      return call_value_format(*this, "TO_DATE", x.this_, java_format(f));
     case TsOrDsFormatForm::ToDateNoFormat:
       kw("TO_DATE");
       return parens([&] { return generate_subexpression(x.this_); });

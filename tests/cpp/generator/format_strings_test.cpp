@@ -128,7 +128,8 @@ TEST(TextToTime, StrToTimePerTarget) {
       {"short codes", [] { return str_to_time("%-d.%-m.%Y"); }, D::MySQL, "STR_TO_DATE(x, '%e.%c.%Y')"},
       {"empty format", [] { return str_to_time(""); }, D::Snowflake, "TO_TIMESTAMP(x, '')"},
       {"lower keywords, format kept", full, D::PostgreSQL, "to_timestamp(x, 'YYYY-MM-DD HH24:MI:SS')", lower_kw},
-      {"quote in format", [] { return str_to_time("%Y 'at' %H"); }, D::PostgreSQL, "TO_TIMESTAMP(x, 'YYYY ''at'' HH24')"},
+      {"quote in format", [] { return str_to_time("%Y 'at' %H"); }, D::PostgreSQL,
+       "TO_TIMESTAMP(x, 'YYYY ''\"at\"'' HH24')"},
       {"quote in format", [] { return str_to_time("%Y 'at' %H"); }, D::BigQuery, "PARSE_TIMESTAMP('%Y \\'at\\' %H', x)"},
   });
 }
@@ -220,6 +221,39 @@ TEST(TimeToText, TimeToStrPerTarget) {
          d.format = str("%Y");
        }); },
        D::BigQuery, "FORMAT_DATE(x, '%Y')"},
+  });
+}
+
+// Letters outside a code are pattern letters in the TO_CHAR, Java and .NET languages: literal
+// words are quoted there, keeping their case, and stay as they are where strftime is read.
+TEST(TimeToText, LiteralTextIsQuotedWherePatternsReadLetters) {
+  auto words = [] { return time_to_str("Day %d of %B"); };
+  check_cases({
+      {"to_char", words, D::PostgreSQL, "TO_CHAR(x, '\"Day\" DD \"of\" TMMonth')"},
+      {"to_char", words, D::Oracle, "TO_CHAR(x, '\"Day\" DD \"of\" TMMonth')"},
+      {"upper tokens", words, D::Exasol, "TO_CHAR(x, '\"Day\" DD \"of\" MONTH')"},
+      {"java", words, D::Spark, "DATE_FORMAT(x, '\\'Day\\' dd \\'of\\' MMMM')"},
+      {"java", words, D::Drill, "TO_CHAR(x, '''Day'' dd ''of'' MMMM')"},
+      {".net", words, D::TSQL, "FORMAT(x, '\"Day\" dd \"of\" MMMM')"},
+      {"strftime", words, D::DuckDB, "STRFTIME(x, 'Day %d of %B')"},
+      {"strftime", words, D::BigQuery, "FORMAT_DATE('Day %d of %B', x)"},
+      {"strftime", words, D::Trino, "DATE_FORMAT(x, 'Day %d of %B')"},
+      {"java quote inside a word", [] { return time_to_str("%H o'clock"); }, D::Spark,
+       "DATE_FORMAT(x, 'HH \\'o\\'\\'clock\\'')"},
+      {"java lone quote", [] { return time_to_str("%H'%M"); }, D::Hive, "DATE_FORMAT(x, 'HH\\'\\'mm')"},
+      {"to_char double quote", [] { return time_to_str("%Y\"%m"); }, D::PostgreSQL, "TO_CHAR(x, 'YYYY\\\"MM')"},
+      {"iso T", [] { return str_to_time("%Y-%m-%dT%H:%M:%S"); }, D::Spark,
+       "TO_TIMESTAMP(x, 'yyyy-MM-dd\\'T\\'HH:mm:ss')"},
+      {"token language", [] {
+         TsOrDsToDate t;
+         t.this_ = col("x");
+         t.format = "%d de %m";
+         return Expression::make<Kind::TsOrDsToDate>(std::move(t));
+       },
+       D::Snowflake, "TO_DATE(x, 'DD \"de\" mm')"},
+      {"parse with words", [] { return str_to_date("%d of %m %Y"); }, D::PostgreSQL,
+       "TO_DATE(x, 'DD \"of\" MM YYYY')"},
+      {"doubled percent", [] { return time_to_str("%%Y"); }, D::TSQL, "FORMAT(x, '%yyyy')"},
   });
 }
 
