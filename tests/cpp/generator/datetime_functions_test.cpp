@@ -1,6 +1,7 @@
 // Date and time writers: date parts and unit words, date arithmetic and differences, truncation,
 // Unix time, constructors, the current date-time values, series generators and time zones.
 #include "function_cases.hpp"
+#include "sql/worker.hpp"
 
 namespace vernatic::gentest {
 namespace {
@@ -786,6 +787,37 @@ TEST(DateTimeWriters, ChildErrorsAreReturnedUnchanged) {
   auto r = g.generate(date_add(Kind::DateAdd, failing_child(), IntervalUnit::Day));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().to_string(), kFailingChildError);
+}
+
+}  // namespace
+}  // namespace vernatic::gentest
+
+namespace vernatic::gentest {
+namespace {
+
+// Deep nesting of these writers grows the stack rather than overflowing it.
+TEST(DateTimeWriters, DeepNestingOnAWorker) {
+  constexpr int kDepth = 50000;
+  Expression e = col("x");
+  for (int i = 0; i < kDepth; ++i) {
+    if (i % 2 == 0) {
+      DateAddFunc f;
+      f.this_ = std::move(e);
+      f.interval = num("1");
+      f.unit = IntervalUnit::Day;
+      e = Expression::make<Kind::DateAdd>(std::move(f));
+    } else {
+      AggFunc a;
+      a.this_ = std::move(e);
+      e = Expression::make<Kind::Max>(std::move(a));
+    }
+  }
+  auto r = run_on_worker(std::size_t{32} << 20, [&] { return generate_statement(e, Dialect::get(D::PostgreSQL)); },
+                         "gen-test");
+  ASSERT_TRUE(r);
+  ASSERT_TRUE(*r);
+  EXPECT_EQ((*r)->substr(0, 8), "MAX(MAX(");
+  EXPECT_EQ((*r)->substr((*r)->size() - 20), " + INTERVAL '1 DAY')");
 }
 
 }  // namespace
