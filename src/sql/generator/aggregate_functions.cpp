@@ -290,14 +290,17 @@ GenStatus Generator::visit_GroupConcat(const GroupConcatFunc& g) {
     sp();
   }
   QL_GEN_TRY(generate_subexpression(g.this_));
+  // A separator that is a second argument goes before ORDER BY: after it, the target would read
+  // the separator as one more sort key and join with its default comma.
+  const bool comma = facts_->group_concat_comma_separator;
+  if (g.separator && comma) {
+    output += ", ";
+    QL_GEN_TRY(generate_subexpression(*g.separator));
+  }
   if (g.order_by) QL_GEN_TRY(write_inner_order_by(*this, *g.order_by));
-  if (g.separator) {
-    if (facts_->group_concat_comma_separator) {
-      output += ", ";
-    } else {
-      sp_kw("SEPARATOR");
-      sp();
-    }
+  if (g.separator && !comma) {
+    sp_kw("SEPARATOR");
+    sp();
     QL_GEN_TRY(generate_subexpression(*g.separator));
   }
   if (g.limit) {

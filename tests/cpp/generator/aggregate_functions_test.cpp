@@ -266,7 +266,7 @@ TEST(StringAggregation, GroupConcatAndStringAgg) {
   };
   check_cases({
       {"separator clause", group_concat(true, true), D::MySQL, "GROUP_CONCAT(DISTINCT x ORDER BY y SEPARATOR '-')"},
-      {"comma separator", group_concat(false, true), D::SQLite, "GROUP_CONCAT(x ORDER BY y, '-')"},
+      {"comma separator", group_concat(false, true), D::SQLite, "GROUP_CONCAT(x, '-' ORDER BY y)"},
       {"no separator", group_concat(false, false), D::MySQL, "GROUP_CONCAT(x ORDER BY y)"},
       {"limit and filter", [] { return node_of<Kind::GroupConcat>([](GroupConcatFunc& g) {
          g.this_ = col("x");
