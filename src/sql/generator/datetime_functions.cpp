@@ -214,6 +214,29 @@ bool interval_text_amount(const Expression& e) {
   return l && (l->is<Literal::Number>() || l->is<Literal::String>());
 }
 
+// The text of a string amount that holds a plain decimal number ('5', '-2.5'): the interval
+// string takes it as the quantity. Quoted whole, it would make the interval string unreadable.
+const std::string* numeric_string_amount(const Expression& e) {
+  const Literal* lit = e.get_if<Kind::Literal>();
+  const auto* str = lit ? lit->get_if<Literal::String>() : nullptr;
+  const std::string* text = str ? &str->_0 : nullptr;
+  if (!text || text->empty()) return nullptr;
+  std::size_t i = (*text)[0] == '-' ? 1 : 0;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; i < text->size(); ++i) {
+    const char c = (*text)[i];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return nullptr;
+    }
+  }
+  return digits > 0 ? text : nullptr;
+}
+
 GenStatus write_date_add(Generator& g, std::string_view name, bool subtract, const DateAddFunc& x) {
   switch (g.facts().date_add_form) {
     case DateAddForm::UnitFirst:
@@ -252,6 +275,13 @@ GenStatus write_date_add(Generator& g, std::string_view name, bool subtract, con
       }
       g.kw("INTERVAL");
       g.write_text(" '");
+      if (const std::string* number = numeric_string_amount(x.interval)) {
+        g.write_text(*number);
+        g.sp();
+        g.write_interval_unit(x.unit, false);
+        g.write_text("'");
+        return {};
+      }
       // The amount's own text inside the interval string; what it would report as unsupported
       // stays with the generator that wrote it.
       Generator inner = Generator::with_config(g.shared_config());

@@ -140,8 +140,17 @@ TEST(DateArithmetic, DateAddPerTarget) {
        "DATE_ADD('DAY', (5), x)"},
       {"decimal cast", [] { return date_add(Kind::DateAdd, num("2.5"), IntervalUnit::Day); }, D::Trino,
        "DATE_ADD('DAY', CAST(2.5 AS BIGINT), x)"},
-      {"string amount quoted inside", [] { return date_add(Kind::DateAdd, str("5"), IntervalUnit::Day); },
-       D::PostgreSQL, "x + INTERVAL '''5'' DAY'"},
+      // A string that holds a number is the quantity itself; any other string stays one literal.
+      {"numeric string amount", [] { return date_add(Kind::DateAdd, str("5"), IntervalUnit::Day); },
+       D::PostgreSQL, "x + INTERVAL '5 DAY'"},
+      {"numeric string amount", [] { return date_add(Kind::DateSub, str("-2.5"), IntervalUnit::Hour); },
+       D::PostgreSQL, "x - INTERVAL '-2.5 HOUR'"},
+      {"string amount quoted inside", [] { return date_add(Kind::DateAdd, str("5 x"), IntervalUnit::Day); },
+       D::PostgreSQL, "x + INTERVAL '''5 x'' DAY'"},
+      {"string amount quoted inside", [] { return date_add(Kind::DateAdd, str("1'; DROP"), IntervalUnit::Day); },
+       D::PostgreSQL, "x + INTERVAL '''1''''; DROP'' DAY'"},
+      {"string amount quoted inside", [] { return date_add(Kind::DateAdd, str("-"), IntervalUnit::Day); },
+       D::PostgreSQL, "x + INTERVAL '''-'' DAY'"},
       {"negative amount inside", [] { return date_add(Kind::DateAdd, un<Kind::Neg>(num("5")), IntervalUnit::Day); },
        D::PostgreSQL, "x + INTERVAL '-5 DAY'"},
       // An amount that is not a constant is counted in units: inside the string it would be text.
@@ -715,7 +724,7 @@ TEST(DateArithmetic, NestedAmountsStayLinear) {
   const std::string text = gen(e, D::PostgreSQL);
   EXPECT_LT(text.size(), 40u * 40u);
   EXPECT_EQ(text.substr(0, 4), "x + ");
-  EXPECT_NE(text.find("x + (x + (x + INTERVAL '''1'' DAY') * INTERVAL '1 DAY') * INTERVAL '1 DAY'"),
+  EXPECT_NE(text.find("x + (x + (x + INTERVAL '1 DAY') * INTERVAL '1 DAY') * INTERVAL '1 DAY'"),
             std::string::npos)
       << text;
 }
