@@ -113,6 +113,26 @@ TEST(TableSources, LateralAndTableFunctions) {
   });
 }
 
+TEST(TableSources, JsonTableFunctions) {
+  const auto o = source_as<Kind::OpenJSON>("SELECT * FROM OPENJSON(j, '$.a') WITH (id INT '$.id', d NVARCHAR(MAX) AS JSON)", D::TSQL);
+  ASSERT_TRUE(o.path);
+  ASSERT_EQ(o.expressions.size(), 2u);
+  EXPECT_FALSE(o.expressions[0].get<Kind::OpenJSONColumnDef>().as_json);
+  EXPECT_TRUE(o.expressions[0].get<Kind::OpenJSONColumnDef>().path);
+  EXPECT_TRUE(o.expressions[1].get<Kind::OpenJSONColumnDef>().as_json);
+  EXPECT_FALSE(o.expressions[1].get<Kind::OpenJSONColumnDef>().path);
+  // A handling clause is read only when all its words are there.
+  const auto j = source_as<Kind::JSONTable>("SELECT * FROM JSON_TABLE(doc, '$' ERROR ON EMPTY)", D::MySQL);
+  EXPECT_FALSE(j.error_handling);
+  ASSERT_TRUE(j.empty_handling);
+  EXPECT_EQ(j.empty_handling->get<Kind::Var>().this_, "ERROR ON EMPTY");
+  EXPECT_TRUE(source_as<Kind::JSONTable>("SELECT * FROM JSON_TABLE()").this_.is(Kind::Null));
+  expect_errors({
+      {"SELECT * FROM JSON_TABLE(doc, '$' NULL ON x)", D::MySQL,
+       "Parse error at line 1, column 39: Expected RParen, got Null ('NULL') near [doc, $ NULL ON x)]"},
+  });
+}
+
 TEST(TableSources, StagesAndParameters) {
   const auto s = source_as<Kind::Alias>("SELECT * FROM @st/a/b.csv AS x");
   const auto& ref = s.this_.get<Kind::StageReference>();
