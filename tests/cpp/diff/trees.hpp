@@ -103,11 +103,12 @@ inline Expression subquery(Expression body, std::optional<std::string_view> alia
   if (alias_name) q.alias = ident(*alias_name);
   return Expression::make<Kind::Subquery>(std::move(q));
 }
-inline Expression case_when(std::optional<Expression> operand, std::vector<std::pair<Expression, Expression>> whens,
+// CASE [operand] WHEN condition THEN result [ELSE otherwise] END
+inline Expression case_when(std::optional<Expression> operand, Expression condition, Expression result,
                             std::optional<Expression> otherwise) {
   Case c;
   c.operand = std::move(operand);
-  c.whens = std::move(whens);
+  c.whens.emplace_back(std::move(condition), std::move(result));
   c.else_ = std::move(otherwise);
   return Expression::make<Kind::Case>(std::move(c));
 }
@@ -154,6 +155,18 @@ struct SelectBuilder {
   SelectBuilder& group_by(Expression e) {
     if (!s.group_by) s.group_by.emplace();
     s.group_by->expressions.push_back(std::move(e));
+    return *this;
+  }
+  SelectBuilder& having(Expression e) {
+    s.having.emplace();
+    s.having->this_ = std::move(e);
+    return *this;
+  }
+  SelectBuilder& order_by(Expression e) {
+    if (!s.order_by) s.order_by.emplace();
+    Ordered o;
+    o.this_ = std::move(e);
+    s.order_by->expressions.push_back(std::move(o));
     return *this;
   }
   Expression build() { return Expression::make<Kind::Select>(std::move(s)); }
