@@ -370,10 +370,11 @@ class Matcher {
         const Expression& y = node2(h.positions.front());
         if (x.kind() != y.kind()) continue;
         const Label& lb = labels_[h.label];
-        if (dice_bound(la, lb) < threshold) continue;
+        // Written as "not at least" so that a threshold that is not a number admits nothing.
+        if (!(dice_bound(la, lb) >= threshold)) continue;
         if (!same_node_kind_with(x, y, plain_)) continue;
         const double score = dice(la, lb);
-        if (score < threshold) continue;
+        if (!(score >= threshold)) continue;
         // Only the best few of a group can be among the best few overall; one more than are
         // kept tells the caller that there are more.
         for (std::size_t k = h.unmatched, n = 0; k-- > 0 && n <= kKeptCandidates; ++n)
@@ -440,7 +441,11 @@ class Matcher {
         const double t = std::min(la, lb) < 5 ? 0.4 : m_.config.leaf_threshold;
         bool candidate = ratio >= 0.8;
         // The texts are written only when the verdict depends on them.
-        if (!candidate && ratio >= t) candidate = dice(text1(a), text2(b)) >= m_.config.text_threshold;
+        if (!candidate && ratio >= t) {
+          const Label& ta = text1(a);
+          const Label& tb = text2(b);
+          candidate = dice_bound(ta, tb) >= m_.config.text_threshold && dice(ta, tb) >= m_.config.text_threshold;
+        }
         if (candidate) out.push_back(Candidate{ratio, b});
       }
     };
@@ -709,25 +714,19 @@ bool is_unmatched_inner_node(const std::vector<std::vector<std::size_t>>& childr
 }
 
 BigramCounts bigram_counts(std::string_view text) {
-  std::vector<std::uint64_t> keys;
+  // Counted in a hash map: a long text has far fewer distinct bigrams than bigrams.
+  std::unordered_map<std::uint64_t, std::uint32_t> counts;
   std::size_t i = 0;
   std::uint64_t previous = 0;
   bool have_previous = false;
   while (i < text.size()) {
     const char32_t cp = quorlane::base::decode_utf8(text, i);
-    if (have_previous) keys.push_back((previous << 21) | static_cast<std::uint64_t>(cp));
+    if (have_previous) ++counts[(previous << 21) | static_cast<std::uint64_t>(cp)];
     previous = cp;
     have_previous = true;
   }
-  std::sort(keys.begin(), keys.end());
-  BigramCounts out;
-  for (std::uint64_t k : keys) {
-    if (!out.empty() && out.back().first == k) {
-      ++out.back().second;
-    } else {
-      out.emplace_back(k, 1);
-    }
-  }
+  BigramCounts out(counts.begin(), counts.end());
+  std::sort(out.begin(), out.end());
   return out;
 }
 

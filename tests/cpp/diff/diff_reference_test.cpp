@@ -4,6 +4,7 @@
 // must pair the same nodes.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <queue>
 #include <random>
 #include <set>
@@ -148,8 +149,11 @@ class TreeMaker {
 
 TEST(TreeDiffReference, PairsAsWithEveryCandidateHeldAtOnce) {
   TreeMaker maker(7);
-  const DiffConfig configs[] = {{0.6, 0.6, kNoDialect}, {0.0, 0.0, kNoDialect}, {0.9, 0.3, kNoDialect},
-                                {0.6, 0.6, static_cast<std::uint8_t>(DialectType::TSQL)}};
+  const DiffConfig configs[] = {{0.6, 0.6, kNoDialect},
+                                {0.0, 0.0, kNoDialect},
+                                {0.9, 0.3, kNoDialect},
+                                {0.6, 0.6, static_cast<std::uint8_t>(DialectType::TSQL)},
+                                {0.6, std::numeric_limits<double>::quiet_NaN(), kNoDialect}};
   for (int round = 0; round < 300; ++round) {
     Tuple list_a;
     const int n = 1 + round % 40;
