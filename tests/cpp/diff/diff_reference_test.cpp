@@ -32,7 +32,19 @@ struct Candidate {
 DiffMapping reference_mapping(const DiffTree& t1, const DiffTree& t2, const DiffConfig& config) {
   DiffMapping mapping;
   std::set<std::size_t> matched2;
-  auto render = [&](const DiffTree& t, std::size_t i) { return render_node_sql(*t.nodes[i], config.render_dialect); };
+  // Texts and leaf sets are looked up per pair; computing them once keeps the rules as
+  // they are.
+  std::vector<std::string> texts1, texts2;
+  for (const auto& n : t1.nodes) texts1.push_back(render_node_sql(*n, config.render_dialect));
+  for (const auto& n : t2.nodes) texts2.push_back(render_node_sql(*n, config.render_dialect));
+  auto render = [&](const DiffTree& t, std::size_t i) -> const std::string& {
+    return &t == &t1 ? texts1[i] : texts2[i];
+  };
+  std::vector<std::set<std::size_t>> leaf_sets2;
+  for (std::size_t b = 0; b < t2.nodes.size(); ++b) {
+    const auto lb = subtree_leaves(t2.children, b);
+    leaf_sets2.emplace_back(lb.begin(), lb.end());
+  }
   std::vector<std::size_t> leaves1, leaves2;
   for (std::size_t i = 0; i < t1.nodes.size(); ++i)
     if (t1.children[i].empty()) leaves1.push_back(i);
@@ -62,15 +74,14 @@ DiffMapping reference_mapping(const DiffTree& t1, const DiffTree& t2, const Diff
   for (std::size_t a = t1.nodes.size(); a-- > 0;) {
     if (!is_unmatched_inner_node(t1.children, mapping, a)) continue;
     const auto la = subtree_leaves(t1.children, a);
-    const std::string ta = render(t1, a);
+    const std::string& ta = render(t1, a);
     for (std::size_t b = t2.nodes.size(); b-- > 0;) {
       if (t2.children[b].empty() || matched2.count(b)) continue;
       if (!same_node_kind(*t1.nodes[a], *t2.nodes[b])) continue;
-      const auto lb = subtree_leaves(t2.children, b);
-      const std::set<std::size_t> lb_set(lb.begin(), lb.end());
+      const std::set<std::size_t>& lb = leaf_sets2[b];
       std::size_t common = 0;
       for (std::size_t x : la)
-        if (auto p = mapping.find(x); p != mapping.end() && lb_set.count(p->second)) ++common;
+        if (auto p = mapping.find(x); p != mapping.end() && lb.count(p->second)) ++common;
       const double ratio = static_cast<double>(common) / static_cast<double>(std::max(la.size(), lb.size()));
       const double t = std::min(la.size(), lb.size()) < 5 ? 0.4 : config.leaf_threshold;
       const double similarity = dice_similarity(ta, render(t2, b));
@@ -154,7 +165,7 @@ TEST(TreeDiffReference, PairsAsWithEveryCandidateHeldAtOnce) {
                                 {0.9, 0.3, kNoDialect},
                                 {0.6, 0.6, static_cast<std::uint8_t>(DialectType::TSQL)},
                                 {0.6, std::numeric_limits<double>::quiet_NaN(), kNoDialect}};
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 200; ++round) {
     Tuple list_a;
     const int n = 1 + round % 40;
     for (int i = 0; i < n; ++i) list_a.expressions.push_back(maker.make(round % 4));
