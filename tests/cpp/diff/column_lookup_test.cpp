@@ -57,9 +57,7 @@ void check(const Lines& got, const Lines& expected, const char* pending, const c
 const char* kNoFunctionCalls = "the parser does not read function calls yet";
 const char* kNoFromSubqueries = "the parser does not read subqueries in FROM yet";
 const char* kNoWith = "the parser does not read WITH yet";
-const char* kNoCase = "the parser does not read CASE yet";
 const char* kNoInsert = "the parser does not read INSERT yet";
-const char* kNoUpperWriter = "generating Upper is not supported yet";
 
 const char* kUnion = "SELECT a FROM t UNION ALL SELECT b FROM u";
 
@@ -111,10 +109,10 @@ std::vector<LookupCase> cases() {
 
   c.push_back({"computed and named", "SELECT UPPER(a) AS u FROM t",
                [] { return select().project(alias(upper(col("a")), "u")).from(table("t")).build(); },
-               {"u <- t|a c2 l0: table(t.a) > transform(UPPER(a) AS u)"}, kNoFunctionCalls, false, kNoUpperWriter});
+               {"u <- t|a c2 l0: table(t.a) > transform(UPPER(a) AS u)"}, kNoFunctionCalls});
   c.push_back({"computed without a name", "SELECT UPPER(a) FROM t",
                [] { return select().project(upper(col("a"))).from(table("t")).build(); },
-               {"_0 <- t|a c0 l0: table(t.a) > passthrough(UPPER(a))"}, kNoFunctionCalls, false, kNoUpperWriter});
+               {"_0 <- t|a c0 l0: table(t.a) > passthrough(UPPER(a))"}, kNoFunctionCalls});
   c.push_back({"computed by a generic call", "SELECT f(a) AS u FROM t",
                [] { return select().project(alias(call("f", list(col("a"))), "u")).from(table("t")).build(); },
                {"u <- t|a c2 l0: table(t.a) > transform(f(a) AS u)"}, kNoFunctionCalls, false,
@@ -168,12 +166,11 @@ std::vector<LookupCase> cases() {
   c.push_back({"case", "SELECT CASE WHEN flag THEN x ELSE y END AS v FROM t", case_tree,
                {std::string("v <- t|flag c2 l0: table(t.flag) > transform(") + case_sql + ")",
                 std::string("v <- t|x c2 l0: table(t.x) > transform(") + case_sql + ")",
-                std::string("v <- t|y c2 l0: table(t.y) > transform(") + case_sql + ")"},
-               kNoCase});
+                std::string("v <- t|y c2 l0: table(t.y) > transform(") + case_sql + ")"}});
   c.push_back({"case without branch conditions", "SELECT CASE WHEN flag THEN x ELSE y END AS v FROM t", case_tree,
                {std::string("v <- t|x c2 l0: table(t.x) > transform(") + case_sql + ")",
                 std::string("v <- t|y c2 l0: table(t.y) > transform(") + case_sql + ")"},
-               kNoCase, true});
+               nullptr, true});
   c.push_back({"create table as select", "CREATE TABLE n AS SELECT a FROM t",
                [] {
                  CreateTable ct;
