@@ -97,6 +97,51 @@ TEST(TreeDiff, ScriptsOfQueryPairs) {
   }
 }
 
+// Expression forms: what the node tables visit, and the fields that make a pair an update.
+TEST(TreeDiff, ScriptsOfExpressionPairs) {
+  const ScriptCase cases[] = {
+      {"cast target", "SELECT CAST(a AS INT) FROM t", "SELECT CAST(a AS TEXT) FROM t",
+       {"update Cast: CAST(a AS INT) -> CAST(a AS TEXT)"}},
+      // The cast reads differently but is no kind whose text decides: only its operand changed.
+      {"cast operand", "SELECT CAST(amount AS INT) FROM t", "SELECT CAST(amounts AS INT) FROM t",
+       {"update Column: amount -> amounts"}},
+      {"is not null", "SELECT a FROM t WHERE a IS NULL", "SELECT a FROM t WHERE a IS NOT NULL",
+       {"update IsNull: a IS NULL -> NOT a IS NULL"}},
+      {"not between", "SELECT a FROM t WHERE a BETWEEN 1 AND 9", "SELECT a FROM t WHERE a NOT BETWEEN 1 AND 9",
+       {"update Between: a BETWEEN 1 AND 9 -> NOT a BETWEEN 1 AND 9"}},
+      {"between bound", "SELECT a FROM t WHERE a BETWEEN 1 AND 9", "SELECT a FROM t WHERE a BETWEEN 1 AND 8",
+       {"remove Literal: 9", "insert Literal: 8"}},
+      {"not in", "SELECT a FROM t WHERE a IN (1, 2)", "SELECT a FROM t WHERE a NOT IN (1, 2)",
+       {"update In: a IN (1, 2) -> NOT a IN (1, 2)"}},
+      {"in list element", "SELECT a FROM t WHERE a IN (1, 2, 3)", "SELECT a FROM t WHERE a IN (1, 3)", {"remove Literal: 2"}},
+      {"in subquery", "SELECT a FROM t WHERE a IN (SELECT b FROM u)", "SELECT a FROM t WHERE a IN (SELECT b FROM v)",
+       {"remove Table: u", "insert Table: v"}},
+      // The EXISTS keeps its partner, now under a NOT: the partner is no child of the WHERE's
+      // owner any more, so the pair moved.
+      {"not exists", "SELECT a FROM t WHERE EXISTS (SELECT 1 FROM u)", "SELECT a FROM t WHERE NOT EXISTS (SELECT 1 FROM u)",
+       {"insert Not: NOT EXISTS(SELECT 1 FROM u)", "move Exists: EXISTS(SELECT 1 FROM u) -> EXISTS(SELECT 1 FROM u)"}},
+      {"case result", "SELECT CASE WHEN a > 1 THEN 'big' ELSE 'small' END FROM t",
+       "SELECT CASE WHEN a > 1 THEN 'large' ELSE 'small' END FROM t",
+       {"remove Literal: 'big'", "insert Literal: 'large'"}},
+      {"case operand", "SELECT CASE a WHEN 1 THEN x END FROM t", "SELECT CASE b WHEN 1 THEN x END FROM t",
+       {"remove Column: a", "insert Column: b"}},
+      {"lambda parameters", "SELECT x -> x + 1", "SELECT y -> x + 1", {"update Lambda: x -> x + 1 -> y -> x + 1"}},
+      {"except all", "SELECT a FROM t EXCEPT SELECT a FROM u", "SELECT a FROM t EXCEPT ALL SELECT a FROM u",
+       {"update Except: SELECT a FROM t EXCEPT SELECT a FROM u -> SELECT a FROM t EXCEPT ALL SELECT a FROM u"}},
+      {"not similar", "SELECT a FROM t WHERE a SIMILAR TO 'x%'", "SELECT a FROM t WHERE a NOT SIMILAR TO 'x%'",
+       {"update SimilarTo: a SIMILAR TO 'x%' -> a NOT SIMILAR TO 'x%'"}},
+      {"operator swap", "SELECT a || b FROM t", "SELECT a & b FROM t", {"remove Concat: a || b", "insert BitwiseAnd: a & b"}},
+      {"array element", "SELECT ARRAY[1, 2]", "SELECT ARRAY[1, 3]", {"remove Literal: 2", "insert Literal: 3"}},
+      {"booleans", "SELECT TRUE, NULL", "SELECT FALSE, NULL", {"remove Boolean: TRUE", "insert Boolean: FALSE"}},
+  };
+  for (const ScriptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Expression a = parsed(c.first);
+    const Expression b = parsed(c.second);
+    EXPECT_EQ(dump(diff_trees(a, b, true, DiffConfig{})), c.expected);
+  }
+}
+
 TEST(TreeDiff, IdenticalTreesPairEveryNodeWithItsTwin) {
   const Expression a = parsed("SELECT a, a, b + 1 AS c FROM t JOIN u ON t.x = u.x WHERE (a > 1) ORDER BY b, a");
   DiffMatcher m;
