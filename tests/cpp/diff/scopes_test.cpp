@@ -121,6 +121,17 @@ TEST(QueryScopes, WhereSubqueriesGetScopes) {
   EXPECT_EQ(found, (Lines{"e=e", "i=i", "p=p", "arg=arg", "having=having"}));
 }
 
+// The same from parsed text: the parser's shapes of EXISTS, IN and scalar subqueries.
+TEST(QueryScopes, ParsedSubqueriesGetScopes) {
+  const Scope root = scope::build(parsed(
+      "SELECT (SELECT z FROM p) AS m, CAST((SELECT z FROM c) AS INT) FROM t JOIN u ON a = (SELECT z FROM o) "
+      "WHERE EXISTS (SELECT z FROM e) AND v IN (SELECT z FROM i) AND NOT EXISTS (SELECT z FROM n) "
+      "GROUP BY (SELECT z FROM g) HAVING (SELECT z FROM h) > 1 ORDER BY (SELECT z FROM s)"));
+  std::vector<std::string> found;
+  for (const Scope& c : root.subquery_scopes) found.push_back(sources_of(c).at(0));
+  EXPECT_EQ(found, (Lines{"e=e", "i=i", "n=n", "p=p", "h=h"}));
+}
+
 TEST(QueryScopes, CreateTableAsSelect) {
   CreateTable ct;
   ct.name.name.name = "n";
