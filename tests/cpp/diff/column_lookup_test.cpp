@@ -107,6 +107,26 @@ std::vector<LookupCase> cases() {
                {"a <- t|a c2 l0: table(t.a) > passthrough(a) > transform(SELECT a FROM t INTERSECT SELECT a FROM u)",
                 "a <- u|a c2 l0: table(u.a) > passthrough(a) > transform(SELECT a FROM t INTERSECT SELECT a FROM u)"}});
 
+  c.push_back({"cast and named", "SELECT CAST(a AS INT) AS b FROM t", nullptr,
+               {"b <- t|a c2 l0: table(t.a) > transform(CAST(a AS INT) AS b)"}});
+  c.push_back({"cast without a name", "SELECT CAST(a AS INT) FROM t", nullptr,
+               {"_0 <- t|a c0 l0: table(t.a) > passthrough(CAST(a AS INT))"}});
+  // Only a column under the alias is a rename; anything else, parentheses too, is computed.
+  c.push_back({"parenthesised and named", "SELECT (a) AS p FROM t", nullptr,
+               {"p <- t|a c2 l0: table(t.a) > transform((a) AS p)"}});
+  // Predicates are not looked into: their columns feed no output column.
+  c.push_back({"predicates", "SELECT a BETWEEN 1 AND 2 AS x, b IS NULL AS y, c IN (1) AS z, d LIKE 'x' AS w FROM t",
+               nullptr, {}});
+  // Nor are the queries of EXISTS and IN: they are no subqueries of the projection.
+  c.push_back({"subquery tests", "SELECT EXISTS (SELECT z FROM w) AS e, a IN (SELECT z FROM w) AS i FROM t", nullptr,
+               {}});
+  c.push_back({"case with an operand", "SELECT CASE a WHEN 1 THEN b END AS v FROM t", nullptr,
+               {"v <- t|a c2 l0: table(t.a) > transform(CASE a WHEN 1 THEN b END AS v)",
+                "v <- t|b c2 l0: table(t.b) > transform(CASE a WHEN 1 THEN b END AS v)"}});
+  // The subquery's node comes before the columns the expression reads itself.
+  c.push_back({"scalar subquery inside an expression", "SELECT 1 + (SELECT z FROM w) + y FROM t", nullptr,
+               {"_0 <- w|z c2 l0: table(w.z) > passthrough(z) > transform(1 + (SELECT z FROM w) + y)",
+                "_0 <- t|y c2 l0: table(t.y) > transform(1 + (SELECT z FROM w) + y)"}});
   c.push_back({"computed and named", "SELECT UPPER(a) AS u FROM t",
                [] { return select().project(alias(upper(col("a")), "u")).from(table("t")).build(); },
                {"u <- t|a c2 l0: table(t.a) > transform(UPPER(a) AS u)"}, kNoFunctionCalls});
