@@ -1,8 +1,9 @@
-// The tree diff and the column lookup. The diff pairs every leaf with every leaf and every
-// inner node with every inner node of the other tree, so its cost grows with the product of
-// the two sizes; these runs show how it grows for the long shapes real SQL has (long lists
-// of similar literals, long operator chains) and its peak memory, next to the corpus
-// queries diffed against themselves and looked up.
+// The tree diff and the column lookup. The diff scores only the leaf pairs that share a
+// leading bigram and the inner pairs that share a leaf, but alike leaves (similar literals)
+// and operator chains still give it many pairs to score; these runs show how it grows for
+// the long shapes real SQL has (long lists of similar literals, of tuples, long operator
+// chains) and its peak memory, next to the corpus queries diffed against themselves and
+// looked up.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -36,6 +37,17 @@ std::string sum_chain(int n, int changed_every) {
     sql += "c" + std::to_string(changed_every && i % changed_every == 0 ? i + 1 : i);
   }
   return sql + " FROM t";
+}
+
+// A long IN list of pairs of distinct values: every pair is an inner node of one kind.
+std::string tuple_list(int n, int changed_every) {
+  std::string sql = "SELECT a FROM t WHERE (a, b) IN (";
+  for (int i = 0; i < n; ++i) {
+    if (i) sql += ", ";
+    const int shift = changed_every && i % changed_every == 0 ? 1 : 0;
+    sql += "(" + std::to_string(i * 3 + shift) + ", 'v" + std::to_string(i) + "')";
+  }
+  return sql + ")";
 }
 
 Expression parse_one(const std::string& sql) {
@@ -91,6 +103,11 @@ const int kRegistered = [] {
       ->Unit(benchmark::kMillisecond)
       ->Complexity();
   benchmark::RegisterBenchmark("BM_Diff/sum_chain", BM_DiffShape, sum_chain)
+      ->RangeMultiplier(4)
+      ->Range(64, 4096)
+      ->Unit(benchmark::kMillisecond)
+      ->Complexity();
+  benchmark::RegisterBenchmark("BM_Diff/tuple_list", BM_DiffShape, tuple_list)
       ->RangeMultiplier(4)
       ->Range(64, 4096)
       ->Unit(benchmark::kMillisecond)

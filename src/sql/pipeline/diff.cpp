@@ -1,6 +1,7 @@
 #include "sql/pipeline/diff.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <cstddef>
 #include <queue>
@@ -285,6 +286,94 @@ bool same_node_kind_with(const Expression& a, const Expression& b, Renderer& pla
   return true;
 }
 
+// The second-tree leaf groups a first-tree label can reach the leaf threshold with. Two
+// labels with bigrams that reach a threshold t in (0, 1] share at least
+// ceil(t * n / (2 - t)) of the n bigrams of either one; counting each repeated bigram as a
+// token of its own and ordering all tokens alike (rarest first), such labels share a token
+// among the first n - that + 1 tokens of both. Only those leading tokens are indexed and
+// looked up, which keeps a long list of distinct literals from scoring every pair. Labels
+// shorter than two bytes reach only their twin, labels of two or more bytes without a bigram
+// only each other; other thresholds admit every pair (or none) and scan all groups.
+template <typename Group>
+class LeafIndexOf {
+ public:
+  LeafIndexOf(const std::vector<Group>& groups, const std::vector<Label>& labels, double threshold)
+      : threshold_(threshold), usable_(threshold > 0.0 && threshold <= 1.0) {
+    if (!usable_) return;
+    for (std::size_t h = 0; h < groups.size(); ++h)
+      for (const auto& g : labels[groups[h].label].grams) ++frequency_[g.first];
+    for (std::size_t h = 0; h < groups.size(); ++h) {
+      const Label& l = labels[groups[h].label];
+      if (l.bytes < 2) {
+        short_.push_back(h);
+      } else if (l.total == 0) {
+        without_bigrams_.push_back(h);
+      } else {
+        for (const Token& t : leading_tokens(l)) postings_[t].push_back(h);
+      }
+    }
+  }
+
+  bool usable() const { return usable_; }
+
+  // Calls `f` with every group that may reach the threshold with `label`, some more than once.
+  template <typename F>
+  void candidates(const Label& label, F&& f) const {
+    if (label.bytes < 2) {
+      for (std::size_t h : short_) f(h);
+    } else if (label.total == 0) {
+      for (std::size_t h : without_bigrams_) f(h);
+    } else {
+      for (const Token& t : leading_tokens(label))
+        if (auto it = postings_.find(t); it != postings_.end())
+          for (std::size_t h : it->second) f(h);
+    }
+  }
+
+ private:
+  // A bigram and which of its repetitions.
+  struct Token {
+    std::uint64_t gram;
+    std::uint32_t repetition;
+    bool operator==(const Token& o) const { return gram == o.gram && repetition == o.repetition; }
+  };
+  struct TokenHash {
+    std::size_t operator()(const Token& t) const {
+      return std::hash<std::uint64_t>()(t.gram * 0x9E3779B97F4A7C15ull ^ t.repetition);
+    }
+  };
+
+  std::vector<Token> leading_tokens(const Label& l) const {
+    std::vector<Token> tokens;
+    tokens.reserve(l.total);
+    for (const auto& g : l.grams)
+      for (std::uint32_t r = 0; r < g.second; ++r) tokens.push_back(Token{g.first, r});
+    auto frequency = [this](std::uint64_t gram) {
+      auto it = frequency_.find(gram);
+      return it == frequency_.end() ? std::size_t{0} : it->second;
+    };
+    std::sort(tokens.begin(), tokens.end(), [&](const Token& x, const Token& y) {
+      const std::size_t fx = frequency(x.gram), fy = frequency(y.gram);
+      if (fx != fy) return fx < fy;
+      if (x.gram != y.gram) return x.gram < y.gram;
+      return x.repetition < y.repetition;
+    });
+    // Rounded down near an integer, so that a rounding error only lengthens the prefix.
+    const double least = threshold_ * static_cast<double>(l.total) / (2.0 - threshold_);
+    const auto shared = static_cast<std::uint64_t>(std::max(1.0, std::ceil(least - 1e-9)));
+    const std::uint64_t keep = shared > l.total ? 0 : l.total - shared + 1;
+    tokens.resize(static_cast<std::size_t>(keep));
+    return tokens;
+  }
+
+  double threshold_;
+  bool usable_;
+  std::unordered_map<std::uint64_t, std::size_t> frequency_;
+  std::unordered_map<Token, std::vector<std::size_t>, TokenHash> postings_;
+  std::vector<std::size_t> short_;
+  std::vector<std::size_t> without_bigrams_;
+};
+
 // ---------------------------------------------------------------- the matcher
 
 class Matcher {
@@ -317,12 +406,15 @@ class Matcher {
   }
 
   // Leaves that agree in kind, in the kind's extra rule and in their label are alike towards
-  // every other leaf, so each group is scored once against each group of the other tree.
+  // every other leaf, so each group is scored once against each group of the other tree
+  // that the leaf index offers.
   struct LeafGroup {
     std::vector<std::size_t> positions;  // ascending
     std::size_t unmatched;               // second tree: the unmatched members are positions[0 .. unmatched)
     std::size_t label;                   // index into labels_
   };
+
+  using LeafIndex = LeafIndexOf<LeafGroup>;
 
   std::string group_key(const Expression& e, const std::string& label) {
     std::string key = std::to_string(e.kind_number());
@@ -361,11 +453,27 @@ class Matcher {
     std::vector<LeafGroup> g1 = group_leaves(leaves1_, m_.first, group1);
     std::vector<LeafGroup> g2 = group_leaves(leaves2_, m_.second, group2);
     const double threshold = m_.config.leaf_threshold;
+    const LeafIndex index(g2, labels_, threshold);
+    std::vector<std::size_t> seen(g2.size(), 0), found;
+    std::size_t stamp = 0;
     auto fill = [&](std::size_t a, std::vector<Candidate>& out) {
       const LeafGroup& ga = g1[group1[a]];
       const Expression& x = node1(a);
       const Label& la = labels_[ga.label];
-      for (const LeafGroup& h : g2) {
+      const std::vector<std::size_t>* scan = nullptr;
+      if (index.usable()) {
+        found.clear();
+        ++stamp;
+        index.candidates(la, [&](std::size_t h) {
+          if (seen[h] == stamp) return;
+          seen[h] = stamp;
+          found.push_back(h);
+        });
+        scan = &found;
+      }
+      const std::size_t count = scan ? scan->size() : g2.size();
+      for (std::size_t i = 0; i < count; ++i) {
+        const LeafGroup& h = g2[scan ? (*scan)[i] : i];
         if (h.unmatched == 0) continue;
         const Expression& y = node2(h.positions.front());
         if (x.kind() != y.kind()) continue;
@@ -418,8 +526,16 @@ class Matcher {
     for (std::size_t a = n1; a-- > 0;)
       if (is_unmatched_inner_node(m_.first.children, m_.mapping, a)) firsts.push_back(a);
     std::vector<std::size_t> partners;
+    // A pair without a common leaf has the ratio 0, which passes only a threshold that is
+    // not above 0. Otherwise the second-tree nodes worth scoring are the ancestors of the
+    // partners of a's leaves: few for each member of a long list, where scoring the whole
+    // kind would make the list quadratic.
+    const bool needs_common_leaf = !(m_.config.leaf_threshold <= 0.0);
+    std::vector<std::size_t> seen(n2, 0);
+    std::size_t stamp = 0;
     auto fill = [&](std::size_t a, std::vector<Candidate>& out) {
-      auto bucket = inner2.find(node1(a).kind());
+      const Kind kind = node1(a).kind();
+      auto bucket = inner2.find(kind);
       if (bucket == inner2.end()) return;
       // The leaves of a as the sorted partners of those that are matched, so that counting
       // the ones that lie under b (a range of positions) is two binary searches.
@@ -430,9 +546,9 @@ class Matcher {
       for (auto it = from; it != to; ++it)
         if (auto p = m_.mapping.find(*it); p != m_.mapping.end()) partners.push_back(p->second);
       std::sort(partners.begin(), partners.end());
-      for (std::size_t b : bucket->second) {
-        if (second_matched_[b]) continue;
-        if (!same_node_kind_with(node1(a), node2(b), plain_)) continue;
+      auto consider = [&](std::size_t b) {
+        if (second_matched_[b]) return;
+        if (!same_node_kind_with(node1(a), node2(b), plain_)) return;
         const std::size_t lb = leaf_count(leaves2_, b, size2_[b]);
         auto p_from = std::lower_bound(partners.begin(), partners.end(), b);
         auto p_to = std::lower_bound(p_from, partners.end(), b + size2_[b]);
@@ -447,7 +563,18 @@ class Matcher {
           candidate = dice_bound(ta, tb) >= m_.config.text_threshold && dice(ta, tb) >= m_.config.text_threshold;
         }
         if (candidate) out.push_back(Candidate{ratio, b});
+      };
+      if (!needs_common_leaf) {
+        for (std::size_t b : bucket->second) consider(b);
+        return;
       }
+      // Each ancestor once: the walk up from a partner stops where an earlier walk passed.
+      ++stamp;
+      for (std::size_t p : partners)
+        for (auto up = m_.second.parents[p]; up && seen[*up] != stamp; up = m_.second.parents[*up]) {
+          seen[*up] = stamp;
+          if (node2(*up).kind() == kind) consider(*up);
+        }
     };
     pair_best_first(firsts, false, fill, [&](std::size_t a, std::size_t b) { record(a, b); });
   }

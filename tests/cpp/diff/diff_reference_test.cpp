@@ -180,5 +180,43 @@ TEST(TreeDiffReference, PairsAsWithEveryCandidateHeldAtOnce) {
   }
 }
 
+// Long flat lists of short labels over a tiny alphabet: repeated bigrams, labels of one
+// byte, a character of two bytes with no bigram, numbers; under thresholds from low to 1.
+TEST(TreeDiffReference, LeafPairsOfShortLabels) {
+  std::mt19937 rng(99);
+  const char* const alphabet[] = {"a", "b", "\xc3\xa9"};
+  auto word = [&](unsigned max_chars) {
+    std::string w;
+    for (unsigned i = 0, n = rng() % (max_chars + 1); i < n; ++i) w += alphabet[rng() % std::size(alphabet)];
+    return w;
+  };
+  auto item = [&]() -> Expression {
+    switch (rng() % 3) {
+      case 0:
+        return Expression::string_literal(word(6));
+      case 1: {
+        std::string name = word(3);
+        return col(name.empty() ? "a" : name);
+      }
+      default:
+        return num(std::to_string(rng() % 120));
+    }
+  };
+  const double thresholds[] = {0.3, 0.5, 0.6, 0.75, 0.9, 1.0};
+  for (int round = 0; round < 120; ++round) {
+    Tuple list_a, list_b;
+    const int n = 20 + round % 60;
+    for (int i = 0; i < n; ++i) list_a.expressions.push_back(item());
+    for (int i = 0; i < n; ++i) list_b.expressions.push_back(rng() % 3 ? list_a.expressions[rng() % n].clone() : item());
+    DiffConfig config;
+    config.leaf_threshold = thresholds[round % std::size(thresholds)];
+    DiffMatcher m;
+    m.config = config;
+    match_and_script(m, Expression::make<Kind::Tuple>(std::move(list_a)), Expression::make<Kind::Tuple>(std::move(list_b)),
+                     true);
+    ASSERT_EQ(m.mapping, reference_mapping(m.first, m.second, config)) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace vernatic::diff
