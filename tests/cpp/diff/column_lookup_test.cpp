@@ -135,8 +135,8 @@ std::vector<LookupCase> cases() {
                {"_0 <- t|a c0 l0: table(t.a) > passthrough(UPPER(a))"}, kNoFunctionCalls});
   c.push_back({"computed by a generic call", "SELECT f(a) AS u FROM t",
                [] { return select().project(alias(call("f", list(col("a"))), "u")).from(table("t")).build(); },
-               {"u <- t|a c2 l0: table(t.a) > transform(f(a) AS u)"}, kNoFunctionCalls, false,
-               "generating Function is not supported yet"});
+               // The writer spells a generic call's name in capitals.
+               {"u <- t|a c2 l0: table(t.a) > transform(F(a) AS u)"}, kNoFunctionCalls});
   // The targets come from the names of the star's children.
   c.push_back({"star over a derived table", "SELECT * FROM (SELECT a, b FROM t) AS s",
                [] {
