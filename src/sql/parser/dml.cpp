@@ -242,7 +242,8 @@ Result<std::optional<Expression>> Parser::parse_insert_source(Insert& ins) {
       // The inline data runs to the end of the statement; it is kept as written.
       const std::size_t data = position_;
       while (!at_end() && !check(TokenType::Semicolon)) skip();
-      if (position_ > data) c.this_ += " " + (sql_.empty() ? join_tokens(data, position_) : source_slice(data, position_ - 1));
+      // The tokenizer hands the data over as tokens of its own, their texts as written.
+      if (position_ > data) c.this_ += " " + join_tokens(data, position_);
       ins.query = Expression::make<Kind::Command>(std::move(c));
       return std::nullopt;
     }
@@ -756,7 +757,10 @@ Result<Expression> Parser::parse_replace_into(std::vector<std::string> leading_c
 
 Result<Expression> Parser::parse_truncate() {
   QL_TRY_VOID(expect(TokenType::Truncate));
-  if (features_.truncate_all_tables_as_text && check_identifier_word("ALL") && check_word_at(1, "TABLES"))
+  // ALL TABLES as written, whether ALL came as a word or as the keyword: read as a table name
+  // it would truncate a table called ALL.
+  if (features_.truncate_all_tables_as_text && (check_identifier_word("ALL") || check(TokenType::All)) &&
+      check_word_at(1, "TABLES"))
     return parse_truncate_all_tables();
   Truncate tr;
   if (match(TokenType::Database)) {

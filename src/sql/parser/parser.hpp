@@ -451,6 +451,9 @@ class Parser {
   struct TextPiece {
     std::string text;
     TokenType type;
+    // The source had blanks before the token; keeps them around / : :: and %, where dropping them
+    // would join a path to the word after it.
+    bool spaced = false;
   };
 
 
@@ -473,6 +476,7 @@ class Parser {
   Expression parse_get_command();
   Expression parse_unload();
   Expression command_from_pieces(std::vector<TextPiece> pieces);
+  TextPiece token_piece(std::string text);
   std::string written_token(std::size_t i, bool backticks);
   std::string source_slice(std::size_t first, std::size_t last);
   std::string token_source(std::size_t i);

@@ -93,8 +93,7 @@ Result<Expression> Parser::parse_try_catch_block(std::string word) {
     std::string text = t.token_type == TokenType::QuotedIdentifier ? quoted(t.text, '"')
                        : t.token_type == TokenType::String         ? quoted(t.text, '\'')
                                                                    : written_token(position_, false);
-    pieces.push_back({std::move(text), t.token_type});
-    skip();
+    pieces.push_back(token_piece(std::move(text)));
   }
   Command block;
   block.this_ = parser::tokens_to_sql(pieces);

@@ -141,8 +141,16 @@ Result<std::optional<Expression>> Parser::parse_set_leading_form() {
     items.push_back(set_item("CHARACTER SET", std::move(value)));
   } else if (match_identifier_word("NAMES")) {
     QL_TRY(value, value_or_default());
+    // The operand reader takes COLLATE as a suffix of the charset; it is an item of its own.
+    if (auto* c = value.get_if<Kind::Collation>()) {
+      Expression collation = c->quoted ? string_lit(c->collation) : column_expr(ident(c->collation));
+      Expression charset = std::move(c->this_);
+      items.push_back(set_item("NAMES", std::move(charset)));
+      items.push_back(set_item("COLLATE", std::move(collation)));
+      return std::optional<Expression>(set_statement(std::move(items)));
+    }
     items.push_back(set_item("NAMES", std::move(value)));
-    if (match_identifier_word("COLLATE")) {
+    if (match(TokenType::Collate) || match_identifier_word("COLLATE")) {
       QL_TRY(collation, parse_primary());
       items.push_back(set_item("COLLATE", std::move(collation)));
     }

@@ -271,8 +271,8 @@ std::string tokens_to_sql(const std::vector<Parser::TextPiece>& p) {
       const TokenType cur = p[i].type;
       const Parser::TextPiece* next = i + 1 < p.size() ? &p[i + 1] : nullptr;
       const Parser::TextPiece* after_next = i + 2 < p.size() ? &p[i + 2] : nullptr;
-      if (kNoSpaceAfter.contains(prev) || kNoSpaceBefore.contains(cur) || kTightOperators.contains(prev) ||
-          kTightOperators.contains(cur))
+      if (kNoSpaceAfter.contains(prev) || kNoSpaceBefore.contains(cur) ||
+          ((kTightOperators.contains(prev) || kTightOperators.contains(cur)) && !p[i].spaced))
         space = false;
       // name=value option pairs
       if (cur == TokenType::Eq && plain_var(i - 1) && next && kOptionValues.contains(next->type) &&
@@ -405,14 +405,20 @@ Expression Parser::command_from_pieces(std::vector<TextPiece> pieces) {
   return Expression::make<Kind::Command>(std::move(c));
 }
 
+// The current token as a piece with the given text, consumed.
+Parser::TextPiece Parser::token_piece(std::string text) {
+  TextPiece piece{std::move(text), peek().token_type, false};
+  piece.spaced = position_ > 0 && peek().span.start > previous().span.end;
+  skip();
+  return piece;
+}
+
 // The keyword just consumed, upper-cased, and the statement's tokens up to the next semicolon.
 Expression Parser::parse_command() {
   std::vector<TextPiece> pieces;
   pieces.push_back({position_ > 0 ? upper(previous().text) : std::string(), TokenType::Var});
-  while (!at_end() && !check(TokenType::Semicolon)) {
-    pieces.push_back({written_token(position_, features_.backtick_quoted_names_in_text), peek().token_type});
-    skip();
-  }
+  while (!at_end() && !check(TokenType::Semicolon))
+    pieces.push_back(token_piece(written_token(position_, features_.backtick_quoted_names_in_text)));
   return command_from_pieces(std::move(pieces));
 }
 
@@ -487,7 +493,9 @@ bool Parser::is_snowflake_declare_block() const {
   return false;
 }
 
-// DECLARE ... BEGIN ... END as one text: every BEGIN opens a level, every END closes one.
+// DECLARE ... BEGIN ... END as one text: BEGIN and CASE open a level and END closes one, up to
+// the END that closes the first BEGIN. END IF, END LOOP, END FOR, END WHILE and END REPEAT close
+// statements that open no level, so the block goes on after them.
 Expression Parser::parse_snowflake_declare_block() {
   const std::size_t first = position_;
   std::size_t depth = 0;
@@ -498,9 +506,17 @@ Expression Parser::parse_snowflake_declare_block() {
     if (t == TokenType::Begin) {
       ++depth;
       begun = true;
+    } else if (t == TokenType::Case && begun) {
+      ++depth;
     } else if (t == TokenType::End && begun) {
+      if (check_word("IF") || check_word("LOOP") || check_word("FOR") || check_word("WHILE") ||
+          check_word("REPEAT")) {
+        skip();
+        continue;
+      }
       if (depth == 1) break;
       if (depth > 0) --depth;
+      (void)match(TokenType::Case);  // END CASE closes the level its CASE opened
     }
   }
   Command c;
@@ -510,34 +526,22 @@ Expression Parser::parse_snowflake_declare_block() {
 
 Expression Parser::parse_call_statement() {
   std::vector<TextPiece> pieces;
-  pieces.push_back({"CALL", peek().token_type});
-  skip();
-  while (!at_end() && !check(TokenType::Semicolon)) {
-    pieces.push_back({peek().text, peek().token_type});
-    skip();
-  }
+  pieces.push_back(token_piece("CALL"));
+  while (!at_end() && !check(TokenType::Semicolon)) pieces.push_back(token_piece(written_token(position_, false)));
   return command_from_pieces(std::move(pieces));
 }
 
 Expression Parser::parse_remove_command() {
   std::vector<TextPiece> pieces;
-  pieces.push_back({upper(peek().text), peek().token_type});
-  skip();
-  while (!at_end() && !check(TokenType::Semicolon)) {
-    pieces.push_back({peek().text, peek().token_type});
-    skip();
-  }
+  pieces.push_back(token_piece(upper(peek().text)));
+  while (!at_end() && !check(TokenType::Semicolon)) pieces.push_back(token_piece(written_token(position_, false)));
   return command_from_pieces(std::move(pieces));
 }
 
 Expression Parser::parse_get_command() {
   std::vector<TextPiece> pieces;
-  pieces.push_back({"GET", peek().token_type});
-  skip();
-  while (!at_end() && !check(TokenType::Semicolon)) {
-    pieces.push_back({written_token(position_, false), peek().token_type});
-    skip();
-  }
+  pieces.push_back(token_piece("GET"));
+  while (!at_end() && !check(TokenType::Semicolon)) pieces.push_back(token_piece(written_token(position_, false)));
   return command_from_pieces(std::move(pieces));
 }
 
@@ -667,16 +671,9 @@ Expression Parser::parse_drop_command() {
   std::vector<TextPiece> pieces;
   pieces.push_back({"DROP", TokenType::Var});
   const bool file_format = parser::eq_word(peek().text, "FILE");
-  pieces.push_back({upper(peek().text), peek().token_type});
-  skip();
-  if (file_format) {
-    pieces.push_back({upper(peek().text), peek().token_type});
-    skip();
-  }
-  while (!at_end() && !check(TokenType::Semicolon)) {
-    pieces.push_back({written_token(position_, false), peek().token_type});
-    skip();
-  }
+  pieces.push_back(token_piece(upper(peek().text)));
+  if (file_format) pieces.push_back(token_piece(upper(peek().text)));
+  while (!at_end() && !check(TokenType::Semicolon)) pieces.push_back(token_piece(written_token(position_, false)));
   return command_from_pieces(std::move(pieces));
 }
 
