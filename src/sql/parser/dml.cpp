@@ -358,10 +358,10 @@ Result<std::vector<Expression>> Parser::parse_set_assignments() {
 Result<Expression> Parser::parse_on_conflict() {
   OnConflict oc;
   if (match(TokenType::On)) {
-    if (match(TokenType::Constraint)) {
-      QL_TRY(name, expect_identifier());
-      oc.constraint = Expression::make<Kind::Identifier>(ident(std::move(name)));
-    }
+    // ON names a constraint; anything else after it would be dropped unseen.
+    QL_TRY_VOID(expect(TokenType::Constraint));
+    QL_TRY(name, expect_identifier());
+    oc.constraint = Expression::make<Kind::Identifier>(ident(std::move(name)));
   }
   if (!oc.constraint && match(TokenType::LParen)) {
     QL_TRY(keys, parse_named_expression_list(0));

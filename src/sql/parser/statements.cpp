@@ -136,54 +136,41 @@ bool Parser::check_pipeline_statement() const {
 // ------------------------------------------------------------------ first word
 
 Result<Expression> Parser::dispatch_by_word() {
-  const std::string w = upper(peek().text);
+  // Words are compared in place: choosing the rule allocates nothing.
+  auto is = [this](std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words)
+      if (check_word(w)) return true;
+    return false;
+  };
+  auto after_word = [this](auto rule) {
+    skip();
+    return rule();
+  };
   auto keyword_command = [this] {
     skip();
     return parse_command();
   };
-  auto rest = [this] {
-    skip();
-    return parse_rest_as_command();
-  };
   const bool server = features_.server_commands_as_text;
-  if (w == "RM" || w == "REMOVE") return parse_remove_command();
-  if (w == "CALL") return parse_call_statement();
-  if (w == "EXPLAIN") return parse_describe();
-  if (w == "LOCK" || w == "UNLOCK" || w == "PRINT" || w == "WAITFOR" || w == "BULK" || w == "LOOP" ||
-      w == "REPEAT" || w == "WHILE")
-    return keyword_command();
-  if (server && (w == "EXCHANGE" || w == "RENAME" || w == "EXISTS" || w == "ATTACH" || w == "DETACH"))
-    return keyword_command();
-  if (w == "OPTIMIZE" && features_.optimize_statements_as_text) return keyword_command();
-  if (w == "ANALYZE") {
-    skip();
-    return parse_analyze();
+  if (is({"RM", "REMOVE"})) return parse_remove_command();
+  if (is({"CALL"})) return parse_call_statement();
+  if (is({"EXPLAIN"})) return parse_describe();
+  if (is({"LOCK", "UNLOCK", "PRINT", "WAITFOR", "BULK", "LOOP", "REPEAT", "WHILE"})) return keyword_command();
+  if (server && is({"EXCHANGE", "RENAME", "EXISTS", "ATTACH", "DETACH"})) return keyword_command();
+  if (features_.optimize_statements_as_text && is({"OPTIMIZE"})) return keyword_command();
+  if (is({"ANALYZE"})) return after_word([this] { return parse_analyze(); });
+  if (is({"ATTACH", "DETACH"})) {
+    const bool attach = check_word("ATTACH");
+    return after_word([this, attach] { return parse_attach_detach(attach); });
   }
-  if (w == "ATTACH" || w == "DETACH") {
-    skip();
-    return parse_attach_detach(w == "ATTACH");
-  }
-  if (w == "UNDROP" && features_.undrop_statements) return parse_undrop();
-  if (w == "RESTORE" || w == "VACUUM" || w == "LIST" || w == "LS" || w == "RESET") return rest();
-  if (w == "INSTALL") {
-    skip();
-    return parse_install(false);
-  }
-  if (w == "FORCE") {
-    skip();
-    return parse_force();
-  }
-  if (w == "SUMMARIZE") {
-    skip();
-    return parse_summarize();
-  }
-  if (w == "PIVOT_WIDER") {
-    skip();
-    return parse_pivot_statement(false);
-  }
-  if (w == "UNLOAD") return parse_unload();
-  if (w == "EXPORT") return parse_export_data();
-  if (w == "DEALLOCATE") return parse_deallocate();
+  if (features_.undrop_statements && is({"UNDROP"})) return parse_undrop();
+  if (is({"RESTORE", "VACUUM", "LIST", "LS", "RESET"})) return after_word([this] { return parse_rest_as_command(); });
+  if (is({"INSTALL"})) return after_word([this] { return parse_install(false); });
+  if (is({"FORCE"})) return after_word([this] { return parse_force(); });
+  if (is({"SUMMARIZE"})) return after_word([this] { return parse_summarize(); });
+  if (is({"PIVOT_WIDER"})) return after_word([this] { return parse_pivot_statement(false); });
+  if (is({"UNLOAD"})) return parse_unload();
+  if (is({"EXPORT"})) return parse_export_data();
+  if (is({"DEALLOCATE"})) return parse_deallocate();
   return parse_expression_statement();
 }
 

@@ -172,6 +172,24 @@ TEST(StatementInsert, TreesAndErrors) {
        R"~(Insert(Insert { table: TableRef { name: Identifier { name: "t" } }, values: [[Literal(Number("1"))]], if_exists: true }))~"},
       {D::Generic, R"~(INSERT INTO t PARTITION BY a VALUES (1))~",
        R"~(Insert(Insert { table: TableRef { name: Identifier { name: "t" } }, values: [[Literal(Number("1"))]], partition_by: Some(Column(Column { name: Identifier { name: "a" } })) }))~"},
+      // What would be dropped unseen is refused: a lone REPLACE, BY, DEFAULT or LOCAL, ON without CONSTRAINT, a
+      // condition that no INTO follows; and a column transformer.
+      {D::Generic, R"~(INSERT INTO t VALUES (1) ON CONFLICT ON x DO NOTHING)~",
+       R"~(error: Parse error at line 1, column 42: Expected Constraint, got Var ('x') near [ON CONFLICT ON x DO NOTHING])~"},
+      {D::Generic, R"~(INSERT INTO t REPLACE SELECT 1)~",
+       R"~(error: Parse error at line 1, column 29: Expected Where, got Select ('SELECT') near [INTO t REPLACE SELECT 1])~"},
+      {D::Generic, R"~(INSERT INTO t BY x SELECT 1)~",
+       R"~(error: Parse error at line 1, column 17: Unexpected token: By)~"},
+      {D::Generic, R"~(INSERT INTO t DEFAULT x)~",
+       R"~(error: Parse error at line 1, column 24: Expected Values, got Var ('x') near [INTO t DEFAULT x])~"},
+      {D::Hive, R"~(INSERT OVERWRITE LOCAL TABLE t SELECT 1)~",
+       R"~(error: Parse error at line 1, column 23: Unexpected token: Local)~"},
+      {D::Snowflake, R"~(INSERT ALL WHEN x > 1 THEN SELECT 1)~",
+       R"~(error: Parse error at line 1, column 34: Expected Into, got Select ('SELECT') near [> 1 THEN SELECT 1])~"},
+      {D::ClickHouse, R"~(INSERT INTO t (COLUMNS('a')) VALUES (1))~",
+       R"~(error: Parse error at line 1, column 16: A column transformer in an INSERT column list is not supported yet)~"},
+      {D::Generic, R"~(INSERT INTO t (* EXCEPT (x)) VALUES (1))~",
+       R"~(error: Parse error at line 1, column 17: Expected identifier, got Star)~"},
   });
 }
 
