@@ -25,7 +25,8 @@ Result<Expression> Parser::parse_analyze() {
   if (at_end()) return Expression::make<Kind::Analyze>(std::move(a));
   while (!at_end()) {
     if (match_word("BUFFER_USAGE_LIMIT")) {
-      if (auto n = parse_number_literal()) a.options.push_back(plain("BUFFER_USAGE_LIMIT " + number_text(*n)));
+      QL_TRY(n, parse_number_literal());
+      if (n) a.options.push_back(plain("BUFFER_USAGE_LIMIT " + number_text(*n)));
       continue;
     }
     bool option = false;
@@ -59,7 +60,7 @@ Result<void> Parser::parse_analyze_target(Analyze& a) {
   auto kind_then_path = [this, &a](std::string kind) -> Result<void> {
     skip();
     a.kind = std::move(kind);
-    QL_TRY_ASSIGN(a.this_, parse_dotted_path());
+    a.this_ = parse_dotted_path();
     return {};
   };
   if (check(TokenType::Table)) return kind_then_path("TABLE");
@@ -79,12 +80,12 @@ Result<void> Parser::parse_analyze_target(Analyze& a) {
   if (check_word("LOCAL") || check_word("NO_WRITE_TO_BINLOG")) {
     a.options.push_back(plain(upper(take_text())));
     if (match(TokenType::Table)) a.kind = "TABLE";
-    QL_TRY_ASSIGN(a.this_, parse_dotted_path());
+    a.this_ = parse_dotted_path();
     return {};
   }
   QL_TRY(subclause, parse_analyze_subclause(a));
   if (subclause) return {};
-  QL_TRY_ASSIGN(a.this_, parse_dotted_path());
+  a.this_ = parse_dotted_path();
   return {};
 }
 
@@ -130,7 +131,7 @@ Result<void> Parser::parse_analyze_with(Analyze& a) {
   skip();
   if (!match(TokenType::LParen)) return {};
   while (true) {
-    std::optional<Expression> key = try_parse_identifier();
+    QL_TRY(key, try_parse_identifier());
     if (!key) break;
     Property p;
     p.this_ = std::move(*key);
@@ -150,10 +151,9 @@ Result<void> Parser::parse_analyze_properties(Analyze& a) {
     Property p;
     if (check(TokenType::String)) {
       p.this_ = string_lit(take_text());
-    } else if (auto key = try_parse_identifier()) {
-      p.this_ = std::move(*key);
     } else {
-      p.this_ = plain("");
+      QL_TRY(key, try_parse_identifier());
+      p.this_ = key ? std::move(*key) : plain("");
     }
     if (match(TokenType::Eq)) QL_TRY_ASSIGN(p.value, parse_primary());
     a.properties.push_back(Expression::make<Kind::Property>(std::move(p)));
@@ -205,14 +205,15 @@ Result<std::optional<Expression>> Parser::parse_analyze_statistics() {
     } else if (match_word("COLUMNS")) {
       s.this_ = plain("FOR COLUMNS");
       while (true) {
-        QL_TRY(item, parse_simple_value_boxed());
+        QL_TRY(item, parse_simple_value_as_column());
         if (!item) break;
         s.expressions.push_back(std::move(*item));
         if (!match(TokenType::Comma)) break;
       }
     }
   } else if (match_word("SAMPLE")) {
-    if (auto n = parse_number_literal()) {
+    QL_TRY(n, parse_number_literal());
+    if (n) {
       AnalyzeSample sample;
       sample.kind = match(TokenType::Percent) ? "PERCENT" : "";
       sample.sample = std::move(*n);
@@ -229,7 +230,7 @@ Result<std::optional<Expression>> Parser::parse_analyze_histogram() {
   h.this_ = plain(upper(previous().text));
   if (!match_word_sequence({"HISTOGRAM", "ON"})) return std::nullopt;
   while (true) {
-    QL_TRY(item, parse_simple_value_boxed());
+    QL_TRY(item, parse_simple_value_as_column());
     if (!item) break;
     h.expressions.push_back(std::move(*item));
     if (!match(TokenType::Comma)) break;
@@ -240,18 +241,18 @@ Result<std::optional<Expression>> Parser::parse_analyze_histogram() {
   }
   std::string mode;
   std::string buckets;
-  auto read_buckets = [this, &buckets] {
-    if (auto n = parse_number_literal()) {
-      if (match_word_sequence({"BUCKETS"})) buckets = "WITH " + number_text(*n) + " BUCKETS";
-    }
+  auto read_buckets = [this, &buckets]() -> Result<void> {
+    QL_TRY(n, parse_number_literal());
+    if (n && match_word_sequence({"BUCKETS"})) buckets = "WITH " + number_text(*n) + " BUCKETS";
+    return {};
   };
   if (match(TokenType::With)) {
     if (check_word("SYNC") || check_word("ASYNC")) {
       const std::string word = upper(take_text());
       if (match_word("MODE")) mode = "WITH " + word + " MODE";
-      if (match(TokenType::With)) read_buckets();
+      if (match(TokenType::With)) QL_TRY_VOID(read_buckets());
     } else {
-      read_buckets();
+      QL_TRY_VOID(read_buckets());
     }
   }
   if (!mode.empty() && !buckets.empty()) h.expression = plain(mode + " " + buckets);

@@ -15,6 +15,13 @@ bool identifier_like(const Token* t) {
                t->token_type == TokenType::Var);
 }
 
+// A hint comment's text as the statement's hint.
+Hint hint_of(std::vector<HintExpression> expressions) {
+  Hint h;
+  h.expressions = std::move(expressions);
+  return h;
+}
+
 TableRef copy_of(const TableRef& r) {
   CloneWork work;
   TableRef out;
@@ -63,7 +70,7 @@ Result<Expression> Parser::parse_insert() {
 
 // The hint, OR action or IGNORE, and OVERWRITE after INSERT.
 Result<void> Parser::parse_insert_head(Insert& ins) {
-  if (check(TokenType::Hint)) ins.hint = parse_hint_token();
+  if (check(TokenType::Hint)) ins.hint = hint_of(parse_hint_token());
   if (match(TokenType::Or)) {
     const Token* t = peek_at(0);
     if (t && t->token_type == TokenType::Ignore) ins.conflict_action = "IGNORE";
@@ -422,7 +429,7 @@ Result<Expression> Parser::parse_multitable_insert(std::vector<std::string> lead
     }
     skip();
     Insert branch;
-    QL_TRY(target, parse_dotted_path());
+    std::optional<Expression> target = parse_dotted_path();
     if (target) branch.table = std::move(target->get<Kind::Table>());
     else branch.table.name = ident("");
     if (match(TokenType::LParen)) {
@@ -451,7 +458,7 @@ Result<Expression> Parser::parse_update() {
   QL_TRY(update_token, expect(TokenType::Update));
   Update u;
   u.leading_comments = comments_of(update_token.leading_comments);
-  if (check(TokenType::Hint)) u.hint = parse_hint_token();
+  if (check(TokenType::Hint)) u.hint = hint_of(parse_hint_token());
   if (check_identifier_word("STATISTICS")) {
     Command c;
     c.this_ = "UPDATE";
@@ -554,7 +561,7 @@ Result<Expression> Parser::parse_delete() {
   QL_TRY(delete_token, expect(TokenType::Delete));
   Delete d;
   d.leading_comments = comments_of(delete_token.leading_comments);
-  if (check(TokenType::Hint)) d.hint = parse_hint_token();
+  if (check(TokenType::Hint)) d.hint = hint_of(parse_hint_token());
   QL_TRY_VOID(parse_delete_targets(d));
   QL_TRY_ASSIGN(d.on_cluster, parse_on_cluster());
   if (!d.no_from && d.tables.empty() && check(TokenType::Comma)) {
@@ -661,7 +668,7 @@ Result<TableRef> Parser::parse_delete_derived_source() {
     QL_TRY_ASSIGN(r.alias, parse_name_token());
     if (match(TokenType::LParen)) {
       do {
-        QL_TRY(column, parse_dotted_name());
+        QL_TRY(column, parse_dotted_identifier());
         r.column_aliases.push_back(std::move(column));
       } while (match(TokenType::Comma));
       QL_TRY_VOID(expect(TokenType::RParen));
@@ -846,7 +853,7 @@ Result<std::optional<Expression>> Parser::parse_with_table_hints() {
   } else {
     while (true) {
       QL_TRY(hint, parse_call_with_odbc_escape());
-      if (!hint) QL_TRY_ASSIGN(hint, parse_variable_or_parameter());
+      if (!hint) hint = parse_variable_or_parameter();
       if (!hint) break;
       h.expressions.push_back(std::move(*hint));
       if (!match(TokenType::Comma)) break;

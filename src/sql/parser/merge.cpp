@@ -55,7 +55,9 @@ Result<Expression> Parser::parse_merge() {
   if (match(TokenType::Using)) {
     const bool paren = match(TokenType::LParen);
     std::vector<Expression> columns;
-    while (auto name = try_parse_identifier()) {
+    while (true) {
+      QL_TRY(name, try_parse_identifier());
+      if (!name) break;
       columns.push_back(std::move(*name));
       if (!match(TokenType::Comma)) break;
     }
@@ -88,7 +90,7 @@ Result<Expression> Parser::parse_merge_target() {
   }
   Expression target = Expression::make<Kind::Table>(std::move(table));
   std::optional<Expression> alias;
-  if (match(TokenType::As) || !check(TokenType::Using)) alias = try_parse_identifier();
+  if (match(TokenType::As) || !check(TokenType::Using)) QL_TRY_ASSIGN(alias, try_parse_identifier());
   if (alias) return aliased(std::move(target), identifier_of(std::move(*alias)));
   return target;
 }
@@ -122,7 +124,7 @@ Result<Expression> Parser::parse_merge_source() {
   QL_TRY(table, parse_table_name());
   Expression source = Expression::make<Kind::Table>(std::move(table));
   std::optional<Expression> alias;
-  if (match(TokenType::As) || !check(TokenType::On)) alias = try_parse_identifier();
+  if (match(TokenType::As) || !check(TokenType::On)) QL_TRY_ASSIGN(alias, try_parse_identifier());
   if (alias) return aliased(std::move(source), identifier_of(std::move(*alias)));
   return source;
 }
@@ -179,7 +181,7 @@ Result<Expression> Parser::parse_merge_when() {
     if (!match_identifier_word("NOTHING")) return fail<Msg::expected_nothing_after_do>();
     w.then = var_node("DO NOTHING");
   } else {
-    QL_TRY(action, parse_variable_or_parameter());
+    std::optional<Expression> action = parse_variable_or_parameter();
     if (!action) return fail<Msg::expected_merge_action>();
     w.then = std::move(*action);
   }
@@ -189,9 +191,9 @@ Result<Expression> Parser::parse_merge_when() {
 // A column of INSERT's list or of UPDATE SET: a name, or table.name as a Column; a dot without
 // a name after it is an error.
 Result<std::optional<Expression>> Parser::parse_merge_column(bool in_insert) {
-  std::optional<Expression> first = try_parse_identifier();
+  QL_TRY(first, try_parse_identifier());
   if (!first || !match(TokenType::Dot)) return first;
-  std::optional<Expression> second = try_parse_identifier();
+  QL_TRY(second, try_parse_identifier());
   if (!second) {
     if (in_insert) return fail<Msg::expected_merge_insert_column>();
     return fail<Msg::expected_column_after_dot>();

@@ -310,6 +310,8 @@ Result<std::string> Parser::parse_identifier() {
 
 Result<std::string> Parser::expect_identifier() {
   if (!at_end() && is_name_token(peek().token_type)) return take_text();
+  QL_TRY(param, try_parse_query_parameter_name());
+  if (param) return std::move(*param);
   return fail<Msg::expected_identifier>(found_name());
 }
 

@@ -114,9 +114,9 @@ Result<std::optional<Expression>> Parser::parse_unpivot_into() {
 
 // A simple value with its accessors, or a bracketed literal.
 Result<std::optional<Expression>> Parser::parse_unpivot_value() {
-  QL_TRY(value, parse_simple_value_boxed());
-  if (value) return found(parse_postfix_accessors(std::move(*value)));
-  return parse_bracket_subscript(std::nullopt);
+  QL_TRY(value, parse_simple_value_as_column());
+  if (value) return parse_postfix_accessors(std::move(value));
+  return parse_bracket_subscript();
 }
 
 }  // namespace vernatic

@@ -96,7 +96,7 @@ Result<Expression> Parser::parse_try_catch_block(std::string word) {
     pieces.push_back(token_piece(std::move(text)));
   }
   Command block;
-  block.this_ = parser::tokens_to_sql(pieces);
+  block.this_ = parser::pieces_to_sql(pieces);
   if (word == "TRY" && check(TokenType::Begin) && check_word_at(1, "CATCH")) {
     QL_TRY(catch_block, parse_begin_block());
     if (const auto* c = catch_block.get_if<Kind::Command>()) block.this_ += " " + c->this_;
@@ -136,11 +136,11 @@ Result<std::optional<Expression>> Parser::parse_declare() {
 
 // a, b, c type [= | DEFAULT value]: one item for every name.
 Result<std::optional<Expression>> Parser::parse_shared_type_declare(bool replace) {
-  std::optional<Expression> first = try_parse_identifier();
+  QL_TRY(first, try_parse_identifier());
   if (!first || !check(TokenType::Comma)) return std::nullopt;
   std::vector<Expression> others;
   while (match(TokenType::Comma)) {
-    std::optional<Expression> next = try_parse_identifier();
+    QL_TRY(next, try_parse_identifier());
     if (!next) break;
     others.push_back(std::move(*next));
   }
@@ -160,7 +160,7 @@ Result<std::optional<Expression>> Parser::parse_shared_type_declare(bool replace
 // [VAR | VARIABLE] name [CURSOR [FOR query] | [AS] type | [AS] TABLE [(columns)]] [= | DEFAULT value]
 Result<std::optional<Expression>> Parser::parse_declare_item() {
   if (identifier_like(peek_at(0)) && (check_word("VAR") || check_word("VARIABLE"))) skip();
-  std::optional<Expression> name = try_parse_identifier();
+  QL_TRY(name, try_parse_identifier());
   if (!name) return std::nullopt;
   DeclareItem item;
   item.this_ = std::move(*name);

@@ -356,7 +356,7 @@ Result<std::optional<Expression>> Parser::parse_locking_property() {
   else if (check(TokenType::Row)) p.kind = "ROW";
   else return std::nullopt;
   skip();
-  if (p.kind != "ROW") QL_TRY_ASSIGN(p.this_, parse_dotted_path());
+  if (p.kind != "ROW") p.this_ = parse_dotted_path();
   if (match(TokenType::For)) p.for_or_in = var_node("FOR");
   else if (match(TokenType::In)) p.for_or_in = var_node("IN");
   if (match_identifier_word("ACCESS")) p.lock_type = var_node("ACCESS");
@@ -624,7 +624,7 @@ Result<Expression> Parser::parse_summarize() {
   } else if (check(TokenType::With)) {
     QL_TRY_ASSIGN(s.this_, parse_nested_statement());
   } else {
-    QL_TRY(path, parse_dotted_path());
+    std::optional<Expression> path = parse_dotted_path();
     s.this_ = path ? std::move(*path) : plain("");
   }
   return Expression::make<Kind::Summarize>(std::move(s));

@@ -21,13 +21,9 @@ inline constexpr TokenSet kShowWordStops = {TokenType::For,    TokenType::From, 
                                             TokenType::Like,   TokenType::Limit,     TokenType::Offset,
                                             TokenType::Where,  TokenType::Semicolon, TokenType::Eof};
 
-// Kinds after which tokens_to_sql writes no space, and before which it writes none.
-inline constexpr TokenSet kNoSpaceAfter = {TokenType::Dot, TokenType::DAt, TokenType::LBracket, TokenType::LParen};
-inline constexpr TokenSet kNoSpaceBefore = {TokenType::LParen, TokenType::RParen, TokenType::Dot,
-                                            TokenType::LBracket, TokenType::RBracket, TokenType::Comma};
+// Operators that statement text writes without blanks unless the source had them.
 inline constexpr TokenSet kTightOperators = {TokenType::Slash, TokenType::Colon, TokenType::Mod, TokenType::DColon,
                                              TokenType::Percent};
-inline constexpr TokenSet kOptionValues = {TokenType::String, TokenType::Number, TokenType::True, TokenType::False};
 
 // Kinds before whose ( a spaced statement text keeps its space (keywords that are no calls).
 inline constexpr TokenSet kSpacedBeforeParen = {

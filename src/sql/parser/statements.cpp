@@ -63,8 +63,9 @@ Result<Expression> Parser::dispatch_statement() {
         return parse_command();
       }
       return parse_expression_statement();
-    // FOR ... IN loops belong to the expression rules.
-    case TokenType::For: return unbuilt<Msg::statement>("FOR");
+    case TokenType::For:
+      skip();
+      return parse_for_in();
     case TokenType::Get:
       if (check_next(TokenType::LParen)) return parse_expression_statement();
       return parse_get_command();
@@ -246,32 +247,25 @@ Result<Expression> Parser::parse_nested_statement() {
 
 namespace parser {
 
-std::string tokens_to_sql(const std::vector<Parser::TextPiece>& p) {
-  auto plain_var = [&p](std::size_t i) {
-    return p[i].type == TokenType::Var && !(p[i].text.size() > 0 && p[i].text[0] == '@');
-  };
+// The pair form's spacing, except that a blank the source had before or after / : :: or % stays,
+// so that a path does not join the word after it.
+std::string pieces_to_sql(const std::vector<Parser::TextPiece>& p) {
   std::string out;
+  std::vector<std::pair<std::string, TokenType>> run;
+  auto flush = [&] {
+    if (run.empty()) return;
+    std::string text = tokens_to_sql(std::move(run));
+    run.clear();
+    if (text.empty()) return;
+    if (!out.empty()) out += ' ';
+    out += text;
+  };
   for (std::size_t i = 0; i < p.size(); ++i) {
-    bool space = !out.empty();
-    if (space && i > 0) {
-      const TokenType prev = p[i - 1].type;
-      const TokenType cur = p[i].type;
-      const Parser::TextPiece* next = i + 1 < p.size() ? &p[i + 1] : nullptr;
-      const Parser::TextPiece* after_next = i + 2 < p.size() ? &p[i + 2] : nullptr;
-      if (kNoSpaceAfter.contains(prev) || kNoSpaceBefore.contains(cur) ||
-          ((kTightOperators.contains(prev) || kTightOperators.contains(cur)) && !p[i].spaced))
-        space = false;
-      // name=value option pairs
-      if (cur == TokenType::Eq && plain_var(i - 1) && next && kOptionValues.contains(next->type) &&
-          (!after_next || after_next->type == TokenType::Var))
-        space = false;
-      if (kOptionValues.contains(cur) && prev == TokenType::Eq && i >= 2 && plain_var(i - 2) &&
-          (!next || next->type == TokenType::Var))
-        space = false;
-    }
-    if (space) out += ' ';
-    out += p[i].text;
+    const bool tight_here = kTightOperators.contains(p[i].type) || (i > 0 && kTightOperators.contains(p[i - 1].type));
+    if (p[i].spaced && tight_here) flush();
+    run.emplace_back(p[i].text, p[i].type);
   }
+  flush();
   return out;
 }
 
@@ -388,7 +382,7 @@ std::string Parser::spaced_tokens(std::size_t from, std::size_t to) {
 
 Expression Parser::command_from_pieces(std::vector<TextPiece> pieces) {
   Command c;
-  c.this_ = parser::tokens_to_sql(pieces);
+  c.this_ = parser::pieces_to_sql(pieces);
   return Expression::make<Kind::Command>(std::move(c));
 }
 
