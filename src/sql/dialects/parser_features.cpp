@@ -90,6 +90,7 @@ const std::vector<Row>& rows() {
       // data-changing, session and procedural statements
       {&F::pipeline_statements_as_text, true, {D::Databricks}},
       {&F::declare_blocks_as_text, true, {D::Snowflake}},
+      {&F::declare_sections, true, {D::Snowflake, D::Oracle}},
       {&F::end_commits, true, {D::PostgreSQL}},
       {&F::server_commands_as_text, true, {D::ClickHouse}},
       {&F::rename_statements_as_text, true, {D::ClickHouse, D::Teradata}},

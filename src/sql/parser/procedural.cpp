@@ -107,7 +107,7 @@ Result<Expression> Parser::parse_try_catch_block(std::string word) {
 // ------------------------------------------------------------------ DECLARE
 
 // After DECLARE: [OR REPLACE] a, b, c type [DEFAULT v], or a run of declarations separated by
-// commas or semicolons up to BEGIN. Nothing when no declaration starts here.
+// commas (in a declaration section also semicolons) up to BEGIN. Nothing when no declaration starts here.
 Result<std::optional<Expression>> Parser::parse_declare() {
   bool replace = false;
   if (check_word("OR") && check_word_at(1, "REPLACE")) {
@@ -128,7 +128,10 @@ Result<std::optional<Expression>> Parser::parse_declare() {
     QL_TRY(item, parse_declare_item());
     if (!item) break;
     d.expressions.push_back(std::move(*item));
-    if (!(match(TokenType::Semicolon) || match(TokenType::Comma)) || check(TokenType::Begin)) break;
+    // Where declarations form a section, a semicolon separates them; elsewhere it ends the DECLARE,
+    // and the next statement (PRINT @x, say) is no declaration.
+    const bool separator = match(TokenType::Comma) || (features_.declare_sections && match(TokenType::Semicolon));
+    if (!separator || check(TokenType::Begin)) break;
   }
   if (d.expressions.empty()) return std::nullopt;
   return std::optional<Expression>(Expression::make<Kind::Declare>(std::move(d)));

@@ -829,7 +829,8 @@ Command(Command { this: "END" }))~"},
        R"~(Declare(Declare { expressions: [DeclareItem(DeclareItem { this: Identifier(Identifier { name: "a" }), kind: Some("INT"), default: Some(Literal(Number("0"))), additional_names: [Identifier(Identifier { name: "b" }), Identifier(Identifier { name: "c" })] })] }))~"},
       {D::TSQL, R"~(DECLARE a, b;)~",
        R"~(Declare(Declare { expressions: [DeclareItem(DeclareItem { this: Identifier(Identifier { name: "a" }) }), DeclareItem(DeclareItem { this: Identifier(Identifier { name: "b" }) })] }))~"},
-      {D::TSQL, R"~(DECLARE x INT; y VARCHAR(10) = 'q'; BEGIN SELECT 1; END)~",
+      // A declaration section runs on across semicolons up to BEGIN.
+      {D::Oracle, R"~(DECLARE x INT; y VARCHAR(10) = 'q'; BEGIN SELECT 1; END)~",
        R"~(Declare(Declare { expressions: [DeclareItem(DeclareItem { this: Identifier(Identifier { name: "x" }), kind: Some("INT") }), DeclareItem(DeclareItem { this: Identifier(Identifier { name: "y" }), kind: Some("VARCHAR(10)"), default: Some(Literal(String("q"))) })] })
 Command(Command { this: "BEGIN SELECT 1" })
 Command(Command { this: "END" }))~"},
@@ -1379,6 +1380,10 @@ TEST(StatementScripts, SplitIntoTheirStatements) {
        {Kind::Command, Kind::Show, Kind::Use}},
       // A DECLARE run consumes the semicolons between its items; the next statement starts after them.
       {D::TSQL, "DECLARE @a INT; DECLARE @b INT; SELECT @a", {Kind::Declare, Kind::Declare, Kind::Select}},
+      // Without declaration sections a semicolon ends the DECLARE: the statement after it is no
+      // declaration, even when it starts with a name.
+      {D::TSQL, "DECLARE @x INT; PRINT @x; PRINT 'hi'; SET @x = 1", {Kind::Declare, Kind::Command, Kind::Command, Kind::SetStatement}},
+      {D::Oracle, "DECLARE x INT; y INT; BEGIN NULL; END", {Kind::Declare, Kind::Command, Kind::Command}},
       {D::PostgreSQL, "VACUUM t; ANALYZE t; RESET x; SELECT 1", {Kind::Command, Kind::Analyze, Kind::Command, Kind::Select}},
       {D::ClickHouse, "SYSTEM FLUSH LOGS; INSERT INTO t FORMAT CSV 1,2; SELECT 1", {Kind::Command, Kind::Insert}},
   };
