@@ -657,10 +657,13 @@ Result<TableRef> Parser::parse_delete_derived_source() {
   Expression source;
   if (check_next(TokenType::Values)) {
     skip();
-    // The VALUES list belongs to the query rules.
-    return unbuilt<Msg::values>();
+    Paren p;
+    QL_TRY_ASSIGN(p.this_, parse_values());
+    QL_TRY_VOID(expect(TokenType::RParen));
+    source = Expression::make<Kind::Paren>(std::move(p));
+  } else {
+    QL_TRY_ASSIGN(source, parse_primary());
   }
-  QL_TRY_ASSIGN(source, parse_primary());
   TableRef r;
   r.name = ident("");
   if (match(TokenType::As)) {

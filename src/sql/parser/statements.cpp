@@ -108,9 +108,8 @@ Result<Expression> Parser::dispatch_statement() {
     case TokenType::Use: return parse_use();
     case TokenType::Using: return parse_using_statement();
     case TokenType::Values:
-      // A VALUES statement belongs to the query rules.
       if (check_next(TokenType::LParen) || check_next(TokenType::String) || check_next(TokenType::Number))
-        return unbuilt<Msg::values>();
+        return parse_values();
       return parse_expression();
     case TokenType::Start: return parse_start_transaction();
     case TokenType::Database: {
