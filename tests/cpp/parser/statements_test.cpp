@@ -1413,6 +1413,30 @@ TEST(StatementScripts, SourceTextKeptByteForByte) {
   EXPECT_EQ((*declared)[0].get<Kind::Command>().this_, block);
 }
 
+// Statement text from pieces spaces as the pair form does, except around / : :: and %, where a
+// blank the source had stays, so that a path does not run into the word after it.
+TEST(StatementText, PiecesKeepTheSourceBlanksAroundTightOperators) {
+  using T = TokenType;
+  using P = Parser::TextPiece;
+  struct Case {
+    std::vector<P> pieces;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {{{"REMOVE", T::Var}, {"@s", T::Var}, {"/", T::Slash}, {"dir", T::Var}, {"/", T::Slash}}, "REMOVE @s/dir/"},
+      {{{"LIST", T::Var}, {"@s", T::Var, true}, {"/", T::Slash}, {"PATTERN", T::Var, true}, {"=", T::Eq, true},
+        {"'x'", T::String, true}},
+       "LIST @s/ PATTERN='x'"},
+      {{{"a", T::Var}, {"/", T::Slash, true}, {"b", T::Var, true}, {"::", T::DColon}, {"int", T::Var}}, "a / b::int"},
+      {{{"k", T::Var}, {"=", T::Eq, true}, {"1", T::Number, true}, {"j", T::Var, true}, {"=", T::Eq}, {"'v'", T::String}},
+       "k=1 j='v'"},
+      {{{"f", T::Var}, {"(", T::LParen}, {"x", T::Var, true}, {",", T::Comma}, {"y", T::Var, true}, {")", T::RParen}},
+       "f(x, y)"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parser::pieces_to_sql(c.pieces), c.text) << c.text;
+}
+
 // ------------------------------------------------------------------ deep input
 
 // Statements nested inside statements count against the nesting limit: deep input ends in the
