@@ -187,6 +187,11 @@ class Generator {
   void write_comments(const std::vector<std::string>& comments) {
     if (!comments.empty()) write_comment_list(comments);
   }
+  // A node may carry copies of comments that one of its operands keeps as well. The mark is
+  // taken before the operand is written; the node then writes only those comments the operand
+  // did not, so that each comment appears once and formatting stays stable.
+  std::size_t comment_mark() const { return written_comments_.size(); }
+  void write_comments_after(const std::vector<std::string>& comments, std::size_t mark);
   void write_indent();
   // A clause break: newline and indentation in pretty mode, a blank otherwise.
   void write_separator();
@@ -363,6 +368,8 @@ class Generator {
 
   // ---- run state: cleared by each run. The writers append to `output`.
   std::string output;
+  // The comments written so far, in order.
+  std::vector<std::string> written_comments_;
   std::vector<std::string> unsupported_messages_;
 
   // ---- frame: the indent depth of the node being written, changed only through IndentScope
