@@ -57,7 +57,6 @@ void check(const Lines& got, const Lines& expected, const char* pending, const c
 const char* kNoFunctionCalls = "the parser does not read function calls yet";
 const char* kNoFromSubqueries = "the parser does not read subqueries in FROM yet";
 const char* kNoWith = "the parser does not read WITH yet";
-const char* kNoInsert = "the parser does not read INSERT yet";
 
 const char* kUnion = "SELECT a FROM t UNION ALL SELECT b FROM u";
 
@@ -199,7 +198,7 @@ std::vector<LookupCase> cases() {
                  return Expression::make<Kind::CreateTable>(std::move(ct));
                },
                {}, "the parser does not read CREATE TABLE yet"});
-  c.push_back({"insert", "INSERT INTO t SELECT a FROM u", nullptr, {}, kNoInsert});
+  c.push_back({"insert", "INSERT INTO t SELECT a FROM u", nullptr, {}, nullptr});
   return c;
 }
 
