@@ -19,7 +19,7 @@ Result<std::optional<Expression>> Parser::parse_index_hints() {
     skip(2);
     WithTableHint h;
     while (true) {
-      QL_TRY(item, parse_hint_call());
+      QL_TRY(item, parse_call_with_odbc_escape());
       if (!item) item = parse_variable_or_parameter();
       if (!item) break;
       h.expressions.push_back(std::move(*item));
@@ -67,9 +67,9 @@ Result<std::vector<Expression>> Parser::parse_index_hint_names() {
   return names;
 }
 
-// A hint written as a call: name(arguments), optionally in the {fn ...} escape. Only the plain
-// form hints need is read here; nothing is consumed when no call starts (but an opened escape).
-Result<std::optional<Expression>> Parser::parse_hint_call() {
+// A plain call, name(arguments), optionally in the {fn ...} escape, as table and statement hints
+// write them; nothing is consumed when no call starts (but an opened escape).
+Result<std::optional<Expression>> Parser::parse_call_with_odbc_escape() {
   const bool escaped = check(TokenType::LBrace) && check_word_at(1, "fn");
   if (escaped) skip(2);
   if (!check_in(parser::kHintCallNameTokens) || !check_next(TokenType::LParen)) return std::nullopt;

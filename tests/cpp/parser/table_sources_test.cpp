@@ -40,7 +40,7 @@ TEST(TableSources, Dispatch) {
       {"SELECT * FROM", std::nullopt, "Parse error at line 1, column 14: Expected table name or subquery, got From"},
       {"SELECT * FROM union SELECT 1", D::ClickHouse, "Parse error at line 1, column 20: Expected table name or subquery, got Union"},
       {"SELECT * FROM 1 abc", D::MySQL, "Parse error at line 1, column 16: Expected table name or subquery, got Number"},
-      {"SELECT * FROM ()", std::nullopt, "Parse error at line 1, column 17: The ) statement is not supported yet"},
+      {"SELECT * FROM ()", std::nullopt, "Parse error at line 1, column 17: Unexpected token: RParen"},
       {"SELECT * FROM xmltable(1)", std::nullopt, "Parse error at line 1, column 25: Failed to parse XMLTABLE"},
       {"SELECT * FROM semantic_view(v LIMIT 5)", std::nullopt, "Parse error at line 1, column 36: Expected RParen, got Limit ('LIMIT') near [semantic_view(v LIMIT 5)]"},
       {"SELECT * FROM semantic_view(v METRICS m,", std::nullopt, "Parse error at line 1, column 41: Expected expression in SEMANTIC_VIEW clause"},
