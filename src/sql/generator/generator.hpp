@@ -187,6 +187,14 @@ class Generator {
   void write_comments(const std::vector<std::string>& comments) {
     if (!comments.empty()) write_comment_list(comments);
   }
+  // The comments that close an operator. The reader gives them to the operand written last as
+  // well, so when the text already ends with them they stand once.
+  void write_closing_comments(const std::vector<std::string>& comments) {
+    const std::size_t mark = output.size();
+    write_comments(comments);
+    const std::string_view all(output);
+    if (output.size() > mark && all.substr(0, mark).ends_with(all.substr(mark))) output.resize(mark);
+  }
   void write_indent();
   // A clause break: newline and indentation in pretty mode, a blank otherwise.
   void write_separator();

@@ -109,7 +109,7 @@ GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_vi
   write_comments(op.operator_comments);
   sp();
   QL_GEN_TRY(generate_subexpression(op.right));
-  write_comments(op.trailing_comments);
+  write_closing_comments(op.trailing_comments);
   return {};
 }
 
@@ -240,7 +240,7 @@ GenStatus Generator::generate_concat(const BinaryOp& op) {
       write_comments(op.operator_comments);
       sp();
       QL_GEN_TRY(write_plus_operand(op.right));
-      write_comments(op.trailing_comments);
+      write_closing_comments(op.trailing_comments);
       return {};
     case ConcatForm::Pipes: break;
   }
