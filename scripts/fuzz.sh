@@ -5,7 +5,8 @@
 #                                    build-fuzz/fuzz/work/TARGET (not committed), findings in
 #                                    build-fuzz/fuzz/findings/
 #   scripts/fuzz.sh --ci SECONDS     every target for SECONDS on its seeds and the checked-in
-#                                    corpus, in parallel, keeping nothing; a finding fails the run
+#                                    corpus, in parallel, with a fixed seed, keeping nothing; a
+#                                    finding fails the run
 #   scripts/fuzz.sh --list           the targets
 #
 # Targets: tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl.
@@ -49,6 +50,7 @@ run_one() {  # target seconds work_dir findings_dir
   mkdir -p "$work" "$findings"
   [ -d "$fz/seeds/$t" ] && extra+=("$fz/seeds/$t")
   [ -d "$root/fuzz/corpus/$t" ] && extra+=("$root/fuzz/corpus/$t")
+  [ -n "${QL_FUZZ_SEED:-}" ] && extra=(-seed="$QL_FUZZ_SEED" "${extra[@]}")
   "$fz/fuzz_$t" "${limits[@]}" -max_total_time="$secs" -print_final_stats=1 \
     -artifact_prefix="$findings/$t-" "$work" "${extra[@]}"
 }
@@ -59,7 +61,8 @@ if [ "$1" = "--ci" ]; then
   trap 'rm -rf "$scratch"' EXIT
   pids=()
   for t in "${targets[@]}"; do
-    run_one "$t" "$secs" "$scratch/work/$t" "$scratch/findings" >"$scratch/$t.log" 2>&1 &
+    # A fixed seed: a run that passes passes again on the same code.
+    QL_FUZZ_SEED=1 run_one "$t" "$secs" "$scratch/work/$t" "$scratch/findings" >"$scratch/$t.log" 2>&1 &
     pids+=($!)
   done
   failed=()
