@@ -49,10 +49,14 @@ std::vector<Input> inputs() {
     if (!fs::is_directory(root)) continue;
     for (const auto& dir : fs::directory_iterator(root)) {
       if (!dir.is_directory()) continue;
+      if (!finding) {
+        // The corpus of a target is replayed as one case.
+        out.push_back({dir.path().filename().string(), dir.path(), "corpus_" + dir.path().filename().string(), ""});
+        continue;
+      }
       for (const auto& f : fs::directory_iterator(dir.path())) {
         if (!f.is_regular_file()) continue;
-        std::string label = (finding ? "finding_" : "corpus_") + dir.path().filename().string() + "_" +
-                            f.path().filename().string();
+        std::string label = "finding_" + dir.path().filename().string() + "_" + f.path().filename().string();
         std::replace_if(label.begin(), label.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         const std::string key = dir.path().filename().string() + "/" + f.path().filename().string();
         std::string waits;
@@ -82,15 +86,26 @@ TEST_P(FuzzReplay, HoldsItsProperties) {
   const auto target = std::find_if(qf::kTargets.begin(), qf::kTargets.end(),
                                    [&](const qf::Target& t) { return t.name == in.target; });
   ASSERT_NE(target, qf::kTargets.end()) << "no fuzz target named " << in.target << " for " << in.path;
-  std::ifstream f(in.path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<fs::path> files;
+  if (fs::is_directory(in.path)) {
+    for (const auto& f : fs::directory_iterator(in.path))
+      if (f.is_regular_file()) files.push_back(f.path());
+    std::sort(files.begin(), files.end());
+  } else {
+    files.push_back(in.path);
+  }
   qf::quiet_telemetry();
   qf::set_failure_handler(throw_failure);
   std::string failure;
-  try {
-    if (target->run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) != 0) failure = "nonzero";
-  } catch (const std::exception& e) {
-    failure = e.what();
+  for (const fs::path& p : files) {
+    std::ifstream f(p, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    try {
+      if (target->run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) != 0)
+        failure += p.string() + ": nonzero\n";
+    } catch (const std::exception& e) {
+      failure += p.string() + ": " + e.what() + "\n";
+    }
   }
   qf::set_failure_handler(nullptr);
   if (in.pending.empty()) {
