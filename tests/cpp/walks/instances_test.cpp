@@ -9,15 +9,19 @@
 //   arms: Kind Kind ...          kinds whose children are visited (rows checked elsewhere)
 //   pass-only: Kind Kind ...     kinds handed to the pass with none of their children visited
 //   complete                     every kind named in no row and no arms line is pass only
+//   counts: M A                  the walk takes M kinds apart itself and has rows for A kinds
+//   same-as: other.txt           the same walk with another pass: the other file's table holds
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../generator/test_util.hpp"
@@ -69,6 +73,7 @@ struct Instance {
   std::set<std::string> arms;
   std::set<std::string> pass_only;
   bool complete = false;
+  std::optional<std::pair<std::size_t, std::size_t>> counts;
   std::vector<std::string> unknown;  // names that are no kind
 };
 
@@ -104,7 +109,18 @@ Instance read_instance(const fs::path& path) {
     if (colon == std::string::npos) continue;
     const std::string head = line.substr(0, colon);
     const std::string rest = squeeze(line.substr(colon + 1));
-    if (head == "main") {
+    if (head == "same-as") {
+      // The table is the other file's; this file only names the pass.
+      Instance other = read_instance(path.parent_path() / rest);
+      other.file = inst.file;
+      return other;
+    }
+    if (head == "counts") {
+      std::istringstream ns(rest);
+      std::size_t m = 0, a = 0;
+      EXPECT_TRUE(ns >> m >> a) << inst.file << ": " << line;
+      inst.counts = std::make_pair(m, a);
+    } else if (head == "main") {
       names(rest, inst.main);
     } else if (head == "arms") {
       names(rest, inst.arms);
@@ -157,6 +173,16 @@ TEST(WalkInstances, EachTableAgreesWithTheWalksTables) {
       if (auto kind = kind_from_name(k)) {
         EXPECT_TRUE(pass_only_in_walk(*kind)) << k << " has children in the walk";
       }
+    }
+    if (inst.counts) {
+      std::size_t own = 0, with_rows = 0;
+      for (std::uint16_t i = 1; i <= kKindCount; ++i) {
+        const Kind kind = static_cast<Kind>(i);
+        if (walk_step(kind) != WalkStep::Matcher) ++own;
+        else if (!rewrite_row(kind).empty()) ++with_rows;
+      }
+      EXPECT_EQ(own, inst.counts->first) << "kinds the walk takes apart itself";
+      EXPECT_EQ(with_rows, inst.counts->second) << "kinds with a child row";
     }
     if (!inst.complete) continue;
     // Complete: the walk descends into exactly the kinds the table names.
