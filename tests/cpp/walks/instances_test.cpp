@@ -84,7 +84,7 @@ std::string squeeze(std::string s) {
   return out;
 }
 
-Instance read_instance(const fs::path& path) {
+Instance read_instance(const fs::path& path, bool follow_same_as = true) {
   Instance inst;
   inst.file = path.filename().string();
   std::ifstream in(path);
@@ -111,7 +111,9 @@ Instance read_instance(const fs::path& path) {
     const std::string rest = squeeze(line.substr(colon + 1));
     if (head == "same-as") {
       // The table is the other file's; this file only names the pass.
-      Instance other = read_instance(path.parent_path() / rest);
+      EXPECT_TRUE(follow_same_as) << inst.file << ": a shared table names another one";
+      if (!follow_same_as) return inst;
+      Instance other = read_instance(path.parent_path() / rest, false);
       other.file = inst.file;
       return other;
     }
