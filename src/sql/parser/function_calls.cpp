@@ -1,5 +1,5 @@
 // Names and calls: a word that starts a call or a column path, pseudocolumns, dotted names and
-// stars, and the suffixes that may follow a call.
+// stars.
 #include "sql/function_registry.hpp"
 #include "sql/parser/internal.hpp"
 
@@ -49,7 +49,7 @@ Result<Expression> Parser::parse_call_chain() {
   }
   QL_TRY(name, parse_name_token());
   if (check(TokenType::LParen) && !(features_.format_phrase && check_next(TokenType::Format)))
-    return unbuilt<Msg::function_call>(name.name);
+    return parse_call_after_name(std::move(name));
   if (check(TokenType::Dot)) return parse_dotted_column(std::move(name));
   if (!name.quoted && features_.pseudocolumns) {
     if (std::optional<Expression> pc = pseudocolumn(name)) return std::move(*pc);
@@ -61,29 +61,6 @@ Result<Expression> Parser::parse_call_chain() {
     return lambda_body(std::move(parameters));
   }
   return parse_postfix(column_expr(std::move(name), previous_trailing_comments()));
-}
-
-// The suffixes after a call or a parenthesised operand.
-Result<Expression> Parser::parse_call_suffixes(Expression e) {
-  QL_TRY(op, parse_postfix(std::move(e)));
-  if (features_.interval_unit_after_call && check_interval_qualifier()) return unbuilt<Msg::interval_qualifier>();
-  if (check_seq({TokenType::Within, TokenType::Group})) return unbuilt<Msg::within_group>();
-  if (check(TokenType::Filter)) return unbuilt<Msg::filter>();
-  // RESPECT NULLS and IGNORE NULLS are read and dropped.
-  if (features_.null_treatment_after_call && (check(TokenType::Respect) || check(TokenType::Ignore)) &&
-      check_next(TokenType::Nulls))
-    skip(2);
-  if (check_seq({TokenType::Keep, TokenType::LParen})) return unbuilt<Msg::keep>();
-  if (check(TokenType::Over)) return unbuilt<Msg::over>();
-  return op;
-}
-
-// YEAR(n) or YEAR TO MONTH (and the other units) after an operand.
-bool Parser::check_interval_qualifier() const {
-  static constexpr std::string_view kUnits[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
-  for (std::string_view unit : kUnits)
-    if (check_word(unit)) return check_next(TokenType::LParen) || check_word_at(1, "to");
-  return false;
 }
 
 Result<Expression> Parser::parse_star_modifiers(std::optional<Identifier> table, std::vector<std::string> comments) {
@@ -122,7 +99,7 @@ Result<Expression> Parser::parse_dotted_column(Identifier first) {
 
 // A keyword token standing where a column name is expected.
 Result<Expression> Parser::parse_keyword_as_name() {
-  if (check_next(TokenType::LParen)) return unbuilt<Msg::function_call>(peek().text);
+  if (check_next(TokenType::LParen)) return parse_keyword_call();
   Token t = advance();
   if (check(TokenType::Dot)) return parse_dotted_column(ident(std::move(t.text)));
   return parse_postfix(column_expr(ident(std::move(t.text)), std::move(t.trailing_comments)));

@@ -70,7 +70,7 @@ TEST(ParserFeatures, PerDialectValues) {
     EXPECT_EQ(feature(parser_features(r.dialect), r.name), r.value)
         << r.name << " for " << (r.dialect ? dialect_name(*r.dialect) : "no dialect");
   // A dialect no row lists reads the defaults.
-  EXPECT_EQ(parser_features(D::Snowflake), ParserFeatures{});
+  EXPECT_EQ(parser_features(D::Druid), ParserFeatures{});
 }
 
 Result<std::vector<Expression>> parse_with_features(std::string_view sql, std::optional<D> tokens_of,

@@ -53,7 +53,7 @@ TEST(ParserMessages, ErrorsNameTheirMessage) {
       {"SELECT (1", std::nullopt, M::expected_token, {"RParen", "end of input", "", "SELECT (1"}, 10},
       {"SELECT a LIKE b", std::nullopt, M::like, {}, 14},
       {"SELECT a NOT BETWEEN 1 AND 2", std::nullopt, M::negated_predicate, {"BETWEEN"}, 13},
-      {"SELECT f(1)", std::nullopt, M::function_call, {"f"}, 10},
+      {"SELECT MAX(s) KEEP (RANK FIRST ORDER BY h)", std::nullopt, M::expected_keep_dense_rank, {}, 25},
       {"SELECT a FROM t START WITH a = 1", std::nullopt, M::start_with_without_connect_by, {}, 33},
       {"SELECT a FROM t GROUP BY ROLLUP (a)", std::nullopt, M::group_by_form, {"ROLLUP"}, 32},
       {"SELECT a FROM s.f(1)", std::nullopt, M::table_function, {"s.f"}, 19},
