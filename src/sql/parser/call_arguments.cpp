@@ -48,8 +48,6 @@ std::optional<Kind> operator_after_alias(TokenType t) {
 
 bool is_model_word(const Token* t) { return t && eq_word(t->text, "model"); }
 
-bool is_unbuilt_error(const Error& e) { return e.to_string().ends_with(" is not supported yet"); }
-
 }  // namespace
 
 // ------------------------------------------------------------------ expression lists
@@ -170,9 +168,11 @@ Result<Expression> Parser::parse_table_or_model_argument() {
       return Expression::make<Kind::TableArgument>(std::move(t));
     }
     start.restore();
+    start.commit();
     return parse_expression();
   }
   start.restore();
+  start.commit();
   // TABLE => x: the word is the name of a named argument.
   if (check_in(parser::kNameTokens) || can_be_alias()) {
     Token name = advance();
@@ -185,6 +185,7 @@ Result<Expression> Parser::parse_table_or_model_argument() {
                             darrow ? NamedArgSeparator::DArrow : NamedArgSeparator::ColonEq);
     }
     start.restore();
+    start.commit();
   }
   return parse_expression();
 }
@@ -194,12 +195,14 @@ Result<Expression> Parser::parse_name_led_argument() {
   Token name = advance();
   if (features_.variadic_arguments && eq_word(name.text, "variadic")) {
     start.restore();
+    start.commit();
     return parse_expression();
   }
   if (!at_end() && is_data_type_word() && !check(TokenType::ColonEq) && !check(TokenType::FArrow)) {
     QL_TRY(type, parse_call_data_type());
     if (!match(TokenType::Arrow)) {
       start.restore();
+      start.commit();
       return parse_expression();
     }
     QL_TRY(body, parse_expression());
@@ -219,6 +222,7 @@ Result<Expression> Parser::parse_name_led_argument() {
     return lambda_expr(ident(std::move(name.text)), std::move(body), std::nullopt);
   }
   start.restore();
+  start.commit();
   return parse_expression();
 }
 
@@ -371,6 +375,7 @@ Result<std::vector<Expression>> Parser::parse_aliased_argument_list() {
         item = Expression::make<Kind::TableArgument>(std::move(t));
       } else {
         start.restore();
+        start.commit();
       }
     }
     if (!item) QL_TRY_ASSIGN(item, parse_optional_expression());
@@ -495,13 +500,13 @@ Result<std::optional<Expression>> Parser::parse_dotted_path() {
   return std::optional<Expression>(Expression::make<Kind::Table>(std::move(table)));
 }
 
-// An OR-level expression, or nothing where none can be read; a construct the parser does not
-// build yet is still reported, so that the list's caller does not hide it behind a syntax error.
+// An OR-level expression, or nothing where none can be read; the nesting limit and constructs not
+// built yet are still reported, so that the list's caller does not hide them behind a syntax error.
 Result<std::optional<Expression>> Parser::parse_optional_expression() {
   Backtrack mark(*this);
   auto e = parse_or();
   if (!e) {
-    if (is_unbuilt_error(e.error())) return unexpected(std::move(e).error());
+    if (must_pass_on(e.error())) return unexpected(std::move(e).error());
     return std::nullopt;
   }
   mark.commit();

@@ -79,7 +79,8 @@ Result<std::optional<Expression>> Parser::parse_convert_type_first(std::string_v
 
 // TO_NUMBER(x [, format [, precision [, scale]]]); the TRY_ spellings are marked safe.
 Result<Expression> Parser::parse_to_number_function(std::string_view canonical) {
-  QL_TRY(args, parse_named_expression_list());
+  std::vector<Expression> args;
+  if (!check(TokenType::RParen)) QL_TRY_ASSIGN(args, parse_named_expression_list());
   QL_TRY_VOID(expect(TokenType::RParen));
   ToNumber n;
   n.this_ = args.empty() ? Expression::make<Kind::Null>() : std::move(args[0]);
@@ -311,7 +312,7 @@ Result<std::optional<Expression>> Parser::parse_xml_element_arguments() {
     if (e) {
       name = std::move(*e);
       evalname = boolean_true();
-    } else if (position() != start) {
+    } else if (position() != start || must_pass_on(e.error())) {
       return unexpected(std::move(e).error());
     }
   } else {
@@ -365,11 +366,13 @@ Result<Expression> Parser::parse_transform_argument() {
   if (!match(TokenType::Arrow)) {
     if (!is_data_type_word()) {
       start.restore();
+      start.commit();
       return parse_expression();
     }
     QL_TRY(t, parse_call_data_type());
     if (!match(TokenType::Arrow)) {
       start.restore();
+      start.commit();
       return parse_expression();
     }
     type = std::move(t);

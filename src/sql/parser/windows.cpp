@@ -283,7 +283,7 @@ Result<Parser::FrameBound> Parser::parse_window_frame_bound() {
 // A leading base-window name is read over; the node has no place for it.
 Result<Expression> Parser::parse_window_spec() {
   WindowSpec w;
-  if (check(TokenType::Identifier) || check(TokenType::QuotedIdentifier)) skip();
+  if (check_in(parser::kNameTokens)) skip();
   if ((check(TokenType::Partition) || check(TokenType::Distribute)) && check_next(TokenType::By)) {
     skip(2);
     QL_TRY_ASSIGN(w.partition_by, parse_named_expression_list());
