@@ -65,6 +65,18 @@ TEST(ParserFeatures, PerDialectValues) {
       {D::PostgreSQL, "hash_is_bitwise_xor", true},
       {D::Databricks, "limit_offset_as_table_alias", true},
       {D::Databricks, "limit_offset_as_column_alias", false},
+      // Function calls.
+      {D::ClickHouse, "aliased_arguments", true},
+      {D::Generic, "aliased_arguments", false},
+      {D::BigQuery, "log_value_first", true},
+      {D::BigQuery, "log_one_argument_is_ln", true},
+      {D::PostgreSQL, "log_one_argument_is_ln", false},
+      {D::ClickHouse, "match_table_columns", false},
+      {D::MySQL, "match_table_columns", true},
+      {D::Snowflake, "date_unit_words_in_calls", true},
+      {D::Fabric, "convert_type_first", true},
+      {D::Teradata, "translate_using", true},
+      {std::nullopt, "translate_using", false},
   };
   for (const auto& r : rows)
     EXPECT_EQ(feature(parser_features(r.dialect), r.name), r.value)
@@ -110,6 +122,14 @@ TEST(ParserFeatures, GrammarFollowsFeaturesNotDialect) {
       "SELECT a FROM t GLOBAL JOIN u ON a = b",
       "SELECT (x, y) -> x + y, a -> b",
       "SELECT 1 PARALLEL WITH SELECT 2",
+      "SELECT bitAnd(a, b), quantile(0.5)(x), countIf(a, b), ntile(4, 5), f(x AS y, z SETTINGS s = 1)",
+      "SELECT SUM(), LIST(SELECT 1), MAP(SELECT 1)",
+      "SELECT f(x) OVER (ORDER BY d WITH FILL FROM 1), f(a, b,), f(SELECT 1)",
+      "SELECT LOG(2, 8), LOG(8), TRIM(s, 'x'), EXTRACT(s, 'p'), OVERLAY(s, 'a', 1), POSITION(a, b)",
+      "SELECT MATCH(TABLE t) AGAINST ('x'), TRANSLATE(s USING u), JSON_VALUE(a, b, c) EMITS (x INT)",
+      "SELECT CONVERT(INT, x), DATEPART(yy, d), DATEADD(day, 1, d), DATEDIFF(day, a, b), DATE_PART(year, d)",
+      "SELECT DATE_DIFF(a, b, week), DATE_TRUNC(month, d), DATETRUNC(month, d), DATEADD(dd, 1, d)",
+      "SELECT f(x) DAY TO SECOND, g(y) RESPECT NULLS, CURRENT_TIMESTAMP",
   };
   for (std::optional<D> d : [] {
          std::vector<std::optional<D>> all = {std::nullopt};
