@@ -19,9 +19,18 @@ struct Query {
   std::string sql;
 };
 
-inline std::vector<Query> load_corpus() {
-  const char* env = std::getenv("QL_BENCH_CORPUS");
-  std::filesystem::path dir = env ? env : std::filesystem::path(__FILE__).parent_path() / "corpus" / "tpch";
+// bench/corpus/<name>. The build gives the source directory, since __FILE__ may be relative to it.
+inline std::filesystem::path corpus_dir(const char* name) {
+#ifdef QL_BENCH_SOURCE_DIR
+  const std::filesystem::path bench_dir = QL_BENCH_SOURCE_DIR;
+#else
+  const std::filesystem::path bench_dir = std::filesystem::path(__FILE__).parent_path();
+#endif
+  return bench_dir / "corpus" / name;
+}
+
+// The .sql files of `dir`, in name order.
+inline std::vector<Query> load_corpus(const std::filesystem::path& dir) {
   std::vector<Query> out;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".sql") continue;
@@ -32,6 +41,11 @@ inline std::vector<Query> load_corpus() {
   }
   std::sort(out.begin(), out.end(), [](const Query& a, const Query& b) { return a.name < b.name; });
   return out;
+}
+
+inline std::vector<Query> load_corpus() {
+  const char* env = std::getenv("QL_BENCH_CORPUS");
+  return load_corpus(env ? std::filesystem::path(env) : corpus_dir("tpch"));
 }
 
 inline const std::vector<Query>& corpus() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "sql/stack.hpp"
+#include "sql/worker.hpp"
 
 namespace {
 
@@ -42,6 +43,28 @@ void BM_GrowSegmentRoundTrip(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GrowSegmentRoundTrip);
+
+// What the transpile and format workers pay around the engine per call: the calling thread's kept
+// 32 MiB stack, against a 32 MiB thread started and joined per call.
+void BM_WorkerStackRoundTrip(benchmark::State& state) {
+  std::uint64_t x = 0;
+  for (auto _ : state) {
+    auto r = vernatic::run_on_worker_stack(std::size_t{32} << 20, [&] { return step(x); });
+    x = *r;
+    benchmark::DoNotOptimize(x);
+  }
+}
+BENCHMARK(BM_WorkerStackRoundTrip);
+
+void BM_WorkerThreadRoundTrip(benchmark::State& state) {
+  std::uint64_t x = 0;
+  for (auto _ : state) {
+    auto r = vernatic::run_on_worker(std::size_t{32} << 20, [&] { return step(x); });
+    x = *r;
+    benchmark::DoNotOptimize(x);
+  }
+}
+BENCHMARK(BM_WorkerThreadRoundTrip)->UseRealTime();
 
 __attribute__((noinline)) std::uint64_t deep(std::uint64_t n) {
   volatile char pad[256];

@@ -1,7 +1,7 @@
 // Transpile throughput on the 22 TPC-H queries written in the generic dialect (or the .sql files
 // of the directory named by QL_BENCH_CORPUS): one benchmark per
-// query (engine entry on the calling thread) and the whole corpus through the worker thread, as
-// the module front runs it. Reports microseconds per query, MB/s and the peak resident set.
+// query (engine entry on the calling thread) and the whole corpus through the 32 MiB worker stack,
+// as the module front runs it. Reports microseconds per query, MB/s and the peak resident set.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -43,9 +43,9 @@ void BM_TranspileQuery(benchmark::State& state, const Query* q, vernatic::Dialec
   finish(state, q->sql.size(), 1);
 }
 
-// The whole corpus per iteration through the 32 MiB worker thread; queries that do not
-// transpile yet are left out and counted. Real time: the work happens on the worker, not on
-// the thread whose CPU time the library measures.
+// The whole corpus per iteration through the 32 MiB worker stack; queries that do not
+// transpile yet are left out and counted. Real time, so that a worker on another thread would be
+// counted too.
 void BM_TranspileCorpusOnThread(benchmark::State& state, quorlane::SqlDialect target) {
   std::vector<const Query*> ok;
   std::size_t bytes = 0;

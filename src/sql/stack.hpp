@@ -64,6 +64,13 @@ bool stack_fits_slow(std::size_t red_zone);
 // std::bad_alloc when no segment can be obtained.
 void run_on_segment(std::size_t segment_size, void (*body)(void*), void* arg);
 
+// Runs body(arg) on the calling thread, on a stack of at least `size` bytes that the thread keeps
+// for its next call. When the body's recursion (through maybe_grow) went deeper than 1 MiB, the
+// part below that is given back to the system afterwards.
+// Returns 0, or the errno when no such stack could be had, in which case body did not run. An
+// exception escaping body is rethrown here, on the caller's stack.
+int run_on_kept_segment(std::size_t size, void (*body)(void*), void* arg);
+
 // Holds a step's result across the switch; references are kept as pointers.
 template <typename R>
 struct ResultSlot {

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "sql/stack.hpp"
+
 namespace vernatic {
 
 std::string WorkerFailure::message(std::string_view spawn_template, std::string_view panic_text) const {
@@ -55,6 +57,22 @@ Expected<void, WorkerFailure> spawn_and_join(std::size_t stack_size, WorkerTask&
   pthread_attr_destroy(&attr);
   if (rc != 0) return unexpected(WorkerFailure{WorkerFailure::Kind::SpawnFailed, os_error_text(rc)});
   pthread_join(thread, nullptr);
+  return {};
+}
+
+Expected<void, WorkerFailure> run_on_kept_stack(std::size_t stack_size, WorkerTask& task) {
+  const int rc = run_on_kept_segment(
+      stack_size,
+      [](void* p) {
+        auto* t = static_cast<WorkerTask*>(p);
+        try {
+          t->body(t->arg);
+        } catch (...) {
+          t->panicked = true;
+        }
+      },
+      &task);
+  if (rc != 0) return unexpected(WorkerFailure{WorkerFailure::Kind::SpawnFailed, os_error_text(rc)});
   return {};
 }
 

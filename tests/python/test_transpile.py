@@ -257,8 +257,7 @@ ROUND_TRIP = [
     "SELECT a FROM t ORDER BY a DESC, b LIMIT 10 OFFSET 5",
     "SELECT a + b * c - d / 2 FROM t",
     "SELECT 'x''y', 1.25, -3 FROM t",
-    pytest.param("SELECT a FROM t LEFT JOIN u ON t.k = u.k WHERE NOT u.k IS NULL", id="is-null",
-                 marks=pytest.mark.xfail(reason="the parser does not read IS yet", strict=True)),
+    "SELECT a FROM t LEFT JOIN u ON t.k = u.k WHERE NOT u.k IS NULL",
     "SELECT a FROM t LEFT JOIN u ON t.k = u.k WHERE NOT u.k = 1",
     "SELECT DISTINCT a FROM t",
 ]
@@ -312,6 +311,30 @@ def test_calls_from_several_threads_agree():
         th.join()
     assert failures == []
     assert all(r["success"] for r in expected), expected
+
+
+@needs_parser
+@pytest.mark.skipif(not hasattr(__import__("os"), "fork"), reason="needs os.fork")
+def test_calls_work_in_a_forked_child():
+    # A pre-forking server: the parent has made calls (and deep ones) before it forks.
+    import os
+
+    sql = "SELECT a, b FROM t WHERE a = 1"
+    want = q.transpile(sql, "generic", "postgres")
+    assert want["success"], want
+    q.transpile("SELECT " + "1 + " * 5000 + "1", "generic", "postgres")
+    pid = os.fork()
+    if pid == 0:
+        code = 1
+        try:
+            ok = all(q.transpile(sql, "generic", "postgres") == want for _ in range(20))
+            ok = ok and q.format_sql("select 1; select 2")["formatted_sql"] == "SELECT 1;\nSELECT 2"
+            code = 0 if ok else 1
+        finally:
+            os._exit(code)
+    _, status = os.waitpid(pid, 0)
+    assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status
+    assert q.transpile(sql, "generic", "postgres") == want
 
 
 @needs_parser

@@ -83,8 +83,9 @@ FormatResult format_on_thread(std::string_view sql, SqlDialect dialect) {
 
 TranspileResult transpile_on_thread_with(TranspileBody body, std::string_view sql, SqlDialect source,
                                          SqlDialect target) {
-  auto done = ::vernatic::run_on_worker(kWorkerStackSize, [body, text = std::string(sql), source, target] {
-    return body(text, source, target);
+  // The caller's text outlives the call, and the work only reads it: no copy is needed.
+  auto done = ::vernatic::run_on_worker_stack(kWorkerStackSize, [body, sql, source, target] {
+    return body(sql, source, target);
   });
   if (done) return std::move(*done);
   if (done.error().kind == ::vernatic::WorkerFailure::Kind::SpawnFailed)
@@ -97,8 +98,8 @@ TranspileResult transpile_on_thread_with(TranspileBody body, std::string_view sq
 }
 
 FormatResult format_on_thread_with(FormatBody body, std::string_view sql, SqlDialect dialect) {
-  auto done = ::vernatic::run_on_worker(kWorkerStackSize, [body, text = std::string(sql), dialect] {
-    return body(text, dialect);
+  auto done = ::vernatic::run_on_worker_stack(kWorkerStackSize, [body, sql, dialect] {
+    return body(sql, dialect);
   });
   if (done) return std::move(*done);
   if (done.error().kind == ::vernatic::WorkerFailure::Kind::SpawnFailed)

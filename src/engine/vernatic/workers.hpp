@@ -1,5 +1,6 @@
-// The engine side of transpile and format_sql: each call runs its worker on a thread of its own
-// with a 32 MiB stack and hands back a result record; engine errors come back inside it.
+// The engine side of transpile and format_sql: each call runs its worker on a 32 MiB stack and
+// hands back a result record; engine errors come back inside it. The stack is one the calling
+// thread keeps between calls (run_on_worker_stack), so a call starts no thread.
 #pragma once
 
 #include <cstddef>
@@ -17,18 +18,19 @@ inline constexpr std::size_t kWorkerStackSize = 0x2000000;
 ::vernatic::DialectType to_dialect_type(SqlDialect d);
 
 // Both throw std::runtime_error ("failed to spawn transpilation thread: {}" or "failed to spawn
-// formatting thread: {}") when the thread cannot be started; nothing else escapes them.
+// formatting thread: {}") when the worker's stack cannot be had; nothing else escapes them. An
+// exception escaping the worker gives the fallback record ("... thread panicked").
 TranspileResult transpile_on_thread(std::string_view sql, SqlDialect source, SqlDialect target);
 FormatResult format_on_thread(std::string_view sql, SqlDialect dialect);
 
-// The same with another thread body (tests use one that fails).
+// The same with another worker body (tests use one that fails).
 using TranspileBody = TranspileResult (*)(std::string_view, SqlDialect, SqlDialect);
 using FormatBody = FormatResult (*)(std::string_view, SqlDialect);
 TranspileResult transpile_on_thread_with(TranspileBody body, std::string_view sql, SqlDialect source,
                                          SqlDialect target);
 FormatResult format_on_thread_with(FormatBody body, std::string_view sql, SqlDialect dialect);
 
-// The thread bodies.
+// The worker bodies.
 TranspileResult transpile_worker(std::string_view sql, SqlDialect source, SqlDialect target);
 FormatResult format_worker(std::string_view sql, SqlDialect dialect);
 

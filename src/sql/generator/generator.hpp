@@ -39,6 +39,7 @@
 #include "sql/dialects/dialect.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/dialects/generator_config.hpp"
+#include "sql/dialects/generator_functions.hpp"
 #include "sql/error.hpp"
 #include "sql/reserved.hpp"
 
@@ -287,8 +288,22 @@ class Generator {
   GenStatus generate_version(const Version& v);
   GenStatus generate_historical_data(const HistoricalData& h);
   GenStatus generate_with_fill(const WithFill& w);
+  // ---- function calls
+  // A date-unit argument as its unit keyword (DATEDIFF(day, ...)), quoted, or a date literal
+  // as a cast to DATE; any other node is written as it stands.
+  GenStatus write_unit_argument(const Expression& e);
+  GenStatus write_quoted_unit_argument(const Expression& e);
+  GenStatus write_date_cast_argument(const Expression& e);
+  // A callee node, then its arguments in parentheses.
+  GenStatus generate_anonymous_call(const Expression& callee, const std::vector<Expression>& args);
 
  private:
+  // The target's own spelling of a generic call, or nothing when the generic frame applies.
+  std::optional<GenStatus> generate_dialect_call_form(const Function& f);
+  GenStatus generate_struct_call(const std::vector<Expression>& args, StructCallForm form);
+  GenStatus generate_json_extract_func(Kind kind, const JsonExtractFunc& j);
+  // " FILTER(WHERE cond)" after a JSON aggregate, when there is a condition.
+  GenStatus write_json_agg_filter(const std::optional<Expression>& filter);
   explicit Generator(std::shared_ptr<const GeneratorConfig> config);
   void append_quoted(char32_t open, char32_t close, std::string_view name);
   void write_comment_list(const std::vector<std::string>& comments);

@@ -159,7 +159,7 @@ Result<Expression> Parser::parse_table_or_model_argument() {
   Backtrack start(*this);
   const std::string prefix = upper(take_text());
   if (!at_end() && !check(TokenType::ColonEq) && !check(TokenType::FArrow)) {
-    QL_TRY(path, parse_dotted_path());
+    QL_TRY(path, parse_table_argument_path());
     if (path) {
       start.commit();
       TableArgument t;
@@ -199,7 +199,7 @@ Result<Expression> Parser::parse_name_led_argument() {
     return parse_expression();
   }
   if (!at_end() && is_data_type_word() && !check(TokenType::ColonEq) && !check(TokenType::FArrow)) {
-    QL_TRY(type, parse_call_data_type());
+    QL_TRY(type, parse_data_type());
     if (!match(TokenType::Arrow)) {
       start.restore();
       start.commit();
@@ -366,7 +366,7 @@ Result<std::vector<Expression>> Parser::parse_aliased_argument_list() {
       Backtrack start(*this);
       const std::string prefix = upper(take_text());
       std::optional<Expression> path;
-      if (!at_end() && !check(TokenType::ColonEq) && !check(TokenType::FArrow)) QL_TRY_ASSIGN(path, parse_dotted_path());
+      if (!at_end() && !check(TokenType::ColonEq) && !check(TokenType::FArrow)) QL_TRY_ASSIGN(path, parse_table_argument_path());
       if (path) {
         start.commit();
         TableArgument t;
@@ -494,7 +494,7 @@ Result<std::vector<Ordered>> Parser::parse_sort_expressions() {
 // ------------------------------------------------------------------ small readers
 
 // A dotted name as a table argument (TABLE s.t); nothing where no name starts.
-Result<std::optional<Expression>> Parser::parse_dotted_path() {
+Result<std::optional<Expression>> Parser::parse_table_argument_path() {
   if (!(check_in(parser::kNameTokens) || check(TokenType::String) || is_non_reserved_keyword())) return std::nullopt;
   QL_TRY(table, parse_table_name());
   return std::optional<Expression>(Expression::make<Kind::Table>(std::move(table)));
@@ -516,73 +516,6 @@ Result<std::optional<Expression>> Parser::parse_optional_expression() {
     out = binary<Kind::PropertyEQ>(std::move(out), std::move(value));
   }
   return std::optional<Expression>(std::move(out));
-}
-
-// A name token as an Identifier node (a string as a quoted one); nothing for anything else.
-std::optional<Expression> Parser::try_parse_identifier() {
-  if (at_end()) return std::nullopt;
-  const TokenType t = peek().token_type;
-  if (t != TokenType::Identifier && t != TokenType::QuotedIdentifier && t != TokenType::String && t != TokenType::Var)
-    return std::nullopt;
-  const bool quoted = t == TokenType::QuotedIdentifier || t == TokenType::String;
-  return Expression::make<Kind::Identifier>(ident(take_text(), quoted));
-}
-
-namespace {
-
-std::optional<DataType> call_type_word(std::string_view w) {
-  if (w == "INT") return DataType(DataType::Int{std::nullopt, false});
-  if (w == "INTEGER") return DataType(DataType::Int{std::nullopt, true});
-  if (w == "TINYINT") return DataType(DataType::TinyInt{});
-  if (w == "SMALLINT") return DataType(DataType::SmallInt{});
-  if (w == "BIGINT") return DataType(DataType::BigInt{});
-  if (w == "FLOAT") return DataType(DataType::Float{std::nullopt, std::nullopt, false});
-  if (w == "REAL") return DataType(DataType::Float{std::nullopt, std::nullopt, true});
-  if (w == "DOUBLE") return DataType(DataType::Double{});
-  if (w == "DECIMAL" || w == "NUMERIC") return DataType(DataType::Decimal{});
-  if (w == "CHAR" || w == "NCHAR") return DataType(DataType::Char{});
-  if (w == "VARCHAR" || w == "NVARCHAR") return DataType(DataType::VarChar{std::nullopt, false});
-  if (w == "STRING" || w == "TEXT") return DataType(DataType::Text{});
-  if (w == "BINARY") return DataType(DataType::Binary{});
-  if (w == "VARBINARY") return DataType(DataType::VarBinary{});
-  if (w == "BOOLEAN" || w == "BOOL") return DataType(DataType::Boolean{});
-  if (w == "DATE") return DataType(DataType::Date{});
-  if (w == "TIME") return DataType(DataType::Time{std::nullopt, false});
-  if (w == "TIMESTAMP") return DataType(DataType::Timestamp{std::nullopt, false});
-  if (w == "JSON") return DataType(DataType::Json{});
-  if (w == "UUID") return DataType(DataType::Uuid{});
-  return std::nullopt;
-}
-
-}  // namespace
-
-// The type words calls take as arguments (TRY_CAST, CONVERT, RETURNING, typed lambda
-// parameters), with a length or a precision and scale; other types are reported as not built.
-Result<DataType> Parser::parse_call_data_type() {
-  if (at_end()) return fail<Msg::unexpected_token>(token_type_name(peek().token_type));
-  const std::string word = upper(peek().text);
-  std::optional<DataType> type = call_type_word(word);
-  if (!type) return unbuilt<Msg::data_type>(word);
-  skip();
-  if (!match(TokenType::LParen)) return std::move(*type);
-  QL_TRY(first, parse_signed_number());
-  std::optional<std::int64_t> second;
-  if (match(TokenType::Comma)) QL_TRY_ASSIGN(second, parse_signed_number());
-  QL_TRY_VOID(expect(TokenType::RParen));
-  // Type parameters keep their low 32 bits.
-  const auto a = static_cast<std::uint32_t>(first);
-  const std::optional<std::uint32_t> b =
-      second ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*second)) : std::nullopt;
-  if (auto* x = std::get_if<DataType::Decimal>(&type->v)) *x = DataType::Decimal{a, b};
-  else if (auto* c = std::get_if<DataType::Char>(&type->v)) c->length = a;
-  else if (auto* v = std::get_if<DataType::VarChar>(&type->v)) v->length = a;
-  else if (auto* bin = std::get_if<DataType::Binary>(&type->v)) bin->length = a;
-  else if (auto* vb = std::get_if<DataType::VarBinary>(&type->v)) vb->length = a;
-  else if (auto* f = std::get_if<DataType::Float>(&type->v)) f->precision = a, f->scale = b;
-  else if (auto* t = std::get_if<DataType::Timestamp>(&type->v)) t->precision = a;
-  else if (auto* tm = std::get_if<DataType::Time>(&type->v)) tm->precision = a;
-  else return unbuilt<Msg::data_type_parameters>(word);
-  return std::move(*type);
 }
 
 }  // namespace vernatic

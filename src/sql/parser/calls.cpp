@@ -14,15 +14,6 @@ using parser::eq_word;
 
 namespace {
 
-// The names ClickHouse writes as plain calls, nested or not.
-constexpr std::string_view kBitwiseShortcutNames[] = {"BITOR", "BITAND", "BITXOR", "BITSHIFTLEFT", "BITSHIFTRIGHT"};
-
-bool is_bitwise_shortcut(std::string_view upper_name) {
-  for (std::string_view n : kBitwiseShortcutNames)
-    if (n == upper_name) return true;
-  return false;
-}
-
 Expression var_expr(std::string text) {
   Var v;
   v.this_ = std::move(text);
@@ -118,10 +109,9 @@ Result<Expression> Parser::parse_keyword_call() {
   return parse_call_suffixes(std::move(combined));
 }
 
-// The name and "(" are consumed. First match wins: the bitwise shortcut, the one cast
+// The name and "(" are consumed (the bitwise chains are read before this). First match wins: the one cast
 // rewrite, the special-syntax families, the registry's dispatch kinds, the generic call.
 Result<Expression> Parser::parse_function_call(std::string_view name, std::string_view upper_name, bool quoted) {
-  if (features_.bitwise_names_as_plain_calls && is_bitwise_shortcut(upper_name)) return parse_generic_call(name, quoted);
   const std::string_view canonical = function_registry::canonical_typed_function(upper_name);
   if (canonical == "TIME_TO_TIME_STR") {
     QL_TRY(e, parse_expression());
@@ -316,7 +306,7 @@ Expression Parser::parse_clickhouse_argument_alias(Expression e) {
 
 // name(params)(args): the parameters of an aggregate before its arguments.
 Result<Expression> Parser::parse_parameterized_aggregate_suffix(Expression e) {
-  if (!features_.parameterized_aggregates || !check(TokenType::LParen)) return e;
+  if (!features_.parametric_aggregates || !check(TokenType::LParen)) return e;
   Identifier name;
   std::vector<Expression> params;
   if (auto* f = e.get_if<Kind::Function>()) {

@@ -159,7 +159,7 @@ Result<bool> Parser::parse_json_query_clause(JsonExtractFunc& f) {
   if (!check(TokenType::RParen) && try_phrases(kWrapperPhrases)) return true;
   if (try_phrases(kOtherPhrases)) return true;
   if (!match(TokenType::Returning)) return false;
-  QL_TRY(type, parse_call_data_type());
+  QL_TRY(type, parse_data_type());
   f.returning = std::move(type);
   return true;
 }
@@ -191,7 +191,7 @@ Result<Expression> Parser::parse_json_object_function() {
     f.with_unique_keys = true;
   }
   if (match(TokenType::Returning)) {
-    QL_TRY(type, parse_call_data_type());
+    QL_TRY(type, parse_data_type());
     f.returning_type = std::move(type);
     if (match(TokenType::Format)) {
       f.format_json = true;
@@ -215,12 +215,12 @@ Result<void> Parser::parse_json_object_pairs(JsonObjectFunc& f) {
     }
     const bool value_separator =
         check_identifier_word("VALUE") || check(TokenType::Colon) || (key_word && check(TokenType::Is));
-    if (!value_separator && !check(TokenType::Comma)) return fail<Msg::expected_json_object_value>();
+    if (!value_separator && !check(TokenType::Comma)) return fail<Msg::json_object_value_missing>();
     skip();
     const std::size_t start = position();
     auto value = parse_bitwise_or();
     if (!value) {
-      if (position() == start && !must_pass_on(value.error())) return fail<Msg::expected_json_object_value>();
+      if (position() == start && !must_pass_on(value.error())) return fail<Msg::json_object_value_missing>();
       return unexpected(std::move(value).error());
     }
     Expression v = std::move(*value);
@@ -352,7 +352,7 @@ std::optional<Expression> Parser::parse_json_null_phrase(bool absent_first) {
 // RETURNING type, as a data type node.
 Result<std::optional<Expression>> Parser::parse_json_returning() {
   if (!match(TokenType::Returning)) return std::nullopt;
-  QL_TRY(type, parse_call_data_type());
+  QL_TRY(type, parse_data_type());
   return std::optional<Expression>(Expression::make<Kind::DataType>(std::move(type)));
 }
 

@@ -52,7 +52,7 @@ Result<Expression> Parser::parse_convert_function(std::string_view upper_name) {
 Result<std::optional<Expression>> Parser::parse_convert_type_first(std::string_view call_name) {
   Backtrack mark(*this);
   const std::string word = at_end() ? std::string() : upper(peek().text);
-  auto parsed = parse_call_data_type();
+  auto parsed = parse_data_type();
   if (!parsed || !check(TokenType::Comma)) return std::nullopt;
   mark.commit();
   skip();
@@ -304,7 +304,7 @@ Result<std::optional<Expression>> Parser::parse_xml_element_arguments() {
   std::optional<Expression> evalname;
   if (check_word("name")) {
     skip();
-    name = try_parse_identifier();
+    QL_TRY_ASSIGN(name, try_parse_identifier());
   } else if (check_word("evalname")) {
     skip();
     const std::size_t start = position();
@@ -316,7 +316,7 @@ Result<std::optional<Expression>> Parser::parse_xml_element_arguments() {
       return unexpected(std::move(e).error());
     }
   } else {
-    name = try_parse_identifier();
+    QL_TRY_ASSIGN(name, try_parse_identifier());
   }
   std::vector<Expression> args;
   if (match(TokenType::Comma)) QL_TRY_ASSIGN(args, parse_named_expression_list());
@@ -369,7 +369,7 @@ Result<Expression> Parser::parse_transform_argument() {
       start.commit();
       return parse_expression();
     }
-    QL_TRY(t, parse_call_data_type());
+    QL_TRY(t, parse_data_type());
     if (!match(TokenType::Arrow)) {
       start.restore();
       start.commit();

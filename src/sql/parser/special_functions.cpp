@@ -123,18 +123,6 @@ DateTimeField field_of_word(const std::string& text) {
 
 namespace parser {
 
-std::optional<IntervalUnit> interval_unit_from_word(std::string_view word) {
-  if (word.size() > 1 && word.back() == 'S') word.remove_suffix(1);
-  static constexpr std::pair<std::string_view, IntervalUnit> kUnits[] = {
-      {"YEAR", IntervalUnit::Year},     {"QUARTER", IntervalUnit::Quarter},         {"MONTH", IntervalUnit::Month},
-      {"WEEK", IntervalUnit::Week},     {"DAY", IntervalUnit::Day},                 {"HOUR", IntervalUnit::Hour},
-      {"MINUTE", IntervalUnit::Minute}, {"SECOND", IntervalUnit::Second},           {"MILLISECOND", IntervalUnit::Millisecond},
-      {"MICROSECOND", IntervalUnit::Microsecond}};
-  for (const auto& [w, u] : kUnits)
-    if (w == word) return u;
-  return std::nullopt;
-}
-
 Expression identifier_to_var(Expression e) {
   if (auto* id = e.get_if<Kind::Identifier>()) return var_expr(std::move(id->name));
   if (auto* c = e.get_if<Kind::Column>(); c && !c->table) return var_expr(std::move(c->name.name));

@@ -218,7 +218,7 @@ Result<Expression> Parser::parse_try_cast_function() {
   Cast c;
   QL_TRY_ASSIGN(c.this_, parse_expression());
   QL_TRY_VOID(expect(TokenType::As));
-  QL_TRY_ASSIGN(c.to, parse_call_data_type());
+  QL_TRY_ASSIGN(c.to, parse_data_type());
   QL_TRY_VOID(expect(TokenType::RParen));
   return Expression::make<Kind::TryCast>(std::move(c));
 }

@@ -5,6 +5,7 @@
 
 #include "sql/pipeline/engine_bridge.hpp"
 #include "sql/pipeline/print_hooks.hpp"
+#include "sql/pipeline/walk.hpp"
 #include "sql/stack.hpp"
 #include "sql/tokens/tokenizer.hpp"
 
@@ -14,10 +15,11 @@ namespace {
 // Every dialect's per-node transform is the identity until the dialect transforms land.
 Result<Expression> identity_node_transform(Expression node) { return node; }
 
-// The per-node transform walk. With only identity transforms there is nothing to rebuild.
+// The per-node transform walk: the dialect's transform on every node the walk reaches. The
+// identity transform would give the statement back as it is, so it is not walked.
 Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn) {
   if (fn == nullptr || fn == &identity_node_transform) return statement;
-  return fn(std::move(statement));
+  return rewrite_walk(std::move(statement), fn);
 }
 
 using T = DialectType;

@@ -3,8 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "sql/ast/for_each_child.hpp"
 #include "sql/dialects/generator_config.hpp"
-#include "sql/pipeline/queries.hpp"
+#include "sql/pipeline/closures.hpp"
+#include "sql/pipeline/table_properties.hpp"
 
 namespace vernatic {
 
@@ -21,11 +23,17 @@ Error not_rewritten(std::string_view construct) {
   return Error::unsupported(construct, "the transpile pipeline yet");
 }
 
+// Whether any SELECT of the statement, however deeply nested, holds what pred looks for.
 template <typename Pred>
 bool any_query(Expression& statement, Pred pred) {
-  bool found = false;
-  pipeline::for_each_query(statement, [&](Select& s) { found = found || pred(s); });
-  return found;
+  std::vector<Expression*> work{&statement};
+  while (!work.empty()) {
+    Expression* e = work.back();
+    work.pop_back();
+    if (const Select* s = e->get_if<Kind::Select>(); s && pred(*s)) return true;
+    for_each_child(*e, [&](Expression& child) { work.push_back(&child); });
+  }
+  return false;
 }
 
 bool has_join_of(const Select& s, std::initializer_list<JoinKind> kinds) {
@@ -109,16 +117,6 @@ bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType d) {
   return inserted;
 }
 
-Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect) {
-  // Window ORDER BY lists and queries nested inside expressions wait for the full rewrite walk.
-  if (auto* u = statement.get_if<Kind::Union>(); u && u->order_by)
-    apply_order_flag_to_items(u->order_by->expressions, dialect);
-  pipeline::for_each_query(statement, [&](Select& s) {
-    if (s.order_by) apply_order_flag_to_items(s.order_by->expressions, dialect);
-  });
-  return statement;
-}
-
 namespace {
 
 // T-SQL's SELECT ... INTO #t: the temporary marker is the leading "#".
@@ -186,6 +184,7 @@ void wrap_cte_values(Select& select) {
 }  // namespace
 
 Result<Expression> cross_dialect_rewrite_statement(Expression statement, DialectType source, DialectType target) {
+  if (CreateTable* table = statement.get_if<Kind::CreateTable>()) rewrite_table_properties(*table, target);
   if (is_one_of(source, {DialectType::TSQL, DialectType::Fabric}))
     if (auto* select = statement.get_if<Kind::Select>())
       if (auto done = rewrite_tsql_select_into(*select, target); !done) return unexpected(std::move(done).error());

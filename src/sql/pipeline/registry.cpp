@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "sql/pipeline/closures.hpp"
 #include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/schedule.hpp"

@@ -21,9 +21,9 @@ const std::set<std::string> kNoWriter = {
     "JSONBExtract", "JSONBool", "MD5NumberLower64", "MD5NumberUpper64", "Ntile", "ReturnStmt",
 };
 
-// Kinds whose family writer has no spelling for them: it refuses them as not built. The
-// predicates among the binary operators have writers of their own, so none is left today.
-const std::set<std::string> kFamilyRefuses = {};
+// Function kinds of the one- and two-argument families whose forms are not written yet: their
+// family writer refuses them as not built.
+const std::set<std::string> kFamilyRefuses = {"Date", "Time", "Nvl", "TimeStrToDate", "TimeToUnix"};
 
 TEST(Dispatcher, EveryKindGoesWhereTheSchemaSays) {
   ASSERT_EQ(kNoWriter.size(), 53u);

@@ -107,8 +107,8 @@ TEST(GroupByClause, SelectKeepsItsOwnReordering) {
   // ROLLUP node stays where it is.
   Select s = select_a_from_t();
   s.group_by = group_by(items(call("ROLLUP", items(col("a"))), rollup(items(col("c"))), col("b")));
-  expect_waits_for(select_node(std::move(s)), std::nullopt, "Function",
-                   "SELECT a FROM t GROUP BY ROLLUP(c), b, ROLLUP(a)");
+  // A call named ROLLUP keeps the generic call writer's blank before its parenthesis.
+  EXPECT_EQ(gen(select_node(std::move(s))), "SELECT a FROM t GROUP BY ROLLUP(c), b, ROLLUP (a)");
 }
 
 }  // namespace

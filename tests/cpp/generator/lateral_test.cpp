@@ -53,8 +53,7 @@ TEST(LateralViews, ViewAndJoinFamiliesKeepTheCall) {
             "SELECT\n  a\nFROM t\nLATERAL VIEW OUTER\ngen t AS x");
   Select pg = select_a_from_t();
   pg.lateral_views.push_back(view(explode(col("arr")), "t", {"x"}, true));
-  expect_waits_for(select_node(std::move(pg)), D::PostgreSQL, "Explode",
-                   "SELECT a FROM t LEFT JOIN LATERAL EXPLODE(arr) AS t(x) ON TRUE");
+  EXPECT_EQ(gen(select_node(std::move(pg)), D::PostgreSQL), "SELECT a FROM t LEFT JOIN LATERAL EXPLODE(arr) AS t(x) ON TRUE");
   // Not an exploding call: the plain form on every JOIN-family target.
   EXPECT_EQ(with_view(view(col("gen"), std::nullopt, {}), D::DuckDB), head + " CROSS JOIN LATERAL gen");
   EXPECT_EQ(with_view(view(col("gen"), std::nullopt, {"x"}), D::Snowflake), head + " CROSS JOIN LATERAL gen AS t(x)");
@@ -63,8 +62,7 @@ TEST(LateralViews, ViewAndJoinFamiliesKeepTheCall) {
 TEST(LateralViews, ExplodedCallsStillWaitForTheFunctionWriters) {
   Select s = select_a_from_t();
   s.lateral_views.push_back(view(call("POSEXPLODE", items(col("arr"))), "t", {"p", "v"}));
-  expect_waits_for(select_node(std::move(s)), D::Hive, "Function",
-                   "SELECT a FROM t LATERAL VIEW POSEXPLODE(arr) t AS p, v");
+  EXPECT_EQ(gen(select_node(std::move(s)), D::Hive), "SELECT a FROM t LATERAL VIEW POSEXPLODE(arr) t AS p, v");
 }
 
 TEST(LateralViews, PositionsAndInlineStructsOverUnnest) {

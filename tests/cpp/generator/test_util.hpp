@@ -209,4 +209,69 @@ inline void expect_waits_for(const Expression& e, std::optional<D> d, std::strin
   EXPECT_EQ(r.error().to_string(), "Generation error: generating " + std::string(kind) + " is not supported yet");
 }
 
+// A node of a kind no dialect can write, and settings under which that fails the run at once:
+// together they stand for any child that fails.
+inline Expression unwritable() { return Expression(Kind::Stream); }
+inline GeneratorConfig strict_config(std::optional<D> d = std::nullopt) {
+  GeneratorConfig c = config_of(d);
+  c.unsupported_level = UnsupportedLevel::FailImmediately;
+  return c;
+}
+inline std::string strict_error(const Expression& e, std::optional<D> d = std::nullopt) {
+  auto r = generate_statement(e, strict_config(d));
+  if (r) {
+    ADD_FAILURE() << "generation succeeded: " << *r;
+    return {};
+  }
+  return r.error().to_string();
+}
+inline std::string unwritable_error() { return strict_error(unwritable()); }
+
+}  // namespace vernatic::gentest
+
+namespace vernatic::gentest {
+
+// A generic call NAME(args...).
+inline Expression fn(std::string_view name, std::vector<Expression> args = {}) {
+  Function f;
+  f.name = std::string(name);
+  f.args = std::move(args);
+  return Expression::make<Kind::Function>(std::move(f));
+}
+inline std::vector<Expression> exprs() { return {}; }
+template <typename... E>
+std::vector<Expression> exprs(Expression first, E... rest) {
+  std::vector<Expression> v;
+  v.push_back(std::move(first));
+  (v.push_back(std::move(rest)), ...);
+  return v;
+}
+// A node of kind K over its payload.
+template <Kind K>
+Expression node(typename KindPayload<K>::type payload) {
+  return Expression::make<K>(std::move(payload));
+}
+template <Kind K>
+Expression unary_fn(Expression arg, std::optional<std::string> original_name = std::nullopt) {
+  UnaryFunc f;
+  f.this_ = std::move(arg);
+  f.original_name = std::move(original_name);
+  return Expression::make<K>(std::move(f));
+}
+template <Kind K>
+Expression binary_fn(Expression a, Expression b) {
+  BinaryFunc f;
+  f.this_ = std::move(a);
+  f.expression = std::move(b);
+  return Expression::make<K>(std::move(f));
+}
+template <Kind K>
+Expression vararg_fn(std::vector<Expression> args, std::optional<std::string> original_name = std::nullopt) {
+  VarArgFunc f;
+  f.expressions = std::move(args);
+  f.original_name = std::move(original_name);
+  return Expression::make<K>(std::move(f));
+}
+// A node of a kind no dialect can write: its refusal stands for any child that fails.
+
 }  // namespace vernatic::gentest

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
-
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/vernatic/workers.hpp"
 
@@ -135,8 +137,8 @@ namespace {
 #endif
 #endif
 
-// In a child whose address space cannot take another 32 MiB, starting the worker fails and the
-// call stops with the spawn message.
+// In a child whose address space cannot take another 32 MiB, the worker's stack cannot be had and
+// the call stops with the spawn message.
 TEST(Workers, ThreadThatCannotStartAbortsWithTheSpawnMessage) {
 #ifdef QL_UNDER_ASAN
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
@@ -145,18 +147,29 @@ TEST(Workers, ThreadThatCannotStartAbortsWithTheSpawnMessage) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      // A parked thread takes any stack the C library kept from earlier threads, so the worker
-      // below needs fresh address space.
-      static int parked_pipe[2];
-      if (pipe(parked_pipe) != 0) _exit(4);
-      pthread_attr_t attr;
-      pthread_attr_init(&attr);
-      pthread_attr_setstacksize(&attr, kWorkerStackSize);
-      pthread_t parked;
-      if (pthread_create(&parked, &attr, [](void*) -> void* {
+      // The forked thread may keep a worker stack from earlier calls of this process; the call is
+      // made from a thread started here, before the limit, which has none yet.
+      static int go_pipe[2];
+      static int which_call;
+      which_call = which;
+      if (pipe(go_pipe) != 0) _exit(4);
+      pthread_t caller;
+      if (pthread_create(&caller, nullptr, [](void*) -> void* {
+            const std::string warm(200, 'x');  // the thread's allocator arena, made before the limit
             char c;
-            (void)!read(parked_pipe[0], &c, 1);
-            return nullptr;
+            (void)!read(go_pipe[0], &c, 1);
+            const char* want = which_call == 0 ? "failed to spawn transpilation thread: "
+                                               : "failed to spawn formatting thread: ";
+            try {
+              if (which_call == 0)
+                (void)transpile_on_thread("SELECT 1", SqlDialect::Generic, SqlDialect::Generic);
+              else
+                (void)format_on_thread("SELECT 1", SqlDialect::Generic);
+            } catch (const std::runtime_error& e) {
+              const std::string text = e.what();
+              _exit(text.rfind(want, 0) == 0 && text.find("(os error ") != std::string::npos ? 0 : 1);
+            }
+            _exit(warm.empty() ? 6 : 2);
           }, nullptr) != 0)
         _exit(5);
       std::size_t pages = 0;
@@ -164,17 +177,9 @@ TEST(Workers, ThreadThatCannotStartAbortsWithTheSpawnMessage) {
       const rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
       rlimit lim{now + (8u << 20), now + (8u << 20)};
       if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
-      const char* want = which == 0 ? "failed to spawn transpilation thread: " : "failed to spawn formatting thread: ";
-      try {
-        if (which == 0)
-          (void)transpile_on_thread("SELECT 1", SqlDialect::Generic, SqlDialect::Generic);
-        else
-          (void)format_on_thread("SELECT 1", SqlDialect::Generic);
-      } catch (const std::runtime_error& e) {
-        const std::string text = e.what();
-        _exit(text.rfind(want, 0) == 0 && text.find("(os error ") != std::string::npos ? 0 : 1);
-      }
-      _exit(2);
+      if (write(go_pipe[1], "g", 1) != 1) _exit(7);
+      pthread_join(caller, nullptr);
+      _exit(8);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -182,6 +187,58 @@ TEST(Workers, ThreadThatCannotStartAbortsWithTheSpawnMessage) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << (which == 0 ? "transpile" : "format");
   }
 #endif
+}
+
+// A process that forks after calls have been made (a pre-forking server) keeps working in the
+// child, on the thread that forked and on new ones.
+TEST(Workers, CallsWorkInAForkedChild) {
+  const TranspileResult before = transpile_on_thread("select a from t", SqlDialect::Generic, SqlDialect::Postgres);
+  ASSERT_TRUE(before.success) << before.error.value_or("");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    for (int i = 0; i < 3; ++i) {
+      const TranspileResult t = transpile_on_thread("select a from t", SqlDialect::Generic, SqlDialect::Postgres);
+      if (!t.success || t.transpiled_sql != before.transpiled_sql) _exit(1);
+      const FormatResult f = format_on_thread("select 1; select 2", SqlDialect::Generic);
+      if (!f.success || f.formatted_sql != "SELECT 1;\nSELECT 2") _exit(2);
+    }
+    static bool thread_ok = false;
+    pthread_t other;
+    if (pthread_create(&other, nullptr, [](void*) -> void* {
+          thread_ok = transpile_on_thread("select b from u", SqlDialect::Generic, SqlDialect::MySql).success;
+          return nullptr;
+        }, nullptr) != 0)
+      _exit(3);
+    pthread_join(other, nullptr);
+    _exit(thread_ok ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Threads calling at the same time each run on a stack of their own and get their own records.
+TEST(Workers, ConcurrentCallersGetTheirOwnRecords) {
+  constexpr int kThreads = 4;
+  constexpr int kCalls = 40;
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &wrong] {
+      for (int i = 0; i < kCalls; ++i) {
+        const std::string column = "c" + std::to_string(t) + "_" + std::to_string(i);
+        const TranspileResult r =
+            transpile_on_thread("select " + column + " from t", SqlDialect::Generic, SqlDialect::Postgres);
+        if (!r.success || r.transpiled_sql != std::vector<std::string>{"SELECT " + column + " FROM t"}) ++wrong;
+        const FormatResult f = format_on_thread("select 'x" + column + "'", SqlDialect::Generic);
+        if (!f.success || f.formatted_sql != "SELECT 'x" + column + "'") ++wrong;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,353 @@
+"""The benchmark report: the engine from C++ (bench_report) and the Python calls, side by side in
+one run, against PostgreSQL's parser (libpg_query) on the same texts. Run it through
+scripts/bench.sh, which builds in release mode first.
+
+    python3 bench/report.py --build build-bench [--seconds S] [--quick] [--json FILE]
+
+Times are CPU time of one thread, the best of several rounds; MB is 10^6 bytes. A ratio "÷ pg" is our time
+divided by libpg_query's on the queries both handle: below 1 we are faster.
+"""
+import argparse
+import json
+import re
+import os
+import pathlib
+import statistics
+import subprocess
+import sys
+import time
+
+BENCH = pathlib.Path(__file__).resolve().parent
+
+
+# ---------------------------------------------------------------- measuring from Python
+
+def time_per_call(fn, arg, budget):
+    """CPU seconds per call of fn(arg) on this thread: the best of several rounds of a calibrated
+    number of calls (as bench_report measures)."""
+    calls = 1
+    while True:
+        start = time.thread_time()
+        for _ in range(calls):
+            fn(arg)
+        round_s = time.thread_time() - start
+        if round_s >= 2e-3 or calls >= 1 << 22:
+            break
+        calls *= 4
+    best = round_s / calls
+    rounds = max(2, min(25, int(budget / max(round_s, 1e-9))))
+    for _ in range(rounds - 1):
+        start = time.thread_time()
+        for _ in range(calls):
+            fn(arg)
+        best = min(best, (time.thread_time() - start) / calls)
+    return best
+
+
+def python_figures(report, seconds):
+    import quorlane_core as q
+
+    ops = {
+        "py_transpile": lambda s: q.transpile(s, "generic", "postgres"),
+        "py_format_sql": lambda s: q.format_sql(s, "generic"),
+    }
+    for corpus in report["corpora"]:
+        budget = seconds / max(1, len(corpus["queries"]))
+        texts = [(BENCH / "corpus" / corpus["name"] / (qq["name"] + ".sql")).read_text() for qq in corpus["queries"]]
+        for name, fn in ops.items():
+            us = []
+            for sql in texts:
+                us.append(time_per_call(fn, sql, budget) * 1e6 if fn(sql)["success"] else None)
+            corpus["ops"][name] = {"us": us, "peak_heap": [None] * len(us)}
+    for entry in report["small"]:
+        for name, fn in ops.items():
+            entry["us"][name] = time_per_call(fn, entry["sql"], seconds / 6) * 1e6
+    # The gap between a Python call and the engine's own time is small next to the swings of a busy
+    # machine: measure both sides a few more times in turns and keep the best of each.
+    if report["small"]:
+        for _ in range(3):
+            again = run_report(report["_cmd"], ["--only", "small"])["small"]
+            for entry, fresh in zip(report["small"], again):
+                for name, us in fresh["us"].items():
+                    if us is not None and entry["us"].get(name) is not None:
+                        entry["us"][name] = min(entry["us"][name], us)
+                for name, fn in ops.items():
+                    entry["us"][name] = min(entry["us"][name], time_per_call(fn, entry["sql"], seconds / 6) * 1e6)
+    statements = report["script_statements"]
+    scripts = report["scripts"]
+    if statements and scripts["sizes"]:
+        seconds_list = []
+        for size in scripts["sizes"]:
+            script = build_script(statements, size)
+            ok = ops["py_transpile"](script)["success"]
+            seconds_list.append(time_per_call(ops["py_transpile"], script, seconds) if ok else None)
+        scripts["ops"]["py_transpile"] = {"seconds": seconds_list, "peak_heap": [None] * len(seconds_list)}
+
+
+def run_report(cmd, extra):
+    return json.loads(subprocess.run(cmd + extra, check=True, capture_output=True, text=True).stdout)
+
+
+def build_script(statements, size):
+    """The same script bench_report measures: the statements repeated, each ended by ";\\n"."""
+    parts, total, i = [], 0, 0
+    while total < size:
+        s = statements[i % len(statements)] + ";\n"
+        parts.append(s)
+        total += len(s.encode())
+        i += 1
+    return "".join(parts)
+
+
+def telemetry_on_figures(build, seconds):
+    """The small texts again in a process with usage telemetry on but nowhere to send it."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("QUORLANE_TELEMETRY", "QUORLANE_TELEMETRY_DISABLED", "QUORLANE_TELEMETRY_ENDPOINT",
+                        "QUORLANE_TELEMETRY_KEY")}
+    out = subprocess.run([sys.executable, __file__, "--build", str(build), "--seconds", str(seconds),
+                          "--small-only"], env=env, check=True, capture_output=True, text=True).stdout
+    return json.loads(out)
+
+
+def small_only(seconds):
+    import quorlane_core as q
+
+    out = []
+    for sql in [e for e in ["", "SELECT 1", "SELECT a, b FROM t WHERE c = 1"]]:
+        out.append({"sql": sql, "py_transpile": time_per_call(lambda s: q.transpile(s, "generic", "postgres"), sql,
+                                                               seconds / 6) * 1e6})
+    return out
+
+
+# ---------------------------------------------------------------- printing
+
+OUR_ROWS = [("tokenize", "tokenize (C++)"), ("parse", "parse (C++)"), ("parse_generate", "parse+generate (C++)"),
+            ("transpile", "transpile generic->postgres (C++)"), ("py_transpile", "transpile from Python"),
+            ("py_format_sql", "format_sql from Python")]
+PG_ROWS = [("pg_scan", "libpg_query scan"), ("pg_parse", "libpg_query parse"),
+           ("pg_parse_deparse", "libpg_query parse+deparse")]
+
+
+def fmt(value, spec, dash=None):
+    """value in spec, or a dash as wide as the spec's width when there is no value."""
+    if value is not None:
+        return format(value, spec)
+    if dash is not None:
+        return dash
+    width = re.match(r"[+-]?(\d*)", spec).group(1)
+    return "-".rjust(int(width) if width else 1)
+
+
+def subset_sum(values, indices):
+    return sum(values[i] for i in indices)
+
+
+def print_corpus(corpus):
+    queries = corpus["queries"]
+    if not queries:
+        return
+    ops = corpus["ops"]
+    n = len(queries)
+    print(f"\n{corpus['name']} corpus: {n} queries, {sum(q['bytes'] for q in queries) / 1e3:.1f} kB")
+    print(f"  {'':36s}{'handled':>9s}{'us/query':>11s}{'MB/s':>9s}{'÷ pg parse':>12s}{'÷ pg p+d':>10s}"
+          f"{'B/node':>8s}{'peak kB':>9s}")
+    tree = corpus["tree"]
+    for key, label in OUR_ROWS + PG_ROWS:
+        if key not in ops:
+            continue
+        us = ops[key]["us"]
+        mine = [i for i in range(n) if us[i] is not None]
+        line = f"  {label:36s}{len(mine):>4d}/{n:<4d}"
+        if mine:
+            total_us = subset_sum(us, mine)
+            nbytes = sum(queries[i]["bytes"] for i in mine)
+            line += f"{total_us / len(mine):11.1f}{nbytes / total_us:9.1f}"
+            for pg in ("pg_parse", "pg_parse_deparse"):
+                theirs = ops.get(pg, {}).get("us")
+                both = [i for i in mine if theirs and theirs[i] is not None]
+                line += f"{subset_sum(us, both) / subset_sum(theirs, both):>{12 if pg == 'pg_parse' else 10}.2f}" \
+                    if both else f"{'-':>{12 if pg == 'pg_parse' else 10}s}"
+            if key == "parse":
+                nodes = sum(tree["nodes"][i] for i in mine)
+                line += f"{sum(tree['bytes'][i] for i in mine) / nodes:8.0f}" if nodes else f"{'-':>8s}"
+            else:
+                line += f"{'':8s}"
+            peaks = [ops[key]["peak_heap"][i] for i in mine if ops[key]["peak_heap"][i] is not None]
+            line += f"{max(peaks) / 1e3:9.1f}" if peaks else f"{'':9s}"
+        print(line)
+    # What a Python call costs beyond the engine's own work on the same queries.
+    for py, cpp in (("py_transpile", "transpile"), ("py_format_sql", "parse_generate")):
+        if py in ops and cpp in ops:
+            both = [i for i in range(n) if ops[py]["us"][i] is not None and ops[cpp]["us"][i] is not None]
+            if both:
+                extra = statistics.mean(ops[py]["us"][i] - ops[cpp]["us"][i] for i in both)
+                print(f"  {py[3:]} from Python adds {extra:+.1f} us per query to the C++ figure ({len(both)} queries)")
+
+
+def print_small(report, telemetry_on):
+    if not report["small"]:
+        return
+    print("\nShort texts (us per call; the Python figure includes the C++ one)")
+    print(f"  {'text':34s}{'C++ transpile':>14s}{'Python':>9s}{'adds':>8s}{'C++ p+g':>9s}{'format_sql':>11s}"
+          f"{'adds':>8s}{'telemetry on':>14s}")
+    on = {e["sql"]: e["py_transpile"] for e in telemetry_on} if telemetry_on else {}
+    for e in report["small"]:
+        us = e["us"]
+        t, pt, g, pf = us.get("transpile"), us.get("py_transpile"), us.get("parse_generate"), us.get("py_format_sql")
+        print(f"  {repr(e['sql'])[:34]:34s}{fmt(t, '14.2f')}{fmt(pt, '9.2f')}"
+              f"{fmt(None if t is None or pt is None else pt - t, '+8.2f')}{fmt(g, '9.2f')}{fmt(pf, '11.2f')}"
+              f"{fmt(None if g is None or pf is None else pf - g, '+8.2f')}{fmt(on.get(e['sql']), '14.2f')}")
+    if telemetry_on:
+        print("  (telemetry on: Python transpile with usage events queued and dropped, no endpoint set)")
+
+
+def print_node_bytes(report):
+    print("\nTree heap per select-list item (the list slot included)")
+    for name, v in report["node_bytes"].items():
+        per_node = v["bytes_per_item"] / v["nodes_per_item"] if v["nodes_per_item"] else None
+        print(f"  {name:20s}{v['bytes_per_item']:8.1f} B per item, {v['nodes_per_item']:.0f} node(s),"
+              f" {fmt(per_node, '.1f')} B per node")
+
+
+def print_scripts(report):
+    scripts = report["scripts"]
+    sizes = scripts["sizes"]
+    if not sizes:
+        if not report["script_statements"]:
+            print("\nScripts: no statement is handled by both sides yet")
+        return
+    print(f"\nScripts made of the {len(report['script_statements'])} statements both sides handle, repeated"
+          " (ms; MB/s at 1 MB; 8 MB ÷ 1 MB; peak heap bytes per input byte)")
+    head = "".join(f"{s / 1e6:>9.1f}MB" for s in sizes)
+    print(f"  {'':36s}{head}{'MB/s':>8s}{'8÷1':>7s}{'heap B/B':>10s}")
+    for key, label in OUR_ROWS + PG_ROWS:
+        if key not in scripts["ops"]:
+            continue
+        secs = scripts["ops"][key]["seconds"]
+        peaks = scripts["ops"][key]["peak_heap"]
+        line = f"  {label:36s}" + "".join(fmt(None if s is None else s * 1e3, '11.1f') for s in secs)
+        line += fmt(None if secs[0] is None else sizes[0] / secs[0] / 1e6, '8.0f')
+        line += fmt(None if secs[0] is None or secs[-1] is None else secs[-1] / secs[0], '7.2f')
+        line += fmt(None if peaks[-1] is None else peaks[-1] / sizes[-1], '10.1f')
+        print(line)
+
+
+def print_scaling(report):
+    if not report["scaling"]:
+        return
+    print("\nGrowth with one construct: time for 8n ÷ time for n (linear is 8) and ns per byte at 8n")
+    print(f"  {'shape':22s}{'n':>8s}{'bytes at 8n':>13s}{'tokenize':>14s}{'parse':>14s}{'transpile':>14s}")
+    for entry in report["scaling"]:
+        line = f"  {entry['shape']:22s}{entry['n'][0]:>8d}{entry['bytes'][-1]:>13d}"
+        for op in ("tokenize", "parse", "transpile"):
+            s = entry["ops"][op]
+            if s[0] is None or s[-1] is None:
+                line += f"{'-':>14s}"
+            else:
+                ratio = s[-1] / s[0]
+                # Superlinear growth raises the cost per byte at every doubling; a single jump is
+                # more likely a cache level left behind.
+                steps = [b / a for a, b in zip(s, s[1:]) if a is not None and b is not None]
+                flag = "!" if len(steps) == 3 and min(steps) > 2.2 else " "
+                line += f"{ratio:7.1f}{flag}{s[-1] / entry['bytes'][-1] * 1e9:5.1f}ns"
+        print(line)
+    print("  (! marks a cost per byte that grew by more than a tenth at every doubling)")
+
+
+def goal_lines(report, telemetry_on):
+    lines = []
+
+    def add(goal, value, ok):
+        lines.append(f"  [{'met ' if ok else 'MISS' if ok is not None else ' -- '}] {goal}: {value}")
+
+    small = report["small"]
+    extras = [e["us"]["py_transpile"] - e["us"]["transpile"] for e in small
+              if e["us"].get("transpile") is not None and e["us"].get("py_transpile") is not None]
+    if extras:
+        add("a Python call adds at most 3 us to the engine's time", f"{max(extras):+.2f} us on short texts",
+            max(extras) <= 3)
+    tpch = next(c for c in report["corpora"] if c["name"] == "tpch")
+    ops = tpch["ops"]
+    n = len(tpch["queries"])
+    if n and "pg_parse_deparse" in ops:
+        both = [i for i in range(n) if ops["py_transpile"]["us"][i] is not None
+                and ops["pg_parse_deparse"]["us"][i] is not None]
+        if both:
+            r = subset_sum(ops["py_transpile"]["us"], both) / subset_sum(ops["pg_parse_deparse"]["us"], both)
+            add("TPC-H transpile from Python at most 1/4 of libpg_query parse+deparse",
+                f"{r:.2f} on {len(both)}/{n} queries", r <= 0.25 and len(both) == n)
+        else:
+            add("TPC-H transpile from Python at most 1/4 of libpg_query parse+deparse", f"0/{n} queries transpile",
+                None)
+        both = [i for i in range(n) if ops["parse"]["us"][i] is not None and ops["pg_parse"]["us"][i] is not None]
+        if both:
+            r = subset_sum(ops["parse"]["us"], both) / subset_sum(ops["pg_parse"]["us"], both)
+            add("TPC-H C++ parse no slower than libpg_query parse", f"{r:.2f} on {len(both)}/{n} queries",
+                r <= 1 and len(both) == n)
+        else:
+            add("TPC-H C++ parse no slower than libpg_query parse", f"0/{n} queries parse", None)
+    scripts = report["scripts"]
+    if scripts["sizes"]:
+        tok = scripts["ops"]["tokenize"]["seconds"][0]
+        add("tokenizer at least 300 MB/s", f"{scripts['sizes'][0] / tok / 1e6:.0f} MB/s on the 1 MB script",
+            scripts["sizes"][0] / tok / 1e6 >= 300)
+        secs = scripts["ops"]["transpile"]["seconds"]
+        if secs[0] is not None and secs[-1] is not None:
+            add("8 MB takes at most 8.5 times as long as 1 MB (transpile)", f"{secs[-1] / secs[0]:.2f}",
+                secs[-1] / secs[0] <= 8.5)
+            add("a 1 MB script transpiles in at most 50 ms", f"{secs[0] * 1e3:.1f} ms", secs[0] <= 0.05)
+        peak = scripts["ops"]["transpile"]["peak_heap"][-1]
+        if peak is not None and report["heap_meter"]:
+            add("peak memory under 16 bytes per input byte (transpile, 8 MB)", f"{peak / scripts['sizes'][-1]:.1f}",
+                peak / scripts["sizes"][-1] < 16)
+    for name in ("column", "integer", "string"):
+        v = report["node_bytes"][name]
+        if v["nodes_per_item"]:
+            per = v["bytes_per_item"] / v["nodes_per_item"]
+            add(f"a{'n' if name[0] in 'aeiou' else ''} {name} node takes at most 64 bytes", f"{per:.0f} B",
+                per <= 64)
+    return lines
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--build", type=pathlib.Path, default=BENCH.parent / "build-bench")
+    ap.add_argument("--seconds", type=float, default=1.0, help="time per operation and corpus")
+    ap.add_argument("--quick", action="store_true", help="small sizes, for a smoke run")
+    ap.add_argument("--json", type=pathlib.Path, help="also write every figure to this file")
+    ap.add_argument("--only", choices=["corpora", "small", "scripts", "scaling"], help="one section of the report")
+    ap.add_argument("--small-only", action="store_true", help=argparse.SUPPRESS)
+    args = ap.parse_args()
+    sys.path.insert(0, str(args.build / "python"))
+    if args.small_only:
+        print(json.dumps(small_only(args.seconds)))
+        return
+    os.environ["QUORLANE_TELEMETRY"] = "0"  # nothing measured here is sent anywhere
+    cmd = [str(args.build / "bench" / "bench_report"), "--seconds", str(args.seconds)] + (["--quick"] if args.quick
+                                                                                          else [])
+    report = run_report(cmd, ["--only", args.only] if args.only else [])
+    report["_cmd"] = cmd
+    python_figures(report, args.seconds)
+    telemetry_on = telemetry_on_figures(args.build, args.seconds) if report["small"] else []
+
+    print("quorlane-core benchmark: release build; CPU time of one thread, best of several rounds; MB = 10^6 bytes")
+    print(f"load average at the end: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores"
+          f"{'' if report['pg_query'] else '; libpg_query not installed, its columns are left out'}"
+          f"{'' if report['heap_meter'] else '; heap figures unavailable in this build'}")
+    for corpus in report["corpora"]:
+        print_corpus(corpus)
+    print_small(report, telemetry_on)
+    print_node_bytes(report)
+    print_scripts(report)
+    print_scaling(report)
+    print("\nGoals")
+    for line in goal_lines(report, telemetry_on):
+        print(line)
+    if args.json:
+        del report["_cmd"]
+        report["telemetry_on"] = telemetry_on
+        args.json.write_text(json.dumps(report, indent=1))
+
+
+if __name__ == "__main__":
+    main()

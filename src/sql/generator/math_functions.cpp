@@ -1,0 +1,169 @@
+// Numeric and random functions: logarithms, rounding, powers, modulo, safe addition and the
+// random-value generators.
+#include <string>
+
+#include "sql/generator/function_call.hpp"
+
+namespace vernatic {
+
+using generator::forms_of;
+using generator::keyword_call;
+
+namespace {
+
+bool is_number_text(const Expression& e, std::string_view text) {
+  const Literal* lit = e.get_if<Kind::Literal>();
+  const auto* n = lit ? lit->get_if<Literal::Number>() : nullptr;
+  return n && n->_0 == text;
+}
+
+}  // namespace
+
+GenStatus Generator::visit_Log(const LogFunc& l) {
+  if (!l.base) return generator::named_call(*this, "LOG", l.this_);
+  const LogForm form = forms_of(*this).log_form;
+  if (form == LogForm::ShortNames) {
+    if (is_number_text(*l.base, "10")) return generator::named_call(*this, "LOG10", l.this_);
+    if (is_number_text(*l.base, "2")) return generator::named_call(*this, "LOG2", l.this_);
+  }
+  if (form == LogForm::ValueFirst) return generator::named_call(*this, "LOG", l.this_, l.base);
+  return generator::named_call(*this, "LOG", l.base, l.this_);
+}
+
+GenStatus Generator::visit_Ceil(const CeilFunc& c) {
+  if (!c.to) return keyword_call(*this, "CEIL", c.this_, c.decimals);
+  kw("CEIL");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(c.this_));
+  sp_kw("TO");
+  sp();
+  QL_GEN_TRY(generate_subexpression(*c.to));
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_Floor(const FloorFunc& f) {
+  if (!f.to) return keyword_call(*this, "FLOOR", f.this_, f.scale);
+  kw("FLOOR");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(f.this_));
+  sp_kw("TO");
+  sp();
+  QL_GEN_TRY(generate_subexpression(*f.to));
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_Round(const RoundFunc& r) { return keyword_call(*this, "ROUND", r.this_, r.decimals); }
+
+GenStatus Generator::visit_Power(const BinaryFunc& p) {
+  if (!forms_of(*this).power_operator) return generate_function_form("POWER", p.this_, p.expression);
+  QL_GEN_TRY(generate_subexpression(p.this_));
+  output += " ** ";
+  return generate_subexpression(p.expression);
+}
+
+GenStatus Generator::visit_ModFunc(const BinaryFunc& m) {
+  if (!forms_of(*this).mod_operator) return generate_function_form("MOD", m.this_, m.expression);
+  // % binds tighter than + and -, so only those operands need brackets.
+  auto operand = [&](const Expression& e) -> GenStatus {
+    if (!e.is(Kind::Add) && !e.is(Kind::Sub)) return generate_subexpression(e);
+    return parens([&] { return generate_subexpression(e); });
+  };
+  QL_GEN_TRY(operand(m.this_));
+  output += " % ";
+  return operand(m.expression);
+}
+
+GenStatus Generator::visit_SafeAdd(const SafeAdd& s) {
+  return keyword_call(*this, forms_of(*this).safe_add, s.this_, s.expression);
+}
+GenStatus Generator::visit_Getbit(const Getbit& g) { return keyword_call(*this, "GETBIT", g.this_, g.expression); }
+
+GenStatus Generator::visit_Rand(const Rand& r) {
+  if (r.lower || r.upper) return keyword_call(*this, "RANDOM", r.lower, r.upper);
+  switch (forms_of(*this).rand_form) {
+    case RandForm::Random: return keyword_call(*this, "RANDOM", r.seed);
+    case RandForm::RandomUnseeded: return keyword_call(*this, "RANDOM");
+    case RandForm::Rand: break;
+  }
+  return keyword_call(*this, "RAND", r.seed);
+}
+
+GenStatus Generator::visit_Randn(const Randn& r) { return keyword_call(*this, "RANDN", r.this_); }
+GenStatus Generator::visit_Randstr(const Randstr& r) { return keyword_call(*this, "RANDSTR", r.this_, r.generator); }
+GenStatus Generator::visit_Uniform(const Uniform& u) {
+  return keyword_call(*this, "UNIFORM", u.this_, u.expression, u.gen, u.seed);
+}
+GenStatus Generator::visit_Zipf(const Zipf& z) { return keyword_call(*this, "ZIPF", z.this_, z.elementcount, z.gen); }
+GenStatus Generator::visit_Normal(const Normal& n) { return keyword_call(*this, "NORMAL", n.this_, n.stddev, n.gen); }
+
+GenStatus Generator::visit_RangeN(const RangeN& r) {
+  kw("RANGE_N");
+  output += '(';
+  QL_GEN_TRY(generate_subexpression(r.this_));
+  sp_kw("BETWEEN");
+  sp();
+  QL_GEN_TRY(expressions(r.expressions));
+  if (r.each) {
+    sp_kw("EACH");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*r.each));
+  }
+  output += ')';
+  return {};
+}
+
+}  // namespace vernatic
+
+namespace vernatic {
+
+using generator::StringArg;
+
+// ---- safe arithmetic and other numeric calls
+
+GenStatus Generator::visit_SafeDivide(const SafeDivide& s) {
+  return keyword_call(*this, "SAFE_DIVIDE", s.this_, s.expression);
+}
+GenStatus Generator::visit_SafeMultiply(const SafeMultiply& s) {
+  return keyword_call(*this, forms_of(*this).safe_multiply, s.this_, s.expression);
+}
+GenStatus Generator::visit_SafeSubtract(const SafeSubtract& s) {
+  return keyword_call(*this, forms_of(*this).safe_subtract, s.this_, s.expression);
+}
+GenStatus Generator::visit_TruncFunc(const TruncateFunc& t) {
+  return keyword_call(*this, "TRUNCATE", t.this_, t.decimals);
+}
+GenStatus Generator::visit_WidthBucket(const WidthBucket& w) {
+  return keyword_call(*this, "WIDTH_BUCKET", w.this_, w.min_value, w.max_value, w.num_buckets);
+}
+GenStatus Generator::visit_RangeBucket(const RangeBucket& r) {
+  return keyword_call(*this, "RANGE_BUCKET", r.this_, r.expression);
+}
+GenStatus Generator::visit_ToDecfloat(const ToDecfloat& t) {
+  return keyword_call(*this, "TO_DECFLOAT", t.this_, StringArg{t.format});
+}
+GenStatus Generator::visit_TryToDecfloat(const TryToDecfloat& t) {
+  return keyword_call(*this, "TRY_TO_DECFLOAT", t.this_, StringArg{t.format});
+}
+GenStatus Generator::visit_NumberToStr(const NumberToStr& n) {
+  return keyword_call(*this, "FORMAT", n.this_, StringArg{n.format}, n.culture);
+}
+GenStatus Generator::visit_EqualNull(const EqualNull& e) {
+  return keyword_call(*this, "EQUAL_NULL", e.this_, e.expression);
+}
+GenStatus Generator::visit_JarowinklerSimilarity(const JarowinklerSimilarity& j) {
+  return keyword_call(*this, "JAROWINKLER_SIMILARITY", j.this_, j.expression);
+}
+
+GenStatus Generator::visit_OverflowTruncateBehavior(const OverflowTruncateBehavior& o) {
+  kw("TRUNCATE");
+  if (o.this_) {
+    sp();
+    QL_GEN_TRY(generate_subexpression(*o.this_));
+  }
+  sp_kw(o.with_count ? "WITH COUNT" : "WITHOUT COUNT");
+  return {};
+}
+
+}  // namespace vernatic

@@ -1,0 +1,86 @@
+// Regular-expression functions: the match predicates, written as an operator or a call per
+// target, and the search, split, extract and replace calls, the same in every dialect.
+#include "sql/generator/function_call.hpp"
+
+namespace vernatic {
+
+using generator::forms_of;
+using generator::keyword_call;
+
+namespace {
+
+GenStatus infix(Generator& g, const Expression& left, std::string_view op, const Expression& right) {
+  QL_GEN_TRY(g.generate_subexpression(left));
+  g.sp();
+  g.kw(op);
+  g.sp();
+  return g.generate_subexpression(right);
+}
+
+}  // namespace
+
+GenStatus Generator::visit_RegexpLike(const RegexpFunc& r) {
+  const RegexpLikeForm form = forms_of(*this).regexp_like_form;
+  if (!r.flags) {
+    switch (form) {
+      case RegexpLikeForm::Tilde: return infix(*this, r.this_, "~", r.pattern);
+      case RegexpLikeForm::RegexpLikeOperator: return infix(*this, r.this_, "REGEXP_LIKE", r.pattern);
+      case RegexpLikeForm::Rlike: return infix(*this, r.this_, "RLIKE", r.pattern);
+      case RegexpLikeForm::RegexpCall:
+      case RegexpLikeForm::Call: break;
+    }
+  }
+  return keyword_call(*this, form == RegexpLikeForm::RegexpCall ? "REGEXP" : "REGEXP_LIKE", r.this_, r.pattern,
+                      r.flags);
+}
+
+GenStatus Generator::visit_RegexpILike(const RegexpILike& r) {
+  const RegexpILikeForm form = forms_of(*this).regexp_ilike_form;
+  if (form == RegexpILikeForm::TildeStar && !r.flag) return infix(*this, r.this_, "~*", r.expression);
+  if (form == RegexpILikeForm::LikeCallWithFlag) {
+    kw("REGEXP_LIKE");
+    output += '(';
+    QL_GEN_TRY(generate_subexpression(r.this_));
+    output += ", ";
+    QL_GEN_TRY(generate_subexpression(r.expression));
+    output += ", ";
+    if (r.flag) {
+      QL_GEN_TRY(generate_subexpression(*r.flag));
+    } else {
+      output += "'i'";
+    }
+    output += ')';
+    return {};
+  }
+  QL_GEN_TRY(infix(*this, r.this_, "REGEXP_ILIKE", r.expression));
+  if (r.flag) {
+    output += ", ";
+    QL_GEN_TRY(generate_subexpression(*r.flag));
+  }
+  return {};
+}
+
+GenStatus Generator::visit_RegexpCount(const RegexpCount& r) {
+  return keyword_call(*this, "REGEXP_COUNT", r.this_, r.expression, r.position, r.parameters);
+}
+GenStatus Generator::visit_RegexpInstr(const RegexpInstr& r) {
+  return keyword_call(*this, "REGEXP_INSTR", r.this_, r.expression, r.position, r.occurrence, r.option, r.parameters,
+                      r.group);
+}
+GenStatus Generator::visit_RegexpSplit(const RegexpSplit& r) {
+  return keyword_call(*this, "REGEXP_SPLIT", r.this_, r.expression, r.limit);
+}
+GenStatus Generator::visit_RegexpExtract(const RegexpExtractFunc& r) {
+  return keyword_call(*this, "REGEXP_EXTRACT", r.this_, r.pattern, r.group);
+}
+GenStatus Generator::visit_RegexpReplace(const RegexpReplaceFunc& r) {
+  return keyword_call(*this, "REGEXP_REPLACE", r.this_, r.pattern, r.replacement, r.flags);
+}
+GenStatus Generator::visit_RegexpExtractAll(const RegexpExtractAll& r) {
+  return keyword_call(*this, "REGEXP_EXTRACT_ALL", r.this_, r.expression, r.group);
+}
+GenStatus Generator::visit_RegexpFullMatch(const RegexpFullMatch& r) {
+  return keyword_call(*this, "REGEXP_FULL_MATCH", r.this_, r.expression);
+}
+
+}  // namespace vernatic

@@ -1,0 +1,523 @@
+#include "sql/pipeline/closures.hpp"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "sql/ast/for_each_child.hpp"
+#include "sql/pipeline/passes.hpp"
+#include "sql/pipeline/walk.hpp"
+
+namespace vernatic {
+namespace {
+
+using quorlane::base::ascii_lower;
+using quorlane::base::ascii_upper;
+
+// Names compare ASCII case-insensitively and whole.
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+const Function* call_named(const Expression& e, std::string_view name) {
+  const Function* f = e.get_if<Kind::Function>();
+  return f && iequals(f->name, name) ? f : nullptr;
+}
+
+const std::string* string_text(const Expression& e) {
+  const Literal* lit = e.get_if<Kind::Literal>();
+  if (!lit) return nullptr;
+  const auto* s = lit->get_if<Literal::String>();
+  return s ? &s->_0 : nullptr;
+}
+
+const std::string* number_text(const Expression& e) {
+  const Literal* lit = e.get_if<Kind::Literal>();
+  if (!lit) return nullptr;
+  const auto* n = lit->get_if<Literal::Number>();
+  return n ? &n->_0 : nullptr;
+}
+
+Expression number(std::string text) { return Expression::make<Kind::Literal>(Literal(Literal::Number{std::move(text)})); }
+
+Expression call(std::string_view name, std::vector<Expression> args) {
+  return Expression::make<Kind::Function>(make_function(name, std::move(args)));
+}
+
+template <Kind K>
+Expression binary(Expression left, Expression right) {
+  BinaryOp op;
+  op.left = std::move(left);
+  op.right = std::move(right);
+  return Expression::make<K>(std::move(op));
+}
+
+Expression cast_to(Expression e, DataType type) {
+  Cast c;
+  c.this_ = std::move(e);
+  c.to = std::move(type);
+  return Expression::make<Kind::Cast>(std::move(c));
+}
+
+Expression paren(Expression e) {
+  Paren p;
+  p.this_ = std::move(e);
+  return Expression::make<Kind::Paren>(std::move(p));
+}
+
+template <typename... E>
+std::vector<Expression> args_of(E&&... e) {
+  std::vector<Expression> out;
+  out.reserve(sizeof...(e));
+  (out.push_back(std::forward<E>(e)), ...);
+  return out;
+}
+
+// ---- the 64-bit RANDOM() emulation
+
+constexpr std::string_view kRandomLow = "-9.223372036854776E+18";
+constexpr std::string_view kRandomHigh = "9.223372036854776e+18";
+
+// CAST(lo + RANDOM() * (hi - lo) AS BIGINT)
+Expression zipf_normal_bounds() {
+  Expression spread = binary<Kind::Mul>(Expression::make<Kind::Random>(),
+                                        paren(binary<Kind::Sub>(number(std::string(kRandomHigh)),
+                                                                number(std::string(kRandomLow)))));
+  return cast_to(binary<Kind::Add>(number(std::string(kRandomLow)), std::move(spread)), DataType(DataType::BigInt{}));
+}
+
+bool is_random_emulation(const Expression& e) {
+  const Cast* c = e.get_if<Kind::Cast>();
+  if (!c || !c->to.is<DataType::BigInt>()) return false;
+  const BinaryOp* add = c->this_.get_if<Kind::Add>();
+  if (!add) return false;
+  const std::string* low = number_text(add->left);
+  return low && *low == kRandomLow;
+}
+
+bool upper_name_in(const Function& f, std::initializer_list<std::string_view> names) {
+  const std::string upper = ascii_upper(f.name);
+  for (std::string_view n : names)
+    if (upper == n) return true;
+  return false;
+}
+
+// ---- LIKE ANY / LIKE ALL
+
+constexpr std::string_view kLikeAllMarker = "__LIKE_ALL_EXPANSION__";
+
+bool has_only_marker(const Paren& p) {
+  return p.trailing_comments.size() == 1 && p.trailing_comments.front() == kLikeAllMarker;
+}
+
+// The patterns of a quantified LIKE: a tuple's elements, looking through parentheses, else the
+// operand itself.
+std::vector<Expression> like_quantifier_patterns(const Expression& right) {
+  const Expression* e = &right;
+  while (const Paren* p = e->get_if<Kind::Paren>()) e = &p->this_;
+  std::vector<Expression> out;
+  if (const Tuple* t = e->get_if<Kind::Tuple>()) {
+    for (const Expression& item : t->expressions) out.push_back(item.clone());
+  } else {
+    out.push_back(right.clone());
+  }
+  return out;
+}
+
+Expression expand_like_quantifier(const LikeOp& like, std::vector<Expression> patterns, Kind like_kind, bool all) {
+  Expression chain;
+  bool first = true;
+  for (Expression& pattern : patterns) {
+    LikeOp one;
+    one.left = like.left.clone();
+    one.right = std::move(pattern);
+    if (like.escape) one.escape = like.escape->clone();
+    Expression term = like_kind == Kind::ILike ? Expression::make<Kind::ILike>(std::move(one))
+                                               : Expression::make<Kind::Like>(std::move(one));
+    if (first) {
+      chain = std::move(term);
+      first = false;
+    } else {
+      chain = all ? binary<Kind::And>(std::move(chain), std::move(term)) : binary<Kind::Or>(std::move(chain), std::move(term));
+    }
+  }
+  if (all && patterns.size() > 1) {
+    Paren p;
+    p.this_ = std::move(chain);
+    p.trailing_comments.emplace_back(kLikeAllMarker);
+    return Expression::make<Kind::Paren>(std::move(p));
+  }
+  return chain;
+}
+
+// ---- GENERATE_DATE_ARRAY for Snowflake
+
+// The words of a text, split at runs of White_Space.
+std::vector<std::string_view> white_space_words(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t start = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    const bool blank = quorlane::base::is_white_space(quorlane::base::decode_utf8(text, i));
+    if (blank && start != std::string_view::npos) {
+      words.push_back(text.substr(start, at - start));
+      start = std::string_view::npos;
+    } else if (!blank && start == std::string_view::npos) {
+      start = at;
+    }
+  }
+  if (start != std::string_view::npos) words.push_back(text.substr(start));
+  return words;
+}
+
+// The unit of a step that is an INTERVAL, as the join form reads it; absent when none can be read.
+std::optional<std::string> interval_step_unit(const Expression& step) {
+  const Interval* iv = step.get_if<Kind::Interval>();
+  if (!iv) return std::nullopt;
+  if (iv->unit)
+    if (const auto* simple = iv->unit->get_if<IntervalUnitSpec::Simple>()) {
+      static constexpr const char* kNames[] = {"YEAR",   "QUARTER", "MONTH",       "WEEK",        "DAY",       "HOUR",
+                                               "MINUTE", "SECOND",  "MILLISECOND", "MICROSECOND", "NANOSECOND"};
+      return std::string(kNames[static_cast<std::size_t>(simple->unit)]);
+    }
+  if (!iv->this_) return std::nullopt;
+  const std::string* text = string_text(*iv->this_);
+  if (!text) return std::nullopt;
+  const std::vector<std::string_view> words = white_space_words(*text);
+  if (words.size() == 2) return ascii_upper(words[1]);
+  if (words.size() != 1) return std::nullopt;
+  const std::string unit = ascii_upper(words[0]);
+  for (std::string_view known : {"DAY", "WEEK", "YEAR", "HOUR", "MONTH", "MINUTE", "SECOND", "QUARTER"})
+    if (unit == known) return unit;
+  return std::nullopt;
+}
+
+// A bare column named `alias` becomes `replacement` AS alias; inside an alias, the bare columns
+// named `alias` become copies of `replacement`.
+Expression replace_date_alias_in_projection(Expression item, const std::string& alias, const Expression& replacement) {
+  auto is_bare = [&](const Expression& e) {
+    const Column* c = e.get_if<Kind::Column>();
+    return c && !c->table && c->name.name == alias;
+  };
+  if (is_bare(item)) {
+    Alias a;
+    a.this_ = replacement.clone();
+    a.alias = make_identifier(alias);
+    return Expression::make<Kind::Alias>(std::move(a));
+  }
+  if (Alias* a = item.get_if<Kind::Alias>()) {
+    std::vector<Expression*> work{&a->this_};
+    while (!work.empty()) {
+      Expression* e = work.back();
+      work.pop_back();
+      if (is_bare(*e)) {
+        *e = replacement.clone();
+        continue;
+      }
+      for_each_child(*e, [&](Expression& child) { work.push_back(&child); });
+    }
+  }
+  return item;
+}
+
+// The first join of UNNEST(GENERATE_DATE_ARRAY(start, end, INTERVAL ...)) AS alias becomes a
+// LATERAL FLATTEN over the offsets, and the projected alias the date at that offset.
+bool rewrite_date_array_join(Select& select) {
+  for (std::size_t i = 0; i < select.joins.size(); ++i) {
+    const Expression& source = select.joins[i].this_;
+    const UnnestFunc* unnest = source.get_if<Kind::Unnest>();
+    std::string alias;
+    if (unnest && unnest->alias) {
+      alias = unnest->alias->name;
+    } else if (const Alias* a = source.get_if<Kind::Alias>(); a && a->this_.is(Kind::Unnest)) {
+      unnest = a->this_.get_if<Kind::Unnest>();
+      alias = a->alias.name;
+    } else {
+      continue;
+    }
+    const Function* series = call_named(unnest->this_, "GENERATE_DATE_ARRAY");
+    if (!series || series->args.size() < 3) continue;
+    const std::optional<std::string> unit = interval_step_unit(series->args[2]);
+    if (!unit) continue;
+    const Expression& start = series->args[0];
+    const Expression& end = series->args[1];
+
+    Expression diff = call("DATEDIFF", args_of(Expression::column(*unit), start.clone(), end.clone()));
+    Expression range = call("ARRAY_GENERATE_RANGE",
+                            args_of(number("0"), binary<Kind::Add>(std::move(diff), number("1"))));
+    NamedArgument input;
+    input.name = make_identifier("INPUT");
+    input.value = std::move(range);
+    input.separator = NamedArgSeparator::DArrow;
+    Alias table;
+    table.this_ = call("FLATTEN", args_of(Expression::make<Kind::NamedArgument>(std::move(input))));
+    table.alias = make_identifier("_t0");
+    for (const char* name : {"seq", "key", "path", "index"}) table.column_aliases.push_back(make_identifier(name));
+    table.column_aliases.push_back(make_identifier(alias));
+    table.column_aliases.push_back(make_identifier("this"));
+    Lateral lateral;
+    lateral.this_ = Expression::make<Kind::Alias>(std::move(table));
+    Expression date = call("DATEADD", args_of(Expression::column(*unit),
+                                              cast_to(Expression::column(alias), DataType(DataType::Int{})),
+                                              cast_to(start.clone(), DataType(DataType::Date{}))));
+
+    select.joins.erase(select.joins.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!select.from) select.from.emplace();
+    select.from->expressions.push_back(Expression::make<Kind::Lateral>(std::move(lateral)));
+    for (Expression& item : select.expressions)
+      item = replace_date_alias_in_projection(std::move(item), alias, date);
+    return true;
+  }
+  return false;
+}
+
+// ---- LATERAL FLATTEN positions
+
+std::optional<Expression> flatten_input_of_lateral(const Lateral& lateral) {
+  const Function* flatten = call_named(lateral.this_, "flatten");
+  if (!flatten || flatten->args.empty()) return std::nullopt;
+  for (const Expression& arg : flatten->args)
+    if (const NamedArgument* named = arg.get_if<Kind::NamedArgument>(); named && iequals(named->name.name, "input"))
+      return named->value.clone();
+  return flatten->args.front().clone();
+}
+
+Lateral rewrite_lateral_positions(Lateral lateral) {
+  lateral.this_ = call("IFF", args_of(binary<Kind::Eq>(Expression::qualified_column("_u", "pos"),
+                                                       Expression::qualified_column("_u_2", "pos_2")),
+                                      Expression::qualified_column("_u_2", "entity"), Expression::make<Kind::Null>()));
+  if (lateral.column_aliases.empty()) lateral.column_aliases = {"SEQ", "KEY", "PATH", "INDEX", "VALUE", "THIS"};
+  return lateral;
+}
+
+}  // namespace
+
+namespace dialects {
+
+Expression count_to_count_big(Expression node) {
+  CountFunc* count = node.get_if<Kind::Count>();
+  if (!count) return node;
+  AggregateFunction big;
+  big.name = "COUNT_BIG";
+  if (count->star)
+    big.args.push_back(Expression::make<Kind::Star>());
+  else if (count->this_)
+    big.args.push_back(std::move(*count->this_));
+  big.distinct = count->distinct;
+  big.filter = std::move(count->filter);
+  return Expression::make<Kind::AggregateFunction>(std::move(big));
+}
+
+Expression current_time_to_localtime(Expression node) {
+  if (!call_named(node, "current_time")) return node;
+  return Expression::make<Kind::Localtime>();
+}
+
+Expression rewrite_snowflake_repeat(Expression node) {
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || !iequals(f->name, "repeat") || f->args.size() != 2) return node;
+  const std::string* text = string_text(f->args[0]);
+  if (!text || *text != " " || f->args[1].is(Kind::Cast)) return node;
+  f->args[1] = cast_to(std::move(f->args[1]), DataType(DataType::BigInt{}));
+  f->span.reset();
+  f->inferred_type.reset();
+  return node;
+}
+
+Expression rewrite_snowflake_random(Expression node) {
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || !upper_name_in(*f, {"ZIPF", "NORMAL", "UNIFORM", "RANDSTR"})) return node;
+  for (Expression& arg : f->args) {
+    Rand* r = arg.get_if<Kind::Rand>();
+    if (!r || !r->seed || r->lower || r->upper) continue;
+    arg = call("RANDOM", args_of(std::move(*r->seed)));
+  }
+  return node;
+}
+
+Expression rewrite_snowflake_generators(Expression node) {
+  if (Function* f = node.get_if<Kind::Function>()) {
+    if (upper_name_in(*f, {"ZIPF", "NORMAL", "UNIFORM"}))
+      for (Expression& arg : f->args)
+        if (is_random_emulation(arg)) arg = Expression::make<Kind::Random>();
+    return node;
+  }
+  if (node.is(Kind::Random)) return zipf_normal_bounds();
+  if (const Rand* r = node.get_if<Kind::Rand>(); r && !r->lower && !r->upper) return zipf_normal_bounds();
+  return node;
+}
+
+Expression rewrite_tsql_isnull_json(Expression node) {
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || !iequals(f->name, "isnull") || f->args.size() != 2) return node;
+  if (!call_named(f->args[0], "json_query") || !call_named(f->args[1], "json_value")) return node;
+  return std::move(f->args[0]);
+}
+
+Expression remap_duckdb_type_kind(Expression node) {
+  if (const DataType* t = node.get_if<Kind::DataType>(); t && (t->is<DataType::Char>() || t->is<DataType::VarChar>()))
+    return Expression::make<Kind::DataType>(DataType(DataType::Text{}));
+  return node;
+}
+
+Expression strip_like_all_markers(Expression node) {
+  switch (node.kind()) {
+    case Kind::And: {
+      BinaryOp& op = node.get<Kind::And>();
+      for (Expression* side : {&op.left, &op.right})
+        if (side->is(Kind::Or)) *side = paren(std::move(*side));
+      return node;
+    }
+    case Kind::Or: {
+      BinaryOp& op = node.get<Kind::Or>();
+      for (Expression* side : {&op.left, &op.right})
+        if (Paren* p = side->get_if<Kind::Paren>(); p && has_only_marker(*p)) p->trailing_comments.clear();
+      return node;
+    }
+    case Kind::Like:
+    case Kind::ILike: {
+      const LikeOp& like = *node.get_as<LikeOp>();
+      if (!like.quantifier || (*like.quantifier != "ANY" && *like.quantifier != "ALL")) return node;
+      std::vector<Expression> patterns = like_quantifier_patterns(like.right);
+      if (patterns.empty()) return node;
+      return expand_like_quantifier(like, std::move(patterns), node.kind(), *like.quantifier == "ALL");
+    }
+    default: return node;
+  }
+}
+
+Expression unwrap_like_all_marker_paren(Expression node) {
+  Paren* p = node.get_if<Kind::Paren>();
+  if (!p || !has_only_marker(*p)) return node;
+  return std::move(p->this_);
+}
+
+Expression apply_order_flag(Expression node, DialectType dialect) {
+  auto flag = [&](std::optional<OrderBy>& order_by) {
+    if (order_by) apply_order_flag_to_items(order_by->expressions, dialect);
+  };
+  switch (node.kind()) {
+    case Kind::Select: {
+      Select& s = node.get<Kind::Select>();
+      flag(s.order_by);
+      if (s.windows)
+        for (NamedWindow& w : *s.windows) apply_order_flag_to_items(w.spec.order_by, dialect);
+      break;
+    }
+    case Kind::Union: flag(node.get<Kind::Union>().order_by); break;
+    case Kind::Intersect: flag(node.get<Kind::Intersect>().order_by); break;
+    case Kind::Except: flag(node.get<Kind::Except>().order_by); break;
+    case Kind::Subquery: flag(node.get<Kind::Subquery>().order_by); break;
+    case Kind::WindowFunction: apply_order_flag_to_items(node.get<Kind::WindowFunction>().over.order_by, dialect); break;
+    default: break;
+  }
+  return node;
+}
+
+DataType timestamptz_for_sqlite(DataType type) {
+  if (type.is<DataType::Char>() || type.is<DataType::VarChar>() || type.is<DataType::TextWithLength>())
+    return DataType(DataType::Text{});
+  if (type.is<DataType::Bit>()) {
+    DataType::Int integer;
+    integer.integer_spelling = true;
+    return DataType(integer);
+  }
+  if (const auto* ts = type.get_if<DataType::Timestamp>(); ts && ts->timezone) return DataType(DataType::Text{});
+  if (const auto* custom = type.get_if<DataType::Custom>()) {
+    std::string_view name = custom->name;
+    name = quorlane::base::trim_white_space(name.substr(0, name.find('(')));
+    for (std::string_view text_like : {"nchar", "nvarchar", "tsvector", "timestamptz", "TIMESTAMP WITH TIME ZONE"})
+      if (iequals(name, text_like)) return DataType(DataType::Text{});
+  }
+  return type;
+}
+
+Expression rewrite_timestamptz_for_sqlite(Expression node) {
+  if (DataType* t = node.get_if<Kind::DataType>()) {
+    *t = timestamptz_for_sqlite(std::move(*t));
+  } else if (CreateTable* table = node.get_if<Kind::CreateTable>()) {
+    for (ColumnDef& column : table->columns) column.data_type = timestamptz_for_sqlite(std::move(column.data_type));
+  }
+  return node;
+}
+
+Result<Expression> rewrite_date_functions_for_snowflake(Expression node) {
+  // GENERATE_DATE_ARRAY under ARRAY_SIZE, and as a FROM source of a query none of whose joins
+  // matched, are rewritten by the date-array helpers, which are not part of the pipeline yet:
+  // those nodes stay as they are.
+  if (Select* s = node.get_if<Kind::Select>()) rewrite_date_array_join(*s);
+  return node;
+}
+
+// The walks of the closures above.
+
+Result<Expression> walk_count_to_count_big(Expression statement) {
+  return rewrite_walk(std::move(statement), count_to_count_big);
+}
+Result<Expression> walk_current_time_to_localtime(Expression statement) {
+  return rewrite_walk(std::move(statement), current_time_to_localtime);
+}
+Result<Expression> walk_rewrite_snowflake_repeat(Expression statement) {
+  return rewrite_walk(std::move(statement), rewrite_snowflake_repeat);
+}
+Result<Expression> walk_rewrite_snowflake_random(Expression statement) {
+  return rewrite_walk(std::move(statement), rewrite_snowflake_random);
+}
+Result<Expression> walk_rewrite_snowflake_generators(Expression statement) {
+  return rewrite_walk(std::move(statement), rewrite_snowflake_generators);
+}
+Result<Expression> walk_rewrite_tsql_isnull_json(Expression statement) {
+  return rewrite_walk(std::move(statement), rewrite_tsql_isnull_json);
+}
+Result<Expression> walk_remap_duckdb_type_kind(Expression statement) {
+  return rewrite_walk(std::move(statement), remap_duckdb_type_kind);
+}
+Result<Expression> walk_strip_like_all_markers(Expression statement) {
+  return rewrite_walk(std::move(statement), strip_like_all_markers);
+}
+Result<Expression> walk_unwrap_like_all_marker_paren(Expression statement) {
+  return rewrite_walk(std::move(statement), unwrap_like_all_marker_paren);
+}
+Result<Expression> walk_rewrite_timestamptz_for_sqlite(Expression statement) {
+  return rewrite_walk(std::move(statement), rewrite_timestamptz_for_sqlite);
+}
+Result<Expression> walk_rewrite_date_functions_for_snowflake(Expression statement) {
+  return rewrite_walk(std::move(statement), rewrite_date_functions_for_snowflake);
+}
+
+Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect) {
+  return rewrite_walk(std::move(statement), [dialect](Expression node) { return apply_order_flag(std::move(node), dialect); });
+}
+
+}  // namespace dialects
+
+namespace transforms {
+
+Expression rewrite_lateral(Expression node, std::optional<Expression>& captured) {
+  Lateral* lateral = node.get_if<Kind::Lateral>();
+  if (!lateral) return node;
+  std::optional<Expression> input = flatten_input_of_lateral(*lateral);
+  if (!input) return node;
+  if (!captured) captured = std::move(*input);
+  return Expression::make<Kind::Lateral>(rewrite_lateral_positions(std::move(*lateral)));
+}
+
+Result<Expression> walk_rewrite_lateral(Expression statement, std::optional<Expression>& captured) {
+  return rewrite_walk(std::move(statement), [&captured](Expression node) { return rewrite_lateral(std::move(node), captured); });
+}
+
+Result<Expression> clean_like_all_markers(Expression statement) {
+  auto expanded = dialects::walk_strip_like_all_markers(std::move(statement));
+  if (!expanded) return expanded;
+  return dialects::walk_unwrap_like_all_marker_paren(std::move(*expanded));
+}
+
+}  // namespace transforms
+}  // namespace vernatic

@@ -1,0 +1,71 @@
+// The pass closures of the schedule and of the dialect pass lists: each is the rule for one node,
+// recognises a few shapes, builds their replacement and answers every other node unchanged. The
+// rewrite walk brings them every node of a statement, after its children; the walk_* entries are
+// those walks, one per closure.
+#pragma once
+
+#include <optional>
+
+#include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
+#include "sql/error.hpp"
+
+namespace vernatic {
+
+namespace dialects {
+
+// COUNT(...) as the aggregate COUNT_BIG, keeping DISTINCT and FILTER (T-SQL and Fabric targets).
+Expression count_to_count_big(Expression node);
+// current_time(...) as LOCALTIME, its arguments dropped (Snowflake sources).
+Expression current_time_to_localtime(Expression node);
+// REPEAT(' ', n) with its count cast to BIGINT (Snowflake to DuckDB).
+Expression rewrite_snowflake_repeat(Expression node);
+// A seeded RANDOM(seed) argument of ZIPF, NORMAL, UNIFORM and RANDSTR kept as the call RANDOM(seed).
+Expression rewrite_snowflake_random(Expression node);
+// RANDOM() as a value spread over the signed 64-bit range, except directly inside ZIPF, NORMAL
+// and UNIFORM, which take it plain.
+Expression rewrite_snowflake_generators(Expression node);
+// ISNULL(JSON_QUERY(...), JSON_VALUE(...)) as the JSON_QUERY call (T-SQL and Fabric sources).
+Expression rewrite_tsql_isnull_json(Expression node);
+// CHAR and VARCHAR types, of any length, as TEXT (DuckDB sources).
+Expression remap_duckdb_type_kind(Expression node);
+// LIKE ANY / LIKE ALL expanded into OR and AND chains, with the parentheses their place needs; an
+// ALL chain is marked until an OR above it has been seen.
+Expression strip_like_all_markers(Expression node);
+// The marked parentheses that no OR needed, removed.
+Expression unwrap_like_all_marker_paren(Expression node);
+// The ORDER BY lists held directly by the node, written for `dialect`'s null placement.
+Expression apply_order_flag(Expression node, DialectType dialect);
+// The types SQLite does not know, as TEXT or INTEGER, in DataType nodes and CREATE TABLE columns.
+Expression rewrite_timestamptz_for_sqlite(Expression node);
+DataType timestamptz_for_sqlite(DataType type);
+// GENERATE_DATE_ARRAY joined in a SELECT as a LATERAL FLATTEN over a range (Snowflake targets).
+Result<Expression> rewrite_date_functions_for_snowflake(Expression node);
+
+Result<Expression> walk_count_to_count_big(Expression statement);
+Result<Expression> walk_current_time_to_localtime(Expression statement);
+Result<Expression> walk_rewrite_snowflake_repeat(Expression statement);
+Result<Expression> walk_rewrite_snowflake_random(Expression statement);
+Result<Expression> walk_rewrite_snowflake_generators(Expression statement);
+Result<Expression> walk_rewrite_tsql_isnull_json(Expression statement);
+Result<Expression> walk_remap_duckdb_type_kind(Expression statement);
+Result<Expression> walk_strip_like_all_markers(Expression statement);
+Result<Expression> walk_unwrap_like_all_marker_paren(Expression statement);
+Result<Expression> walk_rewrite_timestamptz_for_sqlite(Expression statement);
+Result<Expression> walk_rewrite_date_functions_for_snowflake(Expression statement);
+
+}  // namespace dialects
+
+namespace transforms {
+
+// A LATERAL FLATTEN(...) as the position-aligned lateral; the first FLATTEN input the walk meets
+// is kept in `captured` (left as it is once it holds one).
+Expression rewrite_lateral(Expression node, std::optional<Expression>& captured);
+Result<Expression> walk_rewrite_lateral(Expression statement, std::optional<Expression>& captured);
+
+// The DuckDB pass: the LIKE ANY / ALL expansion walk, then the walk that drops unneeded marks.
+Result<Expression> clean_like_all_markers(Expression statement);
+
+}  // namespace transforms
+
+}  // namespace vernatic

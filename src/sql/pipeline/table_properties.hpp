@@ -1,0 +1,19 @@
+// The table properties of CREATE TABLE in the form of the target dialect: WITH (key = value)
+// text pairs, typed property nodes (STORED AS, USING, PARTITIONED BY) or nothing at all.
+#pragma once
+
+#include <string_view>
+
+#include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
+
+namespace vernatic::dialects {
+
+// Rewrites the WITH pairs and the property nodes of `table` for `target`; never fails.
+void rewrite_table_properties(CreateTable& table, DialectType target);
+
+// A property value text as an expression: text in single quotes as a string, a number as a
+// number, ARRAY[...] as an ARRAY call of strings, anything else as an identifier.
+Expression property_value_expression(std::string_view text);
+
+}  // namespace vernatic::dialects

@@ -1,0 +1,63 @@
+// The parts of the rewrite walk that do not depend on the pass: where the walk finds the children
+// of the kinds it takes apart, and its own errors.
+#include "sql/pipeline/walk.hpp"
+
+#include <iterator>
+
+namespace vernatic::walk_detail {
+
+Expression* unary_child(Expression& node) noexcept {
+  switch (node.kind()) {
+#define QL_WALK_UNARY(K) case Kind::K: return &node.get<Kind::K>().this_;
+#include "sql/pipeline/walk_kinds.def"
+    default: return nullptr;
+  }
+}
+
+BinarySlots binary_children(Expression& node) noexcept {
+  switch (node.kind()) {
+#define QL_WALK_BINARY(K) \
+  case Kind::K: return {&node.get<Kind::K>().left, &node.get<Kind::K>().right};
+#include "sql/pipeline/walk_kinds.def"
+    default: return {};
+  }
+}
+
+std::vector<Expression>* list_children(Expression& node) noexcept {
+  switch (node.kind()) {
+#define QL_WALK_LIST(K, field) case Kind::K: return &node.get<Kind::K>().field;
+#include "sql/pipeline/walk_kinds.def"
+    default: return nullptr;
+  }
+}
+
+SetOpSlots set_op_children(Expression& node) noexcept {
+  switch (node.kind()) {
+#define QL_WALK_SET_OP(K)                                   \
+  case Kind::K: {                                           \
+    auto& r = node.get<Kind::K>();                          \
+    return {&r.left, &r.right, &r.with};                    \
+  }
+#include "sql/pipeline/walk_kinds.def"
+    default: return {};
+  }
+}
+
+Error internal(const char* message) { return Error::internal(message); }
+
+Error non_join_answer() { return Error::parse(0, 0, 0, 0, "Join transformation returned non-join expression"); }
+
+Error non_ordered_answer() {
+  return Error::parse(0, 0, 0, 0, "Ordered transformation returned non-Ordered expression");
+}
+
+DataType unknown_type() { return DataType(DataType::Custom{"UNKNOWN"}); }
+
+std::vector<Expression> take_last(std::vector<Expression>& results, std::size_t n) {
+  const auto from = results.end() - static_cast<std::ptrdiff_t>(n);
+  std::vector<Expression> out(std::make_move_iterator(from), std::make_move_iterator(results.end()));
+  results.erase(from, results.end());
+  return out;
+}
+
+}  // namespace vernatic::walk_detail
