@@ -120,8 +120,12 @@ Result<Expression> Parser::parse_json_query_function(std::string_view name, std:
     Expression call = parser::make_function(name, std::move(args));
     if (!features_.emits_after_call || !check_identifier_word("EMITS")) return call;
     skip();
-    if (check(TokenType::LParen)) return unbuilt<Msg::column_spec_list>("EMITS");
-    return call;
+    QL_TRY(columns, parse_column_spec_list(std::nullopt));
+    if (!columns) return call;
+    FunctionEmits emits;
+    emits.this_ = std::move(call);
+    emits.emits = std::move(*columns);
+    return Expression::make<Kind::FunctionEmits>(std::move(emits));
   }
   while (true) {
     QL_TRY(more, parse_json_query_clause(f));
@@ -316,7 +320,7 @@ Result<Expression> Parser::parse_json_table_function() {
   } else if (match_word_sequence({"NULL", "ON", "EMPTY"})) {
     t.empty_handling = var_expr("NULL ON EMPTY");
   }
-  if (check_word("COLUMNS")) return unbuilt<Msg::json_table_columns>();
+  QL_TRY_ASSIGN(t.schema, parse_json_table_columns());
   QL_TRY_VOID(expect(TokenType::RParen));
   return Expression::make<Kind::JSONTable>(std::move(t));
 }

@@ -268,9 +268,10 @@ Result<Expression> Parser::parse_match_against() {
 // XMLTABLE, XMLELEMENT, XMLCOMMENT and XMLATTRIBUTES.
 Result<Expression> Parser::parse_xml_function(std::string_view name, std::string_view canonical) {
   if (canonical == "XMLTABLE") {
-    // The body reader belongs to the table-function rules; until it reads, the form is reported.
-    if (!check(TokenType::RParen)) return unbuilt<Msg::xmltable_body>();
-    return fail<Msg::xmltable_failed>();
+    QL_TRY(table, parse_xmltable());
+    if (!table) return fail<Msg::xmltable_failed>();
+    QL_TRY_VOID(expect(TokenType::RParen));
+    return std::move(*table);
   }
   if (canonical == "XMLELEMENT") {
     QL_TRY(element, parse_xml_element_arguments());
@@ -342,7 +343,7 @@ Result<Expression> Parser::parse_transform_function(std::string_view name, bool 
     return Expression::make<Kind::Function>(std::move(f));
   }
   QL_TRY_ASSIGN(q.command_script, parse_expression());
-  if (match(TokenType::As)) return unbuilt<Msg::column_spec_list>("AS");
+  if (match(TokenType::As)) QL_TRY_ASSIGN(q.schema, parse_column_spec_list(std::nullopt));
   if (match(TokenType::Row)) QL_TRY_ASSIGN(q.row_format_after, parse_row_format_after_row());
   if (match_word_sequence({"RECORDREADER"})) QL_TRY_ASSIGN(q.record_reader, parse_expression());
   return Expression::make<Kind::QueryTransform>(std::move(q));

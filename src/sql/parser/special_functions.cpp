@@ -380,8 +380,9 @@ Error Parser::error_expected_position_expression() const { return error_at<Msg::
 
 // FORMAT and the row format after a consumed ROW; nothing (ROW stays consumed) without FORMAT.
 Result<std::optional<Expression>> Parser::parse_row_format_after_row() {
-  if (!check(TokenType::Format)) return std::nullopt;
-  return unbuilt<Msg::row_format>();
+  if (!match(TokenType::Format)) return std::nullopt;
+  QL_TRY(format, parse_row_format());
+  return std::optional<Expression>(std::move(format));
 }
 
 }  // namespace vernatic

@@ -778,8 +778,8 @@ TEST(ParserErrors, ExpectMessageAndPosition) {
   EXPECT_EQ(error_of("SELECT *\nFROM a\nLEFT\nb"),
             "Parse error at line 4, column 2: Expected Join, got Var ('b') near [FROM a LEFT b]");
   // Constructs that are not built yet name themselves instead of giving a tree.
-  EXPECT_EQ(error_of("SELECT XMLTABLE('/a' PASSING x) FROM t"),
-            "Parse error at line 1, column 21: The body of XMLTABLE is not supported yet");
+  EXPECT_EQ(error_of("SELECT JSON_TABLE(d, '$' COLUMNS (a INT))"),
+            "Parse error at line 1, column 40: A JSON table column type is not supported yet");
   EXPECT_EQ(error_of("SELECT a FROM t WHERE a LIKE 'x' ESCAPE"), "Parse error at line 1, column 40: Unexpected token: Escape");
   EXPECT_EQ(error_of("WITH x AS (SELECT 1) SELECT * FROM x"),
             "Parse error at line 1, column 5: A WITH clause is not supported yet");
