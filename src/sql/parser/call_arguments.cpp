@@ -151,7 +151,7 @@ Result<Expression> Parser::parse_call_argument() {
     QL_TRY_ASSIGN(item, parse_expression());
   }
   item = parse_argument_as_alias(std::move(item));
-  item = parse_clickhouse_implicit_alias(std::move(item));
+  item = parse_implicit_argument_alias(std::move(item));
   return annotate_literal_item(std::move(item));
 }
 
@@ -237,34 +237,6 @@ Expression Parser::parse_argument_as_alias(Expression item) {
   skip();
   Token t = advance();
   return alias_expr(std::move(item), ident(std::move(t.text), t.token_type == TokenType::QuotedIdentifier));
-}
-
-namespace {
-
-constexpr parser::TokenSet kAliasFollowers = {TokenType::RParen, TokenType::Comma, TokenType::For, TokenType::From,
-                                              TokenType::As};
-
-}  // namespace
-
-// x name right before ")", ",", FOR, FROM or AS.
-Expression Parser::parse_clickhouse_implicit_alias(Expression item) {
-  if (!features_.aliased_arguments || !(check(TokenType::Identifier) || check(TokenType::Var)) ||
-      !check_in_at(1, kAliasFollowers))
-    return item;
-  return alias_expr(std::move(item), ident(take_text()));
-}
-
-// x name or x AS name right before ")", ",", FOR, FROM or AS.
-Expression Parser::parse_clickhouse_alias(Expression item) {
-  if (!features_.aliased_arguments) return item;
-  if ((check(TokenType::Identifier) || check(TokenType::Var)) && check_in_at(1, kAliasFollowers))
-    return parse_clickhouse_implicit_alias(std::move(item));
-  if (check(TokenType::As) && check_in_at(1, parser::kNameTokens) && check_in_at(2, kAliasFollowers)) {
-    skip();
-    Token t = advance();
-    return alias_expr(std::move(item), ident(std::move(t.text), t.token_type == TokenType::QuotedIdentifier));
-  }
-  return item;
 }
 
 // ------------------------------------------------------------------ ordering lists

@@ -500,8 +500,6 @@ class Parser {
   Result<std::vector<Expression>> parse_named_expression_list();
   Result<std::vector<Expression>> parse_call_argument_list();
   Result<Expression> parse_call_argument();
-  Expression parse_clickhouse_implicit_alias(Expression e);
-  Expression parse_clickhouse_alias(Expression e);
   Result<OrderBy> parse_ordering_list(bool siblings);
   Result<std::vector<Expression>> parse_aliased_argument_list();
   Result<std::vector<Expression>> parse_value_row_items();

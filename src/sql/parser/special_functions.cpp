@@ -335,7 +335,7 @@ Result<Expression> Parser::parse_extract_function(std::string_view name) {
   if (!match(TokenType::Comma) && !match(TokenType::From)) return fail<Msg::expected_extract_from>();
   QL_TRY(e, parse_expression());
   ExtractFunc x;
-  x.this_ = parse_clickhouse_alias(std::move(e));
+  x.this_ = parse_argument_alias(std::move(e));
   QL_TRY_VOID(expect(TokenType::RParen));
   x.field = std::move(field);
   return Expression::make<Kind::Extract>(std::move(x));
@@ -373,7 +373,7 @@ Result<Expression> Parser::parse_argument_expression() {
 // One argument with the alias forms of the special functions (x name, x AS name).
 Result<Expression> Parser::parse_alias_argument() {
   QL_TRY(e, parse_expression());
-  return parse_clickhouse_alias(std::move(e));
+  return parse_argument_alias(std::move(e));
 }
 
 Error Parser::error_expected_position_expression() const { return error_at<Msg::expected_position_expression>(); }

@@ -48,10 +48,10 @@ Result<Expression> Parser::parse_trim_function() {
       return trim_node(std::move(s), std::nullopt, where, true, explicit_position);
     }
     QL_TRY(c, parse_bitwise_or());
-    c = parse_clickhouse_alias(std::move(c));
+    c = parse_argument_alias(std::move(c));
     if (match(TokenType::From)) {
       QL_TRY(s, parse_bitwise_or());
-      s = parse_clickhouse_alias(std::move(s));
+      s = parse_argument_alias(std::move(s));
       QL_TRY_VOID(expect(TokenType::RParen));
       return trim_node(std::move(s), std::move(c), where, true, explicit_position);
     }
@@ -59,7 +59,7 @@ Result<Expression> Parser::parse_trim_function() {
     return trim_node(std::move(c), std::nullopt, where, true, explicit_position);
   }
   QL_TRY(e1, parse_expression());
-  e1 = parse_clickhouse_alias(std::move(e1));
+  e1 = parse_argument_alias(std::move(e1));
   if (match(TokenType::Comma)) {
     QL_TRY(e2, parse_expression());
     QL_TRY_VOID(expect(TokenType::RParen));
@@ -68,7 +68,7 @@ Result<Expression> Parser::parse_trim_function() {
   }
   if (match(TokenType::From)) {
     QL_TRY(e2, parse_expression());
-    e2 = parse_clickhouse_alias(std::move(e2));
+    e2 = parse_argument_alias(std::move(e2));
     QL_TRY_VOID(expect(TokenType::RParen));
     return trim_node(std::move(e2), std::move(e1), TrimPosition::Both, true, false);
   }
@@ -163,7 +163,7 @@ Result<std::optional<Expression>> Parser::parse_position_operand() {
     return unexpected(std::move(e).error());
   }
   Expression out = parse_clickhouse_argument_alias(std::move(*e));
-  return std::optional<Expression>(parse_clickhouse_alias(std::move(out)));
+  return std::optional<Expression>(parse_argument_alias(std::move(out)));
 }
 
 Result<std::optional<Expression>> Parser::parse_position_arguments() {
