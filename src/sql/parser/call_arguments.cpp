@@ -478,7 +478,7 @@ Result<std::optional<Expression>> Parser::parse_optional_expression() {
   Backtrack mark(*this);
   auto e = parse_or();
   if (!e) {
-    if (must_pass_on(e.error())) return unexpected(std::move(e).error());
+    if (parser::survives_trial(e.error())) return unexpected(std::move(e).error());
     return std::nullopt;
   }
   mark.commit();

@@ -182,13 +182,6 @@ Result<std::optional<Expression>> Parser::parse_filter_clause() {
   return std::optional<Expression>(std::move(condition));
 }
 
-bool Parser::must_pass_on(const Error& e) {
-  const Error::Positional* pos = e.positional();
-  if (!pos) return true;
-  return pos->message == format_parser_message(Msg::nesting_too_deep, {std::to_string(kMaxExpressionDepth)}) ||
-         pos->message.ends_with(parser_messages::kUnbuiltSuffix);
-}
-
 // IGNORE NULLS (true) or RESPECT NULLS (false), taken only as a whole pair.
 std::optional<bool> Parser::match_null_treatment() {
   if (match_seq({TokenType::Ignore, TokenType::Nulls})) return true;

@@ -224,7 +224,7 @@ Result<void> Parser::parse_json_object_pairs(JsonObjectFunc& f) {
     const std::size_t start = position();
     auto value = parse_bitwise_or();
     if (!value) {
-      if (position() == start && !must_pass_on(value.error())) return fail<Msg::json_object_value_missing>();
+      if (position() == start && !parser::survives_trial(value.error())) return fail<Msg::json_object_value_missing>();
       return unexpected(std::move(value).error());
     }
     Expression v = std::move(*value);
@@ -332,7 +332,7 @@ Result<Expression> Parser::parse_lenient_operand() {
   const std::size_t start = position();
   auto value = parse_bitwise_or();
   if (value) return std::move(*value);
-  if (position() != start || must_pass_on(value.error())) return unexpected(std::move(value).error());
+  if (position() != start || parser::survives_trial(value.error())) return unexpected(std::move(value).error());
   return Expression::make<Kind::Null>();
 }
 

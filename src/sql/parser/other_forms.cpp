@@ -313,7 +313,7 @@ Result<std::optional<Expression>> Parser::parse_xml_element_arguments() {
     if (e) {
       name = std::move(*e);
       evalname = boolean_true();
-    } else if (position() != start || must_pass_on(e.error())) {
+    } else if (position() != start || parser::survives_trial(e.error())) {
       return unexpected(std::move(e).error());
     }
   } else {

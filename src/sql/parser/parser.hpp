@@ -521,9 +521,6 @@ class Parser {
   Result<void> skip_call_settings();
   bool check_call_settings() const;
   std::optional<bool> match_null_treatment();
-  // Failures a lenient rule passes on although it consumed nothing: the nesting limit and
-  // constructs not built yet, which a fallback would otherwise hide or misreport.
-  static bool must_pass_on(const Error& e);
   // call_arguments.cpp
   Result<Expression> parse_named_list_item();
   Result<Expression> parse_named_list_alias(Expression item);

@@ -159,7 +159,7 @@ Result<std::optional<Expression>> Parser::parse_position_operand() {
   const std::size_t start = position();
   auto e = parse_bitwise_or();
   if (!e) {
-    if (position() == start && !must_pass_on(e.error())) return std::nullopt;
+    if (position() == start && !parser::survives_trial(e.error())) return std::nullopt;
     return unexpected(std::move(e).error());
   }
   Expression out = parse_clickhouse_argument_alias(std::move(*e));
