@@ -217,36 +217,7 @@ Result<std::optional<OrderBy>> Parser::parse_order_by_clause() {
   return std::optional<OrderBy>(std::move(ob));
 }
 
-Result<OrderBy> Parser::parse_ordered_expression(bool siblings) {
-  OrderBy ob;
-  ob.siblings = siblings;
-  do {
-    Ordered o;
-    QL_TRY_ASSIGN(o.this_, parse_expression());
-    if (match(TokenType::Desc)) o.desc = true;
-    else if (match(TokenType::Asc)) o.explicit_asc = true;
-    if (match_seq({TokenType::Nulls, TokenType::First})) o.nulls_first = true;
-    else if (match_seq({TokenType::Nulls, TokenType::Last})) o.nulls_first = false;
-    QL_TRY_ASSIGN(o.with_fill, parse_with_fill());
-    ob.expressions.push_back(std::move(o));
-  } while (match(TokenType::Comma));
-  return ob;
-}
-
-// expr [ASC | DESC] [NULLS FIRST | NULLS LAST], ...
-Result<std::vector<Ordered>> Parser::parse_sort_expressions() {
-  std::vector<Ordered> items;
-  do {
-    Ordered o;
-    QL_TRY_ASSIGN(o.this_, parse_expression());
-    if (match(TokenType::Desc)) o.desc = true;
-    else if (match(TokenType::Asc)) o.explicit_asc = true;
-    if (match_seq({TokenType::Nulls, TokenType::First})) o.nulls_first = true;
-    else if (match_seq({TokenType::Nulls, TokenType::Last})) o.nulls_first = false;
-    items.push_back(std::move(o));
-  } while (match(TokenType::Comma));
-  return items;
-}
+Result<OrderBy> Parser::parse_ordered_expression(bool siblings) { return parse_ordering_list(siblings); }
 
 Result<std::vector<Expression>> Parser::parse_expression_list() {
   std::vector<Expression> out;

@@ -252,16 +252,16 @@ Result<Expression> Parser::parse_keyword_typed_literal() {
   const bool str = check(TokenType::String);
   switch (tok.token_type) {
     case TokenType::Date:
-      if (paren) return unbuilt<Msg::function_call>("DATE");
+      if (paren) return parse_call_after_name(ident(tok.text));
       if (!str) return column_expr(ident(tok.text));
       if (features_.typed_literal_casts) return make_cast(string_lit(take_text()), DataType(DataType::Date{}));
       return Expression::make<Kind::Literal>(Literal(Literal::Date{take_text()}));
     case TokenType::Time:
-      if (paren) return unbuilt<Msg::function_call>("TIME");
+      if (paren) return parse_call_after_name(ident(tok.text));
       if (str) return Expression::make<Kind::Literal>(Literal(Literal::Time{take_text()}));
       return parse_postfix(column_expr(ident(tok.text)));
     case TokenType::DateTime:
-      if (paren) return unbuilt<Msg::function_call>("DATETIME");
+      if (paren) return parse_call_after_name(ident(tok.text));
       if (str) return Expression::make<Kind::Literal>(Literal(Literal::Datetime{take_text()}));
       return column_expr(ident(tok.text));
     default: return parse_timestamp_keyword(tok);
@@ -297,7 +297,7 @@ Result<Expression> Parser::parse_timestamp_precision() {
   const bool precision = check_at(1, TokenType::Number) && follow &&
                          (follow->token_type == TokenType::With || follow->token_type == TokenType::String ||
                           eq_word(follow->text, "WITHOUT"));
-  if (!precision) return unbuilt<Msg::function_call>("TIMESTAMP");
+  if (!precision) return parse_call_after_name(ident(previous().text));
   skip();
   QL_TRY(p, parse_signed_number());
   QL_TRY_VOID(expect(TokenType::RParen));
@@ -370,7 +370,7 @@ Result<Expression> Parser::parse_word_operand() {
   if ((t == TokenType::RLike || t == TokenType::Insert ||
        (features_.set_operation_words_as_names && (t == TokenType::Except || t == TokenType::Intersect))) &&
       nt == TokenType::LParen)
-    return parse_keyword_function(true);
+    return parse_keyword_call();
   if (parser::kCurrentDateTimeTokens.contains(t)) return parse_current_value_function();
   if (is_name_token(t) && nt == TokenType::String) {
     const std::string word = upper(cur.text);
@@ -412,6 +412,7 @@ Result<Expression> Parser::parse_keyword_operand() {
   if (check_in(parser::kNameStartKeywords)) {
     if (nt == TokenType::Dot) return parse_keyword_as_dotted_name();
     if (t == TokenType::Next && nt == TokenType::LParen) return parse_keyword_function(false);
+    if (nt == TokenType::LParen && t != TokenType::All) return parse_keyword_call();
   }
   if (can_start_name() && (!n || (nt != TokenType::Join && nt != TokenType::LParen))) {
     Token k = advance();

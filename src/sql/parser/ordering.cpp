@@ -7,55 +7,6 @@ namespace vernatic {
 using namespace parser_detail;
 using parser::eq_word;
 
-// expr [ASC | DESC] [NULLS FIRST | NULLS LAST] [WITH FILL ...]; nothing when the expression does
-// not read.
-Result<std::optional<Ordered>> Parser::parse_ordering_term() {
-  auto e = parse_expression();
-  if (!e) return std::nullopt;
-  Ordered o;
-  o.this_ = std::move(e).value();
-  if (match(TokenType::Asc)) o.explicit_asc = true;
-  else if (match(TokenType::Desc)) o.desc = true;
-  if (check_word("nulls") && check_word_at(1, "first")) {
-    skip(2);
-    o.nulls_first = true;
-  } else if (check_word("nulls") && check_word_at(1, "last")) {
-    skip(2);
-    o.nulls_first = false;
-  }
-  QL_TRY_ASSIGN(o.with_fill, parse_with_fill());
-  return std::optional<Ordered>(std::move(o));
-}
-
-// WITH FILL [FROM x] [TO y] [STEP z] [STALENESS w] [INTERPOLATE (...)], the parts in this order.
-Result<OptBox<WithFill>> Parser::parse_with_fill() {
-  if (!check_word("with") || !check_word_at(1, "fill")) return OptBox<WithFill>();
-  skip(2);
-  WithFill f;
-  if (match(TokenType::From)) QL_TRY_ASSIGN(f.from_, parse_or());
-  if (check_word("to")) {
-    skip();
-    QL_TRY_ASSIGN(f.to, parse_or());
-  }
-  if (check_word("step")) {
-    skip();
-    QL_TRY_ASSIGN(f.step, parse_or());
-  }
-  if (check_word("staleness")) {
-    skip();
-    QL_TRY_ASSIGN(f.staleness, parse_or());
-  }
-  if (check_word("interpolate")) {
-    skip();
-    if (match(TokenType::LParen)) {
-      QL_TRY(items, parse_expression_list());
-      QL_TRY_VOID(expect(TokenType::RParen));
-      f.interpolate = items.size() == 1 ? std::move(items.front()) : tuple_expr(std::move(items));
-    }
-  }
-  return OptBox<WithFill>(std::move(f));
-}
-
 // ORDER [BY] term, ...: a term that does not read ends the list without an error.
 Result<std::optional<Expression>> Parser::parse_order_by() {
   if (!match(TokenType::Order)) return std::nullopt;

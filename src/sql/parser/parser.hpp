@@ -236,7 +236,6 @@ class Parser {
   // ORDER [BY] ... as an OrderBy node; a term that does not read ends the list.
   Result<std::optional<Expression>> parse_order_by();
   // One ordering term with ASC/DESC, NULLS FIRST/LAST and WITH FILL; nothing when no expression reads.
-  Result<std::optional<Ordered>> parse_ordering_term();
 
  private:
   struct SelectHead;
@@ -326,8 +325,6 @@ class Parser {
   Result<Expression> parse_percent_parameter();
 
   // ---------------------------------------------------------------- function_calls.cpp
-  Result<Expression> parse_call_suffixes(Expression e);
-  bool check_interval_qualifier() const;
   Result<Expression> parse_star_modifiers(std::optional<Identifier> table, std::vector<std::string> comments);
   Result<Expression> parse_keyword_as_name();
   Result<Expression> parse_keyword_as_dotted_name();
@@ -494,8 +491,6 @@ class Parser {
   Result<std::optional<Expression>> parse_if_statement();
   // After NEXT: VALUE FOR name [OVER (ORDER BY ...)], or nothing with NEXT given back.
   Result<std::optional<Expression>> parse_next_value_for();
-  // name(params)(args) after a call, where the dialect has parametric aggregates.
-  Result<Expression> parse_parameterized_aggregate_suffix(Expression call);
 
  private:
   // ================================================================ end of expression parser, part B
@@ -507,6 +502,161 @@ class Parser {
   // A nested query or table source, counted against the nesting limit (query_rules.hpp).
   template <typename F>
   auto nested_query_step(F&& fn) -> decltype(fn());
+  // ================================================================ function calls
+  // The function-call parser: calls by family, their suffixes and windows, and the argument,
+  // ordering and value lists the other rules share (calls.cpp, call_arguments.cpp, windows.cpp,
+  // typed_functions.cpp, special_functions.cpp, string_functions.cpp, other_forms.cpp,
+  // json_functions.cpp, aggregates.cpp).
+ public:
+  // One bound of a window frame with the PRECEDING or FOLLOWING word as written.
+  struct FrameBound {
+    WindowFrameBound bound;
+    std::optional<std::string> side_text;
+  };
+
+  // calls.cpp: the entry (name and "(" consumed), FILTER, the generic call.
+  Result<Expression> parse_function_call(std::string_view name, std::string_view upper_name, bool quoted);
+  Result<Expression> parse_call_after_name(Identifier name);
+  Result<Expression> parse_keyword_call();
+  Result<std::optional<Expression>> parse_filter_clause();
+  Result<Expression> parse_generic_call(std::string_view name, bool quoted);
+  Expression parse_clickhouse_argument_alias(Expression e);
+  Result<Expression> parse_parameterized_aggregate_suffix(Expression e);
+  // call_arguments.cpp: expression, argument, ordering and value lists.
+  Result<std::vector<Expression>> parse_named_expression_list();
+  Result<std::vector<Expression>> parse_call_argument_list();
+  Result<Expression> parse_call_argument();
+  Result<OrderBy> parse_ordering_list(bool siblings);
+  Result<std::vector<Expression>> parse_aliased_argument_list();
+  Result<std::vector<Expression>> parse_value_row_items();
+  Result<std::optional<Expression>> parse_call_with_odbc_escape();
+  Result<std::optional<Expression>> parse_simple_call();
+  Result<std::vector<Expression>> parse_argument_with_alias();
+  Result<std::vector<Ordered>> parse_sort_expressions();
+  // windows.cpp: what follows a call, OVER and window specifications.
+  Result<Expression> parse_call_suffixes(Expression e);
+  Result<Over> parse_over_clause();
+  Result<std::optional<WindowFrame>> parse_window_frame();
+  Result<Expression> parse_window_spec();
+  Result<FrameBound> parse_window_frame_bound();
+
+ private:
+  // calls.cpp
+  Result<std::optional<Expression>> parse_dispatch_kind_call(std::string_view name, std::string_view canonical);
+  Result<void> parse_generic_inner_clauses(AggregateFunction& call, bool& null_treatment);
+  Result<void> skip_call_settings();
+  bool check_call_settings() const;
+  std::optional<bool> match_null_treatment();
+  // call_arguments.cpp
+  Result<Expression> parse_named_list_item();
+  Result<Expression> parse_named_list_alias(Expression item);
+  Result<Expression> parse_table_or_model_argument();
+  Result<Expression> parse_name_led_argument();
+  Expression parse_argument_as_alias(Expression item);
+  Expression annotate_literal_item(Expression item);
+  Result<Ordered> parse_ordering_key();
+  Result<std::optional<Ordered>> parse_ordering_term();
+  Result<void> parse_nulls_order(Ordered& o);
+  Result<WithFill> parse_with_fill();
+  Result<Expression> parse_interpolate_item();
+  Result<std::optional<Expression>> parse_table_argument_path();
+  Result<std::optional<Expression>> parse_optional_expression();
+  // windows.cpp
+  Result<std::optional<Expression>> parse_interval_qualifier(Expression& operand);
+  Result<Expression> parse_interval_qualifier_unit();
+  Result<std::optional<Keep>> parse_keep_clause();
+  Result<std::vector<Ordered>> parse_window_order_items();
+  Result<WithFill> parse_window_with_fill();
+  Result<std::optional<WindowFrameExclude>> parse_frame_exclusion();
+  // typed_functions.cpp: the special-syntax stage and the typed families.
+  Result<std::optional<Expression>> parse_special_function(std::string_view name, std::string_view upper_name,
+                                                           std::string_view canonical, bool quoted);
+  Result<std::optional<Expression>> parse_family_call(std::string_view name, std::string_view upper_name,
+                                                      std::string_view canonical);
+  Result<std::optional<Expression>> parse_unary_function(std::string_view name, std::string_view upper_name,
+                                                         std::string_view canonical);
+  Result<std::optional<Expression>> parse_binary_function(std::string_view canonical);
+  Result<Expression> parse_try_cast_function();
+  Result<Expression> parse_if_function(std::string_view name, std::string_view upper_name);
+  Result<Expression> parse_count_if(std::string_view name);
+  Expression parse_count_if_alias(Expression e);
+  Result<Expression> parse_window_function(std::string_view name, std::string_view upper_name);
+  Result<Expression> parse_rank_like(std::string_view upper_name);
+  Result<Expression> parse_value_window_function(std::string_view name, std::string_view upper_name);
+  Result<Expression> parse_translate_using(std::string_view name);
+  // special_functions.cpp: the named special forms, date and time forms, field and unit words.
+  Result<std::optional<Expression>> parse_named_special_form(std::string_view name, std::string_view upper_name,
+                                                             std::string_view canonical, bool quoted);
+  Result<Expression> parse_named_list_call(std::string_view name);
+  Result<Expression> parse_log_function();
+  Result<Expression> parse_dateadd_function(std::string_view name);
+  Result<Expression> parse_datediff_function(std::string_view name);
+  Result<Expression> parse_date_part_function();
+  Result<Expression> parse_extract_function(std::string_view name);
+  Result<Expression> parse_last_day_function();
+  Result<DateTimeField> parse_datetime_field();
+  Result<Expression> parse_argument_expression();
+  Result<Expression> parse_alias_argument();
+  Error error_expected_position_expression() const;
+  Result<std::optional<Expression>> parse_row_format_after_row();
+  // string_functions.cpp
+  Result<Expression> parse_trim_function();
+  Result<Expression> parse_substring_function(std::string_view name);
+  Result<Expression> parse_overlay_function(std::string_view name);
+  Result<Expression> parse_position_function();
+  Result<std::optional<Expression>> parse_position_arguments();
+  Result<std::optional<Expression>> parse_position_operand();
+  Result<Expression> parse_instr_function(bool occurrence);
+  Result<Expression> parse_locate_function(std::string_view name);
+  Result<Expression> parse_initcap_function();
+  Result<Expression> parse_normalize_function();
+  Result<Expression> parse_char_function(std::string_view name, bool chr);
+  // other_forms.cpp: conversions, numeric, null-handling and collection forms, MATCH, XML,
+  // TRANSFORM and FLATTEN.
+  Result<Expression> parse_convert_function(std::string_view upper_name);
+  Result<std::optional<Expression>> parse_convert_type_first(std::string_view call_name);
+  Result<Expression> parse_to_number_function(std::string_view canonical);
+  Result<Expression> parse_rand_function();
+  Result<Expression> parse_random_function();
+  Result<Expression> parse_ceil_floor_function(std::string_view name, bool ceil);
+  Result<Expression> parse_null_handling_function(std::string_view name, std::string_view canonical);
+  Result<Expression> parse_range_n_function();
+  Result<Expression> parse_array_intersect_function(std::string_view name);
+  Result<Expression> parse_current_schemas_function();
+  Result<Expression> parse_struct_function(std::string_view name);
+  Result<Expression> parse_match_against();
+  Result<Expression> parse_xml_function(std::string_view name, std::string_view canonical);
+  Result<std::optional<Expression>> parse_xml_element_arguments();
+  Result<Expression> parse_transform_function(std::string_view name, bool quoted);
+  Result<std::vector<Expression>> parse_transform_arguments();
+  Result<Expression> parse_transform_argument();
+  // json_functions.cpp
+  Result<Expression> parse_json_function(std::string_view name, std::string_view upper_name, std::string_view canonical);
+  Result<Expression> parse_json_single_argument(std::string_view name, std::string_view canonical);
+  Result<Expression> parse_json_query_function(std::string_view name, std::string_view upper_name);
+  Result<bool> parse_json_query_clause(JsonExtractFunc& f);
+  Result<Expression> parse_json_object_function();
+  Result<void> parse_json_object_pairs(JsonObjectFunc& f);
+  Result<Expression> parse_json_objectagg_function();
+  Result<Expression> parse_json_array_function();
+  Result<Expression> parse_json_arrayagg_function();
+  Result<Expression> parse_json_table_function();
+  Result<Expression> parse_lenient_operand();
+  Expression parse_format_json_suffix(Expression value);
+  std::optional<Expression> parse_json_null_phrase(bool absent_first);
+  Result<std::optional<Expression>> parse_json_returning();
+  // aggregates.cpp
+  Result<Expression> parse_aggregate_function(std::string_view name, std::string_view upper_name,
+                                              std::string_view canonical);
+  Result<Expression> parse_simple_aggregate(std::string_view name, std::string_view upper_name, Kind kind);
+  Result<void> parse_simple_aggregate_clauses(AggFunc& f);
+  Result<Expression> parse_count_function(std::string_view name);
+  Result<Expression> parse_string_agg(bool group_concat);
+  Result<Expression> parse_listagg_function();
+  Result<Expression> parse_list_aggregate(std::string_view name);
+  Result<Expression> parse_map_aggregate(std::string_view name);
+  Result<Expression> parse_array_aggregate(std::string_view name);
+  Result<std::vector<Expression>> parse_optional_call_arguments();
 
   // ---------------------------------------------------------------- query.cpp
   Result<SelectHead> parse_select_head();
@@ -556,7 +706,6 @@ class Parser {
   Result<std::optional<SortBy>> parse_sort_by_clause();
   Result<std::optional<OrderBy>> parse_order_by_clause();
   Result<OrderBy> parse_ordered_expression(bool siblings);
-  Result<std::vector<Ordered>> parse_sort_expressions();
   Result<std::vector<Expression>> parse_expression_list();
   Result<void> parse_limit_clause(Select& s);
   Result<std::pair<Expression, bool>> parse_limit_value();
@@ -585,7 +734,6 @@ class Parser {
   Result<std::vector<Expression>> parse_grouping_set_list();
 
   // ---------------------------------------------------------------- ordering.cpp
-  Result<OptBox<WithFill>> parse_with_fill();
   Result<std::optional<std::vector<NamedWindow>>> parse_window_clause();
   Result<Over> parse_named_window_spec();
   Result<std::optional<WindowFrame>> parse_named_window_frame();
@@ -927,7 +1075,6 @@ class Parser {
   Result<std::vector<Expression>> parse_values_row();
   Result<std::vector<Expression>> parse_named_expression_list(std::size_t capacity);
   Result<Expression> parse_assignment_list();
-  Result<std::optional<Expression>> parse_call_with_odbc_escape();
   Result<Identifier> parse_dotted_identifier();
 
   // Byte offsets of the characters of sql_ (the token spans count characters), built on first use.
@@ -1093,6 +1240,24 @@ bool is_clickhouse_bitwise_function(std::string_view canonical_upper_name);
 // Whether an error must be reported although the rule that met it was only trying a form: input
 // nested deeper than the operand limit, a construct not built yet, or an error of no position.
 bool survives_trial(const Error& e);
+// ---------------------------------------------------------------- function calls
+// The plain call and the aggregate call that the dispatch kinds build.
+Expression make_function(std::string_view name, std::vector<Expression> args);
+Expression make_aggregate_function(std::string_view name, std::vector<Expression> args, bool distinct,
+                                   std::optional<Expression> filter);
+// The date-part argument of a call turned into a word, where the dialect's rows say so.
+void normalize_date_part_argument(const ParserFeatures& features, std::string_view name, std::vector<Expression>& args);
+Expression date_part_to_var(Expression e);
+// A bare name (identifier or unqualified column) as a Var; anything else unchanged.
+Expression identifier_to_var(Expression e);
+// The unit named by a date-part argument (its abbreviations included), or none.
+std::optional<IntervalUnit> interval_unit_from_date_part(const Expression& e);
+// The field named by a date-part argument: any bare name gives one (Custom for unknown words).
+std::optional<DateTimeField> date_time_field_from_expression(const Expression& e);
+// A date-part abbreviation (yy, dw, ...) as a Var of its unit word; anything else unchanged.
+Expression canonical_date_part_var(Expression e);
+// The unit of a date-part argument, string literals included, or none.
+std::optional<IntervalUnit> interval_unit_of_expression(const Expression& e);
 
 }  // namespace parser
 

@@ -64,7 +64,7 @@ Result<Expression> Parser::parse_call_chain() {
       skip();
       return parse_bitwise_call_chain(std::move(name));
     }
-    return unbuilt<Msg::function_call>(name.name);
+    return parse_call_after_name(std::move(name));
   }
   if (check(TokenType::Dot)) return parse_dotted_column(std::move(name));
   if (!name.quoted && features_.pseudocolumns) {
@@ -179,25 +179,6 @@ Result<Expression> Parser::parse_bitwise_call_chain(Identifier first) {
     pending = std::move(argument);
   }
   return parse_call_suffixes(std::move(*pending));
-}
-
-// name(params)(args): a parametric aggregate, where the dialect has them.
-Result<Expression> Parser::parse_parameterized_aggregate_suffix(Expression call) {
-  if (!features_.parametric_aggregates || !check(TokenType::LParen)) return call;
-  CombinedParameterizedAgg agg;
-  Identifier name;
-  if (auto* f = call.get_if<Kind::Function>()) {
-    name = ident(std::move(f->name), f->quoted);
-    agg.params = std::move(f->args);
-  } else {
-    return call;
-  }
-  skip();
-  match(TokenType::Distinct);
-  if (!check(TokenType::RParen)) QL_TRY_ASSIGN(agg.expressions, parse_expression_list());
-  QL_TRY_VOID(expect(TokenType::RParen));
-  agg.this_ = Expression::make<Kind::Identifier>(std::move(name));
-  return Expression::make<Kind::CombinedParameterizedAgg>(std::move(agg));
 }
 
 // ------------------------------------------------------------------ CASE, LAMBDA, IF, NEXT VALUE FOR

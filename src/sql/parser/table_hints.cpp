@@ -67,21 +67,4 @@ Result<std::vector<Expression>> Parser::parse_index_hint_names() {
   return names;
 }
 
-// A plain call, name(arguments), optionally in the {fn ...} escape, as table and statement hints
-// write them; nothing is consumed when no call starts (but an opened escape).
-Result<std::optional<Expression>> Parser::parse_call_with_odbc_escape() {
-  const bool escaped = check(TokenType::LBrace) && check_word_at(1, "fn");
-  if (escaped) skip(2);
-  if (!check_in(parser::kHintCallNameTokens) || !check_next(TokenType::LParen)) return std::nullopt;
-  std::string name = take_text();
-  skip();
-  Function f;
-  f.name = std::move(name);
-  f.distinct = match(TokenType::Distinct);
-  if (!check(TokenType::RParen)) QL_TRY_ASSIGN(f.args, parse_expression_list());
-  match(TokenType::RParen);
-  if (escaped) match(TokenType::RBrace);
-  return std::optional<Expression>(Expression::make<Kind::Function>(std::move(f)));
-}
-
 }  // namespace vernatic

@@ -54,7 +54,6 @@ void check(const Lines& got, const Lines& expected, const char* pending, const c
   }
 }
 
-const char* kNoFunctionCalls = "the parser does not read function calls yet";
 
 const char* kUnion = "SELECT a FROM t UNION ALL SELECT b FROM u";
 
@@ -126,14 +125,14 @@ std::vector<LookupCase> cases() {
                 "_0 <- t|y c2 l0: table(t.y) > transform(1 + (SELECT z FROM w) + y)"}});
   c.push_back({"computed and named", "SELECT UPPER(a) AS u FROM t",
                [] { return select().project(alias(upper(col("a")), "u")).from(table("t")).build(); },
-               {"u <- t|a c2 l0: table(t.a) > transform(UPPER(a) AS u)"}, kNoFunctionCalls});
+               {"u <- t|a c2 l0: table(t.a) > transform(UPPER(a) AS u)"}, nullptr});
   c.push_back({"computed without a name", "SELECT UPPER(a) FROM t",
                [] { return select().project(upper(col("a"))).from(table("t")).build(); },
-               {"_0 <- t|a c0 l0: table(t.a) > passthrough(UPPER(a))"}, kNoFunctionCalls});
+               {"_0 <- t|a c0 l0: table(t.a) > passthrough(UPPER(a))"}, nullptr});
   c.push_back({"computed by a generic call", "SELECT f(a) AS u FROM t",
                [] { return select().project(alias(call("f", list(col("a"))), "u")).from(table("t")).build(); },
                // The writer spells a generic call's name in capitals.
-               {"u <- t|a c2 l0: table(t.a) > transform(F(a) AS u)"}, kNoFunctionCalls});
+               {"u <- t|a c2 l0: table(t.a) > transform(F(a) AS u)"}, nullptr});
   // The targets come from the names of the star's children.
   c.push_back({"star over a derived table", "SELECT * FROM (SELECT a, b FROM t) AS s",
                [] {

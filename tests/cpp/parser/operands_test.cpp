@@ -165,9 +165,10 @@ TEST(Operands, KeywordOperands) {
        "no_parens: false, quoted: false, span: None })"},
       {"SELECT left.x, case.x, top.x", "left.x | case.x | top.x"},
       {"SELECT except, from.x FROM t", "except | from.x", D::ClickHouse},
-      // A column named approximate stays a name; APPROXIMATE before COUNT waits for the call.
+      // A column named approximate stays a name; APPROXIMATE before COUNT makes the count approximate.
       {"SELECT approximate FROM t", "approximate"},
-      {"SELECT APPROXIMATE COUNT(DISTINCT x)", "Parse error at line 1, column 26: The function call COUNT is not supported yet"},
+      {"SELECT APPROXIMATE COUNT(DISTINCT x)",
+       "ApproxDistinct(AggFunc { this: x, distinct: false, filter: None, order_by: [], name: Some(\"APPROX_DISTINCT\"), ignore_nulls: None, having_max: None, limit: None })"},
       // Punctuation stays an error where keywords may be column names.
       {"SELECT 1 + )", "Parse error at line 1, column 13: Unexpected token: RParen", D::ClickHouse},
   });

@@ -53,7 +53,7 @@ TEST(ParserMessages, ErrorsNameTheirMessage) {
       {"SELECT (1", std::nullopt, M::expected_token, {"RParen", "end of input", "", "SELECT (1"}, 10},
       {"SELECT [x FOR x y]", std::nullopt, M::expected_in_in_comprehension, {}, 18},
       {"FOR x BETWEEN 1 OR 2 SELECT 1", std::nullopt, M::expected_between_and, {}, 19},
-      {"SELECT f(1)", std::nullopt, M::function_call, {"f"}, 10},
+      {"SELECT MAX(s) KEEP (RANK FIRST ORDER BY h)", std::nullopt, M::expected_keep_dense_rank, {}, 25},
       {"SELECT a FROM t START WITH a = 1", std::nullopt, M::start_with_without_connect_by, {}, 33},
       {"WITH t AS (SELECT 1) SEARCH DEPTH FIRST BY id ord SELECT 1", std::nullopt, M::expected_set_in_search_clause, {}, 50},
       {"SELECT a FROM semantic_view(v METRICS )", std::nullopt, M::expected_semantic_view_item, {}, 40},

@@ -281,7 +281,8 @@ TEST(ParserExpressions, TimestampForms) {
   EXPECT_EQ(shape(item("SELECT TIMESTAMP '2020-01-01'")), "Cast('2020-01-01' AS Timestamp)");
   EXPECT_EQ(shape(item("SELECT TIMESTAMP '2020-01-01'", DialectType::PostgreSQL)), "Timestamp");
   EXPECT_EQ(shape(item("SELECT timestamp FROM t")), "timestamp");
-  EXPECT_EQ(error_of("SELECT TIMESTAMP(3)"), "Parse error at line 1, column 18: The function call TIMESTAMP is not supported yet");
+  // Without a zone or a string after it, TIMESTAMP(3) is a call.
+  EXPECT_EQ(shape(item("SELECT TIMESTAMP(3)")), "TIMESTAMP(3)");
 }
 
 TEST(ParserExpressions, LogicalChains) {
@@ -777,8 +778,8 @@ TEST(ParserErrors, ExpectMessageAndPosition) {
   EXPECT_EQ(error_of("SELECT *\nFROM a\nLEFT\nb"),
             "Parse error at line 4, column 2: Expected Join, got Var ('b') near [FROM a LEFT b]");
   // Constructs that are not built yet name themselves instead of giving a tree.
-  EXPECT_EQ(error_of("SELECT count(*) FROM t"),
-            "Parse error at line 1, column 14: The function call count is not supported yet");
+  EXPECT_EQ(error_of("SELECT JSON_TABLE(d, '$' COLUMNS (a INT))"),
+            "Parse error at line 1, column 40: A JSON table column type is not supported yet");
   EXPECT_EQ(error_of("SELECT a FROM t WHERE a LIKE 'x' ESCAPE"), "Parse error at line 1, column 40: Unexpected token: Escape");
   EXPECT_EQ(error_of("ALTER TABLE t ADD x INT"),
             "Parse error at line 1, column 6: The ALTER statement is not supported yet");

@@ -22,8 +22,8 @@ TEST(Predicates, Comparisons) {
       {"SELECT a = b LIKE c", "Like(LikeOp { left: Eq(BinaryOp { left: a, right: b }), right: c, escape: None, quantifier: None })"},
       {"SELECT a <=> b", "NullSafeEq(BinaryOp { left: a, right: b })", D::MySQL},
   });
-  // No quantifier after <=>: ANY starts the right operand.
-  EXPECT_EQ(items("SELECT a <=> ANY (SELECT 1)"), "Parse error at line 1, column 17: The function call ANY is not supported yet");
+  // No quantifier after <=>: ANY starts the right operand, a call that takes no query.
+  EXPECT_EQ(items("SELECT a <=> ANY (SELECT 1)"), "Parse error at line 1, column 25: Unexpected token: Select");
   EXPECT_EQ(items("SELECT x = ALL y"), "Parse error at line 1, column 17: Expected LParen, got Var ('y') near [x = ALL y]");
   EXPECT_EQ(items("SELECT a ="), "Parse error at line 1, column 11: Unexpected token: Eq");
 }

@@ -148,7 +148,7 @@ TEST(QueryGrouping, StandaloneGroupNeverFails) {
 // ------------------------------------------------------------------ ordering terms
 
 TEST(QueryOrdering, TermsAndWithFill) {
-  Parser p = parser_over("ORDER a DESC NULLS FIRST, b WITH FILL FROM 1 TO 10 STEP 2 STALENESS 3 INTERPOLATE (x), c NULLS");
+  Parser p = parser_over("ORDER a DESC NULLS FIRST, b WITH FILL FROM 1 TO 10 STEP 2 STALENESS 3 INTERPOLATE (x), c");
   auto ob = p.parse_order_by();
   ASSERT_TRUE(ob);
   ASSERT_TRUE(*ob);
@@ -159,9 +159,11 @@ TEST(QueryOrdering, TermsAndWithFill) {
   ASSERT_TRUE(terms[1].with_fill);
   EXPECT_TRUE(terms[1].with_fill->from_ && terms[1].with_fill->to && terms[1].with_fill->step && terms[1].with_fill->staleness);
   ASSERT_TRUE(terms[1].with_fill->interpolate);
-  EXPECT_TRUE(terms[1].with_fill->interpolate->is(Kind::Column));  // one item stands alone
+  EXPECT_TRUE(terms[1].with_fill->interpolate->is(Kind::Identifier));  // one item stands alone
   EXPECT_FALSE(terms[2].nulls_first);
-  EXPECT_EQ(p.peek().text, "NULLS");  // NULLS alone is left
+  // NULLS without FIRST or LAST is an error, not a word left behind.
+  Parser nulls = parser_over("ORDER BY c NULLS");
+  EXPECT_FALSE(nulls.parse_order_by());
 
   // Parts out of order end the WITH FILL reading.
   Parser order = parser_over("ORDER BY a WITH FILL TO 10 FROM 1");
@@ -176,8 +178,11 @@ TEST(QueryOrdering, TermsAndWithFill) {
   auto empty = none.parse_order_by();
   ASSERT_TRUE(empty && *empty);
   EXPECT_TRUE((*empty)->get<Kind::OrderBy>().expressions.empty());
-  Parser bad = parser_over("ORDER BY a WITH FILL INTERPOLATE ()");
+  Parser bad = parser_over("ORDER BY a WITH FILL INTERPOLATE (1 +)");
   EXPECT_FALSE(bad.parse_order_by());
+  // An empty INTERPOLATE list is accepted.
+  Parser empty_list = parser_over("ORDER BY a WITH FILL INTERPOLATE ()");
+  EXPECT_TRUE(empty_list.parse_order_by());
   // A SELECT's ORDER BY takes WITH FILL as well, and the tuple of several INTERPOLATE items.
   Select s = select_of("SELECT a FROM t ORDER BY a WITH FILL INTERPOLATE (x, y)", D::ClickHouse);
   EXPECT_TRUE(s.order_by->expressions[0].with_fill->interpolate->is(Kind::Tuple));
@@ -206,7 +211,7 @@ TEST(QueryWindow, NamedWindowsAndQualify) {
       {"SELECT a FROM t WINDOW w AS (ROWS 1)", std::nullopt,
        "Parse error at line 1, column 37: Expected PRECEDING or FOLLOWING in a window frame"},
       {"SELECT a FROM t WINDOW w AS (ROWS CURRENT ROW EXCLUDE b)", std::nullopt,
-       "Parse error at line 1, column 56: Expected CURRENT ROW, GROUP, TIES or NO OTHERS after EXCLUDE"},
+       "Parse error at line 1, column 56: Expected CURRENT ROW, GROUP, TIES, or NO OTHERS after EXCLUDE"},
   });
 }
 
