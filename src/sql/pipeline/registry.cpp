@@ -6,6 +6,7 @@
 #include "sql/pipeline/closures.hpp"
 #include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/print_hooks.hpp"
+#include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/schedule.hpp"
 #include "sql/stack.hpp"
 
