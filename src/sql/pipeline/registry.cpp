@@ -28,6 +28,11 @@ Result<Expression> eliminate_distinct_on_pass(Expression statement, const PassAr
   return transforms::eliminate_distinct_on(std::move(statement), args.target, args.source);
 }
 
+// The dialect of a pass list chooses the form of the aligned UNNEST.
+Result<Expression> explode_to_unnest_pass(Expression statement, const PassArgs& args) {
+  return transforms::explode_to_aligned_unnest(std::move(statement), args.target);
+}
+
 Result<Expression> pending_pass(Expression statement, const PassArgs&) { return statement; }
 
 template <auto F>

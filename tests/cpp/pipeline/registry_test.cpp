@@ -113,7 +113,7 @@ TEST(PassRegistry, PendingPassesReturnTheirInput) {
   }
   EXPECT_GT(pending, 0);
   EXPECT_FALSE(pass_info(PassId::EliminateQualify).pending);
-  EXPECT_TRUE(pass_info(PassId::BigqueryArraysOfStruct).pending);
+  EXPECT_TRUE(pass_info(PassId::CrossDialectNormalise).pending);
 }
 
 Expression select_distinct_on() {

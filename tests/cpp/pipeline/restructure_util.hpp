@@ -11,6 +11,7 @@
 
 #include "../generator/test_util.hpp"
 #include "sql/ast/for_each_child.hpp"
+#include "sql/pipeline/closures.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/schedule.hpp"
 
@@ -29,9 +30,10 @@ inline Expression read(std::string_view sql, T dialect = T::Generic) {
   return std::move(*e);
 }
 
-// The text of `e` for `d`. The generator does not write window functions yet: each is written
-// here from its parts (the call, then OVER with its name, PARTITION BY, ORDER BY and frame), so
-// that the tests read the whole query.
+// The text of `e` for `d`. The generator does not write window functions and DATE_ADD yet: a
+// window is written here from its parts (the call, then OVER with its name, PARTITION BY, ORDER BY
+// and frame), a DATE_ADD node as DATE_ADD(date, amount, UNIT), so that the tests read the whole
+// query.
 inline std::string sql_of(const Expression& e, std::optional<T> d = std::nullopt) {
   Expression copy = e.clone();
   std::vector<std::string> windows;
@@ -50,6 +52,14 @@ inline std::string sql_of(const Expression& e, std::optional<T> d = std::nullopt
       const std::string rest = gen(Expression::make<Kind::Window>(std::move(parts)), d);
       if (!rest.empty()) spec += (spec.empty() ? "" : " ") + rest;
       windows.push_back(text + spec + ")");
+      *at = Expression::column("__window_" + std::to_string(windows.size() - 1) + "__");
+      continue;
+    }
+    if (DateAddFunc* add = at->get_if<Kind::DateAdd>()) {
+      static constexpr const char* kUnits[] = {"YEAR",   "QUARTER", "MONTH",       "WEEK",        "DAY",       "HOUR",
+                                               "MINUTE", "SECOND",  "MILLISECOND", "MICROSECOND", "NANOSECOND"};
+      windows.push_back("DATE_ADD(" + sql_of(add->this_, d) + ", " + sql_of(add->interval, d) + ", " +
+                        kUnits[static_cast<std::size_t>(add->unit)] + ")");
       *at = Expression::column("__window_" + std::to_string(windows.size() - 1) + "__");
       continue;
     }

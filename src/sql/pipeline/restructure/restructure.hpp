@@ -86,6 +86,10 @@ void collect_source_names(const Expression& item, std::set<std::string>& names);
 // EXPLODE and POSEXPLODE in the projection as aligned UNNEST joins, written as SQL for the
 // dialect and read back with the generic parser (BigQuery, Trino, Presto, Athena).
 Expression explode_to_aligned_unnest(Expression statement, DialectType dialect);
+// The SQL text that pass reads back: the new projection, the FROM items, the position series,
+// the UNNEST joins and the alignment condition; nothing when the query has no generator to
+// rewrite or the dialect none of the two forms.
+std::optional<std::string> aligned_unnest_text(const Select& select, DialectType dialect);
 // LATERAL FLATTEN in the projection of a top-level SELECT as aligned cross joins (Snowflake).
 Result<Expression> flatten_laterals_to_joins(Expression statement);
 
