@@ -274,8 +274,7 @@ ROUND_TRIP = [
     "SELECT a FROM t ORDER BY a DESC, b LIMIT 10 OFFSET 5",
     "SELECT a + b * c - d / 2 FROM t",
     "SELECT 'x''y', 1.25, -3 FROM t",
-    pytest.param("SELECT a FROM t LEFT JOIN u ON t.k = u.k WHERE NOT u.k IS NULL", id="is-null",
-                 marks=pytest.mark.xfail(reason="the parser does not read IS yet", strict=True)),
+    "SELECT a FROM t LEFT JOIN u ON t.k = u.k WHERE NOT u.k IS NULL",
     "SELECT a FROM t LEFT JOIN u ON t.k = u.k WHERE NOT u.k = 1",
     "SELECT DISTINCT a FROM t",
 ]

@@ -78,7 +78,6 @@ Result<Expression> Parser::parse_connect_by_operand() {
     pr.this_ = std::move(e);
     return Expression::make<Kind::Prior>(std::move(pr));
   }
-  if (check_word("CONNECT_BY_ROOT")) return unbuilt<Msg::connect_by_root>();
   return parse_primary();
 }
 

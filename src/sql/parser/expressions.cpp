@@ -136,7 +136,7 @@ Result<Expression> Parser::parse_ternary(Expression condition) {
 // expr APPLY(f) APPLY(g) ...
 Result<Expression> Parser::parse_apply_operators(Expression left) {
   while (match_seq({TokenType::Apply, TokenType::LParen})) {
-    QL_TRY(inner, guarded([this] { return parse_expression(); }));
+    QL_TRY(inner, nested([this] { return parse_expression(); }));
     QL_TRY_VOID(expect(TokenType::RParen));
     Apply a;
     a.this_ = std::move(left);
@@ -214,19 +214,26 @@ Result<Expression> Parser::parse_comparison() {
   QL_TRY(acc, parse_bitwise_or());
   if (!leading.empty()) QL_TRY_ASSIGN(acc, place_leading_comments(std::move(acc), std::move(leading)));
   while (true) {
-    if (features_.global_in && check_identifier_word("global") && (check_next(TokenType::In) || check_next(TokenType::Not)))
-      return unbuilt<Msg::global_in>();
+    // GLOBAL IN and GLOBAL NOT IN: the flag holds for this pass only.
+    bool global = false;
+    if (features_.global_in && check_identifier_word("global") && (check_next(TokenType::In) || check_next(TokenType::Not))) {
+      skip();
+      global = true;
+    }
     if (at_end()) return acc;
     if (check_in(parser::kComparisonOperators)) {
       QL_TRY_ASSIGN(acc, parse_comparison_operator(std::move(acc)));
       continue;
     }
-    if (!match(TokenType::NullsafeEq)) break;
-    QL_TRY(right, parse_bitwise_or());
-    acc = binary<Kind::NullSafeEq>(std::move(acc), std::move(right), {}, {}, previous_trailing_comments());
+    if (match(TokenType::NullsafeEq)) {
+      QL_TRY(right, parse_bitwise_or());
+      acc = binary<Kind::NullSafeEq>(std::move(acc), std::move(right), {}, {}, previous_trailing_comments());
+      continue;
+    }
+    QL_TRY(predicate, try_parse_predicate(acc, global));
+    if (!predicate) return acc;
+    acc = std::move(*predicate);
   }
-  QL_TRY_VOID(reject_unbuilt_predicate());
-  return acc;
 }
 
 // The comments before a comparison's first operand stay on that operand when a comparison
@@ -280,49 +287,11 @@ Result<Expression> Parser::parse_comparison_operator(Expression left) {
 
 Result<Expression> Parser::parse_quantified_subquery(bool all, bool some) {
   QL_TRY_VOID(expect(TokenType::LParen));
-  QL_TRY(stmt, parse_statement_guarded());
+  QL_TRY(stmt, nested([this] { return parse_statement(); }));
   QL_TRY_VOID(expect(TokenType::RParen));
   const bool query = stmt.is(Kind::Select) || stmt.is(Kind::Union) || stmt.is(Kind::Intersect) || stmt.is(Kind::Except);
   if (query && (all || !some)) return subquery(std::move(stmt));
   return stmt;
-}
-
-// The predicates after an operand that are recognised but not built yet.
-Result<void> Parser::reject_unbuilt_predicate() const {
-  if (at_end()) return {};
-  if (check_in(parser::kUnbuiltOperators)) return unbuilt<Msg::operator_>(peek().text);
-  switch (peek().token_type) {
-    case TokenType::Glob: return unbuilt<Msg::glob>();
-    case TokenType::ILike: return unbuilt<Msg::ilike>();
-    case TokenType::Like: return unbuilt<Msg::like>();
-    case TokenType::Match: return unbuilt<Msg::match>();
-    case TokenType::RLike: case TokenType::Tilde: case TokenType::IRLike: return unbuilt<Msg::regex_match>();
-    case TokenType::In: return unbuilt<Msg::in>();
-    case TokenType::Is: return unbuilt<Msg::is>();
-    case TokenType::IsNull: case TokenType::NotNull: return unbuilt<Msg::isnull_notnull>();
-    case TokenType::NotLike: case TokenType::NotILike: case TokenType::NotRLike: case TokenType::NotIRLike:
-      return unbuilt<Msg::negated_pattern_match>();
-    case TokenType::Overlaps: return unbuilt<Msg::overlaps>();
-    case TokenType::Between: return unbuilt<Msg::between>();
-    // Where ? is the ternary operator it ends the comparison instead.
-    case TokenType::Parameter:
-      if (!features_.ternary_operator) return unbuilt<Msg::key_operator>();
-      return {};
-    case TokenType::Not: {
-      // A trailing NOT belongs to no predicate; it is left for the caller to report.
-      const Token* n = peek_at(1);
-      if (n && (parser::kNegatedPredicateWords.contains(n->token_type) || check_identifier_word_at(1, "sounds") ||
-                check_identifier_word_at(1, "similar")))
-        return unbuilt<Msg::negated_predicate>(upper(n->text));
-      return {};
-    }
-    default:
-      if (check_identifier_word("sounds") && check_next(TokenType::Like)) return unbuilt<Msg::sounds_like>();
-      if (check_identifier_word("similar") && check_next(TokenType::To)) return unbuilt<Msg::similar_to>();
-      if (features_.regexp_like_operator && check_identifier_word("regexp_like")) return unbuilt<Msg::regexp_like>();
-      if (check_identifier_word("member")) return unbuilt<Msg::member_of>();
-      return {};
-  }
 }
 
 // ------------------------------------------------------------------ binary operator levels
@@ -338,6 +307,8 @@ Result<Expression> Parser::parse_bitwise_or() {
 
 // The bitwise-OR level, or nothing when it fails at its first token.
 Result<std::optional<Expression>> Parser::try_parse_bitwise_or() {
+  // Too deep is an error, never an absent operand.
+  if (depth_ >= kMaxExpressionDepth) return fail<Msg::nesting_too_deep>(kMaxExpressionDepth);
   const std::size_t start = position_;
   auto r = parse_bitwise_or();
   if (r) return std::optional<Expression>(std::move(r).value());
@@ -504,13 +475,6 @@ constexpr std::string_view kTypedLiteralWords[] = {
 
 }  // namespace
 
-Result<DataType> Parser::parse_type_parameterised_call(std::string_view upper_name) {
-  if (check(TokenType::LParen) || check(TokenType::Lt)) return unbuilt<Msg::data_type_parameters>(upper_name);
-  if (upper_name == "JSON") return DataType(DataType::Json{});
-  if (upper_name == "JSONB") return DataType(DataType::JsonB{});
-  return unbuilt<Msg::data_type>(upper_name);
-}
-
 Result<Expression> Parser::parse_unary() {
   while (match(TokenType::Plus)) {
   }
@@ -563,9 +527,52 @@ Result<std::optional<Expression>> Parser::try_parse_abs_operator() {
     return std::nullopt;
   Token t = advance();
   Expression col = column_expr(ident(t.text.substr(1)));
-  if (!check_in(parser::kAbsChainOperators)) return unary_func<Kind::Abs>(std::move(col));
-  QL_TRY(chain, guarded([this, &col] { return continue_binary_chain(std::move(col)); }));
+  // DIV written as a word continues the chain as the keyword does.
+  if (!check_in(parser::kAbsChainOperators) && !check_word("DIV")) return unary_func<Kind::Abs>(std::move(col));
+  QL_TRY(chain, guarded([this, &col] { return continue_arithmetic_chain(std::move(col)); }));
   return unary_func<Kind::Abs>(std::move(chain));
+}
+
+// The multiplicative, additive and bitwise-OR operators after an operand already built, each level
+// once and in that order, as if the operand had been read at the bottom of the chain. The other
+// operators are left to the levels above.
+Result<Expression> Parser::continue_arithmetic_chain(Expression left) {
+  while (!at_end()) {
+    const Token& tok = peek();
+    std::optional<Kind> k;
+    switch (tok.token_type) {
+      case TokenType::Star: k = Kind::Mul; break;
+      case TokenType::Slash: k = Kind::Div; break;
+      case TokenType::Percent: k = Kind::Mod; break;
+      case TokenType::Div: k = Kind::IntDiv; break;
+      case TokenType::Identifier: case TokenType::Var:
+        if (!parser::eq_word(tok.text, "div")) break;
+        if (tok.token_type == TokenType::Var && (!peek_at(1) || check_in_at(1, parser::kDivWordEnd))) break;
+        k = Kind::IntDiv;
+        break;
+      default: break;
+    }
+    if (!k) break;
+    skip();
+    QL_TRY(right, parse_power());
+    if (*k == Kind::Mul) left = binary<Kind::Mul>(std::move(left), std::move(right));
+    else if (*k == Kind::Div) left = binary<Kind::Div>(std::move(left), std::move(right));
+    else if (*k == Kind::Mod) left = binary<Kind::Mod>(std::move(left), std::move(right));
+    else {
+      BinaryFunc f;
+      f.this_ = std::move(left);
+      f.expression = std::move(right);
+      left = Expression::make<Kind::IntDiv>(std::move(f));
+    }
+  }
+  if (at_end()) return left;
+  QL_TRY_ASSIGN(left, continue_binary_chain(std::move(left)));
+  if (at_end()) return left;
+  while (match(TokenType::Pipe)) {
+    QL_TRY(right, parse_bitwise_xor());
+    left = binary<Kind::BitwiseOr>(std::move(left), std::move(right));
+  }
+  return left;
 }
 
 // A type word before a string (UUID '...', JSON '...'): a cast of the string, or a JSON parse.
@@ -606,138 +613,14 @@ Result<Expression> Parser::parse_operand_suffixes(Expression operand) {
     if (auto* c = operand.get_if<Kind::Column>()) c->join_mark = true;
   }
   if (check(TokenType::Exclamation)) return unbuilt<Msg::model_attribute>();
-  if (features_.colon_json_path && check_colon_json_path(operand)) return unbuilt<Msg::colon_json_path>();
+  QL_TRY_ASSIGN(operand, parse_json_path(std::move(operand)));
   if (features_.double_colon_json_path) {
     QL_TRY_ASSIGN(operand, parse_json_extractions(std::move(operand)));
-  } else if (check(TokenType::DColon)) {
-    return unbuilt<Msg::double_colon_cast>();
+  } else {
+    QL_TRY_ASSIGN(operand, parse_double_colon_casts(std::move(operand)));
   }
   if (features_.format_phrase && check_seq({TokenType::LParen, TokenType::Format})) return unbuilt<Msg::format_phrase>();
   return operand;
-}
-
-// x:a after an operand that may hold a JSON value.
-bool Parser::check_colon_json_path(const Expression& operand) const {
-  if (!check(TokenType::Colon) || check_next(TokenType::Colon)) return false;
-  const Kind k = operand.kind();
-  const bool path_operand = k == Kind::Identifier || k == Kind::Column || k == Kind::Function || k == Kind::ParseJson ||
-                            k == Kind::Placeholder || k == Kind::Dot || k == Kind::JSONExtract;
-  const Token* n = peek_at(1);
-  return path_operand && n &&
-         (is_name_token(n->token_type) || n->token_type == TokenType::LBracket ||
-          parser::is_non_reserved_token_type(n->token_type) ||
-          parser::can_be_alias(n, features_.join_keywords_as_aliases));
-}
-
-namespace {
-
-std::string_view json_operator_text(TokenType op) {
-  switch (op) {
-    case TokenType::DColonDollar: return "::$";
-    case TokenType::DColonPercent: return "::%";
-    case TokenType::DColonQMark: return "::?";
-    default: return "::";
-  }
-}
-
-}  // namespace
-
-// j::key, j::$key, j::%key and j::?key where :: extracts from JSON.
-Result<Expression> Parser::parse_json_extractions(Expression operand) {
-  while (check_in(parser::kJsonExtractOperators)) {
-    const TokenType op = advance().token_type;
-    const bool key = check(TokenType::Identifier) || check(TokenType::Var) || (op == TokenType::DColon && check(TokenType::Number));
-    if (!key) return fail<Msg::expected_json_key>(json_operator_text(op));
-    std::string text = take_text();
-    if (op == TokenType::DColonQMark) text = "?" + text;
-    Function f;
-    f.name = op == TokenType::DColonDollar    ? "JSON_EXTRACT_STRING"
-             : op == TokenType::DColonPercent ? "JSON_EXTRACT_DOUBLE"
-                                              : "JSON_EXTRACT_JSON";
-    f.args.push_back(std::move(operand));
-    f.args.push_back(string_lit(std::move(text)));
-    operand = Expression::make<Kind::Function>(std::move(f));
-  }
-  return operand;
-}
-
-Result<Expression> Parser::parse_postfix(Expression operand) {
-  while (true) {
-    if (features_.empty_brackets_json_cast && check_seq({TokenType::LBracket, TokenType::RBracket})) {
-      operand = parse_empty_brackets_cast(std::move(operand));
-      continue;
-    }
-    if (at_end()) return operand;
-    switch (peek().token_type) {
-      case TokenType::LBracket: return unbuilt<Msg::subscript>();
-      case TokenType::Dot: return unbuilt<Msg::member_access>();
-      case TokenType::DotColon: return unbuilt<Msg::dot_colon_cast>();
-      case TokenType::DColon: case TokenType::DColonDollar: case TokenType::DColonPercent: case TokenType::DColonQMark:
-      case TokenType::ColonGt: case TokenType::NColonGt: case TokenType::QDColon:
-        if (!features_.double_colon_json_path || !check_in(parser::kJsonExtractOperators))
-          return unbuilt<Msg::cast_operator>(peek().text);
-        QL_TRY_ASSIGN(operand, parse_json_path_operator(std::move(operand)));
-        continue;
-      case TokenType::Collate:
-        QL_TRY_ASSIGN(operand, parse_collation(std::move(operand)));
-        continue;
-      case TokenType::Arrow:
-        // Where -> only starts lambdas, the caller reads the body.
-        if (features_.arrow_is_lambda) return operand;
-        return unbuilt<Msg::json_arrow>();
-      case TokenType::DArrow: case TokenType::HashArrow: case TokenType::DHashArrow: return unbuilt<Msg::json_arrow>();
-      case TokenType::LParen:
-        if (operand.is(Kind::Column) && match_seq({TokenType::LParen, TokenType::Plus, TokenType::RParen}))
-          operand.get<Kind::Column>().join_mark = true;
-        return operand;
-      default: return operand;
-    }
-  }
-}
-
-// One j::key step in a postfix chain.
-Result<Expression> Parser::parse_json_path_operator(Expression operand) {
-  const TokenType op = advance().token_type;
-  const bool key = check(TokenType::Number) || check(TokenType::Identifier) || check(TokenType::Var) ||
-                   (op == TokenType::DColon && check(TokenType::QuotedIdentifier));
-  if (!key) return fail<Msg::expected_json_path_key>(json_operator_text(op));
-  Function f;
-  f.name = op == TokenType::DColon          ? "JSON_EXTRACT_JSON"
-           : op == TokenType::DColonDollar  ? "JSON_EXTRACT_STRING"
-           : op == TokenType::DColonPercent ? "JSON_EXTRACT_DOUBLE"
-                                            : "__SS_JSON_PATH_QMARK__";
-  f.args.push_back(std::move(operand));
-  f.args.push_back(string_lit(take_text()));
-  return Expression::make<Kind::Function>(std::move(f));
-}
-
-// x COLLATE name | 'name' | "name".
-Result<Expression> Parser::parse_collation(Expression operand) {
-  skip();
-  CollationExpr c;
-  if (check(TokenType::String)) {
-    c.collation = take_text();
-    c.quoted = true;
-  } else if (check(TokenType::QuotedIdentifier)) {
-    c.collation = take_text();
-    c.double_quoted = true;
-  } else {
-    QL_TRY_ASSIGN(c.collation, parse_identifier());
-  }
-  c.this_ = std::move(operand);
-  return Expression::make<Kind::Collation>(std::move(c));
-}
-
-// x[] reads as a cast to Array(Json); each further [] adds one Array level.
-Expression Parser::parse_empty_brackets_cast(Expression operand) {
-  skip(2);
-  DataType type(DataType::Json{});
-  while (match_seq({TokenType::LBracket, TokenType::RBracket}))
-    type = DataType(DataType::Array{Box<DataType>(std::move(type)), std::nullopt});
-  JSONCast jc;
-  jc.this_ = std::move(operand);
-  jc.to = DataType(DataType::Array{Box<DataType>(std::move(type)), std::nullopt});
-  return Expression::make<Kind::JSONCast>(std::move(jc));
 }
 
 }  // namespace vernatic

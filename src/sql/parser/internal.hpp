@@ -154,3 +154,16 @@ auto guarded(F&& fn) -> decltype(fn()) {
 }
 
 }  // namespace vernatic::parser_detail
+
+namespace vernatic {
+
+template <typename F>
+auto Parser::nested(F&& fn) -> decltype(fn()) {
+  if (depth_ >= kMaxExpressionDepth) return fail<parser_detail::Msg::nesting_too_deep>(kMaxExpressionDepth);
+  ++depth_;
+  auto r = maybe_grow(std::forward<F>(fn));
+  --depth_;
+  return r;
+}
+
+}  // namespace vernatic

@@ -12,13 +12,6 @@ using parser::eq_word;
 
 namespace {
 
-constexpr std::string_view kIntroducers[] = {
-    "_ARMSCII8", "_ASCII",   "_BIG5",   "_BINARY", "_CP1250",  "_CP1251", "_CP1256", "_CP1257", "_CP850",
-    "_CP852",    "_CP866",   "_CP932",  "_DEC8",   "_EUCJPMS", "_EUCKR",  "_GB18030", "_GB2312", "_GBK",
-    "_GEOSTD8",  "_GREEK",   "_HEBREW", "_HP8",    "_KEYBCS2", "_KOI8R",  "_KOI8U",  "_LATIN1", "_LATIN2",
-    "_LATIN5",   "_LATIN7",  "_MACCE",  "_MACROMAN", "_SJIS",  "_SWE7",   "_TIS620", "_UCS2",   "_UJIS",
-    "_UTF16",    "_UTF16LE", "_UTF32",  "_UTF8",   "_UTF8MB3", "_UTF8MB4"};
-
 bool all_hex(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
@@ -50,13 +43,6 @@ Expression parameter(PlaceholderStyle style, std::optional<std::string> name = s
   return Expression::make<Kind::Parameter>(std::move(p));
 }
 
-// A lambda parameter written as an expression: an identifier, or a column whose table part is dropped.
-std::optional<Identifier> lambda_parameter(Expression& e) {
-  if (auto* id = e.get_if<Kind::Identifier>()) return std::move(*id);
-  if (auto* c = e.get_if<Kind::Column>()) return std::move(c->name);
-  return std::nullopt;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ operand dispatch
@@ -74,32 +60,64 @@ Result<Expression> Parser::parse_primary_inner() {
     if (tokens_.empty()) return unexpected(empty_token_list());
     return fail<Msg::unexpected_token>(token_type_name(peek().token_type));
   }
+  QL_TRY(prefixed, try_parse_prefix_word_operand());
+  if (prefixed) return std::move(*prefixed);
   QL_TRY_VOID(reject_unbuilt_prefix_word());
+  QL_TRY(introducer, try_parse_introducer());
+  if (introducer) return std::move(*introducer);
   QL_TRY(simple, try_parse_simple_operand());
   if (simple) return std::move(*simple);
   return parse_word_operand();
 }
 
-// Words that begin forms not built yet.
-Result<void> Parser::reject_unbuilt_prefix_word() const {
+// APPROXIMATE COUNT(DISTINCT x), CONNECT_BY_ROOT x and VARIADIC x.
+Result<std::optional<Expression>> Parser::try_parse_prefix_word_operand() {
   const Token& cur = peek();
-  const TokenType t = cur.token_type;
-  if (t == TokenType::Var && eq_word(cur.text, "APPROXIMATE") && check_word_at(1, "COUNT"))
-    return unbuilt<Msg::approximate_count>();
-  if (eq_word(cur.text, "CONNECT_BY_ROOT")) return unbuilt<Msg::connect_by_root>();
-  if (features_.variadic_arguments && t == TokenType::Var && eq_word(cur.text, "VARIADIC")) return unbuilt<Msg::variadic>();
-  if (features_.charset_introducers && (t == TokenType::Var || t == TokenType::Identifier) && !cur.text.empty() &&
-      cur.text[0] == '_' &&
-      (check_next(TokenType::String) || check_next(TokenType::BitString) || check_next(TokenType::HexString))) {
-    const std::string word = upper(cur.text);
-    if (std::find(std::begin(kIntroducers), std::end(kIntroducers), word) != std::end(kIntroducers))
-      return unbuilt<Msg::charset_introducer>();
+  // Only before COUNT, so that a column named approximate stays a name.
+  if (cur.token_type == TokenType::Var && parser::eq_word(cur.text, "APPROXIMATE") && check_word_at(1, "COUNT")) {
+    Backtrack mark(*this);
+    skip();
+    QL_TRY(operand, parse_primary());
+    if (auto* c = operand.get_if<Kind::Count>(); c && c->distinct && c->this_) {
+      mark.commit();
+      AggFunc a;
+      a.this_ = std::move(*c->this_);
+      a.name = std::string("APPROX_DISTINCT");
+      return std::optional<Expression>(Expression::make<Kind::ApproxDistinct>(std::move(a)));
+    }
   }
-  return {};
+  QL_TRY(root, parse_connect_by_root());
+  if (root) return root;
+  if (features_.variadic_arguments && check(TokenType::Var) && eq_word(peek().text, "VARIADIC")) {
+    skip();
+    Variadic v;
+    QL_TRY_ASSIGN(v.this_, parse_bitwise_or());
+    return std::optional<Expression>(Expression::make<Kind::Variadic>(std::move(v)));
+  }
+  return std::nullopt;
 }
 
-// Parenthesised operands, literals, and the keywords that begin a form of their own; nothing for
-// a word that may be a name.
+// CONNECT_BY_ROOT (expr) or CONNECT_BY_ROOT column.
+Result<std::optional<Expression>> Parser::parse_connect_by_root() {
+  if (!check(TokenType::Var) || !eq_word(peek().text, "CONNECT_BY_ROOT")) return std::nullopt;
+  skip();
+  ConnectByRoot r;
+  if (match(TokenType::LParen)) {
+    QL_TRY_ASSIGN(r.this_, parse_expression());
+    QL_TRY_VOID(expect(TokenType::RParen));
+  } else if (!at_end() && is_name_token(peek().token_type)) {
+    QL_TRY_ASSIGN(r.this_, parse_call_chain());
+  } else {
+    return fail<Msg::expected_connect_by_root_operand>();
+  }
+  return std::optional<Expression>(Expression::make<Kind::ConnectByRoot>(std::move(r)));
+}
+
+// Words that begin forms not built yet.
+Result<void> Parser::reject_unbuilt_prefix_word() const { return {}; }
+
+// Parenthesised and bracketed operands, literals, and the keywords that begin a form of their
+// own; nothing for a word that may be a name.
 Result<std::optional<Expression>> Parser::try_parse_simple_operand() {
   const Token& cur = peek();
   switch (cur.token_type) {
@@ -107,24 +125,32 @@ Result<std::optional<Expression>> Parser::try_parse_simple_operand() {
       Token open = advance();
       return found(parse_paren_operand(std::move(open.trailing_comments)));
     }
-    case TokenType::LBracket: return unbuilt<Msg::array_literal>();
-    case TokenType::LBrace: return unbuilt<Msg::brace_literal>();
+    case TokenType::LBracket: return found(parse_array_literal());
+    case TokenType::LBrace: {
+      // The ODBC escapes {fn ...}, {d '...'}, {t '...'} and {ts '...'} first, then the brace forms.
+      const std::size_t open = position_;
+      skip();
+      QL_TRY(escape, parse_odbc_escape());
+      if (escape) return escape;
+      set_position(open);
+      return found(parse_brace_operand());
+    }
     case TokenType::True: case TokenType::False: {
       BooleanLiteral b;
       b.value = advance().token_type == TokenType::True;
       return Expression::make<Kind::Boolean>(std::move(b));
     }
     case TokenType::Null: skip(); return Expression::make<Kind::Null>();
-    case TokenType::Lambda: return unbuilt<Msg::lambda_keyword>();
-    case TokenType::Cast: case TokenType::TryCast: case TokenType::SafeCast: return unbuilt<Msg::keyword_form>(upper(cur.text));
+    case TokenType::Lambda: return parse_lambda_keyword();
+    case TokenType::Cast: case TokenType::TryCast: case TokenType::SafeCast: return found(parse_cast_operand());
     case TokenType::Case:
       if (check_next(TokenType::Dot)) return std::nullopt;
-      return unbuilt<Msg::case_expression>();
+      return found(parse_case_operand());
     case TokenType::Exists:
       if (features_.exists_as_name && !check_next(TokenType::LParen))
         return Expression::make<Kind::Identifier>(ident(take_text()));
-      return unbuilt<Msg::exists>();
-    case TokenType::Star: return unbuilt<Msg::star_position>();
+      return found(parse_exists());
+    case TokenType::Star: return found(parse_star_operand());
     case TokenType::String: return found(parse_string_operand());
     case TokenType::Number: {
       Token n = advance();
@@ -137,11 +163,13 @@ Result<std::optional<Expression>> Parser::try_parse_simple_operand() {
     case TokenType::HexNumber: return found(parse_hex_number());
     case TokenType::Time: case TokenType::Timestamp: case TokenType::DateTime: case TokenType::Date:
       return found(parse_keyword_typed_literal());
-    case TokenType::Interval:
-      if (check_in_at(1, parser::kIntervalValueStarts)) return unbuilt<Msg::interval>();
+    case TokenType::Interval: {
+      QL_TRY(interval, parse_interval(true));
+      if (interval) return interval;
       return Expression::make<Kind::Identifier>(ident(take_text()));
+    }
     case TokenType::Row:
-      if (check_next(TokenType::LParen)) return unbuilt<Msg::row_constructor>();
+      if (check_next(TokenType::LParen)) return found(parse_row_constructor());
       return std::nullopt;
     default: return std::nullopt;
   }
@@ -214,16 +242,7 @@ Result<Expression> Parser::parse_number_literal(const Token& tok) {
   // A number the tokenizer read with a :: cast glued on (1::FLOAT).
   const auto dc = text.find("::");
   if (dc == std::string::npos) return parse_postfix(number_lit(text));
-  const std::string type = text.substr(dc + 2);
-  DataType dt;
-  if (type == "FLOAT") dt = DataType(DataType::Float{});
-  else if (type == "BIGINT") dt = DataType(DataType::BigInt{});
-  else if (type == "DOUBLE") dt = DataType(DataType::Double{});
-  else if (type == "TINYINT") dt = DataType(DataType::TinyInt{});
-  else if (type == "DECIMAL") dt = DataType(DataType::Decimal{});
-  else if (type == "SMALLINT") dt = DataType(DataType::SmallInt{});
-  else dt = DataType(DataType::Custom{type});
-  return parse_postfix(make_cast(number_lit(text.substr(0, dc)), std::move(dt)));
+  return parse_postfix(make_cast(number_lit(text.substr(0, dc)), parser::number_suffix_type(text.substr(dc + 2))));
 }
 
 // DATE, TIME, DATETIME and TIMESTAMP: a typed literal before a string, else the type or a name.
@@ -310,19 +329,26 @@ Expression Parser::type_or_cast(DataType type) {
 Result<std::int64_t> Parser::parse_signed_number() {
   const bool negative = match(TokenType::Dash);
   if (!check(TokenType::Number)) return fail<Msg::expected_number>();
-  const std::string& text = peek().text;
-  std::int64_t value = 0;
-  bool ok = !text.empty();
-  for (char c : text) {
-    if (c < '0' || c > '9' || value > (INT64_MAX - (c - '0')) / 10) {
+  // The number is taken first: a text that is no 64-bit integer is reported after it.
+  const std::string text = take_text();
+  std::string_view digits = text;
+  const bool minus = !digits.empty() && digits[0] == '-';
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+  std::uint64_t value = 0;
+  const std::uint64_t limit = minus ? std::uint64_t{INT64_MAX} + 1 : std::uint64_t{INT64_MAX};
+  bool ok = !digits.empty();
+  for (char c : digits) {
+    const auto d = static_cast<std::uint64_t>(c - '0');
+    if (c < '0' || c > '9' || value > (limit - d) / 10) {
       ok = false;
       break;
     }
-    value = value * 10 + (c - '0');
+    value = value * 10 + d;
   }
   if (!ok) return fail<Msg::invalid_number>(text);
-  skip();
-  return negative ? -value : value;
+  const std::int64_t v = minus ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
+  if (negative && v == INT64_MIN) return fail<Msg::invalid_number>(text);
+  return negative ? -v : v;
 }
 
 // ------------------------------------------------------------------ words
@@ -336,16 +362,16 @@ Result<Expression> Parser::parse_word_operand() {
     const std::string word = upper(cur.text);
     if ((word == "STRUCT" || word == "ARRAY" || word == "MAP") && nt == TokenType::Lt)
       return unbuilt<Msg::typed_constructor>(word);
-    if (word == "MAP" && nt == TokenType::LBrace) return unbuilt<Msg::map_literal>();
+    if (word == "MAP" && nt == TokenType::LBrace) return parse_map_literal();
   }
   if (t == TokenType::Var && eq_word(cur.text, "BINARY") && peek_at(1) && !parser::kBinaryWordEnd.contains(nt))
-    return unbuilt<Msg::binary_cast>();
+    return parse_binary_cast();
   if ((t == TokenType::Case || t == TokenType::Top) && nt == TokenType::Dot) return parse_keyword_as_dotted_name();
   if ((t == TokenType::RLike || t == TokenType::Insert ||
        (features_.set_operation_words_as_names && (t == TokenType::Except || t == TokenType::Intersect))) &&
       nt == TokenType::LParen)
-    return unbuilt<Msg::function_call>(upper(cur.text));
-  if (parser::kCurrentDateTimeTokens.contains(t)) return unbuilt<Msg::keyword_form>(upper(cur.text));
+    return parse_keyword_function(true);
+  if (parser::kCurrentDateTimeTokens.contains(t)) return parse_current_value_function();
   if (is_name_token(t) && nt == TokenType::String) {
     const std::string word = upper(cur.text);
     if (word == "NUMERIC" || word == "DECIMAL" || word == "BIGNUMERIC" || word == "BIGDECIMAL") {
@@ -363,22 +389,147 @@ Result<Expression> Parser::parse_keyword_operand() {
   const Token* n = peek_at(1);
   const TokenType nt = n ? n->token_type : TokenType::Eof;
   // IF( is a call where the dialect has the IF function, else the IF statement.
-  if (t == TokenType::If && (!n || (nt != TokenType::Dot && (nt != TokenType::LParen || !features_.if_function_call))))
-    return unbuilt<Msg::if_expression>();
-  if (t == TokenType::Next && check_word_at(1, "VALUE") && check_word_at(2, "FOR")) return unbuilt<Msg::next_value_for>();
+  if (t == TokenType::If && (!n || (nt != TokenType::Dot && (nt != TokenType::LParen || !features_.if_function_call)))) {
+    const std::size_t at = position_;
+    skip();
+    QL_TRY(form, parse_if_statement());
+    if (form) return std::move(*form);
+    set_position(at);
+  }
+  if (t == TokenType::Next && check_word_at(1, "VALUE") && check_word_at(2, "FOR")) {
+    skip();
+    QL_TRY(next, parse_next_value_for());
+    if (next) return std::move(*next);
+  }
+  if (features_.keyword_column_names) {
+    QL_TRY(column, try_parse_keyword_column());
+    if (column) return std::move(*column);
+  }
   if (features_.keywords_as_names && is_non_reserved_keyword()) return parse_keyword_as_name();
   if (t == TokenType::Percent) return parse_marker();
   if (can_be_alias()) return parse_keyword_as_name();
   if (check_in(parser::kMarkerTokens)) return parse_marker();
   if (check_in(parser::kNameStartKeywords)) {
     if (nt == TokenType::Dot) return parse_keyword_as_dotted_name();
-    if (t == TokenType::Next && nt == TokenType::LParen) return unbuilt<Msg::function_call>("NEXT");
+    if (t == TokenType::Next && nt == TokenType::LParen) return parse_keyword_function(false);
   }
   if (can_start_name() && (!n || (nt != TokenType::Join && nt != TokenType::LParen))) {
     Token k = advance();
     return parse_postfix(column_expr(ident(std::move(k.text)), std::move(k.trailing_comments)));
   }
   return fail<Msg::unexpected_token>(token_type_name(t));
+}
+
+// ------------------------------------------------------------------ keyword operands
+
+// EXISTS (query), or the two-argument EXISTS(array, lambda).
+Result<Expression> Parser::parse_exists() {
+  skip();
+  QL_TRY_VOID(expect(TokenType::LParen));
+  if (check_in(parser::kQueryStarts) || (check(TokenType::LParen) && check_in_at(1, parser::kQueryStarts))) {
+    Exists e;
+    QL_TRY_ASSIGN(e.this_, parse_statement_guarded());
+    QL_TRY_VOID(expect(TokenType::RParen));
+    return Expression::make<Kind::Exists>(std::move(e));
+  }
+  Function f;
+  f.name = "EXISTS";
+  QL_TRY(first, parse_expression());
+  QL_TRY_VOID(expect(TokenType::Comma));
+  QL_TRY(second, parse_expression());
+  QL_TRY_VOID(expect(TokenType::RParen));
+  f.args.push_back(std::move(first));
+  f.args.push_back(std::move(second));
+  return Expression::make<Kind::Function>(std::move(f));
+}
+
+// * with its modifiers, or *COLUMNS(...), which unpacks the columns it selects.
+Result<Expression> Parser::parse_star_operand() {
+  if (check_next_word("COLUMNS") && check_at(2, TokenType::LParen)) {
+    skip(3);
+    Columns c;
+    if (match(TokenType::Star)) {
+      c.this_ = Expression::make<Kind::Star>(Star{});
+    } else {
+      QL_TRY_ASSIGN(c.this_, parse_expression());
+    }
+    QL_TRY_VOID(expect(TokenType::RParen));
+    BooleanLiteral unpack;
+    unpack.value = true;
+    c.unpack = Expression::make<Kind::Boolean>(std::move(unpack));
+    return Expression::make<Kind::Columns>(std::move(c));
+  }
+  skip();
+  return parse_star_modifiers(std::nullopt, {});
+}
+
+// The arguments of a keyword-named call up to its closing parenthesis, which is consumed.
+Result<std::vector<Expression>> Parser::parse_keyword_call_arguments() {
+  std::vector<Expression> args;
+  if (!check(TokenType::RParen)) QL_TRY_ASSIGN(args, parse_expression_list());
+  QL_TRY_VOID(expect(TokenType::RParen));
+  return args;
+}
+
+// ROW(a, b, ...).
+Result<Expression> Parser::parse_row_constructor() {
+  skip(2);
+  Function f;
+  f.name = "ROW";
+  QL_TRY_ASSIGN(f.args, parse_keyword_call_arguments());
+  return parse_call_suffixes(Expression::make<Kind::Function>(std::move(f)));
+}
+
+// RLIKE(...), INSERT(...), NEXT(...) and, where they may be names, EXCEPT(...) and INTERSECT(...):
+// calls named by a keyword as written.
+Result<Expression> Parser::parse_keyword_function(bool with_suffixes) {
+  Function f;
+  f.name = take_text();
+  skip();
+  QL_TRY_ASSIGN(f.args, parse_keyword_call_arguments());
+  Expression call = Expression::make<Kind::Function>(std::move(f));
+  if (!with_suffixes) return call;
+  return parse_call_suffixes(std::move(call));
+}
+
+// CURRENT_DATE, CURRENT_TIME, CURRENT_TIMESTAMP and CURRENT_DATETIME, with or without parentheses.
+Result<Expression> Parser::parse_current_value_function() {
+  const bool time = check(TokenType::CurrentTime);
+  Function f;
+  f.name = take_text();
+  if (time && features_.current_time_is_localtime) {
+    // The precision argument has no counterpart in LOCALTIME and is dropped.
+    if (match(TokenType::LParen)) QL_TRY_VOID(parse_keyword_call_arguments());
+    return parse_postfix(Expression::make<Kind::Localtime>(Localtime{}));
+  }
+  if (match(TokenType::LParen)) {
+    QL_TRY_ASSIGN(f.args, parse_keyword_call_arguments());
+  } else {
+    f.no_parens = true;
+  }
+  return parse_postfix(Expression::make<Kind::Function>(std::move(f)));
+}
+
+// EXCEPT, and FROM before a comma or a dot, as column names; and a reserved keyword that no operand
+// follows. Nothing for any other token.
+Result<std::optional<Expression>> Parser::try_parse_keyword_column() {
+  const Token& cur = peek();
+  const TokenType t = cur.token_type;
+  if ((t == TokenType::Except && !check_next(TokenType::LParen)) ||
+      (t == TokenType::From && (check_next(TokenType::Comma) || check_next(TokenType::Dot)))) {
+    Identifier word = ident(take_text());
+    if (!match(TokenType::Dot)) return std::optional<Expression>(column_expr(std::move(word)));
+    Column c;
+    QL_TRY(name, parse_identifier());
+    c.name = ident(std::move(name));
+    c.table = std::move(word);
+    return std::optional<Expression>(Expression::make<Kind::Column>(std::move(c)));
+  }
+  // Only words: punctuation in operand position stays an error.
+  const bool word = !cur.text.empty() && (std::isalpha(static_cast<unsigned char>(cur.text[0])) || cur.text[0] == '_');
+  if (!word || parser::is_non_reserved_token_type(t) || can_be_alias()) return std::nullopt;
+  if (check_in_at(1, parser::kOperandStartTokens)) return std::nullopt;
+  return std::optional<Expression>(column_expr(ident(take_text())));
 }
 
 // ------------------------------------------------------------------ parameters and variables
@@ -395,8 +546,12 @@ Result<Expression> Parser::parse_marker() {
       if (!index) return Expression::make<Kind::Placeholder>(Placeholder{});
       return parse_postfix(parameter(PlaceholderStyle::Dollar, std::nullopt, index));
     }
-    // The cast-type rule is not built yet.
-    case TokenType::QDColon: return unbuilt<Msg::double_colon_cast>();
+    // ? and :: in one token: a cast of the placeholder.
+    case TokenType::QDColon: {
+      skip();
+      QL_TRY(type, parse_cast_type());
+      return make_cast(Expression::make<Kind::Placeholder>(Placeholder{}), std::move(type), true);
+    }
     default: return fail<Msg::unexpected_token>(token_type_name(peek().token_type));
   }
 }
@@ -494,151 +649,6 @@ Result<Expression> Parser::parse_percent_parameter() {
     return parameter(PlaceholderStyle::Percent);
   }
   return fail<Msg::expected_percent_parameter>();
-}
-
-// ------------------------------------------------------------------ lambdas and parenthesised operands
-
-Result<Expression> Parser::lambda_body(std::vector<Identifier> parameters) {
-  QL_TRY(body, parse_expression());
-  LambdaExpr l;
-  l.parameters = std::move(parameters);
-  l.body = std::move(body);
-  return Expression::make<Kind::Lambda>(std::move(l));
-}
-
-// After "(": () [-> body], a lambda parameter list, a nested query or statement, a tuple, or
-// (expr) with its suffixes.
-Result<Expression> Parser::parse_paren_operand(std::vector<std::string> paren_comments) {
-  if (match(TokenType::RParen)) {
-    if (match(TokenType::Arrow) || match(TokenType::FArrow)) return lambda_body({});
-    return parse_postfix(Expression::make<Kind::Tuple>(Tuple{}));
-  }
-  if (check(TokenType::Values)) return unbuilt<Msg::values>();
-  if (features_.arrow_is_lambda && check_lambda_parameter_list()) return parse_lambda_parameter_list();
-  if (check_in(parser::kQueryStarts) || check_parenthesised_statement()) return parse_parenthesised_query();
-  const bool nested = check(TokenType::LParen);
-  QL_TRY(first, parse_expression());
-  QL_TRY_ASSIGN(first, parse_as_alias(std::move(first), nested ? AliasName::AliasWord : AliasName::IdentifierOrPlaceholder));
-  if (check(TokenType::Comma)) return parse_tuple_rest(std::move(first), nested);
-  if (!nested && features_.arrow_is_lambda && check(TokenType::Arrow)) {
-    QL_TRY(l, parse_single_parameter_lambda(std::move(first)));
-    QL_TRY_VOID(expect(TokenType::RParen));
-    Paren p;
-    p.this_ = std::move(l);
-    return Expression::make<Kind::Paren>(std::move(p));
-  }
-  QL_TRY_VOID(expect(TokenType::RParen));
-  std::vector<std::string> comments = std::move(paren_comments);
-  const auto& close = previous_trailing_comments();
-  comments.insert(comments.end(), close.begin(), close.end());
-  if (nested && first.is(Kind::Subquery) && check_in(parser::kSetOperations))
-    return unbuilt<Msg::set_operation_after_double_parentheses>();
-  if (!nested && check(TokenType::Arrow)) return parse_single_parameter_lambda(std::move(first));
-  Paren p;
-  p.this_ = std::move(first);
-  p.trailing_comments = std::move(comments);
-  return parse_call_suffixes(Expression::make<Kind::Paren>(std::move(p)));
-}
-
-// The optional AS name after an expression, the name read as `how` says.
-Result<Expression> Parser::parse_as_alias(Expression e, AliasName how) {
-  if (!match(TokenType::As)) return e;
-  Identifier name;
-  switch (how) {
-    case AliasName::Identifier: {
-      QL_TRY(text, parse_identifier());
-      name = ident(std::move(text));
-      break;
-    }
-    case AliasName::IdentifierOrPlaceholder: QL_TRY_ASSIGN(name, parse_identifier_or_placeholder()); break;
-    case AliasName::AliasWord: QL_TRY_ASSIGN(name, parse_alias_name()); break;
-  }
-  return alias_expr(std::move(e), std::move(name));
-}
-
-// EXPLAIN and its forms as a statement inside parentheses.
-bool Parser::check_parenthesised_statement() const {
-  if (!check(TokenType::Var) || !eq_word(peek().text, "explain")) return false;
-  const Token* n = peek_at(1);
-  if (!n) return false;
-  if (parser::kExplainTargets.contains(n->token_type)) return true;
-  const std::string word = upper(n->text);
-  return word == "AST" || word == "PLAN" || word == "QUERY" || word == "SYNTAX" || word == "CURRENT" ||
-         word == "PIPELINE" || word == "ESTIMATE" || (n->token_type == TokenType::Var && check_at(2, TokenType::Eq));
-}
-
-// name, name, ...) -> where -> makes a lambda of a parenthesised name list.
-bool Parser::check_lambda_parameter_list() const {
-  std::size_t i = 0;
-  while (const Token* t = peek_at(i)) {
-    if (!is_name_token(t->token_type) && !parser::is_non_reserved_token_type(t->token_type)) return false;
-    const Token* separator = peek_at(i + 1);
-    if (!separator) return false;
-    if (separator->token_type != TokenType::Comma)
-      return separator->token_type == TokenType::RParen && check_at(i + 2, TokenType::Arrow);
-    i += 2;
-  }
-  return false;
-}
-
-Result<Expression> Parser::parse_lambda_parameter_list() {
-  std::vector<Identifier> parameters;
-  do {
-    parameters.push_back(ident(take_text()));
-  } while (match(TokenType::Comma));
-  QL_TRY_VOID(expect(TokenType::RParen));
-  QL_TRY_VOID(expect(TokenType::Arrow));
-  return lambda_body(std::move(parameters));
-}
-
-// (query) as an operand, with the set operations that may follow it.
-Result<Expression> Parser::parse_parenthesised_query() {
-  QL_TRY(stmt, parse_statement_guarded());
-  if (check(TokenType::Limit) || check(TokenType::Offset)) return unbuilt<Msg::limit_inside_parenthesised_query>();
-  QL_TRY_VOID(expect(TokenType::RParen));
-  Subquery sq;
-  sq.this_ = std::move(stmt);
-  sq.trailing_comments = previous_trailing_comments();
-  QL_TRY(set, parse_set_operations(Expression::make<Kind::Subquery>(std::move(sq))));
-  if ((set.is(Kind::Union) || set.is(Kind::Intersect) || set.is(Kind::Except)) &&
-      (check(TokenType::Order) || check(TokenType::Limit) || check(TokenType::Offset)))
-    return unbuilt<Msg::modifiers_after_parenthesised_set_operation>();
-  return parse_postfix(std::move(set));
-}
-
-// (a, b [AS x], ...) after its first item; a parameter list when -> follows.
-Result<Expression> Parser::parse_tuple_rest(Expression first, bool nested) {
-  Tuple tuple;
-  tuple.expressions.push_back(std::move(first));
-  bool closed = false;
-  while (match(TokenType::Comma)) {
-    if (match(TokenType::RParen)) {
-      closed = true;
-      break;
-    }
-    QL_TRY(item, parse_expression());
-    QL_TRY_ASSIGN(item, parse_as_alias(std::move(item), nested ? AliasName::Identifier : AliasName::IdentifierOrPlaceholder));
-    tuple.expressions.push_back(std::move(item));
-  }
-  if (!closed) QL_TRY_VOID(expect(TokenType::RParen));
-  if (!nested && match(TokenType::Arrow)) {
-    std::vector<Identifier> parameters;
-    for (auto& item : tuple.expressions)
-      if (auto p = lambda_parameter(item)) parameters.push_back(std::move(*p));
-    return lambda_body(std::move(parameters));
-  }
-  if (!nested && check(TokenType::As)) return unbuilt<Msg::aliased_tuple>();
-  return parse_postfix(Expression::make<Kind::Tuple>(std::move(tuple)));
-}
-
-// x -> body, with x the one parameter.
-Result<Expression> Parser::parse_single_parameter_lambda(Expression parameter) {
-  std::optional<Identifier> name = lambda_parameter(parameter);
-  if (!name) return fail<Msg::expected_lambda_parameter>();
-  skip();
-  std::vector<Identifier> parameters;
-  parameters.push_back(std::move(*name));
-  return lambda_body(std::move(parameters));
 }
 
 }  // namespace vernatic

@@ -274,19 +274,12 @@ class Parser {
   Result<Expression> place_leading_comments(Expression e, std::vector<std::string> leading);
   Result<Expression> parse_comparison_operator(Expression left);
   Result<Expression> parse_quantified_subquery(bool all, bool some);
-  Result<void> reject_unbuilt_predicate() const;
   std::optional<Kind> check_multiplicative_operator() const;
   Result<Expression> parse_at_time_zone(Expression left);
-  Result<DataType> parse_type_parameterised_call(std::string_view upper_name);
   Result<std::optional<Expression>> try_parse_prefix_operator();
   Result<std::optional<Expression>> try_parse_abs_operator();
   Result<std::optional<Expression>> try_parse_typed_literal();
   Result<std::optional<Expression>> try_parse_shorthand_cast();
-  bool check_colon_json_path(const Expression& operand) const;
-  Result<Expression> parse_json_extractions(Expression operand);
-  Result<Expression> parse_json_path_operator(Expression operand);
-  Result<Expression> parse_collation(Expression operand);
-  Expression parse_empty_brackets_cast(Expression operand);
 
   // ---------------------------------------------------------------- operands.cpp
   Result<Expression> parse_primary_inner();
@@ -302,7 +295,6 @@ class Parser {
   Result<Expression> parse_timestamp_precision();
   void skip_time_zone_words();
   Expression type_or_cast(DataType type);
-  Result<std::int64_t> parse_signed_number();
   Result<Expression> parse_word_operand();
   Result<Expression> parse_keyword_operand();
   Result<Expression> parse_marker();
@@ -312,6 +304,151 @@ class Parser {
   Result<Expression> parse_system_variable();
   Result<Expression> parse_dollar_parameter();
   Result<Expression> parse_percent_parameter();
+
+  // ---------------------------------------------------------------- function_calls.cpp
+  Result<Expression> parse_call_suffixes(Expression e);
+  bool check_interval_qualifier() const;
+  Result<Expression> parse_star_modifiers(std::optional<Identifier> table, std::vector<std::string> comments);
+  Result<Expression> parse_keyword_as_name();
+  Result<Expression> parse_keyword_as_dotted_name();
+
+  // ================================================================ expression parser, part B
+  // Data types, casts, intervals, literals, postfix operators and the name-led and
+  // parenthesised primaries.
+
+  // ---------------------------------------------------------------- types.cpp
+ public:
+  // Reads one data type at the current token (CAST(x AS type), column types, struct fields).
+  Result<DataType> parse_data_type();
+  // The target type of x::type, read as a word looked up by its spelling.
+  Result<DataType> parse_cast_type();
+  // A type whose (upper-cased) word the caller has read: its parameters and suffixes.
+  Result<DataType> parse_type_parameterised_call(std::string_view upper_name);
+  // MAP<...>, ROW(...), STRUCT<...>/(...) or ARRAY<...> after a name already read; any other
+  // name is a custom type.
+  Result<DataType> parse_named_composite_type(std::string_view upper_name);
+  // The > that closes a type's argument list; a >> is split and its second half stays.
+  Result<Token> expect_closing_angle();
+  Result<std::vector<StructField>> parse_struct_fields(bool parenthesised);
+  Result<std::string> expect_string();
+  Result<std::vector<Expression>> parse_optional_paren_list();
+
+  enum class TypeWord : std::uint8_t;
+
+ private:
+  // A type read by its word, and whether the word ends it (no suffixes follow).
+  struct TypeRead {
+    DataType type;
+    bool done = false;
+  };
+  struct SpatialArgs {
+    std::optional<std::string> subtype;
+    std::optional<std::uint32_t> srid;
+  };
+  enum class TimeZoneWords : std::uint8_t { None, With, Local };
+  Result<DataType> parse_nested_data_type(bool cast_type);
+  Result<TypeRead> parse_type_after_name(std::string name, std::string_view up);
+  Result<DataType> finish_data_type(DataType type);
+  Result<void> count_type_level(std::size_t& levels) const;
+  Result<std::optional<std::uint32_t>> parse_type_length(bool empty_ok);
+  Result<std::pair<std::optional<std::uint32_t>, std::optional<std::uint32_t>>> parse_precision_scale();
+  Result<TypeRead> parse_scalar_type(TypeWord word, std::string_view up);
+  Result<TypeRead> parse_character_type(bool national);
+  Result<TypeRead> parse_varying_character_type(bool national);
+  Result<TypeRead> parse_temporal_type(TypeWord word);
+  Result<TypeRead> parse_composite_type(TypeWord word, const std::string& name);
+  Result<TypeRead> parse_map_type(bool cast_type);
+  Result<TypeRead> parse_object_type();
+  Result<TypeRead> parse_value_list_type(bool is_enum);
+  Result<TypeRead> parse_vector_type(bool cast_type);
+  Result<TypeRead> parse_custom_type(std::string name);
+  Result<StructField> parse_struct_field(bool parenthesised);
+  bool check_struct_field_named(bool parenthesised);
+  Result<DataType> parse_array_type_suffixes(DataType type);
+  std::string collect_type_argument_text();
+  Result<SpatialArgs> parse_spatial_type_args();
+  TimeZoneWords parse_time_zone_words(bool local_allowed);
+
+  // ---------------------------------------------------------------- casts.cpp
+  Result<Expression> parse_cast_operand();
+  Result<Expression> parse_cast();
+  Result<Expression> parse_try_or_safe_cast(TokenType keyword);
+  Result<Expression> parse_cast_to_type_expression(Expression operand);
+  Result<std::optional<Expression>> parse_cast_format();
+  Expression parse_implicit_argument_alias(Expression item);
+  Expression parse_argument_alias(Expression item);
+  Result<TypeRead> parse_cast_type_word(const std::string& name, const std::string& w);
+  Result<TypeRead> parse_cast_type_default(const std::string& name, const std::string& w);
+  Result<TypeRead> parse_cast_character_type();
+  Result<TypeRead> parse_cast_varying_type(const std::string& w);
+
+  // ---------------------------------------------------------------- literals.cpp
+ public:
+  // One plain value (a literal, TRUE, FALSE, NULL, a star, a name, a variable or parameter, a
+  // keyword as a name) for option lists and specifications; nothing when none starts here.
+  Result<std::optional<Expression>> parse_simple_value();
+  std::optional<Expression> parse_string_literal();
+  Result<std::optional<Expression>> parse_number_literal();
+  // [-] number, as a signed 64-bit integer.
+  Result<std::int64_t> parse_signed_number();
+  std::optional<Expression> parse_identifier_operand();
+  std::optional<Expression> parse_variable_or_parameter();
+  Result<std::optional<Expression>> parse_simple_star();
+  void skip_table_suffix_markers();
+  std::optional<Expression> skip_type_suffix_words();
+  // A bracket or brace literal where a simple value was expected; nothing when none opens.
+  Result<std::optional<Expression>> parse_bracket_subscript();
+  Result<std::optional<Expression>> try_parse_named_element();
+  Result<std::optional<Expression>> parse_slice_tail(std::optional<Expression> start);
+
+ private:
+  Result<std::optional<Expression>> try_parse_introducer();
+  Result<Expression> parse_binary_cast();
+  Result<std::optional<Expression>> parse_odbc_escape();
+  Result<Expression> parse_bracket_element();
+  Result<Expression> parse_slice_from(std::optional<Expression> start);
+
+  // ---------------------------------------------------------------- intervals.cpp
+ public:
+  // INTERVAL value [unit]; nothing, with the position unchanged, where INTERVAL is a name.
+  Result<std::optional<Expression>> parse_interval(bool match_keyword);
+  bool check_interval_unit_word() const;
+  // A unit word (DAY, DAYS, ...) with whether it was the plural; nothing consumed otherwise.
+  std::optional<std::pair<IntervalUnit, bool>> parse_interval_unit();
+
+ private:
+  Result<std::optional<IntervalUnitSpec>> parse_interval_unit_spec();
+  Result<Expression> parse_interval_sum(Expression interval);
+
+  // ---------------------------------------------------------------- postfix.cpp
+  Result<Expression> parse_json_extractions(Expression operand);
+  Result<Expression> parse_json_path_operator(Expression operand);
+  Result<Expression> parse_collation(Expression operand);
+  Result<Expression> parse_empty_brackets_cast(Expression operand);
+  Result<Expression> parse_double_colon_casts(Expression operand);
+  Result<Expression> parse_json_subcolumn_cast(Expression operand);
+  Result<Expression> parse_member_access(Expression operand);
+  Result<Expression> parse_qualified_star(Expression operand);
+  Result<Expression> parse_star_transformers(Expression star);
+  Result<void> parse_transformer_item(bool replace);
+  Result<Expression> parse_bracket_suffix(Expression operand);
+  Result<Expression> parse_map_brackets();
+  Result<std::optional<Expression>> parse_slice_bound();
+  Result<Expression> parse_json_arrow(Expression operand);
+  Result<Expression> parse_json_path_segments();
+  bool check_json_path_key() const;
+  Result<void> parse_json_path_steps(Expression& operand, std::string& path);
+  Result<Expression> parse_json_path_index(Expression operand, std::string path);
+
+ public:
+  // v:a.b[0] after an operand; the operand unchanged when no colon path follows.
+  Result<Expression> parse_json_path(Expression operand);
+
+ private:
+
+  // ---------------------------------------------------------------- primaries.cpp
+  Result<Expression> parse_call_chain();
+  Result<Expression> parse_dotted_column(Identifier first);
   Result<Expression> lambda_body(std::vector<Identifier> parameters);
   Result<Expression> parse_paren_operand(std::vector<std::string> paren_comments);
   Result<Expression> parse_as_alias(Expression e, AliasName how);
@@ -321,15 +458,27 @@ class Parser {
   Result<Expression> parse_parenthesised_query();
   Result<Expression> parse_tuple_rest(Expression first, bool nested);
   Result<Expression> parse_single_parameter_lambda(Expression parameter);
+  Result<Expression> parse_set_operation_modifiers(Expression set, bool always_wrap);
+  bool check_as_type() const;
+  Result<Expression> parse_bitwise_call_chain(Identifier first);
+  Result<Expression> parse_case_operand();
+  Result<std::optional<Expression>> parse_lambda_keyword();
+  Result<std::optional<Expression>> try_parse_or();
+  std::string source_between(std::size_t from, std::size_t to, bool through_end) const;
+  Result<Expression> parse_if_condition_statement();
+  Result<std::optional<Expression>> parse_if_drop_guard();
 
-  // ---------------------------------------------------------------- function_calls.cpp
-  Result<Expression> parse_call_chain();
-  Result<Expression> parse_call_suffixes(Expression e);
-  bool check_interval_qualifier() const;
-  Result<Expression> parse_star_modifiers(std::optional<Identifier> table, std::vector<std::string> comments);
-  Result<Expression> parse_dotted_column(Identifier first);
-  Result<Expression> parse_keyword_as_name();
-  Result<Expression> parse_keyword_as_dotted_name();
+ public:
+  Result<Expression> parse_case();
+  // After IF in operand position: the IF forms, or nothing (the caller reads IF otherwise).
+  Result<std::optional<Expression>> parse_if_statement();
+  // After NEXT: VALUE FOR name [OVER (ORDER BY ...)], or nothing with NEXT given back.
+  Result<std::optional<Expression>> parse_next_value_for();
+  // name(params)(args) after a call, where the dialect has parametric aggregates.
+  Result<Expression> parse_parameterized_aggregate_suffix(Expression call);
+
+ private:
+  // ================================================================ end of expression parser, part B
 
   // ---------------------------------------------------------------- query.cpp
   Result<SelectHead> parse_select_head();
@@ -432,6 +581,96 @@ class Parser {
   Result<void> parse_deferred_join_conditions(std::vector<Join>& joins, std::size_t group_start);
   Result<std::vector<Identifier>> parse_using_columns();
 
+  // ---------------------------------------------------------------- predicates, operands and core helpers
+  // predicates.cpp
+  Result<std::optional<Expression>> try_parse_predicate(Expression& left, bool global);
+  Result<std::optional<Expression>> parse_negated_predicate(Expression& left, bool global);
+  Result<Expression> parse_like_predicate(Expression left, bool negated);
+  Result<Expression> parse_regex_predicate(Expression left);
+  Result<Expression> parse_binary_predicate(Expression left);
+  Result<Expression> parse_similar_to_predicate(Expression left, bool negated);
+  Result<Expression> parse_sounds_like_predicate(Expression left, bool negated);
+  Result<std::optional<Expression>> parse_is_predicate(Expression& left);
+  Expression parse_is_json_rest(Expression left, bool negated);
+  Result<Expression> parse_in_predicate(Expression left, bool negated, bool global);
+  Result<Expression> parse_between_predicate(Expression left, bool negated);
+  Result<Expression> parse_symbol_predicate(Expression left);
+  Result<Expression> parse_member_of_predicate(Expression left);
+  Result<Expression> parse_operator_predicate(Expression left);
+  Result<std::optional<Expression>> parse_overlaps_predicate(Expression& left);
+  Result<Expression> parse_loop_like(Expression left, bool negated);
+  Result<Expression> parse_loop_in(Expression left, bool negated);
+  Result<Expression> parse_loop_is(Expression left);
+  Result<Expression> parse_loop_between(Expression left, bool negated);
+  // operands.cpp
+  Result<std::optional<Expression>> try_parse_prefix_word_operand();
+  Result<Expression> parse_exists();
+  Result<Expression> parse_star_operand();
+  Result<std::vector<Expression>> parse_keyword_call_arguments();
+  Result<Expression> parse_row_constructor();
+  Result<Expression> parse_keyword_function(bool with_suffixes);
+  Result<Expression> parse_current_value_function();
+  Result<std::optional<Expression>> try_parse_keyword_column();
+  // collections.cpp
+  Result<Expression> parse_array_literal();
+  Result<Expression> parse_comprehension_rest(Expression element);
+  Result<Expression> parse_brace_operand();
+  Result<Expression> parse_map_literal();
+  Result<void> parse_map_entries(std::vector<Expression>& keys, std::vector<Expression>& values, bool operand_keys);
+  // names.cpp
+  Result<std::optional<std::string>> try_parse_query_parameter_name();
+  Result<std::string> parse_list_name_part();
+  Result<std::string> parse_star_except_part(bool string_ok);
+  Result<std::vector<Identifier>> parse_star_except_list();
+  Result<std::vector<Alias>> parse_star_replace_list();
+  Result<std::vector<std::pair<Identifier, Identifier>>> parse_star_rename_list();
+  Result<void> parse_field_accessors(std::optional<Expression>& operand);
+  // A recursive step that does not pass through an operand: counted against the nesting limit and
+  // run on a fresh stack segment when the current one runs low (defined in internal.hpp).
+  template <typename F>
+  auto nested(F&& fn) -> decltype(fn());
+  // core_helpers.cpp
+  std::optional<Expression> read_string_literal();
+  Result<std::optional<Expression>> read_simple_value();
+
+ public:
+  // The rules of this area that rules of other areas call.
+  Result<std::optional<Expression>> parse_connect_by_root();
+  Result<Expression> continue_arithmetic_chain(Expression left);
+  Result<std::optional<Expression>> parse_in_between_is();
+  Result<std::optional<Expression>> parse_like_escape();
+  Result<Expression> parse_for_in();
+  std::optional<Expression> parse_optional_or();
+  Result<std::optional<Expression>> try_parse_identifier();
+  std::optional<Identifier> try_parse_plain_identifier();
+  std::optional<Identifier> try_parse_string_as_identifier();
+  std::vector<HintExpression> parse_hint_token();
+  std::optional<Expression> parse_parameter_token();
+  std::optional<Expression> parse_path_part();
+  std::optional<Expression> parse_dotted_path();
+  Result<std::vector<Expression>> parse_optional_paren_expressions();
+  Result<std::optional<Expression>> parse_assignment();
+  Result<std::optional<Expression>> parse_clickhouse_query_parameter();
+  Result<std::vector<Identifier>> parse_identifier_list();
+  Result<std::vector<Identifier>> parse_using_column_list();
+  Result<std::optional<OnCluster>> parse_on_cluster();
+  Result<std::optional<Expression>> parse_postfix_accessors(std::optional<Expression> operand);
+  std::optional<JoinPrefix> parse_clickhouse_join_prefix();
+  Result<Expression> parse_values();
+  Result<std::vector<Expression>> parse_row_items();
+  Result<std::vector<Identifier>> parse_dotted_name();
+  Result<Expression> parse_row_format();
+  Result<std::optional<SerdeProperties>> parse_serde_properties(bool with_read);
+  Result<std::optional<Expression>> parse_xmltable();
+  Result<std::optional<Expression>> parse_xml_namespaces();
+  Result<std::optional<Expression>> parse_trailing_alias(std::optional<Expression> e);
+  Result<std::optional<Expression>> parse_json_table_columns();
+  Result<std::optional<Expression>> parse_json_column_def();
+  Result<std::optional<Expression>> parse_column_spec_list(std::optional<Expression> name);
+  Result<std::optional<Expression>> parse_simple_value_as_column();
+  std::optional<Expression> or_try_primary_or_variable(std::optional<Expression> value);
+
+ private:
   std::vector<Token> tokens_;
   std::vector<std::string> pending_comments_;
   std::string sql_;
@@ -439,6 +678,8 @@ class Parser {
   std::size_t depth_ = 0;
   std::optional<DialectType> dialect_;
   ParserFeatures features_;
+  // Inside x[...] a colon separates slice bounds: no colon JSON path is read there.
+  bool colon_is_slice_ = false;
 };
 
 namespace parser {
@@ -452,6 +693,42 @@ void clear_rightmost_column_comments(Expression& e);
 
 // Balanced tree of And (is_and) or Or nodes over at least three operands, left to right.
 Expression combine_logical_operands(std::vector<Expression> operands, bool is_and);
+
+// SQL text of tokens [start, end) with the line breaks, indentation and gaps of the source.
+std::string join_token_texts(const std::vector<Token>& tokens, std::size_t start, std::size_t end);
+// SQL text of collected (text, type) pairs, the blanks chosen by the types on either side.
+std::string tokens_to_sql(std::vector<std::pair<std::string, TokenType>> tokens);
+// SQL text of tokens [start, end) in one normal form: single blanks, keywords upper-cased, strings quoted.
+std::string tokens_to_sql_spaced(const std::vector<Token>& tokens, std::size_t start, std::size_t end);
+// a.b.c for a column or a chain of field accesses; empty for anything else.
+std::string dotted_name_text(const Expression& e);
+// (name, string value or empty) of a COPY parameter written name = literal.
+std::optional<std::pair<std::string, std::string>> copy_parameter_pair(const Expression& e);
+std::string partition_id_placeholder();
+// The fixed-message errors at the parser's current token.
+Error error_between_low_missing(const Parser& p);
+Error error_between_high_missing(const Parser& p);
+Error error_unbalanced_array_literal(const Parser& p);
+Error error_unbalanced_array_comprehension(const Parser& p);
+Error error_json_object_value_missing(const Parser& p);
+// ---------------------------------------------------------------- expression parser, part B
+// The plain type a bare type name stands for (no parameters); a name it does not know is a
+// custom type spelled as given.
+DataType simple_data_type_from_name(std::string_view name);
+// SKIP written in upper case where it opens an item of a comma-separated argument text.
+std::string uppercase_skip_prefixes(std::string_view text);
+// The dotted text of a column or a chain of member accesses (t.c, a.b.c); empty for others.
+std::string qualified_name_text(const Expression& e);
+// The type after :: in a number token (1::FLOAT): FLOAT, BIGINT, DOUBLE, TINYINT, DECIMAL and
+// SMALLINT as written in capitals, any other text a custom type.
+DataType number_suffix_type(std::string_view text);
+// The unit of an upper-case word, singular or plural (DAYS: Day); NANOSECOND is none.
+std::optional<IntervalUnit> interval_unit_from_word(std::string_view upper_word);
+// BITAND, BITOR, BITXOR, BIT_AND, BIT_OR, BIT_XOR, BITSHIFTLEFT and BITSHIFTRIGHT.
+bool is_clickhouse_bitwise_function(std::string_view canonical_upper_name);
+// Whether an error must be reported although the rule that met it was only trying a form: input
+// nested deeper than the operand limit, a construct not built yet, or an error of no position.
+bool survives_trial(const Error& e);
 
 }  // namespace parser
 

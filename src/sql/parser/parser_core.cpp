@@ -310,6 +310,8 @@ Result<std::string> Parser::parse_identifier() {
 
 Result<std::string> Parser::expect_identifier() {
   if (!at_end() && is_name_token(peek().token_type)) return take_text();
+  QL_TRY(param, try_parse_query_parameter_name());
+  if (param) return std::move(*param);
   return fail<Msg::expected_identifier>(found_name());
 }
 
@@ -533,6 +535,7 @@ Result<Expression> Parser::parse_parenthesised_expression_statement() {
 }
 
 Result<Expression> Parser::dispatch_statement() {
+  if (match(TokenType::For)) return parse_for_in();
   std::string word = peek().text;
   for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (is_name_token(peek().token_type) || word.empty())

@@ -558,12 +558,14 @@ bool Parser::is_join_start() const {
 // The words before JOIN (or a comma, or STRAIGHT_JOIN); nothing is read unless a join follows.
 Result<std::optional<Parser::JoinPrefix>> Parser::try_parse_join_prefix() {
   if (at_end()) return std::nullopt;
-  if (features_.join_strictness_prefixes &&
-      (check_word("GLOBAL") || check_word("ARRAY") || check_word("PASTE") || check(TokenType::Any) ||
-       (check(TokenType::All) && !check_next(TokenType::Dot)) ||
-       (check_in(parser::kJoinStrictnessWords) && !check_next(TokenType::Join))))
-    return unbuilt<Msg::join_prefixes>();
   Backtrack mark(*this);
+  if (features_.join_strictness_prefixes) {
+    if (std::optional<JoinPrefix> prefix = parse_clickhouse_join_prefix()) {
+      mark.commit();
+      return prefix;
+    }
+    mark.restore();
+  }
   std::optional<JoinPrefix> prefix = parse_join_words();
   if (prefix) mark.commit();
   return prefix;

@@ -75,10 +75,6 @@ inline constexpr TokenSet kStarUnbuiltOperators = {
 inline constexpr TokenSet kUnaryPrefixOperators = {
     TokenType::Dash, TokenType::PipeSlash, TokenType::DPipeSlash, TokenType::Tilde};
 
-// Modifiers after a star in a column path (t.* EXCEPT ...), not built yet.
-inline constexpr TokenSet kStarModifiers = {
-    TokenType::Except, TokenType::Exclude, TokenType::Replace, TokenType::Rename};
-
 // After *, these are transformers not built yet.
 inline constexpr TokenSet kStarTransformers = {TokenType::Except, TokenType::Exclude, TokenType::Replace};
 
@@ -146,7 +142,8 @@ inline constexpr TokenSet kByClauseWords = {TokenType::Distribute, TokenType::So
 // Operators that continue an absolute-value operand written @name.
 inline constexpr TokenSet kAbsChainOperators = {
     TokenType::Dash, TokenType::Plus, TokenType::Star, TokenType::Slash, TokenType::Amp, TokenType::Pipe,
-    TokenType::Caret, TokenType::LtLt, TokenType::GtGt, TokenType::Percent};
+    TokenType::Caret, TokenType::LtLt, TokenType::GtGt, TokenType::Percent, TokenType::Div, TokenType::DPipe,
+    TokenType::DQMark};
 
 // PRIOR followed by one of these is a name, not the operator.
 inline constexpr TokenSet kPriorEnd = {
@@ -191,6 +188,93 @@ inline constexpr TokenSet kIntervalValueStarts = {
 // The sample methods that may precede the size.
 inline constexpr TokenSet kSampleMethodTokens = {
     TokenType::Bernoulli, TokenType::System, TokenType::Block, TokenType::Row};
+
+// ---------------------------------------------------------------- predicates, operands, core helpers
+
+// After IS, these end the clause: IS is then no predicate.
+inline constexpr TokenSet kIsPredicateEnd = {
+    TokenType::RParen, TokenType::Comma, TokenType::Semicolon, TokenType::Except, TokenType::From,
+    TokenType::GroupBy, TokenType::Having, TokenType::Intersect, TokenType::Limit, TokenType::OrderBy,
+    TokenType::Union, TokenType::Where};
+
+// After OVERLAPS, these end the clause: OVERLAPS is then no predicate.
+inline constexpr TokenSet kOverlapsPredicateEnd = {
+    TokenType::RParen, TokenType::Comma, TokenType::Semicolon, TokenType::Except, TokenType::From,
+    TokenType::GroupBy, TokenType::Having, TokenType::Intersect, TokenType::Join, TokenType::Limit,
+    TokenType::On, TokenType::OrderBy, TokenType::Union, TokenType::Where, TokenType::As, TokenType::Eof};
+
+// The words after NOT that a FOR loop head reads as its predicate.
+inline constexpr TokenSet kLoopHeadPredicates = {
+    TokenType::Like, TokenType::ILike, TokenType::In, TokenType::Is, TokenType::Between, TokenType::Null};
+
+// A keyword followed by one of these begins something other than a column name.
+inline constexpr TokenSet kOperandStartTokens = {
+    TokenType::String, TokenType::Number, TokenType::Identifier, TokenType::QuotedIdentifier, TokenType::Var,
+    TokenType::LParen};
+
+// The strictness words of a ClickHouse join.
+inline constexpr TokenSet kClickHouseJoinStrictness = {
+    TokenType::All, TokenType::Anti, TokenType::Any, TokenType::AsOf, TokenType::Semi};
+
+// Keywords that may stand as parts of a dotted path.
+inline constexpr TokenSet kPathKeywords = {
+    TokenType::Database, TokenType::Column, TokenType::Schema, TokenType::Table, TokenType::All, TokenType::Anti,
+    TokenType::Apply, TokenType::Asc, TokenType::Begin, TokenType::Cache, TokenType::Cluster, TokenType::Comment,
+    TokenType::Commit, TokenType::Constraint, TokenType::Copy, TokenType::Cube, TokenType::Delete, TokenType::Desc,
+    TokenType::Describe, TokenType::End, TokenType::Execute, TokenType::Filter, TokenType::First, TokenType::Format,
+    TokenType::Full, TokenType::Function, TokenType::Index, TokenType::Keep, TokenType::Left, TokenType::Limit,
+    TokenType::Load, TokenType::Match, TokenType::Merge, TokenType::Natural, TokenType::Next, TokenType::Offset,
+    TokenType::Over, TokenType::Partition, TokenType::Pivot, TokenType::Procedure, TokenType::Range,
+    TokenType::Recursive, TokenType::Refresh, TokenType::Rename, TokenType::Replace, TokenType::References,
+    TokenType::Right, TokenType::Rollup, TokenType::Row, TokenType::Rows, TokenType::Semi, TokenType::Sequence,
+    TokenType::Set, TokenType::Show, TokenType::Temporary, TokenType::Top, TokenType::Truncate, TokenType::Unpivot,
+    TokenType::Update, TokenType::Use, TokenType::View, TokenType::Volatile, TokenType::Window, TokenType::Unique,
+    TokenType::Analyze, TokenType::Last, TokenType::Type};
+
+// After these, a "(" in rebuilt SQL text is written with a blank before it.
+inline constexpr TokenSet kParenSpaceTokens = {
+    TokenType::Not, TokenType::Table, TokenType::Between, TokenType::Case, TokenType::Constraint,
+    TokenType::Create, TokenType::Cross, TokenType::Default, TokenType::Delete, TokenType::Else, TokenType::End,
+    TokenType::Exists, TokenType::ForeignKey, TokenType::From, TokenType::Full, TokenType::Grant,
+    TokenType::Having, TokenType::In, TokenType::Index, TokenType::Inner, TokenType::Insert, TokenType::Into,
+    TokenType::Join, TokenType::Key, TokenType::Left, TokenType::Like, TokenType::Null, TokenType::On,
+    TokenType::Outer, TokenType::Over, TokenType::Partition, TokenType::PrimaryKey, TokenType::Replace,
+    TokenType::Revoke, TokenType::References, TokenType::Right, TokenType::Select, TokenType::Set,
+    TokenType::Then, TokenType::Update, TokenType::Using, TokenType::Values, TokenType::View, TokenType::When,
+    TokenType::Where, TokenType::Unique, TokenType::If, TokenType::Check};
+// ---------------------------------------------------------------- expression parser, part B
+// Keywords that end an INTERVAL column type instead of naming its unit (INTERVAL NOT NULL).
+inline constexpr TokenSet kIntervalTypeUnitStops = {
+    TokenType::Collate, TokenType::Comment, TokenType::Constraint, TokenType::Default, TokenType::Not,
+    TokenType::Null, TokenType::PrimaryKey, TokenType::References, TokenType::As, TokenType::Generated,
+    TokenType::Check, TokenType::Unique};
+
+// The reserved keywords, which still name a segment of a colon JSON path (v:select).
+inline constexpr TokenSet kReservedKeywords = {
+    TokenType::Not, TokenType::And, TokenType::Or, TokenType::Table, TokenType::Alter, TokenType::All,
+    TokenType::Between, TokenType::Case, TokenType::Constraint, TokenType::Create, TokenType::Cross,
+    TokenType::Default, TokenType::Delete, TokenType::Distinct, TokenType::Drop, TokenType::Else, TokenType::End,
+    TokenType::Except, TokenType::Exists, TokenType::False, TokenType::From, TokenType::Full, TokenType::Having,
+    TokenType::In, TokenType::Index, TokenType::Inner, TokenType::Insert, TokenType::Intersect, TokenType::Into,
+    TokenType::Is, TokenType::Join, TokenType::Key, TokenType::Left, TokenType::Like, TokenType::Limit,
+    TokenType::Null, TokenType::Offset, TokenType::On, TokenType::Outer, TokenType::References, TokenType::Right,
+    TokenType::Select, TokenType::Set, TokenType::Then, TokenType::True, TokenType::Union, TokenType::Update,
+    TokenType::Values, TokenType::View, TokenType::When, TokenType::Where, TokenType::Unique, TokenType::As,
+    TokenType::By, TokenType::Group, TokenType::Order, TokenType::Check};
+
+// After INTERVAL, these make it a name (interval = 1, (interval)).
+inline constexpr TokenSet kIntervalNameFollowers = {
+    TokenType::RParen, TokenType::Comma, TokenType::DColon, TokenType::Lt, TokenType::Lte, TokenType::Gt,
+    TokenType::Gte, TokenType::Eq, TokenType::Neq, TokenType::And, TokenType::Or, TokenType::Between,
+    TokenType::Else, TokenType::End, TokenType::ILike, TokenType::In, TokenType::Is, TokenType::Like,
+    TokenType::Then, TokenType::When};
+
+// Where an interval's value would start, these show that no value follows.
+inline constexpr TokenSet kIntervalValueStops = {
+    TokenType::RParen, TokenType::RBracket, TokenType::Comma, TokenType::Semicolon, TokenType::Else,
+    TokenType::End, TokenType::Except, TokenType::From, TokenType::GroupBy, TokenType::Having,
+    TokenType::Intersect, TokenType::Limit, TokenType::OrderBy, TokenType::Then, TokenType::Union,
+    TokenType::When, TokenType::Where};
 
 // clang-format on
 

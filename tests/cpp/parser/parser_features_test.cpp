@@ -65,12 +65,37 @@ TEST(ParserFeatures, PerDialectValues) {
       {D::PostgreSQL, "hash_is_bitwise_xor", true},
       {D::Databricks, "limit_offset_as_table_alias", true},
       {D::Databricks, "limit_offset_as_column_alias", false},
+      {D::Snowflake, "current_time_is_localtime", true},
+      {D::PostgreSQL, "current_time_is_localtime", false},
+      {D::ClickHouse, "keyword_column_names", true},
+      {D::ClickHouse, "dotted_identifier_list_items", true},
+      {D::MySQL, "unparenthesised_star_modifiers", false},
+      // Types, casts and primaries.
+      {D::ClickHouse, "raw_type_arguments", true},
+      {D::ClickHouse, "single_string_type", true},
+      {D::ClickHouse, "map_bracket_constructor", false},
+      {D::PostgreSQL, "map_bracket_constructor", true},
+      {D::Materialize, "list_type_suffix", true},
+      {D::Materialize, "map_arrow_entries", true},
+      {D::DuckDB, "array_suffix_after_cast_type", true},
+      {D::MySQL, "array_suffix_after_cast_type", false},
+      {std::nullopt, "cast_type_names_as_written", true},
+      {D::Generic, "cast_type_names_as_written", false},
+      {std::nullopt, "interval_string_units", true},
+      {D::Generic, "interval_string_units", true},
+      {D::PostgreSQL, "interval_string_units", false},
+      {D::Teradata, "cast_format_without_type", true},
+      {D::Snowflake, "bare_quoted_json_path_keys", true},
+      {D::ClickHouse, "lambda_keyword", false},
+      {D::Spark, "lambda_keyword", true},
+      {D::Fabric, "if_statement_forms", true},
+      {D::ClickHouse, "bitwise_call_chains", true},
   };
   for (const auto& r : rows)
     EXPECT_EQ(feature(parser_features(r.dialect), r.name), r.value)
         << r.name << " for " << (r.dialect ? dialect_name(*r.dialect) : "no dialect");
   // A dialect no row lists reads the defaults.
-  EXPECT_EQ(parser_features(D::Snowflake), ParserFeatures{});
+  EXPECT_EQ(parser_features(D::Trino), ParserFeatures{});
 }
 
 Result<std::vector<Expression>> parse_with_features(std::string_view sql, std::optional<D> tokens_of,
@@ -110,6 +135,12 @@ TEST(ParserFeatures, GrammarFollowsFeaturesNotDialect) {
       "SELECT a FROM t GLOBAL JOIN u ON a = b",
       "SELECT (x, y) -> x + y, a -> b",
       "SELECT 1 PARALLEL WITH SELECT 2",
+      "SELECT x GLOBAL NOT IN (1), y ? 'k', [1 AS a], CURRENT_TIME(3), * EXCEPT a, b FROM t",
+      "SELECT a IS NULL, b REGEXP_LIKE 'x', c.1, using FROM t",
+      "SELECT CAST(x, 'UInt8'), CAST(x AS INT[]), CAST(x AS Nullable(String)), x::int list, x::mytype, x::int[]",
+      "SELECT map[1, 2], MAP['a' => 1], v:\"k\", t.x.:\"Int64\", CAST(x AS FORMAT 'Y')",
+      "SELECT INTERVAL '2 days', LAMBDA x : x, CASE WHEN a THEN 1 AS b END, bitAnd(bitOr(a, b), c)",
+      "SELECT IF (a > 1) SELECT 1",
   };
   for (std::optional<D> d : [] {
          std::vector<std::optional<D>> all = {std::nullopt};

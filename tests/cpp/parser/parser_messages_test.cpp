@@ -21,9 +21,9 @@ TEST(ParserMessages, CatalogueRows) {
     EXPECT_TRUE(texts.insert(parser_message_text(m)).second) << parser_message_text(m);
     EXPECT_EQ(is_unbuilt_message(m), parser_message_text(m).ends_with(" is not supported yet")) << parser_message_id(m);
   }
-  EXPECT_EQ(parser_message_id(M::like), "like");
+  EXPECT_EQ(parser_message_id(M::expected_after_like), "expected_after_like");
   EXPECT_EQ(parser_message_arity(M::expected_token), 4u);
-  EXPECT_EQ(parser_message_arity(M::like), 0u);
+  EXPECT_EQ(parser_message_arity(M::expected_after_like), 0u);
 }
 
 TEST(ParserMessages, Formatting) {
@@ -51,18 +51,18 @@ TEST(ParserMessages, ErrorsNameTheirMessage) {
       {";", std::nullopt, M::unexpected_end_of_input, {}, 2},
       {"SELECT 1 SELECT 2", std::nullopt, M::unexpected_statement_token, {}, 16},
       {"SELECT (1", std::nullopt, M::expected_token, {"RParen", "end of input", "", "SELECT (1"}, 10},
-      {"SELECT a LIKE b", std::nullopt, M::like, {}, 14},
-      {"SELECT a NOT BETWEEN 1 AND 2", std::nullopt, M::negated_predicate, {"BETWEEN"}, 13},
+      {"SELECT [x FOR x y]", std::nullopt, M::expected_in_in_comprehension, {}, 18},
+      {"FOR x BETWEEN 1 OR 2 SELECT 1", std::nullopt, M::expected_between_and, {}, 19},
       {"SELECT f(1)", std::nullopt, M::function_call, {"f"}, 10},
       {"SELECT a FROM t START WITH a = 1", std::nullopt, M::start_with_without_connect_by, {}, 33},
       {"SELECT a FROM t GROUP BY ROLLUP (a)", std::nullopt, M::group_by_form, {"ROLLUP"}, 32},
       {"SELECT a FROM s.f(1)", std::nullopt, M::table_function, {"s.f"}, 19},
       {"SELECT a FROM t AS x FOR SYSTEM_TIME AS OF y", std::nullopt, M::for_system_time, {}, 25},
       {"SELECT :99999999999", std::nullopt, M::invalid_colon_parameter, {"99999999999"}, 20},
-      {"SELECT {x:UInt8}", DialectType::ClickHouse, M::brace_literal, {}, 9},
+      {"SELECT {x:}", DialectType::ClickHouse, M::expected_query_parameter_close, {}, 12},
       {"SELECT a FROM {x}", std::nullopt, M::brace_parameter, {}, 16},
       {"SELECT a FROM {t:Identifier}", DialectType::ClickHouse, M::query_parameter, {}, 16},
-      {"SELECT a FROM t AS x GLOBAL JOIN u ON a = b", DialectType::ClickHouse, M::join_prefixes, {}, 28},
+      {"SELECT * EXCEPT a REPLACE x AS y", std::nullopt, M::expected_lparen_after_replace, {}, 28},
   };
   for (const auto& c : cases) {
     auto r = c.dialect ? Parser::parse_with_dialect(c.sql, Dialect::get(*c.dialect)) : Parser::parse(c.sql);

@@ -703,8 +703,8 @@ TEST(ParserSelect, PrefixAlias) {
       {"SELECT x: a + 1, y", "SELECT Add(a, 1) AS x, y", DialectType::DuckDB},
   });
   EXPECT_EQ(error_of("SELECT t.x: 1"), "Parse error at line 1, column 12: Invalid expression / Unexpected token");
-  // Elsewhere a name after the colon is a JSON path, which is not built yet.
-  EXPECT_EQ(error_of("SELECT x: a", DialectType::Snowflake), "Parse error at line 1, column 10: A colon JSON path is not supported yet");
+  // Elsewhere a name after the colon is a JSON path.
+  EXPECT_EQ(one("SELECT x: a", DialectType::Snowflake), "SELECT JSONExtract");
 }
 
 TEST(ParserSelect, SetOperations) {
@@ -779,12 +779,11 @@ TEST(ParserErrors, ExpectMessageAndPosition) {
   // Constructs that are not built yet name themselves instead of giving a tree.
   EXPECT_EQ(error_of("SELECT count(*) FROM t"),
             "Parse error at line 1, column 14: The function call count is not supported yet");
-  EXPECT_EQ(error_of("SELECT a FROM t WHERE a IN (1)"), "Parse error at line 1, column 27: IN is not supported yet");
+  EXPECT_EQ(error_of("SELECT a FROM t WHERE a LIKE 'x' ESCAPE"), "Parse error at line 1, column 40: Unexpected token: Escape");
   EXPECT_EQ(error_of("WITH x AS (SELECT 1) SELECT * FROM x"),
             "Parse error at line 1, column 5: A WITH clause is not supported yet");
   EXPECT_EQ(error_of("INSERT INTO t VALUES (1)"),
             "Parse error at line 1, column 7: The INSERT statement is not supported yet");
-  EXPECT_EQ(error_of("SELECT x::INT"), "Parse error at line 1, column 11: A :: cast is not supported yet");
 }
 
 TEST(ParserErrors, NulCharacters) {

@@ -1,0 +1,199 @@
+// INTERVAL values: whether INTERVAL starts one, the value, the unit (a word, a span such as DAY TO
+// SECOND, or an expression), the one-string form '2 days', and runs of intervals as a sum.
+#include "sql/function_registry.hpp"
+#include "sql/parser/internal.hpp"
+
+namespace vernatic {
+
+using namespace parser_detail;
+using parser::eq_word;
+
+namespace {
+
+struct UnitWord {
+  std::string_view singular;
+  std::string_view plural;
+  IntervalUnit unit;
+};
+
+constexpr UnitWord kUnitWords[] = {
+    {"YEAR", "YEARS", IntervalUnit::Year},
+    {"QUARTER", "QUARTERS", IntervalUnit::Quarter},
+    {"MONTH", "MONTHS", IntervalUnit::Month},
+    {"WEEK", "WEEKS", IntervalUnit::Week},
+    {"DAY", "DAYS", IntervalUnit::Day},
+    {"HOUR", "HOURS", IntervalUnit::Hour},
+    {"MINUTE", "MINUTES", IntervalUnit::Minute},
+    {"SECOND", "SECONDS", IntervalUnit::Second},
+    {"MILLISECOND", "MILLISECONDS", IntervalUnit::Millisecond},
+    {"MICROSECOND", "MICROSECONDS", IntervalUnit::Microsecond},
+    {"NANOSECOND", "NANOSECONDS", IntervalUnit::Nanosecond},
+};
+
+// The unit word of a token's text, with whether it was the plural.
+std::optional<std::pair<IntervalUnit, bool>> unit_word(std::string_view text) {
+  for (const UnitWord& w : kUnitWords) {
+    if (eq_word(text, w.singular)) return std::pair{w.unit, false};
+    if (eq_word(text, w.plural)) return std::pair{w.unit, true};
+  }
+  return std::nullopt;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// '2 days' and '-1.5 hour' as a number and a unit; nothing for any other text.
+std::optional<std::pair<std::string, IntervalUnitSpec>> split_interval_string(std::string_view text) {
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '-') ++i;
+  const std::size_t digits = i;
+  while (i < text.size() && is_digit(text[i])) ++i;
+  if (i == digits) return std::nullopt;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+  }
+  const std::size_t number_end = i;
+  while (i < text.size() && is_space(text[i])) ++i;
+  if (i == number_end || i == text.size()) return std::nullopt;
+  const std::string_view word = text.substr(i);
+  for (char c : word)
+    if (!is_letter(c)) return std::nullopt;
+  const std::string up = upper(word);
+  const std::optional<IntervalUnit> unit = parser::interval_unit_from_word(up);
+  if (!unit) return std::nullopt;
+  return std::pair{std::string(text.substr(0, number_end)),
+                   IntervalUnitSpec(IntervalUnitSpec::Simple{*unit, up.back() == 'S'})};
+}
+
+Expression interval_node(std::optional<Expression> value, std::optional<IntervalUnitSpec> unit) {
+  Interval iv;
+  iv.this_ = std::move(value);
+  iv.unit = std::move(unit);
+  return Expression::make<Kind::Interval>(std::move(iv));
+}
+
+}  // namespace
+
+namespace parser {
+
+std::optional<IntervalUnit> interval_unit_from_word(std::string_view upper_word) {
+  if (upper_word.size() > 1 && upper_word.back() == 'S') upper_word.remove_suffix(1);
+  for (const UnitWord& w : kUnitWords)
+    if (w.unit != IntervalUnit::Nanosecond && upper_word == w.singular) return w.unit;
+  return std::nullopt;
+}
+
+}  // namespace parser
+
+bool Parser::check_interval_unit_word() const { return !at_end() && unit_word(peek().text).has_value(); }
+
+std::optional<std::pair<IntervalUnit, bool>> Parser::parse_interval_unit() {
+  if (at_end()) return std::nullopt;
+  auto unit = unit_word(peek().text);
+  if (unit) skip();
+  return unit;
+}
+
+// INTERVAL value [unit], or with `match_keyword` false a further term of a sum. Nothing, with
+// the position back where it was, when INTERVAL is a name here.
+Result<std::optional<Expression>> Parser::parse_interval(bool match_keyword) {
+  const std::size_t start = position_;
+  if (match_keyword) {
+    if (!match(TokenType::Interval)) return std::nullopt;
+    if (check_in(parser::kIntervalNameFollowers)) {
+      set_position(start);
+      return std::nullopt;
+    }
+  }
+  if (at_end() || check_in(parser::kIntervalValueStops)) {
+    set_position(start);
+    return std::nullopt;
+  }
+  Expression value;
+  if (check(TokenType::String)) {
+    value = string_lit(take_text());
+  } else {
+    QL_TRY_ASSIGN(value, parse_additive());
+  }
+  // A bare name is the value only when a unit follows; otherwise INTERVAL is a name itself.
+  const auto* id = value.get_if<Kind::Identifier>();
+  const auto* col = value.get_if<Kind::Column>();
+  if (((id && !id->quoted) || (col && !col->table && !col->name.quoted)) && !check_interval_unit_word() &&
+      !check(TokenType::As)) {
+    set_position(start);
+    return std::nullopt;
+  }
+  QL_TRY(unit, parse_interval_unit_spec());
+  if (!unit && features_.interval_string_units) {
+    if (const auto* lit = value.get_if<Kind::Literal>()) {
+      if (const auto* s = lit->get_if<Literal::String>()) {
+        if (auto split = split_interval_string(s->_0)) {
+          value = string_lit(std::move(split->first));
+          unit = std::move(split->second);
+        }
+      }
+    }
+  } else if (unit) {
+    if (auto* lit = value.get_if<Kind::Literal>()) {
+      if (auto* n = lit->get_if<Literal::Number>()) value = string_lit(std::move(n->_0));
+    }
+  }
+  QL_TRY(sum, parse_interval_sum(interval_node(std::move(value), std::move(unit))));
+  return std::optional<Expression>(std::move(sum));
+}
+
+// The unit after an interval's value: a unit word, a span (DAY TO SECOND), or an expression
+// that stands for the unit (CURRENT_DATE, a call).
+Result<std::optional<IntervalUnitSpec>> Parser::parse_interval_unit_spec() {
+  if (at_end()) return std::nullopt;
+  const Token& t = peek();
+  const std::string word = upper(t.text);
+  const bool timestamp_name = features_.bare_current_timestamp || word != "CURRENT_TIMESTAMP";
+  const bool no_paren_token = parser::NO_PAREN_FUNCTION_TOKENS.contains(t.token_type) &&
+                              (features_.bare_current_timestamp || t.token_type != TokenType::CurrentTimestamp);
+  if (no_paren_token || check_in(parser::kCastKeywords) ||
+      (function_registry::is_no_paren_function(word) && timestamp_name) ||
+      (is_name_token(t.token_type) && check_next(TokenType::LParen))) {
+    QL_TRY(e, parse_primary());
+    return std::optional<IntervalUnitSpec>(IntervalUnitSpec(IntervalUnitSpec::Expr{std::move(e)}));
+  }
+  const auto first = parse_interval_unit();
+  if (!first) return std::nullopt;
+  if (check_word("to")) {
+    const std::size_t to = position_;
+    skip();
+    if (const auto second = parse_interval_unit())
+      return std::optional<IntervalUnitSpec>(IntervalUnitSpec(IntervalUnitSpec::Span{IntervalSpan{first->first, second->first}}));
+    set_position(to);
+  }
+  return std::optional<IntervalUnitSpec>(IntervalUnitSpec(IntervalUnitSpec::Simple{first->first, first->second}));
+}
+
+// INTERVAL '1' DAY [+] '2' HOUR ...: a further term, a string or a number, adds to the interval.
+Result<Expression> Parser::parse_interval_sum(Expression interval) {
+  const std::size_t before = position_;
+  match(TokenType::Plus);
+  if (!check(TokenType::String) && !check(TokenType::Number)) {
+    set_position(before);
+    return interval;
+  }
+  // Each term nests the rest of the run, so a long run counts against the operand limit.
+  if (depth_ >= kMaxExpressionDepth) return fail<Msg::nesting_too_deep>(kMaxExpressionDepth);
+  ++depth_;
+  auto next = guarded([this] { return parse_interval(false); });
+  --depth_;
+  if (!next) return unexpected(std::move(next).error());
+  if (!next->has_value()) {
+    set_position(before);
+    return interval;
+  }
+  return binary<Kind::Add>(std::move(interval), std::move(**next));
+}
+
+}  // namespace vernatic

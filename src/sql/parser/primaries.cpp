@@ -1,0 +1,626 @@
+// Primaries that begin with a name or a parenthesis: names, qualified names and calls by
+// name, pseudocolumns, one-parameter lambdas, and what may stand inside parentheses (tuples,
+// lambdas, nested queries).
+#include "sql/function_registry.hpp"
+#include "sql/parser/internal.hpp"
+
+namespace vernatic {
+
+std::string trim_unicode(std::string_view s);
+
+using namespace parser_detail;
+using parser::eq_word;
+
+namespace {
+
+std::optional<Expression> pseudocolumn(const Identifier& name) {
+  static constexpr std::pair<std::string_view, PseudocolumnKind> kPseudocolumns[] = {
+      {"ROWNUM", PseudocolumnKind::Rownum}, {"ROWID", PseudocolumnKind::Rowid},
+      {"LEVEL", PseudocolumnKind::Level},   {"SYSDATE", PseudocolumnKind::Sysdate},
+      {"OBJECT_ID", PseudocolumnKind::ObjectId}, {"OBJECT_VALUE", PseudocolumnKind::ObjectValue}};
+  const std::string word = upper(name.name);
+  for (const auto& [w, k] : kPseudocolumns) {
+    if (word != w) continue;
+    Pseudocolumn pc;
+    pc.kind = k;
+    return Expression::make<Kind::Pseudocolumn>(std::move(pc));
+  }
+  return std::nullopt;
+}
+
+Expression dot_access(Identifier first, std::string field) {
+  DotAccess d;
+  d.this_ = column_expr(std::move(first));
+  d.field = ident(std::move(field));
+  return Expression::make<Kind::Dot>(std::move(d));
+}
+
+// A lambda parameter written as an expression: an identifier, or a column whose table part is dropped.
+std::optional<Identifier> lambda_parameter(Expression& e) {
+  if (auto* id = e.get_if<Kind::Identifier>()) return std::move(*id);
+  if (auto* c = e.get_if<Kind::Column>()) return std::move(c->name);
+  return std::nullopt;
+}
+
+}  // namespace
+
+// A name token: a function without parentheses, a call, a column path, a pseudocolumn, or the
+// parameter of a one-parameter lambda.
+Result<Expression> Parser::parse_call_chain() {
+  if (!check_next(TokenType::LParen) && !check_next(TokenType::Dot)) {
+    const std::string word = upper(peek().text);
+    if (function_registry::is_no_paren_function(word) &&
+        (features_.bare_current_timestamp || word != "CURRENT_TIMESTAMP")) {
+      Function f;
+      f.name = take_text();
+      f.no_parens = true;
+      return parse_postfix(Expression::make<Kind::Function>(std::move(f)));
+    }
+  }
+  QL_TRY(name, parse_name_token());
+  if (check(TokenType::LParen) && !(features_.format_phrase && check_next(TokenType::Format))) {
+    const std::string canonical(function_registry::canonical_typed_function(upper(name.name)));
+    if (features_.bitwise_call_chains && parser::is_clickhouse_bitwise_function(canonical)) {
+      skip();
+      return parse_bitwise_call_chain(std::move(name));
+    }
+    return unbuilt<Msg::function_call>(name.name);
+  }
+  if (check(TokenType::Dot)) return parse_dotted_column(std::move(name));
+  if (!name.quoted && features_.pseudocolumns) {
+    if (std::optional<Expression> pc = pseudocolumn(name)) return std::move(*pc);
+  }
+  if (check(TokenType::Arrow) && !check_next(TokenType::String)) {
+    skip();
+    std::vector<Identifier> parameters;
+    parameters.push_back(std::move(name));
+    return lambda_body(std::move(parameters));
+  }
+  return parse_postfix(column_expr(std::move(name), previous_trailing_comments()));
+}
+
+// first.* , first.1 , first.name [(+)] , first.name(args), and where the dialect has them
+// first.^name and first.-1.
+Result<Expression> Parser::parse_dotted_column(Identifier first) {
+  skip();
+  if (match(TokenType::Star)) {
+    QL_TRY(star, parse_star_modifiers(std::move(first), {}));
+    if (!features_.apply_transformers) return star;
+    return parse_star_transformers(std::move(star));
+  }
+  if (check(TokenType::Number)) return parse_postfix(dot_access(std::move(first), take_text()));
+  if (features_.extended_dot_access && match(TokenType::Caret)) {
+    std::string field = "^";
+    if (check(TokenType::Identifier) || check(TokenType::Var) || is_non_reserved_keyword()) field += take_text();
+    return parse_postfix(dot_access(std::move(first), std::move(field)));
+  }
+  if (features_.extended_dot_access && check_seq({TokenType::Dash, TokenType::Number})) {
+    skip();
+    return parse_postfix(dot_access(std::move(first), "-" + take_text()));
+  }
+  Column c;
+  QL_TRY_ASSIGN(c.name, parse_identifier_or_placeholder());
+  if (match_seq({TokenType::LParen, TokenType::Plus, TokenType::RParen})) {
+    c.join_mark = true;
+  } else if (match(TokenType::LParen)) {
+    MethodCall m;
+    m.this_ = column_expr(std::move(first));
+    m.method = std::move(c.name);
+    if (!check(TokenType::RParen)) QL_TRY_ASSIGN(m.args, parse_expression_list());
+    QL_TRY_VOID(expect(TokenType::RParen));
+    return parse_postfix(Expression::make<Kind::MethodCall>(std::move(m)));
+  }
+  c.table = std::move(first);
+  c.trailing_comments = previous_trailing_comments();
+  return parse_postfix(Expression::make<Kind::Column>(std::move(c)));
+}
+
+namespace parser {
+
+bool is_clickhouse_bitwise_function(std::string_view canonical_upper_name) {
+  static constexpr std::string_view kNames[] = {"BITAND",  "BITOR",  "BITXOR",       "BIT_AND",
+                                                "BIT_OR",  "BIT_XOR", "BITSHIFTLEFT", "BITSHIFTRIGHT"};
+  for (std::string_view n : kNames)
+    if (n == canonical_upper_name) return true;
+  return false;
+}
+
+}  // namespace parser
+
+// bitAnd(bitOr(a, b), c) and its like, after the first call's "(": the nested calls are kept on
+// a stack of their own instead of the parser's recursion.
+Result<Expression> Parser::parse_bitwise_call_chain(Identifier first) {
+  struct Frame {
+    std::string name;
+    std::vector<Expression> args;
+    bool quoted;
+  };
+  std::vector<Frame> frames;
+  frames.push_back({std::move(first.name), {}, first.quoted});
+  std::optional<Expression> pending;
+  auto close = [&frames, &pending, this]() -> Result<bool> {
+    if (frames.empty()) return fail<Msg::unbalanced_call_chain>();
+    Function f;
+    f.name = std::move(frames.back().name);
+    f.args = std::move(frames.back().args);
+    f.quoted = frames.back().quoted;
+    frames.pop_back();
+    pending = Expression::make<Kind::Function>(std::move(f));
+    return frames.empty();
+  };
+  while (true) {
+    if (pending) {
+      if (frames.empty()) return fail<Msg::unbalanced_call_chain>();
+      frames.back().args.push_back(std::move(*pending));
+      pending.reset();
+      if (match(TokenType::Comma)) continue;
+      QL_TRY_VOID(expect(TokenType::RParen));
+      QL_TRY(done, close());
+      if (done) break;
+      continue;
+    }
+    if (!at_end() && is_name_token(peek().token_type) && check_next(TokenType::LParen)) {
+      const std::string canonical(function_registry::canonical_typed_function(upper(peek().text)));
+      if (parser::is_clickhouse_bitwise_function(canonical)) {
+        // The chain builds as deep a tree as recursion would: it counts against the same limit.
+        if (depth_ + frames.size() >= kMaxExpressionDepth) return fail<Msg::nesting_too_deep>(kMaxExpressionDepth);
+        QL_TRY(name, parse_name_token());
+        skip();
+        frames.push_back({std::move(name.name), {}, name.quoted});
+        continue;
+      }
+    }
+    if (match(TokenType::RParen)) {
+      QL_TRY(done, close());
+      if (done) break;
+      continue;
+    }
+    QL_TRY(argument, parse_expression());
+    pending = std::move(argument);
+  }
+  return parse_call_suffixes(std::move(*pending));
+}
+
+// name(params)(args): a parametric aggregate, where the dialect has them.
+Result<Expression> Parser::parse_parameterized_aggregate_suffix(Expression call) {
+  if (!features_.parametric_aggregates || !check(TokenType::LParen)) return call;
+  CombinedParameterizedAgg agg;
+  Identifier name;
+  if (auto* f = call.get_if<Kind::Function>()) {
+    name = ident(std::move(f->name), f->quoted);
+    agg.params = std::move(f->args);
+  } else {
+    return call;
+  }
+  skip();
+  match(TokenType::Distinct);
+  if (!check(TokenType::RParen)) QL_TRY_ASSIGN(agg.expressions, parse_expression_list());
+  QL_TRY_VOID(expect(TokenType::RParen));
+  agg.this_ = Expression::make<Kind::Identifier>(std::move(name));
+  return Expression::make<Kind::CombinedParameterizedAgg>(std::move(agg));
+}
+
+// ------------------------------------------------------------------ CASE, LAMBDA, IF, NEXT VALUE FOR
+
+// CASE [operand] WHEN ... THEN ... [ELSE ...] END, with the call suffixes after it.
+Result<Expression> Parser::parse_case_operand() {
+  QL_TRY(c, parse_case());
+  return parse_call_suffixes(std::move(c));
+}
+
+Result<Expression> Parser::parse_case() {
+  QL_TRY_VOID(expect(TokenType::Case));
+  Case c;
+  c.comments = previous_trailing_comments();
+  if (!check(TokenType::When)) QL_TRY_ASSIGN(c.operand, parse_expression());
+  while (match(TokenType::When)) {
+    QL_TRY(condition, parse_expression());
+    QL_TRY_VOID(expect(TokenType::Then));
+    QL_TRY(result, parse_expression());
+    if (features_.case_result_aliases && match(TokenType::As)) {
+      QL_TRY(name, parse_identifier());
+      result = alias_expr(std::move(result), ident(std::move(name)));
+    }
+    c.whens.emplace_back(std::move(condition), std::move(result));
+  }
+  if (match(TokenType::Else)) QL_TRY_ASSIGN(c.else_, parse_expression());
+  QL_TRY_VOID(expect(TokenType::End));
+  return Expression::make<Kind::Case>(std::move(c));
+}
+
+// LAMBDA x, y : body. Nothing where LAMBDA is no keyword of the dialect.
+Result<std::optional<Expression>> Parser::parse_lambda_keyword() {
+  if (!features_.lambda_keyword || !check(TokenType::Lambda)) return std::nullopt;
+  skip();
+  std::vector<Identifier> parameters;
+  while (!at_end() && is_name_token(peek().token_type)) {
+    const bool quoted = check(TokenType::QuotedIdentifier);
+    parameters.push_back(ident(take_text(), quoted));
+    if (!match(TokenType::Comma)) break;
+  }
+  if (parameters.empty()) return fail<Msg::lambda_without_parameters>();
+  if (!match(TokenType::Colon)) return fail<Msg::expected_lambda_colon>();
+  LambdaExpr l;
+  l.parameters = std::move(parameters);
+  QL_TRY_ASSIGN(l.body, parse_expression());
+  l.colon = true;
+  return std::optional<Expression>(Expression::make<Kind::Lambda>(std::move(l)));
+}
+
+// The OR level, or nothing when it fails (the tokens it read stay read); an error that survives
+// a trial is still reported.
+Result<std::optional<Expression>> Parser::try_parse_or() {
+  auto r = parse_or();
+  if (r) return std::optional<Expression>(std::move(r).value());
+  if (parser::survives_trial(r.error())) return unexpected(std::move(r).error());
+  return std::nullopt;
+}
+
+// After IF, where an operand stands: the block form IF cond THEN a [ELSE b] [END], and where the
+// dialect has them IF (cond) statement and IF OBJECT_ID(...) IS NOT NULL DROP TABLE ... .
+// Nothing when no condition can be read; the caller reads IF another way.
+Result<std::optional<Expression>> Parser::parse_if_statement() {
+  if (features_.if_statement_forms && check(TokenType::LParen)) return found(parse_if_condition_statement());
+  if (features_.if_statement_forms && check_word("object_id") && check_next(TokenType::LParen)) {
+    QL_TRY(drop, parse_if_drop_guard());
+    if (drop) return drop;
+  }
+  QL_TRY(condition, try_parse_or());
+  if (!condition) return std::nullopt;
+  if (!match(TokenType::Then)) return condition;
+  IfFunc f;
+  f.condition = std::move(*condition);
+  QL_TRY(then_value, try_parse_or());
+  if (!then_value) return fail<Msg::expected_expression_after_then>();
+  f.true_value = std::move(*then_value);
+  if (match(TokenType::Else)) {
+    QL_TRY(else_value, try_parse_or());
+    if (!else_value) return fail<Msg::expected_expression_after_else>();
+    f.false_value = std::move(*else_value);
+  }
+  match(TokenType::End);
+  return std::optional<Expression>(Expression::make<Kind::IfFunc>(std::move(f)));
+}
+
+// The source text from the start of token `from` up to the start (or, with `through_end`, the
+// end) of token `to`, trimmed; the tokens' own texts where the parser holds no source.
+std::string Parser::source_between(std::size_t from, std::size_t to, bool through_end) const {
+  if (from > to || to >= tokens_.size() || (from == to && !through_end)) return std::string();
+  if (sql_.empty()) {
+    std::string out;
+    for (std::size_t i = from; i < to + (through_end ? 1 : 0); ++i) out += (out.empty() ? "" : " ") + tokens_[i].text;
+    return out;
+  }
+  // Token spans count characters; the source is UTF-8.
+  auto byte_of = [this](std::uint64_t chars) {
+    std::size_t b = 0;
+    for (std::uint64_t n = 0; b < sql_.size(); ++b) {
+      if ((static_cast<unsigned char>(sql_[b]) & 0xC0) == 0x80) continue;
+      if (n++ == chars) break;
+    }
+    return b;
+  };
+  const std::size_t a = byte_of(tokens_[from].span.start);
+  const std::size_t b = byte_of(through_end ? tokens_[to].span.end : tokens_[to].span.start);
+  if (b <= a) return std::string();
+  return trim_unicode(std::string_view(sql_).substr(a, b - a));
+}
+
+// IF (condition) statement, kept as the text of a command up to the next semicolon.
+Result<Expression> Parser::parse_if_condition_statement() {
+  skip();
+  const std::size_t cond_from = position_;
+  std::size_t depth = 1;
+  while (!at_end()) {
+    if (check(TokenType::LParen)) ++depth;
+    if (check(TokenType::RParen) && --depth == 0) break;
+    skip();
+  }
+  if (at_end()) return fail<Msg::if_statement_without_text>();
+  const std::string condition = source_between(cond_from, position_, false);
+  skip();
+  const std::size_t stmt_from = position_;
+  while (!at_end() && !check(TokenType::Semicolon)) skip();
+  if (position_ == stmt_from) return fail<Msg::if_statement_without_text>();
+  const std::string statement = source_between(stmt_from, position_ - 1, true);
+  Command c;
+  c.this_ = "IF " + condition + " " + statement;
+  return Expression::make<Kind::Command>(std::move(c));
+}
+
+// IF OBJECT_ID(args) IS NOT NULL [BEGIN] DROP TABLE t, ... [; END]. Nothing, with the position
+// back on OBJECT_ID, when the statement is another.
+Result<std::optional<Expression>> Parser::parse_if_drop_guard() {
+  const std::size_t start = position_;
+  skip(2);
+  const std::size_t args_from = position_;
+  std::vector<Expression> args;
+  if (!check(TokenType::RParen)) QL_TRY_ASSIGN(args, parse_expression_list());
+  if (at_end()) return fail<Msg::if_statement_without_text>();
+  std::string text;
+  if (!sql_.empty()) {
+    text = source_between(args_from, position_, false);
+  } else {
+    for (const Expression& a : args) text += (text.empty() ? "" : ", ") + display_text(a);
+  }
+  match(TokenType::RParen);
+  if (!(check_word("is") && check_word_at(1, "not") && check_word_at(2, "null"))) {
+    set_position(start);
+    return std::nullopt;
+  }
+  skip(3);
+  const bool block = match(TokenType::Begin);
+  if (!match_seq({TokenType::Drop, TokenType::Table})) {
+    set_position(start);
+    return std::nullopt;
+  }
+  DropTable d;
+  do {
+    QL_TRY(name, parse_table_name());
+    d.names.push_back(std::move(name));
+  } while (match(TokenType::Comma));
+  if (block) {
+    match(TokenType::Semicolon);
+    match(TokenType::End);
+  }
+  d.if_exists = true;
+  d.object_id_args = std::move(text);
+  return std::optional<Expression>(Expression::make<Kind::DropTable>(std::move(d)));
+}
+
+// After NEXT: VALUE FOR name [OVER (ORDER BY ...)]. Nothing, with NEXT given back, otherwise.
+Result<std::optional<Expression>> Parser::parse_next_value_for() {
+  if (!check_word("value") || !check_word_at(1, "for")) {
+    if (position_ > 0) set_position(position_ - 1);
+    return std::nullopt;
+  }
+  skip(2);
+  std::vector<Identifier> parts;
+  const TokenType t = at_end() ? TokenType::Eof : peek().token_type;
+  if (t == TokenType::Identifier || t == TokenType::QuotedIdentifier || t == TokenType::String || t == TokenType::Var) {
+    parts.push_back(ident(take_text(), t == TokenType::QuotedIdentifier || t == TokenType::String));
+  } else {
+    return fail<Msg::expected_sequence_name>();
+  }
+  while (match(TokenType::Dot)) {
+    if (at_end() || !(is_name_token(peek().token_type) || is_non_reserved_keyword())) break;
+    const bool quoted = check(TokenType::QuotedIdentifier);
+    parts.push_back(ident(take_text(), quoted));
+  }
+  NextValueFor n;
+  if (parts.size() == 1) {
+    n.this_ = column_expr(std::move(parts[0]));
+  } else if (parts.size() == 2) {
+    Column c;
+    c.table = std::move(parts[0]);
+    c.name = std::move(parts[1]);
+    n.this_ = Expression::make<Kind::Column>(std::move(c));
+  } else {
+    n.this_ = Expression::make<Kind::Identifier>(std::move(parts[0]));
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+      DotAccess d;
+      d.this_ = std::move(n.this_);
+      d.field = std::move(parts[i]);
+      n.this_ = Expression::make<Kind::Dot>(std::move(d));
+    }
+  }
+  if (match_seq({TokenType::Over, TokenType::LParen})) {
+    QL_TRY(order, parse_order_by_clause());
+    if (order) n.order = Expression::make<Kind::OrderBy>(std::move(*order));
+    QL_TRY_VOID(expect(TokenType::RParen));
+  }
+  return std::optional<Expression>(Expression::make<Kind::NextValueFor>(std::move(n)));
+}
+
+// ------------------------------------------------------------------ lambdas and parenthesised operands
+
+Result<Expression> Parser::lambda_body(std::vector<Identifier> parameters) {
+  QL_TRY(body, parse_expression());
+  LambdaExpr l;
+  l.parameters = std::move(parameters);
+  l.body = std::move(body);
+  return Expression::make<Kind::Lambda>(std::move(l));
+}
+
+// After "(": () [-> body], a lambda parameter list, a nested query or statement, a tuple, or
+// (expr) with its suffixes.
+Result<Expression> Parser::parse_paren_operand(std::vector<std::string> paren_comments) {
+  // Inside parentheses a colon is a JSON path again, also within a subscript.
+  const bool outer_slice = std::exchange(colon_is_slice_, false);
+  struct Restore {
+    bool& flag;
+    bool value;
+    ~Restore() { flag = value; }
+  } restore{colon_is_slice_, outer_slice};
+  if (match(TokenType::RParen)) {
+    if (match(TokenType::Arrow) || match(TokenType::FArrow)) return lambda_body({});
+    return parse_postfix(Expression::make<Kind::Tuple>(Tuple{}));
+  }
+  if (check(TokenType::Values)) return unbuilt<Msg::values>();
+  if (features_.arrow_is_lambda && check_lambda_parameter_list()) return parse_lambda_parameter_list();
+  if (check_in(parser::kQueryStarts) || check_parenthesised_statement()) return parse_parenthesised_query();
+  const bool nested = check(TokenType::LParen);
+  QL_TRY(first, parse_expression());
+  QL_TRY_ASSIGN(first, parse_as_alias(std::move(first), nested ? AliasName::AliasWord : AliasName::IdentifierOrPlaceholder));
+  if (check(TokenType::Comma)) return parse_tuple_rest(std::move(first), nested);
+  if (!nested && features_.arrow_is_lambda && check(TokenType::Arrow)) {
+    QL_TRY(l, parse_single_parameter_lambda(std::move(first)));
+    QL_TRY_VOID(expect(TokenType::RParen));
+    Paren p;
+    p.this_ = std::move(l);
+    return Expression::make<Kind::Paren>(std::move(p));
+  }
+  QL_TRY_VOID(expect(TokenType::RParen));
+  std::vector<std::string> comments = std::move(paren_comments);
+  const auto& close = previous_trailing_comments();
+  comments.insert(comments.end(), close.begin(), close.end());
+  // ((SELECT ...)) UNION ...: the set operation takes the inner query as its left operand.
+  if (nested && first.is(Kind::Subquery) && check_in(parser::kSetOperations)) {
+    Expression inner = std::move(first.get<Kind::Subquery>().this_);
+    QL_TRY(set, parse_set_operations(std::move(inner)));
+    return parse_set_operation_modifiers(std::move(set), true);
+  }
+  if (!nested && check(TokenType::Arrow)) return parse_single_parameter_lambda(std::move(first));
+  Paren p;
+  p.this_ = std::move(first);
+  p.trailing_comments = std::move(comments);
+  return parse_call_suffixes(Expression::make<Kind::Paren>(std::move(p)));
+}
+
+// The optional AS name after an expression, the name read as `how` says.
+Result<Expression> Parser::parse_as_alias(Expression e, AliasName how) {
+  if (!match(TokenType::As)) return e;
+  Identifier name;
+  switch (how) {
+    case AliasName::Identifier: {
+      QL_TRY(text, parse_identifier());
+      name = ident(std::move(text));
+      break;
+    }
+    case AliasName::IdentifierOrPlaceholder: QL_TRY_ASSIGN(name, parse_identifier_or_placeholder()); break;
+    case AliasName::AliasWord: QL_TRY_ASSIGN(name, parse_alias_name()); break;
+  }
+  return alias_expr(std::move(e), std::move(name));
+}
+
+// EXPLAIN and its forms as a statement inside parentheses.
+bool Parser::check_parenthesised_statement() const {
+  if (!check(TokenType::Var) || !eq_word(peek().text, "explain")) return false;
+  const Token* n = peek_at(1);
+  if (!n) return false;
+  if (parser::kExplainTargets.contains(n->token_type)) return true;
+  const std::string word = upper(n->text);
+  return word == "AST" || word == "PLAN" || word == "QUERY" || word == "SYNTAX" || word == "CURRENT" ||
+         word == "PIPELINE" || word == "ESTIMATE" || (n->token_type == TokenType::Var && check_at(2, TokenType::Eq));
+}
+
+// name, name, ...) -> where -> makes a lambda of a parenthesised name list.
+bool Parser::check_lambda_parameter_list() const {
+  std::size_t i = 0;
+  while (const Token* t = peek_at(i)) {
+    if (!is_name_token(t->token_type) && !parser::is_non_reserved_token_type(t->token_type)) return false;
+    const Token* separator = peek_at(i + 1);
+    if (!separator) return false;
+    if (separator->token_type != TokenType::Comma)
+      return separator->token_type == TokenType::RParen && check_at(i + 2, TokenType::Arrow);
+    i += 2;
+  }
+  return false;
+}
+
+Result<Expression> Parser::parse_lambda_parameter_list() {
+  std::vector<Identifier> parameters;
+  do {
+    parameters.push_back(ident(take_text()));
+  } while (match(TokenType::Comma));
+  QL_TRY_VOID(expect(TokenType::RParen));
+  QL_TRY_VOID(expect(TokenType::Arrow));
+  return lambda_body(std::move(parameters));
+}
+
+// (query) as an operand, with the set operations that may follow it.
+Result<Expression> Parser::parse_parenthesised_query() {
+  QL_TRY(stmt, parse_statement_guarded());
+  Subquery sq;
+  sq.this_ = std::move(stmt);
+  // LIMIT and OFFSET inside the parentheses, after what the statement itself read.
+  if (match(TokenType::Limit)) {
+    Limit l;
+    QL_TRY_ASSIGN(l.this_, parse_expression());
+    sq.limit = std::move(l);
+  }
+  if (match(TokenType::Offset)) {
+    Offset o;
+    QL_TRY_ASSIGN(o.this_, parse_expression());
+    sq.offset = std::move(o);
+  }
+  sq.modifiers_inside = sq.limit || sq.offset;
+  QL_TRY_VOID(expect(TokenType::RParen));
+  sq.trailing_comments = previous_trailing_comments();
+  QL_TRY(set, parse_set_operations(Expression::make<Kind::Subquery>(std::move(sq))));
+  if (!set.is(Kind::Union) && !set.is(Kind::Intersect) && !set.is(Kind::Except)) return parse_postfix(std::move(set));
+  return parse_set_operation_modifiers(std::move(set), false);
+}
+
+// ORDER BY, LIMIT and OFFSET after a set operation of parenthesised queries: a subquery around
+// it carries them.
+Result<Expression> Parser::parse_set_operation_modifiers(Expression set, bool always_wrap) {
+  Subquery sq;
+  if (match(TokenType::Order)) {
+    QL_TRY_VOID(expect(TokenType::By));
+    QL_TRY_ASSIGN(sq.order_by, parse_ordered_expression(false));
+  }
+  if (match(TokenType::Limit)) {
+    Limit l;
+    QL_TRY_ASSIGN(l.this_, parse_expression());
+    sq.limit = std::move(l);
+  }
+  if (match(TokenType::Offset)) {
+    Offset o;
+    QL_TRY_ASSIGN(o.this_, parse_expression());
+    sq.offset = std::move(o);
+  }
+  const bool modifiers = sq.order_by || sq.limit || sq.offset;
+  if (!modifiers && !always_wrap) return parse_postfix(std::move(set));
+  sq.this_ = std::move(set);
+  Expression wrapped = Expression::make<Kind::Subquery>(std::move(sq));
+  if (always_wrap) return wrapped;
+  return parse_postfix(std::move(wrapped));
+}
+
+// (a, b [AS x], ...) after its first item; a parameter list when -> follows.
+Result<Expression> Parser::parse_tuple_rest(Expression first, bool nested) {
+  Tuple tuple;
+  tuple.expressions.push_back(std::move(first));
+  bool closed = false;
+  while (match(TokenType::Comma)) {
+    if (match(TokenType::RParen)) {
+      closed = true;
+      break;
+    }
+    QL_TRY(item, parse_expression());
+    QL_TRY_ASSIGN(item, parse_as_alias(std::move(item), nested ? AliasName::Identifier : AliasName::IdentifierOrPlaceholder));
+    tuple.expressions.push_back(std::move(item));
+  }
+  if (!closed) QL_TRY_VOID(expect(TokenType::RParen));
+  if (!nested && match(TokenType::Arrow)) {
+    std::vector<Identifier> parameters;
+    for (auto& item : tuple.expressions)
+      if (auto p = lambda_parameter(item)) parameters.push_back(std::move(*p));
+    return lambda_body(std::move(parameters));
+  }
+  Expression result = Expression::make<Kind::Tuple>(std::move(tuple));
+  if (!nested && check(TokenType::As) && !check_as_type()) {
+    skip();
+    QL_TRY(name, expect_identifier());
+    result = alias_expr(std::move(result), ident(std::move(name), previous().token_type == TokenType::QuotedIdentifier));
+  }
+  return parse_postfix(std::move(result));
+}
+
+// After a tuple: whether the AS that follows begins a type (CAST((a, b) AS STRUCT<x INT>))
+// rather than the tuple's alias.
+bool Parser::check_as_type() const {
+  const Token* t = peek_at(1);
+  const Token* u = peek_at(2);
+  if (!t || !u) return false;
+  if ((t->token_type == TokenType::Identifier || t->token_type == TokenType::Var ||
+       parser::is_non_reserved_token_type(t->token_type)) &&
+      (u->token_type == TokenType::LParen || u->token_type == TokenType::Lt || u->token_type == TokenType::RParen))
+    return true;
+  return (t->token_type == TokenType::Nullable || t->token_type == TokenType::Array || t->token_type == TokenType::Struct) &&
+         (u->token_type == TokenType::LParen || u->token_type == TokenType::Lt);
+}
+
+// x -> body, with x the one parameter.
+Result<Expression> Parser::parse_single_parameter_lambda(Expression parameter) {
+  std::optional<Identifier> name = lambda_parameter(parameter);
+  if (!name) return fail<Msg::expected_lambda_parameter>();
+  skip();
+  std::vector<Identifier> parameters;
+  parameters.push_back(std::move(*name));
+  return lambda_body(std::move(parameters));
+}
+
+
+}  // namespace vernatic
