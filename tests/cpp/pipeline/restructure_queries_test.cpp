@@ -99,9 +99,21 @@ TEST(EliminateQualify, WindowMovesIntoADerivedTable) {
   cases.push_back({"a window deeper than a comparison's operand is not looked for",
                    qualify_of(a_and_b_as_c(), bin<Kind::Gt>(bin<Kind::Add>(numbering({}, {}), num("1")), num("2"))),
                    "SELECT a, c FROM (SELECT a, b AS c, ROW_NUMBER() OVER () + 1 > 2 AS _w FROM t) AS _t WHERE _w"});
-  cases.push_back({"star stays on both levels, ORDER BY and LIMIT stay inside",
+  cases.push_back({"star stays on both levels; ORDER BY and LIMIT apply to the filtered rows",
                    read("SELECT * FROM t QUALIFY a > 1 ORDER BY a LIMIT 3", T::Snowflake),
-                   "SELECT * FROM (SELECT *, a > 1 AS _w FROM t ORDER BY a LIMIT 3) AS _t WHERE _w"});
+                   "SELECT * FROM (SELECT *, a > 1 AS _w FROM t) AS _t WHERE _w ORDER BY a LIMIT 3"});
+  cases.push_back({"qualified columns read back by their names, the order by alias, position or name",
+                   read("SELECT t.a, u.b AS c FROM t JOIN u ON t.k = u.k QUALIFY t.a > 1 ORDER BY u.b DESC, 1, t.a "
+                        "LIMIT 2 OFFSET 1",
+                        T::Snowflake),
+                   "SELECT a, c FROM (SELECT t.a, u.b AS c, t.a > 1 AS _w FROM t JOIN u ON t.k = u.k) AS _t WHERE _w "
+                   "ORDER BY c DESC, 1, a LIMIT 2 OFFSET 1"});
+  cases.push_back({"a limit alone moves out",
+                   read("SELECT a FROM t QUALIFY a > 1 LIMIT 2", T::Snowflake),
+                   "SELECT a FROM (SELECT a, a > 1 AS _w FROM t) AS _t WHERE _w LIMIT 2"});
+  cases.push_back({"an order by an unselected value, no limit: the order stays inside",
+                   read("SELECT a FROM t QUALIFY a > 1 ORDER BY b", T::Snowflake),
+                   "SELECT a FROM (SELECT a, a > 1 AS _w FROM t ORDER BY b) AS _t WHERE _w"});
   cases.push_back({"a qualified reference and a repeated alias",
                    read("SELECT x AS c, y AS c FROM t QUALIFY c > t.c", T::Snowflake),
                    "SELECT c, c FROM (SELECT x AS c, y AS c, x > t.c AS _w FROM t) AS _t WHERE _w"});
@@ -139,6 +151,17 @@ TEST(EliminateQualify, QualifyBelowTheTopQueryIsRefused) {
   EXPECT_EQ(out.error().to_string(), "Unsupported: QUALIFY is not supported in the transpile pipeline yet");
 }
 
+TEST(EliminateQualify, RowLimitOrderedByAnUnselectedValueIsRefused) {
+  // Inside, the limit would keep rows before the filter; outside, the order cannot be named.
+  for (const char* sql : {"SELECT a FROM t QUALIFY a > 1 ORDER BY b LIMIT 3", "SELECT a FROM t QUALIFY a > 1 ORDER BY a + 1 LIMIT 3"}) {
+    auto out = transforms::eliminate_qualify(read(sql, T::Snowflake));
+    ASSERT_FALSE(out) << sql;
+    EXPECT_EQ(out.error().to_string(),
+              "Unsupported: QUALIFY under a row limit ordered by a value it does not select is not supported in the "
+              "transpile pipeline yet");
+  }
+}
+
 // ---- DISTINCT ON
 
 TEST(EliminateDistinctOn, FirstRowPerKeyGroupForEachTarget) {
@@ -153,14 +176,14 @@ TEST(EliminateDistinctOn, FirstRowPerKeyGroupForEachTarget) {
       {"descending key NULLS FIRST", "SELECT DISTINCT ON (a) a, b AS c FROM t ORDER BY a, b DESC", T::Spark,
        T::PostgreSQL,
        "SELECT a, c FROM (SELECT a AS a, b AS c, ROW_NUMBER() OVER (PARTITION BY a ORDER BY a, b DESC NULLS FIRST) AS "
-       "_row_number FROM t) AS _t WHERE _row_number = 1"},
+       "_row_number FROM t) AS _t WHERE _row_number = 1 ORDER BY a"},
       {"a CASE key before a descending key", "SELECT DISTINCT ON (a) a, b AS c FROM t ORDER BY a, b DESC", T::MySQL,
        T::PostgreSQL,
        "SELECT a, c FROM (SELECT a AS a, b AS c, ROW_NUMBER() OVER (PARTITION BY a ORDER BY a, CASE WHEN b IS NULL THEN "
-       "1 ELSE 0 END DESC, b DESC) AS _row_number FROM t) AS _t WHERE _row_number = 1"},
+       "1 ELSE 0 END DESC, b DESC) AS _row_number FROM t) AS _t WHERE _row_number = 1 ORDER BY a"},
       {"as written", "SELECT DISTINCT ON (a) a, b AS c FROM t ORDER BY a, b DESC", T::Snowflake, T::PostgreSQL,
        "SELECT a, c FROM (SELECT a AS a, b AS c, ROW_NUMBER() OVER (PARTITION BY a ORDER BY a, b DESC) AS _row_number "
-       "FROM t) AS _t WHERE _row_number = 1"},
+       "FROM t) AS _t WHERE _row_number = 1 ORDER BY a"},
       {"StarRocks from Redshift", "SELECT DISTINCT ON (a) a FROM t ORDER BY b DESC", T::StarRocks, T::Redshift,
        "SELECT a FROM (SELECT a AS a, ROW_NUMBER() OVER (PARTITION BY a ORDER BY CASE WHEN b IS NULL THEN 1 ELSE 0 END "
        "DESC, b DESC) AS _row_number FROM t) AS _t WHERE _row_number = 1"},
@@ -175,10 +198,18 @@ TEST(EliminateDistinctOn, FirstRowPerKeyGroupForEachTarget) {
        T::PostgreSQL,
        "SELECT a FROM (SELECT a AS a, ROW_NUMBER() OVER (PARTITION BY a ORDER BY b DESC NULLS LAST) AS _row_number FROM "
        "t) AS _t WHERE _row_number = 1"},
-      {"qualified column, star, LIMIT inside", "SELECT DISTINCT ON (t.a) t.a, * FROM t LIMIT 5", T::Spark,
+      {"qualified column, star; the LIMIT counts key groups", "SELECT DISTINCT ON (t.a) t.a, * FROM t LIMIT 5", T::Spark,
        T::PostgreSQL,
-       "SELECT a, * FROM (SELECT t.a AS a, *, ROW_NUMBER() OVER (PARTITION BY t.a ORDER BY t.a) AS _row_number FROM t "
-       "LIMIT 5) AS _t WHERE _row_number = 1"},
+       "SELECT a, * FROM (SELECT t.a AS a, *, ROW_NUMBER() OVER (PARTITION BY t.a ORDER BY t.a) AS _row_number FROM t) "
+       "AS _t WHERE _row_number = 1 LIMIT 5"},
+      {"the keys order the result; a key by its alias, the rest of the order only picks the row",
+       "SELECT DISTINCT ON (t.a, b) t.a, b AS c FROM t ORDER BY b, t.a, d DESC LIMIT 2", T::Snowflake, T::PostgreSQL,
+       "SELECT a, c FROM (SELECT t.a AS a, b AS c, ROW_NUMBER() OVER (PARTITION BY t.a, b ORDER BY b, t.a, d DESC) AS "
+       "_row_number FROM t) AS _t WHERE _row_number = 1 ORDER BY c, a LIMIT 2"},
+      {"an order not led by the keys is carried whole", "SELECT DISTINCT ON (a) a, d FROM t ORDER BY d, a LIMIT 2",
+       T::Snowflake, T::PostgreSQL,
+       "SELECT a, d FROM (SELECT a AS a, d AS d, ROW_NUMBER() OVER (PARTITION BY a ORDER BY d, a) AS _row_number FROM "
+       "t) AS _t WHERE _row_number = 1 ORDER BY d, a LIMIT 2"},
       {"PostgreSQL keeps it", "SELECT DISTINCT ON (a) a FROM t", T::PostgreSQL, T::MySQL,
        "SELECT DISTINCT ON (a) a FROM t"},
       {"DuckDB keeps it", "SELECT DISTINCT ON (a) a FROM t", T::DuckDB, T::MySQL, "SELECT DISTINCT ON (a) a FROM t"},
@@ -203,6 +234,14 @@ TEST(EliminateDistinctOn, EmptyKeysAndNestedQueries) {
       select_node(Select{}.column(star()).from_(subquery(select_node(std::move(inner)), "d"))), T::MySQL, T::PostgreSQL);
   ASSERT_FALSE(nested);
   EXPECT_EQ(nested.error().to_string(), "Unsupported: DISTINCT ON is not supported in the transpile pipeline yet");
+
+  // The order past the keys cannot be named outside, and the limit must count key groups.
+  auto limited = transforms::eliminate_distinct_on(read("SELECT DISTINCT ON (a) b FROM t ORDER BY a LIMIT 1", T::PostgreSQL),
+                                                   T::MySQL, T::PostgreSQL);
+  ASSERT_FALSE(limited);
+  EXPECT_EQ(limited.error().to_string(),
+            "Unsupported: DISTINCT ON under a row limit ordered by a value it does not select is not supported in the "
+            "transpile pipeline yet");
 }
 
 // ---- SEMI and ANTI joins

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -173,6 +174,21 @@ inline const std::string& literal_text(const Literal& lit) {
 inline Error not_rebuilt(std::string_view construct) {
   return Error::unsupported(construct, "the transpile pipeline yet");
 }
+
+// The outer query's column for an item of the projection of _t: an alias by its name, a column by
+// its name without its table, any other item as it is.
+Expression outer_column(const Expression& item);
+
+enum class OrderMove : std::uint8_t {
+  Moved,    // the order (if any) and the row limits now stand on the outer query
+  Kept,     // no row limit, and an order the outer query cannot name: left to the caller
+  Refused,  // a row limit under an order the outer query cannot name
+};
+// ORDER BY, LIMIT, OFFSET, FETCH and TOP of `inner` moved onto `outer`, which reads `inner` as
+// _t. Only the first `keys` ORDER BY items are carried, each named by the column of _t that holds
+// it; when one cannot be named, nothing moves, and the order stays inside when
+// `keep_order_inside`, else is dropped.
+OrderMove move_order_outward(Select& inner, Select& outer, std::size_t keys, bool keep_order_inside);
 
 // Whether any SELECT of the tree, however deeply nested, holds what pred looks for.
 template <typename Pred>

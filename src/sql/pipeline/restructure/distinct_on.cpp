@@ -79,6 +79,20 @@ std::vector<Ordered> window_order(const Select& s, const std::vector<Expression>
   return out;
 }
 
+// How many ORDER BY items decide the order of the result: the keys' count when the ORDER BY
+// starts with the keys (in any order), every item otherwise.
+std::size_t order_keys(const Select& s, const std::vector<Expression>& keys) {
+  if (!s.order_by) return 0;
+  const std::vector<Ordered>& items = s.order_by->expressions;
+  if (items.size() < keys.size()) return items.size();
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    bool found = false;
+    for (const Expression& key : keys) found = found || items[i].this_ == key;
+    if (!found) return items.size();
+  }
+  return keys.size();
+}
+
 }  // namespace
 
 Result<Expression> eliminate_distinct_on(Expression statement, DialectType target, DialectType source) {
@@ -86,6 +100,7 @@ Result<Expression> eliminate_distinct_on(Expression statement, DialectType targe
   if (mode == M::Keep) return statement;
   Select* select = statement.get_if<Kind::Select>();
   if (select && select->distinct_on) {
+    const std::size_t carried = order_keys(*select, *select->distinct_on);
     std::vector<Expression> keys = std::move(*select->distinct_on);
     select->distinct_on.reset();
     if (!keys.empty()) {
@@ -114,11 +129,13 @@ Result<Expression> eliminate_distinct_on(Expression statement, DialectType targe
       }
       inner.push_back(alias(Expression::make<Kind::WindowFunction>(std::move(window)), "_row_number"));
       select->expressions = std::move(inner);
-      select->order_by.reset();
       select->distinct = false;
 
       Select result;
       result.expressions = std::move(outer);
+      // One row is left per key, so ORDER BY items past the keys order nothing more.
+      if (move_order_outward(*select, result, carried, false) == OrderMove::Refused)
+        return unexpected(not_rebuilt("DISTINCT ON under a row limit ordered by a value it does not select"));
       result.from = from_of(subquery(std::move(statement), make_identifier("_t")));
       result.where_clause = where_of(binary<Kind::Eq>(column("_row_number"), number("1")));
       statement = Expression::make<Kind::Select>(std::move(result));

@@ -18,19 +18,11 @@ bool is_comparison(Kind k) {
   return k == Kind::Eq || k == Kind::Neq || k == Kind::Lt || k == Kind::Lte || k == Kind::Gt || k == Kind::Gte;
 }
 
-// The outer projection: each alias read back by its name, every other item as it is.
+// The outer projection: each item read back from _t by its name where it has one.
 std::vector<Expression> outer_projection(const std::vector<Expression>& items) {
   std::vector<Expression> out;
   out.reserve(items.size());
-  for (const Expression& item : items) {
-    if (const Alias* a = item.get_if<Kind::Alias>()) {
-      Column c;
-      c.name = a->alias;
-      out.push_back(Expression::make<Kind::Column>(std::move(c)));
-    } else {
-      out.push_back(item.clone());
-    }
-  }
+  for (const Expression& item : items) out.push_back(outer_column(item));
   return out;
 }
 
@@ -142,6 +134,10 @@ Result<Expression> eliminate_qualify(Expression statement) {
 
     Select result;
     result.expressions = std::move(outer);
+    // The order stays inside when the outer query cannot name its values and nothing limits rows.
+    if (move_order_outward(*select, result, select->order_by ? select->order_by->expressions.size() : 0, true) ==
+        OrderMove::Refused)
+      return unexpected(not_rebuilt("QUALIFY under a row limit ordered by a value it does not select"));
     result.from = from_of(subquery(std::move(statement), make_identifier("_t")));
     result.where_clause = where_of(std::move(filter));
     statement = Expression::make<Kind::Select>(std::move(result));
