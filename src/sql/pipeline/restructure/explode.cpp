@@ -200,12 +200,12 @@ void ordinality_unnest_to_offset(Expression& statement) {
 
 }  // namespace
 
-std::optional<std::string> aligned_unnest_text(const Select& select, DialectType dialect) {
+Result<std::optional<std::string>> aligned_unnest_text(const Select& select, DialectType dialect) {
   const std::optional<AlignedForm> form = aligned_form(dialect);
-  if (!form) return std::nullopt;
+  if (!form) return std::optional<std::string>{};
   bool any = false;
   for (const Expression& item : select.expressions) any = any || is_generator_item(item);
-  if (!any) return std::nullopt;
+  if (!any) return std::optional<std::string>{};
   const bool range = *form == AlignedForm::ArrayRange;
 
   std::set<std::string> outputs, sources;
@@ -229,20 +229,24 @@ std::optional<std::string> aligned_unnest_text(const Select& select, DialectType
   const std::string series_table = claim_unique_name(sources, "_u");
 
   const EngineDialect target = EngineDialect::build(dialect);
-  auto sql = [&](const Expression& e, std::string fallback) {
+  // A part that cannot be written fails the rebuild: any stand-in text would change the query.
+  std::optional<Error> failed;
+  auto sql = [&](const Expression& e) {
     auto text = generate(target, e);
-    return text ? std::move(*text) : std::move(fallback);
+    if (text) return std::move(*text);
+    if (!failed) failed = std::move(text.error());
+    return std::string();
   };
   std::vector<std::string> select_texts;
   std::vector<Entry> entries;
   for (const Expression& item : select.expressions) {
     std::optional<Generator> g = classify(item);
     if (!g) {
-      select_texts.push_back(sql(item, "*"));
+      select_texts.push_back(sql(item));
       continue;
     }
     Entry e;
-    e.argument = sql(*g->argument, "NULL");
+    e.argument = sql(*g->argument);
     e.unnest = claim_unique_name(sources, "_u");
     if (g->value) outputs.erase(*g->value);
     e.value = claim_unique_name(outputs, g->value ? *g->value : "col");
@@ -257,11 +261,11 @@ std::optional<std::string> aligned_unnest_text(const Select& select, DialectType
     if (g->positional) select_texts.push_back(picked(e.position));
     entries.push_back(std::move(e));
   }
-  if (entries.empty()) return std::nullopt;
+  if (entries.empty()) return std::optional<std::string>{};
 
   std::vector<std::string> from_texts;
   if (select.from)
-    for (const Expression& item : select.from->expressions) from_texts.push_back(sql(item, ""));
+    for (const Expression& item : select.from->expressions) from_texts.push_back(sql(item));
   std::vector<std::string> sizes, joins, conditions;
   for (const Entry& e : entries) {
     const std::string size = (range ? "ARRAY_LENGTH(" : "CARDINALITY(") + e.argument + ")";
@@ -289,16 +293,19 @@ std::optional<std::string> aligned_unnest_text(const Select& select, DialectType
   const std::string from = from_texts.empty()
                                ? "FROM " + series_text + " " + joined(joins, " ")
                                : "FROM " + joined(from_texts, ", ") + " CROSS JOIN " + series_text + " " + joined(joins, " ");
-  return "SELECT " + joined(select_texts, ", ") + " " + from + " WHERE " + where;
+  if (failed) return unexpected(std::move(*failed));
+  return std::optional<std::string>("SELECT " + joined(select_texts, ", ") + " " + from + " WHERE " + where);
 }
 
-Expression explode_to_aligned_unnest(Expression statement, DialectType dialect) {
+Result<Expression> explode_to_aligned_unnest(Expression statement, DialectType dialect) {
   Select* select = statement.get_if<Kind::Select>();
   if (!select) return statement;
-  const std::optional<std::string> text = aligned_unnest_text(*select, dialect);
-  if (!text) return statement;
-  auto parsed = parse(EngineDialect::build(DialectType::Generic), *text);
-  if (!parsed || parsed->empty() || !parsed->front().is(Kind::Select)) return statement;
+  auto text = aligned_unnest_text(*select, dialect);
+  if (!text) return unexpected(std::move(text.error()));
+  if (!*text) return statement;
+  // A text that does not read back would leave the generator calls to a target without them.
+  auto parsed = parse(EngineDialect::build(DialectType::Generic), **text);
+  if (!parsed || parsed->empty() || !parsed->front().is(Kind::Select)) return unexpected(not_rebuilt("EXPLODE"));
   Expression rebuilt = std::move(parsed->front());
   if (aligned_form(dialect) == AlignedForm::ArrayRange) ordinality_unnest_to_offset(rebuilt);
 

@@ -84,12 +84,14 @@ std::string claim_unique_name(std::set<std::string>& taken, std::string_view bas
 // The names of a FROM item or join source, added to `names`.
 void collect_source_names(const Expression& item, std::set<std::string>& names);
 // EXPLODE and POSEXPLODE in the projection as aligned UNNEST joins, written as SQL for the
-// dialect and read back with the generic parser (BigQuery, Trino, Presto, Athena).
-Expression explode_to_aligned_unnest(Expression statement, DialectType dialect);
+// dialect and read back with the generic parser (BigQuery, Trino, Presto, Athena). A text that
+// cannot be written or read back is refused, as the calls would reach a target without them.
+Result<Expression> explode_to_aligned_unnest(Expression statement, DialectType dialect);
 // The SQL text that pass reads back: the new projection, the FROM items, the position series,
 // the UNNEST joins and the alignment condition; nothing when the query has no generator to
-// rewrite or the dialect none of the two forms.
-std::optional<std::string> aligned_unnest_text(const Select& select, DialectType dialect);
+// rewrite or the dialect none of the two forms; the generator's error when a part cannot be
+// written.
+Result<std::optional<std::string>> aligned_unnest_text(const Select& select, DialectType dialect);
 // LATERAL FLATTEN in the projection of a top-level SELECT as aligned cross joins (Snowflake).
 Result<Expression> flatten_laterals_to_joins(Expression statement);
 
