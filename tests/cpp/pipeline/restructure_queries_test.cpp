@@ -308,8 +308,16 @@ TEST(EmulateFullOuterJoin, UnionOfLeftAndUnmatchedRight) {
   cases.push_back({"ORDER BY and LIMIT order and limit the union",
                    read("SELECT a.x FROM a JOIN c ON p FULL JOIN b ON a.id = b.id ORDER BY a.x LIMIT 3 OFFSET 1"),
                    "SELECT a.x FROM a JOIN c ON p LEFT JOIN b ON a.id = b.id UNION ALL SELECT a.x FROM a JOIN c ON p "
-                   "RIGHT JOIN b ON a.id = b.id WHERE NOT EXISTS(SELECT 1 FROM a WHERE a.id = b.id) ORDER BY a.x LIMIT 3 "
-                   "OFFSET 1"});
+                   "RIGHT JOIN b ON a.id = b.id WHERE NOT EXISTS(SELECT 1 FROM a JOIN c ON p WHERE a.id = b.id) ORDER BY "
+                   "a.x LIMIT 3 OFFSET 1"});
+  {
+    Select s = std::move(read("SELECT a.x FROM a FULL JOIN b ON a.id = b.id").get<Kind::Select>());
+    s.expressions.push_back(subquery(select_node(Select{}.column(call("MAX", list(col("y")))).from_(table("d")))));
+    cases.push_back({"a scalar subquery may aggregate", select_node(std::move(s)),
+                   "SELECT a.x, (SELECT MAX(y) FROM d) FROM a LEFT JOIN b ON a.id = b.id UNION ALL SELECT a.x, (SELECT "
+                   "MAX(y) FROM d) FROM a RIGHT JOIN b ON a.id = b.id WHERE NOT EXISTS(SELECT 1 FROM a WHERE a.id = "
+                   "b.id)"});
+  }
   cases.push_back({"no FULL join", read("SELECT * FROM a LEFT JOIN b ON p"), "SELECT * FROM a LEFT JOIN b ON p"});
   expect_texts(cases, transforms::emulate_full_outer_join, T::MySQL);
 
@@ -331,11 +339,33 @@ TEST(EmulateFullOuterJoin, WhatCannotBeEmulatedIsRefused) {
       // USING coalesces the key columns, which the two branches would list in different orders.
       "SELECT * FROM a FULL JOIN b USING (id)",
       "SELECT * FROM a WHERE a.x = (SELECT 1 FROM b FULL JOIN c ON p)",
+      // Grouping, deduplicating, aggregating or windowing over the joined rows: each branch of
+      // the union would do it over half of them.
+      "SELECT a.k FROM a FULL JOIN b ON a.id = b.id GROUP BY a.k",
+      "SELECT DISTINCT a.k FROM a FULL JOIN b ON a.id = b.id",
+      "SELECT COUNT(*) FROM a FULL JOIN b ON a.id = b.id",
+      "SELECT a.k, 1 + SUM(b.v) FROM a FULL JOIN b ON a.id = b.id",
+      "SELECT a.k FROM a FULL JOIN b ON a.id = b.id ORDER BY ROW_NUMBER() OVER (ORDER BY a.k)",
   };
   for (const char* sql : refused) {
-    auto out = transforms::emulate_full_outer_join(read(sql));
+    auto in = lib::parse_one(sql, T::Generic);
+    if (!in) {
+      // Function calls are read by hand until the parser reads them.
+      EXPECT_NE(std::string(sql).find('('), std::string::npos) << sql << ": " << in.error().to_string();
+      continue;
+    }
+    auto out = transforms::emulate_full_outer_join(std::move(*in));
     ASSERT_FALSE(out) << sql;
     EXPECT_EQ(out.error().to_string(), "Unsupported: FULL OUTER JOIN is not supported in the transpile pipeline yet");
+  }
+  {
+    Select s = std::move(read("SELECT a.k FROM a FULL JOIN b ON a.id = b.id").get<Kind::Select>());
+    s.expressions.push_back(bin<Kind::Add>(num("1"), call("SUM", list(col("b", "v")))));
+    auto out = transforms::emulate_full_outer_join(select_node(std::move(s)));
+    ASSERT_FALSE(out) << "an aggregate inside an item";
+    Select w = std::move(read("SELECT a.k FROM a FULL JOIN b ON a.id = b.id").get<Kind::Select>());
+    w.expressions.push_back(over(row_number(), {}, orders(ordered(col("a", "k")))));
+    EXPECT_FALSE(transforms::emulate_full_outer_join(select_node(std::move(w)))) << "a window";
   }
   // A NATURAL FULL join is no FULL join.
   Select s = select_a_from_t();

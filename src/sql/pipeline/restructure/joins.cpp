@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "sql/function_registry.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
 
@@ -63,9 +64,42 @@ Result<Expression> semi_anti_join_to_exists(Expression statement) {
 
 namespace {
 
+// Whether a projection or ORDER BY item reads the joined rows together (an aggregate or a
+// window of this query, not of a subquery): each branch of a union would see half of them.
+bool reads_rows_together(const Expression& root) {
+  std::vector<const Expression*> work{&root};
+  while (!work.empty()) {
+    const Expression* e = work.back();
+    work.pop_back();
+    if (e->is(Kind::Subquery) || e->is(Kind::Select) || e->is(Kind::Exists) || e->is(Kind::Union) ||
+        e->is(Kind::Intersect) || e->is(Kind::Except))
+      continue;
+    if (e->is(Kind::WindowFunction) || e->is(Kind::Window)) return true;
+    if (const Function* f = e->get_if<Kind::Function>()) {
+      if (function_registry::is_aggregate_function(f->name)) return true;
+    } else if (function_registry::is_aggregate_function(e->kind_name())) {
+      return true;
+    }
+    for_each_child(*e, [&](const Expression& child) { work.push_back(&child); });
+  }
+  return false;
+}
+
+bool groups_rows(const Select& s) {
+  if (s.group_by || s.having || s.distinct || s.distinct_on) return true;
+  for (const Expression& item : s.expressions)
+    if (reads_rows_together(item)) return true;
+  if (s.order_by)
+    for (const Ordered& o : s.order_by->expressions)
+      if (reads_rows_together(o.this_)) return true;
+  return false;
+}
+
 // The one FULL join of the query when it can be emulated: it has an ON condition (a USING join
-// coalesces its columns, which the two branches would list in different orders).
+// coalesces its columns, which the two branches would list in different orders), and the query
+// neither groups nor deduplicates the joined rows, which a union of two branches would do twice.
 std::optional<std::size_t> emulated_full_join(const Select& s) {
+  if (groups_rows(s)) return std::nullopt;
   std::optional<std::size_t> at;
   for (std::size_t i = 0; i < s.joins.size(); ++i) {
     if (s.joins[i].kind != JoinKind::Full) continue;
@@ -89,6 +123,9 @@ Result<Expression> emulate_full_outer_join(Expression statement) {
         Select probe;
         probe.expressions.push_back(number("1"));
         probe.from = clone(*left->from);
+        // The left side of the FULL join is its FROM list with the joins before it: a row of the
+        // FROM list alone may have no partner in those joins, and then is no match.
+        for (std::size_t k = 0; k < *i; ++k) probe.joins.push_back(clone(left->joins[k]));
         probe.where_clause = where_of(left->joins[*i].on->clone());
         Exists exists;
         exists.this_ = Expression::make<Kind::Select>(std::move(probe));
