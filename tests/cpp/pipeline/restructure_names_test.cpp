@@ -124,12 +124,37 @@ TEST(HoistNestedCtes, NestedClausesMoveToTheTop) {
   expect_texts(cases, transforms::hoist_nested_ctes);
 }
 
-TEST(HoistNestedCtes, SameNamesAreNotRenamed) {
-  Select main = Select{}.column(star()).from_(subquery(with(select_a_from_t(), ctes(cte("t", one_as("1", "a")))), "p"));
-  main.joins.push_back(join_on_true(subquery(with(select_a_from_t(), ctes(cte("t", one_as("2", "a")))), "q")));
-  Expression out = transforms::hoist_nested_ctes(select_node(std::move(main)));
-  EXPECT_EQ(sql_of(out), "WITH t AS (SELECT 1 AS a), t AS (SELECT 2 AS a) SELECT * FROM (SELECT a FROM t) AS p JOIN "
-                         "(SELECT a FROM t) AS q ON TRUE");
+TEST(HoistNestedCtes, NamesThatWouldClashAtTheTopAreRefused) {
+  std::vector<std::pair<const char*, Expression>> refused;
+  {
+    Select main = Select{}.column(star()).from_(subquery(with(select_a_from_t(), ctes(cte("t", one_as("1", "a")))), "p"));
+    main.joins.push_back(join_on_true(subquery(with(select_a_from_t(), ctes(cte("t", one_as("2", "a")))), "q")));
+    refused.emplace_back("two nested CTEs of one name", select_node(std::move(main)));
+  }
+  refused.emplace_back("a nested CTE named like a top one, in another letter case",
+                       with(Select{}.column(star()).from_(subquery(with(select_a_from_t(), ctes(cte("T", one_as("2", "a")))), "p")),
+                            ctes(cte("t", one_as("1", "a")))));
+  {
+    // The outer FROM t reads the table; at the top, the CTE would take its place.
+    Select main = select_a_from_t();
+    main.joins.push_back(join_on_true(subquery(with(select_a_from_t(), ctes(cte("t", one_as("2", "a")))), "q")));
+    refused.emplace_back("a nested CTE named like a table read outside it", select_node(std::move(main)));
+  }
+  refused.emplace_back("a CTE body's own CTE named like a table the main query reads",
+                       with(select_a_from_t(), ctes(cte("c", with(Select{}.column(star()).from_(table("t")),
+                                                                  ctes(cte("t", one_as("1", "a"))))))));
+  for (auto& [name, in] : refused) {
+    auto out = transforms::hoist_nested_ctes(std::move(in));
+    ASSERT_FALSE(out) << name;
+    EXPECT_EQ(out.error().to_string(),
+              "Unsupported: a nested WITH name that is used elsewhere is not supported in the transpile pipeline yet")
+        << name;
+  }
+  // A reference inside the nested query itself is the CTE's own.
+  Select own = Select{}.column(star()).from_(subquery(with(select_a_from_t(), ctes(cte("t", one_as("1", "a")))), "p"));
+  auto out = transforms::hoist_nested_ctes(select_node(std::move(own)));
+  ASSERT_TRUE(out) << out.error().to_string();
+  EXPECT_EQ(sql_of(*out), "WITH t AS (SELECT 1 AS a) SELECT * FROM (SELECT a FROM t) AS p");
 }
 
 // ---- CTE column lists

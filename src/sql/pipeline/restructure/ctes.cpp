@@ -39,15 +39,39 @@ void for_each_descent(Select& s, F&& f) {
   if (s.where_clause) f(s.where_clause->this_);
 }
 
-void collect_nested_ctes(Expression& e, std::vector<Cte>& hoisted, bool& recursive, bool skip_first) {
+// The references to a table of this unqualified name anywhere in the tree.
+std::size_t references_to(const Expression& root, std::string_view name) {
+  std::size_t n = 0;
+  std::vector<const Expression*> work{&root};
+  while (!work.empty()) {
+    const Expression* e = work.back();
+    work.pop_back();
+    if (const TableRef* t = e->get_if<Kind::Table>(); t && !t->schema && !t->catalog && iequals(t->name.name, name)) ++n;
+    for_each_child(*e, [&](const Expression& child) { work.push_back(&child); });
+  }
+  return n;
+}
+
+// A hoisted CTE's name and how many table references its own query holds to that name: any
+// other reference in the statement would read the CTE once it stands at the top.
+struct Scope {
+  std::string name;
+  std::size_t references;
+};
+
+void collect_nested_ctes(Expression& e, std::vector<Cte>& hoisted, std::vector<Scope>& scopes, bool& recursive,
+                         bool skip_first) {
   maybe_grow([&] {
     Select* s = reached_select(e);
     if (!s) return;
     if (s->with && !skip_first) {
       recursive = recursive || s->with->recursive;
-      for (const Cte& cte : s->with->ctes) hoisted.push_back(clone(cte));
+      for (const Cte& cte : s->with->ctes) {
+        hoisted.push_back(clone(cte));
+        scopes.push_back({cte.alias.name, references_to(e, cte.alias.name)});
+      }
     }
-    for_each_descent(*s, [&](Expression& next) { collect_nested_ctes(next, hoisted, recursive, false); });
+    for_each_descent(*s, [&](Expression& next) { collect_nested_ctes(next, hoisted, scopes, recursive, false); });
   });
 }
 
@@ -61,14 +85,15 @@ void strip_nested_with(Expression& e) {
 }
 
 // The CTEs of a CTE body's own WITH, each after the CTEs nested in its own body.
-void collect_cte_body_ctes(const Expression& body, std::vector<Cte>& out, bool& recursive) {
+void collect_cte_body_ctes(const Expression& body, std::vector<Cte>& out, std::vector<Scope>& scopes, bool& recursive) {
   maybe_grow([&] {
     const Select* s = body.get_if<Kind::Select>();
     if (!s || !s->with) return;
     recursive = recursive || s->with->recursive;
     for (const Cte& cte : s->with->ctes) {
-      collect_cte_body_ctes(cte.this_, out, recursive);
+      collect_cte_body_ctes(cte.this_, out, scopes, recursive);
       out.push_back(clone(cte));
+      scopes.push_back({cte.alias.name, references_to(body, cte.alias.name)});
     }
   });
 }
@@ -85,20 +110,33 @@ struct BodyEntry {
 
 }  // namespace
 
-Expression hoist_nested_ctes(Expression statement) {
+Result<Expression> hoist_nested_ctes(Expression statement) {
   Select* select = statement.get_if<Kind::Select>();
   if (!select) return statement;
   std::vector<Cte> hoisted;
+  std::vector<Scope> scopes;
   bool recursive = false;
-  collect_nested_ctes(statement, hoisted, recursive, true);
+  collect_nested_ctes(statement, hoisted, scopes, recursive, true);
   std::vector<BodyEntry> bodies;
   if (select->with)
     for (const Cte& cte : select->with->ctes) {
       BodyEntry entry{cte.alias.name, {}};
-      collect_cte_body_ctes(cte.this_, entry.ctes, recursive);
+      collect_cte_body_ctes(cte.this_, entry.ctes, scopes, recursive);
       if (!entry.ctes.empty()) bodies.push_back(std::move(entry));
     }
   if (hoisted.empty() && bodies.empty()) return statement;
+
+  // At the top, a name must stand once and must not capture a reference it did not have before.
+  std::vector<std::string> names;
+  if (select->with)
+    for (const Cte& cte : select->with->ctes) names.push_back(cte.alias.name);
+  for (const Scope& scope : scopes) {
+    for (const std::string& name : names)
+      if (iequals(name, scope.name)) return unexpected(not_rebuilt("a nested WITH name that is used elsewhere"));
+    names.push_back(scope.name);
+    if (references_to(statement, scope.name) > scope.references)
+      return unexpected(not_rebuilt("a nested WITH name that is used elsewhere"));
+  }
 
   for_each_descent(*select, [](Expression& next) { strip_nested_with(next); });
   if (!select->with) select->with.emplace();

@@ -62,8 +62,9 @@ Expression as_date(const Expression& e);
 
 // ---- WITH clauses
 // WITH clauses nested in derived tables, scalar subqueries and CTE bodies moved up into the
-// top-level WITH.
-Expression hoist_nested_ctes(Expression statement);
+// top-level WITH. A name that would stand twice there, or would capture another reference to a
+// table of that name, is refused.
+Result<Expression> hoist_nested_ctes(Expression statement);
 // WITH t(a, b) AS (SELECT ...) as WITH t AS (SELECT ... AS a, ... AS b), top-level WITH only.
 Expression cte_columns_to_aliases(Expression statement);
 
