@@ -108,6 +108,9 @@ TEST(EliminateQualify, WindowMovesIntoADerivedTable) {
                         T::Snowflake),
                    "SELECT a, c FROM (SELECT t.a, u.b AS c, t.a > 1 AS _w FROM t JOIN u ON t.k = u.k) AS _t WHERE _w "
                    "ORDER BY c DESC, 1, a LIMIT 2 OFFSET 1"});
+  cases.push_back({"DISTINCT applies to the kept rows",
+                   read("SELECT DISTINCT a FROM t QUALIFY b > 1", T::Snowflake),
+                   "SELECT DISTINCT a FROM (SELECT a, b > 1 AS _w FROM t) AS _t WHERE _w"});
   cases.push_back({"a limit alone moves out",
                    read("SELECT a FROM t QUALIFY a > 1 LIMIT 2", T::Snowflake),
                    "SELECT a FROM (SELECT a, a > 1 AS _w FROM t) AS _t WHERE _w LIMIT 2"});

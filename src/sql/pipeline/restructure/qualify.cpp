@@ -134,6 +134,8 @@ Result<Expression> eliminate_qualify(Expression statement) {
 
     Select result;
     result.expressions = std::move(outer);
+    // DISTINCT applies to the rows QUALIFY keeps: inside, it would also tell apart rows by _w.
+    result.distinct = std::exchange(select->distinct, false);
     // The order stays inside when the outer query cannot name its values and nothing limits rows.
     if (move_order_outward(*select, result, select->order_by ? select->order_by->expressions.size() : 0, true) ==
         OrderMove::Refused)
