@@ -145,13 +145,13 @@ TEST(PassRegistry, DistinctOnTakesTheTargetFromItsArguments) {
   auto starrocks = transform(EngineDialect::build(T::StarRocks), select_distinct_on());
   ASSERT_TRUE(starrocks) << starrocks.error().to_string();
   EXPECT_TRUE(numbered_derived_table(*starrocks)) << debug_string(*starrocks);
-  // Through the schedule the numbering window reaches the generator, which does not write
-  // window functions yet.
+  // Through the schedule the numbering window reaches the generator.
   auto scheduled = lib::transpile("SELECT DISTINCT ON (a) a FROM t", T::StarRocks, T::PostgreSQL);
-  ASSERT_FALSE(scheduled) << "no longer waits for the window function writer: gives " << scheduled->front()
-                          << ", will be SELECT a FROM (SELECT a AS a, ROW_NUMBER() OVER (PARTITION BY a ORDER BY a) AS "
-                             "_row_number FROM t) AS _t WHERE _row_number = 1";
-  EXPECT_EQ(scheduled.error().to_string(), "Generation error: generating WindowFunction is not supported yet");
+  ASSERT_TRUE(scheduled) << scheduled.error().to_string();
+  ASSERT_EQ(scheduled->size(), 1u);
+  EXPECT_EQ(scheduled->front(),
+            "SELECT a FROM (SELECT a AS a, ROW_NUMBER() OVER (PARTITION BY a ORDER BY a) AS _row_number FROM t) AS _t "
+            "WHERE _row_number = 1");
 }
 
 TEST(PrintPoints, Selection) {

@@ -66,7 +66,7 @@ TEST(InlineNamedWindows, DefinitionsWrittenIntoTheirReferences) {
   cases.push_back({"an undefined name stays, an unused definition goes",
                    with_windows(Select{}.column(over(call("F"), {}, {}, "v")).from_(table("t")),
                                 windows(named("w", list(col("k")), {}))),
-                   "SELECT F() OVER (v) FROM t"});
+                   "SELECT F() OVER v FROM t"});
   expect_texts(cases, transforms::inline_named_windows);
 }
 

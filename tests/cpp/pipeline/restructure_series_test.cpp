@@ -39,15 +39,15 @@ TEST(ExpandGenerateDateArray, SeriesBecomeRecursiveCtes) {
            unnest_of(date_array(list(str("2024-01-01"), str("2024-01-10"), interval(num("2"), IntervalUnit::Day)))), "t",
            {"d"}))),
        "WITH RECURSIVE _generated_dates(d) AS (SELECT CAST('2024-01-01' AS DATE) AS d UNION ALL SELECT "
-       "CAST(DATE_ADD(d, 2, DAY) AS DATE) FROM _generated_dates WHERE CAST(DATE_ADD(d, 2, DAY) AS DATE) "
+       "CAST(DATE_ADD(d, INTERVAL 2 DAY) AS DATE) FROM _generated_dates WHERE CAST(DATE_ADD(d, INTERVAL 2 DAY) AS DATE) "
        "<= CAST('2024-01-10' AS DATE)) SELECT d FROM (SELECT d FROM _generated_dates) AS _generated_dates"});
   cases.push_back(
       {"aliased without columns: the alias stays around the reader; a DATE literal and a DATE cast",
        from_item(alias(unnest_of(date_array(list(date_literal("2024-01-01"), cast(col("e"), DataType(DataType::Date{}))))),
                        "t")),
        "WITH RECURSIVE _generated_dates(date_value) AS (SELECT CAST('2024-01-01' AS DATE) AS date_value UNION ALL SELECT "
-       "CAST(DATE_ADD(date_value, 1, DAY) AS DATE) FROM _generated_dates WHERE CAST(DATE_ADD(date_value, "
-       "1, DAY) AS DATE) <= CAST(e AS DATE)) SELECT * FROM (SELECT date_value FROM _generated_dates) AS "
+       "CAST(DATE_ADD(date_value, INTERVAL 1 DAY) AS DATE) FROM _generated_dates WHERE CAST(DATE_ADD(date_value, "
+       "INTERVAL 1 DAY) AS DATE) <= CAST(e AS DATE)) SELECT * FROM (SELECT date_value FROM _generated_dates) AS "
        "_generated_dates AS t"});
   cases.push_back({"one argument is no series; a series in the projection or a subquery stays",
                    select_node(Select{}
@@ -57,12 +57,12 @@ TEST(ExpandGenerateDateArray, SeriesBecomeRecursiveCtes) {
   expect_texts(cases, [](Expression e) -> Result<Expression> { return transforms::expand_generate_date_array(std::move(e)); },
                T::MySQL);
 
-  // Each target writes the date step in its own form once the generator writes DATE_ADD.
+  // Each target writes the date step in its own form.
   DateAddFunc add;
   add.this_ = col("d");
   add.interval = num("2");
   add.unit = IntervalUnit::Day;
-  expect_waits_for(Expression::make<Kind::DateAdd>(std::move(add)), T::MySQL, "DateAdd", "DATE_ADD(d, INTERVAL 2 DAY)");
+  EXPECT_EQ(gen(Expression::make<Kind::DateAdd>(std::move(add)), T::MySQL), "DATE_ADD(d, INTERVAL 2 DAY)");
 }
 
 TEST(ExpandGenerateDateArray, StepsAsAmountAndUnit) {
@@ -72,15 +72,15 @@ TEST(ExpandGenerateDateArray, StepsAsAmountAndUnit) {
     std::string want;
   };
   std::vector<Row> rows;
-  rows.push_back({"no step", std::nullopt, "DATE_ADD(date_value, 1, DAY)"});
-  rows.push_back({"a unit inside the text", interval(str("1 week")), "DATE_ADD(date_value, 1, WEEK)"});
-  rows.push_back({"a plural unit word", interval(str("3 MONTHS")), "DATE_ADD(date_value, 3, MONTH)"});
-  rows.push_back({"a unit keyword", interval(num("1"), IntervalUnit::Quarter), "DATE_ADD(date_value, 1, QUARTER)"});
-  rows.push_back({"a number in the text", interval(str("7")), "DATE_ADD(date_value, 7, DAY)"});
-  rows.push_back({"text that is no number", interval(str("abc")), "DATE_ADD(date_value, 1, DAY)"});
-  rows.push_back({"the amount piece is not tested", interval(str("x hours")), "DATE_ADD(date_value, x, HOUR)"});
-  rows.push_back({"an unknown unit word", interval(str("2 fortnights")), "DATE_ADD(date_value, 2, DAY)"});
-  rows.push_back({"a bare number", num("5"), "DATE_ADD(date_value, 1, DAY)"});
+  rows.push_back({"no step", std::nullopt, "DATE_ADD(date_value, INTERVAL 1 DAY)"});
+  rows.push_back({"a unit inside the text", interval(str("1 week")), "DATE_ADD(date_value, INTERVAL 1 WEEK)"});
+  rows.push_back({"a plural unit word", interval(str("3 MONTHS")), "DATE_ADD(date_value, INTERVAL 3 MONTH)"});
+  rows.push_back({"a unit keyword", interval(num("1"), IntervalUnit::Quarter), "DATE_ADD(date_value, INTERVAL 1 QUARTER)"});
+  rows.push_back({"a number in the text", interval(str("7")), "DATE_ADD(date_value, INTERVAL 7 DAY)"});
+  rows.push_back({"text that is no number", interval(str("abc")), "DATE_ADD(date_value, INTERVAL 1 DAY)"});
+  rows.push_back({"the amount piece is not tested", interval(str("x hours")), "DATE_ADD(date_value, INTERVAL x HOUR)"});
+  rows.push_back({"an unknown unit word", interval(str("2 fortnights")), "DATE_ADD(date_value, INTERVAL 2 DAY)"});
+  rows.push_back({"a bare number", num("5"), "DATE_ADD(date_value, INTERVAL 1 DAY)"});
   for (Row& r : rows) {
     std::vector<Expression> args = list(col("a"), col("b"));
     if (r.step) args.push_back(std::move(*r.step));
@@ -110,8 +110,8 @@ TEST(ExpandGenerateDateArray, NamesCountAcrossTheStatementAndGoFirst) {
   EXPECT_EQ(names, (std::vector<std::string>{"_generated_dates", "_generated_dates_1", "_generated_dates_2", "p", "q"}));
   // Numeric GENERATE_SERIES bounds are cast to DATE too, an integer step is one day.
   EXPECT_EQ(sql_of(w.ctes[2].this_, T::MySQL),
-            "SELECT CAST(1 AS DATE) AS date_value UNION ALL SELECT CAST(DATE_ADD(date_value, 1, DAY) AS DATE) "
-            "FROM _generated_dates_2 WHERE CAST(DATE_ADD(date_value, 1, DAY) AS DATE) <= CAST(3 AS DATE)");
+            "SELECT CAST(1 AS DATE) AS date_value UNION ALL SELECT CAST(DATE_ADD(date_value, INTERVAL 1 DAY) AS DATE) "
+            "FROM _generated_dates_2 WHERE CAST(DATE_ADD(date_value, INTERVAL 1 DAY) AS DATE) <= CAST(3 AS DATE)");
 
   // A set operation at the top is left alone.
   Union top;
@@ -157,7 +157,7 @@ TEST(SnowflakeDateArrays, ArraySizeAndFromForms) {
   EXPECT_EQ(sql_of(aggregated.from->expressions.at(0), T::Snowflake),
             "(SELECT DATEADD(DAY, CAST(value AS INT), a) AS value FROM TABLE(FLATTEN(INPUT => ARRAY_GENERATE_RANGE(0, "
             "DATEDIFF(DAY, a, b) + 1))) AS _t0(seq, key, path, index, value, this))");
-  expect_waits_for(*out, T::Snowflake, "ArrayAgg",
+  EXPECT_EQ(gen(*out, T::Snowflake),
                    "SELECT ARRAY_SIZE((SELECT ARRAY_AGG(*) FROM (SELECT DATEADD(DAY, CAST(value AS INT), a) AS value "
                    "FROM TABLE(FLATTEN(INPUT => ARRAY_GENERATE_RANGE(0, DATEDIFF(DAY, a, b) + 1))) AS _t0(seq, key, "
                    "path, index, value, this))))");

@@ -30,49 +30,8 @@ inline Expression read(std::string_view sql, T dialect = T::Generic) {
   return std::move(*e);
 }
 
-// The text of `e` for `d`. The generator does not write window functions and DATE_ADD yet: a
-// window is written here from its parts (the call, then OVER with its name, PARTITION BY, ORDER BY
-// and frame), a DATE_ADD node as DATE_ADD(date, amount, UNIT), so that the tests read the whole
-// query.
-inline std::string sql_of(const Expression& e, std::optional<T> d = std::nullopt) {
-  Expression copy = e.clone();
-  std::vector<std::string> windows;
-  std::vector<Expression*> work{&copy};
-  while (!work.empty()) {
-    Expression* at = work.back();
-    work.pop_back();
-    if (WindowFunction* f = at->get_if<Kind::WindowFunction>()) {
-      std::string text = sql_of(f->this_, d) + " OVER (";
-      std::string spec;
-      if (f->over.window_name) spec = f->over.window_name->name;
-      WindowSpec parts;
-      for (const Expression& p : f->over.partition_by) parts.partition_by.push_back(p.clone());
-      for (const Ordered& o : f->over.order_by) parts.order_by.push_back(clone(o));
-      if (f->over.frame) parts.frame = clone(*f->over.frame);
-      const std::string rest = gen(Expression::make<Kind::Window>(std::move(parts)), d);
-      if (!rest.empty()) spec += (spec.empty() ? "" : " ") + rest;
-      windows.push_back(text + spec + ")");
-      *at = Expression::column("__window_" + std::to_string(windows.size() - 1) + "__");
-      continue;
-    }
-    if (DateAddFunc* add = at->get_if<Kind::DateAdd>()) {
-      static constexpr const char* kUnits[] = {"YEAR",   "QUARTER", "MONTH",       "WEEK",        "DAY",       "HOUR",
-                                               "MINUTE", "SECOND",  "MILLISECOND", "MICROSECOND", "NANOSECOND"};
-      windows.push_back("DATE_ADD(" + sql_of(add->this_, d) + ", " + sql_of(add->interval, d) + ", " +
-                        kUnits[static_cast<std::size_t>(add->unit)] + ")");
-      *at = Expression::column("__window_" + std::to_string(windows.size() - 1) + "__");
-      continue;
-    }
-    for_each_child(*at, [&](Expression& child) { work.push_back(&child); });
-  }
-  std::string out = gen(copy, d);
-  for (std::size_t i = windows.size(); i-- > 0;) {
-    const std::string token = "__window_" + std::to_string(i) + "__";
-    for (std::size_t at = out.find(token); at != std::string::npos; at = out.find(token))
-      out.replace(at, token.size(), windows[i]);
-  }
-  return out;
-}
+// The text of `e` for `d`, as the generator writes it.
+inline std::string sql_of(const Expression& e, std::optional<T> d = std::nullopt) { return gen(e, d); }
 
 template <typename... E>
 std::vector<Expression> list(E&&... e) {
