@@ -34,21 +34,20 @@ Expression from_item(Expression item) { return select_node(Select{}.column(star(
 TEST(ExpandGenerateDateArray, SeriesBecomeRecursiveCtes) {
   std::vector<TextCase> cases;
   cases.push_back(
-      {"aliased with a column: the column names the value, the table name is gone",
+      {"aliased with a column: the column names the value, the alias the table",
        select_node(Select{}.column(col("d")).from_(aliased_with_columns(
            unnest_of(date_array(list(str("2024-01-01"), str("2024-01-10"), interval(num("2"), IntervalUnit::Day)))), "t",
            {"d"}))),
        "WITH RECURSIVE _generated_dates(d) AS (SELECT CAST('2024-01-01' AS DATE) AS d UNION ALL SELECT "
        "CAST(DATE_ADD(d, INTERVAL 2 DAY) AS DATE) FROM _generated_dates WHERE CAST(DATE_ADD(d, INTERVAL 2 DAY) AS DATE) "
-       "<= CAST('2024-01-10' AS DATE)) SELECT d FROM (SELECT d FROM _generated_dates) AS _generated_dates"});
+       "<= CAST('2024-01-10' AS DATE)) SELECT d FROM (SELECT d FROM _generated_dates) AS t"});
   cases.push_back(
-      {"aliased without columns: the alias stays around the reader; a DATE literal and a DATE cast",
+      {"aliased without columns: the alias names the table and the value; a DATE literal and a DATE cast",
        from_item(alias(unnest_of(date_array(list(date_literal("2024-01-01"), cast(col("e"), DataType(DataType::Date{}))))),
                        "t")),
-       "WITH RECURSIVE _generated_dates(date_value) AS (SELECT CAST('2024-01-01' AS DATE) AS date_value UNION ALL SELECT "
-       "CAST(DATE_ADD(date_value, INTERVAL 1 DAY) AS DATE) FROM _generated_dates WHERE CAST(DATE_ADD(date_value, "
-       "INTERVAL 1 DAY) AS DATE) <= CAST(e AS DATE)) SELECT * FROM (SELECT date_value FROM _generated_dates) AS "
-       "_generated_dates AS t"});
+       "WITH RECURSIVE _generated_dates(t) AS (SELECT CAST('2024-01-01' AS DATE) AS t UNION ALL SELECT "
+       "CAST(DATE_ADD(t, INTERVAL 1 DAY) AS DATE) FROM _generated_dates WHERE CAST(DATE_ADD(t, INTERVAL 1 DAY) AS DATE) "
+       "<= CAST(e AS DATE)) SELECT * FROM (SELECT t FROM _generated_dates) AS t"});
   cases.push_back({"one argument is no series; a series in the projection or a subquery stays",
                    select_node(Select{}
                                    .column(unnest_of(date_array(list(col("a"), col("b")))))

@@ -128,15 +128,12 @@ struct DateCtes {
 std::optional<std::pair<Cte, Expression>> date_array_source_to_cte(const Expression& item, unsigned& counter,
                                                                    std::optional<std::string> value_name) {
   if (const Alias* a = item.get_if<Kind::Alias>()) {
-    if (!a->column_aliases.empty()) return date_array_source_to_cte(a->this_, counter, a->column_aliases.front().name);
-    auto inner = date_array_source_to_cte(a->this_, counter, std::nullopt);
+    // The query reads the series by the names it gave: the table by the alias, the value by the
+    // first column alias or, without one, by the alias too, as for a function of one value.
+    auto inner = date_array_source_to_cte(
+        a->this_, counter, a->column_aliases.empty() ? a->alias.name : a->column_aliases.front().name);
     if (!inner) return std::nullopt;
-    Alias wrapped;
-    wrapped.this_ = std::move(inner->second);
-    wrapped.alias = a->alias;
-    wrapped.pre_alias_comments = a->pre_alias_comments;
-    wrapped.trailing_comments = a->trailing_comments;
-    inner->second = Expression::make<Kind::Alias>(std::move(wrapped));
+    if (Subquery* q = inner->second.get_if<Kind::Subquery>(); q && !a->alias.name.empty()) q->alias = a->alias;
     return inner;
   }
   const UnnestFunc* unnest = item.get_if<Kind::Unnest>();
