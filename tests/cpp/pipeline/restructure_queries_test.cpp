@@ -209,6 +209,14 @@ TEST(EliminateDistinctOn, FirstRowPerKeyGroupForEachTarget) {
        "SELECT DISTINCT ON (t.a, b) t.a, b AS c FROM t ORDER BY b, t.a, d DESC LIMIT 2", T::Snowflake, T::PostgreSQL,
        "SELECT a, c FROM (SELECT t.a AS a, b AS c, ROW_NUMBER() OVER (PARTITION BY t.a, b ORDER BY b, t.a, d DESC) AS "
        "_row_number FROM t) AS _t WHERE _row_number = 1 ORDER BY c, a LIMIT 2"},
+      {"a descending key orders the result with NULLs first, as the source", "SELECT DISTINCT ON (a) a, b FROM t ORDER BY a DESC, b",
+       T::MySQL, T::PostgreSQL,
+       "SELECT a, b FROM (SELECT a AS a, b AS b, ROW_NUMBER() OVER (PARTITION BY a ORDER BY CASE WHEN a IS NULL THEN 1 "
+       "ELSE 0 END DESC, a DESC, b) AS _row_number FROM t) AS _t WHERE _row_number = 1 ORDER BY CASE WHEN a IS NULL "
+       "THEN 1 ELSE 0 END DESC, a DESC"},
+      {"the same with NULLS FIRST", "SELECT DISTINCT ON (a) a, b FROM t ORDER BY a DESC, b", T::Spark, T::PostgreSQL,
+       "SELECT a, b FROM (SELECT a AS a, b AS b, ROW_NUMBER() OVER (PARTITION BY a ORDER BY a DESC NULLS FIRST, b) AS "
+       "_row_number FROM t) AS _t WHERE _row_number = 1 ORDER BY a DESC NULLS FIRST"},
       {"an order not led by the keys is carried whole", "SELECT DISTINCT ON (a) a, d FROM t ORDER BY d, a LIMIT 2",
        T::Snowflake, T::PostgreSQL,
        "SELECT a, d FROM (SELECT a AS a, d AS d, ROW_NUMBER() OVER (PARTITION BY a ORDER BY d, a) AS _row_number FROM "

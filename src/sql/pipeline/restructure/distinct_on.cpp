@@ -54,6 +54,8 @@ Expression null_first_key(const Expression& e) {
   return Expression::make<Kind::Case>(std::move(c));
 }
 
+std::vector<Ordered> with_source_nulls(const std::vector<Ordered>& items, NullOrderingMode mode);
+
 std::vector<Ordered> window_order(const Select& s, const std::vector<Expression>& keys, NullOrderingMode mode) {
   std::vector<Ordered> out;
   if (!s.order_by) {
@@ -64,7 +66,13 @@ std::vector<Ordered> window_order(const Select& s, const std::vector<Expression>
     }
     return out;
   }
-  for (const Ordered& item : s.order_by->expressions) {
+  return with_source_nulls(s.order_by->expressions, mode);
+}
+
+// The order items with descending keys made to put NULLs first, as the source did.
+std::vector<Ordered> with_source_nulls(const std::vector<Ordered>& items, NullOrderingMode mode) {
+  std::vector<Ordered> out;
+  for (const Ordered& item : items) {
     const bool adjust = item.desc && !item.nulls_first;
     if (adjust && mode == M::CaseKeyForDesc) {
       Ordered extra;
@@ -136,6 +144,8 @@ Result<Expression> eliminate_distinct_on(Expression statement, DialectType targe
       // One row is left per key, so ORDER BY items past the keys order nothing more.
       if (move_order_outward(*select, result, carried, false) == OrderMove::Refused)
         return unexpected(not_rebuilt("DISTINCT ON under a row limit ordered by a value it does not select"));
+      // The result is ordered as the window picked its rows.
+      if (result.order_by) result.order_by->expressions = with_source_nulls(result.order_by->expressions, mode);
       result.from = from_of(subquery(std::move(statement), make_identifier("_t")));
       result.where_clause = where_of(binary<Kind::Eq>(column("_row_number"), number("1")));
       statement = Expression::make<Kind::Select>(std::move(result));
