@@ -37,9 +37,12 @@ const std::vector<Row>& rows() {
       // clauses
       {&F::with_totals, true, {D::ClickHouse}},
       {&F::limit_by_clause, true, {D::ClickHouse}},
+      {&F::expression_ctes, true, {D::ClickHouse}},
+      {&F::group_by_aliases, true, {D::ClickHouse}},
       // FROM, table names and joins
       {&F::unpivot_in_from_list, true, {D::Redshift}},
-      {&F::parenthesised_statement_sources, true, {D::ClickHouse}},
+      {&F::parenthesised_source_tuples, true, {D::ClickHouse}},
+      {&F::subquery_column_lists, true, {D::ClickHouse}},
       {&F::values_as_table_name, true, {D::ClickHouse}},
       {&F::set_operation_words_as_names, true, {D::ClickHouse}},
       {&F::digit_leading_table_parts, true, {D::BigQuery}},
@@ -49,7 +52,11 @@ const std::vector<Row>& rows() {
       {&F::prefix_table_aliases, true, {D::DuckDB}},
       {&F::partition_selection, true, {D::MySQL, D::Doris, D::StarRocks, D::SingleStore}},
       {&F::final_modifier, true, {D::ClickHouse}},
-      {&F::table_function_sources, true, {D::ClickHouse}},
+      {&F::generate_series_alias_column, true, {D::ClickHouse}},
+      {&F::unnest_offset_alias, true, {D::BigQuery}},
+      {&F::system_time_before_alias, false, {D::BigQuery}},
+      {&F::sample_ratio_clause, true, {D::ClickHouse}},
+      {&F::sample_size_lists, true, {D::Teradata}},
       {&F::limit_offset_as_table_alias, true, {D::Hive, D::Spark, D::Databricks}},
       {&F::join_strictness_prefixes, true, {D::ClickHouse}},
       // names and aliases

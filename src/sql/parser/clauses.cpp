@@ -1,6 +1,6 @@
 // The clauses of a SELECT after its projection list, one rule each, in the order they may stand.
 // A clause rule returns nothing, and reads nothing, when its clause is absent.
-#include "sql/parser/internal.hpp"
+#include "sql/parser/query_rules.hpp"
 
 namespace vernatic {
 
@@ -13,11 +13,59 @@ Result<std::optional<From>> Parser::parse_from_clause() {
   return std::optional<From>(std::move(f));
 }
 
-// PIVOT or UNPIVOT after a run of joins, and LATERAL VIEW, are not built yet.
-Result<void> Parser::parse_pivot_after_joins(bool have_joins) const {
-  if (have_joins && (check(TokenType::Pivot) || check(TokenType::Unpivot))) return unbuilt<Msg::pivot_after_joins>();
-  if (check_seq({TokenType::Lateral, TokenType::View})) return unbuilt<Msg::lateral_view>();
+// PIVOT and UNPIVOT after a run of joins apply to the joined sources: they go to the last join,
+// with no source of their own.
+Result<void> Parser::parse_join_pivots(std::vector<Join>& joins) {
+  if (joins.empty()) return {};
+  while (check(TokenType::Pivot) || check(TokenType::Unpivot)) {
+    const bool pivot = advance().token_type == TokenType::Pivot;
+    Expression placeholder = Expression::make<Kind::Null>();
+    QL_TRY(node, pivot ? parse_pivot(std::move(placeholder)) : parse_unpivot(std::move(placeholder)));
+    joins.back().pivots.push_back(std::move(node));
+  }
   return {};
+}
+
+// LATERAL VIEW [OUTER] generator [alias] [AS col, ... | AS (col, ...)], repeated.
+Result<std::vector<LateralView>> Parser::parse_lateral_views() {
+  std::vector<LateralView> views;
+  while (check_seq({TokenType::Lateral, TokenType::View})) {
+    skip(2);
+    LateralView v;
+    v.outer = match(TokenType::Outer);
+    QL_TRY_ASSIGN(v.this_, parse_primary());
+    if (check(TokenType::Var)) {
+      QL_TRY(alias, expect_identifier());
+      v.table_alias = ident(std::move(alias));
+    }
+    if (match(TokenType::As)) QL_TRY_ASSIGN(v.column_aliases, parse_lateral_view_columns());
+    views.push_back(std::move(v));
+  }
+  return views;
+}
+
+// The names after AS: in parentheses, or bare up to a word that starts a clause.
+Result<std::vector<Identifier>> Parser::parse_lateral_view_columns() {
+  std::vector<Identifier> columns;
+  if (check(TokenType::LParen)) {
+    do {
+      skip();
+      QL_TRY(name, parse_identifier());
+      columns.push_back(ident(std::move(name)));
+    } while (check(TokenType::Comma));
+    QL_TRY_VOID(expect(TokenType::RParen));
+    return columns;
+  }
+  QL_TRY(first, parse_identifier());
+  columns.push_back(ident(std::move(first)));
+  while (match(TokenType::Comma)) {
+    if (at_end()) break;
+    if (!check_in(parser::kNameTokens) && !(is_non_reserved_keyword() && !check_in(parser::kLateralViewColumnStops)))
+      break;
+    QL_TRY(name, parse_identifier());
+    columns.push_back(ident(std::move(name)));
+  }
+  return columns;
 }
 
 Result<std::optional<Expression>> Parser::parse_prewhere_clause() {
@@ -90,10 +138,7 @@ Result<std::optional<GroupBy>> Parser::parse_group_by_clause() {
   }
   std::vector<std::string> comments = peek().leading_comments;
   if (!match_seq({TokenType::Group, TokenType::By})) return std::nullopt;
-  if (check_in(parser::kGroupByForms) || check_word("GROUPING")) return unbuilt<Msg::group_by_form>(upper(peek().text));
-  GroupBy g;
-  QL_TRY_ASSIGN(g.expressions, parse_expression_list());
-  if (check_in(parser::kGroupByModifiers)) return unbuilt<Msg::group_by_modifiers>();
+  QL_TRY(g, parse_group_by_body());
   g.comments = std::move(comments);
   return std::optional<GroupBy>(std::move(g));
 }
@@ -131,12 +176,6 @@ Result<std::optional<Qualify>> Parser::parse_qualify_clause() {
   return std::optional<Qualify>(std::move(q));
 }
 
-Result<void> Parser::parse_window_clause() const {
-  if (check(TokenType::Window) && (check_next(TokenType::Identifier) || check_next(TokenType::Var)))
-    return unbuilt<Msg::window_clause>();
-  return {};
-}
-
 // ------------------------------------------------------------------ ordering
 
 Result<std::optional<DistributeBy>> Parser::parse_distribute_by_clause() {
@@ -159,9 +198,11 @@ Result<std::optional<ClusterBy>> Parser::parse_cluster_by_clause() {
   return std::optional<ClusterBy>(std::move(c));
 }
 
-Result<void> Parser::parse_sort_by_clause() const {
-  if (check_seq({TokenType::Sort, TokenType::By})) return unbuilt<Msg::sort_by>();
-  return {};
+Result<std::optional<SortBy>> Parser::parse_sort_by_clause() {
+  if (!match_seq({TokenType::Sort, TokenType::By})) return std::nullopt;
+  SortBy sb;
+  QL_TRY_ASSIGN(sb.expressions, parse_sort_expressions());
+  return std::optional<SortBy>(std::move(sb));
 }
 
 // ORDER BY or ORDER SIBLINGS BY.
@@ -186,10 +227,25 @@ Result<OrderBy> Parser::parse_ordered_expression(bool siblings) {
     else if (match(TokenType::Asc)) o.explicit_asc = true;
     if (match_seq({TokenType::Nulls, TokenType::First})) o.nulls_first = true;
     else if (match_seq({TokenType::Nulls, TokenType::Last})) o.nulls_first = false;
-    if (check(TokenType::With) && check_identifier_word_at(1, "fill")) return unbuilt<Msg::with_fill>();
+    QL_TRY_ASSIGN(o.with_fill, parse_with_fill());
     ob.expressions.push_back(std::move(o));
   } while (match(TokenType::Comma));
   return ob;
+}
+
+// expr [ASC | DESC] [NULLS FIRST | NULLS LAST], ...
+Result<std::vector<Ordered>> Parser::parse_sort_expressions() {
+  std::vector<Ordered> items;
+  do {
+    Ordered o;
+    QL_TRY_ASSIGN(o.this_, parse_expression());
+    if (match(TokenType::Desc)) o.desc = true;
+    else if (match(TokenType::Asc)) o.explicit_asc = true;
+    if (match_seq({TokenType::Nulls, TokenType::First})) o.nulls_first = true;
+    else if (match_seq({TokenType::Nulls, TokenType::Last})) o.nulls_first = false;
+    items.push_back(std::move(o));
+  } while (match(TokenType::Comma));
+  return items;
 }
 
 Result<std::vector<Expression>> Parser::parse_expression_list() {
@@ -308,124 +364,7 @@ Result<std::optional<Fetch>> Parser::parse_fetch_clause() {
   return std::optional<Fetch>(std::move(f));
 }
 
-// ------------------------------------------------------------------ sampling
-
-// TABLESAMPLE, SAMPLE or USING SAMPLE after the query's clauses.
-Result<std::optional<Sample>> Parser::parse_sample_clause() {
-  Sample smp;
-  if (match(TokenType::TableSample)) {
-  } else if (match(TokenType::Sample)) {
-    smp.use_sample_keyword = true;
-  } else if (match_seq({TokenType::Using, TokenType::Sample})) {
-    smp.use_sample_keyword = smp.is_using_sample = true;
-  } else {
-    return std::nullopt;
-  }
-  smp.explicit_method = true;
-  const bool method_before = parse_sample_method(smp);
-  const bool paren = match(TokenType::LParen);
-  if (check_identifier_word("bucket")) {
-    QL_TRY(bucket, parse_bucket_sample(std::move(smp), paren));
-    return std::optional<Sample>(std::move(bucket));
-  }
-  QL_TRY_ASSIGN(smp.size, parse_unary());
-  if (match(TokenType::Percent)) {
-    smp.unit_after_size = smp.is_percent = true;
-    if (!method_before) smp.method = SampleMethod::Percent;
-  } else if (match(TokenType::Rows)) {
-    smp.unit_after_size = true;
-    if (!method_before) smp.method = SampleMethod::Row;
-  }
-  if (paren) QL_TRY_VOID(expect(TokenType::RParen));
-  const bool options = smp.is_using_sample && check(TokenType::LParen);
-  bool named_in_options = false;
-  if (options) {
-    QL_TRY_ASSIGN(named_in_options, parse_sample_options(smp));
-  } else {
-    QL_TRY_VOID(parse_sample_seed(smp));
-  }
-  // USING SAMPLE without a method takes one from the size's unit.
-  if (smp.is_using_sample && !method_before && !named_in_options) {
-    if (!options && !smp.unit_after_size) smp.method = SampleMethod::Reservoir;
-    else if (smp.method == SampleMethod::Percent) smp.method = SampleMethod::System;
-    else if (smp.method == SampleMethod::Row) smp.method = SampleMethod::Reservoir;
-  }
-  smp.method_before_size = true;
-  return std::optional<Sample>(std::move(smp));
-}
-
-// The method before the size; false (and BERNOULLI) when none is named.
-bool Parser::parse_sample_method(Sample& smp) {
-  if (match(TokenType::Bernoulli)) smp.method = SampleMethod::Bernoulli;
-  else if (match(TokenType::System)) smp.method = SampleMethod::System;
-  else if (match(TokenType::Block)) smp.method = SampleMethod::Block;
-  else if (match(TokenType::Row)) smp.method = SampleMethod::Row;
-  else if (match_identifier_word("reservoir")) smp.method = SampleMethod::Reservoir;
-  else {
-    smp.method = SampleMethod::Bernoulli;
-    return false;
-  }
-  return true;
-}
-
-// BUCKET n OUT OF m [ON field], inside the parentheses when they were opened.
-Result<Sample> Parser::parse_bucket_sample(Sample smp, bool paren) {
-  skip();
-  QL_TRY(numerator, parse_primary());
-  match_identifier_word("out");
-  match(TokenType::Of);
-  QL_TRY(denominator, parse_primary());
-  std::optional<Expression> field;
-  if (match(TokenType::On)) QL_TRY_ASSIGN(field, parse_primary());
-  if (paren) QL_TRY_VOID(expect(TokenType::RParen));
-  smp.method = SampleMethod::Bucket;
-  smp.size = numerator.clone();
-  smp.bucket_numerator = std::move(numerator);
-  smp.bucket_denominator = std::move(denominator);
-  smp.bucket_field = std::move(field);
-  return smp;
-}
-
-// USING SAMPLE's (method [, seed]); true when it names the method.
-Result<bool> Parser::parse_sample_options(Sample& smp) {
-  skip();
-  bool named = true;
-  if (match(TokenType::Bernoulli) || match_identifier_word("bernoulli")) smp.method = SampleMethod::Bernoulli;
-  else if (match(TokenType::System) || match_identifier_word("SYSTEM")) smp.method = SampleMethod::System;
-  else if (match_identifier_word("RESERVOIR")) smp.method = SampleMethod::Reservoir;
-  else named = false;
-  if (match(TokenType::Comma)) QL_TRY_ASSIGN(smp.seed, parse_expression());
-  QL_TRY_VOID(expect(TokenType::RParen));
-  return named;
-}
-
-// SEED (n) or REPEATABLE (n).
-Result<void> Parser::parse_sample_seed(Sample& smp) {
-  if (!check(TokenType::Seed) && !check(TokenType::Repeatable)) return {};
-  smp.use_seed_keyword = check(TokenType::Seed);
-  skip();
-  QL_TRY_VOID(expect(TokenType::LParen));
-  QL_TRY_ASSIGN(smp.seed, parse_expression());
-  QL_TRY_VOID(expect(TokenType::RParen));
-  return {};
-}
-
 // ------------------------------------------------------------------ trailing clauses
-
-// Row locking and FOR XML / FOR JSON are recognised but not built yet.
-Result<void> Parser::parse_locking_clause() const {
-  if (check_identifier_word("lock") && check_next(TokenType::In)) return unbuilt<Msg::lock_in_share_mode>();
-  const Token* n = peek_at(1);
-  if (!check(TokenType::For) || !n) return {};
-  const TokenType nt = n->token_type;
-  const bool lock = nt == TokenType::Update || (nt == TokenType::Key && check_identifier_word_at(2, "share")) ||
-                    (nt == TokenType::No && check_identifier_word_at(2, "key") && check_at(3, TokenType::Update)) ||
-                    ((nt == TokenType::Identifier || nt == TokenType::Var) &&
-                     (parser::eq_word(n->text, "share") || parser::eq_word(n->text, "xml") ||
-                      parser::eq_word(n->text, "json")));
-  if (lock) return unbuilt<Msg::for_clause>(upper(n->text));
-  return {};
-}
 
 // OPTION (...) query hints, kept as text: the words as written, commas and = spaced.
 std::optional<std::string> Parser::parse_option_clause() {

@@ -159,26 +159,8 @@ std::optional<Expression> Parser::read_string_literal() {
 
 // VALUES (row), ... or VALUES e, ... [[AS] alias [(columns)]], then any set operations.
 Result<Expression> Parser::parse_values() {
-  QL_TRY_VOID(expect(TokenType::Values));
   Values v;
-  if (check(TokenType::LParen)) {
-    while (true) {
-      QL_TRY_VOID(expect(TokenType::LParen));
-      Tuple row;
-      QL_TRY_ASSIGN(row.expressions, parse_row_items());
-      QL_TRY_VOID(expect(TokenType::RParen));
-      v.expressions.push_back(std::move(row));
-      if (!match(TokenType::Comma)) break;
-      if (features_.values_list_ends_at_comma && !check(TokenType::LParen)) break;
-    }
-  } else {
-    do {
-      Tuple row;
-      QL_TRY(item, parse_expression());
-      row.expressions.push_back(std::move(item));
-      v.expressions.push_back(std::move(row));
-    } while (match(TokenType::Comma));
-  }
+  QL_TRY_VOID(parse_value_rows(v, false));
   if (match(TokenType::As)) {
     QL_TRY(name, expect_identifier());
     v.alias = ident(std::move(name));
@@ -190,6 +172,35 @@ Result<Expression> Parser::parse_values() {
     QL_TRY_VOID(expect(TokenType::RParen));
   }
   return parse_set_operations(Expression::make<Kind::Values>(std::move(v)));
+}
+
+// VALUES and its rows, shared with VALUES as a table source.
+Result<void> Parser::parse_value_rows(Values& v, bool keep_final_comma) {
+  QL_TRY_VOID(expect(TokenType::Values));
+  if (check(TokenType::LParen)) {
+    while (true) {
+      QL_TRY_VOID(expect(TokenType::LParen));
+      Tuple row;
+      QL_TRY_ASSIGN(row.expressions, parse_row_items());
+      QL_TRY_VOID(expect(TokenType::RParen));
+      v.expressions.push_back(std::move(row));
+      if (!check(TokenType::Comma)) break;
+      // In FROM the comma that ends the list starts the next source and stays for the caller.
+      if (features_.values_list_ends_at_comma && !check_next(TokenType::LParen)) {
+        if (!keep_final_comma) skip();
+        break;
+      }
+      skip();
+    }
+  } else {
+    do {
+      Tuple row;
+      QL_TRY(item, parse_expression());
+      row.expressions.push_back(std::move(item));
+      v.expressions.push_back(std::move(row));
+    } while (match(TokenType::Comma));
+  }
+  return {};
 }
 
 // The items of one parenthesised row: DEFAULT or an expression with an optional AS alias.

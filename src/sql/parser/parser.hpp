@@ -219,15 +219,35 @@ class Parser {
   // ---------------------------------------------------------------- queries
   Result<Expression> parse_select();
   Result<Expression> parse_set_operations(Expression left);
+  // A SELECT with its set operations.
+  Result<Expression> parse_query();
+  // A query at SELECT, else an OR-level expression; nothing (position unchanged) when that fails.
+  Result<std::optional<Expression>> parse_query_or_expression();
+  // WITH ... and the statement it belongs to, which receives the list.
+  Result<Expression> parse_with();
+  Result<Expression> parse_from_first_query();
   Result<std::vector<Expression>> parse_select_items();
   Result<std::vector<Expression>> parse_from_list();
   Result<std::vector<Join>> parse_joins();
   Result<Expression> parse_table_with_joins();
   Result<TableRef> parse_table_name();
+  // GROUP [BY] ... as a Group node; never fails (an element that does not read ends the list).
+  std::optional<Expression> parse_group_by();
+  // ORDER [BY] ... as an OrderBy node; a term that does not read ends the list.
+  Result<std::optional<Expression>> parse_order_by();
+  // One ordering term with ASC/DESC, NULLS FIRST/LAST and WITH FILL; nothing when no expression reads.
+  Result<std::optional<Ordered>> parse_ordering_term();
 
  private:
   struct SelectHead;
   struct SetOperator;
+  struct CteItem {
+    Cte cte;
+    bool standard;  // name first: a repeated WITH may continue the list after it
+  };
+  struct OrdinalityMarker {
+    std::optional<Identifier> offset_alias;
+  };
 
  public:
   // The join words before JOIN, turned into a kind with its flags.
@@ -480,6 +500,14 @@ class Parser {
  private:
   // ================================================================ end of expression parser, part B
 
+  // ================================================================ query parser
+  // Queries, their clauses, table sources and what follows them: query.cpp, clauses.cpp,
+  // tables.cpp and the files below, one block each.
+
+  // A nested query or table source, counted against the nesting limit (query_rules.hpp).
+  template <typename F>
+  auto nested_query_step(F&& fn) -> decltype(fn());
+
   // ---------------------------------------------------------------- query.cpp
   Result<SelectHead> parse_select_head();
   bool check_top() const;
@@ -502,13 +530,16 @@ class Parser {
   Result<Expression> annotate_item(Expression e, std::vector<std::string> trailing, std::vector<std::string> leading);
   Result<Expression> parse_apply_chain(Expression e);
   Result<Expression> parse_set_operand();
+  Result<Expression> parse_parenthesised_set_operand();
   Result<std::optional<SetOperator>> try_parse_set_operator();
   Result<void> parse_set_operator_modifiers(SetOperator& op);
   Result<Expression> parse_set_operation_tail(Expression set);
 
   // ---------------------------------------------------------------- clauses.cpp
   Result<std::optional<From>> parse_from_clause();
-  Result<void> parse_pivot_after_joins(bool have_joins) const;
+  Result<void> parse_join_pivots(std::vector<Join>& joins);
+  Result<std::vector<LateralView>> parse_lateral_views();
+  Result<std::vector<Identifier>> parse_lateral_view_columns();
   Result<std::optional<Expression>> parse_prewhere_clause();
   Result<std::optional<Where>> parse_where_clause();
   Result<std::optional<Connect>> parse_connect_by_clause();
@@ -520,12 +551,12 @@ class Parser {
   std::optional<GroupBy> parse_with_totals_clause();
   Result<std::optional<Having>> parse_having_clause();
   Result<std::optional<Qualify>> parse_qualify_clause();
-  Result<void> parse_window_clause() const;
   Result<std::optional<DistributeBy>> parse_distribute_by_clause();
   Result<std::optional<ClusterBy>> parse_cluster_by_clause();
-  Result<void> parse_sort_by_clause() const;
+  Result<std::optional<SortBy>> parse_sort_by_clause();
   Result<std::optional<OrderBy>> parse_order_by_clause();
   Result<OrderBy> parse_ordered_expression(bool siblings);
+  Result<std::vector<Ordered>> parse_sort_expressions();
   Result<std::vector<Expression>> parse_expression_list();
   Result<void> parse_limit_clause(Select& s);
   Result<std::pair<Expression, bool>> parse_limit_value();
@@ -533,20 +564,54 @@ class Parser {
   Result<void> parse_offset_clause(Select& s);
   Result<void> parse_limit_by_clause(Select& s);
   Result<std::optional<Fetch>> parse_fetch_clause();
-  Result<std::optional<Sample>> parse_sample_clause();
+  std::optional<std::string> parse_option_clause();
+  Result<void> parse_settings_and_format_clauses(Select& s);
+
+  // ---------------------------------------------------------------- with.cpp
+  Result<CteItem> parse_cte();
+  Result<std::optional<Cte>> try_parse_expression_cte();
+  Result<CteItem> parse_lambda_cte(Identifier name);
+  bool match_cte_separator(bool standard);
+  Result<std::vector<Identifier>> parse_name_list();
+  Result<std::optional<Expression>> parse_cte_search_clause();
+  Result<Expression> attach_with(Expression stmt, With w);
+
+  // ---------------------------------------------------------------- grouping.cpp
+  Result<GroupBy> parse_group_by_body();
+  void parse_with_totals_suffix(GroupBy& g);
+  Expression take_grouping_marker();
+  bool check_grouping_sets() const;
+  Result<Expression> parse_grouping_element(bool in_group_by);
+  Result<std::vector<Expression>> parse_grouping_set_list();
+
+  // ---------------------------------------------------------------- ordering.cpp
+  Result<OptBox<WithFill>> parse_with_fill();
+  Result<std::optional<std::vector<NamedWindow>>> parse_window_clause();
+  Result<Over> parse_named_window_spec();
+  Result<std::optional<WindowFrame>> parse_named_window_frame();
+  Result<void> parse_frame_bound(WindowFrameBound& bound);
+
+  // ---------------------------------------------------------------- query_tail.cpp
+  Result<void> parse_for_clause(Select& s);
+  Result<void> parse_lock_tail(Lock& lock);
+  Result<std::vector<Expression>> parse_for_options(bool xml);
+  Result<std::vector<Ordered>> parse_ordering_terms();
+
+  // ---------------------------------------------------------------- sampling.cpp
+  Result<std::optional<Sample>> parse_select_sample();
   bool parse_sample_method(Sample& smp);
   Result<Sample> parse_bucket_sample(Sample smp, bool paren);
   Result<bool> parse_sample_options(Sample& smp);
   Result<void> parse_sample_seed(Sample& smp);
-  Result<void> parse_locking_clause() const;
-  std::optional<std::string> parse_option_clause();
-  Result<void> parse_settings_and_format_clauses(Select& s);
+  Result<std::optional<Sample>> parse_sample_clause();
 
   // ---------------------------------------------------------------- tables.cpp
   Result<Expression> parse_table_factor();
   bool check_named_table_factor() const;
   Expression take_table_word(bool quoted);
   Result<Expression> parse_named_table();
+  Result<Expression> parse_dotted_table_function(std::string name);
+  Result<Expression> parse_prefix_aliased_factor();
   void take_glued_star(Identifier& part);
   Result<Identifier> parse_table_name_part();
   Identifier take_digit_led_table_part();
@@ -555,10 +620,13 @@ class Parser {
   Result<void> parse_identifier_function(TableRef& r);
   Result<void> parse_table_path(TableRef& r);
   Result<Expression> parse_table_factor_suffixes(Expression table, bool only);
-  Result<void> reject_unbuilt_time_travel() const;
-  Result<void> reject_unbuilt_hints(const Expression& table) const;
+  Result<Expression> parse_suffixes_before_alias(Expression table);
+  Result<Expression> parse_suffixes_after_alias(Expression node, bool only);
+  Result<Expression> parse_table_sample_suffix(Expression node, bool after_alias);
+  Result<void> parse_subquery_column_list(Expression& node);
+  Result<void> parse_pivot_alias(Expression& node);
+  Result<void> parse_table_hints(Expression& table);
   bool check_unpivot_clause() const;
-  Result<void> reject_unbuilt_pivots() const;
   Result<void> parse_partition_selection(Expression& table);
   Result<bool> parse_indexed_by(Expression& table);
   Result<Expression> parse_at_index(Expression node);
@@ -569,7 +637,7 @@ class Parser {
   Result<Expression> parse_implicit_table_alias(Expression table);
   Result<std::vector<Identifier>> parse_alias_columns(bool after_as);
   Result<Expression> attach_table_alias(Expression table, Identifier name, bool explicit_as,
-                                        std::vector<Identifier> columns);
+                                        std::vector<Identifier> columns, bool after_as);
   bool is_join_start() const;
   Result<std::optional<JoinPrefix>> try_parse_join_prefix();
   std::optional<JoinPrefix> parse_join_words();
@@ -577,9 +645,82 @@ class Parser {
   JoinPrefix parse_sided_join_prefix(std::span<const std::pair<TokenType, JoinKind>> sides, JoinKind plain);
   std::optional<std::string> parse_join_hint();
   Result<Join> parse_join_rest(JoinPrefix prefix, std::size_t start);
+  Result<Expression> parse_array_join_items();
   Result<bool> parse_join_condition(Join& j, bool deferred);
   Result<void> parse_deferred_join_conditions(std::vector<Join>& joins, std::size_t group_start);
   Result<std::vector<Identifier>> parse_using_columns();
+
+  // ---------------------------------------------------------------- table_factors.cpp
+  Result<Expression> parse_parenthesised_factor();
+  Result<Expression> parse_parenthesised_query_factor();
+  Result<Expression> parse_parenthesised_values();
+  Result<Expression> parse_nested_join();
+  Result<Expression> parse_doubly_parenthesised_factor();
+  Result<Expression> parse_modifiers_inside_parentheses(Expression body);
+  Result<Expression> parse_values_table();
+  Result<Expression> parse_lateral_factor();
+  Result<std::optional<OrdinalityMarker>> parse_ordinality_marker();
+  Result<std::optional<Identifier>> parse_offset_alias();
+  Result<Expression> parse_table_function(Identifier name);
+  Result<Expression> parse_unnest_factor(std::vector<Expression> args);
+  Result<Expression> make_unnest(std::vector<Expression> args);
+  Result<std::vector<Expression>> parse_table_function_arguments();
+  Result<Expression> parse_rows_from();
+  Result<Expression> parse_table_alias_with_columns();
+  Result<std::vector<Expression>> parse_typed_alias_columns();
+  Result<Expression> parse_unpivot_source();
+  Result<Expression> parse_stage_reference();
+  std::string take_stage_name_parts();
+  std::optional<std::string> take_stage_path();
+  Result<void> parse_stage_options(StageReference& s);
+  Expression take_quoted_stage_reference();
+  Result<Expression> parse_dollar_brace_parameter();
+  Result<Expression> parse_brace_parameter();
+
+  // ---------------------------------------------------------------- table_hints.cpp
+  Result<std::optional<Expression>> parse_index_hints();
+  Result<std::vector<Expression>> parse_index_hint_names();
+
+  // ---------------------------------------------------------------- table_function_bodies.cpp
+  Result<Expression> parse_xmltable_factor();
+  Result<Expression> parse_openjson_body();
+  Result<Expression> parse_json_table_factor();
+  Result<Expression> parse_semantic_view_body();
+  bool check_semantic_view_word(std::string_view word) const;
+  Result<std::vector<Expression>> parse_semantic_view_items();
+  Result<Expression> parse_semantic_view_item();
+
+  // ---------------------------------------------------------------- time_travel.cpp
+  Result<std::optional<HistoricalData>> parse_historical_data();
+  Result<std::optional<Changes>> parse_changes_clause();
+  bool check_system_time() const;
+  void skip_system_time_words();
+  Result<std::string> parse_system_time();
+  std::optional<std::string> parse_system_time_after_alias();
+  std::string take_token_run(const parser::TokenSet& stops, bool source_layout);
+  Result<std::optional<Version>> parse_version_clause(bool after_for);
+  bool check_version_clause() const;
+  Result<void> parse_time_travel(Expression& table);
+
+  // ---------------------------------------------------------------- pivot.cpp
+  Result<Expression> parse_pivot(Expression source);
+  Result<Expression> parse_pivot_field();
+  Result<std::vector<Expression>> parse_pivot_in_values(bool unpivot);
+  std::optional<Expression> try_parse_unpivot_column_group();
+  Result<Expression> parse_unpivot(Expression source);
+  std::optional<Identifier> try_take_identifier();
+
+  // ---------------------------------------------------------------- match_recognize.cpp
+  Result<Expression> parse_match_recognize(Expression table);
+  Result<std::vector<MatchRecognizeMeasure>> parse_match_measures();
+  bool check_match_word(std::string_view word) const;
+  Result<void> expect_match_word(std::string_view word, ParserMessage missing);
+  Result<void> expect_match_token(TokenType type, ParserMessage missing);
+  Result<std::optional<MatchRecognizeRows>> parse_rows_per_match();
+  Result<std::optional<MatchRecognizeAfter>> parse_after_match_skip();
+  Result<std::string> parse_match_pattern();
+  // ================================================================ end of query parser
+
 
   // ================================================================ statements
   // Data-changing, session, transaction and procedural statements: statements.cpp (dispatch,
@@ -783,14 +924,10 @@ class Parser {
   Result<std::optional<Expression>> parse_unpivot_value();
 
   // statement_support.cpp: names, values and lists only the statements read.
-  Result<std::vector<Identifier>> parse_name_list();
   Result<std::vector<Expression>> parse_values_row();
   Result<std::vector<Expression>> parse_named_expression_list(std::size_t capacity);
   Result<Expression> parse_assignment_list();
   Result<std::optional<Expression>> parse_call_with_odbc_escape();
-  Result<std::optional<Expression>> parse_index_hints();
-  Result<std::optional<Expression>> parse_query_or_expression();
-  Result<std::optional<Expression>> parse_group_by();
   Result<Identifier> parse_dotted_identifier();
 
   // Byte offsets of the characters of sql_ (the token spans count characters), built on first use.
@@ -873,6 +1010,7 @@ class Parser {
   Result<std::optional<Expression>> parse_postfix_accessors(std::optional<Expression> operand);
   std::optional<JoinPrefix> parse_clickhouse_join_prefix();
   Result<Expression> parse_values();
+  Result<void> parse_value_rows(Values& v, bool keep_final_comma);
   Result<std::vector<Expression>> parse_row_items();
   Result<std::vector<Identifier>> parse_dotted_name();
   Result<Expression> parse_row_format();

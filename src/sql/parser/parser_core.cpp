@@ -459,18 +459,10 @@ Result<Expression> Parser::parse_statement() {
   return parse_statement_inner();
 }
 
-Result<Expression> Parser::parse_query_modifiers(Expression e) {
-  // ORDER BY, LIMIT and the like after a parenthesised query are a later addition.
-  if (check_in(parser::kParenthesisedQueryModifiers) ||
-      (check_in(parser::kByClauseWords) && check_next(TokenType::By)))
-    return unbuilt<Msg::clause_after_parenthesised_query>();
-  return e;
-}
-
 Result<Expression> Parser::parse_statement_inner() {
   const TokenType t = peek().token_type;
   if (t == TokenType::LParen) return parse_parenthesised_statement();
-  if (t == TokenType::From) return unbuilt<Msg::from_first_query>();
+  if (t == TokenType::From) return parse_from_first_query();
   if (t == TokenType::Hint) {
     Token hint = advance();
     std::string comment = "/* + " + trim_unicode(hint.text) + " */";
@@ -482,7 +474,7 @@ Result<Expression> Parser::parse_statement_inner() {
     QL_TRY(sel, parse_select());
     return parse_set_operations(std::move(sel));
   }
-  if (t == TokenType::With) return unbuilt<Msg::with_clause>();
+  if (t == TokenType::With) return parse_with();
   return dispatch_statement();
 }
 

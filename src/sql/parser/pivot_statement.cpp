@@ -20,7 +20,7 @@ Result<Expression> Parser::parse_pivot_statement(bool unpivot) {
   QL_TRY_VOID(parse_pivot_on(p));
   QL_TRY_ASSIGN(p.into, parse_unpivot_into());
   QL_TRY_VOID(parse_pivot_using(p));
-  QL_TRY_ASSIGN(p.group, parse_group_by());
+  p.group = parse_group_by();
   return Expression::make<Kind::Pivot>(std::move(p));
 }
 

@@ -2,7 +2,7 @@
 // operations.
 #include <algorithm>
 
-#include "sql/parser/internal.hpp"
+#include "sql/parser/query_rules.hpp"
 
 namespace vernatic {
 
@@ -64,7 +64,7 @@ Result<Top> Parser::parse_top_clause() {
   Top top;
   if (match(TokenType::LParen)) {
     if (check(TokenType::Select) || check(TokenType::With)) {
-      QL_TRY(stmt, parse_statement_guarded());
+      QL_TRY(stmt, nested_query_step([this] { return parse_statement(); }));
       top.this_ = subquery(std::move(stmt));
     } else {
       QL_TRY_ASSIGN(top.this_, parse_expression());
@@ -263,7 +263,16 @@ Result<Expression> Parser::parse_star_operator(Expression star) {
     QL_TRY(right, parse_or());
     return binary_for_token(op, std::move(star), std::move(right));
   }
-  if (check_in(parser::kStarUnbuiltOperators)) return unbuilt<Msg::operator_after_star>(upper(peek().text));
+  if (match(TokenType::Slash) || match(TokenType::Percent)) {
+    const bool div = previous().token_type == TokenType::Slash;
+    QL_TRY(right, parse_or());
+    return div ? binary<Kind::Div>(std::move(star), std::move(right)) : binary<Kind::Mod>(std::move(star), std::move(right));
+  }
+  // NOT, LIKE, IN and BETWEEN read as the predicates they start after any other operand.
+  if (check_in(parser::kStarPredicateOperators)) {
+    QL_TRY(predicate, try_parse_predicate(star, false));
+    if (predicate) return std::move(*predicate);
+  }
   return star;
 }
 
@@ -410,25 +419,30 @@ Result<Expression> Parser::parse_select() {
   Select s;
   QL_TRY_ASSIGN(s.from, parse_from_clause());
   QL_TRY_ASSIGN(s.joins, parse_joins());
-  QL_TRY_VOID(parse_pivot_after_joins(!s.joins.empty()));
+  QL_TRY_VOID(parse_join_pivots(s.joins));
+  QL_TRY_ASSIGN(s.lateral_views, parse_lateral_views());
   QL_TRY_ASSIGN(s.prewhere, parse_prewhere_clause());
   QL_TRY_ASSIGN(s.where_clause, parse_where_clause());
   QL_TRY_ASSIGN(s.connect, parse_connect_by_clause());
   QL_TRY_ASSIGN(s.group_by, parse_group_by_clause());
   QL_TRY_ASSIGN(s.having, parse_having_clause());
   QL_TRY_ASSIGN(s.qualify, parse_qualify_clause());
-  QL_TRY_VOID(parse_window_clause());
+  QL_TRY_ASSIGN(s.windows, parse_window_clause());
+  if (!s.qualify && s.windows) {
+    QL_TRY_ASSIGN(s.qualify, parse_qualify_clause());
+    s.qualify_after_window = s.qualify.has_value();
+  }
   QL_TRY_ASSIGN(s.distribute_by, parse_distribute_by_clause());
   QL_TRY_ASSIGN(s.cluster_by, parse_cluster_by_clause());
-  QL_TRY_VOID(parse_sort_by_clause());
+  QL_TRY_ASSIGN(s.sort_by, parse_sort_by_clause());
   QL_TRY_ASSIGN(s.order_by, parse_order_by_clause());
   QL_TRY_VOID(parse_limit_clause(s));
   QL_TRY_VOID(parse_offset_clause(s));
   QL_TRY_VOID(parse_limit_by_clause(s));
   QL_TRY_ASSIGN(s.fetch, parse_fetch_clause());
-  QL_TRY(sample, parse_sample_clause());
+  QL_TRY(sample, parse_select_sample());
   if (sample) s.sample = std::move(*sample);
-  QL_TRY_VOID(parse_locking_clause());
+  QL_TRY_VOID(parse_for_clause(s));
   s.option = parse_option_clause();
   QL_TRY_VOID(parse_settings_and_format_clauses(s));
 
@@ -446,18 +460,91 @@ Result<Expression> Parser::parse_select() {
   return Expression::make<Kind::Select>(std::move(s));
 }
 
+// ------------------------------------------------------------------ query entries
+
+// SELECT and the set operations built on it, where the grammar wants a query.
+Result<Expression> Parser::parse_query() {
+  QL_TRY(s, parse_select());
+  return parse_set_operations(std::move(s));
+}
+
+// A query when SELECT stands here, else an expression at the OR level; nothing, with the position
+// unchanged, when that expression does not read.
+Result<std::optional<Expression>> Parser::parse_query_or_expression() {
+  if (check(TokenType::Select)) return found(nested_query_step([this] { return parse_query(); }));
+  Backtrack mark(*this);
+  auto e = parse_or();
+  if (!e) return std::nullopt;
+  mark.commit();
+  return std::optional<Expression>(std::move(e).value());
+}
+
+// FROM sources [SELECT items] [PREWHERE] [WHERE] [GROUP BY] [HAVING] [ORDER BY] [LIMIT] [OFFSET],
+// as an ordinary SELECT; without SELECT the projection is *.
+Result<Expression> Parser::parse_from_first_query() {
+  QL_TRY_VOID(expect(TokenType::From));
+  Select s;
+  From f;
+  QL_TRY_ASSIGN(f.expressions, parse_from_list());
+  s.from = std::move(f);
+  if (match(TokenType::Select)) {
+    QL_TRY_ASSIGN(s.expressions, parse_select_items());
+  } else {
+    s.expressions.push_back(Expression::make<Kind::Star>(Star{}));
+  }
+  if (match(TokenType::Prewhere)) QL_TRY_ASSIGN(s.prewhere, parse_expression());
+  if (match(TokenType::Where)) {
+    Where w;
+    QL_TRY_ASSIGN(w.this_, parse_expression());
+    s.where_clause = std::move(w);
+  }
+  if (match(TokenType::Group)) {
+    QL_TRY_VOID(expect(TokenType::By));
+    GroupBy g;
+    QL_TRY_ASSIGN(g.expressions, parse_expression_list());
+    s.group_by = std::move(g);
+  }
+  if (match(TokenType::Having)) {
+    Having h;
+    QL_TRY_ASSIGN(h.this_, parse_expression());
+    s.having = std::move(h);
+  }
+  if (match(TokenType::Order)) {
+    QL_TRY_VOID(expect(TokenType::By));
+    QL_TRY_ASSIGN(s.order_by, parse_ordered_expression(false));
+  }
+  if (match(TokenType::Limit)) {
+    Limit l;
+    QL_TRY_ASSIGN(l.this_, parse_expression());
+    s.limit = std::move(l);
+  }
+  if (match(TokenType::Offset)) {
+    Offset o;
+    QL_TRY_ASSIGN(o.this_, parse_expression());
+    if (match(TokenType::Row) || match(TokenType::Rows)) o.rows = true;
+    s.offset = std::move(o);
+  }
+  return parse_set_operations(Expression::make<Kind::Select>(std::move(s)));
+}
+
 // ------------------------------------------------------------------ set operations
 
 Result<Expression> Parser::parse_set_operand() {
-  if (check(TokenType::With)) return parse_statement_guarded();
-  if (check(TokenType::From)) return unbuilt<Msg::from_first_query>();
-  if (!match(TokenType::LParen)) return parse_select();
+  if (check(TokenType::With)) return nested_query_step([this] { return parse_statement(); });
+  if (check(TokenType::From)) return parse_from_first_query();
+  if (!check(TokenType::LParen)) return parse_select();
+  return nested_query_step([this] { return parse_parenthesised_set_operand(); });
+}
+
+// (operand) [AS name]: a query, or a chain of operands inside further parentheses.
+Result<Expression> Parser::parse_parenthesised_set_operand() {
+  skip();
   Expression inner;
   if (check(TokenType::LParen)) {
-    QL_TRY(op, guarded([this] { return parse_set_operand(); }));
+    QL_TRY(op, parse_set_operand());
     QL_TRY_ASSIGN(inner, parse_set_operations(std::move(op)));
   } else if (check_in(parser::kQueryStarts)) {
-    QL_TRY_ASSIGN(inner, parse_statement_guarded());
+    QL_TRY_ASSIGN(inner, parse_statement());
   } else {
     return fail<Msg::expected_set_operand>();
   }

@@ -1,6 +1,6 @@
 // FROM: the list of sources, table factors and their names, the suffixes and aliases after a
 // table, and joins.
-#include "sql/parser/internal.hpp"
+#include "sql/parser/query_rules.hpp"
 
 namespace vernatic {
 
@@ -44,8 +44,11 @@ Result<std::vector<Expression>> Parser::parse_from_list() {
     std::vector<std::string> comments = take_leading_comments();
     QL_TRY(src, parse_table_with_joins());
     if (!comments.empty()) {
-      if (auto* t = src.get_if<Kind::Table>())
+      if (auto* t = src.get_if<Kind::Table>()) {
         t->trailing_comments.insert(t->trailing_comments.end(), comments.begin(), comments.end());
+      } else if (auto* p = src.get_if<Kind::Pivot>()) {
+        if (auto* pt = p->this_.get_if<Kind::Table>()) pt->leading_comments = std::move(comments);
+      }
     }
     list.push_back(std::move(src));
     if (!match(TokenType::Comma) || at_end()) return list;
@@ -54,12 +57,14 @@ Result<std::vector<Expression>> Parser::parse_from_list() {
   }
 }
 
+// One source: ROWS FROM, an UNPIVOT source, or a table factor with its suffixes.
 Result<Expression> Parser::parse_table_with_joins() {
   const bool only = match(TokenType::Only);
-  if (check_word("rows") && check_word_at(1, "from")) return unbuilt<Msg::rows_from>();
-  if (check(TokenType::Unpivot)) return unbuilt<Msg::unpivot_source>();
-  if (features_.parenthesised_statement_sources && check(TokenType::LParen) && check_in_at(1, parser::kQueryStarts))
-    return unbuilt<Msg::parenthesised_statement_source>();
+  if (check_word("rows") && check_word_at(1, "from")) {
+    skip(2);
+    return parse_rows_from();
+  }
+  if (match(TokenType::Unpivot)) return parse_unpivot_source();
   QL_TRY(factor, guarded([this] { return parse_table_factor(); }));
   return parse_table_factor_suffixes(std::move(factor), only);
 }
@@ -76,19 +81,19 @@ Result<Expression> Parser::parse_table_factor() {
   const bool at_sign = !cur.text.empty() && cur.text[0] == '@';
   switch (t) {
     case TokenType::Values:
-      if (check_next(TokenType::LParen)) return unbuilt<Msg::values>();
+      if (check_next(TokenType::LParen)) return parse_values_table();
       if (features_.values_as_table_name) return take_table_word(false);
       break;
-    case TokenType::DAt: return unbuilt<Msg::stage_reference>();
+    case TokenType::DAt: return parse_stage_reference();
     case TokenType::String:
-      if (at_sign) return unbuilt<Msg::stage_reference>();
+      if (at_sign) return take_quoted_stage_reference();
       break;
     case TokenType::Var:
-      if (at_sign) return unbuilt<Msg::stage_reference>();
+      if (at_sign) return parse_stage_reference();
       return parse_named_table();
     case TokenType::Identifier: case TokenType::QuotedIdentifier: return parse_named_table();
-    case TokenType::LParen: return unbuilt<Msg::parenthesised_table_factor>();
-    case TokenType::Lateral: return unbuilt<Msg::lateral>();
+    case TokenType::LParen: return nested_query_step([this] { return parse_parenthesised_factor(); });
+    case TokenType::Lateral: return nested_query_step([this] { return parse_lateral_factor(); });
     default: break;
   }
   if (check_named_table_factor()) return parse_named_table();
@@ -97,9 +102,11 @@ Result<Expression> Parser::parse_table_factor() {
   } else if (t == TokenType::String || t == TokenType::DollarString) {
     return take_table_word(true);
   } else if (t == TokenType::LBrace) {
-    return features_.brace_query_parameters ? unbuilt<Msg::query_parameter>() : unbuilt<Msg::brace_parameter>();
+    // Where braces hold typed query parameters, the name reader takes them.
+    if (features_.brace_query_parameters) return parse_named_table();
+    return parse_brace_parameter();
   } else if (t == TokenType::Dollar && check_next(TokenType::LBrace)) {
-    return unbuilt<Msg::dollar_brace_parameter>();
+    return parse_dollar_brace_parameter();
   }
   return fail<Msg::expected_table_source>(token_type_name(t));
 }
@@ -123,10 +130,10 @@ Expression Parser::take_table_word(bool quoted) {
 // parts where the dialect has them; a call after the name is a table function.
 Result<Expression> Parser::parse_named_table() {
   if (features_.prefix_table_aliases && check_next(TokenType::Colon) && !check_at(2, TokenType::Colon))
-    return unbuilt<Msg::prefix_alias>();
+    return nested_query_step([this] { return parse_prefix_aliased_factor(); });
   TableRef r;
   QL_TRY(a, parse_table_name_part());
-  if (check(TokenType::LParen)) return unbuilt<Msg::table_function>(a.name);
+  if (match(TokenType::LParen)) return parse_table_function(std::move(a));
   if (!match(TokenType::Dot)) {
     take_glued_star(a);
     r.name = std::move(a);
@@ -144,7 +151,7 @@ Result<Expression> Parser::parse_named_table() {
     return table_expr(std::move(r), previous_trailing_comments());
   }
   QL_TRY(b, parse_table_name_part());
-  if (check(TokenType::LParen)) return unbuilt<Msg::table_function>(a.name + "." + b.name);
+  if (check(TokenType::LParen)) return parse_dotted_table_function(a.name + "." + b.name);
   if (!match(TokenType::Dot)) {
     take_glued_star(b);
     r.name = std::move(b);
@@ -158,7 +165,7 @@ Result<Expression> Parser::parse_named_table() {
     return table_expr(std::move(r), previous_trailing_comments());
   }
   QL_TRY(c, parse_table_name_part());
-  if (check(TokenType::LParen)) return unbuilt<Msg::table_function>(a.name + "." + b.name + "." + c.name);
+  if (check(TokenType::LParen)) return parse_dotted_table_function(a.name + "." + b.name + "." + c.name);
   if (!match(TokenType::Dot)) {
     take_glued_star(c);
     r.name = std::move(c);
@@ -172,6 +179,37 @@ Result<Expression> Parser::parse_named_table() {
   r.schema = std::move(c);
   r.catalog = ident(a.name + "." + b.name);
   return table_expr(std::move(r), previous_trailing_comments());
+}
+
+// s.f(...) or c.s.f(...): a call named by its dotted path.
+Result<Expression> Parser::parse_dotted_table_function(std::string name) {
+  skip();
+  QL_TRY(args, parse_table_function_arguments());
+  QL_TRY_VOID(expect(TokenType::RParen));
+  return function_expr(std::move(name), std::move(args), previous_trailing_comments());
+}
+
+// alias: source, the alias written first; the comments around the colon go before the source's.
+Result<Expression> Parser::parse_prefix_aliased_factor() {
+  QL_TRY(alias, parse_table_name_part());
+  std::vector<std::string> comments = previous_trailing_comments();
+  QL_TRY(colon, expect(TokenType::Colon));
+  append_comments(comments, colon.trailing_comments);
+  QL_TRY(factor, parse_table_with_joins());
+  if (auto* t = factor.get_if<Kind::Table>()) {
+    t->alias = std::move(alias);
+    t->alias_explicit_as = true;
+    if (!comments.empty()) {
+      append_comments(comments, t->trailing_comments);
+      t->trailing_comments = std::move(comments);
+    }
+    return factor;
+  }
+  if (auto* s = factor.get_if<Kind::Subquery>()) {
+    s->alias = std::move(alias);
+    return factor;
+  }
+  return alias_expr(std::move(factor), std::move(alias), std::move(comments));
 }
 
 // A * written against the last part (events_*) joins it.
@@ -310,58 +348,134 @@ Result<void> Parser::parse_table_path(TableRef& r) {
 
 // ------------------------------------------------------------------ after a table
 
-// What may follow a table factor, in order: time travel, partitions, hints, pivots, the alias,
-// FINAL, AT index, and the unbuilt forms among them.
+// What may follow a table factor, in one fixed order: a first group before the alias (time
+// travel, partitions, sample, hints, PIVOT / UNPIVOT, MATCH_RECOGNIZE), the alias, and a second
+// group after it. Each suffix is tried once at its place.
 Result<Expression> Parser::parse_table_factor_suffixes(Expression table, bool only) {
+  QL_TRY(node, parse_suffixes_before_alias(std::move(table)));
+  QL_TRY_ASSIGN(node, parse_table_alias(std::move(node)));
+  return parse_suffixes_after_alias(std::move(node), only);
+}
+
+Result<Expression> Parser::parse_suffixes_before_alias(Expression table) {
   match(TokenType::Star);
-  QL_TRY_VOID(reject_unbuilt_time_travel());
+  QL_TRY_VOID(parse_time_travel(table));
   if (features_.partition_selection) QL_TRY_VOID(parse_partition_selection(table));
-  if (check_in(parser::kSampleWords)) return unbuilt<Msg::table_sample>();
-  QL_TRY_VOID(reject_unbuilt_hints(table));
+  QL_TRY_ASSIGN(table, parse_table_sample_suffix(std::move(table), false));
+  QL_TRY_VOID(parse_table_hints(table));
   if (check(TokenType::Not) && check_next_word("INDEXED")) {
     skip(2);
     if (auto* r = table.get_if<Kind::Table>()) r->hints.push_back(Expression::make<Kind::Identifier>(ident("NOT INDEXED")));
   } else {
     QL_TRY_VOID(parse_indexed_by(table));
   }
-  QL_TRY_VOID(reject_unbuilt_pivots());
-  if (check(TokenType::MatchRecognize)) return unbuilt<Msg::match_recognize>();
-  QL_TRY(node, parse_table_alias(std::move(table)));
+  if (check_seq({TokenType::Pivot, TokenType::LParen})) {
+    skip();
+    QL_TRY_ASSIGN(table, parse_pivot(std::move(table)));
+  }
+  if (check_unpivot_clause()) {
+    skip();
+    return parse_unpivot(std::move(table));
+  }
+  if (check(TokenType::MatchRecognize) && !table.is(Kind::Pivot) && !table.is(Kind::Unpivot))
+    return parse_match_recognize(std::move(table));
+  return table;
+}
+
+Result<Expression> Parser::parse_suffixes_after_alias(Expression node, bool only) {
+  if (features_.subquery_column_lists) QL_TRY_VOID(parse_subquery_column_list(node));
   if (features_.final_modifier && match(TokenType::Final)) {
     if (auto* r = node.get_if<Kind::Table>()) r->final_ = true;
   }
   QL_TRY_VOID(parse_indexed_by(node));
-  QL_TRY_VOID(reject_unbuilt_hints(node));
-  QL_TRY_VOID(reject_unbuilt_pivots());
+  QL_TRY_VOID(parse_table_hints(node));
+  if (check_unpivot_clause()) {
+    skip();
+    QL_TRY_ASSIGN(node, parse_unpivot(std::move(node)));
+  } else if (check_seq({TokenType::Pivot, TokenType::LParen})) {
+    skip();
+    QL_TRY_ASSIGN(node, parse_pivot(std::move(node)));
+  }
+  if (node.is(Kind::Pivot) || node.is(Kind::Unpivot)) QL_TRY_VOID(parse_pivot_alias(node));
   if (check_identifier_word("AT")) QL_TRY_ASSIGN(node, parse_at_index(std::move(node)));
-  if (check_in(parser::kSampleWords)) return unbuilt<Msg::table_sample>();
+  QL_TRY_ASSIGN(node, parse_table_sample_suffix(std::move(node), true));
   if (only) {
     if (auto* r = node.get_if<Kind::Table>()) r->only = true;
   }
-  if (check(TokenType::For) && check_word_at(1, "SYSTEM_TIME")) return unbuilt<Msg::for_system_time>();
+  if (check_system_time()) {
+    std::optional<std::string> text = parse_system_time_after_alias();
+    if (auto* r = node.get_if<Kind::Table>(); r && text) r->system_time = std::move(text);
+  }
   if (features_.information_schema_views) {
     if (auto* r = node.get_if<Kind::Table>()) join_information_schema_name(*r);
   }
   return node;
 }
 
-Result<void> Parser::reject_unbuilt_time_travel() const {
-  if (check_word("CHANGES") && check_next(TokenType::LParen)) return unbuilt<Msg::changes>();
-  if ((check_word("AT") || check_word("BEFORE")) && check_next(TokenType::LParen)) return unbuilt<Msg::at_before>();
-  if (check(TokenType::For) &&
-      (check_word_at(1, "SYSTEM_TIME") || check_word_at(1, "TIMESTAMP") || check_word_at(1, "VERSION")))
-    return unbuilt<Msg::time_travel>();
-  if ((check(TokenType::Timestamp) || check_word("VERSION")) && check_next(TokenType::As))
-    return unbuilt<Msg::time_travel>();
+// A sample after a table goes into the table; any other source is wrapped in a TableSample. After
+// the alias the comments that follow the sample stay with the table.
+Result<Expression> Parser::parse_table_sample_suffix(Expression node, bool after_alias) {
+  QL_TRY(sample, parse_sample_clause());
+  if (!sample) return node;
+  if (auto* r = node.get_if<Kind::Table>()) {
+    r->table_sample = std::move(*sample);
+    if (after_alias) append_comments(r->trailing_comments, previous_trailing_comments());
+    return node;
+  }
+  TableSample ts;
+  ts.this_ = std::move(node);
+  ts.sample = std::move(*sample);
+  return Expression::make<Kind::TableSample>(std::move(ts));
+}
+
+// (a, b, ...) right after an unaliased subquery names its columns, when nothing else can follow.
+Result<void> Parser::parse_subquery_column_list(Expression& node) {
+  auto* s = node.get_if<Kind::Subquery>();
+  if (!s || s->alias || !check(TokenType::LParen)) return {};
+  std::size_t n = 1;
+  while (true) {
+    const Token* name = peek_at(n);
+    if (!name || !(is_name_token(name->token_type) || parser::is_non_reserved_token_type(name->token_type))) return {};
+    if (check_at(n + 1, TokenType::RParen)) break;
+    if (!check_at(n + 1, TokenType::Comma)) return {};
+    n += 2;
+  }
+  skip();
+  std::vector<Identifier> columns;
+  do {
+    columns.push_back(ident(take_text()));
+  } while (match(TokenType::Comma));
+  skip();
+  s->column_aliases = std::move(columns);
   return {};
 }
 
-Result<void> Parser::reject_unbuilt_hints(const Expression& table) const {
-  if (!table.is(Kind::Table)) return {};
-  if (check_seq({TokenType::With, TokenType::LParen})) return unbuilt<Msg::table_hints>();
-  if ((check_word("USE") || check(TokenType::Ignore) || check_word("FORCE")) &&
-      (check_word_at(1, "KEY") || check_word_at(1, "INDEX")))
-    return unbuilt<Msg::index_hints>();
+// The alias of a PIVOT or UNPIVOT: AS name, or a plain or quoted word.
+Result<void> Parser::parse_pivot_alias(Expression& node) {
+  std::optional<Identifier> alias;
+  if (match(TokenType::As)) {
+    QL_TRY(name, parse_alias_name());
+    alias = std::move(name);
+  } else if (check(TokenType::Var) || check(TokenType::QuotedIdentifier)) {
+    const bool quoted = check(TokenType::QuotedIdentifier);
+    alias = ident(take_text(), quoted);
+  }
+  if (!alias) return {};
+  if (auto* p = node.get_if<Kind::Pivot>()) p->alias = std::move(alias);
+  else if (auto* u = node.get_if<Kind::Unpivot>()) u->alias = std::move(alias);
+  return {};
+}
+
+// WITH (...) and index hints, read only after a table; they replace the hints read so far.
+Result<void> Parser::parse_table_hints(Expression& table) {
+  auto* ref = table.get_if<Kind::Table>();
+  if (!ref) return {};
+  const bool with_hints = check_seq({TokenType::With, TokenType::LParen});
+  const bool index_hints = (check_word("USE") || check(TokenType::Ignore) || check_word("FORCE")) &&
+                           (check_word_at(1, "KEY") || check_word_at(1, "INDEX"));
+  if (!with_hints && !index_hints) return {};
+  QL_TRY(hints, parse_index_hints());
+  if (hints) ref->hints = std::move(hints->get<Kind::Tuple>().expressions);
   return {};
 }
 
@@ -369,12 +483,6 @@ Result<void> Parser::reject_unbuilt_hints(const Expression& table) const {
 bool Parser::check_unpivot_clause() const {
   return check(TokenType::Unpivot) &&
          (check_next(TokenType::LParen) || check_word_at(1, "INCLUDE") || check_word_at(1, "EXCLUDE"));
-}
-
-Result<void> Parser::reject_unbuilt_pivots() const {
-  if (check_seq({TokenType::Pivot, TokenType::LParen})) return unbuilt<Msg::pivot>();
-  if (check_unpivot_clause()) return unbuilt<Msg::unpivot>();
-  return {};
 }
 
 // PARTITION (p, ...) after a table name selects partitions.
@@ -459,7 +567,9 @@ bool Parser::check_clause_word_after_table() const {
   if (check_word("MATCH_CONDITION")) return true;
   return (check_word("LOCK") && check_next(TokenType::In)) || (check_word("OPTION") && check_next(TokenType::LParen)) ||
          (check_word("POSITIONAL") && check_next(TokenType::Join)) ||
-         (features_.join_strictness_prefixes && check_word("ARRAY") && check_next(TokenType::Join)) ||
+         (features_.join_strictness_prefixes && (check_word("ARRAY") || check_word("PASTE")) && check_next(TokenType::Join)) ||
+         (features_.join_strictness_prefixes && check_word("GLOBAL") &&
+          (check_in_at(1, parser::kJoinStarts) || check_in_at(1, parser::kClickHouseJoinStrictness))) ||
          (features_.parallel_with && check_word("PARALLEL") && check_next(TokenType::With));
 }
 
@@ -478,11 +588,19 @@ Result<Expression> Parser::parse_explicit_table_alias(Expression table) {
   if (match(TokenType::LParen)) {
     // name type, ... is a typed column list.
     if (check_in(parser::kNameTokens) && (check_next(TokenType::Identifier) || check_next(TokenType::Var) ||
-                                          check_in_at(1, parser::TYPE_TOKENS)))
-      return unbuilt<Msg::typed_alias_columns>();
+                                          check_in_at(1, parser::TYPE_TOKENS))) {
+      QL_TRY(typed, parse_typed_alias_columns());
+      TableAlias ta;
+      ta.this_ = Expression::make<Kind::Identifier>(std::move(name));
+      ta.columns = std::move(typed);
+      std::vector<Expression> pair;
+      pair.push_back(std::move(table));
+      pair.push_back(Expression::make<Kind::TableAlias>(std::move(ta)));
+      return tuple_expr(std::move(pair));
+    }
     QL_TRY_ASSIGN(columns, parse_alias_columns(true));
   }
-  return attach_table_alias(std::move(table), std::move(name), true, std::move(columns));
+  return attach_table_alias(std::move(table), std::move(name), true, std::move(columns), true);
 }
 
 Result<Expression> Parser::parse_implicit_table_alias(Expression table) {
@@ -491,7 +609,7 @@ Result<Expression> Parser::parse_implicit_table_alias(Expression table) {
   std::vector<Identifier> columns;
   if (match(TokenType::LParen)) QL_TRY_ASSIGN(columns, parse_alias_columns(false));
   Identifier name = ident(std::move(tok.text), tok.token_type == TokenType::QuotedIdentifier);
-  return attach_table_alias(std::move(table), std::move(name), keyword, std::move(columns));
+  return attach_table_alias(std::move(table), std::move(name), keyword, std::move(columns), false);
 }
 
 // The column names of an alias up to and with the ")"; after AS the list may be empty.
@@ -513,17 +631,47 @@ Result<std::vector<Identifier>> Parser::parse_alias_columns(bool after_as) {
   return columns;
 }
 
+// The alias goes where the source keeps one; every other source is wrapped in an Alias.
 Result<Expression> Parser::attach_table_alias(Expression table, Identifier name, bool explicit_as,
-                                              std::vector<Identifier> columns) {
-  if (features_.table_function_sources && table.is(Kind::Function)) return unbuilt<Msg::table_function_alias>();
-  auto* r = table.get_if<Kind::Table>();
-  if (!r) return unbuilt<Msg::source_alias>();
-  r->alias = std::move(name);
-  r->alias_explicit_as = explicit_as;
-  r->column_aliases = std::move(columns);
-  // Comments after the alias follow the table.
-  for (const auto& c : previous_trailing_comments()) r->trailing_comments.push_back(c);
-  return table;
+                                              std::vector<Identifier> columns, bool after_as) {
+  // A generated series names its one column after the function where the dialect does so.
+  if (features_.generate_series_alias_column && columns.empty()) {
+    if (const auto* f = table.get_if<Kind::Function>(); f && eq_word(f->name, "generate_series"))
+      columns.push_back(ident("generate_series"));
+  }
+  switch (table.kind()) {
+    case Kind::Table: {
+      auto& r = table.get<Kind::Table>();
+      r.alias = std::move(name);
+      r.alias_explicit_as = explicit_as;
+      r.column_aliases = std::move(columns);
+      // Comments after the alias follow the table.
+      append_comments(r.trailing_comments, previous_trailing_comments());
+      return table;
+    }
+    case Kind::Subquery: {
+      auto& s = table.get<Kind::Subquery>();
+      s.alias = std::move(name);
+      s.column_aliases = std::move(columns);
+      return table;
+    }
+    case Kind::Pivot: table.get<Kind::Pivot>().alias = std::move(name); return table;
+    case Kind::Unpivot: table.get<Kind::Unpivot>().alias = std::move(name); return table;
+    case Kind::JoinedTable: table.get<Kind::JoinedTable>().alias = std::move(name); return table;
+    case Kind::MatchRecognize: {
+      auto& m = table.get<Kind::MatchRecognize>();
+      m.alias = std::move(name);
+      if (after_as) m.alias_explicit_as = true;
+      return table;
+    }
+    default: {
+      Alias a;
+      a.this_ = std::move(table);
+      a.alias = std::move(name);
+      a.column_aliases = std::move(columns);
+      return Expression::make<Kind::Alias>(std::move(a));
+    }
+  }
 }
 
 // ------------------------------------------------------------------ joins
@@ -691,7 +839,11 @@ Result<Join> Parser::parse_join_rest(JoinPrefix prefix, std::size_t start) {
     if (match_identifier_word("directed")) j.directed = true;
     QL_TRY_VOID(expect(TokenType::Join));
   }
-  QL_TRY_ASSIGN(j.this_, guarded([this] { return parse_table_with_joins(); }));
+  if (j.kind == JoinKind::Array || j.kind == JoinKind::LeftArray) {
+    QL_TRY_ASSIGN(j.this_, parse_array_join_items());
+  } else {
+    QL_TRY_ASSIGN(j.this_, guarded([this] { return parse_table_with_joins(); }));
+  }
   // An ASOF join's source may be aliased LIMIT or OFFSET when MATCH_CONDITION follows.
   const bool asof = j.kind == JoinKind::AsOf || j.kind == JoinKind::AsOfLeft || j.kind == JoinKind::AsOfRight;
   if (asof && (check(TokenType::Limit) || check(TokenType::Offset)) && check_word_at(1, "match_condition")) {
@@ -707,6 +859,25 @@ Result<Join> Parser::parse_join_rest(JoinPrefix prefix, std::size_t start) {
   }
   QL_TRY_VOID(parse_join_condition(j, false));
   return j;
+}
+
+// The list after ARRAY JOIN: expressions with optional aliases; NULL when the list is empty, the
+// item itself when there is one, a tuple of them otherwise.
+Result<Expression> Parser::parse_array_join_items() {
+  std::vector<Expression> items;
+  if (!at_end() && !check(TokenType::RParen) && !check(TokenType::Semicolon)) {
+    do {
+      QL_TRY(item, parse_expression());
+      if (match(TokenType::As)) {
+        QL_TRY(name, parse_identifier());
+        item = alias_expr(std::move(item), ident(std::move(name)));
+      }
+      items.push_back(std::move(item));
+    } while (match(TokenType::Comma));
+  }
+  if (items.empty()) return Expression::make<Kind::Null>();
+  if (items.size() == 1) return std::move(items.front());
+  return tuple_expr(std::move(items));
 }
 
 // ON cond or USING [(]cols[)]; false when neither follows. An empty USING () is allowed only for

@@ -68,8 +68,7 @@ inline constexpr TokenSet kProjectionClauseWords = {
 inline constexpr TokenSet kStarBinaryOperators = {
     TokenType::Or, TokenType::And, TokenType::Dash, TokenType::Plus, TokenType::Lt, TokenType::Lte,
     TokenType::Gt, TokenType::Gte, TokenType::Eq, TokenType::Neq};
-inline constexpr TokenSet kStarUnbuiltOperators = {
-    TokenType::Slash, TokenType::Not, TokenType::Like, TokenType::Percent, TokenType::In, TokenType::Between};
+inline constexpr TokenSet kStarPredicateOperators = {TokenType::Not, TokenType::Like, TokenType::In, TokenType::Between};
 
 // Prefix operators that apply to a unary operand.
 inline constexpr TokenSet kUnaryPrefixOperators = {
@@ -86,11 +85,20 @@ inline constexpr TokenSet kExcludeListEnd = {
 inline constexpr TokenSet kSetOperandStarts = {
     TokenType::LParen, TokenType::All, TokenType::Distinct, TokenType::Select};
 
-// GROUP BY forms not built yet, and the modifiers after a GROUP BY list.
-inline constexpr TokenSet kGroupByForms = {TokenType::All, TokenType::Rollup, TokenType::Cube, TokenType::Distinct};
-inline constexpr TokenSet kGroupByModifiers = {TokenType::With, TokenType::Rollup, TokenType::Cube};
+// After GROUP BY ALL or GROUP BY DISTINCT, these show that no grouping list follows.
+inline constexpr TokenSet kGroupByAllEnd = {
+    TokenType::Except, TokenType::Fetch, TokenType::For, TokenType::Having, TokenType::Intersect,
+    TokenType::Limit, TokenType::Lock, TokenType::Offset, TokenType::Order, TokenType::Qualify,
+    TokenType::RParen, TokenType::Semicolon, TokenType::Union, TokenType::Where, TokenType::Window};
 
-inline constexpr TokenSet kSampleWords = {TokenType::TableSample, TokenType::Sample};
+// A name at the start of a window specification is its base window when one of these follows.
+inline constexpr TokenSet kWindowBaseNameFollowers = {
+    TokenType::RParen, TokenType::Comma, TokenType::Partition, TokenType::Range, TokenType::Rows,
+    TokenType::Groups, TokenType::Order};
+
+// A bare column list after LATERAL VIEW ... AS ends before these keywords.
+inline constexpr TokenSet kLateralViewColumnStops = {
+    TokenType::Where, TokenType::Group, TokenType::Order, TokenType::Having, TokenType::Lateral, TokenType::Limit};
 
 // A dashed table-name part takes the glued tokens up to one of these.
 inline constexpr TokenSet kDashedNameStops = {TokenType::LParen, TokenType::RParen, TokenType::Dot, TokenType::Dash};
@@ -119,8 +127,42 @@ inline constexpr TokenSet kJoinStarts = {
 
 inline constexpr TokenSet kSideJoinWords = {TokenType::Left, TokenType::Right, TokenType::Full};
 
-// Strictness words a join may carry before its side.
-inline constexpr TokenSet kJoinStrictnessWords = {TokenType::Semi, TokenType::Anti, TokenType::AsOf};
+// Token types that may name a call in a table hint: keyword-typed names such as LEFT and INDEX are
+// function names too.
+inline constexpr TokenSet kHintCallNameTokens = {
+    TokenType::Identifier, TokenType::Var, TokenType::Index, TokenType::Insert, TokenType::Left,
+    TokenType::Replace, TokenType::Right, TokenType::Row, TokenType::If};
+
+// After "(" in FROM, these begin a derived table.
+inline constexpr TokenSet kParenthesisedQueryStarts = {
+    TokenType::Select, TokenType::With, TokenType::From, TokenType::Describe, TokenType::Merge,
+    TokenType::Pivot, TokenType::Unpivot};
+
+// After a doubly parenthesised factor, these begin its joins inside the outer parentheses.
+inline constexpr TokenSet kParenthesisedJoinStarts = {
+    TokenType::Full, TokenType::Inner, TokenType::Join, TokenType::Left, TokenType::Cross, TokenType::Right};
+
+// The tokens a stage path is made of (with the words that may stand as names).
+inline constexpr TokenSet kStagePathTokens = {
+    TokenType::Dot, TokenType::Dash, TokenType::Star, TokenType::Number, TokenType::Identifier,
+    TokenType::Var, TokenType::To, TokenType::Slash};
+
+// Where the operands of FOR SYSTEM_TIME end: a table boundary before the alias, the words inside
+// BETWEEN and FROM ... TO, and the boundary after the alias.
+inline constexpr TokenSet kTableBoundaryStops = {
+    TokenType::Except, TokenType::Full, TokenType::Having, TokenType::Inner, TokenType::Intersect,
+    TokenType::Join, TokenType::Left, TokenType::Limit, TokenType::Outer, TokenType::Pivot,
+    TokenType::RParen, TokenType::Comma, TokenType::Semicolon, TokenType::Cross, TokenType::Right,
+    TokenType::Union, TokenType::Unpivot, TokenType::Where, TokenType::With, TokenType::As,
+    TokenType::Group, TokenType::Order};
+inline constexpr TokenSet kSystemTimeBetweenStops = {TokenType::And};
+inline constexpr TokenSet kSystemTimeFromStops = {TokenType::To};
+inline constexpr TokenSet kCloseParenthesis = {TokenType::RParen};
+inline constexpr TokenSet kSystemTimeAfterAliasStops = {
+    TokenType::Except, TokenType::Full, TokenType::Having, TokenType::Inner, TokenType::Intersect,
+    TokenType::Join, TokenType::Left, TokenType::Limit, TokenType::Outer, TokenType::RParen,
+    TokenType::Comma, TokenType::Semicolon, TokenType::Cross, TokenType::Right, TokenType::Union,
+    TokenType::Where, TokenType::Group, TokenType::Order};
 
 // After "(" at statement start, these begin a nested statement.
 inline constexpr TokenSet kNestedStatementStarts = {
@@ -134,10 +176,6 @@ inline constexpr TokenSet kExplainTargets = {
     TokenType::Select, TokenType::Set, TokenType::System, TokenType::Create, TokenType::Drop,
     TokenType::Insert, TokenType::Table, TokenType::Alter};
 
-// Clauses that may not follow a parenthesised query yet.
-inline constexpr TokenSet kParenthesisedQueryModifiers = {
-    TokenType::Order, TokenType::OrderBy, TokenType::Limit, TokenType::Offset, TokenType::Fetch};
-inline constexpr TokenSet kByClauseWords = {TokenType::Distribute, TokenType::Sort, TokenType::Cluster};
 
 // Operators that continue an absolute-value operand written @name.
 inline constexpr TokenSet kAbsChainOperators = {

@@ -55,8 +55,6 @@ void check(const Lines& got, const Lines& expected, const char* pending, const c
 }
 
 const char* kNoFunctionCalls = "the parser does not read function calls yet";
-const char* kNoFromSubqueries = "the parser does not read subqueries in FROM yet";
-const char* kNoWith = "the parser does not read WITH yet";
 
 const char* kUnion = "SELECT a FROM t UNION ALL SELECT b FROM u";
 
@@ -145,8 +143,7 @@ std::vector<LookupCase> cases() {
                      .build();
                },
                {"a <- t|a c2 l0: table(t.a) > passthrough(a) > transform(*)",
-                "b <- t|b c2 l0: table(t.b) > passthrough(b) > transform(*)"},
-               kNoFromSubqueries});
+                "b <- t|b c2 l0: table(t.b) > passthrough(b) > transform(*)"}});
   c.push_back({"through a CTE", "WITH c AS (SELECT b AS a FROM t) SELECT c.a FROM c",
                [] {
                  return select()
@@ -155,7 +152,7 @@ std::vector<LookupCase> cases() {
                      .from(table("c"))
                      .build();
                },
-               {"a <- t|b c1 l0: table(t.b) > alias(b AS a) > passthrough(c.a)"}, kNoWith});
+               {"a <- t|b c1 l0: table(t.b) > alias(b AS a) > passthrough(c.a)"}});
   // A CTE declared but not read is still a source: two sources, so a stays unresolved.
   c.push_back({"unread CTE", "WITH c AS (SELECT b AS a FROM t) SELECT a FROM t",
                [] {
@@ -165,7 +162,7 @@ std::vector<LookupCase> cases() {
                      .from(table("t"))
                      .build();
                },
-               {"a <- |a c0 l3: unknown(a) > passthrough(a)"}, kNoWith});
+               {"a <- |a c0 l3: unknown(a) > passthrough(a)"}});
   c.push_back({"scalar subquery", "SELECT (SELECT z + 1 FROM w) AS m FROM t",
                [] {
                  return select()

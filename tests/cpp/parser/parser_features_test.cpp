@@ -65,6 +65,21 @@ TEST(ParserFeatures, PerDialectValues) {
       {D::PostgreSQL, "hash_is_bitwise_xor", true},
       {D::Databricks, "limit_offset_as_table_alias", true},
       {D::Databricks, "limit_offset_as_column_alias", false},
+      // Queries and table sources.
+      {D::ClickHouse, "expression_ctes", true},
+      {D::PostgreSQL, "expression_ctes", false},
+      {D::ClickHouse, "group_by_aliases", true},
+      {D::ClickHouse, "parenthesised_source_tuples", true},
+      {D::ClickHouse, "subquery_column_lists", true},
+      {D::ClickHouse, "generate_series_alias_column", true},
+      {D::BigQuery, "unnest_offset_alias", true},
+      {D::DuckDB, "unnest_offset_alias", false},
+      {D::BigQuery, "system_time_before_alias", false},
+      {D::TSQL, "system_time_before_alias", true},
+      {std::nullopt, "system_time_before_alias", true},
+      {D::ClickHouse, "sample_ratio_clause", true},
+      {D::Teradata, "sample_size_lists", true},
+      {D::ClickHouse, "sample_size_lists", false},
       // statements
       {D::PostgreSQL, "end_commits", true},
       {D::MySQL, "end_commits", false},
@@ -152,6 +167,12 @@ TEST(ParserFeatures, GrammarFollowsFeaturesNotDialect) {
       "SELECT a FROM t GLOBAL JOIN u ON a = b",
       "SELECT (x, y) -> x + y, a -> b",
       "SELECT 1 PARALLEL WITH SELECT 2",
+      "WITH 1 + 2 AS x, y -> y AS f SELECT x FROM t GROUP BY x AS k",
+      "SELECT * FROM ((t), x), (SELECT 1) (a), generate_series(1, 2) AS g",
+      "SELECT * FROM UNNEST(a) WITH OFFSET AS o, t FOR SYSTEM_TIME ALL",
+      "SELECT * FROM t SAMPLE 1 / 2 OFFSET 1",
+      "SELECT * FROM t SAMPLE 1, 2",
+      "SELECT * FROM t GLOBAL ANY LEFT JOIN u USING (k) ARRAY JOIN a",
       // statements
       "END",
       "END AND NO CHAIN",
@@ -219,6 +240,44 @@ TEST(ParserFeatures, OneFeatureTurnsOneForm) {
   const auto off = parse_with_features("SELECT a FROM t LIMIT 2 BY a", D::ClickHouse, D::ClickHouse, without);
   ASSERT_FALSE(off);
   EXPECT_EQ(off.error().to_string(), "Parse error at line 1, column 27: Invalid expression / Unexpected token");
+}
+
+// Each query feature read on and off by the parser without a dialect: the form reads only with it,
+// or reads differently.
+TEST(ParserFeatures, QueryFeaturesTurnTheirForms) {
+  struct Case {
+    bool ParserFeatures::*feature;
+    const char* sql;
+  };
+  const std::vector<Case> cases = {
+      {&ParserFeatures::expression_ctes, "WITH 1 + 2 AS x SELECT x"},
+      {&ParserFeatures::group_by_aliases, "SELECT k FROM t GROUP BY x AS k"},
+      {&ParserFeatures::parenthesised_source_tuples, "SELECT * FROM ((t), x)"},
+      {&ParserFeatures::subquery_column_lists, "SELECT * FROM (SELECT 1, 2) (a, b)"},
+      {&ParserFeatures::sample_ratio_clause, "SELECT * FROM t SAMPLE 1 / 10"},
+      {&ParserFeatures::sample_size_lists, "SELECT * FROM t SAMPLE 1, 2"},
+      {&ParserFeatures::join_strictness_prefixes, "SELECT * FROM t ANY LEFT JOIN u USING (k)"},
+  };
+  for (const auto& c : cases) {
+    ParserFeatures on = parser_features(std::nullopt);
+    on.*c.feature = true;
+    ParserFeatures off = on;
+    off.*c.feature = false;
+    EXPECT_TRUE(parse_with_features(c.sql, std::nullopt, std::nullopt, on)) << c.sql;
+    EXPECT_FALSE(parse_with_features(c.sql, std::nullopt, std::nullopt, off)) << c.sql;
+  }
+  // Features that change the tree rather than whether it reads.
+  auto tree = [](const char* sql, bool ParserFeatures::*feature, bool value) {
+    ParserFeatures f = parser_features(std::nullopt);
+    f.*feature = value;
+    return outcome(parse_with_features(sql, std::nullopt, std::nullopt, f));
+  };
+  for (const auto& [sql, feature] : std::vector<std::pair<const char*, bool ParserFeatures::*>>{
+           {"SELECT * FROM generate_series(1, 3) AS g", &ParserFeatures::generate_series_alias_column},
+           {"SELECT * FROM UNNEST(a) WITH OFFSET AS o", &ParserFeatures::unnest_offset_alias},
+           {"SELECT * FROM t FOR SYSTEM_TIME ALL", &ParserFeatures::system_time_before_alias},
+       })
+    EXPECT_NE(tree(sql, feature, true), tree(sql, feature, false)) << sql;
 }
 
 // A statement feature decides the statement's node, whatever the dialect.
