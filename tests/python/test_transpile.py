@@ -199,11 +199,29 @@ def test_translations(source, target, sql, expected):
     assert r["success"] is True
 
 
+REBUILDS = [
+    # (source, target, sql, expected): constructs the target lacks, rebuilt in the top query.
+    ("snowflake", "postgres", "SELECT a FROM t QUALIFY a > 1", "SELECT a FROM (SELECT a, a > 1 AS _w FROM t) AS _t WHERE _w"),
+    ("generic", "mysql", "SELECT a FROM t FULL JOIN u ON t.x = u.x",
+     "SELECT a FROM t LEFT JOIN u ON t.x = u.x UNION ALL SELECT a FROM t RIGHT JOIN u ON t.x = u.x "
+     "WHERE NOT EXISTS(SELECT 1 FROM t WHERE t.x = u.x)"),
+    ("spark", "postgres", "SELECT a FROM t LEFT SEMI JOIN u ON t.x = u.x",
+     "SELECT a FROM t WHERE EXISTS(SELECT 1 FROM u WHERE t.x = u.x)"),
+    ("postgres", "tsql", "SELECT a FROM t WHERE true AND b", "SELECT a FROM t WHERE (1 = 1) AND b <> 0"),
+]
+
+
+@needs_parser
+@pytest.mark.parametrize("source, target, sql, expected", REBUILDS)
+def test_constructs_the_target_lacks_are_rebuilt(source, target, sql, expected):
+    assert q.transpile(sql, source, target)["transpiled_sql"] == [expected]
+
+
 PENDING_REBUILDS = [
-    # (source, target, sql, construct): rebuilds the pipeline does not make yet fail by name.
-    ("snowflake", "postgres", "SELECT a FROM t QUALIFY a > 1", "QUALIFY"),
-    ("generic", "mysql", "SELECT a FROM t FULL JOIN u ON t.x = u.x", "FULL OUTER JOIN"),
-    ("spark", "postgres", "SELECT a FROM t LEFT SEMI JOIN u ON t.x = u.x", "a SEMI or ANTI join"),
+    # (source, target, sql, construct): rebuilds the pipeline does not make fail by name.
+    ("snowflake", "postgres", "SELECT a FROM t WHERE a = (SELECT b FROM u QUALIFY b > 1)", "QUALIFY"),
+    ("generic", "mysql", "SELECT a FROM t FULL JOIN u USING (x)", "FULL OUTER JOIN"),
+    ("spark", "postgres", "SELECT a FROM t LEFT SEMI JOIN u USING (x)", "a SEMI or ANTI join"),
 ]
 
 

@@ -10,6 +10,7 @@
 #include "base/utf8.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/pipeline/passes.hpp"
+#include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic {
@@ -450,9 +451,14 @@ Expression rewrite_timestamptz_for_sqlite(Expression node) {
 
 Result<Expression> rewrite_date_functions_for_snowflake(Expression node) {
   // GENERATE_DATE_ARRAY under ARRAY_SIZE, and as a FROM source of a query none of whose joins
-  // matched, are rewritten by the date-array helpers, which are not part of the pipeline yet:
-  // those nodes stay as they are.
-  if (Select* s = node.get_if<Kind::Select>()) rewrite_date_array_join(*s);
+  // matched, go to the date-array helpers.
+  if (Select* s = node.get_if<Kind::Select>()) {
+    if (rewrite_date_array_join(*s)) return node;
+    return generate_date_array_to_flatten_b(std::move(*s));
+  }
+  if (const UnaryFunc* size = node.get_if<Kind::ArraySize>())
+    if (const Function* series = call_named(size->this_, "GENERATE_DATE_ARRAY"); series && series->args.size() >= 2)
+      return generate_date_array_to_flatten(*series);
   return node;
 }
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "sql/ast/for_each_child.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/closures.hpp"
 #include "sql/pipeline/table_properties.hpp"
@@ -23,63 +22,7 @@ Error not_rewritten(std::string_view construct) {
   return Error::unsupported(construct, "the transpile pipeline yet");
 }
 
-// Whether any SELECT of the statement, however deeply nested, holds what pred looks for.
-template <typename Pred>
-bool any_query(Expression& statement, Pred pred) {
-  std::vector<Expression*> work{&statement};
-  while (!work.empty()) {
-    Expression* e = work.back();
-    work.pop_back();
-    if (const Select* s = e->get_if<Kind::Select>(); s && pred(*s)) return true;
-    for_each_child(*e, [&](Expression& child) { work.push_back(&child); });
-  }
-  return false;
-}
-
-bool has_join_of(const Select& s, std::initializer_list<JoinKind> kinds) {
-  for (const Join& j : s.joins)
-    for (JoinKind k : kinds)
-      if (j.kind == k) return true;
-  return false;
-}
-
 }  // namespace
-
-namespace transforms {
-
-Result<Expression> eliminate_qualify(Expression statement) {
-  if (any_query(statement, [](const Select& s) { return s.qualify.has_value(); })) return unexpected(not_rewritten("QUALIFY"));
-  return statement;
-}
-
-Result<Expression> semi_anti_join_to_exists(Expression statement) {
-  if (any_query(statement, [](const Select& s) {
-        return has_join_of(s, {JoinKind::Semi, JoinKind::Anti, JoinKind::LeftSemi, JoinKind::LeftAnti});
-      }))
-    return unexpected(not_rewritten("a SEMI or ANTI join"));
-  return statement;
-}
-
-Result<Expression> emulate_full_outer_join(Expression statement) {
-  if (any_query(statement, [](const Select& s) { return has_join_of(s, {JoinKind::Full}); }))
-    return unexpected(not_rewritten("FULL OUTER JOIN"));
-  return statement;
-}
-
-Result<Expression> inline_named_windows(Expression statement) {
-  if (any_query(statement, [](const Select& s) { return s.windows.has_value() && !s.windows->empty(); }))
-    return unexpected(not_rewritten("the WINDOW clause"));
-  return statement;
-}
-
-Result<Expression> eliminate_distinct_on(Expression statement, DialectType target, DialectType) {
-  if (target == DialectType::PostgreSQL || target == DialectType::DuckDB) return statement;
-  if (any_query(statement, [](const Select& s) { return s.distinct_on.has_value(); }))
-    return unexpected(not_rewritten("DISTINCT ON"));
-  return statement;
-}
-
-}  // namespace transforms
 
 namespace dialects {
 

@@ -56,8 +56,9 @@ std::optional<PassId> pass_from_name(std::string_view name);
 Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& args);
 
 namespace transforms {
-// Query restructuring passes. Until their rebuilds land, a statement that holds the construct
-// they rebuild fails with an error naming it instead of reaching a target that cannot read it.
+// Query restructuring passes (restructure/). Each rebuilds its construct in the top query; the
+// construct left in a nested query fails with an error naming it instead of reaching a target that
+// cannot read it.
 Result<Expression> eliminate_qualify(Expression statement);
 Result<Expression> semi_anti_join_to_exists(Expression statement);
 Result<Expression> emulate_full_outer_join(Expression statement);

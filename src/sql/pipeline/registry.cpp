@@ -6,6 +6,7 @@
 #include "sql/pipeline/closures.hpp"
 #include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/print_hooks.hpp"
+#include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/schedule.hpp"
 #include "sql/stack.hpp"
 
@@ -25,6 +26,11 @@ Result<Expression> null_ordering_pass(Expression statement, const PassArgs& args
 // Target first, source second; a dialect's own list passes its dialect as both.
 Result<Expression> eliminate_distinct_on_pass(Expression statement, const PassArgs& args) {
   return transforms::eliminate_distinct_on(std::move(statement), args.target, args.source);
+}
+
+// The dialect of a pass list chooses the form of the aligned UNNEST.
+Result<Expression> explode_to_unnest_pass(Expression statement, const PassArgs& args) {
+  return transforms::explode_to_aligned_unnest(std::move(statement), args.target);
 }
 
 Result<Expression> pending_pass(Expression statement, const PassArgs&) { return statement; }

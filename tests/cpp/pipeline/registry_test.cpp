@@ -113,7 +113,7 @@ TEST(PassRegistry, PendingPassesReturnTheirInput) {
   }
   EXPECT_GT(pending, 0);
   EXPECT_FALSE(pass_info(PassId::EliminateQualify).pending);
-  EXPECT_TRUE(pass_info(PassId::BigqueryArraysOfStruct).pending);
+  EXPECT_TRUE(pass_info(PassId::CrossDialectNormalise).pending);
 }
 
 Expression select_distinct_on() {
@@ -124,19 +124,34 @@ Expression select_distinct_on() {
   return stmt;
 }
 
+// SELECT a FROM (SELECT a AS a, ROW_NUMBER() OVER (...) AS _row_number FROM t) AS _t WHERE ...
+bool numbered_derived_table(const Expression& e) {
+  const Select* s = e.get_if<Kind::Select>();
+  if (!s || s->distinct_on || !s->from || s->from->expressions.size() != 1 || !s->where_clause) return false;
+  const Subquery* q = s->from->expressions[0].get_if<Kind::Subquery>();
+  return q && q->alias && q->alias->name == "_t" && q->this_.is(Kind::Select) &&
+         !q->this_.get<Kind::Select>().distinct_on;
+}
+
 TEST(PassRegistry, DistinctOnTakesTheTargetFromItsArguments) {
   // The target decides whether DISTINCT ON stays; the source does not.
-  EXPECT_TRUE(run_pass(PassId::EliminateDistinctOn, select_distinct_on(), {T::MySQL, T::PostgreSQL}));
-  auto refused = run_pass(PassId::EliminateDistinctOn, select_distinct_on(), {T::PostgreSQL, T::MySQL});
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().to_string(), "Unsupported: DISTINCT ON is not supported in the transpile pipeline yet");
+  auto kept = run_pass(PassId::EliminateDistinctOn, select_distinct_on(), {T::MySQL, T::PostgreSQL});
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, select_distinct_on());
+  auto rebuilt = run_pass(PassId::EliminateDistinctOn, select_distinct_on(), {T::PostgreSQL, T::MySQL});
+  ASSERT_TRUE(rebuilt) << rebuilt.error().to_string();
+  EXPECT_TRUE(numbered_derived_table(*rebuilt)) << debug_string(*rebuilt);
   // StarRocks's own list runs it for StarRocks whatever the pair of the schedule is.
   auto starrocks = transform(EngineDialect::build(T::StarRocks), select_distinct_on());
-  ASSERT_FALSE(starrocks);
-  EXPECT_EQ(starrocks.error().to_string(), refused.error().to_string());
+  ASSERT_TRUE(starrocks) << starrocks.error().to_string();
+  EXPECT_TRUE(numbered_derived_table(*starrocks)) << debug_string(*starrocks);
+  // Through the schedule the numbering window reaches the generator.
   auto scheduled = lib::transpile("SELECT DISTINCT ON (a) a FROM t", T::StarRocks, T::PostgreSQL);
-  ASSERT_FALSE(scheduled);
-  EXPECT_EQ(scheduled.error().to_string(), refused.error().to_string());
+  ASSERT_TRUE(scheduled) << scheduled.error().to_string();
+  ASSERT_EQ(scheduled->size(), 1u);
+  EXPECT_EQ(scheduled->front(),
+            "SELECT a FROM (SELECT a AS a, ROW_NUMBER() OVER (PARTITION BY a ORDER BY a) AS _row_number FROM t) AS _t "
+            "WHERE _row_number = 1");
 }
 
 TEST(PrintPoints, Selection) {

@@ -494,14 +494,19 @@ Expression select_with_join(JoinKind kind) {
 }
 
 TEST(PendingRewrites, ConstructsWithoutTheirRebuildFailByName) {
+  // A FULL join without a condition cannot be emulated for MySQL.
   auto full = transform(EngineDialect::build(T::MySQL), select_with_join(JoinKind::Full));
   ASSERT_FALSE(full);
   EXPECT_EQ(full.error().to_string(), "Unsupported: FULL OUTER JOIN is not supported in the transpile pipeline yet");
   // PostgreSQL reads FULL joins itself.
   EXPECT_TRUE(transform(EngineDialect::build(T::PostgreSQL), select_with_join(JoinKind::Full)));
+  // A SEMI join becomes an EXISTS test in WHERE.
   auto semi = transform(EngineDialect::build(T::PostgreSQL), select_with_join(JoinKind::LeftSemi));
-  ASSERT_FALSE(semi);
-  EXPECT_EQ(semi.error().kind(), Error::Kind::Unsupported);
+  ASSERT_TRUE(semi) << semi.error().to_string();
+  ASSERT_TRUE(semi->is(Kind::Select));
+  EXPECT_TRUE(semi->get<Kind::Select>().joins.empty());
+  ASSERT_TRUE(semi->get<Kind::Select>().where_clause);
+  EXPECT_TRUE(semi->get<Kind::Select>().where_clause->this_.is(Kind::Exists));
 
   // QUALIFY inside a FROM subquery is found too.
   Select inner;
@@ -536,9 +541,13 @@ TEST(PendingRewrites, DistinctOnKeptOnlyForPostgresAndDuckDb) {
   };
   EXPECT_TRUE(transforms::eliminate_distinct_on(make(), T::PostgreSQL, T::Generic));
   EXPECT_TRUE(transforms::eliminate_distinct_on(make(), T::DuckDB, T::Generic));
+  // Other targets get the numbered derived table.
   auto mysql = transforms::eliminate_distinct_on(make(), T::MySQL, T::PostgreSQL);
-  ASSERT_FALSE(mysql);
-  EXPECT_EQ(mysql.error().to_string(), "Unsupported: DISTINCT ON is not supported in the transpile pipeline yet");
+  ASSERT_TRUE(mysql) << mysql.error().to_string();
+  ASSERT_TRUE(mysql->is(Kind::Select));
+  EXPECT_FALSE(mysql->get<Kind::Select>().distinct_on);
+  ASSERT_TRUE(mysql->get<Kind::Select>().from);
+  EXPECT_TRUE(mysql->get<Kind::Select>().from->expressions.at(0).is(Kind::Subquery));
 }
 
 }  // namespace

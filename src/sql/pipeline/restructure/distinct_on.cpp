@@ -1,0 +1,160 @@
+// DISTINCT ON for targets without it: the first row of each key group, numbered by ROW_NUMBER in a
+// derived table. The window's order follows the input's ORDER BY, with descending keys made to
+// put NULLs first as the source did, in whatever form the target reads.
+#include <optional>
+#include <utility>
+
+#include "sql/pipeline/restructure/build.hpp"
+#include "sql/pipeline/restructure/restructure.hpp"
+
+namespace vernatic::transforms {
+namespace {
+
+using namespace restructure;
+
+enum class NullOrderingMode : std::uint8_t {
+  Keep,               // the target reads DISTINCT ON itself
+  AsWritten,          // descending keys already put NULLs first
+  NullsFirstForDesc,  // descending keys get NULLS FIRST
+  CaseKeyForDesc,     // descending keys get a leading CASE WHEN key IS NULL THEN 1 ELSE 0 END DESC
+};
+
+// One row per target (and, for StarRocks, per source); the first matching row wins, no row means
+// NullsFirstForDesc.
+struct ModeRow {
+  DialectType target;
+  std::optional<DialectType> source;
+  NullOrderingMode mode;
+};
+
+using T = DialectType;
+using M = NullOrderingMode;
+constexpr ModeRow kModes[] = {
+    {T::PostgreSQL, std::nullopt, M::Keep},          {T::DuckDB, std::nullopt, M::Keep},
+    {T::MySQL, std::nullopt, M::CaseKeyForDesc},     {T::TSQL, std::nullopt, M::CaseKeyForDesc},
+    {T::SingleStore, std::nullopt, M::CaseKeyForDesc}, {T::Fabric, std::nullopt, M::CaseKeyForDesc},
+    {T::Snowflake, std::nullopt, M::AsWritten},      {T::Redshift, std::nullopt, M::AsWritten},
+    {T::Oracle, std::nullopt, M::AsWritten},         {T::StarRocks, T::Redshift, M::CaseKeyForDesc},
+    {T::StarRocks, std::nullopt, M::AsWritten},
+};
+
+NullOrderingMode mode_for(DialectType target, DialectType source) {
+  for (const ModeRow& row : kModes)
+    if (row.target == target && (!row.source || *row.source == source)) return row.mode;
+  return M::NullsFirstForDesc;
+}
+
+// CASE WHEN e IS NULL THEN 1 ELSE 0 END
+Expression null_first_key(const Expression& e) {
+  IsNull test;
+  test.this_ = comparison_operand(e.clone());
+  Case c;
+  c.whens.emplace_back(Expression::make<Kind::IsNull>(std::move(test)), number("1"));
+  c.else_ = number("0");
+  return Expression::make<Kind::Case>(std::move(c));
+}
+
+std::vector<Ordered> with_source_nulls(const std::vector<Ordered>& items, NullOrderingMode mode);
+
+std::vector<Ordered> window_order(const Select& s, const std::vector<Expression>& keys, NullOrderingMode mode) {
+  std::vector<Ordered> out;
+  if (!s.order_by) {
+    for (const Expression& key : keys) {
+      Ordered o;
+      o.this_ = key.clone();
+      out.push_back(std::move(o));
+    }
+    return out;
+  }
+  return with_source_nulls(s.order_by->expressions, mode);
+}
+
+// The order items with descending keys made to put NULLs first, as the source did.
+std::vector<Ordered> with_source_nulls(const std::vector<Ordered>& items, NullOrderingMode mode) {
+  std::vector<Ordered> out;
+  for (const Ordered& item : items) {
+    const bool adjust = item.desc && !item.nulls_first;
+    if (adjust && mode == M::CaseKeyForDesc) {
+      Ordered extra;
+      extra.this_ = null_first_key(item.this_);
+      extra.desc = true;
+      out.push_back(std::move(extra));
+    }
+    Ordered copy = clone(item);
+    if (adjust && mode == M::NullsFirstForDesc) copy.nulls_first = true;
+    out.push_back(std::move(copy));
+  }
+  return out;
+}
+
+// How many ORDER BY items decide the order of the result: the keys' count when the ORDER BY
+// starts with the keys (in any order), every item otherwise.
+std::size_t order_keys(const Select& s, const std::vector<Expression>& keys) {
+  if (!s.order_by) return 0;
+  const std::vector<Ordered>& items = s.order_by->expressions;
+  if (items.size() < keys.size()) return items.size();
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    bool found = false;
+    for (const Expression& key : keys) found = found || items[i].this_ == key;
+    if (!found) return items.size();
+  }
+  return keys.size();
+}
+
+}  // namespace
+
+Result<Expression> eliminate_distinct_on(Expression statement, DialectType target, DialectType source) {
+  const NullOrderingMode mode = mode_for(target, source);
+  if (mode == M::Keep) return statement;
+  Select* select = statement.get_if<Kind::Select>();
+  if (select && select->distinct_on) {
+    const std::size_t carried = order_keys(*select, *select->distinct_on);
+    std::vector<Expression> keys = std::move(*select->distinct_on);
+    select->distinct_on.reset();
+    if (!keys.empty()) {
+      WindowFunction window;
+      window.this_ = Expression::make<Kind::RowNumber>();
+      window.over.order_by = window_order(*select, keys, mode);
+      window.over.partition_by = std::move(keys);
+
+      std::vector<Expression> inner, outer;
+      for (Expression& item : select->expressions) {
+        if (const Column* c = item.get_if<Kind::Column>()) {
+          Column named;
+          named.name = c->name;
+          outer.push_back(Expression::make<Kind::Column>(std::move(named)));
+          Identifier name = c->name;
+          inner.push_back(alias(std::move(item), std::move(name)));
+        } else if (const Alias* a = item.get_if<Kind::Alias>()) {
+          Column named;
+          named.name = a->alias;
+          outer.push_back(Expression::make<Kind::Column>(std::move(named)));
+          inner.push_back(std::move(item));
+        } else {
+          outer.push_back(item.clone());
+          inner.push_back(std::move(item));
+        }
+      }
+      inner.push_back(alias(Expression::make<Kind::WindowFunction>(std::move(window)), "_row_number"));
+      select->expressions = std::move(inner);
+      select->distinct = false;
+
+      Select result;
+      result.expressions = std::move(outer);
+      // One row is left per key, so ORDER BY items past the keys order nothing more.
+      if (move_order_outward(*select, result, carried, false) == OrderMove::Refused)
+        return unexpected(not_rebuilt("DISTINCT ON under a row limit ordered by a value it does not select"));
+      // The result is ordered as the window picked its rows.
+      if (result.order_by) result.order_by->expressions = with_source_nulls(result.order_by->expressions, mode);
+      result.from = from_of(subquery(std::move(statement), make_identifier("_t")));
+      result.where_clause = where_of(binary<Kind::Eq>(column("_row_number"), number("1")));
+      statement = Expression::make<Kind::Select>(std::move(result));
+    }
+  }
+  // Only the top query is rebuilt; a DISTINCT ON below it would reach a target that cannot read it.
+  if (any_query(statement, [](const Select& s) { return s.distinct_on.has_value(); }))
+    return unexpected(not_rebuilt("DISTINCT ON"));
+  return statement;
+}
+
+}  // namespace vernatic::transforms

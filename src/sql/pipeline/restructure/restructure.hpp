@@ -1,0 +1,162 @@
+// The query restructuring passes: they rebuild whole queries for targets that lack a construct
+// (QUALIFY, DISTINCT ON, SEMI and ANTI joins, FULL OUTER JOIN, UNNEST and EXPLODE forms, date
+// series, nested WITH clauses, named windows, column lists, T-SQL predicates). The statement-level
+// passes look at the statement they are handed and descend only where their rule says; the node
+// passes are closures for the rewrite walk, which brings them every node. The passes the registry
+// names already (eliminate_qualify and the others of passes.hpp) are defined here as well.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
+#include "sql/error.hpp"
+#include "sql/pipeline/passes.hpp"
+
+namespace vernatic {
+
+namespace transforms {
+
+// ---- T-SQL predicates
+// An expression standing where a condition is read, made a predicate: TRUE as (1 = 1), FALSE as
+// (1 = 0), AND, OR, NOT and parentheses rebuilt over their operands, a predicate as it is, any
+// other value x as x <> 0.
+Expression ensure_predicate(Expression e);
+// Every condition of the statement made a predicate: WHERE, HAVING and ON of every query, the
+// searched CASE conditions, and the statement itself when it is AND, OR or NOT.
+Result<Expression> normalize_tsql_predicates(Expression statement);
+
+// ---- QUALIFY
+// Projection alias names (case-sensitive) and the expressions they name.
+using AliasMap = std::unordered_map<std::string, Expression>;
+// Unqualified columns named by a key of the map replaced by a copy of its expression, through
+// operators, casts, CASE, IN lists, BETWEEN and function arguments; other kinds are not entered.
+Expression expand_alias_references(Expression e, const AliasMap& map);
+
+// ---- StarRocks DELETE
+// BETWEEN as two comparisons, through AND, OR, NOT and parentheses only.
+Expression expand_between(Expression e);
+// The WHERE condition of a DELETE with its BETWEEN predicates expanded; other statements as they are.
+Expression expand_between_in_delete(Expression statement);
+
+// ---- set operations
+// ORDER BY, LIMIT and OFFSET of a top-level UNION (or of its right branch) moved onto
+// SELECT * FROM (union) AS _l_0.
+Expression wrap_set_operation_modifiers(Expression statement);
+// A LIMIT record's expression, its PERCENT word and comments dropped.
+Expression limit_to_expression(Limit limit);
+
+// ---- date series
+// UNNEST over GENERATE_DATE_ARRAY or GENERATE_SERIES in the FROM list (and joins, and the bodies
+// of the top-level CTEs) as a recursive CTE counting the dates.
+Expression expand_generate_date_array(Expression statement);
+// An expression of type DATE: a DATE cast as it is, a DATE literal as the cast of its text,
+// anything else cast to DATE.
+Expression as_date(const Expression& e);
+
+// ---- WITH clauses
+// WITH clauses nested in derived tables, scalar subqueries and CTE bodies moved up into the
+// top-level WITH. A name that would stand twice there, or would capture another reference to a
+// table of that name, is refused.
+Result<Expression> hoist_nested_ctes(Expression statement);
+// WITH t(a, b) AS (SELECT ...) as WITH t AS (SELECT ... AS a, ... AS b), top-level WITH only.
+Expression cte_columns_to_aliases(Expression statement);
+
+// ---- derived tables
+// The plain columns of every named derived table's projection aliased by their own names.
+Expression name_derived_table_columns(Expression statement);
+// FROM items with column aliases but no name (AS (a, b)) named _t0, _t1, ...
+Expression name_anonymous_derived_tables(Expression statement);
+// Redundant parentheses around VALUES lists in FROM items removed.
+Expression unwrap_parenthesized_values(Expression statement);
+
+// ---- EXPLODE and FLATTEN
+// POSEXPLODE(x) in the projection and FROM list of a top-level SELECT as
+// GENERATE_SUBSCRIPTS(x, 1) - 1 AS pos, UNNEST(x) AS col (DuckDB).
+Expression expand_posexplode_for_duckdb(Expression statement);
+// The unique name `base`, or base_2, base_3, ..., claimed in `taken`.
+std::string claim_unique_name(std::set<std::string>& taken, std::string_view base);
+// The names of a FROM item or join source, added to `names`.
+void collect_source_names(const Expression& item, std::set<std::string>& names);
+// EXPLODE and POSEXPLODE in the projection as aligned UNNEST joins, written as SQL for the
+// dialect and read back with the generic parser (BigQuery, Trino, Presto, Athena). A text that
+// cannot be written or read back is refused, as the calls would reach a target without them.
+Result<Expression> explode_to_aligned_unnest(Expression statement, DialectType dialect);
+// The SQL text that pass reads back: the new projection, the FROM items, the position series,
+// the UNNEST joins and the alignment condition; nothing when the query has no generator to
+// rewrite or the dialect none of the two forms; the generator's error when a part cannot be
+// written.
+Result<std::optional<std::string>> aligned_unnest_text(const Select& select, DialectType dialect);
+// LATERAL FLATTEN in the projection of a top-level SELECT as aligned cross joins (Snowflake).
+Result<Expression> flatten_laterals_to_joins(Expression statement);
+
+// ---- UNNEST forms (node passes: every node that is not a SELECT comes back as it is)
+// BigQuery's UNNEST in the FROM list as cross joins, aliased UNNESTs renamed _t0(x), _t1(y), ...
+Expression rewrite_bigquery_unnest(Expression node);
+// BigQuery's UNNEST in the FROM list as cross joins, names kept (BigQuery and Redshift targets).
+Expression rewrite_bigquery_unnest_b(Expression node);
+// UNNEST(column) AS x as the navigation form column AS x (Redshift).
+Expression bigquery_select_pass_for_redshift(Expression node);
+// UNNEST sources as EXPLODE or INLINE(ARRAYS_ZIP(...)) FROM items and lateral views (Hive family).
+Expression unnest_to_explode(Expression node);
+// JOIN unnest(a) AS v as JOIN unnest(a) AS _u(v) (Trino, Presto, Athena).
+Expression unnest_call_to_cross_join(Expression node);
+// Later STRUCT values of an array named like the first one's fields (BigQuery sources).
+Expression rewrite_bigquery_arrays(Expression node);
+// UNNEST of an array of STRUCT values as a derived table of one column per field (DuckDB).
+Expression bigquery_select_pass_for_duckdb(Expression node);
+// UNNEST(GENERATE_SERIES(...)) in FROM as a derived table of dates (PostgreSQL).
+Expression postgres_select_pass(Expression node);
+
+Result<Expression> walk_rewrite_bigquery_unnest(Expression statement);
+Result<Expression> walk_rewrite_bigquery_unnest_b(Expression statement);
+Result<Expression> walk_bigquery_select_pass_for_redshift(Expression statement);
+Result<Expression> walk_unnest_to_explode(Expression statement);
+Result<Expression> walk_unnest_call_to_cross_join(Expression statement);
+Result<Expression> walk_rewrite_bigquery_arrays(Expression statement);
+Result<Expression> walk_bigquery_select_pass_for_duckdb(Expression statement);
+Result<Expression> walk_postgres_select_pass(Expression statement);
+
+}  // namespace transforms
+
+namespace dialects {
+
+// ---- GENERATE_DATE_ARRAY for Snowflake
+// The unit word of a step (no step: DAY), or nothing when it cannot be read.
+std::optional<std::string> generate_date_array_step_unit(const Expression* step);
+// ARRAY_SIZE(GENERATE_DATE_ARRAY(...)): the size of the dates aggregated from a FLATTEN series.
+Expression generate_date_array_to_flatten(const Function& call);
+// The first FROM item UNNEST(GENERATE_DATE_ARRAY(...)) with a readable step as a FLATTEN series.
+Expression generate_date_array_to_flatten_b(Select select);
+
+// ---- UNNEST in the projection (PostgreSQL and DuckDB sources)
+// A copy of the array under the first UNNEST of an item, through aliases and arithmetic.
+std::optional<Expression> find_unnested_array(const Expression& e);
+// The item with every UNNEST replaced by a copy of `replacement`, its aliases dropped.
+Expression replace_unnest_in_expression(const Expression& e, const Expression& replacement);
+// A bare identifier, or a column of `qualifier`.
+Expression make_column_ref(std::string_view name, std::optional<std::string_view> qualifier);
+// The query with its projected UNNESTs as aligned cross joins for BigQuery, Snowflake, Trino and
+// Presto; nothing for other targets or without an UNNEST.
+std::optional<Select> rewrite_select_list_unnest(const Select& select, DialectType target);
+
+}  // namespace dialects
+
+namespace tsql {
+
+// Output columns of a FROM-less leading SELECT named from the items themselves, for CTEs and
+// derived tables that list no column names.
+Expression name_cte_columns(Cte cte);
+Expression name_derived_table_columns(Subquery subquery);
+Expression name_query_output_columns(Expression query);
+Expression alias_output_item(Expression item);
+
+}  // namespace tsql
+
+}  // namespace vernatic
