@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sql/pipeline/closures.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/schedule.hpp"
@@ -15,6 +16,11 @@ namespace {
 // Adapters from PassArgs to the dialect arguments of the functions that take them.
 Result<Expression> cross_dialect_rewrite_pass(Expression statement, const PassArgs& args) {
   return dialects::cross_dialect_rewrite_statement(std::move(statement), args.source, args.target);
+}
+
+// The per-node normaliser over the whole statement.
+Result<Expression> cross_dialect_normalise_pass(Expression statement, const PassArgs& args) {
+  return dialects::walk_cross_dialect_rewrite(std::move(statement), args.source, args.target);
 }
 
 // The ORDER BY lists are written for the target's null ordering.

@@ -1,0 +1,170 @@
+// Stage 2 and stage 3: the rules of one node kind. Function calls have their own arm, the name
+// match of name_rules.cpp.
+#include <array>
+
+#include "sql/pipeline/normalise/date_formats.hpp"
+#include "sql/pipeline/normalise/frame.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/normalise/type_names.hpp"
+
+namespace vernatic::normalise {
+namespace {
+
+using namespace sets;
+using DT = DataType;
+
+constexpr DialectSet kMysqlStarrocks = DialectSet::of(D::MySQL, D::StarRocks);
+
+// Between MySQL and StarRocks the timestamp rules do not apply.
+bool within_mysql_pair(const Pair& pair) { return pair.from(kMysqlStarrocks) && pair.to(kMysqlStarrocks); }
+
+Cast& cast_of(Expression& node) { return *node.get_as<Cast>(); }
+
+bool is_plain_timestamp(const DataType& t) {
+  const auto* ts = t.get_if<DT::Timestamp>();
+  return ts && !ts->timezone;
+}
+bool is_zoned_timestamp(const DataType& t) {
+  const auto* ts = t.get_if<DT::Timestamp>();
+  return ts && ts->timezone;
+}
+
+// ---- casts with a FORMAT clause (BigQuery and Teradata), as parse functions
+
+Outcome format_cast(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (pair.to(kBigQuery) && (c.to.is<DT::VarChar>() || c.to.is<DT::String>() || c.to.is<DT::Text>()))
+    return Outcome::keep();
+  if (!pair.to(kBigQuery) && !pair.to(kDuckDB)) return Outcome::keep();
+  Expression format = std::move(*c.format);
+  std::optional<Expression> zone;
+  if (AtTimeZone* at = format.get_if<Kind::AtTimeZone>()) {
+    zone = std::move(at->zone);
+    Expression text = std::move(at->this_);
+    format = std::move(text);
+  }
+  Expression fmt = oracle_format_to_strftime(format);
+  if (pair.to(kBigQuery)) {
+    std::vector<Expression> args = args_of(std::move(fmt), std::move(c.this_));
+    if (zone) args.push_back(std::move(*zone));
+    return Outcome::done(call(c.to.is<DT::Date>() ? "PARSE_DATE" : "PARSE_TIMESTAMP", std::move(args)));
+  }
+  Expression fmt2 = expand_strftime_shorthands(fmt);
+  const char* parse = node.is(Kind::SafeCast) ? "TRY_STRPTIME" : "STRPTIME";
+  return Outcome::done(cast_node(call(parse, args_of(std::move(c.this_), std::move(fmt2))), deep_copy(c.to)));
+}
+
+Outcome cast_with_format(Expression& node, const Pair& pair) {
+  if (!pair.from(DialectSet::of(D::BigQuery, D::Teradata)) || !cast_of(node).format) return Outcome::decline();
+  return format_cast(node, pair);
+}
+
+Outcome safe_cast_with_format(Expression& node, const Pair& pair) {
+  if (!pair.from(kBigQuery) || pair.to(kBigQuery) || !cast_of(node).format) return Outcome::decline();
+  return format_cast(node, pair);
+}
+
+// ---- plain casts
+
+// A timestamp without a zone is a DATETIME in BigQuery and in the MySQL pair of StarRocks.
+Outcome timestamp_as_datetime(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (!is_plain_timestamp(c.to)) return Outcome::decline();
+  const bool to_bigquery = !pair.from(kBigQuery) && pair.to(kBigQuery);
+  const bool to_mysql = pair.to(kMysqlStarrocks) && !pair.from(kMysqlStarrocks);
+  if (!to_bigquery && !to_mysql) return Outcome::decline();
+  c.to = custom_type("DATETIME");
+  return Outcome::done(std::move(node));
+}
+
+// Hive-family casts answer NULL for what does not convert; TRY_CAST keeps that where it exists.
+Outcome hive_cast_to_try_cast(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kTargets = DialectSet::of(D::BigQuery, D::Snowflake, D::DuckDB) | kTrinoFamily;
+  if (!pair.from(kHiveFamily) || !pair.to(kTargets)) return Outcome::decline();
+  Cast c = std::move(cast_of(node));
+  if (pair.to(kDuckDB) && pair.from(kSparkPair) && is_plain_timestamp(c.to)) c.to = custom_type("TIMESTAMPTZ");
+  return Outcome::done(Expression::make<Kind::TryCast>(std::move(c)));
+}
+
+Outcome zoned_timestamp_for_zoneless_targets(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kTargets = DialectSet::of(D::BigQuery) | kHiveFamily;
+  Cast& c = cast_of(node);
+  if (!is_zoned_timestamp(c.to) || !pair.to(kTargets) || within_mysql_pair(pair)) return Outcome::decline();
+  c.to = DataType(DT::Timestamp{});
+  return Outcome::done(std::move(node));
+}
+
+Outcome zoned_timestamp_for_mysql(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (!is_zoned_timestamp(c.to) || !pair.to(kMysqlStarrocks) || within_mysql_pair(pair)) return Outcome::decline();
+  return Outcome::done(call("TIMESTAMP", args_of(std::move(c.this_))));
+}
+
+Outcome duckdb_json_as_variant(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (!c.to.is<DT::Json>() || !pair.from(kDuckDB) || !pair.to(kSnowflake)) return Outcome::decline();
+  Cast out;
+  out.this_ = std::move(c.this_);
+  out.to = custom_type("VARIANT");
+  out.trailing_comments = std::move(c.trailing_comments);
+  return Outcome::done(Expression::make<Kind::Cast>(std::move(out)));
+}
+
+Outcome json_cast_to_to_json(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (!(c.to.is<DT::Json>() || c.to.is<DT::JsonB>()) || !pair.to(kSparkPair)) return Outcome::decline();
+  return Outcome::done(call("TO_JSON", args_of(std::move(c.this_))));
+}
+
+// A nested type read out of JSON text is FROM_JSON with the type's name in Spark.
+Outcome json_text_to_nested_type(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (!(c.to.is<DT::Array>() || c.to.is<DT::Struct>() || c.to.is<DT::Map>()) || !pair.to(kSparkPair))
+    return Outcome::decline();
+  Expression text;
+  if (UnaryFunc* parse = c.this_.get_if<Kind::ParseJson>()) {
+    text = std::move(parse->this_);
+  } else if (call_named(c.this_, "JSON_EXTRACT_SCALAR") || call_named(c.this_, "get_json_object") ||
+             call_named(c.this_, "json_extract")) {
+    text = std::move(c.this_);
+  } else {
+    return Outcome::decline();
+  }
+  return Outcome::done(call("FROM_JSON", args_of(std::move(text), str_lit(data_type_type_name(c.to)))));
+}
+
+// Character types are STRING between the Hive-family dialects.
+Outcome hive_string_types(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (!pair.from(kHiveFamily) || !pair.to(kHiveFamily) || !is_string_data_type(c.to)) return Outcome::decline();
+  c.to = string_custom_data_type(std::move(c.to));
+  return Outcome::done(std::move(node));
+}
+
+constexpr std::array kCastRules{
+    &cast_with_format,
+    &timestamp_as_datetime,
+    &hive_cast_to_try_cast,
+    &zoned_timestamp_for_zoneless_targets,
+    &zoned_timestamp_for_mysql,
+    &duckdb_json_as_variant,
+    &json_cast_to_to_json,
+    &json_text_to_nested_type,
+    &hive_string_types,
+};
+constexpr std::array kSafeCastRules{&safe_cast_with_format};
+
+constexpr std::array kArms{
+    KindArm{Kind::Cast, kCastRules},
+    KindArm{Kind::SafeCast, kSafeCastRules},
+};
+
+// The later dispatch of kinds other than Function has no rows yet.
+constexpr std::array<KindArm, 0> kLater{};
+
+}  // namespace
+
+const std::span<const KindArm> kKindArms{kArms.data(), kArms.size()};
+const std::span<const KindArm> kLaterArms{kLater.data(), kLater.size()};
+
+}  // namespace vernatic::normalise
