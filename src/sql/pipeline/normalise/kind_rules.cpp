@@ -4,6 +4,8 @@
 
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
+#include "sql/pipeline/normalise/json_paths.hpp"
+#include "sql/pipeline/normalise/readers.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
 
@@ -141,6 +143,128 @@ Outcome hive_string_types(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// ---- JSON extraction
+
+JsonExtractFunc& json_of(Expression& node) { return *node.get_as<JsonExtractFunc>(); }
+
+// T-SQL reads objects with JSON_QUERY and scalars with JSON_VALUE; ISNULL takes whichever answers.
+Outcome json_extract_for_tsql(Expression& node, const Pair& pair) {
+  if (!pair.to(kTsqlFamily)) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  Expression path = std::move(x.path);
+  if (const std::string* text = string_text(path))
+    path = Expression::string_literal_owned(json_path_bracket_keys_to_dotted(simplify_json_path(*text)));
+  Expression query = call("JSON_QUERY", args_of(x.this_.clone(), path.clone()));
+  Expression value = call("JSON_VALUE", args_of(std::move(x.this_), std::move(path)));
+  return Outcome::done(call("ISNULL", args_of(std::move(query), std::move(value))));
+}
+
+// The keys and indexes of a literal path as literals, indexes shifted by `index_base` (or kept as
+// text when it is absent); nothing for a path that is not a string literal.
+std::optional<std::vector<Expression>> path_segments(const Expression& path, std::optional<int> index_base) {
+  const std::string* text = string_text(path);
+  if (!text) return std::nullopt;
+  std::vector<Expression> out;
+  for (const std::string& segment : parse_json_path_segments(*text)) {
+    if (segment.empty()) break;
+    std::optional<std::uint32_t> n = index_base && segment.front() != '+' ? parse_u32(segment) : std::nullopt;
+    if (n)
+      out.push_back(int_lit(static_cast<std::int64_t>(*n) + *index_base));
+    else
+      out.push_back(Expression::string_literal_cloned(segment));
+  }
+  return out;
+}
+
+Expression call_over_segments(const char* name, Expression doc, Expression path, std::optional<int> index_base) {
+  std::vector<Expression> args = args_of(std::move(doc));
+  if (auto segments = path_segments(path, index_base))
+    for (Expression& s : *segments) args.push_back(std::move(s));
+  else
+    args.push_back(std::move(path));
+  return call(name, std::move(args));
+}
+
+Outcome json_extract_for_clickhouse(Expression& node, const Pair& pair) {
+  if (!pair.to(kClickHouse)) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  return Outcome::done(call_over_segments("JSONExtractString", std::move(x.this_), std::move(x.path), 1));
+}
+
+Outcome json_scalar_for_hive(Expression& node, const Pair& pair) {
+  if (!node.is(Kind::JsonExtractScalar) || !pair.to(kHiveFamily)) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  return Outcome::done(call("GET_JSON_OBJECT", args_of(std::move(x.this_), std::move(x.path))));
+}
+
+bool hash_arrow_scalar(Expression& node) {
+  if (!node.is(Kind::JsonExtractScalar)) return false;
+  const JsonExtractFunc& x = json_of(node);
+  return x.hash_arrow_syntax && !x.arrow_syntax;
+}
+
+Outcome hash_arrow_scalar_for_postgres(Expression& node, const Pair& pair) {
+  if (!hash_arrow_scalar(node) || !pair.to(kPostgresPair)) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  return Outcome::done(call_over_segments("JSON_EXTRACT_PATH_TEXT", std::move(x.this_), std::move(x.path), std::nullopt));
+}
+
+Outcome hash_arrow_scalar_for_snowflake(Expression& node, const Pair& pair) {
+  if (!hash_arrow_scalar(node) || !pair.to(kSnowflake)) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  Expression path = std::move(x.path);
+  if (const std::string* text = string_text(path)) path = Expression::string_literal_owned(strip_json_path_root(*text));
+  return Outcome::done(call("JSON_EXTRACT_PATH_TEXT", args_of(std::move(x.this_), std::move(path))));
+}
+
+Outcome hash_arrow_scalar_as_arrow(Expression& node, const Pair& pair) {
+  if (!hash_arrow_scalar(node) || !pair.to(DialectSet::of(D::DuckDB, D::SQLite))) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  JsonExtractFunc out;
+  out.this_ = std::move(x.this_);
+  out.path = std::move(x.path);
+  out.returning = std::move(x.returning);
+  out.arrow_syntax = true;
+  return Outcome::done(Expression::make<Kind::JsonExtractScalar>(std::move(out)));
+}
+
+// ---- regular-expression matches and positions
+
+Outcome regexp_like_for_duckdb(Expression& node, const Pair& pair) {
+  if (!pair.to(kDuckDB) || pair.from(kDuckDB)) return Outcome::decline();
+  RegexpFunc& r = *node.get_as<RegexpFunc>();
+  // Snowflake matches the whole text, DuckDB's REGEXP_MATCHES any part of it.
+  std::vector<Expression> args = args_of(std::move(r.this_), std::move(r.pattern));
+  if (r.flags) args.push_back(std::move(*r.flags));
+  return Outcome::done(call(pair.from(kSnowflake) ? "REGEXP_FULL_MATCH" : "REGEXP_MATCHES", std::move(args)));
+}
+
+// Exasol's REGEXP_LIKE matches the whole text.
+Outcome regexp_like_for_exasol(Expression& node, const Pair& pair) {
+  if (!pair.to(kExasol)) return Outcome::decline();
+  RegexpFunc& r = *node.get_as<RegexpFunc>();
+  if (const std::string* text = string_text(r.pattern))
+    r.pattern = Expression::string_literal_owned(".*" + *text + ".*");
+  else
+    r.pattern = paren(binary<Kind::Concat>(binary<Kind::Concat>(str_lit(".*"), std::move(r.pattern)), str_lit(".*")));
+  return Outcome::done(std::move(node));
+}
+
+// A search from a start offset, for targets whose STRPOS has no offset: search the rest of the
+// text and shift a hit back, keeping 0 for no hit.
+Outcome position_with_start(Expression& node, const Pair& pair) {
+  StrPosition& sp = node.get<Kind::StrPosition>();
+  if (!sp.position || !pair.to(DialectSet::of(D::DuckDB) | kTrinoFamily)) return Outcome::decline();
+  Expression h = std::move(sp.this_);
+  Expression n = sp.substr ? std::move(*sp.substr) : null_node();
+  Expression p = std::move(*sp.position);
+  Expression q = call("STRPOS", args_of(call("SUBSTRING", args_of(std::move(h), p.clone())), std::move(n)));
+  Expression adj = binary<Kind::Sub>(binary<Kind::Add>(q.clone(), std::move(p)), int_lit(1));
+  Expression zero = binary<Kind::Eq>(std::move(q), int_lit(0));
+  if (pair.to(kDuckDB)) return Outcome::done(case_node(std::nullopt, when_of(std::move(zero), int_lit(0)), std::move(adj)));
+  return Outcome::done(call("IF", args_of(std::move(zero), int_lit(0), std::move(adj))));
+}
+
 constexpr std::array kCastRules{
     &cast_with_format,
     &timestamp_as_datetime,
@@ -153,10 +277,20 @@ constexpr std::array kCastRules{
     &hive_string_types,
 };
 constexpr std::array kSafeCastRules{&safe_cast_with_format};
+constexpr std::array kJsonExtractRules{
+    &json_extract_for_tsql,          &json_extract_for_clickhouse,     &json_scalar_for_hive,
+    &hash_arrow_scalar_for_postgres, &hash_arrow_scalar_for_snowflake, &hash_arrow_scalar_as_arrow,
+};
+constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol};
+constexpr std::array kStrPositionRules{&position_with_start};
 
 constexpr std::array kArms{
     KindArm{Kind::Cast, kCastRules},
     KindArm{Kind::SafeCast, kSafeCastRules},
+    KindArm{Kind::JsonExtract, kJsonExtractRules},
+    KindArm{Kind::JsonExtractScalar, kJsonExtractRules},
+    KindArm{Kind::RegexpLike, kRegexpLikeRules},
+    KindArm{Kind::StrPosition, kStrPositionRules},
 };
 
 // The later dispatch of kinds other than Function has no rows yet.
