@@ -1,0 +1,201 @@
+// The normaliser on single nodes: the frame (what no rule examines, how names are compared, the
+// later name table and its re-run through the statement rewrite) and the rules whose input the
+// parser does not read yet, each as (source, target, node, the target's text of the answer).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../generator/test_util.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
+
+namespace vernatic {
+namespace {
+
+using namespace gentest;
+using T = DialectType;
+
+Expression normalised(Expression node, T source, T target) {
+  auto out = dialects::cross_dialect_rewrite(std::move(node), source, target);
+  if (!out) {
+    ADD_FAILURE() << out.error().to_string();
+    return Expression::make<Kind::Null>(Null{});
+  }
+  return std::move(*out);
+}
+
+Expression subscript(Expression arr, Expression index) {
+  Subscript s;
+  s.this_ = std::move(arr);
+  s.index = std::move(index);
+  return Expression::make<Kind::Subscript>(std::move(s));
+}
+Expression position(Expression h, Expression n, std::optional<Expression> start) {
+  StrPosition p;
+  p.this_ = std::move(h);
+  p.substr = std::move(n);
+  p.position = std::move(start);
+  return Expression::make<Kind::StrPosition>(std::move(p));
+}
+Expression regexp_like(Expression x, Expression pattern, std::optional<Expression> flags = std::nullopt) {
+  RegexpFunc r;
+  r.this_ = std::move(x);
+  r.pattern = std::move(pattern);
+  r.flags = std::move(flags);
+  return Expression::make<Kind::RegexpLike>(std::move(r));
+}
+Expression unnest_alias(std::vector<std::string_view> column_aliases) {
+  UnnestFunc u;
+  u.this_ = col("a");
+  Alias a;
+  a.this_ = Expression::make<Kind::Unnest>(std::move(u));
+  a.alias = ident("t");
+  for (auto c : column_aliases) a.column_aliases.push_back(ident(c));
+  return Expression::make<Kind::Alias>(std::move(a));
+}
+Expression method_call(Expression object, std::string_view method, std::vector<Expression> args = {}) {
+  MethodCall m;
+  m.this_ = std::move(object);
+  m.method = ident(method);
+  m.args = std::move(args);
+  return Expression::make<Kind::MethodCall>(std::move(m));
+}
+Expression trim_chars(bool explicit_position) {
+  TrimFunc t;
+  t.this_ = col("s");
+  t.characters = str("x");
+  t.position = TrimPosition::Both;
+  t.sql_standard_syntax = true;
+  t.position_explicit = explicit_position;
+  return Expression::make<Kind::Trim>(std::move(t));
+}
+DataType array_of_string() {
+  DataType::Array a;
+  a.element_type = Box<DataType>(DataType(DataType::String{}));
+  return DataType(std::move(a));
+}
+
+struct RuleCase {
+  const char* what;
+  T source;
+  T target;
+  std::function<Expression()> node;
+  const char* out;  // the answer written for the target
+};
+
+TEST(NormaliserRules, NodesThatTheParserDoesNotReadYet) {
+  const RuleCase cases[] = {
+      {"OFFSET(i) from 1", T::BigQuery, T::DuckDB, [] { return subscript(col("arr"), call("OFFSET", items(col("i")))); },
+       "arr[i + 1]"},
+      {"ORDINAL(1) from 1", T::BigQuery, T::DuckDB,
+       [] { return subscript(col("arr"), call("ordinal", items(num("1")))); }, "arr[1]"},
+      {"ORDINAL(i) from 0", T::BigQuery, T::Spark, [] { return subscript(col("arr"), call("ORDINAL", items(col("i")))); },
+       "arr[i - 1]"},
+      {"OFFSET(2) from 0", T::BigQuery, T::Spark, [] { return subscript(col("arr"), call("OFFSET", items(num("2")))); },
+       "arr[2]"},
+      {"SAFE_OFFSET for Trino", T::BigQuery, T::Trino,
+       [] { return subscript(col("arr"), call("SAFE_OFFSET", items(num("0")))); }, "ELEMENT_AT(arr, 1)"},
+      {"SAFE_OFFSET for DuckDB", T::BigQuery, T::DuckDB,
+       [] { return subscript(col("arr"), call("SAFE_OFFSET", items(num("0")))); }, "arr[1]"},
+      {"OFFSET of two arguments", T::BigQuery, T::DuckDB,
+       [] { return subscript(col("arr"), call("OFFSET", items(num("0"), num("1")))); }, "arr[OFFSET(0, 1)]"},
+      {"OFFSET to a target outside the sets", T::BigQuery, T::MySQL,
+       [] { return subscript(col("arr"), call("OFFSET", items(num("0")))); }, "arr[OFFSET(0)]"},
+      {"BigQuery LENGTH for DuckDB", T::BigQuery, T::DuckDB, [] { return unary_fn<Kind::Length>(col("x")); },
+       "CASE TYPEOF(x) WHEN 'BLOB' THEN OCTET_LENGTH(CAST(x AS BLOB)) ELSE LENGTH(CAST(x AS TEXT)) END"},
+      {"LENGTH from elsewhere", T::Snowflake, T::DuckDB, [] { return unary_fn<Kind::Length>(col("x")); }, "LENGTH(x)"},
+      {"position from a start, DuckDB", T::Snowflake, T::DuckDB,
+       [] { return position(col("h"), str("b"), num("3")); },
+       "CASE WHEN STRPOS(SUBSTRING(h, 3), 'b') = 0 THEN 0 ELSE STRPOS(SUBSTRING(h, 3), 'b') + 3 - 1 END"},
+      {"position from a start, Trino", T::TSQL, T::Trino, [] { return position(col("h"), str("b"), num("3")); },
+       "IF(STRPOS(SUBSTRING(h, 3), 'b') = 0, 0, STRPOS(SUBSTRING(h, 3), 'b') + 3 - 1)"},
+      {"position without a start", T::Snowflake, T::DuckDB,
+       [] { return position(col("h"), str("b"), std::nullopt); }, "STRPOS(h, 'b')"},
+      {"Snowflake match is whole-text", T::Snowflake, T::DuckDB,
+       [] { return regexp_like(col("x"), str("a.c"), str("i")); }, "REGEXP_FULL_MATCH(x, 'a.c', 'i')"},
+      {"other matches find a part", T::PostgreSQL, T::DuckDB, [] { return regexp_like(col("x"), str("a.c")); },
+       "REGEXP_MATCHES(x, 'a.c')"},
+      {"DuckDB to itself", T::DuckDB, T::DuckDB, [] { return regexp_like(col("x"), str("a.c")); },
+       "REGEXP_LIKE(x, 'a.c')"},
+      {"Exasol widens a literal", T::PostgreSQL, T::Exasol, [] { return regexp_like(col("x"), str("abc")); },
+       "x REGEXP_LIKE '.*abc.*'"},
+      {"Exasol widens a column", T::PostgreSQL, T::Exasol, [] { return regexp_like(col("x"), col("c")); },
+       "x REGEXP_LIKE ('.*' || c || '.*')"},
+      {"regexp_replace gains g", T::Snowflake, T::PostgreSQL,
+       [] { return call("regexp_replace", items(col("s"), str("a+"), str("b"))); },
+       "REGEXP_REPLACE(s, 'a+', 'b', 'g')"},
+      {"regexp_replace to MySQL", T::Snowflake, T::MySQL,
+       [] { return call("REGEXP_REPLACE", items(col("s"), str("a+"), str("b"))); }, "REGEXP_REPLACE(s, 'a+', 'b')"},
+      {"UNNEST column alias for BigQuery", T::PostgreSQL, T::BigQuery, [] { return unnest_alias({"x"}); },
+       "UNNEST(a) AS x"},
+      {"UNNEST table alias for BigQuery", T::PostgreSQL, T::BigQuery, [] { return unnest_alias({}); }, "UNNEST(a)"},
+      {"DBMS_RANDOM.VALUE for PostgreSQL", T::Oracle, T::PostgreSQL,
+       [] { return method_call(id_node("DBMS_RANDOM"), "VALUE"); }, "RANDOM()"},
+      {"DBMS_RANDOM.VALUE for MySQL", T::Oracle, T::MySQL, [] { return method_call(col("dbms_random"), "value"); },
+       "RAND()"},
+      {"DBMS_RANDOM.VALUE for Oracle", T::Oracle, T::Oracle, [] { return method_call(col("dbms_random"), "value"); },
+       "DBMS_RANDOM.VALUE()"},
+      {"TRIM position for ClickHouse", T::PostgreSQL, T::ClickHouse, [] { return trim_chars(false); },
+       "TRIM(BOTH 'x' FROM s)"},
+      {"JSON text to a nested type", T::Spark, T::Databricks,
+       [] {
+         Cast c;
+         c.this_ = unary_fn<Kind::ParseJson>(col("s"));
+         c.to = array_of_string();
+         return Expression::make<Kind::Cast>(std::move(c));
+       },
+       "FROM_JSON(s, 'ARRAY<STRING>')"},
+  };
+  for (const RuleCase& c : cases)
+    EXPECT_EQ(gen(normalised(c.node(), c.source, c.target), c.target), c.out) << c.what;
+}
+
+// A node that no rule examines comes back equal for every pair, the source equal to the target
+// included.
+TEST(NormaliserFrame, UnexaminedNodesComeBackEqualForEveryPair) {
+  for (T source : kAllDialects)
+    for (T target : kAllDialects) {
+      EXPECT_EQ(normalised(boolean(true), source, target), boolean(true));
+      EXPECT_EQ(normalised(col("a"), source, target), col("a"));
+    }
+}
+
+// Names compare after an ASCII upper-casing only; a rule whose guard fails leaves the call as it
+// came; a name of the later table that no row takes comes back unchanged.
+TEST(NormaliserFrame, FunctionNamesAndTheLaterTable) {
+  for (const char* name : {"uuid", "Uuid", "UUID"})
+    EXPECT_EQ(normalised(call(name), T::PostgreSQL, T::TSQL), call("NEWID")) << name;
+  // "UUİD": the dotted capital I is no ASCII letter.
+  EXPECT_EQ(normalised(call("UU\xC4\xB0" "D"), T::PostgreSQL, T::TSQL), call("UU\xC4\xB0" "D"));
+  EXPECT_EQ(normalised(call("uuid", items(num("1"))), T::PostgreSQL, T::TSQL), call("uuid", items(num("1"))));
+  EXPECT_EQ(normalised(call("uuid"), T::PostgreSQL, T::Fabric), call("NEWID"));
+  EXPECT_EQ(normalised(call("uuid"), T::PostgreSQL, T::DuckDB), call("uuid"));
+  // BigQuery calls never reach the later table.
+  EXPECT_EQ(normalised(call("uuid"), T::BigQuery, T::TSQL), call("uuid"));
+}
+
+TEST(NormaliserFrame, MonthsBetweenWithRoundingIsNormalisedAgain) {
+  auto three = [] { return call("months_between", items(col("a"), col("b"), boolean(true))); };
+  EXPECT_EQ(normalised(three(), T::Snowflake, T::DuckDB), call("MONTHS_BETWEEN", items(col("a"), col("b"))));
+  EXPECT_EQ(normalised(three(), T::Snowflake, T::Spark), three());
+  EXPECT_EQ(normalised(three(), T::Snowflake, T::Databricks), three());
+  auto two = [] { return call("MONTHS_BETWEEN", items(col("a"), col("b"))); };
+  EXPECT_EQ(normalised(two(), T::Snowflake, T::DuckDB), two());
+}
+
+// Between T-SQL and Fabric no leading variable or hint rule applies; T-SQL to PostgreSQL drops
+// the hints of a table.
+TEST(NormaliserFrame, TableHintsLeaveTsql) {
+  auto hinted = [] {
+    TableRef t = table_ref("t");
+    t.hints.push_back(id_node("NOLOCK"));
+    return Expression::make<Kind::Table>(std::move(t));
+  };
+  EXPECT_EQ(normalised(hinted(), T::TSQL, T::Fabric), hinted());
+  EXPECT_EQ(normalised(hinted(), T::Fabric, T::TSQL), hinted());
+  EXPECT_EQ(normalised(hinted(), T::TSQL, T::PostgreSQL), table("t"));
+}
+
+}  // namespace
+}  // namespace vernatic
