@@ -76,6 +76,14 @@ DataType array_of_string() {
   return DataType(std::move(a));
 }
 
+Expression trunc(Kind k, Expression x) {
+  DateTruncFunc d;
+  d.unit = DateTimeField(DateTimeField::Hour{});
+  d.this_ = std::move(x);
+  return k == Kind::DateTrunc ? Expression::make<Kind::DateTrunc>(std::move(d))
+                              : Expression::make<Kind::TimestampTrunc>(std::move(d));
+}
+
 struct RuleCase {
   const char* what;
   T source;
@@ -146,9 +154,39 @@ TEST(NormaliserRules, NodesThatTheParserDoesNotReadYet) {
          return Expression::make<Kind::Cast>(std::move(c));
        },
        "FROM_JSON(s, 'ARRAY<STRING>')"},
+      {"YEAR of a text for PostgreSQL", T::Spark, T::PostgreSQL, [] { return unary_fn<Kind::Year>(str("2024-05-01")); },
+       "YEAR(CAST('2024-05-01' AS DATE))"},
+      {"DAY of a text for Trino", T::Spark, T::Trino, [] { return unary_fn<Kind::Day>(str("2024-05-01")); },
+       "DAY(CAST(CAST('2024-05-01' AS TIMESTAMP) AS DATE))"},
+      {"MONTH of a text for MySQL", T::Spark, T::MySQL, [] { return unary_fn<Kind::Month>(str("2024-05-01")); },
+       "MONTH('2024-05-01')"},
+      {"YEAR of a column", T::Spark, T::PostgreSQL, [] { return unary_fn<Kind::Year>(col("d")); },
+       "YEAR(d)"},
+      {"EPOCH for BigQuery", T::PostgreSQL, T::BigQuery, [] { return unary_fn<Kind::Epoch>(col("ts")); },
+       "TIME_TO_UNIX(ts)"},
+      {"EPOCH for Spark", T::PostgreSQL, T::Spark, [] { return unary_fn<Kind::Epoch>(col("ts")); },
+       "UNIX_TIMESTAMP(ts)"},
+      {"EPOCH for Presto", T::PostgreSQL, T::Presto, [] { return unary_fn<Kind::Epoch>(col("ts")); },
+       "TO_UNIXTIME(ts)"},
+      {"EPOCH for Athena", T::PostgreSQL, T::Athena, [] { return unary_fn<Kind::Epoch>(col("ts")); },
+       "EPOCH(ts)"},
   };
   for (const RuleCase& c : cases)
     EXPECT_EQ(gen(normalised(c.node(), c.source, c.target), c.target), c.out) << c.what;
+}
+
+// Truncation nodes are not written yet: their answers compare as trees.
+TEST(NormaliserRules, SnowflakeTruncationForDuckdb) {
+  auto time_cast = [] { return cast(col("t"), DataType(DataType::Time{})); };
+  EXPECT_EQ(normalised(trunc(Kind::DateTrunc, time_cast()), T::Snowflake, T::DuckDB),
+            cast(trunc(Kind::DateTrunc, bin<Kind::Add>(cast(str("1970-01-01"), DataType(DataType::Date{})), time_cast())),
+                 DataType(DataType::Time{})));
+  auto date_cast = [] { return cast(col("t"), DataType(DataType::Date{})); };
+  EXPECT_EQ(normalised(trunc(Kind::TimestampTrunc, date_cast()), T::Snowflake, T::DuckDB),
+            cast(trunc(Kind::DateTrunc, date_cast()), DataType(DataType::Date{})));
+  EXPECT_EQ(normalised(trunc(Kind::TimestampTrunc, col("t")), T::Snowflake, T::DuckDB), trunc(Kind::DateTrunc, col("t")));
+  EXPECT_EQ(normalised(trunc(Kind::TimestampTrunc, col("t")), T::PostgreSQL, T::DuckDB),
+            trunc(Kind::TimestampTrunc, col("t")));
 }
 
 // A node that no rule examines comes back equal for every pair, the source equal to the target

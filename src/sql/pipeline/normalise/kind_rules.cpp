@@ -2,6 +2,7 @@
 // match of name_rules.cpp.
 #include <array>
 
+#include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/json_paths.hpp"
@@ -265,6 +266,57 @@ Outcome position_with_start(Expression& node, const Pair& pair) {
   return Outcome::done(call("IF", args_of(std::move(zero), int_lit(0), std::move(adj))));
 }
 
+// ---- date parts and truncation
+
+// The Trino family's cast of a date text given to a date part: either form gives the same part.
+constexpr PrestoDateCast kPrestoDateCast = PrestoDateCast::ViaTimestampToDate;
+
+Expression date_trunc_node(DateTimeField unit, Expression x) {
+  DateTruncFunc d;
+  d.unit = unit;
+  d.this_ = std::move(x);
+  return Expression::make<Kind::DateTrunc>(std::move(d));
+}
+
+// DuckDB truncates timestamps, not times: a TIME goes over the date origin and back; the answer
+// keeps the type of the operand's cast.
+Outcome snowflake_trunc_for_duckdb(Expression& node, const Pair& pair) {
+  if (!pair.from(kSnowflake) || !pair.to(kDuckDB)) return Outcome::decline();
+  DateTruncFunc& d = *node.get_as<DateTruncFunc>();
+  const Cast* operand = d.this_.get_if<Kind::Cast>();
+  if (!operand) return Outcome::done(date_trunc_node(d.unit, std::move(d.this_)));
+  DataType type = deep_copy(operand->to);
+  if (type.is<DT::Time>()) {
+    Expression sum = binary<Kind::Add>(cast_node(str_lit("1970-01-01"), date_type()), std::move(d.this_));
+    return Outcome::done(cast_node(date_trunc_node(d.unit, std::move(sum)), std::move(type)));
+  }
+  return Outcome::done(cast_node(date_trunc_node(d.unit, std::move(d.this_)), std::move(type)));
+}
+
+// The Hive family reads a date text given to YEAR, MONTH or DAY; these targets want it cast.
+Outcome hive_date_part_of_text(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kTargets =
+      DialectSet::of(D::PostgreSQL, D::DuckDB, D::Redshift) | kTrinoFamily;
+  if (!pair.from(kHiveFamily) || !pair.to(kTargets)) return Outcome::decline();
+  UnaryFunc& f = *node.get_as<UnaryFunc>();
+  if (!is_string_literal(f.this_)) return Outcome::decline();
+  UnaryFunc out;
+  out.this_ = cast_for_presto_family(pair.target, std::move(f.this_), kPrestoDateCast);
+  if (node.is(Kind::Year)) return Outcome::done(Expression::make<Kind::Year>(std::move(out)));
+  if (node.is(Kind::Month)) return Outcome::done(Expression::make<Kind::Month>(std::move(out)));
+  return Outcome::done(Expression::make<Kind::Day>(std::move(out)));
+}
+
+// Seconds since 1970 in each target's spelling; DuckDB writes EPOCH itself.
+Outcome epoch_by_target(Expression& node, const Pair& pair) {
+  if (pair.to(kDuckDB)) return Outcome::decline();
+  const char* name = pair.to(kBigQuery)                      ? "TIME_TO_UNIX"
+                     : pair.to(kHiveFamily)                  ? "UNIX_TIMESTAMP"
+                     : pair.to(DialectSet::of(D::Trino, D::Presto)) ? "TO_UNIXTIME"
+                                                             : "EPOCH";
+  return Outcome::done(call(name, args_of(std::move(node.get_as<UnaryFunc>()->this_))));
+}
+
 constexpr std::array kCastRules{
     &cast_with_format,
     &timestamp_as_datetime,
@@ -283,6 +335,9 @@ constexpr std::array kJsonExtractRules{
 };
 constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol};
 constexpr std::array kStrPositionRules{&position_with_start};
+constexpr std::array kTruncRules{&snowflake_trunc_for_duckdb};
+constexpr std::array kDatePartRules{&hive_date_part_of_text};
+constexpr std::array kEpochRules{&epoch_by_target};
 
 constexpr std::array kArms{
     KindArm{Kind::Cast, kCastRules},
@@ -291,6 +346,12 @@ constexpr std::array kArms{
     KindArm{Kind::JsonExtractScalar, kJsonExtractRules},
     KindArm{Kind::RegexpLike, kRegexpLikeRules},
     KindArm{Kind::StrPosition, kStrPositionRules},
+    KindArm{Kind::DateTrunc, kTruncRules},
+    KindArm{Kind::TimestampTrunc, kTruncRules},
+    KindArm{Kind::Year, kDatePartRules},
+    KindArm{Kind::Month, kDatePartRules},
+    KindArm{Kind::Day, kDatePartRules},
+    KindArm{Kind::Epoch, kEpochRules},
 };
 
 // The later dispatch of kinds other than Function has no rows yet.
