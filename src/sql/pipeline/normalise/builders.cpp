@@ -187,10 +187,8 @@ Expression cast_current_timestamp(DialectType target, Expression x) {
   return cast_node(std::move(x), timestamp_type());
 }
 
-Expression cast_for_presto_family(DialectType target, Expression x, PrestoDateCast form) {
-  if (sets::kTrinoFamily.has(target))
-    return form == PrestoDateCast::Timestamp ? cast_node(std::move(x), timestamp_type())
-                                             : cast_via_timestamp_to_date(std::move(x));
+Expression cast_for_presto_family(DialectType target, Expression x) {
+  if (sets::kTrinoFamily.has(target)) return cast_via_timestamp_to_date(std::move(x));
   return literal_to_date_cast(std::move(x));
 }
 

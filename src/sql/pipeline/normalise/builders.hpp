@@ -39,12 +39,8 @@ Expression cast_string_literal_to_datetime(Expression x);      // a String liter
 Expression cast_string_literal_to_datetime2(Expression x);     // a String literal AS DATETIME2
 // CURRENT_TIMESTAMP cast to TIMESTAMP for the Hive family and the Trino family.
 Expression cast_current_timestamp(DialectType target, Expression x);
-// How the Trino family is given a date text: through TIMESTAMP to DATE, or as a TIMESTAMP only
-// (the Trino family's date parts read either).
-enum class PrestoDateCast : std::uint8_t { ViaTimestampToDate, Timestamp };
-// The Trino family's form of `PrestoDateCast`, literal_to_date_cast for every other target.
-Expression cast_for_presto_family(DialectType target, Expression x,
-                                  PrestoDateCast form = PrestoDateCast::ViaTimestampToDate);
+// cast_via_timestamp_to_date for the Trino family, literal_to_date_cast for every other target.
+Expression cast_for_presto_family(DialectType target, Expression x);
 // (x, true) for TRY_CAST(x AS DATE); (y, true) for to_date(y); (x, false) otherwise.
 std::pair<Expression, bool> unwrap_to_date(Expression x);
 // A date through TIMESTAMP: twice when x was a recognised date conversion, once otherwise.

@@ -268,9 +268,6 @@ Outcome position_with_start(Expression& node, const Pair& pair) {
 
 // ---- date parts and truncation
 
-// The Trino family's cast of a date text given to a date part: either form gives the same part.
-constexpr PrestoDateCast kPrestoDateCast = PrestoDateCast::ViaTimestampToDate;
-
 Expression date_trunc_node(DateTimeField unit, Expression x) {
   DateTruncFunc d;
   d.unit = unit;
@@ -301,7 +298,7 @@ Outcome hive_date_part_of_text(Expression& node, const Pair& pair) {
   UnaryFunc& f = *node.get_as<UnaryFunc>();
   if (!is_string_literal(f.this_)) return Outcome::decline();
   UnaryFunc out;
-  out.this_ = cast_for_presto_family(pair.target, std::move(f.this_), kPrestoDateCast);
+  out.this_ = cast_for_presto_family(pair.target, std::move(f.this_));
   if (node.is(Kind::Year)) return Outcome::done(Expression::make<Kind::Year>(std::move(out)));
   if (node.is(Kind::Month)) return Outcome::done(Expression::make<Kind::Month>(std::move(out)));
   return Outcome::done(Expression::make<Kind::Day>(std::move(out)));
