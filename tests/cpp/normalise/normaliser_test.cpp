@@ -237,3 +237,104 @@ TEST(NormaliserFrame, TableHintsLeaveTsql) {
 
 }  // namespace
 }  // namespace vernatic
+
+namespace vernatic {
+namespace {
+
+TableRef qualified(std::optional<std::string_view> schema, std::string_view name, bool quoted = false) {
+  TableRef t = table_ref(name);
+  t.name.quoted = quoted;
+  if (schema) t.schema = ident(*schema, quoted);
+  return t;
+}
+Expression rename(TableRef from, TableRef to) {
+  AlterTable a;
+  a.name = std::move(from);
+  a.actions.push_back(AlterTableAction(AlterTableAction::RenameTable{std::move(to)}));
+  return Expression::make<Kind::AlterTable>(std::move(a));
+}
+Expression raw(std::string_view text) {
+  Raw r;
+  r.sql = std::string(text);
+  return Expression::make<Kind::Raw>(std::move(r));
+}
+
+// Statements the parser does not read yet, compared as trees.
+TEST(NormaliserStatements, RenameTable) {
+  EXPECT_EQ(normalised(rename(qualified("dbo", "t"), qualified(std::nullopt, "u")), T::PostgreSQL, T::TSQL),
+            raw("EXEC sp_rename 'dbo.t', 'u'"));
+  EXPECT_EQ(normalised(rename(qualified("dbo", "t", true), qualified(std::nullopt, "u")), T::PostgreSQL, T::Fabric),
+            raw("EXEC sp_rename '[dbo].[t]', 'u'"));
+  EXPECT_EQ(normalised(rename(qualified(std::nullopt, "t", true), qualified("s", "u", true)), T::PostgreSQL, T::TSQL),
+            raw("EXEC sp_rename '[t]', 'u'"));
+  EXPECT_EQ(normalised(rename(qualified("s", "t"), qualified("s", "u")), T::PostgreSQL, T::PostgreSQL),
+            rename(qualified("s", "t"), qualified(std::nullopt, "u")));
+  EXPECT_EQ(normalised(rename(qualified("s", "t"), qualified("s", "u")), T::PostgreSQL, T::MySQL),
+            rename(qualified("s", "t"), qualified("s", "u")));
+}
+
+TEST(NormaliserStatements, CreateAndDropTable) {
+  auto like = [](std::string_view name, bool with_column) {
+    CreateTable c;
+    c.name = table_ref(name);
+    if (with_column) {
+      ColumnDef col;
+      col.name = ident("a");
+      col.data_type = DataType(DataType::Int{});
+      c.columns.push_back(std::move(col));
+    }
+    c.constraints.push_back(TableConstraint(TableConstraint::Like{table_ref("s"), {}}));
+    return Expression::make<Kind::CreateTable>(std::move(c));
+  };
+  Expression as_query = normalised(like("t", false), T::PostgreSQL, T::SQLite);
+  const CreateTable& c = as_query.get<Kind::CreateTable>();
+  EXPECT_TRUE(c.constraints.empty());
+  ASSERT_TRUE(c.as_select.has_value());
+  EXPECT_EQ(gen(*c.as_select, T::SQLite), "SELECT * FROM s LIMIT 0");
+  EXPECT_EQ(normalised(like("t", true), T::PostgreSQL, T::DuckDB), like("t", true));
+  EXPECT_EQ(normalised(like("t", false), T::PostgreSQL, T::PostgreSQL), like("t", false));
+
+  Expression temp = normalised(like("##t", true), T::TSQL, T::DuckDB);
+  EXPECT_EQ(temp.get<Kind::CreateTable>().name.name.name, "t");
+  EXPECT_TRUE(temp.get<Kind::CreateTable>().temporary);
+  EXPECT_EQ(normalised(like("##t", true), T::TSQL, T::Fabric), like("##t", true));
+
+  auto drop = [](std::vector<std::string_view> names) {
+    DropTable d;
+    for (auto n : names) d.names.push_back(table_ref(n));
+    return Expression::make<Kind::DropTable>(std::move(d));
+  };
+  EXPECT_EQ(normalised(drop({"#a", "b"}), T::TSQL, T::PostgreSQL), drop({"a", "b"}));
+  EXPECT_EQ(normalised(drop({"a", "b"}), T::TSQL, T::PostgreSQL), drop({"a", "b"}));
+}
+
+TEST(NormaliserStatements, SetVariableForDuckdb) {
+  auto set = [](std::vector<std::pair<std::string_view, std::optional<std::string>>> items) {
+    SetStatement s;
+    for (auto& [name, kind] : items) {
+      SetItem item;
+      item.name = id_node(name);
+      item.value = num("1");
+      item.kind = kind;
+      s.items.push_back(std::move(item));
+    }
+    return Expression::make<Kind::SetStatement>(std::move(s));
+  };
+  EXPECT_EQ(normalised(set({{"x", std::nullopt}, {"VARIABLE y", std::nullopt}, {"z", "SESSION"}}), T::MySQL, T::DuckDB),
+            set({{"x", "VARIABLE"}, {"y", "VARIABLE"}, {"z", "SESSION"}}));
+  EXPECT_EQ(normalised(set({{"x", std::nullopt}}), T::TSQL, T::DuckDB), set({{"x", std::nullopt}}));
+  EXPECT_EQ(normalised(set({{"x", "SESSION"}}), T::MySQL, T::DuckDB), set({{"x", "SESSION"}}));
+}
+
+TEST(NormaliserStatements, JsonValidForTrino) {
+  IsJson test;
+  test.this_ = col("j");
+  EXPECT_EQ(normalised(call("json_valid", items(col("j"))), T::DuckDB, T::Athena),
+            Expression::make<Kind::IsJson>(std::move(test)));
+  EXPECT_EQ(normalised(call("json_valid", items(col("j"))), T::DuckDB, T::PostgreSQL), call("json_valid", items(col("j"))));
+  EXPECT_EQ(normalised(call("json_valid", items(col("j"), col("k"))), T::DuckDB, T::Trino),
+            call("json_valid", items(col("j"), col("k"))));
+}
+
+}  // namespace
+}  // namespace vernatic

@@ -7,6 +7,7 @@
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/json_paths.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
+#include "sql/pipeline/normalise/statement_rules.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
 
@@ -336,7 +337,15 @@ constexpr std::array kTruncRules{&snowflake_trunc_for_duckdb};
 constexpr std::array kDatePartRules{&hive_date_part_of_text};
 constexpr std::array kEpochRules{&epoch_by_target};
 
-constexpr std::array kArms{
+const std::array kArms{
+    KindArm{Kind::Parameter, kParameterRules},
+    KindArm{Kind::Column, kColumnRules},
+    KindArm{Kind::Table, kTableRules},
+    KindArm{Kind::CreateTable, kCreateTableRules},
+    KindArm{Kind::DropTable, kDropTableRules},
+    KindArm{Kind::AlterTable, kAlterTableRules},
+    KindArm{Kind::SetStatement, kSetRules},
+    KindArm{Kind::DataType, kDataTypeRules},
     KindArm{Kind::Cast, kCastRules},
     KindArm{Kind::SafeCast, kSafeCastRules},
     KindArm{Kind::JsonExtract, kJsonExtractRules},

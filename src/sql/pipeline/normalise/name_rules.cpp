@@ -7,6 +7,7 @@
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
+#include "sql/pipeline/normalise/statement_rules.hpp"
 #include "sql/pipeline/passes.hpp"
 
 namespace vernatic::normalise {
@@ -90,6 +91,8 @@ constexpr std::array kNames{
 const std::span<const NameArm> kLaterNames{kNames.data(), kNames.size()};
 
 Outcome classify_function(Expression& node, const Pair& pair) {
+  for (Rule rule : kFunctionArmRules)
+    if (Outcome o = rule(node, pair); !o.declined()) return o;
   const std::string name = upper_name(fn(node).name);
   // An internal name of the BigQuery rewrite: it has been rewritten already.
   if (name == "_BQ_TO_HEX") return Outcome::keep();

@@ -1,0 +1,190 @@
+// Stage 2 arms of parameters, columns, tables, DDL statements, SET, windows and data types.
+#include <array>
+#include <string>
+
+#include "sql/pipeline/normalise/frame.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/normalise/statement_rules.hpp"
+
+namespace vernatic::normalise {
+namespace {
+
+using namespace sets;
+using DT = DataType;
+
+// ---- parameters and columns
+
+// A named DuckDB parameter is BigQuery's @name. A numbered one stays: BigQuery has no numbered
+// @ form, and a bare "@" would lose the number.
+Outcome duckdb_parameter_for_bigquery(Expression& node, const Pair& pair) {
+  Parameter& p = node.get<Kind::Parameter>();
+  if (!pair.from(kDuckDB) || !pair.to(kBigQuery) || !p.name ||
+      (p.style != PlaceholderStyle::Dollar && p.style != PlaceholderStyle::DoubleDollar))
+    return Outcome::decline();
+  p.style = PlaceholderStyle::At;
+  return Outcome::done(std::move(node));
+}
+
+// DuckDB reads STRAIGHT_JOIN as a column; MySQL only as a quoted one.
+Outcome straight_join_column(Expression& node, const Pair& pair) {
+  Column& c = node.get<Kind::Column>();
+  if (!pair.from(kDuckDB) || c.table || c.name.name != "STRAIGHT_JOIN" || !pair.to(DialectSet::of(D::DuckDB, D::MySQL)))
+    return Outcome::decline();
+  c.name.name = "straight_join";
+  if (pair.to(kMySQL)) c.name.quoted = true;
+  return Outcome::done(std::move(node));
+}
+
+// ---- T-SQL temporary tables (#t, ##t) are plain names elsewhere
+
+bool leaves_tsql(const Pair& pair) { return pair.from(kTsqlFamily) && !pair.to(kTsqlFamily); }
+bool is_temporary_name(const TableRef& t) { return !t.name.name.empty() && t.name.name.front() == '#'; }
+void strip_hashes(TableRef& t) {
+  const std::size_t n = t.name.name.find_first_not_of('#');
+  t.name.name.erase(0, n == std::string::npos ? t.name.name.size() : n);
+}
+
+Outcome tsql_temporary_table(Expression& node, const Pair& pair) {
+  TableRef& t = node.get<Kind::Table>();
+  if (!leaves_tsql(pair) || !is_temporary_name(t)) return Outcome::decline();
+  strip_hashes(t);
+  return Outcome::done(std::move(node));
+}
+
+Outcome tsql_drop_temporary_tables(Expression& node, const Pair& pair) {
+  DropTable& d = node.get<Kind::DropTable>();
+  if (!leaves_tsql(pair)) return Outcome::decline();
+  bool any = false;
+  for (TableRef& t : d.names)
+    if (is_temporary_name(t)) {
+      strip_hashes(t);
+      any = true;
+    }
+  return any ? Outcome::done(std::move(node)) : Outcome::decline();
+}
+
+Outcome tsql_create_temporary_table(Expression& node, const Pair& pair) {
+  CreateTable& c = node.get<Kind::CreateTable>();
+  if (!leaves_tsql(pair) || !is_temporary_name(c.name)) return Outcome::decline();
+  strip_hashes(c.name);
+  c.temporary = true;
+  return Outcome::done(std::move(node));
+}
+
+// CREATE TABLE t (LIKE s) as CREATE TABLE t AS SELECT * FROM s LIMIT 0.
+Outcome create_like_as_query(Expression& node, const Pair& pair) {
+  CreateTable& c = node.get<Kind::CreateTable>();
+  if (!c.columns.empty() || !pair.to(DialectSet::of(D::DuckDB, D::SQLite, D::Drill))) return Outcome::decline();
+  std::optional<TableRef> source;
+  for (TableConstraint& k : c.constraints)
+    if (auto* like = k.get_if<TableConstraint::Like>()) {
+      source = std::move(like->source);
+      break;
+    }
+  if (!source) return Outcome::decline();
+  Select select;
+  select.expressions.push_back(Expression::make<Kind::Star>(Star{}));
+  From from;
+  from.expressions.push_back(Expression::make<Kind::Table>(std::move(*source)));
+  select.from = std::move(from);
+  Limit limit;
+  limit.this_ = int_lit(0);
+  select.limit = std::move(limit);
+  c.constraints.clear();
+  c.as_select = Expression::make<Kind::Select>(std::move(select));
+  return Outcome::done(std::move(node));
+}
+
+// ---- ALTER TABLE ... RENAME
+
+std::string bracketed(const Identifier& id, bool brackets) { return brackets ? "[" + id.name + "]" : id.name; }
+
+Outcome rename_for_tsql(Expression& node, const Pair& pair) {
+  AlterTable& a = node.get<Kind::AlterTable>();
+  if (a.actions.empty() || !pair.to(kTsqlFamily)) return Outcome::decline();
+  const auto* rename = a.actions.front().get_if<AlterTableAction::RenameTable>();
+  if (!rename) return Outcome::decline();
+  std::string old;
+  if (a.name.schema) {
+    const bool brackets = a.name.schema->quoted || a.name.name.quoted;
+    old = bracketed(*a.name.schema, brackets) + "." + bracketed(a.name.name, brackets);
+  } else {
+    old = bracketed(a.name.name, a.name.name.quoted);
+  }
+  Raw raw;
+  raw.sql = "EXEC sp_rename '" + old + "', '" + rename->_0.name.name + "'";
+  return Outcome::done(Expression::make<Kind::Raw>(std::move(raw)));
+}
+
+// These targets rename within the table's own schema: the new name is unqualified.
+Outcome rename_unqualified(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kTargets =
+      DialectSet::of(D::PostgreSQL, D::BigQuery, D::DuckDB, D::Redshift, D::Doris, D::StarRocks);
+  AlterTable& a = node.get<Kind::AlterTable>();
+  if (a.actions.empty() || !pair.to(kTargets)) return Outcome::decline();
+  auto* rename = a.actions.front().get_if<AlterTableAction::RenameTable>();
+  if (!rename || !rename->_0.schema) return Outcome::decline();
+  rename->_0.schema.reset();
+  rename->_0.catalog.reset();
+  return Outcome::done(std::move(node));
+}
+
+// ---- SET for DuckDB: SET VARIABLE
+
+Outcome set_variable_for_duckdb(Expression& node, const Pair& pair) {
+  SetStatement& s = node.get<Kind::SetStatement>();
+  if (!pair.to(kDuckDB) || pair.from(kTsqlFamily)) return Outcome::decline();
+  bool any = false;
+  for (SetItem& item : s.items) {
+    if (item.kind) continue;
+    any = true;
+    if (Identifier* id = item.name.get_if<Kind::Identifier>(); id && id->name.starts_with("VARIABLE "))
+      id->name.erase(0, 9);
+    item.kind = "VARIABLE";
+  }
+  return any ? Outcome::done(std::move(node)) : Outcome::decline();
+}
+
+// ---- data types
+
+Outcome float_for_snowflake(Expression& node, const Pair& pair) {
+  if (pair.from(kSnowflake) || !pair.to(kSnowflake) || !node.get<Kind::DataType>().is<DT::Float>())
+    return Outcome::decline();
+  return Outcome::done(Expression::make<Kind::DataType>(custom_type("FLOAT")));
+}
+
+// ---- function calls tested before the name match
+
+// DuckDB's JSON_VALID(x) is the IS JSON test of the Trino family.
+Outcome json_valid_for_trino(Expression& node, const Pair& pair) {
+  Function& f = node.get<Kind::Function>();
+  if (f.args.size() != 1 || !pair.from(kDuckDB) || !pair.to(kTrinoFamily) || upper_name(f.name) != "JSON_VALID")
+    return Outcome::decline();
+  IsJson test;
+  test.this_ = std::move(f.args[0]);
+  return Outcome::done(Expression::make<Kind::IsJson>(std::move(test)));
+}
+
+constexpr std::array kFunctionRules{&json_valid_for_trino};
+
+}  // namespace
+
+#define QL_RULE_LIST(name, ...)                                  \
+  namespace {                                                    \
+  constexpr std::array name##_rows{__VA_ARGS__};                 \
+  }                                                              \
+  const std::span<const Rule> name{name##_rows.data(), name##_rows.size()};
+
+QL_RULE_LIST(kParameterRules, &duckdb_parameter_for_bigquery)
+QL_RULE_LIST(kColumnRules, &straight_join_column)
+QL_RULE_LIST(kTableRules, &tsql_temporary_table)
+QL_RULE_LIST(kDropTableRules, &tsql_drop_temporary_tables)
+QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_query)
+QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
+QL_RULE_LIST(kSetRules, &set_variable_for_duckdb)
+QL_RULE_LIST(kDataTypeRules, &float_for_snowflake)
+#undef QL_RULE_LIST
+
+const std::span<const Rule> kFunctionArmRules{kFunctionRules.data(), kFunctionRules.size()};
+
+}  // namespace vernatic::normalise
