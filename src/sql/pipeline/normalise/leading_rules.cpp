@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
@@ -152,9 +153,147 @@ Outcome in_unnest(Expression& node, const Pair& pair) {
   return Outcome::done(Expression::make<Kind::In>(std::move(out)));
 }
 
+// ---- typed timestamp literals, as casts of their text to the target's zoneless timestamp
+
+DataType custom(std::string_view name) { return custom_type(name); }
+
+Outcome timestamp_literal(Expression& node, const Pair& pair) {
+  if (pair.source == pair.target) return Outcome::decline();
+  Literal* lit = node.get_if<Kind::Literal>();
+  auto* ts = lit ? lit->get_if<Literal::Timestamp>() : nullptr;
+  if (!ts) return Outcome::decline();
+  std::string text = std::move(ts->_0);
+  const bool from_bigquery = pair.from(kBigQuery);
+  // Snowflake's zoneless spelling is asked for by these sources: the generic dialect, MySQL,
+  // DuckDB, SQLite, Hive, Spark, Trino, Presto and every dialect after Redshift.
+  static constexpr DialectSet kSnowflakeNtzSources =
+      ~DialectSet::of(D::PostgreSQL, D::BigQuery, D::Snowflake, D::Redshift);
+  std::optional<DataType> type;
+  if (pair.to(kMySQL)) {
+    if (from_bigquery) return Outcome::done(call("TIMESTAMP", args_of(Expression::string_literal_owned(std::move(text)))));
+    type = custom("DATETIME");
+  } else if (pair.to(DialectSet::of(D::BigQuery, D::StarRocks))) {
+    type = custom("DATETIME");
+  } else if (pair.to(kSparkPair) && !from_bigquery) {
+    type = custom("TIMESTAMP_NTZ");
+  } else if (pair.to(kTsqlFamily)) {
+    type = custom("DATETIME2");
+  } else if (pair.to(kClickHouse)) {
+    DataType::Nullable n;
+    n.inner = Box<DataType>(custom("DateTime"));
+    type = DataType(std::move(n));
+  } else if (pair.to(kDuckDB) && (from_bigquery || has_timezone_abbreviation(text))) {
+    type = custom("TIMESTAMPTZ");
+  } else if (pair.to(kSnowflake) && from_bigquery) {
+    type = custom("TIMESTAMPTZ");
+  } else if (pair.to(kSnowflake) && pair.from(kSnowflakeNtzSources)) {
+    type = custom("TIMESTAMPNTZ");
+  } else {
+    type = timestamp_type();
+  }
+  return Outcome::done(cast_node(Expression::string_literal_owned(std::move(text)), std::move(*type)));
+}
+
+// ---- DELETE aliases and set-operation keywords
+
+Outcome delete_alias_with_as(Expression& node, const Pair& pair) {
+  Delete* d = node.get_if<Kind::Delete>();
+  if (!d || !pair.to(kPostgresPair) || !d->alias || d->alias_explicit_as) return Outcome::decline();
+  d->alias_explicit_as = true;
+  return Outcome::done(std::move(node));
+}
+
+// The set operations share their flags' names; each kind has its own record.
+template <typename F>
+bool with_set_flags(Expression& node, F&& f) {
+  if (Union* u = node.get_if<Kind::Union>()) return f(u->all, u->distinct), true;
+  if (Intersect* i = node.get_if<Kind::Intersect>()) return f(i->all, i->distinct), true;
+  if (Except* e = node.get_if<Kind::Except>()) return f(e->all, e->distinct), true;
+  return false;
+}
+
+// BigQuery and ClickHouse want DISTINCT written out.
+Outcome set_operation_distinct_written(Expression& node, const Pair& pair) {
+  if (!pair.to(DialectSet::of(D::BigQuery, D::ClickHouse))) return Outcome::decline();
+  bool fits = false;
+  with_set_flags(node, [&](bool& all, bool& distinct) {
+    fits = !all && !distinct;
+    if (fits) distinct = true;
+  });
+  return fits ? Outcome::done(std::move(node)) : Outcome::decline();
+}
+
+Outcome set_operation_distinct_implied(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kTargets =
+      DialectSet::of(D::PostgreSQL, D::MySQL, D::Snowflake, D::DuckDB, D::SQLite, D::Hive, D::Spark, D::Trino,
+                     D::Presto, D::Redshift, D::TSQL, D::Oracle, D::Databricks, D::Athena, D::Teradata, D::Doris,
+                     D::StarRocks, D::Drill);
+  if (!pair.to(kTargets)) return Outcome::decline();
+  return with_set_flags(node, [](bool&, bool& distinct) { distinct = false; }) ? Outcome::done(std::move(node))
+                                                                              : Outcome::decline();
+}
+
+Outcome intersect_all_for_clickhouse(Expression& node, const Pair& pair) {
+  Intersect* i = node.get_if<Kind::Intersect>();
+  if (!i || !pair.to(kClickHouse) || !i->all) return Outcome::decline();
+  i->all = false;
+  return Outcome::done(std::move(node));
+}
+
+// ClickHouse's map constructor is spelled in lower case.
+Outcome map_call_for_clickhouse(Expression& node, const Pair& pair) {
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || !pair.to(kClickHouse) || f->args.empty() || !iequals(f->name, "MAP")) return Outcome::decline();
+  f->name = "map";
+  return Outcome::done(std::move(node));
+}
+
+// The generic dialect divides as floating point; these targets divide integers as integers.
+Outcome generic_division(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kDoubleTargets =
+      DialectSet::of(D::PostgreSQL, D::Redshift, D::Teradata, D::Materialize, D::RisingWave, D::Drill) | kTrinoFamily;
+  BinaryOp* div = node.get_if<Kind::Div>();
+  if (!div || !pair.from(DialectSet::of(D::Generic)) || !(pair.to(kDoubleTargets) || pair.to(kTsqlFamily)))
+    return Outcome::decline();
+  DataType type = pair.to(kTsqlFamily) ? DataType(DataType::Float{}) : DataType(DataType::Double{});
+  div->left = cast_node(std::move(div->left), std::move(type));
+  return Outcome::done(std::move(node));
+}
+
+// ClickHouse's Nullable(T) is plain T elsewhere.
+Outcome clickhouse_nullable_cast(Expression& node, const Pair& pair) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c || !pair.from(kClickHouse) || pair.to(kClickHouse)) return Outcome::decline();
+  const auto* named = c->to.get_if<DataType::Custom>();
+  if (!named || named->name.size() < 9 || !iequals(std::string_view(named->name).substr(0, 9), "nullable(") ||
+      named->name.back() != ')')
+    return Outcome::decline();
+  const std::string inner = named->name.substr(9, named->name.size() - 10);
+  const std::string key = upper(inner);
+  using DT = DataType;
+  if (key == "INT" || key == "INT32" || key == "INTEGER")
+    c->to = DT(DT::Int{});
+  else if (key == "INT64" || key == "BIGINT")
+    c->to = DT(DT::BigInt{});
+  else if (key == "DATE")
+    c->to = DT(DT::Date{});
+  else if (key == "DOUBLE" || key == "FLOAT64")
+    c->to = DT(DT::Double{});
+  else if (key == "STRING")
+    c->to = DT(DT::Text{});
+  else if (key == "DATETIME" || key == "DATETIME64")
+    c->to = DT(DT::Timestamp{});
+  else
+    c->to = custom_type(inner);
+  return Outcome::done(std::move(node));
+}
+
 constexpr std::array kRules{
     &tsql_at_column,     &tsql_at_parameter,          &drop_tsql_table_hints,     &fold_boolean_test,
     &bigquery_subscript, &bigquery_length_for_duckdb, &unnest_alias_for_bigquery, &in_unnest,
+    &timestamp_literal,  &delete_alias_with_as,       &set_operation_distinct_written,
+    &set_operation_distinct_implied, &intersect_all_for_clickhouse, &map_call_for_clickhouse,
+    &generic_division,   &clickhouse_nullable_cast,
 };
 
 }  // namespace
