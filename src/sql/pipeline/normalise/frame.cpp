@@ -18,7 +18,7 @@ std::span<const Rule> arm_of(std::span<const KindArm> arms, Kind kind) {
 Outcome first_match(std::span<const Rule> rules, Expression& node, const Pair& pair) {
   for (Rule rule : rules) {
     Outcome o = rule(node, pair);
-    if (!o.declined()) return o;
+    if (o.tag() != Outcome::Tag::Decline) return o;
   }
   return Outcome::decline();
 }

@@ -13,7 +13,8 @@
 //   decline()       the rule does not apply and has not touched the node: the next rule is tried;
 //   keep()          the rule applies and decides that the node stays as it is: nothing else is tried;
 //   done(result)    the replacement (or a delegation's error): nothing else is tried;
-//   hand_on()       stage 2 only: the node goes to the later dispatch of stage 3.
+//   hand_on()       stage 2 only: the node goes to the later dispatch of stage 3;
+//   skip_rest()     the rest of this list is skipped, the node untouched: the next stage is tried.
 //
 // A rule that declines leaves the node exactly as it found it; a rule that decides may move parts
 // of the node into its replacement. Adding a rule is one row in the list of its stage; adding a
@@ -42,11 +43,12 @@ struct Pair {
 
 class Outcome {
  public:
-  enum class Tag : std::uint8_t { Decline, Keep, Done, HandOn };
+  enum class Tag : std::uint8_t { Decline, SkipRest, Keep, Done, HandOn };
 
   static Outcome decline() { return Outcome(Tag::Decline); }
   static Outcome keep() { return Outcome(Tag::Keep); }
   static Outcome hand_on() { return Outcome(Tag::HandOn); }
+  static Outcome skip_rest() { return Outcome(Tag::SkipRest); }
   static Outcome done(Result<Expression> r) {
     Outcome o(Tag::Done);
     o.result_.emplace(std::move(r));
@@ -55,7 +57,7 @@ class Outcome {
   static Outcome done(Expression e) { return done(Result<Expression>(std::move(e))); }
 
   Tag tag() const { return tag_; }
-  bool declined() const { return tag_ == Tag::Decline; }
+  bool declined() const { return tag_ == Tag::Decline || tag_ == Tag::SkipRest; }
   // The answer of a deciding outcome: its replacement, or `node` for keep().
   Result<Expression> take(Expression& node) && {
     if (tag_ == Tag::Done) return std::move(*result_);

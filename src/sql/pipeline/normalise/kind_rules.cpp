@@ -315,6 +315,121 @@ Outcome epoch_by_target(Expression& node, const Pair& pair) {
   return Outcome::done(call(name, args_of(std::move(node.get_as<UnaryFunc>()->this_))));
 }
 
+// ---- JSON, array, string and literal nodes
+
+// Arrays count from 1 in these sources and from 0 in these targets.
+Outcome subscript_from_one_to_zero(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kSources =
+      DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto, D::Redshift, D::ClickHouse);
+  if (!pair.to(DialectSet::of(D::BigQuery) | kHiveFamily) || !pair.from(kSources)) return Outcome::decline();
+  Subscript& s = node.get<Kind::Subscript>();
+  const std::string* text = number_text(s.index);
+  std::optional<std::int64_t> n = text ? parse_i64(*text) : std::nullopt;
+  if (!n || *n < 1) return Outcome::decline();
+  s.index = int_lit(*n - 1);
+  return Outcome::done(std::move(node));
+}
+
+// These targets keep JSON as text: the parse is dropped.
+Outcome parse_json_as_text(Expression& node, const Pair& pair) {
+  if (!pair.to(DialectSet::of(D::MySQL, D::SQLite, D::Doris, D::StarRocks))) return Outcome::decline();
+  return Outcome::done(std::move(node.get_as<UnaryFunc>()->this_));
+}
+
+Outcome array_contains_within_snowflake(Expression&, const Pair& pair) {
+  return pair.from(kSnowflake) && pair.to(kSnowflake) ? Outcome::skip_rest() : Outcome::decline();
+}
+
+// Snowflake finds a NULL in an array that holds one; DuckDB's ARRAY_CONTAINS answers NULL.
+Outcome snowflake_array_contains_for_duckdb(Expression& node, const Pair& pair) {
+  if (!pair.from(kSnowflake) || !pair.to(kDuckDB)) return Outcome::decline();
+  BinaryFunc& f = *node.get_as<BinaryFunc>();
+  Expression& v = f.this_;
+  Expression& a = f.expression;
+  Nullif has_null;
+  has_null.this_ = binary<Kind::Neq>(call("ARRAY_LENGTH", args_of(a.clone())), call("LIST_COUNT", args_of(a.clone())));
+  has_null.expression = bool_node(false);
+  IsNull is_null;
+  is_null.this_ = v.clone();
+  return Outcome::done(case_node(std::nullopt,
+                                 when_of(Expression::make<Kind::IsNull>(std::move(is_null)),
+                                         Expression::make<Kind::Nullif>(std::move(has_null))),
+                                 call("ARRAY_CONTAINS", args_of(std::move(a), std::move(v)))));
+}
+
+Outcome array_contains_for_trino(Expression& node, const Pair& pair) {
+  if (!pair.to(DialectSet::of(D::Trino, D::Presto))) return Outcome::decline();
+  BinaryFunc& f = *node.get_as<BinaryFunc>();
+  return Outcome::done(call("CONTAINS", args_of(std::move(f.this_), std::move(f.expression))));
+}
+
+Outcome array_contains_for_snowflake(Expression& node, const Pair& pair) {
+  if (!pair.to(kSnowflake)) return Outcome::decline();
+  BinaryFunc& f = *node.get_as<BinaryFunc>();
+  return Outcome::done(
+      call("ARRAY_CONTAINS", args_of(cast_node(std::move(f.expression), custom_type("VARIANT")), std::move(f.this_))));
+}
+
+Outcome array_reverse_for_clickhouse(Expression& node, const Pair& pair) {
+  if (!pair.to(kClickHouse)) return Outcome::decline();
+  return Outcome::done(call("arrayReverse", args_of(std::move(node.get_as<UnaryFunc>()->this_))));
+}
+
+Outcome array_size_for_drill(Expression& node, const Pair& pair) {
+  if (!pair.to(kDrill)) return Outcome::decline();
+  return Outcome::done(call("REPEATED_COUNT", args_of(std::move(node.get_as<UnaryFunc>()->this_))));
+}
+
+// PostgreSQL's || casts its operands to text; Trino's CONCAT wants them as VARCHAR.
+Outcome concat_operator_for_trino(Expression& node, const Pair& pair) {
+  if (!pair.from(kPostgresPair) || !pair.to(DialectSet::of(D::Trino, D::Presto))) return Outcome::decline();
+  BinaryOp& op = *node.get_as<BinaryOp>();
+  return Outcome::done(call("CONCAT", args_of(cast_node(std::move(op.left), DataType(DT::VarChar{})),
+                                              cast_node(std::move(op.right), DataType(DT::VarChar{})))));
+}
+
+// BigQuery's UPPER(LOWER(x)): the pair cancels elsewhere; within BigQuery it is TO_HEX's upper case.
+Outcome bigquery_upper_of_lower(Expression& node, const Pair& pair) {
+  if (!pair.from(kBigQuery)) return Outcome::decline();
+  UnaryFunc& up = *node.get_as<UnaryFunc>();
+  UnaryFunc* low = up.this_.get_if<Kind::Lower>();
+  if (!low) return Outcome::decline();
+  Expression y = std::move(low->this_);
+  if (!pair.to(kBigQuery)) return Outcome::done(std::move(y));
+  UnaryFunc out;
+  if (Function* f = y.get_if<Kind::Function>())
+    out.this_ = call("TO_HEX", std::move(f->args));
+  else
+    out.this_ = std::move(y);
+  return Outcome::done(Expression::make<Kind::Upper>(std::move(out)));
+}
+
+// Control characters of an escape string written as their escapes.
+Outcome escape_string_controls(Expression& node, const Pair& pair) {
+  Literal& lit = node.get<Kind::Literal>();
+  auto* e = lit.get_if<Literal::EscapeString>();
+  if (!e || e->_0.find_first_of("\n\r\t") == std::string::npos) return Outcome::decline();
+  std::string_view t = e->_0;
+  if (t.starts_with("e:") || t.starts_with("E:")) t.remove_prefix(2);
+  std::string out;
+  for (char c : t) {
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else
+      out += c;
+  }
+  if (pair.to(kBigQuery)) {
+    Raw raw;
+    raw.sql = "CAST(b'" + out + "' AS STRING)";
+    return Outcome::done(Expression::make<Kind::Raw>(std::move(raw)));
+  }
+  return Outcome::done(Expression::make<Kind::Literal>(Literal(Literal::EscapeString{std::move(out)})));
+}
+
 constexpr std::array kCastRules{
     &cast_with_format,
     &timestamp_as_datetime,
@@ -333,6 +448,15 @@ constexpr std::array kJsonExtractRules{
 };
 constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol};
 constexpr std::array kStrPositionRules{&position_with_start};
+constexpr std::array kSubscriptRules{&subscript_from_one_to_zero};
+constexpr std::array kParseJsonRules{&parse_json_as_text};
+constexpr std::array kArrayContainsRules{&array_contains_within_snowflake, &snowflake_array_contains_for_duckdb,
+                                         &array_contains_for_trino, &array_contains_for_snowflake};
+constexpr std::array kArrayReverseRules{&array_reverse_for_clickhouse};
+constexpr std::array kArraySizeRules{&array_size_for_drill};
+constexpr std::array kConcatRules{&concat_operator_for_trino};
+constexpr std::array kUpperRules{&bigquery_upper_of_lower};
+constexpr std::array kLiteralRules{&escape_string_controls};
 constexpr std::array kTruncRules{&snowflake_trunc_for_duckdb};
 constexpr std::array kDatePartRules{&hive_date_part_of_text};
 constexpr std::array kEpochRules{&epoch_by_target};
@@ -346,6 +470,14 @@ const std::array kArms{
     KindArm{Kind::AlterTable, kAlterTableRules},
     KindArm{Kind::SetStatement, kSetRules},
     KindArm{Kind::DataType, kDataTypeRules},
+    KindArm{Kind::ParseJson, kParseJsonRules},
+    KindArm{Kind::Subscript, kSubscriptRules},
+    KindArm{Kind::ArrayContains, kArrayContainsRules},
+    KindArm{Kind::ArrayReverse, kArrayReverseRules},
+    KindArm{Kind::ArraySize, kArraySizeRules},
+    KindArm{Kind::Concat, kConcatRules},
+    KindArm{Kind::Upper, kUpperRules},
+    KindArm{Kind::Literal, kLiteralRules},
     KindArm{Kind::Cast, kCastRules},
     KindArm{Kind::SafeCast, kSafeCastRules},
     KindArm{Kind::JsonExtract, kJsonExtractRules},

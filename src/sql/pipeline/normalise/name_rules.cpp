@@ -92,7 +92,7 @@ const std::span<const NameArm> kLaterNames{kNames.data(), kNames.size()};
 
 Outcome classify_function(Expression& node, const Pair& pair) {
   for (Rule rule : kFunctionArmRules)
-    if (Outcome o = rule(node, pair); !o.declined()) return o;
+    if (Outcome o = rule(node, pair); o.tag() != Outcome::Tag::Decline) return o;
   const std::string name = upper_name(fn(node).name);
   // An internal name of the BigQuery rewrite: it has been rewritten already.
   if (name == "_BQ_TO_HEX") return Outcome::keep();
