@@ -360,3 +360,75 @@ TEST(NormaliserStatements, JsonValidForTrino) {
 
 }  // namespace
 }  // namespace vernatic
+
+namespace vernatic {
+namespace {
+
+Expression window(Expression f, std::vector<Ordered> order, std::optional<WindowFrame> frame = std::nullopt) {
+  WindowFunction w;
+  w.this_ = std::move(f);
+  w.over.order_by = std::move(order);
+  w.over.frame = std::move(frame);
+  return Expression::make<Kind::WindowFunction>(std::move(w));
+}
+std::vector<Ordered> by(Ordered o) {
+  std::vector<Ordered> v;
+  v.push_back(std::move(o));
+  return v;
+}
+WindowFrame whole_partition() {
+  WindowFrame f;
+  f.kind = WindowFrameKind::Rows;
+  f.start = WindowFrameBound(WindowFrameBound::UnboundedPreceding{});
+  f.end = WindowFrameBound(WindowFrameBound::UnboundedFollowing{});
+  return f;
+}
+Expression first_value(std::optional<bool> ignore_nulls = std::nullopt) {
+  ValueFunc v;
+  v.this_ = col("x");
+  v.ignore_nulls = ignore_nulls;
+  return Expression::make<Kind::FirstValue>(std::move(v));
+}
+
+TEST(NormaliserWindows, NullOrderingAndFrames) {
+  auto sum = [] { return call("SUM", items(col("x"))); };
+  auto row_number = [] { return Expression::make<Kind::RowNumber>(RowNumber{}); };
+  // BigQuery: the NULLS option goes, except under ROW_NUMBER.
+  EXPECT_EQ(normalised(window(sum(), by(ordered(col("y"), false, false))), T::PostgreSQL, T::BigQuery),
+            window(sum(), by(ordered(col("y")))));
+  EXPECT_EQ(normalised(window(row_number(), by(ordered(col("y"), false, false))), T::PostgreSQL, T::BigQuery),
+            window(row_number(), by(ordered(col("y"), false, false))));
+  // DuckDB to MySQL: NULL sorts last through a key in front of each ascending item.
+  Expression keyed = normalised(window(row_number(), by(ordered(col("y")))), T::DuckDB, T::MySQL);
+  {
+    IsNull test;
+    test.this_ = col("y");
+    std::vector<Ordered> order;
+    Case c;
+    c.whens.emplace_back(Expression::make<Kind::IsNull>(std::move(test)), num("1"));
+    c.else_ = num("0");
+    order.push_back(ordered(Expression::make<Kind::Case>(std::move(c))));
+    order.push_back(ordered(col("y")));
+    EXPECT_EQ(keyed, window(row_number(), std::move(order)));
+  }
+  EXPECT_EQ(normalised(window(row_number(), by(ordered(col("y"), true))), T::DuckDB, T::MySQL),
+            window(row_number(), by(ordered(col("y"), true))));
+  // Snowflake's value functions: the whole partition written out elsewhere, dropped within.
+  EXPECT_EQ(normalised(window(first_value(), by(ordered(col("y")))), T::Snowflake, T::DuckDB),
+            window(first_value(), by(ordered(col("y"))), whole_partition()));
+  EXPECT_EQ(normalised(window(first_value(), by(ordered(col("y"))), whole_partition()), T::Snowflake, T::Snowflake),
+            window(first_value(), by(ordered(col("y")))));
+  EXPECT_EQ(normalised(window(first_value(false), by(ordered(col("y"))), whole_partition()), T::Snowflake, T::SQLite),
+            window(first_value(), by(ordered(col("y"))), whole_partition()));
+  // RESPECT NULLS kept from Snowflake for PostgreSQL (the Snowflake rows decide), dropped from elsewhere.
+  EXPECT_EQ(normalised(window(first_value(false), by(ordered(col("y"))), whole_partition()), T::Snowflake,
+                       T::PostgreSQL),
+            window(first_value(false), by(ordered(col("y"))), whole_partition()));
+  EXPECT_EQ(normalised(window(first_value(false), by(ordered(col("y")))), T::DuckDB, T::PostgreSQL),
+            window(first_value(), by(ordered(col("y")))));
+  EXPECT_EQ(normalised(window(first_value(true), by(ordered(col("y")))), T::DuckDB, T::PostgreSQL),
+            window(first_value(true), by(ordered(col("y")))));
+}
+
+}  // namespace
+}  // namespace vernatic

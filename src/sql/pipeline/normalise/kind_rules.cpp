@@ -470,6 +470,7 @@ const std::array kArms{
     KindArm{Kind::AlterTable, kAlterTableRules},
     KindArm{Kind::SetStatement, kSetRules},
     KindArm{Kind::DataType, kDataTypeRules},
+    KindArm{Kind::WindowFunction, kWindowRules},
     KindArm{Kind::ParseJson, kParseJsonRules},
     KindArm{Kind::Subscript, kSubscriptRules},
     KindArm{Kind::ArrayContains, kArrayContainsRules},

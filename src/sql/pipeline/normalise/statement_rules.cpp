@@ -165,6 +165,93 @@ Outcome json_valid_for_trino(Expression& node, const Pair& pair) {
   return Outcome::done(Expression::make<Kind::IsJson>(std::move(test)));
 }
 
+// ---- windows
+
+Over& over_of(Expression& node) { return node.get<Kind::WindowFunction>().over; }
+
+// BigQuery refuses NULLS FIRST / LAST in the windows of most functions.
+Outcome window_nulls_for_bigquery(Expression& node, const Pair& pair) {
+  WindowFunction& w = node.get<Kind::WindowFunction>();
+  if (!pair.to(kBigQuery) || w.this_.is(Kind::RowNumber)) return Outcome::decline();
+  bool any = false;
+  for (const Ordered& o : w.over.order_by) any = any || o.nulls_first.has_value();
+  if (!any) return Outcome::decline();
+  for (Ordered& o : w.over.order_by) o.nulls_first.reset();
+  return Outcome::done(std::move(node));
+}
+
+// MySQL sorts NULL first in ascending order, DuckDB last: a key in front puts NULL last.
+Outcome window_null_order_for_mysql(Expression& node, const Pair& pair) {
+  if (!pair.from(kDuckDB) || !pair.to(kMySQL)) return Outcome::decline();
+  Over& over = over_of(node);
+  if (over.frame && over.frame->kind != WindowFrameKind::Rows) return Outcome::decline();
+  bool any = false;
+  for (const Ordered& o : over.order_by) any = any || !o.desc;
+  if (!any) return Outcome::decline();
+  std::vector<Ordered> keys;
+  for (Ordered& o : over.order_by) {
+    if (!o.desc) {
+      IsNull test;
+      test.this_ = o.this_.clone();
+      Ordered key;
+      key.this_ = case_node(std::nullopt, when_of(Expression::make<Kind::IsNull>(std::move(test)), num_lit("1")),
+                            num_lit("0"));
+      keys.push_back(std::move(key));
+    }
+    o.nulls_first.reset();
+    keys.push_back(std::move(o));
+  }
+  over.order_by = std::move(keys);
+  return Outcome::done(std::move(node));
+}
+
+std::optional<bool>* ignore_nulls_of(Expression& f) {
+  if (ValueFunc* v = f.get_if<Kind::FirstValue>()) return &v->ignore_nulls;
+  if (ValueFunc* v = f.get_if<Kind::LastValue>()) return &v->ignore_nulls;
+  return nullptr;
+}
+
+bool is_whole_partition(const WindowFrame& f) {
+  return f.kind == WindowFrameKind::Rows && f.start.is<WindowFrameBound::UnboundedPreceding>() && f.end &&
+         f.end->is<WindowFrameBound::UnboundedFollowing>() && !f.exclude;
+}
+
+// RESPECT NULLS is the default these targets cannot spell.
+bool drop_respect_nulls(Expression& node, DialectSet targets, const Pair& pair) {
+  std::optional<bool>* ignore = ignore_nulls_of(node.get<Kind::WindowFunction>().this_);
+  if (!ignore || !*ignore || **ignore || !pair.to(targets)) return false;
+  ignore->reset();
+  return true;
+}
+
+// Snowflake's value functions see the whole partition without a frame; elsewhere that frame is
+// written out.
+Outcome snowflake_value_function_frame(Expression& node, const Pair& pair) {
+  WindowFunction& w = node.get<Kind::WindowFunction>();
+  if (!pair.from(kSnowflake) ||
+      !(w.this_.is(Kind::FirstValue) || w.this_.is(Kind::LastValue) || w.this_.is(Kind::NthValue)))
+    return Outcome::decline();
+  if (w.over.frame && is_whole_partition(*w.over.frame) && pair.to(kSnowflake)) {
+    w.over.frame.reset();
+    return Outcome::done(std::move(node));
+  }
+  if (!w.over.frame && !pair.to(kSnowflake)) {
+    WindowFrame f;
+    f.kind = WindowFrameKind::Rows;
+    f.start = WindowFrameBound(WindowFrameBound::UnboundedPreceding{});
+    f.end = WindowFrameBound(WindowFrameBound::UnboundedFollowing{});
+    w.over.frame = std::move(f);
+    return Outcome::done(std::move(node));
+  }
+  if (drop_respect_nulls(node, kSQLite, pair)) return Outcome::done(std::move(node));
+  return Outcome::skip_rest();
+}
+
+Outcome respect_nulls_dropped(Expression& node, const Pair& pair) {
+  return drop_respect_nulls(node, DialectSet::of(D::PostgreSQL, D::SQLite), pair) ? Outcome::done(std::move(node))
+                                                                                   : Outcome::decline();
+}
+
 constexpr std::array kFunctionRules{&json_valid_for_trino};
 
 }  // namespace
@@ -183,6 +270,8 @@ QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_qu
 QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
 QL_RULE_LIST(kSetRules, &set_variable_for_duckdb)
 QL_RULE_LIST(kDataTypeRules, &float_for_snowflake)
+QL_RULE_LIST(kWindowRules, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
+             &respect_nulls_dropped)
 #undef QL_RULE_LIST
 
 const std::span<const Rule> kFunctionArmRules{kFunctionRules.data(), kFunctionRules.size()};

@@ -16,6 +16,7 @@ extern const std::span<const Rule> kCreateTableRules;
 extern const std::span<const Rule> kAlterTableRules;
 extern const std::span<const Rule> kSetRules;
 extern const std::span<const Rule> kDataTypeRules;
+extern const std::span<const Rule> kWindowRules;
 // The tests made on a Function before its name is classified.
 extern const std::span<const Rule> kFunctionArmRules;
 
