@@ -6,6 +6,7 @@
 #include "sql/ast/for_each_child.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/closures.hpp"
+#include "sql/pipeline/normalise/statement_rewrite.hpp"
 #include "sql/pipeline/table_properties.hpp"
 
 namespace vernatic {
@@ -184,10 +185,18 @@ void wrap_cte_values(Select& select) {
 }  // namespace
 
 Result<Expression> cross_dialect_rewrite_statement(Expression statement, DialectType source, DialectType target) {
-  if (CreateTable* table = statement.get_if<Kind::CreateTable>()) rewrite_table_properties(*table, target);
+  if (CreateTable* table = statement.get_if<Kind::CreateTable>()) {
+    normalise::rewrite_partition_columns(*table, source, target);
+    rewrite_table_properties(*table, target);
+  }
   if (is_one_of(source, {DialectType::TSQL, DialectType::Fabric}))
     if (auto* select = statement.get_if<Kind::Select>())
       if (auto done = rewrite_tsql_select_into(*select, target); !done) return unexpected(std::move(done).error());
+  if (Insert* insert = statement.get_if<Kind::Insert>()) normalise::rewrite_insert_temporary_table(*insert, source, target);
+  if (CreateTable* table = statement.get_if<Kind::CreateTable>())
+    normalise::rewrite_create_table_for_target(*table, source, target);
+  if (CreateView* view = statement.get_if<Kind::CreateView>()) normalise::rewrite_create_view_for_target(*view, target);
+  if (CreateIndex* index = statement.get_if<Kind::CreateIndex>()) normalise::rewrite_create_index_for_target(*index, target);
 
   const PassArgs args{source, target};
   if (target == DialectType::MySQL) {
