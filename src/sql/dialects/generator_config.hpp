@@ -196,6 +196,98 @@ enum class SampleUnit : std::uint8_t {
 // How the SYSDATE pseudocolumn is written.
 enum class SysdateForm : std::uint8_t { Sysdate, CurrentTimestamp, CurrentTimestampCall };
 
+// ---- date-time, aggregate and window functions
+
+// How DATE_ADD and DATE_SUB are written: NAME(x, INTERVAL n UNIT), NAME('UNIT', n, x), or
+// x + INTERVAL 'n UNIT'.
+enum class DateAddForm : std::uint8_t { Call, UnitFirst, IntervalString };
+
+// How a string is parsed into a date, and the format language the call reads.
+enum class StrToDateForm : std::uint8_t {
+  StrToDate,     // STR_TO_DATE(x, strftime)
+  ToDateJava,    // TO_DATE(x, Java pattern)
+  ToDatePg,      // TO_DATE(x, TO_CHAR pattern)
+  StrptimeCast,  // CAST(STRPTIME(x, strftime) AS DATE)
+  ParseDate,     // PARSE_DATE(strftime, x)
+  CastFormat,    // CAST(x AS DATE FORMAT 'YYYY-MM-DD')
+};
+
+// How a string is parsed into a timestamp, and the format language the call reads.
+enum class StrToTimeForm : std::uint8_t {
+  StrToTime,         // STR_TO_TIME(x, f), the format as stored
+  ToTimestampPg,     // TO_TIMESTAMP(x, TO_CHAR pattern)
+  StrToDate,         // STR_TO_DATE(x, strftime with %e %c %T)
+  DateParse,         // DATE_PARSE(x, strftime with %e %c %T)
+  ParseTimestamp,    // PARSE_TIMESTAMP(strftime with %F %T, x)
+  ToTimestamp,       // TO_TIMESTAMP(x, f), the format as stored
+  Strptime,          // STRPTIME(x, strftime)
+  CastFromUnixtime,  // CAST(x AS TIMESTAMP), or through UNIX_TIMESTAMP with a Java pattern
+  ToTimestampJava,   // TO_TIMESTAMP(x, Java pattern)
+  ToTimestampQuotedT,  // TO_TIMESTAMP(x, Java pattern with a quoted T)
+  ToDateUpper,       // TO_DATE(x, upper-case tokens)
+};
+
+// How a string is parsed into seconds since the epoch.
+enum class StrToUnixForm : std::uint8_t {
+  StrToUnix,            // STR_TO_UNIX(x, f)
+  EpochStrptime,        // EPOCH(STRPTIME(x, f))
+  UnixTimestampJava,    // UNIX_TIMESTAMP(x, Java pattern)
+  UnixTimestampJavaOptional,  // the same, the default pattern left out
+  UnixTimestamp,        // UNIX_TIMESTAMP(x, f)
+  ToUnixtimeParsed,     // TO_UNIXTIME(COALESCE(TRY(DATE_PARSE(...)), PARSE_DATETIME(...)))
+};
+
+// How a timestamp is formatted as text, and the format language the call reads.
+enum class TimeToStrForm : std::uint8_t {
+  TimeToStr,       // TIME_TO_STR(x, f)
+  ToCharPg,        // TO_CHAR(x, TO_CHAR pattern with TM names)
+  DateFormatJava,  // DATE_FORMAT(x, Java pattern)
+  ToCharJava,      // TO_CHAR(x, Java pattern)
+  ToCharUpper,     // TO_CHAR(x, upper-case tokens)
+  DateFormat,      // DATE_FORMAT(x, f)
+  Strftime,        // STRFTIME(x, f)
+  FormatDate,      // FORMAT_DATE(strftime with %F %T, x)
+  FormatDotnet,    // FORMAT(x, .NET pattern)
+};
+
+// How seconds since the epoch are formatted as text.
+enum class UnixToStrForm : std::uint8_t {
+  UnixToStr,                // UNIX_TO_STR(x, f)
+  StrftimeToTimestamp,      // STRFTIME(TO_TIMESTAMP(x), f)
+  DateFormatFromUnixtime,   // DATE_FORMAT(FROM_UNIXTIME(x), f)
+  FromUnixtimeOptional,     // FROM_UNIXTIME(x, f), the default pattern left out
+  FromUnixtime,             // FROM_UNIXTIME(x, f)
+};
+
+// How a number of seconds (or of a power-of-ten fraction of one) becomes a timestamp.
+enum class UnixToTimeForm : std::uint8_t {
+  ToTimestamp,          // TO_TIMESTAMP(x[, scale])
+  ToTimestampFraction,  // TO_TIMESTAMP(x[, scale]), a scale only when above 0
+  TimestampUnits,       // TIMESTAMP_SECONDS / _MILLIS / _MICROS, other scales cast to INT64
+  TimestampUnitsCast,   // CAST(FROM_UNIXTIME(x) AS TIMESTAMP) and TIMESTAMP_MILLIS / _MICROS / _SECONDS
+  EpochFunctions,       // TO_TIMESTAMP, EPOCH_MS, MAKE_TIMESTAMP, other scales at UTC
+  FromUnixtimePow,      // FROM_UNIXTIME(x), other scales through CAST(x AS DOUBLE) / POW(10, n)
+  FromUnixtimeDivided,  // FROM_UNIXTIME(x), other scales through x / POWER(10, n)
+  EpochPlusInterval,    // (TIMESTAMP 'epoch' + x * INTERVAL '1 SECOND')
+  DaysSinceEpoch,       // TO_DATE('1970-01-01', 'YYYY-MM-DD') + (x / 86400)
+  FromUnixtime,         // FROM_UNIXTIME(x), whatever the scale
+  FromPosixTime,        // FROM_POSIX_TIME(x), whatever the scale
+};
+
+// How a timestamp or date string becomes a date when its format is a default one.
+enum class TsOrDsDateForm : std::uint8_t { CastDate, DateCall, ToDateCall, CastTimestampDate, CastNullableDate };
+// ... and when it has another format.
+enum class TsOrDsFormatForm : std::uint8_t {
+  CastParsed,        // CAST(<the string-to-time parse> AS DATE)
+  Parsed,            // the string-to-time parse alone
+  ToDateTokens,      // TO_DATE(x, lower-case tokens: yyyy-mm-DD hh24:mi:ss)
+  ToDateJava,        // TO_DATE(x, Java pattern)
+  ToDateNoFormat,    // TO_DATE(x), the format dropped
+};
+
+// How a CURRENT_TIMESTAMP read from SYSDATE is written: as CURRENT_TIMESTAMP, SYSDATE or SYSDATE().
+enum class SysdateCurrentTimestamp : std::uint8_t { CurrentTimestamp, Keyword, Call };
+
 // Each entry is X(type, fact, value of no dialect), grouped by the writers that read them. The
 // generic dialect takes the values of no dialect.
 #define QL_GENERATOR_FACTS(X)                                                \
@@ -351,7 +443,62 @@ enum class SysdateForm : std::uint8_t { Sysdate, CurrentTimestamp, CurrentTimest
   X(bool, match_recognize, false)                                            \
   X(bool, version_for_keyword, true)                                         \
   X(bool, offset_node_rows, false)                                           \
-  X(SysdateForm, sysdate_form, SysdateForm::Sysdate)
+  X(SysdateForm, sysdate_form, SysdateForm::Sysdate)                        \
+  /* aggregate functions */                                                  \
+  X(std::string_view, var_pop_function, "VAR_POP")                           \
+  X(std::string_view, stddev_samp_function, "STDDEV_SAMP")                   \
+  X(std::string_view, skewness_function, "SKEWNESS")                         \
+  X(std::string_view, logical_and_function, "BOOL_AND")                      \
+  X(std::string_view, logical_or_function, "BOOL_OR")                        \
+  X(std::string_view, approx_distinct_function, "APPROX_DISTINCT")           \
+  /* APPROXIMATE COUNT(DISTINCT x) */                                        \
+  X(bool, approx_distinct_approximate_count, false)                          \
+  /* the replacements of MIN_BY and MAX_BY, none to keep the name */         \
+  X(std::string_view, min_by_function, "")                                   \
+  X(std::string_view, max_by_function, "")                                   \
+  /* IGNORE NULLS and RESPECT NULLS of aggregate calls */                    \
+  X(bool, aggregate_null_treatment, true)                                    \
+  /* the separator of a LISTAGG that names none, as SQL text */              \
+  X(std::string_view, listagg_default_separator, "")                         \
+  X(bool, group_concat_comma_separator, false)                               \
+  X(bool, string_agg_within_group, false)                                    \
+  /* window functions */                                                     \
+  X(bool, nth_value_from_first, false)                                       \
+  /* IGNORE NULLS as a second argument TRUE of FIRST, FIRST_VALUE ... */     \
+  X(bool, ignore_nulls_as_argument, false)                                   \
+  /* date parts and arithmetic */                                            \
+  X(std::string_view, day_of_week_part, "DOW")                               \
+  X(std::string_view, day_of_year_part, "DOY")                               \
+  X(bool, extract_as_datepart, false)                                        \
+  X(bool, extract_parts_lower, false)                                        \
+  X(bool, last_day_week_without_modifier, false)                             \
+  X(DateAddForm, date_add_form, DateAddForm::Call)                           \
+  /* date and time values */                                                 \
+  X(bool, date_as_to_date, false)                                            \
+  X(bool, timestamp_as_to_timestamp, false)                                  \
+  X(bool, at_time_zone_as_convert_tz, false)                                 \
+  /* the UUID function, none to keep the name the tree holds */              \
+  X(std::string_view, uuid_function, "")                                     \
+  X(bool, current_time_parens, false)                                        \
+  X(bool, current_timestamp_parens, false)                                   \
+  X(SysdateCurrentTimestamp, current_timestamp_sysdate, SysdateCurrentTimestamp::CurrentTimestamp) \
+  X(bool, utc_timestamp_as_current_timestamp, false)                         \
+  X(bool, current_user_parens, false)                                        \
+  X(bool, current_schemas_without_argument, false)                           \
+  X(std::string_view, generate_series_function, "GENERATE_SERIES")           \
+  X(bool, sequence_week_step_as_days, false)                                 \
+  /* parsing and formatting */                                               \
+  X(StrToDateForm, str_to_date_form, StrToDateForm::StrToDate)               \
+  X(StrToTimeForm, str_to_time_form, StrToTimeForm::StrToTime)               \
+  X(StrToUnixForm, str_to_unix_form, StrToUnixForm::StrToUnix)               \
+  X(TimeToStrForm, time_to_str_form, TimeToStrForm::TimeToStr)               \
+  X(UnixToStrForm, unix_to_str_form, UnixToStrForm::UnixToStr)               \
+  X(UnixToTimeForm, unix_to_time_form, UnixToTimeForm::ToTimestamp)          \
+  X(std::string_view, time_to_unix_function, "TIME_TO_UNIX")                 \
+  X(bool, unix_timestamp_defaults_to_now, false)                             \
+  X(TsOrDsDateForm, ts_or_ds_to_date_plain, TsOrDsDateForm::CastDate)        \
+  X(TsOrDsFormatForm, ts_or_ds_to_date_format, TsOrDsFormatForm::CastParsed) \
+  X(bool, time_str_to_date_as_to_date, false)
 
 // The generator's dialect facts of one dialect. One read-only value per dialect, built once.
 struct GeneratorDialectFacts {

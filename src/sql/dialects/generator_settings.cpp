@@ -580,6 +580,180 @@ const FactRows<SysdateForm>& sysdate_rows() {
   return rows;
 }
 
+// ---------------------------------------------------------------- facts of the function writers
+// The date-time, aggregate and window function writers, kept together.
+
+const FactRows<bool>& function_bool_rows() {
+  static const FactRows<bool> rows = {
+      {&F::approx_distinct_approximate_count, true, {D::Redshift}},
+      {&F::aggregate_null_treatment, false, {D::DuckDB}},
+      {&F::group_concat_comma_separator, true, {D::SQLite}},
+      {&F::string_agg_within_group, true, {D::TSQL}},
+      {&F::nth_value_from_first, true, {D::Snowflake}},
+      {&F::ignore_nulls_as_argument, true, {D::Hive}},
+      {&F::extract_as_datepart, true, {D::TSQL, D::Fabric}},
+      {&F::extract_parts_lower, true, {D::Hive, D::Spark, D::Databricks}},
+      {&F::last_day_week_without_modifier, true, {D::BigQuery}},
+      {&F::date_as_to_date, true, {D::Exasol}},
+      {&F::timestamp_as_to_timestamp, true, {D::Exasol}},
+      {&F::at_time_zone_as_convert_tz, true, {D::Exasol}},
+      {&F::current_time_parens, true, {D::MySQL, D::SingleStore, D::TiDB}},
+      {&F::current_timestamp_parens, true,
+       {D::MySQL, D::BigQuery, D::Snowflake, D::Hive, D::Spark, D::ClickHouse, D::Databricks, D::SingleStore, D::TiDB,
+        D::Exasol}},
+      {&F::utc_timestamp_as_current_timestamp, true, {D::ClickHouse}},
+      {&F::current_user_parens, true, {D::MySQL, D::BigQuery, D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Databricks}},
+      {&F::current_schemas_without_argument, true, {D::Snowflake}},
+      {&F::sequence_week_step_as_days, true, {D::Trino, D::Presto, D::Athena}},
+      {&F::unix_timestamp_defaults_to_now, true, {D::Hive, D::Spark, D::Databricks}},
+      {&F::time_str_to_date_as_to_date, true, {D::Hive}},
+  };
+  return rows;
+}
+
+const FactRows<std::string_view>& function_text_rows() {
+  static const FactRows<std::string_view> rows = {
+      {&F::var_pop_function, "VARIANCE_POP", {D::Snowflake}},
+      {&F::stddev_samp_function, "STDDEV", {D::Snowflake}},
+      {&F::skewness_function, "SKEW", {D::Snowflake}},
+      {&F::logical_and_function, "MIN", {D::MySQL, D::SQLite, D::Oracle}},
+      {&F::logical_and_function, "BOOLAND_AGG", {D::Snowflake}},
+      {&F::logical_or_function, "MAX", {D::MySQL, D::SQLite, D::Oracle}},
+      {&F::logical_or_function, "BOOLOR_AGG", {D::Snowflake}},
+      {&F::approx_distinct_function, "APPROX_COUNT_DISTINCT", {D::BigQuery, D::Hive, D::Spark, D::Databricks}},
+      {&F::min_by_function, "argMin", {D::ClickHouse}},
+      {&F::max_by_function, "argMax", {D::ClickHouse}},
+      {&F::min_by_function, "ARG_MIN", {D::DuckDB}},
+      {&F::max_by_function, "ARG_MAX", {D::DuckDB}},
+      {&F::listagg_default_separator, "','", {D::Trino, D::Presto}},
+      {&F::day_of_week_part, "DAYOFWEEK", {D::Snowflake, D::DuckDB}},
+      {&F::day_of_week_part, "WEEKDAY", {D::TSQL, D::Fabric}},
+      {&F::day_of_year_part, "DAYOFYEAR", {D::Snowflake, D::DuckDB}},
+      {&F::uuid_function, "GEN_RANDOM_UUID", {D::PostgreSQL, D::Redshift}},
+      {&F::uuid_function, "GENERATE_UUID", {D::BigQuery}},
+      {&F::uuid_function, "UUID_STRING", {D::Snowflake}},
+      {&F::generate_series_function, "SEQUENCE", {D::Hive, D::Spark, D::Trino, D::Presto, D::Databricks, D::Athena}},
+      {&F::time_to_unix_function, "UNIX_TIMESTAMP", {D::Hive, D::Spark, D::Databricks, D::Doris, D::StarRocks, D::Drill}},
+      {&F::time_to_unix_function, "TO_UNIXTIME", {D::Trino, D::Presto}},
+      {&F::time_to_unix_function, "EPOCH", {D::DuckDB}},
+  };
+  return rows;
+}
+
+const FactRows<DateAddForm>& date_add_rows() {
+  static const FactRows<DateAddForm> rows = {
+      {&F::date_add_form, DateAddForm::UnitFirst, {D::Trino, D::Presto}},
+      {&F::date_add_form, DateAddForm::IntervalString, {D::PostgreSQL}},
+  };
+  return rows;
+}
+
+const FactRows<SysdateCurrentTimestamp>& sysdate_current_timestamp_rows() {
+  static const FactRows<SysdateCurrentTimestamp> rows = {
+      {&F::current_timestamp_sysdate, SysdateCurrentTimestamp::Keyword, {D::Oracle, D::Redshift}},
+      {&F::current_timestamp_sysdate, SysdateCurrentTimestamp::Call, {D::Snowflake}},
+  };
+  return rows;
+}
+
+const FactRows<StrToDateForm>& str_to_date_rows() {
+  static const FactRows<StrToDateForm> rows = {
+      {&F::str_to_date_form, StrToDateForm::ToDateJava, {D::Hive, D::Spark, D::Databricks}},
+      {&F::str_to_date_form, StrToDateForm::ToDatePg, {D::PostgreSQL, D::Redshift}},
+      {&F::str_to_date_form, StrToDateForm::StrptimeCast, {D::DuckDB}},
+      {&F::str_to_date_form, StrToDateForm::ParseDate, {D::BigQuery}},
+      {&F::str_to_date_form, StrToDateForm::CastFormat, {D::Teradata}},
+  };
+  return rows;
+}
+
+const FactRows<StrToTimeForm>& str_to_time_rows() {
+  static const FactRows<StrToTimeForm> rows = {
+      {&F::str_to_time_form, StrToTimeForm::ToTimestampPg, {D::PostgreSQL, D::Redshift, D::Materialize, D::Oracle}},
+      {&F::str_to_time_form, StrToTimeForm::StrToDate, {D::MySQL}},
+      {&F::str_to_time_form, StrToTimeForm::DateParse, {D::Trino, D::Presto, D::Athena}},
+      {&F::str_to_time_form, StrToTimeForm::ParseTimestamp, {D::BigQuery}},
+      {&F::str_to_time_form, StrToTimeForm::ToTimestamp, {D::Snowflake}},
+      {&F::str_to_time_form, StrToTimeForm::Strptime, {D::DuckDB}},
+      {&F::str_to_time_form, StrToTimeForm::CastFromUnixtime, {D::Hive}},
+      {&F::str_to_time_form, StrToTimeForm::ToTimestampJava, {D::Spark, D::Databricks}},
+      {&F::str_to_time_form, StrToTimeForm::ToTimestampQuotedT, {D::Drill}},
+      {&F::str_to_time_form, StrToTimeForm::ToDateUpper, {D::Exasol}},
+  };
+  return rows;
+}
+
+const FactRows<StrToUnixForm>& str_to_unix_rows() {
+  static const FactRows<StrToUnixForm> rows = {
+      {&F::str_to_unix_form, StrToUnixForm::EpochStrptime, {D::DuckDB}},
+      {&F::str_to_unix_form, StrToUnixForm::UnixTimestampJavaOptional, {D::Hive}},
+      {&F::str_to_unix_form, StrToUnixForm::UnixTimestampJava, {D::Spark, D::Databricks}},
+      {&F::str_to_unix_form, StrToUnixForm::ToUnixtimeParsed, {D::Trino, D::Presto}},
+      {&F::str_to_unix_form, StrToUnixForm::UnixTimestamp, {D::Doris, D::StarRocks}},
+  };
+  return rows;
+}
+
+const FactRows<TimeToStrForm>& time_to_str_rows() {
+  static const FactRows<TimeToStrForm> rows = {
+      {&F::time_to_str_form, TimeToStrForm::ToCharPg, {D::PostgreSQL, D::Redshift, D::Materialize, D::Oracle}},
+      {&F::time_to_str_form, TimeToStrForm::DateFormatJava, {D::Hive, D::Spark, D::Databricks}},
+      {&F::time_to_str_form, TimeToStrForm::ToCharJava, {D::Drill}},
+      {&F::time_to_str_form, TimeToStrForm::ToCharUpper, {D::Exasol}},
+      {&F::time_to_str_form, TimeToStrForm::DateFormat, {D::Trino, D::Presto, D::Athena, D::Doris, D::StarRocks}},
+      {&F::time_to_str_form, TimeToStrForm::Strftime, {D::DuckDB}},
+      {&F::time_to_str_form, TimeToStrForm::FormatDate, {D::BigQuery}},
+      {&F::time_to_str_form, TimeToStrForm::FormatDotnet, {D::TSQL, D::Fabric}},
+  };
+  return rows;
+}
+
+const FactRows<UnixToStrForm>& unix_to_str_rows() {
+  static const FactRows<UnixToStrForm> rows = {
+      {&F::unix_to_str_form, UnixToStrForm::StrftimeToTimestamp, {D::DuckDB}},
+      {&F::unix_to_str_form, UnixToStrForm::DateFormatFromUnixtime, {D::Trino, D::Presto}},
+      {&F::unix_to_str_form, UnixToStrForm::FromUnixtimeOptional, {D::Hive}},
+      {&F::unix_to_str_form, UnixToStrForm::FromUnixtime, {D::Spark, D::Databricks}},
+  };
+  return rows;
+}
+
+const FactRows<UnixToTimeForm>& unix_to_time_rows() {
+  static const FactRows<UnixToTimeForm> rows = {
+      {&F::unix_to_time_form, UnixToTimeForm::TimestampUnits, {D::BigQuery}},
+      {&F::unix_to_time_form, UnixToTimeForm::TimestampUnitsCast, {D::Spark, D::Databricks}},
+      {&F::unix_to_time_form, UnixToTimeForm::EpochFunctions, {D::DuckDB}},
+      {&F::unix_to_time_form, UnixToTimeForm::FromUnixtimePow, {D::Trino, D::Presto}},
+      {&F::unix_to_time_form, UnixToTimeForm::FromUnixtimeDivided, {D::Hive}},
+      {&F::unix_to_time_form, UnixToTimeForm::EpochPlusInterval, {D::Redshift}},
+      {&F::unix_to_time_form, UnixToTimeForm::ToTimestampFraction, {D::Snowflake}},
+      {&F::unix_to_time_form, UnixToTimeForm::DaysSinceEpoch, {D::Oracle}},
+      {&F::unix_to_time_form, UnixToTimeForm::FromUnixtime, {D::Doris, D::StarRocks}},
+      {&F::unix_to_time_form, UnixToTimeForm::FromPosixTime, {D::Exasol}},
+  };
+  return rows;
+}
+
+const FactRows<TsOrDsDateForm>& ts_or_ds_date_rows() {
+  static const FactRows<TsOrDsDateForm> rows = {
+      {&F::ts_or_ds_to_date_plain, TsOrDsDateForm::DateCall, {D::MySQL, D::SQLite, D::StarRocks}},
+      {&F::ts_or_ds_to_date_plain, TsOrDsDateForm::ToDateCall, {D::Snowflake, D::Hive, D::Spark, D::Databricks, D::Doris}},
+      {&F::ts_or_ds_to_date_plain, TsOrDsDateForm::CastTimestampDate, {D::Trino, D::Presto, D::Athena}},
+      {&F::ts_or_ds_to_date_plain, TsOrDsDateForm::CastNullableDate, {D::ClickHouse}},
+  };
+  return rows;
+}
+
+const FactRows<TsOrDsFormatForm>& ts_or_ds_format_rows() {
+  static const FactRows<TsOrDsFormatForm> rows = {
+      {&F::ts_or_ds_to_date_format, TsOrDsFormatForm::Parsed, {D::MySQL, D::StarRocks}},
+      {&F::ts_or_ds_to_date_format, TsOrDsFormatForm::ToDateTokens, {D::Snowflake}},
+      {&F::ts_or_ds_to_date_format, TsOrDsFormatForm::ToDateJava, {D::Hive, D::Spark, D::Databricks}},
+      {&F::ts_or_ds_to_date_format, TsOrDsFormatForm::ToDateNoFormat, {D::Doris}},
+  };
+  return rows;
+}
+
 GeneratorDialectFacts build_facts(DialectType d) {
   GeneratorDialectFacts f;
   if (d == D::Generic) return f;
@@ -607,6 +781,18 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, sample_method_rows(), d);
   apply_rows(f, sample_unit_rows(), d);
   apply_rows(f, sysdate_rows(), d);
+  apply_rows(f, function_bool_rows(), d);
+  apply_rows(f, function_text_rows(), d);
+  apply_rows(f, date_add_rows(), d);
+  apply_rows(f, sysdate_current_timestamp_rows(), d);
+  apply_rows(f, str_to_date_rows(), d);
+  apply_rows(f, str_to_time_rows(), d);
+  apply_rows(f, str_to_unix_rows(), d);
+  apply_rows(f, time_to_str_rows(), d);
+  apply_rows(f, unix_to_str_rows(), d);
+  apply_rows(f, unix_to_time_rows(), d);
+  apply_rows(f, ts_or_ds_date_rows(), d);
+  apply_rows(f, ts_or_ds_format_rows(), d);
   return f;
 }
 
@@ -705,6 +891,49 @@ std::string show(SampleUnit v) {
 std::string show(SysdateForm v) {
   return show_enum(v,
                    std::array<std::string_view, 3>{"Sysdate", "CurrentTimestamp", "CurrentTimestampCall"});
+}
+std::string show(DateAddForm v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Call", "UnitFirst", "IntervalString"});
+}
+std::string show(SysdateCurrentTimestamp v) {
+  return show_enum(v, std::array<std::string_view, 3>{"CurrentTimestamp", "Keyword", "Call"});
+}
+std::string show(StrToDateForm v) {
+  return show_enum(v, std::array<std::string_view, 6>{"StrToDate", "ToDateJava", "ToDatePg", "StrptimeCast",
+                                                      "ParseDate", "CastFormat"});
+}
+std::string show(StrToTimeForm v) {
+  return show_enum(v, std::array<std::string_view, 11>{"StrToTime", "ToTimestampPg", "StrToDate", "DateParse",
+                                                       "ParseTimestamp", "ToTimestamp", "Strptime", "CastFromUnixtime",
+                                                       "ToTimestampJava", "ToTimestampQuotedT", "ToDateUpper"});
+}
+std::string show(StrToUnixForm v) {
+  return show_enum(v, std::array<std::string_view, 6>{"StrToUnix", "EpochStrptime", "UnixTimestampJava",
+                                                      "UnixTimestampJavaOptional", "UnixTimestamp",
+                                                      "ToUnixtimeParsed"});
+}
+std::string show(TimeToStrForm v) {
+  return show_enum(v, std::array<std::string_view, 9>{"TimeToStr", "ToCharPg", "DateFormatJava", "ToCharJava",
+                                                      "ToCharUpper", "DateFormat", "Strftime", "FormatDate",
+                                                      "FormatDotnet"});
+}
+std::string show(UnixToStrForm v) {
+  return show_enum(v, std::array<std::string_view, 5>{"UnixToStr", "StrftimeToTimestamp", "DateFormatFromUnixtime",
+                                                      "FromUnixtimeOptional", "FromUnixtime"});
+}
+std::string show(UnixToTimeForm v) {
+  return show_enum(v, std::array<std::string_view, 11>{"ToTimestamp", "ToTimestampFraction", "TimestampUnits",
+                                                       "TimestampUnitsCast", "EpochFunctions", "FromUnixtimePow",
+                                                       "FromUnixtimeDivided", "EpochPlusInterval", "DaysSinceEpoch",
+                                                       "FromUnixtime", "FromPosixTime"});
+}
+std::string show(TsOrDsDateForm v) {
+  return show_enum(v, std::array<std::string_view, 5>{"CastDate", "DateCall", "ToDateCall", "CastTimestampDate",
+                                                      "CastNullableDate"});
+}
+std::string show(TsOrDsFormatForm v) {
+  return show_enum(v, std::array<std::string_view, 5>{"CastParsed", "Parsed", "ToDateTokens", "ToDateJava",
+                                                      "ToDateNoFormat"});
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ const std::vector<Row>& rows() {
       // names and aliases
       {&F::keywords_as_names, true, {D::ClickHouse}},
       {&F::join_keywords_as_aliases, true, {D::ClickHouse}},
-      {&F::string_aliases, true, {D::DuckDB}},
+      {&F::string_aliases, true, {D::DuckDB, D::MySQL, D::SingleStore, D::TiDB, D::Doris, D::StarRocks, D::SQLite, D::TSQL, D::Fabric}},
       {&F::digit_leading_names, true, {D::MySQL}},
       {&F::brace_query_parameters, true, {D::ClickHouse}},
       {&F::pseudocolumns, true, {kWithoutDialect, D::Oracle}},

@@ -278,8 +278,9 @@ GenStatus Generator::visit_DefaultColumnConstraint(const DefaultColumnConstraint
 }
 
 GenStatus Generator::visit_Annotated(const Annotated& a) {
+  const std::size_t mark = comment_mark();
   QL_GEN_TRY(generate_subexpression(a.this_));
-  write_comments(a.trailing_comments);
+  write_comments_after(a.trailing_comments, mark);
   return {};
 }
 

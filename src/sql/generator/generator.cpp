@@ -59,6 +59,7 @@ Result<std::string> Generator::generate(const Expression& e) {
   }
   std::string out = std::move(output);
   output = std::string();
+  written_comments_.clear();
   return out;
 }
 
@@ -140,8 +141,22 @@ bool comment_has_text(std::string_view comment) {
 
 }  // namespace generator
 
+void Generator::write_comments_after(const std::vector<std::string>& comments, std::size_t mark) {
+  const std::size_t end = written_comments_.size();
+  std::vector<bool> matched(end > mark ? end - mark : 0, false);
+  for (const std::string& c : comments) {
+    bool seen = false;
+    for (std::size_t i = mark; i < end && !seen; ++i)
+      if (!matched[i - mark] && written_comments_[i] == c) seen = matched[i - mark] = true;
+    if (seen || !generator::comment_has_text(c)) continue;
+    sp();
+    write_comment(c);
+  }
+}
+
 void Generator::write_comment(std::string_view text) {
   if (!generator::comment_has_text(text)) return;
+  written_comments_.emplace_back(text);
   // The text must neither close the block early nor open a nested one. Closers are broken up
   // first: breaking up openers cannot make a new closer, as no star is followed by a slash then.
   const std::string c = replace_all(replace_all(comment_body(text), "*/", "* /"), "/*", "/ *");

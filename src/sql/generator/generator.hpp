@@ -187,6 +187,11 @@ class Generator {
   void write_comments(const std::vector<std::string>& comments) {
     if (!comments.empty()) write_comment_list(comments);
   }
+  // A node may carry copies of comments that one of its operands keeps as well. The mark is
+  // taken before the operand is written; the node then writes only those comments the operand
+  // did not, so that each comment appears once and formatting stays stable.
+  std::size_t comment_mark() const { return written_comments_.size(); }
+  void write_comments_after(const std::vector<std::string>& comments, std::size_t mark);
   void write_indent();
   // A clause break: newline and indentation in pretty mode, a blank otherwise.
   void write_separator();
@@ -288,6 +293,12 @@ class Generator {
   GenStatus generate_version(const Version& v);
   GenStatus generate_historical_data(const HistoricalData& h);
   GenStatus generate_with_fill(const WithFill& w);
+  // ---- function writers that other writers call
+  // An aggregate call NAME(...): the name in the function-name case, DISTINCT, the argument, the
+  // null treatment, HAVING MAX/MIN, ORDER BY, LIMIT, then FILTER after the call.
+  GenStatus generate_agg_call(std::string_view name, const AggFunc& f);
+  // A date part as a keyword: the field of EXTRACT and the unit of a truncation or LAST_DAY.
+  void write_date_part(const DateTimeField& field);
   // ---- function calls
   // A date-unit argument as its unit keyword (DATEDIFF(day, ...)), quoted, or a date literal
   // as a cast to DATE; any other node is written as it stands.
@@ -363,6 +374,8 @@ class Generator {
 
   // ---- run state: cleared by each run. The writers append to `output`.
   std::string output;
+  // The comments written so far, in order.
+  std::vector<std::string> written_comments_;
   std::vector<std::string> unsupported_messages_;
 
   // ---- frame: the indent depth of the node being written, changed only through IndentScope
@@ -400,6 +413,16 @@ std::string strftime_to_pg_tm_format(std::string_view format);
 std::string strftime_to_upper_format(std::string_view format);
 // A TO_CHAR-style pattern with every bare HH made HH12 (HH12 and HH24 stay).
 std::string hh_to_hh12_format(std::string_view format);
+
+// Conversions of the date-time writers. A format with a "%" is strftime, one without is a token
+// format such as yyyy-mm-DD hh24:mi:ss: either way the Java pattern.
+std::string format_to_java_format(bool has_percent, std::string_view format);
+// strftime in the .NET pattern language (yyyy-MM-dd HH:mm:ss).
+std::string strftime_to_dotnet_format(std::string_view format);
+// strftime in the upper-case date format of CAST ... FORMAT (YYYY-MM-DD).
+std::string strftime_to_cast_format(std::string_view format);
+// strftime in the lower-case token language of TO_DATE (yyyy-mm-DD hh24:mi:ss).
+std::string strftime_to_token_format(std::string_view format);
 
 // Whether `e` certainly yields an integer, from its shape alone (numbers without a point,
 // integer casts, and + - * % over them).

@@ -65,6 +65,7 @@ GenStatus Generator::generate_spine(const Expression& top) {
     cur = &cur->get_as<BinaryOp>()->left;
   }
   const Expression* const* spine = large.empty() ? small : large.data();
+  const std::size_t start = comment_mark();
   if (const Column* c = cur->get_if<Kind::Column>()) {
     write_inline_column(*c);
   } else {
@@ -72,21 +73,24 @@ GenStatus Generator::generate_spine(const Expression& top) {
   }
   for (std::size_t i = n; i-- > 0;) {
     const BinaryOp& op = *spine[i]->get_as<BinaryOp>();
-    write_comments(op.left_comments);
+    write_comments_after(op.left_comments, start);
     sp();
     output += spine_operator(spine[i]->kind(), *facts_);
     write_comments(op.operator_comments);
     sp();
+    const std::size_t right = comment_mark();
     if (const Column* c = op.right.get_if<Kind::Column>()) {
       write_inline_column(*c);
     } else {
       QL_GEN_TRY(generate_subexpression(op.right));
     }
+    write_comments_after(op.trailing_comments, right);
   }
   return {};
 }
 
 GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_view text) {
+  const std::size_t left = comment_mark();
   if (const Column* c = op.left.get_if<Kind::Column>()) {
     write_inline_column(*c);
     if (op.left_comments.empty()) write_comments(c->trailing_comments);
@@ -95,7 +99,7 @@ GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_vi
   } else {
     QL_GEN_TRY(generate_subexpression(op.left));
   }
-  write_comments(op.left_comments);
+  write_comments_after(op.left_comments, left);
   if (config_->pretty && facts_->pretty_logical_breaks && (text == "AND" || text == "OR")) {
     output += '\n';
     write_indent();
@@ -108,8 +112,9 @@ GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_vi
   }
   write_comments(op.operator_comments);
   sp();
+  const std::size_t right = comment_mark();
   QL_GEN_TRY(generate_subexpression(op.right));
-  write_comments(op.trailing_comments);
+  write_comments_after(op.trailing_comments, right);
   return {};
 }
 

@@ -587,6 +587,7 @@ GenStatus Generator::generate_braced_wildcard(const Expression& inner) {
 }
 
 GenStatus Generator::generate_alias(const Alias& a) {
+  const std::size_t mark = comment_mark();
   if (const Column* c = a.this_.get_if<Kind::Column>()) {
     if (c->table) {
       QL_GEN_TRY(generate_identifier(*c->table));
@@ -597,7 +598,7 @@ GenStatus Generator::generate_alias(const Alias& a) {
     QL_GEN_TRY(generate_subexpression(a.this_));
   }
   const bool both = !a.pre_alias_comments.empty() && !a.trailing_comments.empty();
-  if (both) write_comments(a.pre_alias_comments);
+  if (both) write_comments_after(a.pre_alias_comments, mark);
   sp();
   bool as = true;
   if (!facts_->relation_alias_as) {
@@ -627,7 +628,7 @@ GenStatus Generator::generate_alias(const Alias& a) {
   if (!a.trailing_comments.empty()) {
     write_comments(a.trailing_comments);
   } else {
-    write_comments(a.pre_alias_comments);
+    write_comments_after(a.pre_alias_comments, mark);
   }
   return {};
 }

@@ -533,9 +533,9 @@ Result<std::optional<Expression>> Parser::try_parse_abs_operator() {
   return unary_func<Kind::Abs>(std::move(chain));
 }
 
-// The multiplicative, additive and bitwise-OR operators after an operand already built, each level
-// once and in that order, as if the operand had been read at the bottom of the chain. The other
-// operators are left to the levels above.
+// The multiplicative and additive operators after an operand already built, each level once and
+// in that order, as if the operand had been read at the bottom of the chain. The other operators
+// are left to the levels above.
 Result<Expression> Parser::continue_arithmetic_chain(Expression left) {
   while (!at_end()) {
     const Token& tok = peek();
@@ -565,12 +565,18 @@ Result<Expression> Parser::continue_arithmetic_chain(Expression left) {
       left = Expression::make<Kind::IntDiv>(std::move(f));
     }
   }
-  if (at_end()) return left;
-  QL_TRY_ASSIGN(left, continue_binary_chain(std::move(left)));
-  if (at_end()) return left;
-  while (match(TokenType::Pipe)) {
-    QL_TRY(right, parse_bitwise_xor());
-    left = binary<Kind::BitwiseOr>(std::move(left), std::move(right));
+  // The engine's absolute value covers the additive level and stops at |, || and the other
+  // operators of its lower level: @x * 2 + 3 | 4 is (@(x * 2 + 3)) | 4.
+  while (check(TokenType::Plus) || check(TokenType::Dash)) {
+    std::vector<std::string> left_comments = previous_trailing_comments();
+    Token op = advance();
+    QL_TRY(right, parse_multiplicative());
+    std::vector<std::string> trailing = previous_trailing_comments();
+    left = op.token_type == TokenType::Plus
+               ? binary<Kind::Add>(std::move(left), std::move(right), std::move(left_comments),
+                                   std::move(op.trailing_comments), std::move(trailing))
+               : binary<Kind::Sub>(std::move(left), std::move(right), std::move(left_comments),
+                                   std::move(op.trailing_comments), std::move(trailing));
   }
   return left;
 }

@@ -334,7 +334,11 @@ Result<Expression> Parser::parse_item_as_alias(Expression e, std::vector<std::st
     append(a.trailing_comments, previous_trailing_comments());
     return Expression::make<Kind::Alias>(std::move(a));
   }
-  QL_TRY_ASSIGN(a.alias, parse_identifier_or_placeholder());
+  if (features_.string_aliases && check(TokenType::String)) {
+    a.alias = ident(take_text(), true);
+  } else {
+    QL_TRY_ASSIGN(a.alias, parse_identifier_or_placeholder());
+  }
   a.trailing_comments = previous_trailing_comments();
   // A comment held back by the comparison rule belongs after the alias, else the item's own.
   if (!pending_comments_.empty()) {

@@ -349,7 +349,9 @@ TEST(NamedFunctions, FixedShapes) {
 }
 
 TEST(NamedFunctions, KindsOfOtherWritersAreRefused) {
-  EXPECT_EQ(gen_error(unary_fn<Kind::Date>(col("a"))), "Generation error: generating Date is not supported yet");
+  // Date belongs to the date-time writers, which write it themselves rather than through the
+  // named-function table.
+  EXPECT_EQ(gen(unary_fn<Kind::Date>(col("a"))), "DATE(a)");
   EXPECT_EQ(gen(binary_fn<Kind::Nvl>(col("a"), col("b"))), "NVL(a, b)");
 }
 

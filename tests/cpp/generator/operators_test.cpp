@@ -108,14 +108,21 @@ TEST(BinaryOperators, Comments) {
   both.left_comments = {"l"};
   EXPECT_EQ(gen(Expression::make<Kind::Eq>(std::move(both))), "a /* l */ = b");
 
-  // Nested arithmetic keeps left and operator comments but not trailing ones.
+  // Nested arithmetic keeps its left, operator and trailing comments: a comment is never lost.
   BinaryOp inner;
   inner.left = col("a");
   inner.right = col("b");
   inner.operator_comments = {"o"};
-  inner.trailing_comments = {"dropped"};
+  inner.trailing_comments = {"t"};
   Expression sum = bin<Kind::Sub>(Expression::make<Kind::Add>(std::move(inner)), col("c"));
-  EXPECT_EQ(gen(sum), "a + /* o */ b - c");
+  EXPECT_EQ(gen(sum), "a + /* o */ b /* t */ - c");
+
+  // A copy of a comment its right operand already wrote is not written again.
+  BinaryOp copied;
+  copied.left = col("a");
+  copied.right = commented_col();
+  copied.trailing_comments = {"c"};
+  EXPECT_EQ(gen(Expression::make<Kind::Eq>(std::move(copied))), "a = a /* c */");
 }
 
 TEST(BinaryOperators, FunctionFormDropsComments) {

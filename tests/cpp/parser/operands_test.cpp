@@ -179,21 +179,23 @@ TEST(Operands, KeywordOperands) {
   EXPECT_FALSE(e[1].get<Kind::Exists>().not_);
 }
 
-// @name is the absolute value of the column and of the arithmetic that follows it, up to |.
+// @name is the absolute value of the column and of the multiplicative and additive arithmetic
+// that follows it; |, || and the other operators of the engine's lower level stay outside.
 TEST(Operands, AbsoluteValueOfAColumn) {
   auto abs = [](const std::string& inner) { return "Abs(UnaryFunc { this: " + inner + ", original_name: None })"; };
   run({
       {"SELECT @x * 2 + 3 | 4",
-       abs("BitwiseOr(BinaryOp { left: Add(BinaryOp { left: Mul(BinaryOp { left: x, right: 2 }), right: 3 }), right: 4 })"),
+       "BitwiseOr(BinaryOp { left: " + abs("Add(BinaryOp { left: Mul(BinaryOp { left: x, right: 2 }), right: 3 })") +
+           ", right: 4 })",
        D::DuckDB},
+      {"SELECT @x - 5", abs("Sub(BinaryOp { left: x, right: 5 })"), D::DuckDB},
       {"SELECT @x + 1", abs("Add(BinaryOp { left: x, right: 1 })"), D::DuckDB},
       {"SELECT @x & 1", "BitwiseAnd(BinaryOp { left: " + abs("x") + ", right: 1 })", D::DuckDB},
       {"SELECT @x DIV 2, @x div 2",
        abs("IntDiv(BinaryFunc { this: x, expression: 2, original_name: None })") + " | " +
            abs("IntDiv(BinaryFunc { this: x, expression: 2, original_name: None })"),
        D::DuckDB},
-      {"SELECT @x || 'a'", abs("Concat(BinaryOp { left: x, right: 'a' })"), D::DuckDB},
-      {"SELECT @x ?? 0", abs("Coalesce(VarArgFunc { expressions: [x, 0], original_name: None })"), D::DuckDB},
+      {"SELECT @x || 'a'", "Concat(BinaryOp { left: " + abs("x") + ", right: 'a' })", D::DuckDB},
       // A column named div before FROM is the alias.
       {"SELECT @x div FROM t",
        "Alias(Alias { this: " + abs("x") + ", alias: div, column_aliases: [], pre_alias_comments: [], trailing_comments: [] })",
