@@ -432,3 +432,55 @@ TEST(NormaliserWindows, NullOrderingAndFrames) {
 
 }  // namespace
 }  // namespace vernatic
+
+namespace vernatic {
+namespace {
+
+Sample deep_copy_of(const Sample& s) {
+  Sample out;
+  CloneWork work;
+  clone_val(s, out, work);
+  drain_clone(work);
+  return out;
+}
+Sample sample(bool explicit_method) {
+  Sample s;
+  s.method = SampleMethod::Bernoulli;
+  s.size = num("10");
+  s.explicit_method = explicit_method;
+  s.is_percent = true;
+  s.unit_after_size = true;
+  return s;
+}
+Expression table_sample(std::optional<Sample> s) {
+  TableSample t;
+  if (s) t.sample = std::move(*s);
+  return Expression::make<Kind::TableSample>(std::move(t));
+}
+Expression sampled_table(std::optional<Sample> s) {
+  TableRef t = table_ref("t");
+  if (s) t.table_sample = std::move(*s);
+  return Expression::make<Kind::Table>(std::move(t));
+}
+
+TEST(NormaliserSamples, MethodlessSamplesForSnowflakeAndDuckdb) {
+  Sample quiet = sample(false);
+  quiet.suppress_method_output = true;
+  quiet.is_percent = false;
+  quiet.unit_after_size = false;
+  Sample reservoir = sample(false);
+  reservoir.method = SampleMethod::Reservoir;
+  reservoir.explicit_method = true;
+
+  EXPECT_EQ(normalised(table_sample(sample(false)), T::PostgreSQL, T::Snowflake), table_sample(deep_copy_of(quiet)));
+  EXPECT_EQ(normalised(table_sample(sample(false)), T::Snowflake, T::Snowflake), table_sample(sample(false)));
+  EXPECT_EQ(normalised(table_sample(sample(false)), T::PostgreSQL, T::DuckDB), table_sample(deep_copy_of(reservoir)));
+  EXPECT_EQ(normalised(table_sample(sample(true)), T::PostgreSQL, T::DuckDB), table_sample(sample(true)));
+  EXPECT_EQ(normalised(table_sample(std::nullopt), T::PostgreSQL, T::DuckDB), table_sample(std::nullopt));
+  EXPECT_EQ(normalised(sampled_table(sample(false)), T::DuckDB, T::Snowflake), sampled_table(deep_copy_of(quiet)));
+  EXPECT_EQ(normalised(sampled_table(sample(true)), T::DuckDB, T::Snowflake), sampled_table(sample(true)));
+  EXPECT_EQ(normalised(sampled_table(std::nullopt), T::DuckDB, T::Snowflake), sampled_table(std::nullopt));
+}
+
+}  // namespace
+}  // namespace vernatic

@@ -465,6 +465,7 @@ const std::array kArms{
     KindArm{Kind::Parameter, kParameterRules},
     KindArm{Kind::Column, kColumnRules},
     KindArm{Kind::Table, kTableRules},
+    KindArm{Kind::TableSample, kTableSampleRules},
     KindArm{Kind::CreateTable, kCreateTableRules},
     KindArm{Kind::DropTable, kDropTableRules},
     KindArm{Kind::AlterTable, kAlterTableRules},

@@ -252,6 +252,36 @@ Outcome respect_nulls_dropped(Expression& node, const Pair& pair) {
                                                                                    : Outcome::decline();
 }
 
+// ---- table samples without a method
+
+// Snowflake prints a sample without a method keyword and without percent or unit markers.
+bool quiet_sample_for_snowflake(OptBox<Sample>& sample, const Pair& pair) {
+  if (pair.from(kSnowflake) || !pair.to(kSnowflake) || !sample || sample->explicit_method) return false;
+  sample->suppress_method_output = true;
+  sample->unit_after_size = false;
+  sample->is_percent = false;
+  return true;
+}
+
+Outcome table_sample_for_snowflake(Expression& node, const Pair& pair) {
+  return quiet_sample_for_snowflake(node.get<Kind::TableSample>().sample, pair) ? Outcome::done(std::move(node))
+                                                                               : Outcome::decline();
+}
+
+// DuckDB's default method differs by the size's unit; the method is written out.
+Outcome table_sample_for_duckdb(Expression& node, const Pair& pair) {
+  OptBox<Sample>& sample = node.get<Kind::TableSample>().sample;
+  if (!pair.to(kDuckDB) || !sample || sample->explicit_method) return Outcome::decline();
+  sample->method = SampleMethod::Reservoir;
+  sample->explicit_method = true;
+  return Outcome::done(std::move(node));
+}
+
+Outcome table_sample_of_table_for_snowflake(Expression& node, const Pair& pair) {
+  return quiet_sample_for_snowflake(node.get<Kind::Table>().table_sample, pair) ? Outcome::done(std::move(node))
+                                                                               : Outcome::decline();
+}
+
 constexpr std::array kFunctionRules{&json_valid_for_trino};
 
 }  // namespace
@@ -264,7 +294,8 @@ constexpr std::array kFunctionRules{&json_valid_for_trino};
 
 QL_RULE_LIST(kParameterRules, &duckdb_parameter_for_bigquery)
 QL_RULE_LIST(kColumnRules, &straight_join_column)
-QL_RULE_LIST(kTableRules, &tsql_temporary_table)
+QL_RULE_LIST(kTableRules, &tsql_temporary_table, &table_sample_of_table_for_snowflake)
+QL_RULE_LIST(kTableSampleRules, &table_sample_for_snowflake, &table_sample_for_duckdb)
 QL_RULE_LIST(kDropTableRules, &tsql_drop_temporary_tables)
 QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_query)
 QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)

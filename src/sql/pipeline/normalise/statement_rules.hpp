@@ -11,6 +11,7 @@ namespace vernatic::normalise {
 extern const std::span<const Rule> kParameterRules;
 extern const std::span<const Rule> kColumnRules;
 extern const std::span<const Rule> kTableRules;
+extern const std::span<const Rule> kTableSampleRules;
 extern const std::span<const Rule> kDropTableRules;
 extern const std::span<const Rule> kCreateTableRules;
 extern const std::span<const Rule> kAlterTableRules;
