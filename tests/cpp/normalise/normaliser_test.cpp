@@ -484,3 +484,76 @@ TEST(NormaliserSamples, MethodlessSamplesForSnowflakeAndDuckdb) {
 
 }  // namespace
 }  // namespace vernatic
+
+namespace vernatic {
+namespace {
+
+Expression decode_list(std::vector<Expression> e) {
+  DecodeCase d;
+  d.expressions = std::move(e);
+  return Expression::make<Kind::DecodeCase>(std::move(d));
+}
+Expression months_between_node(Expression a, Expression b) {
+  return Expression::make<Kind::MonthsBetween>(BinaryFunc{std::move(a), std::move(b), {}, {}});
+}
+Expression any_of(Expression x, Expression collection, QuantifiedOp op) {
+  QuantifiedExpr q;
+  q.this_ = std::move(x);
+  q.subquery = std::move(collection);
+  q.op = op;
+  return Expression::make<Kind::Any>(std::move(q));
+}
+
+TEST(NormaliserRules, ConditionalNumericAndDateNodes) {
+  const RuleCase cases[] = {
+      {"flat DECODE with an ELSE", T::Oracle, T::PostgreSQL,
+       [] { return decode_list(items(col("x"), num("1"), str("a"), num("2"), str("b"), str("z"))); },
+       "CASE x WHEN 1 THEN 'a' WHEN 2 THEN 'b' ELSE 'z' END"},
+      {"flat DECODE without an ELSE", T::Oracle, T::DuckDB,
+       [] { return decode_list(items(col("x"), num("1"), str("a"))); }, "CASE x WHEN 1 THEN 'a' END"},
+      {"TO_NUMBER without a format", T::Oracle, T::DuckDB,
+       [] { return node<Kind::ToNumber>(ToNumber{col("s"), {}, {}, {}, {}, {}}); }, "CAST(s AS DOUBLE)"},
+      {"MONTHS_BETWEEN for Snowflake", T::Oracle, T::Snowflake, [] { return months_between_node(col("a"), col("b")); },
+       "DATEDIFF(MONTH, b, a)"},
+      {"MONTHS_BETWEEN for Trino", T::Oracle, T::Trino, [] { return months_between_node(col("a"), col("b")); },
+       "DATE_DIFF('MONTH', b, a)"},
+      {"MONTHS_BETWEEN for DuckDB", T::Oracle, T::DuckDB, [] { return months_between_node(col("a"), col("b")); },
+       "DATE_DIFF('MONTH', b, a) + CASE WHEN DAY(a) = DAY(LAST_DAY(a)) AND DAY(b) = DAY(LAST_DAY(b)) THEN 0 ELSE "
+       "(DAY(a) - DAY(b)) / 31.0 END"},
+      {"x = ANY(array) for Spark", T::PostgreSQL, T::Spark,
+       [] { return any_of(col("a"), col("arr"), QuantifiedOp::Eq); }, "EXISTS(arr, x -> a = x)"},
+      {"x >= ANY(array) for Hive", T::PostgreSQL, T::Hive,
+       [] { return any_of(col("a"), col("arr"), QuantifiedOp::Gte); }, "EXISTS(arr, x -> a >= x)"},
+      {"CURRENT_USER for Spark", T::PostgreSQL, T::Spark, [] { return node<Kind::CurrentUser>(CurrentUser{}); },
+       "CURRENT_USER()"},
+  };
+  for (const RuleCase& c : cases)
+    EXPECT_EQ(gen(normalised(c.node(), c.source, c.target), c.target), c.out) << c.what;
+
+  // Kept as they are.
+  EXPECT_EQ(normalised(decode_list(items(col("x"), num("1"))), T::Oracle, T::PostgreSQL),
+            decode_list(items(col("x"), num("1"))));
+  EXPECT_EQ(normalised(decode_list(items(col("x"), num("1"), str("a"))), T::Oracle, T::Snowflake),
+            decode_list(items(col("x"), num("1"), str("a"))));
+  EXPECT_EQ(normalised(months_between_node(col("a"), col("b")), T::Oracle, T::SQLite),
+            months_between_node(col("a"), col("b")));
+  EXPECT_EQ(normalised(any_of(col("a"), select_col_from("b", "t"), QuantifiedOp::Eq), T::PostgreSQL, T::Spark),
+            any_of(col("a"), select_col_from("b", "t"), QuantifiedOp::Eq));
+  auto formatted = [] { return node<Kind::ToNumber>(ToNumber{col("s"), str("999"), {}, {}, {}, {}}); };
+  EXPECT_EQ(normalised(formatted(), T::Oracle, T::DuckDB), formatted());
+
+  // The source's spelling is cleared; IFNULL only in upper case, and not within BigQuery.
+  auto coalesce = [](std::optional<std::string> name) {
+    return node<Kind::Coalesce>(VarArgFunc{items(col("a"), col("b")), std::move(name), {}});
+  };
+  EXPECT_EQ(normalised(coalesce("IFNULL"), T::MySQL, T::PostgreSQL), coalesce(std::nullopt));
+  EXPECT_EQ(normalised(coalesce("ifnull"), T::MySQL, T::PostgreSQL), coalesce("ifnull"));
+  EXPECT_EQ(normalised(coalesce("IFNULL"), T::BigQuery, T::BigQuery), coalesce("IFNULL"));
+  auto nvl = [](std::optional<std::string> name) {
+    return node<Kind::Nvl>(BinaryFunc{col("a"), col("b"), std::move(name), {}});
+  };
+  EXPECT_EQ(normalised(nvl("NVL"), T::Oracle, T::Oracle), nvl(std::nullopt));
+}
+
+}  // namespace
+}  // namespace vernatic

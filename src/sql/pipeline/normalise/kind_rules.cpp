@@ -430,6 +430,114 @@ Outcome escape_string_controls(Expression& node, const Pair& pair) {
   return Outcome::done(Expression::make<Kind::Literal>(Literal(Literal::EscapeString{std::move(out)})));
 }
 
+// ---- conditional, numeric and date nodes
+
+// The spelling the source used (IFNULL, NVL) is not the target's.
+Outcome nvl_spelling_cleared(Expression& node, const Pair&) {
+  BinaryFunc& f = *node.get_as<BinaryFunc>();
+  if (!f.original_name) return Outcome::decline();
+  f.original_name.reset();
+  return Outcome::done(std::move(node));
+}
+
+Outcome ifnull_spelling_cleared(Expression& node, const Pair& pair) {
+  VarArgFunc& f = *node.get_as<VarArgFunc>();
+  if (!f.original_name || *f.original_name != "IFNULL" || (pair.from(kBigQuery) && pair.to(kBigQuery)))
+    return Outcome::decline();
+  f.original_name.reset();
+  return Outcome::done(std::move(node));
+}
+
+constexpr DialectSet kDecodeKeepers = DialectSet::of(D::Snowflake, D::Oracle);
+
+// DECODE as a simple CASE (plain equality, as the function is written).
+Outcome decode_as_case(Expression& node, const Pair& pair) {
+  if (pair.to(kDecodeKeepers)) return Outcome::decline();
+  DecodeFunc& d = *node.get_as<DecodeFunc>();
+  return Outcome::done(case_node(std::move(d.this_), std::move(d.search_results), std::move(d.default_)));
+}
+
+Outcome decode_list_as_case(Expression& node, const Pair& pair) {
+  if (pair.to(kDecodeKeepers)) return Outcome::decline();
+  std::vector<Expression>& e = node.get<Kind::DecodeCase>().expressions;
+  if (e.size() <= 2) return Outcome::keep();
+  std::vector<std::pair<Expression, Expression>> whens;
+  std::size_t i = 1;
+  for (; i + 1 < e.size(); i += 2) whens.emplace_back(std::move(e[i]), std::move(e[i + 1]));
+  std::optional<Expression> otherwise;
+  if (i < e.size()) otherwise = std::move(e[i]);
+  return Outcome::done(case_node(std::move(e[0]), std::move(whens), std::move(otherwise)));
+}
+
+Outcome to_number_as_double(Expression& node, const Pair& pair) {
+  ToNumber& t = node.get<Kind::ToNumber>();
+  if (t.format || t.precision || t.scale || pair.to(DialectSet::of(D::Snowflake, D::Oracle, D::Teradata)))
+    return Outcome::decline();
+  return Outcome::done(cast_node(std::move(t.this_), DataType(DT::Double{})));
+}
+
+Expression day_of(Expression x) { return call("DAY", args_of(std::move(x))); }
+
+// MONTHS_BETWEEN counts whole months and a fraction of 31 days, two month ends being whole.
+Outcome months_between(Expression& node, const Pair& pair) {
+  if (pair.to(kHiveFamily)) return Outcome::decline();
+  BinaryFunc& f = *node.get_as<BinaryFunc>();
+  if (pair.to(DialectSet::of(D::Snowflake, D::Redshift)))
+    return Outcome::done(call("DATEDIFF", args_of(ident_node("MONTH"), std::move(f.expression), std::move(f.this_))));
+  if (pair.to(kTrinoFamily))
+    return Outcome::done(call("DATE_DIFF", args_of(str_lit("MONTH"), std::move(f.expression), std::move(f.this_))));
+  if (!pair.to(kDuckDB)) return Outcome::keep();
+  Expression a = literal_to_date_cast(std::move(f.this_));
+  Expression b = literal_to_date_cast(std::move(f.expression));
+  auto month_end = [](const Expression& x) {
+    return binary<Kind::Eq>(day_of(x.clone()), day_of(call("LAST_DAY", args_of(x.clone()))));
+  };
+  Expression both_ends = binary<Kind::And>(month_end(a), month_end(b));
+  Expression fraction =
+      binary<Kind::Div>(paren(binary<Kind::Sub>(day_of(a.clone()), day_of(b.clone()))), num_lit("31.0"));
+  Expression months = call("DATE_DIFF", args_of(str_lit("MONTH"), std::move(b), std::move(a)));
+  return Outcome::done(binary<Kind::Add>(
+      std::move(months), case_node(std::nullopt, when_of(std::move(both_ends), int_lit(0)), std::move(fraction))));
+}
+
+// INTERVAL '5' DAY as INTERVAL '5 DAY', the unit inside the string.
+Outcome interval_unit_into_text(Expression& node, const Pair& pair) {
+  Interval& i = node.get<Kind::Interval>();
+  if (!pair.to(DialectSet::of(D::PostgreSQL, D::Snowflake, D::Redshift)) || !i.this_ || !is_string_literal(*i.this_) ||
+      !i.unit)
+    return Outcome::decline();
+  const auto* simple = i.unit->get_if<IntervalUnitSpec::Simple>();
+  if (!simple) return Outcome::keep();
+  Interval out;
+  out.this_ = Expression::string_literal_owned(*string_text(*i.this_) + " " + std::string(interval_unit_name(simple->unit)));
+  return Outcome::done(Expression::make<Kind::Interval>(std::move(out)));
+}
+
+Outcome current_user_call(Expression&, const Pair& pair) {
+  if (!pair.to(DialectSet::of(D::Snowflake) | kSparkPair)) return Outcome::decline();
+  return Outcome::done(call("CURRENT_USER"));
+}
+
+// x op ANY(array) as EXISTS(array, y -> x op y) in the Hive family.
+Outcome any_over_array_for_hive(Expression& node, const Pair& pair) {
+  QuantifiedExpr& q = node.get<Kind::Any>();
+  if (!pair.from(kPostgreSQL) || !pair.to(kHiveFamily) || !q.op || q.subquery.is(Kind::Select) ||
+      q.subquery.is(Kind::Subquery))
+    return Outcome::decline();
+  Expression x = std::move(q.this_);
+  Expression y = ident_node("x");
+  Expression test;
+  switch (*q.op) {
+    case QuantifiedOp::Eq: test = binary<Kind::Eq>(std::move(x), std::move(y)); break;
+    case QuantifiedOp::Neq: test = binary<Kind::Neq>(std::move(x), std::move(y)); break;
+    case QuantifiedOp::Lt: test = binary<Kind::Lt>(std::move(x), std::move(y)); break;
+    case QuantifiedOp::Lte: test = binary<Kind::Lte>(std::move(x), std::move(y)); break;
+    case QuantifiedOp::Gt: test = binary<Kind::Gt>(std::move(x), std::move(y)); break;
+    case QuantifiedOp::Gte: test = binary<Kind::Gte>(std::move(x), std::move(y)); break;
+  }
+  return Outcome::done(call("EXISTS", args_of(std::move(q.subquery), lambda1("x", std::move(test)))));
+}
+
 constexpr std::array kCastRules{
     &cast_with_format,
     &timestamp_as_datetime,
@@ -457,6 +565,15 @@ constexpr std::array kArraySizeRules{&array_size_for_drill};
 constexpr std::array kConcatRules{&concat_operator_for_trino};
 constexpr std::array kUpperRules{&bigquery_upper_of_lower};
 constexpr std::array kLiteralRules{&escape_string_controls};
+constexpr std::array kNvlRules{&nvl_spelling_cleared};
+constexpr std::array kCoalesceRules{&ifnull_spelling_cleared};
+constexpr std::array kDecodeRules{&decode_as_case};
+constexpr std::array kDecodeCaseRules{&decode_list_as_case};
+constexpr std::array kToNumberRules{&to_number_as_double};
+constexpr std::array kMonthsBetweenRules{&months_between};
+constexpr std::array kIntervalRules{&interval_unit_into_text};
+constexpr std::array kCurrentUserRules{&current_user_call};
+constexpr std::array kAnyRules{&any_over_array_for_hive};
 constexpr std::array kTruncRules{&snowflake_trunc_for_duckdb};
 constexpr std::array kDatePartRules{&hive_date_part_of_text};
 constexpr std::array kEpochRules{&epoch_by_target};
@@ -480,6 +597,15 @@ const std::array kArms{
     KindArm{Kind::Concat, kConcatRules},
     KindArm{Kind::Upper, kUpperRules},
     KindArm{Kind::Literal, kLiteralRules},
+    KindArm{Kind::Nvl, kNvlRules},
+    KindArm{Kind::Coalesce, kCoalesceRules},
+    KindArm{Kind::Decode, kDecodeRules},
+    KindArm{Kind::DecodeCase, kDecodeCaseRules},
+    KindArm{Kind::ToNumber, kToNumberRules},
+    KindArm{Kind::MonthsBetween, kMonthsBetweenRules},
+    KindArm{Kind::Interval, kIntervalRules},
+    KindArm{Kind::CurrentUser, kCurrentUserRules},
+    KindArm{Kind::Any, kAnyRules},
     KindArm{Kind::Cast, kCastRules},
     KindArm{Kind::SafeCast, kSafeCastRules},
     KindArm{Kind::JsonExtract, kJsonExtractRules},
