@@ -557,3 +557,32 @@ TEST(NormaliserRules, ConditionalNumericAndDateNodes) {
 
 }  // namespace
 }  // namespace vernatic
+
+namespace vernatic {
+namespace {
+
+TEST(NormaliserRules, StructsAndMapsFromArrays) {
+  const RuleCase cases[] = {
+      {"a struct with an unnamed field", T::DuckDB, T::BigQuery,
+       [] { return struct_of({"a"}, items(num("1"), num("2"))); }, "STRUCT(1 AS a, 2)"},
+      {"an empty struct for Trino", T::DuckDB, T::Trino, [] { return struct_of({}, {}); }, "ROW()"},
+      {"a struct from BigQuery is left", T::BigQuery, T::Trino, [] { return struct_of({"a"}, items(num("1"))); },
+       "STRUCT(1 AS a)"},
+      {"MAP_FROM_ARRAYS for Snowflake", T::DuckDB, T::Snowflake,
+       [] { return node<Kind::MapFromArrays>(BinaryFunc{col("k"), col("v"), {}, {}}); }, "OBJECT_CONSTRUCT(k, v)"},
+      {"MAP_FROM_ARRAYS for DuckDB", T::Spark, T::DuckDB,
+       [] { return node<Kind::MapFromArrays>(BinaryFunc{col("k"), col("v"), {}, {}}); }, "MAP(k, v)"},
+  };
+  for (const RuleCase& c : cases)
+    EXPECT_EQ(gen(normalised(c.node(), c.source, c.target), c.target), c.out) << c.what;
+  auto from_arrays = [] { return node<Kind::MapFromArrays>(BinaryFunc{col("k"), col("v"), {}, {}}); };
+  EXPECT_EQ(normalised(from_arrays(), T::DuckDB, T::Databricks), from_arrays());
+  // A named argument names its field.
+  Struct st;
+  st.fields.emplace_back(std::nullopt, node<Kind::NamedArgument>(NamedArgument{ident("n"), num("1"), {}}));
+  Expression named = normalised(Expression::make<Kind::Struct>(std::move(st)), T::DuckDB, T::BigQuery);
+  EXPECT_EQ(gen(named, T::BigQuery), "STRUCT(1 AS n)");
+}
+
+}  // namespace
+}  // namespace vernatic

@@ -538,6 +538,87 @@ Outcome any_over_array_for_hive(Expression& node, const Pair& pair) {
   return Outcome::done(call("EXISTS", args_of(std::move(q.subquery), lambda1("x", std::move(test)))));
 }
 
+// ---- struct and map constructors
+
+using NamedItems = std::vector<std::pair<std::string, Expression>>;
+
+std::optional<NamedItems> named_items(const Expression& node) {
+  NamedItems items;
+  if (const Struct* st = node.get_if<Kind::Struct>()) {
+    for (const auto& [name, value] : st->fields) {
+      if (name)
+        items.emplace_back(*name, value.clone());
+      else if (const NamedArgument* arg = value.get_if<Kind::NamedArgument>())
+        items.emplace_back(arg->name.name, arg->value.clone());
+      else
+        items.emplace_back(std::string(), value.clone());
+    }
+    return items;
+  }
+  const MapConstructor* m = node.get_if<Kind::MapFunc>();
+  if (!m || !m->curly_brace_syntax) return std::nullopt;
+  for (std::size_t i = 0; i < m->keys.size() && i < m->values.size(); ++i) {
+    std::string name;
+    if (const std::string* t = string_text(m->keys[i]))
+      name = *t;
+    else if (const Identifier* id = m->keys[i].get_if<Kind::Identifier>())
+      name = id->name;
+    items.emplace_back(std::move(name), m->values[i].clone());
+  }
+  return items;
+}
+
+std::optional<DataType> value_type(const Expression& v) {
+  if (v.is(Kind::Boolean)) return DataType(DT::Boolean{});
+  if (is_string_literal(v)) return DataType(DT::VarChar{});
+  if (const std::string* n = number_text(v))
+    return n->find('.') != std::string::npos ? DataType(DT::Double{}) : DataType(DT::Int{std::nullopt, true});
+  return std::nullopt;
+}
+
+// DuckDB's structs and {k: v} maps as BigQuery's STRUCT or a typed ROW of the Trino pair.
+Outcome duckdb_struct_for_bigquery_and_trino(Expression& node, const Pair& pair) {
+  if (!pair.from(kDuckDB) || !pair.to(DialectSet::of(D::BigQuery, D::Trino, D::Presto))) return Outcome::decline();
+  std::optional<NamedItems> items = named_items(node);
+  if (!items) return Outcome::decline();
+  std::vector<Expression> args;
+  if (pair.to(kBigQuery)) {
+    for (auto& [name, value] : *items) {
+      if (name.empty()) {
+        args.push_back(std::move(value));
+        continue;
+      }
+      Alias a;
+      a.this_ = std::move(value);
+      a.alias = make_identifier(name);
+      args.push_back(Expression::make<Kind::Alias>(std::move(a)));
+    }
+    return Outcome::done(call("STRUCT", std::move(args)));
+  }
+  DT::Struct type;
+  type.nested = true;
+  bool typed = !items->empty();
+  for (auto& [name, value] : *items) {
+    if (typed) {
+      if (std::optional<DataType> t = value_type(value))
+        type.fields.push_back(StructField{name, std::move(*t), {}, {}});
+      else
+        typed = false;
+    }
+    args.push_back(std::move(value));
+  }
+  Expression row = call("ROW", std::move(args));
+  if (!typed) return Outcome::done(std::move(row));
+  return Outcome::done(cast_node(std::move(row), DataType(std::move(type))));
+}
+
+Outcome map_from_arrays(Expression& node, const Pair& pair) {
+  if (pair.to(kSparkPair)) return Outcome::decline();
+  BinaryFunc& f = *node.get_as<BinaryFunc>();
+  return Outcome::done(
+      call(pair.to(kSnowflake) ? "OBJECT_CONSTRUCT" : "MAP", args_of(std::move(f.this_), std::move(f.expression))));
+}
+
 constexpr std::array kCastRules{
     &cast_with_format,
     &timestamp_as_datetime,
@@ -574,6 +655,8 @@ constexpr std::array kMonthsBetweenRules{&months_between};
 constexpr std::array kIntervalRules{&interval_unit_into_text};
 constexpr std::array kCurrentUserRules{&current_user_call};
 constexpr std::array kAnyRules{&any_over_array_for_hive};
+constexpr std::array kStructRules{&duckdb_struct_for_bigquery_and_trino};
+constexpr std::array kMapFromArraysRules{&map_from_arrays};
 constexpr std::array kTruncRules{&snowflake_trunc_for_duckdb};
 constexpr std::array kDatePartRules{&hive_date_part_of_text};
 constexpr std::array kEpochRules{&epoch_by_target};
@@ -606,6 +689,9 @@ const std::array kArms{
     KindArm{Kind::Interval, kIntervalRules},
     KindArm{Kind::CurrentUser, kCurrentUserRules},
     KindArm{Kind::Any, kAnyRules},
+    KindArm{Kind::Struct, kStructRules},
+    KindArm{Kind::MapFunc, kStructRules},
+    KindArm{Kind::MapFromArrays, kMapFromArraysRules},
     KindArm{Kind::Cast, kCastRules},
     KindArm{Kind::SafeCast, kSafeCastRules},
     KindArm{Kind::JsonExtract, kJsonExtractRules},
