@@ -6,6 +6,7 @@
 #include "sql/ast/for_each_child.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/closures.hpp"
+#include "sql/pipeline/normalise/statement_helpers.hpp"
 #include "sql/pipeline/normalise/statement_rewrite.hpp"
 #include "sql/pipeline/table_properties.hpp"
 
@@ -214,9 +215,7 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
 }
 
 Expression range_row_number_to_column(Expression item) {
-  // The row_number window this looks for is built by the cross-dialect normaliser, whose
-  // window records are not modelled yet: nothing can match, so the item stays as it is.
-  return item;
+  return normalise::rewrite_row_number_modulo_to_range(std::move(item));
 }
 
 }  // namespace dialects

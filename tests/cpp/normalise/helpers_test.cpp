@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <functional>
 #include <vector>
 
 #include "../generator/test_util.hpp"
@@ -116,6 +117,52 @@ TEST(TypeNames, NestedTypesAsText) {
 
   EXPECT_FALSE(is_string_data_type(DataType(DT::Text{})));
   EXPECT_TRUE(is_string_data_type(DataType(DT::VarChar{})));
+}
+
+}  // namespace
+}  // namespace vernatic
+
+#include "sql/pipeline/normalise/statement_helpers.hpp"
+
+namespace vernatic {
+namespace {
+
+using namespace gentest;
+
+Expression over_nothing(Expression f) {
+  WindowFunction w;
+  w.this_ = std::move(f);
+  return Expression::make<Kind::WindowFunction>(std::move(w));
+}
+// (NAME() OVER () - k)
+Expression numbering(std::string_view name, std::string_view k) {
+  return paren(bin<Kind::Sub>(over_nothing(call(name)), num(k)));
+}
+
+TEST(RowNumberModulo, ReplacedByTheRangeColumn) {
+  const struct {
+    const char* what;
+    std::function<Expression()> in;
+    std::function<Expression()> out;
+  } cases[] = {
+      {"under an alias", [] { return alias(bin<Kind::Mod>(numbering("row_number", "1"), num("7")), "r"); },
+       [] { return alias(bin<Kind::Mod>(col("range"), num("7")), "r"); }},
+      {"any letter case, left of >=",
+       [] { return bin<Kind::Gte>(bin<Kind::Mod>(numbering("ROW_NUMBER", "1"), num("2")), num("1")); },
+       [] { return bin<Kind::Gte>(bin<Kind::Mod>(col("range"), num("2")), num("1")); }},
+      {"without a modulo", [] { return numbering("row_number", "1"); }, [] { return numbering("row_number", "1"); }},
+      {"minus 2", [] { return bin<Kind::Mod>(numbering("row_number", "2"), num("7")); },
+       [] { return bin<Kind::Mod>(numbering("row_number", "2"), num("7")); }},
+      {"RANK", [] { return bin<Kind::Mod>(numbering("rank", "1"), num("7")); },
+       [] { return bin<Kind::Mod>(numbering("rank", "1"), num("7")); }},
+      {"right of the modulo", [] { return bin<Kind::Mod>(num("7"), numbering("row_number", "1")); },
+       [] { return bin<Kind::Mod>(num("7"), numbering("row_number", "1")); }},
+      {"right of a minus", [] { return bin<Kind::Sub>(col("a"), bin<Kind::Mod>(numbering("row_number", "1"), num("7"))); },
+       [] { return bin<Kind::Sub>(col("a"), bin<Kind::Mod>(numbering("row_number", "1"), num("7"))); }},
+      {"inside =", [] { return bin<Kind::Eq>(bin<Kind::Mod>(numbering("row_number", "1"), num("2")), num("0")); },
+       [] { return bin<Kind::Eq>(bin<Kind::Mod>(numbering("row_number", "1"), num("2")), num("0")); }},
+  };
+  for (const auto& c : cases) EXPECT_EQ(normalise::rewrite_row_number_modulo_to_range(c.in()), c.out()) << c.what;
 }
 
 }  // namespace
