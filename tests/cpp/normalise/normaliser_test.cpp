@@ -586,3 +586,32 @@ TEST(NormaliserRules, StructsAndMapsFromArrays) {
 
 }  // namespace
 }  // namespace vernatic
+
+namespace vernatic {
+namespace {
+
+TEST(NormaliserRules, ElementAccessAndJsonText) {
+  auto element_at = [] { return node<Kind::ElementAt>(BinaryFunc{col("a"), col("i"), {}, {}}); };
+  const RuleCase cases[] = {
+      {"ELEMENT_AT for PostgreSQL", T::Trino, T::PostgreSQL, element_at, "(a)[i]"},
+      {"ELEMENT_AT for BigQuery", T::Trino, T::BigQuery, element_at, "a[SAFE_ORDINAL(i)]"},
+      {"JSON keys for Snowflake", T::DuckDB, T::Snowflake, [] { return unary_fn<Kind::JsonKeys>(col("j")); },
+       "OBJECT_KEYS(j)"},
+      {"JSON keys for Spark", T::DuckDB, T::Spark, [] { return unary_fn<Kind::JsonKeys>(col("j")); },
+       "JSON_OBJECT_KEYS(j)"},
+      {"JSON text for BigQuery", T::DuckDB, T::BigQuery, [] { return unary_fn<Kind::ToJson>(col("x")); },
+       "TO_JSON_STRING(x)"},
+      {"JSON text for Trino", T::DuckDB, T::Trino, [] { return unary_fn<Kind::ToJson>(col("x")); },
+       "JSON_FORMAT(CAST(x AS JSON))"},
+  };
+  for (const RuleCase& c : cases)
+    EXPECT_EQ(gen(normalised(c.node(), c.source, c.target), c.target), c.out) << c.what;
+  EXPECT_EQ(normalised(element_at(), T::Trino, T::DuckDB), element_at());
+  UnaryFunc inner;
+  inner.this_ = col("x");
+  EXPECT_EQ(normalised(unary_fn<Kind::ToJson>(col("x"), "to_json"), T::PostgreSQL, T::DuckDB),
+            cast(Expression::make<Kind::ToJson>(std::move(inner)), DataType(DataType::Text{})));
+}
+
+}  // namespace
+}  // namespace vernatic

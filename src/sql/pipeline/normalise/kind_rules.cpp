@@ -619,6 +619,76 @@ Outcome map_from_arrays(Expression& node, const Pair& pair) {
       call(pair.to(kSnowflake) ? "OBJECT_CONSTRUCT" : "MAP", args_of(std::move(f.this_), std::move(f.expression))));
 }
 
+// ---- array constructors, element access, JSON keys and text
+
+Expression array_call(std::vector<Expression> elements) { return call("ARRAY", std::move(elements)); }
+Expression array_constructor(std::vector<Expression> elements, bool brackets) {
+  ArrayConstructor a;
+  a.expressions = std::move(elements);
+  a.bracket_notation = brackets;
+  return Expression::make<Kind::ArrayFunc>(std::move(a));
+}
+
+Outcome array_literal_for_postgres_family(Expression& node, const Pair& pair) {
+  std::vector<Expression>& e = node.get<Kind::Array>().expressions;
+  if (pair.to(kRedshift)) return Outcome::done(array_call(std::move(e)));
+  if (pair.to(kPostgreSQL)) return Outcome::done(array_constructor(std::move(e), false));
+  return Outcome::decline();
+}
+
+Outcome bigquery_brackets_for_redshift(Expression& node, const Pair& pair) {
+  ArrayConstructor& a = node.get<Kind::ArrayFunc>();
+  if (!a.bracket_notation || !pair.from(kBigQuery) || !pair.to(kRedshift)) return Outcome::decline();
+  return Outcome::done(array_call(std::move(a.expressions)));
+}
+
+// These targets write an array constructor in brackets.
+Outcome array_constructor_in_brackets(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kTargets = DialectSet::of(D::BigQuery, D::Snowflake, D::DuckDB, D::ClickHouse,
+                                                        D::StarRocks) | kHiveFamily | kTrinoFamily;
+  ArrayConstructor& a = node.get<Kind::ArrayFunc>();
+  if (a.bracket_notation || !pair.to(kTargets)) return Outcome::decline();
+  a.bracket_notation = true;
+  a.use_list_keyword = false;
+  return Outcome::done(std::move(node));
+}
+
+Outcome element_at(Expression& node, const Pair& pair) {
+  if (!pair.to(DialectSet::of(D::PostgreSQL, D::BigQuery))) return Outcome::decline();
+  BinaryFunc& f = *node.get_as<BinaryFunc>();
+  Subscript s;
+  if (pair.to(kPostgreSQL)) {
+    s.this_ = paren(std::move(f.this_));
+    s.index = std::move(f.expression);
+  } else {
+    s.this_ = std::move(f.this_);
+    if (ArrayConstructor* a = s.this_.get_if<Kind::ArrayFunc>()) {
+      a->bracket_notation = true;
+      a->use_list_keyword = false;
+    }
+    s.index = call("SAFE_ORDINAL", args_of(std::move(f.expression)));
+  }
+  return Outcome::done(Expression::make<Kind::Subscript>(std::move(s)));
+}
+
+Outcome json_keys(Expression& node, const Pair& pair) {
+  Expression& x = node.get_as<UnaryFunc>()->this_;
+  if (pair.to(kSnowflake)) return Outcome::done(call("OBJECT_KEYS", args_of(std::move(x))));
+  if (pair.to(kSparkPair)) return Outcome::done(call("JSON_OBJECT_KEYS", args_of(std::move(x))));
+  return Outcome::decline();
+}
+
+Outcome to_json_text(Expression& node, const Pair& pair) {
+  Expression& x = node.get_as<UnaryFunc>()->this_;
+  if (pair.to(kBigQuery)) return Outcome::done(call("TO_JSON_STRING", args_of(std::move(x))));
+  if (pair.to(DialectSet::of(D::Trino, D::Presto)))
+    return Outcome::done(call("JSON_FORMAT", args_of(cast_node(std::move(x), custom_type("JSON")))));
+  if (!pair.to(kDuckDB)) return Outcome::decline();
+  UnaryFunc inner;
+  inner.this_ = std::move(x);
+  return Outcome::done(cast_node(Expression::make<Kind::ToJson>(std::move(inner)), DataType(DT::Text{})));
+}
+
 constexpr std::array kCastRules{
     &cast_with_format,
     &timestamp_as_datetime,
@@ -657,6 +727,11 @@ constexpr std::array kCurrentUserRules{&current_user_call};
 constexpr std::array kAnyRules{&any_over_array_for_hive};
 constexpr std::array kStructRules{&duckdb_struct_for_bigquery_and_trino};
 constexpr std::array kMapFromArraysRules{&map_from_arrays};
+constexpr std::array kArrayRules{&array_literal_for_postgres_family};
+constexpr std::array kArrayFuncRules{&bigquery_brackets_for_redshift, &array_constructor_in_brackets};
+constexpr std::array kElementAtRules{&element_at};
+constexpr std::array kJsonKeysRules{&json_keys};
+constexpr std::array kToJsonRules{&to_json_text};
 constexpr std::array kTruncRules{&snowflake_trunc_for_duckdb};
 constexpr std::array kDatePartRules{&hive_date_part_of_text};
 constexpr std::array kEpochRules{&epoch_by_target};
@@ -692,6 +767,11 @@ const std::array kArms{
     KindArm{Kind::Struct, kStructRules},
     KindArm{Kind::MapFunc, kStructRules},
     KindArm{Kind::MapFromArrays, kMapFromArraysRules},
+    KindArm{Kind::Array, kArrayRules},
+    KindArm{Kind::ArrayFunc, kArrayFuncRules},
+    KindArm{Kind::ElementAt, kElementAtRules},
+    KindArm{Kind::JsonKeys, kJsonKeysRules},
+    KindArm{Kind::ToJson, kToJsonRules},
     KindArm{Kind::Cast, kCastRules},
     KindArm{Kind::SafeCast, kSafeCastRules},
     KindArm{Kind::JsonExtract, kJsonExtractRules},
