@@ -581,6 +581,222 @@ class Parser {
   Result<void> parse_deferred_join_conditions(std::vector<Join>& joins, std::size_t group_start);
   Result<std::vector<Identifier>> parse_using_columns();
 
+  // ================================================================ statements
+  // Data-changing, session, transaction and procedural statements: statements.cpp (dispatch,
+  // statements kept as text, DROP), dml.cpp, merge.cpp, copy.cpp, show.cpp, session.cpp,
+  // grants.cpp, procedural.cpp, analyze.cpp, pivot_statement.cpp, and statement_support.cpp
+  // (the small forms of other areas' rules that the statements read).
+ public:
+  // Entries of the CREATE dispatch, each at the object word: TAG, STAGE, STREAM and FILE FORMAT
+  // are kept as Raw text, TASK becomes a CreateTask.
+  Result<Expression> parse_create_tag(bool or_replace);
+  Result<Expression> parse_create_stage(bool or_replace, bool temporary);
+  Result<Expression> parse_create_stream();
+  Result<Expression> parse_create_file_format(bool or_replace, bool temporary);
+  Result<Expression> parse_create_task(bool or_replace);
+  // The OUTPUT clause of INSERT, UPDATE, DELETE and MERGE, after OUTPUT.
+  Result<OutputClause> parse_output_clause();
+  // A piece of a statement kept as text: its text and the kind of token it came from.
+  struct TextPiece {
+    std::string text;
+    TokenType type;
+    // The source had blanks before the token; keeps them around / : :: and %, where dropping them
+    // would join a path to the word after it.
+    bool spaced = false;
+  };
+
+
+ private:
+  // statements.cpp
+  Result<Expression> dispatch_by_word();
+  bool check_pipeline_statement() const;
+  Result<Expression> parse_expression_statement();
+  Result<Expression> parse_undrop();
+  Result<Expression> parse_nested_statement();
+  Expression parse_command();
+  Expression parse_rest_as_command();
+  Expression parse_statement_as_command();
+  Expression parse_using_statement();
+  Expression parse_deallocate();
+  bool is_snowflake_declare_block() const;
+  Expression parse_snowflake_declare_block();
+  Expression parse_call_statement();
+  Expression parse_remove_command();
+  Expression parse_get_command();
+  Expression parse_unload();
+  Expression command_from_pieces(std::vector<TextPiece> pieces);
+  TextPiece token_piece(std::string text);
+  std::string written_token(std::size_t i, bool backticks);
+  std::string source_slice(std::size_t first, std::size_t last);
+  std::string token_source(std::size_t i);
+  std::string join_tokens(std::size_t from, std::size_t to);
+  std::string spaced_tokens(std::size_t from, std::size_t to);
+  Result<Expression> parse_drop();
+  Result<Expression> parse_drop_object(std::vector<std::string> leading_comments);
+  Result<Expression> parse_drop_namespace();
+  Result<Expression> parse_drop_domain();
+  Expression parse_drop_command();
+
+  // dml.cpp
+  Result<Expression> parse_insert();
+  Result<void> parse_insert_head(Insert& ins);
+  Result<Expression> parse_insert_directory(Insert ins, bool local);
+  Result<RowFormat> parse_row_format_delimited();
+  Result<void> parse_insert_target(Insert& ins);
+  Result<void> parse_insert_partition(Insert& ins);
+  Result<void> parse_insert_columns(Insert& ins);
+  Result<std::optional<Expression>> parse_insert_source(Insert& ins);
+  Result<std::optional<Expression>> parse_insert_values(Insert& ins);
+  Result<void> parse_insert_tail(Insert& ins);
+  Result<std::vector<Expression>> parse_set_assignments();
+  Result<Expression> parse_on_conflict();
+  Result<Expression> parse_multitable_insert(std::vector<std::string> leading_comments, bool overwrite);
+  Result<Expression> parse_update();
+  Result<TableRef> parse_update_table();
+  Result<void> parse_update_joins(Update& u);
+  Result<void> parse_update_assignments(Update& u);
+  Result<Expression> parse_delete();
+  Result<void> parse_delete_targets(Delete& d);
+  Result<void> parse_delete_using(Delete& d);
+  Result<TableRef> parse_delete_derived_source();
+  Result<void> parse_delete_tail(Delete& d);
+  Result<Expression> parse_replace();
+  Result<Expression> parse_replace_into(std::vector<std::string> leading_comments);
+  Result<Expression> parse_truncate();
+  Result<std::optional<Expression>> parse_with_table_hints();
+  Expression parse_truncate_all_tables();
+
+  // merge.cpp
+  Result<Expression> parse_merge();
+  Result<Expression> parse_merge_target();
+  Result<Expression> parse_merge_source();
+  Result<std::optional<Expression>> parse_returning();
+  Result<std::optional<Expression>> parse_merge_whens();
+  Result<Expression> parse_merge_when();
+  Result<Expression> parse_merge_insert_action();
+  Result<Expression> parse_merge_update_action();
+  Result<std::optional<Expression>> parse_merge_column(bool in_insert);
+  Result<std::optional<Expression>> parse_merge_insert_values();
+
+  // copy.cpp
+  Result<Expression> parse_copy();
+  Result<Expression> parse_copy_target();
+  Result<void> parse_copy_operands(CopyStmt& c);
+  Result<void> parse_copy_parameters(CopyStmt& c);
+  Result<Expression> parse_file_location();
+  Result<CopyParameter> parse_copy_parameter();
+  Result<void> parse_copy_option_group(CopyParameter& p);
+  Result<void> parse_copy_named_group(CopyParameter& p);
+  Result<std::vector<Expression>> parse_copy_primary_list();
+  Result<Expression> parse_copy_parameter_value();
+  bool check_copy_keyword() const;
+  bool check_at_word() const;
+  Result<Expression> parse_put();
+  std::string parse_stage_name_parts(std::string text, bool quote_quoted);
+  Expression raw_with_tail(std::string head);
+  Result<Expression> parse_export_data();
+  Result<Expression> parse_load_data();
+
+  // show.cpp
+  Result<Expression> parse_show();
+  Result<void> parse_show_words(Show& s, std::vector<std::string>& words);
+  Result<bool> parse_show_special_before(Show& s, std::vector<std::string>& words);
+  Result<bool> parse_show_special_after(Show& s, std::vector<std::string>& words);
+  Result<void> parse_show_tail(Show& s);
+  Result<void> parse_show_scope(Show& s);
+  void split_show_from(Show& s);
+  bool check_show_name_token() const;
+  Result<Expression> parse_describe();
+  void parse_describe_style(Describe& d);
+  void parse_describe_kind(Describe& d);
+  Result<Expression> parse_describe_target();
+  Result<void> parse_describe_tail(Describe& d, bool had_settings);
+
+  // session.cpp
+  Result<Expression> parse_use();
+  Result<Expression> parse_set();
+  Result<Expression> parse_query_band();
+  Result<std::optional<Expression>> parse_set_leading_form();
+  Result<Expression> parse_set_items(bool variable);
+  Result<Expression> parse_set_name();
+  Result<void> parse_set_value(SetItem& item);
+  Expression parse_set_transaction_value();
+  Result<Expression> parse_start_transaction();
+  Result<Expression> parse_commit();
+  Result<Expression> parse_end();
+  Result<Expression> parse_rollback();
+  std::optional<Expression> parse_chain();
+  Result<Expression> parse_lock();
+  Result<std::optional<Expression>> parse_locking_property();
+  Result<Expression> parse_kill();
+  Result<Expression> parse_install(bool force);
+  Result<Expression> parse_force();
+  Result<Expression> parse_cache_table();
+  Result<Expression> parse_uncache();
+  Result<Expression> parse_refresh();
+  Result<Expression> parse_pragma();
+  Result<Expression> parse_pragma_value();
+  Result<Expression> parse_comment_on();
+  Result<Expression> parse_attach_detach(bool attach);
+  Result<Expression> parse_summarize();
+
+  // grants.cpp
+  Result<Expression> parse_grant();
+  Result<Expression> parse_revoke();
+  bool check_raw_grant(TokenType target, bool replace_test) const;
+  Result<std::vector<Privilege>> parse_privilege_list();
+  std::optional<std::string> parse_securable_kind();
+  Result<Identifier> parse_securable_name();
+  Result<std::vector<std::string>> parse_function_param_names();
+  Result<std::vector<GrantPrincipal>> parse_principal_list();
+
+  // procedural.cpp
+  Result<Expression> parse_begin_block();
+  Expression parse_begin_transaction();
+  Result<Expression> parse_try_catch_block(std::string word);
+  Result<std::optional<Expression>> parse_declare();
+  Result<std::optional<Expression>> parse_shared_type_declare(bool replace);
+  Result<std::optional<Expression>> parse_declare_item();
+  Result<Expression> parse_execute();
+
+  // analyze.cpp
+  Result<Expression> parse_analyze();
+  Result<void> parse_analyze_target(Analyze& a);
+  Result<bool> parse_analyze_subclause(Analyze& a);
+  Result<void> parse_analyze_with(Analyze& a);
+  Result<void> parse_analyze_properties(Analyze& a);
+  Result<std::optional<Expression>> parse_partition();
+  Result<std::optional<Expression>> parse_into_target();
+  Result<std::optional<Expression>> parse_analyze_statistics();
+  Result<std::optional<Expression>> parse_analyze_histogram();
+  Result<std::optional<Expression>> parse_analyze_delete();
+  Result<std::optional<Expression>> parse_analyze_list_chained_rows();
+  Result<std::optional<Expression>> parse_analyze_validate();
+  Result<std::optional<Expression>> parse_analyze_columns();
+
+  // pivot_statement.cpp
+  Result<Expression> parse_pivot_statement(bool unpivot);
+  Result<Expression> parse_pivot_source();
+  Result<void> parse_pivot_on(Pivot& p);
+  Result<void> parse_pivot_using(Pivot& p);
+  Result<std::optional<Expression>> parse_unpivot_into();
+  Result<std::optional<Expression>> parse_unpivot_value();
+
+  // statement_support.cpp: names, values and lists only the statements read.
+  Result<std::vector<Identifier>> parse_name_list();
+  Result<std::vector<Expression>> parse_values_row();
+  Result<std::vector<Expression>> parse_named_expression_list(std::size_t capacity);
+  Result<Expression> parse_assignment_list();
+  Result<std::optional<Expression>> parse_call_with_odbc_escape();
+  Result<std::optional<Expression>> parse_index_hints();
+  Result<std::optional<Expression>> parse_query_or_expression();
+  Result<std::optional<Expression>> parse_group_by();
+  Result<Identifier> parse_dotted_identifier();
+
+  // Byte offsets of the characters of sql_ (the token spans count characters), built on first use.
+  std::vector<std::size_t> char_offsets_;
+  bool char_offsets_built_ = false;
+
   // ---------------------------------------------------------------- predicates, operands and core helpers
   // predicates.cpp
   Result<std::optional<Expression>> try_parse_predicate(Expression& left, bool global);
@@ -694,6 +910,16 @@ void clear_rightmost_column_comments(Expression& e);
 // Balanced tree of And (is_and) or Or nodes over at least three operands, left to right.
 Expression combine_logical_operands(std::vector<Expression> operands, bool is_and);
 
+// ---------------------------------------------------------------- statements kept as text
+// The pieces' texts spaced as tokens_to_sql spaces them, except that a blank the source had
+// around / : :: or % stays.
+std::string pieces_to_sql(const std::vector<Parser::TextPiece>& pieces);
+// The text followed by " COLUMNSTORE" (CLUSTERED COLUMNSTORE, NONCLUSTERED COLUMNSTORE).
+std::string with_columnstore_suffix(std::string text);
+// PARTITION in any letter case, nothing longer or shorter.
+bool is_partition_word(std::string_view text);
+// The declared type of a DECLARE item as text.
+std::string declared_type_text(const DataType& type);
 // SQL text of tokens [start, end) with the line breaks, indentation and gaps of the source.
 std::string join_token_texts(const std::vector<Token>& tokens, std::size_t start, std::size_t end);
 // SQL text of collected (text, type) pairs, the blanks chosen by the types on either side.

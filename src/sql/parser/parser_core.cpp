@@ -411,9 +411,11 @@ Result<bool> Parser::parse_statement_tail() {
     skip(2);
     return true;
   }
+  // A statement that ends at a semicolon of its own (a DECLARE run) leaves the next one to start here.
+  const bool ended = position_ > 0 && previous().token_type == TokenType::Semicolon;
   if (features_.skip_statement_tail) {
     skip_to_statement_end();
-  } else if (!at_end() && !check(TokenType::Semicolon)) {
+  } else if (!at_end() && !check(TokenType::Semicolon) && !ended) {
     return fail<Msg::unexpected_statement_token>();
   }
   return false;
@@ -532,15 +534,6 @@ Result<Expression> Parser::parse_parenthesised_expression_statement() {
   }
   a.trailing_comments = previous_trailing_comments();
   return Expression::make<Kind::Alias>(std::move(a));
-}
-
-Result<Expression> Parser::dispatch_statement() {
-  if (match(TokenType::For)) return parse_for_in();
-  std::string word = peek().text;
-  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (is_name_token(peek().token_type) || word.empty())
-    return unbuilt<Msg::statement_starting_with>(token_type_name(peek().token_type));
-  return unbuilt<Msg::statement>(word);
 }
 
 }  // namespace vernatic

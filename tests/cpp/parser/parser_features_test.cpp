@@ -65,6 +65,23 @@ TEST(ParserFeatures, PerDialectValues) {
       {D::PostgreSQL, "hash_is_bitwise_xor", true},
       {D::Databricks, "limit_offset_as_table_alias", true},
       {D::Databricks, "limit_offset_as_column_alias", false},
+      // statements
+      {D::PostgreSQL, "end_commits", true},
+      {D::MySQL, "end_commits", false},
+      {D::ClickHouse, "server_commands_as_text", true},
+      {D::Generic, "server_commands_as_text", false},
+      {std::nullopt, "optimize_statements_as_text", true},
+      {D::MySQL, "optimize_statements_as_text", true},
+      {D::PostgreSQL, "optimize_statements_as_text", false},
+      {D::Snowflake, "declare_blocks_as_text", true},
+      {D::Oracle, "declare_sections", true},
+      {D::TSQL, "declare_sections", false},
+      {D::Snowflake, "undrop_statements", true},
+      {D::ClickHouse, "undrop_statements", true},
+      {D::Teradata, "rename_statements_as_text", true},
+      {D::Teradata, "locking_modifiers", true},
+      {D::SingleStore, "backtick_quoted_names_in_text", true},
+      {D::TSQL, "backtick_quoted_names_in_text", false},
       {D::Snowflake, "current_time_is_localtime", true},
       {D::PostgreSQL, "current_time_is_localtime", false},
       {D::ClickHouse, "keyword_column_names", true},
@@ -135,6 +152,36 @@ TEST(ParserFeatures, GrammarFollowsFeaturesNotDialect) {
       "SELECT a FROM t GLOBAL JOIN u ON a = b",
       "SELECT (x, y) -> x + y, a -> b",
       "SELECT 1 PARALLEL WITH SELECT 2",
+      // statements
+      "END",
+      "END AND NO CHAIN",
+      "SYSTEM RELOAD DICTIONARIES",
+      "OPTIMIZE TABLE t FINAL",
+      "UNDROP TABLE t",
+      "DECLARE x INT; BEGIN x := 1; END",
+      "DECLARE x INT; y INT; PRINT x",
+      "EXECUTE AS u",
+      "KILL QUERY 42",
+      "CONVERT TO DELTA t; APPLY CHANGES INTO t",
+      "DATABASE db",
+      "LOCKING ROW FOR WRITE SELECT 1",
+      "RENAME TABLE a TO b",
+      "ATTACH 'x.db' (READ_ONLY)",
+      "INSERT INTO t VALUES (1) (2), (3),",
+      "INSERT INTO t FORMAT CSV 1,2",
+      "DELETE FROM t ON CLUSTER c WHERE a = 1",
+      "TRUNCATE ALL TABLES FROM db",
+      "SET DEFAULT ROLE r TO u",
+      "SET QUERY_BAND = NONE FOR SESSION",
+      "GRANT r TO u",
+      "SHOW CREATE t",
+      "SHOW TABLES SETTINGS a = 1",
+      "EXPLAIN PLAN header = 1 SELECT 1",
+      "DROP TEMPORARY VIEW v",
+      "DROP USER u; DROP WAREHOUSE w",
+      "REPLACE DICTIONARY d SOURCE(x)",
+      "REPLACE VIEW v AS SELECT 1",
+      "BEGIN TRY SELECT `a`; END TRY",
       "SELECT x GLOBAL NOT IN (1), y ? 'k', [1 AS a], CURRENT_TIME(3), * EXCEPT a, b FROM t",
       "SELECT a IS NULL, b REGEXP_LIKE 'x', c.1, using FROM t",
       "SELECT CAST(x, 'UInt8'), CAST(x AS INT[]), CAST(x AS Nullable(String)), x::int list, x::mytype, x::int[]",
@@ -172,6 +219,20 @@ TEST(ParserFeatures, OneFeatureTurnsOneForm) {
   const auto off = parse_with_features("SELECT a FROM t LIMIT 2 BY a", D::ClickHouse, D::ClickHouse, without);
   ASSERT_FALSE(off);
   EXPECT_EQ(off.error().to_string(), "Parse error at line 1, column 27: Invalid expression / Unexpected token");
+}
+
+// A statement feature decides the statement's node, whatever the dialect.
+TEST(ParserFeatures, StatementFeatureTurnsOneStatement) {
+  ParserFeatures with = parser_features(std::nullopt);
+  with.end_commits = true;
+  const auto on = parse_with_features("END", std::nullopt, std::nullopt, with);
+  ASSERT_TRUE(on) << on.error().to_string();
+  EXPECT_TRUE((*on)[0].is(Kind::Commit));
+  ParserFeatures without = parser_features(D::PostgreSQL);
+  without.end_commits = false;
+  const auto off = parse_with_features("END", D::PostgreSQL, D::PostgreSQL, without);
+  ASSERT_TRUE(off) << off.error().to_string();
+  EXPECT_EQ(debug_string((*off)[0]), R"(Command(Command { this: "END" }))");
 }
 
 }  // namespace

@@ -782,8 +782,8 @@ TEST(ParserErrors, ExpectMessageAndPosition) {
   EXPECT_EQ(error_of("SELECT a FROM t WHERE a LIKE 'x' ESCAPE"), "Parse error at line 1, column 40: Unexpected token: Escape");
   EXPECT_EQ(error_of("WITH x AS (SELECT 1) SELECT * FROM x"),
             "Parse error at line 1, column 5: A WITH clause is not supported yet");
-  EXPECT_EQ(error_of("INSERT INTO t VALUES (1)"),
-            "Parse error at line 1, column 7: The INSERT statement is not supported yet");
+  EXPECT_EQ(error_of("ALTER TABLE t ADD x INT"),
+            "Parse error at line 1, column 6: The ALTER statement is not supported yet");
 }
 
 TEST(ParserErrors, NulCharacters) {

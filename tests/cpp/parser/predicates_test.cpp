@@ -206,7 +206,8 @@ TEST(Predicates, LoopHeads) {
       {"FOR x LIKE 'a!%' ESCAPE '!' SELECT 1", "Like(LikeOp { left: x, right: 'a!%', escape: Some('!'), quantifier: None })"},
       {"FOR x NOT LIKE 'a' ESCAPE NULL SELECT 1",
        "Not(UnaryOp { this: Like(LikeOp { left: x, right: 'a', escape: Some(Null(Null)), quantifier: None }) })"},
-      {"FOR x y", "Parse error at line 1, column 8: A statement starting with Var is not supported yet"},
+      // No predicate: the head is the name alone, and y starts the next statement.
+      {"FOR x y", "x"},
       {"FOR x IN", "Parse error at line 1, column 9: Expected expression or parenthesized list after IN"},
       {"FOR x IN () SELECT 1", "Parse error at line 1, column 12: Unexpected token: RParen"},
       {"FOR x IS UNKNOWN SELECT 1", "Parse error at line 1, column 17: Expected NULL, TRUE, FALSE, JSON, or DISTINCT FROM after IS"},

@@ -5,7 +5,8 @@
         engine, and it is kept when at least three engines run it and all that run it give the same rows.
     PYTHONPATH=build/python /usr/bin/python3 tests/python/engines/manage.py refresh
         Runs every case against every target and rewrites cases/expected_failures.tsv with the failures of
-        today's build and their reasons. Reference failures are printed, never recorded: fix the case.
+        today's build and their reasons, and every effect case (engines/effects.py) into
+        cases/expected_effects.tsv. Reference failures are printed, never recorded: fix the case.
     PYTHONPATH=build/python /usr/bin/python3 tests/python/engines/manage.py show CASE_ID [TARGET...]
         Prints one case's reference and its translations, as a failing test would.
 """
@@ -19,6 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from engines import Servers  # noqa: E402
 from engines.base import EngineError  # noqa: E402
 from engines.cases import ENGINES, GENERATED, load_all, write_expected_failures  # noqa: E402
+from engines.effects import EffectHarness, load_effects, write_expected_effects  # noqa: E402
 from engines.generator import COUNT, MAX_ROWS, MIN_ENGINES, Generator  # noqa: E402
 from engines.harness import CheckFailure, Harness  # noqa: E402
 from engines.rows import compare, orders_rows  # noqa: E402
@@ -91,7 +93,28 @@ def refresh(harness):
         print(f"  {n:5d}  {reason}")
     for case_id, e in dict(broken).items():
         print(f"\nreference of {case_id} fails:\n{e}", file=sys.stderr)
-    return 1 if broken else 0
+    return 1 if broken or not refresh_effects(harness.servers) else 0
+
+
+def refresh_effects(servers):
+    """Rewrites cases/expected_effects.tsv; false when a case's statements fail as written."""
+    import quorlane_core as q
+    effects, failures, broken = EffectHarness(servers), {}, []
+    cases = load_effects()
+    for case in cases:
+        try:
+            effects.check(case, q.format_sql)
+        except CheckFailure as e:
+            if e.stage == "reference":
+                broken.append(e)
+            else:
+                failures[case.test_id] = e.reason
+    write_expected_effects(failures)
+    print(f"{len(cases) - len(failures) - len(broken)} of {len(cases)} effect cases leave the same rows; "
+          f"{len(failures)} expected failures written")
+    for e in broken:
+        print(f"\n{e}", file=sys.stderr)
+    return not broken
 
 
 def show(harness, case_id, targets):

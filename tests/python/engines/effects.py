@@ -1,0 +1,160 @@
+"""Statements proved by what they do: each [[effect]] case of cases/*.toml runs statements that change data on a
+fresh copy of the seeded schema, once as written and once as format_sql writes them back in the same dialect; the
+rows a check query reads afterwards must be the same.
+
+    [[effect]]
+    id = "update-where"                   # unique among the effect cases; the test id is "update-where->sqlite"
+    dialects = ["postgres", "sqlite"]     # the engines to run it on, each in its own dialect
+    sql = "UPDATE items SET qty = qty - 1 WHERE shop_id = 1"   # statements separated by semicolons
+    check = "SELECT * FROM items ORDER BY id"                  # run as written, never formatted
+
+What fails today is recorded in cases/expected_effects.tsv by `manage.py refresh`, with the reason.
+"""
+import dataclasses
+import os
+import tomllib
+
+from . import schema
+from .base import EngineError
+from .cases import ALLOWED, CASES_DIR, CaseError
+from .harness import CheckFailure, reason_for_transpile_error
+from .rows import compare, format_rows, orders_rows
+
+EFFECT_ENGINES = ("postgres", "sqlite")
+EXPECTED_EFFECTS = os.path.join(CASES_DIR, "expected_effects.tsv")
+DATABASE = "effects"
+_KEYS = {"id", "dialects", "sql", "check"}
+
+
+@dataclasses.dataclass(frozen=True)
+class EffectCase:
+    id: str
+    dialect: str
+    sql: str
+    check: str
+    ordered: bool
+    origin: str
+
+    @property
+    def test_id(self):
+        return f"{self.id}->{self.dialect}"
+
+
+def _text(entry, key, where):
+    value = entry.get(key)
+    if not isinstance(value, str) or not value.strip():
+        raise CaseError(f"{where}: {key} must be a non-empty text")
+    return value
+
+
+def _from_table(entry, origin):
+    where = f"{origin}: effect {entry.get('id', '?')!r}"
+    unknown = set(entry) - _KEYS
+    if unknown:
+        raise CaseError(f"{where}: unknown key(s) {', '.join(sorted(unknown))}")
+    case_id, sql, check = _text(entry, "id", where), _text(entry, "sql", where), _text(entry, "check", where)
+    dialects = entry.get("dialects", list(EFFECT_ENGINES))
+    if not isinstance(dialects, list) or not dialects or not all(d in EFFECT_ENGINES for d in dialects):
+        raise CaseError(f"{where}: dialects must list engines among {', '.join(EFFECT_ENGINES)}")
+    return [EffectCase(id=case_id, dialect=d, sql=sql, check=check, ordered=orders_rows(check), origin=origin)
+            for d in dialects]
+
+
+def load_effects(cases_dir=CASES_DIR):
+    out, seen = [], {}
+    for name in sorted(os.listdir(cases_dir)):
+        if not name.endswith(".toml") or name == os.path.basename(ALLOWED):
+            continue
+        path = os.path.join(cases_dir, name)
+        with open(path, "rb") as f:
+            try:
+                data = tomllib.load(f)
+            except tomllib.TOMLDecodeError as e:
+                raise CaseError(f"{name}: {e}") from None
+        for entry in data.get("effect", []):
+            for case in _from_table(entry, name):
+                if case.test_id in seen:
+                    raise CaseError(f"effect {case.id!r} is defined in {seen[case.test_id]} and in {name}")
+                seen[case.test_id] = name
+                out.append(case)
+    return out
+
+
+HEADER = ("# Effect cases that fail today, with what they wait for: test id, reason (tab-separated).\n"
+          "# Written by `manage.py refresh`; a case that starts to pass fails as XPASS until it is refreshed.\n")
+
+
+def load_expected_effects(path=EXPECTED_EFFECTS):
+    """{test id: reason}"""
+    out = {}
+    if not os.path.exists(path):
+        return out
+    with open(path, encoding="utf-8") as f:
+        for n, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            parts = line.split("\t")
+            if len(parts) != 2 or not all(parts):
+                raise CaseError(f"expected_effects.tsv line {n}: want test id and reason, tab-separated")
+            out[parts[0]] = parts[1]
+    return out
+
+
+def write_expected_effects(failures, path=EXPECTED_EFFECTS):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(HEADER)
+        for test_id, reason in sorted(failures.items()):
+            f.write(f"{test_id}\t{reason}\n")
+
+
+def _error_text(error):
+    # format_sql reports an engine error behind its own kind ("Parse error: Parse error at ..."): the inner one
+    # is the engine's.
+    for kind in ("Parse error: ", "Generation error: "):
+        if error.startswith(kind + kind.rstrip(": ")):
+            return error[len(kind):]
+    return error
+
+
+class EffectHarness:
+    def __init__(self, servers):
+        self.servers = servers
+
+    def _fresh(self, dialect):
+        engine = self.servers.get(dialect).database(DATABASE)
+        engine.reset()
+        schema.load(engine)
+        return engine
+
+    def _rows_after(self, dialect, sql, check):
+        engine = self._fresh(dialect)
+        engine.script(sql)
+        return engine, engine.run(check)
+
+    def check(self, case, format_sql):
+        """Passes quietly or raises CheckFailure. `format_sql` is the module's format_sql function."""
+        head = f"effect {case.id} ({case.origin}) on {case.dialect}\nstatements:\n    {case.sql}\ncheck:\n    {case.check}"
+        try:
+            engine, expected = self._rows_after(case.dialect, case.sql, case.check)
+        except EngineError as e:
+            raise CheckFailure("reference", f"the statements as written fail on {case.dialect}",
+                               f"{head}\nerror: {e.message}") from None
+        r = format_sql(case.sql, case.dialect)
+        if not r.get("success"):
+            error = _error_text(r.get("error") or "no error given")
+            raise CheckFailure("format", reason_for_transpile_error(error), f"{head}\nerror: {error}")
+        text = r["formatted_sql"]
+        head += f"\nwritten:\n    {text}"
+        ref = f"rows after the statements as written:\n{format_rows(expected)}"
+        try:
+            _, rows = self._rows_after(case.dialect, text, case.check)
+        except EngineError as e:
+            first_line = e.message.strip().splitlines()[0] if e.message.strip() else e.message
+            raise CheckFailure("run", f"the {case.dialect} engine refuses the written statements: {first_line}",
+                               f"{head}\n{ref}\nerror: {e.message}") from None
+        diff = compare(expected, rows, case.ordered)
+        if diff:
+            raise CheckFailure("rows", "the written statements leave other rows",
+                               f"{head}\n{ref}\n{engine.label} rows after the written statements:\n"
+                               f"{format_rows(rows)}\n{diff}")
