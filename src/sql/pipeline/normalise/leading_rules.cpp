@@ -53,6 +53,26 @@ Outcome drop_tsql_table_hints(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// DuckDB has no SELECT AS STRUCT: the select list becomes one struct of its items.
+Outcome bigquery_select_as_struct(Expression& node, const Pair& pair) {
+  if (!pair.from(kBigQuery) || !pair.to(kDuckDB)) return Outcome::decline();
+  Select* select = node.get_if<Kind::Select>();
+  if (!select || !select->kind || *select->kind != "STRUCT") return Outcome::decline();
+  Struct st;
+  for (const Expression& e : select->expressions) {
+    if (const Column* c = e.get_if<Kind::Column>())
+      st.fields.emplace_back(c->name.name, e.clone());
+    else if (const Alias* a = e.get_if<Kind::Alias>())
+      st.fields.emplace_back(a->alias.name, a->this_.clone());
+    else
+      st.fields.emplace_back(std::nullopt, e.clone());
+  }
+  select->kind.reset();
+  select->expressions.clear();
+  select->expressions.push_back(Expression::make<Kind::Struct>(std::move(st)));
+  return Outcome::done(std::move(node));
+}
+
 // Snowflake refuses IS [NOT] TRUE / FALSE over a constant; the constant is folded.
 Outcome fold_boolean_test(Expression& node, const Pair& pair) {
   if (!pair.to(kSnowflake) || (!node.is(Kind::IsTrue) && !node.is(Kind::IsFalse))) return Outcome::decline();
@@ -289,7 +309,8 @@ Outcome clickhouse_nullable_cast(Expression& node, const Pair& pair) {
 }
 
 constexpr std::array kRules{
-    &tsql_at_column,     &tsql_at_parameter,          &drop_tsql_table_hints,     &fold_boolean_test,
+    &tsql_at_column,     &tsql_at_parameter,          &drop_tsql_table_hints,     &bigquery_select_as_struct,
+    &fold_boolean_test,
     &bigquery_subscript, &bigquery_length_for_duckdb, &unnest_alias_for_bigquery, &in_unnest,
     &timestamp_literal,  &delete_alias_with_as,       &set_operation_distinct_written,
     &set_operation_distinct_implied, &intersect_all_for_clickhouse, &map_call_for_clickhouse,
