@@ -615,3 +615,30 @@ TEST(NormaliserRules, ElementAccessAndJsonText) {
 
 }  // namespace
 }  // namespace vernatic
+
+namespace vernatic {
+namespace {
+
+TEST(NormaliserStatements, TsqlSetVariablesForSpark) {
+  auto set = [](Expression name) {
+    SetStatement s;
+    SetItem item;
+    item.name = std::move(name);
+    item.value = num("1");
+    s.items.push_back(std::move(item));
+    return Expression::make<Kind::SetStatement>(std::move(s));
+  };
+  auto at_param = [] {
+    Parameter p;
+    p.name = "y";
+    p.style = PlaceholderStyle::At;
+    return Expression::make<Kind::Parameter>(std::move(p));
+  };
+  EXPECT_EQ(normalised(set(id_node("@@x")), T::TSQL, T::Spark), set(id_node("x")));
+  EXPECT_EQ(normalised(set(at_param()), T::Fabric, T::Databricks), set(id_node("y")));
+  EXPECT_EQ(normalised(set(id_node("@x")), T::TSQL, T::Hive), set(id_node("@x")));
+  EXPECT_EQ(normalised(set(id_node("x")), T::TSQL, T::Spark), set(id_node("x")));
+}
+
+}  // namespace
+}  // namespace vernatic

@@ -44,6 +44,27 @@ Outcome tsql_at_parameter(Expression& node, const Pair& pair) {
   return Outcome::done(dollar_brace_parameter(std::move(p->name), p->index, p->quoted, p->string_quoted));
 }
 
+// SET @x = ... in Spark and Databricks names the variable without its '@'s.
+Outcome tsql_set_variables(Expression& node, const Pair& pair) {
+  if (!pair.from(kTsqlFamily) || !pair.to(kSparkPair)) return Outcome::decline();
+  SetStatement* set = node.get_if<Kind::SetStatement>();
+  if (!set) return Outcome::decline();
+  std::vector<std::optional<Expression>> names(set->items.size());
+  bool any = false;
+  for (std::size_t i = 0; i < set->items.size(); ++i) {
+    const Expression& name = set->items[i].name;
+    if (const Identifier* id = name.get_if<Kind::Identifier>(); id && !id->name.empty() && id->name.front() == '@')
+      names[i] = ident_node(without_leading_ats(id->name));
+    else if (const Parameter* p = name.get_if<Kind::Parameter>(); p && p->style == PlaceholderStyle::At && p->name)
+      names[i] = ident_node(*p->name);
+    any = any || names[i].has_value();
+  }
+  if (!any) return Outcome::decline();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i]) set->items[i].name = std::move(*names[i]);
+  return Outcome::done(std::move(node));
+}
+
 // Table hints are T-SQL's own.
 Outcome drop_tsql_table_hints(Expression& node, const Pair& pair) {
   if (!pair.from(kTsqlFamily) || pair.to(kTsqlFamily)) return Outcome::decline();
@@ -309,7 +330,7 @@ Outcome clickhouse_nullable_cast(Expression& node, const Pair& pair) {
 }
 
 constexpr std::array kRules{
-    &tsql_at_column,     &tsql_at_parameter,          &drop_tsql_table_hints,     &bigquery_select_as_struct,
+    &tsql_at_column,     &tsql_at_parameter,          &tsql_set_variables,        &drop_tsql_table_hints,     &bigquery_select_as_struct,
     &fold_boolean_test,
     &bigquery_subscript, &bigquery_length_for_duckdb, &unnest_alias_for_bigquery, &in_unnest,
     &timestamp_literal,  &delete_alias_with_as,       &set_operation_distinct_written,
