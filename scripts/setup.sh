@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing quorlane-core needs: the Debian packages, and DuckDB for the engine tests
-# from the npm registry. Idempotent.
+# from the npm registry. Idempotent. With --fuzz, also what the clang and fuzz builds need.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 pkgs=(g++ cmake ninja-build ccache python3 python3-dev python3-pytest python3-pip python3-setuptools python3-wheel
@@ -8,6 +8,8 @@ pkgs=(g++ cmake ninja-build ccache python3 python3-dev python3-pytest python3-pi
       libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev pkg-config
       # The engine tests: database servers and their Python drivers.
       postgresql-15 mariadb-server python3-psycopg2 python3-pymysql)
+# The clang build and the fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes.
+if [ "${1:-}" = "--fuzz" ]; then pkgs+=(clang-14 libclang-rt-14-dev); fi
 # Node.js may come from elsewhere than Debian; only a machine without it gets Debian's.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then pkgs+=(nodejs npm); fi
 missing=()

@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs the whole test suite: C++ (ctest, also under
-# AddressSanitizer and UndefinedBehaviorSanitizer) and Python (pytest).
+# AddressSanitizer and UndefinedBehaviorSanitizer, and built with clang), Python (pytest), and a
+# short pass of every fuzz target (scripts/fuzz.sh --ci).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/setup.sh
+bash scripts/setup.sh --fuzz
 QL_BUILD_DIR=build bash scripts/build.sh -DQL_WERROR=ON
 # Line tables are enough for the sanitizers' reports, and keep this build a third of the size.
 QL_BUILD_DIR=build-asan bash scripts/build.sh -DQL_WERROR=ON -DQL_MODULE=OFF \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQL_SANITIZE=address,undefined
+# clang keeps the code portable: the libraries and the C++ tests, unoptimised and without debug
+# information, which compiles fastest.
+CXX=${QL_CLANG:-clang++-14} QL_BUILD_DIR=build-clang bash scripts/build.sh -DQL_WERROR=ON -DQL_MODULE=OFF \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g0
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+ctest --test-dir build-clang --output-on-failure -j "$(nproc)"
 PYTHONPATH="$root/build/python" /usr/bin/python3 -m pytest -q tests/python
+# Every fuzz target for 20 seconds on its seeds and the checked-in corpus; a finding fails.
+CXX=${QL_CLANG:-clang++-14} bash scripts/fuzz.sh --ci 20

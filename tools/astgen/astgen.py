@@ -659,9 +659,13 @@ def emit(records, enums, kinds, order, outdir):
     h.append('// Generated from the node schema; do not edit.')
     h.append('#pragma once\n')
     h.append('#include <cstdint>\n#include <optional>\n#include <string>\n#include <tuple>\n'
-             '#include <utility>\n#include <variant>\n#include <vector>\n')
+             '#include <type_traits>\n#include <utility>\n#include <variant>\n#include <vector>\n')
     h.append('#include "sql/ast/expression.hpp"\n')
     h.append('namespace vernatic {\n')
+    h.append('template <typename T, typename V>\nstruct is_alternative_of : std::false_type {};')
+    h.append('template <typename T, typename... Ts>\nstruct is_alternative_of<T, std::variant<Ts...>> '
+             ': std::bool_constant<(std::is_same_v<T, Ts> || ...)> {};')
+    h.append('template <typename T, typename V>\ninline constexpr bool is_alternative_of_v = is_alternative_of<T, V>::value;\n')
     h.append('// Forward declarations.')
     for obj in order:
         if isinstance(obj, Enum) and obj.unit_only:
@@ -699,11 +703,23 @@ def emit(records, enums, kinds, order, outdir):
             h.extend(decl_ops(obj.cpp, has_nodes.get(obj.name, False)))
     h.append('')
 
+    def needs_init(t):
+        # Scalars and unit enums need one to start zeroed; class types start empty
+        # without, and with one some compilers instantiate their constructors while an
+        # element type is still incomplete.
+        if t.tag == 'prim':
+            return t.arg not in ('node', 'text', 'Span')
+        if t.tag == 'named':
+            obj = enums.get(t.arg)
+            return obj is not None and obj.unit_only
+        return False
+
     def struct_body(r, indent):
         out = []
         pad = ' ' * indent
         for f in r.fields:
-            out.append('%s  %s %s{};' % (pad, cpp_type(f.type), f.cpp))
+            init = '{}' if needs_init(f.type) else ''
+            out.append('%s  %s %s%s;' % (pad, cpp_type(f.type), f.cpp, init))
         if r.owner is None or r.style != 'unit':
             pass
         return out
@@ -731,8 +747,10 @@ def emit(records, enums, kinds, order, outdir):
             h.append('  using Variant = std::variant<%s>;' % ', '.join(v.name for v in obj.variants))
             h.append('  Variant v;')
             h.append('  %s() = default;' % obj.name)
-            h.append('  template <typename A, typename = std::enable_if_t<std::is_constructible_v<Variant, A&&> && '
-                     '!std::is_same_v<std::decay_t<A>, %s>>>' % obj.name)
+            # Only the alternatives themselves convert: asking whether the variant is
+            # constructible from any argument makes some compilers instantiate copies of
+            # move-only members while overloads are being ranked.
+            h.append('  template <typename A, typename = std::enable_if_t<is_alternative_of_v<std::decay_t<A>, Variant>>>')
             h.append('  %s(A&& a) : v(std::forward<A>(a)) {}' % obj.name)
             h.append('  std::size_t index() const noexcept { return v.index(); }')
             h.append('  template <typename A> bool is() const noexcept { return std::holds_alternative<A>(v); }')

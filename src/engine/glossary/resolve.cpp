@@ -48,7 +48,10 @@ std::vector<TermMatch> resolve_term(std::string_view term, const schema::SchemaD
   std::vector<TermMatch> matches;
 
   if (schema.glossary) {
-    for (const auto& [key, entry] : schema.glossary->terms) {
+    for (const auto& item : schema.glossary->terms) {
+      // Lambdas capture variables, not structured bindings (C++20 compilers differ there).
+      const std::string& key = item.first;
+      const schema::GlossaryTerm& entry = item.second;
       auto glossary_match = [&](TermMatchSource source, double confidence) {
         matches.push_back(TermMatch{entry.term, entry.column_ref, entry.definition, confidence, source});
       };

@@ -45,7 +45,7 @@ constexpr std::string_view kSingleOperators = "+-*/%=<>!~^&|:@?#";
 
 class Lexer {
  public:
-  Lexer(std::string_view src, Dialect d, TokenizeOptions o) : s_(src), d_(d), set_(settings(d)), opt_(o) {}
+  Lexer(std::string_view src, Dialect d, TokenizeOptions o) : s_(src), set_(settings(d)), opt_(o) {}
 
   Result<std::vector<Token>> run() {
     out_.reserve(s_.size() / 4 + 2);
@@ -64,7 +64,6 @@ class Lexer {
 
  private:
   std::string_view s_;
-  Dialect d_;
   const DialectSettings& set_;
   TokenizeOptions opt_;
   std::vector<Token> out_;

@@ -75,9 +75,15 @@ GenStatus Generator::unsupported(std::string_view message) {
   if (config_->unsupported_level == UnsupportedLevel::FailImmediately)
     return unexpected(Error::generate(std::string(message)));
   unsupported_messages_.emplace_back(message);
-  output += "/* ";
-  output += message;
-  output += " */";
+  // Text this writer wrote before carries the note as a comment, which the reader keeps: the
+  // note stands once, so that writing such a text again gives the same text.
+  const std::string note = "/* " + std::string(message) + " */";
+  const std::size_t end = output.find_last_not_of(" \n") + 1;
+  if (std::string_view(output).substr(0, end).ends_with(note)) {
+    output.resize(end);
+    return {};
+  }
+  output += note;
   return {};
 }
 

@@ -238,15 +238,18 @@ GenStatus Generator::generate_concat(const BinaryOp& op) {
   switch (facts_->dpipe_form) {
     case ConcatForm::ConcatCall: return generate_concat_call(op.left, op.right, Kind::Concat);
     case ConcatForm::OrKeyword: return generate_binary_operator(op, "OR");
-    case ConcatForm::PlusOperator:
+    case ConcatForm::PlusOperator: {
+      const std::size_t left = comment_mark();
       QL_GEN_TRY(generate_subexpression(op.left));
-      write_comments(op.left_comments);
+      write_comments_after(op.left_comments, left);
       output += " +";
       write_comments(op.operator_comments);
       sp();
+      const std::size_t right = comment_mark();
       QL_GEN_TRY(write_plus_operand(op.right));
-      write_comments(op.trailing_comments);
+      write_comments_after(op.trailing_comments, right);
       return {};
+    }
     case ConcatForm::Pipes: break;
   }
   return generate_binary_operator(op, "||");

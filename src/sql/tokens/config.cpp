@@ -5,14 +5,6 @@
 
 namespace vernatic {
 
-namespace {
-
-constexpr unsigned char fold_upper(unsigned char b) {
-  return static_cast<unsigned char>(b >= 'a' && b <= 'z' ? b - 32 : b);
-}
-
-}  // namespace
-
 
 void KeywordMap::rehash(std::size_t min_entries) {
   filter_.fill(0);

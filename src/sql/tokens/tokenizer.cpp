@@ -199,9 +199,12 @@ constexpr std::optional<TokenType> two_char_op(char32_t c, char32_t c1) {
 constexpr std::array<bool, 128> kOpSecond = [] {
   std::array<bool, 128> t{};
   for (const Op& op : kLongOps) t[op.text[1]] = true;
+  // Only the first characters of operators: trying every pair would exceed the constant
+  // evaluation budget of some compilers.
   for (char32_t c = 0; c < 128; ++c)
-    for (char32_t c1 = 0; c1 < 128; ++c1)
-      if (two_char_op(c, c1)) t[c1] = true;
+    if (kTwoCharOpStart[c])
+      for (char32_t c1 = 0; c1 < 128; ++c1)
+        if (two_char_op(c, c1)) t[c1] = true;
   return t;
 }();
 

@@ -752,8 +752,8 @@ TEST(ParserSelect, SetOperations) {
 
 TEST(ParserSelect, EveryDialectReadsTheCommonShapes) {
   const char* queries[] = {
-      "SELECT a, b AS c, t.* FROM s.t AS x LEFT JOIN u ON x.id = u.id WHERE a > 1 AND (b < 2 OR c = 'x') "
-      "GROUP BY a, b HAVING a <> 0 ORDER BY a DESC LIMIT 10 OFFSET 2",
+      ("SELECT a, b AS c, t.* FROM s.t AS x LEFT JOIN u ON x.id = u.id WHERE a > 1 AND (b < 2 OR c = 'x') "
+       "GROUP BY a, b HAVING a <> 0 ORDER BY a DESC LIMIT 10 OFFSET 2"),
       "SELECT DISTINCT a FROM t, u WHERE t.a = u.b",
       "SELECT * FROM t UNION ALL SELECT * FROM u ORDER BY 1",
       "SELECT -a * (b + 2) / 3 FROM t",

@@ -139,7 +139,10 @@ TEST(Worker, OsErrorTextNamesTheCode) {
 
 std::uintptr_t frame_address() {
   volatile char here = 0;
-  return reinterpret_cast<std::uintptr_t>(&here);
+  // Only the number leaves the frame; the empty asm hides its origin from the dangling-address check.
+  auto address = reinterpret_cast<std::uintptr_t>(&here);
+  __asm__ volatile("" : "+r"(address));
+  return address;
 }
 
 TEST(WorkerStack, RunsOnTheCallingThreadWithAtLeastTheRequestedStack) {
@@ -235,7 +238,11 @@ __attribute__((noinline)) std::uintptr_t touch_down(int n) {
   for (std::size_t i = 0; i < sizeof pad; i += 256) pad[i] = static_cast<char>(n);
   // The buffer escapes, so every level keeps a frame of its own and writes it.
   __asm__ volatile("" : : "r"(pad) : "memory");
-  if (n == 0) return reinterpret_cast<std::uintptr_t>(&pad[0]);
+  if (n == 0) {
+    auto address = reinterpret_cast<std::uintptr_t>(&pad[0]);
+    __asm__ volatile("" : "+r"(address));
+    return address;
+  }
   const std::uintptr_t deepest = vernatic::maybe_grow([n] { return touch_down(n - 1); });
   __asm__ volatile("" : : "r"(pad) : "memory");
   return deepest;

@@ -1,0 +1,75 @@
+// The fuzz targets as plain functions, shared by the libFuzzer programs (entry.cpp) and by the
+// test that replays every past finding (tests/cpp/fuzz). Each takes any bytes, returns 0, and
+// reports a broken property through `property_failed`.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/utf8.hpp"
+#include "engine/common/sql_dialect.hpp"
+
+namespace quorlane::fuzz {
+
+int run_tokenize(const std::uint8_t* data, std::size_t size);
+int run_parse(const std::uint8_t* data, std::size_t size);
+int run_transpile(const std::uint8_t* data, std::size_t size);
+int run_format(const std::uint8_t* data, std::size_t size);
+int run_roundtrip(const std::uint8_t* data, std::size_t size);
+int run_schema_yaml(const std::uint8_t* data, std::size_t size);
+int run_schema_json(const std::uint8_t* data, std::size_t size);
+int run_dbt(const std::uint8_t* data, std::size_t size);
+int run_parity(const std::uint8_t* data, std::size_t size);
+int run_ddl(const std::uint8_t* data, std::size_t size);
+
+struct Target {
+  std::string_view name;
+  int (*run)(const std::uint8_t*, std::size_t);
+};
+
+inline constexpr std::array<Target, 10> kTargets = {{
+    {"tokenize", run_tokenize},
+    {"parse", run_parse},
+    {"transpile", run_transpile},
+    {"format", run_format},
+    {"roundtrip", run_roundtrip},
+    {"schema_yaml", run_schema_yaml},
+    {"schema_json", run_schema_json},
+    {"dbt", run_dbt},
+    {"parity", run_parity},
+    {"ddl", run_ddl},
+}};
+
+// Prints what broke and aborts, so that the fuzzer keeps the input; the replay test installs a
+// handler that throws instead. A handler never returns.
+using FailureHandler = void (*)(const std::string& what);
+void set_failure_handler(FailureHandler handler);
+[[noreturn]] void property_failed(const std::string& what);
+
+// No usage events or failure reports leave a fuzzing or replaying process.
+void quiet_telemetry();
+
+inline SqlDialect dialect_from_byte(std::uint8_t b) {
+  return static_cast<SqlDialect>(b % kSqlDialectNames.size());
+}
+
+// The first `n` bytes choose, the rest is the text.
+struct Split {
+  const std::uint8_t* head;
+  std::string_view text;
+};
+
+inline bool split_head(const std::uint8_t* data, std::size_t size, std::size_t n, Split& out) {
+  if (size < n) return false;
+  out.head = data;
+  out.text = std::string_view(reinterpret_cast<const char*>(data) + n, size - n);
+  return true;
+}
+
+// A text a Python str can hold: the module's entries never see other bytes.
+inline bool python_text(std::string_view s) { return ::quorlane::base::is_valid_utf8(s); }
+
+}  // namespace quorlane::fuzz

@@ -1,0 +1,19 @@
+// What the fuzz targets of the schema readers do with a schema that loaded: every writer and
+// the functions that take a schema.
+#pragma once
+
+#include "bindings_common/schema_ops.hpp"
+
+namespace quorlane::fuzz {
+
+inline void exercise_schema(const schema::SchemaDefinition& def) {
+  (void)bindings::schema_table_names(def);
+  (void)bindings::schema_to_dict(def);
+  (void)bindings::schema_to_json(def);
+  (void)bindings::schema_repr(def);
+  (void)bindings::export_ddl(def);
+  (void)bindings::diff_schemas(def, schema::SchemaDefinition{});
+  (void)bindings::resolve_term("id", def);
+}
+
+}  // namespace quorlane::fuzz
