@@ -5,6 +5,8 @@
 
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/closures.hpp"
+#include "sql/pipeline/normalise/statement_helpers.hpp"
+#include "sql/pipeline/normalise/statement_rewrite.hpp"
 #include "sql/pipeline/table_properties.hpp"
 
 namespace vernatic {
@@ -127,10 +129,18 @@ void wrap_cte_values(Select& select) {
 }  // namespace
 
 Result<Expression> cross_dialect_rewrite_statement(Expression statement, DialectType source, DialectType target) {
-  if (CreateTable* table = statement.get_if<Kind::CreateTable>()) rewrite_table_properties(*table, target);
+  if (CreateTable* table = statement.get_if<Kind::CreateTable>()) {
+    normalise::rewrite_partition_columns(*table, source, target);
+    rewrite_table_properties(*table, target);
+  }
   if (is_one_of(source, {DialectType::TSQL, DialectType::Fabric}))
     if (auto* select = statement.get_if<Kind::Select>())
       if (auto done = rewrite_tsql_select_into(*select, target); !done) return unexpected(std::move(done).error());
+  if (Insert* insert = statement.get_if<Kind::Insert>()) normalise::rewrite_insert_temporary_table(*insert, source, target);
+  if (CreateTable* table = statement.get_if<Kind::CreateTable>())
+    normalise::rewrite_create_table_for_target(*table, source, target);
+  if (CreateView* view = statement.get_if<Kind::CreateView>()) normalise::rewrite_create_view_for_target(*view, target);
+  if (CreateIndex* index = statement.get_if<Kind::CreateIndex>()) normalise::rewrite_create_index_for_target(*index, target);
 
   const PassArgs args{source, target};
   if (target == DialectType::MySQL) {
@@ -148,9 +158,7 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
 }
 
 Expression range_row_number_to_column(Expression item) {
-  // The row_number window this looks for is built by the cross-dialect normaliser, whose
-  // window records are not modelled yet: nothing can match, so the item stays as it is.
-  return item;
+  return normalise::rewrite_row_number_modulo_to_range(std::move(item));
 }
 
 }  // namespace dialects

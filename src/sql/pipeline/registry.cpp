@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sql/pipeline/closures.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
@@ -16,6 +17,11 @@ namespace {
 // Adapters from PassArgs to the dialect arguments of the functions that take them.
 Result<Expression> cross_dialect_rewrite_pass(Expression statement, const PassArgs& args) {
   return dialects::cross_dialect_rewrite_statement(std::move(statement), args.source, args.target);
+}
+
+// The per-node normaliser over the whole statement.
+Result<Expression> cross_dialect_normalise_pass(Expression statement, const PassArgs& args) {
+  return dialects::walk_cross_dialect_rewrite(std::move(statement), args.source, args.target);
 }
 
 // The ORDER BY lists are written for the target's null ordering.
@@ -33,7 +39,8 @@ Result<Expression> explode_to_unnest_pass(Expression statement, const PassArgs& 
   return transforms::explode_to_aligned_unnest(std::move(statement), args.target);
 }
 
-Result<Expression> pending_pass(Expression statement, const PassArgs&) { return statement; }
+// The stand-in of a pass row not built yet; unused while every row is built.
+[[maybe_unused]] Result<Expression> pending_pass(Expression statement, const PassArgs&) { return statement; }
 
 template <auto F>
 Result<Expression> call(Expression statement, const PassArgs& args) {

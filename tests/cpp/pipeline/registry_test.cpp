@@ -101,19 +101,11 @@ Expression select_a_from_t() {
   return Expression::make<Kind::Select>(std::move(s));
 }
 
-TEST(PassRegistry, PendingPassesReturnTheirInput) {
-  int pending = 0;
-  for (const PassInfo& info : pass_registry()) {
-    if (!info.pending) continue;
-    ++pending;
-    const Expression stmt = select_a_from_t();
-    auto out = run_pass(info.id, stmt.clone(), {T::BigQuery, T::DuckDB});
-    ASSERT_TRUE(out) << info.name << ": " << out.error().to_string();
-    EXPECT_EQ(*out, stmt) << info.name;
-  }
-  EXPECT_GT(pending, 0);
+// Every pass of the registry is built: none stands in for one still to come.
+TEST(PassRegistry, NoPassIsPending) {
+  for (const PassInfo& info : pass_registry()) EXPECT_FALSE(info.pending) << info.name;
   EXPECT_FALSE(pass_info(PassId::EliminateQualify).pending);
-  EXPECT_TRUE(pass_info(PassId::CrossDialectNormalise).pending);
+  EXPECT_FALSE(pass_info(PassId::CrossDialectNormalise).pending);
 }
 
 Expression select_distinct_on() {

@@ -1,0 +1,123 @@
+// Stage 4: the rules tried when the node-kind arm declined the node.
+#include <array>
+
+#include "sql/pipeline/normalise/builders.hpp"
+#include "sql/pipeline/normalise/frame.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
+
+namespace vernatic::normalise {
+namespace {
+
+using namespace sets;
+
+// T-SQL adds intervals with DATEADD.
+Outcome interval_arithmetic_for_tsql(Expression& node, const Pair& pair) {
+  if (!pair.to(kTsqlFamily)) return Outcome::decline();
+  std::optional<Expression> out = interval_arithmetic_to_dateadd(node);
+  return out ? Outcome::done(std::move(*out)) : Outcome::decline();
+}
+
+Expression between(Expression x, Expression low, Expression high, bool negated) {
+  Between b;
+  b.this_ = std::move(x);
+  b.low = std::move(low);
+  b.high = std::move(high);
+  b.not_ = negated;
+  return Expression::make<Kind::Between>(std::move(b));
+}
+
+// BETWEEN SYMMETRIC as both orders of the bounds; ASYMMETRIC is the plain form.
+Outcome between_symmetric(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kKeepers = DialectSet::of(D::PostgreSQL, D::Dremio);
+  Between* b = node.get_if<Kind::Between>();
+  if (!b || !b->symmetric || pair.to(kKeepers)) return Outcome::decline();
+  if (!*b->symmetric) {
+    b->symmetric.reset();
+    return Outcome::done(std::move(node));
+  }
+  const bool negated = b->not_;
+  Expression swapped = between(b->this_.clone(), b->high.clone(), b->low.clone(), negated);
+  Expression first = between(std::move(b->this_), std::move(b->low), std::move(b->high), negated);
+  return Outcome::done(paren(negated ? binary<Kind::And>(std::move(first), std::move(swapped))
+                                     : binary<Kind::Or>(std::move(first), std::move(swapped))));
+}
+
+// Doris and StarRocks have no ILIKE.
+Outcome ilike_as_lower_like(Expression& node, const Pair& pair) {
+  LikeOp* like = node.get_if<Kind::ILike>();
+  if (!like || !pair.to(DialectSet::of(D::Doris, D::StarRocks))) return Outcome::decline();
+  LikeOp out;
+  out.left = call("LOWER", args_of(std::move(like->left)));
+  out.right = call("LOWER", args_of(std::move(like->right)));
+  out.escape = std::move(like->escape);
+  out.quantifier = std::move(like->quantifier);
+  return Outcome::done(Expression::make<Kind::Like>(std::move(out)));
+}
+
+// Oracle's DBMS_RANDOM.VALUE in the target's spelling.
+Outcome oracle_random_value(Expression& node, const Pair& pair) {
+  if (!pair.from(kOracle)) return Outcome::decline();
+  const MethodCall* m = node.get_if<Kind::MethodCall>();
+  if (!m || !m->args.empty() || !iequals(m->method.name, "value")) return Outcome::decline();
+  const Identifier* id = m->this_.get_if<Kind::Identifier>();
+  const Column* col = m->this_.get_if<Kind::Column>();
+  const bool named = (id && iequals(id->name, "dbms_random")) || (col && !col->table && iequals(col->name.name, "dbms_random"));
+  if (!named) return Outcome::decline();
+  const char* name = pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB, D::SQLite, D::Redshift)) ? "RANDOM"
+                     : pair.to(kOracle)                                                        ? "DBMS_RANDOM.VALUE"
+                                                                                               : "RAND";
+  return Outcome::done(call(name));
+}
+
+// ClickHouse needs the position keyword of TRIM(chars FROM s) written out.
+Outcome trim_for_clickhouse(Expression& node, const Pair& pair) {
+  TrimFunc* t = node.get_if<Kind::Trim>();
+  if (!t || !pair.to(kClickHouse)) return Outcome::decline();
+  if (t->sql_standard_syntax && t->characters && !t->position_explicit) t->position_explicit = true;
+  return Outcome::done(std::move(node));
+}
+
+Outcome start_transaction_for_trino(Expression& node, const Pair& pair) {
+  Transaction* t = node.get_if<Kind::Transaction>();
+  if (!t || !pair.to(kTrinoFamily)) return Outcome::decline();
+  t->mark = ident_node("START");
+  return Outcome::done(std::move(node));
+}
+
+// The Trino family has no IS TRUE / IS FALSE; Redshift no IS NOT FALSE.
+Outcome boolean_tests(Expression& node, const Pair& pair) {
+  if (!node.is(Kind::IsTrue) && !node.is(Kind::IsFalse)) return Outcome::decline();
+  IsTrueFalse& test = *node.get_as<IsTrueFalse>();
+  const bool is_false = node.is(Kind::IsFalse);
+  if (pair.to(kTrinoFamily)) {
+    Expression x = std::move(test.this_);
+    if (!is_false) return Outcome::done(test.not_ ? not_node(std::move(x)) : std::move(x));
+    return Outcome::done(test.not_ ? not_node(not_node(std::move(x))) : not_node(std::move(x)));
+  }
+  if (pair.to(kRedshift) && is_false && test.not_) {
+    test.not_ = false;
+    return Outcome::done(not_node(std::move(node)));
+  }
+  return Outcome::decline();
+}
+
+// Snowflake replaces every match; PostgreSQL and DuckDB only with the 'g' flag.
+Outcome snowflake_regexp_replace(Expression& node, const Pair& pair) {
+  if (!pair.from(kSnowflake) || !pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB))) return Outcome::decline();
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || !iequals(f->name, "regexp_replace") || f->args.size() < 3 || f->args.size() > 4) return Outcome::decline();
+  std::vector<Expression> args = std::move(f->args);
+  args.push_back(str_lit("g"));
+  return Outcome::done(call("REGEXP_REPLACE", std::move(args)));
+}
+
+constexpr std::array kRules{
+    &interval_arithmetic_for_tsql, &between_symmetric, &ilike_as_lower_like,        &oracle_random_value,
+    &trim_for_clickhouse,          &start_transaction_for_trino, &boolean_tests, &snowflake_regexp_replace,
+};
+
+}  // namespace
+
+const std::span<const Rule> kAfterRules{kRules.data(), kRules.size()};
+
+}  // namespace vernatic::normalise

@@ -1,0 +1,230 @@
+#include "sql/pipeline/normalise/date_formats.hpp"
+
+#include "base/unicode.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/normalise/text_chain.hpp"
+
+namespace vernatic::normalise {
+namespace {
+
+// A String literal's text converted; every other node, literals of other kinds included, copied.
+template <typename Convert>
+Expression convert_string_literal(const Expression& e, Convert convert) {
+  if (const std::string* s = string_text(e)) return Expression::string_literal_owned(convert(*s));
+  return e.clone();
+}
+
+// Placeholders of the MySQL chain: 0x01, upper-case letters, 0x01; no format holds the byte.
+constexpr std::string_view kNoPadMonth = "\x01NOPADM\x01";
+constexpr std::string_view kNoPadDay = "\x01NOPADD\x01";
+constexpr std::string_view kNoPadHour12 = "\x01NOPADI\x01";
+constexpr std::string_view kNoPadHour24 = "\x01NOPADH\x01";
+constexpr std::string_view kTime = "\x01HMS\x01";
+constexpr std::string_view kDate = "\x01YMD\x01";
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string strftime_to_mysql_format(std::string_view format) {
+  // The composite codes step aside first so that %M and %S inside them are not touched.
+  return replace_chain(format, {{"%-m", kNoPadMonth},
+                                {"%-d", kNoPadDay},
+                                {"%-I", kNoPadHour12},
+                                {"%-H", kNoPadHour24},
+                                {"%H:%M:%S", kTime},
+                                {"%Y-%m-%d", kDate},
+                                {"%M", "%i"},
+                                {"%S", "%s"},
+                                {kNoPadMonth, "%c"},
+                                {kNoPadDay, "%e"},
+                                {kNoPadHour12, "%l"},
+                                {kNoPadHour24, "%k"},
+                                {kTime, "%T"},
+                                {kDate, "%Y-%m-%d"}});
+}
+
+std::string strftime_compact_format(std::string_view format) {
+  return replace_chain(format,
+                       {{"%-d", "%e"}, {"%Y-%m-%d %H:%M:%S", "%F %T"}, {"%Y-%m-%d", "%F"}, {"%H:%M:%S", "%T"}});
+}
+
+bool is_iso_date_format(std::string_view format) { return format == "%F" || format == "%Y-%m-%d"; }
+
+Expression expand_strftime_shorthands(const Expression& format) {
+  return convert_string_literal(format, [](std::string_view s) {
+    return replace_chain(s, {{"%T", "%H:%M:%S"},
+                             {"%F", "%Y-%m-%d"},
+                             {"%D", "%m/%d/%y"},
+                             {"%x", "%m/%d/%y"},
+                             {"%c", "%a %b %-d %H:%M:%S %Y"},
+                             {"%e", "%-d"},
+                             {"%E6S", "%S.%f"}});
+  });
+}
+
+std::string java_format_to_strftime(std::string_view format) {
+  const std::string s = replace_chain(format, {{"yyyy", "%Y"},
+                                               {"SSSSSS", "%f"},
+                                               {"EEEE", "%A"},
+                                               {"MM", "%m"},
+                                               {"dd", "%d"},
+                                               {"HH", "%H"},
+                                               {"mm", "%M"},
+                                               {"ss", "%S"},
+                                               {"yy", "%y"}});
+  // The zone letters last, stepping over every code the chain made or the text held.
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '%' && i + 1 < s.size()) {
+      out.push_back(c);
+      out.push_back(s[++i]);
+    } else if (c == 'Z') {
+      out += "%z";
+    } else if (c == 'z') {
+      out += "%Z";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string java_format_to_strftime_compact(std::string_view format) {
+  return replace_chain(java_format_to_strftime(format), {{"%Y-%m-%d", "%F"}, {"%H:%M:%S", "%T"}});
+}
+
+std::string strftime_time_shorthand(std::string_view format) {
+  return replace_all(java_format_to_strftime(format), "%H:%M:%S", "%T");
+}
+
+std::string java_format_tokens_to_strftime(std::string_view format) {
+  std::string out;
+  for (std::size_t i = 0; i < format.size();) {
+    const char c = format[i];
+    if (c == '\'') {
+      out.push_back(c);
+      ++i;
+      if (i >= format.size()) break;
+      const std::size_t close = format.find('\'', i);
+      if (close == std::string_view::npos) {
+        out.append(format, i, std::string_view::npos);
+        break;
+      }
+      out.append(format, i, close - i + 1);
+      i = close + 1;
+      continue;
+    }
+    std::size_t run = 1;
+    while (i + run < format.size() && format[i + run] == c) ++run;
+    std::string_view code;
+    switch (c) {
+      case 'y': code = run == 2 ? "%y" : "%Y"; break;
+      case 'M': code = run <= 2 ? "%m" : "%b"; break;
+      case 'E': code = run <= 3 ? "%a" : "%A"; break;
+      case 'd': code = "%d"; break;
+      case 'H': code = "%H"; break;
+      case 'h': code = "%I"; break;
+      case 'm': code = "%M"; break;
+      case 's': code = "%S"; break;
+      case 'S': code = "%f"; break;
+      case 'a': code = "%p"; break;
+      default: break;
+    }
+    if (code.empty()) {
+      // Any other character alone, UTF-8 bytes included.
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    out += code;
+    i += run;
+  }
+  return out;
+}
+
+std::string strftime_time_shorthand_b(std::string_view format) {
+  return replace_all(java_format_tokens_to_strftime(format), "%H:%M:%S", "%T");
+}
+
+std::string strftime_to_java_format(std::string_view format) {
+  return replace_chain(format, {{"%Y", "yyyy"}, {"%m", "MM"},   {"%d", "dd"},  {"%H", "HH"},   {"%M", "mm"},
+                                {"%S", "ss"},   {"%f", "SSSSSS"}, {"%y", "yy"}, {"%-m", "M"},   {"%-d", "d"},
+                                {"%-H", "H"},   {"%-I", "h"},   {"%I", "hh"},  {"%p", "a"},    {"%j", "DDD"},
+                                {"%a", "EEE"},  {"%b", "MMM"},  {"%F", "yyyy-MM-dd"}, {"%T", "HH:mm:ss"}});
+}
+
+std::string strftime_to_java_format_norm(std::string_view format) {
+  return replace_chain(format, {{"%Y", "yyyy"}, {"%m", "MM"},   {"%d", "dd"},  {"%H", "HH"}, {"%M", "mm"},
+                                {"%S", "ss"},   {"%f", "SSSSSS"}, {"%y", "yy"}, {"%-m", "M"}, {"%-d", "d"},
+                                {"%-H", "H"},   {"%-I", "h"},   {"%I", "hh"},  {"%p", "a"},  {"%F", "yyyy-MM-dd"},
+                                {"%T", "HH:mm:ss"}});
+}
+
+Expression oracle_format_to_strftime(const Expression& format) {
+  return convert_string_literal(format, [](std::string_view s) {
+    return replace_chain(s, {{"YYYYMMDD", "%Y%m%d"},
+                             {"YYYY", "%Y"},
+                             {"YY", "%y"},
+                             {"MONTH", "%B"},
+                             {"MON", "%b"},
+                             {"MM", "%m"},
+                             {"DD", "%d"},
+                             {"HH24", "%H"},
+                             {"HH12", "%I"},
+                             {"HH", "%I"},
+                             {"MI", "%M"},
+                             {"SSTZH", "%S%z"},
+                             {"SS", "%S"},
+                             {"TZH", "%z"}});
+  });
+}
+
+bool has_timezone_abbreviation(std::string_view text) {
+  const std::string_view t = quorlane::base::trim_white_space(text);
+  if (const std::size_t blank = t.rfind(' '); blank != std::string_view::npos) {
+    const std::string_view last = t.substr(blank + 1);
+    if (last.size() >= 2 && (last.front() == '+' || last.front() == '-')) {
+      bool offset = true;
+      for (char c : last.substr(1))
+        if (!is_ascii_digit(c) && c != ':') offset = false;
+      if (offset) return true;
+    }
+  }
+  if (t.size() < 4) return false;
+  const std::string tail = quorlane::base::ascii_lower(t.substr(t.size() - 4));
+  for (std::string_view zone : {" utc", " gmt", " cet", " est", " pst", " cst", " mst"})
+    if (tail == zone) return true;
+  return false;
+}
+
+}  // namespace vernatic::normalise
+
+namespace vernatic::dialects {
+
+std::optional<std::string_view> tsql_style_to_java_format(std::uint32_t style) {
+  switch (style) {
+    case 20:
+    case 120: return "yyyy-MM-dd HH:mm:ss";
+    case 21:
+    case 121: return "yyyy-MM-dd HH:mm:ss.SSSSSS";
+    case 101: return "MM/dd/yyyy";
+    case 102: return "yyyy.MM.dd";
+    case 103: return "dd/MM/yyyy";
+    case 104: return "dd.MM.yyyy";
+    case 105: return "dd-MM-yyyy";
+    case 108: return "HH:mm:ss";
+    case 110: return "MM-dd-yyyy";
+    case 112: return "yyyyMMdd";
+    case 126:
+    case 127: return "yyyy-MM-dd'T'HH:mm:ss.SSS";
+    default: return std::nullopt;
+  }
+}
+
+bool is_default_date_or_timestamp_format(std::optional<std::string_view> format) {
+  return format && (*format == "%Y-%m-%d %H:%M:%S" || *format == "%Y-%m-%d");
+}
+
+}  // namespace vernatic::dialects

@@ -1,0 +1,68 @@
+// Sets of dialects, the unit in which the normaliser's rows name their sources and targets. A
+// rule row holds a source set and a target set; the named groups below are the sets many rows
+// share, every other set is spelled out by its members where the row stands.
+#pragma once
+
+#include <cstdint>
+
+#include "sql/dialect_type.hpp"
+
+namespace vernatic::normalise {
+
+class DialectSet {
+ public:
+  constexpr DialectSet() = default;
+  template <typename... D>
+  static constexpr DialectSet of(D... d) {
+    DialectSet s;
+    ((s.bits_ |= bit(d)), ...);
+    return s;
+  }
+  static constexpr DialectSet all() {
+    DialectSet s;
+    s.bits_ = (std::uint64_t{1} << kDialectCount) - 1;
+    return s;
+  }
+  constexpr bool has(DialectType d) const { return (bits_ & bit(d)) != 0; }
+  constexpr DialectSet operator|(DialectSet o) const { return from_bits(bits_ | o.bits_); }
+  constexpr DialectSet operator~() const { return from_bits(~bits_ & all().bits_); }
+  constexpr bool operator==(const DialectSet&) const = default;
+
+ private:
+  static constexpr std::uint64_t bit(DialectType d) { return std::uint64_t{1} << static_cast<unsigned>(d); }
+  static constexpr DialectSet from_bits(std::uint64_t b) {
+    DialectSet s;
+    s.bits_ = b;
+    return s;
+  }
+  std::uint64_t bits_ = 0;
+};
+
+namespace sets {
+using D = DialectType;
+inline constexpr DialectSet kAny = DialectSet::all();
+inline constexpr DialectSet kHiveFamily = DialectSet::of(D::Hive, D::Spark, D::Databricks);
+inline constexpr DialectSet kTrinoFamily = DialectSet::of(D::Trino, D::Presto, D::Athena);
+inline constexpr DialectSet kTsqlFamily = DialectSet::of(D::TSQL, D::Fabric);
+inline constexpr DialectSet kSparkPair = DialectSet::of(D::Spark, D::Databricks);
+inline constexpr DialectSet kMysqlFamily = DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::SingleStore);
+inline constexpr DialectSet kTrinoPair = DialectSet::of(D::Trino, D::Presto);
+inline constexpr DialectSet kMysqlPair = DialectSet::of(D::MySQL, D::SingleStore);
+inline constexpr DialectSet kPostgresPair = DialectSet::of(D::PostgreSQL, D::Redshift);
+// One dialect as a set, for the rows that name a single source or target.
+inline constexpr DialectSet kGeneric = DialectSet::of(D::Generic);
+inline constexpr DialectSet kPostgreSQL = DialectSet::of(D::PostgreSQL);
+inline constexpr DialectSet kMySQL = DialectSet::of(D::MySQL);
+inline constexpr DialectSet kBigQuery = DialectSet::of(D::BigQuery);
+inline constexpr DialectSet kSnowflake = DialectSet::of(D::Snowflake);
+inline constexpr DialectSet kDuckDB = DialectSet::of(D::DuckDB);
+inline constexpr DialectSet kSQLite = DialectSet::of(D::SQLite);
+inline constexpr DialectSet kHive = DialectSet::of(D::Hive);
+inline constexpr DialectSet kRedshift = DialectSet::of(D::Redshift);
+inline constexpr DialectSet kOracle = DialectSet::of(D::Oracle);
+inline constexpr DialectSet kClickHouse = DialectSet::of(D::ClickHouse);
+inline constexpr DialectSet kDrill = DialectSet::of(D::Drill);
+inline constexpr DialectSet kExasol = DialectSet::of(D::Exasol);
+}  // namespace sets
+
+}  // namespace vernatic::normalise

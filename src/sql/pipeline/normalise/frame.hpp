@@ -1,0 +1,103 @@
+// The frame of the normaliser's rules. One call takes a node through four stages, each an ordered
+// list of rules, and the first rule that decides ends the call:
+//
+//   1. leading rules       kLeadingRules, tried on every node;
+//   2. node-kind arms      kKindArms: the rules of the node's own kind (for a Function, the first
+//                          name match); an arm may hand the node on to stage 3;
+//   3. later dispatch      kLaterArms and, for a Function, the later name table kLaterNames; only
+//                          reached through a hand-on, and whatever it declines comes back as it is;
+//   4. after rules         kAfterRules, tried when stage 2 declined the node.
+//
+// Then the node comes back as it came. A rule answers one Outcome:
+//
+//   decline()       the rule does not apply and has not touched the node: the next rule is tried;
+//   keep()          the rule applies and decides that the node stays as it is: nothing else is tried;
+//   done(result)    the replacement (or a delegation's error): nothing else is tried;
+//   hand_on()       stage 2 only: the node goes to the later dispatch of stage 3;
+//   skip_rest()     the rest of this list is skipped, the node untouched: the next stage is tried.
+//
+// A rule that declines leaves the node exactly as it found it; a rule that decides may move parts
+// of the node into its replacement. Adding a rule is one row in the list of its stage; adding a
+// stage is one list and one line of run_stages (frame.cpp).
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
+#include "sql/error.hpp"
+#include "sql/pipeline/normalise/dialect_sets.hpp"
+
+namespace vernatic::normalise {
+
+// The dialect pair of one walk.
+struct Pair {
+  DialectType source;
+  DialectType target;
+  bool from(DialectSet s) const { return s.has(source); }
+  bool to(DialectSet s) const { return s.has(target); }
+};
+
+class Outcome {
+ public:
+  enum class Tag : std::uint8_t { Decline, SkipRest, Keep, Done, HandOn };
+
+  static Outcome decline() { return Outcome(Tag::Decline); }
+  static Outcome keep() { return Outcome(Tag::Keep); }
+  static Outcome hand_on() { return Outcome(Tag::HandOn); }
+  static Outcome skip_rest() { return Outcome(Tag::SkipRest); }
+  static Outcome done(Result<Expression> r) {
+    Outcome o(Tag::Done);
+    o.result_.emplace(std::move(r));
+    return o;
+  }
+  static Outcome done(Expression e) { return done(Result<Expression>(std::move(e))); }
+
+  Tag tag() const { return tag_; }
+  bool declined() const { return tag_ == Tag::Decline || tag_ == Tag::SkipRest; }
+  // The answer of a deciding outcome: its replacement, or `node` for keep().
+  Result<Expression> take(Expression& node) && {
+    if (tag_ == Tag::Done) return std::move(*result_);
+    return std::move(node);
+  }
+
+ private:
+  explicit Outcome(Tag t) : tag_(t) {}
+  Tag tag_;
+  std::optional<Result<Expression>> result_;
+};
+
+using Rule = Outcome (*)(Expression& node, const Pair& pair);
+
+// The rules of one node kind.
+struct KindArm {
+  Kind kind;
+  std::span<const Rule> rules;
+};
+
+// The rules of one upper-cased function name in the later name table.
+struct NameArm {
+  std::string_view name;
+  std::span<const Rule> rules;
+};
+
+// ---- the stages (their rows live in the rule files)
+extern const std::span<const Rule> kLeadingRules;
+extern const std::span<const KindArm> kKindArms;
+extern const std::span<const KindArm> kLaterArms;
+extern const std::span<const NameArm> kLaterNames;
+extern const std::span<const Rule> kAfterRules;
+
+// The first function-name match, the arm of Function nodes in stage 2.
+Outcome classify_function(Expression& node, const Pair& pair);
+
+// Whether the later name table has rows for this upper-cased name.
+bool has_later_name(std::string_view upper_name);
+
+// The ASCII upper-case copy of a call's name: a-z become A-Z, every other byte stays.
+std::string upper_name(std::string_view name);
+
+}  // namespace vernatic::normalise

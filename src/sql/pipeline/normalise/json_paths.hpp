@@ -1,0 +1,29 @@
+// JSON path texts reshaped between the dialects' spellings: a "$" root with dotted keys,
+// bracketed indexes, keys in brackets and quotes, and "[*]" wildcards. Pure text functions: no
+// dialect, no failure; an unterminated bracket or quote takes the rest of the text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vernatic::normalise {
+
+// Without a leading "$." or, failing that, "$".
+std::string strip_json_path_root(std::string_view path);
+
+// Every "[*]" removed, then ".." collapsed to "." (one pass), then trailing dots removed.
+std::string simplify_json_path(std::string_view path);
+
+// The keys and indexes of a path, in order, as texts. A segment may be empty ("[]", or a "["
+// that ends the text); callers stop at the first empty one.
+std::vector<std::string> parse_json_path_segments(std::string_view path);
+
+// Quoted bracket keys written as dotted keys in double quotes: $['a b'] gives $."a b"; "[*]" and
+// unquoted brackets stay.
+std::string json_path_bracket_keys_to_dotted(std::string_view path);
+
+// Bracket keys in double quotes written in single quotes: $["a"] gives $['a'].
+std::string json_path_bracket_keys_single_quoted(std::string_view path);
+
+}  // namespace vernatic::normalise

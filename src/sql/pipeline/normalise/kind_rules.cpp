@@ -1,0 +1,797 @@
+// Stage 2 and stage 3: the rules of one node kind. Function calls have their own arm, the name
+// match of name_rules.cpp.
+#include <array>
+
+#include "sql/pipeline/normalise/builders.hpp"
+#include "sql/pipeline/normalise/date_formats.hpp"
+#include "sql/pipeline/normalise/frame.hpp"
+#include "sql/pipeline/normalise/json_paths.hpp"
+#include "sql/pipeline/normalise/readers.hpp"
+#include "sql/pipeline/normalise/statement_rules.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/normalise/type_names.hpp"
+
+namespace vernatic::normalise {
+namespace {
+
+using namespace sets;
+using DT = DataType;
+
+constexpr DialectSet kMysqlStarrocks = DialectSet::of(D::MySQL, D::StarRocks);
+
+// Between MySQL and StarRocks the timestamp rules do not apply.
+bool within_mysql_pair(const Pair& pair) { return pair.from(kMysqlStarrocks) && pair.to(kMysqlStarrocks); }
+
+Cast& cast_of(Expression& node) { return *node.get_as<Cast>(); }
+
+bool is_plain_timestamp(const DataType& t) {
+  const auto* ts = t.get_if<DT::Timestamp>();
+  return ts && !ts->timezone;
+}
+bool is_zoned_timestamp(const DataType& t) {
+  const auto* ts = t.get_if<DT::Timestamp>();
+  return ts && ts->timezone;
+}
+
+// ---- casts with a FORMAT clause (BigQuery and Teradata), as parse functions
+
+Outcome format_cast(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (pair.to(kBigQuery) && (c.to.is<DT::VarChar>() || c.to.is<DT::String>() || c.to.is<DT::Text>()))
+    return Outcome::keep();
+  if (!pair.to(kBigQuery) && !pair.to(kDuckDB)) return Outcome::keep();
+  Expression format = std::move(*c.format);
+  std::optional<Expression> zone;
+  if (AtTimeZone* at = format.get_if<Kind::AtTimeZone>()) {
+    zone = std::move(at->zone);
+    Expression text = std::move(at->this_);
+    format = std::move(text);
+  }
+  Expression fmt = oracle_format_to_strftime(format);
+  if (pair.to(kBigQuery)) {
+    std::vector<Expression> args = args_of(std::move(fmt), std::move(c.this_));
+    if (zone) args.push_back(std::move(*zone));
+    return Outcome::done(call(c.to.is<DT::Date>() ? "PARSE_DATE" : "PARSE_TIMESTAMP", std::move(args)));
+  }
+  Expression fmt2 = expand_strftime_shorthands(fmt);
+  const char* parse = node.is(Kind::SafeCast) ? "TRY_STRPTIME" : "STRPTIME";
+  return Outcome::done(cast_node(call(parse, args_of(std::move(c.this_), std::move(fmt2))), deep_copy(c.to)));
+}
+
+Outcome cast_with_format(Expression& node, const Pair& pair) {
+  if (!pair.from(DialectSet::of(D::BigQuery, D::Teradata)) || !cast_of(node).format) return Outcome::decline();
+  return format_cast(node, pair);
+}
+
+Outcome safe_cast_with_format(Expression& node, const Pair& pair) {
+  if (!pair.from(kBigQuery) || pair.to(kBigQuery) || !cast_of(node).format) return Outcome::decline();
+  return format_cast(node, pair);
+}
+
+// ---- plain casts
+
+// A timestamp without a zone is a DATETIME in BigQuery and in the MySQL pair of StarRocks.
+Outcome timestamp_as_datetime(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (!is_plain_timestamp(c.to)) return Outcome::decline();
+  const bool to_bigquery = !pair.from(kBigQuery) && pair.to(kBigQuery);
+  const bool to_mysql = pair.to(kMysqlStarrocks) && !pair.from(kMysqlStarrocks);
+  if (!to_bigquery && !to_mysql) return Outcome::decline();
+  c.to = custom_type("DATETIME");
+  return Outcome::done(std::move(node));
+}
+
+// Hive-family casts answer NULL for what does not convert; TRY_CAST keeps that where it exists.
+Outcome hive_cast_to_try_cast(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kTargets = DialectSet::of(D::BigQuery, D::Snowflake, D::DuckDB) | kTrinoFamily;
+  if (!pair.from(kHiveFamily) || !pair.to(kTargets)) return Outcome::decline();
+  Cast c = std::move(cast_of(node));
+  if (pair.to(kDuckDB) && pair.from(kSparkPair) && is_plain_timestamp(c.to)) c.to = custom_type("TIMESTAMPTZ");
+  return Outcome::done(Expression::make<Kind::TryCast>(std::move(c)));
+}
+
+Outcome zoned_timestamp_for_zoneless_targets(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kTargets = DialectSet::of(D::BigQuery) | kHiveFamily;
+  Cast& c = cast_of(node);
+  if (!is_zoned_timestamp(c.to) || !pair.to(kTargets) || within_mysql_pair(pair)) return Outcome::decline();
+  c.to = DataType(DT::Timestamp{});
+  return Outcome::done(std::move(node));
+}
+
+Outcome zoned_timestamp_for_mysql(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (!is_zoned_timestamp(c.to) || !pair.to(kMysqlStarrocks) || within_mysql_pair(pair)) return Outcome::decline();
+  return Outcome::done(call("TIMESTAMP", args_of(std::move(c.this_))));
+}
+
+Outcome duckdb_json_as_variant(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (!c.to.is<DT::Json>() || !pair.from(kDuckDB) || !pair.to(kSnowflake)) return Outcome::decline();
+  Cast out;
+  out.this_ = std::move(c.this_);
+  out.to = custom_type("VARIANT");
+  out.trailing_comments = std::move(c.trailing_comments);
+  return Outcome::done(Expression::make<Kind::Cast>(std::move(out)));
+}
+
+Outcome json_cast_to_to_json(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (!(c.to.is<DT::Json>() || c.to.is<DT::JsonB>()) || !pair.to(kSparkPair)) return Outcome::decline();
+  return Outcome::done(call("TO_JSON", args_of(std::move(c.this_))));
+}
+
+// A nested type read out of JSON text is FROM_JSON with the type's name in Spark.
+Outcome json_text_to_nested_type(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (!(c.to.is<DT::Array>() || c.to.is<DT::Struct>() || c.to.is<DT::Map>()) || !pair.to(kSparkPair))
+    return Outcome::decline();
+  Expression text;
+  if (UnaryFunc* parse = c.this_.get_if<Kind::ParseJson>()) {
+    text = std::move(parse->this_);
+  } else if (call_named(c.this_, "JSON_EXTRACT_SCALAR") || call_named(c.this_, "get_json_object") ||
+             call_named(c.this_, "json_extract")) {
+    text = std::move(c.this_);
+  } else {
+    return Outcome::decline();
+  }
+  return Outcome::done(call("FROM_JSON", args_of(std::move(text), str_lit(data_type_type_name(c.to)))));
+}
+
+// Character types are STRING between the Hive-family dialects.
+Outcome hive_string_types(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (!pair.from(kHiveFamily) || !pair.to(kHiveFamily) || !is_string_data_type(c.to)) return Outcome::decline();
+  c.to = string_custom_data_type(std::move(c.to));
+  return Outcome::done(std::move(node));
+}
+
+// ---- JSON extraction
+
+JsonExtractFunc& json_of(Expression& node) { return *node.get_as<JsonExtractFunc>(); }
+
+// T-SQL reads objects with JSON_QUERY and scalars with JSON_VALUE; ISNULL takes whichever answers.
+Outcome json_extract_for_tsql(Expression& node, const Pair& pair) {
+  if (!pair.to(kTsqlFamily)) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  Expression path = std::move(x.path);
+  if (const std::string* text = string_text(path))
+    path = Expression::string_literal_owned(json_path_bracket_keys_to_dotted(simplify_json_path(*text)));
+  Expression query = call("JSON_QUERY", args_of(x.this_.clone(), path.clone()));
+  Expression value = call("JSON_VALUE", args_of(std::move(x.this_), std::move(path)));
+  return Outcome::done(call("ISNULL", args_of(std::move(query), std::move(value))));
+}
+
+// The keys and indexes of a literal path as literals, indexes shifted by `index_base` (or kept as
+// text when it is absent); nothing for a path that is not a string literal.
+std::optional<std::vector<Expression>> path_segments(const Expression& path, std::optional<int> index_base) {
+  const std::string* text = string_text(path);
+  if (!text) return std::nullopt;
+  std::vector<Expression> out;
+  for (const std::string& segment : parse_json_path_segments(*text)) {
+    if (segment.empty()) break;
+    std::optional<std::uint32_t> n = index_base && segment.front() != '+' ? parse_u32(segment) : std::nullopt;
+    if (n)
+      out.push_back(int_lit(static_cast<std::int64_t>(*n) + *index_base));
+    else
+      out.push_back(Expression::string_literal_cloned(segment));
+  }
+  return out;
+}
+
+Expression call_over_segments(const char* name, Expression doc, Expression path, std::optional<int> index_base) {
+  std::vector<Expression> args = args_of(std::move(doc));
+  if (auto segments = path_segments(path, index_base))
+    for (Expression& s : *segments) args.push_back(std::move(s));
+  else
+    args.push_back(std::move(path));
+  return call(name, std::move(args));
+}
+
+Outcome json_extract_for_clickhouse(Expression& node, const Pair& pair) {
+  if (!pair.to(kClickHouse)) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  return Outcome::done(call_over_segments("JSONExtractString", std::move(x.this_), std::move(x.path), 1));
+}
+
+Outcome json_scalar_for_hive(Expression& node, const Pair& pair) {
+  if (!node.is(Kind::JsonExtractScalar) || !pair.to(kHiveFamily)) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  return Outcome::done(call("GET_JSON_OBJECT", args_of(std::move(x.this_), std::move(x.path))));
+}
+
+bool hash_arrow_scalar(Expression& node) {
+  if (!node.is(Kind::JsonExtractScalar)) return false;
+  const JsonExtractFunc& x = json_of(node);
+  return x.hash_arrow_syntax && !x.arrow_syntax;
+}
+
+Outcome hash_arrow_scalar_for_postgres(Expression& node, const Pair& pair) {
+  if (!hash_arrow_scalar(node) || !pair.to(kPostgresPair)) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  return Outcome::done(call_over_segments("JSON_EXTRACT_PATH_TEXT", std::move(x.this_), std::move(x.path), std::nullopt));
+}
+
+Outcome hash_arrow_scalar_for_snowflake(Expression& node, const Pair& pair) {
+  if (!hash_arrow_scalar(node) || !pair.to(kSnowflake)) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  Expression path = std::move(x.path);
+  if (const std::string* text = string_text(path)) path = Expression::string_literal_owned(strip_json_path_root(*text));
+  return Outcome::done(call("JSON_EXTRACT_PATH_TEXT", args_of(std::move(x.this_), std::move(path))));
+}
+
+Outcome hash_arrow_scalar_as_arrow(Expression& node, const Pair& pair) {
+  if (!hash_arrow_scalar(node) || !pair.to(DialectSet::of(D::DuckDB, D::SQLite))) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  JsonExtractFunc out;
+  out.this_ = std::move(x.this_);
+  out.path = std::move(x.path);
+  out.returning = std::move(x.returning);
+  out.arrow_syntax = true;
+  return Outcome::done(Expression::make<Kind::JsonExtractScalar>(std::move(out)));
+}
+
+// ---- regular-expression matches and positions
+
+Outcome regexp_like_for_duckdb(Expression& node, const Pair& pair) {
+  if (!pair.to(kDuckDB) || pair.from(kDuckDB)) return Outcome::decline();
+  RegexpFunc& r = *node.get_as<RegexpFunc>();
+  // Snowflake matches the whole text, DuckDB's REGEXP_MATCHES any part of it.
+  std::vector<Expression> args = args_of(std::move(r.this_), std::move(r.pattern));
+  if (r.flags) args.push_back(std::move(*r.flags));
+  return Outcome::done(call(pair.from(kSnowflake) ? "REGEXP_FULL_MATCH" : "REGEXP_MATCHES", std::move(args)));
+}
+
+// Exasol's REGEXP_LIKE matches the whole text.
+Outcome regexp_like_for_exasol(Expression& node, const Pair& pair) {
+  if (!pair.to(kExasol)) return Outcome::decline();
+  RegexpFunc& r = *node.get_as<RegexpFunc>();
+  if (const std::string* text = string_text(r.pattern))
+    r.pattern = Expression::string_literal_owned(".*" + *text + ".*");
+  else
+    r.pattern = paren(binary<Kind::Concat>(binary<Kind::Concat>(str_lit(".*"), std::move(r.pattern)), str_lit(".*")));
+  return Outcome::done(std::move(node));
+}
+
+// A search from a start offset, for targets whose STRPOS has no offset: search the rest of the
+// text and shift a hit back, keeping 0 for no hit.
+Outcome position_with_start(Expression& node, const Pair& pair) {
+  StrPosition& sp = node.get<Kind::StrPosition>();
+  if (!sp.position || !pair.to(DialectSet::of(D::DuckDB) | kTrinoFamily)) return Outcome::decline();
+  Expression h = std::move(sp.this_);
+  Expression n = sp.substr ? std::move(*sp.substr) : null_node();
+  Expression p = std::move(*sp.position);
+  Expression q = call("STRPOS", args_of(call("SUBSTRING", args_of(std::move(h), p.clone())), std::move(n)));
+  Expression adj = binary<Kind::Sub>(binary<Kind::Add>(q.clone(), std::move(p)), int_lit(1));
+  Expression zero = binary<Kind::Eq>(std::move(q), int_lit(0));
+  if (pair.to(kDuckDB)) return Outcome::done(case_node(std::nullopt, when_of(std::move(zero), int_lit(0)), std::move(adj)));
+  return Outcome::done(call("IF", args_of(std::move(zero), int_lit(0), std::move(adj))));
+}
+
+// ---- date parts and truncation
+
+Expression date_trunc_node(DateTimeField unit, Expression x) {
+  DateTruncFunc d;
+  d.unit = unit;
+  d.this_ = std::move(x);
+  return Expression::make<Kind::DateTrunc>(std::move(d));
+}
+
+// DuckDB truncates timestamps, not times: a TIME goes over the date origin and back; the answer
+// keeps the type of the operand's cast.
+Outcome snowflake_trunc_for_duckdb(Expression& node, const Pair& pair) {
+  if (!pair.from(kSnowflake) || !pair.to(kDuckDB)) return Outcome::decline();
+  DateTruncFunc& d = *node.get_as<DateTruncFunc>();
+  const Cast* operand = d.this_.get_if<Kind::Cast>();
+  if (!operand) return Outcome::done(date_trunc_node(d.unit, std::move(d.this_)));
+  DataType type = deep_copy(operand->to);
+  if (type.is<DT::Time>()) {
+    Expression sum = binary<Kind::Add>(cast_node(str_lit("1970-01-01"), date_type()), std::move(d.this_));
+    return Outcome::done(cast_node(date_trunc_node(d.unit, std::move(sum)), std::move(type)));
+  }
+  return Outcome::done(cast_node(date_trunc_node(d.unit, std::move(d.this_)), std::move(type)));
+}
+
+// The Hive family reads a date text given to YEAR, MONTH or DAY; these targets want it cast.
+Outcome hive_date_part_of_text(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kTargets =
+      DialectSet::of(D::PostgreSQL, D::DuckDB, D::Redshift) | kTrinoFamily;
+  if (!pair.from(kHiveFamily) || !pair.to(kTargets)) return Outcome::decline();
+  UnaryFunc& f = *node.get_as<UnaryFunc>();
+  if (!is_string_literal(f.this_)) return Outcome::decline();
+  UnaryFunc out;
+  out.this_ = cast_for_presto_family(pair.target, std::move(f.this_));
+  if (node.is(Kind::Year)) return Outcome::done(Expression::make<Kind::Year>(std::move(out)));
+  if (node.is(Kind::Month)) return Outcome::done(Expression::make<Kind::Month>(std::move(out)));
+  return Outcome::done(Expression::make<Kind::Day>(std::move(out)));
+}
+
+// Seconds since 1970 in each target's spelling; DuckDB writes EPOCH itself.
+Outcome epoch_by_target(Expression& node, const Pair& pair) {
+  if (pair.to(kDuckDB)) return Outcome::decline();
+  const char* name = pair.to(kBigQuery)                      ? "TIME_TO_UNIX"
+                     : pair.to(kHiveFamily)                  ? "UNIX_TIMESTAMP"
+                     : pair.to(DialectSet::of(D::Trino, D::Presto)) ? "TO_UNIXTIME"
+                                                             : "EPOCH";
+  return Outcome::done(call(name, args_of(std::move(node.get_as<UnaryFunc>()->this_))));
+}
+
+// ---- JSON, array, string and literal nodes
+
+// Arrays count from 1 in these sources and from 0 in these targets.
+Outcome subscript_from_one_to_zero(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kSources =
+      DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto, D::Redshift, D::ClickHouse);
+  if (!pair.to(DialectSet::of(D::BigQuery) | kHiveFamily) || !pair.from(kSources)) return Outcome::decline();
+  Subscript& s = node.get<Kind::Subscript>();
+  const std::string* text = number_text(s.index);
+  std::optional<std::int64_t> n = text ? parse_i64(*text) : std::nullopt;
+  if (!n || *n < 1) return Outcome::decline();
+  s.index = int_lit(*n - 1);
+  return Outcome::done(std::move(node));
+}
+
+// These targets keep JSON as text: the parse is dropped.
+Outcome parse_json_as_text(Expression& node, const Pair& pair) {
+  if (!pair.to(DialectSet::of(D::MySQL, D::SQLite, D::Doris, D::StarRocks))) return Outcome::decline();
+  return Outcome::done(std::move(node.get_as<UnaryFunc>()->this_));
+}
+
+Outcome array_contains_within_snowflake(Expression&, const Pair& pair) {
+  return pair.from(kSnowflake) && pair.to(kSnowflake) ? Outcome::skip_rest() : Outcome::decline();
+}
+
+// Snowflake finds a NULL in an array that holds one; DuckDB's ARRAY_CONTAINS answers NULL.
+Outcome snowflake_array_contains_for_duckdb(Expression& node, const Pair& pair) {
+  if (!pair.from(kSnowflake) || !pair.to(kDuckDB)) return Outcome::decline();
+  BinaryFunc& f = *node.get_as<BinaryFunc>();
+  Expression& v = f.this_;
+  Expression& a = f.expression;
+  Nullif has_null;
+  has_null.this_ = binary<Kind::Neq>(call("ARRAY_LENGTH", args_of(a.clone())), call("LIST_COUNT", args_of(a.clone())));
+  has_null.expression = bool_node(false);
+  IsNull is_null;
+  is_null.this_ = v.clone();
+  return Outcome::done(case_node(std::nullopt,
+                                 when_of(Expression::make<Kind::IsNull>(std::move(is_null)),
+                                         Expression::make<Kind::Nullif>(std::move(has_null))),
+                                 call("ARRAY_CONTAINS", args_of(std::move(a), std::move(v)))));
+}
+
+Outcome array_contains_for_trino(Expression& node, const Pair& pair) {
+  if (!pair.to(DialectSet::of(D::Trino, D::Presto))) return Outcome::decline();
+  BinaryFunc& f = *node.get_as<BinaryFunc>();
+  return Outcome::done(call("CONTAINS", args_of(std::move(f.this_), std::move(f.expression))));
+}
+
+Outcome array_contains_for_snowflake(Expression& node, const Pair& pair) {
+  if (!pair.to(kSnowflake)) return Outcome::decline();
+  BinaryFunc& f = *node.get_as<BinaryFunc>();
+  return Outcome::done(
+      call("ARRAY_CONTAINS", args_of(cast_node(std::move(f.expression), custom_type("VARIANT")), std::move(f.this_))));
+}
+
+Outcome array_reverse_for_clickhouse(Expression& node, const Pair& pair) {
+  if (!pair.to(kClickHouse)) return Outcome::decline();
+  return Outcome::done(call("arrayReverse", args_of(std::move(node.get_as<UnaryFunc>()->this_))));
+}
+
+Outcome array_size_for_drill(Expression& node, const Pair& pair) {
+  if (!pair.to(kDrill)) return Outcome::decline();
+  return Outcome::done(call("REPEATED_COUNT", args_of(std::move(node.get_as<UnaryFunc>()->this_))));
+}
+
+// PostgreSQL's || casts its operands to text; Trino's CONCAT wants them as VARCHAR.
+Outcome concat_operator_for_trino(Expression& node, const Pair& pair) {
+  if (!pair.from(kPostgresPair) || !pair.to(DialectSet::of(D::Trino, D::Presto))) return Outcome::decline();
+  BinaryOp& op = *node.get_as<BinaryOp>();
+  return Outcome::done(call("CONCAT", args_of(cast_node(std::move(op.left), DataType(DT::VarChar{})),
+                                              cast_node(std::move(op.right), DataType(DT::VarChar{})))));
+}
+
+// BigQuery's UPPER(LOWER(x)): the pair cancels elsewhere; within BigQuery it is TO_HEX's upper case.
+Outcome bigquery_upper_of_lower(Expression& node, const Pair& pair) {
+  if (!pair.from(kBigQuery)) return Outcome::decline();
+  UnaryFunc& up = *node.get_as<UnaryFunc>();
+  UnaryFunc* low = up.this_.get_if<Kind::Lower>();
+  if (!low) return Outcome::decline();
+  Expression y = std::move(low->this_);
+  if (!pair.to(kBigQuery)) return Outcome::done(std::move(y));
+  UnaryFunc out;
+  if (Function* f = y.get_if<Kind::Function>())
+    out.this_ = call("TO_HEX", std::move(f->args));
+  else
+    out.this_ = std::move(y);
+  return Outcome::done(Expression::make<Kind::Upper>(std::move(out)));
+}
+
+// Control characters of an escape string written as their escapes.
+Outcome escape_string_controls(Expression& node, const Pair& pair) {
+  Literal& lit = node.get<Kind::Literal>();
+  auto* e = lit.get_if<Literal::EscapeString>();
+  if (!e || e->_0.find_first_of("\n\r\t") == std::string::npos) return Outcome::decline();
+  std::string_view t = e->_0;
+  if (t.starts_with("e:") || t.starts_with("E:")) t.remove_prefix(2);
+  std::string out;
+  for (char c : t) {
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else
+      out += c;
+  }
+  if (pair.to(kBigQuery)) {
+    Raw raw;
+    raw.sql = "CAST(b'" + out + "' AS STRING)";
+    return Outcome::done(Expression::make<Kind::Raw>(std::move(raw)));
+  }
+  return Outcome::done(Expression::make<Kind::Literal>(Literal(Literal::EscapeString{std::move(out)})));
+}
+
+// ---- conditional, numeric and date nodes
+
+// The spelling the source used (IFNULL, NVL) is not the target's.
+Outcome nvl_spelling_cleared(Expression& node, const Pair&) {
+  BinaryFunc& f = *node.get_as<BinaryFunc>();
+  if (!f.original_name) return Outcome::decline();
+  f.original_name.reset();
+  return Outcome::done(std::move(node));
+}
+
+Outcome ifnull_spelling_cleared(Expression& node, const Pair& pair) {
+  VarArgFunc& f = *node.get_as<VarArgFunc>();
+  if (!f.original_name || *f.original_name != "IFNULL" || (pair.from(kBigQuery) && pair.to(kBigQuery)))
+    return Outcome::decline();
+  f.original_name.reset();
+  return Outcome::done(std::move(node));
+}
+
+constexpr DialectSet kDecodeKeepers = DialectSet::of(D::Snowflake, D::Oracle);
+
+// DECODE as a simple CASE (plain equality, as the function is written).
+Outcome decode_as_case(Expression& node, const Pair& pair) {
+  if (pair.to(kDecodeKeepers)) return Outcome::decline();
+  DecodeFunc& d = *node.get_as<DecodeFunc>();
+  return Outcome::done(case_node(std::move(d.this_), std::move(d.search_results), std::move(d.default_)));
+}
+
+Outcome decode_list_as_case(Expression& node, const Pair& pair) {
+  if (pair.to(kDecodeKeepers)) return Outcome::decline();
+  std::vector<Expression>& e = node.get<Kind::DecodeCase>().expressions;
+  if (e.size() <= 2) return Outcome::keep();
+  std::vector<std::pair<Expression, Expression>> whens;
+  std::size_t i = 1;
+  for (; i + 1 < e.size(); i += 2) whens.emplace_back(std::move(e[i]), std::move(e[i + 1]));
+  std::optional<Expression> otherwise;
+  if (i < e.size()) otherwise = std::move(e[i]);
+  return Outcome::done(case_node(std::move(e[0]), std::move(whens), std::move(otherwise)));
+}
+
+Outcome to_number_as_double(Expression& node, const Pair& pair) {
+  ToNumber& t = node.get<Kind::ToNumber>();
+  if (t.format || t.precision || t.scale || pair.to(DialectSet::of(D::Snowflake, D::Oracle, D::Teradata)))
+    return Outcome::decline();
+  return Outcome::done(cast_node(std::move(t.this_), DataType(DT::Double{})));
+}
+
+Expression day_of(Expression x) { return call("DAY", args_of(std::move(x))); }
+
+// MONTHS_BETWEEN counts whole months and a fraction of 31 days, two month ends being whole.
+Outcome months_between(Expression& node, const Pair& pair) {
+  if (pair.to(kHiveFamily)) return Outcome::decline();
+  BinaryFunc& f = *node.get_as<BinaryFunc>();
+  if (pair.to(DialectSet::of(D::Snowflake, D::Redshift)))
+    return Outcome::done(call("DATEDIFF", args_of(ident_node("MONTH"), std::move(f.expression), std::move(f.this_))));
+  if (pair.to(kTrinoFamily))
+    return Outcome::done(call("DATE_DIFF", args_of(str_lit("MONTH"), std::move(f.expression), std::move(f.this_))));
+  if (!pair.to(kDuckDB)) return Outcome::keep();
+  Expression a = literal_to_date_cast(std::move(f.this_));
+  Expression b = literal_to_date_cast(std::move(f.expression));
+  auto month_end = [](const Expression& x) {
+    return binary<Kind::Eq>(day_of(x.clone()), day_of(call("LAST_DAY", args_of(x.clone()))));
+  };
+  Expression both_ends = binary<Kind::And>(month_end(a), month_end(b));
+  Expression fraction =
+      binary<Kind::Div>(paren(binary<Kind::Sub>(day_of(a.clone()), day_of(b.clone()))), num_lit("31.0"));
+  Expression months = call("DATE_DIFF", args_of(str_lit("MONTH"), std::move(b), std::move(a)));
+  return Outcome::done(binary<Kind::Add>(
+      std::move(months), case_node(std::nullopt, when_of(std::move(both_ends), int_lit(0)), std::move(fraction))));
+}
+
+// INTERVAL '5' DAY as INTERVAL '5 DAY', the unit inside the string.
+Outcome interval_unit_into_text(Expression& node, const Pair& pair) {
+  Interval& i = node.get<Kind::Interval>();
+  if (!pair.to(DialectSet::of(D::PostgreSQL, D::Snowflake, D::Redshift)) || !i.this_ || !is_string_literal(*i.this_) ||
+      !i.unit)
+    return Outcome::decline();
+  const auto* simple = i.unit->get_if<IntervalUnitSpec::Simple>();
+  if (!simple) return Outcome::keep();
+  Interval out;
+  out.this_ = Expression::string_literal_owned(*string_text(*i.this_) + " " + std::string(interval_unit_name(simple->unit)));
+  return Outcome::done(Expression::make<Kind::Interval>(std::move(out)));
+}
+
+Outcome current_user_call(Expression&, const Pair& pair) {
+  if (!pair.to(DialectSet::of(D::Snowflake) | kSparkPair)) return Outcome::decline();
+  return Outcome::done(call("CURRENT_USER"));
+}
+
+// x op ANY(array) as EXISTS(array, y -> x op y) in the Hive family.
+Outcome any_over_array_for_hive(Expression& node, const Pair& pair) {
+  QuantifiedExpr& q = node.get<Kind::Any>();
+  if (!pair.from(kPostgreSQL) || !pair.to(kHiveFamily) || !q.op || q.subquery.is(Kind::Select) ||
+      q.subquery.is(Kind::Subquery))
+    return Outcome::decline();
+  Expression x = std::move(q.this_);
+  Expression y = ident_node("x");
+  Expression test;
+  switch (*q.op) {
+    case QuantifiedOp::Eq: test = binary<Kind::Eq>(std::move(x), std::move(y)); break;
+    case QuantifiedOp::Neq: test = binary<Kind::Neq>(std::move(x), std::move(y)); break;
+    case QuantifiedOp::Lt: test = binary<Kind::Lt>(std::move(x), std::move(y)); break;
+    case QuantifiedOp::Lte: test = binary<Kind::Lte>(std::move(x), std::move(y)); break;
+    case QuantifiedOp::Gt: test = binary<Kind::Gt>(std::move(x), std::move(y)); break;
+    case QuantifiedOp::Gte: test = binary<Kind::Gte>(std::move(x), std::move(y)); break;
+  }
+  return Outcome::done(call("EXISTS", args_of(std::move(q.subquery), lambda1("x", std::move(test)))));
+}
+
+// ---- struct and map constructors
+
+using NamedItems = std::vector<std::pair<std::string, Expression>>;
+
+std::optional<NamedItems> named_items(const Expression& node) {
+  NamedItems items;
+  if (const Struct* st = node.get_if<Kind::Struct>()) {
+    for (const auto& [name, value] : st->fields) {
+      if (name)
+        items.emplace_back(*name, value.clone());
+      else if (const NamedArgument* arg = value.get_if<Kind::NamedArgument>())
+        items.emplace_back(arg->name.name, arg->value.clone());
+      else
+        items.emplace_back(std::string(), value.clone());
+    }
+    return items;
+  }
+  const MapConstructor* m = node.get_if<Kind::MapFunc>();
+  if (!m || !m->curly_brace_syntax) return std::nullopt;
+  for (std::size_t i = 0; i < m->keys.size() && i < m->values.size(); ++i) {
+    std::string name;
+    if (const std::string* t = string_text(m->keys[i]))
+      name = *t;
+    else if (const Identifier* id = m->keys[i].get_if<Kind::Identifier>())
+      name = id->name;
+    items.emplace_back(std::move(name), m->values[i].clone());
+  }
+  return items;
+}
+
+std::optional<DataType> value_type(const Expression& v) {
+  if (v.is(Kind::Boolean)) return DataType(DT::Boolean{});
+  if (is_string_literal(v)) return DataType(DT::VarChar{});
+  if (const std::string* n = number_text(v))
+    return n->find('.') != std::string::npos ? DataType(DT::Double{}) : DataType(DT::Int{std::nullopt, true});
+  return std::nullopt;
+}
+
+// DuckDB's structs and {k: v} maps as BigQuery's STRUCT or a typed ROW of the Trino pair.
+Outcome duckdb_struct_for_bigquery_and_trino(Expression& node, const Pair& pair) {
+  if (!pair.from(kDuckDB) || !pair.to(DialectSet::of(D::BigQuery, D::Trino, D::Presto))) return Outcome::decline();
+  std::optional<NamedItems> items = named_items(node);
+  if (!items) return Outcome::decline();
+  std::vector<Expression> args;
+  if (pair.to(kBigQuery)) {
+    for (auto& [name, value] : *items) {
+      if (name.empty()) {
+        args.push_back(std::move(value));
+        continue;
+      }
+      Alias a;
+      a.this_ = std::move(value);
+      a.alias = make_identifier(name);
+      args.push_back(Expression::make<Kind::Alias>(std::move(a)));
+    }
+    return Outcome::done(call("STRUCT", std::move(args)));
+  }
+  DT::Struct type;
+  type.nested = true;
+  bool typed = !items->empty();
+  for (auto& [name, value] : *items) {
+    if (typed) {
+      if (std::optional<DataType> t = value_type(value))
+        type.fields.push_back(StructField{name, std::move(*t), {}, {}});
+      else
+        typed = false;
+    }
+    args.push_back(std::move(value));
+  }
+  Expression row = call("ROW", std::move(args));
+  if (!typed) return Outcome::done(std::move(row));
+  return Outcome::done(cast_node(std::move(row), DataType(std::move(type))));
+}
+
+Outcome map_from_arrays(Expression& node, const Pair& pair) {
+  if (pair.to(kSparkPair)) return Outcome::decline();
+  BinaryFunc& f = *node.get_as<BinaryFunc>();
+  return Outcome::done(
+      call(pair.to(kSnowflake) ? "OBJECT_CONSTRUCT" : "MAP", args_of(std::move(f.this_), std::move(f.expression))));
+}
+
+// ---- array constructors, element access, JSON keys and text
+
+Expression array_call(std::vector<Expression> elements) { return call("ARRAY", std::move(elements)); }
+Expression array_constructor(std::vector<Expression> elements, bool brackets) {
+  ArrayConstructor a;
+  a.expressions = std::move(elements);
+  a.bracket_notation = brackets;
+  return Expression::make<Kind::ArrayFunc>(std::move(a));
+}
+
+Outcome array_literal_for_postgres_family(Expression& node, const Pair& pair) {
+  std::vector<Expression>& e = node.get<Kind::Array>().expressions;
+  if (pair.to(kRedshift)) return Outcome::done(array_call(std::move(e)));
+  if (pair.to(kPostgreSQL)) return Outcome::done(array_constructor(std::move(e), false));
+  return Outcome::decline();
+}
+
+Outcome bigquery_brackets_for_redshift(Expression& node, const Pair& pair) {
+  ArrayConstructor& a = node.get<Kind::ArrayFunc>();
+  if (!a.bracket_notation || !pair.from(kBigQuery) || !pair.to(kRedshift)) return Outcome::decline();
+  return Outcome::done(array_call(std::move(a.expressions)));
+}
+
+// These targets write an array constructor in brackets.
+Outcome array_constructor_in_brackets(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kTargets = DialectSet::of(D::BigQuery, D::Snowflake, D::DuckDB, D::ClickHouse,
+                                                        D::StarRocks) | kHiveFamily | kTrinoFamily;
+  ArrayConstructor& a = node.get<Kind::ArrayFunc>();
+  if (a.bracket_notation || !pair.to(kTargets)) return Outcome::decline();
+  a.bracket_notation = true;
+  a.use_list_keyword = false;
+  return Outcome::done(std::move(node));
+}
+
+Outcome element_at(Expression& node, const Pair& pair) {
+  if (!pair.to(DialectSet::of(D::PostgreSQL, D::BigQuery))) return Outcome::decline();
+  BinaryFunc& f = *node.get_as<BinaryFunc>();
+  Subscript s;
+  if (pair.to(kPostgreSQL)) {
+    s.this_ = paren(std::move(f.this_));
+    s.index = std::move(f.expression);
+  } else {
+    s.this_ = std::move(f.this_);
+    if (ArrayConstructor* a = s.this_.get_if<Kind::ArrayFunc>()) {
+      a->bracket_notation = true;
+      a->use_list_keyword = false;
+    }
+    s.index = call("SAFE_ORDINAL", args_of(std::move(f.expression)));
+  }
+  return Outcome::done(Expression::make<Kind::Subscript>(std::move(s)));
+}
+
+Outcome json_keys(Expression& node, const Pair& pair) {
+  Expression& x = node.get_as<UnaryFunc>()->this_;
+  if (pair.to(kSnowflake)) return Outcome::done(call("OBJECT_KEYS", args_of(std::move(x))));
+  if (pair.to(kSparkPair)) return Outcome::done(call("JSON_OBJECT_KEYS", args_of(std::move(x))));
+  return Outcome::decline();
+}
+
+Outcome to_json_text(Expression& node, const Pair& pair) {
+  Expression& x = node.get_as<UnaryFunc>()->this_;
+  if (pair.to(kBigQuery)) return Outcome::done(call("TO_JSON_STRING", args_of(std::move(x))));
+  if (pair.to(DialectSet::of(D::Trino, D::Presto)))
+    return Outcome::done(call("JSON_FORMAT", args_of(cast_node(std::move(x), custom_type("JSON")))));
+  if (!pair.to(kDuckDB)) return Outcome::decline();
+  UnaryFunc inner;
+  inner.this_ = std::move(x);
+  return Outcome::done(cast_node(Expression::make<Kind::ToJson>(std::move(inner)), DataType(DT::Text{})));
+}
+
+constexpr std::array kCastRules{
+    &cast_with_format,
+    &timestamp_as_datetime,
+    &hive_cast_to_try_cast,
+    &zoned_timestamp_for_zoneless_targets,
+    &zoned_timestamp_for_mysql,
+    &duckdb_json_as_variant,
+    &json_cast_to_to_json,
+    &json_text_to_nested_type,
+    &hive_string_types,
+};
+constexpr std::array kSafeCastRules{&safe_cast_with_format};
+constexpr std::array kJsonExtractRules{
+    &json_extract_for_tsql,          &json_extract_for_clickhouse,     &json_scalar_for_hive,
+    &hash_arrow_scalar_for_postgres, &hash_arrow_scalar_for_snowflake, &hash_arrow_scalar_as_arrow,
+};
+constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol};
+constexpr std::array kStrPositionRules{&position_with_start};
+constexpr std::array kSubscriptRules{&subscript_from_one_to_zero};
+constexpr std::array kParseJsonRules{&parse_json_as_text};
+constexpr std::array kArrayContainsRules{&array_contains_within_snowflake, &snowflake_array_contains_for_duckdb,
+                                         &array_contains_for_trino, &array_contains_for_snowflake};
+constexpr std::array kArrayReverseRules{&array_reverse_for_clickhouse};
+constexpr std::array kArraySizeRules{&array_size_for_drill};
+constexpr std::array kConcatRules{&concat_operator_for_trino};
+constexpr std::array kUpperRules{&bigquery_upper_of_lower};
+constexpr std::array kLiteralRules{&escape_string_controls};
+constexpr std::array kNvlRules{&nvl_spelling_cleared};
+constexpr std::array kCoalesceRules{&ifnull_spelling_cleared};
+constexpr std::array kDecodeRules{&decode_as_case};
+constexpr std::array kDecodeCaseRules{&decode_list_as_case};
+constexpr std::array kToNumberRules{&to_number_as_double};
+constexpr std::array kMonthsBetweenRules{&months_between};
+constexpr std::array kIntervalRules{&interval_unit_into_text};
+constexpr std::array kCurrentUserRules{&current_user_call};
+constexpr std::array kAnyRules{&any_over_array_for_hive};
+constexpr std::array kStructRules{&duckdb_struct_for_bigquery_and_trino};
+constexpr std::array kMapFromArraysRules{&map_from_arrays};
+constexpr std::array kArrayRules{&array_literal_for_postgres_family};
+constexpr std::array kArrayFuncRules{&bigquery_brackets_for_redshift, &array_constructor_in_brackets};
+constexpr std::array kElementAtRules{&element_at};
+constexpr std::array kJsonKeysRules{&json_keys};
+constexpr std::array kToJsonRules{&to_json_text};
+constexpr std::array kTruncRules{&snowflake_trunc_for_duckdb};
+constexpr std::array kDatePartRules{&hive_date_part_of_text};
+constexpr std::array kEpochRules{&epoch_by_target};
+
+const std::array kArms{
+    KindArm{Kind::Parameter, kParameterRules},
+    KindArm{Kind::Column, kColumnRules},
+    KindArm{Kind::Table, kTableRules},
+    KindArm{Kind::TableSample, kTableSampleRules},
+    KindArm{Kind::CreateTable, kCreateTableRules},
+    KindArm{Kind::DropTable, kDropTableRules},
+    KindArm{Kind::AlterTable, kAlterTableRules},
+    KindArm{Kind::SetStatement, kSetRules},
+    KindArm{Kind::DataType, kDataTypeRules},
+    KindArm{Kind::WindowFunction, kWindowRules},
+    KindArm{Kind::ParseJson, kParseJsonRules},
+    KindArm{Kind::Subscript, kSubscriptRules},
+    KindArm{Kind::ArrayContains, kArrayContainsRules},
+    KindArm{Kind::ArrayReverse, kArrayReverseRules},
+    KindArm{Kind::ArraySize, kArraySizeRules},
+    KindArm{Kind::Concat, kConcatRules},
+    KindArm{Kind::Upper, kUpperRules},
+    KindArm{Kind::Literal, kLiteralRules},
+    KindArm{Kind::Nvl, kNvlRules},
+    KindArm{Kind::Coalesce, kCoalesceRules},
+    KindArm{Kind::Decode, kDecodeRules},
+    KindArm{Kind::DecodeCase, kDecodeCaseRules},
+    KindArm{Kind::ToNumber, kToNumberRules},
+    KindArm{Kind::MonthsBetween, kMonthsBetweenRules},
+    KindArm{Kind::Interval, kIntervalRules},
+    KindArm{Kind::CurrentUser, kCurrentUserRules},
+    KindArm{Kind::Any, kAnyRules},
+    KindArm{Kind::Struct, kStructRules},
+    KindArm{Kind::MapFunc, kStructRules},
+    KindArm{Kind::MapFromArrays, kMapFromArraysRules},
+    KindArm{Kind::Array, kArrayRules},
+    KindArm{Kind::ArrayFunc, kArrayFuncRules},
+    KindArm{Kind::ElementAt, kElementAtRules},
+    KindArm{Kind::JsonKeys, kJsonKeysRules},
+    KindArm{Kind::ToJson, kToJsonRules},
+    KindArm{Kind::Cast, kCastRules},
+    KindArm{Kind::SafeCast, kSafeCastRules},
+    KindArm{Kind::JsonExtract, kJsonExtractRules},
+    KindArm{Kind::JsonExtractScalar, kJsonExtractRules},
+    KindArm{Kind::RegexpLike, kRegexpLikeRules},
+    KindArm{Kind::StrPosition, kStrPositionRules},
+    KindArm{Kind::DateTrunc, kTruncRules},
+    KindArm{Kind::TimestampTrunc, kTruncRules},
+    KindArm{Kind::Year, kDatePartRules},
+    KindArm{Kind::Month, kDatePartRules},
+    KindArm{Kind::Day, kDatePartRules},
+    KindArm{Kind::Epoch, kEpochRules},
+};
+
+// The later dispatch of kinds other than Function has no rows yet.
+constexpr std::array<KindArm, 0> kLater{};
+
+}  // namespace
+
+const std::span<const KindArm> kKindArms{kArms.data(), kArms.size()};
+const std::span<const KindArm> kLaterArms{kLater.data(), kLater.size()};
+
+}  // namespace vernatic::normalise

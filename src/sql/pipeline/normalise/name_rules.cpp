@@ -1,0 +1,109 @@
+// The function-name matches: the first one (the arm of Function nodes in stage 2), with the two
+// BigQuery name tables, and the later name table of stage 3.
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "sql/pipeline/normalise/frame.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
+#include "sql/pipeline/normalise/statement_rules.hpp"
+#include "sql/pipeline/passes.hpp"
+
+namespace vernatic::normalise {
+namespace {
+
+using namespace sets;
+using namespace std::string_view_literals;
+
+// Calls of BigQuery written for another dialect that the function rewrite takes whole. Two
+// entries carry their parentheses and so only match a name written with them.
+constexpr std::array kBigqueryToOther{
+    "ARRAY_CONCAT"sv, "ARRAY_CONCAT_AGG"sv, "ARRAY_TO_STRING"sv, "CONCAT"sv, "CONTAINS_SUBSTR"sv, "COUNTIF"sv,
+    "CURRENT_DATE"sv, "CURRENT_DATETIME"sv, "CURRENT_TIME"sv, "CURRENT_TIMESTAMP"sv, "DATETIME"sv, "DATETIME_ADD"sv,
+    "DATETIME_DIFF"sv, "DATETIME_SUB"sv, "DATETIME_TRUNC"sv, "DATE_ADD"sv, "DATE_DIFF"sv, "DATE_SUB"sv, "DATE_TRUNC"sv,
+    "DIV"sv, "EDIT_DISTANCE"sv, "FORMAT_DATE"sv, "FORMAT_DATETIME"sv, "FORMAT_TIMESTAMP"sv, "GENERATE_ARRAY"sv,
+    "GENERATE_DATE_ARRAY"sv, "GENERATE_TIMESTAMP_ARRAY"sv, "GENERATE_UUID"sv, "INSTR"sv, "INT64"sv, "JSON_QUERY"sv,
+    "JSON_VALUE_ARRAY"sv, "LAST_DAY"sv, "MAKE_INTERVAL"sv, "MD5"sv, "MOD"sv, "PARSE_DATE"sv, "PARSE_TIMESTAMP"sv,
+    "PERCENTILE_CONT"sv, "REGEXP_CONTAINS"sv, "REGEXP_EXTRACT"sv, "REGEXP_EXTRACT_ALL"sv, "ROUND"sv, "SAFE_ADD"sv,
+    "SAFE_CAST"sv, "SAFE_DIVIDE"sv, "SAFE_MULTIPLY"sv, "SAFE_SUBTRACT"sv, "SHA1"sv, "SHA256"sv, "SHA512"sv,
+    "STRING"sv, "STRUCT"sv, "TIME"sv, "TIMESTAMP"sv, "TIMESTAMP_ADD"sv, "TIMESTAMP_DIFF"sv, "TIMESTAMP_MICROS"sv,
+    "TIMESTAMP_MILLIS"sv, "TIMESTAMP_SECONDS"sv, "TIMESTAMP_SUB"sv, "TIMESTAMP_TRUNC"sv, "TIME_ADD"sv, "TIME_DIFF"sv,
+    "TIME_SUB"sv, "TO_HEX"sv, "TO_HEX_MD5"sv, "TO_JSON_STRING"sv, "UNIX_DATE"sv, "UNIX_MICROS"sv, "UNIX_MILLIS"sv,
+    "UNIX_SECONDS"sv, "DATE_DIFF("sv, "GENERATE_UUID()"sv,
+};
+
+// Calls that BigQuery keeps for itself but whose form the function rewrite settles.
+constexpr std::array kBigqueryToBigquery{
+    "CURRENT_DATE"sv, "CURRENT_DATETIME"sv, "CURRENT_TIME"sv, "CURRENT_TIMESTAMP"sv, "DATE_ADD"sv,
+    "DATE_DIFF"sv, "DATETIME"sv, "DATETIME_DIFF"sv, "FORMAT_DATETIME"sv, "GENERATE_DATE_ARRAY"sv,
+    "INSTR"sv, "MAKE_INTERVAL"sv, "TIME_DIFF"sv, "TIMESTAMP_DIFF"sv, "TO_HEX"sv,
+};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+Outcome hand_to_function_rewrite(Expression& node, const Pair& pair) {
+  return Outcome::done(dialects::cross_dialect_function_rewrite(std::move(node), pair.source, pair.target));
+}
+
+// Names of the later table that the main table never hands on, or only to some targets.
+bool main_table_hands_on(std::string_view name, const Pair& pair) {
+  if (name == "ARRAY" || name == "TO_NUMBER" || name == "TIME_STR_TO_DATE" || name == "TIME_STR_TO_TIME")
+    return false;
+  if (name == "UNIFORM") return pair.to(kSnowflake);
+  return has_later_name(name);
+}
+
+// ---- the later name table
+
+Function& fn(Expression& node) { return node.get<Kind::Function>(); }
+
+Outcome uuid_for_tsql(Expression& node, const Pair& pair) {
+  if (!fn(node).args.empty() || !pair.to(kTsqlFamily)) return Outcome::decline();
+  return Outcome::done(call("NEWID"));
+}
+
+// The third argument (a rounding flag) is known to Spark only; the two-argument call is
+// normalised again as a whole.
+Outcome months_between_without_rounding(Expression& node, const Pair& pair) {
+  Function& f = fn(node);
+  if (f.args.size() != 3 || pair.to(kSparkPair)) return Outcome::decline();
+  std::vector<Expression> args;
+  args.push_back(std::move(f.args[0]));
+  args.push_back(std::move(f.args[1]));
+  return Outcome::done(dialects::cross_dialect_rewrite_statement(call("MONTHS_BETWEEN", std::move(args)), pair.source,
+                                                                 pair.target));
+}
+
+constexpr std::array kUuid{&uuid_for_tsql};
+constexpr std::array kMonthsBetween{&months_between_without_rounding};
+
+constexpr std::array kNames{
+    NameArm{"MONTHS_BETWEEN", kMonthsBetween},
+    NameArm{"UUID", kUuid},
+};
+
+}  // namespace
+
+const std::span<const NameArm> kLaterNames{kNames.data(), kNames.size()};
+
+Outcome classify_function(Expression& node, const Pair& pair) {
+  for (Rule rule : kFunctionArmRules)
+    if (Outcome o = rule(node, pair); o.tag() != Outcome::Tag::Decline) return o;
+  const std::string name = upper_name(fn(node).name);
+  // An internal name of the BigQuery rewrite: it has been rewritten already.
+  if (name == "_BQ_TO_HEX") return Outcome::keep();
+  if (pair.from(kBigQuery)) {
+    // Snowflake's REGEXP_SUBSTR_ALL is built by its own builder, which has not landed: the call
+    // stays as it is until then.
+    if (name == "REGEXP_EXTRACT_ALL" && pair.to(kSnowflake)) return Outcome::keep();
+    const bool handed = pair.to(kBigQuery) ? listed(kBigqueryToBigquery, name) : listed(kBigqueryToOther, name);
+    return handed ? hand_to_function_rewrite(node, pair) : Outcome::decline();
+  }
+  return main_table_hands_on(name, pair) ? Outcome::hand_on() : Outcome::decline();
+}
+
+}  // namespace vernatic::normalise

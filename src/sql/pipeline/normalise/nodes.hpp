@@ -1,0 +1,144 @@
+// Shorthands for the nodes the normaliser reads and builds. New nodes carry no comments, no span
+// and no inferred type; new calls have every flag false; new casts have no format, no default and
+// no double-colon spelling; new identifiers are unquoted.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/ascii.hpp"
+#include "sql/ast/ast.hpp"
+
+namespace vernatic::normalise {
+
+// ---- reading
+
+// The text of a String literal, a Number literal, of either; null for any other node.
+inline const std::string* string_text(const Expression& e) {
+  const Literal* lit = e.get_if<Kind::Literal>();
+  const auto* s = lit ? lit->get_if<Literal::String>() : nullptr;
+  return s ? &s->_0 : nullptr;
+}
+inline const std::string* number_text(const Expression& e) {
+  const Literal* lit = e.get_if<Kind::Literal>();
+  const auto* n = lit ? lit->get_if<Literal::Number>() : nullptr;
+  return n ? &n->_0 : nullptr;
+}
+inline bool is_string_literal(const Expression& e) { return string_text(e) != nullptr; }
+
+// ASCII case-insensitive equality of whole texts.
+inline bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (quorlane::base::ascii_lower(a[i]) != quorlane::base::ascii_lower(b[i])) return false;
+  return true;
+}
+inline std::string upper(std::string_view s) { return quorlane::base::ascii_upper(s); }
+
+// The call if e is a Function whose name is `name` in any ASCII case.
+inline const Function* call_named(const Expression& e, std::string_view name) {
+  const Function* f = e.get_if<Kind::Function>();
+  return f && iequals(f->name, name) ? f : nullptr;
+}
+
+// A deep copy of any tree value (a record, a data type, a list).
+template <typename T>
+T deep_copy(const T& value) {
+  T out{};
+  CloneWork work;
+  clone_val(value, out, work);
+  drain_clone(work);
+  return out;
+}
+
+// ---- building
+
+inline Expression str_lit(std::string_view text) { return Expression::string_literal(text); }
+inline Expression num_lit(std::string_view text) {
+  return Expression::make<Kind::Literal>(Literal(Literal::Number{std::string(text)}));
+}
+inline Expression int_lit(std::int64_t v) { return Expression::integer_literal(v); }
+inline Expression null_node() { return Expression::make<Kind::Null>(); }
+inline Expression bool_node(bool v) { return Expression::make<Kind::Boolean>(BooleanLiteral{v}); }
+inline Expression ident_node(std::string_view name) { return Expression::identifier(name); }
+inline Expression column_node(std::string_view name) { return Expression::column(name); }
+
+template <typename... E>
+std::vector<Expression> args_of(E&&... e) {
+  std::vector<Expression> v;
+  v.reserve(sizeof...(e));
+  (v.push_back(std::forward<E>(e)), ...);
+  return v;
+}
+
+inline Expression call(std::string_view name, std::vector<Expression> args = {}) {
+  return Expression::make<Kind::Function>(make_function(name, std::move(args)));
+}
+
+template <Kind K>
+Expression binary(Expression l, Expression r) {
+  BinaryOp op;
+  op.left = std::move(l);
+  op.right = std::move(r);
+  return Expression::make<K>(std::move(op));
+}
+
+template <Kind K = Kind::Cast>
+Expression cast_node(Expression e, DataType to) {
+  Cast c;
+  c.this_ = std::move(e);
+  c.to = std::move(to);
+  return Expression::make<K>(std::move(c));
+}
+
+inline Expression paren(Expression e) {
+  Paren p;
+  p.this_ = std::move(e);
+  return Expression::make<Kind::Paren>(std::move(p));
+}
+inline Expression not_node(Expression e) {
+  UnaryOp op;
+  op.this_ = std::move(e);
+  return Expression::make<Kind::Not>(std::move(op));
+}
+inline Expression neg_node(Expression e) {
+  UnaryOp op;
+  op.this_ = std::move(e);
+  return Expression::make<Kind::Neg>(std::move(op));
+}
+
+// CASE [operand] WHEN c THEN r ... [ELSE e] END
+inline Expression case_node(std::optional<Expression> operand, std::vector<std::pair<Expression, Expression>> whens,
+                            std::optional<Expression> else_value) {
+  Case c;
+  c.operand = std::move(operand);
+  c.whens = std::move(whens);
+  c.else_ = std::move(else_value);
+  return Expression::make<Kind::Case>(std::move(c));
+}
+inline std::vector<std::pair<Expression, Expression>> when_of(Expression condition, Expression result) {
+  std::vector<std::pair<Expression, Expression>> w;
+  w.emplace_back(std::move(condition), std::move(result));
+  return w;
+}
+
+// A lambda of one parameter.
+inline Expression lambda1(std::string_view parameter, Expression body) {
+  LambdaExpr l;
+  l.parameters.push_back(make_identifier(parameter));
+  l.body = std::move(body);
+  return Expression::make<Kind::Lambda>(std::move(l));
+}
+
+// INTERVAL amount [unit], the unit singular.
+Expression interval_node(Expression amount, std::optional<IntervalUnit> unit);
+
+inline DataType custom_type(std::string_view name) { return DataType(DataType::Custom{std::string(name)}); }
+inline DataType timestamp_type() { return DataType(DataType::Timestamp{}); }
+inline DataType date_type() { return DataType(DataType::Date{}); }
+
+}  // namespace vernatic::normalise

@@ -1,0 +1,24 @@
+// The cross-dialect normaliser: the per-node pass of the first rewrite walk of a transpilation.
+// For one node, whose walked children are already normalised, and one (source, target) pair it
+// answers the node the target's transform and generator should see. frame.hpp describes how its
+// rules are ordered; the README of the pipeline says how to add one.
+#pragma once
+
+#include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
+#include "sql/error.hpp"
+
+namespace vernatic::dialects {
+
+// The node as the target expects it: a rule's replacement, the node itself when no rule fires,
+// or the answer of one of the two delegations below (the only way an error can come back).
+Result<Expression> cross_dialect_rewrite(Expression node, DialectType source, DialectType target);
+
+// The rewrite of the function calls that the BigQuery name tables hand over whole. Until its
+// rules land it answers the call as it came.
+Result<Expression> cross_dialect_function_rewrite(Expression call, DialectType source, DialectType target);
+
+// The normaliser run as a walk over one statement.
+Result<Expression> walk_cross_dialect_rewrite(Expression statement, DialectType source, DialectType target);
+
+}  // namespace vernatic::dialects

@@ -1,0 +1,77 @@
+#include "sql/pipeline/normalise/readers.hpp"
+
+#include <charconv>
+#include <limits>
+#include <string>
+
+#include "base/unicode.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
+
+namespace vernatic::normalise {
+namespace {
+
+bool all_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+template <typename T>
+std::optional<T> read_digits(std::string_view digits, bool negative) {
+  // from_chars reads the sign itself; a "-" is kept, a "+" is not accepted by it.
+  std::string text;
+  if (negative) text.push_back('-');
+  text.append(digits);
+  T v{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parse_i64(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (!all_digits(text)) return std::nullopt;
+  return read_digits<std::int64_t>(text, negative);
+}
+
+std::optional<std::uint32_t> parse_u32(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (!all_digits(text)) return std::nullopt;
+  return read_digits<std::uint32_t>(text, false);
+}
+
+std::optional<std::int64_t> numeric_literal_sign_value(const Expression& e) {
+  if (const std::string* n = number_text(e)) return parse_i64(*n);
+  if (const UnaryOp* neg = e.get_if<Kind::Neg>())
+    if (const std::string* n = number_text(neg->this_)) {
+      auto v = parse_i64(*n);
+      // The one value whose negation leaves the range reads as no value.
+      if (!v || *v == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
+      return -*v;
+    }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> parse_decimal_u32(std::string_view text) {
+  return parse_u32(quorlane::base::trim_white_space(text));
+}
+
+std::optional<std::uint32_t> numeric_literal_u32(const Expression& e) {
+  const std::string* n = number_text(e);
+  return n ? parse_u32(*n) : std::nullopt;
+}
+
+std::string_view interval_unit_name(IntervalUnit unit) {
+  static constexpr std::string_view kNames[] = {"YEAR",   "QUARTER", "MONTH",       "WEEK",        "DAY",       "HOUR",
+                                                "MINUTE", "SECOND",  "MILLISECOND", "MICROSECOND", "NANOSECOND"};
+  return kNames[static_cast<std::size_t>(unit)];
+}
+
+}  // namespace vernatic::normalise

@@ -1,0 +1,30 @@
+// Small readers of constants: integer literals (possibly negated), unsigned numbers written as
+// text, and the keywords of interval units. An empty answer is ordinary: the caller's rule leaves
+// its node alone or takes another branch.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "sql/ast/ast.hpp"
+
+namespace vernatic::normalise {
+
+// An optional sign, then one or more ASCII digits and nothing else, within the signed 64-bit
+// range.
+std::optional<std::int64_t> parse_i64(std::string_view text);
+// An optional "+", then one or more ASCII digits and nothing else, at most 4294967295.
+std::optional<std::uint32_t> parse_u32(std::string_view text);
+
+// The value of a Number literal, or of a minus over one (negated).
+std::optional<std::int64_t> numeric_literal_sign_value(const Expression& e);
+// The text trimmed of White_Space, read by parse_u32.
+std::optional<std::uint32_t> parse_decimal_u32(std::string_view text);
+// The text of a Number literal, untrimmed, read by parse_u32.
+std::optional<std::uint32_t> numeric_literal_u32(const Expression& e);
+
+// The upper-case keyword of a unit: YEAR ... NANOSECOND.
+std::string_view interval_unit_name(IntervalUnit unit);
+
+}  // namespace vernatic::normalise

@@ -1,0 +1,128 @@
+// The statement-level steps of the cross-dialect rewrite; see statement_rewrite.hpp.
+#include "sql/pipeline/normalise/statement_rewrite.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "sql/pipeline/normalise/dialect_sets.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
+
+namespace vernatic::normalise {
+namespace {
+
+using namespace sets;
+using DT = DataType;
+
+// Hive-family partition columns written as definitions move to the column list elsewhere.
+void move_partition_columns(CreateTable& table, DialectType target) {
+  if (kHive.has(target)) return;
+  std::vector<ColumnDef> moved;
+  for (const Expression& p : table.properties)
+    if (const auto* part = p.get_if<Kind::PartitionedByProperty>())
+      if (const Tuple* t = part->this_.get_if<Kind::Tuple>())
+        for (const Expression& e : t->expressions)
+          if (const ColumnDef* def = e.get_if<Kind::ColumnDef>()) moved.push_back(deep_copy(*def));
+  if (moved.empty()) return;
+  std::vector<std::string> names;
+  for (ColumnDef& def : moved) {
+    names.push_back(def.name.name);
+    table.columns.push_back(std::move(def));
+  }
+  std::erase_if(table.properties, [](const Expression& p) { return p.is(Kind::PartitionedByProperty); });
+  if (kTrinoFamily.has(target)) {
+    std::string value = "ARRAY[";
+    for (std::size_t i = 0; i < names.size(); ++i) value += (i ? ", '" : "'") + names[i] + "'";
+    table.with_properties.emplace_back("PARTITIONED_BY", value + "]");
+  } else if (kSparkPair.has(target)) {
+    Tuple columns;
+    for (const std::string& n : names) columns.expressions.push_back(column_node(n));
+    PartitionedByProperty part;
+    part.this_ = Expression::make<Kind::Tuple>(std::move(columns));
+    table.properties.insert(table.properties.begin(), Expression::make<Kind::PartitionedByProperty>(std::move(part)));
+  }
+}
+
+void strip_sort_suffix(Identifier& id) {
+  if (id.name.ends_with(" ASC"))
+    id.name.resize(id.name.size() - 4);
+  else if (id.name.ends_with(" DESC"))
+    id.name.resize(id.name.size() - 5);
+}
+
+// The Hive family keeps primary keys and LIKE only, and its columns no NULL option.
+void hive_family_constraints(CreateTable& table, DialectType target) {
+  std::erase_if(table.constraints, [](const TableConstraint& c) {
+    return !c.is<TableConstraint::PrimaryKey>() && !c.is<TableConstraint::Like>();
+  });
+  for (TableConstraint& c : table.constraints)
+    if (auto* pk = c.get_if<TableConstraint::PrimaryKey>()) {
+      for (Identifier& id : pk->columns) strip_sort_suffix(id);
+      pk->modifiers.clustered.reset();
+      pk->modifiers.on_filegroup.reset();
+      pk->modifiers.with_options.clear();
+    }
+  for (ColumnDef& col : table.columns) {
+    if (DialectSet::of(D::Databricks).has(target) && col.auto_increment && col.data_type.is<DT::Int>())
+      col.data_type = DataType(DT::BigInt{});
+    if (kSparkPair.has(target))
+      if (auto* i = col.data_type.get_if<DT::Int>()) i->integer_spelling = false;
+    if (DialectSet::of(D::Hive, D::Spark).has(target)) {
+      if (col.nullable == true) col.nullable.reset();
+      std::erase_if(col.constraints, [](const ColumnConstraint& k) { return k.is<ColumnConstraint::Null>(); });
+    }
+  }
+}
+
+// PostgreSQL's serial columns are NOT NULL.
+void postgres_auto_increment_not_null(CreateTable& table) {
+  for (ColumnDef& col : table.columns) {
+    if (!col.auto_increment || col.constraint_order.empty()) continue;
+    const bool has_not_null = std::find(col.constraint_order.begin(), col.constraint_order.end(),
+                                        ColumnConstraintKind::NotNull) != col.constraint_order.end();
+    if (!has_not_null) {
+      std::vector<ColumnConstraintKind> order{ColumnConstraintKind::AutoIncrement, ColumnConstraintKind::NotNull};
+      for (ColumnConstraintKind k : col.constraint_order)
+        if (k != ColumnConstraintKind::AutoIncrement) order.push_back(k);
+      col.constraint_order = std::move(order);
+    }
+    col.nullable = false;
+  }
+}
+
+}  // namespace
+
+void rewrite_insert_temporary_table(Insert& insert, DialectType source, DialectType target) {
+  if (!kTsqlFamily.has(source) || kTsqlFamily.has(target)) return;
+  std::string& name = insert.table.name.name;
+  if (name.empty() || name.front() != '#') return;
+  name.erase(0, name.find_first_not_of('#') == std::string::npos ? name.size() : name.find_first_not_of('#'));
+}
+
+void rewrite_partition_columns(CreateTable& table, DialectType source, DialectType target) {
+  if (kHiveFamily.has(source)) move_partition_columns(table, target);
+}
+
+void rewrite_create_table_for_target(CreateTable& table, DialectType, DialectType target) {
+  if (kTrinoFamily.has(target))
+    std::erase_if(table.properties, [](const Expression& p) { return p.is(Kind::LocationProperty); });
+  if (kHiveFamily.has(target)) hive_family_constraints(table, target);
+  if (table.on_property && !kTsqlFamily.has(target)) table.on_property.reset();
+  if (kPostgreSQL.has(target)) postgres_auto_increment_not_null(table);
+  if (kSnowflake.has(target))
+    for (ColumnDef& col : table.columns)
+      if (col.data_type.is<DT::Array>()) col.data_type = custom_type("ARRAY");
+}
+
+void rewrite_create_view_for_target(CreateView& view, DialectType target) {
+  if (DialectSet::of(D::Trino, D::Presto).has(target) && !view.columns.empty() && !view.query.is(Kind::Null))
+    view.columns.clear();
+}
+
+void rewrite_create_index_for_target(CreateIndex& index, DialectType target) {
+  if (!kPostgreSQL.has(target)) return;
+  for (IndexColumn& c : index.columns)
+    if (!c.nulls_first) c.nulls_first = true;
+}
+
+}  // namespace vernatic::normalise

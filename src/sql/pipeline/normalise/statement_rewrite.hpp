@@ -1,0 +1,29 @@
+// The statement-level steps of the cross-dialect rewrite that look at a whole statement before
+// the normaliser's walk: T-SQL temporary table names in INSERT, the columns, constraints and
+// options of CREATE TABLE, view column lists and index null ordering, for the target.
+#pragma once
+
+#include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
+
+namespace vernatic::normalise {
+
+// INSERT INTO #t ... loses its '#'s outside T-SQL.
+void rewrite_insert_temporary_table(Insert& insert, DialectType source, DialectType target);
+
+// Hive-family partition columns written as definitions move to the column list for the target.
+// It runs before the table properties are rewritten, which may drop the partition property and
+// with it the columns.
+void rewrite_partition_columns(CreateTable& table, DialectType source, DialectType target);
+
+// Table constraints, column options and the array type of a CREATE TABLE (the steps after its
+// table properties have been rewritten).
+void rewrite_create_table_for_target(CreateTable& table, DialectType source, DialectType target);
+
+// The Trino pair names a view's columns from its query.
+void rewrite_create_view_for_target(CreateView& view, DialectType target);
+
+// PostgreSQL sorts NULL last by default; an index column without an option gets NULLS FIRST.
+void rewrite_create_index_for_target(CreateIndex& index, DialectType target);
+
+}  // namespace vernatic::normalise

@@ -1,0 +1,310 @@
+// Stage 2 arms of parameters, columns, tables, DDL statements, SET, windows and data types.
+#include <array>
+#include <string>
+
+#include "sql/pipeline/normalise/frame.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/normalise/statement_rules.hpp"
+
+namespace vernatic::normalise {
+namespace {
+
+using namespace sets;
+using DT = DataType;
+
+// ---- parameters and columns
+
+// A named DuckDB parameter is BigQuery's @name. A numbered one stays: BigQuery has no numbered
+// @ form, and a bare "@" would lose the number.
+Outcome duckdb_parameter_for_bigquery(Expression& node, const Pair& pair) {
+  Parameter& p = node.get<Kind::Parameter>();
+  if (!pair.from(kDuckDB) || !pair.to(kBigQuery) || !p.name ||
+      (p.style != PlaceholderStyle::Dollar && p.style != PlaceholderStyle::DoubleDollar))
+    return Outcome::decline();
+  p.style = PlaceholderStyle::At;
+  return Outcome::done(std::move(node));
+}
+
+// DuckDB reads STRAIGHT_JOIN as a column; MySQL only as a quoted one.
+Outcome straight_join_column(Expression& node, const Pair& pair) {
+  Column& c = node.get<Kind::Column>();
+  if (!pair.from(kDuckDB) || c.table || c.name.name != "STRAIGHT_JOIN" || !pair.to(DialectSet::of(D::DuckDB, D::MySQL)))
+    return Outcome::decline();
+  c.name.name = "straight_join";
+  if (pair.to(kMySQL)) c.name.quoted = true;
+  return Outcome::done(std::move(node));
+}
+
+// ---- T-SQL temporary tables (#t, ##t) are plain names elsewhere
+
+bool leaves_tsql(const Pair& pair) { return pair.from(kTsqlFamily) && !pair.to(kTsqlFamily); }
+bool is_temporary_name(const TableRef& t) { return !t.name.name.empty() && t.name.name.front() == '#'; }
+void strip_hashes(TableRef& t) {
+  const std::size_t n = t.name.name.find_first_not_of('#');
+  t.name.name.erase(0, n == std::string::npos ? t.name.name.size() : n);
+}
+
+Outcome tsql_temporary_table(Expression& node, const Pair& pair) {
+  TableRef& t = node.get<Kind::Table>();
+  if (!leaves_tsql(pair) || !is_temporary_name(t)) return Outcome::decline();
+  strip_hashes(t);
+  return Outcome::done(std::move(node));
+}
+
+Outcome tsql_drop_temporary_tables(Expression& node, const Pair& pair) {
+  DropTable& d = node.get<Kind::DropTable>();
+  if (!leaves_tsql(pair)) return Outcome::decline();
+  bool any = false;
+  for (TableRef& t : d.names)
+    if (is_temporary_name(t)) {
+      strip_hashes(t);
+      any = true;
+    }
+  return any ? Outcome::done(std::move(node)) : Outcome::decline();
+}
+
+Outcome tsql_create_temporary_table(Expression& node, const Pair& pair) {
+  CreateTable& c = node.get<Kind::CreateTable>();
+  if (!leaves_tsql(pair) || !is_temporary_name(c.name)) return Outcome::decline();
+  strip_hashes(c.name);
+  c.temporary = true;
+  return Outcome::done(std::move(node));
+}
+
+// CREATE TABLE t (LIKE s) as CREATE TABLE t AS SELECT * FROM s LIMIT 0.
+Outcome create_like_as_query(Expression& node, const Pair& pair) {
+  CreateTable& c = node.get<Kind::CreateTable>();
+  if (!c.columns.empty() || !pair.to(DialectSet::of(D::DuckDB, D::SQLite, D::Drill))) return Outcome::decline();
+  std::optional<TableRef> source;
+  for (TableConstraint& k : c.constraints)
+    if (auto* like = k.get_if<TableConstraint::Like>()) {
+      source = std::move(like->source);
+      break;
+    }
+  if (!source) return Outcome::decline();
+  Select select;
+  select.expressions.push_back(Expression::make<Kind::Star>(Star{}));
+  From from;
+  from.expressions.push_back(Expression::make<Kind::Table>(std::move(*source)));
+  select.from = std::move(from);
+  Limit limit;
+  limit.this_ = int_lit(0);
+  select.limit = std::move(limit);
+  c.constraints.clear();
+  c.as_select = Expression::make<Kind::Select>(std::move(select));
+  return Outcome::done(std::move(node));
+}
+
+// ---- ALTER TABLE ... RENAME
+
+std::string bracketed(const Identifier& id, bool brackets) { return brackets ? "[" + id.name + "]" : id.name; }
+
+Outcome rename_for_tsql(Expression& node, const Pair& pair) {
+  AlterTable& a = node.get<Kind::AlterTable>();
+  if (a.actions.empty() || !pair.to(kTsqlFamily)) return Outcome::decline();
+  const auto* rename = a.actions.front().get_if<AlterTableAction::RenameTable>();
+  if (!rename) return Outcome::decline();
+  std::string old;
+  if (a.name.schema) {
+    const bool brackets = a.name.schema->quoted || a.name.name.quoted;
+    old = bracketed(*a.name.schema, brackets) + "." + bracketed(a.name.name, brackets);
+  } else {
+    old = bracketed(a.name.name, a.name.name.quoted);
+  }
+  Raw raw;
+  raw.sql = "EXEC sp_rename '" + old + "', '" + rename->_0.name.name + "'";
+  return Outcome::done(Expression::make<Kind::Raw>(std::move(raw)));
+}
+
+// These targets rename within the table's own schema: the new name is unqualified.
+Outcome rename_unqualified(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kTargets =
+      DialectSet::of(D::PostgreSQL, D::BigQuery, D::DuckDB, D::Redshift, D::Doris, D::StarRocks);
+  AlterTable& a = node.get<Kind::AlterTable>();
+  if (a.actions.empty() || !pair.to(kTargets)) return Outcome::decline();
+  auto* rename = a.actions.front().get_if<AlterTableAction::RenameTable>();
+  if (!rename || !rename->_0.schema) return Outcome::decline();
+  rename->_0.schema.reset();
+  rename->_0.catalog.reset();
+  return Outcome::done(std::move(node));
+}
+
+// ---- SET for DuckDB: SET VARIABLE
+
+Outcome set_variable_for_duckdb(Expression& node, const Pair& pair) {
+  SetStatement& s = node.get<Kind::SetStatement>();
+  if (!pair.to(kDuckDB) || pair.from(kTsqlFamily)) return Outcome::decline();
+  bool any = false;
+  for (SetItem& item : s.items) {
+    if (item.kind) continue;
+    any = true;
+    if (Identifier* id = item.name.get_if<Kind::Identifier>(); id && id->name.starts_with("VARIABLE "))
+      id->name.erase(0, 9);
+    item.kind = "VARIABLE";
+  }
+  return any ? Outcome::done(std::move(node)) : Outcome::decline();
+}
+
+// ---- data types
+
+Outcome float_for_snowflake(Expression& node, const Pair& pair) {
+  if (pair.from(kSnowflake) || !pair.to(kSnowflake) || !node.get<Kind::DataType>().is<DT::Float>())
+    return Outcome::decline();
+  return Outcome::done(Expression::make<Kind::DataType>(custom_type("FLOAT")));
+}
+
+// ---- function calls tested before the name match
+
+// DuckDB's JSON_VALID(x) is the IS JSON test of the Trino family.
+Outcome json_valid_for_trino(Expression& node, const Pair& pair) {
+  Function& f = node.get<Kind::Function>();
+  if (f.args.size() != 1 || !pair.from(kDuckDB) || !pair.to(kTrinoFamily) || upper_name(f.name) != "JSON_VALID")
+    return Outcome::decline();
+  IsJson test;
+  test.this_ = std::move(f.args[0]);
+  return Outcome::done(Expression::make<Kind::IsJson>(std::move(test)));
+}
+
+// ---- windows
+
+Over& over_of(Expression& node) { return node.get<Kind::WindowFunction>().over; }
+
+// BigQuery refuses NULLS FIRST / LAST in the windows of most functions.
+Outcome window_nulls_for_bigquery(Expression& node, const Pair& pair) {
+  WindowFunction& w = node.get<Kind::WindowFunction>();
+  if (!pair.to(kBigQuery) || w.this_.is(Kind::RowNumber)) return Outcome::decline();
+  bool any = false;
+  for (const Ordered& o : w.over.order_by) any = any || o.nulls_first.has_value();
+  if (!any) return Outcome::decline();
+  for (Ordered& o : w.over.order_by) o.nulls_first.reset();
+  return Outcome::done(std::move(node));
+}
+
+// MySQL sorts NULL first in ascending order, DuckDB last: a key in front puts NULL last.
+Outcome window_null_order_for_mysql(Expression& node, const Pair& pair) {
+  if (!pair.from(kDuckDB) || !pair.to(kMySQL)) return Outcome::decline();
+  Over& over = over_of(node);
+  if (over.frame && over.frame->kind != WindowFrameKind::Rows) return Outcome::decline();
+  bool any = false;
+  for (const Ordered& o : over.order_by) any = any || !o.desc;
+  if (!any) return Outcome::decline();
+  std::vector<Ordered> keys;
+  for (Ordered& o : over.order_by) {
+    if (!o.desc) {
+      IsNull test;
+      test.this_ = o.this_.clone();
+      Ordered key;
+      key.this_ = case_node(std::nullopt, when_of(Expression::make<Kind::IsNull>(std::move(test)), num_lit("1")),
+                            num_lit("0"));
+      keys.push_back(std::move(key));
+    }
+    o.nulls_first.reset();
+    keys.push_back(std::move(o));
+  }
+  over.order_by = std::move(keys);
+  return Outcome::done(std::move(node));
+}
+
+std::optional<bool>* ignore_nulls_of(Expression& f) {
+  if (ValueFunc* v = f.get_if<Kind::FirstValue>()) return &v->ignore_nulls;
+  if (ValueFunc* v = f.get_if<Kind::LastValue>()) return &v->ignore_nulls;
+  return nullptr;
+}
+
+bool is_whole_partition(const WindowFrame& f) {
+  return f.kind == WindowFrameKind::Rows && f.start.is<WindowFrameBound::UnboundedPreceding>() && f.end &&
+         f.end->is<WindowFrameBound::UnboundedFollowing>() && !f.exclude;
+}
+
+// RESPECT NULLS is the default these targets cannot spell.
+bool drop_respect_nulls(Expression& node, DialectSet targets, const Pair& pair) {
+  std::optional<bool>* ignore = ignore_nulls_of(node.get<Kind::WindowFunction>().this_);
+  if (!ignore || !*ignore || **ignore || !pair.to(targets)) return false;
+  ignore->reset();
+  return true;
+}
+
+// Snowflake's value functions see the whole partition without a frame; elsewhere that frame is
+// written out.
+Outcome snowflake_value_function_frame(Expression& node, const Pair& pair) {
+  WindowFunction& w = node.get<Kind::WindowFunction>();
+  if (!pair.from(kSnowflake) ||
+      !(w.this_.is(Kind::FirstValue) || w.this_.is(Kind::LastValue) || w.this_.is(Kind::NthValue)))
+    return Outcome::decline();
+  if (w.over.frame && is_whole_partition(*w.over.frame) && pair.to(kSnowflake)) {
+    w.over.frame.reset();
+    return Outcome::done(std::move(node));
+  }
+  if (!w.over.frame && !pair.to(kSnowflake)) {
+    WindowFrame f;
+    f.kind = WindowFrameKind::Rows;
+    f.start = WindowFrameBound(WindowFrameBound::UnboundedPreceding{});
+    f.end = WindowFrameBound(WindowFrameBound::UnboundedFollowing{});
+    w.over.frame = std::move(f);
+    return Outcome::done(std::move(node));
+  }
+  if (drop_respect_nulls(node, kSQLite, pair)) return Outcome::done(std::move(node));
+  return Outcome::skip_rest();
+}
+
+Outcome respect_nulls_dropped(Expression& node, const Pair& pair) {
+  return drop_respect_nulls(node, DialectSet::of(D::PostgreSQL, D::SQLite), pair) ? Outcome::done(std::move(node))
+                                                                                   : Outcome::decline();
+}
+
+// ---- table samples without a method
+
+// Snowflake prints a sample without a method keyword and without percent or unit markers.
+bool quiet_sample_for_snowflake(OptBox<Sample>& sample, const Pair& pair) {
+  if (pair.from(kSnowflake) || !pair.to(kSnowflake) || !sample || sample->explicit_method) return false;
+  sample->suppress_method_output = true;
+  sample->unit_after_size = false;
+  sample->is_percent = false;
+  return true;
+}
+
+Outcome table_sample_for_snowflake(Expression& node, const Pair& pair) {
+  return quiet_sample_for_snowflake(node.get<Kind::TableSample>().sample, pair) ? Outcome::done(std::move(node))
+                                                                               : Outcome::decline();
+}
+
+// DuckDB's default method differs by the size's unit; the method is written out.
+Outcome table_sample_for_duckdb(Expression& node, const Pair& pair) {
+  OptBox<Sample>& sample = node.get<Kind::TableSample>().sample;
+  if (!pair.to(kDuckDB) || !sample || sample->explicit_method) return Outcome::decline();
+  sample->method = SampleMethod::Reservoir;
+  sample->explicit_method = true;
+  return Outcome::done(std::move(node));
+}
+
+Outcome table_sample_of_table_for_snowflake(Expression& node, const Pair& pair) {
+  return quiet_sample_for_snowflake(node.get<Kind::Table>().table_sample, pair) ? Outcome::done(std::move(node))
+                                                                               : Outcome::decline();
+}
+
+constexpr std::array kFunctionRules{&json_valid_for_trino};
+
+}  // namespace
+
+#define QL_RULE_LIST(name, ...)                                  \
+  namespace {                                                    \
+  constexpr std::array name##_rows{__VA_ARGS__};                 \
+  }                                                              \
+  const std::span<const Rule> name{name##_rows.data(), name##_rows.size()};
+
+QL_RULE_LIST(kParameterRules, &duckdb_parameter_for_bigquery)
+QL_RULE_LIST(kColumnRules, &straight_join_column)
+QL_RULE_LIST(kTableRules, &tsql_temporary_table, &table_sample_of_table_for_snowflake)
+QL_RULE_LIST(kTableSampleRules, &table_sample_for_snowflake, &table_sample_for_duckdb)
+QL_RULE_LIST(kDropTableRules, &tsql_drop_temporary_tables)
+QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_query)
+QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
+QL_RULE_LIST(kSetRules, &set_variable_for_duckdb)
+QL_RULE_LIST(kDataTypeRules, &float_for_snowflake)
+QL_RULE_LIST(kWindowRules, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
+             &respect_nulls_dropped)
+#undef QL_RULE_LIST
+
+const std::span<const Rule> kFunctionArmRules{kFunctionRules.data(), kFunctionRules.size()};
+
+}  // namespace vernatic::normalise

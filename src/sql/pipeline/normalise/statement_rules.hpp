@@ -1,0 +1,24 @@
+// The stage 2 rule lists of statement_rules.cpp: parameters, columns, tables, DDL statements,
+// SET and data types. kind_rules.cpp puts them in the arms of their kinds.
+#pragma once
+
+#include <span>
+
+#include "sql/pipeline/normalise/frame.hpp"
+
+namespace vernatic::normalise {
+
+extern const std::span<const Rule> kParameterRules;
+extern const std::span<const Rule> kColumnRules;
+extern const std::span<const Rule> kTableRules;
+extern const std::span<const Rule> kTableSampleRules;
+extern const std::span<const Rule> kDropTableRules;
+extern const std::span<const Rule> kCreateTableRules;
+extern const std::span<const Rule> kAlterTableRules;
+extern const std::span<const Rule> kSetRules;
+extern const std::span<const Rule> kDataTypeRules;
+extern const std::span<const Rule> kWindowRules;
+// The tests made on a Function before its name is classified.
+extern const std::span<const Rule> kFunctionArmRules;
+
+}  // namespace vernatic::normalise

@@ -1,0 +1,169 @@
+// The normaliser's text and constant helpers: JSON path reshaping, number readers and the type
+// names, each as a table of inputs and answers.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <functional>
+#include <vector>
+
+#include "../generator/test_util.hpp"
+#include "sql/pipeline/normalise/json_paths.hpp"
+#include "sql/pipeline/normalise/readers.hpp"
+#include "sql/pipeline/normalise/type_names.hpp"
+
+namespace vernatic {
+namespace {
+
+using namespace normalise;
+
+struct TextCase {
+  std::string (*op)(std::string_view);
+  const char* op_name;
+  std::string_view in;
+  std::string_view out;
+};
+
+TEST(JsonPaths, TextsAreReshaped) {
+  const TextCase cases[] = {
+      {strip_json_path_root, "strip", "$.a.b", "a.b"},
+      {strip_json_path_root, "strip", "$.", ""},
+      {strip_json_path_root, "strip", "$", ""},
+      {strip_json_path_root, "strip", "$[0]", "[0]"},
+      {strip_json_path_root, "strip", "$$a", "$a"},
+      {strip_json_path_root, "strip", "a.b", "a.b"},
+      {strip_json_path_root, "strip", "", ""},
+      {simplify_json_path, "simplify", "$.a[*].b", "$.a.b"},
+      {simplify_json_path, "simplify", "$.a[*]", "$.a"},
+      {simplify_json_path, "simplify", "a...b", "a..b"},
+      {simplify_json_path, "simplify", "a...", "a"},
+      {simplify_json_path, "simplify", "", ""},
+      {json_path_bracket_keys_to_dotted, "dotted", "$['a b'][0]", "$.\"a b\"[0]"},
+      {json_path_bracket_keys_to_dotted, "dotted", "$['*']", "$[*]"},
+      {json_path_bracket_keys_to_dotted, "dotted", "$[0]", "$[0]"},
+      {json_path_bracket_keys_to_dotted, "dotted", "$[", "$[]"},
+      {json_path_bracket_keys_single_quoted, "single", "$[\"a b\"].c", "$['a b'].c"},
+      {json_path_bracket_keys_single_quoted, "single", "$['a']", "$['a']"},
+      {json_path_bracket_keys_single_quoted, "single", "$[\"a", "$['a'"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(c.op(c.in), c.out) << c.op_name << " of " << c.in;
+}
+
+TEST(JsonPaths, SegmentsOfAPath) {
+  const struct {
+    std::string_view in;
+    std::vector<std::string> out;
+  } cases[] = {
+      {"$.a.b[0]", {"a", "b", "0"}}, {"$['x y'].z", {"x y", "z"}}, {"$.a[*].b", {"a", "b"}},
+      {"a..b", {"a", "b"}},          {"$['a.b']", {"a.b"}},        {"$[a.b]", {"a.b"}},
+      {"a[", {"a", ""}},             {"$", {}},                    {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_json_path_segments(c.in), c.out) << c.in;
+}
+
+TEST(Readers, NumbersOfLiteralsAndTexts) {
+  using gentest::col;
+  using gentest::num;
+  using gentest::str;
+  auto neg = [](Expression e) { return gentest::un<Kind::Neg>(std::move(e)); };
+  EXPECT_EQ(numeric_literal_sign_value(num("42")), 42);
+  EXPECT_EQ(numeric_literal_sign_value(neg(num("42"))), -42);
+  EXPECT_EQ(numeric_literal_sign_value(num("+7")), 7);
+  EXPECT_EQ(numeric_literal_sign_value(num("9223372036854775808")), std::nullopt);
+  EXPECT_EQ(numeric_literal_sign_value(neg(col("x"))), std::nullopt);
+
+  EXPECT_EQ(numeric_literal_u32(num("+7")), 7u);
+  EXPECT_EQ(numeric_literal_u32(num("4294967296")), std::nullopt);
+  EXPECT_EQ(numeric_literal_u32(str("7")), std::nullopt);
+
+  const struct {
+    std::string_view in;
+    std::optional<std::uint32_t> out;
+  } decimals[] = {
+      {"  15 ", 15}, {"+15", 15}, {"-1", std::nullopt}, {"1 5", std::nullopt}, {"", std::nullopt},
+      {"4294967296", std::nullopt}, {"4294967295", 4294967295u},
+  };
+  for (const auto& c : decimals) EXPECT_EQ(parse_decimal_u32(c.in), c.out) << '"' << c.in << '"';
+}
+
+TEST(TypeNames, TsqlNamesReadAsTypes) {
+  using gentest::call;
+  using gentest::col;
+  using gentest::id_node;
+  using gentest::num;
+  using gentest::str;
+  using DT = DataType;
+  EXPECT_EQ(tsql_type_name_to_data_type(id_node("nvarchar")), DataType(DT::VarChar{}));
+  EXPECT_EQ(tsql_type_name_to_data_type(id_node("money")), DataType(DT::Decimal{15, 4}));
+  EXPECT_EQ(tsql_type_name_to_data_type(col("money")), DataType(DT::Custom{"MONEY"}));
+  EXPECT_EQ(tsql_type_name_to_data_type(call("NVARCHAR", gentest::items(id_node("max")))), DataType(DT::Text{}));
+  EXPECT_EQ(tsql_type_name_to_data_type(call("NVARCHAR", gentest::items(num("50")))), DataType(DT::VarChar{50}));
+  EXPECT_EQ(tsql_type_name_to_data_type(call("NVARCHAR", gentest::items(str("50")))), DataType(DT::VarChar{}));
+  EXPECT_EQ(tsql_type_name_to_data_type(call("DECIMAL", gentest::items(num("10")))), DataType(DT::Decimal{10, {}}));
+  EXPECT_EQ(tsql_type_name_to_data_type(call("DECIMAL", gentest::items(num("10"), num("2")))),
+            DataType(DT::Decimal{10, 2}));
+}
+
+TEST(TypeNames, NestedTypesAsText) {
+  using DT = DataType;
+  DT::Array arr;
+  arr.element_type = Box<DataType>(DataType(DT::Decimal{10, 2}));
+  EXPECT_EQ(data_type_type_name(DataType(std::move(arr))), "ARRAY<DECIMAL(10, 2)>");
+  DT::Map map;
+  map.key_type = Box<DataType>(DataType(DT::Text{}));
+  map.value_type = Box<DataType>(DataType(DT::Int{}));
+  EXPECT_EQ(data_type_type_name(DataType(std::move(map))), "MAP<STRING, INT>");
+
+  EXPECT_FALSE(is_string_data_type(DataType(DT::Text{})));
+  EXPECT_TRUE(is_string_data_type(DataType(DT::VarChar{})));
+}
+
+}  // namespace
+}  // namespace vernatic
+
+#include "sql/pipeline/normalise/statement_helpers.hpp"
+
+namespace vernatic {
+namespace {
+
+using namespace gentest;
+
+Expression over_nothing(Expression f) {
+  WindowFunction w;
+  w.this_ = std::move(f);
+  return Expression::make<Kind::WindowFunction>(std::move(w));
+}
+// (NAME() OVER () - k)
+Expression numbering(std::string_view name, std::string_view k) {
+  return paren(bin<Kind::Sub>(over_nothing(call(name)), num(k)));
+}
+
+TEST(RowNumberModulo, ReplacedByTheRangeColumn) {
+  const struct {
+    const char* what;
+    std::function<Expression()> in;
+    std::function<Expression()> out;
+  } cases[] = {
+      {"under an alias", [] { return alias(bin<Kind::Mod>(numbering("row_number", "1"), num("7")), "r"); },
+       [] { return alias(bin<Kind::Mod>(col("range"), num("7")), "r"); }},
+      {"any letter case, left of >=",
+       [] { return bin<Kind::Gte>(bin<Kind::Mod>(numbering("ROW_NUMBER", "1"), num("2")), num("1")); },
+       [] { return bin<Kind::Gte>(bin<Kind::Mod>(col("range"), num("2")), num("1")); }},
+      {"without a modulo", [] { return numbering("row_number", "1"); }, [] { return numbering("row_number", "1"); }},
+      {"minus 2", [] { return bin<Kind::Mod>(numbering("row_number", "2"), num("7")); },
+       [] { return bin<Kind::Mod>(numbering("row_number", "2"), num("7")); }},
+      {"RANK", [] { return bin<Kind::Mod>(numbering("rank", "1"), num("7")); },
+       [] { return bin<Kind::Mod>(numbering("rank", "1"), num("7")); }},
+      {"right of the modulo", [] { return bin<Kind::Mod>(num("7"), numbering("row_number", "1")); },
+       [] { return bin<Kind::Mod>(num("7"), numbering("row_number", "1")); }},
+      {"right of a minus", [] { return bin<Kind::Sub>(col("a"), bin<Kind::Mod>(numbering("row_number", "1"), num("7"))); },
+       [] { return bin<Kind::Sub>(col("a"), bin<Kind::Mod>(numbering("row_number", "1"), num("7"))); }},
+      {"inside =", [] { return bin<Kind::Eq>(bin<Kind::Mod>(numbering("row_number", "1"), num("2")), num("0")); },
+       [] { return bin<Kind::Eq>(bin<Kind::Mod>(numbering("row_number", "1"), num("2")), num("0")); }},
+  };
+  for (const auto& c : cases) EXPECT_EQ(normalise::rewrite_row_number_modulo_to_range(c.in()), c.out()) << c.what;
+}
+
+}  // namespace
+}  // namespace vernatic
