@@ -1456,7 +1456,9 @@ TEST(StatementDepth, NestedStatementsHitTheLimit) {
       {D::Generic, repeat("MERGE INTO t USING (", 100000, "SELECT 1")},
       {D::Generic, repeat("INSERT ALL INTO t ", 100000, "SELECT 1")},
   };
-  for (const auto& [dialect, sql] : deep) {
+  for (const auto& entry : deep) {
+    const auto& dialect = entry.first;
+    const auto& sql = entry.second;
     auto r = run_on_worker(std::size_t{32} << 20, [&] { return Parser::parse_with_dialect(sql, Dialect::get(*dialect)); },
                            "statement-depth");
     ASSERT_TRUE(r);

@@ -369,7 +369,8 @@ Expression decode_to_case(Expression x, std::vector<std::pair<Expression, Expres
     } else if (is_constant(x) || is_constant(search)) {
       condition = binary<Kind::Eq>(x.clone(), std::move(search));
     } else {
-      auto wrapped = [&] { return is_comparison(search) ? paren(search.clone()) : search.clone(); };
+      const Expression& key = search;
+      auto wrapped = [&key] { return is_comparison(key) ? paren(key.clone()) : key.clone(); };
       Expression both_null = paren(binary<Kind::And>(is_null_operator(x.clone()), is_null_operator(wrapped())));
       condition = binary<Kind::Or>(binary<Kind::Eq>(x.clone(), wrapped()), std::move(both_null));
     }
