@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs the whole test suite: C++ (ctest, also under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and built with clang), Python (pytest), and a
-# short pass of every fuzz target (scripts/fuzz.sh --ci).
+# short pass of the fuzz targets (scripts/fuzz.sh --ci).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
