@@ -1415,6 +1415,23 @@ class Printer {
   void assignments(const std::vector<Assignment>& as) {
     list(as, ", ", [&](const Assignment& a) { assignment(a); });
   }
+  // WHERE, RETURNING, ORDER BY and LIMIT, the tail UPDATE and DELETE share.
+  template <typename N>
+  void dml_tail(const N& n) {
+    if (n.selection) {
+      s(" WHERE ");
+      expr(*n.selection);
+    }
+    returning(n.returning);
+    if (!n.order_by.empty()) {
+      s(" ORDER BY ");
+      order_items(n.order_by);
+    }
+    if (n.limit) {
+      s(" LIMIT ");
+      expr(*n.limit);
+    }
+  }
   void returning(const std::vector<SelectItem>& items) {
     if (items.empty()) return;
     s(" RETURNING ");
@@ -1510,19 +1527,7 @@ class Printer {
       s(" FROM ");
       from_tables(n.from->tables);
     }
-    if (n.selection) {
-      s(" WHERE ");
-      expr(*n.selection);
-    }
-    returning(n.returning);
-    if (!n.order_by.empty()) {
-      s(" ORDER BY ");
-      order_items(n.order_by);
-    }
-    if (n.limit) {
-      s(" LIMIT ");
-      expr(*n.limit);
-    }
+    dml_tail(n);
   }
   void stmt(const Delete& n) {
     s("DELETE");
@@ -1536,19 +1541,7 @@ class Printer {
       s(" USING ");
       from_tables(n.using_);
     }
-    if (n.selection) {
-      s(" WHERE ");
-      expr(*n.selection);
-    }
-    returning(n.returning);
-    if (!n.order_by.empty()) {
-      s(" ORDER BY ");
-      order_items(n.order_by);
-    }
-    if (n.limit) {
-      s(" LIMIT ");
-      expr(*n.limit);
-    }
+    dml_tail(n);
   }
   void stmt(const Merge& n) {
     s(n.into ? "MERGE INTO " : "MERGE ");
