@@ -162,7 +162,7 @@ Result<TableConstraint> Parser::parse_projection_element() {
   TableConstraint::Projection p;
   QL_TRY_ASSIGN(p.name, parse_identifier_or_placeholder());
   if (match(TokenType::LParen)) {
-    QL_TRY_ASSIGN(p.expression, parse_statement_guarded());
+    QL_TRY_ASSIGN(p.expression, parse_table_query());
     QL_TRY_VOID(expect(TokenType::RParen));
     if (check_seq({TokenType::With, TokenType::Settings})) {
       skip(2);
@@ -347,7 +347,7 @@ Result<TableConstraint> Parser::parse_foreign_key_constraint(std::optional<Ident
 // A condition in parentheses, where a query may stand as well.
 Result<Expression> Parser::parse_parenthesised_condition() {
   QL_TRY_VOID(expect(TokenType::LParen));
-  Result<Expression> e = (check(TokenType::Select) || check(TokenType::With)) ? parse_statement_guarded() : parse_expression();
+  Result<Expression> e = (check(TokenType::Select) || check(TokenType::With)) ? parse_table_query() : parse_expression();
   if (!e) return e;
   QL_TRY_VOID(expect(TokenType::RParen));
   return e;

@@ -187,7 +187,7 @@ Result<bool> Parser::parse_early_tag_or_layout(CreateTable& t) {
                       check_name_word("PARTITIONED") || check_name_word("COMMENT");
   if (!layout) return false;
   QL_TRY_ASSIGN(t.properties, parse_hive_table_layout());
-  if (match(TokenType::As)) QL_TRY_ASSIGN(t.as_select, parse_statement_guarded());
+  if (match(TokenType::As)) QL_TRY_ASSIGN(t.as_select, parse_table_query());
   return true;
 }
 
@@ -259,7 +259,7 @@ Result<Expression> Parser::parse_create_table_as(CreateTable t) {
     QL_TRY(query, parse_primary());
     t.as_select = unwrap_parenthesised_query(std::move(query), t.as_select_parenthesized);
   } else if (check(TokenType::With)) {
-    QL_TRY_ASSIGN(t.as_select, parse_statement_guarded());
+    QL_TRY_ASSIGN(t.as_select, parse_table_query());
   } else {
     QL_TRY_ASSIGN(t.as_select, parse_query());
   }
@@ -291,8 +291,14 @@ Result<Expression> Parser::parse_key_value_table(CreateTable t) {
       t.with_properties.emplace_back(std::move(key), take_text());
     }
   }
-  if (match(TokenType::As)) QL_TRY_ASSIGN(t.as_select, parse_statement_guarded());
+  if (match(TokenType::As)) QL_TRY_ASSIGN(t.as_select, parse_table_query());
   return make_create_table(std::move(t));
+}
+
+// A query or statement inside the table's definition: counted against the nesting limit, since a
+// statement may hold another CREATE TABLE.
+Result<Expression> Parser::parse_table_query() {
+  return nested([this] { return parse_statement_guarded(); });
 }
 
 // ------------------------------------------------------------------ clone point in time

@@ -1240,6 +1240,7 @@ class Parser {
   Result<Expression> parse_partition_of(CreateTable t);
   Result<Expression> parse_partition_of_bound();
   Result<Expression> parse_range_bound_value();
+  Result<Expression> parse_table_query();
   // columns.cpp
   bool check_name_like() const;
   bool check_name_word(std::string_view word) const;

@@ -62,13 +62,13 @@ Result<void> Parser::parse_trailing_table_options(CreateTable& t, const TableFor
   if (features_.engine_table_options) QL_TRY_VOID(reject_engine_options());
   if (features_.engine_table_options && match_identifier_word("EMPTY")) t.properties.push_back(ddl::var("EMPTY"));
   if (form.has_columns && match(TokenType::As)) {
-    QL_TRY_ASSIGN(t.as_select, parse_statement_guarded());
+    QL_TRY_ASSIGN(t.as_select, parse_table_query());
     if (features_.engine_table_options) QL_TRY_VOID(reject_engine_options());
   }
   QL_TRY_VOID(parse_partition_and_cluster(t.properties));
   // OPTIONS may follow PARTITION BY and CLUSTER BY also after a column list, as it does without one.
   if (!form.has_columns || !options_read) QL_TRY_VOID(parse_options_list(t.properties));
-  if (!form.has_columns && match(TokenType::As)) QL_TRY_ASSIGN(t.as_select, parse_statement_guarded());
+  if (!form.has_columns && match(TokenType::As)) QL_TRY_ASSIGN(t.as_select, parse_table_query());
   if (form.known_kind) parse_snowflake_properties(t, true);
   parse_stage_options(t.properties);
   if (check_word("ROW") && check_word_at(1, "ACCESS") && check_word_at(2, "POLICY"))
