@@ -116,8 +116,15 @@ Result<Expression> Parser::parse_create_table_forms(CreateTable t, TableForm for
   }
   if (features_.engine_table_options && !check(TokenType::LParen) &&
       (check_name_word("ENGINE") || check(TokenType::Settings) || check(TokenType::Sample) || check(TokenType::Order) ||
-       check(TokenType::Comment)))
-    return unbuilt<Msg::table_option>("ClickHouse");
+       check(TokenType::Comment))) {
+    QL_TRY_VOID(parse_clickhouse_dictionary_options(t.properties));
+    if (match(TokenType::As)) {
+      QL_TRY_ASSIGN(t.as_select, parse_table_query());
+      QL_TRY_VOID(parse_clickhouse_dictionary_options(t.properties));
+      t.as_select_parenthesized = true;
+    }
+    return make_create_table(std::move(t));
+  }
   if (!(features_.engine_table_options && check(TokenType::LParen))) {
     if (form.known_kind && !check(TokenType::LParen)) return parse_key_value_table(std::move(t));
     if (check(TokenType::Like)) {
@@ -253,8 +260,13 @@ bool Parser::parse_style_attribute(std::vector<Expression>& out) {
 Result<Expression> Parser::parse_create_table_as(CreateTable t) {
   skip();
   if (features_.engine_table_options && (check_name_like() || can_be_alias()) && !check(TokenType::Select) &&
-      !check(TokenType::With) && !check(TokenType::LParen))
-    return unbuilt<Msg::table_option>("ClickHouse");
+      !check(TokenType::With) && !check(TokenType::LParen)) {
+    // A table function as the source has no field to keep it in.
+    if (check_next(TokenType::LParen)) return unbuilt<Msg::table_option>("AS table function");
+    QL_TRY_ASSIGN(t.clone_source, parse_table_name());
+    QL_TRY_VOID(parse_clickhouse_dictionary_options(t.properties));
+    return make_create_table(std::move(t));
+  }
   if (check(TokenType::LParen)) {
     QL_TRY(query, parse_primary());
     t.as_select = unwrap_parenthesised_query(std::move(query), t.as_select_parenthesized);

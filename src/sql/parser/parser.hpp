@@ -1174,7 +1174,7 @@ class Parser {
   // ================================================================ table DDL
   // The CREATE dispatch and CREATE TABLE with its columns, constraints and table options:
   // create.cpp, create_table.cpp, columns.cpp, constraints.cpp, table_options.cpp,
-  // table_layout.cpp. Column definitions, constraint bodies, modifiers and key parts are shared
+  // table_layout.cpp, clickhouse_table_options.cpp. Column definitions, constraint bodies, modifiers and key parts are shared
   // with ALTER TABLE.
  public:
   // The columns and the table constraints of an element list, each in written order.
@@ -1293,13 +1293,19 @@ class Parser {
   Result<void> parse_redshift_options(std::vector<Expression>& properties);
   Result<std::optional<Expression>> parse_dist_key_property();
   Result<std::optional<Expression>> parse_sort_key_property();
-  Result<void> reject_engine_options() const;
   void parse_snowflake_properties(CreateTable& t, bool second);
   std::optional<std::string> read_snowflake_value();
   void parse_stage_options(std::vector<Expression>& properties);
   std::vector<std::pair<std::string, std::string>> parse_mysql_table_options();
   bool check_plain_mysql_option() const;
   Result<std::string> parse_with_property_value();
+  // clickhouse_table_options.cpp
+  Result<void> parse_clickhouse_dictionary_options(std::vector<Expression>& properties);
+  Result<std::optional<std::optional<Expression>>> parse_clickhouse_option();
+  Result<Expression> parse_clickhouse_order_by();
+  Result<Expression> parse_primary_key_clause();
+  Result<std::optional<Expression>> parse_primary_key_item();
+  std::vector<Expression> parse_key_constraint_options();
   // table_layout.cpp
   Result<StoredClause> parse_stored_clause();
   Result<Expression> parse_tblproperties();

@@ -59,11 +59,11 @@ Result<void> Parser::parse_trailing_table_options(CreateTable& t, const TableFor
       return unbuilt<Msg::table_option>("Teradata");
     if (check_seq({TokenType::On, TokenType::Commit})) QL_TRY_VOID(parse_on_clause(t));
   }
-  if (features_.engine_table_options) QL_TRY_VOID(reject_engine_options());
+  if (features_.engine_table_options) QL_TRY_VOID(parse_clickhouse_dictionary_options(t.properties));
   if (features_.engine_table_options && match_identifier_word("EMPTY")) t.properties.push_back(ddl::var("EMPTY"));
   if (form.has_columns && match(TokenType::As)) {
     QL_TRY_ASSIGN(t.as_select, parse_table_query());
-    if (features_.engine_table_options) QL_TRY_VOID(reject_engine_options());
+    if (features_.engine_table_options) QL_TRY_VOID(parse_clickhouse_dictionary_options(t.properties));
   }
   QL_TRY_VOID(parse_partition_and_cluster(t.properties));
   // OPTIONS may follow PARTITION BY and CLUSTER BY also after a column list, as it does without one.
@@ -241,19 +241,6 @@ Result<std::optional<Expression>> Parser::parse_sort_key_property() {
     p.this_ = Expression::make<Kind::Tuple>(std::move(tuple));
   }
   return std::optional<Expression>(Expression::make<Kind::SortKeyProperty>(std::move(p)));
-}
-
-// ------------------------------------------------------------------ options not built yet
-
-// The ClickHouse table and dictionary clauses are recognised and reported, never skipped.
-Result<void> Parser::reject_engine_options() const {
-  const bool option = check_name_word("ENGINE") || check(TokenType::Order) || check(TokenType::PrimaryKey) ||
-                      check(TokenType::Sample) || check(TokenType::Settings) || check_name_word("TTL") ||
-                      check(TokenType::Comment) || check_name_word("SOURCE") || check_name_word("LAYOUT") ||
-                      check_name_word("LIFETIME") || check(TokenType::Range) ||
-                      ((check(TokenType::Partition) || check(TokenType::PartitionBy)) && features_.engine_table_options);
-  if (option) return unbuilt<Msg::table_option>("ClickHouse");
-  return {};
 }
 
 // ------------------------------------------------------------------ Snowflake properties and stage options
