@@ -38,6 +38,8 @@ const std::vector<Row>& rows() {
       {&F::properties_clause, true, {D::Doris, D::StarRocks}},
       {&F::structured_partitions, true, {D::Doris, D::StarRocks, D::MySQL, D::SingleStore, D::TiDB}},
       {&F::partition_kind_lists, true, {D::Doris, D::StarRocks}},
+      {&F::row_access_policies, true, {D::Snowflake}},
+      {&F::key_model_clauses, true, {D::Doris, D::StarRocks}},
       // statements
       {&F::settings_and_format_clauses, true, {D::ClickHouse}},
       {&F::parallel_with, true, {D::ClickHouse}},

@@ -1286,6 +1286,9 @@ class Parser {
   Result<ColumnDef> parse_partition_of_column();
   // table_options.cpp
   Result<void> parse_trailing_table_options(CreateTable& t, const TableForm& form);
+  Result<std::vector<Expression>> parse_table_with_options();
+  std::optional<std::string> parse_row_access_policy();
+  Result<std::vector<Expression>> parse_paren_identifier_list();
   Result<void> parse_on_clause(CreateTable& t);
   Result<Expression> parse_on_property();
   Result<void> parse_options_list(std::vector<Expression>& properties);

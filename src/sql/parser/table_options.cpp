@@ -14,11 +14,12 @@ Result<void> Parser::parse_trailing_table_options(CreateTable& t, const TableFor
     skip();
     comment = take_text();
   }
-  if (check(TokenType::With)) {
-    const bool versioning = check_next(TokenType::LParen) && check_identifier_word_at(2, "SYSTEM_VERSIONING");
-    const bool policy = !check_next(TokenType::LParen) && check_word_at(1, "ROW") && check_word_at(2, "ACCESS") &&
-                        check_word_at(3, "POLICY");
-    if (versioning || policy) return unbuilt<Msg::table_option>(versioning ? "WITH SYSTEM_VERSIONING" : "WITH ROW ACCESS POLICY");
+  // WITH (SYSTEM_VERSIONING ...) and WITH ROW ACCESS POLICY are read at the end of the chain.
+  const bool late_with = check(TokenType::With) &&
+                         (check_next(TokenType::LParen) ? check_identifier_word_at(2, "SYSTEM_VERSIONING")
+                                                        : (check_word_at(1, "ROW") && check_word_at(2, "ACCESS") &&
+                                                           check_word_at(3, "POLICY")));
+  if (check(TokenType::With) && !late_with) {
     skip();
     QL_TRY(pairs, parse_with_properties());
     for (auto& p : pairs) t.with_properties.push_back(std::move(p));
@@ -71,10 +72,7 @@ Result<void> Parser::parse_trailing_table_options(CreateTable& t, const TableFor
   if (!form.has_columns && match(TokenType::As)) QL_TRY_ASSIGN(t.as_select, parse_table_query());
   if (form.known_kind) parse_snowflake_properties(t, true);
   parse_stage_options(t.properties);
-  if (check_word("ROW") && check_word_at(1, "ACCESS") && check_word_at(2, "POLICY"))
-    return unbuilt<Msg::table_option>("ROW ACCESS POLICY");
-  if (check(TokenType::With) && (check_next(TokenType::LParen) || check_word_at(1, "ROW")))
-    return unbuilt<Msg::table_option>("WITH");
+  QL_TRY_ASSIGN(t.post_table_properties, parse_table_with_options());
   if (match_identifier_word("INHERITS")) {
     QL_TRY_VOID(expect(TokenType::LParen));
     do {
@@ -84,6 +82,115 @@ Result<void> Parser::parse_trailing_table_options(CreateTable& t, const TableFor
     QL_TRY_VOID(expect(TokenType::RParen));
   }
   return {};
+}
+
+// ------------------------------------------------------------------ late options
+
+// A row access policy, the key model, distribution and properties, and system versioning.
+Result<std::vector<Expression>> Parser::parse_table_with_options() {
+  std::vector<Expression> out;
+  if (features_.row_access_policies) {
+    if (std::optional<std::string> policy = parse_row_access_policy()) out.push_back(ddl::raw("WITH " + *policy));
+  }
+  if (features_.key_model_clauses) {
+    const bool unique = check_word("UNIQUE") && check_word_at(1, "KEY");
+    if (unique || (check_word("DUPLICATE") && check_word_at(1, "KEY"))) {
+      skip(2);
+      QL_TRY(keys, parse_paren_identifier_list());
+      if (unique) {
+        UniqueKeyProperty p;
+        p.expressions = std::move(keys);
+        out.push_back(Expression::make<Kind::UniqueKeyProperty>(std::move(p)));
+      } else {
+        DuplicateKeyProperty p;
+        p.expressions = std::move(keys);
+        out.push_back(Expression::make<Kind::DuplicateKeyProperty>(std::move(p)));
+      }
+    }
+    if (match_identifier_word("DISTRIBUTED")) {
+      QL_TRY(distributed, parse_distributed_by());
+      if (distributed) out.push_back(std::move(*distributed));
+    }
+    if (match_identifier_word("PROPERTIES")) {
+      QL_TRY(items, parse_optional_paren_list());
+      if (!items.empty()) {
+        Properties p;
+        p.expressions = std::move(items);
+        out.push_back(Expression::make<Kind::Properties>(std::move(p)));
+      }
+    }
+  }
+  if (!(check_seq({TokenType::With, TokenType::LParen}) && check_identifier_word_at(2, "SYSTEM_VERSIONING"))) return out;
+  skip(3);
+  QL_TRY_VOID(expect(TokenType::Eq));
+  WithSystemVersioningProperty v;
+  if (match(TokenType::On)) {
+    v.on = ddl::boolean(true);
+    if (match(TokenType::LParen)) {
+      while (!at_end() && !check(TokenType::RParen)) {
+        if (match_identifier_word("HISTORY_TABLE")) {
+          QL_TRY_VOID(expect(TokenType::Eq));
+          QL_TRY(history, parse_table_name());
+          v.this_ = ddl::table_node(std::move(history));
+        } else if (match_identifier_word("DATA_CONSISTENCY_CHECK")) {
+          QL_TRY_VOID(expect(TokenType::Eq));
+          QL_TRY(check_value, parse_identifier());
+          v.data_consistency = ddl::identifier_node(ident(std::move(check_value)));
+        } else {
+          skip();
+        }
+        match(TokenType::Comma);
+      }
+      QL_TRY_VOID(expect(TokenType::RParen));
+    }
+  } else if (!match_identifier_word("OFF")) {
+    return fail<Msg::expected_system_versioning_switch>();
+  }
+  QL_TRY_VOID(expect(TokenType::RParen));
+  v.with_ = ddl::boolean(true);
+  out.push_back(Expression::make<Kind::WithSystemVersioningProperty>(std::move(v)));
+  return out;
+}
+
+std::optional<std::string> Parser::parse_row_access_policy() {
+  Backtrack mark(*this);
+  match(TokenType::With);
+  if (!(check_word("ROW") && check_word_at(1, "ACCESS") && check_word_at(2, "POLICY"))) return std::nullopt;
+  skip(3);
+  const std::size_t from = position_;
+  std::size_t depth = 0;
+  while (!at_end()) {
+    if (depth == 0) {
+      const bool stop = check_name_word("TAG") || check_name_word("OPTIONS") || check_name_word("BUILD") ||
+                        check_name_word("SECURITY") || check(TokenType::Comment) || check(TokenType::As) ||
+                        check(TokenType::Semicolon) || check(TokenType::Refresh) ||
+                        (check_word("AUTO") && check_word_at(1, "REFRESH")) ||
+                        (check_word("COPY") && check_word_at(1, "GRANTS"));
+      if (stop) break;
+      if (check(TokenType::LParen)) depth = 1;
+    } else if (check(TokenType::LParen)) {
+      ++depth;
+    } else if (check(TokenType::RParen)) {
+      --depth;
+    }
+    skip();
+  }
+  mark.commit();
+  const std::string text = parser::join_token_texts(tokens_, from, position_);
+  return text.empty() ? std::string("ROW ACCESS POLICY") : "ROW ACCESS POLICY " + text;
+}
+
+Result<std::vector<Expression>> Parser::parse_paren_identifier_list() {
+  QL_TRY_VOID(expect(TokenType::LParen));
+  std::vector<Expression> out;
+  for (;;) {
+    QL_TRY(name, try_parse_identifier());
+    if (!name) break;
+    out.push_back(std::move(*name));
+    if (!match(TokenType::Comma)) break;
+  }
+  QL_TRY_VOID(expect(TokenType::RParen));
+  return out;
 }
 
 // ON COMMIT PRESERVE | DELETE ROWS, or the storage target after ON.

@@ -189,9 +189,27 @@ TEST(CreateTableOptions, ChainAndErrors) {
       {D::Spark, "CREATE TABLE t (a INT) PARTITION BY a, f('x', y)",
        R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], properties: [Raw(Raw { sql: "PARTITION BY a, f(x,y)" })] }))~"},
       {D::StarRocks, "CREATE TABLE t (a INT) PARTITION BY date_trunc('day', ts) PROPERTIES ('replication_num' = '1')",
-       "error: Parse error at line 1, column 69: Invalid expression / Unexpected token"},
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], properties: [Raw(Raw { sql: "PARTITION BY DATE_TRUNC('day', ts)" })], post_table_properties: [Properties(Properties { expressions: [Eq(BinaryOp { left: Literal(String("replication_num")), right: Literal(String("1")) })] })] }))~"},
       {D::StarRocks, "CREATE TABLE t (a INT) PROPERTIES ('replication_num' = '1') PARTITION BY date_trunc('day', ts)",
        R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], properties: [Properties(Properties { expressions: [Eq(BinaryOp { left: Literal(String("replication_num")), right: Literal(String("1")) })] }), Raw(Raw { sql: "PARTITION BY DATE_TRUNC('day', ts)" })] }))~"},
+  });
+}
+
+// The options read last: system versioning, row access policies and the key model.
+TEST(CreateTableOptions, LateOptions) {
+  check({
+      {D::TSQL, "CREATE TABLE t (a INT) WITH (SYSTEM_VERSIONING = ON (HISTORY_TABLE = dbo.hist, HISTORY_RETENTION_PERIOD = 6 MONTHS, DATA_CONSISTENCY_CHECK = ON))",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], post_table_properties: [WithSystemVersioningProperty(WithSystemVersioningProperty { on: Some(Boolean(BooleanLiteral { value: true })), this: Some(Table(TableRef { name: hist, schema: Some(dbo) })), data_consistency: Some(Identifier(ON)), with_: Some(Boolean(BooleanLiteral { value: true })) })] }))~"},
+      {D::TSQL, "CREATE TABLE t (a INT) WITH (SYSTEM_VERSIONING = OFF)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], post_table_properties: [WithSystemVersioningProperty(WithSystemVersioningProperty { with_: Some(Boolean(BooleanLiteral { value: true })) })] }))~"},
+      {D::TSQL, "CREATE TABLE t (a INT) WITH (SYSTEM_VERSIONING = MAYBE)",
+       R"~(error: Parse error at line 1, column 55: Expected ON or OFF after SYSTEM_VERSIONING=)~"},
+      {D::TSQL, "CREATE TABLE t (a INT) WITH (SYSTEM_VERSIONING = ON, DATA_COMPRESSION = PAGE)",
+       R"~(error: Parse error at line 1, column 53: Expected RParen, got Comma (',') near [SYSTEM_VERSIONING = ON, DATA_COMPRESSION = PAGE])~"},
+      {D::Snowflake, "CREATE TABLE t (a INT) WITH ROW ACCESS POLICY p ON (a, b)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], post_table_properties: [Raw(Raw { sql: "WITH ROW ACCESS POLICY p ON (a, b)" })] }))~"},
+      {D::Doris, "CREATE TABLE t (k1 INT, v INT) ENGINE=OLAP UNIQUE KEY(k1) DISTRIBUTED BY HASH(k1) BUCKETS 8 PROPERTIES ('replication_num' = '1')",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: k1, data_type: Int { } }, ColumnDef { name: v, data_type: Int { } }], post_table_properties: [UniqueKeyProperty(UniqueKeyProperty { expressions: [Identifier(k1)] }), DistributedByProperty(DistributedByProperty { expressions: [Identifier(k1)], kind: "HASH", buckets: Some(Literal(Number("8"))) }), Properties(Properties { expressions: [Eq(BinaryOp { left: Literal(String("replication_num")), right: Literal(String("1")) })] })], mysql_table_options: [("ENGINE", "OLAP")] }))~"},
   });
 }
 

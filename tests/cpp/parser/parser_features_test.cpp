@@ -158,6 +158,9 @@ TEST(ParserFeatures, PerDialectValues) {
       {D::PostgreSQL, "structured_partitions", false},
       {D::Doris, "partition_kind_lists", true},
       {D::MySQL, "partition_kind_lists", false},
+      {D::Snowflake, "row_access_policies", true},
+      {D::Doris, "key_model_clauses", true},
+      {D::MySQL, "key_model_clauses", false},
   };
   for (const auto& r : rows)
     EXPECT_EQ(feature(parser_features(r.dialect), r.name), r.value)
