@@ -90,9 +90,20 @@ Result<std::optional<std::optional<Expression>>> Parser::parse_clickhouse_option
     }
     default: break;
   }
-  if (check(TokenType::Range) || check_name_word("TTL") || check_name_word("SOURCE") || check_name_word("LAYOUT") ||
-      check_name_word("LIFETIME") || check_name_word("RANGE"))
-    return unbuilt<Msg::table_option>(upper(peek().text));
+  if (match_identifier_word("TTL")) {
+    QL_TRY(ttl, parse_clickhouse_ttl());
+    return node(std::move(ttl));
+  }
+  if (check(TokenType::Range) || check_name_word("LIFETIME") || check_name_word("RANGE")) {
+    const std::string word = upper(take_text());
+    QL_TRY(range, parse_dictionary_range(word));
+    return node(std::move(range));
+  }
+  if (check_name_word("SOURCE") || check_name_word("LAYOUT")) {
+    const std::string word = upper(take_text());
+    QL_TRY(property, parse_dictionary_property(word));
+    return Out(std::move(property));
+  }
   if (check_name_word("ENGINE")) {
     skip();
     match(TokenType::Eq);
@@ -111,6 +122,203 @@ Result<std::optional<std::optional<Expression>>> Parser::parse_clickhouse_option
     return node(Expression::make<Kind::EngineProperty>(std::move(p)));
   }
   return Out();
+}
+
+// ------------------------------------------------------------------ dictionary clauses
+
+// SOURCE(kind(key value ...)) and LAYOUT(kind(...)); nothing when no parenthesis follows the word.
+Result<std::optional<Expression>> Parser::parse_dictionary_property(const std::string& word) {
+  if (!match(TokenType::LParen)) return std::optional<Expression>();
+  DictProperty d;
+  d.this_ = ddl::identifier_node(ident(word));
+  if (!(check_name_like() || is_non_reserved_keyword())) return fail<Msg::expected_dictionary_kind>();
+  d.kind = take_text();
+  if (match(TokenType::LParen)) {
+    Tuple pairs;
+    while (!at_end() && !check(TokenType::RParen)) {
+      QL_TRY(key, try_parse_identifier());
+      if (!key && !check(TokenType::RParen) && !check(TokenType::Comma)) key = ddl::identifier_node(ident(take_text()));
+      std::optional<Expression> value;
+      const bool structure = key && key->kind() == Kind::Identifier &&
+                             parser::eq_word(key->get<Kind::Identifier>().name, "STRUCTURE") && check(TokenType::LParen);
+      if (structure) {
+        value = ddl::var(take_structure_text());
+      } else {
+        QL_TRY_ASSIGN(value, parse_dictionary_operand());
+      }
+      if (!key && !value) break;
+      if (key && value) {
+        Tuple pair;
+        pair.expressions.push_back(std::move(*key));
+        pair.expressions.push_back(std::move(*value));
+        pairs.expressions.push_back(Expression::make<Kind::Tuple>(std::move(pair)));
+      }
+      match(TokenType::Comma);
+    }
+    QL_TRY_VOID(expect(TokenType::RParen));
+    if (!pairs.expressions.empty()) d.settings = Expression::make<Kind::Tuple>(std::move(pairs));
+  }
+  QL_TRY_VOID(expect(TokenType::RParen));
+  return std::optional<Expression>(Expression::make<Kind::DictProperty>(std::move(d)));
+}
+
+// STRUCTURE (id UInt64, name Nullable(String)) kept as its text.
+std::string Parser::take_structure_text() {
+  std::string text;
+  std::size_t depth = 0;
+  while (!at_end()) {
+    if (match(TokenType::LParen)) {
+      text += '(';
+      ++depth;
+    } else if (match(TokenType::RParen)) {
+      text += ')';
+      if (--depth == 0) break;
+    } else {
+      if (!text.empty() && text.back() != '(') text += ' ';
+      text += take_text();
+    }
+  }
+  return text;
+}
+
+// An operand, or a variable or parameter where no operand reads.
+Result<std::optional<Expression>> Parser::parse_dictionary_operand() {
+  const std::size_t start = position_;
+  auto e = parse_primary();
+  if (e) return std::optional<Expression>(std::move(e).value());
+  if (parser::survives_trial(e.error())) return unexpected(std::move(e).error());
+  set_position(start);
+  return parse_variable_or_parameter();
+}
+
+// LIFETIME(...) and RANGE(...): MIN a [MAX] b, or one value for the upper bound.
+Result<Expression> Parser::parse_dictionary_range(const std::string& word) {
+  QL_TRY_VOID(expect(TokenType::LParen));
+  DictRange r;
+  r.this_ = ddl::var(word);
+  auto last_is = [this](std::string_view w) { return at_end() ? parser::eq_word(tokens_.back().text, w) : check_word(w); };
+  if (last_is("MIN")) {
+    if (!at_end()) skip();
+    QL_TRY_ASSIGN(r.min, parse_dictionary_value());
+    if (last_is("MAX") && !at_end()) skip();
+    QL_TRY_ASSIGN(r.max, parse_dictionary_value());
+  } else {
+    QL_TRY_ASSIGN(r.max, parse_dictionary_value());
+    r.min = number_lit("0");
+  }
+  QL_TRY_VOID(expect(TokenType::RParen));
+  return Expression::make<Kind::DictRange>(std::move(r));
+}
+
+Result<std::optional<Expression>> Parser::parse_dictionary_value() {
+  if (check_seq({TokenType::Dash, TokenType::Number})) {
+    skip();
+    return std::optional<Expression>(number_lit("-" + take_text()));
+  }
+  QL_TRY(name, try_parse_identifier());
+  if (name) return name;
+  return parse_dictionary_operand();
+}
+
+// ------------------------------------------------------------------ TTL
+
+// TTL rule [action], ... [WHERE cond] [GROUP BY keys [SET aggregates]], after TTL.
+Result<Expression> Parser::parse_clickhouse_ttl() {
+  MergeTreeTTL ttl;
+  for (;;) {
+    QL_TRY(rule, parse_ttl_rule());
+    if (!rule) break;
+    ttl.expressions.push_back(std::move(*rule));
+    if (!match(TokenType::Comma)) break;
+  }
+  if (match(TokenType::Where)) {
+    Where w;
+    QL_TRY_ASSIGN(w.this_, parse_expression());
+    ttl.where_ = Expression::make<Kind::Where>(std::move(w));
+  }
+  if (match(TokenType::Group)) {
+    QL_TRY_VOID(expect(TokenType::By));
+    Group g;
+    do {
+      QL_TRY(key, parse_expression());
+      g.expressions.push_back(std::move(key));
+    } while (match(TokenType::Comma));
+    ttl.group = Expression::make<Kind::Group>(std::move(g));
+    if (match(TokenType::Set)) {
+      Tuple aggregates;
+      do {
+        QL_TRY(item, parse_expression());
+        aggregates.expressions.push_back(std::move(item));
+      } while (match(TokenType::Comma));
+      ttl.aggregates = Expression::make<Kind::Tuple>(std::move(aggregates));
+    }
+  }
+  return Expression::make<Kind::MergeTreeTTL>(std::move(ttl));
+}
+
+// One rule with its action; a rule the expression reader rejects is kept as its text.
+Result<std::optional<Expression>> Parser::parse_ttl_rule() {
+  const std::size_t start = position_;
+  std::optional<Expression> rule;
+  auto e = parse_bitwise_or();
+  if (e) {
+    rule = std::move(e).value();
+  } else {
+    if (parser::survives_trial(e.error())) return unexpected(std::move(e).error());
+    set_position(start);
+    std::size_t depth = 0;
+    while (!at_end()) {
+      if (depth == 0 && (check(TokenType::Comma) || check_word("TO") || check_word("SET") || check_word("GROUP") ||
+                         check_word("WHERE") || check_word("DELETE") || check_word("RECOMPRESS")))
+        break;
+      if (check(TokenType::LParen)) ++depth;
+      if (check(TokenType::RParen)) {
+        if (depth == 0) break;
+        --depth;
+      }
+      skip();
+    }
+    if (position_ == start) return std::optional<Expression>();
+    std::string text = parser::join_token_texts(tokens_, start, position_);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\n')) text.erase(text.begin());
+    rule = ddl::var(std::move(text));
+  }
+  if (at_end()) return rule;
+  MergeTreeTTLAction action;
+  if (check_word("TO") && (check_word_at(1, "VOLUME") || check_word_at(1, "DISK"))) {
+    const bool volume = check_word_at(1, "VOLUME");
+    skip(2);
+    (volume ? action.to_volume : action.to_disk) = parse_string_literal();
+  } else if (check_word("RECOMPRESS")) {
+    skip();
+    if (check_name_word("CODEC")) {
+      skip();
+      QL_TRY_VOID(expect(TokenType::LParen));
+      std::vector<Expression> args;
+      if (!check(TokenType::RParen)) {
+        do {
+          QL_TRY(arg, parse_expression());
+          args.push_back(std::move(arg));
+        } while (match(TokenType::Comma));
+      }
+      QL_TRY_VOID(expect(TokenType::RParen));
+      action.recompress = parser::make_function("CODEC", std::move(args));
+    } else {
+      const std::size_t after = position_;
+      auto codec = parse_bitwise_or();
+      if (codec) action.recompress = std::move(codec).value();
+      else if (position_ != after || parser::survives_trial(codec.error())) return unexpected(std::move(codec).error());
+      else set_position(after);
+    }
+  } else if (check_word("DELETE")) {
+    skip();
+    action.delete_ = ddl::boolean(true);
+  } else {
+    return rule;
+  }
+  action.this_ = std::move(*rule);
+  return std::optional<Expression>(Expression::make<Kind::MergeTreeTTLAction>(std::move(action)));
 }
 
 // ORDER BY (a, b) keeps its parentheses as one tuple-valued term; ORDER BY a, b is a list.

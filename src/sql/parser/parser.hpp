@@ -1306,6 +1306,13 @@ class Parser {
   Result<void> parse_clickhouse_dictionary_options(std::vector<Expression>& properties);
   Result<std::optional<std::optional<Expression>>> parse_clickhouse_option();
   Result<Expression> parse_clickhouse_order_by();
+  Result<Expression> parse_clickhouse_ttl();
+  Result<std::optional<Expression>> parse_ttl_rule();
+  Result<std::optional<Expression>> parse_dictionary_property(const std::string& word);
+  std::string take_structure_text();
+  Result<std::optional<Expression>> parse_dictionary_operand();
+  Result<Expression> parse_dictionary_range(const std::string& word);
+  Result<std::optional<Expression>> parse_dictionary_value();
   Result<Expression> parse_primary_key_clause();
   Result<std::optional<Expression>> parse_primary_key_item();
   std::vector<Expression> parse_key_constraint_options();
