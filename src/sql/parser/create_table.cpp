@@ -98,7 +98,7 @@ Result<Expression> Parser::parse_create_table_forms(CreateTable t, TableForm for
     return make_create_table(std::move(t));
   }
   if (features_.expression_partition_properties && form.known_kind && form.external)
-    return unbuilt<Msg::table_option>("BigQuery external table");
+    return parse_external_table(std::move(t));
   if (match(TokenType::With)) QL_TRY_ASSIGN(t.with_properties, parse_with_properties());
   if (check_word("COPY") && check_word_at(1, "GRANTS")) {
     skip(2);
@@ -196,6 +196,35 @@ Result<bool> Parser::parse_early_tag_or_layout(CreateTable& t) {
   QL_TRY_ASSIGN(t.properties, parse_hive_table_layout());
   if (match(TokenType::As)) QL_TRY_ASSIGN(t.as_select, parse_table_query());
   return true;
+}
+
+// CREATE EXTERNAL TABLE name [(columns)] [WITH PARTITION COLUMNS [(columns)]] [WITH CONNECTION c] OPTIONS (...)
+Result<Expression> Parser::parse_external_table(CreateTable t) {
+  if (match(TokenType::LParen)) {
+    QL_TRY(elements, parse_table_elements());
+    t.columns = std::move(elements.columns);
+    t.constraints = std::move(elements.constraints);
+    QL_TRY_VOID(expect(TokenType::RParen));
+  }
+  while (check(TokenType::With)) {
+    if (check_identifier_word_at(1, "CONNECTION")) {
+      skip(2);
+      QL_TRY_ASSIGN(t.with_connection, parse_table_name());
+    } else if (check_at(1, TokenType::Partition)) {
+      skip(2);
+      if (!match_identifier_word("COLUMNS")) return fail<Msg::expected_partition_columns>();
+      if (match(TokenType::LParen)) {
+        QL_TRY(elements, parse_table_elements());
+        t.with_partition_columns = std::move(elements.columns);
+        QL_TRY_VOID(expect(TokenType::RParen));
+      }
+    } else {
+      break;
+    }
+  }
+  QL_TRY(options, parse_options_property());
+  if (options) t.properties.push_back(std::move(*options));
+  return make_create_table(std::move(t));
 }
 
 // ------------------------------------------------------------------ forms without a column list

@@ -1235,6 +1235,7 @@ class Parser {
   Result<std::vector<Expression>> parse_table_attributes_before_columns();
   bool parse_style_attribute(std::vector<Expression>& out);
   Result<Expression> parse_create_table_as(CreateTable t);
+  Result<Expression> parse_external_table(CreateTable t);
   Result<Expression> parse_key_value_table(CreateTable t);
   Result<std::optional<Expression>> parse_clone_point_in_time();
   Result<Expression> parse_partition_of(CreateTable t);
