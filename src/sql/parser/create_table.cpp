@@ -304,10 +304,53 @@ Result<Expression> Parser::parse_create_table_as(CreateTable t) {
   } else {
     QL_TRY_ASSIGN(t.as_select, parse_query());
   }
-  if (features_.volatile_table_kinds && (check(TokenType::With) || check_name_word("PRIMARY") || check(TokenType::Unique) ||
-                                         check(TokenType::Index) || check(TokenType::PrimaryKey) || check(TokenType::On)))
-    return unbuilt<Msg::table_option>("Teradata");
+  parse_teradata_index_options(t);
+  if (features_.volatile_table_kinds && check_seq({TokenType::On, TokenType::Commit})) QL_TRY_VOID(parse_on_clause(t));
   return make_create_table(std::move(t));
+}
+
+// Index definitions and WITH [NO] DATA [AND [NO] STATISTICS] after the query; never fails.
+void Parser::parse_teradata_index_options(CreateTable& t) {
+  while (!at_end()) {
+    TeradataIndex index;
+    if (match(TokenType::Unique)) {
+      index.kind = match(TokenType::PrimaryKey) ? TeradataIndexKind::UniquePrimary : TeradataIndexKind::Unique;
+      match(TokenType::Index);
+    } else if (match(TokenType::PrimaryKey)) {
+      index.kind = match_identifier_word("AMP") ? TeradataIndexKind::PrimaryAmp : TeradataIndexKind::Primary;
+      match(TokenType::Index);
+    } else if (match(TokenType::No)) {
+      match(TokenType::PrimaryKey);
+      match(TokenType::Index);
+      index.kind = TeradataIndexKind::NoPrimary;
+      t.teradata_indexes.push_back(std::move(index));
+      match(TokenType::Comma);
+      continue;
+    } else if (match(TokenType::Index)) {
+      index.kind = TeradataIndexKind::Secondary;
+    } else if (match(TokenType::With)) {
+      const bool no = match(TokenType::No);
+      match_identifier_word("DATA");
+      t.with_data = !no;
+      if (match(TokenType::And)) {
+        const bool no_statistics = match(TokenType::No);
+        match_identifier_word("STATISTICS");
+        t.with_statistics = !no_statistics;
+      }
+      continue;
+    } else {
+      return;
+    }
+    if (check_name_like()) index.name = take_text();
+    if (match(TokenType::LParen)) {
+      while (check_name_like() || is_non_reserved_keyword() || check(TokenType::Comma)) {
+        if (!match(TokenType::Comma)) index.columns.push_back(take_text());
+      }
+      match(TokenType::RParen);
+    }
+    t.teradata_indexes.push_back(std::move(index));
+    match(TokenType::Comma);
+  }
 }
 
 // KEY = value options of a table with a known kind word, and the query after them.

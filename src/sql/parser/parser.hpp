@@ -1236,6 +1236,7 @@ class Parser {
   bool parse_style_attribute(std::vector<Expression>& out);
   Result<Expression> parse_create_table_as(CreateTable t);
   Result<Expression> parse_external_table(CreateTable t);
+  void parse_teradata_index_options(CreateTable& t);
   Result<Expression> parse_key_value_table(CreateTable t);
   Result<std::optional<Expression>> parse_clone_point_in_time();
   Result<Expression> parse_partition_of(CreateTable t);

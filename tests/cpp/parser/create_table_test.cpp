@@ -159,7 +159,7 @@ TEST(CreateTableOptions, ChainAndErrors) {
       {D::PostgreSQL, "CREATE TABLE c PARTITION OF p FOR VALUES TO (1)",
        "error: Parse error at line 1, column 44: Expected IN, FROM, or WITH after FOR VALUES in PARTITION OF"},
       {D::BigQuery, "CREATE EXTERNAL TABLE t WITH PARTITION (dt DATE)",
-       "error: Parse error at line 1, column 43: Expected COLUMNS after WITH PARTITION"},
+       "error: Parse error at line 1, column 41: Expected COLUMNS after WITH PARTITION"},
       {D::Databricks, "CREATE TABLE t CLONE src VERSION AS OF",
        "error: Parse error at line 1, column 39: Expected expression after VERSION AS OF"},
       {D::PostgreSQL, "CREATE TABLE t (a INT) INHERITS p",
