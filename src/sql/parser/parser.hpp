@@ -1171,6 +1171,75 @@ class Parser {
   Result<std::optional<Expression>> parse_simple_value_as_column();
   std::optional<Expression> or_try_primary_or_variable(std::optional<Expression> value);
 
+  // ================================================================ schema-object DDL
+  // ALTER of tables, views, indexes, sequences and sessions (alter.cpp, alter_actions.cpp), CREATE
+  // VIEW (views.cpp), CREATE INDEX (objects.cpp) and the DROP of each object kind (drop.cpp).
+ public:
+  Result<Expression> parse_alter();
+  // One ALTER TABLE action at its first word.
+  Result<AlterTableAction> parse_alter_table();
+  Result<Expression> parse_alter_view(std::optional<std::string> algorithm, std::optional<std::string> definer,
+                                      std::optional<std::string> security);
+  Result<Expression> parse_alter_index();
+  Result<Expression> parse_alter_sequence();
+  Result<std::optional<Expression>> parse_alter_session();
+  // The action after a column name in ALTER COLUMN, MODIFY and ALTER VIEW ... ALTER COLUMN.
+  Result<AlterColumnAction> parse_alter_column_action();
+  Result<std::int64_t> parse_signed_integer();
+  Result<std::vector<std::pair<std::string, std::string>>> parse_tblproperties();
+  Result<std::optional<Expression>> parse_paren_name_list();
+  // The DROP rules, each at the object word, after the DROP dispatch has read DROP.
+  Result<Expression> parse_drop(std::vector<std::string> leading_comments, bool iceberg);
+  Result<Expression> parse_drop_index();
+  Result<Expression> parse_drop_function();
+  Result<Expression> parse_drop_procedure();
+  Result<Expression> parse_drop_view(bool materialized);
+  Result<Expression> parse_drop_type();
+  Result<Expression> parse_drop_sequence();
+  Result<Expression> parse_drop_schema();
+  Result<Expression> parse_drop_database();
+  Result<Expression> parse_drop_trigger();
+
+ private:
+  bool match_if_exists();
+  struct DroppedRoutine {
+    TableRef name;
+    std::optional<std::vector<DataType>> parameters;
+    bool if_exists = false;
+    bool cascade = false;
+  };
+  Result<DroppedRoutine> parse_dropped_routine(TokenType object);
+  // alter.cpp
+  Result<Expression> parse_alter_other();
+  Result<std::string> parse_definer_value();
+  Expression alter_as_raw();
+  Result<Expression> parse_alter_table_statement(std::optional<std::string> modifier);
+  Result<void> parse_alter_table_actions(AlterTable& a);
+  Result<void> parse_alter_table_options(AlterTable& a);
+  Result<std::optional<AlterViewAction>> parse_alter_view_action();
+  // alter_actions.cpp
+  AlterTableAction capture_alter_action(std::string head, TokenType head_type, bool quoting, bool keep_commas);
+  Result<AlterTableAction> parse_alter_table_add();
+  Result<AlterTableAction> parse_alter_table_add_partition(bool if_not_exists);
+  Result<AlterTableAction> parse_alter_table_drop();
+  Result<AlterTableAction> parse_alter_table_drop_column(bool if_exists);
+  Result<std::vector<std::pair<Identifier, Expression>>> parse_partition_spec();
+  Result<AlterTableAction> parse_alter_table_alter();
+  Result<AlterTableAction> parse_sort_key_columns(bool compound);
+  Result<AlterTableAction> parse_alter_table_modify();
+  Result<AlterTableAction> parse_alter_table_change();
+  Result<AlterTableAction> parse_alter_table_rename();
+  Result<AlterTableAction> parse_alter_table_rename_name();
+  Result<Identifier> parse_renamed_column();
+  Result<AlterTableAction> parse_alter_table_word();
+  Result<std::string> parse_dotted_option_name();
+  Result<AlterTableAction> parse_alter_table_set();
+  Result<AlterTableAction> parse_set_properties(bool properties_form);
+  Result<AlterTableAction> parse_set_table_properties();
+  Result<AlterTableAction> parse_alter_table_unset();
+  Result<AlterColumnAction> parse_alter_column_type(bool quote_collation);
+  // ================================================================ end of schema-object DDL
+
  private:
   std::vector<Token> tokens_;
   std::vector<std::string> pending_comments_;
