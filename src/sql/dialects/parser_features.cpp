@@ -186,6 +186,8 @@ const std::vector<Row>& rows() {
       {&F::nested_column_names_in_alter, true, {D::ClickHouse}},
       {&F::partition_expressions_in_alter, true, {D::ClickHouse}},
       {&F::alter_table_settings, true, {D::ClickHouse}},
+      {&F::create_index_as_text, true, {D::ClickHouse}},
+      {&F::view_engine_forms, true, {D::ClickHouse}},
   };
   return r;
 }

@@ -1188,6 +1188,24 @@ class Parser {
   Result<std::int64_t> parse_signed_integer();
   Result<std::vector<std::pair<std::string, std::string>>> parse_tblproperties();
   Result<std::optional<Expression>> parse_paren_name_list();
+  // The CREATE rules, each at the object word, with the words the CREATE dispatch has read.
+  Result<Expression> parse_create_index(bool unique, std::optional<std::string> clustered);
+  Result<std::vector<IndexColumn>> parse_index_columns();
+  Result<Expression> parse_create_sequence(bool temporary, bool or_replace);
+  // The words the CREATE dispatch reads before VIEW.
+  struct CreateViewHead {
+    bool or_replace = false;
+    bool or_alter = false;
+    bool materialized = false;
+    bool temporary = false;
+    bool secure = false;
+    std::optional<std::string> algorithm;
+    std::optional<std::string> definer;
+    std::optional<SqlSecurityKind> security;
+  };
+  Result<Expression> parse_create_view(CreateViewHead head);
+  Result<std::vector<ViewColumn>> parse_view_columns();
+  Result<RefreshTriggerProperty> parse_refresh_trigger_property();
   // The DROP rules, each at the object word, after the DROP dispatch has read DROP.
   Result<Expression> parse_drop(std::vector<std::string> leading_comments, bool iceberg);
   Result<Expression> parse_drop_index();
@@ -1238,6 +1256,14 @@ class Parser {
   Result<AlterTableAction> parse_set_table_properties();
   Result<AlterTableAction> parse_alter_table_unset();
   Result<AlterColumnAction> parse_alter_column_type(bool quote_collation);
+  // objects.cpp
+  Result<std::string> parse_index_filegroup();
+  Expression create_index_as_command(const CreateIndex& ix);
+  Result<std::optional<SequencePropertyKind>> parse_sequence_option(CreateSequence& s);
+  // views.cpp
+  Result<void> parse_view_grants_and_policy(CreateView& v);
+  void parse_view_security(CreateView& v, std::optional<SqlSecurityKind> given);
+  Result<Expression> parse_view_query(CreateView v);
   // ================================================================ end of schema-object DDL
 
  private:
