@@ -134,6 +134,17 @@ TEST(ParserFeatures, PerDialectValues) {
       {D::Spark, "lambda_keyword", true},
       {D::Fabric, "if_statement_forms", true},
       {D::ClickHouse, "bitwise_call_chains", true},
+      // Schema-object DDL.
+      {D::ClickHouse, "drop_if_empty_and_sync", true},
+      {D::PostgreSQL, "drop_if_empty_and_sync", false},
+      {D::ClickHouse, "alter_table_actions_as_text", true},
+      {D::ClickHouse, "nested_column_names_in_alter", true},
+      {D::ClickHouse, "partition_expressions_in_alter", true},
+      {D::Hive, "partition_expressions_in_alter", false},
+      {D::ClickHouse, "alter_table_settings", true},
+      {D::ClickHouse, "create_index_as_text", true},
+      {D::ClickHouse, "view_engine_forms", true},
+      {std::nullopt, "view_engine_forms", false},
   };
   for (const auto& r : rows)
     EXPECT_EQ(feature(parser_features(r.dialect), r.name), r.value)
