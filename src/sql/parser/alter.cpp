@@ -386,11 +386,85 @@ Result<Expression> Parser::parse_alter_sequence() {
   return Expression::make<Kind::AlterSequence>(std::move(s));
 }
 
-// ALTER SESSION SET ... and UNSET ... are not built yet; anything else is the caller's Command.
+// SET name = value, ... or UNSET name, ...; nothing at any other word.
 Result<std::optional<Expression>> Parser::parse_alter_session() {
   if (at_end()) return std::nullopt;
-  if (check(TokenType::Set) || check_word("UNSET")) return unbuilt<Msg::statement>("ALTER SESSION");
-  return std::nullopt;
+  AlterSession a;
+  if (match(TokenType::Set)) {
+    do {
+      QL_TRY(item, parse_session_parameter());
+      if (item) a.expressions.push_back(std::move(*item));
+    } while (match(TokenType::Comma));
+    return Expression::make<Kind::AlterSession>(std::move(a));
+  }
+  if (!check_word("UNSET")) return std::nullopt;
+  skip();
+  do {
+    QL_TRY(name, try_parse_identifier());
+    if (name) a.expressions.push_back(std::move(*name));
+  } while (match(TokenType::Comma));
+  a.unset = Expression::make<Kind::Boolean>(BooleanLiteral{true});
+  return Expression::make<Kind::AlterSession>(std::move(a));
+}
+
+// name = value (or := or TO); nothing, with the position back at the start, when no such item is here.
+Result<std::optional<Expression>> Parser::parse_session_parameter() {
+  Backtrack mark(*this);
+  SetItem item;
+  if (check_word("TRANSACTION")) {
+    skip();
+    mark.commit();
+    item.name = Expression::make<Kind::Var>(Var{"TRANSACTION"});
+    item.value = Expression::make<Kind::Null>();
+    return Expression::make<Kind::SetItem>(std::move(item));
+  }
+  QL_TRY(name, parse_session_parameter_name());
+  if (!name || at_end()) return std::nullopt;
+  const std::string& op = peek().text;
+  if (op != "=" && op != ":=" && !parser::eq_word(op, "TO")) return std::nullopt;
+  skip();
+  mark.commit();
+  item.name = std::move(*name);
+  if (match(TokenType::True)) {
+    item.value = Expression::make<Kind::Boolean>(BooleanLiteral{true});
+  } else if (match(TokenType::False)) {
+    item.value = Expression::make<Kind::Boolean>(BooleanLiteral{false});
+  } else if (check(TokenType::String)) {
+    item.value = string_lit(take_text());
+  } else {
+    QL_TRY(word, try_parse_identifier());
+    std::optional<Expression> value = or_try_primary_or_variable(std::move(word));
+    if (!value) item.value = Expression::make<Kind::Null>();
+    else if (const auto* id = value->get_if<Kind::Identifier>()) item.value = Expression::make<Kind::Var>(Var{id->name});
+    else if (const auto* col = value->get_if<Kind::Column>()) item.value = Expression::make<Kind::Var>(Var{col->name.name});
+    else item.value = std::move(*value);
+  }
+  return Expression::make<Kind::SetItem>(std::move(item));
+}
+
+// The name of a session parameter: an operand, else a variable or parameter, else a simple value
+// with its accessors or a subscript.
+Result<std::optional<Expression>> Parser::parse_session_parameter_name() {
+  {
+    Backtrack mark(*this);
+    auto primary = parse_primary();
+    if (primary) {
+      mark.commit();
+      return std::optional<Expression>(std::move(*primary));
+    }
+    if (parser::survives_trial(primary.error())) return unexpected(std::move(primary).error());
+  }
+  if (auto v = parse_variable_or_parameter()) return v;
+  auto simple = read_simple_value();
+  if (!simple) return std::nullopt;
+  if (*simple) {
+    auto with_accessors = parse_postfix_accessors(std::move(*simple));
+    if (!with_accessors) return std::nullopt;
+    return std::move(*with_accessors);
+  }
+  auto subscript = parse_bracket_subscript();
+  if (!subscript) return std::nullopt;
+  return std::move(*subscript);
 }
 
 }  // namespace vernatic

@@ -1235,6 +1235,8 @@ class Parser {
   Result<void> parse_alter_table_actions(AlterTable& a);
   Result<void> parse_alter_table_options(AlterTable& a);
   Result<std::optional<AlterViewAction>> parse_alter_view_action();
+  Result<std::optional<Expression>> parse_session_parameter();
+  Result<std::optional<Expression>> parse_session_parameter_name();
   // alter_actions.cpp
   AlterTableAction capture_alter_action(std::string head, TokenType head_type, bool quoting, bool keep_commas);
   Result<AlterTableAction> parse_alter_table_add();

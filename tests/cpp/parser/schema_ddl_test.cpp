@@ -192,6 +192,21 @@ AlterSequence(AlterSequence { name: TableRef { name: Identifier { name: "s" } },
   });
 }
 
+// ALTER SESSION: SET items and UNSET names; what follows an item that does not read is left over.
+TEST(SchemaAlter, Session) {
+  const auto alter = [](Parser& p) { return p.parse_alter(); };
+  const std::vector<Case> cases = {
+      {D::Snowflake, "ALTER SESSION SET TIMEZONE = 'UTC'", R"~(AlterSession(AlterSession { expressions: [SetItem(SetItem { name: Column(Column { name: Identifier { name: "TIMEZONE" } }), value: Literal(String("UTC")) })] }))~"},
+      {D::Snowflake, "ALTER SESSION SET a = 1, b := TRUE, c TO x", R"~(AlterSession(AlterSession { expressions: [SetItem(SetItem { name: Column(Column { name: Identifier { name: "a" } }), value: Literal(Number("1")) }), SetItem(SetItem { name: Column(Column { name: Identifier { name: "b" } }), value: Boolean(BooleanLiteral { value: true }) }), SetItem(SetItem { name: Column(Column { name: Identifier { name: "c" } }), value: Var(Var { this: "x" }) })] }))~"},
+      {D::Snowflake, "ALTER SESSION SET q = s.c", R"~(AlterSession(AlterSession { expressions: [SetItem(SetItem { name: Column(Column { name: Identifier { name: "q" } }), value: Var(Var { this: "s" }) })] }) | next: .)~"},
+      {D::Snowflake, "ALTER SESSION SET a 1", R"~(AlterSession(AlterSession { }) | next: a)~"},
+      {D::Snowflake, "ALTER SESSION SET TRANSACTION ISOLATION LEVEL READ COMMITTED", R"~(AlterSession(AlterSession { expressions: [SetItem(SetItem { name: Var(Var { this: "TRANSACTION" }), value: Null(Null) })] }) | next: ISOLATION)~"},
+      {D::Snowflake, "ALTER SESSION unset a, b", R"~(AlterSession(AlterSession { expressions: [Identifier(Identifier { name: "a" }), Identifier(Identifier { name: "b" })], unset: Some(Boolean(BooleanLiteral { value: true })) }))~"},
+      {D::Snowflake, "ALTER SESSION RESET", R"~(Command(Command { this: "ALTER SESSION" }) | next: RESET)~"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(create(c.dialect, c.sql, 0, alter), c.expected) << c.sql;
+}
+
 // DROP of each object kind.
 TEST(SchemaDrop, EveryObjectKind) {
   check({
