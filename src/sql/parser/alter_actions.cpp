@@ -17,7 +17,7 @@ Action raw_action(std::string sql) { return Action(Action::Raw{std::move(sql)});
 
 Result<AlterTableAction> Parser::parse_alter_table() {
   if (at_end()) {
-    if (features_.alter_table_actions_as_text) return unbuilt<Msg::alter_table_action>("at the end of input");
+    if (features_.alter_table_actions_as_text) return capture_alter_action(peek().text, TokenType::Var, true, false);
     return fail<Msg::expected_alter_table_action>(token_type_name(peek().token_type));
   }
   if (is_name_token(peek().token_type)) {
@@ -47,22 +47,32 @@ Result<AlterTableAction> Parser::parse_alter_table() {
 }
 
 // The head and the tokens up to a semicolon or, unless commas are kept, a comma outside
-// parentheses; with quoting, strings and quoted names keep their quotes.
+// parentheses (once a parenthesis closes that never opened, commas no longer end it); with quoting,
+// strings and quoted names keep their quotes.
 Action Parser::capture_alter_action(std::string head, TokenType head_type, bool quoting, bool keep_commas) {
+  CaptureRule rule;
+  rule.quoting = quoting;
+  rule.keep_commas = keep_commas;
+  return capture_alter_action(std::move(head), head_type, rule);
+}
+
+Action Parser::capture_alter_action(std::string head, TokenType head_type, const CaptureRule& rule) {
   std::vector<std::pair<std::string, TokenType>> items;
   items.emplace_back(std::move(head), head_type);
   long depth = 0;
   while (!at_end()) {
     const Token& t = peek();
     if (t.token_type == TokenType::Semicolon) break;
-    if (t.token_type == TokenType::Comma && depth == 0 && !keep_commas) break;
+    if (t.token_type == TokenType::Comma && !rule.keep_commas && (rule.commas_at_any_depth || depth == 0)) break;
     std::string text = t.text;
-    if (quoting && t.token_type == TokenType::String) text = "'" + text + "'";
-    else if (quoting && t.token_type == TokenType::QuotedIdentifier) text = "\"" + text + "\"";
-    if (t.token_type == TokenType::LParen) ++depth;
-    else if (t.token_type == TokenType::RParen) --depth;
-    items.emplace_back(std::move(text), t.token_type);
+    if (rule.quoting && t.token_type == TokenType::String) text = "'" + text + "'";
+    else if (rule.quoting && t.token_type == TokenType::QuotedIdentifier) text = "\"" + text + "\"";
+    const TokenType type = t.token_type;
     skip();
+    if (type == TokenType::RParen && rule.stop_below_zero && depth == 0) break;
+    items.emplace_back(std::move(text), rule.types_as_var ? TokenType::Var : type);
+    if (type == TokenType::LParen) ++depth;
+    else if (type == TokenType::RParen) --depth;
   }
   return raw_action(parser::tokens_to_sql(std::move(items)));
 }
@@ -380,11 +390,67 @@ Result<AlterTableAction> Parser::parse_alter_table_word() {
     skip();
     return parse_alter_table_unset();
   }
-  const bool named = is_name_token(peek().token_type);
-  if (check_word("CLUSTER") || check(TokenType::AutoIncrement) || check(TokenType::Replace) ||
-      features_.alter_table_actions_as_text || named)
-    return unbuilt<Msg::alter_table_action>(upper(peek().text));
+  if (check_word("CLUSTER")) return parse_alter_table_cluster_by();
+  if (match(TokenType::AutoIncrement)) {
+    QL_TRY_VOID(expect(TokenType::Eq));
+    const std::size_t from = position();
+    QL_TRY(value, parse_expression());
+    (void)value;  // read only to find where it ends
+    return raw_action("AUTO_INCREMENT=" + parser::join_token_texts(tokens(), from, position()));
+  }
+  if (check(TokenType::Replace)) return parse_alter_table_replace_partition();
+  if (features_.alter_table_actions_as_text) {
+    std::string head = take_text();
+    return capture_alter_action(std::move(head), TokenType::Var, true, false);
+  }
+  static constexpr std::string_view kMaintenance[] = {"REORGANIZE", "COALESCE", "EXCHANGE", "ANALYZE", "OPTIMIZE",
+                                                      "REBUILD",    "REPAIR",   "DISCARD",  "IMPORT"};
+  if (is_name_token(peek().token_type))
+    for (std::string_view w : kMaintenance)
+      if (check_word(w)) {
+        std::string head = take_text();
+        CaptureRule rule;
+        rule.quoting = true;
+        rule.stop_below_zero = true;
+        return capture_alter_action(std::move(head), TokenType::Var, rule);
+      }
   return fail<Msg::expected_alter_table_action>(token_type_name(peek().token_type));
+}
+
+// CLUSTER BY (item [ASC | DESC] [NULLS FIRST | LAST], ...)
+Result<AlterTableAction> Parser::parse_alter_table_cluster_by() {
+  skip();  // CLUSTER
+  QL_TRY_VOID(expect(TokenType::By));
+  QL_TRY_VOID(expect(TokenType::LParen));
+  QL_TRY(items, parse_sort_expressions());
+  Action::ClusterBy c;
+  for (Ordered& o : items) c.expressions.push_back(Expression::make<Kind::Ordered>(std::move(o)));
+  QL_TRY_VOID(expect(TokenType::RParen));
+  return Action(std::move(c));
+}
+
+// REPLACE PARTITION ALL | ID 'p' | expr [FROM t]
+Result<AlterTableAction> Parser::parse_alter_table_replace_partition() {
+  skip();  // REPLACE
+  if (!match(TokenType::Partition)) return fail<Msg::expected_partition_after_replace>();
+  Action::ReplacePartition r;
+  if (!at_end() && parser::eq_word(peek().text, "ALL")) {
+    skip();
+    r.partition = Expression::make<Kind::Identifier>(ident("ALL"));
+  } else if (!at_end() && parser::eq_word(peek().text, "ID")) {
+    skip();
+    QL_TRY(id, parse_expression());
+    const Literal* l = id.get_if<Kind::Literal>();
+    const auto* text = l ? l->get_if<Literal::String>() : nullptr;
+    r.partition = Expression::make<Kind::Raw>(Raw{text ? "ID '" + text->_0 + "'" : "ID ?"});
+  } else {
+    QL_TRY_ASSIGN(r.partition, parse_expression());
+  }
+  if (match(TokenType::From)) {
+    QL_TRY(table, parse_table_name());
+    r.source = Expression::make<Kind::Table>(std::move(table));
+  }
+  return Action(std::move(r));
 }
 
 // A tag or option name: parts joined with dots.
@@ -398,8 +464,9 @@ Result<std::string> Parser::parse_dotted_option_name() {
 }
 
 Result<AlterTableAction> Parser::parse_alter_table_set() {
-  if (check(TokenType::LParen) || check_identifier_word("STAGE_FILE_FORMAT") || check_identifier_word("STAGE_COPY_OPTIONS"))
-    return unbuilt<Msg::alter_table_action>("SET " + upper(peek().text));
+  if (check(TokenType::LParen)) return parse_alter_table_set_options();
+  if (match_identifier_word("STAGE_FILE_FORMAT")) return Action(Action::SetStageFileFormat{parse_stage_option_list()});
+  if (match_identifier_word("STAGE_COPY_OPTIONS")) return Action(Action::SetStageCopyOptions{parse_stage_option_list()});
   if (check_word("TAG")) {
     skip();
     Action::SetTag tags;
@@ -441,7 +508,12 @@ Result<AlterTableAction> Parser::parse_alter_table_set() {
     QL_TRY(format, parse_identifier());
     return Action(Action::SetFileFormat{std::move(format)});
   }
-  if (!check_at(1, TokenType::Eq)) return unbuilt<Msg::alter_table_action>("SET");
+  if (!check_at(1, TokenType::Eq)) {
+    CaptureRule rule;
+    rule.quoting = true;
+    rule.commas_at_any_depth = true;
+    return capture_alter_action("SET", TokenType::Set, rule);
+  }
   return parse_set_properties(false);
 }
 
@@ -498,7 +570,10 @@ Result<AlterTableAction> Parser::parse_alter_table_unset() {
     } while (match(TokenType::Comma));
     return Action(std::move(u));
   }
-  return unbuilt<Msg::alter_table_action>("UNSET");
+  CaptureRule rule;
+  rule.commas_at_any_depth = true;
+  rule.types_as_var = true;
+  return capture_alter_action("UNSET", TokenType::Var, rule);
 }
 
 // The action after a column name in ALTER COLUMN and MODIFY.

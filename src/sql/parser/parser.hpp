@@ -1238,7 +1238,26 @@ class Parser {
   Result<std::optional<Expression>> parse_session_parameter();
   Result<std::optional<Expression>> parse_session_parameter_name();
   // alter_actions.cpp
+  struct CaptureRule {
+    bool quoting = false;              // strings and quoted names keep their quotes
+    bool keep_commas = false;          // a comma never ends the capture
+    bool commas_at_any_depth = false;  // a comma ends it inside parentheses too
+    bool types_as_var = false;         // every token after the head spaced as a word
+    bool stop_below_zero = false;      // a parenthesis that closes none ends it, unrecorded
+  };
   AlterTableAction capture_alter_action(std::string head, TokenType head_type, bool quoting, bool keep_commas);
+  AlterTableAction capture_alter_action(std::string head, TokenType head_type, const CaptureRule& rule);
+  Result<AlterTableAction> parse_alter_table_cluster_by();
+  Result<AlterTableAction> parse_alter_table_replace_partition();
+  // alter_options.cpp
+  Result<AlterTableAction> parse_alter_table_set_options();
+  template <typename F>
+  Result<void> parse_option_sub_list(F&& read_named);
+  Result<Expression> parse_system_versioning_option();
+  Result<Expression> parse_data_deletion_option();
+  Result<Expression> parse_retention_period();
+  std::optional<Expression> parse_stage_option_list();
+  std::optional<Expression> parse_stage_option_value();
   Result<AlterTableAction> parse_alter_table_add();
   Result<AlterTableAction> parse_alter_table_add_partition(bool if_not_exists);
   Result<AlterTableAction> parse_alter_table_drop();

@@ -146,6 +146,28 @@ AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actio
   });
 }
 
+// CLUSTER BY, AUTO_INCREMENT, REPLACE PARTITION, the SET option lists and the actions kept as text.
+TEST(SchemaAlter, OptionsAndCaptures) {
+  check({
+      {D::Snowflake, "ALTER TABLE t CLUSTER BY (a DESC, b)", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [ClusterBy { expressions: [Ordered(Ordered { this: Column(Column { name: Identifier { name: "a" } }), desc: true }), Ordered(Ordered { this: Column(Column { name: Identifier { name: "b" } }) })] }] }))~"},
+      {D::Snowflake, "ALTER TABLE t CLUSTER BY a", R"~(error: Parse error at line 1, column 27: Expected LParen, got Var ('a') near [t CLUSTER BY a])~"},
+      {D::MySQL, "ALTER TABLE t AUTO_INCREMENT = 100", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [Raw { sql: "AUTO_INCREMENT=100" }] }))~"},
+      {D::ClickHouse, "ALTER TABLE t REPLACE PARTITION ID 'p1' FROM t2, REPLACE PARTITION ALL, REPLACE PARTITION ID 5", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [ReplacePartition { partition: Raw(Raw { sql: "ID 'p1'" }), source: Some(Table(TableRef { name: Identifier { name: "t2" } })) }, ReplacePartition { partition: Identifier(Identifier { name: "ALL" }) }, ReplacePartition { partition: Raw(Raw { sql: "ID ?" }) }] }))~"},
+      {D::Generic, "ALTER TABLE t REPLACE TABLE x", R"~(error: Parse error at line 1, column 28: Expected PARTITION after REPLACE in ALTER TABLE)~"},
+      {D::ClickHouse, "ALTER TABLE t MATERIALIZE INDEX idx IN PARTITION (1, 2), DROP COLUMN c", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [Raw { sql: "MATERIALIZE INDEX idx IN PARTITION(1, 2)" }, DropColumn { name: Identifier { name: "c" } }] }))~"},
+      {D::MySQL, "ALTER TABLE t COALESCE PARTITION 2, ANALYZE PARTITION p1 (x))", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [Raw { sql: "COALESCE PARTITION 2" }, Raw { sql: "ANALYZE PARTITION p1(x)" }] }))~"},
+      {D::TSQL, "ALTER TABLE t SET (SYSTEM_VERSIONING = ON (HISTORY_TABLE = dbo.h, DATA_CONSISTENCY_CHECK = on, HISTORY_RETENTION_PERIOD = 6 MONTHS))", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [SetOptions { expressions: [WithSystemVersioningProperty(WithSystemVersioningProperty { on: Some(Boolean(BooleanLiteral { value: true })), this: Some(Table(TableRef { name: Identifier { name: "h" }, schema: Some(Identifier { name: "dbo" }) })), data_consistency: Some(Identifier(Identifier { name: "ON" })), retention_period: Some(Var(Var { this: "6 MONTHS" })) })] }] }))~"},
+      {D::TSQL, "ALTER TABLE t SET (SYSTEM_VERSIONING = OFF); ALTER TABLE t SET (a = 1, )", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [SetOptions { expressions: [WithSystemVersioningProperty(WithSystemVersioningProperty { })] }] })
+AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [SetOptions { expressions: [Eq(BinaryOp { left: Column(Column { name: Identifier { name: "a" } }), right: Literal(Number("1")) })] }] }))~"},
+      {D::TSQL, "ALTER TABLE t SET (SYSTEM_VERSIONING = OFF (HISTORY_TABLE = h))", R"~(error: Parse error at line 1, column 45: Expected RParen, got LParen ('(') near [SYSTEM_VERSIONING = OFF (HISTORY_TABLE = h])~"},
+      {D::TSQL, "ALTER TABLE t SET (DATA_DELETION = ON (FILTER_COLUMN = dt, RETENTION_PERIOD = INFINITE))", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [SetOptions { expressions: [DataDeletionProperty(DataDeletionProperty { on: Boolean(BooleanLiteral { value: true }), filter_column: Some(Column(Column { name: Identifier { name: "dt" } })), retention_period: Some(Var(Var { this: "INFINITE" })) })] }] }))~"},
+      {D::Snowflake, "ALTER TABLE t SET STAGE_FILE_FORMAT = (TYPE = CSV FIELD_DELIMITER = '|' SKIP_HEADER = 1 NULL_IF = ('', 'NULL') COMPRESSION = TRUE)", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [SetStageFileFormat { options: Some(Tuple(Tuple { expressions: [Property(Property { this: Var(Var { this: "TYPE" }), value: Some(Var(Var { this: "CSV" })) }), Property(Property { this: Var(Var { this: "FIELD_DELIMITER" }), value: Some(Literal(String("|"))) }), Property(Property { this: Var(Var { this: "SKIP_HEADER" }), value: Some(Literal(Number("1"))) }), Property(Property { this: Var(Var { this: "NULL_IF" }), value: Some(Tuple(Tuple { expressions: [Literal(String("")), Literal(String("NULL"))] })) }), Property(Property { this: Var(Var { this: "COMPRESSION" }), value: Some(Boolean(BooleanLiteral { value: true })) })] })) }] }))~"},
+      {D::Snowflake, "ALTER TABLE t SET STAGE_COPY_OPTIONS = ()", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [SetStageCopyOptions { }] }))~"},
+      {D::PostgreSQL, "ALTER TABLE t SET WITH OIDS; ALTER TABLE t UNSET SEARCH OPTIMIZATION", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [Raw { sql: "SET WITH OIDS" }] })
+AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [Raw { sql: "UNSET SEARCH OPTIMIZATION" }] }))~"},
+  });
+}
+
 // The messages of the actions and of ALTER COLUMN, with their positions.
 TEST(SchemaAlter, ActionErrors) {
   check({
