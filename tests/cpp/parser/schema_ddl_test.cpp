@@ -108,7 +108,7 @@ TEST(SchemaAlter, HeadAndActionList) {
       {D::Generic, "ALTER TABLE t ALGORITHM = 1", R"~(error: Parse error at line 1, column 28: Expected identifier, got Number)~"},
       {D::ClickHouse, "ALTER TABLE db.t ON CLUSTER c DROP COLUMN x SETTINGS mutations_sync = 2", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" }, schema: Some(Identifier { name: "db" }) }, actions: [DropColumn { name: Identifier { name: "x" } }], on_cluster: Some(OnCluster { this: Identifier(Identifier { name: "c" }) }) }))~"},
       {D::PostgreSQL, "ALTER TABLE t", R"~(error: Parse error at line 1, column 14: Expected ADD, DROP, RENAME, ALTER, SET, UNSET, SWAP, CLUSTER, or REPLACE in ALTER TABLE, got Var)~"},
-      {D::ClickHouse, "ALTER TABLE t", R"~(error: Parse error at line 1, column 14: The ALTER TABLE action at the end of input is not supported yet)~"},
+      {D::ClickHouse, "ALTER TABLE t", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [Raw { sql: "t" }] }))~"},
       {D::PostgreSQL, "ALTER TABLE t ADD x INT", R"~(error: Parse error at line 1, column 20: A column definition in ALTER TABLE is not supported yet)~"},
       {D::Generic, "ALTER TABLE t DROP COLUMN a, ADD b INT", R"~(error: Parse error at line 1, column 35: A column definition in ALTER TABLE is not supported yet)~"},
   });
@@ -184,7 +184,7 @@ TEST(SchemaAlter, ActionErrors) {
       {D::Generic, "ALTER TABLE t DELETE x", R"~(error: Parse error at line 1, column 23: Expected Where, got Var ('x') near [TABLE t DELETE x])~"},
       {D::Generic, "ALTER TABLE t , x", R"~(error: Parse error at line 1, column 16: Expected ADD, DROP, RENAME, ALTER, SET, UNSET, SWAP, CLUSTER, or REPLACE in ALTER TABLE, got Comma)~"},
       {D::Generic, "ALTER TABLE t DROP CONSTRAINT IF EXISTS k", R"~(error: Parse error at line 1, column 33: Expected identifier, got If)~"},
-      {D::Generic, "ALTER TABLE t FROBNICATE x", R"~(error: Parse error at line 1, column 25: The ALTER TABLE action FROBNICATE is not supported yet)~"},
+      {D::Generic, "ALTER TABLE t FROBNICATE x", R"~(error: Parse error at line 1, column 25: Expected ADD, DROP, RENAME, ALTER, SET, UNSET, SWAP, CLUSTER, or REPLACE in ALTER TABLE, got Var)~"},
       {D::Generic, "ALTER VIEW v UNSET x", R"~(error: Parse error at line 1, column 21: Expected TBLPROPERTIES after UNSET)~"},
       {D::Generic, "ALTER VIEW v SET foo", R"~(error: Parse error at line 1, column 21: Expected Schema, got Var ('foo') near [VIEW v SET foo])~"},
   });
