@@ -16,10 +16,9 @@ Action raw_action(std::string sql) { return Action(Action::Raw{std::move(sql)});
 }  // namespace
 
 Result<AlterTableAction> Parser::parse_alter_table() {
-  if (at_end()) {
-    if (features_.alter_table_actions_as_text) return capture_alter_action(peek().text, TokenType::Var, true, false);
-    return fail<Msg::expected_alter_table_action>(token_type_name(peek().token_type));
-  }
+  // At the end of input there is no action to keep as text either: a capture would take the
+  // table's own name for one.
+  if (at_end()) return fail<Msg::expected_alter_table_action>(token_type_name(peek().token_type));
   if (is_name_token(peek().token_type)) {
     if (check_identifier_word("MODIFY")) return parse_alter_table_modify();
     if (check_identifier_word("CHANGE")) return parse_alter_table_change();

@@ -108,7 +108,7 @@ TEST(SchemaAlter, HeadAndActionList) {
       {D::Generic, "ALTER TABLE t ALGORITHM = 1", R"~(error: Parse error at line 1, column 28: Expected identifier, got Number)~"},
       {D::ClickHouse, "ALTER TABLE db.t ON CLUSTER c DROP COLUMN x SETTINGS mutations_sync = 2", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" }, schema: Some(Identifier { name: "db" }) }, actions: [DropColumn { name: Identifier { name: "x" } }], on_cluster: Some(OnCluster { this: Identifier(Identifier { name: "c" }) }) }))~"},
       {D::PostgreSQL, "ALTER TABLE t", R"~(error: Parse error at line 1, column 14: Expected ADD, DROP, RENAME, ALTER, SET, UNSET, SWAP, CLUSTER, or REPLACE in ALTER TABLE, got Var)~"},
-      {D::ClickHouse, "ALTER TABLE t", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [Raw { sql: "t" }] }))~"},
+      {D::ClickHouse, "ALTER TABLE t", R"~(error: Parse error at line 1, column 14: Expected ADD, DROP, RENAME, ALTER, SET, UNSET, SWAP, CLUSTER, or REPLACE in ALTER TABLE, got Var)~"},
       {D::PostgreSQL, "ALTER TABLE t ADD x INT", R"~(error: Parse error at line 1, column 20: A column definition in ALTER TABLE is not supported yet)~"},
       {D::Generic, "ALTER TABLE t DROP COLUMN a, ADD b INT", R"~(error: Parse error at line 1, column 35: A column definition in ALTER TABLE is not supported yet)~"},
   });
