@@ -88,9 +88,10 @@ Result<AlterTableAction> Parser::parse_alter_table_add() {
   if (next && is_name_token(next->token_type)) {
     if (parser::eq_word(next->text, "SEARCH") && peek_at(1) && parser::eq_word(peek_at(1)->text, "OPTIMIZATION"))
       return capture_alter_action("ADD", TokenType::Add, false, false);
-    if (parser::eq_word(next->text, "FULLTEXT") || parser::eq_word(next->text, "SPATIAL") ||
-        parser::eq_word(next->text, "COLUMNS"))
-      return unbuilt<Msg::alter_table_column_definition>();
+    // The index key lists and column definitions belong to the table rules, not there yet.
+    if (parser::eq_word(next->text, "FULLTEXT") || parser::eq_word(next->text, "SPATIAL"))
+      return unbuilt<Msg::alter_table_constraint>();
+    if (parser::eq_word(next->text, "COLUMNS")) return unbuilt<Msg::alter_table_column_definition>();
   }
   if (next && next->token_type == TokenType::Row && peek_at(1) && parser::eq_word(peek_at(1)->text, "ACCESS"))
     return capture_alter_action("ADD", TokenType::Add, false, false);
@@ -172,10 +173,12 @@ Result<AlterTableAction> Parser::parse_alter_table_drop() {
   if (match(TokenType::Partition)) {
     Action::DropPartition d;
     d.if_exists = if_exists;
-    do {
+    while (true) {
       QL_TRY(spec, parse_partition_spec());
       d.partitions.push_back(std::move(spec));
-    } while (check(TokenType::Comma) && check_next(TokenType::Partition) && (skip(2), true));
+      if (!(check(TokenType::Comma) && check_next(TokenType::Partition))) break;
+      skip(2);
+    }
     return Action(std::move(d));
   }
   return parse_alter_table_drop_column(if_exists);
