@@ -337,12 +337,15 @@ TEST(SchemaCreate, Views) {
 TEST(SchemaDeepInput, NestingLimit) {
   std::string deep = "ALTER TABLE t DELETE WHERE " + std::string(100000, '(') + "1" + std::string(100000, ')');
   std::string view = "ALTER VIEW v AS SELECT " + std::string(100000, '(') + "1" + std::string(100000, ')');
-  std::string out1, out2;
+  std::string created = "CREATE VIEW v AS SELECT " + std::string(100000, '(') + "1" + std::string(100000, ')');
+  std::string out1, out2, out3;
   std::thread worker([&] {
     out1 = read(D::Generic, deep);
     out2 = read(D::Generic, view);
+    out3 = create(D::Generic, created, 1, [](Parser& p) { return p.parse_create_view({}); });
   });
   worker.join();
+  EXPECT_NE(out3.find("Maximum expression nesting depth (256) exceeded"), std::string::npos) << out3.substr(0, 200);
   EXPECT_NE(out1.find("Maximum expression nesting depth (256) exceeded"), std::string::npos) << out1.substr(0, 200);
   EXPECT_NE(out2.find("Maximum expression nesting depth (256) exceeded"), std::string::npos) << out2.substr(0, 200);
 }
