@@ -198,6 +198,14 @@ const std::vector<Row>& rows() {
       {&F::date_part_words_in_trunc, true, {D::Snowflake}},
       {&F::date_part_words_first, true, {D::Redshift}},
       {&F::date_part_words_in_datepart, true, {D::TSQL, D::Fabric}},
+      // schema-object DDL
+      {&F::drop_if_empty_and_sync, true, {D::ClickHouse}},
+      {&F::alter_table_actions_as_text, true, {D::ClickHouse}},
+      {&F::nested_column_names_in_alter, true, {D::ClickHouse}},
+      {&F::partition_expressions_in_alter, true, {D::ClickHouse}},
+      {&F::alter_table_settings, true, {D::ClickHouse}},
+      {&F::create_index_as_text, true, {D::ClickHouse}},
+      {&F::view_engine_forms, true, {D::ClickHouse}},
   };
   return r;
 }

@@ -91,6 +91,19 @@ Result<Expression> Parser::parse_create() {
   }
   if (p.table_kind && *p.table_kind == "DICTIONARY")
     return parse_create_table(p.or_replace, p.temporary, std::move(p.leading_comments), p.table_kind);
+  if (check(TokenType::View)) {
+    CreateViewHead head;
+    head.or_replace = p.or_replace;
+    head.or_alter = p.or_alter;
+    head.materialized = p.materialized;
+    head.temporary = p.temporary;
+    head.secure = p.secure;
+    head.algorithm = std::move(p.algorithm);
+    head.definer = std::move(p.definer);
+    if (p.security)
+      head.security = *p.security == "DEFINER" ? SqlSecurityKind::Definer : SqlSecurityKind::Invoker;
+    return parse_create_view(std::move(head));
+  }
   return parse_create_object(std::move(p.leading_comments), p.or_replace, p.or_alter, p.temporary, p.materialized,
                              p.table_kind);
 }
@@ -109,11 +122,10 @@ Result<Expression> Parser::parse_create_object(std::vector<std::string> leading_
       return parse_create_table(or_replace, temporary, std::move(leading_comments),
                                 materialized ? std::optional<std::string>("MATERIALIZED") : std::move(table_kind));
     case TokenType::Function: return unbuilt<Msg::statement>("CREATE FUNCTION");    // parse_create_function
-    case TokenType::Index:
-    case TokenType::Unique: return unbuilt<Msg::statement>("CREATE INDEX");         // parse_create_index
+    case TokenType::Index: return parse_create_index(false, std::nullopt);
+    case TokenType::Unique: skip(); return parse_create_index_head(true);
     case TokenType::Procedure: return unbuilt<Msg::statement>("CREATE PROCEDURE");  // parse_create_procedure
-    case TokenType::Sequence: return unbuilt<Msg::statement>("CREATE SEQUENCE");    // parse_create_sequence
-    case TokenType::View: return unbuilt<Msg::statement>("CREATE VIEW");            // parse_create_view
+    case TokenType::Sequence: return parse_create_sequence(temporary, or_replace);
     case TokenType::Constraint:
     case TokenType::Trigger: return unbuilt<Msg::statement>("CREATE TRIGGER");      // parse_create_trigger
     case TokenType::Type: return unbuilt<Msg::statement>("CREATE TYPE");            // parse_create_type
@@ -126,7 +138,7 @@ Result<Expression> Parser::parse_create_object(std::vector<std::string> leading_
 Result<Expression> Parser::parse_create_by_word(bool or_replace, bool temporary, bool materialized) {
   if (check_identifier_word("CLUSTERED") || check_identifier_word("NONCLUSTERED") ||
       (check_identifier_word("COLUMNSTORE") && check_next(TokenType::Index)))
-    return unbuilt<Msg::statement>("CREATE INDEX");
+    return parse_create_index_head(false);
   if (check_identifier_word("TAG")) return parse_create_tag(or_replace);
   if (check_identifier_word("STAGE")) return parse_create_stage(or_replace, temporary);
   if (check_identifier_word("STREAM")) return parse_create_stream();
@@ -152,6 +164,17 @@ Result<Expression> Parser::parse_create_by_word(bool or_replace, bool temporary,
   const std::size_t from = position_;
   while (!at_end() && !check(TokenType::Semicolon)) skip();
   return ddl::raw(head + parser::join_token_texts(tokens_, from, position_));
+}
+
+// After UNIQUE: [CLUSTERED | NONCLUSTERED] [COLUMNSTORE] INDEX ...
+Result<Expression> Parser::parse_create_index_head(bool unique) {
+  std::optional<std::string> clustered;
+  for (std::string_view word : {"CLUSTERED", "NONCLUSTERED", "COLUMNSTORE"}) {
+    if (!check_identifier_word(word)) continue;
+    skip();
+    clustered = clustered ? *clustered + " " + std::string(word) : std::string(word);
+  }
+  return parse_create_index(unique, std::move(clustered));
 }
 
 }  // namespace vernatic

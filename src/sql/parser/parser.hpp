@@ -1340,6 +1340,123 @@ class Parser {
   Result<Expression> parse_start_end_partitions();
   Result<Expression> parse_from_to_partition();
   // ================================================================ end of table DDL
+  // ================================================================ schema-object DDL
+  // ALTER of tables, views, indexes, sequences and sessions (alter.cpp, alter_actions.cpp), CREATE
+  // VIEW (views.cpp), CREATE INDEX (objects.cpp) and the DROP of each object kind (drop.cpp).
+ public:
+  Result<Expression> parse_alter();
+  // One ALTER TABLE action at its first word.
+  Result<AlterTableAction> parse_alter_table();
+  Result<Expression> parse_alter_view(std::optional<std::string> algorithm, std::optional<std::string> definer,
+                                      std::optional<std::string> security);
+  Result<Expression> parse_alter_index();
+  Result<Expression> parse_alter_sequence();
+  Result<std::optional<Expression>> parse_alter_session();
+  // The action after a column name in ALTER COLUMN, MODIFY and ALTER VIEW ... ALTER COLUMN.
+  Result<AlterColumnAction> parse_alter_column_action();
+  Result<std::int64_t> parse_signed_integer();
+  Result<std::vector<std::pair<std::string, std::string>>> parse_tblproperty_strings();
+  Result<std::optional<Expression>> parse_paren_name_list();
+  // The CREATE rules, each at the object word, with the words the CREATE dispatch has read.
+  Result<Expression> parse_create_index(bool unique, std::optional<std::string> clustered);
+  // After UNIQUE, or at CLUSTERED / NONCLUSTERED / COLUMNSTORE: the index kind words, then the index.
+  Result<Expression> parse_create_index_head(bool unique);
+  Result<std::vector<IndexColumn>> parse_index_columns();
+  Result<Expression> parse_create_sequence(bool temporary, bool or_replace);
+  // The words the CREATE dispatch reads before VIEW.
+  struct CreateViewHead {
+    bool or_replace = false;
+    bool or_alter = false;
+    bool materialized = false;
+    bool temporary = false;
+    bool secure = false;
+    std::optional<std::string> algorithm;
+    std::optional<std::string> definer;
+    std::optional<SqlSecurityKind> security;
+  };
+  Result<Expression> parse_create_view(CreateViewHead head);
+  Result<std::vector<ViewColumn>> parse_view_columns();
+  Result<RefreshTriggerProperty> parse_refresh_trigger_property();
+  // The DROP rules, each at the object word, after the DROP dispatch has read DROP.
+  Result<Expression> parse_drop(std::vector<std::string> leading_comments, bool iceberg);
+  Result<Expression> parse_drop_index();
+  Result<Expression> parse_drop_function();
+  Result<Expression> parse_drop_procedure();
+  Result<Expression> parse_drop_view(bool materialized);
+  Result<Expression> parse_drop_type();
+  Result<Expression> parse_drop_sequence();
+  Result<Expression> parse_drop_schema();
+  Result<Expression> parse_drop_database();
+  Result<Expression> parse_drop_trigger();
+
+ private:
+  bool match_if_exists();
+  struct DroppedRoutine {
+    TableRef name;
+    std::optional<std::vector<DataType>> parameters;
+    bool if_exists = false;
+    bool cascade = false;
+  };
+  Result<DroppedRoutine> parse_dropped_routine(TokenType object);
+  // alter.cpp
+  Result<Expression> parse_alter_other();
+  Result<std::string> parse_definer_value();
+  Expression alter_as_raw();
+  Result<Expression> parse_alter_table_statement(std::optional<std::string> modifier);
+  Result<void> parse_alter_table_actions(AlterTable& a);
+  Result<void> parse_alter_table_options(AlterTable& a);
+  Result<std::optional<AlterViewAction>> parse_alter_view_action();
+  Result<std::optional<Expression>> parse_session_parameter();
+  Result<std::optional<Expression>> parse_session_parameter_name();
+  // alter_actions.cpp
+  struct CaptureRule {
+    bool quoting = false;              // strings and quoted names keep their quotes
+    bool keep_commas = false;          // a comma never ends the capture
+    bool commas_at_any_depth = false;  // a comma ends it inside parentheses too
+    bool types_as_var = false;         // every token after the head spaced as a word
+    bool stop_below_zero = false;      // a parenthesis that closes none ends it, unrecorded
+  };
+  AlterTableAction capture_alter_action(std::string head, TokenType head_type, bool quoting, bool keep_commas);
+  AlterTableAction capture_alter_action(std::string head, TokenType head_type, const CaptureRule& rule);
+  Result<AlterTableAction> parse_alter_table_cluster_by();
+  Result<AlterTableAction> parse_alter_table_replace_partition();
+  // alter_options.cpp
+  Result<AlterTableAction> parse_alter_table_set_options();
+  template <typename F>
+  Result<void> parse_option_sub_list(F&& read_named);
+  Result<Expression> parse_system_versioning_option();
+  Result<Expression> parse_data_deletion_option();
+  Result<Expression> parse_retention_period();
+  std::optional<Expression> parse_stage_option_list();
+  std::optional<Expression> parse_stage_option_value();
+  Result<AlterTableAction> parse_alter_table_add();
+  Result<AlterTableAction> parse_alter_table_add_partition(bool if_not_exists);
+  Result<AlterTableAction> parse_alter_table_drop();
+  Result<AlterTableAction> parse_alter_table_drop_column(bool if_exists);
+  Result<std::vector<std::pair<Identifier, Expression>>> parse_partition_spec();
+  Result<AlterTableAction> parse_alter_table_alter();
+  Result<AlterTableAction> parse_sort_key_columns(bool compound);
+  Result<AlterTableAction> parse_alter_table_modify();
+  Result<AlterTableAction> parse_alter_table_change();
+  Result<AlterTableAction> parse_alter_table_rename();
+  Result<AlterTableAction> parse_alter_table_rename_name();
+  Result<Identifier> parse_renamed_column();
+  Result<AlterTableAction> parse_alter_table_word();
+  Result<std::string> parse_dotted_option_name();
+  Result<AlterTableAction> parse_alter_table_set();
+  Result<AlterTableAction> parse_set_properties(bool properties_form);
+  Result<AlterTableAction> parse_set_table_properties();
+  Result<AlterTableAction> parse_alter_table_unset();
+  Result<AlterColumnAction> parse_alter_column_type(bool quote_collation);
+  // objects.cpp
+  Result<std::string> parse_index_filegroup();
+  Expression create_index_as_command(const CreateIndex& ix);
+  Result<std::optional<SequencePropertyKind>> parse_sequence_option(CreateSequence& s);
+  // views.cpp
+  Result<void> parse_view_grants_and_policy(CreateView& v);
+  void parse_view_security(CreateView& v, std::optional<SqlSecurityKind> given);
+  Result<Expression> parse_view_query(CreateView v);
+  // ================================================================ end of schema-object DDL
 
  private:
   std::vector<Token> tokens_;

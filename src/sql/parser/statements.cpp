@@ -14,7 +14,7 @@ Result<Expression> Parser::dispatch_statement() {
   const TokenType t = peek().token_type;
   switch (t) {
     // ALTER belongs to the schema-object rules, CREATE to the table rules.
-    case TokenType::Alter: return unbuilt<Msg::statement>("ALTER");
+    case TokenType::Alter: return parse_alter();
     case TokenType::Insert: return parse_insert();
     case TokenType::Replace: return parse_replace();
     case TokenType::Update: return parse_update();
@@ -569,30 +569,29 @@ Result<Expression> Parser::parse_drop() {
   QL_TRY_VOID(expect(TokenType::Drop));
   if (features_.drop_temporary_objects && check(TokenType::Temporary)) {
     skip();
-    if (check(TokenType::View)) return unbuilt<Msg::statement>("DROP VIEW");  // parse_drop_view(false)
-    return unbuilt<Msg::statement>("DROP TABLE");                             // parse_drop(leading, false)
+    if (check(TokenType::View)) return parse_drop_view(false);
+    return parse_drop(std::move(leading), false);
   }
   if (check_identifier_word("ICEBERG") && check_next(TokenType::Table)) {
     skip();
-    return unbuilt<Msg::statement>("DROP TABLE");  // parse_drop(leading, true)
+    return parse_drop(std::move(leading), true);
   }
   return parse_drop_object(std::move(leading));
 }
 
 Result<Expression> Parser::parse_drop_object(std::vector<std::string> leading_comments) {
-  (void)leading_comments;  // for the DROP TABLE rule
   switch (peek().token_type) {
-    case TokenType::Database: return unbuilt<Msg::statement>("DROP DATABASE");    // parse_drop_database()
-    case TokenType::Schema: return unbuilt<Msg::statement>("DROP SCHEMA");        // parse_drop_schema()
-    case TokenType::Table: return unbuilt<Msg::statement>("DROP TABLE");          // parse_drop(leading, false)
-    case TokenType::Function: return unbuilt<Msg::statement>("DROP FUNCTION");    // parse_drop_function()
-    case TokenType::Index: return unbuilt<Msg::statement>("DROP INDEX");          // parse_drop_index()
-    case TokenType::Materialized: return unbuilt<Msg::statement>("DROP VIEW");    // skip; parse_drop_view(true)
-    case TokenType::Procedure: return unbuilt<Msg::statement>("DROP PROCEDURE");  // parse_drop_procedure()
-    case TokenType::Sequence: return unbuilt<Msg::statement>("DROP SEQUENCE");    // parse_drop_sequence()
-    case TokenType::View: return unbuilt<Msg::statement>("DROP VIEW");            // parse_drop_view(false)
-    case TokenType::Trigger: return unbuilt<Msg::statement>("DROP TRIGGER");      // parse_drop_trigger()
-    case TokenType::Type: return unbuilt<Msg::statement>("DROP TYPE");            // parse_drop_type()
+    case TokenType::Database: return parse_drop_database();
+    case TokenType::Schema: return parse_drop_schema();
+    case TokenType::Table: return parse_drop(std::move(leading_comments), false);
+    case TokenType::Function: return parse_drop_function();
+    case TokenType::Index: return parse_drop_index();
+    case TokenType::Materialized: skip(); return parse_drop_view(true);
+    case TokenType::Procedure: return parse_drop_procedure();
+    case TokenType::Sequence: return parse_drop_sequence();
+    case TokenType::View: return parse_drop_view(false);
+    case TokenType::Trigger: return parse_drop_trigger();
+    case TokenType::Type: return parse_drop_type();
     case TokenType::Namespace: return parse_drop_namespace();
     case TokenType::Domain: return parse_drop_domain();
     default: break;

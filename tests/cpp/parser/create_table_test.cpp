@@ -58,13 +58,13 @@ void check(const std::vector<Case>& cases) {
 TEST(CreateDispatch, ObjectKinds) {
   check({
       {D::PostgreSQL, "CREATE VIEW v AS SELECT 1",
-       "error: Parse error at line 1, column 12: The CREATE VIEW statement is not supported yet"},
+       "CreateView(CreateView { name: TableRef { name: v }, query: Select(Select { expressions: [Literal(Number(\"1\"))] }), security_sql_style: true })"},
       {D::MySQL, "CREATE ALGORITHM = merge DEFINER = admin SQL SECURITY INVOKER VIEW v AS SELECT 1",
-       "error: Parse error at line 1, column 67: The CREATE VIEW statement is not supported yet"},
+       "CreateView(CreateView { name: TableRef { name: v }, query: Select(Select { expressions: [Literal(Number(\"1\"))] }), algorithm: Some(\"MERGE\"), definer: Some(\"admin\"), security: Some(Invoker), security_sql_style: true })"},
       {D::TSQL, "CREATE OR ALTER PROCEDURE p AS SELECT 1",
        "error: Parse error at line 1, column 26: The CREATE PROCEDURE statement is not supported yet"},
       {D::TSQL, "CREATE UNIQUE NONCLUSTERED COLUMNSTORE INDEX i ON t (a)",
-       "error: Parse error at line 1, column 14: The CREATE INDEX statement is not supported yet"},
+       "CreateIndex(CreateIndex { name: i, table: TableRef { name: t }, columns: [IndexColumn { column: a }], unique: true, clustered: Some(\"NONCLUSTERED COLUMNSTORE\") })"},
       {D::PostgreSQL, "CREATE FUNCTION f() RETURNS INT AS 'x'",
        "error: Parse error at line 1, column 16: The CREATE FUNCTION statement is not supported yet"},
       {D::Oracle, "CREATE SYNONYM s t",

@@ -161,6 +161,17 @@ TEST(ParserFeatures, PerDialectValues) {
       {D::Snowflake, "row_access_policies", true},
       {D::Doris, "key_model_clauses", true},
       {D::MySQL, "key_model_clauses", false},
+      // Schema-object DDL.
+      {D::ClickHouse, "drop_if_empty_and_sync", true},
+      {D::PostgreSQL, "drop_if_empty_and_sync", false},
+      {D::ClickHouse, "alter_table_actions_as_text", true},
+      {D::ClickHouse, "nested_column_names_in_alter", true},
+      {D::ClickHouse, "partition_expressions_in_alter", true},
+      {D::Hive, "partition_expressions_in_alter", false},
+      {D::ClickHouse, "alter_table_settings", true},
+      {D::ClickHouse, "create_index_as_text", true},
+      {D::ClickHouse, "view_engine_forms", true},
+      {std::nullopt, "view_engine_forms", false},
   };
   for (const auto& r : rows)
     EXPECT_EQ(feature(parser_features(r.dialect), r.name), r.value)

@@ -1287,15 +1287,15 @@ TEST(StatementDrop, TreesAndErrors) {
       {D::Generic, R"~(DROP ICEBERG t)~",
        R"~(error: Parse error at line 1, column 13: Expected TABLE, VIEW, INDEX, SCHEMA, DATABASE, FUNCTION, PROCEDURE, SEQUENCE, TRIGGER, TYPE, or NAMESPACE after DROP, got Var)~"},
       {D::Generic, R"~(DROP TABLE t)~",
-       R"~(error: Parse error at line 1, column 11: The DROP TABLE statement is not supported yet)~"},
+       R"~(DropTable(DropTable { names: [TableRef { name: Identifier { name: "t" } }] }))~"},
       {D::Generic, R"~(DROP ICEBERG TABLE t)~",
-       R"~(error: Parse error at line 1, column 19: The DROP TABLE statement is not supported yet)~"},
+       R"~(DropTable(DropTable { names: [TableRef { name: Identifier { name: "t" } }], iceberg: true }))~"},
       {D::ClickHouse, R"~(DROP TEMPORARY TABLE t)~",
-       R"~(error: Parse error at line 1, column 21: The DROP TABLE statement is not supported yet)~"},
+       R"~(DropTable(DropTable { names: [TableRef { name: Identifier { name: "t" } }] }))~"},
       {D::Generic, R"~(DROP)~",
        R"~(error: Parse error at line 1, column 5: Expected TABLE, VIEW, INDEX, SCHEMA, DATABASE, FUNCTION, PROCEDURE, SEQUENCE, TRIGGER, TYPE, or NAMESPACE after DROP, got end of input)~"},
       {D::Generic, R"~(DROP MATERIALIZED VIEW mv)~",
-       R"~(error: Parse error at line 1, column 18: The DROP VIEW statement is not supported yet)~"},
+       R"~(DropView(DropView { name: TableRef { name: Identifier { name: "mv" } }, materialized: true }))~"},
   });
 }
 

@@ -1,0 +1,629 @@
+// One action of ALTER TABLE: ADD, DROP, ALTER, MODIFY, CHANGE, RENAME, DELETE WHERE, the table
+// constraints without ADD, SWAP WITH and the SET and UNSET families; the column actions of ALTER
+// COLUMN; the capture of actions kept as text.
+#include "sql/parser/internal.hpp"
+
+namespace vernatic {
+
+using namespace parser_detail;
+
+namespace {
+
+using Action = AlterTableAction;
+
+Action raw_action(std::string sql) { return Action(Action::Raw{std::move(sql)}); }
+
+}  // namespace
+
+Result<AlterTableAction> Parser::parse_alter_table() {
+  // At the end of input there is no action to keep as text either: a capture would take the
+  // table's own name for one.
+  if (at_end()) return fail<Msg::expected_alter_table_action>(token_type_name(peek().token_type));
+  if (is_name_token(peek().token_type)) {
+    if (check_identifier_word("MODIFY")) return parse_alter_table_modify();
+    if (check_identifier_word("CHANGE")) return parse_alter_table_change();
+    return parse_alter_table_word();
+  }
+  switch (peek().token_type) {
+    case TokenType::Add: return parse_alter_table_add();
+    case TokenType::Alter: return parse_alter_table_alter();
+    case TokenType::Drop: return parse_alter_table_drop();
+    case TokenType::Rename: return parse_alter_table_rename();
+    case TokenType::Constraint:
+    case TokenType::ForeignKey:
+    case TokenType::PrimaryKey:
+    case TokenType::Unique:
+      // The constraint rules belong to the table rules, not there yet.
+      return unbuilt<Msg::alter_table_constraint>();
+    case TokenType::Delete: {
+      skip();
+      QL_TRY_VOID(expect(TokenType::Where));
+      QL_TRY(condition, parse_expression());
+      return Action(Action::Delete{std::move(condition)});
+    }
+    default: return parse_alter_table_word();
+  }
+}
+
+// The head and the tokens up to a semicolon or, unless commas are kept, a comma outside
+// parentheses (once a parenthesis closes that never opened, commas no longer end it); with quoting,
+// strings and quoted names keep their quotes.
+Action Parser::capture_alter_action(std::string head, TokenType head_type, bool quoting, bool keep_commas) {
+  CaptureRule rule;
+  rule.quoting = quoting;
+  rule.keep_commas = keep_commas;
+  return capture_alter_action(std::move(head), head_type, rule);
+}
+
+Action Parser::capture_alter_action(std::string head, TokenType head_type, const CaptureRule& rule) {
+  std::vector<std::pair<std::string, TokenType>> items;
+  items.emplace_back(std::move(head), head_type);
+  long depth = 0;
+  while (!at_end()) {
+    const Token& t = peek();
+    if (t.token_type == TokenType::Semicolon) break;
+    if (t.token_type == TokenType::Comma && !rule.keep_commas && (rule.commas_at_any_depth || depth == 0)) break;
+    std::string text = t.text;
+    if (rule.quoting && t.token_type == TokenType::String) text = "'" + text + "'";
+    else if (rule.quoting && t.token_type == TokenType::QuotedIdentifier) text = "\"" + text + "\"";
+    const TokenType type = t.token_type;
+    skip();
+    if (type == TokenType::RParen && rule.stop_below_zero && depth == 0) break;
+    items.emplace_back(std::move(text), rule.types_as_var ? TokenType::Var : type);
+    if (type == TokenType::LParen) ++depth;
+    else if (type == TokenType::RParen) --depth;
+  }
+  return raw_action(parser::tokens_to_sql(std::move(items)));
+}
+
+// ADD [COLUMN] ..., ADD (...), ADD COLUMNS (...), ADD CONSTRAINT, ADD INDEX, ADD PARTITION ...
+Result<AlterTableAction> Parser::parse_alter_table_add() {
+  skip();  // ADD
+  const Token* next = peek_at(0);
+  if (features_.alter_table_actions_as_text && next &&
+      (next->token_type == TokenType::Index ||
+       (is_name_token(next->token_type) &&
+        (parser::eq_word(next->text, "PROJECTION") || parser::eq_word(next->text, "STATISTICS")))))
+    return capture_alter_action("ADD", TokenType::Add, true, parser::eq_word(next->text, "STATISTICS"));
+  if (next && is_name_token(next->token_type)) {
+    if (parser::eq_word(next->text, "SEARCH") && peek_at(1) && parser::eq_word(peek_at(1)->text, "OPTIMIZATION"))
+      return capture_alter_action("ADD", TokenType::Add, false, false);
+    // The index key lists and column definitions belong to the table rules, not there yet.
+    if (parser::eq_word(next->text, "FULLTEXT") || parser::eq_word(next->text, "SPATIAL"))
+      return unbuilt<Msg::alter_table_constraint>();
+    if (parser::eq_word(next->text, "COLUMNS")) return unbuilt<Msg::alter_table_column_definition>();
+  }
+  if (next && next->token_type == TokenType::Row && peek_at(1) && parser::eq_word(peek_at(1)->text, "ACCESS"))
+    return capture_alter_action("ADD", TokenType::Add, false, false);
+  if (check(TokenType::If) && check_at(1, TokenType::Not) && check_at(2, TokenType::Exists) &&
+      check_at(3, TokenType::Partition)) {
+    skip(3);
+    return parse_alter_table_add_partition(true);
+  }
+  if (check(TokenType::Partition)) return parse_alter_table_add_partition(false);
+  for (TokenType t : {TokenType::Constraint, TokenType::ForeignKey, TokenType::PrimaryKey, TokenType::Check,
+                      TokenType::Unique, TokenType::Index, TokenType::Key})
+    if (check(t)) return unbuilt<Msg::alter_table_constraint>();
+  // Every other form adds columns, whose definitions belong to the table rules, not there yet.
+  return unbuilt<Msg::alter_table_column_definition>();
+}
+
+// PARTITION (item, ...) [LOCATION value]; items that do not read are dropped.
+Result<AlterTableAction> Parser::parse_alter_table_add_partition(bool if_not_exists) {
+  skip();  // PARTITION
+  QL_TRY_VOID(expect(TokenType::LParen));
+  Partition p;
+  do {
+    auto item = parse_and();
+    if (item) p.expressions.push_back(std::move(*item));
+    else if (parser::survives_trial(item.error())) return unexpected(std::move(item).error());
+  } while (match(TokenType::Comma));
+  QL_TRY_VOID(expect(TokenType::RParen));
+  Action::AddPartition a;
+  a.partition = Expression::make<Kind::Partition>(std::move(p));
+  a.if_not_exists = if_not_exists;
+  if (match_word_sequence({"LOCATION"})) QL_TRY_ASSIGN(a.location, parse_primary());
+  return Action(std::move(a));
+}
+
+Result<AlterTableAction> Parser::parse_alter_table_drop() {
+  skip();  // DROP
+  const Token* next = peek_at(0);
+  const auto word_at = [this](std::size_t n, std::string_view w) {
+    const Token* t = peek_at(n);
+    return t && parser::eq_word(t->text, w);
+  };
+  const bool named = next && is_name_token(next->token_type);
+  if (features_.alter_table_actions_as_text && next &&
+      (next->token_type == TokenType::Index ||
+       (named && (word_at(0, "PROJECTION") || word_at(0, "STATISTICS") || word_at(0, "DETACHED") ||
+                  word_at(0, "PART")))))
+    return capture_alter_action("DROP", TokenType::Drop, true, word_at(0, "STATISTICS"));
+  if (named && word_at(0, "CLUSTERING") && word_at(1, "KEY")) {
+    skip(2);
+    return raw_action("DROP CLUSTERING KEY");
+  }
+  if ((named && word_at(0, "SEARCH") && word_at(1, "OPTIMIZATION")) || (named && word_at(0, "ALL") && word_at(1, "ROW")) ||
+      (check(TokenType::Row) && word_at(1, "ACCESS")))
+    return capture_alter_action("DROP", TokenType::Drop, false, false);
+  bool if_exists = match_if_exists();
+  if (match(TokenType::Column)) {
+    if (!if_exists) if_exists = match_if_exists();
+    return parse_alter_table_drop_column(if_exists);
+  }
+  if (check_identifier_word("COLUMNS") && check_next(TokenType::LParen)) {
+    skip(2);
+    Action::DropColumns d;
+    do {
+      QL_TRY(name, parse_name_token());
+      d.names.push_back(std::move(name));
+    } while (match(TokenType::Comma));
+    QL_TRY_VOID(expect(TokenType::RParen));
+    return Action(std::move(d));
+  }
+  if (match(TokenType::Constraint)) {
+    QL_TRY(name, parse_name_token());
+    return Action(Action::DropConstraint{std::move(name), if_exists});
+  }
+  if (check(TokenType::ForeignKey) && check_next(TokenType::Key)) {
+    skip(2);
+    QL_TRY(name, parse_name_token());
+    return Action(Action::DropForeignKey{std::move(name)});
+  }
+  if (match(TokenType::Partition)) {
+    Action::DropPartition d;
+    d.if_exists = if_exists;
+    while (true) {
+      QL_TRY(spec, parse_partition_spec());
+      d.partitions.push_back(std::move(spec));
+      if (!(check(TokenType::Comma) && check_next(TokenType::Partition))) break;
+      skip(2);
+    }
+    return Action(std::move(d));
+  }
+  return parse_alter_table_drop_column(if_exists);
+}
+
+Result<AlterTableAction> Parser::parse_alter_table_drop_column(bool if_exists) {
+  QL_TRY(name, parse_name_token());
+  if (features_.nested_column_names_in_alter && match(TokenType::Dot)) {
+    QL_TRY(second, parse_name_token());
+    name.name += "." + second.name;
+  }
+  const bool cascade = match(TokenType::Cascade);
+  return Action(Action::DropColumn{std::move(name), if_exists, cascade});
+}
+
+// One partition of DROP PARTITION: (k = v, ...), a whole expression, ALL, or ID expr.
+Result<std::vector<std::pair<Identifier, Expression>>> Parser::parse_partition_spec() {
+  std::vector<std::pair<Identifier, Expression>> spec;
+  if (check(TokenType::LParen)) {
+    const Token* first = peek_at(1);
+    const bool pairs = !features_.partition_expressions_in_alter || !first ||
+                       (first->token_type != TokenType::LParen && first->token_type != TokenType::String &&
+                        first->token_type != TokenType::Number && (!peek_at(2) || check_at(2, TokenType::Eq)));
+    if (pairs) {
+      skip();
+      do {
+        QL_TRY(key, expect_identifier());
+        QL_TRY_VOID(expect(TokenType::Eq));
+        QL_TRY(value, parse_expression());
+        spec.emplace_back(ident(std::move(key)), std::move(value));
+      } while (match(TokenType::Comma));
+      QL_TRY_VOID(expect(TokenType::RParen));
+      return spec;
+    }
+    QL_TRY(e, parse_expression());
+    spec.emplace_back(ident("__expr__"), std::move(e));
+    return spec;
+  }
+  if (!at_end() && parser::eq_word(peek().text, "ALL")) {
+    skip();
+    spec.emplace_back(ident("ALL"), Expression::make<Kind::Boolean>(BooleanLiteral{true}));
+    return spec;
+  }
+  if (!at_end() && parser::eq_word(peek().text, "ID")) {
+    skip();
+    QL_TRY(e, parse_expression());
+    spec.emplace_back(ident("ID"), std::move(e));
+    return spec;
+  }
+  QL_TRY(e, parse_expression());
+  spec.emplace_back(ident("__expr__"), std::move(e));
+  return spec;
+}
+
+// ALTER INDEX i VISIBLE, the sort and distribution keys, and ALTER [COLUMN] c action.
+Result<AlterTableAction> Parser::parse_alter_table_alter() {
+  skip();  // ALTER
+  if (match(TokenType::Index)) {
+    QL_TRY(name, parse_name_token());
+    if (match_identifier_word("VISIBLE")) return Action(Action::AlterIndex{std::move(name), true});
+    if (match_identifier_word("INVISIBLE")) return Action(Action::AlterIndex{std::move(name), false});
+    return fail<Msg::expected_index_visibility>();
+  }
+  if (match_identifier_word("SORTKEY")) {
+    if (!at_end() && (check_word("AUTO") || check_word("NONE")))
+      return Action(Action::AlterSortKey{take_text(), {}, false});
+    if (!check(TokenType::LParen)) return fail<Msg::expected_sortkey>();
+    return parse_sort_key_columns(false);
+  }
+  if (match_identifier_word("COMPOUND")) {
+    if (!match_identifier_word("SORTKEY")) return fail<Msg::expected_sortkey_after_compound>();
+    if (!check(TokenType::LParen)) return fail<Msg::expected_compound_sortkey_columns>();
+    return parse_sort_key_columns(true);
+  }
+  if (match_identifier_word("DISTSTYLE")) {
+    if (!at_end() && (check_word("ALL") || check_word("EVEN") || check_word("AUTO")))
+      return Action(Action::AlterDistStyle{take_text(), std::nullopt});
+    if (!match(TokenType::Key) && !match_identifier_word("KEY")) return fail<Msg::expected_diststyle>();
+    if (!match_identifier_word("DISTKEY")) return fail<Msg::expected_distkey>();
+    QL_TRY(column, parse_name_token());
+    return Action(Action::AlterDistStyle{"KEY", std::move(column)});
+  }
+  if (match_identifier_word("DISTKEY")) {
+    QL_TRY(column, parse_name_token());
+    return Action(Action::AlterDistStyle{"KEY", std::move(column)});
+  }
+  (void)match(TokenType::Column);
+  QL_TRY(name, parse_name_token());
+  QL_TRY(action, parse_alter_column_action());
+  return Action(Action::AlterColumn{std::move(name), std::move(action), false});
+}
+
+Result<AlterTableAction> Parser::parse_sort_key_columns(bool compound) {
+  QL_TRY(list, parse_paren_name_list());
+  Action::AlterSortKey k;
+  k.compound = compound;
+  if (list)
+    if (auto* t = list->get_if<Kind::Tuple>()) k.expressions = std::move(t->expressions);
+  return Action(std::move(k));
+}
+
+// (name, ...): names read until none follows; the closing parenthesis is optional.
+Result<std::optional<Expression>> Parser::parse_paren_name_list() {
+  if (!match(TokenType::LParen)) return std::nullopt;
+  Tuple t;
+  while (true) {
+    QL_TRY(name, try_parse_identifier());
+    if (!name) break;
+    t.expressions.push_back(std::move(*name));
+    if (!match(TokenType::Comma)) break;
+  }
+  (void)match(TokenType::RParen);
+  if (t.expressions.empty()) return std::nullopt;
+  return Expression::make<Kind::Tuple>(std::move(t));
+}
+
+Result<AlterTableAction> Parser::parse_alter_table_modify() {
+  skip();  // MODIFY
+  if (features_.alter_table_actions_as_text) {
+    const bool settings = check(TokenType::Settings) || check_identifier_word("SETTING");
+    return capture_alter_action("MODIFY", TokenType::Var, true, settings);
+  }
+  (void)match(TokenType::Column);
+  QL_TRY(name, expect_identifier());
+  QL_TRY(action, parse_alter_column_action());
+  return Action(Action::AlterColumn{ident(std::move(name)), std::move(action), true});
+}
+
+// CHANGE [COLUMN] old new [type] [COMMENT 'text'] [CASCADE | RESTRICT]
+Result<AlterTableAction> Parser::parse_alter_table_change() {
+  skip();  // CHANGE
+  (void)match(TokenType::Column);
+  Action::ChangeColumn c;
+  QL_TRY(old_name, expect_identifier());
+  QL_TRY(new_name, expect_identifier());
+  c.old_name = ident(std::move(old_name));
+  c.new_name = ident(std::move(new_name));
+  if (!at_end() && !check(TokenType::Comma) && !check(TokenType::Semicolon) && !check(TokenType::Comment)) {
+    const TokenType t = peek().token_type;
+    if (parser::is_non_reserved_token_type(t) || t == TokenType::Identifier || t == TokenType::Var)
+      QL_TRY_ASSIGN(c.data_type, parse_data_type());
+  }
+  if (match(TokenType::Comment)) QL_TRY_ASSIGN(c.comment, expect_string());
+  if (match_word_sequence({"CASCADE"})) c.cascade = true;
+  else (void)match_word_sequence({"RESTRICT"});
+  return Action(std::move(c));
+}
+
+Result<AlterTableAction> Parser::parse_alter_table_rename() {
+  skip();  // RENAME
+  const Token* next = peek_at(0);
+  const TokenType t = next ? next->token_type : TokenType::Semicolon;
+  if (next && is_name_token(t)) return parse_alter_table_rename_name();
+  if (next && t == TokenType::Column) {
+    skip();
+    Action::RenameColumn r;
+    r.if_exists = match_if_exists();
+    QL_TRY_ASSIGN(r.old_name, parse_renamed_column());
+    QL_TRY_VOID(expect(TokenType::To));
+    QL_TRY_ASSIGN(r.new_name, parse_renamed_column());
+    return Action(std::move(r));
+  }
+  if (next && (t == TokenType::Index || t == TokenType::Key)) {
+    skip();
+    QL_TRY(from, parse_identifier_or_placeholder());
+    QL_TRY_VOID(expect(TokenType::To));
+    QL_TRY(to, parse_identifier_or_placeholder());
+    return raw_action("RENAME INDEX " + from.name + " TO " + to.name);
+  }
+  if (next && t == TokenType::To) {
+    skip();
+    QL_TRY(table, parse_table_name());
+    return Action(Action::RenameTable{std::move(table)});
+  }
+  if (next && can_be_alias()) return parse_alter_table_rename_name();
+  return fail<Msg::expected_rename_target>();
+}
+
+// RENAME a TO b renames a column; RENAME b alone renames the table.
+Result<AlterTableAction> Parser::parse_alter_table_rename_name() {
+  QL_TRY(first, parse_name_token());
+  if (match(TokenType::To)) {
+    QL_TRY(second, parse_name_token());
+    return Action(Action::RenameColumn{std::move(first), std::move(second), false});
+  }
+  TableRef table;
+  table.name = std::move(first);
+  return Action(Action::RenameTable{std::move(table)});
+}
+
+// A column name of RENAME COLUMN; nested names join one dotted part.
+Result<Identifier> Parser::parse_renamed_column() {
+  QL_TRY(name, expect_name_mysql_aware());
+  if (features_.nested_column_names_in_alter && match(TokenType::Dot)) {
+    QL_TRY(second, parse_name_token());
+    return ident(name.name + "." + second.name);
+  }
+  return name;
+}
+
+// The words no other branch claims: SWAP WITH, SET and UNSET; the rest is not built yet.
+Result<AlterTableAction> Parser::parse_alter_table_word() {
+  if (check_word("SWAP")) {
+    skip();
+    QL_TRY_VOID(expect(TokenType::With));
+    QL_TRY(table, parse_table_name());
+    return Action(Action::SwapWith{std::move(table)});
+  }
+  if (match(TokenType::Set)) return parse_alter_table_set();
+  if (check_word("UNSET")) {
+    skip();
+    return parse_alter_table_unset();
+  }
+  if (check_word("CLUSTER")) return parse_alter_table_cluster_by();
+  if (match(TokenType::AutoIncrement)) {
+    QL_TRY_VOID(expect(TokenType::Eq));
+    const std::size_t from = position();
+    QL_TRY(value, parse_expression());
+    (void)value;  // read only to find where it ends
+    return raw_action("AUTO_INCREMENT=" + parser::join_token_texts(tokens(), from, position()));
+  }
+  if (check(TokenType::Replace)) return parse_alter_table_replace_partition();
+  if (features_.alter_table_actions_as_text) {
+    std::string head = take_text();
+    return capture_alter_action(std::move(head), TokenType::Var, true, false);
+  }
+  static constexpr std::string_view kMaintenance[] = {"REORGANIZE", "COALESCE", "EXCHANGE", "ANALYZE", "OPTIMIZE",
+                                                      "REBUILD",    "REPAIR",   "DISCARD",  "IMPORT"};
+  if (is_name_token(peek().token_type))
+    for (std::string_view w : kMaintenance)
+      if (check_word(w)) {
+        std::string head = take_text();
+        CaptureRule rule;
+        rule.quoting = true;
+        rule.stop_below_zero = true;
+        return capture_alter_action(std::move(head), TokenType::Var, rule);
+      }
+  return fail<Msg::expected_alter_table_action>(token_type_name(peek().token_type));
+}
+
+// CLUSTER BY (item [ASC | DESC] [NULLS FIRST | LAST], ...)
+Result<AlterTableAction> Parser::parse_alter_table_cluster_by() {
+  skip();  // CLUSTER
+  QL_TRY_VOID(expect(TokenType::By));
+  QL_TRY_VOID(expect(TokenType::LParen));
+  QL_TRY(items, parse_sort_expressions());
+  Action::ClusterBy c;
+  for (Ordered& o : items) c.expressions.push_back(Expression::make<Kind::Ordered>(std::move(o)));
+  QL_TRY_VOID(expect(TokenType::RParen));
+  return Action(std::move(c));
+}
+
+// REPLACE PARTITION ALL | ID 'p' | expr [FROM t]
+Result<AlterTableAction> Parser::parse_alter_table_replace_partition() {
+  skip();  // REPLACE
+  if (!match(TokenType::Partition)) return fail<Msg::expected_partition_after_replace>();
+  Action::ReplacePartition r;
+  if (!at_end() && parser::eq_word(peek().text, "ALL")) {
+    skip();
+    r.partition = Expression::make<Kind::Identifier>(ident("ALL"));
+  } else if (!at_end() && parser::eq_word(peek().text, "ID")) {
+    skip();
+    QL_TRY(id, parse_expression());
+    const Literal* l = id.get_if<Kind::Literal>();
+    const auto* text = l ? l->get_if<Literal::String>() : nullptr;
+    r.partition = Expression::make<Kind::Raw>(Raw{text ? "ID '" + text->_0 + "'" : "ID ?"});
+  } else {
+    QL_TRY_ASSIGN(r.partition, parse_expression());
+  }
+  if (match(TokenType::From)) {
+    QL_TRY(table, parse_table_name());
+    r.source = Expression::make<Kind::Table>(std::move(table));
+  }
+  return Action(std::move(r));
+}
+
+// A tag or option name: parts joined with dots.
+Result<std::string> Parser::parse_dotted_option_name() {
+  QL_TRY(name, parse_identifier());
+  while (match(TokenType::Dot)) {
+    QL_TRY(part, parse_identifier());
+    name += "." + part;
+  }
+  return name;
+}
+
+Result<AlterTableAction> Parser::parse_alter_table_set() {
+  if (check(TokenType::LParen)) return parse_alter_table_set_options();
+  if (match_identifier_word("STAGE_FILE_FORMAT")) return Action(Action::SetStageFileFormat{parse_stage_option_list()});
+  if (match_identifier_word("STAGE_COPY_OPTIONS")) return Action(Action::SetStageCopyOptions{parse_stage_option_list()});
+  if (check_word("TAG")) {
+    skip();
+    Action::SetTag tags;
+    do {
+      QL_TRY(name, parse_dotted_option_name());
+      QL_TRY_VOID(expect(TokenType::Eq));
+      QL_TRY(value, parse_primary());
+      tags.expressions.emplace_back(std::move(name), std::move(value));
+    } while (match(TokenType::Comma));
+    return Action(std::move(tags));
+  }
+  if (match_identifier_word("LOGGED")) return Action(Action::SetAttribute{"LOGGED"});
+  if (match_identifier_word("UNLOGGED")) return Action(Action::SetAttribute{"UNLOGGED"});
+  if (match_identifier_word("WITHOUT")) {
+    QL_TRY(name, parse_identifier());
+    return Action(Action::SetAttribute{"WITHOUT " + name});
+  }
+  if (match_identifier_word("ACCESS")) {
+    if (!match_identifier_word("METHOD")) return fail<Msg::expected_method_after_access>();
+    QL_TRY(name, parse_identifier());
+    return Action(Action::SetAttribute{"ACCESS METHOD " + name});
+  }
+  if (match_identifier_word("TABLESPACE")) {
+    QL_TRY(name, parse_identifier());
+    return Action(Action::SetAttribute{"TABLESPACE " + name});
+  }
+  if (match(TokenType::Authorization)) {
+    std::string text = match_any_word({"ROLE"}) ? "ROLE " : "";
+    QL_TRY(name, parse_identifier());
+    return Action(Action::SetAttribute{"AUTHORIZATION " + text + name});
+  }
+  if (match_identifier_word("PROPERTIES")) return parse_set_properties(true);
+  if (match_word_sequence({"TABLE", "PROPERTIES"})) return parse_set_table_properties();
+  if (match_word_sequence({"LOCATION"})) {
+    QL_TRY(location, expect_string());
+    return Action(Action::SetLocation{std::move(location)});
+  }
+  if (match_word_sequence({"FILE", "FORMAT"})) {
+    QL_TRY(format, parse_identifier());
+    return Action(Action::SetFileFormat{std::move(format)});
+  }
+  if (!check_at(1, TokenType::Eq)) {
+    CaptureRule rule;
+    rule.quoting = true;
+    rule.commas_at_any_depth = true;
+    return capture_alter_action("SET", TokenType::Set, rule);
+  }
+  return parse_set_properties(false);
+}
+
+// name = value, ...; after PROPERTIES a key may be a string and a value DEFAULT.
+Result<AlterTableAction> Parser::parse_set_properties(bool properties_form) {
+  Action::SetProperty p;
+  do {
+    std::string key;
+    if (properties_form && check(TokenType::String)) QL_TRY_ASSIGN(key, expect_string());
+    else QL_TRY_ASSIGN(key, parse_identifier());
+    QL_TRY_VOID(expect(TokenType::Eq));
+    if (properties_form && match(TokenType::Default)) {
+      p.properties.emplace_back(std::move(key), Expression::make<Kind::Var>(Var{"DEFAULT"}));
+      continue;
+    }
+    QL_TRY(value, parse_expression());
+    p.properties.emplace_back(std::move(key), std::move(value));
+  } while (match(TokenType::Comma));
+  return Action(std::move(p));
+}
+
+// TABLE PROPERTIES (k = v, ...), a trailing comma accepted.
+Result<AlterTableAction> Parser::parse_set_table_properties() {
+  QL_TRY_VOID(expect(TokenType::LParen));
+  Action::SetTableProperties p;
+  while (!check(TokenType::RParen)) {
+    QL_TRY(key, parse_primary());
+    QL_TRY_VOID(expect(TokenType::Eq));
+    QL_TRY(value, parse_primary());
+    p.properties.emplace_back(std::move(key), std::move(value));
+    if (!match(TokenType::Comma)) break;
+  }
+  QL_TRY_VOID(expect(TokenType::RParen));
+  return Action(std::move(p));
+}
+
+Result<AlterTableAction> Parser::parse_alter_table_unset() {
+  if (check_word("TAG")) {
+    skip();
+    Action::UnsetTag t;
+    do {
+      QL_TRY(name, parse_dotted_option_name());
+      t.names.push_back(std::move(name));
+    } while (match(TokenType::Comma));
+    return Action(std::move(t));
+  }
+  const Token* after = peek_at(1);
+  if (!after || after->token_type == TokenType::Comma || after->token_type == TokenType::Semicolon ||
+      after->token_type == TokenType::Eq || after->token_type == TokenType::Eof) {
+    Action::UnsetProperty u;
+    do {
+      QL_TRY(name, parse_identifier());
+      u.properties.push_back(std::move(name));
+    } while (match(TokenType::Comma));
+    return Action(std::move(u));
+  }
+  CaptureRule rule;
+  rule.commas_at_any_depth = true;
+  rule.types_as_var = true;
+  return capture_alter_action("UNSET", TokenType::Var, rule);
+}
+
+// The action after a column name in ALTER COLUMN and MODIFY.
+Result<AlterColumnAction> Parser::parse_alter_column_action() {
+  using A = AlterColumnAction;
+  if (at_end()) return fail<Msg::expected_alter_column_action>();
+  if (match(TokenType::Comment)) {
+    QL_TRY(text, expect_string());
+    return A(A::Comment{std::move(text)});
+  }
+  if (match(TokenType::Drop)) {
+    if (match_seq({TokenType::Not, TokenType::Null})) return A(A::DropNotNull{});
+    if (match(TokenType::Default)) return A(A::DropDefault{});
+    return fail<Msg::expected_after_drop_in_alter_column>();
+  }
+  if (match(TokenType::Set)) {
+    if (match_seq({TokenType::Not, TokenType::Null})) return A(A::SetNotNull{});
+    if (match(TokenType::Default)) {
+      QL_TRY(value, parse_primary());
+      return A(A::SetDefault{std::move(value)});
+    }
+    if (match_identifier_word("DATA")) {
+      if (!match(TokenType::Type)) (void)match_identifier_word("TYPE");
+      return parse_alter_column_type(true);
+    }
+    if (match_identifier_word("VISIBLE")) return A(A::SetVisible{});
+    if (match_identifier_word("INVISIBLE")) return A(A::SetInvisible{});
+    return fail<Msg::expected_after_set_in_alter_column>();
+  }
+  if (match(TokenType::Type) || match_identifier_word("TYPE")) return parse_alter_column_type(false);
+  if (is_name_token(peek().token_type)) return parse_alter_column_type(false);
+  return fail<Msg::expected_alter_column_action>();
+}
+
+// type [COLLATE c] [USING expr]; after SET DATA TYPE a string collation keeps its quotes.
+Result<AlterColumnAction> Parser::parse_alter_column_type(bool quote_collation) {
+  AlterColumnAction::SetDataType s;
+  QL_TRY_ASSIGN(s.data_type, parse_data_type());
+  if (match(TokenType::Collate)) {
+    if (check(TokenType::String)) {
+      std::string text = take_text();
+      s.collate = quote_collation ? "'" + text + "'" : text;
+    } else {
+      QL_TRY_ASSIGN(s.collate, parse_identifier());
+    }
+  }
+  if (match(TokenType::Using)) QL_TRY_ASSIGN(s.using_, parse_expression());
+  return AlterColumnAction(std::move(s));
+}
+
+}  // namespace vernatic
