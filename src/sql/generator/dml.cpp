@@ -130,6 +130,15 @@ bool same_name(const Identifier& a, const Identifier& b) {
   return a.name == b.name && a.quoted == b.quoted && a.trailing_comments == b.trailing_comments && a.span == b.span;
 }
 
+// A FROM item that is the UPDATE's own target: the same table under the same alias.
+bool is_update_target(const Expression& item, const TableRef& target) {
+  const TableRef* t = item.get_if<Kind::Table>();
+  if (!t) return false;
+  auto name_of = [](const std::optional<Identifier>& id) { return id ? id->name : std::string(); };
+  return t->name.name == target.name.name && name_of(t->schema) == name_of(target.schema) &&
+         name_of(t->catalog) == name_of(target.catalog) && name_of(t->alias) == name_of(target.alias);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- optimizer hints
@@ -557,6 +566,8 @@ GenStatus Generator::visit_Update(const Update& x) {
     for (auto& entry : set)
       if (entry.first.name.find('.') == std::string::npos) entry.first.name = qualifier + "." + entry.first.name;
     for (const Expression& item : x.from_clause->expressions) {
+      // T-SQL names the target again in FROM: joining it to itself would make a second copy.
+      if (is_update_target(item, x.table)) continue;
       Join j;
       j.this_ = item.clone();
       j.on = true_condition();

@@ -225,6 +225,10 @@ TEST(UpdateWriter, FromClauseByTarget) {
       {D::PostgreSQL, "UPDATE t AS x SET a = 1, x.b = 2 FROM s, u WHERE x.id = s.id", D::SingleStore,
        "UPDATE t AS x JOIN s ON TRUE JOIN u ON TRUE SET x.a = 1, x.b = 2 WHERE x.id = s.id"},
       {D::PostgreSQL, "UPDATE t SET a = 1 WHERE b = 2", D::MySQL, "UPDATE t SET a = 1 WHERE b = 2"},
+      // The target named again in T-SQL's FROM is the target itself, not a second copy to join.
+      {D::TSQL, "UPDATE t SET a = u.b FROM t JOIN u ON t.id = u.id", D::MySQL,
+       "UPDATE t JOIN u ON t.id = u.id SET t.a = u.b"},
+      {D::TSQL, "UPDATE t SET a = 1 FROM t AS x, u", D::MySQL, "UPDATE t JOIN t AS x ON TRUE JOIN u ON TRUE SET t.a = 1"},
       {D::MySQL, "UPDATE t1 INNER JOIN t2 ON t1.id = t2.id SET t1.a = 1 ORDER BY t1.id LIMIT 5", D::MySQL,
        "UPDATE t1 INNER JOIN t2 ON t1.id = t2.id SET t1.a = 1 ORDER BY t1.id LIMIT 5"},
       {D::PostgreSQL, "UPDATE t SET a = 1 WHERE b = 2 RETURNING a, b", D::TSQL,
