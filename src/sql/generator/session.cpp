@@ -948,4 +948,23 @@ GenStatus Generator::visit_ReplacePartition(const ReplacePartition& r) {
   return {};
 }
 
+// ---------------------------------------------------------------- CREATE TASK
+
+GenStatus Generator::visit_CreateTask(const CreateTask& t) {
+  kw("CREATE");
+  if (t.or_replace) sp_kw("OR REPLACE");
+  sp_kw("TASK");
+  if (t.if_not_exists) sp_kw("IF NOT EXISTS");
+  sp();
+  output += t.name;
+  if (!t.properties.empty()) {
+    // The options are kept as the text that stood between the name and AS.
+    if (t.properties.front() != ' ' && t.properties.front() != '\n') sp();
+    output += t.properties;
+  }
+  sp_kw("AS");
+  sp();
+  return generate_subexpression(t.body);
+}
+
 }  // namespace vernatic

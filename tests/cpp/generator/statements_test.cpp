@@ -584,6 +584,23 @@ TEST(BulkAndUtilityWriters, CopyPutLoadExportDeclareAnalyzeCache) {
             "'@s/dir/' (FILE_FORMAT => fmt, PATTERN => '.*[.]csv')");
 }
 
+TEST(UtilityWriters, CreateTaskKeepsItsOptionsText) {
+  auto task = [](std::string properties, bool flags) {
+    CreateTask t;
+    t.name = "db.s.t";
+    t.properties = std::move(properties);
+    t.or_replace = flags;
+    t.if_not_exists = flags;
+    t.body = select_col_from("a", "u");
+    return node<Kind::CreateTask>(std::move(t));
+  };
+  EXPECT_EQ(gen(task("WAREHOUSE = wh", false), D::Snowflake), "CREATE TASK db.s.t WAREHOUSE = wh AS SELECT a FROM u");
+  EXPECT_EQ(gen_with(task("", true), lower_keywords(D::Snowflake)),
+            "create or replace task if not exists db.s.t as select a from u");
+  EXPECT_EQ(gen(task("\n  SCHEDULE = '5 MINUTE'", false), D::Snowflake),
+            "CREATE TASK db.s.t\n  SCHEDULE = '5 MINUTE' AS SELECT a FROM u");
+}
+
 // ---------------------------------------------------------------- failures and depth
 
 TEST(StatementWriters, ChildFailuresComeBackUnchanged) {
