@@ -32,7 +32,7 @@ def _effects():
 def test_effect(effect_harness, case):
     expected = EXPECTED.get(case.test_id)
     try:
-        effect_harness.check(case, q.format_sql)
+        effect_harness.check(case, q.format_sql, q.transpile)
     except CheckFailure as e:
         if expected is not None and e.stage != "reference" and e.reason == expected:
             raise StillFailing(str(e)) from None

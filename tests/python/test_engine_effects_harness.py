@@ -68,6 +68,10 @@ def test_a_broken_case_fails_as_a_reference(harness):
     ('[[effect]]\nid = "a"\nsql = "x"\ncheck = "y"\ndialects = ["mysql"]\n', "dialects must list engines"),
     ('[[effect]]\nid = "a"\nsql = "x"\ncheck = "y"\nwhere = 1\n', "unknown key(s) where"),
     ('[[effect]]\nid = "a"\nsql = "x"\ncheck = "y"\n[[effect]]\nid = "a"\nsql = "x"\ncheck = "y"\n', "is defined in"),
+    ('[[effect]]\nid = "a"\nsql = "x"\ncheck = "y"\nsource = "oracle"\n', "source must be an engine"),
+    ('[[effect]]\nid = "a"\nsql = "x"\ncheck = "y"\nsource = "mysql"\ntargets = ["tsql"]\n', "targets must list engines"),
+    ('[[effect]]\nid = "a"\nsql = "x"\ncheck = "y"\nsource = "mysql"\ndialects = ["sqlite"]\n', "names its targets"),
+    ('[[effect]]\nid = "a"\nsql = "x"\ncheck = "y"\ntargets = ["sqlite"]\n', "targets need a source"),
 ])
 def test_case_files_are_checked(tmp_path, body, message):
     (tmp_path / "one.toml").write_text(body)
@@ -85,3 +89,43 @@ def test_expected_failures_round_trip(tmp_path):
     path = str(tmp_path / "expected.tsv")
     write_expected_effects({"b->sqlite": "why", "a->postgres": "because"}, path)
     assert load_expected_effects(path) == {"a->postgres": "because", "b->sqlite": "why"}
+
+
+# A translation: the statements as written run on the source's engine, their translation on the target's.
+TRANSLATION = EffectCase(id="bump", dialect="sqlite", sql=SQL, check=CHECK, ordered=True, origin="test",
+                         source="sqlite")
+
+
+def translator(text=None, error=None):
+    def transpile(sql, read, write):
+        assert (read, write) == ("sqlite", "sqlite")
+        if error:
+            return {"success": False, "error": error}
+        return {"success": True, "transpiled_sql": [sql] if text is None else text}
+    return transpile
+
+
+def unused_format_sql(sql, dialect):
+    raise AssertionError("a translation is not formatted")
+
+
+def test_a_translation_runs_what_transpile_writes(harness):
+    harness.check(TRANSLATION, unused_format_sql, translator())
+    # Several statements are run in their order.
+    harness.check(TRANSLATION, unused_format_sql,
+                  translator(["UPDATE items SET qty = qty + 2 WHERE id = 1", "UPDATE items SET qty = qty - 1 WHERE id = 1"]))
+    with pytest.raises(CheckFailure) as e:
+        harness.check(TRANSLATION, unused_format_sql, translator(["UPDATE items SET qty = 0"]))
+    assert e.value.stage == "rows"
+    with pytest.raises(CheckFailure) as e:
+        harness.check(TRANSLATION, unused_format_sql,
+                      translator(error="Generation error: generating Merge is not supported yet"))
+    assert (e.value.stage, e.value.reason) == ("transpile", "the generator does not write merge yet")
+
+
+def test_translations_run_on_each_target(tmp_path):
+    (tmp_path / "one.toml").write_text('[[effect]]\nid = "a"\nsql = "x"\ncheck = "SELECT 1"\nsource = "mysql"\n'
+                                       '[[effect]]\nid = "b"\nsql = "x"\ncheck = "SELECT 1"\nsource = "sqlite"\n'
+                                       'targets = ["duckdb"]\n')
+    assert [c.test_id for c in load_effects(str(tmp_path))] == [
+        "a:mysql->postgres", "a:mysql->sqlite", "a:mysql->duckdb", "a:mysql->mysql", "b:sqlite->duckdb"]

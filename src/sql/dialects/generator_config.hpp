@@ -285,6 +285,27 @@ enum class TsOrDsFormatForm : std::uint8_t {
   ToDateNoFormat,    // TO_DATE(x), the format dropped
 };
 
+// Where UPDATE writes its FROM clause.
+enum class UpdateFromForm : std::uint8_t {
+  AfterSet,   // UPDATE t SET ... FROM f
+  BeforeSet,  // UPDATE t FROM f SET ...
+  Joins,      // UPDATE t JOIN f ON TRUE SET t.c = ...: the FROM items become inner joins
+};
+
+// How DECLARE writes a variable's type and default.
+enum class DeclareForm : std::uint8_t {
+  Plain,           // [AS] type = default
+  DefaultKeyword,  // type DEFAULT default, never AS
+  IntegerTypes,    // no AS; INT written INTEGER, also in the columns of a table variable
+};
+
+// The object-kind word of DESCRIBE.
+enum class DescribeKind : std::uint8_t {
+  AsStored,        // written when the statement has one
+  Dropped,         // never written
+  TableByDefault,  // written, TABLE when the statement has none
+};
+
 // How a CURRENT_TIMESTAMP read from SYSDATE is written: as CURRENT_TIMESTAMP, SYSDATE or SYSDATE().
 enum class SysdateCurrentTimestamp : std::uint8_t { CurrentTimestamp, Keyword, Call };
 
@@ -498,7 +519,47 @@ enum class SysdateCurrentTimestamp : std::uint8_t { CurrentTimestamp, Keyword, C
   X(bool, unix_timestamp_defaults_to_now, false)                             \
   X(TsOrDsDateForm, ts_or_ds_to_date_plain, TsOrDsDateForm::CastDate)        \
   X(TsOrDsFormatForm, ts_or_ds_to_date_format, TsOrDsFormatForm::CastParsed) \
-  X(bool, time_str_to_date_as_to_date, false)
+  X(bool, time_str_to_date_as_to_date, false)                                \
+  /* ---- statements: data-changing, transaction and session statements */   \
+  /* the WITH of an INSERT's source query is written before INSERT */         \
+  X(bool, insert_with_in_front, false)                                       \
+  /* ON CONFLICT and ON DUPLICATE KEY UPDATE are written */                  \
+  X(bool, upsert_clause, true)                                               \
+  /* optimizer hint comments are written; elsewhere they are dropped */    \
+  X(bool, optimizer_hints, true)                                             \
+  X(std::string_view, hint_separator, " ")                                   \
+  X(UpdateFromForm, update_from_form, UpdateFromForm::AfterSet)              \
+  /* DELETE without FROM stays so; a DELETE alias always takes AS */         \
+  X(bool, delete_from_optional, false)                                       \
+  X(bool, delete_alias_as, false)                                            \
+  /* MERGE INTO t x: the target's alias without AS */                        \
+  X(bool, merge_target_alias_bare, false)                                    \
+  /* WHEN clauses name target columns without the target's qualifier */     \
+  X(bool, merge_unqualified_targets, false)                                  \
+  X(std::string_view, returning_keyword, "RETURNING")                        \
+  /* START TRANSACTION for every BEGIN */                                    \
+  X(bool, start_transaction_form, false)                                     \
+  /* BEGIN TRANSACTION keeps its TRANSACTION word */                         \
+  X(bool, begin_transaction_word, true)                                      \
+  /* COMMIT and ROLLBACK always write TRANSACTION */                         \
+  X(bool, transaction_word_always, false)                                    \
+  /* the * of TRUNCATE t* (descendant tables) is written */                  \
+  X(bool, truncate_table_stars, true)                                        \
+  /* USE db is written DATABASE db */                                        \
+  X(bool, use_as_database, false)                                            \
+  /* SET VARIABLE x = 1 keeps its VARIABLE word */                           \
+  X(bool, set_variable_keyword, false)                                       \
+  /* SET NOCOUNT ON: an option set without = stays so */                     \
+  X(bool, set_option_without_equals, false)                                  \
+  X(bool, query_band_set, false)                                             \
+  /* SHOW ... LIMIT n FROM name */                                           \
+  X(bool, show_from_after_limit, false)                                      \
+  /* GRANT ... ON FUNCTION F: a routine's name in upper case */              \
+  X(bool, grant_routine_names_upper, false)                                  \
+  X(DescribeKind, describe_kind, DescribeKind::AsStored)                     \
+  X(DeclareForm, declare_form, DeclareForm::Plain)                           \
+  /* a dollar-quoted string is written as a plain string */                  \
+  X(bool, heredoc_as_string, false)
 
 // The generator's dialect facts of one dialect. One read-only value per dialect, built once.
 struct GeneratorDialectFacts {

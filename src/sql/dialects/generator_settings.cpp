@@ -754,6 +754,67 @@ const FactRows<TsOrDsFormatForm>& ts_or_ds_format_rows() {
   return rows;
 }
 
+// ---------------------------------------------------------------- facts of the statement writers
+
+const std::vector<Row<F, bool>>& statement_bool_rows() {
+  static const std::vector<Row<F, bool>> rows = {
+      {&F::insert_with_in_front, true, {D::Hive, D::Spark, D::TSQL, D::Databricks, D::Fabric}},
+      {&F::upsert_clause, false, {D::Materialize}},
+      {&F::optimizer_hints, false,
+       all_but({D::PostgreSQL, D::MySQL, D::Hive, D::Spark, D::Oracle, D::Databricks})},
+      {&F::delete_from_optional, true, {D::BigQuery}},
+      {&F::delete_alias_as, true, {D::BigQuery}},
+      {&F::merge_target_alias_bare, true, {D::Oracle}},
+      {&F::merge_unqualified_targets, true, {D::PostgreSQL, D::Trino, D::Presto, D::Redshift, D::Athena}},
+      {&F::start_transaction_form, true, {D::Trino, D::Presto, D::Athena}},
+      {&F::begin_transaction_word, false,
+       {D::PostgreSQL, D::MySQL, D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Redshift, D::Oracle,
+        D::ClickHouse, D::Databricks, D::Doris, D::StarRocks, D::Materialize}},
+      {&F::transaction_word_always, true, {D::TSQL, D::Fabric}},
+      {&F::truncate_table_stars, false, {D::PostgreSQL, D::Redshift}},
+      {&F::use_as_database, true, {D::Teradata}},
+      {&F::set_variable_keyword, true, {D::DuckDB, D::Spark, D::Databricks}},
+      {&F::set_option_without_equals, true, {D::TSQL}},
+      {&F::query_band_set, true, {D::Teradata}},
+      {&F::show_from_after_limit, true, {D::Snowflake}},
+      {&F::grant_routine_names_upper, true, {D::PostgreSQL, D::Materialize, D::RisingWave, D::CockroachDB}},
+      {&F::heredoc_as_string, true, {D::DuckDB}},
+  };
+  return rows;
+}
+
+const std::vector<Row<F, std::string_view>>& statement_text_rows() {
+  static const std::vector<Row<F, std::string_view>> rows = {
+      {&F::hint_separator, ", ", {D::Spark, D::Databricks}},
+      {&F::returning_keyword, "OUTPUT", {D::TSQL, D::Fabric}},
+  };
+  return rows;
+}
+
+const FactRows<DescribeKind>& describe_kind_rows() {
+  static const FactRows<DescribeKind> rows = {
+      {&F::describe_kind, DescribeKind::Dropped, {D::Hive, D::Spark, D::Databricks}},
+      {&F::describe_kind, DescribeKind::TableByDefault, {D::Snowflake}},
+  };
+  return rows;
+}
+
+const FactRows<DeclareForm>& declare_form_rows() {
+  static const FactRows<DeclareForm> rows = {
+      {&F::declare_form, DeclareForm::DefaultKeyword, {D::BigQuery}},
+      {&F::declare_form, DeclareForm::IntegerTypes, {D::TSQL}},
+  };
+  return rows;
+}
+
+const FactRows<UpdateFromForm>& update_from_rows() {
+  static const FactRows<UpdateFromForm> rows = {
+      {&F::update_from_form, UpdateFromForm::BeforeSet, {D::Teradata}},
+      {&F::update_from_form, UpdateFromForm::Joins, {D::MySQL, D::SingleStore}},
+  };
+  return rows;
+}
+
 GeneratorDialectFacts build_facts(DialectType d) {
   GeneratorDialectFacts f;
   if (d == D::Generic) return f;
@@ -793,6 +854,11 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, unix_to_time_rows(), d);
   apply_rows(f, ts_or_ds_date_rows(), d);
   apply_rows(f, ts_or_ds_format_rows(), d);
+  apply_rows(f, statement_bool_rows(), d);
+  apply_rows(f, statement_text_rows(), d);
+  apply_rows(f, update_from_rows(), d);
+  apply_rows(f, describe_kind_rows(), d);
+  apply_rows(f, declare_form_rows(), d);
   return f;
 }
 
@@ -930,6 +996,15 @@ std::string show(UnixToTimeForm v) {
 std::string show(TsOrDsDateForm v) {
   return show_enum(v, std::array<std::string_view, 5>{"CastDate", "DateCall", "ToDateCall", "CastTimestampDate",
                                                       "CastNullableDate"});
+}
+std::string show(DeclareForm v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Plain", "DefaultKeyword", "IntegerTypes"});
+}
+std::string show(DescribeKind v) {
+  return show_enum(v, std::array<std::string_view, 3>{"AsStored", "Dropped", "TableByDefault"});
+}
+std::string show(UpdateFromForm v) {
+  return show_enum(v, std::array<std::string_view, 3>{"AfterSet", "BeforeSet", "Joins"});
 }
 std::string show(TsOrDsFormatForm v) {
   return show_enum(v, std::array<std::string_view, 5>{"CastParsed", "Parsed", "ToDateTokens", "ToDateJava",

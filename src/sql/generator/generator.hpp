@@ -307,6 +307,18 @@ class Generator {
   GenStatus write_date_cast_argument(const Expression& e);
   // A callee node, then its arguments in parentheses.
   GenStatus generate_anonymous_call(const Expression& callee, const std::vector<Expression>& args);
+  // ---- statement writers that other writers call
+  // The optimizer hint comment after a statement's first keyword, with its own leading blank;
+  // nothing for targets that take no hints.
+  GenStatus generate_hints(const std::vector<HintExpression>& hints);
+  // " OUTPUT items [INTO target]" of INSERT, UPDATE and DELETE.
+  GenStatus generate_output_clause(const OutputClause& o);
+  // A copy of a WHEN clause's column without the MERGE target's qualifier, when it has one.
+  static Expression strip_merge_target_qualifier(const std::vector<std::string>& names, const Expression& e);
+  // 'text' with its quotes doubled: paths and terminators that no target escapes otherwise.
+  void write_string_literal_plain(std::string_view text);
+  // One item of a COPY option list: a bare name, key=value without blanks, a nested list.
+  GenStatus generate_copy_option(const Expression& e);
 
  private:
   // The target's own spelling of a generic call, or nothing when the generic frame applies.
@@ -365,6 +377,18 @@ class Generator {
   GenStatus generate_set_chain(const typename KindPayload<K>::type& top);
   void write_set_operator(Kind kind, bool all, bool distinct);
   GenStatus write_frame_bound(const WindowFrameBound& b, const std::optional<std::string>& side_text);
+  // ---- statement writers' own steps
+  GenStatus write_merge_target_column(const Expression& e);
+  GenStatus write_transaction_name(const std::optional<Expression>& name);
+  GenStatus write_set_value(const Expression& value);
+  GenStatus write_set_name(const Identifier& id);
+  GenStatus write_privileges(const std::vector<Privilege>& privileges);
+  GenStatus write_securable(const std::optional<std::string>& kind, const Identifier& securable,
+                            const std::vector<std::string>& params);
+  GenStatus write_principals(const std::vector<GrantPrincipal>& principals);
+  void write_double_quoted(std::string_view name);
+  GenStatus write_copy_value(const Expression& v);
+  GenStatus write_word_or_node(const Expression& e);
 
   // ---- settings: shared and never changed through this generator
   std::shared_ptr<const GeneratorConfig> config_;

@@ -176,9 +176,6 @@ GenStatus Generator::generate_select_exclude(const Select& s) {
 GenStatus Generator::generate_select(const Select& s) {
   if (s.exclude && !s.exclude->empty() && !facts_->select_exclude) return generate_select_exclude(s);
 
-  // Optimizer hints wait for the statement writers' hint writer.
-  if (s.hint) return generator::not_built("optimizer hints");
-
   QL_GEN_TRY(write_select_head(s));
   QL_GEN_TRY(write_projection(s));
   if (s.into) QL_GEN_TRY(write_select_into(*s.into));
@@ -242,6 +239,7 @@ GenStatus Generator::write_select_head(const Select& s) {
     sp();
   }
   kw("SELECT");
+  if (s.hint) QL_GEN_TRY(generate_hints(s.hint->expressions));
   // A refused TOP fails before anything after SELECT is written.
   if (s.top && facts_->top_clause == TopClause::AsLimit) {
     if (s.top->percent) return refuse("TOP ... PERCENT", config_->dialect);

@@ -112,16 +112,11 @@ TEST(UnsupportedForms, FailImmediatelyStopsAtTheFirstForm) {
 
 TEST(UnsupportedForms, KindsOfLaterWritersFailWithTheirName) {
   // Never wrong SQL: a kind whose writer is not built yet fails whatever the unsupported level.
-  Expression e = select_node(Select{}.column(Expression::make<Kind::Commit>(Commit{})).from_(table("t")));
+  Expression e = select_node(Select{}.column(Expression::make<Kind::Comprehension>(Comprehension{})).from_(table("t")));
   auto r = generate_with_defaults(e);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), Error::Kind::Generate);
-  EXPECT_EQ(r.error().to_string(), "Generation error: generating Commit is not supported yet");
-
-  Select w = select_a_from_t();
-  w.hint.emplace();
-  EXPECT_EQ(gen_error(select_node(std::move(w)), D::PostgreSQL),
-            "Generation error: generating optimizer hints is not supported yet");
+  EXPECT_EQ(r.error().to_string(), "Generation error: generating Comprehension is not supported yet");
 }
 
 TEST(GeneratorEntries, DetachedUsesDefaultsWithTheDialectOnly) {

@@ -8,6 +8,10 @@ rows a check query reads afterwards must be the same.
     sql = "UPDATE items SET qty = qty - 1 WHERE shop_id = 1"   # statements separated by semicolons
     check = "SELECT * FROM items ORDER BY id"                  # run as written, never formatted
 
+A case with a `source` dialect is a translation instead: its statements run as written on the source's engine,
+and as `transpile` writes them for each of its `targets` (all four engines when it names none) on that target's
+engine; the test id is "insert-upsert:sqlite->mysql".
+
 What fails today is recorded in cases/expected_effects.tsv by `manage.py refresh`, with the reason.
 """
 import dataclasses
@@ -21,9 +25,10 @@ from .harness import CheckFailure, reason_for_transpile_error
 from .rows import compare, format_rows, orders_rows
 
 EFFECT_ENGINES = ("postgres", "sqlite")
+TRANSLATION_ENGINES = ("postgres", "sqlite", "duckdb", "mysql")
 EXPECTED_EFFECTS = os.path.join(CASES_DIR, "expected_effects.tsv")
 DATABASE = "effects"
-_KEYS = {"id", "dialects", "sql", "check"}
+_KEYS = {"id", "dialects", "sql", "check", "source", "targets"}
 
 
 @dataclasses.dataclass(frozen=True)
@@ -34,9 +39,13 @@ class EffectCase:
     check: str
     ordered: bool
     origin: str
+    # The dialect the statements are written in, when `dialect` is the target of a translation.
+    source: str = None
 
     @property
     def test_id(self):
+        if self.source:
+            return f"{self.id}:{self.source}->{self.dialect}"
         return f"{self.id}->{self.dialect}"
 
 
@@ -53,6 +62,19 @@ def _from_table(entry, origin):
     if unknown:
         raise CaseError(f"{where}: unknown key(s) {', '.join(sorted(unknown))}")
     case_id, sql, check = _text(entry, "id", where), _text(entry, "sql", where), _text(entry, "check", where)
+    if "source" in entry:
+        source = entry["source"]
+        if "dialects" in entry:
+            raise CaseError(f"{where}: a translation names its targets, not dialects")
+        if source not in TRANSLATION_ENGINES:
+            raise CaseError(f"{where}: source must be an engine among {', '.join(TRANSLATION_ENGINES)}")
+        targets = entry.get("targets", list(TRANSLATION_ENGINES))
+        if not isinstance(targets, list) or not targets or not all(t in TRANSLATION_ENGINES for t in targets):
+            raise CaseError(f"{where}: targets must list engines among {', '.join(TRANSLATION_ENGINES)}")
+        return [EffectCase(id=case_id, dialect=t, sql=sql, check=check, ordered=orders_rows(check), origin=origin,
+                           source=source) for t in targets]
+    if "targets" in entry:
+        raise CaseError(f"{where}: targets need a source")
     dialects = entry.get("dialects", list(EFFECT_ENGINES))
     if not isinstance(dialects, list) or not dialects or not all(d in EFFECT_ENGINES for d in dialects):
         raise CaseError(f"{where}: dialects must list engines among {', '.join(EFFECT_ENGINES)}")
@@ -132,19 +154,30 @@ class EffectHarness:
         engine.script(sql)
         return engine, engine.run(check)
 
-    def check(self, case, format_sql):
-        """Passes quietly or raises CheckFailure. `format_sql` is the module's format_sql function."""
+    def check(self, case, format_sql, transpile=None):
+        """Passes quietly or raises CheckFailure. `format_sql` and `transpile` are the module's functions; a
+        translation case needs `transpile`."""
+        written_in = case.source or case.dialect
         head = f"effect {case.id} ({case.origin}) on {case.dialect}\nstatements:\n    {case.sql}\ncheck:\n    {case.check}"
+        if case.source:
+            head = f"effect {case.id} ({case.origin}): {case.source} -> {case.dialect}" + head[head.index("\n"):]
         try:
-            engine, expected = self._rows_after(case.dialect, case.sql, case.check)
+            engine, expected = self._rows_after(written_in, case.sql, case.check)
         except EngineError as e:
-            raise CheckFailure("reference", f"the statements as written fail on {case.dialect}",
+            raise CheckFailure("reference", f"the statements as written fail on {written_in}",
                                f"{head}\nerror: {e.message}") from None
-        r = format_sql(case.sql, case.dialect)
-        if not r.get("success"):
-            error = _error_text(r.get("error") or "no error given")
-            raise CheckFailure("format", reason_for_transpile_error(error), f"{head}\nerror: {error}")
-        text = r["formatted_sql"]
+        if case.source:
+            r = transpile(case.sql, case.source, case.dialect)
+            if not r.get("success"):
+                error = _error_text(r.get("error") or "no error given")
+                raise CheckFailure("transpile", reason_for_transpile_error(error), f"{head}\nerror: {error}")
+            text = ";\n".join(r["transpiled_sql"])
+        else:
+            r = format_sql(case.sql, case.dialect)
+            if not r.get("success"):
+                error = _error_text(r.get("error") or "no error given")
+                raise CheckFailure("format", reason_for_transpile_error(error), f"{head}\nerror: {error}")
+            text = r["formatted_sql"]
         head += f"\nwritten:\n    {text}"
         ref = f"rows after the statements as written:\n{format_rows(expected)}"
         try:

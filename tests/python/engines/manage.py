@@ -106,7 +106,7 @@ def refresh_effects(servers):
     cases = load_effects()
     for case in cases:
         try:
-            effects.check(case, q.format_sql)
+            effects.check(case, q.format_sql, q.transpile)
         except CheckFailure as e:
             if e.stage == "reference":
                 broken.append(e)

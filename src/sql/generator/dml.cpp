@@ -1,0 +1,996 @@
+// The data-changing statements: INSERT (with its conflict, OUTPUT and RETURNING clauses and the
+// multi-table forms), UPDATE, DELETE, MERGE and its WHEN clauses, TRUNCATE, INTO, and the
+// optimizer hint comment that these statements and SELECT share.
+#include <string>
+#include <vector>
+
+#include "sql/generator/internal.hpp"
+
+namespace vernatic {
+
+namespace {
+
+using generator::ascii_lower;
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string_view> split_words(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && is_blank(s[i])) ++i;
+    const std::size_t start = i;
+    while (i < s.size() && !is_blank(s[i])) ++i;
+    if (i > start) out.push_back(s.substr(start, i - start));
+  }
+  return out;
+}
+
+// A deep copy of a record that holds nodes.
+template <typename T>
+T copy_of(const T& source) {
+  T out;
+  CloneWork work;
+  clone_val(source, out, work);
+  drain_clone(work);
+  return out;
+}
+
+// Raw hint text split at its top-level parenthesised hints; text that holds none stays one hint
+// (and `pieces` is then off: such a text is never spread over lines).
+std::vector<std::string> split_raw_hint(std::string_view raw, bool& pieces_found) {
+  pieces_found = false;
+  std::vector<std::string> pieces;
+  std::string piece;
+  long depth = 0;
+  std::size_t rest = 0;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (depth == 0 && (c == ' ' || c == '\t' || c == '\n' || c == ',')) continue;
+    piece += c;
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth == 0) {
+        pieces.emplace_back(trim(piece));
+        piece.clear();
+        rest = i + 1;
+      }
+    }
+  }
+  if (pieces.empty()) return {std::string(trim(raw))};
+  pieces_found = true;
+  const std::string_view tail = raw.substr(rest);
+  if (trim(tail).empty()) return pieces;
+  // Words after the last hint: a stray word that is no plain hint name makes the text one hint,
+  // so that nothing of it is lost.
+  const auto words = split_words(tail);
+  if (words.size() > 1) {
+    for (std::string_view w : words) {
+      if (w.find('(') != std::string_view::npos) continue;
+      for (char c : w)
+        if (!((c >= 'A' && c <= 'Z') || c == '_')) {
+          pieces_found = false;
+          return {std::string(trim(raw))};
+        }
+    }
+  }
+  return pieces;
+}
+
+// A parenthesised hint too long for one line, one argument word per line.
+std::string spread_hint(const std::string& piece, std::size_t width) {
+  const std::size_t open = piece.find('(');
+  if (open == std::string::npos || piece.back() != ')') return piece;
+  const auto words = split_words(std::string_view(piece).substr(open + 1, piece.size() - open - 2));
+  std::size_t total = 0;
+  for (std::string_view w : words) total += w.size();
+  if (words.empty() || total + words.size() - 1 <= width) return piece;
+  std::string out = piece.substr(0, open) + "(\n";
+  for (std::string_view w : words) {
+    out += "    ";
+    out += w;
+    out += '\n';
+  }
+  return out + "  )";
+}
+
+const Identifier* identifier_name(const Expression& e) {
+  if (const auto* id = e.get_if<Kind::Identifier>()) return id;
+  if (const auto* t = e.get_if<Kind::Table>()) return &t->name;
+  return nullptr;
+}
+
+bool is_true(const std::optional<Expression>& e) {
+  const BooleanLiteral* b = e ? e->get_if<Kind::Boolean>() : nullptr;
+  return b && b->value;
+}
+
+bool is_var(const Expression& e, std::string_view text) {
+  const Var* v = e.get_if<Kind::Var>();
+  return v && v->this_ == text;
+}
+
+Expression true_condition() { return Expression::make<Kind::Boolean>(BooleanLiteral{true}); }
+
+bool same_name(const Identifier& a, const Identifier& b) {
+  return a.name == b.name && a.quoted == b.quoted && a.trailing_comments == b.trailing_comments && a.span == b.span;
+}
+
+// A FROM item that is the UPDATE's own target: the same table under the same alias.
+bool is_update_target(const Expression& item, const TableRef& target) {
+  const TableRef* t = item.get_if<Kind::Table>();
+  if (!t) return false;
+  auto name_of = [](const std::optional<Identifier>& id) { return id ? id->name : std::string(); };
+  return t->name.name == target.name.name && name_of(t->schema) == name_of(target.schema) &&
+         name_of(t->catalog) == name_of(target.catalog) && name_of(t->alias) == name_of(target.alias);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- optimizer hints
+
+GenStatus Generator::generate_hints(const std::vector<HintExpression>& hints) {
+  if (!facts().optimizer_hints || hints.empty()) return {};
+  const bool pretty = config().pretty;
+  const std::size_t width = config().max_text_width;
+  std::vector<std::string> texts;
+  for (const HintExpression& h : hints) {
+    if (const auto* id = h.get_if<HintExpression::Identifier>()) {
+      texts.push_back(id->_0);
+    } else if (const auto* f = h.get_if<HintExpression::Function>()) {
+      std::vector<std::string> args;
+      std::size_t total = 0;
+      for (const Expression& a : f->args) {
+        Generator g = with_config(config_);
+        QL_GEN_TRY(g.generate_subexpression(a));
+        total += g.output.size();
+        args.push_back(std::move(g.output));
+      }
+      std::string text = f->name + "(";
+      if (pretty && !args.empty() && total + args.size() - 1 > width) {
+        text += '\n';
+        for (const std::string& a : args) text += "    " + a + "\n";
+        text += "  ";
+      } else {
+        for (std::size_t i = 0; i < args.size(); ++i) text += (i ? " " : "") + args[i];
+      }
+      texts.push_back(text + ")");
+    } else if (const auto* r = h.get_if<HintExpression::Raw>()) {
+      bool pieces_found = false;
+      auto pieces = split_raw_hint(r->_0, pieces_found);
+      for (std::string& p : pieces) texts.push_back(pretty && pieces_found ? spread_hint(p, width) : std::move(p));
+    }
+  }
+  output += " /*+ ";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i) output += pretty ? std::string_view("\n  ") : facts().hint_separator;
+    output += texts[i];
+  }
+  output += " */";
+  return {};
+}
+
+// ---------------------------------------------------------------- INSERT
+
+GenStatus Generator::visit_Insert(const Insert& x) {
+  const Select* moved = nullptr;
+  if (x.with) {
+    QL_GEN_TRY(generate_with_clause(*x.with));
+    sp();
+  } else if (facts().insert_with_in_front && x.query) {
+    const Select* s = x.query->get_if<Kind::Select>();
+    if (s && s->with) {
+      QL_GEN_TRY(generate_with_clause(*s->with));
+      sp();
+      moved = s;
+    }
+  }
+  for (const std::string& c : x.leading_comments) {
+    write_comment(c);
+    sp();
+  }
+  // The source query, without the WITH written in front.
+  auto write_query = [&]() -> GenStatus {
+    if (!moved) return generate_subexpression(*x.query);
+    Expression copy = x.query->clone();
+    copy.get<Kind::Select>().with.reset();
+    return generate_select(copy.get<Kind::Select>());
+  };
+  if (x.directory) {
+    const DirectoryInsert& d = *x.directory;
+    kw("INSERT OVERWRITE");
+    if (d.local) sp_kw("LOCAL");
+    sp_kw("DIRECTORY");
+    sp();
+    write_string_literal_plain(d.path);
+    if (d.row_format) {
+      const RowFormat& r = *d.row_format;
+      sp_kw("ROW FORMAT");
+      if (r.delimited) sp_kw("DELIMITED");
+      const std::pair<const std::optional<std::string>*, std::string_view> parts[] = {
+          {&r.fields_terminated_by, "FIELDS TERMINATED BY"},
+          {&r.collection_items_terminated_by, "COLLECTION ITEMS TERMINATED BY"},
+          {&r.map_keys_terminated_by, "MAP KEYS TERMINATED BY"},
+          {&r.lines_terminated_by, "LINES TERMINATED BY"},
+          {&r.null_defined_as, "NULL DEFINED AS"},
+      };
+      for (const auto& part : parts) {
+        if (!*part.first) continue;
+        sp_kw(part.second);
+        sp();
+        write_string_literal_plain(**part.first);
+      }
+    }
+    if (d.stored_as) {
+      sp_kw("STORED AS");
+      sp();
+      kw(*d.stored_as);
+    }
+    if (x.query) {
+      sp();
+      QL_GEN_TRY(write_query());
+    }
+    return {};
+  }
+
+  if (x.is_replace) {
+    kw("REPLACE INTO");
+  } else if (x.overwrite) {
+    kw("INSERT");
+    if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
+    // The overwrite words are the target's own spelling, upper case whatever the keyword case.
+    for (char c : config().insert_overwrite) output += generator::ascii_upper(c);
+  } else if (x.conflict_action) {
+    kw("INSERT OR");
+    sp_kw(*x.conflict_action);
+    sp_kw("INTO");
+  } else if (x.ignore) {
+    kw("INSERT IGNORE INTO");
+  } else {
+    kw("INSERT");
+    if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
+    sp_kw("INTO");
+  }
+  if (x.function_target) {
+    sp_kw("FUNCTION");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*x.function_target));
+  } else {
+    sp();
+    QL_GEN_TRY(generate_table(x.table));
+  }
+  if (x.alias) {
+    sp();
+    if (x.alias_explicit_as) {
+      kw("AS");
+      sp();
+    }
+    QL_GEN_TRY(generate_identifier(*x.alias));
+  }
+  if (x.if_exists) sp_kw("IF EXISTS");
+  if (x.replace_where) {
+    sep_kw("REPLACE WHERE");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*x.replace_where));
+  }
+  if (!x.partition.empty()) {
+    sp_kw("PARTITION");
+    QL_GEN_TRY(parens([&] {
+      return list(x.partition, ", ", [&](const auto& entry) -> GenStatus {
+        QL_GEN_TRY(generate_identifier(entry.first));
+        if (!entry.second) return {};
+        output += " = ";
+        return generate_subexpression(*entry.second);
+      });
+    }));
+  }
+  if (x.partition_by) {
+    sp_kw("PARTITION BY");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*x.partition_by));
+  }
+  if (!x.settings.empty()) {
+    sp_kw("SETTINGS");
+    sp();
+    QL_GEN_TRY(expressions(x.settings));
+  }
+  if (!x.columns.empty()) {
+    if (!(x.alias && x.alias_explicit_as)) sp();
+    QL_GEN_TRY(parens([&] { return list(x.columns, ", ", [&](const Identifier& c) { return generate_identifier(c); }); }));
+  }
+  if (x.output) QL_GEN_TRY(generate_output_clause(*x.output));
+  if (x.by_name) sp_kw("BY NAME");
+
+  if (x.default_values) {
+    sp_kw("DEFAULT VALUES");
+  } else if (x.query) {
+    write_bare_break();
+    QL_GEN_TRY(write_query());
+  } else if (!x.values.empty()) {
+    auto row = [&](const std::vector<Expression>& values) { return parens([&] { return expressions(values); }); };
+    if (!config().pretty) {
+      sp_kw("VALUES");
+      bool first = true;
+      for (const auto& values : x.values) {
+        if (!first) output += ',';
+        first = false;
+        sp();
+        QL_GEN_TRY(row(values));
+      }
+    } else {
+      output += '\n';
+      kw("VALUES");
+      output += '\n';
+      IndentScope indent(*this);
+      bool first = true;
+      for (const auto& values : x.values) {
+        if (!first) output += ",\n";
+        first = false;
+        write_indent();
+        QL_GEN_TRY(row(values));
+      }
+    }
+  }
+  if (x.source) {
+    sp_kw("TABLE");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*x.source));
+  }
+  if (x.source_alias) {
+    sp_kw("AS");
+    sp();
+    QL_GEN_TRY(generate_identifier(*x.source_alias));
+  }
+  if (x.on_conflict && facts().upsert_clause) {
+    sp();
+    QL_GEN_TRY(generate_subexpression(*x.on_conflict));
+  }
+  if (!x.returning.empty()) {
+    sp_kw("RETURNING");
+    sp();
+    QL_GEN_TRY(expressions(x.returning));
+  }
+  return {};
+}
+
+GenStatus Generator::visit_MultitableInserts(const MultitableInserts& m) {
+  const bool pretty = config().pretty;
+  auto line_break = [&] {
+    output += '\n';
+    write_indent();
+  };
+  for (const std::string& c : m.leading_comments) {
+    write_comment(c);
+    if (pretty)
+      line_break();
+    else
+      sp();
+  }
+  kw("INSERT");
+  if (m.overwrite) sp_kw("OVERWRITE");
+  sp();
+  output += m.kind;
+  {
+    std::optional<IndentScope> indent;
+    if (pretty) indent.emplace(*this);
+    for (const Expression& branch : m.expressions) {
+      if (pretty)
+        line_break();
+      else
+        sp();
+      QL_GEN_TRY(generate_subexpression(branch));
+    }
+  }
+  if (m.source) {
+    if (pretty)
+      line_break();
+    else
+      sp();
+    QL_GEN_TRY(generate_subexpression(*m.source));
+  }
+  return {};
+}
+
+GenStatus Generator::visit_ConditionalInsert(const ConditionalInsert& c) {
+  if (c.else_) {
+    kw("ELSE");
+    sp();
+  } else if (c.expression) {
+    kw("WHEN");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*c.expression));
+    sp_kw("THEN");
+    sp();
+  }
+  const Insert* body = c.this_.get_if<Kind::Insert>();
+  if (!body) return generate_subexpression(c.this_);
+  kw("INTO");
+  sp();
+  QL_GEN_TRY(generate_table(body->table));
+  if (!body->columns.empty()) {
+    sp();
+    QL_GEN_TRY(parens([&] { return list(body->columns, ", ", [&](const Identifier& i) { return generate_identifier(i); }); }));
+  }
+  if (!body->values.empty()) {
+    sp_kw("VALUES");
+    bool first = true;
+    for (const auto& row : body->values) {
+      if (!first) output += ',';
+      first = false;
+      sp();
+      QL_GEN_TRY(parens([&] { return expressions(row); }));
+    }
+  }
+  return {};
+}
+
+// A text between single quotes with its quotes doubled, whatever the target's escapes.
+void Generator::write_string_literal_plain(std::string_view text) {
+  output += '\'';
+  for (char c : text) {
+    if (c == '\'') output += '\'';
+    output += c;
+  }
+  output += '\'';
+}
+
+GenStatus Generator::visit_OnConflict(const OnConflict& c) {
+  if (!facts().upsert_clause) return {};
+  if (c.duplicate) {
+    kw("ON DUPLICATE KEY UPDATE");
+    if (!c.expressions.empty()) {
+      sp();
+      QL_GEN_TRY(expressions(c.expressions));
+    }
+    return {};
+  }
+  kw("ON CONFLICT");
+  if (c.constraint) {
+    sp_kw("ON CONSTRAINT");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*c.constraint));
+  }
+  if (c.conflict_keys) {
+    QL_GEN_TRY(parens([&]() -> GenStatus {
+      if (const Tuple* t = c.conflict_keys->get_if<Kind::Tuple>()) return expressions(t->expressions);
+      return generate_subexpression(*c.conflict_keys);
+    }));
+  }
+  if (c.index_predicate) {
+    sp_kw("WHERE");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*c.index_predicate));
+  }
+  if (c.action) {
+    const Identifier* id = c.action->get_if<Kind::Identifier>();
+    if (id && ascii_iequals(id->name, "NOTHING")) {
+      sp_kw("DO NOTHING");
+    } else if (const Tuple* t = c.action->get_if<Kind::Tuple>()) {
+      sp_kw("DO UPDATE SET");
+      sp();
+      QL_GEN_TRY(expressions(t->expressions));
+    } else {
+      sp_kw("DO");
+      sp();
+      QL_GEN_TRY(generate_subexpression(*c.action));
+    }
+  }
+  if (c.where_) {
+    sp_kw("WHERE");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*c.where_));
+  }
+  return {};
+}
+
+GenStatus Generator::visit_OnCondition(const OnCondition& c) {
+  bool written = false;
+  auto entry = [&](const std::optional<Expression>& value, std::string_view keyword) -> GenStatus {
+    if (!value) return {};
+    if (written) sp();
+    written = true;
+    QL_GEN_TRY(generate_subexpression(*value));
+    sp_kw(keyword);
+    return {};
+  };
+  QL_GEN_TRY(entry(c.empty, "ON EMPTY"));
+  QL_GEN_TRY(entry(c.error, "ON ERROR"));
+  return entry(c.null, "ON NULL");
+}
+
+GenStatus Generator::visit_Returning(const Returning& r) {
+  kw(facts().returning_keyword);
+  sp();
+  QL_GEN_TRY(expressions(r.expressions));
+  if (r.into) {
+    sp_kw("INTO");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*r.into));
+  }
+  return {};
+}
+
+GenStatus Generator::generate_output_clause(const OutputClause& o) {
+  sp_kw("OUTPUT");
+  sp();
+  QL_GEN_TRY(expressions(o.columns));
+  if (o.into_table) {
+    sp_kw("INTO");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*o.into_table));
+  }
+  return {};
+}
+
+GenStatus Generator::visit_IntoClause(const IntoClause& i) {
+  kw("INTO");
+  if (i.temporary) sp_kw("TEMPORARY");
+  if (i.unlogged) sp_kw("UNLOGGED");
+  if (i.this_) {
+    sp();
+    QL_GEN_TRY(generate_subexpression(*i.this_));
+  }
+  if (!i.expressions.empty()) {
+    sp();
+    QL_GEN_TRY(parens([&] { return expressions(i.expressions); }));
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------- UPDATE
+
+GenStatus Generator::visit_Update(const Update& x) {
+  const UpdateFromForm form = facts().update_from_form;
+  const bool folded = form == UpdateFromForm::Joins && x.from_clause.has_value();
+  std::vector<std::pair<Identifier, const Expression*>> set;
+  set.reserve(x.set.size());
+  for (const auto& [column, value] : x.set) set.emplace_back(column, &value);
+  std::vector<Join> folded_joins;
+  if (folded) {
+    // The FROM items become joins on TRUE, and the SET targets name the target table.
+    const std::string& qualifier = x.table.alias ? x.table.alias->name : x.table.name.name;
+    for (auto& entry : set)
+      if (entry.first.name.find('.') == std::string::npos) entry.first.name = qualifier + "." + entry.first.name;
+    for (const Expression& item : x.from_clause->expressions) {
+      // T-SQL names the target again in FROM: joining it to itself would make a second copy.
+      if (is_update_target(item, x.table)) continue;
+      Join j;
+      j.this_ = item.clone();
+      j.on = true_condition();
+      j.kind = JoinKind::Inner;
+      folded_joins.push_back(std::move(j));
+    }
+    for (const Join& fj : x.from_joins) {
+      Join j = copy_of(fj);
+      if (!j.on && j.using_.empty()) j.on = true_condition();
+      folded_joins.push_back(std::move(j));
+    }
+  }
+  auto write_from = [&]() -> GenStatus {
+    if (x.from_clause) {
+      sp_kw("FROM");
+      sp();
+      QL_GEN_TRY(expressions(x.from_clause->expressions));
+    }
+    for (const Join& j : x.from_joins) QL_GEN_TRY(generate_join(j));
+    return {};
+  };
+
+  for (const std::string& c : x.leading_comments) {
+    write_comment(c);
+    sp();
+  }
+  if (x.with) {
+    QL_GEN_TRY(generate_with_clause(*x.with));
+    sp();
+  }
+  kw("UPDATE");
+  if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
+  sp();
+  QL_GEN_TRY(generate_table(x.table));
+  for (const TableRef& t : x.extra_tables) {
+    output += ", ";
+    QL_GEN_TRY(generate_table(t));
+  }
+  for (const Join& j : x.table_joins) QL_GEN_TRY(generate_join(j));
+  for (const Join& j : folded_joins) QL_GEN_TRY(generate_join(j));
+  if (form == UpdateFromForm::BeforeSet) QL_GEN_TRY(write_from());
+  sp_kw("SET");
+  sp();
+  QL_GEN_TRY(list(set, ", ", [&](const auto& entry) -> GenStatus {
+    QL_GEN_TRY(generate_identifier(entry.first));
+    output += " = ";
+    return generate_subexpression(*entry.second);
+  }));
+  if (x.output) QL_GEN_TRY(generate_output_clause(*x.output));
+  if (form == UpdateFromForm::AfterSet || (form == UpdateFromForm::Joins && !folded)) QL_GEN_TRY(write_from());
+  if (x.where_clause) {
+    sp_kw("WHERE");
+    sp();
+    QL_GEN_TRY(generate_subexpression(x.where_clause->this_));
+  }
+  if (!x.returning.empty()) {
+    sp_kw("RETURNING");
+    sp();
+    QL_GEN_TRY(expressions(x.returning));
+  }
+  if (x.order_by) {
+    sp();
+    QL_GEN_TRY(generate_order_by(*x.order_by));
+  }
+  if (x.limit) {
+    sp_kw("LIMIT");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*x.limit));
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------- DELETE
+
+GenStatus Generator::visit_Delete(const Delete& x) {
+  if (x.with) {
+    QL_GEN_TRY(generate_with_clause(*x.with));
+    sp();
+  }
+  for (const std::string& c : x.leading_comments) {
+    write_comment(c);
+    sp();
+  }
+  auto tables = [&](const std::vector<TableRef>& ts) {
+    return list(ts, ", ", [&](const TableRef& t) { return generate_table(t); });
+  };
+  kw("DELETE");
+  if (x.hint) QL_GEN_TRY(generate_hints(x.hint->expressions));
+  const bool targets_first = !x.tables.empty() && !x.tables_from_using;
+  if (targets_first) {
+    sp();
+    QL_GEN_TRY(tables(x.tables));
+    if (x.output) QL_GEN_TRY(generate_output_clause(*x.output));
+    sp_kw("FROM");
+    sp();
+    QL_GEN_TRY(generate_table(x.table));
+  } else if (!x.tables.empty()) {
+    sp_kw("FROM");
+    sp();
+    QL_GEN_TRY(tables(x.tables));
+  } else {
+    if (!(x.no_from && facts().delete_from_optional)) sp_kw("FROM");
+    sp();
+    QL_GEN_TRY(generate_table(x.table));
+  }
+  if (x.on_cluster) {
+    sp_kw("ON CLUSTER");
+    sp();
+    QL_GEN_TRY(generate_subexpression(x.on_cluster->this_));
+  }
+  if (x.force_index) {
+    sp_kw("FORCE INDEX");
+    output += " (";
+    output += *x.force_index;
+    output += ')';
+  }
+  if (x.alias) {
+    sp();
+    if (x.alias_explicit_as || facts().delete_alias_as) {
+      kw("AS");
+      sp();
+    }
+    QL_GEN_TRY(generate_identifier(*x.alias));
+  }
+  auto write_using = [&]() -> GenStatus {
+    if (x.using_.empty()) return {};
+    sp_kw("USING");
+    bool first = true;
+    for (const TableRef& t : x.using_) {
+      if (!first) output += ',';
+      first = false;
+      sp();
+      if (t.hints.empty() || !t.name.name.empty()) {
+        QL_GEN_TRY(generate_table(t));
+        continue;
+      }
+      // A USING entry that is not a table name (a function or a subquery) rides in the hints.
+      QL_GEN_TRY(generate_subexpression(t.hints.front()));
+      if (!t.alias) continue;
+      sp();
+      if (t.alias_explicit_as) {
+        kw("AS");
+        sp();
+      }
+      QL_GEN_TRY(generate_identifier(*t.alias));
+      if (!t.column_aliases.empty())
+        QL_GEN_TRY(parens([&] {
+          return list(t.column_aliases, ", ", [&](const Identifier& c) { return generate_identifier(c); });
+        }));
+    }
+    return {};
+  };
+  if (!x.tables_from_using) {
+    for (const Join& j : x.joins) QL_GEN_TRY(generate_join(j));
+    QL_GEN_TRY(write_using());
+  } else {
+    QL_GEN_TRY(write_using());
+    for (const Join& j : x.joins) QL_GEN_TRY(generate_join(j));
+  }
+  if (x.output && !targets_first) QL_GEN_TRY(generate_output_clause(*x.output));
+  if (x.where_clause) {
+    sp_kw("WHERE");
+    sp();
+    QL_GEN_TRY(generate_subexpression(x.where_clause->this_));
+  }
+  if (x.order_by) {
+    sp();
+    QL_GEN_TRY(generate_order_by(*x.order_by));
+  }
+  if (x.limit) {
+    sp_kw("LIMIT");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*x.limit));
+  }
+  if (!x.returning.empty()) {
+    sp_kw("RETURNING");
+    sp();
+    QL_GEN_TRY(expressions(x.returning));
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------- MERGE
+
+Expression Generator::strip_merge_target_qualifier(const std::vector<std::string>& names, const Expression& e) {
+  auto matches = [&](const std::string& name) {
+    for (const std::string& n : names)
+      if (ascii_iequals(n, name)) return true;
+    return false;
+  };
+  if (const Column* c = e.get_if<Kind::Column>(); c && c->table && matches(c->table->name)) {
+    Expression copy = e.clone();
+    copy.get<Kind::Column>().table = std::nullopt;
+    return copy;
+  }
+  if (const DotAccess* d = e.get_if<Kind::Dot>()) {
+    const Identifier* left = d->this_.get_if<Kind::Identifier>();
+    if (left && matches(left->name)) return Expression::make<Kind::Identifier>(Identifier(d->field));
+  }
+  return e.clone();
+}
+
+GenStatus Generator::visit_Merge(const Merge& m) {
+  if (m.with_) {
+    if (const With* w = m.with_->get_if<Kind::With>())
+      QL_GEN_TRY(generate_with_clause(*w));
+    else
+      QL_GEN_TRY(generate_subexpression(*m.with_));
+    sp();
+  }
+  kw("MERGE INTO");
+  sp();
+  const Alias* aliased = m.this_.get_if<Kind::Alias>();
+  if (aliased && facts().merge_target_alias_bare) {
+    QL_GEN_TRY(generate_subexpression(aliased->this_));
+    sp();
+    QL_GEN_TRY(generate_identifier(aliased->alias));
+  } else {
+    QL_GEN_TRY(generate_subexpression(m.this_));
+  }
+  sep_kw("USING");
+  sp();
+  QL_GEN_TRY(generate_subexpression(m.using_));
+  if (m.on) {
+    sep_kw("ON");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*m.on));
+  }
+  if (m.using_cond) {
+    sp_kw("USING");
+    sp();
+    QL_GEN_TRY(parens([&]() -> GenStatus {
+      if (const Tuple* t = m.using_cond->get_if<Kind::Tuple>()) return expressions(t->expressions);
+      return generate_subexpression(*m.using_cond);
+    }));
+  }
+  std::vector<std::string> names;
+  if (facts().merge_unqualified_targets) {
+    if (const Identifier* id = identifier_name(m.this_)) {
+      names.push_back(id->name);
+    } else if (aliased) {
+      if (const Identifier* inner = identifier_name(aliased->this_)) names.push_back(inner->name);
+      names.push_back(aliased->alias.name);
+    }
+  }
+  {
+    // A MERGE inside a WHEN clause starts from no names and gives the outer ones back.
+    ScopedValue<std::vector<std::string>> scope(context_.merge_target_names, std::move(names));
+    if (m.whens) {
+      write_separator();
+      QL_GEN_TRY(generate_subexpression(*m.whens));
+    }
+  }
+  if (m.returning) {
+    write_separator();
+    QL_GEN_TRY(generate_subexpression(*m.returning));
+  }
+  return {};
+}
+
+GenStatus Generator::visit_Whens(const Whens& w) {
+  bool first = true;
+  for (const Expression& e : w.expressions) {
+    if (!first) write_separator();
+    first = false;
+    QL_GEN_TRY(generate_subexpression(e));
+  }
+  return {};
+}
+
+GenStatus Generator::write_merge_target_column(const Expression& e) {
+  if (context_.merge_target_names.empty()) return generate_subexpression(e);
+  const Expression stripped = strip_merge_target_qualifier(context_.merge_target_names, e);
+  return generate_subexpression(stripped);
+}
+
+GenStatus Generator::visit_When(const When& w) {
+  kw("WHEN");
+  sp_kw(is_true(w.matched) ? "MATCHED" : "NOT MATCHED");
+  if (config().merge_matched_by_qualifier && w.source) {
+    const BooleanLiteral* b = w.source->get_if<Kind::Boolean>();
+    if (!(b && !b->value)) sp_kw("BY SOURCE");
+  }
+  if (w.condition) {
+    sp_kw("AND");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*w.condition));
+  }
+  sp_kw("THEN");
+  sp();
+  const Tuple* t = w.then.get_if<Kind::Tuple>();
+  const bool action_tuple = t && !t->expressions.empty() &&
+                            (is_var(t->expressions[0], "INSERT") || is_var(t->expressions[0], "UPDATE") ||
+                             is_var(t->expressions[0], "DELETE"));
+  if (!action_tuple) {
+    if (is_var(w.then, "INSERT") || is_var(w.then, "UPDATE") || is_var(w.then, "DELETE") ||
+        is_var(w.then, "DO NOTHING")) {
+      kw(w.then.get<Kind::Var>().this_);
+      return {};
+    }
+    return generate_subexpression(w.then);
+  }
+  const std::vector<Expression>& e = t->expressions;
+  const std::size_t n = e.size();
+  auto where_at = [&](std::size_t i) -> GenStatus {
+    if (i < n) {
+      if (const Where* wh = e[i].get_if<Kind::Where>()) {
+        sp();
+        return generate_where(*wh);
+      }
+    }
+    return {};
+  };
+  const std::string& action = e[0].get<Kind::Var>().this_;
+  kw(action);
+  if (action == "DELETE") return where_at(1);
+  if (n == 1) return {};
+  if (e[1].is(Kind::Star)) {
+    // Every column of the source: UPDATE SET * (a bare UPDATE * reads nowhere) and INSERT *.
+    if (action == "UPDATE") sp_kw("SET");
+    output += " *";
+    return n >= 3 ? where_at(2) : GenStatus{};
+  }
+  if (action == "INSERT") {
+    std::size_t p = 1;
+    if (n >= 3) {
+      if (const Tuple* cols = e[1].get_if<Kind::Tuple>()) {
+        sp();
+        QL_GEN_TRY(parens([&] {
+          return list(cols->expressions, ", ", [&](const Expression& c) { return write_merge_target_column(c); });
+        }));
+        p = 2;
+      }
+    }
+    if (p == n) return {};
+    if (e[p].is(Kind::Where)) return where_at(p);
+    if (!is_var(e[p], "ROW")) sp_kw("VALUES");
+    sp();
+    if (const Tuple* row = e[p].get_if<Kind::Tuple>())
+      QL_GEN_TRY(parens([&] { return expressions(row->expressions); }));
+    else
+      QL_GEN_TRY(generate_subexpression(e[p]));
+    return where_at(p + 1);
+  }
+  // UPDATE
+  sp_kw("SET");
+  const bool pretty = config().pretty;
+  {
+    std::optional<IndentScope> indent;
+    if (pretty) {
+      output += '\n';
+      indent.emplace(*this);
+      write_indent();
+    } else {
+      sp();
+    }
+    auto assignment = [&](const Expression& a) -> GenStatus {
+      const BinaryOp* eq = a.get_if<Kind::Eq>();
+      if (!eq || context_.merge_target_names.empty()) return generate_subexpression(a);
+      QL_GEN_TRY(write_merge_target_column(eq->left));
+      output += " = ";
+      return generate_subexpression(eq->right);
+    };
+    if (const Tuple* set = e[1].get_if<Kind::Tuple>()) {
+      bool first = true;
+      for (const Expression& a : set->expressions) {
+        if (!first) {
+          output += ',';
+          if (pretty) {
+            output += '\n';
+            write_indent();
+          } else {
+            sp();
+          }
+        }
+        first = false;
+        QL_GEN_TRY(assignment(a));
+      }
+    } else {
+      QL_GEN_TRY(generate_subexpression(e[1]));
+    }
+  }
+  return n >= 3 ? where_at(2) : GenStatus{};
+}
+
+// ---------------------------------------------------------------- TRUNCATE
+
+GenStatus Generator::visit_Truncate(const Truncate& x) {
+  kw(x.target == TruncateTarget::Database ? "TRUNCATE DATABASE" : "TRUNCATE TABLE");
+  if (x.if_exists) sp_kw("IF EXISTS");
+  sp();
+  QL_GEN_TRY(generate_table(x.table));
+  if (x.on_cluster) {
+    sp_kw("ON CLUSTER");
+    sp();
+    QL_GEN_TRY(generate_subexpression(x.on_cluster->this_));
+  }
+  const bool stars = facts().truncate_table_stars;
+  std::size_t start = 0;
+  // The reader keeps the star of the first table as a copy of that table with the star set.
+  if (!x.extra_tables.empty() && x.extra_tables[0].star && same_name(x.extra_tables[0].table.name, x.table.name)) {
+    if (stars) output += '*';
+    start = 1;
+  }
+  for (std::size_t i = start; i < x.extra_tables.size(); ++i) {
+    output += ", ";
+    QL_GEN_TRY(generate_table(x.extra_tables[i].table));
+    if (stars && x.extra_tables[i].star) output += '*';
+  }
+  if (x.identity) sp_kw(*x.identity == TruncateIdentity::Restart ? "RESTART IDENTITY" : "CONTINUE IDENTITY");
+  if (x.cascade) sp_kw("CASCADE");
+  if (x.restrict) sp_kw("RESTRICT");
+  if (x.partition) {
+    sp();
+    QL_GEN_TRY(generate_subexpression(*x.partition));
+  }
+  return {};
+}
+
+GenStatus Generator::visit_TruncateTable(const TruncateTable& x) {
+  kw("TRUNCATE TABLE");
+  sp();
+  return expressions(x.expressions);
+}
+
+}  // namespace vernatic
