@@ -59,12 +59,29 @@ T copy_of(const T& v) {
 
 }  // namespace
 
-// Column definitions belong to the column writer, reached through the dispatcher so that its
-// refusal, while it is missing, names the column kind.
-GenStatus Generator::write_column_def(const ColumnDef& c) {
-  const Expression node = Expression::make<Kind::ColumnDef>(copy_of(c));
-  return generate_subexpression(node);
+// Column definitions and rollups belong to the column and property writers. Where one is not part of
+// the generator, the node goes through the dispatcher, whose refusal names the missing kind.
+template <typename G>
+GenStatus column_def_through(G& g, const ColumnDef& c) {
+  if constexpr (requires { g.generate_column_def(c); }) {
+    return g.generate_column_def(c);
+  } else {
+    const Expression node = Expression::make<Kind::ColumnDef>(copy_of(c));
+    return g.generate_subexpression(node);
+  }
 }
+
+template <typename G>
+GenStatus rollup_through(G& g, const RollupProperty& r) {
+  if constexpr (requires { g.generate_rollup(r.expressions); }) {
+    return g.generate_rollup(r.expressions);
+  } else {
+    const Expression node = Expression::make<Kind::RollupProperty>(copy_of(r));
+    return g.generate_subexpression(node);
+  }
+}
+
+GenStatus Generator::write_column_def(const ColumnDef& c) { return column_def_through(*this, c); }
 
 GenStatus Generator::visit_CreateTable(const CreateTable& t) {
   // A query-made table that is not external keeps the target's ordinary quotes.
@@ -406,8 +423,7 @@ GenStatus Generator::generate_create_table_tail(const CreateTable& t) {
   }
   if (facts_->rollup_clause && t.rollup) {
     sp();
-    const Expression rollup = Expression::make<Kind::RollupProperty>(copy_of(*t.rollup));
-    QL_GEN_TRY(generate_subexpression(rollup));
+    QL_GEN_TRY(rollup_through(*this, *t.rollup));
   }
   for (const auto& [key, value] : t.mysql_table_options) {
     const bool comment = key == "COMMENT";

@@ -316,6 +316,8 @@ class Generator {
   void generate_index_constraint_modifiers(const ConstraintModifiers& m);
   // CASCADE, SET NULL, SET DEFAULT, RESTRICT or NO ACTION.
   void write_referential_action(ReferentialAction a);
+  // MATCH, ON DELETE and ON UPDATE, DEFERRABLE of a foreign key reference, each after a blank.
+  void write_reference_tail(const ForeignKeyRef& r);
   // The stages of CREATE TABLE after its head.
   GenStatus generate_create_table_elements(const CreateTable& t);
   GenStatus generate_partition_of_body(const CreateTable& t);
@@ -407,7 +409,6 @@ class Generator {
   GenStatus write_referenced_columns(const std::vector<Identifier>& columns);
   GenStatus write_constraint_name_prefix(const std::optional<Identifier>& name);
   void write_shared_constraint_modifiers(const ConstraintModifiers& m);
-  void write_reference_tail(const ForeignKeyRef& r);
   GenStatus write_index_constraint(const TableConstraint::Index& ix);
   GenStatus write_exclude_constraint(const TableConstraint::Exclude& ex);
   GenStatus write_create_table(const CreateTable& t);

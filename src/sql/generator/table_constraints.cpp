@@ -2,6 +2,8 @@
 // constraints and tags, with their characteristics.
 #include "sql/generator/internal.hpp"
 
+#include <type_traits>
+
 namespace vernatic {
 
 namespace {
@@ -12,6 +14,23 @@ struct KeyName {
   const std::optional<Identifier>& name;
   bool leading;
 };
+
+// The reference's options belong to the column writers; the table-level form stands in where they
+// are not part of the generator.
+template <typename G>
+GenStatus reference_options_through(G& g, const ForeignKeyRef& r) {
+  if constexpr (requires { g.generate_reference_options(r); }) {
+    if constexpr (std::is_void_v<decltype(g.generate_reference_options(r))>) {
+      g.generate_reference_options(r);
+      return {};
+    } else {
+      return g.generate_reference_options(r);
+    }
+  } else {
+    g.write_reference_tail(r);
+    return {};
+  }
+}
 
 }  // namespace
 
@@ -47,9 +66,8 @@ void Generator::write_referential_action(ReferentialAction a) {
   }
 }
 
-// The options a foreign key reference carries after its columns. The column and property writers
-// own the full form; this one writes the match type, the actions in their source order and the
-// deferrability, which is all a table-level foreign key holds.
+// The options a foreign key reference carries after its columns: the match type, the actions in
+// their source order and the deferrability.
 void Generator::write_reference_tail(const ForeignKeyRef& r) {
   auto write_match = [this, &r] {
     if (!r.match_type) return;
@@ -202,7 +220,7 @@ GenStatus Generator::generate_table_constraint(const TableConstraint& c) {
       sp();
       QL_GEN_TRY(generate_table(r.table));
       if (!r.columns.empty()) QL_GEN_TRY(write_referenced_columns(r.columns));
-      write_reference_tail(r);
+      QL_GEN_TRY(reference_options_through(*this, r));
     }
     return generate_constraint_modifiers(fk->modifiers);
   }

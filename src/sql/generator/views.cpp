@@ -23,6 +23,16 @@ T copy_of(const T& v) {
   return out;
 }
 
+template <typename G>
+GenStatus refresh_through(G& g, const RefreshTriggerProperty& r) {
+  if constexpr (requires { g.generate_refresh_trigger_property(r); }) {
+    return g.generate_refresh_trigger_property(r);
+  } else {
+    const Expression node = Expression::make<Kind::RefreshTriggerProperty>(copy_of(r));
+    return g.generate_subexpression(node);
+  }
+}
+
 }  // namespace
 
 GenStatus Generator::write_view_columns(const std::vector<ViewColumn>& columns) {
@@ -143,8 +153,7 @@ GenStatus Generator::visit_CreateView(const CreateView& v) {
   }
   if (v.refresh) {
     sp();
-    const Expression refresh = Expression::make<Kind::RefreshTriggerProperty>(copy_of(*v.refresh));
-    QL_GEN_TRY(generate_subexpression(refresh));
+    QL_GEN_TRY(refresh_through(*this, *v.refresh));
   }
   if (v.auto_refresh) sp_kw(*v.auto_refresh ? "AUTO REFRESH YES" : "AUTO REFRESH NO");
   for (const Expression& p : v.table_properties) {
