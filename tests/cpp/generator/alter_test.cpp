@@ -164,10 +164,12 @@ TEST(AlterTableActions, AlterColumnActionKinds) {
       {C(C::SetNotNull{}), "set not null"},          {C(C::DropNotNull{}), "drop not null"},
       {C(C::SetVisible{}), "set visible"},           {C(C::SetInvisible{}), "set invisible"},
   };
-  for (const auto& [action, out] : cases)
-    EXPECT_EQ(written(std::nullopt, [&](Generator& g) { return g.generate_alter_column_action(action); }, false,
-                      false),
-              out);
+  for (const auto& c : cases) {
+    const C& action = c.first;
+    EXPECT_EQ(written(std::nullopt, [&action](Generator& g) { return g.generate_alter_column_action(action); },
+                      false, false),
+              c.second);
+  }
   C::SetDataType t;
   t.data_type = DataType(DataType::Int{});
   t.collate = "Latin1";
