@@ -122,6 +122,8 @@ std::string identifier_text(const Identifier& id);
 Identifier make_identifier(std::string_view name);
 Identifier make_quoted_identifier(std::string_view name);
 Function make_function(std::string_view name, std::vector<Expression> args);
+// CREATE SCHEMA of a one-part, unquoted name, every other field at its default.
+CreateSchema make_create_schema(std::string name);
 
 // The pseudocolumn a name stands for, whatever its letter case; absent for other names.
 std::optional<PseudocolumnKind> pseudocolumn_kind_from_name(std::string_view name);

@@ -404,6 +404,14 @@ Function make_function(std::string_view name, std::vector<Expression> args) {
   return f;
 }
 
+CreateSchema make_create_schema(std::string name) {
+  CreateSchema s;
+  Identifier id;
+  id.name = std::move(name);
+  s.name.push_back(std::move(id));
+  return s;
+}
+
 Expression Expression::integer_literal(std::int64_t value) {
   // Through the unsigned magnitude, so that the most negative value has one too.
   std::uint64_t mag = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);

@@ -559,7 +559,49 @@ enum class SysdateCurrentTimestamp : std::uint8_t { CurrentTimestamp, Keyword, C
   X(DescribeKind, describe_kind, DescribeKind::AsStored)                     \
   X(DeclareForm, declare_form, DeclareForm::Plain)                           \
   /* a dollar-quoted string is written as a plain string */                  \
-  X(bool, heredoc_as_string, false)
+  X(bool, heredoc_as_string, false)                                          \
+  /* DDL statements: CREATE, ALTER and DROP of schema objects */             \
+  X(std::string_view, temporary_table_keyword, "TEMPORARY")                  \
+  X(bool, teradata_table_options, false)                                     \
+  X(bool, transient_tables, true)                                            \
+  X(bool, ctas_as_select_into, false)                                        \
+  X(bool, inline_single_primary_key, false)                                  \
+  X(bool, table_like_in_parens, false)                                       \
+  X(bool, comment_property_after_query, false)                               \
+  X(bool, bare_iceberg_with_properties, false)                               \
+  X(std::string_view, table_properties_keyword, "OPTIONS")                   \
+  X(bool, rollup_clause, false)                                              \
+  X(bool, mysql_table_options, true)                                         \
+  X(bool, comment_table_option, false)                                       \
+  X(bool, table_options_on_new_lines, false)                                 \
+  X(bool, temporary_table_using_parquet, false)                              \
+  X(bool, create_index_on_table, false)                                      \
+  X(bool, alter_table_modifier, true)                                        \
+  X(bool, add_column_shares_add, false)                                      \
+  X(bool, add_column_bare_add, false)                                        \
+  X(bool, add_column_parenthesized, false)                                   \
+  X(std::string_view, add_columns_keyword, "ADD COLUMNS")                    \
+  X(bool, alter_column_type_as_modify, false)                                \
+  X(bool, alter_column_type_as_change, false)                                \
+  X(std::string_view, alter_column_type_prefix, "SET DATA TYPE ")            \
+  X(bool, change_column_as_rename, false)                                    \
+  X(bool, rename_table_to, true)                                             \
+  X(bool, rename_table_unqualified, false)                                   \
+  X(bool, set_properties_keyword, false)                                     \
+  X(bool, key_index_as_index, false)                                         \
+  X(bool, drop_table_object_id_guard, false)                                 \
+  X(bool, routine_parameters_on_own_line, false)                             \
+  X(bool, routine_clauses_on_new_lines, false)                               \
+  X(bool, routine_language_on_new_line, false)                               \
+  X(bool, routine_return_on_new_line, false)                                 \
+  X(bool, function_returns_table_only, false)                                \
+  X(bool, determinism_keywords, false)                                       \
+  X(bool, routine_sql_security, false)                                       \
+  X(bool, options_before_function_body, false)                               \
+  X(bool, block_body_dollar_quoted, false)                                   \
+  X(bool, block_body_begin_end, false)                                       \
+  X(bool, dollar_quoted_bodies, false)                                       \
+  X(bool, body_escape_doubles_backslash, false)
 
 // The generator's dialect facts of one dialect. One read-only value per dialect, built once.
 struct GeneratorDialectFacts {

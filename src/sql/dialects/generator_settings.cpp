@@ -783,6 +783,52 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
   return rows;
 }
 
+// ---------------------------------------------------------------- facts of the DDL writers
+
+const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
+  static const std::vector<Row<F, bool>> rows = {
+      {&F::teradata_table_options, true, {D::Teradata}},
+      {&F::transient_tables, false, all_but({D::Snowflake})},
+      {&F::ctas_as_select_into, true, {D::TSQL}},
+      {&F::inline_single_primary_key, true, {D::SQLite}},
+      {&F::table_like_in_parens, true,
+       {D::PostgreSQL, D::Trino, D::Presto, D::Redshift, D::Athena, D::Materialize, D::RisingWave, D::CockroachDB}},
+      {&F::comment_property_after_query, true, {D::ClickHouse}},
+      {&F::bare_iceberg_with_properties, true, {D::Snowflake}},
+      {&F::rollup_clause, true, {D::StarRocks}},
+      {&F::mysql_table_options, false, all_but({D::MySQL, D::Doris, D::StarRocks, D::SingleStore})},
+      {&F::comment_table_option, true, {D::Hive, D::Spark, D::Databricks, D::Athena}},
+      {&F::table_options_on_new_lines, true, {D::MySQL}},
+      {&F::temporary_table_using_parquet, true, {D::Spark, D::Databricks}},
+      {&F::create_index_on_table, true, {D::Hive}},
+      {&F::alter_table_modifier, false, {D::DuckDB}},
+      {&F::add_column_shares_add, true, {D::TSQL, D::Fabric, D::Snowflake}},
+      {&F::add_column_bare_add, true, {D::Snowflake}},
+      {&F::add_column_parenthesized, true, {D::Athena}},
+      {&F::alter_column_type_as_modify, true, {D::MySQL}},
+      {&F::alter_column_type_as_change, true, {D::Hive}},
+      {&F::change_column_as_rename, true, {D::Spark, D::Databricks}},
+      {&F::rename_table_to, false, {D::MySQL, D::Doris, D::StarRocks, D::SingleStore}},
+      {&F::rename_table_unqualified, true, {D::PostgreSQL, D::BigQuery, D::DuckDB, D::Doris}},
+      {&F::set_properties_keyword, true, {D::Trino, D::Presto}},
+      {&F::key_index_as_index, true, {D::MySQL}},
+      {&F::drop_table_object_id_guard, true, {D::TSQL, D::Fabric}},
+      {&F::routine_parameters_on_own_line, true, {D::TSQL, D::Fabric}},
+      {&F::routine_clauses_on_new_lines, true, {D::BigQuery, D::TSQL, D::Fabric}},
+      {&F::routine_language_on_new_line, true, {D::BigQuery}},
+      {&F::routine_return_on_new_line, true, {D::TSQL, D::Fabric}},
+      {&F::function_returns_table_only, true, {D::DuckDB}},
+      {&F::determinism_keywords, true, {D::BigQuery}},
+      {&F::routine_sql_security, true, {D::MySQL}},
+      {&F::options_before_function_body, true, {D::BigQuery}},
+      {&F::block_body_dollar_quoted, true, {D::PostgreSQL}},
+      {&F::block_body_begin_end, true, {D::TSQL}},
+      {&F::dollar_quoted_bodies, true, {D::PostgreSQL, D::DuckDB, D::Redshift, D::Databricks}},
+      {&F::body_escape_doubles_backslash, true, {D::Snowflake}},
+  };
+  return rows;
+}
+
 const std::vector<Row<F, std::string_view>>& statement_text_rows() {
   static const std::vector<Row<F, std::string_view>> rows = {
       {&F::hint_separator, ", ", {D::Spark, D::Databricks}},
@@ -811,6 +857,18 @@ const FactRows<UpdateFromForm>& update_from_rows() {
   static const FactRows<UpdateFromForm> rows = {
       {&F::update_from_form, UpdateFromForm::BeforeSet, {D::Teradata}},
       {&F::update_from_form, UpdateFromForm::Joins, {D::MySQL, D::SingleStore}},
+  };
+  return rows;
+}
+
+const std::vector<Row<F, std::string_view>>& ddl_fact_text_rows() {
+  static const std::vector<Row<F, std::string_view>> rows = {
+      {&F::temporary_table_keyword, "GLOBAL TEMPORARY", {D::Oracle}},
+      {&F::table_properties_keyword, "TBLPROPERTIES", {D::Hive, D::Spark, D::Databricks, D::Athena}},
+      {&F::table_properties_keyword, "PROPERTIES", {D::Doris, D::StarRocks}},
+      {&F::add_columns_keyword, "ADD", {D::Oracle}},
+      {&F::alter_column_type_prefix, "TYPE ", {D::Spark, D::Redshift, D::Databricks}},
+      {&F::alter_column_type_prefix, "", {D::Hive, D::TSQL, D::Fabric}},
   };
   return rows;
 }
@@ -859,6 +917,8 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, update_from_rows(), d);
   apply_rows(f, describe_kind_rows(), d);
   apply_rows(f, declare_form_rows(), d);
+  apply_rows(f, ddl_fact_bool_rows(), d);
+  apply_rows(f, ddl_fact_text_rows(), d);
   return f;
 }
 

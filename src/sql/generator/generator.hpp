@@ -319,6 +319,42 @@ class Generator {
   void write_string_literal_plain(std::string_view text);
   // One item of a COPY option list: a bare name, key=value without blanks, a nested list.
   GenStatus generate_copy_option(const Expression& e);
+  // ---- DDL statements: CREATE, ALTER and DROP of schema objects, table constraints
+  // One table-level constraint, without a separator before or after it.
+  GenStatus generate_table_constraint(const TableConstraint& c);
+  // Characteristics of key, foreign-key and check constraints, each after a blank.
+  GenStatus generate_constraint_modifiers(const ConstraintModifiers& m);
+  // Characteristics of index entries, each after a blank.
+  void generate_index_constraint_modifiers(const ConstraintModifiers& m);
+  // CASCADE, SET NULL, SET DEFAULT, RESTRICT or NO ACTION.
+  void write_referential_action(ReferentialAction a);
+  // MATCH, ON DELETE and ON UPDATE, DEFERRABLE of a foreign key reference, each after a blank.
+  void write_reference_tail(const ForeignKeyRef& r);
+  // The stages of CREATE TABLE after its head.
+  GenStatus generate_create_table_elements(const CreateTable& t);
+  GenStatus generate_partition_of_body(const CreateTable& t);
+  GenStatus generate_create_table_tail(const CreateTable& t);
+  // PROPERTIES (...) and TBLPROPERTIES (...) lists of option items.
+  GenStatus generate_properties_list(const std::vector<Expression>& items);
+  GenStatus generate_tblproperties_list(const std::vector<Expression>& items);
+  // SYSTEM_VERSIONING=ON(...), ON or OFF; the caller writes WITH( and ).
+  GenStatus generate_system_versioning_options(const WithSystemVersioningProperty& v);
+  // One ALTER TABLE action; `continues` leaves out the ADD shared with the action before it.
+  GenStatus generate_alter_table_action(const AlterTableAction& action, bool continues);
+  // What an ALTER COLUMN changes, without the column.
+  GenStatus generate_alter_column_action(const AlterColumnAction& a);
+  // Routine parameters, ", " between them, without parentheses.
+  GenStatus generate_procedure_parameter(const std::vector<FunctionParameter>& params);
+  // The characteristic clauses of routines, each after a blank of its own (ENVIRONMENT aside).
+  void generate_determinism(const std::optional<bool>& deterministic);
+  void generate_null_input(bool strict, const std::optional<bool>& returns_null);
+  void generate_function_security(const std::optional<SqlSecurityKind>& security);
+  void generate_sql_data_access(const std::optional<SqlDataAccess>& access);
+  void generate_function_set_options(const std::vector<FunctionSetOption>& options);
+  GenStatus generate_function_environment(const std::vector<Expression>& items);
+  void generate_using_resources(const std::vector<FunctionUsingResource>& resources);
+  // The body of a CREATE FUNCTION after a blank; nothing without a body.
+  GenStatus generate_function_body(const CreateFunction& f);
 
  private:
   // The target's own spelling of a generic call, or nothing when the generic frame applies.
@@ -389,6 +425,37 @@ class Generator {
   void write_double_quoted(std::string_view name);
   GenStatus write_copy_value(const Expression& v);
   GenStatus write_word_or_node(const Expression& e);
+  // ---- DDL statement helpers
+  GenStatus write_column_def(const ColumnDef& c);
+  GenStatus write_added_column(const ColumnDef& c);
+  GenStatus write_identifier_list(const std::vector<Identifier>& ids);
+  GenStatus write_key_part_list(const std::vector<Identifier>& ids);
+  GenStatus write_referenced_columns(const std::vector<Identifier>& columns);
+  GenStatus write_constraint_name_prefix(const std::optional<Identifier>& name);
+  void write_shared_constraint_modifiers(const ConstraintModifiers& m);
+  GenStatus write_index_constraint(const TableConstraint::Index& ix);
+  GenStatus write_exclude_constraint(const TableConstraint::Exclude& ex);
+  GenStatus write_create_table(const CreateTable& t);
+  GenStatus write_select_into_table(const CreateTable& t);
+  GenStatus write_create_table_head(const CreateTable& t);
+  GenStatus write_element_list(const std::vector<ColumnDef>& columns,
+                               const std::vector<const TableConstraint*>& constraints);
+  GenStatus write_table_properties_node(const Properties& p, bool late);
+  void write_text_list(const std::vector<std::string>& names);
+  GenStatus write_stage_options(std::string_view keyword, const std::optional<Expression>& options);
+  GenStatus write_drop_partition_action(const AlterTableAction::DropPartition& d);
+  GenStatus write_change_column_action(const AlterTableAction::ChangeColumn& c);
+  template <typename Name>
+  GenStatus write_drop_head(std::string_view words, bool if_exists, const Name& name);
+  GenStatus write_drop_on_table(const std::optional<TableRef>& table);
+  GenStatus write_drop_parameters(const std::optional<std::vector<DataType>>& parameters);
+  GenStatus write_view_columns(const std::vector<ViewColumn>& columns);
+  GenStatus write_dotted_name(const std::vector<Identifier>& parts);
+  void write_sequence_bound(std::string_view word, const SequenceBound& b);
+  GenStatus write_function_clause(const CreateFunction& f, FunctionPropertyKind k);
+  GenStatus write_statements_body(const std::vector<Expression>& statements, bool upper_frame);
+  void write_dollar_or_quoted_body(const FunctionBody::DollarQuoted& d);
+  void write_sequence_number(std::string_view words, const std::optional<std::int64_t>& n);
 
   // ---- settings: shared and never changed through this generator
   std::shared_ptr<const GeneratorConfig> config_;
@@ -447,6 +514,10 @@ std::string strftime_to_dotnet_format(std::string_view format);
 std::string strftime_to_cast_format(std::string_view format);
 // strftime in the lower-case token language of TO_DATE (yyyy-mm-DD hh24:mi:ss).
 std::string strftime_to_token_format(std::string_view format);
+
+// A routine body's text for a single-quoted string: each quote after a backslash, and each
+// backslash doubled when `double_backslash` is set.
+std::string escape_with_backslash(std::string_view text, bool double_backslash);
 
 // Whether `e` certainly yields an integer, from its shape alone (numbers without a point,
 // integer casts, and + - * % over them).
