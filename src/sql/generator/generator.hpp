@@ -308,6 +308,30 @@ class Generator {
   // A callee node, then its arguments in parentheses.
   GenStatus generate_anonymous_call(const Expression& callee, const std::vector<Expression>& args);
 
+  // ---- column definitions, column constraints and table properties
+  // One column of CREATE TABLE or ALTER TABLE ... ADD: the name, the type and every attribute.
+  GenStatus generate_column_def(const ColumnDef& c);
+  // The constraint clauses of a column, in the recorded order when there is one; each clause
+  // after a blank.
+  GenStatus generate_column_constraint_clauses(const ColumnDef& c);
+  // The column's auto-increment or identity clause in the target's form, no blank before it.
+  GenStatus generate_auto_increment(const ColumnDef& c);
+  // A computed column's clause (GENERATED ALWAYS AS (...) or AS (...)), no blank before it.
+  GenStatus generate_computed_column(const ComputedColumn& c);
+  // GENERATED ALWAYS AS ROW START|END [HIDDEN].
+  GenStatus generate_row_period_column(bool start, bool hidden);
+  // MATCH, ON DELETE, ON UPDATE and DEFERRABLE of a foreign key, each after a blank, in the
+  // source's order.
+  GenStatus generate_reference_options(const ForeignKeyRef& r);
+  // A tuple's elements separated by blanks (any other node whole).
+  GenStatus generate_space_separated_tuple(const Expression& e);
+  // A tuple's elements joined by ", " without parentheses (any other node whole).
+  GenStatus generate_unwrapped_tuple(const Expression& e);
+  // The step of a dynamic range partition: INTERVAL n UNIT with a numeric text left bare.
+  GenStatus generate_partition_interval(const Expression& e);
+  // ROLLUP (name(columns), ...): a rollup property and the StarRocks rollup list of CREATE TABLE.
+  GenStatus generate_rollup(const std::vector<RollupIndex>& entries);
+
  private:
   // The target's own spelling of a generic call, or nothing when the generic frame applies.
   std::optional<GenStatus> generate_dialect_call_form(const Function& f);
@@ -365,6 +389,36 @@ class Generator {
   GenStatus generate_set_chain(const typename KindPayload<K>::type& top);
   void write_set_operator(Kind kind, bool all, bool distinct);
   GenStatus write_frame_bound(const WindowFrameBound& b, const std::optional<std::string>& side_text);
+
+  // ---- column definitions, column constraints and table properties
+  GenStatus write_compress(const std::vector<Expression>& values);
+  // " CONSTRAINT name" when there is a name.
+  void write_constraint_name(const std::optional<std::string>& name);
+  GenStatus write_references_clause(const ForeignKeyRef& r, bool with_name);
+  GenStatus write_identity_clause(const GeneratedAsIdentity& g);
+  // One entry of a column's constraint list as a clause after a blank.
+  GenStatus write_constraint_entry(const ColumnConstraint& k, bool with_names);
+  void write_primary_key_clause(const ColumnDef& c);
+  void write_unique_clause(const ColumnDef& c);
+  void write_referential_action_word(ReferentialAction a);
+  // "KEYWORD (items)" with the items joined by ", ".
+  GenStatus write_keyword_list(std::string_view keyword, const std::vector<Expression>& items);
+  // The keyword, `separator`, then the node.
+  GenStatus write_keyword_node(std::string_view keyword, std::string_view separator, const Expression& e);
+  // Each item on a line of its own one level deeper, "," ending every line but the last.
+  GenStatus write_indented_items(const std::vector<Expression>& items);
+  // As write_indented_items, with no line break before the first item.
+  GenStatus write_item_lines(const std::vector<Expression>& items);
+  GenStatus write_dict_setting(const Expression& e);
+  // " (items)" when there are items, nothing otherwise.
+  GenStatus write_parenthesized_nonempty(const std::vector<Expression>& items);
+  // Each item after a blank.
+  GenStatus write_option_run(const std::vector<Expression>& items);
+  // The partition definitions of list and range partitioning, without their parentheses.
+  GenStatus write_partition_definitions(const Expression& e);
+  GenStatus write_list_or_range_partitioning(std::string_view keyword,
+                                             const std::optional<Expression>& partition_expressions,
+                                             const std::optional<Expression>& create_expressions);
 
   // ---- settings: shared and never changed through this generator
   std::shared_ptr<const GeneratorConfig> config_;
