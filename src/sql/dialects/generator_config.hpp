@@ -316,6 +316,13 @@ enum class ComputedColumnForm : std::uint8_t {
   AsYearCast,       // AS (expr), a one-argument YEAR call bare and over a DATE cast
 };
 
+// How a table's file format is written.
+enum class FileFormatForm : std::uint8_t {
+  FileFormatEquals,  // FILE_FORMAT = f, or FILE_FORMAT = (options)
+  StoredAs,          // STORED AS F
+  Using,             // USING f
+};
+
 // Each entry is X(type, fact, value of no dialect), grouped by the writers that read them. The
 // generic dialect takes the values of no dialect.
 #define QL_GENERATOR_FACTS(X)                                                \
@@ -451,6 +458,7 @@ enum class ComputedColumnForm : std::uint8_t {
   X(bool, sample_property_by, false)                                         \
   /* PARTITION BY rather than PARTITIONED BY as a table property */         \
   X(bool, partitioned_by_as_partition_by, false)                             \
+  X(FileFormatForm, file_format_form, FileFormatForm::FileFormatEquals)       \
   /* casts and conversions */                                                \
   X(bool, cast_operator, false)                                              \
   X(bool, cast_array_typed_literal, false)                                   \

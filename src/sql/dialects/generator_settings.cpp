@@ -290,6 +290,14 @@ const FactRows<AutoIncrementForm>& auto_increment_rows() {
   return rows;
 }
 
+const FactRows<FileFormatForm>& file_format_rows() {
+  static const FactRows<FileFormatForm> rows = {
+      {&F::file_format_form, FileFormatForm::StoredAs, {D::Hive}},
+      {&F::file_format_form, FileFormatForm::Using, {D::Spark, D::Databricks}},
+  };
+  return rows;
+}
+
 const FactRows<SerialColumnForm>& serial_column_rows() {
   static const FactRows<SerialColumnForm> rows = {
       {&F::serial_column_form, SerialColumnForm::IdentityNotNull, {D::PostgreSQL}},
@@ -852,6 +860,7 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, serial_column_rows(), d);
   apply_rows(f, recorded_auto_increment_rows(), d);
   apply_rows(f, computed_column_rows(), d);
+  apply_rows(f, file_format_rows(), d);
   return f;
 }
 
@@ -1003,6 +1012,9 @@ std::string show(SerialColumnForm v) {
 }
 std::string show(RecordedAutoIncrement v) {
   return show_enum(v, std::array<std::string_view, 3>{"Clause", "Omitted", "NotNull"});
+}
+std::string show(FileFormatForm v) {
+  return show_enum(v, std::array<std::string_view, 3>{"FileFormatEquals", "StoredAs", "Using"});
 }
 std::string show(ComputedColumnForm v) {
   return show_enum(v, std::array<std::string_view, 3>{"As", "GeneratedAlways", "AsYearCast"});

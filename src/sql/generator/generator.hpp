@@ -124,6 +124,11 @@ class Generator {
   ScopedValue<bool> athena_ddl_scope(bool on) { return ScopedValue<bool>(context_.athena_ddl, on); }
   // Marks the writing of index key parts until the scope ends.
   ScopedValue<bool> key_part_scope(bool on) { return ScopedValue<bool>(context_.key_part_names, on); }
+  // Sets the lower-cased names of the columns whose primary key is written inline until the
+  // scope ends.
+  ScopedValue<std::unordered_set<std::string>> inline_primary_key_scope(std::unordered_set<std::string> names) {
+    return ScopedValue<std::unordered_set<std::string>>(context_.inline_primary_key_columns, std::move(names));
+  }
   // Sets the ClickHouse Nullable wrapping of type names until the scope ends (-1: off).
   ScopedValue<std::int32_t> nullable_wrap_scope(std::int32_t value) {
     return ScopedValue<std::int32_t>(context_.nullable_wrap, value);
@@ -331,6 +336,8 @@ class Generator {
   GenStatus generate_partition_interval(const Expression& e);
   // ROLLUP (name(columns), ...): a rollup property and the StarRocks rollup list of CREATE TABLE.
   GenStatus generate_rollup(const std::vector<RollupIndex>& entries);
+  // REFRESH method [ON kind [EVERY n unit] [STARTS s]]: a view's refresh trigger.
+  GenStatus generate_refresh_trigger_property(const RefreshTriggerProperty& r);
 
  private:
   // The target's own spelling of a generic call, or nothing when the generic frame applies.

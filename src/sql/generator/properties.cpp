@@ -1,7 +1,10 @@
 // Table, view and routine properties: generic property lists, table kind and lifecycle, routine
 // characteristics, engine, TTL, SETTINGS and dictionary clauses, SerDe lists and script transforms,
 // storage and distribution options, ALTER SET, semantic views and list comprehensions.
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "sql/generator/generator.hpp"
 #include "sql/generator/internal.hpp"
@@ -610,6 +613,302 @@ GenStatus Generator::visit_RollupProperty(const RollupProperty& p) { return gene
 
 GenStatus Generator::visit_SampleProperty(const SampleProperty& p) {
   return write_keyword_node(facts().sample_property_by ? "SAMPLE BY" : "SAMPLE", " ", p.this_);
+}
+
+// ---------------------------------------------------------------- row and file formats
+
+GenStatus Generator::visit_RowFormatProperty(const RowFormatProperty& p) {
+  return write_keyword_node("ROW FORMAT", " ", p.this_);
+}
+
+GenStatus Generator::visit_RowFormatDelimitedProperty(const RowFormatDelimitedProperty& p) {
+  kw("ROW FORMAT DELIMITED");
+  const std::pair<std::string_view, const std::optional<Expression>*> parts[] = {
+      {"FIELDS TERMINATED BY", &p.fields},          {"ESCAPED BY", &p.escaped},
+      {"COLLECTION ITEMS TERMINATED BY", &p.collection_items}, {"MAP KEYS TERMINATED BY", &p.map_keys},
+      {"LINES TERMINATED BY", &p.lines},            {"NULL DEFINED AS", &p.null},
+  };
+  for (const auto& part : parts)
+    if (*part.second) {
+      sp();
+      QL_GEN_TRY(write_keyword_node(part.first, " ", **part.second));
+    }
+  if (p.serde) {
+    sp();
+    QL_GEN_TRY(generate_subexpression(*p.serde));
+  }
+  return {};
+}
+
+GenStatus Generator::visit_RowFormatSerdeProperty(const RowFormatSerdeProperty& p) {
+  QL_GEN_TRY(write_keyword_node("ROW FORMAT SERDE", " ", p.this_));
+  if (!p.serde_properties) return {};
+  sp();
+  return generate_subexpression(*p.serde_properties);
+}
+
+GenStatus Generator::visit_InputOutputFormat(const InputOutputFormat& f) {
+  if (f.input_format) QL_GEN_TRY(write_keyword_node("INPUTFORMAT", " ", *f.input_format));
+  if (!f.output_format) return {};
+  if (f.input_format) sp();
+  return write_keyword_node("OUTPUTFORMAT", " ", *f.output_format);
+}
+
+GenStatus Generator::visit_FileFormatProperty(const FileFormatProperty& p) {
+  const FileFormatForm form = p.hive_format ? FileFormatForm::StoredAs : facts().file_format_form;
+  if (form == FileFormatForm::StoredAs) {
+    kw("STORED AS");
+    sp();
+    if (!p.this_) return {};
+    if (const Identifier* id = p.this_->get_if<Kind::Identifier>()) {
+      std::string name = id->name;
+      for (char& c : name) c = generator::ascii_upper(c);
+      kw(name);
+      return {};
+    }
+    return generate_subexpression(*p.this_);
+  }
+  if (form == FileFormatForm::Using) {
+    kw("USING");
+    sp();
+    return p.this_ ? generate_subexpression(*p.this_) : GenStatus{};
+  }
+  kw("FILE_FORMAT");
+  output += " = ";
+  if (p.this_) return generate_subexpression(*p.this_);
+  if (p.expressions.empty()) return {};
+  return parens([&] { return expressions(p.expressions); });
+}
+
+GenStatus Generator::visit_CredentialsProperty(const CredentialsProperty& p) {
+  kw("CREDENTIALS");
+  output += '=';
+  return parens([&] { return expressions(p.expressions); });
+}
+
+GenStatus Generator::visit_StorageHandlerProperty(const StorageHandlerProperty& p) {
+  return write_keyword_node("STORED BY", " ", p.this_);
+}
+
+// ---------------------------------------------------------------- view, model and object properties
+
+GenStatus Generator::visit_MaterializedProperty(const MaterializedProperty& p) {
+  if (p.this_) return write_keyword_node("MATERIALIZED", " ", *p.this_);
+  kw("MATERIALIZED");
+  return {};
+}
+
+GenStatus Generator::visit_AutoRefreshProperty(const AutoRefreshProperty& p) {
+  return write_keyword_node("AUTO_REFRESH", "=", p.this_);
+}
+
+GenStatus Generator::generate_refresh_trigger_property(const RefreshTriggerProperty& r) {
+  kw("REFRESH");
+  sp();
+  kw(r.method);
+  if (!r.kind) return {};
+  sp_kw("ON");
+  sp_kw(*r.kind);
+  if (r.every) {
+    sp();
+    QL_GEN_TRY(write_keyword_node("EVERY", " ", *r.every));
+    if (r.unit) sp_kw(*r.unit);
+  }
+  if (r.starts) {
+    sp();
+    QL_GEN_TRY(write_keyword_node("STARTS", " ", *r.starts));
+  }
+  return {};
+}
+
+GenStatus Generator::visit_RefreshTriggerProperty(const RefreshTriggerProperty& r) {
+  return generate_refresh_trigger_property(r);
+}
+
+GenStatus Generator::visit_SqlSecurityProperty(const SqlSecurityProperty& p) {
+  return write_keyword_node("SQL SECURITY", " ", p.this_);
+}
+
+GenStatus Generator::visit_InputModelProperty(const InputModelProperty& p) {
+  kw("INPUT");
+  return parens([&] { return generate_subexpression(p.this_); });
+}
+
+GenStatus Generator::visit_OutputModelProperty(const OutputModelProperty& p) {
+  kw("OUTPUT");
+  if (!config().pretty) return parens([&] { return generate_subexpression(p.this_); });
+  output += '(';
+  {
+    IndentScope inner(*this);
+    output += '\n';
+    write_indent();
+    QL_GEN_TRY(generate_subexpression(p.this_));
+  }
+  output += "\n)";
+  return {};
+}
+
+GenStatus Generator::visit_TransformModelProperty(const TransformModelProperty& p) {
+  kw("TRANSFORM");
+  if (!config().pretty || p.expressions.empty()) return parens([&] { return expressions(p.expressions); });
+  output += '(';
+  QL_GEN_TRY(write_indented_items(p.expressions));
+  output += "\n)";
+  return {};
+}
+
+GenStatus Generator::visit_RemoteWithConnectionModelProperty(const RemoteWithConnectionModelProperty& p) {
+  return write_keyword_node("REMOTE WITH CONNECTION", " ", p.this_);
+}
+
+GenStatus Generator::visit_UsingTemplateProperty(const UsingTemplateProperty& p) {
+  return write_keyword_node("USING TEMPLATE", " ", p.this_);
+}
+
+GenStatus Generator::visit_SchemaCommentProperty(const SchemaCommentProperty& p) {
+  return write_keyword_node("COMMENT", " ", p.this_);
+}
+
+GenStatus Generator::visit_WithSchemaBindingProperty(const WithSchemaBindingProperty& p) {
+  return write_keyword_node("WITH", " ", p.this_);
+}
+
+GenStatus Generator::visit_WithSystemVersioningProperty(const WithSystemVersioningProperty& p) {
+  // The options are written as the engine that owns them spells them, whatever the target.
+  std::vector<std::string> options;
+  const std::pair<std::string_view, const std::optional<Expression>*> parts[] = {
+      {"HISTORY_TABLE=", &p.this_},
+      {"DATA_CONSISTENCY_CHECK=", &p.data_consistency},
+      {"HISTORY_RETENTION_PERIOD=", &p.retention_period},
+  };
+  for (const auto& part : parts) {
+    if (!*part.second) continue;
+    Generator plain = Generator::create();
+    auto text = plain.generate(**part.second);
+    if (!text) return unexpected(std::move(text).error());
+    options.push_back(std::string(part.first) + *text);
+  }
+  if (p.with_) write_text("WITH(");
+  kw("SYSTEM_VERSIONING");
+  output += '=';
+  if (options.empty()) {
+    kw(p.on ? "ON" : "OFF");
+  } else {
+    kw("ON");
+    output += '(';
+    for (std::size_t i = 0; i < options.size(); ++i) {
+      if (i > 0) output += ", ";
+      output += options[i];
+    }
+    output += ')';
+  }
+  if (p.with_) output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_AllowedValuesProperty(const AllowedValuesProperty& p) {
+  kw("ALLOWED_VALUES");
+  sp();
+  return expressions(p.expressions);
+}
+
+GenStatus Generator::visit_AutoIncrementProperty(const AutoIncrementProperty& p) {
+  return write_keyword_node("AUTO_INCREMENT", "=", p.this_);
+}
+
+// ---------------------------------------------------------------- storage and engine options
+
+GenStatus Generator::visit_BlockCompressionProperty(const BlockCompressionProperty& p) {
+  kw("BLOCKCOMPRESSION");
+  output += '=';
+  if (p.autotemp) {
+    kw("AUTOTEMP");
+    QL_GEN_TRY(parens([&] { return generate_subexpression(*p.autotemp); }));
+  }
+  for (const std::optional<Expression>* e : {&p.always, &p.default_, &p.manual, &p.never})
+    if (*e) QL_GEN_TRY(generate_subexpression(**e));
+  return {};
+}
+
+GenStatus Generator::visit_DataBlocksizeProperty(const DataBlocksizeProperty& p) {
+  kw("DATABLOCKSIZE");
+  output += '=';
+  if (p.size) {
+    write_text(std::to_string(*p.size));
+    if (p.units) {
+      sp();
+      QL_GEN_TRY(generate_subexpression(*p.units));
+    }
+  } else if (p.minimum) {
+    kw("MINIMUM");
+  } else if (p.maximum) {
+    kw("MAXIMUM");
+  } else if (p.default_) {
+    kw("DEFAULT");
+  }
+  return {};
+}
+
+GenStatus Generator::visit_MergeBlockRatioProperty(const MergeBlockRatioProperty& p) {
+  if (p.no) {
+    kw("NO MERGEBLOCKRATIO");
+    return {};
+  }
+  if (p.default_) {
+    kw("DEFAULT MERGEBLOCKRATIO");
+    return {};
+  }
+  kw("MERGEBLOCKRATIO");
+  output += '=';
+  if (p.this_) QL_GEN_TRY(generate_subexpression(*p.this_));
+  if (p.percent) sp_kw("PERCENT");
+  return {};
+}
+
+GenStatus Generator::visit_IsolatedLoadingProperty(const IsolatedLoadingProperty& p) {
+  kw("WITH");
+  if (p.no) sp_kw("NO");
+  if (p.concurrent) sp_kw("CONCURRENT");
+  sp_kw("ISOLATED LOADING");
+  if (!p.target) return {};
+  sp();
+  return generate_subexpression(*p.target);
+}
+
+GenStatus Generator::visit_WithJournalTableProperty(const WithJournalTableProperty& p) {
+  return write_keyword_node("WITH JOURNAL TABLE", "=", p.this_);
+}
+
+GenStatus Generator::visit_CharacterSetProperty(const CharacterSetProperty& p) {
+  if (p.default_) {
+    kw("DEFAULT");
+    sp();
+  }
+  return write_keyword_node("CHARACTER SET", "=", p.this_);
+}
+
+GenStatus Generator::visit_DataDeletionProperty(const DataDeletionProperty& p) {
+  kw("DATA_DELETION");
+  output += '=';
+  const BooleanLiteral* on = p.on.get_if<Kind::Boolean>();
+  if (!on || !on->value) {
+    kw("OFF");
+    return {};
+  }
+  kw("ON");
+  if (!p.filter_column && !p.retention_period) return {};
+  output += '(';
+  if (p.filter_column) QL_GEN_TRY(write_keyword_node("FILTER_COLUMN", "=", *p.filter_column));
+  if (p.retention_period) {
+    if (p.filter_column) output += ", ";
+    QL_GEN_TRY(write_keyword_node("RETENTION_PERIOD", "=", *p.retention_period));
+  }
+  output += ')';
+  return {};
+}
+
+GenStatus Generator::visit_SetConfigProperty(const SetConfigProperty& p) {
+  return write_keyword_node("SET", " ", p.this_);
 }
 
 // ---------------------------------------------------------------- semantic views, comprehensions
