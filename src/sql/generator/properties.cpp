@@ -432,7 +432,14 @@ GenStatus Generator::visit_QueryTransform(const QueryTransform& q) {
   QL_GEN_TRY(piece({}, q.row_format_before));
   QL_GEN_TRY(piece("RECORDWRITER", q.record_writer));
   QL_GEN_TRY(piece("USING", q.command_script));
-  QL_GEN_TRY(piece("AS", q.schema));
+  // An empty column list stays "()": without it the AS would read back as no schema at all.
+  if (const Schema* schema = q.schema ? q.schema->get_if<Kind::Schema>() : nullptr;
+      schema && !schema->this_ && schema->expressions.empty()) {
+    sp_kw("AS");
+    output += " ()";
+  } else {
+    QL_GEN_TRY(piece("AS", q.schema));
+  }
   QL_GEN_TRY(piece({}, q.row_format_after));
   return piece("RECORDREADER", q.record_reader);
 }

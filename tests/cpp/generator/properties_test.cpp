@@ -201,6 +201,16 @@ TEST(StorageProperties, SerdeTransformsAndTeradataRedshiftOptions) {
          return node<Kind::QueryTransform>(std::move(q));
        },
        {}, "TRANSFORM(a, b) USING 'cat' RECORDREADER 'r'"},
+      {"transform with an empty schema keeps its parentheses",
+       [] {
+         QueryTransform q;
+         q.expressions = nodes(col("a"));
+         q.command_script = str("cat");
+         q.schema = node<Kind::Schema>(Schema{});
+         q.row_format_after = node<Kind::RowFormatProperty>(RowFormatProperty{str("x")});
+         return node<Kind::QueryTransform>(std::move(q));
+       },
+       {}, "TRANSFORM(a) USING 'cat' AS () ROW FORMAT 'x'"},
       {"journal, all",
        [] {
          return node<Kind::JournalProperty>(JournalProperty{present(), present(), present(), var("LOCAL"), present()});
