@@ -663,10 +663,15 @@ GenStatus Generator::visit_ColumnPosition(const ColumnPosition& p) {
 }
 
 GenStatus Generator::visit_ColumnConstraint(const ColumnConstraint& k) {
-  if (k.is<ColumnConstraint::NotNull>()) return kw("NOT NULL"), GenStatus{};
-  if (k.is<ColumnConstraint::Null>()) return kw("NULL"), GenStatus{};
-  if (k.is<ColumnConstraint::Unique>()) return kw("UNIQUE"), GenStatus{};
-  if (k.is<ColumnConstraint::PrimaryKey>()) return kw("PRIMARY KEY"), GenStatus{};
+  const std::string_view word = k.is<ColumnConstraint::NotNull>()      ? "NOT NULL"
+                                : k.is<ColumnConstraint::Null>()       ? "NULL"
+                                : k.is<ColumnConstraint::Unique>()     ? "UNIQUE"
+                                : k.is<ColumnConstraint::PrimaryKey>() ? "PRIMARY KEY"
+                                                                       : std::string_view{};
+  if (!word.empty()) {
+    kw(word);
+    return {};
+  }
   if (const auto* x = k.get_if<ColumnConstraint::Default>()) {
     kw("DEFAULT");
     sp();
