@@ -368,6 +368,17 @@ TEST(ColumnConstraintClauses, AChildFailureEndsTheColumn) {
   EXPECT_EQ(g.output_text(), "c INT CHECK (");
 }
 
+TEST(ColumnConstraintClauses, DeepDefaultIsWrittenWithoutOverflow) {
+  Expression e = num("1");
+  for (int i = 0; i < 100000; ++i) e = un<Kind::Neg>(std::move(e));
+  ColumnDef c = column("c", int_type());
+  c.default_ = std::move(e);
+  const std::string out = def(c);
+  EXPECT_EQ(out.rfind("c INT DEFAULT -", 0), 0u);
+  EXPECT_GE(out.size(), std::string("c INT DEFAULT 1").size() + 100000);
+  EXPECT_EQ(out.back(), '1');
+}
+
 // ---------------------------------------------------------------- system-valued columns
 
 TEST(AutoIncrement, FormsPerTarget) {
