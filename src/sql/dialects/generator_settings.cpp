@@ -260,6 +260,68 @@ const std::vector<Row<F, std::string_view>>& fact_text_rows() {
 template <typename V>
 using FactRows = std::vector<Row<F, V>>;
 
+// ---- column definitions, column constraints and table properties
+
+const FactRows<bool>& column_bool_rows() {
+  static const FactRows<bool> rows = {
+      {&F::unsigned_integer_type_names, true, {D::DuckDB}},
+      {&F::column_not_for_replication, true, {D::TSQL, D::Fabric}},
+      {&F::recorded_column_primary_key, false, {D::Materialize}},
+      {&F::identity_as_seed_step, true, {D::Redshift}},
+      {&F::identity_node_autoincrement, true, {D::Snowflake}},
+      // Only Snowflake knows TRANSIENT tables; no dialect keeps the word.
+      {&F::transient_keyword, false, all_but({D::Snowflake})},
+      {&F::engine_equals_tight, true, {D::ClickHouse}},
+      {&F::pretty_ttl_lines, true, {D::ClickHouse}},
+      {&F::collate_property_blank, true, {D::BigQuery}},
+      {&F::sample_property_by, true, {D::ClickHouse}},
+      {&F::partitioned_by_as_partition_by, true, {D::ClickHouse, D::Teradata}},
+  };
+  return rows;
+}
+
+const FactRows<AutoIncrementForm>& auto_increment_rows() {
+  static const FactRows<AutoIncrementForm> rows = {
+      {&F::auto_increment_form, AutoIncrementForm::Autoincrement, {D::Snowflake, D::SQLite}},
+      {&F::auto_increment_form, AutoIncrementForm::Identity, {D::TSQL, D::Fabric, D::Redshift}},
+      {&F::auto_increment_form, AutoIncrementForm::GeneratedByDefault, {D::PostgreSQL}},
+      {&F::auto_increment_form, AutoIncrementForm::GeneratedAlwaysIfBare, {D::Databricks}},
+  };
+  return rows;
+}
+
+const FactRows<FileFormatForm>& file_format_rows() {
+  static const FactRows<FileFormatForm> rows = {
+      {&F::file_format_form, FileFormatForm::StoredAs, {D::Hive}},
+      {&F::file_format_form, FileFormatForm::Using, {D::Spark, D::Databricks}},
+  };
+  return rows;
+}
+
+const FactRows<SerialColumnForm>& serial_column_rows() {
+  static const FactRows<SerialColumnForm> rows = {
+      {&F::serial_column_form, SerialColumnForm::IdentityNotNull, {D::PostgreSQL}},
+      {&F::serial_column_form, SerialColumnForm::NotNull, {D::Materialize}},
+  };
+  return rows;
+}
+
+const FactRows<RecordedAutoIncrement>& recorded_auto_increment_rows() {
+  static const FactRows<RecordedAutoIncrement> rows = {
+      {&F::recorded_auto_increment, RecordedAutoIncrement::Omitted, {D::DuckDB}},
+      {&F::recorded_auto_increment, RecordedAutoIncrement::NotNull, {D::Materialize}},
+  };
+  return rows;
+}
+
+const FactRows<ComputedColumnForm>& computed_column_rows() {
+  static const FactRows<ComputedColumnForm> rows = {
+      {&F::computed_column_form, ComputedColumnForm::GeneratedAlways, {D::Hive, D::Spark, D::Databricks}},
+      {&F::computed_column_form, ComputedColumnForm::AsYearCast, {D::TSQL, D::Fabric}},
+  };
+  return rows;
+}
+
 const FactRows<StringEscapes>& escape_rows() {
   static const FactRows<StringEscapes> rows = {
       {&F::string_escapes, StringEscapes::Redshift, {D::Redshift}},
@@ -919,6 +981,12 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, declare_form_rows(), d);
   apply_rows(f, ddl_fact_bool_rows(), d);
   apply_rows(f, ddl_fact_text_rows(), d);
+  apply_rows(f, column_bool_rows(), d);
+  apply_rows(f, auto_increment_rows(), d);
+  apply_rows(f, serial_column_rows(), d);
+  apply_rows(f, recorded_auto_increment_rows(), d);
+  apply_rows(f, computed_column_rows(), d);
+  apply_rows(f, file_format_rows(), d);
   return f;
 }
 
@@ -1069,6 +1137,22 @@ std::string show(UpdateFromForm v) {
 std::string show(TsOrDsFormatForm v) {
   return show_enum(v, std::array<std::string_view, 5>{"CastParsed", "Parsed", "ToDateTokens", "ToDateJava",
                                                       "ToDateNoFormat"});
+}
+std::string show(AutoIncrementForm v) {
+  return show_enum(v, std::array<std::string_view, 5>{"AutoIncrement", "Autoincrement", "Identity",
+                                                      "GeneratedByDefault", "GeneratedAlwaysIfBare"});
+}
+std::string show(SerialColumnForm v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Kept", "IdentityNotNull", "NotNull"});
+}
+std::string show(RecordedAutoIncrement v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Clause", "Omitted", "NotNull"});
+}
+std::string show(FileFormatForm v) {
+  return show_enum(v, std::array<std::string_view, 3>{"FileFormatEquals", "StoredAs", "Using"});
+}
+std::string show(ComputedColumnForm v) {
+  return show_enum(v, std::array<std::string_view, 3>{"As", "GeneratedAlways", "AsYearCast"});
 }
 
 }  // namespace

@@ -124,6 +124,11 @@ class Generator {
   ScopedValue<bool> athena_ddl_scope(bool on) { return ScopedValue<bool>(context_.athena_ddl, on); }
   // Marks the writing of index key parts until the scope ends.
   ScopedValue<bool> key_part_scope(bool on) { return ScopedValue<bool>(context_.key_part_names, on); }
+  // Sets the lower-cased names of the columns whose primary key is written inline until the
+  // scope ends.
+  ScopedValue<std::unordered_set<std::string>> inline_primary_key_scope(std::unordered_set<std::string> names) {
+    return ScopedValue<std::unordered_set<std::string>>(context_.inline_primary_key_columns, std::move(names));
+  }
   // Sets the ClickHouse Nullable wrapping of type names until the scope ends (-1: off).
   ScopedValue<std::int32_t> nullable_wrap_scope(std::int32_t value) {
     return ScopedValue<std::int32_t>(context_.nullable_wrap, value);
@@ -356,6 +361,32 @@ class Generator {
   // The body of a CREATE FUNCTION after a blank; nothing without a body.
   GenStatus generate_function_body(const CreateFunction& f);
 
+  // ---- column definitions, column constraints and table properties
+  // One column of CREATE TABLE or ALTER TABLE ... ADD: the name, the type and every attribute.
+  GenStatus generate_column_def(const ColumnDef& c);
+  // The constraint clauses of a column, in the recorded order when there is one; each clause
+  // after a blank.
+  GenStatus generate_column_constraint_clauses(const ColumnDef& c);
+  // The column's auto-increment or identity clause in the target's form, no blank before it.
+  GenStatus generate_auto_increment(const ColumnDef& c);
+  // A computed column's clause (GENERATED ALWAYS AS (...) or AS (...)), no blank before it.
+  GenStatus generate_computed_column(const ComputedColumn& c);
+  // GENERATED ALWAYS AS ROW START|END [HIDDEN].
+  GenStatus generate_row_period_column(bool start, bool hidden);
+  // MATCH, ON DELETE, ON UPDATE and DEFERRABLE of a foreign key, each after a blank, in the
+  // source's order.
+  GenStatus generate_reference_options(const ForeignKeyRef& r);
+  // A tuple's elements separated by blanks (any other node whole).
+  GenStatus generate_space_separated_tuple(const Expression& e);
+  // A tuple's elements joined by ", " without parentheses (any other node whole).
+  GenStatus generate_unwrapped_tuple(const Expression& e);
+  // The step of a dynamic range partition: INTERVAL n UNIT with a numeric text left bare.
+  GenStatus generate_partition_interval(const Expression& e);
+  // ROLLUP (name(columns), ...): a rollup property and the StarRocks rollup list of CREATE TABLE.
+  GenStatus generate_rollup(const std::vector<RollupIndex>& entries);
+  // REFRESH method [ON kind [EVERY n unit] [STARTS s]]: a view's refresh trigger.
+  GenStatus generate_refresh_trigger_property(const RefreshTriggerProperty& r);
+
  private:
   // The target's own spelling of a generic call, or nothing when the generic frame applies.
   std::optional<GenStatus> generate_dialect_call_form(const Function& f);
@@ -456,6 +487,36 @@ class Generator {
   GenStatus write_statements_body(const std::vector<Expression>& statements, bool upper_frame);
   void write_dollar_or_quoted_body(const FunctionBody::DollarQuoted& d);
   void write_sequence_number(std::string_view words, const std::optional<std::int64_t>& n);
+
+  // ---- column definitions, column constraints and table properties
+  GenStatus write_compress(const std::vector<Expression>& values);
+  // " CONSTRAINT name" when there is a name.
+  void write_constraint_name(const std::optional<std::string>& name);
+  GenStatus write_references_clause(const ForeignKeyRef& r, bool with_name);
+  GenStatus write_identity_clause(const GeneratedAsIdentity& g);
+  // One entry of a column's constraint list as a clause after a blank.
+  GenStatus write_constraint_entry(const ColumnConstraint& k, bool with_names);
+  void write_primary_key_clause(const ColumnDef& c);
+  void write_unique_clause(const ColumnDef& c);
+  void write_referential_action_word(ReferentialAction a);
+  // "KEYWORD (items)" with the items joined by ", ".
+  GenStatus write_keyword_list(std::string_view keyword, const std::vector<Expression>& items);
+  // The keyword, `separator`, then the node.
+  GenStatus write_keyword_node(std::string_view keyword, std::string_view separator, const Expression& e);
+  // Each item on a line of its own one level deeper, "," ending every line but the last.
+  GenStatus write_indented_items(const std::vector<Expression>& items);
+  // As write_indented_items, with no line break before the first item.
+  GenStatus write_item_lines(const std::vector<Expression>& items);
+  GenStatus write_dict_setting(const Expression& e);
+  // " (items)" when there are items, nothing otherwise.
+  GenStatus write_parenthesized_nonempty(const std::vector<Expression>& items);
+  // Each item after a blank.
+  GenStatus write_option_run(const std::vector<Expression>& items);
+  // The partition definitions of list and range partitioning, without their parentheses.
+  GenStatus write_partition_definitions(const Expression& e);
+  GenStatus write_list_or_range_partitioning(std::string_view keyword,
+                                             const std::optional<Expression>& partition_expressions,
+                                             const std::optional<Expression>& create_expressions);
 
   // ---- settings: shared and never changed through this generator
   std::shared_ptr<const GeneratorConfig> config_;
