@@ -1,0 +1,1305 @@
+// The numbered builders and their dispatch. Each builder is a small function from the node to its
+// replacement; the table at the end maps action numbers to them.
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sql/pipeline/normalise/builders.hpp"
+#include "sql/pipeline/normalise/date_formats.hpp"
+#include "sql/pipeline/normalise/date_parts.hpp"
+#include "sql/pipeline/normalise/dialect_sets.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
+#include "sql/pipeline/normalise/readers.hpp"
+#include "sql/pipeline/normalise/type_names.hpp"
+
+namespace vernatic::normalise {
+namespace {
+
+using namespace sets;
+using DT = DataType;
+using Built = Result<Expression>;
+using Builder = Built (*)(Expression node, const Pair& pair);
+
+Built unreachable(std::string_view kind) {
+  return unexpected(Error::internal("internal error: entered unreachable code: action only triggered for " + std::string(kind) +
+                         " expressions"));
+}
+
+constexpr DialectSet kDoris = DialectSet::of(D::Doris);
+constexpr DialectSet kStarRocks = DialectSet::of(D::StarRocks);
+constexpr DialectSet kTsql = DialectSet::of(D::TSQL);
+constexpr DialectSet kPresto = DialectSet::of(D::Presto);
+constexpr DialectSet kTrino = DialectSet::of(D::Trino);
+constexpr DialectSet kPgLike = DialectSet::of(D::PostgreSQL, D::Materialize, D::RisingWave);
+constexpr DialectSet kMysqlDorisStarrocks = DialectSet::of(D::MySQL, D::Doris, D::StarRocks);
+
+DataType double_type() { return DataType(DT::Double{}); }
+DataType real_type() { return DataType(DT::Float{std::nullopt, std::nullopt, true}); }
+DataType varchar_type() { return DataType(DT::VarChar{}); }
+DataType text_type() { return DataType(DT::Text{}); }
+DataType int_type() { return DataType(DT::Int{}); }
+
+Function* fn_of(Expression& node) { return node.get_if<Kind::Function>(); }
+
+template <Kind K>
+Expression unary_of(Expression x) {
+  UnaryFunc f;
+  f.this_ = std::move(x);
+  return Expression::make<K>(std::move(f));
+}
+
+Expression is_not_null(Expression x) {
+  IsNull n;
+  n.this_ = std::move(x);
+  n.not_ = true;
+  return Expression::make<Kind::IsNull>(std::move(n));
+}
+
+Expression is_null_of(Expression x) {
+  IsNull n;
+  n.this_ = std::move(x);
+  return Expression::make<Kind::IsNull>(std::move(n));
+}
+
+Expression if_node(Expression condition, Expression yes, std::optional<Expression> no,
+                   std::optional<std::string> original_name = std::nullopt) {
+  IfFunc f;
+  f.condition = std::move(condition);
+  f.true_value = std::move(yes);
+  f.false_value = std::move(no);
+  f.original_name = std::move(original_name);
+  return Expression::make<Kind::IfFunc>(std::move(f));
+}
+
+Expression iff(Expression c, Expression x) { return call("IFF", args_of(std::move(c), std::move(x), null_node())); }
+
+Expression at_zone(Expression x, Expression zone) {
+  AtTimeZone a;
+  a.this_ = std::move(x);
+  a.zone = std::move(zone);
+  return Expression::make<Kind::AtTimeZone>(std::move(a));
+}
+
+Expression text_interval(std::string text) {
+  Expression node = Expression::make<Kind::Interval>();
+  node.get<Kind::Interval>().this_ = Expression::string_literal_owned(std::move(text));
+  return node;
+}
+
+Expression epoch_date() { return cast_node(str_lit("1970-01-01"), date_type()); }
+
+// One of the eight units written out; DAY for any other text.
+IntervalUnit listed_unit(std::string_view u) {
+  static constexpr std::pair<std::string_view, IntervalUnit> kUnits[] = {
+      {"YEAR", IntervalUnit::Year}, {"QUARTER", IntervalUnit::Quarter}, {"MONTH", IntervalUnit::Month},
+      {"WEEK", IntervalUnit::Week}, {"DAY", IntervalUnit::Day},         {"HOUR", IntervalUnit::Hour},
+      {"MINUTE", IntervalUnit::Minute}, {"SECOND", IntervalUnit::Second},
+  };
+  for (const auto& [name, unit] : kUnits)
+    if (u == name) return unit;
+  return IntervalUnit::Day;
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t pos = 0;
+  for (std::size_t hit; (hit = text.find(from, pos)) != std::string::npos; pos = hit + from.size()) {
+    out.append(text, pos, hit - pos);
+    out.append(to);
+  }
+  out.append(text, pos, std::string::npos);
+  return out;
+}
+
+// ---------------------------------------------------------------- generic calls
+
+Built null_guarded_call(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f || f->args.empty()) return node;
+  Expression test = is_null_of(f->args[0].clone());
+  for (std::size_t i = 1; i < f->args.size(); ++i) test = binary<Kind::Or>(std::move(test), is_null_of(f->args[i].clone()));
+  Expression same = call(f->name, std::move(f->args));
+  return case_node(std::nullopt, when_of(std::move(test), null_node()), std::move(same));
+}
+
+Built series_from_exclusive_range(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f || f->args.size() < 2) return node;
+  std::vector<Expression>& a = f->args;
+  auto with_step = [&](std::string_view name, Expression end) {
+    std::vector<Expression> out = args_of(std::move(a[0]), std::move(end));
+    if (a.size() >= 3) out.push_back(std::move(a[2]));
+    return call(name, std::move(out));
+  };
+  auto minus_one = [](Expression x) { return binary<Kind::Sub>(std::move(x), int_lit(1)); };
+  if (pair.to(kPostgresPair)) return with_step("GENERATE_SERIES", minus_one(std::move(a[1])));
+  if (pair.to(kBigQuery)) return with_step("GENERATE_ARRAY", minus_one(std::move(a[1])));
+  if (pair.to(kSnowflake)) return with_step("ARRAY_GENERATE_RANGE", std::move(a[1]));
+  if (pair.to(kDuckDB)) return with_step("RANGE", std::move(a[1]));
+  if (pair.to(kTrinoPair)) return with_step("SEQUENCE", subtract_one(a[1]));
+  return call(f->name, std::move(f->args));
+}
+
+Built first_argument_as_date(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f || f->args.empty()) return node;
+  return cast_node(std::move(f->args[0]), date_type());
+}
+
+Built regexp_replace_global(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f || f->args.size() < 3) return node;
+  return call("REGEXP_REPLACE", args_of(std::move(f->args[0]), std::move(f->args[1]), std::move(f->args[2]), str_lit("g")));
+}
+
+template <std::size_t N>
+struct Rename {
+  static constexpr std::array<std::string_view, 3> kNames{"ANY_VALUE", "APPROX_COUNT_DISTINCT", "REPEATED_COUNT"};
+  static Built build(Expression node, const Pair&) {
+    Function* f = fn_of(node);
+    if (!f) return node;
+    return call(kNames[N], std::move(f->args));
+  }
+};
+
+Built time_bucket_call(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f) return node;
+  return call("TIME_BUCKET", std::move(f->args));
+}
+
+Built json_parse_call(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f) return node;
+  return call("JSON_PARSE", std::move(f->args));
+}
+
+Built is_json_node(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f || f->args.empty()) return node;
+  Expression out = Expression::make<Kind::IsJson>();
+  out.get<Kind::IsJson>().this_ = std::move(f->args[0]);
+  return out;
+}
+
+// ---------------------------------------------------------------- aggregates
+
+Built array_agg_named(Expression node, std::string_view name) {
+  AggFunc* a = node.get_if<Kind::ArrayAgg>();
+  if (!a) return unreachable("ArrayAgg");
+  a->name = std::string(name);
+  return node;
+}
+Built array_agg_as_collect_list(Expression node, const Pair&) { return array_agg_named(std::move(node), "COLLECT_LIST"); }
+Built array_agg_as_group_concat(Expression node, const Pair&) { return array_agg_named(std::move(node), "GROUP_CONCAT"); }
+
+Built array_agg_skip_nulls(Expression node, const Pair&) {
+  AggFunc* a = node.get_if<Kind::ArrayAgg>();
+  if (!a) return unreachable("ArrayAgg");
+  a->filter = is_not_null(a->this_.clone());
+  return node;
+}
+
+Built array_agg_add_not_null_filter(Expression node, const Pair&) {
+  AggFunc* a = node.get_if<Kind::ArrayAgg>();
+  if (!a) return unreachable("ArrayAgg");
+  Expression test = is_not_null(a->this_.clone());
+  a->filter = a->filter ? binary<Kind::And>(std::move(*a->filter), std::move(test)) : std::move(test);
+  return node;
+}
+
+Built array_agg_nulls_first(Expression node, const Pair&) {
+  AggFunc* a = node.get_if<Kind::ArrayAgg>();
+  if (!a) return unreachable("ArrayAgg");
+  a->ignore_nulls.reset();
+  if (!a->order_by.empty()) a->order_by.front().nulls_first = true;
+  return node;
+}
+
+Built array_agg_within_group(Expression node, const Pair& pair) {
+  WithinGroup* w = node.get_if<Kind::WithinGroup>();
+  if (!w) return unreachable("WithinGroup");
+  AggFunc* a = w->this_.get_if<Kind::ArrayAgg>();
+  if (!a) return node;
+  a->filter = is_not_null(a->this_.clone());
+  a->order_by = std::move(w->order_by);
+  if (pair.to(kDuckDB))
+    for (Ordered& o : a->order_by)
+      if (o.desc && !o.nulls_first) o.nulls_first = true;
+  Expression agg = std::move(w->this_);
+  return agg;
+}
+
+Built any_value_having_max(Expression node, const Pair&) {
+  AggFunc* a = node.get_if<Kind::AnyValue>();
+  if (!a || !a->having_max) return node;
+  const bool max = a->having_max->second;
+  return call(max ? "ARG_MAX_NULL" : "ARG_MIN_NULL", args_of(std::move(a->this_), std::move(a->having_max->first)));
+}
+
+Built any_value_ignore_nulls(Expression node, const Pair&) {
+  AggFunc* a = node.get_if<Kind::AnyValue>();
+  if (a && !a->ignore_nulls) a->ignore_nulls = true;
+  return node;
+}
+
+Built first_as_any_value(Expression node, const Pair&) {
+  AggFunc* a = node.get_if<Kind::First>();
+  if (!a) return node;
+  AggFunc payload = std::move(*a);
+  payload.name = "ANY_VALUE";
+  payload.ignore_nulls.reset();
+  return Expression::make<Kind::AnyValue>(std::move(payload));
+}
+
+Built approx_count_distinct_as_approx_distinct(Expression node, const Pair&) {
+  AggFunc* a = node.get_if<Kind::ApproxCountDistinct>();
+  if (!a) return node;
+  return Expression::make<Kind::ApproxDistinct>(std::move(*a));
+}
+
+template <Kind K>
+Built aggregate_as_call(Expression node, std::string_view name) {
+  AggFunc* a = node.get_if<K>();
+  if (!a) return node;
+  return call(name, args_of(std::move(a->this_)));
+}
+Built variance_as_var_samp(Expression node, const Pair&) { return aggregate_as_call<Kind::Variance>(std::move(node), "varSamp"); }
+Built stddev_as_stddev_samp(Expression node, const Pair&) {
+  return aggregate_as_call<Kind::Stddev>(std::move(node), "stddevSamp");
+}
+
+Built bitwise_agg_call(Expression node, const Pair&) {
+  switch (node.kind()) {
+    case Kind::BitwiseAndAgg: return aggregate_as_call<Kind::BitwiseAndAgg>(std::move(node), "BITANDAGG");
+    case Kind::BitwiseOrAgg: return aggregate_as_call<Kind::BitwiseOrAgg>(std::move(node), "BITORAGG");
+    case Kind::BitwiseXorAgg: return aggregate_as_call<Kind::BitwiseXorAgg>(std::move(node), "BITXORAGG");
+    default: return node;
+  }
+}
+
+Built approx_quantile_as_approx_percentile(Expression node, const Pair&) {
+  ApproxQuantile* q = node.get_if<Kind::ApproxQuantile>();
+  if (!q) return node;
+  std::vector<Expression> args = args_of(std::move(q->this_));
+  if (q->quantile) args.push_back(std::move(*q->quantile));
+  if (q->accuracy) args.push_back(std::move(*q->accuracy));
+  return call("APPROX_PERCENTILE", std::move(args));
+}
+
+Built quantile_cont_call(Expression node, const Pair&) {
+  AggregateFunction* a = node.get_if<Kind::AggregateFunction>();
+  if (!a) return node;
+  a->name = "QUANTILE_CONT";
+  a->ignore_nulls.reset();
+  if (a->args.size() > 2) a->args.resize(2);
+  return node;
+}
+
+Built approx_quantile_list(Expression node, const Pair&) {
+  AggregateFunction* a = node.get_if<Kind::AggregateFunction>();
+  if (!a || a->args.size() < 2) return node;
+  std::uint64_t n = 2;
+  if (const std::string* t = number_text(a->args[1]))
+    if (auto v = parse_u32(*t)) n = *v;
+  // A count the caller cannot mean (more buckets than any engine keeps) stays within one list
+  // of the default size instead of building millions of literals.
+  if (n == 0 || n > 10000) n = n == 0 ? 0 : 2;
+  Array list;
+  for (std::uint64_t i = 0; i <= n; ++i) {
+    if (n == 0) {
+      list.expressions.push_back(int_lit(0));
+      break;
+    }
+    const double q = static_cast<double>(i) / static_cast<double>(n);
+    if (q == 0) list.expressions.push_back(int_lit(0));
+    else if (q == 1) list.expressions.push_back(int_lit(1));
+    else list.expressions.push_back(num_lit(shortest_decimal_text(q)));
+  }
+  return call("APPROX_QUANTILE", args_of(a->args[0].clone(), Expression::make<Kind::Array>(std::move(list))));
+}
+
+Built percentile_by_target(Expression node, const Pair& pair) {
+  AggregateFunction* a = node.get_if<Kind::AggregateFunction>();
+  if (!a) return node;
+  if (pair.to(kDuckDB)) a->name = "QUANTILE";
+  else if (pair.to(kTrinoPair)) a->name = "APPROX_PERCENTILE";
+  else a->name = "PERCENTILE";
+  return node;
+}
+
+Built count_tuple_null_guard(Expression node, const Pair&) {
+  CountFunc* c = node.get_if<Kind::Count>();
+  if (!c || !c->this_ || !c->this_->is(Kind::Tuple)) return node;
+  std::vector<std::pair<Expression, Expression>> whens;
+  for (const Expression& e : c->this_->get<Kind::Tuple>().expressions) whens.emplace_back(is_null_of(e.clone()), null_node());
+  Expression tuple = std::move(*c->this_);
+  c->this_ = case_node(std::nullopt, std::move(whens), std::move(tuple));
+  return node;
+}
+
+// ---------------------------------------------------------------- division, conditions, NULLs
+
+Built divide_false_branch_as_double(Expression node, const Pair& pair) {
+  IfFunc* f = node.get_if<Kind::IfFunc>();
+  if (!f) return unreachable("IfFunc");
+  if (f->false_value && f->false_value->is(Kind::Div)) {
+    BinaryOp& d = f->false_value->get<Kind::Div>();
+    d.left = cast_node(std::move(d.left), pair.to(kSQLite) ? real_type() : double_type());
+  }
+  return node;
+}
+
+Expression paren_unless_simple(const Expression& e) {
+  if (e.is(Kind::Literal) || e.is(Kind::Identifier) || e.is(Kind::Column)) return e.clone();
+  return paren(e.clone());
+}
+
+Built safe_divide_by_target(Expression node, const Pair& pair) {
+  SafeDivide* s = node.get_if<Kind::SafeDivide>();
+  if (!s) return node;
+  Expression a = paren_unless_simple(s->this_);
+  Expression b = paren_unless_simple(s->expression);
+  if (pair.to(kSparkPair)) return call("TRY_DIVIDE", args_of(std::move(a), std::move(b)));
+  Expression cond = binary<Kind::Neq>(b.clone(), int_lit(0));
+  if (pair.to(kPostgreSQL))
+    return case_node(std::nullopt,
+                     when_of(std::move(cond), binary<Kind::Div>(cast_node(std::move(a), custom_type("DOUBLE PRECISION")), std::move(b))),
+                     null_node());
+  if (pair.to(kSnowflake)) return if_node(std::move(cond), binary<Kind::Div>(std::move(a), std::move(b)), null_node(), "IFF");
+  if (pair.to(kDuckDB))
+    return case_node(std::nullopt, when_of(std::move(cond), binary<Kind::Div>(std::move(a), std::move(b))), null_node());
+  if (pair.to(kTrinoPair))
+    return if_node(std::move(cond), binary<Kind::Div>(cast_node(std::move(a), double_type()), std::move(b)), null_node());
+  return if_node(std::move(cond), binary<Kind::Div>(std::move(a), std::move(b)), null_node());
+}
+
+Built division_null_if_zero(Expression node, const Pair& pair) {
+  BinaryOp* d = node.get_if<Kind::Div>();
+  if (!d) return node;
+  if (pair.to(kSQLite)) {
+    d->left = cast_node(std::move(d->left), real_type());
+    return node;
+  }
+  static constexpr DialectSet kDoublePrecision =
+      DialectSet::of(D::PostgreSQL, D::Redshift, D::Teradata, D::Materialize, D::RisingWave);
+  static constexpr DialectSet kDouble = DialectSet::of(D::Trino, D::Presto, D::Athena, D::Drill);
+  Expression left = std::move(d->left);
+  if (pair.to(kDoublePrecision)) left = cast_node(std::move(left), custom_type("DOUBLE PRECISION"));
+  else if (pair.to(kDouble)) left = cast_node(std::move(left), double_type());
+  else if (pair.to(kTsql)) left = cast_node(std::move(left), DataType(DT::Float{}));
+  return binary<Kind::Div>(std::move(left), call("NULLIF", args_of(std::move(d->right), int_lit(0))));
+}
+
+Built xor_expansion(Expression node, const Pair& pair) {
+  Xor* x = node.get_if<Kind::Xor>();
+  if (!x) return node;
+  std::vector<Expression> ops;
+  if (x->this_) ops.push_back(std::move(*x->this_));
+  if (x->expression) ops.push_back(std::move(*x->expression));
+  for (Expression& e : x->expressions) ops.push_back(std::move(e));
+  if (pair.to(kSnowflake) && ops.size() == 2) return call("BOOLXOR", std::move(ops));
+  if (ops.empty()) return bool_node(false);
+  Expression acc = std::move(ops[0]);
+  for (std::size_t i = 1; i < ops.size(); ++i) acc = logical_xor(std::move(acc), std::move(ops[i]));
+  return acc;
+}
+
+Built nan_as_null(Expression node, const Pair&) {
+  Expression test = call("ISNAN", args_of(node.clone()));
+  return case_node(std::nullopt, when_of(std::move(test), null_node()), std::move(node));
+}
+
+Built nvl2_by_target(Expression node, const Pair& pair) {
+  static constexpr DialectSet kKeepsNvl2 =
+      DialectSet::of(D::Snowflake, D::Spark, D::Redshift, D::Oracle, D::Databricks, D::Teradata);
+  if (pair.to(kKeepsNvl2)) {
+    if (Function* f = fn_of(node)) return call("NVL2", std::move(f->args));
+    return node;
+  }
+  Expression a, b;
+  std::optional<Expression> c;
+  if (Function* f = fn_of(node)) {
+    if (f->args.size() < 2) return node;
+    a = std::move(f->args[0]);
+    b = std::move(f->args[1]);
+    if (f->args.size() >= 3) c = std::move(f->args[2]);
+  } else if (Nvl2Func* n = node.get_if<Kind::Nvl2>()) {
+    a = std::move(n->this_);
+    b = std::move(n->true_value);
+    c = std::move(n->false_value);
+  } else {
+    return node;
+  }
+  return case_node(std::nullopt, when_of(not_node(is_null_of(std::move(a))), std::move(b)), std::move(c));
+}
+
+Built coalesce_spelling(Expression node, const Pair&) {
+  if (Function* f = fn_of(node)) return call("COALESCE", std::move(f->args));
+  if (VarArgFunc* c = node.get_if<Kind::Coalesce>()) c->original_name.reset();
+  return node;
+}
+
+Built nvl_spelling_cleared(Expression node, const Pair&) {
+  if (BinaryFunc* n = node.get_if<Kind::Nvl>()) n->original_name.reset();
+  return node;
+}
+
+Built integer_division_call(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f || !iequals(f->name, "DIV") || f->args.size() != 2) return node;
+  Expression a = std::move(f->args[0]), b = std::move(f->args[1]);
+  if (pair.to(kBigQuery)) return cast_node(call("DIV", args_of(std::move(a), std::move(b))), custom_type("NUMERIC"));
+  if (pair.to(kDuckDB)) {
+    BinaryFunc d;
+    d.this_ = std::move(a);
+    d.expression = std::move(b);
+    return cast_node(Expression::make<Kind::IntDiv>(std::move(d)), DataType(DT::Decimal{}));
+  }
+  if (pair.to(kSQLite)) {
+    Expression q = binary<Kind::Div>(cast_node(std::move(a), custom_type("REAL")), std::move(b));
+    return cast_node(cast_node(std::move(q), DataType(DT::Int{std::nullopt, true})), custom_type("REAL"));
+  }
+  return call(f->name, args_of(std::move(a), std::move(b)));
+}
+
+Built filter_into_iff(Expression node, const Pair&) {
+  Filter* flt = node.get_if<Kind::Filter>();
+  if (!flt) return node;
+  Expression cond = std::move(flt->expression);
+  if (Where* w = cond.get_if<Kind::Where>()) {
+    Expression inner = std::move(w->this_);
+    cond = std::move(inner);
+  }
+  Expression& e = flt->this_;
+  if (AggFunc* a = e.get_if<Kind::Sum>()) a->this_ = iff(std::move(cond), std::move(a->this_));
+  else if (AggFunc* avg = e.get_if<Kind::Avg>()) avg->this_ = iff(std::move(cond), std::move(avg->this_));
+  else if (CountFunc* c = e.get_if<Kind::Count>()) c->this_ = iff(std::move(cond), c->this_ ? std::move(*c->this_) : int_lit(1));
+  else if (Function* f = e.get_if<Kind::Function>(); f && !f->args.empty())
+    f->args[0] = iff(std::move(cond), std::move(f->args[0]));
+  else {
+    flt->expression = std::move(cond);
+    return node;
+  }
+  Expression out = std::move(flt->this_);
+  return out;
+}
+
+// ---------------------------------------------------------------- casts and data types
+
+Built cast_to(Expression node, DataType to, bool invariant) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c) return invariant ? unreachable("Cast") : Built(std::move(node));
+  c->to = std::move(to);
+  return node;
+}
+Built cast_to_datetime(Expression node, const Pair&) { return cast_to(std::move(node), custom_type("DATETIME"), true); }
+Built cast_to_timestamp(Expression node, const Pair&) { return cast_to(std::move(node), timestamp_type(), true); }
+Built cast_to_text(Expression node, const Pair&) { return cast_to(std::move(node), text_type(), false); }
+Built cast_to_variant(Expression node, const Pair&) { return cast_to(std::move(node), custom_type("VARIANT"), false); }
+
+Built cast_timestamp_as_ntz(Expression node, const Pair&) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (c)
+    if (const auto* ts = c->to.get_if<DT::Timestamp>(); ts && !ts->timezone) c->to = custom_type("TIMESTAMP_NTZ");
+  return node;
+}
+
+Built cast_decimal_default_scale(Expression node, const Pair&) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (c)
+    if (const auto* d = c->to.get_if<DT::Decimal>(); d && !d->precision) c->to = DataType(DT::Decimal{18, 3});
+  return node;
+}
+
+Built cast_to_string_type(Expression node, const Pair&) {
+  Cast* c = node.get_as<Cast>();
+  if (c && (node.is(Kind::Cast) || node.is(Kind::TryCast))) c->to = string_custom_data_type(std::move(c->to));
+  return node;
+}
+
+Built cast_as_try_cast(Expression node, const Pair& pair) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c) return node;
+  if (pair.to(kDuckDB) && pair.from(kSparkPair))
+    if (const auto* ts = c->to.get_if<DT::Timestamp>(); ts && !ts->timezone) c->to = custom_type("TIMESTAMPTZ");
+  if (pair.to(kSparkPair) && pair.from(kHiveFamily) && is_string_data_type(c->to))
+    c->to = string_custom_data_type(std::move(c->to));
+  return Expression::make<Kind::TryCast>(std::move(*c));
+}
+
+Built cast_json_as_parse(Expression node, const Pair& pair) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c) return node;
+  return call(pair.to(kSnowflake) ? "PARSE_JSON" : "JSON_PARSE", args_of(std::move(c->this_)));
+}
+
+Built cast_as_to_json(Expression node, const Pair&) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c) return node;
+  return call("TO_JSON", args_of(std::move(c->this_)));
+}
+
+Built cast_json_as_from_json(Expression node, const Pair&) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c) return node;
+  Expression x = std::move(c->this_);
+  if (UnaryFunc* p = x.get_as<UnaryFunc>(); p && x.is(Kind::ParseJson)) {
+    Expression inner = std::move(p->this_);
+    x = std::move(inner);
+  }
+  return call("FROM_JSON", args_of(std::move(x), Expression::string_literal_owned(data_type_type_name(c->to))));
+}
+
+Built cast_as_timestamp_call(Expression node, const Pair&) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c) return unreachable("Cast");
+  return call("TIMESTAMP", args_of(std::move(c->this_)));
+}
+
+Built try_cast_json_as_try_parse(Expression node, const Pair&) {
+  Cast* c = node.get_if<Kind::TryCast>();
+  if (!c) return node;
+  return call("TRY", args_of(call("JSON_PARSE", args_of(std::move(c->this_)))));
+}
+
+DataType* type_of(Expression& node) { return node.get_if<Kind::DataType>(); }
+
+Built bigquery_type_names(Expression node, const Pair& pair) {
+  DataType* t = type_of(node);
+  const auto* c = t ? t->get_if<DT::Custom>() : nullptr;
+  if (!c) return node;
+  const std::string& n = c->name;
+  if (iequals(n, "bool")) *t = DataType(DT::Boolean{});
+  else if (iequals(n, "bytes")) *t = DataType(DT::VarBinary{});
+  else if (iequals(n, "int64")) *t = DataType(DT::BigInt{});
+  else if (iequals(n, "string")) *t = DataType(DT::String{});
+  else if (iequals(n, "float64")) *t = double_type();
+  else if (iequals(n, "numeric")) *t = pair.to(kDuckDB) ? custom_type("DECIMAL") : DataType(DT::Decimal{});
+  else if (iequals(n, "datetime")) *t = timestamp_type();
+  return node;
+}
+
+Built cast_float_name(Expression node, const Pair&) {
+  DataType* t = type_of(node);
+  if (t && t->is<DT::Float>()) *t = custom_type("FLOAT");
+  return node;
+}
+
+Built oracle_character_types(Expression node, const Pair&) {
+  DataType* t = type_of(node);
+  const auto* c = t ? t->get_if<DT::Custom>() : nullptr;
+  if (!c) return node;
+  std::string_view name = c->name;
+  std::size_t prefix = 0;
+  if (name.size() > 9 && iequals(name.substr(0, 9), "varchar2(")) prefix = 9;
+  else if (name.size() > 10 && iequals(name.substr(0, 10), "nvarchar2(")) prefix = 10;
+  if (prefix == 0) return node;
+  std::string_view inner = name.substr(prefix, name.size() - prefix - 1);
+  while (!inner.empty() && (inner.front() == ' ' || inner.front() == '\t')) inner.remove_prefix(1);
+  const std::size_t end = inner.find_first_of(" \t\n\r");
+  const auto n = parse_u32(inner.substr(0, end));
+  if (!n) return node;
+  *t = DataType(DT::VarChar{*n, false});
+  return node;
+}
+
+Built tsql_type_names(Expression node, const Pair& pair) {
+  DataType* t = type_of(node);
+  if (!t) return node;
+  const bool hive = pair.to(kHiveFamily);
+  if (t->is<DT::TinyInt>()) {
+    if (pair.to(kDuckDB)) *t = custom_type("UTINYINT");
+    else if (hive) *t = DataType(DT::SmallInt{});
+  } else if (auto* i = t->get_if<DT::Int>()) {
+    i->integer_spelling = false;
+  } else if (auto* f = t->get_if<DT::Float>()) {
+    if (f->real_spelling) *t = DataType(DT::Float{});
+    else if (f->precision) *t = *f->precision > (hive ? 32u : 24u) ? double_type() : DataType(DT::Float{});
+  } else if (const auto* c = t->get_if<DT::Custom>()) {
+    const std::string n = quorlane::base::ascii_lower(c->name);
+    if (n == "bit") *t = DataType(DT::Boolean{});
+    else if (n == "real") *t = DataType(DT::Float{});
+    else if (n == "money") *t = DataType(DT::Decimal{15, 4});
+    else if (n == "smallmoney") *t = DataType(DT::Decimal{6, 4});
+    else if (n == "numeric") *t = DataType(DT::Decimal{});
+    else if (n.starts_with("numeric(") && n.ends_with(")")) {
+      const std::string_view body = std::string_view(n).substr(8, n.size() - 9);
+      const std::size_t comma = body.find(',');
+      const auto p = parse_decimal_u32(body.substr(0, comma));
+      const auto s = comma == std::string_view::npos ? std::optional<std::uint32_t>(0)
+                                                      : parse_decimal_u32(body.substr(comma + 1));
+      if (p && s) *t = DataType(DT::Decimal{*p, *s});
+    } else if (n == "image") *t = custom_type("BLOB");
+    else if (n == "rowversion") *t = custom_type("BINARY");
+    else if (n == "datetime2" || n.starts_with("datetime2(")) *t = timestamp_type();
+    else if (n == "datetimeoffset") *t = DataType(DT::Timestamp{std::nullopt, !hive});
+    else if (n.size() >= 5 && n.starts_with("time(")) {
+      if (hive) *t = timestamp_type();
+    } else if (n == "uniqueidentifier") *t = hive ? custom_type("STRING") : DataType(DT::VarChar{36, true});
+  }
+  return node;
+}
+
+// ---------------------------------------------------------------- date truncation, months, differences
+
+Built date_trunc_unit_second(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f || f->args.size() != 2) return node;
+  if (pair.to(kClickHouse)) {
+    const std::string U = literal_string_value_upper(f->args[1]);
+    std::optional<DateTimeField> unit;
+    if (U == "YEAR") unit = DateTimeField::Year{};
+    else if (U == "QUARTER") unit = DateTimeField::Quarter{};
+    else if (U == "MONTH") unit = DateTimeField::Month{};
+    else if (U == "WEEK") unit = DateTimeField::Week{};
+    else if (U == "DAY") unit = DateTimeField::Day{};
+    else if (U == "HOUR") unit = DateTimeField::Hour{};
+    else if (U == "MINUTE") unit = DateTimeField::Minute{};
+    else if (U == "SECOND") unit = DateTimeField::Second{};
+    else unit = DateTimeField::Custom{U};
+    DateTruncFunc d;
+    d.this_ = std::move(f->args[0]);
+    d.unit = std::move(*unit);
+    return Expression::make<Kind::DateTrunc>(std::move(d));
+  }
+  return call("DATE_TRUNC", args_of(std::move(f->args[1]), std::move(f->args[0])));
+}
+
+Built date_trunc_unit_first(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f || f->args.size() != 2) return node;
+  const std::string* u = string_text(f->args[0]);
+  if (!u) return call(f->name, std::move(f->args));
+  const std::string U = upper(*u);
+  Expression x = std::move(f->args[1]);
+  if (pair.to(kMySQL)) return rewrite_date_trunc_unit(U, x);
+  if (pair.to(kBigQuery)) return call("DATE_TRUNC", args_of(std::move(x), column_node(U)));
+  if (pair.to(kSparkPair)) return call("TRUNC", args_of(std::move(x), str_lit(U)));
+  if (pair.to(kDoris)) return call("DATE_TRUNC", args_of(std::move(x), str_lit(U)));
+  if (pair.to(kStarRocks)) return call("DATE_TRUNC", args_of(str_lit(U), std::move(x)));
+  return call("DATE_TRUNC", args_of(std::move(f->args[0]), std::move(x)));
+}
+
+Built timestamp_trunc_by_target(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f || f->args.size() < 2) return node;
+  std::string U;
+  if (const std::string* s = string_text(f->args[1])) U = upper(*s);
+  else if (const Column* c = f->args[1].get_if<Kind::Column>()) U = upper(c->name.name);
+  else return node;
+  Expression x = std::move(f->args[0]);
+  std::optional<Expression> z;
+  if (f->args.size() >= 3) z = std::move(f->args[2]);
+  if (pair.to(kBigQuery)) {
+    std::vector<Expression> args = args_of(std::move(x), column_node(U));
+    if (z) args.push_back(std::move(*z));
+    return call("TIMESTAMP_TRUNC", std::move(args));
+  }
+  if (pair.to(kSnowflake | kTrinoFamily | kSparkPair)) return call("DATE_TRUNC", args_of(str_lit(U), std::move(x)));
+  if (pair.to(kDoris | kStarRocks)) return call("DATE_TRUNC", args_of(std::move(x), str_lit(U)));
+  if (pair.to(kDuckDB)) {
+    if (!z) return call("DATE_TRUNC", args_of(str_lit(U), std::move(x)));
+    const std::string* zs = string_text(*z);
+    const std::string tz = zs ? *zs : "UTC";
+    return at_zone(call("DATE_TRUNC", args_of(str_lit(U), at_zone(std::move(x), str_lit(tz)))), str_lit(tz));
+  }
+  std::vector<Expression> args = args_of(str_lit(U), std::move(x));
+  if (z) args.push_back(std::move(*z));
+  return call("DATE_TRUNC", std::move(args));
+}
+
+Built last_day_by_target(Expression node, const Pair& pair) {
+  LastDayFunc* l = node.get_if<Kind::LastDay>();
+  if (!l) return node;
+  l->unit.reset();
+  if (pair.to(kPostgreSQL)) {
+    Expression month = call("DATE_TRUNC", args_of(str_lit("MONTH"), std::move(l->this_)));
+    Expression end = binary<Kind::Sub>(binary<Kind::Add>(std::move(month), text_interval("1 MONTH")), text_interval("1 DAY"));
+    return cast_node(std::move(end), date_type());
+  }
+  if (pair.to(kPresto)) return call("LAST_DAY_OF_MONTH", args_of(std::move(l->this_)));
+  if (pair.to(kClickHouse))
+    if (Cast* c = l->this_.get_if<Kind::Cast>()) {
+      DT::Nullable n;
+      n.inner = Box<DataType>(date_type());
+      c->to = DataType(std::move(n));
+    }
+  return node;
+}
+
+Built date_part_operand_cast(Expression node, const Pair& pair) {
+  UnaryFunc* u = node.get_as<UnaryFunc>();
+  if (!u || !(node.is(Kind::Year) || node.is(Kind::Month) || node.is(Kind::Day))) return node;
+  u->this_ = cast_for_presto_family(pair.target, std::move(u->this_));
+  return node;
+}
+
+Built day_difference(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f || f->args.size() != 2) return node;
+  Expression a = std::move(f->args[0]), b = std::move(f->args[1]);
+  if (pair.to(kDuckDB | kRedshift)) return call("DATEDIFF", args_of(ident_node("DAY"), std::move(b), std::move(a)));
+  DateDiffFunc d;
+  d.this_ = std::move(a);
+  d.expression = std::move(b);
+  d.unit = IntervalUnit::Day;
+  return Expression::make<Kind::DateDiff>(std::move(d));
+}
+
+Built week_of_year_iso(Expression node, const Pair&) {
+  UnaryFunc* u = node.get_if<Kind::WeekOfYear>();
+  if (!u) return node;
+  return call("WEEKISO", args_of(std::move(u->this_)));
+}
+
+Built day_of_week_by_target(Expression node, const Pair& pair) {
+  UnaryFunc* u = node.get_if<Kind::DayOfWeek>();
+  if (!u) return node;
+  if (pair.to(kDuckDB)) return call("ISODOW", args_of(std::move(u->this_)));
+  if (pair.to(kSparkPair))
+    return paren(binary<Kind::Add>(
+        paren(binary<Kind::Mod>(call("DAYOFWEEK", args_of(std::move(u->this_))), int_lit(7))), int_lit(1)));
+  return node;
+}
+
+// A date that ends its month keeps ending its month after months are added (Snowflake's rule).
+Expression month_end_add(Expression d, Expression n) {
+  std::optional<DataType> kept;
+  if (const Cast* c = d.get_if<Kind::Cast>()) kept = deep_copy(c->to);
+  Expression d1 = is_string_literal(d) ? cast_node(std::move(d), timestamp_type()) : std::move(d);
+  const std::string* nt = number_text(n);
+  Expression m;
+  if ((nt && nt->find('.') != std::string::npos) || n.is(Kind::Cast) ||
+      (n.is(Kind::Neg) && number_text(n.get<Kind::Neg>().this_) &&
+       number_text(n.get<Kind::Neg>().this_)->find('.') != std::string::npos)) {
+    m = call("TO_MONTHS", args_of(cast_node(call("ROUND", args_of(std::move(n))), int_type())));
+  } else {
+    const bool wrap = (nt && !nt->empty() && nt->front() == '-') || n.is(Kind::Neg) || n.is(Kind::Null);
+    m = interval_node(wrap ? paren(std::move(n)) : std::move(n), IntervalUnit::Month);
+  }
+  Expression sum = binary<Kind::Add>(d1.clone(), std::move(m));
+  Expression test = binary<Kind::Eq>(call("LAST_DAY", args_of(d1.clone())), d1.clone());
+  Expression r = case_node(std::nullopt, when_of(std::move(test), call("LAST_DAY", args_of(sum.clone()))), std::move(sum));
+  return kept ? cast_node(std::move(r), std::move(*kept)) : std::move(r);
+}
+
+Built add_months_by_target(Expression node, const Pair& pair) {
+  BinaryFunc* a = node.get_if<Kind::AddMonths>();
+  if (!a) return node;
+  Expression d = std::move(a->this_), n = std::move(a->expression);
+  auto restore = [&]() {
+    a->this_ = std::move(d);
+    a->expression = std::move(n);
+    return Built(std::move(node));
+  };
+  auto ts_if_text = [](Expression x) -> Expression {
+    if (is_string_literal(x)) return cast_node(std::move(x), timestamp_type());
+    return x;
+  };
+  if (pair.to(kHiveFamily)) return call("ADD_MONTHS", args_of(std::move(d), std::move(n)));
+  if (pair.to(kSnowflake)) {
+    if (pair.from(kSnowflake)) return call("ADD_MONTHS", args_of(std::move(d), std::move(n)));
+    return call("DATEADD", args_of(ident_node("MONTH"), std::move(n), std::move(d)));
+  }
+  if (pair.to(kRedshift)) return call("DATEADD", args_of(ident_node("MONTH"), std::move(n), std::move(d)));
+  if (pair.to(kTsqlFamily))
+    return call("DATEADD", args_of(ident_node("MONTH"), std::move(n), cast_string_literal_to_datetime2(std::move(d))));
+  if (pair.to(kTrinoFamily)) return call("DATE_ADD", args_of(str_lit("MONTH"), std::move(n), ts_if_text(std::move(d))));
+  if (pair.to(kBigQuery)) {
+    if (is_string_literal(d)) d = cast_node(std::move(d), custom_type("DATETIME"));
+    return call("DATE_ADD", args_of(std::move(d), interval_node(std::move(n), IntervalUnit::Month)));
+  }
+  if (pair.to(kDuckDB)) {
+    if (pair.from(kSnowflake)) return month_end_add(std::move(d), std::move(n));
+    return binary<Kind::Add>(ts_if_text(std::move(d)), interval_node(std::move(n), IntervalUnit::Month));
+  }
+  return restore();
+}
+
+Built months_between_by_target(Expression node, const Pair& pair) {
+  BinaryFunc* m = node.get_as<BinaryFunc>();
+  if (!m || !node.is(Kind::MonthsBetween)) return node;
+  if (pair.to(kSnowflake | kRedshift))
+    return call("DATEDIFF", args_of(ident_node("MONTH"), std::move(m->expression), std::move(m->this_)));
+  if (pair.to(kTrinoFamily))
+    return call("DATE_DIFF", args_of(str_lit("MONTH"), std::move(m->expression), std::move(m->this_)));
+  return node;
+}
+
+// ---------------------------------------------------------------- epochs, zones, time texts
+
+Built convert_timezone_node(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f || (f->args.size() != 2 && f->args.size() != 3)) return node;
+  Expression out = Expression::make<Kind::ConvertTimezone>();
+  ConvertTimezone& c = out.get<Kind::ConvertTimezone>();
+  std::size_t i = 0;
+  if (f->args.size() == 3) c.source_tz = std::move(f->args[i++]);
+  c.target_tz = std::move(f->args[i++]);
+  c.timestamp = std::move(f->args[i]);
+  return out;
+}
+
+std::optional<std::string> literal_format(const std::vector<Expression>& args, std::size_t i) {
+  if (i < args.size())
+    if (const std::string* s = string_text(args[i])) return *s;
+  return std::nullopt;
+}
+
+Built ts_or_ds_to_date_node(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f || f->args.empty()) return node;
+  Expression out = Expression::make<Kind::TsOrDsToDate>();
+  TsOrDsToDate& t = out.get<Kind::TsOrDsToDate>();
+  t.format = literal_format(f->args, 1);
+  t.this_ = std::move(f->args[0]);
+  return out;
+}
+
+Built unix_to_time_node(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f || f->args.empty()) return node;
+  Expression out = Expression::make<Kind::UnixToTime>();
+  out.get<Kind::UnixToTime>().this_ = std::move(f->args[0]);
+  return out;
+}
+
+Built time_to_unix_node(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f || f->args.empty()) return node;
+  return unary_of<Kind::TimeToUnix>(std::move(f->args[0]));
+}
+
+Built time_to_str_node(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f || f->args.size() < 2) return node;
+  if (auto fmt = literal_format(f->args, 1)) {
+    Expression out = Expression::make<Kind::TimeToStr>();
+    TimeToStr& t = out.get<Kind::TimeToStr>();
+    t.this_ = std::move(f->args[0]);
+    t.format = std::move(*fmt);
+    return out;
+  }
+  return call("TIME_TO_STR", args_of(std::move(f->args[0]), std::move(f->args[1])));
+}
+
+Built str_to_unix_node(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f || f->args.size() < 2) return node;
+  if (auto fmt = literal_format(f->args, 1)) {
+    Expression out = Expression::make<Kind::StrToUnix>();
+    StrToUnix& t = out.get<Kind::StrToUnix>();
+    t.this_ = std::move(f->args[0]);
+    t.format = std::move(*fmt);
+    return out;
+  }
+  return call("STR_TO_UNIX", args_of(std::move(f->args[0]), std::move(f->args[1])));
+}
+
+Built unix_to_str_by_target(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f || f->args.empty()) return node;
+  if (f->args.size() == 1 || is_string_literal(f->args[1])) {
+    Expression out = Expression::make<Kind::UnixToStr>();
+    UnixToStr& u = out.get<Kind::UnixToStr>();
+    u.format = literal_format(f->args, 1);
+    u.this_ = std::move(f->args[0]);
+    return out;
+  }
+  Expression x = std::move(f->args[0]), fmt = std::move(f->args[1]);
+  if (pair.to(kHiveFamily | kDoris | kStarRocks)) return call("FROM_UNIXTIME", args_of(std::move(x), std::move(fmt)));
+  if (pair.to(kTrinoFamily)) return call("DATE_FORMAT", args_of(call("FROM_UNIXTIME", args_of(std::move(x))), std::move(fmt)));
+  if (pair.to(kDuckDB)) return call("STRFTIME", args_of(call("TO_TIMESTAMP", args_of(std::move(x))), std::move(fmt)));
+  return call("UNIX_TO_STR", args_of(std::move(x), std::move(fmt)));
+}
+
+Built unix_to_time_str(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f || f->args.empty()) return node;
+  Expression x = std::move(f->args[0]);
+  if (pair.to(kHiveFamily)) return call("FROM_UNIXTIME", args_of(std::move(x)));
+  if (pair.to(kTrinoFamily)) return cast_node(call("FROM_UNIXTIME", args_of(std::move(x))), varchar_type());
+  if (pair.to(kDuckDB)) return cast_node(call("TO_TIMESTAMP", args_of(std::move(x))), text_type());
+  return call("UNIX_TO_TIME_STR", args_of(std::move(x)));
+}
+
+Built time_str_to_unix(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f || f->args.empty()) return node;
+  Expression x = std::move(f->args[0]);
+  static constexpr DialectSet kUnixTimestamp = DialectSet::of(D::MySQL, D::Hive, D::Doris, D::StarRocks);
+  if (pair.to(kUnixTimestamp)) return call("UNIX_TIMESTAMP", args_of(std::move(x)));
+  if (pair.to(kTrinoFamily))
+    return call("TO_UNIXTIME", args_of(call("DATE_PARSE", args_of(std::move(x), str_lit("%Y-%m-%d %T")))));
+  if (pair.to(kDuckDB)) return call("EPOCH", args_of(cast_node(std::move(x), timestamp_type())));
+  return call("TIME_STR_TO_UNIX", args_of(std::move(x)));
+}
+
+Built str_to_date_by_target(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f || f->args.size() != 2) return node;
+  Expression x = std::move(f->args[0]), fmt = std::move(f->args[1]);
+  const std::string* F = string_text(fmt);
+  if (!F) return call("STR_TO_DATE", args_of(std::move(x), std::move(fmt)));
+  auto ts_or_ds = [&](std::optional<std::string> format) {
+    Expression out = Expression::make<Kind::TsOrDsToDate>();
+    TsOrDsToDate& t = out.get<Kind::TsOrDsToDate>();
+    t.this_ = std::move(x);
+    t.format = std::move(format);
+    return out;
+  };
+  if (dialects::is_default_date_or_timestamp_format(std::string_view(*F))) {
+    if (pair.to(kTrinoFamily)) return cast_node(call("DATE_PARSE", args_of(std::move(x), std::move(fmt))), date_type());
+    if (pair.to(kMysqlDorisStarrocks)) return call("STR_TO_DATE", args_of(std::move(x), std::move(fmt)));
+    if (pair.to(kHive)) return cast_node(std::move(x), date_type());
+    return ts_or_ds(std::nullopt);
+  }
+  if (pair.to(kMysqlDorisStarrocks)) {
+    std::string f2 = replace_all(replace_all(replace_all(*F, "%-d", "%e"), "%-m", "%c"), "%H:%M:%S", "%T");
+    return call("STR_TO_DATE", args_of(std::move(x), Expression::string_literal_owned(std::move(f2))));
+  }
+  const std::string java = strftime_to_java_format(*F);
+  if (pair.to(kHive))
+    return cast_node(call("FROM_UNIXTIME", args_of(call("UNIX_TIMESTAMP", args_of(std::move(x), str_lit(java))))),
+                     date_type());
+  if (pair.to(kSparkPair)) return call("TO_DATE", args_of(std::move(x), str_lit(java)));
+  if (pair.to(kDrill)) return call("TO_DATE", args_of(std::move(x), Expression::string_literal_owned(replace_all(java, "T", "'T'"))));
+  return ts_or_ds(*F);
+}
+
+Built epoch_ms_by_target(Expression node, const Pair& pair) {
+  UnaryFunc* e = node.get_if<Kind::EpochMs>();
+  if (!e) return node;
+  Expression x = std::move(e->this_);
+  auto thousandth = [](std::string_view power) { return call(power, args_of(int_lit(10), int_lit(3))); };
+  if (pair.to(kPostgresPair))
+    return call("TO_TIMESTAMP", args_of(binary<Kind::Div>(cast_node(std::move(x), custom_type("DOUBLE PRECISION")), thousandth("POWER"))));
+  if (pair.to(kMySQL)) return call("FROM_UNIXTIME", args_of(binary<Kind::Div>(std::move(x), thousandth("POWER"))));
+  if (pair.to(kBigQuery | kSparkPair)) return call("TIMESTAMP_MILLIS", args_of(std::move(x)));
+  if (pair.to(kTrinoPair))
+    return call("FROM_UNIXTIME", args_of(binary<Kind::Div>(cast_node(std::move(x), double_type()), thousandth("POW"))));
+  if (pair.to(kClickHouse)) {
+    DT::Nullable n;
+    n.inner = Box<DataType>(DataType(DT::BigInt{}));
+    return call("fromUnixTimestamp64Milli", args_of(cast_node(std::move(x), DataType(std::move(n)))));
+  }
+  return call("EPOCH_MS", args_of(std::move(x)));
+}
+
+Built at_time_zone_by_target(Expression node, const Pair& pair) {
+  AtTimeZone* a = node.get_if<Kind::AtTimeZone>();
+  if (!a) return node;
+  Expression x = std::move(a->this_), zone = std::move(a->zone);
+  if (pair.to(kBigQuery)) return call("TIMESTAMP", args_of(call("DATETIME", args_of(std::move(x), std::move(zone)))));
+  if (pair.to(kSnowflake)) return call("CONVERT_TIMEZONE", args_of(std::move(zone), std::move(x)));
+  if (pair.to(kSparkPair)) return call("FROM_UTC_TIMESTAMP", args_of(std::move(x), std::move(zone)));
+  return call("AT_TIMEZONE", args_of(std::move(x), std::move(zone)));
+}
+
+// The count of digits after the last '.' of a time text: its fraction precision.
+std::uint32_t fraction_digits(const Expression& x) {
+  const std::string* s = string_text(x);
+  if (!s) return 0;
+  const std::size_t dot = s->rfind('.');
+  if (dot == std::string::npos) return 0;
+  std::uint32_t n = 0;
+  for (std::size_t i = dot + 1; i < s->size() && (*s)[i] >= '0' && (*s)[i] <= '9'; ++i) ++n;
+  return n;
+}
+
+Built time_str_to_time(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f || f->args.empty()) return node;
+  std::optional<std::string> zone = literal_format(f->args, 1);
+  Expression x = std::move(f->args[0]);
+  const bool z = zone.has_value();
+  static constexpr DialectSet kPlain = DialectSet::of(D::PostgreSQL, D::Materialize, D::RisingWave, D::Snowflake,
+                                                      D::DuckDB, D::Redshift, D::Presto, D::Athena);
+  if (pair.to(kPlain)) return cast_node(std::move(x), DataType(DT::Timestamp{std::nullopt, z}));
+  if (pair.to(kTrino)) {
+    const std::uint32_t n = fraction_digits(x);
+    return cast_node(std::move(x), DataType(DT::Timestamp{n ? std::optional<std::uint32_t>(n) : std::nullopt, z}));
+  }
+  if (pair.to(kMySQL)) {
+    if (z) return call("TIMESTAMP", args_of(std::move(x)));
+    const std::uint32_t n = fraction_digits(x);
+    return cast_node(std::move(x), custom_type(n ? "DATETIME(" + std::to_string(n) + ")" : "DATETIME"));
+  }
+  if (pair.to(kBigQuery)) return cast_node(std::move(x), z ? timestamp_type() : custom_type("DATETIME"));
+  if (pair.to(kTsqlFamily)) {
+    if (!z) return cast_node(std::move(x), custom_type("DATETIME2"));
+    return at_zone(cast_node(std::move(x), custom_type("DATETIMEOFFSET")), str_lit("UTC"));
+  }
+  if (pair.to(kClickHouse)) {
+    if (!z) return cast_node(std::move(x), custom_type("DateTime64(6)"));
+    if (const std::string* s = string_text(x)) {
+      const std::size_t sign = s->find_last_of("+-");
+      if (sign != std::string::npos && sign >= 11) x = str_lit(std::string_view(*s).substr(0, sign));
+    }
+    return cast_node(std::move(x), custom_type("DateTime64(6, '" + *zone + "')"));
+  }
+  if (pair.to(kDoris)) return cast_node(std::move(x), custom_type("DATETIME"));
+  if (pair.to(kSQLite)) return x;
+  return cast_node(std::move(x), timestamp_type());
+}
+
+// ---------------------------------------------------------------- date keys and date texts
+
+DataType text_type_for(const Pair& pair) {
+  if (pair.to(kHiveFamily)) return custom_type("STRING");
+  if (pair.to(kDuckDB)) return text_type();
+  return varchar_type();
+}
+DataType int_type_for(const Pair& pair) {
+  static constexpr DialectSet kCustomInt =
+      DialectSet::of(D::SQLite, D::Trino, D::Presto, D::Redshift, D::TSQL, D::Athena, D::Fabric);
+  return pair.to(kCustomInt) ? custom_type("INT") : int_type();
+}
+
+Expression* first_arg(Expression& node) {
+  Function* f = fn_of(node);
+  return f && !f->args.empty() ? &f->args[0] : nullptr;
+}
+
+Built date_to_date_key(Expression node, const Pair& pair) {
+  Expression* a = first_arg(node);
+  if (!a) return node;
+  Expression x = std::move(*a);
+  Expression inner;
+  if (pair.to(kHiveFamily)) inner = call("DATE_FORMAT", args_of(std::move(x), str_lit("yyyyMMdd")));
+  else if (pair.to(kTrinoFamily)) inner = call("DATE_FORMAT", args_of(std::move(x), str_lit("%Y%m%d")));
+  else if (pair.to(kDrill)) inner = call("TO_DATE", args_of(std::move(x), str_lit("yyyyMMdd")));
+  else inner = call("STRFTIME", args_of(std::move(x), str_lit("%Y%m%d")));
+  return cast_node(std::move(inner), int_type_for(pair));
+}
+
+Built date_key_to_date(Expression node, const Pair& pair) {
+  Expression* a = first_arg(node);
+  if (!a) return node;
+  Expression x = std::move(*a);
+  if (pair.to(kHiveFamily)) return call("TO_DATE", args_of(cast_node(std::move(x), custom_type("STRING")), str_lit("yyyyMMdd")));
+  if (pair.to(kTrinoFamily))
+    return cast_node(call("DATE_PARSE", args_of(cast_node(std::move(x), varchar_type()), str_lit("%Y%m%d"))), date_type());
+  if (pair.to(kDuckDB))
+    return cast_node(call("STRPTIME", args_of(cast_node(std::move(x), text_type()), str_lit("%Y%m%d"))), date_type());
+  if (pair.to(kDrill)) return call("TO_DATE", args_of(cast_node(std::move(x), varchar_type()), str_lit("yyyyMMdd")));
+  return call("DI_TO_DATE", args_of(std::move(x)));
+}
+
+Built ts_or_di_to_date_key(Expression node, const Pair& pair) {
+  Expression* a = first_arg(node);
+  if (!a) return node;
+  Expression replaced = call("REPLACE", args_of(cast_node(std::move(*a), text_type_for(pair)), str_lit("-"), str_lit("")));
+  return cast_node(call("SUBSTR", args_of(std::move(replaced), int_lit(1), int_lit(8))), int_type_for(pair));
+}
+
+Built date_text_of_timestamp(Expression node, const Pair& pair) {
+  Expression* a = first_arg(node);
+  if (!a) return node;
+  static constexpr DialectSet kString = DialectSet::of(D::Hive, D::Spark, D::Databricks, D::MySQL, D::Doris, D::StarRocks);
+  static constexpr DialectSet kText = DialectSet::of(D::PostgreSQL, D::DuckDB, D::Materialize);
+  DataType t = pair.to(kString) ? custom_type("STRING") : pair.to(kText) ? text_type() : varchar_type();
+  SubstringFunc s;
+  s.this_ = cast_node(std::move(*a), std::move(t));
+  s.start = int_lit(1);
+  s.length = int_lit(10);
+  return Expression::make<Kind::Substring>(std::move(s));
+}
+
+Built date_str_to_date(Expression node, const Pair& pair) {
+  Expression* a = first_arg(node);
+  if (!a) return node;
+  Expression x = std::move(*a);
+  if (pair.to(kSQLite)) return x;
+  return cast_node(std::move(x), date_type());
+}
+
+Built time_str_to_date(Expression node, const Pair& pair) {
+  Expression* a = first_arg(node);
+  if (!a) return node;
+  Expression x = std::move(*a);
+  static constexpr DialectSet kToDate = DialectSet::of(D::Snowflake, D::Hive, D::Doris, D::StarRocks);
+  if (pair.to(kToDate)) return call("TO_DATE", args_of(std::move(x)));
+  if (pair.to(kTrinoFamily)) return cast_node(std::move(x), timestamp_type());
+  return cast_node(std::move(x), date_type());
+}
+
+Built date_to_date_str(Expression node, const Pair& pair) {
+  Expression* a = first_arg(node);
+  if (!a) return node;
+  return cast_node(std::move(*a), text_type_for(pair));
+}
+
+Built time_to_time_str(Expression node, const Pair& pair) {
+  Expression* a = first_arg(node);
+  if (!a) return node;
+  static constexpr DialectSet kString = DialectSet::of(D::Hive, D::Spark, D::Databricks, D::Doris, D::StarRocks);
+  DataType t = pair.to(kString)     ? custom_type("STRING")
+               : pair.to(kDuckDB)   ? text_type()
+               : pair.to(kRedshift) ? custom_type("VARCHAR(MAX)")
+                                    : varchar_type();
+  return cast_node(std::move(*a), std::move(t));
+}
+
+Built ts_or_ds_add(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f || f->args.size() != 3) return node;
+  const std::string* us = string_text(f->args[2]);
+  const std::string U = us ? upper(*us) : "DAY";
+  const IntervalUnit unit = listed_unit(U);
+  Expression x = std::move(f->args[0]), n = std::move(f->args[1]);
+  if (pair.to(kMySQL)) return call("DATE_ADD", args_of(std::move(x), interval_node(std::move(n), unit)));
+  if (pair.to(kDuckDB)) return binary<Kind::Add>(cast_node(std::move(x), date_type()), interval_node(std::move(n), unit));
+  if (pair.to(kDrill)) return call("DATE_ADD", args_of(cast_node(std::move(x), date_type()), interval_node(std::move(n), unit)));
+  if (pair.to(kHiveFamily)) return call("DATE_ADD", args_of(std::move(x), std::move(n)));
+  if (pair.to(kTrinoFamily))
+    return call("DATE_ADD", args_of(str_lit(U), std::move(n), cast_node(cast_node(std::move(x), timestamp_type()), date_type())));
+  return call("TS_OR_DS_ADD", args_of(std::move(x), std::move(n), std::move(f->args[2])));
+}
+
+Built date_from_unix_date(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f) return node;
+  if (pair.to(kBigQuery | kSparkPair)) return call("DATE_FROM_UNIX_DATE", std::move(f->args));
+  if (f->args.empty()) return node;
+  Expression x = std::move(f->args[0]);
+  if (pair.to(kPgLike)) return binary<Kind::Add>(epoch_date(), text_interval(literal_string_value(x) + " DAY"));
+  static constexpr DialectSet kDateAdd = DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::Drill);
+  if (pair.to(kDateAdd)) return call("DATE_ADD", args_of(epoch_date(), interval_node(std::move(x), IntervalUnit::Day)));
+  if (pair.to(kSnowflake | kRedshift | kTsql)) return call("DATEADD", args_of(ident_node("DAY"), std::move(x), epoch_date()));
+  if (pair.to(kDuckDB)) return binary<Kind::Add>(epoch_date(), interval_node(std::move(x), IntervalUnit::Day));
+  if (pair.to(kHive)) return call("DATE_ADD", args_of(epoch_date(), std::move(x)));
+  if (pair.to(kTrinoFamily)) return call("DATE_ADD", args_of(str_lit("DAY"), std::move(x), epoch_date()));
+  return call("DATE_FROM_UNIX_DATE", args_of(std::move(x)));
+}
+
+// ---------------------------------------------------------------- the table
+
+constexpr std::array<Builder, kActionCount> make_table() {
+  std::array<Builder, kActionCount> t{};
+  auto set = [&t](Action a, Builder b) { t[static_cast<std::size_t>(a)] = b; };
+  set(Action::NullGuardedCall, &null_guarded_call);
+  set(Action::SeriesFromExclusiveRange, &series_from_exclusive_range);
+  set(Action::DivideFalseBranchAsDouble, &divide_false_branch_as_double);
+  set(Action::ArrayAggAsCollectList, &array_agg_as_collect_list);
+  set(Action::ArrayAggWithinGroup, &array_agg_within_group);
+  set(Action::ArrayAggSkipNulls, &array_agg_skip_nulls);
+  set(Action::CastToDatetime, &cast_to_datetime);
+  set(Action::FirstArgumentAsDate, &first_argument_as_date);
+  set(Action::ConvertTimezoneNode, &convert_timezone_node);
+  set(Action::RegexpReplaceGlobal, &regexp_replace_global);
+  set(Action::SafeDivideByTarget, &safe_divide_by_target);
+  set(Action::BigqueryTypeNames, &bigquery_type_names);
+  set(Action::LastDayByTarget, &last_day_by_target);
+  set(Action::AnyValueHavingMax, &any_value_having_max);
+  set(Action::ApproxQuantileList, &approx_quantile_list);
+  set(Action::EpochMsByTarget, &epoch_ms_by_target);
+  set(Action::TsqlTypeNames, &tsql_type_names);
+  set(Action::DivisionNullIfZero, &division_null_if_zero);
+  set(Action::NvlSpellingCleared, &nvl_spelling_cleared);
+  set(Action::CastAsTryCast, &cast_as_try_cast);
+  set(Action::XorExpansion, &xor_expansion);
+  set(Action::CastToTimestamp, &cast_to_timestamp);
+  set(Action::CastJsonAsParse, &cast_json_as_parse);
+  set(Action::CastToVariant, &cast_to_variant);
+  set(Action::TryCastJsonAsTryParse, &try_cast_json_as_try_parse);
+  set(Action::JsonParseCall, &json_parse_call);
+  set(Action::IsJsonNode, &is_json_node);
+  set(Action::AtTimeZoneByTarget, &at_time_zone_by_target);
+  set(Action::DayOfWeekByTarget, &day_of_week_by_target);
+  set(Action::ArrayAggAsGroupConcat, &array_agg_as_group_concat);
+  set(Action::CastAsToJson, &cast_as_to_json);
+  set(Action::CastJsonAsFromJson, &cast_json_as_from_json);
+  set(Action::ArrayAggAddNotNullFilter, &array_agg_add_not_null_filter);
+  set(Action::ArrayAggNullsFirst, &array_agg_nulls_first);
+  set(Action::QuantileContCall, &quantile_cont_call);
+  set(Action::CountTupleNullGuard, &count_tuple_null_guard);
+  set(Action::VarianceAsVarSamp, &variance_as_var_samp);
+  set(Action::StddevAsStddevSamp, &stddev_as_stddev_samp);
+  set(Action::ApproxQuantileAsApproxPercentile, &approx_quantile_as_approx_percentile);
+  set(Action::BitwiseAggCall, &bitwise_agg_call);
+  set(Action::CastTimestampAsNtz, &cast_timestamp_as_ntz);
+  set(Action::AnyValueIgnoreNulls, &any_value_ignore_nulls);
+  set(Action::CastFloatName, &cast_float_name);
+  set(Action::FilterIntoIff, &filter_into_iff);
+  set(Action::CastDecimalDefaultScale, &cast_decimal_default_scale);
+  set(Action::ApproxCountDistinctAsApproxDistinct, &approx_count_distinct_as_approx_distinct);
+  set(Action::PercentileByTarget, &percentile_by_target);
+  set(Action::NanAsNull, &nan_as_null);
+  set(Action::DateTruncUnitSecond, &date_trunc_unit_second);
+  set(Action::FirstAsAnyValue, &first_as_any_value);
+  set(Action::MonthsBetweenByTarget, &months_between_by_target);
+  set(Action::DatePartOperandCast, &date_part_operand_cast);
+  set(Action::AddMonthsByTarget, &add_months_by_target);
+  set(Action::IntegerDivisionCall, &integer_division_call);
+  set(Action::TimeBucketCall, &time_bucket_call);
+  set(Action::CastToText, &cast_to_text);
+  set(Action::CastToStringType, &cast_to_string_type);
+  set(Action::ApproxCountDistinctCall, &Rename<1>::build);
+  set(Action::AnyValueCall, &Rename<0>::build);
+  set(Action::OracleCharacterTypes, &oracle_character_types);
+  set(Action::Nvl2ByTarget, &nvl2_by_target);
+  set(Action::CoalesceSpelling, &coalesce_spelling);
+  set(Action::RepeatedCountCall, &Rename<2>::build);
+  set(Action::CastAsTimestampCall, &cast_as_timestamp_call);
+  set(Action::TsOrDsToDateNode, &ts_or_ds_to_date_node);
+  set(Action::DateTextOfTimestamp, &date_text_of_timestamp);
+  set(Action::DateStrToDate, &date_str_to_date);
+  set(Action::TimeStrToDate, &time_str_to_date);
+  set(Action::TimeStrToTime, &time_str_to_time);
+  set(Action::DateToDateStr, &date_to_date_str);
+  set(Action::DateToDateKey, &date_to_date_key);
+  set(Action::DateKeyToDate, &date_key_to_date);
+  set(Action::TsOrDiToDateKey, &ts_or_di_to_date_key);
+  set(Action::UnixToStrByTarget, &unix_to_str_by_target);
+  set(Action::UnixToTimeNode, &unix_to_time_node);
+  set(Action::UnixToTimeStr, &unix_to_time_str);
+  set(Action::TimeToUnixNode, &time_to_unix_node);
+  set(Action::TimeToStrNode, &time_to_str_node);
+  set(Action::StrToUnixNode, &str_to_unix_node);
+  set(Action::DateTruncUnitFirst, &date_trunc_unit_first);
+  set(Action::TimestampTruncByTarget, &timestamp_trunc_by_target);
+  set(Action::StrToDateByTarget, &str_to_date_by_target);
+  set(Action::TsOrDsAdd, &ts_or_ds_add);
+  set(Action::DateFromUnixDate, &date_from_unix_date);
+  set(Action::TimeStrToUnix, &time_str_to_unix);
+  set(Action::TimeToTimeStr, &time_to_time_str);
+  set(Action::DayDifference, &day_difference);
+  set(Action::WeekOfYearIso, &week_of_year_iso);
+  return t;
+}
+
+constexpr std::array<Builder, kActionCount> kBuilders = make_table();
+
+}  // namespace
+
+bool action_is_built(Action action) {
+  switch (action) {
+    case Action::Pass:
+    case Action::Delegate:
+    case Action::Keep:
+    case Action::HandOn: return true;
+    default: return static_cast<std::size_t>(action) < kActionCount && kBuilders[static_cast<std::size_t>(action)];
+  }
+}
+
+Outcome run_action(Action action, Expression& node, const Pair& pair) {
+  switch (action) {
+    case Action::Pass: return Outcome::decline();
+    case Action::Keep: return Outcome::keep();
+    case Action::HandOn: return Outcome::hand_on();
+    case Action::Delegate:
+      return Outcome::done(dialects::cross_dialect_function_rewrite(std::move(node), pair.source, pair.target));
+    default: break;
+  }
+  const std::size_t k = static_cast<std::size_t>(action);
+  if (k >= kActionCount || !kBuilders[k]) return Outcome::decline();
+  return Outcome::done(kBuilders[k](std::move(node), pair));
+}
+
+}  // namespace vernatic::normalise
