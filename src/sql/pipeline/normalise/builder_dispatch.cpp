@@ -640,7 +640,11 @@ Built tsql_type_names(Expression node, const Pair& pair) {
     else if (n == "datetimeoffset") *t = DataType(DT::Timestamp{std::nullopt, !hive});
     else if (n.size() >= 5 && n.starts_with("time(")) {
       if (hive) *t = timestamp_type();
-    } else if (n == "uniqueidentifier") *t = hive ? custom_type("STRING") : DataType(DT::VarChar{36, true});
+    } else if (n == "uniqueidentifier") {
+      // A single pair of parentheses: the doubled form VARCHAR((36)) is not read back by the
+      // engines that receive it.
+      *t = hive ? custom_type("STRING") : DataType(DT::VarChar{36, false});
+    }
   }
   return node;
 }

@@ -1,0 +1,253 @@
+// The numbered builders, each case (action, source, target, SQL of the node, the target's text of
+// the answer), and the dispatch's fixed numbers and invariant checks.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+#include <string_view>
+
+#include "../generator/test_util.hpp"
+#include "sql/parser/parser.hpp"
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
+
+namespace vernatic {
+namespace {
+
+using namespace gentest;
+using normalise::Action;
+using T = DialectType;
+
+// The first projection of SELECT <sql> read in `source`.
+Expression expr(T source, std::string_view sql) {
+  auto parsed = Parser::parse_with_dialect("SELECT " + std::string(sql), Dialect::get(source));
+  if (!parsed || parsed->empty() || !(*parsed)[0].is(Kind::Select)) {
+    ADD_FAILURE() << "cannot read " << sql;
+    return Expression::make<Kind::Null>(Null{});
+  }
+  return std::move((*parsed)[0].get<Kind::Select>().expressions[0]);
+}
+
+std::string built(Action a, Expression node, T source, T target) {
+  const normalise::Pair pair{source, target};
+  normalise::Outcome o = normalise::run_action(a, node, pair);
+  auto out = std::move(o).take(node);
+  if (!out) return "error: " + out.error().to_string();
+  return gen(*out, target);
+}
+
+struct Case {
+  Action action;
+  T source;
+  T target;
+  std::string_view in;
+  std::string_view out;
+};
+
+void run_cases(std::initializer_list<Case> cases) {
+  for (const Case& c : cases)
+    EXPECT_EQ(built(c.action, expr(c.source, c.in), c.source, c.target), c.out)
+        << "action " << static_cast<int>(c.action) << " " << c.source << " -> " << c.target << ": " << c.in;
+}
+
+TEST(Builders, GenericCalls) {
+  run_cases({
+      {Action::NullGuardedCall, T::Snowflake, T::PostgreSQL, "GREATEST(a)",
+       "CASE WHEN a IS NULL THEN NULL ELSE GREATEST(a) END"},
+      {Action::NullGuardedCall, T::Snowflake, T::DuckDB, "GREATEST(a, b, c)",
+       "CASE WHEN a IS NULL OR b IS NULL OR c IS NULL THEN NULL ELSE GREATEST(a, b, c) END"},
+      {Action::SeriesFromExclusiveRange, T::Snowflake, T::Trino, "ARRAY_GENERATE_RANGE(0, 10)", "SEQUENCE(0, 9)"},
+      {Action::SeriesFromExclusiveRange, T::Snowflake, T::PostgreSQL, "ARRAY_GENERATE_RANGE(0, 10)",
+       "GENERATE_SERIES(0, 10 - 1)"},
+      {Action::SeriesFromExclusiveRange, T::Snowflake, T::Presto, "ARRAY_GENERATE_RANGE(0, n)", "SEQUENCE(0, n - 1)"},
+      {Action::SeriesFromExclusiveRange, T::Snowflake, T::DuckDB, "ARRAY_GENERATE_RANGE(1, 10, 2)", "RANGE(1, 10, 2)"},
+      {Action::SeriesFromExclusiveRange, T::Snowflake, T::MySQL, "ARRAY_GENERATE_RANGE(1, 10, 2)",
+       "ARRAY_GENERATE_RANGE(1, 10, 2)"},
+      {Action::FirstArgumentAsDate, T::Snowflake, T::DuckDB, "TO_DATE(x)", "CAST(x AS DATE)"},
+      {Action::RegexpReplaceGlobal, T::Snowflake, T::DuckDB, "REGEXP_REPLACE(s, 'a', 'b', 2)",
+       "REGEXP_REPLACE(s, 'a', 'b', 'g')"},
+      {Action::AnyValueCall, T::ClickHouse, T::DuckDB, "any(x)", "ANY_VALUE(x)"},
+      {Action::ApproxCountDistinctCall, T::ClickHouse, T::DuckDB, "uniq(x)", "APPROX_COUNT_DISTINCT(x)"},
+      {Action::TimeBucketCall, T::PostgreSQL, T::DuckDB, "DATE_BIN(i, ts)", "TIME_BUCKET(i, ts)"},
+  });
+}
+
+TEST(Builders, DivisionConditionsAndNulls) {
+  run_cases({
+      {Action::DivisionNullIfZero, T::Generic, T::SQLite, "a / b", "CAST(a AS REAL) / b"},
+      {Action::DivisionNullIfZero, T::Generic, T::TSQL, "a / b", "CAST(a AS FLOAT) / NULLIF(b, 0)"},
+      {Action::DivisionNullIfZero, T::Generic, T::MySQL, "a / b", "a / NULLIF(b, 0)"},
+      {Action::DivisionNullIfZero, T::Generic, T::PostgreSQL, "a / b", "CAST(a AS DOUBLE PRECISION) / NULLIF(b, 0)"},
+      {Action::XorExpansion, T::MySQL, T::Snowflake, "p XOR q", "BOOLXOR(p, q)"},
+      {Action::XorExpansion, T::MySQL, T::DuckDB, "p XOR q", "(p AND (NOT q)) OR ((NOT p) AND q)"},
+      {Action::Nvl2ByTarget, T::Oracle, T::PostgreSQL, "NVL2(a, b)", "CASE WHEN NOT a IS NULL THEN b END"},
+      {Action::Nvl2ByTarget, T::Oracle, T::DuckDB, "NVL2(a, b, c)", "CASE WHEN NOT a IS NULL THEN b ELSE c END"},
+      {Action::Nvl2ByTarget, T::Oracle, T::Snowflake, "NVL2(a, b, c)", "NVL2(a, b, c)"},
+      {Action::NanAsNull, T::Generic, T::DuckDB, "x", "CASE WHEN ISNAN(x) THEN NULL ELSE x END"},
+      {Action::IntegerDivisionCall, T::BigQuery, T::BigQuery, "DIV(a, b)", "CAST(DIV(a, b) AS NUMERIC)"},
+      {Action::IntegerDivisionCall, T::BigQuery, T::SQLite, "DIV(a, b)",
+       "CAST(CAST(CAST(a AS REAL) / b AS INTEGER) AS REAL)"},
+      {Action::IntegerDivisionCall, T::BigQuery, T::MySQL, "DIV(a, b, c)", "DIV(a, b, c)"},
+      {Action::CoalesceSpelling, T::Generic, T::DuckDB, "IFNULL_X(a, b)", "COALESCE(a, b)"},
+  });
+}
+
+// Nodes the parser reads as plain calls today, built as the typed nodes the rules see.
+Expression safe_divide(Expression a, Expression b) {
+  SafeDivide s;
+  s.this_ = std::move(a);
+  s.expression = std::move(b);
+  return Expression::make<Kind::SafeDivide>(std::move(s));
+}
+Expression aggregate(std::string_view name, std::vector<Expression> args) {
+  AggregateFunction a;
+  a.name = std::string(name);
+  a.args = std::move(args);
+  return Expression::make<Kind::AggregateFunction>(std::move(a));
+}
+
+TEST(Builders, TypedNodes) {
+  const struct {
+    Action action;
+    T target;
+    std::function<Expression()> node;
+    std::string_view out;
+  } cases[] = {
+      {Action::SafeDivideByTarget, T::Spark, [] { return safe_divide(col("a"), bin<Kind::Add>(col("b"), num("1"))); },
+       "TRY_DIVIDE(a, (b + 1))"},
+      {Action::SafeDivideByTarget, T::PostgreSQL,
+       [] { return safe_divide(col("a"), bin<Kind::Add>(col("b"), num("1"))); },
+       "CASE WHEN (b + 1) <> 0 THEN CAST(a AS DOUBLE PRECISION) / (b + 1) ELSE NULL END"},
+      {Action::SafeDivideByTarget, T::MySQL, [] { return safe_divide(col("a"), bin<Kind::Add>(col("b"), num("1"))); },
+       "IF((b + 1) <> 0, a / (b + 1), NULL)"},
+      {Action::SafeDivideByTarget, T::Snowflake, [] { return safe_divide(col("a"), col("b")); },
+       "IFF(b <> 0, a / b, NULL)"},
+      {Action::PercentileByTarget, T::DuckDB, [] { return aggregate("PERCENTILE_X", normalise::args_of(col("x"), num("0.5"))); },
+       "QUANTILE(x, 0.5)"},
+      {Action::PercentileByTarget, T::Trino, [] { return aggregate("PERCENTILE_X", normalise::args_of(col("x"), num("0.5"))); },
+       "APPROX_PERCENTILE(x, 0.5)"},
+      {Action::PercentileByTarget, T::Spark, [] { return aggregate("PERCENTILE_X", normalise::args_of(col("x"), num("0.5"))); },
+       "PERCENTILE(x, 0.5)"},
+      {Action::QuantileContCall, T::DuckDB, [] { return aggregate("Q", normalise::args_of(col("x"), num("0.5"), num("9"))); },
+       "QUANTILE_CONT(x, 0.5)"},
+      {Action::ApproxQuantileList, T::DuckDB, [] { return aggregate("APPROX_QUANTILES", normalise::args_of(col("x"), num("4"))); },
+       "APPROX_QUANTILE(x, [0, 0.25, 0.5, 0.75, 1])"},
+      {Action::ApproxQuantileList, T::DuckDB, [] { return aggregate("APPROX_QUANTILES", normalise::args_of(col("x"), col("n"))); },
+       "APPROX_QUANTILE(x, [0, 0.5, 1])"},
+      {Action::ApproxQuantileList, T::DuckDB, [] { return aggregate("APPROX_QUANTILES", normalise::args_of(col("x"), num("3"))); },
+       "APPROX_QUANTILE(x, [0, 0.3333333333333333, 0.6666666666666666, 1])"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(built(c.action, c.node(), T::BigQuery, c.target), c.out) << c.out;
+}
+
+TEST(Builders, Aggregates) {
+  run_cases({
+      {Action::ArrayAggAddNotNullFilter, T::DuckDB, T::DuckDB, "ARRAY_AGG(x) FILTER (WHERE y > 0)",
+       "ARRAY_AGG(x) FILTER(WHERE y > 0 AND x IS NOT NULL)"},
+      {Action::ArrayAggSkipNulls, T::DuckDB, T::DuckDB, "ARRAY_AGG(x) FILTER (WHERE y > 0)",
+       "ARRAY_AGG(x) FILTER(WHERE x IS NOT NULL)"},
+  });
+}
+
+TEST(Builders, DatesAndEpochs) {
+  run_cases({
+      {Action::DateTruncUnitFirst, T::PostgreSQL, T::Spark, "DATE_TRUNC('month', d)", "TRUNC(d, 'MONTH')"},
+      {Action::DateTruncUnitFirst, T::PostgreSQL, T::BigQuery, "DATE_TRUNC('month', d)", "DATE_TRUNC(d, MONTH)"},
+      {Action::DateTruncUnitFirst, T::PostgreSQL, T::StarRocks, "DATE_TRUNC('month', d)", "DATE_TRUNC('MONTH', d)"},
+      {Action::DateTruncUnitFirst, T::PostgreSQL, T::Doris, "DATE_TRUNC('month', d)", "DATE_TRUNC(d, 'MONTH')"},
+      {Action::DateTruncUnitSecond, T::Oracle, T::Snowflake, "TRUNC_X(d, 'month')", "DATE_TRUNC('month', d)"},
+      {Action::TimestampTruncByTarget, T::BigQuery, T::DuckDB, "TS_TRUNC_X(ts, 'hour', 'Europe/Paris')",
+       "DATE_TRUNC('HOUR', ts AT TIME ZONE 'Europe/Paris') AT TIME ZONE 'Europe/Paris'"},
+      {Action::TimestampTruncByTarget, T::BigQuery, T::Snowflake, "TS_TRUNC_X(ts, 'hour', 'Europe/Paris')",
+       "DATE_TRUNC('HOUR', ts)"},
+      {Action::DayDifference, T::Generic, T::DuckDB, "DATEDIFF_X(a, b)", "DATEDIFF(DAY, b, a)"},
+      {Action::ConvertTimezoneNode, T::Snowflake, T::Snowflake, "CONVERT_TZ_X('UTC', ts)", "CONVERT_TIMEZONE('UTC', ts)"},
+      {Action::UnixToStrByTarget, T::Generic, T::Trino, "UNIX_TO_STR_X(u, c)", "DATE_FORMAT(FROM_UNIXTIME(u), c)"},
+      {Action::UnixToStrByTarget, T::Generic, T::DuckDB, "UNIX_TO_STR_X(u, c)", "STRFTIME(TO_TIMESTAMP(u), c)"},
+      {Action::UnixToStrByTarget, T::Generic, T::Spark, "UNIX_TO_STR_X(u, c)", "FROM_UNIXTIME(u, c)"},
+      {Action::TimeStrToUnix, T::Generic, T::Presto, "TIME_STR_TO_UNIX_X(s)", "TO_UNIXTIME(DATE_PARSE(s, '%Y-%m-%d %T'))"},
+      {Action::StrToDateByTarget, T::MySQL, T::Trino, "STR_TO_DATE(s, '%Y-%m-%d')",
+       "CAST(DATE_PARSE(s, '%Y-%m-%d') AS DATE)"},
+      {Action::StrToDateByTarget, T::MySQL, T::Hive, "STR_TO_DATE(s, '%Y-%m-%d')", "CAST(s AS DATE)"},
+      {Action::StrToDateByTarget, T::MySQL, T::MySQL, "STR_TO_DATE(s, '%-d/%-m/%Y %H:%M:%S')",
+       "STR_TO_DATE(s, '%e/%c/%Y %T')"},
+      {Action::StrToDateByTarget, T::MySQL, T::Spark, "STR_TO_DATE(s, '%d/%m/%Y')", "TO_DATE(s, 'dd/MM/yyyy')"},
+      {Action::TimeStrToTime, T::Generic, T::MySQL, "TSTT_X('2024-01-01 10:00:00.123')",
+       "CAST('2024-01-01 10:00:00.123' AS DATETIME(3))"},
+      {Action::TimeStrToTime, T::Generic, T::Trino, "TSTT_X('2024-01-01 10:00:00.123')",
+       "CAST('2024-01-01 10:00:00.123' AS TIMESTAMP(3))"},
+      {Action::TimeStrToTime, T::Generic, T::TSQL, "TSTT_X(s, 'Asia/Kolkata')",
+       "CAST(s AS DATETIMEOFFSET) AT TIME ZONE 'UTC'"},
+      {Action::TimeStrToTime, T::Generic, T::ClickHouse, "TSTT_X('2024-01-01 10:00:00+05:00', 'Asia/Kolkata')",
+       "CAST('2024-01-01 10:00:00' AS DateTime64(6, 'Asia/Kolkata'))"},
+      {Action::DateToDateKey, T::Generic, T::Spark, "DATE_TO_DI(d)", "CAST(DATE_FORMAT(d, 'yyyyMMdd') AS INT)"},
+      {Action::DateKeyToDate, T::Generic, T::DuckDB, "DI_TO_DATE(k)",
+       "CAST(STRPTIME(CAST(k AS TEXT), '%Y%m%d') AS DATE)"},
+      {Action::DateKeyToDate, T::Generic, T::PostgreSQL, "DI_TO_DATE(k)", "DI_TO_DATE(k)"},
+      {Action::DateStrToDate, T::Generic, T::SQLite, "DATE_STR_TO_DATE(s)", "s"},
+      {Action::TsOrDsAdd, T::Generic, T::MySQL, "TS_OR_DS_ADD(d, 2, 'fortnight')", "DATE_ADD(d, INTERVAL 2 DAY)"},
+      {Action::TsOrDsAdd, T::Generic, T::Trino, "TS_OR_DS_ADD(d, 2, 'fortnight')",
+       "DATE_ADD('FORTNIGHT', 2, CAST(CAST(d AS TIMESTAMP) AS DATE))"},
+      {Action::TsOrDsAdd, T::Generic, T::Spark, "TS_OR_DS_ADD(d, 2, 'day')", "DATE_ADD(d, 2)"},
+      {Action::DateFromUnixDate, T::Generic, T::PostgreSQL, "DATE_FROM_UNIX_DATE(19000)",
+       "CAST('1970-01-01' AS DATE) + INTERVAL '19000 DAY'"},
+      {Action::DateFromUnixDate, T::Generic, T::Hive, "DATE_FROM_UNIX_DATE(19000)",
+       "DATE_ADD(CAST('1970-01-01' AS DATE), 19000)"},
+      {Action::DateFromUnixDate, T::Generic, T::Trino, "DATE_FROM_UNIX_DATE(19000)",
+       "DATE_ADD('DAY', 19000, CAST('1970-01-01' AS DATE))"},
+  });
+}
+
+TEST(Builders, CastsAndTypes) {
+  run_cases({
+      {Action::CastTimestampAsNtz, T::Generic, T::Snowflake, "CAST(ts AS TIMESTAMP)", "CAST(ts AS TIMESTAMP_NTZ)"},
+      {Action::CastDecimalDefaultScale, T::DuckDB, T::DuckDB, "CAST(x AS DECIMAL)", "CAST(x AS DECIMAL(18, 3))"},
+      {Action::CastDecimalDefaultScale, T::DuckDB, T::DuckDB, "CAST(x AS DECIMAL(10, 2))", "CAST(x AS DECIMAL(10, 2))"},
+      {Action::CastJsonAsParse, T::Generic, T::Snowflake, "CAST(s AS JSON)", "PARSE_JSON(s)"},
+      {Action::CastAsTimestampCall, T::Generic, T::BigQuery, "CAST(s AS TIMESTAMP)", "TIMESTAMP(s)"},
+  });
+}
+
+TEST(Builders, TypeNamesOnDataTypeNodes) {
+  struct TypeCase {
+    Action action;
+    T target;
+    DataType in;
+    std::string_view out;
+  };
+  const TypeCase cases[] = {
+      {Action::BigqueryTypeNames, T::PostgreSQL, DataType(DataType::Custom{"Int64"}), "BIGINT"},
+      {Action::BigqueryTypeNames, T::DuckDB, DataType(DataType::Custom{"NUMERIC"}), "DECIMAL"},
+      {Action::TsqlTypeNames, T::DuckDB, DataType(DataType::Custom{"MONEY"}), "DECIMAL(15, 4)"},
+      {Action::TsqlTypeNames, T::Spark, DataType(DataType::Custom{"uniqueidentifier"}), "STRING"},
+      {Action::TsqlTypeNames, T::PostgreSQL, DataType(DataType::Custom{"uniqueidentifier"}), "VARCHAR(36)"},
+      {Action::TsqlTypeNames, T::DuckDB, DataType(DataType::Float{53, std::nullopt, false}), "DOUBLE"},
+      {Action::TsqlTypeNames, T::Spark, DataType(DataType::Float{30, std::nullopt, false}), "FLOAT"},
+      {Action::OracleCharacterTypes, T::PostgreSQL, DataType(DataType::Custom{"VARCHAR2(20 CHAR)"}), "VARCHAR(20)"},
+  };
+  for (const TypeCase& c : cases)
+    EXPECT_EQ(built(c.action, type_node(normalise::deep_copy(c.in)), T::Generic, c.target), c.out) << c.out;
+}
+
+TEST(BuilderDispatch, FixedNumbersAndInvariants) {
+  const normalise::Pair pair{T::Snowflake, T::DuckDB};
+  Expression node = col("a");
+  EXPECT_TRUE(normalise::run_action(Action::Pass, node, pair).declined());
+  EXPECT_EQ(normalise::run_action(Action::Keep, node, pair).tag(), normalise::Outcome::Tag::Keep);
+  EXPECT_EQ(normalise::run_action(Action::HandOn, node, pair).tag(), normalise::Outcome::Tag::HandOn);
+  // A number without a builder declines and leaves the node alone.
+  EXPECT_FALSE(normalise::action_is_built(static_cast<Action>(183 - 1)));
+  EXPECT_TRUE(normalise::run_action(static_cast<Action>(182), node, pair).declined());
+  EXPECT_EQ(gen(node, T::DuckDB), "a");
+  // Builders whose selecting rules guarantee the kind answer an internal error on any other.
+  EXPECT_EQ(built(Action::ArrayAggAsCollectList, col("a"), T::Generic, T::Spark),
+            "error: Internal error: internal error: entered unreachable code: action only triggered for ArrayAgg expressions");
+  EXPECT_EQ(built(Action::CastToDatetime, col("a"), T::Generic, T::MySQL),
+            "error: Internal error: internal error: entered unreachable code: action only triggered for Cast expressions");
+  // The others give the node back.
+  EXPECT_EQ(built(Action::SafeDivideByTarget, col("a"), T::Generic, T::MySQL), "a");
+}
+
+}  // namespace
+}  // namespace vernatic
