@@ -788,7 +788,8 @@ Expression month_end_add(Expression d, Expression n) {
   }
   Expression sum = binary<Kind::Add>(d1.clone(), std::move(m));
   Expression test = binary<Kind::Eq>(call("LAST_DAY", args_of(d1.clone())), d1.clone());
-  Expression r = case_node(std::nullopt, when_of(std::move(test), call("LAST_DAY", args_of(sum.clone()))), std::move(sum));
+  Expression end_of_sum = call("LAST_DAY", args_of(sum.clone()));
+  Expression r = case_node(std::nullopt, when_of(std::move(test), std::move(end_of_sum)), std::move(sum));
   return kept ? cast_node(std::move(r), std::move(*kept)) : std::move(r);
 }
 
