@@ -199,6 +199,39 @@ TEST(Builders, DatesAndEpochs) {
   });
 }
 
+TEST(Builders, JsonAndText) {
+  run_cases({
+      {Action::JsonExtractPathByTarget, T::MySQL, T::PostgreSQL, "JSON_EXTRACT(j, '$.a.b')", "JSON_EXTRACT_PATH(j, 'a', 'b')"},
+      {Action::JsonExtractPathByTarget, T::MySQL, T::Redshift, "JSON_EXTRACT(j, '$.a.b')",
+       "JSON_EXTRACT_PATH_TEXT(j, 'a', 'b')"},
+      {Action::JsonExtractPathByTarget, T::MySQL, T::Spark, "JSON_EXTRACT(j, '$.a.b')", "GET_JSON_OBJECT(j, '$.a.b')"},
+      {Action::JsonExtractPathByTarget, T::MySQL, T::Hive, "JSON_EXTRACT(j, '$[\"a b\"]')",
+       "GET_JSON_OBJECT(j, '$[\\'a b\\']')"},
+      {Action::JsonExistsOfKey, T::Generic, T::Generic, "JSON_HAS_X(x, 'k')", "JSON_EXISTS(x, '$.k')"},
+      {Action::JsonExistsOfKey, T::Generic, T::Generic, "JSON_HAS_X(x, k)", "JSON_HAS_X(x, k)"},
+      {Action::GroupConcatByTarget, T::MySQL, T::PostgreSQL, "GROUP_CONCAT(x)", "STRING_AGG(x, ',')"},
+      {Action::GroupConcatByTarget, T::MySQL, T::PostgreSQL, "GROUP_CONCAT(a, b SEPARATOR '-')",
+       "STRING_AGG(a || b, '-')"},
+      {Action::GroupConcatByTarget, T::MySQL, T::PostgreSQL, "GROUP_CONCAT(x ORDER BY y DESC)",
+       "STRING_AGG(x, ',' ORDER BY y DESC NULLS LAST)"},
+      {Action::GroupConcatByTarget, T::MySQL, T::TSQL, "GROUP_CONCAT(DISTINCT x)", "STRING_AGG(x, ',')"},
+      {Action::GroupConcatByTarget, T::MySQL, T::SQLite, "GROUP_CONCAT(DISTINCT x ORDER BY y)", "GROUP_CONCAT(DISTINCT x)"},
+      {Action::StringAggByTarget, T::Snowflake, T::MySQL, "LISTAGG(x) WITHIN GROUP (ORDER BY y)",
+       "GROUP_CONCAT(x ORDER BY y SEPARATOR '')"},
+      {Action::StringAggByTarget, T::PostgreSQL, T::MySQL, "STRING_AGG(x, ';')", "GROUP_CONCAT(x SEPARATOR ';')"},
+      {Action::StrPositionByTarget, T::Generic, T::MySQL, "STR_POSITION(s, 'x')", "LOCATE('x', s)"},
+      {Action::StrPositionByTarget, T::Generic, T::Snowflake, "STR_POSITION(s, 'x')", "CHARINDEX('x', s)"},
+      {Action::StrPositionByTarget, T::Generic, T::DuckDB, "STR_POSITION(s, 'x', 3)",
+       "CASE WHEN STRPOS(SUBSTRING(s, 3), 'x') = 0 THEN 0 ELSE STRPOS(SUBSTRING(s, 3), 'x') + 3 - 1 END"},
+      {Action::StrPositionByTarget, T::Generic, T::Trino, "STR_POSITION(s, 'x', 3)",
+       "IF(STRPOS(SUBSTRING(s, 3), 'x') = 0, 0, STRPOS(SUBSTRING(s, 3), 'x') + 3 - 1)"},
+      {Action::StrPositionByTarget, T::Generic, T::SQLite, "STR_POSITION(s, 'x', 3)",
+       "IIF(INSTR(SUBSTRING(s, 3), 'x') = 0, 0, INSTR(SUBSTRING(s, 3), 'x') + 3 - 1)"},
+      {Action::ConcatWithCoalescedArguments, T::Generic, T::Trino, "CONCAT(a, b)",
+       "CONCAT(COALESCE(CAST(a AS VARCHAR), ''), COALESCE(CAST(b AS VARCHAR), ''))"},
+  });
+}
+
 TEST(Builders, CastsAndTypes) {
   run_cases({
       {Action::CastTimestampAsNtz, T::Generic, T::Snowflake, "CAST(ts AS TIMESTAMP)", "CAST(ts AS TIMESTAMP_NTZ)"},

@@ -11,6 +11,7 @@
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/normalise/dialect_sets.hpp"
+#include "sql/pipeline/normalise/json_paths.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
@@ -1183,6 +1184,356 @@ Built date_from_unix_date(Expression node, const Pair& pair) {
   return call("DATE_FROM_UNIX_DATE", args_of(std::move(x)));
 }
 
+
+// ---------------------------------------------------------------- JSON
+
+// The segments of a string-literal path as string arguments, up to the first empty one; any other
+// path is the one argument.
+void push_path_arguments(std::vector<Expression>& args, Expression path) {
+  const std::string* t = string_text(path);
+  if (!t) {
+    args.push_back(std::move(path));
+    return;
+  }
+  for (const std::string& seg : parse_json_path_segments(*t)) {
+    if (seg.empty()) break;
+    args.push_back(str_lit(seg));
+  }
+}
+
+Built json_extract_for_postgres_or_hive(Expression node, const Pair& pair) {
+  JsonExtractFunc* j = node.get_if<Kind::JsonExtract>();
+  if (!j) return node;
+  if (pair.to(kPostgresPair)) {
+    std::vector<Expression> args = args_of(std::move(j->this_));
+    push_path_arguments(args, std::move(j->path));
+    return call(pair.to(kPostgreSQL) ? "JSON_EXTRACT_PATH" : "JSON_EXTRACT_PATH_TEXT", std::move(args));
+  }
+  Expression p = std::move(j->path);
+  if (const std::string* t = string_text(p)) p = Expression::string_literal_owned(json_path_bracket_keys_single_quoted(*t));
+  return call("GET_JSON_OBJECT", args_of(std::move(j->this_), std::move(p)));
+}
+
+Built json_extract_scalar_as_get_json_object(Expression node, const Pair&) {
+  JsonExtractFunc* j = node.get_if<Kind::JsonExtractScalar>();
+  if (!j) return node;
+  return call("GET_JSON_OBJECT", args_of(std::move(j->this_), std::move(j->path)));
+}
+
+bool is_parse_json(const Expression& e) { return call_named(e, "PARSE_JSON") || e.is(Kind::ParseJson); }
+
+Built json_query_or_value_by_target(Expression node, const Pair& pair) {
+  const bool query = node.is(Kind::JsonQuery);
+  if (!query && !node.is(Kind::JsonValue)) return node;
+  JsonExtractFunc& j = *node.get_as<JsonExtractFunc>();
+  if (pair.to(kPostgresPair)) return call("JSON_EXTRACT_PATH_TEXT", args_of(std::move(j.this_), std::move(j.path)));
+  if (pair.to(kSnowflake)) {
+    Expression d = is_parse_json(j.this_) ? std::move(j.this_) : call("PARSE_JSON", args_of(std::move(j.this_)));
+    Expression p = std::move(j.path);
+    if (const std::string* t = string_text(p); t && t->starts_with("$.")) p = str_lit(std::string_view(*t).substr(2));
+    return call("GET_PATH", args_of(std::move(d), std::move(p)));
+  }
+  if (pair.to(kDuckDB | kSQLite)) {
+    JsonExtractFunc out = std::move(j);
+    out.arrow_syntax = true;
+    out.hash_arrow_syntax = false;
+    return Expression::make<Kind::JsonExtract>(std::move(out));
+  }
+  if (pair.to(kHiveFamily)) return call("GET_JSON_OBJECT", args_of(std::move(j.this_), std::move(j.path)));
+  if (pair.to(kTsqlFamily)) {
+    Expression q = call("JSON_QUERY", args_of(j.this_.clone(), j.path.clone()));
+    return call("ISNULL", args_of(std::move(q), call("JSON_VALUE", args_of(std::move(j.this_), std::move(j.path)))));
+  }
+  return call(query ? "JSON_QUERY" : "JSON_VALUE", args_of(std::move(j.this_), std::move(j.path)));
+}
+
+Built to_json_by_target(Expression node, const Pair& pair) {
+  UnaryFunc* t = node.get_if<Kind::ToJson>();
+  if (!t) return node;
+  Expression x = std::move(t->this_);
+  if (pair.to(kTrinoPair)) return call("JSON_FORMAT", args_of(cast_node(std::move(x), custom_type("JSON"))));
+  if (pair.to(kBigQuery)) return call("TO_JSON_STRING", args_of(std::move(x)));
+  if (pair.to(kDuckDB)) return cast_node(unary_of<Kind::ToJson>(std::move(x)), text_type());
+  return unary_of<Kind::ToJson>(std::move(x));
+}
+
+Built json_group_object_call(Expression node, const Pair&) {
+  if (Function* f = fn_of(node)) return call("JSON_GROUP_OBJECT", std::move(f->args));
+  if (AggregateFunction* a = node.get_if<Kind::AggregateFunction>()) return call("JSON_GROUP_OBJECT", std::move(a->args));
+  return node;
+}
+
+Built json_exists_of_key(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f || f->args.size() != 2) return node;
+  const std::string* k = string_text(f->args[1]);
+  if (!k) return node;
+  Expression path = Expression::string_literal_owned("$." + *k);
+  return call("JSON_EXISTS", args_of(std::move(f->args[0]), std::move(path)));
+}
+
+Built json_keys_by_target(Expression node, const Pair& pair) {
+  UnaryFunc* k = node.get_if<Kind::JsonKeys>();
+  if (!k) return node;
+  if (pair.to(kSnowflake)) return call("OBJECT_KEYS", args_of(std::move(k->this_)));
+  if (pair.to(kSparkPair)) return call("JSON_OBJECT_KEYS", args_of(std::move(k->this_)));
+  return node;
+}
+
+Built parse_json_unwrapped(Expression node, const Pair&) {
+  UnaryFunc* p = node.get_if<Kind::ParseJson>();
+  if (!p) return node;
+  Expression x = std::move(p->this_);
+  return x;
+}
+
+// ---------------------------------------------------------------- string aggregation and text
+
+Expression group_concat_node(Expression x, std::optional<Expression> sep, std::optional<std::vector<Ordered>> order,
+                             bool distinct, std::optional<Expression> filter) {
+  GroupConcatFunc g;
+  g.this_ = std::move(x);
+  g.separator = std::move(sep);
+  g.order_by = std::move(order);
+  g.distinct = distinct;
+  g.filter = std::move(filter);
+  return Expression::make<Kind::GroupConcat>(std::move(g));
+}
+
+Expression string_agg_node(Expression x, std::optional<Expression> sep, std::optional<std::vector<Ordered>> order,
+                           bool distinct, std::optional<Expression> filter) {
+  StringAggFunc g;
+  g.this_ = std::move(x);
+  g.separator = std::move(sep);
+  g.order_by = std::move(order);
+  g.distinct = distinct;
+  g.filter = std::move(filter);
+  return Expression::make<Kind::StringAgg>(std::move(g));
+}
+
+Expression list_agg_node(Expression x, std::optional<Expression> sep, std::optional<std::vector<Ordered>> order,
+                         bool distinct, std::optional<Expression> filter) {
+  ListAggFunc g;
+  g.this_ = std::move(x);
+  g.separator = std::move(sep);
+  g.order_by = std::move(order);
+  g.distinct = distinct;
+  g.filter = std::move(filter);
+  return Expression::make<Kind::ListAgg>(std::move(g));
+}
+
+constexpr DialectSet kGroupConcatTargets = DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::SingleStore);
+
+Built string_agg_within_group(Expression node, const Pair& pair) {
+  WithinGroup& w = node.get<Kind::WithinGroup>();
+  Expression v;
+  Expression s;
+  bool d = false;
+  Expression& agg = w.this_;
+  if (StringAggFunc* sa = agg.get_if<Kind::StringAgg>()) {
+    if (!sa->separator) return node;
+    v = std::move(sa->this_);
+    s = std::move(*sa->separator);
+    d = sa->distinct;
+  } else if (ListAggFunc* la = agg.get_if<Kind::ListAgg>()) {
+    v = std::move(la->this_);
+    s = la->separator ? std::move(*la->separator) : str_lit("");
+    d = la->distinct;
+  } else {
+    std::vector<Expression>* args = nullptr;
+    std::string_view name;
+    if (Function* f = agg.get_if<Kind::Function>()) {
+      args = &f->args;
+      name = f->name;
+    } else if (AggregateFunction* a = agg.get_if<Kind::AggregateFunction>()) {
+      args = &a->args;
+      name = a->name;
+      d = a->distinct;
+    } else {
+      return node;
+    }
+    if (iequals(name, "LISTAGG")) {
+      if (args->empty()) return node;
+      v = std::move((*args)[0]);
+      s = args->size() >= 2 ? std::move((*args)[1]) : str_lit("");
+    } else if (iequals(name, "STRING_AGG")) {
+      if (args->size() < 2) return node;
+      v = std::move((*args)[0]);
+      s = std::move((*args)[1]);
+    } else {
+      return node;
+    }
+  }
+  std::vector<Ordered> o = std::move(w.order_by);
+  if (pair.to(kGroupConcatTargets)) return group_concat_node(std::move(v), std::move(s), std::move(o), d, std::nullopt);
+  if (pair.to(kSQLite)) return group_concat_node(std::move(v), std::move(s), std::nullopt, d, std::nullopt);
+  if (pair.to(kTsqlFamily)) {
+    WithinGroup out;
+    out.this_ = string_agg_node(std::move(v), std::move(s), std::nullopt, d, std::nullopt);
+    out.order_by = std::move(o);
+    return Expression::make<Kind::WithinGroup>(std::move(out));
+  }
+  return string_agg_node(std::move(v), std::move(s), std::move(o), d, std::nullopt);
+}
+
+Built string_agg_by_target(Expression node, const Pair& pair) {
+  if (node.is(Kind::WithinGroup)) return string_agg_within_group(std::move(node), pair);
+  StringAggFunc* s = node.get_if<Kind::StringAgg>();
+  if (!s) return node;
+  if (pair.to(kGroupConcatTargets))
+    return group_concat_node(std::move(s->this_), std::move(s->separator), std::move(s->order_by), s->distinct,
+                             std::move(s->filter));
+  if (pair.to(kSparkPair))
+    return list_agg_node(std::move(s->this_), std::move(s->separator), std::move(s->order_by), s->distinct, std::nullopt);
+  if (pair.to(kSQLite))
+    return group_concat_node(std::move(s->this_), std::move(s->separator), std::nullopt, s->distinct, std::move(s->filter));
+  return node;
+}
+
+Built group_concat_by_target(Expression node, const Pair& pair) {
+  GroupConcatFunc* g = node.get_if<Kind::GroupConcat>();
+  if (!g) return node;
+  auto sep = [&]() -> Expression { return g->separator ? std::move(*g->separator) : str_lit(","); };
+  static constexpr DialectSet kStringAgg =
+      DialectSet::of(D::PostgreSQL, D::Snowflake, D::DuckDB, D::Hive, D::Redshift, D::ClickHouse);
+  if (pair.to(kStringAgg)) {
+    std::optional<std::vector<Ordered>> order = std::move(g->order_by);
+    if (order && pair.to(kPostgreSQL))
+      for (Ordered& o : *order)
+        if (!o.nulls_first) o.nulls_first = !o.desc;
+    Expression s = sep();
+    return string_agg_node(concat_to_concat_operator_chain(std::move(g->this_)), std::move(s), std::move(order),
+                           g->distinct, std::move(g->filter));
+  }
+  if (pair.to(DialectSet::of(D::MySQL, D::StarRocks, D::SingleStore))) {
+    if (!g->separator) g->separator = str_lit(",");
+    return node;
+  }
+  if (pair.to(kSQLite))
+    return group_concat_node(concat_to_concat_operator_chain(std::move(g->this_)), std::move(g->separator), std::nullopt,
+                             g->distinct, std::move(g->filter));
+  if (pair.to(kSparkPair)) {
+    Expression s = sep();
+    return list_agg_node(std::move(g->this_), std::move(s), std::move(g->order_by), g->distinct, std::nullopt);
+  }
+  if (pair.to(kTsql)) {
+    Expression s = sep();
+    return string_agg_node(concat_to_plus_chain(std::move(g->this_)), std::move(s), std::move(g->order_by), false,
+                           std::move(g->filter));
+  }
+  return node;
+}
+
+// sp = STRPOS(SUBSTRING(s, p), sub) shifted back by p: 0 stays 0.
+Built str_position_node(Expression node, const Pair& pair) {
+  StrPosition* sp = node.get_if<Kind::StrPosition>();
+  if (!sp || !pair.to(kTrinoFamily | kDuckDB)) return node;
+  Expression sub = sp->substr ? std::move(*sp->substr) : null_node();
+  Expression p = sp->position ? std::move(*sp->position) : int_lit(1);
+  Expression found = call("STRPOS", args_of(call("SUBSTRING", args_of(std::move(sp->this_), p.clone())), std::move(sub)));
+  Expression test = binary<Kind::Eq>(found.clone(), int_lit(0));
+  Expression branch = binary<Kind::Sub>(binary<Kind::Add>(std::move(found), std::move(p)), int_lit(1));
+  if (pair.to(kTrinoFamily)) return call("IF", args_of(std::move(test), int_lit(0), std::move(branch)));
+  return case_node(std::nullopt, when_of(std::move(test), int_lit(0)), std::move(branch));
+}
+
+Built str_position_by_target(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f || f->args.size() < 2) return node;
+  std::vector<Expression>& a = f->args;
+  Expression a0 = std::move(a[0]), a1 = std::move(a[1]);
+  std::optional<Expression> a2 = a.size() >= 3 ? std::optional<Expression>(std::move(a[2])) : std::nullopt;
+  std::optional<Expression> a3 = a.size() >= 4 ? std::optional<Expression>(std::move(a[3])) : std::nullopt;
+  auto with_start = [&](std::vector<Expression> args) {
+    if (a2) args.push_back(std::move(*a2));
+    return args;
+  };
+  static constexpr DialectSet kLocate = DialectSet::of(D::MySQL, D::Hive, D::Spark, D::Databricks, D::Doris,
+                                                       D::StarRocks, D::SingleStore, D::TiDB);
+  static constexpr DialectSet kInstr = DialectSet::of(D::BigQuery, D::Oracle, D::Teradata);
+  if (pair.to(kLocate)) return call("LOCATE", with_start(args_of(std::move(a1), std::move(a0))));
+  if (pair.to(kSnowflake | kTsqlFamily)) return call("CHARINDEX", with_start(args_of(std::move(a1), std::move(a0))));
+  if (pair.to(kInstr)) {
+    std::vector<Expression> args = with_start(args_of(std::move(a0), std::move(a1)));
+    if (a2 && a3) args.push_back(std::move(*a3));
+    else if (a3) args.push_back(std::move(*a3));
+    return call("INSTR", std::move(args));
+  }
+  if (pair.to(kClickHouse)) return call("POSITION", with_start(args_of(std::move(a0), std::move(a1))));
+  const bool if_form = pair.to(kTrinoFamily | kDrill);
+  const bool case_form = pair.to(kDuckDB | kPgLike | kRedshift);
+  const bool iif_form = pair.to(kSQLite);
+  if (if_form || case_form || iif_form) {
+    if (!a2) {
+      if (iif_form) return call("INSTR", args_of(std::move(a0), std::move(a1)));
+      if (pair.to(kPgLike | kRedshift)) {
+        StrPosition p;
+        p.this_ = std::move(a0);
+        p.substr = std::move(a1);
+        return Expression::make<Kind::StrPosition>(std::move(p));
+      }
+      return call("STRPOS", args_of(std::move(a0), std::move(a1)));
+    }
+    Expression p;
+    if (pair.to(kPgLike | kRedshift)) {
+      SubstringFunc sub;
+      sub.this_ = std::move(a0);
+      sub.start = a2->clone();
+      sub.from_for_syntax = true;
+      StrPosition sp;
+      sp.this_ = Expression::make<Kind::Substring>(std::move(sub));
+      sp.substr = std::move(a1);
+      p = Expression::make<Kind::StrPosition>(std::move(sp));
+    } else {
+      std::vector<Expression> inner = args_of(call("SUBSTRING", args_of(std::move(a0), a2->clone())), std::move(a1));
+      if (a3) inner.push_back(std::move(*a3));
+      p = call(iif_form ? "INSTR" : "STRPOS", std::move(inner));
+    }
+    Expression test = binary<Kind::Eq>(p.clone(), int_lit(0));
+    Expression branch = binary<Kind::Sub>(binary<Kind::Add>(std::move(p), std::move(*a2)), int_lit(1));
+    if (case_form) return case_node(std::nullopt, when_of(std::move(test), int_lit(0)), std::move(branch));
+    Expression out = call(iif_form ? "IIF" : "IF", args_of(std::move(test), int_lit(0), std::move(branch)));
+    if (pair.to(kDrill)) out.get<Kind::Function>().name = "`IF`";
+    return out;
+  }
+  std::vector<Expression> args = with_start(args_of(std::move(a0), std::move(a1)));
+  if (a3) args.push_back(std::move(*a3));
+  return call("STR_POSITION", std::move(args));
+}
+
+Built regexp_like_as_matches(Expression node, const Pair&) {
+  RegexpFunc* r = node.get_if<Kind::RegexpLike>();
+  if (!r) return node;
+  std::vector<Expression> args = args_of(std::move(r->this_), std::move(r->pattern));
+  if (r->flags) args.push_back(std::move(*r->flags));
+  return call("REGEXP_MATCHES", std::move(args));
+}
+
+Built regexp_like_widened(Expression node, const Pair&) {
+  RegexpFunc* r = node.get_if<Kind::RegexpLike>();
+  if (!r) return node;
+  if (const std::string* p = string_text(r->pattern)) r->pattern = Expression::string_literal_owned(".*" + *p + ".*");
+  else r->pattern = binary<Kind::Concat>(binary<Kind::Concat>(str_lit(".*"), std::move(r->pattern)), str_lit(".*"));
+  return node;
+}
+
+Built concat_with_coalesced_arguments(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f || !iequals(f->name, "CONCAT")) return node;
+  std::vector<Expression> args;
+  for (Expression& a : f->args) {
+    Expression x = pair.to(kTrinoFamily) ? cast_node(std::move(a), varchar_type()) : std::move(a);
+    args.push_back(call("COALESCE", args_of(std::move(x), str_lit(""))));
+  }
+  return call("CONCAT", std::move(args));
+}
+
+Built concat_operator_as_call(Expression node, const Pair&) {
+  BinaryOp* c = node.get_if<Kind::Concat>();
+  if (!c) return node;
+  return call("CONCAT", args_of(cast_node(std::move(c->left), varchar_type()), cast_node(std::move(c->right), varchar_type())));
+}
+
 // ---------------------------------------------------------------- the table
 
 constexpr std::array<Builder, kActionCount> make_table() {
@@ -1276,6 +1627,22 @@ constexpr std::array<Builder, kActionCount> make_table() {
   set(Action::TimeToTimeStr, &time_to_time_str);
   set(Action::DayDifference, &day_difference);
   set(Action::WeekOfYearIso, &week_of_year_iso);
+  set(Action::JsonExtractPathByTarget, &json_extract_for_postgres_or_hive);
+  set(Action::JsonExtractScalarAsGetJsonObject, &json_extract_scalar_as_get_json_object);
+  set(Action::JsonQueryOrValueByTarget, &json_query_or_value_by_target);
+  set(Action::ToJsonByTarget, &to_json_by_target);
+  set(Action::JsonGroupObjectCall, &json_group_object_call);
+  set(Action::JsonExistsOfKey, &json_exists_of_key);
+  set(Action::JsonKeysByTarget, &json_keys_by_target);
+  set(Action::ParseJsonUnwrapped, &parse_json_unwrapped);
+  set(Action::StringAggByTarget, &string_agg_by_target);
+  set(Action::GroupConcatByTarget, &group_concat_by_target);
+  set(Action::StrPositionNode, &str_position_node);
+  set(Action::StrPositionByTarget, &str_position_by_target);
+  set(Action::RegexpLikeAsMatches, &regexp_like_as_matches);
+  set(Action::RegexpLikeWidened, &regexp_like_widened);
+  set(Action::ConcatWithCoalescedArguments, &concat_with_coalesced_arguments);
+  set(Action::ConcatOperatorAsCall, &concat_operator_as_call);
   return t;
 }
 
