@@ -123,6 +123,8 @@ TEST(Builders, TypedNodes) {
        "IF((b + 1) <> 0, a / (b + 1), NULL)"},
       {Action::SafeDivideByTarget, T::Snowflake, [] { return safe_divide(col("a"), col("b")); },
        "IFF(b <> 0, a / b, NULL)"},
+      {Action::SafeDivideByTarget, T::SQLite, [] { return safe_divide(col("a"), col("b")); },
+       "IIF(b <> 0, CAST(a AS REAL) / b, NULL)"},
       {Action::PercentileByTarget, T::DuckDB, [] { return aggregate("PERCENTILE_X", normalise::args_of(col("x"), num("0.5"))); },
        "QUANTILE(x, 0.5)"},
       {Action::PercentileByTarget, T::Trino, [] { return aggregate("PERCENTILE_X", normalise::args_of(col("x"), num("0.5"))); },

@@ -1134,6 +1134,8 @@ Answer safe_divide(Call& c, DialectType t) {
   if (to(kTrinoPair, t))
     return if_func(std::move(cond), binary<Kind::Div>(cast_node(std::move(n), DataType(DT::Double{})), std::move(d)),
                    null_node(), std::nullopt);
+  // SQLite divides integers without a fraction; BigQuery's quotient is a FLOAT64.
+  if (to(kSQLite, t)) n = cast_node(std::move(n), DataType(DT::Float{std::nullopt, std::nullopt, true}));
   return if_func(std::move(cond), binary<Kind::Div>(std::move(n), std::move(d)), null_node(), std::nullopt);
 }
 

@@ -376,6 +376,8 @@ Built safe_divide_by_target(Expression node, const Pair& pair) {
     return case_node(std::nullopt, when_of(std::move(cond), binary<Kind::Div>(std::move(a), std::move(b))), null_node());
   if (pair.to(kTrinoPair))
     return if_node(std::move(cond), binary<Kind::Div>(cast_node(std::move(a), double_type()), std::move(b)), null_node());
+  // SQLite divides integers without a fraction; the source's quotient has one.
+  if (pair.to(kSQLite)) a = cast_node(std::move(a), real_type());
   return if_node(std::move(cond), binary<Kind::Div>(std::move(a), std::move(b)), null_node());
 }
 
