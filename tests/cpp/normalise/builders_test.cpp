@@ -234,6 +234,42 @@ TEST(Builders, JsonAndText) {
   });
 }
 
+// The JSON access rows of the second copy's tables, on the builders that the node-kind rules select.
+TEST(Builders, JsonAccessRows) {
+  run_cases({
+      {Action::JsonExtractForTsql, T::MySQL, T::TSQL, "JSON_EXTRACT(j, '$.a[*].b')",
+       "ISNULL(JSON_QUERY(j, '$.a.b'), JSON_VALUE(j, '$.a.b'))"},
+      {Action::JsonExtractForClickhouse, T::MySQL, T::ClickHouse, "JSON_EXTRACT(j, '$.items[0].name')",
+       "JSONExtractString(j, 'items', 1, 'name')"},
+      {Action::JsonExtractGetPath, T::MySQL, T::Snowflake, "JSON_EXTRACT(PARSE_JSON(s), '$.a[*].b')",
+       "GET_PATH(PARSE_JSON(s), 'a.b')"},
+      {Action::JsonExtractGetPath, T::MySQL, T::Snowflake, "JSON_EXTRACT(c, '$')", "GET_PATH(PARSE_JSON(c), '')"},
+      {Action::JsonExtractGetPath, T::MySQL, T::Snowflake, "JSON_EXTRACT(c, 'a.b')", "GET_PATH(PARSE_JSON(c), 'a.b')"},
+      {Action::JsonExtractArrow, T::MySQL, T::DuckDB, "JSON_EXTRACT(j, '$.a')", "j -> '$.a'"},
+      {Action::JsonExtractArrow, T::MySQL, T::SQLite, "JSON_EXTRACT(j, '$.a[*].b')", "j -> '$.a.b'"},
+      {Action::JsonExtractPathForMysqlOrBigquery, T::PostgreSQL, T::BigQuery, "JSON_EXTRACT(j, '$.a[*].b')",
+       "JSON_EXTRACT(j, '$.a.b')"},
+      {Action::JsonExtractPathForMysqlOrBigquery, T::MySQL, T::Trino, "JSON_EXTRACT(j, '$.a[*]')",
+       "JSON_EXTRACT(j, '$.a[*]')"},
+      {Action::JsonExtractScalarByTarget, T::BigQuery, T::Snowflake, "JSON_EXTRACT_SCALAR(j, '$.a.b')",
+       "JSON_EXTRACT_PATH_TEXT(j, 'a.b')"},
+      {Action::JsonExtractScalarByTarget, T::BigQuery, T::PostgreSQL, "JSON_EXTRACT_SCALAR(j, '$.a.b')",
+       "JSON_EXTRACT_PATH_TEXT(j, 'a', 'b')"},
+      {Action::JsonExtractScalarByTarget, T::BigQuery, T::DuckDB, "JSON_EXTRACT_SCALAR(j, '$.a')", "j ->> '$.a'"},
+      {Action::JsonExtractScalarByTarget, T::BigQuery, T::MySQL, "JSON_EXTRACT_SCALAR(j, '$.a')",
+       "JSON_EXTRACT_SCALAR(j, '$.a')"},
+      {Action::JsonQueryOrValueByTarget, T::BigQuery, T::Snowflake, "JSON_VALUE(j, '$.a')",
+       "GET_PATH(PARSE_JSON(j), 'a')"},
+      {Action::JsonQueryOrValueByTarget, T::BigQuery, T::Snowflake, "JSON_VALUE(PARSE_JSON(j), '$[0]')",
+       "GET_PATH(PARSE_JSON(j), '$[0]')"},
+      {Action::JsonQueryOrValueByTarget, T::BigQuery, T::PostgreSQL, "JSON_VALUE(j, '$.a')",
+       "JSON_EXTRACT_PATH_TEXT(j, '$.a')"},
+      {Action::JsonQueryOrValueByTarget, T::BigQuery, T::Spark, "JSON_VALUE(j, '$.a')", "GET_JSON_OBJECT(j, '$.a')"},
+      {Action::JsonQueryOrValueByTarget, T::BigQuery, T::TSQL, "JSON_VALUE(j, '$.a')",
+       "ISNULL(JSON_QUERY(j, '$.a'), JSON_VALUE(j, '$.a'))"},
+  });
+}
+
 TEST(Builders, CastsAndTypes) {
   run_cases({
       {Action::CastTimestampAsNtz, T::Generic, T::Snowflake, "CAST(ts AS TIMESTAMP)", "CAST(ts AS TIMESTAMP_NTZ)"},

@@ -3,6 +3,8 @@
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1289,6 +1291,109 @@ Built parse_json_unwrapped(Expression node, const Pair&) {
   return x;
 }
 
+
+JsonExtractFunc* extract_payload(Expression& node) {
+  if (node.is(Kind::JsonExtract) || node.is(Kind::JsonExtractScalar)) return node.get_as<JsonExtractFunc>();
+  return nullptr;
+}
+
+// A string-literal path replaced by `text` only when the text changed.
+void replace_path_if_changed(JsonExtractFunc& j, std::string text) {
+  const std::string* t = string_text(j.path);
+  if (t && *t != text) j.path = Expression::string_literal_owned(std::move(text));
+}
+
+Built json_extract_arrow(Expression node, const Pair& pair) {
+  JsonExtractFunc* j = node.get_if<Kind::JsonExtract>();
+  if (!j) return node;
+  j->arrow_syntax = true;
+  if (const std::string* t = string_text(j->path)) {
+    std::string text = pair.to(kSQLite) ? simplify_json_path(*t) : *t;
+    replace_path_if_changed(*j, json_path_bracket_keys_to_dotted(text));
+  }
+  return node;
+}
+
+Built json_extract_path_for_mysql_or_bigquery(Expression node, const Pair& pair) {
+  JsonExtractFunc* j = node.get_if<Kind::JsonExtract>();
+  if (!j) return node;
+  if (const std::string* t = string_text(j->path)) {
+    if (pair.to(kMySQL)) replace_path_if_changed(*j, json_path_bracket_keys_to_dotted(*t));
+    else if (pair.to(kBigQuery)) replace_path_if_changed(*j, json_path_bracket_keys_single_quoted(simplify_json_path(*t)));
+  }
+  return node;
+}
+
+Built json_extract_for_tsql(Expression node, const Pair&) {
+  JsonExtractFunc* j = extract_payload(node);
+  if (!j) return node;
+  Expression p = std::move(j->path);
+  if (const std::string* t = string_text(p))
+    p = Expression::string_literal_owned(json_path_bracket_keys_to_dotted(simplify_json_path(*t)));
+  Expression q = call("JSON_QUERY", args_of(j->this_.clone(), p.clone()));
+  return call("ISNULL", args_of(std::move(q), call("JSON_VALUE", args_of(std::move(j->this_), std::move(p)))));
+}
+
+Built json_extract_for_clickhouse(Expression node, const Pair&) {
+  JsonExtractFunc* j = extract_payload(node);
+  if (!j) return node;
+  std::vector<Expression> args = args_of(std::move(j->this_));
+  if (const std::string* t = string_text(j->path)) {
+    for (const std::string& seg : parse_json_path_segments(*t)) {
+      if (seg.empty()) break;
+      const auto n = parse_i64(seg);
+      // ClickHouse counts array elements from 1.
+      if (n && *n >= 0 && *n < std::numeric_limits<std::int64_t>::max() && seg.find_first_not_of("0123456789") == std::string::npos) args.push_back(int_lit(*n + 1));
+      else args.push_back(str_lit(seg));
+    }
+  } else {
+    args.push_back(std::move(j->path));
+  }
+  return call("JSONExtractString", std::move(args));
+}
+
+Built json_extract_scalar_by_target(Expression node, const Pair& pair) {
+  JsonExtractFunc* j = node.get_if<Kind::JsonExtractScalar>();
+  if (!j) return node;
+  if (pair.to(kPostgresPair)) {
+    std::vector<Expression> args = args_of(std::move(j->this_));
+    push_path_arguments(args, std::move(j->path));
+    return call("JSON_EXTRACT_PATH_TEXT", std::move(args));
+  }
+  if (pair.to(kSnowflake)) {
+    Expression p = std::move(j->path);
+    if (const std::string* t = string_text(p)) p = Expression::string_literal_owned(strip_json_path_root(*t));
+    return call("JSON_EXTRACT_PATH_TEXT", args_of(std::move(j->this_), std::move(p)));
+  }
+  if (pair.to(kDuckDB | kSQLite)) {
+    JsonExtractFunc out;
+    out.this_ = std::move(j->this_);
+    out.path = std::move(j->path);
+    out.returning = std::move(j->returning);
+    out.arrow_syntax = true;
+    return Expression::make<Kind::JsonExtractScalar>(std::move(out));
+  }
+  return node;
+}
+
+// Snowflake reads a path out of a parsed document with GET_PATH and a path without its root.
+Built json_extract_get_path(Expression node, const Pair&) {
+  JsonExtractFunc* j = node.get_if<Kind::JsonExtract>();
+  if (!j) return node;
+  Expression d;
+  const Function* f = j->this_.get_if<Kind::Function>();
+  // A document the source already parsed (the call or its typed node) is not parsed twice.
+  if (is_parse_json(j->this_) || (f && iequals(f->name, "GET_PATH"))) d = j->this_.clone();
+  else if (f && iequals(f->name, "JSON") && f->args.size() == 1) d = call("PARSE_JSON", args_of(f->args[0].clone()));
+  else d = call("PARSE_JSON", args_of(std::move(j->this_)));
+  Expression p = std::move(j->path);
+  if (const std::string* t = string_text(p)) {
+    if (t->starts_with("$.")) p = Expression::string_literal_owned(simplify_json_path(std::string_view(*t).substr(2)));
+    else if (t->starts_with("$")) p = Expression::string_literal_owned(simplify_json_path(std::string_view(*t).substr(1)));
+  }
+  return call("GET_PATH", args_of(std::move(d), std::move(p)));
+}
+
 // ---------------------------------------------------------------- string aggregation and text
 
 Expression group_concat_node(Expression x, std::optional<Expression> sep, std::optional<std::vector<Ordered>> order,
@@ -1640,6 +1745,12 @@ constexpr std::array<Builder, kActionCount> make_table() {
   set(Action::StringAggByTarget, &string_agg_by_target);
   set(Action::GroupConcatByTarget, &group_concat_by_target);
   set(Action::StrPositionNode, &str_position_node);
+  set(Action::JsonExtractArrow, &json_extract_arrow);
+  set(Action::JsonExtractPathForMysqlOrBigquery, &json_extract_path_for_mysql_or_bigquery);
+  set(Action::JsonExtractForTsql, &json_extract_for_tsql);
+  set(Action::JsonExtractForClickhouse, &json_extract_for_clickhouse);
+  set(Action::JsonExtractScalarByTarget, &json_extract_scalar_by_target);
+  set(Action::JsonExtractGetPath, &json_extract_get_path);
   set(Action::StrPositionByTarget, &str_position_by_target);
   set(Action::RegexpLikeAsMatches, &regexp_like_as_matches);
   set(Action::RegexpLikeWidened, &regexp_like_widened);
