@@ -270,6 +270,36 @@ TEST(Builders, JsonAccessRows) {
   });
 }
 
+TEST(Builders, RegularExpressions) {
+  run_cases({
+      {Action::RegexpFirstMatch, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR(s, 'a+', 1)", "REGEXP_EXTRACT(s, 'a+')"},
+      {Action::RegexpFirstMatch, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR(s, 'a+', 3)",
+       "REGEXP_EXTRACT(NULLIF(SUBSTRING(s, 3), ''), 'a+')"},
+      {Action::RegexpFirstMatch, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR(s, 'a+', 1, 2)",
+       "ARRAY_EXTRACT(REGEXP_EXTRACT_ALL(s, 'a+'), 2)"},
+      {Action::RegexpFirstMatch, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR(s, 'a+', 3, 2, 'i')", "REGEXP_EXTRACT(s, 'a+')"},
+      {Action::RegexpFirstMatch, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR(s, 'a(b)', 1, 1, 'c', 1)",
+       "REGEXP_EXTRACT(s, 'a(b)', 1)"},
+      {Action::RegexpGroupZeroRemoved, T::Snowflake, T::Snowflake, "REGEXP_SUBSTR(s, 'a', 1, 1, 'c', 0)",
+       "REGEXP_SUBSTR(s, 'a', 1, 1, 'c')"},
+      {Action::RegexpAllMatches, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR_ALL(s, 'a', 3)",
+       "REGEXP_EXTRACT_ALL(SUBSTRING(s, 3), 'a')"},
+      {Action::RegexpAllMatches, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR_ALL(s, 'a', 1, 2)",
+       "REGEXP_EXTRACT_ALL(s, 'a')[2:]"},
+      {Action::RegexpMatchCount, T::Snowflake, T::DuckDB, "REGEXP_COUNT(s, 'a', 1, 'i')",
+       "CASE WHEN '(?i)' || 'a' = '' THEN 0 ELSE LENGTH(REGEXP_EXTRACT_ALL(SUBSTRING(s, 1), '(?i)' || 'a')) END"},
+      {Action::RegexpReplaceFromPosition, T::Snowflake, T::DuckDB, "REGEXP_REPLACE(s, 'a', 'b', 1, 0)",
+       "REGEXP_REPLACE(s, 'a', 'b', 'g')"},
+      {Action::RegexpReplaceFromPosition, T::Snowflake, T::DuckDB, "REGEXP_REPLACE(s, 'a', 'b', 3, 1)",
+       "SUBSTRING(s, 1, 2) || REGEXP_REPLACE(SUBSTRING(s, 3), 'a', 'b')"},
+      {Action::RegexpFullMatch, T::Snowflake, T::DuckDB, "REGEXP_LIKE(s, 'a+')", "REGEXP_FULL_MATCH(s, 'a+')"},
+      {Action::RegexpSubstrAllWithGroup, T::BigQuery, T::Snowflake, "REGEXP_SUBSTR_ALL(s, '(a)b')",
+       "REGEXP_SUBSTR_ALL(s, '(a)b', 1, 1, 'c', 1)"},
+      {Action::RegexpSubstrAllWithGroup, T::BigQuery, T::Snowflake, "REGEXP_SUBSTR_ALL(s, 'ab', 2)",
+       "REGEXP_SUBSTR_ALL(s, 'ab')"},
+  });
+}
+
 TEST(Builders, CastsAndTypes) {
   run_cases({
       {Action::CastTimestampAsNtz, T::Generic, T::Snowflake, "CAST(ts AS TIMESTAMP)", "CAST(ts AS TIMESTAMP_NTZ)"},

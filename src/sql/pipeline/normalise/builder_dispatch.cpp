@@ -1641,6 +1641,157 @@ Built concat_operator_as_call(Expression node, const Pair&) {
   return call("CONCAT", args_of(cast_node(std::move(c->left), varchar_type()), cast_node(std::move(c->right), varchar_type())));
 }
 
+
+// ---------------------------------------------------------------- regular expressions
+
+bool is_number(const Expression& e, std::string_view text) {
+  const std::string* n = number_text(e);
+  return n && *n == text;
+}
+
+Expression substring_from(Expression s, Expression pos) { return call("SUBSTRING", args_of(std::move(s), std::move(pos))); }
+Expression nullif_empty(Expression x) { return call("NULLIF", args_of(std::move(x), str_lit(""))); }
+
+Expression array_slice_node(Expression arr, std::optional<Expression> start, std::optional<Expression> end) {
+  ArraySlice a;
+  a.this_ = std::move(arr);
+  a.start = std::move(start);
+  a.end = std::move(end);
+  return Expression::make<Kind::ArraySlice>(std::move(a));
+}
+
+Built regexp_first_match(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f) return node;
+  std::vector<Expression>& a = f->args;
+  if (a.size() < 3) return call("REGEXP_EXTRACT", std::move(a));
+  Expression s = std::move(a[0]), p = std::move(a[1]);
+  switch (a.size()) {
+    case 3:
+      if (is_number(a[2], "1")) return call("REGEXP_EXTRACT", args_of(std::move(s), std::move(p)));
+      return call("REGEXP_EXTRACT", args_of(nullif_empty(substring_from(std::move(s), std::move(a[2]))), std::move(p)));
+    case 4: {
+      Expression t = is_number(a[2], "1") ? std::move(s) : nullif_empty(substring_from(std::move(s), std::move(a[2])));
+      if (is_number(a[3], "1")) return call("REGEXP_EXTRACT", args_of(std::move(t), std::move(p)));
+      return call("ARRAY_EXTRACT", args_of(call("REGEXP_EXTRACT_ALL", args_of(std::move(t), std::move(p))), std::move(a[3])));
+    }
+    case 5: return call("REGEXP_EXTRACT", args_of(std::move(s), std::move(p)));
+    default:
+      if (is_number(a[5], "0")) return call("REGEXP_EXTRACT", args_of(std::move(s), std::move(p)));
+      return call("REGEXP_EXTRACT", args_of(std::move(s), std::move(p), std::move(a[5])));
+  }
+}
+
+Built regexp_group_zero_removed(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f) return node;
+  if (f->args.size() == 6 && is_number(f->args[5], "0")) f->args.pop_back();
+  return call(f->name, std::move(f->args));
+}
+
+Built regexp_all_matches(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f) return node;
+  std::vector<Expression>& a = f->args;
+  if (a.size() < 3) return call("REGEXP_EXTRACT_ALL", std::move(a));
+  Expression s = std::move(a[0]), p = std::move(a[1]);
+  switch (a.size()) {
+    case 3:
+      if (is_number(a[2], "1")) return call("REGEXP_EXTRACT_ALL", args_of(std::move(s), std::move(p)));
+      return call("REGEXP_EXTRACT_ALL", args_of(substring_from(std::move(s), std::move(a[2])), std::move(p)));
+    case 4: {
+      Expression t = is_number(a[2], "1") ? std::move(s) : substring_from(std::move(s), std::move(a[2]));
+      Expression all = call("REGEXP_EXTRACT_ALL", args_of(std::move(t), std::move(p)));
+      if (is_number(a[3], "1")) return all;
+      return array_slice_node(std::move(all), std::move(a[3]), std::nullopt);
+    }
+    case 5: return call("REGEXP_EXTRACT_ALL", args_of(std::move(s), std::move(p)));
+    default:
+      if (is_number(a[5], "0")) return call("REGEXP_EXTRACT_ALL", args_of(std::move(s), std::move(p)));
+      return call("REGEXP_EXTRACT_ALL", args_of(std::move(s), std::move(p), std::move(a[5])));
+  }
+}
+
+// A parameter string such as 'i' as the inline flags of the pattern.
+Expression pattern_with_flags(Expression p, const Expression* flags) {
+  const std::string* f = flags ? string_text(*flags) : nullptr;
+  if (!f || f->empty()) return p;
+  DPipe d;
+  d.this_ = Expression::string_literal_owned("(?" + *f + ")");
+  d.expression = std::move(p);
+  return Expression::make<Kind::DPipe>(std::move(d));
+}
+
+Built regexp_match_count(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f || f->args.size() < 2) return node;
+  std::vector<Expression>& a = f->args;
+  Expression s = std::move(a[0]);
+  Expression subject = a.size() >= 3 ? substring_from(std::move(s), std::move(a[2])) : std::move(s);
+  Expression pattern = pattern_with_flags(std::move(a[1]), a.size() >= 4 ? &a[3] : nullptr);
+  Expression empty = binary<Kind::Eq>(pattern.clone(), str_lit(""));
+  Expression count = unary_of<Kind::Length>(call("REGEXP_EXTRACT_ALL", args_of(std::move(subject), std::move(pattern))));
+  return case_node(std::nullopt, when_of(std::move(empty), int_lit(0)), std::move(count));
+}
+
+Built regexp_replace_from_position(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f || f->args.size() < 5) return node;
+  std::vector<Expression>& a = f->args;
+  Expression s = std::move(a[0]), p = std::move(a[1]), r = std::move(a[2]), pos = std::move(a[3]), occ = std::move(a[4]);
+  const bool global = is_number(occ, "0");
+  if (is_number(pos, "1") && (is_number(occ, "1") || global)) {
+    std::vector<Expression> args = args_of(std::move(s), std::move(p), std::move(r));
+    if (global) args.push_back(str_lit("g"));
+    return call("REGEXP_REPLACE", std::move(args));
+  }
+  Expression q;
+  const std::string* pt = number_text(pos);
+  if (auto v = pt ? parse_i64(*pt) : std::nullopt; v && *v > std::numeric_limits<std::int64_t>::min())
+    q = int_lit(*v - 1);
+  else
+    q = binary<Kind::Sub>(pos.clone(), int_lit(1));
+  Expression prefix = call("SUBSTRING", args_of(s.clone(), std::move(q)));
+  std::vector<Expression> rest = args_of(substring_from(std::move(s), std::move(pos)), std::move(p), std::move(r));
+  if (global) rest.push_back(str_lit("g"));
+  // SUBSTRING(s, 1, q): the prefix before the start position.
+  Function& pf = prefix.get<Kind::Function>();
+  pf.args.insert(pf.args.begin() + 1, int_lit(1));
+  DPipe d;
+  d.this_ = std::move(prefix);
+  d.expression = call("REGEXP_REPLACE", std::move(rest));
+  return Expression::make<Kind::DPipe>(std::move(d));
+}
+
+Built regexp_full_match(Expression node, const Pair&) {
+  if (RegexpFunc* r = node.get_if<Kind::RegexpLike>()) {
+    std::vector<Expression> args = args_of(std::move(r->this_), std::move(r->pattern));
+    if (r->flags) args.push_back(std::move(*r->flags));
+    return call("REGEXP_FULL_MATCH", std::move(args));
+  }
+  Function* f = fn_of(node);
+  if (!f || f->args.size() < 2) return node;
+  std::vector<Expression> args = args_of(std::move(f->args[0]), std::move(f->args[1]));
+  if (f->args.size() >= 3) args.push_back(std::move(f->args[2]));
+  return call("REGEXP_FULL_MATCH", std::move(args));
+}
+
+Built regexp_substr_all_with_group(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f) return node;
+  if (f->args.size() < 2) return call("REGEXP_SUBSTR_ALL", std::move(f->args));
+  const std::string* p = string_text(f->args[1]);
+  const bool group = p && p->find('(') != std::string::npos && p->find(')') != std::string::npos;
+  std::vector<Expression> args = args_of(std::move(f->args[0]), std::move(f->args[1]));
+  if (group) {
+    args.push_back(int_lit(1));
+    args.push_back(int_lit(1));
+    args.push_back(str_lit("c"));
+    args.push_back(int_lit(1));
+  }
+  return call("REGEXP_SUBSTR_ALL", std::move(args));
+}
+
 // ---------------------------------------------------------------- the table
 
 constexpr std::array<Builder, kActionCount> make_table() {
@@ -1751,6 +1902,13 @@ constexpr std::array<Builder, kActionCount> make_table() {
   set(Action::JsonExtractForClickhouse, &json_extract_for_clickhouse);
   set(Action::JsonExtractScalarByTarget, &json_extract_scalar_by_target);
   set(Action::JsonExtractGetPath, &json_extract_get_path);
+  set(Action::RegexpFirstMatch, &regexp_first_match);
+  set(Action::RegexpGroupZeroRemoved, &regexp_group_zero_removed);
+  set(Action::RegexpAllMatches, &regexp_all_matches);
+  set(Action::RegexpMatchCount, &regexp_match_count);
+  set(Action::RegexpReplaceFromPosition, &regexp_replace_from_position);
+  set(Action::RegexpFullMatch, &regexp_full_match);
+  set(Action::RegexpSubstrAllWithGroup, &regexp_substr_all_with_group);
   set(Action::StrPositionByTarget, &str_position_by_target);
   set(Action::RegexpLikeAsMatches, &regexp_like_as_matches);
   set(Action::RegexpLikeWidened, &regexp_like_widened);

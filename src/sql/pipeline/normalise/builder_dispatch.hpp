@@ -136,6 +136,13 @@ enum class Action : std::uint8_t {
   JsonKeysByTarget = 162,
   ParseJsonUnwrapped = 163,
   WeekOfYearIso = 165,
+  RegexpFirstMatch = 166,
+  RegexpGroupZeroRemoved = 167,
+  RegexpAllMatches = 168,
+  RegexpMatchCount = 169,
+  RegexpReplaceFromPosition = 171,
+  RegexpFullMatch = 172,
+  RegexpSubstrAllWithGroup = 173,
   RegexpLikeWidened = 176,
   DayDifference = 183,
 };
