@@ -300,6 +300,26 @@ TEST(Builders, RegularExpressions) {
   });
 }
 
+TEST(Builders, ArraysListsAndMaps) {
+  run_cases({
+      {Action::ArrayLengthByTarget, T::DuckDB, T::PostgreSQL, "ARRAY_LENGTH(a)", "ARRAY_LENGTH(a, 1)"},
+      {Action::ArrayLengthByTarget, T::DuckDB, T::Spark, "ARRAY_LENGTH(a)", "SIZE(a)"},
+      {Action::ArrayLengthByTarget, T::DuckDB, T::Trino, "ARRAY_LENGTH(a)", "CARDINALITY(a)"},
+      {Action::ElementAtByTarget, T::Spark, T::BigQuery, "ELEMENT_AT(a, 1)", "a[SAFE_ORDINAL(1)]"},
+      {Action::ElementAtByTarget, T::Spark, T::PostgreSQL, "ELEMENT_AT(a, 1)", "(a)[1]"},
+      {Action::ArrayRemoveByTarget, T::PostgreSQL, T::DuckDB, "ARRAY_REMOVE(a, 3)", "LIST_FILTER(a, _u -> _u <> 3)"},
+      {Action::ArrayRemoveByTarget, T::PostgreSQL, T::ClickHouse, "ARRAY_REMOVE(a, 3)", "arrayFilter(_u -> _u <> 3, a)"},
+      {Action::ArraySum, T::Generic, T::Spark, "ARRAY_SUM(a)", "AGGREGATE(a, 0, (acc, x) -> acc + x, acc -> acc)"},
+      {Action::ArraySum, T::Generic, T::Trino, "ARRAY_SUM(a)", "REDUCE(a, 0, (acc, x) -> acc + x, acc -> acc)"},
+      {Action::ArraySum, T::Generic, T::DuckDB, "ARRAY_SUM(a)", "LIST_SUM(a)"},
+      {Action::ArrayDistinctKeepingNull, T::Snowflake, T::DuckDB, "ARRAY_DISTINCT(a)",
+       "CASE WHEN ARRAY_LENGTH(a) <> LIST_COUNT(a) THEN LIST_APPEND(LIST_DISTINCT(LIST_FILTER(a, _u -> NOT _u IS NULL)), NULL) "
+       "ELSE LIST_DISTINCT(a) END"},
+      {Action::SubscriptOneLower, T::Generic, T::DuckDB, "a[3]", "a[2]"},
+      {Action::MapFromArraysByTarget, T::Spark, T::Snowflake, "MAP_FROM_ARRAYS(k, v)", "OBJECT_CONSTRUCT(k, v)"},
+  });
+}
+
 TEST(Builders, CastsAndTypes) {
   run_cases({
       {Action::CastTimestampAsNtz, T::Generic, T::Snowflake, "CAST(ts AS TIMESTAMP)", "CAST(ts AS TIMESTAMP_NTZ)"},
@@ -338,8 +358,8 @@ TEST(BuilderDispatch, FixedNumbersAndInvariants) {
   EXPECT_EQ(normalise::run_action(Action::Keep, node, pair).tag(), normalise::Outcome::Tag::Keep);
   EXPECT_EQ(normalise::run_action(Action::HandOn, node, pair).tag(), normalise::Outcome::Tag::HandOn);
   // A number without a builder declines and leaves the node alone.
-  EXPECT_FALSE(normalise::action_is_built(static_cast<Action>(183 - 1)));
-  EXPECT_TRUE(normalise::run_action(static_cast<Action>(182), node, pair).declined());
+  EXPECT_FALSE(normalise::action_is_built(static_cast<Action>(180)));
+  EXPECT_TRUE(normalise::run_action(static_cast<Action>(180), node, pair).declined());
   EXPECT_EQ(gen(node, T::DuckDB), "a");
   // Builders whose selecting rules guarantee the kind answer an internal error on any other.
   EXPECT_EQ(built(Action::ArrayAggAsCollectList, col("a"), T::Generic, T::Spark),

@@ -1792,6 +1792,179 @@ Built regexp_substr_all_with_group(Expression node, const Pair&) {
   return call("REGEXP_SUBSTR_ALL", std::move(args));
 }
 
+
+// ---------------------------------------------------------------- arrays, lists and maps
+
+UnaryFunc* array_operand_of(Expression& node) {
+  if (node.is(Kind::ArrayLength) || node.is(Kind::ArraySize) || node.is(Kind::Cardinality)) return node.get_as<UnaryFunc>();
+  return nullptr;
+}
+
+Built array_length_by_target(Expression node, const Pair& pair) {
+  UnaryFunc* u = array_operand_of(node);
+  if (!u) return node;
+  Expression a = std::move(u->this_);
+  if (pair.to(kPostgresPair)) return call("ARRAY_LENGTH", args_of(std::move(a), int_lit(1)));
+  if (pair.to(kBigQuery | kDuckDB)) return unary_of<Kind::ArrayLength>(std::move(a));
+  if (pair.to(kSnowflake)) return unary_of<Kind::ArraySize>(std::move(a));
+  if (pair.to(kHiveFamily)) return call("SIZE", args_of(std::move(a)));
+  if (pair.to(kTrinoFamily)) return unary_of<Kind::Cardinality>(std::move(a));
+  u->this_ = std::move(a);
+  return node;
+}
+
+Built element_at_by_target(Expression node, const Pair& pair) {
+  Expression a, i;
+  if (BinaryFunc* e = node.get_if<Kind::ElementAt>()) {
+    a = std::move(e->this_);
+    i = std::move(e->expression);
+  } else if (Function* f = fn_of(node); f && f->args.size() >= 2) {
+    a = std::move(f->args[0]);
+    i = std::move(f->args[1]);
+  } else {
+    return node;
+  }
+  Subscript s;
+  if (pair.to(kPostgreSQL)) {
+    s.this_ = paren(std::move(a));
+    s.index = std::move(i);
+    return Expression::make<Kind::Subscript>(std::move(s));
+  }
+  if (pair.to(kBigQuery)) {
+    if (ArrayConstructor* c = a.get_if<Kind::ArrayFunc>()) {
+      c->bracket_notation = true;
+      c->use_list_keyword = false;
+    }
+    s.this_ = std::move(a);
+    s.index = call("SAFE_ORDINAL", args_of(std::move(i)));
+    return Expression::make<Kind::Subscript>(std::move(s));
+  }
+  return call("ELEMENT_AT", args_of(std::move(a), std::move(i)));
+}
+
+Built subscript_one_lower(Expression node, const Pair&) {
+  Subscript* s = node.get_if<Kind::Subscript>();
+  if (!s) return node;
+  const std::string* n = number_text(s->index);
+  const auto v = n ? parse_i64(*n) : std::nullopt;
+  if (v && *v > std::numeric_limits<std::int64_t>::min()) s->index = num_lit(std::to_string(*v - 1));
+  return node;
+}
+
+Built array_constructor_by_target(Expression node, const Pair& pair) {
+  std::vector<Expression>* elements = nullptr;
+  if (Array* a = node.get_if<Kind::Array>()) elements = &a->expressions;
+  else if (ArrayConstructor* c = node.get_if<Kind::ArrayFunc>()) elements = &c->expressions;
+  if (!elements) return node;
+  if (pair.to(kRedshift)) return call("ARRAY", std::move(*elements));
+  if (!node.is(Kind::Array)) return node;
+  ArrayConstructor c;
+  c.expressions = std::move(*elements);
+  return Expression::make<Kind::ArrayFunc>(std::move(c));
+}
+
+Built array_contains_by_target(Expression node, const Pair& pair) {
+  BinaryFunc* c = node.get_if<Kind::ArrayContains>();
+  if (!c) return node;
+  if (pair.to(kTrinoPair)) return call("CONTAINS", args_of(std::move(c->this_), std::move(c->expression)));
+  if (pair.to(kSnowflake))
+    return call("ARRAY_CONTAINS", args_of(cast_node(std::move(c->expression), custom_type("VARIANT")), std::move(c->this_)));
+  return node;
+}
+
+Built map_from_arrays_by_target(Expression node, const Pair& pair) {
+  BinaryFunc* m = node.get_if<Kind::MapFromArrays>();
+  if (!m) return node;
+  return call(pair.to(kSnowflake) ? "OBJECT_CONSTRUCT" : "MAP", args_of(std::move(m->this_), std::move(m->expression)));
+}
+
+Expression lambda2(std::string_view a, std::string_view b, Expression body) {
+  LambdaExpr l;
+  l.parameters.push_back(make_identifier(a));
+  l.parameters.push_back(make_identifier(b));
+  l.body = std::move(body);
+  return Expression::make<Kind::Lambda>(std::move(l));
+}
+
+Built array_sum_by_target(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f) return node;
+  if (pair.to(kDuckDB)) return call("LIST_SUM", std::move(f->args));
+  if (pair.to(kClickHouse)) return call("arraySum", std::move(f->args));
+  const bool spark = pair.to(kSparkPair) && !f->args.empty();
+  if (spark || (pair.to(kTrino) && f->args.size() == 1)) {
+    Expression step = lambda2("acc", "x", binary<Kind::Add>(ident_node("acc"), ident_node("x")));
+    Expression finish = lambda1("acc", ident_node("acc"));
+    return call(spark ? "AGGREGATE" : "REDUCE", args_of(std::move(f->args[0]), num_lit("0"), std::move(step), std::move(finish)));
+  }
+  return call("ARRAY_SUM", std::move(f->args));
+}
+
+Built array_remove_by_target(Expression node, const Pair& pair) {
+  BinaryFunc* r = node.get_if<Kind::ArrayRemove>();
+  if (!r) return node;
+  auto keep = [&]() { return lambda1("_u", binary<Kind::Neq>(ident_node("_u"), std::move(r->expression))); };
+  if (pair.to(kDuckDB)) return call("LIST_FILTER", args_of(std::move(r->this_), keep()));
+  if (pair.to(kClickHouse)) {
+    Expression l = keep();
+    return call("arrayFilter", args_of(std::move(l), std::move(r->this_)));
+  }
+  return node;
+}
+
+Built array_reverse_call(Expression node, const Pair&) {
+  UnaryFunc* u = node.get_if<Kind::ArrayReverse>();
+  if (!u) return node;
+  return call("arrayReverse", args_of(std::move(u->this_)));
+}
+
+Built array_size_repeated_count(Expression node, const Pair&) {
+  UnaryFunc* u = node.get_if<Kind::ArraySize>();
+  if (!u) return node;
+  return call("REPEATED_COUNT", args_of(std::move(u->this_)));
+}
+
+Built array_position_swapped(Expression node, const Pair&) {
+  BinaryFunc* p = node.get_if<Kind::ArrayPosition>();
+  if (p) std::swap(p->this_, p->expression);
+  return node;
+}
+
+Built array_position_from_zero(Expression node, const Pair&) {
+  if (!node.is(Kind::ArrayPosition)) return node;
+  return binary<Kind::Sub>(std::move(node), int_lit(1));
+}
+
+// DuckDB's LIST_DISTINCT drops NULLs; the source keeps one.
+Built array_distinct_keeping_null(Expression node, const Pair&) {
+  UnaryFunc* u = node.get_if<Kind::ArrayDistinct>();
+  if (!u) return node;
+  Expression a = std::move(u->this_);
+  Expression has_null = binary<Kind::Neq>(call("ARRAY_LENGTH", args_of(a.clone())), call("LIST_COUNT", args_of(a.clone())));
+  Expression non_null = call("LIST_FILTER", args_of(a.clone(), lambda1("_u", not_node(is_null_of(ident_node("_u"))))));
+  Expression with_null = call("LIST_APPEND", args_of(call("LIST_DISTINCT", args_of(std::move(non_null))), null_node()));
+  return case_node(std::nullopt, when_of(std::move(has_null), std::move(with_null)), call("LIST_DISTINCT", args_of(std::move(a))));
+}
+
+Built array_distinct_call(Expression node, const Pair&) {
+  UnaryFunc* u = node.get_if<Kind::ArrayDistinct>();
+  if (!u) return node;
+  return call("arrayDistinct", args_of(std::move(u->this_)));
+}
+
+// A NULL needle is found exactly when the array holds a NULL element.
+Built array_contains_null_needle(Expression node, const Pair&) {
+  BinaryFunc* c = node.get_if<Kind::ArrayContains>();
+  if (!c) return node;
+  Expression t = std::move(c->this_), e = std::move(c->expression);
+  Nullif n;
+  n.this_ = binary<Kind::Neq>(call("ARRAY_LENGTH", args_of(e.clone())), call("LIST_COUNT", args_of(e.clone())));
+  n.expression = bool_node(false);
+  Expression test = is_null_of(t.clone());
+  return case_node(std::nullopt, when_of(std::move(test), Expression::make<Kind::Nullif>(std::move(n))),
+                   call("ARRAY_CONTAINS", args_of(std::move(e), std::move(t))));
+}
+
 // ---------------------------------------------------------------- the table
 
 constexpr std::array<Builder, kActionCount> make_table() {
@@ -1903,6 +2076,21 @@ constexpr std::array<Builder, kActionCount> make_table() {
   set(Action::JsonExtractScalarByTarget, &json_extract_scalar_by_target);
   set(Action::JsonExtractGetPath, &json_extract_get_path);
   set(Action::RegexpFirstMatch, &regexp_first_match);
+  set(Action::ArrayLengthByTarget, &array_length_by_target);
+  set(Action::ElementAtByTarget, &element_at_by_target);
+  set(Action::SubscriptOneLower, &subscript_one_lower);
+  set(Action::ArrayConstructorByTarget, &array_constructor_by_target);
+  set(Action::ArrayContainsByTarget, &array_contains_by_target);
+  set(Action::MapFromArraysByTarget, &map_from_arrays_by_target);
+  set(Action::ArraySum, &array_sum_by_target);
+  set(Action::ArrayRemoveByTarget, &array_remove_by_target);
+  set(Action::ArrayReverseCall, &array_reverse_call);
+  set(Action::ArraySizeRepeatedCount, &array_size_repeated_count);
+  set(Action::ArrayPositionSwapped, &array_position_swapped);
+  set(Action::ArrayDistinctKeepingNull, &array_distinct_keeping_null);
+  set(Action::ArrayDistinctCall, &array_distinct_call);
+  set(Action::ArrayContainsNullNeedle, &array_contains_null_needle);
+  set(Action::ArrayPositionFromZero, &array_position_from_zero);
   set(Action::RegexpGroupZeroRemoved, &regexp_group_zero_removed);
   set(Action::RegexpAllMatches, &regexp_all_matches);
   set(Action::RegexpMatchCount, &regexp_match_count);
