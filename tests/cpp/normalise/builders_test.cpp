@@ -320,6 +320,23 @@ TEST(Builders, ArraysListsAndMaps) {
   });
 }
 
+TEST(Builders, OtherCalls) {
+  run_cases({
+      {Action::UnitWordAsColumn, T::PostgreSQL, T::Snowflake, "DATE_PART('Year', d)", "DATE_PART(year, d)"},
+      {Action::MaxByMinBy, T::Generic, T::Spark, "MAX_BY(x, y, 3)", "MAX_BY(x, y)"},
+      {Action::MaxByMinBy, T::Generic, T::DuckDB, "MAX_BY(x, y, 3)", "ARG_MAX(x, y, 3)"},
+      {Action::MaxByMinBy, T::Generic, T::ClickHouse, "MIN_BY(x, y, 3)", "argMin(x, y)"},
+      {Action::ScalarMaxMin, T::Generic, T::PostgreSQL, "MAX(a, b)", "GREATEST(a, b)"},
+      {Action::AnyAsExists, T::PostgreSQL, T::Spark, "e = ANY(arr)", "EXISTS(arr, x -> e = x)"},
+      {Action::IntervalUnitInText, T::MySQL, T::PostgreSQL, "INTERVAL '5' DAY", "INTERVAL '5 DAY'"},
+      {Action::WithinGroupPercentileApprox, T::Snowflake, T::Spark, "PERCENTILE_CONT(0.9) WITHIN GROUP (ORDER BY v)",
+       "PERCENTILE_APPROX(v, 0.9)"},
+      {Action::WithinGroupPercentileApprox, T::Snowflake, T::Trino, "PERCENTILE_CONT(0.9) WITHIN GROUP (ORDER BY v)",
+       "APPROX_PERCENTILE(v, 0.9)"},
+      {Action::ArrayCallAsConstructor, T::Spark, T::DuckDB, "ARRAY(1, 2)", "[1, 2]"},
+  });
+}
+
 TEST(Builders, CastsAndTypes) {
   run_cases({
       {Action::CastTimestampAsNtz, T::Generic, T::Snowflake, "CAST(ts AS TIMESTAMP)", "CAST(ts AS TIMESTAMP_NTZ)"},

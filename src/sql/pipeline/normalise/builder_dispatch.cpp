@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/date_parts.hpp"
@@ -1965,6 +1966,124 @@ Built array_contains_null_needle(Expression node, const Pair&) {
                    call("ARRAY_CONTAINS", args_of(std::move(e), std::move(t))));
 }
 
+
+// ---------------------------------------------------------------- other calls
+
+Built unit_word_as_column(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f || f->args.empty()) return node;
+  const std::string* u = string_text(f->args[0]);
+  if (!u) return node;
+  f->args[0] = Expression::column_owned(quorlane::base::ascii_lower(*u));
+  return node;
+}
+
+Built array_call_as_constructor(Expression node, const Pair& pair) {
+  static constexpr DialectSet kBrackets = DialectSet::of(D::BigQuery, D::Snowflake, D::DuckDB, D::ClickHouse, D::StarRocks);
+  if (ArrayConstructor* c = node.get_if<Kind::ArrayFunc>()) {
+    if (!c->bracket_notation) {
+      c->bracket_notation = true;
+      c->use_list_keyword = false;
+    }
+    return node;
+  }
+  Function* f = fn_of(node);
+  if (!f || !iequals(f->name, "ARRAY")) return node;
+  ArrayConstructor c;
+  c.expressions = std::move(f->args);
+  c.bracket_notation = pair.to(kBrackets);
+  return Expression::make<Kind::ArrayFunc>(std::move(c));
+}
+
+Built max_by_min_by(Expression node, const Pair& pair) {
+  std::vector<Expression>* args = nullptr;
+  std::string_view name;
+  if (Function* f = fn_of(node)) {
+    args = &f->args;
+    name = f->name;
+  } else if (AggregateFunction* a = node.get_if<Kind::AggregateFunction>()) {
+    args = &a->args;
+    name = a->name;
+  }
+  if (!args || !(iequals(name, "MAX_BY") || iequals(name, "MIN_BY"))) return node;
+  const bool max = iequals(name, "MAX_BY");
+  auto first_two = [&]() {
+    if (args->size() > 2) args->resize(2);
+    return std::move(*args);
+  };
+  if (pair.to(kSparkPair)) return call(max ? "MAX_BY" : "MIN_BY", first_two());
+  if (pair.to(kDuckDB)) return call(max ? "ARG_MAX" : "ARG_MIN", std::move(*args));
+  if (pair.to(kClickHouse)) return call(max ? "argMax" : "argMin", first_two());
+  return node;
+}
+
+Built current_user_call(Expression, const Pair&) { return call("CURRENT_USER"); }
+
+Built current_user_node_as_call(Expression node, const Pair&) {
+  if (!node.is(Kind::CurrentUser)) return node;
+  return call("CURRENT_USER");
+}
+
+Built any_as_exists(Expression node, const Pair&) {
+  QuantifiedExpr* q = node.get_if<Kind::Any>();
+  if (!q || !q->op) return node;
+  Expression e = std::move(q->this_);
+  Expression x = ident_node("x");
+  Expression test;
+  switch (*q->op) {
+    case QuantifiedOp::Eq: test = binary<Kind::Eq>(std::move(e), std::move(x)); break;
+    case QuantifiedOp::Neq: test = binary<Kind::Neq>(std::move(e), std::move(x)); break;
+    case QuantifiedOp::Lt: test = binary<Kind::Lt>(std::move(e), std::move(x)); break;
+    case QuantifiedOp::Lte: test = binary<Kind::Lte>(std::move(e), std::move(x)); break;
+    case QuantifiedOp::Gt: test = binary<Kind::Gt>(std::move(e), std::move(x)); break;
+    case QuantifiedOp::Gte: test = binary<Kind::Gte>(std::move(e), std::move(x)); break;
+  }
+  return call("EXISTS", args_of(std::move(q->subquery), lambda1("x", std::move(test))));
+}
+
+Built interval_unit_in_text(Expression node, const Pair&) {
+  Interval* i = node.get_if<Kind::Interval>();
+  if (!i || !i->this_ || !i->unit) return node;
+  const std::string* t = string_text(*i->this_);
+  const auto* simple = i->unit->get_if<IntervalUnitSpec::Simple>();
+  if (!t || !simple) return node;
+  std::string text = *t + " " + std::string(interval_unit_name(simple->unit));
+  i->this_ = Expression::string_literal_owned(std::move(text));
+  i->unit.reset();
+  return node;
+}
+
+Built within_group_percentile_approx(Expression node, const Pair& pair) {
+  WithinGroup* w = node.get_if<Kind::WithinGroup>();
+  if (!w) return node;
+  Expression f;
+  if (PercentileFunc* p = w->this_.get_if<Kind::PercentileCont>()) {
+    f = std::move(p->percentile);
+  } else {
+    std::vector<Expression>* args = nullptr;
+    std::string_view name;
+    if (Function* fc = w->this_.get_if<Kind::Function>()) {
+      args = &fc->args;
+      name = fc->name;
+    } else if (AggregateFunction* a = w->this_.get_if<Kind::AggregateFunction>()) {
+      args = &a->args;
+      name = a->name;
+    }
+    if (!args || !(iequals(name, "PERCENTILE_CONT") || iequals(name, "PERCENTILE_DISC"))) return node;
+    f = args->empty() ? num_lit("0.5") : std::move((*args)[0]);
+  }
+  Expression v = w->order_by.empty() ? num_lit("1") : std::move(w->order_by.front().this_);
+  return call(pair.to(kTrinoFamily) ? "APPROX_PERCENTILE" : "PERCENTILE_APPROX", args_of(std::move(v), std::move(f)));
+}
+
+Built scalar_max_min(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f) return node;
+  if (iequals(f->name, "MAX")) return call("GREATEST", std::move(f->args));
+  if (iequals(f->name, "MIN")) return call("LEAST", std::move(f->args));
+  return node;
+}
+
 // ---------------------------------------------------------------- the table
 
 constexpr std::array<Builder, kActionCount> make_table() {
@@ -2077,6 +2196,15 @@ constexpr std::array<Builder, kActionCount> make_table() {
   set(Action::JsonExtractGetPath, &json_extract_get_path);
   set(Action::RegexpFirstMatch, &regexp_first_match);
   set(Action::ArrayLengthByTarget, &array_length_by_target);
+  set(Action::UnitWordAsColumn, &unit_word_as_column);
+  set(Action::ArrayCallAsConstructor, &array_call_as_constructor);
+  set(Action::MaxByMinBy, &max_by_min_by);
+  set(Action::CurrentUserCall, &current_user_call);
+  set(Action::AnyAsExists, &any_as_exists);
+  set(Action::IntervalUnitInText, &interval_unit_in_text);
+  set(Action::CurrentUserNodeAsCall, &current_user_node_as_call);
+  set(Action::WithinGroupPercentileApprox, &within_group_percentile_approx);
+  set(Action::ScalarMaxMin, &scalar_max_min);
   set(Action::ElementAtByTarget, &element_at_by_target);
   set(Action::SubscriptOneLower, &subscript_one_lower);
   set(Action::ArrayConstructorByTarget, &array_constructor_by_target);

@@ -101,6 +101,23 @@ namespace {
 constexpr DialectSet kSparkSources = DialectSet::of(D::Spark, D::Databricks);
 }  // namespace
 
+namespace {
+// The format of STR_TO_TIME: a string's text, empty for another literal, the default format for an
+// expression.
+Outcome str_to_time_entry(Expression& node) {
+  Function& f = fn(node);
+  if (f.args.size() != 2) return Outcome::keep();
+  std::string format = "%Y-%m-%d %H:%M:%S";
+  if (const std::string* t = string_text(f.args[1])) format = *t;
+  else if (f.args[1].is(Kind::Literal)) format.clear();
+  Expression out = Expression::make<Kind::StrToTime>();
+  StrToTime& st = out.get<Kind::StrToTime>();
+  st.this_ = std::move(f.args[0]);
+  st.format = std::move(format);
+  return Outcome::done(std::move(out));
+}
+}  // namespace
+
 Outcome parameterized_agg_hand_on(Expression&, const Pair&) { return Outcome::hand_on(); }
 
 Outcome builder_name_entry(Expression& node, std::string_view name, const Pair& pair) {
@@ -120,6 +137,11 @@ Outcome builder_name_entry(Expression& node, std::string_view name, const Pair& 
   if (name == "DI_TO_DATE") return action_or_after(n == 1, Action::DateKeyToDate, node, pair);
   if (name == "ARRAY_SUM") return action_or_after(true, Action::ArraySum, node, pair);
   if (name == "ARRAY_SIZE") return action_or_after(pair.to(kDrill), Action::RepeatedCountCall, node, pair);
+  if (name == "MAKE_DATE") {
+    if (n != 3 || !pair.to(kBigQuery)) return Outcome::keep();
+    return Outcome::done(call("DATE", std::move(fn(node).args)));
+  }
+  if (name == "STR_TO_TIME") return str_to_time_entry(node);
   return Outcome::decline();
 }
 
