@@ -98,6 +98,23 @@ TEST(BigqueryCalls, MakeIntervalByTarget) {
             "MAKE_INTERVAL(1, 2, 9, day => 3, HOUR => 4, minute => 5)");
 }
 
+// 100,000 nested calls go through the walk's own stacks and the rewrite one node at a time: the
+// numerator of SAFE_DIVIDE is moved, not copied, so nesting there costs nothing per level.
+TEST(BigqueryCalls, HundredThousandNestedCalls) {
+  constexpr int kDepth = 100000;
+  Expression hex = col("x");
+  Expression quotient = col("x");
+  for (int i = 0; i < kDepth; ++i) {
+    hex = call("TO_HEX", normalise::args_of(std::move(hex)));
+    quotient = call("SAFE_DIVIDE", normalise::args_of(std::move(quotient), num("2")));
+  }
+  for (Expression* e : {&hex, &quotient}) {
+    auto out = dialects::walk_cross_dialect_rewrite(std::move(*e), T::BigQuery, T::DuckDB);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_TRUE(out->is(Kind::Lower) || out->is(Kind::Case));
+  }
+}
+
 TEST(BigqueryCallHelpers, LiteralsAndCasts) {
   using namespace normalise;
   const struct {

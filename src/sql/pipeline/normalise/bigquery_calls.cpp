@@ -1101,9 +1101,9 @@ Answer safe_add(Call& c, DialectType) { return safe_binary<Kind::SafeAdd, SafeAd
 Answer safe_subtract(Call& c, DialectType) { return safe_binary<Kind::SafeSubtract, SafeSubtract>(c); }
 Answer safe_multiply(Call& c, DialectType) { return safe_binary<Kind::SafeMultiply, SafeMultiply>(c); }
 
-Expression paren_unless_simple(const Expression& e) {
-  if (e.is(Kind::Literal) || e.is(Kind::Identifier) || e.is(Kind::Column)) return e.clone();
-  return paren(e.clone());
+Expression paren_unless_simple(Expression e) {
+  if (e.is(Kind::Literal) || e.is(Kind::Identifier) || e.is(Kind::Column)) return e;
+  return paren(std::move(e));
 }
 
 Expression if_func(Expression condition, Expression yes, std::optional<Expression> no,
@@ -1119,8 +1119,9 @@ Expression if_func(Expression condition, Expression yes, std::optional<Expressio
 Answer safe_divide(Call& c, DialectType t) {
   if (c.n() != 2) return std::nullopt;
   if (to(kSparkPair, t)) return call("TRY_DIVIDE", c.take_all());
-  Expression n = paren_unless_simple(c.f.args[0]);
-  Expression d = paren_unless_simple(c.f.args[1]);
+  // The numerator is used once and is moved; only the divisor is written twice.
+  Expression n = paren_unless_simple(c.take(0));
+  Expression d = paren_unless_simple(c.take(1));
   Expression cond = binary<Kind::Neq>(d.clone(), int_lit(0));
   if (to(kPostgreSQL, t))
     return case_node(std::nullopt,

@@ -358,16 +358,17 @@ Built divide_false_branch_as_double(Expression node, const Pair& pair) {
   return node;
 }
 
-Expression paren_unless_simple(const Expression& e) {
-  if (e.is(Kind::Literal) || e.is(Kind::Identifier) || e.is(Kind::Column)) return e.clone();
-  return paren(e.clone());
+Expression paren_unless_simple(Expression e) {
+  if (e.is(Kind::Literal) || e.is(Kind::Identifier) || e.is(Kind::Column)) return e;
+  return paren(std::move(e));
 }
 
 Built safe_divide_by_target(Expression node, const Pair& pair) {
   SafeDivide* s = node.get_if<Kind::SafeDivide>();
   if (!s) return node;
-  Expression a = paren_unless_simple(s->this_);
-  Expression b = paren_unless_simple(s->expression);
+  // The numerator is used once and is moved; only the divisor is written twice.
+  Expression a = paren_unless_simple(std::move(s->this_));
+  Expression b = paren_unless_simple(std::move(s->expression));
   if (pair.to(kSparkPair)) return call("TRY_DIVIDE", args_of(std::move(a), std::move(b)));
   Expression cond = binary<Kind::Neq>(b.clone(), int_lit(0));
   if (pair.to(kPostgreSQL))
