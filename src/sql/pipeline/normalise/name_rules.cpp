@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
@@ -103,9 +104,9 @@ Outcome classify_function(Expression& node, const Pair& pair) {
   // An internal name of the BigQuery rewrite: it has been rewritten already.
   if (name == "_BQ_TO_HEX") return Outcome::keep();
   if (pair.from(kBigQuery)) {
-    // Snowflake's REGEXP_SUBSTR_ALL is built by its own builder, which has not landed: the call
-    // stays as it is until then.
-    if (name == "REGEXP_EXTRACT_ALL" && pair.to(kSnowflake)) return Outcome::keep();
+    // Snowflake's REGEXP_SUBSTR_ALL takes the group through its own builder.
+    if (name == "REGEXP_EXTRACT_ALL" && pair.to(kSnowflake))
+      return run_action(Action::RegexpSubstrAllWithGroup, node, pair);
     const bool handed = pair.to(kBigQuery) ? listed(kBigqueryToBigquery, name) : listed(kBigqueryToOther, name);
     return handed ? hand_to_function_rewrite(node, pair) : Outcome::decline();
   }
