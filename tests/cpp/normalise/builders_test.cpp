@@ -334,6 +334,13 @@ TEST(Builders, OtherCalls) {
       {Action::WithinGroupPercentileApprox, T::Snowflake, T::Trino, "PERCENTILE_CONT(0.9) WITHIN GROUP (ORDER BY v)",
        "APPROX_PERCENTILE(v, 0.9)"},
       {Action::ArrayCallAsConstructor, T::Spark, T::DuckDB, "ARRAY(1, 2)", "[1, 2]"},
+      {Action::IsAscii, T::Generic, T::PostgreSQL, "IS_ASCII(c)", "(c ~ '^[[:ascii:]]*$')"},
+      {Action::IsAscii, T::Generic, T::Oracle, "IS_ASCII(c)",
+       "NVL(REGEXP_LIKE(c, '^[' || CHR(1) || '-' || CHR(127) || ']*$'), TRUE)"},
+      {Action::IsAscii, T::Generic, T::SQLite, "IS_ASCII(c)", "(NOT c GLOB CAST(x'2a5b5e012d7f5d2a' AS TEXT))"},
+      {Action::IsAscii, T::Generic, T::DuckDB, "IS_ASCII(c)", "IS_ASCII(c)"},
+      {Action::StructFromSpark, T::Spark, T::Trino, "STRUCT(1 AS a, 'x' AS b)", "CAST(ROW(1, 'x') AS ROW(a INTEGER, b VARCHAR))"},
+      {Action::StructFromSpark, T::Spark, T::Trino, "STRUCT(c AS a, 2 AS b)", "ROW(c, 2)"},
   });
 }
 

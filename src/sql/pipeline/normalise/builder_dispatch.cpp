@@ -2085,6 +2085,124 @@ Built scalar_max_min(Expression node, const Pair&) {
   return node;
 }
 
+
+// ---------------------------------------------------------------- ASCII tests and structs
+
+Expression hex_literal(Literal l) { return Expression::make<Kind::Literal>(std::move(l)); }
+
+Built is_ascii_by_target(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f || f->args.size() != 1) return node;
+  Expression x = std::move(f->args[0]);
+  static constexpr DialectSet kRegexpNode = DialectSet::of(D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave);
+  static constexpr DialectSet kRegexpCall = DialectSet::of(D::MySQL, D::SingleStore, D::TiDB);
+  if (pair.to(kRegexpNode)) {
+    RegexpFunc r;
+    r.this_ = std::move(x);
+    r.pattern = str_lit("^[[:ascii:]]*$");
+    return paren(Expression::make<Kind::RegexpLike>(std::move(r)));
+  }
+  if (pair.to(kRegexpCall)) return call("REGEXP_LIKE", args_of(std::move(x), str_lit("^[[:ascii:]]*$")));
+  if (pair.to(kSQLite)) {
+    // The GLOB pattern *[^<0x01>-<0x7F>]*, written as bytes.
+    Expression pattern = cast_node(hex_literal(Literal(Literal::HexString{"2a5b5e012d7f5d2a"})), text_type());
+    return paren(not_node(binary<Kind::Glob>(std::move(x), std::move(pattern))));
+  }
+  if (pair.to(kTsqlFamily)) {
+    ConvertFunc c;
+    c.this_ = hex_literal(Literal(Literal::HexNumber{"255b5e002d7f5d25"}));
+    c.to = text_type();
+    CollationExpr col;
+    col.this_ = Expression::make<Kind::Convert>(std::move(c));
+    col.collation = "Latin1_General_BIN";
+    Expression search = call("PATINDEX", args_of(Expression::make<Kind::Collation>(std::move(col)), std::move(x)));
+    return paren(binary<Kind::Eq>(std::move(search), int_lit(0)));
+  }
+  if (pair.to(kOracle)) {
+    auto pipe = [](Expression a, Expression b) {
+      DPipe d;
+      d.this_ = std::move(a);
+      d.expression = std::move(b);
+      return Expression::make<Kind::DPipe>(std::move(d));
+    };
+    Expression p = pipe(pipe(pipe(pipe(str_lit("^["), call("CHR", args_of(int_lit(1)))), str_lit("-")),
+                             call("CHR", args_of(int_lit(127)))),
+                        str_lit("]*$"));
+    return call("NVL", args_of(call("REGEXP_LIKE", args_of(std::move(x), std::move(p))), column_node("TRUE")));
+  }
+  return call("IS_ASCII", args_of(std::move(x)));
+}
+
+// The ROW type of a field value: only literals and booleans give one.
+std::optional<DataType> row_field_type(const Expression& v) {
+  if (v.is(Kind::Boolean)) return DataType(DT::Boolean{});
+  if (is_string_literal(v)) return varchar_type();
+  if (const std::string* n = number_text(v))
+    return n->find('.') != std::string::npos ? double_type() : DataType(DT::Int{std::nullopt, true});
+  return std::nullopt;
+}
+
+Expression row_for_trino(std::vector<std::pair<std::string, Expression>> items) {
+  DT::Struct type;
+  type.nested = true;
+  bool typed = !items.empty();
+  std::vector<Expression> values;
+  for (auto& [name, value] : items) {
+    if (typed) {
+      if (auto t = row_field_type(value)) {
+        StructField f;
+        f.name = name;
+        f.data_type = std::move(*t);
+        type.fields.push_back(std::move(f));
+      } else {
+        typed = false;
+      }
+    }
+    values.push_back(std::move(value));
+  }
+  Expression row = call("ROW", std::move(values));
+  if (!typed) return row;
+  return cast_node(std::move(row), DataType(std::move(type)));
+}
+
+// A STRUCT call of Spark: aliased arguments name their fields.
+Built struct_call_from_spark(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f) return node;
+  std::vector<std::pair<std::string, Expression>> items;
+  for (Expression& a : f->args) {
+    if (Alias* al = a.get_if<Kind::Alias>()) {
+      std::string name = al->alias.name;
+      items.emplace_back(std::move(name), std::move(al->this_));
+    } else {
+      items.emplace_back(std::string(), std::move(a));
+    }
+  }
+  if (pair.to(kTrinoFamily)) return row_for_trino(std::move(items));
+  if (pair.to(kDuckDB)) {
+    MapConstructor m;
+    m.curly_brace_syntax = true;
+    for (auto& [name, value] : items) {
+      m.keys.push_back(str_lit(name));
+      m.values.push_back(std::move(value));
+    }
+    return Expression::make<Kind::MapFunc>(std::move(m));
+  }
+  // Every other target keeps the call as it came.
+  std::vector<Expression> args;
+  for (auto& [name, value] : items) {
+    if (name.empty()) {
+      args.push_back(std::move(value));
+      continue;
+    }
+    Alias al;
+    al.this_ = std::move(value);
+    al.alias = make_identifier(name);
+    args.push_back(Expression::make<Kind::Alias>(std::move(al)));
+  }
+  return call(f->name, std::move(args));
+}
+
 // ---------------------------------------------------------------- the table
 
 constexpr std::array<Builder, kActionCount> make_table() {
@@ -2198,6 +2316,8 @@ constexpr std::array<Builder, kActionCount> make_table() {
   set(Action::RegexpFirstMatch, &regexp_first_match);
   set(Action::ArrayLengthByTarget, &array_length_by_target);
   set(Action::UnitWordAsColumn, &unit_word_as_column);
+  set(Action::IsAscii, &is_ascii_by_target);
+  set(Action::StructFromSpark, &struct_call_from_spark);
   set(Action::ArrayCallAsConstructor, &array_call_as_constructor);
   set(Action::MaxByMinBy, &max_by_min_by);
   set(Action::CurrentUserCall, &current_user_call);
