@@ -147,6 +147,13 @@ TEST(Builders, Aggregates) {
   run_cases({
       {Action::ArrayAggAddNotNullFilter, T::DuckDB, T::DuckDB, "ARRAY_AGG(x) FILTER (WHERE y > 0)",
        "ARRAY_AGG(x) FILTER(WHERE y > 0 AND x IS NOT NULL)"},
+      {Action::AggregateFilterIntoIff, T::PostgreSQL, T::Snowflake, "SUM(x) FILTER (WHERE c)", "SUM(IFF(c, x, NULL))"},
+      {Action::AggregateFilterIntoIff, T::PostgreSQL, T::Snowflake, "COUNT(*) FILTER (WHERE c)",
+       "COUNT(IFF(c, 1, NULL))"},
+      {Action::AggregateFilterIntoIff, T::PostgreSQL, T::Snowflake, "MAX(x)", "MAX(x)"},
+      {Action::ArrayAggAsCollectListAggregate, T::PostgreSQL, T::Spark, "ARRAY_AGG(x ORDER BY y)", "COLLECT_LIST(x)"},
+      {Action::ArrayAggAsCollectListAggregate, T::PostgreSQL, T::Spark, "ARRAY_AGG(DISTINCT x ORDER BY y)",
+       "COLLECT_LIST(DISTINCT x ORDER BY y)"},
       {Action::ArrayAggSkipNulls, T::DuckDB, T::DuckDB, "ARRAY_AGG(x) FILTER (WHERE y > 0)",
        "ARRAY_AGG(x) FILTER(WHERE x IS NOT NULL)"},
   });
@@ -229,6 +236,10 @@ TEST(Builders, JsonAndText) {
        "IF(STRPOS(SUBSTRING(s, 3), 'x') = 0, 0, STRPOS(SUBSTRING(s, 3), 'x') + 3 - 1)"},
       {Action::StrPositionByTarget, T::Generic, T::SQLite, "STR_POSITION(s, 'x', 3)",
        "IIF(INSTR(SUBSTRING(s, 3), 'x') = 0, 0, INSTR(SUBSTRING(s, 3), 'x') + 3 - 1)"},
+      {Action::UpperAroundLower, T::Generic, T::DuckDB, "UPPER(LOWER(x))", "x"},
+      {Action::UpperAroundLower, T::Generic, T::BigQuery, "UPPER(LOWER(HEX(x)))", "UPPER(TO_HEX(x))"},
+      {Action::LowerAroundHex, T::Generic, T::BigQuery, "LOWER(LOWER(HEX(x)))", "TO_HEX(x)"},
+      {Action::LowerAroundHex, T::Generic, T::DuckDB, "LOWER(LOWER(x))", "LOWER(x)"},
       {Action::ConcatWithCoalescedArguments, T::Generic, T::Trino, "CONCAT(a, b)",
        "CONCAT(COALESCE(CAST(a AS VARCHAR), ''), COALESCE(CAST(b AS VARCHAR), ''))"},
   });

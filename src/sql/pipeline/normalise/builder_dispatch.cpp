@@ -2203,6 +2203,137 @@ Built struct_call_from_spark(Expression node, const Pair& pair) {
   return call(f->name, std::move(args));
 }
 
+
+// ---------------------------------------------------------------- more aggregates and text
+
+AggFunc* filtered_aggregate(Expression& node) {
+  switch (node.kind()) {
+    case Kind::Sum: case Kind::Avg: case Kind::Min: case Kind::Max: case Kind::CountIf: case Kind::StddevPop:
+    case Kind::StddevSamp: case Kind::VarPop: case Kind::VarSamp: case Kind::Median: case Kind::Mode:
+    case Kind::Last: case Kind::ApproxDistinct: case Kind::Variance: case Kind::Stddev: case Kind::First:
+      return node.get_as<AggFunc>();
+    default: return nullptr;
+  }
+}
+
+Built aggregate_filter_into_iff(Expression node, const Pair&) {
+  if (CountFunc* c = node.get_if<Kind::Count>()) {
+    if (!c->filter) return node;
+    Expression cond = std::move(*c->filter);
+    c->filter.reset();
+    c->this_ = iff(std::move(cond), c->this_ && !c->star ? std::move(*c->this_) : int_lit(1));
+    c->star = false;
+    return node;
+  }
+  AggFunc* a = filtered_aggregate(node);
+  if (!a || !a->filter) return node;
+  Expression cond = std::move(*a->filter);
+  a->filter.reset();
+  a->this_ = iff(std::move(cond), std::move(a->this_));
+  return node;
+}
+
+Built bitwise_agg_rounded(Expression node, const Pair&) {
+  AggFunc* a = nullptr;
+  if (node.is(Kind::BitwiseAndAgg) || node.is(Kind::BitwiseOrAgg) || node.is(Kind::BitwiseXorAgg)) a = node.get_as<AggFunc>();
+  if (!a) return node;
+  a->this_ = round_float_cast_to_type(std::move(a->this_), int_type());
+  return node;
+}
+
+Built aggregate_as_collect_list(Expression node, const Pair&) {
+  if (AggregateFunction* a = node.get_if<Kind::AggregateFunction>()) {
+    const bool keep_order = a->distinct || a->ignore_nulls.has_value() || a->limit.has_value();
+    if (a->args.size() > 1) a->args.resize(1);
+    a->name = "COLLECT_LIST";
+    if (!keep_order) a->order_by.clear();
+    return node;
+  }
+  AggFunc* g = node.get_if<Kind::ArrayAgg>();
+  if (!g) return node;
+  AggregateFunction out;
+  out.name = "COLLECT_LIST";
+  out.args = args_of(g->this_.clone());
+  out.distinct = g->distinct;
+  out.filter = std::move(g->filter);
+  out.ignore_nulls = g->ignore_nulls;
+  out.limit = std::move(g->limit);
+  if (out.distinct || out.ignore_nulls || out.limit) out.order_by = std::move(g->order_by);
+  return Expression::make<Kind::AggregateFunction>(std::move(out));
+}
+
+Built aggregate_as_array_agg_skip_nulls(Expression node, const Pair&) {
+  AggregateFunction* a = node.get_if<Kind::AggregateFunction>();
+  if (!a) return node;
+  AggFunc out;
+  if (a->args.empty()) {
+    out.this_ = null_node();
+  } else {
+    out.this_ = a->args[0].clone();
+    out.filter = is_not_null(a->args[0].clone());
+  }
+  for (const Ordered& o : a->order_by) out.order_by.push_back(deep_copy(o));
+  out.distinct = a->distinct;
+  return Expression::make<Kind::ArrayAgg>(std::move(out));
+}
+
+Built array_unique_agg_by_target(Expression node, const Pair& pair) {
+  AggregateFunction* a = node.get_if<Kind::AggregateFunction>();
+  if (!a) return node;
+  if (pair.to(kSnowflake)) {
+    a->name = "ARRAY_UNIQUE_AGG";
+    return node;
+  }
+  if (pair.to(kPresto)) {
+    a->name = "SET_AGG";
+    return node;
+  }
+  if (pair.to(kDuckDB | kTrino)) {
+    AggFunc out;
+    out.this_ = a->args.empty() ? null_node() : std::move(a->args[0]);
+    out.distinct = true;
+    return Expression::make<Kind::ArrayAgg>(std::move(out));
+  }
+  return node;
+}
+
+Built lower_around_hex(Expression node, const Pair& pair) {
+  UnaryFunc* l = node.get_if<Kind::Lower>();
+  if (!l) return node;
+  Expression x = std::move(l->this_);
+  if (const Function* f = x.get_if<Kind::Function>(); f && f->name == "TO_HEX" && pair.to(kBigQuery)) return x;
+  if (UnaryFunc* inner = x.get_if<Kind::Lower>()) {
+    if (pair.to(kBigQuery))
+      if (Function* y = inner->this_.get_if<Kind::Function>()) return call("TO_HEX", std::move(y->args));
+    return x;
+  }
+  return unary_of<Kind::Lower>(std::move(x));
+}
+
+Built upper_around_lower(Expression node, const Pair& pair) {
+  UnaryFunc* u = node.get_if<Kind::Upper>();
+  if (!u || !u->this_.is(Kind::Lower)) return node;
+  Expression y = std::move(u->this_.get<Kind::Lower>().this_);
+  if (!pair.to(kBigQuery)) return y;
+  if (Function* f = y.get_if<Kind::Function>()) return unary_of<Kind::Upper>(call("TO_HEX", std::move(f->args)));
+  return unary_of<Kind::Upper>(std::move(y));
+}
+
+Built escape_string_controls(Expression node, const Pair& pair) {
+  Literal* lit = node.get_if<Kind::Literal>();
+  auto* e = lit ? lit->get_if<Literal::EscapeString>() : nullptr;
+  if (!e) return node;
+  std::string_view t = e->_0;
+  if (t.size() >= 2 && (t.substr(0, 2) == "e:" || t.substr(0, 2) == "E:")) t.remove_prefix(2);
+  std::string text = replace_all(replace_all(replace_all(std::string(t), "\n", "\\n"), "\r", "\\r"), "\t", "\\t");
+  if (pair.to(kBigQuery)) {
+    Raw r;
+    r.sql = "CAST(b'" + text + "' AS STRING)";
+    return Expression::make<Kind::Raw>(std::move(r));
+  }
+  return Expression::make<Kind::Literal>(Literal(Literal::EscapeString{std::move(text)}));
+}
+
 // ---------------------------------------------------------------- the table
 
 constexpr std::array<Builder, kActionCount> make_table() {
@@ -2317,6 +2448,14 @@ constexpr std::array<Builder, kActionCount> make_table() {
   set(Action::ArrayLengthByTarget, &array_length_by_target);
   set(Action::UnitWordAsColumn, &unit_word_as_column);
   set(Action::IsAscii, &is_ascii_by_target);
+  set(Action::AggregateFilterIntoIff, &aggregate_filter_into_iff);
+  set(Action::BitwiseAggRounded, &bitwise_agg_rounded);
+  set(Action::ArrayAggAsCollectListAggregate, &aggregate_as_collect_list);
+  set(Action::AggregateAsArrayAggSkipNulls, &aggregate_as_array_agg_skip_nulls);
+  set(Action::ArrayUniqueAggByTarget, &array_unique_agg_by_target);
+  set(Action::LowerAroundHex, &lower_around_hex);
+  set(Action::UpperAroundLower, &upper_around_lower);
+  set(Action::EscapeStringControls, &escape_string_controls);
   set(Action::StructFromSpark, &struct_call_from_spark);
   set(Action::ArrayCallAsConstructor, &array_call_as_constructor);
   set(Action::MaxByMinBy, &max_by_min_by);
