@@ -355,6 +355,49 @@ TEST(Builders, OtherCalls) {
   });
 }
 
+TEST(Builders, OrderingAndWindows) {
+  run_cases({
+      {Action::WindowNullsLastKey, T::DuckDB, T::MySQL, "ROW_NUMBER() OVER (ORDER BY x, y DESC)",
+       "ROW_NUMBER() OVER (ORDER BY CASE WHEN x IS NULL THEN 1 ELSE 0 END, x, y DESC)"},
+      {Action::WindowFullFrame, T::Snowflake, T::MySQL, "LAST_VALUE(x) OVER (ORDER BY y)",
+       "LAST_VALUE(x) OVER (ORDER BY y ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)"},
+      {Action::WindowFrameRemoved, T::Snowflake, T::Snowflake,
+       "LAST_VALUE(x) OVER (ORDER BY y ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)",
+       "LAST_VALUE(x) OVER (ORDER BY y)"},
+      {Action::WindowNullsClausesDropped, T::PostgreSQL, T::MySQL, "ROW_NUMBER() OVER (ORDER BY x NULLS FIRST)",
+       "ROW_NUMBER() OVER (ORDER BY x)"},
+  });
+}
+
+// Builder 29 on ORDER BY items: an explicit NULLS clause keeps the source's order where the
+// target's default differs.
+TEST(Builders, NullOrderingDefaults) {
+  struct OrderCase {
+    T source;
+    T target;
+    bool desc;
+    std::optional<bool> out;
+  };
+  const OrderCase cases[] = {
+      {T::MySQL, T::PostgreSQL, false, true},
+      {T::PostgreSQL, T::DuckDB, true, true},
+      {T::DuckDB, T::Trino, false, std::nullopt},
+      {T::PostgreSQL, T::Snowflake, false, std::nullopt},
+      {T::MySQL, T::DuckDB, false, true},
+      {T::MySQL, T::DuckDB, true, std::nullopt},
+  };
+  for (const OrderCase& c : cases) {
+    Ordered o;
+    o.this_ = col("x");
+    o.desc = c.desc;
+    Expression node = Expression::make<Kind::Ordered>(std::move(o));
+    const normalise::Pair pair{c.source, c.target};
+    auto out = std::move(normalise::run_action(Action::NullOrderingDefaults, node, pair)).take(node);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->get<Kind::Ordered>().nulls_first, c.out) << c.source << " -> " << c.target;
+  }
+}
+
 TEST(Builders, CastsAndTypes) {
   run_cases({
       {Action::CastTimestampAsNtz, T::Generic, T::Snowflake, "CAST(ts AS TIMESTAMP)", "CAST(ts AS TIMESTAMP_NTZ)"},
@@ -393,8 +436,8 @@ TEST(BuilderDispatch, FixedNumbersAndInvariants) {
   EXPECT_EQ(normalise::run_action(Action::Keep, node, pair).tag(), normalise::Outcome::Tag::Keep);
   EXPECT_EQ(normalise::run_action(Action::HandOn, node, pair).tag(), normalise::Outcome::Tag::HandOn);
   // A number without a builder declines and leaves the node alone.
-  EXPECT_FALSE(normalise::action_is_built(static_cast<Action>(180)));
-  EXPECT_TRUE(normalise::run_action(static_cast<Action>(180), node, pair).declined());
+  EXPECT_FALSE(normalise::action_is_built(static_cast<Action>(174)));
+  EXPECT_TRUE(normalise::run_action(static_cast<Action>(174), node, pair).declined());
   EXPECT_EQ(gen(node, T::DuckDB), "a");
   // Builders whose selecting rules guarantee the kind answer an internal error on any other.
   EXPECT_EQ(built(Action::ArrayAggAsCollectList, col("a"), T::Generic, T::Spark),

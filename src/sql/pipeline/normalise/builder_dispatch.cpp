@@ -2334,6 +2334,118 @@ Built escape_string_controls(Expression node, const Pair& pair) {
   return Expression::make<Kind::Literal>(Literal(Literal::EscapeString{std::move(text)}));
 }
 
+
+// ---------------------------------------------------------------- statements, ordering, windows
+
+Built set_items_as_variables(Expression node, const Pair&) {
+  SetStatement* st = node.get_if<Kind::SetStatement>();
+  if (!st) return node;
+  for (SetItem& item : st->items) {
+    if (item.kind) continue;
+    if (Identifier* id = item.name.get_if<Kind::Identifier>(); id && id->name.starts_with("VARIABLE "))
+      id->name = id->name.substr(9);
+    item.kind = "VARIABLE";
+  }
+  return node;
+}
+
+// Where NULLs sort when no NULLS clause is written: largest, last in both directions, or smallest.
+bool implied_nulls_first(DialectType d, bool desc) {
+  static constexpr DialectSet kNullLargest = DialectSet::of(D::PostgreSQL, D::Snowflake, D::Redshift, D::Oracle);
+  static constexpr DialectSet kNullLast = DialectSet::of(D::DuckDB, D::Trino, D::Presto, D::ClickHouse, D::Athena,
+                                                         D::Drill, D::Dremio, D::Exasol, D::DataFusion);
+  if (kNullLargest.has(d)) return desc;
+  if (kNullLast.has(d)) return false;
+  return !desc;
+}
+
+Built null_ordering_defaults(Expression node, const Pair& pair) {
+  Ordered* o = node.get_if<Kind::Ordered>();
+  if (!o) return node;
+  const bool from = implied_nulls_first(pair.source, o->desc);
+  if (from != implied_nulls_first(pair.target, o->desc)) o->nulls_first = from;
+  return node;
+}
+
+Built nulls_clause_dropped(Expression node, const Pair&) {
+  if (Ordered* o = node.get_if<Kind::Ordered>()) o->nulls_first.reset();
+  return node;
+}
+
+Built parameter_at_style(Expression node, const Pair&) {
+  if (Parameter* p = node.get_if<Kind::Parameter>()) p->style = PlaceholderStyle::At;
+  return node;
+}
+
+Over* over_of(Expression& node) {
+  WindowFunction* w = node.get_if<Kind::WindowFunction>();
+  return w ? &w->over : nullptr;
+}
+
+Built window_nulls_clauses_dropped(Expression node, const Pair&) {
+  if (Over* o = over_of(node))
+    for (Ordered& item : o->order_by) item.nulls_first.reset();
+  return node;
+}
+
+// Ascending keys sort NULLs last through an explicit leading key.
+Built window_nulls_last_key(Expression node, const Pair&) {
+  Over* o = over_of(node);
+  if (!o) return node;
+  std::vector<Ordered> items;
+  for (Ordered& item : o->order_by) {
+    item.nulls_first.reset();
+    if (!item.desc) {
+      Ordered key;
+      key.this_ = case_node(std::nullopt, when_of(is_null_of(item.this_.clone()), num_lit("1")), num_lit("0"));
+      items.push_back(std::move(key));
+    }
+    items.push_back(std::move(item));
+  }
+  o->order_by = std::move(items);
+  return node;
+}
+
+Built window_frame_removed(Expression node, const Pair&) {
+  if (Over* o = over_of(node)) o->frame.reset();
+  return node;
+}
+
+Built window_full_frame(Expression node, const Pair&) {
+  Over* o = over_of(node);
+  if (!o || o->frame) return node;
+  WindowFrame f;
+  f.kind = WindowFrameKind::Rows;
+  f.start = WindowFrameBound::UnboundedPreceding{};
+  f.end = WindowFrameBound(WindowFrameBound::UnboundedFollowing{});
+  o->frame = std::move(f);
+  return node;
+}
+
+Built straight_join_column(Expression node, const Pair& pair) {
+  Column* c = node.get_if<Kind::Column>();
+  if (!c || c->name.name != "STRAIGHT_JOIN") return node;
+  c->name.name = "straight_join";
+  if (pair.to(kMySQL)) c->name.quoted = true;
+  return node;
+}
+
+Built decode_as_case(Expression node, const Pair&) {
+  if (DecodeFunc* d = node.get_if<Kind::Decode>())
+    return decode_to_case(std::move(d->this_), std::move(d->search_results), std::move(d->default_));
+  if (node.is(Kind::DecodeCase)) {
+    std::vector<Expression>& e = node.get<Kind::DecodeCase>().expressions;
+    if (e.size() <= 2) return node;
+    std::vector<std::pair<Expression, Expression>> pairs;
+    std::size_t i = 1;
+    for (; i + 1 < e.size(); i += 2) pairs.emplace_back(std::move(e[i]), std::move(e[i + 1]));
+    std::optional<Expression> otherwise;
+    if (i < e.size()) otherwise = std::move(e[i]);
+    return decode_to_case(std::move(e[0]), std::move(pairs), std::move(otherwise));
+  }
+  return node;
+}
+
 // ---------------------------------------------------------------- the table
 
 constexpr std::array<Builder, kActionCount> make_table() {
@@ -2448,6 +2560,16 @@ constexpr std::array<Builder, kActionCount> make_table() {
   set(Action::ArrayLengthByTarget, &array_length_by_target);
   set(Action::UnitWordAsColumn, &unit_word_as_column);
   set(Action::IsAscii, &is_ascii_by_target);
+  set(Action::SetItemsAsVariables, &set_items_as_variables);
+  set(Action::NullOrderingDefaults, &null_ordering_defaults);
+  set(Action::NullsClauseDropped, &nulls_clause_dropped);
+  set(Action::ParameterAtStyle, &parameter_at_style);
+  set(Action::WindowNullsClausesDropped, &window_nulls_clauses_dropped);
+  set(Action::WindowNullsLastKey, &window_nulls_last_key);
+  set(Action::WindowFrameRemoved, &window_frame_removed);
+  set(Action::WindowFullFrame, &window_full_frame);
+  set(Action::StraightJoinColumn, &straight_join_column);
+  set(Action::DecodeAsCase, &decode_as_case);
   set(Action::AggregateFilterIntoIff, &aggregate_filter_into_iff);
   set(Action::BitwiseAggRounded, &bitwise_agg_rounded);
   set(Action::ArrayAggAsCollectListAggregate, &aggregate_as_collect_list);
