@@ -328,6 +328,13 @@ TEST(Builders, ArraysListsAndMaps) {
        "ELSE LIST_DISTINCT(a) END"},
       {Action::SubscriptOneLower, T::Generic, T::DuckDB, "a[3]", "a[2]"},
       {Action::MapFromArraysByTarget, T::Spark, T::Snowflake, "MAP_FROM_ARRAYS(k, v)", "OBJECT_CONSTRUCT(k, v)"},
+      {Action::ArrayAnyByTarget, T::Snowflake, T::DuckDB, "ARRAY_ANY(a, x -> x > 1)",
+       "(ARRAY_LENGTH(a) = 0 OR ARRAY_LENGTH(LIST_FILTER(a, x -> x > 1)) <> 0)"},
+      {Action::ArrayAnyByTarget, T::Snowflake, T::Trino, "ARRAY_ANY(a, x -> x > 1)", "ANY_MATCH(a, x -> x > 1)"},
+      {Action::ArrayAnyByTarget, T::Snowflake, T::ClickHouse, "ARRAY_ANY(a, x -> x > 1)",
+       "(LENGTH(a) = 0 OR LENGTH(arrayFilter(x -> x > 1, a)) <> 0)"},
+      {Action::StructItemsByTarget, T::DuckDB, T::BigQuery, "{'a': 1, 'b': 'x'}", "STRUCT(1 AS a, 'x' AS b)"},
+      {Action::StructItemsByTarget, T::DuckDB, T::Trino, "{'a': 1, 'b': c}", "ROW(1, c)"},
   });
 }
 

@@ -2446,6 +2446,76 @@ Built decode_as_case(Expression node, const Pair&) {
   return node;
 }
 
+
+// ARRAY_ANY(a, f): true when some element satisfies f; an empty array answers as the source does.
+Built array_any_by_target(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f) return node;
+  if (f->args.size() != 2) return call("ARRAY_ANY", std::move(f->args));
+  Expression a = std::move(f->args[0]), pred = std::move(f->args[1]);
+  if (pair.to(kTrinoFamily)) return call("ANY_MATCH", args_of(std::move(a), std::move(pred)));
+  if (pair.to(kSparkPair)) {
+    Expression filtered = call("FILTER", args_of(a.clone(), std::move(pred)));
+    return empty_or_other_nonempty(a, "SIZE", {}, std::move(filtered));
+  }
+  if (pair.to(kDuckDB)) {
+    Expression filtered = call("LIST_FILTER", args_of(a.clone(), std::move(pred)));
+    return empty_or_other_nonempty(a, "ARRAY_LENGTH", {}, std::move(filtered));
+  }
+  if (pair.to(kClickHouse)) {
+    Expression filtered = call("arrayFilter", args_of(std::move(pred), a.clone()));
+    return empty_or_other_nonempty(a, "LENGTH", {}, std::move(filtered));
+  }
+  if (pair.to(DialectSet::of(D::Teradata))) {
+    Expression filtered = call("FILTER", args_of(a.clone(), std::move(pred)));
+    return empty_or_other_nonempty(a, "CARDINALITY", {}, std::move(filtered));
+  }
+  // PostgreSQL and BigQuery filter through a query over UNNEST, which is not built here yet: the
+  // call is written as it came.
+  return call("ARRAY_ANY", args_of(std::move(a), std::move(pred)));
+}
+
+// A struct or curly-brace map written as named items: BigQuery's STRUCT, or a typed ROW.
+Built struct_items_by_target(Expression node, const Pair& pair) {
+  std::vector<std::pair<std::string, Expression>> items;
+  if (Struct* st = node.get_if<Kind::Struct>()) {
+    for (auto& [name, value] : st->fields) {
+      std::string n = name.value_or("");
+      if (n.empty())
+        if (NamedArgument* na = value.get_if<Kind::NamedArgument>()) {
+          n = na->name.name;
+          Expression v = std::move(na->value);
+          items.emplace_back(std::move(n), std::move(v));
+          continue;
+        }
+      items.emplace_back(std::move(n), std::move(value));
+    }
+  } else if (MapConstructor* m = node.get_if<Kind::MapFunc>(); m && m->curly_brace_syntax) {
+    for (std::size_t i = 0; i < m->keys.size() && i < m->values.size(); ++i) {
+      std::string n;
+      if (const std::string* t = string_text(m->keys[i])) n = *t;
+      else if (const Identifier* id = m->keys[i].get_if<Kind::Identifier>()) n = id->name;
+      items.emplace_back(std::move(n), std::move(m->values[i]));
+    }
+  } else {
+    return node;
+  }
+  if (!pair.to(kBigQuery | kTrinoPair)) return node;
+  if (pair.to(kTrinoPair)) return row_for_trino(std::move(items));
+  std::vector<Expression> args;
+  for (auto& [name, value] : items) {
+    if (name.empty()) {
+      args.push_back(std::move(value));
+      continue;
+    }
+    Alias al;
+    al.this_ = std::move(value);
+    al.alias = make_identifier(name);
+    args.push_back(Expression::make<Kind::Alias>(std::move(al)));
+  }
+  return call("STRUCT", std::move(args));
+}
+
 // ---------------------------------------------------------------- the table
 
 constexpr std::array<Builder, kActionCount> make_table() {
@@ -2560,6 +2630,8 @@ constexpr std::array<Builder, kActionCount> make_table() {
   set(Action::ArrayLengthByTarget, &array_length_by_target);
   set(Action::UnitWordAsColumn, &unit_word_as_column);
   set(Action::IsAscii, &is_ascii_by_target);
+  set(Action::ArrayAnyByTarget, &array_any_by_target);
+  set(Action::StructItemsByTarget, &struct_items_by_target);
   set(Action::SetItemsAsVariables, &set_items_as_variables);
   set(Action::NullOrderingDefaults, &null_ordering_defaults);
   set(Action::NullsClauseDropped, &nulls_clause_dropped);
