@@ -100,6 +100,12 @@ Expression safe_divide(Expression a, Expression b) {
   s.expression = std::move(b);
   return Expression::make<Kind::SafeDivide>(std::move(s));
 }
+Expression array_except(Expression a, Expression b) {
+  BinaryFunc f;
+  f.this_ = std::move(a);
+  f.expression = std::move(b);
+  return Expression::make<Kind::ArrayExcept>(std::move(f));
+}
 Expression aggregate(std::string_view name, std::vector<Expression> args) {
   AggregateFunction a;
   a.name = std::string(name);
@@ -125,6 +131,10 @@ TEST(Builders, TypedNodes) {
        "IFF(b <> 0, a / b, NULL)"},
       {Action::SafeDivideByTarget, T::SQLite, [] { return safe_divide(col("a"), col("b")); },
        "IIF(b <> 0, CAST(a AS REAL) / b, NULL)"},
+      {Action::ArrayExceptByTarget, T::DuckDB, [] { return array_except(col("a"), col("b")); },
+       "CASE WHEN a IS NULL OR b IS NULL THEN NULL ELSE LIST_FILTER(LIST_DISTINCT(a), x -> LENGTH(LIST_FILTER(b, e -> e "
+       "IS NOT DISTINCT FROM x)) = 0) END"},
+      {Action::ArrayExceptByTarget, T::Trino, [] { return array_except(col("a"), col("b")); }, "ARRAY_EXCEPT(a, b)"},
       {Action::PercentileByTarget, T::DuckDB, [] { return aggregate("PERCENTILE_X", normalise::args_of(col("x"), num("0.5"))); },
        "QUANTILE(x, 0.5)"},
       {Action::PercentileByTarget, T::Trino, [] { return aggregate("PERCENTILE_X", normalise::args_of(col("x"), num("0.5"))); },
@@ -304,6 +314,11 @@ TEST(Builders, RegularExpressions) {
       {Action::RegexpReplaceFromPosition, T::Snowflake, T::DuckDB, "REGEXP_REPLACE(s, 'a', 'b', 3, 1)",
        "SUBSTRING(s, 1, 2) || REGEXP_REPLACE(SUBSTRING(s, 3), 'a', 'b')"},
       {Action::RegexpFullMatch, T::Snowflake, T::DuckDB, "REGEXP_LIKE(s, 'a+')", "REGEXP_FULL_MATCH(s, 'a+')"},
+      {Action::RegexpMatchPosition, T::Snowflake, T::DuckDB, "REGEXP_INSTR(s, 'b')",
+       "CASE WHEN s IS NULL OR 'b' IS NULL THEN NULL WHEN 'b' = '' THEN 0 "
+       "WHEN LENGTH(REGEXP_EXTRACT_ALL(s, 'b')) < 1 THEN 0 "
+       "ELSE 1 + COALESCE(LIST_SUM(LIST_TRANSFORM(STRING_SPLIT_REGEX(s, 'b')[1:1], x -> LENGTH(x))), 0) "
+       "+ COALESCE(LIST_SUM(LIST_TRANSFORM(REGEXP_EXTRACT_ALL(s, 'b')[1:1 - 1], x -> LENGTH(x))), 0) + 0 END"},
       {Action::RegexpSubstrAllWithGroup, T::BigQuery, T::Snowflake, "REGEXP_SUBSTR_ALL(s, '(a)b')",
        "REGEXP_SUBSTR_ALL(s, '(a)b', 1, 1, 'c', 1)"},
       {Action::RegexpSubstrAllWithGroup, T::BigQuery, T::Snowflake, "REGEXP_SUBSTR_ALL(s, 'ab', 2)",
@@ -443,8 +458,8 @@ TEST(BuilderDispatch, FixedNumbersAndInvariants) {
   EXPECT_EQ(normalise::run_action(Action::Keep, node, pair).tag(), normalise::Outcome::Tag::Keep);
   EXPECT_EQ(normalise::run_action(Action::HandOn, node, pair).tag(), normalise::Outcome::Tag::HandOn);
   // A number without a builder declines and leaves the node alone.
-  EXPECT_FALSE(normalise::action_is_built(static_cast<Action>(174)));
-  EXPECT_TRUE(normalise::run_action(static_cast<Action>(174), node, pair).declined());
+  EXPECT_FALSE(normalise::action_is_built(static_cast<Action>(159)));
+  EXPECT_TRUE(normalise::run_action(static_cast<Action>(159), node, pair).declined());
   EXPECT_EQ(gen(node, T::DuckDB), "a");
   // Builders whose selecting rules guarantee the kind answer an internal error on any other.
   EXPECT_EQ(built(Action::ArrayAggAsCollectList, col("a"), T::Generic, T::Spark),

@@ -2516,6 +2516,68 @@ Built struct_items_by_target(Expression node, const Pair& pair) {
   return call("STRUCT", std::move(args));
 }
 
+
+Expression lengths_sum(Expression list) {
+  Expression lengths = call("LIST_TRANSFORM", args_of(std::move(list), lambda1("x", call("LENGTH", args_of(ident_node("x"))))));
+  return call("COALESCE", args_of(call("LIST_SUM", args_of(std::move(lengths))), int_lit(0)));
+}
+
+// REGEXP_INSTR as arithmetic over the pieces of the subject split at its matches: the start of
+// match occ is one past the lengths of the pieces and matches before it.
+Built regexp_match_position(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f || f->args.size() < 2) return node;
+  std::vector<Expression>& a = f->args;
+  auto opt = [&](std::size_t i) -> std::optional<Expression> {
+    if (i < a.size()) return std::move(a[i]);
+    return std::nullopt;
+  };
+  Expression s = std::move(a[0]), p = std::move(a[1]);
+  std::optional<Expression> pos = opt(2), occ = opt(3), o = opt(4), fl = opt(5);
+  const bool pos_one = !pos || is_number(*pos, "1");
+  Expression occ1 = occ ? occ->clone() : int_lit(1);
+  Expression nulls = is_null_of(s.clone());
+  nulls = binary<Kind::Or>(std::move(nulls), is_null_of(p.clone()));
+  for (const std::optional<Expression>* e : {&pos, &occ, &o, &fl})
+    if (*e) nulls = binary<Kind::Or>(std::move(nulls), is_null_of((*e)->clone()));
+  Expression t = pos_one ? s.clone() : substring_from(s.clone(), pos->clone());
+  Expression P = pattern_with_flags(std::move(p), fl ? &*fl : nullptr);
+  Expression s1 = lengths_sum(array_slice_node(call("STRING_SPLIT_REGEX", args_of(t.clone(), P.clone())), int_lit(1), occ1.clone()));
+  Expression s2 = lengths_sum(array_slice_node(call("REGEXP_EXTRACT_ALL", args_of(t.clone(), P.clone())), int_lit(1),
+                                               binary<Kind::Sub>(occ1.clone(), int_lit(1))));
+  Expression offset = pos_one ? int_lit(0) : binary<Kind::Sub>(pos->clone(), int_lit(1));
+  std::vector<std::pair<Expression, Expression>> whens;
+  whens.emplace_back(std::move(nulls), null_node());
+  whens.emplace_back(binary<Kind::Eq>(P.clone(), str_lit("")), int_lit(0));
+  Expression found = unary_of<Kind::Length>(call("REGEXP_EXTRACT_ALL", args_of(std::move(t), std::move(P))));
+  whens.emplace_back(binary<Kind::Lt>(std::move(found), std::move(occ1)), int_lit(0));
+  Expression start = binary<Kind::Add>(binary<Kind::Add>(binary<Kind::Add>(int_lit(1), std::move(s1)), std::move(s2)), std::move(offset));
+  return case_node(std::nullopt, std::move(whens), std::move(start));
+}
+
+// The set difference of two lists for DuckDB: distinct elements of a not null-safely equal to any
+// element of b; NULL when either list is NULL.
+Built array_except_by_target(Expression node, const Pair& pair) {
+  BinaryFunc* x = node.get_if<Kind::ArrayExcept>();
+  if (!x) return node;
+  Expression a = std::move(x->this_), b = std::move(x->expression);
+  if (pair.to(kTrinoFamily)) return call("ARRAY_EXCEPT", args_of(std::move(a), std::move(b)));
+  if (pair.to(kDuckDB) && !pair.from(kSnowflake)) {
+    Expression either_null = binary<Kind::Or>(is_null_of(a.clone()), is_null_of(b.clone()));
+    Expression same = binary<Kind::NullSafeEq>(ident_node("e"), ident_node("x"));
+    Expression matches = call("LENGTH", args_of(call("LIST_FILTER", args_of(std::move(b), lambda1("e", std::move(same))))));
+    Expression keep = lambda1("x", binary<Kind::Eq>(std::move(matches), int_lit(0)));
+    Expression diff = call("LIST_FILTER", args_of(call("LIST_DISTINCT", args_of(std::move(a))), std::move(keep)));
+    return case_node(std::nullopt, when_of(std::move(either_null), null_node()), std::move(diff));
+  }
+  // Snowflake's occurrence-by-occurrence difference for DuckDB is not built here yet: the node is
+  // rebuilt as it came, as for every other target.
+  BinaryFunc out;
+  out.this_ = std::move(a);
+  out.expression = std::move(b);
+  return Expression::make<Kind::ArrayExcept>(std::move(out));
+}
+
 // ---------------------------------------------------------------- the table
 
 constexpr std::array<Builder, kActionCount> make_table() {
@@ -2630,6 +2692,8 @@ constexpr std::array<Builder, kActionCount> make_table() {
   set(Action::ArrayLengthByTarget, &array_length_by_target);
   set(Action::UnitWordAsColumn, &unit_word_as_column);
   set(Action::IsAscii, &is_ascii_by_target);
+  set(Action::RegexpMatchPosition, &regexp_match_position);
+  set(Action::ArrayExceptByTarget, &array_except_by_target);
   set(Action::ArrayAnyByTarget, &array_any_by_target);
   set(Action::StructItemsByTarget, &struct_items_by_target);
   set(Action::SetItemsAsVariables, &set_items_as_variables);
