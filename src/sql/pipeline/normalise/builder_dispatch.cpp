@@ -2578,6 +2578,36 @@ Built array_except_by_target(Expression node, const Pair& pair) {
   return Expression::make<Kind::ArrayExcept>(std::move(out));
 }
 
+
+// ARRAY(SELECT AS STRUCT ...): one aggregated object per row of the query.
+Built array_of_struct_query(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  Select* q = f && f->args.size() == 1 ? f->args[0].get_if<Kind::Select>() : nullptr;
+  if (!q || !q->kind || *q->kind != "STRUCT") return array_call_as_constructor(std::move(node), pair);
+  std::vector<Expression> pairs;
+  for (const Expression& item : q->expressions) {
+    if (const Column* c = item.get_if<Kind::Column>()) {
+      pairs.push_back(str_lit(c->name.name));
+      pairs.push_back(item.clone());
+    } else if (const Alias* a = item.get_if<Kind::Alias>()) {
+      pairs.push_back(str_lit(a->alias.name));
+      pairs.push_back(a->this_.clone());
+    } else {
+      pairs.push_back(item.clone());
+    }
+  }
+  Select out;
+  out.expressions.push_back(call("ARRAY_AGG", args_of(call("OBJECT_CONSTRUCT", std::move(pairs)))));
+  out.from = deep_copy(q->from);
+  out.joins = deep_copy(q->joins);
+  out.where_clause = deep_copy(q->where_clause);
+  out.group_by = deep_copy(q->group_by);
+  out.having = deep_copy(q->having);
+  Subquery sub;
+  sub.this_ = Expression::make<Kind::Select>(std::move(out));
+  return Expression::make<Kind::Subquery>(std::move(sub));
+}
+
 // ---------------------------------------------------------------- the table
 
 constexpr std::array<Builder, kActionCount> make_table() {
@@ -2692,6 +2722,7 @@ constexpr std::array<Builder, kActionCount> make_table() {
   set(Action::ArrayLengthByTarget, &array_length_by_target);
   set(Action::UnitWordAsColumn, &unit_word_as_column);
   set(Action::IsAscii, &is_ascii_by_target);
+  set(Action::ArrayOfStructQuery, &array_of_struct_query);
   set(Action::RegexpMatchPosition, &regexp_match_position);
   set(Action::ArrayExceptByTarget, &array_except_by_target);
   set(Action::ArrayAnyByTarget, &array_any_by_target);

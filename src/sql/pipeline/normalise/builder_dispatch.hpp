@@ -73,6 +73,7 @@ enum class Action : std::uint8_t {
   ArrayAggAddNotNullFilter = 59,
   ArrayAggNullsFirst = 60,
   QuantileContCall = 61,
+  ArrayOfStructQuery = 62,
   CountTupleNullGuard = 63,
   VarianceAsVarSamp = 64,
   StddevAsStddevSamp = 65,
