@@ -177,7 +177,6 @@ namespace {
 using namespace sets;
 
 constexpr DialectSet kSparkOnly = DialectSet::of(D::Spark);
-constexpr DialectSet kDatabricks = DialectSet::of(D::Databricks);
 constexpr DialectSet kHiveOrSpark = DialectSet::of(D::Hive, D::Spark);
 constexpr DialectSet kTsql = DialectSet::of(D::TSQL);
 constexpr DialectSet kStarRocks = DialectSet::of(D::StarRocks);
@@ -296,7 +295,9 @@ std::optional<Expression> arg(Call& c, std::size_t i) {
 
 Answer date_add(Call& c, DialectType t) {
   if (c.n() == 2) {
-    auto [v, u] = normalize_interval_unit(c.f.args[1]);
+    auto split = normalize_interval_unit(c.f.args[1]);
+    Expression v = std::move(split.first);
+    const IntervalUnit u = split.second;
     const std::string U(interval_unit_name(u));
     Expression a1 = c.take(0);
     if (to(kPostgreSQL, t))
@@ -341,7 +342,9 @@ Answer date_add(Call& c, DialectType t) {
 
 Answer date_sub(Call& c, DialectType t) {
   if (c.n() != 2) return std::nullopt;
-  auto [v, u] = normalize_interval_unit(c.f.args[1]);
+  auto split = normalize_interval_unit(c.f.args[1]);
+  Expression v = std::move(split.first);
+  const IntervalUnit u = split.second;
   Expression a1 = c.take(0);
   if (to(kPostgreSQL, t))
     return binary<Kind::Sub>(std::move(a1),
@@ -361,7 +364,9 @@ Expression mysql_timestamp(Expression a1) {
 // The ADD and SUB families of TIME, DATETIME and TIMESTAMP.
 Answer time_add_or_sub(Call& c, DialectType t, bool subtract) {
   if (c.n() != 2) return std::nullopt;
-  auto [v, u] = normalize_interval_unit(c.f.args[1]);
+  auto split = normalize_interval_unit(c.f.args[1]);
+  Expression v = std::move(split.first);
+  const IntervalUnit u = split.second;
   const std::string U(interval_unit_name(u));
   const std::string_view family = std::string_view(c.name).substr(0, c.name.find('_'));
   Expression a1 = c.take(0);
