@@ -2608,6 +2608,23 @@ Built array_of_struct_query(Expression node, const Pair& pair) {
   return Expression::make<Kind::Subquery>(std::move(sub));
 }
 
+
+// A PostgreSQL series as the target's sequence, unnested where the source produced rows.
+Built date_series_by_target(Expression node, const Pair& pair) {
+  Function* f = fn_of(node);
+  if (!f || !iequals(f->name, "GENERATE_SERIES") || f->args.size() < 2) return node;
+  std::vector<Expression> args;
+  args.push_back(cast_current_timestamp(pair.target, std::move(f->args[0])));
+  args.push_back(cast_current_timestamp(pair.target, std::move(f->args[1])));
+  if (f->args.size() >= 3) args.push_back(interval_text_to_interval(std::move(f->args[2]), pair.target));
+  if (pair.to(kPostgresPair)) return call("GENERATE_SERIES", std::move(args));
+  if (pair.to(kBigQuery)) return call("UNNEST", args_of(call("GENERATE_ARRAY", std::move(args))));
+  if (pair.to(kDuckDB)) return call("UNNEST", args_of(call("GENERATE_SERIES", std::move(args))));
+  if (pair.to(kHiveFamily)) return call("EXPLODE", args_of(call("SEQUENCE", std::move(args))));
+  if (pair.to(kTrinoFamily)) return call("UNNEST", args_of(call("SEQUENCE", std::move(args))));
+  return call("SEQUENCE", std::move(args));
+}
+
 // ---------------------------------------------------------------- the table
 
 constexpr std::array<Builder, kActionCount> make_table() {
@@ -2722,6 +2739,7 @@ constexpr std::array<Builder, kActionCount> make_table() {
   set(Action::ArrayLengthByTarget, &array_length_by_target);
   set(Action::UnitWordAsColumn, &unit_word_as_column);
   set(Action::IsAscii, &is_ascii_by_target);
+  set(Action::DateSeriesByTarget, &date_series_by_target);
   set(Action::ArrayOfStructQuery, &array_of_struct_query);
   set(Action::RegexpMatchPosition, &regexp_match_position);
   set(Action::ArrayExceptByTarget, &array_except_by_target);

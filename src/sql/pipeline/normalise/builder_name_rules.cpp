@@ -137,6 +137,11 @@ Outcome builder_name_entry(Expression& node, std::string_view name, const Pair& 
   if (name == "DI_TO_DATE") return action_or_after(n == 1, Action::DateKeyToDate, node, pair);
   if (name == "ARRAY_SUM") return action_or_after(true, Action::ArraySum, node, pair);
   if (name == "ARRAY_SIZE") return action_or_after(pair.to(kDrill), Action::RepeatedCountCall, node, pair);
+  if (name == "GENERATE_SERIES" && n >= 2 && pair.from(kPostgresPair)) {
+    const bool keeps_series = pair.to(kPostgresPair | kTsqlFamily);
+    const bool builds = !keeps_series || (n >= 3 && pair.to(kPostgresPair));
+    return action_or_after(builds, Action::DateSeriesByTarget, node, pair);
+  }
   if (name == "MAKE_DATE") {
     if (n != 3 || !pair.to(kBigQuery)) return Outcome::keep();
     return Outcome::done(call("DATE", std::move(fn(node).args)));
