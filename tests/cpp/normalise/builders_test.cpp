@@ -426,6 +426,27 @@ TEST(Builders, NullOrderingDefaults) {
   }
 }
 
+// The two readings of ClickHouse JSON keys: a negative key and a non-string literal path.
+TEST(Builders, ClickhouseJsonKeyReadings) {
+  using normalise::ClickhouseJsonKeys;
+  const struct {
+    std::string_view path_sql;
+    ClickhouseJsonKeys keys;
+    std::string_view out;
+  } cases[] = {
+      {"'$.a[-1]'", ClickhouseJsonKeys::UnsignedIndexes, "JSONExtractString(j, 'a', '-1')"},
+      {"'$.a[-1]'", ClickhouseJsonKeys::SignedIndexes, "JSONExtractString(j, 'a', 0)"},
+      {"'$.a[2]'", ClickhouseJsonKeys::SignedIndexes, "JSONExtractString(j, 'a', 3)"},
+      {"5", ClickhouseJsonKeys::UnsignedIndexes, "JSONExtractString(j, 5)"},
+      {"5", ClickhouseJsonKeys::SignedIndexes, "JSONExtractString(j)"},
+      {"p", ClickhouseJsonKeys::SignedIndexes, "JSONExtractString(j, p)"},
+  };
+  for (const auto& c : cases) {
+    Expression node = expr(T::MySQL, "JSON_EXTRACT(j, " + std::string(c.path_sql) + ")");
+    EXPECT_EQ(gen(normalise::clickhouse_json_extract(std::move(node), c.keys), T::ClickHouse), c.out) << c.path_sql;
+  }
+}
+
 TEST(Builders, CastsAndTypes) {
   run_cases({
       {Action::CastTimestampAsNtz, T::Generic, T::Snowflake, "CAST(ts AS TIMESTAMP)", "CAST(ts AS TIMESTAMP_NTZ)"},

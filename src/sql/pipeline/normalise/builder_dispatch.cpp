@@ -1337,21 +1337,7 @@ Built json_extract_for_tsql(Expression node, const Pair&) {
 }
 
 Built json_extract_for_clickhouse(Expression node, const Pair&) {
-  JsonExtractFunc* j = extract_payload(node);
-  if (!j) return node;
-  std::vector<Expression> args = args_of(std::move(j->this_));
-  if (const std::string* t = string_text(j->path)) {
-    for (const std::string& seg : parse_json_path_segments(*t)) {
-      if (seg.empty()) break;
-      const auto n = parse_i64(seg);
-      // ClickHouse counts array elements from 1.
-      if (n && *n >= 0 && *n < std::numeric_limits<std::int64_t>::max() && seg.find_first_not_of("0123456789") == std::string::npos) args.push_back(int_lit(*n + 1));
-      else args.push_back(str_lit(seg));
-    }
-  } else {
-    args.push_back(std::move(j->path));
-  }
-  return call("JSONExtractString", std::move(args));
+  return clickhouse_json_extract(std::move(node), ClickhouseJsonKeys::UnsignedIndexes);
 }
 
 Built json_extract_scalar_by_target(Expression node, const Pair& pair) {
@@ -2803,6 +2789,27 @@ constexpr std::array<Builder, kActionCount> make_table() {
 constexpr std::array<Builder, kActionCount> kBuilders = make_table();
 
 }  // namespace
+
+Expression clickhouse_json_extract(Expression node, ClickhouseJsonKeys keys) {
+  JsonExtractFunc* j = node.is(Kind::JsonExtract) || node.is(Kind::JsonExtractScalar) ? node.get_as<JsonExtractFunc>() : nullptr;
+  if (!j) return node;
+  std::vector<Expression> args = args_of(std::move(j->this_));
+  const bool is_signed = keys == ClickhouseJsonKeys::SignedIndexes;
+  if (const std::string* t = string_text(j->path)) {
+    for (const std::string& seg : parse_json_path_segments(*t)) {
+      if (seg.empty()) break;
+      const auto n = parse_i64(seg);
+      const bool index = n && *n < std::numeric_limits<std::int64_t>::max() &&
+                         (is_signed || (*n >= 0 && seg.find_first_not_of("0123456789") == std::string::npos));
+      // ClickHouse counts array elements from 1.
+      if (index) args.push_back(int_lit(*n + 1));
+      else args.push_back(str_lit(seg));
+    }
+  } else if (!(is_signed && j->path.is(Kind::Literal))) {
+    args.push_back(std::move(j->path));
+  }
+  return call("JSONExtractString", std::move(args));
+}
 
 bool action_is_built(Action action) {
   switch (action) {
