@@ -258,7 +258,7 @@ TEST(Builders, JsonAndText) {
   });
 }
 
-// The JSON access rows of the second copy's tables, on the builders that the node-kind rules select.
+// JSON access per target, on the builders that the node-kind rules select.
 TEST(Builders, JsonAccessRows) {
   run_cases({
       {Action::JsonExtractForTsql, T::MySQL, T::TSQL, "JSON_EXTRACT(j, '$.a[*].b')",
@@ -397,7 +397,7 @@ TEST(Builders, OrderingAndWindows) {
   });
 }
 
-// Builder 29 on ORDER BY items: an explicit NULLS clause keeps the source's order where the
+// NULL-ordering defaults on ORDER BY items: an explicit NULLS clause keeps the source's order where the
 // target's default differs.
 TEST(Builders, NullOrderingDefaults) {
   struct OrderCase {

@@ -197,9 +197,9 @@ inline constexpr std::size_t kActionCount = 184;
 Outcome run_action(Action action, Expression& node, const Pair& pair);
 
 // How the ClickHouse form of a JSON path reads its keys. Unsigned indexes: a key of decimal digits
-// is an array index, and any path that is not a string is passed on. Signed indexes (the reading
-// of the rule catalogue): any key that reads as a signed 64-bit integer is an index, and a literal
-// path of another kind gives no path argument.
+// is an array index, and any path that is not a string is passed on. Signed indexes: any key that
+// reads as a signed 64-bit integer is an index, and a literal path of another kind gives no path
+// argument.
 enum class ClickhouseJsonKeys : std::uint8_t { UnsignedIndexes, SignedIndexes };
 Expression clickhouse_json_extract(Expression node, ClickhouseJsonKeys keys);
 
