@@ -2456,8 +2456,35 @@ Built array_any_by_target(Expression node, const Pair& pair) {
     Expression filtered = call("FILTER", args_of(a.clone(), std::move(pred)));
     return empty_or_other_nonempty(a, "CARDINALITY", {}, std::move(filtered));
   }
-  // PostgreSQL and BigQuery filter through a query over UNNEST, which is not built here yet: the
-  // call is written as it came.
+  if (pair.to(kPostgreSQL | kBigQuery)) {
+    // The elements that satisfy the predicate, as a query over the unnested array.
+    std::string v = "x";
+    Expression p;
+    if (LambdaExpr* l = pred.get_if<Kind::Lambda>(); l && !l->parameters.empty()) {
+      v = l->parameters[0].name;
+      p = std::move(l->body);
+    } else {
+      p = std::move(pred);
+    }
+    UnnestFunc u;
+    u.this_ = a.clone();
+    Alias source;
+    source.this_ = Expression::make<Kind::Unnest>(std::move(u));
+    if (pair.to(kPostgreSQL)) {
+      source.alias = make_identifier("_t0");
+      source.column_aliases.push_back(make_identifier(v));
+    } else {
+      source.alias = make_identifier(v);
+    }
+    Select q;
+    q.expressions.push_back(column_node(v));
+    q.from = From{args_of(Expression::make<Kind::Alias>(std::move(source)))};
+    q.where_clause = Where{std::move(p)};
+    Expression filtered = call("ARRAY", args_of(Expression::make<Kind::Select>(std::move(q))));
+    std::vector<Expression> extra;
+    if (pair.to(kPostgreSQL)) extra.push_back(int_lit(1));
+    return empty_or_other_nonempty(a, "ARRAY_LENGTH", std::move(extra), std::move(filtered));
+  }
   return call("ARRAY_ANY", args_of(std::move(a), std::move(pred)));
 }
 
