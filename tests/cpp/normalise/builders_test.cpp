@@ -151,6 +151,11 @@ TEST(Builders, TypedNodes) {
        "APPROX_QUANTILE(x, [0, 0.3333333333333333, 0.6666666666666666, 1])"},
   };
   for (const auto& c : cases) EXPECT_EQ(built(c.action, c.node(), T::BigQuery, c.target), c.out) << c.out;
+  // Snowflake's difference keeps repeated elements as often as they outnumber those of b.
+  EXPECT_EQ(built(Action::ArrayExceptByTarget, array_except(col("a"), col("b")), T::Snowflake, T::DuckDB),
+            "CASE WHEN a IS NULL OR b IS NULL THEN NULL ELSE LIST_TRANSFORM(LIST_FILTER(LIST_ZIP(a, GENERATE_SERIES(1, "
+            "LENGTH(a))), pair -> (LENGTH(LIST_FILTER(a[1:pair[2]], e -> e IS NOT DISTINCT FROM pair[1])) > "
+            "LENGTH(LIST_FILTER(b, e -> e IS NOT DISTINCT FROM pair[1])))), pair -> pair[1]) END");
 }
 
 TEST(Builders, Aggregates) {

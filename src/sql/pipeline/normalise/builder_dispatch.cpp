@@ -2583,8 +2583,28 @@ Built array_except_by_target(Expression node, const Pair& pair) {
     Expression diff = call("LIST_FILTER", args_of(call("LIST_DISTINCT", args_of(std::move(a))), std::move(keep)));
     return case_node(std::nullopt, when_of(std::move(either_null), null_node()), std::move(diff));
   }
-  // Snowflake's occurrence-by-occurrence difference for DuckDB is not built here yet: the node is
-  // rebuilt as it came, as for every other target.
+  if (pair.to(kDuckDB)) {
+    // Snowflake removes occurrence by occurrence: an element stays as often as it occurs in a
+    // more often than in b, in the order of a.
+    Expression either_null = binary<Kind::Or>(is_null_of(a.clone()), is_null_of(b.clone()));
+    Expression series = call("GENERATE_SERIES", args_of(int_lit(1), call("LENGTH", args_of(a.clone()))));
+    Expression zipped = call("LIST_ZIP", args_of(a.clone(), std::move(series)));
+    auto part = [](std::int64_t i) {
+      Subscript sub;
+      sub.this_ = column_node("pair");
+      sub.index = int_lit(i);
+      return Expression::make<Kind::Subscript>(std::move(sub));
+    };
+    auto count_in = [&](Expression list) {
+      Expression same = binary<Kind::NullSafeEq>(column_node("e"), part(1));
+      return call("LENGTH", args_of(call("LIST_FILTER", args_of(std::move(list), lambda1("e", std::move(same))))));
+    };
+    Expression seen = count_in(array_slice_node(a.clone(), int_lit(1), part(2)));
+    Expression other = count_in(std::move(b));
+    Expression keep = call("LIST_FILTER", args_of(std::move(zipped), lambda1("pair", paren(binary<Kind::Gt>(std::move(seen), std::move(other))))));
+    Expression kept = call("LIST_TRANSFORM", args_of(std::move(keep), lambda1("pair", part(1))));
+    return case_node(std::nullopt, when_of(std::move(either_null), null_node()), std::move(kept));
+  }
   BinaryFunc out;
   out.this_ = std::move(a);
   out.expression = std::move(b);
