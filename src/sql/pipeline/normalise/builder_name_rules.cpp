@@ -43,7 +43,12 @@ Outcome concat_ws_by_target(Expression& node, const Pair& pair) {
     for (std::size_t i = 1; i < args.size(); ++i) args[i] = cast_node(std::move(args[i]), DataType(DataType::VarChar{}));
     return Outcome::done(call("CONCAT_WS", std::move(args)));
   }
-  if (pair.to(kDuckDB)) {
+  // DuckDB skips NULL arguments; a source whose CONCAT_WS answers NULL for any NULL argument gets a
+  // guard, while one that skips them as DuckDB does keeps its call.
+  static constexpr DialectSet kSkipsNulls =
+      DialectSet::of(D::PostgreSQL, D::Redshift, D::MySQL, D::SingleStore, D::Doris, D::StarRocks, D::TiDB, D::Hive,
+                     D::Spark, D::Databricks, D::Trino, D::Presto, D::Athena, D::DuckDB, D::TSQL, D::Fabric, D::SQLite);
+  if (pair.to(kDuckDB) && !pair.from(kSkipsNulls)) {
     Expression test = is_null_node(f.args[0].clone());
     for (std::size_t i = 1; i < f.args.size(); ++i) test = binary<Kind::Or>(std::move(test), is_null_node(f.args[i].clone()));
     return Outcome::done(case_node(std::nullopt, when_of(std::move(test), null_node()), call("CONCAT_WS", std::move(f.args))));
