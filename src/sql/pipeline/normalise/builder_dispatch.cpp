@@ -2658,6 +2658,18 @@ Built date_series_by_target(Expression node, const Pair& pair) {
   return call("SEQUENCE", std::move(args));
 }
 
+
+// DATE_TRUNC(unit, CAST(x AS T)) for DuckDB: a TIME is truncated on the date 1970-01-01, and the
+// result keeps the cast's type.
+Built time_truncation_on_date(Expression node, const Pair&) {
+  Function* f = fn_of(node);
+  if (!f || f->args.size() != 2 || !f->args[1].is(Kind::Cast)) return node;
+  DataType type = deep_copy(f->args[1].get<Kind::Cast>().to);
+  Expression value = std::move(f->args[1]);
+  if (type.is<DT::Time>()) value = binary<Kind::Add>(epoch_date(), std::move(value));
+  return cast_node(call("DATE_TRUNC", args_of(std::move(f->args[0]), std::move(value))), std::move(type));
+}
+
 // ---------------------------------------------------------------- the table
 
 constexpr std::array<Builder, kActionCount> make_table() {
@@ -2772,6 +2784,7 @@ constexpr std::array<Builder, kActionCount> make_table() {
   set(Action::ArrayLengthByTarget, &array_length_by_target);
   set(Action::UnitWordAsColumn, &unit_word_as_column);
   set(Action::IsAscii, &is_ascii_by_target);
+  set(Action::TimeTruncationOnDate, &time_truncation_on_date);
   set(Action::DateSeriesByTarget, &date_series_by_target);
   set(Action::ArrayOfStructQuery, &array_of_struct_query);
   set(Action::RegexpMatchPosition, &regexp_match_position);

@@ -24,6 +24,7 @@ enum class Action : std::uint8_t {
   ArrayAggWithinGroup = 5,
   ArrayAggSkipNulls = 6,
   CastToDatetime = 7,
+  TimeTruncationOnDate = 8,
   FirstArgumentAsDate = 9,
   ConvertTimezoneNode = 10,
   SetItemsAsVariables = 11,
