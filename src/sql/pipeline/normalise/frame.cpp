@@ -68,8 +68,6 @@ Result<Expression> cross_dialect_rewrite(Expression node, DialectType source, Di
   return normalise::run_stages(std::move(node), normalise::Pair{source, target});
 }
 
-Result<Expression> cross_dialect_function_rewrite(Expression call, DialectType, DialectType) { return call; }
-
 Result<Expression> walk_cross_dialect_rewrite(Expression statement, DialectType source, DialectType target) {
   return rewrite_walk(std::move(statement),
                       [source, target](Expression node) { return cross_dialect_rewrite(std::move(node), source, target); });

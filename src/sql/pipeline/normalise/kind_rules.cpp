@@ -2,6 +2,7 @@
 // match of name_rules.cpp.
 #include <array>
 
+#include "sql/pipeline/normalise/builder_name_rules.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
@@ -784,10 +785,15 @@ const std::array kArms{
     KindArm{Kind::Month, kDatePartRules},
     KindArm{Kind::Day, kDatePartRules},
     KindArm{Kind::Epoch, kEpochRules},
+    // ---- builders area
+    KindArm{Kind::CombinedParameterizedAgg, kParameterizedAggArm},
 };
 
 // The later dispatch of kinds other than Function has no rows yet.
-constexpr std::array<KindArm, 0> kLater{};
+constexpr std::array kLater{
+    // ---- builders area
+    KindArm{Kind::CombinedParameterizedAgg, kParameterizedAggRules},
+};
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
+#include "sql/pipeline/normalise/builder_name_rules.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
@@ -84,6 +86,11 @@ constexpr std::array kMonthsBetween{&months_between_without_rounding};
 constexpr std::array kNames{
     NameArm{"MONTHS_BETWEEN", kMonthsBetween},
     NameArm{"UUID", kUuid},
+    // ---- builders area: later rows that lead to numbered builders
+    NameArm{"JSON_KEYS", kJsonKeysNameRules},
+    NameArm{"CONCAT_WS", kConcatWsNameRules},
+    NameArm{"ARRAY_SLICE", kArraySliceNameRules},
+    NameArm{"ARRAY_MAX", kArrayMaxNameRules},
 };
 
 }  // namespace
@@ -97,12 +104,13 @@ Outcome classify_function(Expression& node, const Pair& pair) {
   // An internal name of the BigQuery rewrite: it has been rewritten already.
   if (name == "_BQ_TO_HEX") return Outcome::keep();
   if (pair.from(kBigQuery)) {
-    // Snowflake's REGEXP_SUBSTR_ALL is built by its own builder, which has not landed: the call
-    // stays as it is until then.
-    if (name == "REGEXP_EXTRACT_ALL" && pair.to(kSnowflake)) return Outcome::keep();
+    // Snowflake's REGEXP_SUBSTR_ALL takes the group through its own builder.
+    if (name == "REGEXP_EXTRACT_ALL" && pair.to(kSnowflake))
+      return run_action(Action::RegexpSubstrAllWithGroup, node, pair);
     const bool handed = pair.to(kBigQuery) ? listed(kBigqueryToBigquery, name) : listed(kBigqueryToOther, name);
     return handed ? hand_to_function_rewrite(node, pair) : Outcome::decline();
   }
+  if (Outcome o = builder_name_entry(node, name, pair); o.tag() != Outcome::Tag::Decline) return o;
   return main_table_hands_on(name, pair) ? Outcome::hand_on() : Outcome::decline();
 }
 

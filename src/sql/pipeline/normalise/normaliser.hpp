@@ -14,8 +14,8 @@ namespace vernatic::dialects {
 // or the answer of one of the two delegations below (the only way an error can come back).
 Result<Expression> cross_dialect_rewrite(Expression node, DialectType source, DialectType target);
 
-// The rewrite of the function calls that the BigQuery name tables hand over whole. Until its
-// rules land it answers the call as it came.
+// The rewrite of the function calls that the BigQuery name tables hand over whole
+// (bigquery_calls.cpp); a call no rule covers comes back as it was written.
 Result<Expression> cross_dialect_function_rewrite(Expression call, DialectType source, DialectType target);
 
 // The normaliser run as a walk over one statement.
