@@ -87,10 +87,10 @@ TEST(AlterTableFrame, AthenaQuotesWithBackticksForTheStatementOnly) {
 TEST(AlterTableActions, AddColumnsWaitForTheColumnWriter) {
   A::AddColumn add;
   add.column = column_def("c", DataType(DataType::Int{}));
-  expect_waits_for(alter_node(acts(std::move(add))), D::PostgreSQL, "ColumnDef", "ALTER TABLE t ADD COLUMN c INT");
+  expect_written(alter_node(acts(std::move(add))), D::PostgreSQL, "ALTER TABLE t ADD COLUMN c INT");
   A::AddColumns many;
   many.columns.push_back(column_def("c", DataType(DataType::Int{})));
-  expect_waits_for(alter_node(acts(std::move(many))), D::Hive, "ColumnDef", "ALTER TABLE t ADD COLUMNS (c INT)");
+  expect_written(alter_node(acts(std::move(many))), D::Hive, "ALTER TABLE t ADD COLUMNS (c INT)");
 }
 
 TEST(AlterTableActions, AddColumnIntroductionPerDialect) {

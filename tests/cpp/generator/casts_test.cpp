@@ -191,8 +191,8 @@ TEST(Conversions, ToDoubleToNumberToBoolean) {
 }
 
 TEST(Casts, ChildErrorEndsTheCast) {
-  const std::string err = gen_error(cast(Expression::make<Kind::Comprehension>(Comprehension{}), T(T::Int{})));
-  EXPECT_EQ(err, "Generation error: generating Comprehension is not supported yet");
+  const std::string err = gen_error(cast(Expression::make<Kind::WithProcedureOptions>(WithProcedureOptions{}), T(T::Int{})));
+  EXPECT_EQ(err, "Generation error: generating WithProcedureOptions is not supported yet");
 }
 
 }  // namespace

@@ -109,9 +109,9 @@ TEST(CaseExpressions, MeasuringFailureWritesNothing) {
   GeneratorConfig cfg;
   cfg.pretty = true;
   Generator g = Generator::with_config(std::make_shared<const GeneratorConfig>(cfg));
-  auto r = g.generate(case_of(std::nullopt, nodes(col("c"), Expression::make<Kind::Comprehension>(Comprehension{})), std::nullopt));
+  auto r = g.generate(case_of(std::nullopt, nodes(col("c"), Expression::make<Kind::WithProcedureOptions>(WithProcedureOptions{})), std::nullopt));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().to_string(), "Generation error: generating Comprehension is not supported yet");
+  EXPECT_EQ(r.error().to_string(), "Generation error: generating WithProcedureOptions is not supported yet");
   EXPECT_EQ(g.output_text(), "");
 }
 

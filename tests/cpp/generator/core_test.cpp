@@ -112,11 +112,11 @@ TEST(UnsupportedForms, FailImmediatelyStopsAtTheFirstForm) {
 
 TEST(UnsupportedForms, KindsOfLaterWritersFailWithTheirName) {
   // Never wrong SQL: a kind whose writer is not built yet fails whatever the unsupported level.
-  Expression e = select_node(Select{}.column(Expression::make<Kind::Comprehension>(Comprehension{})).from_(table("t")));
+  Expression e = select_node(Select{}.column(Expression::make<Kind::WithProcedureOptions>(WithProcedureOptions{})).from_(table("t")));
   auto r = generate_with_defaults(e);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), Error::Kind::Generate);
-  EXPECT_EQ(r.error().to_string(), "Generation error: generating Comprehension is not supported yet");
+  EXPECT_EQ(r.error().to_string(), "Generation error: generating WithProcedureOptions is not supported yet");
 }
 
 TEST(GeneratorEntries, DetachedUsesDefaultsWithTheDialectOnly) {

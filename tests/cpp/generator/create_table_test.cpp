@@ -114,8 +114,7 @@ TEST(CreateTableForms, PartitionOf) {
   EXPECT_EQ(gen(create_table_node(std::move(def)), D::PostgreSQL), "CREATE TABLE p1 PARTITION OF parent (CHECK (ok)) DEFAULT");
   CreateTable with_columns = partition_of(id_node("whatever"));
   with_columns.columns.push_back(column_def("a", DataType(DataType::Int{})));
-  expect_waits_for(create_table_node(std::move(with_columns)), D::PostgreSQL, "ColumnDef",
-                   "CREATE TABLE p1 PARTITION OF parent (a INT) DEFAULT");
+  expect_written(create_table_node(std::move(with_columns)), D::PostgreSQL, "CREATE TABLE p1 PARTITION OF parent (a INT) DEFAULT");
 }
 
 TEST(CreateTableElements, BareAndParenthesizedConstraintLists) {
@@ -163,7 +162,7 @@ TEST(CreateTableElements, ColumnsWaitForTheColumnWriter) {
   CreateTable t = create_table_of("t");
   t.columns.push_back(column_def("a", DataType(DataType::Int{})));
   t.constraints.push_back(primary_key_of({"a"}));
-  expect_waits_for(create_table_node(std::move(t)), D::PostgreSQL, "ColumnDef", "CREATE TABLE t (a INT, PRIMARY KEY (a))");
+  expect_written(create_table_node(std::move(t)), D::PostgreSQL, "CREATE TABLE t (a INT, PRIMARY KEY (a))");
 }
 
 TEST(CreateTableElements, SqliteMovesSingleColumnKeysOntoTheColumn) {
@@ -299,8 +298,7 @@ TEST(CreateTableTail, ConnectionAndPropertyNodesWaitForTheirWriters) {
   SchemaCommentProperty c;
   c.this_ = str("x");
   commented.properties.push_back(Expression::make<Kind::SchemaCommentProperty>(std::move(c)));
-  expect_waits_for(create_table_node(std::move(commented)), D::PostgreSQL, "SchemaCommentProperty",
-                   "CREATE TABLE t (LIKE s) COMMENT='x'");
+  expect_written(create_table_node(std::move(commented)), D::PostgreSQL, "CREATE TABLE t (LIKE s) COMMENT 'x'");
 }
 
 TEST(CreateTableQuoting, AthenaQuotesDdlWithBackticks) {

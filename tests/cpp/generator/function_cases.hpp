@@ -44,7 +44,7 @@ Expression node_of(std::function<void(typename KindPayload<K>::type&)> fill) {
 }
 
 // A child whose writer always fails: a node kind nobody writes yet.
-inline Expression failing_child() { return Expression::make<Kind::Comprehension>(Comprehension{}); }
-inline const char* kFailingChildError = "Generation error: generating Comprehension is not supported yet";
+inline Expression failing_child() { return Expression::make<Kind::WithProcedureOptions>(WithProcedureOptions{}); }
+inline const char* kFailingChildError = "Generation error: generating WithProcedureOptions is not supported yet";
 
 }  // namespace vernatic::gentest

@@ -141,9 +141,9 @@ TEST(ElementMappings, CteQueriesAndHints) {
   ASSERT_TRUE(hints);
   EXPECT_EQ(*hints, (std::vector<std::string>{"`select`", "/* unsupported expression */"}));
   EXPECT_TRUE(g.unsupported_messages().empty());
-  auto failing = render_hints(g, nodes(col("a"), Expression::make<Kind::Comprehension>(Comprehension{})));
+  auto failing = render_hints(g, nodes(col("a"), Expression::make<Kind::WithProcedureOptions>(WithProcedureOptions{})));
   ASSERT_FALSE(failing);
-  EXPECT_EQ(failing.error().to_string(), "Generation error: generating Comprehension is not supported yet");
+  EXPECT_EQ(failing.error().to_string(), "Generation error: generating WithProcedureOptions is not supported yet");
 }
 
 TEST(ProjectionSelfAliasing, BareNamesAliasedDerivedTablesToo) {
@@ -195,7 +195,7 @@ TEST(IntegerExpressions, ShapesThatCertainlyYieldIntegers) {
 TEST(GenerateOrEmpty, TextOrNothing) {
   EXPECT_EQ(generate_or_empty(id_node("select"), D::MySQL), "`select`");
   EXPECT_EQ(generate_or_empty(str("it's"), D::BigQuery), "'it\\'s'");
-  EXPECT_EQ(generate_or_empty(Expression::make<Kind::Comprehension>(Comprehension{}), D::PostgreSQL), "");
+  EXPECT_EQ(generate_or_empty(Expression::make<Kind::WithProcedureOptions>(WithProcedureOptions{}), D::PostgreSQL), "");
   EXPECT_EQ(generate_or_empty(col("a"), D::Athena), "a");
 }
 

@@ -80,8 +80,7 @@ TEST(CreateSchemaStatement, NameCloneAndProperties) {
   s.properties.push_back(node<Kind::Property>(std::move(p2)));
   s.leading_comments = {"c"};
   const Expression e = node<Kind::CreateSchema>(std::move(s));
-  expect_waits_for(e, D::PostgreSQL, "Property",
-                   "/* c */ CREATE SCHEMA IF NOT EXISTS \"my cat\".s CLONE db.src AT_CLAUSE AUTHORIZATION bob WITH "
+  expect_written(e, D::PostgreSQL, "/* c */ CREATE SCHEMA IF NOT EXISTS \"my cat\".s CLONE db.src AT_CLAUSE AUTHORIZATION bob WITH "
                    "(a=1, b=2) loose");
 }
 
@@ -229,8 +228,8 @@ TEST(CreateViewStatement, FixedClauseOrder) {
                      }),
                      lower_case(std::nullopt)),
             "create algorithm=merge definer=Bob view v build deferred as locking table for read select a from t");
-  expect_waits_for(view([](CreateView& v) { v.refresh.emplace().method = "FAST"; }), D::Doris,
-                   "RefreshTriggerProperty", "CREATE VIEW v REFRESH FAST AS SELECT a FROM t");
+  expect_written(view([](CreateView& v) { v.refresh.emplace().method = "FAST"; }), D::Doris,
+                 "CREATE VIEW v REFRESH FAST AS SELECT a FROM t");
 }
 
 TEST(AlterViewStatement, HeadColumnsAndActions) {

@@ -120,7 +120,7 @@ TEST(GeneratorState, FailedPrettyRunDoesNotShiftTheNextOne) {
   cfg.pretty = true;
   Generator g = Generator::with_config(std::make_shared<const GeneratorConfig>(cfg));
   Subquery inner;
-  inner.this_ = select_node(Select{}.column(Expression::make<Kind::Comprehension>(Comprehension{})).from_(table("u")));
+  inner.this_ = select_node(Select{}.column(Expression::make<Kind::WithProcedureOptions>(WithProcedureOptions{})).from_(table("u")));
   Select failing = select_a_from_t();
   failing.where_clause.emplace();
   failing.where_clause->this_ = Expression::make<Kind::Subquery>(std::move(inner));

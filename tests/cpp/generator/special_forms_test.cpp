@@ -27,8 +27,8 @@ TEST(AnnotatedTest, SelectItemWithComment) {
 }
 
 TEST(AnnotatedTest, ChildErrorIsReturnedUnchanged) {
-  const std::string err = gen_error(annotated(Expression::make<Kind::Comprehension>(Comprehension{}), {"x"}));
-  EXPECT_EQ(err, "Generation error: generating Comprehension is not supported yet");
+  const std::string err = gen_error(annotated(Expression::make<Kind::WithProcedureOptions>(WithProcedureOptions{}), {"x"}));
+  EXPECT_EQ(err, "Generation error: generating WithProcedureOptions is not supported yet");
 }
 
 Expression param(PlaceholderStyle style, std::optional<std::string> name = std::nullopt,

@@ -195,18 +195,14 @@ inline std::string gen_error(const Expression& e, std::optional<D> d = std::null
   return r.error().to_string();
 }
 
-// A case that waits for the writer of another node kind: it fails with that kind's refusal
-// until the writer lands, then fails the test, showing the text it gives and the text it will
-// have, so that it becomes a plain comparison.
-inline void expect_waits_for(const Expression& e, std::optional<D> d, std::string_view kind,
-                             std::string_view will_be, bool pretty = false) {
+// A statement written for d (pretty or not): its text, or the failure shown.
+inline void expect_written(const Expression& e, std::optional<D> d, std::string_view want, bool pretty = false) {
   auto r = generate_statement(e, config_of(d), pretty);
-  if (r) {
-    ADD_FAILURE() << "no longer waits for the " << kind << " writer: gives \"" << *r << "\", will be \"" << will_be
-                  << "\"";
+  if (!r) {
+    ADD_FAILURE() << "not written: " << r.error().to_string();
     return;
   }
-  EXPECT_EQ(r.error().to_string(), "Generation error: generating " + std::string(kind) + " is not supported yet");
+  EXPECT_EQ(*r, want);
 }
 
 // A node of a kind no dialect can write, and settings under which that fails the run at once:
