@@ -26,16 +26,7 @@ OTHER = {"postgres": "sqlite", "sqlite": "postgres"}
 
 # Why each case fails today; strict, so a case that starts to pass shows.
 WAITING = {
-    "alter-rename-column": "the generator does not write ALTER TABLE yet",
-    "alter-rename-table": "the generator does not write ALTER TABLE yet",
-    "alter-drop-column": "the generator does not write ALTER TABLE yet",
     "alter-add-column": "the parser does not read column definitions in ALTER TABLE yet",
-    "create-view": "the parser does not route CREATE to the schema rules yet",
-    "create-view-columns": "the parser does not route CREATE to the schema rules yet",
-    "create-index": "the parser does not route CREATE to the schema rules yet",
-    "create-unique-index": "the parser does not route CREATE to the schema rules yet",
-    "drop-table": "the generator does not write DROP TABLE yet",
-    "drop-view-and-index": "the parser does not route CREATE to the schema rules yet",
 }
 
 

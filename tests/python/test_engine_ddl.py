@@ -15,7 +15,7 @@ from engines.catalog import read_catalog, type_family
 CASES_DIR = os.path.join(os.path.dirname(__file__), "engines", "cases")
 ENGINES = ["postgres", "mysql", "sqlite", "duckdb"]
 DIALECT = {"postgres": "postgresql", "mysql": "mysql", "sqlite": "sqlite", "duckdb": "duckdb"}
-_KEYS = {"id", "sql", "written", "engines", "pending"}
+_KEYS = {"id", "sql", "written", "engines", "pending", "failing"}
 
 
 def _load():
@@ -31,7 +31,8 @@ def _load():
                 written = entry.get("written") or {e: entry["sql"] for e in engines}
                 assert set(written) <= set(engines), f"{where}: written for an engine outside engines"
                 cases.append({"id": entry["id"], "engines": engines, "written": written,
-                              "pending": entry.get("pending")})
+                              "pending": entry.get("pending"),
+                              "failing": entry.get("failing")})
     return cases
 
 
@@ -69,7 +70,9 @@ def _translations():
                 if target == source:
                     continue
                 marks = []
-                if case["pending"]:
+                # `failing` lists the translations that wait; without it, every translation of the case.
+                waiting = case["failing"] is None or f"{source}->{target}" in case["failing"]
+                if case["pending"] and waiting:
                     marks.append(pytest.mark.xfail(strict=True, reason=case["pending"]))
                 yield pytest.param(case, source, target, id=f"{case['id']}:{source}->{target}", marks=marks)
 
