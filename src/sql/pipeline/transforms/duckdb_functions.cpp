@@ -9,17 +9,17 @@
 
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
+#include "sql/pipeline/transforms/duckdb_rules.hpp"
 
 namespace vernatic::duckdb {
 namespace {
 
 using namespace xform;
 using Args = std::vector<Expression>;
-using Rule = Expression (*)(Function&&);
+using rules::Row;
+using rules::unchanged;
 using DTF = DateTimeField;
 using U = IntervalUnit;
-
-Expression unchanged(Function&& f) { return Expression::make<Kind::Function>(std::move(f)); }
 std::size_t argc(const Function& f) { return f.args.size(); }
 Expression& arg(Function& f, std::size_t i) { return f.args[i]; }
 
@@ -204,14 +204,32 @@ Expression parse_timestamp(Function&& f) {
   return call("STRPTIME", args_of(std::move(arg(f, 1)), convert_fractional_seconds_format(std::move(arg(f, 0)))));
 }
 
-template <const char* Name>
-Expression percent_format(Function&& f) {
+Expression date_parse(Function&& f) {
   if (argc(f) < 2) return unchanged(std::move(f));
   arg(f, 1) = convert_percent_format_literal(arg(f, 1));
-  return call(Name, std::move(f.args));
+  return call("STRPTIME", std::move(f.args));
 }
-constexpr char kStrptime[] = "STRPTIME";
-constexpr char kStrftime[] = "STRFTIME";
+
+// A format literal without any percent specifier is a word-style model (YYYY-MM-DD): read as a
+// percent format it would come out as its own text, so it is converted word by word.
+Expression any_format_literal(const Expression& format) {
+  const std::string* s = string_text(format);
+  if (s && s->find('%') == std::string::npos) return convert_format_literal(format.clone());
+  return convert_percent_format_literal(format);
+}
+
+Expression date_format(Function&& f) {
+  if (argc(f) < 2) return unchanged(std::move(f));
+  arg(f, 1) = any_format_literal(arg(f, 1));
+  return call("STRFTIME", std::move(f.args));
+}
+
+// FORMAT_DATE takes the format first; STRFTIME takes the value first.
+Expression format_date(Function&& f) {
+  if (argc(f) < 2) return unchanged(std::move(f));
+  std::swap(arg(f, 0), arg(f, 1));
+  return date_format(std::move(f));
+}
 
 // ---------------------------------------------------------------- date arithmetic and parts
 
@@ -498,8 +516,7 @@ Expression null_if_zero(Function&& f) {
   return case_node(std::nullopt, when_of(std::move(tested), null_node()), std::move(x));
 }
 
-const std::unordered_map<std::string_view, Rule>& rules() {
-  static const std::unordered_map<std::string_view, Rule> kRules = {
+constexpr Row kDateRows[] = {
       {"NOW", current_timestamp},
       {"GETDATE", current_timestamp},
       {"TODAY", current_date},
@@ -537,10 +554,10 @@ const std::unordered_map<std::string_view, Rule>& rules() {
       {"EPOCH_MS", unchanged},
       {"CONVERT_TIMEZONE", convert_timezone},
       {"PARSE_TIMESTAMP", parse_timestamp},
-      {"DATE_PARSE", percent_format<kStrptime>},
-      {"DATE_FORMAT", percent_format<kStrftime>},
-      {"FORMAT_DATE", percent_format<kStrftime>},
-      {"TO_CHAR", percent_format<kStrftime>},
+      {"DATE_PARSE", date_parse},
+      {"DATE_FORMAT", date_format},
+      {"FORMAT_DATE", format_date},
+      {"TO_CHAR", date_format},
 
       {"DATE_ADD", date_add_2},
       {"DATE_SUB", date_sub_2},
@@ -572,15 +589,29 @@ const std::unordered_map<std::string_view, Rule>& rules() {
       {"EQUAL_NULL", equal_null},
       {"ZEROIFNULL", zero_if_null},
       {"NULLIFZERO", null_if_zero},
-  };
-  return kRules;
+};
+
+using Table = std::unordered_map<std::string_view, rules::Rule>;
+
+const Table& name_table() {
+  static const Table table = [] {
+    Table t;
+    for (std::span<const Row> rows : {std::span<const Row>(kDateRows), rules::string_and_number_rows()})
+      for (const Row& r : rows) t.emplace(r.name, r.rule);
+    return t;
+  }();
+  return table;
 }
 
 }  // namespace
 
+namespace rules {
+std::span<const Row> date_rows() { return kDateRows; }
+}  // namespace rules
+
 Result<Expression> transform_function(Function call_record) {
   const std::string name = upper(call_record.name);
-  const auto& table = rules();
+  const Table& table = name_table();
   auto it = table.find(name);
   if (it == table.end()) return unchanged(std::move(call_record));
   return it->second(std::move(call_record));

@@ -69,8 +69,8 @@ void unnest_items_to_joins(Select& select) {
       kept.push_back(std::move(items[i]));
     }
   }
-  if (joins.empty()) return;
   items = std::move(kept);
+  if (joins.empty()) return;
   for (Join& j : select.joins) joins.push_back(std::move(j));
   select.joins = std::move(joins);
 }

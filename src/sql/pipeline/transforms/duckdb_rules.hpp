@@ -1,0 +1,24 @@
+// The rows of DuckDB's call-name table, one span per rule file; the dispatch joins them.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "sql/ast/ast.hpp"
+
+namespace vernatic::duckdb::rules {
+
+using Rule = Expression (*)(Function&&);
+struct Row {
+  std::string_view name;
+  Rule rule;
+};
+
+std::span<const Row> date_rows();
+std::span<const Row> string_and_number_rows();
+
+inline Expression unchanged(Function&& f) { return Expression::make<Kind::Function>(std::move(f)); }
+
+}  // namespace vernatic::duckdb::rules
