@@ -31,7 +31,9 @@ TEST(DuckdbNodes, TypedNodesCastsAndOperators) {
       {T::Snowflake, T::DuckDB, "SELECT ARRAY_APPEND(a, 1), ARRAY_PREPEND(a, 1)",
        "SELECT LIST_APPEND(a, 1), LIST_PREPEND(1, a)"},
       {T::Snowflake, T::DuckDB, "SELECT PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY x) FROM t",
-       "SELECT QUANTILE_CONT(x, 0.5 ORDER BY x) FROM t"},
+       "SELECT PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY x) FROM t"},
+      // Kinds every writer names for itself stay as they are, whichever side DuckDB is on.
+      {T::DuckDB, T::MySQL, "SELECT VAR_SAMP(x) FROM t", "SELECT VAR_SAMP(x) FROM t"},
   };
   expect_cases(kCases);
 }

@@ -18,6 +18,10 @@ TEST(SqliteNodes, KindsSqliteLacks) {
        "SELECT '2024-01-31', CAST('2024-01-31 10:00:00' AS TIMESTAMP)"},
       {T::MySQL, T::SQLite, "SELECT 7 / 2, 7 / 2.0, CAST(a AS DOUBLE) / 2, a / CAST(b AS FLOAT) FROM t",
        "SELECT CAST(7 AS REAL) / 2, 7 / 2.0, CAST(a AS REAL) / 2, a / CAST(b AS FLOAT) FROM t"},
+      // Sources that divide integers as integers keep SQLite's integer division.
+      {T::SQLite, T::SQLite, "SELECT 7 / 2", "SELECT 7 / 2"},
+      {T::PostgreSQL, T::SQLite, "SELECT 7 / 2", "SELECT 7 / 2"},
+      {T::SQLite, T::PostgreSQL, "SELECT 7 / 2", "SELECT 7 / 2"},
       {T::PostgreSQL, T::SQLite, "SELECT a ILIKE 'X%' ESCAPE '!' FROM t",
        "SELECT LOWER(a) LIKE LOWER('X%') ESCAPE '!' FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT SUBSTRING(s FROM 2 FOR 3), TRIM(LEADING 'x' FROM s), TRIM(s) FROM t",
@@ -26,6 +30,8 @@ TEST(SqliteNodes, KindsSqliteLacks) {
        "SELECT MAX(a, b), MIN(a, b), CAST(a AS INTEGER) FROM t"},
       {T::Snowflake, T::SQLite, "SELECT IFF(a, 1, 2), NVL(a, b), COUNT_IF(x > 1), RAND(42) FROM t",
        "SELECT IIF(a, 1, 2), IFNULL(a, b), SUM(IIF(x > 1, 1, 0)), RANDOM() FROM t"},
+      {T::SQLite, T::PostgreSQL, "SELECT IIF(a > 1, 'x', 'y') FROM t",
+       "SELECT CASE WHEN a > 1 THEN 'x' ELSE 'y' END FROM t"},
   };
   expect_cases(kCases);
 }

@@ -151,53 +151,6 @@ Expression create_function(Expression node) {
   return node;
 }
 
-Expression quantile(std::string_view name, Expression first, Expression second, std::optional<Expression> filter,
-                    std::vector<Ordered> order_by) {
-  AggregateFunction a;
-  a.name = std::string(name);
-  a.args = args_of(std::move(first), std::move(second));
-  a.filter = std::move(filter);
-  a.order_by = std::move(order_by);
-  return Expression::make<Kind::AggregateFunction>(std::move(a));
-}
-
-Expression within_group(Expression node) {
-  WithinGroup& w = node.get<Kind::WithinGroup>();
-  if (const AggregateFunction* a = w.this_.get_if<Kind::AggregateFunction>()) {
-    const bool cont = a->name == "PERCENTILE_CONT";
-    if ((!cont && a->name != "PERCENTILE_DISC") || w.order_by.empty() || a->args.empty()) return node;
-    std::optional<Expression> filter;
-    if (a->filter) filter = a->filter->clone();
-    Expression first = w.order_by[0].this_.clone();
-    Expression second = a->args[0].clone();
-    return quantile(cont ? "QUANTILE_CONT" : "QUANTILE_DISC", std::move(first), std::move(second),
-                          std::move(filter), std::move(w.order_by));
-  }
-  const PercentileFunc* p = w.this_.get_as<PercentileFunc>();
-  if (!p || !(w.this_.is(Kind::PercentileCont) || w.this_.is(Kind::PercentileDisc))) return node;
-  const bool cont = w.this_.is(Kind::PercentileCont);
-  Expression first = w.order_by.empty() ? p->this_.clone() : w.order_by[0].this_.clone();
-  Expression second = p->percentile.clone();
-  std::optional<Expression> filter;
-  if (p->filter) filter = p->filter->clone();
-  return quantile(cont ? "QUANTILE_CONT" : "QUANTILE_DISC", std::move(first), std::move(second),
-                        std::move(filter), std::move(w.order_by));
-}
-
-Expression list_agg(Expression node) {
-  auto build = [](auto& f) {
-    ListAggFunc l;
-    l.this_ = std::move(f.this_);
-    l.separator = std::move(f.separator);
-    l.order_by = std::move(f.order_by);
-    l.distinct = f.distinct;
-    l.filter = std::move(f.filter);
-    return Expression::make<Kind::ListAgg>(std::move(l));
-  };
-  if (node.is(Kind::GroupConcat)) return build(node.get<Kind::GroupConcat>());
-  return build(node.get<Kind::StringAgg>());
-}
-
 Expression array_unique_agg(Expression node) {
   AggFunc& f = *node.get_as<AggFunc>();
   AggFunc out;
@@ -404,7 +357,8 @@ Result<Expression> transform_expr(Expression node) {
       return Expression::make<Kind::Function>(std::move(f));
     }
     case Kind::ApproxDistinct: return agg_call(std::move(node), "APPROX_COUNT_DISTINCT");
-    case Kind::VarSamp: return agg_call(std::move(node), "VARIANCE");
+    // VarSamp keeps its kind: every writer names it, while VARIANCE means the population
+    // variance in MySQL and would change a DuckDB query's result there.
     case Kind::VarPop: return agg_call(std::move(node), "VAR_POP");
     case Kind::LogicalAnd:
     case Kind::LogicalOr: {
@@ -519,9 +473,9 @@ Result<Expression> transform_expr(Expression node) {
     }
 
     case Kind::ArrayUniqueAgg: return array_unique_agg(std::move(node));
-    case Kind::GroupConcat:
-    case Kind::StringAgg: return list_agg(std::move(node));
-    case Kind::WithinGroup: return within_group(std::move(node));
+    // GROUP_CONCAT and STRING_AGG stay: as a ListAgg DuckDB's writer gives LISTAGG ... WITHIN
+    // GROUP, which DuckDB refuses. PERCENTILE_CONT ... WITHIN GROUP stays too: DuckDB reads it,
+    // and QUANTILE_CONT would reach other targets from a DuckDB source.
 
     case Kind::JSONExtract:
       if (!node.get<Kind::JSONExtract>().variant_extract) return node;

@@ -7,6 +7,7 @@
 
 #include "base/ascii.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/walk.hpp"
 
 namespace vernatic::sqlite {
 namespace {
@@ -174,6 +175,17 @@ Expression transform_date_trunc(DateTruncFunc t) {
   return strftime_call(format, std::move(t.this_));
 }
 
+Expression real_division(Expression node) {
+  BinaryOp* op = node.get_if<Kind::Div>();
+  if (!op) return node;
+  const std::string* n = number_text(op->right);
+  if ((n && n->find('.') != std::string::npos) || is_float_cast(op->right) || is_float_cast(op->left)) return node;
+  op->left = cast_node(std::move(op->left), real_type());
+  return node;
+}
+
+Result<Expression> walk_real_division(Expression statement) { return rewrite_walk(std::move(statement), real_division); }
+
 Expression transform_function(Function f) {
   const std::string name = upper(f.name);
   const std::size_t n = f.args.size();
@@ -238,13 +250,6 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Literal:
       if (auto* d = node.get<Kind::Literal>().get_if<Literal::Date>()) return str_lit(d->_0);
       return node;
-    case Kind::Div: {
-      BinaryOp& op = node.get<Kind::Div>();
-      const std::string* n = number_text(op.right);
-      if ((n && n->find('.') != std::string::npos) || is_float_cast(op.right) || is_float_cast(op.left)) return node;
-      op.left = cast_node(std::move(op.left), real_type());
-      return node;
-    }
     case Kind::ILike: {
       LikeOp& op = node.get<Kind::ILike>();
       LikeOp out;
@@ -260,12 +265,8 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Trim: return trim_call(node.get<Kind::Trim>());
     case Kind::Greatest: return call("MAX", std::move(node.get<Kind::Greatest>().expressions));
     case Kind::Least: return call("MIN", std::move(node.get<Kind::Least>().expressions));
-    case Kind::IfFunc: {
-      IfFunc& f = node.get<Kind::IfFunc>();
-      std::vector<Expression> args = args_of(std::move(f.condition), std::move(f.true_value));
-      if (f.false_value) args.push_back(std::move(*f.false_value));
-      return call("IIF", std::move(args));
-    }
+    // IfFunc keeps its kind: SQLite's writer names it IIF, and as a plain IIF call a SQLite
+    // source's conditional would reach other targets under a name they lack.
     case Kind::Nvl: {
       BinaryFunc& f = node.get<Kind::Nvl>();
       return binary_func<Kind::IfNull>(std::move(f.this_), std::move(f.expression));

@@ -20,4 +20,10 @@ Expression transform_extract(ExtractFunc extract);
 Expression transform_date_trunc(DateTruncFunc trunc);
 Expression strftime_call(std::string_view format, Expression date);
 
+// a / b with a made REAL, unless either side already is: for sources whose division is exact,
+// since SQLite divides integers as integers. Not part of the node transform, which cannot tell
+// the source from the target: for SQLite's own division it would change the result.
+Expression real_division(Expression node);
+Result<Expression> walk_real_division(Expression statement);
+
 }  // namespace vernatic::sqlite
