@@ -206,6 +206,31 @@ TEST(DuckdbFunctions, StringsNumbersAndBits) {
   expect_cases(kCases);
 }
 
+TEST(DuckdbFunctions, JsonAndArrays) {
+  static constexpr Case kCases[] = {
+      {T::Snowflake, T::DuckDB, "SELECT PARSE_JSON(s), TRY_PARSE_JSON(s), IS_NULL_VALUE(v) FROM t",
+       "SELECT JSON(s), CASE WHEN JSON_VALID(s) THEN CAST(s AS JSON) ELSE NULL END, JSON_TYPE(v) = 'NULL' FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT CHECK_JSON(s) FROM t",
+       "SELECT CASE WHEN s IS NULL OR s = '' OR JSON_VALID(s) THEN NULL ELSE 'Invalid JSON' END FROM t"},
+      {T::Snowflake, T::DuckDB,
+       "SELECT GET_PATH(v, 'a.b'), GET_PATH(v, '[0].a'), GET_PATH(v, 'a[\"b c\"]'), GET_PATH(v, '$.x') FROM t",
+       "SELECT v -> '$.a.b', v -> '$[0].a', v -> '$.a.\"b c\"', v -> '$.x' FROM t"},
+      // GET counts list items from 0; DuckDB lists count from 1, its maps do not shift.
+      {T::Snowflake, T::DuckDB, "SELECT GET(v, 'k'), GET(arr, 0), GET(CAST(m AS MAP(VARCHAR, INT)), 3) FROM t",
+       "SELECT v -> '$.k', arr[1], CAST(m AS MAP(TEXT, INT))[3] FROM t"},
+      {T::PostgreSQL, T::DuckDB, "SELECT JSON_EXTRACT_PATH_TEXT(j, 'a'), JSON_EXTRACT_PATH_TEXT(j, 'a', 'b') FROM t",
+       "SELECT j ->> 'a', JSON_EXTRACT_PATH_TEXT(j, 'a', 'b') FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT ARRAY_CONSTRUCT(1, 2), ARRAY_COMPACT(a), ARRAY_SORT(a, TRUE), IS_ARRAY(v) FROM t",
+       "SELECT LIST_VALUE(1, 2), LIST_FILTER(a, _u -> NOT _u IS NULL), ARRAY_SORT(a), JSON_TYPE(v) = 'ARRAY' FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT ARRAYS_ZIP(a, b) FROM t",
+       "SELECT CASE WHEN a IS NULL OR b IS NULL THEN NULL WHEN LENGTH(a) = 0 AND LENGTH(b) = 0 THEN "
+       "[{'$1': NULL, '$2': NULL}] ELSE LIST_TRANSFORM(RANGE(0, CASE WHEN LENGTH(a) IS NULL OR LENGTH(b) IS NULL "
+       "THEN NULL ELSE GREATEST(LENGTH(a), LENGTH(b)) END), __i -> {'$1': COALESCE(a, [])[__i + 1], "
+       "'$2': COALESCE(b, [])[__i + 1]}) END FROM t"},
+  };
+  expect_cases(kCases);
+}
+
 TEST(DuckdbFormats, WordModelsToPercentSpecifiers) {
   struct Row {
     std::string_view in;

@@ -18,6 +18,7 @@ struct Row {
 
 std::span<const Row> date_rows();
 std::span<const Row> string_and_number_rows();
+std::span<const Row> json_and_array_rows();
 
 inline Expression unchanged(Function&& f) { return Expression::make<Kind::Function>(std::move(f)); }
 
