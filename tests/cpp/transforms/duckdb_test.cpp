@@ -231,6 +231,48 @@ TEST(DuckdbFunctions, JsonAndArrays) {
   expect_cases(kCases);
 }
 
+TEST(DuckdbFunctions, RandomValuesSequencesAndGenerators) {
+  static constexpr Case kCases[] = {
+      {T::Snowflake, T::DuckDB, "SELECT UNIFORM(1, 10, RANDOM()), UNIFORM(1, 10, 42), UNIFORM(1, 10)",
+       "SELECT CAST(FLOOR(1 + RANDOM() * (10 - 1 + 1)) AS BIGINT), "
+       "CAST(FLOOR(1 + (ABS(HASH(42)) % 1000000) / 1000000.0 * (10 - 1 + 1)) AS BIGINT), UNIFORM(1, 10)"},
+      {T::Snowflake, T::DuckDB, "SELECT NORMAL(0, 1, 7)",
+       "SELECT 0 + (1 * SQRT(-2 * LN(GREATEST((ABS(HASH(7)) % 1000000) / 1000000.0, 1e-10))) * "
+       "COS(2 * PI() * (ABS(HASH(7 + 1)) % 1000000) / 1000000.0))"},
+      {T::Snowflake, T::DuckDB, "SELECT SEQ8(1) FROM t",
+       "SELECT (CASE WHEN (ROW_NUMBER() OVER (ORDER BY 1 NULLS FIRST) - 1) % 18446744073709551616 >= "
+       "9223372036854775808 THEN (ROW_NUMBER() OVER (ORDER BY 1 NULLS FIRST) - 1) % 18446744073709551616 - "
+       "18446744073709551616 ELSE (ROW_NUMBER() OVER (ORDER BY 1 NULLS FIRST) - 1) % 18446744073709551616 END) FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT * FROM TABLE(GENERATOR(ROWCOUNT => 10, ROWCOUNT => 20))",
+       "SELECT * FROM RANGE(20)"},
+      {T::DuckDB, T::DuckDB, "SELECT RANGE(5), GENERATE_SERIES(5), GENERATE_SERIES(1, 5)",
+       "SELECT RANGE(0, 5), GENERATE_SERIES(0, 5), GENERATE_SERIES(1, 5)"},
+      {T::Snowflake, T::DuckDB, "SELECT RANDSTR(5, 42)",
+       "SELECT (SELECT LISTAGG(SUBSTRING('0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz', 1 + "
+       "CAST(FLOOR(random_value * 62) AS INT), 1), '') FROM (SELECT (ABS(HASH(i + 42)) % 1000) / 1000.0 AS "
+       "random_value FROM RANGE(5) AS t(i)))"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(DuckdbTemplates, FirstStatementAsSubqueryOrTheParserError) {
+  auto two = duckdb::parse_template_sql("SELECT 1; SELECT 2");
+  ASSERT_TRUE(two.has_value()) << two.error().to_string();
+  ASSERT_TRUE(two->is(Kind::Subquery));
+  EXPECT_TRUE(two->get<Kind::Subquery>().this_.is(Kind::Select));
+
+  auto none = duckdb::parse_template_sql("   ");
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error().to_string(), "Generation error: Failed to parse template SQL");
+
+  auto broken = duckdb::parse_template_sql("SELECT (1");
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_EQ(broken.error().kind(), Error::Kind::Parse);
+
+  EXPECT_EQ(duckdb::random_source_sql(Expression::make<Kind::Random>()), std::make_pair(std::string("RANDOM()"), true));
+  EXPECT_EQ(duckdb::random_source_sql(Expression::column("g")), std::make_pair(std::string("g"), false));
+}
+
 TEST(DuckdbFormats, WordModelsToPercentSpecifiers) {
   struct Row {
     std::string_view in;

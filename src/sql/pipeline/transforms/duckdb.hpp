@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sql/ast/ast.hpp"
@@ -34,6 +35,14 @@ std::string format_tokens_to_strftime(std::string_view format);
 Expression convert_format_literal(Expression format);
 Expression convert_percent_format_literal(const Expression& format);
 Expression convert_fractional_seconds_format(Expression format);
+
+// A SQL template parsed with the generic settings on a 16 MiB stack: its first statement as a
+// scalar subquery.
+Result<Expression> parse_template_sql(std::string_view sql);
+// The text of a node as the default generator writes it; empty when it cannot be written.
+std::string expression_sql(const Expression& e);
+// The text of a random function's generator argument, and whether it is the unseeded random call.
+std::pair<std::string, bool> random_source_sql(const Expression& g);
 
 // The number of a Number literal, when its text reads as one.
 std::optional<double> literal_number_value(const Expression& e);

@@ -611,6 +611,8 @@ std::span<const Row> date_rows() { return kDateRows; }
 
 Result<Expression> transform_function(Function call_record) {
   const std::string name = upper(call_record.name);
+  for (const rules::FallibleRow& r : rules::generator_rows())
+    if (r.name == name) return r.rule(std::move(call_record));
   const Table& table = name_table();
   auto it = table.find(name);
   if (it == table.end()) return unchanged(std::move(call_record));

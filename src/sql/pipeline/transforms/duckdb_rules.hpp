@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "sql/ast/ast.hpp"
+#include "sql/error.hpp"
 
 namespace vernatic::duckdb::rules {
 
@@ -19,6 +20,14 @@ struct Row {
 std::span<const Row> date_rows();
 std::span<const Row> string_and_number_rows();
 std::span<const Row> json_and_array_rows();
+
+// Rules whose result is parsed back from SQL text, and so may fail.
+using FallibleRule = Result<Expression> (*)(Function&&);
+struct FallibleRow {
+  std::string_view name;
+  FallibleRule rule;
+};
+std::span<const FallibleRow> generator_rows();
 
 inline Expression unchanged(Function&& f) { return Expression::make<Kind::Function>(std::move(f)); }
 
