@@ -255,6 +255,46 @@ TEST(DuckdbFunctions, RandomValuesSequencesAndGenerators) {
   expect_cases(kCases);
 }
 
+TEST(DuckdbAggregates, CallsAndAggregateNodes) {
+  static constexpr Case kCases[] = {
+      {T::Snowflake, T::DuckDB, "SELECT ARRAY_UNIQUE_AGG(x), APPROX_DISTINCT(x), SKEW(x), VARIANCE_POP(x) FROM t",
+       "SELECT LIST(DISTINCT x) FILTER(WHERE NOT x IS NULL), APPROX_COUNT_DISTINCT(x), SKEWNESS(x), VAR_POP(x) FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT BOOLAND_AGG(a), REGR_VALX(y, x), REGR_VALY(y, x) FROM t",
+       "SELECT BOOL_AND(CAST(a AS BOOLEAN)), CASE WHEN y IS NULL THEN CAST(NULL AS DOUBLE) ELSE x "
+       "END, CASE WHEN x IS NULL THEN CAST(NULL AS DOUBLE) ELSE y END FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT MINHASH(5, x) FROM t",
+       "SELECT (SELECT JSON_OBJECT('state', LIST(min_h ORDER BY seed NULLS FIRST), 'type', 'minhash', 'version', 1) "
+       "FROM (SELECT seed, LIST_MIN(LIST_TRANSFORM(vals, __v -> HASH(CAST(__v AS TEXT) || CAST(seed AS TEXT)))) AS "
+       "min_h FROM (SELECT LIST(x) AS vals), RANGE(0, 5) AS t(seed))) FROM t"},
+  };
+  expect_cases(kCases);
+
+  // Aggregate nodes: a matching name with its guard met, in any letter case; others as they came.
+  AggregateFunction skew;
+  skew.name = "skew";
+  skew.args.push_back(Expression::column("x"));
+  auto out = duckdb::transform_aggregate(std::move(skew));
+  ASSERT_TRUE(out.has_value());
+  ASSERT_TRUE(out->is(Kind::Function));
+  EXPECT_EQ(out->get<Kind::Function>().name, "SKEWNESS");
+
+  AggregateFunction other;
+  other.name = "my_agg";
+  other.distinct = true;
+  auto kept = duckdb::transform_aggregate(std::move(other));
+  ASSERT_TRUE(kept.has_value());
+  ASSERT_TRUE(kept->is(Kind::AggregateFunction));
+  EXPECT_EQ(kept->get<Kind::AggregateFunction>().name, "my_agg");
+  EXPECT_TRUE(kept->get<Kind::AggregateFunction>().distinct);
+
+  AggregateFunction bitmap;
+  bitmap.name = "BITMAP_CONSTRUCT_AGG";
+  bitmap.args.push_back(Expression::column("v"));
+  auto sketch = duckdb::transform_aggregate(std::move(bitmap));
+  ASSERT_TRUE(sketch.has_value()) << sketch.error().to_string();
+  EXPECT_TRUE(sketch->is(Kind::Subquery));
+}
+
 TEST(DuckdbTemplates, FirstStatementAsSubqueryOrTheParserError) {
   auto two = duckdb::parse_template_sql("SELECT 1; SELECT 2");
   ASSERT_TRUE(two.has_value()) << two.error().to_string();

@@ -611,17 +611,14 @@ std::span<const Row> date_rows() { return kDateRows; }
 
 Result<Expression> transform_function(Function call_record) {
   const std::string name = upper(call_record.name);
-  for (const rules::FallibleRow& r : rules::generator_rows())
-    if (r.name == name) return r.rule(std::move(call_record));
+  for (std::span<const rules::FallibleRow> rows : {rules::generator_rows(), rules::aggregate_call_rows()})
+    for (const rules::FallibleRow& r : rows)
+      if (r.name == name) return r.rule(std::move(call_record));
   const Table& table = name_table();
   auto it = table.find(name);
   if (it == table.end()) return unchanged(std::move(call_record));
   return it->second(std::move(call_record));
 }
 
-// Aggregate calls keep their form until their DuckDB rewrites land.
-Result<Expression> transform_aggregate(AggregateFunction call_record) {
-  return Expression::make<Kind::AggregateFunction>(std::move(call_record));
-}
 
 }  // namespace vernatic::duckdb

@@ -28,6 +28,7 @@ struct FallibleRow {
   FallibleRule rule;
 };
 std::span<const FallibleRow> generator_rows();
+std::span<const FallibleRow> aggregate_call_rows();
 
 inline Expression unchanged(Function&& f) { return Expression::make<Kind::Function>(std::move(f)); }
 
