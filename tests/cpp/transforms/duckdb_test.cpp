@@ -255,6 +255,27 @@ TEST(DuckdbFunctions, RandomValuesSequencesAndGenerators) {
   expect_cases(kCases);
 }
 
+TEST(DuckdbFunctions, RegexpsEncodingsAndObjects) {
+  static constexpr Case kCases[] = {
+      {T::Snowflake, T::DuckDB, "SELECT REGEXP_REPLACE(s, 'a'), REGEXP_REPLACE(s, 'a', 'b', 1, 0, 'i') FROM t",
+       "SELECT REGEXP_REPLACE(s, 'a', ''), REGEXP_REPLACE(s, 'a', 'b', 'ig') FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT REGEXP_EXTRACT_ALL(s, 'a', 0), REGEXP_EXTRACT_ALL(s, 'a', 1) FROM t",
+       "SELECT REGEXP_EXTRACT_ALL(s, 'a'), REGEXP_EXTRACT_ALL(s, 'a', 1) FROM t"},
+      {T::BigQuery, T::DuckDB, "SELECT TO_HEX(x) FROM t", "SELECT LOWER(HEX(x)) FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT BASE64_ENCODE(x, 64), BASE64_ENCODE(x, w) FROM t",
+       "SELECT RTRIM(REGEXP_REPLACE(TO_BASE64(x), '(.{64})', '\\1' || CHR(10), 'g'), CHR(10)), "
+       "RTRIM(REGEXP_REPLACE(TO_BASE64(x), '(.{76})', '\\1' || CHR(10), 'g'), CHR(10)) FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT BASE64_DECODE_STRING(x), BASE64_DECODE_BINARY(x, '-_'), UUID_STRING(1) FROM t",
+       "SELECT DECODE(FROM_BASE64(x)), FROM_BASE64(REPLACE(REPLACE(x, '-', '+'), '_', '/')), UUID() FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT OBJECT_CONSTRUCT('a', 1, 'b', x), OBJECT_CONSTRUCT('a', 1, 'b'), OBJECT_CONSTRUCT()",
+       "SELECT {'a': 1, 'b': x}, {'a': 1}, STRUCT_PACK()"},
+      {T::Snowflake, T::DuckDB, "SELECT OBJECT_INSERT(o, 'c', 3), OBJECT_INSERT(OBJECT_CONSTRUCT(), 'c', 3), "
+       "OBJECT_INSERT(o, col, 3) FROM t",
+       "SELECT STRUCT_INSERT(o, c := 3), STRUCT_PACK(c := 3), STRUCT_INSERT(o, key := 3) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
 TEST(DuckdbAggregates, CallsAndAggregateNodes) {
   static constexpr Case kCases[] = {
       {T::Snowflake, T::DuckDB, "SELECT ARRAY_UNIQUE_AGG(x), APPROX_DISTINCT(x), SKEW(x), VARIANCE_POP(x) FROM t",

@@ -596,7 +596,8 @@ using Table = std::unordered_map<std::string_view, rules::Rule>;
 const Table& name_table() {
   static const Table table = [] {
     Table t;
-    for (std::span<const Row> rows : {std::span<const Row>(kDateRows), rules::string_and_number_rows(), rules::json_and_array_rows()})
+    for (std::span<const Row> rows : {std::span<const Row>(kDateRows), rules::string_and_number_rows(), rules::json_and_array_rows(),
+                                            rules::regex_and_object_rows()})
       for (const Row& r : rows) t.emplace(r.name, r.rule);
     return t;
   }();

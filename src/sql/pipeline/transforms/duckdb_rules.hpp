@@ -20,6 +20,7 @@ struct Row {
 std::span<const Row> date_rows();
 std::span<const Row> string_and_number_rows();
 std::span<const Row> json_and_array_rows();
+std::span<const Row> regex_and_object_rows();
 
 // Rules whose result is parsed back from SQL text, and so may fail.
 using FallibleRule = Result<Expression> (*)(Function&&);
