@@ -272,6 +272,10 @@ TEST(DuckdbFunctions, RegexpsEncodingsAndObjects) {
       {T::Snowflake, T::DuckDB, "SELECT OBJECT_INSERT(o, 'c', 3), OBJECT_INSERT(OBJECT_CONSTRUCT(), 'c', 3), "
        "OBJECT_INSERT(o, col, 3) FROM t",
        "SELECT STRUCT_INSERT(o, c := 3), STRUCT_PACK(c := 3), STRUCT_INSERT(o, key := 3) FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT MAP_CAT(a, b), MAP_CAT(a) FROM t",
+       "SELECT CASE WHEN a IS NULL OR b IS NULL THEN NULL ELSE MAP_FROM_ENTRIES(LIST_FILTER(LIST_TRANSFORM("
+       "LIST_DISTINCT(LIST_CONCAT(MAP_KEYS(a), MAP_KEYS(b))), __k -> STRUCT_PACK(key := __k, value := "
+       "COALESCE(b[__k], a[__k]))), __x -> NOT __x.value IS NULL)) END, MAP_CAT(a) FROM t"},
   };
   expect_cases(kCases);
 }

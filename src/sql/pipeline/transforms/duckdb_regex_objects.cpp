@@ -147,7 +147,52 @@ Expression object_insert(Function&& f) {
   return call("STRUCT_INSERT", args_of(std::move(f.args[0]), std::move(pair)));
 }
 
+// An empty struct cast to a map is the empty map.
+Expression map_cat_operand(Expression e) {
+  Cast* c = e.get_if<Kind::Cast>();
+  const Struct* s = c ? c->this_.get_if<Kind::Struct>() : nullptr;
+  if (c && c->to.is<DataType::Map>() && s && s->fields.empty()) c->this_ = call("MAP");
+  return e;
+}
+
+Expression subscript(Expression value, Expression index) {
+  Subscript s;
+  s.this_ = std::move(value);
+  s.index = std::move(index);
+  return Expression::make<Kind::Subscript>(std::move(s));
+}
+
+Expression named(std::string_view name, Expression value) {
+  NamedArgument p;
+  p.name = make_identifier(name);
+  p.value = std::move(value);
+  p.separator = NamedArgSeparator::ColonEq;
+  return Expression::make<Kind::NamedArgument>(std::move(p));
+}
+
+// The keys of both maps, each with b's value where b has one and a's otherwise; NULL entries go.
+Expression map_cat(Function&& f) {
+  if (argc(f) != 2) return unchanged(std::move(f));
+  const Expression a = map_cat_operand(std::move(f.args[0]));
+  const Expression b = map_cat_operand(std::move(f.args[1]));
+  Expression keys = call("LIST_DISTINCT", args_of(call("LIST_CONCAT", args_of(call("MAP_KEYS", args_of(a.clone())),
+                                                                                 call("MAP_KEYS", args_of(b.clone()))))));
+  Expression value = varargs<Kind::Coalesce>(args_of(subscript(b.clone(), Expression::column("__k")),
+                                                     subscript(a.clone(), Expression::column("__k"))));
+  Expression entry = normalise::lambda1(
+      "__k", call("STRUCT_PACK", args_of(named("key", Expression::column("__k")), named("value", std::move(value)))));
+  DotAccess dot;
+  dot.this_ = Expression::column("__x");
+  dot.field = make_identifier("value");
+  Expression keep = normalise::lambda1("__x", not_node(is_null(Expression::make<Kind::Dot>(std::move(dot)))));
+  Expression merged = call("MAP_FROM_ENTRIES", args_of(call(
+      "LIST_FILTER", args_of(call("LIST_TRANSFORM", args_of(std::move(keys), std::move(entry))), std::move(keep)))));
+  Expression missing = binary<Kind::Or>(is_null(a.clone()), is_null(b.clone()));
+  return case_node(std::nullopt, when_of(std::move(missing), null_node()), std::move(merged));
+}
+
 constexpr Row kRows[] = {
+    {"MAP_CAT", map_cat},
     {"REGEXP_SPLIT", regexp_split},
     {"REGEXP_LIKE", regexp_like},
     {"REGEXP_EXTRACT", regexp_extract},
