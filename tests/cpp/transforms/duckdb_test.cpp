@@ -24,6 +24,11 @@ TEST(DuckdbNodes, TypedNodesCastsAndOperators) {
       {T::DuckDB, T::DuckDB, "SELECT FLOOR(a + b, 2), CEIL(x, 2.0), FLOOR(x)",
        "SELECT ROUND(FLOOR((a + b) * POWER(10, 2)) / POWER(10, 2), 2), "
        "ROUND(CEIL(x * POWER(10, CAST(2.0 AS INT))) / POWER(10, CAST(2.0 AS INT)), CAST(2.0 AS INT)), FLOOR(x)"},
+      // A cast's operand goes through the transform once more: the ROUND built from FLOOR then
+      // meets the ROUND rule, which casts a fractional scale.
+      {T::DuckDB, T::DuckDB, "SELECT CAST(FLOOR(x, 2.5) AS DOUBLE)",
+       "SELECT CAST(ROUND(FLOOR(x * POWER(10, CAST(2.5 AS INT))) / POWER(10, CAST(2.5 AS INT)), "
+       "CAST(CAST(2.5 AS INT) AS INT)) AS DOUBLE)"},
       // Without a direction: the tree DuckDB hands on is already in DuckDB's shapes.
       {T::DuckDB, T::PostgreSQL, "SELECT IFNULL(a, b), x <@ y, CAST(x AS DECIMAL)",
        "SELECT COALESCE(a, b), y @> x, CAST(x AS DECIMAL(18, 3))"},

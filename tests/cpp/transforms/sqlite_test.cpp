@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "sql/pipeline/transforms/sqlite.hpp"
 #include "transform_cases.hpp"
 
 namespace vernatic {
@@ -68,6 +69,34 @@ TEST(SqliteDates, PartsTruncationAndDifferences) {
        "CAST((JULIANDAY(a) - JULIANDAY(b)) AS INTEGER) FROM t"},
   };
   expect_cases(kCases);
+}
+
+// Statements the parser or the writer does not take yet, as nodes.
+TEST(SqliteNodes, PublicSchemaAndPragmaAssignment) {
+  auto table_named = [](std::optional<std::string_view> catalog, std::string_view schema) {
+    CreateTable t;
+    t.name.name = make_identifier("t");
+    t.name.schema = make_identifier(schema);
+    if (catalog) t.name.catalog = make_identifier(*catalog);
+    return Expression::make<Kind::CreateTable>(std::move(t));
+  };
+  auto out = sqlite::transform_expr(table_named(std::nullopt, "PUBLIC"));
+  ASSERT_TRUE(out.has_value());
+  EXPECT_FALSE(out->get<Kind::CreateTable>().name.schema.has_value());
+  out = sqlite::transform_expr(table_named("db", "public"));
+  EXPECT_TRUE(out->get<Kind::CreateTable>().name.schema.has_value());
+  out = sqlite::transform_expr(table_named(std::nullopt, "other"));
+  EXPECT_TRUE(out->get<Kind::CreateTable>().name.schema.has_value());
+
+  auto pragma = [](std::size_t args) {
+    Pragma p;
+    p.name = make_identifier("cache_size");
+    for (std::size_t i = 0; i < args; ++i) p.args.push_back(Expression::integer_literal(1));
+    return sqlite::transform_expr(Expression::make<Kind::Pragma>(std::move(p)))->get<Kind::Pragma>().use_assignment_syntax;
+  };
+  EXPECT_FALSE(pragma(0));
+  EXPECT_TRUE(pragma(1));
+  EXPECT_FALSE(pragma(2));
 }
 
 TEST(SqliteNodes, DeepInputGivesTheEngineError) {
