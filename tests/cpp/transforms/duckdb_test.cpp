@@ -440,6 +440,13 @@ TEST(DuckdbNodes, DeepInputGivesTheEngineError) {
   auto flat = lib::transpile(chain, T::Snowflake, T::DuckDB);
   ASSERT_TRUE(flat.has_value()) << flat.error().to_string();
   EXPECT_EQ(flat->front().find("NVL"), std::string::npos);
+
+  // A postfix cast chain is flat for the parser too; each cast's second pass stops at the next.
+  std::string casts = "SELECT CAST(x AS DECIMAL)";
+  for (int i = 0; i < 100000; ++i) casts += "::DECIMAL";
+  auto cast_chain = lib::transpile(casts, T::DuckDB, T::DuckDB);
+  ASSERT_TRUE(cast_chain.has_value()) << cast_chain.error().to_string();
+  EXPECT_EQ(cast_chain->front().find("DECIMAL)"), std::string::npos);
 }
 
 }  // namespace

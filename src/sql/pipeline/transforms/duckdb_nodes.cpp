@@ -371,6 +371,9 @@ Result<Expression> transform_expr(Expression node) {
       Cast& c = node.get<Kind::Cast>();
       if (auto* d = c.to.get_if<DataType::Decimal>(); d && !d->precision && !c.this_.is(Kind::IntDiv))
         c.to = DataType(DataType::Decimal{18u, 3u});
+      // A cast operand had its own second pass when the walk reached it; passing it again
+      // would re-walk a chain of n casts n times over, on the call stack.
+      if (c.this_.is(Kind::Cast)) return node;
       auto inner = transform_expr(std::move(c.this_));
       if (!inner) return inner;
       c.this_ = std::move(*inner);
