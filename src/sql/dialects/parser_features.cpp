@@ -22,6 +22,24 @@ struct Row {
 
 const std::vector<Row>& rows() {
   static const std::vector<Row> r = {
+      // table DDL
+      {&F::dotted_column_names, true, {D::ClickHouse}},
+      {&F::typeless_column_expressions, true, {D::ClickHouse}},
+      {&F::full_column_defaults, true, {D::ClickHouse}},
+      {&F::unparenthesised_checks, true, {D::ClickHouse}},
+      {&F::column_format_attribute, false, {D::ClickHouse}},
+      {&F::dictionary_column_attributes, true, {D::ClickHouse}},
+      {&F::expression_index_elements, true, {D::ClickHouse}},
+      {&F::expression_key_constraints, true, {D::ClickHouse}},
+      {&F::string_index_names, true, {D::MySQL}},
+      {&F::engine_table_options, true, {D::ClickHouse}},
+      {&F::volatile_table_kinds, true, {D::Teradata}},
+      {&F::expression_partition_properties, true, {D::BigQuery}},
+      {&F::properties_clause, true, {D::Doris, D::StarRocks}},
+      {&F::structured_partitions, true, {D::Doris, D::StarRocks, D::MySQL, D::SingleStore, D::TiDB}},
+      {&F::partition_kind_lists, true, {D::Doris, D::StarRocks}},
+      {&F::row_access_policies, true, {D::Snowflake}},
+      {&F::key_model_clauses, true, {D::Doris, D::StarRocks}},
       // statements
       {&F::settings_and_format_clauses, true, {D::ClickHouse}},
       {&F::parallel_with, true, {D::ClickHouse}},

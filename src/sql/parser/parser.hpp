@@ -1171,6 +1171,176 @@ class Parser {
   Result<std::optional<Expression>> parse_simple_value_as_column();
   std::optional<Expression> or_try_primary_or_variable(std::optional<Expression> value);
 
+  // ================================================================ table DDL
+  // The CREATE dispatch and CREATE TABLE with its columns, constraints and table options:
+  // create.cpp, create_table.cpp, columns.cpp, constraints.cpp, table_options.cpp,
+  // table_layout.cpp, clickhouse_table_options.cpp. Column definitions, constraint bodies, modifiers and key parts are shared
+  // with ALTER TABLE.
+ public:
+  // The columns and the table constraints of an element list, each in written order.
+  struct TableElements {
+    std::vector<ColumnDef> columns;
+    std::vector<TableConstraint> constraints;
+  };
+  // At CREATE: the prefixes, then the object parser chosen by the object keyword.
+  Result<Expression> parse_create();
+  // After CREATE and the words before TABLE (kind: MATERIALIZED, DYNAMIC, ..., DICTIONARY).
+  Result<Expression> parse_create_table(bool or_replace, bool temporary, std::vector<std::string> leading_comments,
+                                        std::optional<std::string> kind);
+  Result<ColumnDef> parse_column_definition();
+  // After REFERENCES; and one action after ON DELETE or ON UPDATE.
+  Result<ForeignKeyRef> parse_foreign_key_ref();
+  Result<ReferentialAction> parse_referential_action();
+  // After the opening parenthesis; the closing one is the caller's.
+  Result<TableElements> parse_table_elements();
+  // At the constraint's first keyword, after an optional CONSTRAINT name.
+  Result<TableConstraint> parse_table_constraint_body(std::optional<Identifier> name);
+  // Never fails: a word it does not know ends it.
+  ConstraintModifiers parse_constraint_modifiers();
+  // After the opening parenthesis of a key: a(10) DESC, b, ...
+  Result<std::vector<Identifier>> parse_key_part_list();
+  // At the parenthesis after TAG.
+  Result<std::vector<Expression>> parse_tag_list();
+  // At the parenthesis: ( key = value, ... ) kept as texts.
+  Result<std::vector<std::pair<std::string, std::string>>> parse_with_properties();
+  Result<std::optional<Expression>> parse_options_property();
+  Result<std::vector<Expression>> parse_hive_table_layout();
+  std::string expression_to_text(const Expression& e) const;
+
+ private:
+  // What the head of CREATE TABLE fixed for the forms after it.
+  struct TableForm {
+    bool known_kind = false;  // a kind word that lets options stand without a column list
+    bool dynamic = false;
+    bool external = false;
+    bool has_columns = false;
+  };
+  struct TableElement {
+    std::optional<ColumnDef> column;
+    std::optional<TableConstraint> constraint;
+  };
+  struct StoredClause {
+    std::optional<Expression> node;
+    bool done = false;  // STORED AS before a token that names no format ends the layout
+  };
+  // create.cpp
+  bool check_create_flow_as_text() const;
+  Result<Expression> parse_create_object(std::vector<std::string> leading_comments, bool or_replace, bool or_alter,
+                                         bool temporary, bool materialized, std::optional<std::string> table_kind);
+  Result<Expression> parse_create_by_word(bool or_replace, bool temporary, bool materialized);
+  // create_table.cpp
+  Result<Expression> parse_create_table_forms(CreateTable t, TableForm form);
+  Result<Expression> parse_create_table_body(CreateTable t, TableForm form);
+  Result<bool> parse_early_tag_or_layout(CreateTable& t);
+  Result<std::vector<Expression>> parse_table_attributes_before_columns();
+  bool parse_style_attribute(std::vector<Expression>& out);
+  Result<Expression> parse_create_table_as(CreateTable t);
+  Result<Expression> parse_external_table(CreateTable t);
+  void parse_teradata_index_options(CreateTable& t);
+  Result<Expression> parse_key_value_table(CreateTable t);
+  Result<std::optional<Expression>> parse_clone_point_in_time();
+  Result<Expression> parse_partition_of(CreateTable t);
+  Result<Expression> parse_partition_of_bound();
+  Result<Expression> parse_range_bound_value();
+  Result<Expression> parse_table_query();
+  // columns.cpp
+  bool check_name_like() const;
+  bool check_name_word(std::string_view word) const;
+  Result<bool> parse_column_option(ColumnDef& c);
+  void parse_column_unique(ColumnDef& c);
+  Result<bool> parse_column_check(ColumnDef& c);
+  Result<void> parse_named_column_constraint(ColumnDef& c);
+  Result<Identifier> parse_collation_name();
+  std::optional<MatchType> parse_match_word();
+  Result<void> parse_generated_column(ColumnDef& c);
+  Result<void> parse_identity_options(GeneratedAsIdentity& g);
+  Result<void> parse_auto_increment(ColumnDef& c);
+  Result<void> parse_computed_column_body(ColumnDef& c);
+  Result<bool> parse_column_attribute(ColumnDef& c);
+  Result<bool> parse_character_attribute(ColumnDef& c);
+  Result<bool> parse_column_tail_option(ColumnDef& c, bool with_tag);
+  void skip_parenthesised_body();
+  Result<void> parse_ephemeral(ColumnDef& c);
+  // constraints.cpp
+  Result<TableElement> parse_table_element();
+  Result<TableConstraint> parse_like_element();
+  Result<TableConstraint> parse_period_element();
+  std::optional<std::string> parse_index_method();
+  Result<TableConstraint> parse_index_element();
+  Result<TableConstraint> parse_expression_index_element();
+  Result<std::optional<Expression>> parse_index_type();
+  Result<TableConstraint> parse_projection_element();
+  Result<void> skip_projection_settings();
+  std::optional<std::string> parse_clustering_word();
+  Result<TableConstraint> parse_primary_key_constraint(std::optional<Identifier> name);
+  Result<std::vector<Identifier>> parse_parenthesised_names();
+  Result<TableConstraint> parse_unique_table_constraint(std::optional<Identifier> name);
+  Result<TableConstraint> parse_foreign_key_constraint(std::optional<Identifier> name);
+  Result<Expression> parse_parenthesised_condition();
+  Result<TableConstraint> parse_check_constraint(std::optional<Identifier> name);
+  Result<TableConstraint> parse_assume_constraint(std::optional<Identifier> name);
+  std::string take_exclude_element_text();
+  Result<TableConstraint> parse_exclude_constraint(std::optional<Identifier> name);
+  bool parse_constraint_modifier(ConstraintModifiers& m);
+  void parse_modifier_options(ConstraintModifiers& m);
+  Result<std::string> parse_clickhouse_name_part();
+  Result<TableElements> parse_partition_of_elements();
+  Result<ColumnDef> parse_partition_of_column();
+  // table_options.cpp
+  Result<void> parse_trailing_table_options(CreateTable& t, const TableForm& form);
+  Result<std::vector<Expression>> parse_table_with_options();
+  std::optional<std::string> parse_row_access_policy();
+  Result<std::vector<Expression>> parse_paren_identifier_list();
+  Result<void> parse_on_clause(CreateTable& t);
+  Result<Expression> parse_on_property();
+  Result<void> parse_options_list(std::vector<Expression>& properties);
+  Result<std::optional<RollupProperty>> parse_rollup_property();
+  Result<void> parse_redshift_options(std::vector<Expression>& properties);
+  Result<std::optional<Expression>> parse_dist_key_property();
+  Result<std::optional<Expression>> parse_sort_key_property();
+  void parse_snowflake_properties(CreateTable& t, bool second);
+  std::optional<std::string> read_snowflake_value();
+  void parse_stage_options(std::vector<Expression>& properties);
+  std::vector<std::pair<std::string, std::string>> parse_mysql_table_options();
+  bool check_plain_mysql_option() const;
+  Result<std::string> parse_with_property_value();
+  // clickhouse_table_options.cpp
+  Result<void> parse_clickhouse_dictionary_options(std::vector<Expression>& properties);
+  Result<std::optional<std::optional<Expression>>> parse_clickhouse_option();
+  Result<Expression> parse_clickhouse_order_by();
+  Result<Expression> parse_clickhouse_ttl();
+  Result<std::optional<Expression>> parse_ttl_rule();
+  Result<std::optional<Expression>> parse_dictionary_property(const std::string& word);
+  std::string take_structure_text();
+  Result<std::optional<Expression>> parse_dictionary_operand();
+  Result<Expression> parse_dictionary_range(const std::string& word);
+  Result<std::optional<Expression>> parse_dictionary_value();
+  Result<Expression> parse_primary_key_clause();
+  Result<std::optional<Expression>> parse_primary_key_item();
+  std::vector<Expression> parse_key_constraint_options();
+  // table_layout.cpp
+  Result<StoredClause> parse_stored_clause();
+  Result<Expression> parse_tblproperties();
+  Result<std::optional<Expression>> parse_distributed_by();
+  Result<std::optional<Expression>> parse_optional_paren_identifier_list();
+  Result<Expression> parse_clustered_by();
+  Result<Expression> parse_partitioned_by();
+  Result<Expression> parse_partitioned_by_item();
+  Result<void> parse_partition_and_cluster(std::vector<Expression>& properties);
+  Result<void> parse_trailing_partition_by(std::vector<Expression>& properties);
+  std::string partition_list_text();
+  std::string partition_kind_group_text();
+  void append_parenthesized_text(std::string& text);
+  std::optional<Expression> parse_partition_by_property();
+  std::optional<Expression> parse_cluster_by_property();
+  Result<Expression> parse_partition_bound(std::string_view kind);
+  Result<std::vector<Expression>> parse_partition_value_list();
+  Result<Expression> parse_partition_definitions(bool list);
+  Result<Expression> parse_parenthesized_value();
+  Result<Expression> parse_start_end_partitions();
+  Result<Expression> parse_from_to_partition();
+  // ================================================================ end of table DDL
+
  private:
   std::vector<Token> tokens_;
   std::vector<std::string> pending_comments_;

@@ -18,7 +18,7 @@ Result<Expression> Parser::dispatch_statement() {
     case TokenType::Insert: return parse_insert();
     case TokenType::Replace: return parse_replace();
     case TokenType::Update: return parse_update();
-    case TokenType::Create: return unbuilt<Msg::statement>("CREATE");
+    case TokenType::Create: return parse_create();
     case TokenType::Delete: return parse_delete();
     case TokenType::Drop: return parse_drop();
     case TokenType::Apply:

@@ -193,7 +193,7 @@ std::vector<LookupCase> cases() {
                  ct.as_select = select().project(col("a")).from(table("t")).build();
                  return Expression::make<Kind::CreateTable>(std::move(ct));
                },
-               {}, "the parser does not read CREATE TABLE yet"});
+               {}, nullptr});
   c.push_back({"insert", "INSERT INTO t SELECT a FROM u", nullptr, {}, nullptr});
   return c;
 }

@@ -98,8 +98,8 @@ def load_toml(path):
             data = tomllib.load(f)
     except tomllib.TOMLDecodeError as e:
         raise CaseError(f"{origin}: {e}") from None
-    # [[effect]] blocks are the statement cases of effects.py.
-    unknown = set(data) - {"case", "effect"}
+    # [[effect]] blocks are the statement cases of effects.py, [[catalogue]] blocks the DDL cases of catalogue.py.
+    unknown = set(data) - {"case", "effect", "catalogue"}
     if unknown:
         raise CaseError(f"{origin}: unknown table(s) {', '.join(sorted(unknown))}; cases are [[case]] blocks")
     out = []

@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from engines import Servers  # noqa: E402
 from engines.base import EngineError  # noqa: E402
 from engines.cases import ENGINES, GENERATED, load_all, write_expected_failures  # noqa: E402
+from engines.catalogue import CatalogueHarness, load_catalogue_cases, write_expected_catalogues  # noqa: E402
 from engines.effects import EffectHarness, load_effects, write_expected_effects  # noqa: E402
 from engines.generator import COUNT, MAX_ROWS, MIN_ENGINES, Generator  # noqa: E402
 from engines.harness import CheckFailure, Harness  # noqa: E402
@@ -93,7 +94,9 @@ def refresh(harness):
         print(f"  {n:5d}  {reason}")
     for case_id, e in dict(broken).items():
         print(f"\nreference of {case_id} fails:\n{e}", file=sys.stderr)
-    return 1 if broken or not refresh_effects(harness.servers) else 0
+    effects_ok = refresh_effects(harness.servers)
+    catalogues_ok = refresh_catalogues(harness.servers)
+    return 1 if broken or not effects_ok or not catalogues_ok else 0
 
 
 def refresh_effects(servers):
@@ -111,6 +114,27 @@ def refresh_effects(servers):
                 failures[case.test_id] = e.reason
     write_expected_effects(failures)
     print(f"{len(cases) - len(failures) - len(broken)} of {len(cases)} effect cases leave the same rows; "
+          f"{len(failures)} expected failures written")
+    for e in broken:
+        print(f"\n{e}", file=sys.stderr)
+    return not broken
+
+
+def refresh_catalogues(servers):
+    """Rewrites cases/expected_catalogues.tsv; false when a case's statements fail as written."""
+    import quorlane_core as q
+    checker, failures, broken = CatalogueHarness(servers), {}, []
+    cases = load_catalogue_cases()
+    for case in cases:
+        try:
+            checker.check(case, q.transpile)
+        except CheckFailure as e:
+            if e.stage == "reference":
+                broken.append(e)
+            else:
+                failures[case.test_id] = e.reason
+    write_expected_catalogues(failures)
+    print(f"{len(cases) - len(failures) - len(broken)} of {len(cases)} catalogue cases define the same tables; "
           f"{len(failures)} expected failures written")
     for e in broken:
         print(f"\n{e}", file=sys.stderr)

@@ -1,0 +1,157 @@
+// The CREATE dispatch: the prefixes every CREATE statement shares, then the object parser chosen
+// by the object keyword. Objects the tree does not model are kept as Raw text.
+#include "sql/parser/ddl_table_rules.hpp"
+
+namespace vernatic {
+
+using namespace parser_detail;
+
+namespace {
+
+// What stands between CREATE and the object keyword.
+struct CreatePrefix {
+  bool or_replace = false;
+  bool or_alter = false;
+  bool temporary = false;
+  bool materialized = false;
+  bool secure = false;
+  std::optional<std::string> algorithm;
+  std::optional<std::string> definer;
+  std::optional<std::string> security;
+  std::optional<std::string> table_kind;
+  std::vector<std::string> leading_comments;
+};
+
+}  // namespace
+
+// CREATE FLOW ... AUTO CDC INTO ...: the run may start at any of the six tokens after the flow's name.
+bool Parser::check_create_flow_as_text() const {
+  if (!features_.pipeline_statements_as_text || !check_identifier_word_at(1, "FLOW")) return false;
+  for (std::size_t i = 2; i < 8; ++i)
+    if (check_word_at(i, "AUTO") && check_word_at(i + 1, "CDC") && check_at(i + 2, TokenType::Into)) return true;
+  return false;
+}
+
+Result<Expression> Parser::parse_create() {
+  if (check_create_flow_as_text()) return parse_statement_as_command();
+  QL_TRY(create_token, expect(TokenType::Create));
+  CreatePrefix p;
+  p.leading_comments = ddl::comments_of(create_token.leading_comments);
+  if (check_seq({TokenType::Or, TokenType::Replace})) {
+    skip(2);
+    p.or_replace = true;
+  } else {
+    p.or_alter = match_word_sequence({"OR", "ALTER"});
+  }
+  p.temporary = match(TokenType::Temporary);
+  p.materialized = match(TokenType::Materialized);
+  // MySQL view options; a word of theirs without its = or SECURITY ends the loop and is left to
+  // the object choice, which keeps the statement as text.
+  while (check_name_like()) {
+    if (check_identifier_word("ALGORITHM") && check_next(TokenType::Eq)) {
+      skip(2);
+      QL_TRY(value, parse_identifier());
+      p.algorithm = upper(value);
+    } else if (check_identifier_word("DEFINER") && check_next(TokenType::Eq)) {
+      skip(2);
+      std::string definer;
+      while (!at_end() && !check(TokenType::View) &&
+             !(check_name_like() && (check_identifier_word("ALGORITHM") || check_identifier_word("DEFINER") ||
+                                       check_identifier_word("SQL") || check_identifier_word("SECURITY"))))
+        definer += take_text();
+      p.definer = std::move(definer);
+    } else if (check_identifier_word("SQL") && check_identifier_word_at(1, "SECURITY")) {
+      skip(2);
+      if (check_word("DEFINER") || check_word("INVOKER")) p.security = upper(take_text());
+    } else {
+      break;
+    }
+  }
+  p.secure = match_identifier_word("SECURE");
+  for (std::string_view kind : {"DYNAMIC", "ICEBERG", "EXTERNAL", "HYBRID", "TRANSIENT", "UNLOGGED", "DICTIONARY"}) {
+    if (check_identifier_word(kind)) {
+      skip();
+      p.table_kind = std::string(kind);
+      break;
+    }
+  }
+  if (!p.table_kind && check(TokenType::Dictionary)) {
+    skip();
+    p.table_kind = std::string("DICTIONARY");
+  }
+  if (features_.volatile_table_kinds) {
+    std::string run;
+    while (check(TokenType::Set) || check(TokenType::Temporary) ||
+           (check_name_like() && (check_identifier_word("MULTISET") || check_identifier_word("VOLATILE") ||
+                                    check_identifier_word("GLOBAL")))) {
+      if (!run.empty()) run += ' ';
+      run += upper(take_text());
+    }
+    if (!run.empty()) p.table_kind = std::move(run);
+  }
+  if (p.table_kind && *p.table_kind == "DICTIONARY")
+    return parse_create_table(p.or_replace, p.temporary, std::move(p.leading_comments), p.table_kind);
+  return parse_create_object(std::move(p.leading_comments), p.or_replace, p.or_alter, p.temporary, p.materialized,
+                             p.table_kind);
+}
+
+// The object keyword. The other CREATE kinds belong to the schema-object rules; until they are
+// built each is reported by name.
+Result<Expression> Parser::parse_create_object(std::vector<std::string> leading_comments, bool or_replace,
+                                               bool or_alter, bool temporary, bool materialized,
+                                               std::optional<std::string> table_kind) {
+  (void)or_alter;
+  switch (peek().token_type) {
+    case TokenType::Database: return unbuilt<Msg::statement>("CREATE DATABASE");  // parse_create_database
+    case TokenType::Schema: return unbuilt<Msg::statement>("CREATE SCHEMA");      // parse_create_schema
+    case TokenType::Table:
+      if (check_next(TokenType::Function)) return unbuilt<Msg::statement>("CREATE TABLE FUNCTION");
+      return parse_create_table(or_replace, temporary, std::move(leading_comments),
+                                materialized ? std::optional<std::string>("MATERIALIZED") : std::move(table_kind));
+    case TokenType::Function: return unbuilt<Msg::statement>("CREATE FUNCTION");    // parse_create_function
+    case TokenType::Index:
+    case TokenType::Unique: return unbuilt<Msg::statement>("CREATE INDEX");         // parse_create_index
+    case TokenType::Procedure: return unbuilt<Msg::statement>("CREATE PROCEDURE");  // parse_create_procedure
+    case TokenType::Sequence: return unbuilt<Msg::statement>("CREATE SEQUENCE");    // parse_create_sequence
+    case TokenType::View: return unbuilt<Msg::statement>("CREATE VIEW");            // parse_create_view
+    case TokenType::Constraint:
+    case TokenType::Trigger: return unbuilt<Msg::statement>("CREATE TRIGGER");      // parse_create_trigger
+    case TokenType::Type: return unbuilt<Msg::statement>("CREATE TYPE");            // parse_create_type
+    case TokenType::Domain: return unbuilt<Msg::statement>("CREATE DOMAIN");        // parse_create_domain
+    default: break;
+  }
+  return parse_create_by_word(or_replace, temporary, materialized);
+}
+
+Result<Expression> Parser::parse_create_by_word(bool or_replace, bool temporary, bool materialized) {
+  if (check_identifier_word("CLUSTERED") || check_identifier_word("NONCLUSTERED") ||
+      (check_identifier_word("COLUMNSTORE") && check_next(TokenType::Index)))
+    return unbuilt<Msg::statement>("CREATE INDEX");
+  if (check_identifier_word("TAG")) return parse_create_tag(or_replace);
+  if (check_identifier_word("STAGE")) return parse_create_stage(or_replace, temporary);
+  if (check_identifier_word("STREAM")) return parse_create_stream();
+  if (check_identifier_word("TASK")) return parse_create_task(or_replace);
+  if ((check_identifier_word("FILE") || check(TokenType::File)) && check_identifier_word_at(1, "FORMAT"))
+    return parse_create_file_format(or_replace, temporary);
+  if (check_identifier_word("SYNONYM")) {
+    skip();
+    CreateSynonym s;
+    QL_TRY_ASSIGN(s.name, parse_table_name());
+    QL_TRY_VOID(expect(TokenType::For));
+    QL_TRY_ASSIGN(s.target, parse_table_name());
+    return Expression::make<Kind::CreateSynonym>(std::move(s));
+  }
+  std::string head = "CREATE";
+  if (or_replace) head += " OR REPLACE";
+  const bool pipeline_object = check_identifier_word("STREAMING") || check_identifier_word("LIVE");
+  if (!pipeline_object) {
+    if (temporary) head += " TEMPORARY";
+    if (materialized) head += " MATERIALIZED";
+  }
+  head += ' ';
+  const std::size_t from = position_;
+  while (!at_end() && !check(TokenType::Semicolon)) skip();
+  return ddl::raw(head + parser::join_token_texts(tokens_, from, position_));
+}
+
+}  // namespace vernatic

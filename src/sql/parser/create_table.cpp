@@ -1,0 +1,555 @@
+// CREATE TABLE: the head, the forms tried after the name in their fixed order (PARTITION OF,
+// CLONE / COPY / LIKE, options before the column list, AS query, key/value options), the column
+// list and the parenthesised query. The trailing options are in table_options.cpp.
+#include "sql/parser/ddl_table_rules.hpp"
+
+namespace vernatic {
+
+using namespace parser_detail;
+
+namespace {
+
+Expression make_create_table(CreateTable t) { return Expression::make<Kind::CreateTable>(std::move(t)); }
+
+// The query of AS (...) or of (SELECT ...): a parenthesis or a bare subquery stands for its query.
+Expression unwrap_parenthesised_query(Expression e, bool& parenthesised) {
+  if (e.kind() == Kind::Paren) {
+    parenthesised = true;
+    return std::move(e.get<Kind::Paren>().this_);
+  }
+  if (e.kind() == Kind::Subquery) {
+    Subquery& s = e.get<Kind::Subquery>();
+    const bool bare = !s.alias && s.column_aliases.empty() && !s.order_by && !s.limit && !s.offset &&
+                      !s.distribute_by && !s.sort_by && !s.cluster_by && !s.lateral && !s.modifiers_inside &&
+                      s.trailing_comments.empty();
+    parenthesised = true;
+    if (bare) return std::move(s.this_);
+    return e;
+  }
+  if (e.kind() == Kind::Union || e.kind() == Kind::Intersect || e.kind() == Kind::Except) return e;
+  parenthesised = true;
+  return e;
+}
+
+}  // namespace
+
+Result<Expression> Parser::parse_create_table(bool or_replace, bool temporary, std::vector<std::string> leading_comments,
+                                              std::optional<std::string> kind) {
+  CreateTable t;
+  t.or_replace = or_replace;
+  t.temporary = temporary;
+  t.leading_comments = std::move(leading_comments);
+  t.table_modifier = kind;
+  if (kind && *kind == "DICTIONARY") {
+    match(TokenType::Dictionary);
+  } else {
+    QL_TRY_VOID(expect(TokenType::Table));
+  }
+  if (check_seq({TokenType::If, TokenType::Not, TokenType::Exists})) {
+    skip(3);
+    t.if_not_exists = true;
+  }
+  TableForm form;
+  form.known_kind = kind && (*kind == "HYBRID" || *kind == "DYNAMIC" || *kind == "ICEBERG" || *kind == "EXTERNAL" ||
+                             *kind == "UNLOGGED" || *kind == "DICTIONARY" || *kind == "MATERIALIZED" ||
+                             features_.volatile_table_kinds);
+  form.dynamic = kind && *kind == "DYNAMIC";
+  form.external = kind && *kind == "EXTERNAL";
+  QL_TRY_ASSIGN(t.name, parse_table_name());
+  if (features_.engine_table_options && check_name_word("UUID")) {
+    skip();
+    std::string text = take_text();
+    if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') text = text.substr(1, text.size() - 2);
+    t.uuid = std::move(text);
+  }
+  QL_TRY_ASSIGN(t.on_cluster, parse_on_cluster());
+  if (features_.volatile_table_kinds && check(TokenType::Comma)) return unbuilt<Msg::table_option>("Teradata");
+  return parse_create_table_forms(std::move(t), form);
+}
+
+// The forms after the head, in their fixed order; the first that matches reads the rest.
+Result<Expression> Parser::parse_create_table_forms(CreateTable t, TableForm form) {
+  if (check_seq({TokenType::Partition, TokenType::Of})) {
+    skip(2);
+    return parse_partition_of(std::move(t));
+  }
+  if (features_.engine_table_options && check_name_word("EMPTY") && check_next(TokenType::As)) {
+    skip(2);
+    const std::size_t from = position_;
+    while (!at_end() && !check(TokenType::Semicolon)) skip();
+    std::string sql = "CREATE TABLE";
+    if (t.if_not_exists) sql += " IF NOT EXISTS";
+    sql += " " + t.name.name.name + " EMPTY AS " + parser::join_token_texts(tokens_, from, position_);
+    return ddl::raw(std::move(sql));
+  }
+  const bool shallow = match_identifier_word("SHALLOW");
+  const bool deep = !shallow && match_identifier_word("DEEP");
+  const bool copy = check(TokenType::Copy) && !(peek_at(1) && (peek_at(1)->token_type == TokenType::Identifier ||
+                                                               peek_at(1)->token_type == TokenType::Var) &&
+                                                parser::eq_word(peek_at(1)->text, "GRANTS"));
+  if (check_name_word("CLONE") || copy) {
+    t.shallow_clone = shallow;
+    t.deep_clone = deep;
+    t.is_copy = copy;
+    skip();
+    if (features_.engine_table_options) match(TokenType::As);
+    QL_TRY_ASSIGN(t.clone_source, parse_table_name());
+    QL_TRY_ASSIGN(t.clone_at_clause, parse_clone_point_in_time());
+    return make_create_table(std::move(t));
+  }
+  if (features_.expression_partition_properties && form.known_kind && form.external)
+    return parse_external_table(std::move(t));
+  if (match(TokenType::With)) QL_TRY_ASSIGN(t.with_properties, parse_with_properties());
+  if (check_word("COPY") && check_word_at(1, "GRANTS")) {
+    skip(2);
+    t.copy_grants = true;
+  }
+  if (check_word("USING") && check_word_at(1, "TEMPLATE")) {
+    skip(2);
+    QL_TRY_ASSIGN(t.using_template, parse_primary());
+    return make_create_table(std::move(t));
+  }
+  QL_TRY(attributes, parse_table_attributes_before_columns());
+  if (check(TokenType::As)) {
+    t.post_table_properties = std::move(attributes);
+    return parse_create_table_as(std::move(t));
+  }
+  if (features_.engine_table_options && !check(TokenType::LParen) &&
+      (check_name_word("ENGINE") || check(TokenType::Settings) || check(TokenType::Sample) || check(TokenType::Order) ||
+       check(TokenType::Comment))) {
+    QL_TRY_VOID(parse_clickhouse_dictionary_options(t.properties));
+    if (match(TokenType::As)) {
+      QL_TRY_ASSIGN(t.as_select, parse_table_query());
+      QL_TRY_VOID(parse_clickhouse_dictionary_options(t.properties));
+      t.as_select_parenthesized = true;
+    }
+    return make_create_table(std::move(t));
+  }
+  if (!(features_.engine_table_options && check(TokenType::LParen))) {
+    if (form.known_kind && !check(TokenType::LParen)) return parse_key_value_table(std::move(t));
+    if (check(TokenType::Like)) {
+      skip();
+      TableConstraint::Like like;
+      QL_TRY_ASSIGN(like.source, parse_table_name());
+      t.constraints.push_back(TableConstraint(std::move(like)));
+      return make_create_table(std::move(t));
+    }
+  }
+  QL_TRY(early, parse_early_tag_or_layout(t));
+  if (early) return make_create_table(std::move(t));
+  return parse_create_table_body(std::move(t), form);
+}
+
+// The column list, or the parenthesised query, then the trailing options.
+Result<Expression> Parser::parse_create_table_body(CreateTable t, TableForm form) {
+  if (check(TokenType::LParen) && (check_at(1, TokenType::Select) || check_at(1, TokenType::With))) {
+    QL_TRY(query, parse_primary());
+    bool parenthesised = false;
+    t.as_select = unwrap_parenthesised_query(std::move(query), parenthesised);
+    t.as_select_parenthesized = true;
+    return make_create_table(std::move(t));
+  }
+  const bool no_columns = check(TokenType::Partition) || check(TokenType::PartitionBy) || check(TokenType::Cluster) ||
+                          check_name_word("OPTIONS") || check(TokenType::As);
+  if (!no_columns) {
+    QL_TRY_VOID(expect(TokenType::LParen));
+    const bool names_only =
+        form.dynamic && (check_name_like() || can_be_alias()) && (check_at(1, TokenType::Comma) || check_at(1, TokenType::RParen));
+    if (names_only) {
+      do {
+        ColumnDef c;
+        QL_TRY_ASSIGN(c.name, expect_name_mysql_aware());
+        c.data_type = ddl::no_type();
+        t.columns.push_back(std::move(c));
+      } while (match(TokenType::Comma));
+    } else {
+      QL_TRY(elements, parse_table_elements());
+      t.columns = std::move(elements.columns);
+      t.constraints = std::move(elements.constraints);
+    }
+    QL_TRY_VOID(expect(TokenType::RParen));
+    form.has_columns = true;
+  }
+  QL_TRY_VOID(parse_trailing_table_options(t, form));
+  return make_create_table(std::move(t));
+}
+
+// TAG (...) or Hive layout clauses right after the name; true when one of them built the table.
+Result<bool> Parser::parse_early_tag_or_layout(CreateTable& t) {
+  bool tag = false;
+  if (check_word("TAG")) {
+    skip();
+    tag = true;
+  } else if (match(TokenType::With)) {
+    tag = match_word("TAG");
+  }
+  if (tag) {
+    Tags tags;
+    QL_TRY_ASSIGN(tags.expressions, parse_tag_list());
+    t.constraints.push_back(TableConstraint(TableConstraint::Tags{std::move(tags)}));
+    return true;
+  }
+  const bool layout = check_name_word("TBLPROPERTIES") || check_name_word("LOCATION") || check_name_word("STORED") ||
+                      check(TokenType::Row) || check(TokenType::Using) || check_name_word("CLUSTERED") ||
+                      check_name_word("PARTITIONED") || check_name_word("COMMENT");
+  if (!layout) return false;
+  QL_TRY_ASSIGN(t.properties, parse_hive_table_layout());
+  if (match(TokenType::As)) QL_TRY_ASSIGN(t.as_select, parse_table_query());
+  return true;
+}
+
+// CREATE EXTERNAL TABLE name [(columns)] [WITH PARTITION COLUMNS [(columns)]] [WITH CONNECTION c] OPTIONS (...)
+Result<Expression> Parser::parse_external_table(CreateTable t) {
+  if (match(TokenType::LParen)) {
+    QL_TRY(elements, parse_table_elements());
+    t.columns = std::move(elements.columns);
+    t.constraints = std::move(elements.constraints);
+    QL_TRY_VOID(expect(TokenType::RParen));
+  }
+  while (check(TokenType::With)) {
+    if (check_identifier_word_at(1, "CONNECTION")) {
+      skip(2);
+      QL_TRY_ASSIGN(t.with_connection, parse_table_name());
+    } else if (check_at(1, TokenType::Partition)) {
+      skip(2);
+      if (!match_identifier_word("COLUMNS")) return fail<Msg::expected_partition_columns>();
+      if (match(TokenType::LParen)) {
+        QL_TRY(elements, parse_table_elements());
+        t.with_partition_columns = std::move(elements.columns);
+        QL_TRY_VOID(expect(TokenType::RParen));
+      }
+    } else {
+      break;
+    }
+  }
+  QL_TRY(options, parse_options_property());
+  if (options) t.properties.push_back(std::move(*options));
+  return make_create_table(std::move(t));
+}
+
+// ------------------------------------------------------------------ forms without a column list
+
+// DISTKEY, [COMPOUND | INTERLEAVED] SORTKEY, DISTSTYLE and BACKUP before the column list or the query.
+Result<std::vector<Expression>> Parser::parse_table_attributes_before_columns() {
+  std::vector<Expression> out;
+  for (;;) {
+    if (match_identifier_word("DISTKEY")) {
+      if (!match(TokenType::LParen)) continue;
+      QL_TRY(column, expect_identifier());
+      QL_TRY_VOID(expect(TokenType::RParen));
+      DistKeyProperty p;
+      p.this_ = column_expr(ident(std::move(column)));
+      out.push_back(Expression::make<Kind::DistKeyProperty>(std::move(p)));
+    } else if (check_name_word("COMPOUND") || check_name_word("INTERLEAVED") || check_name_word("SORTKEY")) {
+      const bool compound = check_name_word("COMPOUND");
+      if (!check_name_word("SORTKEY")) skip();
+      if (!(check_name_word("SORTKEY") && check_next(TokenType::LParen))) {
+        if (check_name_word("SORTKEY")) skip();
+        continue;
+      }
+      skip(2);
+      Tuple columns;
+      do {
+        QL_TRY(column, expect_identifier());
+        columns.expressions.push_back(column_expr(ident(std::move(column))));
+      } while (match(TokenType::Comma));
+      QL_TRY_VOID(expect(TokenType::RParen));
+      SortKeyProperty p;
+      p.this_ = Expression::make<Kind::Tuple>(std::move(columns));
+      if (compound) p.compound = ddl::boolean(true);
+      out.push_back(Expression::make<Kind::SortKeyProperty>(std::move(p)));
+    } else if (!parse_style_attribute(out)) {
+      return out;
+    }
+  }
+}
+
+// DISTSTYLE ALL | EVEN | KEY | AUTO and BACKUP YES | NO; the word alone is dropped.
+bool Parser::parse_style_attribute(std::vector<Expression>& out) {
+  if (match_identifier_word("DISTSTYLE")) {
+    if (check_word("ALL") || check_word("EVEN") || check_word("KEY") || check_word("AUTO")) {
+      DistStyleProperty p;
+      p.this_ = ddl::var(upper(take_text()));
+      out.push_back(Expression::make<Kind::DistStyleProperty>(std::move(p)));
+    }
+    return true;
+  }
+  if (match_identifier_word("BACKUP")) {
+    if (check_word("YES") || check_word("NO")) {
+      BackupProperty p;
+      p.this_ = ddl::var(upper(take_text()));
+      out.push_back(Expression::make<Kind::BackupProperty>(std::move(p)));
+    }
+    return true;
+  }
+  return false;
+}
+
+// AS query (at AS), and what may follow it.
+Result<Expression> Parser::parse_create_table_as(CreateTable t) {
+  skip();
+  if (features_.engine_table_options && (check_name_like() || can_be_alias()) && !check(TokenType::Select) &&
+      !check(TokenType::With) && !check(TokenType::LParen)) {
+    // A table function as the source has no field to keep it in.
+    if (check_next(TokenType::LParen)) return unbuilt<Msg::table_option>("AS table function");
+    QL_TRY_ASSIGN(t.clone_source, parse_table_name());
+    QL_TRY_VOID(parse_clickhouse_dictionary_options(t.properties));
+    return make_create_table(std::move(t));
+  }
+  if (check(TokenType::LParen)) {
+    QL_TRY(query, parse_primary());
+    t.as_select = unwrap_parenthesised_query(std::move(query), t.as_select_parenthesized);
+  } else if (check(TokenType::With)) {
+    QL_TRY_ASSIGN(t.as_select, parse_table_query());
+  } else {
+    QL_TRY_ASSIGN(t.as_select, parse_query());
+  }
+  parse_teradata_index_options(t);
+  if (features_.volatile_table_kinds && check_seq({TokenType::On, TokenType::Commit})) QL_TRY_VOID(parse_on_clause(t));
+  return make_create_table(std::move(t));
+}
+
+// Index definitions and WITH [NO] DATA [AND [NO] STATISTICS] after the query; never fails.
+void Parser::parse_teradata_index_options(CreateTable& t) {
+  while (!at_end()) {
+    TeradataIndex index;
+    if (match(TokenType::Unique)) {
+      index.kind = match(TokenType::PrimaryKey) ? TeradataIndexKind::UniquePrimary : TeradataIndexKind::Unique;
+      match(TokenType::Index);
+    } else if (match(TokenType::PrimaryKey)) {
+      index.kind = match_identifier_word("AMP") ? TeradataIndexKind::PrimaryAmp : TeradataIndexKind::Primary;
+      match(TokenType::Index);
+    } else if (match(TokenType::No)) {
+      match(TokenType::PrimaryKey);
+      match(TokenType::Index);
+      index.kind = TeradataIndexKind::NoPrimary;
+      t.teradata_indexes.push_back(std::move(index));
+      match(TokenType::Comma);
+      continue;
+    } else if (match(TokenType::Index)) {
+      index.kind = TeradataIndexKind::Secondary;
+    } else if (match(TokenType::With)) {
+      const bool no = match(TokenType::No);
+      match_identifier_word("DATA");
+      t.with_data = !no;
+      if (match(TokenType::And)) {
+        const bool no_statistics = match(TokenType::No);
+        match_identifier_word("STATISTICS");
+        t.with_statistics = !no_statistics;
+      }
+      continue;
+    } else {
+      return;
+    }
+    if (check_name_like()) index.name = take_text();
+    if (match(TokenType::LParen)) {
+      while (check_name_like() || is_non_reserved_keyword() || check(TokenType::Comma)) {
+        if (!match(TokenType::Comma)) index.columns.push_back(take_text());
+      }
+      match(TokenType::RParen);
+    }
+    t.teradata_indexes.push_back(std::move(index));
+    match(TokenType::Comma);
+  }
+}
+
+// KEY = value options of a table with a known kind word, and the query after them.
+Result<Expression> Parser::parse_key_value_table(CreateTable t) {
+  t.with_properties.clear();
+  while (!at_end() && !check(TokenType::Semicolon) && !check(TokenType::As)) {
+    if (!(check_name_like() || check(TokenType::Warehouse) || can_be_alias())) break;
+    std::string key = take_text();
+    const Token* next = at_end() ? nullptr : &peek();
+    if (next && is_name_token(next->token_type)) {
+      t.with_properties.emplace_back(std::move(key), take_text());
+    } else if (next && next->token_type == TokenType::Eq) {
+      skip();
+      if (check_name_like() || can_be_alias()) {
+        t.with_properties.emplace_back(std::move(key), take_text());
+      } else if (check(TokenType::String)) {
+        t.with_properties.emplace_back(std::move(key), "'" + take_text() + "'");
+      } else {
+        break;
+      }
+    } else if (can_be_alias()) {
+      t.with_properties.emplace_back(std::move(key), take_text());
+    }
+  }
+  if (match(TokenType::As)) QL_TRY_ASSIGN(t.as_select, parse_table_query());
+  return make_create_table(std::move(t));
+}
+
+// A query or statement inside the table's definition: counted against the nesting limit, since a
+// statement may hold another CREATE TABLE.
+Result<Expression> Parser::parse_table_query() {
+  return nested([this] { return parse_statement_guarded(); });
+}
+
+// ------------------------------------------------------------------ clone point in time
+
+Result<std::optional<Expression>> Parser::parse_clone_point_in_time() {
+  if (check_name_word("AT") || check(TokenType::Before)) {
+    std::string text = upper(take_text()) + " (";
+    QL_TRY_VOID(expect(TokenType::LParen));
+    std::size_t depth = 1;
+    TokenType prev = TokenType::LParen;
+    while (!at_end()) {
+      const TokenType cur = peek().token_type;
+      if (cur == TokenType::LParen) ++depth;
+      if (cur == TokenType::RParen && --depth == 0) {
+        skip();
+        break;
+      }
+      const bool tight = text.back() == '(' || prev == TokenType::LParen || prev == TokenType::Comma ||
+                         prev == TokenType::Dash || prev == TokenType::Arrow || cur == TokenType::LParen ||
+                         cur == TokenType::RParen || cur == TokenType::Comma;
+      if (!tight) text += ' ';
+      if (cur == TokenType::String) {
+        text += '\'';
+        for (char ch : peek().text) text += ch == '\'' ? std::string("''") : std::string(1, ch);
+        text += '\'';
+      } else {
+        text += peek().text;
+      }
+      if (cur == TokenType::Comma || cur == TokenType::Arrow) text += ' ';
+      prev = cur;
+      skip();
+    }
+    return std::optional<Expression>(ddl::raw(text + ")"));
+  }
+  std::string kind;
+  if (check(TokenType::VersionSnapshot) || check(TokenType::TimestampSnapshot)) {
+    kind = check(TokenType::VersionSnapshot) ? "VERSION" : "TIMESTAMP";
+    skip();
+  } else if ((check_word("VERSION") || check_word("TIMESTAMP")) && check_next(TokenType::As) && check_word_at(2, "OF")) {
+    kind = upper(take_text());
+    skip(2);
+  } else {
+    return std::optional<Expression>();
+  }
+  QL_TRY(when, try_parse_bitwise_or());
+  if (!when) return fail<Msg::expected_expression_after_as_of>(kind);
+  Version v;
+  v.this_ = ddl::identifier_node(ident(kind));
+  v.kind = "AS OF";
+  v.expression = std::move(*when);
+  return std::optional<Expression>(Expression::make<Kind::Version>(std::move(v)));
+}
+
+// ------------------------------------------------------------------ PARTITION OF
+
+Result<Expression> Parser::parse_partition_of(CreateTable t) {
+  CreateTable child;
+  child.name = std::move(t.name);
+  child.if_not_exists = t.if_not_exists;
+  child.or_replace = t.or_replace;
+  child.temporary = t.temporary;
+  child.table_modifier = std::move(t.table_modifier);
+  child.leading_comments = std::move(t.leading_comments);
+  PartitionedOfProperty of;
+  QL_TRY(parent, parse_table_name());
+  of.this_ = ddl::table_node(std::move(parent));
+  const bool elements = check(TokenType::LParen) &&
+                        (check_at(1, TokenType::Constraint) ||
+                         (peek_at(1) && is_name_token(peek_at(1)->token_type) && check_at(2, TokenType::Default)));
+  if (elements) {
+    skip();
+    QL_TRY(list, parse_partition_of_elements());
+    QL_TRY_VOID(expect(TokenType::RParen));
+    child.columns = std::move(list.columns);
+    child.constraints = std::move(list.constraints);
+  }
+  if (match(TokenType::For)) {
+    QL_TRY_VOID(expect(TokenType::Values));
+    QL_TRY_ASSIGN(of.expression, parse_partition_of_bound());
+  } else {
+    match(TokenType::Default);
+    of.expression = ddl::var("DEFAULT");
+  }
+  child.partition_of = Expression::make<Kind::PartitionedOfProperty>(std::move(of));
+  if (check(TokenType::Partition) || check(TokenType::PartitionBy)) {
+    if (match(TokenType::Partition)) {
+      QL_TRY_VOID(expect(TokenType::By));
+    } else {
+      skip();
+    }
+    std::string text = "PARTITION BY ";
+    if (check(TokenType::Identifier) || check(TokenType::Var)) text += take_text();
+    else if (match(TokenType::List)) text += "LIST";
+    else {
+      match(TokenType::Range);
+      text += "RANGE";
+    }
+    if (match(TokenType::LParen)) {
+      text += '(';
+      std::size_t depth = 1;
+      while (!at_end()) {
+        if (check(TokenType::LParen)) ++depth;
+        if (check(TokenType::RParen) && --depth == 0) {
+          skip();
+          break;
+        }
+        text += take_text();
+      }
+      text += ')';
+    }
+    child.properties.push_back(ddl::raw(std::move(text)));
+  }
+  return make_create_table(std::move(child));
+}
+
+// IN (...), FROM (...) TO (...) or WITH (MODULUS m, REMAINDER r), after FOR VALUES.
+Result<Expression> Parser::parse_partition_of_bound() {
+  auto single_or_tuple = [](std::vector<Expression> values) {
+    if (values.size() == 1) return std::move(values.front());
+    Tuple tuple;
+    tuple.expressions = std::move(values);
+    return Expression::make<Kind::Tuple>(std::move(tuple));
+  };
+  auto bound_list = [this]() -> Result<std::vector<Expression>> {
+    QL_TRY_VOID(expect(TokenType::LParen));
+    std::vector<Expression> values;
+    do {
+      QL_TRY(v, parse_range_bound_value());
+      values.push_back(std::move(v));
+    } while (match(TokenType::Comma));
+    QL_TRY_VOID(expect(TokenType::RParen));
+    return values;
+  };
+  PartitionBoundSpec spec;
+  if (match(TokenType::In)) {
+    QL_TRY_VOID(expect(TokenType::LParen));
+    std::vector<Expression> values;
+    do {
+      QL_TRY(v, parse_expression());
+      values.push_back(std::move(v));
+    } while (match(TokenType::Comma));
+    QL_TRY_VOID(expect(TokenType::RParen));
+    spec.this_ = single_or_tuple(std::move(values));
+  } else if (match(TokenType::From)) {
+    QL_TRY(from, bound_list());
+    spec.from_expressions = single_or_tuple(std::move(from));
+    QL_TRY_VOID(expect(TokenType::To));
+    QL_TRY(to, bound_list());
+    spec.to_expressions = single_or_tuple(std::move(to));
+  } else if (match(TokenType::With)) {
+    QL_TRY_VOID(expect(TokenType::LParen));
+    match_word("MODULUS");
+    QL_TRY_ASSIGN(spec.this_, parse_expression());
+    QL_TRY_VOID(expect(TokenType::Comma));
+    match_word_sequence({"REMAINDER"});
+    QL_TRY_ASSIGN(spec.expression, parse_expression());
+    QL_TRY_VOID(expect(TokenType::RParen));
+  } else {
+    return fail<Msg::expected_partition_of_bound>();
+  }
+  return Expression::make<Kind::PartitionBoundSpec>(std::move(spec));
+}
+
+Result<Expression> Parser::parse_range_bound_value() {
+  if (match(TokenType::Maxvalue)) return ddl::var("MAXVALUE");
+  if (match(TokenType::Minvalue)) return ddl::var("MINVALUE");
+  return parse_expression();
+}
+
+}  // namespace vernatic

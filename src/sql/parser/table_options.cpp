@@ -1,0 +1,552 @@
+// The options after a CREATE TABLE column list, as one fixed chain: comment, WITH options,
+// MySQL options, Hive and Spark layout, ON COMMIT and the ON target, collation, OPTIONS,
+// Redshift distribution and sort keys, partitioning and clustering, the query, stage options,
+// INHERITS. Clauses the tree keeps as text are rebuilt here with their own spacing rules.
+#include "sql/parser/ddl_table_rules.hpp"
+
+namespace vernatic {
+
+using namespace parser_detail;
+
+Result<void> Parser::parse_trailing_table_options(CreateTable& t, const TableForm& form) {
+  std::optional<std::string> comment;
+  if (check_seq({TokenType::Comment, TokenType::String})) {
+    skip();
+    comment = take_text();
+  }
+  // WITH (SYSTEM_VERSIONING ...) and WITH ROW ACCESS POLICY are read at the end of the chain.
+  const bool late_with = check(TokenType::With) &&
+                         (check_next(TokenType::LParen) ? check_identifier_word_at(2, "SYSTEM_VERSIONING")
+                                                        : (check_word_at(1, "ROW") && check_word_at(2, "ACCESS") &&
+                                                           check_word_at(3, "POLICY")));
+  if (check(TokenType::With) && !late_with) {
+    skip();
+    QL_TRY(pairs, parse_with_properties());
+    for (auto& p : pairs) t.with_properties.push_back(std::move(p));
+  }
+  if (form.known_kind) parse_snowflake_properties(t, false);
+  if (!features_.engine_table_options) t.mysql_table_options = parse_mysql_table_options();
+  if (check(TokenType::Rollup)) QL_TRY_ASSIGN(t.rollup, parse_rollup_property());
+  QL_TRY(layout, parse_hive_table_layout());
+  for (auto& p : layout) t.properties.push_back(std::move(p));
+  if (!features_.volatile_table_kinds && check(TokenType::On)) QL_TRY_VOID(parse_on_clause(t));
+  if (comment) {
+    SchemaCommentProperty p;
+    p.this_ = string_lit(std::move(*comment));
+    t.properties.push_back(Expression::make<Kind::SchemaCommentProperty>(std::move(p)));
+  }
+  if (match(TokenType::Default) && match(TokenType::Collate)) {
+    CollateProperty p;
+    QL_TRY_ASSIGN(p.this_, parse_primary());
+    p.default_ = ddl::boolean(true);
+    t.properties.push_back(Expression::make<Kind::CollateProperty>(std::move(p)));
+  }
+  const std::size_t before_options = t.properties.size();
+  QL_TRY_VOID(parse_options_list(t.properties));
+  const bool options_read = t.properties.size() > before_options;
+  if (features_.properties_clause && match_identifier_word("PROPERTIES")) {
+    QL_TRY(items, parse_optional_paren_list());
+    if (!items.empty()) {
+      Properties p;
+      p.expressions = std::move(items);
+      t.properties.push_back(Expression::make<Kind::Properties>(std::move(p)));
+    }
+  }
+  QL_TRY_VOID(parse_redshift_options(t.properties));
+  if (features_.volatile_table_kinds) {
+    if (check_name_word("PRIMARY") || check(TokenType::Unique) || check(TokenType::Index) ||
+        check(TokenType::PrimaryKey) || check_name_word("NO") || check(TokenType::No) ||
+        check(TokenType::Partition) || check(TokenType::PartitionBy))
+      return unbuilt<Msg::table_option>("Teradata");
+    if (check_seq({TokenType::On, TokenType::Commit})) QL_TRY_VOID(parse_on_clause(t));
+  }
+  if (features_.engine_table_options) QL_TRY_VOID(parse_clickhouse_dictionary_options(t.properties));
+  if (features_.engine_table_options && match_identifier_word("EMPTY")) t.properties.push_back(ddl::var("EMPTY"));
+  if (form.has_columns && match(TokenType::As)) {
+    QL_TRY_ASSIGN(t.as_select, parse_table_query());
+    if (features_.engine_table_options) QL_TRY_VOID(parse_clickhouse_dictionary_options(t.properties));
+  }
+  QL_TRY_VOID(parse_partition_and_cluster(t.properties));
+  // OPTIONS may follow PARTITION BY and CLUSTER BY also after a column list, as it does without one.
+  if (!form.has_columns || !options_read) QL_TRY_VOID(parse_options_list(t.properties));
+  if (!form.has_columns && match(TokenType::As)) QL_TRY_ASSIGN(t.as_select, parse_table_query());
+  if (form.known_kind) parse_snowflake_properties(t, true);
+  parse_stage_options(t.properties);
+  QL_TRY_ASSIGN(t.post_table_properties, parse_table_with_options());
+  if (match_identifier_word("INHERITS")) {
+    QL_TRY_VOID(expect(TokenType::LParen));
+    do {
+      QL_TRY(parent, parse_table_name());
+      t.inherits.push_back(std::move(parent));
+    } while (match(TokenType::Comma));
+    QL_TRY_VOID(expect(TokenType::RParen));
+  }
+  return {};
+}
+
+// ------------------------------------------------------------------ late options
+
+// A row access policy, the key model, distribution and properties, and system versioning.
+Result<std::vector<Expression>> Parser::parse_table_with_options() {
+  std::vector<Expression> out;
+  if (features_.row_access_policies) {
+    if (std::optional<std::string> policy = parse_row_access_policy()) out.push_back(ddl::raw("WITH " + *policy));
+  }
+  if (features_.key_model_clauses) {
+    const bool unique = check_word("UNIQUE") && check_word_at(1, "KEY");
+    if (unique || (check_word("DUPLICATE") && check_word_at(1, "KEY"))) {
+      skip(2);
+      QL_TRY(keys, parse_paren_identifier_list());
+      if (unique) {
+        UniqueKeyProperty p;
+        p.expressions = std::move(keys);
+        out.push_back(Expression::make<Kind::UniqueKeyProperty>(std::move(p)));
+      } else {
+        DuplicateKeyProperty p;
+        p.expressions = std::move(keys);
+        out.push_back(Expression::make<Kind::DuplicateKeyProperty>(std::move(p)));
+      }
+    }
+    if (match_identifier_word("DISTRIBUTED")) {
+      QL_TRY(distributed, parse_distributed_by());
+      if (distributed) out.push_back(std::move(*distributed));
+    }
+    if (match_identifier_word("PROPERTIES")) {
+      QL_TRY(items, parse_optional_paren_list());
+      if (!items.empty()) {
+        Properties p;
+        p.expressions = std::move(items);
+        out.push_back(Expression::make<Kind::Properties>(std::move(p)));
+      }
+    }
+  }
+  if (!(check_seq({TokenType::With, TokenType::LParen}) && check_identifier_word_at(2, "SYSTEM_VERSIONING"))) return out;
+  skip(3);
+  QL_TRY_VOID(expect(TokenType::Eq));
+  WithSystemVersioningProperty v;
+  if (match(TokenType::On)) {
+    v.on = ddl::boolean(true);
+    if (match(TokenType::LParen)) {
+      while (!at_end() && !check(TokenType::RParen)) {
+        if (match_identifier_word("HISTORY_TABLE")) {
+          QL_TRY_VOID(expect(TokenType::Eq));
+          QL_TRY(history, parse_table_name());
+          v.this_ = ddl::table_node(std::move(history));
+        } else if (match_identifier_word("DATA_CONSISTENCY_CHECK")) {
+          QL_TRY_VOID(expect(TokenType::Eq));
+          QL_TRY(check_value, parse_identifier());
+          v.data_consistency = ddl::identifier_node(ident(std::move(check_value)));
+        } else {
+          skip();
+        }
+        match(TokenType::Comma);
+      }
+      QL_TRY_VOID(expect(TokenType::RParen));
+    }
+  } else if (!match_identifier_word("OFF")) {
+    return fail<Msg::expected_system_versioning_switch>();
+  }
+  QL_TRY_VOID(expect(TokenType::RParen));
+  v.with_ = ddl::boolean(true);
+  out.push_back(Expression::make<Kind::WithSystemVersioningProperty>(std::move(v)));
+  return out;
+}
+
+std::optional<std::string> Parser::parse_row_access_policy() {
+  Backtrack mark(*this);
+  match(TokenType::With);
+  if (!(check_word("ROW") && check_word_at(1, "ACCESS") && check_word_at(2, "POLICY"))) return std::nullopt;
+  skip(3);
+  const std::size_t from = position_;
+  std::size_t depth = 0;
+  while (!at_end()) {
+    if (depth == 0) {
+      const bool stop = check_name_word("TAG") || check_name_word("OPTIONS") || check_name_word("BUILD") ||
+                        check_name_word("SECURITY") || check(TokenType::Comment) || check(TokenType::As) ||
+                        check(TokenType::Semicolon) || check(TokenType::Refresh) ||
+                        (check_word("AUTO") && check_word_at(1, "REFRESH")) ||
+                        (check_word("COPY") && check_word_at(1, "GRANTS"));
+      if (stop) break;
+      if (check(TokenType::LParen)) depth = 1;
+    } else if (check(TokenType::LParen)) {
+      ++depth;
+    } else if (check(TokenType::RParen)) {
+      --depth;
+    }
+    skip();
+  }
+  mark.commit();
+  const std::string text = parser::join_token_texts(tokens_, from, position_);
+  return text.empty() ? std::string("ROW ACCESS POLICY") : "ROW ACCESS POLICY " + text;
+}
+
+Result<std::vector<Expression>> Parser::parse_paren_identifier_list() {
+  QL_TRY_VOID(expect(TokenType::LParen));
+  std::vector<Expression> out;
+  for (;;) {
+    QL_TRY(name, try_parse_identifier());
+    if (!name) break;
+    out.push_back(std::move(*name));
+    if (!match(TokenType::Comma)) break;
+  }
+  QL_TRY_VOID(expect(TokenType::RParen));
+  return out;
+}
+
+// ON COMMIT PRESERVE | DELETE ROWS, or the storage target after ON.
+Result<void> Parser::parse_on_clause(CreateTable& t) {
+  if (!check_next(TokenType::Commit)) {
+    skip();
+    QL_TRY(target, parse_on_property());
+    OnProperty p;
+    p.this_ = std::move(target);
+    t.on_property = std::move(p);
+    return {};
+  }
+  skip(2);
+  if (check_seq({TokenType::Preserve, TokenType::Rows})) t.on_commit = OnCommit::PreserveRows;
+  else if (check_seq({TokenType::Delete, TokenType::Rows})) t.on_commit = OnCommit::DeleteRows;
+  else return fail<Msg::expected_on_commit_rows>();
+  skip(2);
+  return {};
+}
+
+// ON name or ON scheme (columns).
+Result<Expression> Parser::parse_on_property() {
+  QL_TRY(name, parse_name_token());
+  if (!match(TokenType::LParen)) return ddl::identifier_node(std::move(name));
+  Schema s;
+  s.this_ = ddl::identifier_node(std::move(name));
+  do {
+    QL_TRY(column, parse_name_token());
+    s.expressions.push_back(ddl::identifier_node(std::move(column)));
+  } while (match(TokenType::Comma));
+  QL_TRY_VOID(expect(TokenType::RParen));
+  return Expression::make<Kind::Schema>(std::move(s));
+}
+
+// OPTIONS (...): structured entries where the dialect writes name = value options, else the list.
+Result<void> Parser::parse_options_list(std::vector<Expression>& properties) {
+  if (features_.expression_partition_properties) {
+    QL_TRY(options, parse_options_property());
+    if (options) properties.push_back(std::move(*options));
+    return {};
+  }
+  if (!match_identifier_word("OPTIONS")) return {};
+  Properties p;
+  QL_TRY_ASSIGN(p.expressions, parse_optional_paren_list());
+  properties.push_back(Expression::make<Kind::Properties>(std::move(p)));
+  return {};
+}
+
+Result<std::optional<Expression>> Parser::parse_options_property() {
+  if (!match_identifier_word("OPTIONS")) return std::optional<Expression>();
+  QL_TRY(items, parse_optional_paren_list());
+  OptionsProperty options;
+  bool structured = true;
+  for (const Expression& item : items) {
+    if (item.kind() != Kind::Eq) {
+      structured = false;
+      break;
+    }
+    const BinaryOp& eq = item.get<Kind::Eq>();
+    OptionEntry entry;
+    if (eq.left.kind() == Kind::Identifier) {
+      entry.key = eq.left.get<Kind::Identifier>();
+    } else if (eq.left.kind() == Kind::Column && !eq.left.get<Kind::Column>().table) {
+      entry.key = eq.left.get<Kind::Column>().name;
+    } else if (eq.left.kind() == Kind::Var) {
+      entry.key = ident(eq.left.get<Kind::Var>().this_);
+    } else {
+      structured = false;
+      break;
+    }
+    entry.key.span.reset();
+    entry.value = eq.right.clone();
+    options.entries.push_back(std::move(entry));
+  }
+  if (structured) return std::optional<Expression>(Expression::make<Kind::OptionsProperty>(std::move(options)));
+  Properties p;
+  p.expressions = std::move(items);
+  return std::optional<Expression>(Expression::make<Kind::Properties>(std::move(p)));
+}
+
+// ROLLUP (name [(columns)], ...)
+Result<std::optional<RollupProperty>> Parser::parse_rollup_property() {
+  skip();
+  QL_TRY_VOID(expect(TokenType::LParen));
+  RollupProperty r;
+  do {
+    RollupIndex index;
+    QL_TRY_ASSIGN(index.name, parse_identifier_or_placeholder());
+    if (match(TokenType::LParen)) {
+      do {
+        QL_TRY(column, parse_identifier_or_placeholder());
+        index.expressions.push_back(std::move(column));
+      } while (match(TokenType::Comma));
+      QL_TRY_VOID(expect(TokenType::RParen));
+    }
+    r.expressions.push_back(std::move(index));
+  } while (match(TokenType::Comma));
+  QL_TRY_VOID(expect(TokenType::RParen));
+  return std::optional<RollupProperty>(std::move(r));
+}
+
+// ------------------------------------------------------------------ Redshift
+
+Result<void> Parser::parse_redshift_options(std::vector<Expression>& properties) {
+  for (;;) {
+    if (match_identifier_word("DISTKEY")) {
+      QL_TRY(p, parse_dist_key_property());
+      if (p) properties.push_back(std::move(*p));
+    } else if (match_word_sequence({"COMPOUND", "SORTKEY"})) {
+      QL_TRY(p, parse_sort_key_property());
+      if (p) {
+        p->get<Kind::SortKeyProperty>().compound = ddl::boolean(true);
+        properties.push_back(std::move(*p));
+      }
+    } else if (match_identifier_word("SORTKEY")) {
+      QL_TRY(p, parse_sort_key_property());
+      if (p) properties.push_back(std::move(*p));
+    } else if (!parse_style_attribute(properties)) {
+      return {};
+    }
+  }
+}
+
+Result<std::optional<Expression>> Parser::parse_dist_key_property() {
+  if (!match(TokenType::LParen)) return std::optional<Expression>();
+  QL_TRY(column, try_parse_identifier());
+  if (!column) return std::optional<Expression>();
+  match(TokenType::RParen);
+  DistKeyProperty p;
+  p.this_ = std::move(*column);
+  return std::optional<Expression>(Expression::make<Kind::DistKeyProperty>(std::move(p)));
+}
+
+Result<std::optional<Expression>> Parser::parse_sort_key_property() {
+  std::vector<Expression> columns;
+  if (match(TokenType::LParen)) {
+    for (;;) {
+      QL_TRY(column, try_parse_identifier());
+      if (!column) break;
+      columns.push_back(std::move(*column));
+      if (!match(TokenType::Comma)) break;
+    }
+    match(TokenType::RParen);
+  } else {
+    QL_TRY(column, try_parse_identifier());
+    if (column) columns.push_back(std::move(*column));
+  }
+  if (columns.empty()) return std::optional<Expression>();
+  SortKeyProperty p;
+  if (columns.size() == 1) {
+    p.this_ = std::move(columns.front());
+  } else {
+    Tuple tuple;
+    tuple.expressions = std::move(columns);
+    p.this_ = Expression::make<Kind::Tuple>(std::move(tuple));
+  }
+  return std::optional<Expression>(Expression::make<Kind::SortKeyProperty>(std::move(p)));
+}
+
+// ------------------------------------------------------------------ Snowflake properties and stage options
+
+// KEY = value runs of dynamic, Iceberg and external tables; second: the run after the query.
+void Parser::parse_snowflake_properties(CreateTable& t, bool second) {
+  static constexpr std::string_view kWords[] = {"TARGET_LAG", "CATALOG", "EXTERNAL_VOLUME", "BASE_LOCATION",
+                                               "REFRESH_MODE", "INITIALIZE", "DATA_RETENTION_TIME_IN_DAYS",
+                                               "LOCATION", "FILE_FORMAT", "AUTO_REFRESH"};
+  auto is_key = [&] {
+    if (check(TokenType::Warehouse)) return true;
+    for (std::string_view w : kWords)
+      if (check_identifier_word(w)) return true;
+    return check_identifier_word(second ? "PARTITION_TYPE" : "PARTITION");
+  };
+  while (!at_end() && !check(TokenType::Semicolon) && !check(TokenType::As) && is_key()) {
+    Backtrack mark(*this);
+    std::string key = take_text();
+    std::optional<std::string> value = read_snowflake_value();
+    if (!value) return;
+    mark.commit();
+    t.with_properties.emplace_back(std::move(key), std::move(*value));
+  }
+}
+
+std::optional<std::string> Parser::read_snowflake_value() {
+  auto plain = [this]() -> std::optional<std::string> {
+    if (check_name_like() || check(TokenType::Warehouse) || can_be_alias()) return take_text();
+    return std::nullopt;
+  };
+  if (check_name_like()) return take_text();
+  if (!match(TokenType::Eq)) return plain();
+  if (check(TokenType::String)) return "'" + take_text() + "'";
+  if (match(TokenType::LParen)) {
+    std::string text = "(";
+    std::size_t depth = 1;
+    while (!at_end() && depth > 0) {
+      if (check(TokenType::LParen)) ++depth;
+      if (check(TokenType::RParen)) --depth;
+      if (!check(TokenType::RParen) && text.back() != '(' && text.back() != ' ') text += ' ';
+      text += take_text();
+    }
+    return text;
+  }
+  std::string text;
+  if (match(TokenType::DAt)) {
+    text = "@";
+    if (check_name_like() || can_be_alias()) text += take_text();
+  } else if (check(TokenType::Var) && !peek().text.empty() && peek().text.front() == '@') {
+    text = take_text();
+  } else {
+    return plain();
+  }
+  static constexpr std::string_view kStops[] = {"location", "file_format", "warehouse", "partition", "auto_refresh",
+                                               "partition_type"};
+  while (match(TokenType::Slash)) {
+    text += '/';
+    bool stop = false;
+    for (std::string_view w : kStops) stop = stop || check_word(w);
+    if (stop) break;
+    if (check_name_like() || can_be_alias()) text += take_text();
+  }
+  return text;
+}
+
+// STAGE_FILE_FORMAT = (...) and STAGE_COPY_OPTIONS = (...), kept as text.
+void Parser::parse_stage_options(std::vector<Expression>& properties) {
+  while (check_name_word("STAGE_FILE_FORMAT") || check_name_word("STAGE_COPY_OPTIONS")) {
+    std::string text = upper(take_text());
+    match(TokenType::Eq);
+    if (!match(TokenType::LParen)) continue;
+    text += " = (";
+    std::size_t depth = 1;
+    while (!at_end()) {
+      if (check(TokenType::LParen)) ++depth;
+      if (check(TokenType::RParen) && --depth == 0) {
+        skip();
+        break;
+      }
+      text += check(TokenType::String) ? "'" + peek().text + "'" : peek().text;
+      text += ' ';
+      skip();
+    }
+    properties.push_back(ddl::raw(text + ")"));
+  }
+}
+
+// ------------------------------------------------------------------ MySQL options
+
+std::vector<std::pair<std::string, std::string>> Parser::parse_mysql_table_options() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (;;) {
+    match(TokenType::Comma);
+    if (at_end()) return out;
+    Backtrack mark(*this);
+    auto value = [this]() -> std::optional<std::string> {
+      if (!match(TokenType::Eq)) return std::nullopt;
+      if (check(TokenType::String)) return "'" + take_text() + "'";
+      if (check(TokenType::Number) || check_name_like() || can_be_alias()) return take_text();
+      return std::nullopt;
+    };
+    if (check_plain_mysql_option()) {
+      std::string name = upper(take_text());
+      mark.commit();  // a plain option keeps its name (and =) consumed when its value is missing
+      std::optional<std::string> v = value();
+      if (!v) return out;
+      out.emplace_back(std::move(name), std::move(*v));
+    } else if (match(TokenType::Default)) {
+      if (!(check_name_word("CHARSET") || check_name_word("CHARACTER"))) return out;
+      if (check_name_word("CHARACTER")) {
+        skip();
+        match(TokenType::Set);
+      } else {
+        skip();
+      }
+      std::optional<std::string> v = value();
+      if (!v) return out;
+      mark.commit();
+      out.emplace_back("DEFAULT CHARACTER SET", std::move(*v));
+    } else if (match(TokenType::Comment)) {
+      match(TokenType::Eq);
+      if (!check(TokenType::String)) return out;
+      mark.commit();
+      out.emplace_back("COMMENT", "'" + take_text() + "'");
+    } else if ((check_name_word("CHARACTER") && check_next(TokenType::Set)) || check_name_word("CHARSET")) {
+      skip(check_name_word("CHARSET") ? 1 : 2);
+      std::optional<std::string> v = value();
+      if (!v) return out;
+      mark.commit();
+      out.emplace_back("CHARACTER SET", std::move(*v));
+    } else {
+      return out;
+    }
+  }
+}
+
+bool Parser::check_plain_mysql_option() const {
+  if (check(TokenType::AutoIncrement) || check(TokenType::Collate)) return true;
+  static constexpr std::string_view kWords[] = {"ENGINE", "ROW_FORMAT", "KEY_BLOCK_SIZE", "PACK_KEYS",
+                                               "STATS_AUTO_RECALC", "STATS_PERSISTENT", "STATS_SAMPLE_PAGES",
+                                               "MAX_ROWS", "MIN_ROWS", "CHECKSUM", "DELAY_KEY_WRITE",
+                                               "COMPRESSION", "CONNECTION", "TABLESPACE", "ENCRYPTION"};
+  for (std::string_view w : kWords)
+    if (check_identifier_word(w)) return true;
+  return false;
+}
+
+// ------------------------------------------------------------------ WITH ( key = value, ... )
+
+Result<std::vector<std::pair<std::string, std::string>>> Parser::parse_with_properties() {
+  QL_TRY_VOID(expect(TokenType::LParen));
+  std::vector<std::pair<std::string, std::string>> out;
+  while (!check(TokenType::RParen)) {
+    QL_TRY(key, parse_identifier());
+    if (parser::eq_word(key, "PARTITIONED") && match(TokenType::By)) key = "PARTITIONED_BY";
+    QL_TRY_VOID(expect(TokenType::Eq));
+    QL_TRY(value, parse_with_property_value());
+    out.emplace_back(std::move(key), std::move(value));
+    if (!match(TokenType::Comma)) break;
+  }
+  QL_TRY_VOID(expect(TokenType::RParen));
+  return out;
+}
+
+Result<std::string> Parser::parse_with_property_value() {
+  if (match(TokenType::LParen)) {
+    std::string text = "(";
+    std::size_t depth = 1;
+    TokenType prev = TokenType::LParen;
+    bool first = true;
+    while (!at_end()) {
+      const TokenType cur = peek().token_type;
+      if (cur == TokenType::LParen) ++depth;
+      if (cur == TokenType::RParen && depth == 1) break;
+      if (cur == TokenType::RParen) --depth;
+      const bool tight = first || cur == TokenType::Comma || cur == TokenType::LParen || cur == TokenType::RParen ||
+                         prev == TokenType::LParen || prev == TokenType::RParen;
+      if (!tight) text += ' ';
+      text += take_text();
+      prev = cur;
+      first = false;
+    }
+    QL_TRY_VOID(expect(TokenType::RParen));
+    return text + ")";
+  }
+  if (check(TokenType::String)) return "'" + take_text() + "'";
+  if (check(TokenType::Number)) return take_text();
+  if (check_name_word("ARRAY") && check_next(TokenType::LBracket)) {
+    std::string text = take_text() + "[";
+    skip();
+    while (check_name_like() || check(TokenType::String)) {
+      text += check(TokenType::String) ? "'" + take_text() + "'" : take_text();
+      if (!match(TokenType::Comma)) break;
+      text += ", ";
+    }
+    QL_TRY_VOID(expect(TokenType::RBracket));
+    return text + "]";
+  }
+  return parse_identifier();
+}
+
+}  // namespace vernatic

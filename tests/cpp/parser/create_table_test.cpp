@@ -1,0 +1,251 @@
+// CREATE and CREATE TABLE: the dispatch of the object kinds, the edge cases of column
+// definitions, constraints and table options, their errors, and deep input. Each case reads a
+// statement in a dialect and states the tree it gives as an outline (the compact debug text
+// without the fields left at their defaults), or the exact error.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "sql/parser/parser.hpp"
+#include "sql/worker.hpp"
+
+namespace vernatic {
+namespace {
+
+using D = DialectType;
+
+struct Case {
+  D dialect;
+  const char* sql;
+  const char* expected;
+};
+
+// Drops the fields that hold None, [] or false, and writes unquoted identifiers as their names.
+std::string outline(std::string text) {
+  static const std::regex kName(R"re(Identifier \{ name: "([^"]*)", quoted: false, trailing_comments: \[\], span: None \})re");
+  static const std::regex kSpan(R"~(span: Some\(Span \{[^}]*\}\))~");
+  static const std::regex kAfterComma(R"~(, (?!value:)[a-z_]+: (?:None|\[\]|false)(?=[,} )]))~");
+  static const std::regex kFirst(R"~(\{ (?!value:)[a-z_]+: (?:None|\[\]|false), )~");
+  static const std::regex kOnly(R"~(\{ (?!value:)[a-z_]+: (?:None|\[\]|false) \})~");
+  text = std::regex_replace(std::regex_replace(text, kSpan, "span: None"), kName, "$1");
+  std::string prev;
+  while (prev != text) {
+    prev = text;
+    text = std::regex_replace(text, kAfterComma, "");
+    text = std::regex_replace(text, kFirst, "{ ");
+    text = std::regex_replace(text, kOnly, "{ }");
+  }
+  return text;
+}
+
+std::string read(D dialect, std::string_view sql) {
+  auto r = Parser::parse_with_dialect(sql, Dialect::get(dialect));
+  if (!r) return "error: " + r.error().to_string();
+  std::string out;
+  for (const Expression& e : *r) out += (out.empty() ? "" : "\n") + outline(debug_string(e));
+  return out;
+}
+
+void check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) EXPECT_EQ(read(c.dialect, c.sql), c.expected) << dialect_name(c.dialect) << ": " << c.sql;
+}
+
+// The object keyword picks the parser; kinds of the schema-object rules are named until they are
+// built, unknown objects are kept as text.
+TEST(CreateDispatch, ObjectKinds) {
+  check({
+      {D::PostgreSQL, "CREATE VIEW v AS SELECT 1",
+       "error: Parse error at line 1, column 12: The CREATE VIEW statement is not supported yet"},
+      {D::MySQL, "CREATE ALGORITHM = merge DEFINER = admin SQL SECURITY INVOKER VIEW v AS SELECT 1",
+       "error: Parse error at line 1, column 67: The CREATE VIEW statement is not supported yet"},
+      {D::TSQL, "CREATE OR ALTER PROCEDURE p AS SELECT 1",
+       "error: Parse error at line 1, column 26: The CREATE PROCEDURE statement is not supported yet"},
+      {D::TSQL, "CREATE UNIQUE NONCLUSTERED COLUMNSTORE INDEX i ON t (a)",
+       "error: Parse error at line 1, column 14: The CREATE INDEX statement is not supported yet"},
+      {D::PostgreSQL, "CREATE FUNCTION f() RETURNS INT AS 'x'",
+       "error: Parse error at line 1, column 16: The CREATE FUNCTION statement is not supported yet"},
+      {D::Oracle, "CREATE SYNONYM s t",
+       "error: Parse error at line 1, column 19: Expected For, got Var ('t') near [CREATE SYNONYM s t]"},
+      {D::Databricks, "CREATE FLOW f AS AUTO CDC INTO t FROM s",
+       R"~(Command(Command { this: "CREATE FLOW f AS AUTO CDC INTO t FROM s" }))~"},
+      {D::Databricks, "CREATE OR REPLACE STREAMING TABLE t AS SELECT 1",
+       R"~(Raw(Raw { sql: "CREATE OR REPLACE STREAMING TABLE t AS SELECT 1" }))~"},
+      {D::Snowflake, "CREATE TRANSIENT TABLE t", "error: Parse error at line 1, column 25: Expected LParen, got end of input ('') near [TRANSIENT TABLE t]"},
+      {D::Snowflake, "CREATE DYNAMIC TABLE t",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, table_modifier: Some("DYNAMIC") }))~"},
+      {D::Generic, "CREATE TABLE t", "error: Parse error at line 1, column 15: Expected LParen, got end of input ('') near [CREATE TABLE t]"},
+  });
+}
+
+// The option loop of a column: which clause wins, what ends the column, and what the words set.
+TEST(CreateTableColumns, OptionLoop) {
+  check({
+      {D::Generic, "CREATE TABLE t (a INT NOT NULL NULL)",
+       "CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { }, "
+       "nullable: Some(true), constraint_order: [NotNull, Null] }] })"},
+      {D::Generic, "CREATE TABLE t (a, b)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Custom { name: "" }, no_type: true }, ColumnDef { name: b, data_type: Custom { name: "" }, no_type: true }] }))~"},
+      {D::Generic, "CREATE TABLE t (a INT DEFAULT 1 + 2)",
+       "error: Parse error at line 1, column 34: Expected RParen, got Plus ('+') near [INT DEFAULT 1 + 2)]"},
+      {D::ClickHouse, "CREATE TABLE t (a INT CHECK x > 0)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { }, constraints: [Check(Gt(BinaryOp { left: Column(Column { name: x }), right: Literal(Number("0")) }))], constraint_order: [Check] }] }))~"},
+      {D::Generic, "CREATE TABLE t (a INT CONSTRAINT c CHECK x > 0)",
+       "error: Parse error at line 1, column 43: Expected RParen, got Var ('x') near [CONSTRAINT c CHECK x > 0)]"},
+      {D::Generic, "CREATE TABLE t (a INT CONSTRAINT c DEFAULT 1 PRIMARY KEY DESC)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { }, default: Some(Literal(Number("1"))), primary_key: true, primary_key_order: Some(Desc), constraint_order: [Default, PrimaryKey] }] }))~"},
+      {D::Generic, "CREATE TABLE t (a INT UNIQUE NULLS DISTINCT)",
+       "error: Parse error at line 1, column 35: Expected RParen, got Nulls ('NULLS') near [a INT UNIQUE NULLS DISTINCT)]"},
+      {D::Generic, "CREATE TABLE t (a INT OPTIONS (description = 'x') UNSIGNED)",
+       "error: Parse error at line 1, column 59: Expected RParen, got Var ('UNSIGNED') near [= x) UNSIGNED)]"},
+      {D::Generic, "CREATE TABLE t (a AS (b + 1) NULL)",
+       "error: Parse error at line 1, column 34: Expected RParen, got Null ('NULL') near [+ 1) NULL)]"},
+      {D::Generic, "CREATE TABLE t (id INT AUTOINCREMENT START 1 INCREMENT 2 NOORDER, b INT IDENTITY(5))",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: id, data_type: Int { }, auto_increment: true, constraint_order: [AutoIncrement], auto_increment_start: Some(Literal(Number("1"))), auto_increment_increment: Some(Literal(Number("2"))), auto_increment_order: Some(false) }, ColumnDef { name: b, data_type: Int { }, auto_increment: true, constraint_order: [AutoIncrement], auto_increment_start: Some(Literal(Number("5"))) }] }))~"},
+      {D::Generic, "CREATE TABLE t (a INT GENERATED ALWAYS AS 1)",
+       "error: Parse error at line 1, column 44: Expected RParen, got Number ('1') near [GENERATED ALWAYS AS 1)]"},
+      {D::ClickHouse, "CREATE TABLE t (a EPHEMERAL, b UInt8 HIERARCHICAL INJECTIVE SETTINGS (x = 1))",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Custom { name: "" }, no_type: true, ephemeral: Some(None) }, ColumnDef { name: b, data_type: Custom { name: "UINT8" } }] }))~"},
+      {D::Generic, "CREATE TABLE t (a INT WITH MASKING)",
+       "error: Parse error at line 1, column 35: Expected RParen, got Var ('MASKING') near [a INT WITH MASKING)]"},
+      {D::Generic, "CREATE TABLE t (a INT NOT ENFORCED)",
+       "error: Parse error at line 1, column 35: Expected RParen, got Var ('ENFORCED') near [a INT NOT ENFORCED)]"},
+      {D::Generic, "CREATE TABLE t (a CHAR(2) COMPRESS, b CHAR(2) COMPRESS 'A', c INT INLINE LENGTH 100 NOT FOR REPLICATION)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Char { length: Some(2) }, compress: Some([]) }, ColumnDef { name: b, data_type: Char { length: Some(2) }, compress: Some([Literal(String("A"))]) }, ColumnDef { name: c, data_type: Int { }, inline_length: Some(100), not_for_replication: true }] }))~"},
+  });
+}
+
+// Table constraints, modifiers and key parts in their edge forms.
+TEST(CreateTableConstraints, BodiesAndModifiers) {
+  check({
+      {D::Generic, "CREATE TABLE t (PRIMARY KEY (a) NOT ENFORCED RELY NORELY, UNIQUE a DEFERRABLE INITIALLY IMMEDIATE)",
+       "CreateTable(CreateTable { name: TableRef { name: t }, constraints: [PrimaryKey { columns: [a], modifiers: "
+       "ConstraintModifiers { enforced: Some(false), norely: true, rely: true } }, Unique { columns: [a], modifiers: "
+       "ConstraintModifiers { deferrable: Some(true), initially_deferred: Some(false) } }] })"},
+      {D::MySQL, "CREATE TABLE t (UNIQUE KEY uk (a), INDEX USING HASH (b), KEY k (c) USING HASH COMMENT 'x' INVISIBLE)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, constraints: [Index { name: Some(uk), columns: [a], kind: Some("UNIQUE"), modifiers: ConstraintModifiers { }, use_key_keyword: true }, Index { columns: [b], modifiers: ConstraintModifiers { using: Some("HASH"), using_before_columns: true } }, Index { name: Some(k), columns: [c], modifiers: ConstraintModifiers { using: Some("HASH"), comment: Some("x"), visible: Some(false) }, use_key_keyword: true }] }))~"},
+      {D::Generic, "CREATE TABLE t (key INT, FOREIGN KEY (a) ON DELETE CASCADE ON UPDATE SET NULL)",
+       "CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: key, data_type: Int { } }], "
+       "constraints: [ForeignKey { columns: [a], on_delete: Some(Cascade), on_update: Some(SetNull), modifiers: "
+       "ConstraintModifiers { } }] })"},
+      {D::ClickHouse, "CREATE TABLE t (a UInt8, PRIMARY KEY (toDate(ts), id))",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Custom { name: "UINT8" } }], constraints: [PrimaryKey { columns: [toDate(ts), id], modifiers: ConstraintModifiers { } }] }))~"},
+      {D::Generic, "CREATE TABLE t (a INT REFERENCES u ON DELETE SET x)",
+       "error: Parse error at line 1, column 49: Expected CASCADE, SET NULL, SET DEFAULT, RESTRICT, or NO ACTION"},
+      {D::Generic, "CREATE TABLE t (a INT, INITIALLY LATER)",
+       "error: Parse error at line 1, column 39: Expected DEFERRED or IMMEDIATE after INITIALLY"},
+      {D::Generic, "CREATE TABLE t (CONSTRAINT c ASSUME x > 1)",
+       "error: Parse error at line 1, column 36: Expected PRIMARY KEY, UNIQUE, FOREIGN KEY, CHECK, or EXCLUDE"},
+      {D::Generic, "CREATE TABLE t (CHECK x > 1)",
+       "error: Parse error at line 1, column 26: Expected RParen, got Gt ('>') near [(CHECK x > 1)]"},
+      {D::ClickHouse, "CREATE TABLE t (a UInt8, INDEX ix , b UInt8)",
+       "error: Parse error at line 1, column 36: Expected expression in ClickHouse INDEX definition"},
+      {D::ClickHouse, "CREATE TABLE t (a UInt8, PROJECTION p INDEX )",
+       "error: Parse error at line 1, column 46: Expected expression in ClickHouse PROJECTION INDEX definition"},
+      {D::MySQL, "CREATE TABLE t (a INT, KEY k (a(10 DESC))",
+       "error: Parse error at line 1, column 40: Expected RParen, got Desc ('DESC') near [a(10 DESC))]"},
+  });
+}
+
+// The options after the column list: their order, their texts and their errors.
+TEST(CreateTableOptions, ChainAndErrors) {
+  check({
+      {D::PostgreSQL, "CREATE TABLE t (a INT) ON COMMIT DROP",
+       "error: Parse error at line 1, column 38: Expected PRESERVE ROWS or DELETE ROWS after ON COMMIT"},
+      {D::Spark, "CREATE TABLE t (a INT) CLUSTERED BY (a) INTO 4 PIECES",
+       "error: Parse error at line 1, column 54: Expected BUCKETS after INTO <n>"},
+      {D::PostgreSQL, "CREATE TABLE c PARTITION OF p FOR VALUES TO (1)",
+       "error: Parse error at line 1, column 44: Expected IN, FROM, or WITH after FOR VALUES in PARTITION OF"},
+      {D::BigQuery, "CREATE EXTERNAL TABLE t WITH PARTITION (dt DATE)",
+       "error: Parse error at line 1, column 41: Expected COLUMNS after WITH PARTITION"},
+      {D::Databricks, "CREATE TABLE t CLONE src VERSION AS OF",
+       "error: Parse error at line 1, column 39: Expected expression after VERSION AS OF"},
+      {D::PostgreSQL, "CREATE TABLE t (a INT) INHERITS p",
+       "error: Parse error at line 1, column 34: Expected LParen, got Var ('p') near [INT) INHERITS p]"},
+{D::ClickHouse, "CREATE TABLE t (d Date) ENGINE = MergeTree ORDER BY d TTL d + INTERVAL 1 DAY DELETE, d TO DISK 'ssd', d RECOMPRESS CODEC(ZSTD(17)), d TO VOLUME 'v' WHERE d > 0 GROUP BY k SET v = max(v)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: d, data_type: Date }], properties: [EngineProperty(EngineProperty { this: Identifier(MergeTree) }), OrderBy(OrderBy { expressions: [Ordered { this: Column(Column { name: d }) }] }), MergeTreeTTL(MergeTreeTTL { expressions: [MergeTreeTTLAction(MergeTreeTTLAction { this: Add(BinaryOp { left: Column(Column { name: d }), right: Interval(Interval { this: Some(Literal(String("1"))), unit: Some(Simple { unit: Day }) }) }), delete: Some(Boolean(BooleanLiteral { value: true })) }), MergeTreeTTLAction(MergeTreeTTLAction { this: Column(Column { name: d }), to_disk: Some(Literal(String("ssd"))) }), MergeTreeTTLAction(MergeTreeTTLAction { this: Column(Column { name: d }), recompress: Some(Function(Function { name: "CODEC", args: [Function(Function { name: "ZSTD", args: [Literal(Number("17"))] })] })) }), MergeTreeTTLAction(MergeTreeTTLAction { this: Column(Column { name: d }), to_volume: Some(Literal(String("v"))) })], where_: Some(Where(Where { this: Gt(BinaryOp { left: Column(Column { name: d }), right: Literal(Number("0")) }) })), group: Some(Group(Group { expressions: [Column(Column { name: k })] })), aggregates: Some(Tuple(Tuple { expressions: [Eq(BinaryOp { left: Column(Column { name: v }), right: Max(AggFunc { this: Column(Column { name: v }), name: Some("max") }) })] })) })] }))~"},
+      {D::ClickHouse, "CREATE DICTIONARY d (id UInt64) PRIMARY KEY id SOURCE(CLICKHOUSE(TABLE 't'))",
+       R"~(CreateTable(CreateTable { name: TableRef { name: d }, columns: [ColumnDef { name: id, data_type: Custom { name: "UINT64" } }], table_modifier: Some("DICTIONARY"), properties: [PrimaryKey(PrimaryKey { expressions: [Column(Column { name: id })] }), DictProperty(DictProperty { this: Identifier(SOURCE), kind: "CLICKHOUSE", settings: Some(Tuple(Tuple { expressions: [Tuple(Tuple { expressions: [Identifier(TABLE), Literal(String("t"))] })] })) })] }))~"},
+      {D::ClickHouse, "CREATE TABLE t (a UInt8) ENGINE = MergeTree PARTITION BY ORDER BY a",
+       "error: Parse error at line 1, column 63: Expected expression after PARTITION BY"},
+      {D::ClickHouse, "CREATE TABLE t (a UInt8) ENGINE =",
+       "error: Parse error at line 1, column 34: Expected engine name after ENGINE"},
+      {D::ClickHouse, "CREATE TABLE t (a UInt8) ENGINE = Log PRIMARY KEY ,",
+       "error: Parse error at line 1, column 52: Expected expression after PRIMARY KEY"},
+      {D::ClickHouse, "CREATE TABLE t (a UInt8) ENGINE = Log PRIMARY KEY (a) ORDER BY a, b SAMPLE a",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Custom { name: "UINT8" } }], properties: [EngineProperty(EngineProperty { this: Identifier(Log) }), PrimaryKey(PrimaryKey { expressions: [Column(Column { name: a })] }), OrderBy(OrderBy { expressions: [Ordered { this: Column(Column { name: a }) }, Ordered { this: Column(Column { name: b }) }] }), SampleProperty(SampleProperty { this: Column(Column { name: a }) })] }))~"},
+      {D::MySQL, "CREATE TABLE t (a INT) ENGINE InnoDB",
+       "error: Parse error at line 1, column 37: Invalid expression / Unexpected token"},
+      {D::MySQL, "CREATE TABLE t (a INT) COMMENT = 5",
+       "error: Parse error at line 1, column 31: Invalid expression / Unexpected token"},
+      {D::MySQL, "CREATE TABLE t (a INT) engine=innodb, CHARSET = latin1 COMMENT 'x'",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], mysql_table_options: [("ENGINE", "innodb"), ("CHARACTER SET", "latin1"), ("COMMENT", "'x'")] }))~"},
+      {D::Generic, "CREATE TABLE t (a INT) WITH (format = 'ORC', partitioned by = ARRAY['ds', 'hr'], k = 'it''s') OPTIONS ()",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], with_properties: [("format", "'ORC'"), ("PARTITIONED_BY", "ARRAY['ds', 'hr']"), ("k", "'it's'")], properties: [Properties(Properties { })] }))~"},
+      {D::Generic, "CREATE TABLE t (a INT) WITH (x = (1",
+       "error: Parse error at line 1, column 36: Expected RParen, got end of input ('') near [= (1]"},
+      {D::BigQuery, "CREATE TABLE t (a INT64) CLUSTER BY f(x)",
+       "error: Parse error at line 1, column 39: Invalid expression / Unexpected token"},
+      {D::Spark, "CREATE TABLE t (a INT) PARTITIONED BY (dt STRING, bucket(16, id), days(ts))",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], properties: [PartitionedByProperty(PartitionedByProperty { this: Tuple(Tuple { expressions: [ColumnDef(ColumnDef { name: dt, data_type: String { } }), Function(Function { name: "bucket", args: [Literal(Number("16")), Column(Column { name: id })] }), Function(Function { name: "days", args: [Column(Column { name: ts })] })] }) })] }))~"},
+      {D::Spark, "CREATE TABLE t (a INT) PARTITION BY a, f('x', y)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], properties: [Raw(Raw { sql: "PARTITION BY a, f(x,y)" })] }))~"},
+      {D::StarRocks, "CREATE TABLE t (a INT) PARTITION BY date_trunc('day', ts) PROPERTIES ('replication_num' = '1')",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], properties: [Raw(Raw { sql: "PARTITION BY DATE_TRUNC('day', ts)" })], post_table_properties: [Properties(Properties { expressions: [Eq(BinaryOp { left: Literal(String("replication_num")), right: Literal(String("1")) })] })] }))~"},
+      {D::StarRocks, "CREATE TABLE t (a INT) PROPERTIES ('replication_num' = '1') PARTITION BY date_trunc('day', ts)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], properties: [Properties(Properties { expressions: [Eq(BinaryOp { left: Literal(String("replication_num")), right: Literal(String("1")) })] }), Raw(Raw { sql: "PARTITION BY DATE_TRUNC('day', ts)" })] }))~"},
+  });
+}
+
+// The options read last: system versioning, row access policies and the key model.
+TEST(CreateTableOptions, LateOptions) {
+  check({
+      {D::TSQL, "CREATE TABLE t (a INT) WITH (SYSTEM_VERSIONING = ON (HISTORY_TABLE = dbo.hist, HISTORY_RETENTION_PERIOD = 6 MONTHS, DATA_CONSISTENCY_CHECK = ON))",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], post_table_properties: [WithSystemVersioningProperty(WithSystemVersioningProperty { on: Some(Boolean(BooleanLiteral { value: true })), this: Some(Table(TableRef { name: hist, schema: Some(dbo) })), data_consistency: Some(Identifier(ON)), with_: Some(Boolean(BooleanLiteral { value: true })) })] }))~"},
+      {D::TSQL, "CREATE TABLE t (a INT) WITH (SYSTEM_VERSIONING = OFF)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], post_table_properties: [WithSystemVersioningProperty(WithSystemVersioningProperty { with_: Some(Boolean(BooleanLiteral { value: true })) })] }))~"},
+      {D::TSQL, "CREATE TABLE t (a INT) WITH (SYSTEM_VERSIONING = MAYBE)",
+       R"~(error: Parse error at line 1, column 55: Expected ON or OFF after SYSTEM_VERSIONING=)~"},
+      {D::TSQL, "CREATE TABLE t (a INT) WITH (SYSTEM_VERSIONING = ON, DATA_COMPRESSION = PAGE)",
+       R"~(error: Parse error at line 1, column 53: Expected RParen, got Comma (',') near [SYSTEM_VERSIONING = ON, DATA_COMPRESSION = PAGE])~"},
+      {D::Snowflake, "CREATE TABLE t (a INT) WITH ROW ACCESS POLICY p ON (a, b)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], post_table_properties: [Raw(Raw { sql: "WITH ROW ACCESS POLICY p ON (a, b)" })] }))~"},
+      {D::Doris, "CREATE TABLE t (k1 INT, v INT) ENGINE=OLAP UNIQUE KEY(k1) DISTRIBUTED BY HASH(k1) BUCKETS 8 PROPERTIES ('replication_num' = '1')",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: k1, data_type: Int { } }, ColumnDef { name: v, data_type: Int { } }], post_table_properties: [UniqueKeyProperty(UniqueKeyProperty { expressions: [Identifier(k1)] }), DistributedByProperty(DistributedByProperty { expressions: [Identifier(k1)], kind: "HASH", buckets: Some(Literal(Number("8"))) }), Properties(Properties { expressions: [Eq(BinaryOp { left: Literal(String("replication_num")), right: Literal(String("1")) })] })], mysql_table_options: [("ENGINE", "OLAP")] }))~"},
+  });
+}
+
+// Statements and expressions nested in a table's definition count against the nesting limit.
+TEST(CreateTableDepth, DeepInputEndsInTheEngineError) {
+  auto repeat = [](std::string_view s, std::size_t n) {
+    std::string out;
+    out.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::size_t n = 100000;
+  const std::vector<std::pair<D, std::string>> deep = {
+      {D::Generic, repeat("CREATE TABLE t (a INT) AS ", n) + "SELECT 1"},
+      {D::Generic, "CREATE TABLE t (a INT DEFAULT " + repeat("(", n) + "1" + repeat(")", n) + ")"},
+      {D::Generic, "CREATE TABLE t (a INT, CHECK (" + repeat("(", n) + "a" + repeat(")", n) + "))"},
+      {D::Generic, "CREATE TABLE t AS " + repeat("(", n) + "SELECT 1" + repeat(")", n)},
+      {D::ClickHouse, repeat("CREATE TABLE t (a UInt8, PROJECTION p (", n) + "SELECT 1" + repeat("))", n)},
+  };
+  for (const auto& entry : deep) {
+    const D dialect = entry.first;
+    const std::string& sql = entry.second;
+    auto r = run_on_worker(std::size_t{32} << 20, [&] { return Parser::parse_with_dialect(sql, Dialect::get(dialect)); },
+                           "create-table-depth");
+    ASSERT_TRUE(r);
+    ASSERT_FALSE(r.value()) << sql.substr(0, 60);
+    EXPECT_NE(r.value().error().to_string().find("Maximum expression nesting depth (256) exceeded"), std::string::npos)
+        << sql.substr(0, 60) << ": " << r.value().error().to_string();
+  }
+  std::string shallow = repeat("CREATE TABLE t (a INT) AS ", 100) + "SELECT 1";
+  EXPECT_TRUE(Parser::parse(shallow)) << "nesting below the limit reads";
+}
+
+}  // namespace
+}  // namespace vernatic
