@@ -5,6 +5,8 @@
 
 #include "sql/pipeline/engine_bridge.hpp"
 #include "sql/pipeline/print_hooks.hpp"
+#include "sql/pipeline/transforms/duckdb.hpp"
+#include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/walk.hpp"
 #include "sql/stack.hpp"
 #include "sql/tokens/tokenizer.hpp"
@@ -47,6 +49,16 @@ constexpr PassId kDatabricks[] = {P::NameAnonymousAliases, P::RewriteParenthesiz
 constexpr PassId kStarRocks[] = {P::EliminateQualify, P::RewriteDeleteCondition, P::EliminateDistinctOn,
                                  P::ExpandGenerateDateArray};
 
+// The dialects whose per-node transform is built; every other dialect keeps the identity.
+NodeTransform node_transform_of(DialectType d) {
+  switch (d) {
+    // DuckDB and SQLite transforms.
+    case T::DuckDB: return &duckdb::transform_expr;
+    case T::SQLite: return &sqlite::transform_expr;
+    default: return &identity_node_transform;
+  }
+}
+
 }  // namespace
 
 std::span<const PassId> pass_list(DialectType d) {
@@ -73,7 +85,7 @@ std::span<const PassId> pass_list(DialectType d) {
 
 EngineDialect EngineDialect::build(DialectType d) {
   const DialectSettings& settings = dialect_settings(d);
-  EngineDialect out{d, &settings.tokenizer, settings.generator, &identity_node_transform, nullptr, {}};
+  EngineDialect out{d, &settings.tokenizer, settings.generator, node_transform_of(d), nullptr, {}};
   if (d == T::Athena) out.generator_config_hook = &athena_generator_config_hook;
   return out;
 }

@@ -9,6 +9,7 @@
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/schedule.hpp"
+#include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic {

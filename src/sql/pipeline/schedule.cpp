@@ -63,6 +63,14 @@ constexpr ScheduleStep kSchedule[] = {
     {"count-to-count-big", [](T s, T t) { return in(t, {T::TSQL, T::Fabric}) && !in(s, {T::TSQL, T::Fabric}); },
      A::Passes, {P::CountToCountBig}},
     {"target-transform", [](T, T) { return true; }, A::TargetTransform, {}},
+    // Sources whose integer division is exact; SQLite's truncates.
+    {"sqlite-real-division",
+     [](T s, T t) {
+       return t == T::SQLite && in(s, {T::Generic, T::MySQL, T::TiDB, T::SingleStore, T::Doris, T::StarRocks,
+                                       T::DuckDB, T::BigQuery, T::Snowflake, T::Oracle, T::Spark, T::Hive,
+                                       T::Databricks, T::ClickHouse});
+     },
+     A::Passes, {P::SqliteRealDivision}},
     {"duckdb-range", [](T, T t) { return t == T::DuckDB; }, A::Passes, {P::DuckdbRange}},
 };
 

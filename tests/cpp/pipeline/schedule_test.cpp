@@ -35,6 +35,7 @@ TEST(Schedule, StepsInOrder) {
                          "wrap-union-order-limit",
                          "count-to-count-big",
                          "target-transform",
+                         "sqlite-real-division",
                          "duckdb-range"}));
 }
 
@@ -64,6 +65,8 @@ TEST(Schedule, GatesOfDialectPairs) {
                                 "bigquery-unnest", "eliminate-distinct-on", "target-transform", "generate"}},
       {T::PostgreSQL, T::SQLite, {"source-transform", "cross-dialect-rewrite", "timestamptz-for-sqlite",
                                   "eliminate-distinct-on", "target-transform", "generate"}},
+      {T::MySQL, T::SQLite, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform",
+                             "sqlite-real-division", "generate"}},
       {T::Redshift, T::Trino, {"source-transform", "cross-dialect-rewrite", "unnest-call-to-cross-join",
                                "eliminate-distinct-on", "target-transform", "generate"}},
       {T::DuckDB, T::DuckDB, {"remap-duckdb-type-kind", "cross-dialect-rewrite", "eliminate-distinct-on",

@@ -1,0 +1,108 @@
+// Node shorthands shared by the DuckDB and SQLite transforms. Built nodes carry no comments,
+// no span and no inferred type; built calls have every flag false.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/unicode.hpp"
+#include "sql/ast/ast.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
+
+namespace vernatic::xform {
+
+using normalise::args_of;
+using normalise::binary;
+using normalise::call;
+using normalise::case_node;
+using normalise::cast_node;
+using normalise::deep_copy;
+using normalise::int_lit;
+using normalise::not_node;
+using normalise::null_node;
+using normalise::num_lit;
+using normalise::number_text;
+using normalise::paren;
+using normalise::str_lit;
+using normalise::string_text;
+using normalise::when_of;
+
+inline std::string upper(std::string_view s) { return quorlane::base::to_upper_full(s); }
+
+template <Kind K>
+Expression unary(Expression x) {
+  UnaryFunc f;
+  f.this_ = std::move(x);
+  return Expression::make<K>(std::move(f));
+}
+
+template <Kind K>
+Expression varargs(std::vector<Expression> xs) {
+  VarArgFunc f;
+  f.expressions = std::move(xs);
+  return Expression::make<K>(std::move(f));
+}
+
+template <Kind K>
+Expression binary_func(Expression a, Expression b) {
+  BinaryFunc f;
+  f.this_ = std::move(a);
+  f.expression = std::move(b);
+  return Expression::make<K>(std::move(f));
+}
+
+inline Expression is_null(Expression x, bool negated = false) {
+  IsNull n;
+  n.this_ = std::move(x);
+  n.not_ = negated;
+  return Expression::make<Kind::IsNull>(std::move(n));
+}
+
+inline Expression interval(Expression amount, IntervalUnit unit) {
+  Expression node = Expression::make<Kind::Interval>();
+  Interval& iv = node.get<Kind::Interval>();
+  iv.this_ = std::move(amount);
+  iv.unit.emplace(IntervalUnitSpec::Simple{unit, false});
+  return node;
+}
+
+inline Expression extract(DateTimeField field, Expression x) {
+  ExtractFunc f;
+  f.this_ = std::move(x);
+  f.field = std::move(field);
+  return Expression::make<Kind::Extract>(std::move(f));
+}
+
+inline Expression at_time_zone(Expression x, Expression zone) {
+  AtTimeZone a;
+  a.this_ = std::move(x);
+  a.zone = std::move(zone);
+  return Expression::make<Kind::AtTimeZone>(std::move(a));
+}
+
+inline Expression clone_of(const Expression& e) { return e.clone(); }
+
+// Arithmetic operands keep their grouping when they become an operand themselves.
+inline bool is_arithmetic(const Expression& e) {
+  return e.is(Kind::Add) || e.is(Kind::Sub) || e.is(Kind::Mul) || e.is(Kind::Div);
+}
+inline Expression paren_if_arithmetic(Expression e) {
+  return is_arithmetic(e) ? paren(std::move(e)) : std::move(e);
+}
+
+inline DataType int_type() { return DataType(DataType::Int{}); }
+inline DataType bigint_type() { return DataType(DataType::BigInt{}); }
+inline DataType date_type() { return DataType(DataType::Date{}); }
+inline DataType time_type() { return DataType(DataType::Time{}); }
+inline DataType timestamp_type(bool tz = false) {
+  DataType::Timestamp t;
+  t.timezone = tz;
+  return DataType(t);
+}
+inline DataType custom_type(std::string_view name) { return DataType(DataType::Custom{std::string(name)}); }
+
+}  // namespace vernatic::xform

@@ -1,0 +1,50 @@
+// The DuckDB per-node transform: other dialects' spellings (function names, argument orders,
+// literals, casts, types, operators, a few clause shapes) turned into DuckDB's. It knows nothing
+// of direction: the same rules fire when DuckDB is the source and when it is the target.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sql/ast/ast.hpp"
+#include "sql/error.hpp"
+
+namespace vernatic::duckdb {
+
+// The dialect's per-node transform; the walk hands it every node after its children.
+Result<Expression> transform_expr(Expression node);
+
+// A generic call by its upper-cased name; an unknown name or a failed guard gives the call back.
+Result<Expression> transform_function(Function call);
+Result<Expression> transform_aggregate(AggregateFunction call);
+
+// Types and intervals: never fail, always a DataType / Interval node.
+Expression transform_data_type(DataType type);
+Expression transform_interval(Interval interval);
+
+// JSON paths and arrow operands.
+Expression transform_json_path(Expression path);
+Expression parenthesize_json_arrow(Expression e);
+std::string bracket_keys_to_dotted(std::string_view path);
+
+// Format converters: a String literal's text converted, anything else as it came.
+std::string format_tokens_to_strftime(std::string_view format);
+Expression convert_format_literal(Expression format);
+Expression convert_percent_format_literal(const Expression& format);
+Expression convert_fractional_seconds_format(Expression format);
+
+// A SQL template parsed with the generic settings on a 16 MiB stack: its first statement as a
+// scalar subquery.
+Result<Expression> parse_template_sql(std::string_view sql);
+// The text of a node as the default generator writes it; empty when it cannot be written.
+std::string expression_sql(const Expression& e);
+// The text of a random function's generator argument, and whether it is the unseeded random call.
+std::pair<std::string, bool> random_source_sql(const Expression& g);
+
+// The number of a Number literal, when its text reads as one.
+std::optional<double> literal_number_value(const Expression& e);
+
+}  // namespace vernatic::duckdb

@@ -1,0 +1,157 @@
+// Date format texts of other dialects in the percent form DuckDB's STRPTIME and STRFTIME read.
+#include <cstdlib>
+#include <string>
+
+#include "base/utf8.hpp"
+#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/duckdb.hpp"
+
+namespace vernatic::duckdb {
+namespace {
+
+// The characters of a text as byte ranges, so that a window can be measured in characters.
+std::vector<std::size_t> char_starts(std::string_view s) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < s.size();) {
+    starts.push_back(i);
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    i += len;
+    if (i > s.size()) i = s.size();
+  }
+  starts.push_back(s.size());
+  return starts;
+}
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+std::string replace_all(std::string s, std::string_view from, std::string_view to) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    if (s.compare(i, from.size(), from) == 0) {
+      out.append(to);
+      i += from.size();
+    } else {
+      out.push_back(s[i++]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string format_tokens_to_strftime(std::string_view format) {
+  struct Token {
+    std::string_view token;
+    std::string_view output;
+  };
+  static constexpr Token kTokens[] = {
+      {"HH24MISS", "%H%M%S"}, {"MMMM", "%B"}, {"YYYY", "%Y"}, {"YY", "%y"}, {"MON", "%b"},
+      {"HH24", "%H"},         {"HH12", "%I"}, {"HH", "%I"},   {"MISS", "%M%S"}, {"MI", "%M"},
+      {"MM", "%m"},           {"DD", "%d"},   {"DY", "%a"},   {"SS", "%S"},   {"FF", ""},
+      {"PM", "%p"},           {"AM", "%p"},   {"TZH", "%z"},  {"TZM", ""},
+  };
+  const std::vector<std::size_t> at = char_starts(format);
+  const std::size_t count = at.size() - 1;
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < count) {
+    const std::size_t end = at[std::min(count, pos + 8)];
+    const std::string window = quorlane::base::to_upper_full(format.substr(at[pos], end - at[pos]));
+    bool matched = false;
+    for (const Token& t : kTokens) {
+      if (!starts_with(window, t.token)) continue;
+      matched = true;
+      if (t.token == "FF") {
+        const bool digit = pos + 2 < count && at[pos + 3] - at[pos + 2] == 1 &&
+                           format[at[pos + 2]] >= '0' && format[at[pos + 2]] <= '9';
+        if (digit) {
+          out += format[at[pos + 2]] <= '6' ? "%f" : "%n";
+          pos += 3;
+        } else {
+          out += "%f";
+          pos += 2;
+        }
+      } else {
+        out += t.output;
+        pos += t.token.size();
+      }
+      break;
+    }
+    if (!matched) {
+      out.append(format.substr(at[pos], at[pos + 1] - at[pos]));
+      ++pos;
+    }
+  }
+  return out;
+}
+
+Expression convert_format_literal(Expression format) {
+  const std::string* s = xform::string_text(format);
+  if (!s) return format;
+  return xform::str_lit(format_tokens_to_strftime(*s));
+}
+
+Expression convert_percent_format_literal(const Expression& format) {
+  const std::string* s = xform::string_text(format);
+  if (!s) return format.clone();
+  std::string out;
+  for (std::size_t i = 0; i < s->size(); ++i) {
+    const char c = (*s)[i];
+    if (c != '%' || i + 1 == s->size()) {
+      out.push_back(c);
+      continue;
+    }
+    const char next = (*s)[++i];
+    if (next == 'F') out += "%Y-%m-%d";
+    else if (next == 'T') out += "%H:%M:%S";
+    else if (next == 'i') out += "%M";
+    else {
+      out.push_back('%');
+      out.push_back(next);
+    }
+  }
+  return xform::str_lit(out);
+}
+
+Expression convert_fractional_seconds_format(Expression format) {
+  const std::string* s = xform::string_text(format);
+  if (!s) return format;
+  return xform::str_lit(replace_all(replace_all(*s, "%E6S", "%S.%f"), "%E*S", "%S.%f"));
+}
+
+std::string bracket_keys_to_dotted(std::string_view t) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < t.size()) {
+    if (t[i] != '[' || i + 1 == t.size() || t[i + 1] != '"') {
+      out.push_back(t[i++]);
+      continue;
+    }
+    i += 2;
+    std::string key;
+    while (i < t.size()) {
+      if (t[i] == '"' && i + 1 < t.size() && t[i + 1] == ']') {
+        i += 2;
+        break;
+      }
+      key.push_back(t[i++]);
+    }
+    if (!out.empty() && out.back() != '.') out.push_back('.');
+    out.push_back('"');
+    out += key;
+    out.push_back('"');
+  }
+  return out;
+}
+
+std::optional<double> literal_number_value(const Expression& e) {
+  const std::string* n = xform::number_text(e);
+  if (!n || n->empty()) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(n->c_str(), &end);
+  if (end != n->c_str() + n->size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace vernatic::duckdb

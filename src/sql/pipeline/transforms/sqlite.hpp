@@ -1,0 +1,29 @@
+// The SQLite per-node transform: node kinds SQLite lacks written in its forms (typed date
+// literals as strings, real division, ILIKE on lower-cased operands, dates through STRFTIME,
+// DATE and JULIANDAY, other dialects' functions under SQLite's names). It never fails.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "sql/ast/ast.hpp"
+#include "sql/error.hpp"
+
+namespace vernatic::sqlite {
+
+Result<Expression> transform_expr(Expression node);
+Expression transform_function(Function call);
+
+// A date-part argument (a word, a string, an unqualified column) as its field, when known.
+std::optional<DateTimeField> parse_date_part(const Expression& part);
+Expression transform_extract(ExtractFunc extract);
+Expression transform_date_trunc(DateTruncFunc trunc);
+Expression strftime_call(std::string_view format, Expression date);
+
+// a / b with a made REAL, unless either side already is: for sources whose division is exact,
+// since SQLite divides integers as integers. Not part of the node transform, which cannot tell
+// the source from the target: for SQLite's own division it would change the result.
+Expression real_division(Expression node);
+Result<Expression> walk_real_division(Expression statement);
+
+}  // namespace vernatic::sqlite

@@ -1,0 +1,111 @@
+// The SQLite transform through the whole transpile pipeline: source, target, SQL in, SQL out.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sql/pipeline/transforms/sqlite.hpp"
+#include "transform_cases.hpp"
+
+namespace vernatic {
+namespace {
+
+using transform_test::Case;
+using transform_test::expect_cases;
+using T = DialectType;
+
+TEST(SqliteNodes, KindsSqliteLacks) {
+  static constexpr Case kCases[] = {
+      {T::PostgreSQL, T::SQLite, "SELECT DATE '2024-01-31', TIMESTAMP '2024-01-31 10:00:00'",
+       "SELECT '2024-01-31', CAST('2024-01-31 10:00:00' AS TIMESTAMP)"},
+      {T::MySQL, T::SQLite, "SELECT 7 / 2, 7 / 2.0, CAST(a AS DOUBLE) / 2, a / CAST(b AS FLOAT) FROM t",
+       "SELECT CAST(7 AS REAL) / 2, 7 / 2.0, CAST(a AS REAL) / 2, a / CAST(b AS FLOAT) FROM t"},
+      // Sources that divide integers as integers keep SQLite's integer division.
+      {T::SQLite, T::SQLite, "SELECT 7 / 2", "SELECT 7 / 2"},
+      {T::PostgreSQL, T::SQLite, "SELECT 7 / 2", "SELECT 7 / 2"},
+      {T::SQLite, T::PostgreSQL, "SELECT 7 / 2", "SELECT 7 / 2"},
+      {T::PostgreSQL, T::SQLite, "SELECT a ILIKE 'X%' ESCAPE '!' FROM t",
+       "SELECT LOWER(a) LIKE LOWER('X%') ESCAPE '!' FROM t"},
+      {T::PostgreSQL, T::SQLite, "SELECT SUBSTRING(s FROM 2 FOR 3), TRIM(LEADING 'x' FROM s), TRIM(s) FROM t",
+       "SELECT SUBSTRING(s, 2, 3), LTRIM(s, 'x'), TRIM(s) FROM t"},
+      {T::PostgreSQL, T::SQLite, "SELECT GREATEST(a, b), LEAST(a, b), TRY_CAST(a AS INT) FROM t",
+       "SELECT MAX(a, b), MIN(a, b), CAST(a AS INTEGER) FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT IFF(a, 1, 2), NVL(a, b), COUNT_IF(x > 1), RAND(42) FROM t",
+       "SELECT IIF(a, 1, 2), IFNULL(a, b), SUM(IIF(x > 1, 1, 0)), RANDOM() FROM t"},
+      {T::SQLite, T::PostgreSQL, "SELECT IIF(a > 1, 'x', 'y') FROM t",
+       "SELECT CASE WHEN a > 1 THEN 'x' ELSE 'y' END FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(SqliteFunctions, NamesAndArgumentOrders) {
+  static constexpr Case kCases[] = {
+      {T::SQLite, T::SQLite, "SELECT like('a%', name), like('a!%', name, '!'), glob('*.txt', f) FROM t",
+       "SELECT name LIKE 'a%', name LIKE 'a!%' ESCAPE '!', f GLOB '*.txt' FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT CHARINDEX('b', s, 5), CHARINDEX('b', s), LEN(s), LEN(a, b) FROM t",
+       "SELECT INSTR(s, 'b'), INSTR(s, 'b'), LENGTH(s), LEN(a, b) FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT CONCAT(a, b, c), CONCAT(a) FROM t", "SELECT a || b || c, CONCAT(a) FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT TRUNC(x, 2), TRUNC(x), NOW(), GETDATE() FROM t",
+       "SELECT TRUNC(x), TRUNC(x), CURRENT_TIMESTAMP, CURRENT_TIMESTAMP FROM t"},
+      {T::SQLite, T::SQLite, "SELECT strftime('%Y'), strftime('%Y', d) FROM t",
+       "SELECT STRFTIME('%Y', CURRENT_TIMESTAMP), STRFTIME('%Y', d) FROM t"},
+      {T::PostgreSQL, T::SQLite, "SELECT JSON_AGG(x), JSON_BUILD_OBJECT('a', 1) FROM t",
+       "SELECT JSON_GROUP_ARRAY(x), JSON_OBJECT('a', 1) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(SqliteDates, PartsTruncationAndDifferences) {
+  static constexpr Case kCases[] = {
+      {T::PostgreSQL, T::SQLite, "SELECT EXTRACT(YEAR FROM d), EXTRACT(SECOND FROM d), EXTRACT(QUARTER FROM d) FROM t",
+       "SELECT CAST(STRFTIME('%Y', d) AS INTEGER), CAST(STRFTIME('%f', d) AS REAL), EXTRACT(QUARTER FROM d) FROM t"},
+      {T::PostgreSQL, T::SQLite, "SELECT DATE_TRUNC('day', d), DATE_TRUNC('hour', d), DATE_TRUNC('month', d) FROM t",
+       "SELECT DATE(d), STRFTIME('%Y-%m-%d %H:00:00', d), STRFTIME('%Y-%m-01', d) FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT DATE_PART('dow', d), DATE_PART(dow, d), DATE_PART('quarter', d) FROM t",
+       "SELECT CAST(STRFTIME('%w', d) AS INTEGER), CAST(STRFTIME('%w', d) AS INTEGER), DATE_PART('quarter', d) FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT DATE_TRUNC('week', d), DATE_PART(t.year, d) FROM t",
+       "SELECT DATE_TRUNC('week', d), DATE_PART(t.year, d) FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT DATEDIFF(a, b, 'MINUTE'), DATEDIFF(a, b, 'day') FROM t",
+       "SELECT CAST((JULIANDAY(a) - JULIANDAY(b)) * 1440.0 AS INTEGER), "
+       "CAST((JULIANDAY(a) - JULIANDAY(b)) AS INTEGER) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+// Statements the parser or the writer does not take yet, as nodes.
+TEST(SqliteNodes, PublicSchemaAndPragmaAssignment) {
+  auto table_named = [](std::optional<std::string_view> catalog, std::string_view schema) {
+    CreateTable t;
+    t.name.name = make_identifier("t");
+    t.name.schema = make_identifier(schema);
+    if (catalog) t.name.catalog = make_identifier(*catalog);
+    return Expression::make<Kind::CreateTable>(std::move(t));
+  };
+  auto out = sqlite::transform_expr(table_named(std::nullopt, "PUBLIC"));
+  ASSERT_TRUE(out.has_value());
+  EXPECT_FALSE(out->get<Kind::CreateTable>().name.schema.has_value());
+  out = sqlite::transform_expr(table_named("db", "public"));
+  EXPECT_TRUE(out->get<Kind::CreateTable>().name.schema.has_value());
+  out = sqlite::transform_expr(table_named(std::nullopt, "other"));
+  EXPECT_TRUE(out->get<Kind::CreateTable>().name.schema.has_value());
+
+  auto pragma = [](std::size_t args) {
+    Pragma p;
+    p.name = make_identifier("cache_size");
+    for (std::size_t i = 0; i < args; ++i) p.args.push_back(Expression::integer_literal(1));
+    return sqlite::transform_expr(Expression::make<Kind::Pragma>(std::move(p)))->get<Kind::Pragma>().use_assignment_syntax;
+  };
+  EXPECT_FALSE(pragma(0));
+  EXPECT_TRUE(pragma(1));
+  EXPECT_FALSE(pragma(2));
+}
+
+TEST(SqliteNodes, DeepInputGivesTheEngineError) {
+  std::string nested;
+  for (int i = 0; i < 100000; ++i) nested += "GREATEST(";
+  nested += "1";
+  for (int i = 0; i < 100000; ++i) nested += ", 2)";
+  EXPECT_FALSE(lib::transpile("SELECT " + nested, T::PostgreSQL, T::SQLite).has_value());
+}
+
+}  // namespace
+}  // namespace vernatic
