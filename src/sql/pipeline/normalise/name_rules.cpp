@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "sql/pipeline/normalise/frame.hpp"
+#include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
@@ -89,6 +90,16 @@ constexpr std::array kNames{
 }  // namespace
 
 const std::span<const NameArm> kLaterNames{kNames.data(), kNames.size()};
+
+std::span<const Rule> later_rules_of(std::string_view name) {
+  // The rows of the rule files, names distinct across them.
+  const std::array<std::span<const NameArm>, 7> tables{kLaterNames,  kArrayNames,     kStringNames,  kJsonNames,
+                                                       kDateNames, kAggregateNames, kLaterNameRows};
+  for (std::span<const NameArm> table : tables)
+    for (const NameArm& arm : table)
+      if (arm.name == name) return arm.rules;
+  return {};
+}
 
 Outcome classify_function(Expression& node, const Pair& pair) {
   for (Rule rule : kFunctionArmRules)

@@ -1,0 +1,50 @@
+// Shorthands shared by the rows of the later name table: reading a call's arguments, rebuilding a
+// call under a new name, and the tables the rule files hand to the frame.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sql/pipeline/normalise/frame.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
+
+namespace vernatic::normalise {
+
+inline Function& fn_of(Expression& node) { return node.get<Kind::Function>(); }
+inline std::size_t argc(Expression& node) { return fn_of(node).args.size(); }
+inline Expression& arg(Expression& node, std::size_t i) { return fn_of(node).args[i]; }
+inline Expression take_arg(Expression& node, std::size_t i) { return std::move(fn_of(node).args[i]); }
+inline Expression copy_arg(Expression& node, std::size_t i) { return deep_copy(fn_of(node).args[i]); }
+
+// A new call of `name` over all of the call's arguments.
+inline Outcome renamed(Expression& node, std::string_view name) {
+  return Outcome::done(call(name, std::move(fn_of(node).args)));
+}
+// A new call of `name` over the first `n` arguments; the rest are dropped.
+inline Outcome renamed_first(Expression& node, std::string_view name, std::size_t n) {
+  std::vector<Expression>& a = fn_of(node).args;
+  a.resize(n);
+  return Outcome::done(call(name, std::move(a)));
+}
+// The call's name upper-cased, over all its arguments.
+inline Outcome same_name(Expression& node) {
+  const std::string name = upper(fn_of(node).name);
+  return renamed(node, name);
+}
+inline Outcome same_name_first(Expression& node, std::size_t n) {
+  const std::string name = upper(fn_of(node).name);
+  return renamed_first(node, name, n);
+}
+
+// The rows of the later name table, one span per rule file.
+extern const std::span<const NameArm> kArrayNames;
+extern const std::span<const NameArm> kStringNames;
+extern const std::span<const NameArm> kJsonNames;
+extern const std::span<const NameArm> kDateNames;
+extern const std::span<const NameArm> kAggregateNames;
+extern const std::span<const NameArm> kLaterNameRows;
+
+}  // namespace vernatic::normalise
