@@ -265,6 +265,123 @@ Outcome xor_rule(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(acc));
 }
 
+
+// ---- regular expressions, hashing and encodings
+
+Outcome as_written(Expression& node) {
+  const std::string name = fn_of(node).name;
+  return Outcome::done(call(name, std::move(fn_of(node).args)));
+}
+
+Outcome hex_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 1) return Outcome::decline();
+  if (pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto, D::Redshift))) return renamed(node, "TO_HEX");
+  if (pair.to(kHiveFamily)) return renamed(node, "HEX");
+  return as_written(node);
+}
+
+Outcome ilike_rule(Expression& node, const Pair&) {
+  if (argc(node) < 2) return Outcome::decline();
+  LikeOp op;
+  op.left = take_arg(node, 0);
+  op.right = take_arg(node, 1);
+  if (argc(node) >= 3) op.escape = take_arg(node, 2);
+  return Outcome::done(Expression::make<Kind::ILike>(std::move(op)));
+}
+
+Outcome regexp_like_rule(Expression& node, const Pair& pair) {
+  if (argc(node) < 2) return Outcome::decline();
+  if (pair.to(kDuckDB)) return renamed_first(node, "REGEXP_MATCHES", std::min<std::size_t>(argc(node), 3));
+  std::optional<Expression> flags;
+  if (argc(node) >= 3) flags = take_arg(node, 2);
+  return Outcome::done(regexp_like_of(take_arg(node, 0), take_arg(node, 1), std::move(flags)));
+}
+
+// Which group a two-argument REGEXP_EXTRACT gives: 0 is the whole match, 1 the first group.
+int default_group_of_source(const Pair& pair) { return pair.from(DialectSet::of(D::DuckDB, D::Trino, D::Presto)) ? 0 : 1; }
+int default_group_of_target(const Pair& pair) {
+  return pair.to(DialectSet::of(D::BigQuery, D::DuckDB, D::Trino, D::Presto)) ? 0 : 1;
+}
+
+Outcome regexp_extract(Expression& node, const Pair& pair) {
+  const std::size_t n = argc(node);
+  if (n == 2) {
+    if (pair.to(kSnowflake)) return renamed(node, "REGEXP_SUBSTR");
+    const int gs = default_group_of_source(pair);
+    if (gs == default_group_of_target(pair)) return same_name(node);
+    fn_of(node).args.push_back(int_lit(gs));
+    return renamed(node, "REGEXP_EXTRACT");
+  }
+  if (n == 3 && pair.to(kBigQuery)) {
+    const std::string* g = number_text(arg(node, 2));
+    if (g && *g == "0") return renamed_first(node, "REGEXP_EXTRACT", 2);
+    return Outcome::decline();
+  }
+  if (n == 4 && pair.to(kSnowflake)) {
+    Expression s = take_arg(node, 0);
+    Expression p = take_arg(node, 1);
+    Expression group = take_arg(node, 2);
+    return Outcome::done(
+        call("REGEXP_SUBSTR", args_of(std::move(s), std::move(p), int_lit(1), int_lit(1), take_arg(node, 3), std::move(group))));
+  }
+  return Outcome::decline();
+}
+
+Outcome regexp_substr(Expression& node, const Pair& pair) {
+  if (argc(node) != 3 || !pair.to(DialectSet::of(D::DuckDB, D::Spark, D::Trino, D::Presto, D::Databricks)))
+    return Outcome::decline();
+  Expression from = call("SUBSTRING", args_of(take_arg(node, 0), take_arg(node, 2)));
+  return Outcome::done(call("REGEXP_EXTRACT", args_of(std::move(from), take_arg(node, 1))));
+}
+
+Outcome hashbytes(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || pair.to(DialectSet::of(D::TSQL))) return Outcome::decline();
+  const std::string* algorithm = string_text(arg(node, 0));
+  if (!algorithm) return Outcome::decline();
+  const std::string algo = upper(*algorithm);
+  Expression x = take_arg(node, 1);
+  if (algo == "MD5") return Outcome::done(call("MD5", args_of(std::move(x))));
+  if (algo == "SHA1") return Outcome::done(call(pair.to(kSparkPair) ? "SHA" : "SHA1", args_of(std::move(x))));
+  if (algo == "SHA2_256") return Outcome::done(call("SHA2", args_of(std::move(x), int_lit(256))));
+  if (algo == "SHA2_512") return Outcome::done(call("SHA2", args_of(std::move(x), int_lit(512))));
+  return Outcome::done(call("HASHBYTES", args_of(str_lit(algo), std::move(x))));
+}
+
+Outcome unhex_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 1) return Outcome::decline();
+  if (pair.to(kHiveFamily)) return renamed(node, "UNHEX");
+  if (pair.to(kTrinoPair)) return renamed(node, "FROM_HEX");
+  if (pair.to(kBigQuery)) {
+    // BigQuery's digests are bytes already: a hex text of them is what FROM_HEX reads.
+    Expression a = take_arg(node, 0);
+    const bool digest = call_named(a, "MD5") || call_named(a, "SHA1") || call_named(a, "SHA256") || call_named(a, "SHA512");
+    if (digest) a = call("TO_HEX", args_of(std::move(a)));
+    return Outcome::done(call("FROM_HEX", args_of(std::move(a))));
+  }
+  return as_written(node);
+}
+
+Outcome spark_codec(Expression& node, const Pair& pair, const char* name) {
+  if (argc(node) != 1 || !pair.to(kSparkPair)) return Outcome::decline();
+  return Outcome::done(call(name, args_of(take_arg(node, 0), str_lit("utf-8"))));
+}
+Outcome to_utf8(Expression& node, const Pair& pair) { return spark_codec(node, pair, "ENCODE"); }
+Outcome from_utf8(Expression& node, const Pair& pair) { return spark_codec(node, pair, "DECODE"); }
+
+Outcome strtol(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || !pair.to(kTrinoPair)) return Outcome::decline();
+  return renamed(node, "FROM_BASE");
+}
+
+Outcome to_base64(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.to(kHive)) return Outcome::decline();
+  return renamed(node, "BASE64");
+}
+Outcome from_base64(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.to(kHive)) return Outcome::decline();
+  return renamed(node, "UNBASE64");
+}
+
 constexpr std::array kChar{&char_rule};
 constexpr std::array kDecode{&decode_rule};
 constexpr std::array kEncode{&encode_rule};
@@ -286,6 +403,18 @@ constexpr std::array kSplitByString{&split_by_string};
 constexpr std::array kStrSplit{&str_split};
 constexpr std::array kUnicode{&unicode_rule};
 constexpr std::array kXor{&xor_rule};
+constexpr std::array kHex{&hex_rule};
+constexpr std::array kIlike{&ilike_rule};
+constexpr std::array kRegexpLike{&regexp_like_rule};
+constexpr std::array kRegexpExtract{&regexp_extract};
+constexpr std::array kRegexpSubstr{&regexp_substr};
+constexpr std::array kHashbytes{&hashbytes};
+constexpr std::array kUnhex{&unhex_rule};
+constexpr std::array kToUtf8{&to_utf8};
+constexpr std::array kFromUtf8{&from_utf8};
+constexpr std::array kStrtol{&strtol};
+constexpr std::array kToBase64{&to_base64};
+constexpr std::array kFromBase64{&from_base64};
 
 constexpr std::array kRows{
     NameArm{"CHAR", kChar},
@@ -313,6 +442,20 @@ constexpr std::array kRows{
     NameArm{"STRING_TO_ARRAY", kStrSplit},
     NameArm{"UNICODE", kUnicode},
     NameArm{"XOR", kXor},
+    NameArm{"HEX", kHex},
+    NameArm{"TO_HEX", kHex},
+    NameArm{"ILIKE", kIlike},
+    NameArm{"REGEXP_LIKE", kRegexpLike},
+    NameArm{"REGEXP_EXTRACT", kRegexpExtract},
+    NameArm{"REGEXP_SUBSTR", kRegexpSubstr},
+    NameArm{"HASHBYTES", kHashbytes},
+    NameArm{"UNHEX", kUnhex},
+    NameArm{"FROM_HEX", kUnhex},
+    NameArm{"TO_UTF8", kToUtf8},
+    NameArm{"FROM_UTF8", kFromUtf8},
+    NameArm{"STRTOL", kStrtol},
+    NameArm{"TO_BASE64", kToBase64},
+    NameArm{"FROM_BASE64", kFromBase64},
 };
 
 }  // namespace
