@@ -417,5 +417,189 @@ TEST(LaterNames, HandedOnArrays) {
   });
 }
 
+
+TEST(LaterNames, HandedOnJson) {
+  run({
+      {T::TSQL, T::MySQL, "json_value", {"doc", "'$.a'"}, "JSON_VALUE(doc, '$.a')"},
+      {T::TSQL, T::Spark, "JSON_VALUE", {"doc", "'$.a'"}, "GET_JSON_OBJECT(doc, '$.a')"},
+      {T::PostgreSQL, T::Spark, "JSON_VALUE", {"doc", "'$.a'"}, "JSON_VALUE(doc, '$.a')"},
+      {T::MySQL, T::Spark, "JSON_EXTRACT", {"TRY(doc)", "'$.a'"}, "GET_JSON_OBJECT(doc, '$.a')"},
+      {T::MySQL, T::Spark, "JSON_EXTRACT", {"TRY(doc, x)", "'$.a'"}, "GET_JSON_OBJECT(TRY(doc, x), '$.a')"},
+      {T::MySQL, T::PostgreSQL, "JSON_EXTRACT", {"doc", "'$.a'"}, "JSON_EXTRACT_PATH(doc, '$.a')"},
+      {T::MySQL, T::SQLite, "JSON_EXTRACT", {"doc", "'$.a'"}, "doc -> '$.a'"},
+      {T::MySQL, T::TSQL, "JSON_EXTRACT", {"doc", "'$.a'"}, "JSON_QUERY(doc, '$.a')"},
+      {T::MySQL, T::Trino, "JSON_EXTRACT", {"doc", "'$.a'", "'$.b'"}, "JSON_EXTRACT(doc, '$.a', '$.b')"},
+      {T::MySQL, T::DuckDB, "JSON_SEARCH", {"doc", "'One'", "'x'"},
+       "(SELECT TO_JSON(__jt.fullkey) FROM json_tree(doc, '$') AS __jt WHERE __jt.atom = TO_JSON('x') ORDER BY __jt.id "
+       "LIMIT 1)"},
+      {T::MySQL, T::DuckDB, "JSON_SEARCH", {"doc", "'all'", "'x'", "NULL", "'$.a'"},
+       "(SELECT TO_JSON(LIST(__jt.fullkey)) FROM json_tree(doc, '$.a') AS __jt WHERE __jt.atom = TO_JSON('x'))"},
+      {T::MySQL, T::DuckDB, "JSON_SEARCH", {"doc", "'any'", "'x'"}, "JSON_SEARCH(doc, 'any', 'x')"},
+      {T::MySQL, T::DuckDB, "JSON_SEARCH", {"doc", "'one'", "'x'", "'!'"}, "JSON_SEARCH(doc, 'one', 'x', '!')"},
+      {T::SingleStore, T::MySQL, "BSON_EXTRACT_BSON", {"doc", "'a'", "'-1'"}, "JSONB_EXTRACT(doc, '$.a[-1]')"},
+      {T::SingleStore, T::PostgreSQL, "JSON_EXTRACT_JSON", {"doc", "'a'", "k", "'2'"}, "JSON_EXTRACT(doc, '$.a[2]')"},
+      {T::MySQL, T::PostgreSQL, "BSON_EXTRACT_BSON", {"doc", "'a'"}, "BSON_EXTRACT_BSON(doc, 'a')"},
+      {T::MySQL, T::PostgreSQL, "JSON_ARRAYAGG", {"x"}, "JSON_AGG(x)"},
+      {T::Trino, T::BigQuery, "JSON_FORMAT", {"j"}, "TO_JSON_STRING(j)"},
+      {T::Trino, T::DuckDB, "JSON_FORMAT", {"j"}, "CAST(TO_JSON(j) AS TEXT)"},
+      {T::Trino, T::Databricks, "JSON_FORMAT", {"CAST(x AS JSON)"}, "TO_JSON(x)"},
+      {T::Trino, T::Spark, "JSON_FORMAT", {"to_json(x)"}, "TO_JSON(x)"},
+      {T::Trino, T::Presto, "JSON_FORMAT", {"CAST(x AS JSON)"}, "JSON_FORMAT(CAST(x AS JSON))"},
+  });
+}
+
+TEST(LaterNames, PatternsHashesAndEncodings) {
+  run({
+      {T::Spark, T::MySQL, "hex", {"x"}, "HEX(x)"},
+      {T::Spark, T::DuckDB, "hex", {"x"}, "TO_HEX(x)"},
+      {T::PostgreSQL, T::Spark, "to_hex", {"x"}, "HEX(x)"},
+      {T::Snowflake, T::PostgreSQL, "ILIKE", {"a", "b", "c", "d"}, "a ILIKE b ESCAPE c"},
+      {T::Snowflake, T::PostgreSQL, "ILIKE", {"a"}, "ILIKE(a)"},
+      {T::Snowflake, T::DuckDB, "REGEXP_LIKE", {"s", "'a'", "'i'"}, "REGEXP_MATCHES(s, 'a', 'i')"},
+      {T::Snowflake, T::PostgreSQL, "REGEXP_LIKE", {"s", "'a'"}, "s ~ 'a'"},
+      {T::DuckDB, T::Hive, "REGEXP_EXTRACT", {"s", "'a(b)'"}, "REGEXP_EXTRACT(s, 'a(b)', 0)"},
+      {T::Hive, T::Spark, "REGEXP_EXTRACT", {"s", "'a(b)'"}, "REGEXP_EXTRACT(s, 'a(b)')"},
+      {T::MySQL, T::Trino, "REGEXP_EXTRACT", {"s", "'a(b)'"}, "REGEXP_EXTRACT(s, 'a(b)', 1)"},
+      {T::Trino, T::DuckDB, "REGEXP_EXTRACT", {"s", "'a(b)'"}, "REGEXP_EXTRACT(s, 'a(b)')"},
+      {T::Spark, T::Snowflake, "REGEXP_EXTRACT", {"s", "p"}, "REGEXP_SUBSTR(s, p)"},
+      {T::Spark, T::BigQuery, "REGEXP_EXTRACT", {"s", "p", "0"}, "REGEXP_EXTRACT(s, p)"},
+      {T::Spark, T::BigQuery, "REGEXP_EXTRACT", {"s", "p", "1"}, "REGEXP_EXTRACT(s, p, 1)"},
+      {T::Spark, T::Snowflake, "REGEXP_EXTRACT", {"s", "p", "g", "flags"}, "REGEXP_SUBSTR(s, p, 1, 1, flags, g)"},
+      {T::Snowflake, T::DuckDB, "REGEXP_SUBSTR", {"s", "p", "3"}, "REGEXP_EXTRACT(SUBSTRING(s, 3), p)"},
+      {T::Snowflake, T::MySQL, "REGEXP_SUBSTR", {"s", "p", "3"}, "REGEXP_SUBSTR(s, p, 3)"},
+      {T::TSQL, T::Databricks, "HASHBYTES", {"'sha1'", "x"}, "SHA(x)"},
+      {T::TSQL, T::PostgreSQL, "HASHBYTES", {"'sha1'", "x"}, "SHA1(x)"},
+      {T::TSQL, T::PostgreSQL, "HASHBYTES", {"'sha2_256'", "x"}, "SHA2(x, 256)"},
+      {T::TSQL, T::PostgreSQL, "HASHBYTES", {"'SHA2_512'", "x"}, "SHA2(x, 512)"},
+      {T::TSQL, T::DuckDB, "HASHBYTES", {"'md5'", "x"}, "MD5(x)"},
+      {T::TSQL, T::DuckDB, "HASHBYTES", {"'md4'", "x"}, "HASHBYTES('MD4', x)"},
+      {T::TSQL, T::DuckDB, "HASHBYTES", {"alg", "x"}, "HASHBYTES(alg, x)"},
+      {T::TSQL, T::TSQL, "HASHBYTES", {"'sha1'", "x"}, "HASHBYTES('sha1', x)"},
+      {T::Spark, T::BigQuery, "UNHEX", {"md5(x)"}, "FROM_HEX(TO_HEX(md5(x)))"},
+      {T::Spark, T::BigQuery, "UNHEX", {"x"}, "FROM_HEX(x)"},
+      {T::Trino, T::Spark, "from_hex", {"x"}, "UNHEX(x)"},
+      {T::Spark, T::Presto, "unhex", {"x"}, "FROM_HEX(x)"},
+      {T::Trino, T::Spark, "TO_UTF8", {"s"}, "ENCODE(s, 'utf-8')"},
+      {T::Trino, T::Databricks, "FROM_UTF8", {"b"}, "DECODE(b, 'utf-8')"},
+      {T::Redshift, T::Trino, "STRTOL", {"s", "16"}, "FROM_BASE(s, 16)"},
+      {T::MySQL, T::Hive, "TO_BASE64", {"s"}, "BASE64(s)"},
+      {T::MySQL, T::Hive, "FROM_BASE64", {"s"}, "UNBASE64(s)"},
+  });
+}
+
+TEST(LaterNames, DateFormatting) {
+  run({
+      {T::TSQL, T::PostgreSQL, "DATEFROMPARTS", {"y", "m", "d"}, "MAKE_DATE(y, m, d)"},
+      {T::TSQL, T::TSQL, "DATEFROMPARTS", {"y", "m", "d"}, "DATEFROMPARTS(y, m, d)"},
+      {T::SQLite, T::PostgreSQL, "STRFTIME", {"'%Y'", "d"}, "TO_CHAR(d, 'YYYY')"},
+      {T::DuckDB, T::Redshift, "STRFTIME", {"d", "'%-m/%-d'"}, "TO_CHAR(d, 'FMMM/FMDD')"},
+      {T::SQLite, T::DuckDB, "STRFTIME", {"'%Y-%m-%d'", "d"}, "STRFTIME(CAST(d AS TIMESTAMP), '%Y-%m-%d')"},
+      {T::DuckDB, T::DuckDB, "STRFTIME", {"d", "'%Y'"}, "STRFTIME(d, '%Y')"},
+      {T::DuckDB, T::Spark, "STRFTIME", {"d", "CONCAT('%Y', '-%m')"}, "DATE_FORMAT(d, CONCAT('yyyy', '-MM'))"},
+      {T::DuckDB, T::BigQuery, "STRFTIME", {"d", "'%Y-%m-%d'"}, "FORMAT_DATE('%F', d)"},
+      {T::DuckDB, T::Trino, "STRFTIME", {"d", "'%Y-%m-%d %H:%M:%S'"}, "DATE_FORMAT(d, '%Y-%m-%d %T')"},
+      {T::DuckDB, T::TSQL, "STRFTIME", {"d", "'%Y-%m-%d'"}, "FORMAT(d, 'yyyy-MM-dd')"},
+      {T::Trino, T::DuckDB, "DATE_FORMAT", {"d", "'%Y-%m-%d %H:%i:%s'"}, "STRFTIME(d, '%Y-%m-%d %H:%M:%S')"},
+      {T::Trino, T::Spark, "DATE_FORMAT", {"d", "'%Y-%m-%d %H:%i:%s'"}, "DATE_FORMAT(d, 'yyyy-MM-dd HH:mm:ss')"},
+      {T::Trino, T::Spark, "DATE_FORMAT", {"d", "f"}, "DATE_FORMAT(d, f)"},
+      {T::Spark, T::Trino, "DATE_FORMAT", {"'2024-01-02'", "'yyyy-MM-dd'"},
+       "DATE_FORMAT(CAST('2024-01-02' AS TIMESTAMP), '%Y-%m-%d')"},
+      {T::Snowflake, T::Trino, "DATE_FORMAT", {"d", "f"}, "DATE_FORMAT(d, f)"},
+      {T::Hive, T::BigQuery, "DATE_FORMAT", {"d", "'yyyy-MM-dd HH:mm:ss'"}, "FORMAT_DATE('%F %T', d)"},
+      {T::Hive, T::PostgreSQL, "DATE_FORMAT", {"d", "'yyyy-MM-dd HH:mm:ss'"}, "TO_CHAR(d, 'YYYY-MM-DD HH24:MI:SS')"},
+      {T::Hive, T::DuckDB, "DATE_FORMAT", {"d", "'yyyy-MM-dd'"}, "STRFTIME(d, '%Y-%m-%d')"},
+      {T::Hive, T::MySQL, "DATE_FORMAT", {"d", "f"}, "DATE_FORMAT(d, f)"},
+      {T::ClickHouse, T::MySQL, "formatDateTime", {"d", "'%Y'"}, "DATE_FORMAT(d, '%Y')"},
+      {T::Trino, T::DuckDB, "FORMAT", {"'%s-%s'", "a", "b"}, "FORMAT('{}-{}', a, b)"},
+      {T::Presto, T::Snowflake, "FORMAT", {"'%s'", "x"}, "TO_CHAR(x)"},
+      {T::MySQL, T::DuckDB, "FORMAT", {"n", "2"}, "FORMAT('{:,.2f}', n)"},
+      {T::MySQL, T::DuckDB, "FORMAT", {"n", "d"}, "FORMAT('{:,.0f}', n)"},
+      {T::TSQL, T::Spark, "FORMAT", {"d", "'D'"}, "FORMAT_NUMBER(d, 'D')"},
+      {T::TSQL, T::Spark, "FORMAT", {"d", "'M'"}, "DATE_FORMAT(d, 'MMMM d')"},
+      {T::TSQL, T::PostgreSQL, "FORMAT", {"d", "'y'"}, "FORMAT(d, 'MMMM yyyy')"},
+      {T::TSQL, T::Spark, "FORMAT", {"d", "'yyyy-MM'"}, "DATE_FORMAT(d, 'yyyy-MM')"},
+      {T::TSQL, T::Spark, "FORMAT", {"n", "'#,##0'"}, "FORMAT_NUMBER(n, '#,##0')"},
+      {T::TSQL, T::Spark, "FORMAT", {"n", "f"}, "FORMAT_NUMBER(n, f)"},
+      {T::Generic, T::Databricks, "FORMAT", {"x", "y"}, "FORMAT_STRING(x, y)"},
+  });
+}
+
+TEST(LaterNames, UnixSeconds) {
+  run({
+      {T::Hive, T::Trino, "FROM_UNIXTIME", {"t", "'yyyy-MM-dd HH:mm:ss'"}, "DATE_FORMAT(FROM_UNIXTIME(t), '%Y-%m-%d %T')"},
+      {T::Hive, T::DuckDB, "FROM_UNIXTIME", {"t", "'yyyy-MM-dd HH:mm:ss'"},
+       "STRFTIME(TO_TIMESTAMP(t), '%Y-%m-%d %H:%M:%S')"},
+      {T::Trino, T::DuckDB, "FROM_UNIXTIME", {"t", "f"}, "FROM_UNIXTIME(t, f)"},
+      {T::Presto, T::Redshift, "FROM_UNIXTIME", {"t"}, "(TIMESTAMP 'epoch' + t * INTERVAL '1 SECOND')"},
+      {T::Presto, T::Hive, "FROM_UNIXTIME", {"t"}, "FROM_UNIXTIME(t)"},
+      {T::Presto, T::Spark, "FROM_UNIXTIME", {"t"}, "CAST(FROM_UNIXTIME(t) AS TIMESTAMP)"},
+      {T::MySQL, T::Spark, "FROM_UNIXTIME", {"t"}, "FROM_UNIXTIME(t)"},
+      {T::MySQL, T::PostgreSQL, "FROM_UNIXTIME", {"t"}, "TO_TIMESTAMP(t)"},
+      {T::Hive, T::Trino, "UNIX_TIMESTAMP", {"x"},
+       "TO_UNIXTIME(COALESCE(TRY(DATE_PARSE(CAST(x AS VARCHAR), '%Y-%m-%d %T')), PARSE_DATETIME(DATE_FORMAT(x, "
+       "'%Y-%m-%d %T'), 'yyyy-MM-dd HH:mm:ss')))"},
+      {T::Hive, T::DuckDB, "UNIX_TIMESTAMP", {"x"}, "EPOCH(STRPTIME(x, '%Y-%m-%d %H:%M:%S'))"},
+      {T::MySQL, T::Trino, "UNIX_TIMESTAMP", {"x"}, "TO_UNIXTIME(x)"},
+      {T::MySQL, T::Snowflake, "unix_timestamp", {"x"}, "UNIX_TIMESTAMP(x)"},
+      {T::MySQL, T::Snowflake, "unix_timestamp", {}, "UNIX_TIMESTAMP()"},
+      {T::Trino, T::Spark, "TO_UNIX_TIMESTAMP", {"x", "fmt"}, "UNIX_TIMESTAMP(x, fmt)"},
+      {T::Trino, T::Spark, "TO_UNIXTIME", {"x"}, "UNIX_TIMESTAMP(x)"},
+  });
+}
+
+TEST(LaterNames, ConvertStyles) {
+  run({
+      {T::TSQL, T::TSQL, "CONVERT", {"int", "x"}, "CONVERT(INTEGER, x)"},
+      {T::TSQL, T::MySQL, "TRY_CONVERT", {"INT", "x"}, "CAST(x AS SIGNED)"},
+      {T::TSQL, T::MySQL, "CONVERT", {"VARCHAR(10)", "x"}, "CAST(x AS CHAR(10))"},
+      {T::TSQL, T::PostgreSQL, "CONVERT", {"VARCHAR(10)", "x"}, "CAST(x AS VARCHAR(10))"},
+      {T::TSQL, T::DuckDB, "CONVERT", {"DATETIME", "s", "120"}, "STRPTIME(s, '%Y-%m-%d %H:%M:%S')"},
+      {T::TSQL, T::Spark, "CONVERT", {"DATETIME", "s", "120"}, "TO_TIMESTAMP(s, 'yyyy-MM-dd HH:mm:ss')"},
+      {T::TSQL, T::Databricks, "CONVERT", {"DATE", "s", "112"}, "TO_DATE(s, 'yyyyMMdd')"},
+      {T::TSQL, T::Snowflake, "CONVERT", {"DATE", "s", "112"}, "CAST(s AS DATE)"},
+      {T::TSQL, T::MySQL, "CONVERT", {"VARCHAR(19)", "d", "121"}, "CAST(DATE_FORMAT(d, '%Y-%m-%d %T') AS CHAR(19))"},
+      {T::TSQL, T::Spark, "CONVERT", {"VARCHAR", "d", "126"},
+       "CAST(DATE_FORMAT(d, 'yyyy-MM-dd\\'T\\'HH:mm:ss.SSS') AS STRING)"},
+      {T::TSQL, T::Spark, "TRY_CONVERT", {"VARCHAR", "d", "126"},
+       "TRY_CAST(DATE_FORMAT(d, 'yyyy-MM-dd\\'T\\'HH:mm:ss.SSS') AS STRING)"},
+      {T::TSQL, T::PostgreSQL, "CONVERT", {"VARCHAR(10)", "d", "999"}, "CAST(d AS VARCHAR(10))"},
+      {T::TSQL, T::MySQL, "CONVERT", {"INT", "x", "1"}, "CAST(x AS INT)"},
+      {T::TSQL, T::PostgreSQL, "CONVERT", {"VARCHAR(10)", "d", "style_column"}, "CAST(d AS VARCHAR(10))"},
+      {T::TSQL, T::PostgreSQL, "CONVERT", {"1 + 2", "x"}, "CONVERT(1 + 2, x)"},
+      {T::TSQL, T::PostgreSQL, "CONVERT", {"x"}, "CONVERT(x)"},
+  });
+}
+
+TEST(LaterNames, DateParsing) {
+  run({
+      {T::DuckDB, T::BigQuery, "STRPTIME", {"s", "'%Y-%m-%d %H:%M:%S'"}, "PARSE_TIMESTAMP('%F %T', s)"},
+      {T::DuckDB, T::Hive, "STRPTIME", {"s", "fmt_column"}, "STRPTIME(s, fmt_column)"},
+      {T::DuckDB, T::Hive, "STRPTIME", {"s", "'%Y-%m-%d'"}, "CAST(FROM_UNIXTIME(UNIX_TIMESTAMP(s, 'yyyy-MM-dd')) AS TIMESTAMP)"},
+      {T::DuckDB, T::Spark, "STRPTIME", {"s", "fmt_column"}, "TO_TIMESTAMP(s, fmt_column)"},
+      {T::DuckDB, T::Trino, "STRPTIME", {"s", "'%Y-%m-%d %H:%M:%S'"}, "DATE_PARSE(s, '%Y-%m-%d %T')"},
+      {T::Presto, T::Hive, "DATE_PARSE", {"s", "'%Y-%m-%d %H:%i:%s'"}, "CAST(s AS TIMESTAMP)"},
+      {T::Presto, T::Hive, "DATE_PARSE", {"s", "'%d/%m/%Y'"}, "TO_TIMESTAMP(s, 'dd/MM/yyyy')"},
+      {T::Presto, T::DuckDB, "DATE_PARSE", {"s", "'%d/%m/%Y %H:%i'"}, "STRPTIME(s, '%d/%m/%Y %H:%M')"},
+      {T::MySQL, T::Hive, "DATE_PARSE", {"s", "'%d/%m/%Y'"}, "DATE_PARSE(s, '%d/%m/%Y')"},
+      {T::Spark, T::DuckDB, "TO_TIMESTAMP", {"s", "'yyyy-MM-dd'"}, "STRPTIME(s, '%Y-%m-%d')"},
+      {T::DuckDB, T::BigQuery, "TO_TIMESTAMP", {"secs"}, "TIMESTAMP_SECONDS(secs)"},
+      {T::DuckDB, T::Trino, "TO_TIMESTAMP", {"secs"}, "FROM_UNIXTIME(secs)"},
+      {T::DuckDB, T::Snowflake, "TO_TIMESTAMP", {"secs"}, "TO_TIMESTAMP(secs)"},
+      {T::Spark, T::Snowflake, "TO_TIMESTAMP", {"secs"}, "CAST(secs AS TIMESTAMP)"},
+      {T::Doris, T::MySQL, "TO_DATE", {"s"}, "DATE(s)"},
+      {T::Doris, T::DuckDB, "TO_DATE", {"s"}, "CAST(s AS DATE)"},
+      {T::Hive, T::Snowflake, "TO_DATE", {"s"}, "TRY_TO_DATE(s, 'yyyy-mm-DD')"},
+      {T::Hive, T::DuckDB, "TO_DATE", {"s"}, "TRY_CAST(s AS DATE)"},
+      {T::Hive, T::Trino, "TO_DATE", {"s", "'yyyy-MM-dd'"}, "CAST(CAST(s AS TIMESTAMP) AS DATE)"},
+      {T::Spark, T::Trino, "TO_DATE", {"s", "'dd/MM/yyyy'"}, "CAST(DATE_PARSE(s, '%d/%m/%Y') AS DATE)"},
+      {T::Spark, T::DuckDB, "TO_DATE", {"s", "'dd/MM/yyyy'"}, "CAST(TRY_STRPTIME(s, '%d/%m/%Y') AS DATE)"},
+      {T::Spark, T::Snowflake, "TO_DATE", {"s", "'dd/MM/yyyy'"}, "TRY_TO_DATE(s, 'dd/MM/yyyy')"},
+      {T::Spark, T::PostgreSQL, "TO_DATE", {"s", "f"}, "TO_DATE(s, f)"},
+      {T::MySQL, T::Trino, "STR_TO_DATE", {"s", "'%Y-%m-%d'"}, "CAST(DATE_PARSE(s, '%Y-%m-%d') AS DATE)"},
+      {T::MySQL, T::Trino, "STR_TO_DATE", {"s", "'%Y-%m-%d %H:%i'"}, "DATE_PARSE(s, '%Y-%m-%d %H:%i')"},
+      {T::MySQL, T::PostgreSQL, "STR_TO_DATE", {"s", "'%d.%m.%Y'"}, "CAST(TO_DATE(s, 'DD.MM.YYYY') AS TIMESTAMP)"},
+  });
+}
+
 }  // namespace
 }  // namespace vernatic

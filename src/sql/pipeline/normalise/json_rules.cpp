@@ -185,8 +185,12 @@ Outcome json_format(Expression& node, const Pair& pair) {
         Expression json_text = call("TO_JSON", args_of(call("FROM_JSON", args_of(std::move(wrapped), std::move(schema)))));
         return Outcome::done(call("REGEXP_EXTRACT", args_of(std::move(json_text), str_lit("^.(.*).$"), int_lit(1))));
       }
+  // A value that is JSON text already is not encoded twice; TO_JSON reads as its own kind too.
   if (Function* f = a.get_if<Kind::Function>(); f && iequals(f->name, "TO_JSON") && f->args.size() == 1) {
     Expression inner = std::move(f->args[0]);
+    a = std::move(inner);
+  } else if (UnaryFunc* j = a.get_as<UnaryFunc>(); j && a.is(Kind::ToJson)) {
+    Expression inner = std::move(j->this_);
     a = std::move(inner);
   } else if (Cast* c = a.get_if<Kind::Cast>(); c && (c->to.is<DataType::Json>() || c->to.is<DataType::JsonB>())) {
     Expression inner = std::move(c->this_);

@@ -44,6 +44,7 @@ extern const std::span<const NameArm> kArrayNames;
 extern const std::span<const NameArm> kStringNames;
 extern const std::span<const NameArm> kJsonNames;
 extern const std::span<const NameArm> kDateNames;
+extern const std::span<const NameArm> kDateFormatNames;
 extern const std::span<const NameArm> kAggregateNames;
 extern const std::span<const NameArm> kLaterNameRows;
 

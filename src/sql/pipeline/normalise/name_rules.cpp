@@ -93,8 +93,8 @@ const std::span<const NameArm> kLaterNames{kNames.data(), kNames.size()};
 
 std::span<const Rule> later_rules_of(std::string_view name) {
   // The rows of the rule files, names distinct across them.
-  const std::array<std::span<const NameArm>, 7> tables{kLaterNames,  kArrayNames,     kStringNames,  kJsonNames,
-                                                       kDateNames, kAggregateNames, kLaterNameRows};
+  const std::array<std::span<const NameArm>, 8> tables{kLaterNames, kArrayNames,     kStringNames,  kJsonNames,
+                                                       kDateNames,  kDateFormatNames, kAggregateNames, kLaterNameRows};
   for (std::span<const NameArm> table : tables)
     for (const NameArm& arm : table)
       if (arm.name == name) return arm.rules;
