@@ -601,5 +601,41 @@ TEST(LaterNames, DateParsing) {
   });
 }
 
+
+TEST(LaterNames, HandedOnAggregatesAndNumbers) {
+  run({
+      {T::DuckDB, T::Snowflake, "APPROX_QUANTILE", {"x", "0.5"}, "APPROX_PERCENTILE(x, 0.5)"},
+      {T::TSQL, T::PostgreSQL, "COUNT_BIG", {"x"}, "COUNT(x)"},
+      {T::TSQL, T::TSQL, "COUNT_BIG", {"x"}, "COUNT_BIG(x)"},
+      {T::BigQuery, T::BigQuery, "logical_or", {"x"}, "logical_or(x)"},
+      {T::DuckDB, T::MySQL, "logical_or", {"x"}, "LOGICAL_OR(x)"},
+      {T::DuckDB, T::Spark, "logical_or", {"x"}, "BOOL_OR(x)"},
+      {T::DuckDB, T::Databricks, "LOGICAL_AND", {"x"}, "BOOL_AND(x)"},
+      {T::DuckDB, T::ClickHouse, "STDDEV", {"x"}, "stddevSamp(x)"},
+      {T::DuckDB, T::ClickHouse, "VARIANCE", {"x"}, "varSamp(x)"},
+      {T::DuckDB, T::PostgreSQL, "VARIANCE", {"x"}, "VARIANCE(x)"},
+      {T::DuckDB, T::SQLite, "STRING_AGG", {"x", "','", "y"}, "GROUP_CONCAT(x, ',')"},
+      {T::DuckDB, T::MySQL, "STRING_AGG", {"x", "','"}, "GROUP_CONCAT(x SEPARATOR ',')"},
+      {T::DuckDB, T::PostgreSQL, "STRING_AGG", {"x", "','"}, "STRING_AGG(x, ',')"},
+      {T::DuckDB, T::Snowflake, "STRING_AGG", {"x", "','"}, "STRING_AGG(x, ',')"},
+      {T::DuckDB, T::BigQuery, "ISINF", {"x"}, "IS_INF(x)"},
+      {T::Oracle, T::Spark, "TRUNC", {"x"}, "CAST(x AS BIGINT)"},
+      {T::Oracle, T::Spark, "TRUNC", {"x", "2"}, "CAST(x AS BIGINT)"},
+      {T::Oracle, T::TSQL, "TRUNC", {"x", "2"}, "ROUND(x, 2, 1)"},
+      {T::Oracle, T::TSQL, "TRUNC", {"x"}, "ROUND(x, 0, 1)"},
+      {T::Snowflake, T::DuckDB, "TRUNC", {"x", "n"}, "TRUNC(x, CAST(n AS INT))"},
+      {T::Snowflake, T::DuckDB, "TRUNC", {"x", "2"}, "TRUNC(x, 2)"},
+      {T::MySQL, T::PostgreSQL, "TRUNCATE", {"x", "2"}, "TRUNC(x, 2)"},
+      {T::PostgreSQL, T::MySQL, "trunc", {"x", "2"}, "TRUNCATE(x, 2)"},
+      {T::PostgreSQL, T::ClickHouse, "TRUNC", {"x"}, "trunc(x)"},
+      // A unit text makes TRUNC a date truncation, which this row leaves to other rules.
+      {T::Oracle, T::MySQL, "TRUNC", {"d", "'MM'"}, "TRUNC(d, 'MM')"},
+      {T::Spark, T::DuckDB, "TRY_DIVIDE", {"a + 1", "b"}, "CASE WHEN b <> 0 THEN (a + 1) / b ELSE NULL END"},
+      {T::Spark, T::Snowflake, "TRY_DIVIDE", {"a + 1", "b"}, "IFF(b <> 0, (a + 1) / b, NULL)"},
+      {T::Spark, T::Databricks, "try_divide", {"a", "b"}, "TRY_DIVIDE(a, b)"},
+      {T::Oracle, T::PostgreSQL, "DBMS_RANDOM.VALUE", {}, "RANDOM()"},
+  });
+}
+
 }  // namespace
 }  // namespace vernatic

@@ -114,6 +114,11 @@ Outcome classify_function(Expression& node, const Pair& pair) {
     const bool handed = pair.to(kBigQuery) ? listed(kBigqueryToBigquery, name) : listed(kBigqueryToOther, name);
     return handed ? hand_to_function_rewrite(node, pair) : Outcome::decline();
   }
+  // A date truncation spelled TRUNC (a unit text, or more arguments) is not the numeric one.
+  if (name == "TRUNC" || name == "TRUNCATE") {
+    const std::vector<Expression>& args = fn(node).args;
+    if (args.size() > 2 || (args.size() == 2 && is_string_literal(args[1]))) return Outcome::decline();
+  }
   return main_table_hands_on(name, pair) ? Outcome::hand_on() : Outcome::decline();
 }
 
