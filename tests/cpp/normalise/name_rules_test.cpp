@@ -637,5 +637,106 @@ TEST(LaterNames, HandedOnAggregatesAndNumbers) {
   });
 }
 
+
+TEST(LaterNames, DateArithmetic) {
+  run({
+      {T::TSQL, T::PostgreSQL, "DATEADD", {"dd", "5", "'2024-01-01'"}, "CAST('2024-01-01' AS TIMESTAMP) + INTERVAL '5 DAY'"},
+      // A column amount cannot stand inside the interval's text: it multiplies one unit.
+      {T::TSQL, T::PostgreSQL, "DATEADD", {"day", "n", "d"}, "d + INTERVAL '1 DAY' * n"},
+      {T::TSQL, T::MySQL, "DATEADD", {"mm", "2", "d"}, "DATE_ADD(d, INTERVAL 2 MONTH)"},
+      {T::Snowflake, T::BigQuery, "DATEADD", {"day", "1", "'2024-01-01'"}, "DATE_ADD(CAST('2024-01-01' AS DATETIME), INTERVAL 1 DAY)"},
+      {T::TSQL, T::BigQuery, "DATEADD", {"day", "1", "'2024-01-01'"}, "DATE_ADD('2024-01-01', INTERVAL 1 DAY)"},
+      {T::TSQL, T::Snowflake, "DATEADD", {"yy", "1", "'2024-01-01'"}, "DATEADD(YEAR, 1, CAST('2024-01-01' AS TIMESTAMP))"},
+      {T::Snowflake, T::Snowflake, "DATEADD", {"day", "1", "'2024-01-01'"}, "DATEADD(DAY, 1, '2024-01-01')"},
+      {T::Snowflake, T::DuckDB, "DATEADD", {"nanosecond", "5", "t"}, "MAKE_TIMESTAMP_NS(EPOCH_NS(CAST(t AS TIMESTAMP_NS)) + 5)"},
+      {T::Snowflake, T::DuckDB, "DATEADD", {"hh", "5", "t"}, "t + INTERVAL 5 HOUR"},
+      {T::TSQL, T::Hive, "DATEADD", {"month", "1", "d"}, "ADD_MONTHS(d, 1)"},
+      {T::TSQL, T::Hive, "DATEADD", {"day", "1", "d"}, "DATE_ADD(d, 1)"},
+      {T::TSQL, T::Spark, "DATEADD", {"q", "2", "d"}, "ADD_MONTHS(d, 6)"},
+      {T::TSQL, T::Spark, "DATEADD", {"q", "n", "d"}, "ADD_MONTHS(d, n * 3)"},
+      {T::TSQL, T::Spark, "DATEADD", {"wk", "2", "d"}, "DATE_ADD(d, 14)"},
+      {T::TSQL, T::Spark, "DATEADD", {"hour", "2", "d"}, "DATEADD(HOUR, 2, d)"},
+      {T::Snowflake, T::Spark, "DATEADD", {"day", "1", "d"}, "DATE_ADD(DAY, 1, d)"},
+      {T::Snowflake, T::Trino, "DATEADD", {"day", "1", "'2024-01-01'"}, "DATE_ADD('DAY', 1, CAST('2024-01-01' AS TIMESTAMP))"},
+      {T::MySQL, T::TSQL, "DATEADD", {"mi", "2", "'x'"}, "DATEADD(MINUTE, 2, CAST('x' AS DATETIME2))"},
+      {T::Spark, T::TSQL, "DATEADD", {"mi", "2", "'x'"}, "DATEADD(MINUTE, 2, 'x')"},
+      {T::Snowflake, T::Databricks, "DATEADD", {"day", "1", "d"}, "DATEADD(DAY, 1, d)"},
+      {T::MySQL, T::Databricks, "DATEADD", {"day", "1", "d"}, "DATE_ADD(DAY, 1, d)"},
+      {T::TSQL, T::Oracle, "DATEADD", {"day", "1", "d"}, "DATEADD(DAY, 1, d)"},
+      {T::TSQL, T::Oracle, "DATEADD", {"day", "1"}, "DATEADD(day, 1)"},
+      {T::Spark, T::DuckDB, "DATE_ADD", {"d", "3", "'day'"}, "d + INTERVAL 3 DAY"},
+      {T::Spark, T::DuckDB, "DATE_ADD", {"'day'", "3", "d"}, "d + INTERVAL 3 DAY"},
+      {T::Trino, T::PostgreSQL, "DATE_ADD", {"'day'", "3", "d"}, "d + INTERVAL '3 DAY'"},
+      {T::Trino, T::SQLite, "DATE_ADD", {"'day'", "3", "d"}, "DATE(d, '3 DAY')"},
+      {T::Trino, T::SQLite, "DATE_ADD", {"'day'", "n", "d"}, "DATE(d, n || ' DAY')"},
+      {T::Trino, T::Snowflake, "DATE_ADD", {"'month'", "3", "d"}, "DATEADD(MONTH, 3, d)"},
+      {T::Trino, T::Spark, "DATE_ADD", {"'month'", "3", "d"}, "DATEADD(MONTH, 3, d)"},
+      {T::Trino, T::Spark, "DATE_ADD", {"'day'", "3", "d"}, "DATE_ADD(d, 3)"},
+      {T::Hive, T::Trino, "DATE_ADD", {"'2024-01-01'", "7"}, "DATE_ADD('DAY', 7, CAST(CAST('2024-01-01' AS TIMESTAMP) AS DATE))"},
+      {T::Spark, T::BigQuery, "DATE_ADD", {"d", "n + 1"}, "DATE_ADD(CAST(CAST(d AS DATETIME) AS DATE), INTERVAL (n + 1) DAY)"},
+      {T::Spark, T::DuckDB, "DATE_ADD", {"'2024-01-01'", "n"}, "CAST('2024-01-01' AS DATE) + INTERVAL n DAY"},
+      {T::Spark, T::PostgreSQL, "DATE_ADD", {"d", "7"}, "d + INTERVAL '7 DAY'"},
+      {T::Spark, T::MySQL, "DATE_ADD", {"d", "7"}, "DATE_ADD(d, INTERVAL 7 DAY)"},
+      {T::Spark, T::TSQL, "DATE_ADD", {"'2024-01-01'", "7"}, "DATEADD(DAY, 7, CAST(CAST('2024-01-01' AS DATETIME2) AS DATE))"},
+      {T::MySQL, T::PostgreSQL, "DATE_ADD", {"d", "INTERVAL 2 MONTH"}, "d + INTERVAL '2 MONTH'"},
+      {T::MySQL, T::PostgreSQL, "DATE_ADD", {"d", "INTERVAL k MONTH"}, "d + INTERVAL '1 MONTH' * k"},
+      {T::MySQL, T::DuckDB, "date_add", {"d", "INTERVAL 2 MONTH"}, "DATE_ADD(d, INTERVAL '2' MONTH)"},
+      {T::Snowflake, T::Snowflake, "ADD_MONTHS", {"d", "1"}, "ADD_MONTHS(d, 1)"},
+      {T::Spark, T::Snowflake, "ADD_MONTHS", {"d", "1"}, "DATEADD(MONTH, 1, d)"},
+      {T::Spark, T::DuckDB, "ADD_MONTHS", {"d", "1"}, "d + INTERVAL 1 MONTH"},
+      {T::Spark, T::TSQL, "ADD_MONTHS", {"'2024-01-31'", "1"}, "DATEADD(MONTH, 1, CAST('2024-01-31' AS DATETIME2))"},
+      {T::Spark, T::DuckDB, "DATE_SUB", {"d", "3"}, "d + INTERVAL (3 * -1) DAY"},
+      {T::Spark, T::Snowflake, "DATE_SUB", {"'2024-01-01'", "3"}, "DATEADD(DAY, 3 * -1, CAST(CAST('2024-01-01' AS TIMESTAMP) AS DATE))"},
+      {T::MySQL, T::DuckDB, "DATE_SUB", {"d", "3"}, "DATE_SUB(d, 3)"},
+      {T::Hive, T::Oracle, "MONTHS_ADD", {"d", "1"}, "ADD_MONTHS(d, 1)"},
+  });
+}
+
+TEST(LaterNames, DateDifferences) {
+  run({
+      {T::Hive, T::DuckDB, "DATEDIFF", {"e", "TRY_CAST(c AS DATE)"}, "DATE_DIFF('DAY', TRY_CAST(c AS DATE), CAST(e AS DATE))"},
+      {T::Hive, T::DuckDB, "DATEDIFF", {"e", "to_date(c)"}, "DATE_DIFF('DAY', TRY_CAST(c AS DATE), CAST(e AS DATE))"},
+      {T::MySQL, T::DuckDB, "DATEDIFF", {"'2024-02-01'", "s"}, "DATE_DIFF('DAY', s, CAST('2024-02-01' AS DATE))"},
+      {T::Spark, T::Trino, "DATEDIFF", {"e", "to_date(s)"},
+       "DATE_DIFF('DAY', CAST(CAST(CAST(CAST(s AS TIMESTAMP) AS DATE) AS TIMESTAMP) AS DATE), CAST(CAST(e AS TIMESTAMP) AS "
+       "DATE))"},
+      {T::MySQL, T::Trino, "DATEDIFF", {"e", "s"}, "DATE_DIFF('DAY', s, e)"},
+      {T::MySQL, T::Redshift, "DATEDIFF", {"e", "s"}, "DATEDIFF(DAY, s, e)"},
+      {T::MySQL, T::Snowflake, "datediff", {"e", "s"}, "DATEDIFF(e, s)"},
+      {T::SQLite, T::SQLite, "DATEDIFF", {"'2024-02-01'", "'2024-01-01'", "'hour'"},
+       "CAST((JULIANDAY('2024-02-01') - JULIANDAY('2024-01-01')) * 24.0 AS INTEGER)"},
+      {T::SQLite, T::Snowflake, "DATEDIFF", {"x", "y", "'day'"}, "DATEDIFF(DAY, x, y)"},
+      {T::Hive, T::Hive, "DATEDIFF", {"week", "s", "e"}, "CAST(DATEDIFF(e, s) / 7 AS INT)"},
+      {T::Hive, T::Hive, "DATEDIFF", {"month", "s", "e"}, "CAST(MONTHS_BETWEEN(e, s) AS INT)"},
+      {T::Snowflake, T::DuckDB, "DATEDIFF", {"week", "s", "e"},
+       "DATE_DIFF('WEEK', DATE_TRUNC('WEEK', CAST(s AS DATE)), DATE_TRUNC('WEEK', CAST(e AS DATE)))"},
+      {T::Snowflake, T::DuckDB, "DATEDIFF", {"nanosecond", "s", "e"},
+       "EPOCH_NS(CAST(e AS TIMESTAMP_NS)) - EPOCH_NS(CAST(s AS TIMESTAMP_NS))"},
+      {T::Snowflake, T::DuckDB, "DATEDIFF", {"day", "s", "e"}, "DATE_DIFF('DAY', CAST(s AS DATE), CAST(e AS DATE))"},
+      {T::TSQL, T::DuckDB, "DATEDIFF", {"day", "s", "e"}, "DATE_DIFF('DAY', CAST(s AS TIMESTAMP), CAST(e AS TIMESTAMP))"},
+      {T::MySQL, T::BigQuery, "DATEDIFF", {"day", "'2024-01-01'", "e"}, "DATE_DIFF(e, CAST('2024-01-01' AS DATETIME), DAY)"},
+      {T::TSQL, T::BigQuery, "DATEDIFF", {"day", "s", "e"}, "DATE_DIFF(CAST(e AS DATETIME), CAST(s AS DATETIME), DAY)"},
+      {T::Spark, T::Snowflake, "DATEDIFF", {"day", "'2024-01-01'", "e"}, "DATEDIFF(DAY, _VERNATIC_TO_DATE('2024-01-01'), e)"},
+      {T::Snowflake, T::Trino, "DATEDIFF", {"hour", "s", "e"}, "DATE_DIFF('HOUR', CAST(s AS TIMESTAMP), CAST(e AS TIMESTAMP))"},
+      {T::Snowflake, T::Spark, "DATEDIFF", {"hour", "s", "e"}, "DATEDIFF(HOUR, s, e)"},
+      {T::Spark, T::Redshift, "DATEDIFF", {"day", "'2024-01-01'", "e"}, "DATEDIFF(DAY, CAST('2024-01-01' AS DATE), e)"},
+      {T::Snowflake, T::TSQL, "DATEDIFF", {"day", "s", "e"}, "DATEDIFF(DAY, s, e)"},
+      {T::DuckDB, T::ClickHouse, "DATE_DIFF", {"'month'", "s", "e"}, "DATE_DIFF(MONTH, s, e)"},
+      {T::DuckDB, T::Trino, "DATE_DIFF", {"'month'", "s", "e"}, "DATE_DIFF('MONTH', s, e)"},
+      {T::DuckDB, T::Snowflake, "DATE_DIFF", {"'month'", "s", "e"}, "DATEDIFF(MONTH, s, e)"},
+      {T::Spark, T::Trino, "MONTHS_BETWEEN", {"a", "b"}, "DATE_DIFF('MONTH', b, a)"},
+      {T::Spark, T::Snowflake, "MONTHS_BETWEEN", {"a", "b"}, "DATEDIFF(MONTH, b, a)"},
+      {T::Spark, T::DuckDB, "MONTHS_BETWEEN", {"'2024-03-31'", "'2024-02-29'"},
+       "DATE_DIFF('MONTH', CAST('2024-02-29' AS DATE), CAST('2024-03-31' AS DATE)) + CASE WHEN DAY(CAST('2024-03-31' AS "
+       "DATE)) = DAY(LAST_DAY(CAST('2024-03-31' AS DATE))) AND DAY(CAST('2024-02-29' AS DATE)) = "
+       "DAY(LAST_DAY(CAST('2024-02-29' AS DATE))) THEN 0 ELSE (DAY(CAST('2024-03-31' AS DATE)) - DAY(CAST('2024-02-29' AS "
+       "DATE))) / 31.0 END"},
+      {T::Spark, T::MySQL, "MONTHS_BETWEEN", {"a", "b"}, "MONTHS_BETWEEN(a, b)"},
+      {T::Spark, T::Trino, "MONTHS_BETWEEN", {"a", "b", "TRUE"}, "DATE_DIFF('MONTH', b, a)"},
+      {T::MySQL, T::MySQL, "TO_DAYS", {"d"}, "(DATEDIFF(d, '0000-01-01') + 1)"},
+      {T::MySQL, T::DuckDB, "TO_DAYS", {"d"}, "(DATE_DIFF('DAY', CAST('0000-01-01' AS DATE), CAST(d AS DATE)) + 1)"},
+  });
+}
+
 }  // namespace
 }  // namespace vernatic

@@ -39,12 +39,16 @@ inline Outcome same_name_first(Expression& node, std::size_t n) {
   return renamed_first(node, name, n);
 }
 
+// MONTHS_BETWEEN of two dates, a row of the MONTHS_BETWEEN arm.
+Outcome months_between_two(Expression& node, const Pair& pair);
+
 // The rows of the later name table, one span per rule file.
 extern const std::span<const NameArm> kArrayNames;
 extern const std::span<const NameArm> kStringNames;
 extern const std::span<const NameArm> kJsonNames;
 extern const std::span<const NameArm> kDateNames;
 extern const std::span<const NameArm> kDateFormatNames;
+extern const std::span<const NameArm> kDateArithNames;
 extern const std::span<const NameArm> kAggregateNames;
 extern const std::span<const NameArm> kLaterNameRows;
 

@@ -80,7 +80,7 @@ Outcome months_between_without_rounding(Expression& node, const Pair& pair) {
 }
 
 constexpr std::array kUuid{&uuid_for_tsql};
-constexpr std::array kMonthsBetween{&months_between_without_rounding};
+constexpr std::array kMonthsBetween{&months_between_without_rounding, &months_between_two};
 
 constexpr std::array kNames{
     NameArm{"MONTHS_BETWEEN", kMonthsBetween},
@@ -93,8 +93,9 @@ const std::span<const NameArm> kLaterNames{kNames.data(), kNames.size()};
 
 std::span<const Rule> later_rules_of(std::string_view name) {
   // The rows of the rule files, names distinct across them.
-  const std::array<std::span<const NameArm>, 8> tables{kLaterNames, kArrayNames,     kStringNames,  kJsonNames,
-                                                       kDateNames,  kDateFormatNames, kAggregateNames, kLaterNameRows};
+  const std::array<std::span<const NameArm>, 9> tables{kLaterNames,      kArrayNames,     kStringNames,
+                                                       kJsonNames,       kDateNames,      kDateFormatNames,
+                                                       kDateArithNames, kAggregateNames, kLaterNameRows};
   for (std::span<const NameArm> table : tables)
     for (const NameArm& arm : table)
       if (arm.name == name) return arm.rules;
