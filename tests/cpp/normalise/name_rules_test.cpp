@@ -732,6 +732,10 @@ TEST(LaterNames, DateDifferences) {
        "DAY(LAST_DAY(CAST('2024-02-29' AS DATE))) THEN 0 ELSE (DAY(CAST('2024-03-31' AS DATE)) - DAY(CAST('2024-02-29' AS "
        "DATE))) / 31.0 END"},
       {T::Spark, T::MySQL, "MONTHS_BETWEEN", {"a", "b"}, "MONTHS_BETWEEN(a, b)"},
+      // Without its rounding flag the call is normalised again, as a two-argument call.
+      {T::Snowflake, T::DuckDB, "MONTHS_BETWEEN", {"a", "b", "TRUE"},
+       "DATE_DIFF('MONTH', b, a) + CASE WHEN DAY(a) = DAY(LAST_DAY(a)) AND DAY(b) = DAY(LAST_DAY(b)) THEN 0 ELSE (DAY(a) - "
+       "DAY(b)) / 31.0 END"},
       {T::Spark, T::Trino, "MONTHS_BETWEEN", {"a", "b", "TRUE"}, "DATE_DIFF('MONTH', b, a)"},
       {T::MySQL, T::MySQL, "TO_DAYS", {"d"}, "(DATEDIFF(d, '0000-01-01') + 1)"},
       {T::MySQL, T::DuckDB, "TO_DAYS", {"d"}, "(DATE_DIFF('DAY', CAST('0000-01-01' AS DATE), CAST(d AS DATE)) + 1)"},
