@@ -3,10 +3,12 @@
 // generic SQL, so that a row tests the name rule alone, whatever the parser makes of the name.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../generator/test_util.hpp"
+#include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/schedule.hpp"
 
@@ -740,6 +742,87 @@ TEST(LaterNames, DateDifferences) {
       {T::MySQL, T::MySQL, "TO_DAYS", {"d"}, "(DATEDIFF(d, '0000-01-01') + 1)"},
       {T::MySQL, T::DuckDB, "TO_DAYS", {"d"}, "(DATE_DIFF('DAY', CAST('0000-01-01' AS DATE), CAST(d AS DATE)) + 1)"},
   });
+}
+
+
+TEST(LaterNames, SchemaVersionAndClock) {
+  run({
+      {T::PostgreSQL, T::Snowflake, "CURRENT_SCHEMAS", {"TRUE"}, "CURRENT_SCHEMAS()"},
+      {T::Snowflake, T::PostgreSQL, "current_schema", {}, "CURRENT_SCHEMA"},
+      {T::Snowflake, T::SQLite, "current_schema", {}, "'main'"},
+      {T::Snowflake, T::MySQL, "current_schema", {}, "SCHEMA()"},
+      {T::Snowflake, T::TSQL, "current_schema", {}, "SCHEMA_NAME()"},
+      {T::TSQL, T::PostgreSQL, "SCHEMA_NAME", {}, "CURRENT_SCHEMA"},
+      {T::TSQL, T::MySQL, "SCHEMA_NAME", {"1"}, "SCHEMA()"},
+      {T::TSQL, T::MySQL, "SCHEMA_NAME", {"1", "2"}, "SCHEMA_NAME(1, 2)"},
+      {T::TSQL, T::SQLite, "SCHEMA_NAME", {"1", "2"}, "'main'"},
+      {T::Snowflake, T::DuckDB, "CURRENT_VERSION", {}, "VERSION()"},
+      {T::Snowflake, T::SQLite, "CURRENT_VERSION", {}, "SQLITE_VERSION()"},
+      {T::TSQL, T::TSQL, "GETDATE", {}, "GETDATE()"},
+      {T::TSQL, T::DuckDB, "GETDATE", {}, "CURRENT_TIMESTAMP"},
+      {T::TSQL, T::Redshift, "GETDATE", {}, "GETDATE()"},
+      {T::TSQL, T::DuckDB, "GETDATE", {"1"}, "GETDATE(1)"},
+      {T::Oracle, T::DuckDB, "SYSDATE", {}, "CURRENT_TIMESTAMP AT TIME ZONE 'UTC'"},
+      {T::Oracle, T::Snowflake, "SYSDATE", {}, "SYSDATE()"},
+  });
+}
+
+TEST(LaterNames, DatePartsNamesAndTruncation) {
+  run({
+      {T::Trino, T::Presto, "last_day_of_month", {"d"}, "LAST_DAY_OF_MONTH(d)"},
+      {T::Trino, T::DuckDB, "LAST_DAY_OF_MONTH", {"d"}, "LAST_DAY(d)"},
+      {T::Trino, T::TSQL, "LAST_DAY_OF_MONTH", {"d", "e"}, "EOMONTH(d)"},
+      {T::Trino, T::TSQL, "LAST_DAY_OF_MONTH", {}, "LAST_DAY_OF_MONTH()"},
+      {T::DuckDB, T::MySQL, "MONTHNAME", {"d"}, "DATE_FORMAT(d, '%M')"},
+      {T::TSQL, T::Spark, "DATEPART", {"'yy'", "d"}, "EXTRACT(YEAR FROM d)"},
+      {T::TSQL, T::Spark, "DATEPART", {"'dayofyear'", "d"}, "EXTRACT(dayofyear FROM d)"},
+      {T::PostgreSQL, T::TSQL, "DATE_PART", {"mi", "d"}, "DATEPART(MINUTE, d)"},
+      {T::PostgreSQL, T::Snowflake, "DATE_PART", {"mi", "d"}, "DATE_PART(mi, d)"},
+      {T::TSQL, T::DuckDB, "DATETRUNC", {"'month'", "'2024-05-17'"}, "DATE_TRUNC('MONTH', CAST('2024-05-17' AS TIMESTAMP))"},
+      {T::TSQL, T::ClickHouse, "DATETRUNC", {"'month'", "d"}, "dateTrunc('MONTH', d)"},
+      {T::TSQL, T::TSQL, "DATETRUNC", {"month", "d"}, "DATETRUNC(MONTH, d)"},
+      {T::TSQL, T::PostgreSQL, "DATETRUNC", {"month", "d"}, "DATE_TRUNC('MONTH', d)"},
+      {T::TSQL, T::Spark, "DATENAME", {"weekday", "d"}, "DATE_FORMAT(CAST(d AS TIMESTAMP), 'EEEE')"},
+      {T::TSQL, T::TSQL, "DATENAME", {"mm", "d"}, "FORMAT(CAST(d AS DATETIME2), 'MMMM')"},
+      {T::TSQL, T::Fabric, "DATENAME", {"mm", "d"}, "DATENAME(mm, d)"},
+      {T::TSQL, T::Spark, "DATENAME", {"year", "d"}, "DATENAME(year, d)"},
+      {T::Spark, T::Snowflake, "WEEKOFYEAR", {"d"}, "WEEKISO(d)"},
+  });
+}
+
+// The table is searched by upper-cased name, first row first: a lower-case row would never match
+// and a repeated name would hide the later row.
+TEST(LaterNames, RowNamesAreUpperCaseAndDistinct) {
+  const std::span<const normalise::NameArm> tables[] = {
+      normalise::kLaterNames,     normalise::kArrayNames,      normalise::kStringNames,
+      normalise::kJsonNames,      normalise::kDateNames,       normalise::kDateFormatNames,
+      normalise::kDateArithNames, normalise::kAggregateNames,  normalise::kLaterNameRows};
+  std::set<std::string_view> seen;
+  for (auto table : tables)
+    for (const normalise::NameArm& arm : table) {
+      EXPECT_EQ(normalise::upper(arm.name), arm.name);
+      EXPECT_TRUE(seen.insert(arm.name).second) << arm.name << " has two rows";
+      EXPECT_FALSE(normalise::later_rules_of(arm.name).empty()) << arm.name;
+    }
+}
+
+// Every row takes a call of any argument count without failing: a count no line covers leaves
+// the call as written.
+TEST(LaterNames, EveryRowTakesAnyArgumentCount) {
+  const std::span<const normalise::NameArm> tables[] = {
+      normalise::kArrayNames,      normalise::kStringNames,     normalise::kJsonNames,
+      normalise::kDateNames,       normalise::kDateFormatNames, normalise::kDateArithNames,
+      normalise::kAggregateNames,  normalise::kLaterNameRows};
+  for (auto table : tables)
+    for (const normalise::NameArm& arm : table)
+      for (std::size_t n : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u})
+        for (T target : {T::PostgreSQL, T::DuckDB, T::Spark, T::Trino, T::TSQL, T::ClickHouse, T::Snowflake, T::SQLite}) {
+          std::vector<Expression> args;
+          for (std::size_t i = 0; i < n; ++i) args.push_back(i % 2 ? str("x") : col("c"));
+          auto out = dialects::cross_dialect_rewrite(
+              Expression::make<Kind::Function>(make_function(arm.name, std::move(args))), T::Snowflake, target);
+          EXPECT_TRUE(out.has_value()) << arm.name << " with " << n << " arguments";
+        }
 }
 
 }  // namespace

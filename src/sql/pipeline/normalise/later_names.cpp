@@ -1,6 +1,8 @@
-// Rows of the later name table for the names the first match hands on: strings and arrays.
+// Rows of the later name table for the names the first match hands on: strings, arrays, schema,
+// version and clock, date parts, names and truncation.
 #include <array>
 
+#include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
 
@@ -367,6 +369,145 @@ Outcome contains_rule(Expression& node, const Pair& pair) {
   return renamed(node, "ARRAY_CONTAINS");
 }
 
+
+// ---- schema, version and clock
+
+Outcome no_argument_call(std::string_view name, bool no_parens = false) {
+  Expression c = call(name);
+  c.get<Kind::Function>().no_parens = no_parens;
+  return Outcome::done(std::move(c));
+}
+
+Outcome current_schemas(Expression&, const Pair& pair) {
+  return pair.to(kSnowflake) ? no_argument_call("CURRENT_SCHEMAS") : Outcome::decline();
+}
+
+// SQLite has one schema, called main.
+Outcome current_schema(Expression&, const Pair& pair) {
+  if (pair.to(kPostgreSQL)) return no_argument_call("CURRENT_SCHEMA", true);
+  if (pair.to(DialectSet::of(D::MySQL, D::Doris, D::StarRocks))) return no_argument_call("SCHEMA");
+  if (pair.to(kSQLite)) return Outcome::done(str_lit("main"));
+  if (pair.to(DialectSet::of(D::TSQL))) return no_argument_call("SCHEMA_NAME");
+  return Outcome::decline();
+}
+
+Outcome schema_name(Expression& node, const Pair& pair) {
+  if (pair.to(kPostgreSQL)) return Outcome::done(Expression::make<Kind::CurrentSchema>(CurrentSchema{}));
+  if (pair.to(kSQLite)) return Outcome::done(str_lit("main"));
+  if (argc(node) <= 1 && pair.to(kMysqlPair)) return no_argument_call("SCHEMA");
+  return Outcome::decline();
+}
+
+Outcome current_version(Expression& node, const Pair& pair) {
+  if (pair.to(DialectSet::of(D::Snowflake, D::ClickHouse, D::StarRocks))) return Outcome::decline();
+  return new_name(node, pair.to(kSQLite) ? "SQLITE_VERSION" : "VERSION");
+}
+
+Expression current_timestamp(bool sysdate) {
+  CurrentTimestamp t;
+  t.sysdate = sysdate;
+  return Expression::make<Kind::CurrentTimestamp>(std::move(t));
+}
+
+Outcome getdate(Expression& node, const Pair& pair) {
+  if (argc(node) != 0 || pair.to(DialectSet::of(D::TSQL))) return Outcome::decline();
+  if (pair.to(kRedshift)) return no_argument_call("GETDATE");
+  return Outcome::done(current_timestamp(false));
+}
+
+Outcome sysdate(Expression& node, const Pair& pair) {
+  if (argc(node) != 0 || pair.to(kRedshift | kOracle)) return Outcome::decline();
+  if (pair.to(kSnowflake)) {
+    fn_of(node).no_parens = false;
+    return Outcome::done(std::move(node));
+  }
+  if (pair.to(kDuckDB)) {
+    AtTimeZone a;
+    a.this_ = current_timestamp(false);
+    a.zone = str_lit("UTC");
+    return Outcome::done(Expression::make<Kind::AtTimeZone>(std::move(a)));
+  }
+  return Outcome::done(current_timestamp(true));
+}
+
+// ---- date parts, names and truncation
+
+Outcome last_day_of_month(Expression& node, const Pair& pair) {
+  if (argc(node) == 0) return Outcome::decline();
+  if (pair.to(kTrinoTargets)) return renamed_first(node, "LAST_DAY_OF_MONTH", 1);
+  if (pair.to(kTsqlFamily)) return renamed_first(node, "EOMONTH", 1);
+  return renamed_first(node, "LAST_DAY", 1);
+}
+
+Outcome monthname(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.to(kMySQL)) return Outcome::decline();
+  return Outcome::done(call("DATE_FORMAT", args_of(take_arg(node, 0), str_lit("%M"))));
+}
+
+std::string expand_part(const std::string& u) {
+  static constexpr std::pair<std::string_view, std::string_view> kAbbreviations[] = {
+      {"D", "DAY"},      {"DD", "DAY"},      {"DY", "DAY"},     {"M", "MONTH"}, {"MM", "MONTH"}, {"N", "MINUTE"},
+      {"MI", "MINUTE"},  {"Q", "QUARTER"},   {"QQ", "QUARTER"}, {"S", "SECOND"}, {"SS", "SECOND"}, {"YY", "YEAR"},
+      {"YYYY", "YEAR"},  {"WK", "WEEK"},     {"WW", "WEEK"},    {"HH", "HOUR"},
+  };
+  for (const auto& [abbr, full] : kAbbreviations)
+    if (u == abbr) return std::string(full);
+  return {};
+}
+
+// The unit as the target spells it: an abbreviation expanded, any other unit as written.
+std::string part_word(const Expression& unit) {
+  const std::string u = literal_string_value_upper(unit);
+  if (std::string w = expand_part(u); !w.empty()) return w;
+  if (const std::string* t = string_text(unit)) return *t;
+  if (const Identifier* id = unit.get_if<Kind::Identifier>()) return id->name;
+  if (const Column* c = unit.get_if<Kind::Column>()) return c->name.name;
+  return u;
+}
+
+Outcome datepart(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(kSparkPair)) {
+    ExtractFunc e;
+    e.field = DateTimeField(DateTimeField::Custom{part_word(arg(node, 0))});
+    e.this_ = take_arg(node, 1);
+    return Outcome::done(Expression::make<Kind::Extract>(std::move(e)));
+  }
+  if (pair.to(kTsqlFamily)) {
+    Expression unit = ident_node(part_word(arg(node, 0)));
+    return Outcome::done(call("DATEPART", args_of(std::move(unit), take_arg(node, 1))));
+  }
+  return renamed(node, "DATE_PART");
+}
+
+Outcome datetrunc(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  const std::string u = literal_string_value_upper(arg(node, 0));
+  Expression x = take_arg(node, 1);
+  if (pair.to(kDuckDB)) return Outcome::done(call("DATE_TRUNC", args_of(str_lit(u), literal_to_timestamp_cast(std::move(x)))));
+  if (pair.to(kTsqlFamily)) return Outcome::done(call("DATETRUNC", args_of(ident_node(u), std::move(x))));
+  return Outcome::done(call(pair.to(kClickHouse) ? "dateTrunc" : "DATE_TRUNC", args_of(str_lit(u), std::move(x))));
+}
+
+// Month and weekday names; other parts have no spelling here.
+Outcome datename(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  const std::string u = literal_string_value_upper(arg(node, 0));
+  const bool month = u == "M" || u == "MM" || u == "MONTH";
+  const bool weekday = u == "DW" || u == "WEEKDAY";
+  if (!month && !weekday) return Outcome::decline();
+  if (pair.to(kSparkPair))
+    return Outcome::done(call("DATE_FORMAT", args_of(cast_node(take_arg(node, 1), timestamp_type()), str_lit(month ? "MMMM" : "EEEE"))));
+  if (pair.to(DialectSet::of(D::TSQL)))
+    return Outcome::done(call("FORMAT", args_of(cast_node(take_arg(node, 1), custom_type("DATETIME2")), str_lit(month ? "MMMM" : "dddd"))));
+  return Outcome::decline();
+}
+
+Outcome weekofyear(Expression& node, const Pair& pair) {
+  if (!pair.to(kSnowflake)) return Outcome::decline();
+  return new_name(node, "WEEKISO");
+}
+
 constexpr std::array kConcat{&concat_rule};
 constexpr std::array kLen{&len_rule};
 constexpr std::array kSubstringIndex{&substring_index};
@@ -395,6 +536,18 @@ constexpr std::array kTryElementAt{&try_element_at};
 constexpr std::array kArrayjoin{&arrayjoin};
 constexpr std::array kArrayJoin{&array_join};
 constexpr std::array kContains{&contains_rule};
+constexpr std::array kCurrentSchemas{&current_schemas};
+constexpr std::array kCurrentSchema{&current_schema};
+constexpr std::array kSchemaName{&schema_name};
+constexpr std::array kCurrentVersion{&current_version};
+constexpr std::array kGetdate{&getdate};
+constexpr std::array kSysdate{&sysdate};
+constexpr std::array kLastDayOfMonth{&last_day_of_month};
+constexpr std::array kMonthname{&monthname};
+constexpr std::array kDatepart{&datepart};
+constexpr std::array kDatetrunc{&datetrunc};
+constexpr std::array kDatename{&datename};
+constexpr std::array kWeekofyear{&weekofyear};
 
 constexpr std::array kRows{
     NameArm{"CONCAT", kConcat},
@@ -430,6 +583,19 @@ constexpr std::array kRows{
     NameArm{"ARRAYJOIN", kArrayjoin},
     NameArm{"ARRAY_JOIN", kArrayJoin},
     NameArm{"CONTAINS", kContains},
+    NameArm{"CURRENT_SCHEMAS", kCurrentSchemas},
+    NameArm{"CURRENT_SCHEMA", kCurrentSchema},
+    NameArm{"SCHEMA_NAME", kSchemaName},
+    NameArm{"CURRENT_VERSION", kCurrentVersion},
+    NameArm{"GETDATE", kGetdate},
+    NameArm{"SYSDATE", kSysdate},
+    NameArm{"LAST_DAY_OF_MONTH", kLastDayOfMonth},
+    NameArm{"MONTHNAME", kMonthname},
+    NameArm{"DATEPART", kDatepart},
+    NameArm{"DATE_PART", kDatepart},
+    NameArm{"DATETRUNC", kDatetrunc},
+    NameArm{"DATENAME", kDatename},
+    NameArm{"WEEKOFYEAR", kWeekofyear},
 };
 
 }  // namespace
