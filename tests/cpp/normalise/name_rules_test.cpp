@@ -825,5 +825,48 @@ TEST(LaterNames, EveryRowTakesAnyArgumentCount) {
         }
 }
 
+
+// The array catalogue's call rows, against the same rules.
+TEST(LaterNames, ArrayCatalogueRows) {
+  run({
+      {T::Spark, T::Athena, "SIZE", {"x"}, "ARRAY_LENGTH(x)"},
+      {T::Spark, T::Redshift, "ARRAY_LENGTH", {"x"}, "ARRAY_LENGTH(x)"},
+      {T::Spark, T::Redshift, "CARDINALITY", {"x", "1"}, "ARRAY_LENGTH(x, 1)"},
+      {T::DuckDB, T::Spark, "CARDINALITY", {"x"}, "SIZE(x)"},
+      {T::Spark, T::Hive, "CONTAINS", {"a", "b"}, "ARRAY_CONTAINS(a, b)"},
+      {T::Spark, T::DuckDB, "CONTAINS", {"a", "b"}, "CONTAINS(a, b)"},
+      {T::ClickHouse, T::Databricks, "has", {"a", "b"}, "ARRAY_CONTAINS(a, b)"},
+      {T::ClickHouse, T::Trino, "has", {"a", "b", "c"}, "HAS(a, b, c)"},
+      {T::DuckDB, T::Redshift, "LIST_CONTAINS", {"a", "b"}, "CASE WHEN b IS NULL THEN NULL ELSE COALESCE(b = ANY(a), FALSE) END"},
+      {T::Trino, T::DuckDB, "ARRAY_CONTAINS", {"a", "b"}, "ARRAY_CONTAINS(a, b)"},
+      {T::DuckDB, T::Spark, "LIST_HAS", {"a", "b"}, "ARRAY_CONTAINS(a, b)"},
+      {T::DuckDB, T::Spark, "LIST_HAS", {"a"}, "LIST_HAS(a)"},
+      {T::DuckDB, T::Redshift, "ARRAY_HAS_ANY", {"[1]", "[2]"}, "ARRAY[1] && ARRAY[2]"},
+      {T::Snowflake, T::Spark, "ARRAYS_OVERLAP", {"a", "b"}, "ARRAYS_OVERLAP(a, b)"},
+      {T::DuckDB, T::Snowflake, "ARRAY_CONCAT", {"a", "b"}, "ARRAY_CAT(a, b)"},
+      {T::DuckDB, T::Databricks, "ARRAY_CONCAT", {"a", "b"}, "CONCAT(a, b)"},
+      {T::DuckDB, T::ClickHouse, "ARRAY_CONCAT", {"a", "b"}, "ARRAY_CONCAT(a, b)"},
+      {T::DuckDB, T::Trino, "ARRAY_CONCAT", {"a", "b", "c"}, "ARRAY_CONCAT(a, b, c)"},
+      {T::Trino, T::Spark, "ARRAY_JOIN", {"a", "','"}, "ARRAY_JOIN(a, ',')"},
+      {T::Spark, T::Trino, "SORT_ARRAY", {"x", "y"}, "ARRAY_SORT(x)"},
+      {T::Spark, T::Spark, "SORT_ARRAY", {"x", "TRUE"}, "ARRAY_SORT(x)"},
+      {T::Spark, T::MySQL, "SORT_ARRAY", {"x", "FALSE"}, "SORT_ARRAY(x, FALSE)"},
+      {T::Spark, T::PostgreSQL, "SORT_ARRAY", {"x"}, "ARRAY_SORT(x)"},
+      {T::Trino, T::Snowflake, "ARRAY_SORT", {"x"}, "ARRAY_SORT(x)"},
+      {T::DuckDB, T::SQLite, "LIST_SORT", {"x"}, "SORT_ARRAY(x)"},
+      {T::DuckDB, T::Hive, "LIST_SORT", {"x", "'DESC'"}, "SORT_ARRAY(x, 'DESC')"},
+      {T::DuckDB, T::Databricks, "ARRAY_REVERSE_SORT", {"x", "y"}, "SORT_ARRAY(x, y, FALSE)"},
+      {T::DuckDB, T::Athena, "LIST_REVERSE_SORT", {"x"},
+       "ARRAY_SORT(x, (a, b) -> CASE WHEN a < b THEN 1 WHEN a > b THEN -1 ELSE 0 END)"},
+      {T::DuckDB, T::Hive, "ARRAY_REVERSE_SORT", {}, "ARRAY_REVERSE_SORT()"},
+      {T::DuckDB, T::Spark, "ARRAY_REVERSE", {"x"}, "ARRAY_REVERSE(x)"},
+      {T::Spark, T::Trino, "TRY_ELEMENT_AT", {"a", "1"}, "ELEMENT_AT(a, 1)"},
+      {T::Spark, T::MySQL, "TRY_ELEMENT_AT", {"a", "1"}, "TRY_ELEMENT_AT(a, 1)"},
+      {T::PostgreSQL, T::DuckDB, "ARRAY_INTERSECTION", {"a", "b"}, "ARRAY_INTERSECTION(a, b)"},
+      {T::Snowflake, T::DuckDB, "ARRAY_INTERSECTION", {"a"}, "ARRAY_INTERSECTION(a)"},
+      {T::Snowflake, T::ClickHouse, "ARRAY_MIN", {"a", "b"}, "arrayMin(a, b)"},
+  });
+}
+
 }  // namespace
 }  // namespace vernatic
