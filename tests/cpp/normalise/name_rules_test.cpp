@@ -868,5 +868,26 @@ TEST(LaterNames, ArrayCatalogueRows) {
   });
 }
 
+
+// 100,000 nested calls that the rows rename or rebuild, through the walk: every level is
+// rewritten on the walk's own stacks, and the answer is dropped without a crash.
+TEST(LaterNames, HundredThousandNestedCallsAreRewritten) {
+  constexpr int kDepth = 100000;
+  Expression e = col("leaf");
+  for (int i = 0; i < kDepth; ++i)
+    e = Expression::make<Kind::Function>(make_function(i % 2 ? "array_min" : "SORT_ARRAY", items(std::move(e))));
+  auto out = dialects::walk_cross_dialect_rewrite(std::move(e), T::Spark, T::DuckDB);
+  ASSERT_TRUE(out) << out.error().to_string();
+  int depth = 0;
+  const Expression* at = &*out;
+  while (const Function* f = at->get_if<Kind::Function>()) {
+    EXPECT_TRUE(f->name == "LIST_MIN" || f->name == "LIST_SORT") << f->name;
+    if (f->name != "LIST_MIN" && f->name != "LIST_SORT") break;
+    at = &f->args[0];
+    ++depth;
+  }
+  EXPECT_EQ(depth, kDepth);
+}
+
 }  // namespace
 }  // namespace vernatic
