@@ -889,5 +889,27 @@ TEST(LaterNames, HundredThousandNestedCallsAreRewritten) {
   EXPECT_EQ(depth, kDepth);
 }
 
+
+// The aggregate catalogue's call rows, against the same rules.
+TEST(LaterNames, AggregateCatalogueRows) {
+  run({
+      {T::Spark, T::Athena, "APPROX_COUNT_DISTINCT", {"x", "0.1"}, "APPROX_DISTINCT(x, 0.1)"},
+      {T::Spark, T::MySQL, "approx_count_distinct", {"x"}, "APPROX_COUNT_DISTINCT(x)"},
+      {T::Trino, T::Databricks, "APPROX_DISTINCT", {"x", "0.1"}, "APPROX_COUNT_DISTINCT(x, 0.1)"},
+      {T::Trino, T::DuckDB, "approx_distinct", {"x", "0.1"}, "APPROX_DISTINCT(x, 0.1)"},
+      {T::Spark, T::SQLite, "COLLECT_SET", {"x"}, "ARRAY_AGG(x)"},
+      {T::Spark, T::Athena, "COLLECT_SET", {"x"}, "SET_AGG(x)"},
+      {T::DuckDB, T::Redshift, "QUANTILE_CONT", {"x", "0.5"}, "PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY x)"},
+      {T::DuckDB, T::Snowflake, "QUANTILE_DISC", {"x", "0.5"}, "PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY x)"},
+      {T::DuckDB, T::PostgreSQL, "QUANTILE_CONT", {"x", "0.5", "y"}, "QUANTILE_CONT(x, 0.5, y)"},
+      {T::DuckDB, T::MySQL, "APPROX_QUANTILE", {"x", "0.5"}, "APPROX_QUANTILE(x, 0.5)"},
+      {T::Spark, T::Redshift, "PERCENTILE_APPROX", {"x", "0.5"}, "PERCENTILE_CONT(x, 0.5)"},
+      {T::DuckDB, T::Doris, "STRING_AGG", {"x", "','"}, "GROUP_CONCAT(x SEPARATOR ',')"},
+      {T::DuckDB, T::Redshift, "STRING_AGG", {"x"}, "STRING_AGG(x)"},
+      {T::DuckDB, T::Oracle, "LOGICAL_AND", {"x"}, "LOGICAL_AND(x)"},
+      {T::DuckDB, T::ClickHouse, "STDDEV", {"x", "y"}, "STDDEV(x, y)"},
+  });
+}
+
 }  // namespace
 }  // namespace vernatic
