@@ -911,5 +911,39 @@ TEST(LaterNames, AggregateCatalogueRows) {
   });
 }
 
+
+// The string catalogue's call rows, against the same rules.
+TEST(LaterNames, StringCatalogueRows) {
+  run({
+      {T::MySQL, T::Athena, "LOCATE", {"'b'", "s", "3"},
+       "IF(STRPOS(SUBSTRING(s, 3), 'b') = 0, 0, STRPOS(SUBSTRING(s, 3), 'b') + 3 - 1)"},
+      {T::PostgreSQL, T::Teradata, "STRPOS", {"s", "'b'", "2"}, "INSTR(s, 'b', 1, 2)"},
+      {T::Databricks, T::Athena, "SPLIT", {"s", "d"}, "REGEXP_SPLIT(s, d)"},
+      {T::Spark, T::PostgreSQL, "SPLIT", {"s", "d"}, "SPLIT(s, d)"},
+      {T::Doris, T::Databricks, "SPLIT", {"s", "d"}, "SPLIT(s, CONCAT('\\\\Q', d, '\\\\E'))"},
+      {T::DuckDB, T::DuckDB, "STRING_TO_ARRAY", {"s", "','"}, "STR_SPLIT(s, ',')"},
+      {T::DuckDB, T::Hive, "STRING_TO_ARRAY", {"s", "','", "'x'"}, "SPLIT(s, CONCAT('\\\\Q', ',', '\\\\E'))"},
+      {T::Spark, T::Hive, "REGEXP_SPLIT", {"s", "','"}, "SPLIT(s, ',')"},
+      {T::ClickHouse, T::DuckDB, "splitByString", {"','", "s"}, "STR_SPLIT(s, ',')"},
+      {T::Redshift, T::Redshift, "SPLIT_TO_ARRAY", {"s"}, "SPLIT_TO_ARRAY(s, ',')"},
+      {T::Redshift, T::PostgreSQL, "SPLIT_TO_ARRAY", {"s", "';'"}, "STRING_TO_ARRAY(s, ';')"},
+      {T::Snowflake, T::PostgreSQL, "SPLIT_PART", {"s", "','", "2"}, "SPLIT_PART(s, ',', 2)"},
+      {T::ClickHouse, T::PostgreSQL, "concat", {"a", "b"}, "a || b"},
+      {T::MySQL, T::Athena, "concat", {"a"}, "CAST(a AS VARCHAR)"},
+      {T::MySQL, T::Databricks, "concat", {"a"}, "CONCAT(COALESCE(a, ''))"},
+      {T::MySQL, T::DuckDB, "concat", {"a"}, "CONCAT(a)"},
+      {T::MySQL, T::Athena, "LEFT", {"s", "2"}, "SUBSTRING(s, 1, 2)"},
+      {T::Fabric, T::Databricks, "RIGHT", {"s", "2"}, "RIGHT(CAST(s AS STRING), 2)"},
+      {T::MySQL, T::PostgreSQL, "RIGHT", {"s", "2"}, "RIGHT(s, 2)"},
+      {T::ClickHouse, T::ClickHouse, "LTRIM", {"s", "'x'"}, "TRIM(LEADING 'x' FROM s)"},
+      {T::MySQL, T::SingleStore, "CHAR", {"65"}, "CHAR(65)"},
+      {T::MySQL, T::Athena, "ENCODE", {"s"}, "TO_UTF8(s)"},
+      {T::MySQL, T::PostgreSQL, "ENCODE", {"s"}, "ENCODE(s)"},
+      {T::MySQL, T::Databricks, "DECODE", {"s"}, "DECODE(s, 'utf-8')"},
+      {T::MySQL, T::PostgreSQL, "DECODE", {"s"}, "DECODE(s)"},
+      {T::Trino, T::Databricks, "TO_UTF8", {"s"}, "ENCODE(s, 'utf-8')"},
+  });
+}
+
 }  // namespace
 }  // namespace vernatic
