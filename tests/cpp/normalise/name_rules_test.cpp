@@ -945,5 +945,23 @@ TEST(LaterNames, StringCatalogueRows) {
   });
 }
 
+
+// The JSON catalogue's call rows, against the same rules.
+TEST(LaterNames, JsonCatalogueRows) {
+  run({
+      {T::MySQL, T::Redshift, "JSON_EXTRACT", {"a", "'$.x'"}, "JSON_EXTRACT_PATH(a, '$.x')"},
+      {T::MySQL, T::Databricks, "JSON_EXTRACT", {"try(a)", "'$.x'"}, "GET_JSON_OBJECT(a, '$.x')"},
+      {T::MySQL, T::Snowflake, "json_extract", {"a", "'$.x'"}, "JSON_EXTRACT(a, '$.x')"},
+      {T::Trino, T::Redshift, "JSON_EXTRACT_SCALAR", {"a", "'$.x'"}, "JSON_EXTRACT_PATH_TEXT(a, '$.x')"},
+      {T::Trino, T::SQLite, "JSON_EXTRACT_SCALAR", {"a", "'$.x'"}, "a -> '$.x'"},
+      {T::Trino, T::Snowflake, "json_extract_scalar", {"a", "'$.x'"}, "JSON_EXTRACT_SCALAR(a, '$.x')"},
+      {T::DuckDB, T::Materialize, "JSON_EXTRACT_PATH_TEXT", {"doc", "'a'", "'b'"}, "JSON_EXTRACT_PATH_TEXT(doc, 'a', 'b')"},
+      {T::DuckDB, T::Redshift, "JSON_EXTRACT_PATH_TEXT", {"doc", "'a'"}, "JSON_EXTRACT_PATH_TEXT(doc, 'a')"},
+      {T::PostgreSQL, T::SQLite, "JSON_EXTRACT_PATH", {"doc", "'a'", "'12'"}, "doc -> '$.a[12]'"},
+      {T::PostgreSQL, T::Spark, "JSON_EXTRACT_PATH_TEXT", {"doc", "'a'"}, "GET_JSON_OBJECT(doc, '$.a')"},
+      {T::PostgreSQL, T::BigQuery, "JSON_EXTRACT_PATH", {"doc", "'a'"}, "JSON_EXTRACT(doc, '$.a')"},
+  });
+}
+
 }  // namespace
 }  // namespace vernatic
