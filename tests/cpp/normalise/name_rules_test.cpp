@@ -569,6 +569,10 @@ TEST(LaterNames, ConvertStyles) {
       {T::TSQL, T::PostgreSQL, "CONVERT", {"VARCHAR(10)", "d", "style_column"}, "CAST(d AS VARCHAR(10))"},
       {T::TSQL, T::PostgreSQL, "CONVERT", {"1 + 2", "x"}, "CONVERT(1 + 2, x)"},
       {T::TSQL, T::PostgreSQL, "CONVERT", {"x"}, "CONVERT(x)"},
+      // A style on a text type formats the value for every target that has a formatting call.
+      {T::TSQL, T::DuckDB, "CONVERT", {"VARCHAR(10)", "d", "112"}, "STRFTIME(d, '%Y%m%d')"},
+      {T::TSQL, T::Hive, "CONVERT", {"VARCHAR(10)", "d", "112"}, "DATE_FORMAT(d, 'yyyyMMdd')"},
+      {T::TSQL, T::DuckDB, "CONVERT", {"DATETIME", "s", "126"}, "STRPTIME(s, '%Y-%m-%dT%H:%M:%S.%f')"},
   });
 }
 
@@ -961,6 +965,25 @@ TEST(LaterNames, JsonCatalogueRows) {
       {T::PostgreSQL, T::Spark, "JSON_EXTRACT_PATH_TEXT", {"doc", "'a'"}, "GET_JSON_OBJECT(doc, '$.a')"},
       {T::PostgreSQL, T::BigQuery, "JSON_EXTRACT_PATH", {"doc", "'a'"}, "JSON_EXTRACT(doc, '$.a')"},
   });
+}
+
+
+// The second reading of CONVERT gives T-SQL's CHAR and VARCHAR without a length the length 30,
+// as T-SQL itself does; the table's rows keep the type without one.
+TEST(LaterNames, ConvertCharacterLengthIsAParameter) {
+  auto convert = [](T target, std::optional<std::uint32_t> length) {
+    std::vector<Expression> args;
+    for (const char* a : {"VARCHAR", "d", "120"}) args.push_back(read_operand(a));
+    Expression node = Expression::make<Kind::Function>(make_function("CONVERT", std::move(args)));
+    normalise::Outcome o = normalise::convert_call(node, normalise::Pair{T::TSQL, target}, normalise::ConvertOptions{length});
+    auto out = std::move(o).take(node);
+    return out ? gen(*out, target) : out.error().to_string();
+  };
+  EXPECT_EQ(convert(T::Spark, std::nullopt), "CAST(DATE_FORMAT(d, 'yyyy-MM-dd HH:mm:ss') AS STRING)");
+  EXPECT_EQ(convert(T::Spark, 30), "CAST(DATE_FORMAT(d, 'yyyy-MM-dd HH:mm:ss') AS VARCHAR(30))");
+  EXPECT_EQ(convert(T::MySQL, std::nullopt), "CAST(DATE_FORMAT(d, '%Y-%m-%d %T') AS CHAR)");
+  EXPECT_EQ(convert(T::MySQL, 30), "CAST(DATE_FORMAT(d, '%Y-%m-%d %T') AS CHAR(30))");
+  EXPECT_EQ(convert(T::PostgreSQL, 30), "CAST(d AS VARCHAR(30))");
 }
 
 }  // namespace

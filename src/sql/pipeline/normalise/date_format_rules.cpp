@@ -309,7 +309,9 @@ Expression tsql_type_argument(Expression ty) {
   return ty;
 }
 
-Outcome convert_rule(Expression& node, const Pair& pair) {
+}  // namespace
+
+Outcome convert_call(Expression& node, const Pair& pair, const ConvertOptions& options) {
   const std::size_t n = argc(node);
   if (n < 2) return Outcome::decline();
   const bool try_ = upper(fn_of(node).name) == "TRY_CONVERT";
@@ -320,6 +322,10 @@ Outcome convert_rule(Expression& node, const Pair& pair) {
   }
   std::optional<DataType> dt = tsql_type_name_to_data_type(arg(node, 0));
   if (!dt) return Outcome::decline();
+  if (options.tsql_char_length && pair.from(kTsqlFamily)) {
+    if (auto* c = dt->get_if<DT::Char>(); c && !c->length) c->length = options.tsql_char_length;
+    if (auto* c = dt->get_if<DT::VarChar>(); c && !c->length) c->length = options.tsql_char_length;
+  }
   auto cast_to = [try_](Expression v, DataType t) {
     return try_ ? cast_node<Kind::TryCast>(std::move(v), std::move(t)) : cast_node(std::move(v), std::move(t));
   };
@@ -340,13 +346,17 @@ Outcome convert_rule(Expression& node, const Pair& pair) {
   const std::string j(*java);
   const std::string p = replace_chain(j, {{"yyyy", "%Y"}, {"MM", "%m"}, {"dd", "%d"}, {"HH", "%H"}, {"mm", "%M"},
                                           {"ss", "%S"}, {"SSSSSS", "%f"}, {"SSS", "%f"}, {"'T'", "T"}});
-  if (pair.to(kDuckDB)) return Outcome::done(call("STRPTIME", args_of(std::move(v), str_lit(p))));
-  if (pair.to(kHive)) return Outcome::done(call("TO_TIMESTAMP", args_of(std::move(v), str_lit(j))));
   if (datetime) {
+    if (pair.to(kDuckDB)) return Outcome::done(call("STRPTIME", args_of(std::move(v), str_lit(p))));
+    if (pair.to(kHive)) return Outcome::done(call("TO_TIMESTAMP", args_of(std::move(v), str_lit(j))));
     if (pair.to(kSparkPair))
       return Outcome::done(call(dt->is<DT::Date>() ? "TO_DATE" : "TO_TIMESTAMP", args_of(std::move(v), str_lit(j))));
     return Outcome::done(cast_to(std::move(v), std::move(*dt)));
   }
+  // A style on a text type formats the value: parsing it, as for a date type, would give a
+  // timestamp where text was asked for.
+  if (pair.to(kDuckDB)) return Outcome::done(call("STRFTIME", args_of(std::move(v), str_lit(p))));
+  if (pair.to(kHive)) return Outcome::done(call("DATE_FORMAT", args_of(std::move(v), str_lit(j))));
   if (mysql) {
     const std::string m = replace_chain(j, {{"yyyy", "%Y"}, {"MM", "%m"}, {"dd", "%d"}, {"HH:mm:ss.SSSSSS", "%T"},
                                             {"HH:mm:ss", "%T"}, {"HH", "%H"}, {"mm", "%i"}, {"ss", "%S"}});
@@ -359,6 +369,10 @@ Outcome convert_rule(Expression& node, const Pair& pair) {
   }
   return Outcome::done(cast_to(std::move(v), std::move(*dt)));
 }
+
+namespace {
+
+Outcome convert_rule(Expression& node, const Pair& pair) { return convert_call(node, pair, ConvertOptions{}); }
 
 // ---- parsing
 

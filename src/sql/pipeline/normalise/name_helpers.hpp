@@ -2,6 +2,8 @@
 // call under a new name, and the tables the rule files hand to the frame.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +43,13 @@ inline Outcome same_name_first(Expression& node, std::size_t n) {
 
 // MONTHS_BETWEEN of two dates, a row of the MONTHS_BETWEEN arm.
 Outcome months_between_two(Expression& node, const Pair& pair);
+
+// How CONVERT and TRY_CONVERT read their type argument. T-SQL gives CHAR and VARCHAR written
+// without a length the length 30; the table's rows keep such a type without one (nullopt).
+struct ConvertOptions {
+  std::optional<std::uint32_t> tsql_char_length;
+};
+Outcome convert_call(Expression& node, const Pair& pair, const ConvertOptions& options);
 
 // The rows of the later name table, one span per rule file.
 extern const std::span<const NameArm> kArrayNames;
