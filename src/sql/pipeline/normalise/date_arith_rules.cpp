@@ -425,15 +425,11 @@ constexpr std::array kRows{
 
 // Two month ends count as whole months; otherwise the day difference adds a fraction of 31 days.
 Outcome months_between_two(Expression& node, const Pair& pair) {
-  if (argc(node) != 2) return Outcome::decline();
+  if (argc(node) != 2 || !pair.to(kTrinoFamily | kSnowflake | kRedshift | kDuckDB)) return Outcome::decline();
   Expression a = take_arg(node, 0);
   Expression b = take_arg(node, 1);
   if (pair.to(kTrinoFamily)) return Outcome::done(call("DATE_DIFF", args_of(str_lit("MONTH"), std::move(b), std::move(a))));
   if (pair.to(kSnowflake | kRedshift)) return Outcome::done(dateadd_call("DATEDIFF", "MONTH", std::move(b), std::move(a)));
-  if (!pair.to(kDuckDB)) {
-    fn_of(node).args = args_of(std::move(a), std::move(b));
-    return Outcome::decline();
-  }
   a = literal_to_date_cast(std::move(a));
   b = literal_to_date_cast(std::move(b));
   auto day = [](const Expression& x) { return call("DAY", args_of(deep_copy(x))); };
