@@ -986,5 +986,41 @@ TEST(LaterNames, ConvertCharacterLengthIsAParameter) {
   EXPECT_EQ(convert(T::PostgreSQL, 30), "CAST(d AS VARCHAR(30))");
 }
 
+
+// The date catalogue's call rows, against the same rules.
+TEST(LaterNames, DateCatalogueRows) {
+  run({
+      {T::TSQL, T::Snowflake, "GETDATE", {}, "CURRENT_TIMESTAMP()"},
+      {T::Oracle, T::Oracle, "SYSDATE", {}, "SYSDATE()"},
+      {T::MySQL, T::DuckDB, "FROM_UNIXTIME", {"t"}, "TO_TIMESTAMP(t)"},
+      {T::MySQL, T::Trino, "FROM_UNIXTIME", {"t"}, "FROM_UNIXTIME(t)"},
+      {T::Hive, T::Athena, "FROM_UNIXTIME", {"t", "f"}, "DATE_FORMAT(FROM_UNIXTIME(t), f)"},
+      {T::Hive, T::DuckDB, "FROM_UNIXTIME", {"t", "f"}, "STRFTIME(TO_TIMESTAMP(t), f)"},
+      {T::Spark, T::MySQL, "from_unixtime", {"t", "f"}, "FROM_UNIXTIME(t, f)"},
+      {T::DuckDB, T::Presto, "EPOCH_MS", {"ms"}, "FROM_UNIXTIME(ms / 1000)"},
+      {T::DuckDB, T::PostgreSQL, "epoch_ms", {"ms"}, "EPOCH_MS(ms)"},
+      {T::DuckDB, T::Databricks, "TO_TIMESTAMP", {"s"}, "FROM_UNIXTIME(s)"},
+      {T::Databricks, T::DuckDB, "TO_TIMESTAMP", {"s"}, "CAST(s AS TIMESTAMP)"},
+      {T::Databricks, T::DuckDB, "UNIX_TIMESTAMP", {"s"}, "EPOCH(STRPTIME(s, '%Y-%m-%d %H:%M:%S'))"},
+      {T::Trino, T::Databricks, "TO_UNIXTIME", {"s"}, "UNIX_TIMESTAMP(s)"},
+      {T::Trino, T::PostgreSQL, "TO_UNIXTIME", {"s"}, "TO_UNIXTIME(s)"},
+      {T::Trino, T::Trino, "TO_UNIX_TIMESTAMP", {"s"}, "TO_UNIX_TIMESTAMP(s)"},
+      {T::DuckDB, T::Athena, "STRPTIME", {"s", "'%Y-%m-%d'"}, "DATE_PARSE(s, '%Y-%m-%d')"},
+      {T::DuckDB, T::PostgreSQL, "STRPTIME", {"s", "'%Y-%m-%d'"}, "STRPTIME(s, '%Y-%m-%d')"},
+      {T::Trino, T::Trino, "DATE_PARSE", {"s", "'%Y-%m-%d %H:%i:%S'"}, "DATE_PARSE(s, '%Y-%m-%d %T')"},
+      {T::Trino, T::Spark, "DATE_PARSE", {"s", "f"}, "DATE_PARSE(s, f)"},
+      {T::SQLite, T::Fabric, "STRFTIME", {"'%Y-%m-%d'", "d"}, "FORMAT(d, 'yyyy-MM-dd')"},
+      {T::DuckDB, T::MySQL, "STRFTIME", {"d", "'%Y'"}, "STRFTIME(d, '%Y')"},
+  });
+  // For the other targets SYSDATE is the current timestamp marked as read from SYSDATE.
+  auto now = dialects::cross_dialect_rewrite(Expression::make<Kind::Function>(make_function("SYSDATE", {})), T::Oracle,
+                                             T::MySQL);
+  ASSERT_TRUE(now);
+  const CurrentTimestamp* ts = now->get_if<Kind::CurrentTimestamp>();
+  ASSERT_NE(ts, nullptr);
+  EXPECT_TRUE(ts->sysdate);
+  EXPECT_FALSE(ts->precision);
+}
+
 }  // namespace
 }  // namespace vernatic
