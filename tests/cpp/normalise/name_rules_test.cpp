@@ -1022,5 +1022,22 @@ TEST(LaterNames, DateCatalogueRows) {
   EXPECT_FALSE(ts->precision);
 }
 
+
+// HAS renamed in place keeps the call's comments; rebuilt, it does not.
+TEST(LaterNames, HasRenamedInPlaceIsAParameter) {
+  for (bool in_place : {false, true}) {
+    Function f = make_function("has", items(col("a"), num("1")));
+    f.trailing_comments.push_back("c");
+    Expression node = Expression::make<Kind::Function>(std::move(f));
+    normalise::Outcome o = normalise::has_call(node, normalise::Pair{T::ClickHouse, T::Spark}, normalise::HasOptions{in_place});
+    auto out = std::move(o).take(node);
+    ASSERT_TRUE(out);
+    const Function& g = out->get<Kind::Function>();
+    EXPECT_EQ(g.name, "ARRAY_CONTAINS");
+    EXPECT_EQ(g.args.size(), 2u);
+    EXPECT_EQ(g.trailing_comments.size(), in_place ? 1u : 0u);
+  }
+}
+
 }  // namespace
 }  // namespace vernatic

@@ -179,12 +179,7 @@ Outcome arrays_overlap(Expression& node, const Pair& pair) {
   return Outcome::done(binary<Kind::Or>(std::move(overlap), std::move(both_null)));
 }
 
-Outcome has_rule(Expression& node, const Pair& pair) {
-  if (argc(node) != 2) return Outcome::decline();
-  if (pair.to(kHiveFamily)) return renamed(node, "ARRAY_CONTAINS");
-  if (pair.to(kTrinoPair)) return renamed(node, "CONTAINS");
-  return Outcome::decline();
-}
+Outcome has_rule(Expression& node, const Pair& pair) { return has_call(node, pair, HasOptions{}); }
 
 Outcome duckdb_or(Expression& node, const Pair& pair, std::string_view other) {
   if (argc(node) != 2) return Outcome::decline();
@@ -274,6 +269,15 @@ constexpr std::array kRows{
 };
 
 }  // namespace
+
+Outcome has_call(Expression& node, const Pair& pair, const HasOptions& options) {
+  if (argc(node) != 2) return Outcome::decline();
+  const char* name = pair.to(kHiveFamily) ? "ARRAY_CONTAINS" : pair.to(kTrinoPair) ? "CONTAINS" : nullptr;
+  if (!name) return Outcome::decline();
+  if (!options.rename_in_place) return renamed(node, name);
+  fn_of(node).name = name;
+  return Outcome::done(std::move(node));
+}
 
 const std::span<const NameArm> kArrayNames{kRows.data(), kRows.size()};
 

@@ -51,6 +51,13 @@ struct ConvertOptions {
 };
 Outcome convert_call(Expression& node, const Pair& pair, const ConvertOptions& options);
 
+// How ClickHouse's HAS reaches the Hive and Trino families: as a new call (the rows' reading), or
+// as the same call renamed, keeping its flags and comments (the array catalogue's reading).
+struct HasOptions {
+  bool rename_in_place = false;
+};
+Outcome has_call(Expression& node, const Pair& pair, const HasOptions& options);
+
 // The rows of the later name table, one span per rule file.
 extern const std::span<const NameArm> kArrayNames;
 extern const std::span<const NameArm> kStringNames;
