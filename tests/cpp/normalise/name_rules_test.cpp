@@ -150,6 +150,8 @@ TEST(LaterNames, StringsRegularExpressionsAndSplitting) {
       {T::DuckDB, T::PostgreSQL, "LIKE", {"x", "'a%'"}, "x LIKE 'a%'"},
       {T::DuckDB, T::PostgreSQL, "LIKE", {"x", "'a!%'", "'!'"}, "x LIKE 'a!%' ESCAPE '!'"},
       {T::DuckDB, T::PostgreSQL, "LIKE", {"x"}, "LIKE(x)"},
+      {T::SQLite, T::PostgreSQL, "like", {"'a%'", "x"}, "x LIKE 'a%'"},
+      {T::SQLite, T::PostgreSQL, "like", {"'a!%'", "x", "'!'"}, "x LIKE 'a!%' ESCAPE '!'"},
       {T::Oracle, T::PostgreSQL, "NVL", {"a", "b", "c"}, "COALESCE(a, b, c)"},
       {T::Oracle, T::PostgreSQL, "NVL", {"a", "b"}, "NVL(a, b)"},
       {T::DuckDB, T::PostgreSQL, "REGEXP_FULL_MATCH", {"s", "'a.c'"}, "s ~ 'a.c'"},

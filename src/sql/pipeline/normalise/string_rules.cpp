@@ -119,11 +119,13 @@ Outcome levenshtein(Expression& node, const Pair& pair) {
   return Outcome::decline();
 }
 
-Outcome like_rule(Expression& node, const Pair&) {
+// SQLite's like(X, Y) is Y LIKE X: the pattern comes first.
+Outcome like_rule(Expression& node, const Pair& pair) {
   if (argc(node) < 2) return Outcome::decline();
+  const bool pattern_first = pair.from(kSQLite);
   LikeOp op;
-  op.left = take_arg(node, 0);
-  op.right = take_arg(node, 1);
+  op.left = take_arg(node, pattern_first ? 1 : 0);
+  op.right = take_arg(node, pattern_first ? 0 : 1);
   if (argc(node) >= 3) op.escape = take_arg(node, 2);
   return Outcome::done(Expression::make<Kind::Like>(std::move(op)));
 }
