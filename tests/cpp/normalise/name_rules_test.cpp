@@ -510,6 +510,9 @@ TEST(LaterNames, DateFormatting) {
        "DATE_FORMAT(CAST('2024-01-02' AS TIMESTAMP), '%Y-%m-%d')"},
       {T::Snowflake, T::Trino, "DATE_FORMAT", {"d", "f"}, "DATE_FORMAT(d, f)"},
       {T::Hive, T::BigQuery, "DATE_FORMAT", {"d", "'yyyy-MM-dd HH:mm:ss'"}, "FORMAT_DATE('%F %T', d)"},
+      // Trino's patterns are MySQL's, where %M names the month: minutes are %i.
+      {T::Hive, T::Trino, "DATE_FORMAT", {"d", "'yyyy-MM-dd HH:mm'"}, "DATE_FORMAT(d, '%Y-%m-%d %H:%i')"},
+      {T::Hive, T::Trino, "DATE_FORMAT", {"d", "'yyyy-MM-dd HH:mm:ss'"}, "DATE_FORMAT(d, '%Y-%m-%d %T')"},
       {T::Hive, T::PostgreSQL, "DATE_FORMAT", {"d", "'yyyy-MM-dd HH:mm:ss'"}, "TO_CHAR(d, 'YYYY-MM-DD HH24:MI:SS')"},
       {T::Hive, T::DuckDB, "DATE_FORMAT", {"d", "'yyyy-MM-dd'"}, "STRFTIME(d, '%Y-%m-%d')"},
       {T::Hive, T::MySQL, "DATE_FORMAT", {"d", "f"}, "DATE_FORMAT(d, f)"},
@@ -531,6 +534,7 @@ TEST(LaterNames, DateFormatting) {
 TEST(LaterNames, UnixSeconds) {
   run({
       {T::Hive, T::Trino, "FROM_UNIXTIME", {"t", "'yyyy-MM-dd HH:mm:ss'"}, "DATE_FORMAT(FROM_UNIXTIME(t), '%Y-%m-%d %T')"},
+      {T::Hive, T::Trino, "FROM_UNIXTIME", {"t", "'dd/MM HH:mm'"}, "DATE_FORMAT(FROM_UNIXTIME(t), '%d/%m %H:%i')"},
       {T::Hive, T::DuckDB, "FROM_UNIXTIME", {"t", "'yyyy-MM-dd HH:mm:ss'"},
        "STRFTIME(TO_TIMESTAMP(t), '%Y-%m-%d %H:%M:%S')"},
       {T::Trino, T::DuckDB, "FROM_UNIXTIME", {"t", "f"}, "FROM_UNIXTIME(t, f)"},
@@ -600,6 +604,7 @@ TEST(LaterNames, DateParsing) {
       {T::Hive, T::DuckDB, "TO_DATE", {"s"}, "TRY_CAST(s AS DATE)"},
       {T::Hive, T::Trino, "TO_DATE", {"s", "'yyyy-MM-dd'"}, "CAST(CAST(s AS TIMESTAMP) AS DATE)"},
       {T::Spark, T::Trino, "TO_DATE", {"s", "'dd/MM/yyyy'"}, "CAST(DATE_PARSE(s, '%d/%m/%Y') AS DATE)"},
+      {T::Spark, T::Trino, "TO_DATE", {"s", "'dd/MM/yyyy HH:mm'"}, "CAST(DATE_PARSE(s, '%d/%m/%Y %H:%i') AS DATE)"},
       {T::Spark, T::DuckDB, "TO_DATE", {"s", "'dd/MM/yyyy'"}, "CAST(TRY_STRPTIME(s, '%d/%m/%Y') AS DATE)"},
       {T::Spark, T::Snowflake, "TO_DATE", {"s", "'dd/MM/yyyy'"}, "TRY_TO_DATE(s, 'dd/MM/yyyy')"},
       {T::Spark, T::PostgreSQL, "TO_DATE", {"s", "f"}, "TO_DATE(s, f)"},
@@ -1039,6 +1044,25 @@ TEST(LaterNames, HasRenamedInPlaceIsAParameter) {
     EXPECT_EQ(g.args.size(), 2u);
     EXPECT_EQ(g.trailing_comments.size(), in_place ? 1u : 0u);
   }
+}
+
+
+// DATE_FORMAT from a source outside the Hive family keeps its pattern for DuckDB and Trino, or
+// reads it as a Java pattern in the catalogue's reading.
+TEST(LaterNames, DateFormatJavaPatternsAreAParameter) {
+  auto format = [](T target, bool every_source) {
+    std::vector<Expression> args;
+    for (const char* a : {"d", "'yyyy-MM-dd HH:mm:ss'"}) args.push_back(read_operand(a));
+    Expression node = Expression::make<Kind::Function>(make_function("DATE_FORMAT", std::move(args)));
+    normalise::Outcome o =
+        normalise::date_format_call(node, normalise::Pair{T::Snowflake, target}, normalise::DateFormatOptions{every_source});
+    auto out = std::move(o).take(node);
+    return out ? gen(*out, target) : out.error().to_string();
+  };
+  EXPECT_EQ(format(T::DuckDB, false), "STRFTIME(d, 'yyyy-MM-dd HH:mm:ss')");
+  EXPECT_EQ(format(T::DuckDB, true), "STRFTIME(d, '%Y-%m-%d %H:%M:%S')");
+  EXPECT_EQ(format(T::Trino, false), "DATE_FORMAT(d, 'yyyy-MM-dd HH:mm:ss')");
+  EXPECT_EQ(format(T::Trino, true), "DATE_FORMAT(d, '%Y-%m-%d %T')");
 }
 
 }  // namespace

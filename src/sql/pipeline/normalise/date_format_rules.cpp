@@ -110,13 +110,16 @@ Outcome date_format_from_trino(Expression& node, const Pair& pair) {
   return Outcome::decline();
 }
 
-Outcome date_format_rule(Expression& node, const Pair& pair) {
+}  // namespace
+
+Outcome date_format_call(Expression& node, const Pair& pair, const DateFormatOptions& options) {
   if (argc(node) < 2) return Outcome::decline();
   if (pair.from(kTrinoFamily)) return date_format_from_trino(node, pair);
   if (pair.to(DialectSet::of(D::MySQL, D::SingleStore) | kHiveFamily)) return Outcome::decline();
   const bool java = pair.from(kHiveFamily);
   if (!pair.to(kToCharTargets | kBigQuery | kDuckDB | kTrinoFamily)) return Outcome::decline();
-  if (!java && pair.to(kTrinoFamily)) return renamed(node, "DATE_FORMAT");
+  const bool translate = java || options.java_patterns_from_every_source;
+  if (!translate && pair.to(kTrinoFamily)) return renamed(node, "DATE_FORMAT");
   Expression x = take_arg(node, 0);
   Expression f = take_arg(node, 1);
   if (java) {
@@ -139,14 +142,17 @@ Outcome date_format_rule(Expression& node, const Pair& pair) {
     return Outcome::done(call("FORMAT_DATE", args_of(std::move(fmt), std::move(x))));
   }
   if (pair.to(kDuckDB)) {
-    if (java) f = translated(std::move(f), java_format_to_strftime);
+    if (translate) f = translated(std::move(f), java_format_to_strftime);
     return Outcome::done(call("STRFTIME", args_of(std::move(x), std::move(f))));
   }
-  Expression fmt = translated(std::move(f), [](std::string_view t) {
-    return replace_chain(java_format_to_strftime(t), {{"%H:%M:%S", "%T"}});
-  });
+  // Trino reads MySQL specifiers, where %M is the month's name: minutes are %i.
+  Expression fmt = translated(std::move(f), [](std::string_view t) { return strftime_to_mysql_format(java_format_to_strftime(t)); });
   return Outcome::done(call("DATE_FORMAT", args_of(std::move(x), std::move(fmt))));
 }
+
+namespace {
+
+Outcome date_format_rule(Expression& node, const Pair& pair) { return date_format_call(node, pair, DateFormatOptions{}); }
 
 Outcome formatdatetime(Expression& node, const Pair& pair) {
   if (argc(node) < 2 || !pair.to(kMySQL)) return Outcome::decline();
@@ -221,7 +227,9 @@ Outcome from_unixtime(Expression& node, const Pair& pair) {
     Expression f = take_arg(node, 1);
     if (pair.to(kTrinoFamily))
       return Outcome::done(call("DATE_FORMAT", args_of(call("FROM_UNIXTIME", args_of(std::move(t))),
-                                                       translated(std::move(f), strftime_time_shorthand_b))));
+                                                       translated(std::move(f), [](std::string_view t) {
+                                                         return strftime_to_mysql_format(java_format_tokens_to_strftime(t));
+                                                       }))));
     if (pair.to(kDuckDB))
       return Outcome::done(call("STRFTIME", args_of(call("TO_TIMESTAMP", args_of(std::move(t))),
                                                     translated(std::move(f), java_format_tokens_to_strftime))));
@@ -443,8 +451,9 @@ Outcome hive_to_date(Expression x, const Pair& pair, std::optional<Expression> f
     return Outcome::done(
         cast_node(call("TRY_STRPTIME", args_of(std::move(x), str_lit(java_format_to_strftime(*text)))), date_type()));
   if (pair.to(kTrinoFamily)) {
+    // DATE_PARSE reads MySQL specifiers: minutes are %i, %M being the month's name.
     const std::string p = replace_chain(*text, {{"yyyy", "%Y"}, {"SSSSSS", "%f"}, {"MM", "%m"}, {"dd", "%d"},
-                                                {"HH", "%H"}, {"mm", "%M"}, {"ss", "%S"}, {"yy", "%y"}});
+                                                {"HH", "%H"}, {"mm", "%i"}, {"ss", "%S"}, {"yy", "%y"}});
     return Outcome::done(cast_node(call("DATE_PARSE", args_of(std::move(x), str_lit(p))), date_type()));
   }
   return Outcome::done(call("TO_DATE", args_of(std::move(x), std::move(*f))));

@@ -58,6 +58,13 @@ struct HasOptions {
 };
 Outcome has_call(Expression& node, const Pair& pair, const HasOptions& options);
 
+// Which DATE_FORMAT patterns DuckDB and Trino targets read as Java patterns: those of the Hive
+// family (the rows' reading), or those of every source but Trino's family (the date catalogue's).
+struct DateFormatOptions {
+  bool java_patterns_from_every_source = false;
+};
+Outcome date_format_call(Expression& node, const Pair& pair, const DateFormatOptions& options);
+
 // The rows of the later name table, one span per rule file.
 extern const std::span<const NameArm> kArrayNames;
 extern const std::span<const NameArm> kStringNames;
