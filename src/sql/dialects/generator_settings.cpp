@@ -589,7 +589,7 @@ const FactRows<bool>& function_bool_rows() {
       {&F::aggregate_null_treatment, false, {D::DuckDB}},
       {&F::group_concat_comma_separator, true, {D::SQLite}},
       {&F::string_agg_within_group, true, {D::TSQL}},
-      {&F::nth_value_from_first, true, {D::Snowflake}},
+      {&F::nth_value_from_first, true, {D::Snowflake, D::Oracle}},
       {&F::ignore_nulls_as_argument, true, {D::Hive}},
       {&F::extract_as_datepart, true, {D::TSQL, D::Fabric}},
       {&F::extract_parts_lower, true, {D::Hive, D::Spark, D::Databricks}},

@@ -341,7 +341,19 @@ GenStatus Generator::generate_parameter(const Parameter& p) {
   switch (p.style) {
     case PlaceholderStyle::Question: output += '?'; break;
     case PlaceholderStyle::Dollar: numbered("$"); break;
-    case PlaceholderStyle::Colon: numbered(":"); break;
+    case PlaceholderStyle::Colon:
+      // A quoted name keeps its quotes: it may be empty, or hold what a bare name cannot.
+      if (p.quoted && !p.index) {
+        output += ":\"";
+        for (char c : name) {
+          output += c;
+          if (c == '"') output += '"';
+        }
+        output += '"';
+        break;
+      }
+      numbered(":");
+      break;
     case PlaceholderStyle::DollarBrace:
       output += "${";
       output += name;

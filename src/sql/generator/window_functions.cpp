@@ -126,7 +126,13 @@ GenStatus Generator::visit_NthValue(const NthValueFunc& f) {
   const bool inside = config_->null_treatment_inside_call;
   if (inside) write_null_treatment(*this, f.ignore_nulls);
   output += ')';
-  if (f.from_first && facts_->nth_value_from_first) sp_kw(*f.from_first ? "FROM FIRST" : "FROM LAST");
+  if (f.from_first && facts_->nth_value_from_first) {
+    sp_kw(*f.from_first ? "FROM FIRST" : "FROM LAST");
+  } else if (f.from_first && !*f.from_first) {
+    // FROM FIRST is every engine's default and can go; FROM LAST cannot, it picks another row.
+    output += ' ';
+    QL_GEN_TRY(unsupported("NTH_VALUE ... FROM LAST is not supported in this dialect"));
+  }
   if (!inside) write_null_treatment(*this, f.ignore_nulls);
   return {};
 }

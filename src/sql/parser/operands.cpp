@@ -575,7 +575,11 @@ Result<Expression> Parser::parse_colon_parameter() {
     return parameter(PlaceholderStyle::Colon, std::nullopt, index);
   }
   if (!check_parameter_name(true)) return fail<Msg::expected_colon_parameter_name>();
-  return parameter(PlaceholderStyle::Colon, take_text());
+  Parameter p;
+  p.style = PlaceholderStyle::Colon;
+  p.quoted = check(TokenType::QuotedIdentifier);
+  p.name = take_text();
+  return Expression::make<Kind::Parameter>(std::move(p));
 }
 
 // @name, @'name', @"name" or @1.

@@ -337,12 +337,16 @@ Result<Expression> Parser::parse_member_of_predicate(Expression left) {
   return binary<Kind::MemberOf>(std::move(left), std::move(right));
 }
 
-// a OPERATOR(schema.op) b; the operator's name is the texts of its tokens run together.
+// a OPERATOR(schema.op) b; the operator's name is the texts of its tokens run together, strings
+// and quoted names with their quotes, so that the name is written back as it was read.
 Result<Expression> Parser::parse_operator_predicate(Expression left) {
   skip();
   QL_TRY_VOID(expect(TokenType::LParen));
   std::string name;
-  while (!at_end() && !check(TokenType::RParen)) name += take_text();
+  while (!at_end() && !check(TokenType::RParen)) {
+    name += written_token(position_, false);
+    skip();
+  }
   QL_TRY_VOID(expect(TokenType::RParen));
   Operator op;
   op.comments = std::exchange(tokens_[position_ - 1].trailing_comments, {});

@@ -116,7 +116,7 @@ TEST(FunctionForms, WindowFunctions) {
          f.from_first = true;
          return Expression::make<Kind::NthValue>(std::move(f));
        },
-       {{{D::Snowflake}, "NTH_VALUE(x, 2) FROM FIRST"}}, "NTH_VALUE(x, 2)"},
+       {{{D::Snowflake, D::Oracle}, "NTH_VALUE(x, 2) FROM FIRST"}}, "NTH_VALUE(x, 2)"},
       {"FIRST", [] { return agg<Kind::First>([](AggFunc& f) { f.ignore_nulls = true; }); },
        {{{D::Hive}, "FIRST(x, TRUE)"}, {{D::BigQuery}, "FIRST(x IGNORE NULLS)"}, {{D::DuckDB}, "FIRST(x)"}},
        "FIRST(x) IGNORE NULLS", names_upper},

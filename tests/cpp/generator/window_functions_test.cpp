@@ -58,8 +58,12 @@ TEST(ValueFunctions, NthValueAndNtile) {
   };
   check_cases({
       {"from last, then null treatment", last_ignoring, D::Snowflake, "NTH_VALUE(x, 2) FROM LAST IGNORE NULLS"},
-      {"no FROM clause", last_ignoring, D::PostgreSQL, "NTH_VALUE(x, 2) IGNORE NULLS"},
-      {"inside", last_ignoring, D::BigQuery, "NTH_VALUE(x, 2 IGNORE NULLS)"},
+      // FROM LAST picks another row: where the target cannot say it, the call carries the note.
+      {"FROM LAST not written", last_ignoring, D::PostgreSQL,
+       "NTH_VALUE(x, 2) /* NTH_VALUE ... FROM LAST is not supported in this dialect */ IGNORE NULLS"},
+      {"inside", last_ignoring, D::BigQuery,
+       "NTH_VALUE(x, 2 IGNORE NULLS) /* NTH_VALUE ... FROM LAST is not supported in this dialect */"},
+      {"from last for oracle", last_ignoring, D::Oracle, "NTH_VALUE(x, 2) FROM LAST IGNORE NULLS"},
       {"from first", first, D::Snowflake, "NTH_VALUE(x, 2) FROM FIRST"},
       {"from first dropped", first, D::DuckDB, "NTH_VALUE(x, 2)"},
       {"lower keywords", last_ignoring, D::Snowflake, "nth_value(x, 2) from last ignore nulls", lower_kw},

@@ -1009,7 +1009,8 @@ TEST(ParserParameters, MarkerForms) {
       {"SELECT ?", "SELECT ?"},
       {"SELECT :1", "SELECT Param Colon index=1"},
       {"SELECT :name", "SELECT Param Colon name=name"},
-      {"SELECT :\"q\"", "SELECT Param Colon name=q"},
+      // The quotes are kept: without them an empty or case-sensitive name is written as another one.
+      {"SELECT :\"q\"", "SELECT Param Colon name=q quoted"},
       {"SELECT $1", "SELECT Param Dollar index=1"},
       {"SELECT $1 + 1", "SELECT Add(Param Dollar index=1, 1)"},
       {"SELECT ${x}", "SELECT Param DollarBrace name=x"},
