@@ -28,12 +28,7 @@ Result<Expression> later_dispatch(Expression node, const Pair& pair) {
   Outcome o = first_match(arm_of(kLaterArms, node.kind()), node, pair);
   if (o.declined())
     if (const Function* f = node.get_if<Kind::Function>()) {
-      const std::string name = upper_name(f->name);
-      for (const NameArm& arm : kLaterNames)
-        if (arm.name == name) {
-          o = first_match(arm.rules, node, pair);
-          break;
-        }
+      o = first_match(later_rules_of(upper_name(f->name)), node, pair);
     }
   return std::move(o).take(node);
 }
@@ -54,11 +49,7 @@ Result<Expression> run_stages(Expression node, const Pair& pair) {
 
 std::string upper_name(std::string_view name) { return quorlane::base::ascii_upper(name); }
 
-bool has_later_name(std::string_view name) {
-  for (const NameArm& arm : kLaterNames)
-    if (arm.name == name) return true;
-  return false;
-}
+bool has_later_name(std::string_view name) { return !later_rules_of(name).empty(); }
 
 }  // namespace vernatic::normalise
 

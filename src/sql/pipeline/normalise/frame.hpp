@@ -94,6 +94,9 @@ extern const std::span<const Rule> kAfterRules;
 // The first function-name match, the arm of Function nodes in stage 2.
 Outcome classify_function(Expression& node, const Pair& pair);
 
+// The rules of the later name table for this upper-cased name, over every rule file's rows.
+std::span<const Rule> later_rules_of(std::string_view upper_name);
+
 // Whether the later name table has rows for this upper-cased name.
 bool has_later_name(std::string_view upper_name);
 

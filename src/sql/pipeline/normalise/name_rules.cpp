@@ -7,6 +7,7 @@
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
+#include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
@@ -81,7 +82,7 @@ Outcome months_between_without_rounding(Expression& node, const Pair& pair) {
 }
 
 constexpr std::array kUuid{&uuid_for_tsql};
-constexpr std::array kMonthsBetween{&months_between_without_rounding};
+constexpr std::array kMonthsBetween{&months_between_without_rounding, &months_between_two};
 
 constexpr std::array kNames{
     NameArm{"MONTHS_BETWEEN", kMonthsBetween},
@@ -97,6 +98,17 @@ constexpr std::array kNames{
 
 const std::span<const NameArm> kLaterNames{kNames.data(), kNames.size()};
 
+std::span<const Rule> later_rules_of(std::string_view name) {
+  // The rows of the rule files, names distinct across them.
+  const std::array<std::span<const NameArm>, 9> tables{kLaterNames,      kArrayNames,     kStringNames,
+                                                       kJsonNames,       kDateNames,      kDateFormatNames,
+                                                       kDateArithNames, kAggregateNames, kLaterNameRows};
+  for (std::span<const NameArm> table : tables)
+    for (const NameArm& arm : table)
+      if (arm.name == name) return arm.rules;
+  return {};
+}
+
 Outcome classify_function(Expression& node, const Pair& pair) {
   for (Rule rule : kFunctionArmRules)
     if (Outcome o = rule(node, pair); o.tag() != Outcome::Tag::Decline) return o;
@@ -109,6 +121,11 @@ Outcome classify_function(Expression& node, const Pair& pair) {
       return run_action(Action::RegexpSubstrAllWithGroup, node, pair);
     const bool handed = pair.to(kBigQuery) ? listed(kBigqueryToBigquery, name) : listed(kBigqueryToOther, name);
     return handed ? hand_to_function_rewrite(node, pair) : Outcome::decline();
+  }
+  // A date truncation spelled TRUNC (a unit text, or more arguments) is not the numeric one.
+  if (name == "TRUNC" || name == "TRUNCATE") {
+    const std::vector<Expression>& args = fn(node).args;
+    if (args.size() > 2 || (args.size() == 2 && is_string_literal(args[1]))) return Outcome::decline();
   }
   if (Outcome o = builder_name_entry(node, name, pair); o.tag() != Outcome::Tag::Decline) return o;
   return main_table_hands_on(name, pair) ? Outcome::hand_on() : Outcome::decline();

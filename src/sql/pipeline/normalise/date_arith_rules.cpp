@@ -1,0 +1,445 @@
+// Rows of the later name table that add time to a date (DATEADD, DATE_ADD, ADD_MONTHS, DATE_SUB,
+// MONTHS_ADD) and that measure between dates (DATEDIFF, DATE_DIFF, TO_DAYS).
+#include <array>
+
+#include "sql/pipeline/normalise/builders.hpp"
+#include "sql/pipeline/normalise/date_parts.hpp"
+#include "sql/pipeline/normalise/name_helpers.hpp"
+
+namespace vernatic::normalise {
+namespace {
+
+using namespace sets;
+using DT = DataType;
+
+Expression as_timestamp(Expression x) { return cast_node(std::move(x), timestamp_type()); }
+Expression as_custom(Expression x, std::string_view type) { return cast_node(std::move(x), custom_type(type)); }
+// CAST(CAST(x AS TIMESTAMP) AS DATE)
+Expression date_via_ts(Expression x) { return cast_node(as_timestamp(std::move(x)), date_type()); }
+template <typename F>
+Expression if_literal(Expression x, F&& cast) {
+  return is_string_literal(x) ? cast(std::move(x)) : std::move(x);
+}
+
+// A literal amount, possibly negated: its text can stand inside an interval's string.
+bool is_literal_amount(const Expression& e) {
+  const Expression* x = &e;
+  while (const UnaryOp* neg = x->get_if<Kind::Neg>()) x = &neg->this_;
+  return string_text(*x) || number_text(*x);
+}
+
+// date + INTERVAL 'N U'; an amount that is not a literal multiplies a one-unit interval, since
+// its value cannot be written inside the interval's text.
+Expression plus_text_interval(Expression date, Expression n, std::string_view unit) {
+  if (!is_literal_amount(n))
+    return binary<Kind::Add>(std::move(date),
+                             binary<Kind::Mul>(interval_node(str_lit("1 " + std::string(unit)), std::nullopt), std::move(n)));
+  return binary<Kind::Add>(std::move(date), interval_node(str_lit(literal_string_value(n) + " " + std::string(unit)), std::nullopt));
+}
+
+std::string unit_name(IntervalUnit u) {
+  switch (u) {
+    case IntervalUnit::Year: return "YEAR";
+    case IntervalUnit::Quarter: return "QUARTER";
+    case IntervalUnit::Month: return "MONTH";
+    case IntervalUnit::Week: return "WEEK";
+    case IntervalUnit::Day: return "DAY";
+    case IntervalUnit::Hour: return "HOUR";
+    case IntervalUnit::Minute: return "MINUTE";
+    case IntervalUnit::Second: return "SECOND";
+    case IntervalUnit::Millisecond: return "MILLISECOND";
+    case IntervalUnit::Microsecond: return "MICROSECOND";
+    case IntervalUnit::Nanosecond: return "NANOSECOND";
+  }
+  return "DAY";
+}
+
+// T-SQL's abbreviations spelled out; any other text kept.
+std::string expand_unit(std::string u) {
+  static constexpr std::pair<std::string_view, std::string_view> kAbbreviations[] = {
+      {"D", "DAY"},     {"DD", "DAY"},     {"DY", "DAY"},         {"M", "MONTH"},         {"MM", "MONTH"},
+      {"N", "MINUTE"},  {"MI", "MINUTE"},  {"Q", "QUARTER"},      {"QQ", "QUARTER"},      {"S", "SECOND"},
+      {"SS", "SECOND"}, {"YY", "YEAR"},    {"YYYY", "YEAR"},      {"WK", "WEEK"},         {"WW", "WEEK"},
+      {"HH", "HOUR"},   {"MS", "MILLISECOND"}, {"US", "MICROSECOND"}, {"MCS", "MICROSECOND"},
+  };
+  for (const auto& [abbr, full] : kAbbreviations)
+    if (u == abbr) return std::string(full);
+  return u;
+}
+
+Expression dateadd_call(std::string_view name, std::string_view unit, Expression n, Expression date) {
+  return call(name, args_of(ident_node(unit), std::move(n), std::move(date)));
+}
+Expression date_add_node(Expression date, Expression n, IntervalUnit unit) {
+  DateAddFunc d;
+  d.this_ = std::move(date);
+  d.interval = std::move(n);
+  d.unit = unit;
+  return Expression::make<Kind::DateAdd>(std::move(d));
+}
+
+// T-SQL's DATEADD for Spark: days and months have their own functions.
+Expression tsql_dateadd_for_spark(const std::string& u, Expression n, Expression date) {
+  if (u == "DAY") return call("DATE_ADD", args_of(std::move(date), std::move(n)));
+  if (u == "MONTH") return call("ADD_MONTHS", args_of(std::move(date), std::move(n)));
+  if (u == "QUARTER") return call("ADD_MONTHS", args_of(std::move(date), multiply_by_integer(std::move(n), 3)));
+  if (u == "YEAR") return call("ADD_MONTHS", args_of(std::move(date), multiply_by_integer(std::move(n), 12)));
+  if (u == "WEEK") return call("DATE_ADD", args_of(std::move(date), multiply_by_integer(std::move(n), 7)));
+  return dateadd_call("DATEADD", u, std::move(n), std::move(date));
+}
+
+Outcome dateadd(Expression& node, const Pair& pair) {
+  if (argc(node) != 3) return Outcome::decline();
+  const std::string u = expand_unit(literal_string_value_upper(arg(node, 0)));
+  Expression n = take_arg(node, 1);
+  Expression date = take_arg(node, 2);
+  const IntervalUnit code = date_part_code(u);
+  if (pair.to(kPostgreSQL)) return Outcome::done(plus_text_interval(if_literal(std::move(date), as_timestamp), std::move(n), u));
+  if (pair.to(kMySQL)) return Outcome::done(date_add_node(std::move(date), std::move(n), code));
+  if (pair.to(kBigQuery)) {
+    if (!pair.from(kTsqlFamily)) date = if_literal(std::move(date), [](Expression x) { return as_custom(std::move(x), "DATETIME"); });
+    return Outcome::done(call("DATE_ADD", args_of(std::move(date), interval_node(std::move(n), code))));
+  }
+  if (pair.to(kSnowflake)) {
+    if (!pair.from(kSnowflake)) date = if_literal(std::move(date), as_timestamp);
+    return Outcome::done(dateadd_call("DATEADD", u, std::move(n), std::move(date)));
+  }
+  if (pair.to(kDuckDB)) {
+    if (u == "NANOSECOND" && pair.from(kSnowflake)) {
+      Expression ns = call("EPOCH_NS", args_of(as_custom(std::move(date), "TIMESTAMP_NS")));
+      return Outcome::done(call("MAKE_TIMESTAMP_NS", args_of(binary<Kind::Add>(std::move(ns), std::move(n)))));
+    }
+    return Outcome::done(binary<Kind::Add>(if_literal(std::move(date), as_timestamp), interval_node(std::move(n), code)));
+  }
+  if (pair.to(kHive))
+    return Outcome::done(call(u == "MONTH" ? "ADD_MONTHS" : "DATE_ADD", args_of(std::move(date), std::move(n))));
+  if (pair.to(DialectSet::of(D::Spark))) {
+    if (pair.from(kTsqlFamily)) return Outcome::done(tsql_dateadd_for_spark(u, std::move(n), std::move(date)));
+    return Outcome::done(dateadd_call("DATE_ADD", u, std::move(n), std::move(date)));
+  }
+  if (pair.to(kTrinoFamily))
+    return Outcome::done(call("DATE_ADD", args_of(str_lit(u), std::move(n), if_literal(std::move(date), as_timestamp))));
+  if (pair.to(DialectSet::of(D::TSQL))) {
+    if (!pair.from(kHiveFamily)) date = if_literal(std::move(date), [](Expression x) { return as_custom(std::move(x), "DATETIME2"); });
+    return Outcome::done(dateadd_call("DATEADD", u, std::move(n), std::move(date)));
+  }
+  if (pair.to(DialectSet::of(D::Databricks))) {
+    const bool keeps = pair.from(DialectSet::of(D::Snowflake, D::TSQL, D::Databricks, D::Fabric));
+    return Outcome::done(dateadd_call(keeps ? "DATEADD" : "DATE_ADD", u, std::move(n), std::move(date)));
+  }
+  return Outcome::done(dateadd_call("DATEADD", u, std::move(n), std::move(date)));
+}
+
+bool is_unit_word(std::string_view u) {
+  for (std::string_view w : {"DAY", "YEAR", "HOUR", "WEEK", "MONTH", "MINUTE", "SECOND", "QUARTER", "MILLISECOND", "MICROSECOND"})
+    if (u == w) return true;
+  return false;
+}
+
+Outcome date_add_three(Expression& node, const Pair& pair) {
+  const std::string* last = string_text(arg(node, 2));
+  const bool unit_last = last && is_unit_word(upper(*last));
+  const std::string u = unit_last ? upper(*last) : literal_string_value_upper(arg(node, 0));
+  Expression n = take_arg(node, 1);
+  Expression date = unit_last ? take_arg(node, 0) : take_arg(node, 2);
+  const IntervalUnit code = date_part_code(u);
+  if (pair.to(DialectSet::of(D::PostgreSQL, D::Materialize, D::RisingWave)))
+    return Outcome::done(plus_text_interval(std::move(date), std::move(n), u));
+  if (pair.to(DialectSet::of(D::MySQL, D::BigQuery, D::Doris, D::StarRocks, D::Drill)))
+    return Outcome::done(call("DATE_ADD", args_of(std::move(date), interval_node(std::move(n), code))));
+  if (pair.to(DialectSet::of(D::Snowflake, D::Redshift, D::TSQL)))
+    return Outcome::done(dateadd_call("DATEADD", u, std::move(n), std::move(date)));
+  if (pair.to(kDuckDB)) return Outcome::done(binary<Kind::Add>(std::move(date), interval_node(std::move(n), code)));
+  if (pair.to(kSQLite)) {
+    // A modifier text such as '3 DAY'; an amount that is not a literal is joined to the unit.
+    if (const std::string* t = number_text(n))
+      return Outcome::done(call("DATE", args_of(std::move(date), str_lit(*t + " " + u))));
+    DPipe text;
+    text.this_ = std::move(n);
+    text.expression = str_lit(" " + u);
+    return Outcome::done(call("DATE", args_of(std::move(date), Expression::make<Kind::DPipe>(std::move(text)))));
+  }
+  if (pair.to(kHive)) return Outcome::done(call("DATE_ADD", args_of(std::move(date), std::move(n))));
+  if (pair.to(DialectSet::of(D::Spark))) {
+    if (u == "DAY") return Outcome::done(call("DATE_ADD", args_of(std::move(date), std::move(n))));
+    return Outcome::done(dateadd_call("DATEADD", u, std::move(n), std::move(date)));
+  }
+  if (pair.to(kTrinoFamily)) return Outcome::done(call("DATE_ADD", args_of(str_lit(u), std::move(n), std::move(date))));
+  if (pair.to(DialectSet::of(D::Dremio))) return Outcome::done(call("DATE_ADD", args_of(std::move(date), std::move(n))));
+  return Outcome::done(dateadd_call("DATE_ADD", u, std::move(n), std::move(date)));
+}
+
+Outcome date_add_days(Expression& node, const Pair& pair) {
+  Expression x = take_arg(node, 0);
+  Expression n = take_arg(node, 1);
+  const bool hive = pair.from(kHiveFamily);
+  auto wrapped = [](const Expression& e) {
+    return e.is(Kind::Add) || e.is(Kind::Sub) || e.is(Kind::Mul) ? paren(deep_copy(e)) : deep_copy(e);
+  };
+  auto hive_literal_date = [&](Expression d) { return hive && is_string_literal(d) ? date_via_ts(std::move(d)) : std::move(d); };
+  if (pair.to(kPostgreSQL)) return Outcome::done(plus_text_interval(std::move(x), std::move(n), "DAY"));
+  if (pair.to(kMySQL)) return Outcome::done(date_add_node(std::move(x), std::move(n), IntervalUnit::Day));
+  if (pair.to(kBigQuery)) {
+    Expression days = wrapped(n);
+    return Outcome::done(call("DATE_ADD", args_of(hive ? cast_via_datetime_to_date(std::move(x)) : std::move(x),
+                                                  interval_node(std::move(days), IntervalUnit::Day))));
+  }
+  if (pair.to(kSnowflake)) return Outcome::done(dateadd_call("DATEADD", "DAY", std::move(n), hive_literal_date(std::move(x))));
+  if (pair.to(kDuckDB)) {
+    Expression days = wrapped(n);
+    return Outcome::done(binary<Kind::Add>(literal_to_date_cast(std::move(x)), interval_node(std::move(days), IntervalUnit::Day)));
+  }
+  if (pair.to(DialectSet::of(D::Hive, D::Spark))) return Outcome::done(call("DATE_ADD", args_of(std::move(x), std::move(n))));
+  if (pair.to(kTrinoFamily))
+    return Outcome::done(call("DATE_ADD", args_of(str_lit("DAY"), std::move(n), hive_literal_date(std::move(x)))));
+  if (pair.to(DialectSet::of(D::Redshift, D::Databricks))) return Outcome::done(dateadd_call("DATEADD", "DAY", std::move(n), std::move(x)));
+  if (pair.to(kTsqlFamily)) {
+    if (pair.from(DialectSet::of(D::Hive, D::Spark)) && is_string_literal(x)) x = cast_via_datetime2_to_date(std::move(x));
+    return Outcome::done(dateadd_call("DATEADD", "DAY", std::move(n), std::move(x)));
+  }
+  if (pair.to(DialectSet::of(D::Doris, D::StarRocks, D::Drill)))
+    return Outcome::done(call("DATE_ADD", args_of(std::move(x), interval_node(std::move(n), IntervalUnit::Day))));
+  return Outcome::done(call("DATE_ADD", args_of(std::move(x), std::move(n))));
+}
+
+Outcome date_add(Expression& node, const Pair& pair) {
+  if (argc(node) == 3) return date_add_three(node, pair);
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.from(kGeneric | kHiveFamily)) return date_add_days(node, pair);
+  if (pair.from(kMysqlPair) && arg(node, 1).is(Kind::Interval)) {
+    if (!pair.to(kPostgreSQL)) return renamed(node, "DATE_ADD");
+    auto [v, unit] = normalize_interval_unit(arg(node, 1));
+    return Outcome::done(plus_text_interval(take_arg(node, 0), std::move(v), unit_name(unit)));
+  }
+  return Outcome::decline();
+}
+
+Outcome add_months(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  Expression x = take_arg(node, 0);
+  Expression n = take_arg(node, 1);
+  if (pair.to(kBigQuery)) return Outcome::done(call("DATE_ADD", args_of(std::move(x), interval_node(std::move(n), IntervalUnit::Month))));
+  if (pair.to(kSnowflake) && !pair.from(kSnowflake)) return Outcome::done(dateadd_call("DATEADD", "MONTH", std::move(n), std::move(x)));
+  if (pair.to(kDuckDB)) return Outcome::done(binary<Kind::Add>(std::move(x), interval_node(std::move(n), IntervalUnit::Month)));
+  if (pair.to(kTrinoFamily)) return Outcome::done(call("DATE_ADD", args_of(str_lit("MONTH"), std::move(n), std::move(x))));
+  if (pair.to(kRedshift)) return Outcome::done(dateadd_call("DATEADD", "MONTH", std::move(n), std::move(x)));
+  if (pair.to(DialectSet::of(D::TSQL)))
+    return Outcome::done(dateadd_call("DATEADD", "MONTH", std::move(n), cast_string_literal_to_datetime2(std::move(x))));
+  return Outcome::done(call("ADD_MONTHS", args_of(std::move(x), std::move(n))));
+}
+
+Outcome date_sub(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || !pair.from(kHiveFamily)) return Outcome::decline();
+  Expression x = take_arg(node, 0);
+  Expression n = take_arg(node, 1);
+  auto back = [&] { return multiply_by_minus_one(std::move(n)); };
+  if (pair.to(kBigQuery))
+    return Outcome::done(call("DATE_ADD", args_of(if_literal(std::move(x), cast_via_datetime_to_date),
+                                                  interval_node(paren(back()), IntervalUnit::Day))));
+  if (pair.to(kSnowflake)) return Outcome::done(dateadd_call("DATEADD", "DAY", back(), if_literal(std::move(x), date_via_ts)));
+  if (pair.to(kDuckDB))
+    return Outcome::done(binary<Kind::Add>(literal_to_date_cast(std::move(x)), interval_node(paren(back()), IntervalUnit::Day)));
+  if (pair.to(kTrinoFamily))
+    return Outcome::done(call("DATE_ADD", args_of(str_lit("DAY"), back(), if_literal(std::move(x), date_via_ts))));
+  if (pair.to(kRedshift)) return Outcome::done(dateadd_call("DATEADD", "DAY", back(), std::move(x)));
+  if (pair.to(kTsqlFamily))
+    return Outcome::done(dateadd_call("DATEADD", "DAY", back(), if_literal(std::move(x), cast_via_datetime2_to_date)));
+  return Outcome::done(call("DATE_SUB", args_of(std::move(x), std::move(n))));
+}
+
+Outcome months_add(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || !pair.to(kOracle)) return Outcome::decline();
+  return renamed(node, "ADD_MONTHS");
+}
+
+
+// ---- differences
+
+constexpr DialectSet kHiveSpark = DialectSet::of(D::Hive, D::Spark);
+
+template <typename F>
+std::pair<Expression, Expression> both(Expression a, Expression b, F&& f) {
+  Expression x = f(std::move(a));
+  Expression y = f(std::move(b));
+  return {std::move(x), std::move(y)};
+}
+
+// MySQL's and Hive's DATEDIFF(end, start) in whole days.
+Outcome datediff_days(Expression& node, const Pair& pair) {
+  Expression end = take_arg(node, 0);
+  Expression start = take_arg(node, 1);
+  if (pair.to(kDuckDB)) {
+    auto prepare = [&](Expression x) {
+      if (!pair.from(kHiveFamily)) return literal_to_date_cast(std::move(x));
+      const bool try_cast = x.is(Kind::TryCast);
+      auto [e, unwrapped] = unwrap_to_date(std::move(x));
+      if (!unwrapped) return cast_to_date_unless_date(std::move(e));
+      return try_cast ? std::move(e) : cast_node<Kind::TryCast>(std::move(e), date_type());
+    };
+    Expression s = prepare(std::move(start));
+    Expression e = prepare(std::move(end));
+    return Outcome::done(call("DATE_DIFF", args_of(str_lit("DAY"), std::move(s), std::move(e))));
+  }
+  if (pair.to(kTrinoFamily)) {
+    if (pair.from(kHiveFamily)) {
+      auto prepare = [](Expression x) {
+        auto [e, unwrapped] = unwrap_to_date(std::move(x));
+        return unwrapped ? date_via_ts(date_via_ts(std::move(e))) : date_via_ts(std::move(e));
+      };
+      Expression s = prepare(std::move(start));
+      Expression e = prepare(std::move(end));
+      return Outcome::done(call("DATE_DIFF", args_of(str_lit("DAY"), std::move(s), std::move(e))));
+    }
+    return Outcome::done(call("DATE_DIFF", args_of(str_lit("DAY"), std::move(start), std::move(end))));
+  }
+  if (pair.to(kRedshift)) return Outcome::done(dateadd_call("DATEDIFF", "DAY", std::move(start), std::move(end)));
+  return Outcome::done(call("DATEDIFF", args_of(std::move(end), std::move(start))));
+}
+
+// SQLite has no DATEDIFF of its own: Julian days, scaled to the unit.
+Expression julian_difference(Expression x, Expression y, const std::string& u) {
+  Expression p = paren(binary<Kind::Sub>(call("JULIANDAY", args_of(std::move(x))), call("JULIANDAY", args_of(std::move(y)))));
+  if (u == "HOUR") p = binary<Kind::Mul>(std::move(p), num_lit("24.0"));
+  else if (u == "MINUTE") p = binary<Kind::Mul>(std::move(p), num_lit("1440.0"));
+  else if (u == "SECOND") p = binary<Kind::Mul>(std::move(p), num_lit("86400.0"));
+  else if (u == "YEAR") p = binary<Kind::Div>(std::move(p), num_lit("365.0"));
+  else if (u == "MONTH") p = binary<Kind::Div>(std::move(p), num_lit("30.0"));
+  DT::Int integer;
+  integer.integer_spelling = true;
+  return cast_node(std::move(p), DataType(std::move(integer)));
+}
+
+Expression snowflake_datediff_for_duckdb(const std::string& u, Expression start, Expression end) {
+  if (u == "NANOSECOND")
+    return binary<Kind::Sub>(call("EPOCH_NS", args_of(cast_to_timestamp_ns(std::move(end)))),
+                             call("EPOCH_NS", args_of(cast_to_timestamp_ns(std::move(start)))));
+  if (u == "WEEK") {
+    // Snowflake counts the week boundaries crossed.
+    Expression s = call("DATE_TRUNC", args_of(str_lit("WEEK"), cast_to_date_unless_date(std::move(start))));
+    Expression e = call("DATE_TRUNC", args_of(str_lit("WEEK"), cast_to_date_unless_date(std::move(end))));
+    return call("DATE_DIFF", args_of(str_lit("WEEK"), std::move(s), std::move(e)));
+  }
+  return call("DATE_DIFF", args_of(str_lit(u), cast_to_date_unless_date(std::move(start)), cast_to_date_unless_date(std::move(end))));
+}
+
+Outcome datediff_unit(const std::string& u, Expression start, Expression end, const Pair& pair) {
+  const bool hs = pair.from(kHiveSpark);
+  const DialectSet typed_sources = DialectSet::of(D::Snowflake, D::Redshift, D::TSQL);
+  auto unit_call = [&](const char* name, Expression s, Expression e) {
+    return Outcome::done(dateadd_call(name, u, std::move(s), std::move(e)));
+  };
+  if (pair.to(kBigQuery)) {
+    auto [s, e] = pair.from(typed_sources) ? both(std::move(start), std::move(end), cast_to_datetime_unless_datetime)
+                  : hs                     ? both(std::move(start), std::move(end), literal_to_date_cast)
+                                           : both(std::move(start), std::move(end), cast_string_literal_to_datetime);
+    return Outcome::done(call("DATE_DIFF", args_of(std::move(e), std::move(s), ident_node(u))));
+  }
+  if (pair.to(kSnowflake)) {
+    if (hs) std::tie(start, end) = both(std::move(start), std::move(end), vernatic_to_date_call);
+    return unit_call("DATEDIFF", std::move(start), std::move(end));
+  }
+  if (pair.to(kDuckDB)) {
+    if (pair.from(DialectSet::of(D::Redshift, D::TSQL))) {
+      auto [s, e] = both(std::move(start), std::move(end), cast_to_timestamp_unless_timestamp);
+      return Outcome::done(call("DATE_DIFF", args_of(str_lit(u), std::move(s), std::move(e))));
+    }
+    if (hs) {
+      auto [s, e] = both(std::move(start), std::move(end), literal_to_date_cast);
+      return Outcome::done(call("DATE_DIFF", args_of(str_lit(u), std::move(s), std::move(e))));
+    }
+    if (pair.from(kSnowflake)) return Outcome::done(snowflake_datediff_for_duckdb(u, std::move(start), std::move(end)));
+    return unit_call("DATEDIFF", std::move(start), std::move(end));
+  }
+  if (pair.to(kHive)) {
+    if (u == "MONTH")
+      return Outcome::done(cast_node(call("MONTHS_BETWEEN", args_of(std::move(end), std::move(start))), DataType(DT::Int{})));
+    if (u == "WEEK")
+      return Outcome::done(cast_node(binary<Kind::Div>(call("DATEDIFF", args_of(std::move(end), std::move(start))), int_lit(7)),
+                                     DataType(DT::Int{})));
+    return Outcome::done(call("DATEDIFF", args_of(std::move(end), std::move(start))));
+  }
+  if (pair.to(kSparkPair) || pair.to(DialectSet::of(D::TSQL))) return unit_call("DATEDIFF", std::move(start), std::move(end));
+  if (pair.to(kTrinoFamily)) {
+    if (pair.from(typed_sources)) std::tie(start, end) = both(std::move(start), std::move(end), cast_to_timestamp_unless_timestamp);
+    else if (hs) std::tie(start, end) = both(std::move(start), std::move(end), date_via_ts);
+    return Outcome::done(call("DATE_DIFF", args_of(str_lit(u), std::move(start), std::move(end))));
+  }
+  if (hs) std::tie(start, end) = both(std::move(start), std::move(end), literal_to_date_cast);
+  return unit_call("DATEDIFF", std::move(start), std::move(end));
+}
+
+Outcome datediff(Expression& node, const Pair& pair) {
+  if (argc(node) == 2) return datediff_days(node, pair);
+  if (argc(node) != 3) return Outcome::decline();
+  if (pair.from(kSQLite)) {
+    const std::string u = literal_string_value_upper(arg(node, 2));
+    Expression x = take_arg(node, 0);
+    Expression y = take_arg(node, 1);
+    if (pair.to(kSQLite)) return Outcome::done(julian_difference(std::move(x), std::move(y), u));
+    return datediff_unit(u, std::move(x), std::move(y), pair);
+  }
+  const std::string u = literal_string_value_upper(arg(node, 0));
+  Expression start = take_arg(node, 1);
+  return datediff_unit(u, std::move(start), take_arg(node, 2), pair);
+}
+
+Outcome date_diff(Expression& node, const Pair& pair) {
+  if (argc(node) != 3) return Outcome::decline();
+  const std::string u = literal_string_value_upper(arg(node, 0));
+  Expression x = take_arg(node, 1);
+  Expression y = take_arg(node, 2);
+  if (pair.to(kDuckDB | kTrinoFamily)) return Outcome::done(call("DATE_DIFF", args_of(str_lit(u), std::move(x), std::move(y))));
+  return Outcome::done(dateadd_call(pair.to(kClickHouse) ? "DATE_DIFF" : "DATEDIFF", u, std::move(x), std::move(y)));
+}
+
+Outcome to_days(Expression& node, const Pair& pair) {
+  if (argc(node) != 1) return Outcome::decline();
+  // MySQL counts days from year 0, the first day being day 1.
+  Expression x = take_arg(node, 0);
+  Expression d;
+  if (pair.to(kTrinoFamily))
+    d = call("DATE_DIFF", args_of(str_lit("DAY"), date_via_ts(str_lit("0000-01-01")), date_via_ts(std::move(x))));
+  else if (pair.to(kDuckDB))
+    d = call("DATE_DIFF", args_of(str_lit("DAY"), cast_node(str_lit("0000-01-01"), date_type()), cast_node(std::move(x), date_type())));
+  else
+    d = call("DATEDIFF", args_of(std::move(x), str_lit("0000-01-01")));
+  return Outcome::done(paren(binary<Kind::Add>(std::move(d), int_lit(1))));
+}
+
+constexpr std::array kDateadd{&dateadd};
+constexpr std::array kDatediff{&datediff};
+constexpr std::array kDateDiffRows{&date_diff};
+constexpr std::array kToDays{&to_days};
+constexpr std::array kDateAdd{&date_add};
+constexpr std::array kAddMonths{&add_months};
+constexpr std::array kDateSub{&date_sub};
+constexpr std::array kMonthsAdd{&months_add};
+
+constexpr std::array kRows{
+    NameArm{"DATEADD", kDateadd},     NameArm{"DATE_ADD", kDateAdd},     NameArm{"ADD_MONTHS", kAddMonths},
+    NameArm{"DATE_SUB", kDateSub},    NameArm{"MONTHS_ADD", kMonthsAdd}, NameArm{"DATEDIFF", kDatediff},
+    NameArm{"DATE_DIFF", kDateDiffRows}, NameArm{"TO_DAYS", kToDays},
+};
+
+}  // namespace
+
+// Two month ends count as whole months; otherwise the day difference adds a fraction of 31 days.
+Outcome months_between_two(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || !pair.to(kTrinoFamily | kSnowflake | kRedshift | kDuckDB)) return Outcome::decline();
+  Expression a = take_arg(node, 0);
+  Expression b = take_arg(node, 1);
+  if (pair.to(kTrinoFamily)) return Outcome::done(call("DATE_DIFF", args_of(str_lit("MONTH"), std::move(b), std::move(a))));
+  if (pair.to(kSnowflake | kRedshift)) return Outcome::done(dateadd_call("DATEDIFF", "MONTH", std::move(b), std::move(a)));
+  a = literal_to_date_cast(std::move(a));
+  b = literal_to_date_cast(std::move(b));
+  auto day = [](const Expression& x) { return call("DAY", args_of(deep_copy(x))); };
+  auto month_end = [&](const Expression& x) { return binary<Kind::Eq>(day(x), call("DAY", args_of(call("LAST_DAY", args_of(deep_copy(x)))))); };
+  Expression whole = binary<Kind::And>(month_end(a), month_end(b));
+  Expression fraction = binary<Kind::Div>(paren(binary<Kind::Sub>(day(a), day(b))), num_lit("31.0"));
+  Expression months = call("DATE_DIFF", args_of(str_lit("MONTH"), std::move(b), std::move(a)));
+  return Outcome::done(binary<Kind::Add>(std::move(months), case_node(std::nullopt, when_of(std::move(whole), int_lit(0)), std::move(fraction))));
+}
+
+const std::span<const NameArm> kDateArithNames{kRows.data(), kRows.size()};
+
+}  // namespace vernatic::normalise

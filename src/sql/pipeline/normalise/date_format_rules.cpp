@@ -1,0 +1,535 @@
+// Rows of the later name table that turn dates into text and text into dates: format patterns,
+// Unix seconds, T-SQL CONVERT styles and the parse functions.
+#include <array>
+#include <charconv>
+
+#include "sql/pipeline/format_strings.hpp"
+#include "sql/pipeline/normalise/builders.hpp"
+#include "sql/pipeline/normalise/date_formats.hpp"
+#include "sql/pipeline/normalise/name_helpers.hpp"
+#include "sql/pipeline/normalise/type_names.hpp"
+
+namespace vernatic::normalise {
+namespace {
+
+using namespace sets;
+using DT = DataType;
+
+// Every occurrence of each pattern replaced in turn, each step on the text the one before left.
+std::string replace_chain(std::string text, std::initializer_list<std::pair<std::string_view, std::string_view>> steps) {
+  for (const auto& [from, to] : steps) {
+    std::string out;
+    std::size_t i = 0;
+    while (true) {
+      const std::size_t at = text.find(from, i);
+      if (at == std::string::npos) break;
+      out.append(text, i, at - i);
+      out.append(to);
+      i = at + from.size();
+    }
+    out.append(text, i, std::string::npos);
+    text = std::move(out);
+  }
+  return text;
+}
+
+// A literal pattern translated; any other pattern kept.
+template <typename F>
+Expression translated(Expression f, F&& convert) {
+  if (const std::string* text = string_text(f)) return str_lit(convert(*text));
+  return f;
+}
+
+Expression as_timestamp(Expression x) { return cast_node(std::move(x), timestamp_type()); }
+
+constexpr DialectSet kToCharTargets = kPostgresPair;
+
+std::string strftime_to_postgres(std::string_view f) {
+  return replace_chain(std::string(f), {{"%Y", "YYYY"},
+                                        {"%m", "MM"},
+                                        {"%d", "DD"},
+                                        {"%H", "HH24"},
+                                        {"%M", "MI"},
+                                        {"%S", "SS"},
+                                        {"%y", "YY"},
+                                        {"%-m", "FMMM"},
+                                        {"%-d", "FMDD"},
+                                        {"%-H", "FMHH24"},
+                                        {"%-I", "FMHH12"},
+                                        {"%p", "AM"},
+                                        {"%F", "YYYY-MM-DD"},
+                                        {"%T", "HH24:MI:SS"}});
+}
+
+// ---- formatting
+
+Outcome datefromparts(Expression& node, const Pair& pair) {
+  if (argc(node) != 3 || pair.to(DialectSet::of(D::TSQL))) return Outcome::decline();
+  return renamed(node, "MAKE_DATE");
+}
+
+Outcome strftime_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  const bool sqlite = pair.from(kSQLite);  // SQLite puts the format first
+  Expression& v = arg(node, sqlite ? 1 : 0);
+  Expression& f = arg(node, sqlite ? 0 : 1);
+  auto java = [&] { return convert_literal_text(f, [](std::string_view t) { return strftime_to_java_format(t); }); };
+  if (pair.to(kToCharTargets))
+    return Outcome::done(call("TO_CHAR", args_of(std::move(v), translated(std::move(f), strftime_to_postgres))));
+  if (pair.to(kBigQuery))
+    return Outcome::done(call("FORMAT_DATE", args_of(translated(std::move(f), strftime_compact_format), std::move(v))));
+  if (pair.to(kDuckDB)) {
+    if (!sqlite) return Outcome::decline();
+    return Outcome::done(call("STRFTIME", args_of(as_timestamp(std::move(v)), std::move(f))));
+  }
+  if (pair.to(kHiveFamily)) return Outcome::done(call("DATE_FORMAT", args_of(std::move(v), java())));
+  if (pair.to(kTrinoFamily))
+    return Outcome::done(call("DATE_FORMAT", args_of(std::move(v), translated(std::move(f), strftime_to_mysql_format))));
+  if (pair.to(kTsqlFamily)) return Outcome::done(call("FORMAT", args_of(std::move(v), java())));
+  return Outcome::decline();
+}
+
+std::string java_to_postgres(std::string_view f) {
+  return replace_chain(std::string(f),
+                       {{"yyyy", "YYYY"}, {"MM", "MM"}, {"dd", "DD"}, {"HH", "HH24"}, {"mm", "MI"}, {"ss", "SS"}, {"yy", "YY"}});
+}
+
+Outcome date_format_from_trino(Expression& node, const Pair& pair) {
+  Expression& x = arg(node, 0);
+  Expression& f = arg(node, 1);
+  const bool literal = is_string_literal(f);
+  if (pair.to(kBigQuery))
+    return Outcome::done(call("FORMAT_DATE", args_of(translated(std::move(f), dialects::mysql_format_to_strftime), std::move(x))));
+  if (pair.to(kDuckDB))
+    return Outcome::done(call("STRFTIME", args_of(std::move(x), translated(std::move(f), dialects::mysql_minute_second_to_strftime))));
+  if (!literal) return Outcome::decline();
+  if (pair.to(kHiveFamily))
+    return Outcome::done(call("DATE_FORMAT", args_of(std::move(x), translated(std::move(f), dialects::mysql_format_to_java_format))));
+  if (pair.to(kTrinoFamily))
+    return Outcome::done(call("DATE_FORMAT", args_of(std::move(x), translated(std::move(f), dialects::collapse_time_format))));
+  return Outcome::decline();
+}
+
+}  // namespace
+
+Outcome date_format_call(Expression& node, const Pair& pair, const DateFormatOptions& options) {
+  if (argc(node) < 2) return Outcome::decline();
+  if (pair.from(kTrinoFamily)) return date_format_from_trino(node, pair);
+  if (pair.to(DialectSet::of(D::MySQL, D::SingleStore) | kHiveFamily)) return Outcome::decline();
+  const bool java = pair.from(kHiveFamily);
+  if (!pair.to(kToCharTargets | kBigQuery | kDuckDB | kTrinoFamily)) return Outcome::decline();
+  const bool translate = java || options.java_patterns_from_every_source;
+  if (!translate && pair.to(kTrinoFamily)) return renamed(node, "DATE_FORMAT");
+  Expression x = take_arg(node, 0);
+  Expression f = take_arg(node, 1);
+  if (java) {
+    // A Java-pattern source reads a date text as a timestamp.
+    if (is_string_literal(x)) {
+      if (pair.to(kDuckDB | kTrinoFamily)) x = literal_to_timestamp_cast(std::move(x));
+      else if (pair.to(kBigQuery)) x = cast_node(std::move(x), custom_type("DATETIME"));
+    } else if (const Literal* lit = x.get_if<Kind::Literal>(); lit && lit->get_if<Literal::Date>()) {
+      if (pair.to(kTrinoFamily)) x = as_timestamp(literal_to_date_cast_b(std::move(x)));
+    } else if (const Cast* c = x.get_if<Kind::Cast>(); c && c->to.is<DT::Date>()) {
+      if (pair.to(kTrinoFamily)) x = as_timestamp(std::move(x));
+    }
+  }
+  if (pair.to(kToCharTargets)) return Outcome::done(call("TO_CHAR", args_of(std::move(x), translated(std::move(f), java_to_postgres))));
+  if (pair.to(kBigQuery)) {
+    Expression fmt = translated(std::move(f), [java](std::string_view t) {
+      std::string s = java_format_to_strftime(t);
+      return java ? replace_chain(std::move(s), {{"%Y-%m-%d", "%F"}, {"%H:%M:%S", "%T"}}) : s;
+    });
+    return Outcome::done(call("FORMAT_DATE", args_of(std::move(fmt), std::move(x))));
+  }
+  if (pair.to(kDuckDB)) {
+    if (translate) f = translated(std::move(f), java_format_to_strftime);
+    return Outcome::done(call("STRFTIME", args_of(std::move(x), std::move(f))));
+  }
+  // Trino reads MySQL specifiers, where %M is the month's name: minutes are %i.
+  Expression fmt = translated(std::move(f), [](std::string_view t) { return strftime_to_mysql_format(java_format_to_strftime(t)); });
+  return Outcome::done(call("DATE_FORMAT", args_of(std::move(x), std::move(fmt))));
+}
+
+namespace {
+
+Outcome date_format_rule(Expression& node, const Pair& pair) { return date_format_call(node, pair, DateFormatOptions{}); }
+
+Outcome formatdatetime(Expression& node, const Pair& pair) {
+  if (argc(node) < 2 || !pair.to(kMySQL)) return Outcome::decline();
+  return renamed(node, "DATE_FORMAT");
+}
+
+// A .NET date pattern names at least one of these parts.
+bool is_date_pattern(std::string_view f) {
+  for (std::string_view token : {"yyyy", "YYYY", "MM", "dd", "MMMM", "HH", "hh", "ss"})
+    if (f.find(token) != std::string_view::npos) return true;
+  return false;
+}
+
+Outcome format_rule(Expression& node, const Pair& pair) {
+  const std::size_t n = argc(node);
+  if (n < 2) return Outcome::decline();
+  if (pair.from(kTrinoFamily)) {
+    if (pair.to(kDuckDB)) {
+      fn_of(node).args[0] = translated(take_arg(node, 0), [](std::string_view t) {
+        return replace_chain(std::string(t), {{"%s", "{}"}});
+      });
+      return renamed(node, "FORMAT");
+    }
+    const std::string* f = string_text(arg(node, 0));
+    if (pair.to(kSnowflake) && f && *f == "%s" && n == 2) return Outcome::done(call("TO_CHAR", args_of(take_arg(node, 1))));
+    return Outcome::decline();
+  }
+  if (n == 2 && pair.from(kMysqlPair) && pair.to(kDuckDB)) {
+    const std::string* d = number_text(arg(node, 1));
+    const std::string pattern = "{:,." + (d ? *d : std::string("0")) + "f}";
+    return Outcome::done(call("FORMAT", args_of(str_lit(pattern), take_arg(node, 0))));
+  }
+  if (n == 2 && pair.from(kTsqlFamily)) {
+    const bool spark = pair.to(kSparkPair);
+    const std::string* f = string_text(arg(node, 1));
+    if (!f) return spark ? renamed(node, "FORMAT_NUMBER") : Outcome::decline();
+    if (f->size() == 1) {
+      std::string_view standard;
+      switch ((*f)[0]) {
+        case 'M': case 'm': standard = "MMMM d"; break;
+        case 'T': standard = "h:mm:ss tt"; break;
+        case 'Y': case 'y': standard = "MMMM yyyy"; break;
+        case 't': standard = "h:mm tt"; break;
+        default: break;
+      }
+      if (!standard.empty())
+        return Outcome::done(call(spark ? "DATE_FORMAT" : "FORMAT", args_of(take_arg(node, 0), str_lit(standard))));
+    }
+    if (!spark) return Outcome::decline();
+    return renamed(node, is_date_pattern(*f) ? "DATE_FORMAT" : "FORMAT_NUMBER");
+  }
+  if (pair.from(kGeneric) && pair.to(kSparkPair)) {
+    fn_of(node).name = "FORMAT_STRING";
+    return Outcome::done(std::move(node));
+  }
+  return Outcome::decline();
+}
+
+// ---- Unix seconds
+
+// (TIMESTAMP 'epoch' + x * INTERVAL '1 SECOND')
+Expression epoch_form(Expression x) {
+  Expression epoch = Expression::make<Kind::Literal>(Literal(Literal::Timestamp{"epoch"}));
+  Expression seconds = binary<Kind::Mul>(std::move(x), interval_node(str_lit("1 SECOND"), std::nullopt));
+  return paren(binary<Kind::Add>(std::move(epoch), std::move(seconds)));
+}
+
+Outcome from_unixtime(Expression& node, const Pair& pair) {
+  const std::size_t n = argc(node);
+  if (n == 2 && pair.from(kHiveFamily)) {
+    Expression t = take_arg(node, 0);
+    Expression f = take_arg(node, 1);
+    if (pair.to(kTrinoFamily))
+      return Outcome::done(call("DATE_FORMAT", args_of(call("FROM_UNIXTIME", args_of(std::move(t))),
+                                                       translated(std::move(f), [](std::string_view t) {
+                                                         return strftime_to_mysql_format(java_format_tokens_to_strftime(t));
+                                                       }))));
+    if (pair.to(kDuckDB))
+      return Outcome::done(call("STRFTIME", args_of(call("TO_TIMESTAMP", args_of(std::move(t))),
+                                                    translated(std::move(f), java_format_tokens_to_strftime))));
+    return Outcome::done(call("FROM_UNIXTIME", args_of(std::move(t), std::move(f))));
+  }
+  if (n != 1) return Outcome::decline();
+  if (pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB))) return renamed(node, "TO_TIMESTAMP");
+  if (pair.to(kRedshift)) return Outcome::done(epoch_form(take_arg(node, 0)));
+  if (pair.from(kTrinoFamily) && pair.to(kSparkPair))
+    return Outcome::done(as_timestamp(call("FROM_UNIXTIME", args_of(take_arg(node, 0)))));
+  return Outcome::decline();
+}
+
+Outcome unix_timestamp(Expression& node, const Pair& pair) {
+  if (argc(node) != 1) return Outcome::decline();
+  if (pair.from(kHiveFamily) && pair.to(kTrinoPair)) {
+    // Hive reads a text in its default form, or formats a timestamp.
+    Expression x = take_arg(node, 0);
+    Expression parsed = call("TRY", args_of(call("DATE_PARSE", args_of(cast_node(deep_copy(x), DataType(DT::VarChar{})),
+                                                                       str_lit("%Y-%m-%d %T")))));
+    Expression formatted = call("PARSE_DATETIME", args_of(call("DATE_FORMAT", args_of(std::move(x), str_lit("%Y-%m-%d %T"))),
+                                                          str_lit("yyyy-MM-dd HH:mm:ss")));
+    return Outcome::done(call("TO_UNIXTIME", args_of(call("COALESCE", args_of(std::move(parsed), std::move(formatted))))));
+  }
+  if (pair.from(kHiveFamily) && pair.to(kDuckDB))
+    return Outcome::done(call("EPOCH", args_of(call("STRPTIME", args_of(take_arg(node, 0), str_lit("%Y-%m-%d %H:%M:%S"))))));
+  if (pair.to(kTrinoPair)) return renamed(node, "TO_UNIXTIME");
+  return renamed(node, "UNIX_TIMESTAMP");
+}
+
+Outcome to_unix_timestamp(Expression& node, const Pair& pair) {
+  if (argc(node) == 0) return Outcome::decline();
+  return renamed(node, pair.to(kHiveFamily) ? "UNIX_TIMESTAMP" : "TO_UNIX_TIMESTAMP");
+}
+
+Outcome to_unixtime(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.to(kHiveFamily)) return Outcome::decline();
+  return renamed(node, "UNIX_TIMESTAMP");
+}
+
+// ---- T-SQL CONVERT and TRY_CONVERT
+
+bool is_string_class(const DataType& t) {
+  if (t.is<DT::Char>() || t.is<DT::VarChar>() || t.is<DT::Text>()) return true;
+  const auto* c = t.get_if<DT::Custom>();
+  if (!c) return false;
+  const std::string_view n = c->name;
+  return n == "NCHAR" || n == "NVARCHAR" || n == "VARCHAR" || n == "STRING" || n.starts_with("NCHAR(") ||
+         n.starts_with("NVARCHAR(") || n.starts_with("VARCHAR(");
+}
+bool is_datetime_class(const DataType& t) {
+  if (t.is<DT::Date>() || t.is<DT::Timestamp>()) return true;
+  const auto* c = t.get_if<DT::Custom>();
+  return c && (c->name == "DATETIME" || c->name == "DATETIME2" || c->name == "SMALLDATETIME");
+}
+
+// VARCHAR(n) as CHAR(n): MySQL casts only to CHAR.
+DataType as_char(DataType t) {
+  if (const auto* v = t.get_if<DT::VarChar>()) {
+    DT::Char c;
+    c.length = v->length;
+    return DataType(std::move(c));
+  }
+  return t;
+}
+
+std::optional<std::uint32_t> style_number(const Expression& e) {
+  const std::string* text = number_text(e);
+  if (!text) return std::nullopt;
+  std::string_view s = *text;
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  std::uint32_t v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size() || s.empty()) return std::nullopt;
+  return v;
+}
+
+Expression tsql_type_argument(Expression ty) {
+  std::string name;
+  if (const Identifier* id = ty.get_if<Kind::Identifier>()) name = id->name;
+  else if (const Column* c = ty.get_if<Kind::Column>(); c && !c->table) name = c->name.name;
+  if (!name.empty()) return ident_node(iequals(name, "int") ? std::string("INTEGER") : upper(name));
+  if (const DataType* dt = ty.get_if<Kind::DataType>(); dt && dt->is<DT::Int>())
+    return Expression::make<Kind::DataType>(custom_type("INTEGER"));
+  return ty;
+}
+
+}  // namespace
+
+Outcome convert_call(Expression& node, const Pair& pair, const ConvertOptions& options) {
+  const std::size_t n = argc(node);
+  if (n < 2) return Outcome::decline();
+  const bool try_ = upper(fn_of(node).name) == "TRY_CONVERT";
+  if (pair.to(DialectSet::of(D::TSQL))) {
+    std::vector<Expression> args = args_of(tsql_type_argument(take_arg(node, 0)), take_arg(node, 1));
+    if (n >= 3) args.push_back(take_arg(node, 2));
+    return Outcome::done(call(try_ ? "TRY_CONVERT" : "CONVERT", std::move(args)));
+  }
+  std::optional<DataType> dt = tsql_type_name_to_data_type(arg(node, 0));
+  if (!dt) return Outcome::decline();
+  if (options.tsql_char_length && pair.from(kTsqlFamily)) {
+    if (auto* c = dt->get_if<DT::Char>(); c && !c->length) c->length = options.tsql_char_length;
+    if (auto* c = dt->get_if<DT::VarChar>(); c && !c->length) c->length = options.tsql_char_length;
+  }
+  auto cast_to = [try_](Expression v, DataType t) {
+    return try_ ? cast_node<Kind::TryCast>(std::move(v), std::move(t)) : cast_node(std::move(v), std::move(t));
+  };
+  Expression v = take_arg(node, 1);
+  const bool mysql = pair.to(kMysqlPair);
+  if (n == 2) {
+    if (mysql) {
+      if (dt->is<DT::TinyInt>() || dt->is<DT::SmallInt>() || dt->is<DT::Int>() || dt->is<DT::BigInt>()) dt = custom_type("SIGNED");
+      else dt = as_char(std::move(*dt));
+    }
+    return Outcome::done(cast_to(std::move(v), std::move(*dt)));
+  }
+  const bool datetime = is_datetime_class(*dt);
+  const bool string = is_string_class(*dt);
+  const std::optional<std::uint32_t> style = style_number(arg(node, 2));
+  const std::optional<std::string_view> java = style ? dialects::tsql_style_to_java_format(*style) : std::nullopt;
+  if ((!datetime && !string) || !java) return Outcome::done(cast_to(std::move(v), std::move(*dt)));
+  const std::string j(*java);
+  const std::string p = replace_chain(j, {{"yyyy", "%Y"}, {"MM", "%m"}, {"dd", "%d"}, {"HH", "%H"}, {"mm", "%M"},
+                                          {"ss", "%S"}, {"SSSSSS", "%f"}, {"SSS", "%f"}, {"'T'", "T"}});
+  if (datetime) {
+    if (pair.to(kDuckDB)) return Outcome::done(call("STRPTIME", args_of(std::move(v), str_lit(p))));
+    if (pair.to(kHive)) return Outcome::done(call("TO_TIMESTAMP", args_of(std::move(v), str_lit(j))));
+    if (pair.to(kSparkPair))
+      return Outcome::done(call(dt->is<DT::Date>() ? "TO_DATE" : "TO_TIMESTAMP", args_of(std::move(v), str_lit(j))));
+    return Outcome::done(cast_to(std::move(v), std::move(*dt)));
+  }
+  // A style on a text type formats the value: parsing it, as for a date type, would give a
+  // timestamp where text was asked for.
+  if (pair.to(kDuckDB)) return Outcome::done(call("STRFTIME", args_of(std::move(v), str_lit(p))));
+  if (pair.to(kHive)) return Outcome::done(call("DATE_FORMAT", args_of(std::move(v), str_lit(j))));
+  if (mysql) {
+    const std::string m = replace_chain(j, {{"yyyy", "%Y"}, {"MM", "%m"}, {"dd", "%d"}, {"HH:mm:ss.SSSSSS", "%T"},
+                                            {"HH:mm:ss", "%T"}, {"HH", "%H"}, {"mm", "%i"}, {"ss", "%S"}});
+    return Outcome::done(cast_node(call("DATE_FORMAT", args_of(std::move(v), str_lit(m))), as_char(std::move(*dt))));
+  }
+  if (pair.to(kSparkPair)) {
+    const auto* vc = dt->get_if<DT::VarChar>();
+    DataType to = vc && vc->length ? DataType(*vc) : custom_type("STRING");
+    return Outcome::done(cast_to(call("DATE_FORMAT", args_of(std::move(v), str_lit(j))), std::move(to)));
+  }
+  return Outcome::done(cast_to(std::move(v), std::move(*dt)));
+}
+
+namespace {
+
+Outcome convert_rule(Expression& node, const Pair& pair) { return convert_call(node, pair, ConvertOptions{}); }
+
+// ---- parsing
+
+Outcome strptime_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  Expression& x = arg(node, 0);
+  Expression& f = arg(node, 1);
+  if (pair.to(kBigQuery))
+    return Outcome::done(call("PARSE_TIMESTAMP", args_of(translated(std::move(f), strftime_compact_format), std::move(x))));
+  if (pair.to(kHive)) {
+    if (!is_string_literal(f)) return Outcome::decline();
+    Expression secs = call("UNIX_TIMESTAMP", args_of(std::move(x), translated(std::move(f), strftime_to_java_format_norm)));
+    return Outcome::done(as_timestamp(call("FROM_UNIXTIME", args_of(std::move(secs)))));
+  }
+  if (pair.to(kSparkPair))
+    return Outcome::done(call("TO_TIMESTAMP", args_of(std::move(x), translated(std::move(f), strftime_to_java_format_norm))));
+  if (pair.to(kTrinoFamily))
+    return Outcome::done(call("DATE_PARSE", args_of(std::move(x), translated(std::move(f), strftime_to_mysql_format))));
+  return Outcome::decline();
+}
+
+Outcome date_parse(Expression& node, const Pair& pair) {
+  if (argc(node) < 2 || !pair.from(kTrinoFamily)) return Outcome::decline();
+  Expression& x = arg(node, 0);
+  Expression& f = arg(node, 1);
+  if (pair.to(kDuckDB))
+    return Outcome::done(call("STRPTIME", args_of(std::move(x), translated(std::move(f), dialects::mysql_minute_second_to_strftime))));
+  const std::string* text = string_text(f);
+  if (!text) return Outcome::decline();
+  if (pair.to(kHive) && (dialects::is_iso_datetime_format(*text) || is_iso_date_format(*text)))
+    return Outcome::done(as_timestamp(std::move(x)));
+  if (pair.to(kHiveFamily))
+    return Outcome::done(call("TO_TIMESTAMP", args_of(std::move(x), str_lit(dialects::mysql_format_to_java_format(*text)))));
+  if (pair.to(kTrinoFamily))
+    return Outcome::done(call("DATE_PARSE", args_of(std::move(x), str_lit(dialects::collapse_time_format(*text)))));
+  return Outcome::decline();
+}
+
+Outcome to_timestamp(Expression& node, const Pair& pair) {
+  const std::size_t n = argc(node);
+  if (n == 2 && pair.from(kHiveFamily) && pair.to(kDuckDB)) {
+    Expression x = take_arg(node, 0);
+    return Outcome::done(call("STRPTIME", args_of(std::move(x), translated(take_arg(node, 1), java_format_to_strftime))));
+  }
+  if (n != 1) return Outcome::decline();
+  if (pair.from(kDuckDB)) {
+    if (pair.to(kBigQuery)) return renamed(node, "TIMESTAMP_SECONDS");
+    if (pair.to(kHiveFamily | kTrinoFamily)) return renamed(node, "FROM_UNIXTIME");
+    return Outcome::decline();
+  }
+  if (pair.from(kHiveFamily)) return Outcome::done(as_timestamp(take_arg(node, 0)));
+  return Outcome::decline();
+}
+
+Outcome hive_to_date(Expression x, const Pair& pair, std::optional<Expression> f) {
+  auto plain = [&]() {
+    if (pair.to(kSnowflake)) return Outcome::done(call("TRY_TO_DATE", args_of(std::move(x), str_lit("yyyy-mm-DD"))));
+    if (pair.to(kDuckDB)) return Outcome::done(cast_node<Kind::TryCast>(std::move(x), date_type()));
+    if (pair.to(kTrinoFamily)) return Outcome::done(cast_node(as_timestamp(std::move(x)), date_type()));
+    return Outcome::done(call("TO_DATE", args_of(std::move(x))));
+  };
+  if (!f) return plain();
+  const std::string* text = string_text(*f);
+  if (!text) return Outcome::done(call("TO_DATE", args_of(std::move(x), std::move(*f))));
+  if (*text == "yyyy-MM-dd") return plain();
+  if (pair.to(kSnowflake)) return Outcome::done(call("TRY_TO_DATE", args_of(std::move(x), std::move(*f))));
+  if (pair.to(kDuckDB))
+    return Outcome::done(
+        cast_node(call("TRY_STRPTIME", args_of(std::move(x), str_lit(java_format_to_strftime(*text)))), date_type()));
+  if (pair.to(kTrinoFamily)) {
+    // DATE_PARSE reads MySQL specifiers: minutes are %i, %M being the month's name.
+    const std::string p = replace_chain(*text, {{"yyyy", "%Y"}, {"SSSSSS", "%f"}, {"MM", "%m"}, {"dd", "%d"},
+                                                {"HH", "%H"}, {"mm", "%i"}, {"ss", "%S"}, {"yy", "%y"}});
+    return Outcome::done(cast_node(call("DATE_PARSE", args_of(std::move(x), str_lit(p))), date_type()));
+  }
+  return Outcome::done(call("TO_DATE", args_of(std::move(x), std::move(*f))));
+}
+
+Outcome to_date(Expression& node, const Pair& pair) {
+  const std::size_t n = argc(node);
+  if (n == 1 && pair.from(DialectSet::of(D::Doris, D::StarRocks))) {
+    if (pair.to(DialectSet::of(D::DuckDB, D::TSQL, D::Oracle))) return Outcome::done(cast_node(take_arg(node, 0), date_type()));
+    if (pair.to(kMysqlPair)) return renamed(node, "DATE");
+    return renamed(node, "TO_DATE");
+  }
+  if ((n != 1 && n != 2) || !pair.from(kHiveFamily)) return Outcome::decline();
+  Expression x = take_arg(node, 0);
+  std::optional<Expression> f;
+  if (n == 2) f = take_arg(node, 1);
+  return hive_to_date(std::move(x), pair, std::move(f));
+}
+
+Outcome str_to_date(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(kTrinoPair)) {
+    // MySQL gives a DATE unless the pattern reads a time of day.
+    const std::string* f = string_text(arg(node, 1));
+    bool time = false;
+    if (f)
+      for (std::string_view t : {"%H", "%T", "%M", "%S", "%I", "%p"}) time = time || f->find(t) != std::string::npos;
+    Expression parsed = call("DATE_PARSE", args_of(take_arg(node, 0), take_arg(node, 1)));
+    return Outcome::done(time ? std::move(parsed) : cast_node(std::move(parsed), date_type()));
+  }
+  if (pair.to(kPostgresPair)) {
+    Expression f = translated(take_arg(node, 1), [](std::string_view t) {
+      return replace_chain(std::string(t), {{"%Y", "YYYY"}, {"%m", "MM"}, {"%d", "DD"}, {"%H", "HH24"}, {"%M", "MI"}, {"%S", "SS"}});
+    });
+    return Outcome::done(as_timestamp(call("TO_DATE", args_of(take_arg(node, 0), std::move(f)))));
+  }
+  return Outcome::decline();
+}
+
+constexpr std::array kDatefromparts{&datefromparts};
+constexpr std::array kStrftime{&strftime_rule};
+constexpr std::array kDateFormat{&date_format_rule};
+constexpr std::array kFormatdatetime{&formatdatetime};
+constexpr std::array kFormat{&format_rule};
+constexpr std::array kFromUnixtime{&from_unixtime};
+constexpr std::array kUnixTimestamp{&unix_timestamp};
+constexpr std::array kToUnixTimestamp{&to_unix_timestamp};
+constexpr std::array kToUnixtime{&to_unixtime};
+constexpr std::array kConvert{&convert_rule};
+constexpr std::array kStrptime{&strptime_rule};
+constexpr std::array kDateParse{&date_parse};
+constexpr std::array kToTimestamp{&to_timestamp};
+constexpr std::array kToDate{&to_date};
+constexpr std::array kStrToDate{&str_to_date};
+
+constexpr std::array kRows{
+    NameArm{"DATEFROMPARTS", kDatefromparts},
+    NameArm{"STRFTIME", kStrftime},
+    NameArm{"DATE_FORMAT", kDateFormat},
+    NameArm{"FORMATDATETIME", kFormatdatetime},
+    NameArm{"FORMAT", kFormat},
+    NameArm{"FROM_UNIXTIME", kFromUnixtime},
+    NameArm{"UNIX_TIMESTAMP", kUnixTimestamp},
+    NameArm{"TO_UNIX_TIMESTAMP", kToUnixTimestamp},
+    NameArm{"TO_UNIXTIME", kToUnixtime},
+    NameArm{"CONVERT", kConvert},
+    NameArm{"TRY_CONVERT", kConvert},
+    NameArm{"STRPTIME", kStrptime},
+    NameArm{"DATE_PARSE", kDateParse},
+    NameArm{"TO_TIMESTAMP", kToTimestamp},
+    NameArm{"TO_DATE", kToDate},
+    NameArm{"STR_TO_DATE", kStrToDate},
+};
+
+}  // namespace
+
+const std::span<const NameArm> kDateFormatNames{kRows.data(), kRows.size()};
+
+}  // namespace vernatic::normalise

@@ -1,0 +1,218 @@
+// Rows of the later name table for dates and times: the current date and time, month ends,
+// epochs, time zones, date arrays and timestamps from parts.
+#include <array>
+
+#include "sql/pipeline/normalise/builders.hpp"
+#include "sql/pipeline/normalise/name_helpers.hpp"
+
+namespace vernatic::normalise {
+namespace {
+
+using namespace sets;
+using DT = DataType;
+
+Expression as_date(Expression x) { return cast_node(std::move(x), date_type()); }
+Expression as_timestamp(Expression x) { return cast_node(std::move(x), timestamp_type()); }
+Expression as_nullable_date(Expression x) {
+  DT::Nullable n;
+  n.inner = Box<DataType>(date_type());
+  return cast_node(std::move(x), DataType(std::move(n)));
+}
+Expression text_interval(std::string_view text) { return interval_node(str_lit(text), std::nullopt); }
+Expression at_zone(Expression x, Expression zone) {
+  AtTimeZone a;
+  a.this_ = std::move(x);
+  a.zone = std::move(zone);
+  return Expression::make<Kind::AtTimeZone>(std::move(a));
+}
+// A timestamp text is read as a timestamp before a zone is applied to it.
+Expression timestamp_operand(Expression x) { return is_string_literal(x) ? as_timestamp(std::move(x)) : std::move(x); }
+
+Outcome curdate(Expression&, const Pair&) { return Outcome::done(Expression::make<Kind::CurrentDate>()); }
+Outcome curtime(Expression&, const Pair&) { return Outcome::done(Expression::make<Kind::CurrentTime>(CurrentTime{})); }
+
+Outcome datetime_from_parts(Expression& node, const Pair& pair) {
+  if (argc(node) != 7 || pair.to(DialectSet::of(D::TSQL))) return Outcome::decline();
+  std::vector<Expression>& a = fn_of(node).args;
+  if (pair.to(kSnowflake)) {
+    a[6] = binary<Kind::Mul>(std::move(a[6]), int_lit(1000000));
+    return renamed(node, "TIMESTAMP_FROM_PARTS");
+  }
+  if (pair.to(kDuckDB)) {
+    Expression ms = paren(binary<Kind::Div>(std::move(a[6]), num_lit("1000.0")));
+    a[5] = binary<Kind::Add>(std::move(a[5]), std::move(ms));
+    a.pop_back();
+    return renamed(node, "MAKE_TIMESTAMP");
+  }
+  return same_name(node);
+}
+
+// PostgreSQL has no LAST_DAY: the first of the next month, less a day.
+Expression postgres_month_end(Expression month_start_arg) {
+  Expression start = call("DATE_TRUNC", args_of(str_lit("MONTH"), std::move(month_start_arg)));
+  Expression end = binary<Kind::Sub>(binary<Kind::Add>(std::move(start), text_interval("1 MONTH")), text_interval("1 DAY"));
+  return as_date(std::move(end));
+}
+
+Outcome eomonth_plain(Expression d, const Pair& pair) {
+  auto last_day = [](Expression x) { return Outcome::done(call("LAST_DAY", args_of(std::move(x)))); };
+  if (pair.to(DialectSet::of(D::BigQuery, D::DuckDB, D::Redshift))) return last_day(as_date(std::move(d)));
+  if (pair.to(kSnowflake | kSparkPair)) return last_day(call("TO_DATE", args_of(std::move(d))));
+  if (pair.to(kTrinoFamily))
+    return Outcome::done(call("LAST_DAY_OF_MONTH", args_of(as_date(as_timestamp(std::move(d))))));
+  if (pair.to(kTsqlFamily)) return Outcome::done(call("EOMONTH", args_of(as_date(std::move(d)))));
+  if (pair.to(kMySQL)) return last_day(call("DATE", args_of(std::move(d))));
+  if (pair.to(kClickHouse)) return last_day(as_nullable_date(std::move(d)));
+  if (pair.to(kPostgreSQL)) return Outcome::done(postgres_month_end(as_date(std::move(d))));
+  return last_day(std::move(d));
+}
+
+Outcome eomonth_offset(Expression d, Expression m, const Pair& pair) {
+  auto last_day = [](Expression x) { return Outcome::done(call("LAST_DAY", args_of(std::move(x)))); };
+  auto dateadd = [](const char* name, Expression months, Expression date) {
+    return call(name, args_of(ident_node("MONTH"), std::move(months), std::move(date)));
+  };
+  if (pair.to(kTrinoFamily))
+    return Outcome::done(call("LAST_DAY_OF_MONTH", args_of(call("DATE_ADD", args_of(str_lit("MONTH"), std::move(m),
+                                                                                      as_date(as_timestamp(std::move(d))))))));
+  if (pair.to(kSparkPair)) return last_day(call("ADD_MONTHS", args_of(call("TO_DATE", args_of(std::move(d))), std::move(m))));
+  if (pair.to(kHive)) return last_day(call("ADD_MONTHS", args_of(std::move(d), std::move(m))));
+  if (pair.to(kTsqlFamily))
+    return Outcome::done(call("EOMONTH", args_of(dateadd("DATEADD", std::move(m), as_date(std::move(d))))));
+  if (pair.to(kSnowflake)) return last_day(dateadd("DATEADD", std::move(m), call("TO_DATE", args_of(std::move(d)))));
+  if (pair.to(kRedshift)) return last_day(dateadd("DATEADD", std::move(m), as_date(std::move(d))));
+  if (pair.to(kClickHouse)) return last_day(dateadd("DATE_ADD", std::move(m), as_nullable_date(std::move(d))));
+  if (pair.to(kMySQL)) {
+    DateAddFunc add;
+    add.this_ = std::move(d);
+    add.interval = std::move(m);
+    add.unit = IntervalUnit::Month;
+    return last_day(Expression::make<Kind::DateAdd>(std::move(add)));
+  }
+  if (pair.to(kBigQuery))
+    return last_day(call("DATE_ADD", args_of(as_date(std::move(d)), interval_node(std::move(m), IntervalUnit::Month))));
+  if (pair.to(kDuckDB))
+    return last_day(binary<Kind::Add>(as_date(std::move(d)), interval_node(std::move(m), IntervalUnit::Month)));
+  if (pair.to(kPostgreSQL)) {
+    // Only a literal offset can be spelled inside the interval's text.
+    const std::string* text = string_text(m);
+    if (!text) text = number_text(m);
+    const std::string months = text ? *text + " MONTH" : std::string("1 MONTH");
+    return Outcome::done(postgres_month_end(binary<Kind::Add>(as_date(std::move(d)), text_interval(months))));
+  }
+  return last_day(dateadd("DATEADD", std::move(m), std::move(d)));
+}
+
+Outcome eomonth(Expression& node, const Pair& pair) {
+  if (argc(node) == 0) return Outcome::decline();
+  if (argc(node) == 1) return eomonth_plain(take_arg(node, 0), pair);
+  Expression d = take_arg(node, 0);
+  return eomonth_offset(std::move(d), take_arg(node, 1), pair);
+}
+
+Outcome epoch(Expression& node, const Pair& pair) {
+  if (argc(node) != 1) return Outcome::decline();
+  if (pair.to(kHiveFamily)) return renamed(node, "UNIX_TIMESTAMP");
+  if (pair.to(kTrinoPair)) return renamed(node, "TO_UNIXTIME");
+  return same_name(node);
+}
+
+Outcome epoch_ms(Expression& node, const Pair& pair) {
+  if (argc(node) != 1) return Outcome::decline();
+  if (pair.to(DialectSet::of(D::Hive, D::Trino, D::Presto)))
+    return Outcome::done(call("FROM_UNIXTIME", args_of(binary<Kind::Div>(take_arg(node, 0), int_lit(1000)))));
+  if (pair.to(kSparkPair)) return renamed(node, "TIMESTAMP_MILLIS");
+  return same_name(node);
+}
+
+Outcome from_utc_timestamp(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  Expression ts = timestamp_operand(take_arg(node, 0));
+  Expression zone = take_arg(node, 1);
+  if (pair.to(kTrinoFamily)) return Outcome::done(call("AT_TIMEZONE", args_of(std::move(ts), std::move(zone))));
+  if (pair.to(kSparkPair)) return Outcome::done(call("FROM_UTC_TIMESTAMP", args_of(std::move(ts), std::move(zone))));
+  if (pair.to(kSnowflake))
+    return Outcome::done(call("CONVERT_TIMEZONE", args_of(str_lit("UTC"), std::move(zone), std::move(ts))));
+  return Outcome::done(at_zone(std::move(ts), std::move(zone)));
+}
+
+Outcome generate_date_array(Expression& node, const Pair& pair) {
+  const std::size_t n = argc(node);
+  if (n > 3) return Outcome::decline();
+  if (pair.to(DialectSet::of(D::MySQL, D::Redshift) | kTsqlFamily)) return same_name(node);
+  if (pair.to(DialectSet::of(D::BigQuery, D::Snowflake))) {
+    if (n == 2) fn_of(node).args.push_back(default_interval_one_day(std::nullopt));
+    return same_name(node);
+  }
+  GenerateSeries g;
+  if (n >= 1) g.start = take_arg(node, 0);
+  if (n >= 2) g.end = take_arg(node, 1);
+  g.step = n == 3 ? take_arg(node, 2) : default_interval_one_day(std::nullopt);
+  Expression series = Expression::make<Kind::GenerateSeries>(std::move(g));
+  if (!pair.to(kDuckDB)) return Outcome::done(std::move(series));
+  DT::Array list;
+  list.element_type = Box<DataType>(date_type());
+  return Outcome::done(cast_node(std::move(series), DataType(std::move(list))));
+}
+
+Outcome last_day(Expression& node, const Pair& pair) {
+  if (argc(node) == 0) return Outcome::decline();
+  if (pair.to(kTrinoFamily)) return renamed_first(node, "LAST_DAY_OF_MONTH", 1);
+  if (pair.to(kTsqlFamily)) return renamed_first(node, "EOMONTH", 1);
+  return renamed_first(node, "LAST_DAY", 1);
+}
+
+Outcome to_utc_timestamp(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(kBigQuery)) {
+    Expression local = call("TIMESTAMP", args_of(cast_node(take_arg(node, 0), custom_type("DATETIME")), take_arg(node, 1)));
+    return Outcome::done(call("DATETIME", args_of(std::move(local), str_lit("UTC"))));
+  }
+  Expression ts = timestamp_operand(take_arg(node, 0));
+  Expression zone = take_arg(node, 1);
+  if (pair.to(kSparkPair)) return Outcome::done(call("TO_UTC_TIMESTAMP", args_of(std::move(ts), std::move(zone))));
+  if (pair.to(kTrinoFamily))
+    return Outcome::done(at_zone(call("WITH_TIMEZONE", args_of(std::move(ts), std::move(zone))), str_lit("UTC")));
+  if (pair.to(kSnowflake))
+    return Outcome::done(call("CONVERT_TIMEZONE", args_of(std::move(zone), str_lit("UTC"), std::move(ts))));
+  return Outcome::done(at_zone(at_zone(std::move(ts), std::move(zone)), str_lit("UTC")));
+}
+
+// Doris takes the unit second.
+Outcome tomonday(Expression& node, const Pair& pair) {
+  if (argc(node) != 1) return Outcome::decline();
+  if (pair.to(DialectSet::of(D::Doris))) return Outcome::done(call("DATE_TRUNC", args_of(take_arg(node, 0), str_lit("WEEK"))));
+  return Outcome::done(call("DATE_TRUNC", args_of(str_lit("WEEK"), take_arg(node, 0))));
+}
+
+constexpr std::array kCurdate{&curdate};
+constexpr std::array kCurtime{&curtime};
+constexpr std::array kDatetimeFromParts{&datetime_from_parts};
+constexpr std::array kEomonth{&eomonth};
+constexpr std::array kEpoch{&epoch};
+constexpr std::array kEpochMs{&epoch_ms};
+constexpr std::array kFromUtc{&from_utc_timestamp};
+constexpr std::array kGenerateDateArray{&generate_date_array};
+constexpr std::array kLastDay{&last_day};
+constexpr std::array kToUtc{&to_utc_timestamp};
+constexpr std::array kToMonday{&tomonday};
+
+constexpr std::array kRows{
+    NameArm{"CURDATE", kCurdate},
+    NameArm{"CURTIME", kCurtime},
+    NameArm{"DATETIMEFROMPARTS", kDatetimeFromParts},
+    NameArm{"EOMONTH", kEomonth},
+    NameArm{"EPOCH", kEpoch},
+    NameArm{"EPOCH_MS", kEpochMs},
+    NameArm{"FROM_UTC_TIMESTAMP", kFromUtc},
+    NameArm{"GENERATE_DATE_ARRAY", kGenerateDateArray},
+    NameArm{"LAST_DAY", kLastDay},
+    NameArm{"TO_UTC_TIMESTAMP", kToUtc},
+    NameArm{"TOMONDAY", kToMonday},
+};
+
+}  // namespace
+
+const std::span<const NameArm> kDateNames{kRows.data(), kRows.size()};
+
+}  // namespace vernatic::normalise

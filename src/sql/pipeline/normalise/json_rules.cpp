@@ -1,0 +1,236 @@
+// Rows of the later name table for JSON, structs and variants.
+#include <array>
+#include <charconv>
+
+#include "sql/generator/generator.hpp"
+#include "sql/pipeline/normalise/name_helpers.hpp"
+
+namespace vernatic::normalise {
+namespace {
+
+using namespace sets;
+
+template <Kind K = Kind::JsonExtract>
+Expression arrow(Expression doc, Expression path) {
+  JsonExtractFunc j;
+  j.this_ = std::move(doc);
+  j.path = std::move(path);
+  j.arrow_syntax = true;
+  return Expression::make<K>(std::move(j));
+}
+
+// TRY(doc) as doc: GET_JSON_OBJECT gives NULL for what it cannot read anyway.
+Expression without_try(Expression doc) {
+  if (Function* f = doc.get_if<Kind::Function>(); f && iequals(f->name, "TRY") && f->args.size() == 1) {
+    Expression inner = std::move(f->args[0]);
+    return inner;
+  }
+  return doc;
+}
+
+bool all_digits(std::string_view s) {
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The keys after the document as one path: digits index, other texts name a member, and what is
+// not a string literal cannot be spelled in a literal path.
+Expression path_of_keys(const std::vector<Expression>& args) {
+  std::string path = "$";
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string* key = string_text(args[i]);
+    if (!key)
+      path += ".?";
+    else if (all_digits(*key))
+      path += "[" + *key + "]";
+    else
+      path += "." + *key;
+  }
+  return str_lit(path);
+}
+
+// JSON_EXTRACT_PATH and its text form JSON_EXTRACT_PATH_TEXT share the rows.
+Outcome json_extract_path(Expression& node, const Pair& pair) {
+  if (argc(node) < 2) return Outcome::decline();
+  const bool text = upper(fn_of(node).name) == "JSON_EXTRACT_PATH_TEXT";
+  if (pair.to(DialectSet::of(D::PostgreSQL, D::Materialize)))
+    return renamed(node, text ? "JSON_EXTRACT_PATH_TEXT" : "JSON_EXTRACT_PATH");
+  if (pair.to(kRedshift)) return renamed(node, "JSON_EXTRACT_PATH_TEXT");
+  if (pair.to(kClickHouse)) return renamed(node, text ? "JSONExtractString" : "JSONExtractRaw");
+  Expression path = path_of_keys(fn_of(node).args);
+  Expression doc = take_arg(node, 0);
+  if (pair.to(kHiveFamily)) return Outcome::done(call("GET_JSON_OBJECT", args_of(std::move(doc), std::move(path))));
+  if (pair.to(DialectSet::of(D::DuckDB, D::SQLite)))
+    return Outcome::done(text ? arrow<Kind::JsonExtractScalar>(std::move(doc), std::move(path))
+                              : arrow(std::move(doc), std::move(path)));
+  if (pair.to(DialectSet::of(D::TSQL))) {
+    Expression query = call("JSON_QUERY", args_of(deep_copy(doc), deep_copy(path)));
+    return Outcome::done(call("ISNULL", args_of(std::move(query), call("JSON_VALUE", args_of(std::move(doc), std::move(path))))));
+  }
+  return Outcome::done(call(text ? "JSON_EXTRACT_SCALAR" : "JSON_EXTRACT", args_of(std::move(doc), std::move(path))));
+}
+
+Outcome json_extract_scalar(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(kHiveFamily)) {
+    Expression doc = without_try(take_arg(node, 0));
+    return Outcome::done(call("GET_JSON_OBJECT", args_of(std::move(doc), take_arg(node, 1))));
+  }
+  if (pair.to(kPostgresPair)) return renamed(node, "JSON_EXTRACT_PATH_TEXT");
+  if (pair.to(DialectSet::of(D::DuckDB, D::SQLite))) return Outcome::done(arrow(take_arg(node, 0), take_arg(node, 1)));
+  if (pair.to(DialectSet::of(D::TSQL))) return renamed(node, "JSON_VALUE");
+  return same_name(node);
+}
+
+Outcome json_query(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || !pair.from(kTsqlFamily)) return Outcome::decline();
+  return pair.to(kHiveFamily) ? renamed(node, "GET_JSON_OBJECT") : same_name(node);
+}
+
+Outcome parse_json(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.to(DialectSet::of(D::MySQL, D::SQLite, D::Doris, D::StarRocks))) return Outcome::decline();
+  return Outcome::done(take_arg(node, 0));
+}
+
+Outcome struct_extract(Expression& node, const Pair&) {
+  if (argc(node) != 2) return Outcome::decline();
+  const std::string* field = string_text(arg(node, 1));
+  if (!field) return same_name(node);
+  StructExtractFunc s;
+  s.field = make_identifier(*field);
+  s.this_ = take_arg(node, 0);
+  return Outcome::done(Expression::make<Kind::StructExtract>(std::move(s)));
+}
+
+Outcome to_variant(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.to(kDuckDB)) return Outcome::decline();
+  return Outcome::done(cast_node(take_arg(node, 0), custom_type("VARIANT")));
+}
+
+Outcome json_value(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || !pair.from(kTsqlFamily)) return Outcome::decline();
+  return pair.to(kHiveFamily) ? renamed(node, "GET_JSON_OBJECT") : same_name(node);
+}
+
+Outcome json_extract(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(kPostgresPair)) return renamed(node, "JSON_EXTRACT_PATH");
+  if (pair.to(DialectSet::of(D::DuckDB, D::SQLite))) return Outcome::done(arrow(take_arg(node, 0), take_arg(node, 1)));
+  if (pair.to(kHiveFamily)) {
+    Expression doc = without_try(take_arg(node, 0));
+    return Outcome::done(call("GET_JSON_OBJECT", args_of(std::move(doc), take_arg(node, 1))));
+  }
+  if (pair.to(DialectSet::of(D::TSQL))) return renamed(node, "JSON_QUERY");
+  return same_name(node);
+}
+
+// MySQL's JSON_SEARCH as a walk of DuckDB's json_tree; an escape character other than NULL has
+// no counterpart, and the call stays.
+Outcome json_search(Expression& node, const Pair& pair) {
+  const std::size_t n = argc(node);
+  if (n < 3 || n > 5 || !pair.to(kDuckDB)) return Outcome::decline();
+  const std::string* mode = string_text(arg(node, 1));
+  if (!mode) return Outcome::decline();
+  const bool one = iequals(*mode, "one");
+  if (!one && !iequals(*mode, "all")) return Outcome::decline();
+  if (n >= 4 && !arg(node, 3).is(Kind::Null)) return Outcome::decline();
+  auto doc = generate_with_defaults(arg(node, 0));
+  auto search = generate_with_defaults(arg(node, 2));
+  Result<std::string> path = n == 5 ? generate_with_defaults(arg(node, 4)) : Result<std::string>(std::string("'$'"));
+  if (!doc || !search || !path) return Outcome::decline();
+  std::string sql = one ? "(SELECT TO_JSON(__jt.fullkey) FROM json_tree(" : "(SELECT TO_JSON(LIST(__jt.fullkey)) FROM json_tree(";
+  sql += *doc + ", " + *path + ") AS __jt WHERE __jt.atom = TO_JSON(" + *search + ")";
+  sql += one ? " ORDER BY __jt.id LIMIT 1)" : ")";
+  return Outcome::done(Expression::make<Kind::Raw>(Raw{std::move(sql)}));
+}
+
+bool is_int64(std::string_view s) {
+  std::int64_t v = 0;
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, v);
+  return ec == std::errc() && p == end && !s.empty();
+}
+
+// SingleStore's key-by-key extraction as one path.
+Outcome singlestore_extract(Expression& node, const Pair& pair) {
+  if (argc(node) < 2 || !pair.from(DialectSet::of(D::SingleStore))) return Outcome::decline();
+  const bool bson = upper(fn_of(node).name) == "BSON_EXTRACT_BSON";
+  std::string path = "$";
+  const std::vector<Expression>& a = fn_of(node).args;
+  for (std::size_t i = 1; i < a.size(); ++i)
+    if (const std::string* key = string_text(a[i])) path += is_int64(*key) ? "[" + *key + "]" : "." + *key;
+  return Outcome::done(call(bson ? "JSONB_EXTRACT" : "JSON_EXTRACT", args_of(take_arg(node, 0), str_lit(path))));
+}
+
+Outcome json_arrayagg(Expression& node, const Pair& pair) {
+  if (!pair.to(kPostgreSQL)) return Outcome::decline();
+  fn_of(node).name = "JSON_AGG";
+  return Outcome::done(std::move(node));
+}
+
+Outcome json_format(Expression& node, const Pair& pair) {
+  if (argc(node) != 1) return Outcome::decline();
+  if (pair.to(kBigQuery)) return renamed(node, "TO_JSON_STRING");
+  if (pair.to(kDuckDB)) return Outcome::done(cast_node(call("TO_JSON", args_of(take_arg(node, 0))), DataType(DataType::Text{})));
+  if (!pair.to(kSparkPair)) return Outcome::decline();
+  Expression a = take_arg(node, 0);
+  if (pair.from(kTrinoFamily))
+    if (const UnaryFunc* json = a.get_as<UnaryFunc>(); json && a.is(Kind::ParseJson))
+      if (const std::string* text = string_text(json->this_)) {
+        // Spark reads only objects and arrays: the value goes in a one-element array whose
+        // brackets the pattern strips again.
+        Expression wrapped = str_lit("[" + *text + "]");
+        Expression schema = call("SCHEMA_OF_JSON", args_of(deep_copy(wrapped)));
+        Expression json_text = call("TO_JSON", args_of(call("FROM_JSON", args_of(std::move(wrapped), std::move(schema)))));
+        return Outcome::done(call("REGEXP_EXTRACT", args_of(std::move(json_text), str_lit("^.(.*).$"), int_lit(1))));
+      }
+  // A value that is JSON text already is not encoded twice; TO_JSON reads as its own kind too.
+  if (Function* f = a.get_if<Kind::Function>(); f && iequals(f->name, "TO_JSON") && f->args.size() == 1) {
+    Expression inner = std::move(f->args[0]);
+    a = std::move(inner);
+  } else if (UnaryFunc* j = a.get_as<UnaryFunc>(); j && a.is(Kind::ToJson)) {
+    Expression inner = std::move(j->this_);
+    a = std::move(inner);
+  } else if (Cast* c = a.get_if<Kind::Cast>(); c && (c->to.is<DataType::Json>() || c->to.is<DataType::JsonB>())) {
+    Expression inner = std::move(c->this_);
+    a = std::move(inner);
+  }
+  return Outcome::done(call("TO_JSON", args_of(std::move(a))));
+}
+
+constexpr std::array kJsonExtractPath{&json_extract_path};
+constexpr std::array kJsonExtractScalar{&json_extract_scalar};
+constexpr std::array kJsonQuery{&json_query};
+constexpr std::array kParseJson{&parse_json};
+constexpr std::array kStructExtract{&struct_extract};
+constexpr std::array kToVariant{&to_variant};
+constexpr std::array kJsonValue{&json_value};
+constexpr std::array kJsonExtract{&json_extract};
+constexpr std::array kJsonSearch{&json_search};
+constexpr std::array kSinglestoreExtract{&singlestore_extract};
+constexpr std::array kJsonArrayagg{&json_arrayagg};
+constexpr std::array kJsonFormat{&json_format};
+
+constexpr std::array kRows{
+    NameArm{"JSON_EXTRACT_PATH", kJsonExtractPath},
+    NameArm{"JSON_EXTRACT_PATH_TEXT", kJsonExtractPath},
+    NameArm{"JSON_EXTRACT_SCALAR", kJsonExtractScalar},
+    NameArm{"JSON_QUERY", kJsonQuery},
+    NameArm{"PARSE_JSON", kParseJson},
+    NameArm{"STRUCT_EXTRACT", kStructExtract},
+    NameArm{"TO_VARIANT", kToVariant},
+    NameArm{"JSON_VALUE", kJsonValue},
+    NameArm{"JSON_EXTRACT", kJsonExtract},
+    NameArm{"JSON_SEARCH", kJsonSearch},
+    NameArm{"JSON_EXTRACT_JSON", kSinglestoreExtract},
+    NameArm{"BSON_EXTRACT_BSON", kSinglestoreExtract},
+    NameArm{"JSON_ARRAYAGG", kJsonArrayagg},
+    NameArm{"JSON_FORMAT", kJsonFormat},
+};
+
+}  // namespace
+
+const std::span<const NameArm> kJsonNames{kRows.data(), kRows.size()};
+
+}  // namespace vernatic::normalise

@@ -1,0 +1,605 @@
+// Rows of the later name table for the names the first match hands on: strings, arrays, schema,
+// version and clock, date parts, names and truncation.
+#include <array>
+
+#include "sql/pipeline/normalise/builders.hpp"
+#include "sql/pipeline/normalise/name_helpers.hpp"
+#include "sql/pipeline/normalise/readers.hpp"
+
+namespace vernatic::normalise {
+namespace {
+
+using namespace sets;
+using DT = DataType;
+
+constexpr DialectSet kTrinoTargets = kTrinoFamily;
+
+Expression varchar_cast(Expression x) { return cast_node(std::move(x), DataType(DT::VarChar{})); }
+Expression coalesce_of(Expression x, Expression y) {
+  VarArgFunc c;
+  c.expressions.push_back(std::move(x));
+  c.expressions.push_back(std::move(y));
+  return Expression::make<Kind::Coalesce>(std::move(c));
+}
+Expression is_null(Expression x) {
+  IsNull n;
+  n.this_ = std::move(x);
+  return Expression::make<Kind::IsNull>(std::move(n));
+}
+// The call under its name as written, rebuilt over the given arguments.
+Outcome as_written(Expression& node, std::vector<Expression> args) {
+  const std::string name = fn_of(node).name;
+  return Outcome::done(call(name, std::move(args)));
+}
+// The call itself with only its name replaced.
+Outcome new_name(Expression& node, std::string_view name) {
+  fn_of(node).name = std::string(name);
+  return Outcome::done(std::move(node));
+}
+
+// ---- strings
+
+Outcome concat_rule(Expression& node, const Pair& pair) {
+  if (argc(node) == 2) {
+    if (!pair.to(kPostgreSQL) || !pair.from(DialectSet::of(D::MySQL, D::ClickHouse))) return Outcome::decline();
+    DPipe p;
+    p.this_ = take_arg(node, 0);
+    p.expression = take_arg(node, 1);
+    return Outcome::done(Expression::make<Kind::DPipe>(std::move(p)));
+  }
+  if (argc(node) != 1) return Outcome::decline();
+  // One argument: CONCAT gives NULL for NULL in some dialects and '' in others.
+  Expression a = take_arg(node, 0);
+  if (pair.to(kSparkPair)) return Outcome::done(call("CONCAT", args_of(coalesce_of(std::move(a), str_lit("")))));
+  if (pair.to(kTrinoTargets)) return Outcome::done(varchar_cast(std::move(a)));
+  if (pair.to(DialectSet::of(D::TSQL))) return Outcome::done(std::move(a));
+  return Outcome::done(call("CONCAT", args_of(std::move(a))));
+}
+
+Outcome len_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || pair.to(DialectSet::of(D::TSQL))) return Outcome::decline();
+  Expression a = take_arg(node, 0);
+  if (pair.to(kSparkPair) && !is_string_literal(a)) a = varchar_cast(std::move(a));
+  return Outcome::done(call("LENGTH", args_of(std::move(a))));
+}
+
+Outcome substring_index(Expression& node, const Pair& pair) {
+  if (pair.to(kClickHouse)) return as_written(node, std::move(fn_of(node).args));
+  return renamed(node, "SUBSTRING_INDEX");
+}
+
+Outcome isnull_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.from(kMySQL) || !pair.to(kMySQL)) return Outcome::decline();
+  return Outcome::done(paren(is_null(take_arg(node, 0))));
+}
+
+Outcome right_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(DialectSet::of(D::Hive) | kTrinoFamily)) {
+    Expression length = call("LENGTH", args_of(copy_arg(node, 0)));
+    Expression start = binary<Kind::Sub>(std::move(length), paren(binary<Kind::Sub>(take_arg(node, 1), int_lit(1))));
+    return Outcome::done(call("SUBSTRING", args_of(take_arg(node, 0), std::move(start))));
+  }
+  if (pair.to(kSparkPair) && pair.from(kTsqlFamily))
+    return Outcome::done(call("RIGHT", args_of(varchar_cast(take_arg(node, 0)), take_arg(node, 1))));
+  return Outcome::decline();
+}
+
+// LOCATE(needle, haystack, start): the position found from start, in haystack's count; 0 when
+// not found.
+Outcome locate_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 3) return Outcome::decline();
+  const bool trino = pair.to(kTrinoTargets);
+  if (!trino && !pair.to(kDuckDB)) return Outcome::decline();
+  const Expression& a = arg(node, 0);
+  const Expression& b = arg(node, 1);
+  const Expression& c = arg(node, 2);
+  auto p = [&] { return call("STRPOS", args_of(call("SUBSTRING", args_of(deep_copy(b), deep_copy(c))), deep_copy(a))); };
+  Expression e = binary<Kind::Sub>(binary<Kind::Add>(p(), deep_copy(c)), int_lit(1));
+  Expression not_found = binary<Kind::Eq>(p(), int_lit(0));
+  if (trino) return Outcome::done(call("IF", args_of(std::move(not_found), int_lit(0), std::move(e))));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(not_found), int_lit(0)), std::move(e)));
+}
+
+Outcome starts_with(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(DialectSet::of(D::PostgreSQL, D::Trino, D::Presto, D::Redshift))) return renamed(node, "STARTS_WITH");
+  if (pair.to(kSparkPair)) return renamed(node, "STARTSWITH");
+  return as_written(node, std::move(fn_of(node).args));
+}
+
+Outcome strpos_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 3 || !pair.to(DialectSet::of(D::BigQuery, D::Oracle, D::Teradata))) return Outcome::decline();
+  return Outcome::done(call("INSTR", args_of(take_arg(node, 0), take_arg(node, 1), int_lit(1), take_arg(node, 2))));
+}
+
+Outcome replicate_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || pair.to(DialectSet::of(D::TSQL))) return Outcome::decline();
+  return renamed(node, "REPEAT");
+}
+
+template <TrimPosition P>
+Outcome trim_side(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || !pair.to(DialectSet::of(D::Hive, D::Spark, D::ClickHouse, D::Databricks)))
+    return Outcome::decline();
+  TrimFunc t;
+  t.this_ = take_arg(node, 0);
+  t.characters = take_arg(node, 1);
+  t.position = P;
+  t.sql_standard_syntax = true;
+  t.position_explicit = true;
+  return Outcome::done(Expression::make<Kind::Trim>(std::move(t)));
+}
+
+Outcome string_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.from(kSparkPair)) return Outcome::decline();
+  DataType to = pair.to(kHiveFamily) ? custom_type("STRING") : DataType(DT::Text{});
+  return Outcome::done(cast_node(take_arg(node, 0), std::move(to)));
+}
+
+Outcome str_to_map(Expression& node, const Pair& pair) {
+  if (argc(node) == 0 || !pair.to(kTrinoTargets)) return Outcome::decline();
+  return renamed(node, "SPLIT_TO_MAP");
+}
+
+Outcome editdist3(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || !pair.to(kSparkPair)) return Outcome::decline();
+  return renamed(node, "LEVENSHTEIN");
+}
+
+Outcome to_char_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.to(DialectSet::of(D::Doris))) return Outcome::decline();
+  return Outcome::done(cast_node(take_arg(node, 0), custom_type("STRING")));
+}
+
+// ---- arrays and lists
+
+// An ARRAY[...] literal written as the ARRAY constructor, other arguments as they are.
+Expression as_constructor(Expression x) {
+  ::vernatic::Array* a = x.get_if<Kind::Array>();
+  if (!a) return x;
+  ArrayConstructor c;
+  c.expressions = std::move(a->expressions);
+  return Expression::make<Kind::ArrayFunc>(std::move(c));
+}
+
+Outcome list_sort(Expression& node, const Pair& pair) {
+  if (argc(node) == 0) return Outcome::decline();
+  if (pair.to(kDuckDB)) return renamed(node, "LIST_SORT");
+  if (pair.to(kTrinoPair)) return renamed(node, "ARRAY_SORT");
+  return renamed(node, "SORT_ARRAY");
+}
+
+// Snowflake writes NULL elements as empty texts and gives NULL for a NULL separator.
+Outcome array_to_string(Expression& node, const Pair& pair) {
+  if (argc(node) == 2 && pair.from(kSnowflake) && pair.to(kDuckDB)) {
+    Expression body = coalesce_of(cast_node(ident_node("x"), DataType(DT::Text{})), str_lit(""));
+    Expression texts = call("LIST_TRANSFORM", args_of(take_arg(node, 0), lambda1("x", std::move(body))));
+    Expression sep = take_arg(node, 1);
+    Expression test = is_null(deep_copy(sep));
+    return Outcome::done(case_node(std::nullopt, when_of(std::move(test), null_node()),
+                                   call("ARRAY_TO_STRING", args_of(std::move(texts), std::move(sep)))));
+  }
+  if (argc(node) < 2) return Outcome::decline();
+  if (pair.to(kTrinoPair)) return renamed(node, "ARRAY_JOIN");
+  if (pair.to(DialectSet::of(D::TSQL))) return renamed(node, "STRING_AGG");
+  return Outcome::decline();
+}
+
+const BooleanLiteral* boolean_of(const Expression& e) { return e.get_if<Kind::Boolean>(); }
+
+// Snowflake's ARRAY_SORT(array, ascending, nulls_first) as DuckDB's list sorts.
+Outcome snowflake_array_sort(Expression& node) {
+  const std::size_t n = argc(node);
+  Expression a = take_arg(node, 0);
+  auto list_sort = [&](std::vector<Expression> rest) {
+    std::vector<Expression> args = args_of(std::move(a));
+    for (Expression& e : rest) args.push_back(std::move(e));
+    return Outcome::done(call("LIST_SORT", std::move(args)));
+  };
+  if (n == 1) return list_sort({});
+  const BooleanLiteral* b = boolean_of(arg(node, 1));
+  if (n == 2) {
+    if (!b) return list_sort(args_of(take_arg(node, 1)));
+    if (b->value) return list_sort({});
+    return list_sort(args_of(str_lit("DESC"), str_lit("NULLS FIRST")));
+  }
+  const BooleanLiteral* c = boolean_of(arg(node, 2));
+  if (!b && !c) return list_sort(args_of(take_arg(node, 1), take_arg(node, 2)));
+  if (c && c->value) {
+    if (b) return list_sort(args_of(str_lit(b->value ? "ASC" : "DESC"), str_lit("NULLS FIRST")));
+    return list_sort(args_of(take_arg(node, 1), str_lit("NULLS FIRST")));
+  }
+  if (!b) return list_sort(args_of(take_arg(node, 1)));
+  if (!b->value) return Outcome::done(call("ARRAY_REVERSE_SORT", args_of(std::move(a))));
+  return list_sort({});
+}
+
+Outcome array_sort(Expression& node, const Pair& pair) {
+  if (argc(node) == 0) return Outcome::decline();
+  if (pair.to(kHive)) return renamed_first(node, "SORT_ARRAY", 1);
+  if (pair.to(kDuckDB)) return pair.from(kSnowflake) ? snowflake_array_sort(node) : renamed_first(node, "ARRAY_SORT", 1);
+  return Outcome::decline();
+}
+
+Outcome list_has_any(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(kPostgresPair))
+    return Outcome::done(
+        binary<Kind::ArrayOverlaps>(as_constructor(take_arg(node, 0)), as_constructor(take_arg(node, 1))));
+  if (pair.to(kDuckDB)) return Outcome::done(binary<Kind::ArrayOverlaps>(take_arg(node, 0), take_arg(node, 1)));
+  return renamed(node, "LIST_HAS_ANY");
+}
+
+// (a, b) -> CASE WHEN a < b THEN 1 WHEN a > b THEN -1 ELSE 0 END, over columns a and b.
+Expression descending_comparator() {
+  std::vector<std::pair<Expression, Expression>> whens;
+  whens.emplace_back(binary<Kind::Lt>(column_node("a"), column_node("b")), num_lit("1"));
+  whens.emplace_back(binary<Kind::Gt>(column_node("a"), column_node("b")), num_lit("-1"));
+  LambdaExpr l;
+  l.parameters.push_back(make_identifier("a"));
+  l.parameters.push_back(make_identifier("b"));
+  l.body = case_node(std::nullopt, std::move(whens), num_lit("0"));
+  return Expression::make<Kind::Lambda>(std::move(l));
+}
+
+Outcome sort_array(Expression& node, const Pair& pair) {
+  if (argc(node) == 1) {
+    if (pair.to(kHiveFamily)) return Outcome::decline();
+    return renamed(node, pair.to(kDuckDB) ? "LIST_SORT" : "ARRAY_SORT");
+  }
+  if (argc(node) != 2) return Outcome::decline();
+  const BooleanLiteral* b = boolean_of(arg(node, 1));
+  if (b && !b->value) {
+    if (pair.to(kTrinoPair)) return Outcome::done(call("ARRAY_SORT", args_of(take_arg(node, 0), descending_comparator())));
+    if (pair.to(kDuckDB)) return renamed_first(node, "ARRAY_REVERSE_SORT", 1);
+    return Outcome::decline();
+  }
+  if (pair.to(kDuckDB)) return renamed_first(node, "LIST_SORT", 1);
+  if (pair.to(kHive)) return Outcome::decline();
+  return renamed_first(node, "ARRAY_SORT", 1);
+}
+
+Outcome array_contains(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (upper(fn_of(node).name) == "ARRAY_CONTAINS" && pair.from(kSnowflake) && pair.to(kDuckDB)) {
+    // A NULL value is found when the array holds a NULL element.
+    const Expression& arr = arg(node, 1);
+    Expression has_null = binary<Kind::Neq>(call("ARRAY_LENGTH", args_of(deep_copy(arr))),
+                                            call("LIST_COUNT", args_of(deep_copy(arr))));
+    BinaryFunc nullif;
+    nullif.this_ = std::move(has_null);
+    nullif.expression = bool_node(false);
+    Expression test = is_null(copy_arg(node, 0));
+    Expression found = call("ARRAY_CONTAINS", args_of(take_arg(node, 1), take_arg(node, 0)));
+    return Outcome::done(case_node(std::nullopt, when_of(std::move(test), Expression::make<Kind::NullIf>(std::move(nullif))),
+                                   std::move(found)));
+  }
+  if (pair.to(kPostgresPair)) {
+    Expression arr = as_constructor(take_arg(node, 0));
+    Expression x = take_arg(node, 1);
+    Expression test = is_null(deep_copy(x));
+    QuantifiedExpr any;
+    any.this_ = std::move(x);
+    any.subquery = std::move(arr);
+    any.op = QuantifiedOp::Eq;
+    Expression found = coalesce_of(Expression::make<Kind::Any>(std::move(any)), bool_node(false));
+    return Outcome::done(case_node(std::nullopt, when_of(std::move(test), null_node()), std::move(found)));
+  }
+  return renamed(node, "ARRAY_CONTAINS");
+}
+
+// RANGE excludes its end, Spark's SEQUENCE includes it.
+Outcome range_for_spark(Expression& node) {
+  const std::size_t n = argc(node);
+  const auto a = numeric_literal_sign_value(arg(node, 0));
+  const auto b = numeric_literal_sign_value(arg(node, 1));
+  const auto c = n >= 3 ? numeric_literal_sign_value(arg(node, 2)) : std::nullopt;
+  if (c && *c == 0) return Outcome::done(call("ARRAY"));
+  // With literal bounds the last value is computed, so that a step that does not divide the
+  // span keeps its last element; a range that runs the other way is empty.
+  if (a && b && (n < 3 || c)) {
+    const std::int64_t step = c ? *c : 1;
+    std::int64_t span = 0, steps_span = 0, last = 0;
+    const std::int64_t inward = step > 0 ? 1 : -1;
+    const bool overflow = __builtin_sub_overflow(*b, *a, &span) ||
+                          __builtin_sub_overflow(span, inward, &steps_span) ||
+                          __builtin_mul_overflow(steps_span / step, step, &last) ||
+                          __builtin_add_overflow(*a, last, &last);
+    if (!overflow) {
+      if (span == 0 || (span > 0) != (step > 0)) return Outcome::done(call("ARRAY"));
+      std::vector<Expression> args = args_of(take_arg(node, 0), int_lit(last));
+      if (c) args.push_back(take_arg(node, 2));
+      return Outcome::done(call("SEQUENCE", std::move(args)));
+    }
+  }
+  auto end = [&] { return paren(binary<Kind::Sub>(copy_arg(node, 1), int_lit(1))); };
+  IfFunc f;
+  f.condition = binary<Kind::Lt>(end(), copy_arg(node, 0));
+  f.true_value = call("ARRAY");
+  std::vector<Expression> seq = args_of(copy_arg(node, 0), end());
+  if (n >= 3) seq.push_back(take_arg(node, 2));
+  f.false_value = call("SEQUENCE", std::move(seq));
+  return Outcome::done(Expression::make<Kind::IfFunc>(std::move(f)));
+}
+
+Outcome range_rule(Expression& node, const Pair& pair) {
+  const std::size_t n = argc(node);
+  if (n < 2) return Outcome::decline();
+  if (pair.to(kSnowflake)) return renamed_first(node, "ARRAY_GENERATE_RANGE", std::min<std::size_t>(n, 3));
+  if (pair.to(kSQLite)) return renamed_first(node, "GENERATE_SERIES", std::min<std::size_t>(n, 3));
+  if (pair.to(kSparkPair)) return range_for_spark(node);
+  return Outcome::decline();
+}
+
+Outcome array_filter(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(DialectSet::of(D::StarRocks))) return renamed(node, "ARRAY_FILTER");
+  if (pair.to(kDuckDB)) return renamed(node, "LIST_FILTER");
+  return renamed(node, "FILTER");
+}
+
+Outcome array_reverse(Expression& node, const Pair& pair) {
+  if (!pair.to(kClickHouse)) return Outcome::decline();
+  return new_name(node, "arrayReverse");
+}
+
+Outcome try_element_at(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(kTrinoTargets)) return renamed(node, "ELEMENT_AT");
+  if (!pair.to(kDuckDB)) return Outcome::decline();
+  Subscript s;
+  s.this_ = take_arg(node, 0);
+  s.index = take_arg(node, 1);
+  return Outcome::done(Expression::make<Kind::Subscript>(std::move(s)));
+}
+
+Outcome arrayjoin(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.to(kPostgreSQL)) return Outcome::decline();
+  return renamed(node, "UNNEST");
+}
+
+Outcome array_join(Expression& node, const Pair& pair) {
+  if (argc(node) < 2 || !pair.to(kHive)) return Outcome::decline();
+  return Outcome::done(call("CONCAT_WS", args_of(take_arg(node, 1), take_arg(node, 0))));
+}
+
+Outcome contains_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || !pair.to(kHiveFamily)) return Outcome::decline();
+  return renamed(node, "ARRAY_CONTAINS");
+}
+
+
+// ---- schema, version and clock
+
+Outcome no_argument_call(std::string_view name, bool no_parens = false) {
+  Expression c = call(name);
+  c.get<Kind::Function>().no_parens = no_parens;
+  return Outcome::done(std::move(c));
+}
+
+Outcome current_schemas(Expression&, const Pair& pair) {
+  return pair.to(kSnowflake) ? no_argument_call("CURRENT_SCHEMAS") : Outcome::decline();
+}
+
+// SQLite has one schema, called main.
+Outcome current_schema(Expression&, const Pair& pair) {
+  if (pair.to(kPostgreSQL)) return no_argument_call("CURRENT_SCHEMA", true);
+  if (pair.to(DialectSet::of(D::MySQL, D::Doris, D::StarRocks))) return no_argument_call("SCHEMA");
+  if (pair.to(kSQLite)) return Outcome::done(str_lit("main"));
+  if (pair.to(DialectSet::of(D::TSQL))) return no_argument_call("SCHEMA_NAME");
+  return Outcome::decline();
+}
+
+Outcome schema_name(Expression& node, const Pair& pair) {
+  if (pair.to(kPostgreSQL)) return Outcome::done(Expression::make<Kind::CurrentSchema>(CurrentSchema{}));
+  if (pair.to(kSQLite)) return Outcome::done(str_lit("main"));
+  if (argc(node) <= 1 && pair.to(kMysqlPair)) return no_argument_call("SCHEMA");
+  return Outcome::decline();
+}
+
+Outcome current_version(Expression& node, const Pair& pair) {
+  if (pair.to(DialectSet::of(D::Snowflake, D::ClickHouse, D::StarRocks))) return Outcome::decline();
+  return new_name(node, pair.to(kSQLite) ? "SQLITE_VERSION" : "VERSION");
+}
+
+Expression current_timestamp(bool sysdate) {
+  CurrentTimestamp t;
+  t.sysdate = sysdate;
+  return Expression::make<Kind::CurrentTimestamp>(std::move(t));
+}
+
+Outcome getdate(Expression& node, const Pair& pair) {
+  if (argc(node) != 0 || pair.to(DialectSet::of(D::TSQL))) return Outcome::decline();
+  if (pair.to(kRedshift)) return no_argument_call("GETDATE");
+  return Outcome::done(current_timestamp(false));
+}
+
+Outcome sysdate(Expression& node, const Pair& pair) {
+  if (argc(node) != 0 || pair.to(kRedshift | kOracle)) return Outcome::decline();
+  if (pair.to(kSnowflake)) {
+    fn_of(node).no_parens = false;
+    return Outcome::done(std::move(node));
+  }
+  if (pair.to(kDuckDB)) {
+    AtTimeZone a;
+    a.this_ = current_timestamp(false);
+    a.zone = str_lit("UTC");
+    return Outcome::done(Expression::make<Kind::AtTimeZone>(std::move(a)));
+  }
+  return Outcome::done(current_timestamp(true));
+}
+
+// ---- date parts, names and truncation
+
+Outcome last_day_of_month(Expression& node, const Pair& pair) {
+  if (argc(node) == 0) return Outcome::decline();
+  if (pair.to(kTrinoTargets)) return renamed_first(node, "LAST_DAY_OF_MONTH", 1);
+  if (pair.to(kTsqlFamily)) return renamed_first(node, "EOMONTH", 1);
+  return renamed_first(node, "LAST_DAY", 1);
+}
+
+Outcome monthname(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.to(kMySQL)) return Outcome::decline();
+  return Outcome::done(call("DATE_FORMAT", args_of(take_arg(node, 0), str_lit("%M"))));
+}
+
+std::string expand_part(const std::string& u) {
+  static constexpr std::pair<std::string_view, std::string_view> kAbbreviations[] = {
+      {"D", "DAY"},      {"DD", "DAY"},      {"DY", "DAY"},     {"M", "MONTH"}, {"MM", "MONTH"}, {"N", "MINUTE"},
+      {"MI", "MINUTE"},  {"Q", "QUARTER"},   {"QQ", "QUARTER"}, {"S", "SECOND"}, {"SS", "SECOND"}, {"YY", "YEAR"},
+      {"YYYY", "YEAR"},  {"WK", "WEEK"},     {"WW", "WEEK"},    {"HH", "HOUR"},
+  };
+  for (const auto& [abbr, full] : kAbbreviations)
+    if (u == abbr) return std::string(full);
+  return {};
+}
+
+// The unit as the target spells it: an abbreviation expanded, any other unit as written.
+std::string part_word(const Expression& unit) {
+  const std::string u = literal_string_value_upper(unit);
+  if (std::string w = expand_part(u); !w.empty()) return w;
+  if (const std::string* t = string_text(unit)) return *t;
+  if (const Identifier* id = unit.get_if<Kind::Identifier>()) return id->name;
+  if (const Column* c = unit.get_if<Kind::Column>()) return c->name.name;
+  return u;
+}
+
+Outcome datepart(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(kSparkPair)) {
+    ExtractFunc e;
+    e.field = DateTimeField(DateTimeField::Custom{part_word(arg(node, 0))});
+    e.this_ = take_arg(node, 1);
+    return Outcome::done(Expression::make<Kind::Extract>(std::move(e)));
+  }
+  if (pair.to(kTsqlFamily)) {
+    Expression unit = ident_node(part_word(arg(node, 0)));
+    return Outcome::done(call("DATEPART", args_of(std::move(unit), take_arg(node, 1))));
+  }
+  return renamed(node, "DATE_PART");
+}
+
+Outcome datetrunc(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  const std::string u = literal_string_value_upper(arg(node, 0));
+  Expression x = take_arg(node, 1);
+  if (pair.to(kDuckDB)) return Outcome::done(call("DATE_TRUNC", args_of(str_lit(u), literal_to_timestamp_cast(std::move(x)))));
+  if (pair.to(kTsqlFamily)) return Outcome::done(call("DATETRUNC", args_of(ident_node(u), std::move(x))));
+  return Outcome::done(call(pair.to(kClickHouse) ? "dateTrunc" : "DATE_TRUNC", args_of(str_lit(u), std::move(x))));
+}
+
+// Month and weekday names; other parts have no spelling here.
+Outcome datename(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  const std::string u = literal_string_value_upper(arg(node, 0));
+  const bool month = u == "M" || u == "MM" || u == "MONTH";
+  const bool weekday = u == "DW" || u == "WEEKDAY";
+  if (!month && !weekday) return Outcome::decline();
+  if (pair.to(kSparkPair))
+    return Outcome::done(call("DATE_FORMAT", args_of(cast_node(take_arg(node, 1), timestamp_type()), str_lit(month ? "MMMM" : "EEEE"))));
+  if (pair.to(DialectSet::of(D::TSQL)))
+    return Outcome::done(call("FORMAT", args_of(cast_node(take_arg(node, 1), custom_type("DATETIME2")), str_lit(month ? "MMMM" : "dddd"))));
+  return Outcome::decline();
+}
+
+Outcome weekofyear(Expression& node, const Pair& pair) {
+  if (!pair.to(kSnowflake)) return Outcome::decline();
+  return new_name(node, "WEEKISO");
+}
+
+constexpr std::array kConcat{&concat_rule};
+constexpr std::array kLen{&len_rule};
+constexpr std::array kSubstringIndex{&substring_index};
+constexpr std::array kIsNull{&isnull_rule};
+constexpr std::array kRight{&right_rule};
+constexpr std::array kLocate{&locate_rule};
+constexpr std::array kStartsWith{&starts_with};
+constexpr std::array kStrpos{&strpos_rule};
+constexpr std::array kReplicate{&replicate_rule};
+constexpr std::array kLtrim{&trim_side<TrimPosition::Leading>};
+constexpr std::array kRtrim{&trim_side<TrimPosition::Trailing>};
+constexpr std::array kString{&string_rule};
+constexpr std::array kStrToMap{&str_to_map};
+constexpr std::array kEditdist3{&editdist3};
+constexpr std::array kToChar{&to_char_rule};
+constexpr std::array kListSort{&list_sort};
+constexpr std::array kArrayToString{&array_to_string};
+constexpr std::array kArraySort{&array_sort};
+constexpr std::array kListHasAny{&list_has_any};
+constexpr std::array kSortArray{&sort_array};
+constexpr std::array kArrayContains{&array_contains};
+constexpr std::array kRange{&range_rule};
+constexpr std::array kArrayFilter{&array_filter};
+constexpr std::array kArrayReverse{&array_reverse};
+constexpr std::array kTryElementAt{&try_element_at};
+constexpr std::array kArrayjoin{&arrayjoin};
+constexpr std::array kArrayJoin{&array_join};
+constexpr std::array kContains{&contains_rule};
+constexpr std::array kCurrentSchemas{&current_schemas};
+constexpr std::array kCurrentSchema{&current_schema};
+constexpr std::array kSchemaName{&schema_name};
+constexpr std::array kCurrentVersion{&current_version};
+constexpr std::array kGetdate{&getdate};
+constexpr std::array kSysdate{&sysdate};
+constexpr std::array kLastDayOfMonth{&last_day_of_month};
+constexpr std::array kMonthname{&monthname};
+constexpr std::array kDatepart{&datepart};
+constexpr std::array kDatetrunc{&datetrunc};
+constexpr std::array kDatename{&datename};
+constexpr std::array kWeekofyear{&weekofyear};
+
+constexpr std::array kRows{
+    NameArm{"CONCAT", kConcat},
+    NameArm{"LEN", kLen},
+    NameArm{"SUBSTRINGINDEX", kSubstringIndex},
+    NameArm{"ISNULL", kIsNull},
+    NameArm{"RIGHT", kRight},
+    NameArm{"LOCATE", kLocate},
+    NameArm{"STARTSWITH", kStartsWith},
+    NameArm{"STARTS_WITH", kStartsWith},
+    NameArm{"STRPOS", kStrpos},
+    NameArm{"REPLICATE", kReplicate},
+    NameArm{"LTRIM", kLtrim},
+    NameArm{"RTRIM", kRtrim},
+    NameArm{"STRING", kString},
+    NameArm{"STR_TO_MAP", kStrToMap},
+    NameArm{"EDITDIST3", kEditdist3},
+    NameArm{"TO_CHAR", kToChar},
+    NameArm{"LIST_SORT", kListSort},
+    NameArm{"ARRAY_TO_STRING", kArrayToString},
+    NameArm{"ARRAY_SORT", kArraySort},
+    NameArm{"LIST_HAS_ANY", kListHasAny},
+    NameArm{"ARRAY_HAS_ANY", kListHasAny},
+    NameArm{"SORT_ARRAY", kSortArray},
+    NameArm{"LIST_HAS", kArrayContains},
+    NameArm{"LIST_CONTAINS", kArrayContains},
+    NameArm{"ARRAY_CONTAINS", kArrayContains},
+    NameArm{"RANGE", kRange},
+    NameArm{"ARRAY_FILTER", kArrayFilter},
+    NameArm{"FILTER", kArrayFilter},
+    NameArm{"ARRAY_REVERSE", kArrayReverse},
+    NameArm{"TRY_ELEMENT_AT", kTryElementAt},
+    NameArm{"ARRAYJOIN", kArrayjoin},
+    NameArm{"ARRAY_JOIN", kArrayJoin},
+    NameArm{"CONTAINS", kContains},
+    NameArm{"CURRENT_SCHEMAS", kCurrentSchemas},
+    NameArm{"CURRENT_SCHEMA", kCurrentSchema},
+    NameArm{"SCHEMA_NAME", kSchemaName},
+    NameArm{"CURRENT_VERSION", kCurrentVersion},
+    NameArm{"GETDATE", kGetdate},
+    NameArm{"SYSDATE", kSysdate},
+    NameArm{"LAST_DAY_OF_MONTH", kLastDayOfMonth},
+    NameArm{"MONTHNAME", kMonthname},
+    NameArm{"DATEPART", kDatepart},
+    NameArm{"DATE_PART", kDatepart},
+    NameArm{"DATETRUNC", kDatetrunc},
+    NameArm{"DATENAME", kDatename},
+    NameArm{"WEEKOFYEAR", kWeekofyear},
+};
+
+}  // namespace
+
+const std::span<const NameArm> kLaterNameRows{kRows.data(), kRows.size()};
+
+}  // namespace vernatic::normalise

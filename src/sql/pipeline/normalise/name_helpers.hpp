@@ -1,0 +1,78 @@
+// Shorthands shared by the rows of the later name table: reading a call's arguments, rebuilding a
+// call under a new name, and the tables the rule files hand to the frame.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sql/pipeline/normalise/frame.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
+
+namespace vernatic::normalise {
+
+inline Function& fn_of(Expression& node) { return node.get<Kind::Function>(); }
+inline std::size_t argc(Expression& node) { return fn_of(node).args.size(); }
+inline Expression& arg(Expression& node, std::size_t i) { return fn_of(node).args[i]; }
+inline Expression take_arg(Expression& node, std::size_t i) { return std::move(fn_of(node).args[i]); }
+inline Expression copy_arg(Expression& node, std::size_t i) { return deep_copy(fn_of(node).args[i]); }
+
+// A new call of `name` over all of the call's arguments.
+inline Outcome renamed(Expression& node, std::string_view name) {
+  return Outcome::done(call(name, std::move(fn_of(node).args)));
+}
+// A new call of `name` over the first `n` arguments; the rest are dropped.
+inline Outcome renamed_first(Expression& node, std::string_view name, std::size_t n) {
+  std::vector<Expression>& a = fn_of(node).args;
+  a.resize(n);
+  return Outcome::done(call(name, std::move(a)));
+}
+// The call's name upper-cased, over all its arguments.
+inline Outcome same_name(Expression& node) {
+  const std::string name = upper(fn_of(node).name);
+  return renamed(node, name);
+}
+inline Outcome same_name_first(Expression& node, std::size_t n) {
+  const std::string name = upper(fn_of(node).name);
+  return renamed_first(node, name, n);
+}
+
+// MONTHS_BETWEEN of two dates, a row of the MONTHS_BETWEEN arm.
+Outcome months_between_two(Expression& node, const Pair& pair);
+
+// How CONVERT and TRY_CONVERT read their type argument. T-SQL gives CHAR and VARCHAR written
+// without a length the length 30; the table's rows keep such a type without one (nullopt).
+struct ConvertOptions {
+  std::optional<std::uint32_t> tsql_char_length;
+};
+Outcome convert_call(Expression& node, const Pair& pair, const ConvertOptions& options);
+
+// How ClickHouse's HAS reaches the Hive and Trino families: as a new call (the rows' reading), or
+// as the same call renamed, keeping its flags and comments (the array catalogue's reading).
+struct HasOptions {
+  bool rename_in_place = false;
+};
+Outcome has_call(Expression& node, const Pair& pair, const HasOptions& options);
+
+// Which DATE_FORMAT patterns DuckDB and Trino targets read as Java patterns: those of the Hive
+// family (the rows' reading), or those of every source but Trino's family (the date catalogue's).
+struct DateFormatOptions {
+  bool java_patterns_from_every_source = false;
+};
+Outcome date_format_call(Expression& node, const Pair& pair, const DateFormatOptions& options);
+
+// The rows of the later name table, one span per rule file.
+extern const std::span<const NameArm> kArrayNames;
+extern const std::span<const NameArm> kStringNames;
+extern const std::span<const NameArm> kJsonNames;
+extern const std::span<const NameArm> kDateNames;
+extern const std::span<const NameArm> kDateFormatNames;
+extern const std::span<const NameArm> kDateArithNames;
+extern const std::span<const NameArm> kAggregateNames;
+extern const std::span<const NameArm> kLaterNameRows;
+
+}  // namespace vernatic::normalise

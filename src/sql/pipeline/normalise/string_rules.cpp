@@ -1,0 +1,467 @@
+// Rows of the later name table for strings, regular expressions and splitting.
+#include <array>
+
+#include "sql/pipeline/normalise/name_helpers.hpp"
+
+namespace vernatic::normalise {
+namespace {
+
+using namespace sets;
+
+constexpr DialectSet kHiveTargets = kHiveFamily;
+
+Expression is_null_of(Expression x) { return binary<Kind::Is>(std::move(x), null_node()); }
+
+Expression upper_of(Expression x) {
+  UnaryFunc u;
+  u.this_ = std::move(x);
+  return Expression::make<Kind::Upper>(std::move(u));
+}
+
+// CONCAT('\Q', x, '\E'): a delimiter taken literally by a Java-style regular expression.
+Expression quoted_pattern(Expression x) { return call("CONCAT", args_of(str_lit("\\Q"), std::move(x), str_lit("\\E"))); }
+
+Expression regexp_like_of(Expression x, Expression pattern, std::optional<Expression> flags) {
+  RegexpFunc r;
+  r.this_ = std::move(x);
+  r.pattern = std::move(pattern);
+  r.flags = std::move(flags);
+  return Expression::make<Kind::RegexpLike>(std::move(r));
+}
+
+Outcome char_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || pair.to(DialectSet::of(D::MySQL, D::TSQL, D::SingleStore))) return Outcome::decline();
+  return renamed(node, "CHR");
+}
+
+// Pairs of (search, result) after the first argument, an odd one out as the ELSE.
+Expression decode_as_case(Expression& node) {
+  std::vector<Expression>& a = fn_of(node).args;
+  const Expression& x = a[0];
+  std::vector<std::pair<Expression, Expression>> whens;
+  std::size_t i = 1;
+  for (; i + 1 < a.size(); i += 2) {
+    Expression search = std::move(a[i]);
+    Expression condition;
+    if (search.is(Kind::Null)) {
+      condition = is_null_of(deep_copy(x));
+    } else if (search.is(Kind::Literal)) {
+      condition = binary<Kind::Eq>(deep_copy(x), std::move(search));
+    } else {
+      Expression both = paren(binary<Kind::And>(is_null_of(deep_copy(x)), is_null_of(deep_copy(search))));
+      condition = binary<Kind::Or>(binary<Kind::Eq>(deep_copy(x), std::move(search)), std::move(both));
+    }
+    whens.emplace_back(std::move(condition), std::move(a[i + 1]));
+  }
+  std::optional<Expression> otherwise;
+  if (i < a.size()) otherwise = std::move(a[i]);
+  return case_node(std::nullopt, std::move(whens), std::move(otherwise));
+}
+
+Outcome decode_rule(Expression& node, const Pair& pair) {
+  const std::size_t n = argc(node);
+  if (n == 1) {
+    if (pair.to(kHiveTargets)) return Outcome::done(call("DECODE", args_of(take_arg(node, 0), str_lit("utf-8"))));
+    if (pair.to(kTrinoFamily)) return renamed(node, "FROM_UTF8");
+    return same_name(node);
+  }
+  if (n < 3 || pair.to(DialectSet::of(D::Snowflake, D::Spark, D::Redshift, D::Oracle, D::Databricks, D::Teradata)))
+    return Outcome::decline();
+  return Outcome::done(decode_as_case(node));
+}
+
+Outcome encode_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 1) return Outcome::decline();
+  if (pair.to(kHiveTargets)) return Outcome::done(call("ENCODE", args_of(take_arg(node, 0), str_lit("utf-8"))));
+  if (pair.to(kTrinoFamily)) return renamed(node, "TO_UTF8");
+  return same_name(node);
+}
+
+Outcome farm_fingerprint(Expression& node, const Pair& pair) {
+  if (argc(node) != 1) return Outcome::decline();
+  if (pair.to(kRedshift)) return renamed(node, "FARMFINGERPRINT64");
+  if (pair.to(kClickHouse)) return renamed(node, "farmFingerprint64");
+  return Outcome::decline();
+}
+
+Outcome isnan_rule(Expression& node, const Pair& pair) {
+  const DialectSet underscored =
+      DialectSet::of(D::PostgreSQL, D::BigQuery, D::Trino, D::Presto, D::Redshift, D::ClickHouse, D::Athena);
+  return renamed(node, pair.to(underscored) ? "IS_NAN" : "ISNAN");
+}
+
+// Snowflake's score is a percentage and ignores case.
+Outcome jarowinkler(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(kDuckDB) || pair.to(kClickHouse)) {
+    Expression a = upper_of(take_arg(node, 0));
+    Expression b = upper_of(take_arg(node, 1));
+    if (pair.to(kClickHouse)) return Outcome::done(call("jaroWinklerSimilarity", args_of(std::move(a), std::move(b))));
+    Expression score = binary<Kind::Mul>(call("JARO_WINKLER_SIMILARITY", args_of(std::move(a), std::move(b))), int_lit(100));
+    return Outcome::done(cast_node(std::move(score), DataType(DataType::Int{})));
+  }
+  return same_name(node);
+}
+
+Outcome left_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(DialectSet::of(D::Hive, D::Trino, D::Presto, D::Athena)))
+    return Outcome::done(call("SUBSTRING", args_of(take_arg(node, 0), int_lit(1), take_arg(node, 1))));
+  if (pair.to(kSparkPair) && pair.from(kTsqlFamily))
+    return Outcome::done(
+        call("LEFT", args_of(cast_node(take_arg(node, 0), DataType(DataType::VarChar{})), take_arg(node, 1))));
+  return Outcome::decline();
+}
+
+Outcome levenshtein(Expression& node, const Pair& pair) {
+  if (pair.to(kBigQuery)) return renamed(node, "EDIT_DISTANCE");
+  if (pair.to(kDrill)) return renamed(node, "LEVENSHTEIN_DISTANCE");
+  return Outcome::decline();
+}
+
+// SQLite's like(X, Y) is Y LIKE X: the pattern comes first.
+Outcome like_rule(Expression& node, const Pair& pair) {
+  if (argc(node) < 2) return Outcome::decline();
+  const bool pattern_first = pair.from(kSQLite);
+  LikeOp op;
+  op.left = take_arg(node, pattern_first ? 1 : 0);
+  op.right = take_arg(node, pattern_first ? 0 : 1);
+  if (argc(node) >= 3) op.escape = take_arg(node, 2);
+  return Outcome::done(Expression::make<Kind::Like>(std::move(op)));
+}
+
+Outcome nvl_rule(Expression& node, const Pair&) {
+  return argc(node) >= 3 ? renamed(node, "COALESCE") : Outcome::decline();
+}
+
+Outcome regexp_match(Expression& node, const Pair& pair) {
+  if (argc(node) < 2 || pair.to(kDuckDB)) return Outcome::decline();
+  std::optional<Expression> flags;
+  if (argc(node) >= 3) flags = take_arg(node, 2);
+  return Outcome::done(regexp_like_of(take_arg(node, 0), take_arg(node, 1), std::move(flags)));
+}
+
+Outcome regexp_split(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(kHiveTargets)) return renamed(node, "SPLIT");
+  if (pair.to(kDuckDB)) return renamed(node, "STR_SPLIT_REGEX");
+  return renamed(node, "REGEXP_SPLIT");
+}
+
+Outcome rlike_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(kDuckDB)) return renamed(node, "REGEXP_MATCHES");
+  return Outcome::done(regexp_like_of(take_arg(node, 0), take_arg(node, 1), std::nullopt));
+}
+
+// The delimiter is a regular expression in the Hive family and plain text elsewhere.
+Outcome split_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.from(kHiveFamily)) {
+    if (pair.to(kTrinoFamily)) return renamed(node, "REGEXP_SPLIT");
+    if (pair.to(kDuckDB)) return renamed(node, "STR_SPLIT_REGEX");
+    return same_name(node);
+  }
+  if (pair.from(kTrinoFamily | DialectSet::of(D::Doris, D::StarRocks)) && pair.to(kHiveTargets))
+    return Outcome::done(call("SPLIT", args_of(take_arg(node, 0), quoted_pattern(take_arg(node, 1)))));
+  if (pair.from(kSnowflake) && pair.to(kDuckDB)) {
+    // Snowflake splits on no delimiter into the whole text and on NULL into NULL.
+    std::vector<std::pair<Expression, Expression>> whens;
+    const Expression& s = arg(node, 0);
+    const Expression& d = arg(node, 1);
+    whens.emplace_back(is_null_of(deep_copy(d)), null_node());
+    ::vernatic::Array whole;
+    whole.expressions.push_back(deep_copy(s));
+    whens.emplace_back(binary<Kind::Eq>(deep_copy(d), str_lit("")), Expression::make<Kind::Array>(std::move(whole)));
+    Expression split = call("STR_SPLIT", args_of(take_arg(node, 0), take_arg(node, 1)));
+    return Outcome::done(case_node(std::nullopt, std::move(whens), std::move(split)));
+  }
+  return Outcome::decline();
+}
+
+// Snowflake counts parts from 1, reads 0 as 1 and negatives from the end, and gives the whole text
+// back for an empty delimiter.
+Outcome split_part(Expression& node, const Pair& pair) {
+  if (argc(node) != 3) return Outcome::decline();
+  if (!pair.from(kSnowflake) || !pair.to(kDuckDB)) return same_name(node);
+  auto part = [&] {
+    const Expression& c = arg(node, 2);
+    return paren(case_node(std::nullopt, when_of(binary<Kind::Eq>(deep_copy(c), int_lit(0)), int_lit(1)), deep_copy(c)));
+  };
+  std::vector<std::pair<Expression, Expression>> inner;
+  inner.emplace_back(binary<Kind::Or>(binary<Kind::Eq>(part(), int_lit(1)), binary<Kind::Eq>(part(), num_lit("-1"))),
+                     deep_copy(arg(node, 0)));
+  Expression whole = case_node(std::nullopt, std::move(inner), str_lit(""));
+  Expression empty = binary<Kind::Eq>(deep_copy(arg(node, 1)), str_lit(""));
+  Expression p = part();
+  Expression split = call("SPLIT_PART", args_of(take_arg(node, 0), take_arg(node, 1), std::move(p)));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(empty), std::move(whole)), std::move(split)));
+}
+
+Outcome split_to_array(Expression& node, const Pair& pair) {
+  const std::size_t n = argc(node);
+  if (n != 1 && n != 2) return Outcome::decline();
+  Expression s = take_arg(node, 0);
+  Expression d = n == 2 ? take_arg(node, 1) : str_lit(",");
+  const char* name = pair.to(kPostgreSQL) ? "STRING_TO_ARRAY"
+                     : pair.to(kDuckDB)   ? "STR_SPLIT"
+                     : pair.to(kRedshift) ? "SPLIT_TO_ARRAY"
+                                          : "SPLIT";
+  return Outcome::done(call(name, args_of(std::move(s), std::move(d))));
+}
+
+// ClickHouse puts the separator first.
+Outcome split_by_regexp(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  const char* name = pair.to(kHiveTargets) ? "SPLIT" : pair.to(kDuckDB) ? "STR_SPLIT_REGEX" : nullptr;
+  if (!name) return Outcome::decline();
+  return Outcome::done(call(name, args_of(take_arg(node, 1), take_arg(node, 0))));
+}
+
+Outcome split_by_string(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(kHiveTargets))
+    return Outcome::done(call("SPLIT", args_of(take_arg(node, 1), quoted_pattern(take_arg(node, 0)))));
+  const char* name = pair.to(kDuckDB) ? "STR_SPLIT" : pair.to(DialectSet::of(D::Doris)) ? "SPLIT_BY_STRING" : nullptr;
+  if (!name) return Outcome::decline();
+  return Outcome::done(call(name, args_of(take_arg(node, 1), take_arg(node, 0))));
+}
+
+Outcome str_split(Expression& node, const Pair& pair) {
+  if (argc(node) < 2) return Outcome::decline();
+  if (pair.to(kHiveTargets))
+    return Outcome::done(call("SPLIT", args_of(take_arg(node, 0), quoted_pattern(take_arg(node, 1)))));
+  if (pair.to(kPostgresPair)) return renamed(node, "STRING_TO_ARRAY");
+  if (pair.to(DialectSet::of(D::Doris, D::StarRocks))) return renamed(node, "SPLIT_BY_STRING");
+  if (pair.to(kDuckDB)) return renamed(node, "STR_SPLIT");
+  return renamed(node, "SPLIT");
+}
+
+Outcome unicode_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 1) return Outcome::decline();
+  if (pair.to(kMySQL)) {
+    ConvertToCharset c;
+    c.this_ = take_arg(node, 0);
+    c.dest = ident_node("utf32");
+    return Outcome::done(call("ORD", args_of(Expression::make<Kind::ConvertToCharset>(std::move(c)))));
+  }
+  if (pair.to(DialectSet::of(D::DuckDB, D::SQLite))) return same_name(node);
+  if (pair.to(kOracle)) return Outcome::done(call("ASCII", args_of(call("UNISTR", args_of(take_arg(node, 0))))));
+  return renamed(node, "ASCII");
+}
+
+Outcome xor_rule(Expression& node, const Pair& pair) {
+  if (argc(node) < 2 || pair.to(kClickHouse)) return Outcome::decline();
+  std::vector<Expression>& a = fn_of(node).args;
+  if (pair.to(kMysqlFamily)) {
+    Xor x;
+    x.expressions = std::move(a);
+    return Outcome::done(Expression::make<Kind::Xor>(std::move(x)));
+  }
+  const bool bitwise = pair.to(DialectSet::of(D::PostgreSQL, D::BigQuery, D::Redshift));
+  if (!bitwise && !pair.to(kTrinoPair)) return same_name(node);
+  Expression acc = std::move(a[0]);
+  for (std::size_t i = 1; i < a.size(); ++i)
+    acc = bitwise ? binary<Kind::BitwiseXor>(std::move(acc), std::move(a[i]))
+                  : call("BITWISE_XOR", args_of(std::move(acc), std::move(a[i])));
+  return Outcome::done(std::move(acc));
+}
+
+
+// ---- regular expressions, hashing and encodings
+
+Outcome as_written(Expression& node) {
+  const std::string name = fn_of(node).name;
+  return Outcome::done(call(name, std::move(fn_of(node).args)));
+}
+
+Outcome hex_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 1) return Outcome::decline();
+  if (pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto, D::Redshift))) return renamed(node, "TO_HEX");
+  if (pair.to(kHiveFamily)) return renamed(node, "HEX");
+  return as_written(node);
+}
+
+Outcome ilike_rule(Expression& node, const Pair&) {
+  if (argc(node) < 2) return Outcome::decline();
+  LikeOp op;
+  op.left = take_arg(node, 0);
+  op.right = take_arg(node, 1);
+  if (argc(node) >= 3) op.escape = take_arg(node, 2);
+  return Outcome::done(Expression::make<Kind::ILike>(std::move(op)));
+}
+
+Outcome regexp_like_rule(Expression& node, const Pair& pair) {
+  if (argc(node) < 2) return Outcome::decline();
+  if (pair.to(kDuckDB)) return renamed_first(node, "REGEXP_MATCHES", std::min<std::size_t>(argc(node), 3));
+  std::optional<Expression> flags;
+  if (argc(node) >= 3) flags = take_arg(node, 2);
+  return Outcome::done(regexp_like_of(take_arg(node, 0), take_arg(node, 1), std::move(flags)));
+}
+
+// Which group a two-argument REGEXP_EXTRACT gives: 0 is the whole match, 1 the first group.
+int default_group_of_source(const Pair& pair) { return pair.from(DialectSet::of(D::DuckDB, D::Trino, D::Presto)) ? 0 : 1; }
+int default_group_of_target(const Pair& pair) {
+  return pair.to(DialectSet::of(D::BigQuery, D::DuckDB, D::Trino, D::Presto)) ? 0 : 1;
+}
+
+Outcome regexp_extract(Expression& node, const Pair& pair) {
+  const std::size_t n = argc(node);
+  if (n == 2) {
+    if (pair.to(kSnowflake)) return renamed(node, "REGEXP_SUBSTR");
+    const int gs = default_group_of_source(pair);
+    if (gs == default_group_of_target(pair)) return same_name(node);
+    fn_of(node).args.push_back(int_lit(gs));
+    return renamed(node, "REGEXP_EXTRACT");
+  }
+  if (n == 3 && pair.to(kBigQuery)) {
+    const std::string* g = number_text(arg(node, 2));
+    if (g && *g == "0") return renamed_first(node, "REGEXP_EXTRACT", 2);
+    return Outcome::decline();
+  }
+  if (n == 4 && pair.to(kSnowflake)) {
+    Expression s = take_arg(node, 0);
+    Expression p = take_arg(node, 1);
+    Expression group = take_arg(node, 2);
+    return Outcome::done(
+        call("REGEXP_SUBSTR", args_of(std::move(s), std::move(p), int_lit(1), int_lit(1), take_arg(node, 3), std::move(group))));
+  }
+  return Outcome::decline();
+}
+
+Outcome regexp_substr(Expression& node, const Pair& pair) {
+  if (argc(node) != 3 || !pair.to(DialectSet::of(D::DuckDB, D::Spark, D::Trino, D::Presto, D::Databricks)))
+    return Outcome::decline();
+  Expression from = call("SUBSTRING", args_of(take_arg(node, 0), take_arg(node, 2)));
+  return Outcome::done(call("REGEXP_EXTRACT", args_of(std::move(from), take_arg(node, 1))));
+}
+
+Outcome hashbytes(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || pair.to(DialectSet::of(D::TSQL))) return Outcome::decline();
+  const std::string* algorithm = string_text(arg(node, 0));
+  if (!algorithm) return Outcome::decline();
+  const std::string algo = upper(*algorithm);
+  Expression x = take_arg(node, 1);
+  if (algo == "MD5") return Outcome::done(call("MD5", args_of(std::move(x))));
+  if (algo == "SHA1") return Outcome::done(call(pair.to(kSparkPair) ? "SHA" : "SHA1", args_of(std::move(x))));
+  if (algo == "SHA2_256") return Outcome::done(call("SHA2", args_of(std::move(x), int_lit(256))));
+  if (algo == "SHA2_512") return Outcome::done(call("SHA2", args_of(std::move(x), int_lit(512))));
+  return Outcome::done(call("HASHBYTES", args_of(str_lit(algo), std::move(x))));
+}
+
+Outcome unhex_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 1) return Outcome::decline();
+  if (pair.to(kHiveFamily)) return renamed(node, "UNHEX");
+  if (pair.to(kTrinoPair)) return renamed(node, "FROM_HEX");
+  if (pair.to(kBigQuery)) {
+    // BigQuery's digests are bytes already: a hex text of them is what FROM_HEX reads.
+    Expression a = take_arg(node, 0);
+    const bool digest = call_named(a, "MD5") || call_named(a, "SHA1") || call_named(a, "SHA256") || call_named(a, "SHA512");
+    if (digest) a = call("TO_HEX", args_of(std::move(a)));
+    return Outcome::done(call("FROM_HEX", args_of(std::move(a))));
+  }
+  return as_written(node);
+}
+
+Outcome spark_codec(Expression& node, const Pair& pair, const char* name) {
+  if (argc(node) != 1 || !pair.to(kSparkPair)) return Outcome::decline();
+  return Outcome::done(call(name, args_of(take_arg(node, 0), str_lit("utf-8"))));
+}
+Outcome to_utf8(Expression& node, const Pair& pair) { return spark_codec(node, pair, "ENCODE"); }
+Outcome from_utf8(Expression& node, const Pair& pair) { return spark_codec(node, pair, "DECODE"); }
+
+Outcome strtol(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || !pair.to(kTrinoPair)) return Outcome::decline();
+  return renamed(node, "FROM_BASE");
+}
+
+Outcome to_base64(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.to(kHive)) return Outcome::decline();
+  return renamed(node, "BASE64");
+}
+Outcome from_base64(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || !pair.to(kHive)) return Outcome::decline();
+  return renamed(node, "UNBASE64");
+}
+
+constexpr std::array kChar{&char_rule};
+constexpr std::array kDecode{&decode_rule};
+constexpr std::array kEncode{&encode_rule};
+constexpr std::array kFarmFingerprint{&farm_fingerprint};
+constexpr std::array kIsNan{&isnan_rule};
+constexpr std::array kJaroWinkler{&jarowinkler};
+constexpr std::array kLeft{&left_rule};
+constexpr std::array kLevenshtein{&levenshtein};
+constexpr std::array kLike{&like_rule};
+constexpr std::array kNvl{&nvl_rule};
+constexpr std::array kRegexpMatch{&regexp_match};
+constexpr std::array kRegexpSplit{&regexp_split};
+constexpr std::array kRlike{&rlike_rule};
+constexpr std::array kSplit{&split_rule};
+constexpr std::array kSplitPart{&split_part};
+constexpr std::array kSplitToArray{&split_to_array};
+constexpr std::array kSplitByRegexp{&split_by_regexp};
+constexpr std::array kSplitByString{&split_by_string};
+constexpr std::array kStrSplit{&str_split};
+constexpr std::array kUnicode{&unicode_rule};
+constexpr std::array kXor{&xor_rule};
+constexpr std::array kHex{&hex_rule};
+constexpr std::array kIlike{&ilike_rule};
+constexpr std::array kRegexpLike{&regexp_like_rule};
+constexpr std::array kRegexpExtract{&regexp_extract};
+constexpr std::array kRegexpSubstr{&regexp_substr};
+constexpr std::array kHashbytes{&hashbytes};
+constexpr std::array kUnhex{&unhex_rule};
+constexpr std::array kToUtf8{&to_utf8};
+constexpr std::array kFromUtf8{&from_utf8};
+constexpr std::array kStrtol{&strtol};
+constexpr std::array kToBase64{&to_base64};
+constexpr std::array kFromBase64{&from_base64};
+
+constexpr std::array kRows{
+    NameArm{"CHAR", kChar},
+    NameArm{"DECODE", kDecode},
+    NameArm{"ENCODE", kEncode},
+    NameArm{"FARM_FINGERPRINT", kFarmFingerprint},
+    NameArm{"ISNAN", kIsNan},
+    NameArm{"IS_NAN", kIsNan},
+    NameArm{"JAROWINKLER_SIMILARITY", kJaroWinkler},
+    NameArm{"LEFT", kLeft},
+    NameArm{"LEVENSHTEIN", kLevenshtein},
+    NameArm{"LIKE", kLike},
+    NameArm{"NVL", kNvl},
+    NameArm{"REGEXP_FULL_MATCH", kRegexpMatch},
+    NameArm{"REGEXP_MATCHES", kRegexpMatch},
+    NameArm{"REGEXP_SPLIT", kRegexpSplit},
+    NameArm{"STR_SPLIT_REGEX", kRegexpSplit},
+    NameArm{"RLIKE", kRlike},
+    NameArm{"SPLIT", kSplit},
+    NameArm{"SPLIT_PART", kSplitPart},
+    NameArm{"SPLIT_TO_ARRAY", kSplitToArray},
+    NameArm{"SPLITBYREGEXP", kSplitByRegexp},
+    NameArm{"SPLITBYSTRING", kSplitByString},
+    NameArm{"STR_SPLIT", kStrSplit},
+    NameArm{"STRING_TO_ARRAY", kStrSplit},
+    NameArm{"UNICODE", kUnicode},
+    NameArm{"XOR", kXor},
+    NameArm{"HEX", kHex},
+    NameArm{"TO_HEX", kHex},
+    NameArm{"ILIKE", kIlike},
+    NameArm{"REGEXP_LIKE", kRegexpLike},
+    NameArm{"REGEXP_EXTRACT", kRegexpExtract},
+    NameArm{"REGEXP_SUBSTR", kRegexpSubstr},
+    NameArm{"HASHBYTES", kHashbytes},
+    NameArm{"UNHEX", kUnhex},
+    NameArm{"FROM_HEX", kUnhex},
+    NameArm{"TO_UTF8", kToUtf8},
+    NameArm{"FROM_UTF8", kFromUtf8},
+    NameArm{"STRTOL", kStrtol},
+    NameArm{"TO_BASE64", kToBase64},
+    NameArm{"FROM_BASE64", kFromBase64},
+};
+
+}  // namespace
+
+const std::span<const NameArm> kStringNames{kRows.data(), kRows.size()};
+
+}  // namespace vernatic::normalise
