@@ -200,10 +200,13 @@ TEST(LaterNames, JsonStructsAndVariants) {
       {T::PostgreSQL, T::MySQL, "JSON_EXTRACT_PATH", {"doc", "'items'", "'0'"}, "JSON_EXTRACT(doc, '$.items[0]')"},
       {T::PostgreSQL, T::TSQL, "JSON_EXTRACT_PATH", {"doc", "'a'"},
        "ISNULL(JSON_QUERY(doc, '$.a'), JSON_VALUE(doc, '$.a'))"},
-      {T::PostgreSQL, T::DuckDB, "JSON_EXTRACT_PATH", {"doc", "''"}, "doc -> '$[]'"},
-      {T::PostgreSQL, T::Spark, "JSON_EXTRACT_PATH", {"doc", "k"}, "GET_JSON_OBJECT(doc, '$.?')"},
+      // An empty key names the member "", a key with a dot or a quote is quoted; a key that is not
+      // a string literal cannot be spelled in a path, so the call stays.
+      {T::PostgreSQL, T::DuckDB, "JSON_EXTRACT_PATH", {"doc", "''"}, "doc -> '$.\"\"'"},
+      {T::PostgreSQL, T::DuckDB, "JSON_EXTRACT_PATH", {"doc", "'a.b'", "'x\"y'"}, "doc -> '$.\"a.b\".\"x\\\"y\"'"},
+      {T::PostgreSQL, T::Spark, "JSON_EXTRACT_PATH", {"doc", "k"}, "JSON_EXTRACT_PATH(doc, k)"},
       {T::PostgreSQL, T::DuckDB, "JSON_EXTRACT_PATH", {"doc", "'a'", "'0'", "'b'"}, "doc -> '$.a[0].b'"},
-      {T::PostgreSQL, T::DuckDB, "JSON_EXTRACT_PATH", {"doc", "'a'", "1"}, "doc -> '$.a.?'"},
+      {T::PostgreSQL, T::DuckDB, "JSON_EXTRACT_PATH", {"doc", "'a'", "1"}, "JSON_EXTRACT_PATH(doc, 'a', 1)"},
       {T::DuckDB, T::PostgreSQL, "JSON_EXTRACT_PATH", {"doc", "k"}, "JSON_EXTRACT_PATH(doc, k)"},
       {T::DuckDB, T::Redshift, "JSON_EXTRACT_PATH", {"doc", "k"}, "JSON_EXTRACT_PATH_TEXT(doc, k)"},
       {T::DuckDB, T::ClickHouse, "JSON_EXTRACT_PATH", {"doc", "'a'"}, "JSONExtractRaw(doc, 'a')"},

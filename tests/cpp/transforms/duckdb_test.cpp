@@ -119,7 +119,7 @@ TEST(DuckdbFunctions, DateConstructionAndConversion) {
       {T::MySQL, T::DuckDB, "SELECT DATE_FORMAT(d, '%Y-%m-%d %H:%i'), FROM_UNIXTIME(1), UNIX_TIMESTAMP()",
        "SELECT STRFTIME(d, '%Y-%m-%d %H:%M'), TO_TIMESTAMP(1), EPOCH()"},
       // The format comes first in FORMAT_DATE; a format without percent specifiers is a word model.
-      {T::BigQuery, T::DuckDB, "SELECT FORMAT_DATE('%F', d)", "SELECT STRFTIME(d, '%Y-%m-%d')"},
+      {T::BigQuery, T::DuckDB, "SELECT FORMAT_DATE('%F', d)", "SELECT STRFTIME(CAST(d AS DATE), '%Y-%m-%d')"},
       {T::PostgreSQL, T::DuckDB, "SELECT TO_CHAR(d, 'YYYY-MM-DD HH24:MI')", "SELECT STRFTIME(d, '%Y-%m-%d %H:%M')"},
   };
   expect_cases(kCases);
@@ -130,8 +130,7 @@ TEST(DuckdbFunctions, DateArithmeticAndParts) {
       {T::Snowflake, T::DuckDB, "SELECT DATEADD(day, 5, d), DATEADD('day', 5, d), DATEADD(fortnight, 5, d)",
        "SELECT d + INTERVAL 5 DAY, d + INTERVAL 5 DAY, d + INTERVAL 5 DAY"},
       {T::Snowflake, T::DuckDB, "SELECT DATEADD(quarter, 2, d), DATEADD(week, n, d), DATEADD(ns, 10, t)",
-       "SELECT d + INTERVAL (2 * 3) MONTH, d + INTERVAL (n * 7) DAY, "
-       "MAKE_TIMESTAMP_NS(EPOCH_NS(CAST(t AS TIMESTAMP_NS)) + 10)"},
+       "SELECT d + INTERVAL 2 QUARTER, d + INTERVAL n WEEK, MAKE_TIMESTAMP_NS(EPOCH_NS(CAST(t AS TIMESTAMP_NS)) + 10)"},
       {T::Snowflake, T::DuckDB, "SELECT DATE_PART('dow', v), DATE_PART(epoch_millisecond, v), DATE_PART('foo', v)",
        "SELECT EXTRACT(DAYOFWEEK FROM v), EPOCH_MS(v), EXTRACT(FOO FROM v)"},
       {T::Snowflake, T::DuckDB, "SELECT DATE_PART(x + 1, v), DATE_PART('nanosecond', v)",
@@ -182,8 +181,8 @@ TEST(DuckdbFunctions, NullHandlingAndConditionals) {
 TEST(DuckdbFunctions, StringsNumbersAndBits) {
   static constexpr Case kCases[] = {
       {T::Snowflake, T::DuckDB, "SELECT LEN(s), SPACE(3), RPAD(s, 5), REPLACE(s, 'a'), SPLIT(s, ','), CHARINDEX('b', s)",
-       "SELECT LENGTH(s), REPEAT(' ', CAST(3 AS BIGINT)), RPAD(s, 5, ' '), REPLACE(s, 'a', ''), STR_SPLIT(s, ','), "
-       "STRPOS(s, 'b')"},
+       "SELECT LENGTH(s), REPEAT(' ', CAST(3 AS BIGINT)), RPAD(s, 5, ' '), REPLACE(s, 'a', ''), "
+       "CASE WHEN ',' IS NULL THEN NULL WHEN ',' = '' THEN [s] ELSE STR_SPLIT(s, ',') END, STRPOS(s, 'b')"},
       {T::Snowflake, T::DuckDB, "SELECT CHARINDEX('b', s, i)",
        "SELECT CASE WHEN STRPOS(SUBSTRING(s, CASE WHEN i <= 0 THEN 1 ELSE i END), 'b') = 0 THEN 0 ELSE "
        "STRPOS(SUBSTRING(s, CASE WHEN i <= 0 THEN 1 ELSE i END), 'b') + CASE WHEN i <= 0 THEN 1 ELSE i END - 1 END"},
@@ -223,10 +222,11 @@ TEST(DuckdbFunctions, JsonAndArrays) {
       // GET counts list items from 0; DuckDB lists count from 1, its maps do not shift.
       {T::Snowflake, T::DuckDB, "SELECT GET(v, 'k'), GET(arr, 0), GET(CAST(m AS MAP(VARCHAR, INT)), 3) FROM t",
        "SELECT v -> '$.k', arr[1], CAST(m AS MAP(TEXT, INT))[3] FROM t"},
-      {T::PostgreSQL, T::DuckDB, "SELECT JSON_EXTRACT_PATH_TEXT(j, 'a'), JSON_EXTRACT_PATH_TEXT(j, 'a', 'b') FROM t",
-       "SELECT j ->> 'a', JSON_EXTRACT_PATH_TEXT(j, 'a', 'b') FROM t"},
+      {T::PostgreSQL, T::DuckDB,
+       "SELECT JSON_EXTRACT_PATH_TEXT(j, 'a'), JSON_EXTRACT_PATH_TEXT(j, 'a', 'b.c'), JSON_EXTRACT_PATH_TEXT(j, k) FROM t",
+       "SELECT j ->> '$.a', j ->> '$.a.\"b.c\"', j ->> k FROM t"},
       {T::Snowflake, T::DuckDB, "SELECT ARRAY_CONSTRUCT(1, 2), ARRAY_COMPACT(a), ARRAY_SORT(a, TRUE), IS_ARRAY(v) FROM t",
-       "SELECT LIST_VALUE(1, 2), LIST_FILTER(a, _u -> NOT _u IS NULL), ARRAY_SORT(a), JSON_TYPE(v) = 'ARRAY' FROM t"},
+       "SELECT [1, 2], LIST_FILTER(a, _u -> NOT _u IS NULL), LIST_SORT(a), JSON_TYPE(v) = 'ARRAY' FROM t"},
       {T::Snowflake, T::DuckDB, "SELECT ARRAYS_ZIP(a, b) FROM t",
        "SELECT CASE WHEN a IS NULL OR b IS NULL THEN NULL WHEN LENGTH(a) = 0 AND LENGTH(b) = 0 THEN "
        "[{'$1': NULL, '$2': NULL}] ELSE LIST_TRANSFORM(RANGE(0, CASE WHEN LENGTH(a) IS NULL OR LENGTH(b) IS NULL "

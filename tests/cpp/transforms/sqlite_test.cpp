@@ -42,7 +42,8 @@ TEST(SqliteFunctions, NamesAndArgumentOrders) {
       {T::SQLite, T::SQLite, "SELECT like('a%', name), like('a!%', name, '!'), glob('*.txt', f) FROM t",
        "SELECT name LIKE 'a%', name LIKE 'a!%' ESCAPE '!', f GLOB '*.txt' FROM t"},
       {T::Snowflake, T::SQLite, "SELECT CHARINDEX('b', s, 5), CHARINDEX('b', s), LEN(s), LEN(a, b) FROM t",
-       "SELECT INSTR(s, 'b'), INSTR(s, 'b'), LENGTH(s), LEN(a, b) FROM t"},
+       "SELECT CASE WHEN INSTR(SUBSTR(s, MAX(5, 1)), 'b') = 0 THEN 0 ELSE INSTR(SUBSTR(s, MAX(5, 1)), 'b') + MAX(5, 1) - 1 END, "
+       "INSTR(s, 'b'), LENGTH(s), LEN(a, b) FROM t"},
       {T::Snowflake, T::SQLite, "SELECT CONCAT(a, b, c), CONCAT(a) FROM t", "SELECT a || b || c, CONCAT(a) FROM t"},
       {T::Snowflake, T::SQLite, "SELECT TRUNC(x, 2), TRUNC(x), NOW(), GETDATE() FROM t",
        "SELECT TRUNC(x), TRUNC(x), CURRENT_TIMESTAMP, CURRENT_TIMESTAMP FROM t"},
@@ -64,9 +65,16 @@ TEST(SqliteDates, PartsTruncationAndDifferences) {
        "SELECT CAST(STRFTIME('%w', d) AS INTEGER), CAST(STRFTIME('%w', d) AS INTEGER), DATE_PART('quarter', d) FROM t"},
       {T::Snowflake, T::SQLite, "SELECT DATE_TRUNC('week', d), DATE_PART(t.year, d) FROM t",
        "SELECT DATE_TRUNC('week', d), DATE_PART(t.year, d) FROM t"},
-      {T::Snowflake, T::SQLite, "SELECT DATEDIFF(a, b, 'MINUTE'), DATEDIFF(a, b, 'day') FROM t",
+      {T::SQLite, T::SQLite, "SELECT DATEDIFF(a, b, 'MINUTE'), DATEDIFF(a, b, 'day') FROM t",
        "SELECT CAST((JULIANDAY(a) - JULIANDAY(b)) * 1440.0 AS INTEGER), "
        "CAST((JULIANDAY(a) - JULIANDAY(b)) AS INTEGER) FROM t"},
+      // DATEDIFF(unit, start, end) of other dialects: end minus start.
+      {T::TSQL, T::SQLite, "SELECT DATEDIFF(hour, a, b) FROM t",
+       "SELECT CAST((JULIANDAY(b) - JULIANDAY(a)) * 24.0 AS INTEGER) FROM t"},
+      {T::BigQuery, T::SQLite, "SELECT DATE_DIFF(b, a, DAY) FROM t", "SELECT CAST((JULIANDAY(b) - JULIANDAY(a)) AS INTEGER) FROM t"},
+      // Snowflake's parser reads it as a DateDiff node.
+      {T::Snowflake, T::SQLite, "SELECT DATEDIFF(hour, a, b) FROM t",
+       "SELECT CAST((JULIANDAY(b) - JULIANDAY(a)) * 24.0 AS INTEGER) FROM t"},
   };
   expect_cases(kCases);
 }

@@ -441,6 +441,7 @@ Answer date_diff(Call& c, DialectType t) {
   if (to(kStarRocks, t))
     return call("DATE_DIFF",
                 args_of(str_lit(U), literal_to_date_cast_b(std::move(a1)), literal_to_date_cast_b(std::move(a2))));
+  if (to(kSQLite, t)) return julian_difference(std::move(a1), std::move(a2), U);
   return call("DATEDIFF", args_of(ident_node(U), std::move(a2), std::move(a1)));
 }
 
@@ -663,7 +664,8 @@ Answer format_date(Call& c, DialectType t) {
   if (c.n() != 2) return std::nullopt;
   if (to(kDuckDB, t)) {
     Expression a1 = c.take(0), a2 = c.take(1);
-    return call("STRFTIME", args_of(cast_node(std::move(a2), date_type()), std::move(a1)));
+    // DuckDB's STRFTIME has no %F, %T or %D.
+    return call("STRFTIME", args_of(cast_node(std::move(a2), date_type()), expand_strftime_shorthands(a1)));
   }
   return c.rebuilt();
 }
@@ -687,7 +689,8 @@ Answer format_timestamp(Call& c, DialectType t) {
     return call("TO_CHAR", args_of(cast_node(literal_to_timestamptz_cast(std::move(a2)), timestamp_type()),
                                    strftime_literal_to_snowflake_format(a1)));
   if (to(kDuckDB, t))
-    return call("STRFTIME", args_of(cast_node(literal_to_timestamptz_cast(std::move(a2)), timestamp_type()), std::move(a1)));
+    return call("STRFTIME", args_of(cast_node(literal_to_timestamptz_cast(std::move(a2)), timestamp_type()),
+                                    expand_strftime_shorthands(a1)));
   return call("FORMAT_TIMESTAMP", args_of(std::move(a1), std::move(a2)));
 }
 
@@ -788,8 +791,13 @@ Answer instr(Call& c, DialectType t) {
   return call("INSTR", args_of(std::move(a1), std::move(a2)));
 }
 
-Answer regexp_contains(Call& c, DialectType) {
+Answer regexp_contains(Call& c, DialectType t) {
   if (c.n() != 2) return std::nullopt;
+  // DuckDB's transform reads a RegexpLike node as a whole-text match; REGEXP_CONTAINS matches any part.
+  if (to(kDuckDB, t)) {
+    Expression a1 = c.take(0), a2 = c.take(1);
+    return call("REGEXP_MATCHES", args_of(std::move(a1), std::move(a2)));
+  }
   RegexpFunc r;
   r.this_ = c.take(0);
   r.pattern = c.take(1);

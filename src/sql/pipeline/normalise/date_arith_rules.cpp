@@ -61,6 +61,7 @@ std::string expand_unit(std::string u) {
       {"N", "MINUTE"},  {"MI", "MINUTE"},  {"Q", "QUARTER"},      {"QQ", "QUARTER"},      {"S", "SECOND"},
       {"SS", "SECOND"}, {"YY", "YEAR"},    {"YYYY", "YEAR"},      {"WK", "WEEK"},         {"WW", "WEEK"},
       {"HH", "HOUR"},   {"MS", "MILLISECOND"}, {"US", "MICROSECOND"}, {"MCS", "MICROSECOND"},
+      {"NS", "NANOSECOND"},
   };
   for (const auto& [abbr, full] : kAbbreviations)
     if (u == abbr) return std::string(full);
@@ -88,9 +89,16 @@ Expression tsql_dateadd_for_spark(const std::string& u, Expression n, Expression
   return dateadd_call("DATEADD", u, std::move(n), std::move(date));
 }
 
+// Whether the interval built for the target would hold the unit: date_part_code reads any other
+// name as DAY, which would change the amount's meaning.
+bool interval_keeps_unit(const std::string& u) { return u == "DAY" || date_part_code(u) != IntervalUnit::Day; }
+
 Outcome dateadd(Expression& node, const Pair& pair) {
   if (argc(node) != 3) return Outcome::decline();
   const std::string u = expand_unit(literal_string_value_upper(arg(node, 0)));
+  const bool nanoseconds_for_duckdb = u == "NANOSECOND" && pair.to(kDuckDB) && pair.from(kSnowflake);
+  if (pair.to(kMySQL | kBigQuery | kDuckDB) && !nanoseconds_for_duckdb && !interval_keeps_unit(u))
+    return Outcome::decline();
   Expression n = take_arg(node, 1);
   Expression date = take_arg(node, 2);
   const IntervalUnit code = date_part_code(u);
@@ -140,6 +148,9 @@ Outcome date_add_three(Expression& node, const Pair& pair) {
   const std::string* last = string_text(arg(node, 2));
   const bool unit_last = last && is_unit_word(upper(*last));
   const std::string u = unit_last ? upper(*last) : literal_string_value_upper(arg(node, 0));
+  if (pair.to(DialectSet::of(D::MySQL, D::BigQuery, D::Doris, D::StarRocks, D::Drill, D::DuckDB)) &&
+      !interval_keeps_unit(u))
+    return Outcome::decline();
   Expression n = take_arg(node, 1);
   Expression date = unit_last ? take_arg(node, 0) : take_arg(node, 2);
   const IntervalUnit code = date_part_code(u);
@@ -296,18 +307,6 @@ Outcome datediff_days(Expression& node, const Pair& pair) {
   return Outcome::done(call("DATEDIFF", args_of(std::move(end), std::move(start))));
 }
 
-// SQLite has no DATEDIFF of its own: Julian days, scaled to the unit.
-Expression julian_difference(Expression x, Expression y, const std::string& u) {
-  Expression p = paren(binary<Kind::Sub>(call("JULIANDAY", args_of(std::move(x))), call("JULIANDAY", args_of(std::move(y)))));
-  if (u == "HOUR") p = binary<Kind::Mul>(std::move(p), num_lit("24.0"));
-  else if (u == "MINUTE") p = binary<Kind::Mul>(std::move(p), num_lit("1440.0"));
-  else if (u == "SECOND") p = binary<Kind::Mul>(std::move(p), num_lit("86400.0"));
-  else if (u == "YEAR") p = binary<Kind::Div>(std::move(p), num_lit("365.0"));
-  else if (u == "MONTH") p = binary<Kind::Div>(std::move(p), num_lit("30.0"));
-  DT::Int integer;
-  integer.integer_spelling = true;
-  return cast_node(std::move(p), DataType(std::move(integer)));
-}
 
 Expression snowflake_datediff_for_duckdb(const std::string& u, Expression start, Expression end) {
   if (u == "NANOSECOND")
@@ -323,6 +322,8 @@ Expression snowflake_datediff_for_duckdb(const std::string& u, Expression start,
 }
 
 Outcome datediff_unit(const std::string& u, Expression start, Expression end, const Pair& pair) {
+  // SQLite's transform reads a three-argument DATEDIFF as (x, y, unit), not (unit, start, end).
+  if (pair.to(kSQLite)) return Outcome::done(julian_difference(std::move(end), std::move(start), u));
   const bool hs = pair.from(kHiveSpark);
   const DialectSet typed_sources = DialectSet::of(D::Snowflake, D::Redshift, D::TSQL);
   auto unit_call = [&](const char* name, Expression s, Expression e) {
@@ -441,5 +442,17 @@ Outcome months_between_two(Expression& node, const Pair& pair) {
 }
 
 const std::span<const NameArm> kDateArithNames{kRows.data(), kRows.size()};
+
+Expression julian_difference(Expression x, Expression y, const std::string& u) {
+  Expression p = paren(binary<Kind::Sub>(call("JULIANDAY", args_of(std::move(x))), call("JULIANDAY", args_of(std::move(y)))));
+  if (u == "HOUR") p = binary<Kind::Mul>(std::move(p), num_lit("24.0"));
+  else if (u == "MINUTE") p = binary<Kind::Mul>(std::move(p), num_lit("1440.0"));
+  else if (u == "SECOND") p = binary<Kind::Mul>(std::move(p), num_lit("86400.0"));
+  else if (u == "YEAR") p = binary<Kind::Div>(std::move(p), num_lit("365.0"));
+  else if (u == "MONTH") p = binary<Kind::Div>(std::move(p), num_lit("30.0"));
+  DT::Int integer;
+  integer.integer_spelling = true;
+  return cast_node(std::move(p), DataType(std::move(integer)));
+}
 
 }  // namespace vernatic::normalise

@@ -64,7 +64,9 @@ std::string strftime_to_postgres(std::string_view f) {
 // ---- formatting
 
 Outcome datefromparts(Expression& node, const Pair& pair) {
-  if (argc(node) != 3 || pair.to(DialectSet::of(D::TSQL))) return Outcome::decline();
+  // Snowflake's DATEFROMPARTS carries months and days over (month 13 is next January); MAKE_DATE
+  // rejects them, so Snowflake's call is left to the target's own rules.
+  if (argc(node) != 3 || pair.to(DialectSet::of(D::TSQL)) || pair.from(kSnowflake)) return Outcome::decline();
   return renamed(node, "MAKE_DATE");
 }
 
@@ -143,6 +145,8 @@ Outcome date_format_call(Expression& node, const Pair& pair, const DateFormatOpt
   }
   if (pair.to(kDuckDB)) {
     if (translate) f = translated(std::move(f), java_format_to_strftime);
+    // MySQL's %i, %s and %M are strftime's %M, %S and %B.
+    else if (pair.from(kMysqlFamily)) f = translated(std::move(f), mysql_format_to_duckdb_strftime);
     return Outcome::done(call("STRFTIME", args_of(std::move(x), std::move(f))));
   }
   // Trino reads MySQL specifiers, where %M is the month's name: minutes are %i.

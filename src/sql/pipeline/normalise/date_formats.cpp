@@ -51,6 +51,34 @@ std::string strftime_compact_format(std::string_view format) {
 
 bool is_iso_date_format(std::string_view format) { return format == "%F" || format == "%Y-%m-%d"; }
 
+std::string mysql_format_to_duckdb_strftime(std::string_view format) {
+  std::string out;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%' || i + 1 == format.size()) {
+      out.push_back(format[i]);
+      continue;
+    }
+    const char c = format[++i];
+    switch (c) {
+      case 'i': out += "%M"; break;
+      case 's': out += "%S"; break;
+      case 'M': out += "%B"; break;
+      case 'W': out += "%A"; break;
+      case 'h': out += "%I"; break;
+      case 'k': out += "%-H"; break;
+      case 'l': out += "%-I"; break;
+      case 'e': out += "%-d"; break;
+      case 'c': out += "%-m"; break;
+      case 'T': out += "%H:%M:%S"; break;
+      case 'r': out += "%I:%M:%S %p"; break;
+      default:
+        out.push_back('%');
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
 Expression expand_strftime_shorthands(const Expression& format) {
   return convert_string_literal(format, [](std::string_view s) {
     return replace_chain(s, {{"%T", "%H:%M:%S"},

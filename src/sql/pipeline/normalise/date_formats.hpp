@@ -15,6 +15,9 @@
 namespace vernatic::normalise {
 
 std::string strftime_to_mysql_format(std::string_view format);
+// MySQL specifiers as the strftime codes DuckDB reads, in one pass (so %i and %M do not meet);
+// a specifier strftime has no code for is kept.
+std::string mysql_format_to_duckdb_strftime(std::string_view format);
 // "%-d" as "%e", the ISO date and time as "%F" and "%T".
 std::string strftime_compact_format(std::string_view format);
 // Exactly "%F" or "%Y-%m-%d".

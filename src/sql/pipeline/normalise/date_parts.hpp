@@ -2,6 +2,7 @@
 // the unit of an INTERVAL or inside its string, and a MySQL truncation built from a unit.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -24,5 +25,9 @@ Expression interval_text_to_interval(Expression e, DialectType target);
 // x truncated to the unit with MySQL's functions (DATE, STR_TO_DATE over CONCAT); DATE_TRUNC for
 // a unit they do not spell.
 Expression rewrite_date_trunc_unit(std::string_view unit, const Expression& x);
+
+// SQLite has no DATEDIFF of its own: x - y in Julian days, scaled to the unit (HOUR, MINUTE,
+// SECOND, YEAR, MONTH; days for any other), as an INTEGER.
+Expression julian_difference(Expression x, Expression y, const std::string& u);
 
 }  // namespace vernatic::normalise

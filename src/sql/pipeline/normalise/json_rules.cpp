@@ -34,18 +34,39 @@ bool all_digits(std::string_view s) {
   return true;
 }
 
-// The keys after the document as one path: digits index, other texts name a member, and what is
-// not a string literal cannot be spelled in a literal path.
+bool plain_member_name(std::string_view s) {
+  if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
+  for (char c : s)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+// Whether every key after the document is a string literal: another key cannot be spelled in a
+// literal path.
+bool keys_are_literals(const std::vector<Expression>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i)
+    if (!string_text(args[i])) return false;
+  return true;
+}
+
+// The keys after the document as one path: digits index, other texts name a member, quoted when
+// the name holds more than letters, digits and underscores (a dot would split it).
 Expression path_of_keys(const std::vector<Expression>& args) {
   std::string path = "$";
   for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string* key = string_text(args[i]);
-    if (!key)
-      path += ".?";
-    else if (all_digits(*key))
-      path += "[" + *key + "]";
-    else
-      path += "." + *key;
+    const std::string& key = *string_text(args[i]);
+    if (all_digits(key) && !key.empty()) {
+      path += "[" + key + "]";
+    } else if (plain_member_name(key)) {
+      path += "." + key;
+    } else {
+      path += ".\"";
+      for (char c : key) {
+        if (c == '"' || c == '\\') path += '\\';
+        path += c;
+      }
+      path += '"';
+    }
   }
   return str_lit(path);
 }
@@ -58,6 +79,7 @@ Outcome json_extract_path(Expression& node, const Pair& pair) {
     return renamed(node, text ? "JSON_EXTRACT_PATH_TEXT" : "JSON_EXTRACT_PATH");
   if (pair.to(kRedshift)) return renamed(node, "JSON_EXTRACT_PATH_TEXT");
   if (pair.to(kClickHouse)) return renamed(node, text ? "JSONExtractString" : "JSONExtractRaw");
+  if (!keys_are_literals(fn_of(node).args)) return Outcome::decline();
   Expression path = path_of_keys(fn_of(node).args);
   Expression doc = take_arg(node, 0);
   if (pair.to(kHiveFamily)) return Outcome::done(call("GET_JSON_OBJECT", args_of(std::move(doc), std::move(path))));

@@ -101,6 +101,37 @@ Expression datediff(Function& f) {
   return cast_node(std::move(scaled), integer_type());
 }
 
+// INSTR has no start position: search the tail from the start (below 1 counts as 1) and shift
+// a hit back to a position in the whole text; 0 stays not found.
+Expression instr_from(Expression sub, Expression str, Expression start) {
+  Expression from = call("MAX", args_of(std::move(start), int_lit(1)));
+  Expression hit = call("INSTR", args_of(call("SUBSTR", args_of(std::move(str), from.clone())), std::move(sub)));
+  Expression none = binary<Kind::Eq>(hit.clone(), int_lit(0));
+  Expression at = binary<Kind::Sub>(binary<Kind::Add>(std::move(hit), std::move(from)), int_lit(1));
+  return case_node(std::nullopt, when_of(std::move(none), int_lit(0)), std::move(at));
+}
+
+// A DateDiff node (end, start, unit) as the Julian-day difference of DATEDIFF(end, start, unit);
+// a unit that difference does not scale to stays as it is.
+Expression date_diff_node(Expression node) {
+  DateDiffFunc& d = node.get<Kind::DateDiff>();
+  const IntervalUnit unit = d.unit.value_or(IntervalUnit::Day);
+  std::string_view word;
+  switch (unit) {
+    case IntervalUnit::Day: word = "day"; break;
+    case IntervalUnit::Hour: word = "hour"; break;
+    case IntervalUnit::Minute: word = "minute"; break;
+    case IntervalUnit::Second: word = "second"; break;
+    case IntervalUnit::Month: word = "month"; break;
+    case IntervalUnit::Year: word = "year"; break;
+    default: return node;
+  }
+  Function f;
+  f.name = "DATEDIFF";
+  f.args = args_of(std::move(d.this_), std::move(d.expression), str_lit(word));
+  return datediff(f);
+}
+
 Expression dpipe(Expression a, Expression b) {
   DPipe d;
   d.this_ = std::move(a);
@@ -196,6 +227,7 @@ Expression transform_function(Function f) {
   if (name == "CHR" && n == 1) return renamed("CHAR");
   if (name == "LEN" && n == 1) return unary<Kind::Length>(std::move(a[0]));
   if (name == "STRPOS" && n == 2) return renamed("INSTR");
+  if (name == "CHARINDEX" && n == 3) return instr_from(std::move(a[0]), std::move(a[1]), std::move(a[2]));
   if ((name == "POSITION" && n == 2) || (name == "CHARINDEX" && n >= 2))
     return call("INSTR", args_of(std::move(a[1]), std::move(a[0])));
   if (name == "CONCAT" && n >= 2) {
@@ -262,6 +294,7 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Substring:
       node.get<Kind::Substring>().from_for_syntax = false;
       return node;
+    case Kind::DateDiff: return date_diff_node(std::move(node));
     case Kind::Trim: return trim_call(node.get<Kind::Trim>());
     case Kind::Greatest: return call("MAX", std::move(node.get<Kind::Greatest>().expressions));
     case Kind::Least: return call("MIN", std::move(node.get<Kind::Least>().expressions));
