@@ -125,6 +125,38 @@ Outcome str_to_time_entry(Expression& node) {
 
 Outcome parameterized_agg_hand_on(Expression&, const Pair&) { return Outcome::hand_on(); }
 
+Outcome early_name_test(Expression& node, std::string_view name, const Pair& pair) {
+  const Function& f = fn(node);
+  const std::size_t n = f.args.size();
+  // MySQL's DATEDIFF(end, start) counts whole days.
+  if (name == "DATEDIFF" && n == 2 && pair.from(kMySQL) &&
+      pair.to(DialectSet::of(D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB, D::Redshift, D::TSQL)))
+    return run_action(Action::DayDifference, node, pair);
+  if (name == "JSON" && n == 1 && pair.from(kDuckDB) && pair.to(kTrinoFamily))
+    return run_action(Action::JsonParseCall, node, pair);
+  if ((name == "DATE_PART" || name == "DATEPART") && n == 2 && is_string_literal(f.args[0]) && !pair.from(kSnowflake) &&
+      pair.to(kSnowflake))
+    return run_action(Action::UnitWordAsColumn, node, pair);
+  // BigQuery's and Snowflake's GREATEST and LEAST are NULL when any argument is.
+  if ((name == "GREATEST" || name == "LEAST") && n >= 2 && pair.from(kBigQuery | kSnowflake) &&
+      pair.to(kPostgreSQL | kDuckDB))
+    return run_action(Action::NullGuardedCall, node, pair);
+  if (name == "ARRAY_GENERATE_RANGE" && n >= 2 && pair.from(kSnowflake))
+    return run_action(Action::SeriesFromExclusiveRange, node, pair);
+  if (name == "TO_DATE" && n == 1 && !is_string_literal(f.args[0]) && pair.from(kSnowflake) && pair.to(kDuckDB))
+    return run_action(Action::FirstArgumentAsDate, node, pair);
+  if (name == "CONVERT_TIMEZONE" && (n == 2 || n == 3) && !pair.from(kRedshift) && pair.to(kRedshift))
+    return run_action(Action::ConvertTimezoneNode, node, pair);
+  if (pair.from(kSnowflake) && pair.to(kDuckDB)) {
+    if (name == "REGEXP_SUBSTR") return run_action(Action::RegexpFirstMatch, node, pair);
+    // The fourth argument is Snowflake's start position, not a flags text.
+    if (name == "REGEXP_REPLACE" && n == 4 && !is_string_literal(f.args[3]))
+      return run_action(Action::RegexpReplaceGlobal, node, pair);
+    if (name == "REGEXP_REPLACE" && n == 5) return run_action(Action::RegexpReplaceFromPosition, node, pair);
+  }
+  return Outcome::decline();
+}
+
 Outcome builder_name_entry(Expression& node, std::string_view name, const Pair& pair) {
   const Function& f = fn(node);
   const std::size_t n = f.args.size();
@@ -152,6 +184,33 @@ Outcome builder_name_entry(Expression& node, std::string_view name, const Pair& 
     return Outcome::done(call("DATE", std::move(fn(node).args)));
   }
   if (name == "STR_TO_TIME") return str_to_time_entry(node);
+  const bool snowflake_to_duckdb = pair.from(kSnowflake) && pair.to(kDuckDB);
+  if (name == "ANY") return action_or_after(n == 1 && pair.from(kClickHouse) && !pair.to(kClickHouse), Action::AnyValueCall, node, pair);
+  if (name == "ARRAY_ANY") return action_or_after(n == 2, Action::ArrayAnyByTarget, node, pair);
+  if (name == "CONCAT" && pair.from(kPostgresPair) && pair.to(kTrinoPair | kClickHouse))
+    return run_action(Action::ConcatWithCoalescedArguments, node, pair);
+  if (name == "DATE_BIN") return action_or_after(pair.to(kDuckDB), Action::TimeBucketCall, node, pair);
+  if (name == "DATE_FROM_UNIX_DATE") return action_or_after(n == 1, Action::DateFromUnixDate, node, pair);
+  if (name == "DATE_TRUNC") {
+    const bool holds = n == 2 && ((pair.to(kBigQuery) && is_string_literal(f.args[0])) ||
+                                  (pair.from(kGeneric) && pair.to(DialectSet::of(D::MySQL, D::Spark, D::Databricks,
+                                                                                  D::Doris, D::StarRocks))));
+    return action_or_after(holds, Action::DateTruncUnitFirst, node, pair);
+  }
+  if (name == "JSON_OBJECT_AGG" || name == "JSONB_OBJECT_AGG")
+    return action_or_after(n == 2 && pair.to(kDuckDB), Action::JsonGroupObjectCall, node, pair);
+  if (name == "JSONB_EXISTS") return action_or_after(n == 2 && pair.to(kDuckDB), Action::JsonExistsOfKey, node, pair);
+  if (name == "REGEXP_COUNT") return action_or_after(snowflake_to_duckdb, Action::RegexpMatchCount, node, pair);
+  if (name == "REGEXP_INSTR") return action_or_after(snowflake_to_duckdb, Action::RegexpMatchPosition, node, pair);
+  if (name == "REGEXP_SUBSTR_ALL") {
+    if (snowflake_to_duckdb) return run_action(Action::RegexpAllMatches, node, pair);
+    const bool six = n == 6 && pair.from(kSnowflake) && pair.to(kSnowflake);
+    return action_or_after(six, Action::RegexpGroupZeroRemoved, node, pair);
+  }
+  if (name == "STR_TO_DATE" && n == 2 && pair.from(kGeneric)) return run_action(Action::StrToDateByTarget, node, pair);
+  if (name == "TS_OR_DI_TO_DI") return action_or_after(n == 1, Action::TsOrDiToDateKey, node, pair);
+  if (name == "TS_OR_DS_TO_DATE_STR") return action_or_after(n == 1, Action::DateTextOfTimestamp, node, pair);
+  if (name == "UNIQ") return action_or_after(pair.from(kClickHouse) && !pair.to(kClickHouse), Action::ApproxCountDistinctCall, node, pair);
   return Outcome::decline();
 }
 

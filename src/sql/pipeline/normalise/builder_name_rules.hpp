@@ -15,6 +15,9 @@ namespace vernatic::normalise {
 // skip_rest() when the call goes on to the rules after the node-kind match, hand_on() for the
 // later match, a builder's answer otherwise.
 Outcome builder_name_entry(Expression& node, std::string_view upper_name, const Pair& pair);
+// The name tests made before a name table is chosen, for every pair (BigQuery sources included):
+// a builder's answer, or decline() when no test holds.
+Outcome early_name_test(Expression& node, std::string_view upper_name, const Pair& pair);
 
 // The later rules and arms, as rows of the shared tables.
 Outcome json_keys_by_target(Expression& node, const Pair& pair);

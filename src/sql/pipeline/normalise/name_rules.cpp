@@ -115,6 +115,7 @@ Outcome classify_function(Expression& node, const Pair& pair) {
   const std::string name = upper_name(fn(node).name);
   // An internal name of the BigQuery rewrite: it has been rewritten already.
   if (name == "_BQ_TO_HEX") return Outcome::keep();
+  if (Outcome o = early_name_test(node, name, pair); o.tag() != Outcome::Tag::Decline) return o;
   if (pair.from(kBigQuery)) {
     // Snowflake's REGEXP_SUBSTR_ALL takes the group through its own builder.
     if (name == "REGEXP_EXTRACT_ALL" && pair.to(kSnowflake))
