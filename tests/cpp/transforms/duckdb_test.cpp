@@ -167,7 +167,7 @@ TEST(DuckdbFunctions, NullHandlingAndConditionals) {
       {T::Snowflake, T::DuckDB, "SELECT NVL(a, b), IFNULL(a, b), ISNULL(a, b), ISNULL(a), NVL(a, b, c)",
        "SELECT COALESCE(a, b), COALESCE(a, b), COALESCE(a, b), ISNULL(a), COALESCE(a, b, c)"},
       {T::Snowflake, T::DuckDB, "SELECT NVL2(a, b, c), IFF(x > 1, 'a', 'b')",
-       "SELECT CASE WHEN a IS NOT NULL THEN b ELSE c END, CASE WHEN x > 1 THEN 'a' ELSE 'b' END"},
+       "SELECT CASE WHEN NOT a IS NULL THEN b ELSE c END, CASE WHEN x > 1 THEN 'a' ELSE 'b' END"},
       {T::Snowflake, T::DuckDB, "SELECT DECODE(e, 1, 'a', NULL, 'n', 'z'), DECODE(e, 'NULL', r), DECODE(e, s)",
        "SELECT CASE WHEN e = 1 THEN 'a' WHEN e IS NULL THEN 'n' ELSE 'z' END, CASE WHEN e = 'NULL' THEN r END, "
        "DECODE(e, s)"},

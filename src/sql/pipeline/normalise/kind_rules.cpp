@@ -2,6 +2,7 @@
 // match of name_rules.cpp.
 #include <array>
 
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
@@ -717,6 +718,70 @@ constexpr std::array kArraySizeRules{&array_size_for_drill};
 constexpr std::array kConcatRules{&concat_operator_for_trino};
 constexpr std::array kUpperRules{&bigquery_upper_of_lower};
 constexpr std::array kLiteralRules{&escape_string_controls};
+// ---- conditional, numeric and date arms that select builders
+Outcome action_when(bool holds, Action action, Expression& node, const Pair& pair) {
+  return holds ? run_action(action, node, pair) : Outcome::decline();
+}
+
+Outcome if_dividing_in_false_branch(Expression& node, const Pair& pair) {
+  const IfFunc& f = node.get<Kind::IfFunc>();
+  const bool holds = pair.from(kSnowflake) && pair.to(DialectSet::of(D::SQLite, D::Trino, D::Presto)) &&
+                     f.false_value && f.false_value->is(Kind::Div);
+  return action_when(holds, Action::DivideFalseBranchAsDouble, node, pair);
+}
+
+Outcome nvl2_as_case(Expression& node, const Pair& pair) {
+  const bool holds = !pair.to(DialectSet::of(D::Snowflake, D::Spark, D::Redshift, D::Oracle, D::Databricks, D::Teradata));
+  return action_when(holds, Action::Nvl2ByTarget, node, pair);
+}
+
+Outcome bigquery_safe_divide(Expression& node, const Pair& pair) {
+  return action_when(pair.from(kBigQuery) && !pair.to(kBigQuery), Action::SafeDivideByTarget, node, pair);
+}
+
+// Sources whose division by zero is NULL, written for targets where it is an error. SQLite's
+// division by zero is NULL too, and its integer division is made exact by the schedule's own
+// step for these sources, which would cast the dividend a second time.
+Outcome division_by_zero_as_null(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kNullSources =
+      DialectSet::of(D::MySQL, D::DuckDB, D::ClickHouse, D::Doris, D::SingleStore, D::TiDB);
+  static constexpr DialectSet kErrorTargets =
+      DialectSet::of(D::PostgreSQL, D::BigQuery, D::Snowflake, D::Trino, D::Presto, D::Redshift, D::TSQL,
+                     D::Oracle, D::Databricks, D::Athena, D::Teradata, D::Materialize, D::RisingWave, D::Drill);
+  if (!pair.from(kNullSources) || !pair.to(kErrorTargets)) return Outcome::decline();
+  const Function* right = node.get<Kind::Div>().right.get_if<Kind::Function>();
+  if (right && upper(right->name) == "NULLIF") return Outcome::decline();
+  return run_action(Action::DivisionNullIfZero, node, pair);
+}
+
+Outcome epoch_ms_by_target(Expression& node, const Pair& pair) {
+  return action_when(!pair.to(kDuckDB), Action::EpochMsByTarget, node, pair);
+}
+
+Outcome at_time_zone_by_target(Expression& node, const Pair& pair) {
+  const bool holds = pair.to(DialectSet::of(D::BigQuery, D::Snowflake, D::Spark, D::Trino, D::Presto, D::Databricks,
+                                            D::Athena));
+  return action_when(holds, Action::AtTimeZoneByTarget, node, pair);
+}
+
+Outcome week_of_year_for_snowflake(Expression& node, const Pair& pair) {
+  return action_when(!pair.from(kSnowflake) && pair.to(kSnowflake), Action::WeekOfYearIso, node, pair);
+}
+
+Outcome bigquery_last_day_unit(Expression& node, const Pair& pair) {
+  const bool holds = pair.from(kBigQuery) && !pair.to(kBigQuery | kSnowflake) && node.get<Kind::LastDay>().unit;
+  return action_when(holds, Action::LastDayByTarget, node, pair);
+}
+
+constexpr std::array kIfFuncRules{&if_dividing_in_false_branch};
+constexpr std::array kNvl2Rules{&nvl2_as_case};
+constexpr std::array kSafeDivideRules{&bigquery_safe_divide};
+constexpr std::array kDivRules{&division_by_zero_as_null};
+constexpr std::array kEpochMsRules{&epoch_ms_by_target};
+constexpr std::array kAtTimeZoneRules{&at_time_zone_by_target};
+constexpr std::array kWeekOfYearRules{&week_of_year_for_snowflake};
+constexpr std::array kLastDayRules{&bigquery_last_day_unit};
+
 constexpr std::array kNvlRules{&nvl_spelling_cleared};
 constexpr std::array kCoalesceRules{&ifnull_spelling_cleared};
 constexpr std::array kDecodeRules{&decode_as_case};
@@ -756,11 +821,19 @@ const std::array kArms{
     KindArm{Kind::Concat, kConcatRules},
     KindArm{Kind::Upper, kUpperRules},
     KindArm{Kind::Literal, kLiteralRules},
+    KindArm{Kind::IfFunc, kIfFuncRules},
     KindArm{Kind::Nvl, kNvlRules},
+    KindArm{Kind::Nvl2, kNvl2Rules},
     KindArm{Kind::Coalesce, kCoalesceRules},
+    KindArm{Kind::SafeDivide, kSafeDivideRules},
+    KindArm{Kind::Div, kDivRules},
     KindArm{Kind::Decode, kDecodeRules},
     KindArm{Kind::DecodeCase, kDecodeCaseRules},
     KindArm{Kind::ToNumber, kToNumberRules},
+    KindArm{Kind::EpochMs, kEpochMsRules},
+    KindArm{Kind::AtTimeZone, kAtTimeZoneRules},
+    KindArm{Kind::WeekOfYear, kWeekOfYearRules},
+    KindArm{Kind::LastDay, kLastDayRules},
     KindArm{Kind::MonthsBetween, kMonthsBetweenRules},
     KindArm{Kind::Interval, kIntervalRules},
     KindArm{Kind::CurrentUser, kCurrentUserRules},

@@ -1,0 +1,33 @@
+// Node-kind arms that select builders, each row a whole transpile (source, target, SQL in, SQL out).
+#include <gtest/gtest.h>
+
+#include "../transforms/transform_cases.hpp"
+
+namespace vernatic {
+namespace {
+
+using transform_test::Case;
+using transform_test::expect_cases;
+using T = DialectType;
+
+TEST(KindArms, ConditionalNumericAndDateNodes) {
+  static constexpr Case kCases[] = {
+      // MySQL's division by zero is NULL and never truncates; an explicit NULLIF is left as it is.
+      {T::MySQL, T::PostgreSQL, "SELECT a / b, a / NULLIF(b, 0) FROM t",
+       "SELECT CAST(a AS DOUBLE PRECISION) / NULLIF(b, 0), a / NULLIF(b, 0) FROM t"},
+      {T::MySQL, T::TSQL, "SELECT a / b FROM t", "SELECT CAST(a AS FLOAT) / NULLIF(b, 0) FROM t"},
+      // SQLite's own division step makes it exact; no second cast.
+      {T::MySQL, T::SQLite, "SELECT a / b FROM t", "SELECT CAST(a AS REAL) / b FROM t"},
+      {T::PostgreSQL, T::PostgreSQL, "SELECT a / b FROM t", "SELECT a / b FROM t"},
+      {T::Snowflake, T::Trino, "SELECT IFF(c, 1, a / b) FROM t", "SELECT IF(c, 1, CAST(a AS DOUBLE) / b) FROM t"},
+      {T::Snowflake, T::PostgreSQL, "SELECT NVL2(a, b, c) FROM t", "SELECT CASE WHEN NOT a IS NULL THEN b ELSE c END FROM t"},
+      {T::Snowflake, T::Snowflake, "SELECT NVL2(a, b, c) FROM t", "SELECT NVL2(a, b, c) FROM t"},
+      {T::MySQL, T::Snowflake, "SELECT WEEKOFYEAR(d) FROM t", "SELECT WEEKISO(d) FROM t"},
+      {T::PostgreSQL, T::Snowflake, "SELECT ts AT TIME ZONE 'UTC' FROM t", "SELECT CONVERT_TIMEZONE('UTC', ts) FROM t"},
+      {T::PostgreSQL, T::Spark, "SELECT ts AT TIME ZONE 'UTC' FROM t", "SELECT FROM_UTC_TIMESTAMP(ts, 'UTC') FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+}  // namespace
+}  // namespace vernatic
