@@ -29,5 +29,20 @@ TEST(KindArms, ConditionalNumericAndDateNodes) {
   expect_cases(kCases);
 }
 
+TEST(KindArms, ArrayOperations) {
+  static constexpr Case kCases[] = {
+      // Snowflake names the element first and counts from 0.
+      {T::Snowflake, T::DuckDB, "SELECT ARRAY_POSITION(3, a) FROM t", "SELECT ARRAY_POSITION(a, 3) - 1 FROM t"},
+      {T::Snowflake, T::Snowflake, "SELECT ARRAY_POSITION(3, a) FROM t", "SELECT ARRAY_POSITION(3, a) FROM t"},
+      // Snowflake keeps one NULL among the distinct elements; DuckDB's LIST_DISTINCT drops it.
+      {T::Snowflake, T::DuckDB, "SELECT ARRAY_DISTINCT(a) FROM t",
+       "SELECT CASE WHEN ARRAY_LENGTH(a) <> LIST_COUNT(a) THEN LIST_APPEND(LIST_DISTINCT(LIST_FILTER(a, _u -> NOT _u IS "
+       "NULL)), NULL) ELSE LIST_DISTINCT(a) END FROM t"},
+      {T::PostgreSQL, T::ClickHouse, "SELECT ARRAY_REMOVE(a, 3) FROM t", "SELECT arrayFilter(_u -> _u <> 3, a) FROM t"},
+      {T::PostgreSQL, T::MySQL, "SELECT ARRAY_REMOVE(a, 3) FROM t", "SELECT ARRAY_REMOVE(a, 3) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
 }  // namespace
 }  // namespace vernatic

@@ -1,6 +1,7 @@
 // Stage 2 and stage 3: the rules of one node kind. Function calls have their own arm, the name
 // match of name_rules.cpp.
 #include <array>
+#include <utility>
 
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
@@ -773,6 +774,36 @@ Outcome bigquery_last_day_unit(Expression& node, const Pair& pair) {
   return action_when(holds, Action::LastDayByTarget, node, pair);
 }
 
+// ---- array operations whose meaning differs between dialects
+Outcome array_position_by_target(Expression& node, const Pair& pair) {
+  if (!pair.from(kSnowflake) && pair.to(kSnowflake)) return run_action(Action::ArrayPositionSwapped, node, pair);
+  if (pair.from(kSnowflake) && pair.to(kDuckDB)) {
+    // Snowflake counts from 0 and names the element first.
+    BinaryFunc& p = node.get<Kind::ArrayPosition>();
+    std::swap(p.this_, p.expression);
+    return run_action(Action::ArrayPositionFromZero, node, pair);
+  }
+  return Outcome::decline();
+}
+
+Outcome array_distinct_by_target(Expression& node, const Pair& pair) {
+  if (pair.to(kDuckDB)) return action_when(pair.from(kSnowflake), Action::ArrayDistinctKeepingNull, node, pair);
+  return action_when(pair.to(kClickHouse), Action::ArrayDistinctCall, node, pair);
+}
+
+Outcome array_remove_by_target(Expression& node, const Pair& pair) {
+  return action_when(pair.to(kBigQuery | kDuckDB | kClickHouse), Action::ArrayRemoveByTarget, node, pair);
+}
+
+Outcome array_except_by_target(Expression& node, const Pair& pair) {
+  return action_when(pair.to(kSnowflake | kDuckDB | kTrinoFamily), Action::ArrayExceptByTarget, node, pair);
+}
+
+constexpr std::array kArrayPositionRules{&array_position_by_target};
+constexpr std::array kArrayDistinctRules{&array_distinct_by_target};
+constexpr std::array kArrayRemoveRules{&array_remove_by_target};
+constexpr std::array kArrayExceptRules{&array_except_by_target};
+
 constexpr std::array kIfFuncRules{&if_dividing_in_false_branch};
 constexpr std::array kNvl2Rules{&nvl2_as_case};
 constexpr std::array kSafeDivideRules{&bigquery_safe_divide};
@@ -818,6 +849,10 @@ const std::array kArms{
     KindArm{Kind::ArrayContains, kArrayContainsRules},
     KindArm{Kind::ArrayReverse, kArrayReverseRules},
     KindArm{Kind::ArraySize, kArraySizeRules},
+    KindArm{Kind::ArrayPosition, kArrayPositionRules},
+    KindArm{Kind::ArrayDistinct, kArrayDistinctRules},
+    KindArm{Kind::ArrayRemove, kArrayRemoveRules},
+    KindArm{Kind::ArrayExcept, kArrayExceptRules},
     KindArm{Kind::Concat, kConcatRules},
     KindArm{Kind::Upper, kUpperRules},
     KindArm{Kind::Literal, kLiteralRules},
