@@ -715,7 +715,8 @@ constexpr std::array kParseJsonRules{&parse_json_as_text};
 constexpr std::array kArrayContainsRules{&array_contains_within_snowflake, &snowflake_array_contains_for_duckdb,
                                          &array_contains_for_trino, &array_contains_for_snowflake};
 constexpr std::array kArrayReverseRules{&array_reverse_for_clickhouse};
-constexpr std::array kArraySizeRules{&array_size_for_drill};
+Outcome array_length_by_target(Expression& node, const Pair& pair);
+constexpr std::array kArraySizeRules{&array_size_for_drill, &array_length_by_target};
 constexpr std::array kConcatRules{&concat_operator_for_trino};
 constexpr std::array kUpperRules{&bigquery_upper_of_lower};
 constexpr std::array kLiteralRules{&escape_string_controls};
@@ -799,6 +800,45 @@ Outcome array_except_by_target(Expression& node, const Pair& pair) {
   return action_when(pair.to(kSnowflake | kDuckDB | kTrinoFamily), Action::ArrayExceptByTarget, node, pair);
 }
 
+// ---- JSON, array, string nodes that select builders
+Outcome duckdb_try_cast_json_for_trino(Expression& node, const Pair& pair) {
+  const bool holds = pair.from(kDuckDB) && pair.to(kTrinoFamily) && node.get<Kind::TryCast>().to.is<DT::Json>();
+  return action_when(holds, Action::TryCastJsonAsTryParse, node, pair);
+}
+
+Outcome array_agg_by_target(Expression& node, const Pair& pair) {
+  const AggFunc& a = node.get<Kind::ArrayAgg>();
+  if (pair.to(kHiveFamily)) return run_action(Action::ArrayAggAsCollectList, node, pair);
+  if (pair.to(kMysqlPair)) return run_action(Action::ArrayAggAsGroupConcat, node, pair);
+  if (pair.from(kHiveFamily) && pair.to(kDuckDB) && a.filter) return run_action(Action::ArrayAggAddNotNullFilter, node, pair);
+  if (pair.to(kDuckDB) && a.ignore_nulls.value_or(false) && !a.order_by.empty())
+    return run_action(Action::ArrayAggNullsFirst, node, pair);
+  // Snowflake's ARRAY_AGG skips NULLs.
+  if (pair.from(kSnowflake) && pair.to(DialectSet::of(D::Trino, D::Presto, D::DuckDB)) && !a.filter)
+    return run_action(Action::ArrayAggSkipNulls, node, pair);
+  return Outcome::decline();
+}
+
+Outcome array_length_by_target(Expression& node, const Pair& pair) { return run_action(Action::ArrayLengthByTarget, node, pair); }
+
+Outcome cardinality_by_target(Expression& node, const Pair& pair) {
+  return action_when(!(pair.from(kDuckDB) && pair.to(kDuckDB)), Action::ArrayLengthByTarget, node, pair);
+}
+
+Outcome bigquery_lower_around_hex(Expression& node, const Pair& pair) {
+  if (!pair.from(kBigQuery)) return Outcome::decline();
+  const Expression& x = node.get<Kind::Lower>().this_;
+  const Function* f = x.get_if<Kind::Function>();
+  const bool holds = x.is(Kind::Lower) || (pair.to(kBigQuery) && f && f->name == "TO_HEX");
+  return action_when(holds, Action::LowerAroundHex, node, pair);
+}
+
+constexpr std::array kTryCastRules{&duckdb_try_cast_json_for_trino};
+constexpr std::array kArrayAggRules{&array_agg_by_target};
+constexpr std::array kArrayLengthRules{&array_length_by_target};
+constexpr std::array kCardinalityRules{&cardinality_by_target};
+constexpr std::array kLowerRules{&bigquery_lower_around_hex};
+
 constexpr std::array kArrayPositionRules{&array_position_by_target};
 constexpr std::array kArrayDistinctRules{&array_distinct_by_target};
 constexpr std::array kArrayRemoveRules{&array_remove_by_target};
@@ -849,6 +889,11 @@ const std::array kArms{
     KindArm{Kind::ArrayContains, kArrayContainsRules},
     KindArm{Kind::ArrayReverse, kArrayReverseRules},
     KindArm{Kind::ArraySize, kArraySizeRules},
+    KindArm{Kind::ArrayLength, kArrayLengthRules},
+    KindArm{Kind::Cardinality, kCardinalityRules},
+    KindArm{Kind::TryCast, kTryCastRules},
+    KindArm{Kind::ArrayAgg, kArrayAggRules},
+    KindArm{Kind::Lower, kLowerRules},
     KindArm{Kind::ArrayPosition, kArrayPositionRules},
     KindArm{Kind::ArrayDistinct, kArrayDistinctRules},
     KindArm{Kind::ArrayRemove, kArrayRemoveRules},
