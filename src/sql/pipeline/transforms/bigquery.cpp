@@ -216,13 +216,21 @@ std::optional<std::string_view> parse_function_for(const DataType& t) {
   return std::nullopt;
 }
 
-// The node transform renames only the type names the parser keeps as text. BigQuery's generator
-// writes the built-in kinds under BigQuery's names already; renaming them here as well would, on
-// a BigQuery source, turn them into bare names that other targets cannot read (STRING, FLOAT64)
-// and lose TIMESTAMP's time zone.
+// The node transform takes map_data_type's bare names only where every target's generator
+// spells that name its own way (BOOL, INT64, TIMESTAMP, the names kept as text). The character
+// and binary kinds become the kinds BigQuery's generator writes as STRING and BYTES: as bare
+// names they would reach the other targets, on a BigQuery source, as STRING or VARBINARY, which
+// PostgreSQL cannot read. Numbers with a precision keep it.
 Expression map_type_names(DataType t) {
-  if (t.is<DataType::Custom>()) return map_data_type(std::move(t));
-  return Expression::make<Kind::DataType>(std::move(t));
+  auto kind = [](DataType d) { return Expression::make<Kind::DataType>(std::move(d)); };
+  if (t.is<DataType::Boolean>() || t.is<DataType::TinyInt>() || t.is<DataType::SmallInt>() ||
+      t.is<DataType::Int>() || t.is<DataType::BigInt>())
+    return map_data_type(std::move(t));
+  if (t.is<DataType::Char>() || t.is<DataType::VarChar>() || t.is<DataType::Text>() || t.is<DataType::Uuid>())
+    return kind(DataType(DataType::String{}));
+  if (t.is<DataType::Binary>() || t.is<DataType::VarBinary>()) return kind(DataType(DataType::Blob{}));
+  if (t.is<DataType::Custom>() || t.is<DataType::Timestamp>()) return map_data_type(std::move(t));
+  return kind(std::move(t));
 }
 
 Result<DataType> mapped_type(DataType t) {

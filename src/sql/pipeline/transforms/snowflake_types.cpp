@@ -118,11 +118,14 @@ Expression transform_data_type(DataType type) {
   if (name.size() <= kNumber.size() || name.compare(0, kNumber.size(), kNumber) != 0) return type_node(std::move(type));
   std::string_view inner = std::string_view(name).substr(kNumber.size(), name.size() - kNumber.size() - 1);
   const std::size_t comma = inner.find(',');
-  std::optional<std::uint32_t> precision = read_u32(inner.substr(0, comma));
+  // The parser keeps the name as written, NUMBER(10, 2) included: a blank around a number must
+  // not drop the scale, which would turn the type into an integer one.
+  auto number = [](std::string_view piece) { return read_u32(quorlane::base::trim_white_space(piece)); };
+  std::optional<std::uint32_t> precision = number(inner.substr(0, comma));
   std::optional<std::uint32_t> scale;
   if (comma != std::string_view::npos) {
     std::string_view rest = inner.substr(comma + 1);
-    scale = read_u32(rest.substr(0, rest.find(',')));
+    scale = number(rest.substr(0, rest.find(',')));
   }
   return type_node(decimal(precision, scale));
 }
