@@ -218,7 +218,7 @@ std::optional<std::string_view> parse_function_for(const DataType& t) {
 
 // The node transform takes map_data_type's bare names only where every target's generator
 // spells that name its own way (BOOL, INT64, TIMESTAMP, the names kept as text). The character
-// and binary kinds become the kinds BigQuery's generator writes as STRING and BYTES: as bare
+// and binary kinds become TEXT and BLOB, which BigQuery's generator writes as STRING and BYTES: as bare
 // names they would reach the other targets, on a BigQuery source, as STRING or VARBINARY, which
 // PostgreSQL cannot read. Numbers with a precision keep it.
 Expression map_type_names(DataType t) {
@@ -227,7 +227,7 @@ Expression map_type_names(DataType t) {
       t.is<DataType::Int>() || t.is<DataType::BigInt>())
     return map_data_type(std::move(t));
   if (t.is<DataType::Char>() || t.is<DataType::VarChar>() || t.is<DataType::Text>() || t.is<DataType::Uuid>())
-    return kind(DataType(DataType::String{}));
+    return kind(DataType(DataType::Text{}));
   if (t.is<DataType::Binary>() || t.is<DataType::VarBinary>()) return kind(DataType(DataType::Blob{}));
   if (t.is<DataType::Custom>() || t.is<DataType::Timestamp>()) return map_data_type(std::move(t));
   return kind(std::move(t));

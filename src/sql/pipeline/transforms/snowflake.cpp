@@ -170,6 +170,15 @@ Expression lateral_rule(Expression node) {
   return node;
 }
 
+// Snowflake's paths have no root: '$.a' would read the key "$.a".
+Expression rootless_path(Expression path) {
+  const std::string* t = string_text(path);
+  if (!t || t->empty() || (*t)[0] != '$') return path;
+  std::string_view p = *t;
+  p.remove_prefix(p.rfind("$.", 0) == 0 ? 2 : 1);
+  return str_lit(p);
+}
+
 Expression unit_word(IntervalUnit u) { return Expression::identifier(interval_unit_name(u)); }
 
 Expression date_add(Expression node) {
@@ -362,7 +371,7 @@ Result<Expression> dispatch(Expression node) {
     case Kind::JsonObject: return json_object(std::move(node));
     case Kind::JsonExtractScalar: {
       JsonExtractFunc& j = node.get<Kind::JsonExtractScalar>();
-      return plain("JSON_EXTRACT_PATH_TEXT", args_of(std::move(j.this_), std::move(j.path)));
+      return plain("JSON_EXTRACT_PATH_TEXT", args_of(std::move(j.this_), rootless_path(std::move(j.path))));
     }
     case Kind::GetExtract: return two_call(node.get<Kind::GetExtract>(), "GET");
     case Kind::JSONKeys: return this_call(node.get<Kind::JSONKeys>(), "OBJECT_KEYS");

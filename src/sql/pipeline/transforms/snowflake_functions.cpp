@@ -217,8 +217,6 @@ constexpr Rename kRenames[] = {
     {"TRY_TO_DECIMAL", "TRY_TO_NUMBER"},
     {"TRY_TO_NUMERIC", "TRY_TO_NUMBER"},
     {"LEVENSHTEIN", "EDITDISTANCE"},
-    {"JSON_EXTRACT", "GET_PATH"},
-    {"JSON_EXTRACT_SCALAR", "JSON_EXTRACT_PATH_TEXT"},
     {"APPROX_DISTINCT", "APPROX_COUNT_DISTINCT"},
     {"APPROXIMATE_JACCARD_INDEX", "APPROXIMATE_SIMILARITY"},
     {"UUID_STRING", "UUID_STRING", 1},
@@ -242,7 +240,21 @@ constexpr Rename kRenames[] = {
 // PostgreSQL and SQLite as CURRENT_TIMESTAMP(), which they refuse.
 Expression current_timestamp_rename(Function&&) { return Expression::make<Kind::CurrentTimestamp>(); }
 
+// Snowflake's paths have no root: '$.a' reads the key "$.a", so the root the other dialects
+// write is dropped.
+Expression rootless_path_call(Function&& f, std::string_view name) {
+  if (f.args.size() >= 2)
+    if (const std::string* t = string_text(f.args[1]); t && !t->empty() && (*t)[0] == '$') {
+      std::string_view p = *t;
+      p.remove_prefix(p.rfind("$.", 0) == 0 ? 2 : 1);
+      f.args[1] = str_lit(p);
+    }
+  return renamed(std::move(f), name);
+}
+
 const Row kRows[] = {
+    {"JSON_EXTRACT", [](Function&& f) { return rootless_path_call(std::move(f), "GET_PATH"); }},
+    {"JSON_EXTRACT_SCALAR", [](Function&& f) { return rootless_path_call(std::move(f), "JSON_EXTRACT_PATH_TEXT"); }},
     {"NOW", current_timestamp_rename},
     {"GETDATE", current_timestamp_rename},
     {"SYSTIMESTAMP", current_timestamp_rename},
