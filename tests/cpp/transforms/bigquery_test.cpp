@@ -126,5 +126,36 @@ TEST(BigqueryCasts, CastFormatToStrftime) {
   EXPECT_TRUE(bigquery::cast_format_to_strftime(column) == column);
 }
 
+// The parser does not read CREATE TABLE FUNCTION yet: the node is built here.
+TEST(BigqueryNodes, TableFunctionReturnsAndBody) {
+  struct Row {
+    const char* returns;
+    const char* body;
+    const char* out_returns;
+    bool table_function;
+    bool body_parsed;
+  };
+  static constexpr Row kRows[] = {
+      {"TABLE (a INT, b INT)", "SELECT 1, 2", "TABLE <a INT64, b INT64>", true, true},
+      {"TABLE (a INTEGER, b FLOAT)", "SELECT 1", "TABLE <a INT64, b FLOAT>", true, true},
+      {"TABLE(a TEXT)", "not sql at all (", "TABLE <a STRING>", true, false},
+      {"TABLE (a varchar)", "SELECT 1", "TABLE <a varchar>", true, true},
+      {"table (a INT)", "SELECT 1", "table (a INT)", false, false},
+      {"TABLE <a INT64>", "SELECT 1", "TABLE <a INT64>", false, false},
+  };
+  for (const Row& r : kRows) {
+    CreateFunction f;
+    f.name.name = make_identifier("f");
+    f.returns_table_body = r.returns;
+    f.body = FunctionBody(FunctionBody::StringLiteral{r.body});
+    auto out = bigquery::transform_expr(Expression::make<Kind::CreateFunction>(std::move(f)));
+    ASSERT_TRUE(out) << r.returns;
+    const CreateFunction& got = out->get<Kind::CreateFunction>();
+    EXPECT_EQ(*got.returns_table_body, r.out_returns) << r.returns;
+    EXPECT_EQ(got.is_table_function, r.table_function) << r.returns;
+    EXPECT_EQ(got.body->is<FunctionBody::Expression>(), r.body_parsed) << r.returns;
+  }
+}
+
 }  // namespace
 }  // namespace vernatic

@@ -31,6 +31,11 @@ TEST(SnowflakeNodes, LiteralsOperatorsAndNullOrdering) {
        "SELECT DATEADD(DAY, '3' * -1, d), TIMESTAMPDIFF(SECOND, b, a) FROM t"},
       {T::Spark, T::Snowflake, "SELECT EXPLODE(x), SAFE_CAST(x AS TIMESTAMP) FROM t",
        "SELECT FLATTEN(x), TRY_CAST(x AS TIMESTAMP) FROM t"},
+      {T::PostgreSQL, T::Snowflake, "CREATE TABLE t (a FLOAT, b TEXT, c DECIMAL, d INT DEFAULT 1)",
+       "CREATE TABLE t (a DOUBLE, b VARCHAR, c DECIMAL(38, 0), d INT DEFAULT 1)"},
+      {T::Snowflake, T::Snowflake,
+       "CREATE EXTERNAL TABLE t (a INT) LOCATION = @s/data/ FILE_FORMAT = (type = csv skip_header=1 null_if = true)",
+       "CREATE EXTERNAL TABLE t (a INT) LOCATION=@s/data/ FILE_FORMAT=(type=csv skip_header=1 null_if=TRUE)"},
       {T::Snowflake, T::DuckDB, "SELECT f.value FROM t, LATERAL FLATTEN(t.v) f",
        "SELECT f.value FROM t, LATERAL UNNEST(t.v) AS f(SEQ, KEY, PATH, INDEX, VALUE, THIS)"},
   };
@@ -174,6 +179,25 @@ TEST(SnowflakeTypes, NumberFormAndSynonyms) {
   EXPECT_EQ(decimal_of("number"), "38,0");
   EXPECT_EQ(decimal_of("number(10,2)"), "(not decimal)");
   EXPECT_EQ(decimal_of("NUMBER("), "(not decimal)");
+}
+
+// The rules that hand a child to the transform again recurse natively: deep input must end in the
+// engine's error or a result, never in a crash.
+TEST(SnowflakeNodes, DeepInput) {
+  constexpr int kDepth = 100000;
+  std::string sql = "SELECT ";
+  for (int i = 0; i < kDepth; ++i) sql += "NVL(";
+  sql += "1";
+  for (int i = 0; i < kDepth; ++i) sql += ", 0)";
+  auto out = lib::transpile(sql, T::Snowflake, T::DuckDB);
+  ASSERT_FALSE(out);
+  EXPECT_NE(out.error().to_string().find("nesting"), std::string::npos) << out.error().to_string();
+
+  Expression e = Expression::column("x");
+  for (int i = 0; i < kDepth; ++i) e = normalise::paren(std::move(e));
+  auto again = snowflake::transform_expr(std::move(e));
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->is(Kind::Paren));
 }
 
 }  // namespace
