@@ -47,6 +47,9 @@ TEST(BigqueryNodes, KindsWrittenAsBigqueryCalls) {
        "SELECT EXISTS(SELECT 1 FROM UNNEST(arr) AS _col WHERE _col = 5) FROM t"},
       {T::Snowflake, T::BigQuery, "SELECT COUNT_IF(x > 1), APPROX_DISTINCT(x) FROM t",
        "SELECT COUNTIF(x > 1), APPROX_COUNT_DISTINCT(x) FROM t"},
+      {T::Snowflake, T::BigQuery, "SELECT IFF(c, t, 1), IFF(c, t) FROM t", "SELECT IF(c, t, 1), IF(c, t, NULL) FROM t"},
+      // On a BigQuery source IF stays a node the other targets write their own way.
+      {T::BigQuery, T::PostgreSQL, "SELECT IF(a, 1, 2) FROM t", "SELECT CASE WHEN a THEN 1 ELSE 2 END FROM t"},
   };
   expect_cases(kCases);
 }

@@ -73,10 +73,14 @@ Expression unix_to_time(Expression node) {
   return call("TIMESTAMP_SECONDS", args_of(cast_node(std::move(div), custom_type("INT64"))));
 }
 
+// IF(c, t, NULL): the node stays an IfFunc, which BigQuery's generator writes as IF(...) and the
+// other generators in their own forms (CASE, IIF); a call named IF would reach them as written.
 Expression if_func(Expression node) {
   IfFunc& f = node.get<Kind::IfFunc>();
-  Expression otherwise = f.false_value ? std::move(*f.false_value) : null_node();
-  return call("IF", args_of(std::move(f.condition), std::move(f.true_value), std::move(otherwise)));
+  if (!f.false_value) f.false_value = null_node();
+  f.original_name.reset();
+  f.inferred_type.reset();
+  return node;
 }
 
 Expression date_diff(Expression node) {

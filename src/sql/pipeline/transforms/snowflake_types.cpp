@@ -1,6 +1,7 @@
 // Snowflake's aggregate calls, data types, interval texts, date-part names, format strings,
 // JSON paths, typed lambda parameters and external table properties.
 #include <charconv>
+#include <array>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -165,7 +166,7 @@ Expression normalize_interval_literal(Interval iv) {
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) letters = false;
   if (prefix.empty() || prefix == "-" || !letters) return Expression::make<Kind::Interval>(std::move(iv));
   struct Unit {
-    std::initializer_list<std::string_view> words;
+    std::array<std::string_view, 3> words;
     std::string_view name;
   };
   static const Unit kUnits[] = {
@@ -184,7 +185,7 @@ Expression normalize_interval_literal(Interval iv) {
   const std::string word = upper(rest);
   for (const Unit& u : kUnits)
     for (std::string_view w : u.words)
-      if (w == word) {
+      if (!w.empty() && w == word) {
         Interval out;
         out.this_ = str_lit(std::string(prefix) + " " + std::string(u.name));
         return Expression::make<Kind::Interval>(std::move(out));
@@ -195,7 +196,7 @@ Expression normalize_interval_literal(Interval iv) {
 std::optional<std::string_view> normalize_date_part(std::string_view text) {
   struct Part {
     std::string_view name;
-    std::initializer_list<std::string_view> spellings;
+    std::array<std::string_view, 9> spellings;
   };
   static const Part kParts[] = {
       {"YEAR", {"Y", "YY", "YR", "YYY", "YRS", "YYYY", "YEARS"}},
@@ -227,7 +228,7 @@ std::optional<std::string_view> normalize_date_part(std::string_view text) {
   const std::string key = upper(text);
   for (const Part& p : kParts)
     for (std::string_view s : p.spellings)
-      if (s == key) return p.name;
+      if (!s.empty() && s == key) return p.name;
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 // The Spark per-node transform, its date-part names and its cast type rewrite.
 #include "sql/pipeline/transforms/spark.hpp"
 
+#include <array>
 #include <string>
 #include <utility>
 
@@ -64,7 +65,7 @@ std::optional<DateTimeField> parse_date_time_field(const Expression& part) {
   }
   using F = DateTimeField;
   struct Names {
-    std::initializer_list<std::string_view> names;
+    std::array<std::string_view, 8> names;
     F field;
   };
   static const Names kNames[] = {
@@ -87,7 +88,7 @@ std::optional<DateTimeField> parse_date_time_field(const Expression& part) {
   const std::string key = upper(text);
   for (const Names& row : kNames)
     for (std::string_view n : row.names)
-      if (n == key) return row.field;
+      if (!n.empty() && n == key) return row.field;
   return F(F::Custom{key});
 }
 
