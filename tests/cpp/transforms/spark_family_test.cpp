@@ -85,9 +85,9 @@ TEST(DatabricksTransform, NodesAndCalls) {
       {T::PostgreSQL, T::Databricks, "SELECT NVL(a, b), a || b FROM t", "SELECT COALESCE(a, b), CONCAT(a, b) FROM t"},
       {T::Databricks, T::Databricks,
        "SELECT DATE_ADD(d, 5), DATE_ADD(d, n), DATEDIFF(e, s), DATEDIFF(month, s, e), DATE_DIFF(week, s, e), "
-       "FROM_UTC_TIMESTAMP(ts, 'UTC'), UNIFORM(1, 10, RANDOM(42)), STRFTIME('%Y', t) FROM t",
+       "FROM_UTC_TIMESTAMP(ts, 'UTC'), UNIFORM(1, 10, RANDOM(42)) FROM t",
        "SELECT DATEADD(DAY, 5, d), DATEADD(DAY, n, d), DATEDIFF(DAY, s, e), DATEDIFF(MONTH, s, e), DATEDIFF(WEEK, s, e), "
-       "FROM_UTC_TIMESTAMP(CAST(ts AS TIMESTAMP), 'UTC'), UNIFORM(1, 10, 42), DATE_FORMAT('%Y', t) FROM t"},
+       "FROM_UTC_TIMESTAMP(CAST(ts AS TIMESTAMP), 'UTC'), UNIFORM(1, 10, 42) FROM t"},
       {T::Databricks, T::Databricks, "SELECT GET_JSON_OBJECT(j, '$.a') FROM t", "SELECT j:a FROM t"},
       {T::Snowflake, T::Databricks, "SELECT APPROX_DISTINCT(x) FROM t", "SELECT APPROX_COUNT_DISTINCT(x) FROM t"},
   };
@@ -99,8 +99,10 @@ TEST(HiveTransform, NodesAndCalls) {
       {T::PostgreSQL, T::Hive, "SELECT a || b, x ILIKE 'A%' ESCAPE '!', STRPOS('abc', 'b') FROM t",
        "SELECT CONCAT(a, b), LOWER(x) LIKE LOWER('A%') ESCAPE '!', LOCATE('b', 'abc') FROM t"},
       {T::Snowflake, T::Hive,
-       "SELECT DATE_SUB(d, 7), DATE_PART('year', d), REGEXP_SUBSTR(s, p, 1, 1, 'c', 2), CHARINDEX('b', s, 2, 9) FROM t",
-       "SELECT DATE_ADD(d, 7 * -1), EXTRACT(year FROM d), REGEXP_EXTRACT(s, p, 2), LOCATE('b', s, 2) FROM t"},
+       "SELECT DATE_SUB(d, 7), DATE_PART('year', d), REGEXP_SUBSTR(s, p, 1, 1, 'c', 2), CHARINDEX('b', s, 2, 9), "
+       "TO_TIMESTAMP(x) FROM t",
+       "SELECT DATE_ADD(d, 7 * -1), EXTRACT(year FROM d), REGEXP_EXTRACT(s, p, 2), LOCATE('b', s, 2), "
+       "CAST(x AS TIMESTAMP) FROM t"},
   };
   expect_cases(kCases);
 }

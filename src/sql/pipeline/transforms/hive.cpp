@@ -60,7 +60,8 @@ Expression function(Function&& f) {
   if (name == "LOG" && n == 1) return renamed("LN");
   if ((name == "INSTR" || name == "POSITION") && n == 2) return renamed("LOCATE");
   if ((name == "LISTAGG" || name == "STRING_AGG" || name == "GROUP_CONCAT") && n >= 1) return renamed("COLLECT_LIST");
-  if (name == "TO_TIMESTAMP" && n == 1) return renamed("CAST");
+  // A call named CAST with one argument is no SQL any dialect reads: the cast it stands for.
+  if (name == "TO_TIMESTAMP" && n == 1) return cast_node(std::move(f.args[0]), timestamp_type());
   if ((name == "NVL" || name == "IFNULL" || name == "ISNULL") && n == 2) return varargs<Kind::Coalesce>(std::move(f.args));
   if (name == "LEN" && n == 1) return unary<Kind::Length>(std::move(f.args[0]));
   if ((name == "CEIL" || name == "CEILING") && n == 1) {
