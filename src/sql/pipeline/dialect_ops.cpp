@@ -5,7 +5,13 @@
 
 #include "sql/pipeline/engine_bridge.hpp"
 #include "sql/pipeline/print_hooks.hpp"
+#include "sql/pipeline/transforms/athena.hpp"
+#include "sql/pipeline/transforms/bigquery.hpp"
+#include "sql/pipeline/transforms/databricks.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
+#include "sql/pipeline/transforms/hive.hpp"
+#include "sql/pipeline/transforms/spark.hpp"
+#include "sql/pipeline/transforms/snowflake.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/walk.hpp"
 #include "sql/stack.hpp"
@@ -55,6 +61,13 @@ NodeTransform node_transform_of(DialectType d) {
     // DuckDB and SQLite transforms.
     case T::DuckDB: return &duckdb::transform_expr;
     case T::SQLite: return &sqlite::transform_expr;
+    // BigQuery, Snowflake and Spark-family transforms.
+    case T::BigQuery: return &bigquery::transform_expr;
+    case T::Snowflake: return &snowflake::transform_expr;
+    case T::Spark: return &spark::transform_expr;
+    case T::Databricks: return &databricks::transform_expr;
+    case T::Hive: return &hive::transform_expr;
+    case T::Athena: return &athena::transform_expr;
     default: return &identity_node_transform;
   }
 }

@@ -263,7 +263,7 @@ TEST(DuckdbFunctions, RandomValuesSequencesAndGenerators) {
 TEST(DuckdbFunctions, RegexpsEncodingsAndObjects) {
   static constexpr Case kCases[] = {
       {T::Snowflake, T::DuckDB, "SELECT REGEXP_REPLACE(s, 'a'), REGEXP_REPLACE(s, 'a', 'b', 1, 0, 'i') FROM t",
-       "SELECT REGEXP_REPLACE(s, 'a', ''), REGEXP_REPLACE(s, 'a', 'b', 'ig') FROM t"},
+       "SELECT REGEXP_REPLACE(s, 'a', '', 'g'), REGEXP_REPLACE(s, 'a', 'b', 'ig') FROM t"},
       {T::Snowflake, T::DuckDB, "SELECT REGEXP_EXTRACT_ALL(s, 'a', 0), REGEXP_EXTRACT_ALL(s, 'a', 1) FROM t",
        "SELECT REGEXP_EXTRACT_ALL(s, 'a'), REGEXP_EXTRACT_ALL(s, 'a', 1) FROM t"},
       {T::BigQuery, T::DuckDB, "SELECT TO_HEX(x) FROM t", "SELECT LOWER(HEX(x)) FROM t"},

@@ -1,0 +1,97 @@
+// The Athena per-node transform, its call rules included.
+#include "sql/pipeline/transforms/athena.hpp"
+
+#include <string>
+#include <utility>
+
+#include "sql/pipeline/transforms/builders.hpp"
+
+namespace vernatic::athena {
+namespace {
+
+using namespace xform;
+
+Expression unchanged(Function&& f) { return Expression::make<Kind::Function>(std::move(f)); }
+
+// SUM(CASE WHEN c THEN 1 ELSE 0 END), keeping the count's FILTER and DISTINCT.
+Expression conditional_count(Expression c, std::optional<Expression> filter, bool distinct) {
+  AggFunc s;
+  s.this_ = case_node(std::nullopt, when_of(std::move(c), int_lit(1)), int_lit(0));
+  s.filter = std::move(filter);
+  s.distinct = distinct;
+  return Expression::make<Kind::Sum>(std::move(s));
+}
+
+Expression ilike(Expression node) {
+  LikeOp& l = node.get<Kind::ILike>();
+  LikeOp out;
+  out.left = unary<Kind::Lower>(std::move(l.left));
+  out.right = unary<Kind::Lower>(std::move(l.right));
+  out.escape = std::move(l.escape);
+  out.quantifier = std::move(l.quantifier);
+  return Expression::make<Kind::Like>(std::move(out));
+}
+
+Expression aggregate(Expression node) {
+  AggregateFunction& a = node.get<Kind::AggregateFunction>();
+  if (a.args.empty()) return node;
+  const std::string name = upper(a.name);
+  if (name == "COUNT_IF") return conditional_count(std::move(a.args[0]), std::move(a.filter), a.distinct);
+  if (name == "ANY_VALUE") return call("ARBITRARY", std::move(a.args));
+  if (name == "STRING_AGG" || name == "GROUP_CONCAT") return call("LISTAGG", std::move(a.args));
+  return node;
+}
+
+Expression function(Function&& f) {
+  const std::string name = upper(f.name);
+  const std::size_t n = f.args.size();
+  auto renamed = [&f](std::string_view to) { return call(to, std::move(f.args)); };
+  if (name == "SUBSTR") return renamed("SUBSTRING");
+  if (name == "INSTR" && n >= 2) return renamed("STRPOS");
+  if ((name == "SIZE" || name == "ARRAY_LENGTH") && n == 1) return renamed("CARDINALITY");
+  if (name == "TO_CHAR" && n >= 2) return renamed("DATE_FORMAT");
+  if ((name == "TO_DATE" || name == "TO_TIMESTAMP") && n >= 2) return renamed("DATE_PARSE");
+  if (name == "TO_DATE" && n == 1) return cast_node(std::move(f.args[0]), date_type());
+  if (name == "TO_TIMESTAMP" && n == 1) return cast_node(std::move(f.args[0]), timestamp_type());
+  if ((name == "STRING_AGG" || name == "GROUP_CONCAT") && n >= 1) return renamed("LISTAGG");
+  if (name == "COLLECT_LIST" && n >= 1) return renamed("ARRAY_AGG");
+  if (name == "GET_JSON_OBJECT" && n == 2) return renamed("JSON_EXTRACT_SCALAR");
+  if ((name == "NVL" || name == "IFNULL" || name == "ISNULL") && n == 2) return varargs<Kind::Coalesce>(std::move(f.args));
+  if (name == "NOW" || name == "GETDATE") return Expression::make<Kind::CurrentTimestamp>();
+  if (name == "LEN" && n == 1) return unary<Kind::Length>(std::move(f.args[0]));
+  if (name == "RAND") return call("RANDOM");
+  if ((name == "LOCATE" || name == "CHARINDEX" || name == "STRFTIME") && n >= 2)
+    return call(name == "STRFTIME" ? "DATE_FORMAT" : "STRPOS", args_of(std::move(f.args[1]), std::move(f.args[0])));
+  return unchanged(std::move(f));
+}
+
+}  // namespace
+
+Result<Expression> transform_expr(Expression node) {
+  switch (node.kind()) {
+    case Kind::ILike: return ilike(std::move(node));
+    case Kind::Coalesce: node.get<Kind::Coalesce>().original_name.reset(); return node;
+    case Kind::IfNull:
+    case Kind::Nvl: {
+      BinaryFunc& b = *node.get_as<BinaryFunc>();
+      return varargs<Kind::Coalesce>(args_of(std::move(b.this_), std::move(b.expression)));
+    }
+    case Kind::TryCast: return node;
+    case Kind::SafeCast: return Expression::make<Kind::TryCast>(std::move(node.get<Kind::SafeCast>()));
+    case Kind::CountIf: {
+      AggFunc& c = node.get<Kind::CountIf>();
+      return conditional_count(std::move(c.this_), std::move(c.filter), c.distinct);
+    }
+    case Kind::Explode:
+    case Kind::ExplodeOuter: {
+      UnnestFunc u;
+      u.this_ = std::move(node.get_as<UnaryFunc>()->this_);
+      return Expression::make<Kind::Unnest>(std::move(u));
+    }
+    case Kind::AggregateFunction: return aggregate(std::move(node));
+    case Kind::Function: return function(std::move(node.get<Kind::Function>()));
+    default: return node;
+  }
+}
+
+}  // namespace vernatic::athena

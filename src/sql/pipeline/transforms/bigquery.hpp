@@ -1,0 +1,29 @@
+// The BigQuery per-node transform: dedicated node kinds written as BigQuery's calls, other
+// dialects' call names and argument orders, BigQuery's type names, casts with FORMAT as PARSE_*,
+// and table functions with a typed return table. It knows nothing of direction.
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include "sql/ast/ast.hpp"
+#include "sql/error.hpp"
+
+namespace vernatic::bigquery {
+
+Result<Expression> transform_expr(Expression node);
+Result<Expression> transform_function(Function call);
+Expression transform_aggregate_function(AggregateFunction call);
+Expression transform_method_call(MethodCall call);
+
+// A DataType node holding BigQuery's name of `type`; mapping a mapped type changes nothing.
+Expression map_data_type(DataType type);
+// A String literal format of TO_CHAR style as strftime, %F and %T included; anything else copied.
+Expression cast_format_to_strftime(const Expression& format);
+// A String literal run through the generic strftime conversion; anything else as it came.
+Expression convert_format_argument(Expression format);
+
+// For `expr AS name`: copies of the expression and the alias.
+std::optional<std::pair<Expression, Identifier>> alias_parts(const Expression& item);
+
+}  // namespace vernatic::bigquery

@@ -1,0 +1,52 @@
+// The Snowflake per-node transform: other dialects' node kinds, calls, aggregates and types in
+// Snowflake's spellings, Snowflake's own synonyms normalised (date parts, format strings, JSON
+// paths, interval texts), FLATTEN for the row expansions and explicit null ordering. It knows
+// nothing of direction. Several rules hand a child to the transform once more; only such a
+// nested call can fail.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "sql/ast/ast.hpp"
+#include "sql/error.hpp"
+
+namespace vernatic::snowflake {
+
+Result<Expression> transform_expr(Expression node);
+Result<Expression> transform_function(Function call);
+Expression transform_aggregate_function(AggregateFunction call);
+
+// Always a DataType node.
+Expression transform_data_type(DataType type);
+// Always an Interval node: '5 days' as '5 DAY'; anything it cannot read as it came.
+Expression normalize_interval_literal(Interval interval);
+std::string interval_unit_name(IntervalUnit unit);
+
+// Date parts: a spelling's canonical name (none for the canonical names themselves).
+std::optional<std::string_view> normalize_date_part(std::string_view text);
+Expression date_part_to_identifier(Expression part);
+Expression date_part_identifier_normalized(Expression part);
+
+// Formats: Snowflake's elements in their lower-case spelling, and MySQL's percent codes.
+std::string normalize_format_elements(std::string_view format);
+Expression convert_format_literal(Expression format);
+std::string percent_format_to_snowflake(std::string_view format);
+
+std::string convert_json_path(std::string_view path);
+
+// (x INT) -> x + 1 as x -> CAST(x AS INT) + 1.
+Expression apply_lambda_parameter_types(Expression arg);
+Expression cast_typed_lambda_references(Expression e, const std::unordered_map<std::string, DataType>& types);
+
+std::string render_external_table_property(std::string_view key, std::string_view value);
+std::string uppercase_boolean_word(std::string_view text);
+
+// Add, Sub, Mul and Div in parentheses; anything else as it came.
+Expression paren_if_arithmetic(Expression e);
+bool is_numeric_text(std::string_view text);
+bool looks_like_date_text(std::string_view text);
+
+}  // namespace vernatic::snowflake

@@ -1,0 +1,133 @@
+// The Spark per-node transform, its date-part names and its cast type rewrite.
+#include "sql/pipeline/transforms/spark.hpp"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "sql/pipeline/transforms/builders.hpp"
+
+namespace vernatic::spark {
+namespace {
+
+using namespace xform;
+
+Expression collect_list_or_same(Expression node) {
+  AggregateFunction& a = node.get<Kind::AggregateFunction>();
+  if (a.args.empty()) return node;
+  const std::string name = upper(a.name);
+  if (name == "LISTAGG" || name == "STRING_AGG" || name == "GROUP_CONCAT") return call("COLLECT_LIST", std::move(a.args));
+  if (name == "ARRAY_AGG") a.name = "COLLECT_LIST";
+  else if (name == "LOGICAL_OR") a.name = "BOOL_OR";
+  return node;
+}
+
+Expression cast_rule(Expression node) {
+  Cast& c = *node.get_as<Cast>();
+  c.to = transform_data_type(std::move(c.to));
+  if (node.is(Kind::SafeCast)) return Expression::make<Kind::TryCast>(std::move(c));
+  return node;
+}
+
+Expression variant_extract(Expression node) {
+  JSONExtract& x = node.get<Kind::JSONExtract>();
+  if (!x.variant_extract) return node;
+  Expression path = std::move(x.expression);
+  if (const std::string* t = string_text(path)) path = str_lit("$." + *t);
+  return call("GET_JSON_OBJECT", args_of(std::move(x.this_), std::move(path)));
+}
+
+Expression parameter(Expression node) {
+  Parameter& p = node.get<Kind::Parameter>();
+  if (p.style != PlaceholderStyle::Dollar) return node;
+  p.style = PlaceholderStyle::DollarBrace;
+  if (p.index) p.name = std::to_string(*p.index);
+  return node;
+}
+
+}  // namespace
+
+std::optional<DateTimeField> parse_date_time_field(const Expression& part) {
+  std::string text;
+  if (const Literal* lit = part.get_if<Kind::Literal>()) {
+    const auto* s = lit->get_if<Literal::String>();
+    if (!s) return std::nullopt;
+    text = s->_0;
+  } else if (const Identifier* i = part.get_if<Kind::Identifier>()) {
+    text = i->name;
+  } else if (const Column* c = part.get_if<Kind::Column>()) {
+    if (c->table) return std::nullopt;
+    text = c->name.name;
+  } else if (const Var* v = part.get_if<Kind::Var>()) {
+    text = v->this_;
+  } else {
+    return std::nullopt;
+  }
+  using F = DateTimeField;
+  struct Names {
+    std::array<std::string_view, 8> names;
+    F field;
+  };
+  static const Names kNames[] = {
+      {{"Y", "YY", "YR", "YYY", "YRS", "YEAR", "YYYY", "YEARS"}, F(F::Year{})},
+      {{"MM", "MON", "MONS", "MONTH", "MONTHS"}, F(F::Month{})},
+      {{"D", "DD", "DAY", "DAYS", "DAYOFMONTH"}, F(F::Day{})},
+      {{"H", "HH", "HR", "HRS", "HOUR", "HOURS"}, F(F::Hour{})},
+      {{"MI", "MIN", "MINS", "MINUTE", "MINUTES"}, F(F::Minute{})},
+      {{"S", "SEC", "SECS", "SECOND", "SECONDS"}, F(F::Second{})},
+      {{"MS", "MSEC", "MILLISECOND", "MILLISECONDS"}, F(F::Millisecond{})},
+      {{"US", "USEC", "MICROSECOND", "MICROSECONDS"}, F(F::Microsecond{})},
+      {{"DW", "DOW", "DAYOFWEEK", "DAYOFWEEK_ISO"}, F(F::DayOfWeek{})},
+      {{"DOY", "DAYOFYEAR"}, F(F::DayOfYear{})},
+      {{"W", "WK", "WOY", "WEEK", "WEEKOFYEAR"}, F(F::Week{})},
+      {{"Q", "QTR", "QTRS", "QUARTER", "QUARTERS"}, F(F::Quarter{})},
+      {{"EPOCH", "EPOCH_SECOND", "EPOCH_SECONDS"}, F(F::Epoch{})},
+      {{"TZH", "TIMEZONE", "TIMEZONE_HOUR"}, F(F::TimezoneHour{})},
+      {{"TZM", "TIMEZONE_MINUTE"}, F(F::TimezoneMinute{})},
+  };
+  const std::string key = upper(text);
+  for (const Names& row : kNames)
+    for (std::string_view n : row.names)
+      if (!n.empty() && n == key) return row.field;
+  return F(F::Custom{key});
+}
+
+DataType transform_data_type(DataType type) {
+  if (const auto* c = type.get_if<DataType::Char>(); c && !c->length) return custom_type("STRING");
+  if (const auto* v = type.get_if<DataType::VarChar>(); v && !v->length) return custom_type("STRING");
+  if (type.is<DataType::Text>()) return custom_type("STRING");
+  if (auto* s = type.get_if<DataType::Struct>())
+    for (StructField& f : s->fields) f.data_type = transform_data_type(std::move(f.data_type));
+  return type;
+}
+
+Result<Expression> transform_expr(Expression node) {
+  switch (node.kind()) {
+    case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
+    case Kind::AggregateFunction: return collect_list_or_same(std::move(node));
+    case Kind::Concat: {
+      BinaryOp& b = node.get<Kind::Concat>();
+      return call("CONCAT", args_of(std::move(b.left), std::move(b.right)));
+    }
+    case Kind::IfNull:
+    case Kind::Nvl: {
+      BinaryFunc& b = *node.get_as<BinaryFunc>();
+      return varargs<Kind::Coalesce>(args_of(std::move(b.this_), std::move(b.expression)));
+    }
+    case Kind::Trim: {
+      TrimFunc& t = node.get<Kind::Trim>();
+      if (!t.sql_standard_syntax && t.characters) t.sql_standard_syntax = true;
+      return node;
+    }
+    case Kind::Cast:
+    case Kind::TryCast:
+    case Kind::SafeCast: return cast_rule(std::move(node));
+    case Kind::Unnest: return unary<Kind::Explode>(std::move(node.get<Kind::Unnest>().this_));
+    case Kind::Random: return Expression::make<Kind::Rand>();
+    case Kind::JSONExtract: return variant_extract(std::move(node));
+    case Kind::Parameter: return parameter(std::move(node));
+    default: return node;
+  }
+}
+
+}  // namespace vernatic::spark
