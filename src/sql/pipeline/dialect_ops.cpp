@@ -6,6 +6,8 @@
 #include "sql/pipeline/engine_bridge.hpp"
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
+// Transforms of PostgreSQL, Presto, Trino, SingleStore, Teradata, StarRocks, Tableau, DataFusion, Materialize.
+#include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/walk.hpp"
 #include "sql/stack.hpp"
@@ -55,6 +57,8 @@ NodeTransform node_transform_of(DialectType d) {
     // DuckDB and SQLite transforms.
     case T::DuckDB: return &duckdb::transform_expr;
     case T::SQLite: return &sqlite::transform_expr;
+    // PostgreSQL, Presto, Trino, SingleStore, Teradata, StarRocks, Tableau, DataFusion, Materialize.
+    case T::PostgreSQL: return &postgres::transform_expr;
     default: return &identity_node_transform;
   }
 }
