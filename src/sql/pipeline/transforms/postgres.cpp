@@ -80,7 +80,9 @@ Expression transform_data_type(DataType t) {
   if (t.is<DataType::TinyInt>()) return out(DataType(DataType::SmallInt{}));
   // Every writer spells the typed floats itself (PostgreSQL: REAL and DOUBLE PRECISION, BYTEA
   // for blobs), so they stay typed for the targets of a PostgreSQL source; REAL keeps its width.
-  if (const auto* f = t.get_if<DataType::Float>(); f && !f->real_spelling) return out(DataType(DataType::Double{}));
+  // FLOAT(p) keeps its precision, which picks the width in PostgreSQL itself.
+  if (const auto* f = t.get_if<DataType::Float>(); f && !f->real_spelling && !f->precision)
+    return out(DataType(DataType::Double{}));
   if (const auto* d = t.get_if<DataType::Double>(); d && (d->precision || d->scale)) return out(DataType(DataType::Double{}));
   if (const auto* c = t.get_if<DataType::Custom>()) {
     const std::string name = upper(c->name);
@@ -192,8 +194,8 @@ Result<Expression> transform_expr(Expression node) {
       return node;
     }
     case Kind::DataType: return transform_data_type(std::move(node.get<Kind::DataType>()));
-    case Kind::TryCast: return Expression::make<Kind::Cast>(std::move(node.get<Kind::TryCast>()));
-    case Kind::SafeCast: return Expression::make<Kind::Cast>(std::move(node.get<Kind::SafeCast>()));
+    // TryCast and SafeCast keep their kinds: PostgreSQL's writer spells them CAST, and as casts
+    // they would fail on bad values for the other targets of a PostgreSQL source.
     case Kind::Coalesce: node.get<Kind::Coalesce>().original_name.reset(); return node;
     case Kind::IfNull:
     case Kind::Nvl: {
