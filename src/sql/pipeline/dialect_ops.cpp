@@ -8,6 +8,8 @@
 #include "sql/pipeline/transforms/duckdb.hpp"
 // Transforms of PostgreSQL, Presto, Trino, SingleStore, Teradata, StarRocks, Tableau, DataFusion, Materialize.
 #include "sql/pipeline/transforms/postgres.hpp"
+#include "sql/pipeline/transforms/presto.hpp"
+#include "sql/pipeline/transforms/trino.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/walk.hpp"
 #include "sql/stack.hpp"
@@ -59,6 +61,9 @@ NodeTransform node_transform_of(DialectType d) {
     case T::SQLite: return &sqlite::transform_expr;
     // PostgreSQL, Presto, Trino, SingleStore, Teradata, StarRocks, Tableau, DataFusion, Materialize.
     case T::PostgreSQL: return &postgres::transform_expr;
+    case T::Presto: return &presto::transform_expr;
+    case T::Trino:
+    case T::Dune: return &trino::transform_expr;
     default: return &identity_node_transform;
   }
 }
