@@ -38,8 +38,11 @@ TEST(PostgresFunctions, NamesAndArgumentOrders) {
   static constexpr Case kCases[] = {
       {T::TSQL, T::PostgreSQL, "SELECT LEN(s), CHARINDEX('b', s), NEWID(), ISNULL(a, b), ISNULL(a), CEILING(x) FROM t",
        "SELECT LENGTH(s), POSITION('b' IN s), GEN_RANDOM_UUID(), COALESCE(a, b), ISNULL(a), CEIL(x) FROM t"},
-      {T::MySQL, T::PostgreSQL, "SELECT GROUP_CONCAT(x), SHA2(x, 512), nvl(a, b), NVL(a, b, c) FROM t",
-       "SELECT STRING_AGG(x, ','), SHA256(x), COALESCE(a, b), COALESCE(a, b, c) FROM t"},
+      {T::MySQL, T::PostgreSQL, "SELECT SHA2(x, 512), SHA2(x, 256), SHA2(x, n), nvl(a, b), NVL(a, b, c) FROM t",
+       "SELECT SHA512(x), SHA256(x), SHA2(x, n), COALESCE(a, b), COALESCE(a, b, c) FROM t"},
+      // STRING_AGG reads text, and the order and DISTINCT decide the string.
+      {T::MySQL, T::PostgreSQL, "SELECT GROUP_CONCAT(x), GROUP_CONCAT(DISTINCT y ORDER BY y SEPARATOR '-') FROM t",
+       "SELECT STRING_AGG(CAST(x AS TEXT), ','), STRING_AGG(DISTINCT y, '-' ORDER BY y) FROM t"},
       {T::Snowflake, T::PostgreSQL,
        "SELECT EDITDISTANCE(a, b), EDITDISTANCE(a, b, 3), REGEXP_REPLACE(s, p, r, 1, 0, 'i'), "
        "REGEXP_REPLACE(s, p, r, 1, 0, f), REGEXP_REPLACE(s, p, r, 1, 2, 'i') FROM t",

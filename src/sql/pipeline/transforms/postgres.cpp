@@ -128,7 +128,12 @@ Expression transform_function(Function f) {
   }
   if (name == "RAND") return Expression::make<Kind::Random>();
   if (name == "UUID" || name == "NEWID") return call("GEN_RANDOM_UUID");
-  if (name == "SHA2" && n == 2) return call("SHA256", args_of(std::move(a[0])));
+  // The bit length picks the function: SHA256 for every length would give another hash.
+  if (name == "SHA2" && n == 2) {
+    const std::string* bits = number_text(a[1]);
+    for (std::string_view b : {"224", "256", "384", "512"})
+      if (bits && *bits == b) return call("SHA" + std::string(b), args_of(std::move(a[0])));
+  }
   if (name == "SHA256" && n == 1) return renamed("SHA256");
   if (name == "GROUP_CONCAT" && n >= 1) return renamed("STRING_AGG");
   if (name == "EDITDISTANCE" && n == 2) return renamed("LEVENSHTEIN");

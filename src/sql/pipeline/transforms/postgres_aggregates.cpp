@@ -68,9 +68,18 @@ Expression aggregate_node_rule(Expression node) {
   switch (node.kind()) {
     case Kind::AggregateFunction: return transform_aggregate_function(std::move(node.get<Kind::AggregateFunction>()));
     case Kind::GroupConcat: {
+      // STRING_AGG takes text only, and its ORDER BY and DISTINCT decide the result: it stays an
+      // aggregate node that keeps them, over the value as text.
+      // With DISTINCT the ORDER BY must name the argument itself, so that argument stays as written.
       GroupConcatFunc& g = node.get<Kind::GroupConcat>();
-      Expression separator = g.separator ? std::move(*g.separator) : str_lit(",");
-      return call("STRING_AGG", args_of(std::move(g.this_), std::move(separator)));
+      StringAggFunc s;
+      const bool keep = string_text(g.this_) || (g.distinct && g.order_by && !g.order_by->empty());
+      s.this_ = keep ? std::move(g.this_) : cast_node(std::move(g.this_), DataType(DataType::Text{}));
+      s.separator = g.separator ? std::move(*g.separator) : str_lit(",");
+      s.order_by = std::move(g.order_by);
+      s.distinct = g.distinct;
+      s.filter = std::move(g.filter);
+      return Expression::make<Kind::StringAgg>(std::move(s));
     }
     case Kind::ListAgg: {
       ListAggFunc& l = node.get<Kind::ListAgg>();
