@@ -25,6 +25,9 @@ TEST(PostgresNodes, OperatorsJsonAndTypes) {
        "SELECT (x -> '$.a') = 1, JSON_EXTRACT_PATH(doc, 'a', 'b') FROM t"},
       {T::MySQL, T::PostgreSQL, "SELECT a XOR b, 7 DIV 2, CAST(a AS TINYINT), RAND(3), UUID() FROM t",
        "SELECT a <> b, DIV(7, 2), CAST(a AS SMALLINT), RANDOM(), GEN_RANDOM_UUID() FROM t"},
+      // A dotted variant path is one key per step.
+      {T::Snowflake, T::PostgreSQL, "SELECT v:a.b, v:a FROM t",
+       "SELECT JSON_EXTRACT_PATH(v, 'a', 'b'), JSON_EXTRACT_PATH(v, 'a') FROM t"},
       {T::Spark, T::PostgreSQL, "SELECT EXPLODE(a), SUBSTR(s, 1, 2), TRY_CAST(x AS INT) FROM t",
        "SELECT UNNEST(a), SUBSTRING(s FROM 1 FOR 2), CAST(x AS INT) FROM t"},
       // The typed floats and XOR stay typed for other targets of a PostgreSQL source.
@@ -39,7 +42,8 @@ TEST(PostgresFunctions, NamesAndArgumentOrders) {
       {T::TSQL, T::PostgreSQL, "SELECT LEN(s), CHARINDEX('b', s), NEWID(), ISNULL(a, b), ISNULL(a), CEILING(x) FROM t",
        "SELECT LENGTH(s), POSITION('b' IN s), GEN_RANDOM_UUID(), COALESCE(a, b), ISNULL(a), CEIL(x) FROM t"},
       {T::MySQL, T::PostgreSQL, "SELECT SHA2(x, 512), SHA2(x, 256), SHA2(x, n), nvl(a, b), NVL(a, b, c) FROM t",
-       "SELECT SHA512(x), SHA256(x), SHA2(x, n), COALESCE(a, b), COALESCE(a, b, c) FROM t"},
+       "SELECT ENCODE(SHA512(CONVERT_TO(x, 'UTF8')), 'hex'), ENCODE(SHA256(CONVERT_TO(x, 'UTF8')), 'hex'), SHA2(x, n), "
+       "COALESCE(a, b), COALESCE(a, b, c) FROM t"},
       // STRING_AGG reads text, and the order and DISTINCT decide the string.
       {T::MySQL, T::PostgreSQL, "SELECT GROUP_CONCAT(x), GROUP_CONCAT(DISTINCT y ORDER BY y SEPARATOR '-') FROM t",
        "SELECT STRING_AGG(CAST(x AS TEXT), ','), STRING_AGG(DISTINCT y, '-' ORDER BY y) FROM t"},

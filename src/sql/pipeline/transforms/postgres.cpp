@@ -40,13 +40,26 @@ void parenthesize_operands(Expression& node) {
   op.right = parenthesize_json_arrow(std::move(op.right));
 }
 
-Expression json_path_of_variant(Expression path) {
+// The keys of a variant path: a bracketed, quoted key loses its wrapping; a dotted path of plain
+// keys gives one argument per key, since JSON_EXTRACT_PATH reads each argument as one key.
+std::vector<Expression> json_keys_of_variant(Expression path) {
   const std::string* t = string_text(path);
-  if (!t) return path;
+  if (!t) return args_of(std::move(path));
   const std::string& s = *t;
   if (s.size() >= 4 && s[0] == '[' && s[1] == '"' && s[s.size() - 2] == '"' && s.back() == ']')
-    return str_lit(std::string_view(s).substr(2, s.size() - 4));
-  return path;
+    return args_of(str_lit(std::string_view(s).substr(2, s.size() - 4)));
+  if (s.find_first_of("[]\"") != std::string::npos || s.find('.') == std::string::npos) return args_of(std::move(path));
+  std::vector<Expression> keys;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = s.find('.', start);
+    const std::string_view key = std::string_view(s).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (key.empty()) return args_of(std::move(path));
+    keys.push_back(str_lit(key));
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return keys;
 }
 
 }  // namespace
@@ -128,11 +141,15 @@ Expression transform_function(Function f) {
   }
   if (name == "RAND") return Expression::make<Kind::Random>();
   if (name == "UUID" || name == "NEWID") return call("GEN_RANDOM_UUID");
-  // The bit length picks the function: SHA256 for every length would give another hash.
+  // The bit length picks the function (SHA256 for every length would give another hash), and
+  // SHA2 hashes text into hex text where PostgreSQL's functions go from bytes to bytes.
   if (name == "SHA2" && n == 2) {
     const std::string* bits = number_text(a[1]);
-    for (std::string_view b : {"224", "256", "384", "512"})
-      if (bits && *bits == b) return call("SHA" + std::string(b), args_of(std::move(a[0])));
+    for (std::string_view b : {"224", "256", "384", "512"}) {
+      if (!bits || *bits != b) continue;
+      Expression bytes = call("CONVERT_TO", args_of(std::move(a[0]), str_lit("UTF8")));
+      return call("ENCODE", args_of(call("SHA" + std::string(b), args_of(std::move(bytes))), str_lit("hex")));
+    }
   }
   if (name == "SHA256" && n == 1) return renamed("SHA256");
   if (name == "GROUP_CONCAT" && n >= 1) return renamed("STRING_AGG");
@@ -248,7 +265,9 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::JSONExtract: {
       JSONExtract& j = node.get<Kind::JSONExtract>();
       if (!j.variant_extract) return node;
-      return call("JSON_EXTRACT_PATH", args_of(std::move(j.this_), json_path_of_variant(std::move(j.expression))));
+      std::vector<Expression> args = args_of(std::move(j.this_));
+      for (Expression& key : json_keys_of_variant(std::move(j.expression))) args.push_back(std::move(key));
+      return call("JSON_EXTRACT_PATH", std::move(args));
     }
     case Kind::JSONPathRoot: return empty_string_literal();
     case Kind::CurrentUser: return call("CURRENT_USER");
