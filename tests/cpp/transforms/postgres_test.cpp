@@ -56,6 +56,19 @@ TEST(PostgresFunctions, NamesAndArgumentOrders) {
   expect_cases(kCases);
 }
 
+// POSITION has no start argument: the search runs on the rest of the string.
+TEST(PostgresFunctions, PositionsFromAStart) {
+  static constexpr Case kCases[] = {
+      {T::TSQL, T::PostgreSQL, "SELECT CHARINDEX('b', s, 2) FROM t",
+       "SELECT CASE WHEN POSITION('b' IN SUBSTRING(s, 2)) = 0 THEN 0 ELSE POSITION('b' IN SUBSTRING(s, 2)) + 2 - 1 END "
+       "FROM t"},
+      {T::TSQL, T::PostgreSQL, "SELECT CHARINDEX('b', s, n + 1) FROM t",
+       "SELECT CASE WHEN POSITION('b' IN SUBSTRING(s, n + 1)) = 0 THEN 0 ELSE POSITION('b' IN SUBSTRING(s, n + 1)) + "
+       "(n + 1) - 1 END FROM t"},
+  };
+  expect_cases(kCases);
+}
+
 TEST(PostgresDates, ArithmeticDifferencesAndEpochs) {
   static constexpr Case kCases[] = {
       {T::TSQL, T::PostgreSQL, "SELECT DATEADD(month, 3, d), DATEADD(day, n, d), GETDATE() FROM t",

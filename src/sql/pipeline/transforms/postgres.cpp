@@ -16,12 +16,27 @@ Expression bool_lit(bool v) { return Expression::make<Kind::Boolean>(BooleanLite
 
 Expression coalesce_of(std::vector<Expression> xs) { return varargs<Kind::Coalesce>(std::move(xs)); }
 
+// POSITION has no start: the search runs on the rest of the string and its answer is moved back,
+// 0 (not found) staying 0.
+Expression position_from_start(PositionFunc& p) {
+  Expression start = std::move(*p.start);
+  auto found = [&] {
+    PositionFunc q;
+    q.substring = p.substring.clone();
+    q.string = call("SUBSTRING", args_of(p.string.clone(), start.clone()));
+    return Expression::make<Kind::Position>(std::move(q));
+  };
+  Expression moved = binary<Kind::Sub>(binary<Kind::Add>(found(), paren_if_arithmetic(start.clone())), int_lit(1));
+  return case_node(std::nullopt, when_of(binary<Kind::Eq>(found(), int_lit(0)), int_lit(0)), std::move(moved));
+}
+
 Expression position_of(Expression sub, Expression s, std::vector<Expression>& args) {
   PositionFunc p;
   p.substring = std::move(sub);
   p.string = std::move(s);
-  if (args.size() >= 3) p.start = std::move(args.back());
-  return Expression::make<Kind::Position>(std::move(p));
+  if (args.size() < 3) return Expression::make<Kind::Position>(std::move(p));
+  p.start = std::move(args.back());
+  return position_from_start(p);
 }
 
 // Flags of a REGEXP_REPLACE with a position and an occurrence of 0 (every match): PostgreSQL
@@ -272,6 +287,11 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::JSONPathRoot: return empty_string_literal();
     case Kind::CurrentUser: return call("CURRENT_USER");
     case Kind::Uuid: return call("GEN_RANDOM_UUID");
+    case Kind::Position: {
+      PositionFunc& p = node.get<Kind::Position>();
+      if (!p.start) return node;
+      return position_from_start(p);
+    }
     case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
     default: return node;
   }
