@@ -27,6 +27,33 @@ TEST(SingleStoreTransform, CallsAndTimeParts) {
   expect_cases(kCases);
 }
 
+// Statements and kinds the parsers here do not build, as nodes.
+TEST(SingleStoreTransform, ShowWordsAndCollatedCasts) {
+  auto show = [](std::string_view word) {
+    Show s;
+    s.this_ = std::string(word);
+    auto out = singlestore::transform_expr(Expression::make<Kind::Show>(std::move(s)));
+    return out->get<Kind::Show>().this_;
+  };
+  EXPECT_EQ(show("KEYS"), "INDEX");
+  EXPECT_EQ(show("INDEXES"), "INDEX");
+  EXPECT_EQ(show("keys"), "keys");
+  EXPECT_EQ(show("TABLES"), "TABLES");
+
+  Cast inner;
+  inner.this_ = Expression::column("x");
+  inner.to = DataType(DataType::Text{});
+  CollationExpr c;
+  c.this_ = Expression::make<Kind::Cast>(std::move(inner));
+  c.collation = "utf8_bin";
+  auto out = singlestore::transform_expr(Expression::make<Kind::Collation>(std::move(c)));
+  ASSERT_TRUE(out.has_value());
+  const Cast& outer = out->get<Kind::Collation>().this_.get<Kind::Cast>();
+  EXPECT_TRUE(outer.to.is<DataType::Text>());
+  EXPECT_TRUE(outer.this_.is(Kind::Cast));
+  EXPECT_EQ(out->get<Kind::Collation>().collation, "utf8_bin");
+}
+
 TEST(TeradataTransform, FormatsAndCalls) {
   static constexpr Case kCases[] = {
       {T::Teradata, T::PostgreSQL, "SELECT CAST(x AS DATE FORMAT 'YYYY-MM-DD') FROM t", "SELECT TO_DATE(x, 'YYYY-MM-DD') FROM t"},

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "sql/pipeline/dialect_ops.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
 #include "transform_cases.hpp"
 
@@ -129,6 +130,40 @@ TEST(PostgresNodes, DirectRules) {
   EXPECT_TRUE(postgres::is_json_path_or_plain_literal(Expression::integer_literal(0)));
   EXPECT_FALSE(postgres::is_json_path_or_plain_literal(Expression::make<Kind::Literal>(Literal(Literal::Number{"-1"}))));
   EXPECT_FALSE(postgres::is_json_path_or_plain_literal(Expression::column("k")));
+}
+
+// Date kinds no parser here builds yet, written for PostgreSQL after the transform.
+TEST(PostgresDates, KindsAsNodes) {
+  auto written = [](Expression node) {
+    auto out = postgres::transform_expr(std::move(node));
+    return out ? generate_or_empty(*out, DialectType::PostgreSQL) : std::string("error");
+  };
+  auto trunc = [](DateTimeField f) {
+    DateTruncFunc t;
+    t.this_ = Expression::column("d");
+    t.unit = std::move(f);
+    return Expression::make<Kind::TimestampTrunc>(std::move(t));
+  };
+  EXPECT_EQ(written(trunc(DateTimeField::DayOfWeek{})), "DATE_TRUNC('dayofweek', d)");
+  EXPECT_EQ(written(trunc(DateTimeField::Custom{"Q\"x"})), "DATE_TRUNC('custom(\"q\\\"x\")', d)");
+  TimeFromParts parts;
+  parts.hour = Expression::integer_literal(1);
+  parts.sec = Expression::integer_literal(3);
+  EXPECT_EQ(written(Expression::make<Kind::TimeFromParts>(std::move(parts))), "MAKE_TIME(1, 3)");
+  DateDiffFunc diff;
+  diff.this_ = Expression::column("b");
+  diff.expression = Expression::column("a");
+  diff.unit = IntervalUnit::Nanosecond;
+  EXPECT_EQ(written(Expression::make<Kind::DateDiff>(std::move(diff))),
+            "CAST(EXTRACT(epoch FROM CAST(b AS TIMESTAMP) - CAST(a AS TIMESTAMP)) * 1000000000 AS BIGINT)");
+  DateAddFunc sub;
+  sub.this_ = Expression::column("d");
+  sub.interval = Expression::column("n");
+  sub.unit = IntervalUnit::Month;
+  EXPECT_EQ(written(Expression::make<Kind::DateSub>(std::move(sub))), "d - INTERVAL n MONTH");
+  CurrentTimestamp now;
+  now.precision = 3;
+  EXPECT_EQ(written(Expression::make<Kind::CurrentTimestamp>(now)), "CURRENT_TIMESTAMP");
 }
 
 TEST(PostgresNodes, DeepInputGivesTheEngineError) {
