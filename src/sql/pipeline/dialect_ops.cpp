@@ -12,6 +12,11 @@
 #include "sql/pipeline/transforms/hive.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
+// Transforms of PostgreSQL, Presto, Trino, SingleStore, Teradata, StarRocks, Tableau, DataFusion, Materialize.
+#include "sql/pipeline/transforms/postgres.hpp"
+#include "sql/pipeline/transforms/presto.hpp"
+#include "sql/pipeline/transforms/trino.hpp"
+#include "sql/pipeline/transforms/other_dialects.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/walk.hpp"
 #include "sql/stack.hpp"
@@ -68,6 +73,17 @@ NodeTransform node_transform_of(DialectType d) {
     case T::Databricks: return &databricks::transform_expr;
     case T::Hive: return &hive::transform_expr;
     case T::Athena: return &athena::transform_expr;
+    // PostgreSQL, Presto, Trino, SingleStore, Teradata, StarRocks, Tableau, DataFusion, Materialize.
+    case T::PostgreSQL: return &postgres::transform_expr;
+    case T::Presto: return &presto::transform_expr;
+    case T::Trino:
+    case T::Dune: return &trino::transform_expr;
+    case T::SingleStore: return &singlestore::transform_expr;
+    case T::Teradata: return &teradata::transform_expr;
+    case T::StarRocks: return &starrocks::transform_expr;
+    case T::Tableau: return &tableau::transform_expr;
+    case T::DataFusion: return &datafusion::transform_expr;
+    case T::Materialize: return &materialize::transform_expr;
     default: return &identity_node_transform;
   }
 }

@@ -71,6 +71,14 @@ constexpr ScheduleStep kSchedule[] = {
                                        T::Databricks, T::ClickHouse});
      },
      A::Passes, {P::SqliteRealDivision}},
+    // Sources whose integer division is exact; Presto's truncates.
+    {"presto-real-division",
+     [](T s, T t) {
+       return t == T::Presto && in(s, {T::Generic, T::MySQL, T::TiDB, T::SingleStore, T::Doris, T::StarRocks,
+                                       T::DuckDB, T::BigQuery, T::Snowflake, T::Oracle, T::Spark, T::Hive,
+                                       T::Databricks, T::ClickHouse});
+     },
+     A::Passes, {P::PrestoRealDivision}},
     {"duckdb-range", [](T, T t) { return t == T::DuckDB; }, A::Passes, {P::DuckdbRange}},
 };
 

@@ -36,6 +36,7 @@ TEST(Schedule, StepsInOrder) {
                          "count-to-count-big",
                          "target-transform",
                          "sqlite-real-division",
+                         "presto-real-division",
                          "duckdb-range"}));
 }
 
@@ -67,6 +68,9 @@ TEST(Schedule, GatesOfDialectPairs) {
                                   "eliminate-distinct-on", "target-transform", "generate"}},
       {T::MySQL, T::SQLite, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform",
                              "sqlite-real-division", "generate"}},
+      {T::MySQL, T::Presto, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform",
+                             "presto-real-division", "generate"}},
+      {T::Presto, T::Presto, {"cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},
       {T::Redshift, T::Trino, {"source-transform", "cross-dialect-rewrite", "unnest-call-to-cross-join",
                                "eliminate-distinct-on", "target-transform", "generate"}},
       {T::DuckDB, T::DuckDB, {"remap-duckdb-type-kind", "cross-dialect-rewrite", "eliminate-distinct-on",

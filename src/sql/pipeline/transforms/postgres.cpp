@@ -1,0 +1,300 @@
+// The PostgreSQL per-node transform: the dispatch over node kinds, operators, joins, literals,
+// types, JSON and the calls chosen by name.
+#include "sql/pipeline/transforms/postgres.hpp"
+
+#include <string>
+#include <utility>
+
+#include "sql/pipeline/transforms/builders.hpp"
+
+namespace vernatic::postgres {
+namespace {
+
+using namespace xform;
+
+Expression bool_lit(bool v) { return Expression::make<Kind::Boolean>(BooleanLiteral{v}); }
+
+Expression coalesce_of(std::vector<Expression> xs) { return varargs<Kind::Coalesce>(std::move(xs)); }
+
+// POSITION has no start: the search runs on the rest of the string and its answer is moved back,
+// 0 (not found) staying 0.
+Expression position_from_start(PositionFunc& p) {
+  Expression start = std::move(*p.start);
+  auto found = [&] {
+    PositionFunc q;
+    q.substring = p.substring.clone();
+    q.string = call("SUBSTRING", args_of(p.string.clone(), start.clone()));
+    return Expression::make<Kind::Position>(std::move(q));
+  };
+  Expression moved = binary<Kind::Sub>(binary<Kind::Add>(found(), paren_if_arithmetic(start.clone())), int_lit(1));
+  return case_node(std::nullopt, when_of(binary<Kind::Eq>(found(), int_lit(0)), int_lit(0)), std::move(moved));
+}
+
+Expression position_of(Expression sub, Expression s, std::vector<Expression>& args) {
+  PositionFunc p;
+  p.substring = std::move(sub);
+  p.string = std::move(s);
+  if (args.size() < 3) return Expression::make<Kind::Position>(std::move(p));
+  p.start = std::move(args.back());
+  return position_from_start(p);
+}
+
+// Flags of a REGEXP_REPLACE with a position and an occurrence of 0 (every match): PostgreSQL
+// replaces every match only under the g flag.
+Expression global_flags(const Expression& flags) {
+  const std::string* t = string_text(flags);
+  std::string text = t ? *t : std::string();
+  if (text.find('g') == std::string::npos) text += 'g';
+  return str_lit(text);
+}
+
+template <Kind K>
+void parenthesize_operands(Expression& node) {
+  BinaryOp& op = node.get<K>();
+  op.left = parenthesize_json_arrow(std::move(op.left));
+  op.right = parenthesize_json_arrow(std::move(op.right));
+}
+
+// The keys of a variant path: a bracketed, quoted key loses its wrapping; a dotted path of plain
+// keys gives one argument per key, since JSON_EXTRACT_PATH reads each argument as one key.
+std::vector<Expression> json_keys_of_variant(Expression path) {
+  const std::string* t = string_text(path);
+  if (!t) return args_of(std::move(path));
+  const std::string& s = *t;
+  if (s.size() >= 4 && s[0] == '[' && s[1] == '"' && s[s.size() - 2] == '"' && s.back() == ']')
+    return args_of(str_lit(std::string_view(s).substr(2, s.size() - 4)));
+  if (s.find_first_of("[]\"") != std::string::npos || s.find('.') == std::string::npos) return args_of(std::move(path));
+  std::vector<Expression> keys;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = s.find('.', start);
+    const std::string_view key = std::string_view(s).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (key.empty()) return args_of(std::move(path));
+    keys.push_back(str_lit(key));
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return keys;
+}
+
+}  // namespace
+
+Expression empty_string_literal() { return str_lit(""); }
+
+Expression parenthesize_json_arrow(Expression e) {
+  const JsonExtractFunc* j = e.get_if<Kind::JsonExtract>();
+  if (!j) j = e.get_if<Kind::JsonExtractScalar>();
+  if (!j || !j->arrow_syntax) return e;
+  return paren(std::move(e));
+}
+
+// A JSON path, as an object or as a text starting with $, is written as a key list, which the
+// arrow cannot carry (-> '$.a' looks up the key "$.a"): its flag stays.
+void choose_arrow(JsonExtractFunc& j) {
+  const std::string* text = string_text(j.path);
+  if (j.path.is(Kind::JSONPath) || (text && !text->empty() && (*text)[0] == '$')) return;
+  j.arrow_syntax = is_json_path_or_plain_literal(j.path);
+}
+
+bool is_json_path_or_plain_literal(const Expression& e) {
+  if (e.is(Kind::JSONPath)) return true;
+  if (string_text(e)) return true;
+  if (const std::string* n = number_text(e)) return n->empty() || (*n)[0] != '-';
+  return false;
+}
+
+Expression transform_data_type(DataType t) {
+  auto out = [](DataType d) { return Expression::make<Kind::DataType>(std::move(d)); };
+  if (t.is<DataType::TinyInt>()) return out(DataType(DataType::SmallInt{}));
+  // Every writer spells the typed floats itself (PostgreSQL: REAL and DOUBLE PRECISION, BYTEA
+  // for blobs), so they stay typed for the targets of a PostgreSQL source; REAL keeps its width.
+  // FLOAT(p) keeps its precision, which picks the width in PostgreSQL itself.
+  if (const auto* f = t.get_if<DataType::Float>(); f && !f->real_spelling && !f->precision)
+    return out(DataType(DataType::Double{}));
+  if (const auto* d = t.get_if<DataType::Double>(); d && (d->precision || d->scale)) return out(DataType(DataType::Double{}));
+  if (const auto* c = t.get_if<DataType::Custom>()) {
+    const std::string name = upper(c->name);
+    if (name == "FLOAT8") return out(DataType(DataType::Double{}));
+    if (name == "FLOAT4") {
+      DataType::Float real;
+      real.real_spelling = true;
+      return out(DataType(real));
+    }
+    if (name == "INT8") return out(DataType(DataType::BigInt{}));
+    if (name == "INT4") return out(DataType(DataType::Int{}));
+    if (name == "INT2") return out(DataType(DataType::SmallInt{}));
+  }
+  return out(std::move(t));
+}
+
+Expression transform_function(Function f) {
+  const std::string name = upper(f.name);
+  const std::size_t n = f.args.size();
+  auto& a = f.args;
+  auto renamed = [&](std::string_view to) { return call(to, std::move(a)); };
+  bool matched = false;
+  Expression dated = date_function(f, name, matched);
+  if (matched) return dated;
+  if ((name == "NVL" || name == "IFNULL" || name == "ISNULL") && n == 2) return coalesce_of(std::move(a));
+  if ((name == "LEN" || name == "CHAR_LENGTH" || name == "CHARACTER_LENGTH") && n == 1)
+    return unary<Kind::Length>(std::move(a[0]));
+  if (name == "SUBSTR") return renamed("SUBSTRING");
+  if (name == "INSTR" && n >= 2) return position_of(std::move(a[1]), std::move(a[0]), a);
+  if (name == "CHARINDEX" && n >= 2) return position_of(std::move(a[0]), std::move(a[1]), a);
+  if (name == "TRIM" && n == 2) {
+    TrimFunc t;
+    t.this_ = std::move(a[0]);
+    t.characters = std::move(a[1]);
+    t.position = TrimPosition::Both;
+    t.sql_standard_syntax = true;
+    return Expression::make<Kind::Trim>(std::move(t));
+  }
+  if (name == "CEILING" && n == 1) {
+    CeilFunc c;
+    c.this_ = std::move(a[0]);
+    return Expression::make<Kind::Ceil>(std::move(c));
+  }
+  if (name == "RAND") return Expression::make<Kind::Random>();
+  if (name == "UUID" || name == "NEWID") return call("GEN_RANDOM_UUID");
+  // The bit length picks the function (SHA256 for every length would give another hash), and
+  // SHA2 hashes text into hex text where PostgreSQL's functions go from bytes to bytes.
+  if (name == "SHA2" && n == 2) {
+    const std::string* bits = number_text(a[1]);
+    for (std::string_view b : {"224", "256", "384", "512"}) {
+      if (!bits || *bits != b) continue;
+      Expression bytes = call("CONVERT_TO", args_of(std::move(a[0]), str_lit("UTF8")));
+      return call("ENCODE", args_of(call("SHA" + std::string(b), args_of(std::move(bytes))), str_lit("hex")));
+    }
+  }
+  if (name == "SHA256" && n == 1) return renamed("SHA256");
+  if (name == "GROUP_CONCAT" && n >= 1) return renamed("STRING_AGG");
+  if (name == "EDITDISTANCE" && n == 2) return renamed("LEVENSHTEIN");
+  if (name == "EDITDISTANCE" && n == 3) return renamed("LEVENSHTEIN_LESS_EQUAL");
+  if (name == "REGEXP_REPLACE" && n == 6) {
+    const std::string* occurrence = number_text(a[4]);
+    if (occurrence && *occurrence == "0") {
+      Expression flags = global_flags(a[5]);
+      a.pop_back();
+      a.push_back(std::move(flags));
+      return renamed("REGEXP_REPLACE");
+    }
+  }
+  return Expression::make<Kind::Function>(std::move(f));
+}
+
+Result<Expression> transform_expr(Expression node) {
+  const Kind k = node.kind();
+  if (is_date_node(k)) return date_node_rule(std::move(node));
+  if (is_aggregate_node(k)) return aggregate_node_rule(std::move(node));
+  switch (k) {
+    case Kind::Literal: {
+      const auto* bytes = node.get<Kind::Literal>().get_if<Literal::ByteString>();
+      if (!bytes) return node;
+      Expression escaped = Expression::make<Kind::Literal>(Literal(Literal::EscapeString{bytes->_0}));
+      return cast_node(std::move(escaped), DataType(DataType::VarBinary{}));
+    }
+    case Kind::Eq: parenthesize_operands<Kind::Eq>(node); return node;
+    case Kind::Neq: parenthesize_operands<Kind::Neq>(node); return node;
+    case Kind::Lt: parenthesize_operands<Kind::Lt>(node); return node;
+    case Kind::Lte: parenthesize_operands<Kind::Lte>(node); return node;
+    case Kind::Gt: parenthesize_operands<Kind::Gt>(node); return node;
+    case Kind::Gte: parenthesize_operands<Kind::Gte>(node); return node;
+    case Kind::Not: {
+      UnaryOp& op = node.get<Kind::Not>();
+      op.this_ = parenthesize_json_arrow(std::move(op.this_));
+      return node;
+    }
+    case Kind::In: {
+      In& in = node.get<Kind::In>();
+      in.this_ = parenthesize_json_arrow(std::move(in.this_));
+      return node;
+    }
+    // BitwiseXor keeps its kind: PostgreSQL's writer spells it #, and a marker call would reach
+    // the other targets of a PostgreSQL source under that spelling.
+    case Kind::ArrayContainedBy: {
+      BinaryOp& op = node.get<Kind::ArrayContainedBy>();
+      return binary<Kind::ArrayContainsAll>(std::move(op.right), std::move(op.left));
+    }
+    case Kind::Xor: {
+      Xor& x = node.get<Kind::Xor>();
+      if (!x.this_ || !x.expression) return bool_lit(false);
+      return binary<Kind::Neq>(std::move(*x.this_), std::move(*x.expression));
+    }
+    case Kind::Join: {
+      Join& j = node.get<Kind::Join>();
+      if (j.kind != JoinKind::CrossApply && j.kind != JoinKind::OuterApply) return node;
+      j.on = bool_lit(true);
+      j.match_condition.reset();
+      j.join_hint.reset();
+      j.nesting_group = 0;
+      j.use_inner_keyword = j.use_outer_keyword = j.deferred_condition = j.directed = false;
+      return node;
+    }
+    case Kind::DataType: return transform_data_type(std::move(node.get<Kind::DataType>()));
+    // TryCast and SafeCast keep their kinds: PostgreSQL's writer spells them CAST, and as casts
+    // they would fail on bad values for the other targets of a PostgreSQL source.
+    case Kind::Coalesce: node.get<Kind::Coalesce>().original_name.reset(); return node;
+    case Kind::IfNull:
+    case Kind::Nvl: {
+      BinaryFunc& f = k == Kind::IfNull ? node.get<Kind::IfNull>() : node.get<Kind::Nvl>();
+      return coalesce_of(args_of(std::move(f.this_), std::move(f.expression)));
+    }
+    case Kind::Trim: {
+      TrimFunc& t = node.get<Kind::Trim>();
+      if (!t.sql_standard_syntax && t.characters) t.sql_standard_syntax = true;
+      return node;
+    }
+    case Kind::Unicode: return call("ASCII", args_of(std::move(node.get<Kind::Unicode>().this_)));
+    case Kind::Rand: return Expression::make<Kind::Random>();
+    case Kind::IntDiv: {
+      BinaryFunc& f = node.get<Kind::IntDiv>();
+      return call("DIV", args_of(std::move(f.this_), std::move(f.expression)));
+    }
+    case Kind::ArrayPrepend: {
+      BinaryFunc& f = node.get<Kind::ArrayPrepend>();
+      return call("ARRAY_PREPEND", args_of(std::move(f.expression), std::move(f.this_)));
+    }
+    case Kind::ArrayConcat: return call("ARRAY_CAT", std::move(node.get<Kind::ArrayConcat>().expressions));
+    case Kind::Explode:
+    case Kind::ExplodeOuter: {
+      UnaryFunc& f = k == Kind::Explode ? node.get<Kind::Explode>() : node.get<Kind::ExplodeOuter>();
+      UnnestFunc u;
+      u.this_ = std::move(f.this_);
+      return Expression::make<Kind::Unnest>(std::move(u));
+    }
+    case Kind::ExplodingGenerateSeries: {
+      SequenceFunc& s = node.get<Kind::ExplodingGenerateSeries>();
+      std::vector<Expression> args = args_of(std::move(s.start), std::move(s.stop));
+      if (s.step) args.push_back(std::move(*s.step));
+      return call("GENERATE_SERIES", std::move(args));
+    }
+    case Kind::JsonExtract: {
+      choose_arrow(node.get<Kind::JsonExtract>());
+      return node;
+    }
+    case Kind::JsonExtractScalar: {
+      JsonExtractFunc& j = node.get<Kind::JsonExtractScalar>();
+      if (!j.hash_arrow_syntax) choose_arrow(j);
+      return node;
+    }
+    case Kind::JSONExtract: {
+      JSONExtract& j = node.get<Kind::JSONExtract>();
+      if (!j.variant_extract) return node;
+      std::vector<Expression> args = args_of(std::move(j.this_));
+      for (Expression& key : json_keys_of_variant(std::move(j.expression))) args.push_back(std::move(key));
+      return call("JSON_EXTRACT_PATH", std::move(args));
+    }
+    case Kind::JSONPathRoot: return empty_string_literal();
+    case Kind::CurrentUser: return call("CURRENT_USER");
+    case Kind::Uuid: return call("GEN_RANDOM_UUID");
+    case Kind::Position: {
+      PositionFunc& p = node.get<Kind::Position>();
+      if (!p.start) return node;
+      return position_from_start(p);
+    }
+    case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
+    default: return node;
+  }
+}
+
+}  // namespace vernatic::postgres

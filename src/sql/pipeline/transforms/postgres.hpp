@@ -1,0 +1,39 @@
+// The PostgreSQL per-node transform: other dialects' spellings (NVL, DATEADD, GROUP_CONCAT,
+// CROSS APPLY, byte strings, integer type aliases ...) in forms PostgreSQL accepts, and its own
+// spellings normalised. It knows nothing of direction and never fails.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "sql/ast/ast.hpp"
+#include "sql/error.hpp"
+
+namespace vernatic::postgres {
+
+Result<Expression> transform_expr(Expression node);
+Expression transform_function(Function call);
+Expression transform_aggregate_function(AggregateFunction call);
+Expression transform_data_type(DataType type);
+
+// An arrow JSON extraction as a comparison operand needs its own parentheses.
+Expression parenthesize_json_arrow(Expression e);
+// The paths the arrow operators take: JSON paths, strings and non-negative numbers.
+bool is_json_path_or_plain_literal(const Expression& e);
+void choose_arrow(JsonExtractFunc& j);
+Expression empty_string_literal();
+
+// The date rules shared by the node kinds and the calls.
+Expression cast_to_timestamp(Expression e);
+Expression cast_to_bigint(Expression e);
+// No unit: the AGE of the two, not a number.
+Expression date_difference(const Expression& later, const Expression& earlier, std::optional<IntervalUnit> unit);
+Expression date_node_rule(Expression node);
+bool is_date_node(Kind k);
+Expression date_function(Function& call, std::string_view name, bool& matched);
+
+// Aggregate node kinds (GroupConcat, ListAgg, CountIf, Variance ...).
+Expression aggregate_node_rule(Expression node);
+bool is_aggregate_node(Kind k);
+
+}  // namespace vernatic::postgres

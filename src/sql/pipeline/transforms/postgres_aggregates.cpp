@@ -1,0 +1,113 @@
+// The PostgreSQL aggregate rules: other dialects' string, conditional, statistical, boolean,
+// bitwise and JSON aggregates under PostgreSQL's names.
+#include <string>
+#include <utility>
+
+#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/postgres.hpp"
+
+namespace vernatic::postgres {
+namespace {
+
+using namespace xform;
+
+template <Kind K>
+Expression agg(Expression x, std::optional<Expression> filter, bool distinct) {
+  AggFunc f;
+  f.this_ = std::move(x);
+  f.filter = std::move(filter);
+  f.distinct = distinct;
+  return Expression::make<K>(std::move(f));
+}
+
+Expression conditional_count(Expression c) { return case_node(std::nullopt, when_of(std::move(c), int_lit(1)), int_lit(0)); }
+
+std::optional<Expression> take(std::optional<Expression>& e) {
+  if (!e) return std::nullopt;
+  return std::move(*e);
+}
+
+}  // namespace
+
+// VarPop keeps its kind: every writer names it, PostgreSQL's VAR_POP.
+bool is_aggregate_node(Kind k) {
+  switch (k) {
+    case Kind::AggregateFunction: case Kind::GroupConcat: case Kind::ListAgg: case Kind::CountIf:
+    case Kind::Variance: case Kind::LogicalAnd: case Kind::LogicalOr:
+    case Kind::BitwiseAndAgg: case Kind::BitwiseOrAgg: case Kind::BitwiseXorAgg: case Kind::JsonArrayAgg:
+    case Kind::JsonObjectAgg:
+      return true;
+    default: return false;
+  }
+}
+
+Expression transform_aggregate_function(AggregateFunction a) {
+  if (a.args.empty()) return Expression::make<Kind::AggregateFunction>(std::move(a));
+  const std::string name = upper(a.name);
+  auto first = [&] { return std::move(a.args[0]); };
+  if (name == "VAR" || name == "VARIANCE") return agg<Kind::VarSamp>(first(), take(a.filter), a.distinct);
+  if (name == "VARP") return agg<Kind::VarPop>(first(), take(a.filter), a.distinct);
+  if (name == "STDEV") return agg<Kind::Stddev>(first(), take(a.filter), a.distinct);
+  if (name == "STDEVP") return agg<Kind::StddevPop>(first(), take(a.filter), a.distinct);
+  if (name == "COUNT_IF") return agg<Kind::Sum>(conditional_count(first()), take(a.filter), a.distinct);
+  if (name == "LOGICAL_OR" || name == "LOGICAL_AND") {
+    a.name = name == "LOGICAL_OR" ? "BOOL_OR" : "BOOL_AND";
+    return Expression::make<Kind::AggregateFunction>(std::move(a));
+  }
+  if (name == "GROUP_CONCAT") return call("STRING_AGG", std::move(a.args));
+  return Expression::make<Kind::AggregateFunction>(std::move(a));
+}
+
+Expression aggregate_node_rule(Expression node) {
+  // DISTINCT stays: without it the aggregate counts every row.
+  auto plain = [](std::string_view name, AggFunc& f) {
+    Expression out = call(name, args_of(std::move(f.this_)));
+    out.get<Kind::Function>().distinct = f.distinct;
+    return out;
+  };
+  switch (node.kind()) {
+    case Kind::AggregateFunction: return transform_aggregate_function(std::move(node.get<Kind::AggregateFunction>()));
+    case Kind::GroupConcat: {
+      // STRING_AGG takes text only, and its ORDER BY and DISTINCT decide the result: it stays an
+      // aggregate node that keeps them, over the value as text.
+      // With DISTINCT the ORDER BY must name the argument itself, so that argument stays as written.
+      GroupConcatFunc& g = node.get<Kind::GroupConcat>();
+      StringAggFunc s;
+      const bool keep = string_text(g.this_) || (g.distinct && g.order_by && !g.order_by->empty());
+      s.this_ = keep ? std::move(g.this_) : cast_node(std::move(g.this_), DataType(DataType::Text{}));
+      s.separator = g.separator ? std::move(*g.separator) : str_lit(",");
+      s.order_by = std::move(g.order_by);
+      s.distinct = g.distinct;
+      s.filter = std::move(g.filter);
+      return Expression::make<Kind::StringAgg>(std::move(s));
+    }
+    case Kind::ListAgg: {
+      ListAggFunc& l = node.get<Kind::ListAgg>();
+      StringAggFunc s;
+      s.this_ = std::move(l.this_);
+      s.separator = l.separator ? std::move(*l.separator) : empty_string_literal();
+      s.filter = std::move(l.filter);
+      s.order_by = std::move(l.order_by);
+      s.distinct = l.distinct;
+      return Expression::make<Kind::StringAgg>(std::move(s));
+    }
+    case Kind::CountIf: {
+      AggFunc& f = node.get<Kind::CountIf>();
+      return agg<Kind::Sum>(conditional_count(std::move(f.this_)), take(f.filter), f.distinct);
+    }
+    case Kind::Variance: return plain("VAR_SAMP", node.get<Kind::Variance>());
+    case Kind::LogicalAnd: return plain("BOOL_AND", node.get<Kind::LogicalAnd>());
+    case Kind::LogicalOr: return plain("BOOL_OR", node.get<Kind::LogicalOr>());
+    case Kind::BitwiseAndAgg: return plain("BIT_AND", node.get<Kind::BitwiseAndAgg>());
+    case Kind::BitwiseOrAgg: return plain("BIT_OR", node.get<Kind::BitwiseOrAgg>());
+    case Kind::BitwiseXorAgg: return plain("BIT_XOR", node.get<Kind::BitwiseXorAgg>());
+    case Kind::JsonArrayAgg: return call("JSON_AGG", args_of(std::move(node.get<Kind::JsonArrayAgg>().this_)));
+    case Kind::JsonObjectAgg: {
+      JsonObjectAggFunc& j = node.get<Kind::JsonObjectAgg>();
+      return call("JSON_OBJECT_AGG", args_of(std::move(j.key), std::move(j.value)));
+    }
+    default: return node;
+  }
+}
+
+}  // namespace vernatic::postgres

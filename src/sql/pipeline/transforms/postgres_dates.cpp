@@ -1,0 +1,225 @@
+// The PostgreSQL date and time rules: interval arithmetic, differences through EXTRACT and
+// AGE, truncation, epochs, and the date calls of other dialects.
+#include <string>
+#include <utility>
+
+#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/postgres.hpp"
+
+namespace vernatic::postgres {
+namespace {
+
+using namespace xform;
+using IU = IntervalUnit;
+using DTF = DateTimeField;
+
+constexpr std::string_view kUnitNames[] = {"YEAR", "QUARTER", "MONTH", "WEEK", "DAY", "HOUR",
+                                           "MINUTE", "SECOND", "MILLISECOND", "MICROSECOND", "NANOSECOND"};
+
+std::string_view unit_name(IU u) { return kUnitNames[static_cast<std::size_t>(u)]; }
+
+std::optional<IU> unit_of_name(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kUnitNames); ++i)
+    if (kUnitNames[i] == name) return static_cast<IU>(i);
+  return std::nullopt;
+}
+
+Expression custom_extract(std::string_view field, Expression e) { return extract(DTF(DTF::Custom{std::string(field)}), std::move(e)); }
+
+Expression age_of_timestamps(const Expression& a, const Expression& b) {
+  return call("AGE", args_of(cast_to_timestamp(a.clone()), cast_to_timestamp(b.clone())));
+}
+Expression timestamp_difference(const Expression& a, const Expression& b) {
+  return binary<Kind::Sub>(cast_to_timestamp(a.clone()), cast_to_timestamp(b.clone()));
+}
+
+// A unit word of a call: an identifier, an unqualified column or a variable; anything else
+// (a string among them) counts as DAY.
+std::string unit_text(const Expression& e) {
+  if (const Identifier* id = e.get_if<Kind::Identifier>()) return upper(id->name);
+  if (const Column* c = e.get_if<Kind::Column>(); c && !c->table) return upper(c->name.name);
+  if (const Var* v = e.get_if<Kind::Var>()) return upper(v->this_);
+  return "DAY";
+}
+
+// The calls have no exact form for nanoseconds: those, like unknown units, give the AGE.
+std::optional<IU> call_unit(const Expression& e) {
+  std::optional<IU> u = unit_of_name(unit_text(e));
+  if (u == IU::Nanosecond) return std::nullopt;
+  return u;
+}
+
+bool is_number_or_string(const Expression& e) { return string_text(e) || number_text(e); }
+
+// d + n UNIT: a literal amount reads as an interval of itself, any other as that many units.
+Expression add_interval(Expression d, Expression amount, IU unit) {
+  if (is_number_or_string(amount)) return binary<Kind::Add>(std::move(d), interval(std::move(amount), unit));
+  Expression one = Expression::make<Kind::Interval>();
+  one.get<Kind::Interval>().this_ = str_lit("1 " + std::string(unit_name(unit)));
+  return binary<Kind::Add>(std::move(d), binary<Kind::Mul>(std::move(one), std::move(amount)));
+}
+
+std::string lower_field_name(const DTF& f) {
+  auto escaped = [](std::string_view word, std::string_view text) {
+    std::string out(word);
+    out += "(\"";
+    for (char c : text) {
+      if (c == '"' || c == '\\') out += '\\', out += c;
+      else if (static_cast<unsigned char>(c) < 0x20) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\u{";
+        out += kHex[(c >> 4) & 0xF];
+        out += kHex[c & 0xF];
+        out += '}';
+      } else out += c;
+    }
+    out += "\")";
+    return quorlane::base::to_lower_full(out);
+  };
+  if (const auto* w = f.get_if<DTF::WeekWithModifier>()) return escaped("weekwithmodifier", w->_0);
+  if (const auto* c = f.get_if<DTF::Custom>()) return escaped("custom", c->_0);
+  return quorlane::base::to_lower_full(f.variant_name());
+}
+
+Expression current_timestamp() { return Expression::make<Kind::CurrentTimestamp>(); }
+
+Expression no_parens_call(std::string_view name) {
+  Expression e = call(name);
+  e.get<Kind::Function>().no_parens = true;
+  return e;
+}
+
+}  // namespace
+
+Expression cast_to_timestamp(Expression e) { return cast_node(std::move(e), timestamp_type()); }
+Expression cast_to_bigint(Expression e) { return cast_node(std::move(e), bigint_type()); }
+
+Expression date_difference(const Expression& later, const Expression& earlier, std::optional<IntervalUnit> unit) {
+  auto A = [&] { return age_of_timestamps(later, earlier); };
+  auto D = [&] { return timestamp_difference(later, earlier); };
+  auto epoch = [&] { return custom_extract("epoch", D()); };
+  auto by = [](Expression x, std::string_view n) { return binary<Kind::Div>(std::move(x), num_lit(n)); };
+  auto times = [](Expression x, std::string_view n) { return binary<Kind::Mul>(std::move(x), num_lit(n)); };
+  if (!unit) return A();
+  Expression out;
+  switch (*unit) {
+    case IU::Year: out = custom_extract("year", A()); break;
+    case IU::Quarter:
+      out = binary<Kind::Add>(times(custom_extract("year", A()), "4"), by(custom_extract("month", A()), "3"));
+      break;
+    case IU::Month:
+      out = binary<Kind::Add>(times(custom_extract("year", A()), "12"), custom_extract("month", A()));
+      break;
+    case IU::Week: out = by(custom_extract("days", paren(D())), "7"); break;
+    case IU::Day: out = by(epoch(), "86400"); break;
+    case IU::Hour: out = by(epoch(), "3600"); break;
+    case IU::Minute: out = by(epoch(), "60"); break;
+    case IU::Second: out = epoch(); break;
+    case IU::Millisecond: out = times(epoch(), "1000"); break;
+    case IU::Microsecond: out = times(epoch(), "1000000"); break;
+    case IU::Nanosecond: out = times(epoch(), "1000000000"); break;
+  }
+  return cast_to_bigint(std::move(out));
+}
+
+bool is_date_node(Kind k) {
+  switch (k) {
+    case Kind::DateAdd: case Kind::DateSub: case Kind::DateDiff: case Kind::LastDay: case Kind::TimestampTrunc:
+    case Kind::TimeToUnix: case Kind::UnixToTime: case Kind::MakeTimestamp: case Kind::TimeFromParts:
+    case Kind::ToDate: case Kind::ToTimestamp: case Kind::CurrentDate: case Kind::CurrentTimestamp:
+      return true;
+    default: return false;
+  }
+}
+
+Expression date_node_rule(Expression node) {
+  switch (node.kind()) {
+    case Kind::DateAdd: {
+      DateAddFunc& f = node.get<Kind::DateAdd>();
+      return add_interval(std::move(f.this_), std::move(f.interval), f.unit);
+    }
+    case Kind::DateSub: {
+      DateAddFunc& f = node.get<Kind::DateSub>();
+      return binary<Kind::Sub>(std::move(f.this_), interval(std::move(f.interval), f.unit));
+    }
+    case Kind::DateDiff: {
+      DateDiffFunc& f = node.get<Kind::DateDiff>();
+      return date_difference(f.this_, f.expression, f.unit.value_or(IU::Day));
+    }
+    case Kind::LastDay: {
+      LastDayFunc& f = node.get<Kind::LastDay>();
+      Expression month_start = call("DATE_TRUNC", args_of(str_lit("month"), std::move(f.this_)));
+      Expression next = binary<Kind::Add>(std::move(month_start), interval(str_lit("1"), IU::Month));
+      Expression last = binary<Kind::Sub>(std::move(next), interval(str_lit("1"), IU::Day));
+      Expression out = cast_node(std::move(last), date_type());
+      out.get<Kind::Cast>().double_colon_syntax = true;
+      return out;
+    }
+    case Kind::TimestampTrunc: {
+      DateTruncFunc& f = node.get<Kind::TimestampTrunc>();
+      return call("DATE_TRUNC", args_of(str_lit(lower_field_name(f.unit)), std::move(f.this_)));
+    }
+    case Kind::TimeToUnix: return call("DATE_PART", args_of(str_lit("epoch"), std::move(node.get<Kind::TimeToUnix>().this_)));
+    case Kind::UnixToTime: {
+      // TO_TIMESTAMP reads seconds: milli- and microsecond counts are scaled down first.
+      UnixToTime& u = node.get<Kind::UnixToTime>();
+      Expression seconds = std::move(u.this_);
+      if (u.scale && *u.scale > 0 && *u.scale <= 9)
+        seconds = binary<Kind::Div>(paren_if_arithmetic(std::move(seconds)),
+                                    num_lit("1" + std::string(static_cast<std::size_t>(*u.scale), '0') + ".0"));
+      return call("TO_TIMESTAMP", args_of(std::move(seconds)));
+    }
+    case Kind::MakeTimestamp: {
+      MakeTimestampFunc& m = node.get<Kind::MakeTimestamp>();
+      return call("MAKE_TIMESTAMP", args_of(std::move(m.year), std::move(m.month), std::move(m.day),
+                                            std::move(m.hour), std::move(m.minute), std::move(m.second)));
+    }
+    case Kind::TimeFromParts: {
+      TimeFromParts& t = node.get<Kind::TimeFromParts>();
+      std::vector<Expression> args;
+      for (auto* part : {&t.hour, &t.min, &t.sec})
+        if (*part) args.push_back(std::move(**part));
+      return call("MAKE_TIME", std::move(args));
+    }
+    case Kind::ToDate: {
+      ToDateFunc& f = node.get<Kind::ToDate>();
+      std::vector<Expression> args = args_of(std::move(f.this_));
+      if (f.format) args.push_back(std::move(*f.format));
+      return call("TO_DATE", std::move(args));
+    }
+    case Kind::ToTimestamp: {
+      ToTimestampFunc& f = node.get<Kind::ToTimestamp>();
+      std::vector<Expression> args = args_of(std::move(f.this_));
+      if (f.format) args.push_back(std::move(*f.format));
+      return call("TO_TIMESTAMP", std::move(args));
+    }
+    case Kind::CurrentDate: return no_parens_call("CURRENT_DATE");
+    case Kind::CurrentTimestamp: return no_parens_call("CURRENT_TIMESTAMP");
+    default: return node;
+  }
+}
+
+Expression date_function(Function& f, std::string_view name, bool& matched) {
+  const std::size_t n = f.args.size();
+  auto& a = f.args;
+  matched = true;
+  if (name == "NOW" || name == "GETDATE" || name == "SYSDATETIME") return current_timestamp();
+  if (name == "DATEADD" && n == 3) {
+    // The unit decides the amount's meaning; a unit that is not a known word keeps the call.
+    std::optional<IU> unit = unit_of_name(unit_text(a[0]));
+    if (unit && !string_text(a[0])) return add_interval(std::move(a[2]), std::move(a[1]), *unit);
+  }
+  // Two arguments count days between dates; AGE would give an interval instead.
+  if (name == "DATEDIFF" && n == 2)
+    return binary<Kind::Sub>(cast_node(std::move(a[0]), date_type()), cast_node(std::move(a[1]), date_type()));
+  if (name == "DATEDIFF" && n >= 3) return date_difference(a[2], a[1], call_unit(a[0]));
+  // TIMESTAMPDIFF counts whole units like DATEDIFF does; AGE would give an interval instead.
+  if (name == "TIMESTAMPDIFF" && n >= 3) return date_difference(a[2], a[1], call_unit(a[0]));
+  if (name == "UNIX_TIMESTAMP" && n == 0) return call("DATE_PART", args_of(str_lit("epoch"), current_timestamp()));
+  if (name == "UNIX_TIMESTAMP" && n == 1) return call("DATE_PART", args_of(str_lit("epoch"), std::move(a[0])));
+  if (name == "FROM_UNIXTIME") return call("TO_TIMESTAMP", std::move(a));
+  matched = false;
+  return Expression();
+}
+
+}  // namespace vernatic::postgres

@@ -1,0 +1,178 @@
+// The PostgreSQL transform through the whole transpile pipeline: source, target, SQL in, SQL out.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sql/pipeline/dialect_ops.hpp"
+#include "sql/pipeline/transforms/postgres.hpp"
+#include "transform_cases.hpp"
+
+namespace vernatic {
+namespace {
+
+using transform_test::Case;
+using transform_test::expect_cases;
+using T = DialectType;
+
+TEST(PostgresNodes, OperatorsJsonAndTypes) {
+  static constexpr Case kCases[] = {
+      {T::PostgreSQL, T::PostgreSQL,
+       "SELECT x->'a' = '1', x->>0 IN (1), a <@ b, a = b, CAST(x AS INT8), CAST(y AS float4), CAST(z AS int2), "
+       "CAST(w AS FLOAT8), CAST(v AS INT16) FROM t",
+       "SELECT (x -> 'a') = '1', (x ->> 0) IN (1), b @> a, a = b, CAST(x AS BIGINT), CAST(y AS REAL), "
+       "CAST(z AS SMALLINT), CAST(w AS DOUBLE PRECISION), CAST(v AS INT16) FROM t"},
+      // A JSON path text is a key list: the arrow would look up the key "$.a".
+      {T::MySQL, T::PostgreSQL, "SELECT x->'$.a' = 1, JSON_EXTRACT(doc, '$.a.b') FROM t",
+       "SELECT (x -> '$.a') = 1, JSON_EXTRACT_PATH(doc, 'a', 'b') FROM t"},
+      {T::MySQL, T::PostgreSQL, "SELECT a XOR b, 7 DIV 2, CAST(a AS TINYINT), RAND(3), UUID() FROM t",
+       "SELECT a <> b, DIV(7, 2), CAST(a AS SMALLINT), RANDOM(), GEN_RANDOM_UUID() FROM t"},
+      // A dotted variant path is one key per step.
+      {T::Snowflake, T::PostgreSQL, "SELECT v:a.b, v:a FROM t",
+       "SELECT JSON_EXTRACT_PATH(v, 'a', 'b'), JSON_EXTRACT_PATH(v, 'a') FROM t"},
+      {T::Spark, T::PostgreSQL, "SELECT EXPLODE(a), SUBSTR(s, 1, 2), TRY_CAST(x AS INT) FROM t",
+       "SELECT UNNEST(a), SUBSTRING(s FROM 1 FOR 2), CAST(x AS INT) FROM t"},
+      // The typed floats and XOR stay typed for other targets of a PostgreSQL source.
+      {T::PostgreSQL, T::Snowflake, "SELECT CAST(x AS REAL), CAST(y AS DOUBLE PRECISION), 5 # 3, VAR_POP(x) FROM t",
+       "SELECT CAST(x AS FLOAT), CAST(y AS DOUBLE), 5 ^ 3, VARIANCE_POP(x) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(PostgresFunctions, NamesAndArgumentOrders) {
+  static constexpr Case kCases[] = {
+      {T::TSQL, T::PostgreSQL, "SELECT LEN(s), CHARINDEX('b', s), NEWID(), ISNULL(a, b), ISNULL(a), CEILING(x) FROM t",
+       "SELECT LENGTH(s), POSITION('b' IN s), GEN_RANDOM_UUID(), COALESCE(a, b), ISNULL(a), CEIL(x) FROM t"},
+      {T::MySQL, T::PostgreSQL, "SELECT SHA2(x, 512), SHA2(x, 256), SHA2(x, n), nvl(a, b), NVL(a, b, c) FROM t",
+       "SELECT ENCODE(SHA512(CONVERT_TO(x, 'UTF8')), 'hex'), ENCODE(SHA256(CONVERT_TO(x, 'UTF8')), 'hex'), SHA2(x, n), "
+       "COALESCE(a, b), COALESCE(a, b, c) FROM t"},
+      // STRING_AGG reads text, and the order and DISTINCT decide the string.
+      {T::MySQL, T::PostgreSQL, "SELECT GROUP_CONCAT(x), GROUP_CONCAT(DISTINCT y ORDER BY y SEPARATOR '-') FROM t",
+       "SELECT STRING_AGG(CAST(x AS TEXT), ','), STRING_AGG(DISTINCT y, '-' ORDER BY y) FROM t"},
+      {T::Snowflake, T::PostgreSQL,
+       "SELECT EDITDISTANCE(a, b), EDITDISTANCE(a, b, 3), REGEXP_REPLACE(s, p, r, 1, 0, 'i'), "
+       "REGEXP_REPLACE(s, p, r, 1, 0, f), REGEXP_REPLACE(s, p, r, 1, 2, 'i') FROM t",
+       "SELECT LEVENSHTEIN(a, b), LEVENSHTEIN_LESS_EQUAL(a, b, 3), REGEXP_REPLACE(s, p, r, 1, 0, 'ig'), "
+       "REGEXP_REPLACE(s, p, r, 1, 0, 'g'), REGEXP_REPLACE(s, p, r, 1, 2, 'i') FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+// POSITION has no start argument: the search runs on the rest of the string.
+TEST(PostgresFunctions, PositionsFromAStart) {
+  static constexpr Case kCases[] = {
+      {T::TSQL, T::PostgreSQL, "SELECT CHARINDEX('b', s, 2) FROM t",
+       "SELECT CASE WHEN POSITION('b' IN SUBSTRING(s, 2)) = 0 THEN 0 ELSE POSITION('b' IN SUBSTRING(s, 2)) + 2 - 1 END "
+       "FROM t"},
+      {T::TSQL, T::PostgreSQL, "SELECT CHARINDEX('b', s, n + 1) FROM t",
+       "SELECT CASE WHEN POSITION('b' IN SUBSTRING(s, n + 1)) = 0 THEN 0 ELSE POSITION('b' IN SUBSTRING(s, n + 1)) + "
+       "(n + 1) - 1 END FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(PostgresDates, ArithmeticDifferencesAndEpochs) {
+  static constexpr Case kCases[] = {
+      {T::TSQL, T::PostgreSQL, "SELECT DATEADD(month, 3, d), DATEADD(day, n, d), GETDATE() FROM t",
+       "SELECT d + INTERVAL '3 MONTH', d + INTERVAL '1 DAY' * n, CURRENT_TIMESTAMP FROM t"},
+      {T::TSQL, T::PostgreSQL, "SELECT DATEDIFF(day, a, b), DATEDIFF('day', a, b) FROM t",
+       "SELECT CAST(EXTRACT(epoch FROM CAST(b AS TIMESTAMP) - CAST(a AS TIMESTAMP)) / 86400 AS BIGINT), "
+       "CAST(EXTRACT(epoch FROM CAST(b AS TIMESTAMP) - CAST(a AS TIMESTAMP)) / 86400 AS BIGINT) FROM t"},
+      {T::TSQL, T::PostgreSQL, "SELECT DATEDIFF(nanosecond, a, b), DATEDIFF(week, a, b) FROM t",
+       "SELECT AGE(CAST(b AS TIMESTAMP), CAST(a AS TIMESTAMP)), "
+       "CAST(EXTRACT(days FROM (CAST(b AS TIMESTAMP) - CAST(a AS TIMESTAMP))) / 7 AS BIGINT) FROM t"},
+      // Whole units and whole days, as the source counts them, not intervals.
+      {T::MySQL, T::PostgreSQL, "SELECT DATEDIFF(a, b), TIMESTAMPDIFF(MONTH, a, b) FROM t",
+       "SELECT CAST(a AS DATE) - CAST(b AS DATE), CAST(EXTRACT(year FROM AGE(CAST(b AS TIMESTAMP), CAST(a AS "
+       "TIMESTAMP))) * 12 + EXTRACT(month FROM AGE(CAST(b AS TIMESTAMP), CAST(a AS TIMESTAMP))) AS BIGINT) FROM t"},
+      {T::MySQL, T::PostgreSQL, "SELECT UNIX_TIMESTAMP(), UNIX_TIMESTAMP(d), UNIX_TIMESTAMP(d, f), FROM_UNIXTIME(n) FROM t",
+       "SELECT EXTRACT(epoch FROM CURRENT_TIMESTAMP), EXTRACT(epoch FROM d), UNIX_TIMESTAMP(d, f), TO_TIMESTAMP(n) FROM t"},
+      {T::BigQuery, T::PostgreSQL, "SELECT TIMESTAMP_SECONDS(n), TIMESTAMP_MILLIS(n), LAST_DAY(d) FROM t",
+       "SELECT TO_TIMESTAMP(n), TO_TIMESTAMP(n / 1000.0), "
+       "CAST(DATE_TRUNC('month', d) + INTERVAL '1 MONTH' - INTERVAL '1 DAY' AS DATE) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(PostgresAggregates, OtherDialectsAggregates) {
+  static constexpr Case kCases[] = {
+      {T::Snowflake, T::PostgreSQL, "SELECT COUNT_IF(x > 0), NVL(a, b), VARIANCE(DISTINCT x) FROM t",
+       "SELECT SUM(CASE WHEN x > 0 THEN 1 ELSE 0 END), COALESCE(a, b), VAR_SAMP(DISTINCT x) FROM t"},
+      {T::PostgreSQL, T::PostgreSQL, "SELECT logical_or(f) FILTER (WHERE g), BOOL_AND(f) FROM t",
+       "SELECT BOOL_OR(f) FILTER(WHERE g), BOOL_AND(f) FROM t"},
+      {T::BigQuery, T::PostgreSQL, "SELECT LOGICAL_AND(x) FROM t", "SELECT BOOL_AND(x) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(PostgresNodes, DirectRules) {
+  // Byte strings, XOR without a pair, and CROSS APPLY, as nodes.
+  Expression bytes = Expression::make<Kind::Literal>(Literal(Literal::ByteString{"ab"}));
+  auto out = postgres::transform_expr(std::move(bytes));
+  ASSERT_TRUE(out && out->is(Kind::Cast));
+  EXPECT_TRUE(out->get<Kind::Cast>().to.is<DataType::VarBinary>());
+  EXPECT_NE(out->get<Kind::Cast>().this_.get<Kind::Literal>().get_if<Literal::EscapeString>(), nullptr);
+
+  Xor x;
+  x.expressions.push_back(Expression::column("a"));
+  out = postgres::transform_expr(Expression::make<Kind::Xor>(std::move(x)));
+  ASSERT_TRUE(out && out->is(Kind::Boolean));
+  EXPECT_FALSE(out->get<Kind::Boolean>().value);
+
+  for (JoinKind kind : {JoinKind::CrossApply, JoinKind::OuterApply, JoinKind::Left}) {
+    Join j;
+    j.this_ = Expression::column("u");
+    j.kind = kind;
+    out = postgres::transform_expr(Expression::make<Kind::Join>(std::move(j)));
+    ASSERT_TRUE(out && out->is(Kind::Join));
+    EXPECT_EQ(out->get<Kind::Join>().on.has_value(), kind != JoinKind::Left);
+  }
+
+  EXPECT_TRUE(postgres::is_json_path_or_plain_literal(Expression::integer_literal(0)));
+  EXPECT_FALSE(postgres::is_json_path_or_plain_literal(Expression::make<Kind::Literal>(Literal(Literal::Number{"-1"}))));
+  EXPECT_FALSE(postgres::is_json_path_or_plain_literal(Expression::column("k")));
+}
+
+// Date kinds no parser here builds yet, written for PostgreSQL after the transform.
+TEST(PostgresDates, KindsAsNodes) {
+  auto written = [](Expression node) {
+    auto out = postgres::transform_expr(std::move(node));
+    return out ? generate_or_empty(*out, DialectType::PostgreSQL) : std::string("error");
+  };
+  auto trunc = [](DateTimeField f) {
+    DateTruncFunc t;
+    t.this_ = Expression::column("d");
+    t.unit = std::move(f);
+    return Expression::make<Kind::TimestampTrunc>(std::move(t));
+  };
+  EXPECT_EQ(written(trunc(DateTimeField::DayOfWeek{})), "DATE_TRUNC('dayofweek', d)");
+  EXPECT_EQ(written(trunc(DateTimeField::Custom{"Q\"x"})), "DATE_TRUNC('custom(\"q\\\"x\")', d)");
+  TimeFromParts parts;
+  parts.hour = Expression::integer_literal(1);
+  parts.sec = Expression::integer_literal(3);
+  EXPECT_EQ(written(Expression::make<Kind::TimeFromParts>(std::move(parts))), "MAKE_TIME(1, 3)");
+  DateDiffFunc diff;
+  diff.this_ = Expression::column("b");
+  diff.expression = Expression::column("a");
+  diff.unit = IntervalUnit::Nanosecond;
+  EXPECT_EQ(written(Expression::make<Kind::DateDiff>(std::move(diff))),
+            "CAST(EXTRACT(epoch FROM CAST(b AS TIMESTAMP) - CAST(a AS TIMESTAMP)) * 1000000000 AS BIGINT)");
+  DateAddFunc sub;
+  sub.this_ = Expression::column("d");
+  sub.interval = Expression::column("n");
+  sub.unit = IntervalUnit::Month;
+  EXPECT_EQ(written(Expression::make<Kind::DateSub>(std::move(sub))), "d - INTERVAL n MONTH");
+  CurrentTimestamp now;
+  now.precision = 3;
+  EXPECT_EQ(written(Expression::make<Kind::CurrentTimestamp>(now)), "CURRENT_TIMESTAMP");
+}
+
+TEST(PostgresNodes, DeepInputGivesTheEngineError) {
+  std::string nested;
+  for (int i = 0; i < 100000; ++i) nested += "NVL(";
+  nested += "1";
+  for (int i = 0; i < 100000; ++i) nested += ", 2)";
+  EXPECT_FALSE(lib::transpile("SELECT " + nested, T::MySQL, T::PostgreSQL).has_value());
+}
+
+}  // namespace
+}  // namespace vernatic
