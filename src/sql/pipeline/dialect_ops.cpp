@@ -7,6 +7,8 @@
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
+// Other dialects' transforms: MySQL, T-SQL, ClickHouse, Oracle, Redshift and their relatives.
+#include "sql/pipeline/transforms/others.hpp"
 #include "sql/pipeline/walk.hpp"
 #include "sql/stack.hpp"
 #include "sql/tokens/tokenizer.hpp"
@@ -55,6 +57,9 @@ NodeTransform node_transform_of(DialectType d) {
     // DuckDB and SQLite transforms.
     case T::DuckDB: return &duckdb::transform_expr;
     case T::SQLite: return &sqlite::transform_expr;
+    // Other dialects' transforms.
+    case T::MySQL: return &mysql::transform_expr;
+    case T::TSQL: return &tsql::transform_expr;
     default: return &identity_node_transform;
   }
 }
