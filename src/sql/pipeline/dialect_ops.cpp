@@ -60,6 +60,18 @@ NodeTransform node_transform_of(DialectType d) {
     // Other dialects' transforms.
     case T::MySQL: return &mysql::transform_expr;
     case T::TSQL: return &tsql::transform_expr;
+    case T::ClickHouse: return &clickhouse::transform_expr;
+    case T::Oracle: return &oracle::transform_expr;
+    case T::Redshift: return &redshift::transform_expr;
+    case T::TiDB: return &tidb::transform_expr;
+    case T::Druid: return &druid::transform_expr;
+    case T::Solr: return &solr::transform_expr;
+    case T::Exasol: return &exasol::transform_expr;
+    case T::Drill: return &drill::transform_expr;
+    case T::Doris: return &doris::transform_expr;
+    case T::CockroachDB: return &cockroachdb::transform_expr;
+    case T::RisingWave: return &risingwave::transform_expr;
+    case T::Dremio: return &dremio::transform_expr;
     default: return &identity_node_transform;
   }
 }

@@ -33,6 +33,20 @@ bool is_timestamp_custom(const DataType& t) {
   return n == "TIMESTAMPTZ" || n == "TIMESTAMPLTZ";
 }
 
+bool is_unit_word(const Expression& e) {
+  std::string word;
+  if (const Identifier* id = e.get_if<Kind::Identifier>()) word = id->name;
+  else if (const Column* c = e.get_if<Kind::Column>(); c && !c->table) word = c->name.name;
+  else if (const Var* v = e.get_if<Kind::Var>()) word = v->this_;
+  else return false;
+  static constexpr std::string_view kUnits[] = {"YEAR", "QUARTER", "MONTH", "WEEK", "DAY", "HOUR", "MINUTE",
+                                                "SECOND", "MILLISECOND", "MICROSECOND", "ISOWEEK", "ISOYEAR"};
+  const std::string w = upper(word);
+  for (std::string_view u : kUnits)
+    if (w == u) return true;
+  return false;
+}
+
 Expression string_path(Expression path) {
   if (const std::string* s = string_text(path)) return str_lit(normalize_json_path(*s));
   return path;
@@ -45,7 +59,10 @@ Expression json_extract_node(Expression x, Expression path) {
   return Expression::make<Kind::JsonExtract>(std::move(j));
 }
 
-Expression mod_node(Expression a, Expression b) { return binary<Kind::Mod>(std::move(a), std::move(b)); }
+// MOD(a + 1, 3) as (a + 1) % 3: the operator binds tighter than an arithmetic operand.
+Expression mod_node(Expression a, Expression b) {
+  return binary<Kind::Mod>(paren_if_arithmetic(std::move(a)), paren_if_arithmetic(std::move(b)));
+}
 
 // MySQL reads GROUP_CONCAT(a, b) as the concatenation of a and b, so a separator goes in its
 // SEPARATOR clause.
@@ -268,7 +285,8 @@ Expression transform_function(Function f) {
   if (name == "GET_PATH" && n == 2) return json_extract_node(std::move(a[0]), std::move(a[1]));
   if (name == "ARRAY_AGG" && n == 1) return renamed("GROUP_CONCAT");
   if (name == "STRING_AGG" && n >= 1) return group_concat(std::move(a));
-  if (name == "DATE_TRUNC" && n >= 2) return call("DATE", args_of(std::move(a[1])));
+  // BigQuery writes the unit second: DATE_TRUNC(d, MONTH) is not a day truncation of MONTH.
+  if (name == "DATE_TRUNC" && n >= 2 && !is_unit_word(a[1])) return call("DATE", args_of(std::move(a[1])));
   if (name == "PARSE_JSON" && n == 1) return std::move(a[0]);
   if (name == "DATE_FORMAT" && n >= 2) {
     if (const std::string* s = string_text(a[1])) {
@@ -296,7 +314,9 @@ Expression transform_function(Function f) {
 }
 
 Expression transform_cast(Cast c) {
-  if (c.to.is<DataType::Timestamp>() || is_timestamp_custom(c.to)) return call("TIMESTAMP", args_of(std::move(c.this_)));
+  // A timestamp target stays a cast: MySQL writes it CAST(x AS DATETIME), which every MySQL
+  // relative reads, where TIMESTAMP(x) would reach another target as an unknown call.
+  if (is_timestamp_custom(c.to)) c.to = DataType(DataType::Timestamp{});
   c.to = mysql_cast_type(std::move(c.to));
   c.inferred_type = {};
   return Expression::make<Kind::Cast>(std::move(c));
@@ -405,14 +425,8 @@ Result<Expression> transform_expr(Expression node) {
       if (!j.variant_extract) return node;
       return call("JSON_EXTRACT", args_of(std::move(j.this_), string_path(std::move(j.expression))));
     }
-    case Kind::StrPosition: {
-      StrPosition& p = node.get<Kind::StrPosition>();
-      std::vector<Expression> args;
-      if (p.substr) args.push_back(std::move(*p.substr));
-      args.push_back(std::move(p.this_));
-      if (p.position) args.push_back(std::move(*p.position));
-      return call("LOCATE", std::move(args));
-    }
+    // StrPosition stays a node: MySQL's writer spells it LOCATE, and as a plain LOCATE call a
+    // MySQL source's position would reach other targets under a name they lack.
     case Kind::Stuff: {
       Stuff& s = node.get<Kind::Stuff>();
       std::vector<Expression> args = args_of(std::move(s.this_));

@@ -4,3 +4,9 @@
 
 #include "sql/pipeline/transforms/mysql.hpp"
 #include "sql/pipeline/transforms/tsql.hpp"
+#include "sql/pipeline/transforms/clickhouse.hpp"
+#include "sql/pipeline/transforms/oracle.hpp"
+#include "sql/pipeline/transforms/redshift.hpp"
+#include "sql/pipeline/transforms/tidb.hpp"
+#include "sql/pipeline/transforms/exasol.hpp"
+#include "sql/pipeline/transforms/drill.hpp"

@@ -288,11 +288,8 @@ Result<Expression> transform_expr(Expression node) {
       if (c.expressions.size() != 2) return node;
       return call("ISNULL", std::move(c.expressions));
     }
-    case Kind::IfFunc: {
-      IfFunc& f = node.get<Kind::IfFunc>();
-      Expression otherwise = f.false_value ? std::move(*f.false_value) : null_node();
-      return call("IIF", args_of(std::move(f.condition), std::move(f.true_value), std::move(otherwise)));
-    }
+    // IfFunc stays a node: T-SQL's writer spells it IIF, and as a plain IIF call a T-SQL
+    // source's conditional would reach other targets under a name they lack.
     case Kind::Nvl: {
       BinaryFunc& f = node.get<Kind::Nvl>();
       return call("ISNULL", args_of(std::move(f.this_), std::move(f.expression)));
