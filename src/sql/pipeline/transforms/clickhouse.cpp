@@ -42,7 +42,7 @@ Expression transform_function(Function f) {
   if (name == "CHR" || name == "CHAR") return renamed("CHAR");
   if (name == "LIKE" && n == 2) return like_of(Kind::Like, a[0], a[1]);
   if (name == "ILIKE" && n == 2) return like_of(Kind::ILike, a[0], a[1]);
-  if (name == "NOTLIKE" && n == 2) return not_node(like_of(Kind::Like, a[0], a[1]));
+  if (name == "NOTLIKE" && n == 2) return not_node(paren_if_predicate(like_of(Kind::Like, a[0], a[1])));
   if (name == "MATCH") return renamed("match");
   if (name == "ISNAN" || name == "IS_NAN") return renamed("isNaN");
   if (name == "TYPEOF") return renamed("toTypeName");

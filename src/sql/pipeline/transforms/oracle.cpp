@@ -80,6 +80,8 @@ Expression transform_function(Function f) {
   if (name == "SUBSTRING") return renamed("SUBSTR");
   if (name == "SPLIT") return renamed("REGEXP_SUBSTR");
   if (name == "STRFTIME" || name == "DATE_FORMAT") return renamed("TO_CHAR");
+  // TRUNC takes the date first: TRUNC('month', d) would truncate the text 'month'.
+  if (name == "DATE_TRUNC" && n == 2) return call("TRUNC", args_of(std::move(a[1]), std::move(a[0])));
   if (name == "DATE_TRUNC") return renamed("TRUNC");
   if ((name == "STRING_AGG" || name == "GROUP_CONCAT") && n >= 1) return renamed("LISTAGG");
   if (name == "JSON_EXTRACT" || name == "JSON_EXTRACT_SCALAR") return renamed("JSON_VALUE");
