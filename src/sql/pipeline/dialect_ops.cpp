@@ -60,6 +60,7 @@ NodeTransform node_transform_of(DialectType d) {
     // Other dialects' transforms.
     case T::MySQL: return &mysql::transform_expr;
     case T::TSQL: return &tsql::transform_expr;
+    case T::Fabric: return &fabric::transform_expr;
     case T::ClickHouse: return &clickhouse::transform_expr;
     case T::Oracle: return &oracle::transform_expr;
     case T::Redshift: return &redshift::transform_expr;

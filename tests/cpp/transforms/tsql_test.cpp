@@ -57,6 +57,26 @@ TEST(TsqlStatements, ViewsAndColumnTypes) {
   expect_cases(kCases);
 }
 
+TEST(FabricTransform, TypesAndTimes) {
+  static constexpr Case kCases[] = {
+      // Column types go through the T-SQL map first, whose DATETIME2 then takes Fabric's six digits.
+      {T::Fabric, T::Fabric,
+       "CREATE TABLE t (a TIMESTAMP(3), b VARCHAR, c CHAR, d VARCHAR(20), e DECIMAL(10, 2), f BOOLEAN, g TEXT, "
+       "h TINYINT, i JSON, j NVARCHAR(50), k NVARCHAR(MAX), l MONEY, m DATETIME2(7))",
+       "CREATE TABLE t (a DATETIME2(6), b VARCHAR(1), c CHAR(1), d VARCHAR(20), e DECIMAL(10, 2), f BIT, "
+       "g VARCHAR(MAX), h SMALLINT, i VARCHAR, j VARCHAR(50), k VARCHAR, l DECIMAL, m DATETIME2(6))"},
+      {T::Fabric, T::Fabric,
+       "SELECT CAST(x AS TIMESTAMP(3)), CAST(x AS TIMESTAMP(9)), CAST(x AS TIME(0)), unix_to_time(ts, 3), "
+       "x AT TIME ZONE 'UTC' FROM t",
+       "SELECT CAST(x AS DATETIME2(3)), CAST(x AS DATETIME2(6)), CAST(x AS TIME(0)), "
+       "DATEADD(MICROSECONDS, CAST(ROUND(ts * 1e6, 0) AS BIGINT), CAST('1970-01-01' AS DATETIME2(6))), "
+       "x AT TIME ZONE 'UTC' FROM t"},
+      {T::PostgreSQL, T::Fabric, "SELECT CAST(x AS TIMESTAMPTZ) AT TIME ZONE 'UTC', TRUE FROM t",
+       "SELECT CAST(CAST(x AS DATETIMEOFFSET(6)) AT TIME ZONE 'UTC' AS DATETIME2(6)), 1 FROM t"},
+  };
+  expect_cases(kCases);
+}
+
 TEST(TsqlTypes, MapAndTypeText) {
   auto mapped = [](DataType t) {
     Expression e = tsql::map_data_type(std::move(t));

@@ -33,3 +33,12 @@ struct TypeTextParts {
 TypeTextParts split_type_text(std::string_view text);
 
 }  // namespace vernatic::tsql
+
+namespace vernatic::fabric {
+
+// Fabric's own rules (column types, Unix times, zoned casts), then the T-SQL transform.
+Result<Expression> transform_expr(Expression node);
+// Always a DataType node: Fabric's narrower type set.
+Expression map_data_type(DataType type);
+
+}  // namespace vernatic::fabric
