@@ -27,6 +27,8 @@ TEST(MysqlNodes, OperatorsAndAggregates) {
       // A separator is MySQL's SEPARATOR clause: a second argument would be concatenated.
       {T::PostgreSQL, T::MySQL, "SELECT STRING_AGG(a, ','), ARRAY_AGG(x) FROM t",
        "SELECT GROUP_CONCAT(a SEPARATOR ','), GROUP_CONCAT(x) FROM t"},
+      {T::PostgreSQL, T::MySQL, "SELECT STRING_AGG(DISTINCT a, ',' ORDER BY a) FROM t",
+       "SELECT GROUP_CONCAT(DISTINCT a ORDER BY a SEPARATOR ',') FROM t"},
       {T::Snowflake, T::MySQL, "SELECT LISTAGG(DISTINCT x, '-'), ARRAY_AGG(x) FROM t",
        "SELECT GROUP_CONCAT(DISTINCT x SEPARATOR '-'), GROUP_CONCAT(x) FROM t"},
       {T::PostgreSQL, T::MySQL,
@@ -50,8 +52,15 @@ TEST(MysqlFunctions, NamesArgumentsAndPaths) {
   static constexpr Case kCases[] = {
       {T::MySQL, T::MySQL, "SELECT ucase(x), Ucase(x), instr('abc', 'b'), POSITION(a, b), MOD(a, 2), DATABASE() FROM t",
        "SELECT UPPER(x), UPPER(x), LOCATE('b', 'abc'), LOCATE(a, b), a % 2, SCHEMA() FROM t"},
-      {T::Snowflake, T::MySQL, "SELECT CONVERT_TIMEZONE('a', 'b', c), DATE_TRUNC('month', d), TRY_CAST(x AS BIGINT) FROM t",
-       "SELECT CONVERT_TZ(c, 'a', 'b'), DATE(d), CAST(x AS SIGNED) FROM t"},
+      // Only a day truncation is DATE(d); MySQL has none for the other units.
+      {T::Snowflake, T::MySQL,
+       "SELECT CONVERT_TIMEZONE('a', 'b', c), DATE_TRUNC('day', d), DATE_TRUNC('month', d), TRY_CAST(x AS BIGINT) FROM t",
+       "SELECT CONVERT_TZ(c, 'a', 'b'), DATE(d), DATE_TRUNC('month', d), CAST(x AS SIGNED) FROM t"},
+      // STR_TO_DATE reads %-style formats only.
+      {T::Oracle, T::MySQL, "SELECT TO_DATE(s, '%Y-%m-%d'), TO_DATE(s, 'YYYY-MM-DD') FROM t",
+       "SELECT STR_TO_DATE(s, '%Y-%m-%d'), TO_DATE(s, 'YYYY-MM-DD') FROM t"},
+      {T::MySQL, T::PostgreSQL, "SELECT CAST(x AS SIGNED), CAST(y AS INTEGER) FROM t",
+       "SELECT CAST(x AS BIGINT), CAST(y AS BIGINT) FROM t"},
       {T::Snowflake, T::MySQL, "SELECT GET_PATH(v, 'a.b'), GET_PATH(v, '[0].a'), v:a.b FROM t",
        "SELECT JSON_EXTRACT(v, '$.a.b'), JSON_EXTRACT(v, '$[0].a'), JSON_EXTRACT(v, '$.a.b') FROM t"},
       {T::MySQL, T::MySQL,

@@ -93,5 +93,26 @@ TEST(ExasolTransform, FormatText) {
   }
 }
 
+// Every dialect here, as source and as target: deep nesting gives the engine's error, a long
+// flat chain reaches every transform without growing the stack.
+TEST(OtherDialects, DeepAndLongInput) {
+  std::string nested = "SELECT ";
+  for (int i = 0; i < 100000; ++i) nested += "NVL(";
+  nested += "1";
+  for (int i = 0; i < 100000; ++i) nested += ", 2)";
+  std::string chain = "SELECT NVL(a, b)";
+  for (int i = 0; i < 20000; ++i) chain += " + NVL(a, b)";
+  static constexpr T kDialects[] = {T::MySQL,  T::TiDB,     T::Druid, T::Solr,  T::TSQL,        T::Fabric,     T::ClickHouse,
+                                    T::Exasol, T::Oracle,   T::Redshift, T::Drill, T::Doris, T::CockroachDB, T::RisingWave,
+                                    T::Dremio};
+  for (T d : kDialects) {
+    SCOPED_TRACE(static_cast<int>(d));
+    EXPECT_FALSE(lib::transpile(nested, d, T::PostgreSQL).has_value());
+    EXPECT_FALSE(lib::transpile(nested, T::PostgreSQL, d).has_value());
+    auto flat = lib::transpile(chain, T::Snowflake, d);
+    ASSERT_TRUE(flat.has_value()) << flat.error().to_string();
+  }
+}
+
 }  // namespace
 }  // namespace vernatic

@@ -33,18 +33,18 @@ bool is_timestamp_custom(const DataType& t) {
   return n == "TIMESTAMPTZ" || n == "TIMESTAMPLTZ";
 }
 
-bool is_unit_word(const Expression& e) {
+bool is_day_unit(const Expression& e) {
   std::string word;
-  if (const Identifier* id = e.get_if<Kind::Identifier>()) word = id->name;
+  if (const std::string* s = string_text(e)) word = *s;
+  else if (const Identifier* id = e.get_if<Kind::Identifier>()) word = id->name;
   else if (const Column* c = e.get_if<Kind::Column>(); c && !c->table) word = c->name.name;
   else if (const Var* v = e.get_if<Kind::Var>()) word = v->this_;
-  else return false;
-  static constexpr std::string_view kUnits[] = {"YEAR", "QUARTER", "MONTH", "WEEK", "DAY", "HOUR", "MINUTE",
-                                                "SECOND", "MILLISECOND", "MICROSECOND", "ISOWEEK", "ISOYEAR"};
-  const std::string w = upper(word);
-  for (std::string_view u : kUnits)
-    if (w == u) return true;
-  return false;
+  return upper(word) == "DAY";
+}
+
+bool percent_format(const Expression& e) {
+  const std::string* s = string_text(e);
+  return s && s->find('%') != std::string::npos;
 }
 
 Expression string_path(Expression path) {
@@ -278,15 +278,17 @@ Expression transform_function(Function f) {
   if (name == "RANDOM") return rand_node();
   if (name == "STDDEV") return renamed("STD");
   if (name == "REGEXP" && n >= 2) return renamed("REGEXP_LIKE");
-  if (name == "TO_DATE" || name == "TO_TIMESTAMP") return renamed("STR_TO_DATE");
+  // STR_TO_DATE reads %-style formats only: a 'YYYY-MM-DD' model would read other dates.
+  if ((name == "TO_DATE" || name == "TO_TIMESTAMP") && (n < 2 || percent_format(a[1]))) return renamed("STR_TO_DATE");
   if (name == "CURTIME") return Expression::make<Kind::CurrentTime>();
   if (name == "POSITION" && n == 2) return renamed("LOCATE");
   if (name == "DATABASE") return renamed("SCHEMA");
   if (name == "GET_PATH" && n == 2) return json_extract_node(std::move(a[0]), std::move(a[1]));
   if (name == "ARRAY_AGG" && n == 1) return renamed("GROUP_CONCAT");
   if (name == "STRING_AGG" && n >= 1) return group_concat(std::move(a));
-  // BigQuery writes the unit second: DATE_TRUNC(d, MONTH) is not a day truncation of MONTH.
-  if (name == "DATE_TRUNC" && n >= 2 && !is_unit_word(a[1])) return call("DATE", args_of(std::move(a[1])));
+  // DATE(d) truncates to the day only; other units have no MySQL call, and a refused call is
+  // better than rows truncated to the wrong unit.
+  if (name == "DATE_TRUNC" && n >= 2 && is_day_unit(a[0])) return call("DATE", args_of(std::move(a[1])));
   if (name == "PARSE_JSON" && n == 1) return std::move(a[0]);
   if (name == "DATE_FORMAT" && n >= 2) {
     if (const std::string* s = string_text(a[1])) {
@@ -374,10 +376,14 @@ Result<Expression> transform_expr(Expression node) {
     }
     case Kind::Nvl: return Expression::make<Kind::IfNull>(std::move(node.get<Kind::Nvl>()));
     case Kind::StringAgg: {
+      // Order and DISTINCT change the text, so they stay; MySQL has no FILTER to carry one.
       StringAggFunc& s = node.get<Kind::StringAgg>();
-      std::vector<Expression> args = args_of(std::move(s.this_));
-      if (s.separator) args.push_back(std::move(*s.separator));
-      return group_concat(std::move(args));
+      GroupConcatFunc g;
+      g.this_ = std::move(s.this_);
+      g.separator = std::move(s.separator);
+      g.order_by = std::move(s.order_by);
+      g.distinct = s.distinct;
+      return Expression::make<Kind::GroupConcat>(std::move(g));
     }
     case Kind::ListAgg: {
       ListAggFunc& l = node.get<Kind::ListAgg>();
