@@ -93,6 +93,20 @@ TEST(ExasolTransform, FormatText) {
   }
 }
 
+TEST(OtherDialects, TokenizerSettings) {
+  static constexpr Case kCases[] = {
+      {T::MySQL, T::MySQL, "SELECT 1st_col, 2x, 12, 1.5, a XOR b, \"dq\", `bt`, 'It\\'s', 'a''b' FROM t",
+       "SELECT 1st_col, 2x, 12, 1.5, a XOR b, 'dq', `bt`, 'It''s', 'a''b' FROM t"},
+      {T::Redshift, T::Redshift, "SELECT a FROM t minus SELECT a FROM u", "SELECT a FROM t EXCEPT SELECT a FROM u"},
+      // The first */ ends a Redshift comment, whatever it holds.
+      {T::Redshift, T::Redshift, "/* one /* two */ SELECT 1", "/* one / * two */ SELECT 1"},
+      {T::ClickHouse, T::ClickHouse, "SELECT 0xFF, 1_000_000, 1abc FROM t // note",
+       "SELECT 255, 1000000, 1abc FROM t /* note */"},
+      {T::ClickHouse, T::ClickHouse, "SELECT 1 # note", "SELECT 1 /* note */"},
+  };
+  expect_cases(kCases);
+}
+
 // Every dialect here, as source and as target: deep nesting gives the engine's error, a long
 // flat chain reaches every transform without growing the stack.
 TEST(OtherDialects, DeepAndLongInput) {
