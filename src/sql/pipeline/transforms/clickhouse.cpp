@@ -1,6 +1,7 @@
 // The ClickHouse per-node transform and its aggregate renames.
 #include "sql/pipeline/transforms/clickhouse.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
