@@ -192,7 +192,7 @@ Expression transform_function(Function f) {
   auto& a = f.args;
   auto renamed = [&](std::string_view to) { return call(to, std::move(a)); };
   if ((name == "CEIL" || name == "CEILING") && n == 1) return renamed("CEILING");
-  if ((name == "COALESCE" || name == "NVL") && n == 2) return renamed("ISNULL");
+  if (name == "NVL" && n == 2) return renamed("ISNULL");
   if (name == "CURRENT_DATE") return current_date();
   if (name == "CURRENT_TIMESTAMP" || name == "NOW") return getdate();
   if (name == "DATEADD" || (name == "DATE_ADD" && n != 2))
@@ -283,11 +283,9 @@ Result<Expression> transform_expr(Expression node) {
       const char* unit = unit_name(d.unit.value_or(IntervalUnit::Day));
       return call("DATEDIFF", args_of(Expression::identifier(unit), std::move(d.expression), std::move(d.this_)));
     }
-    case Kind::Coalesce: {
-      VarArgFunc& c = node.get<Kind::Coalesce>();
-      if (c.expressions.size() != 2) return node;
-      return call("ISNULL", std::move(c.expressions));
-    }
+    // COALESCE stays: T-SQL has it, ISNULL would give the first argument's type to the result,
+    // and as an ISNULL call a T-SQL source's COALESCE would reach other targets under a name
+    // they read otherwise.
     // IfFunc stays a node: T-SQL's writer spells it IIF, and as a plain IIF call a T-SQL
     // source's conditional would reach other targets under a name they lack.
     case Kind::Nvl: {
