@@ -184,6 +184,10 @@ const std::vector<Row>& common_rows() {
         {Match::Base, {"UNIQUEIDENTIFIER"}, kw("STRING"), hive_family},
         {Match::Base, {"UNIQUEIDENTIFIER"}, written(), tsql},
         {Match::Base, {"UNIQUEIDENTIFIER"}, kw("UUID"), others},
+
+        // Other dialects' transforms: MySQL's cast targets SIGNED and UNSIGNED (64-bit) elsewhere.
+        {Match::Whole, {"SIGNED", "UNSIGNED"}, written(), {D::MySQL, D::SingleStore, D::TiDB, D::Doris, D::StarRocks}},
+        {Match::Whole, {"SIGNED", "UNSIGNED"}, kw("BIGINT"), others},
     };
   }();
   return rows;

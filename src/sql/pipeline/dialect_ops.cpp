@@ -18,6 +18,8 @@
 #include "sql/pipeline/transforms/trino.hpp"
 #include "sql/pipeline/transforms/other_dialects.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
+// Other dialects' transforms: MySQL, T-SQL, ClickHouse, Oracle, Redshift and their relatives.
+#include "sql/pipeline/transforms/others.hpp"
 #include "sql/pipeline/walk.hpp"
 #include "sql/stack.hpp"
 #include "sql/tokens/tokenizer.hpp"
@@ -84,6 +86,22 @@ NodeTransform node_transform_of(DialectType d) {
     case T::Tableau: return &tableau::transform_expr;
     case T::DataFusion: return &datafusion::transform_expr;
     case T::Materialize: return &materialize::transform_expr;
+    // Other dialects' transforms.
+    case T::MySQL: return &mysql::transform_expr;
+    case T::TSQL: return &tsql::transform_expr;
+    case T::Fabric: return &fabric::transform_expr;
+    case T::ClickHouse: return &clickhouse::transform_expr;
+    case T::Oracle: return &oracle::transform_expr;
+    case T::Redshift: return &redshift::transform_expr;
+    case T::TiDB: return &tidb::transform_expr;
+    case T::Druid: return &druid::transform_expr;
+    case T::Solr: return &solr::transform_expr;
+    case T::Exasol: return &exasol::transform_expr;
+    case T::Drill: return &drill::transform_expr;
+    case T::Doris: return &doris::transform_expr;
+    case T::CockroachDB: return &cockroachdb::transform_expr;
+    case T::RisingWave: return &risingwave::transform_expr;
+    case T::Dremio: return &dremio::transform_expr;
     default: return &identity_node_transform;
   }
 }

@@ -1,0 +1,449 @@
+// The MySQL per-node transform, its call and cast rewrites and its text normalisers.
+#include "sql/pipeline/transforms/mysql.hpp"
+
+#include <charconv>
+#include <cstdint>
+#include <utility>
+
+#include "sql/pipeline/transforms/builders.hpp"
+
+namespace vernatic {
+
+std::size_t count_leading_ascii_digits(std::string_view s) {
+  std::size_t n = 0;
+  while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
+  return n;
+}
+
+namespace mysql {
+namespace {
+
+using namespace xform;
+
+bool is_arrow_extraction(const Expression& e) {
+  const JsonExtractFunc* j = e.get_if<Kind::JsonExtract>();
+  if (!j) j = e.get_if<Kind::JsonExtractScalar>();
+  return j && j->arrow_syntax;
+}
+
+bool is_timestamp_custom(const DataType& t) {
+  const auto* c = t.get_if<DataType::Custom>();
+  if (!c) return false;
+  const std::string n = upper(c->name);
+  return n == "TIMESTAMPTZ" || n == "TIMESTAMPLTZ";
+}
+
+bool is_day_unit(const Expression& e) {
+  std::string word;
+  if (const std::string* s = string_text(e)) word = *s;
+  else if (const Identifier* id = e.get_if<Kind::Identifier>()) word = id->name;
+  else if (const Column* c = e.get_if<Kind::Column>(); c && !c->table) word = c->name.name;
+  else if (const Var* v = e.get_if<Kind::Var>()) word = v->this_;
+  return upper(word) == "DAY";
+}
+
+bool percent_format(const Expression& e) {
+  const std::string* s = string_text(e);
+  return s && s->find('%') != std::string::npos;
+}
+
+Expression string_path(Expression path) {
+  if (const std::string* s = string_text(path)) return str_lit(normalize_json_path(*s));
+  return path;
+}
+
+Expression json_extract_node(Expression x, Expression path) {
+  JsonExtractFunc j;
+  j.this_ = std::move(x);
+  j.path = string_path(std::move(path));
+  return Expression::make<Kind::JsonExtract>(std::move(j));
+}
+
+// MOD(a + 1, 3) as (a + 1) % 3: the operator binds tighter than an arithmetic operand.
+Expression mod_node(Expression a, Expression b) {
+  return binary<Kind::Mod>(paren_if_arithmetic(std::move(a)), paren_if_arithmetic(std::move(b)));
+}
+
+// MySQL reads GROUP_CONCAT(a, b) as the concatenation of a and b, so a separator goes in its
+// SEPARATOR clause.
+Expression group_concat(std::vector<Expression> args) {
+  if (args.size() != 2) return call("GROUP_CONCAT", std::move(args));
+  GroupConcatFunc g;
+  g.this_ = std::move(args[0]);
+  g.separator = std::move(args[1]);
+  return Expression::make<Kind::GroupConcat>(std::move(g));
+}
+
+Expression rand_node() { return Expression::make<Kind::Rand>(); }
+
+// DATETIME as precise as the fraction written in the text.
+Expression time_str_to_time(Expression arg) {
+  std::size_t digits = 0;
+  if (const std::string* s = string_text(arg); s) {
+    if (std::size_t dot = s->find('.'); dot != std::string::npos)
+      digits = count_leading_ascii_digits(std::string_view(*s).substr(dot + 1));
+  }
+  const char* name = digits == 0 ? "DATETIME" : digits <= 3 ? "DATETIME(3)" : "DATETIME(6)";
+  return cast_node(std::move(arg), custom_type(name));
+}
+
+Expression current_timestamp(std::vector<Expression>& args) {
+  CurrentTimestamp ts;
+  if (!args.empty()) {
+    if (const std::string* n = number_text(args[0])) {
+      std::uint32_t v = 0;
+      const char* end = n->data() + n->size();
+      auto [ptr, ec] = std::from_chars(n->data(), end, v);
+      if (ec == std::errc() && ptr == end) ts.precision = v;
+    }
+  }
+  return Expression::make<Kind::CurrentTimestamp>(std::move(ts));
+}
+
+DataType mysql_cast_type(DataType to) {
+  using D = DataType;
+  if (to.is<D::Boolean>() || to.is<D::TinyInt>() || to.is<D::SmallInt>() || to.is<D::Int>() || to.is<D::BigInt>())
+    return custom_type("SIGNED");
+  if (auto* v = to.get_if<D::VarChar>()) return D(D::Char{v->length});
+  if (to.is<D::String>() || to.is<D::Text>() || to.is<D::TextWithLength>() || to.is<D::Blob>() || to.is<D::Bit>() ||
+      to.is<D::VarBit>() || to.is<D::Interval>() || to.is<D::JsonB>() || to.is<D::Uuid>() || to.is<D::Array>() ||
+      to.is<D::List>() || to.is<D::Struct>() || to.is<D::Map>() || to.is<D::Union>() || to.is<D::Vector>() ||
+      to.is<D::Object>() || to.is<D::Nullable>() || to.is<D::Geometry>() || to.is<D::Geography>() ||
+      to.is<D::Unknown>())
+    return D(D::Char{});
+  if (const auto* c = to.get_if<D::Custom>()) {
+    const std::string n = upper(c->name);
+    if (n == "UINT" || n == "UBIGINT" || n == "UTINYINT" || n == "USMALLINT" || n == "UMEDIUMINT")
+      return custom_type("UNSIGNED");
+    if (n == "MEDIUMINT") return custom_type("SIGNED");
+    if (n == "LONGTEXT" || n == "TINYTEXT" || n == "MEDIUMTEXT" || n == "LONGBLOB" || n == "TINYBLOB" ||
+        n == "MEDIUMBLOB")
+      return custom_type(n);
+  }
+  return to;
+}
+
+Expression at_time_zone(Expression node) {
+  AtTimeZone& a = node.get<Kind::AtTimeZone>();
+  if (a.this_.is(Kind::CurrentDate) || a.this_.is(Kind::CurrentTimestamp)) return node;
+  if (const Function* f = a.this_.get_if<Kind::Function>()) {
+    const std::string n = upper(f->name);
+    if ((n == "CURRENT_TIMESTAMP" || n == "CURRENT_DATE") && f->no_parens) return node;
+  }
+  return std::move(a.this_);
+}
+
+Expression member_of(Expression node) {
+  BinaryOp& op = node.get<Kind::MemberOf>();
+  if (is_arrow_extraction(op.right)) {
+    const bool scalar = op.right.is(Kind::JsonExtractScalar);
+    JsonExtractFunc& j = scalar ? op.right.get<Kind::JsonExtractScalar>() : op.right.get<Kind::JsonExtract>();
+    Expression extract = call("JSON_EXTRACT", args_of(std::move(j.this_), std::move(j.path)));
+    op.right = scalar ? call("JSON_UNQUOTE", args_of(std::move(extract))) : std::move(extract);
+  }
+  return node;
+}
+
+Expression show(Expression node) {
+  Show& s = node.get<Kind::Show>();
+  if (s.this_ == "INDEX" || s.this_ == "COLUMNS") {
+    if (!s.db && s.target && s.target->is(Kind::Table)) {
+      TableRef& t = s.target->get<Kind::Table>();
+      std::optional<Identifier> qualifier = t.schema ? std::move(t.schema) : std::move(t.catalog);
+      if (qualifier) {
+        s.db = Expression::make<Kind::Identifier>(std::move(*qualifier));
+        s.target = Expression::make<Kind::Identifier>(std::move(t.name));
+      }
+    }
+  } else if (s.this_ == "SLAVE STATUS") {
+    s.this_ = "REPLICA STATUS";
+  }
+  return node;
+}
+
+Expression data_type(DataType t) {
+  if (auto* ts = t.get_if<DataType::Timestamp>()) ts->timezone = false;
+  else if (is_timestamp_custom(t)) t = DataType(DataType::Timestamp{});
+  return Expression::make<Kind::DataType>(std::move(t));
+}
+
+template <Kind K>
+Expression comparison(Expression node) {
+  BinaryOp& op = node.get<K>();
+  op.left = parenthesize_arrow_json(std::move(op.left));
+  op.right = parenthesize_arrow_json(std::move(op.right));
+  return node;
+}
+
+Expression agg_call(std::string_view name, Expression node, Kind k) {
+  AggFunc* f = nullptr;
+  switch (k) {
+    case Kind::ArrayAgg: f = &node.get<Kind::ArrayAgg>(); break;
+    case Kind::LogicalAnd: f = &node.get<Kind::LogicalAnd>(); break;
+    case Kind::LogicalOr: f = &node.get<Kind::LogicalOr>(); break;
+    case Kind::BitwiseAndAgg: f = &node.get<Kind::BitwiseAndAgg>(); break;
+    case Kind::BitwiseOrAgg: f = &node.get<Kind::BitwiseOrAgg>(); break;
+    default: f = &node.get<Kind::BitwiseXorAgg>(); break;
+  }
+  return call(name, args_of(std::move(f->this_)));
+}
+
+template <Kind K>
+Expression unary_call(std::string_view name, Expression node) {
+  return call(name, args_of(std::move(node.get<K>().this_)));
+}
+
+}  // namespace
+
+Expression parenthesize_arrow_json(Expression e) {
+  if (is_arrow_extraction(e)) return paren(std::move(e));
+  return e;
+}
+
+Expression empty_string_literal() { return str_lit(""); }
+
+std::string json_path_brackets_to_dots(std::string_view path) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    const char c = path[i];
+    if (c != '[' || i + 1 >= path.size()) {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (path[i + 1] != '"') {
+      out += '[';
+      if (path[i + 1] == '[') {
+        ++i;
+      } else {
+        out += path[i + 1];
+        i += 2;
+      }
+      continue;
+    }
+    std::size_t j = i + 2;
+    std::string key;
+    while (j < path.size() && !(path[j] == '"' && j + 1 < path.size() && path[j + 1] == ']')) key += path[j++];
+    i = j < path.size() ? j + 2 : j;
+    if (!out.empty() && out.back() != '.') out += '.';
+    out += '"';
+    out += key;
+    out += '"';
+  }
+  return out;
+}
+
+std::string normalize_json_path(std::string_view path) {
+  std::string t = json_path_brackets_to_dots(path);
+  if (!t.empty() && t[0] == '$') return t;
+  if (!t.empty() && t[0] == '[') return "$" + t;
+  return "$." + t;
+}
+
+namespace {
+std::string replace_all(std::string s, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t i = 0;
+  while (true) {
+    std::size_t at = s.find(from, i);
+    if (at == std::string::npos) break;
+    out.append(s, i, at - i);
+    out += to;
+    i = at + from.size();
+  }
+  out.append(s, i);
+  return out;
+}
+}  // namespace
+
+std::string normalize_time_format(std::string_view format) {
+  return replace_all(replace_all(std::string(format), "%H:%i:%s", "%T"), "%H:%i:%S", "%T");
+}
+
+Expression transform_function(Function f) {
+  const std::string name = upper(f.name);
+  const std::size_t n = f.args.size();
+  auto& a = f.args;
+  auto renamed = [&](std::string_view to) { return call(to, std::move(a)); };
+  if (name == "NVL" && n == 2) return binary_func<Kind::IfNull>(std::move(a[0]), std::move(a[1]));
+  if (name == "DAY" || name == "DAY_OF_MONTH") return renamed("DAYOFMONTH");
+  if (name == "MOD" && n == 2) return mod_node(std::move(a[0]), std::move(a[1]));
+  if (name == "CEIL" && n == 1) return renamed("CEILING");
+  if (name == "STUFF" && n == 4) return renamed("INSERT");
+  if (name == "INSTR" && n == 2) return call("LOCATE", args_of(std::move(a[1]), std::move(a[0])));
+  if (name == "UCASE") return renamed("UPPER");
+  if (name == "LCASE") return renamed("LOWER");
+  if (name == "TRUNC") return renamed("TRUNCATE");
+  if (name == "RANDOM") return rand_node();
+  if (name == "STDDEV") return renamed("STD");
+  if (name == "REGEXP" && n >= 2) return renamed("REGEXP_LIKE");
+  // STR_TO_DATE reads %-style formats only: a 'YYYY-MM-DD' model would read other dates.
+  if ((name == "TO_DATE" || name == "TO_TIMESTAMP") && (n < 2 || percent_format(a[1]))) return renamed("STR_TO_DATE");
+  if (name == "CURTIME") return Expression::make<Kind::CurrentTime>();
+  if (name == "POSITION" && n == 2) return renamed("LOCATE");
+  if (name == "DATABASE") return renamed("SCHEMA");
+  if (name == "GET_PATH" && n == 2) return json_extract_node(std::move(a[0]), std::move(a[1]));
+  if (name == "ARRAY_AGG" && n == 1) return renamed("GROUP_CONCAT");
+  if (name == "STRING_AGG" && n >= 1) return group_concat(std::move(a));
+  // DATE(d) truncates to the day only; other units have no MySQL call, and a refused call is
+  // better than rows truncated to the wrong unit.
+  if (name == "DATE_TRUNC" && n >= 2 && is_day_unit(a[0])) return call("DATE", args_of(std::move(a[1])));
+  if (name == "PARSE_JSON" && n == 1) return std::move(a[0]);
+  if (name == "DATE_FORMAT" && n >= 2) {
+    if (const std::string* s = string_text(a[1])) {
+      std::string normal = normalize_time_format(*s);
+      if (normal != *s) a[1] = str_lit(normal);
+    }
+    return Expression::make<Kind::Function>(std::move(f));
+  }
+  if (name == "STDDEV_SAMP") return renamed("STDDEV");
+  if (name == "DAY_OF_WEEK") return renamed("DAYOFWEEK");
+  if (name == "DAY_OF_YEAR") return renamed("DAYOFYEAR");
+  if (name == "WEEK_OF_YEAR") return renamed("WEEKOFYEAR");
+  if (name == "TIMESTAMPADD") return renamed("DATE_ADD");
+  if (name == "GENERATE_UUID" || name == "GEN_RANDOM_UUID") return call("UUID");
+  if (name == "TIME_FROM_PARTS" && n == 3) return renamed("MAKETIME");
+  if (name == "CONVERT_TIMEZONE" && n == 3)
+    return call("CONVERT_TZ", args_of(std::move(a[2]), std::move(a[0]), std::move(a[1])));
+  if (name == "TIME_STR_TO_UNIX") return renamed("UNIX_TIMESTAMP");
+  if (name == "TIME_STR_TO_TIME" && n == 1) return time_str_to_time(std::move(a[0]));
+  if (name == "TIME_STR_TO_TIME" && n >= 2) return call("TIMESTAMP", args_of(std::move(a[0])));
+  if (name == "CURRENT_TIMESTAMP") return current_timestamp(a);
+  if (name == "JSON_EXTRACT_PATH_TEXT" && n >= 2)
+    return call("JSON_UNQUOTE", args_of(call("JSON_EXTRACT", std::move(a))));
+  return Expression::make<Kind::Function>(std::move(f));
+}
+
+Expression transform_cast(Cast c) {
+  // A timestamp target stays a cast: MySQL writes it CAST(x AS DATETIME), which every MySQL
+  // relative reads, where TIMESTAMP(x) would reach another target as an unknown call.
+  if (is_timestamp_custom(c.to)) c.to = DataType(DataType::Timestamp{});
+  c.to = mysql_cast_type(std::move(c.to));
+  c.inferred_type = {};
+  return Expression::make<Kind::Cast>(std::move(c));
+}
+
+Result<Expression> transform_expr(Expression node) {
+  switch (node.kind()) {
+    case Kind::Cast: return transform_cast(std::move(node.get<Kind::Cast>()));
+    case Kind::TryCast: return transform_cast(std::move(node.get<Kind::TryCast>()));
+    case Kind::SafeCast: return transform_cast(std::move(node.get<Kind::SafeCast>()));
+    case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
+    case Kind::Eq: return comparison<Kind::Eq>(std::move(node));
+    case Kind::Neq: return comparison<Kind::Neq>(std::move(node));
+    case Kind::Lt: return comparison<Kind::Lt>(std::move(node));
+    case Kind::Lte: return comparison<Kind::Lte>(std::move(node));
+    case Kind::Gt: return comparison<Kind::Gt>(std::move(node));
+    case Kind::Gte: return comparison<Kind::Gte>(std::move(node));
+    case Kind::Not: {
+      UnaryOp& op = node.get<Kind::Not>();
+      op.this_ = parenthesize_arrow_json(std::move(op.this_));
+      return node;
+    }
+    case Kind::In: {
+      In& in = node.get<Kind::In>();
+      in.this_ = parenthesize_arrow_json(std::move(in.this_));
+      return node;
+    }
+    case Kind::ILike: {
+      LikeOp& op = node.get<Kind::ILike>();
+      LikeOp out;
+      out.left = unary<Kind::Lower>(std::move(op.left));
+      out.right = unary<Kind::Lower>(std::move(op.right));
+      out.escape = std::move(op.escape);
+      out.quantifier = std::move(op.quantifier);
+      return Expression::make<Kind::Like>(std::move(out));
+    }
+    case Kind::ArrayOverlaps: return Expression::make<Kind::And>(std::move(node.get<Kind::ArrayOverlaps>()));
+    case Kind::NullSafeNeq: {
+      BinaryOp& op = node.get<Kind::NullSafeNeq>();
+      return not_node(binary<Kind::NullSafeEq>(std::move(op.left), std::move(op.right)));
+    }
+    case Kind::MemberOf: return member_of(std::move(node));
+    case Kind::AggregateFunction: {
+      AggregateFunction& a = node.get<Kind::AggregateFunction>();
+      const std::string name = upper(a.name);
+      if ((name == "ARRAY_AGG" || name == "STRING_AGG") && !a.args.empty()) return group_concat(std::move(a.args));
+      return node;
+    }
+    case Kind::DataType: return data_type(std::move(node.get<Kind::DataType>()));
+    case Kind::Substring: node.get<Kind::Substring>().from_for_syntax = false; return node;
+    case Kind::AtTimeZone: return at_time_zone(std::move(node));
+    case Kind::DateDiff: {
+      DateDiffFunc& d = node.get<Kind::DateDiff>();
+      return call("DATEDIFF", args_of(std::move(d.this_), std::move(d.expression)));
+    }
+    case Kind::Nvl: return Expression::make<Kind::IfNull>(std::move(node.get<Kind::Nvl>()));
+    case Kind::StringAgg: {
+      // Order and DISTINCT change the text, so they stay; MySQL has no FILTER to carry one.
+      StringAggFunc& s = node.get<Kind::StringAgg>();
+      GroupConcatFunc g;
+      g.this_ = std::move(s.this_);
+      g.separator = std::move(s.separator);
+      g.order_by = std::move(s.order_by);
+      g.distinct = s.distinct;
+      return Expression::make<Kind::GroupConcat>(std::move(g));
+    }
+    case Kind::ListAgg: {
+      ListAggFunc& l = node.get<Kind::ListAgg>();
+      GroupConcatFunc g;
+      g.this_ = std::move(l.this_);
+      g.separator = l.separator ? std::move(*l.separator) : empty_string_literal();
+      g.order_by = std::move(l.order_by);
+      g.distinct = l.distinct;
+      g.filter = std::move(l.filter);
+      return Expression::make<Kind::GroupConcat>(std::move(g));
+    }
+    case Kind::ArrayAgg: return agg_call("GROUP_CONCAT", std::move(node), Kind::ArrayAgg);
+    case Kind::LogicalAnd: return agg_call("MIN", std::move(node), Kind::LogicalAnd);
+    case Kind::LogicalOr: return agg_call("MAX", std::move(node), Kind::LogicalOr);
+    case Kind::BitwiseAndAgg: return agg_call("BIT_AND", std::move(node), Kind::BitwiseAndAgg);
+    case Kind::BitwiseOrAgg: return agg_call("BIT_OR", std::move(node), Kind::BitwiseOrAgg);
+    case Kind::BitwiseXorAgg: return agg_call("BIT_XOR", std::move(node), Kind::BitwiseXorAgg);
+    case Kind::BitwiseCount: return unary_call<Kind::BitwiseCount>("BIT_COUNT", std::move(node));
+    case Kind::ModFunc: {
+      BinaryFunc& f = node.get<Kind::ModFunc>();
+      return mod_node(std::move(f.this_), std::move(f.expression));
+    }
+    case Kind::Random: return rand_node();
+    case Kind::DayOfWeek: return unary_call<Kind::DayOfWeek>("DAYOFWEEK", std::move(node));
+    case Kind::DayOfMonth: return unary_call<Kind::DayOfMonth>("DAYOFMONTH", std::move(node));
+    case Kind::DayOfYear: return unary_call<Kind::DayOfYear>("DAYOFYEAR", std::move(node));
+    case Kind::WeekOfYear: return unary_call<Kind::WeekOfYear>("WEEKOFYEAR", std::move(node));
+    case Kind::TimeStrToUnix: return unary_call<Kind::TimeStrToUnix>("UNIX_TIMESTAMP", std::move(node));
+    case Kind::SessionUser: return call("SESSION_USER");
+    case Kind::Unnest: return call("JSON_TABLE", args_of(std::move(node.get<Kind::Unnest>().this_)));
+    case Kind::Show: return show(std::move(node));
+    case Kind::TimestampDiff: {
+      TimestampDiff& d = node.get<Kind::TimestampDiff>();
+      return call("TIMESTAMPDIFF", args_of(std::move(d.this_), std::move(d.expression)));
+    }
+    case Kind::TimeFromParts: {
+      TimeFromParts& t = node.get<Kind::TimeFromParts>();
+      std::vector<Expression> args;
+      for (std::optional<Expression>* part : {&t.hour, &t.min, &t.sec})
+        if (*part) args.push_back(std::move(**part));
+      return call("MAKETIME", std::move(args));
+    }
+    case Kind::JSONExtract: {
+      JSONExtract& j = node.get<Kind::JSONExtract>();
+      if (!j.variant_extract) return node;
+      return call("JSON_EXTRACT", args_of(std::move(j.this_), string_path(std::move(j.expression))));
+    }
+    // StrPosition stays a node: MySQL's writer spells it LOCATE, and as a plain LOCATE call a
+    // MySQL source's position would reach other targets under a name they lack.
+    case Kind::Stuff: {
+      Stuff& s = node.get<Kind::Stuff>();
+      std::vector<Expression> args = args_of(std::move(s.this_));
+      if (s.start) args.push_back(std::move(*s.start));
+      if (s.length) args.push_back(int_lit(*s.length));
+      args.push_back(std::move(s.expression));
+      return call("INSERT", std::move(args));
+    }
+    default: return node;
+  }
+}
+
+}  // namespace mysql
+}  // namespace vernatic

@@ -1,0 +1,33 @@
+// The MySQL per-node transform: other dialects' calls, casts, aggregates and operators in the
+// forms MySQL takes, and the text normalisers its rules share. It never fails.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "sql/ast/ast.hpp"
+#include "sql/error.hpp"
+
+namespace vernatic::mysql {
+
+Result<Expression> transform_expr(Expression node);
+Expression transform_function(Function call);
+Expression transform_cast(Cast cast);
+
+// An extraction written with -> or ->>, in parentheses: MySQL binds the arrow looser than a
+// comparison next to it.
+Expression parenthesize_arrow_json(Expression e);
+Expression empty_string_literal();
+
+// A path in another dialect's notation ('a.b', '[0].a', '["k"]') as a MySQL path ('$.a.b').
+std::string normalize_json_path(std::string_view path);
+std::string json_path_brackets_to_dots(std::string_view path);
+// %H:%i:%s and %H:%i:%S written as MySQL's shorthand %T.
+std::string normalize_time_format(std::string_view format);
+
+}  // namespace vernatic::mysql
+
+namespace vernatic {
+std::size_t count_leading_ascii_digits(std::string_view s);
+}

@@ -1,0 +1,345 @@
+// The T-SQL per-node transform, its call rewrites and its type map.
+#include "sql/pipeline/transforms/tsql.hpp"
+
+#include <charconv>
+#include <utility>
+
+#include "sql/pipeline/transforms/builders.hpp"
+
+namespace vernatic::tsql {
+namespace {
+
+using namespace xform;
+
+std::string_view trimmed(std::string_view s) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!s.empty() && space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::optional<std::uint32_t> read_u32(std::string_view s) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  for (char c : s)
+    if (c < '0' || c > '9') return std::nullopt;
+  std::uint32_t v = 0;
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+const char* unit_name(IntervalUnit u) {
+  switch (u) {
+    case IntervalUnit::Year: return "YEAR";
+    case IntervalUnit::Quarter: return "QUARTER";
+    case IntervalUnit::Month: return "MONTH";
+    case IntervalUnit::Week: return "WEEK";
+    case IntervalUnit::Day: return "DAY";
+    case IntervalUnit::Hour: return "HOUR";
+    case IntervalUnit::Minute: return "MINUTE";
+    case IntervalUnit::Second: return "SECOND";
+    case IntervalUnit::Millisecond: return "MILLISECOND";
+    case IntervalUnit::Microsecond: return "MICROSECOND";
+    case IntervalUnit::Nanosecond: return "NANOSECOND";
+  }
+  return "DAY";
+}
+
+Expression getdate() { return call("GETDATE"); }
+Expression current_date() { return cast_node(getdate(), date_type()); }
+
+// ISNULL(JSON_QUERY(x, p), JSON_VALUE(x, p)): an object or array, else the scalar at p.
+Expression json_either(Expression x, Expression path) {
+  Expression query = call("JSON_QUERY", args_of(x.clone(), path.clone()));
+  return call("ISNULL", args_of(std::move(query), call("JSON_VALUE", args_of(std::move(x), std::move(path)))));
+}
+
+Expression normalised_path(Expression p) {
+  if (const std::string* s = string_text(p)) return str_lit(normalize_json_path(*s));
+  return p;
+}
+
+Expression with_not(Expression e, bool negated) { return negated ? not_node(std::move(e)) : std::move(e); }
+
+Expression is_true_false(IsTrueFalse t, const char* bit) {
+  return with_not(binary<Kind::Eq>(std::move(t.this_), num_lit(bit)), t.not_);
+}
+
+Expression string_agg(Expression x, std::optional<Expression> sep, std::optional<std::vector<Ordered>> order_by,
+                      bool distinct, std::optional<Expression> filter) {
+  StringAggFunc s;
+  s.this_ = std::move(x);
+  s.separator = std::move(sep);
+  s.order_by = std::move(order_by);
+  s.distinct = distinct;
+  s.filter = std::move(filter);
+  return Expression::make<Kind::StringAgg>(std::move(s));
+}
+
+// SELECT total = a + b is T-SQL's spelling of SELECT a + b AS total; @v = 1 assigns a variable.
+void assignments_to_aliases(Select& s) {
+  for (Expression& item : s.expressions) {
+    BinaryOp* eq = item.get_if<Kind::Eq>();
+    if (!eq) continue;
+    const Identifier* name = eq->left.get_if<Kind::Identifier>();
+    if (const Column* c = eq->left.get_if<Kind::Column>(); c && !c->table) name = &c->name;
+    if (!name || (!name->name.empty() && name->name[0] == '@')) continue;
+    Alias a;
+    a.alias = *name;
+    a.this_ = std::move(eq->right);
+    item = Expression::make<Kind::Alias>(std::move(a));
+  }
+}
+
+Expression lateral_join(Join j) {
+  Join out;
+  out.this_ = std::move(j.this_);
+  out.using_ = std::move(j.using_);
+  out.pivots = std::move(j.pivots);
+  out.comments = std::move(j.comments);
+  out.kind = j.kind == JoinKind::Lateral ? JoinKind::CrossApply : JoinKind::OuterApply;
+  return Expression::make<Kind::Join>(std::move(out));
+}
+
+Expression any_node(Expression node) {
+  QuantifiedExpr& q = node.get<Kind::Any>();
+  if (!q.op || *q.op != QuantifiedOp::Eq) return node;
+  const std::vector<Expression>* items = nullptr;
+  if (const Array* a = q.subquery.get_if<Kind::Array>()) items = &a->expressions;
+  else if (const Tuple* t = q.subquery.get_if<Kind::Tuple>()) items = &t->expressions;
+  else if (const ArrayConstructor* c = q.subquery.get_if<Kind::ArrayFunc>()) items = &c->expressions;
+  if (!items) return node;
+  if (items->empty()) return binary<Kind::Eq>(num_lit("1"), num_lit("0"));
+  In in;
+  in.this_ = std::move(q.this_);
+  in.expressions = deep_copy(*items);
+  return Expression::make<Kind::In>(std::move(in));
+}
+
+Expression renamed_agg(std::string_view name, AggFunc& f) { return call(name, args_of(std::move(f.this_))); }
+
+}  // namespace
+
+std::string normalize_json_path(std::string_view t) {
+  if (t.empty()) return "$.";
+  if (t[0] == '[' || t[0] == '$') return (t[0] == '[' ? "$" : "") + std::string(t);
+  return "$." + std::string(t);
+}
+
+std::vector<Expression> normalize_date_part_argument(std::vector<Expression> args) {
+  if (args.empty()) return args;
+  Expression& first = args[0];
+  auto word = [](const Identifier& from) {
+    Identifier id;
+    id.name = upper(from.name);
+    id.quoted = from.quoted;
+    id.trailing_comments = from.trailing_comments;
+    return Expression::make<Kind::Identifier>(std::move(id));
+  };
+  if (const Identifier* id = first.get_if<Kind::Identifier>()) first = word(*id);
+  else if (const Column* c = first.get_if<Kind::Column>(); c && !c->table) first = word(c->name);
+  else if (const Var* v = first.get_if<Kind::Var>()) first = Expression::identifier(upper(v->this_));
+  return args;
+}
+
+TypeTextParts split_type_text(std::string_view t) {
+  TypeTextParts out;
+  const std::size_t open = t.find('(');
+  if (open == std::string_view::npos) {
+    out.base = std::string(t);
+    return out;
+  }
+  out.base = std::string(t.substr(0, open));
+  const std::size_t close = t.find(')', open + 1);
+  if (close == std::string_view::npos) return out;
+  std::string_view inner = t.substr(open + 1, close - open - 1);
+  std::vector<std::string_view> pieces;
+  while (true) {
+    const std::size_t comma = inner.find(',');
+    pieces.push_back(trimmed(inner.substr(0, comma)));
+    if (comma == std::string_view::npos) break;
+    inner.remove_prefix(comma + 1);
+  }
+  out.first = read_u32(pieces[0]);
+  if (pieces.size() > 1) out.second = read_u32(pieces[1]);
+  return out;
+}
+
+Expression map_data_type(DataType type) {
+  using D = DataType;
+  auto out = [](DataType t) { return Expression::make<Kind::DataType>(std::move(t)); };
+  if (type.is<D::Boolean>()) return out(custom_type("BIT"));
+  if (const auto* d = type.get_if<D::Decimal>()) {
+    if (!d->precision) return out(custom_type("NUMERIC"));
+    std::string name = "NUMERIC(" + std::to_string(*d->precision);
+    if (d->scale) name += ", " + std::to_string(*d->scale);
+    return out(custom_type(name + ")"));
+  }
+  if (type.is<D::Text>()) return out(custom_type("VARCHAR(MAX)"));
+  if (type.is<D::Timestamp>()) return out(custom_type("DATETIME2"));
+  if (type.is<D::Uuid>()) return out(custom_type("UNIQUEIDENTIFIER"));
+  if (const auto* c = type.get_if<D::Custom>()) {
+    TypeTextParts parts = split_type_text(upper(trimmed(c->name)));
+    if (parts.base == "BPCHAR") return out(D(D::Char{parts.first}));
+  }
+  return out(std::move(type));
+}
+
+Expression transform_function(Function f) {
+  const std::string name = upper(f.name);
+  const std::size_t n = f.args.size();
+  auto& a = f.args;
+  auto renamed = [&](std::string_view to) { return call(to, std::move(a)); };
+  if ((name == "CEIL" || name == "CEILING") && n == 1) return renamed("CEILING");
+  if (name == "NVL" && n == 2) return renamed("ISNULL");
+  if (name == "CURRENT_DATE") return current_date();
+  if (name == "CURRENT_TIMESTAMP" || name == "NOW") return getdate();
+  if (name == "DATEADD" || (name == "DATE_ADD" && n != 2))
+    return call("DATEADD", normalize_date_part_argument(std::move(a)));
+  if (name == "DATE_ADD") return call("DATEADD", args_of(Expression::identifier("DAY"), std::move(a[1]), std::move(a[0])));
+  if (name == "DATEDIFF") return call("DATEDIFF", normalize_date_part_argument(std::move(a)));
+  if (name == "DATETRUNC" || name == "DATE_TRUNC") {
+    std::vector<Expression> args = normalize_date_part_argument(std::move(a));
+    if (args.size() >= 2 && string_text(args[1])) args[1] = cast_node(std::move(args[1]), custom_type("DATETIME2"));
+    return call("DATETRUNC", std::move(args));
+  }
+  if (name == "DATE_FORMAT" || name == "TO_CHAR") return renamed("FORMAT");
+  if (name == "EXTRACT") return renamed("DATEPART");
+  if (name == "GET_PATH" && n == 2) return json_either(std::move(a[0]), normalised_path(std::move(a[1])));
+  if ((name == "GROUP_CONCAT" || name == "LISTAGG") && n >= 1) return renamed("STRING_AGG");
+  if (name == "INSERT") return renamed("STUFF");
+  if (name == "JSON_EXTRACT" || name == "JSON_EXTRACT_SCALAR") return renamed("JSON_VALUE");
+  if (name == "JSON_QUERY" && n == 1) return json_either(std::move(a[0]), str_lit("$"));
+  if (name == "LENGTH" && n == 1) return renamed("LEN");
+  if (name == "LN" && n == 1) return renamed("LOG");
+  if (name == "PARSE_JSON" && n == 1) return std::move(a[0]);
+  if ((name == "POSITION" || name == "STRPOS") && n >= 2) return renamed("CHARINDEX");
+  if (name == "RANDOM") return Expression::make<Kind::Rand>();
+  if (name == "REGEXP_LIKE") return renamed("PATINDEX");
+  if (name == "SPLIT") return renamed("STRING_SPLIT");
+  if (name == "STDDEV" || name == "STDDEV_SAMP") return renamed("STDEV");
+  if (name == "STDDEV_POP") return renamed("STDEVP");
+  if (name == "SUBSTR") return renamed("SUBSTRING");
+  if (name == "SUSER_NAME" || name == "SUSER_SNAME" || name == "SYSTEM_USER") return Expression::make<Kind::CurrentUser>();
+  if (name == "TO_DATE" || name == "TO_TIMESTAMP") return renamed("CONVERT");
+  if (name == "VARIANCE" || name == "VAR_SAMP") return renamed("VAR");
+  if (name == "VAR_POP") return renamed("VARP");
+  return Expression::make<Kind::Function>(std::move(f));
+}
+
+Expression transform_aggregate_function(AggregateFunction f) {
+  const std::string name = upper(f.name);
+  if ((name == "LISTAGG" || name == "ARRAY_AGG" || name == "GROUP_CONCAT") && !f.args.empty())
+    return call("STRING_AGG", std::move(f.args));
+  return Expression::make<Kind::AggregateFunction>(std::move(f));
+}
+
+Result<Expression> transform_expr(Expression node) {
+  switch (node.kind()) {
+    case Kind::Boolean: return num_lit(node.get<Kind::Boolean>().value ? "1" : "0");
+    case Kind::Select: assignments_to_aliases(node.get<Kind::Select>()); return node;
+    case Kind::ILike: {
+      LikeOp& op = node.get<Kind::ILike>();
+      LikeOp out;
+      out.left = unary<Kind::Lower>(std::move(op.left));
+      out.right = unary<Kind::Lower>(std::move(op.right));
+      out.escape = std::move(op.escape);
+      out.quantifier = std::move(op.quantifier);
+      return Expression::make<Kind::Like>(std::move(out));
+    }
+    case Kind::Concat: return Expression::make<Kind::Add>(std::move(node.get<Kind::Concat>()));
+    case Kind::In: {
+      In& in = node.get<Kind::In>();
+      if (!in.not_) return node;
+      in.not_ = false;
+      return not_node(std::move(node));
+    }
+    case Kind::IsTrue: return is_true_false(std::move(node.get<Kind::IsTrue>()), "1");
+    case Kind::IsFalse: return is_true_false(std::move(node.get<Kind::IsFalse>()), "0");
+    case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
+    case Kind::AggregateFunction: return transform_aggregate_function(std::move(node.get<Kind::AggregateFunction>()));
+    case Kind::Join: {
+      Join& j = node.get<Kind::Join>();
+      if (j.kind != JoinKind::Lateral && j.kind != JoinKind::LeftLateral) return node;
+      return lateral_join(std::move(j));
+    }
+    case Kind::DataType: return map_data_type(std::move(node.get<Kind::DataType>()));
+    case Kind::Length: return call("LEN", args_of(std::move(node.get<Kind::Length>().this_)));
+    case Kind::Repeat: {
+      RepeatFunc& r = node.get<Kind::Repeat>();
+      return call("REPLICATE", args_of(std::move(r.this_), std::move(r.times)));
+    }
+    case Kind::Ceil: return call("CEILING", args_of(std::move(node.get<Kind::Ceil>().this_)));
+    case Kind::Ln: return call("LOG", args_of(std::move(node.get<Kind::Ln>().this_)));
+    case Kind::CurrentDate: return current_date();
+    case Kind::CurrentTimestamp: return getdate();
+    case Kind::DateAdd: {
+      DateAddFunc& d = node.get<Kind::DateAdd>();
+      return call("DATEADD", args_of(Expression::identifier(unit_name(d.unit)), std::move(d.interval), std::move(d.this_)));
+    }
+    case Kind::DateDiff: {
+      DateDiffFunc& d = node.get<Kind::DateDiff>();
+      const char* unit = unit_name(d.unit.value_or(IntervalUnit::Day));
+      return call("DATEDIFF", args_of(Expression::identifier(unit), std::move(d.expression), std::move(d.this_)));
+    }
+    // COALESCE stays: T-SQL has it, ISNULL would give the first argument's type to the result,
+    // and as an ISNULL call a T-SQL source's COALESCE would reach other targets under a name
+    // they read otherwise.
+    // IfFunc stays a node: T-SQL's writer spells it IIF, and as a plain IIF call a T-SQL
+    // source's conditional would reach other targets under a name they lack.
+    case Kind::Nvl: {
+      BinaryFunc& f = node.get<Kind::Nvl>();
+      return call("ISNULL", args_of(std::move(f.this_), std::move(f.expression)));
+    }
+    case Kind::SafeCast: return Expression::make<Kind::TryCast>(std::move(node.get<Kind::SafeCast>()));
+    case Kind::GroupConcat: {
+      GroupConcatFunc& g = node.get<Kind::GroupConcat>();
+      return string_agg(std::move(g.this_), std::move(g.separator), std::move(g.order_by), g.distinct, std::move(g.filter));
+    }
+    case Kind::ListAgg: {
+      ListAggFunc& l = node.get<Kind::ListAgg>();
+      return string_agg(std::move(l.this_), std::move(l.separator), std::move(l.order_by), l.distinct, std::move(l.filter));
+    }
+    case Kind::Stddev: return renamed_agg("STDEV", node.get<Kind::Stddev>());
+    case Kind::Variance: return renamed_agg("VAR", node.get<Kind::Variance>());
+    case Kind::VarPop: return renamed_agg("VARP", node.get<Kind::VarPop>());
+    case Kind::Chr: return call("CHAR", args_of(std::move(node.get<Kind::Chr>().this_)));
+    case Kind::Random: return Expression::make<Kind::Rand>();
+    case Kind::LastDay: return call("EOMONTH", args_of(std::move(node.get<Kind::LastDay>().this_)));
+    case Kind::SHA: return call("HASHBYTES", args_of(str_lit("SHA1"), std::move(node.get<Kind::SHA>().this_)));
+    case Kind::SHA1Digest:
+      return call("HASHBYTES", args_of(str_lit("SHA1"), std::move(node.get<Kind::SHA1Digest>().this_)));
+    case Kind::ArrayToString: return call("STRING_AGG", args_of(std::move(node.get<Kind::ArrayToString>().this_)));
+    case Kind::Unnest: return call("OPENJSON", args_of(std::move(node.get<Kind::Unnest>().this_)));
+    case Kind::Explode: return call("OPENJSON", args_of(std::move(node.get<Kind::Explode>().this_)));
+    case Kind::JsonQuery: {
+      JsonExtractFunc& j = node.get<Kind::JsonQuery>();
+      return json_either(std::move(j.this_), std::move(j.path));
+    }
+    case Kind::JsonValue: {
+      JsonExtractFunc& j = node.get<Kind::JsonValue>();
+      return call("JSON_VALUE", args_of(std::move(j.this_), std::move(j.path)));
+    }
+    case Kind::Any: return any_node(std::move(node));
+    case Kind::CreateTable:
+      for (ColumnDef& c : node.get<Kind::CreateTable>().columns) {
+        Expression mapped = map_data_type(std::move(c.data_type));
+        c.data_type = std::move(mapped.get<Kind::DataType>());
+      }
+      return node;
+    case Kind::CreateView: node.get<Kind::CreateView>().name.catalog.reset(); return node;
+    case Kind::DropView: node.get<Kind::DropView>().name.catalog.reset(); return node;
+    case Kind::AutoIncrementColumnConstraint: return call("IDENTITY");
+    case Kind::JSONExtract: {
+      JSONExtract& j = node.get<Kind::JSONExtract>();
+      if (!j.variant_extract) return node;
+      return json_either(std::move(j.this_), normalised_path(std::move(j.expression)));
+    }
+    case Kind::MD5Digest: return call("HASHBYTES", args_of(str_lit("MD5"), std::move(node.get<Kind::MD5Digest>().this_)));
+    case Kind::Uuid: return call("NEWID");
+    default: return node;
+  }
+}
+
+}  // namespace vernatic::tsql

@@ -1,0 +1,44 @@
+// The T-SQL per-node transform: booleans as bits, other dialects' calls, aggregates, JSON access
+// and types in T-SQL's forms. Fabric falls back to it. It never fails.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/ast/ast.hpp"
+#include "sql/error.hpp"
+
+namespace vernatic::tsql {
+
+Result<Expression> transform_expr(Expression node);
+Expression transform_function(Function call);
+Expression transform_aggregate_function(AggregateFunction call);
+
+// A bare date-part word first argument (day, d.day is not one) as an upper-case identifier.
+std::vector<Expression> normalize_date_part_argument(std::vector<Expression> args);
+std::string normalize_json_path(std::string_view path);
+
+// Always a DataType node.
+Expression map_data_type(DataType type);
+
+struct TypeTextParts {
+  std::string base;
+  std::optional<std::uint32_t> first;
+  std::optional<std::uint32_t> second;
+};
+// "NAME(a, b)" into its name and two numeric parameters.
+TypeTextParts split_type_text(std::string_view text);
+
+}  // namespace vernatic::tsql
+
+namespace vernatic::fabric {
+
+// Fabric's own rules (column types, Unix times, zoned casts), then the T-SQL transform.
+Result<Expression> transform_expr(Expression node);
+// Always a DataType node: Fabric's narrower type set.
+Expression map_data_type(DataType type);
+
+}  // namespace vernatic::fabric

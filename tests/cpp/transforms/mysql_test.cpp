@@ -1,0 +1,142 @@
+// The MySQL transform through the whole transpile pipeline, and its text normalisers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sql/pipeline/transforms/mysql.hpp"
+#include "sql/pipeline/dialect_ops.hpp"
+#include "transform_cases.hpp"
+
+namespace vernatic {
+namespace {
+
+using transform_test::Case;
+using transform_test::expect_cases;
+using T = DialectType;
+
+TEST(MysqlNodes, OperatorsAndAggregates) {
+  static constexpr Case kCases[] = {
+      // MySQL binds -> looser than a comparison: the extraction keeps its parentheses.
+      {T::PostgreSQL, T::MySQL,
+       "SELECT a -> '$.x' = 1, NOT (a ->> '$.y'), a -> '$.x' IN (1, 2), JSON_EXTRACT(a, '$.x') = 1 FROM t",
+       "SELECT (a -> '$.x') = 1, NOT (a ->> '$.y'), (a -> '$.x') IN (1, 2), JSON_EXTRACT(a, '$.x') = 1 FROM t"},
+      {T::PostgreSQL, T::MySQL, "SELECT a ILIKE 'X%' ESCAPE '!' FROM t",
+       "SELECT LOWER(a) LIKE LOWER('X%') ESCAPE '!' FROM t"},
+      {T::MySQL, T::MySQL, "SELECT x MEMBER OF (a -> '$.k'), x MEMBER OF (a ->> '$.k') FROM t",
+       "SELECT x MEMBER OF(JSON_EXTRACT(a, '$.k')), x MEMBER OF(JSON_UNQUOTE(JSON_EXTRACT(a, '$.k'))) FROM t"},
+      // A separator is MySQL's SEPARATOR clause: a second argument would be concatenated.
+      {T::PostgreSQL, T::MySQL, "SELECT STRING_AGG(a, ','), ARRAY_AGG(x) FROM t",
+       "SELECT GROUP_CONCAT(a SEPARATOR ','), GROUP_CONCAT(x) FROM t"},
+      {T::PostgreSQL, T::MySQL, "SELECT STRING_AGG(DISTINCT a, ',' ORDER BY a) FROM t",
+       "SELECT GROUP_CONCAT(DISTINCT a ORDER BY a SEPARATOR ',') FROM t"},
+      {T::Snowflake, T::MySQL, "SELECT LISTAGG(DISTINCT x, '-'), ARRAY_AGG(x) FROM t",
+       "SELECT GROUP_CONCAT(DISTINCT x SEPARATOR '-'), GROUP_CONCAT(x) FROM t"},
+      {T::PostgreSQL, T::MySQL,
+       "SELECT CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NOW() AT TIME ZONE 'UTC', c AT TIME ZONE 'UTC' FROM t",
+       "SELECT CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NOW(), c FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(MysqlNodes, ShowStatements) {
+  static constexpr Case kCases[] = {
+      {T::MySQL, T::MySQL, "SHOW INDEX FROM db1.t1", "SHOW INDEX FROM t1 FROM db1"},
+      {T::MySQL, T::MySQL, "SHOW COLUMNS FROM t1 FROM db1", "SHOW COLUMNS FROM t1 FROM db1"},
+      {T::MySQL, T::MySQL, "SHOW COLUMNS FROM t1", "SHOW COLUMNS FROM t1"},
+      {T::MySQL, T::MySQL, "SHOW SLAVE STATUS", "SHOW REPLICA STATUS"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(MysqlFunctions, NamesArgumentsAndPaths) {
+  static constexpr Case kCases[] = {
+      {T::MySQL, T::MySQL, "SELECT ucase(x), Ucase(x), instr('abc', 'b'), POSITION(a, b), MOD(a, 2), DATABASE() FROM t",
+       "SELECT UPPER(x), UPPER(x), LOCATE('b', 'abc'), LOCATE(a, b), a % 2, SCHEMA() FROM t"},
+      // Only a day truncation is DATE(d); MySQL has none for the other units.
+      {T::Snowflake, T::MySQL,
+       "SELECT CONVERT_TIMEZONE('a', 'b', c), DATE_TRUNC('day', d), DATE_TRUNC('month', d), TRY_CAST(x AS BIGINT) FROM t",
+       "SELECT CONVERT_TZ(c, 'a', 'b'), DATE(d), DATE_TRUNC('month', d), CAST(x AS SIGNED) FROM t"},
+      // STR_TO_DATE reads %-style formats only.
+      {T::Oracle, T::MySQL, "SELECT TO_DATE(s, '%Y-%m-%d'), TO_DATE(s, 'YYYY-MM-DD') FROM t",
+       "SELECT STR_TO_DATE(s, '%Y-%m-%d'), TO_DATE(s, 'YYYY-MM-DD') FROM t"},
+      {T::MySQL, T::PostgreSQL, "SELECT CAST(x AS SIGNED), CAST(y AS INTEGER) FROM t",
+       "SELECT CAST(x AS BIGINT), CAST(y AS BIGINT) FROM t"},
+      {T::Snowflake, T::MySQL, "SELECT GET_PATH(v, 'a.b'), GET_PATH(v, '[0].a'), v:a.b FROM t",
+       "SELECT JSON_EXTRACT(v, '$.a.b'), JSON_EXTRACT(v, '$[0].a'), JSON_EXTRACT(v, '$.a.b') FROM t"},
+      {T::MySQL, T::MySQL,
+       "SELECT TIME_STR_TO_TIME('2020-01-01 10:00:00.12'), TIME_STR_TO_TIME('2020-01-01 10:00:00.1234'), "
+       "TIME_STR_TO_TIME(x), TIME_STR_TO_TIME(x, 'UTC') FROM t",
+       "SELECT CAST('2020-01-01 10:00:00.12' AS DATETIME(3)), CAST('2020-01-01 10:00:00.1234' AS DATETIME(6)), "
+       "CAST(x AS DATETIME), TIMESTAMP(x) FROM t"},
+      {T::MySQL, T::MySQL, "SELECT DATE_FORMAT(d, '%Y %H:%i:%s'), DATE_FORMAT(d, '%H:%i:%S'), DATE_FORMAT(d, '%Y') FROM t",
+       "SELECT DATE_FORMAT(d, '%Y %T'), DATE_FORMAT(d, '%T'), DATE_FORMAT(d, '%Y') FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(MysqlCasts, TargetTypes) {
+  static constexpr Case kCases[] = {
+      {T::PostgreSQL, T::MySQL, "SELECT CAST(x AS INT), CAST(z AS VARCHAR(10)), CAST(x AS VARCHAR), CAST(x AS TEXT) FROM t",
+       "SELECT CAST(x AS SIGNED), CAST(z AS CHAR(10)), CAST(x AS CHAR), CAST(x AS CHAR) FROM t"},
+      {T::MySQL, T::MySQL,
+       "SELECT CAST(x AS DECIMAL(10, 2)), CAST(x AS uint), CAST(x AS mediumint), CAST(x AS my_type), "
+       "CAST(x AS timestamptz), CAST(y AS TIMESTAMP) FROM t",
+       "SELECT CAST(x AS DECIMAL(10, 2)), CAST(x AS UNSIGNED), CAST(x AS SIGNED), CAST(x AS my_type), "
+       "CAST(x AS DATETIME), CAST(y AS DATETIME) FROM t"},
+      // BigQuery's unit comes second; MySQL has no such truncation, so the call stays.
+      {T::BigQuery, T::MySQL, "SELECT DATE_TRUNC(d, MONTH), MOD(a + 1, 3) FROM t",
+       "SELECT DATE_TRUNC(d, MONTH), (a + 1) % 3 FROM t"},
+      {T::MySQL, T::DuckDB, "SELECT LOCATE('a', name) FROM t", "SELECT STRPOS(name, 'a') FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(MysqlText, JsonPathsAndTimeFormats) {
+  struct Row {
+    std::string_view in, out;
+  };
+  static constexpr Row kPaths[] = {
+      {"a.b", "$.a.b"},       {"[0].a", "$[0].a"}, {"$.a", "$.a"},          {"", "$."},
+      {"a[\"b c\"]", "$.a.\"b c\""}, {"[\"k\"]", "$.\"k\""}, {"[[1]", "$[[1]"}, {"a[", "$.a["},
+      {"[\"unclosed", "$.\"unclosed\""},
+  };
+  for (const Row& r : kPaths) EXPECT_EQ(mysql::normalize_json_path(r.in), r.out) << r.in;
+  EXPECT_EQ(mysql::normalize_time_format("%H:%i:%s %H:%i:%S"), "%T %T");
+  EXPECT_EQ(count_leading_ascii_digits("12a3"), 2u);
+  EXPECT_EQ(count_leading_ascii_digits(""), 0u);
+}
+
+// Nodes the parser does not build from text.
+TEST(MysqlNodes, BuiltNodes) {
+  auto sql = [](Expression e) {
+    auto out = mysql::transform_expr(std::move(e));
+    return out ? generate_or_empty(*out, DialectType::MySQL) : std::string("error");
+  };
+  Stuff s;
+  s.this_ = Expression::column("a");
+  s.expression = Expression::string_literal("x");
+  EXPECT_EQ(sql(Expression::make<Kind::Stuff>(Stuff{s.this_.clone(), std::nullopt, std::nullopt, s.expression.clone()})),
+            "INSERT(a, 'x')");
+  s.start = Expression::integer_literal(2);
+  s.length = 3;
+  EXPECT_EQ(sql(Expression::make<Kind::Stuff>(std::move(s))), "INSERT(a, 2, 3, 'x')");
+  BinaryOp ne;
+  ne.left = Expression::column("a");
+  ne.right = Expression::column("b");
+  EXPECT_EQ(sql(Expression::make<Kind::NullSafeNeq>(std::move(ne))), "NOT a <=> b");
+  auto variant = [](bool marked, std::string_view path) {
+    JSONExtract j;
+    j.this_ = Expression::column("x");
+    j.expression = Expression::string_literal(path);
+    if (marked) j.variant_extract = Expression::make<Kind::Boolean>(BooleanLiteral{true});
+    return Expression::make<Kind::JSONExtract>(std::move(j));
+  };
+  EXPECT_EQ(sql(variant(true, "a.b")), "JSON_EXTRACT(x, '$.a.b')");
+  EXPECT_EQ(sql(variant(true, "[0].a")), "JSON_EXTRACT(x, '$[0].a')");
+  auto plain = mysql::transform_expr(variant(false, "a.b"));
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->is(Kind::JSONExtract));
+}
+
+}  // namespace
+}  // namespace vernatic
