@@ -305,14 +305,17 @@ TEST(Builders, JsonAccessRows) {
 
 TEST(Builders, RegularExpressions) {
   run_cases({
-      {Action::RegexpFirstMatch, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR(s, 'a+', 1)", "REGEXP_EXTRACT(s, 'a+')"},
+      // No match is NULL, as in the source, not REGEXP_EXTRACT's ''.
+      {Action::RegexpFirstMatch, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR(s, 'a+')", "NULLIF(REGEXP_EXTRACT(s, 'a+'), '')"},
+      {Action::RegexpFirstMatch, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR(s, 'a+', 1)", "NULLIF(REGEXP_EXTRACT(s, 'a+'), '')"},
       {Action::RegexpFirstMatch, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR(s, 'a+', 3)",
-       "REGEXP_EXTRACT(NULLIF(SUBSTRING(s, 3), ''), 'a+')"},
+       "NULLIF(REGEXP_EXTRACT(SUBSTRING(s, 3), 'a+'), '')"},
       {Action::RegexpFirstMatch, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR(s, 'a+', 1, 2)",
        "ARRAY_EXTRACT(REGEXP_EXTRACT_ALL(s, 'a+'), 2)"},
-      {Action::RegexpFirstMatch, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR(s, 'a+', 3, 2, 'i')", "REGEXP_EXTRACT(s, 'a+')"},
+      {Action::RegexpFirstMatch, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR(s, 'a+', 3, 2, 'i')",
+       "NULLIF(REGEXP_EXTRACT(s, 'a+'), '')"},
       {Action::RegexpFirstMatch, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR(s, 'a(b)', 1, 1, 'c', 1)",
-       "REGEXP_EXTRACT(s, 'a(b)', 1)"},
+       "NULLIF(REGEXP_EXTRACT(s, 'a(b)', 1), '')"},
       {Action::RegexpGroupZeroRemoved, T::Snowflake, T::Snowflake, "REGEXP_SUBSTR(s, 'a', 1, 1, 'c', 0)",
        "REGEXP_SUBSTR(s, 'a', 1, 1, 'c')"},
       {Action::RegexpAllMatches, T::Snowflake, T::DuckDB, "REGEXP_SUBSTR_ALL(s, 'a', 3)",

@@ -19,6 +19,9 @@ TEST(KindArms, ConditionalNumericAndDateNodes) {
       // SQLite's own division step makes it exact; no second cast.
       {T::MySQL, T::SQLite, "SELECT a / b FROM t", "SELECT CAST(a AS REAL) / b FROM t"},
       {T::PostgreSQL, T::PostgreSQL, "SELECT a / b FROM t", "SELECT a / b FROM t"},
+      // DuckDB's division by zero is infinite, not NULL.
+      {T::MySQL, T::DuckDB, "SELECT a / b FROM t", "SELECT a / NULLIF(b, 0) FROM t"},
+      {T::DuckDB, T::DuckDB, "SELECT a / b FROM t", "SELECT a / b FROM t"},
       {T::Snowflake, T::Trino, "SELECT IFF(c, 1, a / b) FROM t", "SELECT IF(c, 1, CAST(a AS DOUBLE) / b) FROM t"},
       {T::Snowflake, T::PostgreSQL, "SELECT NVL2(a, b, c) FROM t", "SELECT CASE WHEN NOT a IS NULL THEN b ELSE c END FROM t"},
       {T::Snowflake, T::Snowflake, "SELECT NVL2(a, b, c) FROM t", "SELECT NVL2(a, b, c) FROM t"},

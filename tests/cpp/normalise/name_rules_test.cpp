@@ -472,8 +472,8 @@ TEST(LaterNames, PatternsHashesAndEncodings) {
       {T::Spark, T::BigQuery, "REGEXP_EXTRACT", {"s", "p", "0"}, "REGEXP_EXTRACT(s, p)"},
       {T::Spark, T::BigQuery, "REGEXP_EXTRACT", {"s", "p", "1"}, "REGEXP_EXTRACT(s, p, 1)"},
       {T::Spark, T::Snowflake, "REGEXP_EXTRACT", {"s", "p", "g", "flags"}, "REGEXP_SUBSTR(s, p, 1, 1, flags, g)"},
-      // Snowflake to DuckDB is taken by the first name match's builder, which keeps an empty tail NULL.
-      {T::Snowflake, T::DuckDB, "REGEXP_SUBSTR", {"s", "p", "3"}, "REGEXP_EXTRACT(NULLIF(SUBSTRING(s, 3), ''), p)"},
+      // Snowflake to DuckDB is taken by the first name match's builder, which keeps no match NULL.
+      {T::Snowflake, T::DuckDB, "REGEXP_SUBSTR", {"s", "p", "3"}, "NULLIF(REGEXP_EXTRACT(SUBSTRING(s, 3), p), '')"},
       {T::Generic, T::DuckDB, "REGEXP_SUBSTR", {"s", "p", "3"}, "REGEXP_EXTRACT(SUBSTRING(s, 3), p)"},
       {T::Snowflake, T::MySQL, "REGEXP_SUBSTR", {"s", "p", "3"}, "REGEXP_SUBSTR(s, p, 3)"},
       {T::TSQL, T::Databricks, "HASHBYTES", {"'sha1'", "x"}, "SHA(x)"},
@@ -500,6 +500,11 @@ TEST(LaterNames, DateFormatting) {
   run({
       {T::TSQL, T::PostgreSQL, "DATEFROMPARTS", {"y", "m", "d"}, "MAKE_DATE(y, m, d)"},
       {T::TSQL, T::TSQL, "DATEFROMPARTS", {"y", "m", "d"}, "DATEFROMPARTS(y, m, d)"},
+      // Snowflake's DATEFROMPARTS carries months over; MAKE_DATE would reject month 13.
+      {T::Snowflake, T::PostgreSQL, "DATEFROMPARTS", {"y", "m", "d"}, "DATEFROMPARTS(y, m, d)"},
+      // MySQL's %i and %s are minutes and seconds, its %M the month's name.
+      {T::MySQL, T::DuckDB, "DATE_FORMAT", {"d", "'%Y-%m-%d %H:%i:%s %M'"}, "STRFTIME(d, '%Y-%m-%d %H:%M:%S %B')"},
+      {T::MySQL, T::PostgreSQL, "DATE_FORMAT", {"d", "'%Y-%m-%d %H:%i:%s'"}, "TO_CHAR(d, 'YYYY-MM-DD HH24:MI:SS')"},
       {T::SQLite, T::PostgreSQL, "STRFTIME", {"'%Y'", "d"}, "TO_CHAR(d, 'YYYY')"},
       {T::DuckDB, T::Redshift, "STRFTIME", {"d", "'%-m/%-d'"}, "TO_CHAR(d, 'FMMM/FMDD')"},
       {T::SQLite, T::DuckDB, "STRFTIME", {"'%Y-%m-%d'", "d"}, "STRFTIME(CAST(d AS TIMESTAMP), '%Y-%m-%d')"},
@@ -706,6 +711,11 @@ TEST(LaterNames, DateArithmetic) {
       {T::Spark, T::DuckDB, "DATE_SUB", {"d", "3"}, "d + INTERVAL (3 * -1) DAY"},
       {T::Spark, T::Snowflake, "DATE_SUB", {"'2024-01-01'", "3"}, "DATEADD(DAY, 3 * -1, CAST(CAST('2024-01-01' AS TIMESTAMP) AS DATE))"},
       {T::MySQL, T::DuckDB, "DATE_SUB", {"d", "3"}, "DATE_SUB(d, 3)"},
+      // A unit the interval cannot hold is not read as DAY.
+      {T::TSQL, T::DuckDB, "DATEADD", {"ns", "10", "t"}, "DATEADD(ns, 10, t)"},
+      {T::Snowflake, T::DuckDB, "DATEADD", {"ns", "10", "t"}, "MAKE_TIMESTAMP_NS(EPOCH_NS(CAST(t AS TIMESTAMP_NS)) + 10)"},
+      {T::Snowflake, T::BigQuery, "DATEADD", {"hours", "2", "t"}, "DATEADD(hours, 2, t)"},
+      {T::Trino, T::DuckDB, "DATE_ADD", {"'fortnight'", "2", "t"}, "DATE_ADD('fortnight', 2, t)"},
       {T::Hive, T::Oracle, "MONTHS_ADD", {"d", "1"}, "ADD_MONTHS(d, 1)"},
   });
 }

@@ -1648,25 +1648,30 @@ Expression array_slice_node(Expression arr, std::optional<Expression> start, std
   return Expression::make<Kind::ArraySlice>(std::move(a));
 }
 
+// REGEXP_EXTRACT answers '' where the source's REGEXP_SUBSTR answers NULL (no match, or a start
+// past the end).
+Expression first_match(std::vector<Expression> args) { return nullif_empty(call("REGEXP_EXTRACT", std::move(args))); }
+
 Built regexp_first_match(Expression node, const Pair&) {
   Function* f = fn_of(node);
   if (!f) return node;
   std::vector<Expression>& a = f->args;
-  if (a.size() < 3) return call("REGEXP_EXTRACT", std::move(a));
+  if (a.size() < 2) return call("REGEXP_EXTRACT", std::move(a));
+  if (a.size() == 2) return first_match(std::move(a));
   Expression s = std::move(a[0]), p = std::move(a[1]);
   switch (a.size()) {
     case 3:
-      if (is_number(a[2], "1")) return call("REGEXP_EXTRACT", args_of(std::move(s), std::move(p)));
-      return call("REGEXP_EXTRACT", args_of(nullif_empty(substring_from(std::move(s), std::move(a[2]))), std::move(p)));
+      if (is_number(a[2], "1")) return first_match(args_of(std::move(s), std::move(p)));
+      return first_match(args_of(substring_from(std::move(s), std::move(a[2])), std::move(p)));
     case 4: {
-      Expression t = is_number(a[2], "1") ? std::move(s) : nullif_empty(substring_from(std::move(s), std::move(a[2])));
-      if (is_number(a[3], "1")) return call("REGEXP_EXTRACT", args_of(std::move(t), std::move(p)));
+      Expression t = is_number(a[2], "1") ? std::move(s) : substring_from(std::move(s), std::move(a[2]));
+      if (is_number(a[3], "1")) return first_match(args_of(std::move(t), std::move(p)));
       return call("ARRAY_EXTRACT", args_of(call("REGEXP_EXTRACT_ALL", args_of(std::move(t), std::move(p))), std::move(a[3])));
     }
-    case 5: return call("REGEXP_EXTRACT", args_of(std::move(s), std::move(p)));
+    case 5: return first_match(args_of(std::move(s), std::move(p)));
     default:
-      if (is_number(a[5], "0")) return call("REGEXP_EXTRACT", args_of(std::move(s), std::move(p)));
-      return call("REGEXP_EXTRACT", args_of(std::move(s), std::move(p), std::move(a[5])));
+      if (is_number(a[5], "0")) return first_match(args_of(std::move(s), std::move(p)));
+      return first_match(args_of(std::move(s), std::move(p), std::move(a[5])));
   }
 }
 

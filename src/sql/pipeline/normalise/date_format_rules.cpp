@@ -135,6 +135,10 @@ Outcome date_format_call(Expression& node, const Pair& pair, const DateFormatOpt
       if (pair.to(kTrinoFamily)) x = as_timestamp(std::move(x));
     }
   }
+  if (pair.to(kToCharTargets) && pair.from(kMysqlFamily))
+    return Outcome::done(call("TO_CHAR", args_of(std::move(x), translated(std::move(f), [](std::string_view t) {
+                                                   return strftime_to_postgres(mysql_format_to_duckdb_strftime(t));
+                                                 }))));
   if (pair.to(kToCharTargets)) return Outcome::done(call("TO_CHAR", args_of(std::move(x), translated(std::move(f), java_to_postgres))));
   if (pair.to(kBigQuery)) {
     Expression fmt = translated(std::move(f), [java](std::string_view t) {

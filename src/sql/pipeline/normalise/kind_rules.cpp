@@ -750,7 +750,9 @@ Outcome division_by_zero_as_null(Expression& node, const Pair& pair) {
   static constexpr DialectSet kErrorTargets =
       DialectSet::of(D::PostgreSQL, D::BigQuery, D::Snowflake, D::Trino, D::Presto, D::Redshift, D::TSQL,
                      D::Oracle, D::Databricks, D::Athena, D::Teradata, D::Materialize, D::RisingWave, D::Drill);
-  if (!pair.from(kNullSources) || !pair.to(kErrorTargets)) return Outcome::decline();
+  // DuckDB's division by zero is infinite (or NaN), not NULL.
+  const bool to_duckdb = pair.to(kDuckDB) && !pair.from(kDuckDB);
+  if (!pair.from(kNullSources) || !(pair.to(kErrorTargets) || to_duckdb)) return Outcome::decline();
   const Function* right = node.get<Kind::Div>().right.get_if<Kind::Function>();
   if (right && upper(right->name) == "NULLIF") return Outcome::decline();
   return run_action(Action::DivisionNullIfZero, node, pair);
