@@ -6,6 +6,7 @@ to each other engine, must leave that engine with the same catalogue as well."""
 import pytest
 
 import quorlane_core as q
+from engines.cases import CaseError
 from engines.catalogue import load_ddl_cases, read_catalog, type_family
 
 ENGINES = ["postgres", "mysql", "sqlite", "duckdb"]
@@ -80,3 +81,26 @@ def test_catalogue_tells_schemas_apart(scratch_engine):
         assert a["relations"]["t"]["primary_key"] == ("a",), engine
         assert a["relations"]["t"]["columns"] == (("a", "integer", False), ("b", "text", True)), engine
         assert len({repr(x) for x in (a, b, c, d)}) == 4, engine
+
+
+@pytest.mark.parametrize("text,message", [
+    ('[[ddl]]\nid = "a"\nsql = "x"\n[ddl.written]\npostgres = "x"', "give either sql or written"),
+    ('[[ddl]]\nid = "a"\nsql = "x"\nwhen = 1', r"unknown key\(s\) \['when'\]"),
+    ('[[ddl]]\nid = "a"\nengines = ["postgres"]\n[ddl.written]\nmysql = "x"', "outside engines"),
+    ('[[ddl]]\nid = "a"\nsql = "x"\n\n[[ddl]]\nid = "a"\nsql = "y"', "is defined in c.toml and in c.toml"),
+    ('[[ddl]\nid = "a"', "c.toml: "),
+])
+def test_ddl_case_file_errors(tmp_path, text, message):
+    (tmp_path / "c.toml").write_text(text)
+    with pytest.raises(CaseError, match=message):
+        load_ddl_cases(str(tmp_path))
+
+
+def test_ddl_case_waits_only_for_the_listed_translations(tmp_path):
+    (tmp_path / "c.toml").write_text('[[ddl]]\nid = "some"\nsql = "x"\npending = "why"\nfailing = ["mysql->sqlite"]\n'
+                                     '[[ddl]]\nid = "all"\nsql = "x"\npending = "why"\n'
+                                     '[[ddl]]\nid = "none"\nsql = "x"\n')
+    some, every, none = load_ddl_cases(str(tmp_path))
+    assert some.waits("mysql", "sqlite") and not some.waits("sqlite", "mysql")
+    assert every.waits("sqlite", "mysql") and not none.waits("mysql", "sqlite")
+    assert none.engines == tuple(ENGINES) and set(none.written) == set(ENGINES)

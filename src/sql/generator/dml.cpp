@@ -10,15 +10,6 @@ namespace vernatic {
 
 namespace {
 
-// " KEYWORD node" of an optional child; nothing when it is absent.
-template <typename Child>
-GenStatus write_keyword_clause(Generator& g, std::string_view keyword, const Child& child) {
-  if (!child) return {};
-  g.sp_kw(keyword);
-  g.sp();
-  return g.generate_subexpression(*child);
-}
-
 using generator::ascii_lower;
 
 bool ascii_iequals(std::string_view a, std::string_view b) {
@@ -307,7 +298,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
       });
     }));
   }
-  QL_GEN_TRY(write_keyword_clause(*this, "PARTITION BY", x.partition_by));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "PARTITION BY", x.partition_by));
   if (!x.settings.empty()) {
     sp_kw("SETTINGS");
     sp();
@@ -350,7 +341,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
       }
     }
   }
-  QL_GEN_TRY(write_keyword_clause(*this, "TABLE", x.source));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "TABLE", x.source));
   if (x.source_alias) {
     sp_kw("AS");
     sp();
@@ -460,14 +451,14 @@ GenStatus Generator::visit_OnConflict(const OnConflict& c) {
     return {};
   }
   kw("ON CONFLICT");
-  QL_GEN_TRY(write_keyword_clause(*this, "ON CONSTRAINT", c.constraint));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "ON CONSTRAINT", c.constraint));
   if (c.conflict_keys) {
     QL_GEN_TRY(parens([&]() -> GenStatus {
       if (const Tuple* t = c.conflict_keys->get_if<Kind::Tuple>()) return expressions(t->expressions);
       return generate_subexpression(*c.conflict_keys);
     }));
   }
-  QL_GEN_TRY(write_keyword_clause(*this, "WHERE", c.index_predicate));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "WHERE", c.index_predicate));
   if (c.action) {
     const Identifier* id = c.action->get_if<Kind::Identifier>();
     if (id && ascii_iequals(id->name, "NOTHING")) {
@@ -482,7 +473,7 @@ GenStatus Generator::visit_OnConflict(const OnConflict& c) {
       QL_GEN_TRY(generate_subexpression(*c.action));
     }
   }
-  QL_GEN_TRY(write_keyword_clause(*this, "WHERE", c.where_));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "WHERE", c.where_));
   return {};
 }
 
@@ -505,7 +496,7 @@ GenStatus Generator::visit_Returning(const Returning& r) {
   kw(facts().returning_keyword);
   sp();
   QL_GEN_TRY(expressions(r.expressions));
-  QL_GEN_TRY(write_keyword_clause(*this, "INTO", r.into));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "INTO", r.into));
   return {};
 }
 
@@ -513,7 +504,7 @@ GenStatus Generator::generate_output_clause(const OutputClause& o) {
   sp_kw("OUTPUT");
   sp();
   QL_GEN_TRY(expressions(o.columns));
-  QL_GEN_TRY(write_keyword_clause(*this, "INTO", o.into_table));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "INTO", o.into_table));
   return {};
 }
 
@@ -613,7 +604,7 @@ GenStatus Generator::visit_Update(const Update& x) {
     sp();
     QL_GEN_TRY(generate_order_by(*x.order_by));
   }
-  QL_GEN_TRY(write_keyword_clause(*this, "LIMIT", x.limit));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "LIMIT", x.limit));
   return {};
 }
 
@@ -714,7 +705,7 @@ GenStatus Generator::visit_Delete(const Delete& x) {
     sp();
     QL_GEN_TRY(generate_order_by(*x.order_by));
   }
-  QL_GEN_TRY(write_keyword_clause(*this, "LIMIT", x.limit));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "LIMIT", x.limit));
   if (!x.returning.empty()) {
     sp_kw("RETURNING");
     sp();
@@ -824,7 +815,7 @@ GenStatus Generator::visit_When(const When& w) {
     const BooleanLiteral* b = w.source->get_if<Kind::Boolean>();
     if (!(b && !b->value)) sp_kw("BY SOURCE");
   }
-  QL_GEN_TRY(write_keyword_clause(*this, "AND", w.condition));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "AND", w.condition));
   sp_kw("THEN");
   sp();
   const Tuple* t = w.then.get_if<Kind::Tuple>();

@@ -13,15 +13,6 @@ namespace vernatic {
 
 namespace {
 
-// " KEYWORD node" of an optional child; nothing when it is absent.
-template <typename Child>
-GenStatus write_keyword_clause(Generator& g, std::string_view keyword, const Child& child) {
-  if (!child) return {};
-  g.sp_kw(keyword);
-  g.sp();
-  return g.generate_subexpression(*child);
-}
-
 bool ascii_iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -115,7 +106,7 @@ GenStatus Generator::visit_Commit(const Commit& c) {
 GenStatus Generator::visit_Rollback(const Rollback& r) {
   kw("ROLLBACK");
   QL_GEN_TRY(write_transaction_name(r.this_));
-  QL_GEN_TRY(write_keyword_clause(*this, "TO", r.savepoint));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "TO", r.savepoint));
   return {};
 }
 
@@ -220,7 +211,7 @@ GenStatus Generator::visit_QueryBand(const QueryBand& q) {
   output += " = ";
   QL_GEN_TRY(generate_subexpression(q.this_));
   if (q.update) sp_kw("UPDATE");
-  QL_GEN_TRY(write_keyword_clause(*this, "FOR", q.scope));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "FOR", q.scope));
   return {};
 }
 
@@ -650,7 +641,7 @@ GenStatus Generator::visit_Directory(const Directory& d) {
 
 GenStatus Generator::visit_Export(const Export& e) {
   kw("EXPORT DATA");
-  QL_GEN_TRY(write_keyword_clause(*this, "WITH CONNECTION", e.connection));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "WITH CONNECTION", e.connection));
   if (!e.options.empty()) {
     sp();
     QL_GEN_TRY(generate_options_list(e.options));
@@ -697,7 +688,7 @@ GenStatus Generator::visit_Cache(const Cache& c) {
   sp();
   QL_GEN_TRY(generate_identifier(c.table));
   QL_GEN_TRY(write_assignment_list("OPTIONS", c.options));
-  QL_GEN_TRY(write_keyword_clause(*this, "AS", c.query));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "AS", c.query));
   return {};
 }
 
@@ -745,7 +736,7 @@ GenStatus Generator::visit_Install(const Install& i) {
   kw("INSTALL");
   sp();
   QL_GEN_TRY(generate_subexpression(i.this_));
-  QL_GEN_TRY(write_keyword_clause(*this, "FROM", i.from_));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "FROM", i.from_));
   return {};
 }
 
@@ -873,13 +864,13 @@ GenStatus Generator::visit_AnalyzeValidate(const AnalyzeValidate& v) {
     sp();
     QL_GEN_TRY(write_word_or_node(*v.this_));
   }
-  QL_GEN_TRY(write_keyword_clause(*this, "INTO", v.expression));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "INTO", v.expression));
   return {};
 }
 
 GenStatus Generator::visit_AnalyzeListChainedRows(const AnalyzeListChainedRows& l) {
   kw("LIST CHAINED ROWS");
-  QL_GEN_TRY(write_keyword_clause(*this, "INTO", l.expression));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "INTO", l.expression));
   return {};
 }
 
@@ -924,7 +915,7 @@ GenStatus Generator::visit_ReplacePartition(const ReplacePartition& r) {
   kw("REPLACE PARTITION");
   sp();
   QL_GEN_TRY(generate_subexpression(r.expression));
-  QL_GEN_TRY(write_keyword_clause(*this, "FROM", r.source));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "FROM", r.source));
   return {};
 }
 
