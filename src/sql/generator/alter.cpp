@@ -26,10 +26,10 @@ bool same_name(const std::optional<Identifier>& a, const std::optional<Identifie
   return a->name == b->name && a->quoted == b->quoted;
 }
 
-// Whether the schema and catalog of a new table name are those of the table renamed (or absent).
+// Whether the schema and catalog of a new table name are those of the table renamed (or absent); an action
+// written without its statement has no table to compare with.
 bool qualifier_implied(const TableRef& renamed_to, const TableRef* altered) {
-  if (!renamed_to.schema && !renamed_to.catalog) return true;
-  if (!altered) return false;
+  if (!altered || (!renamed_to.schema && !renamed_to.catalog)) return true;
   return same_name(renamed_to.schema, altered->schema) &&
          (!renamed_to.catalog || same_name(renamed_to.catalog, altered->catalog));
 }
