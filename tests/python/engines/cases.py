@@ -130,21 +130,26 @@ def load_blocks(block, from_table, what, cases_dir=CASES_DIR):
     return out
 
 
-def load_reasons(path, name):
-    """{test id: reason} of a tab-separated file of recorded failures; {} when there is none."""
-    out = {}
+def _recorded_rows(path, name, fields, want):
+    """The rows of a tab-separated file of recorded failures, each a list of `fields` texts; [] when there is none."""
+    rows = []
     if not os.path.exists(path):
-        return out
+        return rows
     with open(path, encoding="utf-8") as f:
         for n, line in enumerate(f, 1):
             line = line.rstrip("\n")
             if not line or line.startswith("#"):
                 continue
             parts = line.split("\t")
-            if len(parts) != 2 or not all(parts):
-                raise CaseError(f"{name} line {n}: want test id and reason, tab-separated")
-            out[parts[0]] = parts[1]
-    return out
+            if len(parts) != fields or not all(parts):
+                raise CaseError(f"{name} line {n}: want {want}, tab-separated")
+            rows.append(parts)
+    return rows
+
+
+def load_reasons(path, name):
+    """{test id: reason} of a tab-separated file of recorded failures; {} when there is none."""
+    return {test_id: reason for test_id, reason in _recorded_rows(path, name, 2, "test id and reason")}
 
 
 def write_reasons(failures, path, header):
@@ -185,19 +190,8 @@ def load_all():
 
 def load_expected_failures(path=EXPECTED_FAILURES):
     """{(case id, target): reason}"""
-    out = {}
-    if not os.path.exists(path):
-        return out
-    with open(path, encoding="utf-8") as f:
-        for n, line in enumerate(f, 1):
-            line = line.rstrip("\n")
-            if not line or line.startswith("#"):
-                continue
-            parts = line.split("\t")
-            if len(parts) != 3 or not all(parts):
-                raise CaseError(f"expected_failures.tsv line {n}: want case id, target and reason, tab-separated")
-            out[(parts[0], parts[1])] = parts[2]
-    return out
+    rows = _recorded_rows(path, "expected_failures.tsv", 3, "case id, target and reason")
+    return {(case_id, target): reason for case_id, target, reason in rows}
 
 
 HEADER = ("# Translations that fail today, with what they wait for: case id, target, reason (tab-separated).\n"
