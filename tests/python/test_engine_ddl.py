@@ -3,40 +3,15 @@
 Each block's statements, as written for each engine, must leave every engine with the same catalogue; that
 is what the catalogue reader is checked against. Then the statements written for each engine, transpiled
 to each other engine, must leave that engine with the same catalogue as well."""
-import glob
-import os
-import tomllib
-
 import pytest
 
 import quorlane_core as q
-from engines.catalog import read_catalog, type_family
+from engines.cases import CaseError
+from engines.catalogue import load_ddl_cases, read_catalog, type_family
 
-CASES_DIR = os.path.join(os.path.dirname(__file__), "engines", "cases")
 ENGINES = ["postgres", "mysql", "sqlite", "duckdb"]
 DIALECT = {"postgres": "postgresql", "mysql": "mysql", "sqlite": "sqlite", "duckdb": "duckdb"}
-_KEYS = {"id", "sql", "written", "engines", "pending", "failing"}
-
-
-def _load():
-    cases = []
-    for path in sorted(glob.glob(os.path.join(CASES_DIR, "*.toml"))):
-        with open(path, "rb") as f:
-            for entry in tomllib.load(f).get("ddl", []):
-                where = f"{os.path.basename(path)} [[ddl]] {entry.get('id', '?')}"
-                unknown = set(entry) - _KEYS
-                assert not unknown, f"{where}: unknown key(s) {sorted(unknown)}"
-                assert ("sql" in entry) != ("written" in entry), f"{where}: give either sql or written"
-                engines = entry.get("engines", ENGINES)
-                written = entry.get("written") or {e: entry["sql"] for e in engines}
-                assert set(written) <= set(engines), f"{where}: written for an engine outside engines"
-                cases.append({"id": entry["id"], "engines": engines, "written": written,
-                              "pending": entry.get("pending"),
-                              "failing": entry.get("failing")})
-    return cases
-
-
-CASES = _load()
+CASES = load_ddl_cases()
 
 
 def _catalog_after(scratch_engine, engine_name, sql):
@@ -46,41 +21,37 @@ def _catalog_after(scratch_engine, engine_name, sql):
 
 
 def _reference(scratch_engine, case):
-    first = next(e for e in case["engines"] if e in case["written"])
-    return _catalog_after(scratch_engine, first, case["written"][first])
+    first = next(e for e in case.engines if e in case.written)
+    return _catalog_after(scratch_engine, first, case.written[first])
 
 
 def _as_written():
     for case in CASES:
-        for engine in case["engines"]:
-            if engine in case["written"]:
-                yield pytest.param(case, engine, id=f"{case['id']}@{engine}")
+        for engine in case.engines:
+            if engine in case.written:
+                yield pytest.param(case, engine, id=f"{case.id}@{engine}")
 
 
 @pytest.mark.parametrize("case,engine", list(_as_written()))
 def test_catalogue_as_written(scratch_engine, case, engine):
     expected = _reference(scratch_engine, case)
-    assert _catalog_after(scratch_engine, engine, case["written"][engine]) == expected
+    assert _catalog_after(scratch_engine, engine, case.written[engine]) == expected
 
 
 def _translations():
     for case in CASES:
-        for source in case["written"]:
-            for target in case["engines"]:
+        for source in case.written:
+            for target in case.engines:
                 if target == source:
                     continue
-                marks = []
-                # `failing` lists the translations that wait; without it, every translation of the case.
-                waiting = case["failing"] is None or f"{source}->{target}" in case["failing"]
-                if case["pending"] and waiting:
-                    marks.append(pytest.mark.xfail(strict=True, reason=case["pending"]))
-                yield pytest.param(case, source, target, id=f"{case['id']}:{source}->{target}", marks=marks)
+                marks = [pytest.mark.xfail(strict=True, reason=case.pending)] if case.waits(source, target) else []
+                yield pytest.param(case, source, target, id=f"{case.id}:{source}->{target}", marks=marks)
 
 
 @pytest.mark.parametrize("case,source,target", list(_translations()))
 def test_catalogue_after_transpile(scratch_engine, case, source, target):
     expected = _reference(scratch_engine, case)
-    result = q.transpile(case["written"][source], DIALECT[source], DIALECT[target])
+    result = q.transpile(case.written[source], DIALECT[source], DIALECT[target])
     assert result["success"], result.get("error")
     sql = ";\n".join(result["transpiled_sql"])
     assert _catalog_after(scratch_engine, target, sql) == expected, sql
@@ -110,3 +81,26 @@ def test_catalogue_tells_schemas_apart(scratch_engine):
         assert a["relations"]["t"]["primary_key"] == ("a",), engine
         assert a["relations"]["t"]["columns"] == (("a", "integer", False), ("b", "text", True)), engine
         assert len({repr(x) for x in (a, b, c, d)}) == 4, engine
+
+
+@pytest.mark.parametrize("text,message", [
+    ('[[ddl]]\nid = "a"\nsql = "x"\n[ddl.written]\npostgres = "x"', "give either sql or written"),
+    ('[[ddl]]\nid = "a"\nsql = "x"\nwhen = 1', r"unknown key\(s\) \['when'\]"),
+    ('[[ddl]]\nid = "a"\nengines = ["postgres"]\n[ddl.written]\nmysql = "x"', "outside engines"),
+    ('[[ddl]]\nid = "a"\nsql = "x"\n\n[[ddl]]\nid = "a"\nsql = "y"', "is defined in c.toml and in c.toml"),
+    ('[[ddl]\nid = "a"', "c.toml: "),
+])
+def test_ddl_case_file_errors(tmp_path, text, message):
+    (tmp_path / "c.toml").write_text(text)
+    with pytest.raises(CaseError, match=message):
+        load_ddl_cases(str(tmp_path))
+
+
+def test_ddl_case_waits_only_for_the_listed_translations(tmp_path):
+    (tmp_path / "c.toml").write_text('[[ddl]]\nid = "some"\nsql = "x"\npending = "why"\nfailing = ["mysql->sqlite"]\n'
+                                     '[[ddl]]\nid = "all"\nsql = "x"\npending = "why"\n'
+                                     '[[ddl]]\nid = "none"\nsql = "x"\n')
+    some, every, none = load_ddl_cases(str(tmp_path))
+    assert some.waits("mysql", "sqlite") and not some.waits("sqlite", "mysql")
+    assert every.waits("sqlite", "mysql") and not none.waits("mysql", "sqlite")
+    assert none.engines == tuple(ENGINES) and set(none.written) == set(ENGINES)

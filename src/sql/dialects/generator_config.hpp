@@ -662,7 +662,18 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, block_body_dollar_quoted, false)                                   \
   X(bool, block_body_begin_end, false)                                       \
   X(bool, dollar_quoted_bodies, false)                                       \
-  X(bool, body_escape_doubles_backslash, false)
+  X(bool, body_escape_doubles_backslash, false)                              \
+  /* DDL writers met by their parsers */                                     \
+  /* CREATE TABLE t AS src names the source table, then the table options */ \
+  X(bool, clone_as_source_table, false)                                      \
+  /* an identity column is written as the target's auto-increment column */  \
+  X(bool, identity_as_auto_increment, false)                                 \
+  /* the auto-increment word may only follow PRIMARY KEY */                  \
+  X(bool, auto_increment_after_primary_key, false)                           \
+  /* ALTER TABLE ... MODIFY COLUMN is a form of the target */                \
+  X(bool, modify_column_keyword, true)                                       \
+  /* DROP INDEX names the table with ON; else the index takes its schema */  \
+  X(bool, drop_index_on_table, true)
 
 // The generator's dialect facts of one dialect. One read-only value per dialect, built once.
 struct GeneratorDialectFacts {

@@ -887,6 +887,15 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::block_body_begin_end, true, {D::TSQL}},
       {&F::dollar_quoted_bodies, true, {D::PostgreSQL, D::DuckDB, D::Redshift, D::Databricks}},
       {&F::body_escape_doubles_backslash, true, {D::Snowflake}},
+      // DDL writers met by their parsers
+      {&F::clone_as_source_table, true, {D::ClickHouse}},
+      {&F::identity_as_auto_increment, true, {D::MySQL, D::Doris, D::StarRocks, D::SingleStore, D::TiDB, D::SQLite}},
+      {&F::auto_increment_after_primary_key, true, {D::SQLite}},
+      {&F::modify_column_keyword, false,
+       {D::PostgreSQL, D::DuckDB, D::SQLite, D::Redshift, D::Materialize, D::RisingWave, D::CockroachDB, D::Trino,
+        D::Presto, D::Athena, D::BigQuery, D::TSQL, D::Fabric}},
+      {&F::drop_index_on_table, false,
+       {D::PostgreSQL, D::DuckDB, D::SQLite, D::Redshift, D::Materialize, D::RisingWave, D::Oracle}},
   };
   return rows;
 }

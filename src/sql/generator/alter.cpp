@@ -21,6 +21,19 @@ bool continues_run(const AlterTableAction& prev, const AlterTableAction& cur) {
          (prev.is<A::AddConstraint>() && cur.is<A::AddConstraint>());
 }
 
+bool same_name(const std::optional<Identifier>& a, const std::optional<Identifier>& b) {
+  if (!a || !b) return !a && !b;
+  return a->name == b->name && a->quoted == b->quoted;
+}
+
+// Whether the schema and catalog of a new table name are those of the table renamed (or absent); an action
+// written without its statement has no table to compare with.
+bool qualifier_implied(const TableRef& renamed_to, const TableRef* altered) {
+  if (!altered || (!renamed_to.schema && !renamed_to.catalog)) return true;
+  return same_name(renamed_to.schema, altered->schema) &&
+         (!renamed_to.catalog || same_name(renamed_to.catalog, altered->catalog));
+}
+
 }  // namespace
 
 GenStatus Generator::visit_AlterTable(const AlterTable& a) {
@@ -50,7 +63,7 @@ GenStatus Generator::visit_AlterTable(const AlterTable& a) {
   if (!config_->pretty) {
     for (std::size_t i = 0; i < a.actions.size(); ++i) {
       output += i == 0 ? " " : ", ";
-      QL_GEN_TRY(generate_alter_table_action(a.actions[i], i > 0 && continues_run(a.actions[i - 1], a.actions[i])));
+      QL_GEN_TRY(generate_alter_table_action(a.actions[i], i > 0 && continues_run(a.actions[i - 1], a.actions[i]), &a.name));
     }
   } else {
     output += '\n';
@@ -58,7 +71,7 @@ GenStatus Generator::visit_AlterTable(const AlterTable& a) {
     for (std::size_t i = 0; i < a.actions.size(); ++i) {
       if (i > 0) output += ",\n";
       write_indent();
-      QL_GEN_TRY(generate_alter_table_action(a.actions[i], i > 0 && continues_run(a.actions[i - 1], a.actions[i])));
+      QL_GEN_TRY(generate_alter_table_action(a.actions[i], i > 0 && continues_run(a.actions[i - 1], a.actions[i]), &a.name));
     }
   }
   if (a.algorithm) {
@@ -114,7 +127,8 @@ GenStatus Generator::generate_alter_column_action(const AlterColumnAction& a) {
 // A column definition of an ALTER TABLE action, through the column writer.
 GenStatus Generator::write_added_column(const ColumnDef& c) { return write_column_def(c); }
 
-GenStatus Generator::generate_alter_table_action(const AlterTableAction& action, bool continues) {
+GenStatus Generator::generate_alter_table_action(const AlterTableAction& action, bool continues,
+                                                const TableRef* altered) {
   using A = AlterTableAction;
   auto add_word = [this] { kw(config_->alter_add_column_keyword ? "ADD COLUMN" : "ADD"); };
   auto data_type = [this](const DataType& t) { return generate_data_type(t); };
@@ -172,7 +186,8 @@ GenStatus Generator::generate_alter_table_action(const AlterTableAction& action,
   }
   if (const auto* c = action.get_if<A::AlterColumn>()) {
     const auto* set_type = c->action.get_if<AlterColumnAction::SetDataType>();
-    if (c->use_modify_keyword || (set_type && facts_->alter_column_type_as_modify)) {
+    // MODIFY read from the source is kept only where the target has that form.
+    if ((c->use_modify_keyword && facts_->modify_column_keyword) || (set_type && facts_->alter_column_type_as_modify)) {
       kw("MODIFY COLUMN");
       sp();
       QL_GEN_TRY(generate_identifier(c->name));
@@ -204,7 +219,9 @@ GenStatus Generator::generate_alter_table_action(const AlterTableAction& action,
   if (const auto* r = action.get_if<A::RenameTable>()) {
     kw(facts_->rename_table_to ? "RENAME TO" : "RENAME");
     sp();
-    if (!facts_->rename_table_unqualified) return generate_table(r->_0);
+    // The target names no schema there: one the table already has is left out, another one is kept, so
+    // that the engine refuses the move rather than renaming the table where it stands.
+    if (!facts_->rename_table_unqualified || !qualifier_implied(r->_0, altered)) return generate_table(r->_0);
     TableRef bare = copy_of(r->_0);
     bare.schema.reset();
     bare.catalog.reset();

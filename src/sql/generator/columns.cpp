@@ -1,8 +1,12 @@
 // Column definitions: the full definition of CREATE TABLE and ALTER TABLE with its constraint
 // clauses, the short definition node, column positions, and the system-valued columns (auto-increment,
 // identity, computed and row-period columns).
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sql/generator/generator.hpp"
 #include "sql/generator/internal.hpp"
@@ -12,6 +16,30 @@ namespace vernatic {
 using generator::ascii_lower;
 
 namespace {
+
+// (seed, step) of an IDENTITY column, 0 and 1 standing for the absent ones.
+GenStatus write_seed_and_step(Generator& g, const Expression* seed, const Expression* step) {
+  g.write_text("(");
+  if (seed) {
+    QL_GEN_TRY(g.generate_subexpression(*seed));
+  } else {
+    g.write_text("0");
+  }
+  g.write_text(", ");
+  if (step) {
+    QL_GEN_TRY(g.generate_subexpression(*step));
+  } else {
+    g.write_text("1");
+  }
+  g.write_text(")");
+  return {};
+}
+
+// The node a present optional child holds; null when it is absent.
+template <typename Child>
+const Expression* present(const Child& child) {
+  return child ? &*child : nullptr;
+}
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -230,22 +258,41 @@ GenStatus Generator::write_references_clause(const ForeignKeyRef& r, bool with_n
   return generate_reference_options(r);
 }
 
+// The parenthesised sequence options of an identity column (START WITH, INCREMENT BY, MINVALUE, MAXVALUE), when
+// any is present; `cycle` is absent where the form has no cycle option.
+GenStatus Generator::write_identity_options(const std::array<const Expression*, 4>& values,
+                                            const std::optional<bool>& cycle) {
+  static constexpr std::string_view kWords[] = {"START WITH", "INCREMENT BY", "MINVALUE", "MAXVALUE"};
+  const bool any = std::any_of(values.begin(), values.end(), [](const Expression* e) { return e != nullptr; });
+  if (!any && !cycle) return {};
+  output += " (";
+  bool first = true;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!values[i]) continue;
+    if (!first) sp();
+    first = false;
+    kw(kWords[i]);
+    sp();
+    QL_GEN_TRY(generate_subexpression(*values[i]));
+  }
+  if (cycle) {
+    if (!first) sp();
+    kw(*cycle ? "CYCLE" : "NO CYCLE");
+  }
+  output += ')';
+  return {};
+}
+
 GenStatus Generator::write_identity_clause(const GeneratedAsIdentity& g) {
+  // A target without identity columns numbers rows by its auto-increment column; the sequence options have no
+  // place there.
+  if (facts().identity_as_auto_increment) {
+    sp_kw(facts().auto_increment_form == AutoIncrementForm::Autoincrement ? "AUTOINCREMENT" : "AUTO_INCREMENT");
+    return {};
+  }
   if (facts().identity_as_seed_step) {
     sp_kw("IDENTITY");
-    output += '(';
-    if (g.start) {
-      QL_GEN_TRY(generate_subexpression(*g.start));
-    } else {
-      output += '0';
-    }
-    output += ", ";
-    if (g.increment) {
-      QL_GEN_TRY(generate_subexpression(*g.increment));
-    } else {
-      output += '1';
-    }
-    output += ')';
+    QL_GEN_TRY(write_seed_and_step(*this, present(g.start), present(g.increment)));
     return {};
   }
   sp_kw("GENERATED");
@@ -257,28 +304,8 @@ GenStatus Generator::write_identity_clause(const GeneratedAsIdentity& g) {
     if (g.on_null) sp_kw("ON NULL");
   }
   sp_kw("AS IDENTITY");
-  const bool any = g.start || g.increment || g.minvalue || g.maxvalue || g.cycle;
-  if (!any) return {};
-  output += " (";
-  bool first = true;
-  auto option = [&](std::string_view keyword, const std::optional<Expression>& value) -> GenStatus {
-    if (!value) return {};
-    if (!first) sp();
-    first = false;
-    kw(keyword);
-    sp();
-    return generate_subexpression(*value);
-  };
-  QL_GEN_TRY(option("START WITH", g.start));
-  QL_GEN_TRY(option("INCREMENT BY", g.increment));
-  QL_GEN_TRY(option("MINVALUE", g.minvalue));
-  QL_GEN_TRY(option("MAXVALUE", g.maxvalue));
-  if (g.cycle) {
-    if (!first) sp();
-    kw(*g.cycle ? "CYCLE" : "NO CYCLE");
-  }
-  output += ')';
-  return {};
+  return write_identity_options({present(g.start), present(g.increment), present(g.minvalue), present(g.maxvalue)},
+                                g.cycle);
 }
 
 GenStatus Generator::write_constraint_entry(const ColumnConstraint& k, bool with_names) {
@@ -326,6 +353,26 @@ GenStatus Generator::write_constraint_entry(const ColumnConstraint& k, bool with
 }
 
 namespace {
+
+// The recorded order; where the auto-increment word may only follow PRIMARY KEY, the identity and
+// auto-increment marks of a key column move behind the key's mark.
+std::vector<ColumnConstraintKind> written_order(const ColumnDef& c, bool after_primary_key) {
+  using K = ColumnConstraintKind;
+  std::vector<K> order = c.constraint_order;
+  const auto key = std::find(order.begin(), order.end(), K::PrimaryKey);
+  if (!after_primary_key || !c.primary_key || key == order.end()) return order;
+  auto numbering = [](K k) { return k == K::AutoIncrement || k == K::GeneratedAsIdentity; };
+  std::vector<K> out;
+  bool moved = false;
+  for (K k : order) {
+    if (numbering(k)) continue;
+    out.push_back(k);
+    if (k != K::PrimaryKey || moved) continue;
+    std::copy_if(order.begin(), order.end(), std::back_inserter(out), numbering);
+    moved = true;
+  }
+  return out;
+}
 
 // Whether a list entry is of the variant that a recorded constraint kind names.
 bool entry_matches(const ColumnConstraint& k, ColumnConstraintKind kind) {
@@ -400,7 +447,7 @@ GenStatus Generator::generate_column_constraint_clauses(const ColumnDef& c) {
       default: return -1;
     }
   };
-  for (K kind : c.constraint_order) {
+  for (K kind : written_order(c, facts().auto_increment_after_primary_key)) {
     switch (kind) {
       case K::NotNull:
         if (c.nullable == false) {
@@ -507,19 +554,7 @@ GenStatus Generator::generate_auto_increment(const ColumnDef& c) {
     case AutoIncrementForm::Identity:
       kw("IDENTITY");
       if (!c.auto_increment_start && !c.auto_increment_increment) return {};
-      output += '(';
-      if (c.auto_increment_start) {
-        QL_GEN_TRY(generate_subexpression(*c.auto_increment_start));
-      } else {
-        output += '0';
-      }
-      output += ", ";
-      if (c.auto_increment_increment) {
-        QL_GEN_TRY(generate_subexpression(*c.auto_increment_increment));
-      } else {
-        output += '1';
-      }
-      output += ')';
+      QL_GEN_TRY(write_seed_and_step(*this, present(c.auto_increment_start), present(c.auto_increment_increment)));
       return {};
     case AutoIncrementForm::GeneratedByDefault:
     case AutoIncrementForm::GeneratedAlwaysIfBare:
@@ -743,23 +778,9 @@ GenStatus Generator::visit_GeneratedAsIdentityColumnConstraint(const GeneratedAs
     }
   }
   sp_kw("AS IDENTITY");
-  if (!g.start && !g.increment && !g.minvalue && !g.maxvalue) return {};
-  output += " (";
-  bool first = true;
-  auto option = [&](std::string_view keyword, const std::optional<Expression>& value) -> GenStatus {
-    if (!value) return {};
-    if (!first) sp();
-    first = false;
-    kw(keyword);
-    sp();
-    return generate_subexpression(*value);
-  };
-  QL_GEN_TRY(option("START WITH", g.start));
-  QL_GEN_TRY(option("INCREMENT BY", g.increment));
-  QL_GEN_TRY(option("MINVALUE", g.minvalue));
-  QL_GEN_TRY(option("MAXVALUE", g.maxvalue));
-  output += ')';
-  return {};
+  // The node's cycle and order are not written.
+  return write_identity_options({present(g.start), present(g.increment), present(g.minvalue), present(g.maxvalue)},
+                                std::nullopt);
 }
 
 GenStatus Generator::visit_GeneratedAsRowColumnConstraint(const GeneratedAsRowColumnConstraint& g) {

@@ -99,6 +99,13 @@ GenStatus Generator::write_create_table(const CreateTable& t) {
     return generate_subexpression(*t.using_template);
   }
   if (t.clone_source) {
+    // Where the source table is named by AS, the table's own options follow it and must not be lost.
+    if (facts_->clone_as_source_table) {
+      sp_kw("AS");
+      sp();
+      QL_GEN_TRY(generate_table(*t.clone_source));
+      return generate_create_table_tail(t);
+    }
     if (t.is_copy && config_->table_copy_keyword) {
       sp_kw("COPY");
     } else if (t.shallow_clone) {

@@ -298,11 +298,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
       });
     }));
   }
-  if (x.partition_by) {
-    sp_kw("PARTITION BY");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*x.partition_by));
-  }
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "PARTITION BY", x.partition_by));
   if (!x.settings.empty()) {
     sp_kw("SETTINGS");
     sp();
@@ -345,11 +341,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
       }
     }
   }
-  if (x.source) {
-    sp_kw("TABLE");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*x.source));
-  }
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "TABLE", x.source));
   if (x.source_alias) {
     sp_kw("AS");
     sp();
@@ -459,22 +451,14 @@ GenStatus Generator::visit_OnConflict(const OnConflict& c) {
     return {};
   }
   kw("ON CONFLICT");
-  if (c.constraint) {
-    sp_kw("ON CONSTRAINT");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.constraint));
-  }
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "ON CONSTRAINT", c.constraint));
   if (c.conflict_keys) {
     QL_GEN_TRY(parens([&]() -> GenStatus {
       if (const Tuple* t = c.conflict_keys->get_if<Kind::Tuple>()) return expressions(t->expressions);
       return generate_subexpression(*c.conflict_keys);
     }));
   }
-  if (c.index_predicate) {
-    sp_kw("WHERE");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.index_predicate));
-  }
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "WHERE", c.index_predicate));
   if (c.action) {
     const Identifier* id = c.action->get_if<Kind::Identifier>();
     if (id && ascii_iequals(id->name, "NOTHING")) {
@@ -489,11 +473,7 @@ GenStatus Generator::visit_OnConflict(const OnConflict& c) {
       QL_GEN_TRY(generate_subexpression(*c.action));
     }
   }
-  if (c.where_) {
-    sp_kw("WHERE");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.where_));
-  }
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "WHERE", c.where_));
   return {};
 }
 
@@ -516,11 +496,7 @@ GenStatus Generator::visit_Returning(const Returning& r) {
   kw(facts().returning_keyword);
   sp();
   QL_GEN_TRY(expressions(r.expressions));
-  if (r.into) {
-    sp_kw("INTO");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*r.into));
-  }
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "INTO", r.into));
   return {};
 }
 
@@ -528,11 +504,7 @@ GenStatus Generator::generate_output_clause(const OutputClause& o) {
   sp_kw("OUTPUT");
   sp();
   QL_GEN_TRY(expressions(o.columns));
-  if (o.into_table) {
-    sp_kw("INTO");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*o.into_table));
-  }
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "INTO", o.into_table));
   return {};
 }
 
@@ -632,11 +604,7 @@ GenStatus Generator::visit_Update(const Update& x) {
     sp();
     QL_GEN_TRY(generate_order_by(*x.order_by));
   }
-  if (x.limit) {
-    sp_kw("LIMIT");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*x.limit));
-  }
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "LIMIT", x.limit));
   return {};
 }
 
@@ -737,11 +705,7 @@ GenStatus Generator::visit_Delete(const Delete& x) {
     sp();
     QL_GEN_TRY(generate_order_by(*x.order_by));
   }
-  if (x.limit) {
-    sp_kw("LIMIT");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*x.limit));
-  }
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "LIMIT", x.limit));
   if (!x.returning.empty()) {
     sp_kw("RETURNING");
     sp();
@@ -851,11 +815,7 @@ GenStatus Generator::visit_When(const When& w) {
     const BooleanLiteral* b = w.source->get_if<Kind::Boolean>();
     if (!(b && !b->value)) sp_kw("BY SOURCE");
   }
-  if (w.condition) {
-    sp_kw("AND");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*w.condition));
-  }
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "AND", w.condition));
   sp_kw("THEN");
   sp();
   const Tuple* t = w.then.get_if<Kind::Tuple>();

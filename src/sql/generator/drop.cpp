@@ -74,6 +74,18 @@ GenStatus Generator::visit_DropIndex(const DropIndex& d) {
   if (d.concurrently) sp_kw("CONCURRENTLY");
   if (d.if_exists) sp_kw("IF EXISTS");
   sp();
+  if (d.table && !facts_->drop_index_on_table) {
+    // Without ON, the index is found in the schema of its table.
+    if (d.table->catalog) {
+      QL_GEN_TRY(generate_identifier(*d.table->catalog));
+      output += '.';
+    }
+    if (d.table->schema) {
+      QL_GEN_TRY(generate_identifier(*d.table->schema));
+      output += '.';
+    }
+    return generate_identifier(d.name);
+  }
   QL_GEN_TRY(generate_identifier(d.name));
   return write_drop_on_table(d.table);
 }

@@ -25,6 +25,7 @@
 // (sql/stack.hpp), so arbitrarily deep trees are written without overflowing the stack.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -345,7 +346,7 @@ class Generator {
   // SYSTEM_VERSIONING=ON(...), ON or OFF; the caller writes WITH( and ).
   GenStatus generate_system_versioning_options(const WithSystemVersioningProperty& v);
   // One ALTER TABLE action; `continues` leaves out the ADD shared with the action before it.
-  GenStatus generate_alter_table_action(const AlterTableAction& action, bool continues);
+  GenStatus generate_alter_table_action(const AlterTableAction& action, bool continues, const TableRef* altered = nullptr);
   // What an ALTER COLUMN changes, without the column.
   GenStatus generate_alter_column_action(const AlterColumnAction& a);
   // Routine parameters, ", " between them, without parentheses.
@@ -460,6 +461,9 @@ class Generator {
   GenStatus write_column_def(const ColumnDef& c);
   GenStatus write_added_column(const ColumnDef& c);
   GenStatus write_identifier_list(const std::vector<Identifier>& ids);
+  void write_with_text_options(const std::vector<std::pair<std::string, std::string>>& options);
+  template <typename Key>
+  GenStatus write_assignment_list(std::string_view keyword, const std::vector<std::pair<Key, Expression>>& items);
   GenStatus write_key_part_list(const std::vector<Identifier>& ids);
   GenStatus write_referenced_columns(const std::vector<Identifier>& columns);
   GenStatus write_constraint_name_prefix(const std::optional<Identifier>& name);
@@ -485,6 +489,7 @@ class Generator {
   void write_sequence_bound(std::string_view word, const SequenceBound& b);
   GenStatus write_function_clause(const CreateFunction& f, FunctionPropertyKind k);
   GenStatus write_statements_body(const std::vector<Expression>& statements, bool upper_frame);
+  GenStatus write_routine_body(const FunctionBody& body, const CreateFunction* function);
   void write_dollar_or_quoted_body(const FunctionBody::DollarQuoted& d);
   void write_sequence_number(std::string_view words, const std::optional<std::int64_t>& n);
 
@@ -494,6 +499,7 @@ class Generator {
   void write_constraint_name(const std::optional<std::string>& name);
   GenStatus write_references_clause(const ForeignKeyRef& r, bool with_name);
   GenStatus write_identity_clause(const GeneratedAsIdentity& g);
+  GenStatus write_identity_options(const std::array<const Expression*, 4>& values, const std::optional<bool>& cycle);
   // One entry of a column's constraint list as a clause after a blank.
   GenStatus write_constraint_entry(const ColumnConstraint& k, bool with_names);
   void write_primary_key_clause(const ColumnDef& c);

@@ -58,4 +58,13 @@ GenStatus not_built(std::string_view construct);
 // The folded value of an integer constant expression, for LIMIT-like counts.
 std::optional<std::int64_t> eval_integer_constant(const Expression& e);
 
+// " KEYWORD node" of an optional child; nothing when it is absent.
+template <typename Child>
+GenStatus write_keyword_clause(Generator& g, std::string_view keyword, const Child& child) {
+  if (!child) return {};
+  g.sp_kw(keyword);
+  g.sp();
+  return g.generate_subexpression(*child);
+}
+
 }  // namespace vernatic::generator

@@ -52,19 +52,7 @@ GenStatus Generator::visit_CreateIndex(const CreateIndex& x) {
     sp_kw("INCLUDE");
     QL_GEN_TRY(write_identifier_list(x.include_columns));
   }
-  if (!x.with_options.empty()) {
-    sp_kw("WITH");
-    output += " (";
-    bool first = true;
-    for (const auto& [key, value] : x.with_options) {
-      if (!first) output += ", ";
-      first = false;
-      output += key;
-      output += '=';
-      output += value;
-    }
-    output += ')';
-  }
+  write_with_text_options(x.with_options);
   if (x.where_clause) {
     sp_kw("WHERE");
     sp();

@@ -171,15 +171,22 @@ void Generator::write_dollar_or_quoted_body(const FunctionBody::DollarQuoted& d)
 
 GenStatus Generator::generate_function_body(const CreateFunction& f) {
   if (!f.body) return {};
+  sp();
+  return write_routine_body(*f.body, &f);
+}
+
+// The body of a function, or of a procedure when `function` is null: a procedure writes its frame words
+// as they stand and never breaks the line before a quoted body.
+GenStatus Generator::write_routine_body(const FunctionBody& body, const CreateFunction* function) {
   using B = FunctionBody;
   const bool pretty = config_->pretty;
-  const bool quoted_break = pretty && facts_->routine_language_on_new_line;
-  sp();
-  const FunctionBody& body = *f.body;
+  const bool quoted_break = function && pretty && facts_->routine_language_on_new_line;
   if (const auto* b = body.get_if<B::Block>()) {
     kw("AS");
     if (facts_->block_body_dollar_quoted) {
       output += " $$" + b->_0 + "$$";
+    } else if (facts_->block_body_begin_end && !function) {
+      output += " BEGIN " + b->_0 + " END";
     } else if (facts_->block_body_begin_end) {
       sp_kw("BEGIN");
       sp();
@@ -211,10 +218,13 @@ GenStatus Generator::generate_function_body(const CreateFunction& f) {
     return {};
   }
   if (const auto* r = body.get_if<B::Return>()) {
-    if (facts_->function_returns_table_only) {
+    if (!function) {
+      kw("RETURN");
+      sp();
+    } else if (facts_->function_returns_table_only) {
       kw("AS");
       sp();
-      if (f.returns_table_body || is_table_type(f.return_type)) {
+      if (function->returns_table_body || is_table_type(function->return_type)) {
         kw("TABLE");
         sp();
       }
@@ -229,7 +239,7 @@ GenStatus Generator::generate_function_body(const CreateFunction& f) {
     }
     return generate_subexpression(r->_0);
   }
-  if (const auto* s = body.get_if<B::Statements>()) return write_statements_body(s->_0, false);
+  if (const auto* s = body.get_if<B::Statements>()) return write_statements_body(s->_0, !function);
   if (const auto* d = body.get_if<B::DollarQuoted>()) {
     kw("AS");
     sp();
@@ -473,53 +483,7 @@ GenStatus Generator::visit_CreateProcedure(const CreateProcedure& p) {
   }
   if (!p.body) return {};
   sp();
-  using B = FunctionBody;
-  const FunctionBody& body = *p.body;
-  if (const auto* b = body.get_if<B::Block>()) {
-    kw("AS");
-    if (facts_->block_body_dollar_quoted) {
-      output += " $$" + b->_0 + "$$";
-    } else if (facts_->block_body_begin_end) {
-      output += " BEGIN " + b->_0 + " END";
-    } else {
-      output += " '";
-      output += generator::escape_with_backslash(b->_0, facts_->body_escape_doubles_backslash);
-      output += '\'';
-    }
-    return {};
-  }
-  if (const auto* s = body.get_if<B::StringLiteral>()) {
-    kw("AS");
-    sp();
-    write_string_literal(s->_0);
-    return {};
-  }
-  if (const auto* e = body.get_if<B::Expression>()) {
-    kw("AS");
-    sp();
-    return generate_subexpression(e->_0);
-  }
-  if (const auto* x = body.get_if<B::External>()) {
-    kw("EXTERNAL NAME");
-    sp();
-    write_string_literal(x->_0);
-    return {};
-  }
-  if (const auto* r = body.get_if<B::Return>()) {
-    kw("RETURN");
-    sp();
-    return generate_subexpression(r->_0);
-  }
-  if (const auto* s = body.get_if<B::Statements>()) return write_statements_body(s->_0, true);
-  if (const auto* d = body.get_if<B::DollarQuoted>()) {
-    kw("AS");
-    sp();
-    write_dollar_or_quoted_body(*d);
-    return {};
-  }
-  output += '\n';
-  output += std::get<B::RawBlock>(body.v)._0;
-  return {};
+  return write_routine_body(*p.body, nullptr);
 }
 
 }  // namespace vernatic

@@ -3,6 +3,9 @@
 // REVOKE, COMMENT ON, DESCRIBE, DECLARE, LOAD DATA, EXPORT DATA, ATTACH and DETACH, CACHE TABLE,
 // CLONE and the small statement nodes.
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "sql/generator/internal.hpp"
 
@@ -103,11 +106,7 @@ GenStatus Generator::visit_Commit(const Commit& c) {
 GenStatus Generator::visit_Rollback(const Rollback& r) {
   kw("ROLLBACK");
   QL_GEN_TRY(write_transaction_name(r.this_));
-  if (r.savepoint) {
-    sp_kw("TO");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*r.savepoint));
-  }
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "TO", r.savepoint));
   return {};
 }
 
@@ -212,11 +211,7 @@ GenStatus Generator::visit_QueryBand(const QueryBand& q) {
   output += " = ";
   QL_GEN_TRY(generate_subexpression(q.this_));
   if (q.update) sp_kw("UPDATE");
-  if (q.scope) {
-    sp_kw("FOR");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*q.scope));
-  }
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "FOR", q.scope));
   return {};
 }
 
@@ -587,6 +582,24 @@ GenStatus Generator::visit_DeclareItem(const DeclareItem& d) {
 
 // ---------------------------------------------------------------- LOAD DATA, EXPORT DATA, ATTACH
 
+// KEYWORD(key = value, ...), the keys names or nodes; nothing when the list is empty.
+template <typename Key>
+GenStatus Generator::write_assignment_list(std::string_view keyword, const std::vector<std::pair<Key, Expression>>& items) {
+  if (items.empty()) return {};
+  sp_kw(keyword);
+  return parens([&] {
+    return list(items, ", ", [&](const std::pair<Key, Expression>& entry) -> GenStatus {
+      if constexpr (std::is_same_v<Key, Identifier>) {
+        QL_GEN_TRY(generate_identifier(entry.first));
+      } else {
+        QL_GEN_TRY(generate_subexpression(entry.first));
+      }
+      output += " = ";
+      return generate_subexpression(entry.second);
+    });
+  });
+}
+
 GenStatus Generator::visit_LoadData(const LoadData& l) {
   kw("LOAD DATA");
   if (l.local) sp_kw("LOCAL");
@@ -597,16 +610,7 @@ GenStatus Generator::visit_LoadData(const LoadData& l) {
   sp_kw("INTO TABLE");
   sp();
   QL_GEN_TRY(generate_subexpression(l.table));
-  if (!l.partition.empty()) {
-    sp_kw("PARTITION");
-    QL_GEN_TRY(parens([&] {
-      return list(l.partition, ", ", [&](const auto& entry) -> GenStatus {
-        QL_GEN_TRY(generate_identifier(entry.first));
-        output += " = ";
-        return generate_subexpression(entry.second);
-      });
-    }));
-  }
+  QL_GEN_TRY(write_assignment_list("PARTITION", l.partition));
   if (l.input_format) {
     sp_kw("INPUTFORMAT");
     sp();
@@ -637,11 +641,7 @@ GenStatus Generator::visit_Directory(const Directory& d) {
 
 GenStatus Generator::visit_Export(const Export& e) {
   kw("EXPORT DATA");
-  if (e.connection) {
-    sp_kw("WITH CONNECTION");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*e.connection));
-  }
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "WITH CONNECTION", e.connection));
   if (!e.options.empty()) {
     sp();
     QL_GEN_TRY(generate_options_list(e.options));
@@ -687,21 +687,8 @@ GenStatus Generator::visit_Cache(const Cache& c) {
   sp_kw("TABLE");
   sp();
   QL_GEN_TRY(generate_identifier(c.table));
-  if (!c.options.empty()) {
-    sp_kw("OPTIONS");
-    QL_GEN_TRY(parens([&] {
-      return list(c.options, ", ", [&](const auto& option) -> GenStatus {
-        QL_GEN_TRY(generate_subexpression(option.first));
-        output += " = ";
-        return generate_subexpression(option.second);
-      });
-    }));
-  }
-  if (c.query) {
-    sp_kw("AS");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.query));
-  }
+  QL_GEN_TRY(write_assignment_list("OPTIONS", c.options));
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "AS", c.query));
   return {};
 }
 
@@ -749,11 +736,7 @@ GenStatus Generator::visit_Install(const Install& i) {
   kw("INSTALL");
   sp();
   QL_GEN_TRY(generate_subexpression(i.this_));
-  if (i.from_) {
-    sp_kw("FROM");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*i.from_));
-  }
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "FROM", i.from_));
   return {};
 }
 
@@ -881,21 +864,13 @@ GenStatus Generator::visit_AnalyzeValidate(const AnalyzeValidate& v) {
     sp();
     QL_GEN_TRY(write_word_or_node(*v.this_));
   }
-  if (v.expression) {
-    sp_kw("INTO");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*v.expression));
-  }
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "INTO", v.expression));
   return {};
 }
 
 GenStatus Generator::visit_AnalyzeListChainedRows(const AnalyzeListChainedRows& l) {
   kw("LIST CHAINED ROWS");
-  if (l.expression) {
-    sp_kw("INTO");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*l.expression));
-  }
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "INTO", l.expression));
   return {};
 }
 
@@ -940,11 +915,7 @@ GenStatus Generator::visit_ReplacePartition(const ReplacePartition& r) {
   kw("REPLACE PARTITION");
   sp();
   QL_GEN_TRY(generate_subexpression(r.expression));
-  if (r.source) {
-    sp_kw("FROM");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*r.source));
-  }
+  QL_GEN_TRY(generator::write_keyword_clause(*this, "FROM", r.source));
   return {};
 }
 

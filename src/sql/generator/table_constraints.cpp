@@ -109,25 +109,27 @@ void Generator::write_shared_constraint_modifiers(const ConstraintModifiers& m) 
   }
 }
 
+// WITH (key=value, ...) of index and key options kept as text; nothing when there are none.
+void Generator::write_with_text_options(const std::vector<std::pair<std::string, std::string>>& options) {
+  if (options.empty()) return;
+  sp_kw("WITH");
+  output += " (";
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    if (i > 0) output += ", ";
+    output += options[i].first;
+    output += '=';
+    output += options[i].second;
+  }
+  output += ')';
+}
+
 GenStatus Generator::generate_constraint_modifiers(const ConstraintModifiers& m) {
   if (m.using_) {
     sp_kw("USING");
     sp_kw(*m.using_);
   }
   write_shared_constraint_modifiers(m);
-  if (!m.with_options.empty()) {
-    sp_kw("WITH");
-    output += " (";
-    bool first = true;
-    for (const auto& [key, value] : m.with_options) {
-      if (!first) output += ", ";
-      first = false;
-      output += key;
-      output += '=';
-      output += value;
-    }
-    output += ')';
-  }
+  write_with_text_options(m.with_options);
   if (m.on_filegroup) {
     sp_kw("ON");
     sp();
@@ -380,19 +382,7 @@ GenStatus Generator::write_exclude_constraint(const TableConstraint::Exclude& ex
     sp_kw("INCLUDE");
     QL_GEN_TRY(write_identifier_list(ex.include_columns));
   }
-  if (!ex.with_params.empty()) {
-    sp_kw("WITH");
-    output += " (";
-    bool first_param = true;
-    for (const auto& [key, value] : ex.with_params) {
-      if (!first_param) output += ", ";
-      first_param = false;
-      output += key;
-      output += '=';
-      output += value;
-    }
-    output += ')';
-  }
+  write_with_text_options(ex.with_params);
   if (ex.using_index_tablespace) {
     sp_kw("USING INDEX TABLESPACE");
     sp();

@@ -81,6 +81,12 @@ GenStatus Generator::visit_PartitionRange(const PartitionRange& p) {
   if (p.expressions.size() == 1) {
     kw("VALUES LESS THAN");
     sp();
+    // The bare bound is a keyword: quoted or in parentheses it reads back as a name.
+    const Identifier* bound = p.expressions[0].get_if<Kind::Identifier>();
+    if (bound && !bound->quoted && bound->name == "MAXVALUE") {
+      kw("MAXVALUE");
+      return {};
+    }
     return parens([&] { return generate_subexpression(p.expressions[0]); });
   }
   // A two-bound range: a square bracket opens it and a parenthesis closes it.

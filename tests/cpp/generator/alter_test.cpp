@@ -146,8 +146,11 @@ TEST(AlterTableActions, ColumnActions) {
       {[=] { return set_type(); }, D::TSQL, "ALTER COLUMN c INTEGER COLLATE utf8_bin USING CAST(c AS INTEGER)"},
       {[=] { return set_type(); }, D::MySQL, "MODIFY COLUMN c INT COLLATE 'utf8_bin'"},
       {[=] { return set_type(); }, D::Hive, "CHANGE COLUMN c c INT"},
-      {[] { return AlterTableAction(A::AlterColumn{ident("c"), C(C::SetDefault{num("0")}), true}); }, D::PostgreSQL,
+      {[] { return AlterTableAction(A::AlterColumn{ident("c"), C(C::SetDefault{num("0")}), true}); }, D::MySQL,
        "MODIFY COLUMN c SET DEFAULT 0"},
+      // PostgreSQL has no MODIFY: the source's MODIFY becomes ALTER COLUMN.
+      {[] { return AlterTableAction(A::AlterColumn{ident("c"), C(C::SetDefault{num("0")}), true}); }, D::PostgreSQL,
+       "ALTER COLUMN c SET DEFAULT 0"},
       {[] { return AlterTableAction(A::AlterColumn{ident("c"), C(C::DropNotNull{}), false}); }, std::nullopt,
        "ALTER COLUMN c DROP NOT NULL"},
       {[] { return AlterTableAction(A::AlterColumn{ident("c"), C(C::Comment{"it's"}), false}); }, D::Redshift,

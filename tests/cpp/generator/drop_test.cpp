@@ -78,7 +78,9 @@ TEST(DropStatements, EachObjectKind) {
   std::vector<Case> cases;
   cases.push_back({node<Kind::DropIndex>(DropIndex{ident("ix"), std::nullopt, true, true}),
                    "DROP INDEX CONCURRENTLY IF EXISTS ix"});
-  cases.push_back({node<Kind::DropIndex>(DropIndex{ident("ix"), table_ref("t"), false, false}), "DROP INDEX ix ON t"});
+  // PostgreSQL finds the index in its table's schema and takes no ON.
+  cases.push_back({node<Kind::DropIndex>(DropIndex{ident("ix"), table_ref("t"), false, false}), "DROP INDEX ix"});
+  cases.push_back({node<Kind::DropIndex>(DropIndex{ident("ix"), qualified_ref("s", "t"), false, false}), "DROP INDEX s.ix"});
   cases.push_back({node<Kind::DropView>(DropView{qualified_ref("s", "mv"), true, true}),
                    "DROP MATERIALIZED VIEW IF EXISTS s.mv"});
   cases.push_back({node<Kind::DropView>(DropView{table_ref("v"), false, false}), "DROP VIEW v"});
@@ -100,6 +102,8 @@ TEST(DropStatements, EachObjectKind) {
                    "DROP SEQUENCE IF EXISTS s.q CASCADE"});
   cases.push_back({node<Kind::Undrop>(Undrop{"SCHEMA", qualified_ref("d", "s"), true}), "UNDROP SCHEMA IF EXISTS d.s"});
   for (const Case& c : cases) EXPECT_EQ(gen(c.node, D::PostgreSQL), c.out);
+  EXPECT_EQ(gen(node<Kind::DropIndex>(DropIndex{ident("ix"), table_ref("t"), false, false}), D::MySQL),
+            "DROP INDEX ix ON t");
   EXPECT_EQ(gen_with(node<Kind::Undrop>(Undrop{"SCHEMA", table_ref("s"), true}), lower_case(std::nullopt)),
             "undrop schema if exists s");
   EXPECT_EQ(gen_with(node<Kind::DropSchema>(DropSchema{ident("s"), true, true}), lower_case(std::nullopt)),

@@ -109,6 +109,56 @@ def load_toml(path):
     return out
 
 
+def load_blocks(block, from_table, what, cases_dir=CASES_DIR):
+    """The cases of every [[<block>]] entry of the case files, each entry made into a list of cases by
+    `from_table(entry, file name)`; two cases with one test id are an error (`what` names the kind)."""
+    out, seen = [], {}
+    for name in sorted(os.listdir(cases_dir)):
+        if not name.endswith(".toml") or name == os.path.basename(ALLOWED):
+            continue
+        with open(os.path.join(cases_dir, name), "rb") as f:
+            try:
+                data = tomllib.load(f)
+            except tomllib.TOMLDecodeError as e:
+                raise CaseError(f"{name}: {e}") from None
+        for entry in data.get(block, []):
+            for case in from_table(entry, name):
+                if case.test_id in seen:
+                    raise CaseError(f"{what} {case.id!r} is defined in {seen[case.test_id]} and in {name}")
+                seen[case.test_id] = name
+                out.append(case)
+    return out
+
+
+def _recorded_rows(path, name, fields, want):
+    """The rows of a tab-separated file of recorded failures, each a list of `fields` texts; [] when there is none."""
+    rows = []
+    if not os.path.exists(path):
+        return rows
+    with open(path, encoding="utf-8") as f:
+        for n, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            parts = line.split("\t")
+            if len(parts) != fields or not all(parts):
+                raise CaseError(f"{name} line {n}: want {want}, tab-separated")
+            rows.append(parts)
+    return rows
+
+
+def load_reasons(path, name):
+    """{test id: reason} of a tab-separated file of recorded failures; {} when there is none."""
+    return {test_id: reason for test_id, reason in _recorded_rows(path, name, 2, "test id and reason")}
+
+
+def write_reasons(failures, path, header):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(header)
+        for test_id, reason in sorted(failures.items()):
+            f.write(f"{test_id}\t{reason}\n")
+
+
 def load_generated(path=GENERATED):
     out = []
     if not os.path.exists(path):
@@ -140,19 +190,8 @@ def load_all():
 
 def load_expected_failures(path=EXPECTED_FAILURES):
     """{(case id, target): reason}"""
-    out = {}
-    if not os.path.exists(path):
-        return out
-    with open(path, encoding="utf-8") as f:
-        for n, line in enumerate(f, 1):
-            line = line.rstrip("\n")
-            if not line or line.startswith("#"):
-                continue
-            parts = line.split("\t")
-            if len(parts) != 3 or not all(parts):
-                raise CaseError(f"expected_failures.tsv line {n}: want case id, target and reason, tab-separated")
-            out[(parts[0], parts[1])] = parts[2]
-    return out
+    rows = _recorded_rows(path, "expected_failures.tsv", 3, "case id, target and reason")
+    return {(case_id, target): reason for case_id, target, reason in rows}
 
 
 HEADER = ("# Translations that fail today, with what they wait for: case id, target, reason (tab-separated).\n"

@@ -13,14 +13,16 @@ the primary key. The two readings must be the same.
 Types compare by kind (integer, text, decimal, real, date, timestamp, boolean, binary), since each engine names
 its own; defaults compare as their literal value, without the casts and quotes an engine adds. What fails today
 is recorded in cases/expected_catalogues.tsv by `manage.py refresh`.
+
+The same readers give the schema-wide catalogue of the [[ddl]] cases (`read_catalog`, on DuckDB as well) and the
+object catalogue of tables, views, columns and indexes (`catalogue`).
 """
 import dataclasses
 import os
 import re
-import tomllib
 
 from .base import EngineError
-from .cases import ALLOWED, CASES_DIR, CaseError
+from .cases import CASES_DIR, ENGINES, CaseError, load_blocks, load_reasons, write_reasons
 from .harness import CheckFailure, reason_for_transpile_error
 
 CATALOGUE_ENGINES = ("postgres", "mysql", "sqlite")
@@ -79,22 +81,7 @@ def _from_table(entry, origin):
 
 
 def load_catalogue_cases(cases_dir=CASES_DIR):
-    out, seen = [], {}
-    for name in sorted(os.listdir(cases_dir)):
-        if not name.endswith(".toml") or name == os.path.basename(ALLOWED):
-            continue
-        with open(os.path.join(cases_dir, name), "rb") as f:
-            try:
-                data = tomllib.load(f)
-            except tomllib.TOMLDecodeError as e:
-                raise CaseError(f"{name}: {e}") from None
-        for entry in data.get("catalogue", []):
-            for case in _from_table(entry, name):
-                if case.test_id in seen:
-                    raise CaseError(f"catalogue {case.id!r} is defined in {seen[case.test_id]} and in {name}")
-                seen[case.test_id] = name
-                out.append(case)
-    return out
+    return load_blocks("catalogue", _from_table, "catalogue", cases_dir)
 
 
 HEADER = ("# Catalogue cases that fail today, with what they wait for: test id, reason (tab-separated).\n"
@@ -103,26 +90,57 @@ HEADER = ("# Catalogue cases that fail today, with what they wait for: test id, 
 
 def load_expected_catalogues(path=EXPECTED_CATALOGUES):
     """{test id: reason}"""
-    out = {}
-    if not os.path.exists(path):
-        return out
-    with open(path, encoding="utf-8") as f:
-        for n, line in enumerate(f, 1):
-            line = line.rstrip("\n")
-            if not line or line.startswith("#"):
-                continue
-            parts = line.split("\t")
-            if len(parts) != 2 or not all(parts):
-                raise CaseError(f"expected_catalogues.tsv line {n}: want test id and reason, tab-separated")
-            out[parts[0]] = parts[1]
-    return out
+    return load_reasons(path, "expected_catalogues.tsv")
 
 
 def write_expected_catalogues(failures, path=EXPECTED_CATALOGUES):
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(HEADER)
-        for test_id, reason in sorted(failures.items()):
-            f.write(f"{test_id}\t{reason}\n")
+    write_reasons(failures, path, HEADER)
+
+
+# ---------------------------------------------------------------- [[ddl]] cases
+# Each block's statements, as written for each engine in `written` (or one `sql` for all), must give every engine
+# the same catalogue (`read_catalog`), and so must their translations from each written form to every other engine.
+# `engines` limits the engines, `pending` names the work a translation waits for, `failing` lists the translations
+# that wait (all of them, without it).
+_DDL_KEYS = {"id", "sql", "written", "engines", "pending", "failing"}
+
+
+@dataclasses.dataclass(frozen=True)
+class DdlCase:
+    id: str
+    engines: tuple
+    written: dict
+    pending: str
+    failing: tuple
+    origin: str
+
+    @property
+    def test_id(self):
+        return self.id
+
+    def waits(self, source, target):
+        """Whether the translation from source to target is expected to fail."""
+        return bool(self.pending) and (self.failing is None or f"{source}->{target}" in self.failing)
+
+
+def _ddl_from_table(entry, origin):
+    where = f"{origin} [[ddl]] {entry.get('id', '?')}"
+    unknown = set(entry) - _DDL_KEYS
+    if unknown:
+        raise CaseError(f"{where}: unknown key(s) {sorted(unknown)}")
+    if ("sql" in entry) == ("written" in entry):
+        raise CaseError(f"{where}: give either sql or written")
+    engines = tuple(entry.get("engines", ENGINES))
+    written = entry.get("written") or {e: entry["sql"] for e in engines}
+    if not set(written) <= set(engines):
+        raise CaseError(f"{where}: written for an engine outside engines")
+    failing = entry.get("failing")
+    return [DdlCase(id=entry["id"], engines=engines, written=written, pending=entry.get("pending"),
+                    failing=None if failing is None else tuple(failing), origin=origin)]
+
+
+def load_ddl_cases(cases_dir=CASES_DIR):
+    return load_blocks("ddl", _ddl_from_table, "ddl case", cases_dir)
 
 
 # ---------------------------------------------------------------- reading the catalogue
@@ -166,45 +184,81 @@ def default_value(text):
         return t.lower()
 
 
+# Each engine's reader gives the columns of one table (or of every table, with `table` None) as rows of (table,
+# column, declared type, base type, nullable, default) in column order, and the primary keys as {table: [columns]}.
+# The declared type is the type as the table states it (MySQL: int(11), tinyint(1)); the base type is the engine's
+# plain name for it (MySQL: int, tinyint); the other engines have one name for both.
+
+def _where_table(table, column="table_name"):
+    return "" if table is None else f" AND {column} = '{table}'"
+
+
+def _grouped(rows):
+    out = {}
+    for table, *rest in rows:
+        out.setdefault(table.lower(), []).append(rest[0] if len(rest) == 1 else tuple(rest))
+    return out
+
+
+def _information_schema(engine, schema, table, declared="data_type"):
+    return engine.run(f"SELECT table_name, column_name, {declared}, data_type, is_nullable = 'YES', column_default "
+                      f"FROM information_schema.columns WHERE table_schema = {schema}{_where_table(table)} "
+                      "ORDER BY table_name, ordinal_position")
+
+
 def _postgres(engine, table):
-    cols = engine.run("SELECT column_name, data_type, is_nullable, column_default FROM information_schema.columns "
-                      f"WHERE table_schema = current_schema() AND table_name = '{table}' ORDER BY ordinal_position")
-    key = engine.run("SELECT k.column_name FROM information_schema.table_constraints c "
-                     "JOIN information_schema.key_column_usage k ON k.constraint_name = c.constraint_name "
-                     "AND k.table_schema = c.table_schema AND k.table_name = c.table_name "
-                     f"WHERE c.constraint_type = 'PRIMARY KEY' AND c.table_schema = current_schema() "
-                     f"AND c.table_name = '{table}' ORDER BY k.ordinal_position")
-    return cols, key
+    cols = _information_schema(engine, "current_schema()", table)
+    keys = engine.run("SELECT c.table_name, k.column_name FROM information_schema.table_constraints c "
+                      "JOIN information_schema.key_column_usage k ON k.constraint_name = c.constraint_name "
+                      "AND k.table_schema = c.table_schema AND k.table_name = c.table_name "
+                      "WHERE c.constraint_type = 'PRIMARY KEY' AND c.table_schema = current_schema()"
+                      f"{_where_table(table, 'c.table_name')} ORDER BY c.table_name, k.ordinal_position")
+    return cols, _grouped(keys)
 
 
 def _mysql(engine, table):
-    cols = engine.run("SELECT column_name, column_type, is_nullable, column_default FROM information_schema.columns "
-                      f"WHERE table_schema = DATABASE() AND table_name = '{table}' ORDER BY ordinal_position")
-    key = engine.run("SELECT column_name FROM information_schema.key_column_usage WHERE table_schema = DATABASE() "
-                     f"AND table_name = '{table}' AND constraint_name = 'PRIMARY' ORDER BY ordinal_position")
-    return cols, key
+    cols = _information_schema(engine, "DATABASE()", table, declared="column_type")
+    keys = engine.run("SELECT table_name, column_name FROM information_schema.key_column_usage "
+                      f"WHERE table_schema = DATABASE() AND constraint_name = 'PRIMARY'{_where_table(table)} "
+                      "ORDER BY table_name, ordinal_position")
+    return cols, _grouped(keys)
 
 
 def _sqlite(engine, table):
-    info = engine.run(f"SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('{table}') ORDER BY cid")
-    cols = [(name, declared, "NO" if notnull or pk else "YES", default) for name, declared, notnull, default, pk in info]
-    key = [(name,) for name, _, _, _, pk in sorted(info, key=lambda r: r[4]) if pk]
-    return cols, key
+    names = [table] if table is not None else [n for (n,) in engine.run(
+        "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite_%'")]
+    cols, keys = [], {}
+    for name in names:
+        info = engine.run(f"SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('{name}') "
+                          "ORDER BY cid")
+        cols += [(name, c, declared, declared, not notnull, default) for c, declared, notnull, default, _ in info]
+        key = [c for c, _, _, _, pk in sorted(info, key=lambda r: r[4]) if pk]
+        if key:
+            keys[name.lower()] = key
+    return cols, keys
 
 
-_READERS = {"postgres": _postgres, "mysql": _mysql, "sqlite": _sqlite}
+def _duckdb(engine, table):
+    cols = _information_schema(engine, "current_schema()", table)
+    keys = {t.lower(): list(names) for t, names in engine.run(
+        "SELECT table_name, constraint_column_names FROM duckdb_constraints() "
+        f"WHERE constraint_type = 'PRIMARY KEY' AND schema_name = current_schema(){_where_table(table)}")}
+    return cols, keys
+
+
+_READERS = {"postgres": _postgres, "mysql": _mysql, "sqlite": _sqlite, "duckdb": _duckdb}
 
 
 def read_table(engine, dialect, table):
     """The table as the engine's catalogue describes it; None when the engine has no such table."""
-    cols, key = _READERS[dialect](engine, table)
+    cols, keys = _READERS[dialect](engine, table)
     if not cols:
         return None
     # A key column is never null, whether or not NOT NULL was written.
-    keyed = {k[0] for k in key}
-    return Table(columns=tuple(Column(name=c[0], kind=type_kind(c[1]), nullable=c[2] == "YES" and c[0] not in keyed,
-                                      default=default_value(c[3])) for c in cols),
-                 primary_key=tuple(k[0] for k in key))
+    key = keys.get(table.lower(), [])
+    return Table(columns=tuple(Column(name=c, kind=type_kind(declared), nullable=bool(nullable) and c not in key,
+                                      default=default_value(default)) for _, c, declared, _, nullable, default in cols),
+                 primary_key=tuple(key))
 
 
 def describe(table):
@@ -283,3 +337,87 @@ def catalogue(engine):
         raise ValueError(f"no catalogue query for {engine.dialect}")
     query = _POSTGRES_OBJECTS if engine.dialect == "postgres" else _SQLITE_OBJECTS
     return sorted(tuple(str(v) for v in row) for row in engine.run(query))
+
+
+# ---------------------------------------------------------------- the schema-wide catalogue of [[ddl]] cases
+# For each table and view its kind, its columns (name, type family, nullability) and its primary key, and the
+# indexes made with CREATE INDEX (name, table, uniqueness), on PostgreSQL, MariaDB, SQLite and DuckDB.
+
+# Type names by family; the first pattern that matches the lower-cased name wins.
+_FAMILIES = [
+    ("decimal", r"^(numeric|decimal)"),
+    ("float", r"^(double|real|float)"),
+    ("boolean", r"^bool"),
+    ("timestamp", r"^(timestamp|datetime)"),
+    ("date", r"^date$"),
+    ("time", r"^time"),
+    ("integer", r"^(tinyint|smallint|mediumint|int|integer|bigint|hugeint|int2|int4|int8|serial|bigserial)"),
+    ("text", r"^(varchar|character varying|character|char|nvarchar|text|string|tinytext|mediumtext|longtext|clob)"),
+    ("binary", r"^(blob|bytea|binary|varbinary)"),
+]
+
+
+def type_family(name):
+    t = (name or "").strip().lower()
+    for family, pattern in _FAMILIES:
+        if re.match(pattern, t):
+            return family
+    return t or "none"
+
+
+_KIND_QUERIES = {
+    "postgres": "SELECT table_name, CASE table_type WHEN 'VIEW' THEN 'view' ELSE 'table' END "
+                "FROM information_schema.tables WHERE table_schema = current_schema()",
+    # MariaDB files a unique index as a UNIQUE constraint too, so only the indexes of foreign keys are left out: a
+    # case compares UNIQUE only through CREATE UNIQUE INDEX.
+    "mysql": "SELECT table_name, CASE table_type WHEN 'VIEW' THEN 'view' ELSE 'table' END "
+             "FROM information_schema.tables WHERE table_schema = database()",
+    "sqlite": "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite_%'",
+    "duckdb": "SELECT table_name, CASE table_type WHEN 'VIEW' THEN 'view' ELSE 'table' END "
+              "FROM information_schema.tables WHERE table_schema = current_schema()",
+}
+
+_INDEX_QUERIES = {
+    # (index, table, unique) of the indexes no constraint made.
+    "postgres": "SELECT i.relname, t.relname, x.indisunique FROM pg_index x "
+                "JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid "
+                "JOIN pg_namespace s ON s.oid = t.relnamespace "
+                "WHERE s.nspname = current_schema() AND NOT EXISTS "
+                "(SELECT 1 FROM pg_constraint c WHERE c.conindid = x.indexrelid)",
+    "mysql": "SELECT DISTINCT s.index_name, s.table_name, s.non_unique = 0 FROM information_schema.statistics s "
+             "WHERE s.table_schema = database() AND s.index_name <> 'PRIMARY' AND NOT EXISTS "
+             "(SELECT 1 FROM information_schema.table_constraints c WHERE c.table_schema = s.table_schema "
+             "AND c.table_name = s.table_name AND c.constraint_name = s.index_name "
+             "AND c.constraint_type = 'FOREIGN KEY')",
+    "duckdb": "SELECT index_name, table_name, is_unique FROM duckdb_indexes() WHERE schema_name = current_schema()",
+}
+
+
+def _sqlite_indexes(engine, tables):
+    out = set()
+    for name in tables:
+        for index, unique, origin in engine.run(f"SELECT name, \"unique\", origin FROM pragma_index_list('{name}')"):
+            if origin == "c":
+                out.add((index.lower(), name.lower(), bool(unique)))
+    return out
+
+
+def read_catalog(engine):
+    """The schema of the engine's database as {"relations": {name: relation}, "indexes": set}."""
+    dialect = engine.dialect
+    kinds = dict(engine.run(_KIND_QUERIES[dialect]))
+    cols, keys = _READERS[dialect](engine, None)
+    if dialect == "sqlite":
+        indexes = _sqlite_indexes(engine, kinds)
+    else:
+        indexes = {(n.lower(), t.lower(), bool(u)) for n, t, u in engine.run(_INDEX_QUERIES[dialect])}
+    by_table = _grouped([(t, (c, base, nullable)) for t, c, _, base, nullable, _ in cols])
+    relations = {}
+    for name, kind in kinds.items():
+        n = name.lower()
+        key = tuple(k.lower() for k in keys.get(n, []))
+        # A key column never holds NULL, whether or not the engine says so (SQLite does not).
+        columns = tuple((c.lower(), type_family(base), bool(nullable) and c.lower() not in key)
+                        for c, base, nullable in by_table.get(n, []))
+        relations[n] = {"kind": kind, "columns": columns, "primary_key": key}
+    return {"relations": relations, "indexes": indexes}

@@ -16,11 +16,10 @@ What fails today is recorded in cases/expected_effects.tsv by `manage.py refresh
 """
 import dataclasses
 import os
-import tomllib
 
 from . import schema
 from .base import EngineError
-from .cases import ALLOWED, CASES_DIR, CaseError
+from .cases import CASES_DIR, CaseError, load_blocks, load_reasons, write_reasons
 from .harness import CheckFailure, reason_for_transpile_error
 from .rows import compare, format_rows, orders_rows
 
@@ -83,23 +82,7 @@ def _from_table(entry, origin):
 
 
 def load_effects(cases_dir=CASES_DIR):
-    out, seen = [], {}
-    for name in sorted(os.listdir(cases_dir)):
-        if not name.endswith(".toml") or name == os.path.basename(ALLOWED):
-            continue
-        path = os.path.join(cases_dir, name)
-        with open(path, "rb") as f:
-            try:
-                data = tomllib.load(f)
-            except tomllib.TOMLDecodeError as e:
-                raise CaseError(f"{name}: {e}") from None
-        for entry in data.get("effect", []):
-            for case in _from_table(entry, name):
-                if case.test_id in seen:
-                    raise CaseError(f"effect {case.id!r} is defined in {seen[case.test_id]} and in {name}")
-                seen[case.test_id] = name
-                out.append(case)
-    return out
+    return load_blocks("effect", _from_table, "effect", cases_dir)
 
 
 HEADER = ("# Effect cases that fail today, with what they wait for: test id, reason (tab-separated).\n"
@@ -108,26 +91,11 @@ HEADER = ("# Effect cases that fail today, with what they wait for: test id, rea
 
 def load_expected_effects(path=EXPECTED_EFFECTS):
     """{test id: reason}"""
-    out = {}
-    if not os.path.exists(path):
-        return out
-    with open(path, encoding="utf-8") as f:
-        for n, line in enumerate(f, 1):
-            line = line.rstrip("\n")
-            if not line or line.startswith("#"):
-                continue
-            parts = line.split("\t")
-            if len(parts) != 2 or not all(parts):
-                raise CaseError(f"expected_effects.tsv line {n}: want test id and reason, tab-separated")
-            out[parts[0]] = parts[1]
-    return out
+    return load_reasons(path, "expected_effects.tsv")
 
 
 def write_expected_effects(failures, path=EXPECTED_EFFECTS):
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(HEADER)
-        for test_id, reason in sorted(failures.items()):
-            f.write(f"{test_id}\t{reason}\n")
+    write_reasons(failures, path, HEADER)
 
 
 def _error_text(error):
