@@ -332,6 +332,7 @@ TEST(CreateTableDepth, DeepInputEndsInTheEngineError) {
       {D::Generic, "CREATE TABLE t (a INT, CHECK (" + repeat("(", n) + "a" + repeat(")", n) + "))"},
       {D::Generic, "CREATE TABLE t AS " + repeat("(", n) + "SELECT 1" + repeat(")", n)},
       {D::ClickHouse, repeat("CREATE TABLE t (a UInt8, PROJECTION p (", n) + "SELECT 1" + repeat("))", n)},
+      {D::Hive, "SELECT TRANSFORM(a) USING 'cat' AS (" + repeat("UNIQUE (", n) + "x" + repeat(")", n) + ")"},
   };
   for (const auto& entry : deep) {
     const D dialect = entry.first;
