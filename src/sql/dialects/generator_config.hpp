@@ -635,6 +635,10 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, mysql_table_options, true)                                         \
   X(bool, comment_table_option, false)                                       \
   X(bool, table_options_on_new_lines, false)                                 \
+  /* WITHOUT ROWID and STRICT after the column list */                       \
+  X(bool, rowid_table_options, false)                                        \
+  /* PRIMARY KEY (...) INCLUDE (...): covering columns of a key's index */   \
+  X(bool, key_include_columns, true)                                         \
   X(bool, temporary_table_using_parquet, false)                              \
   X(bool, create_index_on_table, false)                                      \
   X(bool, alter_table_modifier, true)                                        \

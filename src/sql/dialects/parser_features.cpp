@@ -40,6 +40,7 @@ const std::vector<Row>& rows() {
       {&F::partition_kind_lists, true, {D::Doris, D::StarRocks}},
       {&F::row_access_policies, true, {D::Snowflake}},
       {&F::key_model_clauses, true, {D::Doris, D::StarRocks}},
+      {&F::rowid_table_options, true, {D::SQLite}},
       // statements
       {&F::settings_and_format_clauses, true, {D::ClickHouse}},
       {&F::parallel_with, true, {D::ClickHouse}},

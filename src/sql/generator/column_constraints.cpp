@@ -213,7 +213,8 @@ GenStatus Generator::visit_PrimaryKey(const PrimaryKey& p) {
   }
   QL_GEN_TRY(write_parenthesized_nonempty(p.expressions));
   if (p.include) {
-    sp();
+    // The index parameters open each of their clauses with their own blank.
+    if (!p.include->is(Kind::IndexParameters)) sp();
     QL_GEN_TRY(generate_subexpression(*p.include));
   }
   return write_option_run(p.options);

@@ -322,6 +322,16 @@ GenStatus Generator::write_table_properties_node(const Properties& p, bool late)
   return generate_options_list(p.expressions);
 }
 
+namespace {
+
+// WITHOUT ROWID and STRICT: storage choices only some engines know; elsewhere nothing stands for them.
+bool is_rowid_table_option(const Expression& p) {
+  const Var* v = p.get_if<Kind::Var>();
+  return v && (v->this_ == "WITHOUT ROWID" || v->this_ == "STRICT");
+}
+
+}  // namespace
+
 GenStatus Generator::generate_create_table_tail(const CreateTable& t) {
   const char* s = config_->pretty ? "\n" : " ";
   if (t.on_property) {
@@ -405,8 +415,16 @@ GenStatus Generator::generate_create_table_tail(const CreateTable& t) {
     }
   }
   const bool hold_comments = comment_late && t.as_select;
+  bool after_rowid_option = false;
   for (const Expression& p : t.properties) {
     if (p.is(Kind::SchemaCommentProperty) && (!comment_late || hold_comments)) continue;
+    const bool rowid_option = is_rowid_table_option(p);
+    if (rowid_option && !facts_->rowid_table_options) continue;
+    // Primary and secondary index items of the table's options: where the target has no such
+    // items, its own key constraints stand for them.
+    if (p.is(Kind::Index) && !facts_->teradata_table_options) continue;
+    if (rowid_option && after_rowid_option) output += ',';
+    after_rowid_option = rowid_option;
     output += s;
     if (const auto* props = p.get_if<Kind::Properties>()) {
       QL_GEN_TRY(write_table_properties_node(*props, false));

@@ -283,16 +283,21 @@ GenStatus Generator::visit_IndexParameters(const IndexParameters& p) {
     sp();
     QL_GEN_TRY(generate_subexpression(*p.where_));
   }
+  // A list of several stands in one tuple, whose items the clause's own parentheses hold.
+  auto bare_list = [this](const Expression& e) -> GenStatus {
+    if (const Tuple* t = e.get_if<Kind::Tuple>()) return expressions(t->expressions);
+    return generate_subexpression(e);
+  };
   if (p.include) {
     sp_kw("INCLUDE");
     output += " (";
-    QL_GEN_TRY(generate_subexpression(*p.include));
+    QL_GEN_TRY(bare_list(*p.include));
     output += ')';
   }
   if (p.with_storage) {
     sp_kw("WITH");
     output += " (";
-    QL_GEN_TRY(generate_subexpression(*p.with_storage));
+    QL_GEN_TRY(bare_list(*p.with_storage));
     output += ')';
   }
   if (p.tablespace) {

@@ -880,6 +880,13 @@ GenStatus Generator::visit_AnalyzeWith(const AnalyzeWith& w) {
   return expressions(w.expressions);
 }
 
+// A procedure's WITH option list has the shape of ANALYZE's.
+GenStatus Generator::visit_WithProcedureOptions(const WithProcedureOptions& w) {
+  kw("WITH");
+  sp();
+  return expressions(w.expressions);
+}
+
 // ---------------------------------------------------------------- partition actions
 
 GenStatus Generator::visit_AddPartition(const AddPartition& a) {

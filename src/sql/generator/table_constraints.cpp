@@ -178,7 +178,7 @@ GenStatus Generator::generate_table_constraint(const TableConstraint& c) {
     QL_GEN_TRY(key_head("PRIMARY KEY", n, pk->modifiers));
     QL_GEN_TRY(key_name_after(n));
     QL_GEN_TRY(write_key_part_list(pk->columns));
-    if (!pk->include_columns.empty()) {
+    if (!pk->include_columns.empty() && facts_->key_include_columns) {
       sp_kw("INCLUDE");
       QL_GEN_TRY(write_identifier_list(pk->include_columns));
     }

@@ -38,7 +38,7 @@ Result<std::optional<std::optional<Expression>>> Parser::parse_clickhouse_option
       skip();
       match(TokenType::Key);
       if (check(TokenType::LParen)) {
-        QL_TRY(pk, parse_primary_key_clause());
+        QL_TRY(pk, parse_primary_key_clause(false, true));
         return node(std::move(pk));
       }
       auto first = parse_and();
@@ -355,21 +355,71 @@ Result<Expression> Parser::parse_clickhouse_order_by() {
 }
 
 // PRIMARY KEY [ASC | DESC] [name] ( items ) options, at the table level.
-Result<Expression> Parser::parse_primary_key_clause() {
-  if (!match(TokenType::Asc)) match(TokenType::Desc);
+// After PRIMARY KEY. Without a parenthesis it is the column form unless a table-level key is
+// required; a key list is optional only where columns_optional says so.
+Result<Expression> Parser::parse_primary_key_clause(bool columns_optional, bool table_level) {
+  const bool desc = !match(TokenType::Asc) && match(TokenType::Desc);
   PrimaryKey pk;
   if ((check(TokenType::Identifier) || check(TokenType::Var)) && check_next(TokenType::LParen)) {
     QL_TRY(name, try_parse_identifier());
     if (name) pk.this_ = std::move(*name);
   }
-  if (!match(TokenType::LParen)) return fail<Msg::expected_primary_key_list>();
-  do {
-    QL_TRY(item, parse_primary_key_item());
-    if (item) pk.expressions.push_back(std::move(*item));
-  } while (match(TokenType::Comma));
-  QL_TRY_VOID(expect(TokenType::RParen));
+  if (match(TokenType::LParen)) {
+    do {
+      QL_TRY(item, parse_primary_key_item());
+      if (item) pk.expressions.push_back(std::move(*item));
+    } while (match(TokenType::Comma));
+    QL_TRY_VOID(expect(TokenType::RParen));
+  } else if (!table_level) {
+    PrimaryKeyColumnConstraint c;
+    if (desc) c.desc = ddl::boolean(true);
+    c.options = parse_key_constraint_options();
+    return Expression::make<Kind::PrimaryKeyColumnConstraint>(std::move(c));
+  } else if (!columns_optional) {
+    return fail<Msg::expected_primary_key_list>();
+  }
+  QL_TRY_ASSIGN(pk.include, parse_primary_key_index_parameters());
   pk.options = parse_key_constraint_options();
   return Expression::make<Kind::PrimaryKey>(std::move(pk));
+}
+
+// INCLUDE (cols), WITH (storage parameters) and USING INDEX TABLESPACE name, each at most once in
+// that order; nothing when none of them is written.
+Result<std::optional<Expression>> Parser::parse_primary_key_index_parameters() {
+  auto list = [](std::vector<Expression> items) {
+    if (items.size() == 1) return std::move(items.front());
+    Tuple t;
+    t.expressions = std::move(items);
+    return Expression::make<Kind::Tuple>(std::move(t));
+  };
+  IndexParameters p;
+  bool any = false;
+  if (match_identifier_word("INCLUDE")) {
+    any = true;
+    QL_TRY(names, parse_parenthesised_names());
+    std::vector<Expression> columns;
+    for (Identifier& name : names) columns.push_back(ddl::identifier_node(std::move(name)));
+    p.include = list(std::move(columns));
+  }
+  if (check_seq({TokenType::With, TokenType::LParen})) {
+    any = true;
+    skip(2);
+    std::vector<Expression> parameters;
+    do {
+      QL_TRY(parameter, parse_expression());
+      parameters.push_back(std::move(parameter));
+    } while (match(TokenType::Comma));
+    QL_TRY_VOID(expect(TokenType::RParen));
+    p.with_storage = list(std::move(parameters));
+  }
+  if (check_seq({TokenType::Using, TokenType::Index}) && check_word_at(2, "TABLESPACE")) {
+    any = true;
+    skip(3);
+    QL_TRY(space, parse_name_token());
+    p.tablespace = ddl::identifier_node(std::move(space));
+  }
+  if (!any) return std::nullopt;
+  return std::optional<Expression>(Expression::make<Kind::IndexParameters>(std::move(p)));
 }
 
 Result<std::optional<Expression>> Parser::parse_primary_key_item() {

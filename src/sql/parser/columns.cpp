@@ -589,4 +589,166 @@ Result<std::vector<Expression>> Parser::parse_tag_list() {
   return tags;
 }
 
+// ------------------------------------------------------------------ column specs
+
+// The type of a column spec, if one stands here: words that start a column option are no type,
+// and a type that does not read leaves the cursor where it was.
+std::optional<DataType> Parser::try_parse_column_type() {
+  if (at_end()) return std::nullopt;
+  const bool name_token = check(TokenType::Identifier) || check(TokenType::Var);
+  if (!name_token && !is_non_reserved_keyword()) return std::nullopt;
+  if (name_token && check_name_word("PATH")) return std::nullopt;
+  if (features_.typeless_column_expressions &&
+      (check_name_word("ALIAS") || check_name_word("EPHEMERAL") || check(TokenType::Materialized)))
+    return std::nullopt;
+  Backtrack mark(*this);
+  auto type = parse_data_type();
+  if (!type) return std::nullopt;
+  mark.commit();
+  return std::move(type).value();
+}
+
+// One column constraint of a column spec, as an expression node; nothing when none starts here.
+Result<std::optional<Expression>> Parser::parse_column_constraint_node() {
+  if (at_end()) return std::nullopt;
+  if (check(TokenType::Constraint)) {
+    Backtrack mark(*this);
+    skip();
+    QL_TRY(name, try_parse_identifier());
+    if (!name) return std::nullopt;
+    QL_TRY(inner, parse_column_constraint_node());
+    if (!inner) return std::nullopt;
+    mark.commit();
+    return inner;
+  }
+  if (check(TokenType::PrimaryKey) && check_next(TokenType::Key)) {
+    skip(2);
+    return found(parse_primary_key_clause(false, false));
+  }
+  if (check(TokenType::AutoIncrement) || check_name_word("AUTO_INCREMENT") || check_name_word("AUTOINCREMENT")) {
+    skip();
+    return std::optional<Expression>(Expression::make<Kind::AutoIncrementColumnConstraint>(AutoIncrementColumnConstraint{}));
+  }
+  if (check_name_word("PATH")) {
+    skip();
+    PathColumnConstraint p;
+    QL_TRY_ASSIGN(p.this_, parse_primary());
+    return std::optional<Expression>(Expression::make<Kind::PathColumnConstraint>(std::move(p)));
+  }
+  // Kept by no field of a column spec: read so the spec goes on after them.
+  if (check_seq({TokenType::Comment, TokenType::String})) {
+    skip(2);
+    return std::optional<Expression>(Expression::make<Kind::CommentColumnConstraint>(CommentColumnConstraint{}));
+  }
+  if (match(TokenType::Collate)) {
+    QL_TRY(collation, parse_collation_name());
+    return std::optional<Expression>(ddl::identifier_node(std::move(collation)));
+  }
+  return parse_constraint_expression();
+}
+
+// name [type] constraints and, where the dialect has them, the MATERIALIZED, ALIAS, EPHEMERAL,
+// CODEC and TTL options; nothing when the element does not start with a name.
+Result<std::optional<Expression>> Parser::parse_column_spec() {
+  QL_TRY(value, parse_simple_value());
+  if (!value) return std::nullopt;
+  ColumnDef c;
+  if (Identifier* id = value->get_if<Kind::Identifier>()) {
+    c.name = std::move(*id);
+  } else if (Column* col = value->get_if<Kind::Column>()) {
+    c.name = std::move(col->name);
+  } else if (const Var* v = value->get_if<Kind::Var>()) {
+    c.name = ident(v->this_);
+  } else {
+    return std::nullopt;
+  }
+  // Before the type: the type reader would take FOR for a type name.
+  if (check_word("FOR") && check_word_at(1, "ORDINALITY")) {
+    skip(2);
+    c.data_type = DataType(DataType::Unknown{});
+    return std::optional<Expression>(Expression::make<Kind::ColumnDef>(std::move(c)));
+  }
+  std::optional<DataType> type = try_parse_column_type();
+  c.data_type = type ? std::move(*type) : DataType(DataType::Unknown{});
+  for (;;) {
+    QL_TRY(node, parse_column_constraint_node());
+    if (node) {
+      add_column_spec_constraint(c, std::move(*node));
+      continue;
+    }
+    if (!features_.typeless_column_expressions) break;
+    if (check(TokenType::Materialized) && !check_next(TokenType::View)) {
+      skip();
+      QL_TRY_ASSIGN(c.materialized_expr, parse_or());
+    } else if (check_name_word("ALIAS")) {
+      skip();
+      QL_TRY_ASSIGN(c.alias_expr, parse_or());
+    } else if (check_name_word("EPHEMERAL")) {
+      skip();
+      const bool bare = at_end() || check(TokenType::RParen) || check(TokenType::Comma) ||
+                        check(TokenType::Comment) || check_name_word("CODEC") || check_name_word("TTL");
+      if (bare) {
+        c.ephemeral.emplace();
+      } else {
+        QL_TRY(e, try_parse_bitwise_or());
+        c.ephemeral = std::optional<Expression>(e ? std::move(*e) : Expression::make<Kind::Null>());
+      }
+    } else if (check_name_word("CODEC")) {
+      skip();
+      QL_TRY_VOID(expect(TokenType::LParen));
+      const std::size_t from = position_;
+      std::size_t depth = 1;
+      while (!at_end()) {
+        if (check(TokenType::LParen)) ++depth;
+        if (check(TokenType::RParen) && --depth == 0) break;
+        skip();
+      }
+      c.codec = parser::join_token_texts(tokens_, from, position_);
+      QL_TRY_VOID(expect(TokenType::RParen));
+    } else if (check_name_word("TTL")) {
+      skip();
+      QL_TRY_ASSIGN(c.ttl_expr, parse_expression());
+    } else {
+      break;
+    }
+  }
+  return std::optional<Expression>(Expression::make<Kind::ColumnDef>(std::move(c)));
+}
+
+// What a constraint node of a column spec sets in its record; kinds the record has no field for
+// are dropped.
+void Parser::add_column_spec_constraint(ColumnDef& c, Expression node) {
+  switch (node.kind()) {
+    case Kind::NotNullColumnConstraint:
+      if (node.get<Kind::NotNullColumnConstraint>().allow_null) return;
+      c.nullable = false;
+      c.constraints.push_back(ColumnConstraint(ColumnConstraint::NotNull{}));
+      return;
+    case Kind::PrimaryKeyColumnConstraint:
+    case Kind::PrimaryKey:
+      c.primary_key = true;
+      c.constraints.push_back(ColumnConstraint(ColumnConstraint::PrimaryKey{}));
+      return;
+    case Kind::UniqueColumnConstraint:
+      c.unique = true;
+      c.constraints.push_back(ColumnConstraint(ColumnConstraint::Unique{}));
+      return;
+    case Kind::AutoIncrementColumnConstraint: c.auto_increment = true; return;
+    case Kind::DefaultColumnConstraint: {
+      Expression value = std::move(node.get<Kind::DefaultColumnConstraint>().this_);
+      c.default_ = value.clone();
+      c.constraints.push_back(ColumnConstraint(ColumnConstraint::Default{std::move(value)}));
+      return;
+    }
+    case Kind::CheckColumnConstraint:
+      c.constraints.push_back(ColumnConstraint(ColumnConstraint::Check{std::move(node.get<Kind::CheckColumnConstraint>().this_)}));
+      return;
+    case Kind::PathColumnConstraint:
+      c.constraints.push_back(ColumnConstraint(ColumnConstraint::Path{std::move(node.get<Kind::PathColumnConstraint>().this_)}));
+      ddl::add(c, ColumnConstraintKind::Path);
+      return;
+    default: return;
+  }
+}
+
 }  // namespace vernatic

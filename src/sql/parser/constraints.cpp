@@ -647,4 +647,128 @@ Result<ColumnDef> Parser::parse_partition_of_column() {
   return c;
 }
 
+// ------------------------------------------------------------------ constraints as expressions
+
+// The constraints of the generic column-spec lists, each one expression node.
+
+// An element that may start with CONSTRAINT name; nothing when no name follows CONSTRAINT.
+Result<std::optional<Expression>> Parser::parse_named_constraint() {
+  if (at_end() || !check(TokenType::Constraint)) return parse_constraint_expression();
+  skip();
+  QL_TRY(name, try_parse_identifier());
+  if (!name) return std::nullopt;
+  Constraint c;
+  c.this_ = std::move(*name);
+  QL_TRY_ASSIGN(c.expressions, parse_constraint_list());
+  return std::optional<Expression>(Expression::make<Kind::Constraint>(std::move(c)));
+}
+
+Result<std::vector<Expression>> Parser::parse_constraint_list() {
+  std::vector<Expression> out;
+  for (;;) {
+    QL_TRY(c, parse_constraint_expression());
+    if (!c) return out;
+    out.push_back(std::move(*c));
+  }
+}
+
+// The first words choose the constraint; nothing, and nothing consumed, when none starts here.
+Result<std::optional<Expression>> Parser::parse_constraint_expression() {
+  if (at_end()) return std::nullopt;
+  if (check_seq({TokenType::PrimaryKey, TokenType::Key})) {
+    skip(2);
+    return found(parse_primary_key_clause(false, false));
+  }
+  if (match(TokenType::Unique)) return found(parse_unique_constraint());
+  if (check_seq({TokenType::ForeignKey, TokenType::Key})) {
+    Backtrack mark(*this);
+    skip(2);
+    std::optional<Expression> fk = parse_foreign_key();
+    if (fk) mark.commit();
+    return fk;
+  }
+  if (check(TokenType::References)) return parse_reference_actions();
+  if (match(TokenType::Check)) {
+    CheckColumnConstraint c;
+    QL_TRY_ASSIGN(c.this_, parse_parenthesised_condition());
+    return std::optional<Expression>(Expression::make<Kind::CheckColumnConstraint>(std::move(c)));
+  }
+  if (check_seq({TokenType::Not, TokenType::Null})) {
+    skip(2);
+    return std::optional<Expression>(Expression::make<Kind::NotNullColumnConstraint>(NotNullColumnConstraint{}));
+  }
+  if (match(TokenType::Null)) {
+    NotNullColumnConstraint n;
+    n.allow_null = ddl::boolean(true);
+    return std::optional<Expression>(Expression::make<Kind::NotNullColumnConstraint>(std::move(n)));
+  }
+  if (match(TokenType::Default)) {
+    DefaultColumnConstraint d;
+    QL_TRY_ASSIGN(d.this_, parse_bitwise_or());
+    if (match(TokenType::For)) QL_TRY_ASSIGN(d.for_column, parse_name_token());
+    return std::optional<Expression>(Expression::make<Kind::DefaultColumnConstraint>(std::move(d)));
+  }
+  return std::nullopt;
+}
+
+// After UNIQUE: [INDEX | KEY] [NULLS NOT DISTINCT] [name] [(elements)] [USING method].
+Result<Expression> Parser::parse_unique_constraint() {
+  UniqueColumnConstraint u;
+  if (check_word("INDEX") || check_word("KEY")) skip();
+  if (check_word("NULLS") && check_word_at(1, "NOT") && check_word_at(2, "DISTINCT")) {
+    skip(3);
+    u.nulls = ddl::boolean(true);
+  }
+  QL_TRY(name, try_parse_identifier());
+  // The element list may hold further UNIQUE constraints, so it counts against the nesting limit.
+  QL_TRY_ASSIGN(u.this_, nested([this, &name] { return parse_column_spec_list(std::move(name)); }));
+  if (match(TokenType::Using)) {
+    std::string method = "USING";
+    if (!at_end()) method = take_text();
+    u.index_type = ddl::var(std::move(method));
+  }
+  return Expression::make<Kind::UniqueColumnConstraint>(std::move(u));
+}
+
+// After FOREIGN KEY: only NO ACTION has this form; nothing is consumed otherwise.
+std::optional<Expression> Parser::parse_foreign_key() {
+  if (!(check_word("NO") && check_word_at(1, "ACTION"))) return std::nullopt;
+  skip(2);
+  return Expression::make<Kind::ForeignKey>(ForeignKey{});
+}
+
+// REFERENCES t [(cols)] [ON DELETE | UPDATE action ...] [MATCH kind], the actions kept as texts.
+Result<std::optional<Expression>> Parser::parse_reference_actions() {
+  if (at_end() || !check(TokenType::References)) return std::nullopt;
+  skip();
+  if (at_end() || !(check_name_like() || is_non_reserved_keyword())) return fail<Msg::expected_table_after_references>();
+  Reference r;
+  QL_TRY(table, parse_table_name());
+  r.this_ = ddl::table_node(std::move(table));
+  if (match(TokenType::LParen)) {
+    QL_TRY(names, parse_dotted_name());
+    for (Identifier& name : names) r.expressions.push_back(ddl::identifier_node(std::move(name)));
+    QL_TRY_VOID(expect(TokenType::RParen));
+  }
+  while (match(TokenType::On)) {
+    if (at_end() || !(check(TokenType::Delete) || check(TokenType::Update))) break;
+    const std::string event = check(TokenType::Delete) ? "DELETE" : "UPDATE";
+    skip();
+    std::string action;
+    if (check_word("NO") && check_word_at(1, "ACTION")) action = "NO ACTION";
+    else if (check_word("SET") && check_word_at(1, "NULL")) action = "SET NULL";
+    else if (check_word("SET") && check_word_at(1, "DEFAULT")) action = "SET DEFAULT";
+    else if (check(TokenType::Cascade)) action = "CASCADE";
+    else if (check(TokenType::Restrict)) action = "RESTRICT";
+    if (action.empty()) continue;
+    skip(action.find(' ') == std::string::npos ? 1 : 2);
+    r.options.push_back(ddl::identifier_node(ident("ON " + event + " " + action)));
+  }
+  if (match(TokenType::Match)) {
+    if (check(TokenType::Full) || check_name_word("FULL") || check_name_word("PARTIAL") || check_name_word("SIMPLE"))
+      r.options.push_back(ddl::identifier_node(ident("MATCH " + upper(take_text()))));
+  }
+  return std::optional<Expression>(Expression::make<Kind::Reference>(std::move(r)));
+}
+
 }  // namespace vernatic

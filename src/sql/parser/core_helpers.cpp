@@ -327,7 +327,11 @@ Result<std::optional<Expression>> Parser::parse_xmltable() {
   if (match_word("COLUMNS")) {
     while (match(TokenType::Comma)) {
     }
-    if (!at_end() && !check(TokenType::RParen)) return unbuilt<Msg::column_definitions>();
+    do {
+      QL_TRY(column, parse_column_spec());
+      if (!column) break;
+      x.columns.push_back(std::move(*column));
+    } while (match(TokenType::Comma));
   }
   return std::optional<Expression>(Expression::make<Kind::XMLTable>(std::move(x)));
 }
@@ -424,11 +428,16 @@ Result<std::optional<Expression>> Parser::parse_json_column_def() {
 Result<std::optional<Expression>> Parser::parse_column_spec_list(std::optional<Expression> name) {
   if (!check(TokenType::LParen) || check_at(1, TokenType::Select) || check_at(1, TokenType::With)) return name;
   skip();
-  // Column definitions and constraints need the table definition rules, not built yet.
-  if (!check(TokenType::RParen)) return unbuilt<Msg::column_definitions>();
-  skip();
   Schema s;
   s.this_ = std::move(name);
+  while (!check(TokenType::RParen)) {
+    QL_TRY(element, parse_named_constraint());
+    if (!element) QL_TRY_ASSIGN(element, parse_column_spec());
+    if (!element) break;
+    s.expressions.push_back(std::move(*element));
+    if (!match(TokenType::Comma)) break;
+  }
+  QL_TRY_VOID(expect(TokenType::RParen));
   return std::optional<Expression>(Expression::make<Kind::Schema>(std::move(s)));
 }
 

@@ -31,6 +31,33 @@ Expression unwrap_parenthesised_query(Expression e, bool& parenthesised) {
   return e;
 }
 
+// One option's pieces as one text: no blank around "=", after "(" or ".", nor before ")" or ",".
+std::string join_option_pieces(const std::vector<std::pair<std::string, TokenType>>& pieces) {
+  std::string out;
+  std::optional<TokenType> previous;
+  for (const auto& [text, type] : pieces) {
+    const bool tight = out.empty() ||
+                       (previous && (*previous == TokenType::Dot || *previous == TokenType::LParen ||
+                                     *previous == TokenType::Eq)) ||
+                       type == TokenType::Dot || type == TokenType::LParen || type == TokenType::RParen ||
+                       type == TokenType::Comma || type == TokenType::Eq;
+    if (!tight) out += ' ';
+    out += text;
+    previous = type;
+  }
+  return out;
+}
+
+// A value word after which a parenthesis opens the column list rather than continuing the option.
+bool ends_option_value(std::string_view word) {
+  static constexpr std::string_view words[] = {"ON",      "OFF",     "NEVER",   "BYTES",   "ALWAYS",   "KBYTES",
+                                               "DEFAULT", "MINIMUM", "MAXIMUM", "PERCENT", "KILOBYTES"};
+  for (std::string_view w : words) {
+    if (parser::eq_word(word, w)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Result<Expression> Parser::parse_create_table(bool or_replace, bool temporary, std::vector<std::string> leading_comments,
@@ -63,8 +90,58 @@ Result<Expression> Parser::parse_create_table(bool or_replace, bool temporary, s
     t.uuid = std::move(text);
   }
   QL_TRY_ASSIGN(t.on_cluster, parse_on_cluster());
-  if (features_.volatile_table_kinds && check(TokenType::Comma)) return unbuilt<Msg::table_option>("Teradata");
+  if (features_.volatile_table_kinds && match(TokenType::Comma)) t.teradata_post_name_options = parse_post_name_options();
   return parse_create_table_forms(std::move(t), form);
+}
+
+// FALLBACK, NO JOURNAL, CHECKSUM = DEFAULT, ... between the name and the column list (after the
+// first comma), each kept as written; never fails. Only a parenthesis can end the list, since
+// an option's value may itself hold one.
+std::vector<std::string> Parser::parse_post_name_options() {
+  std::vector<std::string> options;
+  std::vector<std::pair<std::string, TokenType>> pieces;
+  std::size_t depth = 0;
+  bool equals = false;
+  auto finish = [&] {
+    std::string text = join_option_pieces(pieces);
+    if (!text.empty()) options.push_back(std::move(text));
+    pieces.clear();
+    depth = 0;
+    equals = false;
+  };
+  while (!at_end()) {
+    if (check(TokenType::LParen) && depth == 0) {
+      if (!equals) break;
+      if (!pieces.empty()) {
+        const auto& [last_text, last_type] = pieces.back();
+        if (last_type == TokenType::String || last_type == TokenType::Number || ends_option_value(last_text)) break;
+      }
+    }
+    const Token& token = peek();
+    const TokenType type = token.token_type;
+    std::string text = token.text;
+    skip();
+    if (type == TokenType::LParen) {
+      ++depth;
+    } else if (type == TokenType::RParen) {
+      if (depth > 0 && --depth == 0) equals = false;
+    } else if (type == TokenType::Comma && depth == 0) {
+      finish();
+      continue;
+    } else if (type == TokenType::Eq && depth == 0) {
+      equals = true;
+    }
+    if (type == TokenType::String) {
+      pieces.emplace_back("'" + text + "'", type);
+    } else if (type == TokenType::QuotedIdentifier) {
+      pieces.emplace_back("\"" + text + "\"", type);
+    } else {
+      const bool percent_word = type == TokenType::Percent && parser::eq_word(text, "PERCENT");
+      pieces.emplace_back(std::move(text), percent_word ? TokenType::Identifier : type);
+    }
+  }
+  finish();
+  return options;
 }
 
 // The forms after the head, in their fixed order; the first that matches reads the rest.
@@ -149,8 +226,10 @@ Result<Expression> Parser::parse_create_table_body(CreateTable t, TableForm form
     t.as_select_parenthesized = true;
     return make_create_table(std::move(t));
   }
+  // An option after the name may have taken the parenthesis, or none followed it.
+  const bool options_only = !t.teradata_post_name_options.empty() && !check(TokenType::LParen);
   const bool no_columns = check(TokenType::Partition) || check(TokenType::PartitionBy) || check(TokenType::Cluster) ||
-                          check_name_word("OPTIONS") || check(TokenType::As);
+                          check_name_word("OPTIONS") || check(TokenType::As) || options_only;
   if (!no_columns) {
     QL_TRY_VOID(expect(TokenType::LParen));
     const bool names_only =

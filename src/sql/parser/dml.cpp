@@ -711,7 +711,10 @@ Result<Expression> Parser::parse_replace() {
   }
   if (features_.replace_table_statements) {
     // REPLACE [TEMPORARY] TABLE belongs to the table rules.
-    if (check(TokenType::Table) || check(TokenType::Temporary)) return unbuilt<Msg::statement>("REPLACE TABLE");
+    if (check(TokenType::Table) || check(TokenType::Temporary)) {
+      const bool temporary = match(TokenType::Temporary);
+      return parse_create_table(true, temporary, std::move(leading), std::nullopt);
+    }
     if (check(TokenType::Dictionary) || check_identifier_word("DICTIONARY")) {
       std::string text = "REPLACE";
       while (!at_end() && !check(TokenType::Semicolon)) {

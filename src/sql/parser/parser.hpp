@@ -1188,6 +1188,9 @@ class Parser {
   Result<Expression> parse_create_table(bool or_replace, bool temporary, std::vector<std::string> leading_comments,
                                         std::optional<std::string> kind);
   Result<ColumnDef> parse_column_definition();
+  // The elements of a generic column-spec list: a column spec, or a constraint as an expression.
+  Result<std::optional<Expression>> parse_named_constraint();
+  Result<std::optional<Expression>> parse_column_spec();
   // After REFERENCES; and one action after ON DELETE or ON UPDATE.
   Result<ForeignKeyRef> parse_foreign_key_ref();
   Result<ReferentialAction> parse_referential_action();
@@ -1229,6 +1232,7 @@ class Parser {
                                          bool temporary, bool materialized, std::optional<std::string> table_kind);
   Result<Expression> parse_create_by_word(bool or_replace, bool temporary, bool materialized);
   // create_table.cpp
+  std::vector<std::string> parse_post_name_options();
   Result<Expression> parse_create_table_forms(CreateTable t, TableForm form);
   Result<Expression> parse_create_table_body(CreateTable t, TableForm form);
   Result<bool> parse_early_tag_or_layout(CreateTable& t);
@@ -1261,6 +1265,9 @@ class Parser {
   Result<bool> parse_column_tail_option(ColumnDef& c, bool with_tag);
   void skip_parenthesised_body();
   Result<void> parse_ephemeral(ColumnDef& c);
+  std::optional<DataType> try_parse_column_type();
+  Result<std::optional<Expression>> parse_column_constraint_node();
+  void add_column_spec_constraint(ColumnDef& c, Expression node);
   // constraints.cpp
   Result<TableElement> parse_table_element();
   Result<TableConstraint> parse_like_element();
@@ -1284,10 +1291,17 @@ class Parser {
   bool parse_constraint_modifier(ConstraintModifiers& m);
   void parse_modifier_options(ConstraintModifiers& m);
   Result<std::string> parse_clickhouse_name_part();
+  Result<std::vector<Expression>> parse_constraint_list();
+  Result<std::optional<Expression>> parse_constraint_expression();
+  Result<Expression> parse_unique_constraint();
+  std::optional<Expression> parse_foreign_key();
+  Result<std::optional<Expression>> parse_reference_actions();
   Result<TableElements> parse_partition_of_elements();
   Result<ColumnDef> parse_partition_of_column();
   // table_options.cpp
   Result<void> parse_trailing_table_options(CreateTable& t, const TableForm& form);
+  Result<bool> parse_index_options(std::vector<Expression>& properties);
+  void parse_rowid_table_options(std::vector<Expression>& properties);
   Result<std::vector<Expression>> parse_table_with_options();
   std::optional<std::string> parse_row_access_policy();
   Result<std::vector<Expression>> parse_paren_identifier_list();
@@ -1315,7 +1329,8 @@ class Parser {
   Result<std::optional<Expression>> parse_dictionary_operand();
   Result<Expression> parse_dictionary_range(const std::string& word);
   Result<std::optional<Expression>> parse_dictionary_value();
-  Result<Expression> parse_primary_key_clause();
+  Result<Expression> parse_primary_key_clause(bool columns_optional, bool table_level);
+  Result<std::optional<Expression>> parse_primary_key_index_parameters();
   Result<std::optional<Expression>> parse_primary_key_item();
   std::vector<Expression> parse_key_constraint_options();
   // table_layout.cpp

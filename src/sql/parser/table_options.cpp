@@ -9,6 +9,7 @@ namespace vernatic {
 using namespace parser_detail;
 
 Result<void> Parser::parse_trailing_table_options(CreateTable& t, const TableForm& form) {
+  if (features_.rowid_table_options && form.has_columns) parse_rowid_table_options(t.properties);
   std::optional<std::string> comment;
   if (check_seq({TokenType::Comment, TokenType::String})) {
     skip();
@@ -54,11 +55,8 @@ Result<void> Parser::parse_trailing_table_options(CreateTable& t, const TableFor
   }
   QL_TRY_VOID(parse_redshift_options(t.properties));
   if (features_.volatile_table_kinds) {
-    if (check_name_word("PRIMARY") || check(TokenType::Unique) || check(TokenType::Index) ||
-        check(TokenType::PrimaryKey) || check_name_word("NO") || check(TokenType::No) ||
-        check(TokenType::Partition) || check(TokenType::PartitionBy))
-      return unbuilt<Msg::table_option>("Teradata");
-    if (check_seq({TokenType::On, TokenType::Commit})) QL_TRY_VOID(parse_on_clause(t));
+    QL_TRY(partition_word_left, parse_index_options(t.properties));
+    if (!partition_word_left && check_seq({TokenType::On, TokenType::Commit})) QL_TRY_VOID(parse_on_clause(t));
   }
   if (features_.engine_table_options) QL_TRY_VOID(parse_clickhouse_dictionary_options(t.properties));
   if (features_.engine_table_options && match_identifier_word("EMPTY")) t.properties.push_back(ddl::var("EMPTY"));
@@ -82,6 +80,64 @@ Result<void> Parser::parse_trailing_table_options(CreateTable& t, const TableFor
     QL_TRY_VOID(expect(TokenType::RParen));
   }
   return {};
+}
+
+// WITHOUT ROWID and STRICT in any order, comma-separated; a comma that no option follows is left.
+void Parser::parse_rowid_table_options(std::vector<Expression>& properties) {
+  for (bool first = true;; first = false) {
+    const std::size_t at = first ? 0 : 1;
+    const bool rowid = check_word_at(at, "WITHOUT") && check_word_at(at + 1, "ROWID");
+    const bool strict = !rowid && check_word_at(at, "STRICT");
+    if (!rowid && !strict) return;
+    if (!first && !check(TokenType::Comma)) return;
+    skip(at + (rowid ? 2 : 1));
+    properties.push_back(ddl::var(rowid ? "WITHOUT ROWID" : "STRICT"));
+  }
+}
+
+// ------------------------------------------------------------------ index options
+
+// PRIMARY [AMP] INDEX (cols), UNIQUE [PRIMARY] INDEX (cols), INDEX (cols) and PARTITION BY expr
+// after the column list, optionally comma-separated. True when it stopped at a PARTITION that no
+// BY follows.
+Result<bool> Parser::parse_index_options(std::vector<Expression>& properties) {
+  auto columns = [this](Index& index) -> Result<void> {
+    if (!match(TokenType::LParen)) return {};
+    QL_TRY(names, parse_dotted_name());
+    for (Identifier& name : names) index.params.push_back(ddl::identifier_node(std::move(name)));
+    QL_TRY_VOID(expect(TokenType::RParen));
+    return {};
+  };
+  for (;;) {
+    if (check(TokenType::Comma) && (check_next(TokenType::No) || check_next(TokenType::Unique) ||
+                                    check_next(TokenType::Index) || check_next(TokenType::PrimaryKey)))
+      skip();
+    if (at_end()) return false;
+    Index index;
+    if (check(TokenType::PrimaryKey) || check(TokenType::Unique)) {
+      if (match(TokenType::Unique)) {
+        index.unique = true;
+        if (match(TokenType::PrimaryKey)) index.primary = ddl::boolean(true);
+      } else {
+        skip();
+        index.primary = ddl::boolean(true);
+      }
+      if (match_identifier_word("AMP")) index.amp = ddl::boolean(true);
+      match(TokenType::Index);
+      QL_TRY_VOID(columns(index));
+    } else if (match(TokenType::Index)) {
+      QL_TRY_VOID(columns(index));
+    } else if (check_seq({TokenType::Partition, TokenType::By}) || check(TokenType::PartitionBy)) {
+      skip(check(TokenType::PartitionBy) ? 1 : 2);
+      PartitionedByProperty p;
+      QL_TRY_ASSIGN(p.this_, parse_primary());
+      properties.push_back(Expression::make<Kind::PartitionedByProperty>(std::move(p)));
+      continue;
+    } else {
+      return check(TokenType::Partition);
+    }
+    properties.push_back(Expression::make<Kind::Index>(std::move(index)));
+  }
 }
 
 // ------------------------------------------------------------------ late options

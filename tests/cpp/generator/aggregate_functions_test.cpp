@@ -625,7 +625,7 @@ TEST(AggregateWriters, ChildErrorsAreReturnedUnchanged) {
   };
   for (std::size_t i = 0; i < failing.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(gen_error(failing[i](), D::PostgreSQL), kFailingChildError);
+    EXPECT_EQ(strict_error(failing[i](), D::PostgreSQL), kFailingChildError);
   }
 }
 

@@ -191,8 +191,7 @@ TEST(Conversions, ToDoubleToNumberToBoolean) {
 }
 
 TEST(Casts, ChildErrorEndsTheCast) {
-  const std::string err = gen_error(cast(Expression::make<Kind::WithProcedureOptions>(WithProcedureOptions{}), T(T::Int{})));
-  EXPECT_EQ(err, "Generation error: generating WithProcedureOptions is not supported yet");
+  EXPECT_EQ(strict_error(cast(unwritable(), T(T::Int{}))), unwritable_error());
 }
 
 }  // namespace

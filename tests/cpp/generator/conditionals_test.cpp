@@ -106,12 +106,17 @@ TEST(NullFunctions, NvlNvl2Nullif) {
 }
 
 TEST(CaseExpressions, MeasuringFailureWritesNothing) {
-  GeneratorConfig cfg;
+  // A TOP ... PERCENT the target refuses outright, so measuring the branch fails too.
+  GeneratorConfig cfg = config_of(D::PostgreSQL);
   cfg.pretty = true;
   Generator g = Generator::with_config(std::make_shared<const GeneratorConfig>(cfg));
-  auto r = g.generate(case_of(std::nullopt, nodes(col("c"), Expression::make<Kind::WithProcedureOptions>(WithProcedureOptions{})), std::nullopt));
+  Select refused = Select{}.column(col("a"));
+  refused.top = Top{num("10"), true, false, false};
+  Subquery branch;
+  branch.this_ = select_node(std::move(refused));
+  auto r = g.generate(case_of(std::nullopt, nodes(col("c"), Expression::make<Kind::Subquery>(std::move(branch))), std::nullopt));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().to_string(), "Generation error: generating WithProcedureOptions is not supported yet");
+  EXPECT_EQ(r.error().kind(), Error::Kind::Unsupported);
   EXPECT_EQ(g.output_text(), "");
 }
 

@@ -110,13 +110,17 @@ TEST(UnsupportedForms, FailImmediatelyStopsAtTheFirstForm) {
   EXPECT_EQ(*ok, "b");
 }
 
-TEST(UnsupportedForms, KindsOfLaterWritersFailWithTheirName) {
-  // Never wrong SQL: a kind whose writer is not built yet fails whatever the unsupported level.
-  Expression e = select_node(Select{}.column(Expression::make<Kind::WithProcedureOptions>(WithProcedureOptions{})).from_(table("t")));
-  auto r = generate_with_defaults(e);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind(), Error::Kind::Generate);
-  EXPECT_EQ(r.error().to_string(), "Generation error: generating WithProcedureOptions is not supported yet");
+TEST(UnsupportedForms, TheLastKindToGetAWriterSharesItsSiblingsForm) {
+  // Every kind now has a writer or is reported as unsupported; the last to get one writes as the
+  // ANALYZE option list of the same shape does.
+  WithProcedureOptions w;
+  w.expressions.push_back(col("a"));
+  AnalyzeWith a;
+  a.expressions.push_back(col("a"));
+  auto written = generate_with_defaults(Expression::make<Kind::WithProcedureOptions>(std::move(w)));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(*written, *generate_with_defaults(Expression::make<Kind::AnalyzeWith>(std::move(a))));
+  EXPECT_EQ(*written, "WITH a");
 }
 
 TEST(GeneratorEntries, DetachedUsesDefaultsWithTheDialectOnly) {

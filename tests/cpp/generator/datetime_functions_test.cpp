@@ -789,10 +789,10 @@ TEST(DateTimeWriters, ChildErrorsAreReturnedUnchanged) {
   };
   for (std::size_t i = 0; i < failing.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(gen_error(failing[i].first(), failing[i].second), kFailingChildError);
+    EXPECT_EQ(strict_error(failing[i].first(), failing[i].second), kFailingChildError);
   }
   // The interval text of the PostgreSQL form is written apart; nothing of it stays behind.
-  Generator g = Generator::with_config(std::make_shared<const GeneratorConfig>(config_of(D::PostgreSQL)));
+  Generator g = Generator::with_config(std::make_shared<const GeneratorConfig>(strict_config(D::PostgreSQL)));
   auto r = g.generate(date_add(Kind::DateAdd, failing_child(), IntervalUnit::Day));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().to_string(), kFailingChildError);

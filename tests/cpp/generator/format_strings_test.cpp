@@ -366,9 +366,9 @@ TEST(FormatWriters, ChildErrorsAreReturnedUnchanged) {
     return Expression::make<Kind::TsOrDsToDate>(std::move(t));
   };
   for (D d : {D::Hive, D::BigQuery, D::Trino, D::PostgreSQL})
-    EXPECT_EQ(gen_error(failing_str_to_time(), d), kFailingChildError);
+    EXPECT_EQ(strict_error(failing_str_to_time(), d), kFailingChildError);
   for (D d : {D::MySQL, D::DuckDB, D::Snowflake})
-    EXPECT_EQ(gen_error(failing_ts(), d), kFailingChildError);
+    EXPECT_EQ(strict_error(failing_ts(), d), kFailingChildError);
 }
 
 }  // namespace

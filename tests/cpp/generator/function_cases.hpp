@@ -43,8 +43,8 @@ Expression node_of(std::function<void(typename KindPayload<K>::type&)> fill) {
   return Expression::make<K>(std::move(p));
 }
 
-// A child whose writer always fails: a node kind nobody writes yet.
-inline Expression failing_child() { return Expression::make<Kind::WithProcedureOptions>(WithProcedureOptions{}); }
-inline const char* kFailingChildError = "Generation error: generating WithProcedureOptions is not supported yet";
+// A child whose writer fails under strict settings (strict_error): a node kind no dialect writes.
+inline Expression failing_child() { return unwritable(); }
+inline const char* kFailingChildError = "Generation error: unsupported expression";
 
 }  // namespace vernatic::gentest

@@ -141,9 +141,10 @@ TEST(ElementMappings, CteQueriesAndHints) {
   ASSERT_TRUE(hints);
   EXPECT_EQ(*hints, (std::vector<std::string>{"`select`", "/* unsupported expression */"}));
   EXPECT_TRUE(g.unsupported_messages().empty());
-  auto failing = render_hints(g, nodes(col("a"), Expression::make<Kind::WithProcedureOptions>(WithProcedureOptions{})));
+  Generator strict = Generator::with_config(std::make_shared<const GeneratorConfig>(strict_config()));
+  auto failing = render_hints(strict, nodes(col("a"), unwritable()));
   ASSERT_FALSE(failing);
-  EXPECT_EQ(failing.error().to_string(), "Generation error: generating WithProcedureOptions is not supported yet");
+  EXPECT_EQ(failing.error().to_string(), unwritable_error());
 }
 
 TEST(ProjectionSelfAliasing, BareNamesAliasedDerivedTablesToo) {
@@ -195,7 +196,10 @@ TEST(IntegerExpressions, ShapesThatCertainlyYieldIntegers) {
 TEST(GenerateOrEmpty, TextOrNothing) {
   EXPECT_EQ(generate_or_empty(id_node("select"), D::MySQL), "`select`");
   EXPECT_EQ(generate_or_empty(str("it's"), D::BigQuery), "'it\\'s'");
-  EXPECT_EQ(generate_or_empty(Expression::make<Kind::WithProcedureOptions>(WithProcedureOptions{}), D::PostgreSQL), "");
+  // A TOP ... PERCENT the target refuses outright.
+  Select refused = Select{}.column(col("a"));
+  refused.top = Top{num("10"), true, false, false};
+  EXPECT_EQ(generate_or_empty(select_node(std::move(refused)), D::PostgreSQL), "");
   EXPECT_EQ(generate_or_empty(col("a"), D::Athena), "a");
 }
 

@@ -116,11 +116,11 @@ TEST(GeneratorFacts, FetchAsLimitByPlace) {
 // A run that fails inside an indented clause leaves the indent level where it found it, so the
 // next run of the same generator lays out from the margin.
 TEST(GeneratorState, FailedPrettyRunDoesNotShiftTheNextOne) {
-  GeneratorConfig cfg;
+  GeneratorConfig cfg = strict_config();
   cfg.pretty = true;
   Generator g = Generator::with_config(std::make_shared<const GeneratorConfig>(cfg));
   Subquery inner;
-  inner.this_ = select_node(Select{}.column(Expression::make<Kind::WithProcedureOptions>(WithProcedureOptions{})).from_(table("u")));
+  inner.this_ = select_node(Select{}.column(unwritable()).from_(table("u")));
   Select failing = select_a_from_t();
   failing.where_clause.emplace();
   failing.where_clause->this_ = Expression::make<Kind::Subquery>(std::move(inner));

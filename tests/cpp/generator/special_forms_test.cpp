@@ -27,8 +27,7 @@ TEST(AnnotatedTest, SelectItemWithComment) {
 }
 
 TEST(AnnotatedTest, ChildErrorIsReturnedUnchanged) {
-  const std::string err = gen_error(annotated(Expression::make<Kind::WithProcedureOptions>(WithProcedureOptions{}), {"x"}));
-  EXPECT_EQ(err, "Generation error: generating WithProcedureOptions is not supported yet");
+  EXPECT_EQ(strict_error(annotated(unwritable(), {"x"})), unwritable_error());
 }
 
 Expression param(PlaceholderStyle style, std::optional<std::string> name = std::nullopt,

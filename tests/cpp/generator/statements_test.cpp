@@ -584,6 +584,23 @@ TEST(BulkAndUtilityWriters, CopyPutLoadExportDeclareAnalyzeCache) {
             "'@s/dir/' (FILE_FORMAT => fmt, PATTERN => '.*[.]csv')");
 }
 
+// A procedure's WITH option list: its options in order, through their own writers; a failing
+// option ends the list.
+TEST(UtilityWriters, ProcedureWithOptions) {
+  auto options = [](bool failing) {
+    WithProcedureOptions w;
+    Var owner;
+    owner.this_ = "EXECUTE AS OWNER";
+    w.expressions.push_back(node<Kind::Var>(std::move(owner)));
+    w.expressions.push_back(bin<Kind::Eq>(col("recompile"), str("on")));
+    if (failing) w.expressions.push_back(unwritable());
+    return node<Kind::WithProcedureOptions>(std::move(w));
+  };
+  EXPECT_EQ(gen(options(false), D::TSQL), "WITH EXECUTE AS OWNER, recompile = 'on'");
+  EXPECT_EQ(gen_with(options(false), lower_keywords()), "with EXECUTE AS OWNER, recompile = 'on'");
+  EXPECT_EQ(strict_error(options(true)), unwritable_error());
+}
+
 TEST(UtilityWriters, CreateTaskKeepsItsOptionsText) {
   auto task = [](std::string properties, bool flags) {
     CreateTask t;

@@ -252,7 +252,7 @@ TEST(WindowWriters, ChildErrorsAreReturnedUnchanged) {
   };
   for (std::size_t i = 0; i < failing.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(gen_error(failing[i](), D::Hive), kFailingChildError);
+    EXPECT_EQ(strict_error(failing[i](), D::Hive), kFailingChildError);
   }
 }
 

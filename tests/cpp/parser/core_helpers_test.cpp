@@ -257,7 +257,8 @@ TEST(CoreHelpers, XmlTable) {
             "expressions: [x] })), columns: [], by_ref: Some(Boolean(BooleanLiteral { value: true })) }) @19");
   EXPECT_EQ(xml("XMLNAMESPACES('u') '/r')"), "nothing @3");
   EXPECT_EQ(xml("'/r' COLUMNS , )"), "XMLTable(XMLTable { this: '/r', namespaces: None, passing: None, columns: [], by_ref: None }) @3");
-  EXPECT_EQ(xml("'/r' COLUMNS a INT)"), "Parse error at line 1, column 15: A column definition list is not supported yet @2");
+  EXPECT_EQ(xml("'/r' COLUMNS a INT)"),
+            R"~(XMLTable(XMLTable { this: '/r', namespaces: None, passing: None, columns: [ColumnDef(ColumnDef { name: a, data_type: Int { length: None, integer_spelling: false }, nullable: None, default: None, primary_key: false, primary_key_order: None, unique: false, unique_nulls_not_distinct: false, auto_increment: false, comment: None, constraints: [], constraint_order: [], format: None, title: None, inline_length: None, compress: None, character_set: None, uppercase: false, casespecific: None, auto_increment_start: None, auto_increment_increment: None, auto_increment_order: None, unsigned: false, zerofill: false, on_update: None, visible: None, unique_constraint_name: None, not_null_constraint_name: None, primary_key_constraint_name: None, check_constraint_name: None, options: [], no_type: false, encoding: None, codec: None, ephemeral: None, materialized_expr: None, alias_expr: None, ttl_expr: None, not_for_replication: false })], by_ref: None }) @4)~");
 }
 
 TEST(CoreHelpers, JsonTableColumns) {

@@ -217,6 +217,106 @@ TEST(CreateTableOptions, LateOptions) {
   });
 }
 
+// Teradata options between the name and the column list, each kept as written; only a parenthesis
+// ends the list, and only where the option's value cannot continue into it.
+TEST(CreateTableOptions, PostNameOptions) {
+  check({
+      {D::Teradata, "CREATE TABLE t, FALLBACK, NO JOURNAL, CHECKSUM = DEFAULT, FREESPACE = 10 PERCENT (a INT)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], teradata_post_name_options: ["FALLBACK", "NO JOURNAL", "CHECKSUM=DEFAULT", "FREESPACE=10 PERCENT"] }))~"},
+      {D::Teradata, "CREATE MULTISET TABLE t, NO FALLBACK,, DATABLOCKSIZE = 16384 (a INT)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], table_modifier: Some("MULTISET"), teradata_post_name_options: ["NO FALLBACK", "DATABLOCKSIZE=16384"] }))~"},
+      {D::Teradata, "CREATE TABLE t, MAP = TD_MAP1 (a INT)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, teradata_post_name_options: ["MAP=TD_MAP1(a INT)"] }))~"},
+      {D::Teradata, "CREATE TABLE t, FALLBACK AS (SELECT 1)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, as_select: Some(Select(Select { expressions: [Literal(Number("1"))] })), as_select_parenthesized: true, teradata_post_name_options: ["FALLBACK AS"] }))~"},
+      {D::Teradata, "CREATE TABLE t, ISOLATED LOADING = 'x' (a INT)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], teradata_post_name_options: ["ISOLATED LOADING='x'"] }))~"},
+      {D::Teradata, "CREATE TABLE t, FALLBACK",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, teradata_post_name_options: ["FALLBACK"] }))~"},
+  });
+}
+
+// Teradata index and partition items after the column list, and ON COMMIT after them.
+TEST(CreateTableOptions, IndexOptions) {
+  check({
+      {D::Teradata, "CREATE TABLE t (a INT, b INT) PRIMARY INDEX (a), INDEX (b)",
+       "CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }, ColumnDef { name: b, data_type: Int { } }], properties: [Index(Index { primary: Some(Boolean(BooleanLiteral { value: true })), params: [Identifier(a)] }), Index(Index { params: [Identifier(b)] })] })"},
+      {D::Teradata, "CREATE TABLE t (a INT, b INT) UNIQUE PRIMARY INDEX (a, b) UNIQUE INDEX (a)",
+       "CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }, ColumnDef { name: b, data_type: Int { } }], properties: [Index(Index { unique: true, primary: Some(Boolean(BooleanLiteral { value: true })), params: [Identifier(a), Identifier(b)] }), Index(Index { unique: true, params: [Identifier(a)] })] })"},
+      {D::Teradata, "CREATE TABLE t (a INT) PRIMARY AMP INDEX (a) PRIMARY INDEX",
+       "CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], properties: [Index(Index { primary: Some(Boolean(BooleanLiteral { value: true })), amp: Some(Boolean(BooleanLiteral { value: true })), params: [Identifier(a)] }), Index(Index { primary: Some(Boolean(BooleanLiteral { value: true })) })] })"},
+      {D::Teradata, "CREATE TABLE t (a INT, d DATE) PRIMARY INDEX (a) PARTITION BY RANGE_N(d BETWEEN 1 AND 10 EACH 1) + 1",
+       "error: Parse error at line 1, column 99: Invalid expression / Unexpected token"},
+      {D::Teradata, "CREATE VOLATILE TABLE t (a INT) PRIMARY INDEX (a) ON COMMIT PRESERVE ROWS",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], table_modifier: Some("VOLATILE"), on_commit: Some(PreserveRows), properties: [Index(Index { primary: Some(Boolean(BooleanLiteral { value: true })), params: [Identifier(a)] })] }))~"},
+      {D::Teradata, "CREATE VOLATILE TABLE t (a INT) ON COMMIT PRESERVE ROWS PRIMARY INDEX (a)",
+       "error: Parse error at line 1, column 64: Invalid expression / Unexpected token"},
+      {D::Teradata, "CREATE TABLE t (a INT) PRIMARY INDEX (a ON COMMIT PRESERVE ROWS",
+       "error: Parse error at line 1, column 43: Expected RParen, got On ('ON') near [INDEX (a ON COMMIT PRESERVE ROWS]"},
+      {D::Teradata, "CREATE TABLE t (a INT) ON COMMIT KEEP ROWS",
+       "error: Parse error at line 1, column 38: Expected PRESERVE ROWS or DELETE ROWS after ON COMMIT"},
+      {D::Teradata, "CREATE TABLE t (a INT), NO PRIMARY INDEX",
+       "error: Parse error at line 1, column 27: Invalid expression / Unexpected token"},
+  });
+}
+
+// SQLite's storage options after the column list, and the statements that lead to CREATE TABLE.
+TEST(CreateTableOptions, RowidOptionsAndReplaceTable) {
+  check({
+      {D::SQLite, "CREATE TABLE t (a INT PRIMARY KEY) WITHOUT ROWID, STRICT",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { }, primary_key: true, constraint_order: [PrimaryKey] }], properties: [Var(Var { this: "WITHOUT ROWID" }), Var(Var { this: "STRICT" })] }))~"},
+      {D::SQLite, "CREATE TABLE t (a INT) STRICT",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], properties: [Var(Var { this: "STRICT" })] }))~"},
+      {D::SQLite, "CREATE TABLE t (a INT) STRICT,",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], properties: [Var(Var { this: "STRICT" })] }))~"},
+      {D::PostgreSQL, "CREATE TABLE t (a INT) WITHOUT ROWID",
+       "error: Parse error at line 1, column 31: Invalid expression / Unexpected token"},
+      {D::ClickHouse, "REPLACE TABLE t (a UInt8) ENGINE = Memory",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Custom { name: "UINT8" } }], or_replace: true, properties: [EngineProperty(EngineProperty { this: Identifier(Memory) })] }))~"},
+      {D::ClickHouse, "REPLACE TEMPORARY TABLE t (a UInt8)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Custom { name: "UINT8" } }], temporary: true, or_replace: true }))~"},
+  });
+}
+
+// PRIMARY KEY with its index parameters in both forms of the key.
+TEST(CreateTableConstraints, PrimaryKeyIndexParameters) {
+  check({
+      {D::PostgreSQL, "CREATE TABLE t (a INT, b INT, PRIMARY KEY (a) INCLUDE (b) WITH (fillfactor = 70))",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }, ColumnDef { name: b, data_type: Int { } }], constraints: [PrimaryKey { columns: [a], include_columns: [b], modifiers: ConstraintModifiers { with_options: [("fillfactor", "70")] } }] }))~"},
+      {D::ClickHouse, "CREATE TABLE t (a UInt8, b UInt8) ENGINE = MergeTree PRIMARY KEY (a) INCLUDE (a, b) WITH (x = 1) USING INDEX TABLESPACE ts NOT ENFORCED",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Custom { name: "UINT8" } }, ColumnDef { name: b, data_type: Custom { name: "UINT8" } }], properties: [EngineProperty(EngineProperty { this: Identifier(MergeTree) }), PrimaryKey(PrimaryKey { expressions: [Column(Column { name: a })], options: [Var(Var { this: "NOT ENFORCED" })], include: Some(IndexParameters(IndexParameters { include: Some(Tuple(Tuple { expressions: [Identifier(a), Identifier(b)] })), with_storage: Some(Eq(BinaryOp { left: Column(Column { name: x }), right: Literal(Number("1")) })), tablespace: Some(Identifier(ts)) })) })] }))~"},
+      {D::ClickHouse, "CREATE TABLE t (a UInt8) ENGINE = MergeTree PRIMARY KEY (a) INCLUDE a",
+       "error: Parse error at line 1, column 70: Expected LParen, got Var ('a') near [a) INCLUDE a]"},
+  });
+}
+
+// The generic column-spec lists: a column spec's type, constraints and options, and the
+// expression-shaped constraints that may stand among the columns.
+TEST(ColumnSpecLists, SpecsAndConstraints) {
+  check({
+      {D::Hive, "SELECT TRANSFORM(a) USING 'cat' AS (x STRING, y INT NOT NULL DEFAULT 0)",
+       R"~(Select(Select { expressions: [QueryTransform(QueryTransform { expressions: [Column(Column { name: a })], command_script: Some(Literal(String("cat"))), schema: Some(Schema(Schema { expressions: [ColumnDef(ColumnDef { name: x, data_type: String { } }), ColumnDef(ColumnDef { name: y, data_type: Int { }, nullable: Some(false), default: Some(Literal(Number("0"))), constraints: [NotNull, Default(Literal(Number("0")))] })] })) })] }))~"},
+      {D::Hive, "SELECT TRANSFORM(a) USING 'cat' AS (x, 'lit')",
+       R"~(Select(Select { expressions: [QueryTransform(QueryTransform { expressions: [Column(Column { name: a })], command_script: Some(Literal(String("cat"))), schema: Some(Schema(Schema { expressions: [ColumnDef(ColumnDef { name: x, data_type: Unknown })] })) })] }))~"},
+      {D::Hive, "SELECT TRANSFORM(a) USING 'cat' AS (x INT COMMENT 'c' PRIMARY KEY DESC, CONSTRAINT c CHECK (x > 0), UNIQUE KEY NULLS NOT DISTINCT u (a, b) USING btree)",
+       R"~(Select(Select { expressions: [QueryTransform(QueryTransform { expressions: [Column(Column { name: a })], command_script: Some(Literal(String("cat"))), schema: Some(Schema(Schema { expressions: [ColumnDef(ColumnDef { name: x, data_type: Int { }, primary_key: true, constraints: [PrimaryKey] }), Constraint(Constraint { this: Identifier(c), expressions: [CheckColumnConstraint(CheckColumnConstraint { this: Gt(BinaryOp { left: Column(Column { name: x }), right: Literal(Number("0")) }) })] }), UniqueColumnConstraint(UniqueColumnConstraint { this: Some(Schema(Schema { this: Some(Identifier(u)), expressions: [ColumnDef(ColumnDef { name: a, data_type: Unknown }), ColumnDef(ColumnDef { name: b, data_type: Unknown })] })), index_type: Some(Var(Var { this: "btree" })), nulls: Some(Boolean(BooleanLiteral { value: true })) })] })) })] }))~"},
+      {D::Hive, "SELECT TRANSFORM(a) USING 'cat' AS (CONSTRAINT f REFERENCES r (a) ON DELETE set null ON UPDATE CASCADE MATCH SIMPLE, CONSTRAINT g REFERENCES r MATCH FULL, y INT REFERENCES r)",
+       R"~(Select(Select { expressions: [QueryTransform(QueryTransform { expressions: [Column(Column { name: a })], command_script: Some(Literal(String("cat"))), schema: Some(Schema(Schema { expressions: [Constraint(Constraint { this: Identifier(f), expressions: [Reference(Reference { this: Table(TableRef { name: r }), expressions: [Identifier(a)], options: [Identifier(ON DELETE SET NULL), Identifier(ON UPDATE CASCADE), Identifier(MATCH SIMPLE)] })] }), Constraint(Constraint { this: Identifier(g), expressions: [Reference(Reference { this: Table(TableRef { name: r }), options: [Identifier(MATCH FULL)] })] }), ColumnDef(ColumnDef { name: y, data_type: Int { } })] })) })] }))~"},
+      {D::Hive, "SELECT TRANSFORM(a) USING 'cat' AS (x INT REFERENCES)",
+       "error: Parse error at line 1, column 54: Expected table name after REFERENCES"},
+      {D::Hive, "SELECT TRANSFORM(a) USING 'cat' AS (x INT PRIMARY KEY DEFERRABLE, CONSTRAINT (y))",
+       "error: Parse error at line 1, column 79: Expected RParen, got LParen ('(') near [DEFERRABLE, CONSTRAINT (y))]"},
+      {D::Hive, "SELECT TRANSFORM(a) USING 'cat' AS (x INT REFERENCES r (a) ON COMMIT)",
+       "error: Parse error at line 1, column 69: Expected RParen, got Commit ('COMMIT') near [a) ON COMMIT)]"},
+      {D::ClickHouse, "CREATE MATERIALIZED VIEW v (x UInt8 MATERIALIZED y + 1 CODEC(ZSTD(3), LZ4) TTL d + INTERVAL 1 DAY, e UInt8 EPHEMERAL, f UInt8 EPHEMERAL 0 COMMENT 'c', z ALIAS y) AS SELECT 1",
+       "error: Parse error at line 1, column 165: Column definitions in CREATE VIEW is not supported yet"},
+      {D::ClickHouse, "CREATE MATERIALIZED VIEW v (x UInt8 CODEC LZ4) AS SELECT 1",
+       "error: Parse error at line 1, column 46: Expected LParen, got Var ('LZ4') near [x UInt8 CODEC LZ4) AS SELECT]"},
+      {D::Generic, "SELECT * FROM XMLTABLE('/r' PASSING d COLUMNS a VARCHAR(10) PATH 'a/b', n FOR ORDINALITY)",
+       R"~(Select(Select { expressions: [Star(Star { })], from: Some(From { expressions: [XMLTable(XMLTable { this: Literal(String("/r")), passing: Some(Tuple(Tuple { expressions: [Column(Column { name: d })] })), columns: [ColumnDef(ColumnDef { name: a, data_type: VarChar { length: Some(10) }, constraints: [Path(Literal(String("a/b")))], constraint_order: [Path] }), ColumnDef(ColumnDef { name: n, data_type: Unknown })] })] }) }))~"},
+  });
+}
+
 // Statements and expressions nested in a table's definition count against the nesting limit.
 TEST(CreateTableDepth, DeepInputEndsInTheEngineError) {
   auto repeat = [](std::string_view s, std::size_t n) {
@@ -232,6 +332,7 @@ TEST(CreateTableDepth, DeepInputEndsInTheEngineError) {
       {D::Generic, "CREATE TABLE t (a INT, CHECK (" + repeat("(", n) + "a" + repeat(")", n) + "))"},
       {D::Generic, "CREATE TABLE t AS " + repeat("(", n) + "SELECT 1" + repeat(")", n)},
       {D::ClickHouse, repeat("CREATE TABLE t (a UInt8, PROJECTION p (", n) + "SELECT 1" + repeat("))", n)},
+      {D::Hive, "SELECT TRANSFORM(a) USING 'cat' AS (" + repeat("UNIQUE (", n) + "x" + repeat(")", n) + ")"},
   };
   for (const auto& entry : deep) {
     const D dialect = entry.first;

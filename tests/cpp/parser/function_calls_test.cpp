@@ -456,7 +456,6 @@ TEST(FunctionCalls, Errors) {
       {D::Generic, R"s(SELECT XMLTABLE())s", R"x(Parse error at line 1, column 18: Failed to parse XMLTABLE)x"},
       {D::Generic, R"s(SELECT TRANSFORM(arr, x DATE))s", R"x(Parse error at line 1, column 29: Expected RParen, got Date ('DATE') near [arr, x DATE)])x"},
       {D::Generic, R"s(SELECT TRANSFORM(arr, x -> ))s", R"x(Parse error at line 1, column 29: Unexpected token: RParen)x"},
-      {D::Hive, R"s(SELECT TRANSFORM(a) USING 'cat' AS (x STRING))s", R"x(Parse error at line 1, column 38: A column definition list is not supported yet)x"},
       {D::Generic, R"s(SELECT JSON_KEYS())s", R"x(Parse error at line 1, column 19: Unexpected token: RParen)x"},
       {D::Generic, R"s(SELECT JSON_EXTRACT(d, p, q NULL ON ERROR))s", R"x(Parse error at line 1, column 33: Expected RParen, got Null ('NULL') near [p, q NULL ON ERROR)])x"},
       {D::Generic, R"s(SELECT JSON_VALUE(d, p NULL ON EMPTY))s", R"x(Parse error at line 1, column 28: Expected RParen, got Null ('NULL') near [d, p NULL ON EMPTY)])x"},

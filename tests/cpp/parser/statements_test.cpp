@@ -263,7 +263,7 @@ TEST(StatementUpdateDelete, TreesAndErrors) {
       {D::Generic, R"~(REPLACE('abc', 'b', 'x'))~",
        R"~(Function(Function { name: "REPLACE", args: [Literal(String("abc")), Literal(String("b")), Literal(String("x"))] }))~"},
       {D::ClickHouse, R"~(REPLACE TABLE t (a Int8) ENGINE = Memory)~",
-       R"~(error: Parse error at line 1, column 14: The REPLACE TABLE statement is not supported yet)~"},
+       R"~(CreateTable(CreateTable { name: TableRef { name: Identifier { name: "t" } }, columns: [ColumnDef { name: Identifier { name: "a" }, data_type: Custom { name: "INT8" } }], or_replace: true, properties: [EngineProperty(EngineProperty { this: Identifier(Identifier { name: "Memory" }) })] }))~"},
       {D::ClickHouse, R"~(REPLACE DICTIONARY d SOURCE(CLICKHOUSE(TABLE 'x')))~",
        R"~(Command(Command { this: "REPLACE DICTIONARY d SOURCE ( CLICKHOUSE ( TABLE 'x' ) )" }))~"},
       {D::Teradata, R"~(REPLACE VIEW v AS SELECT 1)~",
