@@ -21,11 +21,6 @@ int quorlane::fuzz::run_roundtrip(const std::uint8_t* data, std::size_t size) {
     // Comments are out of reach until the writer stops repeating a comment after the right
     // operand of an operator (the pending cases of tests/fixtures/format/comments.test).
     if (statement.find("/*") != std::string::npos) continue;
-    // Likewise hex strings holding escapes, until the writer keeps a hex string's text as the
-    // reader does (the pending case hex-mysql-control-character-kept).
-    if (statement.find('\\') != std::string::npos &&
-        (statement.find("x'") != std::string::npos || statement.find("X'") != std::string::npos))
-      continue;
     const auto f = vernatic::format_on_thread(statement, d);
     // An output the parser cannot read back because it holds a construct not built yet (the
     // writer may spell things the reader does not read yet) is out of the property's reach.

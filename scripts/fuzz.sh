@@ -12,13 +12,15 @@
 # Targets: tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl.
 # The build (clang with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) goes to
 # build-fuzz/ (QL_FUZZ_BUILD_DIR overrides; QL_JOBS limits its jobs; CXX picks the compiler).
+# QL_FUZZ_FLAGS adds libFuzzer flags to a local run, e.g. "-jobs=2 -workers=2" for two processes
+# (each runs for SECONDS; their logs go to fuzz-N.log in the current directory).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QL_FUZZ_BUILD_DIR:-$root/build-fuzz}
 targets=(tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl)
 
 if [ "${1:-}" = "--list" ]; then printf '%s\n' "${targets[@]}"; exit 0; fi
-if [ $# -ne 2 ]; then sed -n '2,14p' "$0" >&2; exit 2; fi
+if [ $# -ne 2 ]; then sed -n '2,16p' "$0" >&2; exit 2; fi
 
 cxx=${CXX:-}
 if [ -z "$cxx" ]; then
@@ -51,7 +53,8 @@ run_one() {  # target seconds work_dir findings_dir
   [ -d "$fz/seeds/$t" ] && extra+=("$fz/seeds/$t")
   [ -d "$root/fuzz/corpus/$t" ] && extra+=("$root/fuzz/corpus/$t")
   [ -n "${QL_FUZZ_SEED:-}" ] && extra=(-seed="$QL_FUZZ_SEED" "${extra[@]}")
-  "$fz/fuzz_$t" "${limits[@]}" -max_total_time="$secs" -print_final_stats=1 \
+  # shellcheck disable=SC2086  # the flags split on spaces
+  "$fz/fuzz_$t" "${limits[@]}" -max_total_time="$secs" -print_final_stats=1 ${QL_FUZZ_FLAGS:-} \
     -artifact_prefix="$findings/$t-" "$work" "${extra[@]}"
 }
 
@@ -59,9 +62,9 @@ if [ "$1" = "--ci" ]; then
   secs=$2
   scratch=$(mktemp -d)
   trap 'rm -rf "$scratch"' EXIT
-  # The round-trip property's mutations still find writer faults that wait on the writers of
-  # statements and expressions; its checked-in corpus is replayed by the C++ suite, and
-  # `scripts/fuzz.sh roundtrip SECONDS` runs it locally.
+  # The round-trip property still fails on some of its seeds (the pending findings of
+  # tests/cpp/fuzz/cases/pending.txt); its checked-in corpus and findings are replayed by the C++
+  # suite, and `scripts/fuzz.sh roundtrip SECONDS` runs it locally.
   ci_targets=()
   for t in "${targets[@]}"; do [ "$t" = roundtrip ] || ci_targets+=("$t"); done
   targets=("${ci_targets[@]}")

@@ -96,6 +96,8 @@ enum class JsonExtractNames : std::uint8_t { AsWritten, PathAndPathText, PathTex
   X(bool, match_against_operator, false)                               \
   X(RegexpLikeForm, regexp_like_form, RegexpLikeForm::Call)            \
   X(RegexpILikeForm, regexp_ilike_form, RegexpILikeForm::IlikeOperator) \
+  /* fuzz findings: whether the target reads the infix REGEXP_ILIKE back */ \
+  X(bool, regexp_ilike_infix_read, false)                              \
   /* calls by name */                                                  \
   X(bool, session_names_with_parens, false)                            \
   X(bool, table_flatten_one_line, false)                               \

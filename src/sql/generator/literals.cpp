@@ -150,6 +150,30 @@ GenStatus Generator::generate_literal(const Literal& lit) {
     write_escaped(text);
     output += close;
   };
+  // The reader keeps the text of a hex or bit string as written, a backslash with the character
+  // after it included, so escaping it again would grow it on every pass: only an apostrophe is
+  // doubled.
+  auto kept_quoted = [&](std::string_view open, std::string_view text) {
+    const bool backslash_escapes = escape_family(*this) != EscapeFamily::Doubling;
+    output += open;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\\' && backslash_escapes) {
+        output += c;
+        // A trailing backslash would swallow the closing quote.
+        if (i + 1 < text.size()) {
+          output += text[++i];
+        } else {
+          output += c;
+        }
+      } else if (c == '\'') {
+        output += "''";
+      } else {
+        output += c;
+      }
+    }
+    output += '\'';
+  };
   // The keyword form: TYPE '...'.
   auto keyword_form = [&](std::string_view type, std::string_view text) {
     kw(type);
@@ -199,8 +223,8 @@ GenStatus Generator::generate_literal(const Literal& lit) {
           }
         } else if constexpr (std::is_same_v<T, Literal::HexString>) {
           switch (f.hex_string_form) {
-            case HexStringForm::LowerX: quoted("x'", text, "'"); break;
-            case HexStringForm::UpperX: quoted("X'", text, "'"); break;
+            case HexStringForm::LowerX: kept_quoted("x'", text); break;
+            case HexStringForm::UpperX: kept_quoted("X'", text); break;
             case HexStringForm::ZeroX:
               output += "0x";
               output += text;
@@ -215,7 +239,7 @@ GenStatus Generator::generate_literal(const Literal& lit) {
             output += text;
           }
         } else if constexpr (std::is_same_v<T, Literal::BitString>) {
-          quoted("B'", text, "'");
+          kept_quoted("B'", text);
         } else if constexpr (std::is_same_v<T, Literal::ByteString>) {
           output += "b'";
           for (std::size_t i = 0; i < text.size(); ++i) {

@@ -57,6 +57,12 @@ GenStatus Generator::visit_RegexpILike(const RegexpILike& r) {
     output += ", ";
     QL_GEN_TRY(generate_subexpression(*r.flag));
   }
+  if (!forms_of(*this).regexp_ilike_infix_read) {
+    // Written all the same, so the text still shows the intent; the report says it will not run.
+    sp();
+    return unsupported("REGEXP_ILIKE is not supported in " +
+                       std::string(config_->dialect ? dialect_name(*config_->dialect) : "this dialect"));
+  }
   return {};
 }
 

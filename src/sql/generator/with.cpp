@@ -7,6 +7,21 @@ namespace {
 
 bool is_values(const Expression& e) { return e.is(Kind::Values); }
 
+// The reader names an expression item without a name by the expression's text ('y', 1 + 2),
+// which reads back as a name only when quoted.
+Identifier expression_cte_name(const Identifier& alias) {
+  Identifier out = alias;
+  if (out.quoted || out.name.empty()) return out;
+  const auto c0 = static_cast<unsigned char>(out.name[0]);
+  bool plain = !(c0 >= '0' && c0 <= '9');
+  for (const char ch : out.name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!(c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || ((c | 32) >= 'a' && (c | 32) <= 'z'))) plain = false;
+  }
+  out.quoted = !plain;
+  return out;
+}
+
 }  // namespace
 
 GenStatus Generator::generate_with_clause(const With& w) {
@@ -32,7 +47,7 @@ GenStatus Generator::write_cte(const Cte& c) {
     QL_GEN_TRY(generate_subexpression(c.this_));
     sp_kw("AS");
     sp();
-    return generate_identifier(c.alias);
+    return generate_identifier(expression_cte_name(c.alias));
   }
   auto names = [this](const std::vector<Identifier>& ids) {
     return parens([&] { return list(ids, ", ", [this](const Identifier& n) { return generate_identifier(n); }); });
@@ -79,7 +94,7 @@ GenStatus Generator::visit_Cte(const Cte& c) {
     QL_GEN_TRY(generate_subexpression(c.this_));
     sp_kw("AS");
     sp();
-    return generate_identifier(c.alias);
+    return generate_identifier(expression_cte_name(c.alias));
   }
   auto names = [this](const std::vector<Identifier>& ids) {
     return parens([&] { return list(ids, ", ", [this](const Identifier& n) { return generate_identifier(n); }); });

@@ -196,7 +196,9 @@ Result<Expression> Parser::parse_create_table_forms(CreateTable t, TableForm for
        check(TokenType::Comment))) {
     QL_TRY_VOID(parse_clickhouse_dictionary_options(t.properties));
     if (match(TokenType::As)) {
-      QL_TRY(query, parse_table_query()); t.as_select = unwrap_parenthesised_query(std::move(query), t.as_select_parenthesized);
+      QL_TRY(query, parse_table_query());
+      // The query is written in parentheses: brackets read here are those, not a subquery.
+      t.as_select = unwrap_parenthesised_query(std::move(query), t.as_select_parenthesized);
       QL_TRY_VOID(parse_clickhouse_dictionary_options(t.properties));
       t.as_select_parenthesized = true;
     }
