@@ -322,13 +322,17 @@ GenStatus Generator::visit_DateSub(const DateAddFunc& x) { return write_date_add
 GenStatus Generator::visit_DateDiff(const DateDiffFunc& x) {
   kw("DATEDIFF");
   output += '(';
+  // The node holds the end in `this`; the unit-first form reads (unit, start, end), the
+  // two-argument form (end, start). Writing `this` first with a unit flipped the sign.
+  const Expression& first = x.unit ? x.expression : x.this_;
+  const Expression& second = x.unit ? x.this_ : x.expression;
   if (x.unit) {
     write_interval_unit(*x.unit, false);
     output += ", ";
   }
-  QL_GEN_TRY(generate_subexpression(x.this_));
+  QL_GEN_TRY(generate_subexpression(first));
   output += ", ";
-  QL_GEN_TRY(generate_subexpression(x.expression));
+  QL_GEN_TRY(generate_subexpression(second));
   output += ')';
   return {};
 }

@@ -92,8 +92,8 @@ TEST(DateParts, LastDayWeekAndNames) {
 TEST(DateParts, IntervalUnitWords) {
   auto diff = [](IntervalUnit u) {
     DateDiffFunc d;
-    d.this_ = col("a");
-    d.expression = col("b");
+    d.this_ = col("b");
+    d.expression = col("a");
     d.unit = u;
     return Expression::make<Kind::DateDiff>(std::move(d));
   };
@@ -194,10 +194,10 @@ TEST(DateArithmetic, DifferencesAndOtherForms) {
     });
   };
   check_cases({
-      {"datediff unit first", diff(IntervalUnit::Week), D::TSQL, "DATEDIFF(WEEK, x, y)"},
-      {"datediff unit first", diff(IntervalUnit::Week), D::PostgreSQL, "DATEDIFF(WEEK, x, y)"},
+      {"datediff unit first: start, then end", diff(IntervalUnit::Week), D::TSQL, "DATEDIFF(WEEK, y, x)"},
+      {"datediff unit first: start, then end", diff(IntervalUnit::Week), D::PostgreSQL, "DATEDIFF(WEEK, y, x)"},
       {"datediff without unit", diff(std::nullopt), D::MySQL, "DATEDIFF(x, y)"},
-      {"datediff lower", diff(IntervalUnit::Day), std::nullopt, "datediff(day, x, y)", lower_kw},
+      {"datediff lower", diff(IntervalUnit::Day), std::nullopt, "datediff(day, y, x)", lower_kw},
       {"date_bin", [] { return node_of<Kind::DateBin>([](DateBin& b) {
          b.this_ = col("i");
          b.expression = col("t");

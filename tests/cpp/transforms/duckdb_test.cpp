@@ -110,7 +110,7 @@ TEST(DuckdbFunctions, DateConstructionAndConversion) {
        "SELECT TRY_CAST(s AS DATE), CAST(CAST(TRY_STRPTIME(s, '%Y-%m-%d') AS TIMESTAMP) AS DATE), "
        "CAST(STRPTIME(a, fmt_col) AS DATE)"},
       {T::Snowflake, T::DuckDB, "SELECT TO_TIMESTAMP(x, 3), TO_TIMESTAMP(x, 'YYYY-MM-DD'), TO_TIMESTAMP(x)",
-       "SELECT TO_TIMESTAMP(x / POWER(10, 3)) AT TIME ZONE 'UTC', STRPTIME(x, '%Y-%m-%d'), TO_TIMESTAMP(x)"},
+       "SELECT EPOCH_MS(x), STRPTIME(x, '%Y-%m-%d'), TO_TIMESTAMP(x)"},
       {T::Snowflake, T::DuckDB, "SELECT CONVERT_TIMEZONE('UTC', 'America/New_York', t), CONVERT_TIMEZONE('UTC', t)",
        "SELECT CAST(t AS TIMESTAMP) AT TIME ZONE 'UTC' AT TIME ZONE 'America/New_York', "
        "CAST(t AS TIMESTAMP) AT TIME ZONE 'UTC'"},

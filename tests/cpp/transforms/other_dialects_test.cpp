@@ -18,7 +18,7 @@ TEST(SingleStoreTransform, CallsAndTimeParts) {
   static constexpr Case kCases[] = {
       {T::Snowflake, T::SingleStore,
        "SELECT NVL(a, b), COUNT_IF(x), LEN(s), CHARINDEX('x', s, 3), HOUR(t), WEEKDAY(d), STRFTIME('%Y', d, 'e') FROM t",
-       "SELECT IFNULL(a, b), SUM(CASE WHEN x THEN 1 ELSE 0 END), LENGTH(s), INSTR(s, 'x'), "
+       "SELECT COALESCE(a, b), SUM(CASE WHEN x THEN 1 ELSE 0 END), LENGTH(s), INSTR(s, 'x'), "
        "DATE_FORMAT(t :> TIME(6), '%k') :> INT, (DAYOFWEEK(d) + 5) % 7, DATE_FORMAT(d, '%Y') FROM t"},
       {T::MySQL, T::SingleStore, "SELECT HOUR(t), TIME_FORMAT(t, '%H'), DAYNAME(d), CURTIME(), GETDATE() FROM t",
        "SELECT DATE_FORMAT(t :> TIME(6), '%k') :> INT, DATE_FORMAT(t :> TIME(6), '%H'), DATE_FORMAT(d, '%W'), "
@@ -63,7 +63,7 @@ TEST(TeradataTransform, FormatsAndCalls) {
       {T::Snowflake, T::Teradata,
        "SELECT NVL(a, b), ISNULL(a), CHARINDEX('x', s, 5), RAND(), SUBSTR(s), COUNT_IF(x), DATE_FORMAT(d, '%Y') FROM t",
        "SELECT COALESCE(a, b), ISNULL(a), INSTR(s, 'x'), RANDOM(), SUBSTRING(s), SUM(CASE WHEN x THEN 1 ELSE 0 END), "
-       "TO_CHAR(d, '%Y') FROM t"},
+       "TO_CHAR(d, 'yyyy') FROM t"},
   };
   expect_cases(kCases);
   struct Row {

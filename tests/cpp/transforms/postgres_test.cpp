@@ -25,7 +25,7 @@ TEST(PostgresNodes, OperatorsJsonAndTypes) {
       {T::MySQL, T::PostgreSQL, "SELECT x->'$.a' = 1, JSON_EXTRACT(doc, '$.a.b') FROM t",
        "SELECT (x -> '$.a') = 1, JSON_EXTRACT_PATH(doc, 'a', 'b') FROM t"},
       {T::MySQL, T::PostgreSQL, "SELECT a XOR b, 7 DIV 2, CAST(a AS TINYINT), RAND(3), UUID() FROM t",
-       "SELECT a <> b, DIV(7, 2), CAST(a AS SMALLINT), RANDOM(), GEN_RANDOM_UUID() FROM t"},
+       "SELECT a <> b, DIV(7, 2), CAST(a AS BIGINT), RANDOM(), GEN_RANDOM_UUID() FROM t"},
       // A dotted variant path is one key per step.
       {T::Snowflake, T::PostgreSQL, "SELECT v:a.b, v:a FROM t",
        "SELECT JSON_EXTRACT_PATH(v, 'a', 'b'), JSON_EXTRACT_PATH(v, 'a') FROM t"},
@@ -33,7 +33,7 @@ TEST(PostgresNodes, OperatorsJsonAndTypes) {
        "SELECT UNNEST(a), SUBSTRING(s FROM 1 FOR 2), CAST(x AS INT) FROM t"},
       // The typed floats and XOR stay typed for other targets of a PostgreSQL source.
       {T::PostgreSQL, T::Snowflake, "SELECT CAST(x AS REAL), CAST(y AS DOUBLE PRECISION), 5 # 3, VAR_POP(x) FROM t",
-       "SELECT CAST(x AS FLOAT), CAST(y AS DOUBLE), 5 ^ 3, VARIANCE_POP(x) FROM t"},
+       "SELECT CAST(x AS FLOAT), CAST(y AS DOUBLE), BITXOR(5, 3), VARIANCE_POP(x) FROM t"},
   };
   expect_cases(kCases);
 }

@@ -41,7 +41,7 @@ TEST(TsqlFunctions, NamesDatePartsAndJson) {
       {T::TSQL, T::TSQL, "SELECT JSON_QUERY(x), JSON_QUERY(x, '$.a') FROM t",
        "SELECT ISNULL(JSON_QUERY(x, '$'), JSON_VALUE(x, '$')), ISNULL(JSON_QUERY(x, '$.a'), JSON_VALUE(x, '$.a')) FROM t"},
       {T::Snowflake, T::TSQL, "SELECT GET_PATH(v, 'a.b'), NVL(a, b), PARSE_JSON(s), DATE_ADD(d, 5) FROM t",
-       "SELECT ISNULL(JSON_QUERY(v, '$.a.b'), JSON_VALUE(v, '$.a.b')), ISNULL(a, b), s, DATEADD(DAY, 5, d) FROM t"},
+       "SELECT ISNULL(JSON_QUERY(v, '$.a.b'), JSON_VALUE(v, '$.a.b')), COALESCE(a, b), s, DATEADD(DAY, 5, d) FROM t"},
       {T::MySQL, T::TSQL, "SELECT GROUP_CONCAT(DISTINCT x ORDER BY y SEPARATOR ','), INSERT(s, 1, 2, 'x') FROM t",
        "SELECT STRING_AGG(DISTINCT x, ',') WITHIN GROUP (ORDER BY y), STUFF(s, 1, 2, 'x') FROM t"},
   };

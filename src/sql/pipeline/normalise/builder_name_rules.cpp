@@ -128,9 +128,10 @@ Outcome parameterized_agg_hand_on(Expression&, const Pair&) { return Outcome::ha
 Outcome early_name_test(Expression& node, std::string_view name, const Pair& pair) {
   const Function& f = fn(node);
   const std::size_t n = f.args.size();
-  // MySQL's DATEDIFF(end, start) counts whole days.
+  // MySQL's DATEDIFF(end, start) counts whole days. PostgreSQL is left to its own transform,
+  // which subtracts the two dates; a day difference node there counts elapsed seconds instead.
   if (name == "DATEDIFF" && n == 2 && pair.from(kMySQL) &&
-      pair.to(DialectSet::of(D::PostgreSQL, D::BigQuery, D::Snowflake, D::DuckDB, D::Redshift, D::TSQL)))
+      pair.to(DialectSet::of(D::BigQuery, D::Snowflake, D::DuckDB, D::Redshift, D::TSQL)))
     return run_action(Action::DayDifference, node, pair);
   if (name == "JSON" && n == 1 && pair.from(kDuckDB) && pair.to(kTrinoFamily))
     return run_action(Action::JsonParseCall, node, pair);

@@ -306,7 +306,9 @@ const Row kRows[] = {
     // Date and time conversions.
     {"DATE",
      [](Function&& f) {
-       if (f.args.empty()) return fallback(std::move(f));
+       // Snowflake's DATE takes a value and a format; more arguments are another dialect's
+       // constructor, left to the target's own rule.
+       if (f.args.empty() || f.args.size() > 2) return fallback(std::move(f));
        convert_format_arg(f.args);
        return renamed(std::move(f), "TO_DATE");
      }},
