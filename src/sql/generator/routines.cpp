@@ -406,9 +406,10 @@ GenStatus Generator::visit_CreateFunction(const CreateFunction& f) {
     }
     if (!facts_->determinism_keywords) generate_determinism(f.deterministic);
     for (K k : {K::NullInput, K::Security, K::Set, K::Options, K::Environment, K::Handler, K::RuntimeVersion,
-                K::Packages, K::As, K::Using})
+                K::Packages})
       QL_GEN_TRY(write_function_clause(f, k));
-    return {};
+    QL_GEN_TRY(write_unrecorded_function_body(f));
+    return write_function_clause(f, K::Using);
   }
   std::vector<K> order = f.property_order;
   auto has = [&order](K k) { return std::find(order.begin(), order.end(), k) != order.end(); };
@@ -424,7 +425,20 @@ GenStatus Generator::visit_CreateFunction(const CreateFunction& f) {
   for (K k : order) QL_GEN_TRY(write_function_clause(f, k));
   if (!f.options.empty() && !has(K::Options)) QL_GEN_TRY(write_function_clause(f, K::Options));
   if (!f.environment.empty() && !has(K::Environment)) QL_GEN_TRY(write_function_clause(f, K::Environment));
+  if (!has(K::As)) return write_unrecorded_function_body(f);
   return {};
+}
+
+// RETURN and EXTERNAL bodies record no clause kind; they still must be written, and a RETURN
+// written without AS stays without it.
+GenStatus Generator::write_unrecorded_function_body(const CreateFunction& f) {
+  if (!f.body) return {};
+  if (const auto* r = f.body->get_if<FunctionBody::Return>(); r && !facts_->function_returns_table_only) {
+    sp_kw("RETURN");
+    sp();
+    return generate_subexpression(r->_0);
+  }
+  return write_function_clause(f, FunctionPropertyKind::As);
 }
 
 GenStatus Generator::visit_CreateProcedure(const CreateProcedure& p) {
