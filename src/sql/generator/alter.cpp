@@ -211,8 +211,7 @@ GenStatus Generator::generate_alter_table_action(const AlterTableAction& action,
     return generate_table(bare);
   }
   if (const auto* c = action.get_if<A::AddConstraint>()) {
-    // Only where added columns share one ADD do added constraints share it too.
-    if (!continues || !facts_->add_column_shares_add) {
+    if (!continues || facts_->add_constraint_own_add) {
       kw("ADD");
       sp();
     }

@@ -406,10 +406,9 @@ GenStatus Generator::visit_CreateFunction(const CreateFunction& f) {
     }
     if (!facts_->determinism_keywords) generate_determinism(f.deterministic);
     for (K k : {K::NullInput, K::Security, K::Set, K::Options, K::Environment, K::Handler, K::RuntimeVersion,
-                K::Packages})
+                K::Packages, K::As, K::Using})
       QL_GEN_TRY(write_function_clause(f, k));
-    QL_GEN_TRY(write_unrecorded_function_body(f));
-    return write_function_clause(f, K::Using);
+    return {};
   }
   std::vector<K> order = f.property_order;
   auto has = [&order](K k) { return std::find(order.begin(), order.end(), k) != order.end(); };
@@ -429,8 +428,8 @@ GenStatus Generator::visit_CreateFunction(const CreateFunction& f) {
   return {};
 }
 
-// RETURN and EXTERNAL bodies record no clause kind; they still must be written, and a RETURN
-// written without AS stays without it.
+// RETURN and EXTERNAL bodies record no clause kind among the others; they still must be written,
+// and a RETURN written without AS stays without it.
 GenStatus Generator::write_unrecorded_function_body(const CreateFunction& f) {
   if (!f.body) return {};
   if (const auto* r = f.body->get_if<FunctionBody::Return>(); r && !facts_->function_returns_table_only) {
@@ -438,7 +437,9 @@ GenStatus Generator::write_unrecorded_function_body(const CreateFunction& f) {
     sp();
     return generate_subexpression(r->_0);
   }
-  return write_function_clause(f, FunctionPropertyKind::As);
+  if (f.body->is<FunctionBody::External>() || f.body->is<FunctionBody::Return>())
+    return write_function_clause(f, FunctionPropertyKind::As);
+  return {};
 }
 
 GenStatus Generator::visit_CreateProcedure(const CreateProcedure& p) {

@@ -74,8 +74,8 @@ TEST(SchemaAlter, HeadAndActionList) {
       {D::ClickHouse, "ALTER TABLE db.t ON CLUSTER c DROP COLUMN x SETTINGS mutations_sync = 2", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" }, schema: Some(Identifier { name: "db" }) }, actions: [DropColumn { name: Identifier { name: "x" } }], on_cluster: Some(OnCluster { this: Identifier(Identifier { name: "c" }) }) }))~"},
       {D::PostgreSQL, "ALTER TABLE t", R"~(error: Parse error at line 1, column 14: Expected ADD, DROP, RENAME, ALTER, SET, UNSET, SWAP, CLUSTER, or REPLACE in ALTER TABLE, got Var)~"},
       {D::ClickHouse, "ALTER TABLE t", R"~(error: Parse error at line 1, column 14: Expected ADD, DROP, RENAME, ALTER, SET, UNSET, SWAP, CLUSTER, or REPLACE in ALTER TABLE, got Var)~"},
-      {D::PostgreSQL, "ALTER TABLE t ADD x INT", R"~(error: Parse error at line 1, column 20: A column definition in ALTER TABLE is not supported yet)~"},
-      {D::Generic, "ALTER TABLE t DROP COLUMN a, ADD b INT", R"~(error: Parse error at line 1, column 35: A column definition in ALTER TABLE is not supported yet)~"},
+      {D::PostgreSQL, "ALTER TABLE t ADD x INT", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [AddColumn { column: ColumnDef { name: Identifier { name: "x" }, data_type: Int { } } }] }))~"},
+      {D::Generic, "ALTER TABLE t DROP COLUMN a, ADD b INT", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [DropColumn { name: Identifier { name: "a" } }, AddColumn { column: ColumnDef { name: Identifier { name: "b" }, data_type: Int { } } }] }))~"},
   });
 }
 
@@ -247,7 +247,7 @@ TEST(SchemaCreate, IndexesAndSequences) {
       {D::TSQL, "CREATE INDEX ix ON t (a) ON ps ([order date], b)", 1, false, {}, R"~(CreateIndex(CreateIndex { name: Identifier { name: "ix" }, table: TableRef { name: Identifier { name: "t" } }, columns: [IndexColumn { column: Identifier { name: "a" } }], on_filegroup: Some("ps([order date], b)") }))~"},
       {D::ClickHouse, "CREATE INDEX ix ON db.t expr TYPE minmax GRANULARITY 4", 1, false, {}, R"~(Command(Command { this: "CREATE INDEX ix ON db.t expr TYPE minmax GRANULARITY 4" }))~"},
       {D::PostgreSQL, "CREATE INDEX ix ON t expr", 1, false, {}, R"~(error: Parse error at line 1, column 26: Expected LParen, got Var ('expr') near [ix ON t expr])~"},
-      {D::PostgreSQL, "CREATE INDEX ix ON t (a) WITH (fillfactor = 70)", 1, false, {}, R"~(error: Parse error at line 1, column 30: WITH storage options of CREATE INDEX is not supported yet)~"},
+      {D::PostgreSQL, "CREATE INDEX ix ON t (a) WITH (fillfactor = 70) WHERE a", 1, false, {}, R"~(CreateIndex(CreateIndex { name: Identifier { name: "ix" }, table: TableRef { name: Identifier { name: "t" } }, columns: [IndexColumn { column: Identifier { name: "a" } }], where_clause: Some(Column(Column { name: Identifier { name: "a" } })), with_options: [("fillfactor", "70")] }))~"},
   };
   for (const Row& r : indexes)
     EXPECT_EQ(create(r.dialect, r.sql, r.word, index(r.unique, r.clustered)), r.expected) << r.sql;
