@@ -13,6 +13,8 @@ CASES = [
     ("alter-rename-table", "sqlite", "ALTER TABLE shops RENAME TO stores"),
     ("alter-drop-column", "postgres", "ALTER TABLE orders DROP COLUMN note"),
     ("alter-add-column", "sqlite", "ALTER TABLE items ADD COLUMN colour TEXT"),
+    ("alter-add-columns-pg", "postgres",
+     "ALTER TABLE items ADD COLUMN colour TEXT NOT NULL DEFAULT 'red'; ALTER TABLE orders ADD COLUMN paid BOOLEAN"),
     ("create-view", "postgres", "CREATE VIEW cheap AS SELECT id, name FROM items WHERE price < 1"),
     ("create-view-columns", "sqlite", "CREATE VIEW per_shop (shop, n) AS SELECT shop_id, COUNT(*) FROM items GROUP BY shop_id"),
     ("create-index", "postgres", "CREATE INDEX items_shop ON items (shop_id, price DESC)"),
@@ -25,9 +27,7 @@ CASES = [
 OTHER = {"postgres": "sqlite", "sqlite": "postgres"}
 
 # Why each case fails today; strict, so a case that starts to pass shows.
-WAITING = {
-    "alter-add-column": "the parser does not read column definitions in ALTER TABLE yet",
-}
+WAITING = {}
 
 
 def _after(scratch_engine, dialect, sql):

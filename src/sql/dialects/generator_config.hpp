@@ -644,6 +644,7 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, alter_table_modifier, true)                                        \
   X(bool, add_column_shares_add, false)                                      \
   X(bool, add_column_bare_add, false)                                        \
+  X(bool, add_constraint_own_add, false)                                     \
   X(bool, add_column_parenthesized, false)                                   \
   X(std::string_view, add_columns_keyword, "ADD COLUMNS")                    \
   X(bool, alter_column_type_as_modify, false)                                \

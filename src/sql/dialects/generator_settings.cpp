@@ -869,6 +869,8 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::create_index_on_table, true, {D::Hive}},
       {&F::alter_table_modifier, false, {D::DuckDB}},
       {&F::add_column_shares_add, true, {D::TSQL, D::Fabric, D::Snowflake}},
+      // ADD CONSTRAINT a ..., ADD CONSTRAINT b ...: a run of added constraints repeats ADD there.
+      {&F::add_constraint_own_add, true, {D::PostgreSQL, D::MySQL, D::SQLite, D::DuckDB, D::Redshift}},
       {&F::add_column_bare_add, true, {D::Snowflake}},
       {&F::add_column_parenthesized, true, {D::Athena}},
       {&F::alter_column_type_as_modify, true, {D::MySQL}},

@@ -207,6 +207,9 @@ const std::vector<Row>& rows() {
       {&F::alter_table_settings, true, {D::ClickHouse}},
       {&F::create_index_as_text, true, {D::ClickHouse}},
       {&F::view_engine_forms, true, {D::ClickHouse}},
+      // routines
+      {&F::typed_bare_return_names, true, {D::MySQL}},
+      {&F::bare_procedure_blocks, true, {D::MySQL}},
   };
   return r;
 }

@@ -228,7 +228,7 @@ GenStatus Generator::generate_alter_table_action(const AlterTableAction& action,
     return generate_table(bare);
   }
   if (const auto* c = action.get_if<A::AddConstraint>()) {
-    if (!continues) {
+    if (!continues || facts_->add_constraint_own_add) {
       kw("ADD");
       sp();
     }

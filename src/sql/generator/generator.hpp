@@ -488,6 +488,7 @@ class Generator {
   GenStatus write_dotted_name(const std::vector<Identifier>& parts);
   void write_sequence_bound(std::string_view word, const SequenceBound& b);
   GenStatus write_function_clause(const CreateFunction& f, FunctionPropertyKind k);
+  GenStatus write_unrecorded_function_body(const CreateFunction& f);
   GenStatus write_statements_body(const std::vector<Expression>& statements, bool upper_frame);
   GenStatus write_routine_body(const FunctionBody& body, const CreateFunction* function);
   void write_dollar_or_quoted_body(const FunctionBody::DollarQuoted& d);

@@ -434,6 +434,21 @@ GenStatus Generator::visit_CreateFunction(const CreateFunction& f) {
   for (K k : order) QL_GEN_TRY(write_function_clause(f, k));
   if (!f.options.empty() && !has(K::Options)) QL_GEN_TRY(write_function_clause(f, K::Options));
   if (!f.environment.empty() && !has(K::Environment)) QL_GEN_TRY(write_function_clause(f, K::Environment));
+  if (!has(K::As)) return write_unrecorded_function_body(f);
+  return {};
+}
+
+// RETURN and EXTERNAL bodies record no clause kind among the others; they still must be written,
+// and a RETURN written without AS stays without it.
+GenStatus Generator::write_unrecorded_function_body(const CreateFunction& f) {
+  if (!f.body) return {};
+  if (const auto* r = f.body->get_if<FunctionBody::Return>(); r && !facts_->function_returns_table_only) {
+    sp_kw("RETURN");
+    sp();
+    return generate_subexpression(r->_0);
+  }
+  if (f.body->is<FunctionBody::External>() || f.body->is<FunctionBody::Return>())
+    return write_function_clause(f, FunctionPropertyKind::As);
   return {};
 }
 

@@ -165,11 +165,7 @@ Result<void> Parser::parse_alter_table_actions(AlterTable& a) {
       else if (match(TokenType::Column)) more_columns = true;
       else more_columns = true;
     }
-    if (more_columns) {
-      // Column definitions belong to the table rules, not there yet.
-      return unbuilt<Msg::alter_table_column_definition>();
-    }
-    QL_TRY(action, parse_alter_table());
+    QL_TRY(action, more_columns ? parse_alter_table_add_column() : parse_alter_table());
     continuation = action.is<AlterTableAction::AddColumn>();
     a.actions.push_back(std::move(action));
     if (!match(TokenType::Comma)) return {};

@@ -32,9 +32,7 @@ Result<AlterTableAction> Parser::parse_alter_table() {
     case TokenType::Constraint:
     case TokenType::ForeignKey:
     case TokenType::PrimaryKey:
-    case TokenType::Unique:
-      // The constraint rules belong to the table rules, not there yet.
-      return unbuilt<Msg::alter_table_constraint>();
+    case TokenType::Unique: return parse_alter_table_constraint();
     case TokenType::Delete: {
       skip();
       QL_TRY_VOID(expect(TokenType::Where));
@@ -88,24 +86,95 @@ Result<AlterTableAction> Parser::parse_alter_table_add() {
   if (next && is_name_token(next->token_type)) {
     if (parser::eq_word(next->text, "SEARCH") && peek_at(1) && parser::eq_word(peek_at(1)->text, "OPTIMIZATION"))
       return capture_alter_action("ADD", TokenType::Add, false, false);
-    // The index key lists and column definitions belong to the table rules, not there yet.
     if (parser::eq_word(next->text, "FULLTEXT") || parser::eq_word(next->text, "SPATIAL"))
-      return unbuilt<Msg::alter_table_constraint>();
-    if (parser::eq_word(next->text, "COLUMNS")) return unbuilt<Msg::alter_table_column_definition>();
+      return parse_alter_table_add_index(upper(take_text()));
+    if (parser::eq_word(next->text, "COLUMNS")) {
+      skip();
+      QL_TRY_VOID(expect(TokenType::LParen));
+      QL_TRY(columns, parse_added_column_list());
+      return Action(Action::AddColumns{std::move(columns), match(TokenType::Cascade)});
+    }
+  }
+  if (check(TokenType::LParen)) {
+    skip();
+    QL_TRY(columns, parse_added_column_list());
+    return Action(Action::AddColumns{std::move(columns), false});
   }
   if (next && next->token_type == TokenType::Row && peek_at(1) && parser::eq_word(peek_at(1)->text, "ACCESS"))
     return capture_alter_action("ADD", TokenType::Add, false, false);
-  if (check(TokenType::If) && check_at(1, TokenType::Not) && check_at(2, TokenType::Exists) &&
-      check_at(3, TokenType::Partition)) {
+  if (check_seq({TokenType::If, TokenType::Not, TokenType::Exists})) {
     skip(3);
-    return parse_alter_table_add_partition(true);
+    if (check(TokenType::Partition)) return parse_alter_table_add_partition(true);
+    // No FIRST or AFTER in this form: they are left to the caller.
+    QL_TRY(column, parse_column_definition());
+    return Action(Action::AddColumn{std::move(column), true, std::nullopt});
   }
   if (check(TokenType::Partition)) return parse_alter_table_add_partition(false);
-  for (TokenType t : {TokenType::Constraint, TokenType::ForeignKey, TokenType::PrimaryKey, TokenType::Check,
-                      TokenType::Unique, TokenType::Index, TokenType::Key})
-    if (check(t)) return unbuilt<Msg::alter_table_constraint>();
-  // Every other form adds columns, whose definitions belong to the table rules, not there yet.
-  return unbuilt<Msg::alter_table_column_definition>();
+  switch (peek().token_type) {
+    case TokenType::Column: skip(); return parse_alter_table_add_column();
+    case TokenType::Constraint:
+    case TokenType::ForeignKey:
+    case TokenType::PrimaryKey:
+    case TokenType::Check: return parse_alter_table_constraint();
+    case TokenType::Unique: skip(); return parse_alter_table_add_index(std::string("UNIQUE"));
+    case TokenType::Index:
+    case TokenType::Key: return parse_alter_table_add_index(std::nullopt);
+    default: return parse_alter_table_add_column();
+  }
+}
+
+// A table constraint as an action, named after CONSTRAINT or not.
+Result<AlterTableAction> Parser::parse_alter_table_constraint() {
+  std::optional<Identifier> name;
+  if (match(TokenType::Constraint)) QL_TRY_ASSIGN(name, parse_name_token());
+  QL_TRY(constraint, parse_table_constraint_body(std::move(name)));
+  return Action(Action::AddConstraint{std::move(constraint)});
+}
+
+// After ADD [FULLTEXT | SPATIAL | UNIQUE]: [INDEX | KEY] [name] (key parts) modifiers.
+Result<AlterTableAction> Parser::parse_alter_table_add_index(std::optional<std::string> kind) {
+  TableConstraint::Index ix;
+  ix.kind = std::move(kind);
+  if (!match(TokenType::Index)) ix.use_key_keyword = match(TokenType::Key);
+  if (!check(TokenType::LParen) && !check(TokenType::Using)) QL_TRY_ASSIGN(ix.name, parse_name_token());
+  QL_TRY_VOID(expect(TokenType::LParen));
+  QL_TRY_ASSIGN(ix.columns, parse_key_part_list());
+  QL_TRY_VOID(expect(TokenType::RParen));
+  ix.modifiers = parse_constraint_modifiers();
+  return Action(Action::AddConstraint{TableConstraint(std::move(ix))});
+}
+
+// [IF NOT EXISTS] column definition [FIRST | AFTER name[.name]]; also each continuation item of
+// ADD COLUMN a INT, b INT.
+Result<AlterTableAction> Parser::parse_alter_table_add_column() {
+  Action::AddColumn a;
+  if (check_seq({TokenType::If, TokenType::Not, TokenType::Exists})) {
+    skip(3);
+    a.if_not_exists = true;
+  }
+  QL_TRY_ASSIGN(a.column, parse_column_definition());
+  if (match(TokenType::First)) {
+    a.position = ColumnPosition(ColumnPosition::First{});
+  } else if (match(TokenType::After)) {
+    QL_TRY(first, expect_identifier());
+    if (match(TokenType::Dot)) {
+      QL_TRY(second, expect_identifier());
+      first += "." + second;
+    }
+    a.position = ColumnPosition(ColumnPosition::After{ident(std::move(first))});
+  }
+  return Action(std::move(a));
+}
+
+// After the opening parenthesis: column definitions separated by commas, then the closing one.
+Result<std::vector<ColumnDef>> Parser::parse_added_column_list() {
+  std::vector<ColumnDef> columns;
+  do {
+    QL_TRY(column, parse_column_definition());
+    columns.push_back(std::move(column));
+  } while (match(TokenType::Comma));
+  QL_TRY_VOID(expect(TokenType::RParen));
+  return columns;
 }
 
 // PARTITION (item, ...) [LOCATION value]; items that do not read are dropped.

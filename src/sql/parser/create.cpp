@@ -34,6 +34,7 @@ bool Parser::check_create_flow_as_text() const {
 
 Result<Expression> Parser::parse_create() {
   if (check_create_flow_as_text()) return parse_statement_as_command();
+  const std::size_t statement_start = position_;
   QL_TRY(create_token, expect(TokenType::Create));
   CreatePrefix p;
   p.leading_comments = ddl::comments_of(create_token.leading_comments);
@@ -105,31 +106,35 @@ Result<Expression> Parser::parse_create() {
     return parse_create_view(std::move(head));
   }
   return parse_create_object(std::move(p.leading_comments), p.or_replace, p.or_alter, p.temporary, p.materialized,
-                             p.table_kind);
+                             p.table_kind, statement_start);
 }
 
-// The object keyword. The other CREATE kinds belong to the schema-object rules; until they are
-// built each is reported by name.
+// The object keyword; a word no rule claims keeps the statement as text.
 Result<Expression> Parser::parse_create_object(std::vector<std::string> leading_comments, bool or_replace,
                                                bool or_alter, bool temporary, bool materialized,
-                                               std::optional<std::string> table_kind) {
-  (void)or_alter;
+                                               std::optional<std::string> table_kind, std::size_t statement_start) {
   switch (peek().token_type) {
-    case TokenType::Database: return unbuilt<Msg::statement>("CREATE DATABASE");  // parse_create_database
-    case TokenType::Schema: return unbuilt<Msg::statement>("CREATE SCHEMA");      // parse_create_schema
+    case TokenType::Database: return parse_create_database();
+    case TokenType::Schema: return parse_create_schema(std::move(leading_comments));
     case TokenType::Table:
-      if (check_next(TokenType::Function)) return unbuilt<Msg::statement>("CREATE TABLE FUNCTION");
+      if (check_next(TokenType::Function)) {
+        skip();
+        return parse_create_function(or_replace, or_alter, temporary, true);
+      }
       return parse_create_table(or_replace, temporary, std::move(leading_comments),
                                 materialized ? std::optional<std::string>("MATERIALIZED") : std::move(table_kind));
-    case TokenType::Function: return unbuilt<Msg::statement>("CREATE FUNCTION");    // parse_create_function
+    case TokenType::Function: return parse_create_function(or_replace, or_alter, temporary, false);
     case TokenType::Index: return parse_create_index(false, std::nullopt);
     case TokenType::Unique: skip(); return parse_create_index_head(true);
-    case TokenType::Procedure: return unbuilt<Msg::statement>("CREATE PROCEDURE");  // parse_create_procedure
+    case TokenType::Procedure: return parse_create_procedure(or_replace, or_alter);
     case TokenType::Sequence: return parse_create_sequence(temporary, or_replace);
     case TokenType::Constraint:
-    case TokenType::Trigger: return unbuilt<Msg::statement>("CREATE TRIGGER");      // parse_create_trigger
-    case TokenType::Type: return unbuilt<Msg::statement>("CREATE TYPE");            // parse_create_type
-    case TokenType::Domain: return unbuilt<Msg::statement>("CREATE DOMAIN");        // parse_create_domain
+      if (!check_next(TokenType::Trigger)) break;
+      skip();
+      return parse_create_trigger(or_replace, or_alter, true, statement_start);
+    case TokenType::Trigger: return parse_create_trigger(or_replace, or_alter, false, statement_start);
+    case TokenType::Type: return parse_create_type();
+    case TokenType::Domain: return parse_create_domain();
     default: break;
   }
   return parse_create_by_word(or_replace, temporary, materialized);

@@ -61,8 +61,10 @@ Result<Expression> Parser::parse_create_index(bool unique, std::optional<std::st
     } while (match(TokenType::Comma));
     QL_TRY_VOID(expect(TokenType::RParen));
   }
-  // Storage options are read by the table rules, not there yet.
-  if (check(TokenType::With) && check_next(TokenType::LParen)) return unbuilt<Msg::create_index_options>();
+  if (check(TokenType::With) && check_next(TokenType::LParen)) {
+    skip();
+    QL_TRY_ASSIGN(ix.with_options, parse_with_properties());
+  }
   if (match(TokenType::Where)) QL_TRY_ASSIGN(ix.where_clause, parse_expression());
   if (match(TokenType::On)) QL_TRY_ASSIGN(ix.on_filegroup, parse_index_filegroup());
   return Expression::make<Kind::CreateIndex>(std::move(ix));

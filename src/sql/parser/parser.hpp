@@ -1229,7 +1229,8 @@ class Parser {
   // create.cpp
   bool check_create_flow_as_text() const;
   Result<Expression> parse_create_object(std::vector<std::string> leading_comments, bool or_replace, bool or_alter,
-                                         bool temporary, bool materialized, std::optional<std::string> table_kind);
+                                         bool temporary, bool materialized, std::optional<std::string> table_kind,
+                                         std::size_t statement_start);
   Result<Expression> parse_create_by_word(bool or_replace, bool temporary, bool materialized);
   // create_table.cpp
   std::vector<std::string> parse_post_name_options();
@@ -1471,6 +1472,52 @@ class Parser {
   Result<void> parse_view_grants_and_policy(CreateView& v);
   void parse_view_security(CreateView& v, std::optional<SqlSecurityKind> given);
   Result<Expression> parse_view_query(CreateView v);
+
+  // ---------------------------------------------------------------- routines, triggers and other schema objects
+  // routines.cpp, schema_objects.cpp; each entry at its object word, after the CREATE dispatch.
+ public:
+  Result<Expression> parse_create_trigger(bool or_replace, bool or_alter, bool constraint, std::size_t statement_start);
+  Result<Expression> parse_create_function(bool or_replace, bool or_alter, bool temporary, bool is_table_function);
+  Result<Expression> parse_create_procedure(bool or_replace, bool or_alter);
+  // After the opening parenthesis; the closing one is the caller's.
+  Result<std::vector<FunctionParameter>> parse_function_parameters();
+  Result<Expression> parse_create_database();
+  Result<Expression> parse_create_domain();
+  Result<Expression> parse_create_schema(std::vector<std::string> leading_comments);
+  Result<Expression> parse_create_type();
+  Result<std::vector<Identifier>> parse_name_parts();
+
+ private:
+  Result<std::vector<TriggerEvent>> parse_trigger_events();
+  Result<std::optional<TriggerReferencing>> parse_trigger_referencing();
+  Result<TriggerBody> parse_trigger_body();
+  Expression trigger_as_command(std::size_t statement_start);
+  Result<FunctionParameter> parse_function_parameter();
+  Result<void> parse_parameter_default(FunctionParameter& p);
+  Result<void> parse_function_returns(CreateFunction& f);
+  Result<std::string> parse_typed_column_list();
+  std::string table_variable_columns();
+  Result<void> parse_function_clauses(CreateFunction& f);
+  Result<bool> parse_function_characteristic(CreateFunction& f, bool words);
+  Result<bool> parse_function_clause(CreateFunction& f);
+  Result<bool> parse_function_late_clause(CreateFunction& f);
+  void parse_security_word(std::optional<SqlSecurityKind>& security);
+  Result<void> parse_function_set_option(CreateFunction& f);
+  Result<Expression> parse_return_body_node();
+  Result<void> parse_function_as_body(CreateFunction& f);
+  Result<std::vector<FunctionParameter>> parse_bare_procedure_parameters();
+  Result<void> parse_procedure_clauses(CreateProcedure& p);
+  Result<void> parse_procedure_with_options(CreateProcedure& p);
+  Result<std::optional<FunctionBody>> parse_procedure_as_body();
+  Result<std::string> parse_procedure_block_text();
+  Result<Expression> parse_point_in_time_text(std::string keyword);
+  Result<std::optional<DatabaseOption>> parse_database_option();
+  Result<Expression> parse_domain_default();
+  // alter_actions.cpp: the ADD forms built on the table rules.
+  Result<AlterTableAction> parse_alter_table_constraint();
+  Result<AlterTableAction> parse_alter_table_add_index(std::optional<std::string> kind);
+  Result<AlterTableAction> parse_alter_table_add_column();
+  Result<std::vector<ColumnDef>> parse_added_column_list();
   // ================================================================ end of schema-object DDL
 
  private:
@@ -1507,6 +1554,10 @@ std::string with_columnstore_suffix(std::string text);
 bool is_partition_word(std::string_view text);
 // The declared type of a DECLARE item as text.
 std::string declared_type_text(const DataType& type);
+// A short type text in one fixed spelling, no dialect; kinds without a rule give their debug text.
+std::string data_type_to_sql(const DataType& type);
+// IF, FOR, LOOP, CASE, WHILE or REPEAT: after END they close a compound statement, not a block.
+bool is_compound_block_keyword(const Token& t);
 // SQL text of tokens [start, end) with the line breaks, indentation and gaps of the source.
 std::string join_token_texts(const std::vector<Token>& tokens, std::size_t start, std::size_t end);
 // SQL text of collected (text, type) pairs, the blanks chosen by the types on either side.

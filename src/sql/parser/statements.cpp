@@ -634,15 +634,23 @@ Result<Expression> Parser::parse_drop_namespace() {
   return Expression::make<Kind::DropNamespace>(std::move(d));
 }
 
-// DROP DOMAIN [IF EXISTS] name [CASCADE | RESTRICT]
+// DROP DOMAIN [IF EXISTS] name [, ...] [CASCADE | RESTRICT]. The tree has no node of its own for
+// it and DROP TYPE is another statement, so once read it is kept as text under its own word.
 Result<Expression> Parser::parse_drop_domain() {
+  const std::size_t from = position_;
   skip();
-  DropType d;
-  d.if_exists = match_seq({TokenType::If, TokenType::Exists});
-  QL_TRY_ASSIGN(d.name, parse_table_name());
-  if (match(TokenType::Cascade)) d.cascade = true;
-  else (void)match(TokenType::Restrict);
-  return Expression::make<Kind::DropType>(std::move(d));
+  (void)match_seq({TokenType::If, TokenType::Exists});
+  do {
+    QL_TRY_VOID(parse_table_name());
+  } while (match(TokenType::Comma));
+  if (!match(TokenType::Cascade)) (void)match(TokenType::Restrict);
+  const std::size_t to = position_;
+  set_position(from);
+  std::vector<TextPiece> pieces;
+  pieces.push_back({"DROP", TokenType::Var});
+  pieces.push_back(token_piece(upper(peek().text)));
+  while (position_ < to) pieces.push_back(token_piece(written_token(position_, false)));
+  return command_from_pieces(std::move(pieces));
 }
 
 // DROP of an object kept as text: DROP, the object word(s), then the statement's tokens.

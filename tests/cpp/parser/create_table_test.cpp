@@ -53,8 +53,7 @@ void check(const std::vector<Case>& cases) {
   for (const Case& c : cases) EXPECT_EQ(read(c.dialect, c.sql), c.expected) << dialect_name(c.dialect) << ": " << c.sql;
 }
 
-// The object keyword picks the parser; kinds of the schema-object rules are named until they are
-// built, unknown objects are kept as text.
+// The object keyword picks the parser; unknown objects are kept as text.
 TEST(CreateDispatch, ObjectKinds) {
   check({
       {D::PostgreSQL, "CREATE VIEW v AS SELECT 1",
@@ -62,11 +61,11 @@ TEST(CreateDispatch, ObjectKinds) {
       {D::MySQL, "CREATE ALGORITHM = merge DEFINER = admin SQL SECURITY INVOKER VIEW v AS SELECT 1",
        "CreateView(CreateView { name: TableRef { name: v }, query: Select(Select { expressions: [Literal(Number(\"1\"))] }), algorithm: Some(\"MERGE\"), definer: Some(\"admin\"), security: Some(Invoker), security_sql_style: true })"},
       {D::TSQL, "CREATE OR ALTER PROCEDURE p AS SELECT 1",
-       "error: Parse error at line 1, column 26: The CREATE PROCEDURE statement is not supported yet"},
+       "CreateProcedure(CreateProcedure { name: TableRef { name: p }, body: Some(Expression(Select(Select { expressions: [Literal(Number(\"1\"))] }))), or_alter: true })"},
       {D::TSQL, "CREATE UNIQUE NONCLUSTERED COLUMNSTORE INDEX i ON t (a)",
        "CreateIndex(CreateIndex { name: i, table: TableRef { name: t }, columns: [IndexColumn { column: a }], unique: true, clustered: Some(\"NONCLUSTERED COLUMNSTORE\") })"},
       {D::PostgreSQL, "CREATE FUNCTION f() RETURNS INT AS 'x'",
-       "error: Parse error at line 1, column 16: The CREATE FUNCTION statement is not supported yet"},
+       "CreateFunction(CreateFunction { name: TableRef { name: f }, return_type: Some(Custom { name: \"INT\" }), body: Some(StringLiteral(\"x\")), has_parens: true, property_order: [As] })"},
       {D::Oracle, "CREATE SYNONYM s t",
        "error: Parse error at line 1, column 19: Expected For, got Var ('t') near [CREATE SYNONYM s t]"},
       {D::Databricks, "CREATE FLOW f AS AUTO CDC INTO t FROM s",

@@ -172,6 +172,10 @@ TEST(ParserFeatures, PerDialectValues) {
       {D::ClickHouse, "create_index_as_text", true},
       {D::ClickHouse, "view_engine_forms", true},
       {std::nullopt, "view_engine_forms", false},
+      {D::MySQL, "typed_bare_return_names", true},
+      {D::PostgreSQL, "typed_bare_return_names", false},
+      {D::MySQL, "bare_procedure_blocks", true},
+      {D::TSQL, "bare_procedure_blocks", false},
   };
   for (const auto& r : rows)
     EXPECT_EQ(feature(parser_features(r.dialect), r.name), r.value)

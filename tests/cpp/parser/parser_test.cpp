@@ -781,8 +781,7 @@ TEST(ParserErrors, ExpectMessageAndPosition) {
   EXPECT_EQ(error_of("SELECT JSON_TABLE(d, '$' COLUMNS (a INT))"),
             "Parse error at line 1, column 40: A JSON table column type is not supported yet");
   EXPECT_EQ(error_of("SELECT a FROM t WHERE a LIKE 'x' ESCAPE"), "Parse error at line 1, column 40: Unexpected token: Escape");
-  EXPECT_EQ(error_of("ALTER TABLE t ADD x INT"),
-            "Parse error at line 1, column 20: A column definition in ALTER TABLE is not supported yet");
+  EXPECT_EQ(error_of("ALTER TABLE t ADD x INT,"), "Parse error at line 1, column 25: Expected identifier, got end of input");
 }
 
 TEST(ParserErrors, NulCharacters) {

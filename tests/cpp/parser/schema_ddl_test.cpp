@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sql/parser/parser.hpp"
+#include "tree_text.hpp"
 
 namespace vernatic {
 namespace {
@@ -23,43 +24,7 @@ struct Case {
   const char* expected;
 };
 
-// The debug text without the fields that hold None, [] or false; texts in quotes are left alone.
-std::string outline(const std::string& debug) {
-  std::vector<std::string> strings;
-  std::string masked;
-  for (std::size_t i = 0; i < debug.size(); ++i) {
-    if (debug[i] != '"') {
-      masked += debug[i];
-      continue;
-    }
-    std::size_t j = i + 1;
-    while (j < debug.size() && debug[j] != '"') j += debug[j] == '\\' ? 2 : 1;
-    strings.push_back(debug.substr(i, j - i + 1));
-    masked += "\x01" + std::to_string(strings.size() - 1) + "\x01";
-    i = j;
-  }
-  static const std::regex kAfterComma(R"(, (?!value:)[a-z_]+: (?:None|\[\]|false)(?=[,} )]))");
-  static const std::regex kFirst(R"(\{ (?!value:)[a-z_]+: (?:None|\[\]|false), )");
-  static const std::regex kOnly(R"(\{ (?!value:)[a-z_]+: (?:None|\[\]|false) \})");
-  std::string prev;
-  while (prev != masked) {
-    prev = masked;
-    masked = std::regex_replace(masked, kAfterComma, "");
-    masked = std::regex_replace(masked, kFirst, "{ ");
-    masked = std::regex_replace(masked, kOnly, "{ }");
-  }
-  std::string out;
-  for (std::size_t i = 0; i < masked.size(); ++i) {
-    if (masked[i] != '\x01') {
-      out += masked[i];
-      continue;
-    }
-    const std::size_t end = masked.find('\x01', i + 1);
-    out += strings[std::stoul(masked.substr(i + 1, end - i - 1))];
-    i = end;
-  }
-  return out;
-}
+using tree_text::outline;
 
 // Each statement's outline on a line of its own, or "error: " and the error.
 std::string read(std::optional<D> dialect, std::string_view sql) {
@@ -109,8 +74,8 @@ TEST(SchemaAlter, HeadAndActionList) {
       {D::ClickHouse, "ALTER TABLE db.t ON CLUSTER c DROP COLUMN x SETTINGS mutations_sync = 2", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" }, schema: Some(Identifier { name: "db" }) }, actions: [DropColumn { name: Identifier { name: "x" } }], on_cluster: Some(OnCluster { this: Identifier(Identifier { name: "c" }) }) }))~"},
       {D::PostgreSQL, "ALTER TABLE t", R"~(error: Parse error at line 1, column 14: Expected ADD, DROP, RENAME, ALTER, SET, UNSET, SWAP, CLUSTER, or REPLACE in ALTER TABLE, got Var)~"},
       {D::ClickHouse, "ALTER TABLE t", R"~(error: Parse error at line 1, column 14: Expected ADD, DROP, RENAME, ALTER, SET, UNSET, SWAP, CLUSTER, or REPLACE in ALTER TABLE, got Var)~"},
-      {D::PostgreSQL, "ALTER TABLE t ADD x INT", R"~(error: Parse error at line 1, column 20: A column definition in ALTER TABLE is not supported yet)~"},
-      {D::Generic, "ALTER TABLE t DROP COLUMN a, ADD b INT", R"~(error: Parse error at line 1, column 35: A column definition in ALTER TABLE is not supported yet)~"},
+      {D::PostgreSQL, "ALTER TABLE t ADD x INT", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [AddColumn { column: ColumnDef { name: Identifier { name: "x" }, data_type: Int { } } }] }))~"},
+      {D::Generic, "ALTER TABLE t DROP COLUMN a, ADD b INT", R"~(AlterTable(AlterTable { name: TableRef { name: Identifier { name: "t" } }, actions: [DropColumn { name: Identifier { name: "a" } }, AddColumn { column: ColumnDef { name: Identifier { name: "b" }, data_type: Int { } } }] }))~"},
   });
 }
 
@@ -282,7 +247,7 @@ TEST(SchemaCreate, IndexesAndSequences) {
       {D::TSQL, "CREATE INDEX ix ON t (a) ON ps ([order date], b)", 1, false, {}, R"~(CreateIndex(CreateIndex { name: Identifier { name: "ix" }, table: TableRef { name: Identifier { name: "t" } }, columns: [IndexColumn { column: Identifier { name: "a" } }], on_filegroup: Some("ps([order date], b)") }))~"},
       {D::ClickHouse, "CREATE INDEX ix ON db.t expr TYPE minmax GRANULARITY 4", 1, false, {}, R"~(Command(Command { this: "CREATE INDEX ix ON db.t expr TYPE minmax GRANULARITY 4" }))~"},
       {D::PostgreSQL, "CREATE INDEX ix ON t expr", 1, false, {}, R"~(error: Parse error at line 1, column 26: Expected LParen, got Var ('expr') near [ix ON t expr])~"},
-      {D::PostgreSQL, "CREATE INDEX ix ON t (a) WITH (fillfactor = 70)", 1, false, {}, R"~(error: Parse error at line 1, column 30: WITH storage options of CREATE INDEX is not supported yet)~"},
+      {D::PostgreSQL, "CREATE INDEX ix ON t (a) WITH (fillfactor = 70) WHERE a", 1, false, {}, R"~(CreateIndex(CreateIndex { name: Identifier { name: "ix" }, table: TableRef { name: Identifier { name: "t" } }, columns: [IndexColumn { column: Identifier { name: "a" } }], where_clause: Some(Column(Column { name: Identifier { name: "a" } })), with_options: [("fillfactor", "70")] }))~"},
   };
   for (const Row& r : indexes)
     EXPECT_EQ(create(r.dialect, r.sql, r.word, index(r.unique, r.clustered)), r.expected) << r.sql;

@@ -1283,7 +1283,7 @@ TEST(StatementDrop, TreesAndErrors) {
       {D::Generic, R"~(DROP NAMESPACE IF EXISTS a.b.c RESTRICT)~",
        R"~(DropNamespace(DropNamespace { name: Identifier { name: "a.b.c" }, if_exists: true }))~"},
       {D::Generic, R"~(DROP DOMAIN d CASCADE)~",
-       R"~(DropType(DropType { name: TableRef { name: Identifier { name: "d" } }, cascade: true }))~"},
+       R"~(Command(Command { this: "DROP DOMAIN d CASCADE" }))~"},
       {D::Generic, R"~(DROP ICEBERG t)~",
        R"~(error: Parse error at line 1, column 13: Expected TABLE, VIEW, INDEX, SCHEMA, DATABASE, FUNCTION, PROCEDURE, SEQUENCE, TRIGGER, TYPE, or NAMESPACE after DROP, got Var)~"},
       {D::Generic, R"~(DROP TABLE t)~",

@@ -34,6 +34,44 @@ inline std::string compact(std::string text) {
 
 inline std::string compact(const Expression& e) { return compact(debug_string(e)); }
 
+// The debug text without the fields that hold None, [] or false; texts in quotes are left alone.
+inline std::string outline(const std::string& debug) {
+  std::vector<std::string> strings;
+  std::string masked;
+  for (std::size_t i = 0; i < debug.size(); ++i) {
+    if (debug[i] != '"') {
+      masked += debug[i];
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < debug.size() && debug[j] != '"') j += debug[j] == '\\' ? 2 : 1;
+    strings.push_back(debug.substr(i, j - i + 1));
+    masked += "\x01" + std::to_string(strings.size() - 1) + "\x01";
+    i = j;
+  }
+  static const std::regex kAfterComma(R"(, (?!value:)[a-z_]+: (?:None|\[\]|false)(?=[,} )]))");
+  static const std::regex kFirst(R"(\{ (?!value:)[a-z_]+: (?:None|\[\]|false), )");
+  static const std::regex kOnly(R"(\{ (?!value:)[a-z_]+: (?:None|\[\]|false) \})");
+  std::string prev;
+  while (prev != masked) {
+    prev = masked;
+    masked = std::regex_replace(masked, kAfterComma, "");
+    masked = std::regex_replace(masked, kFirst, "{ ");
+    masked = std::regex_replace(masked, kOnly, "{ }");
+  }
+  std::string out;
+  for (std::size_t i = 0; i < masked.size(); ++i) {
+    if (masked[i] != '\x01') {
+      out += masked[i];
+      continue;
+    }
+    const std::size_t end = masked.find('\x01', i + 1);
+    out += strings[std::stoul(masked.substr(i + 1, end - i - 1))];
+    i = end;
+  }
+  return out;
+}
+
 inline Result<std::vector<Expression>> parse_in(std::string_view sql, std::optional<DialectType> d) {
   if (!d) return Parser::parse(sql);
   return Parser::parse_with_dialect(sql, Dialect::get(*d));

@@ -1,0 +1,157 @@
+// Triggers, functions, procedures, databases, domains, schemas and types, and the ALTER TABLE ADD
+// forms built on the table rules. The cases stand in routines.cases: a dialect and one statement,
+// then its outline (the compact debug text without the fields left at their defaults) and, when
+// the statement reader stops before the end, the token it stops on; or the exact error.
+// QL_UPDATE_GOLDEN=1 rewrites the expected lines from what the parser gives.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sql/parser/parser.hpp"
+#include "tree_text.hpp"
+
+namespace vernatic {
+namespace {
+
+std::optional<DialectType> dialect_named(const std::string& name) {
+  for (DialectType d : kAllDialects)
+    if (dialect_name(d) == name) return d;
+  return std::nullopt;
+}
+
+// One statement read through the statement dispatch, as its outline and where it stopped.
+std::string read_one(std::optional<DialectType> dialect, const std::string& sql) {
+  const DialectType d = dialect.value_or(DialectType::Generic);
+  auto p = Parser::from_sql(sql, Dialect::get(d).tokenizer_config, dialect);
+  if (!p) return "error: " + p.error().to_string();
+  auto r = p->parse_statement();
+  if (!r) return "error: " + r.error().to_string();
+  std::string out = tree_text::outline(debug_string(*r));
+  if (!p->at_end()) out += " | next: " + p->peek().text;
+  return out;
+}
+
+struct CaseLine {
+  std::string dialect;
+  std::string sql;
+  std::string expected;
+};
+
+std::string cases_path() { return std::string(QL_TEST_DATA_DIR) + "/routines.cases"; }
+
+// "<dialect>: <sql>" then "=> <expected>"; blank lines and # comments between cases.
+std::vector<std::string> read_lines() {
+  std::ifstream in(cases_path());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(SchemaObjects, CaseFile) {
+  std::vector<std::string> lines = read_lines();
+  ASSERT_FALSE(lines.empty()) << cases_path();
+  const bool update = std::getenv("QL_UPDATE_GOLDEN") != nullptr;
+  std::size_t cases = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty() || line[0] == '#' || line.starts_with("=> ")) continue;
+    const std::size_t colon = line.find(": ");
+    ASSERT_NE(colon, std::string::npos) << "line " << i + 1 << ": " << line;
+    const std::string name = line.substr(0, colon);
+    const std::string sql = line.substr(colon + 2);
+    std::optional<DialectType> dialect;
+    if (name != "none") {
+      dialect = dialect_named(name);
+      ASSERT_TRUE(dialect) << "line " << i + 1 << ": no dialect " << name;
+    }
+    std::string actual = read_one(dialect, sql);
+    const bool has_expected = i + 1 < lines.size() && lines[i + 1].starts_with("=> ");
+    ++cases;
+    if (update) {
+      if (has_expected) lines[i + 1] = "=> " + actual;
+      else lines.insert(lines.begin() + static_cast<long>(i) + 1, "=> " + actual);
+      continue;
+    }
+    ASSERT_TRUE(has_expected) << "line " << i + 1 << " has no expected line";
+    EXPECT_EQ("=> " + actual, lines[i + 1]) << name << ": " << sql << " (line " << i + 1 << ")";
+  }
+  EXPECT_GT(cases, 0u);
+  if (update) {
+    std::ofstream out(cases_path());
+    for (const std::string& l : lines) out << l << '\n';
+  }
+}
+
+// The short type text: fixed spellings, nesting from the outside in, the debug text elsewhere.
+TEST(SchemaObjects, DataTypeText) {
+  using T = DataType;
+  auto boxed = [](T t) { return Box<T>(std::move(t)); };
+  struct Row {
+    T type;
+    const char* text;
+  };
+  std::vector<Row> rows;
+  rows.push_back({T(T::Array{boxed(T(T::Array{boxed(T(T::Int{})), std::nullopt})), std::nullopt}), "ARRAY(ARRAY(INT))"});
+  rows.push_back({T(T::Nullable{boxed(T(T::Array{boxed(T(T::VarChar{10u, false})), std::nullopt}))}),
+                  "Nullable(ARRAY(VARCHAR(10)))"});
+  rows.push_back({T(T::Int{11u, true}), "INTEGER(11)"});
+  rows.push_back({T(T::Int{}), "INT"});
+  rows.push_back({T(T::Decimal{10u, 2u}), "DECIMAL(10, 2)"});
+  rows.push_back({T(T::Decimal{10u, std::nullopt}), "DECIMAL(10)"});
+  rows.push_back({T(T::Decimal{std::nullopt, 2u}), "DECIMAL"});
+  rows.push_back({T(T::Timestamp{6u, true}), "TIMESTAMPTZ(6)"});
+  rows.push_back({T(T::Time{3u, true}), "TIME(3)"});
+  rows.push_back({T(T::Custom{"TABLE"}), "TABLE"});
+  rows.push_back({T(T::Uuid{}), "Uuid"});
+  rows.push_back({T(T::JsonB{}), "JSONB"});
+  for (const Row& r : rows) EXPECT_EQ(parser::data_type_to_sql(r.type), r.text) << debug_string(r.type);
+}
+
+// Bodies kept as text keep every byte the tokenizer gave; blocks keep their strings quoted.
+TEST(SchemaObjects, BodyTextsKeepTheirBytes) {
+  const std::string body = "\n  SELECT 'it''s', $x$ -- note\n\t; ";
+  auto r = Parser::parse_with_dialect("CREATE FUNCTION f() RETURNS TEXT AS $fn$" + body + "$fn$ LANGUAGE sql",
+                                      Dialect::get(DialectType::PostgreSQL));
+  ASSERT_TRUE(r) << r.error().to_string();
+  const auto& f = (*r)[0].get<Kind::CreateFunction>();
+  ASSERT_TRUE(f.body && f.body->is<FunctionBody::DollarQuoted>());
+  EXPECT_EQ(f.body->get_if<FunctionBody::DollarQuoted>()->content, body);
+  EXPECT_EQ(f.body->get_if<FunctionBody::DollarQuoted>()->tag, std::optional<std::string>("fn"));
+
+  auto t = Parser::parse_with_dialect("CREATE TRIGGER g AFTER INSERT ON t BEGIN\n  UPDATE t SET a = 'x;y';\nEND",
+                                      Dialect::get(DialectType::SQLite));
+  ASSERT_TRUE(t) << t.error().to_string();
+  const auto& g = (*t)[0].get<Kind::CreateTrigger>();
+  ASSERT_TRUE(g.body.is<TriggerBody::Block>());
+  EXPECT_EQ(g.body.get_if<TriggerBody::Block>()->_0, "UPDATE t SET a = 'x;y';");
+}
+
+// Bodies that hold statements nest through the statement reader: deep input gives the nesting
+// error, not a crash.
+TEST(SchemaObjects, DeepInput) {
+  std::string procedures;
+  for (int i = 0; i < 100000; ++i) procedures += "CREATE PROCEDURE p AS ";
+  procedures += "SELECT 1";
+  const std::string returned = "CREATE FUNCTION f() RETURN " + std::string(100000, '(') + "1" + std::string(100000, ')');
+  std::string functions;
+  for (int i = 0; i < 100000; ++i) functions += "CREATE FUNCTION f() AS TABLE ";
+  functions += "SELECT 1";
+  std::string out1, out2, out3;
+  std::thread worker([&] {
+    out1 = read_one(DialectType::TSQL, procedures);
+    out2 = read_one(DialectType::PostgreSQL, returned);
+    out3 = read_one(DialectType::PostgreSQL, functions);
+  });
+  worker.join();
+  for (const std::string* out : {&out1, &out2, &out3})
+    EXPECT_NE(out->find("Maximum expression nesting depth (256) exceeded"), std::string::npos) << out->substr(0, 200);
+}
+
+}  // namespace
+}  // namespace vernatic
