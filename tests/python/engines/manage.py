@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from engines import Servers  # noqa: E402
 from engines.base import EngineError  # noqa: E402
-from engines.cases import ENGINES, GENERATED, load_all, write_expected_failures  # noqa: E402
+from engines.cases import ENGINES, GENERATED, load_all, load_allowed, write_expected_failures  # noqa: E402
 from engines.catalogue import CatalogueHarness, load_catalogue_cases, write_expected_catalogues  # noqa: E402
 from engines.effects import EffectHarness, load_effects, write_expected_effects  # noqa: E402
 from engines.generator import COUNT, MAX_ROWS, MIN_ENGINES, Generator  # noqa: E402
@@ -77,8 +77,12 @@ def refresh(harness):
     import quorlane_core as q
     failures, broken = {}, []
     total = 0
+    allowed = load_allowed()
     for case in load_all():
         for target in case.targets:
+            # A deliberate difference is neither checked nor recorded as a failure.
+            if (case.id, target) in allowed:
+                continue
             total += 1
             try:
                 harness.check(case, target, q.transpile)
