@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sql/parser/parser.hpp"
+#include "tree_text.hpp"
 #include "sql/worker.hpp"
 
 namespace vernatic {
@@ -22,44 +23,7 @@ struct Case {
   const char* expected;
 };
 
-// The debug text without the fields that hold None, [] or false (value: false is kept, so that a
-// false Boolean still shows). Texts in quotes are left alone.
-std::string outline(const std::string& debug) {
-  std::vector<std::string> strings;
-  std::string masked;
-  for (std::size_t i = 0; i < debug.size(); ++i) {
-    if (debug[i] != '"') {
-      masked += debug[i];
-      continue;
-    }
-    std::size_t j = i + 1;
-    while (j < debug.size() && debug[j] != '"') j += debug[j] == '\\' ? 2 : 1;
-    strings.push_back(debug.substr(i, j - i + 1));
-    masked += "\x01" + std::to_string(strings.size() - 1) + "\x01";
-    i = j;
-  }
-  static const std::regex kAfterComma(R"(, (?!value:)[a-z_]+: (?:None|\[\]|false)(?=[,} )]))");
-  static const std::regex kFirst(R"(\{ (?!value:)[a-z_]+: (?:None|\[\]|false), )");
-  static const std::regex kOnly(R"(\{ (?!value:)[a-z_]+: (?:None|\[\]|false) \})");
-  std::string prev;
-  while (prev != masked) {
-    prev = masked;
-    masked = std::regex_replace(masked, kAfterComma, "");
-    masked = std::regex_replace(masked, kFirst, "{ ");
-    masked = std::regex_replace(masked, kOnly, "{ }");
-  }
-  std::string out;
-  for (std::size_t i = 0; i < masked.size(); ++i) {
-    if (masked[i] != '\x01') {
-      out += masked[i];
-      continue;
-    }
-    const std::size_t end = masked.find('\x01', i + 1);
-    out += strings[std::stoul(masked.substr(i + 1, end - i - 1))];
-    i = end;
-  }
-  return out;
-}
+using tree_text::outline;
 
 // Each statement's outline on a line of its own, or "error: " and the error.
 std::string read(std::optional<D> dialect, std::string_view sql) {
