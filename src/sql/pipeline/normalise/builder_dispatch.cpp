@@ -1386,35 +1386,17 @@ Built json_extract_get_path(Expression node, const Pair&) {
 
 Expression group_concat_node(Expression x, std::optional<Expression> sep, std::optional<std::vector<Ordered>> order,
                              bool distinct, std::optional<Expression> filter) {
-  GroupConcatFunc g;
-  g.this_ = std::move(x);
-  g.separator = std::move(sep);
-  g.order_by = std::move(order);
-  g.distinct = distinct;
-  g.filter = std::move(filter);
-  return Expression::make<Kind::GroupConcat>(std::move(g));
+  return text_aggregate<Kind::GroupConcat>(std::move(x), std::move(sep), std::move(order), distinct, std::move(filter));
 }
 
 Expression string_agg_node(Expression x, std::optional<Expression> sep, std::optional<std::vector<Ordered>> order,
                            bool distinct, std::optional<Expression> filter) {
-  StringAggFunc g;
-  g.this_ = std::move(x);
-  g.separator = std::move(sep);
-  g.order_by = std::move(order);
-  g.distinct = distinct;
-  g.filter = std::move(filter);
-  return Expression::make<Kind::StringAgg>(std::move(g));
+  return text_aggregate<Kind::StringAgg>(std::move(x), std::move(sep), std::move(order), distinct, std::move(filter));
 }
 
 Expression list_agg_node(Expression x, std::optional<Expression> sep, std::optional<std::vector<Ordered>> order,
                          bool distinct, std::optional<Expression> filter) {
-  ListAggFunc g;
-  g.this_ = std::move(x);
-  g.separator = std::move(sep);
-  g.order_by = std::move(order);
-  g.distinct = distinct;
-  g.filter = std::move(filter);
-  return Expression::make<Kind::ListAgg>(std::move(g));
+  return text_aggregate<Kind::ListAgg>(std::move(x), std::move(sep), std::move(order), distinct, std::move(filter));
 }
 
 constexpr DialectSet kGroupConcatTargets = DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::SingleStore);

@@ -111,6 +111,19 @@ inline Expression neg_node(Expression e) {
   return Expression::make<Kind::Neg>(std::move(op));
 }
 
+// A string aggregate: GroupConcat, StringAgg and ListAgg hold the same fields.
+template <Kind K>
+Expression text_aggregate(Expression x, std::optional<Expression> sep, std::optional<std::vector<Ordered>> order,
+                          bool distinct, std::optional<Expression> filter) {
+  typename KindPayload<K>::type g;
+  g.this_ = std::move(x);
+  g.separator = std::move(sep);
+  g.order_by = std::move(order);
+  g.distinct = distinct;
+  g.filter = std::move(filter);
+  return Expression::make<K>(std::move(g));
+}
+
 // CASE [operand] WHEN c THEN r ... [ELSE e] END
 inline Expression case_node(std::optional<Expression> operand, std::vector<std::pair<Expression, Expression>> whens,
                             std::optional<Expression> else_value) {

@@ -68,13 +68,8 @@ Expression is_true_false(IsTrueFalse t, const char* bit) {
 
 Expression string_agg(Expression x, std::optional<Expression> sep, std::optional<std::vector<Ordered>> order_by,
                       bool distinct, std::optional<Expression> filter) {
-  StringAggFunc s;
-  s.this_ = std::move(x);
-  s.separator = std::move(sep);
-  s.order_by = std::move(order_by);
-  s.distinct = distinct;
-  s.filter = std::move(filter);
-  return Expression::make<Kind::StringAgg>(std::move(s));
+  return normalise::text_aggregate<Kind::StringAgg>(std::move(x), std::move(sep), std::move(order_by), distinct,
+                                                   std::move(filter));
 }
 
 // SELECT total = a + b is T-SQL's spelling of SELECT a + b AS total; @v = 1 assigns a variable.
