@@ -140,6 +140,41 @@ Outcome json_text_to_nested_type(Expression& node, const Pair& pair) {
   return Outcome::done(call("FROM_JSON", args_of(std::move(text), str_lit(data_type_type_name(c.to)))));
 }
 
+// ---- casts handed to the cast builders
+Outcome action_when(bool holds, Action action, Expression& node, const Pair& pair);
+
+// A JSON cast of text is a parse where the target's cast would make a JSON string of it.
+Outcome json_cast_of_text_as_parse(Expression& node, const Pair& pair) {
+  const Cast& c = cast_of(node);
+  const bool holds = c.to.is<DT::Json>() && is_string_literal(c.this_) && pair.to(kSnowflake | kTrinoFamily);
+  return action_when(holds, Action::CastJsonAsParse, node, pair);
+}
+
+// DuckDB's JSON cast parses its operand; Trino's JSON_PARSE is what does that there.
+Outcome duckdb_json_cast_for_trino(Expression& node, const Pair& pair) {
+  const bool holds = cast_of(node).to.is<DT::Json>() && pair.from(kDuckDB) && pair.to(kTrinoFamily);
+  return action_when(holds, Action::CastJsonAsParse, node, pair);
+}
+
+// DuckDB's TIMESTAMP has no zone; Spark's does, and TIMESTAMP_NTZ is the zoneless one.
+Outcome duckdb_timestamp_for_spark(Expression& node, const Pair& pair) {
+  const bool holds = pair.from(kDuckDB) && pair.to(kSparkPair) && is_plain_timestamp(cast_of(node).to);
+  return action_when(holds, Action::CastTimestampAsNtz, node, pair);
+}
+
+// MySQL's CAST(x AS CHAR) has no length limit; a bare CHAR elsewhere is one character.
+Outcome mysql_char_as_text(Expression& node, const Pair& pair) {
+  const auto* ch = cast_of(node).to.get_if<DT::Char>();
+  const bool holds = ch && !ch->length && pair.from(kMysqlPair) && !pair.to(kMysqlPair);
+  return action_when(holds, Action::CastToText, node, pair);
+}
+
+// DuckDB's bare DECIMAL is DECIMAL(18, 3); other engines default to other scales.
+Outcome duckdb_decimal_default(Expression& node, const Pair& pair) {
+  const auto* d = cast_of(node).to.get_if<DT::Decimal>();
+  return action_when(d && !d->precision && pair.from(kDuckDB), Action::CastDecimalDefaultScale, node, pair);
+}
+
 // Character types are STRING between the Hive-family dialects.
 Outcome hive_string_types(Expression& node, const Pair& pair) {
   Cast& c = cast_of(node);
@@ -699,8 +734,13 @@ constexpr std::array kCastRules{
     &zoned_timestamp_for_zoneless_targets,
     &zoned_timestamp_for_mysql,
     &duckdb_json_as_variant,
+    &json_cast_of_text_as_parse,
+    &duckdb_json_cast_for_trino,
     &json_cast_to_to_json,
     &json_text_to_nested_type,
+    &duckdb_timestamp_for_spark,
+    &mysql_char_as_text,
+    &duckdb_decimal_default,
     &hive_string_types,
 };
 constexpr std::array kSafeCastRules{&safe_cast_with_format};

@@ -1,7 +1,10 @@
 // Stage 2 arms of parameters, columns, tables, DDL statements, SET, windows and data types.
 #include <array>
 #include <string>
+#include <initializer_list>
+#include <string_view>
 
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
@@ -116,7 +119,19 @@ Outcome rename_for_tsql(Expression& node, const Pair& pair) {
   return Outcome::done(Expression::make<Kind::Raw>(std::move(raw)));
 }
 
-// These targets rename within the table's own schema: the new name is unqualified.
+// Unquoted names fold case; a quoted one must match as written.
+bool same_name(const Identifier& a, const Identifier& b) {
+  if (a.quoted || b.quoted) return a.quoted == b.quoted && a.name == b.name;
+  return iequals(a.name, b.name);
+}
+bool same_part(const std::optional<Identifier>& a, const std::optional<Identifier>& b) {
+  return a ? b && same_name(*a, *b) : !b;
+}
+
+// These targets rename within the table's own schema and take the new name unqualified. Only a
+// new name in that same schema loses its qualifier: one naming another schema (or a table whose
+// schema is not written) stays whole, so the engine refuses the move instead of renaming the
+// table where it stands.
 Outcome rename_unqualified(Expression& node, const Pair& pair) {
   static constexpr DialectSet kTargets =
       DialectSet::of(D::PostgreSQL, D::BigQuery, D::DuckDB, D::Redshift, D::Doris, D::StarRocks);
@@ -124,6 +139,9 @@ Outcome rename_unqualified(Expression& node, const Pair& pair) {
   if (a.actions.empty() || !pair.to(kTargets)) return Outcome::decline();
   auto* rename = a.actions.front().get_if<AlterTableAction::RenameTable>();
   if (!rename || !rename->_0.schema) return Outcome::decline();
+  if (!same_part(rename->_0.schema, a.name.schema) ||
+      (rename->_0.catalog && !same_part(rename->_0.catalog, a.name.catalog)))
+    return Outcome::decline();
   rename->_0.schema.reset();
   rename->_0.catalog.reset();
   return Outcome::done(std::move(node));
@@ -146,6 +164,60 @@ Outcome set_variable_for_duckdb(Expression& node, const Pair& pair) {
 }
 
 // ---- data types
+
+const std::string* custom_name(const Expression& node) {
+  const auto* c = node.get<Kind::DataType>().get_if<DT::Custom>();
+  return c ? &c->name : nullptr;
+}
+
+bool named_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
+  for (std::string_view n : names)
+    if (iequals(name, n)) return true;
+  return false;
+}
+
+bool starts_with_ci(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
+}
+
+// BigQuery's own type names, read as custom names, become the shared types.
+Outcome bigquery_type_names(Expression& node, const Pair& pair) {
+  if (!pair.from(kBigQuery) || pair.to(kBigQuery)) return Outcome::decline();
+  const std::string* name = custom_name(node);
+  if (!name || !named_one_of(*name, {"bool", "int64", "bytes", "string", "float64", "numeric", "datetime"}))
+    return Outcome::decline();
+  return run_action(Action::BigqueryTypeNames, node, pair);
+}
+
+bool is_tsql_type_name(std::string_view name) {
+  return named_one_of(name, {"bit", "real", "money", "smallmoney", "numeric", "image", "rowversion", "datetime2",
+                             "datetimeoffset", "uniqueidentifier"}) ||
+         (starts_with_ci(name, "numeric(") && name.ends_with(")")) || starts_with_ci(name, "datetime2(") ||
+         (name.size() >= 5 && starts_with_ci(name, "time("));
+}
+
+// T-SQL's type names and spellings for other engines. Between T-SQL dialects they stay: REAL
+// spelled FLOAT there would be a double, MONEY a narrower decimal.
+Outcome tsql_type_names(Expression& node, const Pair& pair) {
+  if (!pair.from(DialectSet::of(D::TSQL)) || pair.to(kTsqlFamily)) return Outcome::decline();
+  const DataType& t = node.get<Kind::DataType>();
+  bool holds = t.is<DT::TinyInt>();
+  if (const auto* i = t.get_if<DT::Int>()) holds = i->integer_spelling && pair.to(kSparkPair);
+  if (const auto* f = t.get_if<DT::Float>()) holds = f->real_spelling || f->precision.has_value();
+  if (const auto* c = t.get_if<DT::Custom>()) holds = is_tsql_type_name(c->name);
+  return holds ? run_action(Action::TsqlTypeNames, node, pair) : Outcome::decline();
+}
+
+// Oracle's VARCHAR2 and NVARCHAR2, also met in the generic dialect.
+Outcome oracle_character_types(Expression& node, const Pair& pair) {
+  if (!pair.from(DialectSet::of(D::Oracle, D::Generic)) || pair.to(kOracle)) return Outcome::decline();
+  const std::string* name = custom_name(node);
+  if (!name) return Outcome::decline();
+  const std::string_view n = *name;
+  const bool holds = iequals(n, "varchar2") || iequals(n, "nvarchar2") || starts_with_ci(n, "varchar2(") ||
+                     starts_with_ci(n, "nvarchar2(");
+  return holds ? run_action(Action::OracleCharacterTypes, node, pair) : Outcome::decline();
+}
 
 Outcome float_for_snowflake(Expression& node, const Pair& pair) {
   if (pair.from(kSnowflake) || !pair.to(kSnowflake) || !node.get<Kind::DataType>().is<DT::Float>())
@@ -300,7 +372,7 @@ QL_RULE_LIST(kDropTableRules, &tsql_drop_temporary_tables)
 QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_query)
 QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
 QL_RULE_LIST(kSetRules, &set_variable_for_duckdb)
-QL_RULE_LIST(kDataTypeRules, &float_for_snowflake)
+QL_RULE_LIST(kDataTypeRules, &bigquery_type_names, &tsql_type_names, &oracle_character_types, &float_for_snowflake)
 QL_RULE_LIST(kWindowRules, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
              &respect_nulls_dropped)
 #undef QL_RULE_LIST

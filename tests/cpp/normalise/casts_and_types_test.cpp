@@ -1,0 +1,84 @@
+// Casts, data types and ALTER TABLE ... RENAME across dialects, each row a whole transpile
+// (source, target, SQL in, SQL out).
+#include <gtest/gtest.h>
+
+#include "../transforms/transform_cases.hpp"
+
+namespace vernatic {
+namespace {
+
+using transform_test::Case;
+using transform_test::expect_cases;
+using T = DialectType;
+
+TEST(NormaliserCasts, JsonTimestampCharAndDecimal) {
+  static constexpr Case kCases[] = {
+      // A JSON cast of a text literal parses it; of a column only from DuckDB, whose cast parses.
+      {T::PostgreSQL, T::Snowflake, "SELECT CAST('{\"a\": 1}' AS JSON)", "SELECT PARSE_JSON('{\"a\": 1}')"},
+      {T::PostgreSQL, T::Trino, "SELECT CAST('[1]' AS JSON), CAST(x AS JSON) FROM t",
+       "SELECT JSON_PARSE('[1]'), CAST(x AS JSON) FROM t"},
+      {T::DuckDB, T::Athena, "SELECT CAST(x AS JSON) FROM t", "SELECT JSON_PARSE(x) FROM t"},
+      {T::DuckDB, T::Snowflake, "SELECT CAST(x AS JSON) FROM t", "SELECT CAST(x AS VARIANT) FROM t"},
+      {T::PostgreSQL, T::PostgreSQL, "SELECT CAST('[1]' AS JSON)", "SELECT CAST('[1]' AS JSON)"},
+      // DuckDB's TIMESTAMP has no zone: Spark's zoneless type; a zoned one is untouched by the row.
+      {T::DuckDB, T::Spark, "SELECT CAST(x AS TIMESTAMP), CAST(x AS TIMESTAMPTZ) FROM t",
+       "SELECT CAST(x AS TIMESTAMP_NTZ), CAST(x AS TIMESTAMP) FROM t"},
+      {T::PostgreSQL, T::Databricks, "SELECT CAST(x AS TIMESTAMP) FROM t", "SELECT CAST(x AS TIMESTAMP) FROM t"},
+      // MySQL's bare CHAR has no length limit; CHAR(3) keeps its length.
+      {T::MySQL, T::PostgreSQL, "SELECT CAST(x AS CHAR), CAST(x AS CHAR(3)) FROM t",
+       "SELECT CAST(x AS TEXT), CAST(x AS CHAR(3)) FROM t"},
+      {T::SingleStore, T::DuckDB, "SELECT CAST(x AS CHAR) FROM t", "SELECT CAST(x AS TEXT) FROM t"},
+      {T::MySQL, T::MySQL, "SELECT CAST(x AS CHAR) FROM t", "SELECT CAST(x AS CHAR) FROM t"},
+      // DuckDB's bare DECIMAL is DECIMAL(18, 3).
+      {T::DuckDB, T::PostgreSQL, "SELECT CAST(x AS DECIMAL), CAST(x AS DECIMAL(10, 2)) FROM t",
+       "SELECT CAST(x AS DECIMAL(18, 3)), CAST(x AS DECIMAL(10, 2)) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(NormaliserTypes, SourceTypeNames) {
+  static constexpr Case kCases[] = {
+      {T::BigQuery, T::PostgreSQL, "SELECT CAST(x AS INT64), CAST(x AS NUMERIC), CAST(x AS FLOAT64), CAST(x AS STRING)",
+       "SELECT CAST(x AS BIGINT), CAST(x AS DECIMAL), CAST(x AS DOUBLE PRECISION), CAST(x AS TEXT)"},
+      {T::BigQuery, T::DuckDB, "SELECT CAST(x AS BYTES), CAST(x AS DATETIME), CAST(x AS BOOL)",
+       "SELECT CAST(x AS BLOB), CAST(x AS TIMESTAMP), CAST(x AS BOOLEAN)"},
+      {T::TSQL, T::PostgreSQL,
+       "SELECT CAST(x AS MONEY), CAST(x AS TINYINT), CAST(x AS FLOAT(53)), CAST(x AS NUMERIC(10,2)), "
+       "CAST(x AS UNIQUEIDENTIFIER), CAST(x AS DATETIME2(3))",
+       "SELECT CAST(x AS DECIMAL(15, 4)), CAST(x AS SMALLINT), CAST(x AS DOUBLE PRECISION), CAST(x AS DECIMAL(10, 2)), "
+       "CAST(x AS VARCHAR(36)), CAST(x AS TIMESTAMP)"},
+      {T::TSQL, T::DuckDB, "SELECT CAST(x AS TINYINT), CAST(x AS SMALLMONEY), CAST(x AS IMAGE), CAST(x AS TIME(3))",
+       "SELECT CAST(x AS UTINYINT), CAST(x AS DECIMAL(6, 4)), CAST(x AS BLOB), CAST(x AS TIME(3))"},
+      // Spark's FLOAT is 32 bits wide: FLOAT(30) stays a FLOAT there.
+      {T::TSQL, T::Spark,
+       "SELECT CAST(x AS INTEGER), CAST(x AS FLOAT(30)), CAST(x AS DATETIMEOFFSET), CAST(x AS UNIQUEIDENTIFIER)",
+       "SELECT CAST(x AS INT), CAST(x AS FLOAT), CAST(x AS TIMESTAMP), CAST(x AS STRING)"},
+      // Between T-SQL dialects the names stay as written.
+      {T::TSQL, T::TSQL, "SELECT CAST(x AS MONEY), CAST(x AS REAL), CAST(x AS FLOAT(53)), CAST(x AS TINYINT)",
+       "SELECT CAST(x AS MONEY), CAST(x AS REAL), CAST(x AS FLOAT(53)), CAST(x AS TINYINT)"},
+      {T::Oracle, T::PostgreSQL,
+       "SELECT CAST(x AS VARCHAR2(20 CHAR)), CAST(x AS NVARCHAR2(20)), CAST(x AS VARCHAR2(MAX))",
+       "SELECT CAST(x AS VARCHAR(20)), CAST(x AS VARCHAR(20)), CAST(x AS VARCHAR(MAX))"},
+      {T::Oracle, T::Oracle, "SELECT CAST(x AS VARCHAR2(20))", "SELECT CAST(x AS VARCHAR2(20))"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(NormaliserStatements, RenameKeepsANewNameOutsideTheTablesSchema) {
+  static constexpr Case kCases[] = {
+      {T::Snowflake, T::PostgreSQL, "ALTER TABLE s.t RENAME TO s.u", "ALTER TABLE s.t RENAME TO u"},
+      {T::Snowflake, T::PostgreSQL, "ALTER TABLE S.t RENAME TO s.u", "ALTER TABLE S.t RENAME TO u"},
+      {T::Snowflake, T::DuckDB, "ALTER TABLE c.s.t RENAME TO c.s.u", "ALTER TABLE c.s.t RENAME TO u"},
+      {T::Snowflake, T::DuckDB, "ALTER TABLE s.t RENAME TO s.u", "ALTER TABLE s.t RENAME TO u"},
+      // Another schema, another catalog, or a schema the table's name does not state: kept whole.
+      {T::Snowflake, T::PostgreSQL, "ALTER TABLE s.t RENAME TO x.u", "ALTER TABLE s.t RENAME TO x.u"},
+      {T::Snowflake, T::PostgreSQL, "ALTER TABLE t RENAME TO s.u", "ALTER TABLE t RENAME TO s.u"},
+      {T::Snowflake, T::DuckDB, "ALTER TABLE c.s.t RENAME TO d.s.u", "ALTER TABLE c.s.t RENAME TO d.s.u"},
+      {T::Snowflake, T::DuckDB, "ALTER TABLE s.t RENAME TO c.s.u", "ALTER TABLE s.t RENAME TO c.s.u"},
+      {T::Snowflake, T::PostgreSQL, "ALTER TABLE \"s\".t RENAME TO s.u", "ALTER TABLE \"s\".t RENAME TO s.u"},
+  };
+  expect_cases(kCases);
+}
+
+}  // namespace
+}  // namespace vernatic
