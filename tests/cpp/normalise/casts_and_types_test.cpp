@@ -2,7 +2,9 @@
 // (source, target, SQL in, SQL out).
 #include <gtest/gtest.h>
 
+#include "../generator/test_util.hpp"
 #include "../transforms/transform_cases.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
 
 namespace vernatic {
 namespace {
@@ -78,6 +80,41 @@ TEST(NormaliserStatements, RenameKeepsANewNameOutsideTheTablesSchema) {
       {T::Snowflake, T::PostgreSQL, "ALTER TABLE \"s\".t RENAME TO s.u", "ALTER TABLE \"s\".t RENAME TO s.u"},
   };
   expect_cases(kCases);
+}
+
+// The parser splits a dotted BigQuery name itself; a tree holding the path as one name is split by
+// the normaliser, taking the name's quoting.
+TEST(NormaliserStatements, BigqueryTablePathsOfCreateTable) {
+  auto create = [](std::string_view name, std::optional<std::string_view> clone) {
+    CreateTable c;
+    c.name = gentest::table_ref(name);
+    c.name.name.quoted = true;
+    if (clone) c.clone_source = gentest::table_ref(*clone);
+    return Expression::make<Kind::CreateTable>(std::move(c));
+  };
+  auto run = [](Expression e, T target) {
+    auto out = dialects::cross_dialect_rewrite(std::move(e), T::BigQuery, target);
+    EXPECT_TRUE(out.has_value());
+    return out ? std::move(*out) : Expression::make<Kind::Null>(Null{});
+  };
+  Expression three = run(create("proj.ds.t", std::nullopt), T::Spark);
+  const TableRef& t = three.get<Kind::CreateTable>().name;
+  ASSERT_TRUE(t.catalog && t.schema);
+  EXPECT_EQ(t.catalog->name, "proj");
+  EXPECT_EQ(t.schema->name, "ds");
+  EXPECT_EQ(t.name.name, "t");
+  EXPECT_TRUE(t.catalog->quoted && t.schema->quoted && t.name.quoted);
+
+  Expression cloned = run(create("t", std::string_view("ds.s")), T::DuckDB);
+  const TableRef& src = *cloned.get<Kind::CreateTable>().clone_source;
+  ASSERT_TRUE(src.schema);
+  EXPECT_EQ(src.schema->name, "ds");
+  EXPECT_EQ(src.name.name, "s");
+  EXPECT_FALSE(src.name.quoted);
+
+  // Four parts, and BigQuery itself, leave the name whole.
+  EXPECT_EQ(run(create("a.b.c.d", std::nullopt), T::Spark), create("a.b.c.d", std::nullopt));
+  EXPECT_EQ(run(create("proj.ds.t", std::nullopt), T::BigQuery), create("proj.ds.t", std::nullopt));
 }
 
 }  // namespace

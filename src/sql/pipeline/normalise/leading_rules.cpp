@@ -74,6 +74,99 @@ Outcome drop_tsql_table_hints(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// ---- leading rules of the cast, CREATE, FROM-list and aggregate area
+
+// A positional struct field is unnamed or named _N (_+N), N fitting 64 bits.
+bool positional_field_name(const std::optional<std::string>& name) {
+  if (!name) return true;
+  std::string_view n = *name;
+  if (n.size() < 2 || n.front() != '_') return false;
+  n.remove_prefix(1);
+  if (n.front() == '+') n.remove_prefix(1);
+  if (n.empty()) return false;
+  std::uint64_t v = 0;
+  for (char ch : n) {
+    if (ch < '0' || ch > '9') return false;
+    const std::uint64_t d = static_cast<std::uint64_t>(ch - '0');
+    if (v > (UINT64_MAX - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  return true;
+}
+
+bool positional_struct(const Expression& e) {
+  const Struct* st = e.get_if<Kind::Struct>();
+  if (!st) return false;
+  for (const auto& field : st->fields)
+    if (!positional_field_name(field.first)) return false;
+  return true;
+}
+
+std::vector<Expression>* array_elements(Expression& e) {
+  if (Array* a = e.get_if<Kind::Array>()) return &a->expressions;
+  if (ArrayConstructor* a = e.get_if<Kind::ArrayFunc>()) return &a->expressions;
+  return nullptr;
+}
+
+// DuckDB casts a list of positional structs only as ROW values; its structs are matched by name.
+Outcome bigquery_struct_array_cast(Expression& node, const Pair& pair) {
+  if (!pair.from(kBigQuery) || !pair.to(kDuckDB)) return Outcome::decline();
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c || !c->to.is<DataType::Array>()) return Outcome::decline();
+  std::vector<Expression>* elements = array_elements(c->this_);
+  if (!elements) return Outcome::decline();
+  bool any = false;
+  for (const Expression& e : *elements) any = any || positional_struct(e);
+  if (!any) return Outcome::decline();
+  for (Expression& e : *elements) {
+    Struct* st = e.get_if<Kind::Struct>();
+    if (!st) continue;
+    std::vector<Expression> values;
+    for (auto& field : st->fields) values.push_back(std::move(field.second));
+    e = call("ROW", std::move(values));
+  }
+  return Outcome::done(std::move(node));
+}
+
+// A BigQuery path written as one name (`proj.ds.t`) is split into its parts.
+bool split_table_path(TableRef& t) {
+  if (t.schema || t.name.name.find('.') == std::string::npos) return false;
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = t.name.name.find('.', start);
+    parts.push_back(t.name.name.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  if (parts.size() != 2 && parts.size() != 3) return false;
+  const bool quoted = t.name.quoted;
+  auto part = [quoted](std::string text) {
+    Identifier id = make_identifier(text);
+    id.quoted = quoted;
+    return id;
+  };
+  if (parts.size() == 3) t.catalog = part(std::move(parts[0]));
+  t.schema = part(std::move(parts[parts.size() - 2]));
+  t.name = part(std::move(parts.back()));
+  return true;
+}
+
+Outcome bigquery_create_table_paths(Expression& node, const Pair& pair) {
+  if (!pair.from(kBigQuery) || pair.to(kBigQuery)) return Outcome::decline();
+  CreateTable* c = node.get_if<Kind::CreateTable>();
+  if (!c) return Outcome::decline();
+  // Split copies first: a rule that does not fire leaves the node as it was.
+  TableRef name = deep_copy(c->name);
+  std::optional<TableRef> clone = c->clone_source ? std::optional<TableRef>(deep_copy(*c->clone_source)) : std::nullopt;
+  const bool split_name = split_table_path(name);
+  const bool split_clone = clone && split_table_path(*clone);
+  if (!split_name && !split_clone) return Outcome::decline();
+  if (split_name) c->name = std::move(name);
+  if (split_clone) c->clone_source = std::move(*clone);
+  return Outcome::done(std::move(node));
+}
+
 // DuckDB has no SELECT AS STRUCT: the select list becomes one struct of its items.
 Outcome bigquery_select_as_struct(Expression& node, const Pair& pair) {
   if (!pair.from(kBigQuery) || !pair.to(kDuckDB)) return Outcome::decline();
@@ -192,6 +285,176 @@ Outcome in_unnest(Expression& node, const Pair& pair) {
   out.not_ = in->not_;
   out.global = in->global;
   return Outcome::done(Expression::make<Kind::In>(std::move(out)));
+}
+
+// ---- set-returning calls and FROM lists (cast, CREATE, FROM-list and aggregate area)
+
+// SQLite's generate_series names its column value: a column alias becomes a subquery's.
+Outcome generate_series_alias_for_sqlite(Expression& node, const Pair& pair) {
+  if (!pair.from(kDuckDB) || !pair.to(kSQLite)) return Outcome::decline();
+  Alias* a = node.get_if<Kind::Alias>();
+  if (!a || a->column_aliases.empty() || !call_named(a->this_, "GENERATE_SERIES")) return Outcome::decline();
+  Alias value;
+  value.this_ = ident_node("value");
+  value.alias = a->column_aliases.front();
+  Select select;
+  select.expressions.push_back(Expression::make<Kind::Alias>(std::move(value)));
+  From from;
+  from.expressions.push_back(std::move(a->this_));
+  select.from = std::move(from);
+  Subquery sub;
+  sub.this_ = Expression::make<Kind::Select>(std::move(select));
+  sub.alias = std::move(a->alias);
+  return Outcome::done(Expression::make<Kind::Subquery>(std::move(sub)));
+}
+
+Join cross_join(Expression table) {
+  Join j;
+  j.this_ = std::move(table);
+  j.kind = JoinKind::Cross;
+  return j;
+}
+
+Expression alias_of(Expression e, Identifier alias, std::vector<Identifier> columns = {}) {
+  Alias a;
+  a.this_ = std::move(e);
+  a.alias = std::move(alias);
+  a.column_aliases = std::move(columns);
+  return Expression::make<Kind::Alias>(std::move(a));
+}
+
+// How a later BigQuery FROM item names an array of the first: t.arr as schema t and table arr
+// (a), or the single name "t.arr" (b).
+enum class ArrayPath : std::uint8_t { None, Schema, DottedName };
+
+ArrayPath refers_to(const Expression& item, std::string_view base) {
+  const TableRef* t = item.get_if<Kind::Table>();
+  if (!t) return ArrayPath::None;
+  if (t->schema) return iequals(t->schema->name, base) ? ArrayPath::Schema : ArrayPath::None;
+  const std::string& n = t->name.name;
+  const std::size_t dot = n.find('.');
+  if (dot == std::string::npos) return ArrayPath::None;
+  return iequals(std::string_view(n).substr(0, dot), base) ? ArrayPath::DottedName : ArrayPath::None;
+}
+
+Expression implicit_unnest_table(TableRef t, ArrayPath path, const Pair& pair) {
+  if (path == ArrayPath::DottedName) {
+    if (pair.to(kBigQuery)) return Expression::make<Kind::Table>(std::move(t));
+    const std::string& n = t.name.name;
+    const std::size_t dot = n.find('.');
+    const std::size_t end = n.find('.', dot + 1);
+    Identifier schema = make_quoted_identifier(std::string_view(n).substr(0, dot));
+    Identifier name = make_quoted_identifier(
+        std::string_view(n).substr(dot + 1, end == std::string::npos ? std::string::npos : end - dot - 1));
+    t.schema = std::move(schema);
+    t.name = std::move(name);
+    return Expression::make<Kind::Table>(std::move(t));
+  }
+  Column c;
+  c.name = std::move(t.name);
+  if (t.schema) c.table = std::move(*t.schema);
+  UnnestFunc u;
+  u.this_ = Expression::make<Kind::Column>(std::move(c));
+  Expression unnest = Expression::make<Kind::Unnest>(std::move(u));
+  if (!t.alias) return unnest;
+  if (pair.to(kTrinoFamily)) {
+    std::vector<Identifier> columns;
+    columns.push_back(std::move(*t.alias));
+    return alias_of(std::move(unnest), make_identifier("_t0"), std::move(columns));
+  }
+  return alias_of(std::move(unnest), std::move(*t.alias));
+}
+
+// BigQuery reads FROM t, t.arr as a cross join with the unnested array.
+Outcome bigquery_implicit_unnest(Expression& node, const Pair& pair) {
+  if (!pair.from(kBigQuery)) return Outcome::decline();
+  Select* select = node.get_if<Kind::Select>();
+  if (!select || !select->from || select->from->expressions.size() < 2) return Outcome::decline();
+  std::vector<Expression>& items = select->from->expressions;
+  const TableRef* first = items.front().get_if<Kind::Table>();
+  if (!first) return Outcome::decline();
+  const std::string base = quorlane::base::ascii_lower(first->name.name);
+  std::vector<ArrayPath> paths(items.size(), ArrayPath::None);
+  bool any = false;
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    paths[i] = refers_to(items[i], base);
+    any = any || paths[i] != ArrayPath::None;
+  }
+  if (!any) return Outcome::decline();
+  std::vector<Expression> kept;
+  std::vector<Join> joins;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (paths[i] == ArrayPath::None)
+      kept.push_back(std::move(items[i]));
+    else
+      joins.push_back(cross_join(implicit_unnest_table(std::move(items[i].get<Kind::Table>()), paths[i], pair)));
+  }
+  items = std::move(kept);
+  for (Join& j : joins) select->joins.push_back(std::move(j));
+  return Outcome::done(std::move(node));
+}
+
+// What a CROSS JOIN joins when it unnests: the unnest or EXPLODE call, and the alias around it.
+struct UnnestJoin {
+  Expression* call = nullptr;
+  Alias* alias = nullptr;
+};
+
+UnnestJoin unnest_join(Join& j) {
+  if (j.kind != JoinKind::Cross) return {};
+  Expression* e = &j.this_;
+  Alias* alias = e->get_if<Kind::Alias>();
+  if (alias) e = &alias->this_;
+  if (e->is(Kind::Unnest) || call_named(*e, "EXPLODE")) return {e, alias};
+  return {};
+}
+
+LateralView lateral_view_of(UnnestJoin u) {
+  LateralView view;
+  bool positions = false;
+  if (UnnestFunc* un = u.call->get_if<Kind::Unnest>()) {
+    if (un->expressions.empty()) {
+      positions = un->with_ordinality;
+      view.this_ = call(positions ? "POSEXPLODE" : "EXPLODE", args_of(std::move(un->this_)));
+    } else {
+      std::vector<Expression> arrays;
+      arrays.push_back(std::move(un->this_));
+      for (Expression& e : un->expressions) arrays.push_back(std::move(e));
+      view.this_ = call("INLINE", args_of(call("ARRAYS_ZIP", std::move(arrays))));
+    }
+  } else {
+    view.this_ = std::move(*u.call);
+  }
+  if (positions) view.column_aliases.push_back(make_identifier("pos"));
+  if (u.alias) {
+    view.table_alias = std::move(u.alias->alias);
+    for (Identifier& c : u.alias->column_aliases) view.column_aliases.push_back(std::move(c));
+  } else {
+    // A lateral view must name its table; the names are those the Hive-family transform gives.
+    view.table_alias = make_identifier("unnest");
+    view.column_aliases.push_back(make_identifier("unnest"));
+  }
+  return view;
+}
+
+// The Hive family unnests through LATERAL VIEW.
+Outcome cross_join_unnest_as_lateral_view(Expression& node, const Pair& pair) {
+  if (!pair.to(kHiveFamily)) return Outcome::decline();
+  Select* select = node.get_if<Kind::Select>();
+  if (!select) return Outcome::decline();
+  bool any = false;
+  for (Join& j : select->joins) any = any || unnest_join(j).call != nullptr;
+  if (!any) return Outcome::decline();
+  std::vector<Join> joins = std::move(select->joins);
+  select->joins.clear();
+  for (Join& j : joins) {
+    const UnnestJoin u = unnest_join(j);
+    if (u.call)
+      select->lateral_views.push_back(lateral_view_of(u));
+    else
+      select->joins.push_back(std::move(j));
+  }
+  return Outcome::done(std::move(node));
 }
 
 // ---- typed timestamp literals, as casts of their text to the target's zoneless timestamp
@@ -329,13 +592,71 @@ Outcome clickhouse_nullable_cast(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// ---- CREATE / DROP DATABASE and ARRAY_CONCAT_AGG (cast, CREATE, FROM-list and aggregate area)
+
+// DuckDB's databases are attached files; what a CREATE DATABASE means there is a schema.
+Outcome create_database_for_duckdb(Expression& node, const Pair& pair) {
+  CreateDatabase* d = node.get_if<Kind::CreateDatabase>();
+  if (!d || !pair.to(kDuckDB)) return Outcome::decline();
+  CreateSchema schema = make_create_schema(d->name.name);
+  schema.if_not_exists = d->if_not_exists;
+  return Outcome::done(Expression::make<Kind::CreateSchema>(std::move(schema)));
+}
+
+Outcome drop_database_for_duckdb(Expression& node, const Pair& pair) {
+  DropDatabase* d = node.get_if<Kind::DropDatabase>();
+  if (!d || !pair.to(kDuckDB)) return Outcome::decline();
+  DropSchema schema;
+  schema.name = make_identifier(d->name.name);
+  schema.if_exists = d->if_exists;
+  schema.cascade = false;
+  return Outcome::done(Expression::make<Kind::DropSchema>(std::move(schema)));
+}
+
+// Snowflake concatenates aggregated arrays by flattening their ARRAY_AGG.
+Outcome array_concat_agg_for_snowflake(Expression& node, const Pair& pair) {
+  AggFunc* a = node.get_if<Kind::ArrayConcatAgg>();
+  if (!a || !pair.to(kSnowflake)) return Outcome::decline();
+  AggFunc agg = std::move(*a);
+  agg.name.reset();
+  return Outcome::done(call("ARRAY_FLATTEN", args_of(Expression::make<Kind::ArrayAgg>(std::move(agg)))));
+}
+
+// Elsewhere ARRAY_CONCAT_AGG takes its argument alone.
+Outcome array_concat_agg_call(Expression& node, const Pair& pair) {
+  AggFunc* a = node.get_if<Kind::ArrayConcatAgg>();
+  if (!a || pair.to(DialectSet::of(D::BigQuery, D::Snowflake))) return Outcome::decline();
+  return Outcome::done(call("ARRAY_CONCAT_AGG", args_of(std::move(a->this_))));
+}
+
 constexpr std::array kRules{
-    &tsql_at_column,     &tsql_at_parameter,          &tsql_set_variables,        &drop_tsql_table_hints,     &bigquery_select_as_struct,
+    &tsql_at_column,
+    &tsql_at_parameter,
+    &tsql_set_variables,
+    &drop_tsql_table_hints,
+    &bigquery_struct_array_cast,
+    &bigquery_select_as_struct,
     &fold_boolean_test,
-    &bigquery_subscript, &bigquery_length_for_duckdb, &unnest_alias_for_bigquery, &in_unnest,
-    &timestamp_literal,  &delete_alias_with_as,       &set_operation_distinct_written,
-    &set_operation_distinct_implied, &intersect_all_for_clickhouse, &map_call_for_clickhouse,
-    &generic_division,   &clickhouse_nullable_cast,
+    &bigquery_create_table_paths,
+    &bigquery_subscript,
+    &bigquery_length_for_duckdb,
+    &unnest_alias_for_bigquery,
+    &generate_series_alias_for_sqlite,
+    &in_unnest,
+    &bigquery_implicit_unnest,
+    &cross_join_unnest_as_lateral_view,
+    &timestamp_literal,
+    &delete_alias_with_as,
+    &set_operation_distinct_written,
+    &set_operation_distinct_implied,
+    &intersect_all_for_clickhouse,
+    &map_call_for_clickhouse,
+    &generic_division,
+    &create_database_for_duckdb,
+    &drop_database_for_duckdb,
+    &clickhouse_nullable_cast,
+    &array_concat_agg_for_snowflake,
+    &array_concat_agg_call,
 };
 
 }  // namespace
