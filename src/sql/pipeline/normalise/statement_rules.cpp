@@ -74,17 +74,21 @@ Outcome tsql_create_temporary_table(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// The source of a CREATE TABLE t (LIKE s) without column definitions.
+TableConstraint::Like* like_source(CreateTable& c) {
+  if (!c.columns.empty()) return nullptr;
+  for (TableConstraint& k : c.constraints)
+    if (auto* like = k.get_if<TableConstraint::Like>()) return like;
+  return nullptr;
+}
+
 // CREATE TABLE t (LIKE s) as CREATE TABLE t AS SELECT * FROM s LIMIT 0.
 Outcome create_like_as_query(Expression& node, const Pair& pair) {
   CreateTable& c = node.get<Kind::CreateTable>();
-  if (!c.columns.empty() || !pair.to(DialectSet::of(D::DuckDB, D::SQLite, D::Drill))) return Outcome::decline();
-  std::optional<TableRef> source;
-  for (TableConstraint& k : c.constraints)
-    if (auto* like = k.get_if<TableConstraint::Like>()) {
-      source = std::move(like->source);
-      break;
-    }
-  if (!source) return Outcome::decline();
+  if (!pair.to(DialectSet::of(D::DuckDB, D::SQLite, D::Drill))) return Outcome::decline();
+  TableConstraint::Like* like = like_source(c);
+  if (!like) return Outcome::decline();
+  std::optional<TableRef> source = std::move(like->source);
   Select select;
   select.expressions.push_back(Expression::make<Kind::Star>(Star{}));
   From from;
@@ -95,6 +99,66 @@ Outcome create_like_as_query(Expression& node, const Pair& pair) {
   select.limit = std::move(limit);
   c.constraints.clear();
   c.as_select = Expression::make<Kind::Select>(std::move(select));
+  return Outcome::done(std::move(node));
+}
+
+// ---- CREATE TABLE ... LIKE and column comments (statement area)
+
+// T-SQL copies a table's shape with SELECT TOP 0 * INTO t FROM s.
+Outcome create_like_for_tsql(Expression& node, const Pair& pair) {
+  CreateTable& c = node.get<Kind::CreateTable>();
+  if (!pair.to(kTsqlFamily)) return Outcome::decline();
+  TableConstraint::Like* like = like_source(c);
+  if (!like) return Outcome::decline();
+  TableRef source = std::move(like->source);
+  source.alias = make_identifier("temp");
+  Select select;
+  select.expressions.push_back(Expression::make<Kind::Star>(Star{}));
+  From from;
+  from.expressions.push_back(Expression::make<Kind::Table>(std::move(source)));
+  select.from = std::move(from);
+  SelectInto into;
+  into.this_ = Expression::make<Kind::Table>(std::move(c.name));
+  select.into = std::move(into);
+  Top top;
+  top.this_ = int_lit(0);
+  select.top = std::move(top);
+  return Outcome::done(Expression::make<Kind::Select>(std::move(select)));
+}
+
+// ClickHouse copies a table's structure with CREATE TABLE t AS s.
+Outcome create_like_for_clickhouse(Expression& node, const Pair& pair) {
+  CreateTable& c = node.get<Kind::CreateTable>();
+  if (!pair.to(kClickHouse)) return Outcome::decline();
+  TableConstraint::Like* like = like_source(c);
+  if (!like) return Outcome::decline();
+  Expression source = Expression::make<Kind::Table>(std::move(like->source));
+  c.constraints.clear();
+  c.as_select = std::move(source);
+  return Outcome::done(std::move(node));
+}
+
+bool has_comment(const ColumnDef& col) {
+  if (col.comment) return true;
+  for (const ColumnConstraint& k : col.constraints)
+    if (k.is<ColumnConstraint::Comment>()) return true;
+  return false;
+}
+
+// DuckDB's CREATE TABLE takes no comments or table properties (COMMENT ON sets them).
+Outcome comments_dropped_for_duckdb(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kSources = DialectSet::of(D::DuckDB) | kHiveFamily;
+  CreateTable& c = node.get<Kind::CreateTable>();
+  if (!pair.to(kDuckDB) || !pair.from(kSources)) return Outcome::decline();
+  bool any = !c.properties.empty();
+  for (const ColumnDef& col : c.columns) any = any || has_comment(col);
+  if (!any) return Outcome::decline();
+  for (ColumnDef& col : c.columns) {
+    col.comment.reset();
+    std::erase_if(col.constraints, [](const ColumnConstraint& k) { return k.is<ColumnConstraint::Comment>(); });
+    std::erase(col.constraint_order, ColumnConstraintKind::Comment);
+  }
+  c.properties.clear();
   return Outcome::done(std::move(node));
 }
 
@@ -369,7 +433,8 @@ QL_RULE_LIST(kColumnRules, &straight_join_column)
 QL_RULE_LIST(kTableRules, &tsql_temporary_table, &table_sample_of_table_for_snowflake)
 QL_RULE_LIST(kTableSampleRules, &table_sample_for_snowflake, &table_sample_for_duckdb)
 QL_RULE_LIST(kDropTableRules, &tsql_drop_temporary_tables)
-QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_query)
+QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_query, &create_like_for_tsql,
+             &create_like_for_clickhouse, &comments_dropped_for_duckdb)
 QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
 QL_RULE_LIST(kSetRules, &set_variable_for_duckdb)
 QL_RULE_LIST(kDataTypeRules, &bigquery_type_names, &tsql_type_names, &oracle_character_types, &float_for_snowflake)
