@@ -38,6 +38,28 @@ TEST(NormaliserCasts, JsonTimestampCharAndDecimal) {
   expect_cases(kCases);
 }
 
+TEST(NormaliserCasts, SnowflakeTruncationAndPostgresSubscripts) {
+  static constexpr Case kCases[] = {
+      // DuckDB truncates neither a TIME nor keeps a DATE: a timestamp is truncated and cast back.
+      {T::Snowflake, T::DuckDB, "SELECT DATE_TRUNC('HOUR', CAST(t AS TIME)), DATE_TRUNC('DAY', CAST(t AS DATE)) FROM x",
+       "SELECT CAST(DATE_TRUNC('HOUR', CAST('1970-01-01' AS DATE) + CAST(t AS TIME)) AS TIME), "
+       "CAST(DATE_TRUNC('DAY', CAST(t AS DATE)) AS DATE) FROM x"},
+      // A unit word is the source transform's to spell; a plain operand is DuckDB's own.
+      {T::Snowflake, T::DuckDB, "SELECT DATE_TRUNC(mm, CAST(d AS DATE)), DATE_TRUNC('MONTH', d) FROM x",
+       "SELECT CAST(DATE_TRUNC('MONTH', CAST(d AS DATE)) AS DATE), DATE_TRUNC('MONTH', d) FROM x"},
+      {T::Snowflake, T::Snowflake, "SELECT DATE_TRUNC('HOUR', CAST(t AS TIME)) FROM x",
+       "SELECT DATE_TRUNC('HOUR', CAST(t AS TIME)) FROM x"},
+      {T::PostgreSQL, T::DuckDB, "SELECT DATE_TRUNC('hour', CAST(t AS TIME)) FROM x",
+       "SELECT DATE_TRUNC('hour', CAST(t AS TIME)) FROM x"},
+      // PostgreSQL subscripts an array constructor only in parentheses.
+      {T::BigQuery, T::PostgreSQL, "SELECT [10, 20][SAFE_OFFSET(i)], [1, 2][0] FROM x",
+       "SELECT (ARRAY[10, 20])[i + 1], (ARRAY[1, 2])[1] FROM x"},
+      {T::DuckDB, T::PostgreSQL, "SELECT [10, 20][1], arr[1] FROM x", "SELECT (ARRAY[10, 20])[1], arr[1] FROM x"},
+      {T::BigQuery, T::DuckDB, "SELECT [10, 20][OFFSET(0)] FROM x", "SELECT [10, 20][1] FROM x"},
+  };
+  expect_cases(kCases);
+}
+
 TEST(NormaliserTypes, SourceTypeNames) {
   static constexpr Case kCases[] = {
       {T::BigQuery, T::PostgreSQL, "SELECT CAST(x AS INT64), CAST(x AS NUMERIC), CAST(x AS FLOAT64), CAST(x AS STRING)",

@@ -10,6 +10,7 @@
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/json_paths.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
+#include "sql/pipeline/normalise/statement_helpers.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
@@ -366,6 +367,11 @@ Outcome subscript_from_one_to_zero(Expression& node, const Pair& pair) {
   if (!n || *n < 1) return Outcome::decline();
   s.index = int_lit(*n - 1);
   return Outcome::done(std::move(node));
+}
+
+Outcome subscripted_array_for_postgres(Expression& node, const Pair& pair) {
+  return parenthesise_subscripted_array(node.get<Kind::Subscript>(), pair.target) ? Outcome::done(std::move(node))
+                                                                                 : Outcome::decline();
 }
 
 // These targets keep JSON as text: the parse is dropped.
@@ -750,7 +756,7 @@ constexpr std::array kJsonExtractRules{
 };
 constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol};
 constexpr std::array kStrPositionRules{&position_with_start};
-constexpr std::array kSubscriptRules{&subscript_from_one_to_zero};
+constexpr std::array kSubscriptRules{&subscripted_array_for_postgres, &subscript_from_one_to_zero};
 constexpr std::array kParseJsonRules{&parse_json_as_text};
 constexpr std::array kArrayContainsRules{&array_contains_within_snowflake, &snowflake_array_contains_for_duckdb,
                                          &array_contains_for_trino, &array_contains_for_snowflake};

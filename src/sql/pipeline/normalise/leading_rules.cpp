@@ -7,6 +7,7 @@
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
+#include "sql/pipeline/normalise/statement_helpers.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -236,6 +237,7 @@ Outcome bigquery_subscript(Expression& node, const Pair& pair) {
   }
   if (safe && pair.to(kTrinoFamily)) return Outcome::done(call("ELEMENT_AT", args_of(std::move(s->this_), std::move(index))));
   s->index = std::move(index);
+  parenthesise_subscripted_array(*s, pair.target);
   return Outcome::done(std::move(node));
 }
 

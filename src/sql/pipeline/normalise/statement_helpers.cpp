@@ -162,4 +162,10 @@ Expression rewrite_row_number_modulo_to_range(Expression item) {
   });
 }
 
+bool parenthesise_subscripted_array(Subscript& s, DialectType target) {
+  if (!sets::kPostgreSQL.has(target) || !(s.this_.is(Kind::ArrayFunc) || s.this_.is(Kind::Array))) return false;
+  s.this_ = paren(std::move(s.this_));
+  return true;
+}
+
 }  // namespace vernatic::normalise

@@ -28,4 +28,8 @@ Expression substitute_column_keep_name(const Expression& item, std::string_view 
 // range % n, looking through aliases, parentheses, CASE branches and the left side of - and >=.
 Expression rewrite_row_number_modulo_to_range(Expression item);
 
+// PostgreSQL subscripts an array constructor only in parentheses: (ARRAY[1, 2])[1]. True when the
+// subscript's array was wrapped.
+bool parenthesise_subscripted_array(Subscript& s, DialectType target);
+
 }  // namespace vernatic::normalise
