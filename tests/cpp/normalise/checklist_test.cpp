@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "../generator/test_util.hpp"
+#include "../transforms/transform_cases.hpp"
+#include "sql/pipeline/closures.hpp"
+#include "sql/pipeline/table_properties.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/predicates.hpp"
@@ -126,6 +129,112 @@ TEST(NormaliserChecklist, HelperRows) {
                                "MINUTE", "SECOND",  "MILLISECOND", "MICROSECOND", "NANOSECOND"};
   for (std::size_t i = 0; i < std::size(units); ++i)
     EXPECT_EQ(normalise::interval_unit_name(static_cast<IntervalUnit>(i)), units[i]);
+}
+
+// ---- frame, statement-pass and property rows of the checklist (casts, types and statements area)
+
+TEST(NormaliserChecklist, FrameRows) {
+  static constexpr transform_test::Case kCases[] = {
+      // BigQuery calls go to the BigQuery call rewrite, for another target and for BigQuery itself;
+      // from MySQL the same name is a rule of the main table.
+      {T::BigQuery, T::DuckDB, "SELECT date_add(d, INTERVAL 1 DAY), Date_Add(d, INTERVAL 2 DAY) FROM t",
+       "SELECT d + INTERVAL '1' DAY, d + INTERVAL '2' DAY FROM t"},
+      {T::BigQuery, T::BigQuery, "SELECT date_add(d, INTERVAL 1 DAY) FROM t", "SELECT DATE_ADD(d, INTERVAL '1' DAY) FROM t"},
+      {T::MySQL, T::DuckDB, "SELECT date_add(d, INTERVAL 1 DAY) FROM t", "SELECT d + INTERVAL '1' DAY FROM t"},
+      // MONTHS_BETWEEN with its rounding flag: normalised again as two arguments, except for Spark.
+      {T::Snowflake, T::Spark, "SELECT months_between(a, b, TRUE) FROM t", "SELECT MONTHS_BETWEEN(a, b, TRUE) FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT months_between(a, b, TRUE) FROM t",
+       "SELECT DATE_DIFF('MONTH', b, a) + CASE WHEN DAY(a) = DAY(LAST_DAY(a)) AND DAY(b) = DAY(LAST_DAY(b)) THEN 0 "
+       "ELSE (DAY(a) - DAY(b)) / 31.0 END FROM t"},
+  };
+  transform_test::expect_cases(kCases);
+}
+
+TEST(NormaliserChecklist, OrderFlagAndSqliteTypePasses) {
+  auto ordered_x = [] {
+    std::vector<Ordered> v;
+    v.push_back(ordered(col("x"), false, false));
+    return v;
+  };
+  auto keyed = [](const std::vector<Ordered>& items) { return items.size() == 2 && items[0].this_.is(Kind::IsNull); };
+
+  // Named windows are ordered even without an ORDER BY of the query.
+  Select s;
+  s.expressions.push_back(col("x"));
+  NamedWindow w;
+  w.name = ident("w");
+  w.spec.order_by = ordered_x();
+  s.windows = std::vector<NamedWindow>{};
+  s.windows->push_back(std::move(w));
+  Expression out = dialects::apply_order_flag(Expression::make<Kind::Select>(std::move(s)), T::MySQL);
+  EXPECT_FALSE(out.get<Kind::Select>().order_by.has_value());
+  EXPECT_TRUE(keyed(out.get<Kind::Select>().windows->front().spec.order_by));
+
+  Subquery bare;
+  bare.this_ = Expression::make<Kind::Select>(Select{});
+  const Expression sub = Expression::make<Kind::Subquery>(std::move(bare));
+  EXPECT_EQ(dialects::apply_order_flag(sub.clone(), T::MySQL), sub);
+  EXPECT_EQ(dialects::apply_order_flag(col("x"), T::MySQL), col("x"));
+
+  // Each column's type on its own, in order; a table without columns as it was.
+  auto table = [](std::vector<DataType> types) {
+    CreateTable c;
+    c.name = table_ref("t");
+    for (std::size_t i = 0; i < types.size(); ++i) {
+      ColumnDef col;
+      col.name = ident(std::string(1, static_cast<char>('a' + i)));
+      col.data_type = std::move(types[i]);
+      c.columns.push_back(std::move(col));
+    }
+    return Expression::make<Kind::CreateTable>(std::move(c));
+  };
+  std::vector<DataType> types;
+  types.emplace_back(DataType::Timestamp{std::nullopt, true});
+  types.emplace_back(DataType::Int{});
+  types.emplace_back(DataType::Bit{});
+  Expression zoned = table(std::move(types));
+  Expression typed = dialects::rewrite_timestamptz_for_sqlite(std::move(zoned));
+  const auto& cols = typed.get<Kind::CreateTable>().columns;
+  EXPECT_EQ(cols[0].data_type, dialects::timestamptz_for_sqlite(DataType(DataType::Timestamp{std::nullopt, true})));
+  EXPECT_EQ(cols[1].data_type, DataType(DataType::Int{}));
+  EXPECT_EQ(cols[2].data_type, dialects::timestamptz_for_sqlite(DataType(DataType::Bit{})));
+  EXPECT_EQ(dialects::rewrite_timestamptz_for_sqlite(table({})), table({}));
+}
+
+TEST(NormaliserChecklist, SnowflakeDateArrayRows) {
+  static constexpr transform_test::Case kCases[] = {
+      // The dates step by one unit whatever the interval's count; a bare d + 1 keeps naming the
+      // range's column, an aliased item reads the date.
+      {T::BigQuery, T::Snowflake,
+       "SELECT d + 1, d + 1 AS x FROM t CROSS JOIN UNNEST(generate_date_array(s, e, INTERVAL 7 DAY)) AS d",
+       "SELECT d + 1, DATEADD(DAY, CAST(d AS INT), CAST(s AS DATE)) + 1 AS x FROM t, LATERAL FLATTEN(INPUT => "
+       "ARRAY_GENERATE_RANGE(0, DATEDIFF(DAY, s, e) + 1)) AS _t0(seq, key, path, index, d, this)"},
+  };
+  transform_test::expect_cases(kCases);
+}
+
+TEST(NormaliserChecklist, PropertyValuesAndLikeSources) {
+  struct Row {
+    const char* text;
+    Expression want;
+  };
+  std::vector<Row> rows;
+  rows.push_back({"'abc'", str("abc")});
+  rows.push_back({"''", str("")});
+  rows.push_back({"12", num("12")});
+  rows.push_back({"-1.5e3", num("-1.5e3")});
+  rows.push_back({"ARRAY['a', 'b']", call("ARRAY", items(str("a"), str("b")))});
+  // The checklist reads array[] as one empty identifier; this implementation keeps it an empty call.
+  rows.push_back({"array[]", call("ARRAY", {})});
+  rows.push_back({"snappy", Expression::identifier("snappy")});
+  for (const Row& r : rows) EXPECT_EQ(dialects::property_value_expression(r.text), r.want) << r.text;
+
+  std::vector<TableConstraint> constraints;
+  EXPECT_EQ(normalise::first_like_constraint(constraints), std::nullopt);
+  constraints.push_back(TableConstraint(TableConstraint::Like{table_ref("s"), {}}));
+  constraints.push_back(TableConstraint(TableConstraint::Like{table_ref("u"), {}}));
+  ASSERT_TRUE(normalise::first_like_constraint(constraints).has_value());
+  EXPECT_EQ(normalise::first_like_constraint(constraints)->name.name, "s");
 }
 
 }  // namespace
