@@ -4,7 +4,9 @@
 
 #include "../generator/test_util.hpp"
 #include "../transforms/transform_cases.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
+#include "sql/pipeline/normalise/statement_helpers.hpp"
 
 namespace vernatic {
 namespace {
@@ -137,6 +139,22 @@ TEST(NormaliserStatements, BigqueryTablePathsOfCreateTable) {
   // Four parts, and BigQuery itself, leave the name whole.
   EXPECT_EQ(run(create("a.b.c.d", std::nullopt), T::Spark), create("a.b.c.d", std::nullopt));
   EXPECT_EQ(run(create("proj.ds.t", std::nullopt), T::BigQuery), create("proj.ds.t", std::nullopt));
+}
+
+// A projection of 100,000 additions over an UNNEST is searched and rebuilt on grown stacks.
+TEST(NormaliserStatements, SelectListUnnestUnderDeepArithmetic) {
+  constexpr int kDepth = 100000;
+  Expression e = gentest::call("UNNEST", gentest::items(gentest::col("a")));
+  for (int i = 0; i < kDepth; ++i) e = normalise::binary<Kind::Add>(std::move(e), gentest::num("1"));
+  Select s;
+  s.expressions.push_back(std::move(e));
+  std::optional<Select> out = normalise::rewrite_select_list_unnest(s, T::Trino);
+  ASSERT_TRUE(out.has_value());
+  const Expression* x = &out->expressions.front().get<Kind::Alias>().this_;
+  for (int i = 0; i < kDepth; ++i) x = &x->get<Kind::Add>().left;
+  EXPECT_TRUE(x->is(Kind::Function));
+  EXPECT_EQ(x->get<Kind::Function>().name, "IF");
+  EXPECT_EQ(normalise::rewrite_select_list_unnest(s, T::DuckDB), std::nullopt);
 }
 
 }  // namespace

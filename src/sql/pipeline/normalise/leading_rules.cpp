@@ -6,6 +6,7 @@
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/normalise/predicates.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
 #include "sql/pipeline/normalise/statement_helpers.hpp"
 
@@ -77,32 +78,6 @@ Outcome drop_tsql_table_hints(Expression& node, const Pair& pair) {
 
 // ---- leading rules of the cast, CREATE, FROM-list and aggregate area
 
-// A positional struct field is unnamed or named _N (_+N), N fitting 64 bits.
-bool positional_field_name(const std::optional<std::string>& name) {
-  if (!name) return true;
-  std::string_view n = *name;
-  if (n.size() < 2 || n.front() != '_') return false;
-  n.remove_prefix(1);
-  if (n.front() == '+') n.remove_prefix(1);
-  if (n.empty()) return false;
-  std::uint64_t v = 0;
-  for (char ch : n) {
-    if (ch < '0' || ch > '9') return false;
-    const std::uint64_t d = static_cast<std::uint64_t>(ch - '0');
-    if (v > (UINT64_MAX - d) / 10) return false;
-    v = v * 10 + d;
-  }
-  return true;
-}
-
-bool positional_struct(const Expression& e) {
-  const Struct* st = e.get_if<Kind::Struct>();
-  if (!st) return false;
-  for (const auto& field : st->fields)
-    if (!positional_field_name(field.first)) return false;
-  return true;
-}
-
 std::vector<Expression>* array_elements(Expression& e) {
   if (Array* a = e.get_if<Kind::Array>()) return &a->expressions;
   if (ArrayConstructor* a = e.get_if<Kind::ArrayFunc>()) return &a->expressions;
@@ -116,9 +91,7 @@ Outcome bigquery_struct_array_cast(Expression& node, const Pair& pair) {
   if (!c || !c->to.is<DataType::Array>()) return Outcome::decline();
   std::vector<Expression>* elements = array_elements(c->this_);
   if (!elements) return Outcome::decline();
-  bool any = false;
-  for (const Expression& e : *elements) any = any || positional_struct(e);
-  if (!any) return Outcome::decline();
+  if (!any_positional_struct(*elements)) return Outcome::decline();
   for (Expression& e : *elements) {
     Struct* st = e.get_if<Kind::Struct>();
     if (!st) continue;
@@ -459,6 +432,20 @@ Outcome cross_join_unnest_as_lateral_view(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// PostgreSQL and DuckDB unnest in the select list; these targets only in FROM.
+Outcome select_list_unnest(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kTargets = DialectSet::of(D::BigQuery, D::Snowflake, D::Trino, D::Presto);
+  if (!pair.from(DialectSet::of(D::PostgreSQL, D::DuckDB)) || !pair.to(kTargets)) return Outcome::decline();
+  const Select* select = node.get_if<Kind::Select>();
+  if (!select) return Outcome::decline();
+  bool any = false;
+  for (const Expression& e : select->expressions) any = any || contains_unnest(e);
+  if (!any) return Outcome::decline();
+  std::optional<Select> out = rewrite_select_list_unnest(*select, pair.target);
+  if (!out) return Outcome::decline();
+  return Outcome::done(Expression::make<Kind::Select>(std::move(*out)));
+}
+
 // ---- typed timestamp literals, as casts of their text to the target's zoneless timestamp
 
 DataType custom(std::string_view name) { return custom_type(name); }
@@ -647,6 +634,7 @@ constexpr std::array kRules{
     &in_unnest,
     &bigquery_implicit_unnest,
     &cross_join_unnest_as_lateral_view,
+    &select_list_unnest,
     &timestamp_literal,
     &delete_alias_with_as,
     &set_operation_distinct_written,

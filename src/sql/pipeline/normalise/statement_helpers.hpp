@@ -2,6 +2,7 @@
 // text, and the substitution of a column in a projection. Pure apart from the table they change.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "sql/ast/ast.hpp"
@@ -31,5 +32,18 @@ Expression rewrite_row_number_modulo_to_range(Expression item);
 // PostgreSQL subscripts an array constructor only in parentheses: (ARRAY[1, 2])[1]. True when the
 // subscript's array was wrapped.
 bool parenthesise_subscripted_array(Subscript& s, DialectType target);
+
+// ---- UNNEST in a select list, as cross joins (targets BigQuery, Snowflake, Trino and Presto)
+
+// A copy of the array under the first unnest of a projection (through aliases and + - * /).
+std::optional<Expression> find_unnested_array(const Expression& e);
+// The projection with every unnest replaced by a copy of `replacement`; aliases are dropped.
+Expression replace_unnest_in_expression(const Expression& e, const Expression& replacement);
+// An identifier, or a column qualified by `qualifier`.
+Expression make_column_ref(std::string_view name, std::optional<std::string_view> qualifier);
+// The query with each unnested array cross joined with its positions, next to one position
+// series as long as the longest array: the projections pick the element at the series' position.
+// Nothing when no projection unnests an array, or for another target.
+std::optional<Select> rewrite_select_list_unnest(const Select& select, DialectType target);
 
 }  // namespace vernatic::normalise
