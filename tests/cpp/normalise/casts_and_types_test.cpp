@@ -79,6 +79,9 @@ TEST(NormaliserTypes, SourceTypeNames) {
       {T::TSQL, T::Spark,
        "SELECT CAST(x AS INTEGER), CAST(x AS FLOAT(30)), CAST(x AS DATETIMEOFFSET), CAST(x AS UNIQUEIDENTIFIER)",
        "SELECT CAST(x AS INT), CAST(x AS FLOAT), CAST(x AS TIMESTAMP), CAST(x AS STRING)"},
+      // REAL is four bytes in T-SQL and keeps its spelling; a bare FLOAT would be a double here.
+      {T::TSQL, T::PostgreSQL, "SELECT CAST(x AS REAL)", "SELECT CAST(x AS REAL)"},
+      {T::TSQL, T::DuckDB, "SELECT CAST(x AS REAL)", "SELECT CAST(x AS REAL)"},
       // Between T-SQL dialects the names stay as written.
       {T::TSQL, T::TSQL, "SELECT CAST(x AS MONEY), CAST(x AS REAL), CAST(x AS FLOAT(53)), CAST(x AS TINYINT)",
        "SELECT CAST(x AS MONEY), CAST(x AS REAL), CAST(x AS FLOAT(53)), CAST(x AS TINYINT)"},

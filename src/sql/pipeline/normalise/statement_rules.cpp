@@ -261,13 +261,14 @@ bool is_tsql_type_name(std::string_view name) {
 }
 
 // T-SQL's type names and spellings for other engines. Between T-SQL dialects they stay: REAL
-// spelled FLOAT there would be a double, MONEY a narrower decimal.
+// spelled FLOAT there would be a double, MONEY a narrower decimal. REAL keeps its spelling
+// everywhere: a bare FLOAT is a double where the target reads FLOAT as T-SQL does.
 Outcome tsql_type_names(Expression& node, const Pair& pair) {
   if (!pair.from(DialectSet::of(D::TSQL)) || pair.to(kTsqlFamily)) return Outcome::decline();
   const DataType& t = node.get<Kind::DataType>();
   bool holds = t.is<DT::TinyInt>();
   if (const auto* i = t.get_if<DT::Int>()) holds = i->integer_spelling && pair.to(kSparkPair);
-  if (const auto* f = t.get_if<DT::Float>()) holds = f->real_spelling || f->precision.has_value();
+  if (const auto* f = t.get_if<DT::Float>()) holds = !f->real_spelling && f->precision.has_value();
   if (const auto* c = t.get_if<DT::Custom>()) holds = is_tsql_type_name(c->name);
   return holds ? run_action(Action::TsqlTypeNames, node, pair) : Outcome::decline();
 }
