@@ -21,6 +21,12 @@ struct StringArg {
   StringArg(const std::string& t) : text(&t) {}
   const std::string* text;
 };
+// A word argument written in the keyword case (a unit such as DAY).
+struct KeywordArg {
+  explicit KeywordArg(const std::optional<std::string>& t) : text(t ? &*t : nullptr) {}
+  explicit KeywordArg(const std::string& t) : text(&t) {}
+  const std::string* text;
+};
 // An integer argument written in decimal.
 struct IntArg {
   const std::optional<std::int64_t>& value;
@@ -53,6 +59,12 @@ class ArgWriter {
     if (!s.text) return {};
     separate();
     g_.write_string_literal(*s.text);
+    return {};
+  }
+  GenStatus add(const KeywordArg& k) {
+    if (!k.text) return {};
+    separate();
+    g_.kw(*k.text);
     return {};
   }
   GenStatus add(const IntArg& i) {
