@@ -8,13 +8,6 @@ namespace vernatic {
 
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (generator::ascii_lower(a[i]) != generator::ascii_lower(b[i])) return false;
-  return true;
-}
-
 // " IGNORE NULLS" or " RESPECT NULLS", nothing when the tree says neither.
 void write_null_treatment(Generator& g, const std::optional<bool>& ignore_nulls) {
   if (ignore_nulls) g.sp_kw(*ignore_nulls ? "IGNORE NULLS" : "RESPECT NULLS");
@@ -347,15 +340,15 @@ GenStatus Generator::visit_StringAgg(const StringAggFunc& s) {
 
 GenStatus Generator::visit_AggregateFunction(const AggregateFunction& a) {
   std::string name = generator::convert_case(config_->function_name_case, a.name);
-  if (iequals(a.name, "min_by") && !facts_->min_by_function.empty()) name = facts_->min_by_function;
-  if (iequals(a.name, "max_by") && !facts_->max_by_function.empty()) name = facts_->max_by_function;
+  if (generator::name_is(a.name, "min_by") && !facts_->min_by_function.empty()) name = facts_->min_by_function;
+  if (generator::name_is(a.name, "max_by") && !facts_->max_by_function.empty()) name = facts_->max_by_function;
   output += name;
   output += '(';
   if (a.distinct) {
     kw("DISTINCT");
     sp();
   }
-  if (iequals(name, "count") && a.distinct && a.args.size() >= 2 && !config_->multi_arg_distinct) {
+  if (generator::name_is(name, "count") && a.distinct && a.args.size() >= 2 && !config_->multi_arg_distinct) {
     QL_GEN_TRY(write_count_distinct_case(*this, a.args));
   } else {
     QL_GEN_TRY(expressions(a.args));

@@ -8,13 +8,6 @@ namespace vernatic {
 
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (generator::ascii_lower(a[i]) != generator::ascii_lower(b[i])) return false;
-  return true;
-}
-
 bool is_number_text(const Expression& e, std::string_view text) {
   const Literal* lit = e.get_if<Kind::Literal>();
   const auto* n = lit ? lit->get_if<Literal::Number>() : nullptr;
@@ -24,7 +17,7 @@ bool is_number_text(const Expression& e, std::string_view text) {
 // The MySQL text types that CAST takes only as CHAR.
 bool is_long_text_name(std::string_view name) {
   for (std::string_view n : {"tinytext", "tinyblob", "mediumtext", "mediumblob", "longtext", "longblob"})
-    if (iequals(name, n)) return true;
+    if (generator::name_is(name, n)) return true;
   return false;
 }
 

@@ -124,14 +124,6 @@ inline GenStatus write_data_type(Generator& g, const DataType& t) {
   return g.generate_subexpression(Expression::make<Kind::DataType>(clone(t)));
 }
 
-// ASCII-case-insensitive equality of whole names.
-inline bool name_is(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
 // Not empty and only ASCII letters, digits and underscores.
 inline bool is_word(std::string_view s) {
   if (s.empty()) return false;
