@@ -296,11 +296,7 @@ GenStatus Generator::visit_GroupConcat(const GroupConcatFunc& g) {
     sp();
     QL_GEN_TRY(generate_subexpression(*g.separator));
   }
-  if (g.limit) {
-    sp_kw("LIMIT");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*g.limit));
-  }
+  QL_GEN_TRY(sp_kw_value("LIMIT", g.limit));
   output += ')';
   return write_filter(*this, g.filter);
 }
@@ -319,11 +315,7 @@ GenStatus Generator::visit_StringAgg(const StringAggFunc& s) {
   }
   const bool within_group = facts_->string_agg_within_group;
   if (s.order_by && !within_group) QL_GEN_TRY(write_inner_order_by(*this, *s.order_by));
-  if (s.limit) {
-    sp_kw("LIMIT");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*s.limit));
-  }
+  QL_GEN_TRY(sp_kw_value("LIMIT", s.limit));
   output += ')';
   if (s.order_by && within_group) {
     sp_kw("WITHIN GROUP");

@@ -512,10 +512,7 @@ GenStatus Generator::visit_IntoClause(const IntoClause& i) {
   kw("INTO");
   if (i.temporary) sp_kw("TEMPORARY");
   if (i.unlogged) sp_kw("UNLOGGED");
-  if (i.this_) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*i.this_));
-  }
+  QL_GEN_TRY(sp_value(i.this_));
   if (!i.expressions.empty()) {
     sp();
     QL_GEN_TRY(parens([&] { return expressions(i.expressions); }));
@@ -940,10 +937,7 @@ GenStatus Generator::visit_Truncate(const Truncate& x) {
   if (x.identity) sp_kw(*x.identity == TruncateIdentity::Restart ? "RESTART IDENTITY" : "CONTINUE IDENTITY");
   if (x.cascade) sp_kw("CASCADE");
   if (x.restrict) sp_kw("RESTRICT");
-  if (x.partition) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*x.partition));
-  }
+  QL_GEN_TRY(sp_value(x.partition));
   return {};
 }
 

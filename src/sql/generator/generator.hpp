@@ -176,6 +176,19 @@ class Generator {
   GenStatus expressions(const Items& items, std::string_view separator = ", ") {
     return list(items, separator, [this](const Expression& e) { return generate_subexpression(e); });
   }
+  // Optional clauses (folded writers): " value" and " KEYWORD value" where the value is
+  // present, nothing where it is not.
+  GenStatus sp_value(const std::optional<Expression>& value) {
+    if (!value) return {};
+    sp();
+    return generate_subexpression(*value);
+  }
+  GenStatus sp_kw_value(std::string_view keyword, const std::optional<Expression>& value) {
+    if (!value) return {};
+    sp_kw(keyword);
+    sp();
+    return generate_subexpression(*value);
+  }
   // "(", what `fn` writes, ")".
   template <typename Fn>
   GenStatus parens(Fn&& fn) {

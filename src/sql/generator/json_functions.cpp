@@ -68,10 +68,7 @@ std::vector<std::string> split_json_path(std::string_view path) {
 
 GenStatus Generator::visit_JSON(const JSON& j) {
   kw("JSON");
-  if (j.this_) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.this_));
-  }
+  QL_GEN_TRY(sp_value(j.this_));
   if (j.with_) {
     if (const BooleanLiteral* b = j.with_->get_if<Kind::Boolean>()) sp_kw(b->value ? "WITH" : "WITHOUT");
   }
@@ -414,15 +411,8 @@ GenStatus Generator::visit_JSONExists(const JSONExists& j) {
     output += ", ";
     QL_GEN_TRY(generate_subexpression(*j.path));
   }
-  if (j.passing) {
-    sp_kw("PASSING");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.passing));
-  }
-  if (j.on_condition) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.on_condition));
-  }
+  QL_GEN_TRY(sp_kw_value("PASSING", j.passing));
+  QL_GEN_TRY(sp_value(j.on_condition));
   output += ')';
   return {};
 }
@@ -435,15 +425,8 @@ GenStatus Generator::visit_JSONValue(const JSONValue& j) {
     output += ", ";
     QL_GEN_TRY(generate_subexpression(*j.path));
   }
-  if (j.returning) {
-    sp_kw("RETURNING");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.returning));
-  }
-  if (j.on_condition) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.on_condition));
-  }
+  QL_GEN_TRY(sp_kw_value("RETURNING", j.returning));
+  QL_GEN_TRY(sp_value(j.on_condition));
   output += ')';
   return {};
 }
@@ -470,15 +453,8 @@ GenStatus Generator::visit_JSONArray(const JSONArray& j) {
   kw("JSON_ARRAY");
   output += '(';
   QL_GEN_TRY(expressions(j.expressions));
-  if (j.null_handling) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.null_handling));
-  }
-  if (j.return_type) {
-    sp_kw("RETURNING");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.return_type));
-  }
+  QL_GEN_TRY(sp_value(j.null_handling));
+  QL_GEN_TRY(sp_kw_value("RETURNING", j.return_type));
   if (j.strict) sp_kw("STRICT");
   output += ')';
   return {};
@@ -599,15 +575,8 @@ GenStatus Generator::visit_JSONArrayAgg(const JSONArrayAgg& j) {
       QL_GEN_TRY(generate_subexpression(*j.order));
     }
   }
-  if (j.null_handling) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.null_handling));
-  }
-  if (j.return_type) {
-    sp_kw("RETURNING");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.return_type));
-  }
+  QL_GEN_TRY(sp_value(j.null_handling));
+  QL_GEN_TRY(sp_kw_value("RETURNING", j.return_type));
   if (j.strict) sp_kw("STRICT");
   output += ')';
   return {};
@@ -617,19 +586,12 @@ GenStatus Generator::visit_JSONObjectAgg(const JSONObjectAgg& j) {
   kw("JSON_OBJECTAGG");
   output += '(';
   QL_GEN_TRY(expressions(j.expressions));
-  if (j.null_handling) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.null_handling));
-  }
+  QL_GEN_TRY(sp_value(j.null_handling));
   if (j.unique_keys) {
     sp();
     if (const BooleanLiteral* b = j.unique_keys->get_if<Kind::Boolean>()) kw(b->value ? "WITH UNIQUE KEYS" : "WITHOUT UNIQUE KEYS");
   }
-  if (j.return_type) {
-    sp_kw("RETURNING");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.return_type));
-  }
+  QL_GEN_TRY(sp_kw_value("RETURNING", j.return_type));
   output += ')';
   return {};
 }
@@ -699,11 +661,7 @@ GenStatus Generator::visit_JSONSchema(const JSONSchema& s) {
 GenStatus Generator::visit_JSONColumnDef(const JSONColumnDef& c) {
   if (c.nested_schema) {
     kw("NESTED");
-    if (c.path) {
-      sp_kw("PATH");
-      sp();
-      QL_GEN_TRY(generate_subexpression(*c.path));
-    }
+    QL_GEN_TRY(sp_kw_value("PATH", c.path));
     sp();
     return generate_subexpression(*c.nested_schema);
   }
@@ -712,11 +670,7 @@ GenStatus Generator::visit_JSONColumnDef(const JSONColumnDef& c) {
     sp();
     output += *c.kind;
   }
-  if (c.path) {
-    sp_kw("PATH");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.path));
-  }
+  QL_GEN_TRY(sp_kw_value("PATH", c.path));
   if (c.ordinality) sp_kw("FOR ORDINALITY");
   return {};
 }
@@ -729,10 +683,7 @@ GenStatus Generator::visit_OpenJSONColumnDef(const OpenJSONColumnDef& c) {
   } else {
     output += c.kind;
   }
-  if (c.path) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.path));
-  }
+  QL_GEN_TRY(sp_value(c.path));
   if (c.as_json) sp_kw("AS JSON");
   return {};
 }

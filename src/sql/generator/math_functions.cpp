@@ -105,11 +105,7 @@ GenStatus Generator::visit_RangeN(const RangeN& r) {
   sp_kw("BETWEEN");
   sp();
   QL_GEN_TRY(expressions(r.expressions));
-  if (r.each) {
-    sp_kw("EACH");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*r.each));
-  }
+  QL_GEN_TRY(sp_kw_value("EACH", r.each));
   output += ')';
   return {};
 }
@@ -158,10 +154,7 @@ GenStatus Generator::visit_JarowinklerSimilarity(const JarowinklerSimilarity& j)
 
 GenStatus Generator::visit_OverflowTruncateBehavior(const OverflowTruncateBehavior& o) {
   kw("TRUNCATE");
-  if (o.this_) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*o.this_));
-  }
+  QL_GEN_TRY(sp_value(o.this_));
   sp_kw(o.with_count ? "WITH COUNT" : "WITHOUT COUNT");
   return {};
 }

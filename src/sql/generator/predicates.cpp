@@ -105,11 +105,7 @@ GenStatus Generator::generate_like(const LikeOp& op, std::string_view keyword) {
   }
   if (!glued) sp();
   QL_GEN_TRY(generate_subexpression(op.right));
-  if (op.escape) {
-    sp_kw("ESCAPE");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*op.escape));
-  }
+  QL_GEN_TRY(sp_kw_value("ESCAPE", op.escape));
   return {};
 }
 
@@ -122,11 +118,7 @@ GenStatus Generator::visit_SimilarTo(const SimilarToExpr& x) {
   sp_kw("SIMILAR TO");
   sp();
   QL_GEN_TRY(generate_subexpression(x.pattern));
-  if (x.escape) {
-    sp_kw("ESCAPE");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*x.escape));
-  }
+  QL_GEN_TRY(sp_kw_value("ESCAPE", x.escape));
   return {};
 }
 
