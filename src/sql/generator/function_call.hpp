@@ -83,14 +83,20 @@ class ArgWriter {
   bool first_ = true;
 };
 
+// The present arguments, ", " between them.
+template <typename... Args>
+GenStatus write_argument_list(Generator& g, const Args&... args) {
+  ArgWriter w(g);
+  GenStatus st;
+  ((st ? (st = w.add(args), 0) : 0), ...);
+  return st;
+}
+
 // "(", the arguments, ")".
 template <typename... Args>
 GenStatus write_arguments(Generator& g, const Args&... args) {
   g.write_text("(");
-  ArgWriter w(g);
-  GenStatus st;
-  ((st ? (st = w.add(args), 0) : 0), ...);
-  if (!st) return st;
+  QL_GEN_TRY(write_argument_list(g, args...));
   g.write_text(")");
   return {};
 }

@@ -403,32 +403,32 @@ GenStatus Generator::visit_GetExtract(const GetExtract& g) {
 
 GenStatus Generator::visit_JSONBExists(const JSONBExists& j) { return keyword_call(*this, "JSONB_EXISTS", j.this_, j.path); }
 
+namespace {
+
+// JSON_EXISTS and JSON_VALUE: NAME(document[, path][ KEYWORD clause][ ON ... clause]).
+GenStatus write_json_query(Generator& g, std::string_view name, const Expression& document,
+                           const std::optional<Expression>& path, std::string_view keyword,
+                           const std::optional<Expression>& clause, const std::optional<Expression>& on_condition) {
+  g.kw(name);
+  return g.parens([&]() -> GenStatus {
+    QL_GEN_TRY(generator::write_argument_list(g, document, path));
+    QL_GEN_TRY(g.sp_kw_value(keyword, clause));
+    return g.sp_value(on_condition);
+  });
+}
+
+std::string_view null_handling_words(JsonNullHandling h) {
+  return h == JsonNullHandling::NullOnNull ? "NULL ON NULL" : "ABSENT ON NULL";
+}
+
+}  // namespace
+
 GenStatus Generator::visit_JSONExists(const JSONExists& j) {
-  kw("JSON_EXISTS");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(j.this_));
-  if (j.path) {
-    output += ", ";
-    QL_GEN_TRY(generate_subexpression(*j.path));
-  }
-  QL_GEN_TRY(sp_kw_value("PASSING", j.passing));
-  QL_GEN_TRY(sp_value(j.on_condition));
-  output += ')';
-  return {};
+  return write_json_query(*this, "JSON_EXISTS", j.this_, j.path, "PASSING", j.passing, j.on_condition);
 }
 
 GenStatus Generator::visit_JSONValue(const JSONValue& j) {
-  kw("JSON_VALUE");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(j.this_));
-  if (j.path) {
-    output += ", ";
-    QL_GEN_TRY(generate_subexpression(*j.path));
-  }
-  QL_GEN_TRY(sp_kw_value("RETURNING", j.returning));
-  QL_GEN_TRY(sp_value(j.on_condition));
-  output += ')';
-  return {};
+  return write_json_query(*this, "JSON_VALUE", j.this_, j.path, "RETURNING", j.returning, j.on_condition);
 }
 
 GenStatus Generator::visit_JSONValueArray(const JSONValueArray& j) {
@@ -475,7 +475,7 @@ GenStatus Generator::visit_JsonObject(const JsonObjectFunc& j) {
       QL_GEN_TRY(generate_subexpression(j.pairs[i].second));
     }
   }
-  if (j.null_handling) sp_kw(*j.null_handling == JsonNullHandling::NullOnNull ? "NULL ON NULL" : "ABSENT ON NULL");
+  if (j.null_handling) sp_kw(null_handling_words(*j.null_handling));
   if (j.with_unique_keys) sp_kw("WITH UNIQUE KEYS");
   if (j.returning_type) {
     sp_kw("RETURNING");
@@ -516,14 +516,6 @@ GenStatus Generator::visit_JSONStripNulls(const JSONStripNulls& j) {
 }
 
 // ---- aggregates
-
-namespace {
-
-std::string_view null_handling_words(JsonNullHandling h) {
-  return h == JsonNullHandling::NullOnNull ? "NULL ON NULL" : "ABSENT ON NULL";
-}
-
-}  // namespace
 
 GenStatus Generator::write_json_agg_filter(const std::optional<Expression>& filter) {
   if (!filter) return {};
