@@ -12,13 +12,6 @@ namespace {
 
 using generator::ascii_lower;
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::string_view trim(std::string_view s) {
@@ -461,7 +454,7 @@ GenStatus Generator::visit_OnConflict(const OnConflict& c) {
   QL_GEN_TRY(generator::write_keyword_clause(*this, "WHERE", c.index_predicate));
   if (c.action) {
     const Identifier* id = c.action->get_if<Kind::Identifier>();
-    if (id && ascii_iequals(id->name, "NOTHING")) {
+    if (id && generator::name_is(id->name, "NOTHING")) {
       sp_kw("DO NOTHING");
     } else if (const Tuple* t = c.action->get_if<Kind::Tuple>()) {
       sp_kw("DO UPDATE SET");
@@ -716,7 +709,7 @@ GenStatus Generator::visit_Delete(const Delete& x) {
 Expression Generator::strip_merge_target_qualifier(const std::vector<std::string>& names, const Expression& e) {
   auto matches = [&](const std::string& name) {
     for (const std::string& n : names)
-      if (ascii_iequals(n, name)) return true;
+      if (generator::name_is(n, name)) return true;
     return false;
   };
   if (const Column* c = e.get_if<Kind::Column>(); c && c->table && matches(c->table->name)) {

@@ -13,11 +13,12 @@ namespace vernatic {
 
 namespace {
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (generator::ascii_lower(a[i]) != generator::ascii_lower(b[i])) return false;
-  return true;
+// "ROLE ", "GROUP " or "SHARE " before a principal of that kind.
+void write_principal_kind(Generator& g, const GrantPrincipal& p) {
+  const std::string_view word = p.is_role ? "ROLE" : p.is_group ? "GROUP" : p.is_share ? "SHARE" : "";
+  if (word.empty()) return;
+  g.kw(word);
+  g.sp();
 }
 
 const std::string* identifier_text(const std::optional<Expression>& e) {
@@ -47,7 +48,7 @@ GenStatus Generator::visit_Transaction(const Transaction& t) {
   kw("BEGIN");
   bool this_written = false;
   if (const std::string* lock = identifier_text(t.this_)) {
-    if (ascii_iequals(*lock, "DEFERRED") || ascii_iequals(*lock, "IMMEDIATE") || ascii_iequals(*lock, "EXCLUSIVE")) {
+    if (generator::name_is(*lock, "DEFERRED") || generator::name_is(*lock, "IMMEDIATE") || generator::name_is(*lock, "EXCLUSIVE")) {
       sp_kw(*lock);
       this_written = true;
     }
@@ -369,16 +370,7 @@ GenStatus Generator::write_securable(const std::optional<std::string>& kind, con
 
 GenStatus Generator::write_principals(const std::vector<GrantPrincipal>& principals) {
   return list(principals, ", ", [&](const GrantPrincipal& p) {
-    if (p.is_role) {
-      kw("ROLE");
-      sp();
-    } else if (p.is_group) {
-      kw("GROUP");
-      sp();
-    } else if (p.is_share) {
-      kw("SHARE");
-      sp();
-    }
+    write_principal_kind(*this, p);
     return generate_identifier(p.name);
   });
 }
@@ -426,16 +418,7 @@ GenStatus Generator::visit_GrantPrivilege(const GrantPrivilege& p) {
 }
 
 GenStatus Generator::visit_GrantPrincipal(const GrantPrincipal& p) {
-  if (p.is_role) {
-    kw("ROLE");
-    sp();
-  } else if (p.is_group) {
-    kw("GROUP");
-    sp();
-  } else if (p.is_share) {
-    kw("SHARE");
-    sp();
-  }
+  write_principal_kind(*this, p);
   if (p.name.quoted) return generate_identifier(p.name);
   output += p.name.name;
   return {};
