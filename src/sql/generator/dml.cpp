@@ -10,7 +10,6 @@ namespace vernatic {
 
 namespace {
 
-using generator::ascii_lower;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
