@@ -11,12 +11,6 @@ using generator::keyword_call;
 
 namespace {
 
-bool is_number_text(const Expression& e, std::string_view text) {
-  const Literal* lit = e.get_if<Kind::Literal>();
-  const auto* n = lit ? lit->get_if<Literal::Number>() : nullptr;
-  return n && n->_0 == text;
-}
-
 // The MySQL text types that CAST takes only as CHAR.
 bool is_long_text_name(std::string_view name) {
   for (std::string_view n : {"tinytext", "tinyblob", "mediumtext", "mediumblob", "longtext", "longblob"})
@@ -260,7 +254,7 @@ GenStatus Generator::visit_ToNumber(const ToNumber& t) {
   QL_GEN_TRY(generate_subexpression(t.this_));
   // TO_NUMBER(x, 38) and TO_NUMBER(x, 38, 0) restate the target's defaults.
   const bool implied = facts_->to_number_implied_precision && !t.nlsparam && !t.scale && t.format &&
-                       is_number_text(*t.format, "38") && (!t.precision || is_number_text(*t.precision, "0"));
+                       generator::is_number_text(*t.format, "38") && (!t.precision || generator::is_number_text(*t.precision, "0"));
   if (!implied) {
     for (const auto* arg : {&t.format, &t.nlsparam, &t.precision, &t.scale}) {
       if (!*arg) continue;

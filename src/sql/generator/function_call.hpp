@@ -147,6 +147,13 @@ inline const std::string* string_literal_text(const Expression& e) {
   return s ? &s->_0 : nullptr;
 }
 
+// A number literal written exactly as `text`.
+inline bool is_number_text(const Expression& e, std::string_view text) {
+  const Literal* lit = e.get_if<Kind::Literal>();
+  const auto* n = lit ? lit->get_if<Literal::Number>() : nullptr;
+  return n && n->_0 == text;
+}
+
 // The keys and indexes of a JSON path ($.a[0] gives a and 0), without "$", brackets, quotes
 // or "*" wildcards.
 std::vector<std::string> split_json_path(std::string_view path);
