@@ -425,6 +425,10 @@ class Generator {
   GenStatus generate_condition_clause(std::string_view keyword, const Expression& condition);
   GenStatus generate_ordered_list_clause(std::string_view keyword, const std::vector<Ordered>& items);
   GenStatus generate_group_by_clause(const GroupBy& g);
+  // The items of GROUP BY (one a line when pretty) and its WITH CUBE / ROLLUP / TOTALS
+  // suffixes, shared by the clause and the node written alone.
+  GenStatus write_group_by_items(const std::vector<const Expression*>& items, bool with_cube, bool with_rollup,
+                                 bool totals);
   GenStatus generate_query_options(std::string_view keyword, const std::vector<Expression>& options);
   GenStatus write_limit_clause(const Limit& l);
   GenStatus generate_subquery_modifiers(const Subquery& s);
