@@ -159,49 +159,34 @@ std::optional<ParityAction> HashDiff::next_tasks() {
     checksum_queue_.clear();
     if (segments.size() == 1 && can_batch(segments[0]))
       return batch_tasks(std::move(segments[0]), config_.bisection_factor);
-    return checksum_tasks(std::move(segments));
+    return segment_tasks(std::move(segments), SegmentRound::Checksums);
   }
   if (!download_queue_.empty()) {
     std::vector<Segment> segments = std::move(download_queue_);
     download_queue_.clear();
-    pending_.clear();
-    std::vector<SqlTask> tasks;
-    const auto& keys = config_.key_columns;
-    auto w1 = effective_where(config_, TableSide::Table1);
-    auto w2 = effective_where(config_, TableSide::Table2);
-    for (Segment& s : segments) {
-      PendingSegment p{task_id("dl1", counter_), task_id("dl2", counter_), std::move(s)};
-      tasks.push_back({p.id1, TableSide::Table1,
-                       segment_rows_query(table1_, dialect1_, columns_, keys, p.segment.lower, p.segment.upper, w1),
-                       ExpectedShape::RowSet});
-      tasks.push_back({p.id2, TableSide::Table2,
-                       segment_rows_query(table2_, dialect2_, columns_, keys, p.segment.lower, p.segment.upper, w2),
-                       ExpectedShape::RowSet});
-      pending_.push_back(std::move(p));
-    }
-    phase_ = Phase::Downloading;
-    return ParityAction::execute(std::move(tasks));
+    return segment_tasks(std::move(segments), SegmentRound::Downloads);
   }
   return std::nullopt;
 }
 
-ParityAction HashDiff::checksum_tasks(std::vector<Segment> segments) {
+ParityAction HashDiff::segment_tasks(std::vector<Segment> segments, SegmentRound round) {
+  const bool rows = round == SegmentRound::Downloads;
+  const auto query = rows ? segment_rows_query : segment_checksum_query;
+  const ExpectedShape shape = rows ? ExpectedShape::RowSet : ExpectedShape::SingleRow;
   pending_.clear();
   std::vector<SqlTask> tasks;
   const auto& keys = config_.key_columns;
   auto w1 = effective_where(config_, TableSide::Table1);
   auto w2 = effective_where(config_, TableSide::Table2);
   for (Segment& s : segments) {
-    PendingSegment p{task_id("cs1", counter_), task_id("cs2", counter_), std::move(s)};
+    PendingSegment p{task_id(rows ? "dl1" : "cs1", counter_), task_id(rows ? "dl2" : "cs2", counter_), std::move(s)};
     tasks.push_back({p.id1, TableSide::Table1,
-                     segment_checksum_query(table1_, dialect1_, columns_, keys, p.segment.lower, p.segment.upper, w1),
-                     ExpectedShape::SingleRow});
+                     query(table1_, dialect1_, columns_, keys, p.segment.lower, p.segment.upper, w1), shape});
     tasks.push_back({p.id2, TableSide::Table2,
-                     segment_checksum_query(table2_, dialect2_, columns_, keys, p.segment.lower, p.segment.upper, w2),
-                     ExpectedShape::SingleRow});
+                     query(table2_, dialect2_, columns_, keys, p.segment.lower, p.segment.upper, w2), shape});
     pending_.push_back(std::move(p));
   }
-  phase_ = Phase::Checksumming;
+  phase_ = rows ? Phase::Downloading : Phase::Checksumming;
   return ParityAction::execute(std::move(tasks));
 }
 
@@ -315,7 +300,7 @@ ParityAction HashDiff::on_key_range(const std::vector<SqlResponse>& responses) {
   if (segments.empty()) return finish_outcome();
   Segment whole{lo, hi};
   if (can_batch(whole)) return batch_tasks(std::move(whole), config_.bisection_factor);
-  return checksum_tasks(std::move(segments));
+  return segment_tasks(std::move(segments), SegmentRound::Checksums);
 }
 
 ParityAction HashDiff::on_batch(const std::vector<SqlResponse>& responses, PendingSegment pending) {

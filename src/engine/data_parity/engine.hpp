@@ -37,7 +37,9 @@ class HashDiff : public ParityStage {
  private:
   ParityAction first_range_tasks();
   std::optional<ParityAction> next_tasks();
-  ParityAction checksum_tasks(std::vector<Segment> segments);
+  // A round over segments: a checksum or the rows of each segment, on both sides.
+  enum class SegmentRound : std::uint8_t { Checksums, Downloads };
+  ParityAction segment_tasks(std::vector<Segment> segments, SegmentRound round);
   ParityAction batch_tasks(Segment segment, std::uint64_t buckets);
   ParityAction finish_outcome();
   ParityAction next_or_finish();

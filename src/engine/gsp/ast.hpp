@@ -79,6 +79,25 @@ class Own {
   auto fields() const { return std::tie(); }   \
   bool operator==(const Type&) const = default;
 
+// A node that is one of several kinds: the kind enum, the variant and the wrapper that
+// converts from any of its kinds.
+#define QL_GSP_SUM(Type, KINDS)                                                           \
+  enum class Type##Kind : std::uint8_t { KINDS(QL_GSP_SUM_ITEM) };                         \
+  using Type##Node = std::variant<KINDS(QL_GSP_SUM_ITEM) std::monostate>;                   \
+  struct Type {                                                                            \
+    Type##Node node;                                                                       \
+    Type() = default;                                                                      \
+    template <typename T, typename = std::enable_if_t<!std::is_same_v<std::decay_t<T>, Type>>> \
+    Type(T&& n) : node(std::forward<T>(n)) {} /* NOLINT: implicit by design */             \
+    Type##Kind kind() const { return static_cast<Type##Kind>(node.index()); }              \
+    template <typename T>                                                                  \
+    T* as() { return std::get_if<T>(&node); }                                              \
+    template <typename T>                                                                  \
+    const T* as() const { return std::get_if<T>(&node); }                                  \
+    QL_NODE(Type, node)                                                                    \
+  };
+#define QL_GSP_SUM_ITEM(kind) kind,
+
 // Where a name was written. Never part of equality.
 struct Span {
   std::uint32_t line = 0;
@@ -657,30 +676,7 @@ struct MethodCall {  // (e).f(x).g()
   X(StructLiteral) X(Named) X(Dictionary) X(MapLiteral) X(GroupingSets) X(Cube) X(Rollup)       \
   X(CompoundFieldAccess) X(JsonAccess) X(MethodCall)
 
-enum class ExprKind : std::uint8_t {
-#define QL_X(kind) kind,
-  QL_GSP_EXPR_KINDS(QL_X)
-#undef QL_X
-};
-
-#define QL_X(kind) kind,
-using ExprNode = std::variant<QL_GSP_EXPR_KINDS(QL_X) std::monostate>;
-#undef QL_X
-
-struct Expr {
-  ExprNode node;
-  Expr() = default;
-  template <typename T, typename = std::enable_if_t<!std::is_same_v<std::decay_t<T>, Expr>>>
-  Expr(T&& n) : node(std::forward<T>(n)) {}  // NOLINT: implicit by design
-  ExprKind kind() const { return static_cast<ExprKind>(node.index()); }
-  template <typename T>
-  T* as() { return std::get_if<T>(&node); }
-  template <typename T>
-  const T* as() const { return std::get_if<T>(&node); }
-  auto fields() { return std::tie(node); }
-  auto fields() const { return std::tie(node); }
-  bool operator==(const Expr&) const = default;
-};
+QL_GSP_SUM(Expr, QL_GSP_EXPR_KINDS)
 
 // ---------------------------------------------------------------------------------------
 // Queries.
@@ -876,30 +872,7 @@ struct MatchRecognizeFactor {
   X(NamedTable) X(DerivedTable) X(TableFunctionFactor) X(FunctionFactor) X(UnnestFactor)         \
   X(JsonTableFactor) X(NestedJoin) X(PivotFactor) X(UnpivotFactor) X(MatchRecognizeFactor)
 
-enum class TableFactorKind : std::uint8_t {
-#define QL_X(kind) kind,
-  QL_GSP_TABLE_FACTOR_KINDS(QL_X)
-#undef QL_X
-};
-
-#define QL_X(kind) kind,
-using TableFactorNode = std::variant<QL_GSP_TABLE_FACTOR_KINDS(QL_X) std::monostate>;
-#undef QL_X
-
-struct TableFactor {
-  TableFactorNode node;
-  TableFactor() = default;
-  template <typename T, typename = std::enable_if_t<!std::is_same_v<std::decay_t<T>, TableFactor>>>
-  TableFactor(T&& n) : node(std::forward<T>(n)) {}  // NOLINT: implicit by design
-  TableFactorKind kind() const { return static_cast<TableFactorKind>(node.index()); }
-  template <typename T>
-  T* as() { return std::get_if<T>(&node); }
-  template <typename T>
-  const T* as() const { return std::get_if<T>(&node); }
-  auto fields() { return std::tie(node); }
-  auto fields() const { return std::tie(node); }
-  bool operator==(const TableFactor&) const = default;
-};
+QL_GSP_SUM(TableFactor, QL_GSP_TABLE_FACTOR_KINDS)
 
 // Join operators, each spelling its own kind.
 #define QL_GSP_JOIN_OPERATORS(X)                                                                \
@@ -1040,29 +1013,7 @@ struct StatementBody {  // WITH ... INSERT / UPDATE
 };
 
 #define QL_GSP_SET_EXPR_KINDS(X) X(Select) X(QueryBody) X(SetOperation) X(Values) X(StatementBody) X(TableStatement)
-enum class SetExprKind : std::uint8_t {
-#define QL_X(kind) kind,
-  QL_GSP_SET_EXPR_KINDS(QL_X)
-#undef QL_X
-};
-#define QL_X(kind) kind,
-using SetExprNode = std::variant<QL_GSP_SET_EXPR_KINDS(QL_X) std::monostate>;
-#undef QL_X
-
-struct SetExpr {
-  SetExprNode node;
-  SetExpr() = default;
-  template <typename T, typename = std::enable_if_t<!std::is_same_v<std::decay_t<T>, SetExpr>>>
-  SetExpr(T&& n) : node(std::forward<T>(n)) {}  // NOLINT: implicit by design
-  SetExprKind kind() const { return static_cast<SetExprKind>(node.index()); }
-  template <typename T>
-  T* as() { return std::get_if<T>(&node); }
-  template <typename T>
-  const T* as() const { return std::get_if<T>(&node); }
-  auto fields() { return std::tie(node); }
-  auto fields() const { return std::tie(node); }
-  bool operator==(const SetExpr&) const = default;
-};
+QL_GSP_SUM(SetExpr, QL_GSP_SET_EXPR_KINDS)
 
 struct CteColumn {
   Ident name;
@@ -1430,28 +1381,6 @@ struct OtherStatement {
   X(Query) X(Insert) X(Update) X(Delete) X(Merge) X(CreateTable) X(CreateView) X(CreateIndex)   \
   X(AlterTable) X(AlterIndex) X(AlterView) X(Drop) X(Truncate) X(RenameTable) X(Grant) X(Revoke) \
   X(OtherStatement)
-enum class StatementKind : std::uint8_t {
-#define QL_X(kind) kind,
-  QL_GSP_STATEMENT_KINDS(QL_X)
-#undef QL_X
-};
-#define QL_X(kind) kind,
-using StatementNode = std::variant<QL_GSP_STATEMENT_KINDS(QL_X) std::monostate>;
-#undef QL_X
-
-struct Statement {
-  StatementNode node;
-  Statement() = default;
-  template <typename T, typename = std::enable_if_t<!std::is_same_v<std::decay_t<T>, Statement>>>
-  Statement(T&& n) : node(std::forward<T>(n)) {}  // NOLINT: implicit by design
-  StatementKind kind() const { return static_cast<StatementKind>(node.index()); }
-  template <typename T>
-  T* as() { return std::get_if<T>(&node); }
-  template <typename T>
-  const T* as() const { return std::get_if<T>(&node); }
-  auto fields() { return std::tie(node); }
-  auto fields() const { return std::tie(node); }
-  bool operator==(const Statement&) const = default;
-};
+QL_GSP_SUM(Statement, QL_GSP_STATEMENT_KINDS)
 
 }  // namespace quorlane::gsp

@@ -87,6 +87,18 @@ bool callable_keyword(Keyword k) {
 
 bool adjacent(const Token& a, const Token& b) { return a.offset + a.text.size() == b.offset; }
 
+// Chained accesses (a.b[1].c) extend one access node rather than nesting.
+Expr with_access(Expr left, AccessElement el) {
+  if (auto* cfa = left.as<CompoundFieldAccess>()) {
+    cfa->chain.push_back(std::move(el));
+    return left;
+  }
+  CompoundFieldAccess c;
+  c.root = Own<Expr>(std::move(left));
+  c.chain.push_back(std::move(el));
+  return Expr(std::move(c));
+}
+
 }  // namespace
 
 int Parser::next_precedence() const {
@@ -226,14 +238,7 @@ Expr Parser::infix(Expr left, int p) {
     AccessElement el;
     el.kind = AccessElement::Kind::Dot;
     el.field = std::move(field);
-    if (auto* cfa = left.as<CompoundFieldAccess>()) {
-      cfa->chain.push_back(std::move(el));
-      return left;
-    }
-    CompoundFieldAccess c;
-    c.root = Own<Expr>(std::move(left));
-    c.chain.push_back(std::move(el));
-    return Expr(std::move(c));
+    return with_access(std::move(left), std::move(el));
   }
   // Word operators.
   switch (t.keyword) {
@@ -404,14 +409,7 @@ Expr Parser::subscript(Expr left) {
     }
   }
   expect_punct(']');
-  if (auto* cfa = left.as<CompoundFieldAccess>()) {
-    cfa->chain.push_back(std::move(el));
-    return left;
-  }
-  CompoundFieldAccess c;
-  c.root = Own<Expr>(std::move(left));
-  c.chain.push_back(std::move(el));
-  return Expr(std::move(c));
+  return with_access(std::move(left), std::move(el));
 }
 
 Expr Parser::colon_path(Expr left) {

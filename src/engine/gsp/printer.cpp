@@ -27,6 +27,19 @@ class Printer {
     list(items, ", ", [&](const Expr& e) { expr(e); });
   }
 
+  // An optional clause is its keyword and its value, or nothing at all.
+  template <typename P>
+  void keyed(std::string_view keyword, const P& e) {
+    if (!e) return;
+    s(keyword);
+    expr(*e);
+  }
+  void keyed_text(std::string_view keyword, std::string_view text) {
+    if (text.empty()) return;
+    s(keyword);
+    s(text);
+  }
+
   void ident(const Ident& id) {
     if (!id.quote) {
       s(id.value);
@@ -307,10 +320,7 @@ class Printer {
       s(" ");
     }
     expr(*n.pattern);
-    if (n.escape) {
-      s(" ESCAPE ");
-      expr(*n.escape);
-    }
+    keyed(" ESCAPE ", n.escape);
   }
   void node(const AnyAll& n) {
     expr(*n.left);
@@ -476,10 +486,7 @@ class Printer {
       } else {
         bound(f.start);
       }
-      if (!f.exclude.empty()) {
-        s(" EXCLUDE ");
-        s(f.exclude);
-      }
+      keyed_text(" EXCLUDE ", f.exclude);
     }
     s(")");
   }
@@ -494,20 +501,14 @@ class Printer {
   }
   void node(const Case& n) {
     s("CASE");
-    if (n.operand) {
-      s(" ");
-      expr(*n.operand);
-    }
+    keyed(" ", n.operand);
     for (const CaseWhen& w : n.whens) {
       s(" WHEN ");
       expr(*w.condition);
       s(" THEN ");
       expr(*w.result);
     }
-    if (n.else_result) {
-      s(" ELSE ");
-      expr(*n.else_result);
-    }
+    keyed(" ELSE ", n.else_result);
     s(" END");
   }
   void node(const Cast& n) {
@@ -521,10 +522,7 @@ class Printer {
     expr(*n.expr);
     s(" AS ");
     type(n.type);
-    if (n.format) {
-      s(" FORMAT ");
-      expr(*n.format);
-    }
+    keyed(" FORMAT ", n.format);
     s(")");
   }
   void node(const Convert& n) {
@@ -585,23 +583,11 @@ class Printer {
     s("SUBSTRING(");
     expr(*n.expr);
     if (n.comma) {
-      if (n.from) {
-        s(", ");
-        expr(*n.from);
-      }
-      if (n.for_) {
-        s(", ");
-        expr(*n.for_);
-      }
+      keyed(", ", n.from);
+      keyed(", ", n.for_);
     } else {
-      if (n.from) {
-        s(" FROM ");
-        expr(*n.from);
-      }
-      if (n.for_) {
-        s(" FOR ");
-        expr(*n.for_);
-      }
+      keyed(" FROM ", n.from);
+      keyed(" FOR ", n.for_);
     }
     s(")");
   }
@@ -632,10 +618,7 @@ class Printer {
     expr(*n.placing);
     s(" FROM ");
     expr(*n.from);
-    if (n.for_) {
-      s(" FOR ");
-      expr(*n.for_);
-    }
+    keyed(" FOR ", n.for_);
     s(")");
   }
   void node(const Collate& n) {
@@ -648,10 +631,7 @@ class Printer {
     list(n.columns, ", ", [&](const ObjectName& c) { name(c); });
     s(") AGAINST (");
     value(n.against);
-    if (!n.modifier.empty()) {
-      s(" ");
-      s(n.modifier);
-    }
+    keyed_text(" ", n.modifier);
     s(")");
   }
   void node(const Prior& n) {
@@ -753,10 +733,7 @@ class Printer {
           if (el.index) expr(*el.index);
           s(":");
           if (el.upper) expr(*el.upper);
-          if (el.stride) {
-            s(":");
-            expr(*el.stride);
-          }
+          keyed(":", el.stride);
           s("]");
           break;
       }
@@ -843,10 +820,7 @@ class Printer {
     if (q.offset && !q.limit_comma) {
       s(" OFFSET ");
       expr(q.offset->value);
-      if (!q.offset->rows.empty()) {
-        s(" ");
-        s(q.offset->rows);
-      }
+      keyed_text(" ", q.offset->rows);
     }
     if (q.fetch) {
       const Fetch& f = *q.fetch;
@@ -862,10 +836,7 @@ class Printer {
       s(" ");
       s(l.text);
     }
-    if (!q.for_clause.empty()) {
-      s(" ");
-      s(q.for_clause);
-    }
+    keyed_text(" ", q.for_clause);
     if (!q.settings.empty()) {
       s(" SETTINGS ");
       list(q.settings, ", ", [&](const Setting& st) {
@@ -949,10 +920,7 @@ class Printer {
       }
     }
     if (n.top && !n.top_before_distinct) top(*n.top);
-    if (!n.value_table_mode.empty()) {
-      s(" ");
-      s(n.value_table_mode);
-    }
+    keyed_text(" ", n.value_table_mode);
     s(" ");
     list(n.projection, ", ", [&](const SelectItem& i) { select_item(i); });
     if (n.into) {
@@ -978,24 +946,15 @@ class Printer {
         idents(lv.columns);
       }
     }
-    if (n.prewhere) {
-      s(" PREWHERE ");
-      expr(*n.prewhere);
-    }
-    if (n.selection) {
-      s(" WHERE ");
-      expr(*n.selection);
-    }
+    keyed(" PREWHERE ", n.prewhere);
+    keyed(" WHERE ", n.selection);
     if (n.connect_by) connect_by(*n.connect_by);
     if (n.group_by) {
       const GroupBy& g = *n.group_by;
       s(" GROUP BY ");
       if (g.all) s("ALL");
       else exprs(g.exprs);
-      if (g.grouping_sets) {
-        s(" ");
-        expr(*g.grouping_sets);
-      }
+      keyed(" ", g.grouping_sets);
       for (const std::string& m : g.modifiers) {
         s(" ");
         s(m);
@@ -1013,10 +972,7 @@ class Printer {
       s(" SORT BY ");
       order_items(n.sort_by);
     }
-    if (n.having) {
-      s(" HAVING ");
-      expr(*n.having);
-    }
+    keyed(" HAVING ", n.having);
     auto windows = [&] {
       if (n.named_windows.empty()) return;
       s(" WINDOW ");
@@ -1027,10 +983,7 @@ class Printer {
       });
     };
     if (n.window_before_qualify) windows();
-    if (n.qualify) {
-      s(" QUALIFY ");
-      expr(*n.qualify);
-    }
+    keyed(" QUALIFY ", n.qualify);
     if (!n.window_before_qualify) windows();
   }
   void connect_by(const ConnectBy& c) {
@@ -1160,27 +1113,18 @@ class Printer {
   }
   void sample(const TableSample& t) {
     s(t.sample_keyword ? " SAMPLE" : " TABLESAMPLE");
-    if (!t.method.empty()) {
-      s(" ");
-      s(t.method);
-    }
+    keyed_text(" ", t.method);
     if (t.bucket) {
       s(" (BUCKET ");
       expr(*t.bucket);
       s(" OUT OF ");
       expr(*t.bucket_total);
-      if (t.bucket_on) {
-        s(" ON ");
-        expr(*t.bucket_on);
-      }
+      keyed(" ON ", t.bucket_on);
       s(")");
     } else if (t.quantity) {
       s(t.parenthesized ? " (" : " ");
       expr(*t.quantity);
-      if (!t.unit.empty()) {
-        s(" ");
-        s(t.unit);
-      }
+      keyed_text(" ", t.unit);
       if (t.parenthesized) s(")");
     }
     if (t.seed) {
@@ -1190,10 +1134,7 @@ class Printer {
       expr(*t.seed);
       s(")");
     }
-    if (t.offset) {
-      s(" OFFSET ");
-      expr(*t.offset);
-    }
+    keyed(" OFFSET ", t.offset);
   }
   void factor(const DerivedTable& t) {
     if (t.lateral) s("LATERAL ");
@@ -1248,10 +1189,7 @@ class Printer {
         s(" PATH ");
         value(*c.path);
       }
-      if (!c.tail.empty()) {
-        s(" ");
-        s(c.tail);
-      }
+      keyed_text(" ", c.tail);
     });
     s("))");
     alias(t.alias);
@@ -1305,10 +1243,7 @@ class Printer {
   void factor(const UnpivotFactor& u) {
     table_factor(*u.source);
     s(" UNPIVOT");
-    if (!u.nulls.empty()) {
-      s(" ");
-      s(u.nulls);
-    }
+    keyed_text(" ", u.nulls);
     s("(");
     ident(u.value);
     s(" FOR ");
@@ -1418,19 +1353,13 @@ class Printer {
   // WHERE, RETURNING, ORDER BY and LIMIT, the tail UPDATE and DELETE share.
   template <typename N>
   void dml_tail(const N& n) {
-    if (n.selection) {
-      s(" WHERE ");
-      expr(*n.selection);
-    }
+    keyed(" WHERE ", n.selection);
     returning(n.returning);
     if (!n.order_by.empty()) {
       s(" ORDER BY ");
       order_items(n.order_by);
     }
-    if (n.limit) {
-      s(" LIMIT ");
-      expr(*n.limit);
-    }
+    keyed(" LIMIT ", n.limit);
   }
   void returning(const std::vector<SelectItem>& items) {
     if (items.empty()) return;
@@ -1503,10 +1432,7 @@ class Printer {
       } else {
         s(" DO UPDATE SET ");
         assignments(c.assignments);
-        if (c.selection) {
-          s(" WHERE ");
-          expr(*c.selection);
-        }
+        keyed(" WHERE ", c.selection);
       }
     }
     returning(n.returning);
@@ -1557,10 +1483,7 @@ class Printer {
         case MergeClause::Kind::NotMatchedByTarget: s(" WHEN NOT MATCHED BY TARGET"); break;
         case MergeClause::Kind::NotMatchedBySource: s(" WHEN NOT MATCHED BY SOURCE"); break;
       }
-      if (c.predicate) {
-        s(" AND ");
-        expr(*c.predicate);
-      }
+      keyed(" AND ", c.predicate);
       s(" THEN ");
       const MergeAction& a = c.action;
       switch (a.kind) {
@@ -1607,18 +1530,12 @@ class Printer {
         break;
       case K::Unique:
         s(o.unique_key ? "UNIQUE KEY" : "UNIQUE");
-        if (!o.text.empty()) {
-          s(" ");
-          s(o.text);
-        }
+        keyed_text(" ", o.text);
         break;
       case K::PrimaryKey:
         s("PRIMARY KEY");
         if (o.asc) s(*o.asc ? " ASC" : " DESC");
-        if (!o.text.empty()) {
-          s(" ");
-          s(o.text);
-        }
+        keyed_text(" ", o.text);
         break;
       case K::Check:
         s("CHECK (");
@@ -1659,10 +1576,7 @@ class Printer {
           expr(*o.expr);
           s(")");
         }
-        if (!o.storage.empty()) {
-          s(" ");
-          s(o.storage);
-        }
+        keyed_text(" ", o.storage);
         break;
       case K::AutoIncrement:
       case K::Identity:
@@ -1707,10 +1621,7 @@ class Printer {
       s(" ");
     }
     auto keyword_and_name = [&] {
-      if (!c.index_keyword.empty()) {
-        s(" ");
-        s(c.index_keyword);
-      }
+      keyed_text(" ", c.index_keyword);
       if (c.index_name) {
         s(" ");
         ident(*c.index_name);
@@ -1761,10 +1672,7 @@ class Printer {
         index_columns(c.columns);
         break;
     }
-    if (!c.characteristics.empty()) {
-      s(" ");
-      s(c.characteristics);
-    }
+    keyed_text(" ", c.characteristics);
   }
   void options(const std::vector<SqlOption>& opts) {
     for (const SqlOption& o : opts) {
@@ -1775,10 +1683,7 @@ class Printer {
   void stmt(const CreateTable& n) {
     s("CREATE");
     if (n.or_replace) s(" OR REPLACE");
-    if (!n.temporary.empty()) {
-      s(" ");
-      s(n.temporary);
-    }
+    keyed_text(" ", n.temporary);
     if (n.external) s(" EXTERNAL");
     if (n.transient) s(" TRANSIENT");
     s(" TABLE ");
@@ -1826,10 +1731,7 @@ class Printer {
     options(n.options);
     s(" AS ");
     query(*n.query);
-    if (!n.tail.empty()) {
-      s(" ");
-      s(n.tail);
-    }
+    keyed_text(" ", n.tail);
   }
   void stmt(const CreateIndex& n) {
     s(n.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ");
@@ -1854,10 +1756,7 @@ class Printer {
       s(")");
     }
     options(n.options);
-    if (n.predicate) {
-      s(" WHERE ");
-      expr(*n.predicate);
-    }
+    keyed(" WHERE ", n.predicate);
   }
   void alter_action(const AlterTableAction& a) {
     using K = AlterTableAction::Kind;
@@ -1916,10 +1815,7 @@ class Printer {
           case O::SetDataType:
             s(op.data_keyword ? "SET DATA TYPE " : "TYPE ");
             type(*op.type);
-            if (op.using_expr) {
-              s(" USING ");
-              expr(*op.using_expr);
-            }
+            keyed(" USING ", op.using_expr);
             break;
           case O::Other: s(op.text); break;
         }
@@ -1989,10 +1885,7 @@ class Printer {
     if (n.only) s(" ONLY");
     s(" ");
     list(n.tables, ", ", [&](const ObjectName& x) { name(x); });
-    if (!n.tail.empty()) {
-      s(" ");
-      s(n.tail);
-    }
+    keyed_text(" ", n.tail);
   }
   void stmt(const RenameTable& n) {
     s("RENAME TABLE ");
@@ -2004,24 +1897,15 @@ class Printer {
   }
   void stmt(const Grant& n) {
     s("GRANT");
-    if (!n.text.empty()) {
-      s(" ");
-      s(n.text);
-    }
+    keyed_text(" ", n.text);
   }
   void stmt(const Revoke& n) {
     s("REVOKE");
-    if (!n.text.empty()) {
-      s(" ");
-      s(n.text);
-    }
+    keyed_text(" ", n.text);
   }
   void stmt(const OtherStatement& n) {
     s(n.keyword);
-    if (!n.rest.empty()) {
-      s(" ");
-      s(n.rest);
-    }
+    keyed_text(" ", n.rest);
   }
 };
 

@@ -162,53 +162,47 @@ class YamlSource {
   }
 
   Step boolean(std::size_t i, bool& out) {
-    std::size_t n = 0;
-    if (auto r = resolve(i, n); !r) return vernatic::unexpected(std::move(r).error());
-    const Event& e = doc_.events[n];
-    if (e.kind == EK::Scalar && (e.plain || e.tag == std::string(kCoreTag) + "bool"))
-      if (auto b = yaml::parse_bool(e.text)) {
-        out = *b;
-        return i + 1;
-      }
-    return fail(n, "invalid type: " + yaml::describe(doc_, n) + ", expected a boolean");
+    return core_scalar(i, "bool", "a boolean", yaml::parse_bool, [&](bool v, std::size_t, std::size_t next) -> Step {
+      out = v;
+      return next;
+    });
   }
 
   Step u64(std::size_t i, std::uint64_t& out) {
-    std::size_t n = 0;
-    if (auto r = resolve(i, n); !r) return vernatic::unexpected(std::move(r).error());
-    const Event& e = doc_.events[n];
-    if (e.kind == EK::Scalar && (e.plain || e.tag == std::string(kCoreTag) + "int"))
-      if (auto v = yaml::parse_unsigned(e.text)) {
-        out = *v;
-        return i + 1;
-      }
-    return fail(n, "invalid type: " + yaml::describe(doc_, n) + ", expected u64");
+    auto take = [&](std::uint64_t v, std::size_t, std::size_t next) -> Step {
+      out = v;
+      return next;
+    };
+    return core_scalar(i, "int", "u64", yaml::parse_unsigned, take);
   }
 
   Step u32(std::size_t i, std::uint32_t& out) {
-    std::size_t n = 0;
-    if (auto r = resolve(i, n); !r) return vernatic::unexpected(std::move(r).error());
-    const Event& e = doc_.events[n];
-    if (e.kind == EK::Scalar && (e.plain || e.tag == std::string(kCoreTag) + "int"))
-      if (auto v = yaml::parse_unsigned(e.text)) {
-        if (*v > std::numeric_limits<std::uint32_t>::max())
-          return fail(n, "invalid value: integer `" + std::to_string(*v) + "`, expected u32");
-        out = static_cast<std::uint32_t>(*v);
-        return i + 1;
-      }
-    return fail(n, "invalid type: " + yaml::describe(doc_, n) + ", expected u32");
+    auto take = [&](std::uint64_t v, std::size_t n, std::size_t next) -> Step {
+      if (v > std::numeric_limits<std::uint32_t>::max())
+        return fail(n, "invalid value: integer `" + std::to_string(v) + "`, expected u32");
+      out = static_cast<std::uint32_t>(v);
+      return next;
+    };
+    return core_scalar(i, "int", "u32", yaml::parse_unsigned, take);
   }
 
   Step f64(std::size_t i, double& out) {
+    return core_scalar(i, "float", "f64", yaml::parse_float, [&](double v, std::size_t, std::size_t next) -> Step {
+      out = std::isnan(v) ? std::fabs(v) : v;
+      return next;
+    });
+  }
+
+  // A scalar that is plain or carries the core tag `tag`, read by `parse` and handed to
+  // `take` (with its event and the step after it); anything else is a type error.
+  template <typename Parse, typename Take>
+  Step core_scalar(std::size_t i, std::string_view tag, std::string_view expected, Parse parse, Take take) {
     std::size_t n = 0;
     if (auto r = resolve(i, n); !r) return vernatic::unexpected(std::move(r).error());
     const Event& e = doc_.events[n];
-    if (e.kind == EK::Scalar && (e.plain || e.tag == std::string(kCoreTag) + "float"))
-      if (auto v = yaml::parse_float(e.text)) {
-        out = std::isnan(*v) ? std::fabs(*v) : *v;
-        return i + 1;
-      }
-    return fail(n, "invalid type: " + yaml::describe(doc_, n) + ", expected f64");
+    if (e.kind == EK::Scalar && (e.plain || e.tag == std::string(kCoreTag) + std::string(tag)))
+      if (auto v = parse(e.text)) return take(*v, n, i + 1);
+    return fail(n, "invalid type: " + yaml::describe(doc_, n) + ", expected " + std::string(expected));
   }
 
   Step dialect(std::size_t i, SqlDialect& out) {

@@ -8,13 +8,6 @@ namespace vernatic {
 
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (generator::ascii_lower(a[i]) != generator::ascii_lower(b[i])) return false;
-  return true;
-}
-
 // " IGNORE NULLS" or " RESPECT NULLS", nothing when the tree says neither.
 void write_null_treatment(Generator& g, const std::optional<bool>& ignore_nulls) {
   if (ignore_nulls) g.sp_kw(*ignore_nulls ? "IGNORE NULLS" : "RESPECT NULLS");
@@ -303,11 +296,7 @@ GenStatus Generator::visit_GroupConcat(const GroupConcatFunc& g) {
     sp();
     QL_GEN_TRY(generate_subexpression(*g.separator));
   }
-  if (g.limit) {
-    sp_kw("LIMIT");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*g.limit));
-  }
+  QL_GEN_TRY(sp_kw_value("LIMIT", g.limit));
   output += ')';
   return write_filter(*this, g.filter);
 }
@@ -326,11 +315,7 @@ GenStatus Generator::visit_StringAgg(const StringAggFunc& s) {
   }
   const bool within_group = facts_->string_agg_within_group;
   if (s.order_by && !within_group) QL_GEN_TRY(write_inner_order_by(*this, *s.order_by));
-  if (s.limit) {
-    sp_kw("LIMIT");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*s.limit));
-  }
+  QL_GEN_TRY(sp_kw_value("LIMIT", s.limit));
   output += ')';
   if (s.order_by && within_group) {
     sp_kw("WITHIN GROUP");
@@ -347,15 +332,15 @@ GenStatus Generator::visit_StringAgg(const StringAggFunc& s) {
 
 GenStatus Generator::visit_AggregateFunction(const AggregateFunction& a) {
   std::string name = generator::convert_case(config_->function_name_case, a.name);
-  if (iequals(a.name, "min_by") && !facts_->min_by_function.empty()) name = facts_->min_by_function;
-  if (iequals(a.name, "max_by") && !facts_->max_by_function.empty()) name = facts_->max_by_function;
+  if (generator::name_is(a.name, "min_by") && !facts_->min_by_function.empty()) name = facts_->min_by_function;
+  if (generator::name_is(a.name, "max_by") && !facts_->max_by_function.empty()) name = facts_->max_by_function;
   output += name;
   output += '(';
   if (a.distinct) {
     kw("DISTINCT");
     sp();
   }
-  if (iequals(name, "count") && a.distinct && a.args.size() >= 2 && !config_->multi_arg_distinct) {
+  if (generator::name_is(name, "count") && a.distinct && a.args.size() >= 2 && !config_->multi_arg_distinct) {
     QL_GEN_TRY(write_count_distinct_case(*this, a.args));
   } else {
     QL_GEN_TRY(expressions(a.args));

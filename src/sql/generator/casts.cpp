@@ -1,31 +1,39 @@
 // Casts and conversion functions: CAST with the forms each target reads (cast operators, typed
 // array literals, ROW constructors, formatted casts as TO_DATE), TRY_CAST, SAFE_CAST, COLLATE,
 // CONVERT and the TO_* conversions.
+#include "sql/generator/function_call.hpp"
 #include "sql/generator/internal.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic {
 
+using generator::keyword_call;
+
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (generator::ascii_lower(a[i]) != generator::ascii_lower(b[i])) return false;
-  return true;
-}
-
-bool is_number_text(const Expression& e, std::string_view text) {
-  const Literal* lit = e.get_if<Kind::Literal>();
-  const auto* n = lit ? lit->get_if<Literal::Number>() : nullptr;
-  return n && n->_0 == text;
-}
 
 // The MySQL text types that CAST takes only as CHAR.
 bool is_long_text_name(std::string_view name) {
   for (std::string_view n : {"tinytext", "tinyblob", "mediumtext", "mediumblob", "longtext", "longblob"})
-    if (iequals(name, n)) return true;
+    if (generator::name_is(name, n)) return true;
   return false;
+}
+
+// NAME(value AS type[ FORMAT format]): the shape the CAST-like calls share.
+GenStatus write_as_type_call(Generator& g, std::string_view name, const Expression& value, const DataType& to,
+                             const Expression* format) {
+  g.kw(name);
+  return g.parens([&]() -> GenStatus {
+    QL_GEN_TRY(g.generate_subexpression(value));
+    g.sp_kw("AS");
+    g.sp();
+    QL_GEN_TRY(g.generate_data_type(to));
+    if (format) {
+      g.sp_kw("FORMAT");
+      g.sp();
+      QL_GEN_TRY(g.generate_subexpression(*format));
+    }
+    return {};
+  });
 }
 
 }  // namespace
@@ -165,35 +173,14 @@ GenStatus Generator::visit_TryCast(const Cast& c) {
     return generate_data_type(c.to);
   }
   const TryCastForm form = facts_->try_cast_form;
-  kw(form == TryCastForm::Cast ? "CAST" : form == TryCastForm::TryCastWord ? "TRYCAST" : "TRY_CAST");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(c.this_));
-  sp_kw("AS");
-  sp();
-  QL_GEN_TRY(generate_data_type(c.to));
-  if (c.format && form != TryCastForm::TryCastWord) {
-    sp_kw("FORMAT");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.format));
-  }
-  output += ')';
-  return {};
+  const Expression* format = c.format && form != TryCastForm::TryCastWord ? &*c.format : nullptr;
+  const std::string_view name =
+      form == TryCastForm::Cast ? "CAST" : form == TryCastForm::TryCastWord ? "TRYCAST" : "TRY_CAST";
+  return write_as_type_call(*this, name, c.this_, c.to, format);
 }
 
 GenStatus Generator::visit_SafeCast(const Cast& c) {
-  kw("SAFE_CAST");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(c.this_));
-  sp_kw("AS");
-  sp();
-  QL_GEN_TRY(generate_data_type(c.to));
-  if (c.format) {
-    sp_kw("FORMAT");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.format));
-  }
-  output += ')';
-  return {};
+  return write_as_type_call(*this, "SAFE_CAST", c.this_, c.to, c.format ? &*c.format : nullptr);
 }
 
 GenStatus Generator::visit_Collation(const CollationExpr& c) {
@@ -215,14 +202,7 @@ GenStatus Generator::visit_Collation(const CollationExpr& c) {
 
 GenStatus Generator::visit_Convert(const ConvertFunc& c) {
   if (facts_->convert_as_cast) {
-    kw("CAST");
-    output += '(';
-    QL_GEN_TRY(generate_subexpression(c.this_));
-    sp_kw("AS");
-    sp();
-    QL_GEN_TRY(generate_data_type(c.to));
-    output += ')';
-    return {};
+    return write_as_type_call(*this, "CAST", c.this_, c.to, nullptr);
   }
   kw("CONVERT");
   output += '(';
@@ -274,7 +254,7 @@ GenStatus Generator::visit_ToNumber(const ToNumber& t) {
   QL_GEN_TRY(generate_subexpression(t.this_));
   // TO_NUMBER(x, 38) and TO_NUMBER(x, 38, 0) restate the target's defaults.
   const bool implied = facts_->to_number_implied_precision && !t.nlsparam && !t.scale && t.format &&
-                       is_number_text(*t.format, "38") && (!t.precision || is_number_text(*t.precision, "0"));
+                       generator::is_number_text(*t.format, "38") && (!t.precision || generator::is_number_text(*t.precision, "0"));
   if (!implied) {
     for (const auto* arg : {&t.format, &t.nlsparam, &t.precision, &t.scale}) {
       if (!*arg) continue;
@@ -286,12 +266,6 @@ GenStatus Generator::visit_ToNumber(const ToNumber& t) {
   return {};
 }
 
-GenStatus Generator::visit_ToBoolean(const ToBoolean& t) {
-  kw("TO_BOOLEAN");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(t.this_));
-  output += ')';
-  return {};
-}
+GenStatus Generator::visit_ToBoolean(const ToBoolean& t) { return keyword_call(*this, "TO_BOOLEAN", t.this_); }
 
 }  // namespace vernatic

@@ -30,18 +30,12 @@ GenStatus Generator::visit_UniqueColumnConstraint(const UniqueColumnConstraint& 
   kw("UNIQUE");
   // These two pieces are always upper case: they read as fixed phrases after the keyword.
   if (c.nulls) write_text(" NULLS NOT DISTINCT");
-  if (c.this_) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.this_));
-  }
+  QL_GEN_TRY(sp_value(c.this_));
   if (c.index_type) {
     write_text(" USING ");
     QL_GEN_TRY(generate_subexpression(*c.index_type));
   }
-  if (c.on_conflict) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.on_conflict));
-  }
+  QL_GEN_TRY(sp_value(c.on_conflict));
   for (const Expression& o : c.options) {
     sp();
     QL_GEN_TRY(generate_subexpression(o));
@@ -129,10 +123,7 @@ GenStatus Generator::visit_IndexColumnConstraint(const IndexColumnConstraint& c)
     sp();
   }
   kw("INDEX");
-  if (c.this_) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.this_));
-  }
+  QL_GEN_TRY(sp_value(c.this_));
   if (c.index_type) {
     sp();
     QL_GEN_TRY(write_keyword_node("USING", " ", *c.index_type));
@@ -147,10 +138,7 @@ GenStatus Generator::visit_IndexColumnConstraint(const IndexColumnConstraint& c)
     QL_GEN_TRY(generate_subexpression(o));
   }
   // ClickHouse data-skipping indexes carry an expression and a granularity.
-  if (c.expression) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.expression));
-  }
+  QL_GEN_TRY(sp_value(c.expression));
   if (c.granularity) {
     sp();
     QL_GEN_TRY(write_keyword_node("GRANULARITY", " ", *c.granularity));
@@ -190,10 +178,7 @@ GenStatus Generator::write_option_run(const std::vector<Expression>& items) {
 GenStatus Generator::visit_ForeignKey(const ForeignKey& f) {
   kw("FOREIGN KEY");
   QL_GEN_TRY(write_parenthesized_nonempty(f.expressions));
-  if (f.reference) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*f.reference));
-  }
+  QL_GEN_TRY(sp_value(f.reference));
   if (f.delete_) {
     sp();
     QL_GEN_TRY(write_keyword_node("ON DELETE", " ", *f.delete_));
@@ -207,10 +192,7 @@ GenStatus Generator::visit_ForeignKey(const ForeignKey& f) {
 
 GenStatus Generator::visit_PrimaryKey(const PrimaryKey& p) {
   kw("PRIMARY KEY");
-  if (p.this_) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*p.this_));
-  }
+  QL_GEN_TRY(sp_value(p.this_));
   QL_GEN_TRY(write_parenthesized_nonempty(p.expressions));
   if (p.include) {
     // The index parameters open each of their clauses with their own blank.

@@ -36,10 +36,7 @@ GenStatus Generator::visit_Case(const Case& c) {
     multi_line = total > config_->max_text_width;
   }
   kw("CASE");
-  if (c.operand) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.operand));
-  }
+  QL_GEN_TRY(sp_value(c.operand));
   if (multi_line) {
     {
       IndentScope deeper(*this);
@@ -68,11 +65,7 @@ GenStatus Generator::visit_Case(const Case& c) {
       sp();
       QL_GEN_TRY(generate_subexpression(result));
     }
-    if (c.else_) {
-      sp_kw("ELSE");
-      sp();
-      QL_GEN_TRY(generate_subexpression(*c.else_));
-    }
+    QL_GEN_TRY(sp_kw_value("ELSE", c.else_));
     sp_kw("END");
   }
   write_comments(c.comments);
@@ -88,11 +81,7 @@ GenStatus Generator::visit_IfFunc(const IfFunc& x) {
       sp_kw("THEN");
       sp();
       QL_GEN_TRY(generate_subexpression(x.true_value));
-      if (x.false_value) {
-        sp_kw("ELSE");
-        sp();
-        QL_GEN_TRY(generate_subexpression(*x.false_value));
-      }
+      QL_GEN_TRY(sp_kw_value("ELSE", x.false_value));
       sp_kw("END");
       return {};
     case IfForm::ThenEndif:
@@ -102,11 +91,7 @@ GenStatus Generator::visit_IfFunc(const IfFunc& x) {
       sp_kw("THEN");
       sp();
       QL_GEN_TRY(generate_subexpression(x.true_value));
-      if (x.false_value) {
-        sp_kw("ELSE");
-        sp();
-        QL_GEN_TRY(generate_subexpression(*x.false_value));
-      }
+      QL_GEN_TRY(sp_kw_value("ELSE", x.false_value));
       sp_kw("ENDIF");
       return {};
     case IfForm::Call: break;

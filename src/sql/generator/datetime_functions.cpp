@@ -5,18 +5,15 @@
 
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
+#include "sql/generator/function_call.hpp"
 #include "sql/generator/internal.hpp"
 
 namespace vernatic {
 
-namespace {
+using generator::keyword_call;
+using generator::KeywordArg;
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (generator::ascii_lower(a[i]) != generator::ascii_lower(b[i])) return false;
-  return true;
-}
+namespace {
 
 // The keyword of a date part that carries no text of its own; empty for those that do.
 std::string_view date_part_word(const DateTimeField& f, const GeneratorDialectFacts& facts) {
@@ -84,43 +81,6 @@ GenStatus operand(Generator& g, const Expression& e) {
   }
 }
 
-// NAME(x) in the keyword case.
-GenStatus call1(Generator& g, std::string_view name, const Expression& x) {
-  g.kw(name);
-  return g.parens([&] { return g.generate_subexpression(x); });
-}
-
-// NAME(a, b, ...) over the present arguments, ", " only between written ones.
-GenStatus call_present(Generator& g, std::string_view name, std::initializer_list<const std::optional<Expression>*> args) {
-  g.kw(name);
-  return g.parens([&]() -> GenStatus {
-    bool first = true;
-    for (const std::optional<Expression>* a : args) {
-      if (!*a) continue;
-      if (!first) g.write_text(", ");
-      first = false;
-      QL_GEN_TRY(g.generate_subexpression(**a));
-    }
-    return {};
-  });
-}
-
-// NAME(x, e[, UNIT]): a unit held as text, in the keyword case.
-GenStatus call_with_unit_text(Generator& g, std::string_view name, const Expression& x, const Expression& e,
-                              const std::optional<std::string>& unit) {
-  g.kw(name);
-  return g.parens([&]() -> GenStatus {
-    QL_GEN_TRY(g.generate_subexpression(x));
-    g.write_text(", ");
-    QL_GEN_TRY(g.generate_subexpression(e));
-    if (unit) {
-      g.write_text(", ");
-      g.kw(*unit);
-    }
-    return {};
-  });
-}
-
 void write_precision(Generator& g, const std::optional<std::uint32_t>& p) {
   if (p) g.write_text("(" + std::to_string(*p) + ")");
 }
@@ -184,20 +144,10 @@ GenStatus Generator::visit_LastDay(const LastDayFunc& x) {
   return {};
 }
 
-GenStatus Generator::visit_Week(const Week& x) {
-  kw("WEEK");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(x.this_));
-  if (x.mode) {
-    output += ", ";
-    QL_GEN_TRY(generate_subexpression(*x.mode));
-  }
-  output += ')';
-  return {};
-}
+GenStatus Generator::visit_Week(const Week& x) { return keyword_call(*this, "WEEK", x.this_, x.mode); }
 
-GenStatus Generator::visit_Dayname(const Dayname& x) { return call1(*this, "DAYNAME", x.this_); }
-GenStatus Generator::visit_Monthname(const Monthname& x) { return call1(*this, "MONTHNAME", x.this_); }
+GenStatus Generator::visit_Dayname(const Dayname& x) { return keyword_call(*this, "DAYNAME", x.this_); }
+GenStatus Generator::visit_Monthname(const Monthname& x) { return keyword_call(*this, "MONTHNAME", x.this_); }
 
 // ---------------------------------------------------------------- date arithmetic
 
@@ -338,57 +288,39 @@ GenStatus Generator::visit_DateDiff(const DateDiffFunc& x) {
 }
 
 GenStatus Generator::visit_DateBin(const DateBin& x) {
-  kw("DATE_BIN");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(x.this_));
-  output += ", ";
-  QL_GEN_TRY(generate_subexpression(x.expression));
-  if (x.origin) {
-    output += ", ";
-    QL_GEN_TRY(generate_subexpression(*x.origin));
-  }
-  output += ')';
-  return {};
+  return keyword_call(*this, "DATE_BIN", x.this_, x.expression, x.origin);
 }
 
 GenStatus Generator::visit_Datetime(const Datetime& x) {
-  kw("DATETIME");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(x.this_));
-  if (x.expression) {
-    output += ", ";
-    QL_GEN_TRY(generate_subexpression(*x.expression));
-  }
-  output += ')';
-  return {};
+  return keyword_call(*this, "DATETIME", x.this_, x.expression);
 }
 
 GenStatus Generator::visit_TimeAdd(const TimeAdd& x) {
-  return call_with_unit_text(*this, "TIME_ADD", x.this_, x.expression, x.unit);
+  return keyword_call(*this, "TIME_ADD", x.this_, x.expression, KeywordArg(x.unit));
 }
 GenStatus Generator::visit_TimeSub(const TimeSub& x) {
-  return call_with_unit_text(*this, "TIME_SUB", x.this_, x.expression, x.unit);
+  return keyword_call(*this, "TIME_SUB", x.this_, x.expression, KeywordArg(x.unit));
 }
 GenStatus Generator::visit_TimeDiff(const TimeDiff& x) {
-  return call_with_unit_text(*this, "TIME_DIFF", x.this_, x.expression, x.unit);
+  return keyword_call(*this, "TIME_DIFF", x.this_, x.expression, KeywordArg(x.unit));
 }
 GenStatus Generator::visit_TimestampAdd(const TimestampAdd& x) {
-  return call_with_unit_text(*this, "TIMESTAMP_ADD", x.this_, x.expression, x.unit);
+  return keyword_call(*this, "TIMESTAMP_ADD", x.this_, x.expression, KeywordArg(x.unit));
 }
 GenStatus Generator::visit_DatetimeAdd(const DatetimeAdd& x) {
-  return call_with_unit_text(*this, "DATETIME_ADD", x.this_, x.expression, x.unit);
+  return keyword_call(*this, "DATETIME_ADD", x.this_, x.expression, KeywordArg(x.unit));
 }
 GenStatus Generator::visit_DatetimeSub(const DatetimeSub& x) {
-  return call_with_unit_text(*this, "DATETIME_SUB", x.this_, x.expression, x.unit);
+  return keyword_call(*this, "DATETIME_SUB", x.this_, x.expression, KeywordArg(x.unit));
 }
 GenStatus Generator::visit_TimestampDiff(const TimestampDiff& x) {
-  return call_with_unit_text(*this, "TIMESTAMP_DIFF", x.this_, x.expression, x.unit);
+  return keyword_call(*this, "TIMESTAMP_DIFF", x.this_, x.expression, KeywordArg(x.unit));
 }
 GenStatus Generator::visit_DatetimeDiff(const DatetimeDiff& x) {
-  return call_with_unit_text(*this, "DATETIME_DIFF", x.this_, x.expression, x.unit);
+  return keyword_call(*this, "DATETIME_DIFF", x.this_, x.expression, KeywordArg(x.unit));
 }
 GenStatus Generator::visit_TsOrDsDiff(const TsOrDsDiff& x) {
-  return call_with_unit_text(*this, "TS_OR_DS_DIFF", x.this_, x.expression, x.unit);
+  return keyword_call(*this, "TS_OR_DS_DIFF", x.this_, x.expression, KeywordArg(x.unit));
 }
 
 // The amount of TIMESTAMP_SUB is an interval: TIMESTAMP_SUB(x, INTERVAL e UNIT).
@@ -441,39 +373,15 @@ GenStatus Generator::visit_DateTrunc(const DateTruncFunc& x) {
 GenStatus Generator::visit_TimestampTrunc(const DateTruncFunc& x) { return visit_DateTrunc(x); }
 
 GenStatus Generator::visit_DatetimeTrunc(const DatetimeTrunc& x) {
-  kw("DATETIME_TRUNC");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(x.this_));
-  output += ", ";
-  kw(x.unit);
-  if (x.zone) {
-    output += ", ";
-    QL_GEN_TRY(generate_subexpression(*x.zone));
-  }
-  output += ')';
-  return {};
+  return keyword_call(*this, "DATETIME_TRUNC", x.this_, KeywordArg(x.unit), x.zone);
 }
 
 GenStatus Generator::visit_TimeTrunc(const TimeTrunc& x) {
-  kw("TIME_TRUNC");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(x.this_));
-  output += ", ";
-  kw(x.unit);
-  output += ')';
-  return {};
+  return keyword_call(*this, "TIME_TRUNC", x.this_, KeywordArg(x.unit));
 }
 
 GenStatus Generator::visit_TimeSlice(const TimeSlice& x) {
-  kw("TIME_SLICE");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(x.this_));
-  output += ", ";
-  QL_GEN_TRY(generate_subexpression(x.expression));
-  output += ", ";
-  kw(x.unit);
-  output += ')';
-  return {};
+  return keyword_call(*this, "TIME_SLICE", x.this_, x.expression, KeywordArg(x.unit));
 }
 
 // ---------------------------------------------------------------- Unix time
@@ -481,7 +389,7 @@ GenStatus Generator::visit_TimeSlice(const TimeSlice& x) {
 GenStatus Generator::visit_UnixToTime(const UnixToTime& x) {
   const std::int64_t s = x.scale.value_or(0);
   const std::string n = std::to_string(s);
-  auto named = [&](std::string_view name) { return call1(*this, name, x.this_); };
+  auto named = [&](std::string_view name) { return keyword_call(*this, name, x.this_); };
   switch (facts_->unix_to_time_form) {
     case UnixToTimeForm::TimestampUnits:
       if (s == 0) return named("TIMESTAMP_SECONDS");
@@ -565,18 +473,10 @@ GenStatus Generator::visit_UnixToTime(const UnixToTime& x) {
   return {};
 }
 
-GenStatus Generator::visit_TimeToUnix(const UnaryFunc& x) { return call1(*this, facts_->time_to_unix_function, x.this_); }
+GenStatus Generator::visit_TimeToUnix(const UnaryFunc& x) { return keyword_call(*this, facts_->time_to_unix_function, x.this_); }
 
 GenStatus Generator::visit_FromUnixtime(const FromUnixtimeFunc& x) {
-  kw("FROM_UNIXTIME");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(x.this_));
-  if (x.format) {
-    output += ", ";
-    QL_GEN_TRY(generate_subexpression(*x.format));
-  }
-  output += ')';
-  return {};
+  return keyword_call(*this, "FROM_UNIXTIME", x.this_, x.format);
 }
 
 GenStatus Generator::visit_UnixTimestamp(const UnixTimestampFunc& x) {
@@ -599,7 +499,7 @@ GenStatus Generator::visit_UnixTimestamp(const UnixTimestampFunc& x) {
 // ---------------------------------------------------------------- dates, times and timestamps
 
 GenStatus Generator::visit_Date(const UnaryFunc& x) {
-  if (!facts_->date_as_to_date) return call1(*this, "DATE", x.this_);
+  if (!facts_->date_as_to_date) return keyword_call(*this, "DATE", x.this_);
   kw("TO_DATE");
   output += '(';
   if (const Literal* l = x.this_.get_if<Kind::Literal>(); l && l->is<Literal::String>()) {
@@ -616,30 +516,12 @@ GenStatus Generator::visit_Date(const UnaryFunc& x) {
   return {};
 }
 
-GenStatus Generator::visit_Time(const UnaryFunc& x) { return call1(*this, "TIME", x.this_); }
+GenStatus Generator::visit_Time(const UnaryFunc& x) { return keyword_call(*this, "TIME", x.this_); }
 
-GenStatus Generator::visit_ToDate(const ToDateFunc& x) {
-  kw("TO_DATE");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(x.this_));
-  if (x.format) {
-    output += ", ";
-    QL_GEN_TRY(generate_subexpression(*x.format));
-  }
-  output += ')';
-  return {};
-}
+GenStatus Generator::visit_ToDate(const ToDateFunc& x) { return keyword_call(*this, "TO_DATE", x.this_, x.format); }
 
 GenStatus Generator::visit_MakeDate(const MakeDateFunc& x) {
-  kw("MAKE_DATE");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(x.year));
-  output += ", ";
-  QL_GEN_TRY(generate_subexpression(x.month));
-  output += ", ";
-  QL_GEN_TRY(generate_subexpression(x.day));
-  output += ')';
-  return {};
+  return keyword_call(*this, "MAKE_DATE", x.year, x.month, x.day);
 }
 
 GenStatus Generator::visit_UtcTime(const UtcTime&) {
@@ -666,16 +548,16 @@ GenStatus Generator::visit_Uuid(const Uuid& x) {
 }
 
 GenStatus Generator::visit_DateFromParts(const DateFromParts& x) {
-  return call_present(*this, "DATE_FROM_PARTS", {&x.year, &x.month, &x.day});
+  return keyword_call(*this, "DATE_FROM_PARTS", x.year, x.month, x.day);
 }
 GenStatus Generator::visit_TimeFromParts(const TimeFromParts& x) {
-  return call_present(*this, "TIME_FROM_PARTS", {&x.hour, &x.min, &x.sec, &x.nano});
+  return keyword_call(*this, "TIME_FROM_PARTS", x.hour, x.min, x.sec, x.nano);
 }
 GenStatus Generator::visit_TimestampFromParts(const TimestampFromParts& x) {
-  return call_present(*this, "TIMESTAMP_FROM_PARTS", {&x.this_, &x.expression, &x.zone, &x.milli});
+  return keyword_call(*this, "TIMESTAMP_FROM_PARTS", x.this_, x.expression, x.zone, x.milli);
 }
 GenStatus Generator::visit_TimestampTzFromParts(const TimestampTzFromParts& x) {
-  return call_present(*this, "TIMESTAMP_TZ_FROM_PARTS", {&x.zone});
+  return keyword_call(*this, "TIMESTAMP_TZ_FROM_PARTS", x.zone);
 }
 
 GenStatus Generator::visit_MakeTimestamp(const MakeTimestampFunc& x) {
@@ -710,7 +592,7 @@ GenStatus Generator::visit_MakeInterval(const MakeInterval& x) {
 }
 
 GenStatus Generator::visit_Timestamp(const TimestampFunc& x) {
-  if (!facts_->timestamp_as_to_timestamp) return call_present(*this, "TIMESTAMP", {&x.this_, &x.zone});
+  if (!facts_->timestamp_as_to_timestamp) return keyword_call(*this, "TIMESTAMP", x.this_, x.zone);
   kw("TO_TIMESTAMP");
   return parens([&]() -> GenStatus {
     if (!x.this_) return {};
@@ -723,15 +605,7 @@ GenStatus Generator::visit_Timestamp(const TimestampFunc& x) {
 }
 
 GenStatus Generator::visit_ToTimestamp(const ToTimestampFunc& x) {
-  kw("TO_TIMESTAMP");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(x.this_));
-  if (x.format) {
-    output += ", ";
-    QL_GEN_TRY(generate_subexpression(*x.format));
-  }
-  output += ')';
-  return {};
+  return keyword_call(*this, "TO_TIMESTAMP", x.this_, x.format);
 }
 
 // ---------------------------------------------------------------- current date-time, user and schema
@@ -850,7 +724,7 @@ std::optional<std::string> week_step_count(const Expression& step) {
       const char32_t cp = quorlane::base::decode_utf8(text, next);
       if (quorlane::base::is_white_space(cp)) {
         const std::string_view count = text.substr(0, i);
-        if (iequals(text.substr(next), "week") && plain_number(count)) return std::string(count);
+        if (generator::name_is(text.substr(next), "week") && plain_number(count)) return std::string(count);
         return std::nullopt;
       }
       i = next;
@@ -943,7 +817,7 @@ GenStatus Generator::visit_FromTimeZone(const FromTimeZone& x) {
 }
 
 GenStatus Generator::visit_ConvertTimezone(const ConvertTimezone& x) {
-  return call_present(*this, "CONVERT_TIMEZONE", {&x.source_tz, &x.target_tz, &x.timestamp});
+  return keyword_call(*this, "CONVERT_TIMEZONE", x.source_tz, x.target_tz, x.timestamp);
 }
 
 }  // namespace vernatic

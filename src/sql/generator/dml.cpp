@@ -10,14 +10,6 @@ namespace vernatic {
 
 namespace {
 
-using generator::ascii_lower;
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -461,7 +453,7 @@ GenStatus Generator::visit_OnConflict(const OnConflict& c) {
   QL_GEN_TRY(generator::write_keyword_clause(*this, "WHERE", c.index_predicate));
   if (c.action) {
     const Identifier* id = c.action->get_if<Kind::Identifier>();
-    if (id && ascii_iequals(id->name, "NOTHING")) {
+    if (id && generator::name_is(id->name, "NOTHING")) {
       sp_kw("DO NOTHING");
     } else if (const Tuple* t = c.action->get_if<Kind::Tuple>()) {
       sp_kw("DO UPDATE SET");
@@ -512,10 +504,7 @@ GenStatus Generator::visit_IntoClause(const IntoClause& i) {
   kw("INTO");
   if (i.temporary) sp_kw("TEMPORARY");
   if (i.unlogged) sp_kw("UNLOGGED");
-  if (i.this_) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*i.this_));
-  }
+  QL_GEN_TRY(sp_value(i.this_));
   if (!i.expressions.empty()) {
     sp();
     QL_GEN_TRY(parens([&] { return expressions(i.expressions); }));
@@ -719,7 +708,7 @@ GenStatus Generator::visit_Delete(const Delete& x) {
 Expression Generator::strip_merge_target_qualifier(const std::vector<std::string>& names, const Expression& e) {
   auto matches = [&](const std::string& name) {
     for (const std::string& n : names)
-      if (ascii_iequals(n, name)) return true;
+      if (generator::name_is(n, name)) return true;
     return false;
   };
   if (const Column* c = e.get_if<Kind::Column>(); c && c->table && matches(c->table->name)) {
@@ -940,10 +929,7 @@ GenStatus Generator::visit_Truncate(const Truncate& x) {
   if (x.identity) sp_kw(*x.identity == TruncateIdentity::Restart ? "RESTART IDENTITY" : "CONTINUE IDENTITY");
   if (x.cascade) sp_kw("CASCADE");
   if (x.restrict) sp_kw("RESTRICT");
-  if (x.partition) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*x.partition));
-  }
+  QL_GEN_TRY(sp_value(x.partition));
   return {};
 }
 

@@ -21,6 +21,12 @@ struct StringArg {
   StringArg(const std::string& t) : text(&t) {}
   const std::string* text;
 };
+// A word argument written in the keyword case (a unit such as DAY).
+struct KeywordArg {
+  explicit KeywordArg(const std::optional<std::string>& t) : text(t ? &*t : nullptr) {}
+  explicit KeywordArg(const std::string& t) : text(&t) {}
+  const std::string* text;
+};
 // An integer argument written in decimal.
 struct IntArg {
   const std::optional<std::int64_t>& value;
@@ -55,6 +61,12 @@ class ArgWriter {
     g_.write_string_literal(*s.text);
     return {};
   }
+  GenStatus add(const KeywordArg& k) {
+    if (!k.text) return {};
+    separate();
+    g_.kw(*k.text);
+    return {};
+  }
   GenStatus add(const IntArg& i) {
     if (!i.value) return {};
     separate();
@@ -71,14 +83,20 @@ class ArgWriter {
   bool first_ = true;
 };
 
+// The present arguments, ", " between them.
+template <typename... Args>
+GenStatus write_argument_list(Generator& g, const Args&... args) {
+  ArgWriter w(g);
+  GenStatus st;
+  ((st ? (st = w.add(args), 0) : 0), ...);
+  return st;
+}
+
 // "(", the arguments, ")".
 template <typename... Args>
 GenStatus write_arguments(Generator& g, const Args&... args) {
   g.write_text("(");
-  ArgWriter w(g);
-  GenStatus st;
-  ((st ? (st = w.add(args), 0) : 0), ...);
-  if (!st) return st;
+  QL_GEN_TRY(write_argument_list(g, args...));
   g.write_text(")");
   return {};
 }
@@ -112,14 +130,6 @@ inline GenStatus write_data_type(Generator& g, const DataType& t) {
   return g.generate_subexpression(Expression::make<Kind::DataType>(clone(t)));
 }
 
-// ASCII-case-insensitive equality of whole names.
-inline bool name_is(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
 // Not empty and only ASCII letters, digits and underscores.
 inline bool is_word(std::string_view s) {
   if (s.empty()) return false;
@@ -135,6 +145,13 @@ inline const std::string* string_literal_text(const Expression& e) {
   if (!lit) return nullptr;
   const auto* s = lit->get_if<Literal::String>();
   return s ? &s->_0 : nullptr;
+}
+
+// A number literal written exactly as `text`.
+inline bool is_number_text(const Expression& e, std::string_view text) {
+  const Literal* lit = e.get_if<Kind::Literal>();
+  const auto* n = lit ? lit->get_if<Literal::Number>() : nullptr;
+  return n && n->_0 == text;
 }
 
 // The keys and indexes of a JSON path ($.a[0] gives a and 0), without "$", brackets, quotes

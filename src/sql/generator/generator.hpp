@@ -176,6 +176,19 @@ class Generator {
   GenStatus expressions(const Items& items, std::string_view separator = ", ") {
     return list(items, separator, [this](const Expression& e) { return generate_subexpression(e); });
   }
+  // Optional clauses (folded writers): " value" and " KEYWORD value" where the value is
+  // present, nothing where it is not.
+  GenStatus sp_value(const std::optional<Expression>& value) {
+    if (!value) return {};
+    sp();
+    return generate_subexpression(*value);
+  }
+  GenStatus sp_kw_value(std::string_view keyword, const std::optional<Expression>& value) {
+    if (!value) return {};
+    sp_kw(keyword);
+    sp();
+    return generate_subexpression(*value);
+  }
   // "(", what `fn` writes, ")".
   template <typename Fn>
   GenStatus parens(Fn&& fn) {
@@ -412,6 +425,10 @@ class Generator {
   GenStatus generate_condition_clause(std::string_view keyword, const Expression& condition);
   GenStatus generate_ordered_list_clause(std::string_view keyword, const std::vector<Ordered>& items);
   GenStatus generate_group_by_clause(const GroupBy& g);
+  // The items of GROUP BY (one a line when pretty) and its WITH CUBE / ROLLUP / TOTALS
+  // suffixes, shared by the clause and the node written alone.
+  GenStatus write_group_by_items(const std::vector<const Expression*>& items, bool with_cube, bool with_rollup,
+                                 bool totals);
   GenStatus generate_query_options(std::string_view keyword, const std::vector<Expression>& options);
   GenStatus write_limit_clause(const Limit& l);
   GenStatus generate_subquery_modifiers(const Subquery& s);

@@ -67,6 +67,11 @@ GenStatus Generator::visit_GroupBy(const GroupBy& g) {
       items.push_back(&e);
     }
   }
+  return write_group_by_items(items, with_cube, with_rollup, g.totals);
+}
+
+GenStatus Generator::write_group_by_items(const std::vector<const Expression*>& items, bool with_cube,
+                                          bool with_rollup, bool totals) {
   auto item = [this](const Expression* e) { return generate_subexpression(*e); };
   if (items.empty()) {
     // Only modifiers follow.
@@ -86,7 +91,7 @@ GenStatus Generator::visit_GroupBy(const GroupBy& g) {
   } else if (with_rollup) {
     sp_kw("WITH ROLLUP");
   }
-  if (g.totals) sp_kw("WITH TOTALS");
+  if (totals) sp_kw("WITH TOTALS");
   return {};
 }
 

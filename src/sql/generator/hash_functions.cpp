@@ -75,11 +75,7 @@ GenStatus Generator::visit_ConvertToCharset(const ConvertToCharset& c) {
   kw("CONVERT");
   output += '(';
   QL_GEN_TRY(generate_subexpression(c.this_));
-  if (c.dest) {
-    sp_kw("USING");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.dest));
-  }
+  QL_GEN_TRY(sp_kw_value("USING", c.dest));
   output += ')';
   return {};
 }

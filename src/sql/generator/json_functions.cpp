@@ -68,10 +68,7 @@ std::vector<std::string> split_json_path(std::string_view path) {
 
 GenStatus Generator::visit_JSON(const JSON& j) {
   kw("JSON");
-  if (j.this_) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.this_));
-  }
+  QL_GEN_TRY(sp_value(j.this_));
   if (j.with_) {
     if (const BooleanLiteral* b = j.with_->get_if<Kind::Boolean>()) sp_kw(b->value ? "WITH" : "WITHOUT");
   }
@@ -406,46 +403,32 @@ GenStatus Generator::visit_GetExtract(const GetExtract& g) {
 
 GenStatus Generator::visit_JSONBExists(const JSONBExists& j) { return keyword_call(*this, "JSONB_EXISTS", j.this_, j.path); }
 
+namespace {
+
+// JSON_EXISTS and JSON_VALUE: NAME(document[, path][ KEYWORD clause][ ON ... clause]).
+GenStatus write_json_query(Generator& g, std::string_view name, const Expression& document,
+                           const std::optional<Expression>& path, std::string_view keyword,
+                           const std::optional<Expression>& clause, const std::optional<Expression>& on_condition) {
+  g.kw(name);
+  return g.parens([&]() -> GenStatus {
+    QL_GEN_TRY(generator::write_argument_list(g, document, path));
+    QL_GEN_TRY(g.sp_kw_value(keyword, clause));
+    return g.sp_value(on_condition);
+  });
+}
+
+std::string_view null_handling_words(JsonNullHandling h) {
+  return h == JsonNullHandling::NullOnNull ? "NULL ON NULL" : "ABSENT ON NULL";
+}
+
+}  // namespace
+
 GenStatus Generator::visit_JSONExists(const JSONExists& j) {
-  kw("JSON_EXISTS");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(j.this_));
-  if (j.path) {
-    output += ", ";
-    QL_GEN_TRY(generate_subexpression(*j.path));
-  }
-  if (j.passing) {
-    sp_kw("PASSING");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.passing));
-  }
-  if (j.on_condition) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.on_condition));
-  }
-  output += ')';
-  return {};
+  return write_json_query(*this, "JSON_EXISTS", j.this_, j.path, "PASSING", j.passing, j.on_condition);
 }
 
 GenStatus Generator::visit_JSONValue(const JSONValue& j) {
-  kw("JSON_VALUE");
-  output += '(';
-  QL_GEN_TRY(generate_subexpression(j.this_));
-  if (j.path) {
-    output += ", ";
-    QL_GEN_TRY(generate_subexpression(*j.path));
-  }
-  if (j.returning) {
-    sp_kw("RETURNING");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.returning));
-  }
-  if (j.on_condition) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.on_condition));
-  }
-  output += ')';
-  return {};
+  return write_json_query(*this, "JSON_VALUE", j.this_, j.path, "RETURNING", j.returning, j.on_condition);
 }
 
 GenStatus Generator::visit_JSONValueArray(const JSONValueArray& j) {
@@ -470,15 +453,8 @@ GenStatus Generator::visit_JSONArray(const JSONArray& j) {
   kw("JSON_ARRAY");
   output += '(';
   QL_GEN_TRY(expressions(j.expressions));
-  if (j.null_handling) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.null_handling));
-  }
-  if (j.return_type) {
-    sp_kw("RETURNING");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.return_type));
-  }
+  QL_GEN_TRY(sp_value(j.null_handling));
+  QL_GEN_TRY(sp_kw_value("RETURNING", j.return_type));
   if (j.strict) sp_kw("STRICT");
   output += ')';
   return {};
@@ -499,7 +475,7 @@ GenStatus Generator::visit_JsonObject(const JsonObjectFunc& j) {
       QL_GEN_TRY(generate_subexpression(j.pairs[i].second));
     }
   }
-  if (j.null_handling) sp_kw(*j.null_handling == JsonNullHandling::NullOnNull ? "NULL ON NULL" : "ABSENT ON NULL");
+  if (j.null_handling) sp_kw(null_handling_words(*j.null_handling));
   if (j.with_unique_keys) sp_kw("WITH UNIQUE KEYS");
   if (j.returning_type) {
     sp_kw("RETURNING");
@@ -540,14 +516,6 @@ GenStatus Generator::visit_JSONStripNulls(const JSONStripNulls& j) {
 }
 
 // ---- aggregates
-
-namespace {
-
-std::string_view null_handling_words(JsonNullHandling h) {
-  return h == JsonNullHandling::NullOnNull ? "NULL ON NULL" : "ABSENT ON NULL";
-}
-
-}  // namespace
 
 GenStatus Generator::write_json_agg_filter(const std::optional<Expression>& filter) {
   if (!filter) return {};
@@ -599,15 +567,8 @@ GenStatus Generator::visit_JSONArrayAgg(const JSONArrayAgg& j) {
       QL_GEN_TRY(generate_subexpression(*j.order));
     }
   }
-  if (j.null_handling) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.null_handling));
-  }
-  if (j.return_type) {
-    sp_kw("RETURNING");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.return_type));
-  }
+  QL_GEN_TRY(sp_value(j.null_handling));
+  QL_GEN_TRY(sp_kw_value("RETURNING", j.return_type));
   if (j.strict) sp_kw("STRICT");
   output += ')';
   return {};
@@ -617,19 +578,12 @@ GenStatus Generator::visit_JSONObjectAgg(const JSONObjectAgg& j) {
   kw("JSON_OBJECTAGG");
   output += '(';
   QL_GEN_TRY(expressions(j.expressions));
-  if (j.null_handling) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.null_handling));
-  }
+  QL_GEN_TRY(sp_value(j.null_handling));
   if (j.unique_keys) {
     sp();
     if (const BooleanLiteral* b = j.unique_keys->get_if<Kind::Boolean>()) kw(b->value ? "WITH UNIQUE KEYS" : "WITHOUT UNIQUE KEYS");
   }
-  if (j.return_type) {
-    sp_kw("RETURNING");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*j.return_type));
-  }
+  QL_GEN_TRY(sp_kw_value("RETURNING", j.return_type));
   output += ')';
   return {};
 }
@@ -699,11 +653,7 @@ GenStatus Generator::visit_JSONSchema(const JSONSchema& s) {
 GenStatus Generator::visit_JSONColumnDef(const JSONColumnDef& c) {
   if (c.nested_schema) {
     kw("NESTED");
-    if (c.path) {
-      sp_kw("PATH");
-      sp();
-      QL_GEN_TRY(generate_subexpression(*c.path));
-    }
+    QL_GEN_TRY(sp_kw_value("PATH", c.path));
     sp();
     return generate_subexpression(*c.nested_schema);
   }
@@ -712,11 +662,7 @@ GenStatus Generator::visit_JSONColumnDef(const JSONColumnDef& c) {
     sp();
     output += *c.kind;
   }
-  if (c.path) {
-    sp_kw("PATH");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.path));
-  }
+  QL_GEN_TRY(sp_kw_value("PATH", c.path));
   if (c.ordinality) sp_kw("FOR ORDINALITY");
   return {};
 }
@@ -729,10 +675,7 @@ GenStatus Generator::visit_OpenJSONColumnDef(const OpenJSONColumnDef& c) {
   } else {
     output += c.kind;
   }
-  if (c.path) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.path));
-  }
+  QL_GEN_TRY(sp_value(c.path));
   if (c.as_json) sp_kw("AS JSON");
   return {};
 }

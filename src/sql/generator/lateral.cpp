@@ -9,13 +9,6 @@ namespace vernatic {
 
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (generator::ascii_lower(a[i]) != generator::ascii_lower(b[i])) return false;
-  return true;
-}
-
 // The arguments a generator call explodes, and what kind of call it is.
 struct Exploded {
   std::vector<const Expression*> args;
@@ -27,11 +20,11 @@ Exploded exploded_arguments(const Expression& call) {
   Exploded x;
   if (const Function* f = call.get_if<Kind::Function>()) {
     const std::string_view n = f->name;
-    if (iequals(n, "INLINE")) {
+    if (generator::name_is(n, "INLINE")) {
       x.inline_call = true;
-    } else if (iequals(n, "POSEXPLODE") || iequals(n, "POSEXPLODE_OUTER")) {
+    } else if (generator::name_is(n, "POSEXPLODE") || generator::name_is(n, "POSEXPLODE_OUTER")) {
       x.position = true;
-    } else if (!iequals(n, "EXPLODE") && !iequals(n, "EXPLODE_OUTER")) {
+    } else if (!generator::name_is(n, "EXPLODE") && !generator::name_is(n, "EXPLODE_OUTER")) {
       return x;
     }
     for (const auto& a : f->args) x.args.push_back(&a);

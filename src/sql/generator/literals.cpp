@@ -446,11 +446,7 @@ GenStatus Generator::generate_introducer(const Expression& this_, const Expressi
 GenStatus Generator::generate_unicode_string(const UnicodeString& u) {
   output += "U&";
   QL_GEN_TRY(generate_subexpression(u.this_));
-  if (u.escape) {
-    sp_kw("UESCAPE");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*u.escape));
-  }
+  QL_GEN_TRY(sp_kw_value("UESCAPE", u.escape));
   return {};
 }
 

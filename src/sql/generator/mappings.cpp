@@ -9,13 +9,6 @@ namespace vernatic::generator {
 
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
 template <typename T>
 T copy_record(const T& s) {
   CloneWork work;
@@ -57,7 +50,7 @@ std::vector<Expression> array_calls(const std::vector<Expression>& args, bool si
   out.reserve(args.size());
   for (const Expression& e : args) {
     const Function* f = e.get_if<Kind::Function>();
-    if (f && iequals(f->name, "array") && !f->args.empty() && (!single_only || f->args.size() == 1)) {
+    if (f && name_is(f->name, "array") && !f->args.empty() && (!single_only || f->args.size() == 1)) {
       ArrayConstructor a;
       for (const Expression& arg : f->args) a.expressions.push_back(arg.clone());
       a.bracket_notation = true;
@@ -158,7 +151,7 @@ std::vector<Expression> make_partition_columns(const std::vector<std::string>& n
   for (const std::string& name : names) {
     bool quoted = false;
     for (const ColumnDef& c : columns)
-      if (c.name.quoted && iequals(c.name.name, name)) quoted = true;
+      if (c.name.quoted && name_is(c.name.name, name)) quoted = true;
     out.push_back(column_named(plain_identifier(name, quoted)));
   }
   return out;

@@ -9,22 +9,12 @@ namespace vernatic {
 using generator::forms_of;
 using generator::keyword_call;
 
-namespace {
-
-bool is_number_text(const Expression& e, std::string_view text) {
-  const Literal* lit = e.get_if<Kind::Literal>();
-  const auto* n = lit ? lit->get_if<Literal::Number>() : nullptr;
-  return n && n->_0 == text;
-}
-
-}  // namespace
-
 GenStatus Generator::visit_Log(const LogFunc& l) {
   if (!l.base) return generator::named_call(*this, "LOG", l.this_);
   const LogForm form = forms_of(*this).log_form;
   if (form == LogForm::ShortNames) {
-    if (is_number_text(*l.base, "10")) return generator::named_call(*this, "LOG10", l.this_);
-    if (is_number_text(*l.base, "2")) return generator::named_call(*this, "LOG2", l.this_);
+    if (generator::is_number_text(*l.base, "10")) return generator::named_call(*this, "LOG10", l.this_);
+    if (generator::is_number_text(*l.base, "2")) return generator::named_call(*this, "LOG2", l.this_);
   }
   if (form == LogForm::ValueFirst) return generator::named_call(*this, "LOG", l.this_, l.base);
   return generator::named_call(*this, "LOG", l.base, l.this_);
@@ -105,11 +95,7 @@ GenStatus Generator::visit_RangeN(const RangeN& r) {
   sp_kw("BETWEEN");
   sp();
   QL_GEN_TRY(expressions(r.expressions));
-  if (r.each) {
-    sp_kw("EACH");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*r.each));
-  }
+  QL_GEN_TRY(sp_kw_value("EACH", r.each));
   output += ')';
   return {};
 }
@@ -158,10 +144,7 @@ GenStatus Generator::visit_JarowinklerSimilarity(const JarowinklerSimilarity& j)
 
 GenStatus Generator::visit_OverflowTruncateBehavior(const OverflowTruncateBehavior& o) {
   kw("TRUNCATE");
-  if (o.this_) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*o.this_));
-  }
+  QL_GEN_TRY(sp_value(o.this_));
   sp_kw(o.with_count ? "WITH COUNT" : "WITHOUT COUNT");
   return {};
 }

@@ -53,11 +53,7 @@ GenStatus Generator::visit_CreateIndex(const CreateIndex& x) {
     QL_GEN_TRY(write_identifier_list(x.include_columns));
   }
   write_with_text_options(x.with_options);
-  if (x.where_clause) {
-    sp_kw("WHERE");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*x.where_clause));
-  }
+  QL_GEN_TRY(sp_kw_value("WHERE", x.where_clause));
   if (x.on_filegroup) {
     sp_kw("ON");
     sp();
@@ -85,10 +81,7 @@ GenStatus Generator::visit_CreateSchema(const CreateSchema& s) {
     sp();
     QL_GEN_TRY(write_dotted_name(*s.clone_from));
   }
-  if (s.at_clause) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*s.at_clause));
-  }
+  QL_GEN_TRY(sp_value(s.at_clause));
   if (s.authorization) {
     sp_kw("AUTHORIZATION");
     sp();
@@ -121,10 +114,7 @@ GenStatus Generator::visit_CreateDatabase(const CreateDatabase& d) {
     sp();
     QL_GEN_TRY(generate_identifier(*d.clone_from));
   }
-  if (d.at_clause) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*d.at_clause));
-  }
+  QL_GEN_TRY(sp_value(d.at_clause));
   for (const DatabaseOption& o : d.options) {
     auto text_option = [this](std::string_view key, const std::string& value) {
       sp_kw(key);

@@ -224,15 +224,8 @@ GenStatus Generator::visit_DistributedByProperty(const DistributedByProperty& p)
     QL_GEN_TRY(expressions(p.expressions));
     output += ')';
   }
-  if (p.buckets) {
-    sp_kw("BUCKETS");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*p.buckets));
-  }
-  if (p.order) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*p.order));
-  }
+  QL_GEN_TRY(sp_kw_value("BUCKETS", p.buckets));
+  QL_GEN_TRY(sp_value(p.order));
   return {};
 }
 
@@ -279,10 +272,7 @@ GenStatus Generator::visit_IndexParameters(const IndexParameters& p) {
     sp();
     QL_GEN_TRY(write_keyword_node("PARTITION BY", " ", *p.partition_by));
   }
-  if (p.where_) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*p.where_));
-  }
+  QL_GEN_TRY(sp_value(p.where_));
   // A list of several stands in one tuple, whose items the clause's own parentheses hold.
   auto bare_list = [this](const Expression& e) -> GenStatus {
     if (const Tuple* t = e.get_if<Kind::Tuple>()) return expressions(t->expressions);
@@ -314,10 +304,7 @@ GenStatus Generator::visit_IndexParameters(const IndexParameters& p) {
 
 GenStatus Generator::visit_IncludeProperty(const IncludeProperty& p) {
   QL_GEN_TRY(write_keyword_node("INCLUDE", " ", p.this_));
-  if (p.column_def) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*p.column_def));
-  }
+  QL_GEN_TRY(sp_value(p.column_def));
   if (p.alias) {
     sp_kw("AS");
     sp();

@@ -20,13 +20,6 @@ bool is_query(const Expression& e) {
 
 bool is_set_or_select(const Expression& e) { return is_query(e) && !e.is(Kind::Subquery); }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (generator::ascii_lower(a[i]) != generator::ascii_lower(b[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 GenStatus Generator::generate_query_block(const Expression& query) {
@@ -108,15 +101,11 @@ GenStatus Generator::generate_like(const LikeOp& op, std::string_view keyword) {
   bool glued = false;
   if (op.quantifier) {
     sp_kw(*op.quantifier);
-    glued = (iequals(*op.quantifier, "ANY") || iequals(*op.quantifier, "SOME")) && op.right.is(Kind::Paren);
+    glued = (generator::name_is(*op.quantifier, "ANY") || generator::name_is(*op.quantifier, "SOME")) && op.right.is(Kind::Paren);
   }
   if (!glued) sp();
   QL_GEN_TRY(generate_subexpression(op.right));
-  if (op.escape) {
-    sp_kw("ESCAPE");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*op.escape));
-  }
+  QL_GEN_TRY(sp_kw_value("ESCAPE", op.escape));
   return {};
 }
 
@@ -129,11 +118,7 @@ GenStatus Generator::visit_SimilarTo(const SimilarToExpr& x) {
   sp_kw("SIMILAR TO");
   sp();
   QL_GEN_TRY(generate_subexpression(x.pattern));
-  if (x.escape) {
-    sp_kw("ESCAPE");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*x.escape));
-  }
+  QL_GEN_TRY(sp_kw_value("ESCAPE", x.escape));
   return {};
 }
 

@@ -247,19 +247,9 @@ GenStatus Generator::visit_MergeTreeTTL(const MergeTreeTTL& t) {
     kw("TTL");
     sp();
     QL_GEN_TRY(expressions(t.expressions));
-    if (t.where_) {
-      sp();
-      QL_GEN_TRY(generate_subexpression(*t.where_));
-    }
-    if (t.group) {
-      sp();
-      QL_GEN_TRY(generate_subexpression(*t.group));
-    }
-    if (t.aggregates) {
-      sp_kw("SET");
-      sp();
-      QL_GEN_TRY(generate_subexpression(*t.aggregates));
-    }
+    QL_GEN_TRY(sp_value(t.where_));
+    QL_GEN_TRY(sp_value(t.group));
+    QL_GEN_TRY(sp_kw_value("SET", t.aggregates));
     return {};
   }
   kw("TTL");
@@ -308,21 +298,9 @@ GenStatus Generator::visit_MergeTreeTTL(const MergeTreeTTL& t) {
 GenStatus Generator::visit_MergeTreeTTLAction(const MergeTreeTTLAction& a) {
   QL_GEN_TRY(generate_subexpression(a.this_));
   if (a.delete_) sp_kw("DELETE");
-  if (a.recompress) {
-    sp_kw("RECOMPRESS");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*a.recompress));
-  }
-  if (a.to_disk) {
-    sp_kw("TO DISK");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*a.to_disk));
-  }
-  if (a.to_volume) {
-    sp_kw("TO VOLUME");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*a.to_volume));
-  }
+  QL_GEN_TRY(sp_kw_value("RECOMPRESS", a.recompress));
+  QL_GEN_TRY(sp_kw_value("TO DISK", a.to_disk));
+  QL_GEN_TRY(sp_kw_value("TO VOLUME", a.to_volume));
   return {};
 }
 
@@ -529,10 +507,7 @@ GenStatus Generator::visit_ChecksumProperty(const ChecksumProperty& p) {
 
 GenStatus Generator::visit_AlterSet(const AlterSet& s) {
   kw("SET");
-  if (s.option) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*s.option));
-  }
+  QL_GEN_TRY(sp_value(s.option));
   if (!s.expressions.empty()) {
     bool has_pair = false;
     for (const Expression& e : s.expressions) has_pair = has_pair || e.kind() == Kind::Eq;
@@ -550,32 +525,12 @@ GenStatus Generator::visit_AlterSet(const AlterSet& s) {
   };
   QL_GEN_TRY(stage("STAGE_FILE_FORMAT", s.file_format));
   QL_GEN_TRY(stage("STAGE_COPY_OPTIONS", s.copy_options));
-  if (s.tag) {
-    sp_kw("TAG");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*s.tag));
-  }
+  QL_GEN_TRY(sp_kw_value("TAG", s.tag));
   // Fields no other piece writes are kept rather than dropped.
-  if (s.tablespace) {
-    sp_kw("TABLESPACE");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*s.tablespace));
-  }
-  if (s.access_method) {
-    sp_kw("ACCESS METHOD");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*s.access_method));
-  }
-  if (s.location) {
-    sp_kw("LOCATION");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*s.location));
-  }
-  if (s.serde) {
-    sp_kw("SERDE");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*s.serde));
-  }
+  QL_GEN_TRY(sp_kw_value("TABLESPACE", s.tablespace));
+  QL_GEN_TRY(sp_kw_value("ACCESS METHOD", s.access_method));
+  QL_GEN_TRY(sp_kw_value("LOCATION", s.location));
+  QL_GEN_TRY(sp_kw_value("SERDE", s.serde));
   return {};
 }
 
@@ -640,10 +595,7 @@ GenStatus Generator::visit_RowFormatDelimitedProperty(const RowFormatDelimitedPr
       sp();
       QL_GEN_TRY(write_keyword_node(part.first, " ", **part.second));
     }
-  if (p.serde) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*p.serde));
-  }
+  QL_GEN_TRY(sp_value(p.serde));
   return {};
 }
 
@@ -842,10 +794,7 @@ GenStatus Generator::visit_DataBlocksizeProperty(const DataBlocksizeProperty& p)
   output += '=';
   if (p.size) {
     write_text(std::to_string(*p.size));
-    if (p.units) {
-      sp();
-      QL_GEN_TRY(generate_subexpression(*p.units));
-    }
+    QL_GEN_TRY(sp_value(p.units));
   } else if (p.minimum) {
     kw("MINIMUM");
   } else if (p.maximum) {
@@ -984,16 +933,8 @@ GenStatus Generator::visit_Comprehension(const Comprehension& c) {
     output += ", ";
     QL_GEN_TRY(generate_subexpression(*c.position));
   }
-  if (c.iterator) {
-    sp_kw("IN");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.iterator));
-  }
-  if (c.condition) {
-    sp_kw("IF");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.condition));
-  }
+  QL_GEN_TRY(sp_kw_value("IN", c.iterator));
+  QL_GEN_TRY(sp_kw_value("IF", c.condition));
   output += ']';
   return {};
 }

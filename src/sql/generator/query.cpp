@@ -15,13 +15,6 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (generator::ascii_lower(a[i]) != generator::ascii_lower(b[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 GenStatus Generator::generate_from(const From& f) {
@@ -62,11 +55,11 @@ void Generator::write_join_keyword(const Join& j) {
       std::size_t e = i;
       while (e < h.size() && !is_white(h[e])) ++e;
       const std::string_view w = h.substr(i, e - i);
-      if (iequals(w, "any")) strict = "ANY";
-      else if (iequals(w, "semi")) strict = "SEMI";
-      else if (iequals(w, "anti")) strict = "ANTI";
-      else if (iequals(w, "asof")) strict = "ASOF";
-      else if (iequals(w, "global")) global = true;
+      if (generator::name_is(w, "any")) strict = "ANY";
+      else if (generator::name_is(w, "semi")) strict = "SEMI";
+      else if (generator::name_is(w, "anti")) strict = "ANTI";
+      else if (generator::name_is(w, "asof")) strict = "ASOF";
+      else if (generator::name_is(w, "global")) global = true;
       i = e;
     }
     if (!strict.empty() || global) {

@@ -542,27 +542,7 @@ GenStatus Generator::generate_group_by_clause(const GroupBy& g) {
       }
       if (function_rank(e) == rank) items.push_back(&e);
     }
-  auto item = [this](const Expression* e) { return generate_subexpression(*e); };
-  if (items.empty()) {
-    // Only WITH CUBE / WITH ROLLUP markers.
-  } else if (config_->pretty) {
-    output += '\n';
-    IndentScope indent(*this);
-    QL_GEN_TRY(list(items, ",\n", [&](const Expression* e) {
-      write_indent();
-      return item(e);
-    }));
-  } else {
-    sp();
-    QL_GEN_TRY(list(items, ", ", item));
-  }
-  if (with_cube) {
-    sp_kw("WITH CUBE");
-  } else if (with_rollup) {
-    sp_kw("WITH ROLLUP");
-  }
-  if (g.totals) sp_kw("WITH TOTALS");
-  return {};
+  return write_group_by_items(items, with_cube, with_rollup, g.totals);
 }
 
 }  // namespace vernatic

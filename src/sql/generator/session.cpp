@@ -13,11 +13,12 @@ namespace vernatic {
 
 namespace {
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (generator::ascii_lower(a[i]) != generator::ascii_lower(b[i])) return false;
-  return true;
+// "ROLE ", "GROUP " or "SHARE " before a principal of that kind.
+void write_principal_kind(Generator& g, const GrantPrincipal& p) {
+  const std::string_view word = p.is_role ? "ROLE" : p.is_group ? "GROUP" : p.is_share ? "SHARE" : "";
+  if (word.empty()) return;
+  g.kw(word);
+  g.sp();
 }
 
 const std::string* identifier_text(const std::optional<Expression>& e) {
@@ -41,16 +42,13 @@ GenStatus Generator::visit_Transaction(const Transaction& t) {
   if (mark_string) mark_text = &mark_string->_0;
   if ((mark_text && *mark_text == "START") || facts().start_transaction_form) {
     kw("START TRANSACTION");
-    if (t.modes) {
-      sp();
-      QL_GEN_TRY(generate_subexpression(*t.modes));
-    }
+    QL_GEN_TRY(sp_value(t.modes));
     return {};
   }
   kw("BEGIN");
   bool this_written = false;
   if (const std::string* lock = identifier_text(t.this_)) {
-    if (ascii_iequals(*lock, "DEFERRED") || ascii_iequals(*lock, "IMMEDIATE") || ascii_iequals(*lock, "EXCLUSIVE")) {
+    if (generator::name_is(*lock, "DEFERRED") || generator::name_is(*lock, "IMMEDIATE") || generator::name_is(*lock, "EXCLUSIVE")) {
       sp_kw(*lock);
       this_written = true;
     }
@@ -68,10 +66,7 @@ GenStatus Generator::visit_Transaction(const Transaction& t) {
       write_string_literal(mark_string->_0);
     }
   }
-  if (t.modes) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*t.modes));
-  }
+  QL_GEN_TRY(sp_value(t.modes));
   return {};
 }
 
@@ -285,20 +280,14 @@ GenStatus Generator::visit_Show(const Show& s) {
     sp();
     return generate_subexpression(*e);
   };
-  if (s.target) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*s.target));
-  }
+  QL_GEN_TRY(sp_value(s.target));
   if (s.history) sp_kw("HISTORY");
   QL_GEN_TRY(clause("FOR", s.for_target));
   auto in_clause = [&]() -> GenStatus {
     if (s.scope_kind) {
       sp_kw("IN");
       sp_kw(*s.scope_kind);
-      if (s.scope) {
-        sp();
-        QL_GEN_TRY(generate_subexpression(*s.scope));
-      }
+      QL_GEN_TRY(sp_value(s.scope));
       return {};
     }
     return clause("IN", s.scope);
@@ -381,16 +370,7 @@ GenStatus Generator::write_securable(const std::optional<std::string>& kind, con
 
 GenStatus Generator::write_principals(const std::vector<GrantPrincipal>& principals) {
   return list(principals, ", ", [&](const GrantPrincipal& p) {
-    if (p.is_role) {
-      kw("ROLE");
-      sp();
-    } else if (p.is_group) {
-      kw("GROUP");
-      sp();
-    } else if (p.is_share) {
-      kw("SHARE");
-      sp();
-    }
+    write_principal_kind(*this, p);
     return generate_identifier(p.name);
   });
 }
@@ -438,16 +418,7 @@ GenStatus Generator::visit_GrantPrivilege(const GrantPrivilege& p) {
 }
 
 GenStatus Generator::visit_GrantPrincipal(const GrantPrincipal& p) {
-  if (p.is_role) {
-    kw("ROLE");
-    sp();
-  } else if (p.is_group) {
-    kw("GROUP");
-    sp();
-  } else if (p.is_share) {
-    kw("SHARE");
-    sp();
-  }
+  write_principal_kind(*this, p);
   if (p.name.quoted) return generate_identifier(p.name);
   output += p.name.name;
   return {};
@@ -498,10 +469,7 @@ GenStatus Generator::visit_Describe(const Describe& d) {
     }
     output += ')';
   }
-  if (d.partition) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*d.partition));
-  }
+  QL_GEN_TRY(sp_value(d.partition));
   if (d.as_json) sp_kw("AS JSON");
   for (const auto& [key, value] : d.properties) {
     sp();
@@ -632,10 +600,7 @@ GenStatus Generator::visit_Directory(const Directory& d) {
   kw("DIRECTORY");
   sp();
   QL_GEN_TRY(generate_subexpression(d.this_));
-  if (d.row_format) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*d.row_format));
-  }
+  QL_GEN_TRY(sp_value(d.row_format));
   return {};
 }
 
@@ -779,10 +744,7 @@ GenStatus Generator::visit_Analyze(const Analyze& a) {
     QL_GEN_TRY(write_word_or_node(option));
   }
   if (a.kind) sp_kw(*a.kind);
-  if (a.this_) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*a.this_));
-  }
+  QL_GEN_TRY(sp_value(a.this_));
   if (!a.columns.empty()) {
     output += '(';
     for (std::size_t i = 0; i < a.columns.size(); ++i) {
@@ -806,15 +768,9 @@ GenStatus Generator::visit_Analyze(const Analyze& a) {
 
 GenStatus Generator::visit_AnalyzeStatistics(const AnalyzeStatistics& s) {
   kw(s.kind);
-  if (s.option) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*s.option));
-  }
+  QL_GEN_TRY(sp_value(s.option));
   sp_kw("STATISTICS");
-  if (s.this_) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*s.this_));
-  }
+  QL_GEN_TRY(sp_value(s.this_));
   if (!s.expressions.empty()) {
     sp();
     QL_GEN_TRY(expressions(s.expressions));
@@ -827,10 +783,7 @@ GenStatus Generator::visit_AnalyzeHistogram(const AnalyzeHistogram& h) {
   sp_kw("HISTOGRAM ON");
   sp();
   QL_GEN_TRY(expressions(h.expressions));
-  if (h.expression) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*h.expression));
-  }
+  QL_GEN_TRY(sp_value(h.expression));
   if (h.update_options) {
     sp();
     QL_GEN_TRY(generate_subexpression(*h.update_options));
@@ -897,10 +850,7 @@ GenStatus Generator::visit_AddPartition(const AddPartition& a) {
     sp();
   }
   QL_GEN_TRY(generate_subexpression(a.this_));
-  if (a.location) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*a.location));
-  }
+  QL_GEN_TRY(sp_value(a.location));
   return {};
 }
 

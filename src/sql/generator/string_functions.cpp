@@ -50,11 +50,7 @@ GenStatus Generator::visit_Substring(const SubstringFunc& s) {
   sp_kw("FROM");
   sp();
   QL_GEN_TRY(generate_subexpression(s.start));
-  if (s.length) {
-    sp_kw("FOR");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*s.length));
-  }
+  QL_GEN_TRY(sp_kw_value("FOR", s.length));
   output += ')';
   return {};
 }
@@ -85,11 +81,7 @@ GenStatus Generator::visit_Overlay(const OverlayFunc& o) {
   sp_kw("FROM");
   sp();
   QL_GEN_TRY(generate_subexpression(o.from));
-  if (o.length) {
-    sp_kw("FOR");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*o.length));
-  }
+  QL_GEN_TRY(sp_kw_value("FOR", o.length));
   output += ')';
   return {};
 }
@@ -219,10 +211,7 @@ GenStatus Generator::visit_MatchAgainst(const MatchAgainst& m) {
   kw("AGAINST");
   output += '(';
   QL_GEN_TRY(generate_subexpression(m.this_));
-  if (m.modifier) {
-    sp();
-    QL_GEN_TRY(generate_subexpression(*m.modifier));
-  }
+  QL_GEN_TRY(sp_value(m.modifier));
   output += ')';
   return {};
 }

@@ -11,13 +11,6 @@ namespace vernatic {
 
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (generator::ascii_lower(a[i]) != generator::ascii_lower(b[i])) return false;
-  return true;
-}
-
 // The element code of a SingleStore VECTOR, or nothing for a type it has no code for.
 std::string_view vector_element_code(const DataType& t) {
   if (t.is<DataType::TinyInt>()) return "I8";
@@ -329,7 +322,7 @@ GenStatus Generator::generate_data_type(const DataType& t) {
               QL_GEN_TRY(member(*v.inner));
             }
             output += ')';
-          } else if (const auto* c = v.inner->template get_if<DataType::Custom>(); c && iequals(c->name, "datetime")) {
+          } else if (const auto* c = v.inner->template get_if<DataType::Custom>(); c && generator::name_is(c->name, "datetime")) {
             return generate_data_type(DataType(DataType::Timestamp{std::nullopt, false}));
           } else {
             return member(*v.inner);

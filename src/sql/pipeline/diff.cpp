@@ -13,6 +13,7 @@
 #include "base/utf8.hpp"
 #include "sql/ast/children.hpp"
 #include "sql/generator/generator.hpp"
+#include "sql/pipeline/operand_kinds.hpp"
 
 namespace vernatic::diff {
 
@@ -67,23 +68,7 @@ class ChildLister {
         return pair(e.get<Kind::Intersect>().left, e.get<Kind::Intersect>().right);
       case Kind::Except:
         return pair(e.get<Kind::Except>().left, e.get<Kind::Except>().right);
-      case Kind::And:
-      case Kind::Or:
-      case Kind::Add:
-      case Kind::Sub:
-      case Kind::Mul:
-      case Kind::Div:
-      case Kind::Mod:
-      case Kind::Eq:
-      case Kind::Neq:
-      case Kind::Lt:
-      case Kind::Lte:
-      case Kind::Gt:
-      case Kind::Gte:
-      case Kind::BitwiseAnd:
-      case Kind::BitwiseOr:
-      case Kind::BitwiseXor:
-      case Kind::Concat: {
+      QL_PLAIN_BINARY_OPERATOR_CASES: {
         const auto& op = *e.get_as<BinaryOp>();
         return pair(op.left, op.right);
       }

@@ -9,6 +9,7 @@
 
 #include "base/ascii.hpp"
 #include "sql/ast/children.hpp"
+#include "sql/pipeline/operand_kinds.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic {
@@ -390,23 +391,7 @@ std::vector<ColumnRef> collect_column_refs(const Expression& e, bool skip) {
       case Kind::WindowFunction:
         push(x.get<Kind::WindowFunction>().this_);
         break;
-      case Kind::And:
-      case Kind::Or:
-      case Kind::Add:
-      case Kind::Sub:
-      case Kind::Mul:
-      case Kind::Div:
-      case Kind::Mod:
-      case Kind::Eq:
-      case Kind::Neq:
-      case Kind::Lt:
-      case Kind::Lte:
-      case Kind::Gt:
-      case Kind::Gte:
-      case Kind::BitwiseAnd:
-      case Kind::BitwiseOr:
-      case Kind::BitwiseXor:
-      case Kind::Concat: {
+      QL_PLAIN_BINARY_OPERATOR_CASES: {
         const BinaryOp& op = *x.get_as<BinaryOp>();
         push(op.right);
         push(op.left);

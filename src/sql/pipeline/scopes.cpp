@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/ascii.hpp"
+#include "sql/pipeline/operand_kinds.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic {
@@ -295,23 +296,7 @@ void collect_subquery_scopes(const SharedNode& expression, Scope& s) {
         if (c.operand) push(&*c.operand);
         break;
       }
-      case Kind::And:
-      case Kind::Or:
-      case Kind::Add:
-      case Kind::Sub:
-      case Kind::Mul:
-      case Kind::Div:
-      case Kind::Mod:
-      case Kind::Eq:
-      case Kind::Neq:
-      case Kind::Lt:
-      case Kind::Lte:
-      case Kind::Gt:
-      case Kind::Gte:
-      case Kind::BitwiseAnd:
-      case Kind::BitwiseOr:
-      case Kind::BitwiseXor:
-      case Kind::Concat: {
+      QL_PLAIN_BINARY_OPERATOR_CASES: {
         const BinaryOp& op = *e.get_as<BinaryOp>();
         push_reversed({&op.left, &op.right});
         break;

@@ -8,6 +8,16 @@ namespace {
 
 using F = DateTimeField;
 
+// 2024-01-02 03:04:05 as the six parts of MAKE_TIMESTAMP.
+void ymdhms(MakeTimestampFunc& m) {
+  m.year = num("2024");
+  m.month = num("1");
+  m.day = num("2");
+  m.hour = num("3");
+  m.minute = num("4");
+  m.second = num("5");
+}
+
 Expression extract(DateTimeField field) {
   ExtractFunc e;
   e.this_ = col("d");
@@ -528,21 +538,11 @@ TEST(Constructors, FromParts) {
       {"timestamp_tz_from_parts lower", [] { return node_of<Kind::TimestampTzFromParts>([](TimestampTzFromParts&) {}); },
        D::Snowflake, "timestamp_tz_from_parts()", lower_kw},
       {"make_timestamp", [] { return node_of<Kind::MakeTimestamp>([](MakeTimestampFunc& m) {
-         m.year = num("2024");
-         m.month = num("1");
-         m.day = num("2");
-         m.hour = num("3");
-         m.minute = num("4");
-         m.second = num("5");
+         ymdhms(m);
        }); },
        D::DuckDB, "MAKE_TIMESTAMP(2024, 1, 2, 3, 4, 5)"},
       {"make_timestamp zone", [] { return node_of<Kind::MakeTimestamp>([](MakeTimestampFunc& m) {
-         m.year = num("2024");
-         m.month = num("1");
-         m.day = num("2");
-         m.hour = num("3");
-         m.minute = num("4");
-         m.second = num("5");
+         ymdhms(m);
          m.timezone = str("UTC");
        }); },
        D::PostgreSQL, "MAKE_TIMESTAMP(2024, 1, 2, 3, 4, 5, 'UTC')"},

@@ -1,5 +1,5 @@
 // Tables of function-writer cases: a tree, the settings it is written with, the text it must
-// give. Shared by the tests of the date-time, aggregate and window function writers.
+// give. Shared by the tests of the function writers.
 #pragma once
 
 #include <functional>
@@ -32,6 +32,24 @@ inline void check_cases(const std::vector<FnCase>& cases) {
     GeneratorConfig cfg = config_of(c.d);
     if (c.tweak) c.tweak(cfg);
     EXPECT_EQ(gen_with(c.make(), cfg), c.want);
+  }
+}
+
+// The call cases of the scalar, miscellaneous and generic call writers: `lower` writes the
+// keywords in lower case.
+struct CallCase {
+  const char* label;
+  std::function<Expression()> make;
+  std::optional<D> dialect;
+  const char* expected;
+  bool lower = false;
+};
+
+inline void run_call_cases(const std::vector<CallCase>& cases) {
+  for (const CallCase& c : cases) {
+    const Expression e = c.make();
+    const std::string got = c.lower ? gen_with(e, lower_keywords(c.dialect)) : gen(e, c.dialect);
+    EXPECT_EQ(got, c.expected) << c.label << " for " << (c.dialect ? dialect_name(*c.dialect) : "no dialect");
   }
 }
 

@@ -4,26 +4,11 @@
 
 #include "sql/generator/function_call.hpp"
 #include "sql/worker.hpp"
+#include "function_cases.hpp"
 #include "test_util.hpp"
 
 namespace vernatic::gentest {
 namespace {
-
-struct Case {
-  const char* label;
-  std::function<Expression()> make;
-  std::optional<D> dialect;
-  const char* expected;
-  bool lower = false;
-};
-
-void run(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    const Expression e = c.make();
-    const std::string got = c.lower ? gen_with(e, lower_keywords(c.dialect)) : gen(e, c.dialect);
-    EXPECT_EQ(got, c.expected) << c.label << " for " << (c.dialect ? dialect_name(*c.dialect) : "no dialect");
-  }
-}
 
 Expression call(std::string_view name, std::vector<Expression> args, std::function<void(Function&)> set) {
   Expression e = fn(name, std::move(args));
@@ -40,7 +25,7 @@ Expression interval_of(std::string_view text) {
 Expression date_lit(std::string_view text) { return lit(Literal(Literal::Date{std::string(text)})); }
 
 TEST(GenericCall, NameCaseBracketsDistinctAndSuffixes) {
-  run({
+  run_call_cases({
       {"distinct", [] { return call("count", exprs(col("x")), [](Function& f) { f.distinct = true; }); }, {},
        "COUNT(DISTINCT x)"},
       {"bare name", [] { return call("current_date", {}, [](Function& f) { f.no_parens = true; }); }, {},
@@ -83,7 +68,7 @@ TEST(GenericCall, NameCaseBracketsDistinctAndSuffixes) {
 
 TEST(GenericCall, SessionNamesTakeParenthesesWhereTheTargetNeedsThem) {
   auto cu = [] { return call("current_user", {}, [](Function& f) { f.no_parens = true; }); };
-  run({
+  run_call_cases({
       {"snowflake", cu, D::Snowflake, "CURRENT_USER()"},
       {"hive", cu, D::Hive, "CURRENT_USER()"},
       {"spark", cu, D::Spark, "CURRENT_USER()"},
@@ -149,7 +134,7 @@ TEST(GenericCall, DeeplyNestedCallsGrowTheStack) {
 }
 
 TEST(CallForms, MarkersNeverReachTheOutput) {
-  run({
+  run_call_cases({
       {"xor marker", [] { return fn("__PG_BITWISE_XOR__", exprs(col("a"), col("b"))); }, D::MySQL, "a # b"},
       {"xor marker", [] { return fn("__pg_bitwise_xor__", exprs(col("a"), col("b"))); }, {}, "a # b"},
       {"json key marker", [] { return fn("__SS_JSON_PATH_QMARK__", exprs(col("a"), str("key_1"))); },
@@ -162,7 +147,7 @@ TEST(CallForms, MarkersNeverReachTheOutput) {
 }
 
 TEST(CallForms, TargetSpellingsByName) {
-  run({
+  run_call_cases({
       {"compact array", [] { return fn("ARRAY_CONSTRUCT_COMPACT", exprs(num("1"), Expression(Kind::Null))); },
        D::DuckDB, "LIST_FILTER([1, NULL], _u -> NOT _u IS NULL)"},
       {"compact array, empty", [] { return fn("array_construct_compact"); }, D::DuckDB,
@@ -249,7 +234,7 @@ TEST(CallForms, StructByTarget) {
     return fn("struct", exprs(alias(num("1"), "a"), alias(str("x"), "b"), alias(num("2.5"), "c"),
                               alias(fn("now"), "select")));
   };
-  run({
+  run_call_cases({
       {"struct", named_and_not, D::DuckDB, "{'k': 1, '_1': 2}"},
       {"struct", named_and_not, D::Snowflake, "OBJECT_CONSTRUCT('k', 1, '_1', 2)"},
       {"struct", named_and_not, D::Trino, "ROW(1, 2)"},
@@ -293,7 +278,7 @@ TEST(NamedFunctions, NamesPerKindAndTarget) {
   auto ends = [] { return binary_fn<Kind::EndsWith>(col("a"), str("x")); };
   auto ifnull = [] { return binary_fn<Kind::IfNull>(col("a"), num("0")); };
   auto parse = [] { return unary_fn<Kind::ParseJson>(str("{}")); };
-  run({
+  run_call_cases({
       {"dayofweek", dow, D::DuckDB, "ISODOW(d)"},
       {"dayofweek", dow, D::Athena, "DAY_OF_WEEK(d)"},
       {"dayofweek", dow, D::PostgreSQL, "DAYOFWEEK(d)"},
@@ -333,7 +318,7 @@ TEST(NamedFunctions, NamesPerKindAndTarget) {
 }
 
 TEST(NamedFunctions, FixedShapes) {
-  run({
+  run_call_cases({
       {"lpad", [] { PadFunc p; p.this_ = col("a"); p.length = num("3"); return node<Kind::Lpad>(std::move(p)); }, {},
        "LPAD(a, 3)"},
       {"rpad", [] { PadFunc p; p.this_ = col("a"); p.length = num("3"); p.fill = str("x"); return node<Kind::Rpad>(std::move(p)); },

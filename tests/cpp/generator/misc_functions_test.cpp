@@ -1,26 +1,11 @@
 // XML, model, AI, file, network, geospatial, distance and table-function writers.
 #include <functional>
 
+#include "function_cases.hpp"
 #include "test_util.hpp"
 
 namespace vernatic::gentest {
 namespace {
-
-struct Case {
-  const char* label;
-  std::function<Expression()> make;
-  std::optional<D> dialect;
-  const char* expected;
-  bool lower = false;
-};
-
-void run(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    const Expression e = c.make();
-    const std::string got = c.lower ? gen_with(e, lower_keywords(c.dialect)) : gen(e, c.dialect);
-    EXPECT_EQ(got, c.expected) << c.label << " for " << (c.dialect ? dialect_name(*c.dialect) : "no dialect");
-  }
-}
 
 Expression tuple_of(std::vector<Expression> items) {
   Tuple t;
@@ -41,7 +26,7 @@ Expression xml_table(bool full) {
 }
 
 TEST(XmlFunctions, XmlTableLayouts) {
-  run({
+  run_call_cases({
       {"path only", [] { return xml_table(false); }, {}, "XMLTABLE('/r/x')"},
       {"full", [] { return xml_table(true); }, {},
        "XMLTABLE(XMLNAMESPACES('u' AS p, DEFAULT 'd'), '/r/x' PASSING doc, other RETURNING SEQUENCE BY REF "
@@ -87,7 +72,7 @@ TEST(XmlFunctions, XmlTableLayouts) {
 }
 
 TEST(XmlFunctions, ElementsAndOptions) {
-  run({
+  run_call_cases({
       {"xmlget", [] { XMLGet x; x.this_ = col("x"); x.expression = str("a"); return node<Kind::XMLGet>(std::move(x)); },
        D::Snowflake, "XMLGET(x, 'a')"},
       {"check_xml", [] { CheckXml x; x.this_ = col("x"); x.disable_auto_convert = col("d"); return node<Kind::CheckXml>(std::move(x)); },
@@ -116,7 +101,7 @@ TEST(XmlFunctions, ElementsAndOptions) {
 
 TEST(MiscFunctions, ModelsFilesNetworksAndDistances) {
   auto euclid = [] { EuclideanDistance d; d.this_ = col("a"); d.expression = col("b"); return node<Kind::EuclideanDistance>(std::move(d)); };
-  run({
+  run_call_cases({
       {"predict", [] { Predict p; p.this_ = col("m"); p.expression = col("t"); return node<Kind::Predict>(std::move(p)); },
        D::BigQuery, "ml.predict(model m, t)", true},
       {"predict params", [] { Predict p; p.this_ = col("m"); p.expression = col("t"); p.params_struct = col("f"); return node<Kind::Predict>(std::move(p)); },

@@ -2,26 +2,11 @@
 #include <functional>
 
 #include "sql/generator/function_call.hpp"
+#include "function_cases.hpp"
 #include "test_util.hpp"
 
 namespace vernatic::gentest {
 namespace {
-
-struct Case {
-  const char* label;
-  std::function<Expression()> make;
-  std::optional<D> dialect;
-  const char* expected;
-  bool lower = false;
-};
-
-void run(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    const Expression e = c.make();
-    const std::string got = c.lower ? gen_with(e, lower_keywords(c.dialect)) : gen(e, c.dialect);
-    EXPECT_EQ(got, c.expected) << c.label << " for " << (c.dialect ? dialect_name(*c.dialect) : "no dialect");
-  }
-}
 
 Expression trim(std::optional<Expression> chars, TrimPosition pos, bool standard, bool explicit_pos) {
   TrimFunc t;
@@ -60,7 +45,7 @@ Expression rand_of(std::optional<Expression> seed, std::optional<Expression> low
 
 TEST(StringFunctions, TrimForms) {
   using P = TrimPosition;
-  run({
+  run_call_cases({
       {"leading, no characters", [] { return trim({}, P::Leading, true, true); }, {}, "LTRIM(x)"},
       {"trailing, no characters", [] { return trim({}, P::Trailing, false, true); }, D::PostgreSQL, "RTRIM(x)"},
       {"both, no characters", [] { return trim({}, P::Both, true, true); }, {}, "TRIM(x)"},
@@ -85,7 +70,7 @@ TEST(StringFunctions, SubstringPositionOverlay) {
       return node<Kind::Position>(std::move(p));
     };
   };
-  run({
+  run_call_cases({
       {"substring", [] { return substring(false); }, {}, "SUBSTRING(x, 2, 3)"},
       {"substring from", [] { return substring(true); }, {}, "SUBSTRING(x FROM 2 FOR 3)"},
       {"substring from", [] { return substring(true); }, D::Spark, "SUBSTRING(x, 2, 3)"},
@@ -113,7 +98,7 @@ TEST(StringFunctions, SubstringPositionOverlay) {
 }
 
 TEST(StringFunctions, FixedNames) {
-  run({
+  run_call_cases({
       {"char", [] { CharFunc c; c.args = exprs(num("65")); return node<Kind::CharFunc>(std::move(c)); }, {}, "CHAR(65)"},
       {"char stored name",
        [] {
@@ -201,7 +186,7 @@ Expression match_against(std::vector<Expression> columns, bool modifier) {
 }
 
 TEST(StringFunctions, PositionSlicingAndFullText) {
-  run({
+  run_call_cases({
       {"strpos", [] { return str_position(false, false); }, D::DuckDB, "STRPOS(s, 'a')"},
       {"strpos", [] { return str_position(false, false); }, D::PostgreSQL, "POSITION('a' IN s)"},
       {"strpos", [] { return str_position(false, false); }, D::BigQuery, "INSTR(s, 'a')"},
@@ -259,7 +244,7 @@ TEST(MathFunctions, PerTarget) {
   auto mod = [](Expression a) {
     return [a = std::make_shared<Expression>(std::move(a))] { return binary_fn<Kind::ModFunc>(a->clone(), col("c")); };
   };
-  run({
+  run_call_cases({
       {"log", [] { return log_of({}); }, D::Trino, "LOG(x)"},
       {"log10", log10, D::Trino, "LOG10(x)"},
       {"log10", log10, D::ClickHouse, "LOG10(x)"},
@@ -323,7 +308,7 @@ TEST(MathFunctions, PerTarget) {
 }
 
 TEST(HashFunctions, FixedNamesInEveryDialect) {
-  run({
+  run_call_cases({
       {"sha2", [] { SHA2 s; s.this_ = col("x"); return node<Kind::SHA2>(std::move(s)); }, {}, "SHA2(x)"},
       {"sha2 256", [] { SHA2 s; s.this_ = col("x"); s.length = 256; return node<Kind::SHA2>(std::move(s)); }, D::MySQL,
        "SHA2(x, 256)"},
@@ -354,7 +339,7 @@ TEST(HashFunctions, FixedNamesInEveryDialect) {
 }
 
 TEST(HashFunctions, DigestsEncodingsAndRawEncryption) {
-  run({
+  run_call_cases({
       {"md5", [] { MD5Digest m; m.this_ = col("x"); return node<Kind::MD5Digest>(std::move(m)); }, {}, "md5(x)", true},
       {"md5 more", [] { MD5Digest m; m.this_ = col("x"); m.expressions = exprs(col("a"), col("b")); return node<Kind::MD5Digest>(std::move(m)); },
        {}, "MD5(x, a, b)"},
@@ -381,7 +366,7 @@ TEST(HashFunctions, DigestsEncodingsAndRawEncryption) {
 
 TEST(MathFunctions, SafeArithmeticAndNumericCalls) {
   auto mul = [] { SafeMultiply m; m.this_ = col("a"); m.expression = col("b"); return node<Kind::SafeMultiply>(std::move(m)); };
-  run({
+  run_call_cases({
       {"safe multiply", mul, D::Databricks, "TRY_MULTIPLY(a, b)"},
       {"safe multiply", mul, D::BigQuery, "SAFE_MULTIPLY(a, b)"},
       {"safe multiply", mul, {}, "safe_multiply(a, b)", true},
@@ -427,7 +412,7 @@ Expression to_map(bool pairs) {
 }
 
 TEST(CollectionFunctions, MapsListsAndUnnest) {
-  run({
+  run_call_cases({
       {"map pairs",
        [] {
          Map m;
@@ -497,7 +482,7 @@ TEST(CollectionFunctions, ArrayConstructorsPerTarget) {
   auto one_two = [](bool brackets, bool list = false) {
     return [=] { return array_of(exprs(num("1"), num("2")), brackets, list); };
   };
-  run({
+  run_call_cases({
       {"brackets", one_two(true), D::PostgreSQL, "ARRAY[1, 2]"},
       {"brackets", one_two(true), D::Trino, "ARRAY[1, 2]"},
       {"brackets", one_two(true), D::CockroachDB, "ARRAY[1, 2]"},
@@ -578,7 +563,7 @@ Expression str_to_map(std::optional<Expression> pair, std::optional<Expression> 
 }
 
 TEST(CollectionFunctions, MapsAndStructs) {
-  run({
+  run_call_cases({
       {"map braces", [] { return map_of(true, true); }, D::Hive, "MAP {'a': 1, 'b': 2}"},
       {"map braces", [] { return map_of(true, false); }, D::DuckDB, "{'a': 1, 'b': 2}"},
       {"map braces lower", [] { return map_of(true, true); }, {}, "map {'a': 1, 'b': 2}", true},
@@ -636,7 +621,7 @@ Expression json_path(Kind kind, std::vector<Expression> paths) {
 }
 
 TEST(JsonFunctions, PathCallsAndClauses) {
-  run({
+  run_call_cases({
       {"path one", [] { return json_path(Kind::JsonExtractPath, exprs(str("a"))); }, D::PostgreSQL, "j #> 'a'"},
       {"path two", [] { return json_path(Kind::JsonExtractPath, exprs(str("a"), str("b"))); }, D::Redshift,
        "j #> ARRAY['a', 'b']"},

@@ -160,12 +160,8 @@ inline GeneratorConfig lower_keywords(std::optional<D> d) {
   cfg.uppercase_keywords = false;
   return cfg;
 }
-// Settings of a dialect with lower-case keywords.
-inline GeneratorConfig lower_case(std::optional<D> d) {
-  GeneratorConfig c = config_of(d);
-  c.uppercase_keywords = false;
-  return c;
-}
+// The same settings under the name the clause and DDL tests use.
+inline GeneratorConfig lower_case(std::optional<D> d) { return lower_keywords(d); }
 
 // Text of one node for a dialect (nothing: no dialect); failures fail the test.
 inline std::string gen(const Expression& e, std::optional<D> d = std::nullopt, bool pretty = false) {

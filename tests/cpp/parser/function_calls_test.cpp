@@ -506,60 +506,52 @@ Parser parser_over(const std::string& sql, std::optional<D> d = std::nullopt) {
 
 std::string rest_of(const Parser& p) { return p.at_end() ? "<end>" : p.peek().text; }
 
-TEST(FunctionCallLists, ValueRows) {
-  struct Case {
-    const char* sql;
-    const char* items;
-    const char* rest;
-  };
-  const std::vector<Case> cases = {
-      {"1, DEFAULT, 'x' /* note */ AS c)",
-       R"x(1; Var(Var { this: "DEFAULT" }); Alias(Alias { this: Annotated(Annotated { this: 'x', trailing_comments: ["/* note */"] }), alias: Identifier { name: "c" } }))x",
-       ")"},
-      {"default)", R"x(Var(Var { this: "DEFAULT" }))x", ")"},
-      {"a,)", "a", ")"},
-  };
-  for (const Case& c : cases) {
-    Parser p = parser_over(c.sql);
-    auto items = p.parse_value_row_items();
+// A list rule's cases: the items it reads (each in brief, "; " between them) and the token it
+// stops at.
+struct ListCase {
+  std::optional<D> dialect;
+  const char* sql;
+  const char* items;
+  const char* rest;
+};
+
+template <typename Read, typename Items = std::identity>
+void check_list_rule(const std::vector<ListCase>& cases, Read read, Items items_of = {}) {
+  for (const ListCase& c : cases) {
+    Parser p = parser_over(c.sql, c.dialect);
+    auto items = read(p);
     ASSERT_TRUE(items) << c.sql << ": " << items.error().to_string();
-    EXPECT_EQ(brief_list(*items), c.items) << c.sql;
+    EXPECT_EQ(brief_list(items_of(*items)), c.items) << c.sql;
     EXPECT_EQ(rest_of(p), c.rest) << c.sql;
   }
+}
+
+TEST(FunctionCallLists, ValueRows) {
+  const std::vector<ListCase> cases = {
+      {std::nullopt, "1, DEFAULT, 'x' /* note */ AS c)",
+       R"x(1; Var(Var { this: "DEFAULT" }); Alias(Alias { this: Annotated(Annotated { this: 'x', trailing_comments: ["/* note */"] }), alias: Identifier { name: "c" } }))x",
+       ")"},
+      {std::nullopt, "default)", R"x(Var(Var { this: "DEFAULT" }))x", ")"},
+      {std::nullopt, "a,)", "a", ")"},
+  };
+  check_list_rule(cases, [](Parser& p) { return p.parse_value_row_items(); });
 }
 
 TEST(FunctionCallLists, AliasedArguments) {
-  struct Case {
-    const char* sql;
-    const char* items;
-    const char* rest;
-  };
-  const std::vector<Case> cases = {
-      {")", "", ")"},
-      {"TABLE t AS x, y)",
+  const std::vector<ListCase> cases = {
+      {std::nullopt, ")", "", ")"},
+      {std::nullopt, "TABLE t AS x, y)",
        R"x(Alias(Alias { this: TableArgument(TableArgument { prefix: "TABLE", this: Table(TableRef { name: Identifier { name: "t" } }) }), alias: Identifier { name: "x" } }); y)x",
        ")"},
-      {"a,)", "a", ")"},
+      {std::nullopt, "a,)", "a", ")"},
       // The list ends quietly where no expression starts.
-      {"a, )", "a", ")"},
+      {std::nullopt, "a, )", "a", ")"},
   };
-  for (const Case& c : cases) {
-    Parser p = parser_over(c.sql);
-    auto items = p.parse_aliased_argument_list();
-    ASSERT_TRUE(items) << c.sql << ": " << items.error().to_string();
-    EXPECT_EQ(brief_list(*items), c.items) << c.sql;
-    EXPECT_EQ(rest_of(p), c.rest) << c.sql;
-  }
+  check_list_rule(cases, [](Parser& p) { return p.parse_aliased_argument_list(); });
 }
 
 TEST(FunctionCallLists, NamedExpressionLists) {
-  struct Case {
-    std::optional<D> dialect;
-    const char* sql;
-    const char* items;
-    const char* rest;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ListCase> cases = {
       {std::nullopt, "a => 1, b := 2",
        R"x(NamedArgument(NamedArgument { name: Identifier { name: "a" }, value: 1, separator: DArrow }); NamedArgument(NamedArgument { name: Identifier { name: "b" }, value: 2, separator: ColonEq }))x",
        "<end>"},
@@ -575,30 +567,19 @@ TEST(FunctionCallLists, NamedExpressionLists) {
        R"x(Annotated(Annotated { this: 1, trailing_comments: ["/* one */"] }); Column(Column { name: Identifier { name: "col" }, trailing_comments: ["/* c */"] }))x",
        "<end>"},
   };
-  for (const Case& c : cases) {
-    Parser p = parser_over(c.sql, c.dialect);
-    auto items = p.parse_named_expression_list();
-    ASSERT_TRUE(items) << c.sql << ": " << items.error().to_string();
-    EXPECT_EQ(brief_list(*items), c.items) << c.sql;
-    EXPECT_EQ(rest_of(p), c.rest) << c.sql;
-  }
+  check_list_rule(cases, [](Parser& p) { return p.parse_named_expression_list(); });
   Parser trailing = parser_over("a, b,)", D::PostgreSQL);
   EXPECT_FALSE(trailing.parse_named_expression_list());
 }
 
 TEST(FunctionCallLists, CallArguments) {
-  struct Case {
-    std::optional<D> dialect;
-    const char* sql;
-    const char* items;
-    const char* rest;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ListCase> cases = {
       {std::nullopt, "a,,b)", "a; b", ")"},
       {std::nullopt, R"s("Key" => 1))s",
        R"x(NamedArgument(NamedArgument { name: Identifier { name: "Key" }, value: 1, separator: DArrow }))x", ")"},
       {std::nullopt, "model m)",
-       R"x(TableArgument(TableArgument { prefix: "MODEL", this: Table(TableRef { name: Identifier { name: "m" } }) }))x", ")"},
+       R"x(TableArgument(TableArgument { prefix: "MODEL", this: Table(TableRef { name: Identifier { name: "m" } }) }))x",
+       ")"},
       {std::nullopt, "x INT -> x * 2)",
        R"x(Lambda(LambdaExpr { parameters: [Identifier { name: "x" }], body: Mul(BinaryOp { left: x, right: 2 }), parameter_types: [Some(Int {})] }))x",
        ")"},
@@ -609,29 +590,18 @@ TEST(FunctionCallLists, CallArguments) {
       {D::ClickHouse, "x AS y z)", "x", "AS"},
       {D::ClickHouse, "x y)", R"x(Alias(Alias { this: x, alias: Identifier { name: "y" } }))x", ")"},
   };
-  for (const Case& c : cases) {
-    Parser p = parser_over(c.sql, c.dialect);
-    auto items = p.parse_call_argument_list();
-    ASSERT_TRUE(items) << c.sql << ": " << items.error().to_string();
-    EXPECT_EQ(brief_list(*items), c.items) << c.sql;
-    EXPECT_EQ(rest_of(p), c.rest) << c.sql;
-  }
+  check_list_rule(cases, [](Parser& p) { return p.parse_call_argument_list(); });
 }
 
 TEST(FunctionCallLists, OrderingLists) {
-  struct Case {
-    std::optional<D> dialect;
-    const char* sql;
-    const char* keys;
-    const char* rest;
-  };
-  const std::vector<Case> cases = {
-      {std::nullopt, "a, b DESC NULLS FIRST", "Ordered { this: a }; Ordered { this: b, desc: true, nulls_first: Some(true) }",
-       "<end>"},
+  const std::vector<ListCase> cases = {
+      {std::nullopt, "a, b DESC NULLS FIRST",
+       "Ordered { this: a }; Ordered { this: b, desc: true, nulls_first: Some(true) }", "<end>"},
       {std::nullopt, "a ASC NULLS LAST", "Ordered { this: a, nulls_first: Some(false), explicit_asc: true }", "<end>"},
       {std::nullopt, "d WITH FILL FROM 1 TO 10 STEP 1",
        "Ordered { this: d, with_fill: Some(WithFill { from_: Some(1), to: Some(10), step: Some(1) }) }", "<end>"},
-      {std::nullopt, "d WITH FILL STEP 1 TO 10", "Ordered { this: d, with_fill: Some(WithFill { step: Some(1) }) }", "TO"},
+      {std::nullopt, "d WITH FILL STEP 1 TO 10", "Ordered { this: d, with_fill: Some(WithFill { step: Some(1) }) }",
+       "TO"},
       {std::nullopt, "d WITH FILL INTERPOLATE (x AS x + 1)",
        R"x(Ordered { this: d, with_fill: Some(WithFill { interpolate: Some(Alias(Alias { this: Add(BinaryOp { left: x, right: 1 }), alias: Identifier { name: "x" } })) }) })x",
        "<end>"},
@@ -640,18 +610,14 @@ TEST(FunctionCallLists, OrderingLists) {
        "<end>"},
       {std::nullopt, "d WITH FILL INTERPOLATE ()",
        "Ordered { this: d, with_fill: Some(WithFill { interpolate: Some(Tuple(Tuple {})) }) }", "<end>"},
-      {D::ClickHouse, "x AS y DESC", R"x(Ordered { this: Alias(Alias { this: x, alias: Identifier { name: "y" } }), desc: true })x",
-       "<end>"},
+      {D::ClickHouse, "x AS y DESC",
+       R"x(Ordered { this: Alias(Alias { this: x, alias: Identifier { name: "y" } }), desc: true })x", "<end>"},
       {D::ClickHouse, "x AS SELECT", "Ordered { this: x }", "AS"},
       {std::nullopt, "a, ;", "Ordered { this: a }", ";"},
   };
-  for (const Case& c : cases) {
-    Parser p = parser_over(c.sql, c.dialect);
-    auto ob = p.parse_ordering_list(false);
-    ASSERT_TRUE(ob) << c.sql << ": " << ob.error().to_string();
-    EXPECT_EQ(brief_list(ob->expressions), c.keys) << c.sql;
-    EXPECT_EQ(rest_of(p), c.rest) << c.sql;
-  }
+  check_list_rule(
+      cases, [](Parser& p) { return p.parse_ordering_list(false); },
+      [](const auto& ob) -> const auto& { return ob.expressions; });
   Parser nulls = parser_over("a NULLS");
   auto bad = nulls.parse_ordering_list(false);
   ASSERT_FALSE(bad);

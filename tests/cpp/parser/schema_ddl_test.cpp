@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sql/parser/parser.hpp"
+#include "statement_cases.hpp"
 #include "tree_text.hpp"
 
 namespace vernatic {
@@ -18,27 +19,10 @@ namespace {
 
 using D = DialectType;
 
-struct Case {
-  std::optional<D> dialect;
-  const char* sql;
-  const char* expected;
-};
-
+using statement_cases::Case;
+using statement_cases::check;
+using statement_cases::read;
 using tree_text::outline;
-
-// Each statement's outline on a line of its own, or "error: " and the error.
-std::string read(std::optional<D> dialect, std::string_view sql) {
-  auto r = dialect ? Parser::parse_with_dialect(sql, Dialect::get(*dialect)) : Parser::parse(sql);
-  if (!r) return "error: " + r.error().to_string();
-  std::string out;
-  for (const Expression& e : *r) out += (out.empty() ? "" : "\n") + outline(debug_string(e));
-  return out;
-}
-
-void check(const std::vector<Case>& cases) {
-  for (const Case& c : cases)
-    EXPECT_EQ(read(c.dialect, c.sql), c.expected) << (c.dialect ? dialect_name(*c.dialect) : "no dialect") << ": " << c.sql;
-}
 
 // A CREATE rule called at the object word (the word after CREATE and its modifiers), with what is
 // left after it.

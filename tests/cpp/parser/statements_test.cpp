@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sql/parser/parser.hpp"
+#include "statement_cases.hpp"
 #include "tree_text.hpp"
 #include "sql/worker.hpp"
 
@@ -17,27 +18,10 @@ namespace {
 
 using D = DialectType;
 
-struct Case {
-  std::optional<D> dialect;
-  const char* sql;
-  const char* expected;
-};
-
+using statement_cases::Case;
+using statement_cases::check;
+using statement_cases::read;
 using tree_text::outline;
-
-// Each statement's outline on a line of its own, or "error: " and the error.
-std::string read(std::optional<D> dialect, std::string_view sql) {
-  auto r = dialect ? Parser::parse_with_dialect(sql, Dialect::get(*dialect)) : Parser::parse(sql);
-  if (!r) return "error: " + r.error().to_string();
-  std::string out;
-  for (const Expression& e : *r) out += (out.empty() ? "" : "\n") + outline(debug_string(e));
-  return out;
-}
-
-void check(const std::vector<Case>& cases) {
-  for (const Case& c : cases)
-    EXPECT_EQ(read(c.dialect, c.sql), c.expected) << (c.dialect ? dialect_name(*c.dialect) : "no dialect") << ": " << c.sql;
-}
 
 // INSERT: OR actions and IGNORE, targets and aliases, column lists, sources, rows per dialect, directories, partitions, ON CONFLICT, ON DUPLICATE KEY UPDATE, OUTPUT, RETURNING and the multi-table form.
 TEST(StatementInsert, TreesAndErrors) {

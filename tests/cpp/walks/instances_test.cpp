@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "../ast/rewrite_row_text.hpp"
 #include "../generator/test_util.hpp"
 #include "sql/ast/rewrite_children.hpp"
 #include "sql/pipeline/walk.hpp"
@@ -31,38 +32,10 @@
 namespace vernatic {
 namespace {
 
+using rewrite_text::row_text;
+
 namespace fs = std::filesystem;
 using Log = std::vector<std::string>;
-
-const char* how_name(ChildRewrite how) {
-  switch (how) {
-    case ChildRewrite::Walk: return "walk";
-    case ChildRewrite::Wrap: return "wrap";
-    case ChildRewrite::Expressions: return "expressions";
-    case ChildRewrite::Ctes: return "ctes";
-    case ChildRewrite::Assignments: return "assignments";
-    case ChildRewrite::KeyValues: return "key_values";
-    case ChildRewrite::ConditionResults: return "condition_results";
-    case ChildRewrite::LateralViews: return "lateral_views";
-    case ChildRewrite::OrderLenient: return "order_lenient";
-    case ChildRewrite::OrderStrict: return "order_strict";
-  }
-  return "?";
-}
-
-// The walk's row of a kind, in the fixture's notation.
-std::string walk_row(Kind k) {
-  std::string out;
-  for (const RewriteSlot& s : rewrite_row(k)) {
-    if (!out.empty()) out += ' ';
-    out += s.slot;
-    if (s.how == ChildRewrite::Wrap)
-      out += std::string("!wrap(") + kind_name(s.wrap) + ")";
-    else if (s.how != ChildRewrite::Walk)
-      out += std::string("!") + how_name(s.how);
-  }
-  return out;
-}
 
 bool pass_only_in_walk(Kind k) { return walk_step(k) == WalkStep::Matcher && rewrite_row(k).empty(); }
 
@@ -163,7 +136,7 @@ TEST(WalkInstances, EachTableAgreesWithTheWalksTables) {
     for (const auto& [k, slots] : inst.rows) {
       if (auto kind = kind_from_name(k)) {
         EXPECT_EQ(walk_step(*kind), WalkStep::Matcher) << k << " is taken apart by the walk itself";
-        EXPECT_EQ(walk_row(*kind), slots) << k;
+        EXPECT_EQ(row_text(*kind), slots) << k;
       }
     }
     for (const std::string& k : inst.arms) {

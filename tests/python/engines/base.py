@@ -65,6 +65,36 @@ class Server:
         pass
 
 
+
+class ProcessServer(Server):
+    """A server run as a throwaway process and reached through an admin connection. `_launch` starts the
+    process (and stops what has started when that fails); `stop()` closes every database, then the admin
+    connection, then the process."""
+
+    def __init__(self):
+        self.proc = None
+        self.admin = None
+        self.databases = {}
+
+    def _launch(self, label, user_name, start):
+        self.proc = ServerProcess(label, user_name)
+        try:
+            start()
+        except BaseException:
+            self.stop()
+            raise
+
+    def stop(self):
+        for e in self.databases.values():
+            e.close()
+        self.databases.clear()
+        if self.admin:
+            self.admin.close()
+            self.admin = None
+        if self.proc:
+            self.proc.stop()
+            self.proc = None
+
 def _unprivileged_user(name):
     """Servers refuse to run as root, and CI runs as root: there they run as their own system user."""
     if os.geteuid() != 0:

@@ -1,5 +1,5 @@
 """MariaDB 10.11, the engine of the `mysql` dialect: a throwaway data directory, socket only, no networking."""
-from .base import Engine, EngineError, Server, ServerProcess, find_program
+from .base import Engine, EngineError, ProcessServer, find_program
 
 SBIN = ("/usr/sbin", "/usr/bin")
 
@@ -59,25 +59,18 @@ class MariaDBEngine(Engine):
         self.con.close()
 
 
-class MariaDBServer(Server):
+class MariaDBServer(ProcessServer):
     dialect = "mysql"
 
     def __init__(self):
-        self.proc = None
-        self.admin = None
-        self.databases = {}
+        super().__init__()
         install = find_program("mariadb-install-db", *SBIN)
         server = find_program("mariadbd", *SBIN)
         if not install or not server:
             raise EngineError("MariaDB", "mariadb-install-db and mariadbd are not installed (Debian package "
                                          "mariadb-server; bash scripts/setup.sh installs it)")
         self.label = "MariaDB"
-        self.proc = ServerProcess("MariaDB", "mysql")
-        try:
-            self._start(install, server)
-        except BaseException:
-            self.stop()
-            raise
+        self._launch("MariaDB", "mysql", lambda: self._start(install, server))
 
     def _start(self, install, server):
         p = self.proc
@@ -117,14 +110,3 @@ class MariaDBServer(Server):
             self.admin_run("CREATE DATABASE IF NOT EXISTS `" + name.replace("`", "``") + "`")
             self.databases[name] = MariaDBEngine(self, name)
         return self.databases[name]
-
-    def stop(self):
-        for e in self.databases.values():
-            e.close()
-        self.databases.clear()
-        if self.admin:
-            self.admin.close()
-            self.admin = None
-        if self.proc:
-            self.proc.stop()
-            self.proc = None

@@ -1,7 +1,7 @@
 """PostgreSQL 15: a throwaway cluster reached over its Unix socket only."""
 import glob
 
-from .base import Engine, EngineError, Server, ServerProcess, find_program
+from .base import Engine, EngineError, ProcessServer, find_program
 
 SUPERUSER = "postgres"
 
@@ -55,25 +55,18 @@ class PostgresEngine(Engine):
         self.con.close()
 
 
-class PostgresServer(Server):
+class PostgresServer(ProcessServer):
     dialect = "postgres"
 
     def __init__(self):
-        self.proc = None
-        self.admin = None
-        self.databases = {}
+        super().__init__()
         bindirs = _bindirs()
         initdb = find_program("initdb", *bindirs)
         postgres = find_program("postgres", *bindirs)
         if not initdb or not postgres:
             raise EngineError("PostgreSQL", "initdb and postgres are not installed (Debian package postgresql-15; "
                                             "bash scripts/setup.sh installs it)")
-        self.proc = ServerProcess("PostgreSQL", "postgres")
-        try:
-            self._start(initdb, postgres)
-        except BaseException:
-            self.stop()
-            raise
+        self._launch("PostgreSQL", "postgres", lambda: self._start(initdb, postgres))
 
     def _start(self, initdb, postgres):
         p = self.proc
@@ -107,14 +100,3 @@ class PostgresServer(Server):
                     cur.execute('CREATE DATABASE "' + name.replace('"', '""') + '"')
             self.databases[name] = PostgresEngine(self, name)
         return self.databases[name]
-
-    def stop(self):
-        for e in self.databases.values():
-            e.close()
-        self.databases.clear()
-        if self.admin:
-            self.admin.close()
-            self.admin = None
-        if self.proc:
-            self.proc.stop()
-            self.proc = None
