@@ -768,13 +768,13 @@ Built week_of_year_iso(Expression node, const Pair&) {
   return call("WEEKISO", args_of(std::move(u->this_)));
 }
 
+// The day number keeps its meaning: the source's numbering is rewritten into the target's own
+// function, so Sunday stays Sunday whichever day each dialect counts from.
 Built day_of_week_by_target(Expression node, const Pair& pair) {
-  UnaryFunc* u = node.get_if<Kind::DayOfWeek>();
-  if (!u) return node;
-  if (pair.to(kDuckDB)) return call("ISODOW", args_of(std::move(u->this_)));
-  if (pair.to(kSparkPair))
-    return paren(binary<Kind::Add>(
-        paren(binary<Kind::Mod>(call("DAYOFWEEK", args_of(std::move(u->this_))), int_lit(7))), int_lit(1)));
+  const std::optional<WeekdayNumbering> want = weekday_numbering_of(node, pair.source);
+  Expression* x = weekday_operand(node);
+  if (!want || !x) return node;
+  if (std::optional<Expression> out = weekday_for_target(*x, *want, pair.target)) return std::move(*out);
   return node;
 }
 

@@ -9,6 +9,7 @@
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/json_paths.hpp"
+#include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
@@ -942,6 +943,10 @@ const std::array kArms{
     KindArm{Kind::Epoch, kEpochRules},
     // ---- builders area
     KindArm{Kind::CombinedParameterizedAgg, kParameterizedAggArm},
+    // ---- aggregates, day of the week and JSON arrays area
+    KindArm{Kind::DayOfWeek, kWeekdayRules},
+    KindArm{Kind::DayOfWeekIso, kWeekdayRules},
+    KindArm{Kind::Extract, kWeekdayRules},
 };
 
 // The later dispatch of kinds other than Function has no rows yet.
