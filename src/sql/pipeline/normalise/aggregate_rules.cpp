@@ -2,6 +2,7 @@
 // counts, list and set collection, JSON aggregation, any value) and for UNIFORM.
 #include <array>
 
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 
@@ -208,6 +209,187 @@ Outcome dbms_random_value(Expression& node, const Pair& pair) {
   return Outcome::done(call("RANDOM"));
 }
 
+
+// ---- node-kind rules of the typed aggregates, string aggregation and WITHIN GROUP
+
+// Snowflake has no FILTER clause: the condition moves into the argument as IFF(c, x, NULL).
+Outcome filter_for_snowflake(Expression& node, const Pair& pair) {
+  if (!pair.to(kSnowflake)) return Outcome::decline();
+  const CountFunc* c = node.get_if<Kind::Count>();
+  const AggFunc* a = c ? nullptr : node.get_as<AggFunc>();
+  if (!(c ? c->filter.has_value() : a && a->filter.has_value())) return Outcome::decline();
+  return run_action(Action::AggregateFilterIntoIff, node, pair);
+}
+
+Outcome count_distinct_tuple(Expression& node, const Pair& pair) {
+  const CountFunc& c = node.get<Kind::Count>();
+  if (!c.distinct || !c.this_ || !c.this_->is(Kind::Tuple) ||
+      !pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto)))
+    return Outcome::decline();
+  return run_action(Action::CountTupleNullGuard, node, pair);
+}
+
+template <Action A>
+Outcome to_clickhouse(Expression& node, const Pair& pair) {
+  return pair.to(kClickHouse) ? run_action(A, node, pair) : Outcome::decline();
+}
+
+Outcome approx_count_distinct_for_trino(Expression& node, const Pair& pair) {
+  return pair.to(kTrinoFamily) ? run_action(Action::ApproxCountDistinctAsApproxDistinct, node, pair) : Outcome::decline();
+}
+
+Outcome bitwise_for_snowflake(Expression& node, const Pair& pair) {
+  return pair.to(kSnowflake) ? run_action(Action::BitwiseAggCall, node, pair) : Outcome::decline();
+}
+
+// DuckDB's bitwise aggregates take integers only: a fractional cast is rounded to INT first.
+Outcome bitwise_of_fraction_for_duckdb(Expression& node, const Pair& pair) {
+  if (!pair.to(kDuckDB)) return Outcome::decline();
+  const Cast* c = node.get_as<AggFunc>()->this_.get_if<Kind::Cast>();
+  if (!c) return Outcome::decline();
+  const DataType& t = c->to;
+  const DataType::Custom* custom = t.get_if<DataType::Custom>();
+  if (!(t.is<DataType::Float>() || t.is<DataType::Double>() || t.is<DataType::Decimal>() ||
+        (custom && iequals(custom->name, "REAL"))))
+    return Outcome::decline();
+  return run_action(Action::BitwiseAggRounded, node, pair);
+}
+
+Outcome any_value_having_for_duckdb(Expression& node, const Pair& pair) {
+  if (!pair.from(kBigQuery) || !pair.to(kDuckDB) || !node.get<Kind::AnyValue>().having_max) return Outcome::decline();
+  return run_action(Action::AnyValueHavingMax, node, pair);
+}
+
+// Spark's ANY_VALUE keeps NULLs unless told otherwise; the other dialects skip them.
+Outcome any_value_for_spark(Expression& node, const Pair& pair) {
+  if (!pair.to(kSparkPair) || pair.from(kSparkPair) || node.get<Kind::AnyValue>().ignore_nulls) return Outcome::decline();
+  return run_action(Action::AnyValueIgnoreNulls, node, pair);
+}
+
+Outcome first_ignoring_nulls_for_duckdb(Expression& node, const Pair& pair) {
+  const std::optional<bool>& ignore = node.get<Kind::First>().ignore_nulls;
+  if (!pair.to(kDuckDB) || !ignore || !*ignore) return Outcome::decline();
+  return run_action(Action::FirstAsAnyValue, node, pair);
+}
+
+Outcome approx_quantile_for_snowflake(Expression& node, const Pair& pair) {
+  return pair.to(kSnowflake) ? run_action(Action::ApproxQuantileAsApproxPercentile, node, pair) : Outcome::decline();
+}
+
+Outcome filter_wrapper_for_snowflake(Expression& node, const Pair& pair) {
+  return pair.to(kSnowflake) ? run_action(Action::FilterIntoIff, node, pair) : Outcome::decline();
+}
+
+bool named(const Expression& e, std::string_view name) {
+  if (const Function* f = e.get_if<Kind::Function>()) return iequals(f->name, name);
+  if (const AggregateFunction* a = e.get_if<Kind::AggregateFunction>()) return iequals(a->name, name);
+  return false;
+}
+
+Outcome within_group_array_agg(Expression& node, const Pair& pair) {
+  if (!pair.from(kSnowflake) || !pair.to(DialectSet::of(D::DuckDB, D::Trino, D::Presto)) ||
+      !node.get<Kind::WithinGroup>().this_.is(Kind::ArrayAgg))
+    return Outcome::decline();
+  return run_action(Action::ArrayAggWithinGroup, node, pair);
+}
+
+// SQLite reads ORDER BY inside an aggregate since 3.44: the ordering is kept rather than lost.
+Outcome keeping_order_for_sqlite(Action action, Expression& node, const Pair& pair) {
+  std::optional<std::vector<Ordered>> order;
+  if (pair.to(kSQLite)) {
+    if (GroupConcatFunc* g = node.get_if<Kind::GroupConcat>()) order = std::move(g->order_by);
+    else if (StringAggFunc* sa = node.get_if<Kind::StringAgg>()) order = std::move(sa->order_by);
+    else if (WithinGroup* w = node.get_if<Kind::WithinGroup>()) order = std::move(w->order_by);
+  }
+  Outcome o = run_action(action, node, pair);
+  if (!order || o.tag() != Outcome::Tag::Done) return o;
+  Result<Expression> r = std::move(o).take(node);
+  if (r) {
+    if (GroupConcatFunc* g = r->get_if<Kind::GroupConcat>()) g->order_by = std::move(order);
+    else if (StringAggFunc* sa = r->get_if<Kind::StringAgg>()) sa->order_by = std::move(order);
+    else if (WithinGroup* w = r->get_if<Kind::WithinGroup>()) w->order_by = std::move(*order);
+  }
+  return Outcome::done(std::move(r));
+}
+
+// LISTAGG ... WITHIN GROUP is kept by the dialects that read it; string_agg forms go for every
+// target. An aggregate that lacks a separator comes back unchanged, ending the rules.
+Outcome within_group_string_agg(Expression& node, const Pair& pair) {
+  const Expression& w = node.get<Kind::WithinGroup>().this_;
+  const bool string_form = w.is(Kind::StringAgg) || named(w, "STRING_AGG");
+  const bool list_form = w.is(Kind::ListAgg) || named(w, "LISTAGG");
+  if (!string_form &&
+      !(list_form && pair.to(DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite, D::Doris, D::StarRocks, D::SingleStore))))
+    return Outcome::decline();
+  return keeping_order_for_sqlite(Action::StringAggByTarget, node, pair);
+}
+
+Outcome within_group_percentile(Expression& node, const Pair& pair) {
+  const Expression& w = node.get<Kind::WithinGroup>().this_;
+  if (!pair.to(kSparkPair | kTrinoFamily) ||
+      !(w.is(Kind::PercentileCont) || named(w, "PERCENTILE_CONT") || named(w, "PERCENTILE_DISC")))
+    return Outcome::decline();
+  return run_action(Action::WithinGroupPercentileApprox, node, pair);
+}
+
+Outcome string_agg_node_by_target(Expression& node, const Pair& pair) {
+  if (!pair.to(kMysqlFamily | kSQLite | kSparkPair)) return Outcome::decline();
+  return keeping_order_for_sqlite(Action::StringAggByTarget, node, pair);
+}
+
+// A dialect's own GROUP_CONCAT is left as its author wrote it. PostgreSQL's transform writes it
+// with the text cast STRING_AGG needs, and T-SQL's STRING_AGG has no DISTINCT to keep.
+Outcome group_concat_node_by_target(Expression& node, const Pair& pair) {
+  if (pair.source == pair.target || pair.to(kPostgresPair) ||
+      (pair.to(kTsqlFamily) && node.get<Kind::GroupConcat>().distinct))
+    return Outcome::decline();
+  return keeping_order_for_sqlite(Action::GroupConcatByTarget, node, pair);
+}
+
+constexpr std::array kFilteredAggregate{&filter_for_snowflake};
+constexpr std::array kCountArm{&filter_for_snowflake, &count_distinct_tuple};
+constexpr std::array kVarianceArm{&to_clickhouse<Action::VarianceAsVarSamp>, &filter_for_snowflake};
+constexpr std::array kStddevArm{&to_clickhouse<Action::StddevAsStddevSamp>, &filter_for_snowflake};
+constexpr std::array kApproxCountDistinctArm{&approx_count_distinct_for_trino};
+constexpr std::array kBitwiseArm{&bitwise_for_snowflake, &bitwise_of_fraction_for_duckdb};
+constexpr std::array kAnyValueArm{&any_value_having_for_duckdb, &any_value_for_spark};
+constexpr std::array kFirstArm{&filter_for_snowflake, &first_ignoring_nulls_for_duckdb};
+constexpr std::array kApproxQuantileArm{&approx_quantile_for_snowflake};
+constexpr std::array kFilterArm{&filter_wrapper_for_snowflake};
+constexpr std::array kWithinGroupArm{&within_group_array_agg, &within_group_string_agg, &within_group_percentile};
+constexpr std::array kStringAggArm{&string_agg_node_by_target};
+constexpr std::array kGroupConcatArm{&group_concat_node_by_target};
+
+constexpr std::array kAggregateArmRows{
+    KindArm{Kind::Sum, kFilteredAggregate},
+    KindArm{Kind::Avg, kFilteredAggregate},
+    KindArm{Kind::Min, kFilteredAggregate},
+    KindArm{Kind::Max, kFilteredAggregate},
+    KindArm{Kind::CountIf, kFilteredAggregate},
+    KindArm{Kind::StddevPop, kFilteredAggregate},
+    KindArm{Kind::StddevSamp, kFilteredAggregate},
+    KindArm{Kind::VarPop, kFilteredAggregate},
+    KindArm{Kind::VarSamp, kFilteredAggregate},
+    KindArm{Kind::Median, kFilteredAggregate},
+    KindArm{Kind::Mode, kFilteredAggregate},
+    KindArm{Kind::Last, kFilteredAggregate},
+    KindArm{Kind::ApproxDistinct, kFilteredAggregate},
+    KindArm{Kind::Count, kCountArm},
+    KindArm{Kind::Variance, kVarianceArm},
+    KindArm{Kind::Stddev, kStddevArm},
+    KindArm{Kind::ApproxCountDistinct, kApproxCountDistinctArm},
+    KindArm{Kind::BitwiseAndAgg, kBitwiseArm},
+    KindArm{Kind::BitwiseOrAgg, kBitwiseArm},
+    KindArm{Kind::BitwiseXorAgg, kBitwiseArm},
+    KindArm{Kind::AnyValue, kAnyValueArm},
+    KindArm{Kind::First, kFirstArm},
+    KindArm{Kind::ApproxQuantile, kApproxQuantileArm},
+    KindArm{Kind::Filter, kFilterArm},
+    KindArm{Kind::WithinGroup, kWithinGroupArm},
+    KindArm{Kind::StringAgg, kStringAggArm},
+    KindArm{Kind::GroupConcat, kGroupConcatArm},
+};
+
 constexpr std::array kApproxCountDistinct{&approx_count_distinct};
 constexpr std::array kApproxDistinct{&approx_distinct};
 constexpr std::array kArbitrary{&arbitrary};
@@ -263,5 +445,6 @@ constexpr std::array kRows{
 }  // namespace
 
 const std::span<const NameArm> kAggregateNames{kRows.data(), kRows.size()};
+const std::span<const KindArm> kAggregateArms{kAggregateArmRows.data(), kAggregateArmRows.size()};
 
 }  // namespace vernatic::normalise

@@ -36,8 +36,9 @@ Result<Expression> later_dispatch(Expression node, const Pair& pair) {
 Result<Expression> run_stages(Expression node, const Pair& pair) {
   if (Outcome o = first_match(kLeadingRules, node, pair); !o.declined()) return std::move(o).take(node);
 
-  Outcome arm = node.is(Kind::Function) ? classify_function(node, pair)
-                                        : first_match(arm_of(kKindArms, node.kind()), node, pair);
+  std::span<const Rule> rules = arm_of(kKindArms, node.kind());
+  if (rules.empty()) rules = arm_of(kAggregateArms, node.kind());
+  Outcome arm = node.is(Kind::Function) ? classify_function(node, pair) : first_match(rules, node, pair);
   if (arm.tag() == Outcome::Tag::HandOn) return later_dispatch(std::move(node), pair);
   if (!arm.declined()) return std::move(arm).take(node);
 
