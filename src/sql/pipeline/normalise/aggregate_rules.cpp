@@ -312,14 +312,17 @@ Outcome keeping_order_for_sqlite(Action action, Expression& node, const Pair& pa
   return Outcome::done(std::move(r));
 }
 
-// LISTAGG ... WITHIN GROUP is kept by the dialects that read it; string_agg forms go for every
-// target. An aggregate that lacks a separator comes back unchanged, ending the rules.
+// LISTAGG ... WITHIN GROUP is rewritten for the dialects that do not read it (DuckDB knows LISTAGG
+// but not its WITHIN GROUP); string_agg forms go for every target. An aggregate that lacks a
+// separator comes back unchanged, ending the rules.
+constexpr DialectSet kListAggWithinGroupReaders =
+    DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite, D::Doris, D::StarRocks, D::SingleStore, D::DuckDB);
 Outcome within_group_string_agg(Expression& node, const Pair& pair) {
   const Expression& w = node.get<Kind::WithinGroup>().this_;
   const bool string_form = w.is(Kind::StringAgg) || named(w, "STRING_AGG");
   const bool list_form = w.is(Kind::ListAgg) || named(w, "LISTAGG");
   if (!string_form &&
-      !(list_form && pair.to(DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite, D::Doris, D::StarRocks, D::SingleStore))))
+      !(list_form && pair.to(kListAggWithinGroupReaders)))
     return Outcome::decline();
   return keeping_order_for_sqlite(Action::StringAggByTarget, node, pair);
 }
