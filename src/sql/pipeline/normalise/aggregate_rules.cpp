@@ -349,6 +349,92 @@ Outcome group_concat_node_by_target(Expression& node, const Pair& pair) {
   return keeping_order_for_sqlite(Action::GroupConcatByTarget, node, pair);
 }
 
+
+// ---- aggregates the parser keeps by name, and the JSON array constructors
+
+Outcome aggregate_by_name(Expression& node, const Pair& pair) {
+  const AggregateFunction& a = node.get<Kind::AggregateFunction>();
+  const std::string name = upper(a.name);
+  auto when = [&](bool holds, Action action) { return holds ? run_action(action, node, pair) : Outcome::decline(); };
+  if (name == "CORR") return when(pair.from(kSnowflake) && pair.to(kDuckDB), Action::NanAsNull);
+  if (name == "MAX_BY" || name == "MIN_BY")
+    return when(pair.to(DialectSet::of(D::DuckDB, D::Spark, D::ClickHouse, D::Databricks)), Action::MaxByMinBy);
+  if (name == "ARBITRARY" || name == "AGGREGATE" || name == "JSON_ARRAYAGG") return Outcome::hand_on();
+  if (name == "ARRAY_AGG") return when(pair.to(kHiveFamily), Action::ArrayAggAsCollectListAggregate);
+  if (name == "PERCENTILE") return when(pair.to(DialectSet::of(D::DuckDB, D::Trino, D::Presto)), Action::PercentileByTarget);
+  if (name == "COLLECT_SET")
+    return when(pair.to(DialectSet::of(D::Snowflake, D::DuckDB, D::Trino, D::Presto)), Action::ArrayUniqueAggByTarget);
+  if (name == "COLLECT_LIST")
+    return when(pair.to(DialectSet::of(D::DuckDB, D::Trino, D::Presto)), Action::AggregateAsArrayAggSkipNulls);
+  if (name == "JSON_OBJECT_AGG" || name == "JSONB_OBJECT_AGG") return when(pair.to(kDuckDB), Action::JsonGroupObjectCall);
+  if (name == "PERCENTILE_CONT")
+    return when(pair.from(kBigQuery) && pair.to(kDuckDB) && a.args.size() >= 2, Action::QuantileContCall);
+  if (name == "APPROX_QUANTILES") return when(pair.from(kBigQuery) && pair.to(kDuckDB), Action::ApproxQuantileList);
+  return Outcome::decline();
+}
+
+// PostgreSQL sorts NULLs last ascending; JSON_ARRAYAGG's sources sort them first.
+void nulls_first_where_unset(std::vector<Ordered>& items) {
+  for (Ordered& o : items)
+    if (!o.nulls_first) o.nulls_first = true;
+}
+
+Outcome aggregate_by_name_later(Expression& node, const Pair& pair) {
+  AggregateFunction& a = node.get<Kind::AggregateFunction>();
+  const std::string name = upper(a.name);
+  if (name == "ARBITRARY" && a.args.size() == 1)
+    return Outcome::done(any_value_call_for_dialect(std::move(a.args[0]), pair.target));
+  if (name == "JSON_ARRAYAGG" && pair.to(kPostgreSQL)) {
+    a.name = "JSON_AGG";
+    nulls_first_where_unset(a.order_by);
+    return Outcome::done(std::move(node));
+  }
+  return Outcome::keep();
+}
+
+Outcome hand_on(Expression&, const Pair&) { return Outcome::hand_on(); }
+
+Expression to_variant_array(std::vector<Expression> elements) {
+  ArrayConstructor a;
+  a.expressions = std::move(elements);
+  return call("TO_VARIANT", args_of(Expression::make<Kind::ArrayFunc>(std::move(a))));
+}
+
+Outcome json_array_for_snowflake(Expression& node, const Pair& pair) {
+  if (!pair.to(kSnowflake)) return Outcome::keep();
+  if (VarArgFunc* v = node.get_if<Kind::JsonArray>()) return Outcome::done(to_variant_array(std::move(v->expressions)));
+  JSONArray& j = node.get<Kind::JSONArray>();
+  if (j.null_handling || j.return_type || j.strict) return Outcome::keep();
+  return Outcome::done(to_variant_array(std::move(j.expressions)));
+}
+
+Outcome json_array_agg_for_postgres(Expression& node, const Pair& pair) {
+  if (!pair.to(kPostgreSQL)) return Outcome::keep();
+  JSONArrayAgg& j = node.get<Kind::JSONArrayAgg>();
+  AggregateFunction a;
+  a.name = "JSON_AGG";
+  a.args = args_of(std::move(j.this_));
+  if (j.order)
+    if (OrderBy* o = j.order->get_if<Kind::OrderBy>()) {
+      a.order_by = std::move(o->expressions);
+      nulls_first_where_unset(a.order_by);
+    }
+  return Outcome::done(Expression::make<Kind::AggregateFunction>(std::move(a)));
+}
+
+constexpr std::array kAggregateFunctionArm{&aggregate_by_name};
+constexpr std::array kHandOnArm{&hand_on};
+constexpr std::array kAggregateFunctionLater{&aggregate_by_name_later};
+constexpr std::array kJsonArrayLater{&json_array_for_snowflake};
+constexpr std::array kJsonArrayAggLater{&json_array_agg_for_postgres};
+
+constexpr std::array kAggregateLaterRows{
+    KindArm{Kind::AggregateFunction, kAggregateFunctionLater},
+    KindArm{Kind::JsonArray, kJsonArrayLater},
+    KindArm{Kind::JSONArray, kJsonArrayLater},
+    KindArm{Kind::JSONArrayAgg, kJsonArrayAggLater},
+};
+
 constexpr std::array kFilteredAggregate{&filter_for_snowflake};
 constexpr std::array kCountArm{&filter_for_snowflake, &count_distinct_tuple};
 constexpr std::array kVarianceArm{&to_clickhouse<Action::VarianceAsVarSamp>, &filter_for_snowflake};
@@ -391,6 +477,10 @@ constexpr std::array kAggregateArmRows{
     KindArm{Kind::WithinGroup, kWithinGroupArm},
     KindArm{Kind::StringAgg, kStringAggArm},
     KindArm{Kind::GroupConcat, kGroupConcatArm},
+    KindArm{Kind::AggregateFunction, kAggregateFunctionArm},
+    KindArm{Kind::JsonArray, kHandOnArm},
+    KindArm{Kind::JSONArray, kHandOnArm},
+    KindArm{Kind::JSONArrayAgg, kHandOnArm},
 };
 
 constexpr std::array kApproxCountDistinct{&approx_count_distinct};
@@ -449,5 +539,6 @@ constexpr std::array kRows{
 
 const std::span<const NameArm> kAggregateNames{kRows.data(), kRows.size()};
 const std::span<const KindArm> kAggregateArms{kAggregateArmRows.data(), kAggregateArmRows.size()};
+const std::span<const KindArm> kAggregateLaterArms{kAggregateLaterRows.data(), kAggregateLaterRows.size()};
 
 }  // namespace vernatic::normalise

@@ -25,7 +25,9 @@ Outcome first_match(std::span<const Rule> rules, Expression& node, const Pair& p
 
 // Stage 3: a declined node stays as it is.
 Result<Expression> later_dispatch(Expression node, const Pair& pair) {
-  Outcome o = first_match(arm_of(kLaterArms, node.kind()), node, pair);
+  std::span<const Rule> rules = arm_of(kLaterArms, node.kind());
+  if (rules.empty()) rules = arm_of(kAggregateLaterArms, node.kind());
+  Outcome o = first_match(rules, node, pair);
   if (o.declined())
     if (const Function* f = node.get_if<Kind::Function>()) {
       o = first_match(later_rules_of(upper_name(f->name)), node, pair);
