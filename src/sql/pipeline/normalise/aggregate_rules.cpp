@@ -352,7 +352,21 @@ Outcome group_concat_node_by_target(Expression& node, const Pair& pair) {
 
 // ---- aggregates the parser keeps by name, and the JSON array constructors
 
+// Snowflake has no FILTER clause, for the aggregates kept by name as for the typed ones.
+void aggregate_filter_for_snowflake(Expression& node, const Pair& pair) {
+  AggregateFunction& a = node.get<Kind::AggregateFunction>();
+  if (!pair.to(kSnowflake) || !a.filter || a.args.empty()) return;
+  IfFunc f;
+  f.condition = std::move(*a.filter);
+  f.true_value = std::move(a.args[0]);
+  f.false_value = null_node();
+  f.original_name = "IFF";
+  a.filter.reset();
+  a.args[0] = Expression::make<Kind::IfFunc>(std::move(f));
+}
+
 Outcome aggregate_by_name(Expression& node, const Pair& pair) {
+  aggregate_filter_for_snowflake(node, pair);
   const AggregateFunction& a = node.get<Kind::AggregateFunction>();
   const std::string name = upper(a.name);
   auto when = [&](bool holds, Action action) { return holds ? run_action(action, node, pair) : Outcome::decline(); };
