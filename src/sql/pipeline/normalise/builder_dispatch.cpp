@@ -1461,7 +1461,8 @@ Built string_agg_by_target(Expression node, const Pair& pair) {
     return group_concat_node(std::move(s->this_), std::move(s->separator), std::move(s->order_by), s->distinct,
                              std::move(s->filter));
   if (pair.to(kSparkPair))
-    return list_agg_node(std::move(s->this_), std::move(s->separator), std::move(s->order_by), s->distinct, std::nullopt);
+    return list_agg_node(std::move(s->this_), std::move(s->separator), std::move(s->order_by), s->distinct,
+                         std::move(s->filter));
   if (pair.to(kSQLite))
     return group_concat_node(std::move(s->this_), std::move(s->separator), std::nullopt, s->distinct, std::move(s->filter));
   return node;
@@ -1489,9 +1490,27 @@ Built group_concat_by_target(Expression node, const Pair& pair) {
   if (pair.to(kSQLite))
     return group_concat_node(concat_to_concat_operator_chain(std::move(g->this_)), std::move(g->separator), std::nullopt,
                              g->distinct, std::move(g->filter));
+  // Spark reads FILTER on every aggregate: the condition is kept, not lost.
   if (pair.to(kSparkPair)) {
     Expression s = sep();
-    return list_agg_node(std::move(g->this_), std::move(s), std::move(g->order_by), g->distinct, std::nullopt);
+    return list_agg_node(std::move(g->this_), std::move(s), std::move(g->order_by), g->distinct, std::move(g->filter));
+  }
+  // LISTAGG and ARRAY_JOIN take text: a CONCAT of several values casts each one.
+  if (pair.to(DialectSet::of(D::Trino))) {
+    Expression s = sep();
+    return list_agg_node(concat_with_varchar_casts(std::move(g->this_)), std::move(s), std::move(g->order_by),
+                         g->distinct, std::move(g->filter));
+  }
+  if (pair.to(DialectSet::of(D::Presto))) {
+    AggFunc a;
+    a.this_ = concat_with_varchar_casts(std::move(g->this_));
+    a.distinct = g->distinct;
+    a.filter = std::move(g->filter);
+    if (g->order_by) a.order_by = std::move(*g->order_by);
+    ArrayJoinFunc j;
+    j.this_ = Expression::make<Kind::ArrayAgg>(std::move(a));
+    j.separator = sep();
+    return Expression::make<Kind::ArrayJoin>(std::move(j));
   }
   if (pair.to(kTsql)) {
     Expression s = sep();
