@@ -55,11 +55,26 @@ Outcome json_group_object(Expression& node, const Pair& pair) {
   return renamed(node, "JSON_OBJECT_AGG");
 }
 
+// PERCENTILE_xxx(fraction) WITHIN GROUP (ORDER BY x)
+template <Kind K>
+Outcome within_group_percentile_of(Expression x, Expression fraction) {
+  Ordered key;
+  key.this_ = deep_copy(x);
+  PercentileFunc p;
+  p.this_ = std::move(x);
+  p.percentile = std::move(fraction);
+  WithinGroup w;
+  w.this_ = Expression::make<K>(std::move(p));
+  w.order_by.push_back(std::move(key));
+  return Outcome::done(Expression::make<Kind::WithinGroup>(std::move(w)));
+}
+
 Outcome percentile_approx(Expression& node, const Pair& pair) {
   if (argc(node) < 2) return Outcome::decline();
   if (pair.to(kHiveFamily)) return renamed(node, "PERCENTILE_APPROX");
   if (pair.to(kTrinoFamily)) return renamed(node, "APPROX_PERCENTILE");
-  if (pair.to(kPostgresPair)) return renamed(node, "PERCENTILE_CONT");
+  // PostgreSQL's percentile is an ordered-set aggregate: PERCENTILE_CONT(q) WITHIN GROUP (ORDER BY x).
+  if (pair.to(kPostgresPair)) return within_group_percentile_of<Kind::PercentileCont>(take_arg(node, 0), take_arg(node, 1));
   if (pair.to(kDuckDB)) return renamed(node, "APPROX_QUANTILE");
   return Outcome::decline();
 }
@@ -72,20 +87,11 @@ Outcome quantile(Expression& node, const Pair& pair) {
   return same_name(node);
 }
 
-// PERCENTILE_xxx(fraction) WITHIN GROUP (ORDER BY x)
 template <Kind K>
 Outcome ordered_set_percentile(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
   if (!pair.to(DialectSet::of(D::PostgreSQL, D::Snowflake, D::Redshift))) return same_name(node);
-  Ordered key;
-  key.this_ = copy_arg(node, 0);
-  PercentileFunc p;
-  p.this_ = take_arg(node, 0);
-  p.percentile = take_arg(node, 1);
-  WithinGroup w;
-  w.this_ = Expression::make<K>(std::move(p));
-  w.order_by.push_back(std::move(key));
-  return Outcome::done(Expression::make<Kind::WithinGroup>(std::move(w)));
+  return within_group_percentile_of<K>(take_arg(node, 0), take_arg(node, 1));
 }
 
 // Snowflake's UNIFORM draws from a generator given as its third argument.

@@ -1401,7 +1401,9 @@ Expression list_agg_node(Expression x, std::optional<Expression> sep, std::optio
 
 constexpr DialectSet kGroupConcatTargets = DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::SingleStore);
 
-Built string_agg_within_group(Expression node, const Pair& pair) {
+}  // namespace
+
+Result<Expression> within_group_string_agg(Expression node, const Pair& pair, const WithinGroupOptions& options) {
   WithinGroup& w = node.get<Kind::WithinGroup>();
   Expression v;
   Expression s;
@@ -1430,7 +1432,7 @@ Built string_agg_within_group(Expression node, const Pair& pair) {
       return node;
     }
     if (iequals(name, "LISTAGG")) {
-      if (args->empty()) return node;
+      if (args->empty() || (args->size() == 1 && !options.one_argument_listagg_joins)) return node;
       v = std::move((*args)[0]);
       s = args->size() >= 2 ? std::move((*args)[1]) : str_lit("");
     } else if (iequals(name, "STRING_AGG")) {
@@ -1453,8 +1455,10 @@ Built string_agg_within_group(Expression node, const Pair& pair) {
   return string_agg_node(std::move(v), std::move(s), std::move(o), d, std::nullopt);
 }
 
+namespace {
+
 Built string_agg_by_target(Expression node, const Pair& pair) {
-  if (node.is(Kind::WithinGroup)) return string_agg_within_group(std::move(node), pair);
+  if (node.is(Kind::WithinGroup)) return within_group_string_agg(std::move(node), pair, WithinGroupOptions{});
   StringAggFunc* s = node.get_if<Kind::StringAgg>();
   if (!s) return node;
   if (pair.to(kGroupConcatTargets))
