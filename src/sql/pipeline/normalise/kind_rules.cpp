@@ -811,7 +811,7 @@ Outcome duckdb_try_cast_json_for_trino(Expression& node, const Pair& pair) {
 
 Outcome array_agg_by_target(Expression& node, const Pair& pair) {
   const AggFunc& a = node.get<Kind::ArrayAgg>();
-  if (pair.to(kHiveFamily)) return run_action(Action::ArrayAggAsCollectList, node, pair);
+  if (pair.to(kHiveFamily)) return run_action(Action::ArrayAggAsCollectListAggregate, node, pair);
   if (pair.to(kMysqlPair)) return run_action(Action::ArrayAggAsGroupConcat, node, pair);
   if (pair.from(kHiveFamily) && pair.to(kDuckDB) && a.filter) return run_action(Action::ArrayAggAddNotNullFilter, node, pair);
   if (pair.to(kDuckDB) && a.ignore_nulls.value_or(false) && !a.order_by.empty())
