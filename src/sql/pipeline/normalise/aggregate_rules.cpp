@@ -73,8 +73,9 @@ Outcome percentile_approx(Expression& node, const Pair& pair) {
   if (argc(node) < 2) return Outcome::decline();
   if (pair.to(kHiveFamily)) return renamed(node, "PERCENTILE_APPROX");
   if (pair.to(kTrinoFamily)) return renamed(node, "APPROX_PERCENTILE");
-  // PostgreSQL's percentile is an ordered-set aggregate: PERCENTILE_CONT(q) WITHIN GROUP (ORDER BY x).
-  if (pair.to(kPostgresPair)) return within_group_percentile_of<Kind::PercentileCont>(take_arg(node, 0), take_arg(node, 1));
+  // PostgreSQL's percentile is an ordered-set aggregate. The approximate percentile answers a value
+  // of the set, as the discrete one does; the continuous one would interpolate between two.
+  if (pair.to(kPostgresPair)) return within_group_percentile_of<Kind::PercentileDisc>(take_arg(node, 0), take_arg(node, 1));
   if (pair.to(kDuckDB)) return renamed(node, "APPROX_QUANTILE");
   return Outcome::decline();
 }
