@@ -10,6 +10,7 @@
 #include "../transforms/transform_cases.hpp"
 #include "sql/pipeline/closures.hpp"
 #include "sql/pipeline/table_properties.hpp"
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/predicates.hpp"
@@ -235,6 +236,127 @@ TEST(NormaliserChecklist, PropertyValuesAndLikeSources) {
   constraints.push_back(TableConstraint(TableConstraint::Like{table_ref("u"), {}}));
   ASSERT_TRUE(normalise::first_like_constraint(constraints).has_value());
   EXPECT_EQ(normalise::first_like_constraint(constraints)->name.name, "s");
+}
+
+// ---- aggregates, day of the week and JSON arrays: the aggregate catalogue's rows and its
+// day-of-week rows, run as whole transpiles.
+
+using transform_test::Case;
+using transform_test::expect_cases;
+
+TEST(NormaliserChecklist, AggregateCatalogueRows) {
+  static constexpr Case kCases[] = {
+      // picks of an arbitrary value
+      {T::ClickHouse, T::DuckDB, "SELECT ANY(x) FROM t", "SELECT ANY_VALUE(x) FROM t"},
+      {T::Trino, T::Redshift, "SELECT ARBITRARY(x) FROM t", "SELECT ANY_VALUE(x) FROM t"},
+      {T::Trino, T::TSQL, "SELECT ARBITRARY(x) FROM t", "SELECT MAX(x) FROM t"},
+      {T::Spark, T::DuckDB, "SELECT FIRST(x IGNORE NULLS) FROM t", "SELECT ANY_VALUE(x) FROM t"},
+      {T::BigQuery, T::DuckDB, "SELECT ANY_VALUE(x HAVING MAX y) FROM t", "SELECT ARG_MAX_NULL(x, y) FROM t"},
+      {T::Trino, T::Databricks, "SELECT ANY_VALUE(x) FROM t", "SELECT ANY_VALUE(x) IGNORE NULLS FROM t"},
+      // approximate distinct counts
+      {T::Trino, T::Hive, "SELECT APPROX_DISTINCT(x, 0.1) FROM t", "SELECT APPROX_COUNT_DISTINCT(x) FROM t"},
+      {T::Trino, T::Spark, "SELECT APPROX_DISTINCT(x, 0.1) FROM t", "SELECT APPROX_COUNT_DISTINCT(x, 0.1) FROM t"},
+      {T::Spark, T::Trino, "SELECT APPROX_COUNT_DISTINCT(x) FROM t", "SELECT APPROX_DISTINCT(x) FROM t"},
+      {T::Spark, T::DuckDB, "SELECT APPROX_COUNT_DISTINCT(x) FROM t", "SELECT APPROX_COUNT_DISTINCT(x) FROM t"},
+      {T::ClickHouse, T::DuckDB, "SELECT uniq(x) FROM t", "SELECT APPROX_COUNT_DISTINCT(x) FROM t"},
+      // percentiles and quantiles
+      {T::Spark, T::DuckDB, "SELECT PERCENTILE(x, 0.5) FROM t", "SELECT QUANTILE(x, 0.5) FROM t"},
+      {T::Spark, T::Trino, "SELECT PERCENTILE(x, 0.5) FROM t", "SELECT APPROX_PERCENTILE(x, 0.5) FROM t"},
+      {T::BigQuery, T::DuckDB, "SELECT PERCENTILE_CONT(x, 0.5) OVER () FROM t", "SELECT QUANTILE_CONT(x, 0.5) OVER () FROM t"},
+      {T::BigQuery, T::DuckDB, "SELECT APPROX_QUANTILES(x, 4) FROM t",
+       "SELECT APPROX_QUANTILE(x, [0, 0.25, 0.5, 0.75, 1]) FROM t"},
+      {T::BigQuery, T::DuckDB, "SELECT APPROX_QUANTILES(x, n) FROM t", "SELECT APPROX_QUANTILE(x, [0, 0.5, 1]) FROM t"},
+      {T::BigQuery, T::DuckDB, "SELECT APPROX_QUANTILES(x, 3) FROM t",
+       "SELECT APPROX_QUANTILE(x, [0, 0.3333333333333333, 0.6666666666666666, 1]) FROM t"},
+      {T::DuckDB, T::BigQuery, "SELECT QUANTILE(x, 0.5) FROM t", "SELECT PERCENTILE_CONT(x, 0.5) FROM t"},
+      {T::DuckDB, T::Spark, "SELECT QUANTILE(x, 0.5) FROM t", "SELECT PERCENTILE(x, 0.5) FROM t"},
+      {T::DuckDB, T::Trino, "SELECT QUANTILE(x, 0.5) FROM t", "SELECT APPROX_PERCENTILE(x, 0.5) FROM t"},
+      {T::DuckDB, T::PostgreSQL, "SELECT QUANTILE_CONT(x, 0.5), QUANTILE_DISC(x, 0.5) FROM t",
+       "SELECT PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY x), PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY x) FROM t"},
+      {T::DuckDB, T::Spark, "SELECT QUANTILE_CONT(x, 0.5) FROM t", "SELECT QUANTILE_CONT(x, 0.5) FROM t"},
+      {T::Spark, T::DuckDB, "SELECT PERCENTILE_APPROX(x, 0.5) FROM t", "SELECT APPROX_QUANTILE(x, 0.5) FROM t"},
+      {T::Spark, T::Trino, "SELECT PERCENTILE_APPROX(x, 0.5) FROM t", "SELECT APPROX_PERCENTILE(x, 0.5) FROM t"},
+      {T::DuckDB, T::Snowflake, "SELECT APPROX_QUANTILE(x, 0.5) FROM t", "SELECT APPROX_PERCENTILE(x, 0.5) FROM t"},
+      {T::PostgreSQL, T::Databricks, "SELECT PERCENTILE_CONT(0.9) WITHIN GROUP (ORDER BY v) FROM t",
+       "SELECT PERCENTILE_APPROX(v, 0.9) FROM t"},
+      {T::PostgreSQL, T::Athena, "SELECT PERCENTILE_DISC(0.9) WITHIN GROUP (ORDER BY v) FROM t",
+       "SELECT APPROX_PERCENTILE(v, 0.9) FROM t"},
+      // collection aggregates
+      {T::PostgreSQL, T::Spark, "SELECT ARRAY_AGG(x ORDER BY y) FROM t", "SELECT COLLECT_LIST(x) FROM t"},
+      {T::PostgreSQL, T::MySQL, "SELECT ARRAY_AGG(x) FROM t", "SELECT GROUP_CONCAT(x) FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT ARRAY_AGG(x) FROM t", "SELECT ARRAY_AGG(x) FILTER(WHERE x IS NOT NULL) FROM t"},
+      {T::Spark, T::Trino, "SELECT COLLECT_SET(y) FROM t", "SELECT ARRAY_AGG(DISTINCT y) FROM t"},
+      {T::Spark, T::Snowflake, "SELECT COLLECT_LIST(x), COLLECT_SET(y) FROM t", "SELECT COLLECT_LIST(x), ARRAY_UNIQUE_AGG(y) FROM t"},
+      {T::Spark, T::DuckDB, "SELECT COLLECT_LIST(y) FROM t", "SELECT ARRAY_AGG(y) FILTER(WHERE y IS NOT NULL) FROM t"},
+      {T::PostgreSQL, T::DuckDB, "SELECT JSON_OBJECT_AGG(k, v) FROM t", "SELECT JSON_GROUP_OBJECT(k, v) FROM t"},
+      {T::DuckDB, T::PostgreSQL, "SELECT JSON_GROUP_OBJECT(k, v), JSON_GROUP_ARRAY(v) FROM t",
+       "SELECT JSON_OBJECT_AGG(k, v), JSON_AGG(v) FROM t"},
+      {T::MySQL, T::PostgreSQL, "SELECT JSON_ARRAYAGG(v ORDER BY k) FROM t", "SELECT JSON_AGG(v ORDER BY k NULLS FIRST) FROM t"},
+      {T::MySQL, T::DuckDB, "SELECT JSON_ARRAYAGG(v) FROM t", "SELECT JSON_ARRAYAGG(v) FROM t"},
+      // string aggregation
+      {T::MySQL, T::PostgreSQL, "SELECT GROUP_CONCAT(x) FROM t", "SELECT STRING_AGG(CAST(x AS TEXT), ',') FROM t"},
+      {T::MySQL, T::SQLite, "SELECT GROUP_CONCAT(a, b) FROM t", "SELECT GROUP_CONCAT(a || b) FROM t"},
+      {T::MySQL, T::Spark, "SELECT GROUP_CONCAT(x ORDER BY y DESC) FROM t",
+       "SELECT LISTAGG(x, ',') WITHIN GROUP (ORDER BY y DESC) FROM t"},
+      {T::PostgreSQL, T::SQLite, "SELECT STRING_AGG(x, ',') FROM t", "SELECT GROUP_CONCAT(x, ',') FROM t"},
+      {T::TSQL, T::PostgreSQL, "SELECT STRING_AGG(x, ',') FROM t", "SELECT STRING_AGG(x, ',') FROM t"},
+      {T::ClickHouse, T::MySQL, "SELECT groupConcat(';')(name) FROM t", "SELECT GROUP_CONCAT(name SEPARATOR ';') FROM t"},
+      {T::ClickHouse, T::DuckDB, "SELECT groupConcat(';')(name) FROM t", "SELECT LISTAGG(name, ';') FROM t"},
+      {T::ClickHouse, T::MySQL, "SELECT groupConcat(';')(a, b) FROM t", "SELECT groupConcat(';')(a, b) FROM t"},
+      // boolean, bitwise and statistical aggregates
+      {T::Snowflake, T::Spark, "SELECT LOGICAL_AND(b) FROM t", "SELECT BOOL_AND(b) FROM t"},
+      {T::DuckDB, T::Snowflake, "SELECT BIT_OR(x) FROM t", "SELECT BITORAGG(x) FROM t"},
+      {T::PostgreSQL, T::ClickHouse, "SELECT STDDEV(x) FROM t", "SELECT stddevSamp(x) FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT CORR(a, b) FROM t",
+       "SELECT CASE WHEN ISNAN(CORR(a, b)) THEN NULL ELSE CORR(a, b) END FROM t"},
+      // value at the extremum
+      {T::Snowflake, T::DuckDB, "SELECT MAX_BY(a, b, 3) FROM t", "SELECT ARG_MAX(a, b, 3) FROM t"},
+      {T::Snowflake, T::Spark, "SELECT MAX_BY(a, b, 3), MIN_BY(a, b) FROM t", "SELECT MAX_BY(a, b), MIN_BY(a, b) FROM t"},
+      {T::Snowflake, T::ClickHouse, "SELECT MAX_BY(a, b) FROM t", "SELECT argMax(a, b) FROM t"},
+      // counting
+      {T::TSQL, T::PostgreSQL, "SELECT COUNT_BIG(x) FROM t", "SELECT COUNT(x) FROM t"},
+      {T::TSQL, T::TSQL, "SELECT COUNT_BIG(x) FROM t", "SELECT COUNT_BIG(x) FROM t"},
+      {T::PostgreSQL, T::Presto, "SELECT COUNT(DISTINCT (a, b)) FROM t",
+       "SELECT COUNT(DISTINCT CASE WHEN a IS NULL THEN NULL WHEN b IS NULL THEN NULL ELSE (a, b) END) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+// The catalogue gives Spark ((DAYOFWEEK(x) % 7) + 1) for every DayOfWeek node, which renumbers a
+// Spark or MySQL day; here the number keeps its meaning, so those rows read differently.
+TEST(NormaliserChecklist, DayOfWeekRows) {
+  static constexpr Case kCases[] = {
+      {T::Trino, T::DuckDB, "SELECT DAY_OF_WEEK(x) FROM t", "SELECT ISODOW(x) FROM t"},
+      {T::Trino, T::Spark, "SELECT DAY_OF_WEEK(x) FROM t", "SELECT (((DAYOFWEEK(x) + 5) % 7) + 1) FROM t"},
+      {T::Spark, T::Spark, "SELECT DAYOFWEEK(x) FROM t", "SELECT DAYOFWEEK(x) FROM t"},
+      {T::MySQL, T::Databricks, "SELECT DAYOFWEEK(x) FROM t", "SELECT DAYOFWEEK(x) FROM t"},
+      {T::MySQL, T::DuckDB, "SELECT DAYOFWEEK(x) FROM t", "SELECT (DAYOFWEEK(x) + 1) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+// A one-argument LISTAGG under WITHIN GROUP: joined with nothing between the values by the rows,
+// left as it is by the catalogue, which asks for a separator.
+TEST(NormaliserChecklist, OneArgumentListaggReadings) {
+  auto within_group = [] {
+    Function f;
+    f.name = "LISTAGG";
+    f.args = items(col("x"));
+    WithinGroup w;
+    w.this_ = Expression::make<Kind::Function>(std::move(f));
+    Ordered o;
+    o.this_ = col("y");
+    w.order_by.push_back(std::move(o));
+    return Expression::make<Kind::WithinGroup>(std::move(w));
+  };
+  const normalise::Pair to_postgres{T::Snowflake, T::PostgreSQL};
+  Result<Expression> rows = normalise::within_group_string_agg(within_group(), to_postgres, {});
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(gen(*rows), "STRING_AGG(x, '' ORDER BY y)");
+  Result<Expression> catalogue =
+      normalise::within_group_string_agg(within_group(), to_postgres, {.one_argument_listagg_joins = false});
+  ASSERT_TRUE(catalogue);
+  EXPECT_EQ(*catalogue, within_group());
 }
 
 }  // namespace

@@ -931,7 +931,7 @@ TEST(LaterNames, AggregateCatalogueRows) {
       {T::DuckDB, T::Snowflake, "QUANTILE_DISC", {"x", "0.5"}, "PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY x)"},
       {T::DuckDB, T::PostgreSQL, "QUANTILE_CONT", {"x", "0.5", "y"}, "QUANTILE_CONT(x, 0.5, y)"},
       {T::DuckDB, T::MySQL, "APPROX_QUANTILE", {"x", "0.5"}, "APPROX_QUANTILE(x, 0.5)"},
-      {T::Spark, T::Redshift, "PERCENTILE_APPROX", {"x", "0.5"}, "PERCENTILE_CONT(x, 0.5)"},
+      {T::Spark, T::Redshift, "PERCENTILE_APPROX", {"x", "0.5"}, "PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY x)"},
       {T::DuckDB, T::Doris, "STRING_AGG", {"x", "','"}, "GROUP_CONCAT(x SEPARATOR ',')"},
       {T::DuckDB, T::Redshift, "STRING_AGG", {"x"}, "STRING_AGG(x)"},
       {T::DuckDB, T::Oracle, "LOGICAL_AND", {"x"}, "LOGICAL_AND(x)"},

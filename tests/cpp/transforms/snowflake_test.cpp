@@ -26,7 +26,7 @@ TEST(SnowflakeNodes, LiteralsOperatorsAndNullOrdering) {
       {T::Snowflake, T::SQLite, "SELECT a, ROW_NUMBER() OVER (ORDER BY b DESC) FROM t ORDER BY a DESC",
        "SELECT a, ROW_NUMBER() OVER (ORDER BY b DESC NULLS FIRST) FROM t ORDER BY a DESC NULLS FIRST"},
       {T::BigQuery, T::Snowflake, "SELECT STRUCT(1 AS a), ARRAY_CONCAT(a, b), DATE_DIFF(a, b, DAY), EXTRACT(DAYOFWEEK FROM ts) FROM t",
-       "SELECT OBJECT_CONSTRUCT('a', 1), ARRAY_CAT(a, b), DATEDIFF(DAY, b, a), DATE_PART(DAYOFWEEK, ts) FROM t"},
+       "SELECT OBJECT_CONSTRUCT('a', 1), ARRAY_CAT(a, b), DATEDIFF(DAY, b, a), (DAYOFWEEK(ts) + 1) FROM t"},
       {T::BigQuery, T::Snowflake, "SELECT DATE_SUB(d, INTERVAL 3 DAY), TIMESTAMP_DIFF(a, b, SECOND) FROM t",
        "SELECT DATEADD(DAY, '3' * -1, d), TIMESTAMPDIFF(SECOND, b, a) FROM t"},
       {T::Spark, T::Snowflake, "SELECT EXPLODE(x), SAFE_CAST(x AS TIMESTAMP) FROM t",

@@ -2,6 +2,7 @@
 // counts, list and set collection, JSON aggregation, any value) and for UNIFORM.
 #include <array>
 
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 
@@ -54,11 +55,27 @@ Outcome json_group_object(Expression& node, const Pair& pair) {
   return renamed(node, "JSON_OBJECT_AGG");
 }
 
+// PERCENTILE_xxx(fraction) WITHIN GROUP (ORDER BY x)
+template <Kind K>
+Outcome within_group_percentile_of(Expression x, Expression fraction) {
+  Ordered key;
+  key.this_ = deep_copy(x);
+  PercentileFunc p;
+  p.this_ = std::move(x);
+  p.percentile = std::move(fraction);
+  WithinGroup w;
+  w.this_ = Expression::make<K>(std::move(p));
+  w.order_by.push_back(std::move(key));
+  return Outcome::done(Expression::make<Kind::WithinGroup>(std::move(w)));
+}
+
 Outcome percentile_approx(Expression& node, const Pair& pair) {
   if (argc(node) < 2) return Outcome::decline();
   if (pair.to(kHiveFamily)) return renamed(node, "PERCENTILE_APPROX");
   if (pair.to(kTrinoFamily)) return renamed(node, "APPROX_PERCENTILE");
-  if (pair.to(kPostgresPair)) return renamed(node, "PERCENTILE_CONT");
+  // PostgreSQL's percentile is an ordered-set aggregate. The approximate percentile answers a value
+  // of the set, as the discrete one does; the continuous one would interpolate between two.
+  if (pair.to(kPostgresPair)) return within_group_percentile_of<Kind::PercentileDisc>(take_arg(node, 0), take_arg(node, 1));
   if (pair.to(kDuckDB)) return renamed(node, "APPROX_QUANTILE");
   return Outcome::decline();
 }
@@ -71,20 +88,11 @@ Outcome quantile(Expression& node, const Pair& pair) {
   return same_name(node);
 }
 
-// PERCENTILE_xxx(fraction) WITHIN GROUP (ORDER BY x)
 template <Kind K>
 Outcome ordered_set_percentile(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
   if (!pair.to(DialectSet::of(D::PostgreSQL, D::Snowflake, D::Redshift))) return same_name(node);
-  Ordered key;
-  key.this_ = copy_arg(node, 0);
-  PercentileFunc p;
-  p.this_ = take_arg(node, 0);
-  p.percentile = take_arg(node, 1);
-  WithinGroup w;
-  w.this_ = Expression::make<K>(std::move(p));
-  w.order_by.push_back(std::move(key));
-  return Outcome::done(Expression::make<Kind::WithinGroup>(std::move(w)));
+  return within_group_percentile_of<K>(take_arg(node, 0), take_arg(node, 1));
 }
 
 // Snowflake's UNIFORM draws from a generator given as its third argument.
@@ -208,6 +216,294 @@ Outcome dbms_random_value(Expression& node, const Pair& pair) {
   return Outcome::done(call("RANDOM"));
 }
 
+
+// ---- node-kind rules of the typed aggregates, string aggregation and WITHIN GROUP
+
+// Snowflake has no FILTER clause: the condition moves into the argument as IFF(c, x, NULL).
+Outcome filter_for_snowflake(Expression& node, const Pair& pair) {
+  if (!pair.to(kSnowflake)) return Outcome::decline();
+  const CountFunc* c = node.get_if<Kind::Count>();
+  const AggFunc* a = c ? nullptr : node.get_as<AggFunc>();
+  if (!(c ? c->filter.has_value() : a && a->filter.has_value())) return Outcome::decline();
+  return run_action(Action::AggregateFilterIntoIff, node, pair);
+}
+
+Outcome count_distinct_tuple(Expression& node, const Pair& pair) {
+  const CountFunc& c = node.get<Kind::Count>();
+  if (!c.distinct || !c.this_ || !c.this_->is(Kind::Tuple) ||
+      !pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto)))
+    return Outcome::decline();
+  return run_action(Action::CountTupleNullGuard, node, pair);
+}
+
+template <Action A>
+Outcome to_clickhouse(Expression& node, const Pair& pair) {
+  return pair.to(kClickHouse) ? run_action(A, node, pair) : Outcome::decline();
+}
+
+Outcome approx_count_distinct_for_trino(Expression& node, const Pair& pair) {
+  return pair.to(kTrinoFamily) ? run_action(Action::ApproxCountDistinctAsApproxDistinct, node, pair) : Outcome::decline();
+}
+
+Outcome bitwise_for_snowflake(Expression& node, const Pair& pair) {
+  return pair.to(kSnowflake) ? run_action(Action::BitwiseAggCall, node, pair) : Outcome::decline();
+}
+
+// DuckDB's bitwise aggregates take integers only: a fractional cast is rounded to INT first.
+Outcome bitwise_of_fraction_for_duckdb(Expression& node, const Pair& pair) {
+  if (!pair.to(kDuckDB)) return Outcome::decline();
+  const Cast* c = node.get_as<AggFunc>()->this_.get_if<Kind::Cast>();
+  if (!c) return Outcome::decline();
+  const DataType& t = c->to;
+  const DataType::Custom* custom = t.get_if<DataType::Custom>();
+  if (!(t.is<DataType::Float>() || t.is<DataType::Double>() || t.is<DataType::Decimal>() ||
+        (custom && iequals(custom->name, "REAL"))))
+    return Outcome::decline();
+  return run_action(Action::BitwiseAggRounded, node, pair);
+}
+
+Outcome any_value_having_for_duckdb(Expression& node, const Pair& pair) {
+  if (!pair.from(kBigQuery) || !pair.to(kDuckDB) || !node.get<Kind::AnyValue>().having_max) return Outcome::decline();
+  return run_action(Action::AnyValueHavingMax, node, pair);
+}
+
+// Spark's ANY_VALUE keeps NULLs unless told otherwise; the other dialects skip them.
+Outcome any_value_for_spark(Expression& node, const Pair& pair) {
+  if (!pair.to(kSparkPair) || pair.from(kSparkPair) || node.get<Kind::AnyValue>().ignore_nulls) return Outcome::decline();
+  return run_action(Action::AnyValueIgnoreNulls, node, pair);
+}
+
+Outcome first_ignoring_nulls_for_duckdb(Expression& node, const Pair& pair) {
+  const std::optional<bool>& ignore = node.get<Kind::First>().ignore_nulls;
+  if (!pair.to(kDuckDB) || !ignore || !*ignore) return Outcome::decline();
+  return run_action(Action::FirstAsAnyValue, node, pair);
+}
+
+Outcome approx_quantile_for_snowflake(Expression& node, const Pair& pair) {
+  return pair.to(kSnowflake) ? run_action(Action::ApproxQuantileAsApproxPercentile, node, pair) : Outcome::decline();
+}
+
+Outcome filter_wrapper_for_snowflake(Expression& node, const Pair& pair) {
+  return pair.to(kSnowflake) ? run_action(Action::FilterIntoIff, node, pair) : Outcome::decline();
+}
+
+bool named(const Expression& e, std::string_view name) {
+  if (const Function* f = e.get_if<Kind::Function>()) return iequals(f->name, name);
+  if (const AggregateFunction* a = e.get_if<Kind::AggregateFunction>()) return iequals(a->name, name);
+  return false;
+}
+
+Outcome within_group_array_agg(Expression& node, const Pair& pair) {
+  if (!pair.from(kSnowflake) || !pair.to(DialectSet::of(D::DuckDB, D::Trino, D::Presto)) ||
+      !node.get<Kind::WithinGroup>().this_.is(Kind::ArrayAgg))
+    return Outcome::decline();
+  return run_action(Action::ArrayAggWithinGroup, node, pair);
+}
+
+// SQLite reads ORDER BY inside an aggregate since 3.44: the ordering is kept rather than lost.
+Outcome keeping_order_for_sqlite(Action action, Expression& node, const Pair& pair) {
+  std::optional<std::vector<Ordered>> order;
+  if (pair.to(kSQLite)) {
+    if (GroupConcatFunc* g = node.get_if<Kind::GroupConcat>()) order = std::move(g->order_by);
+    else if (StringAggFunc* sa = node.get_if<Kind::StringAgg>()) order = std::move(sa->order_by);
+    else if (WithinGroup* w = node.get_if<Kind::WithinGroup>()) order = std::move(w->order_by);
+  }
+  Outcome o = run_action(action, node, pair);
+  if (!order || o.tag() != Outcome::Tag::Done) return o;
+  Result<Expression> r = std::move(o).take(node);
+  if (r) {
+    if (GroupConcatFunc* g = r->get_if<Kind::GroupConcat>()) g->order_by = std::move(order);
+    else if (StringAggFunc* sa = r->get_if<Kind::StringAgg>()) sa->order_by = std::move(order);
+    else if (WithinGroup* w = r->get_if<Kind::WithinGroup>()) w->order_by = std::move(*order);
+  }
+  return Outcome::done(std::move(r));
+}
+
+// LISTAGG ... WITHIN GROUP is rewritten for the dialects that do not read it (DuckDB knows LISTAGG
+// but not its WITHIN GROUP); string_agg forms go for every target. An aggregate that lacks a
+// separator comes back unchanged, ending the rules.
+constexpr DialectSet kListAggWithinGroupReaders =
+    DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite, D::Doris, D::StarRocks, D::SingleStore, D::DuckDB);
+Outcome within_group_string_agg(Expression& node, const Pair& pair) {
+  const Expression& w = node.get<Kind::WithinGroup>().this_;
+  const bool string_form = w.is(Kind::StringAgg) || named(w, "STRING_AGG");
+  const bool list_form = w.is(Kind::ListAgg) || named(w, "LISTAGG");
+  if (!string_form &&
+      !(list_form && pair.to(kListAggWithinGroupReaders)))
+    return Outcome::decline();
+  return keeping_order_for_sqlite(Action::StringAggByTarget, node, pair);
+}
+
+Outcome within_group_percentile(Expression& node, const Pair& pair) {
+  const Expression& w = node.get<Kind::WithinGroup>().this_;
+  if (!pair.to(kSparkPair | kTrinoFamily) ||
+      !(w.is(Kind::PercentileCont) || named(w, "PERCENTILE_CONT") || named(w, "PERCENTILE_DISC")))
+    return Outcome::decline();
+  return run_action(Action::WithinGroupPercentileApprox, node, pair);
+}
+
+Outcome string_agg_node_by_target(Expression& node, const Pair& pair) {
+  if (!pair.to(kMysqlFamily | kSQLite | kSparkPair)) return Outcome::decline();
+  return keeping_order_for_sqlite(Action::StringAggByTarget, node, pair);
+}
+
+// A dialect's own GROUP_CONCAT is left as its author wrote it. PostgreSQL's transform writes it
+// with the text cast STRING_AGG needs, and T-SQL's STRING_AGG has no DISTINCT to keep.
+Outcome group_concat_node_by_target(Expression& node, const Pair& pair) {
+  if (pair.source == pair.target || pair.to(kPostgresPair) ||
+      (pair.to(kTsqlFamily) && node.get<Kind::GroupConcat>().distinct))
+    return Outcome::decline();
+  return keeping_order_for_sqlite(Action::GroupConcatByTarget, node, pair);
+}
+
+
+// ---- aggregates the parser keeps by name, and the JSON array constructors
+
+// Snowflake has no FILTER clause, for the aggregates kept by name as for the typed ones.
+void aggregate_filter_for_snowflake(Expression& node, const Pair& pair) {
+  AggregateFunction& a = node.get<Kind::AggregateFunction>();
+  if (!pair.to(kSnowflake) || !a.filter || a.args.empty()) return;
+  IfFunc f;
+  f.condition = std::move(*a.filter);
+  f.true_value = std::move(a.args[0]);
+  f.false_value = null_node();
+  f.original_name = "IFF";
+  a.filter.reset();
+  a.args[0] = Expression::make<Kind::IfFunc>(std::move(f));
+}
+
+Outcome aggregate_by_name(Expression& node, const Pair& pair) {
+  aggregate_filter_for_snowflake(node, pair);
+  const AggregateFunction& a = node.get<Kind::AggregateFunction>();
+  const std::string name = upper(a.name);
+  auto when = [&](bool holds, Action action) { return holds ? run_action(action, node, pair) : Outcome::decline(); };
+  if (name == "CORR") return when(pair.from(kSnowflake) && pair.to(kDuckDB), Action::NanAsNull);
+  if (name == "MAX_BY" || name == "MIN_BY")
+    return when(pair.to(DialectSet::of(D::DuckDB, D::Spark, D::ClickHouse, D::Databricks)), Action::MaxByMinBy);
+  if (name == "ARBITRARY" || name == "AGGREGATE" || name == "JSON_ARRAYAGG") return Outcome::hand_on();
+  if (name == "ARRAY_AGG") return when(pair.to(kHiveFamily), Action::ArrayAggAsCollectListAggregate);
+  if (name == "PERCENTILE") return when(pair.to(DialectSet::of(D::DuckDB, D::Trino, D::Presto)), Action::PercentileByTarget);
+  if (name == "COLLECT_SET")
+    return when(pair.to(DialectSet::of(D::Snowflake, D::DuckDB, D::Trino, D::Presto)), Action::ArrayUniqueAggByTarget);
+  if (name == "COLLECT_LIST")
+    return when(pair.to(DialectSet::of(D::DuckDB, D::Trino, D::Presto)), Action::AggregateAsArrayAggSkipNulls);
+  if (name == "JSON_OBJECT_AGG" || name == "JSONB_OBJECT_AGG") return when(pair.to(kDuckDB), Action::JsonGroupObjectCall);
+  if (name == "PERCENTILE_CONT")
+    return when(pair.from(kBigQuery) && pair.to(kDuckDB) && a.args.size() >= 2, Action::QuantileContCall);
+  if (name == "APPROX_QUANTILES") return when(pair.from(kBigQuery) && pair.to(kDuckDB), Action::ApproxQuantileList);
+  return Outcome::decline();
+}
+
+// PostgreSQL sorts NULLs last ascending; JSON_ARRAYAGG's sources sort them first.
+void nulls_first_where_unset(std::vector<Ordered>& items) {
+  for (Ordered& o : items)
+    if (!o.nulls_first) o.nulls_first = true;
+}
+
+Outcome aggregate_by_name_later(Expression& node, const Pair& pair) {
+  AggregateFunction& a = node.get<Kind::AggregateFunction>();
+  const std::string name = upper(a.name);
+  if (name == "ARBITRARY" && a.args.size() == 1)
+    return Outcome::done(any_value_call_for_dialect(std::move(a.args[0]), pair.target));
+  if (name == "JSON_ARRAYAGG" && pair.to(kPostgreSQL)) {
+    a.name = "JSON_AGG";
+    nulls_first_where_unset(a.order_by);
+    return Outcome::done(std::move(node));
+  }
+  return Outcome::keep();
+}
+
+Outcome hand_on(Expression&, const Pair&) { return Outcome::hand_on(); }
+
+Expression to_variant_array(std::vector<Expression> elements) {
+  ArrayConstructor a;
+  a.expressions = std::move(elements);
+  return call("TO_VARIANT", args_of(Expression::make<Kind::ArrayFunc>(std::move(a))));
+}
+
+Outcome json_array_for_snowflake(Expression& node, const Pair& pair) {
+  if (!pair.to(kSnowflake)) return Outcome::keep();
+  if (VarArgFunc* v = node.get_if<Kind::JsonArray>()) return Outcome::done(to_variant_array(std::move(v->expressions)));
+  JSONArray& j = node.get<Kind::JSONArray>();
+  if (j.null_handling || j.return_type || j.strict) return Outcome::keep();
+  return Outcome::done(to_variant_array(std::move(j.expressions)));
+}
+
+Outcome json_array_agg_for_postgres(Expression& node, const Pair& pair) {
+  if (!pair.to(kPostgreSQL)) return Outcome::keep();
+  JSONArrayAgg& j = node.get<Kind::JSONArrayAgg>();
+  AggregateFunction a;
+  a.name = "JSON_AGG";
+  a.args = args_of(std::move(j.this_));
+  if (j.order)
+    if (OrderBy* o = j.order->get_if<Kind::OrderBy>()) {
+      a.order_by = std::move(o->expressions);
+      nulls_first_where_unset(a.order_by);
+    }
+  return Outcome::done(Expression::make<Kind::AggregateFunction>(std::move(a)));
+}
+
+constexpr std::array kAggregateFunctionArm{&aggregate_by_name};
+constexpr std::array kHandOnArm{&hand_on};
+constexpr std::array kAggregateFunctionLater{&aggregate_by_name_later};
+constexpr std::array kJsonArrayLater{&json_array_for_snowflake};
+constexpr std::array kJsonArrayAggLater{&json_array_agg_for_postgres};
+
+constexpr std::array kAggregateLaterRows{
+    KindArm{Kind::AggregateFunction, kAggregateFunctionLater},
+    KindArm{Kind::JsonArray, kJsonArrayLater},
+    KindArm{Kind::JSONArray, kJsonArrayLater},
+    KindArm{Kind::JSONArrayAgg, kJsonArrayAggLater},
+};
+
+constexpr std::array kFilteredAggregate{&filter_for_snowflake};
+constexpr std::array kCountArm{&filter_for_snowflake, &count_distinct_tuple};
+constexpr std::array kVarianceArm{&to_clickhouse<Action::VarianceAsVarSamp>, &filter_for_snowflake};
+constexpr std::array kStddevArm{&to_clickhouse<Action::StddevAsStddevSamp>, &filter_for_snowflake};
+constexpr std::array kApproxCountDistinctArm{&approx_count_distinct_for_trino};
+constexpr std::array kBitwiseArm{&bitwise_for_snowflake, &bitwise_of_fraction_for_duckdb};
+constexpr std::array kAnyValueArm{&any_value_having_for_duckdb, &any_value_for_spark};
+constexpr std::array kFirstArm{&filter_for_snowflake, &first_ignoring_nulls_for_duckdb};
+constexpr std::array kApproxQuantileArm{&approx_quantile_for_snowflake};
+constexpr std::array kFilterArm{&filter_wrapper_for_snowflake};
+constexpr std::array kWithinGroupArm{&within_group_array_agg, &within_group_string_agg, &within_group_percentile};
+constexpr std::array kStringAggArm{&string_agg_node_by_target};
+constexpr std::array kGroupConcatArm{&group_concat_node_by_target};
+
+constexpr std::array kAggregateArmRows{
+    KindArm{Kind::Sum, kFilteredAggregate},
+    KindArm{Kind::Avg, kFilteredAggregate},
+    KindArm{Kind::Min, kFilteredAggregate},
+    KindArm{Kind::Max, kFilteredAggregate},
+    KindArm{Kind::CountIf, kFilteredAggregate},
+    KindArm{Kind::StddevPop, kFilteredAggregate},
+    KindArm{Kind::StddevSamp, kFilteredAggregate},
+    KindArm{Kind::VarPop, kFilteredAggregate},
+    KindArm{Kind::VarSamp, kFilteredAggregate},
+    KindArm{Kind::Median, kFilteredAggregate},
+    KindArm{Kind::Mode, kFilteredAggregate},
+    KindArm{Kind::Last, kFilteredAggregate},
+    KindArm{Kind::ApproxDistinct, kFilteredAggregate},
+    KindArm{Kind::Count, kCountArm},
+    KindArm{Kind::Variance, kVarianceArm},
+    KindArm{Kind::Stddev, kStddevArm},
+    KindArm{Kind::ApproxCountDistinct, kApproxCountDistinctArm},
+    KindArm{Kind::BitwiseAndAgg, kBitwiseArm},
+    KindArm{Kind::BitwiseOrAgg, kBitwiseArm},
+    KindArm{Kind::BitwiseXorAgg, kBitwiseArm},
+    KindArm{Kind::AnyValue, kAnyValueArm},
+    KindArm{Kind::First, kFirstArm},
+    KindArm{Kind::ApproxQuantile, kApproxQuantileArm},
+    KindArm{Kind::Filter, kFilterArm},
+    KindArm{Kind::WithinGroup, kWithinGroupArm},
+    KindArm{Kind::StringAgg, kStringAggArm},
+    KindArm{Kind::GroupConcat, kGroupConcatArm},
+    KindArm{Kind::AggregateFunction, kAggregateFunctionArm},
+    KindArm{Kind::JsonArray, kHandOnArm},
+    KindArm{Kind::JSONArray, kHandOnArm},
+    KindArm{Kind::JSONArrayAgg, kHandOnArm},
+};
+
 constexpr std::array kApproxCountDistinct{&approx_count_distinct};
 constexpr std::array kApproxDistinct{&approx_distinct};
 constexpr std::array kArbitrary{&arbitrary};
@@ -263,5 +559,7 @@ constexpr std::array kRows{
 }  // namespace
 
 const std::span<const NameArm> kAggregateNames{kRows.data(), kRows.size()};
+const std::span<const KindArm> kAggregateArms{kAggregateArmRows.data(), kAggregateArmRows.size()};
+const std::span<const KindArm> kAggregateLaterArms{kAggregateLaterRows.data(), kAggregateLaterRows.size()};
 
 }  // namespace vernatic::normalise

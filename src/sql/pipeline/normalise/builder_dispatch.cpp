@@ -768,13 +768,13 @@ Built week_of_year_iso(Expression node, const Pair&) {
   return call("WEEKISO", args_of(std::move(u->this_)));
 }
 
+// The day number keeps its meaning: the source's numbering is rewritten into the target's own
+// function, so Sunday stays Sunday whichever day each dialect counts from.
 Built day_of_week_by_target(Expression node, const Pair& pair) {
-  UnaryFunc* u = node.get_if<Kind::DayOfWeek>();
-  if (!u) return node;
-  if (pair.to(kDuckDB)) return call("ISODOW", args_of(std::move(u->this_)));
-  if (pair.to(kSparkPair))
-    return paren(binary<Kind::Add>(
-        paren(binary<Kind::Mod>(call("DAYOFWEEK", args_of(std::move(u->this_))), int_lit(7))), int_lit(1)));
+  const std::optional<WeekdayNumbering> want = weekday_numbering_of(node, pair.source);
+  Expression* x = weekday_operand(node);
+  if (!want || !x) return node;
+  if (std::optional<Expression> out = weekday_for_target(*x, *want, pair.target)) return std::move(*out);
   return node;
 }
 
@@ -1401,7 +1401,9 @@ Expression list_agg_node(Expression x, std::optional<Expression> sep, std::optio
 
 constexpr DialectSet kGroupConcatTargets = DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::SingleStore);
 
-Built string_agg_within_group(Expression node, const Pair& pair) {
+}  // namespace
+
+Result<Expression> within_group_string_agg(Expression node, const Pair& pair, const WithinGroupOptions& options) {
   WithinGroup& w = node.get<Kind::WithinGroup>();
   Expression v;
   Expression s;
@@ -1430,7 +1432,7 @@ Built string_agg_within_group(Expression node, const Pair& pair) {
       return node;
     }
     if (iequals(name, "LISTAGG")) {
-      if (args->empty()) return node;
+      if (args->empty() || (args->size() == 1 && !options.one_argument_listagg_joins)) return node;
       v = std::move((*args)[0]);
       s = args->size() >= 2 ? std::move((*args)[1]) : str_lit("");
     } else if (iequals(name, "STRING_AGG")) {
@@ -1453,15 +1455,18 @@ Built string_agg_within_group(Expression node, const Pair& pair) {
   return string_agg_node(std::move(v), std::move(s), std::move(o), d, std::nullopt);
 }
 
+namespace {
+
 Built string_agg_by_target(Expression node, const Pair& pair) {
-  if (node.is(Kind::WithinGroup)) return string_agg_within_group(std::move(node), pair);
+  if (node.is(Kind::WithinGroup)) return within_group_string_agg(std::move(node), pair, WithinGroupOptions{});
   StringAggFunc* s = node.get_if<Kind::StringAgg>();
   if (!s) return node;
   if (pair.to(kGroupConcatTargets))
     return group_concat_node(std::move(s->this_), std::move(s->separator), std::move(s->order_by), s->distinct,
                              std::move(s->filter));
   if (pair.to(kSparkPair))
-    return list_agg_node(std::move(s->this_), std::move(s->separator), std::move(s->order_by), s->distinct, std::nullopt);
+    return list_agg_node(std::move(s->this_), std::move(s->separator), std::move(s->order_by), s->distinct,
+                         std::move(s->filter));
   if (pair.to(kSQLite))
     return group_concat_node(std::move(s->this_), std::move(s->separator), std::nullopt, s->distinct, std::move(s->filter));
   return node;
@@ -1489,9 +1494,27 @@ Built group_concat_by_target(Expression node, const Pair& pair) {
   if (pair.to(kSQLite))
     return group_concat_node(concat_to_concat_operator_chain(std::move(g->this_)), std::move(g->separator), std::nullopt,
                              g->distinct, std::move(g->filter));
+  // Spark reads FILTER on every aggregate: the condition is kept, not lost.
   if (pair.to(kSparkPair)) {
     Expression s = sep();
-    return list_agg_node(std::move(g->this_), std::move(s), std::move(g->order_by), g->distinct, std::nullopt);
+    return list_agg_node(std::move(g->this_), std::move(s), std::move(g->order_by), g->distinct, std::move(g->filter));
+  }
+  // LISTAGG and ARRAY_JOIN take text: a CONCAT of several values casts each one.
+  if (pair.to(DialectSet::of(D::Trino))) {
+    Expression s = sep();
+    return list_agg_node(concat_with_varchar_casts(std::move(g->this_)), std::move(s), std::move(g->order_by),
+                         g->distinct, std::move(g->filter));
+  }
+  if (pair.to(DialectSet::of(D::Presto))) {
+    AggFunc a;
+    a.this_ = concat_with_varchar_casts(std::move(g->this_));
+    a.distinct = g->distinct;
+    a.filter = std::move(g->filter);
+    if (g->order_by) a.order_by = std::move(*g->order_by);
+    ArrayJoinFunc j;
+    j.this_ = Expression::make<Kind::ArrayAgg>(std::move(a));
+    j.separator = sep();
+    return Expression::make<Kind::ArrayJoin>(std::move(j));
   }
   if (pair.to(kTsql)) {
     Expression s = sep();

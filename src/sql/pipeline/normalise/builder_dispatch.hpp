@@ -192,6 +192,14 @@ enum class Action : std::uint8_t {
 
 inline constexpr std::size_t kActionCount = 184;
 
+// How a one-argument LISTAGG(x) WITHIN GROUP (...) reads: x joined with nothing between the values
+// (the rows' reading), or left unchanged for want of a separator (the aggregate catalogue's).
+struct WithinGroupOptions {
+  bool one_argument_listagg_joins = true;
+};
+// Builder 31 on a WITHIN GROUP node, with the reading chosen.
+Result<Expression> within_group_string_agg(Expression node, const Pair& pair, const WithinGroupOptions& options);
+
 // The outcome of `action` on `node`: decline() for 0 and for a number without a builder, keep()
 // for 16, hand_on() for 23, the delegation's answer for 13 and the builder's replacement
 // otherwise.

@@ -1,5 +1,6 @@
 #include "sql/pipeline/normalise/date_parts.hpp"
 
+#include <span>
 #include <string>
 
 #include "base/unicode.hpp"
@@ -116,6 +117,146 @@ Expression rewrite_date_trunc_unit(std::string_view unit, const Expression& x) {
     return str_to_date(args_of(year(), str_lit(" "), std::move(month), str_lit(" 1")), "%Y %c %e");
   }
   return call("DATE_TRUNC", args_of(str_lit(unit), x.clone()));
+}
+
+
+// ---- day of the week
+
+namespace {
+
+using W = WeekdayNumbering;
+using D = DialectType;
+
+// Rows are tried in order; a dialect no row names numbers from 1 = Sunday.
+struct NumberingRow {
+  DialectSet dialects;
+  W numbering;
+};
+
+constexpr NumberingRow kCallNumbering[] = {
+    {DialectSet::of(D::Snowflake, D::DuckDB), W::SundayZero},
+    {DialectSet::of(D::Trino, D::Presto, D::Athena, D::ClickHouse), W::MondayOne},
+};
+
+constexpr NumberingRow kPartNumbering[] = {
+    {DialectSet::of(D::BigQuery, D::TSQL, D::Fabric, D::Spark, D::Databricks, D::Hive, D::MySQL, D::Doris,
+                    D::StarRocks, D::SingleStore, D::TiDB),
+     W::SundayOne},
+    {DialectSet::of(D::Trino, D::Presto, D::Athena, D::ClickHouse), W::MondayOne},
+};
+
+W numbering_in(std::span<const NumberingRow> rows, D d, W otherwise) {
+  for (const NumberingRow& r : rows)
+    if (r.dialects.has(d)) return r.numbering;
+  return otherwise;
+}
+
+// How a target spells its own day of the week: a call or the date part, the numbering that
+// gives, and a call that gives the ISO numbering directly when it has one.
+enum class WeekdayForm : std::uint8_t { Call, Part };
+struct WeekdayWriter {
+  DialectSet targets;
+  WeekdayForm form;
+  const char* name;  // the call, or the date part's word when the generator's own would not do
+  W numbering;
+  const char* iso_call;  // a call with the ISO numbering, or a date part word for WeekdayForm::Part
+};
+
+constexpr WeekdayWriter kWeekdayWriters[] = {
+    {DialectSet::of(D::PostgreSQL), WeekdayForm::Part, nullptr, W::SundayZero, "ISODOW"},
+    {DialectSet::of(D::Redshift, D::SQLite, D::Materialize, D::RisingWave, D::CockroachDB), WeekdayForm::Part, nullptr,
+     W::SundayZero, nullptr},
+    {DialectSet::of(D::DuckDB), WeekdayForm::Call, "DAYOFWEEK", W::SundayZero, "ISODOW"},
+    {DialectSet::of(D::Snowflake), WeekdayForm::Call, "DAYOFWEEK", W::SundayZero, "DAYOFWEEKISO"},
+    {DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::SingleStore, D::TiDB, D::Spark, D::Databricks, D::Hive),
+     WeekdayForm::Call, "DAYOFWEEK", W::SundayOne, nullptr},
+    {DialectSet::of(D::Trino, D::Presto, D::Athena), WeekdayForm::Call, "DAY_OF_WEEK", W::MondayOne, nullptr},
+    {DialectSet::of(D::BigQuery), WeekdayForm::Part, "DAYOFWEEK", W::SundayOne, nullptr},
+    {DialectSet::of(D::TSQL, D::Fabric), WeekdayForm::Part, nullptr, W::SundayOne, nullptr},
+    {DialectSet::of(D::ClickHouse), WeekdayForm::Call, "DAYOFWEEK", W::MondayOne, nullptr},
+};
+
+Expression date_part_of(Expression x, DateTimeField field) {
+  ExtractFunc e;
+  e.this_ = std::move(x);
+  e.field = std::move(field);
+  return Expression::make<Kind::Extract>(std::move(e));
+}
+
+Expression plus(Expression a, std::int64_t n) { return paren(binary<Kind::Add>(std::move(a), int_lit(n))); }
+Expression modulo_seven(Expression a) { return paren(binary<Kind::Mod>(std::move(a), int_lit(7))); }
+
+// n, numbered as `from`, renumbered as `to`.
+Expression renumbered(Expression n, W from, W to) {
+  if (from == to) return n;
+  switch (to) {
+    case W::SundayOne: return from == W::SundayZero ? plus(std::move(n), 1) : plus(modulo_seven(std::move(n)), 1);
+    case W::SundayZero:
+      return from == W::SundayOne ? paren(binary<Kind::Sub>(std::move(n), int_lit(1))) : modulo_seven(std::move(n));
+    case W::MondayOne: return plus(modulo_seven(plus(std::move(n), from == W::SundayZero ? 6 : 5)), 1);
+  }
+  return n;
+}
+
+}  // namespace
+
+WeekdayNumbering weekday_call_numbering(DialectType d) { return numbering_in(kCallNumbering, d, W::SundayOne); }
+
+WeekdayNumbering weekday_part_numbering(DialectType d) { return numbering_in(kPartNumbering, d, W::SundayZero); }
+
+bool has_weekday_call(DialectType d) {
+  for (const WeekdayWriter& w : kWeekdayWriters)
+    if (w.targets.has(d)) return w.form == WeekdayForm::Call;
+  return false;
+}
+
+bool has_weekday_part(DialectType d) {
+  return !DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::SingleStore, D::TiDB).has(d);
+}
+
+std::optional<Expression> weekday_for_target(Expression& x, WeekdayNumbering want, DialectType target) {
+  for (const WeekdayWriter& w : kWeekdayWriters) {
+    if (!w.targets.has(target)) continue;
+    if (want == W::MondayOne && w.iso_call) {
+      if (w.form == WeekdayForm::Part) return date_part_of(std::move(x), DateTimeField(DateTimeField::Custom{w.iso_call}));
+      return call(w.iso_call, args_of(std::move(x)));
+    }
+    DateTimeField part = w.name ? DateTimeField(DateTimeField::Custom{w.name}) : DateTimeField(DateTimeField::DayOfWeek{});
+    Expression own = w.form == WeekdayForm::Call ? call(w.name, args_of(std::move(x))) : date_part_of(std::move(x), std::move(part));
+    return renumbered(std::move(own), w.numbering, want);
+  }
+  return std::nullopt;
+}
+
+std::optional<WeekdayNumbering> weekday_word_numbering(std::string_view word, DialectType source) {
+  for (std::string_view w : {"DAYOFWEEK", "DOW", "DW", "WEEKDAY", "DAY_OF_WEEK"})
+    if (iequals(word, w)) return weekday_part_numbering(source);
+  for (std::string_view w : {"ISODOW", "DAYOFWEEKISO", "DAYOFWEEK_ISO", "DOW_ISO"})
+    if (iequals(word, w)) return W::MondayOne;
+  return std::nullopt;
+}
+
+std::optional<WeekdayNumbering> weekday_numbering_of(const Expression& node, DialectType source) {
+  if (node.is(Kind::DayOfWeek)) return weekday_call_numbering(source);
+  if (node.is(Kind::DayOfWeekIso)) return W::MondayOne;
+  if (const ExtractFunc* e = node.get_if<Kind::Extract>()) {
+    if (e->field.is<DateTimeField::DayOfWeek>()) return weekday_part_numbering(source);
+    if (const auto* c = e->field.get_if<DateTimeField::Custom>()) return weekday_word_numbering(c->_0, source);
+    return std::nullopt;
+  }
+  if (const Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 1) {
+    if (iequals(f->name, "DAYOFWEEK") || iequals(f->name, "DAY_OF_WEEK")) return weekday_call_numbering(source);
+    for (std::string_view w : {"ISODOW", "DAYOFWEEKISO", "DAYOFWEEK_ISO"})
+      if (iequals(f->name, w)) return W::MondayOne;
+  }
+  return std::nullopt;
+}
+
+Expression* weekday_operand(Expression& node) {
+  if (UnaryFunc* u = node.get_as<UnaryFunc>()) return &u->this_;
+  if (ExtractFunc* e = node.get_if<Kind::Extract>()) return &e->this_;
+  if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 1) return &f->args[0];
+  return nullptr;
 }
 
 }  // namespace vernatic::normalise

@@ -2,6 +2,8 @@
 // the unit of an INTERVAL or inside its string, and a MySQL truncation built from a unit.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,5 +31,38 @@ Expression rewrite_date_trunc_unit(std::string_view unit, const Expression& x);
 // SQLite has no DATEDIFF of its own: x - y in Julian days, scaled to the unit (HOUR, MINUTE,
 // SECOND, YEAR, MONTH; days for any other), as an INTEGER.
 Expression julian_difference(Expression x, Expression y, const std::string& u);
+
+// ---- day of the week
+
+// The ways dialects number the days of a week: 1 = Sunday .. 7 = Saturday, 0 = Sunday .. 6 =
+// Saturday, and the ISO 1 = Monday .. 7 = Sunday.
+enum class WeekdayNumbering : std::uint8_t { SundayOne, SundayZero, MondayOne };
+
+// The numbering of a dialect's DAYOFWEEK call (the DayOfWeek node).
+WeekdayNumbering weekday_call_numbering(DialectType d);
+
+// The numbering of a dialect's day-of-week date part (EXTRACT(DOW ...), DATEPART(WEEKDAY, ...)).
+WeekdayNumbering weekday_part_numbering(DialectType d);
+
+// Whether the dialect writes the DayOfWeek node as a call of its own.
+bool has_weekday_call(DialectType d);
+
+// Whether the dialect reads a day-of-week date part (the MySQL family has none).
+bool has_weekday_part(DialectType d);
+
+// x's day of the week numbered as `want`, in the target's own functions. Nothing, and x left as it
+// is, for a target whose day-of-week function is not known here.
+std::optional<Expression> weekday_for_target(Expression& x, WeekdayNumbering want, DialectType target);
+
+// The numbering a day-of-week node means in the source: the DayOfWeek and DayOfWeekIso nodes, a
+// date part of the day of the week (DOW, or the ISODOW word), and the ISODOW and DAYOFWEEKISO
+// calls. Nothing for any other node.
+std::optional<WeekdayNumbering> weekday_numbering_of(const Expression& node, DialectType source);
+
+// The numbering of a date-part word of the day of the week (DOW, WEEKDAY, ISODOW ...).
+std::optional<WeekdayNumbering> weekday_word_numbering(std::string_view word, DialectType source);
+
+// The day-of-week node's operand.
+Expression* weekday_operand(Expression& node);
 
 }  // namespace vernatic::normalise

@@ -2,7 +2,9 @@
 // epochs, time zones, date arrays and timestamps from parts.
 #include <array>
 
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
+#include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 
 namespace vernatic::normalise {
@@ -185,6 +187,26 @@ Outcome tomonday(Expression& node, const Pair& pair) {
   return Outcome::done(call("DATE_TRUNC", args_of(str_lit("WEEK"), take_arg(node, 0))));
 }
 
+// ---- day of the week
+
+// A target that reads the same node with the same numbering needs no translation.
+Outcome weekday_by_target(Expression& node, const Pair& pair) {
+  if (pair.source == pair.target) return Outcome::decline();
+  const std::optional<WeekdayNumbering> n = weekday_numbering_of(node, pair.source);
+  if (!n) return Outcome::decline();
+  const Function* f = node.get_if<Kind::Function>();
+  const bool dayofweek_call = node.is(Kind::DayOfWeek) || (f && (iequals(f->name, "DAYOFWEEK") || iequals(f->name, "DAY_OF_WEEK")));
+  if (dayofweek_call && has_weekday_call(pair.target) && weekday_call_numbering(pair.target) == *n)
+    return Outcome::decline();
+  if (const ExtractFunc* e = node.get_if<Kind::Extract>();
+      e && e->field.is<DateTimeField::DayOfWeek>() && has_weekday_part(pair.target) &&
+      weekday_part_numbering(pair.target) == *n)
+    return Outcome::decline();
+  return run_action(Action::DayOfWeekByTarget, node, pair);
+}
+
+constexpr std::array kWeekday{&weekday_by_target};
+
 constexpr std::array kCurdate{&curdate};
 constexpr std::array kCurtime{&curtime};
 constexpr std::array kDatetimeFromParts{&datetime_from_parts};
@@ -209,10 +231,16 @@ constexpr std::array kRows{
     NameArm{"LAST_DAY", kLastDay},
     NameArm{"TO_UTC_TIMESTAMP", kToUtc},
     NameArm{"TOMONDAY", kToMonday},
+    NameArm{"ISODOW", kWeekday},
+    NameArm{"DAYOFWEEKISO", kWeekday},
+    NameArm{"DAYOFWEEK_ISO", kWeekday},
+    NameArm{"DAYOFWEEK", kWeekday},
+    NameArm{"DAY_OF_WEEK", kWeekday},
 };
 
 }  // namespace
 
 const std::span<const NameArm> kDateNames{kRows.data(), kRows.size()};
+const std::span<const Rule> kWeekdayRules{kWeekday.data(), kWeekday.size()};
 
 }  // namespace vernatic::normalise

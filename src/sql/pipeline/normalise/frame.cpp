@@ -25,7 +25,9 @@ Outcome first_match(std::span<const Rule> rules, Expression& node, const Pair& p
 
 // Stage 3: a declined node stays as it is.
 Result<Expression> later_dispatch(Expression node, const Pair& pair) {
-  Outcome o = first_match(arm_of(kLaterArms, node.kind()), node, pair);
+  std::span<const Rule> rules = arm_of(kLaterArms, node.kind());
+  if (rules.empty()) rules = arm_of(kAggregateLaterArms, node.kind());
+  Outcome o = first_match(rules, node, pair);
   if (o.declined())
     if (const Function* f = node.get_if<Kind::Function>()) {
       o = first_match(later_rules_of(upper_name(f->name)), node, pair);
@@ -36,8 +38,9 @@ Result<Expression> later_dispatch(Expression node, const Pair& pair) {
 Result<Expression> run_stages(Expression node, const Pair& pair) {
   if (Outcome o = first_match(kLeadingRules, node, pair); !o.declined()) return std::move(o).take(node);
 
-  Outcome arm = node.is(Kind::Function) ? classify_function(node, pair)
-                                        : first_match(arm_of(kKindArms, node.kind()), node, pair);
+  std::span<const Rule> rules = arm_of(kKindArms, node.kind());
+  if (rules.empty()) rules = arm_of(kAggregateArms, node.kind());
+  Outcome arm = node.is(Kind::Function) ? classify_function(node, pair) : first_match(rules, node, pair);
   if (arm.tag() == Outcome::Tag::HandOn) return later_dispatch(std::move(node), pair);
   if (!arm.declined()) return std::move(arm).take(node);
 

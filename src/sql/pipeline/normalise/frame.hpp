@@ -87,6 +87,10 @@ struct NameArm {
 // ---- the stages (their rows live in the rule files)
 extern const std::span<const Rule> kLeadingRules;
 extern const std::span<const KindArm> kKindArms;
+// The arms of the typed aggregates, string aggregation and WITHIN GROUP (aggregate_rules.cpp),
+// kinds that kKindArms does not name.
+extern const std::span<const KindArm> kAggregateArms;
+extern const std::span<const KindArm> kAggregateLaterArms;
 extern const std::span<const KindArm> kLaterArms;
 extern const std::span<const NameArm> kLaterNames;
 extern const std::span<const Rule> kAfterRules;

@@ -9,6 +9,7 @@
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/json_paths.hpp"
+#include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
 #include "sql/pipeline/normalise/statement_helpers.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
@@ -856,7 +857,7 @@ Outcome duckdb_try_cast_json_for_trino(Expression& node, const Pair& pair) {
 
 Outcome array_agg_by_target(Expression& node, const Pair& pair) {
   const AggFunc& a = node.get<Kind::ArrayAgg>();
-  if (pair.to(kHiveFamily)) return run_action(Action::ArrayAggAsCollectList, node, pair);
+  if (pair.to(kHiveFamily)) return run_action(Action::ArrayAggAsCollectListAggregate, node, pair);
   if (pair.to(kMysqlPair)) return run_action(Action::ArrayAggAsGroupConcat, node, pair);
   if (pair.from(kHiveFamily) && pair.to(kDuckDB) && a.filter) return run_action(Action::ArrayAggAddNotNullFilter, node, pair);
   if (pair.to(kDuckDB) && a.ignore_nulls.value_or(false) && !a.order_by.empty())
@@ -988,6 +989,10 @@ const std::array kArms{
     KindArm{Kind::Epoch, kEpochRules},
     // ---- builders area
     KindArm{Kind::CombinedParameterizedAgg, kParameterizedAggArm},
+    // ---- aggregates, day of the week and JSON arrays area
+    KindArm{Kind::DayOfWeek, kWeekdayRules},
+    KindArm{Kind::DayOfWeekIso, kWeekdayRules},
+    KindArm{Kind::Extract, kWeekdayRules},
 };
 
 // The later dispatch of kinds other than Function has no rows yet.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "sql/pipeline/normalise/builders.hpp"
+#include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
 
@@ -465,6 +466,18 @@ std::string part_word(const Expression& unit) {
   return u;
 }
 
+// ---- aggregates, day of the week and JSON arrays area: the day-of-week part keeps its numbering
+Outcome weekday_datepart(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || pair.source == pair.target) return Outcome::decline();
+  const std::optional<WeekdayNumbering> n = weekday_word_numbering(part_word(arg(node, 0)), pair.source);
+  // Targets with a DAYOFWEEK call of their own also read its word as a date part.
+  if (!n || (has_weekday_call(pair.target) && has_weekday_part(pair.target) &&
+             weekday_word_numbering(part_word(arg(node, 0)), pair.target) == *n))
+    return Outcome::decline();
+  if (std::optional<Expression> out = weekday_for_target(arg(node, 1), *n, pair.target)) return Outcome::done(std::move(*out));
+  return Outcome::decline();
+}
+
 Outcome datepart(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
   if (pair.to(kSparkPair)) {
@@ -544,7 +557,7 @@ constexpr std::array kGetdate{&getdate};
 constexpr std::array kSysdate{&sysdate};
 constexpr std::array kLastDayOfMonth{&last_day_of_month};
 constexpr std::array kMonthname{&monthname};
-constexpr std::array kDatepart{&datepart};
+constexpr std::array kDatepart{&weekday_datepart, &datepart};
 constexpr std::array kDatetrunc{&datetrunc};
 constexpr std::array kDatename{&datename};
 constexpr std::array kWeekofyear{&weekofyear};

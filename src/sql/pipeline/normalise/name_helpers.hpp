@@ -75,4 +75,7 @@ extern const std::span<const NameArm> kDateArithNames;
 extern const std::span<const NameArm> kAggregateNames;
 extern const std::span<const NameArm> kLaterNameRows;
 
+// ---- aggregates, day of the week and JSON arrays: node-kind rules kept with their name rows
+extern const std::span<const Rule> kWeekdayRules;
+
 }  // namespace vernatic::normalise

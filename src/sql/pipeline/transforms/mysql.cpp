@@ -188,6 +188,15 @@ Expression agg_call(std::string_view name, Expression node, Kind k) {
   return call(name, args_of(std::move(f->this_)));
 }
 
+// The aggregated list keeps its DISTINCT and its ordering.
+Expression array_agg_as_group_concat(AggFunc a) {
+  GroupConcatFunc g;
+  g.this_ = std::move(a.this_);
+  g.distinct = a.distinct;
+  if (!a.order_by.empty()) g.order_by = std::move(a.order_by);
+  return Expression::make<Kind::GroupConcat>(std::move(g));
+}
+
 template <Kind K>
 Expression unary_call(std::string_view name, Expression node) {
   return call(name, args_of(std::move(node.get<K>().this_)));
@@ -395,7 +404,7 @@ Result<Expression> transform_expr(Expression node) {
       g.filter = std::move(l.filter);
       return Expression::make<Kind::GroupConcat>(std::move(g));
     }
-    case Kind::ArrayAgg: return agg_call("GROUP_CONCAT", std::move(node), Kind::ArrayAgg);
+    case Kind::ArrayAgg: return array_agg_as_group_concat(std::move(node.get<Kind::ArrayAgg>()));
     case Kind::LogicalAnd: return agg_call("MIN", std::move(node), Kind::LogicalAnd);
     case Kind::LogicalOr: return agg_call("MAX", std::move(node), Kind::LogicalOr);
     case Kind::BitwiseAndAgg: return agg_call("BIT_AND", std::move(node), Kind::BitwiseAndAgg);

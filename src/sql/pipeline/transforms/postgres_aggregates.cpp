@@ -59,8 +59,16 @@ Expression transform_aggregate_function(AggregateFunction a) {
 }
 
 Expression aggregate_node_rule(Expression node) {
-  // DISTINCT stays: without it the aggregate counts every row.
+  // DISTINCT and FILTER stay: without them the aggregate reads every row.
   auto plain = [](std::string_view name, AggFunc& f) {
+    if (f.filter) {
+      AggregateFunction a;
+      a.name = std::string(name);
+      a.args = args_of(std::move(f.this_));
+      a.distinct = f.distinct;
+      a.filter = std::move(f.filter);
+      return Expression::make<Kind::AggregateFunction>(std::move(a));
+    }
     Expression out = call(name, args_of(std::move(f.this_)));
     out.get<Kind::Function>().distinct = f.distinct;
     return out;

@@ -1,0 +1,138 @@
+// The node-kind rules of the aggregates: typed aggregates, string aggregation and WITHIN GROUP,
+// aggregates kept by name, and the JSON array constructors. Each row is a whole transpile.
+#include <gtest/gtest.h>
+
+#include "../transforms/transform_cases.hpp"
+
+namespace vernatic {
+namespace {
+
+using transform_test::Case;
+using transform_test::expect_cases;
+using T = DialectType;
+
+TEST(AggregateArms, FilterClausesForSnowflake) {
+  static constexpr Case kCases[] = {
+      {T::PostgreSQL, T::Snowflake, "SELECT SUM(x) FILTER (WHERE y > 0), COUNT(*) FILTER (WHERE y > 0) FROM t",
+       "SELECT SUM(IFF(y > 0, x, NULL)), COUNT(IFF(y > 0, 1, NULL)) FROM t"},
+      {T::PostgreSQL, T::Snowflake, "SELECT MAX(x) FILTER (WHERE c), MEDIAN(x) FILTER (WHERE c) FROM t",
+       "SELECT MAX(IFF(c, x, NULL)), MEDIAN(IFF(c, x, NULL)) FROM t"},
+      // The aggregates PostgreSQL renames keep their condition too.
+      {T::PostgreSQL, T::Snowflake, "SELECT VARIANCE(x) FILTER (WHERE c), BOOL_AND(b) FILTER (WHERE c) FROM t",
+       "SELECT VAR_SAMP(IFF(c, x, NULL)), BOOLAND_AGG(IFF(c, b, NULL)) FROM t"},
+      {T::PostgreSQL, T::PostgreSQL, "SELECT VARIANCE(x) FILTER (WHERE c) FROM t", "SELECT VAR_SAMP(x) FILTER(WHERE c) FROM t"},
+      {T::PostgreSQL, T::DuckDB, "SELECT SUM(x) FILTER (WHERE y > 0) FROM t", "SELECT SUM(x) FILTER(WHERE y > 0) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(AggregateArms, TypedAggregatesByTarget) {
+  static constexpr Case kCases[] = {
+      // A tuple holding a NULL is not counted, as the source counts it.
+      {T::PostgreSQL, T::Trino, "SELECT COUNT(DISTINCT (a, b)) FROM t",
+       "SELECT COUNT(DISTINCT CASE WHEN a IS NULL THEN NULL WHEN b IS NULL THEN NULL ELSE (a, b) END) FROM t"},
+      {T::PostgreSQL, T::Snowflake, "SELECT COUNT(DISTINCT (a, b)) FROM t", "SELECT COUNT(DISTINCT a, b) FROM t"},
+      {T::PostgreSQL, T::ClickHouse, "SELECT STDDEV(x) FROM t", "SELECT stddevSamp(x) FROM t"},
+      {T::Snowflake, T::Trino, "SELECT APPROX_COUNT_DISTINCT(x) FROM t", "SELECT APPROX_DISTINCT(x) FROM t"},
+      {T::DuckDB, T::Snowflake, "SELECT BIT_XOR(x), BIT_AND(x) FROM t", "SELECT BITXORAGG(x), BITANDAGG(x) FROM t"},
+      // DuckDB's bitwise aggregates take integers: a fractional cast is made one first.
+      {T::DuckDB, T::DuckDB, "SELECT BIT_XOR(CAST(x AS DOUBLE)), BIT_OR(CAST(x AS DECIMAL(10, 2))), BIT_AND(x) FROM t",
+       "SELECT BIT_XOR(CAST(ROUND(CAST(x AS DOUBLE)) AS INT)), BIT_OR(CAST(CAST(x AS DECIMAL(10, 2)) AS INT)), BIT_AND(x) "
+       "FROM t"},
+      {T::Trino, T::Spark, "SELECT ANY_VALUE(x) FROM t", "SELECT ANY_VALUE(x) IGNORE NULLS FROM t"},
+      {T::Spark, T::Databricks, "SELECT ANY_VALUE(x) FROM t", "SELECT ANY_VALUE(x) FROM t"},
+      {T::BigQuery, T::DuckDB, "SELECT ANY_VALUE(x HAVING MAX y), ANY_VALUE(x HAVING MIN y) FROM t",
+       "SELECT ARG_MAX_NULL(x, y), ARG_MIN_NULL(x, y) FROM t"},
+      {T::Spark, T::DuckDB, "SELECT FIRST(x IGNORE NULLS), FIRST(x) FROM t", "SELECT ANY_VALUE(x), FIRST(x) FROM t"},
+      {T::DuckDB, T::Snowflake, "SELECT APPROX_QUANTILE(x, 0.5) FROM t", "SELECT APPROX_PERCENTILE(x, 0.5) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(AggregateArms, StringAggregation) {
+  static constexpr Case kCases[] = {
+      {T::PostgreSQL, T::MySQL, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t",
+       "SELECT GROUP_CONCAT(x ORDER BY y SEPARATOR ',') FROM t"},
+      {T::PostgreSQL, T::TSQL, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t",
+       "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t"},
+      {T::PostgreSQL, T::Spark, "SELECT STRING_AGG(x, ',' ORDER BY y) FILTER (WHERE c) FROM t",
+       "SELECT LISTAGG(x, ',') WITHIN GROUP (ORDER BY y) FILTER(WHERE c) FROM t"},
+      // SQLite reads the ordering inside the aggregate since 3.44; it is kept rather than lost.
+      {T::PostgreSQL, T::SQLite, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t", "SELECT GROUP_CONCAT(x, ',' ORDER BY y) FROM t"},
+      {T::TSQL, T::PostgreSQL, "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y DESC) FROM t",
+       "SELECT STRING_AGG(x, ',' ORDER BY y DESC) FROM t"},
+      {T::TSQL, T::SQLite, "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t",
+       "SELECT GROUP_CONCAT(x, ',' ORDER BY y) FROM t"},
+      {T::TSQL, T::TSQL, "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t",
+       "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT LISTAGG(x, ', ') WITHIN GROUP (ORDER BY y) FROM t",
+       "SELECT STRING_AGG(x, ', ' ORDER BY y) FROM t"},
+      // A one-argument LISTAGG joins with nothing between the values.
+      {T::Snowflake, T::MySQL, "SELECT LISTAGG(x) WITHIN GROUP (ORDER BY y) FROM t",
+       "SELECT GROUP_CONCAT(x ORDER BY y SEPARATOR '') FROM t"},
+      {T::Snowflake, T::BigQuery, "SELECT LISTAGG(x) WITHIN GROUP (ORDER BY y) FROM t",
+       "SELECT LISTAGG(x) WITHIN GROUP (ORDER BY y) FROM t"},
+      // Without a separator the WITHIN GROUP comes back as it was.
+      {T::Snowflake, T::PostgreSQL, "SELECT STRING_AGG(x) WITHIN GROUP (ORDER BY y) FROM t",
+       "SELECT STRING_AGG(x) WITHIN GROUP (ORDER BY y) FROM t"},
+      {T::MySQL, T::Trino, "SELECT GROUP_CONCAT(DISTINCT a, b SEPARATOR '-') FROM t",
+       "SELECT LISTAGG(DISTINCT CONCAT(CAST(a AS VARCHAR), CAST(b AS VARCHAR)), '-') FROM t"},
+      {T::MySQL, T::Presto, "SELECT GROUP_CONCAT(x ORDER BY y DESC) FROM t",
+       "SELECT ARRAY_JOIN(ARRAY_AGG(x ORDER BY y DESC), ',') FROM t"},
+      {T::MySQL, T::TSQL, "SELECT GROUP_CONCAT(a, b) FROM t", "SELECT STRING_AGG(a + b, ',') FROM t"},
+      {T::MySQL, T::DuckDB, "SELECT GROUP_CONCAT(x ORDER BY y DESC) FROM t", "SELECT STRING_AGG(x, ',' ORDER BY y DESC) FROM t"},
+      {T::MySQL, T::Snowflake, "SELECT GROUP_CONCAT(a, b) FROM t", "SELECT LISTAGG(a || b, ',') FROM t"},
+      {T::MySQL, T::MySQL, "SELECT GROUP_CONCAT(x) FROM t", "SELECT GROUP_CONCAT(x) FROM t"},
+      // T-SQL's STRING_AGG has no DISTINCT: it is written, not silently dropped.
+      {T::MySQL, T::TSQL, "SELECT GROUP_CONCAT(DISTINCT x ORDER BY y SEPARATOR ';') FROM t",
+       "SELECT STRING_AGG(DISTINCT x, ';') WITHIN GROUP (ORDER BY y) FROM t"},
+      // MySQL's GROUP_CONCAT from ARRAY_AGG keeps DISTINCT and the ordering.
+      {T::PostgreSQL, T::MySQL, "SELECT ARRAY_AGG(x ORDER BY y DESC), ARRAY_AGG(DISTINCT z) FROM t",
+       "SELECT GROUP_CONCAT(x ORDER BY y DESC), GROUP_CONCAT(DISTINCT z) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(AggregateArms, WithinGroupPercentilesAndArrays) {
+  static constexpr Case kCases[] = {
+      {T::PostgreSQL, T::Trino, "SELECT PERCENTILE_CONT(0.25) WITHIN GROUP (ORDER BY x) FROM t",
+       "SELECT APPROX_PERCENTILE(x, 0.25) FROM t"},
+      {T::PostgreSQL, T::Spark, "SELECT PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY x) FROM t",
+       "SELECT PERCENTILE_APPROX(x, 0.5) FROM t"},
+      {T::PostgreSQL, T::DuckDB, "SELECT PERCENTILE_CONT(0.25) WITHIN GROUP (ORDER BY x) FROM t",
+       "SELECT PERCENTILE_CONT(0.25) WITHIN GROUP (ORDER BY x) FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT ARRAY_AGG(x) WITHIN GROUP (ORDER BY y DESC) FROM t",
+       "SELECT ARRAY_AGG(x ORDER BY y DESC NULLS FIRST) FILTER(WHERE x IS NOT NULL) FROM t"},
+      {T::Snowflake, T::Trino, "SELECT ARRAY_AGG(x) WITHIN GROUP (ORDER BY y DESC) FROM t",
+       "SELECT ARRAY_AGG(x ORDER BY y DESC) FILTER(WHERE x IS NOT NULL) FROM t"},
+      {T::Snowflake, T::Athena, "SELECT ARRAY_AGG(x) WITHIN GROUP (ORDER BY y DESC) FROM t",
+       "SELECT ARRAY_AGG(x) WITHIN GROUP (ORDER BY y DESC) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(AggregateArms, AggregatesKeptByName) {
+  static constexpr Case kCases[] = {
+      {T::Trino, T::SQLite, "SELECT ARBITRARY(x) FROM t", "SELECT MAX(x) FROM t"},
+      {T::Trino, T::ClickHouse, "SELECT ARBITRARY(x) FROM t", "SELECT any(x) FROM t"},
+      {T::Trino, T::Hive, "SELECT ARBITRARY(x) FROM t", "SELECT FIRST(x) FROM t"},
+      {T::BigQuery, T::DuckDB, "SELECT APPROX_QUANTILES(x, 4) FROM t",
+       "SELECT APPROX_QUANTILE(x, [0, 0.25, 0.5, 0.75, 1]) FROM t"},
+      {T::BigQuery, T::DuckDB, "SELECT PERCENTILE_CONT(x, 0.5) OVER () FROM t", "SELECT QUANTILE_CONT(x, 0.5) OVER () FROM t"},
+      {T::Spark, T::DuckDB, "SELECT COLLECT_SET(x), COLLECT_LIST(y), MAX_BY(a, b) FROM t",
+       "SELECT ARRAY_AGG(DISTINCT x), ARRAY_AGG(y) FILTER(WHERE y IS NOT NULL), ARG_MAX(a, b) FROM t"},
+      {T::Spark, T::Snowflake, "SELECT COLLECT_SET(x) FROM t", "SELECT ARRAY_UNIQUE_AGG(x) FROM t"},
+      {T::PostgreSQL, T::Snowflake, "SELECT CORR(a, b) FILTER (WHERE c) FROM t", "SELECT CORR(IFF(c, a, NULL), b) FROM t"},
+      // PostgreSQL sorts NULLs last ascending; the source sorted them first.
+      {T::MySQL, T::PostgreSQL, "SELECT JSON_ARRAYAGG(v ORDER BY k) FROM t", "SELECT JSON_AGG(v ORDER BY k NULLS FIRST) FROM t"},
+      {T::Oracle, T::PostgreSQL, "SELECT JSON_ARRAYAGG(v ORDER BY k DESC NULLS LAST) FROM t",
+       "SELECT JSON_AGG(v ORDER BY k DESC NULLS LAST) FROM t"},
+      {T::MySQL, T::Snowflake, "SELECT JSON_ARRAY(1, 2) FROM t", "SELECT TO_VARIANT(ARRAY_CONSTRUCT(1, 2)) FROM t"},
+      // A NULL ON NULL clause has no Snowflake spelling: the call stays.
+      {T::Oracle, T::Snowflake, "SELECT JSON_ARRAY(1, 2 NULL ON NULL) FROM t", "SELECT JSON_ARRAY(1, 2 NULL ON NULL) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+}  // namespace
+}  // namespace vernatic
