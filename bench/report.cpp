@@ -48,8 +48,9 @@ const vernatic::EngineDialect& generic() {
   return d;
 }
 
+// The tokens as the parser reads them.
 bool tokenize(const std::string& sql) {
-  auto r = vernatic::Tokenizer::tokenize(*generic().tokenizer_config, sql);
+  auto r = vernatic::Tokenizer::tokenize_list(*generic().tokenizer_config, sql);
   return r.has_value();
 }
 
@@ -299,6 +300,24 @@ const Shape kShapes[] = {
        std::string s = "SELECT c0";
        for (std::size_t i = 1; i < n; ++i) s += ", c" + std::to_string(i) + " AS a" + std::to_string(i);
        return s + " FROM t";
+     }},
+    {"in_list", 2000,
+     [](std::size_t n) {
+       std::string s = "SELECT a FROM t WHERE c IN (0";
+       for (std::size_t i = 1; i < n; ++i) s += ", " + std::to_string(i);
+       return s + ")";
+     }},
+    {"call_arguments", 2000,
+     [](std::size_t n) {
+       std::string s = "SELECT COALESCE(c0";
+       for (std::size_t i = 1; i < n; ++i) s += ", c" + std::to_string(i);
+       return s + ") FROM t";
+     }},
+    {"nested_calls", 25,
+     [](std::size_t n) {
+       std::string s = "SELECT ";
+       for (std::size_t i = 0; i < n; ++i) s += "UPPER(";
+       return s + "c" + std::string(n, ')') + " FROM t";
      }},
     {"identifier", 100000, [](std::size_t n) { return "SELECT " + std::string(n, 'c') + " FROM t"; }},
     {"quoted_identifier", 100000,

@@ -57,7 +57,7 @@ std::optional<Literal> string_literal_of(const Token& t) {
 
 namespace parser {
 
-std::string join_token_texts(const std::vector<Token>& tokens, std::size_t start, std::size_t end) {
+std::string join_token_texts(const TokenList& tokens, std::size_t start, std::size_t end) {
   std::string out;
   for (std::size_t i = start; i < end; ++i) {
     const Token& t = tokens[i];
@@ -102,7 +102,7 @@ std::string tokens_to_sql(std::vector<std::pair<std::string, TokenType>> tokens)
   return out;
 }
 
-std::string tokens_to_sql_spaced(const std::vector<Token>& tokens, std::size_t start, std::size_t end) {
+std::string tokens_to_sql_spaced(const TokenList& tokens, std::size_t start, std::size_t end) {
   std::string out;
   for (std::size_t i = start; i < end; ++i) {
     const Token& t = tokens[i];

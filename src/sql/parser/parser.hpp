@@ -63,8 +63,8 @@ class Parser {
                                  std::optional<DialectType> dialect);
 
   // With the dialect's features, or with features of the caller's choosing.
-  Parser(std::vector<Token> tokens, std::string sql, std::optional<DialectType> dialect);
-  Parser(std::vector<Token> tokens, std::string sql, std::optional<DialectType> dialect,
+  Parser(TokenList tokens, std::string sql, std::optional<DialectType> dialect);
+  Parser(TokenList tokens, std::string sql, std::optional<DialectType> dialect,
          const ParserFeatures& features);
 
   // The statement loop over the remaining tokens.
@@ -79,7 +79,7 @@ class Parser {
   std::size_t position() const { return position_; }
   void set_position(std::size_t p) { position_ = p; }
   std::size_t depth() const { return depth_; }
-  const std::vector<Token>& tokens() const { return tokens_; }
+  const TokenList& tokens() const { return tokens_; }
   const std::vector<std::string>& pending_comments() const { return pending_comments_; }
 
   bool at_end() const { return position_ >= tokens_.size(); }
@@ -1521,7 +1521,7 @@ class Parser {
   // ================================================================ end of schema-object DDL
 
  private:
-  std::vector<Token> tokens_;
+  TokenList tokens_;
   std::vector<std::string> pending_comments_;
   std::string sql_;
   std::size_t position_ = 0;
@@ -1559,11 +1559,11 @@ std::string data_type_to_sql(const DataType& type);
 // IF, FOR, LOOP, CASE, WHILE or REPEAT: after END they close a compound statement, not a block.
 bool is_compound_block_keyword(const Token& t);
 // SQL text of tokens [start, end) with the line breaks, indentation and gaps of the source.
-std::string join_token_texts(const std::vector<Token>& tokens, std::size_t start, std::size_t end);
+std::string join_token_texts(const TokenList& tokens, std::size_t start, std::size_t end);
 // SQL text of collected (text, type) pairs, the blanks chosen by the types on either side.
 std::string tokens_to_sql(std::vector<std::pair<std::string, TokenType>> tokens);
 // SQL text of tokens [start, end) in one normal form: single blanks, keywords upper-cased, strings quoted.
-std::string tokens_to_sql_spaced(const std::vector<Token>& tokens, std::size_t start, std::size_t end);
+std::string tokens_to_sql_spaced(const TokenList& tokens, std::size_t start, std::size_t end);
 // a.b.c for a column or a chain of field accesses; empty for anything else.
 std::string dotted_name_text(const Expression& e);
 // (name, string value or empty) of a COPY parameter written name = literal.

@@ -47,10 +47,10 @@ bool eq_word(std::string_view text, std::string_view word) { return eq_bytes(tex
 
 // ------------------------------------------------------------------ entries
 
-Parser::Parser(std::vector<Token> tokens, std::string sql, std::optional<DialectType> dialect)
+Parser::Parser(TokenList tokens, std::string sql, std::optional<DialectType> dialect)
     : Parser(std::move(tokens), std::move(sql), dialect, parser_features(dialect)) {}
 
-Parser::Parser(std::vector<Token> tokens, std::string sql, std::optional<DialectType> dialect,
+Parser::Parser(TokenList tokens, std::string sql, std::optional<DialectType> dialect,
                const ParserFeatures& features)
     : tokens_(std::move(tokens)), sql_(std::move(sql)), dialect_(dialect), features_(features) {}
 
@@ -72,7 +72,7 @@ Result<std::vector<Expression>> Parser::parse_with(std::string_view sql, const T
 
 Result<Parser> Parser::from_sql(std::string_view sql, const TokenizerConfig& config,
                                 std::optional<DialectType> dialect) {
-  QL_TRY(tokens, Tokenizer::tokenize(config, sql));
+  QL_TRY(tokens, Tokenizer::tokenize_list(config, sql));
   return Parser(std::move(tokens), std::string(sql), dialect);
 }
 
@@ -111,7 +111,7 @@ bool Parser::match_seq(std::initializer_list<TokenType> types) {
 namespace {
 
 // The texts of a token run with the spacing of the input between them.
-std::string join_token_texts(const std::vector<Token>& tokens, std::size_t from, std::size_t to,
+std::string join_token_texts(const TokenList& tokens, std::size_t from, std::size_t to,
                              std::string_view sql) {
   std::string out;
   for (std::size_t i = from; i < to; ++i) {

@@ -159,7 +159,7 @@ Result<Expression> Parser::parse_json_subcolumn_cast(Expression operand) {
     if (tokens.empty()) {
       jc.to = DataType(DataType::Custom{text});
     } else {
-      std::vector<Token> saved = std::exchange(tokens_, std::move(tokens));
+      TokenList saved = std::exchange(tokens_, TokenList(std::move(tokens)));
       std::string saved_sql = std::exchange(sql_, text);
       const std::size_t at = std::exchange(position_, 0);
       auto type = parse_data_type();

@@ -166,7 +166,7 @@ GeneratorConfig athena_generator_config_hook(const Expression& statement) {
 }
 
 Result<std::vector<Expression>> parse(const EngineDialect& dialect, std::string_view sql) {
-  auto tokens = Tokenizer::tokenize(*dialect.tokenizer_config, sql);
+  auto tokens = Tokenizer::tokenize_list(*dialect.tokenizer_config, sql);
   if (!tokens) return unexpected(std::move(tokens).error());
   auto statements = pipeline::parse_token_list(std::move(*tokens), sql, dialect.type());
   if (statements && pipeline::print_hooks_active())

@@ -7,7 +7,7 @@
 
 namespace vernatic::pipeline {
 
-Result<std::vector<Expression>> parse_token_list(std::vector<Token> tokens, std::string_view sql,
+Result<std::vector<Expression>> parse_token_list(TokenList tokens, std::string_view sql,
                                                  DialectType dialect) {
   Parser parser(std::move(tokens), std::string(sql), dialect);
   return parser.parse_statements();

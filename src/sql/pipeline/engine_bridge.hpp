@@ -16,7 +16,7 @@
 namespace vernatic::pipeline {
 
 // Parses every statement of `sql` from its tokens with the parser behaviour of `dialect`.
-Result<std::vector<Expression>> parse_token_list(std::vector<Token> tokens, std::string_view sql,
+Result<std::vector<Expression>> parse_token_list(TokenList tokens, std::string_view sql,
                                                  DialectType dialect);
 
 // Writes one statement with a fresh generator around `config`.

@@ -1,6 +1,7 @@
 // Tokens: the flat output of the tokenizer that every parser rule reads.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -133,6 +134,89 @@ struct Token {
   Token(TokenType type, const char* text_, Span span_) : text(text_), span(span_), token_type(type) {}
 
   bool operator==(const Token&) const = default;
+};
+
+// The tokens of one text, in chunks that each stay below the allocator's mmap ceiling: one
+// vector doubling past it is mapped and faulted in afresh on every call, which made long
+// scripts cost more than in proportion to their length. Short texts fill the first chunk alone
+// and cost one vector, as before.
+class TokenList {
+ public:
+  static constexpr std::size_t kChunkShift = 16;
+  static constexpr std::size_t kChunkTokens = std::size_t{1} << kChunkShift;
+
+  TokenList() = default;
+  // Takes the vector over as its first chunk, whatever its length.
+  TokenList(std::vector<Token> tokens) : first_(std::move(tokens)), size_(first_.size()) {}
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Where the second chunk begins (the size while there is one chunk).
+  std::size_t first_chunk_size() const { return first_.size(); }
+  const Token& operator[](std::size_t i) const { return i < first_.size() ? first_[i] : in_rest(i); }
+  Token& operator[](std::size_t i) { return i < first_.size() ? first_[i] : in_rest(i); }
+  const Token& front() const { return (*this)[0]; }
+  const Token& back() const { return rest_.empty() ? first_.back() : rest_.back().back(); }
+  Token& back() { return rest_.empty() ? first_.back() : rest_.back().back(); }
+
+  // Room for n tokens in the first chunk. It may hold more than a later chunk: a text that fits
+  // it costs one vector, which the allocator hands back from call to call without mapping it
+  // anew, as long as it stays below the ceiling.
+  static constexpr std::size_t kFirstChunkMax = std::size_t{1} << 18;
+  void reserve(std::size_t n) { first_.reserve(std::min(n, kFirstChunkMax)); }
+
+  template <typename... A>
+  Token& emplace_back(A&&... a) {
+    if (rest_.empty() && (first_.size() < first_.capacity() || first_.size() < kChunkTokens)) [[likely]] {
+      ++size_;
+      return first_.emplace_back(std::forward<A>(a)...);
+    }
+    if (rest_.empty() || rest_.back().size() == kChunkTokens) new_chunk();
+    ++size_;
+    return rest_.back().emplace_back(std::forward<A>(a)...);
+  }
+
+  // All tokens in one vector; the chunks are moved into it one by one and freed as they go.
+  std::vector<Token> take_vector() && {
+    if (rest_.empty()) return std::move(first_);
+    std::vector<Token> out;
+    out.reserve(size_);
+    for (Token& t : first_) out.push_back(std::move(t));
+    std::vector<Token>().swap(first_);
+    for (auto& chunk : rest_) {
+      for (Token& t : chunk) out.push_back(std::move(t));
+      std::vector<Token>().swap(chunk);
+    }
+    rest_.clear();
+    size_ = 0;
+    return out;
+  }
+
+  friend bool operator==(const TokenList& a, const TokenList& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!(a[i] == b[i])) return false;
+    return true;
+  }
+
+ private:
+  const Token& in_rest(std::size_t i) const {
+    const std::size_t j = i - first_.size();
+    return rest_[j >> kChunkShift][j & (kChunkTokens - 1)];
+  }
+  Token& in_rest(std::size_t i) {
+    const std::size_t j = i - first_.size();
+    return rest_[j >> kChunkShift][j & (kChunkTokens - 1)];
+  }
+  [[gnu::noinline]] void new_chunk() {
+    rest_.emplace_back();
+    rest_.back().reserve(kChunkTokens);
+  }
+
+  std::vector<Token> first_;
+  // Each full but the last, of kChunkTokens tokens.
+  std::vector<std::vector<Token>> rest_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace vernatic

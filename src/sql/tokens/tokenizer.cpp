@@ -210,7 +210,8 @@ constexpr std::array<bool, 128> kOpSecond = [] {
 
 // The scanner over the input's characters: bytes when the input is all ASCII (a character
 // index is then a byte index), decoded code points otherwise.
-template <typename Ch>
+// List is the token container: a TokenList for the parser, a vector for callers that want one.
+template <typename Ch, typename List>
 class Scanner {
  public:
   Scanner(const TokenizerConfig& cfg, std::string_view input, const Ch* chars, std::size_t size,
@@ -237,7 +238,7 @@ class Scanner {
     if (size_ == 0) return true;
     // Analytical SQL runs at about five characters a token; a quarter leaves room to spare.
     // Capped, so that one huge literal does not reserve room for millions of tokens.
-    tokens.reserve(std::min<std::size_t>(size_ / 4 + 16, std::size_t{1} << 18));
+    tokens.reserve(std::min<std::size_t>(size_ / 4 + 16, TokenList::kFirstChunkMax));
     while (current_ < size_) {
       line_break_ = false;
       skip_trivia();
@@ -266,7 +267,7 @@ class Scanner {
     return true;
   }
 
-  std::vector<Token> tokens;
+  List tokens;
   std::optional<Error> error;
 
  private:
@@ -1301,19 +1302,18 @@ class Scanner {
   std::unordered_map<std::string_view, std::vector<std::size_t>> dollar_index_;
 };
 
-template <typename Ch>
-Result<std::vector<Token>> run_scanner(const TokenizerConfig& config, std::string_view sql, const Ch* chars,
-                                       std::size_t size, const std::size_t* offsets) {
-  Scanner<Ch> scanner(config, sql, chars, size, offsets);
+template <typename List, typename Ch>
+Result<List> run_scanner(const TokenizerConfig& config, std::string_view sql, const Ch* chars, std::size_t size,
+                         const std::size_t* offsets) {
+  Scanner<Ch, List> scanner(config, sql, chars, size, offsets);
   if (!scanner.run()) return unexpected(std::move(*scanner.error));
   return std::move(scanner.tokens);
 }
 
-}  // namespace
-
-Result<std::vector<Token>> Tokenizer::tokenize(const TokenizerConfig& config, std::string_view sql) {
+template <typename List>
+Result<List> tokenize_into(const TokenizerConfig& config, std::string_view sql) {
   if (all_ascii(sql))
-    return run_scanner(config, sql, reinterpret_cast<const unsigned char*>(sql.data()), sql.size(), nullptr);
+    return run_scanner<List>(config, sql, reinterpret_cast<const unsigned char*>(sql.data()), sql.size(), nullptr);
   std::vector<char32_t> chars;
   std::vector<std::size_t> offsets;
   chars.reserve(sql.size());
@@ -1323,7 +1323,17 @@ Result<std::vector<Token>> Tokenizer::tokenize(const TokenizerConfig& config, st
     chars.push_back(decode_utf8(sql, i));
   }
   offsets.push_back(sql.size());
-  return run_scanner(config, sql, chars.data(), chars.size(), offsets.data());
+  return run_scanner<List>(config, sql, chars.data(), chars.size(), offsets.data());
+}
+
+}  // namespace
+
+Result<std::vector<Token>> Tokenizer::tokenize(const TokenizerConfig& config, std::string_view sql) {
+  return tokenize_into<std::vector<Token>>(config, sql);
+}
+
+Result<TokenList> Tokenizer::tokenize_list(const TokenizerConfig& config, std::string_view sql) {
+  return tokenize_into<TokenList>(config, sql);
 }
 
 namespace tokens {

@@ -15,6 +15,8 @@ class Tokenizer {
  public:
   // The tokens of sql in source order (no end-of-input token), or the first Tokenize error.
   static Result<std::vector<Token>> tokenize(const TokenizerConfig& config, std::string_view sql);
+  // The same tokens in chunks, which the parser reads without gathering them first.
+  static Result<TokenList> tokenize_list(const TokenizerConfig& config, std::string_view sql);
 };
 
 namespace tokens {

@@ -1,0 +1,107 @@
+// Texts long enough to fill several chunks of the token list: the tokens, their comments and the
+// rules that look back over earlier tokens come out as they do in one vector, and the parser
+// reads across chunk boundaries.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sql/dialects/dialect.hpp"
+#include "sql/parser/parser.hpp"
+#include "sql/tokens/tokenizer.hpp"
+
+namespace vernatic {
+namespace {
+
+constexpr std::size_t kChunk = TokenList::kChunkTokens;
+
+const TokenizerConfig& generic() {
+  static const TokenizerConfig cfg = Dialect::get(DialectType::Generic).tokenizer_config;
+  return cfg;
+}
+
+TEST(TokenListTest, ChunkedAndGatheredTokensAgree) {
+  // Every word has a trailing block comment and the next one a leading line comment, so that
+  // whichever token ends a chunk, both kinds of attachment cross a boundary.
+  const std::size_t n = TokenList::kFirstChunkMax + 2 * kChunk + 100;
+  std::string sql;
+  for (std::size_t i = 0; i < n; ++i) sql += "a/*x*/\n--y\n";
+  auto list = Tokenizer::tokenize_list(generic(), sql);
+  auto vec = Tokenizer::tokenize(generic(), sql);
+  ASSERT_TRUE(list.has_value());
+  ASSERT_TRUE(vec.has_value());
+  ASSERT_EQ(list->size(), n);
+  ASSERT_EQ(vec->size(), n);
+  ASSERT_LT(list->first_chunk_size() + 2 * kChunk, n);
+  const TokenList& t = *list;
+  for (std::size_t i = 0; i < n; ++i) {
+    ASSERT_EQ(t[i], (*vec)[i]) << "token " << i;
+    ASSERT_EQ(t[i].span.line, 2 * i + 1) << "token " << i;
+    ASSERT_EQ(t[i].leading_comments.size(), i == 0 ? 0u : 1u) << "token " << i;
+  }
+  // At the end of input the comment no later token took goes to the last one.
+  EXPECT_EQ(t.back().trailing_comments, (std::vector<std::string>{"/*x*/", "y"}));
+  EXPECT_EQ(&t.back(), &t[n - 1]);
+  EXPECT_EQ(std::move(*list).take_vector(), *vec);
+}
+
+// The raw-data rule looks back from FORMAT's name to an INSERT up to twenty tokens before it;
+// the first chunk ends at each of the statement's tokens in turn.
+TEST(TokenListTest, RawDataRuleLooksBackAcrossABoundary) {
+  const TokenizerConfig& cfg = Dialect::get(DialectType::ClickHouse).tokenizer_config;
+  const std::string statement = "INSERT INTO t FORMAT CSV\n1,2\n3,4\n\nSELECT 1";
+  const std::size_t before = kChunk + 100;
+  for (std::size_t at = 0; at < 8; ++at) {
+    // The first chunk's room follows the text's length, which blanks set without adding tokens.
+    const std::size_t room = before + at;
+    std::string sql;
+    for (std::size_t i = 0; i < before; ++i) sql += "a ";
+    sql.append(4 * (room - 16) - sql.size() - statement.size(), ' ');
+    sql += statement;
+    auto tokens = Tokenizer::tokenize_list(cfg, sql);
+    ASSERT_TRUE(tokens.has_value());
+    ASSERT_EQ(tokens->first_chunk_size(), room) << "the first chunk no longer ends where this test puts it";
+    ASSERT_EQ(tokens->size(), before + 8) << at;
+    EXPECT_EQ((*tokens)[before + 5].token_type, TokenType::Var) << at;
+    EXPECT_EQ((*tokens)[before + 5].text, "1,2\n3,4") << at;
+    EXPECT_EQ((*tokens)[before + 6].token_type, TokenType::Select) << at;
+  }
+}
+
+TEST(TokenListTest, GrowsPastAVectorTakenOver) {
+  std::vector<Token> start(kChunk + 3, Token(TokenType::Var, "x", Span{}));
+  TokenList list(std::move(start));
+  for (std::size_t i = 0; i < kChunk + 2; ++i) list.emplace_back(TokenType::Number, std::to_string(i), Span{i, i, 1, 1});
+  ASSERT_EQ(list.size(), 2 * kChunk + 5);
+  EXPECT_EQ(list[kChunk + 2].text, "x");
+  EXPECT_EQ(list[kChunk + 3].text, "0");
+  EXPECT_EQ(list[2 * kChunk + 3].text, std::to_string(kChunk));
+  EXPECT_EQ(list.back().text, std::to_string(kChunk + 1));
+  const std::vector<Token> all = std::move(list).take_vector();
+  ASSERT_EQ(all.size(), 2 * kChunk + 5);
+  EXPECT_EQ(all[kChunk + 3].text, "0");
+  EXPECT_EQ(all.back().text, std::to_string(kChunk + 1));
+}
+
+TEST(TokenListTest, ParserReadsAcrossChunks) {
+  // Three tokens a statement, past the first chunk and one more.
+  const std::size_t statements = (TokenList::kFirstChunkMax + kChunk) / 3 + 1000;
+  std::string sql;
+  for (std::size_t i = 0; i < statements; ++i) sql += "SELECT " + std::to_string(i) + ";\n";
+  auto tokens = Tokenizer::tokenize_list(generic(), sql);
+  ASSERT_TRUE(tokens.has_value());
+  ASSERT_LT(tokens->first_chunk_size() + kChunk, tokens->size());
+  auto parsed = Parser::parse_with(sql, generic(), DialectType::Generic);
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().to_string();
+  ASSERT_EQ(parsed->size(), statements);
+
+  // An error in the last chunk points at its token.
+  auto failed = Parser::parse_with(sql + "SELECT 1 +;", generic(), DialectType::Generic);
+  ASSERT_FALSE(failed.has_value());
+  const auto* where = failed.error().positional();
+  ASSERT_NE(where, nullptr);
+  EXPECT_EQ(where->line, statements + 1);
+}
+
+}  // namespace
+}  // namespace vernatic
