@@ -129,7 +129,7 @@ GenStatus Generator::generate_constraint_modifiers(const ConstraintModifiers& m)
     sp_kw(*m.using_);
   }
   // The key's index place comes before its characteristics, which may not precede it.
-  if (m.using_index_tablespace) {
+  if (m.using_index_tablespace && facts_->key_index_tablespace) {
     sp_kw("USING INDEX TABLESPACE");
     sp();
     QL_GEN_TRY(generate_identifier(*m.using_index_tablespace));
