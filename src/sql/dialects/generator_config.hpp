@@ -639,6 +639,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, rowid_table_options, false)                                        \
   /* PRIMARY KEY (...) INCLUDE (...): covering columns of a key's index */   \
   X(bool, key_include_columns, true)                                         \
+  /* USING INDEX TABLESPACE name: where a key's index lives */               \
+  X(bool, key_index_tablespace, true)                                        \
   X(bool, temporary_table_using_parquet, false)                              \
   X(bool, create_index_on_table, false)                                      \
   X(bool, alter_table_modifier, true)                                        \

@@ -865,6 +865,10 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::key_include_columns, false,
        {D::MySQL, D::SingleStore, D::TiDB, D::Doris, D::StarRocks, D::SQLite, D::DuckDB, D::Oracle, D::TSQL, D::Fabric,
         D::BigQuery, D::Snowflake}},
+      // USING INDEX TABLESPACE of a table-level key (CREATE TABLE leftovers).
+      {&F::key_index_tablespace, false,
+       {D::MySQL, D::SingleStore, D::TiDB, D::Doris, D::StarRocks, D::SQLite, D::DuckDB, D::TSQL, D::Fabric,
+        D::BigQuery, D::Snowflake}},
       {&F::temporary_table_using_parquet, true, {D::Spark, D::Databricks}},
       {&F::create_index_on_table, true, {D::Hive}},
       {&F::alter_table_modifier, false, {D::DuckDB}},

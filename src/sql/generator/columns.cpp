@@ -672,18 +672,79 @@ void Generator::write_referential_action_word(ReferentialAction a) {
 
 // ---------------------------------------------------------------- nodes of their own
 
+namespace {
+
+template <typename Entry>
+bool has_entry(const ColumnDef& c) {
+  return std::any_of(c.constraints.begin(), c.constraints.end(),
+                     [](const ColumnConstraint& k) { return k.is<Entry>(); });
+}
+
+}  // namespace
+
 GenStatus Generator::visit_ColumnDef(const ColumnDef& c) {
   QL_GEN_TRY(generate_identifier(c.name));
   if (!c.data_type.is<DataType::Unknown>()) {
     sp();
     QL_GEN_TRY(generate_data_type(c.data_type));
   }
-  for (const ColumnConstraint& k : c.constraints)
-    if (const auto* p = k.get_if<ColumnConstraint::Path>()) {
-      sp_kw("PATH");
+  // A column spec keeps its constraints as a list in written order and repeats NOT NULL and
+  // DEFAULT in its flags; a flag without its list entry still stands, ahead of the list.
+  if (c.nullable == false && !has_entry<ColumnConstraint::NotNull>(c)) sp_kw("NOT NULL");
+  if (c.default_ && !has_entry<ColumnConstraint::Default>(c)) {
+    sp_kw("DEFAULT");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*c.default_));
+  }
+  for (const ColumnConstraint& k : c.constraints) {
+    if (k.is<ColumnConstraint::NotNull>()) {
+      sp_kw("NOT NULL");
+    } else if (k.is<ColumnConstraint::Null>()) {
+      sp_kw("NULL");
+    } else if (k.is<ColumnConstraint::PrimaryKey>()) {
+      sp_kw("PRIMARY KEY");
+    } else if (k.is<ColumnConstraint::Unique>()) {
+      sp_kw("UNIQUE");
+    } else if (const auto* d = k.get_if<ColumnConstraint::Default>()) {
+      sp_kw("DEFAULT");
       sp();
-      QL_GEN_TRY(generate_subexpression(p->_0));
+      QL_GEN_TRY(generate_subexpression(d->_0));
+    } else {
+      QL_GEN_TRY(write_constraint_entry(k, false));
     }
+  }
+  if (c.auto_increment) {
+    sp();
+    QL_GEN_TRY(generate_auto_increment(c));
+  }
+  if (c.ephemeral) {
+    sp_kw("EPHEMERAL");
+    if (*c.ephemeral) {
+      sp();
+      QL_GEN_TRY(generate_subexpression(**c.ephemeral));
+    }
+  }
+  if (c.materialized_expr) {
+    sp_kw("MATERIALIZED");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*c.materialized_expr));
+  }
+  if (c.alias_expr) {
+    sp_kw("ALIAS");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*c.alias_expr));
+  }
+  if (c.codec) {
+    sp_kw("CODEC");
+    output += '(';
+    write_text(*c.codec);
+    output += ')';
+  }
+  if (c.ttl_expr) {
+    sp_kw("TTL");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*c.ttl_expr));
+  }
   return {};
 }
 

@@ -330,6 +330,12 @@ bool is_rowid_table_option(const Expression& p) {
   return v && (v->this_ == "WITHOUT ROWID" || v->this_ == "STRICT");
 }
 
+// NO PRIMARY INDEX: a choice of the targets that distribute rows by a primary index.
+bool is_no_primary_index_option(const Expression& p) {
+  const Var* v = p.get_if<Kind::Var>();
+  return v && v->this_ == "NO PRIMARY INDEX";
+}
+
 }  // namespace
 
 GenStatus Generator::generate_create_table_tail(const CreateTable& t) {
@@ -422,7 +428,7 @@ GenStatus Generator::generate_create_table_tail(const CreateTable& t) {
     if (rowid_option && !facts_->rowid_table_options) continue;
     // Primary and secondary index items of the table's options: where the target has no such
     // items, its own key constraints stand for them.
-    if (p.is(Kind::Index) && !facts_->teradata_table_options) continue;
+    if ((p.is(Kind::Index) || is_no_primary_index_option(p)) && !facts_->teradata_table_options) continue;
     if (rowid_option && after_rowid_option) output += ',';
     after_rowid_option = rowid_option;
     output += s;

@@ -128,6 +128,12 @@ GenStatus Generator::generate_constraint_modifiers(const ConstraintModifiers& m)
     sp_kw("USING");
     sp_kw(*m.using_);
   }
+  // The key's index place comes before its characteristics, which may not precede it.
+  if (m.using_index_tablespace && facts_->key_index_tablespace) {
+    sp_kw("USING INDEX TABLESPACE");
+    sp();
+    QL_GEN_TRY(generate_identifier(*m.using_index_tablespace));
+  }
   write_shared_constraint_modifiers(m);
   write_with_text_options(m.with_options);
   if (m.on_filegroup) {
@@ -173,6 +179,20 @@ GenStatus Generator::generate_table_constraint(const TableConstraint& c) {
     return {};
   };
 
+  // A key's index parameters (WITH, USING INDEX TABLESPACE) stand before its characteristics.
+  auto key_modifiers = [this](const ConstraintModifiers& m) -> GenStatus {
+    if (m.with_options.empty()) return generate_constraint_modifiers(m);
+    ConstraintModifiers rest = m;
+    if (rest.using_) {
+      sp_kw("USING");
+      sp_kw(*rest.using_);
+      rest.using_.reset();
+    }
+    write_with_text_options(rest.with_options);
+    rest.with_options.clear();
+    return generate_constraint_modifiers(rest);
+  };
+
   if (const auto* pk = c.get_if<TableConstraint::PrimaryKey>()) {
     const KeyName n{pk->name, pk->has_constraint_keyword};
     QL_GEN_TRY(key_head("PRIMARY KEY", n, pk->modifiers));
@@ -182,7 +202,7 @@ GenStatus Generator::generate_table_constraint(const TableConstraint& c) {
       sp_kw("INCLUDE");
       QL_GEN_TRY(write_identifier_list(pk->include_columns));
     }
-    return generate_constraint_modifiers(pk->modifiers);
+    return key_modifiers(pk->modifiers);
   }
   if (const auto* u = c.get_if<TableConstraint::Unique>()) {
     const KeyName n{u->name, u->has_constraint_keyword};
@@ -199,7 +219,7 @@ GenStatus Generator::generate_table_constraint(const TableConstraint& c) {
         QL_GEN_TRY(generate_identifier(id));
       }
     }
-    return generate_constraint_modifiers(u->modifiers);
+    return key_modifiers(u->modifiers);
   }
   if (const auto* fk = c.get_if<TableConstraint::ForeignKey>()) {
     QL_GEN_TRY(write_constraint_name_prefix(fk->name));

@@ -488,6 +488,14 @@ bool Parser::parse_constraint_modifier(ConstraintModifiers& m) {
       return true;
     }
     case TokenType::Using:
+      // USING INDEX TABLESPACE name places a key's index; without a name after it the words are
+      // left for the caller to reject.
+      if (check_next(TokenType::Index) && check_word_at(2, "TABLESPACE") && check_in_at(3, parser::kNameTokens)) {
+        skip(3);
+        const Token t = advance();
+        m.using_index_tablespace = ident(t.text, t.token_type == TokenType::QuotedIdentifier);
+        return true;
+      }
       skip();
       if (check_name_word("BTREE") || check_name_word("HASH")) m.using_ = upper(take_text());
       return true;

@@ -475,6 +475,8 @@ class Parser {
   Result<Expression> parse_parenthesised_query();
   Result<Expression> parse_tuple_rest(Expression first, bool nested);
   Result<Expression> parse_single_parameter_lambda(Expression parameter);
+  // -- typed lambda parameter lists, (x INT, y STRING) -> body (primaries.cpp)
+  Result<std::optional<Expression>> try_parse_typed_lambda();
   Result<Expression> parse_set_operation_modifiers(Expression set, bool always_wrap);
   bool check_as_type() const;
   Result<Expression> parse_bitwise_call_chain(Identifier first);

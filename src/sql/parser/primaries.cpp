@@ -419,6 +419,8 @@ Result<Expression> Parser::parse_paren_operand(std::vector<std::string> paren_co
   }
   if (check(TokenType::Values)) return unbuilt<Msg::values>();
   if (features_.arrow_is_lambda && check_lambda_parameter_list()) return parse_lambda_parameter_list();
+  QL_TRY(typed, try_parse_typed_lambda());
+  if (typed) return std::move(*typed);
   if (check_in(parser::kQueryStarts) || check_parenthesised_statement()) return parse_parenthesised_query();
   const bool nested = check(TokenType::LParen);
   QL_TRY(first, parse_expression());
@@ -487,6 +489,39 @@ bool Parser::check_lambda_parameter_list() const {
     i += 2;
   }
   return false;
+}
+
+// (x INT, y STRING) -> body, after "(": a parameter list in which some parameter has a type. Any
+// other form gives nothing and leaves the position where it was.
+Result<std::optional<Expression>> Parser::try_parse_typed_lambda() {
+  if (!check_in(parser::kNameTokens)) return std::nullopt;
+  Backtrack mark(*this);
+  std::vector<Identifier> parameters;
+  std::vector<std::optional<DataType>> types;
+  bool typed = false;
+  do {
+    if (!check_in(parser::kNameTokens) && !is_non_reserved_keyword()) return std::nullopt;
+    const Token name = advance();
+    parameters.push_back(ident(name.text, name.token_type == TokenType::QuotedIdentifier));
+    std::optional<DataType> type;
+    if (!check(TokenType::Comma) && !check(TokenType::RParen)) {
+      if (at_end() || !is_data_type_word()) return std::nullopt;
+      Result<DataType> read = parse_data_type();
+      if (!read) {
+        if (parser::survives_trial(read.error())) return unexpected(std::move(read).error());
+        return std::nullopt;
+      }
+      type = std::move(*read);
+      typed = true;
+    }
+    types.push_back(std::move(type));
+  } while (match(TokenType::Comma));
+  if (!typed || !check(TokenType::RParen) || !check_at(1, TokenType::Arrow)) return std::nullopt;
+  skip(2);
+  mark.commit();
+  QL_TRY(lambda, lambda_body(std::move(parameters)));
+  lambda.get<Kind::Lambda>().parameter_types = std::move(types);
+  return std::optional<Expression>(std::move(lambda));
 }
 
 Result<Expression> Parser::parse_lambda_parameter_list() {

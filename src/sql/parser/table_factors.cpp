@@ -312,11 +312,11 @@ Result<Expression> Parser::make_unnest(std::vector<Expression> args) {
   return Expression::make<Kind::Unnest>(std::move(u));
 }
 
-// The arguments of a table function up to, not including, the closing parenthesis: each a full
-// expression, as the call-argument rule will read them once calls are built.
+// The arguments of a table function up to, not including, the closing parenthesis, read as call
+// arguments: FLATTEN(input => x, outer => TRUE) and TABLE t arguments name their parts.
 Result<std::vector<Expression>> Parser::parse_table_function_arguments() {
   if (check(TokenType::RParen)) return std::vector<Expression>{};
-  return parse_expression_list();
+  return parse_call_argument_list();
 }
 
 // ------------------------------------------------------------------ ROWS FROM and UNPIVOT sources

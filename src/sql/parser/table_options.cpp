@@ -97,9 +97,9 @@ void Parser::parse_rowid_table_options(std::vector<Expression>& properties) {
 
 // ------------------------------------------------------------------ index options
 
-// PRIMARY [AMP] INDEX (cols), UNIQUE [PRIMARY] INDEX (cols), INDEX (cols) and PARTITION BY expr
-// after the column list, optionally comma-separated. True when it stopped at a PARTITION that no
-// BY follows.
+// PRIMARY [AMP] INDEX (cols), UNIQUE [PRIMARY] INDEX (cols), INDEX (cols), NO PRIMARY INDEX and
+// PARTITION BY expr after the column list, optionally comma-separated. True when it stopped at a
+// PARTITION that no BY follows.
 Result<bool> Parser::parse_index_options(std::vector<Expression>& properties) {
   auto columns = [this](Index& index) -> Result<void> {
     if (!match(TokenType::LParen)) return {};
@@ -127,6 +127,11 @@ Result<bool> Parser::parse_index_options(std::vector<Expression>& properties) {
       QL_TRY_VOID(columns(index));
     } else if (match(TokenType::Index)) {
       QL_TRY_VOID(columns(index));
+    } else if (check_seq({TokenType::No, TokenType::PrimaryKey, TokenType::Index})) {
+      // A table without a primary index has nothing to name; the words stand as one property.
+      skip(3);
+      properties.push_back(ddl::var("NO PRIMARY INDEX"));
+      continue;
     } else if (check_seq({TokenType::Partition, TokenType::By}) || check(TokenType::PartitionBy)) {
       skip(check(TokenType::PartitionBy) ? 1 : 2);
       PartitionedByProperty p;

@@ -82,7 +82,7 @@ TEST(Records, DeclarationOrderOfLargeRecords) {
   cases.push_back({"Delete", debug_string(Delete{}), 18, {"table", "hint", "on_cluster", "alias"}});
   cases.push_back({"CreateFunction", debug_string(CreateFunction{}), 28, {"name", "parameters", "return_type", "body"}});
   cases.push_back({"CreateSequence", debug_string(CreateSequence{}), 19, {"name", "if_not_exists", "temporary"}});
-  cases.push_back({"ConstraintModifiers", debug_string(ConstraintModifiers{}), 16, {"enforced", "deferrable"}});
+  cases.push_back({"ConstraintModifiers", debug_string(ConstraintModifiers{}), 17, {"enforced", "deferrable"}});
   for (const auto& c : cases) {
     auto fields = top_fields(c.text);
     EXPECT_EQ(fields.size(), c.count) << c.name << ": " << c.text;

@@ -513,8 +513,16 @@ TEST(ColumnNodes, ShortDefinitionPositionAndConstraintNodes) {
   short_def.constraints.push_back(ColumnConstraint(ColumnConstraint::Path{str("$.a")}));
   short_def.constraints.push_back(ColumnConstraint(ColumnConstraint::Check{col("x")}));
   short_def.constraints.push_back(ColumnConstraint(ColumnConstraint::Path{str("$.b")}));
-  EXPECT_EQ(gen(node<Kind::ColumnDef>(std::move(short_def))), "c VARCHAR(100) PATH '$.a' PATH '$.b'");
+  EXPECT_EQ(gen(node<Kind::ColumnDef>(std::move(short_def))), "c VARCHAR(100) NOT NULL DEFAULT 1 PATH '$.a' CHECK (x) PATH '$.b'");
   EXPECT_EQ(gen(node<Kind::ColumnDef>(column("c", DataType(DataType::Unknown{})))), "c");
+  // As the column spec reader records them: flags and list entries together, written once, in list order.
+  ColumnDef spec = column("y", int_type());
+  spec.nullable = false;
+  spec.default_ = num("0");
+  spec.constraints.push_back(ColumnConstraint(ColumnConstraint::Default{num("0")}));
+  spec.constraints.push_back(ColumnConstraint(ColumnConstraint::NotNull{}));
+  spec.constraints.push_back(ColumnConstraint(ColumnConstraint::Unique{}));
+  EXPECT_EQ(gen(node<Kind::ColumnDef>(std::move(spec))), "y INT DEFAULT 0 NOT NULL UNIQUE");
 
   EXPECT_EQ(gen(node<Kind::ColumnPosition>(ColumnPosition(ColumnPosition::First{}))), "FIRST");
   EXPECT_EQ(gen_with(node<Kind::ColumnPosition>(ColumnPosition(ColumnPosition::After{ident("b", true)})),

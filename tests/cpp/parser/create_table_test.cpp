@@ -255,7 +255,11 @@ TEST(CreateTableOptions, IndexOptions) {
       {D::Teradata, "CREATE TABLE t (a INT) ON COMMIT KEEP ROWS",
        "error: Parse error at line 1, column 38: Expected PRESERVE ROWS or DELETE ROWS after ON COMMIT"},
       {D::Teradata, "CREATE TABLE t (a INT), NO PRIMARY INDEX",
-       "error: Parse error at line 1, column 27: Invalid expression / Unexpected token"},
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], properties: [Var(Var { this: "NO PRIMARY INDEX" })] }))~"},
+      {D::Teradata, "CREATE MULTISET TABLE t (a INT, d DATE) NO PRIMARY INDEX, INDEX (a) PARTITION BY d",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }, ColumnDef { name: d, data_type: Date }], table_modifier: Some("MULTISET"), properties: [Var(Var { this: "NO PRIMARY INDEX" }), Index(Index { params: [Identifier(a)] }), PartitionedByProperty(PartitionedByProperty { this: Column(Column { name: d }) })] }))~"},
+      {D::Teradata, "CREATE TABLE t (a INT) NO PRIMARY",
+       "error: Parse error at line 1, column 26: Invalid expression / Unexpected token"},
   });
 }
 
@@ -284,6 +288,10 @@ TEST(CreateTableConstraints, PrimaryKeyIndexParameters) {
        R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }, ColumnDef { name: b, data_type: Int { } }], constraints: [PrimaryKey { columns: [a], include_columns: [b], modifiers: ConstraintModifiers { with_options: [("fillfactor", "70")] } }] }))~"},
       {D::ClickHouse, "CREATE TABLE t (a UInt8, b UInt8) ENGINE = MergeTree PRIMARY KEY (a) INCLUDE (a, b) WITH (x = 1) USING INDEX TABLESPACE ts NOT ENFORCED",
        R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Custom { name: "UINT8" } }, ColumnDef { name: b, data_type: Custom { name: "UINT8" } }], properties: [EngineProperty(EngineProperty { this: Identifier(MergeTree) }), PrimaryKey(PrimaryKey { expressions: [Column(Column { name: a })], options: [Var(Var { this: "NOT ENFORCED" })], include: Some(IndexParameters(IndexParameters { include: Some(Tuple(Tuple { expressions: [Identifier(a), Identifier(b)] })), with_storage: Some(Eq(BinaryOp { left: Column(Column { name: x }), right: Literal(Number("1")) })), tablespace: Some(Identifier(ts)) })) })] }))~"},
+      {D::PostgreSQL, "CREATE TABLE t (a INT, b INT, PRIMARY KEY (a) USING INDEX TABLESPACE pg_default, CONSTRAINT u UNIQUE (b) USING INDEX TABLESPACE \"Fast\" DEFERRABLE)",
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }, ColumnDef { name: b, data_type: Int { } }], constraints: [PrimaryKey { columns: [a], modifiers: ConstraintModifiers { using_index_tablespace: Some(pg_default) } }, Unique { name: Some(u), columns: [b], columns_parenthesized: true, modifiers: ConstraintModifiers { deferrable: Some(true), using_index_tablespace: Some(Identifier { name: "Fast", quoted: true }) }, has_constraint_keyword: true }] }))~"},
+      {D::PostgreSQL, "CREATE TABLE t (a INT, PRIMARY KEY (a) USING INDEX TABLESPACE)",
+       "error: Parse error at line 1, column 51: Expected RParen, got Index ('INDEX') near [a) USING INDEX TABLESPACE)]"},
       {D::ClickHouse, "CREATE TABLE t (a UInt8) ENGINE = MergeTree PRIMARY KEY (a) INCLUDE a",
        "error: Parse error at line 1, column 70: Expected LParen, got Var ('a') near [a) INCLUDE a]"},
   });
