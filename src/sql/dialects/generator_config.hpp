@@ -690,7 +690,9 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, cte_materialized_hint, true)                                       \
   /* ROLLUP of a whole GROUP BY list: as the list WITH ROLLUP (the only */   \
   /* form read), as ROLLUP(list) (WITH ROLLUP not read), or as written */    \
-  X(RollupForm, rollup_form, RollupForm::AsWritten)
+  X(RollupForm, rollup_form, RollupForm::AsWritten)                         \
+  /* a set operation's operands are plain queries, never in parentheses */  \
+  X(bool, set_operands_bare, false)
 
 // The generator's dialect facts of one dialect. One read-only value per dialect, built once.
 struct GeneratorDialectFacts {

@@ -916,6 +916,7 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       // expression and query writers
       {&F::subquery_column_list_unaliased, true, {D::ClickHouse}},
       {&F::cte_materialized_hint, false, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}},
+      {&F::set_operands_bare, true, {D::SQLite}},
   };
   return rows;
 }

@@ -81,6 +81,8 @@ class Generator {
   bool is_reserved_word(std::string_view name) const;
   // Whether a bare name written now, first in a statement, would read as a statement keyword.
   bool leads_statement_as_keyword(std::string_view name) const;
+  // One operand of a set operation, without parentheses where the target reads none.
+  GenStatus generate_set_operand(const Expression& e);
 
   // Raises the indent level for its lifetime, also when a writer leaves early with an error.
   class IndentScope {
