@@ -77,8 +77,12 @@ enum class FunctionNameCase : std::uint8_t { Upper = 0, Lower = 1, AsWritten = 2
 
 // ---------------------------------------------------------------- dialect facts
 
-// How the characters of a quoted string are escaped.
-enum class StringEscapes : std::uint8_t { Doubling, Redshift, MySQL, Hive, Snowflake, BigQuery, ClickHouse, Drill };
+// How the characters of a quoted string are escaped. A dialect whose reader keeps a backslash as
+// written (Drill among them) doubles quotes only.
+enum class StringEscapes : std::uint8_t { Doubling, Redshift, MySQL, Hive, Snowflake, BigQuery, ClickHouse };
+
+// How a ROLLUP over a whole GROUP BY list is written.
+enum class RollupForm : std::uint8_t { AsWritten, WithModifier, Call };
 
 // How a typed literal is written: DATE '...', CAST('...' AS type), or a conversion function.
 enum class LiteralForm : std::uint8_t { Keyword, Cast, Function };
@@ -680,7 +684,17 @@ enum class FileFormatForm : std::uint8_t {
   /* ALTER TABLE ... MODIFY COLUMN is a form of the target */                \
   X(bool, modify_column_keyword, true)                                       \
   /* DROP INDEX names the table with ON; else the index takes its schema */  \
-  X(bool, drop_index_on_table, true)
+  X(bool, drop_index_on_table, true)                                         \
+  /* expression and query writers: (query) (a, b) names the columns of a */  \
+  /* subquery that has no alias */                                           \
+  X(bool, subquery_column_list_unaliased, false)                            \
+  /* WITH c AS MATERIALIZED (...): the hint is read; else it is left out */  \
+  X(bool, cte_materialized_hint, true)                                       \
+  /* ROLLUP of a whole GROUP BY list: as the list WITH ROLLUP (the only */   \
+  /* form read), as ROLLUP(list) (WITH ROLLUP not read), or as written */    \
+  X(RollupForm, rollup_form, RollupForm::AsWritten)                         \
+  /* a set operation's operands are plain queries, never in parentheses */  \
+  X(bool, set_operands_bare, false)
 
 // The generator's dialect facts of one dialect. One read-only value per dialect, built once.
 struct GeneratorDialectFacts {

@@ -314,6 +314,18 @@ const FactRows<RecordedAutoIncrement>& recorded_auto_increment_rows() {
   return rows;
 }
 
+// expression and query writers
+const FactRows<RollupForm>& rollup_form_rows() {
+  static const FactRows<RollupForm> rows = {
+      {&F::rollup_form, RollupForm::WithModifier, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}},
+      {&F::rollup_form,
+       RollupForm::Call,
+       {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave, D::CockroachDB, D::DuckDB, D::Oracle, D::Snowflake,
+        D::BigQuery, D::Trino, D::Presto, D::Athena}},
+  };
+  return rows;
+}
+
 const FactRows<ComputedColumnForm>& computed_column_rows() {
   static const FactRows<ComputedColumnForm> rows = {
       {&F::computed_column_form, ComputedColumnForm::GeneratedAlways, {D::Hive, D::Spark, D::Databricks}},
@@ -330,7 +342,6 @@ const FactRows<StringEscapes>& escape_rows() {
       {&F::string_escapes, StringEscapes::Snowflake, {D::Snowflake}},
       {&F::string_escapes, StringEscapes::BigQuery, {D::BigQuery}},
       {&F::string_escapes, StringEscapes::ClickHouse, {D::ClickHouse}},
-      {&F::string_escapes, StringEscapes::Drill, {D::Drill}},
   };
   return rows;
 }
@@ -906,6 +917,10 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
         D::Presto, D::Athena, D::BigQuery, D::TSQL, D::Fabric}},
       {&F::drop_index_on_table, false,
        {D::PostgreSQL, D::DuckDB, D::SQLite, D::Redshift, D::Materialize, D::RisingWave, D::Oracle}},
+      // expression and query writers
+      {&F::subquery_column_list_unaliased, true, {D::ClickHouse}},
+      {&F::cte_materialized_hint, false, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}},
+      {&F::set_operands_bare, true, {D::SQLite}},
   };
   return rows;
 }
@@ -1000,6 +1015,7 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, declare_form_rows(), d);
   apply_rows(f, ddl_fact_bool_rows(), d);
   apply_rows(f, ddl_fact_text_rows(), d);
+  apply_rows(f, rollup_form_rows(), d);
   apply_rows(f, column_bool_rows(), d);
   apply_rows(f, auto_increment_rows(), d);
   apply_rows(f, serial_column_rows(), d);
@@ -1039,8 +1055,8 @@ std::string show(UnsupportedLevel v) {
   return std::to_string(static_cast<int>(v));
 }
 std::string show(StringEscapes v) {
-  return show_enum(v, std::array<std::string_view, 8>{"Doubling", "Redshift", "MySQL", "Hive", "Snowflake", "BigQuery",
-                                                      "ClickHouse", "Drill"});
+  return show_enum(v, std::array<std::string_view, 7>{"Doubling", "Redshift", "MySQL", "Hive", "Snowflake", "BigQuery",
+                                                      "ClickHouse"});
 }
 std::string show(LiteralForm v) { return show_enum(v, std::array<std::string_view, 3>{"Keyword", "Cast", "Function"}); }
 std::string show(NullOrdering v) {
@@ -1169,6 +1185,9 @@ std::string show(RecordedAutoIncrement v) {
 }
 std::string show(FileFormatForm v) {
   return show_enum(v, std::array<std::string_view, 3>{"FileFormatEquals", "StoredAs", "Using"});
+}
+std::string show(RollupForm v) {
+  return show_enum(v, std::array<std::string_view, 3>{"AsWritten", "WithModifier", "Call"});
 }
 std::string show(ComputedColumnForm v) {
   return show_enum(v, std::array<std::string_view, 3>{"As", "GeneratedAlways", "AsYearCast"});

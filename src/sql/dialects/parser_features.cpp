@@ -210,6 +210,8 @@ const std::vector<Row>& rows() {
       // routines
       {&F::typed_bare_return_names, true, {D::MySQL}},
       {&F::bare_procedure_blocks, true, {D::MySQL}},
+      // expression and query writers' reader side
+      {&F::timestamp_is_instant, true, {D::BigQuery}},
   };
   return r;
 }

@@ -44,7 +44,11 @@ Result<std::string> Generator::generate(const Expression& e) {
   output.clear();
   unsupported_messages_.clear();
   if (output.capacity() < 256) output.reserve(256);
-  if (auto st = generate_subexpression(e); !st) return unexpected(std::move(st).error());
+  // A lone name is a fragment the caller asked for, not a statement.
+  statement_run_ = !e.is(Kind::Column) && !e.is(Kind::Identifier);
+  auto st = generate_subexpression(e);
+  statement_run_ = false;
+  if (!st) return unexpected(std::move(st).error());
   if (config_->unsupported_level == UnsupportedLevel::FailAtEnd && !unsupported_messages_.empty()) {
     const std::size_t n = config_->max_unsupported == 0 ? 1 : config_->max_unsupported;
     const std::size_t m = unsupported_messages_.size();

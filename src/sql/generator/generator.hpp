@@ -79,6 +79,10 @@ class Generator {
   // The facts of the target dialect.
   const GeneratorDialectFacts& facts() const { return *facts_; }
   bool is_reserved_word(std::string_view name) const;
+  // Whether a bare name written now, first in a statement, would read as a statement keyword.
+  bool leads_statement_as_keyword(std::string_view name) const;
+  // One operand of a set operation, without parentheses where the target reads none.
+  GenStatus generate_set_operand(const Expression& e);
 
   // Raises the indent level for its lifetime, also when a writer leaves early with an error.
   class IndentScope {
@@ -553,6 +557,9 @@ class Generator {
   // The comments written so far, in order.
   std::vector<std::string> written_comments_;
   std::vector<std::string> unsupported_messages_;
+  // Set while a run writes a whole statement: a bare name first in its text is read as the
+  // statement's keyword when it spells one.
+  bool statement_run_ = false;
 
   // ---- frame: the indent depth of the node being written, changed only through IndentScope
   // (the dispatcher's own Paren form still steps it by hand around one child).

@@ -16,6 +16,16 @@ bool Generator::is_reserved_word(std::string_view name) const {
 
 namespace {
 
+// Words that open a statement in some dialect's reader. A name spelt so is read as the keyword
+// when it comes first (a leading unary plus is not kept), so it is quoted there.
+constexpr std::string_view kStatementWords[] = {
+    "alter",   "analyze", "attach",  "begin",    "cache",   "call",     "commit", "copy",    "create",
+    "declare", "delete",  "desc",    "describe", "detach",  "drop",     "end",    "exec",    "execute",
+    "explain", "export",  "from",    "grant",    "insert",  "install",  "kill",   "load",    "merge",
+    "optimize", "pivot",  "pragma",  "prepare",  "put",     "rename",   "replace", "revoke", "rollback",
+    "select",  "set",     "show",    "start",    "summarize", "system", "table",  "truncate", "uncache",
+    "undrop",  "unpivot", "update",  "use",      "vacuum",  "values",   "with"};
+
 // Splits a name to be quoted into the part inside the quotes and a suffix kept outside: a
 // trailing "(digits)" with an optional direction, or a trailing direction word.
 std::size_t quoted_body_length(std::string_view n) {
@@ -81,11 +91,21 @@ void Generator::write_quoted_identifier(std::string_view name) {
   append_quoted(config_->identifier_quote_start, close, name);
 }
 
+bool Generator::leads_statement_as_keyword(std::string_view name) const {
+  if (!statement_run_ || !output.empty() || name.size() > 16) return false;
+  char buf[16];
+  for (std::size_t i = 0; i < name.size(); ++i) buf[i] = generator::ascii_lower(name[i]);
+  const std::string_view lower(buf, name.size());
+  for (std::string_view w : kStatementWords)
+    if (w == lower) return true;
+  return false;
+}
+
 GenStatus Generator::generate_identifier(const Identifier& id) {
   const std::string_view n = id.name;
   bool quote = id.quoted;
   if (!quote && !n.empty()) {
-    quote = is_reserved_word(n) ||
+    quote = is_reserved_word(n) || leads_statement_as_keyword(n) ||
             (generator::is_digit(static_cast<unsigned char>(n[0])) &&
              !config_->identifiers_can_start_with_digit && config_->dialect.has_value()) ||
             config_->always_quote_identifiers ||

@@ -157,7 +157,10 @@ GenStatus Generator::visit_Lateral(const Lateral& l) {
   kw("LATERAL");
   sp();
   QL_GEN_TRY(generate_subexpression(l.this_));
-  if (l.ordinality) sp_kw("WITH ORDINALITY");
+  // An UNNEST that carries the marker writes it in the target's form (WITH OFFSET or WITH
+  // ORDINALITY) itself; a second one would not read back.
+  const UnnestFunc* unnest = l.this_.get_if<Kind::Unnest>();
+  if (l.ordinality && !(unnest && unnest->with_ordinality)) sp_kw("WITH ORDINALITY");
   if (l.alias) {
     sp_kw("AS");
     sp();

@@ -24,7 +24,9 @@ GenStatus Generator::visit_Pivot(const Pivot& p) {
     QL_GEN_TRY(generate_subexpression(p.this_));
     return alias();
   }
-  if (!p.using_.empty() || p.into || (p.fields.empty() && !p.expressions.empty() && source)) {
+  // A source with no FOR part is the statement form even without an ON list: the operator
+  // form would leave an empty PIVOT() that no reader takes.
+  if (!p.using_.empty() || p.into || (p.fields.empty() && source && !p.default_on_null)) {
     kw(op);
     sp();
     QL_GEN_TRY(generate_subexpression(p.this_));
@@ -56,11 +58,14 @@ GenStatus Generator::visit_Pivot(const Pivot& p) {
   kw(op);
   QL_GEN_TRY(parens([&]() -> GenStatus {
     QL_GEN_TRY(expressions(p.expressions));
-    if (!p.fields.empty()) {
-      if (!p.expressions.empty()) sp();
+    // Every FOR part keeps its keyword: the reader takes a part only after FOR.
+    bool first = p.expressions.empty();
+    for (const Expression& field : p.fields) {
+      if (!first) sp();
+      first = false;
       kw("FOR");
       sp();
-      QL_GEN_TRY(expressions(p.fields, " "));
+      QL_GEN_TRY(generate_subexpression(field));
     }
     if (p.default_on_null) {
       sp_kw("DEFAULT ON NULL");
@@ -77,8 +82,13 @@ GenStatus Generator::visit_Pivot(const Pivot& p) {
 }
 
 GenStatus Generator::visit_Unpivot(const Unpivot& u) {
-  QL_GEN_TRY(generate_subexpression(u.this_));
-  sp_kw("UNPIVOT");
+  // As for PIVOT, a NULL node stands for the table the operator follows.
+  if (u.this_.is(Kind::Null)) {
+    kw("UNPIVOT");
+  } else {
+    QL_GEN_TRY(generate_subexpression(u.this_));
+    sp_kw("UNPIVOT");
+  }
   if (u.include_nulls) sp_kw(*u.include_nulls ? "INCLUDE NULLS" : "EXCLUDE NULLS");
   output += " (";
   if (u.value_column_parenthesized) output += '(';

@@ -492,14 +492,15 @@ GenStatus Generator::generate_subquery(const Subquery& s) {
     QL_GEN_TRY(parens(body));
   }
   if (!s.modifiers_inside) {
-    QL_GEN_TRY(generate_subquery_modifiers(s));
+    // The distribution clauses come first: after the row limits they do not read back.
     if (s.distribute_by) {
       sp_kw("DISTRIBUTE BY");
       sp();
       QL_GEN_TRY(expressions(s.distribute_by->expressions));
     }
-    if (s.sort_by) QL_GEN_TRY(write_ordered_items(" SORT BY ", s.sort_by->expressions));
     if (s.cluster_by) QL_GEN_TRY(write_ordered_items(" CLUSTER BY ", s.cluster_by->expressions));
+    if (s.sort_by) QL_GEN_TRY(write_ordered_items(" SORT BY ", s.sort_by->expressions));
+    QL_GEN_TRY(generate_subquery_modifiers(s));
   }
   if (s.alias) {
     sp();
@@ -512,6 +513,13 @@ GenStatus Generator::generate_subquery(const Subquery& s) {
       QL_GEN_TRY(parens([&] {
         return list(s.column_aliases, ", ", [this](const Identifier& n) { return generate_identifier(n); });
       }));
+  } else if (!s.column_aliases.empty()) {
+    if (!facts_->subquery_column_list_unaliased)
+      return unsupported("column names of a subquery without an alias are not supported");
+    sp();
+    QL_GEN_TRY(parens([&] {
+      return list(s.column_aliases, ", ", [this](const Identifier& n) { return generate_identifier(n); });
+    }));
   }
   write_comments(s.trailing_comments);
   return {};

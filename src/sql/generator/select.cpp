@@ -542,6 +542,37 @@ GenStatus Generator::generate_group_by_clause(const GroupBy& g) {
       }
       if (function_rank(e) == rank) items.push_back(&e);
     }
+  // A ROLLUP over the whole list has two spellings; a target that reads only one gets that one.
+  const RollupForm rollup_form = facts_->rollup_form;
+  if (rollup_form == RollupForm::WithModifier && !with_cube && !with_rollup && items.size() == 1) {
+    const std::vector<Expression>* rolled = nullptr;
+    if (const Rollup* r = items[0]->get_if<Kind::Rollup>()) {
+      rolled = &r->expressions;
+    } else if (const Function* f = items[0]->get_if<Kind::Function>(); f && f->name == "ROLLUP") {
+      rolled = &f->args;
+    }
+    if (rolled && !rolled->empty()) {
+      items.clear();
+      for (const auto& e : *rolled) items.push_back(&e);
+      with_rollup = true;
+    }
+  }
+  bool rollup_call = false;
+  if (rollup_form == RollupForm::Call && with_rollup && !with_cube && !items.empty()) {
+    rollup_call = true;
+    for (const Expression* e : items)
+      if (function_rank(*e) != 0 || e->is(Kind::Rollup) || e->is(Kind::Cube) || e->is(Kind::GroupingSets))
+        rollup_call = false;
+    if (rollup_call) with_rollup = false;
+  }
+  if (rollup_call) {
+    sp_kw("ROLLUP");
+    sp();
+    auto item = [this](const Expression* e) { return generate_subexpression(*e); };
+    QL_GEN_TRY(parens([&] { return list(items, ", ", item); }));
+    if (g.totals) sp_kw("WITH TOTALS");
+    return {};
+  }
   return write_group_by_items(items, with_cube, with_rollup, g.totals);
 }
 

@@ -22,6 +22,28 @@ void Generator::write_set_operator(Kind kind, bool all, bool distinct) {
   }
 }
 
+namespace {
+
+// The query of a parenthesised operand that reads the same without its parentheses: a plain
+// SELECT with nothing that only the parentheses scope (an order, a limit, a name).
+const Expression* bare_operand(const Expression& e) {
+  const Subquery* s = e.get_if<Kind::Subquery>();
+  if (!s || s->alias || !s->column_aliases.empty() || s->order_by || s->limit || s->offset || s->distribute_by ||
+      s->sort_by || s->cluster_by || s->lateral || !s->trailing_comments.empty())
+    return nullptr;
+  const Select* q = s->this_.get_if<Kind::Select>();
+  if (!q || q->order_by || q->limit || q->offset || q->limit_by || q->fetch || q->with || q->top) return nullptr;
+  return &s->this_;
+}
+
+}  // namespace
+
+GenStatus Generator::generate_set_operand(const Expression& e) {
+  if (facts_->set_operands_bare)
+    if (const Expression* q = bare_operand(e)) return generate_subexpression(*q);
+  return generate_subexpression(e);
+}
+
 template <Kind K>
 GenStatus Generator::generate_set_chain(const typename KindPayload<K>::type& top) {
   using Link = typename KindPayload<K>::type;
@@ -32,7 +54,7 @@ GenStatus Generator::generate_set_chain(const typename KindPayload<K>::type& top
     QL_GEN_TRY(generate_with_clause(*top.with));
     sp();
   }
-  QL_GEN_TRY(generate_subexpression(chain.back()->left));
+  QL_GEN_TRY(generate_set_operand(chain.back()->left));
   auto ordered_items = [this](const std::vector<Ordered>& items) {
     return list(items, ", ", [this](const Ordered& o) { return generate_ordered(o); });
   };
@@ -55,7 +77,7 @@ GenStatus Generator::generate_set_chain(const typename KindPayload<K>::type& top
       QL_GEN_TRY(parens([&] { return expressions(n.on_columns); }));
     }
     write_separator();
-    QL_GEN_TRY(generate_subexpression(n.right));
+    QL_GEN_TRY(generate_set_operand(n.right));
     // The chain's own trailing clauses start their lines at the margin.
     if (n.order_by) {
       write_bare_break();

@@ -185,7 +185,19 @@ GenStatus Generator::visit_IndexTableHint(const IndexTableHint& h) {
     QL_GEN_TRY(word(*h.target));
   }
   sp();
-  return parens([&] { return expressions(h.expressions); });
+  // PRIMARY names the primary key's index as a keyword; quoted, it would be an index of that name.
+  return parens([&] {
+    return list(h.expressions, ", ", [&](const Expression& e) -> GenStatus {
+      const Identifier* id = e.get_if<Kind::Identifier>();
+      std::string upper_name = id ? id->name : std::string();
+      for (char& c : upper_name) c = generator::ascii_upper(c);
+      if (id && !id->quoted && upper_name == "PRIMARY") {
+        kw("PRIMARY");
+        return {};
+      }
+      return generate_subexpression(e);
+    });
+  });
 }
 
 }  // namespace vernatic

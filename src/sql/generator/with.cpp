@@ -61,7 +61,9 @@ GenStatus Generator::write_cte(const Cte& c) {
     QL_GEN_TRY(names(c.key_expressions));
   }
   sp_kw("AS");
-  if (c.materialized) sp_kw(*c.materialized ? "MATERIALIZED" : "NOT MATERIALIZED");
+  // The hint never changes the rows: a target that does not read it goes without.
+  if (c.materialized && facts_->cte_materialized_hint)
+    sp_kw(*c.materialized ? "MATERIALIZED" : "NOT MATERIALIZED");
   output += " (";
   auto body = [&]() -> GenStatus {
     // A bare VALUES list is no query there.
@@ -108,7 +110,7 @@ GenStatus Generator::visit_Cte(const Cte& c) {
   }
   sp_kw("AS");
   sp();
-  if (c.materialized) {
+  if (c.materialized && facts_->cte_materialized_hint) {
     kw(*c.materialized ? "MATERIALIZED" : "NOT MATERIALIZED");
     sp();
   }

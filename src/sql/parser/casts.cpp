@@ -216,7 +216,8 @@ Result<Parser::TypeRead> Parser::parse_cast_type_word(const std::string& name, c
     const TimeZoneWords zone = parse_time_zone_words(w == "TIMESTAMP");
     if (zone == TimeZoneWords::Local) return TypeRead{custom("TIMESTAMPLTZ")};
     if (w == "TIME") return TypeRead{DataType(DataType::Time{p, zone == TimeZoneWords::With})};
-    return TypeRead{DataType(DataType::Timestamp{p, zone == TimeZoneWords::With})};
+    const bool instant = features_.timestamp_is_instant && zone == TimeZoneWords::None;
+    return TypeRead{DataType(DataType::Timestamp{p, zone == TimeZoneWords::With || instant})};
   }
   if (w == "TIMETZ" || w == "TIMESTAMPTZ" || w == "TIMESTAMP_TZ") {
     QL_TRY(p, parse_type_length(false));

@@ -380,7 +380,9 @@ Result<Parser::TypeRead> Parser::parse_temporal_type(TypeWord word) {
   if (zone == TimeZoneWords::Local) return TypeRead{custom("TIMESTAMPLTZ")};
   const bool timezone = zone == TimeZoneWords::With;
   if (word == W::Time) return TypeRead{DataType(DataType::Time{precision, timezone})};
-  return TypeRead{DataType(DataType::Timestamp{precision, timezone})};
+  // Where TIMESTAMP names an instant, reading it as a civil time would change what it means.
+  const bool instant = features_.timestamp_is_instant && zone == TimeZoneWords::None;
+  return TypeRead{DataType(DataType::Timestamp{precision, timezone || instant})};
 }
 
 // ------------------------------------------------------------------ composite and spatial words

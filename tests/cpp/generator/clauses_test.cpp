@@ -232,8 +232,8 @@ TEST(SortLists, SelectDistributeByBeforeClusterSortAndOrder) {
   EXPECT_EQ(gen(in_sub, D::Spark, true),
             "SELECT\n  *\nFROM (\n  SELECT\n    a\n  FROM t\n  DISTRIBUTE BY\n    a,\n    b\n) AS s");
 
-  // A subquery writes its own DISTRIBUTE BY after the parenthesis, and drops it when its
-  // modifiers stand inside.
+  // A subquery writes its own DISTRIBUTE BY after the parenthesis, ahead of its row limits where
+  // the reader takes it, and drops it when its modifiers stand inside.
   for (bool inside : {false, true}) {
     Subquery q;
     q.this_ = select_node(select_a_from_t());
@@ -242,7 +242,7 @@ TEST(SortLists, SelectDistributeByBeforeClusterSortAndOrder) {
     q.limit.emplace().this_ = num("3");
     q.modifiers_inside = inside;
     EXPECT_EQ(gen(node<Kind::Subquery>(std::move(q)), D::Hive),
-              inside ? "(SELECT a FROM t LIMIT 3)" : "(SELECT a FROM t) LIMIT 3 DISTRIBUTE BY k SORT BY s");
+              inside ? "(SELECT a FROM t LIMIT 3)" : "(SELECT a FROM t) DISTRIBUTE BY k SORT BY s LIMIT 3");
   }
 }
 

@@ -36,7 +36,10 @@ TEST(StringLiterals, EscapesPerFamily) {
       {"a\nb", D::TSQL, "'a\nb'"},
       {"a\nb", D::MySQL, "'a\\nb'"},
       {"a\nb", D::Snowflake, "'a\\nb'"},
-      {"a\tb\rc", D::Drill, "'a\\tb\\rc'"},
+      // Drill's reader keeps a backslash as written, so its strings escape nothing but quotes.
+      {"a\tb\rc", D::Drill, "'a\tb\rc'"},
+      {"a\\b", D::Drill, "'a\\b'"},
+      {std::string("a\0b", 3), D::Drill, std::string("'a\0b'", 5)},
       {std::string("a\0b", 3), D::MySQL, "'a\\0b'"},
       {std::string("a\0b", 3), D::PostgreSQL, std::string("'a\0b'", 5)},
       {"\a\b\v\f", D::BigQuery, "'\\a\\b\\v\\f'"},
@@ -177,8 +180,8 @@ TEST(StringLiterals, EveryDialectReadsBackItsOwnStrings) {
   for (D d : kAllDialects) {
     const TokenizerConfig& reader = dialect_settings(d).tokenizer;
     // Waiting: Athena's queries are written without the backslash escapes of its Hive DDL, which
-    // its reader applies to both; Drill's writer escapes backslashes that its reader keeps.
-    if (d == D::Athena || d == D::Drill) {
+    // its reader applies to both.
+    if (d == D::Athena) {
       auto tokens = Tokenizer::tokenize(reader, gen(str("a\\b"), d));
       ASSERT_TRUE(tokens);
       EXPECT_NE((*tokens)[0].text, "a\\b") << dialect_name(d) << " reads its own strings back: check the table";

@@ -31,7 +31,8 @@ TEST(Pivot, ShapeFollowsTheFilledFields) {
     Pivot p = pivot(false);
     p.expressions = items(col("sum_x"));
     p.fields = items(col("y_in"), col("z_in"));
-    cases.push_back({"operator after its table, fields by blanks", std::move(p), "PIVOT(sum_x FOR y_in z_in)"});
+    // Each FOR part keeps its FOR: the reader takes a part only after one.
+    cases.push_back({"operator after its table, a FOR per field", std::move(p), "PIVOT(sum_x FOR y_in FOR z_in)"});
   }
   {
     Pivot p = pivot(true);
