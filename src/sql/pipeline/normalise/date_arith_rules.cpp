@@ -161,6 +161,10 @@ Outcome date_add_three(Expression& node, const Pair& pair) {
   if (pair.to(DialectSet::of(D::Snowflake, D::Redshift, D::TSQL)))
     return Outcome::done(dateadd_call("DATEADD", u, std::move(n), std::move(date)));
   if (pair.to(kDuckDB)) return Outcome::done(binary<Kind::Add>(std::move(date), interval_node(std::move(n), code)));
+  // A bare month modifier runs past the end of a shorter month; SQLite's transform writes
+  // date + INTERVAL with the clamp the other engines apply.
+  if (pair.to(kSQLite) && (u == "MONTH" || u == "QUARTER" || u == "YEAR"))
+    return Outcome::done(binary<Kind::Add>(std::move(date), interval_node(std::move(n), code)));
   if (pair.to(kSQLite)) {
     // A modifier text such as '3 DAY'; an amount that is not a literal is joined to the unit.
     if (const std::string* t = number_text(n))

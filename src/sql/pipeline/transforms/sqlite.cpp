@@ -139,6 +139,184 @@ Expression dpipe(Expression a, Expression b) {
   return Expression::make<Kind::DPipe>(std::move(d));
 }
 
+// ---- date shifts: SQLite adds time to a date only through the modifiers of DATE and DATETIME.
+
+struct ShiftUnit {
+  std::string_view word;  // the modifier's unit
+  int scale;              // a week is 7 days, a quarter 3 months
+  bool months;            // a month or year step, which other engines clamp to the month's end
+  bool sub_day;           // the result keeps its time of day
+};
+
+std::optional<ShiftUnit> shift_unit(IntervalUnit u) {
+  switch (u) {
+    case IntervalUnit::Year: return ShiftUnit{"years", 1, true, false};
+    case IntervalUnit::Quarter: return ShiftUnit{"months", 3, true, false};
+    case IntervalUnit::Month: return ShiftUnit{"months", 1, true, false};
+    case IntervalUnit::Week: return ShiftUnit{"days", 7, false, false};
+    case IntervalUnit::Day: return ShiftUnit{"days", 1, false, false};
+    case IntervalUnit::Hour: return ShiftUnit{"hours", 1, false, true};
+    case IntervalUnit::Minute: return ShiftUnit{"minutes", 1, false, true};
+    case IntervalUnit::Second: return ShiftUnit{"seconds", 1, false, true};
+    default: return std::nullopt;
+  }
+}
+
+std::optional<IntervalUnit> unit_of_word(std::string_view text) {
+  const std::string w = upper(text);
+  struct Row {
+    std::string_view word;
+    IntervalUnit unit;
+  };
+  static constexpr Row kRows[] = {
+      {"YEAR", IntervalUnit::Year},       {"YEARS", IntervalUnit::Year},       {"YYYY", IntervalUnit::Year},
+      {"YY", IntervalUnit::Year},         {"QUARTER", IntervalUnit::Quarter},  {"QUARTERS", IntervalUnit::Quarter},
+      {"QQ", IntervalUnit::Quarter},      {"Q", IntervalUnit::Quarter},        {"MONTH", IntervalUnit::Month},
+      {"MONTHS", IntervalUnit::Month},    {"MM", IntervalUnit::Month},         {"MON", IntervalUnit::Month},
+      {"M", IntervalUnit::Month},         {"WEEK", IntervalUnit::Week},        {"WEEKS", IntervalUnit::Week},
+      {"WK", IntervalUnit::Week},         {"WW", IntervalUnit::Week},          {"DAY", IntervalUnit::Day},
+      {"DAYS", IntervalUnit::Day},        {"DD", IntervalUnit::Day},           {"D", IntervalUnit::Day},
+      {"HOUR", IntervalUnit::Hour},       {"HOURS", IntervalUnit::Hour},       {"HH", IntervalUnit::Hour},
+      {"MINUTE", IntervalUnit::Minute},   {"MINUTES", IntervalUnit::Minute},   {"MI", IntervalUnit::Minute},
+      {"N", IntervalUnit::Minute},        {"SECOND", IntervalUnit::Second},    {"SECONDS", IntervalUnit::Second},
+      {"SS", IntervalUnit::Second},       {"S", IntervalUnit::Second},
+  };
+  for (const Row& r : kRows)
+    if (r.word == w) return r.unit;
+  return std::nullopt;
+}
+
+// An interval's amount and unit: INTERVAL 3 DAY, INTERVAL '3' DAY, INTERVAL '3 days'.
+std::optional<std::pair<Expression, IntervalUnit>> interval_parts(const Expression& e) {
+  const Interval* iv = e.get_if<Kind::Interval>();
+  if (!iv || !iv->this_) return std::nullopt;
+  if (iv->unit) {
+    const auto* simple = iv->unit->get_if<IntervalUnitSpec::Simple>();
+    if (!simple) return std::nullopt;
+    return std::make_pair(iv->this_->clone(), simple->unit);
+  }
+  const std::string* text = string_text(*iv->this_);
+  if (!text) return std::nullopt;
+  const std::string_view t = quorlane::base::trim_white_space(*text);
+  const std::size_t blank = t.find(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  std::optional<IntervalUnit> unit = unit_of_word(quorlane::base::trim_white_space(t.substr(blank + 1)));
+  if (!unit) return std::nullopt;
+  return std::make_pair(str_lit(t.substr(0, blank)), *unit);
+}
+
+// The integer a literal amount stands for, when it is one.
+std::optional<long long> literal_amount(const Expression& e) {
+  bool negative = false;
+  const Expression* x = &e;
+  while (const UnaryOp* neg = x->get_if<Kind::Neg>()) {
+    negative = !negative;
+    x = &neg->this_;
+  }
+  const std::string* t = string_text(*x);
+  if (!t) t = number_text(*x);
+  if (!t) return std::nullopt;
+  std::string_view v = quorlane::base::trim_white_space(*t);
+  if (!v.empty() && (v[0] == '-' || v[0] == '+')) {
+    negative = negative != (v[0] == '-');
+    v.remove_prefix(1);
+  }
+  if (v.empty() || v.size() > 12) return std::nullopt;
+  long long n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return negative ? -n : n;
+}
+
+// Whether a date operand carries a time of day, so that DATE would drop it.
+bool has_time_of_day(const Expression& x) {
+  if (const std::string* s = string_text(x)) return s->find(':') != std::string::npos;
+  if (const Cast* c = x.get_if<Kind::Cast>()) {
+    const auto* custom = c->to.get_if<DataType::Custom>();
+    return c->to.is<DataType::Timestamp>() || (custom && normalise::iequals(custom->name, "datetime"));
+  }
+  return x.is(Kind::CurrentTimestamp);
+}
+
+// The modifier text: '+3 days' for a literal amount, else (amount * scale) || ' days'.
+Expression shift_modifier(Expression amount, const ShiftUnit& unit, bool subtract) {
+  if (std::optional<long long> n = literal_amount(amount)) {
+    long long v = *n * unit.scale * (subtract ? -1 : 1);
+    return str_lit((v < 0 ? "" : "+") + std::to_string(v) + " " + std::string(unit.word));
+  }
+  Expression value = std::move(amount);
+  if (unit.scale != 1) value = binary<Kind::Mul>(paren_if_arithmetic(std::move(value)), int_lit(unit.scale));
+  if (subtract) {
+    UnaryOp neg;
+    neg.this_ = paren_if_arithmetic(std::move(value));
+    value = Expression::make<Kind::Neg>(std::move(neg));
+  }
+  // || binds tighter than arithmetic in SQLite.
+  if (is_arithmetic(value) || value.is(Kind::Neg)) value = paren(std::move(value));
+  return dpipe(std::move(value), str_lit(" " + std::string(unit.word)));
+}
+
+// date shifted by amount units. A month step past the end of a shorter month lands on that
+// month's last day, as on the other engines; SQLite itself would run on into the next month.
+// The operands are taken only when the unit has a modifier.
+std::optional<Expression> date_shift(Expression& date, Expression& amount, IntervalUnit u, bool subtract) {
+  std::optional<ShiftUnit> unit = shift_unit(u);
+  if (!unit) return std::nullopt;
+  const char* fn = unit->sub_day || has_time_of_day(date) ? "DATETIME" : "DATE";
+  Expression start = date.clone();
+  Expression shifted = call(fn, args_of(std::move(date), shift_modifier(std::move(amount), *unit, subtract)));
+  if (!unit->months) return shifted;
+  auto day_of = [](Expression x) { return call("STRFTIME", args_of(str_lit("%d"), std::move(x))); };
+  Expression overran = binary<Kind::Lt>(day_of(shifted.clone()), day_of(std::move(start)));
+  Expression back = dpipe(dpipe(str_lit("-"), day_of(shifted.clone())), str_lit(" days"));
+  Expression month_end = call(fn, args_of(shifted.clone(), std::move(back)));
+  return case_node(std::nullopt, when_of(std::move(overran), std::move(month_end)), std::move(shifted));
+}
+
+std::optional<Expression> interval_shift(Expression& date, const Expression& interval, bool subtract) {
+  std::optional<std::pair<Expression, IntervalUnit>> parts = interval_parts(interval);
+  if (!parts) return std::nullopt;
+  return date_shift(date, parts->first, parts->second, subtract);
+}
+
+// date + INTERVAL and date - INTERVAL; INTERVAL + date too.
+Expression interval_arithmetic(Expression node) {
+  const bool subtract = node.is(Kind::Sub);
+  BinaryOp& op = subtract ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  if (op.right.is(Kind::Interval)) {
+    if (auto r = interval_shift(op.left, op.right, subtract)) return std::move(*r);
+  } else if (!subtract && op.left.is(Kind::Interval)) {
+    if (auto r = interval_shift(op.right, op.left, false)) return std::move(*r);
+  }
+  return node;
+}
+
+Expression date_add_kind(Expression node) {
+  const bool subtract = node.is(Kind::DateSub);
+  DateAddFunc& d = subtract ? node.get<Kind::DateSub>() : node.get<Kind::DateAdd>();
+  if (auto r = date_shift(d.this_, d.interval, d.unit, subtract)) return std::move(*r);
+  return node;
+}
+
+// DATE_ADD(x, INTERVAL ...), DATE_SUB(x, INTERVAL ...), and the day counts DATE_ADD(x, n) and
+// DATE_SUB(x, n); DATEADD(unit, n, x).
+std::optional<Expression> shift_call(const std::string& name, std::vector<Expression>& a) {
+  if ((name == "DATE_ADD" || name == "DATE_SUB") && a.size() == 2) {
+    const bool subtract = name == "DATE_SUB";
+    if (a[1].is(Kind::Interval)) return interval_shift(a[0], a[1], subtract);
+    return date_shift(a[0], a[1], IntervalUnit::Day, subtract);
+  }
+  if (name == "DATEADD" && a.size() == 3) {
+    std::optional<std::string> word = word_text(a[0]);
+    std::optional<IntervalUnit> unit = word ? unit_of_word(*word) : std::nullopt;
+    if (!unit) return std::nullopt;
+    return date_shift(a[2], a[1], *unit, false);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<DateTimeField> parse_date_part(const Expression& part) {
@@ -253,6 +431,7 @@ Expression transform_function(Function f) {
   if (name == "STRFTIME" && n == 1)
     return call("STRFTIME", args_of(std::move(a[0]), Expression::make<Kind::CurrentTimestamp>()));
   if ((name == "DATEDIFF" || name == "DATE_DIFF") && n == 3) return datediff(f);
+  if (std::optional<Expression> shifted = shift_call(name, a)) return std::move(*shifted);
   if (name == "DATE_PART" && n == 2) {
     std::optional<DTF> part = parse_date_part(a[0]);
     if (!part) return renamed("DATE_PART");
@@ -295,6 +474,10 @@ Result<Expression> transform_expr(Expression node) {
       node.get<Kind::Substring>().from_for_syntax = false;
       return node;
     case Kind::DateDiff: return date_diff_node(std::move(node));
+    case Kind::Add:
+    case Kind::Sub: return interval_arithmetic(std::move(node));
+    case Kind::DateAdd:
+    case Kind::DateSub: return date_add_kind(std::move(node));
     case Kind::Trim: return trim_call(node.get<Kind::Trim>());
     case Kind::Greatest: return call("MAX", std::move(node.get<Kind::Greatest>().expressions));
     case Kind::Least: return call("MIN", std::move(node.get<Kind::Least>().expressions));
