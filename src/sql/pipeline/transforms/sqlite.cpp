@@ -432,6 +432,14 @@ Expression transform_function(Function f) {
     return call("STRFTIME", args_of(std::move(a[0]), Expression::make<Kind::CurrentTimestamp>()));
   if ((name == "DATEDIFF" || name == "DATE_DIFF") && n == 3) return datediff(f);
   if (std::optional<Expression> shifted = shift_call(name, a)) return std::move(*shifted);
+  // DATEDIFF(end, start) counts calendar days, whatever the times of day.
+  if (name == "DATEDIFF" && n == 2) {
+    auto day = [](Expression x) { return call("JULIANDAY", args_of(call("DATE", args_of(std::move(x))))); };
+    return cast_node(paren(binary<Kind::Sub>(day(std::move(a[0])), day(std::move(a[1])))), integer_type());
+  }
+  if (name == "MAKE_DATE" && n == 3)
+    return call("DATE", args_of(call("PRINTF", args_of(str_lit("%04d-%02d-%02d"), std::move(a[0]), std::move(a[1]),
+                                                        std::move(a[2])))));
   if (name == "DATE_PART" && n == 2) {
     std::optional<DTF> part = parse_date_part(a[0]);
     if (!part) return renamed("DATE_PART");
@@ -478,6 +486,10 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Sub: return interval_arithmetic(std::move(node));
     case Kind::DateAdd:
     case Kind::DateSub: return date_add_kind(std::move(node));
+    case Kind::LastDay:
+      if (node.get<Kind::LastDay>().unit) return node;
+      return call("DATE", args_of(std::move(node.get<Kind::LastDay>().this_), str_lit("start of month"),
+                                  str_lit("+1 months"), str_lit("-1 days")));
     case Kind::Trim: return trim_call(node.get<Kind::Trim>());
     case Kind::Greatest: return call("MAX", std::move(node.get<Kind::Greatest>().expressions));
     case Kind::Least: return call("MIN", std::move(node.get<Kind::Least>().expressions));
