@@ -42,6 +42,17 @@ Expression translated(Expression f, F&& convert) {
 
 Expression as_timestamp(Expression x) { return cast_node(std::move(x), timestamp_type()); }
 
+// STRFTIME(format, x) for SQLite, from a literal format in strftime codes; nothing when the
+// format is not literal or names a part SQLite cannot write.
+template <typename F>
+std::optional<Expression> sqlite_strftime(Expression& x, const Expression& f, F&& to_strftime) {
+  const std::string* text = string_text(f);
+  if (!text) return std::nullopt;
+  std::optional<std::string> format = strftime_for_sqlite(to_strftime(*text));
+  if (!format) return std::nullopt;
+  return call("STRFTIME", args_of(str_lit(*format), std::move(x)));
+}
+
 constexpr DialectSet kToCharTargets = kPostgresPair;
 
 std::string strftime_to_postgres(std::string_view f) {
@@ -76,6 +87,11 @@ Outcome strftime_rule(Expression& node, const Pair& pair) {
   Expression& v = arg(node, sqlite ? 1 : 0);
   Expression& f = arg(node, sqlite ? 0 : 1);
   auto java = [&] { return convert_literal_text(f, [](std::string_view t) { return strftime_to_java_format(t); }); };
+  if (pair.to(kSQLite)) {
+    if (sqlite) return Outcome::decline();
+    std::optional<Expression> r = sqlite_strftime(v, f, [](std::string_view t) { return std::string(t); });
+    return r ? Outcome::done(std::move(*r)) : Outcome::decline();
+  }
   if (pair.to(kToCharTargets))
     return Outcome::done(call("TO_CHAR", args_of(std::move(v), translated(std::move(f), strftime_to_postgres))));
   if (pair.to(kBigQuery))
@@ -100,6 +116,10 @@ Outcome date_format_from_trino(Expression& node, const Pair& pair) {
   Expression& x = arg(node, 0);
   Expression& f = arg(node, 1);
   const bool literal = is_string_literal(f);
+  if (pair.to(kSQLite)) {
+    std::optional<Expression> r = sqlite_strftime(x, f, dialects::mysql_minute_second_to_strftime);
+    return r ? Outcome::done(std::move(*r)) : Outcome::decline();
+  }
   if (pair.to(kBigQuery))
     return Outcome::done(call("FORMAT_DATE", args_of(translated(std::move(f), dialects::mysql_format_to_strftime), std::move(x))));
   if (pair.to(kDuckDB))
@@ -117,6 +137,16 @@ Outcome date_format_from_trino(Expression& node, const Pair& pair) {
 Outcome date_format_call(Expression& node, const Pair& pair, const DateFormatOptions& options) {
   if (argc(node) < 2) return Outcome::decline();
   if (pair.from(kTrinoFamily)) return date_format_from_trino(node, pair);
+  if (pair.to(kSQLite)) {
+    const bool java_source = pair.from(kHiveFamily);
+    std::optional<Expression> r = sqlite_strftime(arg(node, 0), arg(node, 1), [&](std::string_view t) {
+      if (!java_source) return mysql_format_to_duckdb_strftime(t);
+      std::string codes = java_format_to_strftime(t);
+      // A pattern letter left over would be written as text; % is no code.
+      return strftime_has_plain_letters(codes) ? std::string("%") : codes;
+    });
+    return r ? Outcome::done(std::move(*r)) : Outcome::decline();
+  }
   if (pair.to(DialectSet::of(D::MySQL, D::SingleStore) | kHiveFamily)) return Outcome::decline();
   const bool java = pair.from(kHiveFamily);
   if (!pair.to(kToCharTargets | kBigQuery | kDuckDB | kTrinoFamily)) return Outcome::decline();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/ascii.hpp"
+#include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/walk.hpp"
 
@@ -317,6 +318,19 @@ std::optional<Expression> shift_call(const std::string& name, std::vector<Expres
   return std::nullopt;
 }
 
+template <typename F>
+std::optional<Expression> strftime_from(const Expression& format, Expression& date, bool template_words, F&& to_strftime) {
+  Expression codes = to_strftime(format);
+  const std::string* text = string_text(codes);
+  // From template words, a text with no date part is a number format, and a letter left over is
+  // a part with no strftime code.
+  if (!text || (template_words && (text->find('%') == std::string::npos || normalise::strftime_has_plain_letters(*text))))
+    return std::nullopt;
+  std::optional<std::string> sqlite_format = normalise::strftime_for_sqlite(*text);
+  if (!sqlite_format) return std::nullopt;
+  return call("STRFTIME", args_of(str_lit(*sqlite_format), std::move(date)));
+}
+
 }  // namespace
 
 std::optional<DateTimeField> parse_date_part(const Expression& part) {
@@ -436,6 +450,14 @@ Expression transform_function(Function f) {
   if (name == "DATEDIFF" && n == 2) {
     auto day = [](Expression x) { return call("JULIANDAY", args_of(call("DATE", args_of(std::move(x))))); };
     return cast_node(paren(binary<Kind::Sub>(day(std::move(a[0])), day(std::move(a[1])))), integer_type());
+  }
+  // Formats in strftime codes (FORMAT_DATE) or template words (TO_CHAR), when SQLite can write
+  // every part they name.
+  if ((name == "FORMAT_DATE" || name == "FORMAT_DATETIME") && n == 2) {
+    if (auto r = strftime_from(a[0], a[1], false, [](const Expression& f) { return f.clone(); })) return std::move(*r);
+  }
+  if (name == "TO_CHAR" && n == 2) {
+    if (auto r = strftime_from(a[1], a[0], true, normalise::oracle_format_to_strftime)) return std::move(*r);
   }
   if (name == "MAKE_DATE" && n == 3)
     return call("DATE", args_of(call("PRINTF", args_of(str_lit("%04d-%02d-%02d"), std::move(a[0]), std::move(a[1]),
