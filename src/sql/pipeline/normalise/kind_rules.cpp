@@ -9,6 +9,7 @@
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/json_paths.hpp"
+#include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
@@ -854,6 +855,7 @@ constexpr std::array kEpochMsRules{&epoch_ms_by_target};
 constexpr std::array kAtTimeZoneRules{&at_time_zone_by_target};
 constexpr std::array kWeekOfYearRules{&week_of_year_for_snowflake};
 constexpr std::array kLastDayRules{&bigquery_last_day_unit};
+constexpr std::array kAddMonthsRules{&add_months_kind};
 
 constexpr std::array kNvlRules{&nvl_spelling_cleared};
 constexpr std::array kCoalesceRules{&ifnull_spelling_cleared};
@@ -916,6 +918,7 @@ const std::array kArms{
     KindArm{Kind::AtTimeZone, kAtTimeZoneRules},
     KindArm{Kind::WeekOfYear, kWeekOfYearRules},
     KindArm{Kind::LastDay, kLastDayRules},
+    KindArm{Kind::AddMonths, kAddMonthsRules},
     KindArm{Kind::MonthsBetween, kMonthsBetweenRules},
     KindArm{Kind::Interval, kIntervalRules},
     KindArm{Kind::CurrentUser, kCurrentUserRules},

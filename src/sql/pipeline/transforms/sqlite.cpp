@@ -509,9 +509,13 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::DateAdd:
     case Kind::DateSub: return date_add_kind(std::move(node));
     case Kind::LastDay:
-      if (node.get<Kind::LastDay>().unit) return node;
-      return call("DATE", args_of(std::move(node.get<Kind::LastDay>().this_), str_lit("start of month"),
-                                  str_lit("+1 months"), str_lit("-1 days")));
+    {
+      LastDayFunc& f = node.get<Kind::LastDay>();
+      if (f.unit) return node;
+      // The walk does not reach this operand on its own.
+      Expression day = f.this_.is(Kind::Add) || f.this_.is(Kind::Sub) ? interval_arithmetic(std::move(f.this_)) : std::move(f.this_);
+      return call("DATE", args_of(std::move(day), str_lit("start of month"), str_lit("+1 months"), str_lit("-1 days")));
+    }
     case Kind::Trim: return trim_call(node.get<Kind::Trim>());
     case Kind::Greatest: return call("MAX", std::move(node.get<Kind::Greatest>().expressions));
     case Kind::Least: return call("MIN", std::move(node.get<Kind::Least>().expressions));
