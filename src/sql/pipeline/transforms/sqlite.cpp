@@ -407,7 +407,17 @@ Expression real_division(Expression node) {
   return node;
 }
 
-Result<Expression> walk_real_division(Expression statement) { return rewrite_walk(std::move(statement), real_division); }
+Expression string_cast_as_text(Expression node) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c) return node;
+  const auto* custom = c->to.get_if<DataType::Custom>();
+  if (c->to.is<DataType::String>() || (custom && normalise::iequals(custom->name, "string"))) c->to = DataType(DataType::Text{});
+  return node;
+}
+
+Result<Expression> walk_real_division(Expression statement) {
+  return rewrite_walk(std::move(statement), [](Expression node) { return real_division(string_cast_as_text(std::move(node))); });
+}
 
 Expression transform_function(Function f) {
   const std::string name = upper(f.name);
@@ -525,6 +535,7 @@ Result<Expression> transform_expr(Expression node) {
       BinaryFunc& f = node.get<Kind::Nvl>();
       return binary_func<Kind::IfNull>(std::move(f.this_), std::move(f.expression));
     }
+    // SQLite gives a type named STRING numeric affinity: CAST(x AS STRING) would read '10' as 10.
     case Kind::TryCast: return Expression::make<Kind::Cast>(std::move(node.get<Kind::TryCast>()));
     case Kind::SafeCast: return Expression::make<Kind::Cast>(std::move(node.get<Kind::SafeCast>()));
     case Kind::CountIf: {
