@@ -406,6 +406,8 @@ Outcome date_diff(Expression& node, const Pair& pair) {
   Expression x = take_arg(node, 1);
   Expression y = take_arg(node, 2);
   if (pair.to(kDuckDB | kTrinoFamily)) return Outcome::done(call("DATE_DIFF", args_of(str_lit(u), std::move(x), std::move(y))));
+  // SQLite's transform reads a three-argument DATEDIFF as (end, start, unit).
+  if (pair.to(kSQLite)) return Outcome::done(julian_difference(std::move(y), std::move(x), u));
   return Outcome::done(dateadd_call(pair.to(kClickHouse) ? "DATE_DIFF" : "DATEDIFF", u, std::move(x), std::move(y)));
 }
 

@@ -251,6 +251,12 @@ Expression transform_data_type(DataType type) {
 
 Expression transform_interval(Interval iv) {
   auto unchanged = [&] { return Expression::make<Kind::Interval>(std::move(iv)); };
+  // DuckDB reads INTERVAL -1 YEAR as a syntax error; INTERVAL (-1) YEAR is the negative step.
+  if (iv.unit && iv.this_) {
+    const std::string* number = number_text(*iv.this_);
+    if (iv.this_->is(Kind::Neg) || (number && !number->empty() && number->front() == '-')) iv.this_ = paren(std::move(*iv.this_));
+    return unchanged();
+  }
   const std::string* text = (!iv.unit && iv.this_) ? string_text(*iv.this_) : nullptr;
   if (!text) return unchanged();
   std::string_view t = quorlane::base::trim_white_space(*text);

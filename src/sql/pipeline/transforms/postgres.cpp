@@ -135,6 +135,10 @@ Expression transform_function(Function f) {
   bool matched = false;
   Expression dated = date_function(f, name, matched);
   if (matched) return dated;
+  if ((name == "DAYOFMONTH" || name == "DAYOFYEAR") && n == 1) {
+    DateTimeField field = name == "DAYOFMONTH" ? DateTimeField(DateTimeField::Day{}) : DateTimeField(DateTimeField::DayOfYear{});
+    return cast_node(extract(std::move(field), std::move(a[0])), int_type());
+  }
   if ((name == "NVL" || name == "IFNULL" || name == "ISNULL") && n == 2) return coalesce_of(std::move(a));
   if ((name == "LEN" || name == "CHAR_LENGTH" || name == "CHARACTER_LENGTH") && n == 1)
     return unary<Kind::Length>(std::move(a[0]));
@@ -181,6 +185,18 @@ Expression transform_function(Function f) {
   }
   return Expression::make<Kind::Function>(std::move(f));
 }
+
+namespace {
+
+// PostgreSQL has no YEAR, MONTH, DAY ... functions: the field through EXTRACT, as the integer
+// the other dialects' functions give.
+Expression date_field(Expression node, DateTimeField field) {
+  UnaryFunc* u = node.get_as<UnaryFunc>();
+  if (!u) return node;
+  return cast_node(extract(std::move(field), std::move(u->this_)), int_type());
+}
+
+}  // namespace
 
 Result<Expression> transform_expr(Expression node) {
   const Kind k = node.kind();
@@ -292,6 +308,13 @@ Result<Expression> transform_expr(Expression node) {
       if (!p.start) return node;
       return position_from_start(p);
     }
+    case Kind::Year: return date_field(std::move(node), DateTimeField(DateTimeField::Year{}));
+    case Kind::Month: return date_field(std::move(node), DateTimeField(DateTimeField::Month{}));
+    case Kind::Day:
+    case Kind::DayOfMonth: return date_field(std::move(node), DateTimeField(DateTimeField::Day{}));
+    case Kind::DayOfYear: return date_field(std::move(node), DateTimeField(DateTimeField::DayOfYear{}));
+    case Kind::Hour: return date_field(std::move(node), DateTimeField(DateTimeField::Hour{}));
+    case Kind::Minute: return date_field(std::move(node), DateTimeField(DateTimeField::Minute{}));
     case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
     default: return node;
   }

@@ -469,6 +469,12 @@ Expression transform_function(Function f) {
   if (name == "TO_CHAR" && n == 2) {
     if (auto r = strftime_from(a[1], a[0], true, normalise::oracle_format_to_strftime)) return std::move(*r);
   }
+  if ((name == "DAYOFMONTH" || name == "DAYOFYEAR") && n == 1) {
+    ExtractFunc x;
+    x.this_ = std::move(a[0]);
+    x.field = name == "DAYOFMONTH" ? DTF(DTF::Day{}) : DTF(DTF::DayOfYear{});
+    return transform_extract(std::move(x));
+  }
   if (name == "MAKE_DATE" && n == 3)
     return call("DATE", args_of(call("PRINTF", args_of(str_lit("%04d-%02d-%02d"), std::move(a[0]), std::move(a[1]),
                                                         std::move(a[2])))));
@@ -495,6 +501,19 @@ Expression transform_function(Function f) {
   if (name == "JSON_BUILD_OBJECT") return renamed("JSON_OBJECT");
   return Expression::make<Kind::Function>(std::move(f));
 }
+
+namespace {
+
+Expression field_of(Expression node, DateTimeField field) {
+  UnaryFunc* u = node.get_as<UnaryFunc>();
+  if (!u) return node;
+  ExtractFunc x;
+  x.this_ = std::move(u->this_);
+  x.field = std::move(field);
+  return transform_extract(std::move(x));
+}
+
+}  // namespace
 
 Result<Expression> transform_expr(Expression node) {
   switch (node.kind()) {
@@ -557,6 +576,14 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
     case Kind::AggregateFunction: return aggregate(std::move(node));
     case Kind::Extract: return transform_extract(std::move(node.get<Kind::Extract>()));
+    // SQLite has no YEAR, MONTH, DAY ... functions: the field through STRFTIME.
+    case Kind::Year: return field_of(std::move(node), DTF(DTF::Year{}));
+    case Kind::Month: return field_of(std::move(node), DTF(DTF::Month{}));
+    case Kind::Day:
+    case Kind::DayOfMonth: return field_of(std::move(node), DTF(DTF::Day{}));
+    case Kind::DayOfYear: return field_of(std::move(node), DTF(DTF::DayOfYear{}));
+    case Kind::Hour: return field_of(std::move(node), DTF(DTF::Hour{}));
+    case Kind::Minute: return field_of(std::move(node), DTF(DTF::Minute{}));
     case Kind::DateTrunc: return transform_date_trunc(std::move(node.get<Kind::DateTrunc>()));
     default: return node;
   }
