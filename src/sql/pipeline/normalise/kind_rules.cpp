@@ -1,6 +1,7 @@
 // Stage 2 and stage 3: the rules of one node kind. Function calls have their own arm, the name
 // match of name_rules.cpp.
 #include <array>
+#include <limits>
 #include <utility>
 
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
@@ -324,13 +325,27 @@ Outcome epoch_by_target(Expression& node, const Pair& pair) {
 // Arrays count from 1 in these sources and from 0 in these targets.
 Outcome subscript_from_one_to_zero(Expression& node, const Pair& pair) {
   static constexpr DialectSet kSources =
-      DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto, D::Redshift, D::ClickHouse);
+      DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto, D::Athena, D::Redshift, D::ClickHouse);
   if (!pair.to(DialectSet::of(D::BigQuery) | kHiveFamily) || !pair.from(kSources)) return Outcome::decline();
   Subscript& s = node.get<Kind::Subscript>();
   const std::string* text = number_text(s.index);
   std::optional<std::int64_t> n = text ? parse_i64(*text) : std::nullopt;
   if (!n || *n < 1) return Outcome::decline();
   s.index = int_lit(*n - 1);
+  return Outcome::done(std::move(node));
+}
+
+// Arrays count from 0 in the Hive family and from 1 in these targets (the dialect transforms'
+// rule, the mirror of the one above).
+Outcome subscript_from_zero_to_one(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kTargets =
+      DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto, D::Athena, D::Redshift, D::ClickHouse);
+  if (!pair.from(kHiveFamily) || !pair.to(kTargets)) return Outcome::decline();
+  Subscript& s = node.get<Kind::Subscript>();
+  const std::string* text = number_text(s.index);
+  std::optional<std::int64_t> n = text ? parse_i64(*text) : std::nullopt;
+  if (!n || *n < 0 || *n == std::numeric_limits<std::int64_t>::max()) return Outcome::decline();
+  s.index = int_lit(*n + 1);
   return Outcome::done(std::move(node));
 }
 
@@ -711,7 +726,7 @@ constexpr std::array kJsonExtractRules{
 };
 constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol};
 constexpr std::array kStrPositionRules{&position_with_start};
-constexpr std::array kSubscriptRules{&subscript_from_one_to_zero};
+constexpr std::array kSubscriptRules{&subscript_from_one_to_zero, &subscript_from_zero_to_one};
 constexpr std::array kParseJsonRules{&parse_json_as_text};
 constexpr std::array kArrayContainsRules{&array_contains_within_snowflake, &snowflake_array_contains_for_duckdb,
                                          &array_contains_for_trino, &array_contains_for_snowflake};
