@@ -135,6 +135,14 @@ Expression transform_function(Function f) {
   bool matched = false;
   Expression dated = date_function(f, name, matched);
   if (matched) return dated;
+  if (name == "LAST_DAY" && n == 1) {
+    LastDayFunc last;
+    last.this_ = std::move(a[0]);
+    return date_node_rule(Expression::make<Kind::LastDay>(std::move(last)));
+  }
+  // The English names, without the padding that Day and Month add.
+  if (name == "DAYNAME" && n == 1) return call("TO_CHAR", args_of(std::move(a[0]), str_lit("FMDay")));
+  if (name == "MONTHNAME" && n == 1) return call("TO_CHAR", args_of(std::move(a[0]), str_lit("FMMonth")));
   if ((name == "DAYOFMONTH" || name == "DAYOFYEAR") && n == 1) {
     DateTimeField field = name == "DAYOFMONTH" ? DateTimeField(DateTimeField::Day{}) : DateTimeField(DateTimeField::DayOfYear{});
     return cast_node(extract(std::move(field), std::move(a[0])), int_type());

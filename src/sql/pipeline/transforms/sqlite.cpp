@@ -1,6 +1,7 @@
 // The SQLite per-node transform, its function rewrites and its date rewrites.
 #include "sql/pipeline/transforms/sqlite.hpp"
 
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -318,6 +319,19 @@ std::optional<Expression> shift_call(const std::string& name, std::vector<Expres
   return std::nullopt;
 }
 
+// SQLite's STRFTIME writes no names: the English name by the weekday (Sunday is 0) or month.
+Expression day_or_month_name(bool day, Expression date) {
+  static constexpr std::string_view kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  static constexpr std::string_view kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                                 "July",    "August",   "September", "October", "November", "December"};
+  Expression number = cast_node(strftime_call(day ? "%w" : "%m", std::move(date)), integer_type());
+  std::vector<std::pair<Expression, Expression>> whens;
+  const std::span<const std::string_view> names = day ? std::span<const std::string_view>(kDays) : std::span<const std::string_view>(kMonths);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    whens.emplace_back(int_lit(static_cast<std::int64_t>(day ? i : i + 1)), str_lit(names[i]));
+  return case_node(std::move(number), std::move(whens), std::nullopt);
+}
+
 template <typename F>
 std::optional<Expression> strftime_from(const Expression& format, Expression& date, bool template_words, F&& to_strftime) {
   Expression codes = to_strftime(format);
@@ -381,6 +395,11 @@ Expression transform_extract(ExtractFunc x) {
   else if (f.is<DTF::DayOfWeek>()) format = "%w";
   else if (f.is<DTF::DayOfYear>()) format = "%j";
   else if (f.is<DTF::Epoch>()) format = "%s", real = true;
+  if (!format && f.is<DTF::Quarter>()) {
+    Expression month = cast_node(strftime_call("%m", std::move(x.this_)), integer_type());
+    // Cast back, since the division is made real for sources whose division is exact.
+    return cast_node(binary<Kind::Div>(paren(binary<Kind::Add>(std::move(month), int_lit(2))), int_lit(3)), integer_type());
+  }
   if (!format) return Expression::make<Kind::Extract>(std::move(x));
   return cast_node(strftime_call(format, std::move(x.this_)), real ? real_type() : integer_type());
 }
@@ -475,6 +494,10 @@ Expression transform_function(Function f) {
     x.field = name == "DAYOFMONTH" ? DTF(DTF::Day{}) : DTF(DTF::DayOfYear{});
     return transform_extract(std::move(x));
   }
+  if (name == "LAST_DAY" && n == 1)
+    return call("DATE", args_of(std::move(a[0]), str_lit("start of month"), str_lit("+1 months"), str_lit("-1 days")));
+  if ((name == "DAYNAME" || name == "MONTHNAME") && n == 1) return day_or_month_name(name == "DAYNAME", std::move(a[0]));
+  if (name == "LOCALTIMESTAMP" && n == 0) return call("DATETIME", args_of(str_lit("now"), str_lit("localtime")));
   if (name == "MAKE_DATE" && n == 3)
     return call("DATE", args_of(call("PRINTF", args_of(str_lit("%04d-%02d-%02d"), std::move(a[0]), std::move(a[1]),
                                                         std::move(a[2])))));
