@@ -55,21 +55,57 @@ std::optional<Expression> sqlite_strftime(Expression& x, const Expression& f, F&
 
 constexpr DialectSet kToCharTargets = kPostgresPair;
 
+// One pass, so that a template word written for one code is not read again as text; literal text
+// with letters goes in double quotes, where TO_CHAR reads no template words.
 std::string strftime_to_postgres(std::string_view f) {
-  return replace_chain(std::string(f), {{"%Y", "YYYY"},
-                                        {"%m", "MM"},
-                                        {"%d", "DD"},
-                                        {"%H", "HH24"},
-                                        {"%M", "MI"},
-                                        {"%S", "SS"},
-                                        {"%y", "YY"},
-                                        {"%-m", "FMMM"},
-                                        {"%-d", "FMDD"},
-                                        {"%-H", "FMHH24"},
-                                        {"%-I", "FMHH12"},
-                                        {"%p", "AM"},
-                                        {"%F", "YYYY-MM-DD"},
-                                        {"%T", "HH24:MI:SS"}});
+  static constexpr std::pair<std::string_view, std::string_view> kCodes[] = {
+      {"%Y", "YYYY"},   {"%m", "MM"},     {"%d", "DD"},       {"%H", "HH24"},     {"%M", "MI"},
+      {"%S", "SS"},     {"%y", "YY"},     {"%j", "DDD"},      {"%-m", "FMMM"},    {"%-d", "FMDD"},
+      {"%-H", "FMHH24"}, {"%-I", "FMHH12"}, {"%p", "AM"},      {"%F", "YYYY-MM-DD"}, {"%T", "HH24:MI:SS"},
+      {"%B", "FMMonth"}, {"%b", "Mon"},   {"%A", "FMDay"},    {"%a", "Dy"},       {"%%", "%"},
+  };
+  std::string out;
+  std::string text;
+  auto flush = [&] {
+    bool letters = false;
+    for (char c : text) letters = letters || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letters) {
+      out += text;
+    } else {
+      out += '"';
+      for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+      }
+      out += '"';
+    }
+    text.clear();
+  };
+  std::size_t i = 0;
+  while (i < f.size()) {
+    if (f[i] != '%') {
+      text += f[i++];
+      continue;
+    }
+    bool matched = false;
+    for (const auto& [code, word] : kCodes) {
+      if (f.substr(i).starts_with(code)) {
+        flush();
+        out += word;
+        i += code.size();
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) {
+      // A code without a template word stays as it was written.
+      flush();
+      out += f.substr(i, std::min<std::size_t>(2, f.size() - i));
+      i += std::min<std::size_t>(2, f.size() - i);
+    }
+  }
+  flush();
+  return out;
 }
 
 // ---- formatting
