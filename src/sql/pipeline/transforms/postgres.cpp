@@ -135,6 +135,11 @@ Expression transform_function(Function f) {
   bool matched = false;
   Expression dated = date_function(f, name, matched);
   if (matched) return dated;
+  // TRUNC(date, 'MM') truncates a date; PostgreSQL's TRUNC only numbers.
+  if (name == "TRUNC" && n == 2) {
+    if (std::optional<std::string_view> unit = trunc_format_unit(a[1]))
+      return cast_node(call("DATE_TRUNC", args_of(str_lit(*unit), std::move(a[0]))), date_type());
+  }
   if (name == "LAST_DAY" && n == 1) {
     LastDayFunc last;
     last.this_ = std::move(a[0]);

@@ -463,6 +463,18 @@ Expression transform_function(Function f) {
   if (name == "LEVENSHTEIN" && n >= 1) return renamed("EDITDIST3");
   if (name == "LEAST" && n >= 1) return renamed("MIN");
   if (name == "GREATEST" && n >= 1) return renamed("MAX");
+  if (name == "TRUNC" && n == 2) {
+    if (std::optional<std::string_view> unit = trunc_format_unit(a[1])) {
+      std::optional<DTF> part = parse_date_part(str_lit(*unit));
+      if (part) {
+        DateTruncFunc t;
+        t.this_ = std::move(a[0]);
+        t.unit = std::move(*part);
+        return transform_date_trunc(std::move(t));
+      }
+      return Expression::make<Kind::Function>(std::move(f));
+    }
+  }
   if (name == "TRUNC" && n >= 2) return call("TRUNC", args_of(std::move(a[0])));
   if (name == "CEILING" && n == 1) {
     CeilFunc c;
