@@ -343,7 +343,17 @@ Outcome subscript_from_zero_to_one(Expression& node, const Pair& pair) {
   if (!pair.from(kHiveFamily) || !pair.to(kTargets)) return Outcome::decline();
   Subscript& s = node.get<Kind::Subscript>();
   const std::string* text = number_text(s.index);
-  std::optional<std::int64_t> n = text ? parse_i64(*text) : std::nullopt;
+  if (!text) {
+    // A computed index moves only on what is surely an array: a map's key must stay.
+    const Function* f = s.this_.get_if<Kind::Function>();
+    const bool array = s.this_.is(Kind::Array) || s.this_.is(Kind::ArrayFunc) ||
+                       (f && (iequals(f->name, "array") || iequals(f->name, "split") || iequals(f->name, "sequence")));
+    if (!array || string_text(s.index)) return Outcome::decline();
+    const bool simple = s.index.is(Kind::Column) || s.index.is(Kind::Function) || s.index.is(Kind::Paren);
+    s.index = binary<Kind::Add>(simple ? std::move(s.index) : paren(std::move(s.index)), int_lit(1));
+    return Outcome::done(std::move(node));
+  }
+  std::optional<std::int64_t> n = parse_i64(*text);
   if (!n || *n < 0 || *n == std::numeric_limits<std::int64_t>::max()) return Outcome::decline();
   s.index = int_lit(*n + 1);
   return Outcome::done(std::move(node));

@@ -135,6 +135,15 @@ Expression transform_function(Function f) {
   bool matched = false;
   Expression dated = date_function(f, name, matched);
   if (matched) return dated;
+  // ARRAY(1, 2), the Hive family's constructor, is ARRAY[1, 2]; ARRAY(subquery) stays.
+  if (name == "ARRAY" && !(n == 1 && (a[0].is(Kind::Subquery) || a[0].is(Kind::Select)))) {
+    ArrayConstructor c;
+    c.expressions = std::move(a);
+    return Expression::make<Kind::ArrayFunc>(std::move(c));
+  }
+  // PostgreSQL's ARRAY_LENGTH needs the dimension, and gives NULL for an empty array where the
+  // one-argument forms of other dialects give 0.
+  if (name == "ARRAY_LENGTH" && n == 1) return call("CARDINALITY", std::move(a));
   // TRUNC(date, 'MM') truncates a date; PostgreSQL's TRUNC only numbers.
   if (name == "TRUNC" && n == 2) {
     if (std::optional<std::string_view> unit = trunc_format_unit(a[1]))
@@ -320,6 +329,12 @@ Result<Expression> transform_expr(Expression node) {
       PositionFunc& p = node.get<Kind::Position>();
       if (!p.start) return node;
       return position_from_start(p);
+    }
+    // PostgreSQL subscripts an array constructor only in parentheses.
+    case Kind::Subscript: {
+      Subscript& sub = node.get<Kind::Subscript>();
+      if (sub.this_.is(Kind::ArrayFunc) || sub.this_.is(Kind::Array)) sub.this_ = paren(std::move(sub.this_));
+      return node;
     }
     case Kind::Year: return date_field(std::move(node), DateTimeField(DateTimeField::Year{}));
     case Kind::Month: return date_field(std::move(node), DateTimeField(DateTimeField::Month{}));

@@ -522,10 +522,16 @@ Expression transform_function(Function f) {
     return transform_extract(std::move(x));
   }
   if (name == "DATE_TRUNC" && n == 2) {
+    // BigQuery writes the date first: DATE_TRUNC(d, MONTH).
     std::optional<DTF> part = parse_date_part(a[0]);
+    bool date_first = false;
+    if (!part) {
+      part = parse_date_part(a[1]);
+      date_first = part.has_value();
+    }
     if (!part) return renamed("DATE_TRUNC");
     DateTruncFunc t;
-    t.this_ = std::move(a[1]);
+    t.this_ = std::move(a[date_first ? 0 : 1]);
     t.unit = std::move(*part);
     return transform_date_trunc(std::move(t));
   }
