@@ -468,6 +468,11 @@ std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, c
     return binary<Kind::Add>(std::move(date), interval_node(std::move(amount), IntervalUnit::Month));
   };
   if (!pair.from(kMonthEndAddMonths)) return shifted(std::move(x), std::move(n));
+  // The date is repeated: only a column, literal or cast of one, so that nested calls cannot grow
+  // the statement exponentially.
+  const Expression* inner = &x;
+  if (const Cast* c = inner->get_if<Kind::Cast>()) inner = &c->this_;
+  if (!inner->is(Kind::Column) && !inner->is(Kind::Literal)) return std::nullopt;
   Expression at_end = binary<Kind::Eq>(deep_copy(x), last_day_of(deep_copy(x)));
   Expression to_end = last_day_of(shifted(deep_copy(x), deep_copy(n)));
   return case_node(std::nullopt, when_of(std::move(at_end), std::move(to_end)), shifted(std::move(x), std::move(n)));

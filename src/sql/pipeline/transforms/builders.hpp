@@ -119,4 +119,12 @@ inline std::optional<std::string_view> trunc_format_unit(const Expression& forma
   return std::nullopt;
 }
 
+// An operand that a rewrite may repeat: a column, a literal, a clock, or a cast of one. Repeating
+// anything larger would let nested rewrites grow the statement exponentially.
+inline bool is_repeatable_operand(const Expression& e) {
+  const Expression* x = &e;
+  if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
+  return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::CurrentDate) || x->is(Kind::CurrentTimestamp);
+}
+
 }  // namespace vernatic::xform

@@ -265,7 +265,7 @@ Expression shift_modifier(Expression amount, const ShiftUnit& unit, bool subtrac
 // The operands are taken only when the unit has a modifier.
 std::optional<Expression> date_shift(Expression& date, Expression& amount, IntervalUnit u, bool subtract) {
   std::optional<ShiftUnit> unit = shift_unit(u);
-  if (!unit) return std::nullopt;
+  if (!unit || (unit->months && !is_repeatable_operand(date))) return std::nullopt;
   const char* fn = unit->sub_day || has_time_of_day(date) ? "DATETIME" : "DATE";
   Expression start = date.clone();
   Expression shifted = call(fn, args_of(std::move(date), shift_modifier(std::move(amount), *unit, subtract)));
