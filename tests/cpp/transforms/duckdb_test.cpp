@@ -130,7 +130,7 @@ TEST(DuckdbFunctions, DateArithmeticAndParts) {
       {T::Snowflake, T::DuckDB, "SELECT DATEADD(day, 5, d), DATEADD('day', 5, d), DATEADD(fortnight, 5, d)",
        "SELECT d + INTERVAL 5 DAY, d + INTERVAL 5 DAY, d + INTERVAL 5 DAY"},
       {T::Snowflake, T::DuckDB, "SELECT DATEADD(quarter, 2, d), DATEADD(week, n, d), DATEADD(ns, 10, t)",
-       "SELECT d + INTERVAL 2 QUARTER, d + INTERVAL n WEEK, MAKE_TIMESTAMP_NS(EPOCH_NS(CAST(t AS TIMESTAMP_NS)) + 10)"},
+       "SELECT d + INTERVAL 2 QUARTER, d + INTERVAL (n) WEEK, MAKE_TIMESTAMP_NS(EPOCH_NS(CAST(t AS TIMESTAMP_NS)) + 10)"},
       {T::Snowflake, T::DuckDB, "SELECT DATE_PART('dow', v), DATE_PART(epoch_millisecond, v), DATE_PART('foo', v)",
        "SELECT EXTRACT(DAYOFWEEK FROM v), EPOCH_MS(v), EXTRACT(FOO FROM v)"},
       {T::Snowflake, T::DuckDB, "SELECT DATE_PART(x + 1, v), DATE_PART('nanosecond', v)",

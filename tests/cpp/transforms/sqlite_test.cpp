@@ -58,7 +58,8 @@ TEST(SqliteFunctions, NamesAndArgumentOrders) {
 TEST(SqliteDates, PartsTruncationAndDifferences) {
   static constexpr Case kCases[] = {
       {T::PostgreSQL, T::SQLite, "SELECT EXTRACT(YEAR FROM d), EXTRACT(SECOND FROM d), EXTRACT(QUARTER FROM d) FROM t",
-       "SELECT CAST(STRFTIME('%Y', d) AS INTEGER), CAST(STRFTIME('%f', d) AS REAL), EXTRACT(QUARTER FROM d) FROM t"},
+       "SELECT CAST(STRFTIME('%Y', d) AS INTEGER), CAST(STRFTIME('%f', d) AS REAL), "
+       "CAST((CAST(STRFTIME('%m', d) AS INTEGER) + 2) / 3 AS INTEGER) FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT DATE_TRUNC('day', d), DATE_TRUNC('hour', d), DATE_TRUNC('month', d) FROM t",
        "SELECT DATE(d), STRFTIME('%Y-%m-%d %H:00:00', d), STRFTIME('%Y-%m-01', d) FROM t"},
       {T::Snowflake, T::SQLite, "SELECT DATE_PART('dow', d), DATE_PART(dow, d), DATE_PART('quarter', d) FROM t",

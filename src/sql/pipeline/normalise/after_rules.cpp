@@ -101,11 +101,16 @@ Outcome boolean_tests(Expression& node, const Pair& pair) {
   return Outcome::decline();
 }
 
-// Snowflake replaces every match; PostgreSQL and DuckDB only with the 'g' flag.
+// Snowflake replaces every match; PostgreSQL and DuckDB only with the 'g' flag. So do these
+// dialects (the dialect transforms' rows), in the three-argument form.
+constexpr DialectSet kReplaceEveryMatch = DialectSet::of(D::BigQuery, D::MySQL, D::Hive, D::Spark, D::Databricks, D::Trino,
+                                                         D::Presto, D::Athena, D::Oracle, D::Redshift);
+
 Outcome snowflake_regexp_replace(Expression& node, const Pair& pair) {
-  if (!pair.from(kSnowflake) || !pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB))) return Outcome::decline();
+  if (!pair.from(kSnowflake | kReplaceEveryMatch) || !pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB))) return Outcome::decline();
   Function* f = node.get_if<Kind::Function>();
   if (!f || !iequals(f->name, "regexp_replace") || f->args.size() < 3 || f->args.size() > 4) return Outcome::decline();
+  if (!pair.from(kSnowflake) && f->args.size() != 3) return Outcome::decline();
   std::vector<Expression> args = std::move(f->args);
   args.push_back(str_lit("g"));
   return Outcome::done(call("REGEXP_REPLACE", std::move(args)));

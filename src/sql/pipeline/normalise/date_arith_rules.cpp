@@ -161,6 +161,10 @@ Outcome date_add_three(Expression& node, const Pair& pair) {
   if (pair.to(DialectSet::of(D::Snowflake, D::Redshift, D::TSQL)))
     return Outcome::done(dateadd_call("DATEADD", u, std::move(n), std::move(date)));
   if (pair.to(kDuckDB)) return Outcome::done(binary<Kind::Add>(std::move(date), interval_node(std::move(n), code)));
+  // A bare month modifier runs past the end of a shorter month; SQLite's transform writes
+  // date + INTERVAL with the clamp the other engines apply.
+  if (pair.to(kSQLite) && (u == "MONTH" || u == "QUARTER" || u == "YEAR"))
+    return Outcome::done(binary<Kind::Add>(std::move(date), interval_node(std::move(n), code)));
   if (pair.to(kSQLite)) {
     // A modifier text such as '3 DAY'; an amount that is not a literal is joined to the unit.
     if (const std::string* t = number_text(n))
@@ -225,8 +229,20 @@ Outcome date_add(Expression& node, const Pair& pair) {
   return Outcome::decline();
 }
 
+Expression last_day_of(Expression x) {
+  LastDayFunc f;
+  f.this_ = std::move(x);
+  return Expression::make<Kind::LastDay>(std::move(f));
+}
+
+// These dialects' ADD_MONTHS keeps a month's last day on the last day of the month it lands in;
+// the others (and date + INTERVAL everywhere) only clamp to a shorter month's end.
+constexpr DialectSet kMonthEndAddMonths = DialectSet::of(D::Snowflake, D::Oracle, D::Hive, D::Redshift);
+
 Outcome add_months(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
+  if (std::optional<Expression> r = add_months_by_interval(arg(node, 0), arg(node, 1), pair))
+    return Outcome::done(std::move(*r));
   Expression x = take_arg(node, 0);
   Expression n = take_arg(node, 1);
   if (pair.to(kBigQuery)) return Outcome::done(call("DATE_ADD", args_of(std::move(x), interval_node(std::move(n), IntervalUnit::Month))));
@@ -390,6 +406,8 @@ Outcome date_diff(Expression& node, const Pair& pair) {
   Expression x = take_arg(node, 1);
   Expression y = take_arg(node, 2);
   if (pair.to(kDuckDB | kTrinoFamily)) return Outcome::done(call("DATE_DIFF", args_of(str_lit(u), std::move(x), std::move(y))));
+  // SQLite's transform reads a three-argument DATEDIFF as (end, start, unit).
+  if (pair.to(kSQLite)) return Outcome::done(julian_difference(std::move(y), std::move(x), u));
   return Outcome::done(dateadd_call(pair.to(kClickHouse) ? "DATE_DIFF" : "DATEDIFF", u, std::move(x), std::move(y)));
 }
 
@@ -443,6 +461,23 @@ Outcome months_between_two(Expression& node, const Pair& pair) {
 
 const std::span<const NameArm> kDateArithNames{kRows.data(), kRows.size()};
 
+std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, const Pair& pair) {
+  if (!pair.to(kPostgreSQL | kSQLite)) return std::nullopt;
+  auto shifted = [&](Expression date, Expression amount) {
+    if (pair.to(kPostgreSQL)) return plus_text_interval(std::move(date), std::move(amount), "MONTH");
+    return binary<Kind::Add>(std::move(date), interval_node(std::move(amount), IntervalUnit::Month));
+  };
+  if (!pair.from(kMonthEndAddMonths)) return shifted(std::move(x), std::move(n));
+  // The date is repeated: only a column, literal or cast of one, so that nested calls cannot grow
+  // the statement exponentially.
+  const Expression* inner = &x;
+  if (const Cast* c = inner->get_if<Kind::Cast>()) inner = &c->this_;
+  if (!inner->is(Kind::Column) && !inner->is(Kind::Literal)) return std::nullopt;
+  Expression at_end = binary<Kind::Eq>(deep_copy(x), last_day_of(deep_copy(x)));
+  Expression to_end = last_day_of(shifted(deep_copy(x), deep_copy(n)));
+  return case_node(std::nullopt, when_of(std::move(at_end), std::move(to_end)), shifted(std::move(x), std::move(n)));
+}
+
 Expression julian_difference(Expression x, Expression y, const std::string& u) {
   Expression p = paren(binary<Kind::Sub>(call("JULIANDAY", args_of(std::move(x))), call("JULIANDAY", args_of(std::move(y)))));
   if (u == "HOUR") p = binary<Kind::Mul>(std::move(p), num_lit("24.0"));
@@ -453,6 +488,12 @@ Expression julian_difference(Expression x, Expression y, const std::string& u) {
   DT::Int integer;
   integer.integer_spelling = true;
   return cast_node(std::move(p), DataType(std::move(integer)));
+}
+
+Outcome add_months_kind(Expression& node, const Pair& pair) {
+  BinaryFunc& f = node.get<Kind::AddMonths>();
+  if (std::optional<Expression> r = add_months_by_interval(f.this_, f.expression, pair)) return Outcome::done(std::move(*r));
+  return Outcome::decline();
 }
 
 }  // namespace vernatic::normalise

@@ -42,23 +42,70 @@ Expression translated(Expression f, F&& convert) {
 
 Expression as_timestamp(Expression x) { return cast_node(std::move(x), timestamp_type()); }
 
+// STRFTIME(format, x) for SQLite, from a literal format in strftime codes; nothing when the
+// format is not literal or names a part SQLite cannot write.
+template <typename F>
+std::optional<Expression> sqlite_strftime(Expression& x, const Expression& f, F&& to_strftime) {
+  const std::string* text = string_text(f);
+  if (!text) return std::nullopt;
+  std::optional<std::string> format = strftime_for_sqlite(to_strftime(*text));
+  if (!format) return std::nullopt;
+  return call("STRFTIME", args_of(str_lit(*format), std::move(x)));
+}
+
 constexpr DialectSet kToCharTargets = kPostgresPair;
 
+// One pass, so that a template word written for one code is not read again as text; literal text
+// with letters goes in double quotes, where TO_CHAR reads no template words.
 std::string strftime_to_postgres(std::string_view f) {
-  return replace_chain(std::string(f), {{"%Y", "YYYY"},
-                                        {"%m", "MM"},
-                                        {"%d", "DD"},
-                                        {"%H", "HH24"},
-                                        {"%M", "MI"},
-                                        {"%S", "SS"},
-                                        {"%y", "YY"},
-                                        {"%-m", "FMMM"},
-                                        {"%-d", "FMDD"},
-                                        {"%-H", "FMHH24"},
-                                        {"%-I", "FMHH12"},
-                                        {"%p", "AM"},
-                                        {"%F", "YYYY-MM-DD"},
-                                        {"%T", "HH24:MI:SS"}});
+  static constexpr std::pair<std::string_view, std::string_view> kCodes[] = {
+      {"%Y", "YYYY"},   {"%m", "MM"},     {"%d", "DD"},       {"%H", "HH24"},     {"%M", "MI"},
+      {"%S", "SS"},     {"%y", "YY"},     {"%j", "DDD"},      {"%-m", "FMMM"},    {"%-d", "FMDD"},
+      {"%-H", "FMHH24"}, {"%-I", "FMHH12"}, {"%p", "AM"},      {"%F", "YYYY-MM-DD"}, {"%T", "HH24:MI:SS"},
+      {"%B", "FMMonth"}, {"%b", "Mon"},   {"%A", "FMDay"},    {"%a", "Dy"},       {"%%", "%"},
+  };
+  std::string out;
+  std::string text;
+  auto flush = [&] {
+    bool letters = false;
+    for (char c : text) letters = letters || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letters) {
+      out += text;
+    } else {
+      out += '"';
+      for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+      }
+      out += '"';
+    }
+    text.clear();
+  };
+  std::size_t i = 0;
+  while (i < f.size()) {
+    if (f[i] != '%') {
+      text += f[i++];
+      continue;
+    }
+    bool matched = false;
+    for (const auto& [code, word] : kCodes) {
+      if (f.substr(i).starts_with(code)) {
+        flush();
+        out += word;
+        i += code.size();
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) {
+      // A code without a template word stays as it was written.
+      flush();
+      out += f.substr(i, std::min<std::size_t>(2, f.size() - i));
+      i += std::min<std::size_t>(2, f.size() - i);
+    }
+  }
+  flush();
+  return out;
 }
 
 // ---- formatting
@@ -76,6 +123,11 @@ Outcome strftime_rule(Expression& node, const Pair& pair) {
   Expression& v = arg(node, sqlite ? 1 : 0);
   Expression& f = arg(node, sqlite ? 0 : 1);
   auto java = [&] { return convert_literal_text(f, [](std::string_view t) { return strftime_to_java_format(t); }); };
+  if (pair.to(kSQLite)) {
+    if (sqlite) return Outcome::decline();
+    std::optional<Expression> r = sqlite_strftime(v, f, [](std::string_view t) { return std::string(t); });
+    return r ? Outcome::done(std::move(*r)) : Outcome::decline();
+  }
   if (pair.to(kToCharTargets))
     return Outcome::done(call("TO_CHAR", args_of(std::move(v), translated(std::move(f), strftime_to_postgres))));
   if (pair.to(kBigQuery))
@@ -100,6 +152,10 @@ Outcome date_format_from_trino(Expression& node, const Pair& pair) {
   Expression& x = arg(node, 0);
   Expression& f = arg(node, 1);
   const bool literal = is_string_literal(f);
+  if (pair.to(kSQLite)) {
+    std::optional<Expression> r = sqlite_strftime(x, f, dialects::mysql_minute_second_to_strftime);
+    return r ? Outcome::done(std::move(*r)) : Outcome::decline();
+  }
   if (pair.to(kBigQuery))
     return Outcome::done(call("FORMAT_DATE", args_of(translated(std::move(f), dialects::mysql_format_to_strftime), std::move(x))));
   if (pair.to(kDuckDB))
@@ -117,6 +173,16 @@ Outcome date_format_from_trino(Expression& node, const Pair& pair) {
 Outcome date_format_call(Expression& node, const Pair& pair, const DateFormatOptions& options) {
   if (argc(node) < 2) return Outcome::decline();
   if (pair.from(kTrinoFamily)) return date_format_from_trino(node, pair);
+  if (pair.to(kSQLite)) {
+    const bool java_source = pair.from(kHiveFamily);
+    std::optional<Expression> r = sqlite_strftime(arg(node, 0), arg(node, 1), [&](std::string_view t) {
+      if (!java_source) return mysql_format_to_duckdb_strftime(t);
+      std::string codes = java_format_to_strftime(t);
+      // A pattern letter left over would be written as text; % is no code.
+      return strftime_has_plain_letters(codes) ? std::string("%") : codes;
+    });
+    return r ? Outcome::done(std::move(*r)) : Outcome::decline();
+  }
   if (pair.to(DialectSet::of(D::MySQL, D::SingleStore) | kHiveFamily)) return Outcome::decline();
   const bool java = pair.from(kHiveFamily);
   if (!pair.to(kToCharTargets | kBigQuery | kDuckDB | kTrinoFamily)) return Outcome::decline();

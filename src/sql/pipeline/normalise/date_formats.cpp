@@ -227,6 +227,31 @@ bool has_timezone_abbreviation(std::string_view text) {
   return false;
 }
 
+bool strftime_has_plain_letters(std::string_view format) {
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%') ++i;
+    else if ((format[i] >= 'a' && format[i] <= 'z') || (format[i] >= 'A' && format[i] <= 'Z')) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> strftime_for_sqlite(std::string_view format) {
+  std::string out;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      out += format[i];
+      continue;
+    }
+    if (++i == format.size()) return std::nullopt;
+    const char c = format[i];
+    if (c == 'F') out += "%Y-%m-%d";
+    else if (c == 'T') out += "%H:%M:%S";
+    else if (std::string_view("YmdHMSjw%").find(c) != std::string_view::npos) (out += '%') += c;
+    else return std::nullopt;
+  }
+  return out;
+}
+
 }  // namespace vernatic::normalise
 
 namespace vernatic::dialects {

@@ -38,6 +38,12 @@ std::string strftime_to_java_format(std::string_view format);
 std::string strftime_to_java_format_norm(std::string_view format);
 // A String literal of Oracle template words as strftime; any other node copied.
 Expression oracle_format_to_strftime(const Expression& format);
+// strftime codes as SQLite's STRFTIME reads them, %F and %T spelled out; nothing when a code has
+// no SQLite spelling (month and day names, 12-hour clocks, unpadded numbers).
+std::optional<std::string> strftime_for_sqlite(std::string_view format);
+// Whether letters stand outside the codes: from a template or pattern notation, a part the
+// converter did not know, which would otherwise be written as literal text.
+bool strftime_has_plain_letters(std::string_view format);
 // A time text that ends in an offset (" +05:30") or one of seven zone abbreviations (" UTC").
 bool has_timezone_abbreviation(std::string_view text);
 

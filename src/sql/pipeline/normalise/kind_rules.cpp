@@ -1,6 +1,7 @@
 // Stage 2 and stage 3: the rules of one node kind. Function calls have their own arm, the name
 // match of name_rules.cpp.
 #include <array>
+#include <limits>
 #include <utility>
 
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
@@ -360,7 +361,7 @@ Outcome epoch_by_target(Expression& node, const Pair& pair) {
 // Arrays count from 1 in these sources and from 0 in these targets.
 Outcome subscript_from_one_to_zero(Expression& node, const Pair& pair) {
   static constexpr DialectSet kSources =
-      DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto, D::Redshift, D::ClickHouse);
+      DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto, D::Athena, D::Redshift, D::ClickHouse);
   if (!pair.to(DialectSet::of(D::BigQuery) | kHiveFamily) || !pair.from(kSources)) return Outcome::decline();
   Subscript& s = node.get<Kind::Subscript>();
   const std::string* text = number_text(s.index);
@@ -373,6 +374,30 @@ Outcome subscript_from_one_to_zero(Expression& node, const Pair& pair) {
 Outcome subscripted_array_for_postgres(Expression& node, const Pair& pair) {
   return parenthesise_subscripted_array(node.get<Kind::Subscript>(), pair.target) ? Outcome::done(std::move(node))
                                                                                  : Outcome::decline();
+}
+
+// Arrays count from 0 in the Hive family and from 1 in these targets (the dialect transforms'
+// rule, the mirror of the one above).
+Outcome subscript_from_zero_to_one(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kTargets =
+      DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto, D::Athena, D::Redshift, D::ClickHouse);
+  if (!pair.from(kHiveFamily) || !pair.to(kTargets)) return Outcome::decline();
+  Subscript& s = node.get<Kind::Subscript>();
+  const std::string* text = number_text(s.index);
+  if (!text) {
+    // A computed index moves only on what is surely an array: a map's key must stay.
+    const Function* f = s.this_.get_if<Kind::Function>();
+    const bool array = s.this_.is(Kind::Array) || s.this_.is(Kind::ArrayFunc) ||
+                       (f && (iequals(f->name, "array") || iequals(f->name, "split") || iequals(f->name, "sequence")));
+    if (!array || string_text(s.index)) return Outcome::decline();
+    const bool simple = s.index.is(Kind::Column) || s.index.is(Kind::Function) || s.index.is(Kind::Paren);
+    s.index = binary<Kind::Add>(simple ? std::move(s.index) : paren(std::move(s.index)), int_lit(1));
+    return Outcome::done(std::move(node));
+  }
+  std::optional<std::int64_t> n = parse_i64(*text);
+  if (!n || *n < 0 || *n == std::numeric_limits<std::int64_t>::max()) return Outcome::decline();
+  s.index = int_lit(*n + 1);
+  return Outcome::done(std::move(node));
 }
 
 // These targets keep JSON as text: the parse is dropped.
@@ -757,7 +782,8 @@ constexpr std::array kJsonExtractRules{
 };
 constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol};
 constexpr std::array kStrPositionRules{&position_with_start};
-constexpr std::array kSubscriptRules{&subscripted_array_for_postgres, &subscript_from_one_to_zero};
+constexpr std::array kSubscriptRules{&subscript_from_one_to_zero, &subscript_from_zero_to_one,
+                                      &subscripted_array_for_postgres};
 constexpr std::array kParseJsonRules{&parse_json_as_text};
 constexpr std::array kArrayContainsRules{&array_contains_within_snowflake, &snowflake_array_contains_for_duckdb,
                                          &array_contains_for_trino, &array_contains_for_snowflake};
@@ -901,6 +927,7 @@ constexpr std::array kEpochMsRules{&epoch_ms_by_target};
 constexpr std::array kAtTimeZoneRules{&at_time_zone_by_target};
 constexpr std::array kWeekOfYearRules{&week_of_year_for_snowflake};
 constexpr std::array kLastDayRules{&bigquery_last_day_unit};
+constexpr std::array kAddMonthsRules{&add_months_kind};
 
 constexpr std::array kNvlRules{&nvl_spelling_cleared};
 constexpr std::array kCoalesceRules{&ifnull_spelling_cleared};
@@ -963,6 +990,7 @@ const std::array kArms{
     KindArm{Kind::AtTimeZone, kAtTimeZoneRules},
     KindArm{Kind::WeekOfYear, kWeekOfYearRules},
     KindArm{Kind::LastDay, kLastDayRules},
+    KindArm{Kind::AddMonths, kAddMonthsRules},
     KindArm{Kind::MonthsBetween, kMonthsBetweenRules},
     KindArm{Kind::Interval, kIntervalRules},
     KindArm{Kind::CurrentUser, kCurrentUserRules},

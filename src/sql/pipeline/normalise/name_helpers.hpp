@@ -65,6 +65,13 @@ struct DateFormatOptions {
 };
 Outcome date_format_call(Expression& node, const Pair& pair, const DateFormatOptions& options);
 
+// Date arithmetic (the dialect transforms' rows): ADD_MONTHS for PostgreSQL and SQLite, which
+// have none, as date + INTERVAL, keeping a month's end where the source's ADD_MONTHS does; the
+// operands are taken only when it answers.
+std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, const Pair& pair);
+// The ADD_MONTHS node, through add_months_by_interval.
+Outcome add_months_kind(Expression& node, const Pair& pair);
+
 // The rows of the later name table, one span per rule file.
 extern const std::span<const NameArm> kArrayNames;
 extern const std::span<const NameArm> kStringNames;

@@ -105,4 +105,26 @@ inline DataType timestamp_type(bool tz = false) {
 }
 inline DataType custom_type(std::string_view name) { return DataType(DataType::Custom{std::string(name)}); }
 
+// The unit of a TRUNC(date, 'MM') format (the Hive family's and Oracle's date truncation), as the
+// lower-case word DATE_TRUNC takes; nothing for a format that is no date unit.
+inline std::optional<std::string_view> trunc_format_unit(const Expression& format) {
+  const std::string* text = string_text(format);
+  if (!text) return std::nullopt;
+  const std::string w = upper(*text);
+  if (w == "YEAR" || w == "YYYY" || w == "YY") return "year";
+  if (w == "QUARTER" || w == "Q") return "quarter";
+  if (w == "MONTH" || w == "MON" || w == "MM") return "month";
+  if (w == "WEEK") return "week";
+  if (w == "DD") return "day";
+  return std::nullopt;
+}
+
+// An operand that a rewrite may repeat: a column, a literal, a clock, or a cast of one. Repeating
+// anything larger would let nested rewrites grow the statement exponentially.
+inline bool is_repeatable_operand(const Expression& e) {
+  const Expression* x = &e;
+  if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
+  return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::CurrentDate) || x->is(Kind::CurrentTimestamp);
+}
+
 }  // namespace vernatic::xform

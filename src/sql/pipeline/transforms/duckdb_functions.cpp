@@ -516,7 +516,16 @@ Expression null_if_zero(Function&& f) {
   return case_node(std::nullopt, when_of(std::move(tested), null_node()), std::move(x));
 }
 
+// TRUNC(date, 'MM') truncates a date; DuckDB's TRUNC only numbers.
+Expression trunc_date_format(Function&& f) {
+  if (f.args.size() != 2) return rules::unchanged(std::move(f));
+  std::optional<std::string_view> unit = trunc_format_unit(f.args[1]);
+  if (!unit) return rules::unchanged(std::move(f));
+  return cast_node(call("DATE_TRUNC", args_of(str_lit(*unit), std::move(f.args[0]))), date_type());
+}
+
 constexpr Row kDateRows[] = {
+      {"TRUNC", trunc_date_format},
       {"NOW", current_timestamp},
       {"GETDATE", current_timestamp},
       {"TODAY", current_date},

@@ -251,6 +251,14 @@ Expression transform_data_type(DataType type) {
 
 Expression transform_interval(Interval iv) {
   auto unchanged = [&] { return Expression::make<Kind::Interval>(std::move(iv)); };
+  // DuckDB reads INTERVAL -1 YEAR and INTERVAL amount DAY as syntax errors; in parentheses the
+  // amount may be any expression.
+  if (iv.unit && iv.this_) {
+    const std::string* number = number_text(*iv.this_);
+    const bool negative = number && !number->empty() && number->front() == '-';
+    if ((!number && !string_text(*iv.this_) && !iv.this_->is(Kind::Paren)) || negative) iv.this_ = paren(std::move(*iv.this_));
+    return unchanged();
+  }
   const std::string* text = (!iv.unit && iv.this_) ? string_text(*iv.this_) : nullptr;
   if (!text) return unchanged();
   std::string_view t = quorlane::base::trim_white_space(*text);

@@ -54,6 +54,9 @@ constexpr std::pair<std::string_view, std::string_view> kRenames[] = {
 Expression function(Function&& f) {
   const std::string name = upper(f.name);
   const std::size_t n = f.args.size();
+  // Hive's TRUNC takes the date first: DATE_TRUNC('MM', x) is TRUNC(x, 'MM').
+  if (name == "DATE_TRUNC" && n == 2 && string_text(f.args[0]) && !string_text(f.args[1]))
+    return call("TRUNC", args_of(std::move(f.args[1]), std::move(f.args[0])));
   for (const auto& [from, to] : kRenames)
     if (from == name) return call(to, std::move(f.args));
   auto renamed = [&f](std::string_view to) { return call(to, std::move(f.args)); };

@@ -135,6 +135,32 @@ Expression transform_function(Function f) {
   bool matched = false;
   Expression dated = date_function(f, name, matched);
   if (matched) return dated;
+  // ARRAY(1, 2), the Hive family's constructor, is ARRAY[1, 2]; ARRAY(subquery) stays.
+  if (name == "ARRAY" && !(n == 1 && (a[0].is(Kind::Subquery) || a[0].is(Kind::Select)))) {
+    ArrayConstructor c;
+    c.expressions = std::move(a);
+    return Expression::make<Kind::ArrayFunc>(std::move(c));
+  }
+  // PostgreSQL's ARRAY_LENGTH needs the dimension, and gives NULL for an empty array where the
+  // one-argument forms of other dialects give 0.
+  if (name == "ARRAY_LENGTH" && n == 1) return call("CARDINALITY", std::move(a));
+  // TRUNC(date, 'MM') truncates a date; PostgreSQL's TRUNC only numbers.
+  if (name == "TRUNC" && n == 2) {
+    if (std::optional<std::string_view> unit = trunc_format_unit(a[1]))
+      return cast_node(call("DATE_TRUNC", args_of(str_lit(*unit), std::move(a[0]))), date_type());
+  }
+  if (name == "LAST_DAY" && n == 1) {
+    LastDayFunc last;
+    last.this_ = std::move(a[0]);
+    return date_node_rule(Expression::make<Kind::LastDay>(std::move(last)));
+  }
+  // The English names, without the padding that Day and Month add.
+  if (name == "DAYNAME" && n == 1) return call("TO_CHAR", args_of(std::move(a[0]), str_lit("FMDay")));
+  if (name == "MONTHNAME" && n == 1) return call("TO_CHAR", args_of(std::move(a[0]), str_lit("FMMonth")));
+  if ((name == "DAYOFMONTH" || name == "DAYOFYEAR") && n == 1) {
+    DateTimeField field = name == "DAYOFMONTH" ? DateTimeField(DateTimeField::Day{}) : DateTimeField(DateTimeField::DayOfYear{});
+    return cast_node(extract(std::move(field), std::move(a[0])), int_type());
+  }
   if ((name == "NVL" || name == "IFNULL" || name == "ISNULL") && n == 2) return coalesce_of(std::move(a));
   if ((name == "LEN" || name == "CHAR_LENGTH" || name == "CHARACTER_LENGTH") && n == 1)
     return unary<Kind::Length>(std::move(a[0]));
@@ -181,6 +207,18 @@ Expression transform_function(Function f) {
   }
   return Expression::make<Kind::Function>(std::move(f));
 }
+
+namespace {
+
+// PostgreSQL has no YEAR, MONTH, DAY ... functions: the field through EXTRACT, as the integer
+// the other dialects' functions give.
+Expression date_field(Expression node, DateTimeField field) {
+  UnaryFunc* u = node.get_as<UnaryFunc>();
+  if (!u) return node;
+  return cast_node(extract(std::move(field), std::move(u->this_)), int_type());
+}
+
+}  // namespace
 
 Result<Expression> transform_expr(Expression node) {
   const Kind k = node.kind();
@@ -292,6 +330,19 @@ Result<Expression> transform_expr(Expression node) {
       if (!p.start) return node;
       return position_from_start(p);
     }
+    // PostgreSQL subscripts an array constructor only in parentheses.
+    case Kind::Subscript: {
+      Subscript& sub = node.get<Kind::Subscript>();
+      if (sub.this_.is(Kind::ArrayFunc) || sub.this_.is(Kind::Array)) sub.this_ = paren(std::move(sub.this_));
+      return node;
+    }
+    case Kind::Year: return date_field(std::move(node), DateTimeField(DateTimeField::Year{}));
+    case Kind::Month: return date_field(std::move(node), DateTimeField(DateTimeField::Month{}));
+    case Kind::Day:
+    case Kind::DayOfMonth: return date_field(std::move(node), DateTimeField(DateTimeField::Day{}));
+    case Kind::DayOfYear: return date_field(std::move(node), DateTimeField(DateTimeField::DayOfYear{}));
+    case Kind::Hour: return date_field(std::move(node), DateTimeField(DateTimeField::Hour{}));
+    case Kind::Minute: return date_field(std::move(node), DateTimeField(DateTimeField::Minute{}));
     case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
     default: return node;
   }

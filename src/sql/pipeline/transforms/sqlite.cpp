@@ -1,11 +1,13 @@
 // The SQLite per-node transform, its function rewrites and its date rewrites.
 #include "sql/pipeline/transforms/sqlite.hpp"
 
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
 #include "base/ascii.hpp"
+#include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/walk.hpp"
 
@@ -139,6 +141,210 @@ Expression dpipe(Expression a, Expression b) {
   return Expression::make<Kind::DPipe>(std::move(d));
 }
 
+// ---- date shifts: SQLite adds time to a date only through the modifiers of DATE and DATETIME.
+
+struct ShiftUnit {
+  std::string_view word;  // the modifier's unit
+  int scale;              // a week is 7 days, a quarter 3 months
+  bool months;            // a month or year step, which other engines clamp to the month's end
+  bool sub_day;           // the result keeps its time of day
+};
+
+std::optional<ShiftUnit> shift_unit(IntervalUnit u) {
+  switch (u) {
+    case IntervalUnit::Year: return ShiftUnit{"years", 1, true, false};
+    case IntervalUnit::Quarter: return ShiftUnit{"months", 3, true, false};
+    case IntervalUnit::Month: return ShiftUnit{"months", 1, true, false};
+    case IntervalUnit::Week: return ShiftUnit{"days", 7, false, false};
+    case IntervalUnit::Day: return ShiftUnit{"days", 1, false, false};
+    case IntervalUnit::Hour: return ShiftUnit{"hours", 1, false, true};
+    case IntervalUnit::Minute: return ShiftUnit{"minutes", 1, false, true};
+    case IntervalUnit::Second: return ShiftUnit{"seconds", 1, false, true};
+    default: return std::nullopt;
+  }
+}
+
+std::optional<IntervalUnit> unit_of_word(std::string_view text) {
+  const std::string w = upper(text);
+  struct Row {
+    std::string_view word;
+    IntervalUnit unit;
+  };
+  static constexpr Row kRows[] = {
+      {"YEAR", IntervalUnit::Year},       {"YEARS", IntervalUnit::Year},       {"YYYY", IntervalUnit::Year},
+      {"YY", IntervalUnit::Year},         {"QUARTER", IntervalUnit::Quarter},  {"QUARTERS", IntervalUnit::Quarter},
+      {"QQ", IntervalUnit::Quarter},      {"Q", IntervalUnit::Quarter},        {"MONTH", IntervalUnit::Month},
+      {"MONTHS", IntervalUnit::Month},    {"MM", IntervalUnit::Month},         {"MON", IntervalUnit::Month},
+      {"M", IntervalUnit::Month},         {"WEEK", IntervalUnit::Week},        {"WEEKS", IntervalUnit::Week},
+      {"WK", IntervalUnit::Week},         {"WW", IntervalUnit::Week},          {"DAY", IntervalUnit::Day},
+      {"DAYS", IntervalUnit::Day},        {"DD", IntervalUnit::Day},           {"D", IntervalUnit::Day},
+      {"HOUR", IntervalUnit::Hour},       {"HOURS", IntervalUnit::Hour},       {"HH", IntervalUnit::Hour},
+      {"MINUTE", IntervalUnit::Minute},   {"MINUTES", IntervalUnit::Minute},   {"MI", IntervalUnit::Minute},
+      {"N", IntervalUnit::Minute},        {"SECOND", IntervalUnit::Second},    {"SECONDS", IntervalUnit::Second},
+      {"SS", IntervalUnit::Second},       {"S", IntervalUnit::Second},
+  };
+  for (const Row& r : kRows)
+    if (r.word == w) return r.unit;
+  return std::nullopt;
+}
+
+// An interval's amount and unit: INTERVAL 3 DAY, INTERVAL '3' DAY, INTERVAL '3 days'.
+std::optional<std::pair<Expression, IntervalUnit>> interval_parts(const Expression& e) {
+  const Interval* iv = e.get_if<Kind::Interval>();
+  if (!iv || !iv->this_) return std::nullopt;
+  if (iv->unit) {
+    const auto* simple = iv->unit->get_if<IntervalUnitSpec::Simple>();
+    if (!simple) return std::nullopt;
+    return std::make_pair(iv->this_->clone(), simple->unit);
+  }
+  const std::string* text = string_text(*iv->this_);
+  if (!text) return std::nullopt;
+  const std::string_view t = quorlane::base::trim_white_space(*text);
+  const std::size_t blank = t.find(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  std::optional<IntervalUnit> unit = unit_of_word(quorlane::base::trim_white_space(t.substr(blank + 1)));
+  if (!unit) return std::nullopt;
+  return std::make_pair(str_lit(t.substr(0, blank)), *unit);
+}
+
+// The integer a literal amount stands for, when it is one.
+std::optional<long long> literal_amount(const Expression& e) {
+  bool negative = false;
+  const Expression* x = &e;
+  while (const UnaryOp* neg = x->get_if<Kind::Neg>()) {
+    negative = !negative;
+    x = &neg->this_;
+  }
+  const std::string* t = string_text(*x);
+  if (!t) t = number_text(*x);
+  if (!t) return std::nullopt;
+  std::string_view v = quorlane::base::trim_white_space(*t);
+  if (!v.empty() && (v[0] == '-' || v[0] == '+')) {
+    negative = negative != (v[0] == '-');
+    v.remove_prefix(1);
+  }
+  if (v.empty() || v.size() > 12) return std::nullopt;
+  long long n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return negative ? -n : n;
+}
+
+// Whether a date operand carries a time of day, so that DATE would drop it.
+bool has_time_of_day(const Expression& x) {
+  if (const std::string* s = string_text(x)) return s->find(':') != std::string::npos;
+  if (const Cast* c = x.get_if<Kind::Cast>()) {
+    const auto* custom = c->to.get_if<DataType::Custom>();
+    return c->to.is<DataType::Timestamp>() || (custom && normalise::iequals(custom->name, "datetime"));
+  }
+  return x.is(Kind::CurrentTimestamp);
+}
+
+// The modifier text: '+3 days' for a literal amount, else (amount * scale) || ' days'.
+Expression shift_modifier(Expression amount, const ShiftUnit& unit, bool subtract) {
+  if (std::optional<long long> n = literal_amount(amount)) {
+    long long v = *n * unit.scale * (subtract ? -1 : 1);
+    return str_lit((v < 0 ? "" : "+") + std::to_string(v) + " " + std::string(unit.word));
+  }
+  Expression value = std::move(amount);
+  if (unit.scale != 1) value = binary<Kind::Mul>(paren_if_arithmetic(std::move(value)), int_lit(unit.scale));
+  if (subtract) {
+    UnaryOp neg;
+    neg.this_ = paren_if_arithmetic(std::move(value));
+    value = Expression::make<Kind::Neg>(std::move(neg));
+  }
+  // || binds tighter than arithmetic in SQLite.
+  if (is_arithmetic(value) || value.is(Kind::Neg)) value = paren(std::move(value));
+  return dpipe(std::move(value), str_lit(" " + std::string(unit.word)));
+}
+
+// date shifted by amount units. A month step past the end of a shorter month lands on that
+// month's last day, as on the other engines; SQLite itself would run on into the next month.
+// The operands are taken only when the unit has a modifier.
+std::optional<Expression> date_shift(Expression& date, Expression& amount, IntervalUnit u, bool subtract) {
+  std::optional<ShiftUnit> unit = shift_unit(u);
+  if (!unit || (unit->months && !is_repeatable_operand(date))) return std::nullopt;
+  const char* fn = unit->sub_day || has_time_of_day(date) ? "DATETIME" : "DATE";
+  Expression start = date.clone();
+  Expression shifted = call(fn, args_of(std::move(date), shift_modifier(std::move(amount), *unit, subtract)));
+  if (!unit->months) return shifted;
+  auto day_of = [](Expression x) { return call("STRFTIME", args_of(str_lit("%d"), std::move(x))); };
+  Expression overran = binary<Kind::Lt>(day_of(shifted.clone()), day_of(std::move(start)));
+  Expression back = dpipe(dpipe(str_lit("-"), day_of(shifted.clone())), str_lit(" days"));
+  Expression month_end = call(fn, args_of(shifted.clone(), std::move(back)));
+  return case_node(std::nullopt, when_of(std::move(overran), std::move(month_end)), std::move(shifted));
+}
+
+std::optional<Expression> interval_shift(Expression& date, const Expression& interval, bool subtract) {
+  std::optional<std::pair<Expression, IntervalUnit>> parts = interval_parts(interval);
+  if (!parts) return std::nullopt;
+  return date_shift(date, parts->first, parts->second, subtract);
+}
+
+// date + INTERVAL and date - INTERVAL; INTERVAL + date too.
+Expression interval_arithmetic(Expression node) {
+  const bool subtract = node.is(Kind::Sub);
+  BinaryOp& op = subtract ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  if (op.right.is(Kind::Interval)) {
+    if (auto r = interval_shift(op.left, op.right, subtract)) return std::move(*r);
+  } else if (!subtract && op.left.is(Kind::Interval)) {
+    if (auto r = interval_shift(op.right, op.left, false)) return std::move(*r);
+  }
+  return node;
+}
+
+Expression date_add_kind(Expression node) {
+  const bool subtract = node.is(Kind::DateSub);
+  DateAddFunc& d = subtract ? node.get<Kind::DateSub>() : node.get<Kind::DateAdd>();
+  if (auto r = date_shift(d.this_, d.interval, d.unit, subtract)) return std::move(*r);
+  return node;
+}
+
+// DATE_ADD(x, INTERVAL ...), DATE_SUB(x, INTERVAL ...), and the day counts DATE_ADD(x, n) and
+// DATE_SUB(x, n); DATEADD(unit, n, x).
+std::optional<Expression> shift_call(const std::string& name, std::vector<Expression>& a) {
+  if ((name == "DATE_ADD" || name == "DATE_SUB") && a.size() == 2) {
+    const bool subtract = name == "DATE_SUB";
+    if (a[1].is(Kind::Interval)) return interval_shift(a[0], a[1], subtract);
+    return date_shift(a[0], a[1], IntervalUnit::Day, subtract);
+  }
+  if (name == "DATEADD" && a.size() == 3) {
+    std::optional<std::string> word = word_text(a[0]);
+    std::optional<IntervalUnit> unit = word ? unit_of_word(*word) : std::nullopt;
+    if (!unit) return std::nullopt;
+    return date_shift(a[2], a[1], *unit, false);
+  }
+  return std::nullopt;
+}
+
+// SQLite's STRFTIME writes no names: the English name by the weekday (Sunday is 0) or month.
+Expression day_or_month_name(bool day, Expression date) {
+  static constexpr std::string_view kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  static constexpr std::string_view kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                                 "July",    "August",   "September", "October", "November", "December"};
+  Expression number = cast_node(strftime_call(day ? "%w" : "%m", std::move(date)), integer_type());
+  std::vector<std::pair<Expression, Expression>> whens;
+  const std::span<const std::string_view> names = day ? std::span<const std::string_view>(kDays) : std::span<const std::string_view>(kMonths);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    whens.emplace_back(int_lit(static_cast<std::int64_t>(day ? i : i + 1)), str_lit(names[i]));
+  return case_node(std::move(number), std::move(whens), std::nullopt);
+}
+
+template <typename F>
+std::optional<Expression> strftime_from(const Expression& format, Expression& date, bool template_words, F&& to_strftime) {
+  Expression codes = to_strftime(format);
+  const std::string* text = string_text(codes);
+  // From template words, a text with no date part is a number format, and a letter left over is
+  // a part with no strftime code.
+  if (!text || (template_words && (text->find('%') == std::string::npos || normalise::strftime_has_plain_letters(*text))))
+    return std::nullopt;
+  std::optional<std::string> sqlite_format = normalise::strftime_for_sqlite(*text);
+  if (!sqlite_format) return std::nullopt;
+  return call("STRFTIME", args_of(str_lit(*sqlite_format), std::move(date)));
+}
+
 }  // namespace
 
 std::optional<DateTimeField> parse_date_part(const Expression& part) {
@@ -189,6 +395,11 @@ Expression transform_extract(ExtractFunc x) {
   else if (f.is<DTF::DayOfWeek>()) format = "%w";
   else if (f.is<DTF::DayOfYear>()) format = "%j";
   else if (f.is<DTF::Epoch>()) format = "%s", real = true;
+  if (!format && f.is<DTF::Quarter>()) {
+    Expression month = cast_node(strftime_call("%m", std::move(x.this_)), integer_type());
+    // Cast back, since the division is made real for sources whose division is exact.
+    return cast_node(binary<Kind::Div>(paren(binary<Kind::Add>(std::move(month), int_lit(2))), int_lit(3)), integer_type());
+  }
   if (!format) return Expression::make<Kind::Extract>(std::move(x));
   return cast_node(strftime_call(format, std::move(x.this_)), real ? real_type() : integer_type());
 }
@@ -215,7 +426,17 @@ Expression real_division(Expression node) {
   return node;
 }
 
-Result<Expression> walk_real_division(Expression statement) { return rewrite_walk(std::move(statement), real_division); }
+Expression string_cast_as_text(Expression node) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c) return node;
+  const auto* custom = c->to.get_if<DataType::Custom>();
+  if (c->to.is<DataType::String>() || (custom && normalise::iequals(custom->name, "string"))) c->to = DataType(DataType::Text{});
+  return node;
+}
+
+Result<Expression> walk_real_division(Expression statement) {
+  return rewrite_walk(std::move(statement), [](Expression node) { return real_division(string_cast_as_text(std::move(node))); });
+}
 
 Expression transform_function(Function f) {
   const std::string name = upper(f.name);
@@ -242,6 +463,18 @@ Expression transform_function(Function f) {
   if (name == "LEVENSHTEIN" && n >= 1) return renamed("EDITDIST3");
   if (name == "LEAST" && n >= 1) return renamed("MIN");
   if (name == "GREATEST" && n >= 1) return renamed("MAX");
+  if (name == "TRUNC" && n == 2) {
+    if (std::optional<std::string_view> unit = trunc_format_unit(a[1])) {
+      std::optional<DTF> part = parse_date_part(str_lit(*unit));
+      if (part) {
+        DateTruncFunc t;
+        t.this_ = std::move(a[0]);
+        t.unit = std::move(*part);
+        return transform_date_trunc(std::move(t));
+      }
+      return Expression::make<Kind::Function>(std::move(f));
+    }
+  }
   if (name == "TRUNC" && n >= 2) return call("TRUNC", args_of(std::move(a[0])));
   if (name == "CEILING" && n == 1) {
     CeilFunc c;
@@ -253,6 +486,33 @@ Expression transform_function(Function f) {
   if (name == "STRFTIME" && n == 1)
     return call("STRFTIME", args_of(std::move(a[0]), Expression::make<Kind::CurrentTimestamp>()));
   if ((name == "DATEDIFF" || name == "DATE_DIFF") && n == 3) return datediff(f);
+  if (std::optional<Expression> shifted = shift_call(name, a)) return std::move(*shifted);
+  // DATEDIFF(end, start) counts calendar days, whatever the times of day.
+  if (name == "DATEDIFF" && n == 2) {
+    auto day = [](Expression x) { return call("JULIANDAY", args_of(call("DATE", args_of(std::move(x))))); };
+    return cast_node(paren(binary<Kind::Sub>(day(std::move(a[0])), day(std::move(a[1])))), integer_type());
+  }
+  // Formats in strftime codes (FORMAT_DATE) or template words (TO_CHAR), when SQLite can write
+  // every part they name.
+  if ((name == "FORMAT_DATE" || name == "FORMAT_DATETIME") && n == 2) {
+    if (auto r = strftime_from(a[0], a[1], false, [](const Expression& f) { return f.clone(); })) return std::move(*r);
+  }
+  if (name == "TO_CHAR" && n == 2) {
+    if (auto r = strftime_from(a[1], a[0], true, normalise::oracle_format_to_strftime)) return std::move(*r);
+  }
+  if ((name == "DAYOFMONTH" || name == "DAYOFYEAR") && n == 1) {
+    ExtractFunc x;
+    x.this_ = std::move(a[0]);
+    x.field = name == "DAYOFMONTH" ? DTF(DTF::Day{}) : DTF(DTF::DayOfYear{});
+    return transform_extract(std::move(x));
+  }
+  if (name == "LAST_DAY" && n == 1)
+    return call("DATE", args_of(std::move(a[0]), str_lit("start of month"), str_lit("+1 months"), str_lit("-1 days")));
+  if ((name == "DAYNAME" || name == "MONTHNAME") && n == 1) return day_or_month_name(name == "DAYNAME", std::move(a[0]));
+  if (name == "LOCALTIMESTAMP" && n == 0) return call("DATETIME", args_of(str_lit("now"), str_lit("localtime")));
+  if (name == "MAKE_DATE" && n == 3)
+    return call("DATE", args_of(call("PRINTF", args_of(str_lit("%04d-%02d-%02d"), std::move(a[0]), std::move(a[1]),
+                                                        std::move(a[2])))));
   if (name == "DATE_PART" && n == 2) {
     std::optional<DTF> part = parse_date_part(a[0]);
     if (!part) return renamed("DATE_PART");
@@ -262,10 +522,16 @@ Expression transform_function(Function f) {
     return transform_extract(std::move(x));
   }
   if (name == "DATE_TRUNC" && n == 2) {
+    // BigQuery writes the date first: DATE_TRUNC(d, MONTH).
     std::optional<DTF> part = parse_date_part(a[0]);
+    bool date_first = false;
+    if (!part) {
+      part = parse_date_part(a[1]);
+      date_first = part.has_value();
+    }
     if (!part) return renamed("DATE_TRUNC");
     DateTruncFunc t;
-    t.this_ = std::move(a[1]);
+    t.this_ = std::move(a[date_first ? 0 : 1]);
     t.unit = std::move(*part);
     return transform_date_trunc(std::move(t));
   }
@@ -276,6 +542,19 @@ Expression transform_function(Function f) {
   if (name == "JSON_BUILD_OBJECT") return renamed("JSON_OBJECT");
   return Expression::make<Kind::Function>(std::move(f));
 }
+
+namespace {
+
+Expression field_of(Expression node, DateTimeField field) {
+  UnaryFunc* u = node.get_as<UnaryFunc>();
+  if (!u) return node;
+  ExtractFunc x;
+  x.this_ = std::move(u->this_);
+  x.field = std::move(field);
+  return transform_extract(std::move(x));
+}
+
+}  // namespace
 
 Result<Expression> transform_expr(Expression node) {
   switch (node.kind()) {
@@ -295,6 +574,18 @@ Result<Expression> transform_expr(Expression node) {
       node.get<Kind::Substring>().from_for_syntax = false;
       return node;
     case Kind::DateDiff: return date_diff_node(std::move(node));
+    case Kind::Add:
+    case Kind::Sub: return interval_arithmetic(std::move(node));
+    case Kind::DateAdd:
+    case Kind::DateSub: return date_add_kind(std::move(node));
+    case Kind::LastDay:
+    {
+      LastDayFunc& f = node.get<Kind::LastDay>();
+      if (f.unit) return node;
+      // The walk does not reach this operand on its own.
+      Expression day = f.this_.is(Kind::Add) || f.this_.is(Kind::Sub) ? interval_arithmetic(std::move(f.this_)) : std::move(f.this_);
+      return call("DATE", args_of(std::move(day), str_lit("start of month"), str_lit("+1 months"), str_lit("-1 days")));
+    }
     case Kind::Trim: return trim_call(node.get<Kind::Trim>());
     case Kind::Greatest: return call("MAX", std::move(node.get<Kind::Greatest>().expressions));
     case Kind::Least: return call("MIN", std::move(node.get<Kind::Least>().expressions));
@@ -304,6 +595,7 @@ Result<Expression> transform_expr(Expression node) {
       BinaryFunc& f = node.get<Kind::Nvl>();
       return binary_func<Kind::IfNull>(std::move(f.this_), std::move(f.expression));
     }
+    // SQLite gives a type named STRING numeric affinity: CAST(x AS STRING) would read '10' as 10.
     case Kind::TryCast: return Expression::make<Kind::Cast>(std::move(node.get<Kind::TryCast>()));
     case Kind::SafeCast: return Expression::make<Kind::Cast>(std::move(node.get<Kind::SafeCast>()));
     case Kind::CountIf: {
@@ -325,6 +617,14 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
     case Kind::AggregateFunction: return aggregate(std::move(node));
     case Kind::Extract: return transform_extract(std::move(node.get<Kind::Extract>()));
+    // SQLite has no YEAR, MONTH, DAY ... functions: the field through STRFTIME.
+    case Kind::Year: return field_of(std::move(node), DTF(DTF::Year{}));
+    case Kind::Month: return field_of(std::move(node), DTF(DTF::Month{}));
+    case Kind::Day:
+    case Kind::DayOfMonth: return field_of(std::move(node), DTF(DTF::Day{}));
+    case Kind::DayOfYear: return field_of(std::move(node), DTF(DTF::DayOfYear{}));
+    case Kind::Hour: return field_of(std::move(node), DTF(DTF::Hour{}));
+    case Kind::Minute: return field_of(std::move(node), DTF(DTF::Minute{}));
     case Kind::DateTrunc: return transform_date_trunc(std::move(node.get<Kind::DateTrunc>()));
     default: return node;
   }

@@ -24,6 +24,9 @@ Expression strftime_call(std::string_view format, Expression date);
 // since SQLite divides integers as integers. Not part of the node transform, which cannot tell
 // the source from the target: for SQLite's own division it would change the result.
 Expression real_division(Expression node);
+// CAST(x AS STRING) as CAST(x AS TEXT), for the same sources, whose STRING is text: SQLite gives
+// a type named STRING numeric affinity, so '10' would read as 10. The pass runs both.
+Expression string_cast_as_text(Expression node);
 Result<Expression> walk_real_division(Expression statement);
 
 }  // namespace vernatic::sqlite
