@@ -474,18 +474,18 @@ Result<std::optional<Expression>> Parser::parse_clone_point_in_time() {
     QL_TRY_VOID(expect(TokenType::LParen));
     std::size_t depth = 1;
     TokenType prev = TokenType::LParen;
-    while (!at_end()) {
+    // A bracket left open is an error: the text would gain a bracket on every read.
+    while (!at_end() && !check(TokenType::Semicolon)) {
       const TokenType cur = peek().token_type;
       if (cur == TokenType::LParen) ++depth;
-      if (cur == TokenType::RParen && --depth == 0) {
-        skip();
-        break;
-      }
+      if (cur == TokenType::RParen && --depth == 0) break;
       const bool tight = text.back() == '(' || prev == TokenType::LParen || prev == TokenType::Comma ||
                          prev == TokenType::Dash || prev == TokenType::Arrow || cur == TokenType::LParen ||
                          cur == TokenType::RParen || cur == TokenType::Comma;
       if (!tight) text += ' ';
-      if (cur == TokenType::String) {
+      if ((cur == TokenType::String || cur == TokenType::QuotedIdentifier) && !sql_.empty()) {
+        text += token_source(position_);  // as read: the token's text has lost its escapes
+      } else if (cur == TokenType::String) {
         text += '\'';
         for (char ch : peek().text) text += ch == '\'' ? std::string("''") : std::string(1, ch);
         text += '\'';
@@ -496,6 +496,7 @@ Result<std::optional<Expression>> Parser::parse_clone_point_in_time() {
       prev = cur;
       skip();
     }
+    QL_TRY_VOID(expect(TokenType::RParen));
     return std::optional<Expression>(ddl::raw(text + ")"));
   }
   std::string kind;
