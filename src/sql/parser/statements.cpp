@@ -315,13 +315,15 @@ std::string Parser::source_slice(std::size_t first, std::size_t last) {
 
 std::string Parser::token_source(std::size_t i) { return source_slice(i, i); }
 
-// A token as it is written back inside a statement kept as text: strings and quoted names quoted
-// again with their quotes doubled, literals whose text lost their prefix taken from the source.
+// A token as it is written back inside a statement kept as text: taken from the source where it
+// is at hand (a token's text has lost the quotes and escapes a re-read depends on), else strings
+// and quoted names quoted again with their quotes doubled.
 std::string Parser::written_token(std::size_t i, bool backticks) {
   const Token& t = tokens_[i];
+  const bool quoted = t.token_type == TokenType::String || t.token_type == TokenType::QuotedIdentifier;
+  if ((quoted || parser::kVerbatimTokens.contains(t.token_type)) && !sql_.empty()) return token_source(i);
   if (t.token_type == TokenType::String) return quote_text(t.text, '\'');
   if (t.token_type == TokenType::QuotedIdentifier) return quote_text(t.text, backticks ? '`' : '"');
-  if (parser::kVerbatimTokens.contains(t.token_type) && !sql_.empty()) return token_source(i);
   return t.text;
 }
 
@@ -454,8 +456,9 @@ Expression Parser::parse_deallocate() {
     skip();
     c.this_ = "DEALLOCATE PREPARE";
     if (!at_end() && !check(TokenType::Semicolon)) {
-      const Token name = advance();
-      if (!name.text.empty()) c.this_ += " " + name.text;
+      const std::string name = written_token(position_, false);
+      skip();
+      if (!name.empty()) c.this_ += " " + name;
     }
   } else {
     c.this_ = "DEALLOCATE";
