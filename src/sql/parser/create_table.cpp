@@ -109,7 +109,8 @@ std::vector<std::string> Parser::parse_post_name_options() {
     depth = 0;
     equals = false;
   };
-  while (!at_end()) {
+  // The statement's end ends the list too, so that the next statement is not taken as an option.
+  while (!at_end() && !check(TokenType::Semicolon)) {
     if (check(TokenType::LParen) && depth == 0) {
       if (!equals) break;
       if (!pieces.empty()) {
@@ -120,6 +121,7 @@ std::vector<std::string> Parser::parse_post_name_options() {
     const Token& token = peek();
     const TokenType type = token.token_type;
     std::string text = token.text;
+    const std::size_t at = position_;
     skip();
     if (type == TokenType::LParen) {
       ++depth;
@@ -131,7 +133,9 @@ std::vector<std::string> Parser::parse_post_name_options() {
     } else if (type == TokenType::Eq && depth == 0) {
       equals = true;
     }
-    if (type == TokenType::String) {
+    if ((type == TokenType::String || type == TokenType::QuotedIdentifier) && !sql_.empty()) {
+      pieces.emplace_back(token_source(at), type);  // as read: the text has lost its escapes
+    } else if (type == TokenType::String) {
       pieces.emplace_back("'" + text + "'", type);
     } else if (type == TokenType::QuotedIdentifier) {
       pieces.emplace_back("\"" + text + "\"", type);
