@@ -2,6 +2,7 @@
 // CLONE / COPY / LIKE, options before the column list, AS query, key/value options), the column
 // list and the parenthesised query. The trailing options are in table_options.cpp.
 #include "sql/parser/ddl_table_rules.hpp"
+#include "sql/parser/statement_token_sets.hpp"
 
 namespace vernatic {
 
@@ -133,7 +134,8 @@ std::vector<std::string> Parser::parse_post_name_options() {
     } else if (type == TokenType::Eq && depth == 0) {
       equals = true;
     }
-    if ((type == TokenType::String || type == TokenType::QuotedIdentifier) && !sql_.empty()) {
+    const bool quoted = type == TokenType::String || type == TokenType::QuotedIdentifier;
+    if ((quoted || parser::kVerbatimTokens.contains(type)) && !sql_.empty()) {
       pieces.emplace_back(token_source(at), type);  // as read: the text has lost its escapes
     } else if (type == TokenType::String) {
       pieces.emplace_back("'" + text + "'", type);
