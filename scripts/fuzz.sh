@@ -64,9 +64,13 @@ if [ "$1" = "--ci" ]; then
   trap 'rm -rf "$scratch"' EXIT
   # The round-trip property still fails on some of its seeds (the pending findings of
   # tests/cpp/fuzz/cases/pending.txt); its checked-in corpus and findings are replayed by the C++
-  # suite, and `scripts/fuzz.sh roundtrip SECONDS` runs it locally.
+  # suite, and `scripts/fuzz.sh roundtrip SECONDS` runs it locally. It joins the pass by emptying
+  # this list once pending.txt holds no round-trip line.
+  ci_skipped=(roundtrip)
   ci_targets=()
-  for t in "${targets[@]}"; do [ "$t" = roundtrip ] || ci_targets+=("$t"); done
+  for t in "${targets[@]}"; do
+    case " ${ci_skipped[*]} " in *" $t "*) ;; *) ci_targets+=("$t") ;; esac
+  done
   targets=("${ci_targets[@]}")
   pids=()
   for t in "${targets[@]}"; do

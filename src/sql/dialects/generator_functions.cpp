@@ -46,6 +46,8 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::starts_with, "STARTSWITH", {D::Spark, D::Databricks})
       .row(&FF::ends_with, "ENDSWITH", {D::Snowflake, D::Spark, D::Databricks})
       .row(&FF::ends_with, "endsWith", {D::ClickHouse})
+      .row(&FF::starts_with, "startsWith", {D::ClickHouse})
+      .row(&FF::type_of, "toTypeName", {D::ClickHouse})
       .row(&FF::substring, "SUBSTR", {D::Oracle})
       .row(&FF::safe_add, "TRY_ADD", {D::Spark, D::Databricks})
       .row(&FF::safe_multiply, "TRY_MULTIPLY", {D::Spark, D::Databricks})

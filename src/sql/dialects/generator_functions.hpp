@@ -57,6 +57,7 @@ enum class JsonExtractNames : std::uint8_t { AsWritten, PathAndPathText, PathTex
   X(std::string_view, if_null, "IFNULL")                               \
   X(std::string_view, starts_with, "STARTS_WITH")                      \
   X(std::string_view, ends_with, "ENDS_WITH")                          \
+  X(std::string_view, type_of, "TYPEOF")                              \
   X(std::string_view, substring, "SUBSTRING")                          \
   X(std::string_view, safe_add, "SAFE_ADD")                            \
   X(std::string_view, safe_multiply, "SAFE_MULTIPLY")                  \

@@ -469,12 +469,25 @@ GenStatus Generator::visit_Function(const Function& f) {
   if (name.size() >= kWithOrdinality.size() &&
       name_is(name.substr(name.size() - kWithOrdinality.size()), kWithOrdinality)) {
     ordinality = true;
-    output += generator::convert_case(config_->function_name_case,
-                                      name.substr(0, name.size() - kWithOrdinality.size()));
+    const std::string_view callee = name.substr(0, name.size() - kWithOrdinality.size());
+    if (f.quoted) {
+      Identifier id;
+      id.name = std::string(callee);
+      id.quoted = true;
+      QL_GEN_TRY(generate_identifier(id));
+    } else {
+      output += generator::convert_case(config_->function_name_case, callee);
+    }
   } else if (name.find('.') != std::string_view::npos) {
     if (f.quoted) output += '`';
     output += name;
     if (f.quoted) output += '`';
+  } else if (f.quoted) {
+    // A quoted name keeps its quotes: it may be a keyword or hold a blank, and its case counts.
+    Identifier id;
+    id.name = f.name;
+    id.quoted = true;
+    QL_GEN_TRY(generate_identifier(id));
   } else {
     output += converted;
   }

@@ -74,7 +74,7 @@ constexpr NamedRow kUnaryRows[] = {
     {Kind::JsonKeys, "JSON_KEYS"},
     {Kind::JsonType, "JSON_TYPE"},
     {Kind::ToJson, "TO_JSON"},
-    {Kind::Typeof, "TYPEOF"},
+    {Kind::Typeof, {}, &FunctionForms::type_of},
     {Kind::DateStrToDate, "DATE_STR_TO_DATE"},
     {Kind::DateToDateStr, "DATE_TO_DATE_STR"},
     {Kind::Initcap, "INITCAP"},

@@ -174,7 +174,15 @@ GenStatus Generator::generate_unary_operator(const UnaryOp& op, std::string_view
     output += text;
     if (op.this_.is(Kind::Neg) || op.this_.is(Kind::BitwiseNot)) sp();
   }
-  return generate_subexpression(op.this_);
+  const std::size_t start = output.size();
+  QL_GEN_TRY(generate_subexpression(op.this_));
+  // An operand that begins with an operator character would read as one token with the
+  // operator (~* a pattern match, -- a comment): a blank keeps them apart.
+  static constexpr std::string_view kGluing = "*~=<>!|&^-+/%@#?:";
+  if (!all_alpha(text) && output.size() > start && start > 0 && output[start - 1] != ' ' &&
+      kGluing.find(output[start]) != std::string_view::npos)
+    output.insert(start, 1, ' ');
+  return {};
 }
 
 GenStatus Generator::generate_function_form(std::string_view name, const Expression& a, const Expression& b) {

@@ -509,6 +509,11 @@ GenStatus Generator::generate_group_by_clause(const GroupBy& g) {
       sp();
     }
   }
+  // WITH TOTALS alone stands without GROUP BY: after GROUP BY the reader takes WITH for a key.
+  if (g.expressions.empty() && !g.all && g.totals) {
+    kw("WITH TOTALS");
+    return {};
+  }
   kw("GROUP BY");
   if (g.all) sp_kw(*g.all ? "ALL" : "DISTINCT");
   if (g.expressions.empty()) {

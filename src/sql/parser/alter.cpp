@@ -108,7 +108,9 @@ Expression Parser::alter_as_raw() {
   const std::size_t from = position();
   while (!at_end() && !check(TokenType::Semicolon)) skip();
   Raw r;
-  r.sql = "ALTER " + parser::join_token_texts(tokens(), from, position());
+  // Written back as read: the tokens lose quoting and escapes a re-read depends on.
+  if (!sql_.empty() && position_ > from) r.sql = "ALTER " + source_slice(from, position_ - 1);
+  else r.sql = "ALTER " + parser::join_token_texts(tokens(), from, position());
   return Expression::make<Kind::Raw>(std::move(r));
 }
 

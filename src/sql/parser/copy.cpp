@@ -230,7 +230,9 @@ Result<CopyParameter> Parser::parse_copy_parameter() {
     QL_TRY_ASSIGN(p.value, parse_copy_parameter_value());
     return p;
   }
-  if (!is_valueless_option(upper(p.name)) && (check(TokenType::Var) || check_copy_keyword()))
+  // A quoted name is a value too: the writer quotes a value that is a keyword.
+  if (!is_valueless_option(upper(p.name)) &&
+      (check(TokenType::Var) || check(TokenType::QuotedIdentifier) || check_copy_keyword()))
     QL_TRY_ASSIGN(p.value, parse_copy_parameter_value());
   return p;
 }

@@ -168,6 +168,8 @@ Result<Expression> Parser::parse_create_by_word(bool or_replace, bool temporary,
   head += ' ';
   const std::size_t from = position_;
   while (!at_end() && !check(TokenType::Semicolon)) skip();
+  // Written back as read: the tokens lose quoting and escapes a re-read depends on.
+  if (!sql_.empty() && position_ > from) return ddl::raw(head + source_slice(from, position_ - 1));
   return ddl::raw(head + parser::join_token_texts(tokens_, from, position_));
 }
 

@@ -2,6 +2,7 @@
 // CLONE / COPY / LIKE, options before the column list, AS query, key/value options), the column
 // list and the parenthesised query. The trailing options are in table_options.cpp.
 #include "sql/parser/ddl_table_rules.hpp"
+#include "sql/parser/statement_token_sets.hpp"
 
 namespace vernatic {
 
@@ -109,7 +110,8 @@ std::vector<std::string> Parser::parse_post_name_options() {
     depth = 0;
     equals = false;
   };
-  while (!at_end()) {
+  // The statement's end ends the list too, so that the next statement is not taken as an option.
+  while (!at_end() && !check(TokenType::Semicolon)) {
     if (check(TokenType::LParen) && depth == 0) {
       if (!equals) break;
       if (!pieces.empty()) {
@@ -120,6 +122,7 @@ std::vector<std::string> Parser::parse_post_name_options() {
     const Token& token = peek();
     const TokenType type = token.token_type;
     std::string text = token.text;
+    const std::size_t at = position_;
     skip();
     if (type == TokenType::LParen) {
       ++depth;
@@ -131,7 +134,10 @@ std::vector<std::string> Parser::parse_post_name_options() {
     } else if (type == TokenType::Eq && depth == 0) {
       equals = true;
     }
-    if (type == TokenType::String) {
+    const bool quoted = type == TokenType::String || type == TokenType::QuotedIdentifier;
+    if ((quoted || parser::kVerbatimTokens.contains(type)) && !sql_.empty()) {
+      pieces.emplace_back(token_source(at), type);  // as read: the text has lost its escapes
+    } else if (type == TokenType::String) {
       pieces.emplace_back("'" + text + "'", type);
     } else if (type == TokenType::QuotedIdentifier) {
       pieces.emplace_back("\"" + text + "\"", type);
@@ -474,18 +480,18 @@ Result<std::optional<Expression>> Parser::parse_clone_point_in_time() {
     QL_TRY_VOID(expect(TokenType::LParen));
     std::size_t depth = 1;
     TokenType prev = TokenType::LParen;
-    while (!at_end()) {
+    // A bracket left open is an error: the text would gain a bracket on every read.
+    while (!at_end() && !check(TokenType::Semicolon)) {
       const TokenType cur = peek().token_type;
       if (cur == TokenType::LParen) ++depth;
-      if (cur == TokenType::RParen && --depth == 0) {
-        skip();
-        break;
-      }
+      if (cur == TokenType::RParen && --depth == 0) break;
       const bool tight = text.back() == '(' || prev == TokenType::LParen || prev == TokenType::Comma ||
                          prev == TokenType::Dash || prev == TokenType::Arrow || cur == TokenType::LParen ||
                          cur == TokenType::RParen || cur == TokenType::Comma;
       if (!tight) text += ' ';
-      if (cur == TokenType::String) {
+      if ((cur == TokenType::String || cur == TokenType::QuotedIdentifier) && !sql_.empty()) {
+        text += token_source(position_);  // as read: the token's text has lost its escapes
+      } else if (cur == TokenType::String) {
         text += '\'';
         for (char ch : peek().text) text += ch == '\'' ? std::string("''") : std::string(1, ch);
         text += '\'';
@@ -496,6 +502,7 @@ Result<std::optional<Expression>> Parser::parse_clone_point_in_time() {
       prev = cur;
       skip();
     }
+    QL_TRY_VOID(expect(TokenType::RParen));
     return std::optional<Expression>(ddl::raw(text + ")"));
   }
   std::string kind;

@@ -792,6 +792,12 @@ Result<std::optional<FunctionBody>> Parser::parse_procedure_as_body() {
   }
   if (check(TokenType::HeredocString)) return std::optional<FunctionBody>(FunctionBody::Block{take_text()});
   if (check(TokenType::String)) return std::optional<FunctionBody>(FunctionBody::StringLiteral{take_text()});
+  // A dollar-quoted body is a value alone: read as a statement it would take a word after it as
+  // its alias.
+  if (check(TokenType::DollarString)) {
+    QL_TRY(value, nested([this] { return parse_expression(); }));
+    return std::optional<FunctionBody>(FunctionBody::Expression{std::move(value)});
+  }
   QL_TRY(stmt, nested([this] { return parse_statement(); }));
   return std::optional<FunctionBody>(FunctionBody::Expression{std::move(stmt)});
 }

@@ -315,13 +315,18 @@ std::string Parser::source_slice(std::size_t first, std::size_t last) {
 
 std::string Parser::token_source(std::size_t i) { return source_slice(i, i); }
 
-// A token as it is written back inside a statement kept as text: strings and quoted names quoted
-// again with their quotes doubled, literals whose text lost their prefix taken from the source.
+// A token as it is written back inside a statement kept as text. A string without a backslash is
+// quoted again with its quotes doubled, which every dialect reads back alike; the other strings,
+// quoted names and prefixed literals are taken from the source where it is at hand, since their
+// text has lost the quotes and escapes a re-read depends on.
 std::string Parser::written_token(std::size_t i, bool backticks) {
   const Token& t = tokens_[i];
+  const bool plain_string = t.token_type == TokenType::String && t.text.find('\\') == std::string::npos;
+  const bool quoted = t.token_type == TokenType::String || t.token_type == TokenType::QuotedIdentifier;
+  if (!plain_string && (quoted || parser::kVerbatimTokens.contains(t.token_type)) && !sql_.empty())
+    return token_source(i);
   if (t.token_type == TokenType::String) return quote_text(t.text, '\'');
   if (t.token_type == TokenType::QuotedIdentifier) return quote_text(t.text, backticks ? '`' : '"');
-  if (parser::kVerbatimTokens.contains(t.token_type) && !sql_.empty()) return token_source(i);
   return t.text;
 }
 
@@ -454,8 +459,9 @@ Expression Parser::parse_deallocate() {
     skip();
     c.this_ = "DEALLOCATE PREPARE";
     if (!at_end() && !check(TokenType::Semicolon)) {
-      const Token name = advance();
-      if (!name.text.empty()) c.this_ += " " + name.text;
+      const std::string name = written_token(position_, false);
+      skip();
+      if (!name.empty()) c.this_ += " " + name;
     }
   } else {
     c.this_ = "DEALLOCATE";

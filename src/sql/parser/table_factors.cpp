@@ -270,6 +270,7 @@ Result<Expression> Parser::parse_table_function(Identifier name) {
   std::string fname = std::move(name.name);
   if (match_seq({TokenType::With, TokenType::Ordinality})) fname += " WITH ORDINALITY";
   Expression call = function_expr(std::move(fname), std::move(args), std::move(trailing));
+  if (auto* f = call.get_if<Kind::Function>(); f && name.quoted) f->quoted = true;  // written back quoted
   if (!check(TokenType::Dot)) return call;
   // f(x).s.t: the call produces the name of the table.
   std::vector<Identifier> parts;

@@ -89,12 +89,12 @@ Result<std::string> Parser::parse_system_time() {
   std::string text = "FOR SYSTEM_TIME";
   if (match(TokenType::Between)) {
     const std::string first = take_token_run(parser::kSystemTimeBetweenStops, false);
-    match(TokenType::And);
+    QL_TRY_VOID(expect(TokenType::And));
     return text + " BETWEEN " + first + " AND " + take_token_run(parser::kTableBoundaryStops, false);
   }
   if (match(TokenType::From)) {
     const std::string first = take_token_run(parser::kSystemTimeFromStops, false);
-    match(TokenType::To);
+    QL_TRY_VOID(expect(TokenType::To));
     // The end ends where the table does, so that a join after the clause stays a join.
     return text + " FROM " + first + " TO " + take_token_run(parser::kTableBoundaryStops, false);
   }
@@ -129,8 +129,10 @@ std::optional<std::string> Parser::parse_system_time_after_alias() {
 std::string Parser::take_token_run(const parser::TokenSet& stops, bool source_layout) {
   const std::size_t from = position();
   int depth = 0;
-  while (!at_end()) {
-    if (depth == 0 && check_in(stops)) break;
+  // A bracket closed that the run did not open, or a semicolon, ends it too: past them the run
+  // would take the rest of the statement, or the next one, as its text.
+  while (!at_end() && !check(TokenType::Semicolon)) {
+    if (depth == 0 && (check_in(stops) || check(TokenType::RParen))) break;
     if (check(TokenType::LParen)) ++depth;
     else if (check(TokenType::RParen)) --depth;
     skip();
@@ -153,7 +155,9 @@ std::string Parser::take_token_run(const parser::TokenSet& stops, bool source_la
         out += ' ';
       }
     }
-    if (t.token_type == TokenType::String) out += quoted_string(t.text);
+    const bool quoted = t.token_type == TokenType::String || t.token_type == TokenType::QuotedIdentifier;
+    if (quoted && !sql_.empty()) out += token_source(i);  // as read: the text has lost its escapes
+    else if (t.token_type == TokenType::String) out += quoted_string(t.text);
     else if (!source_layout && !is_name_token(t.token_type) && is_word_token(t)) out += upper(t.text);
     else out += t.text;
   }
