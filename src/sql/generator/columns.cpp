@@ -176,23 +176,7 @@ GenStatus Generator::generate_column_def(const ColumnDef& c) {
     output += ')';
   }
   if (c.visible) sp_kw(*c.visible ? "VISIBLE" : "INVISIBLE");
-  if (c.ephemeral) {
-    sp_kw("EPHEMERAL");
-    if (*c.ephemeral) {
-      sp();
-      QL_GEN_TRY(generate_subexpression(**c.ephemeral));
-    }
-  }
-  if (c.materialized_expr) {
-    sp_kw("MATERIALIZED");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.materialized_expr));
-  }
-  if (c.alias_expr) {
-    sp_kw("ALIAS");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.alias_expr));
-  }
+  QL_GEN_TRY(write_computed_value_options(c));
   if (c.ttl_expr) {
     sp_kw("TTL");
     sp();
@@ -717,6 +701,23 @@ GenStatus Generator::visit_ColumnDef(const ColumnDef& c) {
     sp();
     QL_GEN_TRY(generate_auto_increment(c));
   }
+  QL_GEN_TRY(write_computed_value_options(c));
+  if (c.codec) {
+    sp_kw("CODEC");
+    output += '(';
+    write_text(*c.codec);
+    output += ')';
+  }
+  if (c.ttl_expr) {
+    sp_kw("TTL");
+    sp();
+    QL_GEN_TRY(generate_subexpression(*c.ttl_expr));
+  }
+  return {};
+}
+
+// ClickHouse's ways of giving a column its value instead of storing what is inserted.
+GenStatus Generator::write_computed_value_options(const ColumnDef& c) {
   if (c.ephemeral) {
     sp_kw("EPHEMERAL");
     if (*c.ephemeral) {
@@ -733,17 +734,6 @@ GenStatus Generator::visit_ColumnDef(const ColumnDef& c) {
     sp_kw("ALIAS");
     sp();
     QL_GEN_TRY(generate_subexpression(*c.alias_expr));
-  }
-  if (c.codec) {
-    sp_kw("CODEC");
-    output += '(';
-    write_text(*c.codec);
-    output += ')';
-  }
-  if (c.ttl_expr) {
-    sp_kw("TTL");
-    sp();
-    QL_GEN_TRY(generate_subexpression(*c.ttl_expr));
   }
   return {};
 }

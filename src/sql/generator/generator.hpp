@@ -386,6 +386,7 @@ class Generator {
   // after a blank.
   GenStatus generate_column_constraint_clauses(const ColumnDef& c);
   // The column's auto-increment or identity clause in the target's form, no blank before it.
+  GenStatus write_computed_value_options(const ColumnDef& c);
   GenStatus generate_auto_increment(const ColumnDef& c);
   // A computed column's clause (GENERATED ALWAYS AS (...) or AS (...)), no blank before it.
   GenStatus generate_computed_column(const ComputedColumn& c);
