@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/count_if_sum.hpp"
 
 namespace vernatic::athena {
 namespace {
@@ -13,30 +14,11 @@ using namespace xform;
 
 Expression unchanged(Function&& f) { return Expression::make<Kind::Function>(std::move(f)); }
 
-// SUM(CASE WHEN c THEN 1 ELSE 0 END), keeping the count's FILTER and DISTINCT.
-Expression conditional_count(Expression c, std::optional<Expression> filter, bool distinct) {
-  AggFunc s;
-  s.this_ = case_node(std::nullopt, when_of(std::move(c), int_lit(1)), int_lit(0));
-  s.filter = std::move(filter);
-  s.distinct = distinct;
-  return Expression::make<Kind::Sum>(std::move(s));
-}
-
-Expression ilike(Expression node) {
-  LikeOp& l = node.get<Kind::ILike>();
-  LikeOp out;
-  out.left = unary<Kind::Lower>(std::move(l.left));
-  out.right = unary<Kind::Lower>(std::move(l.right));
-  out.escape = std::move(l.escape);
-  out.quantifier = std::move(l.quantifier);
-  return Expression::make<Kind::Like>(std::move(out));
-}
-
 Expression aggregate(Expression node) {
   AggregateFunction& a = node.get<Kind::AggregateFunction>();
   if (a.args.empty()) return node;
   const std::string name = upper(a.name);
-  if (name == "COUNT_IF") return conditional_count(std::move(a.args[0]), std::move(a.filter), a.distinct);
+  if (name == "COUNT_IF") return count_if_sum(std::move(a.args[0]), a.distinct, std::move(a.filter));
   if (name == "ANY_VALUE") return call("ARBITRARY", std::move(a.args));
   if (name == "STRING_AGG" || name == "GROUP_CONCAT") return call("LISTAGG", std::move(a.args));
   return node;
@@ -69,7 +51,7 @@ Expression function(Function&& f) {
 
 Result<Expression> transform_expr(Expression node) {
   switch (node.kind()) {
-    case Kind::ILike: return ilike(std::move(node));
+    case Kind::ILike: return ilike_as_lower_like(std::move(node));
     case Kind::Coalesce: node.get<Kind::Coalesce>().original_name.reset(); return node;
     case Kind::IfNull:
     case Kind::Nvl: {
@@ -80,7 +62,7 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::SafeCast: return Expression::make<Kind::TryCast>(std::move(node.get<Kind::SafeCast>()));
     case Kind::CountIf: {
       AggFunc& c = node.get<Kind::CountIf>();
-      return conditional_count(std::move(c.this_), std::move(c.filter), c.distinct);
+      return count_if_sum(std::move(c.this_), c.distinct, std::move(c.filter));
     }
     case Kind::Explode:
     case Kind::ExplodeOuter: {

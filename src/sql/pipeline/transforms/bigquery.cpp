@@ -122,16 +122,6 @@ Expression group_concat(Expression node) {
   return Expression::make<Kind::StringAgg>(std::move(s));
 }
 
-Expression ilike(Expression node) {
-  LikeOp& l = node.get<Kind::ILike>();
-  LikeOp out;
-  out.left = unary<Kind::Lower>(std::move(l.left));
-  out.right = unary<Kind::Lower>(std::move(l.right));
-  out.escape = std::move(l.escape);
-  out.quantifier = std::move(l.quantifier);
-  return Expression::make<Kind::Like>(std::move(out));
-}
-
 Expression mod_func(Expression node) {
   BinaryFunc& f = *node.get_as<BinaryFunc>();
   if (Paren* p = f.this_.get_if<Kind::Paren>()) {
@@ -459,7 +449,7 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::UnixToTime: return unix_to_time(std::move(node));
     case Kind::Nvl: return Expression::make<Kind::IfNull>(std::move(node.get<Kind::Nvl>()));
     case Kind::GroupConcat: return group_concat(std::move(node));
-    case Kind::ILike: return ilike(std::move(node));
+    case Kind::ILike: return ilike_as_lower_like(std::move(node));
     case Kind::Explode:
     case Kind::ExplodeOuter: return unnest_of(std::move(node.get_as<UnaryFunc>()->this_));
     case Kind::Random: return Expression::make<Kind::Rand>();

@@ -14,16 +14,6 @@ using namespace xform;
 
 Expression unchanged(Function&& f) { return Expression::make<Kind::Function>(std::move(f)); }
 
-Expression ilike(Expression node) {
-  LikeOp& l = node.get<Kind::ILike>();
-  LikeOp out;
-  out.left = unary<Kind::Lower>(std::move(l.left));
-  out.right = unary<Kind::Lower>(std::move(l.right));
-  out.escape = std::move(l.escape);
-  out.quantifier = std::move(l.quantifier);
-  return Expression::make<Kind::Like>(std::move(out));
-}
-
 Expression aggregate(Expression node) {
   AggregateFunction& a = node.get<Kind::AggregateFunction>();
   if (a.args.empty()) return node;
@@ -118,7 +108,7 @@ Result<Expression> transform_expr(Expression node) {
       BinaryOp& b = node.get<Kind::Concat>();
       return call("CONCAT", args_of(std::move(b.left), std::move(b.right)));
     }
-    case Kind::ILike: return ilike(std::move(node));
+    case Kind::ILike: return ilike_as_lower_like(std::move(node));
     case Kind::IfNull:
     case Kind::Nvl: {
       BinaryFunc& b = *node.get_as<BinaryFunc>();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/count_if_sum.hpp"
 #include "sql/pipeline/walk.hpp"
 #include "sql/stack.hpp"
 
@@ -58,14 +59,6 @@ Expression string_aggregation(std::vector<Expression>& args, bool comma_default)
   return string_aggregation(std::move(args[0]), std::move(separator), comma_default);
 }
 
-Expression conditional_sum(Expression c, std::optional<Expression> filter, bool distinct) {
-  AggFunc f;
-  f.this_ = case_node(std::nullopt, when_of(std::move(c), int_lit(1)), int_lit(0));
-  f.filter = std::move(filter);
-  f.distinct = distinct;
-  return Expression::make<Kind::Sum>(std::move(f));
-}
-
 Expression aggregate(AggregateFunction a) {
   if (a.args.empty()) return Expression::make<Kind::AggregateFunction>(std::move(a));
   const std::string name = upper(a.name);
@@ -77,7 +70,7 @@ Expression aggregate(AggregateFunction a) {
     out.distinct = a.distinct;
     return Expression::make<Kind::AggregateFunction>(std::move(out));
   }
-  if (name == "COUNT_IF") return conditional_sum(std::move(a.args[0]), std::move(a.filter), a.distinct);
+  if (name == "COUNT_IF") return count_if_sum(std::move(a.args[0]), a.distinct, std::move(a.filter));
   if (name == "ANY_VALUE") return call("ARBITRARY", std::move(a.args));
   if (name == "LISTAGG" || name == "STRING_AGG" || name == "GROUP_CONCAT")
     return string_aggregation(a.args, name == "GROUP_CONCAT");
