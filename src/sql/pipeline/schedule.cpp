@@ -71,6 +71,9 @@ constexpr ScheduleStep kSchedule[] = {
                                        T::Databricks, T::ClickHouse});
      },
      A::Passes, {P::SqliteRealDivision}},
+    // SQLite's DATE type has numeric affinity; its own casts keep meaning that.
+    {"sqlite-date-casts", [](T s, T t) { return t == T::SQLite && s != T::SQLite; }, A::Passes,
+     {P::SqliteDateCasts}},
     // Sources whose integer division is exact; Presto's truncates.
     {"presto-real-division",
      [](T s, T t) {

@@ -36,6 +36,7 @@ TEST(Schedule, StepsInOrder) {
                          "count-to-count-big",
                          "target-transform",
                          "sqlite-real-division",
+                         "sqlite-date-casts",
                          "presto-real-division",
                          "duckdb-range"}));
 }
@@ -65,9 +66,11 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::BigQuery, T::Athena, {"source-transform", "bigquery-arrays-of-struct", "cross-dialect-rewrite",
                                 "bigquery-unnest", "eliminate-distinct-on", "target-transform", "generate"}},
       {T::PostgreSQL, T::SQLite, {"source-transform", "cross-dialect-rewrite", "timestamptz-for-sqlite",
-                                  "eliminate-distinct-on", "target-transform", "generate"}},
+                                  "eliminate-distinct-on", "target-transform", "sqlite-date-casts", "generate"}},
       {T::MySQL, T::SQLite, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform",
-                             "sqlite-real-division", "generate"}},
+                             "sqlite-real-division", "sqlite-date-casts", "generate"}},
+      // SQLite's own date casts keep their numeric meaning.
+      {T::SQLite, T::SQLite, {"cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},
       {T::MySQL, T::Presto, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform",
                              "presto-real-division", "generate"}},
       {T::Presto, T::Presto, {"cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},

@@ -76,6 +76,11 @@ TEST(SqliteDates, PartsTruncationAndDifferences) {
       // Snowflake's parser reads it as a DateDiff node.
       {T::Snowflake, T::SQLite, "SELECT DATEDIFF(hour, a, b) FROM t",
        "SELECT CAST((JULIANDAY(b) - JULIANDAY(a)) * 24.0 AS INTEGER) FROM t"},
+      // A DATE cast is the date function outside SQLite (there the type has numeric affinity);
+      // SQLite's own cast keeps its meaning.
+      {T::PostgreSQL, T::SQLite, "SELECT CAST(d AS DATE), TRY_CAST(s AS DATE) FROM t", "SELECT DATE(d), DATE(s) FROM t"},
+      {T::MySQL, T::SQLite, "SELECT CAST(d AS DATE) FROM t", "SELECT DATE(d) FROM t"},
+      {T::SQLite, T::SQLite, "SELECT CAST(d AS DATE) FROM t", "SELECT CAST(d AS DATE) FROM t"},
   };
   expect_cases(kCases);
 }

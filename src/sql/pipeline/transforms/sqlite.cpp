@@ -438,6 +438,16 @@ Result<Expression> walk_real_division(Expression statement) {
   return rewrite_walk(std::move(statement), [](Expression node) { return real_division(string_cast_as_text(std::move(node))); });
 }
 
+Expression date_cast_as_function(Expression node) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c || !c->to.is<DataType::Date>() || c->format || c->default_) return node;
+  std::vector<Expression> args;
+  args.push_back(std::move(c->this_));
+  return call("DATE", std::move(args));
+}
+
+Result<Expression> walk_date_casts(Expression statement) { return rewrite_walk(std::move(statement), date_cast_as_function); }
+
 Expression transform_function(Function f) {
   const std::string name = upper(f.name);
   const std::size_t n = f.args.size();

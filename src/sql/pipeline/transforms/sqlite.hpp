@@ -28,5 +28,10 @@ Expression real_division(Expression node);
 // a type named STRING numeric affinity, so '10' would read as 10. The pass runs both.
 Expression string_cast_as_text(Expression node);
 Result<Expression> walk_real_division(Expression statement);
+// CAST(x AS DATE) as DATE(x), for every source but SQLite itself: SQLite gives a type named DATE
+// numeric affinity, so CAST('2024-06-30' AS DATE) is 2024, while DATE() reads the date texts
+// other engines cast.
+Expression date_cast_as_function(Expression node);
+Result<Expression> walk_date_casts(Expression statement);
 
 }  // namespace vernatic::sqlite
