@@ -118,4 +118,12 @@ std::string json_path_bracket_keys_single_quoted(std::string_view path) {
   return out;
 }
 
+std::string rooted_variant_path(std::string_view path) {
+  std::string p = json_path_bracket_keys_to_dotted(path);
+  if (p.empty()) return "$";
+  if (p[0] == '$') return p;
+  if (p[0] == '[' || p[0] == '.') return "$" + p;
+  return "$." + p;
+}
+
 }  // namespace vernatic::normalise

@@ -26,4 +26,8 @@ std::string json_path_bracket_keys_to_dotted(std::string_view path);
 // Bracket keys in double quotes written in single quotes: $["a"] gives $['a'].
 std::string json_path_bracket_keys_single_quoted(std::string_view path);
 
+// A variant path as written after the colon (a.b, a[0].c, ["a b"]) as a rooted path with
+// dotted keys ($.a.b, $.a[0].c, $."a b"); a rooted path stays rooted.
+std::string rooted_variant_path(std::string_view path);
+
 }  // namespace vernatic::normalise

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "sql/generator/generator.hpp"
+#include "sql/pipeline/normalise/json_paths.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 
 namespace vernatic::normalise {
@@ -105,9 +106,13 @@ Outcome json_extract_scalar(Expression& node, const Pair& pair) {
   return same_name(node);
 }
 
+Outcome tsql_extraction_for_engines(Expression& node, const Pair& pair, bool scalar);
+
 Outcome json_query(Expression& node, const Pair& pair) {
   if (argc(node) != 2 || !pair.from(kTsqlFamily)) return Outcome::decline();
-  return pair.to(kHiveFamily) ? renamed(node, "GET_JSON_OBJECT") : same_name(node);
+  if (pair.to(kHiveFamily)) return renamed(node, "GET_JSON_OBJECT");
+  if (Outcome o = tsql_extraction_for_engines(node, pair, false); o.tag() != Outcome::Tag::Decline) return o;
+  return same_name(node);
 }
 
 Outcome parse_json(Expression& node, const Pair& pair) {
@@ -132,7 +137,9 @@ Outcome to_variant(Expression& node, const Pair& pair) {
 
 Outcome json_value(Expression& node, const Pair& pair) {
   if (argc(node) != 2 || !pair.from(kTsqlFamily)) return Outcome::decline();
-  return pair.to(kHiveFamily) ? renamed(node, "GET_JSON_OBJECT") : same_name(node);
+  if (pair.to(kHiveFamily)) return renamed(node, "GET_JSON_OBJECT");
+  if (Outcome o = tsql_extraction_for_engines(node, pair, true); o.tag() != Outcome::Tag::Decline) return o;
+  return same_name(node);
 }
 
 Outcome json_extract(Expression& node, const Pair& pair) {
@@ -221,6 +228,59 @@ Outcome json_format(Expression& node, const Pair& pair) {
   return Outcome::done(call("TO_JSON", args_of(std::move(a))));
 }
 
+// ---- JSON extraction on the engine targets area
+
+// SQLite's ->> answers a JSON number as a number; the text functions answer its text, which
+// compares unequal to the number there.
+Expression scalar_text(Expression e, const Pair& pair) {
+  return pair.to(DialectSet::of(D::SQLite)) ? cast_node(std::move(e), DataType(DataType::Text{})) : std::move(e);
+}
+
+// GET_JSON_OBJECT answers a scalar's text and an object's or array's JSON text, as ->> and
+// JSON_EXTRACT_PATH_TEXT do.
+Outcome get_json_object(Expression& node, const Pair& pair) {
+  if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(DialectSet::of(D::DuckDB, D::SQLite)))
+    return Outcome::done(scalar_text(arrow<Kind::JsonExtractScalar>(take_arg(node, 0), take_arg(node, 1)), pair));
+  if (!pair.to(DialectSet::of(D::PostgreSQL))) return Outcome::decline();
+  const std::string* text = string_text(arg(node, 1));
+  if (!text) return Outcome::decline();
+  std::vector<Expression> args = args_of(take_arg(node, 0));
+  for (const std::string& key : parse_json_path_segments(*text)) {
+    if (key.empty()) break;
+    args.push_back(str_lit(key));
+  }
+  return Outcome::done(call("JSON_EXTRACT_PATH_TEXT", std::move(args)));
+}
+
+// T-SQL's JSON_VALUE (scalar text) and JSON_QUERY (JSON text) of a literal path. The lax mode,
+// the default, is what these targets do; a strict path raises errors they would not, and stays.
+Outcome tsql_extraction_for_engines(Expression& node, const Pair& pair, bool scalar) {
+  const bool postgres = pair.to(DialectSet::of(D::PostgreSQL));
+  if (!postgres && !pair.to(DialectSet::of(D::DuckDB, D::SQLite))) return Outcome::decline();
+  const std::string* text = string_text(arg(node, 1));
+  if (!text) return Outcome::decline();
+  std::string_view path = *text;
+  while (!path.empty() && path.front() == ' ') path.remove_prefix(1);
+  if (path.size() >= 6 && iequals(path.substr(0, 6), "strict")) return Outcome::decline();
+  if (path.size() >= 3 && iequals(path.substr(0, 3), "lax")) path.remove_prefix(3);
+  while (!path.empty() && path.front() == ' ') path.remove_prefix(1);
+  Expression doc = take_arg(node, 0);
+  if (!postgres) {
+    Expression p = str_lit(std::string(path));
+    return Outcome::done(scalar ? scalar_text(arrow<Kind::JsonExtractScalar>(std::move(doc), std::move(p)), pair)
+                                : arrow(std::move(doc), std::move(p)));
+  }
+  std::vector<Expression> args = args_of(std::move(doc));
+  for (const std::string& key : parse_json_path_segments(path)) {
+    if (key.empty()) break;
+    args.push_back(str_lit(key));
+  }
+  return Outcome::done(call(scalar ? "JSON_EXTRACT_PATH_TEXT" : "JSON_EXTRACT_PATH", std::move(args)));
+}
+
+constexpr std::array kGetJsonObject{&get_json_object};
+
 constexpr std::array kJsonExtractPath{&json_extract_path};
 constexpr std::array kJsonExtractScalar{&json_extract_scalar};
 constexpr std::array kJsonQuery{&json_query};
@@ -249,6 +309,8 @@ constexpr std::array kRows{
     NameArm{"BSON_EXTRACT_BSON", kSinglestoreExtract},
     NameArm{"JSON_ARRAYAGG", kJsonArrayagg},
     NameArm{"JSON_FORMAT", kJsonFormat},
+    // ---- JSON extraction on the engine targets area
+    NameArm{"GET_JSON_OBJECT", kGetJsonObject},
 };
 
 }  // namespace

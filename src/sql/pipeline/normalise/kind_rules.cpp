@@ -2,6 +2,8 @@
 // match of name_rules.cpp.
 #include <array>
 #include <limits>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
@@ -759,6 +761,138 @@ Outcome to_json_text(Expression& node, const Pair& pair) {
   return Outcome::done(cast_node(Expression::make<Kind::ToJson>(std::move(inner)), DataType(DT::Text{})));
 }
 
+// ---- JSON extraction on the engine targets area: variant paths, JSON_QUERY and JSON_VALUE
+
+constexpr DialectSet kJsonEngineTargets = DialectSet::of(D::PostgreSQL, D::DuckDB, D::SQLite);
+
+Expression arrow_extract(Kind kind, Expression doc, Expression path) {
+  JsonExtractFunc j;
+  j.this_ = std::move(doc);
+  j.path = std::move(path);
+  j.arrow_syntax = true;
+  return kind == Kind::JsonExtractScalar ? Expression::make<Kind::JsonExtractScalar>(std::move(j))
+                                         : Expression::make<Kind::JsonExtract>(std::move(j));
+}
+
+bool is_variant_path(const Expression& e) {
+  const JSONExtract* x = e.get_if<Kind::JSONExtract>();
+  return x && x->variant_extract;
+}
+
+// SQLite has no GET_PATH: the path is the arrow extraction, which keeps JSON as JSON.
+Outcome variant_path_for_sqlite(Expression& node, const Pair& pair) {
+  if (!is_variant_path(node) || !pair.to(kSQLite)) return Outcome::decline();
+  JSONExtract& x = node.get<Kind::JSONExtract>();
+  const std::string* text = string_text(x.expression);
+  if (!text) return Outcome::decline();
+  return Outcome::done(arrow_extract(Kind::JsonExtract, std::move(x.this_), str_lit(rooted_variant_path(*text))));
+}
+
+// Types a variant converts to from the JSON scalar it holds.
+bool is_scalar_target_type(const DataType& t) {
+  return t.is<DT::Boolean>() || t.is<DT::TinyInt>() || t.is<DT::SmallInt>() || t.is<DT::Int>() ||
+         t.is<DT::BigInt>() || t.is<DT::Float>() || t.is<DT::Double>() || t.is<DT::Decimal>() ||
+         t.is<DT::Char>() || t.is<DT::VarChar>() || t.is<DT::String>() || t.is<DT::Text>() ||
+         t.is<DT::TextWithLength>() || t.is<DT::Date>() || t.is<DT::Time>() || t.is<DT::Timestamp>();
+}
+
+// A cast of a variant path converts the value the path holds, so a JSON string gives its text
+// without quotes: the extraction is the text one. PostgreSQL cannot cast its JSON type to a
+// scalar at all.
+Outcome variant_path_cast_as_text_extraction(Expression& node, const Pair& pair) {
+  if (!pair.from(kSnowflake) || !pair.to(kJsonEngineTargets)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  if (!is_scalar_target_type(c.to)) return Outcome::decline();
+  Expression doc;
+  std::optional<std::string> rooted;
+  if (is_variant_path(c.this_)) {
+    JSONExtract& x = c.this_.get<Kind::JSONExtract>();
+    const std::string* text = string_text(x.expression);
+    if (!text) return Outcome::decline();
+    rooted = rooted_variant_path(*text);
+    doc = std::move(x.this_);
+  } else if (JsonExtractFunc* j = c.this_.get_if<Kind::JsonExtract>(); j && j->arrow_syntax) {
+    const std::string* text = string_text(j->path);
+    if (!text) return Outcome::decline();
+    rooted = *text;
+    doc = std::move(j->this_);
+  } else {
+    return Outcome::decline();
+  }
+  if (pair.to(kPostgreSQL)) {
+    std::vector<Expression> args = args_of(std::move(doc));
+    for (const std::string& key : parse_json_path_segments(*rooted)) {
+      if (key.empty()) break;
+      args.push_back(str_lit(key.size() >= 2 && key.front() == '"' && key.back() == '"' ? key.substr(1, key.size() - 2)
+                                                                                          : key));
+    }
+    c.this_ = call("JSON_EXTRACT_PATH_TEXT", std::move(args));
+  } else {
+    c.this_ = arrow_extract(Kind::JsonExtractScalar, std::move(doc), str_lit(*rooted));
+  }
+  return Outcome::done(std::move(node));
+}
+
+// SQLite has no JSON_EXTRACT_SCALAR, and its JSON_EXTRACT answers SQL values: the arrows keep
+// the two apart (-> JSON text, ->> the scalar).
+Outcome json_extraction_as_arrow_for_sqlite(Expression& node, const Pair& pair) {
+  if (!pair.to(kSQLite) || pair.from(kSQLite)) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  if (x.arrow_syntax || x.hash_arrow_syntax) return Outcome::decline();
+  x.arrow_syntax = true;
+  if (const std::string* text = string_text(x.path); text && text->starts_with("$"))
+    x.path = str_lit(json_path_bracket_keys_to_dotted(*text));
+  // ->> answers a JSON number as a number, which compares unequal to its text there.
+  if (node.is(Kind::JsonExtractScalar)) return Outcome::done(cast_node(std::move(node), DataType(DT::Text{})));
+  return Outcome::done(std::move(node));
+}
+
+bool carries_json_options(Expression& node) {
+  const JsonExtractFunc& x = json_of(node);
+  return x.wrapper_option || x.quotes_option || x.on_error || x.on_scalar_string;
+}
+
+// On the engine targets JSON_VALUE is the text extraction (a string without its quotes) and
+// JSON_QUERY the JSON one; PostgreSQL's functions take one key per argument, not a path.
+Outcome json_query_or_value_for_engines(Expression& node, const Pair& pair) {
+  if (!pair.to(kJsonEngineTargets) || pair.source == pair.target || carries_json_options(node))
+    return Outcome::decline();
+  const bool scalar = node.is(Kind::JsonValue);
+  JsonExtractFunc& x = json_of(node);
+  if (x.returning) {
+    DataType to = std::move(*x.returning);
+    x.returning.reset();
+    Outcome o = json_query_or_value_for_engines(node, pair);
+    if (o.declined()) return o;
+    return Outcome::done(cast_node(std::move(o).take(node).value(), std::move(to)));
+  }
+  if (pair.to(kPostgreSQL)) {
+    const std::string* text = string_text(x.path);
+    if (!text) return Outcome::decline();
+    std::vector<Expression> args = args_of(std::move(x.this_));
+    for (const std::string& key : parse_json_path_segments(*text)) {
+      if (key.empty()) break;
+      args.push_back(str_lit(key));
+    }
+    return Outcome::done(call(scalar ? "JSON_EXTRACT_PATH_TEXT" : "JSON_EXTRACT_PATH", std::move(args)));
+  }
+  Expression out = arrow_extract(scalar ? Kind::JsonExtractScalar : Kind::JsonExtract, std::move(x.this_),
+                                 std::move(x.path));
+  // SQLite's ->> answers a JSON number as a number, which compares unequal to its text there.
+  if (scalar && pair.to(kSQLite)) out = cast_node(std::move(out), DataType(DT::Text{}));
+  return Outcome::done(std::move(out));
+}
+
+// The builder keeps only the document and the path: within one dialect, or with options that
+// change what the call answers, the call stays as written rather than lose them.
+Outcome json_query_or_value_by_target(Expression& node, const Pair& pair) {
+  if (pair.source == pair.target || carries_json_options(node)) return Outcome::decline();
+  return run_action(Action::JsonQueryOrValueByTarget, node, pair);
+}
+
+constexpr std::array kVariantPathRules{&variant_path_for_sqlite};
+constexpr std::array kJsonQueryValueRules{&json_query_or_value_for_engines, &json_query_or_value_by_target};
+
 constexpr std::array kCastRules{
     &cast_with_format,
     &timestamp_as_datetime,
@@ -774,11 +908,13 @@ constexpr std::array kCastRules{
     &mysql_char_as_text,
     &duckdb_decimal_default,
     &hive_string_types,
+    &variant_path_cast_as_text_extraction,
 };
 constexpr std::array kSafeCastRules{&safe_cast_with_format};
 constexpr std::array kJsonExtractRules{
     &json_extract_for_tsql,          &json_extract_for_clickhouse,     &json_scalar_for_hive,
     &hash_arrow_scalar_for_postgres, &hash_arrow_scalar_for_snowflake, &hash_arrow_scalar_as_arrow,
+    &json_extraction_as_arrow_for_sqlite,
 };
 constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol};
 constexpr std::array kStrPositionRules{&position_with_start};
@@ -1021,6 +1157,10 @@ const std::array kArms{
     KindArm{Kind::DayOfWeek, kWeekdayRules},
     KindArm{Kind::DayOfWeekIso, kWeekdayRules},
     KindArm{Kind::Extract, kWeekdayRules},
+    // ---- JSON extraction on the engine targets area
+    KindArm{Kind::JSONExtract, kVariantPathRules},
+    KindArm{Kind::JsonQuery, kJsonQueryValueRules},
+    KindArm{Kind::JsonValue, kJsonQueryValueRules},
 };
 
 // The later dispatch of kinds other than Function has no rows yet.

@@ -330,6 +330,16 @@ Result<Expression> transform_expr(Expression node) {
       if (!p.start) return node;
       return position_from_start(p);
     }
+    // The writer has no start argument for POSITION: the start would be lost.
+    case Kind::StrPosition: {
+      StrPosition& sp = node.get<Kind::StrPosition>();
+      if (!sp.position) return node;
+      PositionFunc p;
+      p.substring = sp.substr ? std::move(*sp.substr) : null_node();
+      p.string = std::move(sp.this_);
+      p.start = std::move(*sp.position);
+      return position_from_start(p);
+    }
     // PostgreSQL subscripts an array constructor only in parentheses.
     case Kind::Subscript: {
       Subscript& sub = node.get<Kind::Subscript>();

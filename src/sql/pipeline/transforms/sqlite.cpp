@@ -580,6 +580,13 @@ Result<Expression> transform_expr(Expression node) {
       out.quantifier = std::move(op.quantifier);
       return Expression::make<Kind::Like>(std::move(out));
     }
+    // SQLite's INSTR takes no start.
+    case Kind::StrPosition: {
+      StrPosition& sp = node.get<Kind::StrPosition>();
+      if (!sp.position) return node;
+      Expression sub = sp.substr ? std::move(*sp.substr) : null_node();
+      return instr_from(std::move(sub), std::move(sp.this_), std::move(*sp.position));
+    }
     case Kind::Substring:
       node.get<Kind::Substring>().from_for_syntax = false;
       return node;
