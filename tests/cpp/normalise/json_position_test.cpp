@@ -1,0 +1,122 @@
+// JSON extraction, positions searched from a start and the rules reached under member accesses
+// and ARRAY_LENGTH, each row a whole transpile (source, target, SQL in, SQL out).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../transforms/transform_cases.hpp"
+
+namespace vernatic {
+namespace {
+
+using transform_test::Case;
+using transform_test::expect_cases;
+using T = DialectType;
+
+// A variant path converted to a scalar reads the text extraction: a JSON string without quotes,
+// and no cast of PostgreSQL's JSON type to a scalar; unconverted, the path keeps JSON.
+TEST(JsonExtraction, SnowflakeVariantPaths) {
+  static constexpr Case kCases[] = {
+      {T::Snowflake, T::PostgreSQL, "SELECT v:a.b::INT, v:a[0].c::VARCHAR, v:a.b FROM t",
+       "SELECT CAST(JSON_EXTRACT_PATH_TEXT(v, 'a', 'b') AS INT), CAST(JSON_EXTRACT_PATH_TEXT(v, 'a', '0', 'c') AS "
+       "VARCHAR), JSON_EXTRACT_PATH(v, 'a', 'b') FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT v:a.b::INT, v:a[0].c::VARCHAR, v:a.b FROM t",
+       "SELECT CAST(v ->> '$.a.b' AS INT), CAST(v ->> '$.a[0].c' AS TEXT), v -> '$.a.b' FROM t"},
+      // SQLite has no GET_PATH; a quoted key keeps its space.
+      {T::Snowflake, T::SQLite, "SELECT v:a.b::INT, v:a[0].c::VARCHAR, v:a.b, v:[\"x y\"]::STRING FROM t",
+       "SELECT CAST(v ->> '$.a.b' AS INTEGER), CAST(v ->> '$.a[0].c' AS TEXT), v -> '$.a.b', CAST(v ->> '$.\"x y\"' "
+       "AS TEXT) FROM t"},
+      // A cast to a JSON-valued type is no scalar conversion.
+      {T::Snowflake, T::SQLite, "SELECT v:a::VARIANT FROM t", "SELECT CAST(v -> '$.a' AS VARIANT) FROM t"},
+      {T::Snowflake, T::Snowflake, "SELECT v:a.b::INT FROM t", "SELECT CAST(GET_PATH(v, 'a.b') AS INT) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+// JSON_VALUE and the scalar extractions answer text (SQLite's ->> would answer a number as a
+// number); JSON_QUERY and JSON_EXTRACT answer JSON.
+TEST(JsonExtraction, ScalarAndJsonCallsOnTheEngines) {
+  static constexpr Case kCases[] = {
+      {T::BigQuery, T::PostgreSQL,
+       "SELECT JSON_EXTRACT_SCALAR(j, '$.a.b'), JSON_VALUE(j, '$.a[0]'), JSON_QUERY(j, '$.a'), JSON_EXTRACT(j, '$.a') "
+       "FROM t",
+       "SELECT JSON_EXTRACT_PATH_TEXT(j, 'a', 'b'), JSON_EXTRACT_PATH_TEXT(j, 'a', '0'), JSON_EXTRACT_PATH(j, 'a'), "
+       "JSON_EXTRACT_PATH(j, 'a') FROM t"},
+      {T::BigQuery, T::DuckDB,
+       "SELECT JSON_EXTRACT_SCALAR(j, '$.a.b'), JSON_VALUE(j, '$.a[0]'), JSON_QUERY(j, '$.a'), JSON_EXTRACT(j, '$.a') "
+       "FROM t",
+       "SELECT j ->> '$.a.b', j ->> '$.a[0]', j -> '$.a', j -> '$.a' FROM t"},
+      {T::BigQuery, T::SQLite,
+       "SELECT JSON_EXTRACT_SCALAR(j, '$.a.b'), JSON_VALUE(j, '$.a[0]'), JSON_QUERY(j, '$.a'), JSON_EXTRACT(j, "
+       "\"$['x y']\") FROM t",
+       "SELECT CAST(j ->> '$.a.b' AS TEXT), CAST(j ->> '$.a[0]' AS TEXT), j -> '$.a', j -> '$.\"x y\"' FROM t"},
+      // Lax is what the targets do; a strict path would raise errors they do not, and stays.
+      {T::TSQL, T::PostgreSQL, "SELECT JSON_VALUE(j, '$.a.b'), JSON_QUERY(j, 'lax $.a'), JSON_VALUE(j, 'strict $.a') FROM t",
+       "SELECT JSON_EXTRACT_PATH_TEXT(j, 'a', 'b'), JSON_EXTRACT_PATH(j, 'a'), JSON_VALUE(j, 'strict $.a') FROM t"},
+      {T::TSQL, T::DuckDB, "SELECT JSON_VALUE(j, '$.a.b'), JSON_QUERY(j, 'lax $.a'), JSON_VALUE(j, 'strict $.a') FROM t",
+       "SELECT j ->> '$.a.b', j -> '$.a', JSON_VALUE(j, 'strict $.a') FROM t"},
+      {T::TSQL, T::SQLite, "SELECT JSON_VALUE(j, '$.a.b'), JSON_QUERY(j, '$.a'), JSON_VALUE(j, p) FROM t",
+       "SELECT CAST(j ->> '$.a.b' AS TEXT), j -> '$.a', JSON_VALUE(j, p) FROM t"},
+      // A computed path cannot be split into PostgreSQL's keys.
+      {T::Spark, T::PostgreSQL, "SELECT GET_JSON_OBJECT(j, '$.a[1].b'), GET_JSON_OBJECT(j, p) FROM t",
+       "SELECT JSON_EXTRACT_PATH_TEXT(j, 'a', '1', 'b'), GET_JSON_OBJECT(j, p) FROM t"},
+      {T::Spark, T::DuckDB, "SELECT GET_JSON_OBJECT(j, '$.a[1].b') FROM t", "SELECT j ->> '$.a[1].b' FROM t"},
+      {T::Spark, T::SQLite, "SELECT GET_JSON_OBJECT(j, '$.a[1].b') FROM t", "SELECT CAST(j ->> '$.a[1].b' AS TEXT) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+// The rewrite keeps only the document and the path: a call within one dialect, or one whose
+// options the targets cannot spell, stays whole; a RETURNING type becomes a cast.
+TEST(JsonExtraction, OptionsAreNotLost) {
+  static constexpr Case kCases[] = {
+      {T::Oracle, T::Oracle, "SELECT JSON_VALUE(j, '$.a' RETURNING NUMBER), JSON_QUERY(j, '$.a' WITH WRAPPER) FROM t",
+       "SELECT JSON_VALUE(j, '$.a' RETURNING NUMBER), JSON_QUERY(j, '$.a' WITH WRAPPER) FROM t"},
+      {T::Oracle, T::DuckDB, "SELECT JSON_VALUE(j, '$.a' RETURNING NUMBER), JSON_QUERY(j, '$.a' WITH WRAPPER) FROM t",
+       "SELECT CAST(j ->> '$.a' AS NUMBER), JSON_QUERY(j, '$.a' WITH WRAPPER) FROM t"},
+      {T::PostgreSQL, T::PostgreSQL, "SELECT JSON_VALUE(j, '$.a') FROM t", "SELECT JSON_VALUE(j, '$.a') FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+// The start of a search: the rest of the text from it is searched and a hit moved back; no hit
+// stays 0, and so does a start past the end (the rest is empty).
+TEST(StringPosition, SearchFromAStart) {
+  static constexpr Case kCases[] = {
+      {T::BigQuery, T::PostgreSQL, "SELECT INSTR(s, 'a', 2), STRPOS(s, 'a') FROM t",
+       "SELECT CASE WHEN POSITION('a' IN SUBSTRING(s, 2)) = 0 THEN 0 ELSE POSITION('a' IN SUBSTRING(s, 2)) + 2 - 1 "
+       "END, POSITION('a' IN s) FROM t"},
+      {T::BigQuery, T::SQLite, "SELECT INSTR(s, 'a', p + 1), STRPOS(s, 'a') FROM t",
+       "SELECT CASE WHEN INSTR(SUBSTR(s, MAX(p + 1, 1)), 'a') = 0 THEN 0 ELSE INSTR(SUBSTR(s, MAX(p + 1, 1)), 'a') + "
+       "MAX(p + 1, 1) - 1 END, INSTR(s, 'a') FROM t"},
+      {T::Spark, T::PostgreSQL, "SELECT LOCATE('a', s, 3) FROM t",
+       "SELECT CASE WHEN POSITION('a' IN SUBSTRING(s, 3)) = 0 THEN 0 ELSE POSITION('a' IN SUBSTRING(s, 3)) + 3 - 1 END "
+       "FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT POSITION('a', s, 3) FROM t",
+       "SELECT CASE WHEN INSTR(SUBSTR(s, MAX(3, 1)), 'a') = 0 THEN 0 ELSE INSTR(SUBSTR(s, MAX(3, 1)), 'a') + MAX(3, 1) "
+       "- 1 END FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+// The subscript rule (BigQuery counts from 0) applies under a member access and under
+// ARRAY_LENGTH.
+TEST(NormaliserReach, RulesApplyUnderMemberAccessAndArrayLength) {
+  static constexpr Case kCases[] = {
+      {T::BigQuery, T::DuckDB, "SELECT arr[OFFSET(0)].x, ARRAY_LENGTH(arr[OFFSET(1)]) FROM t",
+       "SELECT arr[1].x, ARRAY_LENGTH(arr[2]) FROM t"},
+      {T::BigQuery, T::PostgreSQL, "SELECT ARRAY_LENGTH(arr[OFFSET(1)]) FROM t", "SELECT ARRAY_LENGTH(arr[2], 1) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(NormaliserReach, DeepMemberAccessChain) {
+  std::string sql = "SELECT f(x)";
+  for (int i = 0; i < 100000; ++i) sql += ".a";
+  sql += " FROM t";
+  const std::string out = transform_test::transpiled(Case{T::BigQuery, T::DuckDB, sql, ""});
+  EXPECT_TRUE(out.ends_with(".a.a FROM t")) << out.substr(0, 200);
+}
+
+}  // namespace
+}  // namespace vernatic
