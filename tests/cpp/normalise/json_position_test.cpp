@@ -1,5 +1,5 @@
-// JSON extraction, positions searched from a start and the rules reached under member accesses
-// and ARRAY_LENGTH, each row a whole transpile (source, target, SQL in, SQL out).
+// JSON extraction, positions searched from a start, BigQuery's NUMERIC and the rules reached under
+// member accesses and ARRAY_LENGTH, each row a whole transpile (source, target, SQL in, SQL out).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -95,6 +95,23 @@ TEST(StringPosition, SearchFromAStart) {
       {T::Snowflake, T::SQLite, "SELECT POSITION('a', s, 3) FROM t",
        "SELECT CASE WHEN INSTR(SUBSTR(s, MAX(3, 1)), 'a') = 0 THEN 0 ELSE INSTR(SUBSTR(s, MAX(3, 1)), 'a') + MAX(3, 1) "
        "- 1 END FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+// BigQuery's NUMERIC is DECIMAL(38, 9) and BIGNUMERIC DECIMAL(76, 38) where the target's bare
+// DECIMAL has another scale (PostgreSQL's keeps every digit); a quotient keeps that scale.
+TEST(BigqueryNumeric, PrecisionAndQuotientScale) {
+  static constexpr Case kCases[] = {
+      {T::BigQuery, T::DuckDB, "SELECT CAST(x AS NUMERIC), NUMERIC '1.123456789', CAST(x AS NUMERIC(10, 2)) FROM t",
+       "SELECT CAST(x AS DECIMAL(38, 9)), CAST('1.123456789' AS DECIMAL(38, 9)), CAST(x AS DECIMAL(10, 2)) FROM t"},
+      {T::BigQuery, T::PostgreSQL, "SELECT CAST(x AS NUMERIC), CAST(x AS BIGNUMERIC), CAST(1 AS NUMERIC) / 3 FROM t",
+       "SELECT CAST(x AS DECIMAL), CAST(x AS DECIMAL(76, 38)), CAST(CAST(1 AS DECIMAL) / 3 AS DECIMAL(38, 9)) FROM t"},
+      {T::BigQuery, T::DuckDB, "SELECT CAST(q AS NUMERIC) / 7, q / 7 FROM t",
+       "SELECT CAST(CAST(q AS DECIMAL(38, 9)) / 7 AS DECIMAL(38, 9)), q / 7 FROM t"},
+      {T::BigQuery, T::SQLite, "SELECT CAST(x AS BIGNUMERIC), CAST(q AS NUMERIC) / 7 FROM t",
+       "SELECT CAST(x AS DECIMAL(76, 38)), ROUND(CAST(CAST(q AS DECIMAL(38, 9)) AS REAL) / 7, 9) FROM t"},
+      {T::BigQuery, T::BigQuery, "SELECT CAST(x AS NUMERIC) / 7 FROM t", "SELECT CAST(x AS NUMERIC) / 7 FROM t"},
   };
   expect_cases(kCases);
 }

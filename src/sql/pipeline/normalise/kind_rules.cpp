@@ -967,6 +967,35 @@ Outcome division_by_zero_as_null(Expression& node, const Pair& pair) {
   return run_action(Action::DivisionNullIfZero, node, pair);
 }
 
+// ---- BigQuery NUMERIC area
+
+// The scale of a BigQuery NUMERIC or BIGNUMERIC operand, read off its cast (its type rewritten
+// already: the walk reaches the operands first).
+std::optional<std::uint32_t> numeric_operand_scale(const Expression& e) {
+  const Expression* x = &e;
+  while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  const Cast* c = x->get_if<Kind::Cast>();
+  if (!c) return std::nullopt;
+  if (std::optional<std::uint32_t> s = decimal_scale(c->to)) return *s == 38 ? 38u : 9u;
+  // A bare DECIMAL is NUMERIC, left so for PostgreSQL.
+  if (c->to.is<DT::Decimal>()) return 9u;
+  return std::nullopt;
+}
+
+// A BigQuery NUMERIC quotient keeps 9 decimals (BIGNUMERIC 38), rounded; PostgreSQL gives more,
+// DuckDB a double, SQLite a real.
+Outcome bigquery_numeric_quotient_scale(Expression& node, const Pair& pair) {
+  if (!pair.from(kBigQuery) || !pair.to(kJsonEngineTargets)) return Outcome::decline();
+  BinaryOp& d = node.get<Kind::Div>();
+  std::optional<std::uint32_t> scale = numeric_operand_scale(d.left);
+  if (std::optional<std::uint32_t> r = numeric_operand_scale(d.right); r && (!scale || *r > *scale)) scale = r;
+  if (!scale) return Outcome::decline();
+  if (pair.to(kSQLite))
+    return Outcome::done(call("ROUND", args_of(std::move(node), int_lit(static_cast<std::int64_t>(*scale)))));
+  const std::uint32_t precision = *scale == 38 ? 76u : 38u;
+  return Outcome::done(cast_node(std::move(node), DataType(DT::Decimal{precision, *scale})));
+}
+
 Outcome epoch_ms_by_target(Expression& node, const Pair& pair) {
   return action_when(!pair.to(kDuckDB), Action::EpochMsByTarget, node, pair);
 }
@@ -1058,7 +1087,7 @@ constexpr std::array kArrayExceptRules{&array_except_by_target};
 constexpr std::array kIfFuncRules{&if_dividing_in_false_branch};
 constexpr std::array kNvl2Rules{&nvl2_as_case};
 constexpr std::array kSafeDivideRules{&bigquery_safe_divide};
-constexpr std::array kDivRules{&division_by_zero_as_null};
+constexpr std::array kDivRules{&division_by_zero_as_null, &bigquery_numeric_quotient_scale};
 constexpr std::array kEpochMsRules{&epoch_ms_by_target};
 constexpr std::array kAtTimeZoneRules{&at_time_zone_by_target};
 constexpr std::array kWeekOfYearRules{&week_of_year_for_snowflake};

@@ -8,6 +8,7 @@
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
+#include "sql/pipeline/normalise/type_names.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -253,6 +254,19 @@ Outcome bigquery_type_names(Expression& node, const Pair& pair) {
   return run_action(Action::BigqueryTypeNames, node, pair);
 }
 
+// BigQuery's NUMERIC has 9 decimals and BIGNUMERIC 38; a bare DECIMAL elsewhere takes the
+// target's own scale (DuckDB's 3, say) and drops digits. PostgreSQL's bare NUMERIC keeps every
+// digit and stays.
+Outcome bigquery_numeric_precision(Expression& node, const Pair& pair) {
+  if (!pair.from(kBigQuery) || pair.to(kBigQuery)) return Outcome::decline();
+  const DataType& type = node.get<Kind::DataType>();
+  if (pair.to(kPostgreSQL) && type.is<DataType::Decimal>()) return Outcome::decline();
+  const bool wide = pair.to(DialectSet::of(D::PostgreSQL, D::SQLite));
+  std::optional<DataType> t = bigquery_decimal_with_precision(type, wide);
+  if (!t) return Outcome::decline();
+  return Outcome::done(Expression::make<Kind::DataType>(std::move(*t)));
+}
+
 bool is_tsql_type_name(std::string_view name) {
   return named_one_of(name, {"bit", "real", "money", "smallmoney", "numeric", "image", "rowversion", "datetime2",
                              "datetimeoffset", "uniqueidentifier"}) ||
@@ -438,7 +452,7 @@ QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_qu
              &create_like_for_clickhouse, &comments_dropped_for_duckdb)
 QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
 QL_RULE_LIST(kSetRules, &set_variable_for_duckdb)
-QL_RULE_LIST(kDataTypeRules, &bigquery_type_names, &tsql_type_names, &oracle_character_types, &float_for_snowflake)
+QL_RULE_LIST(kDataTypeRules, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &oracle_character_types, &float_for_snowflake)
 QL_RULE_LIST(kWindowRules, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
              &respect_nulls_dropped)
 #undef QL_RULE_LIST

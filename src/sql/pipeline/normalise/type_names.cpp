@@ -1,8 +1,10 @@
 #include "sql/pipeline/normalise/type_names.hpp"
 
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
+#include "base/ascii.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
 #include "sql/stack.hpp"
@@ -183,6 +185,24 @@ bool is_string_data_type(const DataType& type) {
         if (is_string_data_type(f.data_type)) return true;
     return false;
   });
+}
+
+std::optional<DataType> bigquery_decimal_with_precision(const DataType& type, bool wide) {
+  if (const auto* d = type.get_if<DataType::Decimal>()) {
+    if (d->precision || d->scale) return std::nullopt;
+    return DataType(DataType::Decimal{38u, 9u});
+  }
+  const auto* c = type.get_if<DataType::Custom>();
+  if (!wide || !c) return std::nullopt;
+  const std::string name = quorlane::base::ascii_upper(c->name);
+  if (name != "BIGNUMERIC" && name != "BIGDECIMAL") return std::nullopt;
+  return DataType(DataType::Decimal{76u, 38u});
+}
+
+std::optional<std::uint32_t> decimal_scale(const DataType& type) {
+  const auto* d = type.get_if<DataType::Decimal>();
+  if (!d || !d->precision || !d->scale) return std::nullopt;
+  return *d->scale;
 }
 
 }  // namespace vernatic::normalise

@@ -3,6 +3,7 @@
 // character types respelled as STRING. Pure functions, no dialect, no failure.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -26,5 +27,12 @@ DataType string_custom_data_type(DataType type);
 
 // Whether the type is CHAR or VARCHAR, or a struct with such a field at any depth.
 bool is_string_data_type(const DataType& type);
+
+// BigQuery's NUMERIC (read as a bare DECIMAL) as DECIMAL(38, 9), and BIGNUMERIC or BIGDECIMAL as
+// DECIMAL(76, 38) when `wide` (the target holds 76 digits); nothing for any other type.
+std::optional<DataType> bigquery_decimal_with_precision(const DataType& type, bool wide);
+
+// The scale of a DECIMAL with both precision and scale given.
+std::optional<std::uint32_t> decimal_scale(const DataType& type);
 
 }  // namespace vernatic::normalise
