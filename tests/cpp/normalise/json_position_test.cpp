@@ -62,6 +62,10 @@ TEST(JsonExtraction, ScalarAndJsonCallsOnTheEngines) {
        "SELECT JSON_EXTRACT_PATH_TEXT(j, 'a', '1', 'b'), GET_JSON_OBJECT(j, p) FROM t"},
       {T::Spark, T::DuckDB, "SELECT GET_JSON_OBJECT(j, '$.a[1].b') FROM t", "SELECT j ->> '$.a[1].b' FROM t"},
       {T::Spark, T::SQLite, "SELECT GET_JSON_OBJECT(j, '$.a[1].b') FROM t", "SELECT CAST(j ->> '$.a[1].b' AS TEXT) FROM t"},
+      // A JSON type has numeric affinity in SQLite: the cast would make the document 0.
+      {T::PostgreSQL, T::SQLite, "SELECT CAST(s AS JSON) -> 'a' ->> 'b', JSON_EXTRACT_PATH_TEXT(j, 'a', 'b') FROM t",
+       "SELECT CAST(s -> 'a' ->> 'b' AS TEXT), CAST(j ->> '$.a.b' AS TEXT) FROM t"},
+      {T::SQLite, T::SQLite, "SELECT j ->> '$.a' FROM t", "SELECT j ->> '$.a' FROM t"},
   };
   expect_cases(kCases);
 }
@@ -92,6 +96,9 @@ TEST(StringPosition, SearchFromAStart) {
       {T::Spark, T::PostgreSQL, "SELECT LOCATE('a', s, 3) FROM t",
        "SELECT CASE WHEN POSITION('a' IN SUBSTRING(s, 3)) = 0 THEN 0 ELSE POSITION('a' IN SUBSTRING(s, 3)) + 3 - 1 END "
        "FROM t"},
+      // MySQL's LOCATE takes CHARINDEX's arguments; its start below 1 finds nothing.
+      {T::Snowflake, T::MySQL, "SELECT CHARINDEX('a', s, 2), CHARINDEX('a', s), CHARINDEX('a', s, p) FROM t",
+       "SELECT LOCATE('a', s, 2), LOCATE('a', s), LOCATE('a', s, GREATEST(p, 1)) FROM t"},
       {T::Snowflake, T::SQLite, "SELECT POSITION('a', s, 3) FROM t",
        "SELECT CASE WHEN INSTR(SUBSTR(s, MAX(3, 1)), 'a') = 0 THEN 0 ELSE INSTR(SUBSTR(s, MAX(3, 1)), 'a') + MAX(3, 1) "
        "- 1 END FROM t"},

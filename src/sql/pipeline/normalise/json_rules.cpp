@@ -72,6 +72,8 @@ Expression path_of_keys(const std::vector<Expression>& args) {
   return str_lit(path);
 }
 
+Expression scalar_text(Expression e, const Pair& pair);
+
 // JSON_EXTRACT_PATH and its text form JSON_EXTRACT_PATH_TEXT share the rows.
 Outcome json_extract_path(Expression& node, const Pair& pair) {
   if (argc(node) < 2) return Outcome::decline();
@@ -85,7 +87,7 @@ Outcome json_extract_path(Expression& node, const Pair& pair) {
   Expression doc = take_arg(node, 0);
   if (pair.to(kHiveFamily)) return Outcome::done(call("GET_JSON_OBJECT", args_of(std::move(doc), std::move(path))));
   if (pair.to(DialectSet::of(D::DuckDB, D::SQLite)))
-    return Outcome::done(text ? arrow<Kind::JsonExtractScalar>(std::move(doc), std::move(path))
+    return Outcome::done(text ? scalar_text(arrow<Kind::JsonExtractScalar>(std::move(doc), std::move(path)), pair)
                               : arrow(std::move(doc), std::move(path)));
   if (pair.to(DialectSet::of(D::TSQL))) {
     Expression query = call("JSON_QUERY", args_of(deep_copy(doc), deep_copy(path)));

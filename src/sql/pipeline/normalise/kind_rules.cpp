@@ -838,7 +838,7 @@ Outcome variant_path_cast_as_text_extraction(Expression& node, const Pair& pair)
 Outcome json_extraction_as_arrow_for_sqlite(Expression& node, const Pair& pair) {
   if (!pair.to(kSQLite) || pair.from(kSQLite)) return Outcome::decline();
   JsonExtractFunc& x = json_of(node);
-  if (x.arrow_syntax || x.hash_arrow_syntax) return Outcome::decline();
+  if (x.hash_arrow_syntax || (x.arrow_syntax && !node.is(Kind::JsonExtractScalar))) return Outcome::decline();
   x.arrow_syntax = true;
   if (const std::string* text = string_text(x.path); text && text->starts_with("$"))
     x.path = str_lit(json_path_bracket_keys_to_dotted(*text));
@@ -885,6 +885,15 @@ Outcome json_query_or_value_for_engines(Expression& node, const Pair& pair) {
 
 // The builder keeps only the document and the path: within one dialect, or with options that
 // change what the call answers, the call stays as written rather than lose them.
+// SQLite keeps JSON as text, and a JSON type name there has numeric affinity: the cast would
+// turn the document into 0.
+Outcome json_cast_dropped_for_sqlite(Expression& node, const Pair& pair) {
+  Cast& c = cast_of(node);
+  if (!(c.to.is<DT::Json>() || c.to.is<DT::JsonB>()) || !pair.to(kSQLite) || pair.from(kSQLite))
+    return Outcome::decline();
+  return Outcome::done(std::move(c.this_));
+}
+
 Outcome json_query_or_value_by_target(Expression& node, const Pair& pair) {
   if (pair.source == pair.target || carries_json_options(node)) return Outcome::decline();
   return run_action(Action::JsonQueryOrValueByTarget, node, pair);
@@ -909,6 +918,7 @@ constexpr std::array kCastRules{
     &duckdb_decimal_default,
     &hive_string_types,
     &variant_path_cast_as_text_extraction,
+    &json_cast_dropped_for_sqlite,
 };
 constexpr std::array kSafeCastRules{&safe_cast_with_format};
 constexpr std::array kJsonExtractRules{

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "sql/pipeline/normalise/name_helpers.hpp"
+#include "sql/pipeline/normalise/readers.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -418,7 +419,30 @@ constexpr std::array kStrtol{&strtol};
 constexpr std::array kToBase64{&to_base64};
 constexpr std::array kFromBase64{&from_base64};
 
+// ---- string position area
+
+// CHARINDEX(needle, haystack[, start]) as MySQL's LOCATE, which takes the same arguments; a start
+// below 1 counts as 1 in CHARINDEX and finds nothing in LOCATE.
+Outcome charindex_for_mysql(Expression& node, const Pair& pair) {
+  const std::size_t n = argc(node);
+  if ((n != 2 && n != 3) || !pair.to(DialectSet::of(D::MySQL)) || pair.from(DialectSet::of(D::MySQL)))
+    return Outcome::decline();
+  std::vector<Expression> args = args_of(take_arg(node, 0), take_arg(node, 1));
+  if (n == 3) {
+    Expression start = take_arg(node, 2);
+    const std::string* text = number_text(start);
+    const std::optional<std::int64_t> v = text ? parse_i64(*text) : std::nullopt;
+    if (!v || *v < 1) start = call("GREATEST", args_of(std::move(start), int_lit(1)));
+    args.push_back(std::move(start));
+  }
+  return Outcome::done(call("LOCATE", std::move(args)));
+}
+
+constexpr std::array kCharindex{&charindex_for_mysql};
+
 constexpr std::array kRows{
+    // ---- string position area
+    NameArm{"CHARINDEX", kCharindex},
     NameArm{"CHAR", kChar},
     NameArm{"DECODE", kDecode},
     NameArm{"ENCODE", kEncode},
