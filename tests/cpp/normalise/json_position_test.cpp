@@ -116,8 +116,13 @@ TEST(BigqueryNumeric, PrecisionAndQuotientScale) {
        "SELECT CAST(x AS DECIMAL), CAST(x AS DECIMAL(76, 38)), CAST(CAST(1 AS DECIMAL) / 3 AS DECIMAL(38, 9)) FROM t"},
       {T::BigQuery, T::DuckDB, "SELECT CAST(q AS NUMERIC) / 7, q / 7 FROM t",
        "SELECT CAST(CAST(q AS DECIMAL(38, 9)) / 7 AS DECIMAL(38, 9)), q / 7 FROM t"},
+      // SQLite keeps every digit through a DECIMAL cast: the scale is kept by rounding.
       {T::BigQuery, T::SQLite, "SELECT CAST(x AS BIGNUMERIC), CAST(q AS NUMERIC) / 7 FROM t",
-       "SELECT CAST(x AS DECIMAL(76, 38)), ROUND(CAST(CAST(q AS DECIMAL(38, 9)) AS REAL) / 7, 9) FROM t"},
+       "SELECT ROUND(CAST(x AS DECIMAL(76, 38)), 38), ROUND(CAST(ROUND(CAST(q AS DECIMAL(38, 9)), 9) AS REAL) / 7, 9) "
+       "FROM t"},
+      {T::TSQL, T::SQLite, "SELECT CAST(p AS NUMERIC(10, 1)), CAST(p AS DECIMAL) FROM t",
+       "SELECT ROUND(CAST(p AS DECIMAL(10, 1)), 1), CAST(p AS DECIMAL) FROM t"},
+      {T::SQLite, T::SQLite, "SELECT CAST(p AS DECIMAL(10, 1)) FROM t", "SELECT CAST(p AS DECIMAL(10, 1)) FROM t"},
       {T::BigQuery, T::BigQuery, "SELECT CAST(x AS NUMERIC) / 7 FROM t", "SELECT CAST(x AS NUMERIC) / 7 FROM t"},
   };
   expect_cases(kCases);

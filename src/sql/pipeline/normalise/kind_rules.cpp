@@ -894,6 +894,15 @@ Outcome json_cast_dropped_for_sqlite(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(c.this_));
 }
 
+// SQLite keeps every digit through a DECIMAL cast (the type only gives numeric affinity); the
+// scale the cast names is kept by rounding to it, half away from zero as the sources round.
+Outcome decimal_scale_rounded_for_sqlite(Expression& node, const Pair& pair) {
+  if (!pair.to(kSQLite) || pair.from(kSQLite)) return Outcome::decline();
+  std::optional<std::uint32_t> scale = decimal_scale(cast_of(node).to);
+  if (!scale) return Outcome::decline();
+  return Outcome::done(call("ROUND", args_of(std::move(node), int_lit(static_cast<std::int64_t>(*scale)))));
+}
+
 Outcome json_query_or_value_by_target(Expression& node, const Pair& pair) {
   if (pair.source == pair.target || carries_json_options(node)) return Outcome::decline();
   return run_action(Action::JsonQueryOrValueByTarget, node, pair);
@@ -919,6 +928,7 @@ constexpr std::array kCastRules{
     &hive_string_types,
     &variant_path_cast_as_text_extraction,
     &json_cast_dropped_for_sqlite,
+    &decimal_scale_rounded_for_sqlite,
 };
 constexpr std::array kSafeCastRules{&safe_cast_with_format};
 constexpr std::array kJsonExtractRules{
@@ -984,6 +994,9 @@ Outcome division_by_zero_as_null(Expression& node, const Pair& pair) {
 std::optional<std::uint32_t> numeric_operand_scale(const Expression& e) {
   const Expression* x = &e;
   while (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+  // SQLite's cast is rounded to its scale already.
+  if (const Function* f = x->get_if<Kind::Function>(); f && f->name == "ROUND" && f->args.size() == 2)
+    x = &f->args[0];
   const Cast* c = x->get_if<Kind::Cast>();
   if (!c) return std::nullopt;
   if (std::optional<std::uint32_t> s = decimal_scale(c->to)) return *s == 38 ? 38u : 9u;
