@@ -859,32 +859,26 @@ Outcome json_query_or_value_for_engines(Expression& node, const Pair& pair) {
     return Outcome::decline();
   const bool scalar = node.is(Kind::JsonValue);
   JsonExtractFunc& x = json_of(node);
-  if (x.returning) {
-    DataType to = std::move(*x.returning);
-    x.returning.reset();
-    Outcome o = json_query_or_value_for_engines(node, pair);
-    if (o.declined()) return o;
-    return Outcome::done(cast_node(std::move(o).take(node).value(), std::move(to)));
-  }
+  const std::string* text = string_text(x.path);
+  if (pair.to(kPostgreSQL) && !text) return Outcome::decline();
+  Expression out;
   if (pair.to(kPostgreSQL)) {
-    const std::string* text = string_text(x.path);
-    if (!text) return Outcome::decline();
     std::vector<Expression> args = args_of(std::move(x.this_));
     for (const std::string& key : parse_json_path_segments(*text)) {
       if (key.empty()) break;
       args.push_back(str_lit(key));
     }
-    return Outcome::done(call(scalar ? "JSON_EXTRACT_PATH_TEXT" : "JSON_EXTRACT_PATH", std::move(args)));
+    out = call(scalar ? "JSON_EXTRACT_PATH_TEXT" : "JSON_EXTRACT_PATH", std::move(args));
+  } else {
+    out = arrow_extract(scalar ? Kind::JsonExtractScalar : Kind::JsonExtract, std::move(x.this_), std::move(x.path));
+    // SQLite's ->> answers a JSON number as a number, which compares unequal to its text there.
+    if (scalar && pair.to(kSQLite)) out = cast_node(std::move(out), DataType(DT::Text{}));
   }
-  Expression out = arrow_extract(scalar ? Kind::JsonExtractScalar : Kind::JsonExtract, std::move(x.this_),
-                                 std::move(x.path));
-  // SQLite's ->> answers a JSON number as a number, which compares unequal to its text there.
-  if (scalar && pair.to(kSQLite)) out = cast_node(std::move(out), DataType(DT::Text{}));
+  // RETURNING names the type of the answer.
+  if (x.returning) out = cast_node(std::move(out), std::move(*x.returning));
   return Outcome::done(std::move(out));
 }
 
-// The builder keeps only the document and the path: within one dialect, or with options that
-// change what the call answers, the call stays as written rather than lose them.
 // SQLite keeps JSON as text, and a JSON type name there has numeric affinity: the cast would
 // turn the document into 0.
 Outcome json_cast_dropped_for_sqlite(Expression& node, const Pair& pair) {
@@ -903,6 +897,8 @@ Outcome decimal_scale_rounded_for_sqlite(Expression& node, const Pair& pair) {
   return Outcome::done(call("ROUND", args_of(std::move(node), int_lit(static_cast<std::int64_t>(*scale)))));
 }
 
+// The builder keeps only the document and the path: within one dialect, or with options that
+// change what the call answers, the call stays as written rather than lose them.
 Outcome json_query_or_value_by_target(Expression& node, const Pair& pair) {
   if (pair.source == pair.target || carries_json_options(node)) return Outcome::decline();
   return run_action(Action::JsonQueryOrValueByTarget, node, pair);
