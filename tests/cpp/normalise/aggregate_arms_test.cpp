@@ -52,15 +52,17 @@ TEST(AggregateArms, TypedAggregatesByTarget) {
 TEST(AggregateArms, StringAggregation) {
   static constexpr Case kCases[] = {
       {T::PostgreSQL, T::MySQL, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t",
-       "SELECT GROUP_CONCAT(x ORDER BY y SEPARATOR ',') FROM t"},
+       "SELECT GROUP_CONCAT(x ORDER BY y IS NULL, y SEPARATOR ',') FROM t"},
       {T::PostgreSQL, T::TSQL, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t",
        "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t"},
       {T::PostgreSQL, T::Spark, "SELECT STRING_AGG(x, ',' ORDER BY y) FILTER (WHERE c) FROM t",
-       "SELECT LISTAGG(x, ',') WITHIN GROUP (ORDER BY y) FILTER(WHERE c) FROM t"},
-      // SQLite reads the ordering inside the aggregate since 3.44; it is kept rather than lost.
-      {T::PostgreSQL, T::SQLite, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t", "SELECT GROUP_CONCAT(x, ',' ORDER BY y) FROM t"},
+       "SELECT LISTAGG(x, ',') WITHIN GROUP (ORDER BY y NULLS LAST) FILTER(WHERE c) FROM t"},
+      // SQLite reads the ordering inside the aggregate since 3.44; it is kept rather than lost, and
+      // it keeps the source's NULLs last.
+      {T::PostgreSQL, T::SQLite, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t",
+       "SELECT GROUP_CONCAT(x, ',' ORDER BY y NULLS LAST) FROM t"},
       {T::TSQL, T::PostgreSQL, "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y DESC) FROM t",
-       "SELECT STRING_AGG(x, ',' ORDER BY y DESC) FROM t"},
+       "SELECT STRING_AGG(x, ',' ORDER BY y DESC NULLS LAST) FROM t"},
       {T::TSQL, T::SQLite, "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t",
        "SELECT GROUP_CONCAT(x, ',' ORDER BY y) FROM t"},
       {T::TSQL, T::TSQL, "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t",
@@ -69,7 +71,7 @@ TEST(AggregateArms, StringAggregation) {
        "SELECT STRING_AGG(x, ', ' ORDER BY y) FROM t"},
       // A one-argument LISTAGG joins with nothing between the values.
       {T::Snowflake, T::MySQL, "SELECT LISTAGG(x) WITHIN GROUP (ORDER BY y) FROM t",
-       "SELECT GROUP_CONCAT(x ORDER BY y SEPARATOR '') FROM t"},
+       "SELECT GROUP_CONCAT(x ORDER BY y IS NULL, y SEPARATOR '') FROM t"},
       {T::Snowflake, T::BigQuery, "SELECT LISTAGG(x) WITHIN GROUP (ORDER BY y) FROM t",
        "SELECT LISTAGG(x) WITHIN GROUP (ORDER BY y) FROM t"},
       // Without a separator the WITHIN GROUP comes back as it was.
@@ -103,10 +105,11 @@ TEST(AggregateArms, WithinGroupPercentilesAndArrays) {
        "SELECT PERCENTILE_CONT(0.25) WITHIN GROUP (ORDER BY x) FROM t"},
       {T::Snowflake, T::DuckDB, "SELECT ARRAY_AGG(x) WITHIN GROUP (ORDER BY y DESC) FROM t",
        "SELECT ARRAY_AGG(x ORDER BY y DESC NULLS FIRST) FILTER(WHERE x IS NOT NULL) FROM t"},
+      // Snowflake sorts NULLs first descending, Trino and Athena last.
       {T::Snowflake, T::Trino, "SELECT ARRAY_AGG(x) WITHIN GROUP (ORDER BY y DESC) FROM t",
-       "SELECT ARRAY_AGG(x ORDER BY y DESC) FILTER(WHERE x IS NOT NULL) FROM t"},
+       "SELECT ARRAY_AGG(x ORDER BY y DESC NULLS FIRST) FILTER(WHERE x IS NOT NULL) FROM t"},
       {T::Snowflake, T::Athena, "SELECT ARRAY_AGG(x) WITHIN GROUP (ORDER BY y DESC) FROM t",
-       "SELECT ARRAY_AGG(x) WITHIN GROUP (ORDER BY y DESC) FROM t"},
+       "SELECT ARRAY_AGG(x) WITHIN GROUP (ORDER BY y DESC NULLS FIRST) FROM t"},
   };
   expect_cases(kCases);
 }

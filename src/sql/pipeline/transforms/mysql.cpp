@@ -307,6 +307,9 @@ Expression transform_function(Function f) {
     return Expression::make<Kind::Function>(std::move(f));
   }
   if (name == "STDDEV_SAMP") return renamed("STDDEV");
+  // A condition is a number here: its AND over the group is the least value, its OR the greatest.
+  if ((name == "BOOL_AND" || name == "LOGICAL_AND") && n == 1) return renamed("MIN");
+  if ((name == "BOOL_OR" || name == "LOGICAL_OR") && n == 1) return renamed("MAX");
   if (name == "DAY_OF_WEEK") return renamed("DAYOFWEEK");
   if (name == "DAY_OF_YEAR") return renamed("DAYOFYEAR");
   if (name == "WEEK_OF_YEAR") return renamed("WEEKOFYEAR");

@@ -77,13 +77,23 @@ Expression aggregate_node_rule(Expression node) {
     case Kind::AggregateFunction: return transform_aggregate_function(std::move(node.get<Kind::AggregateFunction>()));
     case Kind::GroupConcat: {
       // STRING_AGG takes text only, and its ORDER BY and DISTINCT decide the result: it stays an
-      // aggregate node that keeps them, over the value as text.
-      // With DISTINCT the ORDER BY must name the argument itself, so that argument stays as written.
+      // aggregate node that keeps them, over the value as text. With DISTINCT the ORDER BY must
+      // name the argument itself.
       GroupConcatFunc& g = node.get<Kind::GroupConcat>();
+      Expression separator = g.separator ? std::move(*g.separator) : str_lit(",");
+      if (!string_text(g.this_) && g.distinct && g.order_by && !g.order_by->empty()) {
+        // The keys keep their own type, so that numbers sort as numbers; the array of distinct
+        // values becomes text as a whole, its NULLs dropped as the list drops them.
+        AggFunc values;
+        values.this_ = std::move(g.this_);
+        values.distinct = true;
+        values.order_by = std::move(*g.order_by);
+        values.filter = std::move(g.filter);
+        return call("ARRAY_TO_STRING", args_of(Expression::make<Kind::ArrayAgg>(std::move(values)), std::move(separator)));
+      }
       StringAggFunc s;
-      const bool keep = string_text(g.this_) || (g.distinct && g.order_by && !g.order_by->empty());
-      s.this_ = keep ? std::move(g.this_) : cast_node(std::move(g.this_), DataType(DataType::Text{}));
-      s.separator = g.separator ? std::move(*g.separator) : str_lit(",");
+      s.this_ = string_text(g.this_) ? std::move(g.this_) : cast_node(std::move(g.this_), DataType(DataType::Text{}));
+      s.separator = std::move(separator);
       s.order_by = std::move(g.order_by);
       s.distinct = g.distinct;
       s.filter = std::move(g.filter);

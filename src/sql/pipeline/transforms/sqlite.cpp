@@ -454,6 +454,9 @@ Expression transform_function(Function f) {
   auto& a = f.args;
   auto renamed = [&](std::string_view to) { return call(to, std::move(a)); };
   if (name == "NVL" && n == 2) return binary_func<Kind::IfNull>(std::move(a[0]), std::move(a[1]));
+  // A condition is a number here: its AND over the group is the least value, its OR the greatest.
+  if ((name == "BOOL_AND" || name == "LOGICAL_AND") && n == 1) return renamed("MIN");
+  if ((name == "BOOL_OR" || name == "LOGICAL_OR") && n == 1) return renamed("MAX");
   if (name == "COALESCE") return varargs<Kind::Coalesce>(std::move(a));
   if (name == "CHR" && n == 1) return renamed("CHAR");
   if (name == "LEN" && n == 1) return unary<Kind::Length>(std::move(a[0]));
