@@ -460,6 +460,17 @@ Outcome json_array_agg_for_postgres(Expression& node, const Pair& pair) {
 constexpr DialectSet kXorReaders = DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::SingleStore);
 // The engines that count distinct values only exactly; an exact count answers an approximate one.
 constexpr DialectSet kExactCountOnly = DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite);
+// MySQL's STDDEV and VARIANCE are the population's; every other dialect's are the sample's.
+template <Kind Population, Kind Sample>
+Outcome deviation_between_conventions(Expression& node, const Pair& pair) {
+  const DialectSet mysql = DialectSet::of(D::MySQL);
+  if (pair.from(mysql) == pair.to(mysql)) return Outcome::decline();
+  AggFunc a = std::move(*node.get_as<AggFunc>());
+  a.name.reset();
+  if (pair.from(mysql)) return Outcome::done(Expression::make<Population>(std::move(a)));
+  return Outcome::done(Expression::make<Sample>(std::move(a)));
+}
+
 Outcome xor_for_target(Expression& node, const Pair& pair) {
   if (pair.to(kXorReaders)) return Outcome::decline();
   return run_action(Action::XorExpansion, node, pair);
@@ -670,6 +681,15 @@ Outcome lacking_by_name(Expression& node, const Pair& pair) {
   return Outcome::decline();
 }
 
+// MySQL's STD is its population deviation.
+Outcome std_of_mysql(Expression& node, const Pair& pair) {
+  const DialectSet mysql = DialectSet::of(D::MySQL);
+  if (argc(node) != 1 || !pair.from(mysql) || pair.to(mysql)) return Outcome::decline();
+  AggFunc a;
+  a.this_ = take_arg(node, 0);
+  return Outcome::done(Expression::make<Kind::StddevPop>(std::move(a)));
+}
+
 Outcome variance_pop(Expression& node, const Pair& pair) {
   if (argc(node) != 1 || pair.to(kSnowflake)) return Outcome::decline();
   AggFunc a;
@@ -702,8 +722,11 @@ constexpr std::array kApproxDistinctArm{&filter_for_snowflake, &filter_into_case
 constexpr std::array kLogicalAndArm{&filter_into_case_for_mysql, &logical_for_numbers<Kind::LogicalAnd, kMin>};
 constexpr std::array kLogicalOrArm{&filter_into_case_for_mysql, &logical_for_numbers<Kind::LogicalOr, kMax>};
 constexpr std::array kXorArm{&xor_for_target};
-constexpr std::array kVarianceArm{&to_clickhouse<Action::VarianceAsVarSamp>, &filter_for_snowflake};
-constexpr std::array kStddevArm{&to_clickhouse<Action::StddevAsStddevSamp>, &filter_for_snowflake};
+constexpr std::array kVarianceArm{&to_clickhouse<Action::VarianceAsVarSamp>, &filter_for_snowflake,
+                                  &deviation_between_conventions<Kind::VarPop, Kind::VarSamp>};
+constexpr std::array kStddevArm{&to_clickhouse<Action::StddevAsStddevSamp>, &filter_for_snowflake,
+                                &deviation_between_conventions<Kind::StddevPop, Kind::StddevSamp>};
+
 constexpr std::array kApproxCountDistinctArm{&approx_count_distinct_for_trino, &approx_count_for_exact<Kind::ApproxCountDistinct>};
 constexpr std::array kBitwiseArm{&bitwise_for_snowflake, &bitwise_of_fraction_for_duckdb};
 constexpr std::array kAnyValueArm{&any_value_having_for_duckdb, &any_value_for_spark, &any_value_for_lacking};
@@ -799,6 +822,7 @@ constexpr std::array kTrunc{&trunc_rule};
 constexpr std::array kTryDivide{&try_divide};
 constexpr std::array kDbmsRandomValue{&dbms_random_value};
 constexpr std::array kVariancePop{&variance_pop};
+constexpr std::array kStd{&std_of_mysql};
 
 constexpr std::array kRows{
     NameArm{"APPROX_COUNT_DISTINCT", kApproxCountDistinct},
@@ -827,6 +851,7 @@ constexpr std::array kRows{
     NameArm{"TRY_DIVIDE", kTryDivide},
     NameArm{"DBMS_RANDOM.VALUE", kDbmsRandomValue},
     NameArm{"VARIANCE_POP", kVariancePop},
+    NameArm{"STD", kStd},
 };
 
 }  // namespace
