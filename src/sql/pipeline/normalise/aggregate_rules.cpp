@@ -624,14 +624,6 @@ Outcome any_value_for_lacking(Expression& node, const Pair& pair) {
   return Outcome::decline();
 }
 
-Outcome count_if_for_mysql(Expression& node, const Pair& pair) {
-  AggFunc& a = node.get<Kind::CountIf>();
-  if (!pair.to(DialectSet::of(D::MySQL)) || a.filter || a.distinct) return Outcome::decline();
-  CountFunc c;
-  c.this_ = when_then(std::move(a.this_), int_lit(1));
-  return Outcome::done(Expression::make<Kind::Count>(std::move(c)));
-}
-
 Outcome exact_count_distinct(Expression x) {
   CountFunc c;
   c.this_ = std::move(x);
@@ -716,7 +708,7 @@ constexpr std::array kAggregateLaterRows{
 constexpr std::array kFilteredAggregate{&filter_for_snowflake, &filter_into_case_for_mysql};
 constexpr std::array kCountArm{&filter_for_snowflake, &filter_into_case_for_mysql, &count_distinct_tuple};
 constexpr std::array kMedianArm{&filter_for_snowflake, &filter_into_case_for_mysql, &median_for_postgres};
-constexpr std::array kCountIfArm{&filter_for_snowflake, &filter_into_case_for_mysql, &count_if_for_mysql};
+
 constexpr std::array kApproxDistinctArm{&filter_for_snowflake, &filter_into_case_for_mysql,
                                         &approx_count_for_exact<Kind::ApproxDistinct>};
 constexpr std::array kLogicalAndArm{&filter_into_case_for_mysql, &logical_for_numbers<Kind::LogicalAnd, kMin>};
@@ -765,7 +757,7 @@ constexpr std::array kAggregateArmRows{
     KindArm{Kind::Avg, kFilteredAggregate},
     KindArm{Kind::Min, kFilteredAggregate},
     KindArm{Kind::Max, kFilteredAggregate},
-    KindArm{Kind::CountIf, kCountIfArm},
+    KindArm{Kind::CountIf, kFilteredAggregate},
     KindArm{Kind::StddevPop, kFilteredAggregate},
     KindArm{Kind::StddevSamp, kFilteredAggregate},
     KindArm{Kind::VarPop, kFilteredAggregate},
