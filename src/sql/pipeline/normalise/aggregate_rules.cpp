@@ -588,12 +588,20 @@ Expression within_group_cont(Expression x, Expression fraction) {
   return within_group_percentile_node<Kind::PercentileCont>(std::move(x), std::move(fraction));
 }
 
-bool plain_aggregate(const AggFunc& a) { return !a.filter && !a.distinct && !a.having_max && !a.limit; }
+bool plain_aggregate(const AggFunc& a) { return !a.distinct && !a.having_max && !a.limit; }
+
+// The aggregated value of an aggregate that skips NULLs, its FILTER folded in.
+Expression filtered_value(AggFunc& a) {
+  if (!a.filter) return std::move(a.this_);
+  Expression condition = std::move(*a.filter);
+  a.filter.reset();
+  return when_then(std::move(condition), std::move(a.this_));
+}
 
 Outcome median_for_postgres(Expression& node, const Pair& pair) {
   AggFunc& a = node.get<Kind::Median>();
   if (!pair.to(kPostgresPair) || !plain_aggregate(a)) return Outcome::decline();
-  return Outcome::done(within_group_cont(std::move(a.this_), num_lit("0.5")));
+  return Outcome::done(within_group_cont(filtered_value(a), num_lit("0.5")));
 }
 
 // The first value of the group that is not NULL, for a PostgreSQL without ANY_VALUE: an array
@@ -619,8 +627,8 @@ Expression first_non_null(Expression x, std::vector<Ordered> order, std::optiona
 Outcome any_value_for_lacking(Expression& node, const Pair& pair) {
   AggFunc& a = node.get<Kind::AnyValue>();
   if (!plain_aggregate(a) || a.ignore_nulls == false) return Outcome::decline();
-  if (pair.to(kPostgreSQL)) return Outcome::done(first_non_null(std::move(a.this_), {}, std::nullopt));
-  if (pair.to(DialectSet::of(D::MySQL, D::SQLite))) return Outcome::done(call("MAX", args_of(std::move(a.this_))));
+  if (pair.to(kPostgreSQL)) return Outcome::done(first_non_null(filtered_value(a), {}, std::nullopt));
+  if (pair.to(DialectSet::of(D::MySQL, D::SQLite))) return Outcome::done(call("MAX", args_of(filtered_value(a))));
   return Outcome::decline();
 }
 
@@ -634,43 +642,54 @@ Outcome exact_count_distinct(Expression x) {
 template <Kind K>
 Outcome approx_count_for_exact(Expression& node, const Pair& pair) {
   AggFunc& a = node.get<K>();
-  if (!pair.to(kExactCountOnly) || a.filter) return Outcome::decline();
-  return exact_count_distinct(std::move(a.this_));
+  if (!pair.to(kExactCountOnly) || a.having_max || a.limit) return Outcome::decline();
+  return exact_count_distinct(filtered_value(a));
 }
 
 template <Kind K, const char* Name>
 Outcome logical_for_numbers(Expression& node, const Pair& pair) {
   AggFunc& a = node.get<K>();
-  if (!pair.to(kBooleansAsNumbers) || a.filter || a.distinct) return Outcome::decline();
-  return Outcome::done(call(Name, args_of(std::move(a.this_))));
+  if (!pair.to(kBooleansAsNumbers) || !plain_aggregate(a)) return Outcome::decline();
+  return Outcome::done(call(Name, args_of(filtered_value(a))));
 }
 // The aggregates kept by name that the target has under no name.
 Outcome lacking_by_name(Expression& node, const Pair& pair) {
   AggregateFunction& a = node.get<Kind::AggregateFunction>();
   const std::string name = upper(a.name);
+  // MySQL has no FILTER: the first argument is NULL where the condition fails, which the
+  // aggregates kept by name skip as a row.
+  bool folded = false;
+  if (a.filter && !a.args.empty() && pair.to(DialectSet::of(D::MySQL))) {
+    a.args[0] = when_then(std::move(*a.filter), std::move(a.args[0]));
+    a.filter.reset();
+    folded = true;
+  }
   const bool plain = !a.filter && !a.distinct && a.order_by.empty() && !a.limit;
-  if (!plain) return Outcome::decline();
+  if (!plain) return folded ? Outcome::done(std::move(node)) : Outcome::decline();
   if (a.args.size() == 1 && pair.to(kBooleansAsNumbers) &&
       (name == "BOOL_AND" || name == "LOGICAL_AND" || name == "BOOL_OR" || name == "LOGICAL_OR")) {
     const bool all = name == "BOOL_AND" || name == "LOGICAL_AND";
     return Outcome::done(call(all ? "MIN" : "MAX", std::move(a.args)));
   }
   if (a.args.size() == 2 && pair.to(kPostgreSQL) &&
-      (name == "ARG_MIN" || name == "ARG_MAX" || name == "MIN_BY" || name == "MAX_BY")) {
+      (name == "ARG_MIN" || name == "ARG_MAX")) {
     // The value at the least or greatest key, over the rows where neither is NULL.
     Ordered key;
     key.this_ = deep_copy(a.args[1]);
-    key.desc = name == "ARG_MAX" || name == "MAX_BY";
+    key.desc = name == "ARG_MAX";
     std::vector<Ordered> order;
     order.push_back(std::move(key));
     return Outcome::done(first_non_null(std::move(a.args[0]), std::move(order), std::move(a.args[1])));
   }
-  if (a.args.size() == 2 && name == "PERCENTILE" && pair.to(kPostgreSQL))
+  // A list of fractions asks for a list of values, which the ordered-set form gives differently.
+  const bool one_fraction = a.args.size() == 2 && !a.args[1].is(Kind::Array) && !a.args[1].is(Kind::ArrayFunc) &&
+                            !call_named(a.args[1], "ARRAY");
+  if (one_fraction && name == "PERCENTILE" && pair.to(kPostgreSQL))
     return Outcome::done(within_group_cont(std::move(a.args[0]), std::move(a.args[1])));
   // BigQuery's analytic PERCENTILE_CONT(x, f) OVER (...) in the ordered-set spelling.
-  if (a.args.size() == 2 && name == "PERCENTILE_CONT" && pair.from(kBigQuery) && pair.to(DialectSet::of(D::MySQL)))
+  if (one_fraction && name == "PERCENTILE_CONT" && pair.from(kBigQuery) && pair.to(DialectSet::of(D::MySQL)))
     return Outcome::done(within_group_cont(std::move(a.args[0]), std::move(a.args[1])));
-  return Outcome::decline();
+  return folded ? Outcome::done(std::move(node)) : Outcome::decline();
 }
 
 // MySQL's STD is its population deviation.
@@ -709,17 +728,18 @@ constexpr std::array kFilteredAggregate{&filter_for_snowflake, &filter_into_case
 constexpr std::array kCountArm{&filter_for_snowflake, &filter_into_case_for_mysql, &count_distinct_tuple};
 constexpr std::array kMedianArm{&filter_for_snowflake, &filter_into_case_for_mysql, &median_for_postgres};
 
-constexpr std::array kApproxDistinctArm{&filter_for_snowflake, &filter_into_case_for_mysql,
-                                        &approx_count_for_exact<Kind::ApproxDistinct>};
-constexpr std::array kLogicalAndArm{&filter_into_case_for_mysql, &logical_for_numbers<Kind::LogicalAnd, kMin>};
-constexpr std::array kLogicalOrArm{&filter_into_case_for_mysql, &logical_for_numbers<Kind::LogicalOr, kMax>};
+constexpr std::array kApproxDistinctArm{&approx_count_for_exact<Kind::ApproxDistinct>, &filter_for_snowflake,
+                                        &filter_into_case_for_mysql};
+constexpr std::array kLogicalAndArm{&logical_for_numbers<Kind::LogicalAnd, kMin>, &filter_into_case_for_mysql};
+constexpr std::array kLogicalOrArm{&logical_for_numbers<Kind::LogicalOr, kMax>, &filter_into_case_for_mysql};
 constexpr std::array kXorArm{&xor_for_target};
 constexpr std::array kVarianceArm{&to_clickhouse<Action::VarianceAsVarSamp>, &filter_for_snowflake,
                                   &deviation_between_conventions<Kind::VarPop, Kind::VarSamp>};
 constexpr std::array kStddevArm{&to_clickhouse<Action::StddevAsStddevSamp>, &filter_for_snowflake,
                                 &deviation_between_conventions<Kind::StddevPop, Kind::StddevSamp>};
 
-constexpr std::array kApproxCountDistinctArm{&approx_count_distinct_for_trino, &approx_count_for_exact<Kind::ApproxCountDistinct>};
+constexpr std::array kApproxCountDistinctArm{&approx_count_distinct_for_trino, &approx_count_for_exact<Kind::ApproxCountDistinct>,
+                                             &filter_into_case_for_mysql};
 constexpr std::array kBitwiseArm{&bitwise_for_snowflake, &bitwise_of_fraction_for_duckdb};
 constexpr std::array kAnyValueArm{&any_value_having_for_duckdb, &any_value_for_spark, &any_value_for_lacking};
 constexpr std::array kFirstArm{&filter_for_snowflake, &first_ignoring_nulls_for_duckdb};
