@@ -88,9 +88,10 @@ TEST(AggregateArms, StringAggregation) {
       // T-SQL's STRING_AGG has no DISTINCT: it is written, not silently dropped.
       {T::MySQL, T::TSQL, "SELECT GROUP_CONCAT(DISTINCT x ORDER BY y SEPARATOR ';') FROM t",
        "SELECT STRING_AGG(DISTINCT x, ';') WITHIN GROUP (ORDER BY y) FROM t"},
-      // MySQL's GROUP_CONCAT from ARRAY_AGG keeps DISTINCT and the ordering.
+      // MySQL's GROUP_CONCAT from ARRAY_AGG keeps DISTINCT and the ordering, NULL keys first as
+      // PostgreSQL sorts them descending.
       {T::PostgreSQL, T::MySQL, "SELECT ARRAY_AGG(x ORDER BY y DESC), ARRAY_AGG(DISTINCT z) FROM t",
-       "SELECT GROUP_CONCAT(x ORDER BY y DESC), GROUP_CONCAT(DISTINCT z) FROM t"},
+       "SELECT GROUP_CONCAT(x ORDER BY y IS NOT NULL, y DESC), GROUP_CONCAT(DISTINCT z) FROM t"},
   };
   expect_cases(kCases);
 }

@@ -546,15 +546,6 @@ const Expression* string_value(const Expression& node) {
   }
 }
 
-// The NULL placement is settled first; then the rest of the node's rules. A node that none of
-// them rewrites is still the answer, since its ordering changed.
-Outcome with_source_nulls(Rule rest, Expression& node, const Pair& pair) {
-  std::vector<Ordered>* items = aggregate_order(node);
-  const bool changed = items && !items->empty() && pair.source != pair.target && state_source_nulls(*items, string_value(node), pair);
-  Outcome o = rest(node, pair);
-  if (changed && o.declined()) return Outcome::done(std::move(node));
-  return o;
-}
 
 // MySQL has no FILTER clause: the condition moves into the argument, whose NULLs every aggregate
 // but COUNT(*) skips.
@@ -664,13 +655,14 @@ Outcome lacking_by_name(Expression& node, const Pair& pair) {
     a.filter.reset();
     folded = true;
   }
-  const bool plain = !a.filter && !a.distinct && a.order_by.empty() && !a.limit;
-  if (!plain) return folded ? Outcome::done(std::move(node)) : Outcome::decline();
-  if (a.args.size() == 1 && pair.to(kBooleansAsNumbers) &&
+  if (a.args.size() == 1 && pair.to(kBooleansAsNumbers) && !a.distinct && !a.limit &&
       (name == "BOOL_AND" || name == "LOGICAL_AND" || name == "BOOL_OR" || name == "LOGICAL_OR")) {
     const bool all = name == "BOOL_AND" || name == "LOGICAL_AND";
+    if (a.filter) a.args[0] = when_then(std::move(*a.filter), std::move(a.args[0]));
     return Outcome::done(call(all ? "MIN" : "MAX", std::move(a.args)));
   }
+  const bool plain = !a.filter && !a.distinct && a.order_by.empty() && !a.limit;
+  if (!plain) return folded ? Outcome::done(std::move(node)) : Outcome::decline();
   if (a.args.size() == 2 && pair.to(kPostgreSQL) &&
       (name == "ARG_MIN" || name == "ARG_MAX")) {
     // The value at the least or greatest key, over the rows where neither is NULL.
@@ -867,6 +859,17 @@ constexpr std::array kRows{
 };
 
 }  // namespace
+
+// The NULL placement is settled first; then the rest of the node's rules. A node that none of
+// them rewrites is still the answer, since its ordering changed.
+Outcome with_source_nulls(Rule rest, Expression& node, const Pair& pair) {
+  std::vector<Ordered>* items = aggregate_order(node);
+  const bool changed =
+      items && !items->empty() && pair.source != pair.target && state_source_nulls(*items, string_value(node), pair);
+  Outcome o = rest(node, pair);
+  if (changed && o.declined()) return Outcome::done(std::move(node));
+  return o;
+}
 
 const std::span<const NameArm> kAggregateNames{kRows.data(), kRows.size()};
 const std::span<const KindArm> kAggregateArms{kAggregateArmRows.data(), kAggregateArmRows.size()};
