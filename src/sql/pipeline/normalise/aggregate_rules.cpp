@@ -406,11 +406,11 @@ Outcome aggregate_by_name(Expression& node, const Pair& pair) {
   return Outcome::decline();
 }
 
-// PostgreSQL sorts NULLs last ascending; JSON_ARRAYAGG's sources sort them first.
-void nulls_first_where_unset(std::vector<Ordered>& items) {
-  for (Ordered& o : items)
-    if (!o.nulls_first) o.nulls_first = true;
-}
+bool state_source_nulls(std::vector<Ordered>& items, const Expression* skipped, const Pair& pair);
+
+// JSON_AGG keeps NULL values: its keys keep the source's placement of NULL keys (MySQL's first
+// ascending, last descending), where PostgreSQL's differs.
+void nulls_first_where_unset(std::vector<Ordered>& items, const Pair& pair) { state_source_nulls(items, nullptr, pair); }
 
 Outcome aggregate_by_name_later(Expression& node, const Pair& pair) {
   AggregateFunction& a = node.get<Kind::AggregateFunction>();
@@ -419,7 +419,7 @@ Outcome aggregate_by_name_later(Expression& node, const Pair& pair) {
     return Outcome::done(any_value_call_for_dialect(std::move(a.args[0]), pair.target));
   if (name == "JSON_ARRAYAGG" && pair.to(kPostgreSQL)) {
     a.name = "JSON_AGG";
-    nulls_first_where_unset(a.order_by);
+    nulls_first_where_unset(a.order_by, pair);
     return Outcome::done(std::move(node));
   }
   return Outcome::keep();
@@ -450,7 +450,7 @@ Outcome json_array_agg_for_postgres(Expression& node, const Pair& pair) {
   if (j.order)
     if (OrderBy* o = j.order->get_if<Kind::OrderBy>()) {
       a.order_by = std::move(o->expressions);
-      nulls_first_where_unset(a.order_by);
+      nulls_first_where_unset(a.order_by, pair);
     }
   return Outcome::done(Expression::make<Kind::AggregateFunction>(std::move(a)));
 }

@@ -404,7 +404,8 @@ Built division_null_if_zero(Expression node, const Pair& pair) {
 
 // ---- XOR spelled out (aggregates and XOR area)
 
-// The operands of a XOR chain in order; a XOR written inside another (a XOR b XOR c) gives its own.
+// The operands of a XOR chain in order; a XOR written inside another, bare (a XOR b XOR c) or in
+// parentheses, gives its own, since the order of XORs does not change the result.
 std::vector<Expression> xor_operands(Xor x) {
   std::vector<Expression> ops;
   std::vector<Expression> pending;  // reversed, so that the back is the next operand
@@ -414,6 +415,12 @@ std::vector<Expression> xor_operands(Xor x) {
   while (!pending.empty()) {
     Expression e = std::move(pending.back());
     pending.pop_back();
+    Expression* bare = &e;
+    while (Paren* p = bare->get_if<Kind::Paren>()) bare = &p->this_;
+    if (bare != &e && bare->is(Kind::Xor)) {
+      Expression inner_xor = std::move(*bare);
+      e = std::move(inner_xor);
+    }
     Xor* inner = e.get_if<Kind::Xor>();
     if (!inner) {
       ops.push_back(std::move(e));
