@@ -97,7 +97,7 @@ TEST(PostgresDates, ArithmeticDifferencesAndEpochs) {
 TEST(PostgresAggregates, OtherDialectsAggregates) {
   static constexpr Case kCases[] = {
       {T::Snowflake, T::PostgreSQL, "SELECT COUNT_IF(x > 0), NVL(a, b), VARIANCE(DISTINCT x) FROM t",
-       "SELECT SUM(CASE WHEN x > 0 THEN 1 ELSE 0 END), COALESCE(a, b), VAR_SAMP(DISTINCT x) FROM t"},
+       "SELECT COUNT(CASE WHEN x > 0 THEN 1 END), COALESCE(a, b), VAR_SAMP(DISTINCT x) FROM t"},
       {T::PostgreSQL, T::PostgreSQL, "SELECT logical_or(f) FILTER (WHERE g), BOOL_AND(f) FROM t",
        "SELECT BOOL_OR(f) FILTER(WHERE g), BOOL_AND(f) FROM t"},
       {T::BigQuery, T::PostgreSQL, "SELECT LOGICAL_AND(x) FROM t", "SELECT BOOL_AND(x) FROM t"},

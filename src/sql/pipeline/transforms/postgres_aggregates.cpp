@@ -20,7 +20,14 @@ Expression agg(Expression x, std::optional<Expression> filter, bool distinct) {
   return Expression::make<K>(std::move(f));
 }
 
-Expression conditional_count(Expression c) { return case_node(std::nullopt, when_of(std::move(c), int_lit(1)), int_lit(0)); }
+// COUNT of a value only where the condition holds: over no rows it is 0, as COUNT_IF is, where
+// a SUM would be NULL.
+Expression count_where(Expression c, std::optional<Expression> filter) {
+  CountFunc n;
+  n.this_ = case_node(std::nullopt, when_of(std::move(c), int_lit(1)), std::nullopt);
+  n.filter = std::move(filter);
+  return Expression::make<Kind::Count>(std::move(n));
+}
 
 std::optional<Expression> take(std::optional<Expression>& e) {
   if (!e) return std::nullopt;
@@ -49,7 +56,7 @@ Expression transform_aggregate_function(AggregateFunction a) {
   if (name == "VARP") return agg<Kind::VarPop>(first(), take(a.filter), a.distinct);
   if (name == "STDEV") return agg<Kind::Stddev>(first(), take(a.filter), a.distinct);
   if (name == "STDEVP") return agg<Kind::StddevPop>(first(), take(a.filter), a.distinct);
-  if (name == "COUNT_IF") return agg<Kind::Sum>(conditional_count(first()), take(a.filter), a.distinct);
+  if (name == "COUNT_IF") return count_where(first(), take(a.filter));
   if (name == "LOGICAL_OR" || name == "LOGICAL_AND") {
     a.name = name == "LOGICAL_OR" ? "BOOL_OR" : "BOOL_AND";
     return Expression::make<Kind::AggregateFunction>(std::move(a));
@@ -111,7 +118,7 @@ Expression aggregate_node_rule(Expression node) {
     }
     case Kind::CountIf: {
       AggFunc& f = node.get<Kind::CountIf>();
-      return agg<Kind::Sum>(conditional_count(std::move(f.this_)), take(f.filter), f.distinct);
+      return count_where(std::move(f.this_), take(f.filter));
     }
     case Kind::Variance: return plain("VAR_SAMP", node.get<Kind::Variance>());
     case Kind::LogicalAnd: return plain("BOOL_AND", node.get<Kind::LogicalAnd>());
