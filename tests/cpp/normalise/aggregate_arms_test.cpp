@@ -162,6 +162,7 @@ TEST(AggregateArms, AggregatesTheTargetLacks) {
       {T::MySQL, T::PostgreSQL, "SELECT STDDEV(x), STD(x), VARIANCE(x) FROM t",
        "SELECT STDDEV_POP(x), STDDEV_POP(x), VAR_POP(x) FROM t"},
       {T::Snowflake, T::MySQL, "SELECT STDDEV(x), VARIANCE(x) FROM t", "SELECT STDDEV_SAMP(x), VAR_SAMP(x) FROM t"},
+      {T::PostgreSQL, T::MySQL, "SELECT VARIANCE(x) FILTER (WHERE c) FROM t", "SELECT VAR_SAMP(CASE WHEN c THEN x END) FROM t"},
       {T::MySQL, T::MySQL, "SELECT STDDEV(x), STD(x), VARIANCE(x) FROM t", "SELECT STDDEV(x), STD(x), VARIANCE(x) FROM t"},
       // MariaDB's LEAD and LAG take no default: it stands where the row at the offset is missing.
       {T::PostgreSQL, T::MySQL, "SELECT LEAD(x, 2, 0) OVER (ORDER BY id), LAG(x) OVER (ORDER BY id) FROM t",

@@ -460,17 +460,6 @@ Outcome json_array_agg_for_postgres(Expression& node, const Pair& pair) {
 constexpr DialectSet kXorReaders = DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::SingleStore);
 // The engines that count distinct values only exactly; an exact count answers an approximate one.
 constexpr DialectSet kExactCountOnly = DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite);
-// MySQL's STDDEV and VARIANCE are the population's; every other dialect's are the sample's.
-template <Kind Population, Kind Sample>
-Outcome deviation_between_conventions(Expression& node, const Pair& pair) {
-  const DialectSet mysql = DialectSet::of(D::MySQL);
-  if (pair.from(mysql) == pair.to(mysql)) return Outcome::decline();
-  AggFunc a = std::move(*node.get_as<AggFunc>());
-  a.name.reset();
-  if (pair.from(mysql)) return Outcome::done(Expression::make<Population>(std::move(a)));
-  return Outcome::done(Expression::make<Sample>(std::move(a)));
-}
-
 Outcome xor_for_target(Expression& node, const Pair& pair) {
   if (pair.to(kXorReaders)) return Outcome::decline();
   return run_action(Action::XorExpansion, node, pair);
@@ -546,7 +535,6 @@ const Expression* string_value(const Expression& node) {
   }
 }
 
-
 // MySQL has no FILTER clause: the condition moves into the argument, whose NULLs every aggregate
 // but COUNT(*) skips.
 Expression when_then(Expression condition, Expression value) {
@@ -587,6 +575,18 @@ Expression filtered_value(AggFunc& a) {
   Expression condition = std::move(*a.filter);
   a.filter.reset();
   return when_then(std::move(condition), std::move(a.this_));
+}
+
+// MySQL's STDDEV and VARIANCE are the population's; every other dialect's are the sample's.
+template <Kind Population, Kind Sample>
+Outcome deviation_between_conventions(Expression& node, const Pair& pair) {
+  const DialectSet mysql = DialectSet::of(D::MySQL);
+  if (pair.from(mysql) == pair.to(mysql)) return Outcome::decline();
+  AggFunc a = std::move(*node.get_as<AggFunc>());
+  a.name.reset();
+  if (pair.to(mysql)) a.this_ = filtered_value(a);
+  if (pair.from(mysql)) return Outcome::done(Expression::make<Population>(std::move(a)));
+  return Outcome::done(Expression::make<Sample>(std::move(a)));
 }
 
 Outcome median_for_postgres(Expression& node, const Pair& pair) {
@@ -643,6 +643,7 @@ Outcome logical_for_numbers(Expression& node, const Pair& pair) {
   if (!pair.to(kBooleansAsNumbers) || !plain_aggregate(a)) return Outcome::decline();
   return Outcome::done(call(Name, args_of(filtered_value(a))));
 }
+
 // The aggregates kept by name that the target has under no name.
 Outcome lacking_by_name(Expression& node, const Pair& pair) {
   AggregateFunction& a = node.get<Kind::AggregateFunction>();
