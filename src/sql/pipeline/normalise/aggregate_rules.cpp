@@ -480,8 +480,9 @@ bool places_nulls_first(NullOrdering p, bool desc) {
 bool state_source_nulls(std::vector<Ordered>& items, const Expression* skipped, const Pair& pair) {
   const NullOrdering from = generator_dialect_facts(pair.source).null_ordering;
   const NullOrdering to = generator_dialect_facts(pair.target).null_ordering;
+  if (from == to) return false;
   const bool has_clause = build_generator_config(pair.target).nulls_ordering_supported;
-  if (from == to || (!has_clause && !pair.to(DialectSet::of(D::MySQL)))) return false;
+  if (!has_clause && !pair.to(DialectSet::of(D::MySQL))) return false;
   bool changed = false;
   for (Ordered& o : items) {
     if (o.nulls_first || (skipped && o.this_ == *skipped)) continue;
