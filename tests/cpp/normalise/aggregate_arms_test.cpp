@@ -52,15 +52,17 @@ TEST(AggregateArms, TypedAggregatesByTarget) {
 TEST(AggregateArms, StringAggregation) {
   static constexpr Case kCases[] = {
       {T::PostgreSQL, T::MySQL, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t",
-       "SELECT GROUP_CONCAT(x ORDER BY y SEPARATOR ',') FROM t"},
+       "SELECT GROUP_CONCAT(x ORDER BY y IS NULL, y SEPARATOR ',') FROM t"},
       {T::PostgreSQL, T::TSQL, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t",
        "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t"},
       {T::PostgreSQL, T::Spark, "SELECT STRING_AGG(x, ',' ORDER BY y) FILTER (WHERE c) FROM t",
-       "SELECT LISTAGG(x, ',') WITHIN GROUP (ORDER BY y) FILTER(WHERE c) FROM t"},
-      // SQLite reads the ordering inside the aggregate since 3.44; it is kept rather than lost.
-      {T::PostgreSQL, T::SQLite, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t", "SELECT GROUP_CONCAT(x, ',' ORDER BY y) FROM t"},
+       "SELECT LISTAGG(x, ',') WITHIN GROUP (ORDER BY y NULLS LAST) FILTER(WHERE c) FROM t"},
+      // SQLite reads the ordering inside the aggregate since 3.44; it is kept rather than lost, and
+      // it keeps the source's NULLs last.
+      {T::PostgreSQL, T::SQLite, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t",
+       "SELECT GROUP_CONCAT(x, ',' ORDER BY y NULLS LAST) FROM t"},
       {T::TSQL, T::PostgreSQL, "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y DESC) FROM t",
-       "SELECT STRING_AGG(x, ',' ORDER BY y DESC) FROM t"},
+       "SELECT STRING_AGG(x, ',' ORDER BY y DESC NULLS LAST) FROM t"},
       {T::TSQL, T::SQLite, "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t",
        "SELECT GROUP_CONCAT(x, ',' ORDER BY y) FROM t"},
       {T::TSQL, T::TSQL, "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t",
@@ -69,7 +71,7 @@ TEST(AggregateArms, StringAggregation) {
        "SELECT STRING_AGG(x, ', ' ORDER BY y) FROM t"},
       // A one-argument LISTAGG joins with nothing between the values.
       {T::Snowflake, T::MySQL, "SELECT LISTAGG(x) WITHIN GROUP (ORDER BY y) FROM t",
-       "SELECT GROUP_CONCAT(x ORDER BY y SEPARATOR '') FROM t"},
+       "SELECT GROUP_CONCAT(x ORDER BY y IS NULL, y SEPARATOR '') FROM t"},
       {T::Snowflake, T::BigQuery, "SELECT LISTAGG(x) WITHIN GROUP (ORDER BY y) FROM t",
        "SELECT LISTAGG(x) WITHIN GROUP (ORDER BY y) FROM t"},
       // Without a separator the WITHIN GROUP comes back as it was.
@@ -86,9 +88,10 @@ TEST(AggregateArms, StringAggregation) {
       // T-SQL's STRING_AGG has no DISTINCT: it is written, not silently dropped.
       {T::MySQL, T::TSQL, "SELECT GROUP_CONCAT(DISTINCT x ORDER BY y SEPARATOR ';') FROM t",
        "SELECT STRING_AGG(DISTINCT x, ';') WITHIN GROUP (ORDER BY y) FROM t"},
-      // MySQL's GROUP_CONCAT from ARRAY_AGG keeps DISTINCT and the ordering.
+      // MySQL's GROUP_CONCAT from ARRAY_AGG keeps DISTINCT and the ordering, NULL keys first as
+      // PostgreSQL sorts them descending.
       {T::PostgreSQL, T::MySQL, "SELECT ARRAY_AGG(x ORDER BY y DESC), ARRAY_AGG(DISTINCT z) FROM t",
-       "SELECT GROUP_CONCAT(x ORDER BY y DESC), GROUP_CONCAT(DISTINCT z) FROM t"},
+       "SELECT GROUP_CONCAT(x ORDER BY y IS NOT NULL, y DESC), GROUP_CONCAT(DISTINCT z) FROM t"},
   };
   expect_cases(kCases);
 }
@@ -103,12 +106,140 @@ TEST(AggregateArms, WithinGroupPercentilesAndArrays) {
        "SELECT PERCENTILE_CONT(0.25) WITHIN GROUP (ORDER BY x) FROM t"},
       {T::Snowflake, T::DuckDB, "SELECT ARRAY_AGG(x) WITHIN GROUP (ORDER BY y DESC) FROM t",
        "SELECT ARRAY_AGG(x ORDER BY y DESC NULLS FIRST) FILTER(WHERE x IS NOT NULL) FROM t"},
+      // Snowflake sorts NULLs first descending, Trino and Athena last.
       {T::Snowflake, T::Trino, "SELECT ARRAY_AGG(x) WITHIN GROUP (ORDER BY y DESC) FROM t",
-       "SELECT ARRAY_AGG(x ORDER BY y DESC) FILTER(WHERE x IS NOT NULL) FROM t"},
+       "SELECT ARRAY_AGG(x ORDER BY y DESC NULLS FIRST) FILTER(WHERE x IS NOT NULL) FROM t"},
       {T::Snowflake, T::Athena, "SELECT ARRAY_AGG(x) WITHIN GROUP (ORDER BY y DESC) FROM t",
-       "SELECT ARRAY_AGG(x) WITHIN GROUP (ORDER BY y DESC) FROM t"},
+       "SELECT ARRAY_AGG(x) WITHIN GROUP (ORDER BY y DESC NULLS FIRST) FROM t"},
   };
   expect_cases(kCases);
+}
+
+// Aggregates a target has under no name, in what it has; where it has nothing the call stays and
+// the engine names what it lacks.
+TEST(AggregateArms, AggregatesTheTargetLacks) {
+  static constexpr Case kCases[] = {
+      {T::DuckDB, T::PostgreSQL, "SELECT MEDIAN(x), MEDIAN(x) FILTER (WHERE c) FROM t",
+       "SELECT PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY x), "
+       "PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY CASE WHEN c THEN x END) FROM t"},
+      {T::Snowflake, T::MySQL, "SELECT MEDIAN(x) FROM t", "SELECT MEDIAN(x) FROM t"},
+      // An array takes a value of any type, where MIN and MAX need an ordered one.
+      {T::DuckDB, T::PostgreSQL, "SELECT ANY_VALUE(x), ANY_VALUE(x) FILTER (WHERE c) FROM t",
+       "SELECT (ARRAY_AGG(x) FILTER(WHERE x IS NOT NULL))[1], "
+       "(ARRAY_AGG(CASE WHEN c THEN x END) FILTER(WHERE CASE WHEN c THEN x END IS NOT NULL))[1] FROM t"},
+      {T::Snowflake, T::MySQL, "SELECT ANY_VALUE(x) FROM t", "SELECT MAX(x) FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT ANY_VALUE(x) FROM t", "SELECT MAX(x) FROM t"},
+      {T::BigQuery, T::DuckDB, "SELECT ANY_VALUE(x) FROM t", "SELECT ANY_VALUE(x) FROM t"},
+      {T::DuckDB, T::MySQL, "SELECT BOOL_AND(b), BOOL_OR(b) FILTER (WHERE c), LOGICAL_AND(b) FROM t",
+       "SELECT MIN(b), MAX(CASE WHEN c THEN b END), MIN(CAST(b AS SIGNED)) FROM t"},
+      {T::PostgreSQL, T::SQLite, "SELECT BOOL_AND(b), BOOL_OR(b) FROM t", "SELECT MIN(b), MAX(b) FROM t"},
+      {T::PostgreSQL, T::PostgreSQL, "SELECT BOOL_AND(b) FROM t", "SELECT BOOL_AND(b) FROM t"},
+      // COUNT of a value where the condition holds still counts 0 over no rows.
+      {T::Snowflake, T::MySQL, "SELECT COUNT_IF(x > 1) FROM t", "SELECT COUNT(CASE WHEN x > 1 THEN 1 END) FROM t"},
+      {T::BigQuery, T::MySQL, "SELECT COUNTIF(x > 1) FROM t", "SELECT COUNT(CASE WHEN x > 1 THEN 1 END) FROM t"},
+      // An exact count answers an approximate one.
+      {T::Trino, T::PostgreSQL, "SELECT APPROX_DISTINCT(x) FILTER (WHERE c) FROM t",
+       "SELECT COUNT(DISTINCT CASE WHEN c THEN x END) FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT APPROX_COUNT_DISTINCT(x) FROM t", "SELECT COUNT(DISTINCT x) FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT APPROX_COUNT_DISTINCT(x) FROM t", "SELECT APPROX_COUNT_DISTINCT(x) FROM t"},
+      {T::Snowflake, T::PostgreSQL, "SELECT VARIANCE_POP(x) FROM t", "SELECT VAR_POP(x) FROM t"},
+      {T::Snowflake, T::Snowflake, "SELECT VARIANCE_POP(x) FROM t", "SELECT VARIANCE_POP(x) FROM t"},
+      // The value at the least key skips rows where either is NULL; the list form is left alone.
+      {T::DuckDB, T::PostgreSQL, "SELECT ARG_MIN(a, b), ARG_MAX(a, b), ARG_MIN(a, b, 2) FROM t",
+       "SELECT (ARRAY_AGG(a ORDER BY b) FILTER(WHERE a IS NOT NULL AND b IS NOT NULL))[1], "
+       "(ARRAY_AGG(a ORDER BY b DESC) FILTER(WHERE a IS NOT NULL AND b IS NOT NULL))[1], ARG_MIN(a, b, 2) FROM t"},
+      {T::Spark, T::PostgreSQL, "SELECT PERCENTILE(x, 0.25), PERCENTILE(x, ARRAY(0.25, 0.5)) FROM t",
+       "SELECT PERCENTILE_CONT(0.25) WITHIN GROUP (ORDER BY x), PERCENTILE(x, ARRAY[0.25, 0.5]) FROM t"},
+      {T::BigQuery, T::MySQL, "SELECT PERCENTILE_CONT(x, 0.5) OVER (PARTITION BY k) FROM t",
+       "SELECT PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY x) OVER (PARTITION BY k) FROM t"},
+      // MySQL has no FILTER: the value is NULL where the condition fails.
+      {T::PostgreSQL, T::MySQL,
+       "SELECT COUNT(*) FILTER (WHERE c), SUM(x) FILTER (WHERE c), STRING_AGG(x, ',') FILTER (WHERE c), "
+       "CORR(a, b) FILTER (WHERE c) FROM t",
+       "SELECT COUNT(CASE WHEN c THEN 1 END), SUM(CASE WHEN c THEN x END), "
+       "GROUP_CONCAT(CASE WHEN c THEN x END SEPARATOR ','), CORR(CASE WHEN c THEN a END, b) FROM t"},
+      // MySQL's STDDEV, STD and VARIANCE are the population's, everyone else's the sample's.
+      {T::MySQL, T::PostgreSQL, "SELECT STDDEV(x), STD(x), VARIANCE(x) FROM t",
+       "SELECT STDDEV_POP(x), STDDEV_POP(x), VAR_POP(x) FROM t"},
+      {T::Snowflake, T::MySQL, "SELECT STDDEV(x), VARIANCE(x) FROM t", "SELECT STDDEV_SAMP(x), VAR_SAMP(x) FROM t"},
+      {T::PostgreSQL, T::MySQL, "SELECT VARIANCE(x) FILTER (WHERE c) FROM t", "SELECT VAR_SAMP(CASE WHEN c THEN x END) FROM t"},
+      {T::MySQL, T::MySQL, "SELECT STDDEV(x), STD(x), VARIANCE(x) FROM t", "SELECT STDDEV(x), STD(x), VARIANCE(x) FROM t"},
+      // MariaDB's LEAD and LAG take no default: it stands where the row at the offset is missing.
+      {T::PostgreSQL, T::MySQL, "SELECT LEAD(x, 2, 0) OVER (ORDER BY id), LAG(x) OVER (ORDER BY id) FROM t",
+       "SELECT CASE WHEN LEAD(1, 2) OVER (ORDER BY id) IS NULL THEN 0 ELSE LEAD(x, 2) OVER (ORDER BY id) END, "
+       "LAG(x) OVER (ORDER BY id) FROM t"},
+      {T::DuckDB, T::MySQL, "SELECT ARRAY_TO_STRING(ARRAY_AGG(x ORDER BY y DESC), '-') FROM t",
+       "SELECT GROUP_CONCAT(x ORDER BY y DESC SEPARATOR '-') FROM t"},
+      // Distinct values keep their type, so that numbers sort as numbers, and become text together.
+      {T::MySQL, T::PostgreSQL, "SELECT GROUP_CONCAT(DISTINCT n ORDER BY n DESC SEPARATOR '|'), GROUP_CONCAT(DISTINCT s) FROM t",
+       "SELECT ARRAY_TO_STRING(ARRAY_AGG(DISTINCT n ORDER BY n DESC), '|'), STRING_AGG(DISTINCT CAST(s AS TEXT), ',') FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+// Ordering keys state the source's NULL placement where the target's differs; MySQL, which has
+// no NULLS clause, sorts on the NULL test first. A key that is the aggregated text orders no NULL.
+TEST(AggregateArms, NullPlacementOfOrderedKeys) {
+  static constexpr Case kCases[] = {
+      {T::MySQL, T::PostgreSQL, "SELECT GROUP_CONCAT(x ORDER BY y, z DESC) FROM t",
+       "SELECT STRING_AGG(CAST(x AS TEXT), ',' ORDER BY y NULLS FIRST, z DESC NULLS LAST) FROM t"},
+      {T::PostgreSQL, T::MySQL, "SELECT STRING_AGG(x, ',' ORDER BY y DESC) FROM t",
+       "SELECT GROUP_CONCAT(x ORDER BY y IS NOT NULL, y DESC SEPARATOR ',') FROM t"},
+      {T::PostgreSQL, T::MySQL, "SELECT STRING_AGG(x, ',' ORDER BY x) FROM t", "SELECT GROUP_CONCAT(x ORDER BY x SEPARATOR ',') FROM t"},
+      {T::MySQL, T::PostgreSQL, "SELECT GROUP_CONCAT(x ORDER BY x) FROM t",
+       "SELECT STRING_AGG(CAST(x AS TEXT), ',' ORDER BY x) FROM t"},
+      {T::PostgreSQL, T::DuckDB, "SELECT ARRAY_AGG(x ORDER BY y DESC) FROM t",
+       "SELECT ARRAY_AGG(x ORDER BY y DESC NULLS FIRST) FROM t"},
+      // Same placement, or a written one: nothing to state.
+      {T::DuckDB, T::PostgreSQL, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t", "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t"},
+      {T::PostgreSQL, T::Snowflake, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t",
+       "SELECT LISTAGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t"},
+      {T::MySQL, T::SQLite, "SELECT GROUP_CONCAT(x ORDER BY y) FROM t", "SELECT GROUP_CONCAT(x ORDER BY y) FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT ARRAY_AGG(x) WITHIN GROUP (ORDER BY y DESC NULLS LAST, z) FROM t",
+       "SELECT ARRAY_AGG(x ORDER BY y DESC, z) FILTER(WHERE x IS NOT NULL) FROM t"},
+      // Targets without the clause that cannot sort on a test keep the ordering as written.
+      {T::PostgreSQL, T::TSQL, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t",
+       "SELECT STRING_AGG(x, ',') WITHIN GROUP (ORDER BY y) FROM t"},
+      {T::PostgreSQL, T::BigQuery, "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t", "SELECT STRING_AGG(x, ',' ORDER BY y) FROM t"},
+      // A percentile's ordering picks a value of the set, which holds no NULL.
+      {T::MySQL, T::PostgreSQL, "SELECT PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY x) FROM t",
+       "SELECT PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY x) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(AggregateArms, XorByTarget) {
+  static constexpr Case kCases[] = {
+      {T::MySQL, T::PostgreSQL, "SELECT a XOR b FROM t", "SELECT (a AND (NOT b)) OR ((NOT a) AND b) FROM t"},
+      {T::MySQL, T::SQLite, "SELECT a XOR b FROM t", "SELECT (a AND (NOT b)) OR ((NOT a) AND b) FROM t"},
+      {T::MySQL, T::Snowflake, "SELECT a XOR b FROM t", "SELECT BOOLXOR(a, b) FROM t"},
+      {T::MySQL, T::StarRocks, "SELECT a XOR b FROM t", "SELECT a XOR b FROM t"},
+      {T::MySQL, T::MySQL, "SELECT a XOR b FROM t", "SELECT a XOR b FROM t"},
+      // A compound operand stays whole under NOT and AND.
+      {T::MySQL, T::DuckDB, "SELECT a AND b XOR c FROM t",
+       "SELECT ((a AND b) AND (NOT c)) OR ((NOT (a AND b)) AND c) FROM t"},
+      // Further operands, bare or in parentheses, read the chain so far once.
+      {T::MySQL, T::DuckDB, "SELECT a XOR b XOR c, (a XOR b) XOR (c OR d) FROM t",
+       "SELECT CASE ((a AND (NOT b)) OR ((NOT a) AND b)) WHEN TRUE THEN NOT c WHEN FALSE THEN c END, "
+       "CASE ((a AND (NOT b)) OR ((NOT a) AND b)) WHEN TRUE THEN NOT (c OR d) WHEN FALSE THEN (c OR d) END FROM t"},
+      {T::MySQL, T::Snowflake, "SELECT a XOR b XOR c FROM t",
+       "SELECT CASE ((a AND (NOT b)) OR ((NOT a) AND b)) WHEN TRUE THEN NOT c WHEN FALSE THEN c END FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+// A long chain grows its text by one operand's worth per operand, and a very deep one is written
+// without exhausting the stack.
+TEST(AggregateArms, LongXorChains) {
+  for (const std::size_t n : {std::size_t{20}, std::size_t{100000}}) {
+    std::string sql = "SELECT a";
+    for (std::size_t i = 1; i < n; ++i) sql += " XOR a";
+    sql += " FROM t";
+    auto out = lib::transpile(sql, T::MySQL, T::DuckDB);
+    ASSERT_TRUE(out) << n;
+    ASSERT_EQ(out->size(), 1u);
+    EXPECT_LT((*out)[0].size(), n * 60) << n;
+  }
 }
 
 TEST(AggregateArms, AggregatesKeptByName) {

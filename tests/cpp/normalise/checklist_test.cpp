@@ -359,5 +359,62 @@ TEST(NormaliserChecklist, OneArgumentListaggReadings) {
   EXPECT_EQ(*catalogue, within_group());
 }
 
+// ---- NULL placement of ordered aggregates, and XOR: the aggregate and conditional catalogues'
+// rows (aggregates and XOR area). The catalogue states NULLS FIRST ascending and NULLS LAST
+// descending for every GROUP_CONCAT reaching PostgreSQL, NULLS FIRST for every JSON_ARRAYAGG key,
+// and leaves the other keys of an ordered ARRAY_AGG alone; here each key states the source's own
+// placement where the target's differs, which gives the same rows for the sources that write these
+// aggregates, and the rows below from the other sources read differently.
+TEST(NormaliserChecklist, NullPlacementAndXorRows) {
+  static constexpr Case kCases[] = {
+      // GROUP_CONCAT to STRING_AGG for PostgreSQL
+      {T::MySQL, T::PostgreSQL, "SELECT GROUP_CONCAT(x ORDER BY y DESC) FROM t",
+       "SELECT STRING_AGG(CAST(x AS TEXT), ',' ORDER BY y DESC NULLS LAST) FROM t"},
+      {T::SQLite, T::PostgreSQL, "SELECT GROUP_CONCAT(x, ';' ORDER BY y) FROM t",
+       "SELECT STRING_AGG(CAST(x || ';' AS TEXT), ',' ORDER BY y NULLS FIRST) FROM t"},
+      {T::MySQL, T::SQLite, "SELECT GROUP_CONCAT(x ORDER BY y DESC) FROM t", "SELECT GROUP_CONCAT(x ORDER BY y DESC) FROM t"},
+      // WITHIN GROUP over ARRAY_AGG from Snowflake to DuckDB: descending keys NULLS FIRST
+      {T::Snowflake, T::DuckDB, "SELECT ARRAY_AGG(x) WITHIN GROUP (ORDER BY y DESC, z) FROM t",
+       "SELECT ARRAY_AGG(x ORDER BY y DESC NULLS FIRST, z) FILTER(WHERE x IS NOT NULL) FROM t"},
+      // JSON_ARRAYAGG to JSON_AGG for PostgreSQL; a written placement stays
+      {T::MySQL, T::PostgreSQL, "SELECT JSON_ARRAYAGG(v ORDER BY k) FROM t", "SELECT JSON_AGG(v ORDER BY k NULLS FIRST) FROM t"},
+      {T::MySQL, T::PostgreSQL, "SELECT JSON_ARRAYAGG(v ORDER BY k DESC) FROM t",
+       "SELECT JSON_AGG(v ORDER BY k DESC NULLS LAST) FROM t"},
+      {T::Oracle, T::PostgreSQL, "SELECT JSON_ARRAYAGG(v ORDER BY k) FROM t", "SELECT JSON_AGG(v ORDER BY k) FROM t"},
+      // ARRAY_AGG with IGNORE NULLS for DuckDB: the first key NULLS FIRST whatever it had
+      {T::Spark, T::DuckDB, "SELECT ARRAY_AGG(x IGNORE NULLS ORDER BY y DESC NULLS LAST, z) FROM t",
+       "SELECT ARRAY_AGG(x ORDER BY y DESC NULLS FIRST, z NULLS FIRST) FROM t"},
+      // FILTER clauses for Snowflake
+      {T::PostgreSQL, T::Snowflake, "SELECT COUNT(*) FILTER (WHERE c), SUM(x) FILTER (WHERE c) FROM t",
+       "SELECT COUNT(IFF(c, 1, NULL)), SUM(IFF(c, x, NULL)) FROM t"},
+      // string aggregation under WITHIN GROUP
+      {T::TSQL, T::MySQL, "SELECT STRING_AGG(x, ';') WITHIN GROUP (ORDER BY y) FROM t",
+       "SELECT GROUP_CONCAT(x ORDER BY y SEPARATOR ';') FROM t"},
+      {T::TSQL, T::TSQL, "SELECT STRING_AGG(x, ';') WITHIN GROUP (ORDER BY y) FROM t",
+       "SELECT STRING_AGG(x, ';') WITHIN GROUP (ORDER BY y) FROM t"},
+      {T::DuckDB, T::DuckDB, "SELECT BIT_AND(CAST(v AS DOUBLE)) FROM t", "SELECT BIT_AND(CAST(ROUND(CAST(v AS DOUBLE)) AS INT)) FROM t"},
+      // the XOR operator: folded into AND, OR and NOT but for MySQL's family; BOOLXOR for two
+      // operands to Snowflake
+      {T::MySQL, T::PostgreSQL, "SELECT a XOR b FROM t", "SELECT (a AND (NOT b)) OR ((NOT a) AND b) FROM t"},
+      {T::MySQL, T::Snowflake, "SELECT a XOR b FROM t", "SELECT BOOLXOR(a, b) FROM t"},
+      {T::MySQL, T::SingleStore, "SELECT a XOR b FROM t", "SELECT a XOR b FROM t"},
+      // the XOR call
+      {T::DuckDB, T::PostgreSQL, "SELECT XOR(a, b, c) FROM t", "SELECT a # b # c FROM t"},
+      {T::DuckDB, T::Trino, "SELECT XOR(a, b, c) FROM t", "SELECT BITWISE_XOR(BITWISE_XOR(a, b), c) FROM t"},
+      {T::DuckDB, T::MySQL, "SELECT XOR(a, b, c) FROM t", "SELECT a XOR b XOR c FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+// The catalogue folds three XOR operands or more with its AND and OR form again and again, which
+// copies the chain so far twice per operand; here each further operand reads it once.
+TEST(NormaliserChecklist, XorOfThreeOperands) {
+  static constexpr Case kCases[] = {
+      {T::MySQL, T::PostgreSQL, "SELECT a XOR b XOR c FROM t",
+       "SELECT CASE ((a AND (NOT b)) OR ((NOT a) AND b)) WHEN TRUE THEN NOT c WHEN FALSE THEN c END FROM t"},
+  };
+  expect_cases(kCases);
+}
+
 }  // namespace
 }  // namespace vernatic

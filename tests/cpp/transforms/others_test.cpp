@@ -69,7 +69,7 @@ TEST(ExasolTransform, OperatorsCallsAndFormats) {
        "SELECT TO_CHAR(CAST('2024-01-02' AS TIMESTAMP), 'YYYY-MM-DD'), TO_CHAR('2024-01-02', 'YYYY'), "
        "TO_CHAR(d, fmt), TO_DATE(s, 'YYYY-MM-DD HH:MI:SS'), TO_CHAR(d, 'HH:%i:%s'), TO_DATE(s, 'YYYY-MM-DD') FROM t"},
       {T::MySQL, T::Exasol, "SELECT GROUP_CONCAT(DISTINCT x ORDER BY y SEPARATOR ','), IFNULL(a, b), WEEKOFYEAR(d) FROM t",
-       "SELECT LISTAGG(DISTINCT x, ',') WITHIN GROUP (ORDER BY y), COALESCE(a, b), WEEK(d) FROM t"},
+       "SELECT LISTAGG(DISTINCT x, ',') WITHIN GROUP (ORDER BY y NULLS FIRST), COALESCE(a, b), WEEK(d) FROM t"},
   };
   expect_cases(kCases);
 }

@@ -25,7 +25,7 @@ TEST(PostgresNodes, OperatorsJsonAndTypes) {
       {T::MySQL, T::PostgreSQL, "SELECT x->'$.a' = 1, JSON_EXTRACT(doc, '$.a.b') FROM t",
        "SELECT (x -> '$.a') = 1, JSON_EXTRACT_PATH(doc, 'a', 'b') FROM t"},
       {T::MySQL, T::PostgreSQL, "SELECT a XOR b, 7 DIV 2, CAST(a AS TINYINT), RAND(3), UUID() FROM t",
-       "SELECT a <> b, DIV(7, 2), CAST(a AS BIGINT), RANDOM(), GEN_RANDOM_UUID() FROM t"},
+       "SELECT (a AND (NOT b)) OR ((NOT a) AND b), DIV(7, 2), CAST(a AS BIGINT), RANDOM(), GEN_RANDOM_UUID() FROM t"},
       // A dotted variant path is one key per step.
       {T::Snowflake, T::PostgreSQL, "SELECT v:a.b, v:a FROM t",
        "SELECT JSON_EXTRACT_PATH(v, 'a', 'b'), JSON_EXTRACT_PATH(v, 'a') FROM t"},
@@ -45,9 +45,10 @@ TEST(PostgresFunctions, NamesAndArgumentOrders) {
       {T::MySQL, T::PostgreSQL, "SELECT SHA2(x, 512), SHA2(x, 256), SHA2(x, n), nvl(a, b), NVL(a, b, c) FROM t",
        "SELECT ENCODE(SHA512(CONVERT_TO(x, 'UTF8')), 'hex'), ENCODE(SHA256(CONVERT_TO(x, 'UTF8')), 'hex'), SHA2(x, n), "
        "COALESCE(a, b), COALESCE(a, b, c) FROM t"},
-      // STRING_AGG reads text, and the order and DISTINCT decide the string.
+      // STRING_AGG reads text, and the order and DISTINCT decide the string: distinct values keep
+      // their type to sort as the source sorts them.
       {T::MySQL, T::PostgreSQL, "SELECT GROUP_CONCAT(x), GROUP_CONCAT(DISTINCT y ORDER BY y SEPARATOR '-') FROM t",
-       "SELECT STRING_AGG(CAST(x AS TEXT), ','), STRING_AGG(DISTINCT y, '-' ORDER BY y) FROM t"},
+       "SELECT STRING_AGG(CAST(x AS TEXT), ','), ARRAY_TO_STRING(ARRAY_AGG(DISTINCT y ORDER BY y), '-') FROM t"},
       {T::Snowflake, T::PostgreSQL,
        "SELECT EDITDISTANCE(a, b), EDITDISTANCE(a, b, 3), REGEXP_REPLACE(s, p, r, 1, 0, 'i'), "
        "REGEXP_REPLACE(s, p, r, 1, 0, f), REGEXP_REPLACE(s, p, r, 1, 2, 'i') FROM t",
@@ -96,7 +97,7 @@ TEST(PostgresDates, ArithmeticDifferencesAndEpochs) {
 TEST(PostgresAggregates, OtherDialectsAggregates) {
   static constexpr Case kCases[] = {
       {T::Snowflake, T::PostgreSQL, "SELECT COUNT_IF(x > 0), NVL(a, b), VARIANCE(DISTINCT x) FROM t",
-       "SELECT SUM(CASE WHEN x > 0 THEN 1 ELSE 0 END), COALESCE(a, b), VAR_SAMP(DISTINCT x) FROM t"},
+       "SELECT COUNT(CASE WHEN x > 0 THEN 1 END), COALESCE(a, b), VAR_SAMP(DISTINCT x) FROM t"},
       {T::PostgreSQL, T::PostgreSQL, "SELECT logical_or(f) FILTER (WHERE g), BOOL_AND(f) FROM t",
        "SELECT BOOL_OR(f) FILTER(WHERE g), BOOL_AND(f) FROM t"},
       {T::BigQuery, T::PostgreSQL, "SELECT LOGICAL_AND(x) FROM t", "SELECT BOOL_AND(x) FROM t"},

@@ -30,7 +30,7 @@ TEST(SqliteNodes, KindsSqliteLacks) {
       {T::PostgreSQL, T::SQLite, "SELECT GREATEST(a, b), LEAST(a, b), TRY_CAST(a AS INT) FROM t",
        "SELECT MAX(a, b), MIN(a, b), CAST(a AS INTEGER) FROM t"},
       {T::Snowflake, T::SQLite, "SELECT IFF(a, 1, 2), NVL(a, b), COUNT_IF(x > 1), RAND(42) FROM t",
-       "SELECT IIF(a, 1, 2), COALESCE(a, b), SUM(IIF(x > 1, 1, 0)), RANDOM() FROM t"},
+       "SELECT IIF(a, 1, 2), COALESCE(a, b), COUNT(IIF(x > 1, 1, NULL)), RANDOM() FROM t"},
       {T::SQLite, T::PostgreSQL, "SELECT IIF(a > 1, 'x', 'y') FROM t",
        "SELECT CASE WHEN a > 1 THEN 'x' ELSE 'y' END FROM t"},
   };

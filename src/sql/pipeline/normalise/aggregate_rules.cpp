@@ -5,6 +5,8 @@
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
+#include "sql/dialects/generator_config.hpp"
+#include "sql/pipeline/passes.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -57,7 +59,7 @@ Outcome json_group_object(Expression& node, const Pair& pair) {
 
 // PERCENTILE_xxx(fraction) WITHIN GROUP (ORDER BY x)
 template <Kind K>
-Outcome within_group_percentile_of(Expression x, Expression fraction) {
+Expression within_group_percentile_node(Expression x, Expression fraction) {
   Ordered key;
   key.this_ = deep_copy(x);
   PercentileFunc p;
@@ -66,7 +68,12 @@ Outcome within_group_percentile_of(Expression x, Expression fraction) {
   WithinGroup w;
   w.this_ = Expression::make<K>(std::move(p));
   w.order_by.push_back(std::move(key));
-  return Outcome::done(Expression::make<Kind::WithinGroup>(std::move(w)));
+  return Expression::make<Kind::WithinGroup>(std::move(w));
+}
+
+template <Kind K>
+Outcome within_group_percentile_of(Expression x, Expression fraction) {
+  return Outcome::done(within_group_percentile_node<K>(std::move(x), std::move(fraction)));
 }
 
 Outcome percentile_approx(Expression& node, const Pair& pair) {
@@ -122,6 +129,11 @@ Outcome count_big(Expression& node, const Pair& pair) {
   if (argc(node) != 1 || pair.to(DialectSet::of(D::TSQL))) return Outcome::decline();
   return renamed(node, "COUNT");
 }
+
+// MIN and MAX of a condition are its AND and OR where booleans are numbers.
+constexpr DialectSet kBooleansAsNumbers = DialectSet::of(D::MySQL, D::SQLite);
+constexpr char kMin[] = "MIN";
+constexpr char kMax[] = "MAX";
 
 template <const char* SparkName>
 Outcome logical_agg(Expression& node, const Pair& pair) {
@@ -394,11 +406,11 @@ Outcome aggregate_by_name(Expression& node, const Pair& pair) {
   return Outcome::decline();
 }
 
-// PostgreSQL sorts NULLs last ascending; JSON_ARRAYAGG's sources sort them first.
-void nulls_first_where_unset(std::vector<Ordered>& items) {
-  for (Ordered& o : items)
-    if (!o.nulls_first) o.nulls_first = true;
-}
+bool state_source_nulls(std::vector<Ordered>& items, const Expression* skipped, const Pair& pair);
+
+// JSON_AGG keeps NULL values: its keys keep the source's placement of NULL keys (MySQL's first
+// ascending, last descending), where PostgreSQL's differs.
+void nulls_first_where_unset(std::vector<Ordered>& items, const Pair& pair) { state_source_nulls(items, nullptr, pair); }
 
 Outcome aggregate_by_name_later(Expression& node, const Pair& pair) {
   AggregateFunction& a = node.get<Kind::AggregateFunction>();
@@ -407,7 +419,7 @@ Outcome aggregate_by_name_later(Expression& node, const Pair& pair) {
     return Outcome::done(any_value_call_for_dialect(std::move(a.args[0]), pair.target));
   if (name == "JSON_ARRAYAGG" && pair.to(kPostgreSQL)) {
     a.name = "JSON_AGG";
-    nulls_first_where_unset(a.order_by);
+    nulls_first_where_unset(a.order_by, pair);
     return Outcome::done(std::move(node));
   }
   return Outcome::keep();
@@ -438,12 +450,262 @@ Outcome json_array_agg_for_postgres(Expression& node, const Pair& pair) {
   if (j.order)
     if (OrderBy* o = j.order->get_if<Kind::OrderBy>()) {
       a.order_by = std::move(o->expressions);
-      nulls_first_where_unset(a.order_by);
+      nulls_first_where_unset(a.order_by, pair);
     }
   return Outcome::done(Expression::make<Kind::AggregateFunction>(std::move(a)));
 }
 
-constexpr std::array kAggregateFunctionArm{&aggregate_by_name};
+// ---- aggregates into targets that lack them, Xor, and the NULL placement of ordered aggregates
+
+constexpr DialectSet kXorReaders = DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::SingleStore);
+// The engines that count distinct values only exactly; an exact count answers an approximate one.
+constexpr DialectSet kExactCountOnly = DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite);
+Outcome xor_for_target(Expression& node, const Pair& pair) {
+  if (pair.to(kXorReaders)) return Outcome::decline();
+  return run_action(Action::XorExpansion, node, pair);
+}
+
+bool places_nulls_first(NullOrdering p, bool desc) {
+  switch (p) {
+    case NullOrdering::NullsLast: return false;
+    case NullOrdering::NullsLarge: return desc;
+    case NullOrdering::NullsSmall: return !desc;
+  }
+  return false;
+}
+
+// An ordering item that leaves NULLs where the source puts them states the source's placement,
+// so that a target that puts them elsewhere keeps the source's order; MySQL, which has no NULLS
+// clause, sorts on the NULL test first (the other targets without one cannot order on a test).
+bool state_source_nulls(std::vector<Ordered>& items, const Expression* skipped, const Pair& pair) {
+  const NullOrdering from = generator_dialect_facts(pair.source).null_ordering;
+  const NullOrdering to = generator_dialect_facts(pair.target).null_ordering;
+  if (from == to) return false;
+  const bool has_clause = build_generator_config(pair.target).nulls_ordering_supported;
+  if (!has_clause && !pair.to(DialectSet::of(D::MySQL))) return false;
+  bool changed = false;
+  for (Ordered& o : items) {
+    if (o.nulls_first || (skipped && o.this_ == *skipped)) continue;
+    const bool first = places_nulls_first(from, o.desc);
+    if (first == places_nulls_first(to, o.desc)) continue;
+    o.nulls_first = first;
+    changed = true;
+  }
+  if (changed && !has_clause) dialects::apply_order_flag_to_items(items, pair.target);
+  return changed;
+}
+
+std::vector<Ordered>* aggregate_order(Expression& node) {
+  auto of = [](std::optional<std::vector<Ordered>>& o) { return o ? &*o : nullptr; };
+  switch (node.kind()) {
+    case Kind::GroupConcat: return of(node.get<Kind::GroupConcat>().order_by);
+    case Kind::StringAgg: return of(node.get<Kind::StringAgg>().order_by);
+    case Kind::ListAgg: return of(node.get<Kind::ListAgg>().order_by);
+    case Kind::ArrayAgg: return &node.get<Kind::ArrayAgg>().order_by;
+    case Kind::WithinGroup: {
+      // A percentile's ordering picks a value of the set: NULLs never take part.
+      const Expression& inner = node.get<Kind::WithinGroup>().this_;
+      if (inner.is(Kind::PercentileCont) || inner.is(Kind::PercentileDisc) || named(inner, "PERCENTILE_CONT") ||
+          named(inner, "PERCENTILE_DISC"))
+        return nullptr;
+      return &node.get<Kind::WithinGroup>().order_by;
+    }
+    case Kind::AggregateFunction: return &node.get<Kind::AggregateFunction>().order_by;
+    default: return nullptr;
+  }
+}
+
+// The value of a string aggregation, which skips NULLs: a key that is the value orders no NULL.
+const Expression* string_value(const Expression& node) {
+  switch (node.kind()) {
+    case Kind::GroupConcat: return &node.get<Kind::GroupConcat>().this_;
+    case Kind::StringAgg: return &node.get<Kind::StringAgg>().this_;
+    case Kind::ListAgg: return &node.get<Kind::ListAgg>().this_;
+    case Kind::WithinGroup: return string_value(node.get<Kind::WithinGroup>().this_);
+    case Kind::AggregateFunction: {
+      const AggregateFunction& a = node.get<Kind::AggregateFunction>();
+      const bool text = named(node, "STRING_AGG") || named(node, "LISTAGG") || named(node, "GROUP_CONCAT");
+      return text && !a.args.empty() ? &a.args[0] : nullptr;
+    }
+    case Kind::Function: {
+      const Function& f = node.get<Kind::Function>();
+      const bool text = named(node, "STRING_AGG") || named(node, "LISTAGG") || named(node, "GROUP_CONCAT");
+      return text && !f.args.empty() ? &f.args[0] : nullptr;
+    }
+    default: return nullptr;
+  }
+}
+
+// MySQL has no FILTER clause: the condition moves into the argument, whose NULLs every aggregate
+// but COUNT(*) skips.
+Expression when_then(Expression condition, Expression value) {
+  return case_node(std::nullopt, when_of(std::move(condition), std::move(value)), std::nullopt);
+}
+
+Outcome filter_into_case_for_mysql(Expression& node, const Pair& pair) {
+  if (!pair.to(DialectSet::of(D::MySQL))) return Outcome::decline();
+  if (CountFunc* c = node.get_if<Kind::Count>()) {
+    if (!c->filter) return Outcome::decline();
+    Expression value = c->this_ && !c->star ? std::move(*c->this_) : int_lit(1);
+    c->this_ = when_then(std::move(*c->filter), std::move(value));
+    c->filter.reset();
+    c->star = false;
+    return Outcome::done(std::move(node));
+  }
+  auto move_in = [&](Expression& x, std::optional<Expression>& filter) {
+    x = when_then(std::move(*filter), std::move(x));
+    filter.reset();
+    return Outcome::done(std::move(node));
+  };
+  if (GroupConcatFunc* g = node.get_if<Kind::GroupConcat>(); g && g->filter) return move_in(g->this_, g->filter);
+  if (StringAggFunc* s = node.get_if<Kind::StringAgg>(); s && s->filter) return move_in(s->this_, s->filter);
+  if (AggFunc* a = node.get_as<AggFunc>(); a && a->filter) return move_in(a->this_, a->filter);
+  return Outcome::decline();
+}
+
+// PERCENTILE_CONT(fraction) WITHIN GROUP (ORDER BY x), over a new ordering key.
+Expression within_group_cont(Expression x, Expression fraction) {
+  return within_group_percentile_node<Kind::PercentileCont>(std::move(x), std::move(fraction));
+}
+
+bool plain_aggregate(const AggFunc& a) { return !a.distinct && !a.having_max && !a.limit; }
+
+// The aggregated value of an aggregate that skips NULLs, its FILTER folded in.
+Expression filtered_value(AggFunc& a) {
+  if (!a.filter) return std::move(a.this_);
+  Expression condition = std::move(*a.filter);
+  a.filter.reset();
+  return when_then(std::move(condition), std::move(a.this_));
+}
+
+// MySQL's STDDEV and VARIANCE are the population's; every other dialect's are the sample's.
+template <Kind Population, Kind Sample>
+Outcome deviation_between_conventions(Expression& node, const Pair& pair) {
+  const DialectSet mysql = DialectSet::of(D::MySQL);
+  if (pair.from(mysql) == pair.to(mysql)) return Outcome::decline();
+  AggFunc a = std::move(*node.get_as<AggFunc>());
+  a.name.reset();
+  if (pair.to(mysql)) a.this_ = filtered_value(a);
+  if (pair.from(mysql)) return Outcome::done(Expression::make<Population>(std::move(a)));
+  return Outcome::done(Expression::make<Sample>(std::move(a)));
+}
+
+Outcome median_for_postgres(Expression& node, const Pair& pair) {
+  AggFunc& a = node.get<Kind::Median>();
+  if (!pair.to(kPostgresPair) || !plain_aggregate(a)) return Outcome::decline();
+  return Outcome::done(within_group_cont(filtered_value(a), num_lit("0.5")));
+}
+
+// The first value of the group that is not NULL, for a PostgreSQL without ANY_VALUE: an array
+// takes a value of any type, where MIN and MAX take only ordered ones.
+Expression first_non_null(Expression x, std::vector<Ordered> order, std::optional<Expression> also_not_null) {
+  AggFunc agg;
+  Expression test = is_null_node(deep_copy(x));
+  test.get<Kind::IsNull>().not_ = true;
+  if (also_not_null) {
+    Expression other = is_null_node(std::move(*also_not_null));
+    other.get<Kind::IsNull>().not_ = true;
+    test = binary<Kind::And>(std::move(test), std::move(other));
+  }
+  agg.this_ = std::move(x);
+  agg.order_by = std::move(order);
+  agg.filter = std::move(test);
+  Subscript s;
+  s.this_ = paren(Expression::make<Kind::ArrayAgg>(std::move(agg)));
+  s.index = int_lit(1);
+  return Expression::make<Kind::Subscript>(std::move(s));
+}
+
+Outcome any_value_for_lacking(Expression& node, const Pair& pair) {
+  AggFunc& a = node.get<Kind::AnyValue>();
+  if (!plain_aggregate(a) || a.ignore_nulls == false) return Outcome::decline();
+  if (pair.to(kPostgreSQL)) return Outcome::done(first_non_null(filtered_value(a), {}, std::nullopt));
+  if (pair.to(DialectSet::of(D::MySQL, D::SQLite))) return Outcome::done(call("MAX", args_of(filtered_value(a))));
+  return Outcome::decline();
+}
+
+Outcome exact_count_distinct(Expression x) {
+  CountFunc c;
+  c.this_ = std::move(x);
+  c.distinct = true;
+  return Outcome::done(Expression::make<Kind::Count>(std::move(c)));
+}
+
+template <Kind K>
+Outcome approx_count_for_exact(Expression& node, const Pair& pair) {
+  AggFunc& a = node.get<K>();
+  if (!pair.to(kExactCountOnly) || a.having_max || a.limit) return Outcome::decline();
+  return exact_count_distinct(filtered_value(a));
+}
+
+template <Kind K, const char* Name>
+Outcome logical_for_numbers(Expression& node, const Pair& pair) {
+  AggFunc& a = node.get<K>();
+  if (!pair.to(kBooleansAsNumbers) || !plain_aggregate(a)) return Outcome::decline();
+  return Outcome::done(call(Name, args_of(filtered_value(a))));
+}
+
+// The aggregates kept by name that the target has under no name.
+Outcome lacking_by_name(Expression& node, const Pair& pair) {
+  AggregateFunction& a = node.get<Kind::AggregateFunction>();
+  const std::string name = upper(a.name);
+  // MySQL has no FILTER: the first argument is NULL where the condition fails, which the
+  // aggregates kept by name skip as a row.
+  bool folded = false;
+  if (a.filter && !a.args.empty() && pair.to(DialectSet::of(D::MySQL))) {
+    a.args[0] = when_then(std::move(*a.filter), std::move(a.args[0]));
+    a.filter.reset();
+    folded = true;
+  }
+  if (a.args.size() == 1 && pair.to(kBooleansAsNumbers) && !a.distinct && !a.limit &&
+      (name == "BOOL_AND" || name == "LOGICAL_AND" || name == "BOOL_OR" || name == "LOGICAL_OR")) {
+    const bool all = name == "BOOL_AND" || name == "LOGICAL_AND";
+    if (a.filter) a.args[0] = when_then(std::move(*a.filter), std::move(a.args[0]));
+    return Outcome::done(call(all ? "MIN" : "MAX", std::move(a.args)));
+  }
+  const bool plain = !a.filter && !a.distinct && a.order_by.empty() && !a.limit;
+  if (!plain) return folded ? Outcome::done(std::move(node)) : Outcome::decline();
+  if (a.args.size() == 2 && pair.to(kPostgreSQL) &&
+      (name == "ARG_MIN" || name == "ARG_MAX")) {
+    // The value at the least or greatest key, over the rows where neither is NULL.
+    Ordered key;
+    key.this_ = deep_copy(a.args[1]);
+    key.desc = name == "ARG_MAX";
+    std::vector<Ordered> order;
+    order.push_back(std::move(key));
+    return Outcome::done(first_non_null(std::move(a.args[0]), std::move(order), std::move(a.args[1])));
+  }
+  // A list of fractions asks for a list of values, which the ordered-set form gives differently.
+  const bool one_fraction = a.args.size() == 2 && !a.args[1].is(Kind::Array) && !a.args[1].is(Kind::ArrayFunc) &&
+                            !call_named(a.args[1], "ARRAY");
+  if (one_fraction && name == "PERCENTILE" && pair.to(kPostgreSQL))
+    return Outcome::done(within_group_cont(std::move(a.args[0]), std::move(a.args[1])));
+  // BigQuery's analytic PERCENTILE_CONT(x, f) OVER (...) in the ordered-set spelling.
+  if (one_fraction && name == "PERCENTILE_CONT" && pair.from(kBigQuery) && pair.to(DialectSet::of(D::MySQL)))
+    return Outcome::done(within_group_cont(std::move(a.args[0]), std::move(a.args[1])));
+  return folded ? Outcome::done(std::move(node)) : Outcome::decline();
+}
+
+// MySQL's STD is its population deviation.
+Outcome std_of_mysql(Expression& node, const Pair& pair) {
+  const DialectSet mysql = DialectSet::of(D::MySQL);
+  if (argc(node) != 1 || !pair.from(mysql) || pair.to(mysql)) return Outcome::decline();
+  AggFunc a;
+  a.this_ = take_arg(node, 0);
+  return Outcome::done(Expression::make<Kind::StddevPop>(std::move(a)));
+}
+
+Outcome variance_pop(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || pair.to(kSnowflake)) return Outcome::decline();
+  AggFunc a;
+  a.this_ = take_arg(node, 0);
+  return Outcome::done(Expression::make<Kind::VarPop>(std::move(a)));
+}
+
+Outcome aggregate_function_arm(Expression& node, const Pair& pair) {
+  return with_source_nulls(&aggregate_by_name, node, pair);
+}
+constexpr std::array kAggregateFunctionArm{&lacking_by_name, &aggregate_function_arm};
 constexpr std::array kHandOnArm{&hand_on};
 constexpr std::array kAggregateFunctionLater{&aggregate_by_name_later};
 constexpr std::array kJsonArrayLater{&json_array_for_snowflake};
@@ -456,19 +718,53 @@ constexpr std::array kAggregateLaterRows{
     KindArm{Kind::JSONArrayAgg, kJsonArrayAggLater},
 };
 
-constexpr std::array kFilteredAggregate{&filter_for_snowflake};
-constexpr std::array kCountArm{&filter_for_snowflake, &count_distinct_tuple};
-constexpr std::array kVarianceArm{&to_clickhouse<Action::VarianceAsVarSamp>, &filter_for_snowflake};
-constexpr std::array kStddevArm{&to_clickhouse<Action::StddevAsStddevSamp>, &filter_for_snowflake};
-constexpr std::array kApproxCountDistinctArm{&approx_count_distinct_for_trino};
+constexpr std::array kFilteredAggregate{&filter_for_snowflake, &filter_into_case_for_mysql};
+constexpr std::array kCountArm{&filter_for_snowflake, &filter_into_case_for_mysql, &count_distinct_tuple};
+constexpr std::array kMedianArm{&filter_for_snowflake, &filter_into_case_for_mysql, &median_for_postgres};
+
+constexpr std::array kApproxDistinctArm{&approx_count_for_exact<Kind::ApproxDistinct>, &filter_for_snowflake,
+                                        &filter_into_case_for_mysql};
+constexpr std::array kLogicalAndArm{&logical_for_numbers<Kind::LogicalAnd, kMin>, &filter_into_case_for_mysql};
+constexpr std::array kLogicalOrArm{&logical_for_numbers<Kind::LogicalOr, kMax>, &filter_into_case_for_mysql};
+constexpr std::array kXorArm{&xor_for_target};
+constexpr std::array kVarianceArm{&to_clickhouse<Action::VarianceAsVarSamp>, &filter_for_snowflake,
+                                  &deviation_between_conventions<Kind::VarPop, Kind::VarSamp>};
+constexpr std::array kStddevArm{&to_clickhouse<Action::StddevAsStddevSamp>, &filter_for_snowflake,
+                                &deviation_between_conventions<Kind::StddevPop, Kind::StddevSamp>};
+
+constexpr std::array kApproxCountDistinctArm{&approx_count_distinct_for_trino, &approx_count_for_exact<Kind::ApproxCountDistinct>,
+                                             &filter_into_case_for_mysql};
 constexpr std::array kBitwiseArm{&bitwise_for_snowflake, &bitwise_of_fraction_for_duckdb};
-constexpr std::array kAnyValueArm{&any_value_having_for_duckdb, &any_value_for_spark};
+constexpr std::array kAnyValueArm{&any_value_having_for_duckdb, &any_value_for_spark, &any_value_for_lacking};
 constexpr std::array kFirstArm{&filter_for_snowflake, &first_ignoring_nulls_for_duckdb};
 constexpr std::array kApproxQuantileArm{&approx_quantile_for_snowflake};
 constexpr std::array kFilterArm{&filter_wrapper_for_snowflake};
-constexpr std::array kWithinGroupArm{&within_group_array_agg, &within_group_string_agg, &within_group_percentile};
-constexpr std::array kStringAggArm{&string_agg_node_by_target};
-constexpr std::array kGroupConcatArm{&group_concat_node_by_target};
+Outcome within_group_rules(Expression& node, const Pair& pair) {
+  for (Rule rule : {&within_group_array_agg, &within_group_string_agg, &within_group_percentile}) {
+    Outcome o = rule(node, pair);
+    if (!o.declined()) return o;
+  }
+  return Outcome::decline();
+}
+Outcome within_group_arm(Expression& node, const Pair& pair) { return with_source_nulls(&within_group_rules, node, pair); }
+constexpr std::array kWithinGroupArm{&within_group_arm};
+Outcome string_agg_arm(Expression& node, const Pair& pair) {
+  if (Outcome o = filter_into_case_for_mysql(node, pair); !o.declined()) {
+    Result<Expression> r = std::move(o).take(node);
+    if (!r) return Outcome::done(std::move(r));
+    node = std::move(*r);
+  }
+  return with_source_nulls(&string_agg_node_by_target, node, pair);
+}
+Outcome group_concat_arm(Expression& node, const Pair& pair) {
+  return with_source_nulls(&group_concat_node_by_target, node, pair);
+}
+Outcome list_agg_arm(Expression& node, const Pair& pair) {
+  return with_source_nulls([](Expression&, const Pair&) { return Outcome::decline(); }, node, pair);
+}
+constexpr std::array kStringAggArm{&string_agg_arm};
+constexpr std::array kListAggArm{&list_agg_arm};
+constexpr std::array kGroupConcatArm{&group_concat_arm};
 
 constexpr std::array kAggregateArmRows{
     KindArm{Kind::Sum, kFilteredAggregate},
@@ -480,10 +776,14 @@ constexpr std::array kAggregateArmRows{
     KindArm{Kind::StddevSamp, kFilteredAggregate},
     KindArm{Kind::VarPop, kFilteredAggregate},
     KindArm{Kind::VarSamp, kFilteredAggregate},
-    KindArm{Kind::Median, kFilteredAggregate},
+    KindArm{Kind::Median, kMedianArm},
     KindArm{Kind::Mode, kFilteredAggregate},
     KindArm{Kind::Last, kFilteredAggregate},
-    KindArm{Kind::ApproxDistinct, kFilteredAggregate},
+    KindArm{Kind::ApproxDistinct, kApproxDistinctArm},
+    KindArm{Kind::LogicalAnd, kLogicalAndArm},
+    KindArm{Kind::LogicalOr, kLogicalOrArm},
+    KindArm{Kind::Xor, kXorArm},
+    KindArm{Kind::ListAgg, kListAggArm},
     KindArm{Kind::Count, kCountArm},
     KindArm{Kind::Variance, kVarianceArm},
     KindArm{Kind::Stddev, kStddevArm},
@@ -527,6 +827,8 @@ constexpr std::array kIsInf{&isinf};
 constexpr std::array kTrunc{&trunc_rule};
 constexpr std::array kTryDivide{&try_divide};
 constexpr std::array kDbmsRandomValue{&dbms_random_value};
+constexpr std::array kVariancePop{&variance_pop};
+constexpr std::array kStd{&std_of_mysql};
 
 constexpr std::array kRows{
     NameArm{"APPROX_COUNT_DISTINCT", kApproxCountDistinct},
@@ -554,9 +856,22 @@ constexpr std::array kRows{
     NameArm{"TRUNCATE", kTrunc},
     NameArm{"TRY_DIVIDE", kTryDivide},
     NameArm{"DBMS_RANDOM.VALUE", kDbmsRandomValue},
+    NameArm{"VARIANCE_POP", kVariancePop},
+    NameArm{"STD", kStd},
 };
 
 }  // namespace
+
+// The NULL placement is settled first; then the rest of the node's rules. A node that none of
+// them rewrites is still the answer, since its ordering changed.
+Outcome with_source_nulls(Rule rest, Expression& node, const Pair& pair) {
+  std::vector<Ordered>* items = aggregate_order(node);
+  const bool changed =
+      items && !items->empty() && pair.source != pair.target && state_source_nulls(*items, string_value(node), pair);
+  Outcome o = rest(node, pair);
+  if (changed && o.declined()) return Outcome::done(std::move(node));
+  return o;
+}
 
 const std::span<const NameArm> kAggregateNames{kRows.data(), kRows.size()};
 const std::span<const KindArm> kAggregateArms{kAggregateArmRows.data(), kAggregateArmRows.size()};

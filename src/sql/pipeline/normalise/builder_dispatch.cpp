@@ -402,17 +402,66 @@ Built division_null_if_zero(Expression node, const Pair& pair) {
   return binary<Kind::Div>(std::move(left), call("NULLIF", args_of(std::move(d->right), int_lit(0))));
 }
 
+// ---- XOR spelled out (aggregates and XOR area)
+
+// The operands of a XOR chain in order; a XOR written inside another, bare (a XOR b XOR c) or in
+// parentheses, gives its own, since the order of XORs does not change the result.
+std::vector<Expression> xor_operands(Xor x) {
+  std::vector<Expression> ops;
+  std::vector<Expression> pending;  // reversed, so that the back is the next operand
+  for (auto it = x.expressions.rbegin(); it != x.expressions.rend(); ++it) pending.push_back(std::move(*it));
+  if (x.expression) pending.push_back(std::move(*x.expression));
+  if (x.this_) pending.push_back(std::move(*x.this_));
+  while (!pending.empty()) {
+    Expression e = std::move(pending.back());
+    pending.pop_back();
+    Expression* bare = &e;
+    while (Paren* p = bare->get_if<Kind::Paren>()) bare = &p->this_;
+    if (bare != &e && bare->is(Kind::Xor)) {
+      Expression inner_xor = std::move(*bare);
+      e = std::move(inner_xor);
+    }
+    Xor* inner = e.get_if<Kind::Xor>();
+    if (!inner) {
+      ops.push_back(std::move(e));
+      continue;
+    }
+    for (auto it = inner->expressions.rbegin(); it != inner->expressions.rend(); ++it) pending.push_back(std::move(*it));
+    if (inner->expression) pending.push_back(std::move(*inner->expression));
+    if (inner->this_) pending.push_back(std::move(*inner->this_));
+  }
+  return ops;
+}
+
+// An operand that NOT or AND would split is kept whole.
+Expression xor_operand(Expression e) {
+  switch (e.kind()) {
+    case Kind::Column: case Kind::Literal: case Kind::Boolean: case Kind::Null: case Kind::Identifier:
+    case Kind::Paren: case Kind::Function: case Kind::Placeholder: case Kind::Parameter:
+      return e;
+    default: return paren(std::move(e));
+  }
+}
+
 Built xor_expansion(Expression node, const Pair& pair) {
   Xor* x = node.get_if<Kind::Xor>();
   if (!x) return node;
-  std::vector<Expression> ops;
-  if (x->this_) ops.push_back(std::move(*x->this_));
-  if (x->expression) ops.push_back(std::move(*x->expression));
-  for (Expression& e : x->expressions) ops.push_back(std::move(e));
+  std::vector<Expression> ops = xor_operands(std::move(*x));
   if (pair.to(kSnowflake) && ops.size() == 2) return call("BOOLXOR", std::move(ops));
   if (ops.empty()) return bool_node(false);
-  Expression acc = std::move(ops[0]);
-  for (std::size_t i = 1; i < ops.size(); ++i) acc = logical_xor(std::move(acc), std::move(ops[i]));
+  if (ops.size() == 1) return std::move(ops[0]);
+  Expression acc = logical_xor(xor_operand(std::move(ops[0])), xor_operand(std::move(ops[1])));
+  // Each further operand reads the chain so far once: the AND and OR form would copy it twice,
+  // doubling the text with every operand. The chain is TRUE, FALSE or NULL here, and a NULL
+  // matches no branch, as XOR gives NULL.
+  for (std::size_t i = 2; i < ops.size(); ++i) {
+    Expression q = xor_operand(std::move(ops[i]));
+    Expression not_q = not_node(q.clone());
+    std::vector<std::pair<Expression, Expression>> whens;
+    whens.emplace_back(bool_node(true), std::move(not_q));
+    whens.emplace_back(bool_node(false), std::move(q));
+    acc = case_node(paren(std::move(acc)), std::move(whens), std::nullopt);
+  }
   return acc;
 }
 

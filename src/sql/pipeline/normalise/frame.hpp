@@ -91,6 +91,9 @@ extern const std::span<const KindArm> kKindArms;
 // kinds that kKindArms does not name.
 extern const std::span<const KindArm> kAggregateArms;
 extern const std::span<const KindArm> kAggregateLaterArms;
+// An ordered aggregate's keys state the source's NULL placement where the target's differs, then
+// `rest` rewrites the node; the node is the answer when `rest` declines (aggregate_rules.cpp).
+Outcome with_source_nulls(Rule rest, Expression& node, const Pair& pair);
 extern const std::span<const KindArm> kLaterArms;
 extern const std::span<const NameArm> kLaterNames;
 extern const std::span<const Rule> kAfterRules;

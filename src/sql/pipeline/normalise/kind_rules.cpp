@@ -1093,7 +1093,10 @@ Outcome bigquery_lower_around_hex(Expression& node, const Pair& pair) {
 }
 
 constexpr std::array kTryCastRules{&duckdb_try_cast_json_for_trino};
-constexpr std::array kArrayAggRules{&array_agg_by_target};
+Outcome array_agg_keeping_nulls_order(Expression& node, const Pair& pair) {
+  return with_source_nulls(&array_agg_by_target, node, pair);
+}
+constexpr std::array kArrayAggRules{&array_agg_keeping_nulls_order};
 constexpr std::array kArrayLengthRules{&array_length_by_target};
 constexpr std::array kCardinalityRules{&cardinality_by_target};
 constexpr std::array kLowerRules{&bigquery_lower_around_hex};

@@ -270,6 +270,26 @@ std::string normalize_time_format(std::string_view format) {
   return replace_all(replace_all(std::string(format), "%H:%i:%s", "%T"), "%H:%i:%S", "%T");
 }
 
+// MariaDB's LEAD and LAG take no default: the default stands where the row at the offset is
+// missing, which LEAD(1, n) tells by being NULL; a NULL value at the offset stays NULL.
+Expression lead_lag_default(Expression node) {
+  WindowFunction& w = node.get<Kind::WindowFunction>();
+  const bool lead = w.this_.is(Kind::Lead);
+  if (!lead && !w.this_.is(Kind::Lag)) return node;
+  LeadLagFunc& f = lead ? w.this_.get<Kind::Lead>() : w.this_.get<Kind::Lag>();
+  if (!f.default_ || f.ignore_nulls) return node;
+  Expression fallback = std::move(*f.default_);
+  f.default_.reset();
+  LeadLagFunc probe;
+  probe.this_ = int_lit(1);
+  probe.offset = f.offset ? std::optional<Expression>(f.offset->clone()) : std::nullopt;
+  Expression present = node.clone();
+  present.get<Kind::WindowFunction>().this_ =
+      lead ? Expression::make<Kind::Lead>(std::move(probe)) : Expression::make<Kind::Lag>(std::move(probe));
+  Expression missing = is_null(std::move(present));
+  return case_node(std::nullopt, when_of(std::move(missing), std::move(fallback)), std::move(node));
+}
+
 Expression transform_function(Function f) {
   const std::string name = upper(f.name);
   const std::size_t n = f.args.size();
@@ -307,6 +327,14 @@ Expression transform_function(Function f) {
     return Expression::make<Kind::Function>(std::move(f));
   }
   if (name == "STDDEV_SAMP") return renamed("STDDEV");
+  // Both skip NULLs: the array joined is the list written with its separator.
+  if (name == "ARRAY_TO_STRING" && n == 2 && a[0].is(Kind::GroupConcat) && !a[0].get<Kind::GroupConcat>().separator) {
+    a[0].get<Kind::GroupConcat>().separator = std::move(a[1]);
+    return std::move(a[0]);
+  }
+  // A condition is a number here: its AND over the group is the least value, its OR the greatest.
+  if ((name == "BOOL_AND" || name == "LOGICAL_AND") && n == 1) return renamed("MIN");
+  if ((name == "BOOL_OR" || name == "LOGICAL_OR") && n == 1) return renamed("MAX");
   if (name == "DAY_OF_WEEK") return renamed("DAYOFWEEK");
   if (name == "DAY_OF_YEAR") return renamed("DAYOFYEAR");
   if (name == "WEEK_OF_YEAR") return renamed("WEEKOFYEAR");
@@ -370,6 +398,13 @@ Result<Expression> transform_expr(Expression node) {
       return not_node(binary<Kind::NullSafeEq>(std::move(op.left), std::move(op.right)));
     }
     case Kind::MemberOf: return member_of(std::move(node));
+    case Kind::CountIf: {
+      // COUNT of a value only where the condition holds: no rows still count 0, as COUNT_IF does.
+      CountFunc c;
+      c.this_ = case_node(std::nullopt, when_of(std::move(node.get<Kind::CountIf>().this_), int_lit(1)), std::nullopt);
+      return Expression::make<Kind::Count>(std::move(c));
+    }
+    case Kind::WindowFunction: return lead_lag_default(std::move(node));
     case Kind::AggregateFunction: {
       AggregateFunction& a = node.get<Kind::AggregateFunction>();
       const std::string name = upper(a.name);

@@ -20,7 +20,14 @@ Expression agg(Expression x, std::optional<Expression> filter, bool distinct) {
   return Expression::make<K>(std::move(f));
 }
 
-Expression conditional_count(Expression c) { return case_node(std::nullopt, when_of(std::move(c), int_lit(1)), int_lit(0)); }
+// COUNT of a value only where the condition holds: over no rows it is 0, as COUNT_IF is, where
+// a SUM would be NULL.
+Expression count_where(Expression c, std::optional<Expression> filter) {
+  CountFunc n;
+  n.this_ = case_node(std::nullopt, when_of(std::move(c), int_lit(1)), std::nullopt);
+  n.filter = std::move(filter);
+  return Expression::make<Kind::Count>(std::move(n));
+}
 
 std::optional<Expression> take(std::optional<Expression>& e) {
   if (!e) return std::nullopt;
@@ -49,7 +56,7 @@ Expression transform_aggregate_function(AggregateFunction a) {
   if (name == "VARP") return agg<Kind::VarPop>(first(), take(a.filter), a.distinct);
   if (name == "STDEV") return agg<Kind::Stddev>(first(), take(a.filter), a.distinct);
   if (name == "STDEVP") return agg<Kind::StddevPop>(first(), take(a.filter), a.distinct);
-  if (name == "COUNT_IF") return agg<Kind::Sum>(conditional_count(first()), take(a.filter), a.distinct);
+  if (name == "COUNT_IF") return count_where(first(), take(a.filter));
   if (name == "LOGICAL_OR" || name == "LOGICAL_AND") {
     a.name = name == "LOGICAL_OR" ? "BOOL_OR" : "BOOL_AND";
     return Expression::make<Kind::AggregateFunction>(std::move(a));
@@ -77,13 +84,23 @@ Expression aggregate_node_rule(Expression node) {
     case Kind::AggregateFunction: return transform_aggregate_function(std::move(node.get<Kind::AggregateFunction>()));
     case Kind::GroupConcat: {
       // STRING_AGG takes text only, and its ORDER BY and DISTINCT decide the result: it stays an
-      // aggregate node that keeps them, over the value as text.
-      // With DISTINCT the ORDER BY must name the argument itself, so that argument stays as written.
+      // aggregate node that keeps them, over the value as text. With DISTINCT the ORDER BY must
+      // name the argument itself.
       GroupConcatFunc& g = node.get<Kind::GroupConcat>();
+      Expression separator = g.separator ? std::move(*g.separator) : str_lit(",");
+      if (!string_text(g.this_) && g.distinct && g.order_by && !g.order_by->empty()) {
+        // The keys keep their own type, so that numbers sort as numbers; the array of distinct
+        // values becomes text as a whole, its NULLs dropped as the list drops them.
+        AggFunc values;
+        values.this_ = std::move(g.this_);
+        values.distinct = true;
+        values.order_by = std::move(*g.order_by);
+        values.filter = std::move(g.filter);
+        return call("ARRAY_TO_STRING", args_of(Expression::make<Kind::ArrayAgg>(std::move(values)), std::move(separator)));
+      }
       StringAggFunc s;
-      const bool keep = string_text(g.this_) || (g.distinct && g.order_by && !g.order_by->empty());
-      s.this_ = keep ? std::move(g.this_) : cast_node(std::move(g.this_), DataType(DataType::Text{}));
-      s.separator = g.separator ? std::move(*g.separator) : str_lit(",");
+      s.this_ = string_text(g.this_) ? std::move(g.this_) : cast_node(std::move(g.this_), DataType(DataType::Text{}));
+      s.separator = std::move(separator);
       s.order_by = std::move(g.order_by);
       s.distinct = g.distinct;
       s.filter = std::move(g.filter);
@@ -101,7 +118,7 @@ Expression aggregate_node_rule(Expression node) {
     }
     case Kind::CountIf: {
       AggFunc& f = node.get<Kind::CountIf>();
-      return agg<Kind::Sum>(conditional_count(std::move(f.this_)), take(f.filter), f.distinct);
+      return count_where(std::move(f.this_), take(f.filter));
     }
     case Kind::Variance: return plain("VAR_SAMP", node.get<Kind::Variance>());
     case Kind::LogicalAnd: return plain("BOOL_AND", node.get<Kind::LogicalAnd>());

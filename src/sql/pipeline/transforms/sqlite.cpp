@@ -45,12 +45,13 @@ std::optional<std::string> word_text(const Expression& e) {
   return std::nullopt;
 }
 
-Expression sum_of(Expression x, bool distinct, std::optional<Expression> filter) {
-  AggFunc f;
-  f.this_ = std::move(x);
-  f.distinct = distinct;
-  f.filter = std::move(filter);
-  return Expression::make<Kind::Sum>(std::move(f));
+// COUNT of a value only where the condition holds: over no rows it is 0, as COUNT_IF is, where a
+// SUM would be NULL.
+Expression count_where(Expression value, std::optional<Expression> filter) {
+  CountFunc c;
+  c.this_ = std::move(value);
+  c.filter = std::move(filter);
+  return Expression::make<Kind::Count>(std::move(c));
 }
 
 Expression like(Expression text, Expression pattern, std::optional<Expression> escape) {
@@ -84,8 +85,7 @@ Expression aggregate(Expression node) {
     return Expression::make<Kind::Max>(std::move(f));
   }
   if (name == "COUNT_IF" && n >= 1) {
-    Expression flag = case_node(std::nullopt, when_of(std::move(a.args[0]), int_lit(1)), int_lit(0));
-    return sum_of(std::move(flag), a.distinct, std::move(a.filter));
+    return count_where(case_node(std::nullopt, when_of(std::move(a.args[0]), int_lit(1)), std::nullopt), std::move(a.filter));
   }
   return node;
 }
@@ -454,6 +454,9 @@ Expression transform_function(Function f) {
   auto& a = f.args;
   auto renamed = [&](std::string_view to) { return call(to, std::move(a)); };
   if (name == "NVL" && n == 2) return binary_func<Kind::IfNull>(std::move(a[0]), std::move(a[1]));
+  // A condition is a number here: its AND over the group is the least value, its OR the greatest.
+  if ((name == "BOOL_AND" || name == "LOGICAL_AND") && n == 1) return renamed("MIN");
+  if ((name == "BOOL_OR" || name == "LOGICAL_OR") && n == 1) return renamed("MAX");
   if (name == "COALESCE") return varargs<Kind::Coalesce>(std::move(a));
   if (name == "CHR" && n == 1) return renamed("CHAR");
   if (name == "LEN" && n == 1) return unary<Kind::Length>(std::move(a[0]));
@@ -617,7 +620,7 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::SafeCast: return Expression::make<Kind::Cast>(std::move(node.get<Kind::SafeCast>()));
     case Kind::CountIf: {
       AggFunc& f = node.get<Kind::CountIf>();
-      return sum_of(call("IIF", args_of(std::move(f.this_), int_lit(1), int_lit(0))), f.distinct, std::move(f.filter));
+      return count_where(call("IIF", args_of(std::move(f.this_), int_lit(1), null_node())), std::move(f.filter));
     }
     case Kind::Random:
     case Kind::Rand: return call("RANDOM");
