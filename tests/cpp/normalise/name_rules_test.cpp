@@ -589,6 +589,12 @@ TEST(LaterNames, ConvertStyles) {
       {T::TSQL, T::DuckDB, "CONVERT", {"VARCHAR(10)", "d", "112"}, "STRFTIME(d, '%Y%m%d')"},
       {T::TSQL, T::Hive, "CONVERT", {"VARCHAR(10)", "d", "112"}, "DATE_FORMAT(d, 'yyyyMMdd')"},
       {T::TSQL, T::DuckDB, "CONVERT", {"DATETIME", "s", "126"}, "STRPTIME(s, '%Y-%m-%dT%H:%M:%S.%f')"},
+      {T::TSQL, T::PostgreSQL, "CONVERT", {"VARCHAR(10)", "d", "112"}, "CAST(TO_CHAR(d, 'YYYYMMDD') AS VARCHAR(10))"},
+      {T::TSQL, T::Redshift, "CONVERT", {"VARCHAR(10)", "d", "103"}, "CAST(TO_CHAR(d, 'DD/MM/YYYY') AS VARCHAR(10))"},
+      {T::TSQL, T::SQLite, "CONVERT", {"VARCHAR(10)", "d", "101"}, "CAST(STRFTIME('%m/%d/%Y', d) AS TEXT(10))"},
+      // Fractions of a second have no common spelling, and a text value is not reformatted.
+      {T::TSQL, T::PostgreSQL, "CONVERT", {"VARCHAR(30)", "d", "121"}, "CAST(d AS VARCHAR(30))"},
+      {T::TSQL, T::PostgreSQL, "CONVERT", {"VARCHAR(10)", "'2024-01-31'", "112"}, "CAST('2024-01-31' AS VARCHAR(10))"},
   });
 }
 
@@ -656,6 +662,13 @@ TEST(LaterNames, HandedOnAggregatesAndNumbers) {
       {T::Spark, T::DuckDB, "TRY_DIVIDE", {"a + 1", "b"}, "CASE WHEN b <> 0 THEN (a + 1) / b ELSE NULL END"},
       {T::Spark, T::Snowflake, "TRY_DIVIDE", {"a + 1", "b"}, "IFF(b <> 0, (a + 1) / b, NULL)"},
       {T::Spark, T::Databricks, "try_divide", {"a", "b"}, "TRY_DIVIDE(a, b)"},
+      // Engines without TRY_DIVIDE get the guarded quotient, with the fraction the source keeps.
+      {T::Spark, T::PostgreSQL, "TRY_DIVIDE", {"a", "b + 1"},
+       "CASE WHEN (b + 1) <> 0 THEN CAST(a AS DOUBLE PRECISION) / (b + 1) ELSE NULL END"},
+      {T::Snowflake, T::MySQL, "TRY_DIVIDE", {"a", "b"}, "IF(b <> 0, a / b, NULL)"},
+      {T::Spark, T::SQLite, "TRY_DIVIDE", {"a", "b"}, "IIF(b <> 0, CAST(a AS REAL) / b, NULL)"},
+      {T::Spark, T::TSQL, "TRY_DIVIDE", {"a", "b"}, "IIF(b <> 0, a / b, NULL)"},
+      {T::Spark, T::DuckDB, "TRY_DIVIDE", {"a"}, "TRY_DIVIDE(a)"},
       {T::Oracle, T::PostgreSQL, "DBMS_RANDOM.VALUE", {}, "RANDOM()"},
   });
 }
@@ -751,6 +764,24 @@ TEST(LaterNames, DateDifferences) {
       {T::Snowflake, T::Spark, "DATEDIFF", {"hour", "s", "e"}, "DATEDIFF(HOUR, s, e)"},
       {T::Spark, T::Redshift, "DATEDIFF", {"day", "'2024-01-01'", "e"}, "DATEDIFF(DAY, CAST('2024-01-01' AS DATE), e)"},
       {T::Snowflake, T::TSQL, "DATEDIFF", {"day", "s", "e"}, "DATEDIFF(DAY, s, e)"},
+      // Boundaries crossed, from the calendar fields: 31 January to 1 February is one month.
+      {T::TSQL, T::PostgreSQL, "DATEDIFF", {"month", "s", "e"},
+       "CAST((EXTRACT(YEAR FROM e) - EXTRACT(YEAR FROM s)) * 12 + EXTRACT(MONTH FROM e) - EXTRACT(MONTH FROM s) AS BIGINT)"},
+      {T::Snowflake, T::MySQL, "DATEDIFF", {"quarter", "s", "'2024-01-01'"},
+       "(EXTRACT(YEAR FROM '2024-01-01') - EXTRACT(YEAR FROM s)) * 4 + EXTRACT(QUARTER FROM '2024-01-01') - EXTRACT(QUARTER FROM s)"},
+      {T::Redshift, T::SQLite, "DATEDIFF", {"year", "s", "e"}, "EXTRACT(YEAR FROM e) - EXTRACT(YEAR FROM s)"},
+      {T::TSQL, T::PostgreSQL, "DATEDIFF", {"year", "'2023-12-31'", "e"},
+       "CAST(EXTRACT(YEAR FROM e) - EXTRACT(YEAR FROM CAST('2023-12-31' AS TIMESTAMP)) AS BIGINT)"},
+      {T::TSQL, T::PostgreSQL, "DATEDIFF", {"day", "s", "e"}, "CAST(e AS DATE) - CAST(s AS DATE)"},
+      {T::TSQL, T::MySQL, "DATEDIFF", {"dd", "s", "e"}, "DATEDIFF(e, s)"},
+      {T::TSQL, T::MySQL, "DATEDIFF", {"hour", "s", "e"},
+       "TIMESTAMPDIFF(HOUR, DATE_FORMAT(s, '%Y-%m-%d %H:00:00'), DATE_FORMAT(e, '%Y-%m-%d %H:00:00'))"},
+      {T::TSQL, T::PostgreSQL, "DATEDIFF", {"minute", "s", "e"},
+       "CAST(EXTRACT(epoch FROM DATE_TRUNC('MINUTE', CAST(e AS TIMESTAMP)) - DATE_TRUNC('MINUTE', CAST(s AS TIMESTAMP))) / 60 AS BIGINT)"},
+      // An operand that is neither a column nor a literal would be read twice: the rule declines.
+      {T::TSQL, T::MySQL, "DATEDIFF", {"month", "s", "e + 1"}, "DATEDIFF(MONTH, s, e + 1)"},
+      // Spark's three-argument DATEDIFF counts whole units, as the other rules do.
+      {T::Spark, T::PostgreSQL, "DATEDIFF", {"month", "s", "e"}, "DATEDIFF(MONTH, s, e)"},
       {T::DuckDB, T::ClickHouse, "DATE_DIFF", {"'month'", "s", "e"}, "DATE_DIFF(MONTH, s, e)"},
       {T::DuckDB, T::Trino, "DATE_DIFF", {"'month'", "s", "e"}, "DATE_DIFF('MONTH', s, e)"},
       {T::DuckDB, T::Snowflake, "DATE_DIFF", {"'month'", "s", "e"}, "DATEDIFF(MONTH, s, e)"},
@@ -1007,7 +1038,7 @@ TEST(LaterNames, ConvertCharacterLengthIsAParameter) {
   EXPECT_EQ(convert(T::Spark, 30), "CAST(DATE_FORMAT(d, 'yyyy-MM-dd HH:mm:ss') AS VARCHAR(30))");
   EXPECT_EQ(convert(T::MySQL, std::nullopt), "CAST(DATE_FORMAT(d, '%Y-%m-%d %T') AS CHAR)");
   EXPECT_EQ(convert(T::MySQL, 30), "CAST(DATE_FORMAT(d, '%Y-%m-%d %T') AS CHAR(30))");
-  EXPECT_EQ(convert(T::PostgreSQL, 30), "CAST(d AS VARCHAR(30))");
+  EXPECT_EQ(convert(T::PostgreSQL, 30), "CAST(TO_CHAR(d, 'YYYY-MM-DD HH24:MI:SS') AS VARCHAR(30))");
 }
 
 

@@ -366,9 +366,15 @@ Expression paren_unless_simple(Expression e) {
 Built safe_divide_by_target(Expression node, const Pair& pair) {
   SafeDivide* s = node.get_if<Kind::SafeDivide>();
   if (!s) return node;
+  return safe_division_for_target(std::move(s->this_), std::move(s->expression), pair);
+}
+
+}  // namespace
+
+Expression safe_division_for_target(Expression num, Expression den, const Pair& pair) {
   // The numerator is used once and is moved; only the divisor is written twice.
-  Expression a = paren_unless_simple(std::move(s->this_));
-  Expression b = paren_unless_simple(std::move(s->expression));
+  Expression a = paren_unless_simple(std::move(num));
+  Expression b = paren_unless_simple(std::move(den));
   if (pair.to(kSparkPair)) return call("TRY_DIVIDE", args_of(std::move(a), std::move(b)));
   Expression cond = binary<Kind::Neq>(b.clone(), int_lit(0));
   if (pair.to(kPostgreSQL))
@@ -384,6 +390,8 @@ Built safe_divide_by_target(Expression node, const Pair& pair) {
   if (pair.to(kSQLite)) a = cast_node(std::move(a), real_type());
   return if_node(std::move(cond), binary<Kind::Div>(std::move(a), std::move(b)), null_node());
 }
+
+namespace {
 
 Built division_null_if_zero(Expression node, const Pair& pair) {
   BinaryOp* d = node.get_if<Kind::Div>();

@@ -212,6 +212,11 @@ Outcome run_action(Action action, Expression& node, const Pair& pair);
 enum class ClickhouseJsonKeys : std::uint8_t { UnsignedIndexes, SignedIndexes };
 Expression clickhouse_json_extract(Expression node, ClickhouseJsonKeys keys);
 
+// ---- date arithmetic, safe division, splitting and regular expressions
+
+// a / b that gives NULL for a zero divisor, in the target's form (TRY_DIVIDE for the Spark pair).
+Expression safe_division_for_target(Expression a, Expression b, const Pair& pair);
+
 // Whether `action` has a builder (or is one of the four fixed numbers).
 bool action_is_built(Action action);
 

@@ -337,7 +337,76 @@ Expression snowflake_datediff_for_duckdb(const std::string& u, Expression start,
   return call("DATE_DIFF", args_of(str_lit(u), cast_to_date_unless_date(std::move(start)), cast_to_date_unless_date(std::move(end))));
 }
 
+// T-SQL, Snowflake and Redshift count the boundaries crossed (31 January to 1 February is one
+// month); engines without such a function get the difference of the calendar fields, which a
+// whole-interval count would get wrong.
+constexpr DialectSet kBoundaryCountSources = DialectSet::of(D::TSQL, D::Fabric, D::Snowflake, D::Redshift);
+constexpr DialectSet kFieldDifferenceTargets = DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite);
+
+Expression field_of(const Expression& x, DateTimeField field) {
+  ExtractFunc f;
+  f.this_ = deep_copy(x);
+  f.field = std::move(field);
+  return Expression::make<Kind::Extract>(std::move(f));
+}
+
+// Hours, minutes and seconds: the whole units between the two times cut down to that unit.
+Expression clock_boundary_difference(const std::string& u, Expression start, Expression end, const Pair& pair) {
+  const std::string_view mysql_cut = u == "HOUR" ? "%Y-%m-%d %H:00:00" : u == "MINUTE" ? "%Y-%m-%d %H:%i:00" : "%Y-%m-%d %H:%i:%s";
+  if (pair.to(kMySQL)) {
+    auto cut = [&](Expression x) { return call("DATE_FORMAT", args_of(std::move(x), str_lit(mysql_cut))); };
+    return call("TIMESTAMPDIFF", args_of(ident_node(u), cut(std::move(start)), cut(std::move(end))));
+  }
+  auto cut = [&](Expression x) { return call("DATE_TRUNC", args_of(str_lit(u), cast_to_timestamp_unless_timestamp(std::move(x)))); };
+  Expression seconds = call("DATE_PART", args_of(str_lit("EPOCH"), binary<Kind::Sub>(cut(std::move(end)), cut(std::move(start)))));
+  if (u == "SECOND") return cast_node(std::move(seconds), DataType(DT::BigInt{}));
+  return cast_node(binary<Kind::Div>(std::move(seconds), int_lit(u == "HOUR" ? 3600 : 60)), DataType(DT::BigInt{}));
+}
+
+std::optional<Expression> boundary_difference(const std::string& unit, Expression& start, Expression& end, const Pair& pair) {
+  const std::string u = expand_unit(unit);
+  if (u == "HOUR" || u == "MINUTE" || u == "SECOND") {
+    if (!pair.to(kMySQL) && !pair.to(kPostgreSQL)) return std::nullopt;
+    return clock_boundary_difference(u, std::move(start), std::move(end), pair);
+  }
+  if (u != "YEAR" && u != "QUARTER" && u != "MONTH" && u != "DAY") return std::nullopt;
+  // Two column or literal operands only: each is read twice.
+  auto simple = [](const Expression& e) {
+    const Expression* x = &e;
+    if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
+    return x->is(Kind::Column) || x->is(Kind::Literal);
+  };
+  if (!simple(start) || !simple(end)) return std::nullopt;
+  const bool postgres = pair.to(kPostgreSQL);
+  if (u == "DAY") {
+    // SQLite's and MySQL's DATEDIFF(end, start) count calendar days.
+    if (!postgres) return call("DATEDIFF", args_of(std::move(end), std::move(start)));
+    return binary<Kind::Sub>(cast_to_date_unless_date(std::move(end)), cast_to_date_unless_date(std::move(start)));
+  }
+  if (postgres) {
+    start = literal_to_timestamp_cast(std::move(start));
+    end = literal_to_timestamp_cast(std::move(end));
+  }
+  auto diff = [&](DateTimeField field) { return binary<Kind::Sub>(field_of(end, field), field_of(start, field)); };
+  Expression years = diff(DateTimeField::Year{});
+  Expression r;
+  if (u == "YEAR") r = std::move(years);
+  else {
+    const bool quarter = u == "QUARTER";
+    Expression scaled = binary<Kind::Mul>(paren(std::move(years)), int_lit(quarter ? 4 : 12));
+    Expression part = quarter ? diff(DateTimeField::Quarter{}) : diff(DateTimeField::Month{});
+    const BinaryOp& d = part.get<Kind::Sub>();
+    r = binary<Kind::Sub>(binary<Kind::Add>(std::move(scaled), deep_copy(d.left)), deep_copy(d.right));
+  }
+  // PostgreSQL's EXTRACT gives a numeric; the source gives an integer.
+  if (postgres) r = cast_node(std::move(r), DataType(DT::BigInt{}));
+  return r;
+}
+
 Outcome datediff_unit(const std::string& u, Expression start, Expression end, const Pair& pair) {
+  if (pair.from(kBoundaryCountSources) && pair.to(kFieldDifferenceTargets)) {
+    if (std::optional<Expression> r = boundary_difference(u, start, end, pair)) return Outcome::done(std::move(*r));
+  }
   // SQLite's transform reads a three-argument DATEDIFF as (x, y, unit), not (unit, start, end).
   if (pair.to(kSQLite)) return Outcome::done(julian_difference(std::move(end), std::move(start), u));
   const bool hs = pair.from(kHiveSpark);
