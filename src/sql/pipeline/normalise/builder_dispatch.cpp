@@ -391,6 +391,37 @@ Expression safe_division_for_target(Expression num, Expression den, const Pair& 
   return if_node(std::move(cond), binary<Kind::Div>(std::move(a), std::move(b)), null_node());
 }
 
+Expression regexp_first_group_substring(Expression s, Expression p) {
+  SubstringFunc f;
+  f.this_ = std::move(s);
+  f.start = std::move(p);
+  f.from_for_syntax = true;
+  return Expression::make<Kind::Substring>(std::move(f));
+}
+
+Expression regexp_match_group(Expression s, Expression p, Expression g) {
+  Subscript sub;
+  sub.this_ = paren(call("REGEXP_MATCH", args_of(std::move(s), std::move(p))));
+  sub.index = std::move(g);
+  return Expression::make<Kind::Subscript>(std::move(sub));
+}
+
+Expression null_if_no_match(Expression x) { return call("NULLIF", args_of(std::move(x), str_lit(""))); }
+
+Expression case_sensitive_pattern(Expression p) {
+  static constexpr std::string_view kFlag = "(?-i)";
+  if (const std::string* text = string_text(p)) {
+    if (text->starts_with("(?")) return p;
+    return Expression::string_literal_owned(std::string(kFlag) + *text);
+  }
+  return call("CONCAT", args_of(str_lit(kFlag), std::move(p)));
+}
+
+bool pattern_without_groups(const Expression& p) {
+  const std::string* text = string_text(p);
+  return text && text->find('(') == std::string::npos;
+}
+
 namespace {
 
 Built division_null_if_zero(Expression node, const Pair& pair) {

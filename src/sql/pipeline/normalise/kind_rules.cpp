@@ -293,6 +293,15 @@ Outcome regexp_like_for_exasol(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// MySQL matches under the text's collation, without case by default; the sources keep case.
+Outcome regexp_like_for_mysql(Expression& node, const Pair& pair) {
+  if (!pair.to(DialectSet::of(D::MySQL)) || pair.from(kMysqlPair)) return Outcome::decline();
+  RegexpFunc& r = *node.get_as<RegexpFunc>();
+  if (r.flags) return Outcome::decline();
+  r.pattern = case_sensitive_pattern(std::move(r.pattern));
+  return Outcome::done(std::move(node));
+}
+
 // A search from a start offset, for targets whose STRPOS has no offset: search the rest of the
 // text and shift a hit back, keeping 0 for no hit.
 Outcome position_with_start(Expression& node, const Pair& pair) {
@@ -780,7 +789,7 @@ constexpr std::array kJsonExtractRules{
     &json_extract_for_tsql,          &json_extract_for_clickhouse,     &json_scalar_for_hive,
     &hash_arrow_scalar_for_postgres, &hash_arrow_scalar_for_snowflake, &hash_arrow_scalar_as_arrow,
 };
-constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol};
+constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol, &regexp_like_for_mysql};
 constexpr std::array kStrPositionRules{&position_with_start};
 constexpr std::array kSubscriptRules{&subscript_from_one_to_zero, &subscript_from_zero_to_one,
                                       &subscripted_array_for_postgres};

@@ -1,6 +1,7 @@
 // Rows of the later name table for strings, regular expressions and splitting.
 #include <array>
 
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 
 namespace vernatic::normalise {
@@ -307,6 +308,15 @@ int default_group_of_target(const Pair& pair) {
 
 Outcome regexp_extract(Expression& node, const Pair& pair) {
   const std::size_t n = argc(node);
+  // The Hive family answers a failed match with ''; PostgreSQL reads the group out of REGEXP_MATCH.
+  if ((n == 2 || n == 3) && pair.from(kHiveFamily) && pair.to(DialectSet::of(D::PostgreSQL))) {
+    const std::string* g = n == 3 ? number_text(arg(node, 2)) : nullptr;
+    if (n == 3 && (!g || *g == "0")) return Outcome::decline();
+    Expression s = take_arg(node, 0);
+    Expression p = take_arg(node, 1);
+    Expression group = n == 3 ? take_arg(node, 2) : int_lit(1);
+    return Outcome::done(call("COALESCE", args_of(regexp_match_group(std::move(s), std::move(p), std::move(group)), str_lit(""))));
+  }
   if (n == 2) {
     if (pair.to(kSnowflake)) return renamed(node, "REGEXP_SUBSTR");
     const int gs = default_group_of_source(pair);
@@ -330,6 +340,9 @@ Outcome regexp_extract(Expression& node, const Pair& pair) {
 }
 
 Outcome regexp_substr(Expression& node, const Pair& pair) {
+  // MariaDB answers a failed match with '', the others with NULL.
+  if (argc(node) == 2 && pair.to(DialectSet::of(D::MySQL)) && !pair.from(kMysqlPair))
+    return Outcome::done(null_if_no_match(call("REGEXP_SUBSTR", args_of(take_arg(node, 0), take_arg(node, 1)))));
   if (argc(node) != 3 || !pair.to(DialectSet::of(D::DuckDB, D::Spark, D::Trino, D::Presto, D::Databricks)))
     return Outcome::decline();
   Expression from = call("SUBSTRING", args_of(take_arg(node, 0), take_arg(node, 2)));
