@@ -679,6 +679,19 @@ TEST(LaterNames, DateArithmetic) {
       {T::TSQL, T::PostgreSQL, "DATEADD", {"dd", "5", "'2024-01-01'"}, "CAST('2024-01-01' AS TIMESTAMP) + INTERVAL '5 DAY'"},
       // A column amount cannot stand inside the interval's text: it multiplies one unit.
       {T::TSQL, T::PostgreSQL, "DATEADD", {"day", "n", "d"}, "d + INTERVAL '1 DAY' * n"},
+      {T::TSQL, T::PostgreSQL, "DATEADD", {"day", "n + 1", "d"}, "d + INTERVAL '1 DAY' * (n + 1)"},
+      // Neither engine has DATE_SUB(date, days).
+      {T::Spark, T::PostgreSQL, "DATE_SUB", {"d", "2"}, "d - INTERVAL '2 DAY'"},
+      {T::Spark, T::PostgreSQL, "DATE_SUB", {"d", "n + 1"}, "d - INTERVAL '1 DAY' * (n + 1)"},
+      {T::Spark, T::MySQL, "DATE_SUB", {"d", "n"}, "DATE_SUB(d, INTERVAL n DAY)"},
+      {T::Hive, T::Spark, "DATE_SUB", {"d", "n"}, "DATE_SUB(d, n)"},
+      // A sum keeps its parentheses when it is negated or scaled.
+      {T::Spark, T::DuckDB, "DATE_SUB", {"d", "n + 1"}, "d + INTERVAL ((n + 1) * -1) DAY"},
+      {T::Spark, T::Snowflake, "DATE_SUB", {"d", "n - 1"}, "DATEADD(DAY, (n - 1) * -1, d)"},
+      {T::TSQL, T::Spark, "DATEADD", {"wk", "n + 1", "d"}, "DATE_ADD(d, (n + 1) * 7)"},
+      // DuckDB's own ADD_MONTHS keeps a month's last day; Spark's only clamps.
+      {T::Spark, T::DuckDB, "ADD_MONTHS", {"d", "1"}, "d + INTERVAL 1 MONTH"},
+      {T::Snowflake, T::DuckDB, "ADD_MONTHS", {"d", "1"}, "ADD_MONTHS(d, 1)"},
       {T::TSQL, T::MySQL, "DATEADD", {"mm", "2", "d"}, "DATE_ADD(d, INTERVAL 2 MONTH)"},
       {T::Snowflake, T::BigQuery, "DATEADD", {"day", "1", "'2024-01-01'"}, "DATE_ADD(CAST('2024-01-01' AS DATETIME), INTERVAL 1 DAY)"},
       {T::TSQL, T::BigQuery, "DATEADD", {"day", "1", "'2024-01-01'"}, "DATE_ADD('2024-01-01', INTERVAL 1 DAY)"},

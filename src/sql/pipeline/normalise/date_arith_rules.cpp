@@ -30,10 +30,16 @@ bool is_literal_amount(const Expression& e) {
 
 // date + INTERVAL 'N U'; an amount that is not a literal multiplies a one-unit interval, since
 // its value cannot be written inside the interval's text.
+// An operator amount is parenthesised: INTERVAL '1 DAY' * n + 1 would add 1 to the interval.
+Expression grouped_amount(Expression n) {
+  if (n.is(Kind::Column) || n.is(Kind::Literal) || n.is(Kind::Identifier) || n.is(Kind::Function) || n.is(Kind::Paren)) return n;
+  return paren(std::move(n));
+}
+
 Expression plus_text_interval(Expression date, Expression n, std::string_view unit) {
   if (!is_literal_amount(n))
-    return binary<Kind::Add>(std::move(date),
-                             binary<Kind::Mul>(interval_node(str_lit("1 " + std::string(unit)), std::nullopt), std::move(n)));
+    return binary<Kind::Add>(std::move(date), binary<Kind::Mul>(interval_node(str_lit("1 " + std::string(unit)), std::nullopt),
+                                                                grouped_amount(std::move(n))));
   return binary<Kind::Add>(std::move(date), interval_node(str_lit(literal_string_value(n) + " " + std::string(unit)), std::nullopt));
 }
 
@@ -247,7 +253,8 @@ Outcome add_months(Expression& node, const Pair& pair) {
   Expression n = take_arg(node, 1);
   if (pair.to(kBigQuery)) return Outcome::done(call("DATE_ADD", args_of(std::move(x), interval_node(std::move(n), IntervalUnit::Month))));
   if (pair.to(kSnowflake) && !pair.from(kSnowflake)) return Outcome::done(dateadd_call("DATEADD", "MONTH", std::move(n), std::move(x)));
-  if (pair.to(kDuckDB)) return Outcome::done(binary<Kind::Add>(std::move(x), interval_node(std::move(n), IntervalUnit::Month)));
+  // Only a source that keeps month ends reaches here; DuckDB's transform writes that.
+  if (pair.to(kDuckDB)) return Outcome::done(call("ADD_MONTHS", args_of(std::move(x), std::move(n))));
   if (pair.to(kTrinoFamily)) return Outcome::done(call("DATE_ADD", args_of(str_lit("MONTH"), std::move(n), std::move(x))));
   if (pair.to(kRedshift)) return Outcome::done(dateadd_call("DATEADD", "MONTH", std::move(n), std::move(x)));
   if (pair.to(DialectSet::of(D::TSQL)))
@@ -271,6 +278,19 @@ Outcome date_sub(Expression& node, const Pair& pair) {
   if (pair.to(kRedshift)) return Outcome::done(dateadd_call("DATEADD", "DAY", back(), std::move(x)));
   if (pair.to(kTsqlFamily))
     return Outcome::done(dateadd_call("DATEADD", "DAY", back(), if_literal(std::move(x), cast_via_datetime2_to_date)));
+  // PostgreSQL and MySQL have no DATE_SUB(date, days): the days come off as an interval.
+  if (pair.to(kPostgreSQL)) {
+    Expression days = is_literal_amount(n) ? interval_node(str_lit(literal_string_value(n) + " DAY"), std::nullopt)
+                                           : binary<Kind::Mul>(interval_node(str_lit("1 DAY"), std::nullopt), grouped_amount(std::move(n)));
+    return Outcome::done(binary<Kind::Sub>(std::move(x), std::move(days)));
+  }
+  if (pair.to(kMySQL)) {
+    DateAddFunc d;
+    d.this_ = std::move(x);
+    d.interval = std::move(n);
+    d.unit = IntervalUnit::Day;
+    return Outcome::done(Expression::make<Kind::DateSub>(std::move(d)));
+  }
   return Outcome::done(call("DATE_SUB", args_of(std::move(x), std::move(n))));
 }
 
@@ -531,6 +551,12 @@ Outcome months_between_two(Expression& node, const Pair& pair) {
 const std::span<const NameArm> kDateArithNames{kRows.data(), kRows.size()};
 
 std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, const Pair& pair) {
+  // DuckDB's own transform keeps a month's last day on the last day, as these sources do; the
+  // others only clamp, as date + INTERVAL does.
+  if (pair.to(kDuckDB)) {
+    if (pair.from(kMonthEndAddMonths)) return std::nullopt;
+    return binary<Kind::Add>(std::move(x), interval_node(std::move(n), IntervalUnit::Month));
+  }
   if (!pair.to(kPostgreSQL | kSQLite)) return std::nullopt;
   auto shifted = [&](Expression date, Expression amount) {
     if (pair.to(kPostgreSQL)) return plus_text_interval(std::move(date), std::move(amount), "MONTH");
