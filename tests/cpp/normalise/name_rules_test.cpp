@@ -166,6 +166,19 @@ TEST(LaterNames, StringsRegularExpressionsAndSplitting) {
       {T::Hive, T::DuckDB, "SPLIT", {"s", "d"}, "STR_SPLIT_REGEX(s, d)"},
       {T::Trino, T::Hive, "SPLIT", {"s", "d"}, "SPLIT(s, CONCAT('\\\\Q', d, '\\\\E'))"},
       {T::PostgreSQL, T::Hive, "SPLIT", {"s", "d"}, "SPLIT(s, d)"},
+      // PostgreSQL has no SPLIT; a plain delimiter goes to STRING_TO_ARRAY.
+      {T::Snowflake, T::PostgreSQL, "SPLIT", {"s", "','"}, "STRING_TO_ARRAY(s, ',')"},
+      {T::Trino, T::PostgreSQL, "split", {"s", "d"}, "STRING_TO_ARRAY(s, d)"},
+      // Regular expressions: group reads, NULL for no match, case kept on MySQL.
+      {T::Spark, T::PostgreSQL, "REGEXP_EXTRACT", {"s", "'a(b)(c)'", "2"}, "COALESCE((REGEXP_MATCH(s, 'a(b)(c)'))[2], '')"},
+      {T::Spark, T::PostgreSQL, "REGEXP_EXTRACT", {"s", "'a(b)'"}, "COALESCE((REGEXP_MATCH(s, 'a(b)'))[1], '')"},
+      {T::Spark, T::PostgreSQL, "REGEXP_EXTRACT", {"s", "'a(b)'", "0"}, "REGEXP_EXTRACT(s, 'a(b)', 0)"},
+      {T::Snowflake, T::MySQL, "REGEXP_SUBSTR", {"s", "'a.'"}, "NULLIF(REGEXP_SUBSTR(s, '(?-i)a.'), '')"},
+      {T::MySQL, T::MySQL, "REGEXP_SUBSTR", {"s", "'a.'"}, "REGEXP_SUBSTR(s, 'a.')"},
+      {T::Snowflake, T::MySQL, "REGEXP_LIKE", {"s", "'^P'"}, "s RLIKE '(?-i)^P'"},
+      {T::Spark, T::MySQL, "RLIKE", {"s", "p"}, "s RLIKE CONCAT('(?-i)', p)"},
+      {T::Snowflake, T::MySQL, "REGEXP_LIKE", {"s", "'(?i)^P'"}, "s RLIKE '(?i)^P'"},
+      {T::MySQL, T::MySQL, "REGEXP_LIKE", {"s", "'^P'"}, "s RLIKE '^P'"},
       {T::Snowflake, T::DuckDB, "SPLIT", {"s", "d"},
        "CASE WHEN d IS NULL THEN NULL WHEN d = '' THEN [s] ELSE STR_SPLIT(s, d) END"},
       {T::Snowflake, T::DuckDB, "SPLIT_PART", {"s", "'-'", "n"},
@@ -813,6 +826,8 @@ TEST(LaterNames, DateDifferences) {
       {T::Spark, T::Trino, "MONTHS_BETWEEN", {"a", "b", "TRUE"}, "DATE_DIFF('MONTH', b, a)"},
       {T::MySQL, T::MySQL, "TO_DAYS", {"d"}, "(DATEDIFF(d, '0000-01-01') + 1)"},
       {T::MySQL, T::DuckDB, "TO_DAYS", {"d"}, "(DATE_DIFF('DAY', CAST('0000-01-01' AS DATE), CAST(d AS DATE)) + 1)"},
+      // PostgreSQL has no year 0.
+      {T::MySQL, T::PostgreSQL, "TO_DAYS", {"d"}, "(CAST(d AS DATE) - CAST('0001-01-01' AS DATE) + 366)"},
   });
 }
 

@@ -822,8 +822,10 @@ Answer regexp_extract(Call& c, DialectType t) {
     return regexp_first_group_substring(std::move(s), c.take(1));
   }
   // MySQL's REGEXP_SUBSTR gives the whole match only.
-  if (c.n() == 2 && to(DialectSet::of(D::MySQL), t) && pattern_without_groups(c.f.args[1]))
-    return null_if_no_match(call("REGEXP_SUBSTR", c.take_all()));
+  if (c.n() == 2 && to(DialectSet::of(D::MySQL), t) && pattern_without_groups(c.f.args[1])) {
+    Expression s = c.take(0);
+    return null_if_no_match(call("REGEXP_SUBSTR", args_of(std::move(s), case_sensitive_pattern(c.take(1)))));
+  }
   if (!to(kRegexpGroupTargets, t)) return std::nullopt;
   if (c.n() < 2 || c.n() > 4) return std::nullopt;
   std::vector<Expression> a = c.take_all();

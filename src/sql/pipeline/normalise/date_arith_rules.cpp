@@ -509,6 +509,10 @@ Outcome to_days(Expression& node, const Pair& pair) {
     d = call("DATE_DIFF", args_of(str_lit("DAY"), date_via_ts(str_lit("0000-01-01")), date_via_ts(std::move(x))));
   else if (pair.to(kDuckDB))
     d = call("DATE_DIFF", args_of(str_lit("DAY"), cast_node(str_lit("0000-01-01"), date_type()), cast_node(std::move(x), date_type())));
+  else if (pair.to(kPostgreSQL))
+    // PostgreSQL has no year 0: count from 1 January of year 1, MySQL's day 366.
+    return Outcome::done(paren(binary<Kind::Add>(
+        binary<Kind::Sub>(cast_to_date_unless_date(std::move(x)), cast_node(str_lit("0001-01-01"), date_type())), int_lit(366))));
   else
     d = call("DATEDIFF", args_of(std::move(x), str_lit("0000-01-01")));
   return Outcome::done(paren(binary<Kind::Add>(std::move(d), int_lit(1))));

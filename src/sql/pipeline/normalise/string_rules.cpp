@@ -149,15 +149,25 @@ Outcome regexp_split(Expression& node, const Pair& pair) {
   return renamed(node, "REGEXP_SPLIT");
 }
 
+// MySQL matches without case under its default collation; the other sources keep case.
+Expression pattern_keeping_case(Expression p, const Pair& pair) {
+  if (!pair.to(DialectSet::of(D::MySQL)) || pair.from(kMysqlPair)) return p;
+  return case_sensitive_pattern(std::move(p));
+}
+
 Outcome rlike_rule(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
   if (pair.to(kDuckDB)) return renamed(node, "REGEXP_MATCHES");
-  return Outcome::done(regexp_like_of(take_arg(node, 0), take_arg(node, 1), std::nullopt));
+  Expression x = take_arg(node, 0);
+  return Outcome::done(regexp_like_of(std::move(x), pattern_keeping_case(take_arg(node, 1), pair), std::nullopt));
 }
 
 // The delimiter is a regular expression in the Hive family and plain text elsewhere.
 Outcome split_rule(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
+  // PostgreSQL has no SPLIT; its STRING_TO_ARRAY reads a plain delimiter, and an empty one gives
+  // the whole text, as Snowflake does.
+  if (pair.to(DialectSet::of(D::PostgreSQL)) && !pair.from(kHiveFamily)) return renamed(node, "STRING_TO_ARRAY");
   if (pair.from(kHiveFamily)) {
     if (pair.to(kTrinoFamily)) return renamed(node, "REGEXP_SPLIT");
     if (pair.to(kDuckDB)) return renamed(node, "STR_SPLIT_REGEX");
@@ -297,7 +307,9 @@ Outcome regexp_like_rule(Expression& node, const Pair& pair) {
   if (pair.to(kDuckDB)) return renamed_first(node, "REGEXP_MATCHES", std::min<std::size_t>(argc(node), 3));
   std::optional<Expression> flags;
   if (argc(node) >= 3) flags = take_arg(node, 2);
-  return Outcome::done(regexp_like_of(take_arg(node, 0), take_arg(node, 1), std::move(flags)));
+  Expression x = take_arg(node, 0);
+  Expression p = flags ? take_arg(node, 1) : pattern_keeping_case(take_arg(node, 1), pair);
+  return Outcome::done(regexp_like_of(std::move(x), std::move(p), std::move(flags)));
 }
 
 // Which group a two-argument REGEXP_EXTRACT gives: 0 is the whole match, 1 the first group.
@@ -342,7 +354,7 @@ Outcome regexp_extract(Expression& node, const Pair& pair) {
 Outcome regexp_substr(Expression& node, const Pair& pair) {
   // MariaDB answers a failed match with '', the others with NULL.
   if (argc(node) == 2 && pair.to(DialectSet::of(D::MySQL)) && !pair.from(kMysqlPair))
-    return Outcome::done(null_if_no_match(call("REGEXP_SUBSTR", args_of(take_arg(node, 0), take_arg(node, 1)))));
+    return Outcome::done(null_if_no_match(call("REGEXP_SUBSTR", args_of(take_arg(node, 0), pattern_keeping_case(take_arg(node, 1), pair)))));
   if (argc(node) != 3 || !pair.to(DialectSet::of(D::DuckDB, D::Spark, D::Trino, D::Presto, D::Databricks)))
     return Outcome::decline();
   Expression from = call("SUBSTRING", args_of(take_arg(node, 0), take_arg(node, 2)));
