@@ -417,6 +417,15 @@ Expression case_sensitive_pattern(Expression p) {
   return call("CONCAT", args_of(str_lit(kFlag), std::move(p)));
 }
 
+Expression match_pattern_for_target(Expression p, bool has_flags, const Pair& pair) {
+  if (pair.from(kSnowflake) && !pair.to(DialectSet::of(D::Snowflake, D::DuckDB, D::Exasol))) {
+    if (const std::string* text = string_text(p)) p = Expression::string_literal_owned("^(?:" + *text + ")$");
+    else p = call("CONCAT", args_of(str_lit("^(?:"), std::move(p), str_lit(")$")));
+  }
+  if (!has_flags && pair.to(DialectSet::of(D::MySQL)) && !pair.from(kMysqlPair)) p = case_sensitive_pattern(std::move(p));
+  return p;
+}
+
 bool pattern_without_groups(const Expression& p) {
   const std::string* text = string_text(p);
   return text && text->find('(') == std::string::npos;

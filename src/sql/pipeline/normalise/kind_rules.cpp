@@ -293,12 +293,13 @@ Outcome regexp_like_for_exasol(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
-// MySQL matches under the text's collation, without case by default; the sources keep case.
-Outcome regexp_like_for_mysql(Expression& node, const Pair& pair) {
-  if (!pair.to(DialectSet::of(D::MySQL)) || pair.from(kMysqlPair)) return Outcome::decline();
+// A whole-text match from Snowflake, or a match written for MySQL, which ignores case by default.
+Outcome regexp_like_pattern_for_target(Expression& node, const Pair& pair) {
+  const bool snowflake = pair.from(kSnowflake) && !pair.to(kSnowflake);
+  const bool mysql = pair.to(DialectSet::of(D::MySQL)) && !pair.from(kMysqlPair);
+  if (!snowflake && !mysql) return Outcome::decline();
   RegexpFunc& r = *node.get_as<RegexpFunc>();
-  if (r.flags) return Outcome::decline();
-  r.pattern = case_sensitive_pattern(std::move(r.pattern));
+  r.pattern = match_pattern_for_target(std::move(r.pattern), r.flags.has_value(), pair);
   return Outcome::done(std::move(node));
 }
 
@@ -789,7 +790,7 @@ constexpr std::array kJsonExtractRules{
     &json_extract_for_tsql,          &json_extract_for_clickhouse,     &json_scalar_for_hive,
     &hash_arrow_scalar_for_postgres, &hash_arrow_scalar_for_snowflake, &hash_arrow_scalar_as_arrow,
 };
-constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol, &regexp_like_for_mysql};
+constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol, &regexp_like_pattern_for_target};
 constexpr std::array kStrPositionRules{&position_with_start};
 constexpr std::array kSubscriptRules{&subscript_from_one_to_zero, &subscript_from_zero_to_one,
                                       &subscripted_array_for_postgres};

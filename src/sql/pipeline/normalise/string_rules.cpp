@@ -157,9 +157,9 @@ Expression pattern_keeping_case(Expression p, const Pair& pair) {
 
 Outcome rlike_rule(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
-  if (pair.to(kDuckDB)) return renamed(node, "REGEXP_MATCHES");
+  if (pair.to(kDuckDB)) return renamed(node, pair.from(kSnowflake) ? "REGEXP_FULL_MATCH" : "REGEXP_MATCHES");
   Expression x = take_arg(node, 0);
-  return Outcome::done(regexp_like_of(std::move(x), pattern_keeping_case(take_arg(node, 1), pair), std::nullopt));
+  return Outcome::done(regexp_like_of(std::move(x), match_pattern_for_target(take_arg(node, 1), false, pair), std::nullopt));
 }
 
 // The delimiter is a regular expression in the Hive family and plain text elsewhere.
@@ -304,11 +304,12 @@ Outcome ilike_rule(Expression& node, const Pair&) {
 
 Outcome regexp_like_rule(Expression& node, const Pair& pair) {
   if (argc(node) < 2) return Outcome::decline();
-  if (pair.to(kDuckDB)) return renamed_first(node, "REGEXP_MATCHES", std::min<std::size_t>(argc(node), 3));
+  if (pair.to(kDuckDB))
+    return renamed_first(node, pair.from(kSnowflake) ? "REGEXP_FULL_MATCH" : "REGEXP_MATCHES", std::min<std::size_t>(argc(node), 3));
   std::optional<Expression> flags;
   if (argc(node) >= 3) flags = take_arg(node, 2);
   Expression x = take_arg(node, 0);
-  Expression p = flags ? take_arg(node, 1) : pattern_keeping_case(take_arg(node, 1), pair);
+  Expression p = match_pattern_for_target(take_arg(node, 1), flags.has_value(), pair);
   return Outcome::done(regexp_like_of(std::move(x), std::move(p), std::move(flags)));
 }
 
