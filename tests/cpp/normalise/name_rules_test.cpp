@@ -808,6 +808,14 @@ TEST(LaterNames, DateDifferences) {
        "TIMESTAMPDIFF(HOUR, DATE_FORMAT(s, '%Y-%m-%d %H:00:00'), DATE_FORMAT(e, '%Y-%m-%d %H:00:00'))"},
       {T::TSQL, T::PostgreSQL, "DATEDIFF", {"minute", "s", "e"},
        "CAST(EXTRACT(epoch FROM DATE_TRUNC('MINUTE', CAST(e AS TIMESTAMP)) - DATE_TRUNC('MINUTE', CAST(s AS TIMESTAMP))) / 60 AS BIGINT)"},
+      // Weeks: T-SQL's begin on Sunday, Snowflake's on Monday.
+      {T::TSQL, T::PostgreSQL, "DATEDIFF", {"wk", "s", "e"},
+       "(CAST(DATE_TRUNC('WEEK', CAST(e AS DATE) + 1) AS DATE) - CAST(DATE_TRUNC('WEEK', CAST(s AS DATE) + 1) AS DATE)) / 7"},
+      {T::Snowflake, T::MySQL, "DATEDIFF", {"week", "s", "e"}, "((TO_DAYS(e) - (WEEKDAY(e))) - (TO_DAYS(s) - (WEEKDAY(s)))) / 7"},
+      {T::TSQL, T::SQLite, "DATEDIFF", {"week", "s", "e"},
+       "CAST((JULIANDAY(DATE(e, '-6 days', 'weekday 0')) - JULIANDAY(DATE(s, '-6 days', 'weekday 0'))) / 7 AS INTEGER)"},
+      {T::TSQL, T::DuckDB, "DATEDIFF", {"week", "s", "e"},
+       "DATE_DIFF('WEEK', DATE_TRUNC('WEEK', CAST(s AS DATE) + 1), DATE_TRUNC('WEEK', CAST(e AS DATE) + 1))"},
       // An operand that is neither a column nor a literal would be read twice: the rule declines.
       {T::TSQL, T::MySQL, "DATEDIFF", {"month", "s", "e + 1"}, "DATEDIFF(MONTH, s, e + 1)"},
       // Spark's three-argument DATEDIFF counts whole units, as the other rules do.

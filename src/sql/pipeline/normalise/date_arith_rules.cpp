@@ -383,13 +383,28 @@ Expression clock_boundary_difference(const std::string& u, Expression start, Exp
   return cast_node(binary<Kind::Div>(std::move(seconds), int_lit(u == "HOUR" ? 3600 : 60)), DataType(DT::BigInt{}));
 }
 
+// The first day of x's week as a day count: T-SQL's weeks begin on Sunday, Snowflake's on Monday.
+Expression week_start_day(Expression x, bool sunday, const Pair& pair) {
+  if (pair.to(kMySQL)) {
+    // TO_DAYS less the days since the week began (WEEKDAY: Monday 0; DAYOFWEEK: Sunday 1).
+    Expression back = sunday ? binary<Kind::Sub>(call("DAYOFWEEK", args_of(deep_copy(x))), int_lit(1)) : call("WEEKDAY", args_of(deep_copy(x)));
+    return paren(binary<Kind::Sub>(call("TO_DAYS", args_of(std::move(x))), paren(std::move(back))));
+  }
+  if (pair.to(kSQLite))
+    return call("JULIANDAY", args_of(call("DATE", args_of(std::move(x), str_lit("-6 days"), str_lit(sunday ? "weekday 0" : "weekday 1")))));
+  // PostgreSQL's weeks begin on Monday: a day later, Sunday falls in the next week.
+  Expression day = cast_to_date_unless_date(std::move(x));
+  if (sunday) day = binary<Kind::Add>(std::move(day), int_lit(1));
+  return cast_node(call("DATE_TRUNC", args_of(str_lit("WEEK"), std::move(day))), date_type());
+}
+
 std::optional<Expression> boundary_difference(const std::string& unit, Expression& start, Expression& end, const Pair& pair) {
   const std::string u = expand_unit(unit);
   if (u == "HOUR" || u == "MINUTE" || u == "SECOND") {
     if (!pair.to(kMySQL) && !pair.to(kPostgreSQL)) return std::nullopt;
     return clock_boundary_difference(u, std::move(start), std::move(end), pair);
   }
-  if (u != "YEAR" && u != "QUARTER" && u != "MONTH" && u != "DAY") return std::nullopt;
+  if (u != "YEAR" && u != "QUARTER" && u != "MONTH" && u != "WEEK" && u != "DAY") return std::nullopt;
   // Two column or literal operands only: each is read twice.
   auto simple = [](const Expression& e) {
     const Expression* x = &e;
@@ -397,6 +412,15 @@ std::optional<Expression> boundary_difference(const std::string& unit, Expressio
     return x->is(Kind::Column) || x->is(Kind::Literal);
   };
   if (!simple(start) || !simple(end)) return std::nullopt;
+  if (u == "WEEK") {
+    if (pair.from(kRedshift)) return std::nullopt;
+    const bool sunday = !pair.from(kSnowflake);
+    Expression days = paren(binary<Kind::Sub>(week_start_day(std::move(end), sunday, pair), week_start_day(std::move(start), sunday, pair)));
+    Expression weeks = binary<Kind::Div>(std::move(days), int_lit(7));
+    // Two week starts are whole weeks apart; SQLite's day numbers are real numbers.
+    if (pair.to(kSQLite)) return cast_node(std::move(weeks), DataType(DT::Int{}));
+    return weeks;
+  }
   const bool postgres = pair.to(kPostgreSQL);
   if (u == "DAY") {
     // SQLite's and MySQL's DATEDIFF(end, start) count calendar days.
@@ -445,6 +469,14 @@ Outcome datediff_unit(const std::string& u, Expression start, Expression end, co
     return unit_call("DATEDIFF", std::move(start), std::move(end));
   }
   if (pair.to(kDuckDB)) {
+    if (pair.from(kTsqlFamily) && expand_unit(u) == "WEEK") {
+      // T-SQL counts the Sundays crossed; DuckDB's weeks begin on Monday, so both days move one on.
+      auto week_of = [](Expression x) {
+        return call("DATE_TRUNC", args_of(str_lit("WEEK"), binary<Kind::Add>(cast_to_date_unless_date(std::move(x)), int_lit(1))));
+      };
+      Expression s = week_of(std::move(start));
+      return Outcome::done(call("DATE_DIFF", args_of(str_lit("WEEK"), std::move(s), week_of(std::move(end)))));
+    }
     if (pair.from(DialectSet::of(D::Redshift, D::TSQL))) {
       auto [s, e] = both(std::move(start), std::move(end), cast_to_timestamp_unless_timestamp);
       return Outcome::done(call("DATE_DIFF", args_of(str_lit(u), std::move(s), std::move(e))));
