@@ -816,6 +816,7 @@ TEST(LaterNames, DateDifferences) {
        "CAST((JULIANDAY(DATE(e, '-6 days', 'weekday 0')) - JULIANDAY(DATE(s, '-6 days', 'weekday 0'))) / 7 AS INTEGER)"},
       {T::TSQL, T::DuckDB, "DATEDIFF", {"week", "s", "e"},
        "DATE_DIFF('WEEK', DATE_TRUNC('WEEK', CAST(s AS DATE) + 1), DATE_TRUNC('WEEK', CAST(e AS DATE) + 1))"},
+      {T::TSQL, T::MySQL, "DATEDIFF", {"year", "s", "GETDATE()"}, "EXTRACT(YEAR FROM GETDATE()) - EXTRACT(YEAR FROM s)"},
       // An operand that is neither a column nor a literal would be read twice: the rule declines.
       {T::TSQL, T::MySQL, "DATEDIFF", {"month", "s", "e + 1"}, "DATEDIFF(MONTH, s, e + 1)"},
       // Spark's three-argument DATEDIFF counts whole units, as the other rules do.

@@ -28,13 +28,14 @@ bool is_literal_amount(const Expression& e) {
   return string_text(*x) || number_text(*x);
 }
 
-// date + INTERVAL 'N U'; an amount that is not a literal multiplies a one-unit interval, since
-// its value cannot be written inside the interval's text.
 // An operator amount is parenthesised: INTERVAL '1 DAY' * n + 1 would add 1 to the interval.
 Expression grouped_amount(Expression n) {
   if (n.is(Kind::Column) || n.is(Kind::Literal) || n.is(Kind::Identifier) || n.is(Kind::Function) || n.is(Kind::Paren)) return n;
   return paren(std::move(n));
 }
+
+// date + INTERVAL 'N U'; an amount that is not a literal multiplies a one-unit interval, since
+// its value cannot be written inside the interval's text.
 
 Expression plus_text_interval(Expression date, Expression n, std::string_view unit) {
   if (!is_literal_amount(n))
@@ -405,11 +406,14 @@ std::optional<Expression> boundary_difference(const std::string& unit, Expressio
     return clock_boundary_difference(u, std::move(start), std::move(end), pair);
   }
   if (u != "YEAR" && u != "QUARTER" && u != "MONTH" && u != "WEEK" && u != "DAY") return std::nullopt;
-  // Two column or literal operands only: each is read twice.
+  // Each operand is read twice: only columns, literals and the clock, so that nested calls
+  // cannot grow the statement exponentially.
   auto simple = [](const Expression& e) {
     const Expression* x = &e;
     if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
-    return x->is(Kind::Column) || x->is(Kind::Literal);
+    const Function* f = x->get_if<Kind::Function>();
+    return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::CurrentTimestamp) || x->is(Kind::CurrentDate) ||
+           (f && f->args.empty());
   };
   if (!simple(start) || !simple(end)) return std::nullopt;
   if (u == "WEEK") {
