@@ -709,6 +709,7 @@ TEST(LaterNames, DateArithmetic) {
       // DuckDB's own ADD_MONTHS keeps a month's last day; Spark's only clamps.
       {T::Spark, T::DuckDB, "ADD_MONTHS", {"d", "1"}, "d + INTERVAL 1 MONTH"},
       {T::Snowflake, T::DuckDB, "ADD_MONTHS", {"d", "1"}, "ADD_MONTHS(d, 1)"},
+      {T::Spark, T::MySQL, "ADD_MONTHS", {"d", "n"}, "DATE_ADD(d, INTERVAL n MONTH)"},
       {T::TSQL, T::MySQL, "DATEADD", {"mm", "2", "d"}, "DATE_ADD(d, INTERVAL 2 MONTH)"},
       {T::Snowflake, T::BigQuery, "DATEADD", {"day", "1", "'2024-01-01'"}, "DATE_ADD(CAST('2024-01-01' AS DATETIME), INTERVAL 1 DAY)"},
       {T::TSQL, T::BigQuery, "DATEADD", {"day", "1", "'2024-01-01'"}, "DATE_ADD('2024-01-01', INTERVAL 1 DAY)"},

@@ -597,6 +597,8 @@ std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, c
     if (pair.from(kMonthEndAddMonths)) return std::nullopt;
     return binary<Kind::Add>(std::move(x), interval_node(std::move(n), IntervalUnit::Month));
   }
+  // MySQL has no ADD_MONTHS (MariaDB's is recent); its DATE_ADD clamps as these sources do.
+  if (pair.to(kMySQL) && !pair.from(kMonthEndAddMonths | kMysqlPair)) return date_add_node(std::move(x), std::move(n), IntervalUnit::Month);
   if (!pair.to(kPostgreSQL | kSQLite)) return std::nullopt;
   auto shifted = [&](Expression date, Expression amount) {
     if (pair.to(kPostgreSQL)) return plus_text_interval(std::move(date), std::move(amount), "MONTH");
