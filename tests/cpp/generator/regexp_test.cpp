@@ -30,7 +30,8 @@ TEST(RegexpFunctions, MatchPredicatesPerTarget) {
       {"regexp like", [] { return like({}); }, D::Spark, "s RLIKE 'a'"},
       {"regexp like", [] { return like({}); }, D::SingleStore, "s RLIKE 'a'"},
       {"regexp like", [] { return like({}); }, D::StarRocks, "REGEXP(s, 'a')"},
-      {"regexp like", [] { return like({}); }, D::MySQL, "REGEXP_LIKE(s, 'a')"},
+      // RLIKE is the one spelling both MySQL and MariaDB read.
+      {"regexp like", [] { return like({}); }, D::MySQL, "s RLIKE 'a'"},
       {"regexp like", [] { return like({}); }, D::DuckDB, "REGEXP_LIKE(s, 'a')"},
       {"regexp like", [] { return like({}); }, D::Redshift, "REGEXP_LIKE(s, 'a')"},
       {"regexp like", [] { return like({}); }, {}, "REGEXP_LIKE(s, 'a')"},

@@ -166,6 +166,20 @@ TEST(LaterNames, StringsRegularExpressionsAndSplitting) {
       {T::Hive, T::DuckDB, "SPLIT", {"s", "d"}, "STR_SPLIT_REGEX(s, d)"},
       {T::Trino, T::Hive, "SPLIT", {"s", "d"}, "SPLIT(s, CONCAT('\\\\Q', d, '\\\\E'))"},
       {T::PostgreSQL, T::Hive, "SPLIT", {"s", "d"}, "SPLIT(s, d)"},
+      // PostgreSQL has no SPLIT; a plain delimiter goes to STRING_TO_ARRAY.
+      {T::Snowflake, T::PostgreSQL, "SPLIT", {"s", "','"}, "STRING_TO_ARRAY(s, ',')"},
+      {T::Trino, T::PostgreSQL, "split", {"s", "d"}, "STRING_TO_ARRAY(s, d)"},
+      // Regular expressions: group reads, NULL for no match, case kept on MySQL.
+      {T::Spark, T::PostgreSQL, "REGEXP_EXTRACT", {"s", "'a(b)(c)'", "2"}, "COALESCE((REGEXP_MATCH(s, 'a(b)(c)'))[2], '')"},
+      {T::Spark, T::PostgreSQL, "REGEXP_EXTRACT", {"s", "'a(b)'"}, "COALESCE((REGEXP_MATCH(s, 'a(b)'))[1], '')"},
+      {T::Spark, T::PostgreSQL, "REGEXP_EXTRACT", {"s", "'a(b)'", "0"}, "REGEXP_EXTRACT(s, 'a(b)', 0)"},
+      {T::Snowflake, T::MySQL, "REGEXP_SUBSTR", {"s", "'a.'"}, "NULLIF(REGEXP_SUBSTR(s, '(?-i)a.'), '')"},
+      {T::MySQL, T::MySQL, "REGEXP_SUBSTR", {"s", "'a.'"}, "REGEXP_SUBSTR(s, 'a.')"},
+      {T::Snowflake, T::MySQL, "REGEXP_LIKE", {"s", "'P.*'"}, "s RLIKE '(?-i)^(?:P.*)$'"},
+      {T::Spark, T::MySQL, "RLIKE", {"s", "p"}, "s RLIKE CONCAT('(?-i)', p)"},
+      {T::Spark, T::MySQL, "REGEXP_LIKE", {"s", "'(?i)^P'"}, "s RLIKE '(?i)^P'"},
+      {T::Spark, T::MySQL, "REGEXP_LIKE", {"s", "'^P'", "'i'"}, "REGEXP_LIKE(s, '^P', 'i')"},
+      {T::MySQL, T::MySQL, "REGEXP_LIKE", {"s", "'^P'"}, "s RLIKE '^P'"},
       {T::Snowflake, T::DuckDB, "SPLIT", {"s", "d"},
        "CASE WHEN d IS NULL THEN NULL WHEN d = '' THEN [s] ELSE STR_SPLIT(s, d) END"},
       {T::Snowflake, T::DuckDB, "SPLIT_PART", {"s", "'-'", "n"},
@@ -462,8 +476,11 @@ TEST(LaterNames, PatternsHashesAndEncodings) {
       {T::PostgreSQL, T::Spark, "to_hex", {"x"}, "HEX(x)"},
       {T::Snowflake, T::PostgreSQL, "ILIKE", {"a", "b", "c", "d"}, "a ILIKE b ESCAPE c"},
       {T::Snowflake, T::PostgreSQL, "ILIKE", {"a"}, "ILIKE(a)"},
-      {T::Snowflake, T::DuckDB, "REGEXP_LIKE", {"s", "'a'", "'i'"}, "REGEXP_MATCHES(s, 'a', 'i')"},
-      {T::Snowflake, T::PostgreSQL, "REGEXP_LIKE", {"s", "'a'"}, "s ~ 'a'"},
+      // Snowflake's REGEXP_LIKE matches the whole text.
+      {T::Snowflake, T::DuckDB, "REGEXP_LIKE", {"s", "'a'", "'i'"}, "REGEXP_FULL_MATCH(s, 'a', 'i')"},
+      {T::Snowflake, T::PostgreSQL, "REGEXP_LIKE", {"s", "'a'"}, "s ~ '^(?:a)$'"},
+      {T::Snowflake, T::Spark, "RLIKE", {"s", "p"}, "s RLIKE CONCAT('^(?:', p, ')$')"},
+      {T::Spark, T::PostgreSQL, "REGEXP_LIKE", {"s", "'a'"}, "s ~ 'a'"},
       {T::DuckDB, T::Hive, "REGEXP_EXTRACT", {"s", "'a(b)'"}, "REGEXP_EXTRACT(s, 'a(b)', 0)"},
       {T::Hive, T::Spark, "REGEXP_EXTRACT", {"s", "'a(b)'"}, "REGEXP_EXTRACT(s, 'a(b)')"},
       {T::MySQL, T::Trino, "REGEXP_EXTRACT", {"s", "'a(b)'"}, "REGEXP_EXTRACT(s, 'a(b)', 1)"},
@@ -589,6 +606,12 @@ TEST(LaterNames, ConvertStyles) {
       {T::TSQL, T::DuckDB, "CONVERT", {"VARCHAR(10)", "d", "112"}, "STRFTIME(d, '%Y%m%d')"},
       {T::TSQL, T::Hive, "CONVERT", {"VARCHAR(10)", "d", "112"}, "DATE_FORMAT(d, 'yyyyMMdd')"},
       {T::TSQL, T::DuckDB, "CONVERT", {"DATETIME", "s", "126"}, "STRPTIME(s, '%Y-%m-%dT%H:%M:%S.%f')"},
+      {T::TSQL, T::PostgreSQL, "CONVERT", {"VARCHAR(10)", "d", "112"}, "CAST(TO_CHAR(d, 'YYYYMMDD') AS VARCHAR(10))"},
+      {T::TSQL, T::Redshift, "CONVERT", {"VARCHAR(10)", "d", "103"}, "CAST(TO_CHAR(d, 'DD/MM/YYYY') AS VARCHAR(10))"},
+      {T::TSQL, T::SQLite, "CONVERT", {"VARCHAR(10)", "d", "101"}, "CAST(STRFTIME('%m/%d/%Y', d) AS TEXT(10))"},
+      // Fractions of a second have no common spelling, and a text value is not reformatted.
+      {T::TSQL, T::PostgreSQL, "CONVERT", {"VARCHAR(30)", "d", "121"}, "CAST(d AS VARCHAR(30))"},
+      {T::TSQL, T::PostgreSQL, "CONVERT", {"VARCHAR(10)", "'2024-01-31'", "112"}, "CAST('2024-01-31' AS VARCHAR(10))"},
   });
 }
 
@@ -656,6 +679,13 @@ TEST(LaterNames, HandedOnAggregatesAndNumbers) {
       {T::Spark, T::DuckDB, "TRY_DIVIDE", {"a + 1", "b"}, "CASE WHEN b <> 0 THEN (a + 1) / b ELSE NULL END"},
       {T::Spark, T::Snowflake, "TRY_DIVIDE", {"a + 1", "b"}, "IFF(b <> 0, (a + 1) / b, NULL)"},
       {T::Spark, T::Databricks, "try_divide", {"a", "b"}, "TRY_DIVIDE(a, b)"},
+      // Engines without TRY_DIVIDE get the guarded quotient, with the fraction the source keeps.
+      {T::Spark, T::PostgreSQL, "TRY_DIVIDE", {"a", "b + 1"},
+       "CASE WHEN (b + 1) <> 0 THEN CAST(a AS DOUBLE PRECISION) / (b + 1) ELSE NULL END"},
+      {T::Snowflake, T::MySQL, "TRY_DIVIDE", {"a", "b"}, "IF(b <> 0, a / b, NULL)"},
+      {T::Spark, T::SQLite, "TRY_DIVIDE", {"a", "b"}, "IIF(b <> 0, CAST(a AS REAL) / b, NULL)"},
+      {T::Spark, T::TSQL, "TRY_DIVIDE", {"a", "b"}, "IIF(b <> 0, a / b, NULL)"},
+      {T::Spark, T::DuckDB, "TRY_DIVIDE", {"a"}, "TRY_DIVIDE(a)"},
       {T::Oracle, T::PostgreSQL, "DBMS_RANDOM.VALUE", {}, "RANDOM()"},
   });
 }
@@ -666,6 +696,20 @@ TEST(LaterNames, DateArithmetic) {
       {T::TSQL, T::PostgreSQL, "DATEADD", {"dd", "5", "'2024-01-01'"}, "CAST('2024-01-01' AS TIMESTAMP) + INTERVAL '5 DAY'"},
       // A column amount cannot stand inside the interval's text: it multiplies one unit.
       {T::TSQL, T::PostgreSQL, "DATEADD", {"day", "n", "d"}, "d + INTERVAL '1 DAY' * n"},
+      {T::TSQL, T::PostgreSQL, "DATEADD", {"day", "n + 1", "d"}, "d + INTERVAL '1 DAY' * (n + 1)"},
+      // Neither engine has DATE_SUB(date, days).
+      {T::Spark, T::PostgreSQL, "DATE_SUB", {"d", "2"}, "d - INTERVAL '2 DAY'"},
+      {T::Spark, T::PostgreSQL, "DATE_SUB", {"d", "n + 1"}, "d - INTERVAL '1 DAY' * (n + 1)"},
+      {T::Spark, T::MySQL, "DATE_SUB", {"d", "n"}, "DATE_SUB(d, INTERVAL n DAY)"},
+      {T::Hive, T::Spark, "DATE_SUB", {"d", "n"}, "DATE_SUB(d, n)"},
+      // A sum keeps its parentheses when it is negated or scaled.
+      {T::Spark, T::DuckDB, "DATE_SUB", {"d", "n + 1"}, "d + INTERVAL ((n + 1) * -1) DAY"},
+      {T::Spark, T::Snowflake, "DATE_SUB", {"d", "n - 1"}, "DATEADD(DAY, (n - 1) * -1, d)"},
+      {T::TSQL, T::Spark, "DATEADD", {"wk", "n + 1", "d"}, "DATE_ADD(d, (n + 1) * 7)"},
+      // DuckDB's own ADD_MONTHS keeps a month's last day; Spark's only clamps.
+      {T::Spark, T::DuckDB, "ADD_MONTHS", {"d", "1"}, "d + INTERVAL 1 MONTH"},
+      {T::Snowflake, T::DuckDB, "ADD_MONTHS", {"d", "1"}, "ADD_MONTHS(d, 1)"},
+      {T::Spark, T::MySQL, "ADD_MONTHS", {"d", "n"}, "DATE_ADD(d, INTERVAL n MONTH)"},
       {T::TSQL, T::MySQL, "DATEADD", {"mm", "2", "d"}, "DATE_ADD(d, INTERVAL 2 MONTH)"},
       {T::Snowflake, T::BigQuery, "DATEADD", {"day", "1", "'2024-01-01'"}, "DATE_ADD(CAST('2024-01-01' AS DATETIME), INTERVAL 1 DAY)"},
       {T::TSQL, T::BigQuery, "DATEADD", {"day", "1", "'2024-01-01'"}, "DATE_ADD('2024-01-01', INTERVAL 1 DAY)"},
@@ -751,6 +795,33 @@ TEST(LaterNames, DateDifferences) {
       {T::Snowflake, T::Spark, "DATEDIFF", {"hour", "s", "e"}, "DATEDIFF(HOUR, s, e)"},
       {T::Spark, T::Redshift, "DATEDIFF", {"day", "'2024-01-01'", "e"}, "DATEDIFF(DAY, CAST('2024-01-01' AS DATE), e)"},
       {T::Snowflake, T::TSQL, "DATEDIFF", {"day", "s", "e"}, "DATEDIFF(DAY, s, e)"},
+      // Boundaries crossed, from the calendar fields: 31 January to 1 February is one month.
+      {T::TSQL, T::PostgreSQL, "DATEDIFF", {"month", "s", "e"},
+       "CAST((EXTRACT(YEAR FROM e) - EXTRACT(YEAR FROM s)) * 12 + EXTRACT(MONTH FROM e) - EXTRACT(MONTH FROM s) AS BIGINT)"},
+      {T::Snowflake, T::MySQL, "DATEDIFF", {"quarter", "s", "'2024-01-01'"},
+       "(EXTRACT(YEAR FROM '2024-01-01') - EXTRACT(YEAR FROM s)) * 4 + EXTRACT(QUARTER FROM '2024-01-01') - EXTRACT(QUARTER FROM s)"},
+      {T::Redshift, T::SQLite, "DATEDIFF", {"year", "s", "e"}, "EXTRACT(YEAR FROM e) - EXTRACT(YEAR FROM s)"},
+      {T::TSQL, T::PostgreSQL, "DATEDIFF", {"year", "'2023-12-31'", "e"},
+       "CAST(EXTRACT(YEAR FROM e) - EXTRACT(YEAR FROM CAST('2023-12-31' AS TIMESTAMP)) AS BIGINT)"},
+      {T::TSQL, T::PostgreSQL, "DATEDIFF", {"day", "s", "e"}, "CAST(e AS DATE) - CAST(s AS DATE)"},
+      {T::TSQL, T::MySQL, "DATEDIFF", {"dd", "s", "e"}, "DATEDIFF(e, s)"},
+      {T::TSQL, T::MySQL, "DATEDIFF", {"hour", "s", "e"},
+       "TIMESTAMPDIFF(HOUR, DATE_FORMAT(s, '%Y-%m-%d %H:00:00'), DATE_FORMAT(e, '%Y-%m-%d %H:00:00'))"},
+      {T::TSQL, T::PostgreSQL, "DATEDIFF", {"minute", "s", "e"},
+       "CAST(EXTRACT(epoch FROM DATE_TRUNC('MINUTE', CAST(e AS TIMESTAMP)) - DATE_TRUNC('MINUTE', CAST(s AS TIMESTAMP))) / 60 AS BIGINT)"},
+      // Weeks: T-SQL's begin on Sunday, Snowflake's on Monday.
+      {T::TSQL, T::PostgreSQL, "DATEDIFF", {"wk", "s", "e"},
+       "(CAST(DATE_TRUNC('WEEK', CAST(e AS DATE) + 1) AS DATE) - CAST(DATE_TRUNC('WEEK', CAST(s AS DATE) + 1) AS DATE)) / 7"},
+      {T::Snowflake, T::MySQL, "DATEDIFF", {"week", "s", "e"}, "((TO_DAYS(e) - (WEEKDAY(e))) - (TO_DAYS(s) - (WEEKDAY(s)))) / 7"},
+      {T::TSQL, T::SQLite, "DATEDIFF", {"week", "s", "e"},
+       "CAST((JULIANDAY(DATE(e, '-6 days', 'weekday 0')) - JULIANDAY(DATE(s, '-6 days', 'weekday 0'))) / 7 AS INTEGER)"},
+      {T::TSQL, T::DuckDB, "DATEDIFF", {"week", "s", "e"},
+       "DATE_DIFF('WEEK', DATE_TRUNC('WEEK', CAST(s AS DATE) + 1), DATE_TRUNC('WEEK', CAST(e AS DATE) + 1))"},
+      {T::TSQL, T::MySQL, "DATEDIFF", {"year", "s", "GETDATE()"}, "EXTRACT(YEAR FROM GETDATE()) - EXTRACT(YEAR FROM s)"},
+      // An operand that is neither a column nor a literal would be read twice: the rule declines.
+      {T::TSQL, T::MySQL, "DATEDIFF", {"month", "s", "e + 1"}, "DATEDIFF(MONTH, s, e + 1)"},
+      // Spark's three-argument DATEDIFF counts whole units, as the other rules do.
+      {T::Spark, T::PostgreSQL, "DATEDIFF", {"month", "s", "e"}, "DATEDIFF(MONTH, s, e)"},
       {T::DuckDB, T::ClickHouse, "DATE_DIFF", {"'month'", "s", "e"}, "DATE_DIFF(MONTH, s, e)"},
       {T::DuckDB, T::Trino, "DATE_DIFF", {"'month'", "s", "e"}, "DATE_DIFF('MONTH', s, e)"},
       {T::DuckDB, T::Snowflake, "DATE_DIFF", {"'month'", "s", "e"}, "DATEDIFF(MONTH, s, e)"},
@@ -769,6 +840,8 @@ TEST(LaterNames, DateDifferences) {
       {T::Spark, T::Trino, "MONTHS_BETWEEN", {"a", "b", "TRUE"}, "DATE_DIFF('MONTH', b, a)"},
       {T::MySQL, T::MySQL, "TO_DAYS", {"d"}, "(DATEDIFF(d, '0000-01-01') + 1)"},
       {T::MySQL, T::DuckDB, "TO_DAYS", {"d"}, "(DATE_DIFF('DAY', CAST('0000-01-01' AS DATE), CAST(d AS DATE)) + 1)"},
+      // PostgreSQL has no year 0.
+      {T::MySQL, T::PostgreSQL, "TO_DAYS", {"d"}, "(CAST(d AS DATE) - CAST('0001-01-01' AS DATE) + 366)"},
   });
 }
 
@@ -1007,7 +1080,7 @@ TEST(LaterNames, ConvertCharacterLengthIsAParameter) {
   EXPECT_EQ(convert(T::Spark, 30), "CAST(DATE_FORMAT(d, 'yyyy-MM-dd HH:mm:ss') AS VARCHAR(30))");
   EXPECT_EQ(convert(T::MySQL, std::nullopt), "CAST(DATE_FORMAT(d, '%Y-%m-%d %T') AS CHAR)");
   EXPECT_EQ(convert(T::MySQL, 30), "CAST(DATE_FORMAT(d, '%Y-%m-%d %T') AS CHAR(30))");
-  EXPECT_EQ(convert(T::PostgreSQL, 30), "CAST(d AS VARCHAR(30))");
+  EXPECT_EQ(convert(T::PostgreSQL, 30), "CAST(TO_CHAR(d, 'YYYY-MM-DD HH24:MI:SS') AS VARCHAR(30))");
 }
 
 

@@ -75,12 +75,13 @@ TEST(PostgresDates, ArithmeticDifferencesAndEpochs) {
   static constexpr Case kCases[] = {
       {T::TSQL, T::PostgreSQL, "SELECT DATEADD(month, 3, d), DATEADD(day, n, d), GETDATE() FROM t",
        "SELECT d + INTERVAL '3 MONTH', d + INTERVAL '1 DAY' * n, CURRENT_TIMESTAMP FROM t"},
+      // T-SQL counts the midnights crossed, not whole days.
       {T::TSQL, T::PostgreSQL, "SELECT DATEDIFF(day, a, b), DATEDIFF('day', a, b) FROM t",
-       "SELECT CAST(EXTRACT(epoch FROM CAST(b AS TIMESTAMP) - CAST(a AS TIMESTAMP)) / 86400 AS BIGINT), "
-       "CAST(EXTRACT(epoch FROM CAST(b AS TIMESTAMP) - CAST(a AS TIMESTAMP)) / 86400 AS BIGINT) FROM t"},
+       "SELECT CAST(b AS DATE) - CAST(a AS DATE), CAST(b AS DATE) - CAST(a AS DATE) FROM t"},
       {T::TSQL, T::PostgreSQL, "SELECT DATEDIFF(nanosecond, a, b), DATEDIFF(week, a, b) FROM t",
+       // T-SQL counts the Sundays crossed.
        "SELECT AGE(CAST(b AS TIMESTAMP), CAST(a AS TIMESTAMP)), "
-       "CAST(EXTRACT(days FROM (CAST(b AS TIMESTAMP) - CAST(a AS TIMESTAMP))) / 7 AS BIGINT) FROM t"},
+       "(CAST(DATE_TRUNC('WEEK', CAST(b AS DATE) + 1) AS DATE) - CAST(DATE_TRUNC('WEEK', CAST(a AS DATE) + 1) AS DATE)) / 7 FROM t"},
       // Whole units and whole days, as the source counts them, not intervals.
       {T::MySQL, T::PostgreSQL, "SELECT DATEDIFF(a, b), TIMESTAMPDIFF(MONTH, a, b) FROM t",
        "SELECT CAST(a AS DATE) - CAST(b AS DATE), CAST(EXTRACT(year FROM AGE(CAST(b AS TIMESTAMP), CAST(a AS "

@@ -209,7 +209,10 @@ Expression operand(Expression e) { return is_simple_operand(e) ? std::move(e) : 
 // A division that gives NULL instead of failing on a zero divisor.
 Outcome try_divide(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
-  if (!pair.to(kSnowflake) && !pair.to(kDuckDB)) return renamed(node, "TRY_DIVIDE");
+  if (pair.to(kSparkPair)) return renamed(node, "TRY_DIVIDE");
+  // Targets without the function get the guarded quotient that SAFE_DIVIDE is written as.
+  if (!pair.to(kSnowflake) && !pair.to(kDuckDB))
+    return Outcome::done(safe_division_for_target(take_arg(node, 0), take_arg(node, 1), pair));
   Expression a = operand(take_arg(node, 0));
   Expression b = operand(take_arg(node, 1));
   Expression nonzero = binary<Kind::Neq>(deep_copy(b), int_lit(0));

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/date_parts.hpp"
@@ -801,6 +802,7 @@ Answer regexp_contains(Call& c, DialectType t) {
   RegexpFunc r;
   r.this_ = c.take(0);
   r.pattern = c.take(1);
+  if (to(DialectSet::of(D::MySQL), t)) r.pattern = case_sensitive_pattern(std::move(r.pattern));
   return Expression::make<Kind::RegexpLike>(std::move(r));
 }
 
@@ -815,10 +817,25 @@ Expression subject_from(Expression s, Expression position) {
 
 Answer regexp_extract(Call& c, DialectType t) {
   if (to(kSnowflake, t)) return call("REGEXP_SUBSTR", c.take_all());
+  if (c.n() == 2 && to(DialectSet::of(D::PostgreSQL), t)) {
+    Expression s = c.take(0);
+    return regexp_first_group_substring(std::move(s), c.take(1));
+  }
+  // MySQL's REGEXP_SUBSTR gives the whole match only.
+  if (c.n() == 2 && to(DialectSet::of(D::MySQL), t) && pattern_without_groups(c.f.args[1])) {
+    Expression s = c.take(0);
+    return null_if_no_match(call("REGEXP_SUBSTR", args_of(std::move(s), case_sensitive_pattern(c.take(1)))));
+  }
   if (!to(kRegexpGroupTargets, t)) return std::nullopt;
   if (c.n() < 2 || c.n() > 4) return std::nullopt;
   std::vector<Expression> a = c.take_all();
-  auto group_one = [](Expression s, Expression p) { return call("REGEXP_EXTRACT", args_of(std::move(s), std::move(p), int_lit(1))); };
+  // DuckDB answers a failed match with '', BigQuery with NULL.
+  const bool duckdb = to(DialectSet::of(D::DuckDB), t);
+  auto group_one = [duckdb](Expression s, Expression p) {
+    Expression e = call("REGEXP_EXTRACT", args_of(std::move(s), std::move(p), int_lit(1)));
+    if (duckdb) return null_if_no_match(std::move(e));
+    return e;
+  };
   if (a.size() == 2) return group_one(std::move(a[0]), std::move(a[1]));
   if (a.size() == 3) {
     if (is_number_one(a[2])) return group_one(std::move(a[0]), std::move(a[1]));

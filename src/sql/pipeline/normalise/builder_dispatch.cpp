@@ -366,9 +366,15 @@ Expression paren_unless_simple(Expression e) {
 Built safe_divide_by_target(Expression node, const Pair& pair) {
   SafeDivide* s = node.get_if<Kind::SafeDivide>();
   if (!s) return node;
+  return safe_division_for_target(std::move(s->this_), std::move(s->expression), pair);
+}
+
+}  // namespace
+
+Expression safe_division_for_target(Expression num, Expression den, const Pair& pair) {
   // The numerator is used once and is moved; only the divisor is written twice.
-  Expression a = paren_unless_simple(std::move(s->this_));
-  Expression b = paren_unless_simple(std::move(s->expression));
+  Expression a = paren_unless_simple(std::move(num));
+  Expression b = paren_unless_simple(std::move(den));
   if (pair.to(kSparkPair)) return call("TRY_DIVIDE", args_of(std::move(a), std::move(b)));
   Expression cond = binary<Kind::Neq>(b.clone(), int_lit(0));
   if (pair.to(kPostgreSQL))
@@ -384,6 +390,48 @@ Built safe_divide_by_target(Expression node, const Pair& pair) {
   if (pair.to(kSQLite)) a = cast_node(std::move(a), real_type());
   return if_node(std::move(cond), binary<Kind::Div>(std::move(a), std::move(b)), null_node());
 }
+
+Expression regexp_first_group_substring(Expression s, Expression p) {
+  SubstringFunc f;
+  f.this_ = std::move(s);
+  f.start = std::move(p);
+  f.from_for_syntax = true;
+  return Expression::make<Kind::Substring>(std::move(f));
+}
+
+Expression regexp_match_group(Expression s, Expression p, Expression g) {
+  Subscript sub;
+  sub.this_ = paren(call("REGEXP_MATCH", args_of(std::move(s), std::move(p))));
+  sub.index = std::move(g);
+  return Expression::make<Kind::Subscript>(std::move(sub));
+}
+
+Expression null_if_no_match(Expression x) { return call("NULLIF", args_of(std::move(x), str_lit(""))); }
+
+Expression case_sensitive_pattern(Expression p) {
+  static constexpr std::string_view kFlag = "(?-i)";
+  if (const std::string* text = string_text(p)) {
+    if (text->starts_with("(?")) return p;
+    return Expression::string_literal_owned(std::string(kFlag) + *text);
+  }
+  return call("CONCAT", args_of(str_lit(kFlag), std::move(p)));
+}
+
+Expression match_pattern_for_target(Expression p, bool has_flags, const Pair& pair) {
+  if (pair.from(kSnowflake) && !pair.to(DialectSet::of(D::Snowflake, D::DuckDB, D::Exasol))) {
+    if (const std::string* text = string_text(p)) p = Expression::string_literal_owned("^(?:" + *text + ")$");
+    else p = call("CONCAT", args_of(str_lit("^(?:"), std::move(p), str_lit(")$")));
+  }
+  if (!has_flags && pair.to(DialectSet::of(D::MySQL)) && !pair.from(kMysqlPair)) p = case_sensitive_pattern(std::move(p));
+  return p;
+}
+
+bool pattern_without_groups(const Expression& p) {
+  const std::string* text = string_text(p);
+  return text && text->find('(') == std::string::npos;
+}
+
+namespace {
 
 Built division_null_if_zero(Expression node, const Pair& pair) {
   BinaryOp* d = node.get_if<Kind::Div>();

@@ -212,6 +212,27 @@ Outcome run_action(Action action, Expression& node, const Pair& pair);
 enum class ClickhouseJsonKeys : std::uint8_t { UnsignedIndexes, SignedIndexes };
 Expression clickhouse_json_extract(Expression node, ClickhouseJsonKeys keys);
 
+// ---- date arithmetic, safe division, splitting and regular expressions
+
+// a / b that gives NULL for a zero divisor, in the target's form (TRY_DIVIDE for the Spark pair).
+Expression safe_division_for_target(Expression a, Expression b, const Pair& pair);
+// PostgreSQL's SUBSTRING(s FROM p): the first group, or the whole match without one; NULL when
+// nothing matches.
+Expression regexp_first_group_substring(Expression s, Expression p);
+// PostgreSQL's (REGEXP_MATCH(s, p))[g]: group g, NULL when nothing matches.
+Expression regexp_match_group(Expression s, Expression p, Expression g);
+// NULLIF(x, ''), for engines that answer a failed match with an empty text.
+Expression null_if_no_match(Expression x);
+// Whether a pattern is a literal without groups, so that the whole match is what it gives.
+bool pattern_without_groups(const Expression& p);
+// The pattern with case-sensitive matching switched on inline: MySQL and MariaDB match under the
+// text's collation, which ignores case by default; the other engines' patterns keep case.
+Expression case_sensitive_pattern(Expression p);
+// The pattern of a match written in `pair.source` as the target reads it: Snowflake matches the
+// whole text, so its pattern is anchored; MySQL ignores case by default, so case is kept. Flags,
+// when the call has them, decide case themselves.
+Expression match_pattern_for_target(Expression p, bool has_flags, const Pair& pair);
+
 // Whether `action` has a builder (or is one of the four fixed numbers).
 bool action_is_built(Action action);
 

@@ -327,7 +327,15 @@ Expression subtract_one(const Expression& x) {
   return binary<Kind::Sub>(x.clone(), int_lit(1));
 }
 
-Expression multiply_by_minus_one(Expression x) { return binary<Kind::Mul>(std::move(x), num_lit("-1")); }
+// A sum or any other operator goes in parentheses: (n + 1) * -1, not n + 1 * -1.
+static Expression factor_operand(Expression x) {
+  if (x.is(Kind::Column) || x.is(Kind::Literal) || x.is(Kind::Identifier) || x.is(Kind::Function) || x.is(Kind::Paren) ||
+      x.is(Kind::Mul) || x.is(Kind::Cast))
+    return x;
+  return paren(std::move(x));
+}
+
+Expression multiply_by_minus_one(Expression x) { return binary<Kind::Mul>(factor_operand(std::move(x)), num_lit("-1")); }
 
 Expression multiply_by_integer(Expression x, std::int64_t factor) {
   if (const std::string* n = number_text(x))
@@ -335,7 +343,7 @@ Expression multiply_by_integer(Expression x, std::int64_t factor) {
       std::int64_t product = 0;
       if (!__builtin_mul_overflow(*v, factor, &product)) return int_lit(product);
     }
-  return binary<Kind::Mul>(std::move(x), int_lit(factor));
+  return binary<Kind::Mul>(factor_operand(std::move(x)), int_lit(factor));
 }
 
 Expression is_null_node(Expression x) {

@@ -28,12 +28,19 @@ bool is_literal_amount(const Expression& e) {
   return string_text(*x) || number_text(*x);
 }
 
+// An operator amount is parenthesised: INTERVAL '1 DAY' * n + 1 would add 1 to the interval.
+Expression grouped_amount(Expression n) {
+  if (n.is(Kind::Column) || n.is(Kind::Literal) || n.is(Kind::Identifier) || n.is(Kind::Function) || n.is(Kind::Paren)) return n;
+  return paren(std::move(n));
+}
+
 // date + INTERVAL 'N U'; an amount that is not a literal multiplies a one-unit interval, since
 // its value cannot be written inside the interval's text.
+
 Expression plus_text_interval(Expression date, Expression n, std::string_view unit) {
   if (!is_literal_amount(n))
-    return binary<Kind::Add>(std::move(date),
-                             binary<Kind::Mul>(interval_node(str_lit("1 " + std::string(unit)), std::nullopt), std::move(n)));
+    return binary<Kind::Add>(std::move(date), binary<Kind::Mul>(interval_node(str_lit("1 " + std::string(unit)), std::nullopt),
+                                                                grouped_amount(std::move(n))));
   return binary<Kind::Add>(std::move(date), interval_node(str_lit(literal_string_value(n) + " " + std::string(unit)), std::nullopt));
 }
 
@@ -247,7 +254,8 @@ Outcome add_months(Expression& node, const Pair& pair) {
   Expression n = take_arg(node, 1);
   if (pair.to(kBigQuery)) return Outcome::done(call("DATE_ADD", args_of(std::move(x), interval_node(std::move(n), IntervalUnit::Month))));
   if (pair.to(kSnowflake) && !pair.from(kSnowflake)) return Outcome::done(dateadd_call("DATEADD", "MONTH", std::move(n), std::move(x)));
-  if (pair.to(kDuckDB)) return Outcome::done(binary<Kind::Add>(std::move(x), interval_node(std::move(n), IntervalUnit::Month)));
+  // Only a source that keeps month ends reaches here; DuckDB's transform writes that.
+  if (pair.to(kDuckDB)) return Outcome::done(call("ADD_MONTHS", args_of(std::move(x), std::move(n))));
   if (pair.to(kTrinoFamily)) return Outcome::done(call("DATE_ADD", args_of(str_lit("MONTH"), std::move(n), std::move(x))));
   if (pair.to(kRedshift)) return Outcome::done(dateadd_call("DATEADD", "MONTH", std::move(n), std::move(x)));
   if (pair.to(DialectSet::of(D::TSQL)))
@@ -271,6 +279,19 @@ Outcome date_sub(Expression& node, const Pair& pair) {
   if (pair.to(kRedshift)) return Outcome::done(dateadd_call("DATEADD", "DAY", back(), std::move(x)));
   if (pair.to(kTsqlFamily))
     return Outcome::done(dateadd_call("DATEADD", "DAY", back(), if_literal(std::move(x), cast_via_datetime2_to_date)));
+  // PostgreSQL and MySQL have no DATE_SUB(date, days): the days come off as an interval.
+  if (pair.to(kPostgreSQL)) {
+    Expression days = is_literal_amount(n) ? interval_node(str_lit(literal_string_value(n) + " DAY"), std::nullopt)
+                                           : binary<Kind::Mul>(interval_node(str_lit("1 DAY"), std::nullopt), grouped_amount(std::move(n)));
+    return Outcome::done(binary<Kind::Sub>(std::move(x), std::move(days)));
+  }
+  if (pair.to(kMySQL)) {
+    DateAddFunc d;
+    d.this_ = std::move(x);
+    d.interval = std::move(n);
+    d.unit = IntervalUnit::Day;
+    return Outcome::done(Expression::make<Kind::DateSub>(std::move(d)));
+  }
   return Outcome::done(call("DATE_SUB", args_of(std::move(x), std::move(n))));
 }
 
@@ -337,7 +358,103 @@ Expression snowflake_datediff_for_duckdb(const std::string& u, Expression start,
   return call("DATE_DIFF", args_of(str_lit(u), cast_to_date_unless_date(std::move(start)), cast_to_date_unless_date(std::move(end))));
 }
 
+// T-SQL, Snowflake and Redshift count the boundaries crossed (31 January to 1 February is one
+// month); engines without such a function get the difference of the calendar fields, which a
+// whole-interval count would get wrong.
+constexpr DialectSet kBoundaryCountSources = DialectSet::of(D::TSQL, D::Fabric, D::Snowflake, D::Redshift);
+constexpr DialectSet kFieldDifferenceTargets = DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite);
+
+Expression field_of(const Expression& x, DateTimeField field) {
+  ExtractFunc f;
+  f.this_ = deep_copy(x);
+  f.field = std::move(field);
+  return Expression::make<Kind::Extract>(std::move(f));
+}
+
+// Hours, minutes and seconds: the whole units between the two times cut down to that unit.
+Expression clock_boundary_difference(const std::string& u, Expression start, Expression end, const Pair& pair) {
+  const std::string_view mysql_cut = u == "HOUR" ? "%Y-%m-%d %H:00:00" : u == "MINUTE" ? "%Y-%m-%d %H:%i:00" : "%Y-%m-%d %H:%i:%s";
+  if (pair.to(kMySQL)) {
+    auto cut = [&](Expression x) { return call("DATE_FORMAT", args_of(std::move(x), str_lit(mysql_cut))); };
+    return call("TIMESTAMPDIFF", args_of(ident_node(u), cut(std::move(start)), cut(std::move(end))));
+  }
+  auto cut = [&](Expression x) { return call("DATE_TRUNC", args_of(str_lit(u), cast_to_timestamp_unless_timestamp(std::move(x)))); };
+  Expression seconds = call("DATE_PART", args_of(str_lit("EPOCH"), binary<Kind::Sub>(cut(std::move(end)), cut(std::move(start)))));
+  if (u == "SECOND") return cast_node(std::move(seconds), DataType(DT::BigInt{}));
+  return cast_node(binary<Kind::Div>(std::move(seconds), int_lit(u == "HOUR" ? 3600 : 60)), DataType(DT::BigInt{}));
+}
+
+// The first day of x's week as a day count: T-SQL's weeks begin on Sunday, Snowflake's on Monday.
+Expression week_start_day(Expression x, bool sunday, const Pair& pair) {
+  if (pair.to(kMySQL)) {
+    // TO_DAYS less the days since the week began (WEEKDAY: Monday 0; DAYOFWEEK: Sunday 1).
+    Expression back = sunday ? binary<Kind::Sub>(call("DAYOFWEEK", args_of(deep_copy(x))), int_lit(1)) : call("WEEKDAY", args_of(deep_copy(x)));
+    return paren(binary<Kind::Sub>(call("TO_DAYS", args_of(std::move(x))), paren(std::move(back))));
+  }
+  if (pair.to(kSQLite))
+    return call("JULIANDAY", args_of(call("DATE", args_of(std::move(x), str_lit("-6 days"), str_lit(sunday ? "weekday 0" : "weekday 1")))));
+  // PostgreSQL's weeks begin on Monday: a day later, Sunday falls in the next week.
+  Expression day = cast_to_date_unless_date(std::move(x));
+  if (sunday) day = binary<Kind::Add>(std::move(day), int_lit(1));
+  return cast_node(call("DATE_TRUNC", args_of(str_lit("WEEK"), std::move(day))), date_type());
+}
+
+std::optional<Expression> boundary_difference(const std::string& unit, Expression& start, Expression& end, const Pair& pair) {
+  const std::string u = expand_unit(unit);
+  if (u == "HOUR" || u == "MINUTE" || u == "SECOND") {
+    if (!pair.to(kMySQL) && !pair.to(kPostgreSQL)) return std::nullopt;
+    return clock_boundary_difference(u, std::move(start), std::move(end), pair);
+  }
+  if (u != "YEAR" && u != "QUARTER" && u != "MONTH" && u != "WEEK" && u != "DAY") return std::nullopt;
+  // Each operand is read twice: only columns, literals and the clock, so that nested calls
+  // cannot grow the statement exponentially.
+  auto simple = [](const Expression& e) {
+    const Expression* x = &e;
+    if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
+    const Function* f = x->get_if<Kind::Function>();
+    return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::CurrentTimestamp) || x->is(Kind::CurrentDate) ||
+           (f && f->args.empty());
+  };
+  if (!simple(start) || !simple(end)) return std::nullopt;
+  if (u == "WEEK") {
+    if (pair.from(kRedshift)) return std::nullopt;
+    const bool sunday = !pair.from(kSnowflake);
+    Expression days = paren(binary<Kind::Sub>(week_start_day(std::move(end), sunday, pair), week_start_day(std::move(start), sunday, pair)));
+    Expression weeks = binary<Kind::Div>(std::move(days), int_lit(7));
+    // Two week starts are whole weeks apart; SQLite's day numbers are real numbers.
+    if (pair.to(kSQLite)) return cast_node(std::move(weeks), DataType(DT::Int{}));
+    return weeks;
+  }
+  const bool postgres = pair.to(kPostgreSQL);
+  if (u == "DAY") {
+    // SQLite's and MySQL's DATEDIFF(end, start) count calendar days.
+    if (!postgres) return call("DATEDIFF", args_of(std::move(end), std::move(start)));
+    return binary<Kind::Sub>(cast_to_date_unless_date(std::move(end)), cast_to_date_unless_date(std::move(start)));
+  }
+  if (postgres) {
+    start = literal_to_timestamp_cast(std::move(start));
+    end = literal_to_timestamp_cast(std::move(end));
+  }
+  auto diff = [&](DateTimeField field) { return binary<Kind::Sub>(field_of(end, field), field_of(start, field)); };
+  Expression years = diff(DateTimeField::Year{});
+  Expression r;
+  if (u == "YEAR") r = std::move(years);
+  else {
+    const bool quarter = u == "QUARTER";
+    Expression scaled = binary<Kind::Mul>(paren(std::move(years)), int_lit(quarter ? 4 : 12));
+    Expression part = quarter ? diff(DateTimeField::Quarter{}) : diff(DateTimeField::Month{});
+    const BinaryOp& d = part.get<Kind::Sub>();
+    r = binary<Kind::Sub>(binary<Kind::Add>(std::move(scaled), deep_copy(d.left)), deep_copy(d.right));
+  }
+  // PostgreSQL's EXTRACT gives a numeric; the source gives an integer.
+  if (postgres) r = cast_node(std::move(r), DataType(DT::BigInt{}));
+  return r;
+}
+
 Outcome datediff_unit(const std::string& u, Expression start, Expression end, const Pair& pair) {
+  if (pair.from(kBoundaryCountSources) && pair.to(kFieldDifferenceTargets)) {
+    if (std::optional<Expression> r = boundary_difference(u, start, end, pair)) return Outcome::done(std::move(*r));
+  }
   // SQLite's transform reads a three-argument DATEDIFF as (x, y, unit), not (unit, start, end).
   if (pair.to(kSQLite)) return Outcome::done(julian_difference(std::move(end), std::move(start), u));
   const bool hs = pair.from(kHiveSpark);
@@ -356,6 +473,14 @@ Outcome datediff_unit(const std::string& u, Expression start, Expression end, co
     return unit_call("DATEDIFF", std::move(start), std::move(end));
   }
   if (pair.to(kDuckDB)) {
+    if (pair.from(kTsqlFamily) && expand_unit(u) == "WEEK") {
+      // T-SQL counts the Sundays crossed; DuckDB's weeks begin on Monday, so both days move one on.
+      auto week_of = [](Expression x) {
+        return call("DATE_TRUNC", args_of(str_lit("WEEK"), binary<Kind::Add>(cast_to_date_unless_date(std::move(x)), int_lit(1))));
+      };
+      Expression s = week_of(std::move(start));
+      return Outcome::done(call("DATE_DIFF", args_of(str_lit("WEEK"), std::move(s), week_of(std::move(end)))));
+    }
     if (pair.from(DialectSet::of(D::Redshift, D::TSQL))) {
       auto [s, e] = both(std::move(start), std::move(end), cast_to_timestamp_unless_timestamp);
       return Outcome::done(call("DATE_DIFF", args_of(str_lit(u), std::move(s), std::move(e))));
@@ -420,6 +545,10 @@ Outcome to_days(Expression& node, const Pair& pair) {
     d = call("DATE_DIFF", args_of(str_lit("DAY"), date_via_ts(str_lit("0000-01-01")), date_via_ts(std::move(x))));
   else if (pair.to(kDuckDB))
     d = call("DATE_DIFF", args_of(str_lit("DAY"), cast_node(str_lit("0000-01-01"), date_type()), cast_node(std::move(x), date_type())));
+  else if (pair.to(kPostgreSQL))
+    // PostgreSQL has no year 0: count from 1 January of year 1, MySQL's day 366.
+    return Outcome::done(paren(binary<Kind::Add>(
+        binary<Kind::Sub>(cast_to_date_unless_date(std::move(x)), cast_node(str_lit("0001-01-01"), date_type())), int_lit(366))));
   else
     d = call("DATEDIFF", args_of(std::move(x), str_lit("0000-01-01")));
   return Outcome::done(paren(binary<Kind::Add>(std::move(d), int_lit(1))));
@@ -462,6 +591,14 @@ Outcome months_between_two(Expression& node, const Pair& pair) {
 const std::span<const NameArm> kDateArithNames{kRows.data(), kRows.size()};
 
 std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, const Pair& pair) {
+  // DuckDB's own transform keeps a month's last day on the last day, as these sources do; the
+  // others only clamp, as date + INTERVAL does.
+  if (pair.to(kDuckDB)) {
+    if (pair.from(kMonthEndAddMonths)) return std::nullopt;
+    return binary<Kind::Add>(std::move(x), interval_node(std::move(n), IntervalUnit::Month));
+  }
+  // MySQL has no ADD_MONTHS (MariaDB's is recent); its DATE_ADD clamps as these sources do.
+  if (pair.to(kMySQL) && !pair.from(kMonthEndAddMonths | kMysqlPair)) return date_add_node(std::move(x), std::move(n), IntervalUnit::Month);
   if (!pair.to(kPostgreSQL | kSQLite)) return std::nullopt;
   auto shifted = [&](Expression date, Expression amount) {
     if (pair.to(kPostgreSQL)) return plus_text_interval(std::move(date), std::move(amount), "MONTH");

@@ -449,6 +449,16 @@ Outcome convert_call(Expression& node, const Pair& pair, const ConvertOptions& o
     DataType to = vc && vc->length ? DataType(*vc) : custom_type("STRING");
     return Outcome::done(cast_to(call("DATE_FORMAT", args_of(std::move(v), str_lit(j))), std::move(to)));
   }
+  // A bare cast would write the date in the target's default form, not the style's. Fractions of
+  // a second have no common spelling, and T-SQL ignores the style of a text value.
+  if (p.find("%f") == std::string::npos && !is_string_literal(v)) {
+    if (pair.to(kToCharTargets))
+      return Outcome::done(cast_node(call("TO_CHAR", args_of(std::move(v), str_lit(strftime_to_postgres(p)))), std::move(*dt)));
+    if (pair.to(kSQLite)) {
+      if (std::optional<std::string> f = strftime_for_sqlite(p))
+        return Outcome::done(cast_node(call("STRFTIME", args_of(str_lit(*f), std::move(v))), std::move(*dt)));
+    }
+  }
   return Outcome::done(cast_to(std::move(v), std::move(*dt)));
 }
 

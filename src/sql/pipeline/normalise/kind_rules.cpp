@@ -295,6 +295,16 @@ Outcome regexp_like_for_exasol(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// A whole-text match from Snowflake, or a match written for MySQL, which ignores case by default.
+Outcome regexp_like_pattern_for_target(Expression& node, const Pair& pair) {
+  const bool snowflake = pair.from(kSnowflake) && !pair.to(kSnowflake);
+  const bool mysql = pair.to(DialectSet::of(D::MySQL)) && !pair.from(kMysqlPair);
+  if (!snowflake && !mysql) return Outcome::decline();
+  RegexpFunc& r = *node.get_as<RegexpFunc>();
+  r.pattern = match_pattern_for_target(std::move(r.pattern), r.flags.has_value(), pair);
+  return Outcome::done(std::move(node));
+}
+
 // A search from a start offset, for targets whose STRPOS has no offset: search the rest of the
 // text and shift a hit back, keeping 0 for no hit.
 Outcome position_with_start(Expression& node, const Pair& pair) {
@@ -932,7 +942,7 @@ constexpr std::array kJsonExtractRules{
     &hash_arrow_scalar_for_postgres, &hash_arrow_scalar_for_snowflake, &hash_arrow_scalar_as_arrow,
     &json_extraction_as_arrow_for_sqlite,
 };
-constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol};
+constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol, &regexp_like_pattern_for_target};
 constexpr std::array kStrPositionRules{&position_with_start};
 constexpr std::array kSubscriptRules{&subscript_from_one_to_zero, &subscript_from_zero_to_one,
                                       &subscripted_array_for_postgres};

@@ -1,6 +1,7 @@
 // Rows of the later name table for strings, regular expressions and splitting.
 #include <array>
 
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
 
@@ -149,15 +150,25 @@ Outcome regexp_split(Expression& node, const Pair& pair) {
   return renamed(node, "REGEXP_SPLIT");
 }
 
+// MySQL matches without case under its default collation; the other sources keep case.
+Expression pattern_keeping_case(Expression p, const Pair& pair) {
+  if (!pair.to(DialectSet::of(D::MySQL)) || pair.from(kMysqlPair)) return p;
+  return case_sensitive_pattern(std::move(p));
+}
+
 Outcome rlike_rule(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
-  if (pair.to(kDuckDB)) return renamed(node, "REGEXP_MATCHES");
-  return Outcome::done(regexp_like_of(take_arg(node, 0), take_arg(node, 1), std::nullopt));
+  if (pair.to(kDuckDB)) return renamed(node, pair.from(kSnowflake) ? "REGEXP_FULL_MATCH" : "REGEXP_MATCHES");
+  Expression x = take_arg(node, 0);
+  return Outcome::done(regexp_like_of(std::move(x), match_pattern_for_target(take_arg(node, 1), false, pair), std::nullopt));
 }
 
 // The delimiter is a regular expression in the Hive family and plain text elsewhere.
 Outcome split_rule(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
+  // PostgreSQL has no SPLIT; its STRING_TO_ARRAY reads a plain delimiter, and an empty one gives
+  // the whole text, as Snowflake does.
+  if (pair.to(DialectSet::of(D::PostgreSQL)) && !pair.from(kHiveFamily)) return renamed(node, "STRING_TO_ARRAY");
   if (pair.from(kHiveFamily)) {
     if (pair.to(kTrinoFamily)) return renamed(node, "REGEXP_SPLIT");
     if (pair.to(kDuckDB)) return renamed(node, "STR_SPLIT_REGEX");
@@ -294,10 +305,13 @@ Outcome ilike_rule(Expression& node, const Pair&) {
 
 Outcome regexp_like_rule(Expression& node, const Pair& pair) {
   if (argc(node) < 2) return Outcome::decline();
-  if (pair.to(kDuckDB)) return renamed_first(node, "REGEXP_MATCHES", std::min<std::size_t>(argc(node), 3));
+  if (pair.to(kDuckDB))
+    return renamed_first(node, pair.from(kSnowflake) ? "REGEXP_FULL_MATCH" : "REGEXP_MATCHES", std::min<std::size_t>(argc(node), 3));
   std::optional<Expression> flags;
   if (argc(node) >= 3) flags = take_arg(node, 2);
-  return Outcome::done(regexp_like_of(take_arg(node, 0), take_arg(node, 1), std::move(flags)));
+  Expression x = take_arg(node, 0);
+  Expression p = match_pattern_for_target(take_arg(node, 1), flags.has_value(), pair);
+  return Outcome::done(regexp_like_of(std::move(x), std::move(p), std::move(flags)));
 }
 
 // Which group a two-argument REGEXP_EXTRACT gives: 0 is the whole match, 1 the first group.
@@ -308,6 +322,15 @@ int default_group_of_target(const Pair& pair) {
 
 Outcome regexp_extract(Expression& node, const Pair& pair) {
   const std::size_t n = argc(node);
+  // The Hive family answers a failed match with ''; PostgreSQL reads the group out of REGEXP_MATCH.
+  if ((n == 2 || n == 3) && pair.from(kHiveFamily) && pair.to(DialectSet::of(D::PostgreSQL))) {
+    const std::string* g = n == 3 ? number_text(arg(node, 2)) : nullptr;
+    if (n == 3 && (!g || *g == "0")) return Outcome::decline();
+    Expression s = take_arg(node, 0);
+    Expression p = take_arg(node, 1);
+    Expression group = n == 3 ? take_arg(node, 2) : int_lit(1);
+    return Outcome::done(call("COALESCE", args_of(regexp_match_group(std::move(s), std::move(p), std::move(group)), str_lit(""))));
+  }
   if (n == 2) {
     if (pair.to(kSnowflake)) return renamed(node, "REGEXP_SUBSTR");
     const int gs = default_group_of_source(pair);
@@ -331,6 +354,9 @@ Outcome regexp_extract(Expression& node, const Pair& pair) {
 }
 
 Outcome regexp_substr(Expression& node, const Pair& pair) {
+  // MariaDB answers a failed match with '', the others with NULL.
+  if (argc(node) == 2 && pair.to(DialectSet::of(D::MySQL)) && !pair.from(kMysqlPair))
+    return Outcome::done(null_if_no_match(call("REGEXP_SUBSTR", args_of(take_arg(node, 0), pattern_keeping_case(take_arg(node, 1), pair)))));
   if (argc(node) != 3 || !pair.to(DialectSet::of(D::DuckDB, D::Spark, D::Trino, D::Presto, D::Databricks)))
     return Outcome::decline();
   Expression from = call("SUBSTRING", args_of(take_arg(node, 0), take_arg(node, 2)));
