@@ -297,9 +297,15 @@ class Scanner {
     return std::string_view(input_.data() + offsets_[a], offsets_[b] - offsets_[a]);
   }
 
+  // The span of the token just read; the text's length was checked to fit it.
+  QL_HOT Span here() const {
+    return Span{static_cast<std::uint32_t>(start_), static_cast<std::uint32_t>(current_),
+                static_cast<std::uint32_t>(line_), static_cast<std::uint32_t>(column_)};
+  }
+
   template <typename Text>
   [[gnu::flatten]] void push(TokenType type, Text&& text) {
-    Token& tok = tokens.emplace_back(type, std::forward<Text>(text), Span{start_, current_, line_, column_});
+    Token& tok = tokens.emplace_back(type, std::forward<Text>(text), here());
     if (!pending_.empty()) {
       tok.leading_comments = std::move(pending_);
       pending_.clear();
@@ -308,7 +314,7 @@ class Scanner {
 
   // The push of the fast paths: kept apart so that it is inlined into them alone.
   QL_HOT void emit(TokenType type, std::string_view text) {
-    Token& tok = tokens.emplace_back(type, text, Span{start_, current_, line_, column_});
+    Token& tok = tokens.emplace_back(type, text, here());
     if (!pending_.empty()) [[unlikely]]
       take_pending(tok);
   }
@@ -1310,9 +1316,21 @@ Result<List> run_scanner(const TokenizerConfig& config, std::string_view sql, co
   return std::move(scanner.tokens);
 }
 
+// Whether the text has more characters than a Span can describe; every character takes at
+// least one byte, so a short enough text is not counted.
+bool too_long_for_spans(std::string_view sql) {
+  if (sql.size() <= kMaxSpanChars) return false;
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < sql.size(); ++n) decode_utf8(sql, i);
+  return n > kMaxSpanChars;
+}
+
 template <typename List>
 Result<List> tokenize_into(const TokenizerConfig& config, std::string_view sql) {
-  if (all_ascii(sql))
+  const bool ascii = all_ascii(sql);
+  if (ascii ? sql.size() > kMaxSpanChars : too_long_for_spans(sql))
+    return unexpected(Error::tokenize(1, 1, 0, 0, "Input too large"));
+  if (ascii)
     return run_scanner<List>(config, sql, reinterpret_cast<const unsigned char*>(sql.data()), sql.size(), nullptr);
   std::vector<char32_t> chars;
   std::vector<std::size_t> offsets;
