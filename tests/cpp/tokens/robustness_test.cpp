@@ -119,7 +119,7 @@ TEST(TokenizerRobustnessTest, TextsTooLongForSpansAreRefused) {
   auto r = Tokenizer::tokenize_list(TokenizerConfig(), sql);
   munmap(p, size);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().to_string(), "Tokenize error at line 1, column 1: Input too large");
+  EXPECT_EQ(r.error().to_string(), "Tokenization error at line 1, column 1: Input too large");
 }
 
 }  // namespace
