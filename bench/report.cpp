@@ -435,6 +435,7 @@ int main(int argc, char** argv) {
   const std::size_t mb = quick ? 100'000 : 1'000'000;
   report["small"] = wanted("small") ? small_section(seconds) : json::array();
   report["node_bytes"] = node_bytes_section();
+  report["token_bytes"] = sizeof(vernatic::Token);
   report["script_statements"] = both;
   report["scripts"] = script_section(wanted("scripts") ? both : std::vector<std::string>{},
                                      {mb, 2 * mb, 4 * mb, 8 * mb}, seconds * 4);

@@ -202,6 +202,8 @@ def print_small(report, telemetry_on):
 
 
 def print_node_bytes(report):
+    if "token_bytes" in report:
+        print(f"\nToken record: {report['token_bytes']} bytes")
     print("\nTree heap per select-list item (the list slot included)")
     for name, v in report["node_bytes"].items():
         per_node = v["bytes_per_item"] / v["nodes_per_item"] if v["nodes_per_item"] else None

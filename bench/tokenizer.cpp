@@ -99,7 +99,8 @@ void BM_Tokenize(benchmark::State& state, DialectType d) {
   const auto cfg = Dialect::get(d).tokenizer_config;
   std::size_t tokens = 0;
   for (auto _ : state) {
-    auto r = Tokenizer::tokenize(cfg, sql);
+    // The list the parser reads, as the report's tokenize measures it.
+    auto r = Tokenizer::tokenize_list(cfg, sql);
     if (!r) {
       state.SkipWithError(r.error().to_string().c_str());
       return;
@@ -117,7 +118,7 @@ void BM_TokenizeSingleQuery(benchmark::State& state) {
   const std::string sql = kQueries[1];
   const auto cfg = Dialect::get(DialectType::Generic).tokenizer_config;
   for (auto _ : state) {
-    auto r = Tokenizer::tokenize(cfg, sql);
+    auto r = Tokenizer::tokenize_list(cfg, sql);
     benchmark::DoNotOptimize(r);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sql.size()));

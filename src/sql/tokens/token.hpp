@@ -2,8 +2,11 @@
 #pragma once
 
 #include <algorithm>
+#include <compare>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <optional>
 #include <ostream>
@@ -117,21 +120,153 @@ class CommentList {
   std::vector<std::string>* list_ = nullptr;
 };
 
+// A token's text: a view into the source where the token's text is the source's own
+// characters, an owned copy where the tokenizer rewrote it (escapes, doubled quotes) or where
+// the token was built from a text of the caller's. It reads like a std::string_view and turns
+// into a std::string wherever one is wanted; a view lives as long as the text it views.
+class TokenText {
+ public:
+  using value_type = char;
+  using size_type = std::size_t;
+  using const_iterator = const char*;
+  using iterator = const char*;
+  static constexpr size_type npos = std::string_view::npos;
+
+  TokenText() noexcept {}
+  // Copies the text.
+  explicit TokenText(std::string_view s) { assign_copy(s); }
+  explicit TokenText(const std::string& s) { assign_copy(s); }
+  explicit TokenText(const char* s) { assign_copy(s); }
+  // Views the text, which must outlive every copy of the token.
+  static TokenText of_source(std::string_view s) noexcept {
+    TokenText t;
+    t.data_ = s.data();
+    t.size_ = static_cast<std::uint32_t>(s.size());
+    return t;
+  }
+
+  TokenText(const TokenText& o) {
+    if (o.owned_)
+      assign_copy(o.sv());
+    else
+      data_ = o.data_, size_ = o.size_;
+  }
+  TokenText(TokenText&& o) noexcept : data_(o.data_), size_(o.size_), owned_(o.owned_) { o.forget(); }
+  TokenText& operator=(const TokenText& o) {
+    if (this != &o) *this = TokenText(o);
+    return *this;
+  }
+  TokenText& operator=(TokenText&& o) noexcept {
+    if (this != &o) {
+      release();
+      data_ = o.data_, size_ = o.size_, owned_ = o.owned_;
+      o.forget();
+    }
+    return *this;
+  }
+  // Copies the text.
+  TokenText& operator=(std::string_view s) { return *this = TokenText(s); }
+  ~TokenText() { release(); }
+
+  bool owned() const { return owned_; }
+  const char* data() const { return data_; }
+  size_type size() const { return size_; }
+  size_type length() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char* begin() const { return data_; }
+  const char* end() const { return data_ + size_; }
+  char operator[](size_type i) const { return data_[i]; }
+  char front() const { return data_[0]; }
+  char back() const { return data_[size_ - 1]; }
+
+  std::string_view sv() const { return std::string_view(data_, size_); }
+  std::string str() const { return std::string(data_, size_); }
+  operator std::string_view() const { return sv(); }
+  operator std::string() const { return str(); }
+
+  // As std::string's: a copy.
+  std::string substr(size_type pos = 0, size_type n = npos) const { return std::string(sv().substr(pos, n)); }
+  size_type find(std::string_view s, size_type pos = 0) const { return sv().find(s, pos); }
+  size_type find(char c, size_type pos = 0) const { return sv().find(c, pos); }
+  size_type rfind(std::string_view s, size_type pos = npos) const { return sv().rfind(s, pos); }
+  size_type rfind(char c, size_type pos = npos) const { return sv().rfind(c, pos); }
+  size_type find_first_of(std::string_view s, size_type pos = 0) const { return sv().find_first_of(s, pos); }
+  size_type find_first_not_of(std::string_view s, size_type pos = 0) const { return sv().find_first_not_of(s, pos); }
+  size_type find_last_of(std::string_view s, size_type pos = npos) const { return sv().find_last_of(s, pos); }
+  size_type find_last_not_of(std::string_view s, size_type pos = npos) const { return sv().find_last_not_of(s, pos); }
+  bool starts_with(std::string_view s) const { return sv().starts_with(s); }
+  bool starts_with(char c) const { return sv().starts_with(c); }
+  bool ends_with(std::string_view s) const { return sv().ends_with(s); }
+  bool ends_with(char c) const { return sv().ends_with(c); }
+  int compare(std::string_view s) const { return sv().compare(s); }
+
+  friend bool operator==(const TokenText& a, const TokenText& b) { return a.sv() == b.sv(); }
+  friend bool operator==(const TokenText& a, std::string_view b) { return a.sv() == b; }
+  friend bool operator==(const TokenText& a, const std::string& b) { return a.sv() == b; }
+  friend bool operator==(const TokenText& a, const char* b) { return a.sv() == b; }
+  friend auto operator<=>(const TokenText& a, const TokenText& b) { return a.sv() <=> b.sv(); }
+  friend auto operator<=>(const TokenText& a, std::string_view b) { return a.sv() <=> b; }
+
+  friend std::string operator+(const TokenText& a, const TokenText& b) { return cat(a.sv(), b.sv()); }
+  friend std::string operator+(const TokenText& a, std::string_view b) { return cat(a.sv(), b); }
+  friend std::string operator+(std::string_view a, const TokenText& b) { return cat(a, b.sv()); }
+  friend std::string operator+(const TokenText& a, const std::string& b) { return cat(a.sv(), b); }
+  friend std::string operator+(const std::string& a, const TokenText& b) { return cat(a, b.sv()); }
+  friend std::string operator+(const TokenText& a, const char* b) { return cat(a.sv(), b); }
+  friend std::string operator+(const char* a, const TokenText& b) { return cat(a, b.sv()); }
+  friend std::string operator+(const TokenText& a, char b) { return cat(a.sv(), std::string_view(&b, 1)); }
+  friend std::string operator+(char a, const TokenText& b) { return cat(std::string_view(&a, 1), b.sv()); }
+  friend std::string operator+(std::string&& a, const TokenText& b) { return std::move(a.append(b.sv())); }
+
+  friend std::ostream& operator<<(std::ostream& os, const TokenText& t) { return os << t.sv(); }
+
+ private:
+  static std::string cat(std::string_view a, std::string_view b) {
+    std::string out;
+    out.reserve(a.size() + b.size());
+    out.append(a).append(b);
+    return out;
+  }
+  void assign_copy(std::string_view s) {
+    if (s.empty()) return;
+    char* p = new char[s.size()];
+    std::memcpy(p, s.data(), s.size());
+    data_ = p;
+    size_ = static_cast<std::uint32_t>(s.size());
+    owned_ = true;
+  }
+  void release() noexcept {
+    if (owned_) delete[] data_;
+  }
+  void forget() noexcept {
+    data_ = "";
+    size_ = 0;
+    owned_ = false;
+  }
+
+  const char* data_ = "";
+  std::uint32_t size_ = 0;
+  bool owned_ = false;
+};
+
 struct Token {
-  std::string text;
+  // The type sits in the text's tail padding, which keeps the record at 48 bytes.
+  [[no_unique_address]] TokenText text;
+  TokenType token_type = TokenType::Var;
   CommentList leading_comments;
   CommentList trailing_comments;
   Span span;
-  TokenType token_type = TokenType::Var;
 
   // User-provided so that building a token stores its fields once instead of clearing the
   // whole record first.
   Token() noexcept {}
-  Token(TokenType type, Span span_) noexcept : span(span_), token_type(type) {}
-  Token(TokenType type, std::string text_, Span span_)
-      : text(std::move(text_)), span(span_), token_type(type) {}
-  Token(TokenType type, std::string_view text_, Span span_) : text(text_), span(span_), token_type(type) {}
-  Token(TokenType type, const char* text_, Span span_) : text(text_), span(span_), token_type(type) {}
+  Token(TokenType type, Span span_) noexcept : token_type(type), span(span_) {}
+  Token(TokenType type, TokenText text_, Span span_) noexcept
+      : text(std::move(text_)), token_type(type), span(span_) {}
+  // These copy the text.
+  Token(TokenType type, const std::string& text_, Span span_) : text(text_), token_type(type), span(span_) {}
+  Token(TokenType type, std::string_view text_, Span span_) : text(text_), token_type(type), span(span_) {}
+  Token(TokenType type, const char* text_, Span span_) : text(text_), token_type(type), span(span_) {}
 
   bool operator==(const Token&) const = default;
 };
@@ -176,19 +311,37 @@ class TokenList {
     return rest_.back().emplace_back(std::forward<A>(a)...);
   }
 
-  // All tokens in one vector; the chunks are moved into it one by one and freed as they go.
+  // A copy of the text the tokens are read from, kept as long as the list: the tokens' texts
+  // view it. Moving the list keeps it in place.
+  std::string_view hold_source(std::string_view sql) {
+    source_.reset(new char[sql.size() + 1]);
+    std::memcpy(source_.get(), sql.data(), sql.size());
+    source_[sql.size()] = '\0';
+    source_size_ = sql.size();
+    return std::string_view(source_.get(), source_size_);
+  }
+  std::string_view source() const { return source_ ? std::string_view(source_.get(), source_size_) : std::string_view(); }
+
+  // All tokens in one vector; the chunks are moved into it one by one and freed as they go. The
+  // vector outlives the list's copy of the source, so its texts are copies.
   std::vector<Token> take_vector() && {
-    if (rest_.empty()) return std::move(first_);
     std::vector<Token> out;
-    out.reserve(size_);
-    for (Token& t : first_) out.push_back(std::move(t));
-    std::vector<Token>().swap(first_);
-    for (auto& chunk : rest_) {
-      for (Token& t : chunk) out.push_back(std::move(t));
-      std::vector<Token>().swap(chunk);
+    if (rest_.empty()) {
+      out = std::move(first_);
+    } else {
+      out.reserve(size_);
+      for (Token& t : first_) out.push_back(std::move(t));
+      std::vector<Token>().swap(first_);
+      for (auto& chunk : rest_) {
+        for (Token& t : chunk) out.push_back(std::move(t));
+        std::vector<Token>().swap(chunk);
+      }
+      rest_.clear();
     }
-    rest_.clear();
     size_ = 0;
+    if (source_)
+      for (Token& t : out)
+        if (!t.text.owned()) t.text = t.text.sv();
     return out;
   }
 
@@ -217,11 +370,23 @@ class TokenList {
   // Each full but the last, of kChunkTokens tokens.
   std::vector<std::vector<Token>> rest_;
   std::size_t size_ = 0;
+  std::unique_ptr<char[]> source_;
+  std::size_t source_size_ = 0;
 };
+
+static_assert(sizeof(Token) == 48);
 
 }  // namespace vernatic
 
 #include <fmt/format.h>
+
+template <>
+struct fmt::formatter<vernatic::TokenText> : fmt::formatter<std::string_view> {
+  template <typename Context>
+  auto format(const vernatic::TokenText& t, Context& ctx) const {
+    return fmt::formatter<std::string_view>::format(t.sv(), ctx);
+  }
+};
 
 template <>
 struct fmt::formatter<vernatic::TokenType> : fmt::formatter<std::string_view> {

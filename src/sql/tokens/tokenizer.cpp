@@ -297,9 +297,28 @@ class Scanner {
     return std::string_view(input_.data() + offsets_[a], offsets_[b] - offsets_[a]);
   }
 
-  template <typename Text>
-  [[gnu::flatten]] void push(TokenType type, Text&& text) {
-    Token& tok = tokens.emplace_back(type, std::forward<Text>(text), Span{start_, current_, line_, column_});
+  // The span of the token just read; the text's length was checked to fit it.
+  QL_HOT Span here() const {
+    return Span{static_cast<std::uint32_t>(start_), static_cast<std::uint32_t>(current_),
+                static_cast<std::uint32_t>(line_), static_cast<std::uint32_t>(column_)};
+  }
+
+  // A text of the source: a view for the parser's list, whose copy of the source it views; a
+  // copy for a vector, which outlives nothing it could view.
+  QL_HOT static TokenText source_text(std::string_view text) {
+    if constexpr (std::is_same_v<List, TokenList>)
+      return TokenText::of_source(text);
+    else
+      return TokenText(text);
+  }
+
+  [[gnu::flatten]] void push(TokenType type, std::string_view text) { push_text(type, source_text(text)); }
+  // A text the tokenizer rewrote.
+  void push(TokenType type, const std::string& text) { push_text(type, TokenText(text)); }
+  void push(TokenType type, const char*) = delete;
+
+  void push_text(TokenType type, TokenText text) {
+    Token& tok = tokens.emplace_back(type, std::move(text), here());
     if (!pending_.empty()) {
       tok.leading_comments = std::move(pending_);
       pending_.clear();
@@ -308,9 +327,14 @@ class Scanner {
 
   // The push of the fast paths: kept apart so that it is inlined into them alone.
   QL_HOT void emit(TokenType type, std::string_view text) {
-    Token& tok = tokens.emplace_back(type, text, Span{start_, current_, line_, column_});
+    Token& tok = emplace(type, text);
     if (!pending_.empty()) [[unlikely]]
       take_pending(tok);
+  }
+  // The list's own emplace_back, for a text of the source; the vector's is left out of line
+  // by the compiler, which costs a call and a temporary text per token.
+  [[gnu::flatten]] Token& emplace(TokenType type, std::string_view text) {
+    return tokens.emplace_back(type, source_text(text), here());
   }
   [[gnu::noinline]] void take_pending(Token& tok) {
     tok.leading_comments = std::move(pending_);
@@ -677,12 +701,12 @@ class Scanner {
     std::size_t p = body_start;
     while (p + 1 < size_ && !(chars_[p] == '$' && chars_[p + 1] == '$')) ++p;
     if (p + 1 >= size_) {
-      std::string text(slice(body_start, size_));
+      const std::string_view text = slice(body_start, size_);
       advance_to(size_);
       push(TokenType::DollarString, std::move(text));
       return true;
     }
-    std::string text(slice(body_start, p));
+    const std::string_view text = slice(body_start, p);
     advance_to(p + 2);
     push(TokenType::DollarString, std::move(text));
     return true;
@@ -694,7 +718,7 @@ class Scanner {
     std::size_t p = current_ + 3;
     while (p + 1 < size_ && !(chars_[p] == '*' && chars_[p + 1] == '/')) ++p;
     if (p + 1 >= size_) return fail_at_end("Unterminated hint comment");
-    std::string text(trim_white_space(slice(current_ + 3, p)));
+    const std::string_view text = trim_white_space(slice(current_ + 3, p));
     advance_to(p + 2);
     push(TokenType::Hint, std::move(text));
     return true;
@@ -927,9 +951,16 @@ class Scanner {
     advance();
     std::string out;
     const bool esc = backslash_esc_;
-    for (;;) {
+    for (bool first = true;; first = false) {
       std::size_t i = current_;
       while (i < size_ && chars_[i] != q && !(esc && chars_[i] == '\\')) ++i;
+      if (first && i < size_ && chars_[i] == q && at(i + 1) != q) {
+        // Nothing to rewrite: the text is the source's.
+        const std::string_view body = slice(current_, i);
+        advance_to(i + 1);
+        push(TokenType::String, body);
+        return true;
+      }
       out.append(slice(current_, i));
       advance_to(i);
       if (i >= size_) return fail(unterminated);
@@ -961,7 +992,7 @@ class Scanner {
     const std::size_t body = current_ + 3;
     const std::size_t p = find_triple(body, q);
     if (p >= size_) return fail_at_end("Unterminated triple-quoted string");
-    std::string text(slice(body, p));
+    const std::string_view text = slice(body, p);
     advance_to(p + 3);
     push(q == U'"' ? TokenType::TripleDoubleQuotedString : TokenType::TripleSingleQuotedString, std::move(text));
     return true;
@@ -970,8 +1001,14 @@ class Scanner {
   bool quoted_identifier(char32_t close) {
     advance();
     std::string out;
-    for (;;) {
+    for (bool first = true;; first = false) {
       const std::size_t p = find_char(current_, close);
+      if (first && p < size_ && at(p + 1) != close) {
+        const std::string_view body = slice(current_, p);
+        advance_to(p + 1);
+        push(TokenType::QuotedIdentifier, body);
+        return true;
+      }
       out.append(slice(current_, p));
       advance_to(p);
       if (p >= size_) return fail("Unterminated identifier");
@@ -995,7 +1032,7 @@ class Scanner {
     } else {
       while (p < size_ && chars_[p] != 0x2019) ++p;
     }
-    std::string text(slice(current_, p));
+    const std::string_view text = slice(current_, p);
     advance_to(p < size_ ? p + 1 : p);
     push(identifier ? TokenType::QuotedIdentifier : TokenType::String, std::move(text));
     return true;
@@ -1017,6 +1054,18 @@ class Scanner {
       i = digits(i);
     }
     return i;
+  }
+
+  // A number's text: the source's, unless digit separators are dropped from it.
+  void push_number(TokenType type, std::size_t a, std::size_t b) {
+    const std::string_view text = slice(a, b);
+    if (cfg_.underscore_digit_separators && text.find('_') != std::string_view::npos) {
+      std::string out(text);
+      out.erase(std::remove(out.begin(), out.end(), '_'), out.end());
+      push(type, out);
+    } else {
+      push(type, text);
+    }
   }
 
   std::string number_text(std::size_t a, std::size_t b) const {
@@ -1044,16 +1093,16 @@ class Scanner {
     }
     i = exponent(i);
     skip_flat(i);
-    std::string text = number_text(start_, i);
     if (!cfg_.number_suffixes.empty()) {
       for (std::size_t n : {std::size_t{2}, std::size_t{1}}) {
         if (i + n > size_) continue;
         auto it = cfg_.number_suffixes.find(suffix_key(i, n));
         if (it == cfg_.number_suffixes.end() || is_name_char(at(i + n))) continue;
         skip_flat(i + n);
+        std::string text = number_text(start_, i);
         text += "::";
         text += it->second;
-        push(TokenType::Number, std::move(text));
+        push(TokenType::Number, text);
         return true;
       }
     }
@@ -1067,14 +1116,14 @@ class Scanner {
         return true;
       }
     }
-    push(TokenType::Number, std::move(text));
+    push_number(TokenType::Number, start_, i);
     return true;
   }
 
   bool number_from_point() {
     std::size_t i = exponent(digits(current_ + 1));
     skip_flat(i);
-    push(TokenType::Number, number_text(start_, i));
+    push_number(TokenType::Number, start_, i);
     return true;
   }
 
@@ -1111,9 +1160,9 @@ class Scanner {
     }
     skip_flat(i);
     if (fraction || exponent_part) {
-      push(TokenType::Number, number_text(start_, i));
+      push_number(TokenType::Number, start_, i);
     } else {
-      push(cfg_.hex_literals_are_numbers ? TokenType::HexNumber : TokenType::HexString, number_text(first, i));
+      push_number(cfg_.hex_literals_are_numbers ? TokenType::HexNumber : TokenType::HexString, first, i);
     }
     return true;
   }
@@ -1123,7 +1172,7 @@ class Scanner {
       const std::size_t body = current_ + 3;
       const std::size_t p = find_triple(body, q);
       if (p >= size_) return fail_at_end("Unterminated raw triple-quoted string");
-      std::string text(slice(body, p));
+      const std::string_view text = slice(body, p);
       advance_to(p + 3);
       push(TokenType::RawString, std::move(text));
       return true;
@@ -1131,9 +1180,15 @@ class Scanner {
     advance();
     std::string out;
     const bool quote_escape = cfg_.raw_quote_escape;
-    for (;;) {
+    for (bool first = true;; first = false) {
       std::size_t i = current_;
       while (i < size_ && chars_[i] != q && !(quote_escape && chars_[i] == '\\' && at(i + 1) == q)) ++i;
+      if (first && i < size_ && chars_[i] == q && at(i + 1) != q) {
+        const std::string_view body = slice(current_, i);
+        advance_to(i + 1);
+        push(TokenType::RawString, body);
+        return true;
+      }
       out.append(slice(current_, i));
       advance_to(i);
       if (i >= size_) return fail("Unterminated raw string");
@@ -1304,16 +1359,35 @@ class Scanner {
 
 template <typename List, typename Ch>
 Result<List> run_scanner(const TokenizerConfig& config, std::string_view sql, const Ch* chars, std::size_t size,
-                         const std::size_t* offsets) {
+                         const std::size_t* offsets, List tokens) {
   Scanner<Ch, List> scanner(config, sql, chars, size, offsets);
+  scanner.tokens = std::move(tokens);
   if (!scanner.run()) return unexpected(std::move(*scanner.error));
   return std::move(scanner.tokens);
 }
 
+// Whether the text has more characters than a Span can describe; every character takes at
+// least one byte, so a short enough text is not counted.
+bool too_long_for_spans(std::string_view sql) {
+  if (sql.size() <= kMaxSpanChars) return false;
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < sql.size(); ++n) decode_utf8(sql, i);
+  return n > kMaxSpanChars;
+}
+
 template <typename List>
-Result<List> tokenize_into(const TokenizerConfig& config, std::string_view sql) {
-  if (all_ascii(sql))
-    return run_scanner<List>(config, sql, reinterpret_cast<const unsigned char*>(sql.data()), sql.size(), nullptr);
+Result<List> tokenize_into(const TokenizerConfig& config, std::string_view text) {
+  const bool ascii = all_ascii(text);
+  if (ascii ? text.size() > kMaxSpanChars : too_long_for_spans(text))
+    return unexpected(Error::tokenize(1, 1, 0, 0, "Input too large"));
+  // The parser's list reads, and its texts view, a copy of its own, so that it may outlive the
+  // caller's text.
+  List tokens;
+  std::string_view sql = text;
+  if constexpr (std::is_same_v<List, TokenList>) sql = tokens.hold_source(text);
+  if (ascii)
+    return run_scanner<List>(config, sql, reinterpret_cast<const unsigned char*>(sql.data()), sql.size(), nullptr,
+                             std::move(tokens));
   std::vector<char32_t> chars;
   std::vector<std::size_t> offsets;
   chars.reserve(sql.size());
@@ -1323,7 +1397,7 @@ Result<List> tokenize_into(const TokenizerConfig& config, std::string_view sql) 
     chars.push_back(decode_utf8(sql, i));
   }
   offsets.push_back(sql.size());
-  return run_scanner<List>(config, sql, chars.data(), chars.size(), offsets.data());
+  return run_scanner<List>(config, sql, chars.data(), chars.size(), offsets.data(), std::move(tokens));
 }
 
 }  // namespace

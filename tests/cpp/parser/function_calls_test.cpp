@@ -504,7 +504,7 @@ Parser parser_over(const std::string& sql, std::optional<D> d = std::nullopt) {
   return std::move(*p);
 }
 
-std::string rest_of(const Parser& p) { return p.at_end() ? "<end>" : p.peek().text; }
+std::string rest_of(const Parser& p) { return p.at_end() ? "<end>" : std::string(p.peek().text); }
 
 // A list rule's cases: the items it reads (each in brief, "; " between them) and the token it
 // stops at.

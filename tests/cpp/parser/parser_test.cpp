@@ -968,7 +968,7 @@ TEST(ParserNames, IdentifierFamily) {
   EXPECT_EQ(brace->position(), 0u);
 
   // A number glued to a name: one quoted MySQL name; separated by a space it is no name.
-  auto tokens = [](std::uint64_t gap) {
+  auto tokens = [](std::uint32_t gap) {
     return std::vector<Token>{Token(TokenType::Number, "1", Span{0, 1, 1, 2}),
                               Token(TokenType::Var, "abc", Span{1 + gap, 4 + gap, 1, 5 + gap})};
   };

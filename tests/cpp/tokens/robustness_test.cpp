@@ -1,5 +1,7 @@
 // Random bytes and random SQL fragments through every dialect's tokenizer: each run ends with
 // tokens or a Tokenize error, and the tokens' spans stay inside the input and in order.
+#include <sys/mman.h>
+
 #include <random>
 #include <string>
 
@@ -105,6 +107,19 @@ TEST(TokenizerRobustnessTest, SpansOfValidInputCountCharacters) {
   auto r = Tokenizer::tokenize(TokenizerConfig(), sql);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->back().span.end, char_count(sql));
+}
+
+// Positions are 32-bit: a longer text is refused before any token is read. The text is a
+// mapping of zero pages, read but never written, so it costs no memory.
+TEST(TokenizerRobustnessTest, TextsTooLongForSpansAreRefused) {
+  const std::size_t size = kMaxSpanChars + 1;
+  void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) GTEST_SKIP() << "no room for a 4 GiB mapping";
+  const std::string_view sql(static_cast<const char*>(p), size);
+  auto r = Tokenizer::tokenize_list(TokenizerConfig(), sql);
+  munmap(p, size);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().to_string(), "Tokenization error at line 1, column 1: Input too large");
 }
 
 }  // namespace

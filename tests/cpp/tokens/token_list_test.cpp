@@ -71,7 +71,10 @@ TEST(TokenListTest, RawDataRuleLooksBackAcrossABoundary) {
 TEST(TokenListTest, GrowsPastAVectorTakenOver) {
   std::vector<Token> start(kChunk + 3, Token(TokenType::Var, "x", Span{}));
   TokenList list(std::move(start));
-  for (std::size_t i = 0; i < kChunk + 2; ++i) list.emplace_back(TokenType::Number, std::to_string(i), Span{i, i, 1, 1});
+  for (std::size_t i = 0; i < kChunk + 2; ++i) {
+    const auto at = static_cast<std::uint32_t>(i);
+    list.emplace_back(TokenType::Number, std::to_string(i), Span{at, at, 1, 1});
+  }
   ASSERT_EQ(list.size(), 2 * kChunk + 5);
   EXPECT_EQ(list[kChunk + 2].text, "x");
   EXPECT_EQ(list[kChunk + 3].text, "0");
