@@ -165,6 +165,11 @@ Expression transform_function(Function f) {
   if ((name == "LEN" || name == "CHAR_LENGTH" || name == "CHARACTER_LENGTH") && n == 1)
     return unary<Kind::Length>(std::move(a[0]));
   if (name == "SUBSTR") return renamed("SUBSTRING");
+  // SPLIT by a separator that reads the same as text and as a pattern (Spark's is a pattern).
+  if (name == "SPLIT" && n == 2) {
+    const std::string* sep = string_text(a[1]);
+    if (sep && sep->find_first_of("\\^$.|?*+()[]{}") == std::string::npos) return renamed("STRING_TO_ARRAY");
+  }
   if (name == "INSTR" && n >= 2) return position_of(std::move(a[1]), std::move(a[0]), a);
   if (name == "CHARINDEX" && n >= 2) return position_of(std::move(a[0]), std::move(a[1]), a);
   if (name == "TRIM" && n == 2) {
@@ -330,10 +335,11 @@ Result<Expression> transform_expr(Expression node) {
       if (!p.start) return node;
       return position_from_start(p);
     }
-    // PostgreSQL subscripts an array constructor only in parentheses.
+    // PostgreSQL subscripts an array constructor or a call only in parentheses.
     case Kind::Subscript: {
       Subscript& sub = node.get<Kind::Subscript>();
-      if (sub.this_.is(Kind::ArrayFunc) || sub.this_.is(Kind::Array)) sub.this_ = paren(std::move(sub.this_));
+      if (sub.this_.is(Kind::ArrayFunc) || sub.this_.is(Kind::Array) || sub.this_.is(Kind::Function))
+        sub.this_ = paren(std::move(sub.this_));
       return node;
     }
     case Kind::Year: return date_field(std::move(node), DateTimeField(DateTimeField::Year{}));
@@ -344,6 +350,8 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Hour: return date_field(std::move(node), DateTimeField(DateTimeField::Hour{}));
     case Kind::Minute: return date_field(std::move(node), DateTimeField(DateTimeField::Minute{}));
     case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
+    case Kind::Lateral:
+    case Kind::Alias: return flatten_rule(std::move(node));
     default: return node;
   }
 }

@@ -36,4 +36,9 @@ Expression date_function(Function& call, std::string_view name, bool& matched);
 Expression aggregate_node_rule(Expression node);
 bool is_aggregate_node(Kind k);
 
+// ---- FLATTEN, the higher-order array functions and UNNEST offsets
+// LATERAL FLATTEN and TABLE(FLATTEN(...)) as a lateral subquery over UNNEST or
+// JSONB_ARRAY_ELEMENTS WITH ORDINALITY.
+Result<Expression> flatten_rule(Expression node);
+
 }  // namespace vernatic::postgres

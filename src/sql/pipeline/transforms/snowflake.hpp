@@ -50,3 +50,26 @@ bool is_numeric_text(std::string_view text);
 bool looks_like_date_text(std::string_view text);
 
 }  // namespace vernatic::snowflake
+
+namespace vernatic::snowflake {
+
+// How a target expands FLATTEN's input into rows: SQL templates (read with the generic settings)
+// whose column __flatten_input stands for the input, and which yield FLATTEN's columns but SEQ
+// (KEY, PATH, INDEX, VALUE, THIS); one pair for arrays and one for JSON, each with and without
+// OUTER => TRUE.
+struct FlattenSpelling {
+  std::string_view array;
+  std::string_view array_outer;
+  std::string_view json;
+  std::string_view json_outer;
+  Expression (*prepare_input)(Expression) = nullptr;
+};
+
+bool flatten_input_is_json(const Expression& e);
+
+// LATERAL FLATTEN(...) or TABLE(FLATTEN(...)) AS f as a lateral subquery of the target's
+// expansion under the same alias; nothing when `node` is neither. OUTER => TRUE is honoured;
+// PATH, MODE and RECURSIVE => TRUE are refused.
+Result<std::optional<Expression>> flatten_as_lateral(Expression& node, const FlattenSpelling& spelling);
+
+}  // namespace vernatic::snowflake

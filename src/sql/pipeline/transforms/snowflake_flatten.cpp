@@ -1,0 +1,168 @@
+// FLATTEN for targets without it: LATERAL FLATTEN(...) and TABLE(FLATTEN(...)) become a lateral
+// subquery that yields FLATTEN's columns from the target's own row expansion.
+#include <array>
+#include <string>
+#include <utility>
+
+#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/duckdb.hpp"
+#include "sql/pipeline/transforms/snowflake.hpp"
+#include "sql/pipeline/walk.hpp"
+
+namespace vernatic::snowflake {
+namespace {
+
+using namespace xform;
+
+constexpr std::string_view kInputColumn = "__flatten_input";
+// The names the Snowflake transform gives a LATERAL FLATTEN without a column list.
+constexpr std::array<std::string_view, 6> kColumns = {"SEQ", "KEY", "PATH", "INDEX", "VALUE", "THIS"};
+
+bool is_call(const Expression& e, std::string_view name) {
+  const Function* f = e.get_if<Kind::Function>();
+  return f && upper(f->name) == name;
+}
+
+const NamedArgument* named(const Expression& e) { return e.get_if<Kind::NamedArgument>(); }
+
+// FLATTEN(...), or UNNEST(input => ...) once a target's call rule has renamed it.
+bool is_flatten(const Expression& e) {
+  if (is_call(e, "FLATTEN")) return true;
+  if (!is_call(e, "UNNEST")) return false;
+  for (const Expression& a : e.get<Kind::Function>().args)
+    if (const NamedArgument* n = named(a); n && upper(n->name.name) == "INPUT") return true;
+  return false;
+}
+
+bool is_true(const Expression& e) {
+  if (const auto* b = e.get_if<Kind::Boolean>()) return b->value;
+  return false;
+}
+
+Error not_yet(const std::string& what) { return Error::unsupported(what, "the transpile pipeline yet"); }
+
+bool json_type(const DataType& t) { return t.is<DataType::Json>() || t.is<DataType::JsonB>(); }
+
+struct FlattenArgs {
+  std::optional<Expression> input;
+  bool outer = false;
+};
+
+Result<FlattenArgs> read_args(Function& f) {
+  FlattenArgs out;
+  for (Expression& a : f.args) {
+    NamedArgument* n = a.get_if<Kind::NamedArgument>();
+    if (!n) {
+      if (out.input) return unexpected(not_yet("FLATTEN with positional arguments after the input"));
+      out.input = std::move(a);
+      continue;
+    }
+    const std::string key = upper(n->name.name);
+    if (key == "INPUT") {
+      out.input = std::move(n->value);
+    } else if (key == "OUTER") {
+      out.outer = is_true(n->value);
+    } else if ((key == "RECURSIVE" && is_true(n->value)) || key == "PATH" || key == "MODE") {
+      return unexpected(not_yet("FLATTEN with " + key));
+    } else if (key != "RECURSIVE") {
+      return unexpected(not_yet("FLATTEN with " + key));
+    }
+  }
+  if (!out.input) return unexpected(not_yet("FLATTEN without an input"));
+  return out;
+}
+
+// The template's one reference to the input column takes the input's place.
+Result<Expression> fill_input(Expression rows, Expression input) {
+  std::optional<Expression> slot = std::move(input);
+  return rewrite_walk(std::move(rows), [&slot](Expression e) -> Expression {
+    const Column* c = e.get_if<Kind::Column>();
+    if (!c || c->table || c->name.name != kInputColumn || !slot) return e;
+    Expression out = std::move(*slot);
+    slot.reset();
+    return out;
+  });
+}
+
+// The user's column list names SEQ first; the subquery has no SEQ (no target can number input
+// rows the way Snowflake does), so a reference to it fails on the engine instead of reading wrong.
+std::vector<Identifier> column_names(const std::vector<std::string>& given) {
+  std::vector<Identifier> out;
+  bool defaults = given.size() == kColumns.size();
+  for (std::size_t i = 0; defaults && i < given.size(); ++i) defaults = upper(given[i]) == kColumns[i];
+  if (defaults) return out;
+  for (std::size_t i = 1; i < given.size(); ++i) out.push_back(make_identifier(given[i]));
+  return out;
+}
+
+Result<Expression> build(Function& f, std::optional<std::string> alias, const std::vector<std::string>& columns,
+                         const FlattenSpelling& spelling) {
+  auto args = read_args(f);
+  if (!args) return unexpected(std::move(args).error());
+  Expression input = spelling.prepare_input ? spelling.prepare_input(std::move(*args->input)) : std::move(*args->input);
+  const bool json = flatten_input_is_json(input);
+  std::string_view text = json ? (args->outer ? spelling.json_outer : spelling.json)
+                               : (args->outer ? spelling.array_outer : spelling.array);
+  auto parsed = duckdb::parse_template_sql(text);
+  if (!parsed) return unexpected(std::move(parsed).error());
+  auto filled = fill_input(std::move(*parsed), std::move(input));
+  if (!filled) return unexpected(std::move(filled).error());
+  Subquery& q = filled->get<Kind::Subquery>();
+  q.lateral = true;
+  q.alias = make_identifier(alias ? *alias : std::string("_flattened"));
+  q.column_aliases = column_names(columns);
+  return std::move(*filled);
+}
+
+}  // namespace
+
+// The target's spelling of a JSON value: no types are known here, so the input's outermost node
+// decides, and a column or an array is read as an array.
+bool flatten_input_is_json(const Expression& e) {
+  if (const Paren* p = e.get_if<Kind::Paren>()) return flatten_input_is_json(p->this_);
+  switch (e.kind()) {
+    case Kind::JsonExtract:
+    case Kind::JsonQuery:
+    case Kind::JSONExtract:
+    case Kind::ParseJson:
+    case Kind::JSON:
+      return true;
+    case Kind::Cast:
+    case Kind::TryCast: return json_type(e.get_as<Cast>()->to);
+    case Kind::Function: {
+      static constexpr std::string_view kNames[] = {
+          "JSON",          "PARSE_JSON",        "TRY_PARSE_JSON",     "JSON_PARSE",        "JSON_EXTRACT",
+          "JSON_QUERY",    "JSON_EXTRACT_PATH", "JSONB_EXTRACT_PATH", "TO_JSON",           "TO_JSONB",
+          "GET_PATH",      "JSON_BUILD_ARRAY",  "JSONB_BUILD_ARRAY",  "JSON_ARRAY",        "JSONB_PATH_QUERY_FIRST"};
+      const std::string name = upper(e.get<Kind::Function>().name);
+      for (std::string_view n : kNames)
+        if (name == n) return true;
+      return false;
+    }
+    default: return false;
+  }
+}
+
+Result<std::optional<Expression>> flatten_as_lateral(Expression& node, const FlattenSpelling& spelling) {
+  using Out = std::optional<Expression>;
+  if (Lateral* l = node.get_if<Kind::Lateral>()) {
+    if (!is_flatten(l->this_) || l->view || l->cross_apply || l->ordinality) return Out{};
+    auto built = build(l->this_.get<Kind::Function>(), l->alias, l->column_aliases, spelling);
+    if (!built) return unexpected(std::move(built).error());
+    return Out{std::move(*built)};
+  }
+  // TABLE(FLATTEN(...)) AS f(...), or FLATTEN(...) AS f once a target has dropped TABLE.
+  Alias* a = node.get_if<Kind::Alias>();
+  if (!a) return Out{};
+  Expression* call = &a->this_;
+  if (is_call(*call, "TABLE") && call->get<Kind::Function>().args.size() == 1)
+    call = &call->get<Kind::Function>().args[0];
+  if (!is_flatten(*call)) return Out{};
+  std::vector<std::string> columns;
+  for (const Identifier& c : a->column_aliases) columns.push_back(c.name);
+  auto built = build(call->get<Kind::Function>(), a->alias.name, columns, spelling);
+  if (!built) return unexpected(std::move(built).error());
+  return Out{std::move(*built)};
+}
+
+}  // namespace vernatic::snowflake
