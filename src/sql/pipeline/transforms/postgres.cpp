@@ -349,9 +349,13 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::DayOfYear: return date_field(std::move(node), DateTimeField(DateTimeField::DayOfYear{}));
     case Kind::Hour: return date_field(std::move(node), DateTimeField(DateTimeField::Hour{}));
     case Kind::Minute: return date_field(std::move(node), DateTimeField(DateTimeField::Minute{}));
-    case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
+    case Kind::Function:
+      if (is_higher_order_call(node)) return higher_order_rule(std::move(node));
+      return transform_function(std::move(node.get<Kind::Function>()));
     case Kind::Lateral:
     case Kind::Alias: return flatten_rule(std::move(node));
+    case Kind::Like:
+    case Kind::ILike: return like_quantifier_rule(std::move(node));
     default: return node;
   }
 }

@@ -40,5 +40,10 @@ bool is_aggregate_node(Kind k);
 // LATERAL FLATTEN and TABLE(FLATTEN(...)) as a lateral subquery over UNNEST or
 // JSONB_ARRAY_ELEMENTS WITH ORDINALITY.
 Result<Expression> flatten_rule(Expression node);
+// TRANSFORM, FILTER, EXISTS and FORALL over a lambda as subqueries over UNNEST.
+bool is_higher_order_call(const Expression& node);
+Result<Expression> higher_order_rule(Expression node);
+// LIKE ANY (...) and LIKE ALL (...) over a list of patterns as a quantified array.
+Expression like_quantifier_rule(Expression node);
 
 }  // namespace vernatic::postgres

@@ -3,7 +3,9 @@
 
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
+#include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
+#include "sql/pipeline/transforms/spark.hpp"
 
 namespace vernatic::postgres {
 namespace {
@@ -53,7 +55,76 @@ constexpr snowflake::FlattenSpelling kFlatten{
 
 #undef QL_FLATTEN_ROWS
 
+// The higher-order array functions as subqueries over the array's elements, in their order;
+// _l.x is the element, _l._n its position from 1.
+struct HigherOrder {
+  std::string_view name;
+  std::string_view text;
+  bool takes_index;
+};
+
+constexpr HigherOrder kHigherOrder[] = {
+    {"TRANSFORM",
+     "SELECT ARRAY(SELECT __lambda_body FROM UNNEST(__lambda_input) WITH ORDINALITY AS _l(x, _n) ORDER BY _l._n)",
+     true},
+    {"FILTER",
+     "SELECT ARRAY(SELECT _l.x FROM UNNEST(__lambda_input) WITH ORDINALITY AS _l(x, _n) WHERE __lambda_body ORDER BY "
+     "_l._n)",
+     true},
+    {"EXISTS", "SELECT EXISTS(SELECT 1 FROM UNNEST(__lambda_input) AS _l(x) WHERE __lambda_body)", false},
+    {"FORALL", "SELECT NOT EXISTS(SELECT 1 FROM UNNEST(__lambda_input) AS _l(x) WHERE NOT (__lambda_body))", false},
+};
+
+const HigherOrder* higher_order_of(const Function& f) {
+  if (f.args.size() != 2) return nullptr;
+  const LambdaExpr* l = f.args[1].get_if<Kind::Lambda>();
+  if (!l || l->parameters.empty()) return nullptr;
+  const std::string name = upper(f.name);
+  for (const HigherOrder& h : kHigherOrder)
+    if (h.name == name) return l->parameters.size() == 1 || (h.takes_index && l->parameters.size() == 2) ? &h : nullptr;
+  return nullptr;
+}
+
 }  // namespace
+
+bool is_higher_order_call(const Expression& node) {
+  const Function* f = node.get_if<Kind::Function>();
+  return f && higher_order_of(*f);
+}
+
+Result<Expression> higher_order_rule(Expression node) {
+  Function& f = node.get<Kind::Function>();
+  const HigherOrder* h = higher_order_of(f);
+  Expression fn = spark::untyped_lambda(std::move(f.args[1]));
+  LambdaExpr& l = fn.get<Kind::Lambda>();
+  Expression body = std::move(l.body);
+  // Spark's index counts from 0.
+  if (l.parameters.size() == 2) {
+    auto b = spark::replace_parameter(std::move(body), l.parameters[1].name,
+                                      paren(binary<Kind::Sub>(Expression::qualified_column("_l", "_n"), int_lit(1))));
+    if (!b) return unexpected(std::move(b).error());
+    body = std::move(*b);
+  }
+  auto b = spark::replace_parameter(std::move(body), l.parameters[0].name, Expression::qualified_column("_l", "x"));
+  if (!b) return unexpected(std::move(b).error());
+  auto parsed = duckdb::parse_template_sql(h->text);
+  if (!parsed) return unexpected(std::move(parsed).error());
+  Select& select = parsed->get<Kind::Subquery>().this_.get<Kind::Select>();
+  Expression out = std::move(select.expressions.front());
+  auto filled = spark::replace_parameter(std::move(out), "__lambda_body", *b);
+  if (!filled) return unexpected(std::move(filled).error());
+  return spark::replace_parameter(std::move(*filled), "__lambda_input", f.args[0]);
+}
+
+Expression like_quantifier_rule(Expression node) {
+  LikeOp& like = *node.get_as<LikeOp>();
+  if (!like.quantifier || !like.right.is(Kind::Tuple)) return node;
+  // x LIKE ANY ('a%', 'b%'): PostgreSQL quantifies over an array.
+  ArrayConstructor patterns;
+  patterns.expressions = std::move(like.right.get<Kind::Tuple>().expressions);
+  like.right = paren(Expression::make<Kind::ArrayFunc>(std::move(patterns)));
+  return node;
+}
 
 Result<Expression> flatten_rule(Expression node) {
   auto built = snowflake::flatten_as_lateral(node, kFlatten);
