@@ -71,5 +71,8 @@ bool flatten_input_is_json(const Expression& e);
 // expansion under the same alias; nothing when `node` is neither. OUTER => TRUE is honoured;
 // PATH, MODE and RECURSIVE => TRUE are refused.
 Result<std::optional<Expression>> flatten_as_lateral(Expression& node, const FlattenSpelling& spelling);
+// The same as a table function whose columns are near FLATTEN's (SQLite's json_each: VALUE, KEY,
+// PATH; KEY is an array's index); OUTER and column lists are refused.
+Result<std::optional<Expression>> flatten_as_table_function(Expression& node, std::string_view function);
 
 }  // namespace vernatic::snowflake

@@ -41,7 +41,18 @@ bool is_true(const Expression& e) {
 
 Error not_yet(const std::string& what) { return Error::unsupported(what, "the transpile pipeline yet"); }
 
-bool json_type(const DataType& t) { return t.is<DataType::Json>() || t.is<DataType::JsonB>(); }
+Expression alias_of(Expression e, const std::string& name) {
+  Alias a;
+  a.this_ = std::move(e);
+  a.alias = make_identifier(name);
+  return Expression::make<Kind::Alias>(std::move(a));
+}
+
+bool json_type(const DataType& t) {
+  if (t.is<DataType::Json>() || t.is<DataType::JsonB>()) return true;
+  const auto* c = t.get_if<DataType::Custom>();
+  return c && (upper(c->name) == "VARIANT" || upper(c->name) == "OBJECT");
+}
 
 struct FlattenArgs {
   std::optional<Expression> input;
@@ -118,8 +129,10 @@ Result<Expression> build(Function& f, std::optional<std::string> alias, const st
 
 // The target's spelling of a JSON value: no types are known here, so the input's outermost node
 // decides, and a column or an array is read as an array.
-bool flatten_input_is_json(const Expression& e) {
-  if (const Paren* p = e.get_if<Kind::Paren>()) return flatten_input_is_json(p->this_);
+bool flatten_input_is_json(const Expression& input) {
+  const Expression* at = &input;
+  while (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+  const Expression& e = *at;
   switch (e.kind()) {
     case Kind::JsonExtract:
     case Kind::JsonQuery:
@@ -143,26 +156,57 @@ bool flatten_input_is_json(const Expression& e) {
   }
 }
 
-Result<std::optional<Expression>> flatten_as_lateral(Expression& node, const FlattenSpelling& spelling) {
-  using Out = std::optional<Expression>;
+namespace {
+
+struct FlattenSite {
+  Function* call = nullptr;
+  std::optional<std::string> alias;
+  std::vector<std::string> columns;
+};
+
+// LATERAL FLATTEN(...) [AS f(...)]; TABLE(FLATTEN(...)) AS f(...), or FLATTEN(...) AS f once a
+// target has dropped TABLE.
+FlattenSite flatten_site(Expression& node) {
+  FlattenSite site;
   if (Lateral* l = node.get_if<Kind::Lateral>()) {
-    if (!is_flatten(l->this_) || l->view || l->cross_apply || l->ordinality) return Out{};
-    auto built = build(l->this_.get<Kind::Function>(), l->alias, l->column_aliases, spelling);
-    if (!built) return unexpected(std::move(built).error());
-    return Out{std::move(*built)};
+    if (!is_flatten(l->this_) || l->view || l->cross_apply || l->ordinality) return site;
+    site.call = &l->this_.get<Kind::Function>();
+    site.alias = l->alias;
+    site.columns = l->column_aliases;
+    return site;
   }
-  // TABLE(FLATTEN(...)) AS f(...), or FLATTEN(...) AS f once a target has dropped TABLE.
   Alias* a = node.get_if<Kind::Alias>();
-  if (!a) return Out{};
+  if (!a) return site;
   Expression* call = &a->this_;
   if (is_call(*call, "TABLE") && call->get<Kind::Function>().args.size() == 1)
     call = &call->get<Kind::Function>().args[0];
-  if (!is_flatten(*call)) return Out{};
-  std::vector<std::string> columns;
-  for (const Identifier& c : a->column_aliases) columns.push_back(c.name);
-  auto built = build(call->get<Kind::Function>(), a->alias.name, columns, spelling);
+  if (!is_flatten(*call)) return site;
+  site.call = &call->get<Kind::Function>();
+  site.alias = a->alias.name;
+  for (const Identifier& c : a->column_aliases) site.columns.push_back(c.name);
+  return site;
+}
+
+}  // namespace
+
+Result<std::optional<Expression>> flatten_as_lateral(Expression& node, const FlattenSpelling& spelling) {
+  using Out = std::optional<Expression>;
+  FlattenSite site = flatten_site(node);
+  if (!site.call) return Out{};
+  auto built = build(*site.call, std::move(site.alias), site.columns, spelling);
   if (!built) return unexpected(std::move(built).error());
   return Out{std::move(*built)};
+}
+
+Result<std::optional<Expression>> flatten_as_table_function(Expression& node, std::string_view function) {
+  using Out = std::optional<Expression>;
+  FlattenSite site = flatten_site(node);
+  if (!site.call) return Out{};
+  auto args = read_args(*site.call);
+  if (!args) return unexpected(std::move(args).error());
+  if (args->outer) return unexpected(not_yet("FLATTEN with OUTER => TRUE for " + std::string(function)));
+  if (!column_names(site.columns).empty()) return unexpected(not_yet("FLATTEN with a column list"));
+  return Out{alias_of(call(function, args_of(std::move(*args->input))), site.alias ? *site.alias : "_flattened")};
 }
 
 }  // namespace vernatic::snowflake

@@ -9,6 +9,7 @@
 #include "base/ascii.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/snowflake.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic::sqlite {
@@ -625,6 +626,14 @@ Result<Expression> transform_expr(Expression node) {
       return node;
     }
     case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
+    // Snowflake's FLATTEN over JSON text as json_each.
+    case Kind::Lateral:
+    case Kind::Alias: {
+      auto each = snowflake::flatten_as_table_function(node, "JSON_EACH");
+      if (!each) return unexpected(std::move(each).error());
+      if (*each) return std::move(**each);
+      return node;
+    }
     case Kind::AggregateFunction: return aggregate(std::move(node));
     case Kind::Extract: return transform_extract(std::move(node.get<Kind::Extract>()));
     // SQLite has no YEAR, MONTH, DAY ... functions: the field through STRFTIME.
