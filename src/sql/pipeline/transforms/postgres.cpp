@@ -351,6 +351,7 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Minute: return date_field(std::move(node), DateTimeField(DateTimeField::Minute{}));
     case Kind::Function:
       if (is_higher_order_call(node)) return higher_order_rule(std::move(node));
+      if (auto path = get_path_rule(node.get<Kind::Function>())) return std::move(*path);
       return transform_function(std::move(node.get<Kind::Function>()));
     case Kind::Lateral:
     case Kind::Alias: return flatten_rule(std::move(node));

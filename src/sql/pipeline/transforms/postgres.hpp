@@ -43,6 +43,8 @@ Result<Expression> flatten_rule(Expression node);
 // TRANSFORM, FILTER, EXISTS and FORALL over a lambda as subqueries over UNNEST.
 bool is_higher_order_call(const Expression& node);
 Result<Expression> higher_order_rule(Expression node);
+// GET_PATH(v, 'a.b[0]') as JSONB_EXTRACT_PATH_TEXT(v, 'a', 'b', '0'); nothing for another call.
+std::optional<Expression> get_path_rule(Function& call);
 // LIKE ANY (...) and LIKE ALL (...) over a list of patterns as a quantified array.
 Expression like_quantifier_rule(Expression node);
 

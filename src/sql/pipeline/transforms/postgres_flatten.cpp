@@ -116,6 +116,19 @@ Result<Expression> higher_order_rule(Expression node) {
   return spark::replace_parameter(std::move(*filled), "__lambda_input", f.args[0]);
 }
 
+std::optional<Expression> get_path_rule(Function& f) {
+  if (upper(f.name) != "GET_PATH" || f.args.size() != 2) return std::nullopt;
+  const std::string* path = string_text(f.args[1]);
+  if (!path) return std::nullopt;
+  std::optional<std::vector<std::string>> steps = snowflake::variant_path_steps(*path);
+  if (!steps) return std::nullopt;
+  // Snowflake's GET_PATH over a variant: the keys of the path one by one. The value comes as text,
+  // as a variant cast to a string or a number reads; a nested GET_PATH casts it back to JSONB.
+  std::vector<Expression> args = args_of(cast_node(std::move(f.args[0]), DataType(DataType::JsonB{})));
+  for (std::string& s : *steps) args.push_back(str_lit(s));
+  return call("JSONB_EXTRACT_PATH_TEXT", std::move(args));
+}
+
 Expression like_quantifier_rule(Expression node) {
   LikeOp& like = *node.get_as<LikeOp>();
   if (!like.quantifier || !like.right.is(Kind::Tuple)) return node;

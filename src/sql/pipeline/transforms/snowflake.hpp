@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "sql/ast/ast.hpp"
 #include "sql/error.hpp"
@@ -66,6 +67,9 @@ struct FlattenSpelling {
 };
 
 bool flatten_input_is_json(const Expression& e);
+
+// The keys and indexes of a GET_PATH path ('a.b[0]', '"x y".z'); nothing for a path it cannot read.
+std::optional<std::vector<std::string>> variant_path_steps(std::string_view path);
 
 // LATERAL FLATTEN(...) or TABLE(FLATTEN(...)) AS f as a lateral subquery of the target's
 // expansion under the same alias; nothing when `node` is neither. OUTER => TRUE is honoured;

@@ -189,6 +189,48 @@ FlattenSite flatten_site(Expression& node) {
 
 }  // namespace
 
+std::optional<std::vector<std::string>> variant_path_steps(std::string_view path) {
+  std::vector<std::string> steps;
+  std::size_t i = 0;
+  bool first = true;
+  while (i < path.size()) {
+    if (path[i] == '[') {
+      const std::size_t close = path.find(']', i);
+      if (close == std::string_view::npos || close == i + 1) return std::nullopt;
+      std::string_view inside = path.substr(i + 1, close - i - 1);
+      if (inside.front() == '\'' || inside.front() == '"') {
+        if (inside.size() < 2 || inside.back() != inside.front()) return std::nullopt;
+        inside = inside.substr(1, inside.size() - 2);
+      } else {
+        for (char c : inside)
+          if (c < '0' || c > '9') return std::nullopt;
+      }
+      steps.emplace_back(inside);
+      i = close + 1;
+    } else {
+      if (!first) {
+        if (path[i] != '.') return std::nullopt;
+        ++i;
+      }
+      if (i < path.size() && path[i] == '"') {
+        const std::size_t close = path.find('"', i + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        steps.emplace_back(path.substr(i + 1, close - i - 1));
+        i = close + 1;
+      } else {
+        const std::size_t end = path.find_first_of(".[", i);
+        std::string_view key = path.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+        if (key.empty()) return std::nullopt;
+        steps.emplace_back(key);
+        i = end == std::string_view::npos ? path.size() : end;
+      }
+    }
+    first = false;
+  }
+  if (steps.empty()) return std::nullopt;
+  return steps;
+}
+
 Result<std::optional<Expression>> flatten_as_lateral(Expression& node, const FlattenSpelling& spelling) {
   using Out = std::optional<Expression>;
   FlattenSite site = flatten_site(node);
