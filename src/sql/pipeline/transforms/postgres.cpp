@@ -357,6 +357,8 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Alias: return flatten_rule(std::move(node));
     case Kind::Like:
     case Kind::ILike: return like_quantifier_rule(std::move(node));
+    case Kind::ArrayContains:
+    case Kind::Contains: return array_contains_rule(std::move(node));
     default: return node;
   }
 }

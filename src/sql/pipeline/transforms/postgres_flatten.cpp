@@ -129,6 +129,18 @@ std::optional<Expression> get_path_rule(Function& f) {
   return call("JSONB_EXTRACT_PATH_TEXT", std::move(args));
 }
 
+Expression array_contains_rule(Expression node) {
+  BinaryFunc& f = *node.get_as<BinaryFunc>();
+  // CONTAINS is also a string test elsewhere: only an array constructor marks the array form.
+  if (node.is(Kind::Contains) && !f.this_.is(Kind::ArrayFunc) && !f.this_.is(Kind::Array)) return node;
+  // x = ANY(a) is NULL when a holds NULL and no match, as ARRAY_CONTAINS and CONTAINS are.
+  QuantifiedExpr any;
+  any.this_ = std::move(f.expression);
+  any.subquery = std::move(f.this_);
+  any.op = QuantifiedOp::Eq;
+  return Expression::make<Kind::Any>(std::move(any));
+}
+
 Expression like_quantifier_rule(Expression node) {
   LikeOp& like = *node.get_as<LikeOp>();
   if (!like.quantifier || !like.right.is(Kind::Tuple)) return node;
