@@ -359,6 +359,7 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::ILike: return like_quantifier_rule(std::move(node));
     case Kind::ArrayContains:
     case Kind::Contains: return array_contains_rule(std::move(node));
+    case Kind::Unnest: return unnest_offset_rule(std::move(node));
     default: return node;
   }
 }
