@@ -25,13 +25,16 @@ bool is_call(const Expression& e, std::string_view name) {
 
 const NamedArgument* named(const Expression& e) { return e.get_if<Kind::NamedArgument>(); }
 
-// FLATTEN(...), or UNNEST(input => ...) once a target's call rule has renamed it.
-bool is_flatten(const Expression& e) {
-  if (is_call(e, "FLATTEN")) return true;
-  if (!is_call(e, "UNNEST")) return false;
+bool has_named_input(const Expression& e) {
   for (const Expression& a : e.get<Kind::Function>().args)
     if (const NamedArgument* n = named(a); n && upper(n->name.name) == "INPUT") return true;
   return false;
+}
+
+// FLATTEN(...), or UNNEST(input => ...) once a target's call rule has renamed it.
+bool is_flatten(const Expression& e) {
+  if (is_call(e, "FLATTEN")) return true;
+  return is_call(e, "UNNEST") && has_named_input(e);
 }
 
 bool is_true(const Expression& e) {
@@ -178,9 +181,11 @@ FlattenSite flatten_site(Expression& node) {
   Alias* a = node.get_if<Kind::Alias>();
   if (!a) return site;
   Expression* call = &a->this_;
-  if (is_call(*call, "TABLE") && call->get<Kind::Function>().args.size() == 1)
-    call = &call->get<Kind::Function>().args[0];
-  if (!is_flatten(*call)) return site;
+  const bool table = is_call(*call, "TABLE") && call->get<Kind::Function>().args.size() == 1;
+  if (table) call = &call->get<Kind::Function>().args[0];
+  // Without TABLE only the named input marks Snowflake's FLATTEN: DuckDB's FLATTEN(list) AS f
+  // in a projection flattens a list.
+  if (!is_flatten(*call) || (!table && !has_named_input(*call))) return site;
   site.call = &call->get<Kind::Function>();
   site.alias = a->alias.name;
   for (const Identifier& c : a->column_aliases) site.columns.push_back(c.name);
