@@ -41,13 +41,15 @@ using T = DialectType;
 
 using P = PassId;
 
-constexpr PassId kPostgres[] = {P::EliminateQualify, P::SemiAntiJoinToExists, P::PostgresSelect};
+constexpr PassId kPostgres[] = {P::EliminateQualify, P::SemiAntiJoinToExists, P::PostgresSelect,
+                                P::NameDerivedTables};
 constexpr PassId kMySql[] = {P::EliminateQualify, P::EmulateFullOuterJoin, P::SemiAntiJoinToExists,
-                             P::ExpandGenerateDateArray};
+                             P::ExpandGenerateDateArray, P::DerivedColumnLists, P::NameDerivedTables};
 constexpr PassId kBigQuery[] = {P::SemiAntiJoinToExists, P::CteColumnsToAliases, P::ExplodeToUnnest};
 constexpr PassId kSnowflake[] = {P::SemiAntiJoinToExists, P::InlineNamedWindows, P::ExplodeToFlatten};
-constexpr PassId kDuckDb[] = {P::ExplodeToUnnestDuckdb, P::CleanLikeAllMarkers};
+constexpr PassId kDuckDb[] = {P::ExplodeToUnnestDuckdb, P::CleanLikeAllMarkers, P::SemiAntiJoinToExists};
 constexpr PassId kQualifyOnly[] = {P::EliminateQualify};
+constexpr PassId kSqlite[] = {P::EliminateQualify, P::SemiAntiJoinToExists, P::DerivedColumnLists};
 constexpr PassId kHive[] = {P::EliminateQualify, P::RewriteWithClause};
 constexpr PassId kSpark[] = {P::EliminateQualify, P::NameAnonymousAliases, P::RewriteParenthesizedValues,
                              P::RewriteWithClause};
@@ -115,7 +117,7 @@ std::span<const PassId> pass_list(DialectType d) {
     case T::BigQuery: return kBigQuery;
     case T::Snowflake: return kSnowflake;
     case T::DuckDB: return kDuckDb;
-    case T::SQLite: return kQualifyOnly;
+    case T::SQLite: return kSqlite;
     case T::Hive: return kHive;
     case T::Spark: return kSpark;
     case T::Trino: return kTrino;

@@ -62,7 +62,8 @@ TEST(PassRegistry, PassListsByName) {
     Names want;
   };
   const Case cases[] = {
-      {T::PostgreSQL, {"eliminate-qualify", "semi-anti-join-to-exists", "postgres-select"}},
+      {T::PostgreSQL, {"eliminate-qualify", "semi-anti-join-to-exists", "postgres-select", "name-derived-tables"}},
+      {T::SQLite, {"eliminate-qualify", "semi-anti-join-to-exists", "derived-column-lists"}},
       {T::TSQL,
        {"eliminate-qualify", "semi-anti-join-to-exists", "tsql-boolean-conditions", "expand-generate-date-array",
         "rewrite-with-clause", "rewrite-derived-tables"}},

@@ -40,6 +40,19 @@ std::optional<Expression> exposed_column(const std::vector<Expression>& items, c
   return std::nullopt;
 }
 
+// `x IS NULL`, the key that spells out null ordering for targets without NULLS FIRST/LAST, over
+// the column of _t that holds x.
+std::optional<Expression> exposed_key(const std::vector<Expression>& items, const Expression& key) {
+  if (std::optional<Expression> c = exposed_column(items, key)) return c;
+  const IsNull* n = key.get_if<Kind::IsNull>();
+  if (!n) return std::nullopt;
+  std::optional<Expression> operand = exposed_column(items, n->this_);
+  if (!operand) return std::nullopt;
+  Expression out = key.clone();
+  out.get<Kind::IsNull>().this_ = std::move(*operand);
+  return out;
+}
+
 bool has_row_limit(const Select& s) { return s.limit || s.offset || s.fetch || s.top; }
 
 }  // namespace
@@ -69,7 +82,7 @@ OrderMove move_order_outward(Select& inner, Select& outer, std::size_t keys, boo
       const Expression& key = items[i].this_;
       std::optional<Expression> exposed;
       if (key.is(Kind::Literal)) exposed = key.clone();  // a position: _t's columns keep theirs
-      else exposed = exposed_column(inner.expressions, key);
+      else exposed = exposed_key(inner.expressions, key);
       if (!exposed) {
         order.reset();
         break;

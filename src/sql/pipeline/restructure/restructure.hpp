@@ -71,6 +71,11 @@ Expression cte_columns_to_aliases(Expression statement);
 // ---- derived tables
 // The plain columns of every named derived table's projection aliased by their own names.
 Expression name_derived_table_columns(Expression statement);
+// The column list of a derived table, (SELECT ...) AS s(a, b) or (VALUES ...) AS v(a, b), as
+// the names of its query's first projection; a VALUES list as SELECTs joined by UNION ALL.
+Expression derived_column_lists_to_aliases(Expression statement);
+// Every FROM or JOIN subquery without a name named _q0, _q1, ...
+Expression name_anonymous_subqueries(Expression statement);
 // FROM items with column aliases but no name (AS (a, b)) named _t0, _t1, ...
 Expression name_anonymous_derived_tables(Expression statement);
 // Redundant parentheses around VALUES lists in FROM items removed.

@@ -285,7 +285,12 @@ std::optional<Expression> generate_series_source(const Expression& item) {
   value.this_ = column("value");
   value.to = DataType(DataType::Date{});
   Select s;
-  s.expressions.push_back(Expression::make<Kind::Cast>(std::move(value)));
+  // The source's alias names the value, as UNNEST(...) AS d does: the query reads it as d.
+  std::optional<Identifier> name = a ? std::optional<Identifier>(a->alias) : u->alias;
+  if (name && !name->name.empty())
+    s.expressions.push_back(alias(Expression::make<Kind::Cast>(std::move(value)), std::move(*name)));
+  else
+    s.expressions.push_back(Expression::make<Kind::Cast>(std::move(value)));
   s.from = from_of(Expression::make<Kind::Alias>(std::move(inner)));
   return alias(subquery(Expression::make<Kind::Select>(std::move(s))), "_unnested_generate_series");
 }

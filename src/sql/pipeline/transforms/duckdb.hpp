@@ -47,4 +47,8 @@ std::pair<std::string, bool> random_source_sql(const Expression& g);
 // The number of a Number literal, when its text reads as one.
 std::optional<double> literal_number_value(const Expression& e);
 
+// ---- FLATTEN and the higher-order functions
+// LATERAL FLATTEN and TABLE(FLATTEN(...)) as a lateral subquery over the list's subscripts.
+Result<Expression> flatten_rule(Expression node);
+
 }  // namespace vernatic::duckdb

@@ -7,6 +7,8 @@
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/duckdb_rules.hpp"
+#include "sql/pipeline/transforms/snowflake.hpp"
+#include "sql/pipeline/transforms/spark.hpp"
 #include "sql/worker.hpp"
 
 namespace vernatic::duckdb {
@@ -43,6 +45,39 @@ Result<Expression> parse_template_sql(std::string_view sql) {
   if (!parsed)
     return unexpected(Error::internal(parsed.error().message("Failed to spawn parser thread: {}", "Parser thread panicked")));
   return std::move(*parsed);
+}
+
+// ---- FLATTEN and the higher-order functions (Snowflake and Spark sources)
+
+namespace {
+
+// A list's subscripts drive the rows; with OUTER the series has at least one step, and past the
+// end LIST_EXTRACT reads NULL.
+#define QL_FLATTEN_ROWS(input, last, guard)                                                                 \
+  "SELECT CAST(NULL AS TEXT) AS key, " guard("'[' || (_g.i - 1) || ']'") " AS path, " guard("_g.i - 1")   \
+  " AS \"index\", LIST_EXTRACT(_s.x, _g.i) AS value, _s.x AS this FROM (SELECT " input                     \
+  " AS x) AS _s, GENERATE_SERIES(1, " last ") AS _g(i)"
+#define QL_PLAIN(e) e
+#define QL_IN_RANGE(e) "CASE WHEN _g.i <= LEN(_s.x) THEN " e " END"
+
+constexpr snowflake::FlattenSpelling kFlatten{
+    QL_FLATTEN_ROWS("__flatten_input", "LEN(_s.x)", QL_PLAIN),
+    QL_FLATTEN_ROWS("__flatten_input", "GREATEST(LEN(_s.x), 1)", QL_IN_RANGE),
+    QL_FLATTEN_ROWS("CAST(__flatten_input AS JSON[])", "LEN(_s.x)", QL_PLAIN),
+    QL_FLATTEN_ROWS("CAST(__flatten_input AS JSON[])", "GREATEST(LEN(_s.x), 1)", QL_IN_RANGE),
+};
+
+#undef QL_FLATTEN_ROWS
+#undef QL_PLAIN
+#undef QL_IN_RANGE
+
+}  // namespace
+
+Result<Expression> flatten_rule(Expression node) {
+  auto built = snowflake::flatten_as_lateral(node, kFlatten);
+  if (!built) return unexpected(std::move(built).error());
+  if (*built) return std::move(**built);
+  return node;
 }
 
 namespace rules {
@@ -193,6 +228,44 @@ Result<Expression> lift(Function&& f) {
   return F(std::move(f));
 }
 
+// ---- Higher-order functions with lambdas (Spark's names and argument orders)
+
+bool is_lambda(const Expression& e) { return e.is(Kind::Lambda); }
+
+// TRANSFORM(a, (x, i) -> ...): Spark's index counts from 0, LIST_TRANSFORM's from 1.
+Result<Expression> transform_list(Function&& f) {
+  if (argc(f) != 2 || !is_lambda(f.args[1])) return unchanged(std::move(f));
+  auto fn = spark::index_from_one(spark::untyped_lambda(std::move(f.args[1])));
+  if (!fn) return unexpected(std::move(fn).error());
+  return call("LIST_TRANSFORM", args_of(std::move(f.args[0]), std::move(*fn)));
+}
+
+// AGGREGATE(a, start, merge[, finish]): LIST_REDUCE takes the start last, and the finish is
+// applied to what it gives. DuckDB's own REDUCE(a, merge[, start]) has its lambda second.
+Result<Expression> reduce_list(Function&& f) {
+  const std::size_t n = argc(f);
+  if ((n != 3 && n != 4) || !is_lambda(f.args[2]) || is_lambda(f.args[1])) return unchanged(std::move(f));
+  Expression reduced = call("LIST_REDUCE", args_of(std::move(f.args[0]), spark::untyped_lambda(std::move(f.args[2])),
+                                                   std::move(f.args[1])));
+  if (n == 3) return reduced;
+  Expression finish = spark::untyped_lambda(std::move(f.args[3]));
+  LambdaExpr* l = finish.get_if<Kind::Lambda>();
+  if (!l || l->parameters.size() != 1) return unchanged(std::move(f));
+  return spark::replace_parameter(std::move(l->body), l->parameters[0].name, reduced);
+}
+
+// EXISTS(a, x -> p) and FORALL(a, x -> p) by the count of elements that pass, or fail, the test.
+template <bool All>
+Result<Expression> any_or_all(Function&& f) {
+  if (argc(f) != 2 || !is_lambda(f.args[1])) return unchanged(std::move(f));
+  Expression fn = spark::untyped_lambda(std::move(f.args[1]));
+  LambdaExpr& l = fn.get<Kind::Lambda>();
+  if (All) l.body = not_node(paren(std::move(l.body)));
+  Expression passing = call("LEN", args_of(call("LIST_FILTER", args_of(std::move(f.args[0]), std::move(fn)))));
+  if (All) return binary<Kind::Eq>(std::move(passing), int_lit(0));
+  return binary<Kind::Gt>(std::move(passing), int_lit(0));
+}
+
 constexpr FallibleRow kRows[] = {
     {"UNIFORM", lift<uniform>},
     {"NORMAL", lift<normal>},
@@ -206,6 +279,12 @@ constexpr FallibleRow kRows[] = {
     {"TABLE", lift<table>},
     {"RANGE", lift<from_zero<kRange>>},
     {"GENERATE_SERIES", lift<from_zero<kSeries>>},
+    // Higher-order functions with lambdas.
+    {"TRANSFORM", transform_list},
+    {"AGGREGATE", reduce_list},
+    {"REDUCE", reduce_list},
+    {"EXISTS", any_or_all<false>},
+    {"FORALL", any_or_all<true>},
 };
 
 }  // namespace

@@ -498,6 +498,8 @@ Result<Expression> transform_expr(Expression node) {
       j.path = transform_json_path(std::move(j.path));
       return node;
     }
+    case Kind::Lateral:
+    case Kind::Alias: return flatten_rule(std::move(node));
     case Kind::Select:
       unnest_items_to_joins(node.get<Kind::Select>());
       return node;

@@ -165,6 +165,11 @@ Expression transform_function(Function f) {
   if ((name == "LEN" || name == "CHAR_LENGTH" || name == "CHARACTER_LENGTH") && n == 1)
     return unary<Kind::Length>(std::move(a[0]));
   if (name == "SUBSTR") return renamed("SUBSTRING");
+  // SPLIT by a separator that reads the same as text and as a pattern (Spark's is a pattern).
+  if (name == "SPLIT" && n == 2) {
+    const std::string* sep = string_text(a[1]);
+    if (sep && sep->find_first_of("\\^$.|?*+()[]{}") == std::string::npos) return renamed("STRING_TO_ARRAY");
+  }
   if (name == "INSTR" && n >= 2) return position_of(std::move(a[1]), std::move(a[0]), a);
   if (name == "CHARINDEX" && n >= 2) return position_of(std::move(a[0]), std::move(a[1]), a);
   if (name == "TRIM" && n == 2) {
@@ -340,10 +345,11 @@ Result<Expression> transform_expr(Expression node) {
       p.start = std::move(*sp.position);
       return position_from_start(p);
     }
-    // PostgreSQL subscripts an array constructor only in parentheses.
+    // PostgreSQL subscripts an array constructor or a call only in parentheses.
     case Kind::Subscript: {
       Subscript& sub = node.get<Kind::Subscript>();
-      if (sub.this_.is(Kind::ArrayFunc) || sub.this_.is(Kind::Array)) sub.this_ = paren(std::move(sub.this_));
+      if (sub.this_.is(Kind::ArrayFunc) || sub.this_.is(Kind::Array) || sub.this_.is(Kind::Function))
+        sub.this_ = paren(std::move(sub.this_));
       return node;
     }
     case Kind::Year: return date_field(std::move(node), DateTimeField(DateTimeField::Year{}));
@@ -353,7 +359,17 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::DayOfYear: return date_field(std::move(node), DateTimeField(DateTimeField::DayOfYear{}));
     case Kind::Hour: return date_field(std::move(node), DateTimeField(DateTimeField::Hour{}));
     case Kind::Minute: return date_field(std::move(node), DateTimeField(DateTimeField::Minute{}));
-    case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
+    case Kind::Function:
+      if (is_higher_order_call(node)) return higher_order_rule(std::move(node));
+      if (auto path = get_path_rule(node.get<Kind::Function>())) return std::move(*path);
+      return transform_function(std::move(node.get<Kind::Function>()));
+    case Kind::Lateral:
+    case Kind::Alias: return flatten_rule(std::move(node));
+    case Kind::Like:
+    case Kind::ILike: return like_quantifier_rule(std::move(node));
+    case Kind::ArrayContains:
+    case Kind::Contains: return array_contains_rule(std::move(node));
+    case Kind::Unnest: return unnest_offset_rule(std::move(node));
     default: return node;
   }
 }

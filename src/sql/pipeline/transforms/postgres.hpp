@@ -36,4 +36,20 @@ Expression date_function(Function& call, std::string_view name, bool& matched);
 Expression aggregate_node_rule(Expression node);
 bool is_aggregate_node(Kind k);
 
+// ---- FLATTEN, the higher-order array functions and UNNEST offsets
+// LATERAL FLATTEN and TABLE(FLATTEN(...)) as a lateral subquery over UNNEST or
+// JSONB_ARRAY_ELEMENTS WITH ORDINALITY.
+Result<Expression> flatten_rule(Expression node);
+// TRANSFORM, FILTER, EXISTS and FORALL over a lambda as subqueries over UNNEST.
+bool is_higher_order_call(const Expression& node);
+Result<Expression> higher_order_rule(Expression node);
+// GET_PATH(v, 'a.b[0]') as JSONB_EXTRACT_PATH_TEXT(v, 'a', 'b', '0'); nothing for another call.
+std::optional<Expression> get_path_rule(Function& call);
+// UNNEST(a) WITH OFFSET AS o as a lateral subquery whose o counts from 0.
+Result<Expression> unnest_offset_rule(Expression node);
+// ARRAY_CONTAINS(a, x), and CONTAINS over an array constructor, as x = ANY(a).
+Expression array_contains_rule(Expression node);
+// LIKE ANY (...) and LIKE ALL (...) over a list of patterns as a quantified array.
+Expression like_quantifier_rule(Expression node);
+
 }  // namespace vernatic::postgres

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "sql/ast/ast.hpp"
 #include "sql/error.hpp"
@@ -48,5 +49,34 @@ std::string uppercase_boolean_word(std::string_view text);
 Expression paren_if_arithmetic(Expression e);
 bool is_numeric_text(std::string_view text);
 bool looks_like_date_text(std::string_view text);
+
+}  // namespace vernatic::snowflake
+
+namespace vernatic::snowflake {
+
+// How a target expands FLATTEN's input into rows: SQL templates (read with the generic settings)
+// whose column __flatten_input stands for the input, and which yield FLATTEN's columns but SEQ
+// (KEY, PATH, INDEX, VALUE, THIS); one pair for arrays and one for JSON, each with and without
+// OUTER => TRUE.
+struct FlattenSpelling {
+  std::string_view array;
+  std::string_view array_outer;
+  std::string_view json;
+  std::string_view json_outer;
+  Expression (*prepare_input)(Expression) = nullptr;
+};
+
+bool flatten_input_is_json(const Expression& e);
+
+// The keys and indexes of a GET_PATH path ('a.b[0]', '"x y".z'); nothing for a path it cannot read.
+std::optional<std::vector<std::string>> variant_path_steps(std::string_view path);
+
+// LATERAL FLATTEN(...) or TABLE(FLATTEN(...)) AS f as a lateral subquery of the target's
+// expansion under the same alias; nothing when `node` is neither. OUTER => TRUE is honoured;
+// PATH, MODE and RECURSIVE => TRUE are refused.
+Result<std::optional<Expression>> flatten_as_lateral(Expression& node, const FlattenSpelling& spelling);
+// The same as a table function whose columns are near FLATTEN's (SQLite's json_each: VALUE, KEY,
+// PATH; KEY is an array's index); OUTER and column lists are refused.
+Result<std::optional<Expression>> flatten_as_table_function(Expression& node, std::string_view function);
 
 }  // namespace vernatic::snowflake

@@ -18,3 +18,16 @@ DataType transform_data_type(DataType type);
 std::optional<DateTimeField> parse_date_time_field(const Expression& part);
 
 }  // namespace vernatic::spark
+
+namespace vernatic::spark {
+
+// ---- Higher-order array functions for targets that spell them otherwise
+// A lambda with its parameters' types read as casts of their references, so that the targets
+// that take untyped parameters keep the conversion.
+Expression untyped_lambda(Expression lambda);
+// `body` with every unqualified reference to `name` replaced by a copy of `with`.
+Result<Expression> replace_parameter(Expression body, std::string_view name, const Expression& with);
+// A two-parameter lambda of TRANSFORM or FILTER whose index counts from 1 instead of 0.
+Result<Expression> index_from_one(Expression lambda);
+
+}  // namespace vernatic::spark

@@ -9,6 +9,7 @@
 #include "base/ascii.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/snowflake.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic::sqlite {
@@ -634,7 +635,30 @@ Result<Expression> transform_expr(Expression node) {
       if (p.value || p.args.size() == 1) p.use_assignment_syntax = true;
       return node;
     }
-    case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
+    case Kind::Function: {
+      // Snowflake's GET_PATH over JSON text as JSON_EXTRACT with a rooted path.
+      Function& f = node.get<Kind::Function>();
+      if (upper(f.name) == "GET_PATH" && f.args.size() == 2) {
+        const std::string* path = string_text(f.args[1]);
+        if (auto steps = path ? snowflake::variant_path_steps(*path) : std::nullopt) {
+          std::string rooted = "$";
+          for (const std::string& step : *steps) {
+            const bool index = !step.empty() && step.find_first_not_of("0123456789") == std::string::npos;
+            rooted += index ? "[" + step + "]" : ".\"" + step + "\"";
+          }
+          return call("JSON_EXTRACT", args_of(std::move(f.args[0]), str_lit(rooted)));
+        }
+      }
+      return transform_function(std::move(f));
+    }
+    // Snowflake's FLATTEN over JSON text as json_each.
+    case Kind::Lateral:
+    case Kind::Alias: {
+      auto each = snowflake::flatten_as_table_function(node, "JSON_EACH");
+      if (!each) return unexpected(std::move(each).error());
+      if (*each) return std::move(**each);
+      return node;
+    }
     case Kind::AggregateFunction: return aggregate(std::move(node));
     case Kind::Extract: return transform_extract(std::move(node.get<Kind::Extract>()));
     // SQLite has no YEAR, MONTH, DAY ... functions: the field through STRFTIME.
