@@ -18,7 +18,9 @@ TEST(Schedule, StepsInOrder) {
   for (const ScheduleStep& step : transpile_schedule()) names.push_back(step.name);
   EXPECT_EQ(names, (Steps{"remap-duckdb-type-kind",
                          "source-transform",
+                         "plain-date-trunc",
                          "tsql-isnull-json",
+                         "tsql-isnull-as-nvl",
                          "current-time-to-localtime",
                          "snowflake-generators-for-duckdb",
                          "bigquery-arrays-of-struct",
@@ -34,9 +36,11 @@ TEST(Schedule, StepsInOrder) {
                          "unnest-to-explode",
                          "wrap-union-order-limit",
                          "count-to-count-big",
+                         "truncating-division",
                          "target-transform",
                          "sqlite-real-division",
                          "sqlite-date-casts",
+                         "sqlite-order-by-output-names",
                          "presto-real-division",
                          "duckdb-range"}));
 }
@@ -66,9 +70,10 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::BigQuery, T::Athena, {"source-transform", "bigquery-arrays-of-struct", "cross-dialect-rewrite",
                                 "bigquery-unnest", "eliminate-distinct-on", "target-transform", "generate"}},
       {T::PostgreSQL, T::SQLite, {"source-transform", "cross-dialect-rewrite", "timestamptz-for-sqlite",
-                                  "eliminate-distinct-on", "target-transform", "sqlite-date-casts", "generate"}},
+                                  "eliminate-distinct-on", "target-transform", "sqlite-date-casts",
+                                  "sqlite-order-by-output-names", "generate"}},
       {T::MySQL, T::SQLite, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform",
-                             "sqlite-real-division", "sqlite-date-casts", "generate"}},
+                             "sqlite-real-division", "sqlite-date-casts", "sqlite-order-by-output-names", "generate"}},
       // SQLite's own date casts keep their numeric meaning.
       {T::SQLite, T::SQLite, {"cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},
       {T::MySQL, T::Presto, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform",
@@ -78,8 +83,11 @@ TEST(Schedule, GatesOfDialectPairs) {
                                "eliminate-distinct-on", "target-transform", "generate"}},
       {T::DuckDB, T::DuckDB, {"remap-duckdb-type-kind", "cross-dialect-rewrite", "eliminate-distinct-on",
                               "target-transform", "duckdb-range", "generate"}},
-      {T::TSQL, T::PostgreSQL, {"source-transform", "tsql-isnull-json", "cross-dialect-rewrite",
-                                "eliminate-distinct-on", "target-transform", "generate"}},
+      // PostgreSQL divides integers as integers; DuckDB's `/` is exact.
+      {T::PostgreSQL, T::DuckDB, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on",
+                                  "truncating-division", "target-transform", "duckdb-range", "generate"}},
+      {T::TSQL, T::PostgreSQL, {"source-transform", "tsql-isnull-json", "tsql-isnull-as-nvl",
+                                "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},
       {T::TSQL, T::Fabric, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform",
                             "generate"}},
       {T::Generic, T::TSQL, {"cross-dialect-rewrite", "eliminate-distinct-on", "wrap-union-order-limit",

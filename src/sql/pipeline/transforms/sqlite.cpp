@@ -83,6 +83,9 @@ Expression aggregate(Expression node) {
     f.filter = std::move(a.filter);
     return Expression::make<Kind::Max>(std::move(f));
   }
+  // Truth values are the numbers 0 and 1: all true is the least, any true the greatest.
+  if ((name == "BOOL_AND" || name == "BOOL_OR") && n == 1 && !a.filter)
+    return call(name == "BOOL_AND" ? "MIN" : "MAX", std::move(a.args));
   if (name == "COUNT_IF" && n >= 1) {
     Expression flag = case_node(std::nullopt, when_of(std::move(a.args[0]), int_lit(1)), int_lit(0));
     return sum_of(std::move(flag), a.distinct, std::move(a.filter));
@@ -597,6 +600,24 @@ Result<Expression> transform_expr(Expression node) {
       return call("DATE", args_of(std::move(day), str_lit("start of month"), str_lit("+1 months"), str_lit("-1 days")));
     }
     case Kind::Trim: return trim_call(node.get<Kind::Trim>());
+    // SQLite has no integer division of its own; the cast truncates toward zero, as DIV does.
+    case Kind::IntDiv: {
+      BinaryFunc& f = node.get<Kind::IntDiv>();
+      return cast_node(binary<Kind::Div>(paren_if_arithmetic(std::move(f.this_)), paren_if_arithmetic(std::move(f.expression))), integer_type());
+    }
+    // SQLite has no exclusive or: the bits of either operand but not of both.
+    case Kind::BitwiseXor: {
+      BinaryOp& op = node.get<Kind::BitwiseXor>();
+      Expression either = paren(binary<Kind::BitwiseOr>(op.left.clone(), op.right.clone()));
+      Expression both = paren(binary<Kind::BitwiseAnd>(std::move(op.left), std::move(op.right)));
+      return paren(binary<Kind::Sub>(std::move(either), std::move(both)));
+    }
+    case Kind::LogicalAnd:
+    case Kind::LogicalOr: {
+      AggFunc& f = *node.get_as<AggFunc>();
+      if (f.filter || !f.order_by.empty()) return node;
+      return call(node.is(Kind::LogicalAnd) ? "MIN" : "MAX", args_of(std::move(f.this_)));
+    }
     case Kind::Greatest: return call("MAX", std::move(node.get<Kind::Greatest>().expressions));
     case Kind::Least: return call("MIN", std::move(node.get<Kind::Least>().expressions));
     // IfFunc keeps its kind: SQLite's writer names it IIF, and as a plain IIF call a SQLite
