@@ -30,6 +30,14 @@ constexpr ScheduleStep kSchedule[] = {
     // DuckDB and BigQuery truncate dates to plain values, PostgreSQL to zoned ones.
     {"plain-date-trunc", [](T s, T t) { return in(s, {T::DuckDB, T::BigQuery}) && t == T::PostgreSQL; }, A::Passes,
      {P::PlainDateTrunc}},
+    // Sources whose casts to an integer type round; SQLite's truncate. Only the casts
+    // the source wrote: later steps build casts that mean to truncate.
+    {"sqlite-rounding-integer-casts",
+     [](T s, T t) {
+       return t == T::SQLite && in(s, {T::PostgreSQL, T::Redshift, T::MySQL, T::DuckDB, T::Snowflake, T::BigQuery,
+                                       T::Oracle, T::Trino, T::Presto});
+     },
+     A::Passes, {P::SqliteRoundingIntegerCasts}},
     {"tsql-isnull-json", [](T s, T t) { return in(s, {T::TSQL, T::Fabric}) && !in(t, {T::TSQL, T::Fabric}); },
      A::Passes, {P::TsqlIsnullJson}},
     // After the JSON form above, which reads the ISNULL call.

@@ -89,6 +89,19 @@ TEST(TrinoIntervals, SplitOfTheText) {
   }
 }
 
+// Integer division of truncating sources where the target's `/` is exact: only known integers.
+TEST(TruncatingDivision, KnownIntegerOperands) {
+  static constexpr Case kCases[] = {
+      {T::Trino, T::DuckDB, "SELECT 7 / 2, -7 / 2, CAST(a AS BIGINT) / 2, a / 2, 7 / 2.5, 7 / (1 + 1) FROM t",
+       "SELECT 7 // 2, -7 // 2, CAST(a AS BIGINT) // 2, a / 2, 7 / 2.5, 7 // (1 + 1) FROM t"},
+      {T::Presto, T::MySQL, "SELECT 7 / 2 / 2, 1e2 / 2 FROM t", "SELECT 7 DIV 2 DIV 2, 1e2 / 2 FROM t"},
+      {T::TSQL, T::DuckDB, "SELECT 7 / 2", "SELECT 7 // 2"},
+      // A target whose own `/` truncates needs nothing.
+      {T::Trino, T::PostgreSQL, "SELECT 7 / 2", "SELECT 7 / 2"},
+  };
+  expect_cases(kCases);
+}
+
 TEST(PrestoNodes, DeepConditionGivesNoCrash) {
   std::string cond = "a.x = 1";
   for (int i = 0; i < 100000; ++i) cond = "(" + cond + ")";

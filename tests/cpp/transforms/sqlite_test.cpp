@@ -165,6 +165,20 @@ TEST(SqliteNodes, IntegerDivisionOfOtherDialects) {
   expect_cases(kCases);
 }
 
+TEST(SqliteNodes, RoundingCastsExclusiveOrAndTruthAggregates) {
+  static constexpr Case kCases[] = {
+      // The source rounds to an integer; SQLite truncates.
+      {T::PostgreSQL, T::SQLite, "SELECT price::integer, CAST('7' AS INT), CAST(CAST(a AS REAL) AS BIGINT) FROM t",
+       "SELECT CAST(ROUND(price) AS INTEGER), CAST('7' AS INTEGER), CAST(CAST(a AS REAL) AS BIGINT) FROM t"},
+      {T::TSQL, T::SQLite, "SELECT CAST(price AS INT) FROM t", "SELECT CAST(price AS INTEGER) FROM t"},
+      {T::MySQL, T::SQLite, "SELECT a ^ 6, a DIV 2 FROM t",
+       "SELECT ((a | 6) - (a & 6)), CAST(CAST(a AS REAL) / 2 AS INTEGER) FROM t"},
+      {T::PostgreSQL, T::SQLite, "SELECT BOOL_AND(b), BOOL_OR(b) FILTER (WHERE c) FROM t",
+       "SELECT MIN(b), MAX(b) FILTER(WHERE c) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
 TEST(SqliteNodes, DeepInputGivesTheEngineError) {
   std::string nested;
   for (int i = 0; i < 100000; ++i) nested += "GREATEST(";

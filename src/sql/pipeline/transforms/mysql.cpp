@@ -421,8 +421,10 @@ Result<Expression> transform_expr(Expression node) {
       const std::string name = upper(a.name);
       if ((name == "ARRAY_AGG" || name == "STRING_AGG") && !a.args.empty()) return group_concat(std::move(a.args));
       // Truth values are the numbers 0 and 1: all true is the least, any true the greatest.
-      if ((name == "BOOL_AND" || name == "BOOL_OR") && a.args.size() == 1 && !a.filter)
-        return call(name == "BOOL_AND" ? "MIN" : "MAX", std::move(a.args));
+      if ((name == "BOOL_AND" || name == "BOOL_OR") && a.args.size() == 1) {
+        a.name = name == "BOOL_AND" ? "MIN" : "MAX";
+        return node;
+      }
       return node;
     }
     case Kind::DataType: return data_type(std::move(node.get<Kind::DataType>()));

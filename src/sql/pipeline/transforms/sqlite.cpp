@@ -84,8 +84,10 @@ Expression aggregate(Expression node) {
     return Expression::make<Kind::Max>(std::move(f));
   }
   // Truth values are the numbers 0 and 1: all true is the least, any true the greatest.
-  if ((name == "BOOL_AND" || name == "BOOL_OR") && n == 1 && !a.filter)
-    return call(name == "BOOL_AND" ? "MIN" : "MAX", std::move(a.args));
+  if ((name == "BOOL_AND" || name == "BOOL_OR") && n == 1) {
+    a.name = name == "BOOL_AND" ? "MIN" : "MAX";
+    return node;
+  }
   if (name == "COUNT_IF" && n >= 1) {
     Expression flag = case_node(std::nullopt, when_of(std::move(a.args[0]), int_lit(1)), int_lit(0));
     return sum_of(std::move(flag), a.distinct, std::move(a.filter));
@@ -447,6 +449,21 @@ Expression date_cast_as_function(Expression node) {
   std::vector<Expression> args;
   args.push_back(std::move(c->this_));
   return call("DATE", std::move(args));
+}
+
+Expression rounding_integer_cast(Expression node) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c || c->format || c->default_) return node;
+  const DataType& t = c->to;
+  if (!t.is<DataType::Int>() && !t.is<DataType::BigInt>() && !t.is<DataType::SmallInt>() && !t.is<DataType::TinyInt>())
+    return node;
+  if (c->this_.is(Kind::Literal) || c->this_.is(Kind::Cast)) return node;
+  c->this_ = call("ROUND", args_of(std::move(c->this_)));
+  return node;
+}
+
+Result<Expression> walk_rounding_integer_casts(Expression statement) {
+  return rewrite_walk(std::move(statement), rounding_integer_cast);
 }
 
 Result<Expression> walk_date_casts(Expression statement) { return rewrite_walk(std::move(statement), date_cast_as_function); }
