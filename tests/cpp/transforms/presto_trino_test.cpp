@@ -101,6 +101,12 @@ TEST(TruncatingDivision, KnownIntegerOperands) {
       {T::Trino, T::PostgreSQL, "SELECT 7 / 2", "SELECT 7 / 2"},
   };
   expect_cases(kCases);
+  // A long chain of known integers is read without exhausting the stack.
+  std::string chain = "1";
+  for (int i = 0; i < 100000; ++i) chain += " + 1";
+  auto out = lib::transpile("SELECT (" + chain + ") / 2", T::Trino, T::DuckDB);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_NE(out->front().find(") // 2"), std::string::npos);
 }
 
 TEST(PrestoNodes, DeepConditionGivesNoCrash) {

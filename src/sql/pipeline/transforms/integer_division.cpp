@@ -7,11 +7,16 @@
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/walk.hpp"
+#include "sql/stack.hpp"
 
 namespace vernatic::transforms {
 namespace {
 
 using namespace xform;
+
+bool known_integer_child(const Expression& e) {
+  return maybe_grow([&] { return is_known_integer(e); });
+}
 
 bool is_integer_type(const DataType& t) {
   if (t.is<DataType::TinyInt>() || t.is<DataType::SmallInt>() || t.is<DataType::Int>() || t.is<DataType::BigInt>())
@@ -31,13 +36,13 @@ bool is_known_integer(const Expression& e) {
   if (const std::string* n = normalise::number_text(e))
     return !n->empty() && n->find_first_of(".eE") == std::string::npos;
   if (const Cast* c = e.get_if<Kind::Cast>()) return is_integer_type(c->to);
-  if (const Paren* p = e.get_if<Kind::Paren>()) return is_known_integer(p->this_);
-  if (const UnaryOp* u = e.get_if<Kind::Neg>()) return is_known_integer(u->this_);
+  if (const Paren* p = e.get_if<Kind::Paren>()) return known_integer_child(p->this_);
+  if (const UnaryOp* u = e.get_if<Kind::Neg>()) return known_integer_child(u->this_);
   if (e.is(Kind::IntDiv)) return true;
   for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Mod}) {
     if (!e.is(k)) continue;
     const BinaryOp& op = *e.get_as<BinaryOp>();
-    return is_known_integer(op.left) && is_known_integer(op.right);
+    return known_integer_child(op.left) && known_integer_child(op.right);
   }
   return false;
 }
