@@ -28,7 +28,7 @@ struct TokenizerChanges {
   std::vector<std::pair<std::string, std::string>> number_suffixes;
   std::optional<bool> nest_block_comments, b_prefix_bytes, digit_led_names, hex_literals, hex_literals_are_numbers,
       raw_quote_escape, hash_comments, dollar_variables, format_raw_data, underscore_digit_separators,
-      hash_line_comments, executable_comments, unclosed_block_comments;
+      hash_line_comments, executable_comments, unclosed_block_comments, double_slash_int_div;
 };
 
 TokenizerConfig apply(const TokenizerChanges& c) {
@@ -59,6 +59,7 @@ TokenizerConfig apply(const TokenizerChanges& c) {
   set(cfg.dollar_variables, c.dollar_variables);
   set(cfg.format_raw_data, c.format_raw_data);
   set(cfg.underscore_digit_separators, c.underscore_digit_separators);
+  set(cfg.double_slash_int_div, c.double_slash_int_div);
   set(cfg.hash_line_comments, c.hash_line_comments);
   set(cfg.executable_comments, c.executable_comments);
   set(cfg.unclosed_block_comments, c.unclosed_block_comments);
@@ -106,7 +107,10 @@ TokenizerChanges dialect_changes(DialectType d) {
     case D::Generic:
       return {};
     case D::DuckDB:
-      return {.add_identifiers = {kDq}, .nest_block_comments = true, .underscore_digit_separators = true};
+      return {.add_identifiers = {kDq},
+              .nest_block_comments = true,
+              .underscore_digit_separators = true,
+              .double_slash_int_div = true};
     case D::SQLite:
       // 0x41 is the integer 65 (x'41' is the blob); a block comment may run to the end.
       return {.add_identifiers = {kDq, kBracket, kTick},

@@ -9,8 +9,11 @@
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/schedule.hpp"
+#include "sql/pipeline/transforms/integer_division.hpp"
+#include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/transforms/presto.hpp"
+#include "sql/pipeline/transforms/tsql.hpp"
 #include "sql/stack.hpp"
 
 namespace vernatic {

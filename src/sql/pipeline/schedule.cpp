@@ -27,8 +27,22 @@ using A = StepAction;
 constexpr ScheduleStep kSchedule[] = {
     {"remap-duckdb-type-kind", [](T s, T) { return s == T::DuckDB; }, A::Passes, {P::RemapDuckdbTypeKind}},
     {"source-transform", [](T s, T t) { return s != T::Generic && s != t; }, A::SourceTransform, {}},
+    // DuckDB and BigQuery truncate dates to plain values, PostgreSQL to zoned ones.
+    {"plain-date-trunc", [](T s, T t) { return in(s, {T::DuckDB, T::BigQuery}) && t == T::PostgreSQL; }, A::Passes,
+     {P::PlainDateTrunc}},
+    // Sources whose casts to an integer type round; SQLite's truncate. Only the casts
+    // the source wrote: later steps build casts that mean to truncate.
+    {"sqlite-rounding-integer-casts",
+     [](T s, T t) {
+       return t == T::SQLite && in(s, {T::PostgreSQL, T::Redshift, T::MySQL, T::DuckDB, T::Snowflake, T::BigQuery,
+                                       T::Oracle, T::Trino, T::Presto});
+     },
+     A::Passes, {P::SqliteRoundingIntegerCasts}},
     {"tsql-isnull-json", [](T s, T t) { return in(s, {T::TSQL, T::Fabric}) && !in(t, {T::TSQL, T::Fabric}); },
      A::Passes, {P::TsqlIsnullJson}},
+    // After the JSON form above, which reads the ISNULL call.
+    {"tsql-isnull-as-nvl", [](T s, T t) { return in(s, {T::TSQL, T::Fabric}) && !in(t, {T::TSQL, T::Fabric}); },
+     A::Passes, {P::TsqlIsnullAsNvl}},
     {"current-time-to-localtime", [](T s, T t) { return s == T::Snowflake && t != T::Snowflake; }, A::Passes,
      {P::CurrentTimeToLocaltime}},
     {"snowflake-generators-for-duckdb", [](T s, T t) { return s == T::Snowflake && t == T::DuckDB; }, A::Passes,
@@ -62,6 +76,14 @@ constexpr ScheduleStep kSchedule[] = {
      {P::WrapUnionOrderLimit}},
     {"count-to-count-big", [](T s, T t) { return in(t, {T::TSQL, T::Fabric}) && !in(s, {T::TSQL, T::Fabric}); },
      A::Passes, {P::CountToCountBig}},
+    // Sources whose `/` truncates on integers, targets whose `/` does not but that have an
+    // integer division of their own.
+    {"truncating-division",
+     [](T s, T t) {
+       return in(s, {T::PostgreSQL, T::Redshift, T::Trino, T::Presto, T::Athena, T::TSQL, T::Fabric, T::SQLite}) &&
+              in(t, {T::DuckDB, T::MySQL, T::TiDB, T::SingleStore, T::Hive, T::Spark, T::Databricks, T::BigQuery});
+     },
+     A::Passes, {P::TruncatingDivision}},
     {"target-transform", [](T, T) { return true; }, A::TargetTransform, {}},
     // Sources whose integer division is exact; SQLite's truncates.
     {"sqlite-real-division",
@@ -74,6 +96,9 @@ constexpr ScheduleStep kSchedule[] = {
     // SQLite's DATE type has numeric affinity; its own casts keep meaning that.
     {"sqlite-date-casts", [](T s, T t) { return t == T::SQLite && s != T::SQLite; }, A::Passes,
      {P::SqliteDateCasts}},
+    // SQLite reads a bare ORDER BY name as a source column before an unaliased output name.
+    {"sqlite-order-by-output-names", [](T s, T t) { return t == T::SQLite && s != T::SQLite; }, A::Passes,
+     {P::SqliteOrderByOutputNames}},
     // Sources whose integer division is exact; Presto's truncates.
     {"presto-real-division",
      [](T s, T t) {

@@ -244,6 +244,8 @@ struct TokenizerConfig {
   bool dollar_variables = false;
   bool format_raw_data = false;
   bool underscore_digit_separators = false;
+  // `//` is the integer division operator (read as the DIV token), not a comment.
+  bool double_slash_int_div = false;
 
   // The generic settings: fresh copies of the once-built default tables.
   TokenizerConfig();

@@ -555,6 +555,11 @@ class Scanner {
       if (starts_number) return number_from_point();
     }
     if (c == U'/' && c1 == U'*' && c2 == U'+') return hint();
+    if (c == U'/' && c1 == U'/' && cfg_.double_slash_int_div) {
+      skip_flat(current_ + 2);
+      push(TokenType::Div, slice(start_, current_));
+      return true;
+    }
 
     // No operator of two or more characters has c1 second unless c1 is in kOpSecond: an
     // operator followed by a blank or an operand skips the operator tables.

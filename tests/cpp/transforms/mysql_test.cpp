@@ -52,13 +52,31 @@ TEST(MysqlFunctions, NamesArgumentsAndPaths) {
   static constexpr Case kCases[] = {
       {T::MySQL, T::MySQL, "SELECT ucase(x), Ucase(x), instr('abc', 'b'), POSITION(a, b), MOD(a, 2), DATABASE() FROM t",
        "SELECT UPPER(x), UPPER(x), LOCATE('b', 'abc'), LOCATE(a, b), a % 2, SCHEMA() FROM t"},
-      // Only a day truncation is DATE(d); MySQL has none for the other units.
+      // A day truncation is DATE(d); MySQL has no truncation call, so coarser units go through the
+      // text of the unit's start, and a unit without one keeps the call.
       {T::Snowflake, T::MySQL,
        "SELECT CONVERT_TIMEZONE('a', 'b', c), DATE_TRUNC('day', d), DATE_TRUNC('month', d), TRY_CAST(x AS BIGINT) FROM t",
-       "SELECT CONVERT_TZ(c, 'a', 'b'), DATE(d), DATE_TRUNC('month', d), CAST(x AS SIGNED) FROM t"},
-      // STR_TO_DATE reads %-style formats only.
-      {T::Oracle, T::MySQL, "SELECT TO_DATE(s, '%Y-%m-%d'), TO_DATE(s, 'YYYY-MM-DD') FROM t",
-       "SELECT STR_TO_DATE(s, '%Y-%m-%d'), TO_DATE(s, 'YYYY-MM-DD') FROM t"},
+       "SELECT CONVERT_TZ(c, 'a', 'b'), DATE(d), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-01'), '%Y-%m-%d'), CAST(x AS SIGNED) "
+       "FROM t"},
+      {T::Snowflake, T::MySQL,
+       "SELECT DATE_TRUNC('year', d), DATE_TRUNC('hour', d), DATE_TRUNC('minute', d), DATE_TRUNC('week', d) FROM t",
+       "SELECT STR_TO_DATE(DATE_FORMAT(d, '%Y-01-01'), '%Y-%m-%d'), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-%d %H:00:00'), "
+       "'%Y-%m-%d %H:%i:%s'), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-%d %H:%i:00'), '%Y-%m-%d %H:%i:%s'), "
+       "DATE_TRUNC('week', d) FROM t"},
+      // STR_TO_DATE reads %-style formats; template words are converted to them.
+      {T::Oracle, T::MySQL, "SELECT TO_DATE(s, '%Y-%m-%d'), TO_DATE(s, 'YYYY-MM-DD'), TO_DATE(s, 'DD.MM.YYYY HH24:MI') FROM t",
+       "SELECT STR_TO_DATE(s, '%Y-%m-%d'), STR_TO_DATE(s, '%Y-%m-%d'), STR_TO_DATE(s, '%d.%m.%Y %H:%i') FROM t"},
+      // Parsing and formatting in strftime codes, in either argument order.
+      {T::DuckDB, T::MySQL, "SELECT STRPTIME(a, '%Y-%m-%d %H:%M'), STRFTIME(d, 'Year %Y, day %j') FROM t",
+       "SELECT STR_TO_DATE(a, '%Y-%m-%d %H:%i'), DATE_FORMAT(d, 'Year %Y, day %j') FROM t"},
+      {T::SQLite, T::MySQL, "SELECT STRFTIME('%Y-%m %H:%M:%S', d) FROM t", "SELECT DATE_FORMAT(d, '%Y-%m %T') FROM t"},
+      // EXTRACT has no weekday or day-of-year field in MySQL.
+      {T::PostgreSQL, T::MySQL, "SELECT EXTRACT(DOW FROM d), EXTRACT(DOY FROM d), EXTRACT(MONTH FROM d) FROM t",
+       "SELECT (DAYOFWEEK(d) - 1), DAYOFYEAR(d), EXTRACT(MONTH FROM d) FROM t"},
+      {T::PostgreSQL, T::MySQL, "SELECT BOOL_AND(b), BOOL_OR(b), 7 / 2, a / 2 FROM t",
+       "SELECT MIN(b), MAX(b), 7 DIV 2, a / 2 FROM t"},
+      {T::TSQL, T::MySQL, "SELECT ISNULL(a, 0), [name] + '!', a + '1' FROM t",
+       "SELECT IFNULL(a, 0), CONCAT(`name`, '!'), a + '1' FROM t"},
       {T::MySQL, T::PostgreSQL, "SELECT CAST(x AS SIGNED), CAST(y AS INTEGER) FROM t",
        "SELECT CAST(x AS BIGINT), CAST(y AS BIGINT) FROM t"},
       {T::Snowflake, T::MySQL, "SELECT GET_PATH(v, 'a.b'), GET_PATH(v, '[0].a'), v:a.b FROM t",

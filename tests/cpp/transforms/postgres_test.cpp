@@ -168,6 +168,24 @@ TEST(PostgresDates, KindsAsNodes) {
   EXPECT_EQ(written(Expression::make<Kind::CurrentTimestamp>(now)), "CURRENT_TIMESTAMP");
 }
 
+// Truncation kept plain for sources whose truncation is, parsing to a plain timestamp, GLOB as LIKE.
+TEST(PostgresDates, PlainTruncationAndParsing) {
+  static constexpr Case kCases[] = {
+      {T::DuckDB, T::PostgreSQL,
+       "SELECT DATE_TRUNC('month', d), DATE_TRUNC('day', CAST(t AS TIMESTAMPTZ)), DATE_TRUNC('hour', t AT TIME ZONE 'UTC') FROM t",
+       "SELECT CAST(DATE_TRUNC('month', d) AS TIMESTAMP), DATE_TRUNC('day', CAST(t AS TIMESTAMPTZ)), DATE_TRUNC('hour', t "
+       "AT TIME ZONE 'UTC') FROM t"},
+      {T::BigQuery, T::PostgreSQL, "SELECT DATE_TRUNC(d, MONTH) FROM t", "SELECT CAST(DATE_TRUNC('MONTH', d) AS DATE) FROM t"},
+      // PostgreSQL's own truncation keeps its zoned result.
+      {T::PostgreSQL, T::PostgreSQL, "SELECT DATE_TRUNC('month', d) FROM t", "SELECT DATE_TRUNC('month', d) FROM t"},
+      {T::DuckDB, T::PostgreSQL, "SELECT STRPTIME(a, '%d.%m.%Y %H:%M:%S'), STRPTIME(a, f) FROM t",
+       "SELECT CAST(TO_TIMESTAMP(a, 'DD.MM.YYYY HH24:MI:SS') AS TIMESTAMP), STRPTIME(a, f) FROM t"},
+      {T::SQLite, T::PostgreSQL, "SELECT a GLOB 'P*', a GLOB '?5%_', a GLOB '[ab]*', a GLOB p FROM t",
+       "SELECT a LIKE 'P%', a LIKE '_5\\%\\_', a GLOB '[ab]*', a GLOB p FROM t"},
+  };
+  expect_cases(kCases);
+}
+
 TEST(PostgresNodes, DeepInputGivesTheEngineError) {
   std::string nested;
   for (int i = 0; i < 100000; ++i) nested += "NVL(";

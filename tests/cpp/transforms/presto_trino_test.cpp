@@ -20,7 +20,8 @@ TEST(PrestoNodes, DivisionLikeAndAggregation) {
       {T::MySQL, T::Presto, "SELECT 7 / 2, CAST(a AS DOUBLE) / 2, (a / b) / c, a DIV b FROM t",
        // MySQL's division by zero is NULL, Presto's an error: the divisors are guarded.
        "SELECT CAST(7 AS DOUBLE) / NULLIF(2, 0), CAST(CAST(a AS DOUBLE) AS DOUBLE) / NULLIF(2, 0), "
-       "CAST((CAST(a AS DOUBLE) / NULLIF(b, 0)) AS DOUBLE) / NULLIF(c, 0), CAST(CAST(a AS DOUBLE) / b AS INTEGER) FROM t"},
+       "CAST((CAST(a AS DOUBLE) / NULLIF(b, 0)) AS DOUBLE) / NULLIF(c, 0), CAST(TRUNCATE(CAST(a AS DOUBLE) / b) AS "
+       "INTEGER) FROM t"},
       {T::Presto, T::Presto, "SELECT 7 / 2", "SELECT 7 / 2"},
       {T::MySQL, T::Presto, "SELECT a ILIKE 'x%', IFNULL(a, b), GROUP_CONCAT(x SEPARATOR '-'), GROUP_CONCAT(y) FROM t",
        "SELECT LOWER(a) LIKE LOWER('x%'), COALESCE(a, b), ARRAY_JOIN(ARRAY_AGG(x), '-'), ARRAY_JOIN(ARRAY_AGG(y), ',') FROM t"},
@@ -87,6 +88,25 @@ TEST(TrinoIntervals, SplitOfTheText) {
     EXPECT_EQ(simple->unit, r.unit);
     EXPECT_FALSE(simple->use_plural);
   }
+}
+
+// Integer division of truncating sources where the target's `/` is exact: only known integers.
+TEST(TruncatingDivision, KnownIntegerOperands) {
+  static constexpr Case kCases[] = {
+      {T::Trino, T::DuckDB, "SELECT 7 / 2, -7 / 2, CAST(a AS BIGINT) / 2, a / 2, 7 / 2.5, 7 / (1 + 1) FROM t",
+       "SELECT 7 // 2, -7 // 2, CAST(a AS BIGINT) // 2, a / 2, 7 / 2.5, 7 // (1 + 1) FROM t"},
+      {T::Presto, T::MySQL, "SELECT 7 / 2 / 2, 1e2 / 2 FROM t", "SELECT 7 DIV 2 DIV 2, 1e2 / 2 FROM t"},
+      {T::TSQL, T::DuckDB, "SELECT 7 / 2", "SELECT 7 // 2"},
+      // A target whose own `/` truncates needs nothing.
+      {T::Trino, T::PostgreSQL, "SELECT 7 / 2", "SELECT 7 / 2"},
+  };
+  expect_cases(kCases);
+  // A long chain of known integers is read without exhausting the stack.
+  std::string chain = "1";
+  for (int i = 0; i < 100000; ++i) chain += " + 1";
+  auto out = lib::transpile("SELECT (" + chain + ") / 2", T::Trino, T::DuckDB);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_NE(out->front().find(") // 2"), std::string::npos);
 }
 
 TEST(PrestoNodes, DeepConditionGivesNoCrash) {

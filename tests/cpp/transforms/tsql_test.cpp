@@ -48,6 +48,22 @@ TEST(TsqlFunctions, NamesDatePartsAndJson) {
   expect_cases(kCases);
 }
 
+// ISNULL and text + of a T-SQL source in other targets' forms; T-SQL keeps its own spelling.
+TEST(TsqlNodes, NullTestAndTextPlusForOtherTargets) {
+  static constexpr Case kCases[] = {
+      {T::TSQL, T::SQLite, "SELECT ISNULL(a, 0), [name] + '!', ('x' + a) + b FROM t",
+       "SELECT IFNULL(a, 0), \"name\" || '!', ('x' || a) || b FROM t"},
+      // A string that reads as a number may be added to one: left as written.
+      {T::TSQL, T::PostgreSQL, "SELECT ISNULL(a, 0), a + ' 12 ', a + '-1.5', a + b FROM t",
+       "SELECT COALESCE(a, 0), a + ' 12 ', a + '-1.5', a + b FROM t"},
+      {T::TSQL, T::TSQL, "SELECT ISNULL(a, 0), a + '!' FROM t", "SELECT ISNULL(a, 0), a + '!' FROM t"},
+      // The JSON form still finds its ISNULL.
+      {T::TSQL, T::PostgreSQL, "SELECT ISNULL(JSON_QUERY(j, '$.a'), JSON_VALUE(j, '$.a')) FROM t",
+       "SELECT JSON_QUERY(j, '$.a') FROM t"},
+  };
+  expect_cases(kCases);
+}
+
 TEST(TsqlStatements, ViewsAndColumnTypes) {
   static constexpr Case kCases[] = {
       {T::TSQL, T::TSQL, "CREATE VIEW db.s.v AS SELECT 1", "CREATE VIEW s.v AS SELECT 1"},

@@ -55,6 +55,8 @@ std::optional<Expression> sqlite_strftime(Expression& x, const Expression& f, F&
 
 constexpr DialectSet kToCharTargets = kPostgresPair;
 
+}  // namespace
+
 // One pass, so that a template word written for one code is not read again as text; literal text
 // with letters goes in double quotes, where TO_CHAR reads no template words.
 std::string strftime_to_postgres(std::string_view f) {
@@ -107,6 +109,8 @@ std::string strftime_to_postgres(std::string_view f) {
   flush();
   return out;
 }
+
+namespace {
 
 // ---- formatting
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/duckdb_rules.hpp"
@@ -222,6 +223,21 @@ Expression date_format(Function&& f) {
   if (argc(f) < 2) return unchanged(std::move(f));
   arg(f, 1) = any_format_literal(arg(f, 1));
   return call("STRFTIME", std::move(f.args));
+}
+
+// MySQL's STR_TO_DATE gives a DATE when the format reads no time of day, a DATETIME otherwise.
+Expression str_to_date(Function&& f) {
+  if (argc(f) != 2) return unchanged(std::move(f));
+  const std::string* format = string_text(arg(f, 1));
+  if (!format) return unchanged(std::move(f));
+  bool has_time = false;
+  for (std::size_t i = 0; i + 1 < format->size(); ++i) {
+    if ((*format)[i] != '%') continue;
+    has_time = has_time || std::string_view("HhIiklrSsTfp").find((*format)[i + 1]) != std::string_view::npos;
+    ++i;
+  }
+  Expression parsed = call("STRPTIME", args_of(std::move(arg(f, 0)), str_lit(normalise::mysql_format_to_duckdb_strftime(*format))));
+  return has_time ? std::move(parsed) : cast_node(std::move(parsed), date_type());
 }
 
 // FORMAT_DATE takes the format first; STRFTIME takes the value first.
@@ -564,6 +580,7 @@ constexpr Row kDateRows[] = {
       {"CONVERT_TIMEZONE", convert_timezone},
       {"PARSE_TIMESTAMP", parse_timestamp},
       {"DATE_PARSE", date_parse},
+      {"STR_TO_DATE", str_to_date},
       {"DATE_FORMAT", date_format},
       {"FORMAT_DATE", format_date},
       {"TO_CHAR", date_format},

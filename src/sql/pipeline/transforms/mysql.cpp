@@ -3,8 +3,12 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
+#include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 
 namespace vernatic {
@@ -33,13 +37,33 @@ bool is_timestamp_custom(const DataType& t) {
   return n == "TIMESTAMPTZ" || n == "TIMESTAMPLTZ";
 }
 
-bool is_day_unit(const Expression& e) {
+std::string unit_word(const Expression& e) {
   std::string word;
   if (const std::string* s = string_text(e)) word = *s;
   else if (const Identifier* id = e.get_if<Kind::Identifier>()) word = id->name;
   else if (const Column* c = e.get_if<Kind::Column>(); c && !c->table) word = c->name.name;
   else if (const Var* v = e.get_if<Kind::Var>()) word = v->this_;
-  return upper(word) == "DAY";
+  return upper(word);
+}
+
+bool is_day_unit(const Expression& e) { return unit_word(e) == "DAY"; }
+
+// DATE_TRUNC to a coarser unit, through the text of the unit's start: a DATE for year and month,
+// a DATETIME for hour and minute. Nothing for other units.
+std::optional<Expression> truncated_by_format(Expression& unit, Expression& value) {
+  static constexpr std::pair<std::string_view, std::pair<std::string_view, std::string_view>> kUnits[] = {
+      {"YEAR", {"%Y-01-01", "%Y-%m-%d"}},
+      {"MONTH", {"%Y-%m-01", "%Y-%m-%d"}},
+      {"HOUR", {"%Y-%m-%d %H:00:00", "%Y-%m-%d %H:%i:%s"}},
+      {"MINUTE", {"%Y-%m-%d %H:%i:00", "%Y-%m-%d %H:%i:%s"}},
+  };
+  const std::string word = unit_word(unit);
+  for (const auto& [name, formats] : kUnits) {
+    if (word != name) continue;
+    Expression start = call("DATE_FORMAT", args_of(std::move(value), str_lit(formats.first)));
+    return call("STR_TO_DATE", args_of(std::move(start), str_lit(formats.second)));
+  }
+  return std::nullopt;
 }
 
 bool percent_format(const Expression& e) {
@@ -309,6 +333,25 @@ Expression transform_function(Function f) {
   if (name == "REGEXP" && n >= 2) return renamed("REGEXP_LIKE");
   // STR_TO_DATE reads %-style formats only: a 'YYYY-MM-DD' model would read other dates.
   if ((name == "TO_DATE" || name == "TO_TIMESTAMP") && (n < 2 || percent_format(a[1]))) return renamed("STR_TO_DATE");
+  // Template words (DD.MM.YYYY) by way of strftime codes.
+  if ((name == "TO_DATE" || name == "TO_TIMESTAMP") && n == 2 && string_text(a[1])) {
+    Expression codes = normalise::oracle_format_to_strftime(a[1]);
+    if (const std::string* text = string_text(codes))
+      return call("STR_TO_DATE", args_of(std::move(a[0]), str_lit(normalise::strftime_to_mysql_format(*text))));
+  }
+  if (name == "STRPTIME" && n == 2) {
+    if (const std::string* format = string_text(a[1]))
+      return call("STR_TO_DATE", args_of(std::move(a[0]), str_lit(normalise::strftime_to_mysql_format(*format))));
+  }
+  // SQLite writes the format first, DuckDB second; the format is the literal with codes.
+  if (name == "STRFTIME" && n == 2) {
+    const bool format_first = percent_format(a[0]) && !percent_format(a[1]);
+    Expression& format = format_first ? a[0] : a[1];
+    if (const std::string* text = string_text(format)) {
+      Expression value = std::move(format_first ? a[1] : a[0]);
+      return call("DATE_FORMAT", args_of(std::move(value), str_lit(normalise::strftime_to_mysql_format(*text))));
+    }
+  }
   if (name == "CURTIME") return Expression::make<Kind::CurrentTime>();
   if (name == "POSITION" && n == 2) return renamed("LOCATE");
   if (name == "DATABASE") return renamed("SCHEMA");
@@ -318,6 +361,9 @@ Expression transform_function(Function f) {
   // DATE(d) truncates to the day only; other units have no MySQL call, and a refused call is
   // better than rows truncated to the wrong unit.
   if (name == "DATE_TRUNC" && n >= 2 && is_day_unit(a[0])) return call("DATE", args_of(std::move(a[1])));
+  if (name == "DATE_TRUNC" && n == 2) {
+    if (std::optional<Expression> start = truncated_by_format(a[0], a[1])) return std::move(*start);
+  }
   if (name == "PARSE_JSON" && n == 1) return std::move(a[0]);
   if (name == "DATE_FORMAT" && n >= 2) {
     if (const std::string* s = string_text(a[1])) {
@@ -409,6 +455,11 @@ Result<Expression> transform_expr(Expression node) {
       AggregateFunction& a = node.get<Kind::AggregateFunction>();
       const std::string name = upper(a.name);
       if ((name == "ARRAY_AGG" || name == "STRING_AGG") && !a.args.empty()) return group_concat(std::move(a.args));
+      // Truth values are the numbers 0 and 1: all true is the least, any true the greatest.
+      if ((name == "BOOL_AND" || name == "BOOL_OR") && a.args.size() == 1) {
+        a.name = name == "BOOL_AND" ? "MIN" : "MAX";
+        return node;
+      }
       return node;
     }
     case Kind::DataType: return data_type(std::move(node.get<Kind::DataType>()));
@@ -451,6 +502,14 @@ Result<Expression> transform_expr(Expression node) {
       return mod_node(std::move(f.this_), std::move(f.expression));
     }
     case Kind::Random: return rand_node();
+    // EXTRACT reads neither field: the weekday counts from Sunday as 0, DAYOFWEEK from Sunday as 1.
+    case Kind::Extract: {
+      ExtractFunc& e = node.get<Kind::Extract>();
+      if (e.field.is<DateTimeField::DayOfWeek>())
+        return paren(binary<Kind::Sub>(call("DAYOFWEEK", args_of(std::move(e.this_))), int_lit(1)));
+      if (e.field.is<DateTimeField::DayOfYear>()) return call("DAYOFYEAR", args_of(std::move(e.this_)));
+      return node;
+    }
     case Kind::DayOfWeek: return unary_call<Kind::DayOfWeek>("DAYOFWEEK", std::move(node));
     case Kind::DayOfMonth: return unary_call<Kind::DayOfMonth>("DAYOFMONTH", std::move(node));
     case Kind::DayOfYear: return unary_call<Kind::DayOfYear>("DAYOFYEAR", std::move(node));

@@ -289,6 +289,26 @@ Result<Expression> transform_expr(Expression node) {
     }
     case Kind::Unicode: return call("ASCII", args_of(std::move(node.get<Kind::Unicode>().this_)));
     case Kind::Rand: return Expression::make<Kind::Random>();
+    // GLOB's * and ? are LIKE's % and _; LIKE's own wildcards in the pattern are escaped. A set
+    // ([abc]) has no LIKE form, and the call is left.
+    case Kind::Glob: {
+      BinaryOp& op = node.get<Kind::Glob>();
+      const std::string* pattern = string_text(op.right);
+      if (!pattern || pattern->find('[') != std::string::npos) return node;
+      std::string like_pattern;
+      for (char c : *pattern) {
+        if (c == '*') like_pattern += '%';
+        else if (c == '?') like_pattern += '_';
+        else {
+          if (c == '%' || c == '_' || c == '\\') like_pattern += '\\';
+          like_pattern += c;
+        }
+      }
+      LikeOp like;
+      like.left = std::move(op.left);
+      like.right = str_lit(like_pattern);
+      return Expression::make<Kind::Like>(std::move(like));
+    }
     case Kind::IntDiv: {
       BinaryFunc& f = node.get<Kind::IntDiv>();
       return call("DIV", args_of(std::move(f.this_), std::move(f.expression)));

@@ -32,6 +32,12 @@ Expression date_node_rule(Expression node);
 bool is_date_node(Kind k);
 Expression date_function(Function& call, std::string_view name, bool& matched);
 
+// PostgreSQL truncates a DATE to a zoned timestamp. For sources whose truncation gives a plain
+// value: DATE_TRUNC(d, MONTH) (a DATE) as that DATE, DATE_TRUNC('month', d) (a plain timestamp
+// of a date or timestamp) as a plain timestamp, unless the operand is zoned already.
+Expression plain_date_trunc(Expression node);
+Result<Expression> walk_plain_date_trunc(Expression statement);
+
 // Aggregate node kinds (GroupConcat, ListAgg, CountIf, Variance ...).
 Expression aggregate_node_rule(Expression node);
 bool is_aggregate_node(Kind k);

@@ -3,8 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
+#include "sql/pipeline/walk.hpp"
 
 namespace vernatic::postgres {
 namespace {
@@ -218,8 +220,49 @@ Expression date_function(Function& f, std::string_view name, bool& matched) {
   if (name == "UNIX_TIMESTAMP" && n == 0) return call("DATE_PART", args_of(str_lit("epoch"), current_timestamp()));
   if (name == "UNIX_TIMESTAMP" && n == 1) return call("DATE_PART", args_of(str_lit("epoch"), std::move(a[0])));
   if (name == "FROM_UNIXTIME") return call("TO_TIMESTAMP", std::move(a));
+  // TO_TIMESTAMP gives a zoned timestamp; the parsers it stands for give a plain one.
+  if (name == "STRPTIME" && n == 2) {
+    if (const std::string* format = string_text(a[1])) {
+      Expression parsed = call("TO_TIMESTAMP", args_of(std::move(a[0]), str_lit(normalise::strftime_to_postgres(*format))));
+      return cast_node(std::move(parsed), timestamp_type());
+    }
+  }
   matched = false;
   return Expression();
+}
+
+namespace {
+
+bool is_zoned(const Expression& e) {
+  if (e.is(Kind::AtTimeZone) || e.is(Kind::CurrentTimestamp)) return true;
+  const Cast* c = e.get_if<Kind::Cast>();
+  if (!c) return false;
+  if (const auto* t = c->to.get_if<DataType::Timestamp>()) return t->timezone;
+  const auto* custom = c->to.get_if<DataType::Custom>();
+  return custom && normalise::iequals(custom->name, "timestamptz");
+}
+
+bool is_unit_word(const Expression& e) {
+  if (e.is(Kind::Var) || e.is(Kind::Identifier)) return true;
+  const Column* c = e.get_if<Kind::Column>();
+  return c && !c->table;
+}
+
+}  // namespace
+
+Expression plain_date_trunc(Expression node) {
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || f->args.size() != 2 || !normalise::iequals(f->name, "DATE_TRUNC")) return node;
+  if (string_text(f->args[0])) {
+    if (is_zoned(f->args[1])) return node;
+    return cast_node(std::move(node), timestamp_type());
+  }
+  if (is_unit_word(f->args[1])) return cast_node(std::move(node), date_type());
+  return node;
+}
+
+Result<Expression> walk_plain_date_trunc(Expression statement) {
+  return rewrite_walk(std::move(statement), plain_date_trunc);
 }
 
 }  // namespace vernatic::postgres

@@ -246,7 +246,8 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::IntDiv: {
       BinaryFunc& f = node.get<Kind::IntDiv>();
       Expression ratio = binary<Kind::Div>(cast_node(std::move(f.this_), double_type()), std::move(f.expression));
-      return cast_node(std::move(ratio), integer_type());
+      // A cast of a DOUBLE to INTEGER rounds (7 DIV 4 would be 2): truncate toward zero first.
+      return cast_node(call("TRUNCATE", args_of(std::move(ratio))), integer_type());
     }
     case Kind::ILike: {
       LikeOp& op = node.get<Kind::ILike>();

@@ -85,6 +85,11 @@ Expression aggregate(Expression node) {
     f.filter = std::move(a.filter);
     return Expression::make<Kind::Max>(std::move(f));
   }
+  // Truth values are the numbers 0 and 1: all true is the least, any true the greatest.
+  if ((name == "BOOL_AND" || name == "BOOL_OR") && n == 1) {
+    a.name = name == "BOOL_AND" ? "MIN" : "MAX";
+    return node;
+  }
   if (name == "COUNT_IF" && n >= 1) {
     return count_where(case_node(std::nullopt, when_of(std::move(a.args[0]), int_lit(1)), std::nullopt), std::move(a.filter));
   }
@@ -447,6 +452,21 @@ Expression date_cast_as_function(Expression node) {
   return call("DATE", std::move(args));
 }
 
+Expression rounding_integer_cast(Expression node) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c || c->format || c->default_) return node;
+  const DataType& t = c->to;
+  if (!t.is<DataType::Int>() && !t.is<DataType::BigInt>() && !t.is<DataType::SmallInt>() && !t.is<DataType::TinyInt>())
+    return node;
+  if (c->this_.is(Kind::Literal) || c->this_.is(Kind::Cast)) return node;
+  c->this_ = call("ROUND", args_of(std::move(c->this_)));
+  return node;
+}
+
+Result<Expression> walk_rounding_integer_casts(Expression statement) {
+  return rewrite_walk(std::move(statement), rounding_integer_cast);
+}
+
 Result<Expression> walk_date_casts(Expression statement) { return rewrite_walk(std::move(statement), date_cast_as_function); }
 
 Expression transform_function(Function f) {
@@ -608,6 +628,24 @@ Result<Expression> transform_expr(Expression node) {
       return call("DATE", args_of(std::move(day), str_lit("start of month"), str_lit("+1 months"), str_lit("-1 days")));
     }
     case Kind::Trim: return trim_call(node.get<Kind::Trim>());
+    // SQLite has no integer division of its own; the cast truncates toward zero, as DIV does.
+    case Kind::IntDiv: {
+      BinaryFunc& f = node.get<Kind::IntDiv>();
+      return cast_node(binary<Kind::Div>(paren_if_arithmetic(std::move(f.this_)), paren_if_arithmetic(std::move(f.expression))), integer_type());
+    }
+    // SQLite has no exclusive or: the bits of either operand but not of both.
+    case Kind::BitwiseXor: {
+      BinaryOp& op = node.get<Kind::BitwiseXor>();
+      Expression either = paren(binary<Kind::BitwiseOr>(op.left.clone(), op.right.clone()));
+      Expression both = paren(binary<Kind::BitwiseAnd>(std::move(op.left), std::move(op.right)));
+      return paren(binary<Kind::Sub>(std::move(either), std::move(both)));
+    }
+    case Kind::LogicalAnd:
+    case Kind::LogicalOr: {
+      AggFunc& f = *node.get_as<AggFunc>();
+      if (f.filter || !f.order_by.empty()) return node;
+      return call(node.is(Kind::LogicalAnd) ? "MIN" : "MAX", args_of(std::move(f.this_)));
+    }
     case Kind::Greatest: return call("MAX", std::move(node.get<Kind::Greatest>().expressions));
     case Kind::Least: return call("MIN", std::move(node.get<Kind::Least>().expressions));
     // IfFunc keeps its kind: SQLite's writer names it IIF, and as a plain IIF call a SQLite

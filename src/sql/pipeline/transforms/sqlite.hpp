@@ -33,5 +33,14 @@ Result<Expression> walk_real_division(Expression statement);
 // other engines cast.
 Expression date_cast_as_function(Expression node);
 Result<Expression> walk_date_casts(Expression statement);
+// In a query over several sources, a bare ORDER BY name of an unaliased projected column as
+// that column (qualified), and of another aliased projection as its position: SQLite reads the
+// bare name as a source column, which a join can make ambiguous.
+// CAST(x AS INTEGER) as CAST(ROUND(x) AS INTEGER), for sources whose integer casts round:
+// SQLite's truncates. Literals and casts are left as they are.
+Expression rounding_integer_cast(Expression node);
+Result<Expression> walk_rounding_integer_casts(Expression statement);
+Expression order_by_output_name(Expression node);
+Result<Expression> walk_order_by_output_names(Expression statement);
 
 }  // namespace vernatic::sqlite

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/walk.hpp"
 
 namespace vernatic::tsql {
 namespace {
@@ -181,6 +182,27 @@ Expression map_data_type(DataType type) {
   return out(std::move(type));
 }
 
+namespace {
+
+bool is_text_operand(const Expression& e) {
+  if (const Paren* p = e.get_if<Kind::Paren>()) return is_text_operand(p->this_);
+  if (e.is(Kind::Concat)) return true;
+  const std::string* text = string_text(e);
+  if (!text) return false;
+  std::string_view t = *text;
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
+  bool digit = false;
+  for (char c : t) {
+    if (c >= '0' && c <= '9') digit = true;
+    else if (c != '.') return true;
+  }
+  return !digit;
+}
+
+}  // namespace
+
 Expression transform_function(Function f) {
   const std::string name = upper(f.name);
   const std::size_t n = f.args.size();
@@ -244,6 +266,13 @@ Result<Expression> transform_expr(Expression node) {
       return Expression::make<Kind::Like>(std::move(out));
     }
     case Kind::Concat: return Expression::make<Kind::Add>(std::move(node.get<Kind::Concat>()));
+    // T-SQL's + joins text when an operand is text: a string that reads as no number can only be
+    // joined (a number would fail to convert it). A numeric string is left: it may be added.
+    case Kind::Add: {
+      BinaryOp& op = node.get<Kind::Add>();
+      if (!is_text_operand(op.left) && !is_text_operand(op.right)) return node;
+      return Expression::make<Kind::Concat>(std::move(op));
+    }
     case Kind::In: {
       In& in = node.get<Kind::In>();
       if (!in.not_) return node;
@@ -336,5 +365,13 @@ Result<Expression> transform_expr(Expression node) {
     default: return node;
   }
 }
+
+Expression isnull_as_nvl(Expression node) {
+  Function* f = node.get_if<Kind::Function>();
+  if (!f || f->args.size() != 2 || !normalise::iequals(f->name, "ISNULL")) return node;
+  return binary_func<Kind::Nvl>(std::move(f->args[0]), std::move(f->args[1]));
+}
+
+Result<Expression> walk_isnull_as_nvl(Expression statement) { return rewrite_walk(std::move(statement), isnull_as_nvl); }
 
 }  // namespace vernatic::tsql

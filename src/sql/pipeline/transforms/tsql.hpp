@@ -32,6 +32,11 @@ struct TypeTextParts {
 // "NAME(a, b)" into its name and two numeric parameters.
 TypeTextParts split_type_text(std::string_view text);
 
+// ISNULL(a, b) of a T-SQL source as the two-argument null test node, which each other target's
+// writer names its own way. Not part of the node transform: T-SQL's writer spells that node NVL.
+Expression isnull_as_nvl(Expression node);
+Result<Expression> walk_isnull_as_nvl(Expression statement);
+
 }  // namespace vernatic::tsql
 
 namespace vernatic::fabric {

@@ -1,0 +1,77 @@
+// ORDER BY keys that name an output column, written as that column for SQLite.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/sqlite.hpp"
+#include "sql/pipeline/walk.hpp"
+
+namespace vernatic::sqlite {
+namespace {
+
+using namespace xform;
+
+// SQLite matches a bare ORDER BY name against AS aliases only, then against the columns of the
+// sources; other engines take the output name of an unaliased column first.
+bool names_match(const Identifier& a, const Identifier& b) {
+  if (a.quoted || b.quoted) return a.name == b.name;
+  return normalise::iequals(a.name, b.name);
+}
+
+const Identifier* output_name(const Expression& item) {
+  if (const Column* c = item.get_if<Kind::Column>()) return &c->name;
+  if (const Alias* a = item.get_if<Kind::Alias>(); a && a->column_aliases.empty()) return &a->alias;
+  return nullptr;
+}
+
+bool has_several_sources(const Select& s) {
+  if (!s.from) return false;
+  return !s.joins.empty() || s.from->expressions.size() > 1;
+}
+
+// The one projection the bare column `key` names, or nothing when none or several do.
+std::optional<std::size_t> named_projection(const Select& s, const Identifier& key) {
+  std::optional<std::size_t> found;
+  for (std::size_t i = 0; i < s.expressions.size(); ++i) {
+    const Identifier* name = output_name(s.expressions[i]);
+    if (!name || !names_match(*name, key)) continue;
+    if (found) return std::nullopt;
+    found = i;
+  }
+  return found;
+}
+
+}  // namespace
+
+Expression order_by_output_name(Expression node) {
+  Select* s = node.get_if<Kind::Select>();
+  if (!s || !s->order_by || !has_several_sources(*s)) return node;
+  for (Ordered& key : s->order_by->expressions) {
+    const Column* col = key.this_.get_if<Kind::Column>();
+    if (!col || col->table) continue;
+    std::optional<std::size_t> at = named_projection(*s, col->name);
+    if (!at) continue;
+    const Expression& item = s->expressions[*at];
+    if (const Column* projected = item.get_if<Kind::Column>()) {
+      // Only a qualified column differs from the key; the bare one is the same name again.
+      if (projected->table) key.this_ = deep_copy(item);
+      continue;
+    }
+    const Expression& aliased = item.get<Kind::Alias>().this_;
+    if (const Column* inner = aliased.get_if<Kind::Column>(); inner && names_match(inner->name, col->name)) {
+      if (inner->table) key.this_ = deep_copy(aliased);
+      continue;
+    }
+    key.this_ = int_lit(static_cast<std::int64_t>(*at + 1));
+  }
+  return node;
+}
+
+Result<Expression> walk_order_by_output_names(Expression statement) {
+  return rewrite_walk(std::move(statement), order_by_output_name);
+}
+
+}  // namespace vernatic::sqlite
