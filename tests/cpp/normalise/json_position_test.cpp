@@ -22,9 +22,9 @@ TEST(JsonExtraction, SnowflakeVariantPaths) {
        "VARCHAR), JSON_EXTRACT_PATH(v, 'a', 'b') FROM t"},
       {T::Snowflake, T::DuckDB, "SELECT v:a.b::INT, v:a[0].c::VARCHAR, v:a.b FROM t",
        "SELECT CAST(v ->> '$.a.b' AS INT), CAST(v ->> '$.a[0].c' AS TEXT), v -> '$.a.b' FROM t"},
-      // SQLite has no GET_PATH; a quoted key keeps its space.
+      // SQLite has no GET_PATH; a quoted key keeps its space; Snowflake's integer cast rounds.
       {T::Snowflake, T::SQLite, "SELECT v:a.b::INT, v:a[0].c::VARCHAR, v:a.b, v:[\"x y\"]::STRING FROM t",
-       "SELECT CAST(v ->> '$.a.b' AS INTEGER), CAST(v ->> '$.a[0].c' AS TEXT), v -> '$.a.b', CAST(v ->> '$.\"x y\"' "
+       "SELECT CAST(ROUND(CAST(v ->> '$.a.b' AS REAL)) AS INTEGER), CAST(v ->> '$.a[0].c' AS TEXT), v -> '$.a.b', CAST(v ->> '$.\"x y\"' "
        "AS TEXT) FROM t"},
       // A cast to a JSON-valued type is no scalar conversion.
       {T::Snowflake, T::SQLite, "SELECT v:a::VARIANT FROM t", "SELECT CAST(v -> '$.a' AS VARIANT) FROM t"},

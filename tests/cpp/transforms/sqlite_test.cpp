@@ -174,7 +174,7 @@ TEST(SqliteNodes, RoundingCastsExclusiveOrAndTruthAggregates) {
       {T::MySQL, T::SQLite, "SELECT a ^ 6, a DIV 2 FROM t",
        "SELECT ((a | 6) - (a & 6)), CAST(CAST(a AS REAL) / 2 AS INTEGER) FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT BOOL_AND(b), BOOL_OR(b) FILTER (WHERE c) FROM t",
-       "SELECT MIN(b), MAX(b) FILTER(WHERE c) FROM t"},
+       "SELECT MIN(b), MAX(CASE WHEN c THEN b END) FROM t"},
   };
   expect_cases(kCases);
 }

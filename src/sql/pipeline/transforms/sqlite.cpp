@@ -459,6 +459,8 @@ Expression rounding_integer_cast(Expression node) {
   if (!t.is<DataType::Int>() && !t.is<DataType::BigInt>() && !t.is<DataType::SmallInt>() && !t.is<DataType::TinyInt>())
     return node;
   if (c->this_.is(Kind::Literal) || c->this_.is(Kind::Cast)) return node;
+  // A JSON path yields JSON text, which ROUND reads as 0 for a quoted number: round its value.
+  if (c->this_.is(Kind::JSONExtract)) c->this_ = cast_node(std::move(c->this_), DataType(DataType::Double{}));
   c->this_ = call("ROUND", args_of(std::move(c->this_)));
   return node;
 }
