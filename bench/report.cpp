@@ -390,6 +390,15 @@ json node_bytes_section() {
   return out;
 }
 
+// The payload records of the plain nodes, as laid out (the 16-byte node handle and the
+// allocator's own overhead come on top), and the Span they are laid out with.
+json payload_bytes_section() {
+  return {{"Column", sizeof(vernatic::Column)},   {"Identifier", sizeof(vernatic::Identifier)},
+          {"Literal", sizeof(vernatic::Literal)}, {"BinaryOp", sizeof(vernatic::BinaryOp)},
+          {"Paren", sizeof(vernatic::Paren)},     {"Alias", sizeof(vernatic::Alias)},
+          {"Span", sizeof(vernatic::Span)},       {"Expression", sizeof(vernatic::Expression)}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -436,6 +445,7 @@ int main(int argc, char** argv) {
   report["small"] = wanted("small") ? small_section(seconds) : json::array();
   report["node_bytes"] = node_bytes_section();
   report["token_bytes"] = sizeof(vernatic::Token);
+  report["payload_bytes"] = payload_bytes_section();
   report["script_statements"] = both;
   report["scripts"] = script_section(wanted("scripts") ? both : std::vector<std::string>{},
                                      {mb, 2 * mb, 4 * mb, 8 * mb}, seconds * 4);

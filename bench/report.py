@@ -209,6 +209,10 @@ def print_node_bytes(report):
         per_node = v["bytes_per_item"] / v["nodes_per_item"] if v["nodes_per_item"] else None
         print(f"  {name:20s}{v['bytes_per_item']:8.1f} B per item, {v['nodes_per_item']:.0f} node(s),"
               f" {fmt(per_node, '.1f')} B per node")
+    sizes = report.get("payload_bytes")
+    if sizes:
+        print("Payload records (bytes; the node handle and the allocator's overhead come on top): "
+              + ", ".join(f"{name} {size}" for name, size in sizes.items()))
 
 
 def print_scripts(report):

@@ -107,6 +107,10 @@ def parse_type(s, where):
             if len(items) < 2:
                 raise SchemaError('%s: a tuple needs two or three items' % where)
             r = T('tuple', items)
+        elif t == 'comments':
+            # a [text] that costs one pointer while empty
+            r = T('list', T('prim', 'text'))
+            r.compact = True
         elif t and re.match(r'[A-Za-z_]', t):
             r = T('prim', t) if t in PRIMS else T('named', t)
         else:
@@ -513,8 +517,12 @@ def cpp_type(t):
     if t.tag == 'opt':
         if t.arg.tag == 'box':
             return '::vernatic::OptBox<%s>' % cpp_type(t.arg.arg)
+        if t.arg.tag == 'prim' and t.arg.arg == 'Span':
+            return '::vernatic::OptSpan'
         return 'std::optional<%s>' % cpp_type(t.arg)
     if t.tag == 'list':
+        if getattr(t, 'compact', False):
+            return '::vernatic::Comments'
         return 'std::vector<%s>' % cpp_type(t.arg)
     if t.tag == 'box':
         return '::vernatic::Box<%s>' % cpp_type(t.arg)

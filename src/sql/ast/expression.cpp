@@ -297,6 +297,18 @@ void debug_val(const Span& v, DebugOut& o) {
   o.end_field();
   o.end_struct();
 }
+void debug_val(const Comments& v, DebugOut& o) { debug_val(v.to_vector(), o); }
+void debug_val(const OptSpan& v, DebugOut& o) {
+  if (!v) {
+    o.put("None");
+    return;
+  }
+  o.begin_tuple("Some");
+  o.begin_item();
+  debug_val(*v, o);
+  o.end_item();
+  o.end_tuple();
+}
 
 // ------------------------------------------------------------------ the node handle
 

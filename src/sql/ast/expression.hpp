@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "sql/ast/compact.hpp"
 #include "sql/ast/kinds_gen.hpp"
 #include "sql/span.hpp"
 
@@ -318,7 +319,8 @@ void payload_children(Kind k, void* p, ChildVisit& f);
 // same four operations for every record and enum.
 template <typename T>
 inline constexpr bool kPlainValue =
-    std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> || std::is_same_v<T, Span>;
+    std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> || std::is_same_v<T, Span> ||
+    std::is_same_v<T, Comments> || std::is_same_v<T, OptSpan>;
 
 template <typename T, std::enable_if_t<kPlainValue<T>, int> = 0>
 inline void clone_val(const T& s, T& d, CloneWork&) {
@@ -351,6 +353,8 @@ void debug_val(std::uint64_t v, DebugOut& o);
 void debug_val(std::int32_t v, DebugOut& o);
 void debug_val(std::int64_t v, DebugOut& o);
 void debug_val(const Span& v, DebugOut& o);
+void debug_val(const Comments& v, DebugOut& o);
+void debug_val(const OptSpan& v, DebugOut& o);
 inline void debug_val(const Expression& e, DebugOut& o) { o.node(e); }
 
 template <typename T>

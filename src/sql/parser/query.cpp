@@ -285,6 +285,9 @@ bool is_columns_like(const Expression& e) {
          (e.is(Kind::Function) && eq_word(e.get<Kind::Function>().name, "columns"));
 }
 
+void append(Comments& to, const std::vector<std::string>& from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
 void append(std::vector<std::string>& to, const std::vector<std::string>& from) {
   to.insert(to.end(), from.begin(), from.end());
 }

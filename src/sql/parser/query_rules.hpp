@@ -61,6 +61,9 @@ inline Expression tuple_expr(std::vector<Expression> items) {
 inline void append_comments(std::vector<std::string>& to, const std::vector<std::string>& from) {
   to.insert(to.end(), from.begin(), from.end());
 }
+inline void append_comments(Comments& to, const std::vector<std::string>& from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
 
 }  // namespace parser_detail
 
