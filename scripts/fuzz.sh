@@ -62,16 +62,6 @@ if [ "$1" = "--ci" ]; then
   secs=$2
   scratch=$(mktemp -d)
   trap 'rm -rf "$scratch"' EXIT
-  # The round-trip property still fails on some of its seeds (the pending findings of
-  # tests/cpp/fuzz/cases/pending.txt); its checked-in corpus and findings are replayed by the C++
-  # suite, and `scripts/fuzz.sh roundtrip SECONDS` runs it locally. It joins the pass by emptying
-  # this list once pending.txt holds no round-trip line.
-  ci_skipped=(roundtrip)
-  ci_targets=()
-  for t in "${targets[@]}"; do
-    case " ${ci_skipped[*]} " in *" $t "*) ;; *) ci_targets+=("$t") ;; esac
-  done
-  targets=("${ci_targets[@]}")
   pids=()
   for t in "${targets[@]}"; do
     # A fixed seed: a run that passes passes again on the same code.

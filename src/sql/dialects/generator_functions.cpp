@@ -113,8 +113,10 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::regexp_ilike_form, RegexpILikeForm::TildeStar, {D::PostgreSQL, D::Redshift})
       .row(&FF::regexp_ilike_form, RegexpILikeForm::LikeCallWithFlag, {D::Snowflake});
   // fuzz findings: the infix REGEXP_ILIKE elsewhere is text neither the target's reader nor its
-  // engine reads, so it is reported as unsupported there
-  r.row(&FF::regexp_ilike_infix_read, true, {D::PostgreSQL, D::Redshift, D::DuckDB});
+  // engine reads, so it is reported as unsupported there; DuckDB reads neither, but takes the
+  // flag in its match call
+  r.row(&FF::regexp_ilike_infix_read, true, {D::PostgreSQL, D::Redshift})
+      .row(&FF::regexp_ilike_form, RegexpILikeForm::MatchesCallWithFlag, {D::DuckDB});
   // calls by name
   r.row(&FF::session_names_with_parens, true, {D::Snowflake, D::Hive, D::Spark, D::Databricks})
       .row(&FF::table_flatten_one_line, true, {D::Snowflake})

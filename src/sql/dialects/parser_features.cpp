@@ -22,6 +22,8 @@ struct Row {
 
 const std::vector<Row>& rows() {
   static const std::vector<Row> r = {
+      // fuzz findings: what the writers spell
+      {&F::backticked_ilike, true, {D::Drill}},
       // table DDL
       {&F::dotted_column_names, true, {D::ClickHouse}},
       {&F::typeless_column_expressions, true, {D::ClickHouse}},

@@ -254,7 +254,10 @@ GenStatus Generator::visit_Put(const PutStmt& p) {
   else
     output += p.source;
   sp();
-  if (const std::string* s = string_text(p.target))
+  // A stage reference is written bare; any other target text as the string it was read from,
+  // since bare it would read back as other tokens.
+  const std::string* s = string_text(p.target);
+  if (s && s->starts_with('@') && s->find_first_of(" \t\r\n';,()=") == std::string::npos)
     output += *s;
   else
     QL_GEN_TRY(generate_subexpression(p.target));

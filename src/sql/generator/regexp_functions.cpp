@@ -37,8 +37,8 @@ GenStatus Generator::visit_RegexpLike(const RegexpFunc& r) {
 GenStatus Generator::visit_RegexpILike(const RegexpILike& r) {
   const RegexpILikeForm form = forms_of(*this).regexp_ilike_form;
   if (form == RegexpILikeForm::TildeStar && !r.flag) return infix(*this, r.this_, "~*", r.expression);
-  if (form == RegexpILikeForm::LikeCallWithFlag) {
-    kw("REGEXP_LIKE");
+  if (form == RegexpILikeForm::LikeCallWithFlag || form == RegexpILikeForm::MatchesCallWithFlag) {
+    kw(form == RegexpILikeForm::LikeCallWithFlag ? "REGEXP_LIKE" : "REGEXP_MATCHES");
     output += '(';
     QL_GEN_TRY(generate_subexpression(r.this_));
     output += ", ";

@@ -107,7 +107,8 @@ Result<std::optional<std::optional<Expression>>> Parser::parse_clickhouse_option
   if (check_name_word("ENGINE")) {
     skip();
     match(TokenType::Eq);
-    if (at_end()) return fail<Msg::expected_engine_name>();
+    // A string is no engine name: its text would be written back as a bare name.
+    if (at_end() || check(TokenType::String)) return fail<Msg::expected_engine_name>();
     const Token name_token = advance();
     Expression engine = ddl::identifier_node(ident(name_token.text, name_token.token_type == TokenType::QuotedIdentifier));
     if (match(TokenType::LParen)) {

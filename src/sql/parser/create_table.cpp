@@ -86,9 +86,9 @@ Result<Expression> Parser::parse_create_table(bool or_replace, bool temporary, s
   QL_TRY_ASSIGN(t.name, parse_table_name());
   if (features_.engine_table_options && check_name_word("UUID")) {
     skip();
-    std::string text = take_text();
-    if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') text = text.substr(1, text.size() - 2);
-    t.uuid = std::move(text);
+    // Only a string is a UUID: a word taken here would be written back as a string.
+    QL_TRY(uuid, expect(TokenType::String));
+    t.uuid = std::move(uuid.text);
   }
   QL_TRY_ASSIGN(t.on_cluster, parse_on_cluster());
   if (features_.volatile_table_kinds && match(TokenType::Comma)) t.teradata_post_name_options = parse_post_name_options();
@@ -236,7 +236,8 @@ Result<Expression> Parser::parse_create_table_body(CreateTable t, TableForm form
   }
   // An option after the name may have taken the parenthesis, or none followed it.
   const bool options_only = !t.teradata_post_name_options.empty() && !check(TokenType::LParen);
-  const bool no_columns = check(TokenType::Partition) || check(TokenType::PartitionBy) || check(TokenType::Cluster) ||
+  const bool no_columns = check(TokenType::Partition) || check(TokenType::PartitionBy) ||
+                          check_seq({TokenType::Cluster, TokenType::By}) ||
                           check_name_word("OPTIONS") || check(TokenType::As) || options_only;
   if (!no_columns) {
     QL_TRY_VOID(expect(TokenType::LParen));

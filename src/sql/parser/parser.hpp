@@ -1088,6 +1088,7 @@ class Parser {
   Result<std::optional<Expression>> try_parse_predicate(Expression& left, bool global);
   Result<std::optional<Expression>> parse_negated_predicate(Expression& left, bool global);
   Result<Expression> parse_like_predicate(Expression left, bool negated);
+  bool at_backticked_ilike() const;
   Result<Expression> parse_regex_predicate(Expression left);
   Result<Expression> parse_binary_predicate(Expression left);
   Result<Expression> parse_similar_to_predicate(Expression left, bool negated);

@@ -489,9 +489,12 @@ Result<Expression> Parser::parse_json_path_segments() {
     return Expression::make<Kind::TryCast>(std::move(c));
   }
   Identifier first;
-  if (!at_end() && is_name_token(peek().token_type)) {
+  // A bare % shares its token with the word PERCENT but is no name: a path of it would be
+  // written back as text no reader takes.
+  const bool percent_sign = check(TokenType::Percent) && peek().text == "%";
+  if (!at_end() && is_name_token(peek().token_type) && !percent_sign) {
     QL_TRY_ASSIGN(first, parse_name_token());
-  } else if (can_be_alias()) {
+  } else if (can_be_alias() && !percent_sign) {
     first = ident(take_text());
   } else {
     return fail<Msg::unexpected_json_path_token>(token_type_name(peek().token_type));

@@ -103,6 +103,7 @@ Result<std::optional<Expression>> Parser::try_parse_predicate(Expression& left, 
     default: break;
   }
   if (symbol_predicate(t)) return found(parse_symbol_predicate(std::move(left)));
+  if (at_backticked_ilike()) return found(parse_like_predicate(std::move(left), false));
   if (check_identifier_word("sounds") && check_next(TokenType::Like))
     return found(parse_sounds_like_predicate(std::move(left), false));
   if (check_identifier_word("similar") && check_next(TokenType::To))
@@ -146,11 +147,22 @@ Result<std::optional<Expression>> Parser::parse_negated_predicate(Expression& le
 
 // ------------------------------------------------------------------ pattern predicates
 
+// `ILIKE` as Drill's writer spells the operator, before an operand; one before anything else
+// (an alias at the end of a select item) stays a name.
+bool Parser::at_backticked_ilike() const {
+  if (!features_.backticked_ilike || !check(TokenType::QuotedIdentifier) || peek().text != "ILIKE") return false;
+  for (TokenType t : {TokenType::String, TokenType::Number, TokenType::LParen, TokenType::Var, TokenType::Identifier,
+                      TokenType::QuotedIdentifier, TokenType::Parameter})
+    if (check_at(1, t)) return true;
+  return false;
+}
+
 // LIKE / ILIKE [ALL | ANY | SOME] pattern [ESCAPE e]; the negated forms (NOT LIKE, !~~) take no
 // quantifier and come back wrapped in Not.
 Result<Expression> Parser::parse_like_predicate(Expression left, bool negated) {
+  const bool backticked = at_backticked_ilike();
   const TokenType op = advance().token_type;
-  const bool ilike = op == TokenType::ILike || op == TokenType::NotILike;
+  const bool ilike = op == TokenType::ILike || op == TokenType::NotILike || backticked;
   std::optional<std::string> quantifier;
   if (!negated && (check(TokenType::All) || check(TokenType::Any) || check(TokenType::Some)))
     quantifier = upper(take_text());

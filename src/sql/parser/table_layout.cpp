@@ -284,6 +284,7 @@ Result<void> Parser::parse_trailing_partition_by(std::vector<Expression>& proper
     return {};
   }
   std::string text = "PARTITION BY ";
+  const std::size_t list_from = position_;
   if (!kind) {
     text += partition_list_text();
   } else if (features_.partition_kind_lists && *kind != "KEY" && *kind != "HASH") {
@@ -296,6 +297,17 @@ Result<void> Parser::parse_trailing_partition_by(std::vector<Expression>& proper
   } else {
     text += *kind + partition_kind_group_text();
   }
+  // A bracket left open would gain its closing bracket on every read. Where the list is kept
+  // as text only because it does not read as expressions, it is kept as read: a text rebuilt
+  // from its tokens can read back as other tokens.
+  std::size_t depth = 0;
+  for (std::size_t i = list_from; i < position_; ++i) {
+    if (tokens_[i].token_type == TokenType::LParen) ++depth;
+    if (tokens_[i].token_type == TokenType::RParen && depth > 0) --depth;
+  }
+  if (depth > 0) QL_TRY_VOID(expect(TokenType::RParen));
+  if (features_.expression_partition_properties && !sql_.empty() && position_ > list_from)
+    text = "PARTITION BY " + kind.value_or("") + source_between(list_from, position_ - 1, true);
   properties.push_back(ddl::raw(std::move(text)));
   return {};
 }

@@ -46,10 +46,11 @@ TEST(RegexpFunctions, MatchPredicatesPerTarget) {
       {"regexp ilike", [] { return ilike({}); }, D::Redshift, "s ~* 'a'"},
       {"regexp ilike", [] { return ilike({}); }, D::Snowflake, "REGEXP_LIKE(s, 'a', 'i')"},
       {"regexp ilike", [] { return ilike({}); }, D::Snowflake, "regexp_like(s, 'a', 'i')", true},
-      {"regexp ilike", [] { return ilike({}); }, D::DuckDB, "s REGEXP_ILIKE 'a'"},
+      // DuckDB reads no infix REGEXP_ILIKE; its match call takes the flag.
+      {"regexp ilike", [] { return ilike({}); }, D::DuckDB, "REGEXP_MATCHES(s, 'a', 'i')"},
       {"regexp ilike", [] { return ilike(str("c")); }, D::Snowflake, "REGEXP_LIKE(s, 'a', 'c')"},
       {"regexp ilike", [] { return ilike(str("c")); }, D::PostgreSQL, "s REGEXP_ILIKE 'a', 'c'"},
-      {"regexp ilike", [] { return ilike(str("c")); }, D::DuckDB, "s REGEXP_ILIKE 'a', 'c'"},
+      {"regexp ilike", [] { return ilike(str("c")); }, D::DuckDB, "REGEXP_MATCHES(s, 'a', 'c')"},
   });
 }
 

@@ -176,6 +176,9 @@ TEST(ParserFeatures, PerDialectValues) {
       {D::PostgreSQL, "typed_bare_return_names", false},
       {D::MySQL, "bare_procedure_blocks", true},
       {D::TSQL, "bare_procedure_blocks", false},
+      // fuzz findings: what the writers spell
+      {D::Drill, "backticked_ilike", true},
+      {D::MySQL, "backticked_ilike", false},
   };
   for (const auto& r : rows)
     EXPECT_EQ(feature(parser_features(r.dialect), r.name), r.value)
@@ -213,6 +216,7 @@ TEST(ParserFeatures, GrammarFollowsFeaturesNotDialect) {
       "SELECT a || b, a # b, a ^ b, @ a, @b FROM t",
       "SELECT DATE '2020-01-01', INT '5', 0xZZ, 0 xAB",
       "SELECT j::key, j::$k, x:a.b FROM t",
+      "SELECT a `ILIKE` 'x', a `ILIKE` FROM t",
       "SELECT a, b EXCLUDE c FROM t, UNPIVOT u",
       "SELECT a FROM my-project.ds.t, ds.events_*, 123.ds.t, x.INFORMATION_SCHEMA.COLUMNS",
       "SELECT a FROM 1abc JOIN t first ON a = b",

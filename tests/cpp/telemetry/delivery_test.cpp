@@ -1,4 +1,5 @@
 // Usage events and failure reports as they reach a local server.
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -162,6 +163,15 @@ TEST_F(EnvelopeTest, EventsAreDroppedWhileIngestionIsNotConfigured) {
   point_ingestion_at(server);
   log_usage("configured", Clock::now());
   flush_sdk();
+  // A flush gives up after a few seconds, which a loaded machine can exceed before the first
+  // delivery of a process. The queue keeps its order, so once the last event has arrived any
+  // event wrongly kept before it has arrived too.
+  ASSERT_TRUE(server.wait_until(
+      [](const auto& requests) {
+        const auto names = event_names(requests);
+        return std::find(names.begin(), names.end(), "sdk/configured") != names.end();
+      },
+      std::chrono::seconds(60)));
   EXPECT_EQ(event_names(server.requests()), std::vector<std::string>{"sdk/configured"});
 }
 
