@@ -1,6 +1,5 @@
 // Operands under the nesting limit: literals, keyword forms, names, parameters and variables,
 // and parenthesised operands (tuples, lambdas, nested queries).
-#include <algorithm>
 #include <cctype>
 
 #include "sql/parser/internal.hpp"
@@ -391,10 +390,13 @@ Result<Expression> Parser::parse_keyword_operand() {
   // IF( is a call where the dialect has the IF function, else the IF statement.
   if (t == TokenType::If && (!n || (nt != TokenType::Dot && (nt != TokenType::LParen || !features_.if_function_call)))) {
     const std::size_t at = position_;
-    skip();
-    QL_TRY(form, parse_if_statement());
-    if (form) return std::move(*form);
-    set_position(at);
+    if (!failed_if_trials_.contains(at)) {
+      skip();
+      QL_TRY(form, parse_if_statement());
+      if (form) return std::move(*form);
+      set_position(at);
+      failed_if_trials_.insert(at);
+    }
   }
   if (t == TokenType::Next && check_word_at(1, "VALUE") && check_word_at(2, "FOR")) {
     skip();

@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -1533,6 +1534,9 @@ class Parser {
   ParserFeatures features_;
   // Inside x[...] a colon separates slice bounds: no colon JSON path is read there.
   bool colon_is_slice_ = false;
+  // Token positions where reading IF as the block form failed: without them each nested IF
+  // read again after its outer trial failed doubles the work.
+  std::unordered_set<std::size_t> failed_if_trials_;
 };
 
 namespace parser {

@@ -98,6 +98,19 @@ TEST(QueryDepth, LongChainsParse) {
   for (const std::string* sql : {&unions, &ctes}) EXPECT_EQ(outcome(*sql), "ok") << sql->substr(0, 60);
 }
 
+// An IF that does not read as the block form is read again another way; nested ones must not
+// double the work at each level (60 levels would never end).
+TEST(QueryDepth, FailedIfTrialsAreNotRepeated) {
+  for (const char* unit : {"IF [", "A[ IF [", "IF (IF ["}) {
+    const std::string sql = "SELECT " + repeat(unit, 60);
+    for (DialectType d : {DialectType::DuckDB, DialectType::Snowflake}) {
+      const std::string got = outcome(sql, d);
+      EXPECT_NE(got, "ok") << unit;
+      EXPECT_NE(got, "worker failed") << unit;
+    }
+  }
+}
+
 // The whole road, parse to text, for the deep and the long: a result or the engine's error.
 TEST(QueryDepth, TranspileAndFormatSurvive) {
   using quorlane::SqlDialect;
