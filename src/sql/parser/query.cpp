@@ -37,8 +37,8 @@ struct Parser::SetOperator {
 Result<Parser::SelectHead> Parser::parse_select_head() {
   SelectHead head;
   QL_TRY(sel, expect(TokenType::Select));
-  head.leading_comments = std::move(sel.leading_comments);
-  head.post_select_comments = std::move(sel.trailing_comments);
+  head.leading_comments = sel.leading_comments.take();
+  head.post_select_comments = sel.trailing_comments.take();
   if (check(TokenType::Hint)) {
     Token h = advance();
     Hint hint;
