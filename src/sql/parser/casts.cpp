@@ -260,6 +260,9 @@ Result<Parser::TypeRead> Parser::parse_cast_type_default(const std::string& name
     return TypeRead{custom((json ? "JSON" : jsonb ? "JSONB" : w) + "(" + args + ")")};
   }
   if (!is_custom) return TypeRead{std::move(t)};
+  // Arguments after a name of no rule read as CAST's type reader reads them, so a writer that
+  // spells CAST(a AS X(1)) as an operator cast is read back.
+  if (check(TokenType::LParen)) return parse_custom_type(features_.cast_type_names_as_written ? name : w);
   if (check(TokenType::Dot)) {
     std::string qualified = name;
     while (match(TokenType::Dot) && !at_end()) qualified += "." + take_text();

@@ -175,7 +175,9 @@ TEST(DataTypes, WordsParametersAndSuffixes) {
       {Reader::Cast, std::nullopt, "mytype", "Custom { name: \"mytype\" }"},
       {Reader::Cast, D::ClickHouse, "LowCardinality(String)", "Custom { name: \"LOWCARDINALITY(String)\" }"},
       {Reader::Cast, D::ClickHouse, "JSON(max_dynamic_paths = 10)", "Custom { name: \"JSON(max_dynamic_paths = 10)\" }"},
-      {Reader::Cast, D::Generic, "mytype(1)", "ERROR: Parse error at line 1, column 18: Invalid expression / Unexpected token"},
+      // Arguments are read as CAST reads them: SingleStore writes CAST(a AS X(1)) as a :> X(1).
+      {Reader::Cast, D::Generic, "mytype(1)", "Custom { name: \"MYTYPE(1)\" }"},
+      {Reader::Cast, D::PostgreSQL, "geo(4326, 2)", "Custom { name: \"GEO(4326, 2)\" }"},
       {Reader::Cast, D::PostgreSQL, "int[]", "Array { element_type: Int { length: None, integer_spelling: false }, dimension: None }"},
       {Reader::Cast, D::Materialize, "int list list", "List { element_type: List { element_type: Int { length: None, integer_spelling: false } } }"},
       {Reader::Cast, D::DuckDB, "int[3]", "Array { element_type: Int { length: None, integer_spelling: false }, dimension: Some(3) }"},
