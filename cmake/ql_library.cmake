@@ -1,5 +1,6 @@
-# One static library per layer; every .cpp below the layer's directories belongs to it,
-# so adding a file needs no CMake edit.
+# One static library per layer (shared with QL_SHARED_LIBS, which test builds use to link
+# small executables); every .cpp below the layer's directories belongs to it, so adding a file
+# needs no CMake edit.
 #
 #   ql_layer_library(<name> <dir> [<dep>...] [FLAT] [ALSO <dir>...] [DEPS <dep>...])
 #
@@ -19,7 +20,7 @@ function(ql_layer_library name dir)
     list(APPEND _srcs ${_more})
   endforeach()
   if(_srcs)
-    add_library(${name} STATIC ${_srcs})
+    add_library(${name} ${QL_LIBRARY_TYPE} ${_srcs})
     set(_vis PUBLIC)
   else()
     add_library(${name} INTERFACE)

@@ -6,14 +6,16 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh --fuzz
-QL_BUILD_DIR=build bash scripts/build.sh -DQL_WERROR=ON
-# Line tables are enough for the sanitizers' reports, and keep this build a third of the size.
-QL_BUILD_DIR=build-asan bash scripts/build.sh -DQL_WERROR=ON -DQL_MODULE=OFF \
+# Optimised without debug information: thirty test executables with it take many gigabytes.
+QL_BUILD_DIR=build bash scripts/build.sh -DQL_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+# Line tables are enough for the sanitizers' reports; shared layer libraries keep each test
+# executable small, where a static one holds the whole engine.
+QL_BUILD_DIR=build-asan bash scripts/build.sh -DQL_WERROR=ON -DQL_MODULE=OFF -DQL_SHARED_LIBS=ON \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQL_SANITIZE=address,undefined
 # clang keeps the code portable: the libraries and the C++ tests, unoptimised and without debug
 # information, which compiles fastest.
 CXX=${QL_CLANG:-clang++-14} QL_BUILD_DIR=build-clang bash scripts/build.sh -DQL_WERROR=ON -DQL_MODULE=OFF \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g0
+  -DQL_SHARED_LIBS=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g0
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 ctest --test-dir build-clang --output-on-failure -j "$(nproc)"
