@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
@@ -1102,7 +1103,93 @@ Outcome bigquery_lower_around_hex(Expression& node, const Pair& pair) {
   return action_when(holds, Action::LowerAroundHex, node, pair);
 }
 
-constexpr std::array kTryCastRules{&duckdb_try_cast_json_for_trino};
+// ---- casts and numerics area: TRY_CAST to a number where the target has only CAST
+
+// A number's text in the forms every guarded target reads: sign, digits, point, exponent.
+constexpr std::string_view kNumberPattern =
+    "^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$";
+
+bool is_integer_type(const DataType& t) {
+  return t.is<DT::TinyInt>() || t.is<DT::SmallInt>() || t.is<DT::Int>() || t.is<DT::BigInt>();
+}
+
+bool is_number_type(const DataType& t) {
+  return is_integer_type(t) || t.is<DT::Decimal>() || t.is<DT::Float>() || t.is<DT::Double>();
+}
+
+Expression text_of(Expression x) { return cast_node(std::move(x), DataType(DT::Text{})); }
+
+// SQLite has no regular expressions: a trimmed text of digits, at most one point and a leading
+// sign only (no exponent).
+Expression sqlite_number_test(const Expression& x) {
+  auto t = [&] { return call("TRIM", args_of(text_of(x.clone()))); };
+  auto glob = [](Expression l, std::string_view p) { return binary<Kind::Glob>(std::move(l), str_lit(p)); };
+  Expression test = glob(t(), "*[0-9]*");
+  test = binary<Kind::And>(std::move(test), not_node(glob(t(), "*[^0-9.+-]*")));
+  test = binary<Kind::And>(std::move(test), not_node(glob(t(), "?*[+-]*")));
+  return binary<Kind::And>(std::move(test), not_node(glob(t(), "*.*.*")));
+}
+
+// The guards' grammar, for a literal text decided here: PostgreSQL folds a constant cast while
+// planning, before its CASE could skip it.
+bool reads_as_number(std::string_view s, bool exponent) {
+  auto space = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v'; };
+  auto digits = [&](std::size_t& i) {
+    const std::size_t from = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i > from;
+  };
+  std::size_t i = 0;
+  while (i < s.size() && space(s[i])) ++i;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  bool any = digits(i);
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    any = digits(i) || any;
+  }
+  if (!any) return false;
+  if (exponent && i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!digits(i)) return false;
+  }
+  while (i < s.size() && space(s[i])) ++i;
+  return i == s.size();
+}
+
+// The value where the text reads as a number, NULL elsewhere, as TRY_CAST answers. An integer
+// goes through an exact decimal first, so that '3.7' rounds as the TRY_CAST sources round it.
+Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kTargets = kPostgreSQL | kMySQL | kSQLite;
+  Cast& c = node.get<Kind::TryCast>();
+  if (!pair.to(kTargets) || !is_number_type(c.to) || c.format || c.default_) return Outcome::decline();
+  const std::string* text = string_text(c.this_);
+  if (text && !reads_as_number(*text, !pair.to(kSQLite))) return Outcome::done(cast_node(null_node(), std::move(c.to)));
+  Expression x = std::move(c.this_);
+  std::optional<Expression> test;
+  if (!text && pair.to(kSQLite)) {
+    test = sqlite_number_test(x);
+  } else if (!text) {
+    RegexpFunc r;
+    r.this_ = pair.to(kPostgreSQL) ? text_of(x.clone()) : x.clone();
+    r.pattern = str_lit(kNumberPattern);
+    test = Expression::make<Kind::RegexpLike>(std::move(r));
+  }
+  Expression value;
+  if (!is_integer_type(c.to)) {
+    value = cast_node(std::move(x), std::move(c.to));
+  } else if (pair.to(kSQLite)) {
+    value = cast_node(call("ROUND", args_of(cast_node(std::move(x), DataType(DT::Double{})))), std::move(c.to));
+  } else {
+    DT::Decimal exact;
+    if (pair.to(kMySQL)) exact = DT::Decimal{65u, 30u};
+    value = cast_node(cast_node(std::move(x), DataType(std::move(exact))), std::move(c.to));
+  }
+  if (!test) return Outcome::done(std::move(value));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(*test), std::move(value)), std::nullopt));
+}
+
+constexpr std::array kTryCastRules{&duckdb_try_cast_json_for_trino, &try_cast_number_as_guarded_cast};
 Outcome array_agg_keeping_nulls_order(Expression& node, const Pair& pair) {
   return with_source_nulls(&array_agg_by_target, node, pair);
 }
