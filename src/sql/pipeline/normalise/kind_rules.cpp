@@ -908,6 +908,21 @@ Outcome decimal_scale_rounded_for_sqlite(Expression& node, const Pair& pair) {
   return Outcome::done(call("ROUND", args_of(std::move(node), int_lit(static_cast<std::int64_t>(*scale)))));
 }
 
+// ---- casts and numerics area: character lengths the target ignores
+
+// These sources cut a text cast to VARCHAR(n) to n characters; DuckDB and SQLite ignore the
+// length, so the cut is written out.
+Outcome varchar_length_as_substring(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kCutting = kOracle | kPostgresPair | kMysqlPair | kTsqlFamily;
+  if (!pair.from(kCutting) || !pair.to(kDuckDB | kSQLite)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  const auto* v = c.to.get_if<DT::VarChar>();
+  if (!v || !v->length || c.format || c.default_) return Outcome::decline();
+  const auto n = static_cast<std::int64_t>(*v->length);
+  Expression text = cast_node(std::move(c.this_), DataType(DT::VarChar{}));
+  return Outcome::done(call("SUBSTRING", args_of(std::move(text), int_lit(1), int_lit(n))));
+}
+
 // The builder keeps only the document and the path: within one dialect, or with options that
 // change what the call answers, the call stays as written rather than lose them.
 Outcome json_query_or_value_by_target(Expression& node, const Pair& pair) {
@@ -936,6 +951,8 @@ constexpr std::array kCastRules{
     &variant_path_cast_as_text_extraction,
     &json_cast_dropped_for_sqlite,
     &decimal_scale_rounded_for_sqlite,
+    // ---- casts and numerics area
+    &varchar_length_as_substring,
 };
 constexpr std::array kSafeCastRules{&safe_cast_with_format};
 constexpr std::array kJsonExtractRules{
