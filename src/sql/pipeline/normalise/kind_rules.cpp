@@ -11,6 +11,7 @@
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
+#include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/json_paths.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
@@ -559,6 +560,41 @@ Outcome to_number_as_double(Expression& node, const Pair& pair) {
   return Outcome::done(cast_node(std::move(t.this_), DataType(DT::Double{})));
 }
 
+// ---- casts and numerics area: TO_NUMBER with a digits-only format
+
+// The digits of a format such as '999.99' or 'FM0.00' before and after its point; nothing for a
+// format with signs, groups, currency or exponents, which only TO_NUMBER itself reads.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> plain_number_format(std::string_view f) {
+  if (f.size() >= 2 && (f[0] == 'F' || f[0] == 'f') && (f[1] == 'M' || f[1] == 'm')) f.remove_prefix(2);
+  std::uint32_t before = 0, after = 0;
+  bool point = false;
+  for (char ch : f) {
+    if (ch == '9' || ch == '0') {
+      ++(point ? after : before);
+    } else if ((ch == '.' || ch == 'D' || ch == 'd') && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (before + after == 0 || before + after > 38) return std::nullopt;
+  return std::make_pair(before + after, after);
+}
+
+// Targets without TO_NUMBER read a digits-only format as the exact decimal it describes.
+Outcome to_number_with_plain_format(Expression& node, const Pair& pair) {
+  ToNumber& t = node.get<Kind::ToNumber>();
+  if (!pair.to(kDuckDB | kMysqlPair | kSQLite) || !t.format || t.nlsparam || t.precision || t.scale || t.safe)
+    return Outcome::decline();
+  const std::string* format = string_text(*t.format);
+  const auto digits = format ? plain_number_format(*format) : std::nullopt;
+  if (!digits) return Outcome::decline();
+  Expression value = cast_node(std::move(t.this_), DataType(DT::Decimal{digits->first, digits->second}));
+  // SQLite's DECIMAL only gives numeric affinity: the scale is kept by rounding.
+  if (pair.to(kSQLite)) value = call("ROUND", args_of(std::move(value), int_lit(static_cast<std::int64_t>(digits->second))));
+  return Outcome::done(std::move(value));
+}
+
 Expression day_of(Expression x) { return call("DAY", args_of(std::move(x))); }
 
 // MONTHS_BETWEEN counts whole months and a fraction of 31 days, two month ends being whole.
@@ -594,6 +630,18 @@ Outcome interval_unit_into_text(Expression& node, const Pair& pair) {
   Interval out;
   out.this_ = Expression::string_literal_owned(*string_text(*i.this_) + " " + std::string(interval_unit_name(simple->unit)));
   return Outcome::done(Expression::make<Kind::Interval>(std::move(out)));
+}
+
+// ---- casts and numerics area: interval texts where the target reads only an amount and a unit
+
+// MySQL reads INTERVAL '2' DAY, not INTERVAL '2 days'.
+Outcome interval_text_split_for_mysql(Expression& node, const Pair& pair) {
+  Interval& i = node.get<Kind::Interval>();
+  if (!pair.to(kMysqlPair) || pair.from(kMysqlPair) || !i.this_ || !is_string_literal(*i.this_) || i.unit)
+    return Outcome::decline();
+  Expression out = interval_text_to_interval(i.this_->clone(), pair.target);
+  if (!out.is(Kind::Interval) || !out.get<Kind::Interval>().unit) return Outcome::decline();
+  return Outcome::done(std::move(out));
 }
 
 Outcome current_user_call(Expression&, const Pair& pair) {
@@ -1234,9 +1282,9 @@ constexpr std::array kNvlRules{&nvl_spelling_cleared};
 constexpr std::array kCoalesceRules{&ifnull_spelling_cleared};
 constexpr std::array kDecodeRules{&decode_as_case};
 constexpr std::array kDecodeCaseRules{&decode_list_as_case};
-constexpr std::array kToNumberRules{&to_number_as_double};
+constexpr std::array kToNumberRules{&to_number_as_double, &to_number_with_plain_format};
 constexpr std::array kMonthsBetweenRules{&months_between};
-constexpr std::array kIntervalRules{&interval_unit_into_text};
+constexpr std::array kIntervalRules{&interval_unit_into_text, &interval_text_split_for_mysql};
 constexpr std::array kCurrentUserRules{&current_user_call};
 constexpr std::array kAnyRules{&any_over_array_for_hive};
 constexpr std::array kStructRules{&duckdb_struct_for_bigquery_and_trino};
