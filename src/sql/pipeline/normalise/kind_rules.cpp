@@ -581,10 +581,12 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> plain_number_format(std::
   return std::make_pair(before + after, after);
 }
 
-// Targets without TO_NUMBER read a digits-only format as the exact decimal it describes.
+// Targets without TO_NUMBER read a PostgreSQL digits-only format as the exact decimal it
+// describes. Other sources' calls stay as written.
 Outcome to_number_with_plain_format(Expression& node, const Pair& pair) {
   ToNumber& t = node.get<Kind::ToNumber>();
-  if (!pair.to(kDuckDB | kMysqlPair | kSQLite) || !t.format || t.nlsparam || t.precision || t.scale || t.safe)
+  if (!pair.from(kPostgresPair) || !pair.to(kDuckDB | kMysqlPair | kSQLite) || !t.format || t.nlsparam ||
+      t.precision || t.scale || t.safe)
     return Outcome::decline();
   const std::string* format = string_text(*t.format);
   const auto digits = format ? plain_number_format(*format) : std::nullopt;
