@@ -913,6 +913,43 @@ bool carries_json_options(Expression& node) {
   return x.wrapper_option || x.quotes_option || x.on_error || x.on_scalar_string;
 }
 
+// ---- casts and numerics area: JSON arrows for MySQL
+
+// A key or index given to an arrow as MySQL's path: 'a' gives '$.a', 'a b' gives '$."a b"', 2
+// gives '$[2]'; nothing for a path MySQL's own arrows read ('$.x'), a key it cannot quote or a
+// computed one.
+std::optional<std::string> arrow_step_as_path(const Expression& step) {
+  if (const std::string* n = number_text(step)) {
+    if (!parse_u32(*n)) return std::nullopt;
+    return "$[" + *n + "]";
+  }
+  const std::string* key = string_text(step);
+  if (!key) return std::nullopt;
+  if (key->starts_with("$")) return std::nullopt;
+  bool plain = !key->empty() && !(key->front() >= '0' && key->front() <= '9');
+  for (char ch : *key) {
+    if (ch == '"' || ch == '\\') return std::nullopt;
+    plain = plain && ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_');
+  }
+  return plain ? "$." + *key : "$.\"" + *key + "\"";
+}
+
+// MariaDB has neither the arrows nor a JSON cast; JSON_EXTRACT reads the text as it is, in MySQL
+// too, and JSON_UNQUOTE gives the scalar's text as ->> does.
+Outcome json_arrow_as_call_for_mysql(Expression& node, const Pair& pair) {
+  if (!pair.to(kMysqlPair) || pair.from(kMysqlPair)) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  if (!x.arrow_syntax || x.hash_arrow_syntax || carries_json_options(node)) return Outcome::decline();
+  std::optional<std::string> path = arrow_step_as_path(x.path);
+  if (!path) return Outcome::decline();
+  Expression doc = std::move(x.this_);
+  if (const Cast* c = doc.get_if<Kind::Cast>(); c && c->to.is<DT::Json>() && !c->format) doc = std::move(doc.get<Kind::Cast>().this_);
+  Expression out = call("JSON_EXTRACT", args_of(std::move(doc), Expression::string_literal_owned(std::move(*path))));
+  if (node.is(Kind::JsonExtractScalar)) out = call("JSON_UNQUOTE", args_of(std::move(out)));
+  return Outcome::done(std::move(out));
+}
+
+
 // On the engine targets JSON_VALUE is the text extraction (a string without its quotes) and
 // JSON_QUERY the JSON one; PostgreSQL's functions take one key per argument, not a path.
 Outcome json_query_or_value_for_engines(Expression& node, const Pair& pair) {
@@ -1009,6 +1046,8 @@ constexpr std::array kJsonExtractRules{
     &json_extract_for_tsql,          &json_extract_for_clickhouse,     &json_scalar_for_hive,
     &hash_arrow_scalar_for_postgres, &hash_arrow_scalar_for_snowflake, &hash_arrow_scalar_as_arrow,
     &json_extraction_as_arrow_for_sqlite,
+    // ---- casts and numerics area
+    &json_arrow_as_call_for_mysql,
 };
 constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol, &regexp_like_pattern_for_target};
 constexpr std::array kStrPositionRules{&position_with_start};
