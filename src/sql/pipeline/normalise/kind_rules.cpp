@@ -593,7 +593,8 @@ Outcome to_number_with_plain_format(Expression& node, const Pair& pair) {
   if (!digits) return Outcome::decline();
   Expression value = cast_node(std::move(t.this_), DataType(DT::Decimal{digits->first, digits->second}));
   // SQLite's DECIMAL only gives numeric affinity: the scale is kept by rounding.
-  if (pair.to(kSQLite)) value = call("ROUND", args_of(std::move(value), int_lit(static_cast<std::int64_t>(digits->second))));
+  if (pair.to(kSQLite))
+    value = call("ROUND", args_of(std::move(value), int_lit(static_cast<std::int64_t>(digits->second))));
   return Outcome::done(std::move(value));
 }
 
@@ -943,12 +944,14 @@ Outcome json_arrow_as_call_for_mysql(Expression& node, const Pair& pair) {
   std::optional<std::string> path = arrow_step_as_path(x.path);
   if (!path) return Outcome::decline();
   Expression doc = std::move(x.this_);
-  if (const Cast* c = doc.get_if<Kind::Cast>(); c && c->to.is<DT::Json>() && !c->format) doc = std::move(doc.get<Kind::Cast>().this_);
+  if (const Cast* c = doc.get_if<Kind::Cast>(); c && c->to.is<DT::Json>() && !c->format) {
+    Expression text = std::move(doc.get<Kind::Cast>().this_);
+    doc = std::move(text);
+  }
   Expression out = call("JSON_EXTRACT", args_of(std::move(doc), Expression::string_literal_owned(std::move(*path))));
   if (node.is(Kind::JsonExtractScalar)) out = call("JSON_UNQUOTE", args_of(std::move(out)));
   return Outcome::done(std::move(out));
 }
-
 
 // On the engine targets JSON_VALUE is the text extraction (a string without its quotes) and
 // JSON_QUERY the JSON one; PostgreSQL's functions take one key per argument, not a path.
