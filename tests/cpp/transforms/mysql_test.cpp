@@ -56,8 +56,8 @@ TEST(MysqlFunctions, NamesArgumentsAndPaths) {
       // text of the unit's start, and a unit without one keeps the call.
       {T::Snowflake, T::MySQL,
        "SELECT CONVERT_TIMEZONE('a', 'b', c), DATE_TRUNC('day', d), DATE_TRUNC('month', d), TRY_CAST(x AS BIGINT) FROM t",
-       "SELECT CONVERT_TZ(c, 'a', 'b'), DATE(d), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-01'), '%Y-%m-%d'), CAST(x AS SIGNED) "
-       "FROM t"},
+       "SELECT CONVERT_TZ(c, 'a', 'b'), DATE(d), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-01'), '%Y-%m-%d'), CASE WHEN x RLIKE "
+       "'^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$' THEN CAST(CAST(x AS DECIMAL(65, 30)) AS SIGNED) END FROM t"},
       {T::Snowflake, T::MySQL,
        "SELECT DATE_TRUNC('year', d), DATE_TRUNC('hour', d), DATE_TRUNC('minute', d), DATE_TRUNC('week', d) FROM t",
        "SELECT STR_TO_DATE(DATE_FORMAT(d, '%Y-01-01'), '%Y-%m-%d'), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-%d %H:00:00'), "

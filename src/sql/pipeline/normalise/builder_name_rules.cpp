@@ -144,10 +144,11 @@ Outcome early_name_test(Expression& node, std::string_view name, const Pair& pai
     return run_action(Action::NullGuardedCall, node, pair);
   if (name == "ARRAY_GENERATE_RANGE" && n >= 2 && pair.from(kSnowflake))
     return run_action(Action::SeriesFromExclusiveRange, node, pair);
-  // Snowflake truncates a TIME (and keeps a DATE a DATE); DuckDB truncates neither, so a unit text
-  // over a cast is truncated on a timestamp and cast back. Other operands stay DuckDB's own.
+  // Snowflake truncates a TIME (and keeps a DATE a DATE); DuckDB truncates neither, and PostgreSQL
+  // answers an interval and a timestamp, so a unit text over a cast is truncated on a timestamp
+  // and cast back. Other operands stay the target's own.
   if (name == "DATE_TRUNC" && n == 2 && is_string_literal(f.args[0]) && f.args[1].is(Kind::Cast) &&
-      pair.from(kSnowflake) && pair.to(kDuckDB))
+      pair.from(kSnowflake) && pair.to(kDuckDB | kPostgreSQL))
     return run_action(Action::TimeTruncationOnDate, node, pair);
   if (name == "TO_DATE" && n == 1 && !is_string_literal(f.args[0]) && pair.from(kSnowflake) && pair.to(kDuckDB))
     return run_action(Action::FirstArgumentAsDate, node, pair);

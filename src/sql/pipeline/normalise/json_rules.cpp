@@ -283,7 +283,19 @@ Outcome tsql_extraction_for_engines(Expression& node, const Pair& pair, bool sca
 
 constexpr std::array kGetJsonObject{&get_json_object};
 
-constexpr std::array kJsonExtractPath{&json_extract_path};
+// ---- casts and numerics area: PostgreSQL's path-text extraction for MySQL
+
+// MySQL has no JSON_EXTRACT_SCALAR: the text of the value is JSON_UNQUOTE over JSON_EXTRACT.
+Outcome json_extract_path_text_for_mysql(Expression& node, const Pair& pair) {
+  if (argc(node) < 2 || !pair.to(kMysqlPair) || upper(fn_of(node).name) != "JSON_EXTRACT_PATH_TEXT" ||
+      !keys_are_literals(fn_of(node).args))
+    return Outcome::decline();
+  Expression path = path_of_keys(fn_of(node).args);
+  Expression doc = take_arg(node, 0);
+  return Outcome::done(call("JSON_UNQUOTE", args_of(call("JSON_EXTRACT", args_of(std::move(doc), std::move(path))))));
+}
+
+constexpr std::array kJsonExtractPath{&json_extract_path_text_for_mysql, &json_extract_path};
 constexpr std::array kJsonExtractScalar{&json_extract_scalar};
 constexpr std::array kJsonQuery{&json_query};
 constexpr std::array kParseJson{&parse_json};

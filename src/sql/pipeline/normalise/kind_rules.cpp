@@ -4,12 +4,14 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
+#include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/json_paths.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
@@ -558,6 +560,44 @@ Outcome to_number_as_double(Expression& node, const Pair& pair) {
   return Outcome::done(cast_node(std::move(t.this_), DataType(DT::Double{})));
 }
 
+// ---- casts and numerics area: TO_NUMBER with a digits-only format
+
+// The digits of a format such as '999.99' or 'FM0.00' before and after its point; nothing for a
+// format with signs, groups, currency or exponents, which only TO_NUMBER itself reads.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> plain_number_format(std::string_view f) {
+  if (f.size() >= 2 && (f[0] == 'F' || f[0] == 'f') && (f[1] == 'M' || f[1] == 'm')) f.remove_prefix(2);
+  std::uint32_t before = 0, after = 0;
+  bool point = false;
+  for (char ch : f) {
+    if (ch == '9' || ch == '0') {
+      ++(point ? after : before);
+    } else if ((ch == '.' || ch == 'D' || ch == 'd') && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (before + after == 0 || before + after > 38) return std::nullopt;
+  return std::make_pair(before + after, after);
+}
+
+// Targets without TO_NUMBER read a PostgreSQL digits-only format as the exact decimal it
+// describes. Other sources' calls stay as written.
+Outcome to_number_with_plain_format(Expression& node, const Pair& pair) {
+  ToNumber& t = node.get<Kind::ToNumber>();
+  if (!pair.from(kPostgresPair) || !pair.to(kDuckDB | kMysqlPair | kSQLite) || !t.format || t.nlsparam ||
+      t.precision || t.scale || t.safe)
+    return Outcome::decline();
+  const std::string* format = string_text(*t.format);
+  const auto digits = format ? plain_number_format(*format) : std::nullopt;
+  if (!digits) return Outcome::decline();
+  Expression value = cast_node(std::move(t.this_), DataType(DT::Decimal{digits->first, digits->second}));
+  // SQLite's DECIMAL only gives numeric affinity: the scale is kept by rounding.
+  if (pair.to(kSQLite))
+    value = call("ROUND", args_of(std::move(value), int_lit(static_cast<std::int64_t>(digits->second))));
+  return Outcome::done(std::move(value));
+}
+
 Expression day_of(Expression x) { return call("DAY", args_of(std::move(x))); }
 
 // MONTHS_BETWEEN counts whole months and a fraction of 31 days, two month ends being whole.
@@ -593,6 +633,18 @@ Outcome interval_unit_into_text(Expression& node, const Pair& pair) {
   Interval out;
   out.this_ = Expression::string_literal_owned(*string_text(*i.this_) + " " + std::string(interval_unit_name(simple->unit)));
   return Outcome::done(Expression::make<Kind::Interval>(std::move(out)));
+}
+
+// ---- casts and numerics area: interval texts where the target reads only an amount and a unit
+
+// MySQL reads INTERVAL '2' DAY, not INTERVAL '2 days'.
+Outcome interval_text_split_for_mysql(Expression& node, const Pair& pair) {
+  Interval& i = node.get<Kind::Interval>();
+  if (!pair.to(kMysqlPair) || pair.from(kMysqlPair) || !i.this_ || !is_string_literal(*i.this_) || i.unit)
+    return Outcome::decline();
+  Expression out = interval_text_to_interval(i.this_->clone(), pair.target);
+  if (!out.is(Kind::Interval) || !out.get<Kind::Interval>().unit) return Outcome::decline();
+  return Outcome::done(std::move(out));
 }
 
 Outcome current_user_call(Expression&, const Pair& pair) {
@@ -862,6 +914,45 @@ bool carries_json_options(Expression& node) {
   return x.wrapper_option || x.quotes_option || x.on_error || x.on_scalar_string;
 }
 
+// ---- casts and numerics area: JSON arrows for MySQL
+
+// A key or index given to an arrow as MySQL's path: 'a' gives '$.a', 'a b' gives '$."a b"', 2
+// gives '$[2]'; nothing for a path MySQL's own arrows read ('$.x'), a key it cannot quote or a
+// computed one.
+std::optional<std::string> arrow_step_as_path(const Expression& step) {
+  if (const std::string* n = number_text(step)) {
+    if (!parse_u32(*n)) return std::nullopt;
+    return "$[" + *n + "]";
+  }
+  const std::string* key = string_text(step);
+  if (!key) return std::nullopt;
+  if (key->starts_with("$")) return std::nullopt;
+  bool plain = !key->empty() && !(key->front() >= '0' && key->front() <= '9');
+  for (char ch : *key) {
+    if (ch == '"' || ch == '\\') return std::nullopt;
+    plain = plain && ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_');
+  }
+  return plain ? "$." + *key : "$.\"" + *key + "\"";
+}
+
+// MariaDB has neither the arrows nor a JSON cast; JSON_EXTRACT reads the text as it is, in MySQL
+// too, and JSON_UNQUOTE gives the scalar's text as ->> does.
+Outcome json_arrow_as_call_for_mysql(Expression& node, const Pair& pair) {
+  if (!pair.to(kMysqlPair) || pair.from(kMysqlPair)) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  if (!x.arrow_syntax || x.hash_arrow_syntax || carries_json_options(node)) return Outcome::decline();
+  std::optional<std::string> path = arrow_step_as_path(x.path);
+  if (!path) return Outcome::decline();
+  Expression doc = std::move(x.this_);
+  if (const Cast* c = doc.get_if<Kind::Cast>(); c && c->to.is<DT::Json>() && !c->format) {
+    Expression text = std::move(doc.get<Kind::Cast>().this_);
+    doc = std::move(text);
+  }
+  Expression out = call("JSON_EXTRACT", args_of(std::move(doc), Expression::string_literal_owned(std::move(*path))));
+  if (node.is(Kind::JsonExtractScalar)) out = call("JSON_UNQUOTE", args_of(std::move(out)));
+  return Outcome::done(std::move(out));
+}
+
 // On the engine targets JSON_VALUE is the text extraction (a string without its quotes) and
 // JSON_QUERY the JSON one; PostgreSQL's functions take one key per argument, not a path.
 Outcome json_query_or_value_for_engines(Expression& node, const Pair& pair) {
@@ -907,6 +998,21 @@ Outcome decimal_scale_rounded_for_sqlite(Expression& node, const Pair& pair) {
   return Outcome::done(call("ROUND", args_of(std::move(node), int_lit(static_cast<std::int64_t>(*scale)))));
 }
 
+// ---- casts and numerics area: character lengths the target ignores
+
+// These sources cut a text cast to VARCHAR(n) to n characters; DuckDB and SQLite ignore the
+// length, so the cut is written out.
+Outcome varchar_length_as_substring(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kCutting = kOracle | kPostgresPair | kMysqlPair | kTsqlFamily;
+  if (!pair.from(kCutting) || !pair.to(kDuckDB | kSQLite)) return Outcome::decline();
+  Cast& c = cast_of(node);
+  const auto* v = c.to.get_if<DT::VarChar>();
+  if (!v || !v->length || c.format || c.default_) return Outcome::decline();
+  const auto n = static_cast<std::int64_t>(*v->length);
+  Expression text = cast_node(std::move(c.this_), DataType(DT::VarChar{}));
+  return Outcome::done(call("SUBSTRING", args_of(std::move(text), int_lit(1), int_lit(n))));
+}
+
 // The builder keeps only the document and the path: within one dialect, or with options that
 // change what the call answers, the call stays as written rather than lose them.
 Outcome json_query_or_value_by_target(Expression& node, const Pair& pair) {
@@ -935,12 +1041,16 @@ constexpr std::array kCastRules{
     &variant_path_cast_as_text_extraction,
     &json_cast_dropped_for_sqlite,
     &decimal_scale_rounded_for_sqlite,
+    // ---- casts and numerics area
+    &varchar_length_as_substring,
 };
 constexpr std::array kSafeCastRules{&safe_cast_with_format};
 constexpr std::array kJsonExtractRules{
     &json_extract_for_tsql,          &json_extract_for_clickhouse,     &json_scalar_for_hive,
     &hash_arrow_scalar_for_postgres, &hash_arrow_scalar_for_snowflake, &hash_arrow_scalar_as_arrow,
     &json_extraction_as_arrow_for_sqlite,
+    // ---- casts and numerics area
+    &json_arrow_as_call_for_mysql,
 };
 constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol, &regexp_like_pattern_for_target};
 constexpr std::array kStrPositionRules{&position_with_start};
@@ -1102,7 +1212,93 @@ Outcome bigquery_lower_around_hex(Expression& node, const Pair& pair) {
   return action_when(holds, Action::LowerAroundHex, node, pair);
 }
 
-constexpr std::array kTryCastRules{&duckdb_try_cast_json_for_trino};
+// ---- casts and numerics area: TRY_CAST to a number where the target has only CAST
+
+// A number's text in the forms every guarded target reads: sign, digits, point, exponent.
+constexpr std::string_view kNumberPattern =
+    "^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$";
+
+bool is_integer_type(const DataType& t) {
+  return t.is<DT::TinyInt>() || t.is<DT::SmallInt>() || t.is<DT::Int>() || t.is<DT::BigInt>();
+}
+
+bool is_number_type(const DataType& t) {
+  return is_integer_type(t) || t.is<DT::Decimal>() || t.is<DT::Float>() || t.is<DT::Double>();
+}
+
+Expression text_of(Expression x) { return cast_node(std::move(x), DataType(DT::Text{})); }
+
+// SQLite has no regular expressions: a trimmed text of digits, at most one point and a leading
+// sign only (no exponent).
+Expression sqlite_number_test(const Expression& x) {
+  auto t = [&] { return call("TRIM", args_of(text_of(x.clone()))); };
+  auto glob = [](Expression l, std::string_view p) { return binary<Kind::Glob>(std::move(l), str_lit(p)); };
+  Expression test = glob(t(), "*[0-9]*");
+  test = binary<Kind::And>(std::move(test), not_node(glob(t(), "*[^0-9.+-]*")));
+  test = binary<Kind::And>(std::move(test), not_node(glob(t(), "?*[+-]*")));
+  return binary<Kind::And>(std::move(test), not_node(glob(t(), "*.*.*")));
+}
+
+// The guards' grammar, for a literal text decided here: PostgreSQL folds a constant cast while
+// planning, before its CASE could skip it.
+bool reads_as_number(std::string_view s, bool exponent) {
+  auto space = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v'; };
+  auto digits = [&](std::size_t& i) {
+    const std::size_t from = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i > from;
+  };
+  std::size_t i = 0;
+  while (i < s.size() && space(s[i])) ++i;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  bool any = digits(i);
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    any = digits(i) || any;
+  }
+  if (!any) return false;
+  if (exponent && i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!digits(i)) return false;
+  }
+  while (i < s.size() && space(s[i])) ++i;
+  return i == s.size();
+}
+
+// The value where the text reads as a number, NULL elsewhere, as TRY_CAST answers. An integer
+// goes through an exact decimal first, so that '3.7' rounds as the TRY_CAST sources round it.
+Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kTargets = kPostgreSQL | kMySQL | kSQLite;
+  Cast& c = node.get<Kind::TryCast>();
+  if (!pair.to(kTargets) || !is_number_type(c.to) || c.format || c.default_) return Outcome::decline();
+  const std::string* text = string_text(c.this_);
+  if (text && !reads_as_number(*text, !pair.to(kSQLite))) return Outcome::done(cast_node(null_node(), std::move(c.to)));
+  Expression x = std::move(c.this_);
+  std::optional<Expression> test;
+  if (!text && pair.to(kSQLite)) {
+    test = sqlite_number_test(x);
+  } else if (!text) {
+    RegexpFunc r;
+    r.this_ = pair.to(kPostgreSQL) ? text_of(x.clone()) : x.clone();
+    r.pattern = str_lit(kNumberPattern);
+    test = Expression::make<Kind::RegexpLike>(std::move(r));
+  }
+  Expression value;
+  if (!is_integer_type(c.to)) {
+    value = cast_node(std::move(x), std::move(c.to));
+  } else if (pair.to(kSQLite)) {
+    value = cast_node(call("ROUND", args_of(cast_node(std::move(x), DataType(DT::Double{})))), std::move(c.to));
+  } else {
+    DT::Decimal exact;
+    if (pair.to(kMySQL)) exact = DT::Decimal{65u, 30u};
+    value = cast_node(cast_node(std::move(x), DataType(std::move(exact))), std::move(c.to));
+  }
+  if (!test) return Outcome::done(std::move(value));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(*test), std::move(value)), std::nullopt));
+}
+
+constexpr std::array kTryCastRules{&duckdb_try_cast_json_for_trino, &try_cast_number_as_guarded_cast};
 Outcome array_agg_keeping_nulls_order(Expression& node, const Pair& pair) {
   return with_source_nulls(&array_agg_by_target, node, pair);
 }
@@ -1130,9 +1326,9 @@ constexpr std::array kNvlRules{&nvl_spelling_cleared};
 constexpr std::array kCoalesceRules{&ifnull_spelling_cleared};
 constexpr std::array kDecodeRules{&decode_as_case};
 constexpr std::array kDecodeCaseRules{&decode_list_as_case};
-constexpr std::array kToNumberRules{&to_number_as_double};
+constexpr std::array kToNumberRules{&to_number_as_double, &to_number_with_plain_format};
 constexpr std::array kMonthsBetweenRules{&months_between};
-constexpr std::array kIntervalRules{&interval_unit_into_text};
+constexpr std::array kIntervalRules{&interval_unit_into_text, &interval_text_split_for_mysql};
 constexpr std::array kCurrentUserRules{&current_user_call};
 constexpr std::array kAnyRules{&any_over_array_for_hive};
 constexpr std::array kStructRules{&duckdb_struct_for_bigquery_and_trino};

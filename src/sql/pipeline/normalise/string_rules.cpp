@@ -466,6 +466,20 @@ Outcome charindex_for_mysql(Expression& node, const Pair& pair) {
 
 constexpr std::array kCharindex{&charindex_for_mysql};
 
+// ---- casts and numerics area: SHA2 for DuckDB
+
+// MySQL's SHA2(x, 256) (0 means 256) is DuckDB's SHA256, both lower-case hex; DuckDB has no
+// other width, so those calls stay as written.
+Outcome sha2_for_duckdb(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || !pair.to(kDuckDB) || pair.from(kDuckDB)) return Outcome::decline();
+  const std::string* text = number_text(arg(node, 1));
+  const std::optional<std::int64_t> bits = text ? parse_i64(*text) : std::nullopt;
+  if (!bits || (*bits != 256 && *bits != 0)) return Outcome::decline();
+  return Outcome::done(call("SHA256", args_of(take_arg(node, 0))));
+}
+
+constexpr std::array kSha2{&sha2_for_duckdb};
+
 constexpr std::array kRows{
     // ---- string position area
     NameArm{"CHARINDEX", kCharindex},
@@ -508,6 +522,8 @@ constexpr std::array kRows{
     NameArm{"STRTOL", kStrtol},
     NameArm{"TO_BASE64", kToBase64},
     NameArm{"FROM_BASE64", kFromBase64},
+    // ---- casts and numerics area
+    NameArm{"SHA2", kSha2},
 };
 
 }  // namespace
