@@ -710,6 +710,11 @@ TEST(LaterNames, DateArithmetic) {
       {T::Spark, T::DuckDB, "ADD_MONTHS", {"d", "1"}, "d + INTERVAL 1 MONTH"},
       {T::Snowflake, T::DuckDB, "ADD_MONTHS", {"d", "1"}, "ADD_MONTHS(d, 1)"},
       {T::Spark, T::MySQL, "ADD_MONTHS", {"d", "n"}, "DATE_ADD(d, INTERVAL n MONTH)"},
+      // MariaDB's ADD_MONTHS clamps: Snowflake's month ends are kept by hand.
+      {T::Snowflake, T::MySQL, "ADD_MONTHS", {"d", "1"},
+       "CASE WHEN d = LAST_DAY(d) THEN LAST_DAY(DATE_ADD(d, INTERVAL 1 MONTH)) ELSE DATE_ADD(d, INTERVAL 1 MONTH) END"},
+      {T::Snowflake, T::MySQL, "ADD_MONTHS", {"d + 1", "1"}, "ADD_MONTHS(d + 1, 1)"},
+      {T::MySQL, T::MySQL, "ADD_MONTHS", {"d", "1"}, "ADD_MONTHS(d, 1)"},
       {T::TSQL, T::MySQL, "DATEADD", {"mm", "2", "d"}, "DATE_ADD(d, INTERVAL 2 MONTH)"},
       {T::Snowflake, T::BigQuery, "DATEADD", {"day", "1", "'2024-01-01'"}, "DATE_ADD(CAST('2024-01-01' AS DATETIME), INTERVAL 1 DAY)"},
       {T::TSQL, T::BigQuery, "DATEADD", {"day", "1", "'2024-01-01'"}, "DATE_ADD('2024-01-01', INTERVAL 1 DAY)"},
@@ -807,6 +812,13 @@ TEST(LaterNames, DateDifferences) {
       {T::TSQL, T::MySQL, "DATEDIFF", {"dd", "s", "e"}, "DATEDIFF(e, s)"},
       {T::TSQL, T::MySQL, "DATEDIFF", {"hour", "s", "e"},
        "TIMESTAMPDIFF(HOUR, DATE_FORMAT(s, '%Y-%m-%d %H:00:00'), DATE_FORMAT(e, '%Y-%m-%d %H:00:00'))"},
+      // SQLite: whole Unix seconds of the times cut down to the unit, never a scaled real number.
+      {T::TSQL, T::SQLite, "DATEDIFF", {"hour", "s", "e"},
+       "(CAST(STRFTIME('%s', STRFTIME('%Y-%m-%d %H:00:00', e)) AS INTEGER) - CAST(STRFTIME('%s', STRFTIME('%Y-%m-%d "
+       "%H:00:00', s)) AS INTEGER)) / 3600"},
+      {T::Snowflake, T::SQLite, "DATEDIFF", {"second", "s", "e"},
+       "(CAST(STRFTIME('%s', STRFTIME('%Y-%m-%d %H:%M:%S', e)) AS INTEGER) - CAST(STRFTIME('%s', STRFTIME('%Y-%m-%d "
+       "%H:%M:%S', s)) AS INTEGER))"},
       {T::TSQL, T::PostgreSQL, "DATEDIFF", {"minute", "s", "e"},
        "CAST(EXTRACT(epoch FROM DATE_TRUNC('MINUTE', CAST(e AS TIMESTAMP)) - DATE_TRUNC('MINUTE', CAST(s AS TIMESTAMP))) / 60 AS BIGINT)"},
       // Weeks: T-SQL's begin on Sunday, Snowflake's on Monday.

@@ -378,6 +378,18 @@ Expression clock_boundary_difference(const std::string& u, Expression start, Exp
     auto cut = [&](Expression x) { return call("DATE_FORMAT", args_of(std::move(x), str_lit(mysql_cut))); };
     return call("TIMESTAMPDIFF", args_of(ident_node(u), cut(std::move(start)), cut(std::move(end))));
   }
+  if (pair.to(kSQLite)) {
+    // Whole Unix seconds of each time cut down to the unit: a difference of Julian days scaled
+    // to hours is a real number that truncation can take below a boundary.
+    const std::string_view sqlite_cut = u == "HOUR" ? "%Y-%m-%d %H:00:00" : u == "MINUTE" ? "%Y-%m-%d %H:%M:00" : "%Y-%m-%d %H:%M:%S";
+    auto seconds_of = [&](Expression x) {
+      Expression cut = call("STRFTIME", args_of(str_lit(sqlite_cut), std::move(x)));
+      return cast_node(call("STRFTIME", args_of(str_lit("%s"), std::move(cut))), DataType(DT::Int{}));
+    };
+    Expression seconds = paren(binary<Kind::Sub>(seconds_of(std::move(end)), seconds_of(std::move(start))));
+    if (u == "SECOND") return seconds;
+    return binary<Kind::Div>(std::move(seconds), int_lit(u == "HOUR" ? 3600 : 60));
+  }
   auto cut = [&](Expression x) { return call("DATE_TRUNC", args_of(str_lit(u), cast_to_timestamp_unless_timestamp(std::move(x)))); };
   Expression seconds = call("DATE_PART", args_of(str_lit("EPOCH"), binary<Kind::Sub>(cut(std::move(end)), cut(std::move(start)))));
   if (u == "SECOND") return cast_node(std::move(seconds), DataType(DT::BigInt{}));
@@ -402,7 +414,6 @@ Expression week_start_day(Expression x, bool sunday, const Pair& pair) {
 std::optional<Expression> boundary_difference(const std::string& unit, Expression& start, Expression& end, const Pair& pair) {
   const std::string u = expand_unit(unit);
   if (u == "HOUR" || u == "MINUTE" || u == "SECOND") {
-    if (!pair.to(kMySQL) && !pair.to(kPostgreSQL)) return std::nullopt;
     return clock_boundary_difference(u, std::move(start), std::move(end), pair);
   }
   if (u != "YEAR" && u != "QUARTER" && u != "MONTH" && u != "WEEK" && u != "DAY") return std::nullopt;
@@ -598,10 +609,12 @@ std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, c
     return binary<Kind::Add>(std::move(x), interval_node(std::move(n), IntervalUnit::Month));
   }
   // MySQL has no ADD_MONTHS (MariaDB's is recent); its DATE_ADD clamps as these sources do.
-  if (pair.to(kMySQL) && !pair.from(kMonthEndAddMonths | kMysqlPair)) return date_add_node(std::move(x), std::move(n), IntervalUnit::Month);
-  if (!pair.to(kPostgreSQL | kSQLite)) return std::nullopt;
+  if (pair.to(kMySQL) && pair.from(kMysqlPair)) return std::nullopt;
+  if (pair.to(kMySQL) && !pair.from(kMonthEndAddMonths)) return date_add_node(std::move(x), std::move(n), IntervalUnit::Month);
+  if (!pair.to(kPostgreSQL | kSQLite | kMySQL)) return std::nullopt;
   auto shifted = [&](Expression date, Expression amount) {
     if (pair.to(kPostgreSQL)) return plus_text_interval(std::move(date), std::move(amount), "MONTH");
+    if (pair.to(kMySQL)) return date_add_node(std::move(date), std::move(amount), IntervalUnit::Month);
     return binary<Kind::Add>(std::move(date), interval_node(std::move(amount), IntervalUnit::Month));
   };
   if (!pair.from(kMonthEndAddMonths)) return shifted(std::move(x), std::move(n));
