@@ -814,8 +814,8 @@ TEST(LaterNames, DateDifferences) {
        "TIMESTAMPDIFF(HOUR, DATE_FORMAT(s, '%Y-%m-%d %H:00:00'), DATE_FORMAT(e, '%Y-%m-%d %H:00:00'))"},
       // SQLite: whole Unix seconds of the times cut down to the unit, never a scaled real number.
       {T::TSQL, T::SQLite, "DATEDIFF", {"hour", "s", "e"},
-       "(CAST(STRFTIME('%s', STRFTIME('%Y-%m-%d %H:00:00', e)) AS INTEGER) - CAST(STRFTIME('%s', STRFTIME('%Y-%m-%d "
-       "%H:00:00', s)) AS INTEGER)) / 3600"},
+       "CAST((CAST(STRFTIME('%s', STRFTIME('%Y-%m-%d %H:00:00', e)) AS INTEGER) - CAST(STRFTIME('%s', STRFTIME('%Y-%m-%d "
+       "%H:00:00', s)) AS INTEGER)) / 3600 AS INTEGER)"},
       {T::Snowflake, T::SQLite, "DATEDIFF", {"second", "s", "e"},
        "(CAST(STRFTIME('%s', STRFTIME('%Y-%m-%d %H:%M:%S', e)) AS INTEGER) - CAST(STRFTIME('%s', STRFTIME('%Y-%m-%d "
        "%H:%M:%S', s)) AS INTEGER))"},

@@ -388,7 +388,8 @@ Expression clock_boundary_difference(const std::string& u, Expression start, Exp
     };
     Expression seconds = paren(binary<Kind::Sub>(seconds_of(std::move(end)), seconds_of(std::move(start))));
     if (u == "SECOND") return seconds;
-    return binary<Kind::Div>(std::move(seconds), int_lit(u == "HOUR" ? 3600 : 60));
+    // An exact division; the cast keeps it whole where the source's division is a real one.
+    return cast_node(binary<Kind::Div>(std::move(seconds), int_lit(u == "HOUR" ? 3600 : 60)), DataType(DT::Int{}));
   }
   auto cut = [&](Expression x) { return call("DATE_TRUNC", args_of(str_lit(u), cast_to_timestamp_unless_timestamp(std::move(x)))); };
   Expression seconds = call("DATE_PART", args_of(str_lit("EPOCH"), binary<Kind::Sub>(cut(std::move(end)), cut(std::move(start)))));
@@ -581,6 +582,28 @@ constexpr std::array kRows{
 };
 
 }  // namespace
+
+std::optional<Expression> boundary_count_difference(const std::string& unit, Expression& start, Expression& end, const Pair& pair) {
+  if (!pair.to(kFieldDifferenceTargets)) return std::nullopt;
+  return boundary_difference(unit, start, end, pair);
+}
+
+Expression sqlite_elapsed_units(const std::string& unit, Expression start, Expression end) {
+  auto seconds_of = [](Expression x) {
+    // SQLite reads a cast to TIMESTAMP as a number (the year); STRFTIME reads the text itself.
+    if (Cast* c = x.get_if<Kind::Cast>(); c && (c->to.is<DT::Timestamp>() || c->to.is<DT::Date>())) {
+      Expression inner = std::move(c->this_);
+      x = std::move(inner);
+    }
+    return cast_node(call("STRFTIME", args_of(str_lit("%s"), std::move(x))), DataType(DT::Int{}));
+  };
+  Expression seconds = paren(binary<Kind::Sub>(seconds_of(std::move(end)), seconds_of(std::move(start))));
+  const std::string u = expand_unit(unit);
+  const int per = u == "DAY" ? 86400 : u == "HOUR" ? 3600 : u == "MINUTE" ? 60 : 1;
+  if (per == 1) return seconds;
+  // Truncated toward zero, whatever the source's division gives.
+  return cast_node(binary<Kind::Div>(std::move(seconds), int_lit(per)), DataType(DT::Int{}));
+}
 
 // Two month ends count as whole months; otherwise the day difference adds a fraction of 31 days.
 Outcome months_between_two(Expression& node, const Pair& pair) {
