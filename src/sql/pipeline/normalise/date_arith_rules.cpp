@@ -1,6 +1,9 @@
 // Rows of the later name table that add time to a date (DATEADD, DATE_ADD, ADD_MONTHS, DATE_SUB,
 // MONTHS_ADD) and that measure between dates (DATEDIFF, DATE_DIFF, TO_DAYS).
 #include <array>
+#include <charconv>
+#include <string>
+#include <system_error>
 
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_parts.hpp"
@@ -38,6 +41,18 @@ Expression grouped_amount(Expression n) {
 // its value cannot be written inside the interval's text.
 
 Expression plus_text_interval(Expression date, Expression n, std::string_view unit) {
+  // PostgreSQL's intervals have no quarters: three months each.
+  if (unit == "QUARTER") {
+    const std::string text = is_literal_amount(n) ? literal_string_value(n) : std::string();
+    long long quarters = 0;
+    const char* end = text.data() + text.size();
+    if (!text.empty() && text.size() < 12) {
+      auto [at, ec] = std::from_chars(text.data(), end, quarters);
+      if (ec == std::errc() && at == end)
+        return binary<Kind::Add>(std::move(date), interval_node(str_lit(std::to_string(quarters * 3) + " MONTH"), std::nullopt));
+    }
+    return binary<Kind::Add>(std::move(date), binary<Kind::Mul>(interval_node(str_lit("3 MONTH"), std::nullopt), grouped_amount(std::move(n))));
+  }
   if (!is_literal_amount(n))
     return binary<Kind::Add>(std::move(date), binary<Kind::Mul>(interval_node(str_lit("1 " + std::string(unit)), std::nullopt),
                                                                 grouped_amount(std::move(n))));
