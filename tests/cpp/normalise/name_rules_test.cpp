@@ -834,6 +834,23 @@ TEST(LaterNames, DateDifferences) {
       {T::TSQL, T::MySQL, "DATEDIFF", {"month", "s", "e + 1"}, "DATEDIFF(MONTH, s, e + 1)"},
       // Spark's three-argument DATEDIFF counts whole units, as the other rules do.
       {T::Spark, T::PostgreSQL, "DATEDIFF", {"month", "s", "e"}, "DATEDIFF(MONTH, s, e)"},
+      {T::Spark, T::MySQL, "DATEDIFF", {"month", "'2024-01-31'", "e"}, "TIMESTAMPDIFF(MONTH, CAST('2024-01-31' AS DATE), e)"},
+      {T::Spark, T::DuckDB, "DATEDIFF", {"hour", "s", "e"}, "DATE_SUB('HOUR', s, e)"},
+      {T::Spark, T::SQLite, "DATEDIFF", {"minute", "s", "e"},
+       "CAST((CAST(STRFTIME('%s', e) AS INTEGER) - CAST(STRFTIME('%s', s) AS INTEGER)) / 60 AS INTEGER)"},
+      // Months not yet come round again (the end's day and time before the start's) are not counted.
+      {T::Spark, T::SQLite, "DATEDIFF", {"month", "s", "e"},
+       "CASE WHEN ((CAST(STRFTIME('%Y', e) AS INTEGER) - CAST(STRFTIME('%Y', s) AS INTEGER)) * 12 + CAST(STRFTIME('%m', e) "
+       "AS INTEGER) - CAST(STRFTIME('%m', s) AS INTEGER)) > 0 AND STRFTIME('%d %H:%M:%f', e) < STRFTIME('%d %H:%M:%f', s) "
+       "THEN ((CAST(STRFTIME('%Y', e) AS INTEGER) - CAST(STRFTIME('%Y', s) AS INTEGER)) * 12 + CAST(STRFTIME('%m', e) AS "
+       "INTEGER) - CAST(STRFTIME('%m', s) AS INTEGER)) - 1 WHEN ((CAST(STRFTIME('%Y', e) AS INTEGER) - CAST(STRFTIME('%Y', "
+       "s) AS INTEGER)) * 12 + CAST(STRFTIME('%m', e) AS INTEGER) - CAST(STRFTIME('%m', s) AS INTEGER)) < 0 AND "
+       "STRFTIME('%d %H:%M:%f', e) > STRFTIME('%d %H:%M:%f', s) THEN ((CAST(STRFTIME('%Y', e) AS INTEGER) - "
+       "CAST(STRFTIME('%Y', s) AS INTEGER)) * 12 + CAST(STRFTIME('%m', e) AS INTEGER) - CAST(STRFTIME('%m', s) AS INTEGER)) "
+       "+ 1 ELSE ((CAST(STRFTIME('%Y', e) AS INTEGER) - CAST(STRFTIME('%Y', s) AS INTEGER)) * 12 + CAST(STRFTIME('%m', e) "
+       "AS INTEGER) - CAST(STRFTIME('%m', s) AS INTEGER)) END"},
+      // An operand read several times must be cheap: otherwise the Julian-day form stays.
+      {T::Spark, T::SQLite, "DATEDIFF", {"year", "s", "e + 1"}, "CAST((JULIANDAY(e + 1) - JULIANDAY(s)) / 365.0 AS INTEGER)"},
       {T::DuckDB, T::ClickHouse, "DATE_DIFF", {"'month'", "s", "e"}, "DATE_DIFF(MONTH, s, e)"},
       {T::DuckDB, T::Trino, "DATE_DIFF", {"'month'", "s", "e"}, "DATE_DIFF('MONTH', s, e)"},
       {T::DuckDB, T::Snowflake, "DATE_DIFF", {"'month'", "s", "e"}, "DATEDIFF(MONTH, s, e)"},

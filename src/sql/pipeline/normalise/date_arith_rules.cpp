@@ -478,13 +478,51 @@ std::optional<Expression> boundary_difference(const std::string& unit, Expressio
   return r;
 }
 
+// Whole units elapsed (Spark's three-argument DATEDIFF) on SQLite. Months: the calendar months
+// between, less one when the end's day and time of day have not yet come round again (more one
+// going backwards); years and quarters are whole months divided, toward zero.
+std::optional<Expression> sqlite_whole_units(const std::string& u, Expression& start, Expression& end) {
+  if (u == "DAY" || u == "HOUR" || u == "MINUTE" || u == "SECOND") {
+    // Dates read as their midnight: Unix seconds of the text.
+    return sqlite_elapsed_units(u, std::move(start), std::move(end));
+  }
+  if (u == "WEEK") return cast_node(binary<Kind::Div>(sqlite_elapsed_units("DAY", std::move(start), std::move(end)), int_lit(7)), DataType(DT::Int{}));
+  if (u != "MONTH" && u != "QUARTER" && u != "YEAR") return std::nullopt;
+  // Each operand is read several times: only columns, literals and casts of them.
+  auto simple = [](const Expression& e) {
+    const Expression* x = &e;
+    if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
+    return x->is(Kind::Column) || x->is(Kind::Literal);
+  };
+  if (!simple(start) || !simple(end)) return std::nullopt;
+  auto field = [](const Expression& x, const char* code) {
+    return cast_node(call("STRFTIME", args_of(str_lit(code), deep_copy(x))), DataType(DT::Int{}));
+  };
+  auto rest_of = [](const Expression& x) { return call("STRFTIME", args_of(str_lit("%d %H:%M:%f"), deep_copy(x))); };
+  Expression years = paren(binary<Kind::Sub>(field(end, "%Y"), field(start, "%Y")));
+  Expression raw = paren(binary<Kind::Sub>(binary<Kind::Add>(binary<Kind::Mul>(std::move(years), int_lit(12)), field(end, "%m")), field(start, "%m")));
+  Expression early = binary<Kind::And>(binary<Kind::Gt>(raw.clone(), int_lit(0)), binary<Kind::Lt>(rest_of(end), rest_of(start)));
+  Expression late = binary<Kind::And>(binary<Kind::Lt>(raw.clone(), int_lit(0)), binary<Kind::Gt>(rest_of(end), rest_of(start)));
+  std::vector<std::pair<Expression, Expression>> whens = when_of(std::move(early), binary<Kind::Sub>(raw.clone(), int_lit(1)));
+  whens.emplace_back(std::move(late), binary<Kind::Add>(raw.clone(), int_lit(1)));
+  Expression months = case_node(std::nullopt, std::move(whens), std::move(raw));
+  if (u == "MONTH") return months;
+  return cast_node(binary<Kind::Div>(std::move(months), int_lit(u == "YEAR" ? 12 : 3)), DataType(DT::Int{}));
+}
+
 Outcome datediff_unit(const std::string& u, Expression start, Expression end, const Pair& pair) {
   if (pair.from(kBoundaryCountSources) && pair.to(kFieldDifferenceTargets)) {
     if (std::optional<Expression> r = boundary_difference(u, start, end, pair)) return Outcome::done(std::move(*r));
   }
+  const bool hs = pair.from(kHiveSpark);
+  if (hs && pair.to(kSQLite)) {
+    if (std::optional<Expression> r = sqlite_whole_units(expand_unit(u), start, end)) return Outcome::done(std::move(*r));
+  }
+  // MySQL's TIMESTAMPDIFF counts whole units elapsed, as Spark does; its DATEDIFF takes no unit.
+  if (hs && pair.to(kMySQL) && interval_keeps_unit(expand_unit(u)))
+    return Outcome::done(dateadd_call("TIMESTAMPDIFF", expand_unit(u), literal_to_date_cast(std::move(start)), literal_to_date_cast(std::move(end))));
   // SQLite's transform reads a three-argument DATEDIFF as (x, y, unit), not (unit, start, end).
   if (pair.to(kSQLite)) return Outcome::done(julian_difference(std::move(end), std::move(start), u));
-  const bool hs = pair.from(kHiveSpark);
   const DialectSet typed_sources = DialectSet::of(D::Snowflake, D::Redshift, D::TSQL);
   auto unit_call = [&](const char* name, Expression s, Expression e) {
     return Outcome::done(dateadd_call(name, u, std::move(s), std::move(e)));
@@ -513,8 +551,9 @@ Outcome datediff_unit(const std::string& u, Expression start, Expression end, co
       return Outcome::done(call("DATE_DIFF", args_of(str_lit(u), std::move(s), std::move(e))));
     }
     if (hs) {
+      // Spark counts whole units elapsed: DuckDB's DATE_SUB, where its DATE_DIFF counts boundaries.
       auto [s, e] = both(std::move(start), std::move(end), literal_to_date_cast);
-      return Outcome::done(call("DATE_DIFF", args_of(str_lit(u), std::move(s), std::move(e))));
+      return Outcome::done(call("DATE_SUB", args_of(str_lit(u), std::move(s), std::move(e))));
     }
     if (pair.from(kSnowflake)) return Outcome::done(snowflake_datediff_for_duckdb(u, std::move(start), std::move(end)));
     return unit_call("DATEDIFF", std::move(start), std::move(end));
