@@ -386,6 +386,19 @@ Expression field_of(const Expression& x, DateTimeField field) {
   return Expression::make<Kind::Extract>(std::move(f));
 }
 
+// SQLite reads a cast to a date or time type as a number (the year); its date functions read the
+// text itself.
+Expression sqlite_time_text(Expression x) {
+  Cast* c = x.get_if<Kind::Cast>();
+  if (!c || c->format || c->default_) return x;
+  const auto* custom = c->to.get_if<DT::Custom>();
+  const bool clock_type = c->to.is<DT::Timestamp>() || c->to.is<DT::Date>() ||
+                          (custom && (iequals(custom->name, "datetime") || iequals(custom->name, "datetime2")));
+  if (!clock_type) return x;
+  Expression inner = std::move(c->this_);
+  return inner;
+}
+
 // Hours, minutes and seconds: the whole units between the two times cut down to that unit.
 Expression clock_boundary_difference(const std::string& u, Expression start, Expression end, const Pair& pair) {
   const std::string_view mysql_cut = u == "HOUR" ? "%Y-%m-%d %H:00:00" : u == "MINUTE" ? "%Y-%m-%d %H:%i:00" : "%Y-%m-%d %H:%i:%s";
@@ -398,7 +411,7 @@ Expression clock_boundary_difference(const std::string& u, Expression start, Exp
     // to hours is a real number that truncation can take below a boundary.
     const std::string_view sqlite_cut = u == "HOUR" ? "%Y-%m-%d %H:00:00" : u == "MINUTE" ? "%Y-%m-%d %H:%M:00" : "%Y-%m-%d %H:%M:%S";
     auto seconds_of = [&](Expression x) {
-      Expression cut = call("STRFTIME", args_of(str_lit(sqlite_cut), std::move(x)));
+      Expression cut = call("STRFTIME", args_of(str_lit(sqlite_cut), sqlite_time_text(std::move(x))));
       return cast_node(call("STRFTIME", args_of(str_lit("%s"), std::move(cut))), DataType(DT::Int{}));
     };
     Expression seconds = paren(binary<Kind::Sub>(seconds_of(std::move(end)), seconds_of(std::move(start))));
@@ -644,12 +657,7 @@ std::optional<Expression> boundary_count_difference(const std::string& unit, Exp
 
 Expression sqlite_elapsed_units(const std::string& unit, Expression start, Expression end) {
   auto seconds_of = [](Expression x) {
-    // SQLite reads a cast to TIMESTAMP as a number (the year); STRFTIME reads the text itself.
-    if (Cast* c = x.get_if<Kind::Cast>(); c && (c->to.is<DT::Timestamp>() || c->to.is<DT::Date>())) {
-      Expression inner = std::move(c->this_);
-      x = std::move(inner);
-    }
-    return cast_node(call("STRFTIME", args_of(str_lit("%s"), std::move(x))), DataType(DT::Int{}));
+    return cast_node(call("STRFTIME", args_of(str_lit("%s"), sqlite_time_text(std::move(x)))), DataType(DT::Int{}));
   };
   Expression seconds = paren(binary<Kind::Sub>(seconds_of(std::move(end)), seconds_of(std::move(start))));
   const std::string u = expand_unit(unit);
