@@ -710,6 +710,11 @@ TEST(LaterNames, DateArithmetic) {
       {T::Spark, T::DuckDB, "ADD_MONTHS", {"d", "1"}, "d + INTERVAL 1 MONTH"},
       {T::Snowflake, T::DuckDB, "ADD_MONTHS", {"d", "1"}, "ADD_MONTHS(d, 1)"},
       {T::Spark, T::MySQL, "ADD_MONTHS", {"d", "n"}, "DATE_ADD(d, INTERVAL n MONTH)"},
+      // MariaDB's ADD_MONTHS clamps: Snowflake's month ends are kept by hand.
+      {T::Snowflake, T::MySQL, "ADD_MONTHS", {"d", "1"},
+       "CASE WHEN d = LAST_DAY(d) THEN LAST_DAY(DATE_ADD(d, INTERVAL 1 MONTH)) ELSE DATE_ADD(d, INTERVAL 1 MONTH) END"},
+      {T::Snowflake, T::MySQL, "ADD_MONTHS", {"d + 1", "1"}, "ADD_MONTHS(d + 1, 1)"},
+      {T::MySQL, T::MySQL, "ADD_MONTHS", {"d", "1"}, "ADD_MONTHS(d, 1)"},
       {T::TSQL, T::MySQL, "DATEADD", {"mm", "2", "d"}, "DATE_ADD(d, INTERVAL 2 MONTH)"},
       {T::Snowflake, T::BigQuery, "DATEADD", {"day", "1", "'2024-01-01'"}, "DATE_ADD(CAST('2024-01-01' AS DATETIME), INTERVAL 1 DAY)"},
       {T::TSQL, T::BigQuery, "DATEADD", {"day", "1", "'2024-01-01'"}, "DATE_ADD('2024-01-01', INTERVAL 1 DAY)"},
@@ -807,6 +812,13 @@ TEST(LaterNames, DateDifferences) {
       {T::TSQL, T::MySQL, "DATEDIFF", {"dd", "s", "e"}, "DATEDIFF(e, s)"},
       {T::TSQL, T::MySQL, "DATEDIFF", {"hour", "s", "e"},
        "TIMESTAMPDIFF(HOUR, DATE_FORMAT(s, '%Y-%m-%d %H:00:00'), DATE_FORMAT(e, '%Y-%m-%d %H:00:00'))"},
+      // SQLite: whole Unix seconds of the times cut down to the unit, never a scaled real number.
+      {T::TSQL, T::SQLite, "DATEDIFF", {"hour", "s", "e"},
+       "CAST((CAST(STRFTIME('%s', STRFTIME('%Y-%m-%d %H:00:00', e)) AS INTEGER) - CAST(STRFTIME('%s', STRFTIME('%Y-%m-%d "
+       "%H:00:00', s)) AS INTEGER)) / 3600 AS INTEGER)"},
+      {T::Snowflake, T::SQLite, "DATEDIFF", {"second", "s", "e"},
+       "(CAST(STRFTIME('%s', STRFTIME('%Y-%m-%d %H:%M:%S', e)) AS INTEGER) - CAST(STRFTIME('%s', STRFTIME('%Y-%m-%d "
+       "%H:%M:%S', s)) AS INTEGER))"},
       {T::TSQL, T::PostgreSQL, "DATEDIFF", {"minute", "s", "e"},
        "CAST(EXTRACT(epoch FROM DATE_TRUNC('MINUTE', CAST(e AS TIMESTAMP)) - DATE_TRUNC('MINUTE', CAST(s AS TIMESTAMP))) / 60 AS BIGINT)"},
       // Weeks: T-SQL's begin on Sunday, Snowflake's on Monday.
@@ -822,6 +834,23 @@ TEST(LaterNames, DateDifferences) {
       {T::TSQL, T::MySQL, "DATEDIFF", {"month", "s", "e + 1"}, "DATEDIFF(MONTH, s, e + 1)"},
       // Spark's three-argument DATEDIFF counts whole units, as the other rules do.
       {T::Spark, T::PostgreSQL, "DATEDIFF", {"month", "s", "e"}, "DATEDIFF(MONTH, s, e)"},
+      {T::Spark, T::MySQL, "DATEDIFF", {"month", "'2024-01-31'", "e"}, "TIMESTAMPDIFF(MONTH, CAST('2024-01-31' AS DATE), e)"},
+      {T::Spark, T::DuckDB, "DATEDIFF", {"hour", "s", "e"}, "DATE_SUB('HOUR', s, e)"},
+      {T::Spark, T::SQLite, "DATEDIFF", {"minute", "s", "e"},
+       "CAST((CAST(STRFTIME('%s', e) AS INTEGER) - CAST(STRFTIME('%s', s) AS INTEGER)) / 60 AS INTEGER)"},
+      // Months not yet come round again (the end's day and time before the start's) are not counted.
+      {T::Spark, T::SQLite, "DATEDIFF", {"month", "s", "e"},
+       "CASE WHEN ((CAST(STRFTIME('%Y', e) AS INTEGER) - CAST(STRFTIME('%Y', s) AS INTEGER)) * 12 + CAST(STRFTIME('%m', e) "
+       "AS INTEGER) - CAST(STRFTIME('%m', s) AS INTEGER)) > 0 AND STRFTIME('%d %H:%M:%f', e) < STRFTIME('%d %H:%M:%f', s) "
+       "THEN ((CAST(STRFTIME('%Y', e) AS INTEGER) - CAST(STRFTIME('%Y', s) AS INTEGER)) * 12 + CAST(STRFTIME('%m', e) AS "
+       "INTEGER) - CAST(STRFTIME('%m', s) AS INTEGER)) - 1 WHEN ((CAST(STRFTIME('%Y', e) AS INTEGER) - CAST(STRFTIME('%Y', "
+       "s) AS INTEGER)) * 12 + CAST(STRFTIME('%m', e) AS INTEGER) - CAST(STRFTIME('%m', s) AS INTEGER)) < 0 AND "
+       "STRFTIME('%d %H:%M:%f', e) > STRFTIME('%d %H:%M:%f', s) THEN ((CAST(STRFTIME('%Y', e) AS INTEGER) - "
+       "CAST(STRFTIME('%Y', s) AS INTEGER)) * 12 + CAST(STRFTIME('%m', e) AS INTEGER) - CAST(STRFTIME('%m', s) AS INTEGER)) "
+       "+ 1 ELSE ((CAST(STRFTIME('%Y', e) AS INTEGER) - CAST(STRFTIME('%Y', s) AS INTEGER)) * 12 + CAST(STRFTIME('%m', e) "
+       "AS INTEGER) - CAST(STRFTIME('%m', s) AS INTEGER)) END"},
+      // An operand read several times must be cheap: otherwise the Julian-day form stays.
+      {T::Spark, T::SQLite, "DATEDIFF", {"year", "s", "e + 1"}, "CAST((JULIANDAY(e + 1) - JULIANDAY(s)) / 365.0 AS INTEGER)"},
       {T::DuckDB, T::ClickHouse, "DATE_DIFF", {"'month'", "s", "e"}, "DATE_DIFF(MONTH, s, e)"},
       {T::DuckDB, T::Trino, "DATE_DIFF", {"'month'", "s", "e"}, "DATE_DIFF('MONTH', s, e)"},
       {T::DuckDB, T::Snowflake, "DATE_DIFF", {"'month'", "s", "e"}, "DATEDIFF(MONTH, s, e)"},

@@ -71,13 +71,16 @@ TEST(SqliteDates, PartsTruncationAndDifferences) {
       {T::SQLite, T::SQLite, "SELECT DATEDIFF(a, b, 'MINUTE'), DATEDIFF(a, b, 'day') FROM t",
        "SELECT CAST((JULIANDAY(a) - JULIANDAY(b)) * 1440.0 AS INTEGER), "
        "CAST((JULIANDAY(a) - JULIANDAY(b)) AS INTEGER) FROM t"},
-      // DATEDIFF(unit, start, end) of other dialects: end minus start.
+      // DATEDIFF(unit, start, end) of other dialects: end minus start, in hour boundaries crossed.
       {T::TSQL, T::SQLite, "SELECT DATEDIFF(hour, a, b) FROM t",
-       "SELECT CAST((JULIANDAY(b) - JULIANDAY(a)) * 24.0 AS INTEGER) FROM t"},
-      {T::BigQuery, T::SQLite, "SELECT DATE_DIFF(b, a, DAY) FROM t", "SELECT CAST((JULIANDAY(b) - JULIANDAY(a)) AS INTEGER) FROM t"},
-      // Snowflake's parser reads it as a DateDiff node.
+       "SELECT CAST((CAST(STRFTIME('%s', STRFTIME('%Y-%m-%d %H:00:00', b)) AS INTEGER) - CAST(STRFTIME('%s', "
+       "STRFTIME('%Y-%m-%d %H:00:00', a)) AS INTEGER)) / 3600 AS INTEGER) FROM t"},
+      {T::BigQuery, T::SQLite, "SELECT DATE_DIFF(b, a, DAY) FROM t",
+       "SELECT CAST((JULIANDAY(DATE(b)) - JULIANDAY(DATE(a))) AS INTEGER) FROM t"},
+      // Snowflake's parser reads it as a DateDiff node; its division is a real one.
       {T::Snowflake, T::SQLite, "SELECT DATEDIFF(hour, a, b) FROM t",
-       "SELECT CAST((JULIANDAY(b) - JULIANDAY(a)) * 24.0 AS INTEGER) FROM t"},
+       "SELECT CAST(CAST((CAST(STRFTIME('%s', STRFTIME('%Y-%m-%d %H:00:00', b)) AS INTEGER) - CAST(STRFTIME('%s', "
+       "STRFTIME('%Y-%m-%d %H:00:00', a)) AS INTEGER)) AS REAL) / 3600 AS INTEGER) FROM t"},
       // A DATE cast is the date function outside SQLite (there the type has numeric affinity);
       // SQLite's own cast keeps its meaning.
       {T::PostgreSQL, T::SQLite, "SELECT CAST(d AS DATE), TRY_CAST(s AS DATE) FROM t", "SELECT DATE(d), DATE(s) FROM t"},

@@ -16,6 +16,7 @@
 #include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/normalise/dialect_sets.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
+#include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
@@ -424,6 +425,12 @@ std::optional<std::string_view> week_offset(std::string_view unit) {
 Answer date_diff(Call& c, DialectType t) {
   if (c.n() != 3) return std::nullopt;
   const std::string U = literal_string_value_upper(c.f.args[2]);
+  // Dates differ in boundaries crossed (31 January to 1 February is one month), BigQuery's weeks
+  // beginning on Sunday.
+  Pair pair;
+  pair.source = DialectType::BigQuery;
+  pair.target = t;
+  if (std::optional<Expression> r = boundary_count_difference(U, c.f.args[1], c.f.args[0], pair)) return std::move(*r);
   Expression a1 = c.take(0), a2 = c.take(1);
   if (to(kMySQL, t)) return call("DATEDIFF", args_of(literal_to_date_cast_b(std::move(a1)), literal_to_date_cast_b(std::move(a2))));
   if (to(kBigQuery, t))
@@ -458,10 +465,15 @@ Answer time_diff(Call& c, DialectType t) {
     };
     Expression later = conv(std::move(a2));
     Expression earlier = conv(std::move(a1));
-    return call("DATE_DIFF", args_of(str_lit(U), std::move(later), std::move(earlier)));
+    // DuckDB's DATE_DIFF counts the boundaries crossed; its DATE_SUB the whole units elapsed, as
+    // BigQuery does (10:59 to 11:01 is no hour).
+    return call("DATE_SUB", args_of(str_lit(U), std::move(later), std::move(earlier)));
   }
   if (to(kSnowflake, t)) return timestamp_op<Kind::TimestampDiff>(std::move(a2), std::move(a1), U);
   if (to(kBigQuery, t)) return c.as_written(args_of(std::move(a1), std::move(a2), ident_node(U)));
+  // SQLite has no TIMESTAMPDIFF: whole units elapsed, from Unix seconds.
+  if (to(kSQLite, t) && (U == "DAY" || U == "HOUR" || U == "MINUTE" || U == "SECOND"))
+    return sqlite_elapsed_units(U, std::move(a2), std::move(a1));
   return call("TIMESTAMPDIFF", args_of(ident_node(U), std::move(a2), std::move(a1)));
 }
 

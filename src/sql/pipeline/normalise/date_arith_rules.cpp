@@ -1,6 +1,9 @@
 // Rows of the later name table that add time to a date (DATEADD, DATE_ADD, ADD_MONTHS, DATE_SUB,
 // MONTHS_ADD) and that measure between dates (DATEDIFF, DATE_DIFF, TO_DAYS).
 #include <array>
+#include <charconv>
+#include <string>
+#include <system_error>
 
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_parts.hpp"
@@ -38,6 +41,18 @@ Expression grouped_amount(Expression n) {
 // its value cannot be written inside the interval's text.
 
 Expression plus_text_interval(Expression date, Expression n, std::string_view unit) {
+  // PostgreSQL's intervals have no quarters: three months each.
+  if (unit == "QUARTER") {
+    const std::string text = is_literal_amount(n) ? literal_string_value(n) : std::string();
+    long long quarters = 0;
+    const char* end = text.data() + text.size();
+    if (!text.empty() && text.size() < 12) {
+      auto [at, ec] = std::from_chars(text.data(), end, quarters);
+      if (ec == std::errc() && at == end)
+        return binary<Kind::Add>(std::move(date), interval_node(str_lit(std::to_string(quarters * 3) + " MONTH"), std::nullopt));
+    }
+    return binary<Kind::Add>(std::move(date), binary<Kind::Mul>(interval_node(str_lit("3 MONTH"), std::nullopt), grouped_amount(std::move(n))));
+  }
   if (!is_literal_amount(n))
     return binary<Kind::Add>(std::move(date), binary<Kind::Mul>(interval_node(str_lit("1 " + std::string(unit)), std::nullopt),
                                                                 grouped_amount(std::move(n))));
@@ -371,12 +386,38 @@ Expression field_of(const Expression& x, DateTimeField field) {
   return Expression::make<Kind::Extract>(std::move(f));
 }
 
+// SQLite reads a cast to a date or time type as a number (the year); its date functions read the
+// text itself.
+Expression sqlite_time_text(Expression x) {
+  Cast* c = x.get_if<Kind::Cast>();
+  if (!c || c->format || c->default_) return x;
+  const auto* custom = c->to.get_if<DT::Custom>();
+  const bool clock_type = c->to.is<DT::Timestamp>() || c->to.is<DT::Date>() ||
+                          (custom && (iequals(custom->name, "datetime") || iequals(custom->name, "datetime2")));
+  if (!clock_type) return x;
+  Expression inner = std::move(c->this_);
+  return inner;
+}
+
 // Hours, minutes and seconds: the whole units between the two times cut down to that unit.
 Expression clock_boundary_difference(const std::string& u, Expression start, Expression end, const Pair& pair) {
   const std::string_view mysql_cut = u == "HOUR" ? "%Y-%m-%d %H:00:00" : u == "MINUTE" ? "%Y-%m-%d %H:%i:00" : "%Y-%m-%d %H:%i:%s";
   if (pair.to(kMySQL)) {
     auto cut = [&](Expression x) { return call("DATE_FORMAT", args_of(std::move(x), str_lit(mysql_cut))); };
     return call("TIMESTAMPDIFF", args_of(ident_node(u), cut(std::move(start)), cut(std::move(end))));
+  }
+  if (pair.to(kSQLite)) {
+    // Whole Unix seconds of each time cut down to the unit: a difference of Julian days scaled
+    // to hours is a real number that truncation can take below a boundary.
+    const std::string_view sqlite_cut = u == "HOUR" ? "%Y-%m-%d %H:00:00" : u == "MINUTE" ? "%Y-%m-%d %H:%M:00" : "%Y-%m-%d %H:%M:%S";
+    auto seconds_of = [&](Expression x) {
+      Expression cut = call("STRFTIME", args_of(str_lit(sqlite_cut), sqlite_time_text(std::move(x))));
+      return cast_node(call("STRFTIME", args_of(str_lit("%s"), std::move(cut))), DataType(DT::Int{}));
+    };
+    Expression seconds = paren(binary<Kind::Sub>(seconds_of(std::move(end)), seconds_of(std::move(start))));
+    if (u == "SECOND") return seconds;
+    // An exact division; the cast keeps it whole where the source's division is a real one.
+    return cast_node(binary<Kind::Div>(std::move(seconds), int_lit(u == "HOUR" ? 3600 : 60)), DataType(DT::Int{}));
   }
   auto cut = [&](Expression x) { return call("DATE_TRUNC", args_of(str_lit(u), cast_to_timestamp_unless_timestamp(std::move(x)))); };
   Expression seconds = call("DATE_PART", args_of(str_lit("EPOCH"), binary<Kind::Sub>(cut(std::move(end)), cut(std::move(start)))));
@@ -402,7 +443,6 @@ Expression week_start_day(Expression x, bool sunday, const Pair& pair) {
 std::optional<Expression> boundary_difference(const std::string& unit, Expression& start, Expression& end, const Pair& pair) {
   const std::string u = expand_unit(unit);
   if (u == "HOUR" || u == "MINUTE" || u == "SECOND") {
-    if (!pair.to(kMySQL) && !pair.to(kPostgreSQL)) return std::nullopt;
     return clock_boundary_difference(u, std::move(start), std::move(end), pair);
   }
   if (u != "YEAR" && u != "QUARTER" && u != "MONTH" && u != "WEEK" && u != "DAY") return std::nullopt;
@@ -451,13 +491,51 @@ std::optional<Expression> boundary_difference(const std::string& unit, Expressio
   return r;
 }
 
+// Whole units elapsed (Spark's three-argument DATEDIFF) on SQLite. Months: the calendar months
+// between, less one when the end's day and time of day have not yet come round again (more one
+// going backwards); years and quarters are whole months divided, toward zero.
+std::optional<Expression> sqlite_whole_units(const std::string& u, Expression& start, Expression& end) {
+  if (u == "DAY" || u == "HOUR" || u == "MINUTE" || u == "SECOND") {
+    // Dates read as their midnight: Unix seconds of the text.
+    return sqlite_elapsed_units(u, std::move(start), std::move(end));
+  }
+  if (u == "WEEK") return cast_node(binary<Kind::Div>(sqlite_elapsed_units("DAY", std::move(start), std::move(end)), int_lit(7)), DataType(DT::Int{}));
+  if (u != "MONTH" && u != "QUARTER" && u != "YEAR") return std::nullopt;
+  // Each operand is read several times: only columns, literals and casts of them.
+  auto simple = [](const Expression& e) {
+    const Expression* x = &e;
+    if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
+    return x->is(Kind::Column) || x->is(Kind::Literal);
+  };
+  if (!simple(start) || !simple(end)) return std::nullopt;
+  auto field = [](const Expression& x, const char* code) {
+    return cast_node(call("STRFTIME", args_of(str_lit(code), deep_copy(x))), DataType(DT::Int{}));
+  };
+  auto rest_of = [](const Expression& x) { return call("STRFTIME", args_of(str_lit("%d %H:%M:%f"), deep_copy(x))); };
+  Expression years = paren(binary<Kind::Sub>(field(end, "%Y"), field(start, "%Y")));
+  Expression raw = paren(binary<Kind::Sub>(binary<Kind::Add>(binary<Kind::Mul>(std::move(years), int_lit(12)), field(end, "%m")), field(start, "%m")));
+  Expression early = binary<Kind::And>(binary<Kind::Gt>(raw.clone(), int_lit(0)), binary<Kind::Lt>(rest_of(end), rest_of(start)));
+  Expression late = binary<Kind::And>(binary<Kind::Lt>(raw.clone(), int_lit(0)), binary<Kind::Gt>(rest_of(end), rest_of(start)));
+  std::vector<std::pair<Expression, Expression>> whens = when_of(std::move(early), binary<Kind::Sub>(raw.clone(), int_lit(1)));
+  whens.emplace_back(std::move(late), binary<Kind::Add>(raw.clone(), int_lit(1)));
+  Expression months = case_node(std::nullopt, std::move(whens), std::move(raw));
+  if (u == "MONTH") return months;
+  return cast_node(binary<Kind::Div>(std::move(months), int_lit(u == "YEAR" ? 12 : 3)), DataType(DT::Int{}));
+}
+
 Outcome datediff_unit(const std::string& u, Expression start, Expression end, const Pair& pair) {
   if (pair.from(kBoundaryCountSources) && pair.to(kFieldDifferenceTargets)) {
     if (std::optional<Expression> r = boundary_difference(u, start, end, pair)) return Outcome::done(std::move(*r));
   }
+  const bool hs = pair.from(kHiveSpark);
+  if (hs && pair.to(kSQLite)) {
+    if (std::optional<Expression> r = sqlite_whole_units(expand_unit(u), start, end)) return Outcome::done(std::move(*r));
+  }
+  // MySQL's TIMESTAMPDIFF counts whole units elapsed, as Spark does; its DATEDIFF takes no unit.
+  if (hs && pair.to(kMySQL) && interval_keeps_unit(expand_unit(u)))
+    return Outcome::done(dateadd_call("TIMESTAMPDIFF", expand_unit(u), literal_to_date_cast(std::move(start)), literal_to_date_cast(std::move(end))));
   // SQLite's transform reads a three-argument DATEDIFF as (x, y, unit), not (unit, start, end).
   if (pair.to(kSQLite)) return Outcome::done(julian_difference(std::move(end), std::move(start), u));
-  const bool hs = pair.from(kHiveSpark);
   const DialectSet typed_sources = DialectSet::of(D::Snowflake, D::Redshift, D::TSQL);
   auto unit_call = [&](const char* name, Expression s, Expression e) {
     return Outcome::done(dateadd_call(name, u, std::move(s), std::move(e)));
@@ -486,8 +564,9 @@ Outcome datediff_unit(const std::string& u, Expression start, Expression end, co
       return Outcome::done(call("DATE_DIFF", args_of(str_lit(u), std::move(s), std::move(e))));
     }
     if (hs) {
+      // Spark counts whole units elapsed: DuckDB's DATE_SUB, where its DATE_DIFF counts boundaries.
       auto [s, e] = both(std::move(start), std::move(end), literal_to_date_cast);
-      return Outcome::done(call("DATE_DIFF", args_of(str_lit(u), std::move(s), std::move(e))));
+      return Outcome::done(call("DATE_SUB", args_of(str_lit(u), std::move(s), std::move(e))));
     }
     if (pair.from(kSnowflake)) return Outcome::done(snowflake_datediff_for_duckdb(u, std::move(start), std::move(end)));
     return unit_call("DATEDIFF", std::move(start), std::move(end));
@@ -571,6 +650,23 @@ constexpr std::array kRows{
 
 }  // namespace
 
+std::optional<Expression> boundary_count_difference(const std::string& unit, Expression& start, Expression& end, const Pair& pair) {
+  if (!pair.to(kFieldDifferenceTargets)) return std::nullopt;
+  return boundary_difference(unit, start, end, pair);
+}
+
+Expression sqlite_elapsed_units(const std::string& unit, Expression start, Expression end) {
+  auto seconds_of = [](Expression x) {
+    return cast_node(call("STRFTIME", args_of(str_lit("%s"), sqlite_time_text(std::move(x)))), DataType(DT::Int{}));
+  };
+  Expression seconds = paren(binary<Kind::Sub>(seconds_of(std::move(end)), seconds_of(std::move(start))));
+  const std::string u = expand_unit(unit);
+  const int per = u == "DAY" ? 86400 : u == "HOUR" ? 3600 : u == "MINUTE" ? 60 : 1;
+  if (per == 1) return seconds;
+  // Truncated toward zero, whatever the source's division gives.
+  return cast_node(binary<Kind::Div>(std::move(seconds), int_lit(per)), DataType(DT::Int{}));
+}
+
 // Two month ends count as whole months; otherwise the day difference adds a fraction of 31 days.
 Outcome months_between_two(Expression& node, const Pair& pair) {
   if (argc(node) != 2 || !pair.to(kTrinoFamily | kSnowflake | kRedshift | kDuckDB)) return Outcome::decline();
@@ -598,10 +694,12 @@ std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, c
     return binary<Kind::Add>(std::move(x), interval_node(std::move(n), IntervalUnit::Month));
   }
   // MySQL has no ADD_MONTHS (MariaDB's is recent); its DATE_ADD clamps as these sources do.
-  if (pair.to(kMySQL) && !pair.from(kMonthEndAddMonths | kMysqlPair)) return date_add_node(std::move(x), std::move(n), IntervalUnit::Month);
-  if (!pair.to(kPostgreSQL | kSQLite)) return std::nullopt;
+  if (pair.to(kMySQL) && pair.from(kMysqlPair)) return std::nullopt;
+  if (pair.to(kMySQL) && !pair.from(kMonthEndAddMonths)) return date_add_node(std::move(x), std::move(n), IntervalUnit::Month);
+  if (!pair.to(kPostgreSQL | kSQLite | kMySQL)) return std::nullopt;
   auto shifted = [&](Expression date, Expression amount) {
     if (pair.to(kPostgreSQL)) return plus_text_interval(std::move(date), std::move(amount), "MONTH");
+    if (pair.to(kMySQL)) return date_add_node(std::move(date), std::move(amount), IntervalUnit::Month);
     return binary<Kind::Add>(std::move(date), interval_node(std::move(amount), IntervalUnit::Month));
   };
   if (!pair.from(kMonthEndAddMonths)) return shifted(std::move(x), std::move(n));

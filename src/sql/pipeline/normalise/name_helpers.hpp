@@ -72,6 +72,14 @@ std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, c
 // The ADD_MONTHS node, through add_months_by_interval.
 Outcome add_months_kind(Expression& node, const Pair& pair);
 
+// A difference in boundaries crossed (31 January to 1 February is one month), as T-SQL's DATEDIFF
+// and BigQuery's DATE_DIFF count, from the calendar fields on PostgreSQL, MySQL and SQLite; the
+// operands are taken only when it answers (a unit it knows, operands cheap to read twice).
+std::optional<Expression> boundary_count_difference(const std::string& unit, Expression& start, Expression& end, const Pair& pair);
+// Whole days, hours, minutes or seconds elapsed from start to end on SQLite, from Unix seconds;
+// any other unit counts seconds.
+Expression sqlite_elapsed_units(const std::string& unit, Expression start, Expression end);
+
 // The rows of the later name table, one span per rule file.
 extern const std::span<const NameArm> kArrayNames;
 extern const std::span<const NameArm> kStringNames;

@@ -100,7 +100,8 @@ Expression date_difference(const Expression& later, const Expression& earlier, s
   auto A = [&] { return age_of_timestamps(later, earlier); };
   auto D = [&] { return timestamp_difference(later, earlier); };
   auto epoch = [&] { return custom_extract("epoch", D()); };
-  auto by = [](Expression x, std::string_view n) { return binary<Kind::Div>(std::move(x), num_lit(n)); };
+  // Whole units elapsed: the cast to BIGINT alone would round a part unit up.
+  auto by = [](Expression x, std::string_view n) { return call("TRUNC", args_of(binary<Kind::Div>(std::move(x), num_lit(n)))); };
   auto times = [](Expression x, std::string_view n) { return binary<Kind::Mul>(std::move(x), num_lit(n)); };
   if (!unit) return A();
   Expression out;
@@ -116,7 +117,7 @@ Expression date_difference(const Expression& later, const Expression& earlier, s
     case IU::Day: out = by(epoch(), "86400"); break;
     case IU::Hour: out = by(epoch(), "3600"); break;
     case IU::Minute: out = by(epoch(), "60"); break;
-    case IU::Second: out = epoch(); break;
+    case IU::Second: out = call("TRUNC", args_of(epoch())); break;
     case IU::Millisecond: out = times(epoch(), "1000"); break;
     case IU::Microsecond: out = times(epoch(), "1000000"); break;
     case IU::Nanosecond: out = times(epoch(), "1000000000"); break;

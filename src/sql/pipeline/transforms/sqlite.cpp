@@ -278,8 +278,12 @@ std::optional<Expression> date_shift(Expression& date, Expression& amount, Inter
   if (!unit->months) return shifted;
   auto day_of = [](Expression x) { return call("STRFTIME", args_of(str_lit("%d"), std::move(x))); };
   Expression overran = binary<Kind::Lt>(day_of(shifted.clone()), day_of(std::move(start)));
-  Expression back = dpipe(dpipe(str_lit("-"), day_of(shifted.clone())), str_lit(" days"));
-  Expression month_end = call(fn, args_of(shifted.clone(), std::move(back)));
+  // A date that ran on into the next month goes back to the day before that month began; a time
+  // of day is kept by going back as many days as it ran on.
+  Expression month_end =
+      std::string_view(fn) == "DATE"
+          ? call(fn, args_of(shifted.clone(), str_lit("start of month"), str_lit("-1 days")))
+          : call(fn, args_of(shifted.clone(), dpipe(dpipe(str_lit("-"), day_of(shifted.clone())), str_lit(" days"))));
   return case_node(std::nullopt, when_of(std::move(overran), std::move(month_end)), std::move(shifted));
 }
 
