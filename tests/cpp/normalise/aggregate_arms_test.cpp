@@ -235,6 +235,9 @@ TEST(AggregateArms, XorByTarget) {
       {T::MySQL, T::PostgreSQL, "SELECT (STD(x) > 1) XOR (GROUP_CONCAT(s) = 'a') FROM t",
        "SELECT ((STDDEV_POP(x) > 1) AND (NOT (STRING_AGG(CAST(s AS TEXT), ',') = 'a'))) OR "
        "((NOT (STDDEV_POP(x) > 1)) AND (STRING_AGG(CAST(s AS TEXT), ',') = 'a')) FROM t"},
+      // Snowflake's BOOLXOR takes a compound operand whole.
+      {T::MySQL, T::Snowflake, "SELECT ((a AND b) OR (c AND d)) XOR e FROM t",
+       "SELECT BOOLXOR(((a AND b) OR (c AND d)), e) FROM t"},
       // A chain nested on the right reads its spelled-out part once as well.
       {T::MySQL, T::DuckDB, "SELECT a XOR (b XOR c) FROM t",
        "SELECT CASE ((b AND (NOT c)) OR ((NOT b) AND c)) WHEN TRUE THEN NOT a WHEN FALSE THEN a END FROM t"},

@@ -516,10 +516,11 @@ bool spelled_out_xor(const Expression& e, const Pair& pair) {
   if (const Case* c = bare.get_if<Kind::Case>())
     return c->operand && !c->else_ && c->whens.size() == 2 && is_boolean(c->whens[0].first, true) &&
            is_boolean(c->whens[1].first, false);
+  if (pair.to(kSnowflake)) return is_boolxor(bare);
   if (const BinaryOp* o = bare.get_if<Kind::Or>())
     return o->left.is(Kind::Paren) && o->right.is(Kind::Paren) && without_parens(o->left).is(Kind::And) &&
            without_parens(o->right).is(Kind::And);
-  return pair.to(kSnowflake) && is_boolxor(bare);
+  return false;
 }
 
 // The chain so far as a CASE operand: Snowflake's BOOLXOR of two takes the AND and OR form, as
