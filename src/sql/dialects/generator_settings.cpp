@@ -660,7 +660,7 @@ const FactRows<bool>& function_bool_rows() {
   static const FactRows<bool> rows = {
       {&F::approx_distinct_approximate_count, true, {D::Redshift}},
       {&F::aggregate_null_treatment, false, {D::DuckDB}},
-      {&F::group_concat_comma_separator, true, {D::SQLite}},
+      {&F::group_concat_comma_separator, true, {D::SQLite, D::DuckDB}},
       {&F::string_agg_within_group, true, {D::TSQL}},
       {&F::nth_value_from_first, true, {D::Snowflake, D::Oracle}},
       {&F::ignore_nulls_as_argument, true, {D::Hive}},

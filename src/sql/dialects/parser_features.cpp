@@ -197,6 +197,7 @@ const std::vector<Row>& rows() {
       {&F::date_unit_words_in_calls, true, {D::Snowflake}},
       {&F::date_part_abbreviations, true, {D::TSQL, D::Fabric}},
       {&F::subquery_list_and_map, true, {D::Materialize}},
+      {&F::group_concat_separator_argument, true, {D::SQLite, D::DuckDB}},
       {&F::date_part_words_after_values, true, {D::BigQuery}},
       {&F::date_part_words_in_trunc, true, {D::Snowflake}},
       {&F::date_part_words_first, true, {D::Redshift}},

@@ -200,7 +200,10 @@ Result<Expression> Parser::parse_string_agg(bool group_concat) {
   StringAggFunc f;
   f.distinct = match(TokenType::Distinct);
   QL_TRY(first, parse_expression());
-  if (group_concat) {
+  if (group_concat && features_.group_concat_separator_argument) {
+    f.this_ = std::move(first);
+    if (match(TokenType::Comma) && !check(TokenType::Order)) QL_TRY_ASSIGN(f.separator, parse_expression());
+  } else if (group_concat) {
     std::vector<Expression> args;
     args.push_back(std::move(first));
     // A comma before SEPARATOR or ORDER is tolerated.

@@ -87,7 +87,7 @@ TEST(FunctionForms, Aggregates) {
          g.separator = str("-");
          return Expression::make<Kind::GroupConcat>(std::move(g));
        },
-       {{{D::SQLite}, "GROUP_CONCAT(x, '-')"}}, "GROUP_CONCAT(x SEPARATOR '-')"},
+       {{{D::SQLite, D::DuckDB}, "GROUP_CONCAT(x, '-')"}}, "GROUP_CONCAT(x SEPARATOR '-')"},
       {"STRING_AGG", [] {
          StringAggFunc s;
          s.this_ = col("x");

@@ -85,6 +85,12 @@ TEST(AggregateArms, StringAggregation) {
       {T::MySQL, T::DuckDB, "SELECT GROUP_CONCAT(x ORDER BY y DESC) FROM t", "SELECT STRING_AGG(x, ',' ORDER BY y DESC) FROM t"},
       {T::MySQL, T::Snowflake, "SELECT GROUP_CONCAT(a, b) FROM t", "SELECT LISTAGG(a || b, ',') FROM t"},
       {T::MySQL, T::MySQL, "SELECT GROUP_CONCAT(x) FROM t", "SELECT GROUP_CONCAT(x) FROM t"},
+      // DuckDB's and SQLite's second argument is the separator, where MySQL's is one more value.
+      {T::DuckDB, T::MySQL, "SELECT GROUP_CONCAT(x, '-'), GROUP_CONCAT(x, '-' ORDER BY y) FROM t",
+       "SELECT GROUP_CONCAT(x SEPARATOR '-'), GROUP_CONCAT(x ORDER BY y IS NULL, y SEPARATOR '-') FROM t"},
+      {T::SQLite, T::PostgreSQL, "SELECT GROUP_CONCAT(x, '; '), GROUP_CONCAT(DISTINCT x) FROM t",
+       "SELECT STRING_AGG(CAST(x AS TEXT), '; '), STRING_AGG(DISTINCT CAST(x AS TEXT), ',') FROM t"},
+      {T::DuckDB, T::DuckDB, "SELECT GROUP_CONCAT(x, '-') FROM t", "SELECT GROUP_CONCAT(x, '-') FROM t"},
       // T-SQL's STRING_AGG has no DISTINCT: it is written, not silently dropped.
       {T::MySQL, T::TSQL, "SELECT GROUP_CONCAT(DISTINCT x ORDER BY y SEPARATOR ';') FROM t",
        "SELECT STRING_AGG(DISTINCT x, ';') WITHIN GROUP (ORDER BY y) FROM t"},
@@ -224,6 +230,20 @@ TEST(AggregateArms, XorByTarget) {
        "CASE ((a AND (NOT b)) OR ((NOT a) AND b)) WHEN TRUE THEN NOT (c OR d) WHEN FALSE THEN (c OR d) END FROM t"},
       {T::MySQL, T::Snowflake, "SELECT a XOR b XOR c FROM t",
        "SELECT CASE ((a AND (NOT b)) OR ((NOT a) AND b)) WHEN TRUE THEN NOT c WHEN FALSE THEN c END FROM t"},
+      // The operands are rewritten too, where the XOR stays and where it is spelled out.
+      {T::MySQL, T::Doris, "SELECT (STD(x) > 1) XOR IFNULL(a, b) FROM t", "SELECT (STDDEV_POP(x) > 1) XOR COALESCE(a, b) FROM t"},
+      {T::MySQL, T::PostgreSQL, "SELECT (STD(x) > 1) XOR (GROUP_CONCAT(s) = 'a') FROM t",
+       "SELECT ((STDDEV_POP(x) > 1) AND (NOT (STRING_AGG(CAST(s AS TEXT), ',') = 'a'))) OR "
+       "((NOT (STDDEV_POP(x) > 1)) AND (STRING_AGG(CAST(s AS TEXT), ',') = 'a')) FROM t"},
+      // Snowflake's BOOLXOR takes a compound operand whole.
+      {T::MySQL, T::Snowflake, "SELECT ((a AND b) OR (c AND d)) XOR e FROM t",
+       "SELECT BOOLXOR(((a AND b) OR (c AND d)), e) FROM t"},
+      // A chain nested on the right reads its spelled-out part once as well.
+      {T::MySQL, T::DuckDB, "SELECT a XOR (b XOR c) FROM t",
+       "SELECT CASE ((b AND (NOT c)) OR ((NOT b) AND c)) WHEN TRUE THEN NOT a WHEN FALSE THEN a END FROM t"},
+      {T::MySQL, T::Snowflake, "SELECT a XOR (b XOR c), (a XOR b) XOR (c XOR d) FROM t",
+       "SELECT CASE ((b AND (NOT c)) OR ((NOT b) AND c)) WHEN TRUE THEN NOT a WHEN FALSE THEN a END, "
+       "CASE ((a AND (NOT b)) OR ((NOT a) AND b)) WHEN TRUE THEN NOT (BOOLXOR(c, d)) WHEN FALSE THEN (BOOLXOR(c, d)) END FROM t"},
   };
   expect_cases(kCases);
 }
@@ -240,6 +260,17 @@ TEST(AggregateArms, LongXorChains) {
     ASSERT_EQ(out->size(), 1u);
     EXPECT_LT((*out)[0].size(), n * 60) << n;
   }
+  // Nested on the right, each level in parentheses, the operands are rewritten inner first.
+  const std::size_t n = 200;
+  std::string sql = "SELECT ";
+  for (std::size_t i = 1; i < n; ++i) sql += "a XOR (";
+  sql += "a";
+  sql += std::string(n - 1, ')');
+  sql += " FROM t";
+  auto out = lib::transpile(sql, T::MySQL, T::PostgreSQL);
+  ASSERT_TRUE(out);
+  ASSERT_EQ(out->size(), 1u);
+  EXPECT_LT((*out)[0].size(), n * 60);
 }
 
 TEST(AggregateArms, AggregatesKeptByName) {

@@ -31,7 +31,7 @@ TEST(RedshiftTransform, CallsNodesAndTop) {
       {T::TSQL, T::Redshift, "SELECT TOP 10 a FROM t", "SELECT a FROM t LIMIT 10"},
       {T::Snowflake, T::Redshift,
        "SELECT NVL(a, b), COUNT_IF(x > 0), CONVERT_TIMEZONE('PST', ts), DATEADD(day, 3, d) FROM t",
-       "SELECT COALESCE(a, b), SUM(CASE WHEN x > 0 THEN 1 ELSE 0 END), CONVERT_TIMEZONE('PST', ts), "
+       "SELECT COALESCE(a, b), COUNT(CASE WHEN x > 0 THEN 1 END), CONVERT_TIMEZONE('PST', ts), "
        "DATEADD(DAY, 3, d) FROM t"},
       {T::MySQL, T::Redshift, "SELECT IFNULL(a, b), NOW(), SUBSTR(s, 1), DATE_FORMAT(d, '%Y'), RAND(7), a REGEXP 'b' FROM t",
        "SELECT COALESCE(a, b), GETDATE(), SUBSTRING(s, 1), TO_CHAR(d, 'YYYY'), RANDOM(), REGEXP_LIKE(a, 'b') FROM t"},

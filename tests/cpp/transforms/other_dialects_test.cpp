@@ -18,7 +18,7 @@ TEST(SingleStoreTransform, CallsAndTimeParts) {
   static constexpr Case kCases[] = {
       {T::Snowflake, T::SingleStore,
        "SELECT NVL(a, b), COUNT_IF(x), LEN(s), CHARINDEX('x', s, 3), HOUR(t), WEEKDAY(d), STRFTIME('%Y', d, 'e') FROM t",
-       "SELECT COALESCE(a, b), SUM(CASE WHEN x THEN 1 ELSE 0 END), LENGTH(s), INSTR(s, 'x'), "
+       "SELECT COALESCE(a, b), COUNT(CASE WHEN x THEN 1 END), LENGTH(s), INSTR(s, 'x'), "
        "DATE_FORMAT(t :> TIME(6), '%k') :> INT, (DAYOFWEEK(d) + 5) % 7, DATE_FORMAT(d, '%Y') FROM t"},
       {T::MySQL, T::SingleStore, "SELECT HOUR(t), TIME_FORMAT(t, '%H'), DAYNAME(d), CURTIME(), GETDATE() FROM t",
        "SELECT DATE_FORMAT(t :> TIME(6), '%k') :> INT, DATE_FORMAT(t :> TIME(6), '%H'), DATE_FORMAT(d, '%W'), "
@@ -62,7 +62,7 @@ TEST(TeradataTransform, FormatsAndCalls) {
        "SELECT CAST(x AS DATE FORMAT 'YYYY-MM-DD'), CAST(y AS INT FORMAT '999') FROM t"},
       {T::Snowflake, T::Teradata,
        "SELECT NVL(a, b), ISNULL(a), CHARINDEX('x', s, 5), RAND(), SUBSTR(s), COUNT_IF(x), DATE_FORMAT(d, '%Y') FROM t",
-       "SELECT COALESCE(a, b), ISNULL(a), INSTR(s, 'x'), RANDOM(), SUBSTRING(s), SUM(CASE WHEN x THEN 1 ELSE 0 END), "
+       "SELECT COALESCE(a, b), ISNULL(a), INSTR(s, 'x'), RANDOM(), SUBSTRING(s), COUNT(CASE WHEN x THEN 1 END), "
        "TO_CHAR(d, 'yyyy') FROM t"},
   };
   expect_cases(kCases);
@@ -86,7 +86,7 @@ TEST(StarRocksTransform, CastsLateralsAndCalls) {
        "DATE_ADD(d, INTERVAL 3 DAY), DATE_ADD(d, INTERVAL '3' MONTH), SUBDATE(d, INTERVAL '1' DAY), "
        "ST_DISTANCE_SPHERE(ST_X(p), ST_Y(p), ST_X(q), ST_Y(q)), CURRENT_TIMESTAMP FROM t"},
       {T::Snowflake, T::StarRocks, "SELECT TRY_CAST(x AS INT), COUNT_IF(x), ARRAY_INTERSECTION(a, b), FLATTEN(a, b) FROM t",
-       "SELECT CAST(x AS INT), SUM(CASE WHEN x THEN 1 ELSE 0 END), ARRAY_INTERSECT(a, b), FLATTEN(a, b) FROM t"},
+       "SELECT CAST(x AS INT), COUNT(CASE WHEN x THEN 1 END), ARRAY_INTERSECT(a, b), FLATTEN(a, b) FROM t"},
       {T::StarRocks, T::StarRocks, "SELECT * FROM t, LATERAL UNNEST(arr)", "SELECT * FROM t, LATERAL UNNEST(arr) AS unnest(unnest)"},
       {T::StarRocks, T::StarRocks, "SELECT * FROM t, LATERAL UNNEST(arr) AS u", "SELECT * FROM t, LATERAL UNNEST(arr) AS u(unnest)"},
       {T::StarRocks, T::StarRocks, "SELECT * FROM t, LATERAL UNNEST(arr) AS u(v)", "SELECT * FROM t, LATERAL UNNEST(arr) AS u(v)"},
@@ -111,7 +111,7 @@ TEST(MaterializeTransform, Calls) {
   static constexpr Case kCases[] = {
       {T::Snowflake, T::Materialize,
        "SELECT NVL(a, b), STRFTIME('%Y', d), COUNT_IF(x > 0), TRY_CAST(x AS INT), getdate(), RAND(7), LEN(a, b), SUBSTR(s) FROM t",
-       "SELECT COALESCE(a, b), TO_CHAR(d, '%Y'), SUM(CASE WHEN x > 0 THEN 1 ELSE 0 END), CAST(x AS INT), CURRENT_TIMESTAMP, "
+       "SELECT COALESCE(a, b), TO_CHAR(d, '%Y'), COUNT(CASE WHEN x > 0 THEN 1 END), CAST(x AS INT), CURRENT_TIMESTAMP, "
        "RANDOM(), LEN(a, b), SUBSTRING(s) FROM t"},
   };
   expect_cases(kCases);

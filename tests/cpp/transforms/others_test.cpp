@@ -18,12 +18,12 @@ TEST(MysqlRelatives, TidbDorisDruidSolr) {
        "SELECT nvl(a, b), NVL(a), CHARINDEX('b', s), STRFTIME('%Y', d), NOW(6), TRY_CAST(x AS INT), coalesce(a), "
        "COUNT_IF(x > 0) FROM t",
        "SELECT IFNULL(a, b), NVL(a), INSTR(s, 'b'), DATE_FORMAT(d, '%Y'), CURRENT_TIMESTAMP(), CAST(x AS INT), "
-       "COALESCE(a), SUM(CASE WHEN x > 0 THEN 1 ELSE 0 END) FROM t"},
+       "COALESCE(a), COUNT(CASE WHEN x > 0 THEN 1 END) FROM t"},
       {T::Doris, T::Doris,
        "SELECT nvl(a, b), DATE_ADD(d, 3), DATE_ADD(d, INTERVAL 3 MONTH), SUBDATE(d, 2), CHARINDEX('x', s, 5), "
        "STRFTIME(f, t), current_timestamp(3), COUNT_IF(x > 0), REGEXP_LIKE(s, 'p') FROM t",
        "SELECT IFNULL(a, b), DATE_ADD(d, INTERVAL 3 DAY), DATE_ADD(d, INTERVAL '3' MONTH), DATE_SUB(d, INTERVAL 2 DAY), "
-       "INSTR(s, 'x'), DATE_FORMAT(t, f), CURRENT_TIMESTAMP, SUM(CASE WHEN x > 0 THEN 1 ELSE 0 END), REGEXP(s, 'p') "
+       "INSTR(s, 'x'), DATE_FORMAT(t, f), CURRENT_TIMESTAMP, COUNT(CASE WHEN x > 0 THEN 1 END), REGEXP(s, 'p') "
        "FROM t"},
       {T::Druid, T::Druid, "SELECT a % b % c, CURRENT_TIMESTAMP(3), current_timestamp, NOW() FROM t",
        "SELECT MOD(MOD(a, b), c), CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, NOW() FROM t"},
@@ -42,7 +42,7 @@ TEST(PostgresRelatives, CockroachRisingWaveDrillDremio) {
       {T::RisingWave, T::RisingWave,
        "SELECT NVL(a, b), GET_JSON_OBJECT(j, p), JSON_EXTRACT(j, p, q), COUNT_IF(x > 0) FROM t",
        "SELECT COALESCE(a, b), JSON_EXTRACT_PATH_TEXT(j, p), JSON_EXTRACT_PATH_TEXT(j, p, q), "
-       "SUM(CASE WHEN x > 0 THEN 1 ELSE 0 END) FROM t"},
+       "COUNT(CASE WHEN x > 0 THEN 1 END) FROM t"},
       {T::Drill, T::Drill,
        "SELECT SIZE(arr, 2), ARRAY_CONTAINS(arr, 3), POSITION('b', s), CURRENT_TIMESTAMP(3), date_format(d, '%Y'), "
        "POWER(a, 2), TRY_CAST(x AS INT) FROM t",

@@ -2,6 +2,7 @@
 // replacement; the table at the end maps action numbers to them.
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -491,18 +492,68 @@ Expression xor_operand(Expression e) {
   }
 }
 
+const Expression& without_parens(const Expression& e) {
+  const Expression* bare = &e;
+  while (const Paren* p = bare->get_if<Kind::Paren>()) bare = &p->this_;
+  return *bare;
+}
+
+bool is_boolean(const Expression& e, bool value) {
+  const BooleanLiteral* b = e.get_if<Kind::Boolean>();
+  return b && b->value == value;
+}
+
+bool is_boolxor(const Expression& e) {
+  const Function* f = e.get_if<Kind::Function>();
+  return f && f->args.size() == 2 && quorlane::base::ascii_upper(f->name) == "BOOLXOR";
+}
+
+// The walk rewrites a XOR's operands before the XOR itself, so a XOR nested in another arrives
+// spelled out already, in one of the forms below. Such an operand is the chain so far: it is read
+// once rather than copied into both halves, which would double the text at every level.
+bool spelled_out_xor(const Expression& e, const Pair& pair) {
+  const Expression& bare = without_parens(e);
+  if (const Case* c = bare.get_if<Kind::Case>())
+    return c->operand && !c->else_ && c->whens.size() == 2 && is_boolean(c->whens[0].first, true) &&
+           is_boolean(c->whens[1].first, false);
+  if (pair.to(kSnowflake)) return is_boolxor(bare);
+  if (const BinaryOp* o = bare.get_if<Kind::Or>())
+    return o->left.is(Kind::Paren) && o->right.is(Kind::Paren) && without_parens(o->left).is(Kind::And) &&
+           without_parens(o->right).is(Kind::And);
+  return false;
+}
+
+// The chain so far as a CASE operand: Snowflake's BOOLXOR of two takes the AND and OR form, as
+// the first two operands of a longer chain do.
+Expression chain_so_far(Expression e) {
+  while (Paren* p = e.get_if<Kind::Paren>()) {
+    Expression inner = std::move(p->this_);
+    e = std::move(inner);
+  }
+  if (!is_boolxor(e)) return e;
+  std::vector<Expression>& args = e.get<Kind::Function>().args;
+  return logical_xor(xor_operand(std::move(args[0])), xor_operand(std::move(args[1])));
+}
+
 Built xor_expansion(Expression node, const Pair& pair) {
   Xor* x = node.get_if<Kind::Xor>();
   if (!x) return node;
   std::vector<Expression> ops = xor_operands(std::move(*x));
-  if (pair.to(kSnowflake) && ops.size() == 2) return call("BOOLXOR", std::move(ops));
+  // XOR is commutative: a chain spelled out already goes first.
+  std::size_t chain = 0;
+  while (chain < ops.size() && !spelled_out_xor(ops[chain], pair)) ++chain;
+  const bool has_chain = chain < ops.size();
+  if (has_chain) std::rotate(ops.begin(), ops.begin() + static_cast<std::ptrdiff_t>(chain),
+                             ops.begin() + static_cast<std::ptrdiff_t>(chain) + 1);
+  if (pair.to(kSnowflake) && ops.size() == 2 && !has_chain) return call("BOOLXOR", std::move(ops));
   if (ops.empty()) return bool_node(false);
   if (ops.size() == 1) return std::move(ops[0]);
-  Expression acc = logical_xor(xor_operand(std::move(ops[0])), xor_operand(std::move(ops[1])));
+  Expression acc = has_chain ? chain_so_far(std::move(ops[0]))
+                             : logical_xor(xor_operand(std::move(ops[0])), xor_operand(std::move(ops[1])));
   // Each further operand reads the chain so far once: the AND and OR form would copy it twice,
   // doubling the text with every operand. The chain is TRUE, FALSE or NULL here, and a NULL
   // matches no branch, as XOR gives NULL.
-  for (std::size_t i = 2; i < ops.size(); ++i) {
+  for (std::size_t i = has_chain ? 1 : 2; i < ops.size(); ++i) {
     Expression q = xor_operand(std::move(ops[i]));
     Expression not_q = not_node(q.clone());
     std::vector<std::pair<Expression, Expression>> whens;

@@ -1,4 +1,5 @@
-// COUNT_IF as SUM(CASE WHEN c THEN 1 ELSE 0 END), for the dialects that lack it.
+// COUNT_IF as COUNT(CASE WHEN c THEN 1 END), for the dialects that lack it. A SUM of 1s and 0s
+// would give NULL over no rows, where a conditional count gives 0.
 #pragma once
 
 #include <optional>
@@ -9,11 +10,11 @@
 namespace vernatic::xform {
 
 inline Expression count_if_sum(Expression condition, bool distinct, std::optional<Expression> filter) {
-  AggFunc f;
-  f.this_ = case_node(std::nullopt, when_of(std::move(condition), int_lit(1)), int_lit(0));
+  CountFunc f;
+  f.this_ = case_node(std::nullopt, when_of(std::move(condition), int_lit(1)), std::nullopt);
   f.distinct = distinct;
   f.filter = std::move(filter);
-  return Expression::make<Kind::Sum>(std::move(f));
+  return Expression::make<Kind::Count>(std::move(f));
 }
 
 }  // namespace vernatic::xform

@@ -5,16 +5,14 @@
 #include <utility>
 
 #include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/count_if_sum.hpp"
 
 namespace vernatic::xform {
 
-// SUM(CASE WHEN c THEN 1 ELSE 0 END), keeping the counted aggregate's DISTINCT and FILTER.
+// COUNT_IF spelled as a count, keeping the counted aggregate's DISTINCT and FILTER: over no rows it
+// gives 0, where a SUM would give NULL.
 inline Expression conditional_sum(Expression c, std::optional<Expression> filter, bool distinct) {
-  AggFunc f;
-  f.this_ = case_node(std::nullopt, when_of(std::move(c), int_lit(1)), int_lit(0));
-  f.filter = std::move(filter);
-  f.distinct = distinct;
-  return Expression::make<Kind::Sum>(std::move(f));
+  return count_if_sum(std::move(c), distinct, std::move(filter));
 }
 
 // COUNT_IF as an aggregate call with at least one argument, or nothing.

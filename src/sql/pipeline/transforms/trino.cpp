@@ -5,6 +5,7 @@
 
 #include "base/utf8.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/count_if_sum.hpp"
 
 namespace vernatic::trino {
 namespace {
@@ -39,13 +40,7 @@ Expression aggregate(AggregateFunction a) {
   }
   if (name == "ANY_VALUE") return call("ARBITRARY", std::move(a.args));
   if (name == "STRING_AGG" || name == "GROUP_CONCAT") return call("LISTAGG", std::move(a.args));
-  if (name == "COUNT_IF") {
-    AggFunc f;
-    f.this_ = case_node(std::nullopt, when_of(std::move(a.args[0]), int_lit(1)), int_lit(0));
-    f.filter = std::move(a.filter);
-    f.distinct = a.distinct;
-    return Expression::make<Kind::Sum>(std::move(f));
-  }
+  if (name == "COUNT_IF") return count_if_sum(std::move(a.args[0]), a.distinct, std::move(a.filter));
   return Expression::make<Kind::AggregateFunction>(std::move(a));
 }
 
