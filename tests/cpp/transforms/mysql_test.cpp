@@ -51,6 +51,20 @@ TEST(MysqlFunctions, SplitNextDayMakeDateFormatDate) {
   expect_cases(kCases);
 }
 
+// MySQL's X'..' and 0x.. are text, or numbers in arithmetic; other targets read them as bytes
+// or bits. Bytes that are no printable text stay as they are, as does MySQL's family.
+TEST(MysqlHexLiterals, TextOrNumbersForOtherTargets) {
+  static constexpr Case kCases[] = {
+      {T::MySQL, T::PostgreSQL, "SELECT a FROM t WHERE a = 0x6b697769 OR a = X'6C696D65'",
+       "SELECT a FROM t WHERE a = 'kiwi' OR a = 'lime'"},
+      {T::MySQL, T::SQLite, "SELECT 0x41 + 1, -0x10, X'0001', x'123', 0xFFFFFFFFFFFFFFFF - 1",
+       "SELECT 65 + 1, -16, x'0001', x'123', 18446744073709551615 - 1"},
+      {T::MySQL, T::DuckDB, "SELECT X'C3A6'", "SELECT '\xC3\xA6'"},
+      {T::MySQL, T::TiDB, "SELECT 0x6b697769", "SELECT x'6b697769'"},
+  };
+  expect_cases(kCases);
+}
+
 TEST(MysqlNodes, OperatorsAndAggregates) {
   static constexpr Case kCases[] = {
       // MySQL binds -> looser than a comparison: the extraction keeps its parentheses.

@@ -8,8 +8,10 @@
 #include <string_view>
 #include <utility>
 
+#include "base/utf8.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/walk.hpp"
 
 namespace vernatic {
 
@@ -495,6 +497,74 @@ Expression transform_function(Function f) {
   if (name == "JSON_EXTRACT_PATH_TEXT" && n >= 2)
     return call("JSON_UNQUOTE", args_of(call("JSON_EXTRACT", std::move(a))));
   return Expression::make<Kind::Function>(std::move(f));
+}
+
+// ---- MySQL's hexadecimal literals (X'..', 0x..) for other targets.
+
+namespace {
+
+const std::string* hex_digits(const Expression& e) {
+  const Literal* l = e.get_if<Kind::Literal>();
+  const auto* h = l ? l->get_if<Literal::HexString>() : nullptr;
+  return h ? &h->_0 : nullptr;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// In arithmetic MySQL reads the literal as an unsigned number.
+Expression hex_as_number(Expression e) {
+  const std::string* digits = hex_digits(e);
+  if (!digits || digits->empty() || digits->size() > 16) return e;
+  std::uint64_t v = 0;
+  for (char c : *digits) {
+    const int d = hex_value(c);
+    if (d < 0) return e;
+    v = v * 16 + static_cast<std::uint64_t>(d);
+  }
+  return num_lit(std::to_string(v));
+}
+
+Expression hex_operands_as_numbers(Expression node) {
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod, Kind::BitwiseAnd, Kind::BitwiseOr,
+                 Kind::BitwiseXor, Kind::BitwiseLeftShift, Kind::BitwiseRightShift}) {
+    if (!node.is(k)) continue;
+    BinaryOp& op = *node.get_as<BinaryOp>();
+    op.left = hex_as_number(std::move(op.left));
+    op.right = hex_as_number(std::move(op.right));
+    return node;
+  }
+  if (UnaryOp* neg = node.get_if<Kind::Neg>()) neg->this_ = hex_as_number(std::move(neg->this_));
+  return node;
+}
+
+// Elsewhere it is the text of its bytes; bytes that are no printable text stay a literal of bytes.
+Expression hex_as_text(Expression node) {
+  const std::string* digits = hex_digits(node);
+  if (!digits || digits->size() % 2 != 0) return node;
+  std::string bytes;
+  for (std::size_t i = 0; i < digits->size(); i += 2) {
+    const int hi = hex_value((*digits)[i]);
+    const int lo = hex_value((*digits)[i + 1]);
+    if (hi < 0 || lo < 0) return node;
+    const char c = static_cast<char>(hi * 16 + lo);
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return node;
+    bytes.push_back(c);
+  }
+  if (!quorlane::base::is_valid_utf8(bytes)) return node;
+  return str_lit(bytes);
+}
+
+}  // namespace
+
+Result<Expression> walk_hex_literals(Expression statement) {
+  auto numbers = rewrite_walk(std::move(statement), hex_operands_as_numbers);
+  if (!numbers) return numbers;
+  return rewrite_walk(std::move(*numbers), hex_as_text);
 }
 
 Expression transform_cast(Cast c) {
