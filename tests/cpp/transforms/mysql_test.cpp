@@ -22,7 +22,7 @@ TEST(MysqlNodes, TryCastToNumbersIsNullForOtherText) {
        "SELECT CAST(NULLIF(REGEXP_SUBSTR(a, '^[[:space:]]*[-+]?[0-9]+[[:space:]]*$'), '') AS SIGNED), CAST(a AS CHAR), "
        "CAST(12 AS SIGNED) FROM t"},
       {T::BigQuery, T::MySQL, "SELECT SAFE_CAST(a AS FLOAT64) FROM t",
-       "SELECT CAST(NULLIF(REGEXP_SUBSTR(a, '^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$'), "
+       "SELECT CAST(NULLIF(REGEXP_SUBSTR(a, '^[[:space:]]*[-+]?(?:[0-9]+(?:[.][0-9]*)?|[.][0-9]+)(?:[eE][-+]?[0-9]+)?[[:space:]]*$'), "
        "'') AS DOUBLE) FROM t"},
   };
   expect_cases(kCases);

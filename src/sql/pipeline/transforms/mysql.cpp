@@ -231,22 +231,10 @@ Expression unary_call(std::string_view name, Expression node) {
 
 // ---- casts, strings and dates of other dialects that MySQL has no call for.
 
-bool is_integer_cast_type(const DataType& t) {
-  using D = DataType;
-  return t.is<D::TinyInt>() || t.is<D::SmallInt>() || t.is<D::Int>() || t.is<D::BigInt>();
-}
-bool is_number_cast_type(const DataType& t) {
-  using D = DataType;
-  return t.is<D::Float>() || t.is<D::Double>() || t.is<D::Decimal>();
-}
-
 // TRY_CAST to a number is NULL for text that is no number, where MySQL's CAST reads 'apple' as
 // 0: the cast reads only the text that the number pattern matches whole. The operand is read once.
 Expression try_cast(Cast c) {
-  const char* pattern = is_integer_cast_type(c.to) ? "^[[:space:]]*[-+]?[0-9]+[[:space:]]*$"
-                        : is_number_cast_type(c.to)
-                            ? "^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$"
-                            : nullptr;
+  const char* pattern = try_cast_number_pattern(c.to);
   if (pattern && !number_text(c.this_) && !c.format && !c.default_) {
     Expression matched = call("REGEXP_SUBSTR", args_of(std::move(c.this_), str_lit(pattern)));
     c.this_ = call("NULLIF", args_of(std::move(matched), str_lit("")));
