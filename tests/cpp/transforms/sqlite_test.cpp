@@ -52,18 +52,17 @@ TEST(SqliteNodes, TryCastToNumbersIsNullForOtherText) {
   expect_cases(kCases);
 }
 
-// x op ANY / ALL (query) as EXISTS over the query read as a derived table: NULL where no row
-// decides and some comparison is unknown, and no name of one side taken for the other's.
-TEST(SqliteNodes, QuantifiedComparisonsAsExists) {
+// x op ANY / ALL (query) as one aggregate over the query read as a derived table: NULL where no
+// row decides and some comparison is unknown, and no name of one side taken for the other's.
+TEST(SqliteNodes, QuantifiedComparisonsAsAggregates) {
   static constexpr Case kCases[] = {
       {T::PostgreSQL, T::SQLite, "SELECT x FROM t WHERE x = ANY (SELECT y FROM u WHERE z > 1)",
-       "SELECT x FROM t WHERE (CASE WHEN EXISTS(SELECT 1 FROM (SELECT y AS _ql_v FROM u WHERE z > 1) AS _ql_q WHERE x = "
-       "_ql_q._ql_v) THEN TRUE WHEN EXISTS(SELECT 1 FROM (SELECT y AS _ql_v FROM u WHERE z > 1) AS _ql_q WHERE (x = "
-       "_ql_q._ql_v) IS NULL) THEN NULL ELSE FALSE END)"},
+       "SELECT x FROM t WHERE (SELECT CASE WHEN MAX(x = _ql_q._ql_v) THEN TRUE WHEN MAX((x = _ql_q._ql_v) IS NULL) THEN "
+       "NULL ELSE FALSE END FROM (SELECT y AS _ql_v FROM u WHERE z > 1) AS _ql_q)"},
+      // The outer x is no column of the derived table, whatever the query reads.
       {T::MySQL, T::SQLite, "SELECT x FROM t WHERE x > ALL (SELECT MAX(x) AS m FROM t GROUP BY g)",
-       "SELECT x FROM t WHERE (CASE WHEN EXISTS(SELECT 1 FROM (SELECT MAX(x) AS _ql_v FROM t GROUP BY g) AS _ql_q WHERE "
-       "NOT x > _ql_q._ql_v) THEN FALSE WHEN EXISTS(SELECT 1 FROM (SELECT MAX(x) AS _ql_v FROM t GROUP BY g) AS _ql_q "
-       "WHERE (x > _ql_q._ql_v) IS NULL) THEN NULL ELSE TRUE END)"},
+       "SELECT x FROM t WHERE (SELECT CASE WHEN MAX(NOT x > _ql_q._ql_v) THEN FALSE WHEN MAX((x > _ql_q._ql_v) IS NULL) "
+       "THEN NULL ELSE TRUE END FROM (SELECT MAX(x) AS _ql_v FROM t GROUP BY g) AS _ql_q)"},
       // A computed left side would be repeated: it stays, for SQLite to refuse.
       {T::PostgreSQL, T::SQLite, "SELECT 1 FROM t WHERE x + 1 = ANY (SELECT y FROM u)",
        "SELECT 1 FROM t WHERE x + 1 = ANY (SELECT y FROM u)"},

@@ -424,11 +424,12 @@ Expression compare(QuantifiedOp op, Expression l, Expression r) {
   }
 }
 
-// x op ANY (query) and x op ALL (query), which SQLite lacks, as EXISTS tests with the same three
-// values: ANY is true when some row compares true, else NULL when some comparison is unknown,
-// else false (over no rows too); ALL is false when some row compares false, else NULL when one
-// is unknown, else true. The query is read as a derived table whose one column has a name of its
-// own, so that neither side of the comparison can be taken for a column of the other.
+// x op ANY (query) and x op ALL (query), which SQLite lacks, as one aggregate over the query's
+// rows with the same three values: ANY is true when some row compares true, else NULL when some
+// comparison is unknown, else false (over no rows too); ALL is false when some row compares
+// false, else NULL when one is unknown, else true. The query is read once, as a derived table
+// whose one column has a name of its own, so that neither side of the comparison can be taken
+// for a column of the other; nested quantified queries so grow only linearly.
 std::optional<Expression> quantified(Expression& node) {
   const bool any = node.is(Kind::Any);
   QuantifiedExpr& q = any ? node.get<Kind::Any>() : node.get<Kind::All>();
@@ -437,7 +438,7 @@ std::optional<Expression> quantified(Expression& node) {
   if (!q.op || !inner || inner->expressions.size() != 1 || inner->expressions[0].is(Kind::Star) ||
       !is_repeatable_operand(q.this_))
     return std::nullopt;
-  Expression rows = q.subquery.clone();
+  Expression rows = std::move(q.subquery);
   Select& s = rows.get<Kind::Subquery>().this_.get<Kind::Select>();
   Expression& only = s.expressions[0];
   if (Alias* a = only.get_if<Kind::Alias>()) {
@@ -449,26 +450,19 @@ std::optional<Expression> quantified(Expression& node) {
     only = Expression::make<Kind::Alias>(std::move(named));
   }
   rows.get<Kind::Subquery>().alias = make_identifier("_ql_q");
-  Expression value = Expression::make<Kind::Column>(Column{make_identifier("_ql_v"), make_identifier("_ql_q")});
-  auto exists = [&](Expression test) {
-    Select probe;
-    probe.expressions.push_back(int_lit(1));
-    probe.from = From{};
-    probe.from->expressions.push_back(rows.clone());
-    Where w;
-    w.this_ = std::move(test);
-    probe.where_clause = std::move(w);
-    Exists e;
-    e.this_ = Expression::make<Kind::Select>(std::move(probe));
-    return Expression::make<Kind::Exists>(std::move(e));
-  };
+  const Expression value = Expression::make<Kind::Column>(Column{make_identifier("_ql_v"), make_identifier("_ql_q")});
   const QuantifiedOp op = *q.op;
   auto test = [&]() { return compare(op, q.this_.clone(), value.clone()); };
+  auto some = [](Expression x) { return call("MAX", args_of(std::move(x))); };
   Case c;
-  c.whens.emplace_back(exists(any ? test() : not_node(test())), normalise::bool_node(any));
-  c.whens.emplace_back(exists(is_null(paren(test()))), null_node());
+  c.whens.emplace_back(some(any ? test() : not_node(test())), normalise::bool_node(any));
+  c.whens.emplace_back(some(is_null(paren(test()))), null_node());
   c.else_ = normalise::bool_node(!any);
-  return paren(Expression::make<Kind::Case>(std::move(c)));
+  Select probe;
+  probe.expressions.push_back(Expression::make<Kind::Case>(std::move(c)));
+  probe.from = From{};
+  probe.from->expressions.push_back(std::move(rows));
+  return named_subquery(Expression::make<Kind::Select>(std::move(probe)));
 }
 
 // Index hints of other dialects (USE, FORCE and IGNORE INDEX) only steer the plan: SQLite's
