@@ -10,6 +10,7 @@
 #include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/schedule.hpp"
 #include "sql/pipeline/transforms/integer_division.hpp"
+#include "sql/pipeline/transforms/mysql.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/transforms/presto.hpp"

@@ -84,6 +84,12 @@ constexpr ScheduleStep kSchedule[] = {
               in(t, {T::DuckDB, T::MySQL, T::TiDB, T::SingleStore, T::Hive, T::Spark, T::Databricks, T::BigQuery});
      },
      A::Passes, {P::TruncatingDivision}},
+    // MySQL transform: X'..' and 0x.. are text or numbers there, bytes or bits elsewhere.
+    {"mysql-hex-literals",
+     [](T s, T t) {
+       return in(s, {T::MySQL, T::TiDB, T::SingleStore}) && !in(t, {T::MySQL, T::TiDB, T::SingleStore});
+     },
+     A::Passes, {P::MysqlHexLiterals}},
     {"target-transform", [](T, T) { return true; }, A::TargetTransform, {}},
     // Sources whose integer division is exact; SQLite's truncates.
     {"sqlite-real-division",

@@ -38,6 +38,7 @@ TEST(Schedule, StepsInOrder) {
                          "wrap-union-order-limit",
                          "count-to-count-big",
                          "truncating-division",
+                         "mysql-hex-literals",
                          "target-transform",
                          "sqlite-real-division",
                          "sqlite-date-casts",
@@ -74,12 +75,12 @@ TEST(Schedule, GatesOfDialectPairs) {
                                   "timestamptz-for-sqlite", "eliminate-distinct-on", "target-transform",
                                   "sqlite-date-casts", "sqlite-order-by-output-names", "generate"}},
       {T::MySQL, T::SQLite, {"source-transform", "sqlite-rounding-integer-casts", "cross-dialect-rewrite",
-                             "eliminate-distinct-on", "target-transform", "sqlite-real-division",
+                             "eliminate-distinct-on", "mysql-hex-literals", "target-transform", "sqlite-real-division",
                              "sqlite-date-casts", "sqlite-order-by-output-names", "generate"}},
       // SQLite's own date casts keep their numeric meaning.
       {T::SQLite, T::SQLite, {"cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},
-      {T::MySQL, T::Presto, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform",
-                             "presto-real-division", "generate"}},
+      {T::MySQL, T::Presto, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "mysql-hex-literals",
+                             "target-transform", "presto-real-division", "generate"}},
       {T::Presto, T::Presto, {"cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},
       {T::Redshift, T::Trino, {"source-transform", "cross-dialect-rewrite", "unnest-call-to-cross-join",
                                "eliminate-distinct-on", "target-transform", "generate"}},
@@ -99,10 +100,13 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::Generic, T::ClickHouse, {"cross-dialect-rewrite", "eliminate-distinct-on", "wrap-union-order-limit",
                                    "target-transform", "generate"}},
       {T::MySQL, T::Spark, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "unnest-to-explode",
-                            "target-transform", "generate"}},
+                            "mysql-hex-literals", "target-transform", "generate"}},
       {T::Generic, T::MySQL, {"cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},
-      {T::MySQL, T::Generic, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform",
-                              "generate"}},
+      {T::MySQL, T::Generic, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "mysql-hex-literals",
+                              "target-transform", "generate"}},
+      // MySQL's family reads its own hexadecimal literals alike.
+      {T::MySQL, T::TiDB, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform",
+                           "generate"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(scheduled_steps(c.s, c.t), c.want) << dialect_name(c.s) << " -> " << dialect_name(c.t);

@@ -14,6 +14,57 @@ using transform_test::Case;
 using transform_test::expect_cases;
 using T = DialectType;
 
+// A failed TRY_CAST is NULL, where MySQL's CAST reads 'apple' as 0: only text the number
+// pattern matches whole is cast.
+TEST(MysqlNodes, TryCastToNumbersIsNullForOtherText) {
+  static constexpr Case kCases[] = {
+      {T::DuckDB, T::MySQL, "SELECT TRY_CAST(a AS INT), TRY_CAST(a AS VARCHAR), TRY_CAST(12 AS INT) FROM t",
+       "SELECT CAST(NULLIF(REGEXP_SUBSTR(a, '^[[:space:]]*[-+]?[0-9]+[[:space:]]*$'), '') AS SIGNED), CAST(a AS CHAR), "
+       "CAST(12 AS SIGNED) FROM t"},
+      {T::BigQuery, T::MySQL, "SELECT SAFE_CAST(a AS FLOAT64) FROM t",
+       "SELECT CAST(NULLIF(REGEXP_SUBSTR(a, '^[[:space:]]*[-+]?(?:[0-9]+(?:[.][0-9]*)?|[.][0-9]+)(?:[eE][-+]?[0-9]+)?[[:space:]]*$'), "
+       "'') AS DOUBLE) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+// Calls of other dialects that MySQL lacks, in MySQL's calls; what they cannot say stays.
+TEST(MysqlFunctions, SplitNextDayMakeDateFormatDate) {
+  static constexpr Case kCases[] = {
+      // SUBSTRING_INDEX alone gives the last piece again past the end: the count comes first.
+      {T::Snowflake, T::MySQL, "SELECT SPLIT_PART(a, ',', 3) FROM t",
+       "SELECT CASE WHEN 3 > 1 + (CHAR_LENGTH(a) - CHAR_LENGTH(REPLACE(a, ',', ''))) / CHAR_LENGTH(',') THEN '' "
+       "ELSE SUBSTRING_INDEX(SUBSTRING_INDEX(a, ',', 3), ',', -1) END FROM t"},
+      {T::Spark, T::MySQL, "SELECT SPLIT_PART(a, ',', -1), SPLIT_PART(a, '', 1), SPLIT_PART(UPPER(a), ',', 1) FROM t",
+       "SELECT SPLIT_PART(a, ',', -1), SPLIT_PART(a, '', 1), SPLIT_PART(UPPER(a), ',', 1) FROM t"},
+      {T::Snowflake, T::MySQL, "SELECT NEXT_DAY(d, 'Mo'), NEXT_DAY(d, w) FROM t",
+       "SELECT DATE(d + INTERVAL ((2 - DAYOFWEEK(d) + 6) % 7 + 1) DAY), NEXT_DAY(d, w) FROM t"},
+      {T::PostgreSQL, T::MySQL, "SELECT MAKE_DATE(y, m + 1, 1) FROM t",
+       "SELECT MAKEDATE(y, 1) + INTERVAL ((m + 1) - 1) MONTH + INTERVAL (1 - 1) DAY FROM t"},
+      {T::BigQuery, T::MySQL, "SELECT FORMAT_DATE('%F', d), FORMAT_DATE('%d/%m/%Y', d), FORMAT_DATE(f, d) FROM t",
+       "SELECT DATE_FORMAT(d, '%Y-%m-%d'), DATE_FORMAT(d, '%d/%m/%Y'), FORMAT_DATE(f, d) FROM t"},
+      // SQLite's plan hints go; MySQL's own stay.
+      {T::SQLite, T::MySQL, "SELECT a FROM t NOT INDEXED JOIN u INDEXED BY i ON t.k = u.k",
+       "SELECT a FROM t JOIN u ON t.k = u.k"},
+      {T::MySQL, T::MySQL, "SELECT a FROM t IGNORE INDEX (PRIMARY)", "SELECT a FROM t IGNORE INDEX (PRIMARY)"},
+  };
+  expect_cases(kCases);
+}
+
+// MySQL's X'..' and 0x.. are text, or numbers in arithmetic; other targets read them as bytes
+// or bits. Bytes that are no printable text stay as they are, as does MySQL's family.
+TEST(MysqlHexLiterals, TextOrNumbersForOtherTargets) {
+  static constexpr Case kCases[] = {
+      {T::MySQL, T::PostgreSQL, "SELECT a FROM t WHERE a = 0x6b697769 OR a = X'6C696D65'",
+       "SELECT a FROM t WHERE a = 'kiwi' OR a = 'lime'"},
+      {T::MySQL, T::SQLite, "SELECT 0x41 + 1, -0x10, X'0001', x'123', 0xFFFFFFFFFFFFFFFF - 1",
+       "SELECT 65 + 1, -16, x'0001', x'123', 18446744073709551615 - 1"},
+      {T::MySQL, T::DuckDB, "SELECT X'C3A6'", "SELECT '\xC3\xA6'"},
+      {T::MySQL, T::TiDB, "SELECT 0x6b697769", "SELECT x'6b697769'"},
+  };
+  expect_cases(kCases);
+}
+
 TEST(MysqlNodes, OperatorsAndAggregates) {
   static constexpr Case kCases[] = {
       // MySQL binds -> looser than a comparison: the extraction keeps its parentheses.
@@ -58,6 +109,9 @@ TEST(MysqlFunctions, NamesArgumentsAndPaths) {
        "SELECT CONVERT_TIMEZONE('a', 'b', c), DATE_TRUNC('day', d), DATE_TRUNC('month', d), TRY_CAST(x AS BIGINT) FROM t",
        "SELECT CONVERT_TZ(c, 'a', 'b'), DATE(d), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-01'), '%Y-%m-%d'), CASE WHEN x RLIKE "
        "'^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$' THEN CAST(CAST(x AS DECIMAL(65, 30)) AS SIGNED) END FROM t"},
+       "SELECT CONVERT_TIMEZONE('a', 'b', c), DATE_TRUNC('day', d), DATE_TRUNC('month', d), TRY_CAST(x AS DATE) FROM t",
+       "SELECT CONVERT_TZ(c, 'a', 'b'), DATE(d), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-01'), '%Y-%m-%d'), CAST(x AS DATE) "
+       "FROM t"},
       {T::Snowflake, T::MySQL,
        "SELECT DATE_TRUNC('year', d), DATE_TRUNC('hour', d), DATE_TRUNC('minute', d), DATE_TRUNC('week', d) FROM t",
        "SELECT STR_TO_DATE(DATE_FORMAT(d, '%Y-01-01'), '%Y-%m-%d'), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-%d %H:00:00'), "

@@ -31,10 +31,68 @@ TEST(SqliteNodes, KindsSqliteLacks) {
        "SELECT MAX(a, b), MIN(a, b), CASE WHEN TRIM(CAST(a AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB "
        "'*[^0-9.+-]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '?*[+-]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*.*.*' THEN "
        "CAST(ROUND(CAST(a AS REAL)) AS INTEGER) END FROM t"},
+      {T::PostgreSQL, T::SQLite, "SELECT GREATEST(a, b), LEAST(a, b), TRY_CAST(a AS TEXT) FROM t",
+       "SELECT MAX(a, b), MIN(a, b), CAST(a AS TEXT) FROM t"},
       {T::Snowflake, T::SQLite, "SELECT IFF(a, 1, 2), NVL(a, b), COUNT_IF(x > 1), RAND(42) FROM t",
        "SELECT IIF(a, 1, 2), COALESCE(a, b), COUNT(IIF(x > 1, 1, NULL)), RANDOM() FROM t"},
       {T::SQLite, T::PostgreSQL, "SELECT IIF(a > 1, 'x', 'y') FROM t",
        "SELECT CASE WHEN a > 1 THEN 'x' ELSE 'y' END FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+// A failed TRY_CAST is NULL, where SQLite's CAST reads 'apple' as 0; the operand is read once.
+TEST(SqliteNodes, TryCastToNumbersIsNullForOtherText) {
+  static constexpr Case kCases[] = {
+      {T::DuckDB, T::SQLite, "SELECT TRY_CAST(a AS INT), TRY_CAST(a AS VARCHAR), TRY_CAST('7' AS DATE) FROM t",
+       "SELECT CASE WHEN TYPEOF(a) <> 'text' OR CAST(a AS INTEGER) = a THEN CAST(a AS INTEGER) END, CAST(a AS TEXT), "
+       "DATE('7') FROM t"},
+      {T::BigQuery, T::SQLite, "SELECT SAFE_CAST(SUBSTR(a, 2) AS FLOAT64) FROM t",
+       "SELECT (SELECT CASE WHEN TYPEOF(_ql_v) <> 'text' OR CAST(_ql_v AS REAL) = _ql_v THEN CAST(_ql_v AS REAL) END "
+       "FROM (SELECT SUBSTRING(a, 2) AS _ql_v)) FROM t"},
+      // A number literal needs no test.
+      {T::DuckDB, T::SQLite, "SELECT TRY_CAST(12 AS INT)", "SELECT CAST(12 AS INTEGER)"},
+  };
+  expect_cases(kCases);
+}
+
+// x op ANY / ALL (query) as one aggregate over the query read as a derived table: NULL where no
+// row decides and some comparison is unknown, and no name of one side taken for the other's.
+TEST(SqliteNodes, QuantifiedComparisonsAsAggregates) {
+  static constexpr Case kCases[] = {
+      {T::PostgreSQL, T::SQLite, "SELECT x FROM t WHERE x = ANY (SELECT y FROM u WHERE z > 1)",
+       "SELECT x FROM t WHERE (SELECT CASE WHEN MAX(x = _ql_q._ql_v) THEN TRUE WHEN MAX((x = _ql_q._ql_v) IS NULL) THEN "
+       "NULL ELSE FALSE END FROM (SELECT y AS _ql_v FROM u WHERE z > 1) AS _ql_q)"},
+      // The outer x is no column of the derived table, whatever the query reads.
+      {T::MySQL, T::SQLite, "SELECT x FROM t WHERE x > ALL (SELECT MAX(x) AS m FROM t GROUP BY g)",
+       "SELECT x FROM t WHERE (SELECT CASE WHEN MAX(NOT x > _ql_q._ql_v) THEN FALSE WHEN MAX((x > _ql_q._ql_v) IS NULL) "
+       "THEN NULL ELSE TRUE END FROM (SELECT MAX(x) AS _ql_v FROM t GROUP BY g) AS _ql_q)"},
+      // A computed left side would be repeated: it stays, for SQLite to refuse.
+      {T::PostgreSQL, T::SQLite, "SELECT 1 FROM t WHERE x + 1 = ANY (SELECT y FROM u)",
+       "SELECT 1 FROM t WHERE x + 1 = ANY (SELECT y FROM u)"},
+  };
+  expect_cases(kCases);
+}
+
+// Strings and dates SQLite has no call for, and clauses that only steer the engine.
+TEST(SqliteFunctions, SplitConcatNextDayAndHints) {
+  static constexpr Case kCases[] = {
+      {T::Snowflake, T::SQLite, "SELECT SPLIT_PART(a, ',', 2) FROM t",
+       "SELECT (WITH RECURSIVE _ql_p(rest, part, k) AS (SELECT a || ',', NULL, 0 UNION ALL SELECT SUBSTRING(rest, "
+       "INSTR(rest, ',') + LENGTH(',')), SUBSTRING(rest, 1, INSTR(rest, ',') - 1), k + 1 FROM _ql_p WHERE k < 2 AND "
+       "INSTR(rest, ',') > 0) SELECT CASE WHEN MAX(k = 0 AND rest IS NULL) THEN NULL ELSE COALESCE(MAX(CASE WHEN k = 2 "
+       "THEN part END), '') END FROM _ql_p) FROM t"},
+      // Pieces counted from the end, an empty or computed delimiter: no rewrite.
+      {T::Snowflake, T::SQLite, "SELECT SPLIT_PART(a, ',', -1), SPLIT_PART(a, '', 1), SPLIT_PART(a, b, 1) FROM t",
+       "SELECT SPLIT_PART(a, ',', -1), SPLIT_PART(a, '', 1), SPLIT_PART(a, b, 1) FROM t"},
+      {T::PostgreSQL, T::SQLite, "SELECT CONCAT_WS('-', a, b + 1) FROM t",
+       "SELECT SUBSTR(COALESCE('-' || a, '') || COALESCE('-' || (b + 1), ''), LENGTH('-') + 1) FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT NEXT_DAY(d, 'Friday'), NEXT_DAY(d, 'su'), NEXT_DAY(d, 'x') FROM t",
+       "SELECT DATE(d, '+1 days', 'weekday 5'), DATE(d, '+1 days', 'weekday 0'), NEXT_DAY(d, 'x') FROM t"},
+      {T::MySQL, T::SQLite, "SELECT a FROM t USE INDEX (i) JOIN u FORCE INDEX (j) ON t.k = u.k",
+       "SELECT a FROM t JOIN u ON t.k = u.k"},
+      {T::SQLite, T::SQLite, "SELECT a FROM t INDEXED BY i", "SELECT a FROM t INDEXED BY i"},
+      {T::PostgreSQL, T::SQLite, "SELECT a FROM t FOR UPDATE", "SELECT a FROM t"},
   };
   expect_cases(kCases);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "base/unicode.hpp"
 #include "sql/ast/ast.hpp"
+#include "sql/error.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 
 namespace vernatic::xform {
@@ -137,5 +139,40 @@ inline bool is_repeatable_operand(const Expression& e) {
   if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
   return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::CurrentDate) || x->is(Kind::CurrentTimestamp);
 }
+
+// ---- MySQL and SQLite transforms: calls rebuilt from SQL templates.
+
+// The pattern a text must match whole for TRY_CAST to a number type to succeed (an integer for
+// the integer types, a decimal or float number for the others); none for
+// other types. Its groups capture nothing, for calls that answer the first group.
+inline const char* try_cast_number_pattern(const DataType& t) {
+  using D = DataType;
+  if (t.is<D::TinyInt>() || t.is<D::SmallInt>() || t.is<D::Int>() || t.is<D::BigInt>())
+    return "^[[:space:]]*[-+]?[0-9]+[[:space:]]*$";
+  if (t.is<D::Float>() || t.is<D::Double>() || t.is<D::Decimal>())
+    return "^[[:space:]]*[-+]?(?:[0-9]+(?:[.][0-9]*)?|[.][0-9]+)(?:[eE][-+]?[0-9]+)?[[:space:]]*$";
+  return nullptr;
+}
+
+// The weekday number of a day name ('Friday', 'fr', at least two letters), Sunday 0.
+inline std::optional<int> weekday_number(const Expression& name) {
+  const std::string* text = string_text(name);
+  if (!text) return std::nullopt;
+  static constexpr std::string_view kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
+  const std::string w = upper(*text);
+  if (w.size() < 2) return std::nullopt;
+  for (int i = 0; i < 7; ++i)
+    if (kDays[i].substr(0, w.size()) == w) return i;
+  return std::nullopt;
+}
+
+// A placeholder column of a template (unqualified, by name) and the operand that takes its place.
+struct TemplateSlot {
+  std::string_view name;
+  const Expression* value;
+};
+// The template read with the generic settings, each placeholder replaced by a copy of its operand
+// (the copies are not walked again); a call named _QL_NAME becomes the plain call NAME. As a scalar subquery, or the one projection of "SELECT expr".
+Result<Expression> fill_template(std::string_view sql, std::span<const TemplateSlot> slots, bool as_subquery);
 
 }  // namespace vernatic::xform

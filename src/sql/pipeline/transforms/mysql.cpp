@@ -8,8 +8,10 @@
 #include <string_view>
 #include <utility>
 
+#include "base/utf8.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/walk.hpp"
 
 namespace vernatic {
 
@@ -226,6 +228,83 @@ Expression unary_call(std::string_view name, Expression node) {
   return call(name, args_of(std::move(node.get<K>().this_)));
 }
 
+
+// ---- casts, strings and dates of other dialects that MySQL has no call for.
+
+// TRY_CAST to a number is NULL for text that is no number, where MySQL's CAST reads 'apple' as
+// 0: the cast reads only the text that the number pattern matches whole. The operand is read once.
+Expression try_cast(Cast c) {
+  const char* pattern = try_cast_number_pattern(c.to);
+  if (pattern && !number_text(c.this_) && !c.format && !c.default_) {
+    Expression matched = call("REGEXP_SUBSTR", args_of(std::move(c.this_), str_lit(pattern)));
+    c.this_ = call("NULLIF", args_of(std::move(matched), str_lit("")));
+  }
+  return transform_cast(std::move(c));
+}
+
+// The n-th piece of a text cut at a delimiter, counted from 1, and empty past the last piece,
+// where SUBSTRING_INDEX would give the last piece again. Only a literal position from 1 and a
+// non-empty literal delimiter, over a text that may be repeated.
+std::optional<Expression> split_part(Expression& text, Expression& delimiter, Expression& index) {
+  const std::string* d = string_text(delimiter);
+  const std::string* n = index.is(Kind::Literal) ? number_text(index) : nullptr;
+  if (!d || d->empty() || !n || n->empty() || n->find_first_not_of("0123456789") != std::string::npos || *n == "0" ||
+      !is_repeatable_operand(text))
+    return std::nullopt;
+  const TemplateSlot slots[] = {{"_ql_s", &text}, {"_ql_d", &delimiter}, {"_ql_n", &index}};
+  auto filled = fill_template(
+      "SELECT CASE WHEN _ql_n > 1 + (_QL_CHAR_LENGTH(_ql_s) - _QL_CHAR_LENGTH(_QL_REPLACE(_ql_s, _ql_d, ''))) / "
+      "_QL_CHAR_LENGTH(_ql_d) THEN '' ELSE _QL_SUBSTRING_INDEX(_QL_SUBSTRING_INDEX(_ql_s, _ql_d, _ql_n), _ql_d, -1) END",
+      slots, false);
+  if (!filled) return std::nullopt;
+  return std::move(*filled);
+}
+
+// The first given weekday after the date (DAYOFWEEK counts Sunday as 1), as a DATE.
+std::optional<Expression> next_day(Expression& date, const Expression& day) {
+  std::optional<int> n = weekday_number(day);
+  if (!n || !is_repeatable_operand(date)) return std::nullopt;
+  Expression behind = binary<Kind::Sub>(int_lit(*n + 1), call("DAYOFWEEK", args_of(date.clone())));
+  Expression step = binary<Kind::Add>(
+      binary<Kind::Mod>(paren(binary<Kind::Add>(std::move(behind), int_lit(6))), int_lit(7)), int_lit(1));
+  return call("DATE", args_of(binary<Kind::Add>(std::move(date), interval(paren(std::move(step)), IntervalUnit::Day))));
+}
+
+// MAKE_DATE(y, m, d) from the year's first day; each part is read once.
+Expression make_date(Expression year, Expression month, Expression day) {
+  auto less_one = [](Expression x) { return paren(binary<Kind::Sub>(paren_if_arithmetic(std::move(x)), int_lit(1))); };
+  Expression first = call("MAKEDATE", args_of(std::move(year), int_lit(1)));
+  Expression months = binary<Kind::Add>(std::move(first), interval(less_one(std::move(month)), IntervalUnit::Month));
+  return binary<Kind::Add>(std::move(months), interval(less_one(std::move(day)), IntervalUnit::Day));
+}
+
+// A date written with a strftime format (FORMAT_DATE) through DATE_FORMAT's codes.
+std::optional<Expression> format_date(Expression& format, Expression& value) {
+  const std::string* text = string_text(format);
+  if (!text) return std::nullopt;
+  // %F has no DATE_FORMAT code: the date it stands for.
+  std::string codes;
+  for (std::size_t i = 0; i < text->size(); ++i) {
+    if ((*text)[i] == '%' && i + 1 < text->size()) {
+      codes += (*text)[i + 1] == 'F' ? std::string("%Y-%m-%d") : text->substr(i, 2);
+      ++i;
+    } else {
+      codes += (*text)[i];
+    }
+  }
+  return call("DATE_FORMAT", args_of(std::move(value), str_lit(normalise::strftime_to_mysql_format(codes))));
+}
+
+// SQLite's INDEXED BY and NOT INDEXED only steer its plan; MySQL's own index hints stay.
+Expression table_hints(Expression node) {
+  TableRef& t = node.get<Kind::Table>();
+  std::erase_if(t.hints, [](const Expression& h) {
+    const Identifier* id = h.get_if<Kind::Identifier>();
+    return id && (id->name == "NOT INDEXED" || id->name.starts_with("INDEXED BY"));
+  });
+  return node;
+}
+
 }  // namespace
 
 Expression parenthesize_arrow_json(Expression e) {
@@ -393,9 +472,87 @@ Expression transform_function(Function f) {
   if (name == "TIME_STR_TO_TIME" && n == 1) return time_str_to_time(std::move(a[0]));
   if (name == "TIME_STR_TO_TIME" && n >= 2) return call("TIMESTAMP", args_of(std::move(a[0])));
   if (name == "CURRENT_TIMESTAMP") return current_timestamp(a);
+  if (name == "SPLIT_PART" && n == 3) {
+    if (auto r = split_part(a[0], a[1], a[2])) return std::move(*r);
+  }
+  if (name == "NEXT_DAY" && n == 2) {
+    if (auto r = next_day(a[0], a[1])) return std::move(*r);
+  }
+  if (name == "MAKE_DATE" && n == 3) return make_date(std::move(a[0]), std::move(a[1]), std::move(a[2]));
+  if (name == "FORMAT_DATE" && n == 2) {
+    if (auto r = format_date(a[0], a[1])) return std::move(*r);
+  }
   if (name == "JSON_EXTRACT_PATH_TEXT" && n >= 2)
     return call("JSON_UNQUOTE", args_of(call("JSON_EXTRACT", std::move(a))));
   return Expression::make<Kind::Function>(std::move(f));
+}
+
+// ---- MySQL's hexadecimal literals (X'..', 0x..) for other targets.
+
+namespace {
+
+const std::string* hex_digits(const Expression& e) {
+  const Literal* l = e.get_if<Kind::Literal>();
+  const auto* h = l ? l->get_if<Literal::HexString>() : nullptr;
+  return h ? &h->_0 : nullptr;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// In arithmetic MySQL reads the literal as an unsigned number.
+Expression hex_as_number(Expression e) {
+  const std::string* digits = hex_digits(e);
+  if (!digits || digits->empty() || digits->size() > 16) return e;
+  std::uint64_t v = 0;
+  for (char c : *digits) {
+    const int d = hex_value(c);
+    if (d < 0) return e;
+    v = v * 16 + static_cast<std::uint64_t>(d);
+  }
+  return num_lit(std::to_string(v));
+}
+
+Expression hex_operands_as_numbers(Expression node) {
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod, Kind::BitwiseAnd, Kind::BitwiseOr,
+                 Kind::BitwiseXor, Kind::BitwiseLeftShift, Kind::BitwiseRightShift}) {
+    if (!node.is(k)) continue;
+    BinaryOp& op = *node.get_as<BinaryOp>();
+    op.left = hex_as_number(std::move(op.left));
+    op.right = hex_as_number(std::move(op.right));
+    return node;
+  }
+  if (UnaryOp* neg = node.get_if<Kind::Neg>()) neg->this_ = hex_as_number(std::move(neg->this_));
+  return node;
+}
+
+// Elsewhere it is the text of its bytes; bytes that are no printable text stay a literal of bytes.
+Expression hex_as_text(Expression node) {
+  const std::string* digits = hex_digits(node);
+  if (!digits || digits->size() % 2 != 0) return node;
+  std::string bytes;
+  for (std::size_t i = 0; i < digits->size(); i += 2) {
+    const int hi = hex_value((*digits)[i]);
+    const int lo = hex_value((*digits)[i + 1]);
+    if (hi < 0 || lo < 0) return node;
+    const char c = static_cast<char>(hi * 16 + lo);
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return node;
+    bytes.push_back(c);
+  }
+  if (!quorlane::base::is_valid_utf8(bytes)) return node;
+  return str_lit(bytes);
+}
+
+}  // namespace
+
+Result<Expression> walk_hex_literals(Expression statement) {
+  auto numbers = rewrite_walk(std::move(statement), hex_operands_as_numbers);
+  if (!numbers) return numbers;
+  return rewrite_walk(std::move(*numbers), hex_as_text);
 }
 
 Expression transform_cast(Cast c) {
@@ -410,8 +567,24 @@ Expression transform_cast(Cast c) {
 Result<Expression> transform_expr(Expression node) {
   switch (node.kind()) {
     case Kind::Cast: return transform_cast(std::move(node.get<Kind::Cast>()));
-    case Kind::TryCast: return transform_cast(std::move(node.get<Kind::TryCast>()));
-    case Kind::SafeCast: return transform_cast(std::move(node.get<Kind::SafeCast>()));
+    case Kind::TryCast: return try_cast(std::move(node.get<Kind::TryCast>()));
+    case Kind::SafeCast: return try_cast(std::move(node.get<Kind::SafeCast>()));
+    case Kind::NextDay: {
+      BinaryFunc& f = node.get<Kind::NextDay>();
+      if (auto r = next_day(f.this_, f.expression)) return std::move(*r);
+      return node;
+    }
+    case Kind::SplitPart: {
+      SplitPart& p = node.get<Kind::SplitPart>();
+      if (!p.delimiter || !p.part_index) return node;
+      if (auto r = split_part(p.this_, *p.delimiter, *p.part_index)) return std::move(*r);
+      return node;
+    }
+    case Kind::MakeDate: {
+      MakeDateFunc& m = node.get<Kind::MakeDate>();
+      return make_date(std::move(m.year), std::move(m.month), std::move(m.day));
+    }
+    case Kind::Table: return table_hints(std::move(node));
     case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
     case Kind::Eq: return comparison<Kind::Eq>(std::move(node));
     case Kind::Neq: return comparison<Kind::Neq>(std::move(node));

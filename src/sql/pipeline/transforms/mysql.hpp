@@ -23,6 +23,10 @@ Expression empty_string_literal();
 // A path in another dialect's notation ('a.b', '[0].a', '["k"]') as a MySQL path ('$.a.b').
 std::string normalize_json_path(std::string_view path);
 std::string json_path_brackets_to_dots(std::string_view path);
+// MySQL's hexadecimal literals for targets that read X'..' as bytes or bits: a number in
+// arithmetic, elsewhere the text of its bytes when they are printable text.
+Result<Expression> walk_hex_literals(Expression statement);
+
 // %H:%i:%s and %H:%i:%S written as MySQL's shorthand %T.
 std::string normalize_time_format(std::string_view format);
 

@@ -329,6 +329,154 @@ std::optional<Expression> shift_call(const std::string& name, std::vector<Expres
   return std::nullopt;
 }
 
+// ---- strings, casts and subqueries SQLite has no call or operator for.
+
+// The n-th piece of a text cut at a delimiter, counted from 1; past the last piece it is empty,
+// and a NULL text stays NULL. SQLite has no split: the pieces come from a recursive scan that
+// reads the text once. Only a literal position from 1 and a non-empty literal delimiter: a piece
+// counted from the end, or an empty delimiter, reads differently between the sources.
+std::optional<Expression> split_part(Expression& text, Expression& delimiter, Expression& index) {
+  const std::string* d = string_text(delimiter);
+  std::optional<long long> n = index.is(Kind::Literal) ? literal_amount(index) : std::nullopt;
+  if (!d || d->empty() || !n || *n < 1) return std::nullopt;
+  const TemplateSlot slots[] = {{"_ql_s", &text}, {"_ql_d", &delimiter}, {"_ql_n", &index}};
+  auto filled = fill_template(
+      "WITH RECURSIVE _ql_p(rest, part, k) AS (SELECT _ql_s || _ql_d, NULL, 0 UNION ALL SELECT "
+      "SUBSTR(rest, _QL_INSTR(rest, _ql_d) + LENGTH(_ql_d)), SUBSTR(rest, 1, _QL_INSTR(rest, _ql_d) - 1), k + 1 FROM _ql_p "
+      "WHERE k < _ql_n AND _QL_INSTR(rest, _ql_d) > 0) SELECT CASE WHEN MAX(k = 0 AND rest IS NULL) THEN NULL ELSE "
+      "COALESCE(MAX(CASE WHEN k = _ql_n THEN part END), '') END FROM _ql_p",
+      slots, true);
+  if (!filled) return std::nullopt;
+  return std::move(*filled);
+}
+
+// CONCAT_WS skips NULL values: each present value joins with the separator in front, and the
+// first separator is cut off. A NULL separator gives NULL, as LENGTH(NULL) does.
+std::optional<Expression> concat_ws(std::vector<Expression>& a) {
+  if (a.size() < 2 || !is_repeatable_operand(a[0])) return std::nullopt;
+  std::optional<Expression> joined;
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    Expression value = is_arithmetic(a[i]) ? paren(std::move(a[i])) : std::move(a[i]);
+    Expression piece = call("COALESCE", args_of(dpipe(a[0].clone(), std::move(value)), str_lit("")));
+    joined = joined ? dpipe(std::move(*joined), std::move(piece)) : std::move(piece);
+  }
+  Expression from = binary<Kind::Add>(call("LENGTH", args_of(std::move(a[0]))), int_lit(1));
+  return call("SUBSTR", args_of(std::move(*joined), std::move(from)));
+}
+
+// The first given weekday after the date; the weekday modifier alone stays on a date that
+// already is one. Only a day name SQLite's modifier can number.
+std::optional<Expression> next_day(Expression& date, const Expression& day) {
+  std::optional<int> n = xform::weekday_number(day);
+  if (!n) return std::nullopt;
+  return call("DATE", args_of(std::move(date), str_lit("+1 days"), str_lit("weekday " + std::to_string(*n))));
+}
+
+bool is_numeric_type(const DataType& t) {
+  using D = DataType;
+  if (t.is<D::TinyInt>() || t.is<D::SmallInt>() || t.is<D::Int>() || t.is<D::BigInt>() || t.is<D::Float>() ||
+      t.is<D::Double>() || t.is<D::Decimal>())
+    return true;
+  const auto* custom = t.get_if<D::Custom>();
+  if (!custom) return false;
+  for (std::string_view name : {"real", "numeric", "int2", "int4", "int8", "int64", "integer", "hugeint", "float64"})
+    if (normalise::iequals(custom->name, name)) return true;
+  return false;
+}
+
+Expression named_subquery(Expression select) {
+  Subquery s;
+  s.this_ = std::move(select);
+  return Expression::make<Kind::Subquery>(std::move(s));
+}
+
+// TRY_CAST to a number is NULL for text that is no number, where SQLite's CAST reads 'apple' as
+// 0: the cast holds when the text compares equal to its number (the comparison reads the text
+// with numeric affinity), and a value that is no text casts as it is. The operand is read once:
+// a computed one is bound in a subquery.
+Expression try_cast(Cast c) {
+  if (!is_numeric_type(c.to) || c.format || c.default_ || number_text(c.this_))
+    return Expression::make<Kind::Cast>(std::move(c));
+  const bool repeat = is_repeatable_operand(c.this_);
+  Expression v = repeat ? c.this_.clone() : normalise::column_node("_ql_v");
+  const DataType& to = c.to;
+  auto as_type = [&to](Expression x) { return cast_node(std::move(x), deep_copy(to)); };
+  Expression holds = binary<Kind::Or>(binary<Kind::Neq>(call("TYPEOF", args_of(v.clone())), str_lit("text")),
+                                      binary<Kind::Eq>(as_type(v.clone()), v.clone()));
+  Expression checked = case_node(std::nullopt, when_of(std::move(holds), as_type(v.clone())), std::nullopt);
+  if (repeat) return checked;
+  Alias bound;
+  bound.this_ = std::move(c.this_);
+  bound.alias = make_identifier("_ql_v");
+  Select bind;
+  bind.expressions.push_back(Expression::make<Kind::Alias>(std::move(bound)));
+  Select outer;
+  outer.expressions.push_back(std::move(checked));
+  outer.from = From{};
+  outer.from->expressions.push_back(named_subquery(Expression::make<Kind::Select>(std::move(bind))));
+  return named_subquery(Expression::make<Kind::Select>(std::move(outer)));
+}
+
+Expression compare(QuantifiedOp op, Expression l, Expression r) {
+  switch (op) {
+    case QuantifiedOp::Eq: return binary<Kind::Eq>(std::move(l), std::move(r));
+    case QuantifiedOp::Neq: return binary<Kind::Neq>(std::move(l), std::move(r));
+    case QuantifiedOp::Lt: return binary<Kind::Lt>(std::move(l), std::move(r));
+    case QuantifiedOp::Lte: return binary<Kind::Lte>(std::move(l), std::move(r));
+    case QuantifiedOp::Gt: return binary<Kind::Gt>(std::move(l), std::move(r));
+    default: return binary<Kind::Gte>(std::move(l), std::move(r));
+  }
+}
+
+// x op ANY (query) and x op ALL (query), which SQLite lacks, as one aggregate over the query's
+// rows with the same three values: ANY is true when some row compares true, else NULL when some
+// comparison is unknown, else false (over no rows too); ALL is false when some row compares
+// false, else NULL when one is unknown, else true. The query is read once, as a derived table
+// whose one column has a name of its own, so that neither side of the comparison can be taken
+// for a column of the other; nested quantified queries so grow only linearly.
+std::optional<Expression> quantified(Expression& node) {
+  const bool any = node.is(Kind::Any);
+  QuantifiedExpr& q = any ? node.get<Kind::Any>() : node.get<Kind::All>();
+  Subquery* sub = q.subquery.get_if<Kind::Subquery>();
+  const Select* inner = sub ? sub->this_.get_if<Kind::Select>() : nullptr;
+  if (!q.op || !inner || inner->expressions.size() != 1 || inner->expressions[0].is(Kind::Star) ||
+      !is_repeatable_operand(q.this_))
+    return std::nullopt;
+  Expression rows = std::move(q.subquery);
+  Select& s = rows.get<Kind::Subquery>().this_.get<Kind::Select>();
+  Expression& only = s.expressions[0];
+  if (Alias* a = only.get_if<Kind::Alias>()) {
+    a->alias = make_identifier("_ql_v");
+  } else {
+    Alias named;
+    named.this_ = std::move(only);
+    named.alias = make_identifier("_ql_v");
+    only = Expression::make<Kind::Alias>(std::move(named));
+  }
+  rows.get<Kind::Subquery>().alias = make_identifier("_ql_q");
+  const Expression value = Expression::make<Kind::Column>(Column{make_identifier("_ql_v"), make_identifier("_ql_q")});
+  const QuantifiedOp op = *q.op;
+  auto test = [&]() { return compare(op, q.this_.clone(), value.clone()); };
+  auto some = [](Expression x) { return call("MAX", args_of(std::move(x))); };
+  Case c;
+  c.whens.emplace_back(some(any ? test() : not_node(test())), normalise::bool_node(any));
+  c.whens.emplace_back(some(is_null(paren(test()))), null_node());
+  c.else_ = normalise::bool_node(!any);
+  Select probe;
+  probe.expressions.push_back(Expression::make<Kind::Case>(std::move(c)));
+  probe.from = From{};
+  probe.from->expressions.push_back(std::move(rows));
+  return named_subquery(Expression::make<Kind::Select>(std::move(probe)));
+}
+
+// Index hints of other dialects (USE, FORCE and IGNORE INDEX) only steer the plan: SQLite's
+// own INDEXED BY and NOT INDEXED stay.
+Expression table_hints(Expression node) {
+  TableRef& t = node.get<Kind::Table>();
+  std::erase_if(t.hints, [](const Expression& h) { return h.is(Kind::IndexTableHint); });
+  return node;
+}
+
 // SQLite's STRFTIME writes no names: the English name by the weekday (Sunday is 0) or month.
 Expression day_or_month_name(bool day, Expression date) {
   static constexpr std::string_view kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
@@ -578,6 +726,15 @@ Expression transform_function(Function f) {
   if ((name == "LISTAGG" || name == "STRING_AGG") && n >= 1) return renamed("GROUP_CONCAT");
   if ((name == "JSON_AGG" || name == "JSONB_AGG") && n == 1) return renamed("JSON_GROUP_ARRAY");
   if (name == "JSON_OBJECT_AGG" && n == 2) return renamed("JSON_GROUP_OBJECT");
+  if (name == "SPLIT_PART" && n == 3) {
+    if (auto r = split_part(a[0], a[1], a[2])) return std::move(*r);
+  }
+  if (name == "CONCAT_WS") {
+    if (auto r = concat_ws(a)) return std::move(*r);
+  }
+  if (name == "NEXT_DAY" && n == 2) {
+    if (auto r = next_day(a[0], a[1])) return std::move(*r);
+  }
   if (name == "JSON_BUILD_ARRAY") return renamed("JSON_ARRAY");
   if (name == "JSON_BUILD_OBJECT") return renamed("JSON_OBJECT");
   return Expression::make<Kind::Function>(std::move(f));
@@ -661,8 +818,34 @@ Result<Expression> transform_expr(Expression node) {
       return binary_func<Kind::IfNull>(std::move(f.this_), std::move(f.expression));
     }
     // SQLite gives a type named STRING numeric affinity: CAST(x AS STRING) would read '10' as 10.
-    case Kind::TryCast: return Expression::make<Kind::Cast>(std::move(node.get<Kind::TryCast>()));
-    case Kind::SafeCast: return Expression::make<Kind::Cast>(std::move(node.get<Kind::SafeCast>()));
+    case Kind::TryCast: return try_cast(std::move(node.get<Kind::TryCast>()));
+    case Kind::SafeCast: return try_cast(std::move(node.get<Kind::SafeCast>()));
+    case Kind::Any:
+    case Kind::All: {
+      if (auto r = quantified(node)) return std::move(*r);
+      return node;
+    }
+    case Kind::NextDay: {
+      BinaryFunc& f = node.get<Kind::NextDay>();
+      if (auto r = next_day(f.this_, f.expression)) return std::move(*r);
+      return node;
+    }
+    case Kind::SplitPart: {
+      SplitPart& p = node.get<Kind::SplitPart>();
+      if (!p.delimiter || !p.part_index) return node;
+      if (auto r = split_part(p.this_, *p.delimiter, *p.part_index)) return std::move(*r);
+      return node;
+    }
+    case Kind::ConcatWs: {
+      ConcatWs& c = node.get<Kind::ConcatWs>();
+      std::vector<Expression> args = args_of(c.separator.clone());
+      for (Expression& e : c.expressions) args.push_back(e.clone());
+      if (auto r = concat_ws(args)) return std::move(*r);
+      return node;
+    }
+    case Kind::Table: return table_hints(std::move(node));
+    // SQLite has no row locks: a writer holds the whole database, so the rows read are the same.
+    case Kind::Select: node.get<Kind::Select>().locks.clear(); return node;
     case Kind::CountIf: {
       AggFunc& f = node.get<Kind::CountIf>();
       return count_where(call("IIF", args_of(std::move(f.this_), int_lit(1), null_node())), std::move(f.filter));

@@ -1,0 +1,38 @@
+// Expression templates of the MySQL and SQLite transforms: SQL text read by our own parser, its
+// placeholder columns then replaced by the operands of the call being rewritten.
+#include <utility>
+
+#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/duckdb.hpp"
+#include "sql/pipeline/walk.hpp"
+
+namespace vernatic::xform {
+
+Result<Expression> fill_template(std::string_view sql, std::span<const TemplateSlot> slots, bool as_subquery) {
+  auto parsed = duckdb::parse_template_sql(sql);
+  if (!parsed) return unexpected(std::move(parsed).error());
+  Expression shape = std::move(*parsed);
+  if (!as_subquery) {
+    // "SELECT expr": the one projection is the template.
+    Select* s = shape.get<Kind::Subquery>().this_.get_if<Kind::Select>();
+    if (!s || s->expressions.size() != 1) return unexpected(Error::internal("an expression template holds one projection"));
+    Expression only = std::move(s->expressions.front());
+    shape = std::move(only);
+  }
+  // The operands are whole subtrees: they are put in as they are, never walked into.
+  return rewrite_walk(std::move(shape), [slots](Expression node) {
+    // A call the reader would turn into a node kind the walk does not enter (INSTR) is written
+    // with a leading _QL_ and gets its own name back here.
+    if (Function* f = node.get_if<Kind::Function>(); f && f->name.starts_with("_QL_")) {
+      f->name.erase(0, 4);
+      return node;
+    }
+    const Column* c = node.get_if<Kind::Column>();
+    if (!c || c->table) return node;
+    for (const TemplateSlot& slot : slots)
+      if (c->name.name == slot.name) return slot.value->clone();
+    return node;
+  });
+}
+
+}  // namespace vernatic::xform
