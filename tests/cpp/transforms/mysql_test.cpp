@@ -14,16 +14,17 @@ using transform_test::Case;
 using transform_test::expect_cases;
 using T = DialectType;
 
-// A failed TRY_CAST is NULL, where MySQL's CAST reads 'apple' as 0: only text the number
-// pattern matches whole is cast.
+// A failed TRY_CAST or SAFE_CAST to a number is NULL, where MySQL's CAST reads 'apple' as 0; an integer
+// rounds as the sources round it.
 TEST(MysqlNodes, TryCastToNumbersIsNullForOtherText) {
   static constexpr Case kCases[] = {
       {T::DuckDB, T::MySQL, "SELECT TRY_CAST(a AS INT), TRY_CAST(a AS VARCHAR), TRY_CAST(12 AS INT) FROM t",
-       "SELECT CAST(NULLIF(REGEXP_SUBSTR(a, '^[[:space:]]*[-+]?[0-9]+[[:space:]]*$'), '') AS SIGNED), CAST(a AS CHAR), "
-       "CAST(12 AS SIGNED) FROM t"},
+       "SELECT CASE WHEN a RLIKE '^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space"
+       ":]]*$' THEN CAST(CAST(a AS DECIMAL(65, 30)) AS SIGNED) END, CAST(a AS CHAR), CAST(CAST(12 AS DECIMAL"
+       "(65, 30)) AS SIGNED) FROM t"},
       {T::BigQuery, T::MySQL, "SELECT SAFE_CAST(a AS FLOAT64) FROM t",
-       "SELECT CAST(NULLIF(REGEXP_SUBSTR(a, '^[[:space:]]*[-+]?(?:[0-9]+(?:[.][0-9]*)?|[.][0-9]+)(?:[eE][-+]?[0-9]+)?[[:space:]]*$'), "
-       "'') AS DOUBLE) FROM t"},
+       "SELECT CASE WHEN a RLIKE '^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space"
+       ":]]*$' THEN CAST(a AS DOUBLE) END FROM t"},
   };
   expect_cases(kCases);
 }
@@ -109,6 +110,7 @@ TEST(MysqlFunctions, NamesArgumentsAndPaths) {
        "SELECT CONVERT_TIMEZONE('a', 'b', c), DATE_TRUNC('day', d), DATE_TRUNC('month', d), TRY_CAST(x AS BIGINT) FROM t",
        "SELECT CONVERT_TZ(c, 'a', 'b'), DATE(d), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-01'), '%Y-%m-%d'), CASE WHEN x RLIKE "
        "'^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$' THEN CAST(CAST(x AS DECIMAL(65, 30)) AS SIGNED) END FROM t"},
+      {T::Snowflake, T::MySQL,
        "SELECT CONVERT_TIMEZONE('a', 'b', c), DATE_TRUNC('day', d), DATE_TRUNC('month', d), TRY_CAST(x AS DATE) FROM t",
        "SELECT CONVERT_TZ(c, 'a', 'b'), DATE(d), STR_TO_DATE(DATE_FORMAT(d, '%Y-%m-01'), '%Y-%m-%d'), CAST(x AS DATE) "
        "FROM t"},

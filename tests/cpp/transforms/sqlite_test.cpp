@@ -41,17 +41,20 @@ TEST(SqliteNodes, KindsSqliteLacks) {
   expect_cases(kCases);
 }
 
-// A failed TRY_CAST is NULL, where SQLite's CAST reads 'apple' as 0; the operand is read once.
+// A failed TRY_CAST or SAFE_CAST to a number is NULL, where SQLite's CAST reads 'apple' as 0; a number
+// literal needs no test.
 TEST(SqliteNodes, TryCastToNumbersIsNullForOtherText) {
   static constexpr Case kCases[] = {
       {T::DuckDB, T::SQLite, "SELECT TRY_CAST(a AS INT), TRY_CAST(a AS VARCHAR), TRY_CAST('7' AS DATE) FROM t",
-       "SELECT CASE WHEN TYPEOF(a) <> 'text' OR CAST(a AS INTEGER) = a THEN CAST(a AS INTEGER) END, CAST(a AS TEXT), "
-       "DATE('7') FROM t"},
+       "SELECT CASE WHEN TRIM(CAST(a AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*[^0-9.+-]"
+       "*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '?*[+-]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*.*.*' THEN CAST"
+       "(ROUND(CAST(a AS REAL)) AS INTEGER) END, CAST(a AS TEXT), DATE('7') FROM t"},
       {T::BigQuery, T::SQLite, "SELECT SAFE_CAST(SUBSTR(a, 2) AS FLOAT64) FROM t",
-       "SELECT (SELECT CASE WHEN TYPEOF(_ql_v) <> 'text' OR CAST(_ql_v AS REAL) = _ql_v THEN CAST(_ql_v AS REAL) END "
-       "FROM (SELECT SUBSTRING(a, 2) AS _ql_v)) FROM t"},
-      // A number literal needs no test.
-      {T::DuckDB, T::SQLite, "SELECT TRY_CAST(12 AS INT)", "SELECT CAST(12 AS INTEGER)"},
+       "SELECT CASE WHEN TRIM(CAST(SUBSTRING(a, 2) AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(SUBSTRING(a, 2"
+       ") AS TEXT)) GLOB '*[^0-9.+-]*' AND NOT TRIM(CAST(SUBSTRING(a, 2) AS TEXT)) GLOB '?*[+-]*' AND NOT TR"
+       "IM(CAST(SUBSTRING(a, 2) AS TEXT)) GLOB '*.*.*' THEN CAST(SUBSTRING(a, 2) AS REAL) END FROM t"},
+      {T::DuckDB, T::SQLite, "SELECT TRY_CAST(12 AS INT)",
+       "SELECT CAST(ROUND(CAST(12 AS REAL)) AS INTEGER)"},
   };
   expect_cases(kCases);
 }

@@ -1044,7 +1044,8 @@ constexpr std::array kCastRules{
     // ---- casts and numerics area
     &varchar_length_as_substring,
 };
-constexpr std::array kSafeCastRules{&safe_cast_with_format};
+Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair);
+constexpr std::array kSafeCastRules{&safe_cast_with_format, &try_cast_number_as_guarded_cast};
 constexpr std::array kJsonExtractRules{
     &json_extract_for_tsql,          &json_extract_for_clickhouse,     &json_scalar_for_hive,
     &hash_arrow_scalar_for_postgres, &hash_arrow_scalar_for_snowflake, &hash_arrow_scalar_as_arrow,
@@ -1266,19 +1267,22 @@ bool reads_as_number(std::string_view s, bool exponent) {
   return i == s.size();
 }
 
-// The value where the text reads as a number, NULL elsewhere, as TRY_CAST answers. An integer
+// The value where the text reads as a number, NULL elsewhere, as TRY_CAST and SAFE_CAST answer. An integer
 // goes through an exact decimal first, so that '3.7' rounds as the TRY_CAST sources round it.
 Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   static constexpr DialectSet kTargets = kPostgreSQL | kMySQL | kSQLite;
-  Cast& c = node.get<Kind::TryCast>();
+  Cast& c = node.is(Kind::SafeCast) ? node.get<Kind::SafeCast>() : node.get<Kind::TryCast>();
   if (!pair.to(kTargets) || !is_number_type(c.to) || c.format || c.default_) return Outcome::decline();
   const std::string* text = string_text(c.this_);
   if (text && !reads_as_number(*text, !pair.to(kSQLite))) return Outcome::done(cast_node(null_node(), std::move(c.to)));
+  // A number literal casts without a test.
+  const bool number = c.this_.is(Kind::Literal) && number_text(c.this_);
   Expression x = std::move(c.this_);
   std::optional<Expression> test;
-  if (!text && pair.to(kSQLite)) {
+  if (number || text) {
+  } else if (pair.to(kSQLite)) {
     test = sqlite_number_test(x);
-  } else if (!text) {
+  } else {
     RegexpFunc r;
     r.this_ = pair.to(kPostgreSQL) ? text_of(x.clone()) : x.clone();
     r.pattern = str_lit(kNumberPattern);

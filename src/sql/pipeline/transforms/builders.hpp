@@ -142,18 +142,6 @@ inline bool is_repeatable_operand(const Expression& e) {
 
 // ---- MySQL and SQLite transforms: calls rebuilt from SQL templates.
 
-// The pattern a text must match whole for TRY_CAST to a number type to succeed (an integer for
-// the integer types, a decimal or float number for the others); none for
-// other types. Its groups capture nothing, for calls that answer the first group.
-inline const char* try_cast_number_pattern(const DataType& t) {
-  using D = DataType;
-  if (t.is<D::TinyInt>() || t.is<D::SmallInt>() || t.is<D::Int>() || t.is<D::BigInt>())
-    return "^[[:space:]]*[-+]?[0-9]+[[:space:]]*$";
-  if (t.is<D::Float>() || t.is<D::Double>() || t.is<D::Decimal>())
-    return "^[[:space:]]*[-+]?(?:[0-9]+(?:[.][0-9]*)?|[.][0-9]+)(?:[eE][-+]?[0-9]+)?[[:space:]]*$";
-  return nullptr;
-}
-
 // The weekday number of a day name ('Friday', 'fr', at least two letters), Sunday 0.
 inline std::optional<int> weekday_number(const Expression& name) {
   const std::string* text = string_text(name);

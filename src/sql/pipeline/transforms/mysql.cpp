@@ -231,17 +231,6 @@ Expression unary_call(std::string_view name, Expression node) {
 
 // ---- casts, strings and dates of other dialects that MySQL has no call for.
 
-// TRY_CAST to a number is NULL for text that is no number, where MySQL's CAST reads 'apple' as
-// 0: the cast reads only the text that the number pattern matches whole. The operand is read once.
-Expression try_cast(Cast c) {
-  const char* pattern = try_cast_number_pattern(c.to);
-  if (pattern && !number_text(c.this_) && !c.format && !c.default_) {
-    Expression matched = call("REGEXP_SUBSTR", args_of(std::move(c.this_), str_lit(pattern)));
-    c.this_ = call("NULLIF", args_of(std::move(matched), str_lit("")));
-  }
-  return transform_cast(std::move(c));
-}
-
 // The n-th piece of a text cut at a delimiter, counted from 1, and empty past the last piece,
 // where SUBSTRING_INDEX would give the last piece again. Only a literal position from 1 and a
 // non-empty literal delimiter, over a text that may be repeated.
@@ -567,8 +556,8 @@ Expression transform_cast(Cast c) {
 Result<Expression> transform_expr(Expression node) {
   switch (node.kind()) {
     case Kind::Cast: return transform_cast(std::move(node.get<Kind::Cast>()));
-    case Kind::TryCast: return try_cast(std::move(node.get<Kind::TryCast>()));
-    case Kind::SafeCast: return try_cast(std::move(node.get<Kind::SafeCast>()));
+    case Kind::TryCast: return transform_cast(std::move(node.get<Kind::TryCast>()));
+    case Kind::SafeCast: return transform_cast(std::move(node.get<Kind::SafeCast>()));
     case Kind::NextDay: {
       BinaryFunc& f = node.get<Kind::NextDay>();
       if (auto r = next_day(f.this_, f.expression)) return std::move(*r);

@@ -372,49 +372,10 @@ std::optional<Expression> next_day(Expression& date, const Expression& day) {
   return call("DATE", args_of(std::move(date), str_lit("+1 days"), str_lit("weekday " + std::to_string(*n))));
 }
 
-bool is_numeric_type(const DataType& t) {
-  using D = DataType;
-  if (t.is<D::TinyInt>() || t.is<D::SmallInt>() || t.is<D::Int>() || t.is<D::BigInt>() || t.is<D::Float>() ||
-      t.is<D::Double>() || t.is<D::Decimal>())
-    return true;
-  const auto* custom = t.get_if<D::Custom>();
-  if (!custom) return false;
-  for (std::string_view name : {"real", "numeric", "int2", "int4", "int8", "int64", "integer", "hugeint", "float64"})
-    if (normalise::iequals(custom->name, name)) return true;
-  return false;
-}
-
 Expression named_subquery(Expression select) {
   Subquery s;
   s.this_ = std::move(select);
   return Expression::make<Kind::Subquery>(std::move(s));
-}
-
-// TRY_CAST to a number is NULL for text that is no number, where SQLite's CAST reads 'apple' as
-// 0: the cast holds when the text compares equal to its number (the comparison reads the text
-// with numeric affinity), and a value that is no text casts as it is. The operand is read once:
-// a computed one is bound in a subquery.
-Expression try_cast(Cast c) {
-  if (!is_numeric_type(c.to) || c.format || c.default_ || number_text(c.this_))
-    return Expression::make<Kind::Cast>(std::move(c));
-  const bool repeat = is_repeatable_operand(c.this_);
-  Expression v = repeat ? c.this_.clone() : normalise::column_node("_ql_v");
-  const DataType& to = c.to;
-  auto as_type = [&to](Expression x) { return cast_node(std::move(x), deep_copy(to)); };
-  Expression holds = binary<Kind::Or>(binary<Kind::Neq>(call("TYPEOF", args_of(v.clone())), str_lit("text")),
-                                      binary<Kind::Eq>(as_type(v.clone()), v.clone()));
-  Expression checked = case_node(std::nullopt, when_of(std::move(holds), as_type(v.clone())), std::nullopt);
-  if (repeat) return checked;
-  Alias bound;
-  bound.this_ = std::move(c.this_);
-  bound.alias = make_identifier("_ql_v");
-  Select bind;
-  bind.expressions.push_back(Expression::make<Kind::Alias>(std::move(bound)));
-  Select outer;
-  outer.expressions.push_back(std::move(checked));
-  outer.from = From{};
-  outer.from->expressions.push_back(named_subquery(Expression::make<Kind::Select>(std::move(bind))));
-  return named_subquery(Expression::make<Kind::Select>(std::move(outer)));
 }
 
 Expression compare(QuantifiedOp op, Expression l, Expression r) {
@@ -818,8 +779,8 @@ Result<Expression> transform_expr(Expression node) {
       return binary_func<Kind::IfNull>(std::move(f.this_), std::move(f.expression));
     }
     // SQLite gives a type named STRING numeric affinity: CAST(x AS STRING) would read '10' as 10.
-    case Kind::TryCast: return try_cast(std::move(node.get<Kind::TryCast>()));
-    case Kind::SafeCast: return try_cast(std::move(node.get<Kind::SafeCast>()));
+    case Kind::TryCast: return Expression::make<Kind::Cast>(std::move(node.get<Kind::TryCast>()));
+    case Kind::SafeCast: return Expression::make<Kind::Cast>(std::move(node.get<Kind::SafeCast>()));
     case Kind::Any:
     case Kind::All: {
       if (auto r = quantified(node)) return std::move(*r);
