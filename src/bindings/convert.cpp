@@ -1,4 +1,5 @@
 #include "bindings/convert.hpp"
+#include "bindings/records.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -56,6 +57,38 @@ Ref json_value_to_py(const nlohmann::json& value) {
       break;
   }
   raise(PyExc_RuntimeError, "serialization error: binary values have no Python form");
+}
+
+namespace {
+
+void set_item(PyObject* dict, const char* key, Ref value) { check_status(PyDict_SetItemString(dict, key, value.get())); }
+
+Ref boolean(bool b) { return Ref::borrow(b ? Py_True : Py_False); }
+
+}  // namespace
+
+Ref transpile_result_to_py(const ::quorlane::vernatic::TranspileResult& r) {
+  Ref dict = Ref::check(PyDict_New());
+  if (r.error) set_item(dict.get(), "error", str(*r.error));
+  set_item(dict.get(), "original_sql", str(r.original_sql));
+  set_item(dict.get(), "source_dialect", str(r.source_dialect));
+  set_item(dict.get(), "success", boolean(r.success));
+  set_item(dict.get(), "target_dialect", str(r.target_dialect));
+  Ref list = Ref::check(PyList_New(static_cast<Py_ssize_t>(r.transpiled_sql.size())));
+  for (std::size_t i = 0; i < r.transpiled_sql.size(); ++i)
+    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), str(r.transpiled_sql[i]).release());  // steals
+  set_item(dict.get(), "transpiled_sql", std::move(list));
+  return dict;
+}
+
+Ref format_result_to_py(const ::quorlane::vernatic::FormatResult& r) {
+  Ref dict = Ref::check(PyDict_New());
+  set_item(dict.get(), "dialect", str(r.dialect));
+  if (r.error) set_item(dict.get(), "error", str(*r.error));
+  set_item(dict.get(), "formatted_sql", str(r.formatted_sql));
+  set_item(dict.get(), "original_sql", str(r.original_sql));
+  set_item(dict.get(), "success", boolean(r.success));
+  return dict;
 }
 
 void raise_py_err(const bindings::BindingError& error) {

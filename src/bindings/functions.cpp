@@ -12,6 +12,9 @@
 #include "bindings_common/entries.hpp"
 #include "bindings_common/names.hpp"
 #include "telemetry/telemetry.hpp"
+// Last: see records.hpp.
+#include "bindings/records.hpp"
+#include "bindings_common/sql_records.hpp"
 
 namespace quorlane::py {
 namespace {
@@ -52,10 +55,11 @@ const std::array<Function, 39> kFunctions = {{
      [](const Args& a) { return value(b::check_policy(a.text(0), a.schema(1), a.text(2))); }, nullptr},
     {{"transpile", {kSql, {"source", Conv::Text}, {"target", Conv::Text}}, 3, {}},
      "transpile(sql, source, target)\n--\n\nTranspile SQL from one dialect to another.",
-     [](const Args& a) { return value(b::transpile(a.text(0), a.text(1), a.text(2))); }, nullptr},
+     [](const Args& a) { return transpile_result_to_py(unwrap(b::transpile_record(a.text(0), a.text(1), a.text(2)))); },
+     nullptr},
     {{"format_sql", {kSql, dialect_default("generic")}, 1, {}},
      "format_sql(sql, dialect=\"generic\")\n--\n\nFormat / pretty-print SQL for a dialect.",
-     [](const Args& a) { return value(b::format_sql(a.text(0), a.text(1))); }, nullptr},
+     [](const Args& a) { return format_result_to_py(unwrap(b::format_record(a.text(0), a.text(1)))); }, nullptr},
     {{"extract_metadata", {kSql, dialect_default("generic")}, 1, {}},
      "extract_metadata(sql, dialect=\"generic\")\n--\n\nExtract metadata (tables, columns, functions) from SQL.",
      [](const Args& a) { return value(b::extract_metadata(a.text(0), a.text(1))); }, nullptr},

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "bindings_common/entries.hpp"
+#include "bindings_common/sql_records.hpp"
 #include "engine/vernatic/workers.hpp"
 #include "telemetry/telemetry.hpp"
 
@@ -47,6 +48,27 @@ BindingResult<Json> transpile(std::string_view sql, std::string_view source, std
                                start);
   if (value) tm::log_usage("transpile", start);
   return value;
+}
+
+BindingResult<ve::TranspileResult> transpile_record(std::string_view sql, std::string_view source,
+                                                    std::string_view target) {
+  const tm::Instant start = tm::Clock::now();
+  auto s = parse_dialect(source);
+  if (!s) return ::vernatic::unexpected(std::move(s).error());
+  auto t = parse_dialect(target);
+  if (!t) return ::vernatic::unexpected(std::move(t).error());
+  ve::TranspileResult record = ve::transpile_on_thread(sql, *s, *t);
+  tm::log_usage("transpile", start);
+  return record;
+}
+
+BindingResult<ve::FormatResult> format_record(std::string_view sql, std::string_view dialect) {
+  const tm::Instant start = tm::Clock::now();
+  auto d = parse_dialect(dialect);
+  if (!d) return ::vernatic::unexpected(std::move(d).error());
+  ve::FormatResult record = ve::format_on_thread(sql, *d);
+  tm::log_usage_with_dialect("formatSql", dialect, start);
+  return record;
 }
 
 }  // namespace quorlane::bindings

@@ -1,6 +1,10 @@
 // The normaliser's stages run in their fixed order; see frame.hpp.
 #include "sql/pipeline/normalise/frame.hpp"
 
+#include <array>
+#include <cstddef>
+#include <vector>
+
 #include "base/ascii.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/walk.hpp"
@@ -14,6 +18,38 @@ std::span<const Rule> arm_of(std::span<const KindArm> arms, Kind kind) {
   return {};
 }
 
+// The stage lists by node kind, built once from the rows: a node's lookup is one index instead of
+// a scan of every arm and a call of every leading rule.
+class RuleTables {
+ public:
+  RuleTables() {
+    for (std::size_t i = 0; i < kSlots; ++i) {
+      const Kind kind = static_cast<Kind>(i);
+      for (const KindRule& row : kLeadingRules)
+        if (row.kinds.has(kind)) leading_[i].push_back(row.rule);
+      arms_[i] = arm_of(kKindArms, kind);
+      if (arms_[i].empty()) arms_[i] = arm_of(kAggregateArms, kind);
+      later_[i] = arm_of(kLaterArms, kind);
+      if (later_[i].empty()) later_[i] = arm_of(kAggregateLaterArms, kind);
+    }
+  }
+  std::span<const Rule> leading(Kind k) const { return leading_[slot(k)]; }
+  std::span<const Rule> arm(Kind k) const { return arms_[slot(k)]; }
+  std::span<const Rule> later(Kind k) const { return later_[slot(k)]; }
+
+ private:
+  static constexpr std::size_t kSlots = std::size_t{kKindCount} + 1;
+  static std::size_t slot(Kind k) { return static_cast<std::size_t>(k); }
+  std::array<std::vector<Rule>, kSlots> leading_;
+  std::array<std::span<const Rule>, kSlots> arms_;
+  std::array<std::span<const Rule>, kSlots> later_;
+};
+
+const RuleTables& tables() {
+  static const RuleTables t;
+  return t;
+}
+
 // The first rule of the list that does not decline.
 Outcome first_match(std::span<const Rule> rules, Expression& node, const Pair& pair) {
   for (Rule rule : rules) {
@@ -25,9 +61,7 @@ Outcome first_match(std::span<const Rule> rules, Expression& node, const Pair& p
 
 // Stage 3: a declined node stays as it is.
 Result<Expression> later_dispatch(Expression node, const Pair& pair) {
-  std::span<const Rule> rules = arm_of(kLaterArms, node.kind());
-  if (rules.empty()) rules = arm_of(kAggregateLaterArms, node.kind());
-  Outcome o = first_match(rules, node, pair);
+  Outcome o = first_match(tables().later(node.kind()), node, pair);
   if (o.declined())
     if (const Function* f = node.get_if<Kind::Function>()) {
       o = first_match(later_rules_of(upper_name(f->name)), node, pair);
@@ -36,11 +70,10 @@ Result<Expression> later_dispatch(Expression node, const Pair& pair) {
 }
 
 Result<Expression> run_stages(Expression node, const Pair& pair) {
-  if (Outcome o = first_match(kLeadingRules, node, pair); !o.declined()) return std::move(o).take(node);
+  const RuleTables& t = tables();
+  if (Outcome o = first_match(t.leading(node.kind()), node, pair); !o.declined()) return std::move(o).take(node);
 
-  std::span<const Rule> rules = arm_of(kKindArms, node.kind());
-  if (rules.empty()) rules = arm_of(kAggregateArms, node.kind());
-  Outcome arm = node.is(Kind::Function) ? classify_function(node, pair) : first_match(rules, node, pair);
+  Outcome arm = node.is(Kind::Function) ? classify_function(node, pair) : first_match(t.arm(node.kind()), node, pair);
   if (arm.tag() == Outcome::Tag::HandOn) return later_dispatch(std::move(node), pair);
   if (!arm.declined()) return std::move(arm).take(node);
 

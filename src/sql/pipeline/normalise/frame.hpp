@@ -1,7 +1,7 @@
 // The frame of the normaliser's rules. One call takes a node through four stages, each an ordered
 // list of rules, and the first rule that decides ends the call:
 //
-//   1. leading rules       kLeadingRules, tried on every node;
+//   1. leading rules       kLeadingRules, each row naming the kinds its rule may match;
 //   2. node-kind arms      kKindArms: the rules of the node's own kind (for a Function, the first
 //                          name match); an arm may hand the node on to stage 3;
 //   3. later dispatch      kLaterArms and, for a Function, the later name table kLaterNames; only
@@ -18,9 +18,14 @@
 //
 // A rule that declines leaves the node exactly as it found it; a rule that decides may move parts
 // of the node into its replacement. Adding a rule is one row in the list of its stage; adding a
-// stage is one list and one line of run_stages (frame.cpp).
+// stage is one list and one line of run_stages (frame.cpp). The lists are turned into tables by
+// node kind once (RuleTables), keeping each list's order, so a node meets only the rules of its kind.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -72,6 +77,26 @@ class Outcome {
 
 using Rule = Outcome (*)(Expression& node, const Pair& pair);
 
+// A set of node kinds, fixed at compile time.
+class KindSet {
+ public:
+  constexpr KindSet() = default;
+  constexpr KindSet(std::initializer_list<Kind> kinds) {
+    for (Kind k : kinds) words_[index(k) / 64] |= std::uint64_t{1} << (index(k) % 64);
+  }
+  constexpr bool has(Kind k) const { return (words_[index(k) / 64] >> (index(k) % 64)) & 1U; }
+
+ private:
+  static constexpr std::size_t index(Kind k) { return static_cast<std::size_t>(k); }
+  std::array<std::uint64_t, (kKindCount + 64) / 64> words_{};
+};
+
+// A leading rule and the kinds it may match: it is tried on nodes of these kinds only.
+struct KindRule {
+  Rule rule;
+  KindSet kinds;
+};
+
 // The rules of one node kind.
 struct KindArm {
   Kind kind;
@@ -85,7 +110,7 @@ struct NameArm {
 };
 
 // ---- the stages (their rows live in the rule files)
-extern const std::span<const Rule> kLeadingRules;
+extern const std::span<const KindRule> kLeadingRules;
 extern const std::span<const KindArm> kKindArms;
 // The arms of the typed aggregates, string aggregation and WITHIN GROUP (aggregate_rules.cpp),
 // kinds that kKindArms does not name.

@@ -618,39 +618,42 @@ Outcome array_concat_agg_call(Expression& node, const Pair& pair) {
   return Outcome::done(call("ARRAY_CONCAT_AGG", args_of(std::move(a->this_))));
 }
 
+constexpr KindSet kSetOperations{Kind::Union, Kind::Intersect, Kind::Except};
+
+// Each rule with the kinds whose nodes it reads; a rule never fires on a node of another kind.
 constexpr std::array kRules{
-    &tsql_at_column,
-    &tsql_at_parameter,
-    &tsql_set_variables,
-    &drop_tsql_table_hints,
-    &bigquery_struct_array_cast,
-    &bigquery_select_as_struct,
-    &fold_boolean_test,
-    &bigquery_create_table_paths,
-    &bigquery_subscript,
-    &bigquery_length_for_duckdb,
-    &unnest_alias_for_bigquery,
-    &generate_series_alias_for_sqlite,
-    &in_unnest,
-    &bigquery_implicit_unnest,
-    &cross_join_unnest_as_lateral_view,
-    &select_list_unnest,
-    &timestamp_literal,
-    &delete_alias_with_as,
-    &set_operation_distinct_written,
-    &set_operation_distinct_implied,
-    &intersect_all_for_clickhouse,
-    &map_call_for_clickhouse,
-    &generic_division,
-    &create_database_for_duckdb,
-    &drop_database_for_duckdb,
-    &clickhouse_nullable_cast,
-    &array_concat_agg_for_snowflake,
-    &array_concat_agg_call,
+    KindRule{&tsql_at_column, KindSet{Kind::Column}},
+    KindRule{&tsql_at_parameter, KindSet{Kind::Parameter}},
+    KindRule{&tsql_set_variables, KindSet{Kind::SetStatement}},
+    KindRule{&drop_tsql_table_hints, KindSet{Kind::Table}},
+    KindRule{&bigquery_struct_array_cast, KindSet{Kind::Cast}},
+    KindRule{&bigquery_select_as_struct, KindSet{Kind::Select}},
+    KindRule{&fold_boolean_test, KindSet{Kind::IsTrue, Kind::IsFalse}},
+    KindRule{&bigquery_create_table_paths, KindSet{Kind::CreateTable}},
+    KindRule{&bigquery_subscript, KindSet{Kind::Subscript}},
+    KindRule{&bigquery_length_for_duckdb, KindSet{Kind::Length}},
+    KindRule{&unnest_alias_for_bigquery, KindSet{Kind::Alias}},
+    KindRule{&generate_series_alias_for_sqlite, KindSet{Kind::Alias}},
+    KindRule{&in_unnest, KindSet{Kind::In}},
+    KindRule{&bigquery_implicit_unnest, KindSet{Kind::Select}},
+    KindRule{&cross_join_unnest_as_lateral_view, KindSet{Kind::Select}},
+    KindRule{&select_list_unnest, KindSet{Kind::Select}},
+    KindRule{&timestamp_literal, KindSet{Kind::Literal}},
+    KindRule{&delete_alias_with_as, KindSet{Kind::Delete}},
+    KindRule{&set_operation_distinct_written, kSetOperations},
+    KindRule{&set_operation_distinct_implied, kSetOperations},
+    KindRule{&intersect_all_for_clickhouse, KindSet{Kind::Intersect}},
+    KindRule{&map_call_for_clickhouse, KindSet{Kind::Function}},
+    KindRule{&generic_division, KindSet{Kind::Div}},
+    KindRule{&create_database_for_duckdb, KindSet{Kind::CreateDatabase}},
+    KindRule{&drop_database_for_duckdb, KindSet{Kind::DropDatabase}},
+    KindRule{&clickhouse_nullable_cast, KindSet{Kind::Cast}},
+    KindRule{&array_concat_agg_for_snowflake, KindSet{Kind::ArrayConcatAgg}},
+    KindRule{&array_concat_agg_call, KindSet{Kind::ArrayConcatAgg}},
 };
 
 }  // namespace
 
-const std::span<const Rule> kLeadingRules{kRules.data(), kRules.size()};
+const std::span<const KindRule> kLeadingRules{kRules.data(), kRules.size()};
 
 }  // namespace vernatic::normalise

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <unordered_map>
 
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
@@ -99,14 +100,18 @@ constexpr std::array kNames{
 const std::span<const NameArm> kLaterNames{kNames.data(), kNames.size()};
 
 std::span<const Rule> later_rules_of(std::string_view name) {
-  // The rows of the rule files, names distinct across them.
-  const std::array<std::span<const NameArm>, 9> tables{kLaterNames,      kArrayNames,     kStringNames,
-                                                       kJsonNames,       kDateNames,      kDateFormatNames,
-                                                       kDateArithNames, kAggregateNames, kLaterNameRows};
-  for (std::span<const NameArm> table : tables)
-    for (const NameArm& arm : table)
-      if (arm.name == name) return arm.rules;
-  return {};
+  // The rows of the rule files, names distinct across them, in one map built on first use.
+  static const std::unordered_map<std::string_view, std::span<const Rule>> by_name = [] {
+    const std::array<std::span<const NameArm>, 9> tables{kLaterNames,      kArrayNames,     kStringNames,
+                                                         kJsonNames,       kDateNames,      kDateFormatNames,
+                                                         kDateArithNames, kAggregateNames, kLaterNameRows};
+    std::unordered_map<std::string_view, std::span<const Rule>> out;
+    for (std::span<const NameArm> table : tables)
+      for (const NameArm& arm : table) out.emplace(arm.name, arm.rules);  // the first row of a name holds
+    return out;
+  }();
+  const auto it = by_name.find(name);
+  return it == by_name.end() ? std::span<const Rule>{} : it->second;
 }
 
 Outcome classify_function(Expression& node, const Pair& pair) {
