@@ -194,5 +194,29 @@ TEST(PostgresNodes, DeepInputGivesTheEngineError) {
   EXPECT_FALSE(lib::transpile("SELECT " + nested, T::MySQL, T::PostgreSQL).has_value());
 }
 
+// Calls PostgreSQL has no form of, rebuilt where the arguments allow it and kept (for the engine
+// to refuse) where they do not.
+TEST(PostgresFunctions, PlacesWeekdaysAndFormats) {
+  static constexpr Case kCases[] = {
+      // Exact powers of ten, both directions; no places is the plain call.
+      {T::Snowflake, T::PostgreSQL, "SELECT FLOOR(p, 2), CEIL(p + 1, -1), FLOOR(p, 0)",
+       "SELECT FLOOR(p * 100) / 100, CEIL((p + 1) / 10) * 10, FLOOR(p)"},
+      // Places that are not a literal stay.
+      {T::Snowflake, T::PostgreSQL, "SELECT FLOOR(p, n)", "SELECT FLOOR(p, n)"},
+      // NEXT_DAY by the first two letters, any case; strictly after the day itself.
+      {T::Snowflake, T::PostgreSQL, "SELECT NEXT_DAY(d, 'mo'), NEXT_DAY(d, 'SUNDAY')",
+       "SELECT CAST(d AS DATE) + ((7 - CAST(EXTRACT(ISODOW FROM CAST(d AS DATE)) AS INT)) % 7 + 1), "
+       "CAST(d AS DATE) + ((13 - CAST(EXTRACT(ISODOW FROM CAST(d AS DATE)) AS INT)) % 7 + 1)"},
+      // An unknown name, a day that is not literal, an operand read twice that must not be.
+      {T::Snowflake, T::PostgreSQL, "SELECT NEXT_DAY(d, 'xx'), NEXT_DAY(d, w), NEXT_DAY(d + 1, 'fr')",
+       "SELECT NEXT_DAY(d, 'xx'), NEXT_DAY(d, w), NEXT_DAY(d + 1, 'fr')"},
+      {T::BigQuery, T::PostgreSQL, "SELECT FORMAT_DATE('%F', d), FORMAT_DATE('%d/%m/%Y', d)",
+       "SELECT TO_CHAR(d, 'YYYY-MM-DD'), TO_CHAR(d, 'DD/MM/YYYY')"},
+      // A code TO_CHAR would print as text is not translated.
+      {T::BigQuery, T::PostgreSQL, "SELECT FORMAT_DATE('%e %Y', d)", "SELECT FORMAT_DATE('%e %Y', d)"},
+  };
+  expect_cases(kCases);
+}
+
 }  // namespace
 }  // namespace vernatic

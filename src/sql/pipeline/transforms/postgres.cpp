@@ -223,6 +223,34 @@ Expression date_field(Expression node, DateTimeField field) {
   return cast_node(extract(std::move(field), std::move(u->this_)), int_type());
 }
 
+// FLOOR(x, 2) and CEIL(x, -1): PostgreSQL rounds only to whole numbers, so x is scaled by an
+// exact power of ten first (a floating POWER would misplace values such as 0.29). A place count
+// that is not an integer literal keeps the call.
+template <Kind K>
+Expression rounded_to_places(Expression node, const Expression& places) {
+  const Expression* digits = &places;
+  bool negative = false;
+  if (const UnaryOp* neg = places.get_if<Kind::Neg>()) {
+    digits = &neg->this_;
+    negative = true;
+  }
+  const std::string* text = number_text(*digits);
+  if (!text || text->empty() || text->size() > 3 || text->find_first_not_of("0123456789") != std::string::npos)
+    return node;
+  const int count = std::stoi(*text);
+  auto& f = node.get<K>();
+  if (count == 0) {
+    if constexpr (K == Kind::Floor) f.scale.reset();
+    else f.decimals.reset();
+    return node;
+  }
+  const std::string scale = "1" + std::string(static_cast<std::size_t>(count), '0');
+  Expression x = paren_if_arithmetic(std::move(f.this_));
+  Expression scaled = negative ? binary<Kind::Div>(std::move(x), num_lit(scale)) : binary<Kind::Mul>(std::move(x), num_lit(scale));
+  Expression whole = call(K == Kind::Floor ? "FLOOR" : "CEIL", args_of(std::move(scaled)));
+  return negative ? binary<Kind::Mul>(std::move(whole), num_lit(scale)) : binary<Kind::Div>(std::move(whole), num_lit(scale));
+}
+
 }  // namespace
 
 Result<Expression> transform_expr(Expression node) {
@@ -274,6 +302,14 @@ Result<Expression> transform_expr(Expression node) {
       return node;
     }
     case Kind::DataType: return transform_data_type(std::move(node.get<Kind::DataType>()));
+    case Kind::Floor: {
+      FloorFunc& f = node.get<Kind::Floor>();
+      return f.scale ? rounded_to_places<Kind::Floor>(std::move(node), *f.scale) : std::move(node);
+    }
+    case Kind::Ceil: {
+      CeilFunc& f = node.get<Kind::Ceil>();
+      return f.decimals ? rounded_to_places<Kind::Ceil>(std::move(node), *f.decimals) : std::move(node);
+    }
     // TryCast and SafeCast keep their kinds: PostgreSQL's writer spells them CAST, and as casts
     // they would fail on bad values for the other targets of a PostgreSQL source.
     case Kind::Coalesce: node.get<Kind::Coalesce>().original_name.reset(); return node;
