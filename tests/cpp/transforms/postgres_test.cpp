@@ -212,6 +212,12 @@ TEST(PostgresFunctions, PlacesWeekdaysAndFormats) {
        "SELECT NEXT_DAY(d, 'xx'), NEXT_DAY(d, w), NEXT_DAY(d + 1, 'fr')"},
       {T::BigQuery, T::PostgreSQL, "SELECT FORMAT_DATE('%F', d), FORMAT_DATE('%d/%m/%Y', d)",
        "SELECT TO_CHAR(d, 'YYYY-MM-DD'), TO_CHAR(d, 'DD/MM/YYYY')"},
+      // STRTOK: empty pieces skipped, one delimiter as text, several as a bracket class with its
+      // specials escaped; a delimiter set that is not literal stays.
+      {T::Snowflake, T::PostgreSQL, "SELECT STRTOK(s), STRTOK(s, '-]', 2), STRTOK(s, d, 1)",
+       "SELECT (ARRAY_REMOVE(STRING_TO_ARRAY(s, ' '), ''))[1], (ARRAY_REMOVE(REGEXP_SPLIT_TO_ARRAY(s, '[\\-\\]]'), "
+       "''))[2], STRTOK(s, d, 1)"},
+      {T::Snowflake, T::PostgreSQL, "SELECT ARRAY_SIZE(ARRAY_CONSTRUCT(a, 3))", "SELECT ARRAY_LENGTH(ARRAY[a, 3], 1)"},
       // A code TO_CHAR would print as text is not translated.
       {T::BigQuery, T::PostgreSQL, "SELECT FORMAT_DATE('%e %Y', d)", "SELECT FORMAT_DATE('%e %Y', d)"},
   };

@@ -127,6 +127,42 @@ Expression transform_data_type(DataType t) {
   return out(std::move(t));
 }
 
+namespace {
+
+// STRTOK(s, delimiters, n): the nth of the non-empty pieces between any of the delimiter
+// characters, NULL past the last. A delimiter set that is not a literal keeps the call.
+std::optional<Expression> strtok_rule(Function& f) {
+  auto& a = f.args;
+  if (a.empty() || a.size() > 3) return std::nullopt;
+  std::string delimiters = " ";
+  if (a.size() >= 2) {
+    const std::string* text = string_text(a[1]);
+    if (!text || text->empty()) return std::nullopt;
+    delimiters = *text;
+  }
+  Expression pieces;
+  if (delimiters.size() == 1) {
+    pieces = call("STRING_TO_ARRAY", args_of(std::move(a[0]), str_lit(delimiters)));
+  } else {
+    std::string pattern = "[";
+    for (char c : delimiters) {
+      if (c == '\\' || c == ']' || c == '[' || c == '^' || c == '-') pattern += '\\';
+      pattern += c;
+    }
+    pattern += ']';
+    pieces = call("REGEXP_SPLIT_TO_ARRAY", args_of(std::move(a[0]), str_lit(pattern)));
+  }
+  BinaryFunc remove;
+  remove.this_ = std::move(pieces);
+  remove.expression = str_lit("");
+  Subscript token;
+  token.this_ = paren(Expression::make<Kind::ArrayRemove>(std::move(remove)));
+  token.index = a.size() == 3 ? std::move(a[2]) : num_lit("1");
+  return Expression::make<Kind::Subscript>(std::move(token));
+}
+
+}  // namespace
+
 Expression transform_function(Function f) {
   const std::string name = upper(f.name);
   const std::size_t n = f.args.size();
@@ -140,6 +176,16 @@ Expression transform_function(Function f) {
     ArrayConstructor c;
     c.expressions = std::move(a);
     return Expression::make<Kind::ArrayFunc>(std::move(c));
+  }
+  // Snowflake's constructor; an empty one would need an element type PostgreSQL cannot guess.
+  if (name == "ARRAY_CONSTRUCT" && n > 0) {
+    ArrayConstructor c;
+    c.expressions = std::move(a);
+    c.bracket_notation = true;
+    return Expression::make<Kind::ArrayFunc>(std::move(c));
+  }
+  if (name == "STRTOK") {
+    if (std::optional<Expression> token = strtok_rule(f)) return std::move(*token);
   }
   // PostgreSQL's ARRAY_LENGTH needs the dimension, and gives NULL for an empty array where the
   // one-argument forms of other dialects give 0.
