@@ -23,7 +23,16 @@ struct Placements {
   NullOrdering source;
   NullOrdering target;
   bool windows;
+  // Without a NULLS clause the placement takes a null test in front of the key.
+  bool extra_keys;
 };
+
+// An extra key would change what these mean or make the target refuse them: a DISTINCT ON is
+// rebuilt from its ORDER BY, and a RANGE frame with an offset takes one key.
+bool keeps_its_keys(const Select& s, const Placements& p) { return p.extra_keys && s.distinct_on.has_value(); }
+bool keeps_its_keys(const Over& w, const Placements& p) {
+  return p.extra_keys && w.frame && w.frame->kind == WindowFrameKind::Range;
+}
 
 void state_placement(std::vector<Ordered>& items, const Placements& p) {
   for (Ordered& o : items) {
@@ -40,18 +49,21 @@ Expression state_node_placement(Expression node, const Placements& p) {
   switch (node.kind()) {
     case Kind::Select: {
       Select& s = node.get<Kind::Select>();
-      state(s.order_by);
+      if (!keeps_its_keys(s, p)) state(s.order_by);
       if (s.windows && p.windows)
-        for (NamedWindow& w : *s.windows) state_placement(w.spec.order_by, p);
+        for (NamedWindow& w : *s.windows)
+          if (!keeps_its_keys(w.spec, p)) state_placement(w.spec.order_by, p);
       break;
     }
     case Kind::Union: state(node.get<Kind::Union>().order_by); break;
     case Kind::Intersect: state(node.get<Kind::Intersect>().order_by); break;
     case Kind::Except: state(node.get<Kind::Except>().order_by); break;
     case Kind::Subquery: state(node.get<Kind::Subquery>().order_by); break;
-    case Kind::WindowFunction:
-      if (p.windows) state_placement(node.get<Kind::WindowFunction>().over.order_by, p);
+    case Kind::WindowFunction: {
+      Over& over = node.get<Kind::WindowFunction>().over;
+      if (p.windows && !keeps_its_keys(over, p)) state_placement(over.order_by, p);
       break;
+    }
     default: break;
   }
   return node;
@@ -62,7 +74,8 @@ Expression state_node_placement(Expression node, const Placements& p) {
 Result<Expression> walk_source_null_placement(Expression statement, DialectType source, DialectType target,
                                               bool windows) {
   const GeneratorDialectFacts& to = generator_dialect_facts(target);
-  const Placements p{generator_dialect_facts(source).null_ordering, to.null_ordering, windows};
+  const Placements p{generator_dialect_facts(source).null_ordering, to.null_ordering, windows,
+                     !build_generator_config(target).nulls_ordering_supported};
   // A target that writes no NULLS clause refuses every stated placement, its own included.
   if (p.source == p.target || to.nulls_clause_needs_support) return statement;
   return rewrite_walk(std::move(statement), [&p](Expression node) { return state_node_placement(std::move(node), p); });
