@@ -138,4 +138,18 @@ inline bool is_repeatable_operand(const Expression& e) {
   return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::CurrentDate) || x->is(Kind::CurrentTimestamp);
 }
 
+// ---- PostgreSQL and DuckDB transforms: index hints
+// MySQL's USE / IGNORE / FORCE INDEX and SQLite's INDEXED BY / NOT INDEXED only steer the
+// planner: for a target that reads none of them they go, and the rows stay the same.
+inline Expression without_index_hints(Expression node) {
+  TableRef* t = node.get_if<Kind::Table>();
+  if (!t || t->hints.empty()) return node;
+  std::erase_if(t->hints, [](const Expression& h) {
+    if (h.is(Kind::IndexTableHint)) return true;
+    const Identifier* id = h.get_if<Kind::Identifier>();
+    return id && !id->quoted && (id->name == "NOT INDEXED" || id->name.starts_with("INDEXED BY "));
+  });
+  return node;
+}
+
 }  // namespace vernatic::xform

@@ -348,6 +348,7 @@ Result<Expression> transform_expr(Expression node) {
       return node;
     }
     case Kind::DataType: return transform_data_type(std::move(node.get<Kind::DataType>()));
+    case Kind::Table: return without_index_hints(std::move(node));
     case Kind::Floor: {
       FloorFunc& f = node.get<Kind::Floor>();
       return f.scale ? rounded_to_places<Kind::Floor>(std::move(node), *f.scale) : std::move(node);
