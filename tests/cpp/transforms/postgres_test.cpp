@@ -218,6 +218,14 @@ TEST(PostgresFunctions, PlacesWeekdaysAndFormats) {
        "SELECT (ARRAY_REMOVE(STRING_TO_ARRAY(s, ' '), ''))[1], (ARRAY_REMOVE(REGEXP_SPLIT_TO_ARRAY(s, '[\\-\\]]'), "
        "''))[2], STRTOK(s, d, 1)"},
       {T::Snowflake, T::PostgreSQL, "SELECT ARRAY_SIZE(ARRAY_CONSTRUCT(a, 3))", "SELECT ARRAY_LENGTH(ARRAY[a, 3], 1)"},
+      // IGNORE NULLS has no PostgreSQL form: refused, never written for the engine to reject or
+      // dropped to give other rows; RESPECT NULLS is the default and goes.
+      {T::DuckDB, T::PostgreSQL, "SELECT LAST_VALUE(x IGNORE NULLS) OVER (ORDER BY id) FROM t",
+       "error: Unsupported: IGNORE NULLS is not supported in postgresql"},
+      {T::Snowflake, T::PostgreSQL, "SELECT LEAD(x) IGNORE NULLS OVER (ORDER BY id) FROM t",
+       "error: Unsupported: IGNORE NULLS is not supported in postgresql"},
+      {T::Snowflake, T::PostgreSQL, "SELECT LAG(x) RESPECT NULLS OVER (ORDER BY id) FROM t",
+       "SELECT LAG(x) OVER (ORDER BY id) FROM t"},
       // A code TO_CHAR would print as text is not translated.
       {T::BigQuery, T::PostgreSQL, "SELECT FORMAT_DATE('%e %Y', d)", "SELECT FORMAT_DATE('%e %Y', d)"},
   };

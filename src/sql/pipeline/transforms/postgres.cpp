@@ -269,6 +269,14 @@ Expression date_field(Expression node, DateTimeField field) {
   return cast_node(extract(std::move(field), std::move(u->this_)), int_type());
 }
 
+// RESPECT NULLS is the default, which PostgreSQL does not spell either.
+// `ignore_nulls` lies in the payload of `node`, which a move of the node handle does not move.
+Result<Expression> null_treatment_rule(Expression node, std::optional<bool>& ignore_nulls) {
+  if (ignore_nulls == true) return unexpected(Error::unsupported("IGNORE NULLS", dialect_name(DialectType::PostgreSQL)));
+  ignore_nulls.reset();
+  return node;
+}
+
 // FLOOR(x, 2) and CEIL(x, -1): PostgreSQL rounds only to whole numbers, so x is scaled by an
 // exact power of ten first (a floating POWER would misplace values such as 0.29). A place count
 // that is not an integer literal keeps the call.
@@ -349,6 +357,18 @@ Result<Expression> transform_expr(Expression node) {
     }
     case Kind::DataType: return transform_data_type(std::move(node.get<Kind::DataType>()));
     case Kind::Table: return without_index_hints(std::move(node));
+    // PostgreSQL's window functions read no IGNORE NULLS, and the forms that can do without it
+    // were rebuilt before this; what is left cannot be written.
+    case Kind::FirstValue:
+    case Kind::LastValue: {
+      std::optional<bool>& ignore_nulls = node.get_as<ValueFunc>()->ignore_nulls;
+      return null_treatment_rule(std::move(node), ignore_nulls);
+    }
+    case Kind::Lag:
+    case Kind::Lead: {
+      std::optional<bool>& ignore_nulls = node.get_as<LeadLagFunc>()->ignore_nulls;
+      return null_treatment_rule(std::move(node), ignore_nulls);
+    }
     case Kind::Floor: {
       FloorFunc& f = node.get<Kind::Floor>();
       return f.scale ? rounded_to_places<Kind::Floor>(std::move(node), *f.scale) : std::move(node);
