@@ -27,8 +27,8 @@ using A = StepAction;
 
 bool states_source_nulls(T s, T t) {
   const GeneratorDialectFacts& to = generator_dialect_facts(t);
-  return in(s, {T::PostgreSQL, T::Redshift, T::DuckDB}) && generator_dialect_facts(s).null_ordering != to.null_ordering &&
-         !to.nulls_clause_needs_support;
+  return in(s, {T::PostgreSQL, T::Redshift, T::DuckDB}) &&
+         generator_dialect_facts(s).null_ordering != to.null_ordering && !to.nulls_clause_needs_support;
 }
 
 constexpr ScheduleStep kSchedule[] = {
@@ -40,8 +40,9 @@ constexpr ScheduleStep kSchedule[] = {
      [](T s, T t) { return states_source_nulls(s, t) && !(s == T::DuckDB && t == T::MySQL); }, A::Passes,
      {P::SourceNullPlacement}},
     // The normaliser states DuckDB's placement in MySQL's windows itself.
-    {"source-query-null-placement", [](T s, T t) { return states_source_nulls(s, t) && s == T::DuckDB && t == T::MySQL; },
-     A::Passes, {P::SourceQueryNullPlacement}},
+    {"source-query-null-placement",
+     [](T s, T t) { return states_source_nulls(s, t) && s == T::DuckDB && t == T::MySQL; }, A::Passes,
+     {P::SourceQueryNullPlacement}},
     // GROUP BY ALL for targets that do not read it.
     {"expand-group-by-all",
      [](T s, T t) {
