@@ -9,6 +9,7 @@
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/schedule.hpp"
+#include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/integer_division.hpp"
 #include "sql/pipeline/transforms/mysql.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
@@ -33,6 +34,17 @@ Result<Expression> cross_dialect_normalise_pass(Expression statement, const Pass
 // The ORDER BY lists are written for the target's null ordering.
 Result<Expression> null_ordering_pass(Expression statement, const PassArgs& args) {
   return dialects::walk_apply_order_flag(std::move(statement), args.target);
+}
+
+// PostgreSQL and DuckDB transforms.
+Result<Expression> source_null_placement_pass(Expression statement, const PassArgs& args) {
+  return postgres::walk_source_null_placement(std::move(statement), args.source, args.target, true);
+}
+Result<Expression> source_query_null_placement_pass(Expression statement, const PassArgs& args) {
+  return postgres::walk_source_null_placement(std::move(statement), args.source, args.target, false);
+}
+Result<Expression> expand_group_by_all_pass(Expression statement, const PassArgs& args) {
+  return duckdb::walk_expand_group_by_all(std::move(statement), args.target);
 }
 
 // Target first, source second; a dialect's own list passes its dialect as both.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/engine_bridge.hpp"
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/stack.hpp"
@@ -24,9 +25,33 @@ bool in(T d, std::initializer_list<T> set) {
 using P = PassId;
 using A = StepAction;
 
+bool states_source_nulls(T s, T t) {
+  const GeneratorDialectFacts& to = generator_dialect_facts(t);
+  return in(s, {T::PostgreSQL, T::Redshift, T::DuckDB}) &&
+         generator_dialect_facts(s).null_ordering != to.null_ordering && !to.nulls_clause_needs_support;
+}
+
 constexpr ScheduleStep kSchedule[] = {
     {"remap-duckdb-type-kind", [](T s, T) { return s == T::DuckDB; }, A::Passes, {P::RemapDuckdbTypeKind}},
     {"source-transform", [](T s, T t) { return s != T::Generic && s != t; }, A::SourceTransform, {}},
+    // Sources that sort NULL as the largest value or always last, for targets that place it
+    // elsewhere and can be told where.
+    {"source-null-placement",
+     [](T s, T t) { return states_source_nulls(s, t) && !(s == T::DuckDB && t == T::MySQL); }, A::Passes,
+     {P::SourceNullPlacement}},
+    // The normaliser states DuckDB's placement in MySQL's windows itself.
+    {"source-query-null-placement",
+     [](T s, T t) { return states_source_nulls(s, t) && s == T::DuckDB && t == T::MySQL; }, A::Passes,
+     {P::SourceQueryNullPlacement}},
+    // GROUP BY ALL for targets that do not read it.
+    {"expand-group-by-all",
+     [](T s, T t) {
+       auto reads_it = [](T d) {
+         return in(d, {T::DuckDB, T::Snowflake, T::Databricks, T::ClickHouse, T::BigQuery});
+       };
+       return reads_it(s) && !reads_it(t);
+     },
+     A::Passes, {P::ExpandGroupByAll}},
     // DuckDB and BigQuery truncate dates to plain values, PostgreSQL to zoned ones.
     {"plain-date-trunc", [](T s, T t) { return in(s, {T::DuckDB, T::BigQuery}) && t == T::PostgreSQL; }, A::Passes,
      {P::PlainDateTrunc}},

@@ -172,8 +172,8 @@ TEST(AggregateArms, AggregatesTheTargetLacks) {
       {T::MySQL, T::MySQL, "SELECT STDDEV(x), STD(x), VARIANCE(x) FROM t", "SELECT STDDEV(x), STD(x), VARIANCE(x) FROM t"},
       // MariaDB's LEAD and LAG take no default: it stands where the row at the offset is missing.
       {T::PostgreSQL, T::MySQL, "SELECT LEAD(x, 2, 0) OVER (ORDER BY id), LAG(x) OVER (ORDER BY id) FROM t",
-       "SELECT CASE WHEN LEAD(1, 2) OVER (ORDER BY id) IS NULL THEN 0 ELSE LEAD(x, 2) OVER (ORDER BY id) END, "
-       "LAG(x) OVER (ORDER BY id) FROM t"},
+       "SELECT CASE WHEN LEAD(1, 2) OVER (ORDER BY id IS NULL, id) IS NULL THEN 0 ELSE LEAD(x, 2) OVER (ORDER BY id "
+       "IS NULL, id) END, LAG(x) OVER (ORDER BY id IS NULL, id) FROM t"},
       {T::DuckDB, T::MySQL, "SELECT ARRAY_TO_STRING(ARRAY_AGG(x ORDER BY y DESC), '-') FROM t",
        "SELECT GROUP_CONCAT(x ORDER BY y DESC SEPARATOR '-') FROM t"},
       // Distinct values keep their type, so that numbers sort as numbers, and become text together.

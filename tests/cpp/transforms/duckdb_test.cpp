@@ -449,5 +449,36 @@ TEST(DuckdbNodes, DeepInputGivesTheEngineError) {
   EXPECT_EQ(cast_chain->front().find("DECIMAL)"), std::string::npos);
 }
 
+// ---- GROUP BY ALL for targets without it
+TEST(DuckdbGroupByAll, StarsAreRefusedOtherItemsBecomeKeys) {
+  static constexpr Case kCases[] = {
+      // The columns a star stands for are the schema's: refused, never grouped wrong.
+      {T::DuckDB, T::PostgreSQL, "SELECT *, COUNT(*) FROM t GROUP BY ALL",
+       "error: Unsupported: GROUP BY ALL over a star is not supported in postgresql"},
+      {T::DuckDB, T::MySQL, "SELECT t.*, SUM(a) FROM t GROUP BY ALL",
+       "error: Unsupported: GROUP BY ALL over a star is not supported in mysql"},
+      // A star inside an aggregate is the aggregate's.
+      {T::DuckDB, T::SQLite, "SELECT a, COUNT(*) AS n FROM t GROUP BY ALL", "SELECT a, COUNT(*) AS n FROM t GROUP BY a"},
+      // Named functions the registry knows as aggregates, and aggregates inside expressions.
+      {T::DuckDB, T::PostgreSQL, "SELECT a, b + 1 AS c, COALESCE(MAX(x), 0) AS m FROM t GROUP BY ALL",
+       "SELECT a, b + 1 AS c, COALESCE(MAX(x), 0) AS m FROM t GROUP BY a, b + 1"},
+      // A correlated subquery's aggregate is its own: the item is a key.
+      {T::DuckDB, T::PostgreSQL, "SELECT a, (SELECT MAX(y) FROM u WHERE u.k = t.a) AS m, COUNT(*) FROM t GROUP BY ALL",
+       "SELECT a, (SELECT MAX(y) FROM u WHERE u.k = t.a) AS m, COUNT(*) FROM t GROUP BY a, (SELECT MAX(y) FROM u "
+       "WHERE u.k = t.a)"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(DuckdbGroupByAll, LongItemsAreScannedWithoutRecursion) {
+  std::string chain = "SELECT a";
+  for (int i = 0; i < 100000; ++i) chain += " + a";
+  chain += " AS k, COUNT(*) FROM t GROUP BY ALL";
+  auto flat = lib::transpile(chain, T::DuckDB, T::PostgreSQL);
+  ASSERT_TRUE(flat.has_value()) << flat.error().to_string();
+  EXPECT_NE(flat->front().find("GROUP BY a + a"), std::string::npos);
+  EXPECT_EQ(flat->front().find("ALL"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vernatic

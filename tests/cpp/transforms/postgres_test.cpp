@@ -195,5 +195,43 @@ TEST(PostgresNodes, DeepInputGivesTheEngineError) {
   EXPECT_FALSE(lib::transpile("SELECT " + nested, T::MySQL, T::PostgreSQL).has_value());
 }
 
+// Calls PostgreSQL has no form of, rebuilt where the arguments allow it and kept (for the engine
+// to refuse) where they do not.
+TEST(PostgresFunctions, PlacesWeekdaysAndFormats) {
+  static constexpr Case kCases[] = {
+      // Exact powers of ten, both directions; no places is the plain call.
+      {T::Snowflake, T::PostgreSQL, "SELECT FLOOR(p, 2), CEIL(p + 1, -1), FLOOR(p, 0)",
+       "SELECT FLOOR(p * 100) / 100, CEIL((p + 1) / 10) * 10, FLOOR(p)"},
+      // Places that are not a literal stay.
+      {T::Snowflake, T::PostgreSQL, "SELECT FLOOR(p, n)", "SELECT FLOOR(p, n)"},
+      // NEXT_DAY by the first two letters, any case; strictly after the day itself.
+      {T::Snowflake, T::PostgreSQL, "SELECT NEXT_DAY(d, 'mo'), NEXT_DAY(d, 'SUNDAY')",
+       "SELECT CAST(d AS DATE) + ((7 - CAST(EXTRACT(ISODOW FROM CAST(d AS DATE)) AS INT)) % 7 + 1), "
+       "CAST(d AS DATE) + ((13 - CAST(EXTRACT(ISODOW FROM CAST(d AS DATE)) AS INT)) % 7 + 1)"},
+      // An unknown name, a day that is not literal, an operand read twice that must not be.
+      {T::Snowflake, T::PostgreSQL, "SELECT NEXT_DAY(d, 'xx'), NEXT_DAY(d, w), NEXT_DAY(d + 1, 'fr')",
+       "SELECT NEXT_DAY(d, 'xx'), NEXT_DAY(d, w), NEXT_DAY(d + 1, 'fr')"},
+      {T::BigQuery, T::PostgreSQL, "SELECT FORMAT_DATE('%F', d), FORMAT_DATE('%d/%m/%Y', d)",
+       "SELECT TO_CHAR(d, 'YYYY-MM-DD'), TO_CHAR(d, 'DD/MM/YYYY')"},
+      // STRTOK: empty pieces skipped, one delimiter as text, several as a bracket class with its
+      // specials escaped; a delimiter set that is not literal stays.
+      {T::Snowflake, T::PostgreSQL, "SELECT STRTOK(s), STRTOK(s, '-]', 2), STRTOK(s, d, 1)",
+       "SELECT (ARRAY_REMOVE(STRING_TO_ARRAY(s, ' '), ''))[1], (ARRAY_REMOVE(REGEXP_SPLIT_TO_ARRAY(s, '[\\-\\]]'), "
+       "''))[2], STRTOK(s, d, 1)"},
+      {T::Snowflake, T::PostgreSQL, "SELECT ARRAY_SIZE(ARRAY_CONSTRUCT(a, 3))", "SELECT ARRAY_LENGTH(ARRAY[a, 3], 1)"},
+      // IGNORE NULLS has no PostgreSQL form: refused, never written for the engine to reject or
+      // dropped to give other rows; RESPECT NULLS is the default and goes.
+      {T::DuckDB, T::PostgreSQL, "SELECT LAST_VALUE(x IGNORE NULLS) OVER (ORDER BY id) FROM t",
+       "error: Unsupported: IGNORE NULLS is not supported in postgresql"},
+      {T::Snowflake, T::PostgreSQL, "SELECT LEAD(x) IGNORE NULLS OVER (ORDER BY id) FROM t",
+       "error: Unsupported: IGNORE NULLS is not supported in postgresql"},
+      {T::Snowflake, T::PostgreSQL, "SELECT LAG(x) RESPECT NULLS OVER (ORDER BY id) FROM t",
+       "SELECT LAG(x) OVER (ORDER BY id) FROM t"},
+      // A code TO_CHAR would print as text is not translated.
+      {T::BigQuery, T::PostgreSQL, "SELECT FORMAT_DATE('%e %Y', d)", "SELECT FORMAT_DATE('%e %Y', d)"},
+  };
+  expect_cases(kCases);
+}
+
 }  // namespace
 }  // namespace vernatic

@@ -185,36 +185,36 @@ TEST(SqliteOrderBy, OutputNamesOverJoins) {
       {T::PostgreSQL, T::SQLite,
        "SELECT s.rating + 0.5 AS x1, i.name, i.id FROM items i LEFT OUTER JOIN shops s ON i.shop_id = s.id ORDER BY id",
        "SELECT s.rating + 0.5 AS x1, i.name, i.id FROM items AS i LEFT OUTER JOIN shops AS s ON i.shop_id = s.id "
-       "ORDER BY i.id"},
+       "ORDER BY i.id NULLS LAST"},
       {T::PostgreSQL, T::SQLite,
        "SELECT s.id, i.name, CASE WHEN i.shop_id NOT IN (1, 4) THEN 'a' ELSE 'miss' END AS x1 FROM items i CROSS "
        "JOIN shops s WHERE s.city < 'Tromsø' ORDER BY id, x1, 2",
        "SELECT s.id, i.name, CASE WHEN i.shop_id NOT IN (1, 4) THEN 'a' ELSE 'miss' END AS x1 FROM items AS i CROSS "
-       "JOIN shops AS s WHERE s.city < 'Tromsø' ORDER BY s.id, 3, 2"},
+       "JOIN shops AS s WHERE s.city < 'Tromsø' ORDER BY s.id NULLS LAST, 3 NULLS LAST, 2 NULLS LAST"},
       {T::PostgreSQL, T::SQLite,
        "SELECT i.name, s.city AS x1, s.opened, i.id FROM items i INNER JOIN shops s ON i.shop_id = s.id WHERE "
        "s.city NOT LIKE 'li__' AND i.name IN ('apple', 'kiwi', 'pear', 'plum') ORDER BY id DESC LIMIT 3 OFFSET 3",
        "SELECT i.name, s.city AS x1, s.opened, i.id FROM items AS i INNER JOIN shops AS s ON i.shop_id = s.id WHERE "
-       "NOT s.city LIKE 'li__' AND i.name IN ('apple', 'kiwi', 'pear', 'plum') ORDER BY i.id DESC LIMIT 3 OFFSET 3"},
+       "NOT s.city LIKE 'li__' AND i.name IN ('apple', 'kiwi', 'pear', 'plum') ORDER BY i.id DESC NULLS FIRST LIMIT 3 OFFSET 3"},
       {T::PostgreSQL, T::SQLite,
        "SELECT i.in_stock, i.id, i.added FROM items i LEFT JOIN shops s ON i.shop_id = s.id WHERE NOT (s.city <> "
        "'Oslo' AND i.qty < 10) ORDER BY id ASC",
        "SELECT i.in_stock, i.id, i.added FROM items AS i LEFT JOIN shops AS s ON i.shop_id = s.id WHERE NOT (s.city "
-       "<> 'Oslo' AND i.qty < 10) ORDER BY i.id ASC"},
+       "<> 'Oslo' AND i.qty < 10) ORDER BY i.id ASC NULLS LAST"},
       {T::PostgreSQL, T::SQLite,
        "SELECT i.id, REPLACE(i.name, 'a', 'x') AS x1, COALESCE(o.note, 'n/a') AS x2 FROM orders o INNER JOIN items i "
        "ON o.item_id = i.id LEFT JOIN shops s ON i.shop_id = s.id ORDER BY 3, id, x1 LIMIT 5",
        "SELECT i.id, REPLACE(i.name, 'a', 'x') AS x1, COALESCE(o.note, 'n/a') AS x2 FROM orders AS o INNER JOIN "
-       "items AS i ON o.item_id = i.id LEFT JOIN shops AS s ON i.shop_id = s.id ORDER BY 3, i.id, 2 LIMIT 5"},
+       "items AS i ON o.item_id = i.id LEFT JOIN shops AS s ON i.shop_id = s.id ORDER BY 3 NULLS LAST, i.id NULLS LAST, 2 NULLS LAST LIMIT 5"},
       // An aliased column names its column; inside a subquery too.
       {T::MySQL, T::SQLite,
        "SELECT * FROM (SELECT o.id AS id, i.name FROM orders o, items i ORDER BY id) AS q",
        "SELECT * FROM (SELECT o.id AS id, i.name FROM orders AS o, items AS i ORDER BY o.id) AS q"},
       // One source: SQLite finds the column itself.
-      {T::PostgreSQL, T::SQLite, "SELECT i.id FROM items i ORDER BY id", "SELECT i.id FROM items AS i ORDER BY id"},
+      {T::PostgreSQL, T::SQLite, "SELECT i.id FROM items i ORDER BY id", "SELECT i.id FROM items AS i ORDER BY id NULLS LAST"},
       // Two projections of that name, a qualified key, an unnamed key: left as written.
       {T::PostgreSQL, T::SQLite, "SELECT i.id, s.id FROM items i JOIN shops s ON TRUE ORDER BY id, s.id, qty",
-       "SELECT i.id, s.id FROM items AS i JOIN shops AS s ON TRUE ORDER BY id, s.id, qty"},
+       "SELECT i.id, s.id FROM items AS i JOIN shops AS s ON TRUE ORDER BY id NULLS LAST, s.id NULLS LAST, qty NULLS LAST"},
       // SQLite's own query keeps its meaning, even where SQLite refuses it.
       {T::SQLite, T::SQLite, "SELECT i.id FROM items AS i JOIN shops AS s ON i.shop_id = s.id ORDER BY id",
        "SELECT i.id FROM items AS i JOIN shops AS s ON i.shop_id = s.id ORDER BY id"},

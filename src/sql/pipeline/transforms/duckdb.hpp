@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
 
 namespace vernatic::duckdb {
@@ -50,5 +51,10 @@ std::optional<double> literal_number_value(const Expression& e);
 // ---- FLATTEN and the higher-order functions
 // LATERAL FLATTEN and TABLE(FLATTEN(...)) as a lateral subquery over the list's subscripts.
 Result<Expression> flatten_rule(Expression node);
+
+// ---- GROUP BY ALL for targets without it
+// Its keys are the projection items that hold no aggregate of their own query; a star, whose
+// columns only the schema knows, is refused.
+Result<Expression> walk_expand_group_by_all(Expression statement, DialectType target);
 
 }  // namespace vernatic::duckdb

@@ -307,6 +307,7 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::AggregateFunction: return transform_aggregate(std::move(node.get<Kind::AggregateFunction>()));
     case Kind::DataType: return transform_data_type(std::move(node.get<Kind::DataType>()));
     case Kind::Interval: return transform_interval(std::move(node.get<Kind::Interval>()));
+    case Kind::Table: return without_index_hints(std::move(node));
 
     case Kind::MD5Digest: return call_of<Kind::MD5Digest>(std::move(node), "UNHEX");
     case Kind::SHA2Digest: return call_of<Kind::SHA2Digest>(std::move(node), "UNHEX");

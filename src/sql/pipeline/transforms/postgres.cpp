@@ -127,6 +127,42 @@ Expression transform_data_type(DataType t) {
   return out(std::move(t));
 }
 
+namespace {
+
+// STRTOK(s, delimiters, n): the nth of the non-empty pieces between any of the delimiter
+// characters, NULL past the last. A delimiter set that is not a literal keeps the call.
+std::optional<Expression> strtok_rule(Function& f) {
+  auto& a = f.args;
+  if (a.empty() || a.size() > 3) return std::nullopt;
+  std::string delimiters = " ";
+  if (a.size() >= 2) {
+    const std::string* text = string_text(a[1]);
+    if (!text || text->empty()) return std::nullopt;
+    delimiters = *text;
+  }
+  Expression pieces;
+  if (delimiters.size() == 1) {
+    pieces = call("STRING_TO_ARRAY", args_of(std::move(a[0]), str_lit(delimiters)));
+  } else {
+    std::string pattern = "[";
+    for (char c : delimiters) {
+      if (c == '\\' || c == ']' || c == '[' || c == '^' || c == '-') pattern += '\\';
+      pattern += c;
+    }
+    pattern += ']';
+    pieces = call("REGEXP_SPLIT_TO_ARRAY", args_of(std::move(a[0]), str_lit(pattern)));
+  }
+  BinaryFunc remove;
+  remove.this_ = std::move(pieces);
+  remove.expression = str_lit("");
+  Subscript token;
+  token.this_ = paren(Expression::make<Kind::ArrayRemove>(std::move(remove)));
+  token.index = a.size() == 3 ? std::move(a[2]) : num_lit("1");
+  return Expression::make<Kind::Subscript>(std::move(token));
+}
+
+}  // namespace
+
 Expression transform_function(Function f) {
   const std::string name = upper(f.name);
   const std::size_t n = f.args.size();
@@ -140,6 +176,16 @@ Expression transform_function(Function f) {
     ArrayConstructor c;
     c.expressions = std::move(a);
     return Expression::make<Kind::ArrayFunc>(std::move(c));
+  }
+  // Snowflake's constructor; an empty one would need an element type PostgreSQL cannot guess.
+  if (name == "ARRAY_CONSTRUCT" && n > 0) {
+    ArrayConstructor c;
+    c.expressions = std::move(a);
+    c.bracket_notation = true;
+    return Expression::make<Kind::ArrayFunc>(std::move(c));
+  }
+  if (name == "STRTOK") {
+    if (std::optional<Expression> token = strtok_rule(f)) return std::move(*token);
   }
   // PostgreSQL's ARRAY_LENGTH needs the dimension, and gives NULL for an empty array where the
   // one-argument forms of other dialects give 0.
@@ -223,6 +269,42 @@ Expression date_field(Expression node, DateTimeField field) {
   return cast_node(extract(std::move(field), std::move(u->this_)), int_type());
 }
 
+// RESPECT NULLS is the default, which PostgreSQL does not spell either.
+// `ignore_nulls` lies in the payload of `node`, which a move of the node handle does not move.
+Result<Expression> null_treatment_rule(Expression node, std::optional<bool>& ignore_nulls) {
+  if (ignore_nulls == true) return unexpected(Error::unsupported("IGNORE NULLS", dialect_name(DialectType::PostgreSQL)));
+  ignore_nulls.reset();
+  return node;
+}
+
+// FLOOR(x, 2) and CEIL(x, -1): PostgreSQL rounds only to whole numbers, so x is scaled by an
+// exact power of ten first (a floating POWER would misplace values such as 0.29). A place count
+// that is not an integer literal keeps the call.
+template <Kind K>
+Expression rounded_to_places(Expression node, const Expression& places) {
+  const Expression* digits = &places;
+  bool negative = false;
+  if (const UnaryOp* neg = places.get_if<Kind::Neg>()) {
+    digits = &neg->this_;
+    negative = true;
+  }
+  const std::string* text = number_text(*digits);
+  if (!text || text->empty() || text->size() > 3 || text->find_first_not_of("0123456789") != std::string::npos)
+    return node;
+  const int count = std::stoi(*text);
+  auto& f = node.get<K>();
+  if (count == 0) {
+    if constexpr (K == Kind::Floor) f.scale.reset();
+    else f.decimals.reset();
+    return node;
+  }
+  const std::string scale = "1" + std::string(static_cast<std::size_t>(count), '0');
+  Expression x = paren_if_arithmetic(std::move(f.this_));
+  Expression scaled = negative ? binary<Kind::Div>(std::move(x), num_lit(scale)) : binary<Kind::Mul>(std::move(x), num_lit(scale));
+  Expression whole = call(K == Kind::Floor ? "FLOOR" : "CEIL", args_of(std::move(scaled)));
+  return negative ? binary<Kind::Mul>(std::move(whole), num_lit(scale)) : binary<Kind::Div>(std::move(whole), num_lit(scale));
+}
+
 }  // namespace
 
 Result<Expression> transform_expr(Expression node) {
@@ -274,6 +356,27 @@ Result<Expression> transform_expr(Expression node) {
       return node;
     }
     case Kind::DataType: return transform_data_type(std::move(node.get<Kind::DataType>()));
+    case Kind::Table: return without_index_hints(std::move(node));
+    // PostgreSQL's window functions read no IGNORE NULLS, and the forms that can do without it
+    // were rebuilt before this; what is left cannot be written.
+    case Kind::FirstValue:
+    case Kind::LastValue: {
+      std::optional<bool>& ignore_nulls = node.get_as<ValueFunc>()->ignore_nulls;
+      return null_treatment_rule(std::move(node), ignore_nulls);
+    }
+    case Kind::Lag:
+    case Kind::Lead: {
+      std::optional<bool>& ignore_nulls = node.get_as<LeadLagFunc>()->ignore_nulls;
+      return null_treatment_rule(std::move(node), ignore_nulls);
+    }
+    case Kind::Floor: {
+      FloorFunc& f = node.get<Kind::Floor>();
+      return f.scale ? rounded_to_places<Kind::Floor>(std::move(node), *f.scale) : std::move(node);
+    }
+    case Kind::Ceil: {
+      CeilFunc& f = node.get<Kind::Ceil>();
+      return f.decimals ? rounded_to_places<Kind::Ceil>(std::move(node), *f.decimals) : std::move(node);
+    }
     // TryCast and SafeCast keep their kinds: PostgreSQL's writer spells them CAST, and as casts
     // they would fail on bad values for the other targets of a PostgreSQL source.
     case Kind::Coalesce: node.get<Kind::Coalesce>().original_name.reset(); return node;

@@ -130,10 +130,55 @@ bool is_date_node(Kind k) {
     case Kind::DateAdd: case Kind::DateSub: case Kind::DateDiff: case Kind::LastDay: case Kind::TimestampTrunc:
     case Kind::TimeToUnix: case Kind::UnixToTime: case Kind::MakeTimestamp: case Kind::TimeFromParts:
     case Kind::ToDate: case Kind::ToTimestamp: case Kind::CurrentDate: case Kind::CurrentTimestamp:
+    case Kind::NextDay:
       return true;
     default: return false;
   }
 }
+
+namespace {
+
+// The ISO number of a weekday named by its first two letters, as NEXT_DAY reads it.
+std::optional<int> iso_weekday(std::string_view name) {
+  static constexpr std::string_view kDays[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+  if (name.size() < 2) return std::nullopt;
+  const std::string head = upper(name.substr(0, 2));
+  for (std::size_t i = 0; i < std::size(kDays); ++i)
+    if (kDays[i] == head) return static_cast<int>(i) + 1;
+  return std::nullopt;
+}
+
+// NEXT_DAY(d, 'Friday'): the first such day after d, as d plus 1 to 7 days. A day that is not a
+// literal name, or an operand that must not be read twice, keeps the call.
+Expression next_day(Expression node) {
+  BinaryFunc& f = node.get<Kind::NextDay>();
+  const std::string* day = string_text(f.expression);
+  const std::optional<int> target = day ? iso_weekday(*day) : std::nullopt;
+  if (!target || !is_repeatable_operand(f.this_)) return node;
+  Expression weekday = cast_node(extract(DTF(DTF::Custom{"ISODOW"}), cast_node(f.this_.clone(), date_type())), int_type());
+  Expression ahead = binary<Kind::Sub>(num_lit(std::to_string(*target + 6)), std::move(weekday));
+  Expression days = binary<Kind::Add>(binary<Kind::Mod>(paren(std::move(ahead)), num_lit("7")), num_lit("1"));
+  return binary<Kind::Add>(cast_node(std::move(f.this_), date_type()), paren(std::move(days)));
+}
+
+// The strftime codes TO_CHAR has a template word for; another code would be printed as text.
+bool strftime_codes_known(std::string_view f) {
+  static constexpr std::string_view kCodes[] = {"%Y", "%m", "%d", "%H", "%M", "%S", "%y", "%j", "%-m", "%-d",
+                                                "%-H", "%-I", "%p", "%F", "%T", "%B", "%b", "%A", "%a", "%%"};
+  for (std::size_t i = f.find('%'); i != std::string_view::npos; i = f.find('%', i)) {
+    bool known = false;
+    for (std::string_view code : kCodes)
+      if (f.substr(i).starts_with(code)) {
+        known = true;
+        i += code.size();
+        break;
+      }
+    if (!known) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 Expression date_node_rule(Expression node) {
   switch (node.kind()) {
@@ -198,6 +243,7 @@ Expression date_node_rule(Expression node) {
     }
     case Kind::CurrentDate: return no_parens_call("CURRENT_DATE");
     case Kind::CurrentTimestamp: return no_parens_call("CURRENT_TIMESTAMP");
+    case Kind::NextDay: return next_day(std::move(node));
     default: return node;
   }
 }
@@ -221,6 +267,11 @@ Expression date_function(Function& f, std::string_view name, bool& matched) {
   if (name == "UNIX_TIMESTAMP" && n == 0) return call("DATE_PART", args_of(str_lit("epoch"), current_timestamp()));
   if (name == "UNIX_TIMESTAMP" && n == 1) return call("DATE_PART", args_of(str_lit("epoch"), std::move(a[0])));
   if (name == "FROM_UNIXTIME") return call("TO_TIMESTAMP", std::move(a));
+  // FORMAT_DATE('%F', d): a literal format whose every code has a template word.
+  if (name == "FORMAT_DATE" && n == 2) {
+    if (const std::string* format = string_text(a[0]); format && strftime_codes_known(*format))
+      return call("TO_CHAR", args_of(std::move(a[1]), str_lit(normalise::strftime_to_postgres(*format))));
+  }
   // TO_TIMESTAMP gives a zoned timestamp; the parsers it stands for give a plain one.
   if (name == "STRPTIME" && n == 2) {
     if (const std::string* format = string_text(a[1])) {
