@@ -9,7 +9,9 @@
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/schedule.hpp"
+#include "sql/pipeline/transforms/athena.hpp"
 #include "sql/pipeline/transforms/integer_division.hpp"
+#include "sql/pipeline/transforms/null_placement.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/transforms/presto.hpp"
@@ -27,6 +29,17 @@ Result<Expression> cross_dialect_rewrite_pass(Expression statement, const PassAr
 // The per-node normaliser over the whole statement.
 Result<Expression> cross_dialect_normalise_pass(Expression statement, const PassArgs& args) {
   return dialects::walk_cross_dialect_rewrite(std::move(statement), args.source, args.target);
+}
+
+Result<Expression> source_null_placement_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_source_null_placement(std::move(statement), args.source);
+}
+
+Result<Expression> trino_contains_pass(Expression statement) {
+  return athena::walk_array_access_for_other_targets(std::move(statement), false);
+}
+Result<Expression> trino_element_at_pass(Expression statement) {
+  return athena::walk_array_access_for_other_targets(std::move(statement), true);
 }
 
 // The ORDER BY lists are written for the target's null ordering.

@@ -27,15 +27,33 @@ using A = StepAction;
 constexpr ScheduleStep kSchedule[] = {
     {"remap-duckdb-type-kind", [](T s, T) { return s == T::DuckDB; }, A::Passes, {P::RemapDuckdbTypeKind}},
     {"source-transform", [](T s, T t) { return s != T::Generic && s != t; }, A::SourceTransform, {}},
-    // DuckDB and BigQuery truncate dates to plain values, PostgreSQL to zoned ones.
-    {"plain-date-trunc", [](T s, T t) { return in(s, {T::DuckDB, T::BigQuery}) && t == T::PostgreSQL; }, A::Passes,
-     {P::PlainDateTrunc}},
+    // The sort keys of these sources say where their NULLs go.
+    {"source-null-placement",
+     [](T s, T t) {
+       return s != t && in(s, {T::BigQuery, T::Spark, T::Databricks, T::Hive, T::Athena, T::Trino, T::Presto});
+     },
+     A::Passes, {P::SourceNullPlacement}},
+    // CONTAINS tests an array in the Trino family; DuckDB's subscript reads its lists from 1 and
+    // its maps by key, as ELEMENT_AT does.
+    {"trino-contains",
+     [](T s, T t) {
+       return in(s, {T::Athena, T::Trino, T::Presto}) && !in(t, {T::Athena, T::Trino, T::Presto, T::DuckDB});
+     },
+     A::Passes, {P::TrinoContains}},
+    {"trino-element-at", [](T s, T t) { return in(s, {T::Athena, T::Trino, T::Presto}) && t == T::DuckDB; },
+     A::Passes, {P::TrinoElementAt}},
+    // These sources truncate dates to plain values, PostgreSQL to zoned ones.
+    {"plain-date-trunc",
+     [](T s, T t) {
+       return in(s, {T::DuckDB, T::BigQuery, T::Snowflake, T::Trino, T::Presto, T::Athena}) && t == T::PostgreSQL;
+     },
+     A::Passes, {P::PlainDateTrunc}},
     // Sources whose casts to an integer type round; SQLite's truncate. Only the casts
     // the source wrote: later steps build casts that mean to truncate.
     {"sqlite-rounding-integer-casts",
      [](T s, T t) {
        return t == T::SQLite && in(s, {T::PostgreSQL, T::Redshift, T::MySQL, T::DuckDB, T::Snowflake, T::BigQuery,
-                                       T::Oracle, T::Trino, T::Presto});
+                                       T::Oracle, T::Trino, T::Presto, T::Athena});
      },
      A::Passes, {P::SqliteRoundingIntegerCasts}},
     {"tsql-isnull-json", [](T s, T t) { return in(s, {T::TSQL, T::Fabric}) && !in(t, {T::TSQL, T::Fabric}); },
