@@ -773,6 +773,7 @@ class Parser {
   Result<Expression> parse_table_factor_suffixes(Expression table, bool only);
   Result<Expression> parse_suffixes_before_alias(Expression table);
   Result<Expression> parse_suffixes_after_alias(Expression node, bool only);
+  Result<void> parse_unnest_offset_after_alias(Expression& node);
   Result<Expression> parse_table_sample_suffix(Expression node, bool after_alias);
   Result<void> parse_subquery_column_list(Expression& node);
   Result<void> parse_pivot_alias(Expression& node);

@@ -397,6 +397,7 @@ Result<Expression> Parser::parse_suffixes_after_alias(Expression node, bool only
     QL_TRY_ASSIGN(node, parse_pivot(std::move(node)));
   }
   if (node.is(Kind::Pivot) || node.is(Kind::Unpivot)) QL_TRY_VOID(parse_pivot_alias(node));
+  QL_TRY_VOID(parse_unnest_offset_after_alias(node));
   if (check_identifier_word("AT")) QL_TRY_ASSIGN(node, parse_at_index(std::move(node)));
   QL_TRY_ASSIGN(node, parse_table_sample_suffix(std::move(node), true));
   if (only) {
@@ -410,6 +411,26 @@ Result<Expression> Parser::parse_suffixes_after_alias(Expression node, bool only
     if (auto* r = node.get_if<Kind::Table>()) join_information_schema_name(*r);
   }
   return node;
+}
+
+// UNNEST(...) AS v WITH OFFSET [AS] o: the offset is named after the value's alias.
+Result<void> Parser::parse_unnest_offset_after_alias(Expression& node) {
+  if (!features_.unnest_offset_alias || !check(TokenType::With) || !check_word_at(1, "offset")) return {};
+  Alias* a = node.get_if<Kind::Alias>();
+  UnnestFunc* u = a ? a->this_.get_if<Kind::Unnest>() : nullptr;
+  if (!u || u->with_ordinality || !a->column_aliases.empty() || !a->pre_alias_comments.empty() ||
+      !a->trailing_comments.empty())
+    return {};
+  skip(2);
+  u->with_ordinality = true;
+  QL_TRY_ASSIGN(u->offset_alias, parse_offset_alias());
+  // An offset left unnamed is called offset.
+  if (!u->offset_alias) u->offset_alias = ident("offset");
+  // The value's name goes into the UNNEST, whose writer puts it before WITH OFFSET.
+  u->alias = std::move(a->alias);
+  Expression unnest = std::move(a->this_);
+  node = std::move(unnest);
+  return {};
 }
 
 // A sample after a table goes into the table; any other source is wrapped in a TableSample. After

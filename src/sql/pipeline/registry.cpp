@@ -9,9 +9,11 @@
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
 #include "sql/pipeline/schedule.hpp"
+#include "sql/pipeline/transforms/athena.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/integer_division.hpp"
 #include "sql/pipeline/transforms/mysql.hpp"
+#include "sql/pipeline/transforms/null_placement.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/transforms/presto.hpp"
@@ -31,17 +33,24 @@ Result<Expression> cross_dialect_normalise_pass(Expression statement, const Pass
   return dialects::walk_cross_dialect_rewrite(std::move(statement), args.source, args.target);
 }
 
+Result<Expression> trino_contains_pass(Expression statement) {
+  return athena::walk_array_access_for_other_targets(std::move(statement), false);
+}
+Result<Expression> trino_element_at_pass(Expression statement) {
+  return athena::walk_array_access_for_other_targets(std::move(statement), true);
+}
+
 // The ORDER BY lists are written for the target's null ordering.
 Result<Expression> null_ordering_pass(Expression statement, const PassArgs& args) {
   return dialects::walk_apply_order_flag(std::move(statement), args.target);
 }
 
-// PostgreSQL and DuckDB transforms.
+// The source's NULL placement; GROUP BY ALL written out.
 Result<Expression> source_null_placement_pass(Expression statement, const PassArgs& args) {
-  return postgres::walk_source_null_placement(std::move(statement), args.source, args.target, true);
+  return transforms::walk_source_null_placement(std::move(statement), args.source, args.target, true);
 }
 Result<Expression> source_query_null_placement_pass(Expression statement, const PassArgs& args) {
-  return postgres::walk_source_null_placement(std::move(statement), args.source, args.target, false);
+  return transforms::walk_source_null_placement(std::move(statement), args.source, args.target, false);
 }
 Result<Expression> expand_group_by_all_pass(Expression statement, const PassArgs& args) {
   return duckdb::walk_expand_group_by_all(std::move(statement), args.target);

@@ -27,15 +27,15 @@ using A = StepAction;
 
 bool states_source_nulls(T s, T t) {
   const GeneratorDialectFacts& to = generator_dialect_facts(t);
-  return in(s, {T::PostgreSQL, T::Redshift, T::DuckDB}) &&
+  return in(s, {T::PostgreSQL, T::Redshift, T::DuckDB, T::BigQuery, T::Spark, T::Databricks, T::Hive, T::Athena,
+                T::Trino, T::Presto}) &&
          generator_dialect_facts(s).null_ordering != to.null_ordering && !to.nulls_clause_needs_support;
 }
 
 constexpr ScheduleStep kSchedule[] = {
     {"remap-duckdb-type-kind", [](T s, T) { return s == T::DuckDB; }, A::Passes, {P::RemapDuckdbTypeKind}},
     {"source-transform", [](T s, T t) { return s != T::Generic && s != t; }, A::SourceTransform, {}},
-    // Sources that sort NULL as the largest value or always last, for targets that place it
-    // elsewhere and can be told where.
+    // Sources whose NULL placement differs from the target's, for targets that can be told where.
     {"source-null-placement",
      [](T s, T t) { return states_source_nulls(s, t) && !(s == T::DuckDB && t == T::MySQL); }, A::Passes,
      {P::SourceNullPlacement}},
@@ -52,15 +52,27 @@ constexpr ScheduleStep kSchedule[] = {
        return reads_it(s) && !reads_it(t);
      },
      A::Passes, {P::ExpandGroupByAll}},
-    // DuckDB and BigQuery truncate dates to plain values, PostgreSQL to zoned ones.
-    {"plain-date-trunc", [](T s, T t) { return in(s, {T::DuckDB, T::BigQuery}) && t == T::PostgreSQL; }, A::Passes,
-     {P::PlainDateTrunc}},
+    // CONTAINS tests an array in the Trino family; DuckDB's subscript reads its lists from 1 and
+    // its maps by key, as ELEMENT_AT does.
+    {"trino-contains",
+     [](T s, T t) {
+       return in(s, {T::Athena, T::Trino, T::Presto}) && !in(t, {T::Athena, T::Trino, T::Presto, T::DuckDB});
+     },
+     A::Passes, {P::TrinoContains}},
+    {"trino-element-at", [](T s, T t) { return in(s, {T::Athena, T::Trino, T::Presto}) && t == T::DuckDB; },
+     A::Passes, {P::TrinoElementAt}},
+    // These sources truncate dates to plain values, PostgreSQL to zoned ones.
+    {"plain-date-trunc",
+     [](T s, T t) {
+       return in(s, {T::DuckDB, T::BigQuery, T::Snowflake, T::Trino, T::Presto, T::Athena}) && t == T::PostgreSQL;
+     },
+     A::Passes, {P::PlainDateTrunc}},
     // Sources whose casts to an integer type round; SQLite's truncate. Only the casts
     // the source wrote: later steps build casts that mean to truncate.
     {"sqlite-rounding-integer-casts",
      [](T s, T t) {
        return t == T::SQLite && in(s, {T::PostgreSQL, T::Redshift, T::MySQL, T::DuckDB, T::Snowflake, T::BigQuery,
-                                       T::Oracle, T::Trino, T::Presto});
+                                       T::Oracle, T::Trino, T::Presto, T::Athena});
      },
      A::Passes, {P::SqliteRoundingIntegerCasts}},
     {"tsql-isnull-json", [](T s, T t) { return in(s, {T::TSQL, T::Fabric}) && !in(t, {T::TSQL, T::Fabric}); },

@@ -1,8 +1,11 @@
 // The Spark, Databricks, Hive and Athena transforms through the whole transpile pipeline.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "sql/pipeline/transforms/null_placement.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
 #include "transform_cases.hpp"
 
@@ -115,6 +118,45 @@ TEST(AthenaTransform, NodesAndCalls) {
        "JSON_EXTRACT_SCALAR(j, '$.a') FROM t"},
       {T::Spark, T::Athena, "SELECT SIZE(a), INSTR(s, 'x'), LOCATE('x', s), EXPLODE(arr), TO_TIMESTAMP(s) FROM t",
        "SELECT CARDINALITY(a), STRPOS(s, 'x'), STRPOS(s, 'x'), UNNEST(arr), CAST(s AS TIMESTAMP) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+// An unmarked key gets the source's placement where the target's default differs; a marked key,
+// or one both place alike, is left alone.
+TEST(SourceNullPlacement, StatesOnlyWhereTheTargetDiffers) {
+  using N = NullOrdering;
+  struct Row {
+    N source, target;
+    bool desc;
+    std::optional<bool> given, nulls_first;
+  };
+  static constexpr Row kRows[] = {
+      {N::NullsSmall, N::NullsLast, false, std::nullopt, true},  {N::NullsSmall, N::NullsLarge, true, std::nullopt, false},
+      {N::NullsLarge, N::NullsSmall, false, std::nullopt, false}, {N::NullsLarge, N::NullsLast, true, std::nullopt, true},
+      {N::NullsLast, N::NullsSmall, false, std::nullopt, false},  {N::NullsLast, N::NullsLarge, true, std::nullopt, false},
+      {N::NullsSmall, N::NullsLarge, false, false, false},        {N::NullsLast, N::NullsSmall, true, true, true},
+      {N::NullsSmall, N::NullsLast, true, std::nullopt, std::nullopt}, {N::NullsLarge, N::NullsLast, false, std::nullopt, std::nullopt},
+  };
+  for (const Row& r : kRows) {
+    std::vector<Ordered> items(1);
+    items[0].this_ = Expression::column("a");
+    items[0].desc = r.desc;
+    items[0].nulls_first = r.given;
+    transforms::state_null_placement(items, r.source, r.target);
+    EXPECT_EQ(items[0].nulls_first, r.nulls_first) << static_cast<int>(r.source) << " desc=" << r.desc;
+  }
+}
+
+// The Trino family's CONTAINS tests an array whatever gives it, and ELEMENT_AT reads as DuckDB's
+// subscript, nested ones too; within the family both stay.
+TEST(TrinoArrayAccess, ContainsAndElementAtForOtherTargets) {
+  static constexpr Case kCases[] = {
+      {T::Athena, T::DuckDB, "SELECT CONTAINS(SPLIT(s, ','), 'x') FROM t",
+       "SELECT ARRAY_CONTAINS(STR_SPLIT(s, ','), 'x') FROM t"},
+      {T::Presto, T::DuckDB, "SELECT ELEMENT_AT(ELEMENT_AT(m, 'k'), i + 1) FROM t", "SELECT m['k'][i + 1] FROM t"},
+      {T::Trino, T::Hive, "SELECT CONTAINS(a, x) FROM t", "SELECT ARRAY_CONTAINS(a, x) FROM t"},
+      {T::Athena, T::Athena, "SELECT CONTAINS(a, x) FROM t", "SELECT CONTAINS(a, x) FROM t"},
   };
   expect_cases(kCases);
 }

@@ -6,6 +6,7 @@
 #include "sql/pipeline/normalise/date_parts.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
+#include "sql/pipeline/transforms/spark.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -263,6 +264,9 @@ Outcome sort_array(Expression& node, const Pair& pair) {
 
 Outcome array_contains(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
+  // Snowflake's ARRAY_CONTAINS takes the value first; the forms below read the array first.
+  if (pair.from(kSnowflake) && !pair.to(kSnowflake) && !pair.to(kDuckDB) && upper(fn_of(node).name) == "ARRAY_CONTAINS")
+    std::swap(arg(node, 0), arg(node, 1));
   if (upper(fn_of(node).name) == "ARRAY_CONTAINS" && pair.from(kSnowflake) && pair.to(kDuckDB)) {
     // A NULL value is found when the array holds a NULL element.
     const Expression& arr = arg(node, 1);
@@ -336,7 +340,16 @@ Outcome range_rule(Expression& node, const Pair& pair) {
 Outcome array_filter(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
   if (pair.to(DialectSet::of(D::StarRocks))) return renamed(node, "ARRAY_FILTER");
-  if (pair.to(kDuckDB)) return renamed(node, "LIST_FILTER");
+  if (pair.to(kDuckDB)) {
+    // The element index of Spark's lambda counts from 0, LIST_FILTER's from 1.
+    if (pair.from(kSparkPair)) {
+      Function& f = fn_of(node);
+      auto shifted = spark::index_from_one(std::move(f.args[1]));
+      if (!shifted) return Outcome::done(unexpected(std::move(shifted).error()));
+      f.args[1] = std::move(*shifted);
+    }
+    return renamed(node, "LIST_FILTER");
+  }
   return renamed(node, "FILTER");
 }
 

@@ -7,6 +7,7 @@
 
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
+#include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic::transforms {
@@ -346,7 +347,12 @@ Result<Expression> walk_rewrite_bigquery_arrays(Expression statement) {
   return rewrite_walk(std::move(statement), rewrite_bigquery_arrays);
 }
 Result<Expression> walk_bigquery_select_pass_for_duckdb(Expression statement) {
-  return rewrite_walk(std::move(statement), bigquery_select_pass_for_duckdb);
+  return rewrite_walk(std::move(statement), [](Expression node) -> Result<Expression> {
+    // WITH OFFSET counts from 0 and names its column; DuckDB reads the lateral form over WITH
+    // ORDINALITY that PostgreSQL gets.
+    if (node.is(Kind::Unnest)) return postgres::unnest_offset_rule(std::move(node));
+    return bigquery_select_pass_for_duckdb(std::move(node));
+  });
 }
 Result<Expression> walk_postgres_select_pass(Expression statement) {
   return rewrite_walk(std::move(statement), postgres_select_pass);

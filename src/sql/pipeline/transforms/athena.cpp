@@ -6,6 +6,7 @@
 
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/count_if_sum.hpp"
+#include "sql/pipeline/walk.hpp"
 
 namespace vernatic::athena {
 namespace {
@@ -74,6 +75,33 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Function: return function(std::move(node.get<Kind::Function>()));
     default: return node;
   }
+}
+
+Expression array_access_for_other_targets(Expression node, bool to_subscript) {
+  if (BinaryFunc* c = node.get_if<Kind::Contains>()) {
+    BinaryFunc a;
+    a.this_ = std::move(c->this_);
+    a.expression = std::move(c->expression);
+    return Expression::make<Kind::ArrayContains>(std::move(a));
+  }
+  if (!to_subscript) return node;
+  Subscript s;
+  if (BinaryFunc* e = node.get_if<Kind::ElementAt>()) {
+    s.this_ = std::move(e->this_);
+    s.index = std::move(e->expression);
+  } else if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 2 && upper(f->name) == "ELEMENT_AT") {
+    s.this_ = std::move(f->args[0]);
+    s.index = std::move(f->args[1]);
+  } else {
+    return node;
+  }
+  return Expression::make<Kind::Subscript>(std::move(s));
+}
+
+Result<Expression> walk_array_access_for_other_targets(Expression statement, bool to_subscript) {
+  return rewrite_walk(std::move(statement), [to_subscript](Expression node) {
+    return array_access_for_other_targets(std::move(node), to_subscript);
+  });
 }
 
 }  // namespace vernatic::athena

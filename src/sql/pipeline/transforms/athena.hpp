@@ -10,4 +10,10 @@ namespace vernatic::athena {
 
 Result<Expression> transform_expr(Expression node);
 
+// For targets outside the Trino family: CONTAINS, which in Athena tests an array, as the array
+// membership node, and, for DuckDB (`to_subscript`), ELEMENT_AT as the subscript both of its
+// lists and of its maps read, from 1 as Athena counts.
+Expression array_access_for_other_targets(Expression node, bool to_subscript);
+Result<Expression> walk_array_access_for_other_targets(Expression statement, bool to_subscript);
+
 }  // namespace vernatic::athena

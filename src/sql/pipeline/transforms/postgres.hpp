@@ -39,10 +39,6 @@ Expression date_function(Function& call, std::string_view name, bool& matched);
 Expression plain_date_trunc(Expression node);
 Result<Expression> walk_plain_date_trunc(Expression statement);
 
-// ORDER BY keys (queries, set operations and, with `windows`, windows) that leave the NULL
-// placement to the engine get the source's placement stated where the target's default differs.
-Result<Expression> walk_source_null_placement(Expression statement, DialectType source, DialectType target,
-                                              bool windows);
 
 // Aggregate node kinds (GroupConcat, ListAgg, CountIf, Variance ...).
 Expression aggregate_node_rule(Expression node);

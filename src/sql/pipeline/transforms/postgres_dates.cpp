@@ -306,7 +306,9 @@ Expression plain_date_trunc(Expression node) {
   Function* f = node.get_if<Kind::Function>();
   if (!f || f->args.size() != 2 || !normalise::iequals(f->name, "DATE_TRUNC")) return node;
   if (string_text(f->args[0])) {
-    if (is_zoned(f->args[1])) return node;
+    // A time truncates to an interval, which no timestamp cast reads.
+    const Cast* of = f->args[1].get_if<Kind::Cast>();
+    if (is_zoned(f->args[1]) || (of && of->to.is<DataType::Time>())) return node;
     return cast_node(std::move(node), timestamp_type());
   }
   if (is_unit_word(f->args[1])) return cast_node(std::move(node), date_type());

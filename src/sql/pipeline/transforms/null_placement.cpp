@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "sql/dialects/generator_config.hpp"
-#include "sql/pipeline/transforms/postgres.hpp"
+#include "sql/pipeline/transforms/null_placement.hpp"
 #include "sql/pipeline/walk.hpp"
 
-namespace vernatic::postgres {
+namespace vernatic::transforms {
 namespace {
 
 bool nulls_first_by_default(NullOrdering placement, bool desc) {
@@ -71,6 +71,10 @@ Expression state_node_placement(Expression node, const Placements& p) {
 
 }  // namespace
 
+void state_null_placement(std::vector<Ordered>& items, NullOrdering source, NullOrdering target) {
+  state_placement(items, Placements{source, target, true, false});
+}
+
 Result<Expression> walk_source_null_placement(Expression statement, DialectType source, DialectType target,
                                               bool windows) {
   const GeneratorDialectFacts& to = generator_dialect_facts(target);
@@ -81,4 +85,4 @@ Result<Expression> walk_source_null_placement(Expression statement, DialectType 
   return rewrite_walk(std::move(statement), [&p](Expression node) { return state_node_placement(std::move(node), p); });
 }
 
-}  // namespace vernatic::postgres
+}  // namespace vernatic::transforms

@@ -1,0 +1,21 @@
+// The source's own NULL placement stated on the sort keys that leave it unsaid, where the
+// target's default differs.
+#pragma once
+
+#include <vector>
+
+#include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
+#include "sql/dialects/generator_config.hpp"
+#include "sql/error.hpp"
+
+namespace vernatic::transforms {
+
+// Each key without NULLS FIRST or LAST gets the source's placement where the target's differs.
+void state_null_placement(std::vector<Ordered>& items, NullOrdering source, NullOrdering target);
+// ORDER BY keys (queries, set operations and, with `windows`, windows) that leave the NULL
+// placement to the engine get the source's placement stated where the target's default differs.
+Result<Expression> walk_source_null_placement(Expression statement, DialectType source, DialectType target,
+                                              bool windows);
+
+}  // namespace vernatic::transforms
