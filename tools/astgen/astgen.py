@@ -42,6 +42,7 @@ xor xor_eq
 PRIMS = {
     'node': '::vernatic::Expression',
     'text': 'std::string',
+    'ctext': '::vernatic::CompactText',
     'bool': 'bool',
     'char': 'char32_t',
     'u32': 'std::uint32_t',
@@ -716,7 +717,7 @@ def emit(records, enums, kinds, order, outdir):
         # without, and with one some compilers instantiate their constructors while an
         # element type is still incomplete.
         if t.tag == 'prim':
-            return t.arg not in ('node', 'text', 'Span')
+            return t.arg not in ('node', 'text', 'ctext', 'Span')
         if t.tag == 'named':
             obj = enums.get(t.arg)
             return obj is not None and obj.unit_only

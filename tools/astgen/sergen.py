@@ -47,6 +47,8 @@ def emit_ser(astgen, records, enums, kinds, order, outdir):
                 return ['%sser_child(%s, %s, w);' % (p, expr, out)]
             if a == 'text':
                 return ['%s%s = %s;' % (p, out, expr)]
+            if a == 'ctext':
+                return ['%s%s = %s.str();' % (p, out, expr)]
             if a == 'bool':
                 return ['%s%s = static_cast<bool>(%s);' % (p, out, expr)]
             if a == 'char':

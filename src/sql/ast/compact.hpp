@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "sql/ast/compact_text.hpp"
 #include "sql/comments.hpp"
 #include "sql/span.hpp"
 

@@ -271,6 +271,7 @@ bool run_debug(DebugOut& root, DebugSink& sink) {
 }
 
 void debug_val(const std::string& v, DebugOut& o) { o.put_text(v); }
+void debug_val(const CompactText& v, DebugOut& o) { o.put_text(v.view()); }
 void debug_val(bool v, DebugOut& o) { o.put(v ? "true" : "false"); }
 void debug_val(char32_t v, DebugOut& o) {
   std::string s;

@@ -320,7 +320,7 @@ void payload_children(Kind k, void* p, ChildVisit& f);
 template <typename T>
 inline constexpr bool kPlainValue =
     std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> || std::is_same_v<T, Span> ||
-    std::is_same_v<T, Comments> || std::is_same_v<T, OptSpan>;
+    std::is_same_v<T, Comments> || std::is_same_v<T, OptSpan> || std::is_same_v<T, CompactText>;
 
 template <typename T, std::enable_if_t<kPlainValue<T>, int> = 0>
 inline void clone_val(const T& s, T& d, CloneWork&) {
@@ -346,6 +346,7 @@ void take_val(Expression& e, TakeWork& w);
 inline void children_val(Expression& e, ChildVisit& f) { f(e); }
 
 void debug_val(const std::string& v, DebugOut& o);
+void debug_val(const CompactText& v, DebugOut& o);
 void debug_val(bool v, DebugOut& o);
 void debug_val(char32_t v, DebugOut& o);
 void debug_val(std::uint32_t v, DebugOut& o);

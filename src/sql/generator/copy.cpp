@@ -9,13 +9,13 @@ namespace vernatic {
 
 namespace {
 
-const std::string* stage_text(const Expression& e) {
+const CompactText* stage_text(const Expression& e) {
   const Literal* l = e.get_if<Kind::Literal>();
   const Literal::String* s = l ? l->get_if<Literal::String>() : nullptr;
   return s && !s->_0.empty() && s->_0.front() == '@' ? &s->_0 : nullptr;
 }
 
-const std::string* string_text(const Expression& e) {
+const CompactText* string_text(const Expression& e) {
   const Literal* l = e.get_if<Kind::Literal>();
   const Literal::String* s = l ? l->get_if<Literal::String>() : nullptr;
   return s ? &s->_0 : nullptr;
@@ -47,7 +47,7 @@ GenStatus Generator::generate_copy_option(const Expression& e) {
   else
     QL_GEN_TRY(generate_subexpression(eq->left));
   output += '=';
-  if (const std::string* s = string_text(eq->right)) {
+  if (const CompactText* s = string_text(eq->right)) {
     write_string_literal(*s);
     return {};
   }
@@ -74,7 +74,7 @@ GenStatus Generator::visit_Copy(const CopyStmt& c) {
   kw("COPY");
   if (c.is_into) sp_kw("INTO");
   sp();
-  if (const std::string* stage = stage_text(c.this_))
+  if (const CompactText* stage = stage_text(c.this_))
     output += *stage;
   else
     QL_GEN_TRY(generate_subexpression(c.this_));
@@ -98,7 +98,7 @@ GenStatus Generator::visit_Copy(const CopyStmt& c) {
       output += '`';
       return {};
     }
-    if (const std::string* stage = stage_text(f)) {
+    if (const CompactText* stage = stage_text(f)) {
       output += *stage;
       return {};
     }
@@ -177,7 +177,7 @@ GenStatus Generator::visit_Copy(const CopyStmt& c) {
 
 // A plain-form option value: strings in single quotes and names as their text, in every target.
 GenStatus Generator::write_copy_value(const Expression& v) {
-  if (const std::string* s = string_text(v)) {
+  if (const CompactText* s = string_text(v)) {
     write_string_literal_plain(*s);
     return {};
   }
@@ -256,7 +256,7 @@ GenStatus Generator::visit_Put(const PutStmt& p) {
   sp();
   // A stage reference is written bare; any other target text as the string it was read from,
   // since bare it would read back as other tokens.
-  const std::string* s = string_text(p.target);
+  const CompactText* s = string_text(p.target);
   if (s && s->starts_with('@') && s->find_first_of(" \t\r\n';,()=") == std::string::npos)
     output += *s;
   else

@@ -166,10 +166,10 @@ bool interval_text_amount(const Expression& e) {
 
 // The text of a string amount that holds a plain decimal number ('5', '-2.5'): the interval
 // string takes it as the quantity. Quoted whole, it would make the interval string unreadable.
-const std::string* numeric_string_amount(const Expression& e) {
+const CompactText* numeric_string_amount(const Expression& e) {
   const Literal* lit = e.get_if<Kind::Literal>();
   const auto* str = lit ? lit->get_if<Literal::String>() : nullptr;
-  const std::string* text = str ? &str->_0 : nullptr;
+  const CompactText* text = str ? &str->_0 : nullptr;
   if (!text || text->empty()) return nullptr;
   std::size_t i = (*text)[0] == '-' ? 1 : 0;
   std::size_t digits = 0;
@@ -225,7 +225,7 @@ GenStatus write_date_add(Generator& g, std::string_view name, bool subtract, con
       }
       g.kw("INTERVAL");
       g.write_text(" '");
-      if (const std::string* number = numeric_string_amount(x.interval)) {
+      if (const CompactText* number = numeric_string_amount(x.interval)) {
         g.write_text(*number);
         g.sp();
         g.write_interval_unit(x.unit, false);

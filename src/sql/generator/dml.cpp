@@ -126,7 +126,7 @@ bool same_name(const Identifier& a, const Identifier& b) {
 bool is_update_target(const Expression& item, const TableRef& target) {
   const TableRef* t = item.get_if<Kind::Table>();
   if (!t) return false;
-  auto name_of = [](const std::optional<Identifier>& id) { return id ? id->name : std::string(); };
+  auto name_of = [](const std::optional<Identifier>& id) { return id ? id->name.str() : std::string(); };
   return t->name.name == target.name.name && name_of(t->schema) == name_of(target.schema) &&
          name_of(t->catalog) == name_of(target.catalog) && name_of(t->alias) == name_of(target.alias);
 }

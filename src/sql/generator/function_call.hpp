@@ -140,7 +140,7 @@ inline bool is_word(std::string_view s) {
 }
 
 // The text of a string literal node, else nothing.
-inline const std::string* string_literal_text(const Expression& e) {
+inline const CompactText* string_literal_text(const Expression& e) {
   const Literal* lit = e.get_if<Kind::Literal>();
   if (!lit) return nullptr;
   const auto* s = lit->get_if<Literal::String>();

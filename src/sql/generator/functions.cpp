@@ -129,7 +129,7 @@ namespace {
 // The unit text of a unit argument: a string literal, a name, an unqualified column or a
 // variable; nothing for any other node.
 std::optional<std::string_view> unit_text(const Expression& e) {
-  if (const std::string* s = generator::string_literal_text(e)) return std::string_view(*s);
+  if (const CompactText* s = generator::string_literal_text(e)) return std::string_view(*s);
   if (const Identifier* id = e.get_if<Kind::Identifier>()) return std::string_view(id->name);
   if (const Column* c = e.get_if<Kind::Column>()) {
     if (!c->table) return std::string_view(c->name.name);
@@ -219,7 +219,7 @@ std::optional<GenStatus> Generator::generate_dialect_call_form(const Function& f
   if (n == 2 && is("__SS_JSON_PATH_QMARK__")) {
     QL_GEN_TRY(child(0));
     output += "::?";
-    const std::string* key = generator::string_literal_text(a[1]);
+    const CompactText* key = generator::string_literal_text(a[1]);
     if (key && generator::is_word(*key)) {
       output += *key;
       return GenStatus{};
@@ -298,7 +298,7 @@ std::optional<GenStatus> Generator::generate_dialect_call_form(const Function& f
     if (ff.date_part_form == DatePartForm::DatePartCall) return keyword_call(*this, "DATEPART", a[0], a[1]);
     kw("EXTRACT");
     output += '(';
-    const std::string* part = generator::string_literal_text(a[0]);
+    const CompactText* part = generator::string_literal_text(a[0]);
     if (ff.date_part_form == DatePartForm::ExtractLowerPart && part && generator::is_word(*part)) {
       for (char c : *part) output += generator::ascii_lower(c);
     } else {

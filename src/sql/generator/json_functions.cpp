@@ -140,7 +140,7 @@ bool is_bare_path_key(std::string_view key) {
   return true;
 }
 
-const std::string* number_literal_text(const Expression& e) {
+const CompactText* number_literal_text(const Expression& e) {
   const Literal* lit = e.get_if<Kind::Literal>();
   const auto* n = lit ? lit->get_if<Literal::Number>() : nullptr;
   return n ? &n->_0 : nullptr;
@@ -157,7 +157,7 @@ GenStatus Generator::visit_JSONPath(const JSONPath& p) {
       continue;
     }
     if (const JSONPathKey* key = part.get_if<Kind::JSONPathKey>()) {
-      if (const std::string* k = generator::string_literal_text(key->this_)) {
+      if (const CompactText* k = generator::string_literal_text(key->this_)) {
         path += '.';
         if (is_bare_path_key(*k)) {
           path += *k;
@@ -170,7 +170,7 @@ GenStatus Generator::visit_JSONPath(const JSONPath& p) {
       }
     }
     if (const JSONPathSubscript* sub = part.get_if<Kind::JSONPathSubscript>()) {
-      if (const std::string* n = number_literal_text(sub->this_)) {
+      if (const CompactText* n = number_literal_text(sub->this_)) {
         path += '[';
         path += *n;
         path += ']';
@@ -270,7 +270,7 @@ GenStatus Generator::generate_json_extract_func(Kind kind, const JsonExtractFunc
   }
   QL_GEN_TRY(generate_subexpression(*value));
   const bool key_list = name == "JSON_EXTRACT_PATH" || name == "JSON_EXTRACT_PATH_TEXT";
-  const std::string* path_text = generator::string_literal_text(j.path);
+  const CompactText* path_text = generator::string_literal_text(j.path);
   if (key_list && ff.json_extract_names != JsonExtractNames::AsWritten && path_text) {
     for (const std::string& key : generator::split_json_path(*path_text)) {
       output += ", ";
@@ -361,7 +361,7 @@ GenStatus Generator::visit_JSONExtract(const JSONExtract& j) {
     if (!forms_of(*this).variant_extract_colon) return keyword_call(*this, "GET_PATH", j.this_, j.expression);
     QL_GEN_TRY(generate_subexpression(j.this_));
     output += ':';
-    if (const std::string* p = generator::string_literal_text(j.expression)) {
+    if (const CompactText* p = generator::string_literal_text(j.expression)) {
       output += colon_path(*p);
       return {};
     }

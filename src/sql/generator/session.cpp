@@ -21,7 +21,7 @@ void write_principal_kind(Generator& g, const GrantPrincipal& p) {
   g.sp();
 }
 
-const std::string* identifier_text(const std::optional<Expression>& e) {
+const CompactText* identifier_text(const std::optional<Expression>& e) {
   const Identifier* id = e ? e->get_if<Kind::Identifier>() : nullptr;
   return id ? &id->name : nullptr;
 }
@@ -36,7 +36,7 @@ bool boolean_value(const Expression& e, bool value) {
 // ---------------------------------------------------------------- transactions
 
 GenStatus Generator::visit_Transaction(const Transaction& t) {
-  const std::string* mark_text = identifier_text(t.mark);
+  const CompactText* mark_text = identifier_text(t.mark);
   const Literal* mark_literal = t.mark ? t.mark->get_if<Kind::Literal>() : nullptr;
   const Literal::String* mark_string = mark_literal ? mark_literal->get_if<Literal::String>() : nullptr;
   if (mark_string) mark_text = &mark_string->_0;
@@ -47,7 +47,7 @@ GenStatus Generator::visit_Transaction(const Transaction& t) {
   }
   kw("BEGIN");
   bool this_written = false;
-  if (const std::string* lock = identifier_text(t.this_)) {
+  if (const CompactText* lock = identifier_text(t.this_)) {
     if (generator::name_is(*lock, "DEFERRED") || generator::name_is(*lock, "IMMEDIATE") || generator::name_is(*lock, "EXCLUSIVE")) {
       sp_kw(*lock);
       this_written = true;
@@ -77,7 +77,7 @@ GenStatus Generator::write_transaction_name(const std::optional<Expression>& nam
     return {};
   }
   sp_kw("TRANSACTION");
-  const std::string* text = identifier_text(name);
+  const CompactText* text = identifier_text(name);
   if (text && *text == "TRANSACTION") return {};
   sp();
   return generate_subexpression(*name);

@@ -189,7 +189,7 @@ GenStatus Generator::visit_IndexTableHint(const IndexTableHint& h) {
   return parens([&] {
     return list(h.expressions, ", ", [&](const Expression& e) -> GenStatus {
       const Identifier* id = e.get_if<Kind::Identifier>();
-      std::string upper_name = id ? id->name : std::string();
+      std::string upper_name = id ? id->name.str() : std::string();
       for (char& c : upper_name) c = generator::ascii_upper(c);
       if (id && !id->quoted && upper_name == "PRIMARY") {
         kw("PRIMARY");

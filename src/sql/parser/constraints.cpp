@@ -570,7 +570,7 @@ std::string Parser::expression_to_text(const Expression& e) const {
     case Kind::Identifier: return e.get<Kind::Identifier>().name;
     case Kind::Column: {
       const Column& c = e.get<Kind::Column>();
-      auto part = [](const Identifier& id) { return id.quoted ? "\"" + id.name + "\"" : id.name; };
+      auto part = [](const Identifier& id) { return id.quoted ? "\"" + id.name + "\"" : id.name.str(); };
       return c.table ? part(*c.table) + "." + part(c.name) : part(c.name);
     }
     case Kind::Function: {

@@ -39,7 +39,7 @@ std::optional<std::pair<std::string, std::string>> credential_pair(const Express
   const auto* value = eq->right.get_if<Kind::Literal>();
   if (!key || !value) return std::nullopt;
   const auto* text = value->get_if<Literal::String>();
-  return std::make_pair(key->name.name, text ? text->_0 : std::string());
+  return std::make_pair(key->name.name, text ? text->_0.str() : std::string());
 }
 
 }  // namespace

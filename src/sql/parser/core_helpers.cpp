@@ -138,7 +138,7 @@ std::optional<std::pair<std::string, std::string>> copy_parameter_pair(const Exp
   const auto* lit = eq->right.get_if<Kind::Literal>();
   if (!col || !lit) return std::nullopt;
   const auto* s = lit->get_if<Literal::String>();
-  return std::make_pair(col->name.name, s ? s->_0 : std::string());
+  return std::make_pair(col->name.name, s ? s->_0.str() : std::string());
 }
 
 std::string partition_id_placeholder() { return "ID ?"; }

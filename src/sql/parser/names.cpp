@@ -367,7 +367,7 @@ Result<std::vector<std::pair<Identifier, Identifier>>> Parser::parse_star_rename
 namespace parser {
 
 std::string dotted_name_text(const Expression& e) {
-  if (const auto* c = e.get_if<Kind::Column>()) return c->table ? c->table->name + "." + c->name.name : c->name.name;
+  if (const auto* c = e.get_if<Kind::Column>()) return c->table ? c->table->name + "." + c->name.name : c->name.name.str();
   if (const auto* d = e.get_if<Kind::Dot>()) return dotted_name_text(d->this_) + "." + d->field.name;
   return std::string();
 }

@@ -75,7 +75,7 @@ const Identifier* bare_name(const Expression& e, bool any_table) {
 namespace parser {
 
 std::string qualified_name_text(const Expression& e) {
-  if (const auto* c = e.get_if<Kind::Column>()) return c->table ? c->table->name + "." + c->name.name : c->name.name;
+  if (const auto* c = e.get_if<Kind::Column>()) return c->table ? c->table->name + "." + c->name.name : c->name.name.str();
   if (const auto* d = e.get_if<Kind::Dot>()) return qualified_name_text(d->this_) + "." + d->field.name;
   return std::string();
 }

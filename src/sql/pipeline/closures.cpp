@@ -32,14 +32,14 @@ const Function* call_named(const Expression& e, std::string_view name) {
   return f && iequals(f->name, name) ? f : nullptr;
 }
 
-const std::string* string_text(const Expression& e) {
+const CompactText* string_text(const Expression& e) {
   const Literal* lit = e.get_if<Kind::Literal>();
   if (!lit) return nullptr;
   const auto* s = lit->get_if<Literal::String>();
   return s ? &s->_0 : nullptr;
 }
 
-const std::string* number_text(const Expression& e) {
+const CompactText* number_text(const Expression& e) {
   const Literal* lit = e.get_if<Kind::Literal>();
   if (!lit) return nullptr;
   const auto* n = lit->get_if<Literal::Number>();
@@ -99,7 +99,7 @@ bool is_random_emulation(const Expression& e) {
   if (!c || !c->to.is<DataType::BigInt>()) return false;
   const BinaryOp* add = c->this_.get_if<Kind::Add>();
   if (!add) return false;
-  const std::string* low = number_text(add->left);
+  const CompactText* low = number_text(add->left);
   return low && *low == kRandomLow;
 }
 
@@ -189,7 +189,7 @@ std::optional<std::string> interval_step_unit(const Expression& step) {
       return std::string(kNames[static_cast<std::size_t>(simple->unit)]);
     }
   if (!iv->this_) return std::nullopt;
-  const std::string* text = string_text(*iv->this_);
+  const CompactText* text = string_text(*iv->this_);
   if (!text) return std::nullopt;
   const std::vector<std::string_view> words = white_space_words(*text);
   if (words.size() == 2) return ascii_upper(words[1]);
@@ -324,7 +324,7 @@ Expression current_time_to_localtime(Expression node) {
 Expression rewrite_snowflake_repeat(Expression node) {
   Function* f = node.get_if<Kind::Function>();
   if (!f || !iequals(f->name, "repeat") || f->args.size() != 2) return node;
-  const std::string* text = string_text(f->args[0]);
+  const CompactText* text = string_text(f->args[0]);
   if (!text || *text != " " || f->args[1].is(Kind::Cast)) return node;
   f->args[1] = cast_to(std::move(f->args[1]), DataType(DataType::BigInt{}));
   f->span.reset();

@@ -244,7 +244,7 @@ void add_table_source(const SharedNode& item, Scope& s) {
   if (const auto* sub = e->get_if<Kind::Subquery>()) {
     Scope child = Scope::branch(s, node_within(item, sub->this_));
     maybe_grow([&] { traverse(child.expression, child); });
-    s.sources.insert(sub->alias ? sub->alias->name : std::string(), ScopeSource{node_within(item, *e), true});
+    s.sources.insert(sub->alias ? sub->alias->name.str() : std::string(), ScopeSource{node_within(item, *e), true});
     s.derived_table_scopes.push_back(std::move(child));
   }
   // Table functions, UNNEST, LATERAL, VALUES and pivots bring in no named source.

@@ -153,19 +153,19 @@ std::string array_of_names(std::string_view partitioning) {
   return "ARRAY[" + joined + "]";
 }
 
-const std::string* string_text(const Expression& e) {
+const CompactText* string_text(const Expression& e) {
   const Literal* lit = e.get_if<Kind::Literal>();
   const auto* s = lit ? lit->get_if<Literal::String>() : nullptr;
   return s ? &s->_0 : nullptr;
 }
 
-const std::string* number_text(const Expression& e) {
+const CompactText* number_text(const Expression& e) {
   const Literal* lit = e.get_if<Kind::Literal>();
   const auto* n = lit ? lit->get_if<Literal::Number>() : nullptr;
   return n ? &n->_0 : nullptr;
 }
 
-const std::string* identifier_name(const Expression& e) {
+const CompactText* identifier_name(const Expression& e) {
   const Identifier* id = e.get_if<Kind::Identifier>();
   return id ? &id->name : nullptr;
 }
@@ -214,9 +214,9 @@ void property_nodes_to_pairs(CreateTable& table) {
   for (Expression& node : table.properties) {
     if (const FileFormatProperty* f = node.get_if<Kind::FileFormatProperty>()) {
       if (!f->this_) continue;
-      if (const std::string* s = string_text(*f->this_))
+      if (const CompactText* s = string_text(*f->this_))
         table.with_properties.emplace_back("format", quoted(*s));
-      else if (const std::string* name = identifier_name(*f->this_))
+      else if (const CompactText* name = identifier_name(*f->this_))
         table.with_properties.emplace_back("format", quoted(*name));
       else
         kept.push_back(std::move(node));
@@ -227,7 +227,7 @@ void property_nodes_to_pairs(CreateTable& table) {
       if (!columns) continue;
       std::vector<std::string> names;
       for (Expression& e : columns->expressions) {
-        if (const std::string* name = identifier_name(e)) {
+        if (const CompactText* name = identifier_name(e)) {
           names.push_back(*name);
         } else if (const Column* c = e.get_if<Kind::Column>()) {
           names.push_back(c->name.name);
@@ -251,14 +251,14 @@ void property_nodes_to_pairs(CreateTable& table) {
       for (const Expression& e : props->expressions) {
         const BinaryOp* op = e.get_if<Kind::Eq>();
         if (!op) continue;
-        const std::string* key = string_text(op->left);
+        const CompactText* key = string_text(op->left);
         if (!key) key = identifier_name(op->left);
         if (!key) continue;
-        if (const std::string* s = string_text(op->right))
+        if (const CompactText* s = string_text(op->right))
           table.with_properties.emplace_back(*key, quoted(*s));
-        else if (const std::string* n = number_text(op->right))
+        else if (const CompactText* n = number_text(op->right))
           table.with_properties.emplace_back(*key, *n);
-        else if (const std::string* name = identifier_name(op->right))
+        else if (const CompactText* name = identifier_name(op->right))
           table.with_properties.emplace_back(*key, *name);
       }
       continue;
@@ -305,7 +305,7 @@ void rewrite_table_properties(CreateTable& table, DialectType target) {
       // STORED AS PARQUET rather than a quoted format.
       for (Expression& node : table.properties)
         if (FileFormatProperty* f = node.get_if<Kind::FileFormatProperty>(); f && f->this_)
-          if (const std::string* s = string_text(*f->this_)) f->this_ = Expression::identifier(*s);
+          if (const CompactText* s = string_text(*f->this_)) f->this_ = Expression::identifier(*s);
       break;
   }
 }

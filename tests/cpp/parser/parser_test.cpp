@@ -12,7 +12,7 @@ namespace {
 
 std::string shape(const Expression& e);
 
-std::string ident_text(const Identifier& id) { return id.quoted ? "\"" + id.name + "\"" : id.name; }
+std::string ident_text(const Identifier& id) { return id.quoted ? "\"" + id.name + "\"" : id.name.str(); }
 
 std::string list(const std::vector<Expression>& v) {
   std::string out;

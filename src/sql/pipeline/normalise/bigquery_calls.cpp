@@ -30,7 +30,7 @@ using D = DialectType;
 namespace {
 
 template <typename L>
-const std::string* literal_text(const Expression& e) {
+const CompactText* literal_text(const Expression& e) {
   const Literal* lit = e.get_if<Kind::Literal>();
   const L* v = lit ? lit->get_if<L>() : nullptr;
   return v ? &v->_0 : nullptr;
@@ -57,21 +57,21 @@ DataType zoned_timestamp() { return DataType(DT::Timestamp{std::nullopt, true});
 // ---------------------------------------------------------------- shared conversions
 
 Expression timestamp_literal_to_cast(Expression x) {
-  if (const std::string* t = literal_text<Literal::Timestamp>(x)) return cast_node(str_lit(*t), timestamp_type());
+  if (const CompactText* t = literal_text<Literal::Timestamp>(x)) return cast_node(str_lit(*t), timestamp_type());
   return x;
 }
 
 Expression timestamp_literal_to_cast_for_function(Expression x, std::string_view upper_name) {
-  const std::string* t = literal_text<Literal::Timestamp>(x);
+  const CompactText* t = literal_text<Literal::Timestamp>(x);
   if (!t) return x;
   const bool zoned = upper_name.substr(0, 9) == "TIMESTAMP" && upper_name.size() >= 9;
   return cast_node(str_lit(*t), DataType(DT::Timestamp{std::nullopt, zoned}));
 }
 
 Expression number_literal_to_string_literal(const Expression& x) {
-  if (const std::string* n = number_text(x)) return str_lit(*n);
+  if (const CompactText* n = number_text(x)) return str_lit(*n);
   if (const UnaryOp* neg = x.get_if<Kind::Neg>()) {
-    if (const std::string* n = number_text(neg->this_)) return Expression::string_literal_owned("-" + *n);
+    if (const CompactText* n = number_text(neg->this_)) return Expression::string_literal_owned("-" + *n);
     if (neg->this_.is(Kind::Literal)) return neg->this_.clone();
   }
   return x.clone();
@@ -95,13 +95,13 @@ IntervalUnit interval_unit_from_name(std::string_view name) {
 }
 
 Expression compact_strftime_literal(const Expression& x) {
-  const std::string* s = string_text(x);
+  const CompactText* s = string_text(x);
   if (!s) return x.clone();
   return Expression::string_literal_owned(replace_all(replace_all(*s, "%H:%M:%S", "%T"), "%x", "%D"));
 }
 
 Expression strftime_literal_to_snowflake_format(const Expression& x) {
-  const std::string* s = string_text(x);
+  const CompactText* s = string_text(x);
   if (!s) return x.clone();
   static constexpr std::pair<std::string_view, std::string_view> kSteps[] = {
       {"%Y", "yyyy"}, {"%m", "mm"}, {"%d", "DD"},  {"%H", "HH24"}, {"%M", "MI"},
@@ -114,7 +114,7 @@ Expression strftime_literal_to_snowflake_format(const Expression& x) {
 
 Expression literal_to_timestamptz_cast(Expression x) {
   if (is_string_literal(x)) return cast_node(std::move(x), zoned_timestamp());
-  const std::string* t = literal_text<Literal::Timestamp>(x);
+  const CompactText* t = literal_text<Literal::Timestamp>(x);
   if (!t) t = literal_text<Literal::Datetime>(x);
   if (t) return cast_node(str_lit(*t), zoned_timestamp());
   return x;
@@ -146,7 +146,7 @@ std::string expression_row_type_name(const Expression& x) {
 }
 
 Expression cast_string_literal_to_time(Expression x) {
-  const std::string* s = string_text(x);
+  const CompactText* s = string_text(x);
   if (!s) return x;
   return cast_node(str_lit(*s), custom_type("TIME"));
 }
@@ -359,7 +359,7 @@ Answer date_sub(Call& c, DialectType t) {
 // TIMESTAMP(a1) for MySQL, unless a1 already is one.
 Expression mysql_timestamp(Expression a1) {
   if (call_named(a1, "timestamp")) return a1;
-  if (const std::string* s = literal_text<Literal::Timestamp>(a1)) return call("TIMESTAMP", args_of(str_lit(*s)));
+  if (const CompactText* s = literal_text<Literal::Timestamp>(a1)) return call("TIMESTAMP", args_of(str_lit(*s)));
   return call("TIMESTAMP", args_of(std::move(a1)));
 }
 
@@ -492,12 +492,12 @@ Answer make_interval(Call& c, DialectType t) {
     std::size_t positional = 0;
     for (const Expression& a : c.f.args) {
       if (const NamedArgument* named = a.get_if<Kind::NamedArgument>()) {
-        if (const std::string* n = number_text(named->value)) parts.push_back(*n + " " + named->name.name);
+        if (const CompactText* n = number_text(named->value)) parts.push_back(*n + " " + named->name.name);
         continue;
       }
       const std::size_t slot = positional++;
       if (slot >= 2) continue;
-      if (const std::string* n = number_text(a)) parts.push_back(*n + " " + std::string(kPositional[slot]));
+      if (const CompactText* n = number_text(a)) parts.push_back(*n + " " + std::string(kPositional[slot]));
     }
     std::string joined;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -549,7 +549,7 @@ Answer current_value(Call& c, DialectType t) {
 }
 
 Answer datetime(Call& c, DialectType t) {
-  const std::string* time_text = c.n() == 2 ? literal_text<Literal::Time>(c.f.args[1]) : nullptr;
+  const CompactText* time_text = c.n() == 2 ? literal_text<Literal::Time>(c.f.args[1]) : nullptr;
   if (to(kBigQuery, t)) {
     if (time_text) {
       Expression time = cast_node(str_lit(*time_text), DataType(DT::Time{}));
@@ -689,7 +689,7 @@ Answer format_datetime(Call& c, DialectType t) {
   if (to(kDuckDB, t))
     return call("STRFTIME", args_of(literal_to_timestamp_cast(std::move(a2)), expand_strftime_shorthands(a1)));
   if (to(kBigQuery, t)) {
-    if (const std::string* s = literal_text<Literal::Timestamp>(a2)) a2 = cast_node(str_lit(*s), custom_type("DATETIME"));
+    if (const CompactText* s = literal_text<Literal::Timestamp>(a2)) a2 = cast_node(str_lit(*s), custom_type("DATETIME"));
     return call("FORMAT_DATETIME", args_of(compact_strftime_literal(a1), std::move(a2)));
   }
   return call("FORMAT_DATETIME", args_of(std::move(a1), std::move(a2)));
@@ -819,7 +819,7 @@ Answer regexp_contains(Call& c, DialectType t) {
 }
 
 bool is_number_one(const Expression& e) {
-  const std::string* n = number_text(e);
+  const CompactText* n = number_text(e);
   return n && *n == "1";
 }
 
@@ -861,7 +861,7 @@ Answer regexp_extract(Call& c, DialectType t) {
 
 Answer regexp_extract_all(Call& c, DialectType t) {
   if (c.n() != 2) return std::nullopt;
-  const std::string* p = string_text(c.f.args[1]);
+  const CompactText* p = string_text(c.f.args[1]);
   const bool group = p && p->find('(') != std::string::npos && p->find(')') != std::string::npos;
   Expression a1 = c.take(0), a2 = c.take(1);
   std::vector<Expression> args = args_of(std::move(a1), std::move(a2));
@@ -1003,7 +1003,7 @@ Answer json_value_array(Call& c, DialectType t) {
   if (c.n() != 2) return std::nullopt;
   Expression a1 = c.take(0), a2 = c.take(1);
   if (to(kSnowflake, t)) {
-    if (const std::string* p = string_text(a2)) {
+    if (const CompactText* p = string_text(a2)) {
       std::string_view path = *p;
       while (!path.empty() && path.front() == '$') path.remove_prefix(1);
       while (!path.empty() && path.front() == '.') path.remove_prefix(1);
@@ -1039,7 +1039,7 @@ Answer struct_call(Call& c, DialectType t) {
     }
     std::optional<std::string> name;
     if (to(kSnowflake, t)) name = "_" + std::to_string(i);
-    else if (to(kDuckDB, t)) name = a.is(Kind::Column) ? a.get<Kind::Column>().name.name : "_" + std::to_string(i);
+    else if (to(kDuckDB, t)) name = a.is(Kind::Column) ? a.get<Kind::Column>().name.name.str() : "_" + std::to_string(i);
     fields.emplace_back(std::move(name), std::move(a));
   }
   auto struct_node = [](std::vector<std::pair<std::optional<std::string>, Expression>> f) {
@@ -1121,7 +1121,7 @@ Answer mod(Call& c, DialectType t) {
 
 Answer round(Call& c, DialectType t) {
   if (c.n() != 3) return std::nullopt;
-  const std::string* mode = string_text(c.f.args[2]);
+  const CompactText* mode = string_text(c.f.args[2]);
   if (to(kDuckDB, t) && mode && iequals(*mode, "round_half_even")) return call("ROUND_EVEN", c.take_first(2));
   return c.rebuilt();
 }

@@ -309,7 +309,7 @@ Built approx_quantile_list(Expression node, const Pair&) {
   AggregateFunction* a = node.get_if<Kind::AggregateFunction>();
   if (!a || a->args.size() < 2) return node;
   std::uint64_t n = 2;
-  if (const std::string* t = number_text(a->args[1]))
+  if (const CompactText* t = number_text(a->args[1]))
     if (auto v = parse_u32(*t)) n = *v;
   // A count the caller cannot mean (more buckets than any engine keeps) stays within one list
   // of the default size instead of building millions of literals.
@@ -411,7 +411,7 @@ Expression null_if_no_match(Expression x) { return call("NULLIF", args_of(std::m
 
 Expression case_sensitive_pattern(Expression p) {
   static constexpr std::string_view kFlag = "(?-i)";
-  if (const std::string* text = string_text(p)) {
+  if (const CompactText* text = string_text(p)) {
     if (text->starts_with("(?")) return p;
     return Expression::string_literal_owned(std::string(kFlag) + *text);
   }
@@ -420,7 +420,7 @@ Expression case_sensitive_pattern(Expression p) {
 
 Expression match_pattern_for_target(Expression p, bool has_flags, const Pair& pair) {
   if (pair.from(kSnowflake) && !pair.to(DialectSet::of(D::Snowflake, D::DuckDB, D::Exasol))) {
-    if (const std::string* text = string_text(p)) p = Expression::string_literal_owned("^(?:" + *text + ")$");
+    if (const CompactText* text = string_text(p)) p = Expression::string_literal_owned("^(?:" + *text + ")$");
     else p = call("CONCAT", args_of(str_lit("^(?:"), std::move(p), str_lit(")$")));
   }
   if (!has_flags && pair.to(DialectSet::of(D::MySQL)) && !pair.from(kMysqlPair)) p = case_sensitive_pattern(std::move(p));
@@ -428,7 +428,7 @@ Expression match_pattern_for_target(Expression p, bool has_flags, const Pair& pa
 }
 
 bool pattern_without_groups(const Expression& p) {
-  const std::string* text = string_text(p);
+  const CompactText* text = string_text(p);
   return text && text->find('(') == std::string::npos;
 }
 
@@ -832,7 +832,7 @@ Built date_trunc_unit_second(Expression node, const Pair& pair) {
 Built date_trunc_unit_first(Expression node, const Pair& pair) {
   Function* f = fn_of(node);
   if (!f || f->args.size() != 2) return node;
-  const std::string* u = string_text(f->args[0]);
+  const CompactText* u = string_text(f->args[0]);
   if (!u) return call(f->name, std::move(f->args));
   const std::string U = upper(*u);
   Expression x = std::move(f->args[1]);
@@ -848,7 +848,7 @@ Built timestamp_trunc_by_target(Expression node, const Pair& pair) {
   Function* f = fn_of(node);
   if (!f || f->args.size() < 2) return node;
   std::string U;
-  if (const std::string* s = string_text(f->args[1])) U = upper(*s);
+  if (const CompactText* s = string_text(f->args[1])) U = upper(*s);
   else if (const Column* c = f->args[1].get_if<Kind::Column>()) U = upper(c->name.name);
   else return node;
   Expression x = std::move(f->args[0]);
@@ -863,7 +863,7 @@ Built timestamp_trunc_by_target(Expression node, const Pair& pair) {
   if (pair.to(kDoris | kStarRocks)) return call("DATE_TRUNC", args_of(std::move(x), str_lit(U)));
   if (pair.to(kDuckDB)) {
     if (!z) return call("DATE_TRUNC", args_of(str_lit(U), std::move(x)));
-    const std::string* zs = string_text(*z);
+    const CompactText* zs = string_text(*z);
     const std::string tz = zs ? *zs : "UTC";
     return at_zone(call("DATE_TRUNC", args_of(str_lit(U), at_zone(std::move(x), str_lit(tz)))), str_lit(tz));
   }
@@ -931,7 +931,7 @@ Expression month_end_add(Expression d, Expression n) {
   std::optional<DataType> kept;
   if (const Cast* c = d.get_if<Kind::Cast>()) kept = deep_copy(c->to);
   Expression d1 = is_string_literal(d) ? cast_node(std::move(d), timestamp_type()) : std::move(d);
-  const std::string* nt = number_text(n);
+  const CompactText* nt = number_text(n);
   Expression m;
   if ((nt && nt->find('.') != std::string::npos) || n.is(Kind::Cast) ||
       (n.is(Kind::Neg) && number_text(n.get<Kind::Neg>().this_) &&
@@ -1007,7 +1007,7 @@ Built convert_timezone_node(Expression node, const Pair&) {
 
 std::optional<std::string> literal_format(const std::vector<Expression>& args, std::size_t i) {
   if (i < args.size())
-    if (const std::string* s = string_text(args[i])) return *s;
+    if (const CompactText* s = string_text(args[i])) return *s;
   return std::nullopt;
 }
 
@@ -1104,7 +1104,7 @@ Built str_to_date_by_target(Expression node, const Pair& pair) {
   Function* f = fn_of(node);
   if (!f || f->args.size() != 2) return node;
   Expression x = std::move(f->args[0]), fmt = std::move(f->args[1]);
-  const std::string* F = string_text(fmt);
+  const CompactText* F = string_text(fmt);
   if (!F) return call("STR_TO_DATE", args_of(std::move(x), std::move(fmt)));
   auto ts_or_ds = [&](std::optional<std::string> format) {
     Expression out = Expression::make<Kind::TsOrDsToDate>();
@@ -1163,7 +1163,7 @@ Built at_time_zone_by_target(Expression node, const Pair& pair) {
 
 // The count of digits after the last '.' of a time text: its fraction precision.
 std::uint32_t fraction_digits(const Expression& x) {
-  const std::string* s = string_text(x);
+  const CompactText* s = string_text(x);
   if (!s) return 0;
   const std::size_t dot = s->rfind('.');
   if (dot == std::string::npos) return 0;
@@ -1197,7 +1197,7 @@ Built time_str_to_time(Expression node, const Pair& pair) {
   }
   if (pair.to(kClickHouse)) {
     if (!z) return cast_node(std::move(x), custom_type("DateTime64(6)"));
-    if (const std::string* s = string_text(x)) {
+    if (const CompactText* s = string_text(x)) {
       const std::size_t sign = s->find_last_of("+-");
       if (sign != std::string::npos && sign >= 11) x = str_lit(std::string_view(*s).substr(0, sign));
     }
@@ -1309,7 +1309,7 @@ Built time_to_time_str(Expression node, const Pair& pair) {
 Built ts_or_ds_add(Expression node, const Pair& pair) {
   Function* f = fn_of(node);
   if (!f || f->args.size() != 3) return node;
-  const std::string* us = string_text(f->args[2]);
+  const CompactText* us = string_text(f->args[2]);
   const std::string U = us ? upper(*us) : "DAY";
   const IntervalUnit unit = listed_unit(U);
   Expression x = std::move(f->args[0]), n = std::move(f->args[1]);
@@ -1344,7 +1344,7 @@ Built date_from_unix_date(Expression node, const Pair& pair) {
 // The segments of a string-literal path as string arguments, up to the first empty one; any other
 // path is the one argument.
 void push_path_arguments(std::vector<Expression>& args, Expression path) {
-  const std::string* t = string_text(path);
+  const CompactText* t = string_text(path);
   if (!t) {
     args.push_back(std::move(path));
     return;
@@ -1364,7 +1364,7 @@ Built json_extract_for_postgres_or_hive(Expression node, const Pair& pair) {
     return call(pair.to(kPostgreSQL) ? "JSON_EXTRACT_PATH" : "JSON_EXTRACT_PATH_TEXT", std::move(args));
   }
   Expression p = std::move(j->path);
-  if (const std::string* t = string_text(p)) p = Expression::string_literal_owned(json_path_bracket_keys_single_quoted(*t));
+  if (const CompactText* t = string_text(p)) p = Expression::string_literal_owned(json_path_bracket_keys_single_quoted(*t));
   return call("GET_JSON_OBJECT", args_of(std::move(j->this_), std::move(p)));
 }
 
@@ -1384,7 +1384,7 @@ Built json_query_or_value_by_target(Expression node, const Pair& pair) {
   if (pair.to(kSnowflake)) {
     Expression d = is_parse_json(j.this_) ? std::move(j.this_) : call("PARSE_JSON", args_of(std::move(j.this_)));
     Expression p = std::move(j.path);
-    if (const std::string* t = string_text(p); t && t->starts_with("$.")) p = str_lit(std::string_view(*t).substr(2));
+    if (const CompactText* t = string_text(p); t && t->starts_with("$.")) p = str_lit(std::string_view(*t).substr(2));
     return call("GET_PATH", args_of(std::move(d), std::move(p)));
   }
   if (pair.to(kDuckDB | kSQLite)) {
@@ -1420,7 +1420,7 @@ Built json_group_object_call(Expression node, const Pair&) {
 Built json_exists_of_key(Expression node, const Pair&) {
   Function* f = fn_of(node);
   if (!f || f->args.size() != 2) return node;
-  const std::string* k = string_text(f->args[1]);
+  const CompactText* k = string_text(f->args[1]);
   if (!k) return node;
   Expression path = Expression::string_literal_owned("$." + *k);
   return call("JSON_EXISTS", args_of(std::move(f->args[0]), std::move(path)));
@@ -1449,7 +1449,7 @@ JsonExtractFunc* extract_payload(Expression& node) {
 
 // A string-literal path replaced by `text` only when the text changed.
 void replace_path_if_changed(JsonExtractFunc& j, std::string text) {
-  const std::string* t = string_text(j.path);
+  const CompactText* t = string_text(j.path);
   if (t && *t != text) j.path = Expression::string_literal_owned(std::move(text));
 }
 
@@ -1457,8 +1457,8 @@ Built json_extract_arrow(Expression node, const Pair& pair) {
   JsonExtractFunc* j = node.get_if<Kind::JsonExtract>();
   if (!j) return node;
   j->arrow_syntax = true;
-  if (const std::string* t = string_text(j->path)) {
-    std::string text = pair.to(kSQLite) ? simplify_json_path(*t) : *t;
+  if (const CompactText* t = string_text(j->path)) {
+    std::string text = pair.to(kSQLite) ? simplify_json_path(*t) : t->str();
     replace_path_if_changed(*j, json_path_bracket_keys_to_dotted(text));
   }
   return node;
@@ -1467,7 +1467,7 @@ Built json_extract_arrow(Expression node, const Pair& pair) {
 Built json_extract_path_for_mysql_or_bigquery(Expression node, const Pair& pair) {
   JsonExtractFunc* j = node.get_if<Kind::JsonExtract>();
   if (!j) return node;
-  if (const std::string* t = string_text(j->path)) {
+  if (const CompactText* t = string_text(j->path)) {
     if (pair.to(kMySQL)) replace_path_if_changed(*j, json_path_bracket_keys_to_dotted(*t));
     else if (pair.to(kBigQuery)) replace_path_if_changed(*j, json_path_bracket_keys_single_quoted(simplify_json_path(*t)));
   }
@@ -1478,7 +1478,7 @@ Built json_extract_for_tsql(Expression node, const Pair&) {
   JsonExtractFunc* j = extract_payload(node);
   if (!j) return node;
   Expression p = std::move(j->path);
-  if (const std::string* t = string_text(p))
+  if (const CompactText* t = string_text(p))
     p = Expression::string_literal_owned(json_path_bracket_keys_to_dotted(simplify_json_path(*t)));
   Expression q = call("JSON_QUERY", args_of(j->this_.clone(), p.clone()));
   return call("ISNULL", args_of(std::move(q), call("JSON_VALUE", args_of(std::move(j->this_), std::move(p)))));
@@ -1498,7 +1498,7 @@ Built json_extract_scalar_by_target(Expression node, const Pair& pair) {
   }
   if (pair.to(kSnowflake)) {
     Expression p = std::move(j->path);
-    if (const std::string* t = string_text(p)) p = Expression::string_literal_owned(strip_json_path_root(*t));
+    if (const CompactText* t = string_text(p)) p = Expression::string_literal_owned(strip_json_path_root(*t));
     return call("JSON_EXTRACT_PATH_TEXT", args_of(std::move(j->this_), std::move(p)));
   }
   if (pair.to(kDuckDB | kSQLite)) {
@@ -1523,7 +1523,7 @@ Built json_extract_get_path(Expression node, const Pair&) {
   else if (f && iequals(f->name, "JSON") && f->args.size() == 1) d = call("PARSE_JSON", args_of(f->args[0].clone()));
   else d = call("PARSE_JSON", args_of(std::move(j->this_)));
   Expression p = std::move(j->path);
-  if (const std::string* t = string_text(p)) {
+  if (const CompactText* t = string_text(p)) {
     if (t->starts_with("$.")) p = Expression::string_literal_owned(simplify_json_path(std::string_view(*t).substr(2)));
     else if (t->starts_with("$")) p = Expression::string_literal_owned(simplify_json_path(std::string_view(*t).substr(1)));
   }
@@ -1760,7 +1760,7 @@ Built regexp_like_as_matches(Expression node, const Pair&) {
 Built regexp_like_widened(Expression node, const Pair&) {
   RegexpFunc* r = node.get_if<Kind::RegexpLike>();
   if (!r) return node;
-  if (const std::string* p = string_text(r->pattern)) r->pattern = Expression::string_literal_owned(".*" + *p + ".*");
+  if (const CompactText* p = string_text(r->pattern)) r->pattern = Expression::string_literal_owned(".*" + *p + ".*");
   else r->pattern = binary<Kind::Concat>(binary<Kind::Concat>(str_lit(".*"), std::move(r->pattern)), str_lit(".*"));
   return node;
 }
@@ -1786,7 +1786,7 @@ Built concat_operator_as_call(Expression node, const Pair&) {
 // ---------------------------------------------------------------- regular expressions
 
 bool is_number(const Expression& e, std::string_view text) {
-  const std::string* n = number_text(e);
+  const CompactText* n = number_text(e);
   return n && *n == text;
 }
 
@@ -1860,7 +1860,7 @@ Built regexp_all_matches(Expression node, const Pair&) {
 
 // A parameter string such as 'i' as the inline flags of the pattern.
 Expression pattern_with_flags(Expression p, const Expression* flags) {
-  const std::string* f = flags ? string_text(*flags) : nullptr;
+  const CompactText* f = flags ? string_text(*flags) : nullptr;
   if (!f || f->empty()) return p;
   DPipe d;
   d.this_ = Expression::string_literal_owned("(?" + *f + ")");
@@ -1892,7 +1892,7 @@ Built regexp_replace_from_position(Expression node, const Pair&) {
     return call("REGEXP_REPLACE", std::move(args));
   }
   Expression q;
-  const std::string* pt = number_text(pos);
+  const CompactText* pt = number_text(pos);
   if (auto v = pt ? parse_i64(*pt) : std::nullopt; v && *v > std::numeric_limits<std::int64_t>::min())
     q = int_lit(*v - 1);
   else
@@ -1926,7 +1926,7 @@ Built regexp_substr_all_with_group(Expression node, const Pair&) {
   Function* f = fn_of(node);
   if (!f) return node;
   if (f->args.size() < 2) return call("REGEXP_SUBSTR_ALL", std::move(f->args));
-  const std::string* p = string_text(f->args[1]);
+  const CompactText* p = string_text(f->args[1]);
   const bool group = p && p->find('(') != std::string::npos && p->find(')') != std::string::npos;
   std::vector<Expression> args = args_of(std::move(f->args[0]), std::move(f->args[1]));
   if (group) {
@@ -1991,7 +1991,7 @@ Built element_at_by_target(Expression node, const Pair& pair) {
 Built subscript_one_lower(Expression node, const Pair&) {
   Subscript* s = node.get_if<Kind::Subscript>();
   if (!s) return node;
-  const std::string* n = number_text(s->index);
+  const CompactText* n = number_text(s->index);
   const auto v = n ? parse_i64(*n) : std::nullopt;
   if (v && *v > std::numeric_limits<std::int64_t>::min()) s->index = num_lit(std::to_string(*v - 1));
   return node;
@@ -2117,7 +2117,7 @@ Built array_contains_null_needle(Expression node, const Pair&) {
 Built unit_word_as_column(Expression node, const Pair&) {
   Function* f = fn_of(node);
   if (!f || f->args.empty()) return node;
-  const std::string* u = string_text(f->args[0]);
+  const CompactText* u = string_text(f->args[0]);
   if (!u) return node;
   f->args[0] = Expression::column_owned(quorlane::base::ascii_lower(*u));
   return node;
@@ -2189,7 +2189,7 @@ Built any_as_exists(Expression node, const Pair&) {
 Built interval_unit_in_text(Expression node, const Pair&) {
   Interval* i = node.get_if<Kind::Interval>();
   if (!i || !i->this_ || !i->unit) return node;
-  const std::string* t = string_text(*i->this_);
+  const CompactText* t = string_text(*i->this_);
   const auto* simple = i->unit->get_if<IntervalUnitSpec::Simple>();
   if (!t || !simple) return node;
   std::string text = *t + " " + std::string(interval_unit_name(simple->unit));
@@ -2281,7 +2281,7 @@ Built is_ascii_by_target(Expression node, const Pair& pair) {
 std::optional<DataType> row_field_type(const Expression& v) {
   if (v.is(Kind::Boolean)) return DataType(DT::Boolean{});
   if (is_string_literal(v)) return varchar_type();
-  if (const std::string* n = number_text(v))
+  if (const CompactText* n = number_text(v))
     return n->find('.') != std::string::npos ? double_type() : DataType(DT::Int{std::nullopt, true});
   return std::nullopt;
 }
@@ -2664,7 +2664,7 @@ Built struct_items_by_target(Expression node, const Pair& pair) {
   } else if (MapConstructor* m = node.get_if<Kind::MapFunc>(); m && m->curly_brace_syntax) {
     for (std::size_t i = 0; i < m->keys.size() && i < m->values.size(); ++i) {
       std::string n;
-      if (const std::string* t = string_text(m->keys[i])) n = *t;
+      if (const CompactText* t = string_text(m->keys[i])) n = *t;
       else if (const Identifier* id = m->keys[i].get_if<Kind::Identifier>()) n = id->name;
       items.emplace_back(std::move(n), std::move(m->values[i]));
     }
@@ -3013,7 +3013,7 @@ Expression clickhouse_json_extract(Expression node, ClickhouseJsonKeys keys) {
   if (!j) return node;
   std::vector<Expression> args = args_of(std::move(j->this_));
   const bool is_signed = keys == ClickhouseJsonKeys::SignedIndexes;
-  if (const std::string* t = string_text(j->path)) {
+  if (const CompactText* t = string_text(j->path)) {
     for (const std::string& seg : parse_json_path_segments(*t)) {
       if (seg.empty()) break;
       const auto n = parse_i64(seg);

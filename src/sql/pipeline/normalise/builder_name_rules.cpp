@@ -113,7 +113,7 @@ Outcome str_to_time_entry(Expression& node) {
   Function& f = fn(node);
   if (f.args.size() != 2) return Outcome::keep();
   std::string format = "%Y-%m-%d %H:%M:%S";
-  if (const std::string* t = string_text(f.args[1])) format = *t;
+  if (const CompactText* t = string_text(f.args[1])) format = *t;
   else if (f.args[1].is(Kind::Literal)) format.clear();
   Expression out = Expression::make<Kind::StrToTime>();
   StrToTime& st = out.get<Kind::StrToTime>();

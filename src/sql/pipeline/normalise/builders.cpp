@@ -23,7 +23,7 @@ const DataType* cast_target(const Expression& x) {
 
 // The text of a typed literal of kind L, or null.
 template <typename L>
-const std::string* literal_text(const Expression& e) {
+const CompactText* literal_text(const Expression& e) {
   const Literal* lit = e.get_if<Kind::Literal>();
   const L* v = lit ? lit->get_if<L>() : nullptr;
   return v ? &v->_0 : nullptr;
@@ -156,18 +156,18 @@ Expression cast_via_datetime2_to_date(Expression x) {
 
 Expression literal_to_date_cast(Expression x) {
   if (is_string_literal(x)) return make_date_cast(std::move(x));
-  if (const std::string* d = literal_text<Literal::Date>(x)) return make_date_cast(str_lit(*d));
+  if (const CompactText* d = literal_text<Literal::Date>(x)) return make_date_cast(str_lit(*d));
   return x;
 }
 
 Expression literal_to_date_cast_b(Expression x) {
-  if (const std::string* d = literal_text<Literal::Date>(x)) return make_date_cast(str_lit(*d));
+  if (const CompactText* d = literal_text<Literal::Date>(x)) return make_date_cast(str_lit(*d));
   return x;
 }
 
 Expression literal_to_timestamp_cast(Expression x) {
   if (is_string_literal(x)) return cast_node(std::move(x), timestamp_type());
-  const std::string* t = literal_text<Literal::Timestamp>(x);
+  const CompactText* t = literal_text<Literal::Timestamp>(x);
   if (!t) t = literal_text<Literal::Datetime>(x);
   if (t) return cast_node(str_lit(*t), timestamp_type());
   return x;
@@ -240,15 +240,15 @@ std::string literal_string_value(const Expression& e) {
     prefix.push_back('-');
     x = &neg->this_;
   }
-  if (const std::string* s = string_text(*x)) return prefix + *s;
-  if (const std::string* n = number_text(*x)) return prefix + *n;
+  if (const CompactText* s = string_text(*x)) return prefix + *s;
+  if (const CompactText* n = number_text(*x)) return prefix + *n;
   if (const Identifier* id = x->get_if<Kind::Identifier>()) return prefix + id->name;
   return prefix + "1";
 }
 
 std::string literal_string_value_upper(const Expression& e) {
   return maybe_grow([&]() -> std::string {
-    if (const std::string* s = string_text(e)) return upper(*s);
+    if (const CompactText* s = string_text(e)) return upper(*s);
     if (const Identifier* id = e.get_if<Kind::Identifier>()) return upper(id->name);
     if (const Column* c = e.get_if<Kind::Column>()) return upper(c->name.name);
     if (const Var* v = e.get_if<Kind::Var>()) return upper(v->this_);
@@ -283,7 +283,7 @@ Expression function_call_node(std::string_view name, std::vector<Expression> arg
 
 Expression convert_literal_text(const Expression& e, const std::function<std::string(std::string_view)>& convert) {
   return maybe_grow([&]() -> Expression {
-    if (const std::string* s = string_text(e)) return Expression::string_literal_owned(convert(*s));
+    if (const CompactText* s = string_text(e)) return Expression::string_literal_owned(convert(*s));
     if (is_concat_call(e)) {
       std::vector<Expression> args;
       for (const Expression& a : e.get<Kind::Function>().args) args.push_back(convert_literal_text(a, convert));
@@ -319,10 +319,10 @@ const std::vector<Expression>* array_constructor_elements(const Expression& e) {
 // ---------------------------------------------------------------- arithmetic and logic
 
 Expression subtract_one(const Expression& x) {
-  if (const std::string* n = number_text(x))
+  if (const CompactText* n = number_text(x))
     if (auto v = parse_i64(*n); v && *v > std::numeric_limits<std::int64_t>::min()) return int_lit(*v - 1);
   if (const UnaryOp* neg = x.get_if<Kind::Neg>())
-    if (const std::string* n = number_text(neg->this_))
+    if (const CompactText* n = number_text(neg->this_))
       if (auto v = parse_i64(*n)) return int_lit(~*v);  // -v - 1, which ~v is for every v
   return binary<Kind::Sub>(x.clone(), int_lit(1));
 }
@@ -338,7 +338,7 @@ static Expression factor_operand(Expression x) {
 Expression multiply_by_minus_one(Expression x) { return binary<Kind::Mul>(factor_operand(std::move(x)), num_lit("-1")); }
 
 Expression multiply_by_integer(Expression x, std::int64_t factor) {
-  if (const std::string* n = number_text(x))
+  if (const CompactText* n = number_text(x))
     if (auto v = parse_i64(*n)) {
       std::int64_t product = 0;
       if (!__builtin_mul_overflow(*v, factor, &product)) return int_lit(product);
@@ -454,7 +454,7 @@ std::optional<Expression> interval_arithmetic_to_dateadd(const Expression& node)
 
 Expression build_dateadd_from_interval(Expression date, const Expression& interval, bool subtract) {
   auto [amount, unit] = normalize_interval_unit(interval);
-  const std::string* text = string_text(amount);
+  const CompactText* text = string_text(amount);
   if (!text) text = number_text(amount);
   std::optional<double> value = text ? read_float(*text) : std::nullopt;
   if (value) {

@@ -167,7 +167,7 @@ bool is_unit_word(std::string_view u) {
 }
 
 Outcome date_add_three(Expression& node, const Pair& pair) {
-  const std::string* last = string_text(arg(node, 2));
+  const CompactText* last = string_text(arg(node, 2));
   const bool unit_last = last && is_unit_word(upper(*last));
   const std::string u = unit_last ? upper(*last) : literal_string_value_upper(arg(node, 0));
   if (pair.to(DialectSet::of(D::MySQL, D::BigQuery, D::Doris, D::StarRocks, D::Drill, D::DuckDB)) &&
@@ -189,7 +189,7 @@ Outcome date_add_three(Expression& node, const Pair& pair) {
     return Outcome::done(binary<Kind::Add>(std::move(date), interval_node(std::move(n), code)));
   if (pair.to(kSQLite)) {
     // A modifier text such as '3 DAY'; an amount that is not a literal is joined to the unit.
-    if (const std::string* t = number_text(n))
+    if (const CompactText* t = number_text(n))
       return Outcome::done(call("DATE", args_of(std::move(date), str_lit(*t + " " + u))));
     DPipe text;
     text.this_ = std::move(n);

@@ -36,7 +36,7 @@ std::string replace_chain(std::string text, std::initializer_list<std::pair<std:
 // A literal pattern translated; any other pattern kept.
 template <typename F>
 Expression translated(Expression f, F&& convert) {
-  if (const std::string* text = string_text(f)) return str_lit(convert(*text));
+  if (const CompactText* text = string_text(f)) return str_lit(convert(*text));
   return f;
 }
 
@@ -46,7 +46,7 @@ Expression as_timestamp(Expression x) { return cast_node(std::move(x), timestamp
 // format is not literal or names a part SQLite cannot write.
 template <typename F>
 std::optional<Expression> sqlite_strftime(Expression& x, const Expression& f, F&& to_strftime) {
-  const std::string* text = string_text(f);
+  const CompactText* text = string_text(f);
   if (!text) return std::nullopt;
   std::optional<std::string> format = strftime_for_sqlite(to_strftime(*text));
   if (!format) return std::nullopt;
@@ -254,18 +254,18 @@ Outcome format_rule(Expression& node, const Pair& pair) {
       });
       return renamed(node, "FORMAT");
     }
-    const std::string* f = string_text(arg(node, 0));
+    const CompactText* f = string_text(arg(node, 0));
     if (pair.to(kSnowflake) && f && *f == "%s" && n == 2) return Outcome::done(call("TO_CHAR", args_of(take_arg(node, 1))));
     return Outcome::decline();
   }
   if (n == 2 && pair.from(kMysqlPair) && pair.to(kDuckDB)) {
-    const std::string* d = number_text(arg(node, 1));
-    const std::string pattern = "{:,." + (d ? *d : std::string("0")) + "f}";
+    const CompactText* d = number_text(arg(node, 1));
+    const std::string pattern = "{:,." + (d ? d->str() : std::string("0")) + "f}";
     return Outcome::done(call("FORMAT", args_of(str_lit(pattern), take_arg(node, 0))));
   }
   if (n == 2 && pair.from(kTsqlFamily)) {
     const bool spark = pair.to(kSparkPair);
-    const std::string* f = string_text(arg(node, 1));
+    const CompactText* f = string_text(arg(node, 1));
     if (!f) return spark ? renamed(node, "FORMAT_NUMBER") : Outcome::decline();
     if (f->size() == 1) {
       std::string_view standard;
@@ -375,7 +375,7 @@ DataType as_char(DataType t) {
 }
 
 std::optional<std::uint32_t> style_number(const Expression& e) {
-  const std::string* text = number_text(e);
+  const CompactText* text = number_text(e);
   if (!text) return std::nullopt;
   std::string_view s = *text;
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
@@ -496,7 +496,7 @@ Outcome date_parse(Expression& node, const Pair& pair) {
   Expression& f = arg(node, 1);
   if (pair.to(kDuckDB))
     return Outcome::done(call("STRPTIME", args_of(std::move(x), translated(std::move(f), dialects::mysql_minute_second_to_strftime))));
-  const std::string* text = string_text(f);
+  const CompactText* text = string_text(f);
   if (!text) return Outcome::decline();
   if (pair.to(kHive) && (dialects::is_iso_datetime_format(*text) || is_iso_date_format(*text)))
     return Outcome::done(as_timestamp(std::move(x)));
@@ -531,7 +531,7 @@ Outcome hive_to_date(Expression x, const Pair& pair, std::optional<Expression> f
     return Outcome::done(call("TO_DATE", args_of(std::move(x))));
   };
   if (!f) return plain();
-  const std::string* text = string_text(*f);
+  const CompactText* text = string_text(*f);
   if (!text) return Outcome::done(call("TO_DATE", args_of(std::move(x), std::move(*f))));
   if (*text == "yyyy-MM-dd") return plain();
   if (pair.to(kSnowflake)) return Outcome::done(call("TRY_TO_DATE", args_of(std::move(x), std::move(*f))));
@@ -565,7 +565,7 @@ Outcome str_to_date(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
   if (pair.to(kTrinoPair)) {
     // MySQL gives a DATE unless the pattern reads a time of day.
-    const std::string* f = string_text(arg(node, 1));
+    const CompactText* f = string_text(arg(node, 1));
     bool time = false;
     if (f)
       for (std::string_view t : {"%H", "%T", "%M", "%S", "%I", "%p"}) time = time || f->find(t) != std::string::npos;

@@ -10,7 +10,7 @@ namespace {
 // A String literal's text converted; every other node, literals of other kinds included, copied.
 template <typename Convert>
 Expression convert_string_literal(const Expression& e, Convert convert) {
-  if (const std::string* s = string_text(e)) return Expression::string_literal_owned(convert(*s));
+  if (const CompactText* s = string_text(e)) return Expression::string_literal_owned(convert(*s));
   return e.clone();
 }
 

@@ -57,7 +57,7 @@ std::pair<Expression, IntervalUnit> normalize_interval_unit(const Expression& e)
     if (const auto* simple = iv->unit->get_if<IntervalUnitSpec::Simple>()) return {std::move(amount), simple->unit};
     return {std::move(amount), U::Day};
   }
-  const std::string* text = string_text(amount);
+  const CompactText* text = string_text(amount);
   if (!text) return {std::move(amount), U::Day};
   const std::string_view t = quorlane::base::trim_white_space(*text);
   const std::size_t blank = t.find(' ');
@@ -67,7 +67,7 @@ std::pair<Expression, IntervalUnit> normalize_interval_unit(const Expression& e)
 }
 
 Expression interval_text_to_interval(Expression e, DialectType target) {
-  const std::string* text = string_text(e);
+  const CompactText* text = string_text(e);
   if (!text) return e;
   const std::string_view t = quorlane::base::trim_white_space(*text);
   std::size_t digits = 0;

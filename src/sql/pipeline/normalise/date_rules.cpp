@@ -97,7 +97,7 @@ Outcome eomonth_offset(Expression d, Expression m, const Pair& pair) {
     return last_day(binary<Kind::Add>(as_date(std::move(d)), interval_node(std::move(m), IntervalUnit::Month)));
   if (pair.to(kPostgreSQL)) {
     // Only a literal offset can be spelled inside the interval's text.
-    const std::string* text = string_text(m);
+    const CompactText* text = string_text(m);
     if (!text) text = number_text(m);
     const std::string months = text ? *text + " MONTH" : std::string("1 MONTH");
     return Outcome::done(postgres_month_end(binary<Kind::Add>(as_date(std::move(d)), text_interval(months))));

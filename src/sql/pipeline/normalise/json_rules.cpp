@@ -124,7 +124,7 @@ Outcome parse_json(Expression& node, const Pair& pair) {
 
 Outcome struct_extract(Expression& node, const Pair&) {
   if (argc(node) != 2) return Outcome::decline();
-  const std::string* field = string_text(arg(node, 1));
+  const CompactText* field = string_text(arg(node, 1));
   if (!field) return same_name(node);
   StructExtractFunc s;
   s.field = make_identifier(*field);
@@ -161,7 +161,7 @@ Outcome json_extract(Expression& node, const Pair& pair) {
 Outcome json_search(Expression& node, const Pair& pair) {
   const std::size_t n = argc(node);
   if (n < 3 || n > 5 || !pair.to(kDuckDB)) return Outcome::decline();
-  const std::string* mode = string_text(arg(node, 1));
+  const CompactText* mode = string_text(arg(node, 1));
   if (!mode) return Outcome::decline();
   const bool one = iequals(*mode, "one");
   if (!one && !iequals(*mode, "all")) return Outcome::decline();
@@ -190,7 +190,7 @@ Outcome singlestore_extract(Expression& node, const Pair& pair) {
   std::string path = "$";
   const std::vector<Expression>& a = fn_of(node).args;
   for (std::size_t i = 1; i < a.size(); ++i)
-    if (const std::string* key = string_text(a[i])) path += is_int64(*key) ? "[" + *key + "]" : "." + *key;
+    if (const CompactText* key = string_text(a[i])) path += is_int64(*key) ? "[" + *key + "]" : "." + *key;
   return Outcome::done(call(bson ? "JSONB_EXTRACT" : "JSON_EXTRACT", args_of(take_arg(node, 0), str_lit(path))));
 }
 
@@ -208,7 +208,7 @@ Outcome json_format(Expression& node, const Pair& pair) {
   Expression a = take_arg(node, 0);
   if (pair.from(kTrinoFamily))
     if (const UnaryFunc* json = a.get_as<UnaryFunc>(); json && a.is(Kind::ParseJson))
-      if (const std::string* text = string_text(json->this_)) {
+      if (const CompactText* text = string_text(json->this_)) {
         // Spark reads only objects and arrays: the value goes in a one-element array whose
         // brackets the pattern strips again.
         Expression wrapped = str_lit("[" + *text + "]");
@@ -245,7 +245,7 @@ Outcome get_json_object(Expression& node, const Pair& pair) {
   if (pair.to(DialectSet::of(D::DuckDB, D::SQLite)))
     return Outcome::done(scalar_text(arrow<Kind::JsonExtractScalar>(take_arg(node, 0), take_arg(node, 1)), pair));
   if (!pair.to(DialectSet::of(D::PostgreSQL))) return Outcome::decline();
-  const std::string* text = string_text(arg(node, 1));
+  const CompactText* text = string_text(arg(node, 1));
   if (!text) return Outcome::decline();
   std::vector<Expression> args = args_of(take_arg(node, 0));
   for (const std::string& key : parse_json_path_segments(*text)) {
@@ -260,7 +260,7 @@ Outcome get_json_object(Expression& node, const Pair& pair) {
 Outcome tsql_extraction_for_engines(Expression& node, const Pair& pair, bool scalar) {
   const bool postgres = pair.to(DialectSet::of(D::PostgreSQL));
   if (!postgres && !pair.to(DialectSet::of(D::DuckDB, D::SQLite))) return Outcome::decline();
-  const std::string* text = string_text(arg(node, 1));
+  const CompactText* text = string_text(arg(node, 1));
   if (!text) return Outcome::decline();
   std::string_view path = *text;
   while (!path.empty() && path.front() == ' ') path.remove_prefix(1);

@@ -199,7 +199,7 @@ Outcome json_extract_for_tsql(Expression& node, const Pair& pair) {
   if (!pair.to(kTsqlFamily)) return Outcome::decline();
   JsonExtractFunc& x = json_of(node);
   Expression path = std::move(x.path);
-  if (const std::string* text = string_text(path))
+  if (const CompactText* text = string_text(path))
     path = Expression::string_literal_owned(json_path_bracket_keys_to_dotted(simplify_json_path(*text)));
   Expression query = call("JSON_QUERY", args_of(x.this_.clone(), path.clone()));
   Expression value = call("JSON_VALUE", args_of(std::move(x.this_), std::move(path)));
@@ -209,7 +209,7 @@ Outcome json_extract_for_tsql(Expression& node, const Pair& pair) {
 // The keys and indexes of a literal path as literals, indexes shifted by `index_base` (or kept as
 // text when it is absent); nothing for a path that is not a string literal.
 std::optional<std::vector<Expression>> path_segments(const Expression& path, std::optional<int> index_base) {
-  const std::string* text = string_text(path);
+  const CompactText* text = string_text(path);
   if (!text) return std::nullopt;
   std::vector<Expression> out;
   for (const std::string& segment : parse_json_path_segments(*text)) {
@@ -260,7 +260,7 @@ Outcome hash_arrow_scalar_for_snowflake(Expression& node, const Pair& pair) {
   if (!hash_arrow_scalar(node) || !pair.to(kSnowflake)) return Outcome::decline();
   JsonExtractFunc& x = json_of(node);
   Expression path = std::move(x.path);
-  if (const std::string* text = string_text(path)) path = Expression::string_literal_owned(strip_json_path_root(*text));
+  if (const CompactText* text = string_text(path)) path = Expression::string_literal_owned(strip_json_path_root(*text));
   return Outcome::done(call("JSON_EXTRACT_PATH_TEXT", args_of(std::move(x.this_), std::move(path))));
 }
 
@@ -290,7 +290,7 @@ Outcome regexp_like_for_duckdb(Expression& node, const Pair& pair) {
 Outcome regexp_like_for_exasol(Expression& node, const Pair& pair) {
   if (!pair.to(kExasol)) return Outcome::decline();
   RegexpFunc& r = *node.get_as<RegexpFunc>();
-  if (const std::string* text = string_text(r.pattern))
+  if (const CompactText* text = string_text(r.pattern))
     r.pattern = Expression::string_literal_owned(".*" + *text + ".*");
   else
     r.pattern = paren(binary<Kind::Concat>(binary<Kind::Concat>(str_lit(".*"), std::move(r.pattern)), str_lit(".*")));
@@ -378,7 +378,7 @@ Outcome subscript_from_one_to_zero(Expression& node, const Pair& pair) {
       DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto, D::Athena, D::Redshift, D::ClickHouse);
   if (!pair.to(DialectSet::of(D::BigQuery) | kHiveFamily) || !pair.from(kSources)) return Outcome::decline();
   Subscript& s = node.get<Kind::Subscript>();
-  const std::string* text = number_text(s.index);
+  const CompactText* text = number_text(s.index);
   std::optional<std::int64_t> n = text ? parse_i64(*text) : std::nullopt;
   if (!n || *n < 1) return Outcome::decline();
   s.index = int_lit(*n - 1);
@@ -397,7 +397,7 @@ Outcome subscript_from_zero_to_one(Expression& node, const Pair& pair) {
       DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto, D::Athena, D::Redshift, D::ClickHouse);
   if (!pair.from(kHiveFamily) || !pair.to(kTargets)) return Outcome::decline();
   Subscript& s = node.get<Kind::Subscript>();
-  const std::string* text = number_text(s.index);
+  const CompactText* text = number_text(s.index);
   if (!text) {
     // A computed index moves only on what is surely an array: a map's key must stay.
     const Function* f = s.this_.get_if<Kind::Function>();
@@ -693,7 +693,7 @@ std::optional<NamedItems> named_items(const Expression& node) {
   if (!m || !m->curly_brace_syntax) return std::nullopt;
   for (std::size_t i = 0; i < m->keys.size() && i < m->values.size(); ++i) {
     std::string name;
-    if (const std::string* t = string_text(m->keys[i]))
+    if (const CompactText* t = string_text(m->keys[i]))
       name = *t;
     else if (const Identifier* id = m->keys[i].get_if<Kind::Identifier>())
       name = id->name;
@@ -705,7 +705,7 @@ std::optional<NamedItems> named_items(const Expression& node) {
 std::optional<DataType> value_type(const Expression& v) {
   if (v.is(Kind::Boolean)) return DataType(DT::Boolean{});
   if (is_string_literal(v)) return DataType(DT::VarChar{});
-  if (const std::string* n = number_text(v))
+  if (const CompactText* n = number_text(v))
     return n->find('.') != std::string::npos ? DataType(DT::Double{}) : DataType(DT::Int{std::nullopt, true});
   return std::nullopt;
 }
@@ -845,7 +845,7 @@ bool is_variant_path(const Expression& e) {
 Outcome variant_path_for_sqlite(Expression& node, const Pair& pair) {
   if (!is_variant_path(node) || !pair.to(kSQLite)) return Outcome::decline();
   JSONExtract& x = node.get<Kind::JSONExtract>();
-  const std::string* text = string_text(x.expression);
+  const CompactText* text = string_text(x.expression);
   if (!text) return Outcome::decline();
   return Outcome::done(arrow_extract(Kind::JsonExtract, std::move(x.this_), str_lit(rooted_variant_path(*text))));
 }
@@ -869,12 +869,12 @@ Outcome variant_path_cast_as_text_extraction(Expression& node, const Pair& pair)
   std::optional<std::string> rooted;
   if (is_variant_path(c.this_)) {
     JSONExtract& x = c.this_.get<Kind::JSONExtract>();
-    const std::string* text = string_text(x.expression);
+    const CompactText* text = string_text(x.expression);
     if (!text) return Outcome::decline();
     rooted = rooted_variant_path(*text);
     doc = std::move(x.this_);
   } else if (JsonExtractFunc* j = c.this_.get_if<Kind::JsonExtract>(); j && j->arrow_syntax) {
-    const std::string* text = string_text(j->path);
+    const CompactText* text = string_text(j->path);
     if (!text) return Outcome::decline();
     rooted = *text;
     doc = std::move(j->this_);
@@ -902,7 +902,7 @@ Outcome json_extraction_as_arrow_for_sqlite(Expression& node, const Pair& pair) 
   JsonExtractFunc& x = json_of(node);
   if (x.hash_arrow_syntax || (x.arrow_syntax && !node.is(Kind::JsonExtractScalar))) return Outcome::decline();
   x.arrow_syntax = true;
-  if (const std::string* text = string_text(x.path); text && text->starts_with("$"))
+  if (const CompactText* text = string_text(x.path); text && text->starts_with("$"))
     x.path = str_lit(json_path_bracket_keys_to_dotted(*text));
   // ->> answers a JSON number as a number, which compares unequal to its text there.
   if (node.is(Kind::JsonExtractScalar)) return Outcome::done(cast_node(std::move(node), DataType(DT::Text{})));
@@ -960,7 +960,7 @@ Outcome json_query_or_value_for_engines(Expression& node, const Pair& pair) {
     return Outcome::decline();
   const bool scalar = node.is(Kind::JsonValue);
   JsonExtractFunc& x = json_of(node);
-  const std::string* text = string_text(x.path);
+  const CompactText* text = string_text(x.path);
   if (pair.to(kPostgreSQL) && !text) return Outcome::decline();
   Expression out;
   if (pair.to(kPostgreSQL)) {

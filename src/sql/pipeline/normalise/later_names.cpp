@@ -473,7 +473,7 @@ std::string expand_part(const std::string& u) {
 std::string part_word(const Expression& unit) {
   const std::string u = literal_string_value_upper(unit);
   if (std::string w = expand_part(u); !w.empty()) return w;
-  if (const std::string* t = string_text(unit)) return *t;
+  if (const CompactText* t = string_text(unit)) return *t;
   if (const Identifier* id = unit.get_if<Kind::Identifier>()) return id->name;
   if (const Column* c = unit.get_if<Kind::Column>()) return c->name.name;
   return u;

@@ -199,7 +199,7 @@ Outcome bigquery_subscript(Expression& node, const Pair& pair) {
   }
   const int shift = (pair.to(kFromOne) ? 1 : 0) - (ordinal ? 1 : 0);
   if (shift != 0) {
-    const std::string* text = number_text(index);
+    const CompactText* text = number_text(index);
     std::optional<std::int64_t> v = text ? parse_i64(*text) : std::nullopt;
     if (v && !(shift > 0 && *v == INT64_MAX) && !(shift < 0 && *v == INT64_MIN))
       index = int_lit(*v + shift);

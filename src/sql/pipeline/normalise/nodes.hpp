@@ -18,12 +18,12 @@ namespace vernatic::normalise {
 // ---- reading
 
 // The text of a String literal, a Number literal, of either; null for any other node.
-inline const std::string* string_text(const Expression& e) {
+inline const CompactText* string_text(const Expression& e) {
   const Literal* lit = e.get_if<Kind::Literal>();
   const auto* s = lit ? lit->get_if<Literal::String>() : nullptr;
   return s ? &s->_0 : nullptr;
 }
-inline const std::string* number_text(const Expression& e) {
+inline const CompactText* number_text(const Expression& e) {
   const Literal* lit = e.get_if<Kind::Literal>();
   const auto* n = lit ? lit->get_if<Literal::Number>() : nullptr;
   return n ? &n->_0 : nullptr;

@@ -48,9 +48,9 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
 }
 
 std::optional<std::int64_t> numeric_literal_sign_value(const Expression& e) {
-  if (const std::string* n = number_text(e)) return parse_i64(*n);
+  if (const CompactText* n = number_text(e)) return parse_i64(*n);
   if (const UnaryOp* neg = e.get_if<Kind::Neg>())
-    if (const std::string* n = number_text(neg->this_)) {
+    if (const CompactText* n = number_text(neg->this_)) {
       auto v = parse_i64(*n);
       // The one value whose negation leaves the range reads as no value.
       if (!v || *v == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
@@ -64,7 +64,7 @@ std::optional<std::uint32_t> parse_decimal_u32(std::string_view text) {
 }
 
 std::optional<std::uint32_t> numeric_literal_u32(const Expression& e) {
-  const std::string* n = number_text(e);
+  const CompactText* n = number_text(e);
   return n ? parse_u32(*n) : std::nullopt;
 }
 

@@ -50,7 +50,7 @@ bool is_row_number_minus_one(const Expression& e) {
   if (!sub) return false;
   const WindowFunction* w = sub->left.get_if<Kind::WindowFunction>();
   if (!w || !call_named(w->this_, "row_number")) return false;
-  const std::string* one = number_text(sub->right);
+  const CompactText* one = number_text(sub->right);
   return one && *one == "1";
 }
 

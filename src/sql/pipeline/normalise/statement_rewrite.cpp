@@ -94,9 +94,9 @@ void postgres_auto_increment_not_null(CreateTable& table) {
 
 void rewrite_insert_temporary_table(Insert& insert, DialectType source, DialectType target) {
   if (!kTsqlFamily.has(source) || kTsqlFamily.has(target)) return;
-  std::string& name = insert.table.name.name;
+  CompactText& name = insert.table.name.name;
   if (name.empty() || name.front() != '#') return;
-  name.erase(0, name.find_first_not_of('#') == std::string::npos ? name.size() : name.find_first_not_of('#'));
+  name.erase(0, name.find_first_not_of("#") == std::string::npos ? name.size() : name.find_first_not_of("#"));
 }
 
 void rewrite_partition_columns(CreateTable& table, DialectType source, DialectType target) {

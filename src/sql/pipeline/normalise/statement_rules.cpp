@@ -44,7 +44,7 @@ Outcome straight_join_column(Expression& node, const Pair& pair) {
 bool leaves_tsql(const Pair& pair) { return pair.from(kTsqlFamily) && !pair.to(kTsqlFamily); }
 bool is_temporary_name(const TableRef& t) { return !t.name.name.empty() && t.name.name.front() == '#'; }
 void strip_hashes(TableRef& t) {
-  const std::size_t n = t.name.name.find_first_not_of('#');
+  const std::size_t n = t.name.name.find_first_not_of("#");
   t.name.name.erase(0, n == std::string::npos ? t.name.name.size() : n);
 }
 
@@ -165,7 +165,7 @@ Outcome comments_dropped_for_duckdb(Expression& node, const Pair& pair) {
 
 // ---- ALTER TABLE ... RENAME
 
-std::string bracketed(const Identifier& id, bool brackets) { return brackets ? "[" + id.name + "]" : id.name; }
+std::string bracketed(const Identifier& id, bool brackets) { return brackets ? "[" + id.name + "]" : id.name.str(); }
 
 Outcome rename_for_tsql(Expression& node, const Pair& pair) {
   AlterTable& a = node.get<Kind::AlterTable>();

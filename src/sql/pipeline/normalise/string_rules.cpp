@@ -324,7 +324,7 @@ Outcome regexp_extract(Expression& node, const Pair& pair) {
   const std::size_t n = argc(node);
   // The Hive family answers a failed match with ''; PostgreSQL reads the group out of REGEXP_MATCH.
   if ((n == 2 || n == 3) && pair.from(kHiveFamily) && pair.to(DialectSet::of(D::PostgreSQL))) {
-    const std::string* g = n == 3 ? number_text(arg(node, 2)) : nullptr;
+    const CompactText* g = n == 3 ? number_text(arg(node, 2)) : nullptr;
     if (n == 3 && (!g || *g == "0")) return Outcome::decline();
     Expression s = take_arg(node, 0);
     Expression p = take_arg(node, 1);
@@ -339,7 +339,7 @@ Outcome regexp_extract(Expression& node, const Pair& pair) {
     return renamed(node, "REGEXP_EXTRACT");
   }
   if (n == 3 && pair.to(kBigQuery)) {
-    const std::string* g = number_text(arg(node, 2));
+    const CompactText* g = number_text(arg(node, 2));
     if (g && *g == "0") return renamed_first(node, "REGEXP_EXTRACT", 2);
     return Outcome::decline();
   }
@@ -365,7 +365,7 @@ Outcome regexp_substr(Expression& node, const Pair& pair) {
 
 Outcome hashbytes(Expression& node, const Pair& pair) {
   if (argc(node) != 2 || pair.to(DialectSet::of(D::TSQL))) return Outcome::decline();
-  const std::string* algorithm = string_text(arg(node, 0));
+  const CompactText* algorithm = string_text(arg(node, 0));
   if (!algorithm) return Outcome::decline();
   const std::string algo = upper(*algorithm);
   Expression x = take_arg(node, 1);
@@ -456,7 +456,7 @@ Outcome charindex_for_mysql(Expression& node, const Pair& pair) {
   std::vector<Expression> args = args_of(take_arg(node, 0), take_arg(node, 1));
   if (n == 3) {
     Expression start = take_arg(node, 2);
-    const std::string* text = number_text(start);
+    const CompactText* text = number_text(start);
     const std::optional<std::int64_t> v = text ? parse_i64(*text) : std::nullopt;
     if (!v || *v < 1) start = call("GREATEST", args_of(std::move(start), int_lit(1)));
     args.push_back(std::move(start));

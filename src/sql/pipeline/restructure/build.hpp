@@ -166,8 +166,8 @@ inline std::pair<Expression*, Expression*> set_operands(Expression& e) {
 }
 
 // The text a literal holds, whatever its kind.
-inline const std::string& literal_text(const Literal& lit) {
-  return std::visit([](const auto& v) -> const std::string& { return v._0; }, lit.v);
+inline const CompactText& literal_text(const Literal& lit) {
+  return std::visit([](const auto& v) -> const CompactText& { return v._0; }, lit.v);
 }
 
 // The error of a construct left where no pass rebuilds it.

@@ -18,7 +18,7 @@ namespace {
 
 using namespace restructure;
 
-const std::string* text_of(const Expression& e, bool numbers_too) {
+const CompactText* text_of(const Expression& e, bool numbers_too) {
   const Literal* lit = e.get_if<Kind::Literal>();
   if (!lit) return nullptr;
   if (const auto* s = lit->get_if<Literal::String>()) return &s->_0;
@@ -69,12 +69,12 @@ Step normalise_step(const Expression* step) {
   if (!step || !step->is(Kind::Interval)) return one_day();
   Interval iv = clone(step->get<Kind::Interval>());
   if (iv.this_)
-    if (const std::string* s = text_of(*iv.this_, false); s && reads_as_float(*s)) iv.this_ = number(*s);
+    if (const CompactText* s = text_of(*iv.this_, false); s && reads_as_float(*s)) iv.this_ = number(*s);
   if (iv.unit)
     if (const auto* simple = iv.unit->get_if<IntervalUnitSpec::Simple>())
       return {iv.this_ ? std::move(*iv.this_) : number("1"), simple->unit};
   if (!iv.this_) return one_day();
-  const std::string* t = text_of(*iv.this_, true);
+  const CompactText* t = text_of(*iv.this_, true);
   if (!t) return one_day();
   const std::string_view trimmed = quorlane::base::trim_white_space(*t);
   // Split at the first blank: the amount, then the rest as the unit word.
@@ -288,7 +288,7 @@ std::optional<std::string> generate_date_array_step_unit(const Expression* step)
     if (const auto* simple = iv->unit->get_if<IntervalUnitSpec::Simple>())
       return std::string(kUnitNames[static_cast<std::size_t>(simple->unit)]);
   if (!iv->this_) return std::nullopt;
-  const std::string* text = text_of(*iv->this_, false);
+  const CompactText* text = text_of(*iv->this_, false);
   if (!text) return std::nullopt;
   const std::vector<std::string_view> words = words_of(*text);
   if (words.size() == 2) return quorlane::base::ascii_upper(words[1]);

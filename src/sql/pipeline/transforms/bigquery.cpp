@@ -38,7 +38,7 @@ Expression unnest_of(Expression x) {
 
 // A JSON path text made absolute: '$...' kept, '[...]' under '$', anything else under '$.'.
 Expression absolute_json_path(Expression path) {
-  const std::string* t = string_text(path);
+  const CompactText* t = string_text(path);
   if (!t) return path;
   if (!t->empty() && (*t)[0] == '$') return path;
   if (!t->empty() && (*t)[0] == '[') return str_lit("$" + *t);
@@ -133,7 +133,7 @@ Expression mod_func(Expression node) {
 
 Expression split(Expression node) {
   SplitFunc& s = node.get<Kind::Split>();
-  if (const std::string* t = string_text(s.delimiter); t && t->empty()) s.delimiter = str_lit(",");
+  if (const CompactText* t = string_text(s.delimiter); t && t->empty()) s.delimiter = str_lit(",");
   return node;
 }
 
@@ -188,7 +188,7 @@ Expression group_by_aliases(Expression node) {
 // PARSE_*('%Y-%m-%d %H:%M:%S', s): the format in BigQuery's short spellings.
 void shorten_parse_format(std::vector<Expression>& args) {
   if (args.empty()) return;
-  if (const std::string* t = string_text(args[0]))
+  if (const CompactText* t = string_text(args[0]))
     args[0] = str_lit(replace_chain(*t, {{"%Y-%m-%d", "%F"}, {"%H:%M:%S", "%T"}}));
 }
 
@@ -316,12 +316,12 @@ std::optional<std::pair<Expression, Identifier>> alias_parts(const Expression& i
 }
 
 Expression convert_format_argument(Expression format) {
-  if (const std::string* t = string_text(format)) return str_lit(time::format_to_strftime(*t));
+  if (const CompactText* t = string_text(format)) return str_lit(time::format_to_strftime(*t));
   return format;
 }
 
 Expression cast_format_to_strftime(const Expression& format) {
-  const std::string* t = string_text(format);
+  const CompactText* t = string_text(format);
   if (!t) return format.clone();
   return str_lit(replace_chain(*t, {{"YYYYMMDD", "%Y%m%d"},
                                     {"YYYY", "%Y"},

@@ -16,7 +16,7 @@ Expression unchanged(Function&& f) { return Expression::make<Kind::Function>(std
 Expression renamed(Function&& f, std::string_view name) { return call(name, std::move(f.args)); }
 
 Expression absolute_path(Expression path) {
-  const std::string* t = string_text(path);
+  const CompactText* t = string_text(path);
   if (!t) return path;
   if (!t->empty() && (*t)[0] == '$') return path;
   if (!t->empty() && (*t)[0] == '[') return str_lit("$" + *t);
@@ -59,7 +59,7 @@ Expression parse_call(Function&& f) {
   f.span.reset();
   f.inferred_type.reset();
   if (!f.args.empty())
-    if (const std::string* t = string_text(f.args[0]))
+    if (const CompactText* t = string_text(f.args[0]))
       f.args[0] = str_lit(normalise::replace_all(normalise::replace_all(*t, "%Y-%m-%d", "%F"), "%H:%M:%S", "%T"));
   return unchanged(std::move(f));
 }

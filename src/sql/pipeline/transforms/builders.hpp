@@ -121,7 +121,7 @@ inline DataType custom_type(std::string_view name) { return DataType(DataType::C
 // The unit of a TRUNC(date, 'MM') format (the Hive family's and Oracle's date truncation), as the
 // lower-case word DATE_TRUNC takes; nothing for a format that is no date unit.
 inline std::optional<std::string_view> trunc_format_unit(const Expression& format) {
-  const std::string* text = string_text(format);
+  const CompactText* text = string_text(format);
   if (!text) return std::nullopt;
   const std::string w = upper(*text);
   if (w == "YEAR" || w == "YYYY" || w == "YY") return "year";

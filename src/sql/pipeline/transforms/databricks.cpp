@@ -35,7 +35,7 @@ bool is_integer_text(const std::string& t) {
 Expression date_sub(Expression node) {
   DateAddFunc& d = node.get<Kind::DateSub>();
   Expression n = std::move(d.interval);
-  if (const std::string* t = string_text(n); t && is_integer_text(*t)) n = num_lit(*t);
+  if (const CompactText* t = string_text(n); t && is_integer_text(*t)) n = num_lit(*t);
   UnaryOp neg;
   neg.this_ = std::move(n);
   return call("DATE_ADD", args_of(std::move(d.this_), Expression::make<Kind::Neg>(std::move(neg))));
@@ -78,7 +78,7 @@ Expression aggregate(Expression node) {
 }
 
 Expression json_path_without_root(Expression path) {
-  const std::string* t = string_text(path);
+  const CompactText* t = string_text(path);
   if (!t) return path;
   std::string_view s = *t;
   if (s.rfind("$.", 0) == 0) s.remove_prefix(2);

@@ -87,13 +87,13 @@ std::string format_tokens_to_strftime(std::string_view format) {
 }
 
 Expression convert_format_literal(Expression format) {
-  const std::string* s = xform::string_text(format);
+  const CompactText* s = xform::string_text(format);
   if (!s) return format;
   return xform::str_lit(format_tokens_to_strftime(*s));
 }
 
 Expression convert_percent_format_literal(const Expression& format) {
-  const std::string* s = xform::string_text(format);
+  const CompactText* s = xform::string_text(format);
   if (!s) return format.clone();
   std::string out;
   for (std::size_t i = 0; i < s->size(); ++i) {
@@ -115,7 +115,7 @@ Expression convert_percent_format_literal(const Expression& format) {
 }
 
 Expression convert_fractional_seconds_format(Expression format) {
-  const std::string* s = xform::string_text(format);
+  const CompactText* s = xform::string_text(format);
   if (!s) return format;
   return xform::str_lit(replace_all(replace_all(*s, "%E6S", "%S.%f"), "%E*S", "%S.%f"));
 }
@@ -146,7 +146,7 @@ std::string bracket_keys_to_dotted(std::string_view t) {
 }
 
 std::optional<double> literal_number_value(const Expression& e) {
-  const std::string* n = xform::number_text(e);
+  const CompactText* n = xform::number_text(e);
   if (!n || n->empty()) return std::nullopt;
   char* end = nullptr;
   const double v = std::strtod(n->c_str(), &end);

@@ -26,7 +26,7 @@ Expression& arg(Function& f, std::size_t i) { return f.args[i]; }
 
 // The word of a unit or part argument, upper-cased; none for other nodes.
 std::optional<std::string> unit_word(const Expression& e) {
-  if (const std::string* s = string_text(e)) return upper(*s);
+  if (const CompactText* s = string_text(e)) return upper(*s);
   if (const Identifier* id = e.get_if<Kind::Identifier>()) return upper(id->name);
   if (const Column* c = e.get_if<Kind::Column>()) return upper(c->name.name);
   if (const Var* v = e.get_if<Kind::Var>()) return upper(v->this_);
@@ -214,7 +214,7 @@ Expression date_parse(Function&& f) {
 // A format literal without any percent specifier is a word-style model (YYYY-MM-DD): read as a
 // percent format it would come out as its own text, so it is converted word by word.
 Expression any_format_literal(const Expression& format) {
-  const std::string* s = string_text(format);
+  const CompactText* s = string_text(format);
   if (s && s->find('%') == std::string::npos) return convert_format_literal(format.clone());
   return convert_percent_format_literal(format);
 }
@@ -228,7 +228,7 @@ Expression date_format(Function&& f) {
 // MySQL's STR_TO_DATE gives a DATE when the format reads no time of day, a DATETIME otherwise.
 Expression str_to_date(Function&& f) {
   if (argc(f) != 2) return unchanged(std::move(f));
-  const std::string* format = string_text(arg(f, 1));
+  const CompactText* format = string_text(arg(f, 1));
   if (!format) return unchanged(std::move(f));
   bool has_time = false;
   for (std::size_t i = 0; i + 1 < format->size(); ++i) {
@@ -394,7 +394,7 @@ Expression last_day(Function&& f) {
 // The ISO weekday a weekday name starts with, as a literal when the name is known now.
 Expression target_day(Expression w) {
   static constexpr std::string_view kDays[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
-  if (const std::string* s = string_text(w)) {
+  if (const CompactText* s = string_text(w)) {
     const std::string u = upper(*s);
     if (u.size() >= 2)
       for (int i = 0; i < 7; ++i)
@@ -425,7 +425,7 @@ Expression next_day(Function&& f) { return next_or_previous_day(std::move(f), tr
 Expression previous_day(Function&& f) { return next_or_previous_day(std::move(f), false); }
 
 bool is_fractional_literal(const Expression& e) {
-  const std::string* n = number_text(e);
+  const CompactText* n = number_text(e);
   return n && n->find('.') != std::string::npos;
 }
 
@@ -442,7 +442,7 @@ Expression add_months(Function&& f) {
       is_cast_to(n, [](const DataType& t) { return t.is<DataType::Decimal>(); })) {
     months = call("TO_MONTHS", args_of(cast_node(call("ROUND", args_of(std::move(n))), int_type())));
   } else {
-    const std::string* text = number_text(n);
+    const CompactText* text = number_text(n);
     const bool grouped = (text && !text->empty() && (*text)[0] == '-') || n.is(Kind::Null) || neg;
     months = interval(grouped ? paren(std::move(n)) : std::move(n), U::Month);
   }
@@ -473,7 +473,7 @@ Expression time_slice(Function&& f) {
   Expression& t = arg(f, 0);
   Expression& n = arg(f, 1);
   Expression bucket = call("TIME_BUCKET", args_of(interval(n.clone(), unit), t.clone()));
-  const std::string* k = argc(f) >= 4 ? string_text(arg(f, 3)) : nullptr;
+  const CompactText* k = argc(f) >= 4 ? string_text(arg(f, 3)) : nullptr;
   if (!k || upper(*k) != "END") return bucket;
   Expression end = binary<Kind::Add>(std::move(bucket), interval(std::move(n), unit));
   if (is_cast_to(t, [](const DataType& d) { return d.is<DataType::Date>(); })) return cast_node(std::move(end), date_type());

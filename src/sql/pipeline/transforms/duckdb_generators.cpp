@@ -176,7 +176,7 @@ Result<Expression> randstr(Function&& f) {
 
 template <const char* Mod, const char* Half>
 Expression seq(Function&& f) {
-  const std::string* first = f.args.empty() ? nullptr : number_text(f.args[0]);
+  const CompactText* first = f.args.empty() ? nullptr : number_text(f.args[0]);
   const bool sign = first && *first == "1";
   WindowFunction w;
   w.this_ = call("ROW_NUMBER");

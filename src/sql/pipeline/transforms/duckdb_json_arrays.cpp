@@ -91,7 +91,7 @@ Expression json_extract_string(Function&& f) {
 Expression get_path(Function&& f) {
   if (argc(f) != 2) return unchanged(std::move(f));
   Expression path = std::move(f.args[1]);
-  if (const std::string* t = string_text(path)) {
+  if (const CompactText* t = string_text(path)) {
     const std::string p = bracket_keys_to_dotted(*t);
     if (!p.empty() && p[0] == '$') path = str_lit(p);
     else if (!p.empty() && p[0] == '[') path = str_lit("$" + p);
@@ -104,8 +104,8 @@ Expression get(Function&& f) {
   if (argc(f) != 2) return unchanged(std::move(f));
   Expression& v = f.args[0];
   Expression& k = f.args[1];
-  if (const std::string* t = string_text(k)) return arrow<Kind::JsonExtract>(std::move(v), str_lit("$." + *t));
-  if (const std::string* t = number_text(k)) {
+  if (const CompactText* t = string_text(k)) return arrow<Kind::JsonExtract>(std::move(v), str_lit("$." + *t));
+  if (const CompactText* t = number_text(k)) {
     std::int64_t i = 0;
     auto [end, ec] = std::from_chars(t->data(), t->data() + t->size(), i);
     if (ec != std::errc() || end != t->data() + t->size()) i = 0;

@@ -24,7 +24,7 @@ Expression agg_call(Expression&& node, std::string_view name) {
 
 // FLOOR(x, s) and CEIL(x, s): ROUND(F(x * 10^s) / 10^s, s).
 Expression rounding(std::string_view fn, Expression x, Expression s) {
-  if (const std::string* n = number_text(s); n && n->find('.') != std::string::npos)
+  if (const CompactText* n = number_text(s); n && n->find('.') != std::string::npos)
     s = cast_node(std::move(s), int_type());
   Expression p = call("POWER", args_of(int_lit(10), s.clone()));
   Expression scaled = binary<Kind::Mul>(paren_if_arithmetic(std::move(x)), p.clone());
@@ -107,7 +107,7 @@ Expression window_rule(Expression node) {
 Expression variant_extract(Expression node) {
   JSONExtract& x = node.get<Kind::JSONExtract>();
   Expression path = std::move(x.expression);
-  if (const std::string* s = string_text(path)) {
+  if (const CompactText* s = string_text(path)) {
     std::string p = bracket_keys_to_dotted(*s);
     if (!p.empty() && p[0] == '$') path = str_lit(p);
     else if (!p.empty() && p[0] == '[') path = str_lit("$" + p);
@@ -190,12 +190,12 @@ Expression transform_json_path(Expression path) {
     p.expressions.push_back(std::move(segment));
     return Expression::make<Kind::JSONPath>(std::move(p));
   };
-  if (const std::string* n = number_text(path)) {
+  if (const CompactText* n = number_text(path)) {
     JSONPathSubscript s;
     s.this_ = num_lit(*n);
     return json_path(Expression::make<Kind::JSONPathSubscript>(std::move(s)));
   }
-  const std::string* s = string_text(path);
+  const CompactText* s = string_text(path);
   if (!s) return path;
   if (!s->empty() && ((*s)[0] == '/' || (*s)[0] == '$')) return path;
   if (s->find("[#") != std::string::npos) return path;
@@ -254,12 +254,12 @@ Expression transform_interval(Interval iv) {
   // DuckDB reads INTERVAL -1 YEAR and INTERVAL amount DAY as syntax errors; in parentheses the
   // amount may be any expression.
   if (iv.unit && iv.this_) {
-    const std::string* number = number_text(*iv.this_);
+    const CompactText* number = number_text(*iv.this_);
     const bool negative = number && !number->empty() && number->front() == '-';
     if ((!number && !string_text(*iv.this_) && !iv.this_->is(Kind::Paren)) || negative) iv.this_ = paren(std::move(*iv.this_));
     return unchanged();
   }
-  const std::string* text = (!iv.unit && iv.this_) ? string_text(*iv.this_) : nullptr;
+  const CompactText* text = (!iv.unit && iv.this_) ? string_text(*iv.this_) : nullptr;
   if (!text) return unchanged();
   std::string_view t = quorlane::base::trim_white_space(*text);
   if (t.empty()) return unchanged();

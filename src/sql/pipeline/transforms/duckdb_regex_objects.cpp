@@ -13,7 +13,7 @@ using namespace xform;
 std::size_t argc(const Function& f) { return f.args.size(); }
 Expression renamed(Function&& f, std::string_view name) { return call(name, std::move(f.args)); }
 bool is_zero(const Expression& e) {
-  const std::string* t = number_text(e);
+  const CompactText* t = number_text(e);
   return t && *t == "0";
 }
 
@@ -48,7 +48,7 @@ Expression regexp_replace(Function&& f) {
   if (n < 5) return unchanged(std::move(f));
   std::string flags;
   if (n >= 6)
-    if (const std::string* p = string_text(f.args[5])) flags = *p;
+    if (const CompactText* p = string_text(f.args[5])) flags = *p;
   if (is_zero(f.args[4]) && flags.find('g') == std::string::npos) flags.push_back('g');
   f.args.resize(3);
   f.args.push_back(str_lit(flags));
@@ -70,8 +70,8 @@ Expression base64_encode(Function&& f) {
   if (argc(f) == 0) return unchanged(std::move(f));
   Expression encoded = call("TO_BASE64", args_of(std::move(f.args[0])));
   if (argc(f) == 1) return encoded;
-  const std::string* w = number_text(f.args[1]);
-  const std::string pattern = "(.{" + (w ? *w : std::string("76")) + "})";
+  const CompactText* w = number_text(f.args[1]);
+  const std::string pattern = "(.{" + (w ? w->str() : std::string("76")) + "})";
   Expression each_line = binary<Kind::Concat>(str_lit("\\1"), line_feed());
   Expression wrapped = call("REGEXP_REPLACE", args_of(std::move(encoded), str_lit(pattern), std::move(each_line), str_lit("g")));
   return call("RTRIM", args_of(std::move(wrapped), line_feed()));
@@ -110,7 +110,7 @@ Expression object_construct(Function&& f) {
   std::vector<std::pair<std::optional<std::string>, Expression>> fields;
   for (std::size_t i = 0; i + 1 < argc(f); i += 2) {
     std::optional<std::string> name;
-    if (const std::string* k = string_text(f.args[i])) name = *k;
+    if (const CompactText* k = string_text(f.args[i])) name = *k;
     fields.emplace_back(std::move(name), std::move(f.args[i + 1]));
   }
   return struct_of(std::move(fields));
@@ -137,7 +137,7 @@ bool empty_object(const Expression& o) {
 
 Expression object_insert(Function&& f) {
   if (argc(f) != 3) return unchanged(std::move(f));
-  const std::string* k = string_text(f.args[1]);
+  const CompactText* k = string_text(f.args[1]);
   NamedArgument p;
   p.name = make_identifier(k ? std::string_view(*k) : std::string_view("key"));
   p.value = std::move(f.args[2]);

@@ -110,7 +110,7 @@ Expression strtok(Function&& f) {
 // ---------------------------------------------------------------- numbers
 
 bool fractional_literal(const Expression& e) {
-  const std::string* t = number_text(e);
+  const CompactText* t = number_text(e);
   return t && t->find('.') != std::string::npos;
 }
 
@@ -126,7 +126,7 @@ Expression round_named(Function&& f) {
   }
   if (!expr) return unchanged(std::move(f));
   Expression s = scale ? std::move(*scale) : int_lit(0);
-  const std::string* m = mode ? string_text(*mode) : nullptr;
+  const CompactText* m = mode ? string_text(*mode) : nullptr;
   return call(m && *m == "HALF_TO_EVEN" ? "ROUND_EVEN" : "ROUND", args_of(std::move(*expr), std::move(s)));
 }
 
@@ -138,7 +138,7 @@ Expression round(Function&& f) {
     return renamed(std::move(f), "ROUND");
   }
   if (argc(f) == 3) {
-    const std::string* m = string_text(f.args[2]);
+    const CompactText* m = string_text(f.args[2]);
     const bool even = m && *m == "HALF_TO_EVEN";
     return call(even ? "ROUND_EVEN" : "ROUND", args_of(std::move(f.args[0]), std::move(f.args[1])));
   }

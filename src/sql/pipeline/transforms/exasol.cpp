@@ -57,7 +57,7 @@ Expression coalesce(Expression a, Expression b) { return varargs<Kind::Coalesce>
 Expression current_user() { return Expression::make<Kind::CurrentUser>(); }
 
 Expression with_format(std::vector<Expression>& args, std::size_t at, std::string (*conv)(std::string_view)) {
-  if (const std::string* s = string_text(args[at])) return str_lit(conv(*s));
+  if (const CompactText* s = string_text(args[at])) return str_lit(conv(*s));
   return std::move(args[at]);
 }
 
@@ -102,7 +102,7 @@ Expression transform_function(Function f) {
     return call(to, args_of(std::move(a[0]), std::move(format)));
   }
   if (name == "TO_DATE" && n >= 2) {
-    if (const std::string* s = string_text(a[1])) a[1] = str_lit(upper(*s));
+    if (const CompactText* s = string_text(a[1])) a[1] = str_lit(upper(*s));
     return renamed("TO_DATE");
   }
   return Expression::make<Kind::Function>(std::move(f));

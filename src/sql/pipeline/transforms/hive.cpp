@@ -82,7 +82,7 @@ Expression function(Function&& f) {
   if (name == "REGEXP_SUBSTR" && n >= 2) {
     std::vector<Expression> args = args_of(std::move(f.args[0]), std::move(f.args[1]));
     if (n >= 6) {
-      const std::string* k = number_text(f.args[5]);
+      const CompactText* k = number_text(f.args[5]);
       if (!k || *k != "1") args.push_back(std::move(f.args[5]));
     }
     return call("REGEXP_EXTRACT", std::move(args));

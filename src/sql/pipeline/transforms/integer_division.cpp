@@ -33,7 +33,7 @@ bool is_integer_type(const DataType& t) {
 // Only what the text itself types counts: a column's type needs a schema the transpile call
 // does not have, so a column operand keeps the division as written.
 bool is_known_integer(const Expression& e) {
-  if (const std::string* n = normalise::number_text(e))
+  if (const CompactText* n = normalise::number_text(e))
     return !n->empty() && n->find_first_of(".eE") == std::string::npos;
   if (const Cast* c = e.get_if<Kind::Cast>()) return is_integer_type(c->to);
   if (const Paren* p = e.get_if<Kind::Paren>()) return known_integer_child(p->this_);

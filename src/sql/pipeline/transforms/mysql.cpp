@@ -41,7 +41,7 @@ bool is_timestamp_custom(const DataType& t) {
 
 std::string unit_word(const Expression& e) {
   std::string word;
-  if (const std::string* s = string_text(e)) word = *s;
+  if (const CompactText* s = string_text(e)) word = *s;
   else if (const Identifier* id = e.get_if<Kind::Identifier>()) word = id->name;
   else if (const Column* c = e.get_if<Kind::Column>(); c && !c->table) word = c->name.name;
   else if (const Var* v = e.get_if<Kind::Var>()) word = v->this_;
@@ -69,12 +69,12 @@ std::optional<Expression> truncated_by_format(Expression& unit, Expression& valu
 }
 
 bool percent_format(const Expression& e) {
-  const std::string* s = string_text(e);
+  const CompactText* s = string_text(e);
   return s && s->find('%') != std::string::npos;
 }
 
 Expression string_path(Expression path) {
-  if (const std::string* s = string_text(path)) return str_lit(normalize_json_path(*s));
+  if (const CompactText* s = string_text(path)) return str_lit(normalize_json_path(*s));
   return path;
 }
 
@@ -105,7 +105,7 @@ Expression rand_node() { return Expression::make<Kind::Rand>(); }
 // DATETIME as precise as the fraction written in the text.
 Expression time_str_to_time(Expression arg) {
   std::size_t digits = 0;
-  if (const std::string* s = string_text(arg); s) {
+  if (const CompactText* s = string_text(arg); s) {
     if (std::size_t dot = s->find('.'); dot != std::string::npos)
       digits = count_leading_ascii_digits(std::string_view(*s).substr(dot + 1));
   }
@@ -116,7 +116,7 @@ Expression time_str_to_time(Expression arg) {
 Expression current_timestamp(std::vector<Expression>& args) {
   CurrentTimestamp ts;
   if (!args.empty()) {
-    if (const std::string* n = number_text(args[0])) {
+    if (const CompactText* n = number_text(args[0])) {
       std::uint32_t v = 0;
       const char* end = n->data() + n->size();
       auto [ptr, ec] = std::from_chars(n->data(), end, v);
@@ -404,18 +404,18 @@ Expression transform_function(Function f) {
   // Template words (DD.MM.YYYY) by way of strftime codes.
   if ((name == "TO_DATE" || name == "TO_TIMESTAMP") && n == 2 && string_text(a[1])) {
     Expression codes = normalise::oracle_format_to_strftime(a[1]);
-    if (const std::string* text = string_text(codes))
+    if (const CompactText* text = string_text(codes))
       return call("STR_TO_DATE", args_of(std::move(a[0]), str_lit(normalise::strftime_to_mysql_format(*text))));
   }
   if (name == "STRPTIME" && n == 2) {
-    if (const std::string* format = string_text(a[1]))
+    if (const CompactText* format = string_text(a[1]))
       return call("STR_TO_DATE", args_of(std::move(a[0]), str_lit(normalise::strftime_to_mysql_format(*format))));
   }
   // SQLite writes the format first, DuckDB second; the format is the literal with codes.
   if (name == "STRFTIME" && n == 2) {
     const bool format_first = percent_format(a[0]) && !percent_format(a[1]);
     Expression& format = format_first ? a[0] : a[1];
-    if (const std::string* text = string_text(format)) {
+    if (const CompactText* text = string_text(format)) {
       Expression value = std::move(format_first ? a[1] : a[0]);
       return call("DATE_FORMAT", args_of(std::move(value), str_lit(normalise::strftime_to_mysql_format(*text))));
     }
@@ -434,7 +434,7 @@ Expression transform_function(Function f) {
   }
   if (name == "PARSE_JSON" && n == 1) return std::move(a[0]);
   if (name == "DATE_FORMAT" && n >= 2) {
-    if (const std::string* s = string_text(a[1])) {
+    if (const CompactText* s = string_text(a[1])) {
       std::string normal = normalize_time_format(*s);
       if (normal != *s) a[1] = str_lit(normal);
     }

@@ -18,7 +18,7 @@ Expression nvl(Expression a, Expression b) { return binary_func<Kind::Nvl>(std::
 Expression random_value() { return call("DBMS_RANDOM.VALUE"); }
 
 std::optional<std::uint32_t> unsigned_number(const Expression& e) {
-  const std::string* n = number_text(e);
+  const CompactText* n = number_text(e);
   if (!n) return std::nullopt;
   std::string_view s = *n;
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);

@@ -42,8 +42,8 @@ Expression position_of(Expression sub, Expression s, std::vector<Expression>& ar
 // Flags of a REGEXP_REPLACE with a position and an occurrence of 0 (every match): PostgreSQL
 // replaces every match only under the g flag.
 Expression global_flags(const Expression& flags) {
-  const std::string* t = string_text(flags);
-  std::string text = t ? *t : std::string();
+  const CompactText* t = string_text(flags);
+  std::string text = t ? t->str() : std::string();
   if (text.find('g') == std::string::npos) text += 'g';
   return str_lit(text);
 }
@@ -58,7 +58,7 @@ void parenthesize_operands(Expression& node) {
 // The keys of a variant path: a bracketed, quoted key loses its wrapping; a dotted path of plain
 // keys gives one argument per key, since JSON_EXTRACT_PATH reads each argument as one key.
 std::vector<Expression> json_keys_of_variant(Expression path) {
-  const std::string* t = string_text(path);
+  const CompactText* t = string_text(path);
   if (!t) return args_of(std::move(path));
   const std::string& s = *t;
   if (s.size() >= 4 && s[0] == '[' && s[1] == '"' && s[s.size() - 2] == '"' && s.back() == ']')
@@ -91,7 +91,7 @@ Expression parenthesize_json_arrow(Expression e) {
 // A JSON path, as an object or as a text starting with $, is written as a key list, which the
 // arrow cannot carry (-> '$.a' looks up the key "$.a"): its flag stays.
 void choose_arrow(JsonExtractFunc& j) {
-  const std::string* text = string_text(j.path);
+  const CompactText* text = string_text(j.path);
   if (j.path.is(Kind::JSONPath) || (text && !text->empty() && (*text)[0] == '$')) return;
   j.arrow_syntax = is_json_path_or_plain_literal(j.path);
 }
@@ -99,7 +99,7 @@ void choose_arrow(JsonExtractFunc& j) {
 bool is_json_path_or_plain_literal(const Expression& e) {
   if (e.is(Kind::JSONPath)) return true;
   if (string_text(e)) return true;
-  if (const std::string* n = number_text(e)) return n->empty() || (*n)[0] != '-';
+  if (const CompactText* n = number_text(e)) return n->empty() || (*n)[0] != '-';
   return false;
 }
 
@@ -213,7 +213,7 @@ Expression transform_function(Function f) {
   if (name == "SUBSTR") return renamed("SUBSTRING");
   // SPLIT by a separator that reads the same as text and as a pattern (Spark's is a pattern).
   if (name == "SPLIT" && n == 2) {
-    const std::string* sep = string_text(a[1]);
+    const CompactText* sep = string_text(a[1]);
     if (sep && sep->find_first_of("\\^$.|?*+()[]{}") == std::string::npos) return renamed("STRING_TO_ARRAY");
   }
   if (name == "INSTR" && n >= 2) return position_of(std::move(a[1]), std::move(a[0]), a);
@@ -236,7 +236,7 @@ Expression transform_function(Function f) {
   // The bit length picks the function (SHA256 for every length would give another hash), and
   // SHA2 hashes text into hex text where PostgreSQL's functions go from bytes to bytes.
   if (name == "SHA2" && n == 2) {
-    const std::string* bits = number_text(a[1]);
+    const CompactText* bits = number_text(a[1]);
     for (std::string_view b : {"224", "256", "384", "512"}) {
       if (!bits || *bits != b) continue;
       Expression bytes = call("CONVERT_TO", args_of(std::move(a[0]), str_lit("UTF8")));
@@ -248,7 +248,7 @@ Expression transform_function(Function f) {
   if (name == "EDITDISTANCE" && n == 2) return renamed("LEVENSHTEIN");
   if (name == "EDITDISTANCE" && n == 3) return renamed("LEVENSHTEIN_LESS_EQUAL");
   if (name == "REGEXP_REPLACE" && n == 6) {
-    const std::string* occurrence = number_text(a[4]);
+    const CompactText* occurrence = number_text(a[4]);
     if (occurrence && *occurrence == "0") {
       Expression flags = global_flags(a[5]);
       a.pop_back();
@@ -396,7 +396,7 @@ Result<Expression> transform_expr(Expression node) {
     // ([abc]) has no LIKE form, and the call is left.
     case Kind::Glob: {
       BinaryOp& op = node.get<Kind::Glob>();
-      const std::string* pattern = string_text(op.right);
+      const CompactText* pattern = string_text(op.right);
       if (!pattern || pattern->find('[') != std::string::npos) return node;
       std::string like_pattern;
       for (char c : *pattern) {

@@ -274,7 +274,7 @@ Expression date_function(Function& f, std::string_view name, bool& matched) {
   }
   // TO_TIMESTAMP gives a zoned timestamp; the parsers it stands for give a plain one.
   if (name == "STRPTIME" && n == 2) {
-    if (const std::string* format = string_text(a[1])) {
+    if (const CompactText* format = string_text(a[1])) {
       Expression parsed = call("TO_TIMESTAMP", args_of(std::move(a[0]), str_lit(normalise::strftime_to_postgres(*format))));
       return cast_node(std::move(parsed), timestamp_type());
     }

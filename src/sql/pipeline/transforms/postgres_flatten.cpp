@@ -118,7 +118,7 @@ Result<Expression> higher_order_rule(Expression node) {
 
 std::optional<Expression> get_path_rule(Function& f) {
   if (upper(f.name) != "GET_PATH" || f.args.size() != 2) return std::nullopt;
-  const std::string* path = string_text(f.args[1]);
+  const CompactText* path = string_text(f.args[1]);
   if (!path) return std::nullopt;
   std::optional<std::vector<std::string>> steps = snowflake::variant_path_steps(*path);
   if (!steps) return std::nullopt;

@@ -33,7 +33,7 @@ std::string json_path_text(std::string_view p) {
 }
 
 Expression json_path_of(Expression path) {
-  const std::string* t = string_text(path);
+  const CompactText* t = string_text(path);
   return t ? str_lit(json_path_text(*t)) : std::move(path);
 }
 
@@ -216,7 +216,7 @@ Expression transform_function(Function f) {
     return string_aggregation(a, name == "GROUP_CONCAT");
   if (name == "COLLECT_SET" && n >= 1) return call("ARRAY_DISTINCT", args_of(renamed("ARRAY_AGG")));
   if (name == "TO_CHAR" && n >= 2) {
-    if (const std::string* t = string_text(a[1])) a[1] = str_lit(convert_date_format(*t));
+    if (const CompactText* t = string_text(a[1])) a[1] = str_lit(convert_date_format(*t));
     return renamed("DATE_FORMAT");
   }
   if (name == "GET_PATH" && n == 2) return json_extract(std::move(a[0]), std::move(a[1]));

@@ -172,7 +172,7 @@ Expression lateral_rule(Expression node) {
 
 // Snowflake's paths have no root: '$.a' would read the key "$.a".
 Expression rootless_path(Expression path) {
-  const std::string* t = string_text(path);
+  const CompactText* t = string_text(path);
   if (!t || t->empty() || (*t)[0] != '$') return path;
   std::string_view p = *t;
   p.remove_prefix(p.rfind("$.", 0) == 0 ? 2 : 1);

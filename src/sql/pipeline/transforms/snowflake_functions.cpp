@@ -34,11 +34,11 @@ Expression iff(Expression c, Expression t, std::optional<Expression> f) {
 }
 
 // The text of a bare date-part word: identifier, unqualified column or variable.
-const std::string* word_text(const Expression& e) {
-  if (const Identifier* i = e.get_if<Kind::Identifier>()) return &i->name;
-  if (const Column* c = e.get_if<Kind::Column>(); c && !c->table) return &c->name.name;
-  if (const Var* v = e.get_if<Kind::Var>()) return &v->this_;
-  return nullptr;
+std::optional<std::string_view> word_text(const Expression& e) {
+  if (const Identifier* i = e.get_if<Kind::Identifier>()) return i->name.view();
+  if (const Column* c = e.get_if<Kind::Column>(); c && !c->table) return c->name.name.view();
+  if (const Var* v = e.get_if<Kind::Var>()) return std::string_view(v->this_);
+  return std::nullopt;
 }
 
 bool is_typed_date_literal(const Expression& e) {
@@ -80,15 +80,15 @@ Expression to_timestamp(Function&& f) {
   if (n == 1) {
     const Expression& a = f.args[0];
     if (number_text(a) || a.is(Kind::Neg)) return unix_to_time(std::move(f.args[0]));
-    if (const std::string* t = string_text(a)) {
+    if (const CompactText* t = string_text(a)) {
       if (looks_like_date_text(*t)) return cast_node(std::move(f.args[0]), timestamp_type());
       if (is_numeric_text(*t)) return unix_to_time(std::move(f.args[0]));
     }
   }
   if (n == 2) {
-    if (const std::string* k = number_text(f.args[1]))
+    if (const CompactText* k = number_text(f.args[1]))
       if (auto v = integer_value(*k)) return unix_to_time(std::move(f.args[0]), *v);
-    if (const std::string* fmt = string_text(f.args[1])) {
+    if (const CompactText* fmt = string_text(f.args[1])) {
       StrToTime s;
       s.this_ = std::move(f.args[0]);
       s.format = normalize_format_elements(*fmt);
@@ -99,7 +99,7 @@ Expression to_timestamp(Function&& f) {
 }
 
 bool short_date_text(const Expression& e) {
-  const std::string* t = string_text(e);
+  const CompactText* t = string_text(e);
   return t && t->find('-') != std::string::npos && t->size() >= 8 && t->size() <= 12;
 }
 
@@ -244,7 +244,7 @@ Expression current_timestamp_rename(Function&&) { return Expression::make<Kind::
 // write is dropped.
 Expression rootless_path_call(Function&& f, std::string_view name) {
   if (f.args.size() >= 2)
-    if (const std::string* t = string_text(f.args[1]); t && !t->empty() && (*t)[0] == '$') {
+    if (const CompactText* t = string_text(f.args[1]); t && !t->empty() && (*t)[0] == '$') {
       std::string_view p = *t;
       p.remove_prefix(p.rfind("$.", 0) == 0 ? 2 : 1);
       f.args[1] = str_lit(p);
@@ -288,7 +288,7 @@ const Row kRows[] = {
     {"DATE_TRUNC",
      [](Function&& f) {
        if (f.args.empty()) return fallback(std::move(f));
-       if (const std::string* w = word_text(f.args[0])) {
+       if (const auto w = word_text(f.args[0])) {
          auto canonical = normalize_date_part(*w);
          f.args[0] = str_lit(upper(canonical ? *canonical : std::string_view(*w)));
        }
@@ -297,7 +297,7 @@ const Row kRows[] = {
     {"LAST_DAY",
      [](Function&& f) {
        if (f.args.size() != 2) return fallback(std::move(f));
-       const std::string* unit = nullptr;
+       const CompactText* unit = nullptr;
        if (const Identifier* i = f.args[1].get_if<Kind::Identifier>()) unit = &i->name;
        else if (const Column* c = f.args[1].get_if<Kind::Column>()) unit = &c->name.name;
        if (unit && upper(*unit) == "MONTH") return plain("LAST_DAY", args_of(std::move(f.args[0])));
@@ -344,7 +344,7 @@ const Row kRows[] = {
      }},
     {"TRY_TO_TIMESTAMP",
      [](Function&& f) {
-       const std::string* t = f.args.size() == 1 ? string_text(f.args[0]) : nullptr;
+       const CompactText* t = f.args.size() == 1 ? string_text(f.args[0]) : nullptr;
        if (t && !is_numeric_text(*t)) return try_cast_node(std::move(f.args[0]), timestamp_type());
        convert_format_arg(f.args);
        return renamed(std::move(f), "TRY_TO_TIMESTAMP");
@@ -376,7 +376,7 @@ const Row kRows[] = {
      [](Function&& f) {
        if (!f.args.empty() && string_text(f.args[0])) f.args[0] = cast_node(std::move(f.args[0]), timestamp_type());
        if (f.args.size() >= 2)
-         if (const std::string* t = string_text(f.args[1])) f.args[1] = str_lit(percent_format_to_snowflake(*t));
+         if (const CompactText* t = string_text(f.args[1])) f.args[1] = str_lit(percent_format_to_snowflake(*t));
        return renamed(std::move(f), "TO_CHAR");
      }},
     {"CURRENT_DATE", [](Function&&) { return Expression::make<Kind::CurrentDate>(); }},
@@ -549,7 +549,7 @@ const Row kRows[] = {
     {"GET_PATH",
      [](Function&& f) {
        if (f.args.size() < 2) return fallback(std::move(f));
-       if (const std::string* t = string_text(f.args[1])) f.args[1] = str_lit(convert_json_path(*t));
+       if (const CompactText* t = string_text(f.args[1])) f.args[1] = str_lit(convert_json_path(*t));
        return renamed(std::move(f), "GET_PATH");
      }},
     {"TRANSFORM",

@@ -149,7 +149,7 @@ std::string interval_unit_name(IntervalUnit unit) {
 }
 
 Expression normalize_interval_literal(Interval iv) {
-  const std::string* text = iv.this_ ? string_text(*iv.this_) : nullptr;
+  const CompactText* text = iv.this_ ? string_text(*iv.this_) : nullptr;
   if (!text) return Expression::make<Kind::Interval>(std::move(iv));
   const std::string_view t = quorlane::base::trim_white_space(*text);
   std::size_t i = 0;
@@ -233,17 +233,17 @@ std::optional<std::string_view> normalize_date_part(std::string_view text) {
 }
 
 Expression date_part_identifier_normalized(Expression part) {
-  const std::string* name = nullptr;
-  if (const Identifier* i = part.get_if<Kind::Identifier>()) name = &i->name;
-  else if (const Column* c = part.get_if<Kind::Column>(); c && !c->table) name = &c->name.name;
-  else if (const Var* v = part.get_if<Kind::Var>()) name = &v->this_;
+  std::optional<std::string_view> name;
+  if (const Identifier* i = part.get_if<Kind::Identifier>()) name = i->name.view();
+  else if (const Column* c = part.get_if<Kind::Column>(); c && !c->table) name = c->name.name.view();
+  else if (const Var* v = part.get_if<Kind::Var>()) name = v->this_;
   if (!name) return part;
   if (auto canonical = normalize_date_part(*name)) return Expression::identifier(*canonical);
   return part;
 }
 
 Expression date_part_to_identifier(Expression part) {
-  if (const std::string* t = string_text(part)) return Expression::identifier(*t);
+  if (const CompactText* t = string_text(part)) return Expression::identifier(*t);
   return date_part_identifier_normalized(std::move(part));
 }
 
@@ -308,7 +308,7 @@ std::string normalize_format_elements(std::string_view text) {
 }
 
 Expression convert_format_literal(Expression format) {
-  if (const std::string* t = string_text(format)) return str_lit(normalize_format_elements(*t));
+  if (const CompactText* t = string_text(format)) return str_lit(normalize_format_elements(*t));
   return format;
 }
 

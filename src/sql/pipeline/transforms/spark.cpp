@@ -33,7 +33,7 @@ Expression variant_extract(Expression node) {
   JSONExtract& x = node.get<Kind::JSONExtract>();
   if (!x.variant_extract) return node;
   Expression path = std::move(x.expression);
-  if (const std::string* t = string_text(path)) path = str_lit("$." + *t);
+  if (const CompactText* t = string_text(path)) path = str_lit("$." + *t);
   return call("GET_JSON_OBJECT", args_of(std::move(x.this_), std::move(path)));
 }
 

@@ -41,7 +41,7 @@ Expression regexp_substr(Function&& f) {
   if (f.args.size() < 2) return unchanged(std::move(f));
   std::vector<Expression> args = args_of(f.args[0].clone(), f.args[1].clone());
   if (f.args.size() >= 6) {
-    const std::string* n = number_text(f.args[5]);
+    const CompactText* n = number_text(f.args[5]);
     if (!n || *n != "1") args.push_back(f.args[5].clone());
   }
   return call("REGEXP_EXTRACT", std::move(args));
@@ -91,7 +91,7 @@ Expression object_construct(Function&& f) {
   std::vector<Expression> out;
   for (std::size_t i = 0; i + 1 < f.args.size(); i += 2) {
     const Expression& key = f.args[i];
-    if (const std::string* k = string_text(key)) out.push_back(alias_of(f.args[i + 1].clone(), *k));
+    if (const CompactText* k = string_text(key)) out.push_back(alias_of(f.args[i + 1].clone(), *k));
     else if (!key.is(Kind::Literal)) out.push_back(f.args[i + 1].clone());
   }
   return call("STRUCT", std::move(out));
@@ -100,7 +100,7 @@ Expression object_construct(Function&& f) {
 Expression get_path(Function&& f) {
   if (f.args.size() != 2) return unchanged(std::move(f));
   Expression path = std::move(f.args[1]);
-  if (const std::string* t = string_text(path)) {
+  if (const CompactText* t = string_text(path)) {
     if (t->empty() || ((*t)[0] != '$' && (*t)[0] != '[')) path = str_lit("$." + *t);
     else if ((*t)[0] == '[') path = str_lit("$" + *t);
   }
@@ -189,7 +189,7 @@ const Row kRows[] = {
      }},
     {"TO_DATE",
      [](Function&& f) {
-       const std::string* fmt = f.args.size() == 2 ? string_text(f.args[1]) : nullptr;
+       const CompactText* fmt = f.args.size() == 2 ? string_text(f.args[1]) : nullptr;
        if (!fmt || *fmt != "yyyy-MM-dd") return unchanged(std::move(f));
        return call("TO_DATE", args_of(std::move(f.args[0])));
      }},

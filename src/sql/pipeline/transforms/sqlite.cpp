@@ -39,7 +39,7 @@ bool is_float_cast(const Expression& e) {
 
 // The text of a word argument; a column counts only without a table.
 std::optional<std::string> word_text(const Expression& e) {
-  if (const std::string* s = string_text(e)) return *s;
+  if (const CompactText* s = string_text(e)) return *s;
   if (const Identifier* id = e.get_if<Kind::Identifier>()) return id->name;
   if (const Column* c = e.get_if<Kind::Column>(); c && !c->table) return c->name.name;
   if (const Var* v = e.get_if<Kind::Var>()) return v->this_;
@@ -203,7 +203,7 @@ std::optional<std::pair<Expression, IntervalUnit>> interval_parts(const Expressi
     if (!simple) return std::nullopt;
     return std::make_pair(iv->this_->clone(), simple->unit);
   }
-  const std::string* text = string_text(*iv->this_);
+  const CompactText* text = string_text(*iv->this_);
   if (!text) return std::nullopt;
   const std::string_view t = quorlane::base::trim_white_space(*text);
   const std::size_t blank = t.find(' ');
@@ -221,7 +221,7 @@ std::optional<long long> literal_amount(const Expression& e) {
     negative = !negative;
     x = &neg->this_;
   }
-  const std::string* t = string_text(*x);
+  const CompactText* t = string_text(*x);
   if (!t) t = number_text(*x);
   if (!t) return std::nullopt;
   std::string_view v = quorlane::base::trim_white_space(*t);
@@ -240,7 +240,7 @@ std::optional<long long> literal_amount(const Expression& e) {
 
 // Whether a date operand carries a time of day, so that DATE would drop it.
 bool has_time_of_day(const Expression& x) {
-  if (const std::string* s = string_text(x)) return s->find(':') != std::string::npos;
+  if (const CompactText* s = string_text(x)) return s->find(':') != std::string::npos;
   if (const Cast* c = x.get_if<Kind::Cast>()) {
     const auto* custom = c->to.get_if<DataType::Custom>();
     return c->to.is<DataType::Timestamp>() || (custom && normalise::iequals(custom->name, "datetime"));
@@ -454,7 +454,7 @@ Expression day_or_month_name(bool day, Expression date) {
 template <typename F>
 std::optional<Expression> strftime_from(const Expression& format, Expression& date, bool template_words, F&& to_strftime) {
   Expression codes = to_strftime(format);
-  const std::string* text = string_text(codes);
+  const CompactText* text = string_text(codes);
   // From template words, a text with no date part is a number format, and a letter left over is
   // a part with no strftime code.
   if (!text || (template_words && (text->find('%') == std::string::npos || normalise::strftime_has_plain_letters(*text))))
@@ -539,7 +539,7 @@ Expression transform_date_trunc(DateTruncFunc t) {
 Expression real_division(Expression node) {
   BinaryOp* op = node.get_if<Kind::Div>();
   if (!op) return node;
-  const std::string* n = number_text(op->right);
+  const CompactText* n = number_text(op->right);
   if ((n && n->find('.') != std::string::npos) || is_float_cast(op->right) || is_float_cast(op->left)) return node;
   op->left = cast_node(std::move(op->left), real_type());
   return node;
@@ -827,7 +827,7 @@ Result<Expression> transform_expr(Expression node) {
       // Snowflake's GET_PATH over JSON text as JSON_EXTRACT with a rooted path.
       Function& f = node.get<Kind::Function>();
       if (upper(f.name) == "GET_PATH" && f.args.size() == 2) {
-        const std::string* path = string_text(f.args[1]);
+        const CompactText* path = string_text(f.args[1]);
         if (auto steps = path ? snowflake::variant_path_steps(*path) : std::nullopt) {
           std::string rooted = "$";
           for (const std::string& step : *steps) {

@@ -56,7 +56,7 @@ Result<Expression> transform_expr(Expression node) {
   switch (k) {
     case Kind::Cast: {
       Cast& c = node.get<Kind::Cast>();
-      const std::string* format = c.format ? string_text(*c.format) : nullptr;
+      const CompactText* format = c.format ? string_text(*c.format) : nullptr;
       if (!format) return node;
       if (c.to.is<DataType::Date>()) {
         StrToDate s;

@@ -107,7 +107,7 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Interval: {
       Interval& iv = node.get<Kind::Interval>();
       if (iv.unit || !iv.this_) return node;
-      const std::string* text = string_text(*iv.this_);
+      const CompactText* text = string_text(*iv.this_);
       if (!text) return node;
       auto split = split_interval_literal(*text);
       if (!split) return node;

@@ -57,7 +57,7 @@ Expression json_either(Expression x, Expression path) {
 }
 
 Expression normalised_path(Expression p) {
-  if (const std::string* s = string_text(p)) return str_lit(normalize_json_path(*s));
+  if (const CompactText* s = string_text(p)) return str_lit(normalize_json_path(*s));
   return p;
 }
 
@@ -187,7 +187,7 @@ namespace {
 bool is_text_operand(const Expression& e) {
   if (const Paren* p = e.get_if<Kind::Paren>()) return is_text_operand(p->this_);
   if (e.is(Kind::Concat)) return true;
-  const std::string* text = string_text(e);
+  const CompactText* text = string_text(e);
   if (!text) return false;
   std::string_view t = *text;
   while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
