@@ -588,7 +588,7 @@ Outcome to_number_with_plain_format(Expression& node, const Pair& pair) {
   if (!pair.from(kPostgresPair) || !pair.to(kDuckDB | kMysqlPair | kSQLite) || !t.format || t.nlsparam ||
       t.precision || t.scale || t.safe)
     return Outcome::decline();
-  const std::string* format = string_text(*t.format);
+  const auto* format = string_text(*t.format);
   const auto digits = format ? plain_number_format(*format) : std::nullopt;
   if (!digits) return Outcome::decline();
   Expression value = cast_node(std::move(t.this_), DataType(DT::Decimal{digits->first, digits->second}));
@@ -920,11 +920,11 @@ bool carries_json_options(Expression& node) {
 // gives '$[2]'; nothing for a path MySQL's own arrows read ('$.x'), a key it cannot quote or a
 // computed one.
 std::optional<std::string> arrow_step_as_path(const Expression& step) {
-  if (const std::string* n = number_text(step)) {
+  if (const auto* n = number_text(step)) {
     if (!parse_u32(*n)) return std::nullopt;
     return "$[" + *n + "]";
   }
-  const std::string* key = string_text(step);
+  const auto* key = string_text(step);
   if (!key) return std::nullopt;
   if (key->starts_with("$")) return std::nullopt;
   bool plain = !key->empty() && !(key->front() >= '0' && key->front() <= '9');
@@ -1273,7 +1273,7 @@ Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair) {
   static constexpr DialectSet kTargets = kPostgreSQL | kMySQL | kSQLite;
   Cast& c = node.is(Kind::SafeCast) ? node.get<Kind::SafeCast>() : node.get<Kind::TryCast>();
   if (!pair.to(kTargets) || !is_number_type(c.to) || c.format || c.default_) return Outcome::decline();
-  const std::string* text = string_text(c.this_);
+  const auto* text = string_text(c.this_);
   if (text && !reads_as_number(*text, !pair.to(kSQLite))) return Outcome::done(cast_node(null_node(), std::move(c.to)));
   // A number literal casts without a test.
   const bool number = c.this_.is(Kind::Literal) && number_text(c.this_);

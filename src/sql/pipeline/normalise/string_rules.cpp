@@ -472,7 +472,7 @@ constexpr std::array kCharindex{&charindex_for_mysql};
 // other width, so those calls stay as written.
 Outcome sha2_for_duckdb(Expression& node, const Pair& pair) {
   if (argc(node) != 2 || !pair.to(kDuckDB) || pair.from(kDuckDB)) return Outcome::decline();
-  const std::string* text = number_text(arg(node, 1));
+  const auto* text = number_text(arg(node, 1));
   const std::optional<std::int64_t> bits = text ? parse_i64(*text) : std::nullopt;
   if (!bits || (*bits != 256 && *bits != 0)) return Outcome::decline();
   return Outcome::done(call("SHA256", args_of(take_arg(node, 0))));

@@ -144,7 +144,7 @@ inline bool is_repeatable_operand(const Expression& e) {
 
 // The weekday number of a day name ('Friday', 'fr', at least two letters), Sunday 0.
 inline std::optional<int> weekday_number(const Expression& name) {
-  const std::string* text = string_text(name);
+  const auto* text = string_text(name);
   if (!text) return std::nullopt;
   static constexpr std::string_view kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
   const std::string w = upper(*text);

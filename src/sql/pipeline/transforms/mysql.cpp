@@ -235,8 +235,8 @@ Expression unary_call(std::string_view name, Expression node) {
 // where SUBSTRING_INDEX would give the last piece again. Only a literal position from 1 and a
 // non-empty literal delimiter, over a text that may be repeated.
 std::optional<Expression> split_part(Expression& text, Expression& delimiter, Expression& index) {
-  const std::string* d = string_text(delimiter);
-  const std::string* n = index.is(Kind::Literal) ? number_text(index) : nullptr;
+  const auto* d = string_text(delimiter);
+  const auto* n = index.is(Kind::Literal) ? number_text(index) : nullptr;
   if (!d || d->empty() || !n || n->empty() || n->find_first_not_of("0123456789") != std::string::npos || *n == "0" ||
       !is_repeatable_operand(text))
     return std::nullopt;
@@ -269,7 +269,7 @@ Expression make_date(Expression year, Expression month, Expression day) {
 
 // A date written with a strftime format (FORMAT_DATE) through DATE_FORMAT's codes.
 std::optional<Expression> format_date(Expression& format, Expression& value) {
-  const std::string* text = string_text(format);
+  const auto* text = string_text(format);
   if (!text) return std::nullopt;
   // %F has no DATE_FORMAT code: the date it stands for.
   std::string codes;
@@ -480,7 +480,7 @@ Expression transform_function(Function f) {
 
 namespace {
 
-const std::string* hex_digits(const Expression& e) {
+const CompactText* hex_digits(const Expression& e) {
   const Literal* l = e.get_if<Kind::Literal>();
   const auto* h = l ? l->get_if<Literal::HexString>() : nullptr;
   return h ? &h->_0 : nullptr;
@@ -495,7 +495,7 @@ int hex_value(char c) {
 
 // In arithmetic MySQL reads the literal as an unsigned number.
 Expression hex_as_number(Expression e) {
-  const std::string* digits = hex_digits(e);
+  const auto* digits = hex_digits(e);
   if (!digits || digits->empty() || digits->size() > 16) return e;
   std::uint64_t v = 0;
   for (char c : *digits) {
@@ -521,7 +521,7 @@ Expression hex_operands_as_numbers(Expression node) {
 
 // Elsewhere it is the text of its bytes; bytes that are no printable text stay a literal of bytes.
 Expression hex_as_text(Expression node) {
-  const std::string* digits = hex_digits(node);
+  const auto* digits = hex_digits(node);
   if (!digits || digits->size() % 2 != 0) return node;
   std::string bytes;
   for (std::size_t i = 0; i < digits->size(); i += 2) {

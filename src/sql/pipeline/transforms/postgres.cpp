@@ -136,7 +136,7 @@ std::optional<Expression> strtok_rule(Function& f) {
   if (a.empty() || a.size() > 3) return std::nullopt;
   std::string delimiters = " ";
   if (a.size() >= 2) {
-    const std::string* text = string_text(a[1]);
+    const auto* text = string_text(a[1]);
     if (!text || text->empty()) return std::nullopt;
     delimiters = *text;
   }
@@ -288,7 +288,7 @@ Expression rounded_to_places(Expression node, const Expression& places) {
     digits = &neg->this_;
     negative = true;
   }
-  const std::string* text = number_text(*digits);
+  const auto* text = number_text(*digits);
   if (!text || text->empty() || text->size() > 3 || text->find_first_not_of("0123456789") != std::string::npos)
     return node;
   const int count = std::stoi(*text);

@@ -152,7 +152,7 @@ std::optional<int> iso_weekday(std::string_view name) {
 // literal name, or an operand that must not be read twice, keeps the call.
 Expression next_day(Expression node) {
   BinaryFunc& f = node.get<Kind::NextDay>();
-  const std::string* day = string_text(f.expression);
+  const auto* day = string_text(f.expression);
   const std::optional<int> target = day ? iso_weekday(*day) : std::nullopt;
   if (!target || !is_repeatable_operand(f.this_)) return node;
   Expression weekday = cast_node(extract(DTF(DTF::Custom{"ISODOW"}), cast_node(f.this_.clone(), date_type())), int_type());
@@ -269,7 +269,7 @@ Expression date_function(Function& f, std::string_view name, bool& matched) {
   if (name == "FROM_UNIXTIME") return call("TO_TIMESTAMP", std::move(a));
   // FORMAT_DATE('%F', d): a literal format whose every code has a template word.
   if (name == "FORMAT_DATE" && n == 2) {
-    if (const std::string* format = string_text(a[0]); format && strftime_codes_known(*format))
+    if (const auto* format = string_text(a[0]); format && strftime_codes_known(*format))
       return call("TO_CHAR", args_of(std::move(a[1]), str_lit(normalise::strftime_to_postgres(*format))));
   }
   // TO_TIMESTAMP gives a zoned timestamp; the parsers it stands for give a plain one.

@@ -336,7 +336,7 @@ std::optional<Expression> shift_call(const std::string& name, std::vector<Expres
 // reads the text once. Only a literal position from 1 and a non-empty literal delimiter: a piece
 // counted from the end, or an empty delimiter, reads differently between the sources.
 std::optional<Expression> split_part(Expression& text, Expression& delimiter, Expression& index) {
-  const std::string* d = string_text(delimiter);
+  const auto* d = string_text(delimiter);
   std::optional<long long> n = index.is(Kind::Literal) ? literal_amount(index) : std::nullopt;
   if (!d || d->empty() || !n || *n < 1) return std::nullopt;
   const TemplateSlot slots[] = {{"_ql_s", &text}, {"_ql_d", &delimiter}, {"_ql_n", &index}};
