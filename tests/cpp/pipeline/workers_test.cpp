@@ -150,12 +150,16 @@ TEST(Workers, ThreadThatCannotStartAbortsWithTheSpawnMessage) {
       // The forked thread may keep a worker stack from earlier calls of this process; the call is
       // made from a thread started here, before the limit, which has none yet.
       static int go_pipe[2];
+      static int ready_pipe[2];
       static int which_call;
       which_call = which;
-      if (pipe(go_pipe) != 0) _exit(4);
+      if (pipe(go_pipe) != 0 || pipe(ready_pipe) != 0) _exit(4);
       pthread_t caller;
       if (pthread_create(&caller, nullptr, [](void*) -> void* {
-            const std::string warm(200, 'x');  // the thread's allocator arena, made before the limit
+            // The thread's allocator arena, made before the limit is measured: making it maps
+            // twice its size for a moment, which would otherwise count as room taken.
+            const std::string warm(200, 'x');
+            (void)!write(ready_pipe[1], "r", 1);
             char c;
             (void)!read(go_pipe[0], &c, 1);
             const char* want = which_call == 0 ? "failed to spawn transpilation thread: "
@@ -172,6 +176,8 @@ TEST(Workers, ThreadThatCannotStartAbortsWithTheSpawnMessage) {
             _exit(warm.empty() ? 6 : 2);
           }, nullptr) != 0)
         _exit(5);
+      char ready;
+      if (read(ready_pipe[0], &ready, 1) != 1) _exit(9);
       std::size_t pages = 0;
       std::ifstream("/proc/self/statm") >> pages;
       const rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
