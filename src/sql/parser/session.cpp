@@ -203,6 +203,13 @@ Result<Expression> Parser::parse_set_name() {
     QL_TRY_VOID(expect(TokenType::RParen));
     return Expression::make<Kind::Tuple>(std::move(t));
   }
+  // A quoted name keeps its quotes: written bare, its text could read as other words.
+  if (check(TokenType::String) && !check_next(TokenType::Dot)) return string_lit(take_text());
+  if (check(TokenType::QuotedIdentifier) && !check_next(TokenType::Dot)) {
+    Identifier id = ident(take_text());
+    id.quoted = true;
+    return Expression::make<Kind::Identifier>(std::move(id));
+  }
   std::string name = advance().text;
   while (match(TokenType::Dot)) name += "." + advance().text;
   while (check(TokenType::Colon) && !check_next(TokenType::Eq)) {

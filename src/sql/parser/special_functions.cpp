@@ -203,6 +203,16 @@ Result<std::optional<Expression>> Parser::parse_named_special_form(std::string_v
     QL_TRY_VOID(expect(TokenType::RParen));
     return std::optional<Expression>(parser::make_function(name, std::move(args)));
   }
+  if (c == "EUCLIDEAN_DISTANCE") {
+    // The spelling targets without the <-> operator are given: read back as the same node.
+    QL_TRY(args, parse_call_argument_list());
+    QL_TRY_VOID(expect(TokenType::RParen));
+    if (args.size() != 2) return std::optional<Expression>(parser::make_function(name, std::move(args)));
+    EuclideanDistance d;
+    d.this_ = std::move(args[0]);
+    d.expression = std::move(args[1]);
+    return std::optional<Expression>(Expression::make<Kind::EuclideanDistance>(std::move(d)));
+  }
   if (c == "RANGE_N") return found(parse_range_n_function());
   if (c == "CONVERT") return found(parse_convert_function(upper_name));
   if (c == "OVERLAY") return found(parse_overlay_function(name));
