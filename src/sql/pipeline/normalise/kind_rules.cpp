@@ -1073,7 +1073,7 @@ Outcome action_when(bool holds, Action action, Expression& node, const Pair& pai
 
 Outcome if_dividing_in_false_branch(Expression& node, const Pair& pair) {
   const IfFunc& f = node.get<Kind::IfFunc>();
-  const bool holds = pair.from(kSnowflake) && pair.to(DialectSet::of(D::SQLite, D::Trino, D::Presto)) &&
+  const bool holds = pair.from(kSnowflake) && pair.to(DialectSet::of(D::SQLite, D::Trino, D::Presto, D::PostgreSQL)) &&
                      f.false_value && f.false_value->is(Kind::Div);
   return action_when(holds, Action::DivideFalseBranchAsDouble, node, pair);
 }
