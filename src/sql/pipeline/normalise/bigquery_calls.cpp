@@ -773,10 +773,18 @@ Answer concat(Call& c, DialectType t) {
   return acc;
 }
 
-Answer contains_substr(Call& c, DialectType) {
+// Targets whose CONTAINS(text, text) is a substring test; elsewhere CONTAINS is an array, spatial
+// or full-text operation, so the test is a position search.
+constexpr DialectSet kTextContains = DialectSet::of(D::Generic, D::DuckDB, D::Snowflake, D::Spark, D::Databricks);
+
+Answer contains_substr(Call& c, DialectType t) {
   if (c.n() != 2) return std::nullopt;
-  Expression a1 = c.take(0), a2 = c.take(1);
-  return call("CONTAINS", args_of(unary_func<Kind::Lower>(std::move(a1)), unary_func<Kind::Lower>(std::move(a2))));
+  Expression a1 = unary_func<Kind::Lower>(c.take(0)), a2 = unary_func<Kind::Lower>(c.take(1));
+  if (to(kTextContains, t)) return call("CONTAINS", args_of(std::move(a1), std::move(a2)));
+  StrPosition p;
+  p.this_ = std::move(a1);
+  p.substr = std::move(a2);
+  return binary<Kind::Gt>(Expression::make<Kind::StrPosition>(std::move(p)), int_lit(0));
 }
 
 Answer edit_distance(Call& c, DialectType t) {
