@@ -846,6 +846,17 @@ Answer regexp_extract(Call& c, DialectType t) {
     Expression s = c.take(0);
     return null_if_no_match(call("REGEXP_SUBSTR", args_of(std::move(s), case_sensitive_pattern(c.take(1)))));
   }
+  // With a group, the first match's group is what a replacement of the whole text by \1 keeps:
+  // the lazy prefix finds the leftmost match as a search would, and the second branch makes a
+  // text without a match '' (read as NULL, as for DuckDB).
+  if (c.n() == 2 && to(DialectSet::of(D::MySQL), t)) {
+    if (const CompactText* p = string_text(c.f.args[1])) {
+      std::string whole = "(?-i)^(?s:.*?)(?:" + *p + ")(?s:.*)$|^(?s:.*)$";
+      Expression s = c.take(0);
+      return null_if_no_match(
+          call("REGEXP_REPLACE", args_of(std::move(s), Expression::string_literal_owned(std::move(whole)), str_lit("\\1"))));
+    }
+  }
   if (!to(kRegexpGroupTargets, t)) return std::nullopt;
   if (c.n() < 2 || c.n() > 4) return std::nullopt;
   std::vector<Expression> a = c.take_all();
