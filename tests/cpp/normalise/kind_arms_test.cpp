@@ -70,6 +70,10 @@ TEST(KindArms, GlobPatterns) {
       // SQLite negates a set with ^, DuckDB with !.
       {T::SQLite, T::DuckDB, "SELECT a GLOB '?i[^m]*[]^]' FROM t", "SELECT a GLOB '?i[!m]*[]^]' FROM t"},
       {T::DuckDB, T::SQLite, "SELECT a GLOB '[!m]' FROM t", "SELECT a GLOB '[^m]' FROM t"},
+      // A set whose first member is the other dialect's negation takes it last, or alone is that
+      // character; a range from it cannot move and is left.
+      {T::SQLite, T::DuckDB, "SELECT a GLOB '[!a]x[!]', a GLOB '[!-z]' FROM t", "SELECT a GLOB '[a!]x!', a GLOB '[!-z]' FROM t"},
+      {T::DuckDB, T::SQLite, "SELECT a GLOB '[^]a]' FROM t", "SELECT a GLOB '^a]' FROM t"},
       {T::SQLite, T::SQLite, "SELECT a GLOB '[^m]' FROM t", "SELECT a GLOB '[^m]' FROM t"},
   };
   expect_cases(kCases);

@@ -340,18 +340,36 @@ std::optional<std::string> glob_as_regex(std::string_view glob, char negate) {
   return out;
 }
 
-// The same pattern with each set's negation written as `to`; empty when a set is not closed or
-// starts with the target's negation character as a member.
+// The same pattern with each set's negation written as `to`. A set whose first member is `to`
+// takes it last instead ([!a] is [a!]), or is that character alone ([!] is !); empty when a set
+// is not closed or begins with a range from `to`.
 std::optional<std::string> glob_with_negation(std::string_view glob, char from, char to) {
-  std::string out(glob);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (out[i] != '[') continue;
+  std::string out;
+  for (std::size_t i = 0; i < glob.size(); ++i) {
+    if (glob[i] != '[') {
+      out += glob[i];
+      continue;
+    }
     std::size_t j = i + 1;
-    if (j < out.size() && out[j] == from) out[j++] = to;
-    else if (j < out.size() && out[j] == to) return std::nullopt;
-    if (j < out.size() && out[j] == ']') ++j;
-    while (j < out.size() && out[j] != ']') ++j;
-    if (j >= out.size()) return std::nullopt;
+    std::string set = "[";
+    bool moved = false;
+    if (j < glob.size() && glob[j] == from) set += to, ++j;
+    else if (j < glob.size() && glob[j] == to) {
+      if (j + 1 < glob.size() && glob[j + 1] == '-') return std::nullopt;
+      moved = true, ++j;
+    }
+    const std::size_t first = j;
+    // After a moved member the set has begun: a ] closes it.
+    if (!moved && j < glob.size() && glob[j] == ']') ++j;
+    while (j < glob.size() && glob[j] != ']') ++j;
+    if (j >= glob.size()) return std::nullopt;
+    if (moved && j == first) {
+      out += to;
+    } else {
+      set.append(glob.substr(first, j - first));
+      if (moved) set += to;
+      out += set + ']';
+    }
     i = j;
   }
   return out;
