@@ -1501,7 +1501,6 @@ const std::array kArms{
     KindArm{Kind::JsonExtractScalar, kJsonExtractRules},
     KindArm{Kind::RegexpLike, kRegexpLikeRules},
     KindArm{Kind::StrPosition, kStrPositionRules},
-    KindArm{Kind::Glob, kGlobRules},
     KindArm{Kind::DateTrunc, kTruncRules},
     KindArm{Kind::TimestampTrunc, kTruncRules},
     KindArm{Kind::Year, kDatePartRules},
@@ -1518,6 +1517,8 @@ const std::array kArms{
     KindArm{Kind::JSONExtract, kVariantPathRules},
     KindArm{Kind::JsonQuery, kJsonQueryValueRules},
     KindArm{Kind::JsonValue, kJsonQueryValueRules},
+    // ---- aggregate, string and regular-expression area
+    KindArm{Kind::Glob, kGlobRules},
 };
 
 // The later dispatch of kinds other than Function has no rows yet.
