@@ -37,6 +37,7 @@ TEST(KindArms, ArrayOperations) {
       // Snowflake names the element first and counts from 0.
       {T::Snowflake, T::DuckDB, "SELECT ARRAY_POSITION(3, a) FROM t", "SELECT ARRAY_POSITION(a, 3) - 1 FROM t"},
       {T::Snowflake, T::Snowflake, "SELECT ARRAY_POSITION(3, a) FROM t", "SELECT ARRAY_POSITION(3, a) FROM t"},
+      {T::Snowflake, T::PostgreSQL, "SELECT ARRAY_POSITION(3, a) FROM t", "SELECT ARRAY_POSITION(a, 3) - 1 FROM t"},
       // Snowflake keeps one NULL among the distinct elements; DuckDB's LIST_DISTINCT drops it.
       {T::Snowflake, T::DuckDB, "SELECT ARRAY_DISTINCT(a) FROM t",
        "SELECT CASE WHEN ARRAY_LENGTH(a) <> LIST_COUNT(a) THEN LIST_APPEND(LIST_DISTINCT(LIST_FILTER(a, _u -> NOT _u IS "
@@ -49,6 +50,31 @@ TEST(KindArms, ArrayOperations) {
       {T::Snowflake, T::DuckDB, "SELECT ARRAY_AGG(x) FROM t", "SELECT ARRAY_AGG(x) FILTER(WHERE x IS NOT NULL) FROM t"},
       {T::PostgreSQL, T::Spark, "SELECT ARRAY_AGG(x) FROM t", "SELECT COLLECT_LIST(x) FROM t"},
       {T::DuckDB, T::Trino, "SELECT TRY_CAST(x AS JSON) FROM t", "SELECT TRY(JSON_PARSE(x)) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+TEST(KindArms, GlobPatterns) {
+  static constexpr Case kCases[] = {
+      // MySQL has no GLOB: an anchored regular expression that keeps case; regex characters of
+      // the pattern stand for themselves, a set keeps its members and its negation.
+      {T::SQLite, T::MySQL, "SELECT a GLOB 'P*' FROM t", "SELECT a RLIKE '(?s-i)^P.*\\\\z' FROM t"},
+      {T::SQLite, T::MySQL, "SELECT a GLOB '?.[^x-z]*(|)' FROM t",
+       "SELECT a RLIKE '(?s-i)^.\\\\.[^x-z].*\\\\(\\\\|\\\\)\\\\z' FROM t"},
+      // A ] first in a set is a member; a ^ later in it is one too.
+      {T::SQLite, T::MySQL, "SELECT a GLOB '[]a^]' FROM t", "SELECT a RLIKE '(?s-i)^[\\\\]a^]\\\\z' FROM t"},
+      {T::DuckDB, T::MySQL, "SELECT a GLOB '[!a]?' FROM t", "SELECT a RLIKE '(?s-i)^[^a].\\\\z' FROM t"},
+      // A set that is never closed, or a pattern that is not a literal, is left as written.
+      {T::SQLite, T::MySQL, "SELECT a GLOB 'x[a' FROM t", "SELECT a GLOB 'x[a' FROM t"},
+      {T::SQLite, T::MySQL, "SELECT a GLOB b FROM t", "SELECT a GLOB b FROM t"},
+      // SQLite negates a set with ^, DuckDB with !.
+      {T::SQLite, T::DuckDB, "SELECT a GLOB '?i[^m]*[]^]' FROM t", "SELECT a GLOB '?i[!m]*[]^]' FROM t"},
+      {T::DuckDB, T::SQLite, "SELECT a GLOB '[!m]' FROM t", "SELECT a GLOB '[^m]' FROM t"},
+      // A set whose first member is the other dialect's negation takes it last, or alone is that
+      // character; a range from it cannot move and is left.
+      {T::SQLite, T::DuckDB, "SELECT a GLOB '[!a]x[!]', a GLOB '[!-z]' FROM t", "SELECT a GLOB '[a!]x!', a GLOB '[!-z]' FROM t"},
+      {T::DuckDB, T::SQLite, "SELECT a GLOB '[^]a]' FROM t", "SELECT a GLOB '^a]' FROM t"},
+      {T::SQLite, T::SQLite, "SELECT a GLOB '[^m]' FROM t", "SELECT a GLOB '[^m]' FROM t"},
   };
   expect_cases(kCases);
 }

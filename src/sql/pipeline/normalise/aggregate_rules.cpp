@@ -246,7 +246,7 @@ Outcome filter_for_snowflake(Expression& node, const Pair& pair) {
 Outcome count_distinct_tuple(Expression& node, const Pair& pair) {
   const CountFunc& c = node.get<Kind::Count>();
   if (!c.distinct || !c.this_ || !c.this_->is(Kind::Tuple) ||
-      !pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto)))
+      !pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto, D::SQLite)))
     return Outcome::decline();
   return run_action(Action::CountTupleNullGuard, node, pair);
 }

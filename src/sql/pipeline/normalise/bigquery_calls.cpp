@@ -773,10 +773,18 @@ Answer concat(Call& c, DialectType t) {
   return acc;
 }
 
-Answer contains_substr(Call& c, DialectType) {
+// Targets whose CONTAINS(text, text) is a substring test; elsewhere CONTAINS is an array, spatial
+// or full-text operation, so the test is a position search.
+constexpr DialectSet kTextContains = DialectSet::of(D::Generic, D::DuckDB, D::Snowflake, D::Spark, D::Databricks);
+
+Answer contains_substr(Call& c, DialectType t) {
   if (c.n() != 2) return std::nullopt;
-  Expression a1 = c.take(0), a2 = c.take(1);
-  return call("CONTAINS", args_of(unary_func<Kind::Lower>(std::move(a1)), unary_func<Kind::Lower>(std::move(a2))));
+  Expression a1 = unary_func<Kind::Lower>(c.take(0)), a2 = unary_func<Kind::Lower>(c.take(1));
+  if (to(kTextContains, t)) return call("CONTAINS", args_of(std::move(a1), std::move(a2)));
+  StrPosition p;
+  p.this_ = std::move(a1);
+  p.substr = std::move(a2);
+  return binary<Kind::Gt>(Expression::make<Kind::StrPosition>(std::move(p)), int_lit(0));
 }
 
 Answer edit_distance(Call& c, DialectType t) {
@@ -833,18 +841,33 @@ Answer regexp_extract(Call& c, DialectType t) {
     Expression s = c.take(0);
     return regexp_first_group_substring(std::move(s), c.take(1));
   }
-  // MySQL's REGEXP_SUBSTR gives the whole match only.
-  if (c.n() == 2 && to(DialectSet::of(D::MySQL), t) && pattern_without_groups(c.f.args[1])) {
-    Expression s = c.take(0);
-    return null_if_no_match(call("REGEXP_SUBSTR", args_of(std::move(s), case_sensitive_pattern(c.take(1)))));
+  // MySQL's REGEXP_SUBSTR gives the whole match only. With a group, the first match's group is
+  // what a replacement of the whole text by \1 keeps: the lazy prefix finds the leftmost match
+  // as a search would, and the second branch makes a text without a match '' (read as NULL, as
+  // for DuckDB). A start position searches the rest of the text.
+  if ((c.n() == 2 || c.n() == 3) && to(DialectSet::of(D::MySQL), t) && string_text(c.f.args[1])) {
+    const bool grouped = !pattern_without_groups(c.f.args[1]);
+    std::vector<Expression> a = c.take_all();
+    Expression s = a.size() == 3 && !is_number_one(a[2]) ? subject_from(std::move(a[0]), std::move(a[2])) : std::move(a[0]);
+    if (!grouped) return null_if_no_match(call("REGEXP_SUBSTR", args_of(std::move(s), case_sensitive_pattern(std::move(a[1])))));
+    std::string whole = "(?-i)^(?s:.*?)(?:" + std::string(*string_text(a[1])) + ")(?s:.*)$|^(?s:.*)$";
+    return null_if_no_match(
+        call("REGEXP_REPLACE", args_of(std::move(s), Expression::string_literal_owned(std::move(whole)), str_lit("\\1"))));
   }
   if (!to(kRegexpGroupTargets, t)) return std::nullopt;
   if (c.n() < 2 || c.n() > 4) return std::nullopt;
   std::vector<Expression> a = c.take_all();
   // DuckDB answers a failed match with '', BigQuery with NULL.
   const bool duckdb = to(DialectSet::of(D::DuckDB), t);
-  auto group_one = [duckdb](Expression s, Expression p) {
-    Expression e = call("REGEXP_EXTRACT", args_of(std::move(s), std::move(p), int_lit(1)));
+  // A pattern without a group answers its whole match, the targets' group 0; group 1 would be ''.
+  const bool whole = pattern_without_groups(a[1]);
+  auto with_group = [whole](Expression s, Expression p) {
+    std::vector<Expression> args = args_of(std::move(s), std::move(p));
+    if (!whole) args.push_back(int_lit(1));
+    return args;
+  };
+  auto group_one = [duckdb, &with_group](Expression s, Expression p) {
+    Expression e = call("REGEXP_EXTRACT", with_group(std::move(s), std::move(p)));
     if (duckdb) return null_if_no_match(std::move(e));
     return e;
   };
@@ -855,8 +878,7 @@ Answer regexp_extract(Call& c, DialectType t) {
   }
   if (is_number_one(a[2]) && is_number_one(a[3])) return group_one(std::move(a[0]), std::move(a[1]));
   Expression s = is_number_one(a[2]) ? std::move(a[0]) : subject_from(std::move(a[0]), std::move(a[2]));
-  return call("ARRAY_EXTRACT", args_of(call("REGEXP_EXTRACT_ALL", args_of(std::move(s), std::move(a[1]), int_lit(1))),
-                                       std::move(a[3])));
+  return call("ARRAY_EXTRACT", args_of(call("REGEXP_EXTRACT_ALL", with_group(std::move(s), std::move(a[1]))), std::move(a[3])));
 }
 
 Answer regexp_extract_all(Call& c, DialectType t) {

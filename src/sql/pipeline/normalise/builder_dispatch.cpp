@@ -337,12 +337,15 @@ Built percentile_by_target(Expression node, const Pair& pair) {
   return node;
 }
 
-Built count_tuple_null_guard(Expression node, const Pair&) {
+Built count_tuple_null_guard(Expression node, const Pair& pair) {
   CountFunc* c = node.get_if<Kind::Count>();
   if (!c || !c->this_ || !c->this_->is(Kind::Tuple)) return node;
   std::vector<std::pair<Expression, Expression>> whens;
   for (const Expression& e : c->this_->get<Kind::Tuple>().expressions) whens.emplace_back(is_null_of(e.clone()), null_node());
   Expression tuple = std::move(*c->this_);
+  // SQLite has no row value outside a comparison; a JSON array of the values is one comparable
+  // value per distinct combination.
+  if (pair.to(kSQLite)) tuple = call("JSON_ARRAY", std::move(tuple.get<Kind::Tuple>().expressions));
   c->this_ = case_node(std::nullopt, std::move(whens), std::move(tuple));
   return node;
 }

@@ -307,6 +307,100 @@ Outcome regexp_like_pattern_for_target(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// ---- GLOB for MySQL and DuckDB (string and regular-expression area)
+
+// A GLOB pattern as an anchored regular expression: * any text, ? one character, [..] a set
+// (negated by `negate` after the bracket); every other character stands for itself. Empty when a
+// set is not closed.
+std::optional<std::string> glob_as_regex(std::string_view glob, char negate) {
+  std::string out = "^";
+  for (std::size_t i = 0; i < glob.size(); ++i) {
+    const char c = glob[i];
+    if (c == '*') out += ".*";
+    else if (c == '?') out += '.';
+    else if (c == '[') {
+      std::size_t j = i + 1;
+      std::string set = "[";
+      if (j < glob.size() && glob[j] == negate) set += '^', ++j;
+      // A ] right after the opening bracket is a member, not the end.
+      if (j < glob.size() && glob[j] == ']') set += "\\]", ++j;
+      while (j < glob.size() && glob[j] != ']') {
+        if (glob[j] == '\\' || glob[j] == '[' || (glob[j] == '^' && set.size() == 1)) set += '\\';
+        set += glob[j++];
+      }
+      if (j >= glob.size()) return std::nullopt;
+      out += set + ']';
+      i = j;
+    } else {
+      if (std::string_view(".^$|()[]{}*+?\\").find(c) != std::string_view::npos) out += '\\';
+      out += c;
+    }
+  }
+  out += "\\z";
+  return out;
+}
+
+// The same pattern with each set's negation written as `to`. A set whose first member is `to`
+// takes it last instead ([!a] is [a!]), or is that character alone ([!] is !); empty when a set
+// is not closed or begins with a range from `to`.
+std::optional<std::string> glob_with_negation(std::string_view glob, char from, char to) {
+  std::string out;
+  for (std::size_t i = 0; i < glob.size(); ++i) {
+    if (glob[i] != '[') {
+      out += glob[i];
+      continue;
+    }
+    std::size_t j = i + 1;
+    std::string set = "[";
+    bool moved = false;
+    if (j < glob.size() && glob[j] == from) set += to, ++j;
+    else if (j < glob.size() && glob[j] == to) {
+      if (j + 1 < glob.size() && glob[j + 1] == '-') return std::nullopt;
+      moved = true, ++j;
+    }
+    const std::size_t first = j;
+    // After a moved member the set has begun: a ] closes it.
+    if (!moved && j < glob.size() && glob[j] == ']') ++j;
+    while (j < glob.size() && glob[j] != ']') ++j;
+    if (j >= glob.size()) return std::nullopt;
+    if (moved && j == first) {
+      out += to;
+    } else {
+      set.append(glob.substr(first, j - first));
+      if (moved) set += to;
+      out += set + ']';
+    }
+    i = j;
+  }
+  return out;
+}
+
+// MySQL has no GLOB: the match is a regular expression that keeps case (GLOB does, MySQL's
+// collation does not) and lets . cross line ends as * does. Between SQLite and DuckDB only the
+// negation of a set is spelt differently.
+Outcome glob_by_target(Expression& node, const Pair& pair) {
+  const bool mysql = pair.to(kMySQL);
+  const bool respell = pair.from(kSQLite | kDuckDB) && pair.to(kSQLite | kDuckDB) && pair.source != pair.target;
+  if (!mysql && !respell) return Outcome::decline();
+  BinaryOp& op = node.get<Kind::Glob>();
+  const CompactText* pattern = string_text(op.right);
+  if (!pattern) return Outcome::decline();
+  // SQLite negates a set with [^..], DuckDB with [!..].
+  const char negate = pair.from(kDuckDB) ? '!' : '^';
+  if (respell) {
+    std::optional<std::string> p = glob_with_negation(*pattern, negate, negate == '!' ? '^' : '!');
+    if (!p) return Outcome::decline();
+    op.right = Expression::string_literal_owned(std::move(*p));
+    return Outcome::done(std::move(node));
+  }
+  std::optional<std::string> regex = glob_as_regex(*pattern, negate);
+  if (!regex) return Outcome::decline();
+  RegexpFunc r;
+  r.this_ = std::move(op.left);
+  r.pattern = Expression::string_literal_owned("(?s-i)" + *regex);
+  return Outcome::done(Expression::make<Kind::RegexpLike>(std::move(r)));
+}
+
 // A search from a start offset, for targets whose STRPOS has no offset: search the rest of the
 // text and shift a hit back, keeping 0 for no hit.
 Outcome position_with_start(Expression& node, const Pair& pair) {
@@ -1055,6 +1149,7 @@ constexpr std::array kJsonExtractRules{
 };
 constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol, &regexp_like_pattern_for_target};
 constexpr std::array kStrPositionRules{&position_with_start};
+constexpr std::array kGlobRules{&glob_by_target};
 constexpr std::array kSubscriptRules{&subscript_from_one_to_zero, &subscript_from_zero_to_one,
                                       &subscripted_array_for_postgres};
 constexpr std::array kParseJsonRules{&parse_json_as_text};
@@ -1073,7 +1168,7 @@ Outcome action_when(bool holds, Action action, Expression& node, const Pair& pai
 
 Outcome if_dividing_in_false_branch(Expression& node, const Pair& pair) {
   const IfFunc& f = node.get<Kind::IfFunc>();
-  const bool holds = pair.from(kSnowflake) && pair.to(DialectSet::of(D::SQLite, D::Trino, D::Presto)) &&
+  const bool holds = pair.from(kSnowflake) && pair.to(DialectSet::of(D::SQLite, D::Trino, D::Presto, D::PostgreSQL)) &&
                      f.false_value && f.false_value->is(Kind::Div);
   return action_when(holds, Action::DivideFalseBranchAsDouble, node, pair);
 }
@@ -1158,7 +1253,7 @@ Outcome bigquery_last_day_unit(Expression& node, const Pair& pair) {
 // ---- array operations whose meaning differs between dialects
 Outcome array_position_by_target(Expression& node, const Pair& pair) {
   if (!pair.from(kSnowflake) && pair.to(kSnowflake)) return run_action(Action::ArrayPositionSwapped, node, pair);
-  if (pair.from(kSnowflake) && pair.to(kDuckDB)) {
+  if (pair.from(kSnowflake) && pair.to(kDuckDB | kPostgreSQL)) {
     // Snowflake counts from 0 and names the element first.
     BinaryFunc& p = node.get<Kind::ArrayPosition>();
     std::swap(p.this_, p.expression);
@@ -1422,6 +1517,8 @@ const std::array kArms{
     KindArm{Kind::JSONExtract, kVariantPathRules},
     KindArm{Kind::JsonQuery, kJsonQueryValueRules},
     KindArm{Kind::JsonValue, kJsonQueryValueRules},
+    // ---- aggregate, string and regular-expression area
+    KindArm{Kind::Glob, kGlobRules},
 };
 
 // The later dispatch of kinds other than Function has no rows yet.

@@ -569,7 +569,11 @@ Expression rounding_integer_cast(Expression node) {
   Cast* c = node.get_if<Kind::Cast>();
   if (!c || c->format || c->default_) return node;
   const DataType& t = c->to;
-  if (!t.is<DataType::Int>() && !t.is<DataType::BigInt>() && !t.is<DataType::SmallInt>() && !t.is<DataType::TinyInt>())
+  const auto* custom = t.get_if<DataType::Custom>();
+  // BigQuery's INT64 reaches this pass still under its own name.
+  const bool int64 = custom && normalise::iequals(custom->name, "INT64");
+  if (!t.is<DataType::Int>() && !t.is<DataType::BigInt>() && !t.is<DataType::SmallInt>() && !t.is<DataType::TinyInt>() &&
+      !int64)
     return node;
   if (c->this_.is(Kind::Literal) || c->this_.is(Kind::Cast)) return node;
   // A JSON path yields JSON text, which ROUND reads as 0 for a quoted number: round its value.
