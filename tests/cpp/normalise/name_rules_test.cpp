@@ -830,8 +830,27 @@ TEST(LaterNames, DateDifferences) {
       {T::TSQL, T::DuckDB, "DATEDIFF", {"week", "s", "e"},
        "DATE_DIFF('WEEK', DATE_TRUNC('WEEK', CAST(s AS DATE) + 1), DATE_TRUNC('WEEK', CAST(e AS DATE) + 1))"},
       {T::TSQL, T::MySQL, "DATEDIFF", {"year", "s", "GETDATE()"}, "EXTRACT(YEAR FROM GETDATE()) - EXTRACT(YEAR FROM s)"},
-      // An operand that is neither a column nor a literal would be read twice: the rule declines.
-      {T::TSQL, T::MySQL, "DATEDIFF", {"month", "s", "e + 1"}, "DATEDIFF(MONTH, s, e + 1)"},
+      // An operand that is neither a column nor a literal is read once: MySQL forms that never
+      // repeat it, where the other targets' rules decline.
+      {T::TSQL, T::MySQL, "DATEDIFF", {"month", "s", "e + 1"},
+       "PERIOD_DIFF(EXTRACT(YEAR_MONTH FROM e + 1), EXTRACT(YEAR_MONTH FROM s))"},
+      {T::TSQL, T::MySQL, "DATEDIFF", {"qq", "CONCAT(s, '')", "e + 1"},
+       "FLOOR(PERIOD_DIFF(EXTRACT(YEAR_MONTH FROM e + 1), 100001) / 3) - FLOOR(PERIOD_DIFF(EXTRACT(YEAR_MONTH FROM "
+       "CONCAT(s, '')), 100001) / 3)"},
+      {T::TSQL, T::MySQL, "DATEDIFF", {"year", "s", "e + 1"}, "YEAR(e + 1) - YEAR(s)"},
+      {T::TSQL, T::MySQL, "DATEDIFF", {"day", "s", "e + 1"}, "DATEDIFF(e + 1, s)"},
+      {T::TSQL, T::MySQL, "DATEDIFF", {"week", "s", "e + 1"}, "FLOOR((TO_DAYS(e + 1) - 1) / 7) - FLOOR((TO_DAYS(s) - 1) / 7)"},
+      {T::Snowflake, T::MySQL, "DATEDIFF", {"week", "s", "e + 1"}, "FLOOR((TO_DAYS(e + 1) - 2) / 7) - FLOOR((TO_DAYS(s) - 2) / 7)"},
+      // PostgreSQL and SQLite: month numbers from the days to the first of the month.
+      {T::TSQL, T::PostgreSQL, "DATEDIFF", {"month", "s", "e + 1"},
+       "CAST(ROUND((CAST(DATE_TRUNC('MONTH', e + 1) AS DATE) - CAST('0001-01-01' AS DATE)) / 30.436875) - "
+       "ROUND((CAST(DATE_TRUNC('MONTH', s) AS DATE) - CAST('0001-01-01' AS DATE)) / 30.436875) AS BIGINT)"},
+      {T::TSQL, T::SQLite, "DATEDIFF", {"quarter", "s", "e + 1"},
+       "CAST(CAST(ROUND((JULIANDAY(DATE(e + 1, 'start of month')) - JULIANDAY('0001-01-01')) / 30.436875) / 3 AS INTEGER) "
+       "- CAST(ROUND((JULIANDAY(DATE(s, 'start of month')) - JULIANDAY('0001-01-01')) / 30.436875) / 3 AS INTEGER) AS "
+       "INTEGER)"},
+      {T::TSQL, T::PostgreSQL, "DATEDIFF", {"year", "s", "e + 1"},
+       "CAST(EXTRACT(YEAR FROM e + 1) - EXTRACT(YEAR FROM s) AS BIGINT)"},
       // Spark's three-argument DATEDIFF counts whole units, as the other rules do.
       {T::Spark, T::PostgreSQL, "DATEDIFF", {"month", "s", "e"}, "DATEDIFF(MONTH, s, e)"},
       {T::Spark, T::MySQL, "DATEDIFF", {"month", "'2024-01-31'", "e"}, "TIMESTAMPDIFF(MONTH, CAST('2024-01-31' AS DATE), e)"},
@@ -851,6 +870,17 @@ TEST(LaterNames, DateDifferences) {
        "AS INTEGER) - CAST(STRFTIME('%m', s) AS INTEGER)) END"},
       // An operand read several times must be cheap: otherwise the Julian-day form stays.
       {T::Spark, T::SQLite, "DATEDIFF", {"year", "s", "e + 1"}, "CAST((JULIANDAY(e + 1) - JULIANDAY(s)) / 365.0 AS INTEGER)"},
+      // MySQL's and Spark's TIMESTAMPDIFF count whole units elapsed; DuckDB's DATE_DIFF counts
+      // boundaries, its DATE_SUB whole units.
+      {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"month", "'2024-01-31'", "e"}, "DATE_SUB('MONTH', CAST('2024-01-31' AS TIMESTAMP), e)"},
+      {T::Spark, T::DuckDB, "TIMESTAMPDIFF", {"hour", "s", "e"}, "DATE_SUB('HOUR', s, e)"},
+      {T::MySQL, T::SQLite, "TIMESTAMPDIFF", {"second", "s", "e"},
+       "(CAST(STRFTIME('%s', e) AS INTEGER) - CAST(STRFTIME('%s', s) AS INTEGER))"},
+      {T::MySQL, T::SQLite, "TIMESTAMPDIFF", {"year", "s", "e + 1"},
+       "error: Unsupported: TIMESTAMPDIFF of YEAR over computed operands is not supported in sqlite"},
+      // Boundary counters and other targets keep their own rules.
+      {T::Snowflake, T::DuckDB, "TIMESTAMPDIFF", {"month", "s", "e"}, "TIMESTAMPDIFF(month, s, e)"},
+      {T::MySQL, T::PostgreSQL, "TIMESTAMPDIFF", {"month", "s", "e"}, "TIMESTAMPDIFF(month, s, e)"},
       {T::DuckDB, T::ClickHouse, "DATE_DIFF", {"'month'", "s", "e"}, "DATE_DIFF(MONTH, s, e)"},
       {T::DuckDB, T::Trino, "DATE_DIFF", {"'month'", "s", "e"}, "DATE_DIFF('MONTH', s, e)"},
       {T::DuckDB, T::Snowflake, "DATE_DIFF", {"'month'", "s", "e"}, "DATEDIFF(MONTH, s, e)"},

@@ -1,5 +1,5 @@
 // Rows of the later name table that add time to a date (DATEADD, DATE_ADD, ADD_MONTHS, DATE_SUB,
-// MONTHS_ADD) and that measure between dates (DATEDIFF, DATE_DIFF, TO_DAYS).
+// MONTHS_ADD) and that measure between dates (DATEDIFF, DATE_DIFF, TIMESTAMPDIFF, TO_DAYS).
 #include <array>
 #include <charconv>
 #include <string>
@@ -440,6 +440,68 @@ Expression week_start_day(Expression x, bool sunday, const Pair& pair) {
   return cast_node(call("DATE_TRUNC", args_of(str_lit("WEEK"), std::move(day))), date_type());
 }
 
+// MySQL forms that read each operand once, for operands too costly to repeat: month numbers from
+// EXTRACT(YEAR_MONTH), quarters as months counted from year 1000 (the start of MySQL's range), and
+// week numbers from TO_DAYS (day 1 of which is a Saturday).
+Expression mysql_single_read_boundaries(const std::string& u, Expression start, Expression end, const Pair& pair) {
+  auto field_pair = [&](auto&& of) {
+    Expression e = of(std::move(end));
+    return binary<Kind::Sub>(std::move(e), of(std::move(start)));
+  };
+  if (u == "DAY") return call("DATEDIFF", args_of(std::move(end), std::move(start)));
+  if (u == "YEAR") return field_pair([](Expression x) { return call("YEAR", args_of(std::move(x))); });
+  auto year_month = [](Expression x) {
+    ExtractFunc f;
+    f.this_ = std::move(x);
+    f.field = DateTimeField(DateTimeField::Custom{"YEAR_MONTH"});
+    return Expression::make<Kind::Extract>(std::move(f));
+  };
+  if (u == "MONTH") {
+    Expression e = year_month(std::move(end));
+    return call("PERIOD_DIFF", args_of(std::move(e), year_month(std::move(start))));
+  }
+  if (u == "QUARTER")
+    return field_pair([&](Expression x) {
+      Expression months = call("PERIOD_DIFF", args_of(year_month(std::move(x)), int_lit(100001)));
+      return call("FLOOR", args_of(binary<Kind::Div>(std::move(months), int_lit(3))));
+    });
+  // T-SQL's weeks begin on Sunday, Snowflake's on Monday.
+  const long long shift = pair.from(kSnowflake) ? 2 : 1;
+  return field_pair([&](Expression x) {
+    Expression days = paren(binary<Kind::Sub>(call("TO_DAYS", args_of(std::move(x))), int_lit(shift)));
+    return call("FLOOR", args_of(binary<Kind::Div>(std::move(days), int_lit(7))));
+  });
+}
+
+// Months counted from 1 January of year 1 to the first of x's month, from one reading of x: the
+// days between divided by the mean Gregorian month (146097 days in 4800 months), which stays
+// within a tenth of a month of the count, so that rounding gives it exactly.
+Expression month_number(Expression x, const Pair& pair) {
+  Expression days;
+  if (pair.to(kSQLite)) {
+    Expression first = call("DATE", args_of(sqlite_time_text(std::move(x)), str_lit("start of month")));
+    days = binary<Kind::Sub>(call("JULIANDAY", args_of(std::move(first))), call("JULIANDAY", args_of(str_lit("0001-01-01"))));
+  } else {
+    Expression first = cast_node(call("DATE_TRUNC", args_of(str_lit("MONTH"), std::move(x))), date_type());
+    days = binary<Kind::Sub>(std::move(first), cast_node(str_lit("0001-01-01"), date_type()));
+  }
+  return call("ROUND", args_of(binary<Kind::Div>(paren(std::move(days)), num_lit("30.436875"))));
+}
+
+// PostgreSQL and SQLite: months or quarters crossed between operands read once each.
+Expression month_number_difference(bool quarters, Expression start, Expression end, const Pair& pair) {
+  auto number = [&](Expression x) {
+    Expression m = month_number(std::move(x), pair);
+    if (!quarters) return m;
+    // Month numbers are never negative: truncation is the floor.
+    Expression q = binary<Kind::Div>(std::move(m), int_lit(3));
+    return pair.to(kSQLite) ? cast_node(std::move(q), DataType(DT::Int{})) : call("FLOOR", args_of(std::move(q)));
+  };
+  Expression e = number(std::move(end));
+  Expression r = binary<Kind::Sub>(std::move(e), number(std::move(start)));
+  return cast_node(std::move(r), pair.to(kSQLite) ? DataType(DT::Int{}) : DataType(DT::BigInt{}));
+}
+
 std::optional<Expression> boundary_difference(const std::string& unit, Expression& start, Expression& end, const Pair& pair) {
   const std::string u = expand_unit(unit);
   if (u == "HOUR" || u == "MINUTE" || u == "SECOND") {
@@ -455,9 +517,13 @@ std::optional<Expression> boundary_difference(const std::string& unit, Expressio
     return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::CurrentTimestamp) || x->is(Kind::CurrentDate) ||
            (f && f->args.empty());
   };
-  if (!simple(start) || !simple(end)) return std::nullopt;
+  if (u == "WEEK" && pair.from(kRedshift)) return std::nullopt;
+  if (!simple(start) || !simple(end)) {
+    if (pair.to(kMySQL)) return mysql_single_read_boundaries(u, std::move(start), std::move(end), pair);
+    // The year, week and day forms below read each operand once already.
+    if (u == "MONTH" || u == "QUARTER") return month_number_difference(u == "QUARTER", std::move(start), std::move(end), pair);
+  }
   if (u == "WEEK") {
-    if (pair.from(kRedshift)) return std::nullopt;
     const bool sunday = !pair.from(kSnowflake);
     Expression days = paren(binary<Kind::Sub>(week_start_day(std::move(end), sunday, pair), week_start_day(std::move(start), sunday, pair)));
     Expression weeks = binary<Kind::Div>(std::move(days), int_lit(7));
@@ -633,7 +699,29 @@ Outcome to_days(Expression& node, const Pair& pair) {
   return Outcome::done(paren(binary<Kind::Add>(std::move(d), int_lit(1))));
 }
 
+// Sources whose TIMESTAMPDIFF counts the whole units elapsed (31 January to 1 February is no
+// month), where DuckDB's DATE_DIFF and the boundary-counting sources count boundaries crossed.
+constexpr DialectSet kWholeUnitTimestampdiffSources = kMysqlFamily | kSparkPair;
+
+Outcome timestampdiff(Expression& node, const Pair& pair) {
+  if (argc(node) != 3 || !pair.from(kWholeUnitTimestampdiffSources) || !pair.to(kDuckDB | kSQLite)) return Outcome::decline();
+  const std::string u = expand_unit(literal_string_value_upper(arg(node, 0)));
+  if (pair.to(kDuckDB)) {
+    if (!interval_keeps_unit(u) && u != "MICROSECOND") return Outcome::decline();
+    // The texts are date-times: a cast to DATE would lose the time of day.
+    Expression start = if_literal(take_arg(node, 1), as_timestamp);
+    Expression end = if_literal(take_arg(node, 2), as_timestamp);
+    return Outcome::done(call("DATE_SUB", args_of(str_lit(u), std::move(start), std::move(end))));
+  }
+  Expression start = take_arg(node, 1);
+  Expression end = take_arg(node, 2);
+  if (std::optional<Expression> r = sqlite_whole_units(u, start, end)) return Outcome::done(std::move(*r));
+  return Outcome::done(Result<Expression>(unexpected(
+      Error::unsupported("TIMESTAMPDIFF of " + u + " over computed operands", dialect_name(pair.target)))));
+}
+
 constexpr std::array kDateadd{&dateadd};
+constexpr std::array kTimestampdiff{&timestampdiff};
 constexpr std::array kDatediff{&datediff};
 constexpr std::array kDateDiffRows{&date_diff};
 constexpr std::array kToDays{&to_days};
@@ -645,7 +733,7 @@ constexpr std::array kMonthsAdd{&months_add};
 constexpr std::array kRows{
     NameArm{"DATEADD", kDateadd},     NameArm{"DATE_ADD", kDateAdd},     NameArm{"ADD_MONTHS", kAddMonths},
     NameArm{"DATE_SUB", kDateSub},    NameArm{"MONTHS_ADD", kMonthsAdd}, NameArm{"DATEDIFF", kDatediff},
-    NameArm{"DATE_DIFF", kDateDiffRows}, NameArm{"TO_DAYS", kToDays},
+    NameArm{"DATE_DIFF", kDateDiffRows}, NameArm{"TO_DAYS", kToDays}, NameArm{"TIMESTAMPDIFF", kTimestampdiff},
 };
 
 }  // namespace
