@@ -937,6 +937,11 @@ TEST(LaterNames, DatePartsNamesAndTruncation) {
       {T::TSQL, T::Spark, "DATEPART", {"'yy'", "d"}, "EXTRACT(YEAR FROM d)"},
       {T::TSQL, T::Spark, "DATEPART", {"'dayofyear'", "d"}, "EXTRACT(dayofyear FROM d)"},
       {T::PostgreSQL, T::TSQL, "DATE_PART", {"mi", "d"}, "DATEPART(MINUTE, d)"},
+      // MySQL has no DATE_PART: EXTRACT of the fields it shares, never a part it numbers otherwise.
+      {T::TSQL, T::MySQL, "DATEPART", {"yyyy", "d"}, "EXTRACT(YEAR FROM d)"},
+      {T::Snowflake, T::MySQL, "DATE_PART", {"hh", "d"}, "EXTRACT(HOUR FROM d)"},
+      {T::TSQL, T::MySQL, "DATEPART", {"dayofyear", "d"}, "DAYOFYEAR(d)"},
+      {T::TSQL, T::MySQL, "DATEPART", {"week", "d"}, "error: Unsupported: DATE_PART of WEEK is not supported in mysql"},
       {T::PostgreSQL, T::Snowflake, "DATE_PART", {"mi", "d"}, "DATE_PART(mi, d)"},
       {T::TSQL, T::DuckDB, "DATETRUNC", {"'month'", "'2024-05-17'"}, "DATE_TRUNC('MONTH', CAST('2024-05-17' AS TIMESTAMP))"},
       {T::TSQL, T::ClickHouse, "DATETRUNC", {"'month'", "d"}, "dateTrunc('MONTH', d)"},
