@@ -676,6 +676,27 @@ Outcome date_diff(Expression& node, const Pair& pair) {
   Expression x = take_arg(node, 1);
   Expression y = take_arg(node, 2);
   if (pair.to(kDuckDB | kTrinoFamily)) return Outcome::done(call("DATE_DIFF", args_of(str_lit(u), std::move(x), std::move(y))));
+  // DuckDB counts the boundaries crossed, weeks as whole seven days of the day count; MySQL's
+  // DATEDIFF takes no unit.
+  if (pair.from(kDuckDB) && pair.to(kFieldDifferenceTargets)) {
+    const std::string unit = expand_unit(u);
+    if (unit == "WEEK") {
+      if (pair.to(kMySQL)) {
+        Expression days = call("DATEDIFF", args_of(std::move(y), std::move(x)));
+        return Outcome::done(call("TRUNCATE", args_of(binary<Kind::Div>(std::move(days), int_lit(7)), int_lit(0))));
+      }
+      // Whole days between the dates, divided toward zero.
+      if (pair.to(kSQLite)) {
+        auto day_of = [](Expression d) { return call("JULIANDAY", args_of(call("DATE", args_of(sqlite_time_text(std::move(d)))))); };
+        Expression days = paren(binary<Kind::Sub>(day_of(std::move(y)), day_of(std::move(x))));
+        return Outcome::done(cast_node(binary<Kind::Div>(std::move(days), int_lit(7)), DataType(DT::Int{})));
+      }
+      Expression days = paren(binary<Kind::Sub>(cast_to_date_unless_date(std::move(y)), cast_to_date_unless_date(std::move(x))));
+      return Outcome::done(binary<Kind::Div>(std::move(days), int_lit(7)));
+    }
+    if (std::optional<Expression> r = boundary_difference(unit, x, y, pair)) return Outcome::done(std::move(*r));
+    return Outcome::done(Result<Expression>(unexpected(Error::unsupported("DATE_DIFF of " + unit, dialect_name(pair.target)))));
+  }
   // SQLite's transform reads a three-argument DATEDIFF as (end, start, unit).
   if (pair.to(kSQLite)) return Outcome::done(julian_difference(std::move(y), std::move(x), u));
   return Outcome::done(dateadd_call(pair.to(kClickHouse) ? "DATE_DIFF" : "DATEDIFF", u, std::move(x), std::move(y)));
