@@ -795,6 +795,57 @@ Outcome months_between_two(Expression& node, const Pair& pair) {
 
 const std::span<const NameArm> kDateArithNames{kRows.data(), kRows.size()};
 
+namespace {
+
+// Sources where a date less a date is the count of days between them; MySQL's own minus would
+// take both as numbers (20240301 - 20240101), SQLite's as years.
+constexpr DialectSet kDayCountDateMinusSources = DialectSet::of(D::PostgreSQL, D::Redshift, D::DuckDB, D::Snowflake);
+
+bool is_date_literal(const Expression& e) {
+  if (const Literal* lit = e.get_if<Kind::Literal>(); lit && lit->is<Literal::Date>()) return true;
+  const Cast* c = e.get_if<Kind::Cast>();
+  return c && c->to.is<DT::Date>() && !c->format && is_string_literal(c->this_);
+}
+
+// x - DATE 'text': the operand known to be a date makes the minus a day count.
+Outcome date_minus_date_literal(Expression& node, const Pair& pair) {
+  if (!node.is(Kind::Sub) || !pair.from(kDayCountDateMinusSources) || !pair.to(kMySQL | kSQLite)) return Outcome::decline();
+  BinaryOp& b = node.get<Kind::Sub>();
+  if (!is_date_literal(b.right) || b.left.is(Kind::Interval)) return Outcome::decline();
+  return Outcome::done(call("DATEDIFF", args_of(std::move(b.left), std::move(b.right))));
+}
+
+// A whole number of days.
+std::optional<std::string> day_count_text(const Expression& e) {
+  const CompactText* n = number_text(e);
+  if (!n || n->empty() || n->size() > 9) return std::nullopt;
+  for (char ch : *n)
+    if (ch < '0' || ch > '9') return std::nullopt;
+  return std::string(*n);
+}
+
+// DATE 'text' + n and DATE 'text' - n with a whole number n: n days later or earlier.
+Outcome date_literal_plus_days(Expression& node, const Pair& pair) {
+  if (!pair.from(kDayCountDateMinusSources) || !pair.to(kMySQL | kSQLite)) return Outcome::decline();
+  const bool minus = node.is(Kind::Sub);
+  BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  const bool date_left = is_date_literal(b.left);
+  if (!date_left && (minus || !is_date_literal(b.right))) return Outcome::decline();
+  std::optional<std::string> days = day_count_text(date_left ? b.right : b.left);
+  if (!days) return Outcome::decline();
+  Expression date = std::move(date_left ? b.left : b.right);
+  if (pair.to(kSQLite))
+    return Outcome::done(call("DATE", args_of(std::move(date), str_lit((minus ? "-" : "+") + *days + " days"))));
+  Expression amount = int_lit(std::stoll(*days));
+  return Outcome::done(call(minus ? "DATE_SUB" : "DATE_ADD", args_of(std::move(date), interval_node(std::move(amount), IntervalUnit::Day))));
+}
+
+constexpr std::array kDateOperators{&date_minus_date_literal, &date_literal_plus_days};
+
+}  // namespace
+
+const std::span<const Rule> kDateOperatorRules{kDateOperators.data(), kDateOperators.size()};
+
 std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, const Pair& pair) {
   // DuckDB's own transform keeps a month's last day on the last day, as these sources do; the
   // others only clamp, as date + INTERVAL does.

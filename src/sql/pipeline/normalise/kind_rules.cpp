@@ -1433,6 +1433,9 @@ const std::array kArms{
     KindArm{Kind::JSONExtract, kVariantPathRules},
     KindArm{Kind::JsonQuery, kJsonQueryValueRules},
     KindArm{Kind::JsonValue, kJsonQueryValueRules},
+    // ---- date and JSON calls area
+    KindArm{Kind::Sub, kDateOperatorRules},
+    KindArm{Kind::Add, kDateOperatorRules},
 };
 
 // The later dispatch of kinds other than Function has no rows yet.
