@@ -895,6 +895,10 @@ TEST(LaterNames, DateDifferences) {
        "PERIOD_DIFF(EXTRACT(YEAR_MONTH FROM e + 1), EXTRACT(YEAR_MONTH FROM s))"},
       {T::DuckDB, T::MySQL, "DATE_DIFF", {"'millisecond'", "s", "e"},
        "error: Unsupported: DATE_DIFF of MILLISECOND is not supported in mysql"},
+      {T::DuckDB, T::MySQL, "DATEDIFF", {"'week'", "s", "e"}, "TRUNCATE(DATEDIFF(e, s) / 7, 0)"},
+      // MySQL's DATEDIFF takes no unit: a difference no rule writes is refused, not passed on.
+      {T::Redshift, T::MySQL, "DATEDIFF", {"week", "s", "e"}, "error: Unsupported: DATEDIFF of WEEK is not supported in mysql"},
+      {T::TSQL, T::MySQL, "DATEDIFF", {"ms", "s", "e"}, "error: Unsupported: DATEDIFF of MILLISECOND is not supported in mysql"},
       {T::DuckDB, T::Snowflake, "DATE_DIFF", {"'month'", "s", "e"}, "DATEDIFF(MONTH, s, e)"},
       {T::Spark, T::Trino, "MONTHS_BETWEEN", {"a", "b"}, "DATE_DIFF('MONTH', b, a)"},
       {T::Spark, T::Snowflake, "MONTHS_BETWEEN", {"a", "b"}, "DATEDIFF(MONTH, b, a)"},

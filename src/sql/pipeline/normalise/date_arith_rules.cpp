@@ -651,13 +651,20 @@ Outcome datediff_unit(const std::string& u, Expression start, Expression end, co
     else if (hs) std::tie(start, end) = both(std::move(start), std::move(end), date_via_ts);
     return Outcome::done(call("DATE_DIFF", args_of(str_lit(u), std::move(start), std::move(end))));
   }
+  // MySQL's DATEDIFF takes no unit: a difference no rule above could write is refused.
+  if (pair.to(kMySQL))
+    return Outcome::done(Result<Expression>(unexpected(Error::unsupported("DATEDIFF of " + expand_unit(u), dialect_name(pair.target)))));
   if (hs) std::tie(start, end) = both(std::move(start), std::move(end), literal_to_date_cast);
   return unit_call("DATEDIFF", std::move(start), std::move(end));
 }
 
+Outcome date_diff(Expression& node, const Pair& pair);
+
 Outcome datediff(Expression& node, const Pair& pair) {
   if (argc(node) == 2) return datediff_days(node, pair);
   if (argc(node) != 3) return Outcome::decline();
+  // DuckDB's DATEDIFF is its DATE_DIFF under another name.
+  if (pair.from(kDuckDB)) return date_diff(node, pair);
   if (pair.from(kSQLite)) {
     const std::string u = literal_string_value_upper(arg(node, 2));
     Expression x = take_arg(node, 0);
