@@ -459,9 +459,11 @@ Outcome monthname(Expression& node, const Pair& pair) {
   return Outcome::done(call("DATE_FORMAT", args_of(take_arg(node, 0), str_lit("%M"))));
 }
 
+// As a date part DY is the day of the year, not the day of the month it stands for as a unit of
+// date arithmetic.
 std::string expand_part(const std::string& u) {
   static constexpr std::pair<std::string_view, std::string_view> kAbbreviations[] = {
-      {"D", "DAY"},      {"DD", "DAY"},      {"DY", "DAY"},     {"M", "MONTH"}, {"MM", "MONTH"}, {"N", "MINUTE"},
+      {"D", "DAY"},      {"DD", "DAY"},      {"DY", "DAYOFYEAR"}, {"M", "MONTH"}, {"MM", "MONTH"}, {"N", "MINUTE"},
       {"MI", "MINUTE"},  {"Q", "QUARTER"},   {"QQ", "QUARTER"}, {"S", "SECOND"}, {"SS", "SECOND"}, {"YY", "YEAR"},
       {"YYYY", "YEAR"},  {"WK", "WEEK"},     {"WW", "WEEK"},    {"HH", "HOUR"},
   };
@@ -515,6 +517,13 @@ Outcome datepart(Expression& node, const Pair& pair) {
       return Outcome::done(Result<Expression>(unexpected(Error::unsupported("DATE_PART of " + word, dialect_name(pair.target)))));
     ExtractFunc e;
     e.field = DateTimeField(DateTimeField::Custom{word});
+    e.this_ = take_arg(node, 1);
+    return Outcome::done(Expression::make<Kind::Extract>(std::move(e)));
+  }
+  // PostgreSQL names the day of the year DOY only.
+  if (pair.to(kPostgreSQL) && iequals(part_word(arg(node, 0)), "DAYOFYEAR")) {
+    ExtractFunc e;
+    e.field = DateTimeField(DateTimeField::Custom{"DOY"});
     e.this_ = take_arg(node, 1);
     return Outcome::done(Expression::make<Kind::Extract>(std::move(e)));
   }
