@@ -960,7 +960,6 @@ TEST(LaterNames, DatePartsNamesAndTruncation) {
       {T::TSQL, T::MySQL, "DATEPART", {"dy", "d"}, "DAYOFYEAR(d)"},
       {T::TSQL, T::Spark, "DATEPART", {"dy", "d"}, "EXTRACT(DAYOFYEAR FROM d)"},
       {T::TSQL, T::PostgreSQL, "DATEPART", {"dy", "d"}, "EXTRACT(DOY FROM d)"},
-      {T::TSQL, T::SQLite, "DATEPART", {"qq", "d"}, "CAST((CAST(STRFTIME('%m', d) AS INTEGER) + 2) / 3 AS INTEGER)"},
       {T::TSQL, T::MySQL, "DATEPART", {"week", "d"}, "error: Unsupported: DATE_PART of WEEK is not supported in mysql"},
       {T::PostgreSQL, T::Snowflake, "DATE_PART", {"mi", "d"}, "DATE_PART(mi, d)"},
       {T::TSQL, T::DuckDB, "DATETRUNC", {"'month'", "'2024-05-17'"}, "DATE_TRUNC('MONTH', CAST('2024-05-17' AS TIMESTAMP))"},

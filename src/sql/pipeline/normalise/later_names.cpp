@@ -520,13 +520,6 @@ Outcome datepart(Expression& node, const Pair& pair) {
     e.this_ = take_arg(node, 1);
     return Outcome::done(Expression::make<Kind::Extract>(std::move(e)));
   }
-  // SQLite's STRFTIME has no quarter: the month's, three to a quarter; the cast keeps the
-  // division whole where the source divides exactly.
-  if (pair.to(kSQLite) && iequals(part_word(arg(node, 0)), "QUARTER")) {
-    Expression month = cast_node(call("STRFTIME", args_of(str_lit("%m"), take_arg(node, 1))), DataType(DataType::Int{}));
-    Expression q = binary<Kind::Div>(paren(binary<Kind::Add>(std::move(month), int_lit(2))), int_lit(3));
-    return Outcome::done(cast_node(std::move(q), DataType(DataType::Int{})));
-  }
   // PostgreSQL names the day of the year DOY only.
   if (pair.to(kPostgreSQL) && iequals(part_word(arg(node, 0)), "DAYOFYEAR")) {
     ExtractFunc e;
