@@ -186,10 +186,8 @@ constexpr DialectSet kSparkRedshift = DialectSet::of(D::Spark, D::Redshift);
 constexpr DialectSet kSqliteDuck = DialectSet::of(D::DuckDB, D::SQLite);
 constexpr DialectSet kRedshiftDatabricks = DialectSet::of(D::Redshift, D::Databricks);
 constexpr DialectSet kKeywordTargets = DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto);
-// MySQL's transform reads the unit-first call and writes the unit's start.
 constexpr DialectSet kTruncUnitFirst = DialectSet::of(D::PostgreSQL, D::Snowflake, D::DuckDB, D::Spark, D::Trino,
-                                                      D::Presto, D::Redshift, D::TSQL, D::ClickHouse, D::Databricks,
-                                                      D::MySQL);
+                                                      D::Presto, D::Redshift, D::TSQL, D::ClickHouse, D::Databricks);
 constexpr DialectSet kRegexpGroupTargets = DialectSet::of(D::DuckDB, D::Trino, D::Presto, D::Athena);
 constexpr DialectSet kModOperatorTargets =
     DialectSet::of(D::PostgreSQL, D::Snowflake, D::DuckDB, D::Trino, D::Presto, D::Athena, D::Hive, D::Spark,
