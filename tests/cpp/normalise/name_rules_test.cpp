@@ -871,8 +871,17 @@ TEST(LaterNames, DateDifferences) {
       // An operand read several times must be cheap: otherwise the Julian-day form stays.
       {T::Spark, T::SQLite, "DATEDIFF", {"year", "s", "e + 1"}, "CAST((JULIANDAY(e + 1) - JULIANDAY(s)) / 365.0 AS INTEGER)"},
       // MySQL's and Spark's TIMESTAMPDIFF count whole units elapsed; DuckDB's DATE_DIFF counts
-      // boundaries, its DATE_SUB whole units.
-      {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"month", "'2024-01-31'", "e"}, "DATE_SUB('MONTH', CAST('2024-01-31' AS TIMESTAMP), e)"},
+      // boundaries, its DATE_SUB whole units, but a month from 31 January to 29 February, where
+      // MySQL counts none: MySQL's months are AGE's.
+      {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"month", "'2024-01-31'", "e"},
+       "EXTRACT(YEAR FROM AGE(e, CAST('2024-01-31' AS TIMESTAMP))) * 12 + EXTRACT(MONTH FROM AGE(e, CAST('2024-01-31' AS "
+       "TIMESTAMP)))"},
+      {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"year", "s", "e"}, "EXTRACT(YEAR FROM AGE(e, s))"},
+      {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"quarter", "s", "CURRENT_DATE"},
+       "TRUNC((EXTRACT(YEAR FROM AGE(CURRENT_DATE, s)) * 12 + EXTRACT(MONTH FROM AGE(CURRENT_DATE, s))) / 3)"},
+      {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"month", "s", "e + 1"},
+       "error: Unsupported: TIMESTAMPDIFF of MONTH over computed operands is not supported in duckdb"},
+      {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"day", "s", "e + 1"}, "DATE_SUB('DAY', s, e + 1)"},
       {T::Spark, T::DuckDB, "TIMESTAMPDIFF", {"hour", "s", "e"}, "DATE_SUB('HOUR', s, e)"},
       {T::MySQL, T::SQLite, "TIMESTAMPDIFF", {"second", "s", "e"},
        "(CAST(STRFTIME('%s', e) AS INTEGER) - CAST(STRFTIME('%s', s) AS INTEGER))"},

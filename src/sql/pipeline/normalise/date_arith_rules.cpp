@@ -663,8 +663,9 @@ Outcome date_diff(Expression& node, const Pair& pair);
 Outcome datediff(Expression& node, const Pair& pair) {
   if (argc(node) == 2) return datediff_days(node, pair);
   if (argc(node) != 3) return Outcome::decline();
-  // DuckDB's DATEDIFF is its DATE_DIFF under another name.
-  if (pair.from(kDuckDB)) return date_diff(node, pair);
+  // DuckDB's DATEDIFF is its DATE_DIFF under another name, whose boundary counts those targets
+  // get from their own fields.
+  if (pair.from(kDuckDB) && pair.to(kFieldDifferenceTargets)) return date_diff(node, pair);
   if (pair.from(kSQLite)) {
     const std::string u = literal_string_value_upper(arg(node, 2));
     Expression x = take_arg(node, 0);
@@ -727,6 +728,29 @@ Outcome to_days(Expression& node, const Pair& pair) {
   return Outcome::done(paren(binary<Kind::Add>(std::move(d), int_lit(1))));
 }
 
+// MySQL's months elapsed are the calendar months between, less one while the end's day and time
+// have not come round again, which is what AGE's months hold; DuckDB's DATE_SUB counts a month
+// from 31 January to 29 February, MySQL none. AGE is read twice: only cheap operands.
+Outcome duckdb_whole_months(const std::string& u, Expression start, Expression end, const Pair& pair) {
+  auto cheap = [](const Expression& e) {
+    const Expression* x = &e;
+    if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
+    const Function* f = x->get_if<Kind::Function>();
+    return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::CurrentTimestamp) || x->is(Kind::CurrentDate) ||
+           (f && f->args.empty());
+  };
+  if (!cheap(start) || !cheap(end))
+    return Outcome::done(Result<Expression>(unexpected(
+        Error::unsupported("TIMESTAMPDIFF of " + u + " over computed operands", dialect_name(pair.target)))));
+  Expression age = call("AGE", args_of(std::move(end), std::move(start)));
+  if (u == "YEAR") return Outcome::done(field_of(age, DateTimeField::Year{}));
+  Expression months = binary<Kind::Add>(binary<Kind::Mul>(field_of(age, DateTimeField::Year{}), int_lit(12)),
+                                        field_of(age, DateTimeField::Month{}));
+  if (u == "MONTH") return Outcome::done(std::move(months));
+  // Whole quarters, toward zero as MySQL counts them.
+  return Outcome::done(call("TRUNC", args_of(binary<Kind::Div>(paren(std::move(months)), int_lit(3)))));
+}
+
 // Sources whose TIMESTAMPDIFF counts the whole units elapsed (31 January to 1 February is no
 // month), where DuckDB's DATE_DIFF and the boundary-counting sources count boundaries crossed.
 constexpr DialectSet kWholeUnitTimestampdiffSources = kMysqlFamily | kSparkPair;
@@ -739,6 +763,8 @@ Outcome timestampdiff(Expression& node, const Pair& pair) {
     // The texts are date-times: a cast to DATE would lose the time of day.
     Expression start = if_literal(take_arg(node, 1), as_timestamp);
     Expression end = if_literal(take_arg(node, 2), as_timestamp);
+    const bool calendar = u == "YEAR" || u == "QUARTER" || u == "MONTH";
+    if (calendar && pair.from(kMysqlFamily)) return duckdb_whole_months(u, std::move(start), std::move(end), pair);
     return Outcome::done(call("DATE_SUB", args_of(str_lit(u), std::move(start), std::move(end))));
   }
   Expression start = take_arg(node, 1);
