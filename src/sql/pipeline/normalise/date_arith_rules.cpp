@@ -24,6 +24,11 @@ Expression if_literal(Expression x, F&& cast) {
   return is_string_literal(x) ? cast(std::move(x)) : std::move(x);
 }
 
+// A construct the target cannot express: refused by name rather than written wrong.
+Outcome refused(const std::string& what, const Pair& pair) {
+  return Outcome::done(Result<Expression>(unexpected(Error::unsupported(what, dialect_name(pair.target)))));
+}
+
 // A literal amount, possibly negated: its text can stand inside an interval's string.
 bool is_literal_amount(const Expression& e) {
   const Expression* x = &e;
@@ -653,7 +658,7 @@ Outcome datediff_unit(const std::string& u, Expression start, Expression end, co
   }
   // MySQL's DATEDIFF takes no unit: a difference no rule above could write is refused.
   if (pair.to(kMySQL))
-    return Outcome::done(Result<Expression>(unexpected(Error::unsupported("DATEDIFF of " + expand_unit(u), dialect_name(pair.target)))));
+    return refused("DATEDIFF of " + expand_unit(u), pair);
   if (hs) std::tie(start, end) = both(std::move(start), std::move(end), literal_to_date_cast);
   return unit_call("DATEDIFF", std::move(start), std::move(end));
 }
@@ -695,7 +700,9 @@ Outcome date_diff(Expression& node, const Pair& pair) {
       }
       // Whole days between the dates, divided toward zero.
       if (pair.to(kSQLite)) {
-        auto day_of = [](Expression d) { return call("JULIANDAY", args_of(call("DATE", args_of(sqlite_time_text(std::move(d)))))); };
+        auto day_of = [](Expression d) {
+          return call("JULIANDAY", args_of(call("DATE", args_of(sqlite_time_text(std::move(d))))));
+        };
         Expression days = paren(binary<Kind::Sub>(day_of(std::move(y)), day_of(std::move(x))));
         return Outcome::done(cast_node(binary<Kind::Div>(std::move(days), int_lit(7)), DataType(DT::Int{})));
       }
@@ -703,7 +710,7 @@ Outcome date_diff(Expression& node, const Pair& pair) {
       return Outcome::done(binary<Kind::Div>(std::move(days), int_lit(7)));
     }
     if (std::optional<Expression> r = boundary_difference(unit, x, y, pair)) return Outcome::done(std::move(*r));
-    return Outcome::done(Result<Expression>(unexpected(Error::unsupported("DATE_DIFF of " + unit, dialect_name(pair.target)))));
+    return refused("DATE_DIFF of " + unit, pair);
   }
   // SQLite's transform reads a three-argument DATEDIFF as (end, start, unit).
   if (pair.to(kSQLite)) return Outcome::done(julian_difference(std::move(y), std::move(x), u));
@@ -739,9 +746,7 @@ Outcome duckdb_whole_months(const std::string& u, Expression start, Expression e
     return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::CurrentTimestamp) || x->is(Kind::CurrentDate) ||
            (f && f->args.empty());
   };
-  if (!cheap(start) || !cheap(end))
-    return Outcome::done(Result<Expression>(unexpected(
-        Error::unsupported("TIMESTAMPDIFF of " + u + " over computed operands", dialect_name(pair.target)))));
+  if (!cheap(start) || !cheap(end)) return refused("TIMESTAMPDIFF of " + u + " over computed operands", pair);
   Expression age = call("AGE", args_of(std::move(end), std::move(start)));
   if (u == "YEAR") return Outcome::done(field_of(age, DateTimeField::Year{}));
   Expression months = binary<Kind::Add>(binary<Kind::Mul>(field_of(age, DateTimeField::Year{}), int_lit(12)),
@@ -770,8 +775,7 @@ Outcome timestampdiff(Expression& node, const Pair& pair) {
   Expression start = take_arg(node, 1);
   Expression end = take_arg(node, 2);
   if (std::optional<Expression> r = sqlite_whole_units(u, start, end)) return Outcome::done(std::move(*r));
-  return Outcome::done(Result<Expression>(unexpected(
-      Error::unsupported("TIMESTAMPDIFF of " + u + " over computed operands", dialect_name(pair.target)))));
+  return refused("TIMESTAMPDIFF of " + u + " over computed operands", pair);
 }
 
 constexpr std::array kDateadd{&dateadd};
@@ -870,7 +874,8 @@ Outcome date_literal_plus_days(Expression& node, const Pair& pair) {
   if (pair.to(kSQLite))
     return Outcome::done(call("DATE", args_of(std::move(date), str_lit((minus ? "-" : "+") + *days + " days"))));
   Expression amount = int_lit(std::stoll(*days));
-  return Outcome::done(call(minus ? "DATE_SUB" : "DATE_ADD", args_of(std::move(date), interval_node(std::move(amount), IntervalUnit::Day))));
+  Expression interval = interval_node(std::move(amount), IntervalUnit::Day);
+  return Outcome::done(call(minus ? "DATE_SUB" : "DATE_ADD", args_of(std::move(date), std::move(interval))));
 }
 
 constexpr std::array kDateOperators{&date_minus_date_literal, &date_literal_plus_days};
