@@ -855,6 +855,8 @@ TEST(LaterNames, DateDifferences) {
       {T::Spark, T::PostgreSQL, "DATEDIFF", {"month", "s", "e"}, "DATEDIFF(MONTH, s, e)"},
       {T::Spark, T::MySQL, "DATEDIFF", {"month", "'2024-01-31'", "e"}, "TIMESTAMPDIFF(MONTH, CAST('2024-01-31' AS DATE), e)"},
       {T::Spark, T::DuckDB, "DATEDIFF", {"hour", "s", "e"}, "DATE_SUB('HOUR', s, e)"},
+      {T::Spark, T::DuckDB, "DATEDIFF", {"month", "'2024-01-31'", "e"},
+       "EXTRACT(YEAR FROM AGE(e, CAST('2024-01-31' AS DATE))) * 12 + EXTRACT(MONTH FROM AGE(e, CAST('2024-01-31' AS DATE)))"},
       {T::Spark, T::SQLite, "DATEDIFF", {"minute", "s", "e"},
        "CAST((CAST(STRFTIME('%s', e) AS INTEGER) - CAST(STRFTIME('%s', s) AS INTEGER)) / 60 AS INTEGER)"},
       // Months not yet come round again (the end's day and time before the start's) are not counted.

@@ -594,6 +594,27 @@ std::optional<Expression> sqlite_whole_units(const std::string& u, Expression& s
   return cast_node(binary<Kind::Div>(std::move(months), int_lit(u == "YEAR" ? 12 : 3)), DataType(DT::Int{}));
 }
 
+// Whole months elapsed (MySQL's, Spark's) are the calendar months between, less one while the end's day and time
+// have not come round again, which is what AGE's months hold; DuckDB's DATE_SUB counts a month
+// from 31 January to 29 February, these sources none. AGE is read twice: only cheap operands.
+Outcome duckdb_whole_months(const std::string& u, Expression start, Expression end, const Pair& pair) {
+  auto cheap = [](const Expression& e) {
+    const Expression* x = &e;
+    if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
+    const Function* f = x->get_if<Kind::Function>();
+    return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::CurrentTimestamp) || x->is(Kind::CurrentDate) ||
+           (f && f->args.empty());
+  };
+  if (!cheap(start) || !cheap(end)) return refused("TIMESTAMPDIFF of " + u + " over computed operands", pair);
+  Expression age = call("AGE", args_of(std::move(end), std::move(start)));
+  if (u == "YEAR") return Outcome::done(field_of(age, DateTimeField::Year{}));
+  Expression months = binary<Kind::Add>(binary<Kind::Mul>(field_of(age, DateTimeField::Year{}), int_lit(12)),
+                                        field_of(age, DateTimeField::Month{}));
+  if (u == "MONTH") return Outcome::done(std::move(months));
+  // Whole quarters, toward zero as MySQL counts them.
+  return Outcome::done(call("TRUNC", args_of(binary<Kind::Div>(paren(std::move(months)), int_lit(3)))));
+}
+
 Outcome datediff_unit(const std::string& u, Expression start, Expression end, const Pair& pair) {
   if (pair.from(kBoundaryCountSources) && pair.to(kFieldDifferenceTargets)) {
     if (std::optional<Expression> r = boundary_difference(u, start, end, pair)) return Outcome::done(std::move(*r));
@@ -637,6 +658,8 @@ Outcome datediff_unit(const std::string& u, Expression start, Expression end, co
     if (hs) {
       // Spark counts whole units elapsed: DuckDB's DATE_SUB, where its DATE_DIFF counts boundaries.
       auto [s, e] = both(std::move(start), std::move(end), literal_to_date_cast);
+      const std::string unit = expand_unit(u);
+      if (unit == "YEAR" || unit == "QUARTER" || unit == "MONTH") return duckdb_whole_months(unit, std::move(s), std::move(e), pair);
       return Outcome::done(call("DATE_SUB", args_of(str_lit(u), std::move(s), std::move(e))));
     }
     if (pair.from(kSnowflake)) return Outcome::done(snowflake_datediff_for_duckdb(u, std::move(start), std::move(end)));
@@ -735,27 +758,6 @@ Outcome to_days(Expression& node, const Pair& pair) {
   return Outcome::done(paren(binary<Kind::Add>(std::move(d), int_lit(1))));
 }
 
-// MySQL's months elapsed are the calendar months between, less one while the end's day and time
-// have not come round again, which is what AGE's months hold; DuckDB's DATE_SUB counts a month
-// from 31 January to 29 February, MySQL none. AGE is read twice: only cheap operands.
-Outcome duckdb_whole_months(const std::string& u, Expression start, Expression end, const Pair& pair) {
-  auto cheap = [](const Expression& e) {
-    const Expression* x = &e;
-    if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
-    const Function* f = x->get_if<Kind::Function>();
-    return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::CurrentTimestamp) || x->is(Kind::CurrentDate) ||
-           (f && f->args.empty());
-  };
-  if (!cheap(start) || !cheap(end)) return refused("TIMESTAMPDIFF of " + u + " over computed operands", pair);
-  Expression age = call("AGE", args_of(std::move(end), std::move(start)));
-  if (u == "YEAR") return Outcome::done(field_of(age, DateTimeField::Year{}));
-  Expression months = binary<Kind::Add>(binary<Kind::Mul>(field_of(age, DateTimeField::Year{}), int_lit(12)),
-                                        field_of(age, DateTimeField::Month{}));
-  if (u == "MONTH") return Outcome::done(std::move(months));
-  // Whole quarters, toward zero as MySQL counts them.
-  return Outcome::done(call("TRUNC", args_of(binary<Kind::Div>(paren(std::move(months)), int_lit(3)))));
-}
-
 // Sources whose TIMESTAMPDIFF counts the whole units elapsed (31 January to 1 February is no
 // month), where DuckDB's DATE_DIFF and the boundary-counting sources count boundaries crossed.
 constexpr DialectSet kWholeUnitTimestampdiffSources = kMysqlFamily | kSparkPair;
@@ -769,7 +771,7 @@ Outcome timestampdiff(Expression& node, const Pair& pair) {
     Expression start = if_literal(take_arg(node, 1), as_timestamp);
     Expression end = if_literal(take_arg(node, 2), as_timestamp);
     const bool calendar = u == "YEAR" || u == "QUARTER" || u == "MONTH";
-    if (calendar && pair.from(kMysqlFamily)) return duckdb_whole_months(u, std::move(start), std::move(end), pair);
+    if (calendar) return duckdb_whole_months(u, std::move(start), std::move(end), pair);
     return Outcome::done(call("DATE_SUB", args_of(str_lit(u), std::move(start), std::move(end))));
   }
   Expression start = take_arg(node, 1);
