@@ -830,12 +830,33 @@ TEST(LaterNames, DateDifferences) {
       {T::TSQL, T::DuckDB, "DATEDIFF", {"week", "s", "e"},
        "DATE_DIFF('WEEK', DATE_TRUNC('WEEK', CAST(s AS DATE) + 1), DATE_TRUNC('WEEK', CAST(e AS DATE) + 1))"},
       {T::TSQL, T::MySQL, "DATEDIFF", {"year", "s", "GETDATE()"}, "EXTRACT(YEAR FROM GETDATE()) - EXTRACT(YEAR FROM s)"},
-      // An operand that is neither a column nor a literal would be read twice: the rule declines.
-      {T::TSQL, T::MySQL, "DATEDIFF", {"month", "s", "e + 1"}, "DATEDIFF(MONTH, s, e + 1)"},
+      // An operand that is neither a column nor a literal is read once: MySQL forms that never
+      // repeat it, where the other targets' rules decline.
+      {T::TSQL, T::MySQL, "DATEDIFF", {"month", "s", "e + 1"},
+       "PERIOD_DIFF(EXTRACT(YEAR_MONTH FROM e + 1), EXTRACT(YEAR_MONTH FROM s))"},
+      {T::TSQL, T::MySQL, "DATEDIFF", {"qq", "CONCAT(s, '')", "e + 1"},
+       "FLOOR(PERIOD_DIFF(EXTRACT(YEAR_MONTH FROM e + 1), 100001) / 3) - FLOOR(PERIOD_DIFF(EXTRACT(YEAR_MONTH FROM "
+       "CONCAT(s, '')), 100001) / 3)"},
+      {T::TSQL, T::MySQL, "DATEDIFF", {"year", "s", "e + 1"}, "YEAR(e + 1) - YEAR(s)"},
+      {T::TSQL, T::MySQL, "DATEDIFF", {"day", "s", "e + 1"}, "DATEDIFF(e + 1, s)"},
+      {T::TSQL, T::MySQL, "DATEDIFF", {"week", "s", "e + 1"}, "FLOOR((TO_DAYS(e + 1) - 1) / 7) - FLOOR((TO_DAYS(s) - 1) / 7)"},
+      {T::Snowflake, T::MySQL, "DATEDIFF", {"week", "s", "e + 1"}, "FLOOR((TO_DAYS(e + 1) - 2) / 7) - FLOOR((TO_DAYS(s) - 2) / 7)"},
+      // PostgreSQL and SQLite: month numbers from the days to the first of the month.
+      {T::TSQL, T::PostgreSQL, "DATEDIFF", {"month", "s", "e + 1"},
+       "CAST(ROUND((CAST(DATE_TRUNC('MONTH', e + 1) AS DATE) - CAST('0001-01-01' AS DATE)) / 30.436875) - "
+       "ROUND((CAST(DATE_TRUNC('MONTH', s) AS DATE) - CAST('0001-01-01' AS DATE)) / 30.436875) AS BIGINT)"},
+      {T::TSQL, T::SQLite, "DATEDIFF", {"quarter", "s", "e + 1"},
+       "CAST(CAST(ROUND((JULIANDAY(DATE(e + 1, 'start of month')) - JULIANDAY('0001-01-01')) / 30.436875) / 3 AS INTEGER) "
+       "- CAST(ROUND((JULIANDAY(DATE(s, 'start of month')) - JULIANDAY('0001-01-01')) / 30.436875) / 3 AS INTEGER) AS "
+       "INTEGER)"},
+      {T::TSQL, T::PostgreSQL, "DATEDIFF", {"year", "s", "e + 1"},
+       "CAST(EXTRACT(YEAR FROM e + 1) - EXTRACT(YEAR FROM s) AS BIGINT)"},
       // Spark's three-argument DATEDIFF counts whole units, as the other rules do.
       {T::Spark, T::PostgreSQL, "DATEDIFF", {"month", "s", "e"}, "DATEDIFF(MONTH, s, e)"},
       {T::Spark, T::MySQL, "DATEDIFF", {"month", "'2024-01-31'", "e"}, "TIMESTAMPDIFF(MONTH, CAST('2024-01-31' AS DATE), e)"},
       {T::Spark, T::DuckDB, "DATEDIFF", {"hour", "s", "e"}, "DATE_SUB('HOUR', s, e)"},
+      {T::Spark, T::DuckDB, "DATEDIFF", {"month", "'2024-01-31'", "e"},
+       "EXTRACT(YEAR FROM AGE(e, CAST('2024-01-31' AS DATE))) * 12 + EXTRACT(MONTH FROM AGE(e, CAST('2024-01-31' AS DATE)))"},
       {T::Spark, T::SQLite, "DATEDIFF", {"minute", "s", "e"},
        "CAST((CAST(STRFTIME('%s', e) AS INTEGER) - CAST(STRFTIME('%s', s) AS INTEGER)) / 60 AS INTEGER)"},
       // Months not yet come round again (the end's day and time before the start's) are not counted.
@@ -851,8 +872,44 @@ TEST(LaterNames, DateDifferences) {
        "AS INTEGER) - CAST(STRFTIME('%m', s) AS INTEGER)) END"},
       // An operand read several times must be cheap: otherwise the Julian-day form stays.
       {T::Spark, T::SQLite, "DATEDIFF", {"year", "s", "e + 1"}, "CAST((JULIANDAY(e + 1) - JULIANDAY(s)) / 365.0 AS INTEGER)"},
+      // MySQL's and Spark's TIMESTAMPDIFF count whole units elapsed; DuckDB's DATE_DIFF counts
+      // boundaries, its DATE_SUB whole units, but a month from 31 January to 29 February, where
+      // MySQL counts none: MySQL's months are AGE's.
+      {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"month", "'2024-01-31'", "e"},
+       "EXTRACT(YEAR FROM AGE(e, CAST('2024-01-31' AS TIMESTAMP))) * 12 + EXTRACT(MONTH FROM AGE(e, CAST('2024-01-31' AS "
+       "TIMESTAMP)))"},
+      {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"year", "s", "e"}, "EXTRACT(YEAR FROM AGE(e, s))"},
+      {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"quarter", "s", "CURRENT_DATE"},
+       "TRUNC((EXTRACT(YEAR FROM AGE(CURRENT_DATE, s)) * 12 + EXTRACT(MONTH FROM AGE(CURRENT_DATE, s))) / 3)"},
+      {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"month", "s", "e + 1"},
+       "error: Unsupported: TIMESTAMPDIFF of MONTH over computed operands is not supported in duckdb"},
+      {T::MySQL, T::DuckDB, "TIMESTAMPDIFF", {"day", "s", "e + 1"}, "DATE_SUB('DAY', s, e + 1)"},
+      {T::Spark, T::DuckDB, "TIMESTAMPDIFF", {"hour", "s", "e"}, "DATE_SUB('HOUR', s, e)"},
+      {T::MySQL, T::SQLite, "TIMESTAMPDIFF", {"second", "s", "e"},
+       "(CAST(STRFTIME('%s', e) AS INTEGER) - CAST(STRFTIME('%s', s) AS INTEGER))"},
+      {T::MySQL, T::SQLite, "TIMESTAMPDIFF", {"year", "s", "e + 1"},
+       "error: Unsupported: TIMESTAMPDIFF of YEAR over computed operands is not supported in sqlite"},
+      // Boundary counters and other targets keep their own rules.
+      {T::Snowflake, T::DuckDB, "TIMESTAMPDIFF", {"month", "s", "e"}, "TIMESTAMPDIFF(month, s, e)"},
+      {T::MySQL, T::PostgreSQL, "TIMESTAMPDIFF", {"month", "s", "e"}, "TIMESTAMPDIFF(month, s, e)"},
       {T::DuckDB, T::ClickHouse, "DATE_DIFF", {"'month'", "s", "e"}, "DATE_DIFF(MONTH, s, e)"},
       {T::DuckDB, T::Trino, "DATE_DIFF", {"'month'", "s", "e"}, "DATE_DIFF('MONTH', s, e)"},
+      // DuckDB's boundaries crossed on MySQL, whose DATEDIFF takes no unit; its weeks are seven days.
+      {T::DuckDB, T::MySQL, "DATE_DIFF", {"'day'", "s", "e"}, "DATEDIFF(e, s)"},
+      {T::DuckDB, T::MySQL, "DATE_DIFF", {"'week'", "s", "e"}, "TRUNCATE(DATEDIFF(e, s) / 7, 0)"},
+      {T::DuckDB, T::PostgreSQL, "DATE_DIFF", {"'week'", "s", "e"}, "(CAST(e AS DATE) - CAST(s AS DATE)) / 7"},
+      {T::DuckDB, T::SQLite, "DATE_DIFF", {"'week'", "s", "e"}, "CAST((JULIANDAY(DATE(e)) - JULIANDAY(DATE(s))) / 7 AS INTEGER)"},
+      {T::DuckDB, T::PostgreSQL, "DATE_DIFF", {"'month'", "s", "e"},
+       "CAST((EXTRACT(YEAR FROM e) - EXTRACT(YEAR FROM s)) * 12 + EXTRACT(MONTH FROM e) - EXTRACT(MONTH FROM s) AS BIGINT)"},
+      {T::DuckDB, T::MySQL, "DATE_DIFF", {"'year'", "s", "e"}, "EXTRACT(YEAR FROM e) - EXTRACT(YEAR FROM s)"},
+      {T::DuckDB, T::MySQL, "DATE_DIFF", {"'month'", "s", "e + 1"},
+       "PERIOD_DIFF(EXTRACT(YEAR_MONTH FROM e + 1), EXTRACT(YEAR_MONTH FROM s))"},
+      {T::DuckDB, T::MySQL, "DATE_DIFF", {"'millisecond'", "s", "e"},
+       "error: Unsupported: DATE_DIFF of MILLISECOND is not supported in mysql"},
+      {T::DuckDB, T::MySQL, "DATEDIFF", {"'week'", "s", "e"}, "TRUNCATE(DATEDIFF(e, s) / 7, 0)"},
+      // MySQL's DATEDIFF takes no unit: a difference no rule writes is refused, not passed on.
+      {T::Redshift, T::MySQL, "DATEDIFF", {"week", "s", "e"}, "error: Unsupported: DATEDIFF of WEEK is not supported in mysql"},
+      {T::TSQL, T::MySQL, "DATEDIFF", {"ms", "s", "e"}, "error: Unsupported: DATEDIFF of MILLISECOND is not supported in mysql"},
       {T::DuckDB, T::Snowflake, "DATE_DIFF", {"'month'", "s", "e"}, "DATEDIFF(MONTH, s, e)"},
       {T::Spark, T::Trino, "MONTHS_BETWEEN", {"a", "b"}, "DATE_DIFF('MONTH', b, a)"},
       {T::Spark, T::Snowflake, "MONTHS_BETWEEN", {"a", "b"}, "DATEDIFF(MONTH, b, a)"},
@@ -907,6 +964,14 @@ TEST(LaterNames, DatePartsNamesAndTruncation) {
       {T::TSQL, T::Spark, "DATEPART", {"'yy'", "d"}, "EXTRACT(YEAR FROM d)"},
       {T::TSQL, T::Spark, "DATEPART", {"'dayofyear'", "d"}, "EXTRACT(dayofyear FROM d)"},
       {T::PostgreSQL, T::TSQL, "DATE_PART", {"mi", "d"}, "DATEPART(MINUTE, d)"},
+      // MySQL has no DATE_PART: EXTRACT of the fields it shares, never a part it numbers otherwise.
+      {T::TSQL, T::MySQL, "DATEPART", {"yyyy", "d"}, "EXTRACT(YEAR FROM d)"},
+      {T::Snowflake, T::MySQL, "DATE_PART", {"hh", "d"}, "EXTRACT(HOUR FROM d)"},
+      {T::TSQL, T::MySQL, "DATEPART", {"dayofyear", "d"}, "DAYOFYEAR(d)"},
+      {T::TSQL, T::MySQL, "DATEPART", {"dy", "d"}, "DAYOFYEAR(d)"},
+      {T::TSQL, T::Spark, "DATEPART", {"dy", "d"}, "EXTRACT(DAYOFYEAR FROM d)"},
+      {T::TSQL, T::PostgreSQL, "DATEPART", {"dy", "d"}, "EXTRACT(DOY FROM d)"},
+      {T::TSQL, T::MySQL, "DATEPART", {"week", "d"}, "error: Unsupported: DATE_PART of WEEK is not supported in mysql"},
       {T::PostgreSQL, T::Snowflake, "DATE_PART", {"mi", "d"}, "DATE_PART(mi, d)"},
       {T::TSQL, T::DuckDB, "DATETRUNC", {"'month'", "'2024-05-17'"}, "DATE_TRUNC('MONTH', CAST('2024-05-17' AS TIMESTAMP))"},
       {T::TSQL, T::ClickHouse, "DATETRUNC", {"'month'", "d"}, "dateTrunc('MONTH', d)"},

@@ -1,5 +1,5 @@
 // Rows of the later name table that add time to a date (DATEADD, DATE_ADD, ADD_MONTHS, DATE_SUB,
-// MONTHS_ADD) and that measure between dates (DATEDIFF, DATE_DIFF, TO_DAYS).
+// MONTHS_ADD) and that measure between dates (DATEDIFF, DATE_DIFF, TIMESTAMPDIFF, TO_DAYS).
 #include <array>
 #include <charconv>
 #include <string>
@@ -22,6 +22,11 @@ Expression date_via_ts(Expression x) { return cast_node(as_timestamp(std::move(x
 template <typename F>
 Expression if_literal(Expression x, F&& cast) {
   return is_string_literal(x) ? cast(std::move(x)) : std::move(x);
+}
+
+// A construct the target cannot express: refused by name rather than written wrong.
+Outcome refused(const std::string& what, const Pair& pair) {
+  return Outcome::done(Result<Expression>(unexpected(Error::unsupported(what, dialect_name(pair.target)))));
 }
 
 // A literal amount, possibly negated: its text can stand inside an interval's string.
@@ -440,6 +445,68 @@ Expression week_start_day(Expression x, bool sunday, const Pair& pair) {
   return cast_node(call("DATE_TRUNC", args_of(str_lit("WEEK"), std::move(day))), date_type());
 }
 
+// MySQL forms that read each operand once, for operands too costly to repeat: month numbers from
+// EXTRACT(YEAR_MONTH), quarters as months counted from year 1000 (the start of MySQL's range), and
+// week numbers from TO_DAYS (day 1 of which is a Saturday).
+Expression mysql_single_read_boundaries(const std::string& u, Expression start, Expression end, const Pair& pair) {
+  auto field_pair = [&](auto&& of) {
+    Expression e = of(std::move(end));
+    return binary<Kind::Sub>(std::move(e), of(std::move(start)));
+  };
+  if (u == "DAY") return call("DATEDIFF", args_of(std::move(end), std::move(start)));
+  if (u == "YEAR") return field_pair([](Expression x) { return call("YEAR", args_of(std::move(x))); });
+  auto year_month = [](Expression x) {
+    ExtractFunc f;
+    f.this_ = std::move(x);
+    f.field = DateTimeField(DateTimeField::Custom{"YEAR_MONTH"});
+    return Expression::make<Kind::Extract>(std::move(f));
+  };
+  if (u == "MONTH") {
+    Expression e = year_month(std::move(end));
+    return call("PERIOD_DIFF", args_of(std::move(e), year_month(std::move(start))));
+  }
+  if (u == "QUARTER")
+    return field_pair([&](Expression x) {
+      Expression months = call("PERIOD_DIFF", args_of(year_month(std::move(x)), int_lit(100001)));
+      return call("FLOOR", args_of(binary<Kind::Div>(std::move(months), int_lit(3))));
+    });
+  // T-SQL's weeks begin on Sunday, Snowflake's on Monday.
+  const long long shift = pair.from(kSnowflake) ? 2 : 1;
+  return field_pair([&](Expression x) {
+    Expression days = paren(binary<Kind::Sub>(call("TO_DAYS", args_of(std::move(x))), int_lit(shift)));
+    return call("FLOOR", args_of(binary<Kind::Div>(std::move(days), int_lit(7))));
+  });
+}
+
+// Months counted from 1 January of year 1 to the first of x's month, from one reading of x: the
+// days between divided by the mean Gregorian month (146097 days in 4800 months), which stays
+// within a tenth of a month of the count, so that rounding gives it exactly.
+Expression month_number(Expression x, const Pair& pair) {
+  Expression days;
+  if (pair.to(kSQLite)) {
+    Expression first = call("DATE", args_of(sqlite_time_text(std::move(x)), str_lit("start of month")));
+    days = binary<Kind::Sub>(call("JULIANDAY", args_of(std::move(first))), call("JULIANDAY", args_of(str_lit("0001-01-01"))));
+  } else {
+    Expression first = cast_node(call("DATE_TRUNC", args_of(str_lit("MONTH"), std::move(x))), date_type());
+    days = binary<Kind::Sub>(std::move(first), cast_node(str_lit("0001-01-01"), date_type()));
+  }
+  return call("ROUND", args_of(binary<Kind::Div>(paren(std::move(days)), num_lit("30.436875"))));
+}
+
+// PostgreSQL and SQLite: months or quarters crossed between operands read once each.
+Expression month_number_difference(bool quarters, Expression start, Expression end, const Pair& pair) {
+  auto number = [&](Expression x) {
+    Expression m = month_number(std::move(x), pair);
+    if (!quarters) return m;
+    // Month numbers are never negative: truncation is the floor.
+    Expression q = binary<Kind::Div>(std::move(m), int_lit(3));
+    return pair.to(kSQLite) ? cast_node(std::move(q), DataType(DT::Int{})) : call("FLOOR", args_of(std::move(q)));
+  };
+  Expression e = number(std::move(end));
+  Expression r = binary<Kind::Sub>(std::move(e), number(std::move(start)));
+  return cast_node(std::move(r), pair.to(kSQLite) ? DataType(DT::Int{}) : DataType(DT::BigInt{}));
+}
+
 std::optional<Expression> boundary_difference(const std::string& unit, Expression& start, Expression& end, const Pair& pair) {
   const std::string u = expand_unit(unit);
   if (u == "HOUR" || u == "MINUTE" || u == "SECOND") {
@@ -455,9 +522,13 @@ std::optional<Expression> boundary_difference(const std::string& unit, Expressio
     return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::CurrentTimestamp) || x->is(Kind::CurrentDate) ||
            (f && f->args.empty());
   };
-  if (!simple(start) || !simple(end)) return std::nullopt;
+  if (u == "WEEK" && pair.from(kRedshift)) return std::nullopt;
+  if (!simple(start) || !simple(end)) {
+    if (pair.to(kMySQL)) return mysql_single_read_boundaries(u, std::move(start), std::move(end), pair);
+    // The year, week and day forms below read each operand once already.
+    if (u == "MONTH" || u == "QUARTER") return month_number_difference(u == "QUARTER", std::move(start), std::move(end), pair);
+  }
   if (u == "WEEK") {
-    if (pair.from(kRedshift)) return std::nullopt;
     const bool sunday = !pair.from(kSnowflake);
     Expression days = paren(binary<Kind::Sub>(week_start_day(std::move(end), sunday, pair), week_start_day(std::move(start), sunday, pair)));
     Expression weeks = binary<Kind::Div>(std::move(days), int_lit(7));
@@ -523,6 +594,27 @@ std::optional<Expression> sqlite_whole_units(const std::string& u, Expression& s
   return cast_node(binary<Kind::Div>(std::move(months), int_lit(u == "YEAR" ? 12 : 3)), DataType(DT::Int{}));
 }
 
+// Whole months elapsed (MySQL's, Spark's) are the calendar months between, less one while the end's day and time
+// have not come round again, which is what AGE's months hold; DuckDB's DATE_SUB counts a month
+// from 31 January to 29 February, these sources none. AGE is read twice: only cheap operands.
+Outcome duckdb_whole_months(const std::string& u, Expression start, Expression end, const Pair& pair) {
+  auto cheap = [](const Expression& e) {
+    const Expression* x = &e;
+    if (const Cast* c = x->get_if<Kind::Cast>()) x = &c->this_;
+    const Function* f = x->get_if<Kind::Function>();
+    return x->is(Kind::Column) || x->is(Kind::Literal) || x->is(Kind::CurrentTimestamp) || x->is(Kind::CurrentDate) ||
+           (f && f->args.empty());
+  };
+  if (!cheap(start) || !cheap(end)) return refused("TIMESTAMPDIFF of " + u + " over computed operands", pair);
+  Expression age = call("AGE", args_of(std::move(end), std::move(start)));
+  if (u == "YEAR") return Outcome::done(field_of(age, DateTimeField::Year{}));
+  Expression months = binary<Kind::Add>(binary<Kind::Mul>(field_of(age, DateTimeField::Year{}), int_lit(12)),
+                                        field_of(age, DateTimeField::Month{}));
+  if (u == "MONTH") return Outcome::done(std::move(months));
+  // Whole quarters, toward zero as MySQL counts them.
+  return Outcome::done(call("TRUNC", args_of(binary<Kind::Div>(paren(std::move(months)), int_lit(3)))));
+}
+
 Outcome datediff_unit(const std::string& u, Expression start, Expression end, const Pair& pair) {
   if (pair.from(kBoundaryCountSources) && pair.to(kFieldDifferenceTargets)) {
     if (std::optional<Expression> r = boundary_difference(u, start, end, pair)) return Outcome::done(std::move(*r));
@@ -566,6 +658,8 @@ Outcome datediff_unit(const std::string& u, Expression start, Expression end, co
     if (hs) {
       // Spark counts whole units elapsed: DuckDB's DATE_SUB, where its DATE_DIFF counts boundaries.
       auto [s, e] = both(std::move(start), std::move(end), literal_to_date_cast);
+      const std::string unit = expand_unit(u);
+      if (unit == "YEAR" || unit == "QUARTER" || unit == "MONTH") return duckdb_whole_months(unit, std::move(s), std::move(e), pair);
       return Outcome::done(call("DATE_SUB", args_of(str_lit(u), std::move(s), std::move(e))));
     }
     if (pair.from(kSnowflake)) return Outcome::done(snowflake_datediff_for_duckdb(u, std::move(start), std::move(end)));
@@ -585,13 +679,21 @@ Outcome datediff_unit(const std::string& u, Expression start, Expression end, co
     else if (hs) std::tie(start, end) = both(std::move(start), std::move(end), date_via_ts);
     return Outcome::done(call("DATE_DIFF", args_of(str_lit(u), std::move(start), std::move(end))));
   }
+  // MySQL's DATEDIFF takes no unit: a difference no rule above could write is refused.
+  if (pair.to(kMySQL))
+    return refused("DATEDIFF of " + expand_unit(u), pair);
   if (hs) std::tie(start, end) = both(std::move(start), std::move(end), literal_to_date_cast);
   return unit_call("DATEDIFF", std::move(start), std::move(end));
 }
 
+Outcome date_diff(Expression& node, const Pair& pair);
+
 Outcome datediff(Expression& node, const Pair& pair) {
   if (argc(node) == 2) return datediff_days(node, pair);
   if (argc(node) != 3) return Outcome::decline();
+  // DuckDB's DATEDIFF is its DATE_DIFF under another name, whose boundary counts those targets
+  // get from their own fields.
+  if (pair.from(kDuckDB) && pair.to(kFieldDifferenceTargets)) return date_diff(node, pair);
   if (pair.from(kSQLite)) {
     const std::string u = literal_string_value_upper(arg(node, 2));
     Expression x = take_arg(node, 0);
@@ -610,6 +712,29 @@ Outcome date_diff(Expression& node, const Pair& pair) {
   Expression x = take_arg(node, 1);
   Expression y = take_arg(node, 2);
   if (pair.to(kDuckDB | kTrinoFamily)) return Outcome::done(call("DATE_DIFF", args_of(str_lit(u), std::move(x), std::move(y))));
+  // DuckDB counts the boundaries crossed, weeks as whole seven days of the day count; MySQL's
+  // DATEDIFF takes no unit.
+  if (pair.from(kDuckDB) && pair.to(kFieldDifferenceTargets)) {
+    const std::string unit = expand_unit(u);
+    if (unit == "WEEK") {
+      if (pair.to(kMySQL)) {
+        Expression days = call("DATEDIFF", args_of(std::move(y), std::move(x)));
+        return Outcome::done(call("TRUNCATE", args_of(binary<Kind::Div>(std::move(days), int_lit(7)), int_lit(0))));
+      }
+      // Whole days between the dates, divided toward zero.
+      if (pair.to(kSQLite)) {
+        auto day_of = [](Expression d) {
+          return call("JULIANDAY", args_of(call("DATE", args_of(sqlite_time_text(std::move(d))))));
+        };
+        Expression days = paren(binary<Kind::Sub>(day_of(std::move(y)), day_of(std::move(x))));
+        return Outcome::done(cast_node(binary<Kind::Div>(std::move(days), int_lit(7)), DataType(DT::Int{})));
+      }
+      Expression days = paren(binary<Kind::Sub>(cast_to_date_unless_date(std::move(y)), cast_to_date_unless_date(std::move(x))));
+      return Outcome::done(binary<Kind::Div>(std::move(days), int_lit(7)));
+    }
+    if (std::optional<Expression> r = boundary_difference(unit, x, y, pair)) return Outcome::done(std::move(*r));
+    return refused("DATE_DIFF of " + unit, pair);
+  }
   // SQLite's transform reads a three-argument DATEDIFF as (end, start, unit).
   if (pair.to(kSQLite)) return Outcome::done(julian_difference(std::move(y), std::move(x), u));
   return Outcome::done(dateadd_call(pair.to(kClickHouse) ? "DATE_DIFF" : "DATEDIFF", u, std::move(x), std::move(y)));
@@ -633,7 +758,30 @@ Outcome to_days(Expression& node, const Pair& pair) {
   return Outcome::done(paren(binary<Kind::Add>(std::move(d), int_lit(1))));
 }
 
+// Sources whose TIMESTAMPDIFF counts the whole units elapsed (31 January to 1 February is no
+// month), where DuckDB's DATE_DIFF and the boundary-counting sources count boundaries crossed.
+constexpr DialectSet kWholeUnitTimestampdiffSources = kMysqlFamily | kSparkPair;
+
+Outcome timestampdiff(Expression& node, const Pair& pair) {
+  if (argc(node) != 3 || !pair.from(kWholeUnitTimestampdiffSources) || !pair.to(kDuckDB | kSQLite)) return Outcome::decline();
+  const std::string u = expand_unit(literal_string_value_upper(arg(node, 0)));
+  if (pair.to(kDuckDB)) {
+    if (!interval_keeps_unit(u) && u != "MICROSECOND") return Outcome::decline();
+    // The texts are date-times: a cast to DATE would lose the time of day.
+    Expression start = if_literal(take_arg(node, 1), as_timestamp);
+    Expression end = if_literal(take_arg(node, 2), as_timestamp);
+    const bool calendar = u == "YEAR" || u == "QUARTER" || u == "MONTH";
+    if (calendar) return duckdb_whole_months(u, std::move(start), std::move(end), pair);
+    return Outcome::done(call("DATE_SUB", args_of(str_lit(u), std::move(start), std::move(end))));
+  }
+  Expression start = take_arg(node, 1);
+  Expression end = take_arg(node, 2);
+  if (std::optional<Expression> r = sqlite_whole_units(u, start, end)) return Outcome::done(std::move(*r));
+  return refused("TIMESTAMPDIFF of " + u + " over computed operands", pair);
+}
+
 constexpr std::array kDateadd{&dateadd};
+constexpr std::array kTimestampdiff{&timestampdiff};
 constexpr std::array kDatediff{&datediff};
 constexpr std::array kDateDiffRows{&date_diff};
 constexpr std::array kToDays{&to_days};
@@ -645,7 +793,7 @@ constexpr std::array kMonthsAdd{&months_add};
 constexpr std::array kRows{
     NameArm{"DATEADD", kDateadd},     NameArm{"DATE_ADD", kDateAdd},     NameArm{"ADD_MONTHS", kAddMonths},
     NameArm{"DATE_SUB", kDateSub},    NameArm{"MONTHS_ADD", kMonthsAdd}, NameArm{"DATEDIFF", kDatediff},
-    NameArm{"DATE_DIFF", kDateDiffRows}, NameArm{"TO_DAYS", kToDays},
+    NameArm{"DATE_DIFF", kDateDiffRows}, NameArm{"TO_DAYS", kToDays}, NameArm{"TIMESTAMPDIFF", kTimestampdiff},
 };
 
 }  // namespace
@@ -685,6 +833,58 @@ Outcome months_between_two(Expression& node, const Pair& pair) {
 }
 
 const std::span<const NameArm> kDateArithNames{kRows.data(), kRows.size()};
+
+namespace {
+
+// Sources where a date less a date is the count of days between them; MySQL's own minus would
+// take both as numbers (20240301 - 20240101), SQLite's as years.
+constexpr DialectSet kDayCountDateMinusSources = DialectSet::of(D::PostgreSQL, D::Redshift, D::DuckDB, D::Snowflake);
+
+bool is_date_literal(const Expression& e) {
+  if (const Literal* lit = e.get_if<Kind::Literal>(); lit && lit->is<Literal::Date>()) return true;
+  const Cast* c = e.get_if<Kind::Cast>();
+  return c && c->to.is<DT::Date>() && !c->format && is_string_literal(c->this_);
+}
+
+// x - DATE 'text': the operand known to be a date makes the minus a day count.
+Outcome date_minus_date_literal(Expression& node, const Pair& pair) {
+  if (!node.is(Kind::Sub) || !pair.from(kDayCountDateMinusSources) || !pair.to(kMySQL | kSQLite)) return Outcome::decline();
+  BinaryOp& b = node.get<Kind::Sub>();
+  if (!is_date_literal(b.right) || b.left.is(Kind::Interval)) return Outcome::decline();
+  return Outcome::done(call("DATEDIFF", args_of(std::move(b.left), std::move(b.right))));
+}
+
+// A whole number of days.
+std::optional<std::string> day_count_text(const Expression& e) {
+  const CompactText* n = number_text(e);
+  if (!n || n->empty() || n->size() > 9) return std::nullopt;
+  for (char ch : *n)
+    if (ch < '0' || ch > '9') return std::nullopt;
+  return std::string(*n);
+}
+
+// DATE 'text' + n and DATE 'text' - n with a whole number n: n days later or earlier.
+Outcome date_literal_plus_days(Expression& node, const Pair& pair) {
+  if (!pair.from(kDayCountDateMinusSources) || !pair.to(kMySQL | kSQLite)) return Outcome::decline();
+  const bool minus = node.is(Kind::Sub);
+  BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
+  const bool date_left = is_date_literal(b.left);
+  if (!date_left && (minus || !is_date_literal(b.right))) return Outcome::decline();
+  std::optional<std::string> days = day_count_text(date_left ? b.right : b.left);
+  if (!days) return Outcome::decline();
+  Expression date = std::move(date_left ? b.left : b.right);
+  if (pair.to(kSQLite))
+    return Outcome::done(call("DATE", args_of(std::move(date), str_lit((minus ? "-" : "+") + *days + " days"))));
+  Expression amount = int_lit(std::stoll(*days));
+  Expression interval = interval_node(std::move(amount), IntervalUnit::Day);
+  return Outcome::done(call(minus ? "DATE_SUB" : "DATE_ADD", args_of(std::move(date), std::move(interval))));
+}
+
+constexpr std::array kDateOperators{&date_minus_date_literal, &date_literal_plus_days};
+
+}  // namespace
+
+const std::span<const Rule> kDateOperatorRules{kDateOperators.data(), kDateOperators.size()};
 
 std::optional<Expression> add_months_by_interval(Expression& x, Expression& n, const Pair& pair) {
   // DuckDB's own transform keeps a month's last day on the last day, as these sources do; the

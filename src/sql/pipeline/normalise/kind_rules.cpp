@@ -1047,6 +1047,15 @@ Outcome json_arrow_as_call_for_mysql(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(out));
 }
 
+// ---- date and JSON calls area: the text extraction for MySQL, which has no JSON_EXTRACT_SCALAR
+Outcome json_extract_scalar_call_for_mysql(Expression& node, const Pair& pair) {
+  if (!node.is(Kind::JsonExtractScalar) || !pair.to(kMysqlPair)) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  if (x.arrow_syntax || x.hash_arrow_syntax || carries_json_options(node)) return Outcome::decline();
+  Expression doc = std::move(x.this_);
+  return Outcome::done(call("JSON_UNQUOTE", args_of(call("JSON_EXTRACT", args_of(std::move(doc), std::move(x.path))))));
+}
+
 // On the engine targets JSON_VALUE is the text extraction (a string without its quotes) and
 // JSON_QUERY the JSON one; PostgreSQL's functions take one key per argument, not a path.
 Outcome json_query_or_value_for_engines(Expression& node, const Pair& pair) {
@@ -1146,6 +1155,8 @@ constexpr std::array kJsonExtractRules{
     &json_extraction_as_arrow_for_sqlite,
     // ---- casts and numerics area
     &json_arrow_as_call_for_mysql,
+    // ---- date and JSON calls area
+    &json_extract_scalar_call_for_mysql,
 };
 constexpr std::array kRegexpLikeRules{&regexp_like_for_duckdb, &regexp_like_for_exasol, &regexp_like_pattern_for_target};
 constexpr std::array kStrPositionRules{&position_with_start};
@@ -1519,6 +1530,9 @@ const std::array kArms{
     KindArm{Kind::JsonValue, kJsonQueryValueRules},
     // ---- aggregate, string and regular-expression area
     KindArm{Kind::Glob, kGlobRules},
+    // ---- date and JSON calls area
+    KindArm{Kind::Sub, kDateOperatorRules},
+    KindArm{Kind::Add, kDateOperatorRules},
 };
 
 // The later dispatch of kinds other than Function has no rows yet.

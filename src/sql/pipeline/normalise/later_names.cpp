@@ -1,5 +1,6 @@
 // Rows of the later name table for the names the first match hands on: strings, arrays, schema,
 // version and clock, date parts, names and truncation.
+#include <algorithm>
 #include <array>
 
 #include "sql/pipeline/normalise/builders.hpp"
@@ -458,9 +459,11 @@ Outcome monthname(Expression& node, const Pair& pair) {
   return Outcome::done(call("DATE_FORMAT", args_of(take_arg(node, 0), str_lit("%M"))));
 }
 
+// As a date part DY is the day of the year, not the day of the month it stands for as a unit of
+// date arithmetic.
 std::string expand_part(const std::string& u) {
   static constexpr std::pair<std::string_view, std::string_view> kAbbreviations[] = {
-      {"D", "DAY"},      {"DD", "DAY"},      {"DY", "DAY"},     {"M", "MONTH"}, {"MM", "MONTH"}, {"N", "MINUTE"},
+      {"D", "DAY"},      {"DD", "DAY"},      {"DY", "DAYOFYEAR"}, {"M", "MONTH"}, {"MM", "MONTH"}, {"N", "MINUTE"},
       {"MI", "MINUTE"},  {"Q", "QUARTER"},   {"QQ", "QUARTER"}, {"S", "SECOND"}, {"SS", "SECOND"}, {"YY", "YEAR"},
       {"YYYY", "YEAR"},  {"WK", "WEEK"},     {"WW", "WEEK"},    {"HH", "HOUR"},
   };
@@ -502,6 +505,27 @@ Outcome datepart(Expression& node, const Pair& pair) {
   if (pair.to(kTsqlFamily)) {
     Expression unit = ident_node(part_word(arg(node, 0)));
     return Outcome::done(call("DATEPART", args_of(std::move(unit), take_arg(node, 1))));
+  }
+  if (pair.to(kMySQL)) {
+    // MySQL has no DATE_PART: EXTRACT for the fields it shares, DAYOFYEAR for that part. Weeks
+    // are numbered differently by every source and are refused with the other parts.
+    std::string word = part_word(arg(node, 0));
+    for (char& ch : word) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+    if (word == "DAYOFYEAR" || word == "DOY") return Outcome::done(call("DAYOFYEAR", args_of(take_arg(node, 1))));
+    constexpr std::string_view kShared[] = {"YEAR", "QUARTER", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
+    if (std::find(std::begin(kShared), std::end(kShared), word) == std::end(kShared))
+      return Outcome::done(Result<Expression>(unexpected(Error::unsupported("DATE_PART of " + word, dialect_name(pair.target)))));
+    ExtractFunc e;
+    e.field = DateTimeField(DateTimeField::Custom{word});
+    e.this_ = take_arg(node, 1);
+    return Outcome::done(Expression::make<Kind::Extract>(std::move(e)));
+  }
+  // PostgreSQL names the day of the year DOY only.
+  if (pair.to(kPostgreSQL) && iequals(part_word(arg(node, 0)), "DAYOFYEAR")) {
+    ExtractFunc e;
+    e.field = DateTimeField(DateTimeField::Custom{"DOY"});
+    e.this_ = take_arg(node, 1);
+    return Outcome::done(Expression::make<Kind::Extract>(std::move(e)));
   }
   return renamed(node, "DATE_PART");
 }

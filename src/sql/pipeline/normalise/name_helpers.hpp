@@ -93,4 +93,7 @@ extern const std::span<const NameArm> kLaterNameRows;
 // ---- aggregates, day of the week and JSON arrays: node-kind rules kept with their name rows
 extern const std::span<const Rule> kWeekdayRules;
 
+// ---- date and JSON calls: node-kind rules kept with their name rows
+extern const std::span<const Rule> kDateOperatorRules;
+
 }  // namespace vernatic::normalise
