@@ -43,4 +43,13 @@ Result<Expression> walk_rounding_integer_casts(Expression statement);
 Expression order_by_output_name(Expression node);
 Result<Expression> walk_order_by_output_names(Expression statement);
 
+// A query in parentheses with ORDER BY, LIMIT or OFFSET after them, which SQLite does not read,
+// as a query over that one as a derived table.
+Expression outer_modifiers_on_select(Expression node);
+// CAST(GET_PATH(v, 'a.b') AS type) as the cast of the scalar the path holds (a string without its
+// quotes), before the node transform makes the path a JSON arrow, after which the cast could
+// not be told from a cast of JSON text.
+Expression variant_path_cast(Expression node);
+Result<Expression> walk_variant_path_casts(Expression statement);
+
 }  // namespace vernatic::sqlite
