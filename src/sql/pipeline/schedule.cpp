@@ -88,7 +88,7 @@ constexpr ScheduleStep kSchedule[] = {
      {P::BigqueryArraysOfStruct}},
     {"cross-dialect-rewrite", [](T, T) { return true; }, A::Passes, {P::CrossDialectRewrite}},
     // After the cross-dialect rules, which would take the scalar path for JSON text to cast.
-    {"sqlite-variant-path-casts", [](T s, T t) { return t == T::SQLite && s != T::SQLite; }, A::Passes,
+    {"sqlite-variant-path-casts", [](T s, T t) { return s == T::Snowflake && t == T::SQLite; }, A::Passes,
      {P::SqliteVariantPathCasts}},
     {"timestamptz-for-sqlite", [](T s, T t) { return s == T::PostgreSQL && t == T::SQLite; }, A::Passes,
      {P::TimestamptzForSqlite}},

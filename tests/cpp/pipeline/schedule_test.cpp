@@ -31,6 +31,7 @@ TEST(Schedule, StepsInOrder) {
                          "snowflake-generators-for-duckdb",
                          "bigquery-arrays-of-struct",
                          "cross-dialect-rewrite",
+                         "sqlite-variant-path-casts",
                          "timestamptz-for-sqlite",
                          "bigquery-select-for-duckdb",
                          "bigquery-unnest",

@@ -692,6 +692,14 @@ Result<Expression> walk_real_division(Expression statement) {
 
 Expression date_cast_as_function(Expression node) {
   Cast* c = node.get_if<Kind::Cast>();
+  // A TIMESTAMP type has numeric affinity too; a timestamp text is SQLite's timestamp as it is.
+  if (c && !c->format && !c->default_ && string_text(c->this_)) {
+    const auto* ts = c->to.get_if<DataType::Timestamp>();
+    if (ts && !ts->timezone) {
+      Expression text = std::move(c->this_);
+      return text;
+    }
+  }
   if (!c || !c->to.is<DataType::Date>() || c->format || c->default_) return node;
   std::vector<Expression> args;
   args.push_back(std::move(c->this_));
