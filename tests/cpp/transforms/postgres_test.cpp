@@ -201,7 +201,7 @@ TEST(PostgresFunctions, PlacesWeekdaysAndFormats) {
   static constexpr Case kCases[] = {
       // Exact powers of ten, both directions; no places is the plain call.
       {T::Snowflake, T::PostgreSQL, "SELECT FLOOR(p, 2), CEIL(p + 1, -1), FLOOR(p, 0)",
-       "SELECT FLOOR(p * 100) / 100, CEIL((p + 1) / 10) * 10, FLOOR(p)"},
+       "SELECT FLOOR(p * 100) / 100, CEIL((p + 1) / 10.0) * 10, FLOOR(p)"},
       // Places that are not a literal stay.
       {T::Snowflake, T::PostgreSQL, "SELECT FLOOR(p, n)", "SELECT FLOOR(p, n)"},
       // NEXT_DAY by the first two letters, any case; strictly after the day itself.

@@ -318,7 +318,9 @@ Expression rounded_to_places(Expression node, const Expression& places) {
   }
   const std::string scale = "1" + std::string(static_cast<std::size_t>(count), '0');
   Expression x = paren_if_arithmetic(std::move(f.this_));
-  Expression scaled = negative ? binary<Kind::Div>(std::move(x), num_lit(scale)) : binary<Kind::Mul>(std::move(x), num_lit(scale));
+  // A numeric divisor, or an integer x would be divided as an integer: CEIL(3, -1) is 10.
+  Expression scaled =
+      negative ? binary<Kind::Div>(std::move(x), num_lit(scale + ".0")) : binary<Kind::Mul>(std::move(x), num_lit(scale));
   Expression whole = call(K == Kind::Floor ? "FLOOR" : "CEIL", args_of(std::move(scaled)));
   return negative ? binary<Kind::Mul>(std::move(whole), num_lit(scale)) : binary<Kind::Div>(std::move(whole), num_lit(scale));
 }

@@ -474,11 +474,15 @@ std::optional<Expression> left_pad(Expression& text, Expression& length, std::op
   if (!is_repeatable_operand(text) || !is_repeatable_operand(length) || (fill && !is_repeatable_operand(*fill)))
     return std::nullopt;
   Expression pad = fill ? std::move(*fill) : str_lit(" ");
+  // The cut alone would hide a NULL pad, which makes LPAD NULL.
+  const bool pad_may_be_null = !string_text(pad);
+  Expression pad_is_null = is_null(pad.clone());
   Expression copies = call("REPLACE", args_of(call("HEX", args_of(call("ZEROBLOB", args_of(length.clone())))), str_lit("00"),
                                               std::move(pad)));
   Expression missing = binary<Kind::Sub>(length.clone(), call("LENGTH", args_of(text.clone())));
   Expression padded = dpipe(call("SUBSTR", args_of(std::move(copies), int_lit(1), std::move(missing))), text.clone());
   Expression fits = binary<Kind::Gte>(call("LENGTH", args_of(text.clone())), length.clone());
+  if (pad_may_be_null) fits = binary<Kind::And>(std::move(fits), not_node(std::move(pad_is_null)));
   Expression cut = call("SUBSTR", args_of(std::move(text), int_lit(1), std::move(length)));
   return case_node(std::nullopt, when_of(std::move(fits), std::move(cut)), std::move(padded));
 }
@@ -525,8 +529,7 @@ std::optional<Expression> string_token(std::vector<Expression>& a) {
 }
 
 // FLOOR(x, 2) and CEIL(x, -1): SQLite rounds only to whole numbers, so x is scaled by a power of
-// ten written out (a computed POWER would misplace more values). A place count that is not an
-// integer literal keeps the call.
+// ten written out. A place count that is not an integer literal keeps the call.
 template <Kind K>
 Expression rounded_to_places(Expression node) {
   auto& f = node.get<K>();
@@ -541,10 +544,13 @@ Expression rounded_to_places(Expression node) {
   if (*count == 0) return call(name, args_of(std::move(f.this_)));
   const std::string scale = "1" + std::string(static_cast<std::size_t>(*count < 0 ? -*count : *count), '0');
   Expression x = paren_if_arithmetic(std::move(f.this_));
-  if (*count < 0)
-    return binary<Kind::Mul>(call(name, args_of(binary<Kind::Div>(std::move(x), num_lit(scale)))), num_lit(scale));
+  // The scaled value is rounded far below the places first: as a binary fraction 0.29 * 100 is
+  // 28.999999999999996, whose FLOOR would be 28.
+  auto whole = [&](Expression scaled) { return call(name, args_of(call("ROUND", args_of(std::move(scaled), int_lit(9))))); };
+  // A real divisor, or SQLite would divide integers as integers.
+  if (*count < 0) return binary<Kind::Mul>(whole(binary<Kind::Div>(std::move(x), num_lit(scale + ".0"))), num_lit(scale));
   // The quotient is real: a whole-number result of FLOOR is real already.
-  return binary<Kind::Div>(call(name, args_of(binary<Kind::Mul>(std::move(x), num_lit(scale)))), num_lit(scale + ".0"));
+  return binary<Kind::Div>(whole(binary<Kind::Mul>(std::move(x), num_lit(scale))), num_lit(scale + ".0"));
 }
 
 // A Snowflake path ('a.b[0]') as the rooted path SQLite's JSON functions read.
