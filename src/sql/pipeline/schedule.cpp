@@ -131,6 +131,8 @@ constexpr ScheduleStep kSchedule[] = {
      },
      A::Passes, {P::MysqlHexLiterals}},
     {"target-transform", [](T, T) { return true; }, A::TargetTransform, {}},
+    {"sqlite-other-dialect-forms", [](T s, T t) { return t == T::SQLite && s != T::SQLite; }, A::Passes,
+     {P::SqliteOtherDialectForms}},
     // Sources whose integer division is exact; SQLite's truncates.
     {"sqlite-real-division",
      [](T s, T t) {

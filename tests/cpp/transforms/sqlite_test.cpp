@@ -263,6 +263,17 @@ TEST(SqliteDates, TextsReadByTheirFormats) {
   expect_cases(kCases);
 }
 
+// The forms built for other dialects' calls are for SQLite as the target only: read as SQLite,
+// LPAD and STRTOK are functions the application added, and the forms would reach other targets.
+TEST(SqliteFunctions, OtherDialectFormsOnlyForSqliteTargets) {
+  static constexpr Case kCases[] = {
+      {T::SQLite, T::PostgreSQL, "SELECT LPAD(a, 5, 'x'), FLOOR(p, 1) FROM t", "SELECT LPAD(a, 5, 'x'), FLOOR(p * 10) / 10 FROM t"},
+      {T::SQLite, T::SQLite, "SELECT LPAD(a, 5, 'x'), STRTOK(a, 'e', 1) FROM t", "SELECT LPAD(a, 5, 'x'), STRTOK(a, 'e', 1) FROM t"},
+      {T::SQLite, T::DuckDB, "SELECT LPAD(a, 5, 'x') FROM t", "SELECT LPAD(a, 5, 'x') FROM t"},
+  };
+  expect_cases(kCases);
+}
+
 TEST(SqliteNodes, DeepInputGivesTheEngineError) {
   std::string nested;
   for (int i = 0; i < 100000; ++i) nested += "GREATEST(";

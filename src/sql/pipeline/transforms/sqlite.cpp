@@ -843,15 +843,6 @@ Expression transform_function(Function f) {
   if (name == "NEXT_DAY" && n == 2) {
     if (auto r = next_day(a[0], a[1])) return std::move(*r);
   }
-  if (name == "LPAD" && (n == 2 || n == 3)) {
-    std::optional<Expression> fill;
-    if (n == 3) fill = std::move(a[2]);
-    if (auto r = left_pad(a[0], a[1], fill)) return std::move(*r);
-    if (fill) a[2] = std::move(*fill);
-  }
-  if (name == "STRTOK") {
-    if (auto r = string_token(a)) return std::move(*r);
-  }
   if (name == "JSON_BUILD_ARRAY") return renamed("JSON_ARRAY");
   if (name == "JSON_BUILD_OBJECT") return renamed("JSON_OBJECT");
   return Expression::make<Kind::Function>(std::move(f));
@@ -1008,6 +999,27 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Hour: return field_of(std::move(node), DTF(DTF::Hour{}));
     case Kind::Minute: return field_of(std::move(node), DTF(DTF::Minute{}));
     case Kind::DateTrunc: return transform_date_trunc(std::move(node.get<Kind::DateTrunc>()));
+    default: return node;
+  }
+}
+
+Result<Expression> other_dialect_form(Expression node) {
+  switch (node.kind()) {
+    case Kind::Function: {
+      Function& f = node.get<Kind::Function>();
+      const std::string name = upper(f.name);
+      auto& a = f.args;
+      if (name == "LPAD" && (a.size() == 2 || a.size() == 3)) {
+        std::optional<Expression> fill;
+        if (a.size() == 3) fill = std::move(a[2]);
+        if (auto r = left_pad(a[0], a[1], fill)) return std::move(*r);
+        if (fill) a[2] = std::move(*fill);
+      }
+      if (name == "STRTOK") {
+        if (auto r = string_token(a)) return std::move(*r);
+      }
+      return node;
+    }
     case Kind::Lpad: {
       PadFunc& p = node.get<Kind::Lpad>();
       if (auto r = left_pad(p.this_, p.length, p.fill)) return std::move(*r);
@@ -1019,6 +1031,10 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Subquery: return outer_modifiers_on_select(std::move(node));
     default: return node;
   }
+}
+
+Result<Expression> walk_other_dialect_forms(Expression statement) {
+  return rewrite_walk(std::move(statement), other_dialect_form);
 }
 
 Expression variant_path_cast(Expression node) {
