@@ -970,16 +970,7 @@ Result<Expression> transform_expr(Expression node) {
       if (p.value || p.args.size() == 1) p.use_assignment_syntax = true;
       return node;
     }
-    case Kind::Function: {
-      // Snowflake's GET_PATH over JSON text as JSON_EXTRACT with a rooted path.
-      Function& f = node.get<Kind::Function>();
-      // A variant path gives JSON, as the arrow does (a number as its text, a string quoted);
-      // JSON_EXTRACT would give SQL values.
-      if (upper(f.name) == "GET_PATH" && f.args.size() == 2) {
-        if (auto rooted = rooted_json_path(f.args[1])) return json_arrow(Kind::JsonExtract, std::move(f.args[0]), *rooted);
-      }
-      return transform_function(std::move(f));
-    }
+    case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
     // Snowflake's FLATTEN over JSON text as json_each.
     case Kind::Lateral:
     case Kind::Alias: {
@@ -1017,6 +1008,11 @@ Result<Expression> other_dialect_form(Expression node) {
       }
       if (name == "STRTOK") {
         if (auto r = string_token(a)) return std::move(*r);
+      }
+      // A variant path gives JSON, as the arrow does (a number as its text, a string quoted);
+      // JSON_EXTRACT would give SQL values.
+      if (name == "GET_PATH" && a.size() == 2) {
+        if (auto rooted = rooted_json_path(a[1])) return json_arrow(Kind::JsonExtract, std::move(a[0]), *rooted);
       }
       return node;
     }

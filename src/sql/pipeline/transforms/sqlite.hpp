@@ -43,8 +43,8 @@ Result<Expression> walk_rounding_integer_casts(Expression statement);
 Expression order_by_output_name(Expression node);
 Result<Expression> walk_order_by_output_names(Expression statement);
 
-// Forms of other dialects' calls and clauses SQLite lacks: LPAD, STRTOK, rounding to places,
-// AT TIME ZONE 'UTC', ORDER BY or LIMIT after a parenthesised query. Not part of the node
+// Forms of other dialects' calls and clauses SQLite lacks: LPAD, STRTOK, GET_PATH, rounding to
+// places, AT TIME ZONE 'UTC', ORDER BY or LIMIT after a parenthesised query. Not part of the node
 // transform, which also reads SQLite as a source: there LPAD is a function the application
 // added, and the forms would reach other targets.
 Result<Expression> other_dialect_form(Expression node);
