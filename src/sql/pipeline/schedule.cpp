@@ -87,6 +87,9 @@ constexpr ScheduleStep kSchedule[] = {
     {"bigquery-arrays-of-struct", [](T s, T t) { return s == T::BigQuery && t != T::BigQuery; }, A::Passes,
      {P::BigqueryArraysOfStruct}},
     {"cross-dialect-rewrite", [](T, T) { return true; }, A::Passes, {P::CrossDialectRewrite}},
+    // After the cross-dialect rules, which would take the scalar path for JSON text to cast.
+    {"sqlite-variant-path-casts", [](T s, T t) { return s == T::Snowflake && t == T::SQLite; }, A::Passes,
+     {P::SqliteVariantPathCasts}},
     {"timestamptz-for-sqlite", [](T s, T t) { return s == T::PostgreSQL && t == T::SQLite; }, A::Passes,
      {P::TimestamptzForSqlite}},
     {"bigquery-select-for-duckdb", [](T s, T t) { return s == T::BigQuery && t == T::DuckDB; }, A::Passes,
@@ -128,6 +131,8 @@ constexpr ScheduleStep kSchedule[] = {
      },
      A::Passes, {P::MysqlHexLiterals}},
     {"target-transform", [](T, T) { return true; }, A::TargetTransform, {}},
+    {"sqlite-other-dialect-forms", [](T s, T t) { return t == T::SQLite && s != T::SQLite; }, A::Passes,
+     {P::SqliteOtherDialectForms}},
     // Sources whose integer division is exact; SQLite's truncates.
     {"sqlite-real-division",
      [](T s, T t) {

@@ -201,7 +201,7 @@ TEST(PostgresFunctions, PlacesWeekdaysAndFormats) {
   static constexpr Case kCases[] = {
       // Exact powers of ten, both directions; no places is the plain call.
       {T::Snowflake, T::PostgreSQL, "SELECT FLOOR(p, 2), CEIL(p + 1, -1), FLOOR(p, 0)",
-       "SELECT FLOOR(p * 100) / 100, CEIL((p + 1) / 10) * 10, FLOOR(p)"},
+       "SELECT FLOOR(p * 100) / 100, CEIL((p + 1) / 10.0) * 10, FLOOR(p)"},
       // Places that are not a literal stay.
       {T::Snowflake, T::PostgreSQL, "SELECT FLOOR(p, n)", "SELECT FLOOR(p, n)"},
       // NEXT_DAY by the first two letters, any case; strictly after the day itself.
@@ -229,6 +229,35 @@ TEST(PostgresFunctions, PlacesWeekdaysAndFormats) {
        "SELECT LAG(x) OVER (ORDER BY id) FROM t"},
       // A code TO_CHAR would print as text is not translated.
       {T::BigQuery, T::PostgreSQL, "SELECT FORMAT_DATE('%e %Y', d)", "SELECT FORMAT_DATE('%e %Y', d)"},
+  };
+  expect_cases(kCases);
+}
+
+
+// Literal texts read by their format where the format's notation is known (Snowflake's template
+// words, the Trino family's percent codes); percent codes of other values as template words.
+TEST(PostgresDates, TextsReadByTheirFormats) {
+  static constexpr Case kCases[] = {
+      // Fields of one digit read as two do; a text the format rejects is NULL for TRY_TO_DATE.
+      {T::Snowflake, T::PostgreSQL,
+       "SELECT TO_DATE('2024/3/5', 'YYYY/MM/DD'), TRY_TO_DATE('2024-13-45', 'YYYY-MM-DD'), "
+       "TRY_TO_DATE('2023-02-29', 'yyyy-mm-dd'), TRY_TO_DATE('2024-02-29', 'YYYY-MM-DD')",
+       "SELECT CAST('2024-03-05' AS DATE), CAST(NULL AS DATE), CAST(NULL AS DATE), CAST('2024-02-29' AS DATE)"},
+      // TO_DATE of a rejected text, trailing text, a part the reader does not take, a value that
+      // is no literal: the call stays, for the engine to judge.
+      {T::Snowflake, T::PostgreSQL,
+       "SELECT TO_DATE('2023-02-29', 'YYYY-MM-DD'), TRY_TO_DATE('2024-01-01x', 'YYYY-MM-DD'), "
+       "TRY_TO_DATE('05-Mar-2024', 'DD-MON-YYYY'), TO_DATE(s, 'YYYY-MM-DD')",
+       "SELECT TO_DATE('2023-02-29', 'yyyy-mm-DD'), CAST(NULL AS DATE), TRY_TO_DATE('05-Mar-2024', 'DD-mon-yyyy'), "
+       "TO_DATE(s, 'yyyy-mm-DD')"},
+      {T::Athena, T::PostgreSQL,
+       "SELECT DATE_PARSE('15/03/2024', '%d/%m/%Y'), DATE_PARSE('5/3/2024 7:05', '%e/%c/%Y %H:%i'), "
+       "DATE_PARSE(s, '%d/%m/%Y %H:%i:%s')",
+       "SELECT CAST('2024-03-15 00:00:00' AS TIMESTAMP), CAST('2024-03-05 07:05:00' AS TIMESTAMP), "
+       "CAST(TO_TIMESTAMP(s, 'DD/MM/YYYY HH24:MI:SS') AS TIMESTAMP)"},
+      // A code with no template word keeps the call.
+      {T::Athena, T::PostgreSQL, "SELECT DATE_FORMAT(d, '%Y-%m'), DATE_FORMAT(d, '%W, %M %d'), DATE_FORMAT(d, '%x')",
+       "SELECT TO_CHAR(d, 'YYYY-MM'), TO_CHAR(d, 'FMDay, FMMonth DD'), DATE_FORMAT(d, '%x')"},
   };
   expect_cases(kCases);
 }

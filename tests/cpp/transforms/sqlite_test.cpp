@@ -15,8 +15,9 @@ using T = DialectType;
 
 TEST(SqliteNodes, KindsSqliteLacks) {
   static constexpr Case kCases[] = {
+      // A TIMESTAMP cast would read the text as the number 2024: the text is SQLite's timestamp.
       {T::PostgreSQL, T::SQLite, "SELECT DATE '2024-01-31', TIMESTAMP '2024-01-31 10:00:00'",
-       "SELECT '2024-01-31', CAST('2024-01-31 10:00:00' AS TIMESTAMP)"},
+       "SELECT '2024-01-31', '2024-01-31 10:00:00'"},
       {T::MySQL, T::SQLite, "SELECT 7 / 2, 7 / 2.0, CAST(a AS DOUBLE) / 2, a / CAST(b AS FLOAT) FROM t",
        "SELECT CAST(7 AS REAL) / 2, 7 / 2.0, CAST(a AS REAL) / 2, a / CAST(b AS FLOAT) FROM t"},
       // Sources that divide integers as integers keep SQLite's integer division.
@@ -241,6 +242,34 @@ TEST(SqliteNodes, RoundingCastsExclusiveOrAndTruthAggregates) {
        "SELECT ((a | 6) - (a & 6)), CAST(CAST(a AS REAL) / 2 AS INTEGER) FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT BOOL_AND(b), BOOL_OR(b) FILTER (WHERE c) FROM t",
        "SELECT MIN(b), MAX(CASE WHEN c THEN b END) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
+// Literal dates read by their format become SQLite's date texts; a timestamp text cast is that
+// text, since the TIMESTAMP type's numeric affinity would read '2024-03-15 ...' as 2024.
+TEST(SqliteDates, TextsReadByTheirFormats) {
+  static constexpr Case kCases[] = {
+      {T::Snowflake, T::SQLite, "SELECT TO_DATE('2024/03/05', 'YYYY/MM/DD'), TRY_TO_DATE('2024-13-45', 'YYYY-MM-DD')",
+       "SELECT '2024-03-05', DATE(NULL)"},
+      {T::Athena, T::SQLite,
+       "SELECT CAST(DATE_PARSE('15/03/2024', '%d/%m/%Y') AS DATE), DATE_PARSE('15/03/2024 10:11', '%d/%m/%Y %H:%i')",
+       "SELECT DATE('2024-03-15 00:00:00'), '2024-03-15 10:11:00'"},
+      // A value that is no literal keeps the call: SQLite has no reader of formats.
+      {T::Athena, T::SQLite, "SELECT DATE_PARSE(s, '%d/%m/%Y')", "SELECT DATE_PARSE(s, '%d/%m/%Y')"},
+      // SQLite's own cast keeps its meaning.
+      {T::SQLite, T::SQLite, "SELECT CAST('2024-03-15 10:00:00' AS TIMESTAMP)", "SELECT CAST('2024-03-15 10:00:00' AS TIMESTAMP)"},
+  };
+  expect_cases(kCases);
+}
+
+// The forms built for other dialects' calls are for SQLite as the target only: read as SQLite,
+// LPAD and STRTOK are functions the application added, and the forms would reach other targets.
+TEST(SqliteFunctions, OtherDialectFormsOnlyForSqliteTargets) {
+  static constexpr Case kCases[] = {
+      {T::SQLite, T::PostgreSQL, "SELECT LPAD(a, 5, 'x'), FLOOR(p, 1) FROM t", "SELECT LPAD(a, 5, 'x'), FLOOR(p * 10) / 10 FROM t"},
+      {T::SQLite, T::SQLite, "SELECT LPAD(a, 5, 'x'), STRTOK(a, 'e', 1) FROM t", "SELECT LPAD(a, 5, 'x'), STRTOK(a, 'e', 1) FROM t"},
+      {T::SQLite, T::DuckDB, "SELECT LPAD(a, 5, 'x') FROM t", "SELECT LPAD(a, 5, 'x') FROM t"},
   };
   expect_cases(kCases);
 }

@@ -36,6 +36,14 @@ Expression function(Function&& f) {
   if ((name == "TO_DATE" || name == "TO_TIMESTAMP") && n >= 2) return renamed("DATE_PARSE");
   if (name == "TO_DATE" && n == 1) return cast_node(std::move(f.args[0]), date_type());
   if (name == "TO_TIMESTAMP" && n == 1) return cast_node(std::move(f.args[0]), timestamp_type());
+  // A literal text in a literal format is read here, where the format's codes are known.
+  if (name == "DATE_PARSE" && n == 2) {
+    const CompactText* text = string_text(f.args[0]);
+    const CompactText* format = string_text(f.args[1]);
+    const DateText d = text && format ? read_date_text(*text, *format, true) : DateText{};
+    if (d.status == DateText::Status::Valid)
+      return Expression::make<Kind::Literal>(Literal(Literal::Timestamp{d.date + " " + (d.time.empty() ? "00:00:00" : d.time)}));
+  }
   if ((name == "STRING_AGG" || name == "GROUP_CONCAT") && n >= 1) return renamed("LISTAGG");
   if (name == "COLLECT_LIST" && n >= 1) return renamed("ARRAY_AGG");
   if (name == "GET_JSON_OBJECT" && n == 2) return renamed("JSON_EXTRACT_SCALAR");

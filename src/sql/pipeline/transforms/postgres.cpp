@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 
 namespace vernatic::postgres {
@@ -161,6 +162,16 @@ std::optional<Expression> strtok_rule(Function& f) {
   return Expression::make<Kind::Subscript>(std::move(token));
 }
 
+// The percent codes of DATE_FORMAT and DATE_PARSE (the Trino family's, which are MySQL's) as
+// template words; nothing when a code has no word, which would be written as literal text.
+std::optional<std::string> percent_format_as_template(const Expression& format) {
+  const CompactText* text = string_text(format);
+  if (!text || text->find('%') == std::string::npos) return std::nullopt;
+  std::string words = normalise::strftime_to_postgres(normalise::mysql_format_to_duckdb_strftime(*text));
+  if (words.find('%') != std::string::npos) return std::nullopt;
+  return words;
+}
+
 }  // namespace
 
 Expression transform_function(Function f) {
@@ -186,6 +197,13 @@ Expression transform_function(Function f) {
   }
   if (name == "STRTOK") {
     if (std::optional<Expression> token = strtok_rule(f)) return std::move(*token);
+  }
+  if ((name == "DATE_FORMAT" || name == "DATE_PARSE") && n == 2) {
+    if (std::optional<std::string> words = percent_format_as_template(a[1])) {
+      if (name == "DATE_FORMAT") return call("TO_CHAR", args_of(std::move(a[0]), str_lit(*words)));
+      // DATE_PARSE gives a timestamp without a zone.
+      return cast_node(call("TO_TIMESTAMP", args_of(std::move(a[0]), str_lit(*words))), timestamp_type());
+    }
   }
   // PostgreSQL's ARRAY_LENGTH needs the dimension, and gives NULL for an empty array where the
   // one-argument forms of other dialects give 0.
@@ -300,7 +318,9 @@ Expression rounded_to_places(Expression node, const Expression& places) {
   }
   const std::string scale = "1" + std::string(static_cast<std::size_t>(count), '0');
   Expression x = paren_if_arithmetic(std::move(f.this_));
-  Expression scaled = negative ? binary<Kind::Div>(std::move(x), num_lit(scale)) : binary<Kind::Mul>(std::move(x), num_lit(scale));
+  // A numeric divisor, or an integer x would be divided as an integer: CEIL(3, -1) is 10.
+  Expression scaled =
+      negative ? binary<Kind::Div>(std::move(x), num_lit(scale + ".0")) : binary<Kind::Mul>(std::move(x), num_lit(scale));
   Expression whole = call(K == Kind::Floor ? "FLOOR" : "CEIL", args_of(std::move(scaled)));
   return negative ? binary<Kind::Mul>(std::move(whole), num_lit(scale)) : binary<Kind::Div>(std::move(whole), num_lit(scale));
 }

@@ -47,6 +47,20 @@ bool is_typed_date_literal(const Expression& e) {
                l->get_if<Literal::Datetime>());
 }
 
+// TO_DATE and TRY_TO_DATE of a literal text in a literal format, read here: most targets have
+// no TRY_TO_DATE, and their readers of a format differ. A text the format rejects is NULL for
+// TRY_TO_DATE; TO_DATE keeps the call, whose engine reports it.
+std::optional<Expression> literal_date_by_format(const Function& f, bool try_) {
+  if (f.args.size() != 2) return std::nullopt;
+  const CompactText* text = string_text(f.args[0]);
+  const CompactText* format = string_text(f.args[1]);
+  if (!text || !format) return std::nullopt;
+  const DateText d = read_date_text(*text, *format, false);
+  if (d.status == DateText::Status::Valid) return Expression::make<Kind::Literal>(Literal(Literal::Date{d.date}));
+  if (d.status == DateText::Status::Invalid && try_) return cast_node(null_node(), date_type());
+  return std::nullopt;
+}
+
 void convert_format_arg(std::vector<Expression>& args) {
   if (args.size() >= 2) args[1] = convert_format_literal(std::move(args[1]));
 }
@@ -321,12 +335,14 @@ const Row kRows[] = {
     {"TO_DATE",
      [](Function&& f) {
        if (f.args.size() == 1 && short_date_text(f.args[0])) return cast_node(std::move(f.args[0]), date_type());
+       if (auto d = literal_date_by_format(f, false)) return std::move(*d);
        convert_format_arg(f.args);
        return renamed(std::move(f), "TO_DATE");
      }},
     {"TRY_TO_DATE",
      [](Function&& f) {
        if (f.args.size() == 1 && short_date_text(f.args[0])) return try_cast_node(std::move(f.args[0]), date_type());
+       if (auto d = literal_date_by_format(f, true)) return std::move(*d);
        convert_format_arg(f.args);
        return renamed(std::move(f), "TRY_TO_DATE");
      }},

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/ascii.hpp"
+#include "sql/dialect_type.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
@@ -464,6 +465,144 @@ std::optional<Expression> strftime_from(const Expression& format, Expression& da
   return call("STRFTIME", args_of(str_lit(*sqlite_format), std::move(date)));
 }
 
+// ---- padding, tokens, rounding places, JSON paths and time zones.
+
+// LPAD(s, n, pad): s cut to n characters, or the pad repeated in front of it up to n. SQLite has
+// no LPAD: n copies of the pad come from the hex digits of a zero-filled blob. The operands are
+// repeated, so only columns, literals and casts of one.
+std::optional<Expression> left_pad(Expression& text, Expression& length, std::optional<Expression>& fill) {
+  if (!is_repeatable_operand(text) || !is_repeatable_operand(length) || (fill && !is_repeatable_operand(*fill)))
+    return std::nullopt;
+  Expression pad = fill ? std::move(*fill) : str_lit(" ");
+  // The cut alone would hide a NULL pad, which makes LPAD NULL.
+  const bool pad_may_be_null = !string_text(pad);
+  Expression pad_is_null = is_null(pad.clone());
+  Expression copies = call("REPLACE", args_of(call("HEX", args_of(call("ZEROBLOB", args_of(length.clone())))), str_lit("00"),
+                                              std::move(pad)));
+  Expression missing = binary<Kind::Sub>(length.clone(), call("LENGTH", args_of(text.clone())));
+  Expression padded = dpipe(call("SUBSTR", args_of(std::move(copies), int_lit(1), std::move(missing))), text.clone());
+  Expression fits = binary<Kind::Gte>(call("LENGTH", args_of(text.clone())), length.clone());
+  if (pad_may_be_null) fits = binary<Kind::And>(std::move(fits), not_node(std::move(pad_is_null)));
+  Expression cut = call("SUBSTR", args_of(std::move(text), int_lit(1), std::move(length)));
+  return case_node(std::nullopt, when_of(std::move(fits), std::move(cut)), std::move(padded));
+}
+
+// STRTOK(s, delimiters, n): the n-th of the non-empty pieces between any of the delimiter
+// characters, NULL past the last one or for an empty text. Every delimiter becomes the first
+// one, and a recursive scan counts the non-empty pieces. Only a non-empty literal delimiter
+// set and a literal position from 1.
+std::optional<Expression> string_token(std::vector<Expression>& a) {
+  if (a.empty() || a.size() > 3) return std::nullopt;
+  std::string delimiters = " ";
+  if (a.size() >= 2) {
+    const CompactText* d = string_text(a[1]);
+    if (!d || d->empty()) return std::nullopt;
+    delimiters = *d;
+  }
+  Expression index = a.size() == 3 ? a[2].clone() : int_lit(1);
+  std::optional<long long> n = index.is(Kind::Literal) ? literal_amount(index) : std::nullopt;
+  if (!n || *n < 1) return std::nullopt;
+  // One delimiter character, whole: a multi-byte character is not cut apart.
+  std::vector<std::string> chars;
+  for (std::size_t i = 0; i < delimiters.size();) {
+    std::size_t len = 1;
+    const auto lead = static_cast<unsigned char>(delimiters[i]);
+    if (lead >= 0xF0) len = 4;
+    else if (lead >= 0xE0) len = 3;
+    else if (lead >= 0xC0) len = 2;
+    chars.push_back(delimiters.substr(i, len));
+    i += len;
+  }
+  Expression text = std::move(a[0]);
+  for (std::size_t i = 1; i < chars.size(); ++i)
+    text = call("REPLACE", args_of(std::move(text), str_lit(chars[i]), str_lit(chars[0])));
+  const Expression d = str_lit(chars[0]);
+  const TemplateSlot slots[] = {{"_ql_s", &text}, {"_ql_d", &d}, {"_ql_n", &index}};
+  auto filled = fill_template(
+      "WITH RECURSIVE _ql_t(rest, part, k) AS (SELECT _ql_s || _ql_d, NULL, 0 UNION ALL SELECT "
+      "SUBSTR(rest, _QL_INSTR(rest, _ql_d) + LENGTH(_ql_d)), SUBSTR(rest, 1, _QL_INSTR(rest, _ql_d) - 1), "
+      "k + (_QL_INSTR(rest, _ql_d) > 1) FROM _ql_t WHERE k < _ql_n AND _QL_INSTR(rest, _ql_d) > 0) "
+      "SELECT MAX(CASE WHEN k = _ql_n AND part <> '' THEN part END) FROM _ql_t",
+      slots, true);
+  if (!filled) return std::nullopt;
+  return std::move(*filled);
+}
+
+// FLOOR(x, 2) and CEIL(x, -1): SQLite rounds only to whole numbers, so x is scaled by a power of
+// ten written out. A place count that is not an integer literal keeps the call.
+template <Kind K>
+Expression rounded_to_places(Expression node) {
+  auto& f = node.get<K>();
+  std::optional<Expression>& places = [&]() -> std::optional<Expression>& {
+    if constexpr (K == Kind::Floor) return f.scale;
+    else return f.decimals;
+  }();
+  if (!places) return node;
+  std::optional<long long> count = places->is(Kind::Literal) || places->is(Kind::Neg) ? literal_amount(*places) : std::nullopt;
+  if (!count || *count > 18 || *count < -18) return node;
+  const char* name = K == Kind::Floor ? "FLOOR" : "CEIL";
+  if (*count == 0) return call(name, args_of(std::move(f.this_)));
+  const std::string scale = "1" + std::string(static_cast<std::size_t>(*count < 0 ? -*count : *count), '0');
+  Expression x = paren_if_arithmetic(std::move(f.this_));
+  // The scaled value is rounded far below the places first: as a binary fraction 0.29 * 100 is
+  // 28.999999999999996, whose FLOOR would be 28.
+  auto whole = [&](Expression scaled) { return call(name, args_of(call("ROUND", args_of(std::move(scaled), int_lit(9))))); };
+  // A real divisor, or SQLite would divide integers as integers.
+  if (*count < 0) return binary<Kind::Mul>(whole(binary<Kind::Div>(std::move(x), num_lit(scale + ".0"))), num_lit(scale));
+  // The quotient is real: a whole-number result of FLOOR is real already.
+  return binary<Kind::Div>(whole(binary<Kind::Mul>(std::move(x), num_lit(scale))), num_lit(scale + ".0"));
+}
+
+// A Snowflake path ('a.b[0]') as the rooted path SQLite's JSON functions read.
+std::optional<std::string> rooted_json_path(const Expression& path) {
+  const CompactText* text = string_text(path);
+  auto steps = text ? snowflake::variant_path_steps(*text) : std::nullopt;
+  if (!steps) return std::nullopt;
+  std::string rooted = "$";
+  for (const std::string& step : *steps) {
+    const bool index = !step.empty() && step.find_first_not_of("0123456789") == std::string::npos;
+    rooted += index ? "[" + step + "]" : ".\"" + step + "\"";
+  }
+  return rooted;
+}
+
+Expression json_arrow(Kind kind, Expression doc, std::string path) {
+  JsonExtractFunc j;
+  const bool plain = doc.is(Kind::Column) || doc.is(Kind::Literal) || doc.is(Kind::Function) || doc.is(Kind::Paren);
+  j.this_ = plain ? std::move(doc) : paren(std::move(doc));
+  j.path = str_lit(path);
+  j.arrow_syntax = true;
+  return kind == Kind::JsonExtractScalar ? Expression::make<Kind::JsonExtractScalar>(std::move(j))
+                                         : Expression::make<Kind::JsonExtract>(std::move(j));
+}
+
+// Types a variant converts to from the JSON scalar it holds.
+bool is_scalar_type(const DataType& t) {
+  return t.is<DataType::Boolean>() || t.is<DataType::TinyInt>() || t.is<DataType::SmallInt>() || t.is<DataType::Int>() ||
+         t.is<DataType::BigInt>() || t.is<DataType::Float>() || t.is<DataType::Double>() || t.is<DataType::Decimal>() ||
+         t.is<DataType::Char>() || t.is<DataType::VarChar>() || t.is<DataType::String>() || t.is<DataType::Text>() ||
+         t.is<DataType::TextWithLength>() || t.is<DataType::Date>() || t.is<DataType::Time>() ||
+         t.is<DataType::Timestamp>();
+}
+
+// x AT TIME ZONE 'UTC': SQLite keeps no zones, and DATETIME reads a text's offset into UTC, so
+// UTC alone can be written; another zone cannot.
+Result<Expression> at_utc(Expression node) {
+  AtTimeZone& a = node.get<Kind::AtTimeZone>();
+  const CompactText* zone = string_text(a.zone);
+  const std::string z = zone ? upper(*zone) : std::string();
+  if (z != "UTC" && z != "GMT" && z != "Z" && z != "ETC/UTC" && z != "+00:00")
+    return unexpected(Error::unsupported("AT TIME ZONE with a zone other than UTC", dialect_name(DialectType::SQLite)));
+  // A timestamp type has numeric affinity here, so its cast would read '2024-03-01' as 2024:
+  // DATETIME reads the text itself.
+  Expression value = std::move(a.this_);
+  if (Cast* c = value.get_if<Kind::Cast>(); c && c->to.is<DataType::Timestamp>() && !c->format && !c->default_) {
+    Expression inner = std::move(c->this_);
+    value = std::move(inner);
+  }
+  return call("DATETIME", args_of(std::move(value)));
+}
+
 }  // namespace
 
 std::optional<DateTimeField> parse_date_part(const Expression& part) {
@@ -559,6 +698,14 @@ Result<Expression> walk_real_division(Expression statement) {
 
 Expression date_cast_as_function(Expression node) {
   Cast* c = node.get_if<Kind::Cast>();
+  // A TIMESTAMP type has numeric affinity too; a timestamp text is SQLite's timestamp as it is.
+  if (c && !c->format && !c->default_ && string_text(c->this_)) {
+    const auto* ts = c->to.get_if<DataType::Timestamp>();
+    if (ts && !ts->timezone) {
+      Expression text = std::move(c->this_);
+      return text;
+    }
+  }
   if (!c || !c->to.is<DataType::Date>() || c->format || c->default_) return node;
   std::vector<Expression> args;
   args.push_back(std::move(c->this_));
@@ -827,22 +974,7 @@ Result<Expression> transform_expr(Expression node) {
       if (p.value || p.args.size() == 1) p.use_assignment_syntax = true;
       return node;
     }
-    case Kind::Function: {
-      // Snowflake's GET_PATH over JSON text as JSON_EXTRACT with a rooted path.
-      Function& f = node.get<Kind::Function>();
-      if (upper(f.name) == "GET_PATH" && f.args.size() == 2) {
-        const CompactText* path = string_text(f.args[1]);
-        if (auto steps = path ? snowflake::variant_path_steps(*path) : std::nullopt) {
-          std::string rooted = "$";
-          for (const std::string& step : *steps) {
-            const bool index = !step.empty() && step.find_first_not_of("0123456789") == std::string::npos;
-            rooted += index ? "[" + step + "]" : ".\"" + step + "\"";
-          }
-          return call("JSON_EXTRACT", args_of(std::move(f.args[0]), str_lit(rooted)));
-        }
-      }
-      return transform_function(std::move(f));
-    }
+    case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
     // Snowflake's FLATTEN over JSON text as json_each.
     case Kind::Lateral:
     case Kind::Alias: {
@@ -864,6 +996,63 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::DateTrunc: return transform_date_trunc(std::move(node.get<Kind::DateTrunc>()));
     default: return node;
   }
+}
+
+Result<Expression> other_dialect_form(Expression node) {
+  switch (node.kind()) {
+    case Kind::Function: {
+      Function& f = node.get<Kind::Function>();
+      const std::string name = upper(f.name);
+      auto& a = f.args;
+      if (name == "LPAD" && (a.size() == 2 || a.size() == 3)) {
+        std::optional<Expression> fill;
+        if (a.size() == 3) fill = std::move(a[2]);
+        if (auto r = left_pad(a[0], a[1], fill)) return std::move(*r);
+        if (fill) a[2] = std::move(*fill);
+      }
+      if (name == "STRTOK") {
+        if (auto r = string_token(a)) return std::move(*r);
+      }
+      // A variant path gives JSON, as the arrow does (a number as its text, a string quoted);
+      // JSON_EXTRACT would give SQL values.
+      if (name == "GET_PATH" && a.size() == 2) {
+        if (auto rooted = rooted_json_path(a[1])) return json_arrow(Kind::JsonExtract, std::move(a[0]), *rooted);
+      }
+      return node;
+    }
+    case Kind::Lpad: {
+      PadFunc& p = node.get<Kind::Lpad>();
+      if (auto r = left_pad(p.this_, p.length, p.fill)) return std::move(*r);
+      return node;
+    }
+    case Kind::Floor: return rounded_to_places<Kind::Floor>(std::move(node));
+    case Kind::Ceil: return rounded_to_places<Kind::Ceil>(std::move(node));
+    case Kind::AtTimeZone: return at_utc(std::move(node));
+    case Kind::Subquery: return outer_modifiers_on_select(std::move(node));
+    default: return node;
+  }
+}
+
+Result<Expression> walk_other_dialect_forms(Expression statement) {
+  return rewrite_walk(std::move(statement), other_dialect_form);
+}
+
+Expression variant_path_cast(Expression node) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c || c->format || c->default_ || !is_scalar_type(c->to)) return node;
+  // A rounding integer cast holds the path in ROUND.
+  Expression* value = &c->this_;
+  if (Function* r = value->get_if<Kind::Function>(); r && r->args.size() == 1 && upper(r->name) == "ROUND") value = &r->args[0];
+  Function* f = value->get_if<Kind::Function>();
+  if (!f || f->args.size() != 2 || upper(f->name) != "GET_PATH") return node;
+  std::optional<std::string> rooted = rooted_json_path(f->args[1]);
+  if (!rooted) return node;
+  *value = json_arrow(Kind::JsonExtractScalar, std::move(f->args[0]), *rooted);
+  return node;
+}
+
+Result<Expression> walk_variant_path_casts(Expression statement) {
+  return rewrite_walk(std::move(statement), variant_path_cast);
 }
 
 }  // namespace vernatic::sqlite

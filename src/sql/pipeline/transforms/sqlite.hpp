@@ -43,4 +43,19 @@ Result<Expression> walk_rounding_integer_casts(Expression statement);
 Expression order_by_output_name(Expression node);
 Result<Expression> walk_order_by_output_names(Expression statement);
 
+// Forms of other dialects' calls and clauses SQLite lacks: LPAD, STRTOK, GET_PATH, rounding to
+// places, AT TIME ZONE 'UTC', ORDER BY or LIMIT after a parenthesised query. Not part of the node
+// transform, which also reads SQLite as a source: there LPAD is a function the application
+// added, and the forms would reach other targets.
+Result<Expression> other_dialect_form(Expression node);
+Result<Expression> walk_other_dialect_forms(Expression statement);
+// A query in parentheses with ORDER BY, LIMIT or OFFSET after them, which SQLite does not read,
+// as a query over that one as a derived table.
+Expression outer_modifiers_on_select(Expression node);
+// CAST(GET_PATH(v, 'a.b') AS type) as the cast of the scalar the path holds (a string without its
+// quotes), before the node transform makes the path a JSON arrow, after which the cast could
+// not be told from a cast of JSON text.
+Expression variant_path_cast(Expression node);
+Result<Expression> walk_variant_path_casts(Expression statement);
+
 }  // namespace vernatic::sqlite

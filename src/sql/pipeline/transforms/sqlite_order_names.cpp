@@ -70,6 +70,22 @@ Expression order_by_output_name(Expression node) {
   return node;
 }
 
+Expression outer_modifiers_on_select(Expression node) {
+  Subquery& q = node.get<Kind::Subquery>();
+  if (q.alias || q.lateral || q.modifiers_inside || (!q.order_by && !q.limit && !q.offset)) return node;
+  Select outer;
+  outer.expressions.push_back(Expression::make<Kind::Star>());
+  outer.order_by = std::move(q.order_by);
+  outer.limit = std::move(q.limit);
+  outer.offset = std::move(q.offset);
+  q.order_by.reset();
+  q.limit.reset();
+  q.offset.reset();
+  outer.from = From{};
+  outer.from->expressions.push_back(std::move(node));
+  return Expression::make<Kind::Select>(std::move(outer));
+}
+
 Result<Expression> walk_order_by_output_names(Expression statement) {
   return rewrite_walk(std::move(statement), order_by_output_name);
 }
