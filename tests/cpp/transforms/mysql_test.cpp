@@ -61,7 +61,9 @@ TEST(MysqlHexLiterals, TextOrNumbersForOtherTargets) {
       {T::MySQL, T::SQLite, "SELECT 0x41 + 1, -0x10, X'0001', x'123', 0xFFFFFFFFFFFFFFFF - 1",
        "SELECT 65 + 1, -16, x'0001', x'123', 18446744073709551615 - 1"},
       {T::MySQL, T::DuckDB, "SELECT X'C3A6'", "SELECT '\xC3\xA6'"},
-      {T::MySQL, T::TiDB, "SELECT 0x6b697769", "SELECT x'6b697769'"},
+      // The family keeps the spelling: MariaDB reads X'41' + 1 as text, 0x41 + 1 as 66.
+      {T::MySQL, T::TiDB, "SELECT 0x6b697769, X'41' + 1", "SELECT 0x6b697769, x'41' + 1"},
+      {T::MySQL, T::SQLite, "SELECT 0x0001, 0x4", "SELECT x'0001', x'4'"},
   };
   expect_cases(kCases);
 }
