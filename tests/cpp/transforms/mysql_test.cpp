@@ -68,6 +68,20 @@ TEST(MysqlHexLiterals, TextOrNumbersForOtherTargets) {
   expect_cases(kCases);
 }
 
+// The integer division built for an exact target is walked into: the target's rules reach its
+// operands (MySQL's integer casts are SIGNED), and a column's division stays as written.
+TEST(TruncatingDivision, TargetRulesReachTheOperands) {
+  static constexpr Case kCases[] = {
+      {T::PostgreSQL, T::MySQL, "SELECT (CAST(a AS BIGINT) + 1) / 2, a / 2 FROM t",
+       "SELECT (CAST(a AS SIGNED) + 1) DIV 2, a / 2 FROM t"},
+      {T::SQLite, T::MySQL, "SELECT (7 % 3) / 2, CAST(a AS INTEGER) / CAST(UPPER(b) AS INTEGER) FROM t",
+       "SELECT (7 % 3) DIV 2, CAST(a AS SIGNED) DIV CAST(UPPER(b) AS SIGNED) FROM t"},
+      {T::PostgreSQL, T::DuckDB, "SELECT 1 / CAST(b AS SMALLINT), CAST(a AS DOUBLE PRECISION) / 2 FROM t",
+       "SELECT 1 // CAST(b AS SMALLINT), CAST(a AS DOUBLE) / 2 FROM t"},
+  };
+  expect_cases(kCases);
+}
+
 TEST(MysqlNodes, OperatorsAndAggregates) {
   static constexpr Case kCases[] = {
       // MySQL binds -> looser than a comparison: the extraction keeps its parentheses.
