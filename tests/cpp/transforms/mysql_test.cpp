@@ -80,6 +80,13 @@ TEST(TruncatingDivision, TargetRulesReachTheOperands) {
        "SELECT 1 // CAST(b AS SMALLINT), CAST(a AS DOUBLE) / 2 FROM t"},
   };
   expect_cases(kCases);
+  // The walk now goes down a chain of integer divisions: a long one is rewritten without
+  // exhausting the stack.
+  std::string chain = "SELECT 1";
+  for (int i = 0; i < 100000; ++i) chain += " // 1";
+  auto out = lib::transpile(chain, T::DuckDB, T::PostgreSQL);
+  ASSERT_TRUE(out.has_value()) << out.error().to_string();
+  EXPECT_TRUE(out->front().starts_with("SELECT DIV(DIV("));
 }
 
 TEST(MysqlNodes, OperatorsAndAggregates) {
