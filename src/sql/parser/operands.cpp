@@ -192,7 +192,7 @@ Result<Expression> Parser::parse_quoted_literal() {
   const TokenType t = peek().token_type;
   // 0x41 is two characters longer than its digits, X'41' three: the spelling is kept apart
   // where the two read differently.
-  const bool zero_x = features_.zero_x_hex_numbers && t == TokenType::HexString &&
+  const bool zero_x = features_.zero_x_hex_numbers && t == TokenType::HexString && all_hex(peek().text) &&
                       peek().span.end - peek().span.start == peek().text.size() + 2;
   std::string text = take_text();
   if (zero_x) return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::HexNumber{std::move(text)})));

@@ -347,6 +347,8 @@ TEST(ParserExpressions, OperandsAndNames) {
       // arithmetic reads as text.
       {"SELECT 0x1F", "SELECT HexNumber", DialectType::MySQL},
       {"SELECT X'1F', 0x1F + 1", "SELECT HexString, Add(HexNumber, 1)", DialectType::MySQL},
+      // A quoted text of as many characters as the 0x form has is still the quoted form.
+      {"SELECT X'\xC3\xA9'", "SELECT HexString", DialectType::MySQL},
       {"SELECT 0x1F", "SELECT HexString", DialectType::TSQL},
   });
   EXPECT_EQ(error_of("SELECT )"), "Parse error at line 1, column 9: Unexpected token: RParen");
