@@ -131,7 +131,8 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::escape_string_backslash_quote, true, {D::MySQL, D::TiDB}},
       {&F::number_keeps_underscores, true, {D::PostgreSQL, D::DuckDB, D::Hive, D::Spark, D::ClickHouse, D::Databricks}},
       {&F::hex_number_as_identifier, true, {D::MySQL}},
-      {&F::hex_number_keeps_0x, true, {D::BigQuery, D::TSQL, D::Fabric, D::SQLite}},
+      // MySQL's family reads 0x41 as a number in arithmetic, X'41' as text: the spelling stays.
+      {&F::hex_number_keeps_0x, true, {D::BigQuery, D::TSQL, D::Fabric, D::SQLite, D::MySQL, D::TiDB, D::SingleStore}},
       {&F::boolean_as_number, true, {D::TSQL, D::Oracle}},
       {&F::timestamp_epoch_keyword, true, {D::Redshift}},
       // names

@@ -24,6 +24,9 @@ const std::vector<Row>& rows() {
   static const std::vector<Row> r = {
       // fuzz findings: what the writers spell
       {&F::backticked_ilike, true, {D::Drill}},
+      // dialect transforms: query samples, hexadecimal spellings
+      {&F::using_sample_before_order_by, true, {D::DuckDB}},
+      {&F::zero_x_hex_numbers, true, {D::MySQL, D::TiDB, D::SingleStore}},
       // table DDL
       {&F::dotted_column_names, true, {D::ClickHouse}},
       {&F::typeless_column_expressions, true, {D::ClickHouse}},

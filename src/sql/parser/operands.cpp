@@ -190,7 +190,12 @@ Result<Expression> Parser::parse_string_operand() {
 // The string-like literal tokens other than plain strings.
 Result<Expression> Parser::parse_quoted_literal() {
   const TokenType t = peek().token_type;
+  // 0x41 is two characters longer than its digits, X'41' three: the spelling is kept apart
+  // where the two read differently.
+  const bool zero_x = features_.zero_x_hex_numbers && t == TokenType::HexString && all_hex(peek().text) &&
+                      peek().span.end - peek().span.start == peek().text.size() + 2;
   std::string text = take_text();
+  if (zero_x) return parse_postfix(Expression::make<Kind::Literal>(Literal(Literal::HexNumber{std::move(text)})));
   Literal lit = [&] {
     switch (t) {
       case TokenType::DollarString: return Literal(Literal::DollarString{std::move(text)});

@@ -435,6 +435,11 @@ Result<Expression> Parser::parse_select() {
     QL_TRY_ASSIGN(s.qualify, parse_qualify_clause());
     s.qualify_after_window = s.qualify.has_value();
   }
+  // Where the query's sample stands before its ordering, ORDER BY and LIMIT end the query block.
+  if (features_.using_sample_before_order_by && check(TokenType::Using) && check_next(TokenType::Sample)) {
+    QL_TRY(early, parse_select_sample());
+    if (early) s.sample = std::move(*early);
+  }
   QL_TRY_ASSIGN(s.distribute_by, parse_distribute_by_clause());
   QL_TRY_ASSIGN(s.cluster_by, parse_cluster_by_clause());
   QL_TRY_ASSIGN(s.sort_by, parse_sort_by_clause());
@@ -443,8 +448,10 @@ Result<Expression> Parser::parse_select() {
   QL_TRY_VOID(parse_offset_clause(s));
   QL_TRY_VOID(parse_limit_by_clause(s));
   QL_TRY_ASSIGN(s.fetch, parse_fetch_clause());
-  QL_TRY(sample, parse_select_sample());
-  if (sample) s.sample = std::move(*sample);
+  if (!s.sample) {
+    QL_TRY(sample, parse_select_sample());
+    if (sample) s.sample = std::move(*sample);
+  }
   QL_TRY_VOID(parse_for_clause(s));
   s.option = parse_option_clause();
   QL_TRY_VOID(parse_settings_and_format_clauses(s));

@@ -28,7 +28,7 @@ using A = StepAction;
 bool states_source_nulls(T s, T t) {
   const GeneratorDialectFacts& to = generator_dialect_facts(t);
   return in(s, {T::PostgreSQL, T::Redshift, T::DuckDB, T::BigQuery, T::Spark, T::Databricks, T::Hive, T::Athena,
-                T::Trino, T::Presto}) &&
+                T::Trino, T::Presto, T::MySQL, T::TiDB, T::SingleStore}) &&
          generator_dialect_facts(s).null_ordering != to.null_ordering && !to.nulls_clause_needs_support;
 }
 
@@ -130,6 +130,11 @@ constexpr ScheduleStep kSchedule[] = {
        return in(s, {T::MySQL, T::TiDB, T::SingleStore}) && !in(t, {T::MySQL, T::TiDB, T::SingleStore});
      },
      A::Passes, {P::MysqlHexLiterals}},
+    {"hex-numbers-for-mysql",
+     [](T s, T t) {
+       return !in(s, {T::MySQL, T::TiDB, T::SingleStore}) && in(t, {T::MySQL, T::TiDB, T::SingleStore});
+     },
+     A::Passes, {P::HexNumbersForMysql}},
     {"target-transform", [](T, T) { return true; }, A::TargetTransform, {}},
     {"sqlite-other-dialect-forms", [](T s, T t) { return t == T::SQLite && s != T::SQLite; }, A::Passes,
      {P::SqliteOtherDialectForms}},

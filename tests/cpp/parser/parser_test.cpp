@@ -343,8 +343,13 @@ TEST(ParserExpressions, OperandsAndNames) {
       {"SELECT rownum", "SELECT rownum", DialectType::PostgreSQL},
       {"SELECT interval", "SELECT Id(interval)"},
       {"SELECT left, top.x", "SELECT left, top.x"},
-      // MySQL's 0x1F is a hexadecimal literal, not a name.
-      {"SELECT 0x1F", "SELECT HexString", DialectType::MySQL},
+      // MySQL's 0x1F is a hexadecimal literal, not a name, kept apart from X'1F', which
+      // arithmetic reads as text.
+      {"SELECT 0x1F", "SELECT HexNumber", DialectType::MySQL},
+      {"SELECT X'1F', 0x1F + 1", "SELECT HexString, Add(HexNumber, 1)", DialectType::MySQL},
+      // A quoted text of as many characters as the 0x form has is still the quoted form.
+      {"SELECT X'\xC3\xA9'", "SELECT HexString", DialectType::MySQL},
+      {"SELECT 0x1F", "SELECT HexString", DialectType::TSQL},
   });
   EXPECT_EQ(error_of("SELECT )"), "Parse error at line 1, column 9: Unexpected token: RParen");
   EXPECT_EQ(error_of("SELECT ,"), "Parse error at line 1, column 9: Unexpected token: Comma");

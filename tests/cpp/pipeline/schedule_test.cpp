@@ -45,6 +45,7 @@ TEST(Schedule, StepsInOrder) {
                          "count-to-count-big",
                          "truncating-division",
                          "mysql-hex-literals",
+                         "hex-numbers-for-mysql",
                          "target-transform",
                          "sqlite-other-dialect-forms",
                          "sqlite-real-division",
@@ -87,8 +88,8 @@ TEST(Schedule, GatesOfDialectPairs) {
                              "sqlite-date-casts", "sqlite-order-by-output-names", "generate"}},
       // SQLite's own date casts keep their numeric meaning.
       {T::SQLite, T::SQLite, {"cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},
-      {T::MySQL, T::Presto, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "mysql-hex-literals",
-                             "target-transform", "presto-real-division", "generate"}},
+      {T::MySQL, T::Presto, {"source-transform", "source-null-placement", "cross-dialect-rewrite", "eliminate-distinct-on",
+                             "mysql-hex-literals", "target-transform", "presto-real-division", "generate"}},
       {T::Presto, T::Presto, {"cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},
       {T::Redshift, T::Trino, {"source-transform", "source-null-placement", "cross-dialect-rewrite", "unnest-call-to-cross-join",
                                "eliminate-distinct-on", "target-transform", "generate"}},
@@ -109,7 +110,8 @@ TEST(Schedule, GatesOfDialectPairs) {
                                    "target-transform", "generate"}},
       {T::MySQL, T::Spark, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "unnest-to-explode",
                             "mysql-hex-literals", "target-transform", "generate"}},
-      {T::Generic, T::MySQL, {"cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},
+      {T::Generic, T::MySQL, {"cross-dialect-rewrite", "eliminate-distinct-on", "hex-numbers-for-mysql", "target-transform",
+                              "generate"}},
       {T::MySQL, T::Generic, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "mysql-hex-literals",
                               "target-transform", "generate"}},
       // MySQL's family reads its own hexadecimal literals alike.

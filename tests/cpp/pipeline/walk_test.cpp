@@ -156,6 +156,11 @@ TEST(RewriteWalk, PassSeesNodesInPostOrder) {
   std::vector<Case> cases;
   cases.push_back({"operands before the operator", parsed("SELECT 1 + 2 * 3"), {"1", "2", "3", "Mul", "Add", "Select"}});
   cases.push_back({"a leaf alone", num("7"), {"7"}});
+  // The name rules must reach the calls inside these.
+  cases.push_back({"a quantified comparison: operand, then its subquery",
+                   parsed("SELECT a = ANY (SELECT b FROM t)"), {"a", "b", "table t", "From", "Select", "Subquery", "Any", "Select"}});
+  cases.push_back({"a string position: its four operands", parsed("SELECT LOCATE(s, x, p)", DialectType::MySQL),
+                   {"x", "s", "p", "StrPosition", "Select"}});
   cases.push_back({"a chain of the walk's own kinds",
                    parsed("SELECT a + b = c AND NOT d OR e || f"),
                    {"a", "b", "Add", "c", "Eq", "d", "Not", "And", "e", "f", "Concat", "Or", "Select"}});

@@ -61,9 +61,32 @@ TEST(MysqlHexLiterals, TextOrNumbersForOtherTargets) {
       {T::MySQL, T::SQLite, "SELECT 0x41 + 1, -0x10, X'0001', x'123', 0xFFFFFFFFFFFFFFFF - 1",
        "SELECT 65 + 1, -16, x'0001', x'123', 18446744073709551615 - 1"},
       {T::MySQL, T::DuckDB, "SELECT X'C3A6'", "SELECT '\xC3\xA6'"},
-      {T::MySQL, T::TiDB, "SELECT 0x6b697769", "SELECT x'6b697769'"},
+      // The family keeps the spelling: MariaDB reads X'41' + 1 as text, 0x41 + 1 as 66.
+      {T::MySQL, T::TiDB, "SELECT 0x6b697769, X'41' + 1", "SELECT 0x6b697769, x'41' + 1"},
+      {T::MySQL, T::SQLite, "SELECT 0x0001, 0x4", "SELECT x'0001', x'4'"},
   };
   expect_cases(kCases);
+}
+
+// The integer division built for an exact target is walked into: the target's rules reach its
+// operands (MySQL's integer casts are SIGNED), and a column's division stays as written.
+TEST(TruncatingDivision, TargetRulesReachTheOperands) {
+  static constexpr Case kCases[] = {
+      {T::PostgreSQL, T::MySQL, "SELECT (CAST(a AS BIGINT) + 1) / 2, a / 2 FROM t",
+       "SELECT (CAST(a AS SIGNED) + 1) DIV 2, a / 2 FROM t"},
+      {T::SQLite, T::MySQL, "SELECT (7 % 3) / 2, CAST(a AS INTEGER) / CAST(UPPER(b) AS INTEGER) FROM t",
+       "SELECT (7 % 3) DIV 2, CAST(a AS SIGNED) DIV CAST(UPPER(b) AS SIGNED) FROM t"},
+      {T::PostgreSQL, T::DuckDB, "SELECT 1 / CAST(b AS SMALLINT), CAST(a AS DOUBLE PRECISION) / 2 FROM t",
+       "SELECT 1 // CAST(b AS SMALLINT), CAST(a AS DOUBLE) / 2 FROM t"},
+  };
+  expect_cases(kCases);
+  // The walk now goes down a chain of integer divisions: a long one is rewritten without
+  // exhausting the stack.
+  std::string chain = "SELECT 1";
+  for (int i = 0; i < 100000; ++i) chain += " // 1";
+  auto out = lib::transpile(chain, T::DuckDB, T::PostgreSQL);
+  ASSERT_TRUE(out.has_value()) << out.error().to_string();
+  EXPECT_TRUE(out->front().starts_with("SELECT DIV(DIV("));
 }
 
 TEST(MysqlNodes, OperatorsAndAggregates) {

@@ -160,7 +160,7 @@ struct TemplateSlot {
   const Expression* value;
 };
 // The template read with the generic settings, each placeholder replaced by a copy of its operand
-// (the copies are not walked again); a call named _QL_NAME becomes the plain call NAME. As a scalar subquery, or the one projection of "SELECT expr".
+// (the copies are not walked again). As a scalar subquery, or the one projection of "SELECT expr".
 Result<Expression> fill_template(std::string_view sql, std::span<const TemplateSlot> slots, bool as_subquery);
 
 // ---- PostgreSQL and DuckDB transforms: index hints

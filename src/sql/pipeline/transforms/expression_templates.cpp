@@ -21,12 +21,6 @@ Result<Expression> fill_template(std::string_view sql, std::span<const TemplateS
   }
   // The operands are whole subtrees: they are put in as they are, never walked into.
   return rewrite_walk(std::move(shape), [slots](Expression node) {
-    // A call the reader would turn into a node kind the walk does not enter (INSTR) is written
-    // with a leading _QL_ and gets its own name back here.
-    if (Function* f = node.get_if<Kind::Function>(); f && f->name.starts_with("_QL_")) {
-      f->name.erase(0, 4);
-      return node;
-    }
     const Column* c = node.get_if<Kind::Column>();
     if (!c || c->table) return node;
     for (const TemplateSlot& slot : slots)

@@ -240,13 +240,18 @@ std::optional<Expression> split_part(Expression& text, Expression& delimiter, Ex
   if (!d || d->empty() || !n || n->empty() || n->find_first_not_of("0123456789") != std::string::npos || *n == "0" ||
       !is_repeatable_operand(text))
     return std::nullopt;
-  const TemplateSlot slots[] = {{"_ql_s", &text}, {"_ql_d", &delimiter}, {"_ql_n", &index}};
-  auto filled = fill_template(
-      "SELECT CASE WHEN _ql_n > 1 + (_QL_CHAR_LENGTH(_ql_s) - _QL_CHAR_LENGTH(_QL_REPLACE(_ql_s, _ql_d, ''))) / "
-      "_QL_CHAR_LENGTH(_ql_d) THEN '' ELSE _QL_SUBSTRING_INDEX(_QL_SUBSTRING_INDEX(_ql_s, _ql_d, _ql_n), _ql_d, -1) END",
-      slots, false);
-  if (!filled) return std::nullopt;
-  return std::move(*filled);
+  // Built by hand, not read from a template: the reader takes CHAR_LENGTH for LENGTH, which
+  // MySQL counts in bytes.
+  auto chars = [](Expression e) { return call("CHAR_LENGTH", args_of(std::move(e))); };
+  Expression without = chars(call("REPLACE", args_of(text.clone(), delimiter.clone(), str_lit(""))));
+  Expression pieces = binary<Kind::Add>(
+      int_lit(1), binary<Kind::Div>(paren(binary<Kind::Sub>(chars(text.clone()), std::move(without))),
+                                    chars(delimiter.clone())));
+  Expression piece = call("SUBSTRING_INDEX",
+                          args_of(call("SUBSTRING_INDEX", args_of(text.clone(), delimiter.clone(), index.clone())),
+                                  delimiter.clone(), int_lit(-1)));
+  return case_node(std::nullopt, when_of(binary<Kind::Gt>(index.clone(), std::move(pieces)), str_lit("")),
+                   std::move(piece));
 }
 
 // The first given weekday after the date (DAYOFWEEK counts Sunday as 1), as a DATE.
@@ -480,10 +485,20 @@ Expression transform_function(Function f) {
 
 namespace {
 
+// X'..' and 0x.. alike: the reader keeps 0x.. apart only so that MySQL's family gets it back.
 const CompactText* hex_digits(const Expression& e) {
   const Literal* l = e.get_if<Kind::Literal>();
-  const auto* h = l ? l->get_if<Literal::HexString>() : nullptr;
-  return h ? &h->_0 : nullptr;
+  if (!l) return nullptr;
+  if (const auto* h = l->get_if<Literal::HexString>()) return &h->_0;
+  if (const auto* h = l->get_if<Literal::HexNumber>()) return &h->_0;
+  return nullptr;
+}
+
+// The bytes of either spelling, for targets that read X'..' as bytes.
+Expression as_hex_string(Expression e) {
+  const auto* digits = hex_digits(e);
+  if (!digits || e.get<Kind::Literal>().get_if<Literal::HexString>()) return e;
+  return Expression::make<Kind::Literal>(Literal(Literal::HexString{std::string(*digits)}));
 }
 
 int hex_value(char c) {
@@ -522,18 +537,28 @@ Expression hex_operands_as_numbers(Expression node) {
 // Elsewhere it is the text of its bytes; bytes that are no printable text stay a literal of bytes.
 Expression hex_as_text(Expression node) {
   const auto* digits = hex_digits(node);
-  if (!digits || digits->size() % 2 != 0) return node;
+  if (!digits) return node;
+  if (digits->size() % 2 != 0) return as_hex_string(std::move(node));
   std::string bytes;
   for (std::size_t i = 0; i < digits->size(); i += 2) {
     const int hi = hex_value((*digits)[i]);
     const int lo = hex_value((*digits)[i + 1]);
-    if (hi < 0 || lo < 0) return node;
+    if (hi < 0 || lo < 0) return as_hex_string(std::move(node));
     const char c = static_cast<char>(hi * 16 + lo);
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return node;
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return as_hex_string(std::move(node));
     bytes.push_back(c);
   }
-  if (!quorlane::base::is_valid_utf8(bytes)) return node;
+  if (!quorlane::base::is_valid_utf8(bytes)) return as_hex_string(std::move(node));
   return str_lit(bytes);
+}
+
+// Another dialect's hexadecimal number is a number; MySQL's family would read 0x.. as bytes
+// outside arithmetic.
+Expression hex_number_as_decimal(Expression node) {
+  const Literal* l = node.get_if<Kind::Literal>();
+  const auto* h = l ? l->get_if<Literal::HexNumber>() : nullptr;
+  if (!h) return node;
+  return hex_as_number(std::move(node));
 }
 
 }  // namespace
@@ -542,6 +567,10 @@ Result<Expression> walk_hex_literals(Expression statement) {
   auto numbers = rewrite_walk(std::move(statement), hex_operands_as_numbers);
   if (!numbers) return numbers;
   return rewrite_walk(std::move(*numbers), hex_as_text);
+}
+
+Result<Expression> walk_hex_numbers_as_decimal(Expression statement) {
+  return rewrite_walk(std::move(statement), hex_number_as_decimal);
 }
 
 Expression transform_cast(Cast c) {

@@ -343,8 +343,8 @@ std::optional<Expression> split_part(Expression& text, Expression& delimiter, Ex
   const TemplateSlot slots[] = {{"_ql_s", &text}, {"_ql_d", &delimiter}, {"_ql_n", &index}};
   auto filled = fill_template(
       "WITH RECURSIVE _ql_p(rest, part, k) AS (SELECT _ql_s || _ql_d, NULL, 0 UNION ALL SELECT "
-      "SUBSTR(rest, _QL_INSTR(rest, _ql_d) + LENGTH(_ql_d)), SUBSTR(rest, 1, _QL_INSTR(rest, _ql_d) - 1), k + 1 FROM _ql_p "
-      "WHERE k < _ql_n AND _QL_INSTR(rest, _ql_d) > 0) SELECT CASE WHEN MAX(k = 0 AND rest IS NULL) THEN NULL ELSE "
+      "SUBSTR(rest, INSTR(rest, _ql_d) + LENGTH(_ql_d)), SUBSTR(rest, 1, INSTR(rest, _ql_d) - 1), k + 1 FROM _ql_p "
+      "WHERE k < _ql_n AND INSTR(rest, _ql_d) > 0) SELECT CASE WHEN MAX(k = 0 AND rest IS NULL) THEN NULL ELSE "
       "COALESCE(MAX(CASE WHEN k = _ql_n THEN part END), '') END FROM _ql_p",
       slots, true);
   if (!filled) return std::nullopt;
