@@ -520,8 +520,8 @@ std::optional<Expression> string_token(std::vector<Expression>& a) {
   const TemplateSlot slots[] = {{"_ql_s", &text}, {"_ql_d", &d}, {"_ql_n", &index}};
   auto filled = fill_template(
       "WITH RECURSIVE _ql_t(rest, part, k) AS (SELECT _ql_s || _ql_d, NULL, 0 UNION ALL SELECT "
-      "SUBSTR(rest, _QL_INSTR(rest, _ql_d) + LENGTH(_ql_d)), SUBSTR(rest, 1, _QL_INSTR(rest, _ql_d) - 1), "
-      "k + (_QL_INSTR(rest, _ql_d) > 1) FROM _ql_t WHERE k < _ql_n AND _QL_INSTR(rest, _ql_d) > 0) "
+      "SUBSTR(rest, INSTR(rest, _ql_d) + LENGTH(_ql_d)), SUBSTR(rest, 1, INSTR(rest, _ql_d) - 1), "
+      "k + (INSTR(rest, _ql_d) > 1) FROM _ql_t WHERE k < _ql_n AND INSTR(rest, _ql_d) > 0) "
       "SELECT MAX(CASE WHEN k = _ql_n AND part <> '' THEN part END) FROM _ql_t",
       slots, true);
   if (!filled) return std::nullopt;
