@@ -69,6 +69,8 @@ Expression combine_logical_operands(std::vector<Expression> operands, bool is_an
 
 Expression Parser::rebuild_logical_chain(Expression e, bool is_and) {
   const Kind chain = is_and ? Kind::And : Kind::Or;
+  // A lone operand, what nearly every expression is, has no chain to balance.
+  if (e.kind() != chain) return e;
   std::size_t operands = 0;
   std::vector<const Expression*> stack{&e};
   while (!stack.empty()) {
@@ -296,14 +298,12 @@ Result<Expression> Parser::parse_quantified_subquery(bool all, bool some) {
 
 // ------------------------------------------------------------------ binary operator levels
 
-Result<Expression> Parser::parse_bitwise_or() {
-  QL_TRY(left, parse_bitwise_xor());
-  while (match(TokenType::Pipe)) {
-    QL_TRY(right, parse_bitwise_xor());
-    left = binary<Kind::BitwiseOr>(std::move(left), std::move(right));
-  }
-  return left;
-}
+// The levels from | down to ** are each "the level below, then this level's operators", so a
+// level is the unary operand followed by the operator loops of every level from ** up to it, in
+// that order. Running those loops one after the other on the operand, instead of nesting one call
+// per level, builds the same tree; an operand followed by no operator of these levels (nearly
+// every one) leaves at once.
+Result<Expression> Parser::parse_bitwise_or() { return parse_operator_levels(OperatorLevel::BitwiseOr); }
 
 // The bitwise-OR level, or nothing when it fails at its first token.
 Result<std::optional<Expression>> Parser::try_parse_bitwise_or() {
@@ -316,72 +316,39 @@ Result<std::optional<Expression>> Parser::try_parse_bitwise_or() {
   return unexpected(std::move(r).error());
 }
 
-Result<Expression> Parser::parse_bitwise_xor() {
-  const TokenType op = features_.hash_is_bitwise_xor ? TokenType::Hash : TokenType::Caret;
-  QL_TRY(left, parse_bitwise_and());
-  while (match(op)) {
-    QL_TRY(right, parse_bitwise_and());
-    left = binary<Kind::BitwiseXor>(std::move(left), std::move(right));
+Result<Expression> Parser::parse_bitwise_xor() { return parse_operator_levels(OperatorLevel::BitwiseXor); }
+Result<Expression> Parser::parse_bitwise_and() { return parse_operator_levels(OperatorLevel::BitwiseAnd); }
+Result<Expression> Parser::parse_shift() { return parse_operator_levels(OperatorLevel::Shift); }
+Result<Expression> Parser::parse_additive() { return parse_operator_levels(OperatorLevel::Additive); }
+Result<Expression> Parser::parse_multiplicative() { return parse_operator_levels(OperatorLevel::Multiplicative); }
+Result<Expression> Parser::parse_power() { return parse_operator_levels(OperatorLevel::Power); }
+
+namespace {
+
+// Tokens that may continue an operand at one of the levels from | down to **: the operators, and
+// the words MOD, DIV and AT (AT TIME ZONE).
+constexpr parser::TokenSet kOperatorLevelTokens = {
+    TokenType::Pipe, TokenType::Caret, TokenType::Hash, TokenType::Amp, TokenType::LtLt, TokenType::GtGt,
+    TokenType::Plus, TokenType::Dash, TokenType::DPipe, TokenType::DQMark, TokenType::Star, TokenType::Slash,
+    TokenType::Percent, TokenType::Mod, TokenType::Div, TokenType::DStar, TokenType::Identifier, TokenType::Var};
+
+}  // namespace
+
+Result<Expression> Parser::parse_operator_levels(OperatorLevel top) {
+  QL_TRY(left, parse_unary());
+  if (at_end() || !kOperatorLevelTokens.contains(peek().token_type)) return left;
+  // **
+  while (check(TokenType::DStar) || (features_.caret_is_power && check(TokenType::Caret))) {
+    const bool dstar = advance().token_type == TokenType::DStar;
+    QL_TRY(right, parse_unary());
+    BinaryFunc f;
+    f.this_ = std::move(left);
+    f.expression = std::move(right);
+    if (dstar) f.original_name = std::string("**");
+    left = Expression::make<Kind::Power>(std::move(f));
   }
-  return left;
-}
-
-Result<Expression> Parser::parse_bitwise_and() {
-  QL_TRY(left, parse_shift());
-  while (match(TokenType::Amp)) {
-    QL_TRY(right, parse_shift());
-    left = binary<Kind::BitwiseAnd>(std::move(left), std::move(right));
-  }
-  return left;
-}
-
-Result<Expression> Parser::parse_shift() {
-  QL_TRY(left, parse_additive());
-  while (check(TokenType::LtLt) || check(TokenType::GtGt)) {
-    const bool shift_left = advance().token_type == TokenType::LtLt;
-    QL_TRY(right, parse_additive());
-    left = shift_left ? binary<Kind::BitwiseLeftShift>(std::move(left), std::move(right))
-                      : binary<Kind::BitwiseRightShift>(std::move(left), std::move(right));
-  }
-  return left;
-}
-
-Result<Expression> Parser::parse_additive() {
-  QL_TRY(left, parse_multiplicative());
-  return continue_binary_chain(std::move(left));
-}
-
-// The additive level on a given left operand; operands that start mid-chain continue here.
-Result<Expression> Parser::continue_binary_chain(Expression left) {
-  const bool concat = !features_.double_pipe_is_or;
-  while (!at_end()) {
-    std::vector<std::string> left_comments = previous_trailing_comments();
-    const TokenType t = peek().token_type;
-    if (t == TokenType::DQMark) {
-      skip();
-      QL_TRY(right, parse_multiplicative());
-      VarArgFunc f;
-      f.expressions.push_back(std::move(left));
-      f.expressions.push_back(std::move(right));
-      left = Expression::make<Kind::Coalesce>(std::move(f));
-      continue;
-    }
-    if (t != TokenType::Plus && t != TokenType::Dash && !(t == TokenType::DPipe && concat)) return left;
-    Token op = advance();
-    QL_TRY(right, parse_multiplicative());
-    std::vector<std::string> trailing = previous_trailing_comments();
-    if (t == TokenType::Plus)
-      left = binary<Kind::Add>(std::move(left), std::move(right), std::move(left_comments), std::move(op.trailing_comments), std::move(trailing));
-    else if (t == TokenType::Dash)
-      left = binary<Kind::Sub>(std::move(left), std::move(right), std::move(left_comments), std::move(op.trailing_comments), std::move(trailing));
-    else
-      left = binary<Kind::Concat>(std::move(left), std::move(right), std::move(left_comments), std::move(op.trailing_comments), std::move(trailing));
-  }
-  return left;
-}
-
-Result<Expression> Parser::parse_multiplicative() {
-  QL_TRY(left, parse_power());
+  if (top == OperatorLevel::Power) return left;
+  // * / % MOD DIV, then AT TIME ZONE
   while (const std::optional<Kind> k = check_multiplicative_operator()) {
     skip();
     QL_TRY(right, parse_power());
@@ -395,7 +362,67 @@ Result<Expression> Parser::parse_multiplicative() {
       left = Expression::make<Kind::IntDiv>(std::move(f));
     }
   }
-  return parse_at_time_zone(std::move(left));
+  QL_TRY_ASSIGN(left, parse_at_time_zone(std::move(left)));
+  if (top == OperatorLevel::Multiplicative) return left;
+  // + - || ??
+  QL_TRY_ASSIGN(left, continue_binary_chain(std::move(left)));
+  if (top == OperatorLevel::Additive) return left;
+  // << >>
+  while (check(TokenType::LtLt) || check(TokenType::GtGt)) {
+    const bool shift_left = advance().token_type == TokenType::LtLt;
+    QL_TRY(right, parse_additive());
+    left = shift_left ? binary<Kind::BitwiseLeftShift>(std::move(left), std::move(right))
+                      : binary<Kind::BitwiseRightShift>(std::move(left), std::move(right));
+  }
+  if (top == OperatorLevel::Shift) return left;
+  // &
+  while (match(TokenType::Amp)) {
+    QL_TRY(right, parse_shift());
+    left = binary<Kind::BitwiseAnd>(std::move(left), std::move(right));
+  }
+  if (top == OperatorLevel::BitwiseAnd) return left;
+  // ^ (# where that is the XOR)
+  const TokenType xor_op = features_.hash_is_bitwise_xor ? TokenType::Hash : TokenType::Caret;
+  while (match(xor_op)) {
+    QL_TRY(right, parse_bitwise_and());
+    left = binary<Kind::BitwiseXor>(std::move(left), std::move(right));
+  }
+  if (top == OperatorLevel::BitwiseXor) return left;
+  // |
+  while (match(TokenType::Pipe)) {
+    QL_TRY(right, parse_bitwise_xor());
+    left = binary<Kind::BitwiseOr>(std::move(left), std::move(right));
+  }
+  return left;
+}
+
+// The additive level on a given left operand; operands that start mid-chain continue here.
+Result<Expression> Parser::continue_binary_chain(Expression left) {
+  const bool concat = !features_.double_pipe_is_or;
+  while (!at_end()) {
+    const TokenType t = peek().token_type;
+    if (t == TokenType::DQMark) {
+      skip();
+      QL_TRY(right, parse_multiplicative());
+      VarArgFunc f;
+      f.expressions.push_back(std::move(left));
+      f.expressions.push_back(std::move(right));
+      left = Expression::make<Kind::Coalesce>(std::move(f));
+      continue;
+    }
+    if (t != TokenType::Plus && t != TokenType::Dash && !(t == TokenType::DPipe && concat)) return left;
+    std::vector<std::string> left_comments = previous_trailing_comments();
+    Token op = advance();
+    QL_TRY(right, parse_multiplicative());
+    std::vector<std::string> trailing = previous_trailing_comments();
+    if (t == TokenType::Plus)
+      left = binary<Kind::Add>(std::move(left), std::move(right), std::move(left_comments), std::move(op.trailing_comments), std::move(trailing));
+    else if (t == TokenType::Dash)
+      left = binary<Kind::Sub>(std::move(left), std::move(right), std::move(left_comments), std::move(op.trailing_comments), std::move(trailing));
+    else
+      left = binary<Kind::Concat>(std::move(left), std::move(right), std::move(left_comments), std::move(op.trailing_comments), std::move(trailing));
+  }
+  return left;
 }
 
 // * / % MOD DIV; DIV as a plain word before a list or clause boundary is a name.
@@ -427,20 +454,6 @@ Result<Expression> Parser::parse_at_time_zone(Expression left) {
     QL_TRY_ASSIGN(a.zone, parse_unary());
     a.this_ = std::move(left);
     left = Expression::make<Kind::AtTimeZone>(std::move(a));
-  }
-  return left;
-}
-
-Result<Expression> Parser::parse_power() {
-  QL_TRY(left, parse_unary());
-  while (check(TokenType::DStar) || (features_.caret_is_power && check(TokenType::Caret))) {
-    const bool dstar = advance().token_type == TokenType::DStar;
-    QL_TRY(right, parse_unary());
-    BinaryFunc f;
-    f.this_ = std::move(left);
-    f.expression = std::move(right);
-    if (dstar) f.original_name = std::string("**");
-    left = Expression::make<Kind::Power>(std::move(f));
   }
   return left;
 }

@@ -362,7 +362,8 @@ Result<Expression> Parser::parse_word_operand() {
   const Token& cur = peek();
   const TokenType t = cur.token_type;
   const TokenType nt = peek_at(1) ? peek_at(1)->token_type : TokenType::Eof;
-  if (is_name_token(t) || can_be_alias()) {
+  // Only a word before < or { may be a typed constructor or a map literal.
+  if ((nt == TokenType::Lt || nt == TokenType::LBrace) && (is_name_token(t) || can_be_alias())) {
     const std::string word = upper(cur.text);
     if ((word == "STRUCT" || word == "ARRAY" || word == "MAP") && nt == TokenType::Lt)
       return unbuilt<Msg::typed_constructor>(word);

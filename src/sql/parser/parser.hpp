@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,9 +68,14 @@ class Parser {
   Parser(TokenList tokens, std::string sql, std::optional<DialectType> dialect);
   Parser(TokenList tokens, std::string sql, std::optional<DialectType> dialect,
          const ParserFeatures& features);
+  // Reads the text the tokens hold (what Tokenizer::tokenize_list keeps), without a copy of its own.
+  Parser(TokenList tokens, std::optional<DialectType> dialect);
 
   // The statement loop over the remaining tokens.
   Result<std::vector<Expression>> parse_statements();
+  // One step of that loop: the next statement with its tail and semicolons, nothing at the end.
+  // A caller that finishes each statement before reading the next holds one tree at a time.
+  Result<std::optional<Expression>> next_statement();
   // One statement from the current position.
   Result<Expression> parse_statement();
 
@@ -84,7 +90,7 @@ class Parser {
   const std::vector<std::string>& pending_comments() const { return pending_comments_; }
 
   bool at_end() const { return position_ >= tokens_.size(); }
-  const Token& peek() const;
+  const Token& peek() const { return position_ < tokens_.size() ? tokens_[position_] : tokens_.back(); }
   // The token n places after the current one (0: the current one), or null past the end.
   const Token* peek_at(std::size_t n) const { return position_ + n < tokens_.size() ? &tokens_[position_ + n] : nullptr; }
   Token advance();
@@ -215,6 +221,9 @@ class Parser {
   Result<Expression> parse_operand_suffixes(Expression operand);
   Result<Expression> parse_postfix(Expression operand);
   Result<Expression> continue_binary_chain(Expression left);
+  enum class OperatorLevel : std::uint8_t { Power, Multiplicative, Additive, Shift, BitwiseAnd, BitwiseXor, BitwiseOr };
+  // A unary operand and the operator loops of the levels from ** up to `top`.
+  Result<Expression> parse_operator_levels(OperatorLevel top);
   Expression rebuild_logical_chain(Expression e, bool is_and);
 
   // ---------------------------------------------------------------- queries
@@ -1528,7 +1537,10 @@ class Parser {
  private:
   TokenList tokens_;
   std::vector<std::string> pending_comments_;
-  std::string sql_;
+  // The source text: a copy of the caller's held in sql_owned_ (on the heap, so that a moved
+  // parser's view stays valid), or the one the tokens hold.
+  std::shared_ptr<const std::string> sql_owned_;
+  std::string_view sql_;
   std::size_t position_ = 0;
   std::size_t depth_ = 0;
   std::optional<DialectType> dialect_;

@@ -52,7 +52,14 @@ Parser::Parser(TokenList tokens, std::string sql, std::optional<DialectType> dia
 
 Parser::Parser(TokenList tokens, std::string sql, std::optional<DialectType> dialect,
                const ParserFeatures& features)
-    : tokens_(std::move(tokens)), sql_(std::move(sql)), dialect_(dialect), features_(features) {}
+    : tokens_(std::move(tokens)),
+      sql_owned_(std::make_shared<const std::string>(std::move(sql))),
+      sql_(*sql_owned_),
+      dialect_(dialect),
+      features_(features) {}
+
+Parser::Parser(TokenList tokens, std::optional<DialectType> dialect)
+    : tokens_(std::move(tokens)), sql_(tokens_.source()), dialect_(dialect), features_(parser_features(dialect)) {}
 
 Result<std::vector<Expression>> Parser::parse(std::string_view sql) {
   // Built once: the default settings never change and building them costs more than a short parse.
@@ -77,11 +84,6 @@ Result<Parser> Parser::from_sql(std::string_view sql, const TokenizerConfig& con
 }
 
 // ------------------------------------------------------------------ cursor
-
-const Token& Parser::peek() const {
-  if (position_ < tokens_.size()) return tokens_[position_];
-  return tokens_.back();
-}
 
 Token Parser::advance() {
   if (position_ < tokens_.size()) return tokens_[position_++];
@@ -385,19 +387,25 @@ Result<Expression> Parser::annotate(Expression e, std::vector<std::string> comme
 
 Result<std::vector<Expression>> Parser::parse_statements() {
   std::vector<Expression> statements;
-  while (!at_end()) {
-    QL_TRY(stmt, guarded([this] { return parse_statement(); }));
-    if (check(TokenType::Semicolon) && !peek().leading_comments.empty()) {
-      QL_TRY(wrapped, annotate(std::move(stmt), peek().leading_comments));
-      stmt = std::move(wrapped);
-    }
-    QL_TRY(another_follows, parse_statement_tail());
-    statements.push_back(std::move(stmt));
-    if (another_follows) continue;
+  while (true) {
+    QL_TRY(stmt, next_statement());
+    if (!stmt) return statements;
+    statements.push_back(std::move(*stmt));
+  }
+}
+
+Result<std::optional<Expression>> Parser::next_statement() {
+  if (at_end()) return std::optional<Expression>();
+  QL_TRY(stmt, guarded([this] { return parse_statement(); }));
+  if (check(TokenType::Semicolon) && !peek().leading_comments.empty()) {
+    QL_TRY(wrapped, annotate(std::move(stmt), peek().leading_comments));
+    stmt = std::move(wrapped);
+  }
+  QL_TRY(another_follows, parse_statement_tail());
+  if (!another_follows)
     while (match(TokenType::Semicolon)) {
     }
-  }
-  return statements;
+  return std::optional<Expression>(std::move(stmt));
 }
 
 // What may stand between a statement and its semicolon. True when PARALLEL WITH joins the next

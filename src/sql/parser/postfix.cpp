@@ -160,13 +160,13 @@ Result<Expression> Parser::parse_json_subcolumn_cast(Expression operand) {
       jc.to = DataType(DataType::Custom{text});
     } else {
       TokenList saved = std::exchange(tokens_, TokenList(std::move(tokens)));
-      std::string saved_sql = std::exchange(sql_, text);
+      const std::string_view saved_sql = std::exchange(sql_, text);
       const std::size_t at = std::exchange(position_, 0);
       // The recorded IF trials are positions in the outer list.
       auto saved_trials = std::exchange(failed_if_trials_, {});
       auto type = parse_data_type();
       tokens_ = std::move(saved);
-      sql_ = std::move(saved_sql);
+      sql_ = saved_sql;
       position_ = at;
       failed_if_trials_ = std::move(saved_trials);
       if (!type) return unexpected(std::move(type).error());

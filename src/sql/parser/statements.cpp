@@ -310,7 +310,7 @@ std::string Parser::source_slice(std::size_t first, std::size_t last) {
   };
   const std::size_t from = byte(tokens_[first].span.start);
   const std::size_t to = byte(tokens_[last].span.end);
-  return to > from ? sql_.substr(from, to - from) : std::string();
+  return to > from ? std::string(sql_.substr(from, to - from)) : std::string();
 }
 
 std::string Parser::token_source(std::size_t i) { return source_slice(i, i); }

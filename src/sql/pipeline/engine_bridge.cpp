@@ -7,10 +7,32 @@
 
 namespace vernatic::pipeline {
 
+namespace {
+
+// The tokens of a whole text hold a copy of it: the parser reads that one instead of a copy of
+// its own, which a long script would pay for in peak memory.
+Parser parser_over(TokenList tokens, std::string_view sql, DialectType dialect) {
+  if (tokens.source() == sql) return Parser(std::move(tokens), dialect);
+  return Parser(std::move(tokens), std::string(sql), dialect);
+}
+
+}  // namespace
+
 Result<std::vector<Expression>> parse_token_list(TokenList tokens, std::string_view sql,
                                                  DialectType dialect) {
-  Parser parser(std::move(tokens), std::string(sql), dialect);
+  Parser parser = parser_over(std::move(tokens), sql, dialect);
   return parser.parse_statements();
+}
+
+Result<void> parse_token_list_each(TokenList tokens, std::string_view sql, DialectType dialect,
+                                   const std::function<void(Expression)>& each) {
+  Parser parser = parser_over(std::move(tokens), sql, dialect);
+  while (true) {
+    auto statement = parser.next_statement();
+    if (!statement) return unexpected(std::move(statement).error());
+    if (!*statement) return {};
+    each(std::move(**statement));
+  }
 }
 
 Result<std::string> generate_with_config(std::shared_ptr<const GeneratorConfig> config,

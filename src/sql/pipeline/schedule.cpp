@@ -3,6 +3,7 @@
 #include <array>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "sql/dialects/generator_config.hpp"
@@ -301,19 +302,42 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     auto checked = reject_pgvector_operators(source, sql);
     if (!checked) return unexpected(std::move(checked).error());
   }
-  auto statements = parse(source, sql);
-  if (!statements) return unexpected(std::move(statements).error());
-
   const ScheduleEnv env{source, t, target, pretty};
   const bool generic_pair = s == T::Generic && t == T::Generic;
+  const auto finish = [&](Expression statement) {
+    return generic_pair ? generate_statement_only(std::move(statement), env)
+                        : transpile_one_statement(std::move(statement), env);
+  };
   std::vector<std::string> out;
-  out.reserve(statements->size());
-  for (Expression& statement : *statements) {
-    auto text = generic_pair ? generate_statement_only(std::move(statement), env)
-                             : transpile_one_statement(std::move(statement), env);
-    if (!text) return unexpected(std::move(text).error());
-    out.push_back(std::move(*text));
+  if (pipeline::print_hooks_active()) {
+    // The print points show every parsed tree before the first step runs.
+    auto statements = parse(source, sql);
+    if (!statements) return unexpected(std::move(statements).error());
+    out.reserve(statements->size());
+    for (Expression& statement : *statements) {
+      auto text = finish(std::move(statement));
+      if (!text) return unexpected(std::move(text).error());
+      out.push_back(std::move(*text));
+    }
+    return out;
   }
+  // Each statement is rewritten and written as soon as it is read, so the trees of a long script
+  // are never all alive at once. A parse error anywhere still wins over a step's error, as when
+  // the whole text was parsed first: after a failed step the rest is only read.
+  auto tokens = Tokenizer::tokenize_list(*source.tokenizer_config, sql);
+  if (!tokens) return unexpected(std::move(tokens).error());
+  std::optional<Error> failed;
+  auto read = pipeline::parse_token_list_each(std::move(*tokens), sql, s, [&](Expression statement) {
+    if (failed) return;
+    auto text = finish(std::move(statement));
+    if (!text) {
+      failed = std::move(text).error();
+      return;
+    }
+    out.push_back(std::move(*text));
+  });
+  if (!read) return unexpected(std::move(read).error());
+  if (failed) return unexpected(std::move(*failed));
   return out;
 }
 

@@ -2,6 +2,7 @@
 // of the kinds it takes apart, and its own errors.
 #include "sql/pipeline/walk.hpp"
 
+#include <algorithm>
 #include <iterator>
 
 namespace vernatic::walk_detail {
@@ -58,6 +59,12 @@ std::vector<Expression> take_last(std::vector<Expression>& results, std::size_t 
   std::vector<Expression> out(std::make_move_iterator(from), std::make_move_iterator(results.end()));
   results.erase(from, results.end());
   return out;
+}
+
+void put_last(std::vector<Expression>& list, std::vector<Expression>& results, std::size_t n) {
+  const auto from = results.end() - static_cast<std::ptrdiff_t>(n);
+  std::move(from, results.end(), list.begin());
+  results.erase(from, results.end());
 }
 
 }  // namespace vernatic::walk_detail

@@ -98,6 +98,8 @@ T deep_copy(const T& value) {
 
 // Moves the last n results out, lowest first.
 std::vector<Expression> take_last(std::vector<Expression>& results, std::size_t n);
+// The same into a list whose n items were moved out for the walk: the list keeps its storage.
+void put_last(std::vector<Expression>& list, std::vector<Expression>& results, std::size_t n);
 
 }  // namespace walk_detail
 
@@ -327,6 +329,7 @@ Result<Expression> RewriteWalk<Pass, Shape>::walk_on_stacks(Expression node) {
 
 template <typename Pass, WalkShape Shape>
 void RewriteWalk<Pass, Shape>::take_apart(Expression node, std::vector<Task>& tasks) {
+  // The items move out and their slots wait, emptied, in the node's list for the results.
   auto push_visits = [&](std::vector<Expression>& items) {
     for (std::size_t i = items.size(); i-- > 0;) tasks.push_back(Task{Op::Visit, 0, 0, 0, std::move(items[i])});
   };
@@ -368,8 +371,8 @@ void RewriteWalk<Pass, Shape>::take_apart(Expression node, std::vector<Task>& ta
       return;
     }
     case WalkStep::List: {
-      std::vector<Expression> items = std::move(*walk_detail::list_children(node));
-      walk_detail::list_children(node)->clear();
+      // The payload stays where it is while the node waits in its task.
+      std::vector<Expression>& items = *walk_detail::list_children(node);
       tasks.push_back(Task{Op::List, 0, items.size(), 0, std::move(node)});
       push_visits(items);
       return;
@@ -383,8 +386,7 @@ void RewriteWalk<Pass, Shape>::take_apart(Expression node, std::vector<Task>& ta
     }
     case WalkStep::Select: {
       Select& s = node.get<Kind::Select>();
-      std::vector<Expression> projection = std::move(s.expressions);
-      s.expressions.clear();
+      std::vector<Expression>& projection = s.expressions;
       std::uint8_t flags = 0;
       std::vector<Expression> from_items;
       if (s.from) {
@@ -397,11 +399,8 @@ void RewriteWalk<Pass, Shape>::take_apart(Expression node, std::vector<Task>& ta
         flags |= kWhere;
         where = std::move(s.where_clause->this_);
       }
-      std::vector<Expression> group;
-      if (s.group_by) {
-        group = std::move(s.group_by->expressions);
-        s.group_by->expressions.clear();
-      }
+      std::vector<Expression> no_group;
+      std::vector<Expression>& group = s.group_by ? s.group_by->expressions : no_group;
       if (s.having) {
         flags |= kHaving;
         having = std::move(s.having->this_);
@@ -466,8 +465,9 @@ Result<Expression> RewriteWalk<Pass, Shape>::complete(Task& task, std::vector<Ex
     case Op::List: {
       std::vector<Expression>* list = walk_detail::list_children(node);
       if (!list) return unexpected(internal("unexpected list transform task"));
-      if (results.size() < task.n) return unexpected(internal("transform result stack underflow"));
-      *list = walk_detail::take_last(results, task.n);
+      if (results.size() < task.n || list->size() != task.n)
+        return unexpected(internal("transform result stack underflow"));
+      walk_detail::put_last(*list, results, task.n);
       return apply(std::move(node));
     }
     case Op::From: {
@@ -507,8 +507,9 @@ Result<Expression> RewriteWalk<Pass, Shape>::complete_select(Task& task, std::ve
   if ((task.flags & kHaving) && s.having && !pop_one(s.having->this_))
     return unexpected(internal("transform stack underflow"));
   if (task.k != 0 && s.group_by) {
-    if (results.size() < task.k) return unexpected(internal("transform result stack underflow"));
-    s.group_by->expressions = walk_detail::take_last(results, task.k);
+    if (results.size() < task.k || s.group_by->expressions.size() != task.k)
+      return unexpected(internal("transform result stack underflow"));
+    walk_detail::put_last(s.group_by->expressions, results, task.k);
   }
   if ((task.flags & kWhere) && s.where_clause && !pop_one(s.where_clause->this_))
     return unexpected(internal("transform stack underflow"));
@@ -518,8 +519,9 @@ Result<Expression> RewriteWalk<Pass, Shape>::complete_select(Task& task, std::ve
     if (!from.is(Kind::From)) return unexpected(internal("expected FROM expression result"));
     s.from = std::move(from.get<Kind::From>());
   }
-  if (results.size() < task.n) return unexpected(internal("transform result stack underflow"));
-  s.expressions = walk_detail::take_last(results, task.n);
+  if (results.size() < task.n || s.expressions.size() != task.n)
+    return unexpected(internal("transform result stack underflow"));
+  walk_detail::put_last(s.expressions, results, task.n);
 
   if (auto joined = walk_joins(s.joins); !joined) return unexpected(std::move(joined).error());
   if (auto views = walk_lateral_views(s.lateral_views); !views) return unexpected(std::move(views).error());
@@ -615,8 +617,9 @@ Result<void> RewriteWalk<Pass, Shape>::advance_match(Expression node, std::vecto
     results.pop_back();
     f.waiting_child = nullptr;
   } else if (f.waiting_list) {
-    if (results.size() < f.waiting_count) return unexpected(internal("transform result stack underflow"));
-    *f.waiting_list = walk_detail::take_last(results, f.waiting_count);
+    if (results.size() < f.waiting_count || f.waiting_list->size() != f.waiting_count)
+      return unexpected(internal("transform result stack underflow"));
+    walk_detail::put_last(*f.waiting_list, results, f.waiting_count);
     f.waiting_list = nullptr;
   }
   while (f.next < f.steps.size()) {
@@ -631,12 +634,10 @@ Result<void> RewriteWalk<Pass, Shape>::advance_match(Expression node, std::vecto
     }
     if (step.how == ChildRewrite::Expressions) {
       auto* list = static_cast<std::vector<Expression>*>(step.slot);
-      std::vector<Expression> items = std::move(*list);
-      list->clear();
       f.waiting_list = list;
-      f.waiting_count = items.size();
+      f.waiting_count = list->size();
       tasks.push_back(Task{Op::Match, 0, 0, 0, std::move(node)});
-      for (std::size_t i = items.size(); i-- > 0;) tasks.push_back(Task{Op::Visit, 0, 0, 0, std::move(items[i])});
+      for (std::size_t i = list->size(); i-- > 0;) tasks.push_back(Task{Op::Visit, 0, 0, 0, std::move((*list)[i])});
       return {};
     }
     if (auto done = step.run(*this, step.slot, step.how); !done) return done;

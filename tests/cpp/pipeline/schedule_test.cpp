@@ -2,6 +2,7 @@
 // of the cross-dialect rewrite, on hand-built trees.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -373,6 +374,34 @@ TEST(PgvectorCheck, OnlyPostgresToSqliteIsChecked) {
   auto to_duckdb = lib::transpile("SELECT a <=> b FROM t", T::PostgreSQL, T::DuckDB);
   if (!to_duckdb) {
     EXPECT_NE(to_duckdb.error().kind(), Error::Kind::Unsupported);
+  }
+}
+
+// Statements are rewritten as they are read; the answer is still the one of parsing the whole
+// text first: a parse error anywhere, else the first failing statement's error, else every text.
+TEST(Transpile, ScriptErrorsComeOutAsIfTheWholeTextWereParsedFirst) {
+  const char* const kStepFails = "SELECT FIRST_VALUE(x) IGNORE NULLS OVER (ORDER BY y) FROM t";
+  struct Case {
+    std::string sql;
+    std::optional<Error::Kind> error;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"SELECT 1; SELECT a FROM t;\nSELECT 3", std::nullopt, {"SELECT 1", "SELECT a FROM t", "SELECT 3"}},
+      {std::string(kStepFails) + "; SELECT (", Error::Kind::Parse, {}},
+      {"SELECT (; " + std::string(kStepFails), Error::Kind::Parse, {}},
+      {"SELECT 1; " + std::string(kStepFails) + "; SELECT 2", Error::Kind::Unsupported, {}},
+      {std::string(kStepFails) + "; SELECT a FROM t WHERE;", Error::Kind::Parse, {}},
+  };
+  for (const Case& c : cases) {
+    auto out = lib::transpile(c.sql, T::Generic, T::PostgreSQL);
+    if (c.error) {
+      ASSERT_FALSE(out) << c.sql;
+      EXPECT_EQ(out.error().kind(), *c.error) << c.sql << ": " << out.error().to_string();
+    } else {
+      ASSERT_TRUE(out) << c.sql << ": " << out.error().to_string();
+      EXPECT_EQ(*out, c.texts) << c.sql;
+    }
   }
 }
 
