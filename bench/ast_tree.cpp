@@ -6,48 +6,16 @@
 #include <string>
 
 #include "sql/ast/ast.hpp"
+#include "tree_shapes.hpp"
 
 namespace {
 
 std::size_t heap_in_use() { return mallinfo2().uordblks; }
 
-using vernatic::BinaryOp;
+using bench::make_tree;
 using vernatic::Expression;
-using vernatic::Kind;
 
-// A left-deep chain t0 + 1 + 2 + ... : 2n - 1 nodes for n terms.
-Expression left_deep_sum(int terms) {
-  Expression e = Expression::column("t0");
-  for (int i = 1; i < terms; ++i) {
-    BinaryOp op;
-    op.left = std::move(e);
-    op.right = Expression::integer_literal(i);
-    e = Expression::make<Kind::Add>(std::move(op));
-  }
-  return e;
-}
-
-// SELECT (column_0 + 0 AS a), (column_1 + 1 AS a), ...: a wide tree of the plain nodes
-// a query is mostly made of, five per item: 5n + 1 nodes.
-Expression wide_select(int items) {
-  vernatic::Select s;
-  for (int i = 0; i < items; ++i) {
-    BinaryOp op;
-    op.left = Expression::column("column_" + std::to_string(i));
-    op.right = Expression::integer_literal(i);
-    vernatic::Alias a;
-    a.this_ = Expression::make<Kind::Add>(std::move(op));
-    a.alias = vernatic::make_identifier("a");
-    vernatic::Paren p;
-    p.this_ = Expression::make<Kind::Alias>(std::move(a));
-    s.expressions.push_back(Expression::make<Kind::Paren>(std::move(p)));
-  }
-  return Expression::make<Kind::Select>(std::move(s));
-}
-
-std::int64_t node_count(int n, bool wide) { return wide ? 5 * n + 1 : 2 * n - 1; }
-
-Expression make_tree(int n, bool wide) { return wide ? wide_select(n) : left_deep_sum(n); }
+std::int64_t node_count(int n, bool wide) { return bench::tree_node_count(n, wide); }
 
 void report(benchmark::State& state, std::int64_t nodes, std::size_t bytes) {
   state.SetItemsProcessed(state.iterations() * nodes);

@@ -24,12 +24,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "corpus.hpp"
+#include "tree_shapes.hpp"
 #include "sql/ast/children.hpp"
 #include "sql/dialects/dialect.hpp"
 #include "sql/pipeline/schedule.hpp"
@@ -390,6 +392,20 @@ json node_bytes_section() {
   return out;
 }
 
+// Heap per node of the tree benchmarks' two shapes, built directly: a deep chain of additions
+// (half its nodes literals) and a wide select list (columns, literals, additions, aliases, parens).
+json tree_shape_bytes_section() {
+  json out;
+  for (const auto& [name, wide, n] : {std::tuple{"deep", false, 100000}, std::tuple{"wide", true, 25000}}) {
+    const std::int64_t before = bench::heap::in_use();
+    vernatic::Expression tree = bench::make_tree(n, wide);
+    const std::int64_t held = bench::heap::in_use() - before;
+    const std::int64_t nodes = bench::tree_node_count(n, wide);
+    out[name] = {{"nodes", nodes}, {"bytes_per_node", static_cast<double>(held) / static_cast<double>(nodes)}};
+  }
+  return out;
+}
+
 // The payload records of the plain nodes, as laid out (the 16-byte node handle and the
 // allocator's own overhead come on top), and the Span they are laid out with.
 json payload_bytes_section() {
@@ -444,6 +460,7 @@ int main(int argc, char** argv) {
   const std::size_t mb = quick ? 100'000 : 1'000'000;
   report["small"] = wanted("small") ? small_section(seconds) : json::array();
   report["node_bytes"] = node_bytes_section();
+  report["tree_shape_bytes"] = tree_shape_bytes_section();
   report["token_bytes"] = sizeof(vernatic::Token);
   report["payload_bytes"] = payload_bytes_section();
   report["script_statements"] = both;

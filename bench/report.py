@@ -209,6 +209,10 @@ def print_node_bytes(report):
         per_node = v["bytes_per_item"] / v["nodes_per_item"] if v["nodes_per_item"] else None
         print(f"  {name:20s}{v['bytes_per_item']:8.1f} B per item, {v['nodes_per_item']:.0f} node(s),"
               f" {fmt(per_node, '.1f')} B per node")
+    shapes = report.get("tree_shape_bytes")
+    if shapes:
+        print("Tree heap per node of the tree benchmarks' shapes: "
+              + ", ".join(f"{name} {v['bytes_per_node']:.1f} B ({v['nodes']} nodes)" for name, v in shapes.items()))
     sizes = report.get("payload_bytes")
     if sizes:
         print("Payload records (bytes; the node handle and the allocator's overhead come on top): "

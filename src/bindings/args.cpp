@@ -1,5 +1,7 @@
 #include "bindings/args.hpp"
 
+#include <array>
+
 #include <fmt/format.h>
 
 namespace quorlane::py {
@@ -23,6 +25,15 @@ std::string quoted_list(const std::vector<const char*>& names) {
 std::string to_text(PyObject* obj) {
   if (!PyUnicode_Check(obj)) cannot_convert(obj, "PyString");
   return utf8(obj);
+}
+
+TextInPlace to_text_in_place(PyObject* obj) {
+  if (!PyUnicode_Check(obj)) cannot_convert(obj, "PyString");
+  Ref bytes = Ref::check(PyUnicode_AsUTF8String(obj));
+  char* data = nullptr;
+  Py_ssize_t size = 0;
+  check_status(PyBytes_AsStringAndSize(bytes.get(), &data, &size));
+  return {std::move(bytes), std::string_view(data, static_cast<std::size_t>(size)), obj};
 }
 
 std::uint64_t to_u64(PyObject* obj) {
@@ -57,6 +68,7 @@ Value convert(const Param& p, PyObject* obj) {
   bool absent = obj == nullptr;
   switch (p.conv) {
     case Conv::Text: return to_text(obj);
+    case Conv::TextView: return to_text_in_place(obj);
     case Conv::TextDefault: return absent ? std::string(p.default_text) : to_text(obj);
     case Conv::OptText: return absent || obj == Py_None ? Value{} : Value{to_text(obj)};
     case Conv::Schema: return SchemaBorrow::extract(obj);
@@ -107,7 +119,11 @@ std::optional<std::vector<std::string>> Args::opt_list(std::size_t i) const {
 Args bind_arguments(const Signature& sig, PyObject* args, PyObject* kwargs) {
   const std::size_t npos = sig.positional.size();
   const Py_ssize_t given = args ? PyTuple_Size(args) : 0;
-  std::vector<PyObject*> slots(npos + sig.keyword_only.size(), nullptr);  // borrowed
+  // Borrowed, on the stack: binding happens on every call. No signature has more parameters.
+  constexpr std::size_t kMaxParams = 8;
+  const std::size_t nslots = npos + sig.keyword_only.size();
+  if (nslots > kMaxParams) raise(PyExc_SystemError, fmt::format("{} has too many parameters", call_name(sig)));
+  std::array<PyObject*, kMaxParams> slots{};
 
   if (static_cast<std::size_t>(given) > npos) {
     const char* verb = given == 1 ? "was" : "were";
@@ -154,8 +170,8 @@ Args bind_arguments(const Signature& sig, PyObject* args, PyObject* kwargs) {
   }
 
   std::vector<Value> values;
-  values.reserve(slots.size());
-  for (std::size_t k = 0; k < slots.size(); ++k) {
+  values.reserve(nslots);
+  for (std::size_t k = 0; k < nslots; ++k) {
     const Param& p = k < npos ? sig.positional[k] : sig.keyword_only[k - npos];
     try {
       values.push_back(convert(p, slots[k]));

@@ -17,6 +17,7 @@ namespace quorlane::py {
 // How a parameter's Python object becomes a value.
 enum class Conv : std::uint8_t {
   Text,         // str
+  TextView,     // str, read in place: for the long texts of the calls made most often
   OptText,      // None, omitted or str
   TextDefault,  // omitted or str; None refused
   Schema,       // a Schema object
@@ -44,13 +45,23 @@ struct Signature {
   std::vector<Param> keyword_only;  // all optional
 };
 
-using Value = std::variant<std::monostate, std::string, SchemaBorrow, std::uint64_t, std::vector<std::string>, bool>;
+// A str's UTF-8 form, kept in the bytes object the interpreter made of it (no further copy), with
+// the str itself (borrowed from the call's arguments, which outlive the call).
+struct TextInPlace {
+  Ref bytes;
+  std::string_view text;
+  PyObject* object;
+};
+
+using Value =
+    std::variant<std::monostate, std::string, SchemaBorrow, std::uint64_t, std::vector<std::string>, bool, TextInPlace>;
 
 // The converted arguments of one call, in parameter order (positional, then keyword-only).
 class Args {
  public:
   explicit Args(std::vector<Value> values) : values_(std::move(values)) {}
   const std::string& text(std::size_t i) const { return std::get<std::string>(values_[i]); }
+  const TextInPlace& text_in_place(std::size_t i) const { return std::get<TextInPlace>(values_[i]); }
   std::optional<std::string_view> opt_text(std::size_t i) const;
   const schema::SchemaDefinition& schema(std::size_t i) const { return std::get<SchemaBorrow>(values_[i]).get(); }
   const schema::SchemaDefinition* opt_schema(std::size_t i) const;

@@ -35,6 +35,7 @@ Ref value(b::BindingResult<b::Json> r) { return json_value_to_py(unwrap(std::mov
 Ref none() { return Ref::borrow(Py_None); }
 
 const Param kSql{"sql", Conv::Text};
+const Param kSqlInPlace{"sql", Conv::TextView};
 const Param kSchema{"schema", Conv::Schema};
 Param dialect_default(const char* d) { return {"dialect", Conv::TextDefault, d}; }
 const Param kDepth{"depth", Conv::TextDefault, "full"};
@@ -53,13 +54,20 @@ const std::array<Function, 39> kFunctions = {{
      "check_policy(sql, schema, policy_json)\n--\n\nCheck SQL against policy guardrails. `policy_json` is a JSON "
      "string of PolicyConfig.",
      [](const Args& a) { return value(b::check_policy(a.text(0), a.schema(1), a.text(2))); }, nullptr},
-    {{"transpile", {kSql, {"source", Conv::Text}, {"target", Conv::Text}}, 3, {}},
+    {{"transpile", {kSqlInPlace, {"source", Conv::Text}, {"target", Conv::Text}}, 3, {}},
      "transpile(sql, source, target)\n--\n\nTranspile SQL from one dialect to another.",
-     [](const Args& a) { return transpile_result_to_py(unwrap(b::transpile_record(a.text(0), a.text(1), a.text(2)))); },
+     [](const Args& a) {
+       const TextInPlace& sql = a.text_in_place(0);
+       return transpile_result_to_py(unwrap(b::transpile_record(sql.text, a.text(1), a.text(2))), &sql);
+     },
      nullptr},
-    {{"format_sql", {kSql, dialect_default("generic")}, 1, {}},
+    {{"format_sql", {kSqlInPlace, dialect_default("generic")}, 1, {}},
      "format_sql(sql, dialect=\"generic\")\n--\n\nFormat / pretty-print SQL for a dialect.",
-     [](const Args& a) { return format_result_to_py(unwrap(b::format_record(a.text(0), a.text(1)))); }, nullptr},
+     [](const Args& a) {
+       const TextInPlace& sql = a.text_in_place(0);
+       return format_result_to_py(unwrap(b::format_record(sql.text, a.text(1))), &sql);
+     },
+     nullptr},
     {{"extract_metadata", {kSql, dialect_default("generic")}, 1, {}},
      "extract_metadata(sql, dialect=\"generic\")\n--\n\nExtract metadata (tables, columns, functions) from SQL.",
      [](const Args& a) { return value(b::extract_metadata(a.text(0), a.text(1))); }, nullptr},

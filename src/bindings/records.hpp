@@ -3,12 +3,14 @@
 // other headers: the engine records' namespace would shadow the SQL engine's in names read before.
 #pragma once
 
+#include "bindings/args.hpp"
 #include "bindings/py.hpp"
 #include "engine/vernatic/results.hpp"
 
 namespace quorlane::py {
 
-Ref transpile_result_to_py(const ::quorlane::vernatic::TranspileResult& r);
-Ref format_result_to_py(const ::quorlane::vernatic::FormatResult& r);
+// `sql`, the call's text when known: the dict's "original_sql" is then that str itself.
+Ref transpile_result_to_py(const ::quorlane::vernatic::TranspileResult& r, const TextInPlace* sql = nullptr);
+Ref format_result_to_py(const ::quorlane::vernatic::FormatResult& r, const TextInPlace* sql = nullptr);
 
 }  // namespace quorlane::py

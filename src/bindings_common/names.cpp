@@ -11,6 +11,9 @@ namespace {
 template <typename E, std::size_t N>
 BindingResult<E> lookup(std::string_view name, const std::array<std::pair<std::string_view, E>, N>& table,
                         std::string_view refusal_head, std::string_view refusal_tail) {
+  // Names are nearly always given as spelled in the table: find those without lowering first.
+  for (const auto& [spelling, value] : table)
+    if (spelling == name) return value;
   std::string lowered = schema::to_lower_full(name);
   for (const auto& [spelling, value] : table)
     if (spelling == lowered) return value;

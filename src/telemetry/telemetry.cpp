@@ -86,7 +86,21 @@ void set_sdk_binding(std::string_view binding) {
   }
 }
 
+namespace {
+
+// Usage events go nowhere while the ingestion service is not named: the entries call these
+// on every operation, so that case must cost no event building.
+bool usage_events_have_a_destination() {
+  const char* endpoint = std::getenv(detail::kEndpointVar);
+  if (endpoint == nullptr || *endpoint == '\0') return false;
+  const char* key = std::getenv(detail::kKeyVar);
+  return key != nullptr && *key != '\0';
+}
+
+}  // namespace
+
 void log_usage(std::string_view operation, Instant start) {
+  if (!usage_events_have_a_destination()) return;
   try {
     enqueue_telemetry_event(fmt::format("sdk/{}", operation), Properties{{"operation", std::string(operation)}},
                             Measurements{{"duration_ms", static_cast<double>(duration_ms_since(start))}});
@@ -95,6 +109,7 @@ void log_usage(std::string_view operation, Instant start) {
 }
 
 void log_usage_with_dialect(std::string_view operation, std::string_view dialect, Instant start) {
+  if (!usage_events_have_a_destination()) return;
   try {
     enqueue_telemetry_event(fmt::format("sdk/{}", operation),
                             Properties{{"operation", std::string(operation)}, {"dialect", std::string(dialect)}},

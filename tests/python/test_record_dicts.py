@@ -29,3 +29,42 @@ def test_record_dict(call, expected):
 def test_unknown_dialect_is_a_value_error():
     with pytest.raises(ValueError):
         q.transpile("SELECT 1", "generic", "nosuch")
+
+
+class Text(str):
+    """A str subclass: the dicts hold plain strs whatever the caller passed."""
+
+
+@pytest.mark.parametrize("make", [
+    lambda sql: q.transpile(sql, "generic", "postgres"),
+    lambda sql: q.format_sql(sql, "generic"),
+])
+@pytest.mark.parametrize("sql", ["SELECT 1", "SELECT 'é' || 'ü'", "SELECT " + ", ".join(f"c{i}" for i in range(300)),
+                                 Text("SELECT 2"), ""])
+def test_original_sql_is_the_callers_text(make, sql):
+    got = make(sql)["original_sql"]
+    assert got == sql and type(got) is str
+
+
+# Spellings other than the table's own go through lowering and aliases; the dict names the
+# dialect as the engine does.
+@pytest.mark.parametrize("source,target,named", [
+    ("postgresql", "MSSQL", ("postgres", "tsql")),
+    ("Generic", "DuckDB", ("generic", "duckdb")),
+    ("sqlserver", "snowflake", ("tsql", "snowflake")),
+])
+def test_dialect_spellings(source, target, named):
+    got = q.transpile("SELECT 1", source, target)
+    assert (got["source_dialect"], got["target_dialect"]) == named
+    assert q.format_sql("SELECT 1", target)["dialect"] == named[1]
+
+
+@pytest.mark.parametrize("call", [
+    lambda: q.transpile(b"SELECT 1", "generic", "postgres"),
+    lambda: q.transpile("SELECT 1", "generic"),
+    lambda: q.format_sql(sql=None),
+    lambda: q.format_sql("SELECT 1", dialect="generic", extra=1),
+])
+def test_bad_arguments_are_type_errors(call):
+    with pytest.raises(TypeError):
+        call()

@@ -14,6 +14,57 @@ constexpr std::array<std::string_view, kTokenTypeCount> kNames = {
 };
 }  // namespace
 
+namespace token_chunks {
+namespace {
+
+// Set once the thread's store is destroyed: a list dropped later in the thread's exit frees its
+// chunks itself.
+constinit thread_local bool tl_store_gone = false;
+
+struct Store {
+  std::vector<Token> chunks[kKeptTokenChunks];
+  std::size_t count = 0;
+  ~Store() { tl_store_gone = true; }
+};
+
+thread_local Store tl_store;
+
+}  // namespace
+
+std::vector<Token> take(std::size_t tokens) {
+  if (!tl_store_gone) {
+    Store& s = tl_store;
+    if (s.count > 0 && s.chunks[s.count - 1].capacity() >= tokens) return std::move(s.chunks[--s.count]);
+  }
+  std::vector<Token> out;
+  out.reserve(tokens);
+  return out;
+}
+
+void release() noexcept {
+  if (tl_store_gone) return;
+  Store& s = tl_store;
+  while (s.count > 0) std::vector<Token>().swap(s.chunks[--s.count]);
+}
+
+void give_back(std::vector<std::vector<Token>>& chunks) noexcept {
+  if (tl_store_gone) {
+    chunks.clear();
+    return;
+  }
+  Store& s = tl_store;
+  for (std::vector<Token>& chunk : chunks) {
+    if (s.count == kKeptTokenChunks) break;
+    chunk.clear();
+    s.chunks[s.count++] = std::move(chunk);
+  }
+  chunks.clear();
+}
+
+std::size_t kept() noexcept { return tl_store_gone ? 0 : tl_store.count; }
+
+}  // namespace token_chunks
+
 std::string_view token_type_name(TokenType type) {
   auto i = static_cast<std::size_t>(type);
   return i < kNames.size() ? kNames[i] : std::string_view("Unknown");

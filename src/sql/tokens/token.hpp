@@ -190,6 +190,22 @@ struct Token {
   bool operator==(const Token&) const = default;
 };
 
+// The chunks after a list's first come from a small per-thread store of emptied ones, so that
+// a long text after another does not fault in fresh pages for every chunk. The store keeps at
+// most kKeptTokenChunks and is emptied by the first list that needed no extra chunk, so one
+// huge call leaves nothing held once ordinary calls follow.
+inline constexpr std::size_t kKeptTokenChunks = 4;
+namespace token_chunks {
+// An empty chunk with room for `tokens` tokens: a kept one when the thread has one.
+std::vector<Token> take(std::size_t tokens);
+// Empties the chunks, keeps what the store has room for and frees the rest.
+void give_back(std::vector<std::vector<Token>>& chunks) noexcept;
+// Frees what the store keeps.
+void release() noexcept;
+// How many the calling thread keeps.
+std::size_t kept() noexcept;
+}  // namespace token_chunks
+
 // The tokens of one text, in chunks that each stay below the allocator's mmap ceiling: one
 // vector doubling past it is mapped and faulted in afresh on every call, which made long
 // scripts cost more than in proportion to their length. Short texts fill the first chunk alone
@@ -202,6 +218,24 @@ class TokenList {
   TokenList() = default;
   // Takes the vector over as its first chunk, whatever its length.
   TokenList(std::vector<Token> tokens) : first_(std::move(tokens)), size_(first_.size()) {}
+  TokenList(TokenList&& o) noexcept
+      : first_(std::move(o.first_)),
+        rest_(std::move(o.rest_)),
+        size_(std::exchange(o.size_, 0)),
+        source_(std::move(o.source_)),
+        source_size_(std::exchange(o.source_size_, 0)) {}
+  TokenList& operator=(TokenList&& o) noexcept {
+    if (this != &o) {
+      retire_chunks();
+      first_ = std::move(o.first_);
+      rest_ = std::move(o.rest_);
+      size_ = std::exchange(o.size_, 0);
+      source_ = std::move(o.source_);
+      source_size_ = std::exchange(o.source_size_, 0);
+    }
+    return *this;
+  }
+  ~TokenList() { retire_chunks(); }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -251,11 +285,9 @@ class TokenList {
       out.reserve(size_);
       for (Token& t : first_) out.push_back(std::move(t));
       std::vector<Token>().swap(first_);
-      for (auto& chunk : rest_) {
+      for (auto& chunk : rest_)
         for (Token& t : chunk) out.push_back(std::move(t));
-        std::vector<Token>().swap(chunk);
-      }
-      rest_.clear();
+      token_chunks::give_back(rest_);
     }
     size_ = 0;
     if (source_)
@@ -280,9 +312,13 @@ class TokenList {
     const std::size_t j = i - first_.size();
     return rest_[j >> kChunkShift][j & (kChunkTokens - 1)];
   }
-  [[gnu::noinline]] void new_chunk() {
-    rest_.emplace_back();
-    rest_.back().reserve(kChunkTokens);
+  [[gnu::noinline]] void new_chunk() { rest_.push_back(token_chunks::take(kChunkTokens)); }
+  // A list of tokens that fit its first chunk means ordinary texts again: nothing stays kept.
+  void retire_chunks() noexcept {
+    if (!rest_.empty())
+      token_chunks::give_back(rest_);
+    else if (size_ > 0)
+      token_chunks::release();
   }
 
   std::vector<Token> first_;

@@ -106,5 +106,36 @@ TEST(TokenListTest, ParserReadsAcrossChunks) {
   EXPECT_EQ(where->line, statements + 1);
 }
 
+// A long text's chunks past the first are kept for the thread's next long text, emptied: the
+// next list reads as if its chunks were new. A list that fits its first chunk frees them.
+TEST(TokenListTest, KeptChunksServeTheNextLongTextThenGo) {
+  token_chunks::release();
+  const std::size_t n = TokenList::kFirstChunkMax + (kKeptTokenChunks + 2) * kChunk;
+  std::string commented, plain;
+  for (std::size_t i = 0; i < n; ++i) commented += "a/*x*/ ";
+  for (std::size_t i = 0; i < n; ++i) plain += i % 2 ? "1 " : "'s' ";
+  {
+    auto first = Tokenizer::tokenize_list(generic(), commented);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_LT(first->first_chunk_size() + (kKeptTokenChunks + 1) * kChunk, first->size());
+    EXPECT_EQ(token_chunks::kept(), 0u);
+  }
+  EXPECT_EQ(token_chunks::kept(), kKeptTokenChunks);
+  {
+    auto second = Tokenizer::tokenize_list(generic(), plain);
+    auto vec = Tokenizer::tokenize(generic(), plain);
+    ASSERT_TRUE(second.has_value());
+    ASSERT_TRUE(vec.has_value());
+    EXPECT_EQ(token_chunks::kept(), 0u);
+    EXPECT_EQ(std::move(*second).take_vector(), *vec);
+  }
+  EXPECT_EQ(token_chunks::kept(), kKeptTokenChunks);
+  {
+    auto small = Tokenizer::tokenize_list(generic(), "SELECT 1");
+    ASSERT_TRUE(small.has_value());
+  }
+  EXPECT_EQ(token_chunks::kept(), 0u);
+}
+
 }  // namespace
 }  // namespace vernatic
