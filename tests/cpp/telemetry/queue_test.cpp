@@ -17,6 +17,15 @@ using quorlane::telemetry::test::TelemetryTest;
 using quorlane::telemetry::test::TinyHttpServer;
 using namespace std::chrono_literals;
 
+// gcc names the address sanitizer by a macro, clang by a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define QL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QL_UNDER_ASAN 1
+#endif
+#endif
+
 constexpr const char* kExitChildVar = "QL_TELEMETRY_EXIT_HELPER";
 
 // Waits for a child for at most `limit`; kills it when it overstays. Returns its wait status,
@@ -99,7 +108,7 @@ TEST_F(QueueTest, ForkedChildStartsItsOwnWorker) {
   point_ingestion_at(server);  // before the producer starts: setenv must not race its getenv
   std::atomic<bool> stop{false};
   std::thread producer;
-#if !defined(__SANITIZE_ADDRESS__)  // that allocator is not fork-safe: a child could hang inside it
+#if !defined(QL_UNDER_ASAN)  // that allocator is not fork-safe: a child could hang inside it
   producer = std::thread([&] {
     while (!stop) {
       log_usage("noise", Clock::now());
