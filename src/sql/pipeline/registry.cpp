@@ -15,6 +15,7 @@
 #include "sql/pipeline/transforms/mysql.hpp"
 #include "sql/pipeline/transforms/null_placement.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
+#include "sql/pipeline/transforms/spark.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/transforms/presto.hpp"
 #include "sql/pipeline/transforms/tsql.hpp"

@@ -86,6 +86,10 @@ constexpr ScheduleStep kSchedule[] = {
      {P::SnowflakeRepeat, P::SnowflakeRandom, P::SnowflakeGenerators}},
     {"bigquery-arrays-of-struct", [](T s, T t) { return s == T::BigQuery && t != T::BigQuery; }, A::Passes,
      {P::BigqueryArraysOfStruct}},
+    // Before the normaliser's lateral views and the plain EXPLODE, which have no offset column.
+    {"offset-unnest-as-posexplode",
+     [](T s, T t) { return s == T::BigQuery && in(t, {T::Hive, T::Spark, T::Databricks}); }, A::Passes,
+     {P::OffsetUnnestAsPosexplode}},
     {"cross-dialect-rewrite", [](T, T) { return true; }, A::Passes, {P::CrossDialectRewrite}},
     {"timestamptz-for-sqlite", [](T s, T t) { return s == T::PostgreSQL && t == T::SQLite; }, A::Passes,
      {P::TimestamptzForSqlite}},

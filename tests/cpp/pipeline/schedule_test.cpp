@@ -30,6 +30,7 @@ TEST(Schedule, StepsInOrder) {
                          "current-time-to-localtime",
                          "snowflake-generators-for-duckdb",
                          "bigquery-arrays-of-struct",
+                         "offset-unnest-as-posexplode",
                          "cross-dialect-rewrite",
                          "timestamptz-for-sqlite",
                          "bigquery-select-for-duckdb",
