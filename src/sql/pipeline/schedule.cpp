@@ -131,6 +131,16 @@ constexpr ScheduleStep kSchedule[] = {
        return in(s, {T::MySQL, T::TiDB, T::SingleStore}) && !in(t, {T::MySQL, T::TiDB, T::SingleStore});
      },
      A::Passes, {P::MysqlHexLiterals}},
+    // SQLite has no arrays or maps: JSON ones instead. These sources count array positions
+    // from 0, the others from 1.
+    {"sqlite-arrays-from-zero",
+     [](T s, T t) { return t == T::SQLite && in(s, {T::Hive, T::Spark, T::Databricks, T::BigQuery, T::Snowflake}); },
+     A::Passes, {P::SqliteArraysFromZero}},
+    {"sqlite-arrays-from-one",
+     [](T s, T t) {
+       return t == T::SQLite && s != T::SQLite && !in(s, {T::Hive, T::Spark, T::Databricks, T::BigQuery, T::Snowflake});
+     },
+     A::Passes, {P::SqliteArraysFromOne}},
     {"target-transform", [](T, T) { return true; }, A::TargetTransform, {}},
     // Sources whose integer division is exact; SQLite's truncates.
     {"sqlite-real-division",

@@ -41,6 +41,14 @@ Result<Expression> walk_date_casts(Expression statement);
 Expression rounding_integer_cast(Expression node);
 Result<Expression> walk_rounding_integer_casts(Expression statement);
 Expression order_by_output_name(Expression node);
+
+// ---- Arrays and maps (sqlite_arrays.cpp)
+// Arrays as JSON arrays, maps as JSON objects, their lengths, membership tests and lookups
+// through the JSON functions, UNNEST and lateral views of EXPLODE over json_each and
+// GENERATE_SERIES as a recursive CTE, for sources that have them; what has no SQLite form is
+// refused. A subscript counts from the source's first position: 0 for one walk, 1 for the other.
+Result<Expression> walk_arrays_from_zero(Expression statement);
+Result<Expression> walk_arrays_from_one(Expression statement);
 Result<Expression> walk_order_by_output_names(Expression statement);
 
 }  // namespace vernatic::sqlite
