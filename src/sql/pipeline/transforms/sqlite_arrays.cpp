@@ -80,16 +80,19 @@ Result<Expression> key_path(Expression value, const CompactText& key) {
 }
 
 std::optional<std::int64_t> int_value(const Expression& e) {
-  const Expression& x = unparen(e);
-  if (const UnaryOp* neg = x.get_if<Kind::Neg>()) {
-    auto v = int_value(neg->this_);
-    return v ? std::optional<std::int64_t>(-*v) : std::nullopt;
+  const Expression* x = &e;
+  bool negative = false;
+  for (;;) {
+    if (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+    else if (const UnaryOp* neg = x->get_if<Kind::Neg>()) x = &neg->this_, negative = !negative;
+    else break;
   }
-  const CompactText* text = number_text(x);
+  const CompactText* text = number_text(*x);
   if (!text) return std::nullopt;
   const std::string t(*text);
   if (t.empty() || t.size() > 18 || t.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  return std::stoll(t);
+  const std::int64_t v = std::stoll(t);
+  return negative ? -v : v;
 }
 
 // JSON_EXTRACT(a, '$[' || (i - base) || ']'): a computed position from the source's first one.
@@ -100,7 +103,17 @@ Expression computed_position(Expression array, Expression index, int base) {
 }
 
 // a[i], with arrays numbered from `base` in the source; BigQuery's OFFSET and ORDINAL say theirs.
+// PostgreSQL's grouping of a subscripted call, which a function argument does not need.
+Expression without_parens(Expression e) {
+  while (Paren* p = e.get_if<Kind::Paren>()) {
+    Expression inner = std::move(p->this_);
+    e = std::move(inner);
+  }
+  return e;
+}
+
 Result<Expression> subscript(Subscript& s, int base) {
+  s.this_ = without_parens(std::move(s.this_));
   if (const auto* pairs = object_pairs(s.this_)) return map_lookup_as_case(*pairs, std::move(s.index));
   Expression index = std::move(s.index);
   bool known_array = call_named(s.this_, "JSON_ARRAY") != nullptr;
@@ -283,11 +296,12 @@ bool has_column(const Expression& e) {
   return found;
 }
 
-Result<std::optional<Expression>> series(Expression& item) {
+Result<std::optional<Expression>> series(Expression& item, std::vector<Rename>& renames) {
   using Out = std::optional<Expression>;
   Alias* a = item.get_if<Kind::Alias>();
   Function* f = (a ? a->this_ : item).get_if<Kind::Function>();
-  if (!f || upper(f->name) != "GENERATE_SERIES") return Out{};
+  // The normaliser may have named it SEQUENCE already, which SQLite has no more than the other.
+  if (!f || (upper(f->name) != "GENERATE_SERIES" && upper(f->name) != "SEQUENCE")) return Out{};
   if (f->args.size() < 2 || f->args.size() > 3) return unexpected(refuse("GENERATE_SERIES of this many arguments"));
   for (const Expression& arg : f->args)
     if (has_column(arg)) return unexpected(refuse("GENERATE_SERIES over columns of the query"));
@@ -311,6 +325,9 @@ Result<std::optional<Expression>> series(Expression& item) {
       named.alias = a->column_aliases[0];
       s->expressions[0] = Expression::make<Kind::Alias>(std::move(named));
     }
+  // Without a list PostgreSQL names a scalar function's column after the table: a bare
+  // reference to the table's name reads the column, which keeps the name value.
+  if (a && a->column_aliases.empty()) renames.push_back({std::string(a->alias.name), std::string(a->alias.name), "value", false});
   return Out{std::move(*built)};
 }
 
@@ -323,7 +340,7 @@ Result<Expression> select(Expression node) {
   };
   if (s.from)
     for (Expression& item : s.from->expressions) {
-      auto gen = series(item);
+      auto gen = series(item, renames);
       if (!gen) return unexpected(std::move(gen).error());
       if (*gen) {
         item = std::move(**gen);
@@ -336,7 +353,7 @@ Result<Expression> select(Expression node) {
       take(**x);
     }
   for (Join& j : s.joins) {
-    auto gen = series(j.this_);
+    auto gen = series(j.this_, renames);
     if (!gen) return unexpected(std::move(gen).error());
     if (*gen) {
       j.this_ = std::move(**gen);
