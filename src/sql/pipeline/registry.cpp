@@ -67,6 +67,11 @@ Result<Expression> explode_to_unnest_pass(Expression statement, const PassArgs& 
   return transforms::explode_to_aligned_unnest(std::move(statement), args.target);
 }
 
+// The target names the refusal.
+Result<Expression> lateral_rows_as_scalars_pass(Expression statement, const PassArgs& args) {
+  return sqlite::walk_lateral_rows_as_scalars(std::move(statement), args.target);
+}
+
 // The stand-in of a pass row not built yet; unused while every row is built.
 [[maybe_unused]] Result<Expression> pending_pass(Expression statement, const PassArgs&) { return statement; }
 

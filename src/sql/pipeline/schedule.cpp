@@ -141,6 +141,8 @@ constexpr ScheduleStep kSchedule[] = {
        return t == T::SQLite && s != T::SQLite && !in(s, {T::Hive, T::Spark, T::Databricks, T::BigQuery, T::Snowflake});
      },
      A::Passes, {P::SqliteArraysFromOne}},
+    {"lateral-rows-as-scalars", [](T s, T t) { return s != t && in(t, {T::SQLite, T::MySQL}); }, A::Passes,
+     {P::LateralRowsAsScalars}},
     {"target-transform", [](T, T) { return true; }, A::TargetTransform, {}},
     // Sources whose integer division is exact; SQLite's truncates.
     {"sqlite-real-division",

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
 
 namespace vernatic::sqlite {
@@ -49,6 +50,10 @@ Expression order_by_output_name(Expression node);
 // refused. A subscript counts from the source's first position: 0 for one walk, 1 for the other.
 Result<Expression> walk_arrays_from_zero(Expression statement);
 Result<Expression> walk_arrays_from_one(Expression statement);
+// A LATERAL subquery of one row (LIMIT 1) and one column as the correlated scalar subquery in the
+// place of its column, with EXISTS of it keeping the join's dropped rows out; any other LATERAL
+// subquery is refused. For targets that read no LATERAL (SQLite, and MariaDB as the mysql engine).
+Result<Expression> walk_lateral_rows_as_scalars(Expression statement, DialectType target);
 Result<Expression> walk_order_by_output_names(Expression statement);
 
 }  // namespace vernatic::sqlite

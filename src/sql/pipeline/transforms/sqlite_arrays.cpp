@@ -411,6 +411,116 @@ Result<Expression> arrays(Expression node, int base) {
   }
 }
 
+// ---- LATERAL subqueries, for targets that read none: a lateral subquery of one row and one
+// column is the same as a correlated scalar subquery in the place of its column, with the rows
+// it finds nothing for dropped as the join would.
+
+bool is_true_literal(const Expression& e) {
+  const BooleanLiteral* b = e.get_if<Kind::Boolean>();
+  return b && b->value;
+}
+
+Error refuse_lateral(DialectType target) {
+  return Error::unsupported("a LATERAL subquery of more than one row or column", dialect_name(target));
+}
+
+struct LateralRow {
+  Expression body;
+  std::string table;
+  std::string column;
+};
+
+Result<std::optional<LateralRow>> lateral_row(Expression& item, DialectType target) {
+  using Out = std::optional<LateralRow>;
+  Subquery* q = item.get_if<Kind::Subquery>();
+  if (!q || !q->lateral) return Out{};
+  Select* body = q->this_.get_if<Kind::Select>();
+  if (!body || !q->alias || body->expressions.size() != 1 || !body->limit || body->offset ||
+      int_value(body->limit->this_) != 1)
+    return unexpected(refuse_lateral(target));
+  std::string column;
+  if (q->column_aliases.size() == 1) column = q->column_aliases[0].name;
+  else if (const Alias* a = body->expressions[0].get_if<Kind::Alias>()) column = a->alias.name;
+  else if (const Column* c = body->expressions[0].get_if<Kind::Column>()) column = c->name.name;
+  else return unexpected(refuse_lateral(target));
+  return Out{LateralRow{std::move(q->this_), std::string(q->alias->name), std::move(column)}};
+}
+
+Result<Expression> lateral_as_scalar(Expression node, DialectType target) {
+  Select* s = node.get_if<Kind::Select>();
+  if (!s) return node;
+  std::vector<LateralRow> rows;
+  if (s->from) {
+    std::vector<Expression> kept;
+    for (Expression& item : s->from->expressions) {
+      auto row = lateral_row(item, target);
+      if (!row) return unexpected(std::move(row).error());
+      if (*row && !kept.empty()) rows.push_back(std::move(**row));
+      else if (*row) return unexpected(refuse_lateral(target));
+      else kept.push_back(std::move(item));
+    }
+    s->from->expressions = std::move(kept);
+  }
+  std::vector<Join> joins;
+  for (Join& j : s->joins) {
+    const bool inner = j.kind == JoinKind::Cross || (j.kind == JoinKind::Inner && (!j.on || is_true_literal(*j.on)));
+    auto row = lateral_row(j.this_, target);
+    if (!row) return unexpected(std::move(row).error());
+    if (!*row) {
+      joins.push_back(std::move(j));
+      continue;
+    }
+    if (!inner || !j.using_.empty()) return unexpected(refuse_lateral(target));
+    rows.push_back(std::move(**row));
+  }
+  s->joins = std::move(joins);
+  if (rows.empty()) return node;
+  for (LateralRow& r : rows) {
+    Exists e;
+    e.this_ = r.body.clone();
+    Expression found = Expression::make<Kind::Exists>(std::move(e));
+    if (s->where_clause) {
+      found = binary<Kind::And>(paren(std::move(s->where_clause->this_)), std::move(found));
+    } else {
+      s->where_clause.emplace();
+    }
+    s->where_clause->this_ = std::move(found);
+  }
+  // A projected column keeps its name.
+  for (Expression& item : s->expressions) {
+    const Column* c = item.get_if<Kind::Column>();
+    if (!c || !c->table) continue;
+    for (const LateralRow& r : rows)
+      if (c->table->name == r.table && c->name.name == r.column) {
+        Alias a;
+        a.this_ = std::move(item);
+        a.alias = make_identifier(r.column);
+        item = Expression::make<Kind::Alias>(std::move(a));
+        break;
+      }
+  }
+  // Every reference to a lateral subquery's table must be its one column.
+  bool stray = false;
+  auto replaced = rewrite_walk(std::move(node), [&rows, &stray](Expression e) -> Expression {
+    const Column* c = e.get_if<Kind::Column>();
+    if (!c || !c->table) return e;
+    for (const LateralRow& r : rows) {
+      if (c->table->name != r.table) continue;
+      if (c->name.name != r.column) {
+        stray = true;
+        return e;
+      }
+      Subquery q;
+      q.this_ = r.body.clone();
+      return Expression::make<Kind::Subquery>(std::move(q));
+    }
+    return e;
+  });
+  if (!replaced) return replaced;
+  if (stray) return unexpected(refuse_lateral(target));
+  return replaced;
+}
+
 }  // namespace
 
 Result<Expression> walk_arrays_from_zero(Expression statement) {
@@ -418,6 +528,10 @@ Result<Expression> walk_arrays_from_zero(Expression statement) {
 }
 Result<Expression> walk_arrays_from_one(Expression statement) {
   return rewrite_walk(std::move(statement), [](Expression node) { return arrays(std::move(node), 1); });
+}
+
+Result<Expression> walk_lateral_rows_as_scalars(Expression statement, DialectType target) {
+  return rewrite_walk(std::move(statement), [target](Expression node) { return lateral_as_scalar(std::move(node), target); });
 }
 
 }  // namespace vernatic::sqlite
