@@ -148,9 +148,11 @@ Result<Expression> element_at(Expression array, Expression index) {
 }
 
 // v IN the array's elements: true when found, NULL when not but a NULL is there, as = ANY is.
+// The array is built outside json_each's scope, where a bare id or key would read its columns.
 Result<Expression> contains(Expression array, Expression value) {
   const TemplateSlot slots[] = {{"_ql_array", &array}, {"_ql_value", &value}};
-  return fill_template("SELECT _ql_value IN (SELECT value FROM JSON_EACH(_ql_array))", slots, false);
+  return fill_template("SELECT _ql_value IN (SELECT _e.value FROM (SELECT _ql_array AS _j) AS _a, JSON_EACH(_a._j) AS _e)",
+                       slots, false);
 }
 
 Expression length(Expression array) { return call("JSON_ARRAY_LENGTH", args_of(std::move(array))); }
