@@ -69,7 +69,10 @@ Result<Expression> explode_to_unnest_pass(Expression statement, const PassArgs& 
 
 // The target names the refusal.
 Result<Expression> lateral_rows_as_scalars_pass(Expression statement, const PassArgs& args) {
-  return sqlite::walk_lateral_rows_as_scalars(std::move(statement), args.target);
+  return sqlite::walk_lateral_rows_as_scalars(std::move(statement), args.target, true);
+}
+Result<Expression> lateral_rows_as_scalars_where_possible_pass(Expression statement, const PassArgs& args) {
+  return sqlite::walk_lateral_rows_as_scalars(std::move(statement), args.target, false);
 }
 
 // The stand-in of a pass row not built yet; unused while every row is built.

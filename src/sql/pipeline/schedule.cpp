@@ -141,8 +141,11 @@ constexpr ScheduleStep kSchedule[] = {
        return t == T::SQLite && s != T::SQLite && !in(s, {T::Hive, T::Spark, T::Databricks, T::BigQuery, T::Snowflake});
      },
      A::Passes, {P::SqliteArraysFromOne}},
-    {"lateral-rows-as-scalars", [](T s, T t) { return s != t && in(t, {T::SQLite, T::MySQL}); }, A::Passes,
+    {"lateral-rows-as-scalars", [](T s, T t) { return s != t && t == T::SQLite; }, A::Passes,
      {P::LateralRowsAsScalars}},
+    // MySQL reads LATERAL, MariaDB does not: the rows that have a scalar form take it.
+    {"lateral-rows-as-scalars-where-possible", [](T s, T t) { return s != t && t == T::MySQL; }, A::Passes,
+     {P::LateralRowsAsScalarsWherePossible}},
     {"target-transform", [](T, T) { return true; }, A::TargetTransform, {}},
     // Sources whose integer division is exact; SQLite's truncates.
     {"sqlite-real-division",

@@ -48,6 +48,7 @@ TEST(Schedule, StepsInOrder) {
                          "sqlite-arrays-from-zero",
                          "sqlite-arrays-from-one",
                          "lateral-rows-as-scalars",
+                         "lateral-rows-as-scalars-where-possible",
                          "target-transform",
                          "sqlite-real-division",
                          "sqlite-date-casts",
@@ -85,8 +86,7 @@ TEST(Schedule, GatesOfDialectPairs) {
                                   "lateral-rows-as-scalars", "target-transform", "sqlite-date-casts", "sqlite-order-by-output-names", "generate"}},
       {T::MySQL, T::SQLite, {"source-transform", "sqlite-rounding-integer-casts", "cross-dialect-rewrite",
                              "eliminate-distinct-on", "mysql-hex-literals", "sqlite-arrays-from-one", "lateral-rows-as-scalars",
-                             "target-transform",
-                             "sqlite-real-division", "sqlite-date-casts", "sqlite-order-by-output-names", "generate"}},
+                             "target-transform", "sqlite-real-division", "sqlite-date-casts", "sqlite-order-by-output-names", "generate"}},
       // Hive numbers array positions from 0.
       {T::Hive, T::SQLite, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on",
                             "sqlite-arrays-from-zero", "lateral-rows-as-scalars", "target-transform", "sqlite-real-division",
@@ -115,7 +115,8 @@ TEST(Schedule, GatesOfDialectPairs) {
                                    "target-transform", "generate"}},
       {T::MySQL, T::Spark, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "unnest-to-explode",
                             "mysql-hex-literals", "target-transform", "generate"}},
-      {T::Generic, T::MySQL, {"cross-dialect-rewrite", "eliminate-distinct-on", "lateral-rows-as-scalars", "target-transform", "generate"}},
+      {T::Generic, T::MySQL, {"cross-dialect-rewrite", "eliminate-distinct-on", "lateral-rows-as-scalars-where-possible",
+                              "target-transform", "generate"}},
       {T::MySQL, T::Generic, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "mysql-hex-literals",
                               "target-transform", "generate"}},
       // MySQL's family reads its own hexadecimal literals alike.

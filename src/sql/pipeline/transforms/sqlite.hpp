@@ -51,9 +51,10 @@ Expression order_by_output_name(Expression node);
 Result<Expression> walk_arrays_from_zero(Expression statement);
 Result<Expression> walk_arrays_from_one(Expression statement);
 // A LATERAL subquery of one row (LIMIT 1) and one column as the correlated scalar subquery in the
-// place of its column, with EXISTS of it keeping the join's dropped rows out; any other LATERAL
-// subquery is refused. For targets that read no LATERAL (SQLite, and MariaDB as the mysql engine).
-Result<Expression> walk_lateral_rows_as_scalars(Expression statement, DialectType target);
+// place of its column, with EXISTS of it keeping the join's dropped rows out. Any other LATERAL
+// subquery is refused with `refuse_others` (SQLite reads none), else kept as written (MySQL reads
+// it, MariaDB does not).
+Result<Expression> walk_lateral_rows_as_scalars(Expression statement, DialectType target, bool refuse_others);
 Result<Expression> walk_order_by_output_names(Expression statement);
 
 }  // namespace vernatic::sqlite

@@ -448,7 +448,7 @@ Result<std::optional<LateralRow>> lateral_row(Expression& item, DialectType targ
   return Out{LateralRow{std::move(q->this_), std::string(q->alias->name), std::move(column)}};
 }
 
-Result<Expression> lateral_as_scalar(Expression node, DialectType target) {
+Result<Expression> rewrite_lateral(Expression node, DialectType target) {
   Select* s = node.get_if<Kind::Select>();
   if (!s) return node;
   std::vector<LateralRow> rows;
@@ -523,6 +523,26 @@ Result<Expression> lateral_as_scalar(Expression node, DialectType target) {
   return replaced;
 }
 
+bool is_lateral_subquery(const Expression& e) {
+  const Subquery* q = e.get_if<Kind::Subquery>();
+  return q && q->lateral;
+}
+
+Result<Expression> lateral_as_scalar(Expression node, DialectType target, bool refuse_others) {
+  const Select* s = node.get_if<Kind::Select>();
+  if (!s) return node;
+  bool any = false;
+  if (s->from)
+    for (const Expression& item : s->from->expressions) any = any || is_lateral_subquery(item);
+  for (const Join& j : s->joins) any = any || is_lateral_subquery(j.this_);
+  if (!any) return node;
+  std::optional<Expression> original;
+  if (!refuse_others) original = node.clone();
+  auto out = rewrite_lateral(std::move(node), target);
+  if (!out && original && out.error().unsupported_feature()) return std::move(*original);
+  return out;
+}
+
 }  // namespace
 
 Result<Expression> walk_arrays_from_zero(Expression statement) {
@@ -532,8 +552,10 @@ Result<Expression> walk_arrays_from_one(Expression statement) {
   return rewrite_walk(std::move(statement), [](Expression node) { return arrays(std::move(node), 1); });
 }
 
-Result<Expression> walk_lateral_rows_as_scalars(Expression statement, DialectType target) {
-  return rewrite_walk(std::move(statement), [target](Expression node) { return lateral_as_scalar(std::move(node), target); });
+Result<Expression> walk_lateral_rows_as_scalars(Expression statement, DialectType target, bool refuse_others) {
+  return rewrite_walk(std::move(statement), [target, refuse_others](Expression node) {
+    return lateral_as_scalar(std::move(node), target, refuse_others);
+  });
 }
 
 }  // namespace vernatic::sqlite
