@@ -15,6 +15,7 @@
 #include "sql/pipeline/transforms/mysql.hpp"
 #include "sql/pipeline/transforms/null_placement.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
+#include "sql/pipeline/transforms/spark.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/transforms/presto.hpp"
 #include "sql/pipeline/transforms/tsql.hpp"
@@ -64,6 +65,14 @@ Result<Expression> eliminate_distinct_on_pass(Expression statement, const PassAr
 // The dialect of a pass list chooses the form of the aligned UNNEST.
 Result<Expression> explode_to_unnest_pass(Expression statement, const PassArgs& args) {
   return transforms::explode_to_aligned_unnest(std::move(statement), args.target);
+}
+
+// The target names the refusal.
+Result<Expression> lateral_rows_as_scalars_pass(Expression statement, const PassArgs& args) {
+  return sqlite::walk_lateral_rows_as_scalars(std::move(statement), args.target, true);
+}
+Result<Expression> lateral_rows_as_scalars_where_possible_pass(Expression statement, const PassArgs& args) {
+  return sqlite::walk_lateral_rows_as_scalars(std::move(statement), args.target, false);
 }
 
 // The stand-in of a pass row not built yet; unused while every row is built.

@@ -87,6 +87,10 @@ constexpr ScheduleStep kSchedule[] = {
      {P::SnowflakeRepeat, P::SnowflakeRandom, P::SnowflakeGenerators}},
     {"bigquery-arrays-of-struct", [](T s, T t) { return s == T::BigQuery && t != T::BigQuery; }, A::Passes,
      {P::BigqueryArraysOfStruct}},
+    // Before the normaliser's lateral views and the plain EXPLODE, which have no offset column.
+    {"offset-unnest-as-posexplode",
+     [](T s, T t) { return s == T::BigQuery && in(t, {T::Hive, T::Spark, T::Databricks}); }, A::Passes,
+     {P::OffsetUnnestAsPosexplode}},
     {"cross-dialect-rewrite", [](T, T) { return true; }, A::Passes, {P::CrossDialectRewrite}},
     // After the cross-dialect rules, which would take the scalar path for JSON text to cast.
     {"sqlite-variant-path-casts", [](T s, T t) { return s == T::Snowflake && t == T::SQLite; }, A::Passes,
@@ -136,6 +140,21 @@ constexpr ScheduleStep kSchedule[] = {
        return !in(s, {T::MySQL, T::TiDB, T::SingleStore}) && in(t, {T::MySQL, T::TiDB, T::SingleStore});
      },
      A::Passes, {P::HexNumbersForMysql}},
+    // SQLite has no arrays or maps: JSON ones instead. These sources count array positions
+    // from 0, the others from 1.
+    {"sqlite-arrays-from-zero",
+     [](T s, T t) { return t == T::SQLite && in(s, {T::Hive, T::Spark, T::Databricks, T::BigQuery, T::Snowflake}); },
+     A::Passes, {P::SqliteArraysFromZero}},
+    {"sqlite-arrays-from-one",
+     [](T s, T t) {
+       return t == T::SQLite && s != T::SQLite && !in(s, {T::Hive, T::Spark, T::Databricks, T::BigQuery, T::Snowflake});
+     },
+     A::Passes, {P::SqliteArraysFromOne}},
+    {"lateral-rows-as-scalars", [](T s, T t) { return s != t && t == T::SQLite; }, A::Passes,
+     {P::LateralRowsAsScalars}},
+    // MySQL reads LATERAL, MariaDB does not: the rows that have a scalar form take it.
+    {"lateral-rows-as-scalars-where-possible", [](T s, T t) { return s != t && t == T::MySQL; }, A::Passes,
+     {P::LateralRowsAsScalarsWherePossible}},
     {"target-transform", [](T, T) { return true; }, A::TargetTransform, {}},
     {"sqlite-other-dialect-forms", [](T s, T t) { return t == T::SQLite && s != T::SQLite; }, A::Passes,
      {P::SqliteOtherDialectForms}},

@@ -30,6 +30,20 @@ Expression function(Function&& f) {
   const std::size_t n = f.args.size();
   auto renamed = [&f](std::string_view to) { return call(to, std::move(f.args)); };
   if (name == "SUBSTR") return renamed("SUBSTRING");
+  // The Hive family's ARRAY(a, b) and MAP(k1, v1, k2, v2): Athena builds them from ARRAY[...],
+  // a map from its keys' and values' arrays. Athena's own MAP takes no pair list, so a map of
+  // two arguments is the Hive form only when its key is a literal.
+  if (name == "ARRAY" && n >= 1 && !f.args[0].is(Kind::Select)) {
+    ArrayConstructor a;
+    a.expressions = std::move(f.args);
+    return Expression::make<Kind::ArrayFunc>(std::move(a));
+  }
+  if (name == "MAP" && n % 2 == 0 && (n >= 4 || (n == 2 && f.args[0].is(Kind::Literal)))) {
+    ArrayConstructor keys, values;
+    for (std::size_t i = 0; i < n; ++i) (i % 2 == 0 ? keys : values).expressions.push_back(std::move(f.args[i]));
+    return call("MAP", args_of(Expression::make<Kind::ArrayFunc>(std::move(keys)),
+                               Expression::make<Kind::ArrayFunc>(std::move(values))));
+  }
   if (name == "INSTR" && n >= 2) return renamed("STRPOS");
   if ((name == "SIZE" || name == "ARRAY_LENGTH") && n == 1) return renamed("CARDINALITY");
   if (name == "TO_CHAR" && n >= 2) return renamed("DATE_FORMAT");
@@ -68,6 +82,13 @@ Result<Expression> transform_expr(Expression node) {
       return varargs<Kind::Coalesce>(args_of(std::move(b.this_), std::move(b.expression)));
     }
     case Kind::TryCast: return node;
+    // Athena's engine reads array constructors only after the ARRAY keyword, maps' too.
+    case Kind::ArrayFunc: {
+      ArrayConstructor& a = node.get<Kind::ArrayFunc>();
+      a.bracket_notation = false;
+      a.use_list_keyword = false;
+      return node;
+    }
     case Kind::SafeCast: return Expression::make<Kind::TryCast>(std::move(node.get<Kind::SafeCast>()));
     case Kind::CountIf: {
       AggFunc& c = node.get<Kind::CountIf>();

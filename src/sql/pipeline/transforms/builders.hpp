@@ -177,6 +177,15 @@ inline Expression without_index_hints(Expression node) {
   return node;
 }
 
+// ---- SQLite and PostgreSQL transforms: maps for targets without them
+// A lookup in a map built in place (its keys and values alternating in `pairs`) as CASE over its
+// keys: the values keep their own types, and a missing key gives NULL as the map would.
+inline Expression map_lookup_as_case(const std::vector<Expression>& pairs, Expression key) {
+  std::vector<std::pair<Expression, Expression>> whens;
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) whens.emplace_back(pairs[i].clone(), pairs[i + 1].clone());
+  return case_node(std::move(key), std::move(whens), std::nullopt);
+}
+
 }  // namespace vernatic::xform
 
 // ---- SQLite and PostgreSQL transforms: a literal date text read by its format

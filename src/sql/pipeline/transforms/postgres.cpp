@@ -327,6 +327,41 @@ Expression rounded_to_places(Expression node, const Expression& places) {
 
 }  // namespace
 
+namespace {
+
+// ---- Maps, which PostgreSQL lacks: a JSONB object, and a lookup in one built in place as CASE.
+
+// MAP(k1, v1, ...) of the Hive family, or MAP(ARRAY[k...], ARRAY[v...]); a map of other operands
+// stays and the engine names it.
+std::optional<Expression> map_as_jsonb(Function& f) {
+  if (upper(f.name) != "MAP") return std::nullopt;
+  const std::size_t n = f.args.size();
+  if (n == 2) {
+    ArrayConstructor* keys = f.args[0].get_if<Kind::ArrayFunc>();
+    ArrayConstructor* values = f.args[1].get_if<Kind::ArrayFunc>();
+    if (keys && values) {
+      if (keys->expressions.size() != values->expressions.size()) return std::nullopt;
+      std::vector<Expression> args;
+      for (std::size_t i = 0; i < keys->expressions.size(); ++i) {
+        args.push_back(std::move(keys->expressions[i]));
+        args.push_back(std::move(values->expressions[i]));
+      }
+      return call("JSONB_BUILD_OBJECT", std::move(args));
+    }
+  }
+  if (n % 2 != 0 || (n == 2 && !f.args[0].is(Kind::Literal))) return std::nullopt;
+  return call("JSONB_BUILD_OBJECT", std::move(f.args));
+}
+
+const std::vector<Expression>* built_map_pairs(const Expression& e) {
+  const Expression* at = &e;
+  while (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+  const Function* f = at->get_if<Kind::Function>();
+  return f && upper(f->name) == "JSONB_BUILD_OBJECT" && f->args.size() % 2 == 0 ? &f->args : nullptr;
+}
+
+}  // namespace
+
 Result<Expression> transform_expr(Expression node) {
   const Kind k = node.kind();
   if (is_date_node(k)) return date_node_rule(std::move(node));
@@ -491,6 +526,8 @@ Result<Expression> transform_expr(Expression node) {
     // PostgreSQL subscripts an array constructor or a call only in parentheses.
     case Kind::Subscript: {
       Subscript& sub = node.get<Kind::Subscript>();
+      if (const std::vector<Expression>* pairs = built_map_pairs(sub.this_))
+        return map_lookup_as_case(*pairs, std::move(sub.index));
       if (sub.this_.is(Kind::ArrayFunc) || sub.this_.is(Kind::Array) || sub.this_.is(Kind::Function))
         sub.this_ = paren(std::move(sub.this_));
       return node;
@@ -503,6 +540,7 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Hour: return date_field(std::move(node), DateTimeField(DateTimeField::Hour{}));
     case Kind::Minute: return date_field(std::move(node), DateTimeField(DateTimeField::Minute{}));
     case Kind::Function:
+      if (auto map = map_as_jsonb(node.get<Kind::Function>())) return std::move(*map);
       if (is_higher_order_call(node)) return higher_order_rule(std::move(node));
       if (auto path = get_path_rule(node.get<Kind::Function>())) return std::move(*path);
       return transform_function(std::move(node.get<Kind::Function>()));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/walk.hpp"
 
 namespace vernatic::spark {
 namespace {
@@ -128,6 +129,100 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Parameter: return parameter(std::move(node));
     default: return node;
   }
+}
+
+// ---- BigQuery's UNNEST ... WITH OFFSET for the Hive family
+
+namespace {
+
+// One array with an offset column: BigQuery numbers the elements from 0, as POSEXPLODE does.
+struct OffsetUnnest {
+  Expression array;
+  std::optional<Identifier> table;
+  Identifier offset;
+  Identifier value;
+};
+
+std::optional<OffsetUnnest> offset_unnest(Expression& item) {
+  Alias* a = item.get_if<Kind::Alias>();
+  UnnestFunc* u = (a ? a->this_ : item).get_if<Kind::Unnest>();
+  if (!u || !u->expressions.empty() || !(u->offset_alias || u->with_ordinality)) return std::nullopt;
+  if (a && a->column_aliases.size() > 1) return std::nullopt;
+  OffsetUnnest out{std::move(u->this_), std::nullopt, u->offset_alias ? *u->offset_alias : make_identifier("offset"),
+                   make_identifier("col")};
+  if (a) {
+    out.table = a->alias;
+    if (!a->column_aliases.empty()) out.value = a->column_aliases[0];
+  } else if (u->alias) {
+    // BigQuery's alias of an UNNEST names its element.
+    out.value = *u->alias;
+  }
+  return out;
+}
+
+Expression posexplode(Expression array) { return call("POSEXPLODE", args_of(std::move(array))); }
+
+Expression offset_unnest_as_posexplode(Expression node) {
+  Select* s = node.get_if<Kind::Select>();
+  if (!s) return node;
+  auto view_of = [](OffsetUnnest o) {
+    LateralView v;
+    v.this_ = posexplode(std::move(o.array));
+    v.table_alias = o.table ? std::move(*o.table) : make_identifier("_u");
+    v.column_aliases.push_back(std::move(o.offset));
+    v.column_aliases.push_back(std::move(o.value));
+    return v;
+  };
+  std::vector<LateralView> views;
+  if (s->from && !s->from->expressions.empty()) {
+    std::vector<Expression> kept;
+    for (std::size_t i = 0; i < s->from->expressions.size(); ++i) {
+      Expression& item = s->from->expressions[i];
+      auto o = offset_unnest(item);
+      if (!o) {
+        kept.push_back(std::move(item));
+      } else if (i > 0) {
+        views.push_back(view_of(std::move(*o)));
+      } else {
+        Alias a;
+        a.this_ = posexplode(std::move(o->array));
+        a.alias = o->table ? std::move(*o->table) : make_identifier("_u");
+        a.column_aliases.push_back(std::move(o->offset));
+        a.column_aliases.push_back(std::move(o->value));
+        kept.push_back(Expression::make<Kind::Alias>(std::move(a)));
+      }
+    }
+    s->from->expressions = std::move(kept);
+  }
+  std::vector<Join> joins;
+  for (Join& j : s->joins) {
+    std::optional<OffsetUnnest> o;
+    if ((j.kind == JoinKind::Cross || j.kind == JoinKind::Inner) && j.using_.empty()) o = offset_unnest(j.this_);
+    if (!o) {
+      joins.push_back(std::move(j));
+      continue;
+    }
+    views.push_back(view_of(std::move(*o)));
+    // An inner join's condition filters the same rows as a WHERE condition.
+    if (j.on) {
+      Expression cond = std::move(*j.on);
+      if (s->where_clause) {
+        cond = binary<Kind::And>(paren(std::move(s->where_clause->this_)), paren(std::move(cond)));
+      } else {
+        s->where_clause.emplace();
+      }
+      s->where_clause->this_ = std::move(cond);
+    }
+  }
+  s->joins = std::move(joins);
+  for (LateralView& v : views) s->lateral_views.push_back(std::move(v));
+  return node;
+}
+
+}  // namespace
+
+Result<Expression> walk_offset_unnest_as_posexplode(Expression statement) {
+  return rewrite_walk(std::move(statement), offset_unnest_as_posexplode);
 }
 
 }  // namespace vernatic::spark

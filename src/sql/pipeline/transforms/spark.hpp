@@ -30,4 +30,9 @@ Result<Expression> replace_parameter(Expression body, std::string_view name, con
 // A two-parameter lambda of TRANSFORM or FILTER whose index counts from 1 instead of 0.
 Result<Expression> index_from_one(Expression lambda);
 
+// BigQuery's UNNEST(a) AS v WITH OFFSET AS o as POSEXPLODE(a) with the columns (o, v): a lateral
+// view when joined, the table source when it stands first. The Hive family has no offset of its
+// own to unnest with, and the plain EXPLODE would lose the offset column.
+Result<Expression> walk_offset_unnest_as_posexplode(Expression statement);
+
 }  // namespace vernatic::spark

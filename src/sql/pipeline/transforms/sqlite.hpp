@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
 
 namespace vernatic::sqlite {
@@ -41,6 +42,19 @@ Result<Expression> walk_date_casts(Expression statement);
 Expression rounding_integer_cast(Expression node);
 Result<Expression> walk_rounding_integer_casts(Expression statement);
 Expression order_by_output_name(Expression node);
+
+// ---- Arrays and maps (sqlite_arrays.cpp)
+// Arrays as JSON arrays, maps as JSON objects, their lengths, membership tests and lookups
+// through the JSON functions, UNNEST and lateral views of EXPLODE over json_each and
+// GENERATE_SERIES as a recursive CTE, for sources that have them; what has no SQLite form is
+// refused. A subscript counts from the source's first position: 0 for one walk, 1 for the other.
+Result<Expression> walk_arrays_from_zero(Expression statement);
+Result<Expression> walk_arrays_from_one(Expression statement);
+// A LATERAL subquery of one row (LIMIT 1) and one column as the correlated scalar subquery in the
+// place of its column, with EXISTS of it keeping the join's dropped rows out. Any other LATERAL
+// subquery is refused with `refuse_others` (SQLite reads none), else kept as written (MySQL reads
+// it, MariaDB does not).
+Result<Expression> walk_lateral_rows_as_scalars(Expression statement, DialectType target, bool refuse_others);
 Result<Expression> walk_order_by_output_names(Expression statement);
 
 // Forms of other dialects' calls and clauses SQLite lacks: LPAD, STRTOK, GET_PATH, rounding to

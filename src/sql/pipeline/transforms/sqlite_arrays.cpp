@@ -1,0 +1,561 @@
+// Arrays and maps for SQLite, which has neither: JSON arrays and objects built and read through
+// SQLite's JSON functions, row expansions (UNNEST, lateral views of EXPLODE) over json_each, and
+// GENERATE_SERIES as a recursive CTE. What has no SQLite form is refused by name.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sql/dialects/dialect.hpp"
+#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/sqlite.hpp"
+#include "sql/pipeline/walk.hpp"
+
+namespace vernatic::sqlite {
+namespace {
+
+using namespace xform;
+
+Error refuse(std::string_view what) { return Error::unsupported(what, dialect_name(DialectType::SQLite)); }
+
+const Expression& unparen(const Expression& e) {
+  const Expression* at = &e;
+  while (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+  return *at;
+}
+
+const Function* call_named(const Expression& e, std::string_view name) {
+  const Function* f = unparen(e).get_if<Kind::Function>();
+  return f && upper(f->name) == name ? f : nullptr;
+}
+
+bool has_query(const std::vector<Expression>& xs) {
+  for (const Expression& x : xs)
+    if (x.is(Kind::Select) || x.is(Kind::Subquery)) return true;
+  return false;
+}
+
+Result<Expression> json_array(std::vector<Expression> items) {
+  if (has_query(items)) return unexpected(refuse("an array built from a query"));
+  return call("JSON_ARRAY", std::move(items));
+}
+
+Expression json_object(std::vector<Expression> keys, std::vector<Expression> values) {
+  std::vector<Expression> args;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    args.push_back(std::move(keys[i]));
+    args.push_back(std::move(values[i]));
+  }
+  return call("JSON_OBJECT", std::move(args));
+}
+
+// MAP(k1, v1, ...) of the Hive family, or MAP(keys, values) of two array constructors (already
+// JSON arrays here, as the walk rewrites children first).
+Result<Expression> map_call(Function& f) {
+  const std::size_t n = f.args.size();
+  if (n == 2) {
+    Function* keys = f.args[0].get_if<Kind::Function>();
+    Function* values = f.args[1].get_if<Kind::Function>();
+    if (keys && values && upper(keys->name) == "JSON_ARRAY" && upper(values->name) == "JSON_ARRAY") {
+      if (keys->args.size() != values->args.size()) return unexpected(refuse("MAP of arrays of different lengths"));
+      return json_object(std::move(keys->args), std::move(values->args));
+    }
+  }
+  if (n % 2 != 0 || (n == 2 && !f.args[0].is(Kind::Literal)))
+    return unexpected(refuse("MAP of anything but array constructors or key and value pairs"));
+  return call("JSON_OBJECT", std::move(f.args));
+}
+
+// The key and value pairs of a map built in place, which a lookup reads without building it.
+const std::vector<Expression>* object_pairs(const Expression& e) {
+  const Function* f = call_named(e, "JSON_OBJECT");
+  return f && f->args.size() % 2 == 0 ? &f->args : nullptr;
+}
+
+Expression json_at(Expression value, std::string path) { return call("JSON_EXTRACT", args_of(std::move(value), str_lit(path))); }
+
+Result<Expression> key_path(Expression value, const CompactText& key) {
+  const std::string k(key);
+  if (k.find_first_of("\"\\") != std::string::npos) return unexpected(refuse("a map key holding a quote or a backslash"));
+  return json_at(std::move(value), "$.\"" + k + "\"");
+}
+
+std::optional<std::int64_t> int_value(const Expression& e) {
+  const Expression* x = &e;
+  bool negative = false;
+  for (;;) {
+    if (const Paren* p = x->get_if<Kind::Paren>()) x = &p->this_;
+    else if (const UnaryOp* neg = x->get_if<Kind::Neg>()) x = &neg->this_, negative = !negative;
+    else break;
+  }
+  const CompactText* text = number_text(*x);
+  if (!text) return std::nullopt;
+  const std::string t(*text);
+  if (t.empty() || t.size() > 18 || t.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const std::int64_t v = std::stoll(t);
+  return negative ? -v : v;
+}
+
+// JSON_EXTRACT(a, '$[' || (i - base) || ']'): a computed position from the source's first one.
+Expression computed_position(Expression array, Expression index, int base) {
+  Expression at = base == 0 ? std::move(index) : paren(binary<Kind::Sub>(paren_if_arithmetic(std::move(index)), int_lit(base)));
+  Expression path = binary<Kind::Concat>(binary<Kind::Concat>(str_lit("$["), std::move(at)), str_lit("]"));
+  return call("JSON_EXTRACT", args_of(std::move(array), std::move(path)));
+}
+
+// a[i], with arrays numbered from `base` in the source; BigQuery's OFFSET and ORDINAL say theirs.
+// PostgreSQL's grouping of a subscripted call, which a function argument does not need.
+Expression without_parens(Expression e) {
+  while (Paren* p = e.get_if<Kind::Paren>()) {
+    Expression inner = std::move(p->this_);
+    e = std::move(inner);
+  }
+  return e;
+}
+
+Result<Expression> subscript(Subscript& s, int base) {
+  s.this_ = without_parens(std::move(s.this_));
+  if (const auto* pairs = object_pairs(s.this_)) return map_lookup_as_case(*pairs, std::move(s.index));
+  Expression index = std::move(s.index);
+  bool known_array = call_named(s.this_, "JSON_ARRAY") != nullptr;
+  if (Function* f = index.get_if<Kind::Function>(); f && f->args.size() == 1) {
+    const std::string name = upper(f->name);
+    if (name == "OFFSET" || name == "SAFE_OFFSET" || name == "ORDINAL" || name == "SAFE_ORDINAL") {
+      base = name.ends_with("OFFSET") ? 0 : 1;
+      known_array = true;
+      Expression inner = std::move(f->args[0]);
+      index = std::move(inner);
+    }
+  }
+  if (auto n = int_value(index)) {
+    if (*n < base) return null_node();
+    return json_at(std::move(s.this_), "$[" + std::to_string(*n - base) + "]");
+  }
+  if (const CompactText* key = string_text(index)) return key_path(std::move(s.this_), *key);
+  if (!known_array) return unexpected(refuse("a computed subscript of a value that may be an array or a map"));
+  return computed_position(std::move(s.this_), std::move(index), base);
+}
+
+// ELEMENT_AT(a, i): positions from 1, negative ones from the end; a map by key.
+Result<Expression> element_at(Expression array, Expression index) {
+  if (const auto* pairs = object_pairs(array)) return map_lookup_as_case(*pairs, std::move(index));
+  if (auto n = int_value(index)) {
+    if (*n == 0) return unexpected(refuse("ELEMENT_AT of position 0"));
+    return json_at(std::move(array), *n > 0 ? "$[" + std::to_string(*n - 1) + "]" : "$[#" + std::to_string(*n) + "]");
+  }
+  if (const CompactText* key = string_text(index)) return key_path(std::move(array), *key);
+  if (!call_named(array, "JSON_ARRAY")) return unexpected(refuse("ELEMENT_AT of a computed index into a value that may be a map"));
+  return computed_position(std::move(array), std::move(index), 1);
+}
+
+// v IN the array's elements: true when found, NULL when not but a NULL is there, as = ANY is.
+// The array is built outside json_each's scope, where a bare id or key would read its columns.
+Result<Expression> contains(Expression array, Expression value) {
+  const TemplateSlot slots[] = {{"_ql_array", &array}, {"_ql_value", &value}};
+  return fill_template("SELECT _ql_value IN (SELECT _e.value FROM (SELECT _ql_array AS _j) AS _a, JSON_EACH(_a._j) AS _e)",
+                       slots, false);
+}
+
+Expression length(Expression array) { return call("JSON_ARRAY_LENGTH", args_of(std::move(array))); }
+
+Result<Expression> function(Expression node) {
+  Function& f = node.get<Kind::Function>();
+  const std::string name = upper(f.name);
+  const std::size_t n = f.args.size();
+  if (name == "ARRAY" || name == "LIST_VALUE") return json_array(std::move(f.args));
+  if (name == "MAP") return map_call(f);
+  if ((name == "SIZE" || name == "CARDINALITY" || name == "ARRAY_SIZE" || name == "ARRAY_LENGTH") && n == 1)
+    return length(std::move(f.args[0]));
+  // PostgreSQL's length of the first dimension, the only one a JSON array has here.
+  if (name == "ARRAY_LENGTH" && n == 2 && int_value(f.args[1]) == 1) return length(std::move(f.args[0]));
+  if (name == "ARRAY_CONTAINS" && n == 2) return contains(std::move(f.args[0]), std::move(f.args[1]));
+  if (name == "ELEMENT_AT" && n == 2) return element_at(std::move(f.args[0]), std::move(f.args[1]));
+  return node;
+}
+
+// ---- Row expansions over json_each, whose columns are key (the position from 0, or the map
+// key) and value.
+
+struct Rename {
+  std::string table;
+  std::string from;
+  std::string to;  // "key" or "value"
+  bool plus_one = false;  // WITH ORDINALITY counts from 1
+};
+
+struct Expansion {
+  Expression array;
+  std::string table;
+  std::vector<Rename> renames;
+};
+
+void name_columns(Expansion& x, const std::vector<std::string>& names, bool ordinality, bool position_first) {
+  auto add = [&x, &names](std::size_t i, const char* to, bool plus_one) {
+    if (i < names.size()) x.renames.push_back({x.table, names[i], to, plus_one});
+  };
+  // POSEXPLODE's (position, element), and a map's (key, value).
+  if (position_first || (names.size() == 2 && !ordinality)) {
+    add(0, "key", false);
+    add(1, "value", false);
+    return;
+  }
+  add(0, "value", false);
+  if (ordinality) add(1, "key", true);
+}
+
+std::string fresh_table(unsigned& n) { return "_je" + std::to_string(n++); }
+
+// UNNEST(a) [WITH ORDINALITY | WITH OFFSET AS o] [AS t(x[, n])], under an alias or a LATERAL.
+Result<std::optional<Expansion>> unnest_expansion(Expression& item, unsigned& n) {
+  using Out = std::optional<Expansion>;
+  Expression* at = &item;
+  std::optional<std::string> table;
+  std::vector<std::string> names;
+  if (Lateral* l = at->get_if<Kind::Lateral>()) {
+    if (l->view || l->cross_apply || l->ordinality || l->outer) return Out{};
+    table = l->alias;
+    names = l->column_aliases;
+    at = &l->this_;
+  }
+  if (Alias* a = at->get_if<Kind::Alias>()) {
+    table = a->alias.name;
+    for (const Identifier& c : a->column_aliases) names.push_back(c.name);
+    at = &a->this_;
+  }
+  UnnestFunc* u = at->get_if<Kind::Unnest>();
+  if (!u) return Out{};
+  if (!u->expressions.empty()) return unexpected(refuse("UNNEST of several arrays"));
+  Expansion x{std::move(u->this_), table ? *table : fresh_table(n), {}};
+  if (u->alias) {
+    // An alias inside the call names the element (BigQuery).
+    x.renames.push_back({x.table, u->alias->name, "value", false});
+    if (u->with_ordinality) x.renames.push_back({x.table, u->offset_alias ? u->offset_alias->name : "offset", "key", false});
+    return Out{std::move(x)};
+  }
+  if (u->offset_alias) x.renames.push_back({x.table, u->offset_alias->name, "key", false});
+  // Without column names PostgreSQL names the one column after the table.
+  if (names.empty() && table) names.push_back(*table);
+  name_columns(x, names, u->with_ordinality && !u->offset_alias, false);
+  return Out{std::move(x)};
+}
+
+// LATERAL VIEW [OUTER] EXPLODE / POSEXPLODE (a) t AS ...
+Result<std::optional<Expansion>> view_expansion(LateralView& v, unsigned& n) {
+  using Out = std::optional<Expansion>;
+  Expression array;
+  bool position = false;
+  if (v.this_.is(Kind::Explode) || v.this_.is(Kind::ExplodeOuter)) {
+    array = std::move(v.this_.get_as<UnaryFunc>()->this_);
+  } else if (Function* f = v.this_.get_if<Kind::Function>()) {
+    const std::string name = upper(f->name);
+    if (name != "EXPLODE" && name != "POSEXPLODE" && name != "EXPLODE_OUTER" && name != "POSEXPLODE_OUTER")
+      return unexpected(refuse("LATERAL VIEW of " + name));
+    if (f->args.size() != 1) return unexpected(refuse("LATERAL VIEW of " + name + " with several arguments"));
+    position = name.starts_with("POS");
+    array = std::move(f->args[0]);
+  } else {
+    return unexpected(refuse("this LATERAL VIEW"));
+  }
+  Expansion x{std::move(array), v.table_alias ? std::string(v.table_alias->name) : fresh_table(n), {}};
+  std::vector<std::string> names;
+  for (const Identifier& c : v.column_aliases) names.push_back(c.name);
+  if (names.empty()) {
+    if (position) names = {"pos", "col"};
+    else names = {"col"};
+  }
+  name_columns(x, names, false, position);
+  return Out{std::move(x)};
+}
+
+Expression json_each(Expansion& x) {
+  Alias a;
+  a.this_ = call("JSON_EACH", args_of(std::move(x.array)));
+  a.alias = make_identifier(x.table);
+  return Expression::make<Kind::Alias>(std::move(a));
+}
+
+Result<Expression> rename_columns(Expression select, const std::vector<Rename>& renames) {
+  if (renames.empty()) return select;
+  return rewrite_walk(std::move(select), [&renames](Expression e) -> Expression {
+    const Column* c = e.get_if<Kind::Column>();
+    if (!c) return e;
+    for (const Rename& r : renames) {
+      if (c->name.name != r.from || (c->table && c->table->name != r.table)) continue;
+      Expression out = Expression::qualified_column(r.table, r.to);
+      return r.plus_one ? paren(binary<Kind::Add>(std::move(out), int_lit(1))) : std::move(out);
+    }
+    return e;
+  });
+}
+
+// ---- GENERATE_SERIES as a recursive CTE
+
+bool has_column(const Expression& e) {
+  bool found = false;
+  (void)rewrite_walk(e.clone(), [&found](Expression x) {
+    if (x.is(Kind::Column)) found = true;
+    return x;
+  });
+  return found;
+}
+
+Result<std::optional<Expression>> series(Expression& item, std::vector<Rename>& renames) {
+  using Out = std::optional<Expression>;
+  Alias* a = item.get_if<Kind::Alias>();
+  Function* f = (a ? a->this_ : item).get_if<Kind::Function>();
+  // The normaliser may have named it SEQUENCE already, which SQLite has no more than the other.
+  if (!f || (upper(f->name) != "GENERATE_SERIES" && upper(f->name) != "SEQUENCE")) return Out{};
+  if (f->args.size() < 2 || f->args.size() > 3) return unexpected(refuse("GENERATE_SERIES of this many arguments"));
+  for (const Expression& arg : f->args)
+    if (has_column(arg)) return unexpected(refuse("GENERATE_SERIES over columns of the query"));
+  Expression step = f->args.size() == 3 ? std::move(f->args[2]) : int_lit(1);
+  auto n = int_value(step);
+  if (!n || *n == 0) return unexpected(refuse("GENERATE_SERIES with a step that is no nonzero integer"));
+  const TemplateSlot slots[] = {{"_ql_start", &f->args[0]}, {"_ql_stop", &f->args[1]}, {"_ql_step", &step}};
+  auto built = fill_template(*n > 0 ? "WITH RECURSIVE _series(value) AS (SELECT _ql_start UNION ALL SELECT value + _ql_step "
+                                      "FROM _series WHERE value + _ql_step <= _ql_stop) SELECT value FROM _series"
+                                    : "WITH RECURSIVE _series(value) AS (SELECT _ql_start UNION ALL SELECT value + _ql_step "
+                                      "FROM _series WHERE value + _ql_step >= _ql_stop) SELECT value FROM _series",
+                             slots, true);
+  if (!built) return unexpected(std::move(built).error());
+  Subquery& q = built->get<Kind::Subquery>();
+  q.alias = make_identifier(a ? std::string(a->alias.name) : std::string("generate_series"));
+  // SQLite takes no column list on a subquery: the one column is named in the projection.
+  if (a && a->column_aliases.size() == 1)
+    if (Select* s = q.this_.get_if<Kind::Select>(); s && s->expressions.size() == 1) {
+      Alias named;
+      named.this_ = std::move(s->expressions[0]);
+      named.alias = a->column_aliases[0];
+      s->expressions[0] = Expression::make<Kind::Alias>(std::move(named));
+    }
+  // Without a list PostgreSQL names a scalar function's column after the table: a bare
+  // reference to the table's name reads the column, which keeps the name value.
+  if (a && a->column_aliases.empty()) renames.push_back({std::string(a->alias.name), std::string(a->alias.name), "value", false});
+  return Out{std::move(*built)};
+}
+
+Result<Expression> select(Expression node) {
+  Select& s = node.get<Kind::Select>();
+  unsigned n = 0;
+  std::vector<Rename> renames;
+  auto take = [&renames](Expansion& x) {
+    for (Rename& r : x.renames) renames.push_back(std::move(r));
+  };
+  if (s.from)
+    for (Expression& item : s.from->expressions) {
+      auto gen = series(item, renames);
+      if (!gen) return unexpected(std::move(gen).error());
+      if (*gen) {
+        item = std::move(**gen);
+        continue;
+      }
+      auto x = unnest_expansion(item, n);
+      if (!x) return unexpected(std::move(x).error());
+      if (!*x) continue;
+      item = json_each(**x);
+      take(**x);
+    }
+  for (Join& j : s.joins) {
+    auto gen = series(j.this_, renames);
+    if (!gen) return unexpected(std::move(gen).error());
+    if (*gen) {
+      j.this_ = std::move(**gen);
+      continue;
+    }
+    auto x = unnest_expansion(j.this_, n);
+    if (!x) return unexpected(std::move(x).error());
+    if (!*x) continue;
+    j.this_ = json_each(**x);
+    take(**x);
+  }
+  for (LateralView& v : s.lateral_views) {
+    auto x = view_expansion(v, n);
+    if (!x) return unexpected(std::move(x).error());
+    Join j;
+    j.this_ = json_each(**x);
+    // OUTER keeps a row without elements, with NULLs, as a left join on true does.
+    if (v.outer || v.this_.is(Kind::ExplodeOuter) ||
+        (v.this_.is(Kind::Function) && upper(v.this_.get<Kind::Function>().name).ends_with("_OUTER"))) {
+      j.kind = JoinKind::Left;
+      j.on = normalise::bool_node(true);
+    } else {
+      j.kind = JoinKind::Cross;
+    }
+    s.joins.push_back(std::move(j));
+    take(**x);
+  }
+  s.lateral_views.clear();
+  return rename_columns(std::move(node), renames);
+}
+
+Result<Expression> arrays(Expression node, int base) {
+  switch (node.kind()) {
+    case Kind::ArrayFunc: return json_array(std::move(node.get<Kind::ArrayFunc>().expressions));
+    case Kind::MapFunc: {
+      MapConstructor& m = node.get<Kind::MapFunc>();
+      if (m.keys.size() != m.values.size()) return unexpected(refuse("MAP of keys and values of different counts"));
+      return json_object(std::move(m.keys), std::move(m.values));
+    }
+    case Kind::ArraySize:
+    case Kind::ArrayLength:
+    case Kind::Cardinality: return length(std::move(node.get_as<UnaryFunc>()->this_));
+    case Kind::ArrayContains: {
+      BinaryFunc& f = node.get<Kind::ArrayContains>();
+      return contains(std::move(f.this_), std::move(f.expression));
+    }
+    case Kind::ElementAt: {
+      BinaryFunc& f = node.get<Kind::ElementAt>();
+      return element_at(std::move(f.this_), std::move(f.expression));
+    }
+    case Kind::Subscript: return subscript(node.get<Kind::Subscript>(), base);
+    case Kind::Function: return function(std::move(node));
+    case Kind::Select: return select(std::move(node));
+    default: return node;
+  }
+}
+
+// ---- LATERAL subqueries, for targets that read none: a lateral subquery of one row and one
+// column is the same as a correlated scalar subquery in the place of its column, with the rows
+// it finds nothing for dropped as the join would.
+
+bool is_true_literal(const Expression& e) {
+  const BooleanLiteral* b = e.get_if<Kind::Boolean>();
+  return b && b->value;
+}
+
+Error refuse_lateral(DialectType target) {
+  return Error::unsupported("a LATERAL subquery of more than one row or column", dialect_name(target));
+}
+
+struct LateralRow {
+  Expression body;
+  std::string table;
+  std::string column;
+};
+
+Result<std::optional<LateralRow>> lateral_row(Expression& item, DialectType target) {
+  using Out = std::optional<LateralRow>;
+  Subquery* q = item.get_if<Kind::Subquery>();
+  if (!q || !q->lateral) return Out{};
+  Select* body = q->this_.get_if<Kind::Select>();
+  if (!body || !q->alias || body->expressions.size() != 1 || !body->limit || body->offset ||
+      int_value(body->limit->this_) != 1)
+    return unexpected(refuse_lateral(target));
+  std::string column;
+  if (q->column_aliases.size() == 1) column = q->column_aliases[0].name;
+  else if (const Alias* a = body->expressions[0].get_if<Kind::Alias>()) column = a->alias.name;
+  else if (const Column* c = body->expressions[0].get_if<Kind::Column>()) column = c->name.name;
+  else return unexpected(refuse_lateral(target));
+  return Out{LateralRow{std::move(q->this_), std::string(q->alias->name), std::move(column)}};
+}
+
+Result<Expression> rewrite_lateral(Expression node, DialectType target) {
+  Select* s = node.get_if<Kind::Select>();
+  if (!s) return node;
+  std::vector<LateralRow> rows;
+  if (s->from) {
+    std::vector<Expression> kept;
+    for (Expression& item : s->from->expressions) {
+      auto row = lateral_row(item, target);
+      if (!row) return unexpected(std::move(row).error());
+      if (*row && !kept.empty()) rows.push_back(std::move(**row));
+      else if (*row) return unexpected(refuse_lateral(target));
+      else kept.push_back(std::move(item));
+    }
+    s->from->expressions = std::move(kept);
+  }
+  std::vector<Join> joins;
+  for (Join& j : s->joins) {
+    const bool inner = j.kind == JoinKind::Cross || (j.kind == JoinKind::Inner && (!j.on || is_true_literal(*j.on)));
+    auto row = lateral_row(j.this_, target);
+    if (!row) return unexpected(std::move(row).error());
+    if (!*row) {
+      joins.push_back(std::move(j));
+      continue;
+    }
+    if (!inner || !j.using_.empty()) return unexpected(refuse_lateral(target));
+    rows.push_back(std::move(**row));
+  }
+  s->joins = std::move(joins);
+  if (rows.empty()) return node;
+  for (LateralRow& r : rows) {
+    Exists e;
+    e.this_ = r.body.clone();
+    Expression found = Expression::make<Kind::Exists>(std::move(e));
+    if (s->where_clause) {
+      found = binary<Kind::And>(paren(std::move(s->where_clause->this_)), std::move(found));
+    } else {
+      s->where_clause.emplace();
+    }
+    s->where_clause->this_ = std::move(found);
+  }
+  // A projected column keeps its name.
+  for (Expression& item : s->expressions) {
+    const Column* c = item.get_if<Kind::Column>();
+    if (!c || !c->table) continue;
+    for (const LateralRow& r : rows)
+      if (c->table->name == r.table && c->name.name == r.column) {
+        Alias a;
+        a.this_ = std::move(item);
+        a.alias = make_identifier(r.column);
+        item = Expression::make<Kind::Alias>(std::move(a));
+        break;
+      }
+  }
+  // Every reference to a lateral subquery's table must be its one column.
+  bool stray = false;
+  auto replaced = rewrite_walk(std::move(node), [&rows, &stray](Expression e) -> Expression {
+    const Column* c = e.get_if<Kind::Column>();
+    if (!c || !c->table) return e;
+    for (const LateralRow& r : rows) {
+      if (c->table->name != r.table) continue;
+      if (c->name.name != r.column) {
+        stray = true;
+        return e;
+      }
+      Subquery q;
+      q.this_ = r.body.clone();
+      return Expression::make<Kind::Subquery>(std::move(q));
+    }
+    return e;
+  });
+  if (!replaced) return replaced;
+  if (stray) return unexpected(refuse_lateral(target));
+  return replaced;
+}
+
+bool is_lateral_subquery(const Expression& e) {
+  const Subquery* q = e.get_if<Kind::Subquery>();
+  return q && q->lateral;
+}
+
+Result<Expression> lateral_as_scalar(Expression node, DialectType target, bool refuse_others) {
+  const Select* s = node.get_if<Kind::Select>();
+  if (!s) return node;
+  bool any = false;
+  if (s->from)
+    for (const Expression& item : s->from->expressions) any = any || is_lateral_subquery(item);
+  for (const Join& j : s->joins) any = any || is_lateral_subquery(j.this_);
+  if (!any) return node;
+  std::optional<Expression> original;
+  if (!refuse_others) original = node.clone();
+  auto out = rewrite_lateral(std::move(node), target);
+  if (!out && original && out.error().unsupported_feature()) return std::move(*original);
+  return out;
+}
+
+}  // namespace
+
+Result<Expression> walk_arrays_from_zero(Expression statement) {
+  return rewrite_walk(std::move(statement), [](Expression node) { return arrays(std::move(node), 0); });
+}
+Result<Expression> walk_arrays_from_one(Expression statement) {
+  return rewrite_walk(std::move(statement), [](Expression node) { return arrays(std::move(node), 1); });
+}
+
+Result<Expression> walk_lateral_rows_as_scalars(Expression statement, DialectType target, bool refuse_others) {
+  return rewrite_walk(std::move(statement), [target, refuse_others](Expression node) {
+    return lateral_as_scalar(std::move(node), target, refuse_others);
+  });
+}
+
+}  // namespace vernatic::sqlite
