@@ -332,6 +332,17 @@ constexpr parser::TokenSet kOperatorLevelTokens = {
     TokenType::Plus, TokenType::Dash, TokenType::DPipe, TokenType::DQMark, TokenType::Star, TokenType::Slash,
     TokenType::Percent, TokenType::Mod, TokenType::Div, TokenType::DStar, TokenType::Identifier, TokenType::Var};
 
+// The node of `left op right` for the multiplicative operators (* / % and DIV).
+Expression multiplicative_node(Kind k, Expression left, Expression right) {
+  if (k == Kind::Mul) return binary<Kind::Mul>(std::move(left), std::move(right));
+  if (k == Kind::Div) return binary<Kind::Div>(std::move(left), std::move(right));
+  if (k == Kind::Mod) return binary<Kind::Mod>(std::move(left), std::move(right));
+  BinaryFunc f;
+  f.this_ = std::move(left);
+  f.expression = std::move(right);
+  return Expression::make<Kind::IntDiv>(std::move(f));
+}
+
 }  // namespace
 
 Result<Expression> Parser::parse_operator_levels(OperatorLevel top) {
@@ -352,15 +363,7 @@ Result<Expression> Parser::parse_operator_levels(OperatorLevel top) {
   while (const std::optional<Kind> k = check_multiplicative_operator()) {
     skip();
     QL_TRY(right, parse_power());
-    if (*k == Kind::Mul) left = binary<Kind::Mul>(std::move(left), std::move(right));
-    else if (*k == Kind::Div) left = binary<Kind::Div>(std::move(left), std::move(right));
-    else if (*k == Kind::Mod) left = binary<Kind::Mod>(std::move(left), std::move(right));
-    else {
-      BinaryFunc f;
-      f.this_ = std::move(left);
-      f.expression = std::move(right);
-      left = Expression::make<Kind::IntDiv>(std::move(f));
-    }
+    left = multiplicative_node(*k, std::move(left), std::move(right));
   }
   QL_TRY_ASSIGN(left, parse_at_time_zone(std::move(left)));
   if (top == OperatorLevel::Multiplicative) return left;
@@ -568,15 +571,7 @@ Result<Expression> Parser::continue_arithmetic_chain(Expression left) {
     if (!k) break;
     skip();
     QL_TRY(right, parse_power());
-    if (*k == Kind::Mul) left = binary<Kind::Mul>(std::move(left), std::move(right));
-    else if (*k == Kind::Div) left = binary<Kind::Div>(std::move(left), std::move(right));
-    else if (*k == Kind::Mod) left = binary<Kind::Mod>(std::move(left), std::move(right));
-    else {
-      BinaryFunc f;
-      f.this_ = std::move(left);
-      f.expression = std::move(right);
-      left = Expression::make<Kind::IntDiv>(std::move(f));
-    }
+    left = multiplicative_node(*k, std::move(left), std::move(right));
   }
   // The engine's absolute value covers the additive level and stops at |, || and the other
   // operators of its lower level: @x * 2 + 3 | 4 is (@(x * 2 + 3)) | 4.

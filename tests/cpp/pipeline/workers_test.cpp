@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/vernatic/workers.hpp"
+#include "../under_asan.hpp"
 
 namespace quorlane::vernatic {
 namespace {
@@ -128,14 +129,6 @@ TEST(Workers, TokenizationErrorsInBothRecords) {
 
 namespace quorlane::vernatic {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QL_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QL_UNDER_ASAN 1
-#endif
-#endif
 
 // In a child whose address space cannot take another 32 MiB, the worker's stack cannot be had and
 // the call stops with the spawn message.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <thread>
 
+#include "../under_asan.hpp"
 #include "fixture.hpp"
 
 namespace {
@@ -16,15 +17,6 @@ using namespace quorlane::telemetry;
 using quorlane::telemetry::test::TelemetryTest;
 using quorlane::telemetry::test::TinyHttpServer;
 using namespace std::chrono_literals;
-
-// gcc names the address sanitizer by a macro, clang by a feature test.
-#if defined(__SANITIZE_ADDRESS__)
-#define QL_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QL_UNDER_ASAN 1
-#endif
-#endif
 
 constexpr const char* kExitChildVar = "QL_TELEMETRY_EXIT_HELPER";
 
