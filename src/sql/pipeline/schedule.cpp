@@ -26,6 +26,12 @@ bool in(T d, std::initializer_list<T> set) {
 using P = PassId;
 using A = StepAction;
 
+// MySQL and the dialects that read its hexadecimal literals alike.
+bool mysql_hex_family(T d) { return in(d, {T::MySQL, T::TiDB, T::SingleStore}); }
+
+// Sources whose array positions count from 0.
+bool arrays_from_zero(T d) { return in(d, {T::Hive, T::Spark, T::Databricks, T::BigQuery, T::Snowflake}); }
+
 bool states_source_nulls(T s, T t) {
   const GeneratorDialectFacts& to = generator_dialect_facts(t);
   return in(s, {T::PostgreSQL, T::Redshift, T::DuckDB, T::BigQuery, T::Spark, T::Databricks, T::Hive, T::Athena,
@@ -130,25 +136,14 @@ constexpr ScheduleStep kSchedule[] = {
      },
      A::Passes, {P::TruncatingDivision}},
     // MySQL transform: X'..' and 0x.. are text or numbers there, bytes or bits elsewhere.
-    {"mysql-hex-literals",
-     [](T s, T t) {
-       return in(s, {T::MySQL, T::TiDB, T::SingleStore}) && !in(t, {T::MySQL, T::TiDB, T::SingleStore});
-     },
-     A::Passes, {P::MysqlHexLiterals}},
-    {"hex-numbers-for-mysql",
-     [](T s, T t) {
-       return !in(s, {T::MySQL, T::TiDB, T::SingleStore}) && in(t, {T::MySQL, T::TiDB, T::SingleStore});
-     },
-     A::Passes, {P::HexNumbersForMysql}},
-    // SQLite has no arrays or maps: JSON ones instead. These sources count array positions
-    // from 0, the others from 1.
-    {"sqlite-arrays-from-zero",
-     [](T s, T t) { return t == T::SQLite && in(s, {T::Hive, T::Spark, T::Databricks, T::BigQuery, T::Snowflake}); },
-     A::Passes, {P::SqliteArraysFromZero}},
-    {"sqlite-arrays-from-one",
-     [](T s, T t) {
-       return t == T::SQLite && s != T::SQLite && !in(s, {T::Hive, T::Spark, T::Databricks, T::BigQuery, T::Snowflake});
-     },
+    {"mysql-hex-literals", [](T s, T t) { return mysql_hex_family(s) && !mysql_hex_family(t); }, A::Passes,
+     {P::MysqlHexLiterals}},
+    {"hex-numbers-for-mysql", [](T s, T t) { return !mysql_hex_family(s) && mysql_hex_family(t); }, A::Passes,
+     {P::HexNumbersForMysql}},
+    // SQLite has no arrays or maps: JSON ones instead, subscripts counted from the source's base.
+    {"sqlite-arrays-from-zero", [](T s, T t) { return t == T::SQLite && arrays_from_zero(s); }, A::Passes,
+     {P::SqliteArraysFromZero}},
+    {"sqlite-arrays-from-one", [](T s, T t) { return t == T::SQLite && s != T::SQLite && !arrays_from_zero(s); },
      A::Passes, {P::SqliteArraysFromOne}},
     {"lateral-rows-as-scalars", [](T s, T t) { return s != t && t == T::SQLite; }, A::Passes,
      {P::LateralRowsAsScalars}},
