@@ -722,7 +722,13 @@ Expression rounding_integer_cast(Expression node) {
   if (!t.is<DataType::Int>() && !t.is<DataType::BigInt>() && !t.is<DataType::SmallInt>() && !t.is<DataType::TinyInt>() &&
       !int64)
     return node;
-  if (c->this_.is(Kind::Literal) || c->this_.is(Kind::Cast)) return node;
+  if (c->this_.is(Kind::Cast)) return node;
+  // A whole number needs no rounding; a fractional one does, as any other operand (SQLite's
+  // CAST(2.5 AS INTEGER) is 2 where the sources give 3).
+  if (c->this_.is(Kind::Literal)) {
+    const CompactText* n = number_text(c->this_);
+    if (!n || n->view().find_first_of(".eE") == std::string_view::npos) return node;
+  }
   // A JSON path yields JSON text, which ROUND reads as 0 for a quoted number: round its value.
   if (c->this_.is(Kind::JSONExtract)) c->this_ = cast_node(std::move(c->this_), DataType(DataType::Double{}));
   c->this_ = call("ROUND", args_of(std::move(c->this_)));
@@ -853,6 +859,16 @@ Expression transform_function(Function f) {
 }
 
 namespace {
+
+// Text read as a date by its format: SQLite has no such reader, so the ISO text is cut from it.
+Result<Expression> date_by_format(const Expression& text, std::string_view format, bool with_time) {
+  std::optional<std::string> sql = date_text_reader_sql(format, with_time);
+  if (!sql)
+    return unexpected(Error::unsupported("reading a date by the format '" + std::string(format) + "'",
+                                         dialect_name(DialectType::SQLite)));
+  const TemplateSlot slots[] = {{"_ql_s", &text}};
+  return fill_template(*sql, slots, true);
+}
 
 Expression field_of(Expression node, DateTimeField field) {
   UnaryFunc* u = node.get_as<UnaryFunc>();
@@ -994,6 +1010,16 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Hour: return field_of(std::move(node), DTF(DTF::Hour{}));
     case Kind::Minute: return field_of(std::move(node), DTF(DTF::Minute{}));
     case Kind::DateTrunc: return transform_date_trunc(std::move(node.get<Kind::DateTrunc>()));
+    case Kind::StrToDate: {
+      const StrToDate& d = node.get<Kind::StrToDate>();
+      if (!d.format || d.safe) return node;
+      return date_by_format(d.this_, *d.format, false);
+    }
+    case Kind::StrToTime: {
+      const StrToTime& t = node.get<Kind::StrToTime>();
+      if (t.zone || t.safe || t.target_type) return node;
+      return date_by_format(t.this_, t.format, true);
+    }
     default: return node;
   }
 }
