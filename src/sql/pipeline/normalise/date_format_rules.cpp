@@ -633,9 +633,16 @@ Outcome str_to_date(Expression& node, const Pair& pair) {
     return Outcome::done(time ? std::move(parsed) : cast_node(std::move(parsed), date_type()));
   }
   if (pair.to(kPostgresPair)) {
+    // TO_DATE drops the time of day a pattern reads.
+    const CompactText* text = string_text(arg(node, 1));
+    const bool time = text && names_time_of_day(mysql_format_to_duckdb_codes(*text).format);
+    // MySQL's minutes are %i, %M being the month's name.
     Expression f = translated(take_arg(node, 1), [](std::string_view t) {
-      return replace_chain(std::string(t), {{"%Y", "YYYY"}, {"%m", "MM"}, {"%d", "DD"}, {"%H", "HH24"}, {"%M", "MI"}, {"%S", "SS"}});
+      return replace_chain(std::string(t),
+                           {{"%Y", "YYYY"}, {"%m", "MM"}, {"%d", "DD"}, {"%H", "HH24"}, {"%i", "MI"}, {"%s", "SS"}, {"%S", "SS"}});
     });
+    // TO_TIMESTAMP gives a time in the session's zone; MySQL's value has none.
+    if (time) return Outcome::done(as_timestamp(call("TO_TIMESTAMP", args_of(take_arg(node, 0), std::move(f)))));
     return Outcome::done(as_timestamp(call("TO_DATE", args_of(take_arg(node, 0), std::move(f)))));
   }
   return Outcome::decline();
