@@ -141,6 +141,10 @@ Expression date_diff_node(Expression node) {
   return datediff(f);
 }
 
+Expression paren_if_arithmetic_or_modulo(Expression e) {
+  return e.is(Kind::Mod) ? paren(std::move(e)) : paren_if_arithmetic(std::move(e));
+}
+
 Expression dpipe(Expression a, Expression b) {
   DPipe d;
   d.this_ = std::move(a);
@@ -758,6 +762,8 @@ Expression transform_function(Function f) {
   if ((name == "POSITION" && n == 2) || (name == "CHARINDEX" && n >= 2))
     return call("INSTR", args_of(std::move(a[1]), std::move(a[0])));
   if (name == "CONCAT" && n >= 2) {
+    // SQLite's || binds tighter than any arithmetic: 'a' || n + 1 would add 1 to 'a' || n.
+    for (Expression& e : a) e = paren_if_arithmetic_or_modulo(std::move(e));
     Expression chain = dpipe(std::move(a[0]), std::move(a[1]));
     for (std::size_t i = 2; i < n; ++i) chain = dpipe(std::move(chain), std::move(a[i]));
     return chain;
@@ -1010,6 +1016,19 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Hour: return field_of(std::move(node), DTF(DTF::Hour{}));
     case Kind::Minute: return field_of(std::move(node), DTF(DTF::Minute{}));
     case Kind::DateTrunc: return transform_date_trunc(std::move(node.get<Kind::DateTrunc>()));
+    // As for CONCAT calls: || binds tighter than arithmetic in SQLite.
+    case Kind::Concat: {
+      BinaryOp& op = node.get<Kind::Concat>();
+      op.left = paren_if_arithmetic_or_modulo(std::move(op.left));
+      op.right = paren_if_arithmetic_or_modulo(std::move(op.right));
+      return node;
+    }
+    case Kind::DPipe: {
+      DPipe& d = node.get<Kind::DPipe>();
+      d.this_ = paren_if_arithmetic_or_modulo(std::move(d.this_));
+      d.expression = paren_if_arithmetic_or_modulo(std::move(d.expression));
+      return node;
+    }
     case Kind::StrToDate: {
       const StrToDate& d = node.get<Kind::StrToDate>();
       if (!d.format || d.safe) return node;
