@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../generator/test_util.hpp"
+#include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/json_paths.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
@@ -117,6 +118,36 @@ TEST(TypeNames, NestedTypesAsText) {
 
   EXPECT_FALSE(is_string_data_type(DataType(DT::Text{})));
   EXPECT_TRUE(is_string_data_type(DataType(DT::VarChar{})));
+}
+
+// Every MySQL specifier as the DuckDB code that writes the same text; those of other week modes
+// and the day with an English suffix have none and are reported.
+TEST(DateFormats, MysqlSpecifiersAsDuckdbCodes) {
+  struct Case {
+    std::string_view in, out, refused;
+  };
+  static constexpr Case kCases[] = {
+      {"%W, %M %e", "%A, %B %-d", ""},
+      {"%Y-%m-%d %H:%i:%s", "%Y-%m-%d %H:%M:%S", ""},
+      {"%c/%d %k %l %h %I %p", "%-m/%d %-H %-I %I %I %p", ""},
+      {"%a %b %j %f %y %S", "%a %b %j %f %y %S", ""},
+      {"%r|%T", "%I:%M:%S %p|%H:%M:%S", ""},
+      {"%U %w %v %x", "%U %w %V %G", ""},
+      {"100%% %Q", "100%% Q", ""},
+      {"trailing %", "trailing %%", ""},
+      {"plain text", "plain text", ""},
+      {"%D of %M", "", "%D"},
+      {"%Y %u", "", "%u"},
+      {"%V", "", "%V"},
+      {"%X-%V", "", "%X"},
+  };
+  for (const Case& c : kCases) {
+    const DuckdbCodes got = mysql_format_to_duckdb_codes(c.in);
+    EXPECT_EQ(got.refused, c.refused) << c.in;
+    if (c.refused.empty()) {
+      EXPECT_EQ(got.format, c.out) << c.in;
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "transform_cases.hpp"
 
@@ -280,6 +281,26 @@ TEST(SqliteNodes, DeepInputGivesTheEngineError) {
   nested += "1";
   for (int i = 0; i < 100000; ++i) nested += ", 2)";
   EXPECT_FALSE(lib::transpile("SELECT " + nested, T::PostgreSQL, T::SQLite).has_value());
+}
+
+// The formats a date can be cut from on SQLite: numeric fields between literal texts, a year,
+// month and day among them; names, 12-hour clocks, fractions and literal text at either end have
+// no reader.
+TEST(SqliteDates, FormatsTheTextReaderTakes) {
+  struct Case {
+    const char* format;
+    bool taken;
+  };
+  static constexpr Case kCases[] = {
+      {"%Y-%m-%d", true},          {"%d/%m/%Y", true},       {"%Y%m%d", true},
+      {"%Y-%m-%d %H:%M:%S", true}, {"%-d.%-m.%Y", true},     {"%e %m %Y", true},
+      {"%Y%m%d%H%M", true},        {"%d -- %m -- %Y", true},  {"%Y-%m", false},
+      {"%m/%d", false},            {"%b %d %Y", false},      {"%Y-%m-%d %I:%M %p", false},
+      {"%Y-%m-%d %H:%M:%S.%f", false}, {"%Y-%m-%dT", false}, {"T%Y-%m-%d", false},
+      {"%Y-%m-%d-%d", false},      {"%Y-%m-%d %", false},    {"%-Y-%m-%d", false},
+      {"%Y'%m'%d", false},         {"", false},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(xform::date_text_reader_sql(c.format, false).has_value(), c.taken) << c.format;
 }
 
 }  // namespace

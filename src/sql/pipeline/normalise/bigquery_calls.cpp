@@ -773,10 +773,6 @@ Answer concat(Call& c, DialectType t) {
   return acc;
 }
 
-// Targets whose CONTAINS(text, text) is a substring test; elsewhere CONTAINS is an array, spatial
-// or full-text operation, so the test is a position search.
-constexpr DialectSet kTextContains = DialectSet::of(D::Generic, D::DuckDB, D::Snowflake, D::Spark, D::Databricks);
-
 Answer contains_substr(Call& c, DialectType t) {
   if (c.n() != 2) return std::nullopt;
   Expression a1 = unary_func<Kind::Lower>(c.take(0)), a2 = unary_func<Kind::Lower>(c.take(1));

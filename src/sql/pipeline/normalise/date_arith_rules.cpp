@@ -615,6 +615,15 @@ Outcome duckdb_whole_months(const std::string& u, Expression start, Expression e
   return Outcome::done(call("TRUNC", args_of(binary<Kind::Div>(paren(std::move(months)), int_lit(3)))));
 }
 
+// MySQL counts no milliseconds: the microseconds elapsed, a thousand to one, truncated toward
+// zero as the whole units the sources count.
+Expression mysql_whole_milliseconds(Expression start, Expression end) {
+  BinaryFunc d;
+  d.this_ = dateadd_call("TIMESTAMPDIFF", "MICROSECOND", std::move(start), std::move(end));
+  d.expression = int_lit(1000);
+  return Expression::make<Kind::IntDiv>(std::move(d));
+}
+
 Outcome datediff_unit(const std::string& u, Expression start, Expression end, const Pair& pair) {
   if (pair.from(kBoundaryCountSources) && pair.to(kFieldDifferenceTargets)) {
     if (std::optional<Expression> r = boundary_difference(u, start, end, pair)) return Outcome::done(std::move(*r));
@@ -624,6 +633,8 @@ Outcome datediff_unit(const std::string& u, Expression start, Expression end, co
     if (std::optional<Expression> r = sqlite_whole_units(expand_unit(u), start, end)) return Outcome::done(std::move(*r));
   }
   // MySQL's TIMESTAMPDIFF counts whole units elapsed, as Spark does; its DATEDIFF takes no unit.
+  if (hs && pair.to(kMySQL) && expand_unit(u) == "MILLISECOND")
+    return Outcome::done(mysql_whole_milliseconds(std::move(start), std::move(end)));
   if (hs && pair.to(kMySQL) && interval_keeps_unit(expand_unit(u)))
     return Outcome::done(dateadd_call("TIMESTAMPDIFF", expand_unit(u), literal_to_date_cast(std::move(start)), literal_to_date_cast(std::move(end))));
   // SQLite's transform reads a three-argument DATEDIFF as (x, y, unit), not (unit, start, end).
@@ -763,8 +774,11 @@ Outcome to_days(Expression& node, const Pair& pair) {
 constexpr DialectSet kWholeUnitTimestampdiffSources = kMysqlFamily | kSparkPair;
 
 Outcome timestampdiff(Expression& node, const Pair& pair) {
-  if (argc(node) != 3 || !pair.from(kWholeUnitTimestampdiffSources) || !pair.to(kDuckDB | kSQLite)) return Outcome::decline();
+  if (argc(node) != 3 || !pair.from(kWholeUnitTimestampdiffSources)) return Outcome::decline();
   const std::string u = expand_unit(literal_string_value_upper(arg(node, 0)));
+  if (pair.to(kMySQL) && pair.from(kSparkPair) && u == "MILLISECOND")
+    return Outcome::done(mysql_whole_milliseconds(take_arg(node, 1), take_arg(node, 2)));
+  if (!pair.to(kDuckDB | kSQLite)) return Outcome::decline();
   if (pair.to(kDuckDB)) {
     if (!interval_keeps_unit(u) && u != "MICROSECOND") return Outcome::decline();
     // The texts are date-times: a cast to DATE would lose the time of day.

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "base/unicode.hpp"
 #include "sql/pipeline/format_strings.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
@@ -54,6 +55,19 @@ std::optional<Expression> sqlite_strftime(Expression& x, const Expression& f, F&
 }
 
 constexpr DialectSet kToCharTargets = kPostgresPair;
+
+// STRFTIME(x, f) for DuckDB from a pattern of MySQL specifiers; a literal pattern naming a
+// specifier DuckDB cannot write is refused rather than sent to an engine that rejects it.
+Outcome duckdb_strftime_of_mysql(Expression x, Expression f, const Pair& pair) {
+  if (const CompactText* text = string_text(f)) {
+    DuckdbCodes codes = mysql_format_to_duckdb_codes(*text);
+    if (!codes.refused.empty())
+      return Outcome::done(Result<Expression>(
+          unexpected(Error::unsupported("the date format code " + codes.refused, dialect_name(pair.target)))));
+    f = str_lit(codes.format);
+  }
+  return Outcome::done(call("STRFTIME", args_of(std::move(x), std::move(f))));
+}
 
 }  // namespace
 
@@ -162,8 +176,7 @@ Outcome date_format_from_trino(Expression& node, const Pair& pair) {
   }
   if (pair.to(kBigQuery))
     return Outcome::done(call("FORMAT_DATE", args_of(translated(std::move(f), dialects::mysql_format_to_strftime), std::move(x))));
-  if (pair.to(kDuckDB))
-    return Outcome::done(call("STRFTIME", args_of(std::move(x), translated(std::move(f), dialects::mysql_minute_second_to_strftime))));
+  if (pair.to(kDuckDB)) return duckdb_strftime_of_mysql(std::move(x), std::move(f), pair);
   if (!literal) return Outcome::decline();
   if (pair.to(kHiveFamily))
     return Outcome::done(call("DATE_FORMAT", args_of(std::move(x), translated(std::move(f), dialects::mysql_format_to_java_format))));
@@ -218,9 +231,9 @@ Outcome date_format_call(Expression& node, const Pair& pair, const DateFormatOpt
     return Outcome::done(call("FORMAT_DATE", args_of(std::move(fmt), std::move(x))));
   }
   if (pair.to(kDuckDB)) {
-    if (translate) f = translated(std::move(f), java_format_to_strftime);
     // MySQL's %i, %s and %M are strftime's %M, %S and %B.
-    else if (pair.from(kMysqlFamily)) f = translated(std::move(f), mysql_format_to_duckdb_strftime);
+    if (!translate && pair.from(kMysqlFamily)) return duckdb_strftime_of_mysql(std::move(x), std::move(f), pair);
+    if (translate) f = translated(std::move(f), java_format_to_strftime);
     return Outcome::done(call("STRFTIME", args_of(std::move(x), std::move(f))));
   }
   // Trino reads MySQL specifiers, where %M is the month's name: minutes are %i.
@@ -472,10 +485,41 @@ Outcome convert_rule(Expression& node, const Pair& pair) { return convert_call(n
 
 // ---- parsing
 
+// SQLite has no reader of a date by its format: the parse node in strftime codes, which SQLite's
+// transform cuts into the ISO text (or refuses). A date and time where the source gives one.
+Outcome parsed_for_sqlite(Expression& node, const std::string& format, bool with_time) {
+  Expression x = take_arg(node, 0);
+  if (with_time) {
+    StrToTime t;
+    t.this_ = std::move(x);
+    t.format = format;
+    return Outcome::done(Expression::make<Kind::StrToTime>(std::move(t)));
+  }
+  StrToDate d;
+  d.this_ = std::move(x);
+  d.format = format;
+  return Outcome::done(Expression::make<Kind::StrToDate>(std::move(d)));
+}
+
+bool names_time_of_day(std::string_view strftime_format) {
+  for (std::size_t i = 0; i + 1 < strftime_format.size(); ++i) {
+    if (strftime_format[i] != '%') continue;
+    char c = strftime_format[++i];
+    if (c == '-' && i + 1 < strftime_format.size()) c = strftime_format[++i];
+    if (c == 'H' || c == 'M' || c == 'S' || c == 'I' || c == 'p' || c == 'T') return true;
+  }
+  return false;
+}
+
 Outcome strptime_rule(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
   Expression& x = arg(node, 0);
   Expression& f = arg(node, 1);
+  // STRPTIME gives a timestamp, midnight where the format names no time of day.
+  if (pair.to(kSQLite) && pair.from(kDuckDB)) {
+    if (const CompactText* t = string_text(f)) return parsed_for_sqlite(node, std::string(*t), true);
+    return Outcome::decline();
+  }
   if (pair.to(kBigQuery))
     return Outcome::done(call("PARSE_TIMESTAMP", args_of(translated(std::move(f), strftime_compact_format), std::move(x))));
   if (pair.to(kHive)) {
@@ -549,6 +593,14 @@ Outcome hive_to_date(Expression x, const Pair& pair, std::optional<Expression> f
 
 Outcome to_date(Expression& node, const Pair& pair) {
   const std::size_t n = argc(node);
+  // Template words are read in any case.
+  if (n == 2 && pair.from(kPostgresPair) && pair.to(kSQLite)) {
+    const CompactText* f = string_text(arg(node, 1));
+    if (!f) return Outcome::decline();
+    const Expression words = str_lit(quorlane::base::to_upper_full(*f));
+    const Expression codes = oracle_format_to_strftime(words);
+    return parsed_for_sqlite(node, std::string(*string_text(codes)), false);
+  }
   if (n == 1 && pair.from(DialectSet::of(D::Doris, D::StarRocks))) {
     if (pair.to(DialectSet::of(D::DuckDB, D::TSQL, D::Oracle))) return Outcome::done(cast_node(take_arg(node, 0), date_type()));
     if (pair.to(kMysqlPair)) return renamed(node, "DATE");
@@ -563,6 +615,14 @@ Outcome to_date(Expression& node, const Pair& pair) {
 
 Outcome str_to_date(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
+  if (pair.to(kSQLite) && pair.from(kMysqlFamily)) {
+    const CompactText* f = string_text(arg(node, 1));
+    if (!f) return Outcome::decline();
+    DuckdbCodes codes = mysql_format_to_duckdb_codes(*f);
+    // A specifier without a strftime code stays in, for the reader to refuse by name.
+    const std::string format = codes.refused.empty() ? codes.format : std::string(*f);
+    return parsed_for_sqlite(node, format, names_time_of_day(format));
+  }
   if (pair.to(kTrinoPair)) {
     // MySQL gives a DATE unless the pattern reads a time of day.
     const CompactText* f = string_text(arg(node, 1));
@@ -573,9 +633,16 @@ Outcome str_to_date(Expression& node, const Pair& pair) {
     return Outcome::done(time ? std::move(parsed) : cast_node(std::move(parsed), date_type()));
   }
   if (pair.to(kPostgresPair)) {
+    // TO_DATE drops the time of day a pattern reads.
+    const CompactText* text = string_text(arg(node, 1));
+    const bool time = text && names_time_of_day(mysql_format_to_duckdb_codes(*text).format);
+    // MySQL's minutes are %i, %M being the month's name.
     Expression f = translated(take_arg(node, 1), [](std::string_view t) {
-      return replace_chain(std::string(t), {{"%Y", "YYYY"}, {"%m", "MM"}, {"%d", "DD"}, {"%H", "HH24"}, {"%M", "MI"}, {"%S", "SS"}});
+      return replace_chain(std::string(t),
+                           {{"%Y", "YYYY"}, {"%m", "MM"}, {"%d", "DD"}, {"%H", "HH24"}, {"%i", "MI"}, {"%s", "SS"}, {"%S", "SS"}});
     });
+    // TO_TIMESTAMP gives a time in the session's zone; MySQL's value has none.
+    if (time) return Outcome::done(as_timestamp(call("TO_TIMESTAMP", args_of(take_arg(node, 0), std::move(f)))));
     return Outcome::done(as_timestamp(call("TO_DATE", args_of(take_arg(node, 0), std::move(f)))));
   }
   return Outcome::decline();

@@ -79,6 +79,48 @@ std::string mysql_format_to_duckdb_strftime(std::string_view format) {
   return out;
 }
 
+DuckdbCodes mysql_format_to_duckdb_codes(std::string_view format) {
+  struct Code {
+    char mysql;
+    std::string_view duckdb;  // empty: DuckDB has no code writing the same text
+  };
+  // %D (day with an English suffix), %u, %V and %X (week numbering of other modes) have none.
+  static constexpr Code kCodes[] = {
+      {'a', "%a"}, {'b', "%b"},  {'c', "%-m"}, {'D', ""},   {'d', "%d"}, {'e', "%-d"}, {'f', "%f"},
+      {'H', "%H"}, {'h', "%I"},  {'I', "%I"},  {'i', "%M"}, {'j', "%j"}, {'k', "%-H"}, {'l', "%-I"},
+      {'M', "%B"}, {'m', "%m"},  {'p', "%p"},  {'r', "%I:%M:%S %p"},   {'S', "%S"},  {'s', "%S"},
+      {'T', "%H:%M:%S"},         {'U', "%U"},  {'u', ""},   {'V', ""},  {'v', "%V"},  {'W', "%A"},
+      {'w', "%w"}, {'X', ""},    {'x', "%G"},  {'Y', "%Y"}, {'y', "%y"}, {'%', "%%"},
+  };
+  DuckdbCodes out;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c != '%') {
+      out.format.push_back(c);
+      continue;
+    }
+    if (i + 1 == format.size()) {
+      out.format += "%%";
+      break;
+    }
+    const char next = format[++i];
+    const Code* code = nullptr;
+    for (const Code& k : kCodes)
+      if (k.mysql == next) code = &k;
+    if (!code) {
+      // MySQL writes the letter of a specifier it does not name.
+      out.format.push_back(next);
+      continue;
+    }
+    if (code->duckdb.empty()) {
+      out.refused = std::string("%") + next;
+      return out;
+    }
+    out.format += code->duckdb;
+  }
+  return out;
+}
+
 Expression expand_strftime_shorthands(const Expression& format) {
   return convert_string_literal(format, [](std::string_view s) {
     return replace_chain(s, {{"%T", "%H:%M:%S"},

@@ -21,6 +21,13 @@ std::string strftime_to_postgres(std::string_view format);
 // MySQL specifiers as the strftime codes DuckDB reads, in one pass (so %i and %M do not meet);
 // a specifier strftime has no code for is kept.
 std::string mysql_format_to_duckdb_strftime(std::string_view format);
+// Every MySQL specifier as the DuckDB strftime code that writes the same text (a letter MySQL
+// does not name stands for itself); the specifier, e.g. "%D", when DuckDB has no code for it.
+struct DuckdbCodes {
+  std::string format;
+  std::string refused;
+};
+DuckdbCodes mysql_format_to_duckdb_codes(std::string_view format);
 // "%-d" as "%e", the ISO date and time as "%F" and "%T".
 std::string strftime_compact_format(std::string_view format);
 // Exactly "%F" or "%Y-%m-%d".

@@ -49,6 +49,9 @@ inline constexpr DialectSet kMysqlFamily = DialectSet::of(D::MySQL, D::Doris, D:
 inline constexpr DialectSet kTrinoPair = DialectSet::of(D::Trino, D::Presto);
 inline constexpr DialectSet kMysqlPair = DialectSet::of(D::MySQL, D::SingleStore);
 inline constexpr DialectSet kPostgresPair = DialectSet::of(D::PostgreSQL, D::Redshift);
+// Dialects whose CONTAINS(text, text) is a substring test; elsewhere CONTAINS is an array,
+// spatial or full-text operation, or missing, so the test is a position search.
+inline constexpr DialectSet kTextContains = DialectSet::of(D::Generic, D::DuckDB, D::Snowflake, D::Spark, D::Databricks);
 // One dialect as a set, for the rows that name a single source or target.
 inline constexpr DialectSet kGeneric = DialectSet::of(D::Generic);
 inline constexpr DialectSet kPostgreSQL = DialectSet::of(D::PostgreSQL);

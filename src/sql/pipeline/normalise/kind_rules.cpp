@@ -535,6 +535,18 @@ Outcome snowflake_array_contains_for_duckdb(Expression& node, const Pair& pair) 
                                  call("ARRAY_CONTAINS", args_of(std::move(a), std::move(v)))));
 }
 
+// CONTAINS(text, text) of the dialects that read it as a substring test, as a position search
+// for the others (NULL operands give NULL there too); an array constructor marks the array form.
+Outcome text_contains_as_position(Expression& node, const Pair& pair) {
+  if (!pair.from(kTextContains) || pair.to(kTextContains)) return Outcome::decline();
+  BinaryFunc& f = node.get<Kind::Contains>();
+  if (f.this_.is(Kind::ArrayFunc) || f.this_.is(Kind::Array)) return Outcome::decline();
+  StrPosition p;
+  p.this_ = std::move(f.this_);
+  p.substr = std::move(f.expression);
+  return Outcome::done(binary<Kind::Gt>(Expression::make<Kind::StrPosition>(std::move(p)), int_lit(0)));
+}
+
 Outcome array_contains_for_trino(Expression& node, const Pair& pair) {
   if (!pair.to(DialectSet::of(D::Trino, D::Presto))) return Outcome::decline();
   BinaryFunc& f = *node.get_as<BinaryFunc>();
@@ -1166,6 +1178,7 @@ constexpr std::array kSubscriptRules{&subscript_from_one_to_zero, &subscript_fro
 constexpr std::array kParseJsonRules{&parse_json_as_text};
 constexpr std::array kArrayContainsRules{&array_contains_within_snowflake, &snowflake_array_contains_for_duckdb,
                                          &array_contains_for_trino, &array_contains_for_snowflake};
+constexpr std::array kContainsRules{&text_contains_as_position};
 constexpr std::array kArrayReverseRules{&array_reverse_for_clickhouse};
 Outcome array_length_by_target(Expression& node, const Pair& pair);
 constexpr std::array kArraySizeRules{&array_size_for_drill, &array_length_by_target};
@@ -1466,6 +1479,7 @@ const std::array kArms{
     KindArm{Kind::ParseJson, kParseJsonRules},
     KindArm{Kind::Subscript, kSubscriptRules},
     KindArm{Kind::ArrayContains, kArrayContainsRules},
+    KindArm{Kind::Contains, kContainsRules},
     KindArm{Kind::ArrayReverse, kArrayReverseRules},
     KindArm{Kind::ArraySize, kArraySizeRules},
     KindArm{Kind::ArrayLength, kArrayLengthRules},

@@ -205,4 +205,10 @@ struct DateText {
 // %i %s %S); anything else in the format is unknown.
 DateText read_date_text(std::string_view text, std::string_view format, bool percent_codes);
 
+// A query over the placeholder column _ql_s that reads it as a date (with_time: a date and time)
+// by a strftime format of numeric fields (%Y %m %d %e %H %M %S, "-" flags allowed) between
+// literal texts: the ISO text for SQLite's DATE or DATETIME, NULL where the text does not fit the
+// format or names no day of the calendar. Nothing for a format of other codes.
+std::optional<std::string> date_text_reader_sql(std::string_view format, bool with_time);
+
 }  // namespace vernatic::xform

@@ -100,3 +100,110 @@ DateText read_date_text(std::string_view text, std::string_view format, bool per
 }
 
 }  // namespace vernatic::xform
+
+namespace vernatic::xform {
+
+std::optional<std::string> date_text_reader_sql(std::string_view format, bool with_time) {
+  // The positions of the ISO text: year, month, day, hour, minute, second.
+  enum Field { Year, Month, Day, Hour, Minute, Second };
+  struct Part {
+    Field field;
+    int max_width;
+  };
+  struct Chunk {
+    std::vector<Part> parts;
+    std::string after;  // the literal text up to the next chunk; empty for the last
+  };
+  std::vector<Chunk> chunks(1);
+  bool seen[6] = {false, false, false, false, false, false};
+  for (std::size_t i = 0; i < format.size();) {
+    if (format[i] != '%') {
+      // A chunk of digits ends at literal text; text before the first field or after the last,
+      // and two literal runs in a row, have no place here.
+      if (chunks.back().parts.empty()) return std::nullopt;
+      std::string lit;
+      while (i < format.size() && format[i] != '%') {
+        const char c = format[i++];
+        if ((c >= '0' && c <= '9') || c == '\'' || static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+        lit.push_back(c);
+      }
+      if (i == format.size()) return std::nullopt;
+      chunks.back().after = std::move(lit);
+      chunks.emplace_back();
+      continue;
+    }
+    if (i + 1 >= format.size()) return std::nullopt;
+    char code = format[i + 1];
+    i += 2;
+    if (code == '-') {
+      if (i >= format.size()) return std::nullopt;
+      code = format[i++];
+      if (code == 'Y') return std::nullopt;
+    }
+    Part p{};
+    switch (code) {
+      case 'Y': p = {Year, 4}; break;
+      case 'm': p = {Month, 2}; break;
+      case 'd': case 'e': p = {Day, 2}; break;
+      case 'H': p = {Hour, 2}; break;
+      case 'M': p = {Minute, 2}; break;
+      case 'S': p = {Second, 2}; break;
+      default: return std::nullopt;
+    }
+    if (seen[p.field]) return std::nullopt;
+    seen[p.field] = true;
+    chunks.back().parts.push_back(p);
+  }
+  if (!seen[Year] || !seen[Month] || !seen[Day] || chunks.back().parts.empty()) return std::nullopt;
+  auto quoted = [](const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+      q.push_back(c);
+      if (c == '\'') q.push_back(c);
+    }
+    return q + "'";
+  };
+  // Each level finds the next literal text in the rest, then cuts the chunk before it; the rest
+  // and the positions are columns of nested derived tables, so the text is named once.
+  std::string from = "SELECT _ql_s AS _r0";
+  std::string checks = "_r0 IS NOT NULL";
+  const std::size_t n = chunks.size();
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    const std::string r = "_r" + std::to_string(k), at = "_i" + std::to_string(k);
+    const std::string sep = quoted(chunks[k].after);
+    from = "SELECT *, INSTR(" + r + ", " + sep + ") AS " + at + " FROM (" + from + ")";
+    from = "SELECT *, SUBSTR(" + r + ", 1, " + at + " - 1) AS _f" + std::to_string(k) + ", SUBSTR(" + r + ", " + at +
+           " + " + std::to_string(chunks[k].after.size()) + ") AS _r" + std::to_string(k + 1) + " FROM (" + from + ")";
+    checks += " AND " + at + " > 0";
+  }
+  std::string value[6] = {"", "", "", "0", "0", "0"};
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::string f = k + 1 < n ? "_f" + std::to_string(k) : "_r" + std::to_string(k);
+    const std::vector<Part>& parts = chunks[k].parts;
+    checks += " AND TRIM(" + f + ", '0123456789') = ''";
+    if (parts.size() == 1) {
+      // A field alone between literal texts reads 1 to its width in digits, as the sources read it.
+      const int min = parts[0].field == Year ? 4 : 1;
+      checks += " AND LENGTH(" + f + ")" +
+                (min == parts[0].max_width ? " = " + std::to_string(min)
+                                           : " BETWEEN " + std::to_string(min) + " AND " + std::to_string(parts[0].max_width));
+      value[parts[0].field] = f;
+      continue;
+    }
+    // Fields next to each other have their full widths.
+    int width = 0;
+    for (const Part& p : parts) {
+      value[p.field] = "SUBSTR(" + f + ", " + std::to_string(width + 1) + ", " + std::to_string(p.max_width) + ")";
+      width += p.max_width;
+    }
+    checks += " AND LENGTH(" + f + ") = " + std::to_string(width);
+  }
+  const std::string iso = "PRINTF('%04d-%02d-%02d %02d:%02d:%02d', " + value[Year] + ", " + value[Month] + ", " +
+                          value[Day] + ", " + value[Hour] + ", " + value[Minute] + ", " + value[Second] + ")";
+  // SQLite's DATETIME keeps 30 February and 24:00 as they are written; moved by a day and back
+  // they come out as another day, which marks the text as no date.
+  return "SELECT CASE WHEN " + checks + " AND DATETIME(" + iso + ", '+0 days') = " + iso + " THEN " +
+         (with_time ? "DATETIME(" : "DATE(") + iso + ") END FROM (" + from + ")";
+}
+
+}  // namespace vernatic::xform

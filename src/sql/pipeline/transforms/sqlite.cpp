@@ -141,6 +141,10 @@ Expression date_diff_node(Expression node) {
   return datediff(f);
 }
 
+Expression paren_if_arithmetic_or_modulo(Expression e) {
+  return e.is(Kind::Mod) ? paren(std::move(e)) : paren_if_arithmetic(std::move(e));
+}
+
 Expression dpipe(Expression a, Expression b) {
   DPipe d;
   d.this_ = std::move(a);
@@ -722,7 +726,13 @@ Expression rounding_integer_cast(Expression node) {
   if (!t.is<DataType::Int>() && !t.is<DataType::BigInt>() && !t.is<DataType::SmallInt>() && !t.is<DataType::TinyInt>() &&
       !int64)
     return node;
-  if (c->this_.is(Kind::Literal) || c->this_.is(Kind::Cast)) return node;
+  if (c->this_.is(Kind::Cast)) return node;
+  // A whole number needs no rounding; a fractional one does, as any other operand (SQLite's
+  // CAST(2.5 AS INTEGER) is 2 where the sources give 3).
+  if (c->this_.is(Kind::Literal)) {
+    const CompactText* n = number_text(c->this_);
+    if (!n || n->view().find_first_of(".eE") == std::string_view::npos) return node;
+  }
   // A JSON path yields JSON text, which ROUND reads as 0 for a quoted number: round its value.
   if (c->this_.is(Kind::JSONExtract)) c->this_ = cast_node(std::move(c->this_), DataType(DataType::Double{}));
   c->this_ = call("ROUND", args_of(std::move(c->this_)));
@@ -752,6 +762,8 @@ Expression transform_function(Function f) {
   if ((name == "POSITION" && n == 2) || (name == "CHARINDEX" && n >= 2))
     return call("INSTR", args_of(std::move(a[1]), std::move(a[0])));
   if (name == "CONCAT" && n >= 2) {
+    // SQLite's || binds tighter than any arithmetic: 'a' || n + 1 would add 1 to 'a' || n.
+    for (Expression& e : a) e = paren_if_arithmetic_or_modulo(std::move(e));
     Expression chain = dpipe(std::move(a[0]), std::move(a[1]));
     for (std::size_t i = 2; i < n; ++i) chain = dpipe(std::move(chain), std::move(a[i]));
     return chain;
@@ -853,6 +865,16 @@ Expression transform_function(Function f) {
 }
 
 namespace {
+
+// Text read as a date by its format: SQLite has no such reader, so the ISO text is cut from it.
+Result<Expression> date_by_format(const Expression& text, std::string_view format, bool with_time) {
+  std::optional<std::string> sql = date_text_reader_sql(format, with_time);
+  if (!sql)
+    return unexpected(Error::unsupported("reading a date by the format '" + std::string(format) + "'",
+                                         dialect_name(DialectType::SQLite)));
+  const TemplateSlot slots[] = {{"_ql_s", &text}};
+  return fill_template(*sql, slots, true);
+}
 
 Expression field_of(Expression node, DateTimeField field) {
   UnaryFunc* u = node.get_as<UnaryFunc>();
@@ -994,6 +1016,29 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Hour: return field_of(std::move(node), DTF(DTF::Hour{}));
     case Kind::Minute: return field_of(std::move(node), DTF(DTF::Minute{}));
     case Kind::DateTrunc: return transform_date_trunc(std::move(node.get<Kind::DateTrunc>()));
+    // As for CONCAT calls: || binds tighter than arithmetic in SQLite.
+    case Kind::Concat: {
+      BinaryOp& op = node.get<Kind::Concat>();
+      op.left = paren_if_arithmetic_or_modulo(std::move(op.left));
+      op.right = paren_if_arithmetic_or_modulo(std::move(op.right));
+      return node;
+    }
+    case Kind::DPipe: {
+      DPipe& d = node.get<Kind::DPipe>();
+      d.this_ = paren_if_arithmetic_or_modulo(std::move(d.this_));
+      d.expression = paren_if_arithmetic_or_modulo(std::move(d.expression));
+      return node;
+    }
+    case Kind::StrToDate: {
+      const StrToDate& d = node.get<Kind::StrToDate>();
+      if (!d.format || d.safe) return node;
+      return date_by_format(d.this_, *d.format, false);
+    }
+    case Kind::StrToTime: {
+      const StrToTime& t = node.get<Kind::StrToTime>();
+      if (t.zone || t.safe || t.target_type) return node;
+      return date_by_format(t.this_, t.format, true);
+    }
     default: return node;
   }
 }
