@@ -125,6 +125,10 @@ GenStatus Generator::generate_lateral_view(const LateralView& v, std::size_t ali
     all.push_back(p);
     QL_GEN_TRY(parens([&] { return identifiers(all); }));
     output += ')';
+    // The outer query reads the columns by the view's name; PostgreSQL also needs one.
+    sp_kw("AS");
+    sp();
+    QL_GEN_TRY(generate_identifier(v.table_alias ? *v.table_alias : t));
   } else if (x.inline_call && facts_->inline_as_unnest_max_depth) {
     lateral_word();
     output += '(';

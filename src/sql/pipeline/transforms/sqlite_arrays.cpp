@@ -155,6 +155,15 @@ Result<Expression> contains(Expression array, Expression value) {
                        slots, false);
 }
 
+// ARRAY_POSITION(array, v): the first equal element's position from 1, NULL when none is equal.
+// Both are read in a derived table, outside json_each's scope.
+Result<Expression> position(Expression array, Expression value) {
+  const TemplateSlot slots[] = {{"_ql_array", &array}, {"_ql_value", &value}};
+  return fill_template("SELECT MIN(_e.key) + 1 FROM (SELECT _ql_array AS _j, _ql_value AS _v) AS _a, JSON_EACH(_a._j) AS _e "
+                       "WHERE _e.value = _a._v",
+                       slots, true);
+}
+
 Expression length(Expression array) { return call("JSON_ARRAY_LENGTH", args_of(std::move(array))); }
 
 Result<Expression> function(Expression node) {
@@ -401,6 +410,10 @@ Result<Expression> arrays(Expression node, int base) {
     case Kind::ArrayContains: {
       BinaryFunc& f = node.get<Kind::ArrayContains>();
       return contains(std::move(f.this_), std::move(f.expression));
+    }
+    case Kind::ArrayPosition: {
+      BinaryFunc& f = node.get<Kind::ArrayPosition>();
+      return position(std::move(f.this_), std::move(f.expression));
     }
     case Kind::ElementAt: {
       BinaryFunc& f = node.get<Kind::ElementAt>();
