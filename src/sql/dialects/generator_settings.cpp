@@ -621,8 +621,8 @@ const FactRows<ExceptForm>& except_rows() {
 
 const FactRows<LateralViewForm>& lateral_view_rows() {
   static const FactRows<LateralViewForm> rows = {
-      {&F::lateral_view_form, LateralViewForm::Join, {D::Snowflake, D::TSQL}},
-      {&F::lateral_view_form, LateralViewForm::Unnest, {D::PostgreSQL, D::DuckDB, D::Trino, D::Presto, D::Athena}},
+      {&F::lateral_view_form, LateralViewForm::Join, {D::PostgreSQL, D::Snowflake, D::TSQL}},
+      {&F::lateral_view_form, LateralViewForm::Unnest, {D::DuckDB, D::Trino, D::Presto, D::Athena}},
   };
   return rows;
 }

@@ -98,7 +98,8 @@ constexpr ScheduleStep kSchedule[] = {
      [](T s, T t) { return s == T::BigQuery && in(t, {T::Hive, T::Spark, T::Databricks}); }, A::Passes,
      {P::OffsetUnnestAsPosexplode}},
     // Before the normaliser, which writes the map in the target's form.
-    {"exploded-maps", [](T s, T t) { return s != t && in(t, {T::PostgreSQL, T::DuckDB}); }, A::Passes,
+    {"exploded-maps",
+     [](T s, T t) { return in(s, {T::Hive, T::Spark, T::Databricks}) && in(t, {T::PostgreSQL, T::DuckDB}); }, A::Passes,
      {P::ExplodedMaps}},
     {"cross-dialect-rewrite", [](T, T) { return true; }, A::Passes, {P::CrossDialectRewrite}},
     // After the cross-dialect rules, which would take the scalar path for JSON text to cast.

@@ -431,7 +431,7 @@ namespace {
 
 enum class MapRows : std::uint8_t {
   KeysAndValues,  // (SELECT UNNEST(MAP_KEYS(m)) AS k, UNNEST(MAP_VALUES(m)) AS v) AS t
-  PairRows,       // (VALUES (k1, v1), ...) AS t(k, v) for a map built in place
+  PairRows,       // (VALUES (k1, v1), ...) AS t(k, v) for a map built in place, else JSONB_EACH
 };
 
 struct MapRowsRow {
@@ -544,9 +544,14 @@ Expression exploded_maps(Expression node, MapRows form) {
     if (v.column_aliases.size() != 2) v.column_aliases = {make_identifier("key"), make_identifier("value")};
     if (!v.table_alias) v.table_alias = make_identifier("_m");
     if (form == MapRows::PairRows) {
+      // Another map is a JSONB object there, whose entries JSONB_EACH gives (values as JSON).
       std::optional<MapPairs> pairs = built_map(*map);
-      if (!pairs) continue;
-      v.this_ = pair_rows(*pairs);
+      if (pairs) {
+        v.this_ = pair_rows(*pairs);
+      } else {
+        Expression m = std::move(*map);
+        v.this_ = call("JSONB_EACH", list_of(std::move(m)));
+      }
     } else {
       Expression m = std::move(*map);
       v.this_ = keys_and_values(std::move(m), v.column_aliases[0], v.column_aliases[1]);
