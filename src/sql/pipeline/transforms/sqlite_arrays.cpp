@@ -321,7 +321,7 @@ struct Qualifier {
   std::optional<std::string> table;  // the one other source
   bool several = false;
   const std::vector<Rename>* renames;
-  std::vector<std::string> outputs;  // projection names, which ORDER BY and GROUP BY may read
+  std::vector<std::string> outputs;  // projection aliases, which ORDER BY and GROUP BY may read
   std::optional<std::string> refused;
 };
 
@@ -367,10 +367,9 @@ Result<Expression> qualify_bare_names(Expression node, const std::vector<std::st
   if (s.from)
     for (const Expression& item : s.from->expressions) consider(item);
   for (const Join& j : s.joins) consider(j.this_);
-  for (const Expression& item : s.expressions) {
+  // A plain column's output name reads the same column, which takes the same name.
+  for (const Expression& item : s.expressions)
     if (const Alias* a = item.get_if<Kind::Alias>()) q.outputs.emplace_back(a->alias.name);
-    else if (const Column* c = item.get_if<Kind::Column>()) q.outputs.emplace_back(c->name.name);
-  }
   for (Expression& item : s.expressions) qualify_names(item, q, false);
   if (s.from)
     for (Expression& item : s.from->expressions) qualify_names(item, q, false);
