@@ -88,7 +88,9 @@ GenStatus Generator::generate_lateral_view(const LateralView& v, std::size_t ali
   const Exploded x = exploded_arguments(v.this_);
   auto args = [&] { return list(x.args, ", ", [this](const Expression* a) { return generate_subexpression(*a); }); };
   const Identifier t = made_up("t");
-  if (form != LateralViewForm::Unnest || x.args.empty()) {
+  // An exploded array's positions need ORDINALITY, which joins that are no UNNEST form have too.
+  const bool ordinality_positions = x.position && !x.args.empty() && config_->unnest_with_ordinality;
+  if ((form != LateralViewForm::Unnest && !ordinality_positions) || x.args.empty()) {
     lateral_word();
     QL_GEN_TRY(generate_subexpression(v.this_));
     QL_GEN_TRY(alias_part(t));
@@ -125,6 +127,10 @@ GenStatus Generator::generate_lateral_view(const LateralView& v, std::size_t ali
     all.push_back(p);
     QL_GEN_TRY(parens([&] { return identifiers(all); }));
     output += ')';
+    // The outer query reads the columns by the view's name; PostgreSQL also needs one.
+    sp_kw("AS");
+    sp();
+    QL_GEN_TRY(generate_identifier(v.table_alias ? *v.table_alias : t));
   } else if (x.inline_call && facts_->inline_as_unnest_max_depth) {
     lateral_word();
     output += '(';

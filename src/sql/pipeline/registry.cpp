@@ -68,6 +68,9 @@ Result<Expression> explode_to_unnest_pass(Expression statement, const PassArgs& 
 }
 
 // The target names the refusal.
+Result<Expression> exploded_maps_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_exploded_maps(std::move(statement), args.target);
+}
 Result<Expression> lateral_rows_as_scalars_pass(Expression statement, const PassArgs& args) {
   return sqlite::walk_lateral_rows_as_scalars(std::move(statement), args.target, true);
 }

@@ -97,10 +97,16 @@ constexpr ScheduleStep kSchedule[] = {
     {"offset-unnest-as-posexplode",
      [](T s, T t) { return s == T::BigQuery && in(t, {T::Hive, T::Spark, T::Databricks}); }, A::Passes,
      {P::OffsetUnnestAsPosexplode}},
+    // Before the normaliser, which writes the map in the target's form.
+    {"exploded-maps",
+     [](T s, T t) { return in(s, {T::Hive, T::Spark, T::Databricks}) && in(t, {T::PostgreSQL, T::DuckDB}); }, A::Passes,
+     {P::ExplodedMaps}},
     {"cross-dialect-rewrite", [](T, T) { return true; }, A::Passes, {P::CrossDialectRewrite}},
     // After the cross-dialect rules, which would take the scalar path for JSON text to cast.
     {"sqlite-variant-path-casts", [](T s, T t) { return s == T::Snowflake && t == T::SQLite; }, A::Passes,
      {P::SqliteVariantPathCasts}},
+    {"duckdb-variant-path-text-casts", [](T s, T t) { return s == T::Snowflake && t == T::DuckDB; }, A::Passes,
+     {P::DuckdbVariantPathTextCasts}},
     {"timestamptz-for-sqlite", [](T s, T t) { return s == T::PostgreSQL && t == T::SQLite; }, A::Passes,
      {P::TimestamptzForSqlite}},
     {"bigquery-select-for-duckdb", [](T s, T t) { return s == T::BigQuery && t == T::DuckDB; }, A::Passes,

@@ -75,13 +75,16 @@ TEST(LateralViews, PositionsAndInlineStructsOverUnnest) {
   };
   std::vector<Case> cases;
   cases.push_back({"position and values", D::Trino, view(call("posexplode", items(col("arr"))), "t", {"p", "v"}),
-                   " CROSS JOIN LATERAL (SELECT p - 1 AS p, v FROM UNNEST(arr) WITH ORDINALITY AS t(v, p))"});
+                   " CROSS JOIN LATERAL (SELECT p - 1 AS p, v FROM UNNEST(arr) WITH ORDINALITY AS t(v, p)) AS t"});
   cases.push_back({"made-up names", D::Trino, view(call("POSEXPLODE", items(col("arr"))), std::nullopt, {}),
-                   " CROSS JOIN LATERAL (SELECT pos - 1 AS pos, col FROM UNNEST(arr) WITH ORDINALITY AS t(col, pos))"});
+                   " CROSS JOIN LATERAL (SELECT pos - 1 AS pos, col FROM UNNEST(arr) WITH ORDINALITY AS t(col, pos)) AS t"});
   cases.push_back({"position only", D::Trino, view(call("POSEXPLODE", items(col("arr"))), "t", {"p"}),
-                   " CROSS JOIN LATERAL (SELECT p - 1 AS p FROM UNNEST(arr) WITH ORDINALITY AS t(p))"});
+                   " CROSS JOIN LATERAL (SELECT p - 1 AS p FROM UNNEST(arr) WITH ORDINALITY AS t(p)) AS t"});
   cases.push_back({"outer", D::Trino, view(call("POSEXPLODE_OUTER", items(col("arr"))), "t", {"p", "v"}, true),
-                   " LEFT JOIN LATERAL (SELECT p - 1 AS p, v FROM UNNEST(arr) WITH ORDINALITY AS t(v, p)) ON TRUE"});
+                   " LEFT JOIN LATERAL (SELECT p - 1 AS p, v FROM UNNEST(arr) WITH ORDINALITY AS t(v, p)) AS t ON TRUE"});
+  // PostgreSQL joins the call itself but has no POSEXPLODE; its derived table needs a name.
+  cases.push_back({"position on PostgreSQL", D::PostgreSQL, view(call("POSEXPLODE", items(col("arr"))), "e", {"p", "v"}),
+                   " CROSS JOIN LATERAL (SELECT p - 1 AS p, v FROM UNNEST(arr) WITH ORDINALITY AS e(v, p)) AS e"});
   cases.push_back({"explode call", D::DuckDB, view(call("Explode", items(col("arr"))), "t", {"x"}),
                    " CROSS JOIN UNNEST(arr) AS t(x)"});
   cases.push_back({"inline on Trino", D::Trino, view(call("INLINE", items(col("structs"))), std::nullopt, {"a", "b"}),
@@ -100,7 +103,7 @@ TEST(LateralViews, PositionsAndInlineStructsOverUnnest) {
   l.lateral_views.push_back(view(call("POSEXPLODE", items(col("arr"))), "t", {"p", "v"}, true));
   EXPECT_EQ(
       gen_with(select_node(std::move(l)), lower),
-      "select a from t left join lateral (select p - 1 as p, v from unnest(arr) with ordinality as t(v, p)) on true");
+      "select a from t left join lateral (select p - 1 as p, v from unnest(arr) with ordinality as t(v, p)) as t on true");
 }
 
 TEST(LateralViews, JoinedTableNumbersItsOwnList) {

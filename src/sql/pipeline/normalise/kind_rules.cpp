@@ -1275,9 +1275,40 @@ Outcome bigquery_last_day_unit(Expression& node, const Pair& pair) {
 }
 
 // ---- array operations whose meaning differs between dialects
+// The elements of an array built in place, or null.
+std::vector<Expression>* built_array_items(Expression& e) {
+  if (Function* f = e.get_if<Kind::Function>(); f && (iequals(f->name, "ARRAY_CONSTRUCT") || iequals(f->name, "ARRAY")))
+    return &f->args;
+  if (e.is(Kind::ArrayFunc)) return &e.get<Kind::ArrayFunc>().expressions;
+  if (e.is(Kind::Array)) return &e.get<Kind::Array>().expressions;
+  return nullptr;
+}
+
+// Snowflake's ARRAY_POSITION(value, array) for MySQL, which has no array to search: a CASE over
+// an array built in place, the first equal element's position from 0, NULL when none is equal.
+Outcome array_position_as_case(Expression& node, const Pair& pair) {
+  BinaryFunc& p = node.get<Kind::ArrayPosition>();
+  std::vector<Expression>* items = built_array_items(p.expression);
+  if (!items || items->empty()) {
+    return Outcome::done(Result<Expression>(
+        unexpected(Error::unsupported("ARRAY_POSITION of an array not built in place", dialect_name(pair.target)))));
+  }
+  for (const Expression& item : *items)
+    if (item.is(Kind::Select) || item.is(Kind::Subquery)) {
+      return Outcome::done(Result<Expression>(
+          unexpected(Error::unsupported("ARRAY_POSITION of an array built from a query", dialect_name(pair.target)))));
+    }
+  std::vector<std::pair<Expression, Expression>> whens;
+  for (std::size_t i = 0; i < items->size(); ++i)
+    whens.emplace_back(binary<Kind::Eq>(p.this_.clone(), std::move((*items)[i])), int_lit(static_cast<std::int64_t>(i)));
+  return Outcome::done(case_node(std::nullopt, std::move(whens), std::nullopt));
+}
+
 Outcome array_position_by_target(Expression& node, const Pair& pair) {
   if (!pair.from(kSnowflake) && pair.to(kSnowflake)) return run_action(Action::ArrayPositionSwapped, node, pair);
-  if (pair.from(kSnowflake) && pair.to(kDuckDB | kPostgreSQL)) {
+  if (pair.from(kSnowflake) && pair.to(kMySQL)) return array_position_as_case(node, pair);
+  // SQLite reads the 1-based position from its JSON array (sqlite_arrays.cpp).
+  if (pair.from(kSnowflake) && pair.to(kDuckDB | kPostgreSQL | kSQLite)) {
     // Snowflake counts from 0 and names the element first.
     BinaryFunc& p = node.get<Kind::ArrayPosition>();
     std::swap(p.this_, p.expression);

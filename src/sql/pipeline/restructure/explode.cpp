@@ -9,8 +9,10 @@
 #include "base/unicode.hpp"
 #include "sql/pipeline/closures.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
+#include "sql/pipeline/walk.hpp"
 
 namespace vernatic::transforms {
 namespace {
@@ -421,6 +423,151 @@ Result<Expression> flatten_laterals_to_joins(Expression statement) {
       s->where_clause = where_of(std::move(condition));
   }
   return statement;
+}
+
+// ---- A lateral view of an exploded map, for targets whose UNNEST takes only arrays
+
+namespace {
+
+enum class MapRows : std::uint8_t {
+  KeysAndValues,  // (SELECT UNNEST(MAP_KEYS(m)) AS k, UNNEST(MAP_VALUES(m)) AS v) AS t
+  PairRows,       // (VALUES (k1, v1), ...) AS t(k, v) for a map built in place, else JSONB_EACH
+};
+
+struct MapRowsRow {
+  DialectType dialect;
+  MapRows form;
+};
+constexpr MapRowsRow kMapRows[] = {
+    {DialectType::DuckDB, MapRows::KeysAndValues},
+    {DialectType::PostgreSQL, MapRows::PairRows},
+};
+
+std::optional<MapRows> map_rows(DialectType d) {
+  for (const MapRowsRow& row : kMapRows)
+    if (row.dialect == d) return row.form;
+  return std::nullopt;
+}
+
+struct MapPairs {
+  std::vector<Expression*> keys, values;
+};
+
+// The keys and values of a map built in place: MAP(k1, v1, ...) or a constructor of key and
+// value lists; nothing for any other map.
+std::optional<MapPairs> built_map(Expression& e) {
+  MapPairs out;
+  if (Function* f = e.get_if<Kind::Function>(); f && iequals(f->name, "MAP") && !f->args.empty() && f->args.size() % 2 == 0) {
+    for (std::size_t i = 0; i < f->args.size(); i += 2) {
+      out.keys.push_back(&f->args[i]);
+      out.values.push_back(&f->args[i + 1]);
+    }
+    // MAP(keys, values) of two arrays is the other spelling, whose pairs are the arrays' items.
+    if (f->args.size() == 2 && !f->args[0].is(Kind::Literal)) return std::nullopt;
+    return out;
+  }
+  if (MapConstructor* m = e.get_if<Kind::MapFunc>(); m && !m->keys.empty() && m->keys.size() == m->values.size()) {
+    for (std::size_t i = 0; i < m->keys.size(); ++i) {
+      out.keys.push_back(&m->keys[i]);
+      out.values.push_back(&m->values[i]);
+    }
+    return out;
+  }
+  return std::nullopt;
+}
+
+bool is_map_value(const Expression& e) {
+  if (const Cast* c = e.get_if<Kind::Cast>()) return c->to.is<DataType::Map>();
+  return e.is(Kind::MapFunc) || call_named(e, "MAP") || e.is(Kind::MapFromArrays);
+}
+
+// EXPLODE's argument and whether the view keeps rows without entries.
+Expression* exploded(LateralView& v, bool& outer) {
+  outer = v.outer;
+  if (v.this_.is(Kind::Explode) || v.this_.is(Kind::ExplodeOuter)) {
+    outer = outer || v.this_.is(Kind::ExplodeOuter);
+    return &v.this_.get_as<UnaryFunc>()->this_;
+  }
+  Function* f = v.this_.get_if<Kind::Function>();
+  if (!f || f->args.size() != 1) return nullptr;
+  if (iequals(f->name, "EXPLODE_OUTER")) outer = true;
+  else if (!iequals(f->name, "EXPLODE")) return nullptr;
+  return &f->args[0];
+}
+
+// Literal keys the map holds twice keep their last value, as the map does.
+bool same_literal(const Expression& a, const Expression& b) {
+  const CompactText* x = normalise::string_text(a);
+  const CompactText* y = normalise::string_text(b);
+  if (x && y) return *x == *y;
+  x = normalise::number_text(a);
+  y = normalise::number_text(b);
+  return x && y && *x == *y;
+}
+
+Expression pair_rows(MapPairs& pairs) {
+  Values rows;
+  for (std::size_t i = 0; i < pairs.keys.size(); ++i) {
+    bool later = false;
+    for (std::size_t j = i + 1; j < pairs.keys.size() && !later; ++j) later = same_literal(*pairs.keys[i], *pairs.keys[j]);
+    if (later) continue;
+    Tuple t;
+    t.expressions.push_back(std::move(*pairs.keys[i]));
+    t.expressions.push_back(std::move(*pairs.values[i]));
+    rows.expressions.push_back(std::move(t));
+  }
+  return subquery(Expression::make<Kind::Values>(std::move(rows)));
+}
+
+Expression keys_and_values(Expression map, const Identifier& key, const Identifier& value) {
+  auto unnest_of = [](Expression list) {
+    UnnestFunc u;
+    u.this_ = std::move(list);
+    return Expression::make<Kind::Unnest>(std::move(u));
+  };
+  UnaryFunc keys, values;
+  keys.this_ = map.clone();
+  values.this_ = std::move(map);
+  Select s;
+  s.expressions.push_back(alias(unnest_of(Expression::make<Kind::MapKeys>(std::move(keys))), key));
+  s.expressions.push_back(alias(unnest_of(Expression::make<Kind::MapValues>(std::move(values))), value));
+  return subquery(Expression::make<Kind::Select>(std::move(s)));
+}
+
+Expression exploded_maps(Expression node, MapRows form) {
+  Select* s = node.get_if<Kind::Select>();
+  if (!s) return node;
+  for (LateralView& v : s->lateral_views) {
+    bool outer = false;
+    Expression* map = exploded(v, outer);
+    if (!map || !is_map_value(*map)) continue;
+    if (v.column_aliases.size() != 2) v.column_aliases = {make_identifier("key"), make_identifier("value")};
+    if (!v.table_alias) v.table_alias = make_identifier("_m");
+    if (form == MapRows::PairRows) {
+      // Another map is a JSONB object there, whose entries JSONB_EACH gives (values as JSON).
+      std::optional<MapPairs> pairs = built_map(*map);
+      if (pairs) {
+        v.this_ = pair_rows(*pairs);
+      } else {
+        Expression m = std::move(*map);
+        v.this_ = call("JSONB_EACH", list_of(std::move(m)));
+      }
+    } else {
+      Expression m = std::move(*map);
+      v.this_ = keys_and_values(std::move(m), v.column_aliases[0], v.column_aliases[1]);
+      v.column_aliases.clear();
+    }
+    v.outer = outer;
+  }
+  return node;
+}
+
+}  // namespace
+
+Result<Expression> walk_exploded_maps(Expression statement, DialectType target) {
+  const std::optional<MapRows> form = map_rows(target);
+  if (!form) return statement;
+  return rewrite_walk(std::move(statement), [f = *form](Expression node) { return exploded_maps(std::move(node), f); });
 }
 
 }  // namespace vernatic::transforms

@@ -98,6 +98,9 @@ Result<Expression> explode_to_aligned_unnest(Expression statement, DialectType d
 // rewrite or the dialect none of the two forms; the generator's error when a part cannot be
 // written.
 Result<std::optional<std::string>> aligned_unnest_text(const Select& select, DialectType dialect);
+// LATERAL VIEW EXPLODE of a map as rows of its keys and values, in the target's form (DuckDB's
+// lists of keys and values, PostgreSQL's rows of a map built in place); other targets unchanged.
+Result<Expression> walk_exploded_maps(Expression statement, DialectType target);
 // LATERAL FLATTEN in the projection of a top-level SELECT as aligned cross joins (Snowflake).
 Result<Expression> flatten_laterals_to_joins(Expression statement);
 

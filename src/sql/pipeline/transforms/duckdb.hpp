@@ -57,4 +57,8 @@ Result<Expression> flatten_rule(Expression node);
 // columns only the schema knows, is refused.
 Result<Expression> walk_expand_group_by_all(Expression statement, DialectType target);
 
+// CAST(GET_PATH(v, 'a') AS text) as the string the path holds, without the JSON quotes; before the
+// node transform makes the path an arrow whose cast keeps them.
+Result<Expression> walk_variant_path_text_casts(Expression statement);
+
 }  // namespace vernatic::duckdb

@@ -5,6 +5,7 @@
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/duckdb_rules.hpp"
+#include "sql/pipeline/walk.hpp"
 
 namespace vernatic::duckdb::rules {
 namespace {
@@ -88,6 +89,8 @@ Expression json_extract_string(Function&& f) {
   return arrow<Kind::JsonExtractScalar>(std::move(f.args[0]), std::move(f.args[1]));
 }
 
+}  // namespace
+
 Expression get_path(Function&& f) {
   if (argc(f) != 2) return unchanged(std::move(f));
   Expression path = std::move(f.args[1]);
@@ -99,6 +102,8 @@ Expression get_path(Function&& f) {
   }
   return arrow<Kind::JsonExtract>(std::move(f.args[0]), std::move(path));
 }
+
+namespace {
 
 Expression get(Function&& f) {
   if (argc(f) != 2) return unchanged(std::move(f));
@@ -221,3 +226,33 @@ constexpr Row kRows[] = {
 std::span<const Row> json_and_array_rows() { return kRows; }
 
 }  // namespace vernatic::duckdb::rules
+
+namespace vernatic::duckdb {
+namespace {
+
+bool is_text_type(const DataType& t) {
+  return t.is<DataType::Char>() || t.is<DataType::VarChar>() || t.is<DataType::String>() || t.is<DataType::Text>() ||
+         t.is<DataType::TextWithLength>();
+}
+
+// A variant's string cast to text is the string, where DuckDB's cast of JSON keeps its quotes.
+Expression variant_path_text_cast(Expression node) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c || c->format || c->default_ || !is_text_type(c->to)) return node;
+  Function* f = c->this_.get_if<Kind::Function>();
+  if (!f || f->args.size() != 2 || xform::upper(f->name) != "GET_PATH") return node;
+  Expression path = rules::get_path(std::move(*f));
+  JsonExtractFunc* j = path.get_if<Kind::JsonExtract>();
+  if (!j) return node;
+  JsonExtractFunc scalar = std::move(*j);
+  c->this_ = Expression::make<Kind::JsonExtractScalar>(std::move(scalar));
+  return node;
+}
+
+}  // namespace
+
+Result<Expression> walk_variant_path_text_casts(Expression statement) {
+  return rewrite_walk(std::move(statement), variant_path_text_cast);
+}
+
+}  // namespace vernatic::duckdb

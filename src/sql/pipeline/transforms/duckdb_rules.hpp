@@ -31,6 +31,9 @@ struct FallibleRow {
 std::span<const FallibleRow> generator_rows();
 std::span<const FallibleRow> aggregate_call_rows();
 
+// GET_PATH(v, 'a.b') as DuckDB's arrow with the rooted path.
+Expression get_path(Function&& f);
+
 inline Expression unchanged(Function&& f) { return Expression::make<Kind::Function>(std::move(f)); }
 
 }  // namespace vernatic::duckdb::rules

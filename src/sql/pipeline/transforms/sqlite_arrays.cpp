@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "sql/ast/for_each_child.hpp"
 #include "sql/dialects/dialect.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
@@ -155,6 +156,15 @@ Result<Expression> contains(Expression array, Expression value) {
                        slots, false);
 }
 
+// ARRAY_POSITION(array, v): the first equal element's position from 1, NULL when none is equal.
+// Both are read in a derived table, outside json_each's scope.
+Result<Expression> position(Expression array, Expression value) {
+  const TemplateSlot slots[] = {{"_ql_array", &array}, {"_ql_value", &value}};
+  return fill_template("SELECT MIN(_e.key) + 1 FROM (SELECT _ql_array AS _j, _ql_value AS _v) AS _a, JSON_EACH(_a._j) AS _e "
+                       "WHERE _e.value = _a._v",
+                       slots, true);
+}
+
 Expression length(Expression array) { return call("JSON_ARRAY_LENGTH", args_of(std::move(array))); }
 
 Result<Expression> function(Expression node) {
@@ -287,6 +297,98 @@ Result<Expression> rename_columns(Expression select, const std::vector<Rename>& 
   });
 }
 
+// ---- Bare names json_each would take: its columns (key, value, type, atom, id, parent,
+// fullkey, path) stand beside the query's own tables, so a bare `id` of the user's table becomes
+// ambiguous there. Such a name is given the one other source's name; beside several sources it
+// cannot be told whose it is and is refused.
+
+bool is_json_each_column(std::string_view name) {
+  static constexpr std::string_view kColumns[] = {"key", "value", "type", "atom", "id", "parent", "fullkey", "path"};
+  for (std::string_view c : kColumns)
+    if (normalise::iequals(c, name)) return true;
+  return false;
+}
+
+// The name a FROM item or join source is read by, or nothing for a source without one.
+std::optional<std::string> source_name(const Expression& item) {
+  if (const TableRef* t = item.get_if<Kind::Table>()) return std::string(t->alias ? t->alias->name : t->name.name);
+  if (const Subquery* q = item.get_if<Kind::Subquery>(); q && q->alias) return std::string(q->alias->name);
+  if (const Alias* a = item.get_if<Kind::Alias>(); a && !a->alias.name.empty()) return std::string(a->alias.name);
+  return std::nullopt;
+}
+
+struct Qualifier {
+  std::optional<std::string> table;  // the one other source
+  bool several = false;
+  const std::vector<Rename>* renames;
+  std::vector<std::string> outputs;  // projection aliases, which ORDER BY and GROUP BY may read
+  std::optional<std::string> refused;
+};
+
+// The query's own clauses: a nested query resolves its bare names in its own sources first.
+void qualify_names(Expression& root, Qualifier& q, bool outputs_visible) {
+  std::vector<Expression*> work{&root};
+  while (!work.empty()) {
+    Expression* e = work.back();
+    work.pop_back();
+    if (e->is(Kind::Select) || e->is(Kind::Subquery)) continue;
+    if (Column* c = e->get_if<Kind::Column>()) {
+      const std::string name(c->name.name);
+      if (c->table || !is_json_each_column(name)) continue;
+      bool renamed = false;
+      for (const Rename& r : *q.renames) renamed = renamed || r.from == name;
+      bool output = false;
+      if (outputs_visible)
+        for (const std::string& o : q.outputs) output = output || normalise::iequals(o, name);
+      if (renamed || output) continue;
+      if (!q.table || q.several) {
+        if (!q.refused) q.refused = name;
+        continue;
+      }
+      c->table = make_identifier(*q.table);
+      continue;
+    }
+    for_each_child(*e, [&work](Expression& child) { work.push_back(&child); });
+  }
+}
+
+Result<Expression> qualify_bare_names(Expression node, const std::vector<std::string>& made, const std::vector<Rename>& renames) {
+  Select& s = node.get<Kind::Select>();
+  Qualifier q;
+  q.renames = &renames;
+  auto consider = [&q, &made](const Expression& item) {
+    std::optional<std::string> name = source_name(item);
+    if (name)
+      for (const std::string& m : made)
+        if (m == *name) return;
+    if (!name || q.table) q.several = true;
+    else q.table = std::move(name);
+  };
+  if (s.from)
+    for (const Expression& item : s.from->expressions) consider(item);
+  for (const Join& j : s.joins) consider(j.this_);
+  // A plain column's output name reads the same column, which takes the same name.
+  for (const Expression& item : s.expressions)
+    if (const Alias* a = item.get_if<Kind::Alias>()) q.outputs.emplace_back(a->alias.name);
+  for (Expression& item : s.expressions) qualify_names(item, q, false);
+  if (s.from)
+    for (Expression& item : s.from->expressions) qualify_names(item, q, false);
+  for (Join& j : s.joins) {
+    qualify_names(j.this_, q, false);
+    if (j.on) qualify_names(*j.on, q, false);
+  }
+  if (s.where_clause) qualify_names(s.where_clause->this_, q, false);
+  if (s.group_by)
+    for (Expression& g : s.group_by->expressions) qualify_names(g, q, true);
+  if (s.having) qualify_names(s.having->this_, q, true);
+  if (s.qualify) qualify_names(s.qualify->this_, q, true);
+  if (s.order_by)
+    for (Ordered& o : s.order_by->expressions) qualify_names(o.this_, q, true);
+  if (q.refused)
+    return unexpected(refuse("a bare column named " + *q.refused + " beside several tables and a row expansion"));
+  return node;
+}
+
 // ---- GENERATE_SERIES as a recursive CTE
 
 bool has_column(const Expression& e) {
@@ -337,7 +439,11 @@ Result<Expression> select(Expression node) {
   Select& s = node.get<Kind::Select>();
   unsigned n = 0;
   std::vector<Rename> renames;
-  auto take = [&renames](Expansion& x) {
+  std::vector<std::string> made;  // the json_each sources and series built here
+  bool expanded = false;
+  auto take = [&renames, &made, &expanded](Expansion& x) {
+    made.push_back(x.table);
+    expanded = true;
     for (Rename& r : x.renames) renames.push_back(std::move(r));
   };
   if (s.from)
@@ -346,6 +452,7 @@ Result<Expression> select(Expression node) {
       if (!gen) return unexpected(std::move(gen).error());
       if (*gen) {
         item = std::move(**gen);
+        if (auto name = source_name(item)) made.push_back(std::move(*name));
         continue;
       }
       auto x = unnest_expansion(item, n);
@@ -359,6 +466,7 @@ Result<Expression> select(Expression node) {
     if (!gen) return unexpected(std::move(gen).error());
     if (*gen) {
       j.this_ = std::move(**gen);
+      if (auto name = source_name(j.this_)) made.push_back(std::move(*name));
       continue;
     }
     auto x = unnest_expansion(j.this_, n);
@@ -384,6 +492,11 @@ Result<Expression> select(Expression node) {
     take(**x);
   }
   s.lateral_views.clear();
+  if (expanded) {
+    auto qualified = qualify_bare_names(std::move(node), made, renames);
+    if (!qualified) return qualified;
+    node = std::move(*qualified);
+  }
   return rename_columns(std::move(node), renames);
 }
 
@@ -401,6 +514,10 @@ Result<Expression> arrays(Expression node, int base) {
     case Kind::ArrayContains: {
       BinaryFunc& f = node.get<Kind::ArrayContains>();
       return contains(std::move(f.this_), std::move(f.expression));
+    }
+    case Kind::ArrayPosition: {
+      BinaryFunc& f = node.get<Kind::ArrayPosition>();
+      return position(std::move(f.this_), std::move(f.expression));
     }
     case Kind::ElementAt: {
       BinaryFunc& f = node.get<Kind::ElementAt>();
