@@ -25,7 +25,7 @@ struct NamedRow {
 constexpr NamedRow kUnaryRows[] = {
     {Kind::Upper, "UPPER", nullptr, true},
     {Kind::Lower, "LOWER", nullptr, true},
-    {Kind::Length, "LENGTH", nullptr, true},
+    {Kind::Length, {}, &FunctionForms::char_length, true},
     {Kind::LTrim, "LTRIM"},
     {Kind::RTrim, "RTRIM"},
     {Kind::Reverse, "REVERSE"},

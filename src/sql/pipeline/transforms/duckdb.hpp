@@ -56,5 +56,7 @@ Result<Expression> flatten_rule(Expression node);
 // Its keys are the projection items that hold no aggregate of their own query; a star, whose
 // columns only the schema knows, is refused.
 Result<Expression> walk_expand_group_by_all(Expression statement, DialectType target);
+// An aggregate call of any spelling: an aggregate kind, or a call the registry names one.
+bool is_aggregate_node(const Expression& e);
 
 }  // namespace vernatic::duckdb

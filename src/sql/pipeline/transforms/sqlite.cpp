@@ -630,6 +630,8 @@ std::optional<DateTimeField> parse_date_part(const Expression& part) {
       {"dow", [] { return DTF(DTF::DayOfWeek{}); }},   {"dayofweek", [] { return DTF(DTF::DayOfWeek{}); }},
       {"dy", [] { return DTF(DTF::DayOfYear{}); }},    {"doy", [] { return DTF(DTF::DayOfYear{}); }},
       {"dayofyear", [] { return DTF(DTF::DayOfYear{}); }}, {"epoch", [] { return DTF(DTF::Epoch{}); }},
+      {"q", [] { return DTF(DTF::Quarter{}); }},           {"qq", [] { return DTF(DTF::Quarter{}); }},
+      {"quarter", [] { return DTF(DTF::Quarter{}); }},
   };
   for (const Row& r : kRows)
     if (r.word == w) return r.field();
@@ -956,8 +958,6 @@ Result<Expression> transform_expr(Expression node) {
       return node;
     }
     case Kind::Table: return table_hints(std::move(node));
-    // SQLite has no row locks: a writer holds the whole database, so the rows read are the same.
-    case Kind::Select: node.get<Kind::Select>().locks.clear(); return node;
     case Kind::CountIf: {
       AggFunc& f = node.get<Kind::CountIf>();
       return count_where(call("IIF", args_of(std::move(f.this_), int_lit(1), null_node())), std::move(f.filter));
