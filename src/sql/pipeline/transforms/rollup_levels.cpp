@@ -98,11 +98,11 @@ std::optional<Expression> outer_key(const Expression& key, const std::vector<Exp
       known = false;
       break;
     }
-    if (e->is(Kind::Column)) {
+    if (const Column* c = e->get_if<Kind::Column>()) {
       bool returned = false;
       for (const Expression& item : items) {
         std::optional<std::string> name = output_name(item);
-        if (name && same_key(*e, item_value(item))) {
+        if (name && ((!c->table && c->name.name == *name) || same_key(*e, item_value(item)))) {
           *e = Expression::column_owned(std::move(*name));
           returned = true;
           break;
@@ -324,11 +324,19 @@ Result<Expression> rollup_as_union(Expression node, DialectType target) {
     level.distinct = false;
     if (grouped.empty()) {
       level.group_by.reset();
-      // Without keys and aggregates the level is still one row: the grand total.
-      if (!aggregate && !level.having) {
-        Having h;
-        h.this_ = normalise::bool_node(true);
-        level.having = std::move(h);
+      // Without keys and aggregates the level is still one row, the grand total, even over no
+      // rows; what it returns reads no row (a column would have been refused above).
+      if (!aggregate) {
+        level.from.reset();
+        level.joins.clear();
+        level.lateral_views.clear();
+        level.where_clause.reset();
+        if (level.having) {
+          Where w;
+          w.this_ = std::move(level.having->this_);
+          level.where_clause = std::move(w);
+          level.having.reset();
+        }
       }
     } else {
       level.group_by->expressions = std::move(grouped);

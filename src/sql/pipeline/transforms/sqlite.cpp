@@ -631,7 +631,9 @@ std::optional<DateTimeField> parse_date_part(const Expression& part) {
       {"dy", [] { return DTF(DTF::DayOfYear{}); }},    {"doy", [] { return DTF(DTF::DayOfYear{}); }},
       {"dayofyear", [] { return DTF(DTF::DayOfYear{}); }}, {"epoch", [] { return DTF(DTF::Epoch{}); }},
       {"q", [] { return DTF(DTF::Quarter{}); }},           {"qq", [] { return DTF(DTF::Quarter{}); }},
-      {"quarter", [] { return DTF(DTF::Quarter{}); }},
+      {"quarter", [] { return DTF(DTF::Quarter{}); }},      {"isowk", [] { return DTF(DTF::Custom{"WEEKISO"}); }},
+      {"isoww", [] { return DTF(DTF::Custom{"WEEKISO"}); }}, {"iso_week", [] { return DTF(DTF::Custom{"WEEKISO"}); }},
+      {"weekiso", [] { return DTF(DTF::Custom{"WEEKISO"}); }},
   };
   for (const Row& r : kRows)
     if (r.word == w) return r.field();
@@ -659,6 +661,13 @@ Expression transform_extract(ExtractFunc x) {
     Expression month = cast_node(strftime_call("%m", std::move(x.this_)), integer_type());
     // Cast back, since the division is made real for sources whose division is exact.
     return cast_node(binary<Kind::Div>(paren(binary<Kind::Add>(std::move(month), int_lit(2))), int_lit(3)), integer_type());
+  }
+  if (const auto* c = f.get_if<DTF::Custom>(); !format && c && c->_0 == "WEEKISO") {
+    // The ISO week is the one of its Thursday, counted from that Thursday's year.
+    Expression thursday = call("DATE", args_of(std::move(x.this_), str_lit("-3 days"), str_lit("weekday 4")));
+    Expression day = cast_node(strftime_call("%j", std::move(thursday)), integer_type());
+    Expression weeks = binary<Kind::Div>(paren(binary<Kind::Sub>(std::move(day), int_lit(1))), int_lit(7));
+    return cast_node(binary<Kind::Add>(std::move(weeks), int_lit(1)), integer_type());
   }
   if (!format) return Expression::make<Kind::Extract>(std::move(x));
   return cast_node(strftime_call(format, std::move(x.this_)), real ? real_type() : integer_type());
