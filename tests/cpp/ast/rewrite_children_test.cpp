@@ -68,7 +68,7 @@ TEST(RewriteRows, CoverTheKindsOfTheWalksTables) {
     EXPECT_TRUE(kind_from_name(name).has_value()) << name;
     EXPECT_FALSE(f.rows.count(name)) << name << " is taken apart by the walk and has a row";
   }
-  EXPECT_EQ(pass_only, 663u);
+  EXPECT_EQ(pass_only, 662u);
 }
 
 Expression col(const std::string& name) { return Expression::column(name); }

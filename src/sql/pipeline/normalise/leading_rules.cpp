@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "sql/dialects/generator_functions.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
@@ -226,20 +225,6 @@ Outcome bigquery_length_for_duckdb(Expression& node, const Pair& pair) {
   text_len.this_ = cast_node(x.clone(), DataType(DataType::Text{}));
   return Outcome::done(case_node(call("TYPEOF", args_of(std::move(x))), when_of(str_lit("BLOB"), std::move(bytes)),
                                  Expression::make<Kind::Length>(std::move(text_len))));
-}
-
-// The byte count of a text as the target spells it; the target's plain length counts characters.
-Outcome byte_length_call(Expression& node, const Pair& pair) {
-  UnaryFunc* len = node.get_if<Kind::ByteLength>();
-  if (!len) return Outcome::decline();
-  const FunctionForms& ff = function_forms(pair.target);
-  Expression x = std::move(len->this_);
-  switch (ff.byte_length_form) {
-    case ByteLengthForm::Call: break;
-    case ByteLengthForm::CallOfBlob: x = cast_node(std::move(x), DataType(DataType::Blob{})); break;
-    case ByteLengthForm::CallOfUtf8: x = call("TO_UTF8", args_of(std::move(x))); break;
-  }
-  return Outcome::done(call(ff.byte_length, args_of(std::move(x))));
 }
 
 // BigQuery names an UNNEST by a table alias only: the first column alias becomes that alias.
@@ -647,7 +632,6 @@ constexpr std::array kRules{
     KindRule{&bigquery_create_table_paths, KindSet{Kind::CreateTable}},
     KindRule{&bigquery_subscript, KindSet{Kind::Subscript}},
     KindRule{&bigquery_length_for_duckdb, KindSet{Kind::Length}},
-    KindRule{&byte_length_call, KindSet{Kind::ByteLength}},
     KindRule{&unnest_alias_for_bigquery, KindSet{Kind::Alias}},
     KindRule{&generate_series_alias_for_sqlite, KindSet{Kind::Alias}},
     KindRule{&in_unnest, KindSet{Kind::In}},

@@ -31,10 +31,10 @@ bool is_other_extension(const Expression& e) {
   return e.is(Kind::Cube) || e.is(Kind::GroupingSets) || names_call(e, "CUBE") || names_call(e, "GROUPING SETS");
 }
 
-bool has_rollup(const Select& s) {
+bool has_rollup(const Select& s, bool or_other_extension = false) {
   if (!s.group_by) return false;
   for (const Expression& e : s.group_by->expressions)
-    if (is_rollup(e)) return true;
+    if (is_rollup(e) || (or_other_extension && is_other_extension(e))) return true;
   return false;
 }
 
@@ -277,7 +277,7 @@ std::optional<Expression> union_key(const Expression& key, const std::vector<Exp
 
 Result<Expression> rollup_as_union(Expression node, DialectType target) {
   Select* s = node.get_if<Kind::Select>();
-  if (!s || !has_rollup(*s)) return node;
+  if (!s || !has_rollup(*s, true)) return node;
   Result<Levels> found = levels_of(*s->group_by, target);
   if (!found) return unexpected(std::move(found).error());
   Levels levels = std::move(*found);
