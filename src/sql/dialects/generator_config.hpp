@@ -693,6 +693,12 @@ enum class FileFormatForm : std::uint8_t {
   /* ROLLUP of a whole GROUP BY list: as the list WITH ROLLUP (the only */   \
   /* form read), as ROLLUP(list) (WITH ROLLUP not read), or as written */    \
   X(RollupForm, rollup_form, RollupForm::AsWritten)                         \
+  /* ROLLUP, CUBE and GROUPING SETS are read; else a rollup of plain keys */ \
+  /* is written as the union of its grouping levels */                      \
+  X(bool, grouping_extensions, true)                                         \
+  /* a query with ROLLUP takes an ORDER BY; else the ordering goes around */ \
+  /* it, on a derived table */                                              \
+  X(bool, rollup_with_order_by, true)                                        \
   /* a set operation's operands are plain queries, never in parentheses */  \
   X(bool, set_operands_bare, false)
 

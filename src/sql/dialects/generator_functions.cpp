@@ -48,6 +48,14 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::ends_with, "endsWith", {D::ClickHouse})
       .row(&FF::starts_with, "startsWith", {D::ClickHouse})
       .row(&FF::type_of, "toTypeName", {D::ClickHouse})
+      .row(&FF::char_length, "CHAR_LENGTH", {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks})
+      .row(&FF::byte_length, "LENGTH",
+           {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse, D::SQLite, D::Trino, D::Presto,
+            D::Athena})
+      .row(&FF::byte_length, "BYTE_LENGTH", {D::BigQuery})
+      .row(&FF::byte_length, "STRLEN", {D::DuckDB})
+      .row(&FF::byte_length, "LENGTHB", {D::Oracle})
+      .row(&FF::byte_length, "DATALENGTH", {D::TSQL, D::Fabric})
       .row(&FF::substring, "SUBSTR", {D::Oracle})
       .row(&FF::safe_add, "TRY_ADD", {D::Spark, D::Databricks})
       .row(&FF::safe_multiply, "TRY_MULTIPLY", {D::Spark, D::Databricks})
@@ -60,6 +68,8 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::uuid_string, "GEN_RANDOM_UUID", {D::PostgreSQL, D::Redshift})
       .row(&FF::uuid_string, "GENERATE_UUID", {D::BigQuery});
   // shapes
+  r.row(&FF::byte_length_form, ByteLengthForm::CallOfBlob, {D::SQLite})
+      .row(&FF::byte_length_form, ByteLengthForm::CallOfUtf8, {D::Trino, D::Presto, D::Athena});
   r.row(&FF::parse_json_form, ParseJsonForm::CastToJson, {D::PostgreSQL, D::Redshift})
       .row(&FF::parse_json_form, ParseJsonForm::ArgumentOnly,
            {D::MySQL, D::Hive, D::Spark, D::TSQL, D::SingleStore, D::TiDB})

@@ -47,6 +47,10 @@ enum class ArrayBracketForm : std::uint8_t { KeywordParens, KeywordBrackets, Bar
 // path split into key arguments.
 enum class JsonExtractNames : std::uint8_t { AsWritten, PathAndPathText, PathText };
 
+// The byte count of a text: NAME(x), NAME(CAST(x AS BLOB)) where NAME counts the bytes of binary
+// values only, or NAME(TO_UTF8(x)) where texts have no byte count of their own.
+enum class ByteLengthForm : std::uint8_t { Call, CallOfBlob, CallOfUtf8 };
+
 // Each entry is X(type, field, value of no dialect).
 #define QL_FUNCTION_FORMS(X)                                           \
   /* names */                                                          \
@@ -58,6 +62,10 @@ enum class JsonExtractNames : std::uint8_t { AsWritten, PathAndPathText, PathTex
   X(std::string_view, starts_with, "STARTS_WITH")                      \
   X(std::string_view, ends_with, "ENDS_WITH")                          \
   X(std::string_view, type_of, "TYPEOF")                              \
+  /* the character count of a text, and its byte count */             \
+  X(std::string_view, char_length, "LENGTH")                           \
+  X(std::string_view, byte_length, "OCTET_LENGTH")                     \
+  X(ByteLengthForm, byte_length_form, ByteLengthForm::Call)            \
   X(std::string_view, substring, "SUBSTRING")                          \
   X(std::string_view, safe_add, "SAFE_ADD")                            \
   X(std::string_view, safe_multiply, "SAFE_MULTIPLY")                  \

@@ -86,7 +86,9 @@ const std::vector<Row<G, bool>>& bool_rows() {
       {&G::tablesample_size_parens, false, {D::Teradata, D::MySQL, D::ClickHouse, D::StarRocks}},
       {&G::tablesample_before_alias, true, {D::Spark, D::Oracle, D::Hive}},
       {&G::multi_arg_distinct, false, {D::DuckDB, D::Dremio, D::TSQL, D::DataFusion, D::PostgreSQL}},
-      {&G::lock_clauses, false, {D::Redshift, D::TSQL}},
+      // SQLite has no row locks (a writer holds the whole database) and DuckDB refuses the
+      // clause; the rows read are the same without it.
+      {&G::lock_clauses, false, {D::Redshift, D::TSQL, D::SQLite, D::DuckDB}},
       {&G::table_alias_columns, false, {D::SQLite, D::MySQL, D::StarRocks, D::BigQuery}},
       {&G::join_hints, false, {D::DuckDB, D::Snowflake, D::Spark, D::Hive, D::BigQuery, D::DataFusion, D::PostgreSQL}},
       {&G::aggregate_distinct_flag, false,
@@ -132,6 +134,10 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::number_keeps_underscores, true, {D::PostgreSQL, D::DuckDB, D::Hive, D::Spark, D::ClickHouse, D::Databricks}},
       {&F::hex_number_as_identifier, true, {D::MySQL}},
       // MySQL's family reads 0x41 as a number in arithmetic, X'41' as text: the spelling stays.
+      // expression and query writers: SQLite has no grouping extensions; MariaDB, the MySQL engine
+      // here, refuses ROLLUP beside ORDER BY
+      {&F::grouping_extensions, false, {D::SQLite}},
+      {&F::rollup_with_order_by, false, {D::MySQL}},
       {&F::hex_number_keeps_0x, true, {D::BigQuery, D::TSQL, D::Fabric, D::SQLite, D::MySQL, D::TiDB, D::SingleStore}},
       {&F::boolean_as_number, true, {D::TSQL, D::Oracle}},
       {&F::timestamp_epoch_keyword, true, {D::Redshift}},

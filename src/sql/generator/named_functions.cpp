@@ -25,7 +25,8 @@ struct NamedRow {
 constexpr NamedRow kUnaryRows[] = {
     {Kind::Upper, "UPPER", nullptr, true},
     {Kind::Lower, "LOWER", nullptr, true},
-    {Kind::Length, "LENGTH", nullptr, true},
+    {Kind::Length, {}, &FunctionForms::char_length, true},
+    {Kind::ByteLength, {}, &FunctionForms::byte_length},
     {Kind::LTrim, "LTRIM"},
     {Kind::RTrim, "RTRIM"},
     {Kind::Reverse, "REVERSE"},
@@ -147,6 +148,24 @@ GenStatus Generator::visit_UnaryFunction(Kind kind, const UnaryFunc& f) {
     output += "LIST_FILTER(";
     QL_GEN_TRY(generate_subexpression(f.this_));
     output += ", _u -> NOT _u IS NULL)";
+    return {};
+  }
+  if (kind == Kind::ByteLength && ff.byte_length_form != ByteLengthForm::Call) {
+    // The target's byte count reads binary values (or UTF-8 encodings) only.
+    kw(ff.byte_length);
+    output += '(';
+    if (ff.byte_length_form == ByteLengthForm::CallOfBlob) {
+      kw("CAST");
+      output += '(';
+      QL_GEN_TRY(generate_subexpression(f.this_));
+      sp_kw("AS");
+      sp_kw("BLOB");
+    } else {
+      kw("TO_UTF8");
+      output += '(';
+      QL_GEN_TRY(generate_subexpression(f.this_));
+    }
+    output += "))";
     return {};
   }
   if (kind == Kind::ParseJson && ff.parse_json_form == ParseJsonForm::ArgumentOnly) {

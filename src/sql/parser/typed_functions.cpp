@@ -190,6 +190,9 @@ Result<std::optional<Expression>> Parser::parse_unary_function(std::string_view 
     return std::optional<Expression>(parser::make_function(*kind == Kind::Length ? upper_name : name, std::move(args)));
   }
   QL_TRY_VOID(expect(TokenType::RParen));
+  // Where LENGTH counts bytes, only its character-counting aliases are the length node.
+  if (*kind == Kind::Length && features_.length_counts_bytes && upper_name == "LENGTH")
+    return std::optional<Expression>(unary_node(Kind::ByteLength, std::move(arg)));
   return std::optional<Expression>(unary_node(*kind, std::move(arg)));
 }
 

@@ -15,6 +15,7 @@
 #include "sql/pipeline/transforms/mysql.hpp"
 #include "sql/pipeline/transforms/null_placement.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
+#include "sql/pipeline/transforms/rollup_levels.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/transforms/presto.hpp"
@@ -32,6 +33,13 @@ Result<Expression> cross_dialect_rewrite_pass(Expression statement, const PassAr
 // The per-node normaliser over the whole statement.
 Result<Expression> cross_dialect_normalise_pass(Expression statement, const PassArgs& args) {
   return dialects::walk_cross_dialect_rewrite(std::move(statement), args.source, args.target);
+}
+
+Result<Expression> rollup_order_outside_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_rollup_order_outside(std::move(statement), args.target);
+}
+Result<Expression> rollup_as_union_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_rollup_as_union(std::move(statement), args.target);
 }
 
 Result<Expression> trino_contains_pass(Expression statement) {

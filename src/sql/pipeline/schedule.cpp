@@ -156,6 +156,11 @@ constexpr ScheduleStep kSchedule[] = {
     // MySQL reads LATERAL, MariaDB does not: the rows that have a scalar form take it.
     {"lateral-rows-as-scalars-where-possible", [](T s, T t) { return s != t && t == T::MySQL; }, A::Passes,
      {P::LateralRowsAsScalarsWherePossible}},
+    // Before the target transform, which reads the levels' GROUPING constants and NULL keys.
+    {"rollup-as-union", [](T, T t) { return !generator_dialect_facts(t).grouping_extensions; }, A::Passes,
+     {P::RollupAsUnion}},
+    {"rollup-order-outside", [](T, T t) { return !generator_dialect_facts(t).rollup_with_order_by; }, A::Passes,
+     {P::RollupOrderOutside}},
     {"target-transform", [](T, T) { return true; }, A::TargetTransform, {}},
     {"sqlite-other-dialect-forms", [](T s, T t) { return t == T::SQLite && s != T::SQLite; }, A::Passes,
      {P::SqliteOtherDialectForms}},

@@ -14,7 +14,7 @@ const std::set<std::string> kNoWriter = {
     "PreWhere", "Stream", "UsingData", "XmlNamespace", "Join", "With", "LateralView", "Hint", "Over",
     "CurrentTimestampLTZ", "DateFromUnixDate", "UnixDate", "UnixSeconds", "UnixMillis", "UnixMicros",
     "UnixToTimeStr", "DateToDi", "DiToDate", "TsOrDiToDi", "TsOrDsToDatetime", "TsOrDsToTimestamp",
-    "YearOfWeek", "YearOfWeekIso", "BitwiseCount", "ArrayUniqueAgg", "BoolXorAgg", "ByteLength", "Hex",
+    "YearOfWeek", "YearOfWeekIso", "BitwiseCount", "ArrayUniqueAgg", "BoolXorAgg", "Hex",
     "LowerHex", "Unicode", "IsNan", "IsInf", "DayOfWeekIso", "TimeStrToUnix", "SessionUser", "SHA",
     "SHA1Digest", "ExplodingGenerateSeries", "ToArray", "StarMap", "HexStringExpr",
     "AutoIncrementColumnConstraint", "CommentColumnConstraint", "Pad", "Int64", "StringFunc", "JSONObject",
@@ -26,7 +26,7 @@ const std::set<std::string> kNoWriter = {
 const std::set<std::string> kFamilyRefuses = {"Date", "Time", "Nvl", "TimeStrToDate", "TimeToUnix"};
 
 TEST(Dispatcher, EveryKindGoesWhereTheSchemaSays) {
-  ASSERT_EQ(kNoWriter.size(), 53u);
+  ASSERT_EQ(kNoWriter.size(), 52u);
   GeneratorConfig cfg;
   cfg.unsupported_level = UnsupportedLevel::FailImmediately;
   auto shared = std::make_shared<const GeneratorConfig>(cfg);

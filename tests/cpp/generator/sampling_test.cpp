@@ -269,11 +269,10 @@ TEST(QuerySample, AfterQualifyBeforeTheOrderingAndOnALineOfItsOwn) {
     q.locks.emplace_back();
     return select_node(std::move(q));
   };
-  EXPECT_EQ(gen(query(), D::DuckDB),
-            "SELECT a FROM t QUALIFY a > 0 USING SAMPLE BERNOULLI (10 PERCENT) ORDER BY a LIMIT 5 FOR SHARE");
+  // DuckDB refuses a locking clause: it is left out.
+  EXPECT_EQ(gen(query(), D::DuckDB), "SELECT a FROM t QUALIFY a > 0 USING SAMPLE BERNOULLI (10 PERCENT) ORDER BY a LIMIT 5");
   EXPECT_EQ(gen(query(), D::DuckDB, true),
-            "SELECT\n  a\nFROM t\nQUALIFY\n  a > 0\nUSING SAMPLE BERNOULLI (10 PERCENT)\nORDER BY\n  a\nLIMIT 5\n"
-            "FOR SHARE");
+            "SELECT\n  a\nFROM t\nQUALIFY\n  a > 0\nUSING SAMPLE BERNOULLI (10 PERCENT)\nORDER BY\n  a\nLIMIT 5");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TEST(SingleStoreTransform, CallsAndTimeParts) {
   static constexpr Case kCases[] = {
       {T::Snowflake, T::SingleStore,
        "SELECT NVL(a, b), COUNT_IF(x), LEN(s), CHARINDEX('x', s, 3), HOUR(t), WEEKDAY(d), STRFTIME('%Y', d, 'e') FROM t",
-       "SELECT COALESCE(a, b), COUNT(CASE WHEN x THEN 1 END), LENGTH(s), INSTR(s, 'x'), "
+       "SELECT COALESCE(a, b), COUNT(CASE WHEN x THEN 1 END), CHAR_LENGTH(s), INSTR(s, 'x'), "
        "DATE_FORMAT(t :> TIME(6), '%k') :> INT, (DAYOFWEEK(d) + 5) % 7, DATE_FORMAT(d, '%Y') FROM t"},
       {T::MySQL, T::SingleStore, "SELECT HOUR(t), TIME_FORMAT(t, '%H'), DAYNAME(d), CURTIME(), GETDATE() FROM t",
        "SELECT DATE_FORMAT(t :> TIME(6), '%k') :> INT, DATE_FORMAT(t :> TIME(6), '%H'), DATE_FORMAT(d, '%W'), "

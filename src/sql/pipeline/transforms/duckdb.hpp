@@ -56,6 +56,8 @@ Result<Expression> flatten_rule(Expression node);
 // Its keys are the projection items that hold no aggregate of their own query; a star, whose
 // columns only the schema knows, is refused.
 Result<Expression> walk_expand_group_by_all(Expression statement, DialectType target);
+// An aggregate call of any spelling: an aggregate kind, or a call the registry names one.
+bool is_aggregate_node(const Expression& e);
 
 // CAST(GET_PATH(v, 'a') AS text) as the string the path holds, without the JSON quotes; before the
 // node transform makes the path an arrow whose cast keeps them.

@@ -10,9 +10,8 @@
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic::duckdb {
-namespace {
 
-bool is_aggregate_kind(const Expression& e) {
+bool is_aggregate_node(const Expression& e) {
   if (kind_family(e.kind()) == KindFamily::Aggregate) return true;
   switch (e.kind()) {
     case Kind::Count:
@@ -35,6 +34,8 @@ bool is_aggregate_kind(const Expression& e) {
     default: return false;
   }
 }
+
+namespace {
 
 // A nested query's aggregates belong to it, not to this grouping.
 bool is_own_scope(const Expression& e) {
@@ -62,7 +63,7 @@ ItemScan scan_item(const Expression& item) {
     const Expression* e = work.back();
     work.pop_back();
     if (e->is(Kind::Star)) scan.star = true;
-    if (is_aggregate_kind(*e) || e->is(Kind::WindowFunction)) {
+    if (is_aggregate_node(*e) || e->is(Kind::WindowFunction)) {
       scan.computed = true;
       break;
     }

@@ -536,6 +536,8 @@ Expression hex_operands_as_numbers(Expression node) {
 
 // Elsewhere it is the text of its bytes; bytes that are no printable text stay a literal of bytes.
 Expression hex_as_text(Expression node) {
+  // A character set introducer (_binary, _utf8mb4) is the family's own: its literal stands alone.
+  if (Introducer* i = node.get_if<Kind::Introducer>()) return std::move(i->expression);
   const auto* digits = hex_digits(node);
   if (!digits) return node;
   if (digits->size() % 2 != 0) return as_hex_string(std::move(node));

@@ -634,6 +634,10 @@ std::optional<DateTimeField> parse_date_part(const Expression& part) {
       {"dow", [] { return DTF(DTF::DayOfWeek{}); }},   {"dayofweek", [] { return DTF(DTF::DayOfWeek{}); }},
       {"dy", [] { return DTF(DTF::DayOfYear{}); }},    {"doy", [] { return DTF(DTF::DayOfYear{}); }},
       {"dayofyear", [] { return DTF(DTF::DayOfYear{}); }}, {"epoch", [] { return DTF(DTF::Epoch{}); }},
+      {"q", [] { return DTF(DTF::Quarter{}); }},           {"qq", [] { return DTF(DTF::Quarter{}); }},
+      {"quarter", [] { return DTF(DTF::Quarter{}); }},      {"isowk", [] { return DTF(DTF::Custom{"WEEKISO"}); }},
+      {"isoww", [] { return DTF(DTF::Custom{"WEEKISO"}); }}, {"iso_week", [] { return DTF(DTF::Custom{"WEEKISO"}); }},
+      {"weekiso", [] { return DTF(DTF::Custom{"WEEKISO"}); }},
   };
   for (const Row& r : kRows)
     if (r.word == w) return r.field();
@@ -661,6 +665,13 @@ Expression transform_extract(ExtractFunc x) {
     Expression month = cast_node(strftime_call("%m", std::move(x.this_)), integer_type());
     // Cast back, since the division is made real for sources whose division is exact.
     return cast_node(binary<Kind::Div>(paren(binary<Kind::Add>(std::move(month), int_lit(2))), int_lit(3)), integer_type());
+  }
+  if (const auto* c = f.get_if<DTF::Custom>(); !format && c && c->_0 == "WEEKISO") {
+    // The ISO week is the one of its Thursday, counted from that Thursday's year.
+    Expression thursday = call("DATE", args_of(std::move(x.this_), str_lit("-3 days"), str_lit("weekday 4")));
+    Expression day = cast_node(strftime_call("%j", std::move(thursday)), integer_type());
+    Expression weeks = binary<Kind::Div>(paren(binary<Kind::Sub>(std::move(day), int_lit(1))), int_lit(7));
+    return cast_node(binary<Kind::Add>(std::move(weeks), int_lit(1)), integer_type());
   }
   if (!format) return Expression::make<Kind::Extract>(std::move(x));
   return cast_node(strftime_call(format, std::move(x.this_)), real ? real_type() : integer_type());
@@ -978,8 +989,6 @@ Result<Expression> transform_expr(Expression node) {
       return node;
     }
     case Kind::Table: return table_hints(std::move(node));
-    // SQLite has no row locks: a writer holds the whole database, so the rows read are the same.
-    case Kind::Select: node.get<Kind::Select>().locks.clear(); return node;
     case Kind::CountIf: {
       AggFunc& f = node.get<Kind::CountIf>();
       return count_where(call("IIF", args_of(std::move(f.this_), int_lit(1), null_node())), std::move(f.filter));
