@@ -407,7 +407,7 @@ Expression apply_order_flag(Expression node, DialectType dialect) {
   switch (node.kind()) {
     case Kind::Select: {
       Select& s = node.get<Kind::Select>();
-      flag(s.order_by);
+      if (s.order_by) apply_order_flag_to_items(s.order_by->expressions, dialect, s.expressions);
       if (s.windows)
         for (NamedWindow& w : *s.windows) apply_order_flag_to_items(w.spec.order_by, dialect);
       break;
@@ -498,8 +498,35 @@ Result<Expression> walk_rewrite_date_functions_for_snowflake(Expression statemen
   return rewrite_walk(std::move(statement), rewrite_date_functions_for_snowflake);
 }
 
+namespace {
+
+// The ORDER BY of a set operation sits on its last query, where a position names a column of the
+// operation, not an item of that query: it is placed first, without reading the query's items.
+Expression apply_set_operation_order_flag(Expression node, DialectType dialect) {
+  Expression* last = nullptr;
+  if (Union* u = node.get_if<Kind::Union>()) last = &u->right;
+  else if (Intersect* i = node.get_if<Kind::Intersect>()) last = &i->right;
+  else if (Except* e = node.get_if<Kind::Except>()) last = &e->right;
+  if (!last) return node;
+  // The chain to the last query is short in practice but may be long: a loop, not recursion.
+  for (;;) {
+    if (Union* u = last->get_if<Kind::Union>()) last = &u->right;
+    else if (Intersect* i = last->get_if<Kind::Intersect>()) last = &i->right;
+    else if (Except* e = last->get_if<Kind::Except>()) last = &e->right;
+    else break;
+  }
+  if (Select* s = last->get_if<Kind::Select>(); s && s->order_by)
+    apply_order_flag_to_items(s->order_by->expressions, dialect);
+  return node;
+}
+
+}  // namespace
+
 Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect) {
-  return rewrite_walk(std::move(statement), [dialect](Expression node) { return apply_order_flag(std::move(node), dialect); });
+  auto placed = rewrite_walk(std::move(statement),
+                             [dialect](Expression node) { return apply_set_operation_order_flag(std::move(node), dialect); });
+  if (!placed) return placed;
+  return rewrite_walk(std::move(*placed), [dialect](Expression node) { return apply_order_flag(std::move(node), dialect); });
 }
 
 }  // namespace dialects

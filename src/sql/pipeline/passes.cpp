@@ -28,7 +28,29 @@ Error not_rewritten(std::string_view construct) {
 
 namespace dialects {
 
-bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType d) {
+namespace {
+
+// The projection item a sort key by position names (ORDER BY 2), or null: a null test of the
+// number itself would be a constant and leave the NULL rows where they were.
+const Expression* positional_item(const Expression& key, std::span<const Expression> projection) {
+  const Literal* lit = key.get_if<Kind::Literal>();
+  const auto* number = lit ? lit->get_if<Literal::Number>() : nullptr;
+  if (!number || projection.empty()) return nullptr;
+  const std::string_view digits = number->_0;
+  if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return nullptr;
+  std::size_t n = 0;
+  for (char c : digits) n = n * 10 + static_cast<std::size_t>(c - '0');
+  if (n == 0 || n > projection.size()) return nullptr;
+  const Expression& item = projection[n - 1];
+  if (item.is(Kind::Star)) return nullptr;
+  if (const Alias* a = item.get_if<Kind::Alias>()) return &a->this_;
+  return &item;
+}
+
+}  // namespace
+
+bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType d, std::span<const Expression> projection) {
   // The generator reads the same placement when it drops a NULLS clause that restates it.
   const NullOrdering placement = generator_dialect_facts(d).null_ordering;
   bool inserted = false;
@@ -49,7 +71,8 @@ bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType d) {
     }
     if (extra) {
       IsNull test;
-      test.this_ = item.this_.clone();
+      const Expression* named = positional_item(item.this_, projection);
+      test.this_ = named ? named->clone() : item.this_.clone();
       test.not_ = first;
       Ordered key;
       key.this_ = Expression::make<Kind::IsNull>(std::move(test));

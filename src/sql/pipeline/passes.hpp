@@ -67,8 +67,10 @@ Result<Expression> eliminate_distinct_on(Expression statement, DialectType targe
 }  // namespace transforms
 
 namespace dialects {
-// Null ordering of one ORDER BY list for a dialect's default; true when a key was inserted.
-bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType dialect);
+// Null ordering of one ORDER BY list for a dialect's default; true when a key was inserted. The
+// projection, when given, is what positional keys refer to.
+bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType dialect,
+                               std::span<const Expression> projection = {});
 // Runs apply_order_flag_to_items over the ORDER BY lists of the statement's queries.
 Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect);
 
