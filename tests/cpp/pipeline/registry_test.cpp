@@ -165,11 +165,13 @@ TEST(PassNeeds, NameOnlyKindsThatStandInTheTree) {
   EXPECT_GT(with_needs, 0u);
 }
 
-// Statements of many shapes, none of them with a GENERATE_SERIES or a COUNT anywhere.
-constexpr const char* kWithoutNeededKinds[] = {
+// Statements of many shapes; each pass with needs is tried on those without its kinds.
+constexpr const char* kStatementShapes[] = {
     "SELECT a, b + 1 AS c FROM t WHERE a > 1 AND b IN (1, 2) ORDER BY a DESC NULLS FIRST LIMIT 3",
     "WITH w AS (SELECT a FROM t) SELECT w.a FROM w JOIN u ON w.a = u.a LEFT JOIN v USING (a)",
     "SELECT CASE WHEN a = 1 THEN 'x' ELSE CAST(b AS VARCHAR(10)) END FROM t GROUP BY a, b HAVING SUM(b) > 2",
+    "SELECT CASE WHEN a = 1 THEN 'x' ELSE b || 'y' END, -a * 2 FROM t GROUP BY a, b HAVING SUM(b) > 2",
+    "SELECT a / 2, CAST(b AS DATE), CAST(c AS INT), COUNT(*) FROM t GROUP BY a",
     "SELECT ROW_NUMBER() OVER (PARTITION BY a ORDER BY b) FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.a = t.a)",
     "SELECT a FROM t UNION ALL SELECT b FROM u ORDER BY 1",
     "SELECT * FROM (SELECT a, MAX(b) AS m FROM t GROUP BY a) AS s WHERE s.m BETWEEN 1 AND 5",
@@ -185,20 +187,24 @@ constexpr const char* kWithoutNeededKinds[] = {
 TEST(PassNeeds, APassLeavesAStatementWithoutItsKindsAsItIs) {
   for (const PassInfo& info : pass_registry()) {
     if (pass_needs(info.id).empty()) continue;
-    for (const char* sql : kWithoutNeededKinds) {
+    std::size_t tried = 0;
+    for (const char* sql : kStatementShapes) {
       auto parsed = lib::parse_one(sql, T::Generic);
       ASSERT_TRUE(parsed) << sql << ": " << parsed.error().to_string();
-      ASSERT_FALSE(has_any_kind(*parsed, pass_needs(info.id))) << info.name << " / " << sql;
-      for (T source : {T::Generic, T::PostgreSQL, T::DuckDB}) {
-        const PassArgs args{source, T::PostgreSQL};
-        auto walked = info.fn(parsed->clone(), args);
-        ASSERT_TRUE(walked) << info.name << " / " << sql << ": " << walked.error().to_string();
-        EXPECT_EQ(*walked, *parsed) << info.name << " / " << sql;
-        auto run = run_pass(info.id, parsed->clone(), args);
-        ASSERT_TRUE(run) << info.name << " / " << sql;
-        EXPECT_EQ(*run, *parsed) << info.name << " / " << sql;
-      }
+      if (has_any_kind(*parsed, pass_needs(info.id))) continue;
+      ++tried;
+      for (T source : {T::Generic, T::PostgreSQL, T::DuckDB, T::Snowflake})
+        for (T target : {T::PostgreSQL, T::SQLite, T::Presto, T::TSQL}) {
+          const PassArgs args{source, target};
+          auto walked = info.fn(parsed->clone(), args);
+          ASSERT_TRUE(walked) << info.name << " / " << sql << ": " << walked.error().to_string();
+          EXPECT_EQ(*walked, *parsed) << info.name << " / " << sql;
+          auto run = run_pass(info.id, parsed->clone(), args);
+          ASSERT_TRUE(run) << info.name << " / " << sql;
+          EXPECT_EQ(*run, *parsed) << info.name << " / " << sql;
+        }
     }
+    EXPECT_GT(tried, 2u) << info.name;
   }
 }
 
