@@ -27,7 +27,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -263,54 +262,6 @@ class RewriteWalk {
     std::vector<Expression>* waiting_list = nullptr;
     std::size_t waiting_count = 0;
   };
-  // The open matcher frames, innermost at depth - 1. A closed frame stays for the next node at
-  // its depth, so its step list keeps its storage.
-  struct FrameStack {
-    std::vector<MatchFrame> frames;
-    std::size_t depth = 0;
-    MatchFrame& top() { return frames[depth - 1]; }
-    MatchFrame& push() {
-      if (depth == frames.size()) {
-        frames.emplace_back();
-      } else {
-        MatchFrame& f = frames[depth];
-        f.steps.clear();
-        f.next = 0;
-        f.waiting_child = nullptr;
-        f.waiting_list = nullptr;
-        f.waiting_count = 0;
-      }
-      return frames[depth++];
-    }
-    void pop() { --depth; }
-  };
-  // The work stacks of one walk_on_stacks call. The list forms re-enter the walk once per CTE,
-  // CASE branch, join or ORDER BY item; the stacks of a finished call serve the next one.
-  struct Stacks {
-    std::vector<Task> tasks;
-    std::vector<Expression> results;
-    FrameStack frames;
-  };
-  struct StacksLease {
-    RewriteWalk& walk;
-    std::unique_ptr<Stacks> stacks;
-    explicit StacksLease(RewriteWalk& w) : walk(w) {
-      if (w.spare_.empty()) {
-        stacks = std::make_unique<Stacks>();
-      } else {
-        stacks = std::move(w.spare_.back());
-        w.spare_.pop_back();
-      }
-    }
-    StacksLease(const StacksLease&) = delete;
-    StacksLease& operator=(const StacksLease&) = delete;
-    ~StacksLease() {
-      stacks->tasks.clear();
-      stacks->results.clear();
-      stacks->frames.depth = 0;
-      walk.spare_.push_back(std::move(stacks));
-    }
-  };
   struct StepCollector;
   template <typename T>
   static Result<void> run_list(RewriteWalk& w, void* slot, ChildRewrite how);
@@ -319,13 +270,12 @@ class RewriteWalk {
 
   // Opens a matcher node (its steps collected into a new frame), or goes on with the open one on
   // top; pushes its task back while children are on the stacks, else the pass's answer.
-  [[gnu::noinline]] Result<void> open_match(Expression node, FrameStack& frames,
+  [[gnu::noinline]] Result<void> open_match(Expression node, std::vector<MatchFrame>& frames,
                                             std::vector<Task>& tasks, std::vector<Expression>& results);
-  [[gnu::noinline]] Result<void> advance_match(Expression node, FrameStack& frames,
+  [[gnu::noinline]] Result<void> advance_match(Expression node, std::vector<MatchFrame>& frames,
                                                std::vector<Task>& tasks, std::vector<Expression>& results);
 
   Pass& pass_;
-  std::vector<std::unique_ptr<Stacks>> spare_;
 };
 
 // ------------------------------------------------------------------ the main walk
@@ -345,10 +295,9 @@ Result<Expression> RewriteWalk<Pass, Shape>::walk(Expression node) {
 
 template <typename Pass, WalkShape Shape>
 Result<Expression> RewriteWalk<Pass, Shape>::walk_on_stacks(Expression node) {
-  StacksLease lease(*this);
-  std::vector<Task>& tasks = lease.stacks->tasks;
-  std::vector<Expression>& results = lease.stacks->results;
-  FrameStack& frames = lease.stacks->frames;
+  std::vector<Task> tasks;
+  std::vector<Expression> results;
+  std::vector<MatchFrame> frames;
   tasks.push_back(Task{Op::Visit, 0, 0, 0, std::move(node)});
   while (!tasks.empty()) {
     Task task = std::move(tasks.back());
@@ -649,18 +598,19 @@ Result<void> RewriteWalk<Pass, Shape>::run_wrapped(RewriteWalk& w, void* slot, C
 }
 
 template <typename Pass, WalkShape Shape>
-Result<void> RewriteWalk<Pass, Shape>::open_match(Expression node, FrameStack& frames,
+Result<void> RewriteWalk<Pass, Shape>::open_match(Expression node, std::vector<MatchFrame>& frames,
                                                   std::vector<Task>& tasks, std::vector<Expression>& results) {
-  StepCollector collect{frames.push().steps};
+  frames.emplace_back();
+  StepCollector collect{frames.back().steps};
   rewrite_children(node, collect);
   return advance_match(std::move(node), frames, tasks, results);
 }
 
 template <typename Pass, WalkShape Shape>
-Result<void> RewriteWalk<Pass, Shape>::advance_match(Expression node, FrameStack& frames,
+Result<void> RewriteWalk<Pass, Shape>::advance_match(Expression node, std::vector<MatchFrame>& frames,
                                                      std::vector<Task>& tasks, std::vector<Expression>& results) {
   using walk_detail::internal;
-  MatchFrame& f = frames.top();
+  MatchFrame& f = frames.back();
   if (f.waiting_child) {
     if (results.empty()) return unexpected(internal("transform stack underflow"));
     *f.waiting_child = std::move(results.back());
@@ -692,7 +642,7 @@ Result<void> RewriteWalk<Pass, Shape>::advance_match(Expression node, FrameStack
     }
     if (auto done = step.run(*this, step.slot, step.how); !done) return done;
   }
-  frames.pop();
+  frames.pop_back();
   auto out = apply(std::move(node));
   if (!out) return unexpected(std::move(out).error());
   results.push_back(std::move(*out));
