@@ -52,7 +52,13 @@ const PassInfo& pass_info(PassId id);
 inline std::string_view pass_name(PassId id) { return pass_info(id).name; }
 std::optional<PassId> pass_from_name(std::string_view name);
 
-// Runs one pass: a walk is entered with the stack check; the print hooks see it by name.
+// The kinds a pass acts on (its QL_PASS_NEEDS row); empty for a pass that always runs.
+std::span<const Kind> pass_needs(PassId id);
+// Whether the tree holds a node of one of `kinds` anywhere in its payloads.
+bool has_any_kind(const Expression& root, std::span<const Kind> kinds);
+
+// Runs one pass: a walk is entered with the stack check; the print hooks see it by name. A pass
+// with needs is skipped for a statement that has none of its kinds.
 Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& args);
 
 namespace transforms {

@@ -2,7 +2,9 @@
 #include <array>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
+#include "sql/ast/for_each_child.hpp"
 #include "sql/pipeline/closures.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/passes.hpp"
@@ -116,6 +118,38 @@ static_assert(ids_follow_rows());
 
 std::span<const PassInfo> pass_registry() { return kRegistry; }
 
+std::span<const Kind> pass_needs(PassId id) {
+  switch (id) {
+#define QL_PASS_NEEDS(pass, ...)                    \
+  case PassId::pass: {                              \
+    using enum Kind;                                \
+    static constexpr Kind kinds[] = {__VA_ARGS__};  \
+    return kinds;                                   \
+  }
+#include "sql/pipeline/passes.def"
+#undef QL_PENDING_PASS
+#undef QL_PASS
+    default: return {};
+  }
+}
+
+bool has_any_kind(const Expression& root, std::span<const Kind> kinds) {
+  auto wanted = [&](const Expression& e) {
+    for (Kind k : kinds)
+      if (e.is(k)) return true;
+    return false;
+  };
+  // Its own work list: a deep tree costs heap, not stack.
+  std::vector<const Expression*> todo{&root};
+  while (!todo.empty()) {
+    const Expression* e = todo.back();
+    todo.pop_back();
+    if (wanted(*e)) return true;
+    for_each_child(*e, [&](const Expression& child) { todo.push_back(&child); });
+  }
+  return false;
+}
+
 const PassInfo& pass_info(PassId id) { return kRegistry[static_cast<std::size_t>(id)]; }
 
 std::optional<PassId> pass_from_name(std::string_view name) {
@@ -128,8 +162,11 @@ Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& arg
   const PassInfo& info = pass_info(id);
   const bool hooked = pipeline::print_hooks_active();
   if (hooked) pipeline::print_before(info.name, statement);
-  auto out = info.scope == PassScope::Walk ? maybe_grow([&] { return info.fn(std::move(statement), args); })
-                                           : info.fn(std::move(statement), args);
+  const std::span<const Kind> needs = pass_needs(id);
+  Result<Expression> out = !needs.empty() && !has_any_kind(statement, needs) ? Result<Expression>(std::move(statement))
+                           : info.scope == PassScope::Walk
+                               ? maybe_grow([&] { return info.fn(std::move(statement), args); })
+                               : info.fn(std::move(statement), args);
   if (hooked && out) pipeline::print_after(info.name, *out);
   return out;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sql/ast/rewrite_children.hpp"
+#include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/schedule.hpp"
 
@@ -145,6 +147,103 @@ TEST(PassRegistry, DistinctOnTakesTheTargetFromItsArguments) {
   EXPECT_EQ(scheduled->front(),
             "SELECT a FROM (SELECT a AS a, ROW_NUMBER() OVER (PARTITION BY a ORDER BY a) AS _row_number FROM t) AS _t "
             "WHERE _row_number = 1");
+}
+
+// A pass's needs name kinds that stand as nodes of the tree: a record the walk wraps as a node
+// for the pass is never in the tree, so a statement would look as if it lacked the kind.
+TEST(PassNeeds, NameOnlyKindsThatStandInTheTree) {
+  std::set<Kind> wrapped = {Kind::Join, Kind::Ordered, Kind::From, Kind::DataType};
+  for (std::size_t i = 1; i <= kKindCount; ++i)
+    for (const RewriteSlot& slot : rewrite_row(static_cast<Kind>(i)))
+      if (slot.how == ChildRewrite::Wrap) wrapped.insert(slot.wrap);
+  std::size_t with_needs = 0;
+  for (const PassInfo& info : pass_registry()) {
+    if (pass_needs(info.id).empty()) continue;
+    ++with_needs;
+    for (Kind k : pass_needs(info.id)) EXPECT_FALSE(wrapped.count(k)) << info.name << ": " << kind_name(k);
+  }
+  EXPECT_GT(with_needs, 0u);
+}
+
+// Statements of many shapes; each pass with needs is tried on those without its kinds.
+constexpr const char* kStatementShapes[] = {
+    "SELECT a, b + 1 AS c FROM t WHERE a > 1 AND b IN (1, 2) ORDER BY a DESC NULLS FIRST LIMIT 3",
+    "WITH w AS (SELECT a FROM t) SELECT w.a FROM w JOIN u ON w.a = u.a LEFT JOIN v USING (a)",
+    "SELECT CASE WHEN a = 1 THEN 'x' ELSE CAST(b AS VARCHAR(10)) END FROM t GROUP BY a, b HAVING SUM(b) > 2",
+    "SELECT CASE WHEN a = 1 THEN 'x' ELSE b || 'y' END, -a * 2 FROM t GROUP BY a, b HAVING SUM(b) > 2",
+    "SELECT a / 2, CAST(b AS DATE), CAST(c AS INT), COUNT(*) FROM t GROUP BY a",
+    "SELECT ROW_NUMBER() OVER (PARTITION BY a ORDER BY b) FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.a = t.a)",
+    "SELECT a FROM t UNION ALL SELECT b FROM u ORDER BY 1",
+    "SELECT * FROM (SELECT a, MAX(b) AS m FROM t GROUP BY a) AS s WHERE s.m BETWEEN 1 AND 5",
+    "SELECT UNNEST(ARRAY[1, 2]), x FROM t CROSS JOIN UNNEST(ARRAY[3]) AS u(x)",
+    "INSERT INTO t (a, b) SELECT a, COALESCE(b, 0) FROM u",
+    "UPDATE t SET a = a + 1 WHERE b LIKE 'x%'",
+    "CREATE TABLE t (a INT, b TEXT)",
+    "DELETE FROM t WHERE a NOT IN (SELECT a FROM u)",
+};
+
+// Without a node of the kinds it needs, a pass with needs leaves the statement as it is: the
+// runner may skip it.
+TEST(PassNeeds, APassLeavesAStatementWithoutItsKindsAsItIs) {
+  for (const PassInfo& info : pass_registry()) {
+    if (pass_needs(info.id).empty()) continue;
+    std::size_t tried = 0;
+    for (const char* sql : kStatementShapes) {
+      auto parsed = lib::parse_one(sql, T::Generic);
+      ASSERT_TRUE(parsed) << sql << ": " << parsed.error().to_string();
+      if (has_any_kind(*parsed, pass_needs(info.id))) continue;
+      ++tried;
+      for (T source : {T::Generic, T::PostgreSQL, T::DuckDB, T::Snowflake})
+        for (T target : {T::PostgreSQL, T::SQLite, T::Presto, T::TSQL}) {
+          const PassArgs args{source, target};
+          auto walked = info.fn(parsed->clone(), args);
+          ASSERT_TRUE(walked) << info.name << " / " << sql << ": " << walked.error().to_string();
+          EXPECT_EQ(*walked, *parsed) << info.name << " / " << sql;
+          auto run = run_pass(info.id, parsed->clone(), args);
+          ASSERT_TRUE(run) << info.name << " / " << sql;
+          EXPECT_EQ(*run, *parsed) << info.name << " / " << sql;
+        }
+    }
+    EXPECT_GT(tried, 2u) << info.name;
+  }
+}
+
+// The kind test looks through every payload: nested queries, CTE bodies, CASE branches, join
+// conditions, ORDER BY items, window specs, casts and DML.
+TEST(PassNeeds, TheKindTestFindsANodeWhereverItSits) {
+  struct Case {
+    const char* sql;
+    Kind kind;
+    bool found;
+  };
+  const Case cases[] = {
+      {"SELECT a FROM t", Kind::Count, false},
+      {"SELECT COUNT(*) FROM t", Kind::Count, true},
+      {"SELECT a FROM t WHERE a IN (SELECT COUNT(b) FROM u)", Kind::Count, true},
+      {"WITH w AS (SELECT COUNT(a) AS n FROM t) SELECT n FROM w", Kind::Count, true},
+      {"SELECT CASE WHEN a = 1 THEN 0 ELSE (SELECT COUNT(*) FROM u) END FROM t", Kind::Count, true},
+      {"SELECT a FROM t JOIN u ON t.a = (SELECT COUNT(*) FROM v)", Kind::Count, true},
+      {"SELECT a FROM t ORDER BY (SELECT COUNT(*) FROM u)", Kind::Count, true},
+      {"SELECT SUM(a) OVER (PARTITION BY (SELECT COUNT(*) FROM u)) FROM t", Kind::Count, true},
+      {"SELECT CAST((SELECT COUNT(*) FROM u) AS TEXT) FROM t", Kind::Count, true},
+      {"SELECT a FROM t UNION SELECT COUNT(*) FROM u", Kind::Count, true},
+      {"UPDATE t SET a = (SELECT COUNT(*) FROM u)", Kind::Count, true},
+      {"SELECT * FROM UNNEST(ARRAY[1, 2])", Kind::GenerateSeries, false},
+  };
+  for (const Case& c : cases) {
+    auto parsed = lib::parse_one(c.sql, T::Generic);
+    ASSERT_TRUE(parsed) << c.sql << ": " << parsed.error().to_string();
+    const Kind kinds[] = {c.kind};
+    EXPECT_EQ(has_any_kind(*parsed, kinds), c.found) << c.sql;
+  }
+  // A series node is the normaliser's work, from a call of the source.
+  auto series = lib::parse_one("SELECT d FROM UNNEST(GENERATE_DATE_ARRAY('2020-01-01', '2020-01-05')) AS d", T::BigQuery);
+  ASSERT_TRUE(series);
+  const Kind kinds[] = {Kind::GenerateSeries};
+  EXPECT_FALSE(has_any_kind(*series, kinds));
+  auto normalised = run_pass(PassId::CrossDialectNormalise, std::move(*series), {T::BigQuery, T::PostgreSQL});
+  ASSERT_TRUE(normalised);
+  EXPECT_TRUE(has_any_kind(*normalised, kinds));
 }
 
 TEST(PrintPoints, Selection) {
