@@ -143,7 +143,8 @@ class Field:
         self.cpp = name + '_' if name in CPP_KEYWORDS else name
         self.type = type_
         self.where = where
-        # kept in the record's side block, read through name() and written through name_mut()
+        # kept in the record's side block: read through name(), written through name_mut() or
+        # set_name(), which keeps the block absent for a default value
         self.side = False
         annots = omit if isinstance(omit, list) else ([] if omit is None else [omit])
         if 'side' in annots:
@@ -498,7 +499,7 @@ def check(schema):
                 raise SchemaError('%s: !side is for the fields of a record' % f.where)
         if side_fields(r):
             for f in r.fields:
-                if f.cpp == 'side_' or any(f.cpp == g.cpp + '_mut' for g in side_fields(r)):
+                if f.cpp == 'side_' or any(f.cpp in (g.cpp + '_mut', 'set_' + g.cpp) for g in side_fields(r)):
                     raise SchemaError('%s: %s clashes with the accessors of the side fields' % (f.where, f.name))
             if r.name + '_Side' in records or r.name in enums:
                 raise SchemaError('%s: the name %s_Side is taken' % (r.where, r.name))
@@ -767,6 +768,10 @@ def emit(records, enums, kinds, order, outdir):
                 ret = t if needs_init(f.type) else 'const %s&' % t
                 out.append('%s  %s %s() const noexcept { return side_.get().%s; }' % (pad, ret, f.cpp, f.cpp))
                 out.append('%s  %s& %s_mut() { return side_.ensure().%s; }' % (pad, t, f.cpp, f.cpp))
+                # a default value leaves an absent block absent
+                out.append('%s  void set_%s(%s v) {' % (pad, f.cpp, t))
+                out.append('%s    if (side_ || !side_unset(v)) side_.ensure().%s = std::move(v);' % (pad, f.cpp))
+                out.append('%s  }' % pad)
         return out
 
     for obj in ordered:

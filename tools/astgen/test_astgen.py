@@ -186,6 +186,7 @@ class SideFields(unittest.TestCase):
             (('  Line { a: node, b: node }', '  Line { a: node, b: node !side }'), '!side is for the fields of a record'),
             (('  name: text\n  note', '  note_mut: text\n  note'), 'note_mut clashes with the accessors'),
             (('  name: text\n  note', '  side_: text\n  note'), 'side_ clashes with the accessors'),
+            (('  name: text\n  note', '  set_at: text\n  note'), 'set_at clashes with the accessors'),
             (('  at: Span? !omit !side', '  at: Span? !omit !omit_true !side'), 'more than one of !omit and !omit_true'),
         ]:
             with self.subTest(want=want):
@@ -207,6 +208,9 @@ class SideFields(unittest.TestCase):
         self.assertIn('SideBlock<Named_Side> side_;', record)
         self.assertIn('const ::vernatic::OptSpan& at() const noexcept { return side_.get().at; }', record)
         self.assertIn('::vernatic::OptSpan& at_mut() { return side_.ensure().at; }', record)
+        # a default value written through the setter allocates no block
+        self.assertIn('void set_at(::vernatic::OptSpan v) {\n    if (side_ || !side_unset(v)) side_.ensure().at = std::move(v);',
+                      record)
         self.assertNotIn('OptSpan at;', record)
 
     def test_the_operations_read_the_fields_as_before_and_touch_only_a_present_block(self):
