@@ -143,6 +143,16 @@ class Field:
         self.cpp = name + '_' if name in CPP_KEYWORDS else name
         self.type = type_
         self.where = where
+        # kept in the record's side block: read through name(), written through name_mut() or
+        # set_name(), which keeps the block absent for a default value
+        self.side = False
+        annots = omit if isinstance(omit, list) else ([] if omit is None else [omit])
+        if 'side' in annots:
+            self.side = True
+            annots = [a for a in annots if a != 'side']
+        if len(annots) > 1:
+            raise SchemaError('%s: more than one of !omit and !omit_true' % where)
+        omit = annots[0] if annots else None
         # when the structured value leaves the field out: None, 'absent', 'empty', 'false', 'true'
         self.omit = None
         if omit == 'omit':
@@ -160,11 +170,20 @@ class Field:
 
 
 def split_annot(s):
-    """'type !omit' -> ('type', 'omit')."""
-    m = re.match(r'^(.*?)\s*!(\w+)\s*$', s)
+    """'type !omit !side' -> ('type', ['omit', 'side'])."""
+    m = re.match(r'^(.*?)((?:\s*!\w+)+)\s*$', s)
     if m:
-        return m.group(1), m.group(2)
+        return m.group(1), re.findall(r'!(\w+)', m.group(2))
     return s, None
+
+
+def access(f, expr):
+    """The C++ that reads field f of the record value expr."""
+    return '%s.%s()' % (expr, f.cpp) if f.side else '%s.%s' % (expr, f.cpp)
+
+
+def side_fields(r):
+    return [f for f in r.fields if f.side]
 
 
 class Record:
@@ -476,6 +495,14 @@ def check(schema):
                 raise SchemaError('%s: duplicate field %s' % (f.where, f.name))
             seen.add(f.cpp)
             walk(f.type, f.where)
+            if f.side and r.owner is not None:
+                raise SchemaError('%s: !side is for the fields of a record' % f.where)
+        if side_fields(r):
+            for f in r.fields:
+                if f.cpp == 'side_' or any(f.cpp in (g.cpp + '_mut', 'set_' + g.cpp) for g in side_fields(r)):
+                    raise SchemaError('%s: %s clashes with the accessors of the side fields' % (f.where, f.name))
+            if r.name + '_Side' in records or r.name in enums:
+                raise SchemaError('%s: the name %s_Side is taken' % (r.where, r.name))
 
     # Groups, families and kinds share one name space: the generator's writers are named
     # after kinds and families alike.
@@ -669,7 +696,10 @@ def emit(records, enums, kinds, order, outdir):
     h.append('#pragma once\n')
     h.append('#include <cstdint>\n#include <optional>\n#include <string>\n#include <tuple>\n'
              '#include <type_traits>\n#include <utility>\n#include <variant>\n#include <vector>\n')
-    h.append('#include "sql/ast/expression.hpp"\n')
+    h.append('#include "sql/ast/expression.hpp"')
+    if any(side_fields(r) for r in records.values()):
+        h.append('#include "sql/ast/side_block.hpp"')
+    h.append('')
     h.append('namespace vernatic {\n')
     h.append('template <typename T, typename V>\nstruct is_alternative_of : std::false_type {};')
     h.append('template <typename T, typename... Ts>\nstruct is_alternative_of<T, std::variant<Ts...>> '
@@ -723,14 +753,25 @@ def emit(records, enums, kinds, order, outdir):
             return obj is not None and obj.unit_only
         return False
 
-    def struct_body(r, indent):
+    def struct_body(r, indent, side=None):
         out = []
         pad = ' ' * indent
         for f in r.fields:
+            if f.side != (side is True):
+                continue
             init = '{}' if needs_init(f.type) else ''
             out.append('%s  %s %s%s;' % (pad, cpp_type(f.type), f.cpp, init))
-        if r.owner is None or r.style != 'unit':
-            pass
+        if side is None and side_fields(r):
+            out.append('%s  SideBlock<%s_Side> side_;' % (pad, r.name))
+            for f in side_fields(r):
+                t = cpp_type(f.type)
+                ret = t if needs_init(f.type) else 'const %s&' % t
+                out.append('%s  %s %s() const noexcept { return side_.get().%s; }' % (pad, ret, f.cpp, f.cpp))
+                out.append('%s  %s& %s_mut() { return side_.ensure().%s; }' % (pad, t, f.cpp, f.cpp))
+                # a default value leaves an absent block absent
+                out.append('%s  void set_%s(%s v) {' % (pad, f.cpp, t))
+                out.append('%s    if (side_ || !side_unset(v)) side_.ensure().%s = std::move(v);' % (pad, f.cpp))
+                out.append('%s  }' % pad)
         return out
 
     for obj in ordered:
@@ -770,6 +811,10 @@ def emit(records, enums, kinds, order, outdir):
         else:
             if obj.pending:
                 h.append('// Placeholder: its fields are not modelled yet.')
+            if side_fields(obj):
+                h.append('struct %s_Side {' % obj.name)
+                h.extend(struct_body(obj, 0, True))
+                h.append('};')
             h.append('struct %s {' % obj.name)
             h.extend(struct_body(obj, 0))
             for x in obj.extra:
@@ -837,7 +882,14 @@ def emit(records, enums, kinds, order, outdir):
         if not r.fields:
             out.append('  (void)s; (void)d; (void)w;')
         for f in r.fields:
-            out.append('  clone_val(s.%s, d.%s, w);' % (f.cpp, f.cpp))
+            if not f.side:
+                out.append('  clone_val(s.%s, d.%s, w);' % (f.cpp, f.cpp))
+        if side_fields(r):
+            out.append('  if (s.side_) {')
+            out.append('    auto& ds = d.side_.ensure();')
+            for f in side_fields(r):
+                out.append('    clone_val(s.side_->%s, ds.%s, w);' % (f.cpp, f.cpp))
+            out.append('  }')
         out.append('}')
         # eq
         out.append('bool eq_val(const %s& a, const %s& b, EqWork& w) {' % (cpp, cpp))
@@ -845,19 +897,25 @@ def emit(records, enums, kinds, order, outdir):
             out.append('  (void)a; (void)b; (void)w;\n  return true;')
         else:
             out.append('  return ' + ' &&\n         '.join(
-                'eq_val(a.%s, b.%s, w)' % (f.cpp, f.cpp) for f in r.fields) + ';')
+                'eq_val(%s, %s, w)' % (access(f, 'a'), access(f, 'b')) for f in r.fields) + ';')
         out.append('}')
         # take, and the complete child traversal
         if rec_has_nodes(r):
             out.append('void take_val(%s& v, TakeWork& w) {' % cpp)
             for f in r.fields:
                 if t_has(f.type):
-                    out.append('  take_val(v.%s, w);' % f.cpp)
+                    if f.side:
+                        out.append('  if (v.side_) take_val(v.side_->%s, w);' % f.cpp)
+                    else:
+                        out.append('  take_val(v.%s, w);' % f.cpp)
             out.append('}')
             out.append('void children_val(%s& v, ChildVisit& f) {' % cpp)
             for fl in r.fields:
                 if t_has(fl.type):
-                    out.append('  children_val(v.%s, f);' % fl.cpp)
+                    if fl.side:
+                        out.append('  if (v.side_) children_val(v.side_->%s, f);' % fl.cpp)
+                    else:
+                        out.append('  children_val(v.%s, f);' % fl.cpp)
             out.append('}')
         elif r.owner is not None and r.owner.name in has_nodes:
             pass
@@ -873,7 +931,7 @@ def emit(records, enums, kinds, order, outdir):
         else:
             out.append('  o.begin_struct(%s);' % c_str(r.name))
             for f in r.fields:
-                out.append('  o.field(%s);\n  debug_val(v.%s, o);\n  o.end_field();' % (c_str(f.name), f.cpp))
+                out.append('  o.field(%s);\n  debug_val(%s, o);\n  o.end_field();' % (c_str(f.name), access(f, 'v')))
             out.append('  o.end_struct();')
         out.append('}')
         return out

@@ -109,6 +109,10 @@ def emit_children(astgen, records, enums, kinds, schema_path, outdir):
             r = records[t.arg]
             for f in r.fields:
                 if f.name == seg:
+                    if f.side:
+                        # an absent side block holds only defaults: nothing to visit
+                        return ['%sif (%s.side_) {' % (p, expr)] + \
+                            walk('%s.side_->%s' % (expr, f.cpp), f.type, rest, leaf, ind + 2, where) + ['%s}' % p]
                     return walk('%s.%s' % (expr, f.cpp), f.type, rest, leaf, ind, where)
             error('%s: %s has no field %s' % (where, t.arg, seg))
         if t.tag == 'named' and t.arg in enums and seg.startswith('@'):
@@ -181,7 +185,7 @@ def emit_children(astgen, records, enums, kinds, schema_path, outdir):
             seen.add(k)
             r = records[kind_payload[k]]
             f = next((f for f in r.fields if f.name == field), None)
-            if f is None or f.type.tag != 'list' or not (f.type.arg.tag == 'prim' and f.type.arg.arg == 'node'):
+            if f is None or f.side or f.type.tag != 'list' or not (f.type.arg.tag == 'prim' and f.type.arg.arg == 'node'):
                 error('%s: %s.%s is not a list of nodes' % (where, r.name, field))
             c.append('    case Kind::%s:' % k)
             c.append('      out = {"%s", &static_cast<const ::vernatic::%s*>(p)->%s};' % (slot, r.name, f.cpp))

@@ -145,6 +145,10 @@ def emit_rewrite(astgen, schema, outdir):
         if t.tag == 'named' and t.arg in records:
             for f in records[t.arg].fields:
                 if f.name == seg:
+                    if f.side:
+                        return ['%sif (%s.side_) {' % (p, expr)] + \
+                            walk('%s.side_->%s' % (expr, f.cpp), f.type, rest, leaf, stop, ind + 2, where) + \
+                            ['%s}' % p]
                     return walk('%s.%s' % (expr, f.cpp), f.type, rest, leaf, stop, ind, where)
             error('%s: %s has no field %s' % (where, t.arg, seg))
         if t.tag == 'named' and t.arg in enums and seg.startswith('@'):

@@ -110,7 +110,7 @@ def emit_ser(astgen, records, enums, kinds, order, outdir):
     def fields_code(r, obj, src):
         lines = []
         for f in r.fields:
-            expr = '%s.%s' % (src, f.cpp)
+            expr = astgen.access(f, src)
             slot = '%s[%s]' % (obj, c_str(f.name))
             body = val(f.type, expr, slot, 4)
             test = omit_test(f, expr)

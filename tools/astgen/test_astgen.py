@@ -156,6 +156,92 @@ class SchemaChecks(unittest.TestCase):
         self.assertIn('if (p.inner && !v.template wrapped<Kind::Inner>("inner", p.inner)) return false;', text)
 
 
+SIDE = BASE.replace("""kinds {""", """record Named {
+  name: text
+  note: comments !side
+  at: Span? !omit !side
+  inner: ^Inner? !side
+}
+enum Shape {
+  Dot
+  Line { a: node, b: node }
+}
+kinds {""").replace("  Inner\n}", "  Inner\n  Named\n}")
+
+
+class SideFields(unittest.TestCase):
+    def emit(self, text):
+        t = Tmp()
+        s = astgen.read_schema(t.file('nodes.def', text))
+        astgen.emit(s.records, s.enums, s.kinds, s.order, t.dir.name)
+        astgen.sergen.emit_ser(astgen, s.records, s.enums, s.kinds, s.order, t.dir.name)
+        texts = {}
+        for name in os.listdir(t.dir.name):
+            if name.endswith(('.hpp', '.cpp')):
+                texts[name] = read_text(os.path.join(t.dir.name, name))
+        return s, texts
+
+    def test_faults(self):
+        for change, want in [
+            (('  Line { a: node, b: node }', '  Line { a: node, b: node !side }'), '!side is for the fields of a record'),
+            (('  name: text\n  note', '  note_mut: text\n  note'), 'note_mut clashes with the accessors'),
+            (('  name: text\n  note', '  side_: text\n  note'), 'side_ clashes with the accessors'),
+            (('  name: text\n  note', '  set_at: text\n  note'), 'set_at clashes with the accessors'),
+            (('  at: Span? !omit !side', '  at: Span? !omit !omit_true !side'), 'more than one of !omit and !omit_true'),
+        ]:
+            with self.subTest(want=want):
+                self.assertIn(want, schema_error(self, SIDE.replace(*change)))
+
+    def test_the_block_holds_the_side_fields_and_the_record_one_pointer(self):
+        s, texts = self.emit(SIDE)
+        named = s.records['Named']
+        self.assertEqual([f.name for f in named.fields if f.side], ['note', 'at', 'inner'])
+        self.assertEqual(next(f for f in named.fields if f.name == 'at').omit, 'absent')
+        h = texts['nodes_gen.hpp']
+        self.assertIn('#include "sql/ast/side_block.hpp"', h)
+        block = h[h.index('struct Named_Side {'):h.index('struct Named {')]
+        self.assertIn('::vernatic::Comments note;', block)
+        self.assertIn('::vernatic::OptSpan at;', block)
+        record = h[h.index('struct Named {'):]
+        record = record[:record.index('};')]
+        self.assertIn('std::string name;', record)
+        self.assertIn('SideBlock<Named_Side> side_;', record)
+        self.assertIn('const ::vernatic::OptSpan& at() const noexcept { return side_.get().at; }', record)
+        self.assertIn('::vernatic::OptSpan& at_mut() { return side_.ensure().at; }', record)
+        # a default value written through the setter allocates no block
+        self.assertIn('void set_at(::vernatic::OptSpan v) {\n    if (side_ || !side_unset(v)) side_.ensure().at = std::move(v);',
+                      record)
+        self.assertNotIn('OptSpan at;', record)
+
+    def test_the_operations_read_the_fields_as_before_and_touch_only_a_present_block(self):
+        _, texts = self.emit(SIDE)
+        code = '\n'.join(texts[n] for n in sorted(texts) if n.endswith('.cpp'))
+        clone = code[code.index('void clone_val(const ::vernatic::Named& s'):]
+        clone = clone[:clone.index('\n}\n')]
+        # a clone of a record without the block allocates none
+        self.assertIn('if (s.side_) {', clone)
+        self.assertNotIn('_mut()', clone)
+        self.assertIn('eq_val(a.at(), b.at(), w)', code)
+        self.assertIn('if (v.side_) take_val(v.side_->inner, w);', code)
+        self.assertIn('if (v.side_) children_val(v.side_->inner, f);', code)
+        self.assertIn('debug_val(v.note(), o);', code)
+        # the structured value keeps the field names and the omission of an absent span
+        self.assertIn('if (!(!v.at())) {', code)
+        self.assertIn('out["note"]', code)
+
+    def test_a_rewrite_row_walks_a_side_field_only_when_the_block_is_there(self):
+        t = Tmp()
+        s = astgen.read_schema(t.file('nodes.def', SIDE + 'rewrite Named {\n  x <- inner.x\n}\n'))
+        rewritegen.emit_rewrite(astgen, s, t.dir.name)
+        text = read_text(os.path.join(t.dir.name, 'rewrite_children_gen.inc'))
+        self.assertIn('if (p.side_) {\n        if (p.side_->inner) {', text)
+
+    def test_a_schema_without_side_fields_emits_no_block(self):
+        _, texts = self.emit(BASE)
+        self.assertNotIn('side_block.hpp', texts['nodes_gen.hpp'])
+        self.assertNotIn('side_', ''.join(texts.values()))
+
+
 class Dispatch(unittest.TestCase):
     def run_dispatch(self, writers):
         t = Tmp()

@@ -460,7 +460,7 @@ Expression Expression::column_owned(std::string&& name) {
 Expression Expression::qualified_column(std::string_view table, std::string_view name) {
   Column c;
   c.name = make_identifier(name);
-  c.table = make_identifier(table);
+  c.set_table(make_identifier(table));
   return make<Kind::Column>(std::move(c));
 }
 
@@ -541,7 +541,7 @@ std::string display_text(const Expression& e) {
       return identifier_text(e.get<Kind::Identifier>());
     case Kind::Column: {
       const Column& c = e.get<Kind::Column>();
-      if (c.table) return identifier_text(*c.table) + "." + identifier_text(c.name);
+      if (c.table()) return identifier_text(*c.table()) + "." + identifier_text(c.name);
       return identifier_text(c.name);
     }
     case Kind::Star:

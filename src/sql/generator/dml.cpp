@@ -119,7 +119,7 @@ bool is_var(const Expression& e, std::string_view text) {
 Expression true_condition() { return Expression::make<Kind::Boolean>(BooleanLiteral{true}); }
 
 bool same_name(const Identifier& a, const Identifier& b) {
-  return a.name == b.name && a.quoted == b.quoted && a.trailing_comments == b.trailing_comments && a.span == b.span;
+  return a.name == b.name && a.quoted == b.quoted && a.trailing_comments() == b.trailing_comments() && a.span() == b.span();
 }
 
 // A FROM item that is the UPDATE's own target: the same table under the same alias.
@@ -711,9 +711,9 @@ Expression Generator::strip_merge_target_qualifier(const std::vector<std::string
       if (generator::name_is(n, name)) return true;
     return false;
   };
-  if (const Column* c = e.get_if<Kind::Column>(); c && c->table && matches(c->table->name)) {
+  if (const Column* c = e.get_if<Kind::Column>(); c && c->table() && matches(c->table()->name)) {
     Expression copy = e.clone();
-    copy.get<Kind::Column>().table = std::nullopt;
+    copy.get<Kind::Column>().set_table(std::nullopt);
     return copy;
   }
   if (const DotAccess* d = e.get_if<Kind::Dot>()) {

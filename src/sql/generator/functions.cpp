@@ -132,7 +132,7 @@ std::optional<std::string_view> unit_text(const Expression& e) {
   if (const CompactText* s = generator::string_literal_text(e)) return std::string_view(*s);
   if (const Identifier* id = e.get_if<Kind::Identifier>()) return std::string_view(id->name);
   if (const Column* c = e.get_if<Kind::Column>()) {
-    if (!c->table) return std::string_view(c->name.name);
+    if (!c->table()) return std::string_view(c->name.name);
     return std::nullopt;
   }
   if (const Var* v = e.get_if<Kind::Var>()) return std::string_view(v->this_);

@@ -142,7 +142,7 @@ GenStatus Generator::generate_identifier(const Identifier& id) {
     }
   }
   output += suffix;
-  write_comments(id.trailing_comments);
+  write_comments(id.trailing_comments());
   return {};
 }
 
@@ -164,13 +164,13 @@ void Generator::write_identifier_name(std::string_view name, bool quoted) {
 
 GenStatus Generator::write_plain_identifier(const Identifier& id) {
   write_identifier_name(id.name, id.quoted);
-  write_comments(id.trailing_comments);
+  write_comments(id.trailing_comments());
   return {};
 }
 
 GenStatus Generator::generate_column(const Column& c) {
-  if (c.table) {
-    const Identifier& t = *c.table;
+  if (c.table()) {
+    const Identifier& t = *c.table();
     if (facts_->local_qualifier_upper && !t.quoted && t.name.size() == 5 &&
         generator::ascii_lower(t.name[0]) == 'l' && generator::ascii_lower(t.name[1]) == 'o' &&
         generator::ascii_lower(t.name[2]) == 'c' && generator::ascii_lower(t.name[3]) == 'a' &&
@@ -182,8 +182,8 @@ GenStatus Generator::generate_column(const Column& c) {
     output += '.';
   }
   QL_GEN_TRY(generate_identifier(c.name));
-  if (c.join_mark && config_->outer_join_marker) output += " (+)";
-  write_comments(c.trailing_comments);
+  if (c.join_mark() && config_->outer_join_marker) output += " (+)";
+  write_comments(c.trailing_comments());
   return {};
 }
 
@@ -230,7 +230,7 @@ std::optional<std::vector<Identifier>> Generator::split_table_path(const TableRe
   for (std::size_t i = 0; i < names.size(); ++i) {
     Identifier part = i == 0 && t.catalog ? *t.catalog : t.name;
     part.name = std::string(names[i]);
-    if (i + 1 < names.size()) part.trailing_comments.clear();
+    if (i + 1 < names.size()) part.set_trailing_comments({});
     parts.push_back(std::move(part));
   }
   return parts;

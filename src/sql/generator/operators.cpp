@@ -31,12 +31,12 @@ const char* spine_operator(Kind k, const GeneratorDialectFacts& f) {
 }  // namespace
 
 void Generator::write_inline_column(const Column& c) {
-  if (c.table) {
-    (void)generate_identifier(*c.table);
+  if (c.table()) {
+    (void)generate_identifier(*c.table());
     output += '.';
   }
   (void)generate_identifier(c.name);
-  if (c.join_mark && config_->outer_join_marker) output += " (+)";
+  if (c.join_mark() && config_->outer_join_marker) output += " (+)";
 }
 
 void Generator::write_comment_list(const std::vector<std::string>& comments) {
@@ -93,7 +93,7 @@ GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_vi
   const std::size_t left = comment_mark();
   if (const Column* c = op.left.get_if<Kind::Column>()) {
     write_inline_column(*c);
-    if (op.left_comments.empty()) write_comments(c->trailing_comments);
+    if (op.left_comments.empty()) write_comments(c->trailing_comments());
   } else if (spine_operator(op.left.kind(), *facts_)) {
     QL_GEN_TRY(generate_spine(op.left));
   } else {

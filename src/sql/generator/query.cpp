@@ -590,8 +590,8 @@ GenStatus Generator::generate_braced_wildcard(const Expression& inner) {
 GenStatus Generator::generate_alias(const Alias& a) {
   const std::size_t mark = comment_mark();
   if (const Column* c = a.this_.get_if<Kind::Column>()) {
-    if (c->table) {
-      QL_GEN_TRY(generate_identifier(*c->table));
+    if (c->table()) {
+      QL_GEN_TRY(generate_identifier(*c->table()));
       output += '.';
     }
     QL_GEN_TRY(generate_identifier(c->name));

@@ -35,15 +35,15 @@ std::vector<Identifier> exclude_items_to_identifiers(const std::vector<Expressio
       Identifier c;
       c.name = id->name;
       c.quoted = id->quoted;
-      c.trailing_comments = id->trailing_comments;
-      c.span = id->span;
+      c.set_trailing_comments(id->trailing_comments());
+      c.set_span(id->span());
       out.push_back(std::move(c));
     } else if (const Column* col = e.get_if<Kind::Column>()) {
       Identifier c;
       c.name = col->name.name;
       c.quoted = col->name.quoted;
-      c.trailing_comments = col->name.trailing_comments;
-      c.span = col->name.span;
+      c.set_trailing_comments(col->name.trailing_comments());
+      c.set_span(col->name.span());
       out.push_back(std::move(c));
     } else {
       Identifier c;

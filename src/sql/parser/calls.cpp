@@ -79,7 +79,7 @@ void normalize_date_part_argument(const ParserFeatures& features, std::string_vi
 
 Expression date_part_to_var(Expression e) {
   if (auto* id = e.get_if<Kind::Identifier>()) return var_expr(std::move(id->name));
-  if (auto* c = e.get_if<Kind::Column>(); c && !c->table) return var_expr(std::move(c->name.name));
+  if (auto* c = e.get_if<Kind::Column>(); c && !c->table()) return var_expr(std::move(c->name.name));
   if (auto* f = e.get_if<Kind::Function>(); f && !f->args.empty()) {
     f->args[0] = date_part_to_var(std::move(f->args[0]));
     return e;

@@ -19,7 +19,7 @@ Result<ColumnDef> Parser::parse_column_definition() {
     while (match(TokenType::Dot)) {
       QL_TRY(part, expect_name_mysql_aware());
       Identifier joined = ident(c.name.name + "." + part.name, c.name.quoted);
-      joined.trailing_comments = std::move(part.trailing_comments);
+      joined.set_trailing_comments(std::move(part.trailing_comments_mut()));
       c.name = std::move(joined);
     }
   } else {
@@ -204,7 +204,7 @@ Result<void> Parser::parse_named_column_constraint(ColumnDef& c) {
 Result<Identifier> Parser::parse_collation_name() {
   QL_TRY(out, parse_identifier_or_placeholder());
   while (match(TokenType::Dot)) {
-    if (out.quoted || !out.trailing_comments.empty() || out.span) out = ident(out.quoted ? out.name : out.name);
+    if (out.quoted || !out.trailing_comments().empty() || out.span()) out = ident(out.quoted ? out.name : out.name);
     QL_TRY(part, parse_identifier_or_placeholder());
     out.name += part.quoted ? ".\"" + part.name + "\"" : "." + part.name;
   }

@@ -543,7 +543,7 @@ Result<std::vector<Identifier>> Parser::parse_key_part_list() {
     const bool quoted = check(TokenType::QuotedIdentifier);
     QL_TRY(name, parse_clickhouse_name_part());
     Identifier part = ident(std::move(name), quoted);
-    part.trailing_comments = previous_trailing_comments();
+    part.set_trailing_comments(previous_trailing_comments());
     if (match(TokenType::LParen)) {
       if (check(TokenType::Number)) part.name += "(" + take_text() + ")";
       QL_TRY_VOID(expect(TokenType::RParen));
@@ -571,7 +571,7 @@ std::string Parser::expression_to_text(const Expression& e) const {
     case Kind::Column: {
       const Column& c = e.get<Kind::Column>();
       auto part = [](const Identifier& id) { return id.quoted ? "\"" + id.name + "\"" : id.name.str(); };
-      return c.table ? part(*c.table) + "." + part(c.name) : part(c.name);
+      return c.table() ? part(*c.table()) + "." + part(c.name) : part(c.name);
     }
     case Kind::Function: {
       const Function& f = e.get<Kind::Function>();

@@ -349,7 +349,7 @@ Result<std::vector<Expression>> Parser::parse_set_assignments() {
       QL_TRY(second, parse_name_token());
       Column c;
       c.name = std::move(second);
-      c.table = std::move(first);
+      c.set_table(std::move(first));
       target = Expression::make<Kind::Column>(std::move(c));
     } else {
       target = Expression::make<Kind::Identifier>(std::move(first));

@@ -43,7 +43,7 @@ void clear_rightmost_column_comments(Expression& e) {
         cur = &cur->get<Kind::Not>().this_;
         break;
       case Kind::Column:
-        cur->get<Kind::Column>().trailing_comments.clear();
+        cur->get<Kind::Column>().set_trailing_comments({});
         return;
       default:
         return;
@@ -246,9 +246,11 @@ Result<Expression> Parser::place_leading_comments(Expression e, std::vector<std:
     return e;
   }
   if (auto* id = e.get_if<Kind::Identifier>()) {
-    id->trailing_comments.insert(id->trailing_comments.end(), leading.begin(), leading.end());
+    auto& comments = id->trailing_comments_mut();
+    comments.insert(comments.end(), leading.begin(), leading.end());
   } else if (auto* col = e.get_if<Kind::Column>()) {
-    col->trailing_comments.insert(col->trailing_comments.end(), leading.begin(), leading.end());
+    auto& comments = col->trailing_comments_mut();
+    comments.insert(comments.end(), leading.begin(), leading.end());
   } else {
     return annotate(std::move(e), std::move(leading));
   }
@@ -624,7 +626,7 @@ Result<std::optional<Expression>> Parser::try_parse_shorthand_cast() {
 
 Result<Expression> Parser::parse_operand_suffixes(Expression operand) {
   if (match_seq({TokenType::LParen, TokenType::Plus, TokenType::RParen})) {
-    if (auto* c = operand.get_if<Kind::Column>()) c->join_mark = true;
+    if (auto* c = operand.get_if<Kind::Column>()) c->set_join_mark(true);
   }
   if (check(TokenType::Exclamation)) return unbuilt<Msg::model_attribute>();
   QL_TRY_ASSIGN(operand, parse_json_path(std::move(operand)));

@@ -61,7 +61,7 @@ inline Identifier ident(std::string name, bool quoted = false) {
 inline Expression column_expr(Identifier name, std::vector<std::string> trailing = {}) {
   Column c;
   c.name = std::move(name);
-  c.trailing_comments = std::move(trailing);
+  if (!trailing.empty()) c.set_trailing_comments(std::move(trailing));
   return Expression::make<Kind::Column>(std::move(c));
 }
 

@@ -124,7 +124,7 @@ Result<std::optional<Expression>> Parser::parse_interval(bool match_keyword) {
   // A bare name is the value only when a unit follows; otherwise INTERVAL is a name itself.
   const auto* id = value.get_if<Kind::Identifier>();
   const auto* col = value.get_if<Kind::Column>();
-  if (((id && !id->quoted) || (col && !col->table && !col->name.quoted)) && !check_interval_unit_word() &&
+  if (((id && !id->quoted) || (col && !col->table() && !col->name.quoted)) && !check_interval_unit_word() &&
       !check(TokenType::As)) {
     set_position(start);
     return std::nullopt;

@@ -300,7 +300,7 @@ Result<std::optional<Expression>> Parser::try_parse_named_element() {
   std::optional<Identifier> name;
   if (auto* id = key->get_if<Kind::Identifier>()) {
     name = std::move(*id);
-  } else if (auto* col = key->get_if<Kind::Column>(); col && !col->table) {
+  } else if (auto* col = key->get_if<Kind::Column>(); col && !col->table()) {
     name = std::move(col->name);
   } else if (const auto* lit = key->get_if<Kind::Literal>()) {
     if (const auto* s = lit->get_if<Literal::String>()) name = ident(s->_0);

@@ -200,7 +200,7 @@ Result<std::optional<Expression>> Parser::parse_merge_column(bool in_insert) {
   }
   Column c;
   c.name = identifier_of(std::move(*second));
-  c.table = identifier_of(std::move(*first));
+  c.set_table(identifier_of(std::move(*first)));
   return std::optional<Expression>(Expression::make<Kind::Column>(std::move(c)));
 }
 

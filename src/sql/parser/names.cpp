@@ -231,7 +231,7 @@ Result<std::vector<Identifier>> Parser::parse_identifier_list() {
       name += "." + part.name;
     }
     Identifier id = ident(std::move(name), quoted);
-    id.trailing_comments = previous_trailing_comments();
+    id.set_trailing_comments(previous_trailing_comments());
     items.push_back(std::move(id));
     if (!match(TokenType::Comma)) break;
     if (features_.dotted_identifier_list_items && check(TokenType::RParen)) break;
@@ -259,7 +259,7 @@ Result<std::vector<Identifier>> Parser::parse_using_column_list() {
       QL_TRY_ASSIGN(name, parse_list_name_part());
     }
     Identifier id = ident(std::move(name), quoted);
-    id.trailing_comments = previous_trailing_comments();
+    id.set_trailing_comments(previous_trailing_comments());
     items.push_back(std::move(id));
   } while (match(TokenType::Comma));
   return items;
@@ -367,7 +367,7 @@ Result<std::vector<std::pair<Identifier, Identifier>>> Parser::parse_star_rename
 namespace parser {
 
 std::string dotted_name_text(const Expression& e) {
-  if (const auto* c = e.get_if<Kind::Column>()) return c->table ? c->table->name + "." + c->name.name : c->name.name.str();
+  if (const auto* c = e.get_if<Kind::Column>()) return c->table() ? c->table()->name + "." + c->name.name : c->name.name.str();
   if (const auto* d = e.get_if<Kind::Dot>()) return dotted_name_text(d->this_) + "." + d->field.name;
   return std::string();
 }
@@ -425,7 +425,7 @@ Result<void> Parser::parse_field_accessors(std::optional<Expression>& operand) {
     if (!operand || at_end()) return {};
     if (match(TokenType::Star)) {
       std::optional<Identifier> table;
-      if (const auto* c = operand->get_if<Kind::Column>(); c && !c->table) table = c->name;
+      if (const auto* c = operand->get_if<Kind::Column>(); c && !c->table()) table = c->name;
       else if (operand->is(Kind::Dot)) table = ident(parser::dotted_name_text(*operand));
       QL_TRY_ASSIGN(*operand, parse_star_modifiers(std::move(table), {}));
       return {};

@@ -21,7 +21,7 @@ std::string index_item_text(const Expression& e) {
   if (const auto* i = e.get_if<Kind::Identifier>()) return i->name;
   if (const auto* c = e.get_if<Kind::Column>()) {
     const std::string name = c->name.quoted ? "\"" + c->name.name + "\"" : c->name.name.str();
-    return c->table ? c->table->name + "." + name : name;
+    return c->table() ? c->table()->name + "." + name : name;
   }
   if (const auto* f = e.get_if<Kind::Function>()) {
     std::string out = f->name + "(";

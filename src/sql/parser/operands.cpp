@@ -531,7 +531,7 @@ Result<std::optional<Expression>> Parser::try_parse_keyword_column() {
     Column c;
     QL_TRY(name, parse_identifier());
     c.name = ident(std::move(name));
-    c.table = std::move(word);
+    c.set_table(std::move(word));
     return std::optional<Expression>(Expression::make<Kind::Column>(std::move(c)));
   }
   // Only words: punctuation in operand position stays an error.

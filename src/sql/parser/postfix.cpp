@@ -66,7 +66,7 @@ std::string bracket_key(std::string_view text, bool escape) {
 // LIST[...] and map[...].
 const Identifier* bare_name(const Expression& e, bool any_table) {
   if (const auto* id = e.get_if<Kind::Identifier>()) return id;
-  if (const auto* c = e.get_if<Kind::Column>(); c && (any_table || !c->table)) return &c->name;
+  if (const auto* c = e.get_if<Kind::Column>(); c && (any_table || !c->table())) return &c->name;
   return nullptr;
 }
 
@@ -75,7 +75,7 @@ const Identifier* bare_name(const Expression& e, bool any_table) {
 namespace parser {
 
 std::string qualified_name_text(const Expression& e) {
-  if (const auto* c = e.get_if<Kind::Column>()) return c->table ? c->table->name + "." + c->name.name : c->name.name.str();
+  if (const auto* c = e.get_if<Kind::Column>()) return c->table() ? c->table()->name + "." + c->name.name : c->name.name.str();
   if (const auto* d = e.get_if<Kind::Dot>()) return qualified_name_text(d->this_) + "." + d->field.name;
   return std::string();
 }
@@ -131,7 +131,7 @@ Result<Expression> Parser::parse_postfix(Expression operand) {
       case TokenType::LParen:
         // The outer-join marker ends the loop: nothing more is read after (+).
         if (operand.is(Kind::Column) && match_seq({TokenType::LParen, TokenType::Plus, TokenType::RParen}))
-          operand.get<Kind::Column>().join_mark = true;
+          operand.get<Kind::Column>().set_join_mark(true);
         return operand;
       default: return operand;
     }
@@ -288,7 +288,7 @@ Result<Expression> Parser::parse_member_access(Expression operand) {
 Result<Expression> Parser::parse_qualified_star(Expression operand) {
   std::optional<Identifier> qualifier;
   if (auto* c = operand.get_if<Kind::Column>()) {
-    qualifier = c->table ? ident(c->table->name + "." + c->name.name) : std::move(c->name);
+    qualifier = c->table() ? ident(c->table()->name + "." + c->name.name) : std::move(c->name);
   } else if (operand.is(Kind::Dot)) {
     qualifier = ident(parser::qualified_name_text(operand));
   } else {
@@ -505,12 +505,12 @@ Result<Expression> Parser::parse_json_path_segments() {
   Column c;
   if (match(TokenType::Dot)) {
     if (!at_end() && is_name_token(peek().token_type)) {
-      c.table = std::move(first);
+      c.set_table(std::move(first));
       QL_TRY_ASSIGN(c.name, parse_name_token());
       return Expression::make<Kind::Column>(std::move(c));
     }
     if (can_be_alias()) {
-      c.table = std::move(first);
+      c.set_table(std::move(first));
       c.name = ident(take_text());
       return Expression::make<Kind::Column>(std::move(c));
     }

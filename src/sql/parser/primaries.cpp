@@ -101,7 +101,7 @@ Result<Expression> Parser::parse_dotted_column(Identifier first) {
   Column c;
   QL_TRY_ASSIGN(c.name, parse_identifier_or_placeholder());
   if (match_seq({TokenType::LParen, TokenType::Plus, TokenType::RParen})) {
-    c.join_mark = true;
+    c.set_join_mark(true);
   } else if (match(TokenType::LParen)) {
     MethodCall m;
     m.this_ = column_expr(std::move(first));
@@ -110,8 +110,8 @@ Result<Expression> Parser::parse_dotted_column(Identifier first) {
     QL_TRY_VOID(expect(TokenType::RParen));
     return parse_postfix(Expression::make<Kind::MethodCall>(std::move(m)));
   }
-  c.table = std::move(first);
-  c.trailing_comments = previous_trailing_comments();
+  c.set_table(std::move(first));
+  c.set_trailing_comments(previous_trailing_comments());
   return parse_postfix(Expression::make<Kind::Column>(std::move(c)));
 }
 
@@ -373,7 +373,7 @@ Result<std::optional<Expression>> Parser::parse_next_value_for() {
     n.this_ = column_expr(std::move(parts[0]));
   } else if (parts.size() == 2) {
     Column c;
-    c.table = std::move(parts[0]);
+    c.set_table(std::move(parts[0]));
     c.name = std::move(parts[1]);
     n.this_ = Expression::make<Kind::Column>(std::move(c));
   } else {

@@ -318,7 +318,7 @@ Result<Expression> Parser::parse_expression_item() {
 Result<std::optional<Expression>> Parser::try_parse_prefix_alias(Expression& e,
                                                                   const std::vector<std::string>& trailing) {
   if (!check(TokenType::Colon) || check_next(TokenType::Colon)) return std::nullopt;
-  if (!e.is(Kind::Identifier) && !(e.is(Kind::Column) && !e.get<Kind::Column>().table)) return std::nullopt;
+  if (!e.is(Kind::Identifier) && !(e.is(Kind::Column) && !e.get<Kind::Column>().table())) return std::nullopt;
   Identifier name = e.is(Kind::Identifier) ? std::move(e.get<Kind::Identifier>()) : std::move(e.get<Kind::Column>().name);
   Token colon = advance();
   QL_TRY(value, parse_expression());

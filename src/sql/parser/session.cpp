@@ -564,7 +564,7 @@ Result<Expression> Parser::parse_comment_on() {
       for (std::size_t i = 0; i + 1 < parts.size(); ++i) table += (i ? "." : "") + parts[i];
       Column col;
       col.name = ident(std::move(parts.back()));
-      col.table = ident(std::move(table));
+      col.set_table(ident(std::move(table)));
       c.this_ = Expression::make<Kind::Column>(std::move(col));
     }
   }

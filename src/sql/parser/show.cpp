@@ -264,8 +264,8 @@ void Parser::split_show_from(Show& s) {
     s.db = Expression::make<Kind::Identifier>(std::move(*db));
     s.from = Expression::make<Kind::Identifier>(std::move(name));
   } else if (auto* c = from.get_if<Kind::Column>()) {
-    if (!c->table) return;
-    Identifier db = std::move(*c->table);
+    if (!c->table()) return;
+    Identifier db = std::move(*c->table_mut());
     Identifier name = std::move(c->name);
     s.db = Expression::make<Kind::Identifier>(std::move(db));
     s.from = Expression::make<Kind::Identifier>(std::move(name));
@@ -274,7 +274,7 @@ void Parser::split_show_from(Show& s) {
     if (dot == std::string::npos) return;
     s.db = identifier_node(id->name.substr(0, dot));
     id->name = id->name.substr(dot + 1);
-    id->span.reset();
+    id->set_span({});
   }
 }
 

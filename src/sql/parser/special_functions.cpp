@@ -19,7 +19,7 @@ Expression var_expr(std::string text) {
 // The date-part text of a bare name: a Var, an unqualified column or an identifier.
 std::optional<std::string> date_part_text(const Expression& e) {
   if (const auto* v = e.get_if<Kind::Var>()) return v->this_;
-  if (const auto* c = e.get_if<Kind::Column>(); c && !c->table) return c->name.name;
+  if (const auto* c = e.get_if<Kind::Column>(); c && !c->table()) return c->name.name;
   if (const auto* id = e.get_if<Kind::Identifier>()) return id->name;
   return std::nullopt;
 }
@@ -125,7 +125,7 @@ namespace parser {
 
 Expression identifier_to_var(Expression e) {
   if (auto* id = e.get_if<Kind::Identifier>()) return var_expr(std::move(id->name));
-  if (auto* c = e.get_if<Kind::Column>(); c && !c->table) return var_expr(std::move(c->name.name));
+  if (auto* c = e.get_if<Kind::Column>(); c && !c->table()) return var_expr(std::move(c->name.name));
   return e;
 }
 
@@ -147,7 +147,7 @@ std::optional<DateTimeField> date_time_field_from_expression(const Expression& e
 Expression canonical_date_part_var(Expression e) {
   std::optional<std::string> text;
   if (const auto* id = e.get_if<Kind::Identifier>()) text = id->name;
-  else if (const auto* c = e.get_if<Kind::Column>(); c && !c->table) text = c->name.name;
+  else if (const auto* c = e.get_if<Kind::Column>(); c && !c->table()) text = c->name.name;
   else if (const auto* v = e.get_if<Kind::Var>()) text = v->this_;
   if (!text || text->empty()) return e;
   const std::string word = upper(*text);

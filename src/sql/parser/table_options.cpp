@@ -314,7 +314,7 @@ Result<std::optional<Expression>> Parser::parse_options_property() {
     OptionEntry entry;
     if (eq.left.kind() == Kind::Identifier) {
       entry.key = eq.left.get<Kind::Identifier>();
-    } else if (eq.left.kind() == Kind::Column && !eq.left.get<Kind::Column>().table) {
+    } else if (eq.left.kind() == Kind::Column && !eq.left.get<Kind::Column>().table()) {
       entry.key = eq.left.get<Kind::Column>().name;
     } else if (eq.left.kind() == Kind::Var) {
       entry.key = ident(eq.left.get<Kind::Var>().this_);
@@ -322,7 +322,7 @@ Result<std::optional<Expression>> Parser::parse_options_property() {
       structured = false;
       break;
     }
-    entry.key.span.reset();
+    entry.key.set_span({});
     entry.value = eq.right.clone();
     options.entries.push_back(std::move(entry));
   }

@@ -140,7 +140,7 @@ Result<std::vector<Identifier>> Parser::parse_name_list() {
   std::vector<Identifier> names;
   do {
     QL_TRY(name, parse_identifier_or_placeholder());
-    name.trailing_comments = previous_trailing_comments();
+    name.set_trailing_comments(previous_trailing_comments());
     names.push_back(std::move(name));
   } while (match(TokenType::Comma));
   return names;

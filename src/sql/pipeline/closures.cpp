@@ -205,7 +205,7 @@ std::optional<std::string> interval_step_unit(const Expression& step) {
 Expression replace_date_alias_in_projection(Expression item, const std::string& alias, const Expression& replacement) {
   auto is_bare = [&](const Expression& e) {
     const Column* c = e.get_if<Kind::Column>();
-    return c && !c->table && c->name.name == alias;
+    return c && !c->table() && c->name.name == alias;
   };
   if (is_bare(item)) {
     Alias a;

@@ -89,7 +89,7 @@ class Flattener {
       edge.source_column = after_last_dot(node.name);
       finish(edge, std::move(sql), "table", 0, target, cls, std::move(steps));
     } else if (const auto* c = e.get_if<Kind::Column>()) {
-      if (c->table) edge.source_table = c->table->name;
+      if (c->table()) edge.source_table = c->table()->name;
       edge.source_column = c->name.name;
       finish(edge, std::move(sql), "unknown", 3, target, cls, std::move(steps));
     }

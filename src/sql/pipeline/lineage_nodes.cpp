@@ -367,7 +367,7 @@ std::vector<ColumnRef> collect_column_refs(const Expression& e, bool skip) {
     switch (x.kind()) {
       case Kind::Column: {
         const Column& c = x.get<Kind::Column>();
-        out.push_back(ColumnRef{c.table ? std::optional<Identifier>(copy_identifier(*c.table)) : std::nullopt,
+        out.push_back(ColumnRef{c.table() ? std::optional<Identifier>(copy_identifier(*c.table())) : std::nullopt,
                                 c.name.name});
         break;
       }

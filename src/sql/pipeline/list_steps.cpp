@@ -152,7 +152,7 @@ namespace spark {
 std::vector<Expression> name_select_items(std::vector<Expression> items, std::size_t& counter) {
   for (Expression& item : items) {
     const std::size_t n = counter++;
-    if (const Column* c = item.get_if<Kind::Column>(); c && !c->table) {
+    if (const Column* c = item.get_if<Kind::Column>(); c && !c->table()) {
       Identifier name = c->name;
       item = aliased(std::move(item), std::move(name));
     } else if (!item.is(Kind::Star) && !item.is(Kind::Alias)) {
@@ -171,7 +171,7 @@ std::vector<Expression> assignment_items_to_aliases(std::vector<Expression> item
     BinaryOp* eq = item.get_if<Kind::Eq>();
     if (!eq) continue;
     const Identifier* name = eq->left.get_if<Kind::Identifier>();
-    if (const Column* c = eq->left.get_if<Kind::Column>(); c && !c->table) name = &c->name;
+    if (const Column* c = eq->left.get_if<Kind::Column>(); c && !c->table()) name = &c->name;
     if (!name || (!name->name.empty() && name->name.front() == '@')) continue;
     Identifier alias = *name;
     item = aliased(std::move(eq->right), std::move(alias));

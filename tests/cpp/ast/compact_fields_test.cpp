@@ -98,11 +98,11 @@ TEST(CompactComments, BehaveAsAVector) {
 TEST(CompactComments, DebugTextAndEqualityAreThoseOfAList) {
   Identifier a = make_identifier("x");
   Identifier b = make_identifier("x");
-  a.trailing_comments.push_back("c");
+  a.trailing_comments_mut().push_back("c");
   EXPECT_FALSE(a == b);
-  b.trailing_comments = Texts{"c"};
+  b.set_trailing_comments(Texts{"c"});
   EXPECT_TRUE(a == b);
-  a.span = Span{0, 1, 1, 2};
+  a.set_span(Span{0, 1, 1, 2});
   EXPECT_FALSE(a == b);
   EXPECT_EQ(debug_string(a),
             "Identifier { name: \"x\", quoted: false, trailing_comments: [\"c\"], span: Some(Span { "

@@ -108,7 +108,7 @@ TEST(CompactText, TreesKeepTheirTextAcrossCopiesAndRewrites) {
   col = Expression();
   lit = Expression();
   EXPECT_EQ(copy.get<Kind::Column>().name.name, long_name);
-  EXPECT_EQ(copy.get<Kind::Column>().table->name, long_name + "_t");
+  EXPECT_EQ(copy.get<Kind::Column>().table()->name, long_name + "_t");
   const auto* s = copy.get_if<Kind::Column>();
   ASSERT_NE(s, nullptr);
 

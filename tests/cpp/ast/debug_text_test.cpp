@@ -107,7 +107,7 @@ TEST(DebugText, WholeRecordsListEveryField) {
             "identifier_func: Some(Null(Null)), changes: None, version: None, span: None }");
   Column c;
   c.name = make_identifier("a");
-  c.span = Span{1, 2, 3, 4};
+  c.set_span(Span{1, 2, 3, 4});
   EXPECT_EQ(debug_string(c),
             std::string("Column { name: ") + kIdA +
                 ", table: None, join_mark: false, trailing_comments: [], "

@@ -117,10 +117,10 @@ TEST(Kinds, EqualityLooksAtEveryField) {
   b.get<Kind::Column>().name.quoted = true;
   EXPECT_FALSE(a == b);  // differ only in quoting
   Expression c = Expression::column("x");
-  c.get<Kind::Column>().table = make_identifier("t");
+  c.get<Kind::Column>().set_table(make_identifier("t"));
   EXPECT_FALSE(a == c);
   Expression d = Expression::column("x");
-  d.get<Kind::Column>().span = Span{};
+  d.get<Kind::Column>().set_span(Span{});
   EXPECT_FALSE(a == d);
 
   MatchRecognize absent, empty;

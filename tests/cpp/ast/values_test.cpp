@@ -49,24 +49,24 @@ TEST(Constructors, IdentifiersAndColumns) {
   Identifier id = make_identifier("a");
   EXPECT_EQ(id.name, "a");
   EXPECT_FALSE(id.quoted);
-  EXPECT_TRUE(id.trailing_comments.empty());
-  EXPECT_FALSE(id.span.has_value());
+  EXPECT_TRUE(id.trailing_comments().empty());
+  EXPECT_FALSE(id.span().has_value());
   EXPECT_TRUE(make_quoted_identifier("a").quoted);
   EXPECT_FALSE(make_quoted_identifier("a") == id);
 
   Expression col = Expression::column("c");
   const Column& c = col.get<Kind::Column>();
   EXPECT_EQ(c.name.name, "c");
-  EXPECT_FALSE(c.table.has_value());
-  EXPECT_FALSE(c.join_mark);
-  EXPECT_FALSE(c.inferred_type.has_value());
+  EXPECT_FALSE(c.table().has_value());
+  EXPECT_FALSE(c.join_mark());
+  EXPECT_FALSE(c.inferred_type().has_value());
   EXPECT_TRUE(Expression::column_owned("c") == col);
   EXPECT_TRUE(Expression::column_from_string(std::string("c")) == col);
 
   Expression q = Expression::qualified_column("t", "c");
   const Column& qc = q.get<Kind::Column>();
-  ASSERT_TRUE(qc.table.has_value());
-  EXPECT_EQ(qc.table->name, "t");
+  ASSERT_TRUE(qc.table().has_value());
+  EXPECT_EQ(qc.table()->name, "t");
   EXPECT_EQ(qc.name.name, "c");
   EXPECT_EQ(display_text(q), "t.c");
   EXPECT_EQ(display_text(Expression::qualified_column("c", "t")), "c.t");
@@ -203,7 +203,7 @@ TEST(Literals, DisplayText) {
 TEST(Nodes, DisplayText) {
   Column qc;
   qc.name = make_identifier("c");
-  qc.table = make_quoted_identifier("t");
+  qc.set_table(make_quoted_identifier("t"));
   Star star;
   star.except.emplace().push_back(make_identifier("x"));
   Expression fn = Expression::make<Kind::Function>(make_function("f", {}));

@@ -80,7 +80,7 @@ TEST(Identifiers, CaseSettingsAndExasol) {
 
 TEST(Identifiers, TrailingCommentsFollowTheName) {
   Identifier id = ident("a");
-  id.trailing_comments = {"x", "-- y"};
+  id.set_trailing_comments({"x", "-- y"});
   EXPECT_EQ(gen(Expression::make<Kind::Identifier>(std::move(id))), "a /* x */ /* y */");
 }
 
@@ -89,16 +89,16 @@ TEST(Columns, QualifierJoinMarkAndComments) {
   EXPECT_EQ(gen(col("order", "user"), D::PostgreSQL), "\"order\".\"user\"");
   Column c;
   c.name = ident("a");
-  c.table = ident("t");
-  c.join_mark = true;
-  c.trailing_comments = {"c"};
+  c.set_table(ident("t"));
+  c.set_join_mark(true);
+  c.set_trailing_comments({"c"});
   Expression e = Expression::make<Kind::Column>(std::move(c));
   EXPECT_EQ(gen(e, D::Oracle), "t.a (+) /* c */");
   EXPECT_EQ(gen(e, D::Redshift), "t.a (+) /* c */");
   EXPECT_EQ(gen(e, D::PostgreSQL), "t.a /* c */");
   Column local;
   local.name = ident("x");
-  local.table = ident("Local");
+  local.set_table(ident("Local"));
   EXPECT_EQ(gen(Expression::make<Kind::Column>(std::move(local)), D::Exasol), "LOCAL.x");
 }
 

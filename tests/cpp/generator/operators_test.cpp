@@ -95,7 +95,7 @@ TEST(BinaryOperators, Comments) {
   auto commented_col = [] {
     Column c;
     c.name = ident("a");
-    c.trailing_comments = {"c"};
+    c.set_trailing_comments({"c"});
     return Expression::make<Kind::Column>(std::move(c));
   };
   BinaryOp with_col;

@@ -307,7 +307,7 @@ TEST(CoreHelpers, IdentifierAndUsingLists) {
   Parser c = parser_for("a /* c */, b", std::nullopt);
   auto commented = c.parse_identifier_list();
   ASSERT_TRUE(commented);
-  EXPECT_EQ((*commented)[0].trailing_comments, std::vector<std::string>{"/* c */"});
+  EXPECT_EQ((*commented)[0].trailing_comments(), std::vector<std::string>{"/* c */"});
   EXPECT_EQ(c.tokens()[0].trailing_comments, std::vector<std::string>{"/* c */"});
 }
 

@@ -32,7 +32,7 @@ std::string table_text(const TableRef& t) {
 // A compact rendering of the parts of a tree the tests look at.
 std::string shape(const Expression& e) {
   if (const auto* c = e.get_if<Kind::Column>())
-    return (c->table ? ident_text(*c->table) + "." : std::string()) + ident_text(c->name) + (c->join_mark ? "(+)" : "");
+    return (c->table() ? ident_text(*c->table()) + "." : std::string()) + ident_text(c->name) + (c->join_mark() ? "(+)" : "");
   if (const auto* l = e.get_if<Kind::Literal>()) {
     if (const auto* s = l->get_if<Literal::String>()) return "'" + s->_0 + "'";
     if (const auto* n = l->get_if<Literal::Number>()) return n->_0;
@@ -306,7 +306,7 @@ TEST(ParserExpressions, LogicalChains) {
   EXPECT_EQ(shape(top), "Or(Or(Or(a, b), c), d)");
   const auto& inner = top.get<Kind::Or>().left.get<Kind::Or>().left.get<Kind::Or>();
   EXPECT_EQ(inner.left_comments, std::vector<std::string>{"/* c */"});
-  EXPECT_TRUE(inner.left.get<Kind::Column>().trailing_comments.empty());
+  EXPECT_TRUE(inner.left.get<Kind::Column>().trailing_comments().empty());
 }
 
 TEST(ParserExpressions, Comparisons) {

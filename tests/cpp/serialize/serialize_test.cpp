@@ -1,6 +1,7 @@
 // The structured-value form: written kind names, record and enum rules, omissions.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,7 @@ TEST(Serialize, SmallForms) {
                    R"({"identifier": {"name": "x", "quoted": false, "trailing_comments": []}})"});
   {
     Identifier i = ident("x");
-    i.span = Span{1, 2, 3, 4};
+    i.set_span(Span{1, 2, 3, 4});
     cases.push_back({"identifier with span", ser(Expression::make<Kind::Identifier>(std::move(i))),
                      R"({"identifier": {"name": "x", "quoted": false, "trailing_comments": [],
                          "span": {"start": 1, "end": 2, "line": 3, "column": 4}}})"});
@@ -145,6 +146,74 @@ TEST(Serialize, SmallForms) {
                      R"({"literal": {"literal_type": "triple_quoted_string", "value": ["ab", "'"]}})"});
   }
   for (auto& c : cases) EXPECT_EQ(c.got, parse(c.want)) << c.name << ": " << c.got.dump();
+}
+
+// A column's seldom-set fields live in a block of their own: with or without it, the node
+// writes, copies and compares as the record with every field in place did.
+TEST(Serialize, ColumnSideFields) {
+  struct Case {
+    const char* name;
+    std::function<void(Column&)> set;
+    const char* want;
+    bool has_block;
+  };
+  const std::vector<Case> cases = {
+      {"plain", [](Column&) {}, R"({"name": {"name": "c", "quoted": false, "trailing_comments": []},
+        "table": null, "join_mark": false, "trailing_comments": []})", false},
+      {"defaults written through the setters", [](Column& c) {
+         c.set_table(std::nullopt);
+         c.set_join_mark(false);
+         c.set_trailing_comments({});
+         c.set_span(std::nullopt);
+       }, R"({"name": {"name": "c", "quoted": false, "trailing_comments": []},
+        "table": null, "join_mark": false, "trailing_comments": []})", false},
+      {"a block set back to defaults", [](Column& c) {
+         c.set_join_mark(true);
+         c.set_join_mark(false);
+         c.set_table(ident("t"));
+         c.set_table(std::nullopt);
+       }, R"({"name": {"name": "c", "quoted": false, "trailing_comments": []},
+        "table": null, "join_mark": false, "trailing_comments": []})", true},
+      {"qualified", [](Column& c) { c.set_table(ident("t")); },
+       R"({"name": {"name": "c", "quoted": false, "trailing_comments": []},
+        "table": {"name": "t", "quoted": false, "trailing_comments": []}, "join_mark": false, "trailing_comments": []})",
+       true},
+      {"every field", [](Column& c) {
+         c.set_table(ident("t"));
+         c.set_join_mark(true);
+         c.set_trailing_comments(std::vector<std::string>{"x"});
+         c.set_span(Span{1, 2, 3, 4});
+         c.set_inferred_type(DataType{DataType::Boolean{}});
+         c.name.set_trailing_comments(std::vector<std::string>{"n"});
+       }, R"({"name": {"name": "c", "quoted": false, "trailing_comments": ["n"]},
+        "table": {"name": "t", "quoted": false, "trailing_comments": []}, "join_mark": true, "trailing_comments": ["x"],
+        "span": {"start": 1, "end": 2, "line": 3, "column": 4}, "inferred_type": {"data_type": "boolean"}})", true},
+  };
+  const Expression plain = Expression::column("c");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Column col;
+    col.name = ident("c");
+    c.set(col);
+    EXPECT_EQ(static_cast<bool>(col.side_), c.has_block);
+    const Expression e = Expression::make<Kind::Column>(std::move(col));
+    EXPECT_EQ(serialize(e), json::parse(std::string(R"({"column": )") + c.want + "}")) << serialize(e).dump();
+    const Expression copy = e.clone();
+    EXPECT_TRUE(copy == e);
+    EXPECT_EQ(serialize(copy), serialize(e));
+    EXPECT_EQ(debug_string(copy), debug_string(e));
+    // an all-default block is no difference; a field that is set is one
+    const bool defaults = serialize(e) == serialize(plain);
+    EXPECT_EQ(e == plain, defaults);
+    EXPECT_EQ(debug_string(e) == debug_string(plain), defaults);
+  }
+  // the side fields of a copyable record copy with it
+  Identifier a = ident("x");
+  a.set_span(Span{1, 2, 3, 4});
+  Identifier b = a;
+  b.span_mut()->end = 9;
+  EXPECT_EQ(a.span()->end, 2u);
+  EXPECT_FALSE(a == b);
 }
 
 TEST(Serialize, DataTypeForms) {

@@ -61,7 +61,7 @@ Outcome oracle_random_value(Expression& node, const Pair& pair) {
   if (!m || !m->args.empty() || !iequals(m->method.name, "value")) return Outcome::decline();
   const Identifier* id = m->this_.get_if<Kind::Identifier>();
   const Column* col = m->this_.get_if<Kind::Column>();
-  const bool named = (id && iequals(id->name, "dbms_random")) || (col && !col->table && iequals(col->name.name, "dbms_random"));
+  const bool named = (id && iequals(id->name, "dbms_random")) || (col && !col->table() && iequals(col->name.name, "dbms_random"));
   if (!named) return Outcome::decline();
   const char* name = pair.to(DialectSet::of(D::PostgreSQL, D::DuckDB, D::SQLite, D::Redshift)) ? "RANDOM"
                      : pair.to(kOracle)                                                        ? "DBMS_RANDOM.VALUE"

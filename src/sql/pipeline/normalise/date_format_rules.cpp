@@ -401,7 +401,7 @@ std::optional<std::uint32_t> style_number(const Expression& e) {
 Expression tsql_type_argument(Expression ty) {
   std::string name;
   if (const Identifier* id = ty.get_if<Kind::Identifier>()) name = id->name;
-  else if (const Column* c = ty.get_if<Kind::Column>(); c && !c->table) name = c->name.name;
+  else if (const Column* c = ty.get_if<Kind::Column>(); c && !c->table()) name = c->name.name;
   if (!name.empty()) return ident_node(iequals(name, "int") ? std::string("INTEGER") : upper(name));
   if (const DataType* dt = ty.get_if<Kind::DataType>(); dt && dt->is<DT::Int>())
     return Expression::make<Kind::DataType>(custom_type("INTEGER"));

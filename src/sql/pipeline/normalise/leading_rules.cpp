@@ -35,7 +35,7 @@ Expression dollar_brace_parameter(std::optional<std::string> name, std::optional
 Outcome tsql_at_column(Expression& node, const Pair& pair) {
   if (!pair.from(kTsqlFamily) || !pair.to(kHiveFamily)) return Outcome::decline();
   const Column* c = node.get_if<Kind::Column>();
-  if (!c || c->table || c->name.name.empty() || c->name.name.front() != '@') return Outcome::decline();
+  if (!c || c->table() || c->name.name.empty() || c->name.name.front() != '@') return Outcome::decline();
   return Outcome::done(dollar_brace_parameter(without_leading_ats(c->name.name), std::nullopt, false, false));
 }
 
@@ -327,7 +327,7 @@ Expression implicit_unnest_table(TableRef t, ArrayPath path, const Pair& pair) {
   }
   Column c;
   c.name = std::move(t.name);
-  if (t.schema) c.table = std::move(*t.schema);
+  if (t.schema) c.set_table(std::move(*t.schema));
   UnnestFunc u;
   u.this_ = Expression::make<Kind::Column>(std::move(c));
   Expression unnest = Expression::make<Kind::Unnest>(std::move(u));

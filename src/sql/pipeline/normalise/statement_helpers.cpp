@@ -40,7 +40,7 @@ std::vector<std::string> partition_names(std::string_view text) {
 
 bool is_column_named(const Expression& e, std::string_view name) {
   const Column* c = e.get_if<Kind::Column>();
-  return c && !c->table && c->name.name == name;
+  return c && !c->table() && c->name.name == name;
 }
 
 // The ROW_NUMBER() OVER (...) - 1 in parentheses that the range column stands for.

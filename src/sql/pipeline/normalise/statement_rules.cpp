@@ -32,7 +32,7 @@ Outcome duckdb_parameter_for_bigquery(Expression& node, const Pair& pair) {
 // DuckDB reads STRAIGHT_JOIN as a column; MySQL only as a quoted one.
 Outcome straight_join_column(Expression& node, const Pair& pair) {
   Column& c = node.get<Kind::Column>();
-  if (!pair.from(kDuckDB) || c.table || c.name.name != "STRAIGHT_JOIN" || !pair.to(DialectSet::of(D::DuckDB, D::MySQL)))
+  if (!pair.from(kDuckDB) || c.table() || c.name.name != "STRAIGHT_JOIN" || !pair.to(DialectSet::of(D::DuckDB, D::MySQL)))
     return Outcome::decline();
   c.name.name = "straight_join";
   if (pair.to(kMySQL)) c.name.quoted = true;

@@ -347,12 +347,12 @@ void rename_aligned_references(Expression& item, const FlattenNames& names) {
   while (!work.empty()) {
     Expression* e = work.back();
     work.pop_back();
-    if (Column* c = e->get_if<Kind::Column>(); c && c->table) {
-      if (c->table->name == first.series_table && c->name.name == first.position) {
+    if (Column* c = e->get_if<Kind::Column>(); c && c->table()) {
+      if (c->table()->name == first.series_table && c->name.name == first.position) {
         *e = column(names.series_table, names.position);
-      } else if (c->table->name == first.element_table && c->name.name == first.element_position) {
+      } else if (c->table()->name == first.element_table && c->name.name == first.element_position) {
         *e = column(names.element_table, names.element_position);
-      } else if (c->table->name == first.element_table && c->name.name == first.element_value) {
+      } else if (c->table()->name == first.element_table && c->name.name == first.element_value) {
         *e = column(names.element_table, names.element_value);
       }
       continue;

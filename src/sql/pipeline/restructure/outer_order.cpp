@@ -20,11 +20,11 @@ std::optional<Expression> exposed_column(const std::vector<Expression>& items, c
   const Column* wanted = key.get_if<Kind::Column>();
   for (const Expression& item : items) {
     if (const Alias* a = item.get_if<Kind::Alias>()) {
-      if ((wanted && !wanted->table && same_name(wanted->name, a->alias)) || a->this_ == key)
+      if ((wanted && !wanted->table() && same_name(wanted->name, a->alias)) || a->this_ == key)
         return column(a->alias.name);
     } else if (const Column* c = item.get_if<Kind::Column>(); c && wanted) {
       if (same_name(c->name, wanted->name) &&
-          (!wanted->table || !c->table || same_name(*wanted->table, *c->table))) {
+          (!wanted->table() || !c->table() || same_name(*wanted->table(), *c->table()))) {
         Column out;
         out.name = c->name;
         return Expression::make<Kind::Column>(std::move(out));
@@ -64,7 +64,7 @@ Expression outer_column(const Expression& item) {
     return Expression::make<Kind::Column>(std::move(c));
   }
   // A qualified column is read from _t by its name alone: its table is not in scope outside.
-  if (const Column* c = item.get_if<Kind::Column>(); c && c->table) {
+  if (const Column* c = item.get_if<Kind::Column>(); c && c->table()) {
     Column out;
     out.name = c->name;
     return Expression::make<Kind::Column>(std::move(out));

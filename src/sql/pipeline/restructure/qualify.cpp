@@ -34,7 +34,7 @@ Expression expand_alias_references(Expression e, const AliasMap& map) {
     switch (e.kind()) {
       case Kind::Column: {
         const Column& c = e.get<Kind::Column>();
-        if (c.table) return std::move(e);
+        if (c.table()) return std::move(e);
         auto found = map.find(c.name.name);
         return found == map.end() ? std::move(e) : found->second.clone();
       }

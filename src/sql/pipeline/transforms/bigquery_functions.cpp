@@ -27,7 +27,7 @@ Expression absolute_path(Expression path) {
 IntervalUnit dateadd_unit(const Expression& u) {
   std::string text;
   if (const Identifier* i = u.get_if<Kind::Identifier>()) text = i->name;
-  else if (const Column* c = u.get_if<Kind::Column>(); c && !c->table) text = c->name.name;
+  else if (const Column* c = u.get_if<Kind::Column>(); c && !c->table()) text = c->name.name;
   else if (const Var* v = u.get_if<Kind::Var>()) text = v->this_;
   else return IntervalUnit::Day;
   static constexpr std::pair<std::string_view, IntervalUnit> kUnits[] = {

@@ -160,11 +160,11 @@ std::vector<Expression> uppercase_first_arg(std::vector<Expression> args) {
   Expression& first = args.front();
   if (Identifier* i = first.get_if<Kind::Identifier>()) {
     i->name = upper(i->name);
-    i->span.reset();
-  } else if (Column* c = first.get_if<Kind::Column>(); c && !c->table) {
+    i->set_span({});
+  } else if (Column* c = first.get_if<Kind::Column>(); c && !c->table()) {
     Identifier id = std::move(c->name);
     id.name = upper(id.name);
-    id.span.reset();
+    id.set_span({});
     first = Expression::make<Kind::Identifier>(std::move(id));
   } else if (const Var* v = first.get_if<Kind::Var>()) {
     first = Expression::identifier(upper(v->this_));

@@ -127,7 +127,7 @@ Result<Expression> transform_expr(Expression node) {
   switch (node.kind()) {
     case Kind::Column: {
       const Column& c = node.get<Kind::Column>();
-      if (!c.table && normalise::iequals(c.name.name, "user")) return current_user();
+      if (!c.table() && normalise::iequals(c.name.name, "user")) return current_user();
       return node;
     }
     case Kind::Mod: return op_call<Kind::Mod>("MOD", std::move(node));

@@ -22,7 +22,7 @@ Result<Expression> fill_template(std::string_view sql, std::span<const TemplateS
   // The operands are whole subtrees: they are put in as they are, never walked into.
   return rewrite_walk(std::move(shape), [slots](Expression node) {
     const Column* c = node.get_if<Kind::Column>();
-    if (!c || c->table) return node;
+    if (!c || c->table()) return node;
     for (const TemplateSlot& slot : slots)
       if (c->name.name == slot.name) return slot.value->clone();
     return node;

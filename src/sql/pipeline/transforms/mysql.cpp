@@ -43,7 +43,7 @@ std::string unit_word(const Expression& e) {
   std::string word;
   if (const CompactText* s = string_text(e)) word = *s;
   else if (const Identifier* id = e.get_if<Kind::Identifier>()) word = id->name;
-  else if (const Column* c = e.get_if<Kind::Column>(); c && !c->table) word = c->name.name;
+  else if (const Column* c = e.get_if<Kind::Column>(); c && !c->table()) word = c->name.name;
   else if (const Var* v = e.get_if<Kind::Var>()) word = v->this_;
   return upper(word);
 }

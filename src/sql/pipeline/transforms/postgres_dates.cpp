@@ -39,7 +39,7 @@ Expression timestamp_difference(const Expression& a, const Expression& b) {
 // (a string among them) counts as DAY.
 std::string unit_text(const Expression& e) {
   if (const Identifier* id = e.get_if<Kind::Identifier>()) return upper(id->name);
-  if (const Column* c = e.get_if<Kind::Column>(); c && !c->table) return upper(c->name.name);
+  if (const Column* c = e.get_if<Kind::Column>(); c && !c->table()) return upper(c->name.name);
   if (const Var* v = e.get_if<Kind::Var>()) return upper(v->this_);
   return "DAY";
 }
@@ -297,7 +297,7 @@ bool is_zoned(const Expression& e) {
 bool is_unit_word(const Expression& e) {
   if (e.is(Kind::Var) || e.is(Kind::Identifier)) return true;
   const Column* c = e.get_if<Kind::Column>();
-  return c && !c->table;
+  return c && !c->table();
 }
 
 }  // namespace

@@ -127,11 +127,11 @@ Expression strip_column_qualifiers(Expression e) {
     switch (e.kind()) {
       case Kind::Column: {
         Column& c = e.get<Kind::Column>();
-        if (!c.table) return std::move(e);
+        if (!c.table()) return std::move(e);
         Column out;
         out.name = std::move(c.name);
-        out.trailing_comments = std::move(c.trailing_comments);
-        out.join_mark = c.join_mark;
+        if (!c.trailing_comments().empty()) out.trailing_comments_mut() = std::move(c.trailing_comments_mut());
+        if (c.join_mark()) out.join_mark_mut() = true;
         return Expression::make<Kind::Column>(std::move(out));
       }
       case Kind::Dot: {

@@ -91,7 +91,7 @@ Result<Expression> fill_input(Expression rows, Expression input) {
   std::optional<Expression> slot = std::move(input);
   return rewrite_walk(std::move(rows), [&slot](Expression e) -> Expression {
     const Column* c = e.get_if<Kind::Column>();
-    if (!c || c->table || c->name.name != kInputColumn || !slot) return e;
+    if (!c || c->table() || c->name.name != kInputColumn || !slot) return e;
     Expression out = std::move(*slot);
     slot.reset();
     return out;

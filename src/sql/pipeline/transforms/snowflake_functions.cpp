@@ -36,7 +36,7 @@ Expression iff(Expression c, Expression t, std::optional<Expression> f) {
 // The text of a bare date-part word: identifier, unqualified column or variable.
 std::optional<std::string_view> word_text(const Expression& e) {
   if (const Identifier* i = e.get_if<Kind::Identifier>()) return i->name.view();
-  if (const Column* c = e.get_if<Kind::Column>(); c && !c->table) return c->name.name.view();
+  if (const Column* c = e.get_if<Kind::Column>(); c && !c->table()) return c->name.name.view();
   if (const Var* v = e.get_if<Kind::Var>()) return std::string_view(v->this_);
   return std::nullopt;
 }

@@ -235,7 +235,7 @@ std::optional<std::string_view> normalize_date_part(std::string_view text) {
 Expression date_part_identifier_normalized(Expression part) {
   std::optional<std::string_view> name;
   if (const Identifier* i = part.get_if<Kind::Identifier>()) name = i->name.view();
-  else if (const Column* c = part.get_if<Kind::Column>(); c && !c->table) name = c->name.name.view();
+  else if (const Column* c = part.get_if<Kind::Column>(); c && !c->table()) name = c->name.name.view();
   else if (const Var* v = part.get_if<Kind::Var>()) name = v->this_;
   if (!name) return part;
   if (auto canonical = normalize_date_part(*name)) return Expression::identifier(*canonical);
@@ -366,7 +366,7 @@ Expression cast_typed_lambda_references(Expression e, const std::unordered_map<s
     }
     case Kind::Column: {
       const Column& c = e.get<Kind::Column>();
-      if (c.table) return e;
+      if (c.table()) return e;
       const std::string name = c.name.name;
       return cast_if_typed(std::move(e), name);
     }

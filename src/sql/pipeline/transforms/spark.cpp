@@ -57,7 +57,7 @@ std::optional<DateTimeField> parse_date_time_field(const Expression& part) {
   } else if (const Identifier* i = part.get_if<Kind::Identifier>()) {
     text = i->name;
   } else if (const Column* c = part.get_if<Kind::Column>()) {
-    if (c->table) return std::nullopt;
+    if (c->table()) return std::nullopt;
     text = c->name.name;
   } else if (const Var* v = part.get_if<Kind::Var>()) {
     text = v->this_;

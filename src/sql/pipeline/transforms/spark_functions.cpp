@@ -76,7 +76,7 @@ Expression struct_call(Function&& f) {
     ++n;
     if (a.is(Kind::Alias) || a.is(Kind::Star)) {
       out.push_back(std::move(a));
-    } else if (const Column* c = a.get_if<Kind::Column>(); c && !c->table) {
+    } else if (const Column* c = a.get_if<Kind::Column>(); c && !c->table()) {
       std::string name = c->name.name;
       out.push_back(alias_of(std::move(a), name));
     } else {

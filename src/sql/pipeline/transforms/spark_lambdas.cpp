@@ -17,7 +17,7 @@ Expression untyped_lambda(Expression lambda) { return snowflake::apply_lambda_pa
 Result<Expression> replace_parameter(Expression body, std::string_view name, const Expression& with) {
   const std::string key = upper(name);
   auto is_reference = [&key](const Expression& e) {
-    if (const Column* c = e.get_if<Kind::Column>()) return !c->table && upper(c->name.name) == key;
+    if (const Column* c = e.get_if<Kind::Column>()) return !c->table() && upper(c->name.name) == key;
     if (const Identifier* i = e.get_if<Kind::Identifier>()) return upper(i->name) == key;
     return false;
   };

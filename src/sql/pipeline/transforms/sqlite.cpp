@@ -42,7 +42,7 @@ bool is_float_cast(const Expression& e) {
 std::optional<std::string> word_text(const Expression& e) {
   if (const CompactText* s = string_text(e)) return *s;
   if (const Identifier* id = e.get_if<Kind::Identifier>()) return id->name;
-  if (const Column* c = e.get_if<Kind::Column>(); c && !c->table) return c->name.name;
+  if (const Column* c = e.get_if<Kind::Column>(); c && !c->table()) return c->name.name;
   if (const Var* v = e.get_if<Kind::Var>()) return v->this_;
   return std::nullopt;
 }
@@ -420,7 +420,7 @@ std::optional<Expression> quantified(Expression& node) {
     only = Expression::make<Kind::Alias>(std::move(named));
   }
   rows.get<Kind::Subquery>().alias = make_identifier("_ql_q");
-  const Expression value = Expression::make<Kind::Column>(Column{make_identifier("_ql_v"), make_identifier("_ql_q")});
+  const Expression value = Expression::qualified_column("_ql_q", "_ql_v");
   const QuantifiedOp op = *q.op;
   auto test = [&]() { return compare(op, q.this_.clone(), value.clone()); };
   auto some = [](Expression x) { return call("MAX", args_of(std::move(x))); };

@@ -289,7 +289,7 @@ Result<Expression> rename_columns(Expression select, const std::vector<Rename>& 
     const Column* c = e.get_if<Kind::Column>();
     if (!c) return e;
     for (const Rename& r : renames) {
-      if (c->name.name != r.from || (c->table && c->table->name != r.table)) continue;
+      if (c->name.name != r.from || (c->table() && c->table()->name != r.table)) continue;
       Expression out = Expression::qualified_column(r.table, r.to);
       return r.plus_one ? paren(binary<Kind::Add>(std::move(out), int_lit(1))) : std::move(out);
     }
@@ -608,9 +608,9 @@ Result<Expression> rewrite_lateral(Expression node, DialectType target) {
   // A projected column keeps its name.
   for (Expression& item : s->expressions) {
     const Column* c = item.get_if<Kind::Column>();
-    if (!c || !c->table) continue;
+    if (!c || !c->table()) continue;
     for (const LateralRow& r : rows)
-      if (c->table->name == r.table && c->name.name == r.column) {
+      if (c->table()->name == r.table && c->name.name == r.column) {
         Alias a;
         a.this_ = std::move(item);
         a.alias = make_identifier(r.column);
@@ -622,9 +622,9 @@ Result<Expression> rewrite_lateral(Expression node, DialectType target) {
   bool stray = false;
   auto replaced = rewrite_walk(std::move(node), [&rows, &stray](Expression e) -> Expression {
     const Column* c = e.get_if<Kind::Column>();
-    if (!c || !c->table) return e;
+    if (!c || !c->table()) return e;
     for (const LateralRow& r : rows) {
-      if (c->table->name != r.table) continue;
+      if (c->table()->name != r.table) continue;
       if (c->name.name != r.column) {
         stray = true;
         return e;

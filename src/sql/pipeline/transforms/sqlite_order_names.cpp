@@ -51,18 +51,18 @@ Expression order_by_output_name(Expression node) {
   if (!s || !s->order_by || !has_several_sources(*s)) return node;
   for (Ordered& key : s->order_by->expressions) {
     const Column* col = key.this_.get_if<Kind::Column>();
-    if (!col || col->table) continue;
+    if (!col || col->table()) continue;
     std::optional<std::size_t> at = named_projection(*s, col->name);
     if (!at) continue;
     const Expression& item = s->expressions[*at];
     if (const Column* projected = item.get_if<Kind::Column>()) {
       // Only a qualified column differs from the key; the bare one is the same name again.
-      if (projected->table) key.this_ = deep_copy(item);
+      if (projected->table()) key.this_ = deep_copy(item);
       continue;
     }
     const Expression& aliased = item.get<Kind::Alias>().this_;
     if (const Column* inner = aliased.get_if<Kind::Column>(); inner && names_match(inner->name, col->name)) {
-      if (inner->table) key.this_ = deep_copy(aliased);
+      if (inner->table()) key.this_ = deep_copy(aliased);
       continue;
     }
     key.this_ = int_lit(static_cast<std::int64_t>(*at + 1));

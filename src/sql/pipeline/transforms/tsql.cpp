@@ -79,7 +79,7 @@ void assignments_to_aliases(Select& s) {
     BinaryOp* eq = item.get_if<Kind::Eq>();
     if (!eq) continue;
     const Identifier* name = eq->left.get_if<Kind::Identifier>();
-    if (const Column* c = eq->left.get_if<Kind::Column>(); c && !c->table) name = &c->name;
+    if (const Column* c = eq->left.get_if<Kind::Column>(); c && !c->table()) name = &c->name;
     if (!name || (!name->name.empty() && name->name[0] == '@')) continue;
     Alias a;
     a.alias = *name;
@@ -130,11 +130,11 @@ std::vector<Expression> normalize_date_part_argument(std::vector<Expression> arg
     Identifier id;
     id.name = upper(from.name);
     id.quoted = from.quoted;
-    id.trailing_comments = from.trailing_comments;
+    id.set_trailing_comments(from.trailing_comments());
     return Expression::make<Kind::Identifier>(std::move(id));
   };
   if (const Identifier* id = first.get_if<Kind::Identifier>()) first = word(*id);
-  else if (const Column* c = first.get_if<Kind::Column>(); c && !c->table) first = word(c->name);
+  else if (const Column* c = first.get_if<Kind::Column>(); c && !c->table()) first = word(c->name);
   else if (const Var* v = first.get_if<Kind::Var>()) first = Expression::identifier(upper(v->this_));
   return args;
 }
