@@ -57,7 +57,7 @@ bool same_key(const Expression& a, const Expression& b) {
   const Column* y = b.get_if<Kind::Column>();
   if (x && y) {
     if (x->name.name != y->name.name) return false;
-    return !x->table || !y->table || x->table->name == y->table->name;
+    return !x->table() || !y->table() || x->table()->name == y->table()->name;
   }
   if (x || y) return false;
   return a == b;
@@ -102,7 +102,7 @@ std::optional<Expression> outer_key(const Expression& key, const std::vector<Exp
       bool returned = false;
       for (const Expression& item : items) {
         std::optional<std::string> name = output_name(item);
-        if (name && ((!c->table && c->name.name == *name) || same_key(*e, item_value(item)))) {
+        if (name && ((!c->table() && c->name.name == *name) || same_key(*e, item_value(item)))) {
           *e = Expression::column_owned(std::move(*name));
           returned = true;
           break;
@@ -269,7 +269,7 @@ std::optional<Expression> union_key(const Expression& key, const std::vector<Exp
   for (std::size_t i = 0; i < items.size(); ++i) {
     std::optional<std::string> name = output_name(items[i]);
     const Column* c = key.get_if<Kind::Column>();
-    bool named = name && c && !c->table && c->name.name == *name;
+    bool named = name && c && !c->table() && c->name.name == *name;
     if (named || same_key(key, item_value(items[i]))) return int_lit(static_cast<std::int64_t>(i + 1));
   }
   return std::nullopt;

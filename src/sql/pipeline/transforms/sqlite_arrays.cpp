@@ -334,7 +334,7 @@ void qualify_names(Expression& root, Qualifier& q, bool outputs_visible) {
     if (e->is(Kind::Select) || e->is(Kind::Subquery)) continue;
     if (Column* c = e->get_if<Kind::Column>()) {
       const std::string name(c->name.name);
-      if (c->table || !is_json_each_column(name)) continue;
+      if (c->table() || !is_json_each_column(name)) continue;
       bool renamed = false;
       for (const Rename& r : *q.renames) renamed = renamed || r.from == name;
       bool output = false;
@@ -345,7 +345,7 @@ void qualify_names(Expression& root, Qualifier& q, bool outputs_visible) {
         if (!q.refused) q.refused = name;
         continue;
       }
-      c->table = make_identifier(*q.table);
+      c->set_table(make_identifier(*q.table));
       continue;
     }
     for_each_child(*e, [&work](Expression& child) { work.push_back(&child); });
