@@ -645,6 +645,12 @@ Result<std::optional<Expression>> Parser::try_parse_shorthand_cast() {
 // ------------------------------------------------------------------ suffixes
 
 Result<Expression> Parser::parse_operand_suffixes(Expression operand) {
+  // Nearly every operand is followed by none of the tokens a suffix starts with.
+  if (at_end()) return operand;
+  const TokenType t = peek().token_type;
+  if (t != TokenType::LParen && t != TokenType::Exclamation && t != TokenType::Colon && t != TokenType::DColon &&
+      !parser::kJsonExtractOperators.contains(t))
+    return operand;
   if (match_seq({TokenType::LParen, TokenType::Plus, TokenType::RParen})) {
     if (auto* c = operand.get_if<Kind::Column>()) c->join_mark = true;
   }
