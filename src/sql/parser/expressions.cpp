@@ -160,6 +160,7 @@ Result<Expression> Parser::parse_logical_chain(bool is_and) {
   // While no operator carries a comment the operands are only gathered: the balanced tree the
   // chain ends as is then built once instead of left-deep first and rebuilt.
   std::vector<Expression> operands;
+  operands.reserve(8);
   operands.push_back(std::move(left));
   while (check_logical_operator(is_and) && previous_trailing_comments().empty() &&
          peek().leading_comments.empty() && peek().trailing_comments.empty()) {
