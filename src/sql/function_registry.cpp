@@ -1,5 +1,7 @@
 #include "sql/function_registry.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_set>
@@ -136,7 +138,28 @@ const FunctionTraits* function_traits(std::string_view name) {
   return it == m.end() ? nullptr : &it->second;
 }
 
-bool is_no_paren_function(std::string_view name) { return no_paren_set().count(name) != 0; }
+namespace {
+
+// The lengths of the no-paren names by first byte: nearly every word the parser asks about is a
+// column name, which this turns away without hashing it.
+struct NoParenLengths {
+  std::uint32_t by_first[256] = {};
+  NoParenLengths() {
+    for (std::string_view n : no_paren_set())
+      if (!n.empty()) by_first[static_cast<unsigned char>(n[0])] |= std::uint32_t{1} << std::min<std::size_t>(n.size(), 31);
+  }
+  bool may_hold(std::string_view n) const {
+    return !n.empty() && (by_first[static_cast<unsigned char>(n[0])] >> std::min<std::size_t>(n.size(), 31) & 1u) != 0;
+  }
+};
+
+}  // namespace
+
+bool is_no_paren_function(std::string_view name) {
+  static const NoParenLengths lengths;
+  if (!name.empty() && !lengths.may_hold(name)) return false;
+  return no_paren_set().count(name) != 0;
+}
 
 bool is_aggregate_function(std::string_view name) {
   return aggregate_set().count(quorlane::base::upper_for_ascii_lookup(name)) != 0;

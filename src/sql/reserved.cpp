@@ -12,11 +12,11 @@ namespace {
 
 template <std::size_t N>
 void insert_all(ReservedWordSet& set, const std::string_view (&words)[N]) {
-  for (auto w : words) set.emplace(w);
+  for (auto w : words) set.add(w);
 }
 template <std::size_t N>
 void remove_all(ReservedWordSet& set, const std::string_view (&words)[N]) {
-  for (auto w : words) set.erase(std::string(w));
+  for (auto w : words) set.remove(w);
 }
 
 const ReservedWordSet& base_set() {
@@ -164,7 +164,7 @@ bool is_reserved_word(std::optional<DialectType> dialect, std::string_view name)
   for (std::size_t i = 0; i < name.size(); ++i) {
     buf[i] = quorlane::base::ascii_lower(name[i]);
   }
-  return set->find(std::string_view(buf, name.size())) != set->end();
+  return set->contains(std::string_view(buf, name.size()));
 }
 
 }  // namespace vernatic

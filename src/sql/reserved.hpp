@@ -1,6 +1,7 @@
 // Reserved words per dialect: names the generator must quote.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,27 @@ struct StringViewHash {
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-using ReservedWordSet = std::unordered_set<std::string, StringViewHash, std::equal_to<>>;
+// The words, and which lengths occur after each first byte: most names asked about are no
+// reserved word, and the lengths turn nearly all of them away without hashing them.
+class ReservedWordSet {
+ public:
+  void add(std::string_view lower) {
+    words_.emplace(lower);
+    if (!lower.empty()) lengths_[static_cast<unsigned char>(lower[0])] |= length_bit(lower.size());
+  }
+  // The lengths stay marked: they only ever let a name through to the lookup.
+  void remove(std::string_view lower) { words_.erase(std::string(lower)); }
+  bool contains(std::string_view lower) const {
+    if (!lower.empty() && (lengths_[static_cast<unsigned char>(lower[0])] & length_bit(lower.size())) == 0) return false;
+    return words_.find(lower) != words_.end();
+  }
+  std::size_t size() const { return words_.size(); }
+
+ private:
+  static std::uint32_t length_bit(std::size_t n) { return std::uint32_t{1} << (n < 31 ? n : 31); }
+  std::unordered_set<std::string, StringViewHash, std::equal_to<>> words_;
+  std::uint32_t lengths_[256] = {};
+};
 
 // The dialect's set of lower-case reserved words, or null when nothing is reserved for it.
 const ReservedWordSet* reserved_words(std::optional<DialectType> dialect);

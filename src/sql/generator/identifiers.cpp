@@ -11,7 +11,7 @@ bool Generator::is_reserved_word(std::string_view name) const {
   if (!reserved_ || name.size() > 128) return false;
   char buf[128];
   for (std::size_t i = 0; i < name.size(); ++i) buf[i] = generator::ascii_lower(name[i]);
-  return reserved_->find(std::string_view(buf, name.size())) != reserved_->end();
+  return reserved_->contains(std::string_view(buf, name.size()));
 }
 
 namespace {

@@ -156,6 +156,29 @@ Result<Expression> Parser::parse_and() { return parse_logical_chain(true); }
 // the left operand's last column onto the operator node.
 Result<Expression> Parser::parse_logical_chain(bool is_and) {
   QL_TRY(left, is_and ? parse_not() : parse_xor());
+  if (!check_logical_operator(is_and)) return rebuild_logical_chain(std::move(left), is_and);
+  // While no operator carries a comment the operands are only gathered: the balanced tree the
+  // chain ends as is then built once instead of left-deep first and rebuilt.
+  std::vector<Expression> operands;
+  operands.reserve(8);
+  operands.push_back(std::move(left));
+  while (check_logical_operator(is_and) && previous_trailing_comments().empty() &&
+         peek().leading_comments.empty() && peek().trailing_comments.empty()) {
+    skip();
+    QL_TRY(right, is_and ? parse_not() : parse_xor());
+    QL_TRY_ASSIGN(right, attach_pending_comments(std::move(right)));
+    operands.push_back(std::move(right));
+  }
+  const Kind chain = is_and ? Kind::And : Kind::Or;
+  const bool flat = std::none_of(operands.begin(), operands.end(), [chain](const Expression& e) { return e.is(chain); });
+  if (flat && operands.size() >= 3 && !check_logical_operator(is_and))
+    return parser::combine_logical_operands(std::move(operands), is_and);
+  // Otherwise the left-deep chain so far, and the general loop from here.
+  left = std::move(operands.front());
+  for (std::size_t i = 1; i < operands.size(); ++i)
+    left = is_and ? binary<Kind::And>(std::move(left), std::move(operands[i]))
+                  : binary<Kind::Or>(std::move(left), std::move(operands[i]));
+  operands.clear();
   while (check_logical_operator(is_and)) {
     std::vector<std::string> all = previous_trailing_comments();
     all.insert(all.end(), peek().leading_comments.begin(), peek().leading_comments.end());
@@ -212,7 +235,7 @@ Result<Expression> Parser::parse_not() {
 
 Result<Expression> Parser::parse_comparison() {
   std::vector<std::string> leading;
-  if (!at_end()) leading = peek().leading_comments;
+  if (!at_end() && !peek().leading_comments.empty()) leading = peek().leading_comments;
   QL_TRY(acc, parse_bitwise_or());
   if (!leading.empty()) QL_TRY_ASSIGN(acc, place_leading_comments(std::move(acc), std::move(leading)));
   while (true) {
@@ -625,6 +648,12 @@ Result<std::optional<Expression>> Parser::try_parse_shorthand_cast() {
 // ------------------------------------------------------------------ suffixes
 
 Result<Expression> Parser::parse_operand_suffixes(Expression operand) {
+  // Nearly every operand is followed by none of the tokens a suffix starts with.
+  if (at_end()) return operand;
+  const TokenType t = peek().token_type;
+  if (t != TokenType::LParen && t != TokenType::Exclamation && t != TokenType::Colon && t != TokenType::DColon &&
+      !parser::kJsonExtractOperators.contains(t))
+    return operand;
   if (match_seq({TokenType::LParen, TokenType::Plus, TokenType::RParen})) {
     if (auto* c = operand.get_if<Kind::Column>()) c->set_join_mark(true);
   }

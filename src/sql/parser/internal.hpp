@@ -65,8 +65,17 @@ inline Expression column_expr(Identifier name, std::vector<std::string> trailing
   return Expression::make<Kind::Column>(std::move(c));
 }
 
+// Without comments, the form nearly every operator takes: no comment lists to build and drop.
 template <Kind K>
-Expression binary(Expression l, Expression r, std::vector<std::string> left_comments = {},
+Expression binary(Expression l, Expression r) {
+  BinaryOp op;
+  op.left = std::move(l);
+  op.right = std::move(r);
+  return Expression::make<K>(std::move(op));
+}
+
+template <Kind K>
+Expression binary(Expression l, Expression r, std::vector<std::string> left_comments,
                   std::vector<std::string> operator_comments = {},
                   std::vector<std::string> trailing_comments = {}) {
   BinaryOp op;

@@ -93,7 +93,8 @@ class Parser {
   const Token& peek() const { return position_ < tokens_.size() ? tokens_[position_] : tokens_.back(); }
   // The token n places after the current one (0: the current one), or null past the end.
   const Token* peek_at(std::size_t n) const { return position_ + n < tokens_.size() ? &tokens_[position_ + n] : nullptr; }
-  Token advance();
+  // The current token, moving past it (at the end: the last token, no move).
+  const Token& advance() { return position_ < tokens_.size() ? tokens_[position_++] : tokens_.back(); }
   // Moves past n tokens without copying them; never beyond the end.
   void skip(std::size_t n = 1) { position_ = position_ + n < tokens_.size() ? position_ + n : tokens_.size(); }
   // The current token's text, moving past it (at the end: the last token's text, no move).

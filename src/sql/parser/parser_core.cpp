@@ -85,11 +85,6 @@ Result<Parser> Parser::from_sql(std::string_view sql, const TokenizerConfig& con
 
 // ------------------------------------------------------------------ cursor
 
-Token Parser::advance() {
-  if (position_ < tokens_.size()) return tokens_[position_++];
-  return tokens_.back();
-}
-
 const std::vector<std::string>& Parser::previous_trailing_comments() const {
   if (position_ == 0 || position_ > tokens_.size()) return kNoComments;
   return tokens_[position_ - 1].trailing_comments;

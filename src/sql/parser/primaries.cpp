@@ -1,6 +1,7 @@
 // Primaries that begin with a name or a parenthesis: names, qualified names and calls by
 // name, pseudocolumns, one-parameter lambdas, and what may stand inside parentheses (tuples,
 // lambdas, nested queries).
+#include "base/ascii.hpp"
 #include "sql/function_registry.hpp"
 #include "sql/parser/internal.hpp"
 
@@ -48,7 +49,18 @@ std::optional<Identifier> lambda_parameter(Expression& e) {
 // parameter of a one-parameter lambda.
 Result<Expression> Parser::parse_call_chain() {
   if (!check_next(TokenType::LParen) && !check_next(TokenType::Dot)) {
-    const std::string word = upper(peek().text);
+    // Folded on the stack: this runs for every column name.
+    const std::string_view text = peek().text;
+    char buf[64];
+    std::string long_word;
+    std::string_view word;
+    if (text.size() <= sizeof buf) {
+      for (std::size_t i = 0; i < text.size(); ++i) buf[i] = quorlane::base::ascii_upper(text[i]);
+      word = std::string_view(buf, text.size());
+    } else {
+      long_word = upper(text);
+      word = long_word;
+    }
     if (function_registry::is_no_paren_function(word) &&
         (features_.bare_current_timestamp || word != "CURRENT_TIMESTAMP")) {
       Function f;
@@ -59,8 +71,8 @@ Result<Expression> Parser::parse_call_chain() {
   }
   QL_TRY(name, parse_name_token());
   if (check(TokenType::LParen) && !(features_.format_phrase && check_next(TokenType::Format))) {
-    const std::string canonical(function_registry::canonical_typed_function(upper(name.name)));
-    if (features_.bitwise_call_chains && parser::is_clickhouse_bitwise_function(canonical)) {
+    if (features_.bitwise_call_chains &&
+        parser::is_clickhouse_bitwise_function(function_registry::canonical_typed_function(upper(name.name)))) {
       skip();
       return parse_bitwise_call_chain(std::move(name));
     }

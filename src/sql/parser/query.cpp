@@ -196,6 +196,8 @@ Result<std::optional<SelectInto>> Parser::parse_into_clause() {
 
 Result<std::vector<Expression>> Parser::parse_select_items() {
   std::vector<Expression> items;
+  // Room for a usual projection list at once instead of growing through 1, 2, 4.
+  items.reserve(8);
   while (!check_projection_list_end()) {
     QL_TRY(item, check(TokenType::Star) ? parse_star_item() : parse_expression_item());
     items.push_back(std::move(item));

@@ -294,6 +294,12 @@ TEST(ParserExpressions, LogicalChains) {
       {"SELECT a AND b AND c AND d", "SELECT And(And(a, b), And(c, d))"},
       {"SELECT (a OR b) OR c OR d", "SELECT Or(Or(Paren(Or(a, b)), c), d)"},
       {"SELECT a OR b AND c OR d", "SELECT Or(Or(a, And(b, c)), d)"},
+      // A comment on a later operator keeps the whole chain left-deep, as one on the first does.
+      {"SELECT a OR b OR c /* k */ OR d OR e", "SELECT Or(Or(Or(Or(a, b), c), d), e)"},
+      {"SELECT a AND b AND c -- k\n AND d", "SELECT And(And(And(a, b), c), d)"},
+      {"SELECT a AND b AND c AND d /* k */", "SELECT Annotated(And(And(a, b), And(c, d)), [/* k */])"},
+      {"SELECT a AND b OR c AND d AND e OR f OR g",
+       "SELECT Or(Or(And(a, b), And(And(c, d), e)), Or(f, g))"},
       {"SELECT a XOR b XOR c", "SELECT Xor(Xor(a, b), c)", DialectType::MySQL},
       {"SELECT NOT NOT a", "SELECT Not(Not(a))"},
       {"SELECT NOT a = b", "SELECT Not(Eq(a, b))"},
