@@ -391,6 +391,9 @@ enum class FileFormatForm : std::uint8_t {
   X(std::string_view, star_except_keyword, "EXCEPT")                         \
   /* operators */                                                            \
   X(ConcatForm, dpipe_form, ConcatForm::Pipes)                               \
+  /* || reads with | rather than with + and -: taken from the parser's own */ \
+  /* feature, so that the text written brackets as the target reads it */   \
+  X(bool, dpipe_below_additive, false)                                       \
   X(IntDivForm, int_div_form, IntDivForm::DivOperator)                       \
   /* the function that replaces the ^ of a bitwise exclusive or */           \
   X(std::string_view, bitwise_xor_call, "")                                  \

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "sql/dialects/generator_config.hpp"
+#include "sql/dialects/parser_features.hpp"
 
 namespace vernatic {
 
@@ -1029,6 +1030,7 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, recorded_auto_increment_rows(), d);
   apply_rows(f, computed_column_rows(), d);
   apply_rows(f, file_format_rows(), d);
+  f.dpipe_below_additive = parser_features(d).double_pipe_below_additive;
   return f;
 }
 

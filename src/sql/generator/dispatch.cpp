@@ -92,7 +92,7 @@ GenStatus Generator::visit_BinaryOperator(Kind kind, const BinaryOp& b) {
     return generate_function_form(op.trino_presto_function, b.left, b.right);
   if (!op.spark_function.empty() && kSparkDatabricks.contains(d))
     return generate_function_form(op.spark_function, b.left, b.right);
-  return generate_binary_operator(b, op.other_dialect && d == op.other_dialect ? op.other_text : op.text);
+  return generate_binary_operator(b, op.other_dialect && d == op.other_dialect ? op.other_text : op.text, kind);
 }
 
 GenStatus Generator::visit_And(const BinaryOp& op) { return generate_and_or(op, true); }

@@ -242,7 +242,8 @@ class Generator {
   GenStatus generate_introducer(const Expression& this_, const Expression& expression);
   GenStatus generate_unicode_string(const UnicodeString& u);
 
-  GenStatus generate_binary_operator(const BinaryOp& op, std::string_view text);
+  // `kind` is the node's own kind where its operands may need brackets to keep their grouping.
+  GenStatus generate_binary_operator(const BinaryOp& op, std::string_view text, std::optional<Kind> kind = std::nullopt);
   GenStatus generate_and_or(const BinaryOp& op, bool is_and);
   GenStatus generate_unary_operator(const UnaryOp& op, std::string_view text);
   // NAME(a, b) in keyword case.
@@ -423,6 +424,10 @@ class Generator {
   std::optional<std::vector<Identifier>> split_table_path(const TableRef& t) const;
   GenStatus write_catalog(const Identifier& catalog);
   GenStatus generate_spine(const Expression& top);
+  // Whether an operand of a `parent` node reads otherwise without brackets, given where the
+  // target's || binds.
+  bool needs_concat_brackets(Kind parent, const Expression& operand, bool right) const;
+  GenStatus write_operand(Kind parent, const Expression& operand, bool right);
   void write_join_keyword(const Join& j);
   GenStatus write_using(const std::vector<Identifier>& names);
   GenStatus generate_pretty_joins(const std::vector<Join>& joins);

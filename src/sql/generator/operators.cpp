@@ -28,7 +28,46 @@ const char* spine_operator(Kind k, const GeneratorDialectFacts& f) {
   }
 }
 
+// How tightly the operators between the comparisons and ** bind, as the parser reads them; 0 for
+// any other node.
+int operator_rank(Kind k) {
+  switch (k) {
+    case Kind::Mul:
+    case Kind::Div:
+    case Kind::Mod: return 6;
+    case Kind::Add:
+    case Kind::Sub: return 5;
+    case Kind::BitwiseLeftShift:
+    case Kind::BitwiseRightShift: return 4;
+    case Kind::BitwiseAnd: return 3;
+    case Kind::BitwiseXor: return 2;
+    case Kind::BitwiseOr: return 1;
+    default: return 0;
+  }
+}
+
+bool is_concat(Kind k) { return k == Kind::Concat || k == Kind::DPipe; }
+
 }  // namespace
+
+// Trees keep the grouping of the dialect they were read in, with no brackets where that dialect
+// needed none; where || binds at another level in the target, the operands that regroup get them.
+bool Generator::needs_concat_brackets(Kind parent, const Expression& operand, bool right) const {
+  if (facts_->dpipe_form != ConcatForm::Pipes) return false;
+  const int concat = facts_->dpipe_below_additive ? operator_rank(Kind::BitwiseOr) : operator_rank(Kind::Add);
+  if (is_concat(parent)) {
+    const int rank = operator_rank(operand.kind());
+    return rank != 0 && (right ? rank <= concat : rank < concat);
+  }
+  const int rank = operator_rank(parent);
+  if (rank == 0 || !is_concat(operand.kind())) return false;
+  return right ? concat <= rank : concat < rank;
+}
+
+GenStatus Generator::write_operand(Kind parent, const Expression& operand, bool right) {
+  if (needs_concat_brackets(parent, operand, right)) return parens([&] { return generate_subexpression(operand); });
+  return generate_subexpression(operand);
+}
 
 void Generator::write_inline_column(const Column& c) {
   if (c.table()) {
@@ -54,7 +93,10 @@ GenStatus Generator::generate_spine(const Expression& top) {
   std::vector<const Expression*> large;
   std::size_t n = 0;
   const Expression* cur = &top;
-  while (spine_operator(cur->kind(), *facts_)) {
+  Kind parent = top.kind();
+  // The walk stops at a left operand that needs brackets under its parent.
+  while (spine_operator(cur->kind(), *facts_) && (n == 0 || !needs_concat_brackets(parent, *cur, false))) {
+    parent = cur->kind();
     if (n < std::size(small)) {
       small[n] = cur;
     } else {
@@ -69,7 +111,7 @@ GenStatus Generator::generate_spine(const Expression& top) {
   if (const Column* c = cur->get_if<Kind::Column>()) {
     write_inline_column(*c);
   } else {
-    QL_GEN_TRY(generate_subexpression(*cur));
+    QL_GEN_TRY(write_operand(parent, *cur, false));
   }
   for (std::size_t i = n; i-- > 0;) {
     const BinaryOp& op = *spine[i]->get_as<BinaryOp>();
@@ -82,16 +124,18 @@ GenStatus Generator::generate_spine(const Expression& top) {
     if (const Column* c = op.right.get_if<Kind::Column>()) {
       write_inline_column(*c);
     } else {
-      QL_GEN_TRY(generate_subexpression(op.right));
+      QL_GEN_TRY(write_operand(spine[i]->kind(), op.right, true));
     }
     write_comments_after(op.trailing_comments, right);
   }
   return {};
 }
 
-GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_view text) {
+GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_view text, std::optional<Kind> kind) {
   const std::size_t left = comment_mark();
-  if (const Column* c = op.left.get_if<Kind::Column>()) {
+  if (kind && needs_concat_brackets(*kind, op.left, false)) {
+    QL_GEN_TRY(parens([&] { return generate_subexpression(op.left); }));
+  } else if (const Column* c = op.left.get_if<Kind::Column>()) {
     write_inline_column(*c);
     if (op.left_comments.empty()) write_comments(c->trailing_comments());
   } else if (spine_operator(op.left.kind(), *facts_)) {
@@ -113,7 +157,11 @@ GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_vi
   write_comments(op.operator_comments);
   sp();
   const std::size_t right = comment_mark();
-  QL_GEN_TRY(generate_subexpression(op.right));
+  if (kind) {
+    QL_GEN_TRY(write_operand(*kind, op.right, true));
+  } else {
+    QL_GEN_TRY(generate_subexpression(op.right));
+  }
   write_comments_after(op.trailing_comments, right);
   return {};
 }
@@ -265,7 +313,7 @@ GenStatus Generator::generate_concat(const BinaryOp& op) {
 
 GenStatus Generator::generate_dpipe(const DPipe& p) {
   if (facts_->dpipe_form == ConcatForm::ConcatCall) return generate_concat_call(p.this_, p.expression, Kind::DPipe);
-  QL_GEN_TRY(generate_subexpression(p.this_));
+  QL_GEN_TRY(write_operand(Kind::DPipe, p.this_, false));
   switch (facts_->dpipe_form) {
     case ConcatForm::OrKeyword:
       sp_kw("OR");
@@ -276,7 +324,7 @@ GenStatus Generator::generate_dpipe(const DPipe& p) {
       return write_plus_operand(p.expression);
     default: output += " || "; break;
   }
-  return generate_subexpression(p.expression);
+  return write_operand(Kind::DPipe, p.expression, true);
 }
 
 GenStatus Generator::generate_xor(const Xor& x) {

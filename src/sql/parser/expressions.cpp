@@ -416,17 +416,27 @@ Result<Expression> Parser::parse_operator_levels(OperatorLevel top) {
     left = binary<Kind::BitwiseXor>(std::move(left), std::move(right));
   }
   if (top == OperatorLevel::BitwiseXor) return left;
-  // |
-  while (match(TokenType::Pipe)) {
+  // |, and || where it shares this level
+  while (check(TokenType::Pipe) || (features_.double_pipe_below_additive && check(TokenType::DPipe))) {
+    if (check(TokenType::Pipe)) {
+      skip();
+      QL_TRY(right, parse_bitwise_xor());
+      left = binary<Kind::BitwiseOr>(std::move(left), std::move(right));
+      continue;
+    }
+    std::vector<std::string> left_comments = previous_trailing_comments();
+    Token op = advance();
     QL_TRY(right, parse_bitwise_xor());
-    left = binary<Kind::BitwiseOr>(std::move(left), std::move(right));
+    std::vector<std::string> trailing = previous_trailing_comments();
+    left = binary<Kind::Concat>(std::move(left), std::move(right), std::move(left_comments),
+                                std::move(op.trailing_comments), std::move(trailing));
   }
   return left;
 }
 
 // The additive level on a given left operand; operands that start mid-chain continue here.
 Result<Expression> Parser::continue_binary_chain(Expression left) {
-  const bool concat = !features_.double_pipe_is_or;
+  const bool concat = !features_.double_pipe_is_or && !features_.double_pipe_below_additive;
   while (!at_end()) {
     const TokenType t = peek().token_type;
     if (t == TokenType::DQMark) {

@@ -218,6 +218,29 @@ TEST(ParserExpressions, BinaryLevels) {
   EXPECT_EQ(error_of("SELECT 1 +"), "Parse error at line 1, column 11: Unexpected token: Plus");
 }
 
+// Where || binds: with + and - in most dialects, with | (below all arithmetic, above the
+// comparisons) in the dialects that read it so.
+TEST(ParserExpressions, ConcatLevel) {
+  using D = DialectType;
+  run_cases({
+      {"SELECT 'x' || 1 + 2", "SELECT Add(Concat('x', 1), 2)"},
+      {"SELECT 'x' || 1 + 2", "SELECT Add(Concat('x', 1), 2)", D::Snowflake},
+      {"SELECT 'x' || 1 + 2", "SELECT Add(Concat('x', 1), 2)", D::SQLite},
+      {"SELECT 'x' || 1 + 2", "SELECT Concat('x', Add(1, 2))", D::PostgreSQL},
+      {"SELECT 'x' || 1 + 2", "SELECT Concat('x', Add(1, 2))", D::DuckDB},
+      {"SELECT 'x' || 1 + 2", "SELECT Concat('x', Add(1, 2))", D::Redshift},
+      {"SELECT 'x' || 1 + 2", "SELECT Concat('x', Add(1, 2))", D::CockroachDB},
+      {"SELECT a - b || c * d", "SELECT Concat(Sub(a, b), Mul(c, d))", D::PostgreSQL},
+      {"SELECT a || b || c + 1", "SELECT Concat(Concat(a, b), Add(c, 1))", D::PostgreSQL},
+      {"SELECT a || b | c", "SELECT BitwiseOr(Concat(a, b), c)", D::PostgreSQL},
+      {"SELECT a << 1 || b", "SELECT Concat(BitwiseLeftShift(a, 1), b)", D::PostgreSQL},
+      {"SELECT a || b = c || d", "SELECT Eq(Concat(a, b), Concat(c, d))", D::PostgreSQL},
+      {"SELECT a || b < c + 1", "SELECT Lt(Concat(a, b), Add(c, 1))", D::DuckDB},
+      {"SELECT x AT TIME ZONE 'UTC' || 'x'", "SELECT Concat(AtTimeZone(x, 'UTC'), 'x')", D::PostgreSQL},
+      {"SELECT a || b", "SELECT Or(a, b)", D::MySQL},
+  });
+}
+
 TEST(ParserExpressions, PowerKeepsItsSpelling) {
   auto r = Parser::parse("SELECT 2 ** 3");
   ASSERT_TRUE(r);
