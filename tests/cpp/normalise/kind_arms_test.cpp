@@ -44,6 +44,9 @@ TEST(KindArms, ArrayOperations) {
       {T::Databricks, T::PostgreSQL, "SELECT ARRAY_POSITION(a, v) FROM t",
        "SELECT CASE WHEN a IS NULL OR v IS NULL THEN NULL ELSE COALESCE(ARRAY_POSITION(a, v), 0) END FROM t"},
       {T::Databricks, T::Spark, "SELECT ARRAY_POSITION(a, v) FROM t", "SELECT ARRAY_POSITION(a, v) FROM t"},
+      {T::Trino, T::DuckDB, "SELECT ARRAY_POSITION(a, v) FROM t",
+       "SELECT CASE WHEN a IS NULL OR v IS NULL THEN NULL ELSE COALESCE(ARRAY_POSITION(a, v), 0) END FROM t"},
+      {T::Spark, T::Trino, "SELECT ARRAY_POSITION(a, v) FROM t", "SELECT ARRAY_POSITION(a, v) FROM t"},
       // Snowflake keeps one NULL among the distinct elements; DuckDB's LIST_DISTINCT drops it.
       {T::Snowflake, T::DuckDB, "SELECT ARRAY_DISTINCT(a) FROM t",
        "SELECT CASE WHEN ARRAY_LENGTH(a) <> LIST_COUNT(a) THEN LIST_APPEND(LIST_DISTINCT(LIST_FILTER(a, _u -> NOT _u IS "
