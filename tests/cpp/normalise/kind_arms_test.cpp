@@ -38,6 +38,15 @@ TEST(KindArms, ArrayOperations) {
       {T::Snowflake, T::DuckDB, "SELECT ARRAY_POSITION(3, a) FROM t", "SELECT ARRAY_POSITION(a, 3) - 1 FROM t"},
       {T::Snowflake, T::Snowflake, "SELECT ARRAY_POSITION(3, a) FROM t", "SELECT ARRAY_POSITION(3, a) FROM t"},
       {T::Snowflake, T::PostgreSQL, "SELECT ARRAY_POSITION(3, a) FROM t", "SELECT ARRAY_POSITION(a, 3) - 1 FROM t"},
+      // Spark gives 0 for an absent value, NULL for a NULL operand.
+      {T::Spark, T::DuckDB, "SELECT ARRAY_POSITION(a, v) FROM t",
+       "SELECT CASE WHEN a IS NULL OR v IS NULL THEN NULL ELSE COALESCE(ARRAY_POSITION(a, v), 0) END FROM t"},
+      {T::Databricks, T::PostgreSQL, "SELECT ARRAY_POSITION(a, v) FROM t",
+       "SELECT CASE WHEN a IS NULL OR v IS NULL THEN NULL ELSE COALESCE(ARRAY_POSITION(a, v), 0) END FROM t"},
+      {T::Databricks, T::Spark, "SELECT ARRAY_POSITION(a, v) FROM t", "SELECT ARRAY_POSITION(a, v) FROM t"},
+      {T::Trino, T::DuckDB, "SELECT ARRAY_POSITION(a, v) FROM t",
+       "SELECT CASE WHEN a IS NULL OR v IS NULL THEN NULL ELSE COALESCE(ARRAY_POSITION(a, v), 0) END FROM t"},
+      {T::Spark, T::Trino, "SELECT ARRAY_POSITION(a, v) FROM t", "SELECT ARRAY_POSITION(a, v) FROM t"},
       // Snowflake keeps one NULL among the distinct elements; DuckDB's LIST_DISTINCT drops it.
       {T::Snowflake, T::DuckDB, "SELECT ARRAY_DISTINCT(a) FROM t",
        "SELECT CASE WHEN ARRAY_LENGTH(a) <> LIST_COUNT(a) THEN LIST_APPEND(LIST_DISTINCT(LIST_FILTER(a, _u -> NOT _u IS "

@@ -52,6 +52,10 @@ inline constexpr DialectSet kPostgresPair = DialectSet::of(D::PostgreSQL, D::Red
 // Dialects whose CONTAINS(text, text) is a substring test; elsewhere CONTAINS is an array,
 // spatial or full-text operation, or missing, so the test is a position search.
 inline constexpr DialectSet kTextContains = DialectSet::of(D::Generic, D::DuckDB, D::Snowflake, D::Spark, D::Databricks);
+// Dialects whose ARRAY_POSITION gives 0 for a value the array does not hold (NULL only for a
+// NULL operand); elsewhere it gives NULL.
+inline constexpr DialectSet kArrayPositionAbsentZero =
+    DialectSet::of(D::Spark, D::Databricks, D::Trino, D::Presto, D::Athena);
 // One dialect as a set, for the rows that name a single source or target.
 inline constexpr DialectSet kGeneric = DialectSet::of(D::Generic);
 inline constexpr DialectSet kPostgreSQL = DialectSet::of(D::PostgreSQL);

@@ -1304,6 +1304,19 @@ Outcome array_position_as_case(Expression& node, const Pair& pair) {
   return Outcome::done(case_node(std::nullopt, std::move(whens), std::nullopt));
 }
 
+// An absent value's 0 where the target answers NULL; a NULL operand still gives NULL, also where
+// the target finds a NULL element.
+Outcome array_position_absent_zero(Expression& node) {
+  BinaryFunc& p = node.get<Kind::ArrayPosition>();
+  IsNull no_array, no_value;
+  no_array.this_ = p.this_.clone();
+  no_value.this_ = p.expression.clone();
+  Expression either = binary<Kind::Or>(Expression::make<Kind::IsNull>(std::move(no_array)),
+                                       Expression::make<Kind::IsNull>(std::move(no_value)));
+  Expression found = call("COALESCE", args_of(std::move(node), int_lit(0)));
+  return Outcome::done(case_node(std::nullopt, when_of(std::move(either), null_node()), std::move(found)));
+}
+
 Outcome array_position_by_target(Expression& node, const Pair& pair) {
   if (!pair.from(kSnowflake) && pair.to(kSnowflake)) return run_action(Action::ArrayPositionSwapped, node, pair);
   if (pair.from(kSnowflake) && pair.to(kMySQL)) return array_position_as_case(node, pair);
@@ -1314,6 +1327,7 @@ Outcome array_position_by_target(Expression& node, const Pair& pair) {
     std::swap(p.this_, p.expression);
     return run_action(Action::ArrayPositionFromZero, node, pair);
   }
+  if (pair.from(kArrayPositionAbsentZero) && !pair.to(kArrayPositionAbsentZero)) return array_position_absent_zero(node);
   return Outcome::decline();
 }
 

@@ -241,10 +241,11 @@ Result<std::optional<Expansion>> unnest_expansion(Expression& item, unsigned& n)
     if (u->with_ordinality) x.renames.push_back({x.table, u->offset_alias ? u->offset_alias->name : "offset", "key", false});
     return Out{std::move(x)};
   }
-  if (u->offset_alias) x.renames.push_back({x.table, u->offset_alias->name, "key", false});
   // Without column names PostgreSQL names the one column after the table.
   if (names.empty() && table) names.push_back(*table);
   name_columns(x, names, u->with_ordinality && !u->offset_alias, false);
+  // After the element, as the star lists them.
+  if (u->offset_alias) x.renames.push_back({x.table, u->offset_alias->name, "key", false});
   return Out{std::move(x)};
 }
 
@@ -283,18 +284,64 @@ Expression json_each(Expansion& x) {
   return Expression::make<Kind::Alias>(std::move(a));
 }
 
+std::optional<std::string> source_name(const Expression& item);
+
+// A nested query resolves a name in its own sources first. A bare name there may be a column of
+// its own tables, whose columns are not known here, so it is left to the engine (which reports a
+// name it cannot find) rather than taken for the expansion's; a qualified one still reads the
+// expansion unless the nested query has its own source of that table name.
+struct RenameScope {
+  std::vector<char> bare, qualified;  // per rename, whether it still applies at this depth
+};
+
+RenameScope nested_scope(const Select& s, const RenameScope& outer, const std::vector<Rename>& renames) {
+  RenameScope in = outer;
+  std::vector<std::string> bound;
+  if (s.from)
+    for (const Expression& item : s.from->expressions)
+      if (auto name = source_name(item)) bound.push_back(std::move(*name));
+  for (const Join& j : s.joins)
+    if (auto name = source_name(j.this_)) bound.push_back(std::move(*name));
+  for (const LateralView& v : s.lateral_views)
+    if (v.table_alias) bound.emplace_back(v.table_alias->name);
+  const bool sources = s.from || !s.joins.empty();
+  for (std::size_t i = 0; i < renames.size(); ++i) {
+    if (sources) in.bare[i] = 0;
+    for (const std::string& b : bound)
+      if (b == renames[i].table) in.bare[i] = in.qualified[i] = 0;
+  }
+  return in;
+}
+
 Result<Expression> rename_columns(Expression select, const std::vector<Rename>& renames) {
   if (renames.empty()) return select;
-  return rewrite_walk(std::move(select), [&renames](Expression e) -> Expression {
-    const Column* c = e.get_if<Kind::Column>();
-    if (!c) return e;
-    for (const Rename& r : renames) {
-      if (c->name.name != r.from || (c->table() && c->table()->name != r.table)) continue;
-      Expression out = Expression::qualified_column(r.table, r.to);
-      return r.plus_one ? paren(binary<Kind::Add>(std::move(out), int_lit(1))) : std::move(out);
+  std::vector<RenameScope> scopes{{std::vector<char>(renames.size(), 1), std::vector<char>(renames.size(), 1)}};
+  std::vector<std::pair<Expression*, std::size_t>> work{{&select, 0}};
+  bool root = true;
+  while (!work.empty()) {
+    Expression* e = work.back().first;
+    std::size_t at = work.back().second;
+    work.pop_back();
+    if (const Column* c = e->get_if<Kind::Column>()) {
+      for (std::size_t i = 0; i < renames.size(); ++i) {
+        const Rename& r = renames[i];
+        if (c->name.name != r.from || (c->table() && c->table()->name != r.table)) continue;
+        if (!(c->table() ? scopes[at].qualified[i] : scopes[at].bare[i])) continue;
+        Expression out = Expression::qualified_column(r.table, r.to);
+        *e = r.plus_one ? paren(binary<Kind::Add>(std::move(out), int_lit(1))) : std::move(out);
+        break;
+      }
+      continue;
     }
-    return e;
-  });
+    if (const Select* s = e->get_if<Kind::Select>(); s && !root) {
+      RenameScope in = nested_scope(*s, scopes[at], renames);
+      scopes.push_back(std::move(in));
+      at = scopes.size() - 1;
+    }
+    root = false;
+    for_each_child(*e, [&work, at](Expression& child) { work.emplace_back(&child, at); });
+  }
+  return select;
 }
 
 // ---- Bare names json_each would take: its columns (key, value, type, atom, id, parent,
@@ -435,14 +482,97 @@ Result<std::optional<Expression>> series(Expression& item, std::vector<Rename>& 
   return Out{std::move(*built)};
 }
 
+// ---- Stars: json_each's own columns (key, value, type, ...) are no columns of the source's
+// expansion, so a star is spelled as each source's star and each expansion's named columns, in
+// FROM order. Where that cannot be told, it is refused rather than give other columns.
+
+Result<std::vector<Expression>> expansion_columns(const std::string& table, const std::vector<Rename>& renames) {
+  std::vector<Expression> out;
+  for (const Rename& r : renames) {
+    if (r.table != table) continue;
+    Expression c = Expression::qualified_column(r.table, r.to);
+    if (r.plus_one) c = paren(binary<Kind::Add>(std::move(c), int_lit(1)));
+    Alias a;
+    a.this_ = std::move(c);
+    a.alias = make_identifier(r.from);
+    out.push_back(Expression::make<Kind::Alias>(std::move(a)));
+  }
+  if (out.empty()) return unexpected(refuse("SELECT * over a row expansion without column names"));
+  return out;
+}
+
+bool plain_star(const Star& st) { return !st.except && !st.replace && !st.rename; }
+
+Result<Expression> expand_stars(Expression node, const std::vector<std::string>& expansions, const std::vector<Rename>& renames) {
+  Select& s = node.get<Kind::Select>();
+  auto expansion = [&expansions, &renames](const std::string& name) {
+    for (const std::string& x : expansions)
+      if (x == name) return true;
+    for (const Rename& r : renames)
+      if (r.table == name) return true;
+    return false;
+  };
+  bool any = false;
+  for (const Expression& item : s.expressions)
+    if (const Star* st = item.get_if<Kind::Star>(); st && (!st->table || expansion(st->table->name))) any = true;
+  if (!any) return node;
+  std::vector<const Expression*> sources;
+  if (s.from)
+    for (const Expression& item : s.from->expressions) sources.push_back(&item);
+  for (const Join& j : s.joins) {
+    // A join on shared names lists them once, which a star per source would not.
+    if (!j.using_.empty() || j.kind == JoinKind::Natural || j.kind == JoinKind::NaturalLeft ||
+        j.kind == JoinKind::NaturalRight || j.kind == JoinKind::NaturalFull)
+      return unexpected(refuse("SELECT * over a row expansion beside a join on shared column names"));
+    sources.push_back(&j.this_);
+  }
+  std::vector<Expression> projection;
+  for (Expression& item : s.expressions) {
+    const Star* st = item.get_if<Kind::Star>();
+    if (!st) {
+      projection.push_back(std::move(item));
+      continue;
+    }
+    if (!plain_star(*st)) return unexpected(refuse("SELECT * with modifiers over a row expansion"));
+    if (st->table) {
+      const std::string table(st->table->name);
+      if (!expansion(table)) {
+        projection.push_back(std::move(item));
+        continue;
+      }
+      auto columns = expansion_columns(table, renames);
+      if (!columns) return unexpected(std::move(columns).error());
+      for (Expression& c : *columns) projection.push_back(std::move(c));
+      continue;
+    }
+    for (const Expression* source : sources) {
+      std::optional<std::string> name = source_name(*source);
+      if (!name) return unexpected(refuse("SELECT * over a row expansion beside a source without a name"));
+      if (!expansion(*name)) {
+        Star each;
+        each.table = make_identifier(*name);
+        projection.push_back(Expression::make<Kind::Star>(std::move(each)));
+        continue;
+      }
+      auto columns = expansion_columns(*name, renames);
+      if (!columns) return unexpected(std::move(columns).error());
+      for (Expression& c : *columns) projection.push_back(std::move(c));
+    }
+  }
+  s.expressions = std::move(projection);
+  return node;
+}
+
 Result<Expression> select(Expression node) {
   Select& s = node.get<Kind::Select>();
   unsigned n = 0;
   std::vector<Rename> renames;
   std::vector<std::string> made;  // the json_each sources and series built here
   bool expanded = false;
-  auto take = [&renames, &made, &expanded](Expansion& x) {
+  std::vector<std::string> each;  // the json_each sources alone
+  auto take = [&renames, &made, &each, &expanded](Expansion& x) {
     made.push_back(x.table);
+    each.push_back(x.table);
     expanded = true;
     for (Rename& r : x.renames) renames.push_back(std::move(r));
   };
@@ -497,7 +627,9 @@ Result<Expression> select(Expression node) {
     if (!qualified) return qualified;
     node = std::move(*qualified);
   }
-  return rename_columns(std::move(node), renames);
+  auto renamed = rename_columns(std::move(node), renames);
+  if (!renamed || !expanded) return renamed;
+  return expand_stars(std::move(*renamed), each, renames);
 }
 
 Result<Expression> arrays(Expression node, int base) {
