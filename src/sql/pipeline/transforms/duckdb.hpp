@@ -58,6 +58,8 @@ Result<Expression> flatten_rule(Expression node);
 Result<Expression> walk_expand_group_by_all(Expression statement, DialectType target);
 // An aggregate call of any spelling: an aggregate kind, or a call the registry names one.
 bool is_aggregate_node(const Expression& e);
+// A nested query: its aggregates, grouping and order belong to it, not to the query around it.
+bool is_own_scope(const Expression& e);
 
 // CAST(GET_PATH(v, 'a') AS text) as the string the path holds, without the JSON quotes; before the
 // node transform makes the path an arrow whose cast keeps them.

@@ -35,9 +35,6 @@ bool is_aggregate_node(const Expression& e) {
   }
 }
 
-namespace {
-
-// A nested query's aggregates belong to it, not to this grouping.
 bool is_own_scope(const Expression& e) {
   switch (e.kind()) {
     case Kind::Subquery:
@@ -49,6 +46,8 @@ bool is_own_scope(const Expression& e) {
     default: return false;
   }
 }
+
+namespace {
 
 struct ItemScan {
   bool computed = false;  // by an aggregate or a window: not a grouping key

@@ -38,18 +38,6 @@ bool has_rollup(const Select& s, bool or_other_extension = false) {
   return false;
 }
 
-// A nested query groups and orders on its own.
-bool is_own_scope(const Expression& e) {
-  switch (e.kind()) {
-    case Kind::Subquery:
-    case Kind::Select:
-    case Kind::Union:
-    case Kind::Intersect:
-    case Kind::Except:
-    case Kind::Exists: return true;
-    default: return false;
-  }
-}
 
 // Two spellings of one key: columns by name, a missing qualifier matching any; else the trees.
 bool same_key(const Expression& a, const Expression& b) {
@@ -94,7 +82,7 @@ std::optional<Expression> outer_key(const Expression& key, const std::vector<Exp
   while (!work.empty() && known) {
     Expression* e = work.back();
     work.pop_back();
-    if (is_own_scope(*e)) {
+    if (duckdb::is_own_scope(*e)) {
       known = false;
       break;
     }
@@ -228,7 +216,7 @@ Result<Expression> at_level(Expression e, const std::vector<Expression>& grouped
       *x = null_node();
       continue;
     }
-    if (is_key_of(*x, grouped) || duckdb::is_aggregate_node(*x) || is_own_scope(*x)) continue;
+    if (is_key_of(*x, grouped) || duckdb::is_aggregate_node(*x) || duckdb::is_own_scope(*x)) continue;
     if (x->is(Kind::WindowFunction)) return unexpected(refused("window functions beside ROLLUP", target));
     if (x->is(Kind::Star)) return unexpected(refused("a star beside ROLLUP", target));
     if (x->is(Kind::Column)) return unexpected(refused("ROLLUP beside columns that are not grouping keys", target));
@@ -243,7 +231,7 @@ bool mentions_key(const Expression& e, const std::vector<Expression>& keys) {
   while (!work.empty()) {
     const Expression* x = work.back();
     work.pop_back();
-    if (grouping_args(*x) || duckdb::is_aggregate_node(*x) || is_own_scope(*x)) continue;
+    if (grouping_args(*x) || duckdb::is_aggregate_node(*x) || duckdb::is_own_scope(*x)) continue;
     if (is_key_of(*x, keys)) return true;
     for_each_child(*x, [&work](const Expression& child) { work.push_back(&child); });
   }
@@ -257,7 +245,7 @@ bool has_aggregate(const std::vector<Expression>& items) {
     const Expression* x = work.back();
     work.pop_back();
     if (duckdb::is_aggregate_node(*x)) return true;
-    if (is_own_scope(*x)) continue;
+    if (duckdb::is_own_scope(*x)) continue;
     for_each_child(*x, [&work](const Expression& child) { work.push_back(&child); });
   }
   return false;
