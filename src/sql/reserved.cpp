@@ -160,6 +160,8 @@ bool is_reserved_word(std::optional<DialectType> dialect, std::string_view name)
   if (name.size() > 128) return false;
   const ReservedWordSet* set = reserved_words(dialect);
   if (set == nullptr) return false;
+  if (!name.empty() && !set->may_hold(static_cast<unsigned char>(quorlane::base::ascii_lower(name[0])), name.size()))
+    return false;
   char buf[128];
   for (std::size_t i = 0; i < name.size(); ++i) {
     buf[i] = quorlane::base::ascii_lower(name[i]);

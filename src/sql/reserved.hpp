@@ -27,9 +27,12 @@ class ReservedWordSet {
   // The lengths stay marked: they only ever let a name through to the lookup.
   void remove(std::string_view lower) { words_.erase(std::string(lower)); }
   bool contains(std::string_view lower) const {
-    if (!lower.empty() && (lengths_[static_cast<unsigned char>(lower[0])] & length_bit(lower.size())) == 0) return false;
+    if (!lower.empty() && !may_hold(static_cast<unsigned char>(lower[0]), lower.size())) return false;
     return words_.find(lower) != words_.end();
   }
+  // False when no word of n bytes starts with the lower-case byte `first`: callers test this
+  // before folding a whole name.
+  bool may_hold(unsigned char first, std::size_t n) const { return (lengths_[first] & length_bit(n)) != 0; }
   std::size_t size() const { return words_.size(); }
 
  private:

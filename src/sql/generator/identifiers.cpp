@@ -9,6 +9,9 @@ Generator::Generator(std::shared_ptr<const GeneratorConfig> config)
 
 bool Generator::is_reserved_word(std::string_view name) const {
   if (!reserved_ || name.size() > 128) return false;
+  if (!name.empty() &&
+      !reserved_->may_hold(static_cast<unsigned char>(generator::ascii_lower(name[0])), name.size()))
+    return false;
   char buf[128];
   for (std::size_t i = 0; i < name.size(); ++i) buf[i] = generator::ascii_lower(name[i]);
   return reserved_->contains(std::string_view(buf, name.size()));

@@ -183,12 +183,9 @@ Result<Expression> transform(const EngineDialect& dialect, Expression statement)
     statement = std::move(*pre);
   } else {
     // The passes of a dialect's own list take that dialect as source and target alike.
-    const PassArgs args{dialect.type(), dialect.type()};
-    for (PassId pass : pass_list(dialect.type())) {
-      auto next = run_pass(pass, std::move(statement), args);
-      if (!next) return next;
-      statement = std::move(*next);
-    }
+    auto passed = run_passes(pass_list(dialect.type()), std::move(statement), {dialect.type(), dialect.type()});
+    if (!passed) return passed;
+    statement = std::move(*passed);
   }
   return maybe_grow([&] { return walk_transform_nodes(std::move(statement), dialect.node_transform); });
 }

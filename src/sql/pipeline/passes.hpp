@@ -4,6 +4,7 @@
 // check of a walk and the print hooks live.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -57,9 +58,22 @@ std::span<const Kind> pass_needs(PassId id);
 // Whether the tree holds a node of one of `kinds` anywhere in its payloads.
 bool has_any_kind(const Expression& root, std::span<const Kind> kinds);
 
+// What a SELECT may hold that a statement pass rebuilds.
+enum class QueryTrait : std::uint8_t {
+  Qualify,         // a QUALIFY clause
+  SemiOrAntiJoin,  // a SEMI or ANTI join
+};
+inline constexpr std::size_t kQueryTraitCount = 2;
+// The traits a pass acts on (its QL_PASS_NEEDS_QUERY row); empty for a pass without the row.
+std::span<const QueryTrait> pass_query_needs(PassId id);
+
 // Runs one pass: a walk is entered with the stack check; the print hooks see it by name. A pass
 // with needs is skipped for a statement that has none of its kinds.
 Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& args);
+// Runs the passes in order, the first error ending the run. Passes with needs, one after
+// another, share one scan of the statement while none of them acts: each is skipped as
+// run_pass would skip it, and one with query needs where no SELECT has its traits.
+Result<Expression> run_passes(std::span<const PassId> ids, Expression statement, const PassArgs& args);
 
 namespace transforms {
 // Query restructuring passes (restructure/). Each rebuilds its construct in the top query; the

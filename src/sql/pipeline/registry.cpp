@@ -1,5 +1,6 @@
 // The pass registry built from passes.def, and the one runner every pass goes through.
 #include <array>
+#include <bitset>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -133,6 +134,21 @@ std::span<const Kind> pass_needs(PassId id) {
   }
 }
 
+std::span<const QueryTrait> pass_query_needs(PassId id) {
+  switch (id) {
+#define QL_PASS_NEEDS_QUERY(pass, ...)                   \
+  case PassId::pass: {                                   \
+    using enum QueryTrait;                               \
+    static constexpr QueryTrait traits[] = {__VA_ARGS__}; \
+    return traits;                                       \
+  }
+#include "sql/pipeline/passes.def"
+#undef QL_PENDING_PASS
+#undef QL_PASS
+    default: return {};
+  }
+}
+
 bool has_any_kind(const Expression& root, std::span<const Kind> kinds) {
   auto wanted = [&](const Expression& e) {
     for (Kind k : kinds)
@@ -158,17 +174,88 @@ std::optional<PassId> pass_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& args) {
+namespace {
+
+// One pass, or its input back when it is skipped; the print hooks see both alike.
+Result<Expression> run_or_skip(PassId id, Expression statement, const PassArgs& args, bool skip) {
   const PassInfo& info = pass_info(id);
   const bool hooked = pipeline::print_hooks_active();
   if (hooked) pipeline::print_before(info.name, statement);
-  const std::span<const Kind> needs = pass_needs(id);
-  Result<Expression> out = !needs.empty() && !has_any_kind(statement, needs) ? Result<Expression>(std::move(statement))
-                           : info.scope == PassScope::Walk
-                               ? maybe_grow([&] { return info.fn(std::move(statement), args); })
-                               : info.fn(std::move(statement), args);
+  Result<Expression> out = skip                             ? Result<Expression>(std::move(statement))
+                           : info.scope == PassScope::Walk ? maybe_grow([&] { return info.fn(std::move(statement), args); })
+                                                           : info.fn(std::move(statement), args);
   if (hooked && out) pipeline::print_after(info.name, *out);
   return out;
+}
+
+bool has_trait(const Select& s, QueryTrait trait) {
+  switch (trait) {
+    case QueryTrait::Qualify: return s.qualify.has_value();
+    case QueryTrait::SemiOrAntiJoin:
+      for (const Join& j : s.joins)
+        if (j.kind == JoinKind::Semi || j.kind == JoinKind::LeftSemi || j.kind == JoinKind::Anti ||
+            j.kind == JoinKind::LeftAnti)
+          return true;
+      return false;
+  }
+  return false;
+}
+
+bool gated(PassId id) { return !pass_needs(id).empty() || !pass_query_needs(id).empty(); }
+
+// The kinds of a statement's nodes and the traits of its SELECTs, from one scan (the same
+// traversal as has_any_kind and the statement passes' own). It answers for the statement only
+// until a pass acts on it.
+struct StatementSummary {
+  std::bitset<std::size_t{kKindCount} + 1> kinds;
+  std::bitset<kQueryTraitCount> traits;
+
+  explicit StatementSummary(const Expression& root) {
+    std::vector<const Expression*> todo{&root};
+    while (!todo.empty()) {
+      const Expression* e = todo.back();
+      todo.pop_back();
+      kinds.set(static_cast<std::size_t>(e->kind()));
+      if (const Select* s = e->get_if<Kind::Select>())
+        for (std::size_t t = 0; t < kQueryTraitCount; ++t)
+          if (has_trait(*s, static_cast<QueryTrait>(t))) traits.set(t);
+      for_each_child(*e, [&](const Expression& child) { todo.push_back(&child); });
+    }
+  }
+
+  bool lacks_needs(PassId id) const {
+    const std::span<const Kind> needs = pass_needs(id);
+    bool kind_found = needs.empty();
+    for (Kind k : needs) kind_found = kind_found || kinds.test(static_cast<std::size_t>(k));
+    const std::span<const QueryTrait> query = pass_query_needs(id);
+    bool trait_found = query.empty();
+    for (QueryTrait t : query) trait_found = trait_found || traits.test(static_cast<std::size_t>(t));
+    return !kind_found || !trait_found;
+  }
+};
+
+}  // namespace
+
+Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& args) {
+  const std::span<const Kind> needs = pass_needs(id);
+  const bool skip = !needs.empty() && !has_any_kind(statement, needs);
+  return run_or_skip(id, std::move(statement), args, skip);
+}
+
+Result<Expression> run_passes(std::span<const PassId> ids, Expression statement, const PassArgs& args) {
+  std::optional<StatementSummary> summary;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const PassId id = ids[i];
+    // A lone pass with needs keeps its own test, which stops at the first node it finds.
+    if (!summary && gated(id) && i + 1 < ids.size() && gated(ids[i + 1])) summary.emplace(statement);
+    const bool skip = summary && gated(id) && summary->lacks_needs(id);
+    auto next = summary && gated(id) ? run_or_skip(id, std::move(statement), args, skip)
+                                     : run_pass(id, std::move(statement), args);
+    if (!next) return next;
+    statement = std::move(*next);
+    if (!skip) summary.reset();
+  }
+  return statement;
 }
 
 }  // namespace vernatic

@@ -200,13 +200,7 @@ Result<Expression> run_step(const ScheduleStep& step, Expression statement, cons
     case A::TargetTransform: return transform(env.target, std::move(statement));
     case A::Passes: break;
   }
-  const PassArgs args{env.source.type(), env.target_type};
-  for (PassId id : step.passes.span()) {
-    auto next = run_pass(id, std::move(statement), args);
-    if (!next) return next;
-    statement = std::move(*next);
-  }
-  return statement;
+  return run_passes(step.passes.span(), std::move(statement), PassArgs{env.source.type(), env.target_type});
 }
 
 Result<std::string> generate_with(const EngineDialect& target, const Expression& statement, DialectType source,

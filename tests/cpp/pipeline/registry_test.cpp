@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sql/ast/rewrite_children.hpp"
+#include "sql/pipeline/dialect_ops.hpp"
 #include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/schedule.hpp"
@@ -244,6 +245,50 @@ TEST(PassNeeds, TheKindTestFindsANodeWhereverItSits) {
   auto normalised = run_pass(PassId::CrossDialectNormalise, std::move(*series), {T::BigQuery, T::PostgreSQL});
   ASSERT_TRUE(normalised);
   EXPECT_TRUE(has_any_kind(*normalised, kinds));
+}
+
+// The shared scan of a run of passes with needs skips only passes that would have left the
+// statement as it is: the run gives what the pass functions give one after another, trees and
+// errors alike, whether the construct sits in the top query, deeper down, or nowhere.
+TEST(PassNeeds, ARunOfPassesGivesWhatItsFunctionsGiveInTurn) {
+  constexpr const char* kStatements[] = {
+      "SELECT a FROM t",
+      "SELECT a FROM t QUALIFY ROW_NUMBER() OVER (ORDER BY a) = 1",
+      "SELECT * FROM (SELECT a FROM t QUALIFY ROW_NUMBER() OVER (ORDER BY a) = 1) AS s",
+      "SELECT a FROM t SEMI JOIN u ON t.a = u.a",
+      "SELECT a FROM t LEFT ANTI JOIN u ON t.a = u.a QUALIFY ROW_NUMBER() OVER (ORDER BY a) = 1",
+      "SELECT a FROM t WHERE a IN (SELECT b FROM u ANTI JOIN v ON u.b = v.b)",
+      "SELECT * FROM (SELECT a FROM t), (SELECT b FROM u) JOIN (SELECT c FROM v) ON TRUE",
+      "SELECT x FROM generate_series(1, 3) AS g(x) JOIN (SELECT 1 AS y) ON TRUE",
+      "SELECT COUNT(*), a / 2, CAST(b AS DATE) FROM t GROUP BY a, b",
+      "WITH w AS (SELECT a FROM t SEMI JOIN u ON t.a = u.a) SELECT * FROM (SELECT a FROM w)",
+  };
+  const std::vector<std::vector<PassId>> lists = {
+      {pass_list(T::PostgreSQL).begin(), pass_list(T::PostgreSQL).end()},
+      {pass_list(T::MySQL).begin(), pass_list(T::MySQL).end()},
+      {pass_list(T::DuckDB).begin(), pass_list(T::DuckDB).end()},
+      // A pass that acts between passes with needs: what it builds is seen by the next ones.
+      {PassId::EliminateQualify, PassId::NameDerivedTables, PassId::SemiAntiJoinToExists, PassId::NameDerivedTables},
+      {PassId::CountToCountBig, PassId::SqliteRealDivision, PassId::SqliteDateCasts, PassId::PrestoRealDivision},
+  };
+  for (const char* sql : kStatements) {
+    auto parsed = lib::parse_one(sql, T::DuckDB);
+    ASSERT_TRUE(parsed) << sql << ": " << parsed.error().to_string();
+    for (const std::vector<PassId>& list : lists)
+      for (const PassArgs args : {PassArgs{T::DuckDB, T::PostgreSQL}, PassArgs{T::Snowflake, T::TSQL}}) {
+        Result<Expression> expected = parsed->clone();
+        for (PassId id : list) {
+          expected = pass_info(id).fn(std::move(*expected), args);
+          if (!expected) break;
+        }
+        auto run = run_passes(list, parsed->clone(), args);
+        ASSERT_EQ(run.has_value(), expected.has_value()) << sql;
+        if (run)
+          EXPECT_EQ(*run, *expected) << sql << "\n" << debug_string(*run) << "\n" << debug_string(*expected);
+        else
+          EXPECT_EQ(run.error().to_string(), expected.error().to_string()) << sql;
+      }
+  }
 }
 
 TEST(PrintPoints, Selection) {
