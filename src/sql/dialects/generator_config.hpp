@@ -394,6 +394,8 @@ enum class FileFormatForm : std::uint8_t {
   /* || reads with | rather than with + and -: taken from the parser's own */ \
   /* feature, so that the text written brackets as the target reads it */   \
   X(bool, dpipe_below_additive, false)                                       \
+  /* || reads tighter than * / %, from the parser's feature as above */      \
+  X(bool, dpipe_above_multiplicative, false)                                 \
   X(IntDivForm, int_div_form, IntDivForm::DivOperator)                       \
   /* the function that replaces the ^ of a bitwise exclusive or */           \
   X(std::string_view, bitwise_xor_call, "")                                  \

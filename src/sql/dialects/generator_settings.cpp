@@ -1031,6 +1031,7 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, computed_column_rows(), d);
   apply_rows(f, file_format_rows(), d);
   f.dpipe_below_additive = parser_features(d).double_pipe_below_additive;
+  f.dpipe_above_multiplicative = parser_features(d).double_pipe_above_multiplicative;
   return f;
 }
 

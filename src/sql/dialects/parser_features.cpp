@@ -98,6 +98,7 @@ const std::vector<Row>& rows() {
       // operators
       {&F::double_pipe_is_or, true, {D::MySQL, D::Solr}},
       {&F::double_pipe_below_additive, true, {D::PostgreSQL, D::DuckDB, D::Redshift, D::CockroachDB}},
+      {&F::double_pipe_above_multiplicative, true, {D::SQLite}},
       {&F::ternary_operator, true, {D::ClickHouse}},
       {&F::global_in, true, {D::ClickHouse}},
       {&F::regexp_like_operator, true, {D::Exasol}},

@@ -54,7 +54,9 @@ bool is_concat(Kind k) { return k == Kind::Concat || k == Kind::DPipe; }
 // needed none; where || binds at another level in the target, the operands that regroup get them.
 bool Generator::needs_concat_brackets(Kind parent, const Expression& operand, bool right) const {
   if (facts_->dpipe_form != ConcatForm::Pipes) return false;
-  const int concat = facts_->dpipe_below_additive ? operator_rank(Kind::BitwiseOr) : operator_rank(Kind::Add);
+  const int concat = facts_->dpipe_above_multiplicative ? operator_rank(Kind::Mul) + 1
+                     : facts_->dpipe_below_additive      ? operator_rank(Kind::BitwiseOr)
+                                                         : operator_rank(Kind::Add);
   if (is_concat(parent)) {
     const int rank = operator_rank(operand.kind());
     return rank != 0 && (right ? rank <= concat : rank < concat);

@@ -347,6 +347,8 @@ Result<Expression> Parser::parse_shift() { return parse_operator_levels(Operator
 Result<Expression> Parser::parse_additive() { return parse_operator_levels(OperatorLevel::Additive); }
 Result<Expression> Parser::parse_multiplicative() { return parse_operator_levels(OperatorLevel::Multiplicative); }
 Result<Expression> Parser::parse_power() { return parse_operator_levels(OperatorLevel::Power); }
+// The operand of * / %: ** and, where || binds tighter than they do, ||.
+Result<Expression> Parser::parse_concat_level() { return parse_operator_levels(OperatorLevel::Concat); }
 
 namespace {
 
@@ -384,10 +386,20 @@ Result<Expression> Parser::parse_operator_levels(OperatorLevel top) {
     left = Expression::make<Kind::Power>(std::move(f));
   }
   if (top == OperatorLevel::Power) return left;
+  // || where it binds tighter than * / %
+  while (features_.double_pipe_above_multiplicative && check(TokenType::DPipe)) {
+    std::vector<std::string> left_comments = previous_trailing_comments();
+    Token op = advance();
+    QL_TRY(right, parse_power());
+    std::vector<std::string> trailing = previous_trailing_comments();
+    left = binary<Kind::Concat>(std::move(left), std::move(right), std::move(left_comments),
+                                std::move(op.trailing_comments), std::move(trailing));
+  }
+  if (top == OperatorLevel::Concat) return left;
   // * / % MOD DIV, then AT TIME ZONE
   while (const std::optional<Kind> k = check_multiplicative_operator()) {
     skip();
-    QL_TRY(right, parse_power());
+    QL_TRY(right, parse_concat_level());
     left = multiplicative_node(*k, std::move(left), std::move(right));
   }
   QL_TRY_ASSIGN(left, parse_at_time_zone(std::move(left)));
@@ -436,7 +448,8 @@ Result<Expression> Parser::parse_operator_levels(OperatorLevel top) {
 
 // The additive level on a given left operand; operands that start mid-chain continue here.
 Result<Expression> Parser::continue_binary_chain(Expression left) {
-  const bool concat = !features_.double_pipe_is_or && !features_.double_pipe_below_additive;
+  const bool concat = !features_.double_pipe_is_or && !features_.double_pipe_below_additive &&
+                      !features_.double_pipe_above_multiplicative;
   while (!at_end()) {
     const TokenType t = peek().token_type;
     if (t == TokenType::DQMark) {

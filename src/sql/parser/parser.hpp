@@ -217,12 +217,13 @@ class Parser {
   Result<Expression> parse_additive();
   Result<Expression> parse_multiplicative();
   Result<Expression> parse_power();
+  Result<Expression> parse_concat_level();
   Result<Expression> parse_unary();
   Result<Expression> parse_primary();
   Result<Expression> parse_operand_suffixes(Expression operand);
   Result<Expression> parse_postfix(Expression operand);
   Result<Expression> continue_binary_chain(Expression left);
-  enum class OperatorLevel : std::uint8_t { Power, Multiplicative, Additive, Shift, BitwiseAnd, BitwiseXor, BitwiseOr };
+  enum class OperatorLevel : std::uint8_t { Power, Concat, Multiplicative, Additive, Shift, BitwiseAnd, BitwiseXor, BitwiseOr };
   // A unary operand and the operator loops of the levels from ** up to `top`.
   Result<Expression> parse_operator_levels(OperatorLevel top);
   Expression rebuild_logical_chain(Expression e, bool is_and);

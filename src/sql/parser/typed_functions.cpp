@@ -59,6 +59,7 @@ constexpr NameKind kUnaryKinds[] = {
     {"LOWER", Kind::Lower},
     {"UPPER", Kind::Upper},
     {"LENGTH", Kind::Length},
+    {"BYTE_LENGTH", Kind::ByteLength},
     {"TYPEOF", Kind::Typeof},
 };
 

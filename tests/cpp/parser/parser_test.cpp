@@ -238,6 +238,13 @@ TEST(ParserExpressions, ConcatLevel) {
       {"SELECT a || b < c + 1", "SELECT Lt(Concat(a, b), Add(c, 1))", D::DuckDB},
       {"SELECT x AT TIME ZONE 'UTC' || 'x'", "SELECT Concat(AtTimeZone(x, 'UTC'), 'x')", D::PostgreSQL},
       {"SELECT a || b", "SELECT Or(a, b)", D::MySQL},
+      {"SELECT 'x' || 2 * 3", "SELECT Mul(Concat('x', 2), 3)", D::SQLite},
+      {"SELECT a * b || c", "SELECT Mul(a, Concat(b, c))", D::SQLite},
+      {"SELECT a || b || c * 2", "SELECT Mul(Concat(Concat(a, b), c), 2)", D::SQLite},
+      {"SELECT a / b || c % d", "SELECT Mod(Div(a, Concat(b, c)), d)", D::SQLite},
+      {"SELECT a + b || c", "SELECT Add(a, Concat(b, c))", D::SQLite},
+      {"SELECT -a || b = c", "SELECT Eq(Concat(Neg(a), b), c)", D::SQLite},
+      {"SELECT 'x' || 2 * 3", "SELECT Concat('x', Mul(2, 3))", D::Oracle},
   });
 }
 

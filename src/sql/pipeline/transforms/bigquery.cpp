@@ -394,7 +394,8 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::FromTimeZone: return this_call<Kind::FromTimeZone>(std::move(node), "DATETIME");
     case Kind::TsOrDsToTimestamp: return call_of<Kind::TsOrDsToTimestamp>(std::move(node), "TIMESTAMP");
     case Kind::BitwiseCount: return call_of<Kind::BitwiseCount>(std::move(node), "BIT_COUNT");
-    case Kind::ByteLength: return call_of<Kind::ByteLength>(std::move(node), "BYTE_LENGTH");
+    // ByteLength stays the node: the writer spells it BYTE_LENGTH here, and a BigQuery source
+    // hands it on for each target's own spelling.
     case Kind::SHA: return call_of<Kind::SHA>(std::move(node), "SHA1");
     case Kind::SHA1Digest: return call_of<Kind::SHA1Digest>(std::move(node), "SHA1");
     case Kind::MD5Digest: return this_call<Kind::MD5Digest>(std::move(node), "MD5");
