@@ -1,5 +1,6 @@
 #include "sql/pipeline/normalise/date_formats.hpp"
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/text_chain.hpp"
@@ -249,6 +250,18 @@ Expression oracle_format_to_strftime(const Expression& format) {
                              {"SS", "%S"},
                              {"TZH", "%z"}});
   });
+}
+
+Expression oracle_parse_format_to_strftime(const Expression& format) {
+  const CompactText* s = string_text(format);
+  if (!s) return format.clone();
+  std::string words(*s);
+  bool quoted = false;
+  for (char& c : words) {
+    if (c == '"') quoted = !quoted;
+    else if (!quoted) c = quorlane::base::ascii_upper(c);
+  }
+  return oracle_format_to_strftime(Expression::string_literal_owned(std::move(words)));
 }
 
 bool has_timezone_abbreviation(std::string_view text) {
