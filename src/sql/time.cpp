@@ -53,4 +53,15 @@ std::string format_to_strftime(std::string_view format) {
   return out;
 }
 
+std::size_t fraction_digits(std::string_view timestamp, std::size_t limit) {
+  // The fraction follows the seconds: the first point after the first colon.
+  const std::size_t colon = timestamp.find(':');
+  if (colon == std::string_view::npos) return 0;
+  const std::size_t point = timestamp.find('.', colon);
+  if (point == std::string_view::npos) return 0;
+  std::size_t n = 0;
+  for (std::size_t i = point + 1; i < timestamp.size() && timestamp[i] >= '0' && timestamp[i] <= '9'; ++i) ++n;
+  return n < limit ? n : limit;
+}
+
 }  // namespace vernatic::time

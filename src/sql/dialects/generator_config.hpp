@@ -368,6 +368,9 @@ enum class FileFormatForm : std::uint8_t {
   X(LiteralForm, time_literal, LiteralForm::Keyword)                         \
   X(LiteralForm, timestamp_literal, LiteralForm::Keyword)                    \
   X(std::string_view, timestamp_cast_type, "TIMESTAMP")                      \
+  /* where the zoneless cast type drops fractional seconds unless given */   \
+  /* their digits: the most it takes (0: it keeps them as written) */        \
+  X(std::size_t, timestamp_cast_fraction_limit, 0)                           \
   X(std::string_view, timestamp_zone_cast_type, "")                          \
   X(bool, timestamp_epoch_keyword, false)                                    \
   X(LiteralForm, datetime_literal, LiteralForm::Keyword)                     \

@@ -268,6 +268,14 @@ const std::vector<Row<F, std::string_view>>& fact_text_rows() {
 template <typename V>
 using FactRows = std::vector<Row<F, V>>;
 
+const FactRows<std::size_t>& fact_size_rows() {
+  // DATETIME keeps no fraction unless given its digits, up to microseconds.
+  static const FactRows<std::size_t> rows = {
+      {&F::timestamp_cast_fraction_limit, 6, {D::MySQL, D::Doris, D::TiDB}},
+  };
+  return rows;
+}
+
 // ---- column definitions, column constraints and table properties
 
 const FactRows<bool>& column_bool_rows() {
@@ -982,6 +990,7 @@ GeneratorDialectFacts build_facts(DialectType d) {
   if (d == D::Generic) return f;
   apply_rows(f, fact_bool_rows(), d);
   apply_rows(f, fact_text_rows(), d);
+  apply_rows(f, fact_size_rows(), d);
   apply_rows(f, escape_rows(), d);
   apply_rows(f, literal_form_rows(), d);
   apply_rows(f, null_ordering_rows(), d);

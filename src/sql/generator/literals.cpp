@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "sql/generator/internal.hpp"
+#include "sql/time.hpp"
 #include "sql/tokens/tokenizer.hpp"
 
 namespace vernatic {
@@ -281,6 +282,8 @@ GenStatus Generator::generate_literal(const Literal& lit) {
                 output += " 'epoch'";
               } else if (!f.timestamp_zone_cast_type.empty() && has_time_zone(text)) {
                 cast(text, f.timestamp_zone_cast_type);
+              } else if (const std::size_t digits = time::fraction_digits(text, f.timestamp_cast_fraction_limit)) {
+                cast(text, std::string(f.timestamp_cast_type) + "(" + std::to_string(digits) + ")");
               } else {
                 cast(text, f.timestamp_cast_type);
               }

@@ -1,5 +1,6 @@
 #include "sql/pipeline/normalise/date_formats.hpp"
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/text_chain.hpp"
@@ -249,6 +250,32 @@ Expression oracle_format_to_strftime(const Expression& format) {
                              {"SS", "%S"},
                              {"TZH", "%z"}});
   });
+}
+
+Expression oracle_parse_format_to_strftime(const Expression& format) {
+  const CompactText* s = string_text(format);
+  if (!s) return format.clone();
+  // A word is read in upper or lower case (a mixed "Dd" is other words), and Month and Mon as
+  // capitalised: each run of letters that is one of those is upper-cased.
+  std::string words(*s);
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  bool quoted = false;
+  for (std::size_t i = 0; i < words.size();) {
+    if (words[i] == '"') quoted = !quoted;
+    if (quoted || !letter(words[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    bool lower = true;
+    for (; end < words.size() && letter(words[end]); ++end)
+      if (words[end] < 'a') lower = false;
+    const std::string_view run = std::string_view(words).substr(i, end - i);
+    if (lower || run == "Month" || run == "Mon")
+      for (std::size_t k = i; k < end; ++k) words[k] = quorlane::base::ascii_upper(words[k]);
+    i = end;
+  }
+  return oracle_format_to_strftime(Expression::string_literal_owned(std::move(words)));
 }
 
 bool has_timezone_abbreviation(std::string_view text) {

@@ -48,6 +48,9 @@ std::string strftime_to_java_format(std::string_view format);
 std::string strftime_to_java_format_norm(std::string_view format);
 // A String literal of Oracle template words as strftime; any other node copied.
 Expression oracle_format_to_strftime(const Expression& format);
+// The same for a parsing function, where the words also read in lower case ("dd.mm.yyyy"); text
+// in double quotes keeps its case.
+Expression oracle_parse_format_to_strftime(const Expression& format);
 // strftime codes as SQLite's STRFTIME reads them, %F and %T spelled out; nothing when a code has
 // no SQLite spelling (month and day names, 12-hour clocks, unpadded numbers).
 std::optional<std::string> strftime_for_sqlite(std::string_view format);

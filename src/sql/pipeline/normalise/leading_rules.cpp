@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/predicates.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
 #include "sql/pipeline/normalise/statement_helpers.hpp"
+#include "sql/time.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -483,6 +485,14 @@ Outcome timestamp_literal(Expression& node, const Pair& pair) {
     type = custom("TIMESTAMPNTZ");
   } else {
     type = timestamp_type();
+  }
+  if (const std::size_t digits =
+          time::fraction_digits(text, generator_dialect_facts(pair.target).timestamp_cast_fraction_limit)) {
+    if (auto* c = type->get_if<DataType::Custom>()) {
+      c->name += "(" + std::to_string(digits) + ")";
+    } else if (auto* t = type->get_if<DataType::Timestamp>()) {
+      t->precision = static_cast<std::uint32_t>(digits);
+    }
   }
   return Outcome::done(cast_node(Expression::string_literal_owned(std::move(text)), std::move(*type)));
 }

@@ -408,7 +408,7 @@ Expression transform_function(Function f) {
   if ((name == "TO_DATE" || name == "TO_TIMESTAMP") && (n < 2 || percent_format(a[1]))) return renamed("STR_TO_DATE");
   // Template words (DD.MM.YYYY) by way of strftime codes.
   if ((name == "TO_DATE" || name == "TO_TIMESTAMP") && n == 2 && string_text(a[1])) {
-    Expression codes = normalise::oracle_format_to_strftime(a[1]);
+    Expression codes = normalise::oracle_parse_format_to_strftime(a[1]);
     if (const CompactText* text = string_text(codes))
       return call("STR_TO_DATE", args_of(std::move(a[0]), str_lit(normalise::strftime_to_mysql_format(*text))));
   }
