@@ -297,7 +297,13 @@ def goal_lines(report, telemetry_on):
         else:
             add("TPC-H C++ parse no slower than libpg_query parse", f"0/{n} queries parse", None)
     scripts = report["scripts"]
-    if scripts["sizes"]:
+    if scripts["sizes"] and scripts["sizes"][0] != 1_000_000:
+        # A quick run's scripts are a tenth of the goals' sizes: its figures say nothing of them.
+        for goal in ("tokenizer at least 300 MB/s", "8 MB takes at most 8.5 times as long as 1 MB (transpile)",
+                     "a 1 MB script transpiles in at most 50 ms",
+                     "peak memory under 16 bytes per input byte (transpile, 8 MB)"):
+            add(goal, f"not measured (scripts of {scripts['sizes'][0] / 1e6:.1f} MB)", None)
+    elif scripts["sizes"]:
         tok = scripts["ops"]["tokenize"]["seconds"][0]
         add("tokenizer at least 300 MB/s", f"{scripts['sizes'][0] / tok / 1e6:.0f} MB/s on the 1 MB script",
             scripts["sizes"][0] / tok / 1e6 >= 300)
