@@ -18,6 +18,16 @@ void reset_peak();
 // Highest in_use() since the last reset_peak().
 std::int64_t peak();
 
+// Allocations are counted only while one of these is alive: the count's atomic updates would
+// otherwise weigh on every timed figure. Only differences taken inside one scope mean anything.
+class Counting {
+ public:
+  Counting();
+  ~Counting();
+  Counting(const Counting&) = delete;
+  Counting& operator=(const Counting&) = delete;
+};
+
 }  // namespace bench::heap
 
 #ifdef QL_HEAP_METER_DEFINE
@@ -38,7 +48,12 @@ namespace bench::heap {
 namespace {
 std::atomic<std::int64_t> g_in_use{0};
 std::atomic<std::int64_t> g_peak{0};
+std::atomic<int> g_counting{0};
+[[maybe_unused]] bool counting() { return g_counting.load(std::memory_order_relaxed) > 0; }
 }  // namespace
+
+Counting::Counting() { g_counting.fetch_add(1, std::memory_order_relaxed); }
+Counting::~Counting() { g_counting.fetch_sub(1, std::memory_order_relaxed); }
 
 #ifdef QL_HEAP_METER_OFF
 bool available() { return false; }
@@ -47,7 +62,7 @@ bool available() { return true; }
 
 namespace {
 void add(void* p) {
-  if (p == nullptr) return;
+  if (p == nullptr || !counting()) return;
   const auto now = g_in_use.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed) +
                    static_cast<std::int64_t>(malloc_usable_size(p));
   auto seen = g_peak.load(std::memory_order_relaxed);
@@ -55,7 +70,7 @@ void add(void* p) {
   }
 }
 void sub(void* p) {
-  if (p != nullptr) g_in_use.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  if (p != nullptr && counting()) g_in_use.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
 }
 }  // namespace
 #endif
@@ -90,6 +105,7 @@ void* calloc(std::size_t n, std::size_t m) noexcept {
   return p;
 }
 void* realloc(void* p, std::size_t n) noexcept {
+  if (!bench::heap::counting()) return __libc_realloc(p, n);
   const auto before = p != nullptr ? static_cast<std::int64_t>(malloc_usable_size(p)) : 0;
   void* q = __libc_realloc(p, n);
   if (q != nullptr || n == 0) {

@@ -189,6 +189,7 @@ json seconds_or_null(const std::vector<std::optional<double>>& v) {
 
 // The highest heap in use during one call, above what was in use before it.
 std::int64_t peak_heap_of(const Op& op, const std::string& sql) {
+  const bench::heap::Counting counting;
   const std::int64_t before = bench::heap::in_use();
   bench::heap::reset_peak();
   (void)op(sql);
@@ -197,6 +198,7 @@ std::int64_t peak_heap_of(const Op& op, const std::string& sql) {
 
 // Heap held by the parsed statements of one text, and the nodes in them.
 std::pair<std::int64_t, std::int64_t> tree_size(const std::string& sql) {
+  const bench::heap::Counting counting;
   const std::int64_t before = bench::heap::in_use();
   auto statements = vernatic::parse(generic(), sql);
   if (!statements) return {0, 0};
@@ -397,6 +399,7 @@ json node_bytes_section() {
 json tree_shape_bytes_section() {
   json out;
   for (const auto& [name, wide, n] : {std::tuple{"deep", false, 100000}, std::tuple{"wide", true, 25000}}) {
+    const bench::heap::Counting counting;
     const std::int64_t before = bench::heap::in_use();
     vernatic::Expression tree = bench::make_tree(n, wide);
     const std::int64_t held = bench::heap::in_use() - before;

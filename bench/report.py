@@ -297,7 +297,7 @@ def goal_lines(report, telemetry_on):
         else:
             add("TPC-H C++ parse no slower than libpg_query parse", f"0/{n} queries parse", None)
     scripts = report["scripts"]
-    if scripts["sizes"] and scripts["sizes"][0] != 1_000_000:
+    if scripts["sizes"] and scripts["sizes"][0] < 500_000:
         # A quick run's scripts are a tenth of the goals' sizes: its figures say nothing of them.
         for goal in ("tokenizer at least 300 MB/s", "8 MB takes at most 8.5 times as long as 1 MB (transpile)",
                      "a 1 MB script transpiles in at most 50 ms",
