@@ -61,6 +61,15 @@ void give_back(std::vector<std::vector<Token>>& chunks) noexcept {
   chunks.clear();
 }
 
+void give_back(std::vector<Token>& first, std::vector<std::vector<Token>>& rest) noexcept {
+  if (!tl_store_gone && tl_store.count < kKeptTokenChunks) {
+    first.clear();
+    tl_store.chunks[tl_store.count++] = std::move(first);
+  }
+  std::vector<Token>().swap(first);
+  give_back(rest);
+}
+
 std::size_t kept() noexcept { return tl_store_gone ? 0 : tl_store.count; }
 
 }  // namespace token_chunks

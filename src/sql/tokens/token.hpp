@@ -190,8 +190,8 @@ struct Token {
   bool operator==(const Token&) const = default;
 };
 
-// The chunks after a list's first come from a small per-thread store of emptied ones, so that
-// a long text after another does not fault in fresh pages for every chunk. The store keeps at
+// A long text's chunks come from a small per-thread store of emptied ones, so that a long
+// text after another does not fault in fresh pages for every chunk. The store keeps at
 // most kKeptTokenChunks and is emptied by the first list that needed no extra chunk, so one
 // huge call leaves nothing held once ordinary calls follow.
 inline constexpr std::size_t kKeptTokenChunks = 4;
@@ -200,6 +200,8 @@ namespace token_chunks {
 std::vector<Token> take(std::size_t tokens);
 // Empties the chunks, keeps what the store has room for and frees the rest.
 void give_back(std::vector<std::vector<Token>>& chunks) noexcept;
+// The same for a list's first chunk and its later ones, the first kept first.
+void give_back(std::vector<Token>& first, std::vector<std::vector<Token>>& rest) noexcept;
 // Frees what the store keeps.
 void release() noexcept;
 // How many the calling thread keeps.
@@ -250,8 +252,15 @@ class TokenList {
   // Room for n tokens in the first chunk. It may hold more than a later chunk: a text that fits
   // it costs one vector, which the allocator hands back from call to call without mapping it
   // anew, as long as it stays below the ceiling.
-  static constexpr std::size_t kFirstChunkMax = std::size_t{1} << 18;
-  void reserve(std::size_t n) { first_.reserve(std::min(n, kFirstChunkMax)); }
+  static constexpr std::size_t kFirstChunkMax = kChunkTokens;
+  void reserve(std::size_t n) {
+    // A long text's first chunk is a full one, taken from the kept store like the later ones: a
+    // fresh vector this large is mapped and faulted in anew on every call.
+    if (n >= kChunkTokens && first_.empty() && first_.capacity() < kChunkTokens)
+      first_ = token_chunks::take(kChunkTokens);
+    else
+      first_.reserve(std::min(n, kFirstChunkMax));
+  }
 
   template <typename... A>
   Token& emplace_back(A&&... a) {
@@ -313,9 +322,11 @@ class TokenList {
     return rest_[j >> kChunkShift][j & (kChunkTokens - 1)];
   }
   [[gnu::noinline]] void new_chunk() { rest_.push_back(token_chunks::take(kChunkTokens)); }
-  // A list of tokens that fit its first chunk means ordinary texts again: nothing stays kept.
+  // A list of tokens that fit a small first chunk means ordinary texts again: nothing stays kept.
   void retire_chunks() noexcept {
-    if (!rest_.empty())
+    if (first_.capacity() >= kChunkTokens)
+      token_chunks::give_back(first_, rest_);
+    else if (!rest_.empty())
       token_chunks::give_back(rest_);
     else if (size_ > 0)
       token_chunks::release();

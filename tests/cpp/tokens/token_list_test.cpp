@@ -46,21 +46,21 @@ TEST(TokenListTest, ChunkedAndGatheredTokensAgree) {
 }
 
 // The raw-data rule looks back from FORMAT's name to an INSERT up to twenty tokens before it;
-// the first chunk ends at each of the statement's tokens in turn.
+// the first chunk (a full one for a long text) ends at each of the statement's tokens in turn.
 TEST(TokenListTest, RawDataRuleLooksBackAcrossABoundary) {
   const TokenizerConfig& cfg = Dialect::get(DialectType::ClickHouse).tokenizer_config;
   const std::string statement = "INSERT INTO t FORMAT CSV\n1,2\n3,4\n\nSELECT 1";
-  const std::size_t before = kChunk + 100;
   for (std::size_t at = 0; at < 8; ++at) {
-    // The first chunk's room follows the text's length, which blanks set without adding tokens.
-    const std::size_t room = before + at;
+    const std::size_t before = kChunk - at;
     std::string sql;
     for (std::size_t i = 0; i < before; ++i) sql += "a ";
-    sql.append(4 * (room - 16) - sql.size() - statement.size(), ' ');
+    // Blanks make the text long enough for its first chunk to be a full one from the start.
+    sql.append(4 * kChunk - sql.size(), ' ');
     sql += statement;
+    token_chunks::release();
     auto tokens = Tokenizer::tokenize_list(cfg, sql);
     ASSERT_TRUE(tokens.has_value());
-    ASSERT_EQ(tokens->first_chunk_size(), room) << "the first chunk no longer ends where this test puts it";
+    ASSERT_EQ(tokens->first_chunk_size(), kChunk) << "the first chunk no longer ends where this test puts it";
     ASSERT_EQ(tokens->size(), before + 8) << at;
     EXPECT_EQ((*tokens)[before + 5].token_type, TokenType::Var) << at;
     EXPECT_EQ((*tokens)[before + 5].text, "1,2\n3,4") << at;
@@ -106,7 +106,7 @@ TEST(TokenListTest, ParserReadsAcrossChunks) {
   EXPECT_EQ(where->line, statements + 1);
 }
 
-// A long text's chunks past the first are kept for the thread's next long text, emptied: the
+// A long text's chunks, its first among them, are kept for the thread's next long text, emptied: the
 // next list reads as if its chunks were new. A list that fits its first chunk frees them.
 TEST(TokenListTest, KeptChunksServeTheNextLongTextThenGo) {
   token_chunks::release();
