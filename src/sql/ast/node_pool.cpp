@@ -1,5 +1,6 @@
 #include "sql/ast/node_pool.hpp"
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 
@@ -26,11 +27,17 @@ struct FreeBlock {
 struct Cache {
   FreeBlock* head[kClasses];
   std::uint32_t count[kClasses];
-  bool registered;
+  bool ready;   // the thread's end is registered and not yet come: blocks may be kept
   bool closed;  // the thread is ending: blocks go straight back to the C library
 };
 
 constinit thread_local Cache t_cache{};
+
+constexpr auto kLimits = [] {
+  std::array<std::uint32_t, kClasses> l{};
+  for (std::size_t i = 0; i < kClasses; ++i) l[i] = static_cast<std::uint32_t>(keep_limit((i + 1) * kGrain));
+  return l;
+}();
 
 void drain(Cache& c) noexcept {
   for (std::size_t i = 0; i < kClasses; ++i) {
@@ -47,17 +54,35 @@ void drain(Cache& c) noexcept {
 
 struct ThreadEnd {
   ~ThreadEnd() {
+    t_cache.ready = false;
     t_cache.closed = true;
     drain(t_cache);
   }
 };
 
-[[gnu::noinline]] void register_thread_end() noexcept {
-  t_cache.registered = true;
-  // Constructed here, on the first block kept, so that a thread that never keeps one
-  // registers nothing.
-  static thread_local ThreadEnd end;
-  (void)end;
+void keep(Cache& cache, void* p, std::size_t c) noexcept {
+  auto* b = static_cast<FreeBlock*>(p);
+  b->next = cache.head[c];
+  cache.head[c] = b;
+  ++cache.count[c];
+}
+
+// A block that the fast path does not keep: the class is full, the thread is ending, or
+// this is the first block the thread keeps.
+[[gnu::noinline]] void deallocate_slow(void* p, std::size_t c) noexcept {
+  Cache& cache = t_cache;
+  if (cache.closed || cache.count[c] >= kLimits[c]) {
+    std::free(p);
+    return;
+  }
+  if (!cache.ready) {
+    // Constructed here, on the first block kept, so that a thread that never keeps one
+    // registers nothing.
+    static thread_local ThreadEnd end;
+    (void)end;
+    cache.ready = true;
+  }
+  keep(cache, p, c);
 }
 
 [[gnu::noinline]] void* from_library(std::size_t n) {
@@ -83,22 +108,17 @@ void* allocate(std::size_t n) {
 
 void deallocate(void* p, std::size_t n) noexcept {
   if (!p) return;
-  if (n == 0) n = 1;
   if (n > kMaxPooled) {
     std::free(p);
     return;
   }
-  std::size_t c = (n - 1) / kGrain;
+  std::size_t c = n == 0 ? 0 : (n - 1) / kGrain;
   Cache& cache = t_cache;
-  if (cache.count[c] >= keep_limit((c + 1) * kGrain) || cache.closed) {
-    std::free(p);
+  if (cache.ready && cache.count[c] < kLimits[c]) {
+    keep(cache, p, c);
     return;
   }
-  if (!cache.registered) register_thread_end();
-  auto* b = static_cast<FreeBlock*>(p);
-  b->next = cache.head[c];
-  cache.head[c] = b;
-  ++cache.count[c];
+  deallocate_slow(p, c);
 }
 
 std::size_t kept(std::size_t n) noexcept {
