@@ -71,23 +71,25 @@ void keep(Cache& cache, void* p, std::size_t c) noexcept {
 // this is the first block the thread keeps.
 [[gnu::noinline]] void deallocate_slow(void* p, std::size_t c) noexcept {
   Cache& cache = t_cache;
-  if (cache.closed || cache.count[c] >= kLimits[c]) {
+  // Ready means the class is full.
+  if (cache.ready || cache.closed) {
     std::free(p);
     return;
   }
-  if (!cache.ready) {
-    // Constructed here, on the first block kept, so that a thread that never keeps one
-    // registers nothing.
-    static thread_local ThreadEnd end;
-    (void)end;
-    cache.ready = true;
-  }
+  // Constructed here, on the first block kept, so that a thread that never keeps one
+  // registers nothing.
+  static thread_local ThreadEnd end;
+  (void)end;
+  cache.ready = true;
   keep(cache, p, c);
 }
 
-[[gnu::noinline]] void* from_library(std::size_t n) {
+[[gnu::noinline, noreturn]] void out_of_memory() { throw std::bad_alloc(); }
+
+inline void* from_library(std::size_t n) {
   void* p = std::malloc(n);
-  if (!p) throw std::bad_alloc();
+  if (!p) [[unlikely]]
+    out_of_memory();
   return p;
 }
 
