@@ -870,8 +870,8 @@ def emit(records, enums, kinds, order, outdir):
     c = new_file()
     for b in boxed:
         cb = '::vernatic::' + b
-        c.append('void box_delete(%s* p) noexcept { delete p; }' % cb)
-        c.append('%s* box_default(%s*) { return new %s(); }' % (cb, cb, cb))
+        c.append('void box_delete(%s* p) noexcept { node_delete(p); }' % cb)
+        c.append('%s* box_default(%s*) { return node_new_default<%s>(); }' % (cb, cb, cb))
     c.append('')
 
     def rec_ops(r):
@@ -1041,9 +1041,9 @@ def emit(records, enums, kinds, order, outdir):
         c.append('  }\n}\n')
 
     kind_switch('void payload_delete(Kind k, void* p) noexcept',
-                lambda n, p, t: 'delete static_cast<%s*>(p); return;' % t, 'return;')
+                lambda n, p, t: 'node_delete(static_cast<%s*>(p)); return;' % t, 'return;')
     kind_switch('void* payload_new_default(Kind k)',
-                lambda n, p, t: 'return new %s();' % t, 'return nullptr;')
+                lambda n, p, t: 'return node_new_default<%s>();' % t, 'return nullptr;')
     # the dispatch is split too: every switch instantiates code for all the payload types
     def dispatch_file():
         c.append('}  // namespace ast_detail\n')
@@ -1054,7 +1054,7 @@ def emit(records, enums, kinds, order, outdir):
 
     c = dispatch_file()
     kind_switch('void* payload_clone(Kind k, const void* s, CloneWork& w)',
-                lambda n, p, t: '{ auto* d = new %s(); clone_val(*static_cast<const %s*>(s), *d, w); return d; }' % (t, t),
+                lambda n, p, t: '{ auto* d = node_new_default<%s>(); clone_val(*static_cast<const %s*>(s), *d, w); return d; }' % (t, t),
                 'return nullptr;')
     kind_switch('bool payload_eq(Kind k, const void* a, const void* b, EqWork& w)',
                 lambda n, p, t: 'return eq_val(*static_cast<const %s*>(a), *static_cast<const %s*>(b), w);' % (t, t),

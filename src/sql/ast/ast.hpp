@@ -21,7 +21,7 @@ Expression Expression::make(typename KindPayload<K>::type payload) {
     (void)payload;
     return Expression(K, nullptr);
   } else {
-    return Expression(K, new P(std::move(payload)));
+    return Expression(K, node_new<P>(std::move(payload)));
   }
 }
 
@@ -31,7 +31,7 @@ Expression Expression::make() {
   if constexpr (kind_is_empty(K)) {
     return Expression(K, nullptr);
   } else {
-    return Expression(K, new P());
+    return Expression(K, node_new_default<P>());
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sql/ast/compact_text.hpp"
+#include "sql/ast/node_pool.hpp"
 #include "sql/comments.hpp"
 #include "sql/span.hpp"
 
@@ -21,9 +22,9 @@ class OptSpan {
  public:
   OptSpan() noexcept = default;
   OptSpan(std::nullopt_t) noexcept {}
-  OptSpan(const Span& s) : p_(new Span(s)) {}
-  OptSpan(const std::optional<Span>& s) : p_(s ? new Span(*s) : nullptr) {}
-  OptSpan(const OptSpan& o) : p_(o.p_ ? new Span(*o.p_) : nullptr) {}
+  OptSpan(const Span& s) : p_(node_new<Span>(s)) {}
+  OptSpan(const std::optional<Span>& s) : p_(s ? node_new<Span>(*s) : nullptr) {}
+  OptSpan(const OptSpan& o) : p_(o.p_ ? node_new<Span>(*o.p_) : nullptr) {}
   OptSpan(OptSpan&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   OptSpan& operator=(const OptSpan& o) {
     if (this != &o) set(o.p_);
@@ -48,7 +49,7 @@ class OptSpan {
     reset();
     return *this;
   }
-  ~OptSpan() { delete p_; }
+  ~OptSpan() { node_delete(p_); }
 
   bool has_value() const noexcept { return p_ != nullptr; }
   explicit operator bool() const noexcept { return p_ != nullptr; }
@@ -66,7 +67,7 @@ class OptSpan {
     return *p_;
   }
   void reset() noexcept {
-    delete p_;
+    node_delete(p_);
     p_ = nullptr;
   }
   operator std::optional<Span>() const { return p_ ? std::optional<Span>(*p_) : std::nullopt; }
@@ -86,7 +87,7 @@ class OptSpan {
     } else if (p_) {
       *p_ = *s;
     } else {
-      p_ = new Span(*s);
+      p_ = node_new<Span>(*s);
     }
   }
 

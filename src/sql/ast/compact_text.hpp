@@ -17,6 +17,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "sql/ast/node_pool.hpp"
+
 namespace vernatic {
 
 class CompactText;
@@ -217,7 +219,7 @@ class CompactText {
     raw_[kInline] = static_cast<char>(kInline - n);
   }
   void free_heap() noexcept {
-    if (on_heap()) delete[] heap_ptr();
+    if (on_heap()) node_pool::deallocate(const_cast<char*>(heap_ptr()), heap_size() + 1);
   }
   // Fills a text that holds no heap block; s may be null (the bytes are written after).
   void assign_new(const char* s, size_type n) {
@@ -227,7 +229,7 @@ class CompactText {
       return;
     }
     if (n > kMaxSize) throw std::length_error("CompactText");
-    char* p = new char[n + 1];
+    char* p = static_cast<char*>(node_pool::allocate(n + 1));
     if (s) std::memcpy(p, s, n);
     p[n] = '\0';
     const std::uint64_t tagged = static_cast<std::uint64_t>(n) | (std::uint64_t{kHeap} << 56);

@@ -335,14 +335,53 @@ Expression::Expression(Kind k) : p_(ast_detail::payload_new_default(k)), kind_(k
   assert(static_cast<std::size_t>(k) >= 1 && static_cast<std::size_t>(k) <= kKindCount);
 }
 
-void take_val(Expression& e, TakeWork& w) {
-  if (e.p_) w.push_back(std::move(e));
+namespace {
+
+// The work list of the tree deletion, kept per thread: a statement's tree needs one of a
+// few thousand entries, and growing a fresh one for every tree freed cost more than the
+// deletion itself. Plain data, so that it stays usable while the thread's objects are
+// destroyed; a deletion started while the kept list is in use (a payload's destructor
+// freeing a tree) uses a list of its own.
+struct KeptTakeWork {
+  TakeWork* list;
+  bool busy;
+  bool closed;
+};
+constinit thread_local KeptTakeWork t_take{};
+// Beyond this many entries the list is given back after use rather than kept.
+constexpr std::size_t kKeepTakeEntries = 4096;
+
+struct TakeWorkEnd {
+  ~TakeWorkEnd() {
+    t_take.closed = true;
+    delete t_take.list;
+    t_take.list = nullptr;
+  }
+};
+
+TakeWork* kept_take_work() noexcept {
+  if (t_take.busy || t_take.closed) return nullptr;
+  if (!t_take.list) {
+    try {
+      static thread_local TakeWorkEnd end;
+      (void)end;
+      t_take.list = new TakeWork();
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  t_take.busy = true;
+  return t_take.list;
 }
+
+}  // namespace
 
 void Expression::destroy_tree(Kind k, void* p) noexcept {
   // Children are moved out of each payload before it is deleted, so that deleting it
   // never recurses into a subtree.
-  TakeWork pending;
+  TakeWork* kept = kept_take_work();
+  TakeWork own;
+  TakeWork& pending = kept ? *kept : own;
   ast_detail::payload_take(k, p, pending);
   ast_detail::payload_delete(k, p);
   while (!pending.empty()) {
@@ -353,6 +392,10 @@ void Expression::destroy_tree(Kind k, void* p) noexcept {
     e.p_ = nullptr;
     ast_detail::payload_take(ek, ep, pending);
     ast_detail::payload_delete(ek, ep);
+  }
+  if (kept) {
+    if (kept->capacity() > kKeepTakeEntries) TakeWork().swap(*kept);
+    t_take.busy = false;
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "sql/ast/compact.hpp"
 #include "sql/ast/kinds_gen.hpp"
+#include "sql/ast/node_pool.hpp"
 #include "sql/span.hpp"
 
 namespace vernatic {
@@ -134,7 +135,7 @@ class Box {
   // A template so that asking whether a Box is constructible from something never needs
   // T to be complete.
   template <typename U, std::enable_if_t<std::is_same_v<std::decay_t<U>, T>, int> = 0>
-  explicit Box(U&& v) : p_(new T(std::forward<U>(v))) {}
+  explicit Box(U&& v) : p_(node_new<T>(std::forward<U>(v))) {}
   Box(Box&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
   Box& operator=(Box&& o) noexcept {
     if (this != &o) {
@@ -169,7 +170,7 @@ class OptBox {
   OptBox() noexcept = default;
   OptBox(std::nullopt_t) noexcept {}
   template <typename U, std::enable_if_t<std::is_same_v<std::decay_t<U>, T>, int> = 0>
-  OptBox(U&& v) : p_(new T(std::forward<U>(v))) {}
+  OptBox(U&& v) : p_(node_new<T>(std::forward<U>(v))) {}
   OptBox(OptBox&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
   OptBox& operator=(OptBox&& o) noexcept {
     if (this != &o) {
@@ -182,7 +183,7 @@ class OptBox {
   }
   template <typename U, std::enable_if_t<std::is_same_v<std::decay_t<U>, T>, int> = 0>
   OptBox& operator=(U&& v) {
-    T* np = new T(std::forward<U>(v));
+    T* np = node_new<T>(std::forward<U>(v));
     reset();
     p_ = np;
     return *this;
@@ -341,7 +342,10 @@ inline bool eq_val(const Expression& a, const Expression& b, EqWork& w) {
   w.emplace_back(&a, &b);
   return true;
 }
-void take_val(Expression& e, TakeWork& w);
+// Called for every child field of every payload freed: inline.
+inline void take_val(Expression& e, TakeWork& w) {
+  if (e.p_) w.push_back(std::move(e));
+}
 // A child node is handed over, not entered.
 inline void children_val(Expression& e, ChildVisit& f) { f(e); }
 

@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "sql/ast/node_pool.hpp"
+
 namespace vernatic {
 
 // Whether a side field's value is its default, so that storing it needs no block.
@@ -27,21 +29,21 @@ class SideBlockCore {
   SideBlockCore(SideBlockCore&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   SideBlockCore& operator=(SideBlockCore&& o) noexcept {
     if (this != &o) {
-      delete p_;
+      node_delete(p_);
       p_ = std::exchange(o.p_, nullptr);
     }
     return *this;
   }
   SideBlockCore(const SideBlockCore&) = delete;
   SideBlockCore& operator=(const SideBlockCore&) = delete;
-  ~SideBlockCore() { delete p_; }
+  ~SideBlockCore() { node_delete(p_); }
 
   explicit operator bool() const noexcept { return p_ != nullptr; }
   T* operator->() noexcept { return p_; }
   const T* operator->() const noexcept { return p_; }
   const T& get() const noexcept { return p_ ? *p_ : empty(); }
   T& ensure() {
-    if (!p_) p_ = new T();
+    if (!p_) p_ = node_new_default<T>();
     return *p_;
   }
 
@@ -66,16 +68,16 @@ class SideBlock<T, true> : public SideBlockCore<T> {
   SideBlock() noexcept = default;
   SideBlock(SideBlock&&) noexcept = default;
   SideBlock& operator=(SideBlock&&) noexcept = default;
-  SideBlock(const SideBlock& o) : SideBlockCore<T>() { this->p_ = o.p_ ? new T(*o.p_) : nullptr; }
+  SideBlock(const SideBlock& o) : SideBlockCore<T>() { this->p_ = o.p_ ? node_new<T>(*o.p_) : nullptr; }
   SideBlock& operator=(const SideBlock& o) {
     if (this != &o) {
       if (!o.p_) {
-        delete this->p_;
+        node_delete(this->p_);
         this->p_ = nullptr;
       } else if (this->p_) {
         *this->p_ = *o.p_;
       } else {
-        this->p_ = new T(*o.p_);
+        this->p_ = node_new<T>(*o.p_);
       }
     }
     return *this;
