@@ -88,7 +88,9 @@ Result<Expression> Parser::parse_call_chain() {
     parameters.push_back(std::move(name));
     return lambda_body(std::move(parameters));
   }
-  return parse_postfix(column_expr(std::move(name), previous_trailing_comments()));
+  const std::vector<std::string>& trailing = previous_trailing_comments();
+  if (trailing.empty()) return parse_postfix(column_expr(std::move(name)));
+  return parse_postfix(column_expr(std::move(name), trailing));
 }
 
 // first.* , first.1 , first.name [(+)] , first.name(args), and where the dialect has them
