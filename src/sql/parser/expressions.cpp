@@ -615,6 +615,14 @@ std::optional<DataType> shorthand_type(std::string_view w) {
   return std::nullopt;
 }
 
+// Nearly every operand is followed by none of the tokens a suffix starts with.
+bool operand_suffix_follows(const Parser& p) {
+  if (p.at_end()) return false;
+  const TokenType t = p.peek().token_type;
+  return t == TokenType::LParen || t == TokenType::Exclamation || t == TokenType::Colon || t == TokenType::DColon ||
+         parser::kJsonExtractOperators.contains(t);
+}
+
 constexpr std::string_view kTypedLiteralWords[] = {
     "BOX",   "XML",     "BIT",     "LINE",     "LSEG",     "PATH",      "INET",      "CIDR",
     "UUID",  "JSON",    "POINT",   "JSONB",    "CIRCLE",   "VARBIT",    "POLYGON",   "MACADDR",
@@ -637,6 +645,7 @@ Result<Expression> Parser::parse_unary() {
     if (cast) return std::move(*cast);
   }
   QL_TRY(operand, parse_primary());
+  if (!operand_suffix_follows(*this)) return operand;
   return parse_operand_suffixes(std::move(operand));
 }
 
@@ -769,12 +778,7 @@ Result<std::optional<Expression>> Parser::try_parse_shorthand_cast() {
 // ------------------------------------------------------------------ suffixes
 
 Result<Expression> Parser::parse_operand_suffixes(Expression operand) {
-  // Nearly every operand is followed by none of the tokens a suffix starts with.
-  if (at_end()) return operand;
-  const TokenType t = peek().token_type;
-  if (t != TokenType::LParen && t != TokenType::Exclamation && t != TokenType::Colon && t != TokenType::DColon &&
-      !parser::kJsonExtractOperators.contains(t))
-    return operand;
+  if (!operand_suffix_follows(*this)) return operand;
   if (match_seq({TokenType::LParen, TokenType::Plus, TokenType::RParen})) {
     if (auto* c = operand.get_if<Kind::Column>()) c->set_join_mark(true);
   }

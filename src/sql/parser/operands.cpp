@@ -72,8 +72,9 @@ Result<Expression> Parser::parse_primary_inner() {
 // APPROXIMATE COUNT(DISTINCT x), CONNECT_BY_ROOT x and VARIADIC x.
 Result<std::optional<Expression>> Parser::try_parse_prefix_word_operand() {
   const Token& cur = peek();
-  // Each form starts with a plain word.
+  // Each form starts with a plain word: APPROXIMATE, CONNECT_BY_ROOT or VARIADIC.
   if (cur.token_type != TokenType::Var) return std::nullopt;
+  if (const std::size_t n = cur.text.size(); n != 11 && n != 15 && n != 8) return std::nullopt;
   // Only before COUNT, so that a column named approximate stays a name.
   if (cur.token_type == TokenType::Var && parser::eq_word(cur.text, "APPROXIMATE") && check_word_at(1, "COUNT")) {
     Backtrack mark(*this);
