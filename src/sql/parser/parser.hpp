@@ -108,7 +108,7 @@ class Parser {
     return text;
   }
   const Token& previous() const { return token_at(position_ - 1); }
-  const std::vector<std::string>& previous_trailing_comments() const {
+  __attribute__((always_inline)) const std::vector<std::string>& previous_trailing_comments() const {
     if (position_ == 0 || position_ > tokens_.size()) [[unlikely]] return no_comments();
     return token_at(position_ - 1).trailing_comments;
   }
@@ -143,7 +143,11 @@ class Parser {
     return true;
   }
   // All or nothing: moves past the tokens only when every one has its type.
-  bool match_seq(std::initializer_list<TokenType> types);
+  bool match_seq(std::initializer_list<TokenType> types) {
+    if (!check_seq(types)) return false;
+    skip(types.size());
+    return true;
+  }
 
   // Sets the cursor and the pending comments back to where they were when it was made, unless
   // committed; for trial parses.
@@ -1606,6 +1610,23 @@ bool eq_same_length_word(std::string_view text, std::string_view word);
 inline bool eq_word(std::string_view text, std::string_view word) {
   return text.size() == word.size() && eq_same_length_word(text, word);
 }
+
+}  // namespace parser
+
+// The word tests run for nearly every token; most fail on the length alone.
+inline bool Parser::check_word(std::string_view word) const {
+  return !at_end() && parser::eq_word(token_at(position_).text, word);
+}
+
+inline bool Parser::check_identifier_word(std::string_view word) const {
+  if (at_end()) return false;
+  const Token& t = token_at(position_);
+  return (t.token_type == TokenType::Identifier || t.token_type == TokenType::QuotedIdentifier ||
+          t.token_type == TokenType::Var) &&
+         parser::eq_word(t.text, word);
+}
+
+namespace parser {
 
 // Moves the trailing comments of the column at the right edge of e out (used when comments
 // around an AND or OR are kept on the operator node instead).

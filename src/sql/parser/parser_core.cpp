@@ -91,12 +91,6 @@ Result<Parser> Parser::from_sql(std::string_view sql, const TokenizerConfig& con
 
 const std::vector<std::string>& Parser::no_comments() { return kNoComments; }
 
-bool Parser::match_seq(std::initializer_list<TokenType> types) {
-  if (!check_seq(types)) return false;
-  skip(types.size());
-  return true;
-}
-
 namespace {
 
 // The texts of a token run with the spacing of the input between them.
@@ -136,7 +130,6 @@ Result<Token> Parser::expect(TokenType type) {
 
 // ------------------------------------------------------------------ word tests
 
-bool Parser::check_word(std::string_view word) const { return !at_end() && eq_bytes(token_at(position_).text, word); }
 
 bool Parser::match_word(std::string_view word) {
   if (!check_word(word)) return false;
@@ -164,10 +157,6 @@ bool Parser::match_word_sequence(std::initializer_list<std::string_view> words) 
   }
   skip(i);
   return true;
-}
-
-bool Parser::check_identifier_word(std::string_view word) const {
-  return !at_end() && is_name_token(token_at(position_).token_type) && eq_wide(token_at(position_).text, word);
 }
 
 bool Parser::match_identifier_word(std::string_view word) {
