@@ -91,8 +91,10 @@ Result<Expression> Parser::parse_comprehension_rest(Expression element) {
 
 // {name:Type} query parameters first, then {}, {*}, {* ILIKE p}, {t.*} and {key: value, ...}.
 Result<Expression> Parser::parse_brace_operand() {
-  QL_TRY(param, parse_clickhouse_query_parameter());
-  if (param) return parse_postfix(std::move(*param));
+  {
+    QL_TRY(param, parse_clickhouse_query_parameter());
+    if (param) return parse_postfix(std::move(*param));
+  }
   skip();
   if (match(TokenType::RBrace)) return parse_postfix(map_of({}, {}, false));
   if (check_word("FN") ||

@@ -106,8 +106,90 @@ Expression Parser::rebuild_logical_chain(Expression e, bool is_and) {
 
 // ------------------------------------------------------------------ entry, OR, XOR, AND, NOT
 
-Result<Expression> Parser::parse_expression() {
-  QL_TRY(left, parse_or());
+// ------------------------------------------------------------------ the levels in one step
+
+namespace {
+
+// Tokens after an operand that some level from | up to the expression entry acts on: the
+// operators of the binary levels (with the words MOD, DIV and AT), the comparisons, the
+// predicate starts (names for GLOBAL, SOUNDS, SIMILAR, REGEXP_LIKE and MEMBER, a quoted name for
+// a quoted ILIKE), AND, OR, XOR, :=, the ternary ? and APPLY. Any other token ends every level.
+constexpr parser::TokenSet kOperandContinues = {
+    TokenType::Pipe, TokenType::Caret, TokenType::Hash, TokenType::Amp, TokenType::LtLt, TokenType::GtGt,
+    TokenType::Plus, TokenType::Dash, TokenType::DPipe, TokenType::DQMark, TokenType::Star, TokenType::Slash,
+    TokenType::Percent, TokenType::Mod, TokenType::Div, TokenType::DStar, TokenType::Identifier, TokenType::Var,
+    TokenType::QuotedIdentifier, TokenType::Eq, TokenType::Neq, TokenType::Lt, TokenType::Lte, TokenType::Gt,
+    TokenType::Gte, TokenType::NullsafeEq, TokenType::Glob, TokenType::Match, TokenType::Like, TokenType::ILike,
+    TokenType::RLike, TokenType::Tilde, TokenType::IRLike, TokenType::NotRLike, TokenType::NotIRLike,
+    TokenType::NotLike, TokenType::NotILike, TokenType::In, TokenType::Is, TokenType::IsNull, TokenType::NotNull,
+    TokenType::Overlaps, TokenType::Not, TokenType::Between, TokenType::Operator, TokenType::Parameter,
+    TokenType::CaretAt, TokenType::LrArrow, TokenType::AtAt, TokenType::LtAt, TokenType::AtGt, TokenType::DAmp,
+    TokenType::Adjacent, TokenType::QMarkAmp, TokenType::QMarkPipe, TokenType::AmpLt, TokenType::AmpGt,
+    TokenType::HashDash, TokenType::And, TokenType::Or, TokenType::Xor, TokenType::ColonEq, TokenType::Apply};
+
+}  // namespace
+
+// Level by level, each level calls the one below for its first operand and then runs its own
+// operator loop on it; with nothing to do before the operand (no NOT, no comments a comparison
+// keeps) that is the unary operand followed by the loops from | upwards, in order. After most
+// operands no loop has anything to do, which leaves at once.
+Result<Expression> Parser::parse_levels(ExpressionLevel top) {
+  if (at_end() || check(TokenType::Not) || !peek().leading_comments.empty()) return parse_level_in_steps(top);
+  QL_TRY(left, parse_unary());
+  if (!at_end() && kOperandContinues.contains(peek().token_type)) return continue_levels(top, std::move(left));
+  // What the AND and OR loops do when no operator follows.
+  if (top >= ExpressionLevel::And && left.is(Kind::And)) return rebuild_logical_chain(std::move(left), true);
+  if (top >= ExpressionLevel::Or && left.is(Kind::Or)) return rebuild_logical_chain(std::move(left), false);
+  return left;
+}
+
+Result<Expression> Parser::continue_levels(ExpressionLevel top, Expression left) {
+  QL_TRY(operand, continue_operator_levels(OperatorLevel::BitwiseOr, std::move(left)));
+  QL_TRY(comparison, continue_comparison(std::move(operand)));
+  if (top <= ExpressionLevel::Not) return comparison;
+  QL_TRY(conjunction, continue_logical_chain(true, std::move(comparison)));
+  if (top == ExpressionLevel::And) return conjunction;
+  QL_TRY(exclusive, continue_xor(std::move(conjunction)));
+  if (top == ExpressionLevel::Xor) return exclusive;
+  QL_TRY(disjunction, continue_logical_chain(false, std::move(exclusive)));
+  if (top == ExpressionLevel::Or) return disjunction;
+  return continue_expression(std::move(disjunction));
+}
+
+Result<Expression> Parser::parse_level_in_steps(ExpressionLevel top) {
+  switch (top) {
+    case ExpressionLevel::Expression: {
+      QL_TRY(left, parse_or());
+      return continue_expression(std::move(left));
+    }
+    case ExpressionLevel::Or: return parse_logical_chain(false);
+    case ExpressionLevel::Xor: {
+      QL_TRY(left, parse_and());
+      return continue_xor(std::move(left));
+    }
+    case ExpressionLevel::And: return parse_logical_chain(true);
+    case ExpressionLevel::Not: {
+      // A run of NOT keywords nests one node per keyword; iterate so a long run needs no stack.
+      std::size_t nots = 0;
+      while (match(TokenType::Not)) ++nots;
+      QL_TRY(e, parse_comparison());
+      for (; nots > 0; --nots) e = unary<Kind::Not>(std::move(e));
+      return e;
+    }
+    case ExpressionLevel::Comparison: break;
+  }
+  std::vector<std::string> leading;
+  if (!at_end() && !peek().leading_comments.empty()) leading = peek().leading_comments;
+  QL_TRY(acc, parse_bitwise_or());
+  if (!leading.empty()) QL_TRY_ASSIGN(acc, place_leading_comments(std::move(acc), std::move(leading)));
+  return continue_comparison(std::move(acc));
+}
+
+// ------------------------------------------------------------------ entry, OR, XOR, AND, NOT
+
+Result<Expression> Parser::parse_expression() { return parse_levels(ExpressionLevel::Expression); }
+
+Result<Expression> Parser::continue_expression(Expression left) {
   while (match(TokenType::ColonEq)) {
     QL_TRY(right, parse_or());
     left = binary<Kind::PropertyEQ>(std::move(left), std::move(right));
@@ -148,14 +230,18 @@ Result<Expression> Parser::parse_apply_operators(Expression left) {
   return left;
 }
 
-Result<Expression> Parser::parse_or() { return parse_logical_chain(false); }
+Result<Expression> Parser::parse_or() { return parse_levels(ExpressionLevel::Or); }
 
-Result<Expression> Parser::parse_and() { return parse_logical_chain(true); }
+Result<Expression> Parser::parse_and() { return parse_levels(ExpressionLevel::And); }
 
 // OR over XOR operands, or AND over NOT operands. The comments around each operator move from
 // the left operand's last column onto the operator node.
 Result<Expression> Parser::parse_logical_chain(bool is_and) {
   QL_TRY(left, is_and ? parse_not() : parse_xor());
+  return continue_logical_chain(is_and, std::move(left));
+}
+
+Result<Expression> Parser::continue_logical_chain(bool is_and, Expression left) {
   if (!check_logical_operator(is_and)) return rebuild_logical_chain(std::move(left), is_and);
   // While no operator carries a comment the operands are only gathered: the balanced tree the
   // chain ends as is then built once instead of left-deep first and rebuilt.
@@ -210,8 +296,9 @@ Result<Expression> Parser::attach_pending_comments(Expression e) {
   return annotate(std::move(e), std::move(pending));
 }
 
-Result<Expression> Parser::parse_xor() {
-  QL_TRY(left, parse_and());
+Result<Expression> Parser::parse_xor() { return parse_levels(ExpressionLevel::Xor); }
+
+Result<Expression> Parser::continue_xor(Expression left) {
   while (match(TokenType::Xor)) {
     QL_TRY(right, parse_and());
     Xor x;
@@ -222,22 +309,13 @@ Result<Expression> Parser::parse_xor() {
   return left;
 }
 
-Result<Expression> Parser::parse_not() {
-  // A run of NOT keywords nests one node per keyword; iterate so a long run needs no stack.
-  std::size_t nots = 0;
-  while (match(TokenType::Not)) ++nots;
-  QL_TRY(e, parse_comparison());
-  for (; nots > 0; --nots) e = unary<Kind::Not>(std::move(e));
-  return e;
-}
+Result<Expression> Parser::parse_not() { return parse_levels(ExpressionLevel::Not); }
 
 // ------------------------------------------------------------------ comparison
 
-Result<Expression> Parser::parse_comparison() {
-  std::vector<std::string> leading;
-  if (!at_end() && !peek().leading_comments.empty()) leading = peek().leading_comments;
-  QL_TRY(acc, parse_bitwise_or());
-  if (!leading.empty()) QL_TRY_ASSIGN(acc, place_leading_comments(std::move(acc), std::move(leading)));
+Result<Expression> Parser::parse_comparison() { return parse_levels(ExpressionLevel::Comparison); }
+
+Result<Expression> Parser::continue_comparison(Expression acc) {
   while (true) {
     // GLOBAL IN and GLOBAL NOT IN: the flag holds for this pass only.
     bool global = false;
@@ -374,6 +452,11 @@ Expression multiplicative_node(Kind k, Expression left, Expression right) {
 
 Result<Expression> Parser::parse_operator_levels(OperatorLevel top) {
   QL_TRY(left, parse_unary());
+  if (at_end() || !kOperatorLevelTokens.contains(peek().token_type)) return left;
+  return continue_operator_levels(top, std::move(left));
+}
+
+Result<Expression> Parser::continue_operator_levels(OperatorLevel top, Expression left) {
   if (at_end() || !kOperatorLevelTokens.contains(peek().token_type)) return left;
   // **
   while (check(TokenType::DStar) || (features_.caret_is_power && check(TokenType::Caret))) {
@@ -532,6 +615,14 @@ std::optional<DataType> shorthand_type(std::string_view w) {
   return std::nullopt;
 }
 
+// Nearly every operand is followed by none of the tokens a suffix starts with.
+bool operand_suffix_follows(const Parser& p) {
+  if (p.at_end()) return false;
+  const TokenType t = p.peek().token_type;
+  return t == TokenType::LParen || t == TokenType::Exclamation || t == TokenType::Colon || t == TokenType::DColon ||
+         parser::kJsonExtractOperators.contains(t);
+}
+
 constexpr std::string_view kTypedLiteralWords[] = {
     "BOX",   "XML",     "BIT",     "LINE",     "LSEG",     "PATH",      "INET",      "CIDR",
     "UUID",  "JSON",    "POINT",   "JSONB",    "CIRCLE",   "VARBIT",    "POLYGON",   "MACADDR",
@@ -542,8 +633,10 @@ constexpr std::string_view kTypedLiteralWords[] = {
 Result<Expression> Parser::parse_unary() {
   while (match(TokenType::Plus)) {
   }
-  QL_TRY(prefixed, try_parse_prefix_operator());
-  if (prefixed) return std::move(*prefixed);
+  if (may_start_prefix_operator()) {
+    QL_TRY(prefixed, try_parse_prefix_operator());
+    if (prefixed) return std::move(*prefixed);
+  }
   // Typed literals and shorthand casts are a type word before a literal.
   if (check_next(TokenType::String) || check_next(TokenType::Number)) {
     QL_TRY(typed, try_parse_typed_literal());
@@ -552,7 +645,21 @@ Result<Expression> Parser::parse_unary() {
     if (cast) return std::move(*cast);
   }
   QL_TRY(operand, parse_primary());
+  if (!operand_suffix_follows(*this)) return operand;
   return parse_operand_suffixes(std::move(operand));
+}
+
+// A cheap screen for what try_parse_prefix_operator reads: it declines every other token.
+bool Parser::may_start_prefix_operator() const {
+  if (at_end()) return false;
+  const Token& t = token_at(position_);
+  switch (t.token_type) {
+    case TokenType::Dash: case TokenType::PipeSlash: case TokenType::DPipeSlash: case TokenType::Tilde:
+    case TokenType::DAt: case TokenType::Prior:
+      return true;
+    case TokenType::Var: return features_.at_sign_is_abs && !t.text.empty() && t.text[0] == '@';
+    default: return false;
+  }
 }
 
 // -x, |/ x, ||/ x, ~x, the absolute-value forms, and PRIOR x.
@@ -671,12 +778,7 @@ Result<std::optional<Expression>> Parser::try_parse_shorthand_cast() {
 // ------------------------------------------------------------------ suffixes
 
 Result<Expression> Parser::parse_operand_suffixes(Expression operand) {
-  // Nearly every operand is followed by none of the tokens a suffix starts with.
-  if (at_end()) return operand;
-  const TokenType t = peek().token_type;
-  if (t != TokenType::LParen && t != TokenType::Exclamation && t != TokenType::Colon && t != TokenType::DColon &&
-      !parser::kJsonExtractOperators.contains(t))
-    return operand;
+  if (!operand_suffix_follows(*this)) return operand;
   if (match_seq({TokenType::LParen, TokenType::Plus, TokenType::RParen})) {
     if (auto* c = operand.get_if<Kind::Column>()) c->set_join_mark(true);
   }

@@ -81,9 +81,10 @@ Expression binary(Expression l, Expression r, std::vector<std::string> left_comm
   BinaryOp op;
   op.left = std::move(l);
   op.right = std::move(r);
-  op.left_comments = std::move(left_comments);
-  op.operator_comments = std::move(operator_comments);
-  op.trailing_comments = std::move(trailing_comments);
+  // Nearly every list is empty, and an empty list is what the node starts with.
+  if (!left_comments.empty()) op.left_comments = std::move(left_comments);
+  if (!operator_comments.empty()) op.operator_comments = std::move(operator_comments);
+  if (!trailing_comments.empty()) op.trailing_comments = std::move(trailing_comments);
   return Expression::make<K>(std::move(op));
 }
 

@@ -72,6 +72,9 @@ Result<Expression> Parser::parse_primary_inner() {
 // APPROXIMATE COUNT(DISTINCT x), CONNECT_BY_ROOT x and VARIADIC x.
 Result<std::optional<Expression>> Parser::try_parse_prefix_word_operand() {
   const Token& cur = peek();
+  // Each form starts with a plain word: APPROXIMATE, CONNECT_BY_ROOT or VARIADIC.
+  if (cur.token_type != TokenType::Var) return std::nullopt;
+  if (const std::size_t n = cur.text.size(); n != 11 && n != 15 && n != 8) return std::nullopt;
   // Only before COUNT, so that a column named approximate stays a name.
   if (cur.token_type == TokenType::Var && parser::eq_word(cur.text, "APPROXIMATE") && check_word_at(1, "COUNT")) {
     Backtrack mark(*this);
@@ -121,8 +124,8 @@ Result<std::optional<Expression>> Parser::try_parse_simple_operand() {
   const Token& cur = peek();
   switch (cur.token_type) {
     case TokenType::LParen: {
-      Token open = advance();
-      return found(parse_paren_operand(std::move(open.trailing_comments)));
+      std::vector<std::string> comments = advance().trailing_comments;
+      return found(parse_paren_operand(std::move(comments)));
     }
     case TokenType::LBracket: return found(parse_array_literal());
     case TokenType::LBrace: {

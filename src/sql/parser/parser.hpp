@@ -89,43 +89,65 @@ class Parser {
   const TokenList& tokens() const { return tokens_; }
   const std::vector<std::string>& pending_comments() const { return pending_comments_; }
 
-  bool at_end() const { return position_ >= tokens_.size(); }
-  const Token& peek() const { return position_ < tokens_.size() ? tokens_[position_] : tokens_.back(); }
+  __attribute__((always_inline)) bool at_end() const { return position_ >= tokens_.size(); }
+  __attribute__((always_inline)) const Token& peek() const { return position_ < tokens_.size() ? token_at(position_) : tokens_.back(); }
   // The token n places after the current one (0: the current one), or null past the end.
-  const Token* peek_at(std::size_t n) const { return position_ + n < tokens_.size() ? &tokens_[position_ + n] : nullptr; }
+  __attribute__((always_inline)) const Token* peek_at(std::size_t n) const {
+    return position_ + n < tokens_.size() ? &token_at(position_ + n) : nullptr;
+  }
   // The current token, moving past it (at the end: the last token, no move).
-  const Token& advance() { return position_ < tokens_.size() ? tokens_[position_++] : tokens_.back(); }
+  __attribute__((always_inline)) const Token& advance() {
+    return position_ < tokens_.size() ? token_at(position_++) : tokens_.back();
+  }
   // Moves past n tokens without copying them; never beyond the end.
-  void skip(std::size_t n = 1) { position_ = position_ + n < tokens_.size() ? position_ + n : tokens_.size(); }
+  __attribute__((always_inline)) void skip(std::size_t n = 1) { position_ = position_ + n < tokens_.size() ? position_ + n : tokens_.size(); }
   // The current token's text, moving past it (at the end: the last token's text, no move).
   std::string take_text() {
-    std::string text = peek().text;
+    std::string text = peek().text.str();
     if (position_ < tokens_.size()) ++position_;
     return text;
   }
-  const Token& previous() const { return tokens_[position_ - 1]; }
-  const std::vector<std::string>& previous_trailing_comments() const;
+  const Token& previous() const { return token_at(position_ - 1); }
+  __attribute__((always_inline)) const std::vector<std::string>& previous_trailing_comments() const {
+    if (position_ == 0 || position_ > tokens_.size()) [[unlikely]] return no_comments();
+    return token_at(position_ - 1).trailing_comments;
+  }
+  static const std::vector<std::string>& no_comments();
   Result<Token> expect(TokenType type);
 
-  bool check(TokenType t) const { return position_ < tokens_.size() && tokens_[position_].token_type == t; }
-  bool check_next(TokenType t) const {
-    return position_ + 1 < tokens_.size() && tokens_[position_ + 1].token_type == t;
+  __attribute__((always_inline)) bool check(TokenType t) const {
+    return position_ < tokens_.size() && token_at(position_).token_type == t;
   }
-  bool check_in(const parser::TokenSet& set) const { return !at_end() && set.contains(tokens_[position_].token_type); }
+  __attribute__((always_inline)) bool check_next(TokenType t) const {
+    return position_ + 1 < tokens_.size() && token_at(position_ + 1).token_type == t;
+  }
+  __attribute__((always_inline)) bool check_in(const parser::TokenSet& set) const {
+    return !at_end() && set.contains(token_at(position_).token_type);
+  }
   // The tests above at the token n places ahead (false past the end).
-  bool check_at(std::size_t n, TokenType t) const { return peek_at(n) && peek_at(n)->token_type == t; }
-  bool check_in_at(std::size_t n, const parser::TokenSet& set) const {
+  __attribute__((always_inline)) bool check_at(std::size_t n, TokenType t) const { return peek_at(n) && peek_at(n)->token_type == t; }
+  __attribute__((always_inline)) bool check_in_at(std::size_t n, const parser::TokenSet& set) const {
     return peek_at(n) && set.contains(peek_at(n)->token_type);
   }
   // The tokens from the current one on have these types, in order.
-  bool check_seq(std::initializer_list<TokenType> types) const;
-  bool match(TokenType t) {
+  bool check_seq(std::initializer_list<TokenType> types) const {
+    if (position_ + types.size() > tokens_.size()) return false;
+    std::size_t i = position_;
+    for (TokenType t : types)
+      if (token_at(i++).token_type != t) return false;
+    return true;
+  }
+  __attribute__((always_inline)) bool match(TokenType t) {
     if (!check(t)) return false;
     ++position_;
     return true;
   }
   // All or nothing: moves past the tokens only when every one has its type.
-  bool match_seq(std::initializer_list<TokenType> types);
+  bool match_seq(std::initializer_list<TokenType> types) {
+    if (!check_seq(types)) return false;
+    skip(types.size());
+    return true;
+  }
 
   // Sets the cursor and the pending comments back to where they were when it was made, unless
   // committed; for trial parses.
@@ -219,6 +241,7 @@ class Parser {
   Result<Expression> parse_power();
   Result<Expression> parse_concat_level();
   Result<Expression> parse_unary();
+  bool may_start_prefix_operator() const;
   Result<Expression> parse_primary();
   Result<Expression> parse_operand_suffixes(Expression operand);
   Result<Expression> parse_postfix(Expression operand);
@@ -226,7 +249,21 @@ class Parser {
   enum class OperatorLevel : std::uint8_t { Power, Concat, Multiplicative, Additive, Shift, BitwiseAnd, BitwiseXor, BitwiseOr };
   // A unary operand and the operator loops of the levels from ** up to `top`.
   Result<Expression> parse_operator_levels(OperatorLevel top);
+  // The operator loops of the levels from ** up to `top` on an operand already read.
+  Result<Expression> continue_operator_levels(OperatorLevel top, Expression left);
   Expression rebuild_logical_chain(Expression e, bool is_and);
+  // The levels above the binary operators, from the comparison up to the expression entry.
+  enum class ExpressionLevel : std::uint8_t { Comparison, Not, And, Xor, Or, Expression };
+  // Level `top` in one step from a unary operand where no level has work before its operand,
+  // else level by level.
+  Result<Expression> parse_levels(ExpressionLevel top);
+  Result<Expression> parse_level_in_steps(ExpressionLevel top);
+  // The operator loops of every level from | up to `top` on an operand already read.
+  Result<Expression> continue_levels(ExpressionLevel top, Expression left);
+  Result<Expression> continue_comparison(Expression acc);
+  Result<Expression> continue_logical_chain(bool is_and, Expression left);
+  Result<Expression> continue_xor(Expression left);
+  Result<Expression> continue_expression(Expression left);
 
   // ---------------------------------------------------------------- queries
   Result<Expression> parse_select();
@@ -1537,7 +1574,19 @@ class Parser {
   // ================================================================ end of schema-object DDL
 
  private:
+  // The list's first chunk, where nearly every token sits, read without the list's chunk test.
+  // Set wherever tokens_ is assigned.
+  void cache_first_chunk() {
+    first_count_ = tokens_.first_chunk_size();
+    first_tokens_ = first_count_ != 0 ? &tokens_[0] : nullptr;
+  }
+  __attribute__((always_inline)) const Token& token_at(std::size_t i) const {
+    return i < first_count_ ? first_tokens_[i] : tokens_[i];
+  }
+
   TokenList tokens_;
+  const Token* first_tokens_ = nullptr;
+  std::size_t first_count_ = 0;
   std::vector<std::string> pending_comments_;
   // The source text: a copy of the caller's held in sql_owned_ (on the heap, so that a moved
   // parser's view stays valid), or the one the tokens hold.
@@ -1557,7 +1606,27 @@ class Parser {
 namespace parser {
 
 // ASCII case-insensitive equality (only A to Z fold); texts of other lengths differ.
-bool eq_word(std::string_view text, std::string_view word);
+bool eq_same_length_word(std::string_view text, std::string_view word);
+inline bool eq_word(std::string_view text, std::string_view word) {
+  return text.size() == word.size() && eq_same_length_word(text, word);
+}
+
+}  // namespace parser
+
+// The word tests run for nearly every token; most fail on the length alone.
+inline bool Parser::check_word(std::string_view word) const {
+  return !at_end() && parser::eq_word(token_at(position_).text, word);
+}
+
+inline bool Parser::check_identifier_word(std::string_view word) const {
+  if (at_end()) return false;
+  const Token& t = token_at(position_);
+  return (t.token_type == TokenType::Identifier || t.token_type == TokenType::QuotedIdentifier ||
+          t.token_type == TokenType::Var) &&
+         parser::eq_word(t.text, word);
+}
+
+namespace parser {
 
 // Moves the trailing comments of the column at the right edge of e out (used when comments
 // around an AND or OR are kept on the operator node instead).

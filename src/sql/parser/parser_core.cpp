@@ -41,7 +41,7 @@ std::string trim_unicode(std::string_view s) { return std::string(quorlane::base
 
 namespace parser {
 
-bool eq_word(std::string_view text, std::string_view word) { return eq_bytes(text, word); }
+bool eq_same_length_word(std::string_view text, std::string_view word) { return eq_bytes(text, word); }
 
 }  // namespace parser
 
@@ -56,10 +56,14 @@ Parser::Parser(TokenList tokens, std::string sql, std::optional<DialectType> dia
       sql_owned_(std::make_shared<const std::string>(std::move(sql))),
       sql_(*sql_owned_),
       dialect_(dialect),
-      features_(features) {}
+      features_(features) {
+  cache_first_chunk();
+}
 
 Parser::Parser(TokenList tokens, std::optional<DialectType> dialect)
-    : tokens_(std::move(tokens)), sql_(tokens_.source()), dialect_(dialect), features_(parser_features(dialect)) {}
+    : tokens_(std::move(tokens)), sql_(tokens_.source()), dialect_(dialect), features_(parser_features(dialect)) {
+  cache_first_chunk();
+}
 
 Result<std::vector<Expression>> Parser::parse(std::string_view sql) {
   // Built once: the default settings never change and building them costs more than a short parse.
@@ -85,25 +89,7 @@ Result<Parser> Parser::from_sql(std::string_view sql, const TokenizerConfig& con
 
 // ------------------------------------------------------------------ cursor
 
-const std::vector<std::string>& Parser::previous_trailing_comments() const {
-  if (position_ == 0 || position_ > tokens_.size()) return kNoComments;
-  return tokens_[position_ - 1].trailing_comments;
-}
-
-bool Parser::check_seq(std::initializer_list<TokenType> types) const {
-  std::size_t i = 0;
-  for (TokenType t : types) {
-    const Token* tok = peek_at(i++);
-    if (!tok || tok->token_type != t) return false;
-  }
-  return true;
-}
-
-bool Parser::match_seq(std::initializer_list<TokenType> types) {
-  if (!check_seq(types)) return false;
-  skip(types.size());
-  return true;
-}
+const std::vector<std::string>& Parser::no_comments() { return kNoComments; }
 
 namespace {
 
@@ -144,7 +130,6 @@ Result<Token> Parser::expect(TokenType type) {
 
 // ------------------------------------------------------------------ word tests
 
-bool Parser::check_word(std::string_view word) const { return !at_end() && eq_bytes(tokens_[position_].text, word); }
 
 bool Parser::match_word(std::string_view word) {
   if (!check_word(word)) return false;
@@ -155,7 +140,7 @@ bool Parser::match_word(std::string_view word) {
 bool Parser::match_any_word(std::initializer_list<std::string_view> words) {
   if (at_end()) return false;
   for (std::string_view w : words) {
-    if (eq_wide(tokens_[position_].text, w)) {
+    if (eq_wide(token_at(position_).text, w)) {
       skip();
       return true;
     }
@@ -174,12 +159,8 @@ bool Parser::match_word_sequence(std::initializer_list<std::string_view> words) 
   return true;
 }
 
-bool Parser::check_identifier_word(std::string_view word) const {
-  return !at_end() && is_name_token(tokens_[position_].token_type) && eq_wide(tokens_[position_].text, word);
-}
-
 bool Parser::match_identifier_word(std::string_view word) {
-  if (!at_end() && is_name_token(tokens_[position_].token_type) && eq_bytes(tokens_[position_].text, word)) {
+  if (!at_end() && is_name_token(token_at(position_).token_type) && eq_bytes(token_at(position_).text, word)) {
     skip();
     return true;
   }
@@ -202,7 +183,7 @@ bool Parser::check_next_word(std::string_view word) const {
 }
 
 bool Parser::is_non_reserved_keyword() const {
-  return !at_end() && parser::is_non_reserved_token_type(tokens_[position_].token_type);
+  return !at_end() && parser::is_non_reserved_token_type(token_at(position_).token_type);
 }
 
 bool Parser::can_be_alias() const { return parser::can_be_alias(peek_at(0), features_.join_keywords_as_aliases); }
@@ -213,7 +194,7 @@ bool Parser::is_table_alias_keyword() const {
 }
 
 bool Parser::is_keyword_usable_as_name() const {
-  return !at_end() && parser::is_keyword_usable_as_name(tokens_[position_].token_type);
+  return !at_end() && parser::is_keyword_usable_as_name(token_at(position_).token_type);
 }
 
 bool Parser::can_start_name() const {
@@ -228,7 +209,7 @@ bool Parser::is_data_type_word() const {
       "JSON",     "FLOAT",    "NCHAR",     "ARRAY",   "BIGINT",  "DOUBLE",   "STRING",   "BINARY",   "STRUCT",
       "OBJECT",   "NUMBER",   "INTEGER",   "TINYINT", "DECIMAL", "NUMERIC",  "VARCHAR",  "BOOLEAN",  "VARIANT",
       "SMALLINT", "NVARCHAR", "DATETIME",  "INTERVAL", "VARCHAR2", "TIMESTAMP", "VARBINARY"};
-  const std::string& text = tokens_[position_].text;
+  const std::string_view text = token_at(position_).text.sv();
   for (std::string_view w : kWords)
     if (eq_bytes(text, w)) return true;
   return false;
@@ -279,7 +260,7 @@ bool Parser::check_brace_parameter() const {
 // A name that begins with digits (1abc) reaches the parser as a number glued to a word.
 bool Parser::check_digit_led_name() const {
   if (!features_.digit_leading_names || at_end()) return false;
-  const Token& t = tokens_[position_];
+  const Token& t = token_at(position_);
   const Token* n = peek_at(1);
   if (t.token_type != TokenType::Number || !n) return false;
   return n->span.start == t.span.end && (n->token_type == TokenType::Var || n->token_type == TokenType::Identifier);
@@ -332,8 +313,8 @@ Result<Identifier> Parser::parse_identifier_or_placeholder() {
 Result<Identifier> Parser::parse_name_token() {
   if (check_digit_led_name()) return take_digit_led_name();
   if (!at_end() && is_name_token(peek().token_type)) {
-    Token t = advance();
-    return ident(std::move(t.text), t.token_type == TokenType::QuotedIdentifier);
+    const Token& t = advance();
+    return ident(t.text.str(), t.token_type == TokenType::QuotedIdentifier);
   }
   if (check_brace_parameter()) return unbuilt<Msg::query_parameter>();
   return fail<Msg::expected_identifier>(found_name());

@@ -103,6 +103,8 @@ Result<std::optional<Expression>> Parser::try_parse_predicate(Expression& left, 
     default: break;
   }
   if (symbol_predicate(t)) return found(parse_symbol_predicate(std::move(left)));
+  // The rest all start with a name.
+  if (!is_name_token(t)) return std::nullopt;
   if (at_backticked_ilike()) return found(parse_like_predicate(std::move(left), false));
   if (check_identifier_word("sounds") && check_next(TokenType::Like))
     return found(parse_sounds_like_predicate(std::move(left), false));

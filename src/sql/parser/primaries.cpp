@@ -69,7 +69,15 @@ Result<Expression> Parser::parse_call_chain() {
       return parse_postfix(Expression::make<Kind::Function>(std::move(f)));
     }
   }
-  QL_TRY(name, parse_name_token());
+  // A name token is read as parse_name_token reads it, without its Result.
+  Identifier name;
+  if (!at_end() && is_name_token(peek().token_type)) {
+    const Token& t = advance();
+    name.name = t.text.str();
+    name.quoted = t.token_type == TokenType::QuotedIdentifier;
+  } else {
+    QL_TRY_ASSIGN(name, parse_name_token());
+  }
   if (check(TokenType::LParen) && !(features_.format_phrase && check_next(TokenType::Format))) {
     if (features_.bitwise_call_chains &&
         parser::is_clickhouse_bitwise_function(function_registry::canonical_typed_function(upper(name.name)))) {
@@ -88,7 +96,11 @@ Result<Expression> Parser::parse_call_chain() {
     parameters.push_back(std::move(name));
     return lambda_body(std::move(parameters));
   }
-  return parse_postfix(column_expr(std::move(name), previous_trailing_comments()));
+  Column c;
+  c.name = std::move(name);
+  if (const std::vector<std::string>& trailing = previous_trailing_comments(); !trailing.empty())
+    c.set_trailing_comments(trailing);
+  return parse_postfix(Expression::make<Kind::Column>(std::move(c)));
 }
 
 // first.* , first.1 , first.name [(+)] , first.name(args), and where the dialect has them

@@ -345,6 +345,40 @@ TEST(ParserExpressions, LogicalChains) {
   EXPECT_TRUE(inner.left.get<Kind::Column>().trailing_comments().empty());
 }
 
+// Each level read in one step from its operand must end exactly where reading it level by level
+// ends: the same tree, cursor, held-back comments and error.
+TEST(ParserExpressions, EachLevelInOneStepReadsAsLevelByLevel) {
+  using L = Parser::ExpressionLevel;
+  const std::vector<std::string> inputs = {
+      "a", "a, b", "a) x", "a AS x", "a b", "1 + 2 * 3 - 4", "a = b AND c < d OR e", "a OR b AND c OR d OR e",
+      "a AND b AND c AND d", "(a AND b AND c)", "NOT a = b AND NOT NOT c", "a XOR b XOR c", "x := 1",
+      "c ? a : b", "a BETWEEN 1 AND 2 AND b", "a IS NOT NULL OR b IN (1, 2)", "a NOT IN (SELECT 1) OR b",
+      "a LIKE 'x' ESCAPE '!'", "a || b || c", "a DIV b MOD c", "x AT TIME ZONE 'UTC' = y", "a SOUNDS LIKE b",
+      "a MEMBER OF (j)", "a GLOBAL IN (1)", "a SIMILAR TO 'x'", "-a ** 2", "~a & b | c ^ d", "@a + 1", "@ -a",
+      "a << 1 >> 2", "a ?? b", "a <=> b", "a @> b", "a = ANY (SELECT 1)", "/* c */ a = b", "/* c */ a, b",
+      "a /* c */ = b", "a -- c\n AND b", "a AND /* c */ b", "a >", "a AND", "NOT", "", "a = = b", "PRIOR a = b",
+      "x APPLY(f)", "a ISNULL", "a NOTNULL AND b", "a OVERLAPS b", "f(x) OVER (ORDER BY y) + 1", "CASE WHEN a THEN b END",
+      "'a' 'b' = c", "a::INT = 1", "a[1] = b", "a -> 'k' = b", "a #- '{x}'", "a REGEXP_LIKE 'x'", "a.b.c = d"};
+  const DialectType dialects[] = {DialectType::Generic,  DialectType::MySQL,  DialectType::PostgreSQL,
+                                  DialectType::ClickHouse, DialectType::DuckDB, DialectType::Oracle,
+                                  DialectType::TSQL,     DialectType::SQLite};
+  const L levels[] = {L::Comparison, L::Not, L::And, L::Xor, L::Or, L::Expression};
+  auto run = [](const std::string& sql, DialectType d, L top, bool one_step) {
+    auto p = Parser::from_sql(sql, Dialect::get(d).tokenizer_config, d);
+    if (!p) return "tokens: " + p.error().to_string();
+    auto r = one_step ? p->parse_levels(top) : p->parse_level_in_steps(top);
+    std::string out = r ? debug_string(*r) : "error: " + r.error().to_string();
+    out += " @" + std::to_string(p->position());
+    for (const auto& c : p->pending_comments()) out += " " + c;
+    return out;
+  };
+  for (DialectType d : dialects)
+    for (const std::string& sql : inputs)
+      for (L top : levels)
+        EXPECT_EQ(run(sql, d, top, true), run(sql, d, top, false))
+            << sql << " in " << dialect_name(d) << " at level " << static_cast<int>(top);
+}
+
 TEST(ParserExpressions, Comparisons) {
   run_cases({
       {"SELECT a = b", "SELECT Eq(a, b)"},
