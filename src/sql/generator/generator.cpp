@@ -152,6 +152,7 @@ bool comment_has_text(std::string_view comment) {
 }  // namespace generator
 
 void Generator::write_comments_after(const std::vector<std::string>& comments, std::size_t mark) {
+  if (comments.empty()) return;
   const std::size_t end = written_comments_.size();
   std::vector<bool> matched(end > mark ? end - mark : 0, false);
   for (const std::string& c : comments) {

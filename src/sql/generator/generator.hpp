@@ -210,11 +210,18 @@ class Generator {
   void write_comments(const std::vector<std::string>& comments) {
     if (!comments.empty()) write_comment_list(comments);
   }
+  // A node's own list, tested before it is seen as a vector: nearly every node has none.
+  void write_comments(const Comments& comments) {
+    if (!comments.empty()) write_comment_list(comments);
+  }
   // A node may carry copies of comments that one of its operands keeps as well. The mark is
   // taken before the operand is written; the node then writes only those comments the operand
   // did not, so that each comment appears once and formatting stays stable.
   std::size_t comment_mark() const { return written_comments_.size(); }
   void write_comments_after(const std::vector<std::string>& comments, std::size_t mark);
+  void write_comments_after(const Comments& comments, std::size_t mark) {
+    if (!comments.empty()) write_comments_after(comments.to_vector(), mark);
+  }
   void write_indent();
   // A clause break: newline and indentation in pretty mode, a blank otherwise.
   void write_separator();

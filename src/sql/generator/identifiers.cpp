@@ -106,9 +106,11 @@ bool Generator::leads_statement_as_keyword(std::string_view name) const {
 
 GenStatus Generator::generate_identifier(const Identifier& id) {
   const std::string_view n = id.name;
+  // Asked once: both the quoting and the upper-casing below depend on it.
+  const bool reserved = !id.quoted && is_reserved_word(n);
   bool quote = id.quoted;
   if (!quote && !n.empty()) {
-    quote = is_reserved_word(n) || leads_statement_as_keyword(n) ||
+    quote = reserved || (statement_run_ && output.empty() && leads_statement_as_keyword(n)) ||
             (generator::is_digit(static_cast<unsigned char>(n[0])) &&
              !config_->identifiers_can_start_with_digit && config_->dialect.has_value()) ||
             config_->always_quote_identifiers ||
@@ -126,7 +128,7 @@ GenStatus Generator::generate_identifier(const Identifier& id) {
   enum class Case { Keep, Lower, Upper } c = Case::Keep;
   if (config_->lowercase_identifiers) {
     if (!id.quoted) c = Case::Lower;
-  } else if (facts_->reserved_identifiers_upper && !id.quoted && is_reserved_word(n)) {
+  } else if (facts_->reserved_identifiers_upper && reserved) {
     c = Case::Upper;
   }
   if (c == Case::Keep) {

@@ -60,10 +60,11 @@ bool has_any_kind(const Expression& root, std::span<const Kind> kinds);
 
 // What a SELECT may hold that a statement pass rebuilds.
 enum class QueryTrait : std::uint8_t {
-  Qualify,         // a QUALIFY clause
-  SemiOrAntiJoin,  // a SEMI or ANTI join
+  Qualify,             // a QUALIFY clause
+  SemiOrAntiJoin,      // a SEMI or ANTI join
+  UnnamedDerivedTable  // a subquery without an alias as a FROM or join item
 };
-inline constexpr std::size_t kQueryTraitCount = 2;
+inline constexpr std::size_t kQueryTraitCount = 3;
 // The traits a pass acts on (its QL_PASS_NEEDS_QUERY row); empty for a pass without the row.
 std::span<const QueryTrait> pass_query_needs(PassId id);
 

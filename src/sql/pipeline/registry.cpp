@@ -197,6 +197,19 @@ bool has_trait(const Select& s, QueryTrait trait) {
             j.kind == JoinKind::LeftAnti)
           return true;
       return false;
+    case QueryTrait::UnnamedDerivedTable: {
+      // The items name-derived-tables names.
+      const auto unnamed = [](const Expression& item) {
+        const Subquery* q = item.get_if<Kind::Subquery>();
+        return q && !q->alias;
+      };
+      if (s.from)
+        for (const Expression& item : s.from->expressions)
+          if (unnamed(item)) return true;
+      for (const Join& j : s.joins)
+        if (unnamed(j.this_)) return true;
+      return false;
+    }
   }
   return false;
 }

@@ -189,6 +189,15 @@ constexpr ScheduleStep kSchedule[] = {
     {"duckdb-range", [](T, T t) { return t == T::DuckDB; }, A::Passes, {P::DuckdbRange}},
 };
 
+static_assert(std::size(kSchedule) <= 64, "the open steps of a pair are one bit per row");
+
+std::uint64_t open_steps_of(T s, T t) {
+  std::uint64_t open = 0;
+  for (std::size_t i = 0; i < std::size(kSchedule); ++i)
+    if (kSchedule[i].gate(s, t)) open |= std::uint64_t{1} << i;
+  return open;
+}
+
 // A step that is one pass prints under that pass's name, once.
 bool step_is_its_pass(const ScheduleStep& step) {
   return step.action == A::Passes && step.passes.count == 1 && pass_name(step.passes.ids[0]) == step.name;
@@ -203,13 +212,19 @@ Result<Expression> run_step(const ScheduleStep& step, Expression statement, cons
   return run_passes(step.passes.span(), std::move(statement), PassArgs{env.source.type(), env.target_type});
 }
 
-Result<std::string> generate_with(const EngineDialect& target, const Expression& statement, DialectType source,
-                                  bool pretty) {
-  GeneratorConfig config = target.generator_config_hook ? target.generator_config_hook(statement)
+GeneratorConfig config_for(const EngineDialect& target, const Expression* statement, DialectType source,
+                           bool pretty) {
+  GeneratorConfig config = target.generator_config_hook ? target.generator_config_hook(*statement)
                                                         : *target.generator_config;
   config.source_dialect = source;
   if (pretty) config.pretty = true;
-  return pipeline::generate_with_config(std::make_shared<const GeneratorConfig>(std::move(config)), statement);
+  return config;
+}
+
+Result<std::string> generate_with(const EngineDialect& target, const Expression& statement, DialectType source,
+                                  bool pretty) {
+  return pipeline::generate_with_config(
+      std::make_shared<const GeneratorConfig>(config_for(target, &statement, source, pretty)), statement);
 }
 
 bool is_range_call(const Expression& e) {
@@ -262,8 +277,9 @@ Result<std::string> generate_pretty_for_target(const EngineDialect& target, cons
 Result<std::string> generate_statement_only(Expression statement, const ScheduleEnv& env) {
   const bool hooked = pipeline::print_hooks_active();
   if (hooked) pipeline::print_before(kGenerateStep, statement);
-  auto text = env.pretty ? generate_pretty_for_target(env.target, statement, env.source.type())
-                         : generate_for_target(env.target, statement, env.source.type());
+  auto text = env.generator_config ? pipeline::generate_with_config(env.generator_config, statement)
+             : env.pretty          ? generate_pretty_for_target(env.target, statement, env.source.type())
+                                   : generate_for_target(env.target, statement, env.source.type());
   if (hooked && text) pipeline::print_after(kGenerateStep, *text);
   return text;
 }
@@ -272,8 +288,10 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
   const T s = env.source.type();
   const T t = env.target_type;
   const bool hooked = pipeline::print_hooks_active();
-  for (const ScheduleStep& step : kSchedule) {
-    if (!step.gate(s, t)) continue;
+  const std::uint64_t open = env.open_steps ? *env.open_steps : open_steps_of(s, t);
+  for (std::size_t i = 0; i < std::size(kSchedule); ++i) {
+    if (!(open >> i & 1u)) continue;
+    const ScheduleStep& step = kSchedule[i];
     const bool print_step = hooked && !step_is_its_pass(step);
     if (print_step) pipeline::print_before(step.name, statement);
     auto next = run_step(step, std::move(statement), env);
@@ -321,7 +339,11 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     auto checked = reject_pgvector_operators(source, sql);
     if (!checked) return unexpected(std::move(checked).error());
   }
-  const ScheduleEnv env{source, t, target, pretty};
+  // A hook picks the writer's settings from each statement; without one they are the text's.
+  const ScheduleEnv env{source, t, target, pretty, open_steps_of(s, t),
+                        target.generator_config_hook
+                            ? nullptr
+                            : std::make_shared<const GeneratorConfig>(config_for(target, nullptr, s, pretty))};
   const bool generic_pair = s == T::Generic && t == T::Generic;
   const auto finish = [&](Expression statement) {
     return generic_pair ? generate_statement_only(std::move(statement), env)

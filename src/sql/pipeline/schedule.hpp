@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +20,11 @@ struct ScheduleEnv {
   DialectType target_type;
   const EngineDialect& target;
   bool pretty;
+  // Worked out once for a whole text, so that each of its statements does not again: the steps
+  // whose gates pass (bit i for row i), and the writer's settings when the target has no hook
+  // that picks them per statement. Left empty, each statement works them out itself.
+  std::optional<std::uint64_t> open_steps = std::nullopt;
+  std::shared_ptr<const GeneratorConfig> generator_config = nullptr;
 };
 
 // What a schedule step runs: its passes, or one of the two dialect transforms.

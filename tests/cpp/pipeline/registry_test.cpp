@@ -262,6 +262,9 @@ TEST(PassNeeds, ARunOfPassesGivesWhatItsFunctionsGiveInTurn) {
       "SELECT x FROM generate_series(1, 3) AS g(x) JOIN (SELECT 1 AS y) ON TRUE",
       "SELECT COUNT(*), a / 2, CAST(b AS DATE) FROM t GROUP BY a, b",
       "WITH w AS (SELECT a FROM t SEMI JOIN u ON t.a = u.a) SELECT * FROM (SELECT a FROM w)",
+      "SELECT * FROM (SELECT a FROM t) AS s JOIN (SELECT 1 AS y) ON TRUE",
+      "SELECT a FROM t WHERE a IN (SELECT b FROM u JOIN (SELECT c FROM v) ON TRUE)",
+      "SELECT a, (SELECT MAX(x) FROM (SELECT b AS x FROM u)) FROM (SELECT a FROM t) AS s",
   };
   const std::vector<std::vector<PassId>> lists = {
       {pass_list(T::PostgreSQL).begin(), pass_list(T::PostgreSQL).end()},

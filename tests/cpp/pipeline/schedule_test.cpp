@@ -425,6 +425,41 @@ TEST(Transpile, ScriptErrorsComeOutAsIfTheWholeTextWereParsedFirst) {
   }
 }
 
+// A text's statements share the gates and writer settings worked out once for the text; each
+// must come out as it does when it goes through the schedule alone, which works them out itself.
+TEST(Transpile, AScriptsStatementsComeOutAsEachAlone) {
+  struct Case {
+    T s, t;
+    bool pretty;
+    const char* sql;
+  };
+  const Case cases[] = {
+      {T::Generic, T::PostgreSQL, false, "SELECT a FROM t WHERE b = 1; SELECT COUNT(*) FROM u GROUP BY c"},
+      {T::MySQL, T::TSQL, false, "SELECT `a` FROM t LIMIT 3; SELECT IFNULL(a, 0) FROM t"},
+      {T::Spark, T::Oracle, true, "SELECT a, b FROM t WHERE a > 1 ORDER BY b; SELECT 1"},
+      // The target's settings hook picks the quote from each statement.
+      {T::Generic, T::Athena, false, "DROP TABLE \"x y\"; SELECT \"x y\" FROM t; DROP TABLE \"z w\""},
+      {T::Generic, T::Generic, true, "SELECT a FROM t; SELECT b FROM u WHERE c"},
+  };
+  for (const Case& c : cases) {
+    const EngineDialect source = EngineDialect::build(c.s);
+    const EngineDialect target = EngineDialect::build(c.t);
+    auto whole = transpile_statements(source, c.sql, target, c.pretty);
+    ASSERT_TRUE(whole) << c.sql << ": " << whole.error().to_string();
+    auto statements = parse(source, c.sql);
+    ASSERT_TRUE(statements) << c.sql;
+    ASSERT_EQ(whole->size(), statements->size()) << c.sql;
+    for (std::size_t i = 0; i < statements->size(); ++i) {
+      const ScheduleEnv alone{source, c.t, target, c.pretty};
+      auto one = c.s == T::Generic && c.t == T::Generic
+                     ? generate_statement_only(std::move((*statements)[i]), alone)
+                     : transpile_one_statement(std::move((*statements)[i]), alone);
+      ASSERT_TRUE(one) << c.sql << ": " << one.error().to_string();
+      EXPECT_EQ((*whole)[i], *one) << c.sql << " #" << i;
+    }
+  }
+}
+
 TEST(Transpile, BlankTextGivesNoStatements) {
   for (const char* sql : {"", "   \n\t", "-- only a comment", "/* block */"}) {
     auto out = lib::transpile(sql, T::PostgreSQL, T::MySQL);

@@ -30,7 +30,17 @@ Expression cast_to_bigint(Expression e);
 // No unit: the AGE of the two, not a number.
 Expression date_difference(const Expression& later, const Expression& earlier, std::optional<IntervalUnit> unit);
 Expression date_node_rule(Expression node);
-bool is_date_node(Kind k);
+// Inline: the node rule asks it of every node.
+constexpr bool is_date_node(Kind k) noexcept {
+  switch (k) {
+    case Kind::DateAdd: case Kind::DateSub: case Kind::DateDiff: case Kind::LastDay: case Kind::TimestampTrunc:
+    case Kind::TimeToUnix: case Kind::UnixToTime: case Kind::MakeTimestamp: case Kind::TimeFromParts:
+    case Kind::ToDate: case Kind::ToTimestamp: case Kind::CurrentDate: case Kind::CurrentTimestamp:
+    case Kind::NextDay:
+      return true;
+    default: return false;
+  }
+}
 Expression date_function(Function& call, std::string_view name, bool& matched);
 
 // PostgreSQL truncates a DATE to a zoned timestamp. For sources whose truncation gives a plain
@@ -42,7 +52,17 @@ Result<Expression> walk_plain_date_trunc(Expression statement);
 
 // Aggregate node kinds (GroupConcat, ListAgg, CountIf, Variance ...).
 Expression aggregate_node_rule(Expression node);
-bool is_aggregate_node(Kind k);
+// VarPop keeps its kind: every writer names it, PostgreSQL's VAR_POP.
+constexpr bool is_aggregate_node(Kind k) noexcept {
+  switch (k) {
+    case Kind::AggregateFunction: case Kind::GroupConcat: case Kind::ListAgg: case Kind::CountIf:
+    case Kind::Variance: case Kind::LogicalAnd: case Kind::LogicalOr:
+    case Kind::BitwiseAndAgg: case Kind::BitwiseOrAgg: case Kind::BitwiseXorAgg: case Kind::JsonArrayAgg:
+    case Kind::JsonObjectAgg:
+      return true;
+    default: return false;
+  }
+}
 
 // ---- FLATTEN, the higher-order array functions and UNNEST offsets
 // LATERAL FLATTEN and TABLE(FLATTEN(...)) as a lateral subquery over UNNEST or

@@ -36,17 +36,6 @@ std::optional<Expression> take(std::optional<Expression>& e) {
 
 }  // namespace
 
-// VarPop keeps its kind: every writer names it, PostgreSQL's VAR_POP.
-bool is_aggregate_node(Kind k) {
-  switch (k) {
-    case Kind::AggregateFunction: case Kind::GroupConcat: case Kind::ListAgg: case Kind::CountIf:
-    case Kind::Variance: case Kind::LogicalAnd: case Kind::LogicalOr:
-    case Kind::BitwiseAndAgg: case Kind::BitwiseOrAgg: case Kind::BitwiseXorAgg: case Kind::JsonArrayAgg:
-    case Kind::JsonObjectAgg:
-      return true;
-    default: return false;
-  }
-}
 
 Expression transform_aggregate_function(AggregateFunction a) {
   if (a.args.empty()) return Expression::make<Kind::AggregateFunction>(std::move(a));

@@ -125,16 +125,6 @@ Expression date_difference(const Expression& later, const Expression& earlier, s
   return cast_to_bigint(std::move(out));
 }
 
-bool is_date_node(Kind k) {
-  switch (k) {
-    case Kind::DateAdd: case Kind::DateSub: case Kind::DateDiff: case Kind::LastDay: case Kind::TimestampTrunc:
-    case Kind::TimeToUnix: case Kind::UnixToTime: case Kind::MakeTimestamp: case Kind::TimeFromParts:
-    case Kind::ToDate: case Kind::ToTimestamp: case Kind::CurrentDate: case Kind::CurrentTimestamp:
-    case Kind::NextDay:
-      return true;
-    default: return false;
-  }
-}
 
 namespace {
 
