@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstddef>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -56,6 +57,13 @@ constexpr WalkStep walk_step(Kind k) noexcept {
     default: return WalkStep::Matcher;
   }
 }
+
+// A pass that knows kinds it answers with the node itself, whatever the node holds: the walk
+// still rewrites such a node's children but does not hand the node over.
+template <typename Pass>
+concept PassesOverKinds = requires(const Pass& p, Kind k) {
+  { p.passes_over(k) } -> std::convertible_to<bool>;
+};
 
 // The named ways in which one pass's walk may differ from the others. Every walk is alike today;
 // a difference found later becomes a field here, read where the walk differs, never a second walk.
@@ -125,7 +133,16 @@ class RewriteWalk {
   Result<DataType> walk_data_type(DataType type);
 
   // The pass on one node.
-  Result<Expression> apply(Expression node) { return std::invoke(pass_, std::move(node)); }
+  Result<Expression> apply(Expression node) {
+    if (passes_over(node.kind())) return node;
+    return std::invoke(pass_, std::move(node));
+  }
+  bool passes_over(Kind k) const {
+    if constexpr (PassesOverKinds<Pass>)
+      return pass_.passes_over(k);
+    else
+      return false;
+  }
 
   // ---- the list forms: each rewrites the list in its own storage, keeping length and order.
   // Strict forms stop at the first error (the caller drops the node); tolerant ones cannot fail.
@@ -187,6 +204,8 @@ class RewriteWalk {
   void walk_order_lenient(std::vector<Ordered>& items) {
     walk_list_tolerant(items, [&](Ordered& item) {
       item.this_ = walk_child_or_keep(std::move(item.this_));
+      // The copy would come back as it went.
+      if (passes_over(Kind::Ordered)) return;
       auto answer = offer_item_to_pass<Kind::Ordered>(walk_detail::deep_copy(item));
       if (answer && answer->is(Kind::Ordered)) item = std::move(answer->template get<Kind::Ordered>());
     });

@@ -19,7 +19,7 @@ std::span<const Rule> arm_of(std::span<const KindArm> arms, Kind kind) {
 }
 
 // The stage lists by node kind, built once from the rows: a node's lookup is one index instead of
-// a scan of every arm and a call of every leading rule.
+// a scan of every arm and a call of every leading or after rule.
 class RuleTables {
  public:
   RuleTables() {
@@ -31,11 +31,18 @@ class RuleTables {
       if (arms_[i].empty()) arms_[i] = arm_of(kAggregateArms, kind);
       later_[i] = arm_of(kLaterArms, kind);
       if (later_[i].empty()) later_[i] = arm_of(kAggregateLaterArms, kind);
+      for (const KindRule& row : kAfterRules)
+        if (row.kinds.has(kind)) after_[i].push_back(row.rule);
+      // The later stage is reached only through an arm, and a Function's arm is classify_function.
+      untouched_[i] = leading_[i].empty() && arms_[i].empty() && after_[i].empty() && kind != Kind::Function;
     }
   }
   std::span<const Rule> leading(Kind k) const { return leading_[slot(k)]; }
   std::span<const Rule> arm(Kind k) const { return arms_[slot(k)]; }
   std::span<const Rule> later(Kind k) const { return later_[slot(k)]; }
+  std::span<const Rule> after(Kind k) const { return after_[slot(k)]; }
+  // No stage has a rule for the kind: its nodes come back as they are.
+  bool untouched(Kind k) const { return untouched_[slot(k)]; }
 
  private:
   static constexpr std::size_t kSlots = std::size_t{kKindCount} + 1;
@@ -43,6 +50,8 @@ class RuleTables {
   std::array<std::vector<Rule>, kSlots> leading_;
   std::array<std::span<const Rule>, kSlots> arms_;
   std::array<std::span<const Rule>, kSlots> later_;
+  std::array<std::vector<Rule>, kSlots> after_;
+  std::array<bool, kSlots> untouched_{};
 };
 
 const RuleTables& tables() {
@@ -69,17 +78,24 @@ Result<Expression> later_dispatch(Expression node, const Pair& pair) {
   return std::move(o).take(node);
 }
 
-Result<Expression> run_stages(Expression node, const Pair& pair) {
-  const RuleTables& t = tables();
+Result<Expression> run_stages(Expression node, const Pair& pair, const RuleTables& t) {
   if (Outcome o = first_match(t.leading(node.kind()), node, pair); !o.declined()) return std::move(o).take(node);
 
   Outcome arm = node.is(Kind::Function) ? classify_function(node, pair) : first_match(t.arm(node.kind()), node, pair);
   if (arm.tag() == Outcome::Tag::HandOn) return later_dispatch(std::move(node), pair);
   if (!arm.declined()) return std::move(arm).take(node);
 
-  if (Outcome o = first_match(kAfterRules, node, pair); !o.declined()) return std::move(o).take(node);
+  if (Outcome o = first_match(t.after(node.kind()), node, pair); !o.declined()) return std::move(o).take(node);
   return node;
 }
+
+// The rules over one walk: the walk passes over the kinds no stage has a rule for.
+struct StagesPass {
+  const RuleTables& tables;
+  Pair pair;
+  Result<Expression> operator()(Expression node) const { return run_stages(std::move(node), pair, tables); }
+  bool passes_over(Kind k) const { return tables.untouched(k); }
+};
 
 }  // namespace
 
@@ -92,12 +108,11 @@ bool has_later_name(std::string_view name) { return !later_rules_of(name).empty(
 namespace vernatic::dialects {
 
 Result<Expression> cross_dialect_rewrite(Expression node, DialectType source, DialectType target) {
-  return normalise::run_stages(std::move(node), normalise::Pair{source, target});
+  return normalise::run_stages(std::move(node), normalise::Pair{source, target}, normalise::tables());
 }
 
 Result<Expression> walk_cross_dialect_rewrite(Expression statement, DialectType source, DialectType target) {
-  return rewrite_walk(std::move(statement),
-                      [source, target](Expression node) { return cross_dialect_rewrite(std::move(node), source, target); });
+  return rewrite_walk(std::move(statement), normalise::StagesPass{normalise::tables(), normalise::Pair{source, target}});
 }
 
 }  // namespace vernatic::dialects

@@ -6,7 +6,8 @@
 //                          name match); an arm may hand the node on to stage 3;
 //   3. later dispatch      kLaterArms and, for a Function, the later name table kLaterNames; only
 //                          reached through a hand-on, and whatever it declines comes back as it is;
-//   4. after rules         kAfterRules, tried when stage 2 declined the node.
+//   4. after rules         kAfterRules, each row naming the kinds its rule may match, tried
+//                          when stage 2 declined the node.
 //
 // Then the node comes back as it came. A rule answers one Outcome:
 //
@@ -91,7 +92,7 @@ class KindSet {
   std::array<std::uint64_t, (kKindCount + 64) / 64> words_{};
 };
 
-// A leading rule and the kinds it may match: it is tried on nodes of these kinds only.
+// A leading or after rule and the kinds it may match: it is tried on nodes of these kinds only.
 struct KindRule {
   Rule rule;
   KindSet kinds;
@@ -121,7 +122,7 @@ extern const std::span<const KindArm> kAggregateLaterArms;
 Outcome with_source_nulls(Rule rest, Expression& node, const Pair& pair);
 extern const std::span<const KindArm> kLaterArms;
 extern const std::span<const NameArm> kLaterNames;
-extern const std::span<const Rule> kAfterRules;
+extern const std::span<const KindRule> kAfterRules;
 
 // The first function-name match, the arm of Function nodes in stage 2.
 Outcome classify_function(Expression& node, const Pair& pair);
