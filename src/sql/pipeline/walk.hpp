@@ -317,6 +317,9 @@ Result<Expression> RewriteWalk<Pass, Shape>::walk_on_stacks(Expression node) {
   std::vector<Task> tasks;
   std::vector<Expression> results;
   std::vector<MatchFrame> frames;
+  // Room for a statement of a few clauses, so that the stacks do not grow step by step.
+  tasks.reserve(32);
+  results.reserve(16);
   tasks.push_back(Task{Op::Visit, 0, 0, 0, std::move(node)});
   while (!tasks.empty()) {
     Task task = std::move(tasks.back());
@@ -331,6 +334,10 @@ Result<Expression> RewriteWalk<Pass, Shape>::walk_on_stacks(Expression node) {
       }
       if (step != WalkStep::Leaf && step != WalkStep::Matcher) {
         take_apart(std::move(task.node), tasks);
+        continue;
+      }
+      if (passes_over(task.node.kind())) {
+        results.push_back(std::move(task.node));
         continue;
       }
       auto out = apply(std::move(task.node));
