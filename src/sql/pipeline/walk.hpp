@@ -161,6 +161,8 @@ class RewriteWalk {
 
   // A child walked with a copy kept: the copy takes its place when the walk fails.
   Expression walk_child_or_keep(Expression child) {
+    // A leaf the pass passes over comes back as it is: there is no failure to keep a copy for.
+    if (walk_step(child.kind()) == WalkStep::Leaf && passes_over(child.kind())) return child;
     Expression kept = child.clone();
     auto out = maybe_grow_walk(std::move(child));
     return out ? std::move(*out) : std::move(kept);
@@ -281,6 +283,26 @@ class RewriteWalk {
     std::vector<Expression>* waiting_list = nullptr;
     std::size_t waiting_count = 0;
   };
+  // The frames of one walk on the stacks; a closed frame keeps its step storage for the next.
+  struct MatchFrames {
+    std::vector<MatchFrame> all;
+    std::size_t open = 0;
+    MatchFrame& top() { return all[open - 1]; }
+    MatchFrame& push() {
+      if (open == all.size()) {
+        all.emplace_back();
+        return all[open++];
+      }
+      MatchFrame& f = all[open++];
+      f.steps.clear();
+      f.next = 0;
+      f.waiting_child = nullptr;
+      f.waiting_list = nullptr;
+      f.waiting_count = 0;
+      return f;
+    }
+    void pop() { --open; }
+  };
   struct StepCollector;
   template <typename T>
   static Result<void> run_list(RewriteWalk& w, void* slot, ChildRewrite how);
@@ -289,9 +311,9 @@ class RewriteWalk {
 
   // Opens a matcher node (its steps collected into a new frame), or goes on with the open one on
   // top; pushes its task back while children are on the stacks, else the pass's answer.
-  [[gnu::noinline]] Result<void> open_match(Expression node, std::vector<MatchFrame>& frames,
+  [[gnu::noinline]] Result<void> open_match(Expression node, MatchFrames& frames,
                                             std::vector<Task>& tasks, std::vector<Expression>& results);
-  [[gnu::noinline]] Result<void> advance_match(Expression node, std::vector<MatchFrame>& frames,
+  [[gnu::noinline]] Result<void> advance_match(Expression node, MatchFrames& frames,
                                                std::vector<Task>& tasks, std::vector<Expression>& results);
 
   Pass& pass_;
@@ -316,7 +338,7 @@ template <typename Pass, WalkShape Shape>
 Result<Expression> RewriteWalk<Pass, Shape>::walk_on_stacks(Expression node) {
   std::vector<Task> tasks;
   std::vector<Expression> results;
-  std::vector<MatchFrame> frames;
+  MatchFrames frames;
   // Room for a statement of a few clauses, so that the stacks do not grow step by step.
   tasks.reserve(32);
   results.reserve(16);
@@ -624,19 +646,18 @@ Result<void> RewriteWalk<Pass, Shape>::run_wrapped(RewriteWalk& w, void* slot, C
 }
 
 template <typename Pass, WalkShape Shape>
-Result<void> RewriteWalk<Pass, Shape>::open_match(Expression node, std::vector<MatchFrame>& frames,
+Result<void> RewriteWalk<Pass, Shape>::open_match(Expression node, MatchFrames& frames,
                                                   std::vector<Task>& tasks, std::vector<Expression>& results) {
-  frames.emplace_back();
-  StepCollector collect{frames.back().steps};
+  StepCollector collect{frames.push().steps};
   rewrite_children(node, collect);
   return advance_match(std::move(node), frames, tasks, results);
 }
 
 template <typename Pass, WalkShape Shape>
-Result<void> RewriteWalk<Pass, Shape>::advance_match(Expression node, std::vector<MatchFrame>& frames,
+Result<void> RewriteWalk<Pass, Shape>::advance_match(Expression node, MatchFrames& frames,
                                                      std::vector<Task>& tasks, std::vector<Expression>& results) {
   using walk_detail::internal;
-  MatchFrame& f = frames.back();
+  MatchFrame& f = frames.top();
   if (f.waiting_child) {
     if (results.empty()) return unexpected(internal("transform stack underflow"));
     *f.waiting_child = std::move(results.back());
@@ -668,7 +689,7 @@ Result<void> RewriteWalk<Pass, Shape>::advance_match(Expression node, std::vecto
     }
     if (auto done = step.run(*this, step.slot, step.how); !done) return done;
   }
-  frames.pop_back();
+  frames.pop();
   auto out = apply(std::move(node));
   if (!out) return unexpected(std::move(out).error());
   results.push_back(std::move(*out));
