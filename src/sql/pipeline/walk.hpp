@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstddef>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -56,6 +57,13 @@ constexpr WalkStep walk_step(Kind k) noexcept {
     default: return WalkStep::Matcher;
   }
 }
+
+// A pass that knows kinds it answers with the node itself, whatever the node holds: the walk
+// still rewrites such a node's children but does not hand the node over.
+template <typename Pass>
+concept PassesOverKinds = requires(const Pass& p, Kind k) {
+  { p.passes_over(k) } -> std::convertible_to<bool>;
+};
 
 // The named ways in which one pass's walk may differ from the others. Every walk is alike today;
 // a difference found later becomes a field here, read where the walk differs, never a second walk.
@@ -125,7 +133,16 @@ class RewriteWalk {
   Result<DataType> walk_data_type(DataType type);
 
   // The pass on one node.
-  Result<Expression> apply(Expression node) { return std::invoke(pass_, std::move(node)); }
+  Result<Expression> apply(Expression node) {
+    if (passes_over(node.kind())) return node;
+    return std::invoke(pass_, std::move(node));
+  }
+  bool passes_over(Kind k) const {
+    if constexpr (PassesOverKinds<Pass>)
+      return pass_.passes_over(k);
+    else
+      return false;
+  }
 
   // ---- the list forms: each rewrites the list in its own storage, keeping length and order.
   // Strict forms stop at the first error (the caller drops the node); tolerant ones cannot fail.
@@ -144,6 +161,8 @@ class RewriteWalk {
 
   // A child walked with a copy kept: the copy takes its place when the walk fails.
   Expression walk_child_or_keep(Expression child) {
+    // A leaf the pass passes over comes back as it is: there is no failure to keep a copy for.
+    if (walk_step(child.kind()) == WalkStep::Leaf && passes_over(child.kind())) return child;
     Expression kept = child.clone();
     auto out = maybe_grow_walk(std::move(child));
     return out ? std::move(*out) : std::move(kept);
@@ -187,6 +206,8 @@ class RewriteWalk {
   void walk_order_lenient(std::vector<Ordered>& items) {
     walk_list_tolerant(items, [&](Ordered& item) {
       item.this_ = walk_child_or_keep(std::move(item.this_));
+      // The copy would come back as it went.
+      if (passes_over(Kind::Ordered)) return;
       auto answer = offer_item_to_pass<Kind::Ordered>(walk_detail::deep_copy(item));
       if (answer && answer->is(Kind::Ordered)) item = std::move(answer->template get<Kind::Ordered>());
     });
@@ -262,6 +283,26 @@ class RewriteWalk {
     std::vector<Expression>* waiting_list = nullptr;
     std::size_t waiting_count = 0;
   };
+  // The frames of one walk on the stacks; a closed frame keeps its step storage for the next.
+  struct MatchFrames {
+    std::vector<MatchFrame> all;
+    std::size_t open = 0;
+    MatchFrame& top() { return all[open - 1]; }
+    MatchFrame& push() {
+      if (open == all.size()) {
+        all.emplace_back();
+        return all[open++];
+      }
+      MatchFrame& f = all[open++];
+      f.steps.clear();
+      f.next = 0;
+      f.waiting_child = nullptr;
+      f.waiting_list = nullptr;
+      f.waiting_count = 0;
+      return f;
+    }
+    void pop() { --open; }
+  };
   struct StepCollector;
   template <typename T>
   static Result<void> run_list(RewriteWalk& w, void* slot, ChildRewrite how);
@@ -270,9 +311,9 @@ class RewriteWalk {
 
   // Opens a matcher node (its steps collected into a new frame), or goes on with the open one on
   // top; pushes its task back while children are on the stacks, else the pass's answer.
-  [[gnu::noinline]] Result<void> open_match(Expression node, std::vector<MatchFrame>& frames,
+  [[gnu::noinline]] Result<void> open_match(Expression node, MatchFrames& frames,
                                             std::vector<Task>& tasks, std::vector<Expression>& results);
-  [[gnu::noinline]] Result<void> advance_match(Expression node, std::vector<MatchFrame>& frames,
+  [[gnu::noinline]] Result<void> advance_match(Expression node, MatchFrames& frames,
                                                std::vector<Task>& tasks, std::vector<Expression>& results);
 
   Pass& pass_;
@@ -297,7 +338,10 @@ template <typename Pass, WalkShape Shape>
 Result<Expression> RewriteWalk<Pass, Shape>::walk_on_stacks(Expression node) {
   std::vector<Task> tasks;
   std::vector<Expression> results;
-  std::vector<MatchFrame> frames;
+  MatchFrames frames;
+  // Room for a statement of a few clauses, so that the stacks do not grow step by step.
+  tasks.reserve(32);
+  results.reserve(16);
   tasks.push_back(Task{Op::Visit, 0, 0, 0, std::move(node)});
   while (!tasks.empty()) {
     Task task = std::move(tasks.back());
@@ -312,6 +356,10 @@ Result<Expression> RewriteWalk<Pass, Shape>::walk_on_stacks(Expression node) {
       }
       if (step != WalkStep::Leaf && step != WalkStep::Matcher) {
         take_apart(std::move(task.node), tasks);
+        continue;
+      }
+      if (passes_over(task.node.kind())) {
+        results.push_back(std::move(task.node));
         continue;
       }
       auto out = apply(std::move(task.node));
@@ -598,19 +646,18 @@ Result<void> RewriteWalk<Pass, Shape>::run_wrapped(RewriteWalk& w, void* slot, C
 }
 
 template <typename Pass, WalkShape Shape>
-Result<void> RewriteWalk<Pass, Shape>::open_match(Expression node, std::vector<MatchFrame>& frames,
+Result<void> RewriteWalk<Pass, Shape>::open_match(Expression node, MatchFrames& frames,
                                                   std::vector<Task>& tasks, std::vector<Expression>& results) {
-  frames.emplace_back();
-  StepCollector collect{frames.back().steps};
+  StepCollector collect{frames.push().steps};
   rewrite_children(node, collect);
   return advance_match(std::move(node), frames, tasks, results);
 }
 
 template <typename Pass, WalkShape Shape>
-Result<void> RewriteWalk<Pass, Shape>::advance_match(Expression node, std::vector<MatchFrame>& frames,
+Result<void> RewriteWalk<Pass, Shape>::advance_match(Expression node, MatchFrames& frames,
                                                      std::vector<Task>& tasks, std::vector<Expression>& results) {
   using walk_detail::internal;
-  MatchFrame& f = frames.back();
+  MatchFrame& f = frames.top();
   if (f.waiting_child) {
     if (results.empty()) return unexpected(internal("transform stack underflow"));
     *f.waiting_child = std::move(results.back());
@@ -642,7 +689,7 @@ Result<void> RewriteWalk<Pass, Shape>::advance_match(Expression node, std::vecto
     }
     if (auto done = step.run(*this, step.slot, step.how); !done) return done;
   }
-  frames.pop_back();
+  frames.pop();
   auto out = apply(std::move(node));
   if (!out) return unexpected(std::move(out).error());
   results.push_back(std::move(*out));

@@ -1,24 +1,89 @@
-// The rows the normaliser's kind tables are built from: a leading row that names no kind would
-// never be tried, and a kind set must hold exactly the kinds it was made of, at both ends of the
-// kind range.
+// The rows the normaliser's kind tables are built from: a leading or after row that names no kind
+// would never be tried, a kind set must hold exactly the kinds it was made of, at both ends of the
+// kind range, and the kinds and pairs the rows name must neither keep a rule from a node it acts
+// on nor change what a walk answers.
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <string>
 
 #include "../transforms/transform_cases.hpp"
+#include "sql/dialect_type.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
+#include "sql/pipeline/schedule.hpp"
+#include "sql/pipeline/walk.hpp"
 
 namespace vernatic::normalise {
 namespace {
 
 using T = DialectType;
 
-TEST(RuleTables, EveryLeadingRowNamesAKind) {
-  for (std::size_t i = 0; i < kLeadingRules.size(); ++i) {
-    bool any = false;
-    for (std::size_t k = 1; k <= kKindCount && !any; ++k) any = kLeadingRules[i].kinds.has(static_cast<Kind>(k));
-    EXPECT_TRUE(any) << "leading row " << i;
-  }
+TEST(RuleTables, EveryLeadingAndAfterRowNamesAKind) {
+  for (const auto& [name, rows] : {std::pair{"leading", kLeadingRules}, std::pair{"after", kAfterRules}})
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      bool any = false;
+      for (std::size_t k = 1; k <= kKindCount && !any; ++k) any = rows[i].kinds.has(static_cast<Kind>(k));
+      EXPECT_TRUE(any) << name << " row " << i;
+    }
+}
+
+// Each after rule and each rule with a pair gate, on a node of its kinds for a pair inside its
+// gate, and outside it where a rule of the same kind would otherwise act.
+TEST(RuleTables, RulesFireOnTheirKindsForTheirPairs) {
+  static constexpr transform_test::Case kCases[] = {
+      // after rules
+      {T::PostgreSQL, T::TSQL, "SELECT a + INTERVAL '1' DAY", "SELECT DATEADD(DAY, 1, a)"},
+      {T::PostgreSQL, T::DuckDB, "SELECT a BETWEEN SYMMETRIC 1 AND 2", "SELECT (a BETWEEN 1 AND 2 OR a BETWEEN 2 AND 1)"},
+      {T::PostgreSQL, T::Doris, "SELECT a ILIKE 'x%'", "SELECT LOWER(a) LIKE LOWER('x%')"},
+      {T::Oracle, T::PostgreSQL, "SELECT DBMS_RANDOM.VALUE() FROM dual", "SELECT RANDOM() FROM dual"},
+      {T::PostgreSQL, T::ClickHouse, "SELECT TRIM('x' FROM a)", "SELECT TRIM(BOTH 'x' FROM a)"},
+      {T::PostgreSQL, T::Trino, "BEGIN TRANSACTION", "START TRANSACTION"},
+      {T::PostgreSQL, T::Trino, "SELECT a IS TRUE", "SELECT a"},
+      {T::Snowflake, T::PostgreSQL, "SELECT REGEXP_REPLACE(a, 'x', 'y')", "SELECT REGEXP_REPLACE(a, 'x', 'y', 'g')"},
+      // rules with a pair gate
+      {T::TSQL, T::Spark, "SELECT @a FROM t", "SELECT ${a} FROM t"},
+      {T::Generic, T::PostgreSQL, "SELECT @a, STRAIGHT_JOIN FROM t", "SELECT @a, STRAIGHT_JOIN FROM t"},
+      {T::DuckDB, T::MySQL, "SELECT STRAIGHT_JOIN FROM t", "SELECT `straight_join` FROM t"},
+      {T::TSQL, T::PostgreSQL, "SELECT a FROM t WITH (NOLOCK)", "SELECT a FROM t"},
+      {T::Generic, T::PostgreSQL, "SELECT a FROM t WITH (NOLOCK)", "SELECT a FROM t WITH (NOLOCK)"},
+      {T::TSQL, T::PostgreSQL, "SELECT a FROM #tmp", "SELECT a FROM tmp"},
+      {T::DuckDB, T::Snowflake, "SELECT a FROM t TABLESAMPLE (10 ROWS)", "SELECT a FROM t TABLESAMPLE (10)"},
+      {T::Snowflake, T::Snowflake, "SELECT a FROM t TABLESAMPLE (10 ROWS)", "SELECT a FROM t TABLESAMPLE BERNOULLI (10 ROWS)"},
+  };
+  transform_test::expect_cases(kCases);
+}
+
+// The walk skips the kinds no rule can act on for the pair; a walk that offers every node to the
+// rules must give the same tree, or the same error, for every pair.
+TEST(RuleTables, PassingOverKindsChangesNoAnswer) {
+  static constexpr std::string_view kStatements[] = {
+      "SELECT @a, STRAIGHT_JOIN, x.y, 'e', 1 + 2 * c FROM t WITH (NOLOCK) JOIN #tmp AS u ON t.id = u.id "
+      "WHERE a BETWEEN SYMMETRIC 1 AND 2 AND b ILIKE 'x%' AND c IS TRUE ORDER BY a DESC NULLS FIRST",
+      "SELECT CASE WHEN a > 0 THEN TRIM('x' FROM b) ELSE REGEXP_REPLACE(b, 'x', 'y') END, "
+      "COUNT(DISTINCT a) OVER (PARTITION BY b ORDER BY c) FROM t TABLESAMPLE (10 ROWS) GROUP BY a, b HAVING SUM(c) > 1",
+      "WITH q AS (SELECT CAST(a AS INT) AS a FROM t) SELECT a + INTERVAL '1' DAY FROM q UNION ALL SELECT 1",
+      "INSERT INTO t (a, b) VALUES (1, 'x'), (2, NULL)",
+      "UPDATE t SET a = a + 1 WHERE b IN (SELECT b FROM u)",
+  };
+  for (DialectType source : kAllDialects)
+    for (std::string_view sql : kStatements) {
+      auto parsed = lib::parse_one(sql, source);
+      if (!parsed) continue;
+      for (DialectType target : kAllDialects) {
+        SCOPED_TRACE(std::string(sql) + " / " + std::to_string(static_cast<int>(source)) + " -> " +
+                     std::to_string(static_cast<int>(target)));
+        auto skipping = dialects::walk_cross_dialect_rewrite(parsed->clone(), source, target);
+        auto offering = rewrite_walk(parsed->clone(), [&](Expression node) {
+          return dialects::cross_dialect_rewrite(std::move(node), source, target);
+        });
+        ASSERT_EQ(skipping.has_value(), offering.has_value());
+        if (skipping)
+          EXPECT_TRUE(*skipping == *offering);
+        else
+          EXPECT_EQ(skipping.error().to_string(), offering.error().to_string());
+      }
+    }
 }
 
 TEST(RuleTables, KindSetHoldsItsKindsOnly) {

@@ -262,6 +262,40 @@ TEST(RewriteWalk, PassSeesNodesInPostOrder) {
   for (auto& c : cases) EXPECT_EQ(walk_log(std::move(c.tree)), c.want) << c.name;
 }
 
+// A pass that names kinds it passes over is never handed their nodes, but their children are
+// still rewritten, and an ORDER BY item keeps what was rewritten inside it.
+TEST(RewriteWalk, KindsThePassPassesOverAreKeptWithTheirChildrenRewritten) {
+  struct Skipper {
+    Recorder inner;
+    std::set<Kind> over;
+    Result<Expression> operator()(Expression n) { return inner(std::move(n)); }
+    bool passes_over(Kind k) const { return over.count(k) != 0; }
+  };
+  const struct {
+    const char* sql;
+    std::set<Kind> over;
+    Log want;
+    const char* out;
+  } kCases[] = {
+      {"SELECT x AS a, 1 + x FROM t ORDER BY x", {Kind::Alias, Kind::Ordered, Kind::Literal},
+       {"x", "x", "Add", "table t", "From", "x", "Select"}, "SELECT x2 AS a, 1 + x2 FROM t ORDER BY x2"},
+      {"SELECT CASE WHEN x THEN y ELSE 2 END FROM t", {Kind::Column, Kind::Literal},
+       {"Case", "table t", "From", "Select"}, "SELECT CASE WHEN x THEN y ELSE 2 END FROM t"},
+      {"SELECT CASE WHEN x THEN y END FROM t", {Kind::Case, Kind::Select},
+       {"x", "y", "table t", "From"}, "SELECT CASE WHEN x2 THEN y END FROM t"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.sql);
+    Skipper pass;
+    pass.inner.rename = "x";
+    pass.over = c.over;
+    auto out = rewrite_walk(parsed(c.sql), pass);
+    ASSERT_TRUE(out) << out.error().to_string();
+    EXPECT_EQ(pass.inner.log, c.want);
+    EXPECT_EQ(gen(*out), c.out);
+  }
+}
+
 TEST(RewriteWalk, CountingPassSeesWhatEachKindVisits) {
   struct Case {
     const char* name;

@@ -116,13 +116,20 @@ Outcome snowflake_regexp_replace(Expression& node, const Pair& pair) {
   return Outcome::done(call("REGEXP_REPLACE", std::move(args)));
 }
 
+// Each rule with the kinds whose nodes it reads; a rule never fires on a node of another kind.
 constexpr std::array kRules{
-    &interval_arithmetic_for_tsql, &between_symmetric, &ilike_as_lower_like,        &oracle_random_value,
-    &trim_for_clickhouse,          &start_transaction_for_trino, &boolean_tests, &snowflake_regexp_replace,
+    KindRule{&interval_arithmetic_for_tsql, KindSet{Kind::Add, Kind::Sub}},
+    KindRule{&between_symmetric, KindSet{Kind::Between}},
+    KindRule{&ilike_as_lower_like, KindSet{Kind::ILike}},
+    KindRule{&oracle_random_value, KindSet{Kind::MethodCall}},
+    KindRule{&trim_for_clickhouse, KindSet{Kind::Trim}},
+    KindRule{&start_transaction_for_trino, KindSet{Kind::Transaction}},
+    KindRule{&boolean_tests, KindSet{Kind::IsTrue, Kind::IsFalse}},
+    KindRule{&snowflake_regexp_replace, KindSet{Kind::Function}},
 };
 
 }  // namespace
 
-const std::span<const Rule> kAfterRules{kRules.data(), kRules.size()};
+const std::span<const KindRule> kAfterRules{kRules.data(), kRules.size()};
 
 }  // namespace vernatic::normalise

@@ -2,7 +2,9 @@
 #include "sql/pipeline/normalise/frame.hpp"
 
 #include <array>
+#include <bitset>
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 #include "base/ascii.hpp"
@@ -18,31 +20,80 @@ std::span<const Rule> arm_of(std::span<const KindArm> arms, Kind kind) {
   return {};
 }
 
+// The sources and targets a rule can act for; any pair for a rule without a gate.
+struct Reach {
+  DialectSet from = sets::kAny;
+  DialectSet to = sets::kAny;
+  bool has(const Pair& pair) const { return pair.from(from) && pair.to(to); }
+};
+
 // The stage lists by node kind, built once from the rows: a node's lookup is one index instead of
-// a scan of every arm and a call of every leading rule.
+// a scan of every arm and a call of every leading or after rule.
 class RuleTables {
  public:
   RuleTables() {
     for (std::size_t i = 0; i < kSlots; ++i) {
       const Kind kind = static_cast<Kind>(i);
       for (const KindRule& row : kLeadingRules)
-        if (row.kinds.has(kind)) leading_[i].push_back(row.rule);
+        if (row.kinds.has(kind)) {
+          leading_[i].push_back(row.rule);
+          reach_[i].push_back({row.from, row.to});
+        }
       arms_[i] = arm_of(kKindArms, kind);
       if (arms_[i].empty()) arms_[i] = arm_of(kAggregateArms, kind);
       later_[i] = arm_of(kLaterArms, kind);
       if (later_[i].empty()) later_[i] = arm_of(kAggregateLaterArms, kind);
+      for (Rule rule : arms_[i]) reach_[i].push_back(gate_of(rule));
+      for (const KindRule& row : kAfterRules)
+        if (row.kinds.has(kind)) {
+          after_[i].push_back(row.rule);
+          reach_[i].push_back({row.from, row.to});
+        }
+      // The later stage is reached only through an arm, and a Function's arm is classify_function.
+      if (kind == Kind::Function) reach_[i].push_back({});
     }
   }
   std::span<const Rule> leading(Kind k) const { return leading_[slot(k)]; }
   std::span<const Rule> arm(Kind k) const { return arms_[slot(k)]; }
   std::span<const Rule> later(Kind k) const { return later_[slot(k)]; }
+  std::span<const Rule> after(Kind k) const { return after_[slot(k)]; }
+
+  // The kinds whose nodes no rule can act on for this pair: they come back as they are.
+  class Untouched {
+   public:
+    bool has(Kind k) const { return bits_.test(slot(k)); }
+
+   private:
+    friend class RuleTables;
+    std::bitset<kKindCount + 1> bits_;
+  };
+  const Untouched& untouched(const Pair& pair) const {
+    const std::size_t at = static_cast<std::size_t>(pair.source) * kDialectCount + static_cast<std::size_t>(pair.target);
+    std::call_once(untouched_built_[at], [&] {
+      for (std::size_t i = 0; i < kSlots; ++i) {
+        bool acts = false;
+        for (const Reach& r : reach_[i]) acts = acts || r.has(pair);
+        untouched_[at].bits_.set(i, !acts);
+      }
+    });
+    return untouched_[at];
+  }
 
  private:
   static constexpr std::size_t kSlots = std::size_t{kKindCount} + 1;
   static std::size_t slot(Kind k) { return static_cast<std::size_t>(k); }
+  static Reach gate_of(Rule rule) {
+    for (const RuleGate& g : kArmGates)
+      if (g.rule == rule) return {g.from, g.to};
+    return {};
+  }
   std::array<std::vector<Rule>, kSlots> leading_;
   std::array<std::span<const Rule>, kSlots> arms_;
   std::array<std::span<const Rule>, kSlots> later_;
+  std::array<std::vector<Rule>, kSlots> after_;
+  std::array<std::vector<Reach>, kSlots> reach_;
+  mutable std::array<std::once_flag, kDialectCount * kDialectCount> untouched_built_;
+  mutable std::array<Untouched, kDialectCount * kDialectCount> untouched_;
 };
 
 const RuleTables& tables() {
@@ -69,17 +120,25 @@ Result<Expression> later_dispatch(Expression node, const Pair& pair) {
   return std::move(o).take(node);
 }
 
-Result<Expression> run_stages(Expression node, const Pair& pair) {
-  const RuleTables& t = tables();
+Result<Expression> run_stages(Expression node, const Pair& pair, const RuleTables& t) {
   if (Outcome o = first_match(t.leading(node.kind()), node, pair); !o.declined()) return std::move(o).take(node);
 
   Outcome arm = node.is(Kind::Function) ? classify_function(node, pair) : first_match(t.arm(node.kind()), node, pair);
   if (arm.tag() == Outcome::Tag::HandOn) return later_dispatch(std::move(node), pair);
   if (!arm.declined()) return std::move(arm).take(node);
 
-  if (Outcome o = first_match(kAfterRules, node, pair); !o.declined()) return std::move(o).take(node);
+  if (Outcome o = first_match(t.after(node.kind()), node, pair); !o.declined()) return std::move(o).take(node);
   return node;
 }
+
+// The rules over one walk: the walk passes over the kinds no stage has a rule for.
+struct StagesPass {
+  const RuleTables& tables;
+  Pair pair;
+  const RuleTables::Untouched& untouched = tables.untouched(pair);
+  Result<Expression> operator()(Expression node) const { return run_stages(std::move(node), pair, tables); }
+  bool passes_over(Kind k) const { return untouched.has(k); }
+};
 
 }  // namespace
 
@@ -92,12 +151,11 @@ bool has_later_name(std::string_view name) { return !later_rules_of(name).empty(
 namespace vernatic::dialects {
 
 Result<Expression> cross_dialect_rewrite(Expression node, DialectType source, DialectType target) {
-  return normalise::run_stages(std::move(node), normalise::Pair{source, target});
+  return normalise::run_stages(std::move(node), normalise::Pair{source, target}, normalise::tables());
 }
 
 Result<Expression> walk_cross_dialect_rewrite(Expression statement, DialectType source, DialectType target) {
-  return rewrite_walk(std::move(statement),
-                      [source, target](Expression node) { return cross_dialect_rewrite(std::move(node), source, target); });
+  return rewrite_walk(std::move(statement), normalise::StagesPass{normalise::tables(), normalise::Pair{source, target}});
 }
 
 }  // namespace vernatic::dialects

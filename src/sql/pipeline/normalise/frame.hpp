@@ -6,7 +6,8 @@
 //                          name match); an arm may hand the node on to stage 3;
 //   3. later dispatch      kLaterArms and, for a Function, the later name table kLaterNames; only
 //                          reached through a hand-on, and whatever it declines comes back as it is;
-//   4. after rules         kAfterRules, tried when stage 2 declined the node.
+//   4. after rules         kAfterRules, each row naming the kinds its rule may match, tried
+//                          when stage 2 declined the node.
 //
 // Then the node comes back as it came. A rule answers one Outcome:
 //
@@ -91,10 +92,22 @@ class KindSet {
   std::array<std::uint64_t, (kKindCount + 64) / 64> words_{};
 };
 
-// A leading rule and the kinds it may match: it is tried on nodes of these kinds only.
+// A leading or after rule and the kinds it may match: it is tried on nodes of these kinds only.
+// A row may also name the sources and targets outside which the rule declines at once, so that
+// a walk for another pair need not offer it any node (see RuleGate).
 struct KindRule {
   Rule rule;
   KindSet kinds;
+  DialectSet from = sets::kAny;
+  DialectSet to = sets::kAny;
+};
+
+// The pairs a rule of a node-kind arm can act for: it declines every node unless the source is
+// in `from` and the target in `to`. A rule without such a row may act for any pair.
+struct RuleGate {
+  Rule rule;
+  DialectSet from;
+  DialectSet to;
 };
 
 // The rules of one node kind.
@@ -121,7 +134,9 @@ extern const std::span<const KindArm> kAggregateLaterArms;
 Outcome with_source_nulls(Rule rest, Expression& node, const Pair& pair);
 extern const std::span<const KindArm> kLaterArms;
 extern const std::span<const NameArm> kLaterNames;
-extern const std::span<const Rule> kAfterRules;
+extern const std::span<const KindRule> kAfterRules;
+// The gates of arm rules (statement_rules.cpp).
+extern const std::span<const RuleGate> kArmGates;
 
 // The first function-name match, the arm of Function nodes in stage 2.
 Outcome classify_function(Expression& node, const Pair& pair);

@@ -632,10 +632,10 @@ constexpr KindSet kSetOperations{Kind::Union, Kind::Intersect, Kind::Except};
 
 // Each rule with the kinds whose nodes it reads; a rule never fires on a node of another kind.
 constexpr std::array kRules{
-    KindRule{&tsql_at_column, KindSet{Kind::Column}},
+    KindRule{&tsql_at_column, KindSet{Kind::Column}, kTsqlFamily, kHiveFamily},
     KindRule{&tsql_at_parameter, KindSet{Kind::Parameter}},
     KindRule{&tsql_set_variables, KindSet{Kind::SetStatement}},
-    KindRule{&drop_tsql_table_hints, KindSet{Kind::Table}},
+    KindRule{&drop_tsql_table_hints, KindSet{Kind::Table}, kTsqlFamily, ~kTsqlFamily},
     KindRule{&bigquery_struct_array_cast, KindSet{Kind::Cast}},
     KindRule{&bigquery_select_as_struct, KindSet{Kind::Select}},
     KindRule{&fold_boolean_test, KindSet{Kind::IsTrue, Kind::IsFalse}},

@@ -459,4 +459,15 @@ QL_RULE_LIST(kWindowRules, &window_nulls_for_bigquery, &window_null_order_for_my
 
 const std::span<const Rule> kFunctionArmRules{kFunctionRules.data(), kFunctionRules.size()};
 
+namespace {
+// The first test of each of these rules, as data: Columns and Tables are most of a script.
+constexpr std::array kGates{
+    RuleGate{&straight_join_column, kDuckDB, DialectSet::of(D::DuckDB, D::MySQL)},
+    RuleGate{&tsql_temporary_table, kTsqlFamily, ~kTsqlFamily},
+    RuleGate{&table_sample_of_table_for_snowflake, ~kSnowflake, kSnowflake},
+};
+}  // namespace
+
+const std::span<const RuleGate> kArmGates{kGates.data(), kGates.size()};
+
 }  // namespace vernatic::normalise
