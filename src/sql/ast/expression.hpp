@@ -114,7 +114,8 @@ class Expression {
   friend void drain_clone(CloneWork& w);
   friend void take_val(Expression& e, TakeWork& w);
   Expression(Kind k, void* p) noexcept : p_(p), kind_(k) {}
-  void release() noexcept {
+  // Inlined: most releases are of moved-from nodes, which a call only to test p_ made costly.
+  [[gnu::always_inline]] void release() noexcept {
     if (p_) destroy_tree(kind_, p_);
     p_ = nullptr;
   }
