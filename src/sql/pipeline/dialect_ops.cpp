@@ -32,12 +32,27 @@ Result<Expression> identity_node_transform(Expression node) { return node; }
 
 // The per-node transform walk: the dialect's transform on every node the walk reaches. The
 // identity transform would give the statement back as it is, so it is not walked.
-Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn) {
+Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn, NodeKindTest acts_on) {
   if (fn == nullptr || fn == &identity_node_transform) return statement;
-  return rewrite_walk(std::move(statement), fn);
+  if (acts_on == nullptr) return rewrite_walk(std::move(statement), fn);
+  struct NamedKindsPass {
+    NodeTransform fn;
+    NodeKindTest acts_on;
+    Result<Expression> operator()(Expression node) const { return fn(std::move(node)); }
+    bool passes_over(Kind k) const { return !acts_on(k); }
+  };
+  return rewrite_walk(std::move(statement), NamedKindsPass{fn, acts_on});
 }
 
 using T = DialectType;
+
+// The transforms that name the kinds they may change.
+NodeKindTest node_transform_kinds_of(DialectType d) {
+  switch (d) {
+    case T::PostgreSQL: return &postgres::transform_acts_on;
+    default: return nullptr;
+  }
+}
 
 using P = PassId;
 
@@ -134,7 +149,8 @@ std::span<const PassId> pass_list(DialectType d) {
 
 EngineDialect EngineDialect::build(DialectType d) {
   const DialectSettings& settings = dialect_settings(d);
-  EngineDialect out{d, &settings.tokenizer, settings.generator, node_transform_of(d), nullptr, {}};
+  EngineDialect out{d, &settings.tokenizer, settings.generator, node_transform_of(d), node_transform_kinds_of(d),
+                    nullptr, {}};
   if (d == T::Athena) out.generator_config_hook = &athena_generator_config_hook;
   return out;
 }
@@ -187,7 +203,7 @@ Result<Expression> transform(const EngineDialect& dialect, Expression statement)
     if (!passed) return passed;
     statement = std::move(*passed);
   }
-  return maybe_grow([&] { return walk_transform_nodes(std::move(statement), dialect.node_transform); });
+  return maybe_grow([&] { return walk_transform_nodes(std::move(statement), dialect.node_transform, dialect.node_transform_acts_on); });
 }
 
 Result<std::string> generate(const EngineDialect& dialect, const Expression& statement) {

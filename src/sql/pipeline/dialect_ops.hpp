@@ -17,6 +17,8 @@
 namespace vernatic {
 
 using NodeTransform = Result<Expression> (*)(Expression);
+// The kinds a node transform may change; it answers a node of any other kind with the node itself.
+using NodeKindTest = bool (*)(Kind) noexcept;
 using GeneratorConfigHook = GeneratorConfig (*)(const Expression&);
 using PreprocessHook = std::function<Result<Expression>(Expression)>;
 
@@ -27,6 +29,8 @@ struct EngineDialect {
   const TokenizerConfig* tokenizer_config = nullptr;
   std::shared_ptr<const GeneratorConfig> generator_config;
   NodeTransform node_transform = nullptr;
+  // Set where the transform names the kinds it may change: the walk then hands it no other node.
+  NodeKindTest node_transform_acts_on = nullptr;
   // Per-statement generator settings; set exactly for Athena.
   GeneratorConfigHook generator_config_hook = nullptr;
   // Runs instead of the pass list when present; nothing in the system sets it.

@@ -362,6 +362,26 @@ const std::vector<Expression>* built_map_pairs(const Expression& e) {
 
 }  // namespace
 
+bool transform_acts_on(Kind k) noexcept {
+  if (is_date_node(k) || is_aggregate_node(k)) return true;
+  // The kinds of transform_expr's cases below; keep the two lists alike.
+  switch (k) {
+    case Kind::Alias: case Kind::ArrayConcat: case Kind::ArrayContainedBy: case Kind::ArrayContains:
+    case Kind::ArrayPrepend: case Kind::Ceil: case Kind::Coalesce: case Kind::Contains: case Kind::CurrentUser:
+    case Kind::DataType: case Kind::Day: case Kind::DayOfMonth: case Kind::DayOfYear: case Kind::Eq:
+    case Kind::Explode: case Kind::ExplodeOuter: case Kind::ExplodingGenerateSeries: case Kind::FirstValue:
+    case Kind::Floor: case Kind::Function: case Kind::Glob: case Kind::Gt: case Kind::Gte: case Kind::Hour:
+    case Kind::ILike: case Kind::IfNull: case Kind::In: case Kind::IntDiv: case Kind::JSONExtract:
+    case Kind::JSONPathRoot: case Kind::Join: case Kind::JsonExtract: case Kind::JsonExtractScalar: case Kind::Lag:
+    case Kind::LastValue: case Kind::Lateral: case Kind::Lead: case Kind::Like: case Kind::Literal: case Kind::Lt:
+    case Kind::Lte: case Kind::Minute: case Kind::Month: case Kind::Neq: case Kind::Not: case Kind::Nvl:
+    case Kind::Position: case Kind::Rand: case Kind::StrPosition: case Kind::Subscript: case Kind::Table:
+    case Kind::Trim: case Kind::Unicode: case Kind::Unnest: case Kind::Uuid: case Kind::Xor: case Kind::Year:
+      return true;
+    default: return false;
+  }
+}
+
 Result<Expression> transform_expr(Expression node) {
   const Kind k = node.kind();
   if (is_date_node(k)) return date_node_rule(std::move(node));
