@@ -296,7 +296,9 @@ TEST(PostgresNodes, KindsOutsideTheNamedOnesComeBackUnchanged) {
       auto a = transform(screened, statement.clone());
       auto b = transform(unscreened, statement.clone());
       ASSERT_EQ(a.has_value(), b.has_value()) << st.sql;
-      if (a) EXPECT_EQ(*a, *b) << st.sql;
+      if (a) {
+        EXPECT_EQ(*a, *b) << st.sql;
+      }
     }
   }
 }
