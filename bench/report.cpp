@@ -35,6 +35,7 @@
 #include "sql/ast/children.hpp"
 #include "sql/dialects/dialect.hpp"
 #include "sql/pipeline/schedule.hpp"
+#include "sql/ast/node_pool.hpp"
 #include "sql/tokens/tokenizer.hpp"
 
 namespace {
@@ -188,7 +189,15 @@ json seconds_or_null(const std::vector<std::optional<double>>& v) {
 }
 
 // The highest heap in use during one call, above what was in use before it.
+// What the thread keeps for reuse (token chunks, node blocks) is given back first, so that every
+// byte a measured call holds is counted as it is taken.
+void drop_thread_caches() {
+  vernatic::token_chunks::release();
+  vernatic::node_pool::release_thread_cache();
+}
+
 std::int64_t peak_heap_of(const Op& op, const std::string& sql) {
+  drop_thread_caches();
   const bench::heap::Counting counting;
   const std::int64_t before = bench::heap::in_use();
   bench::heap::reset_peak();
@@ -198,6 +207,7 @@ std::int64_t peak_heap_of(const Op& op, const std::string& sql) {
 
 // Heap held by the parsed statements of one text, and the nodes in them.
 std::pair<std::int64_t, std::int64_t> tree_size(const std::string& sql) {
+  drop_thread_caches();
   const bench::heap::Counting counting;
   const std::int64_t before = bench::heap::in_use();
   auto statements = vernatic::parse(generic(), sql);
@@ -399,6 +409,7 @@ json node_bytes_section() {
 json tree_shape_bytes_section() {
   json out;
   for (const auto& [name, wide, n] : {std::tuple{"deep", false, 100000}, std::tuple{"wide", true, 25000}}) {
+    drop_thread_caches();
     const bench::heap::Counting counting;
     const std::int64_t before = bench::heap::in_use();
     vernatic::Expression tree = bench::make_tree(n, wide);

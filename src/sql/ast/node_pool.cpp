@@ -35,7 +35,7 @@ constinit thread_local Cache t_cache{};
 
 constexpr auto kLimits = [] {
   std::array<std::uint32_t, kClasses> l{};
-  for (std::size_t i = 0; i < kClasses; ++i) l[i] = static_cast<std::uint32_t>(keep_limit((i + 1) * kGrain));
+  for (std::size_t i = 0; i < kClasses; ++i) l[i] = static_cast<std::uint32_t>(keep_limit(size_of_class(i)));
   return l;
 }();
 
@@ -98,14 +98,14 @@ inline void* from_library(std::size_t n) {
 void* allocate(std::size_t n) {
   if (n == 0) n = 1;
   if (n > kMaxPooled) return from_library(n);
-  std::size_t c = (n - 1) / kGrain;
+  const std::size_t c = class_of(n);
   Cache& cache = t_cache;
   if (FreeBlock* b = cache.head[c]) {
     cache.head[c] = b->next;
     --cache.count[c];
     return b;
   }
-  return from_library((c + 1) * kGrain);
+  return from_library(size_of_class(c));
 }
 
 void deallocate(void* p, std::size_t n) noexcept {
@@ -114,7 +114,7 @@ void deallocate(void* p, std::size_t n) noexcept {
     std::free(p);
     return;
   }
-  std::size_t c = n == 0 ? 0 : (n - 1) / kGrain;
+  const std::size_t c = class_of(n);
   Cache& cache = t_cache;
   if (cache.ready && cache.count[c] < kLimits[c]) {
     keep(cache, p, c);
@@ -126,7 +126,7 @@ void deallocate(void* p, std::size_t n) noexcept {
 std::size_t kept(std::size_t n) noexcept {
   if (n == 0) n = 1;
   if (n > kMaxPooled) return 0;
-  return t_cache.count[(n - 1) / kGrain];
+  return t_cache.count[class_of(n)];
 }
 
 void release_thread_cache() noexcept { drain(t_cache); }

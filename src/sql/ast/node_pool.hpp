@@ -24,14 +24,20 @@
 
 namespace vernatic::node_pool {
 
-// Blocks up to this size are kept; a size is rounded up to a multiple of kGrain.
+// Blocks up to kMaxPooled bytes are kept. The classes are the sizes that fill the C library's
+// blocks exactly (24, 40, 56, ...: a multiple of 16 less its 8-byte header), so a size is never
+// rounded past what the library would have given it anyway.
 inline constexpr std::size_t kGrain = 16;
-inline constexpr std::size_t kMaxPooled = 256;
-inline constexpr std::size_t kClasses = kMaxPooled / kGrain;
+inline constexpr std::size_t kSmallest = 24;
+inline constexpr std::size_t kClasses = 16;
+inline constexpr std::size_t kMaxPooled = kSmallest + (kClasses - 1) * kGrain;
 // What one thread keeps per class at most, in bytes (so more of the small blocks).
 inline constexpr std::size_t kKeepBytesPerClass = 64 * 1024;
 
-constexpr std::size_t class_size(std::size_t n) noexcept { return (n + kGrain - 1) / kGrain * kGrain; }
+// The class of a size from 1 to kMaxPooled, and the size of a class.
+constexpr std::size_t class_of(std::size_t n) noexcept { return n <= kSmallest ? 0 : (n - kSmallest - 1) / kGrain + 1; }
+constexpr std::size_t size_of_class(std::size_t c) noexcept { return kSmallest + c * kGrain; }
+constexpr std::size_t class_size(std::size_t n) noexcept { return size_of_class(class_of(n)); }
 constexpr std::size_t keep_limit(std::size_t size) noexcept { return kKeepBytesPerClass / class_size(size); }
 
 // A block of at least n bytes, aligned for any fundamental type; throws std::bad_alloc.

@@ -194,7 +194,7 @@ struct Token {
 // text after another does not fault in fresh pages for every chunk. The store keeps at
 // most kKeptTokenChunks and is emptied by the first list that needed no extra chunk, so one
 // huge call leaves nothing held once ordinary calls follow.
-inline constexpr std::size_t kKeptTokenChunks = 4;
+inline constexpr std::size_t kKeptTokenChunks = 8;
 namespace token_chunks {
 // An empty chunk with room for `tokens` tokens: a kept one when the thread has one.
 std::vector<Token> take(std::size_t tokens);

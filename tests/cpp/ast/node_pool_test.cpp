@@ -32,8 +32,8 @@ TEST_F(NodePool, KeptBlockServesAnyRequestOfItsClass) {
     bool reused;
   };
   const Case cases[] = {
-      {40, 33, true},   {40, 48, true},    {48, 40, true},  {1, 16, true},     {16, 17, false},
-      {256, 241, true}, {240, 256, false},
+      {40, 33, true},   {40, 25, true},    {48, 41, true},  {48, 56, true},    {56, 57, false},
+      {1, 24, true},    {24, 25, false},   {264, 249, true}, {248, 264, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "freed " << c.freed << ", asked " << c.asked);
