@@ -9,8 +9,16 @@ namespace vernatic::node_pool {
 #ifdef QL_NODE_POOL_BYPASS
 
 void* allocate(std::size_t n) { return ::operator new(n == 0 ? 1 : n); }
-// Sized, so that the sanitizer also checks that a block is given back with its own size.
-void deallocate(void* p, std::size_t n) noexcept { ::operator delete(p, n == 0 ? 1 : n); }
+// Sized where the compiler has sized deallocation, so that the sanitizer also checks that a
+// block is given back with its own size.
+void deallocate(void* p, std::size_t n) noexcept {
+#if defined(__cpp_sized_deallocation)
+  ::operator delete(p, n == 0 ? 1 : n);
+#else
+  (void)n;
+  ::operator delete(p);
+#endif
+}
 std::size_t kept(std::size_t) noexcept { return 0; }
 void release_thread_cache() noexcept {}
 
