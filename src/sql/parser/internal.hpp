@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sql/ast/ast.hpp"
+#include "sql/ast/builders.hpp"
 #include "sql/parser/parser.hpp"
 #include "sql/parser/token_sets.hpp"
 #include "sql/stack.hpp"
@@ -65,14 +66,9 @@ inline Expression column_expr(Identifier name, std::vector<std::string> trailing
   return Expression::make<Kind::Column>(std::move(c));
 }
 
-// Without comments, the form nearly every operator takes: no comment lists to build and drop.
-template <Kind K>
-Expression binary(Expression l, Expression r) {
-  BinaryOp op;
-  op.left = std::move(l);
-  op.right = std::move(r);
-  return Expression::make<K>(std::move(op));
-}
+// Without comments (the form nearly every operator takes) there are no comment lists to build and drop.
+using ::vernatic::binary;
+using ::vernatic::unary;
 
 template <Kind K>
 Expression binary(Expression l, Expression r, std::vector<std::string> left_comments,
@@ -85,13 +81,6 @@ Expression binary(Expression l, Expression r, std::vector<std::string> left_comm
   if (!left_comments.empty()) op.left_comments = std::move(left_comments);
   if (!operator_comments.empty()) op.operator_comments = std::move(operator_comments);
   if (!trailing_comments.empty()) op.trailing_comments = std::move(trailing_comments);
-  return Expression::make<K>(std::move(op));
-}
-
-template <Kind K>
-Expression unary(Expression e) {
-  UnaryOp op;
-  op.this_ = std::move(e);
   return Expression::make<K>(std::move(op));
 }
 

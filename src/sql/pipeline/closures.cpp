@@ -8,6 +8,7 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
+#include "sql/ast/builders.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
@@ -50,14 +51,6 @@ Expression number(std::string text) { return Expression::make<Kind::Literal>(Lit
 
 Expression call(std::string_view name, std::vector<Expression> args) {
   return Expression::make<Kind::Function>(make_function(name, std::move(args)));
-}
-
-template <Kind K>
-Expression binary(Expression left, Expression right) {
-  BinaryOp op;
-  op.left = std::move(left);
-  op.right = std::move(right);
-  return Expression::make<K>(std::move(op));
 }
 
 Expression cast_to(Expression e, DataType type) {

@@ -2,18 +2,11 @@
 
 #include <string_view>
 
+#include "sql/ast/builders.hpp"
 #include "sql/pipeline/table_properties.hpp"
 
 namespace vernatic {
 namespace {
-
-template <Kind K>
-Expression binary(Expression left, Expression right) {
-  BinaryOp op;
-  op.left = std::move(left);
-  op.right = std::move(right);
-  return Expression::make<K>(std::move(op));
-}
 
 Expression paren(Expression e) {
   Paren p;

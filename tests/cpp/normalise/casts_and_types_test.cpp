@@ -148,7 +148,7 @@ TEST(NormaliserStatements, BigqueryTablePathsOfCreateTable) {
 TEST(NormaliserStatements, SelectListUnnestUnderDeepArithmetic) {
   constexpr int kDepth = 100000;
   Expression e = gentest::call("UNNEST", gentest::items(gentest::col("a")));
-  for (int i = 0; i < kDepth; ++i) e = normalise::binary<Kind::Add>(std::move(e), gentest::num("1"));
+  for (int i = 0; i < kDepth; ++i) e = binary<Kind::Add>(std::move(e), gentest::num("1"));
   Select s;
   s.expressions.push_back(std::move(e));
   std::optional<Select> out = normalise::rewrite_select_list_unnest(s, T::Trino);

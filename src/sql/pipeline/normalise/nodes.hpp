@@ -12,6 +12,7 @@
 
 #include "base/ascii.hpp"
 #include "sql/ast/ast.hpp"
+#include "sql/ast/builders.hpp"
 
 namespace vernatic::normalise {
 
@@ -77,14 +78,6 @@ std::vector<Expression> args_of(E&&... e) {
 
 inline Expression call(std::string_view name, std::vector<Expression> args = {}) {
   return Expression::make<Kind::Function>(make_function(name, std::move(args)));
-}
-
-template <Kind K>
-Expression binary(Expression l, Expression r) {
-  BinaryOp op;
-  op.left = std::move(l);
-  op.right = std::move(r);
-  return Expression::make<K>(std::move(op));
 }
 
 template <Kind K = Kind::Cast>

@@ -13,6 +13,7 @@
 
 #include "base/ascii.hpp"
 #include "sql/ast/ast.hpp"
+#include "sql/ast/builders.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/error.hpp"
 
@@ -38,21 +39,6 @@ inline Expression number(std::string text) {
 inline Expression column(std::string_view name) { return Expression::column(name); }
 inline Expression column(std::string_view table, std::string_view name) {
   return Expression::qualified_column(table, name);
-}
-
-template <Kind K>
-Expression binary(Expression left, Expression right) {
-  BinaryOp op;
-  op.left = std::move(left);
-  op.right = std::move(right);
-  return Expression::make<K>(std::move(op));
-}
-
-template <Kind K>
-Expression unary(Expression operand) {
-  UnaryOp op;
-  op.this_ = std::move(operand);
-  return Expression::make<K>(std::move(op));
 }
 
 inline Expression paren(Expression e) {

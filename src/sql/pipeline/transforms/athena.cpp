@@ -63,7 +63,7 @@ Expression function(Function&& f) {
   if (name == "GET_JSON_OBJECT" && n == 2) return renamed("JSON_EXTRACT_SCALAR");
   if ((name == "NVL" || name == "IFNULL" || name == "ISNULL") && n == 2) return varargs<Kind::Coalesce>(std::move(f.args));
   if (name == "NOW" || name == "GETDATE") return Expression::make<Kind::CurrentTimestamp>();
-  if (name == "LEN" && n == 1) return unary<Kind::Length>(std::move(f.args[0]));
+  if (name == "LEN" && n == 1) return unary_func<Kind::Length>(std::move(f.args[0]));
   if (name == "RAND") return call("RANDOM");
   if ((name == "LOCATE" || name == "CHARINDEX" || name == "STRFTIME") && n >= 2)
     return call(name == "STRFTIME" ? "DATE_FORMAT" : "STRPOS", args_of(std::move(f.args[1]), std::move(f.args[0])));

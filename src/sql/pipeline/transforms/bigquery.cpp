@@ -237,7 +237,7 @@ Result<DataType> mapped_type(DataType t) {
 Result<Expression> cast_rule(Expression node) {
   Cast& c = *node.get_as<Cast>();
   if (node.is(Kind::Cast)) {
-    if (is_json_type(c.to)) return unary<Kind::ParseJson>(std::move(c.this_));
+    if (is_json_type(c.to)) return unary_func<Kind::ParseJson>(std::move(c.this_));
     if (c.format) {
       if (auto fn = parse_function_for(c.to)) {
         std::vector<Expression> args;

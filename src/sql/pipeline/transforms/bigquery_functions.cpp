@@ -107,7 +107,7 @@ const Row kRows[] = {
     {"NVL", [](Function&& f) { return f.args.size() == 2 ? varargs<Kind::Coalesce>(std::move(f.args)) : unchanged(std::move(f)); }},
     {"IFNULL", [](Function&& f) { return f.args.size() == 2 ? varargs<Kind::Coalesce>(std::move(f.args)) : unchanged(std::move(f)); }},
     {"ISNULL", [](Function&& f) { return f.args.size() == 2 ? varargs<Kind::Coalesce>(std::move(f.args)) : unchanged(std::move(f)); }},
-    {"LEN", [](Function&& f) { return f.args.size() == 1 ? unary<Kind::Length>(std::move(f.args[0])) : unchanged(std::move(f)); }},
+    {"LEN", [](Function&& f) { return f.args.size() == 1 ? unary_func<Kind::Length>(std::move(f.args[0])) : unchanged(std::move(f)); }},
     {"POSITION",
      [](Function&& f) {
        if (f.args.size() != 2) return unchanged(std::move(f));
@@ -152,7 +152,7 @@ const Row kRows[] = {
     {"GROUP_CONCAT",
      [](Function&& f) { return f.args.empty() ? unchanged(std::move(f)) : call("STRING_AGG", std::move(f.args)); }},
     {"CARDINALITY",
-     [](Function&& f) { return f.args.size() == 1 ? unary<Kind::ArrayLength>(std::move(f.args[0])) : unchanged(std::move(f)); }},
+     [](Function&& f) { return f.args.size() == 1 ? unary_func<Kind::ArrayLength>(std::move(f.args[0])) : unchanged(std::move(f)); }},
     {"CEILING",
      [](Function&& f) {
        if (f.args.size() != 1) return unchanged(std::move(f));

@@ -18,7 +18,6 @@
 namespace vernatic::xform {
 
 using normalise::args_of;
-using normalise::binary;
 using normalise::call;
 using normalise::case_node;
 using normalise::cast_node;
@@ -36,7 +35,7 @@ using normalise::when_of;
 inline std::string upper(std::string_view s) { return quorlane::base::to_upper_full(s); }
 
 template <Kind K>
-Expression unary(Expression x) {
+Expression unary_func(Expression x) {
   UnaryFunc f;
   f.this_ = std::move(x);
   return Expression::make<K>(std::move(f));
@@ -92,8 +91,8 @@ inline Expression clone_of(const Expression& e) { return e.clone(); }
 inline Expression ilike_as_lower_like(Expression node) {
   LikeOp& l = node.get<Kind::ILike>();
   LikeOp out;
-  out.left = unary<Kind::Lower>(std::move(l.left));
-  out.right = unary<Kind::Lower>(std::move(l.right));
+  out.left = unary_func<Kind::Lower>(std::move(l.left));
+  out.right = unary_func<Kind::Lower>(std::move(l.right));
   out.escape = std::move(l.escape);
   out.quantifier = std::move(l.quantifier);
   return Expression::make<Kind::Like>(std::move(out));

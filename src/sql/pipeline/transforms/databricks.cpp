@@ -118,7 +118,7 @@ Expression rule(Function&& f) {
   if ((name == "NVL" || name == "IFNULL" || name == "ISNULL") && n == 2) return varargs<Kind::Coalesce>(std::move(f.args));
   if (name == "NOW" || name == "GETDATE") return Expression::make<Kind::CurrentTimestamp>();
   if (name == "CURDATE" || (name == "CURRENT_DATE" && n == 0)) return Expression::make<Kind::CurrentDate>();
-  if (name == "LEN" && n == 1) return unary<Kind::Length>(std::move(f.args[0]));
+  if (name == "LEN" && n == 1) return unary_func<Kind::Length>(std::move(f.args[0]));
   if (name == "RANDOM") return Expression::make<Kind::Rand>();
   if (name == "STRPOS" && n == 2) return call("LOCATE", args_of(f.args[1].clone(), f.args[0].clone()));
   if (name == "CHARINDEX" && n >= 2) return call("LOCATE", args_of(std::move(f.args[0]), std::move(f.args[1])));
@@ -192,7 +192,7 @@ Result<Expression> transform_expr(Expression node) {
       return call("CONCAT", args_of(std::move(b.left), std::move(b.right)));
     }
     case Kind::Random: return Expression::make<Kind::Rand>();
-    case Kind::Unnest: return unary<Kind::Explode>(std::move(node.get<Kind::Unnest>().this_));
+    case Kind::Unnest: return unary_func<Kind::Explode>(std::move(node.get<Kind::Unnest>().this_));
     default: return node;
   }
 }

@@ -32,7 +32,7 @@ namespace solr {
 Result<Expression> transform_expr(Expression node) {
   if (!node.is(Kind::DPipe)) return node;
   DPipe& d = node.get<Kind::DPipe>();
-  return xform::binary<Kind::Or>(std::move(d.this_), std::move(d.expression));
+  return binary<Kind::Or>(std::move(d.this_), std::move(d.expression));
 }
 
 }  // namespace solr

@@ -403,7 +403,7 @@ Expression target_day(Expression w) {
   std::vector<std::pair<Expression, Expression>> whens;
   for (int i = 0; i < 7; ++i) {
     Expression tested = i < 6 ? w.clone() : std::move(w);
-    whens.emplace_back(call("STARTS_WITH", args_of(unary<Kind::Upper>(std::move(tested)), str_lit(kDays[i]))),
+    whens.emplace_back(call("STARTS_WITH", args_of(unary_func<Kind::Upper>(std::move(tested)), str_lit(kDays[i]))),
                        int_lit(i + 1));
   }
   return case_node(std::nullopt, std::move(whens), std::nullopt);

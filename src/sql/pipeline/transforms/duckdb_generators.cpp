@@ -89,7 +89,7 @@ std::size_t argc(const Function& f) { return f.args.size(); }
 
 // (ABS(HASH(e)) % 1000000) / 1000000.0: a repeatable fraction in [0, 1) for a seed.
 Expression hash_uniform_value(Expression e) {
-  Expression hashed = unary<Kind::Abs>(call("HASH", args_of(std::move(e))));
+  Expression hashed = unary_func<Kind::Abs>(call("HASH", args_of(std::move(e))));
   return binary<Kind::Div>(paren(binary<Kind::Mod>(std::move(hashed), int_lit(1000000))), num_lit("1000000.0"));
 }
 

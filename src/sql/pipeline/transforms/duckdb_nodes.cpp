@@ -172,7 +172,7 @@ Expression date_add(Expression node) {
 Expression abs_of_at_column(Expression node) {
   const Column& c = node.get<Kind::Column>();
   if (c.table() || c.name.name.empty() || c.name.name[0] != '@') return node;
-  return unary<Kind::Abs>(Expression::column(std::string_view(c.name.name).substr(1)));
+  return unary_func<Kind::Abs>(Expression::column(std::string_view(c.name.name).substr(1)));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ Expression regexp_replace(Function&& f) {
 
 Expression to_hex(Function&& f) {
   if (argc(f) != 1) return unchanged(std::move(f));
-  return unary<Kind::Lower>(call("HEX", std::move(f.args)));
+  return unary_func<Kind::Lower>(call("HEX", std::move(f.args)));
 }
 Expression hex_decode_binary(Function&& f) { return renamed(std::move(f), "UNHEX"); }
 Expression to_utf8(Function&& f) { return renamed(std::move(f), "ENCODE"); }

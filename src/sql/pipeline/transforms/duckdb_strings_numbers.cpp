@@ -18,7 +18,7 @@ Expression renamed(Function&& f, std::string_view name) { return call(name, std:
 
 Expression len(Function&& f) {
   if (argc(f) != 1) return unchanged(std::move(f));
-  return unary<Kind::Length>(std::move(f.args[0]));
+  return unary_func<Kind::Length>(std::move(f.args[0]));
 }
 
 Expression space(Function&& f) {
@@ -250,7 +250,7 @@ Expression bitmap_bit_position(Function&& f) {
   Expression& x = f.args[0];
   Expression positive = binary<Kind::Gt>(x.clone(), int_lit(0));
   Expression less = binary<Kind::Sub>(x.clone(), int_lit(1));
-  Expression pick = case_node(std::nullopt, when_of(std::move(positive), std::move(less)), unary<Kind::Abs>(std::move(x)));
+  Expression pick = case_node(std::nullopt, when_of(std::move(positive), std::move(less)), unary_func<Kind::Abs>(std::move(x)));
   return binary<Kind::Mod>(paren(std::move(pick)), int_lit(32768));
 }
 
@@ -277,7 +277,7 @@ Expression boolxor(Function&& f) {
   return binary<Kind::Or>(std::move(left), std::move(right));
 }
 
-Expression upper_text(const Expression& x) { return unary<Kind::Upper>(cast_node(x.clone(), DataType(DataType::Text{}))); }
+Expression upper_text(const Expression& x) { return unary_func<Kind::Upper>(cast_node(x.clone(), DataType(DataType::Text{}))); }
 
 std::vector<std::pair<Expression, Expression>> on_off(const Expression& x) {
   std::vector<std::pair<Expression, Expression>> whens;

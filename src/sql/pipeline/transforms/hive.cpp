@@ -56,7 +56,7 @@ Expression function(Function&& f) {
   // A call named CAST with one argument is no SQL any dialect reads: the cast it stands for.
   if (name == "TO_TIMESTAMP" && n == 1) return cast_node(std::move(f.args[0]), timestamp_type());
   if ((name == "NVL" || name == "IFNULL" || name == "ISNULL") && n == 2) return varargs<Kind::Coalesce>(std::move(f.args));
-  if (name == "LEN" && n == 1) return unary<Kind::Length>(std::move(f.args[0]));
+  if (name == "LEN" && n == 1) return unary_func<Kind::Length>(std::move(f.args[0]));
   if ((name == "CEIL" || name == "CEILING") && n == 1) {
     CeilFunc c;
     c.this_ = std::move(f.args[0]);
@@ -116,7 +116,7 @@ Result<Expression> transform_expr(Expression node) {
     }
     case Kind::SafeCast: return Expression::make<Kind::Cast>(std::move(node.get<Kind::SafeCast>()));
     case Kind::Random: return Expression::make<Kind::Rand>();
-    case Kind::Unnest: return unary<Kind::Explode>(std::move(node.get<Kind::Unnest>().this_));
+    case Kind::Unnest: return unary_func<Kind::Explode>(std::move(node.get<Kind::Unnest>().this_));
     default: return node;
   }
 }

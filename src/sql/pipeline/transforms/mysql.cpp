@@ -625,8 +625,8 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::ILike: {
       LikeOp& op = node.get<Kind::ILike>();
       LikeOp out;
-      out.left = unary<Kind::Lower>(std::move(op.left));
-      out.right = unary<Kind::Lower>(std::move(op.right));
+      out.left = unary_func<Kind::Lower>(std::move(op.left));
+      out.right = unary_func<Kind::Lower>(std::move(op.right));
       out.escape = std::move(op.escape);
       out.quantifier = std::move(op.quantifier);
       return Expression::make<Kind::Like>(std::move(out));

@@ -54,7 +54,7 @@ Expression transform_function(Function f) {
   auto& a = f.args;
   auto renamed = [&](std::string_view to) { return call(to, std::move(a)); };
   if ((name == "NVL" || name == "IFNULL" || name == "ISNULL") && n == 2) return nvl(std::move(a[0]), std::move(a[1]));
-  if (name == "LEN" && n == 1) return unary<Kind::Length>(std::move(a[0]));
+  if (name == "LEN" && n == 1) return unary_func<Kind::Length>(std::move(a[0]));
   if (name == "NOW" || (name == "CURRENT_TIMESTAMP" && n == 0)) return current_timestamp(std::nullopt);
   if (name == "CURRENT_TIMESTAMP" && n == 1) {
     if (std::optional<std::uint32_t> p = unsigned_number(a[0])) return current_timestamp(p);
@@ -110,8 +110,8 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::ILike: {
       LikeOp& op = node.get<Kind::ILike>();
       LikeOp out;
-      out.left = unary<Kind::Lower>(std::move(op.left));
-      out.right = unary<Kind::Lower>(std::move(op.right));
+      out.left = unary_func<Kind::Lower>(std::move(op.left));
+      out.right = unary_func<Kind::Lower>(std::move(op.right));
       out.escape = std::move(op.escape);
       out.quantifier = std::move(op.quantifier);
       return Expression::make<Kind::Like>(std::move(out));

@@ -227,7 +227,7 @@ Expression transform_function(Function f) {
   }
   if ((name == "NVL" || name == "IFNULL" || name == "ISNULL") && n == 2) return coalesce_of(std::move(a));
   if ((name == "LEN" || name == "CHAR_LENGTH" || name == "CHARACTER_LENGTH") && n == 1)
-    return unary<Kind::Length>(std::move(a[0]));
+    return unary_func<Kind::Length>(std::move(a[0]));
   if (name == "SUBSTR") return renamed("SUBSTRING");
   // SPLIT by a separator that reads the same as text and as a pattern (Spark's is a pattern).
   if (name == "SPLIT" && n == 2) {

@@ -198,7 +198,7 @@ Expression transform_function(Function f) {
   if (name == "ARRAY_CONTAINS" && n == 2) return renamed("CONTAINS");
   if (name == "GET_JSON_OBJECT" && n == 2) return renamed("JSON_EXTRACT_SCALAR");
   if ((name == "NVL" || name == "IFNULL" || name == "ISNULL") && n == 2) return varargs<Kind::Coalesce>(std::move(a));
-  if (name == "LEN" && n == 1) return unary<Kind::Length>(std::move(a[0]));
+  if (name == "LEN" && n == 1) return unary_func<Kind::Length>(std::move(a[0]));
   if (name == "NOW" || name == "GETDATE") return Expression::make<Kind::CurrentTimestamp>();
   if (name == "RAND") return call("RANDOM");
   if (name == "TO_DATE" && n == 1) return cast_node(std::move(a[0]), date_type());
@@ -252,8 +252,8 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::ILike: {
       LikeOp& op = node.get<Kind::ILike>();
       LikeOp out;
-      out.left = unary<Kind::Lower>(std::move(op.left));
-      out.right = unary<Kind::Lower>(std::move(op.right));
+      out.left = unary_func<Kind::Lower>(std::move(op.left));
+      out.right = unary_func<Kind::Lower>(std::move(op.right));
       out.escape = std::move(op.escape);
       out.quantifier = std::move(op.quantifier);
       return Expression::make<Kind::Like>(std::move(out));

@@ -482,7 +482,7 @@ const Row kRows[] = {
      [](Function&& f) {
        return f.args.size() == 1 ? binary_func<Kind::Power>(std::move(f.args[0]), int_lit(2)) : fallback(std::move(f));
      }},
-    {"LEN", [](Function&& f) { return f.args.size() == 1 ? unary<Kind::Length>(std::move(f.args[0])) : fallback(std::move(f)); }},
+    {"LEN", [](Function&& f) { return f.args.size() == 1 ? unary_func<Kind::Length>(std::move(f.args[0])) : fallback(std::move(f)); }},
     {"CEILING",
      [](Function&& f) {
        if (f.args.size() != 1) return renamed(std::move(f), "CEIL");

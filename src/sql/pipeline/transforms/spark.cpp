@@ -123,7 +123,7 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::Cast:
     case Kind::TryCast:
     case Kind::SafeCast: return cast_rule(std::move(node));
-    case Kind::Unnest: return unary<Kind::Explode>(std::move(node.get<Kind::Unnest>().this_));
+    case Kind::Unnest: return unary_func<Kind::Explode>(std::move(node.get<Kind::Unnest>().this_));
     case Kind::Random: return Expression::make<Kind::Rand>();
     case Kind::JSONExtract: return variant_extract(std::move(node));
     case Kind::Parameter: return parameter(std::move(node));

@@ -157,7 +157,7 @@ const Row kRows[] = {
     {"LISTAGG", collect_list},
     {"STRING_AGG", collect_list},
     {"GROUP_CONCAT", collect_list},
-    {"LEN", [](Function&& f) { return f.args.size() == 1 ? unary<Kind::Length>(std::move(f.args[0])) : unchanged(std::move(f)); }},
+    {"LEN", [](Function&& f) { return f.args.size() == 1 ? unary_func<Kind::Length>(std::move(f.args[0])) : unchanged(std::move(f)); }},
     {"CHARINDEX",
      [](Function&& f) {
        if (f.args.size() < 2) return unchanged(std::move(f));

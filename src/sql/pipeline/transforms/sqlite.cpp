@@ -767,7 +767,7 @@ Expression transform_function(Function f) {
   if ((name == "BOOL_OR" || name == "LOGICAL_OR") && n == 1) return renamed("MAX");
   if (name == "COALESCE") return varargs<Kind::Coalesce>(std::move(a));
   if (name == "CHR" && n == 1) return renamed("CHAR");
-  if (name == "LEN" && n == 1) return unary<Kind::Length>(std::move(a[0]));
+  if (name == "LEN" && n == 1) return unary_func<Kind::Length>(std::move(a[0]));
   if (name == "STRPOS" && n == 2) return renamed("INSTR");
   if (name == "CHARINDEX" && n == 3) return instr_from(std::move(a[0]), std::move(a[1]), std::move(a[2]));
   if ((name == "POSITION" && n == 2) || (name == "CHARINDEX" && n >= 2))
@@ -906,8 +906,8 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::ILike: {
       LikeOp& op = node.get<Kind::ILike>();
       LikeOp out;
-      out.left = unary<Kind::Lower>(op.left.clone());
-      out.right = unary<Kind::Lower>(op.right.clone());
+      out.left = unary_func<Kind::Lower>(op.left.clone());
+      out.right = unary_func<Kind::Lower>(op.right.clone());
       out.escape = std::move(op.escape);
       out.quantifier = std::move(op.quantifier);
       return Expression::make<Kind::Like>(std::move(out));

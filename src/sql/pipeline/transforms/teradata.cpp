@@ -28,7 +28,7 @@ Expression function(Function f) {
   auto& a = f.args;
   if ((name == "NVL" || name == "IFNULL" || name == "ISNULL") && n == 2) return varargs<Kind::Coalesce>(std::move(a));
   if (name == "NOW" || name == "GETDATE") return Expression::make<Kind::CurrentTimestamp>();
-  if ((name == "LEN" || name == "LENGTH") && n == 1) return unary<Kind::Length>(std::move(a[0]));
+  if ((name == "LEN" || name == "LENGTH") && n == 1) return unary_func<Kind::Length>(std::move(a[0]));
   if (name == "RAND") return Expression::make<Kind::Random>();
   if ((name == "SIZE" || name == "ARRAY_LENGTH") && n == 1) return call("CARDINALITY", std::move(a));
   if (name == "STRPOS" && n >= 2) return call("INSTR", std::move(a));

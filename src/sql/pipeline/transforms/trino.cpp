@@ -52,7 +52,7 @@ Expression function(Function f) {
   auto swapped = [&](std::string_view to) { return call(to, args_of(std::move(a[1]), std::move(a[0]))); };
   if ((name == "NVL" || name == "IFNULL" || name == "ISNULL") && n == 2) return varargs<Kind::Coalesce>(std::move(a));
   if (name == "NOW" || name == "GETDATE") return Expression::make<Kind::CurrentTimestamp>();
-  if (name == "LEN" && n == 1) return unary<Kind::Length>(std::move(a[0]));
+  if (name == "LEN" && n == 1) return unary_func<Kind::Length>(std::move(a[0]));
   if (name == "RAND") return call("RANDOM");
   if ((name == "SIZE" || name == "ARRAY_LENGTH") && n == 1) return renamed("CARDINALITY");
   if (name == "INSTR" && n >= 2) return renamed("STRPOS");
@@ -98,8 +98,8 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::ILike: {
       LikeOp& op = node.get<Kind::ILike>();
       LikeOp out;
-      out.left = unary<Kind::Lower>(std::move(op.left));
-      out.right = unary<Kind::Lower>(std::move(op.right));
+      out.left = unary_func<Kind::Lower>(std::move(op.left));
+      out.right = unary_func<Kind::Lower>(std::move(op.right));
       out.escape = std::move(op.escape);
       out.quantifier = std::move(op.quantifier);
       return Expression::make<Kind::Like>(std::move(out));
