@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,18 @@ std::vector<Sample> samples() {
         for (std::size_t j = op + 1; j < lines.size() && lines[j] != "----"; ++j) sql += lines[j] + "\n";
         out.push_back({entry.path().filename().string() + ":" + std::to_string(i + 1), *source, *target, sql});
       }
+    }
+  }
+  // The benchmark queries, as the script benchmark transpiles them.
+  const fs::path corpus = fs::path(QL_TEST_DATA_DIR) / ".." / ".." / ".." / "bench" / "corpus";
+  for (const char* set : {"tpch", "select"}) {
+    if (!fs::exists(corpus / set)) continue;
+    for (const auto& entry : fs::directory_iterator(corpus / set)) {
+      if (entry.path().extension() != ".sql") continue;
+      std::ifstream in(entry.path());
+      std::string sql((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      while (!sql.empty() && (sql.back() == '\n' || sql.back() == ' ' || sql.back() == ';')) sql.pop_back();
+      out.push_back({entry.path().filename().string(), DialectType::Generic, DialectType::PostgreSQL, sql});
     }
   }
   return out;
