@@ -50,7 +50,7 @@ namespace {
 
 // A store grown past these by a very large statement is given back rather than kept.
 constexpr std::size_t kKeptTasks = 4096;
-constexpr std::size_t kKeptFrames = 256;
+constexpr std::size_t kKeptSteps = 256;
 
 struct StorePool {
   std::vector<std::unique_ptr<WalkStore>> idle;
@@ -59,10 +59,11 @@ thread_local StorePool tl_pool;
 
 }  // namespace
 
+void WalkStore::grow() { tasks.resize(tasks.empty() ? 64 : tasks.size() * 2); }
+
 StoreLease::StoreLease() {
   if (tl_pool.idle.empty()) {
     store_ = new WalkStore;
-    store_->tasks.reserve(64);
   } else {
     store_ = tl_pool.idle.back().release();
     tl_pool.idle.pop_back();
@@ -71,9 +72,8 @@ StoreLease::StoreLease() {
 
 StoreLease::~StoreLease() {
   std::unique_ptr<WalkStore> store(store_);
-  store->tasks.clear();
-  store->frames.open = 0;
-  if (store->tasks.capacity() > kKeptTasks || store->frames.all.size() > kKeptFrames) return;
+  store->top = 0;
+  if (store->tasks.size() > kKeptTasks || store->steps.capacity() > kKeptSteps) return;
   // Only a few walks are ever open at once on a thread.
   if (tl_pool.idle.size() >= 4) return;
   tl_pool.idle.push_back(std::move(store));

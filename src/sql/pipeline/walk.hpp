@@ -127,58 +127,50 @@ T deep_copy(const T& value) {
 }
 
 // The work items of the walk, whatever the pass. Visit: the node in the slot, met for the first
-// time. Apply: a node of the walk's own kinds whose children are done, for the pass. Cast, SetOp
-// and Select do their own last steps first; FromRecord hands a SELECT's FROM to the pass; Match
-// goes on with a matcher node.
-enum class WalkOp : std::uint8_t { Visit, Apply, Cast, SetOp, Select, FromRecord, Match };
+// time. Apply: a node whose children are done, for the pass. Cast, SetOp and Select do their own
+// last steps first; FromRecord hands a SELECT's FROM to the pass; Run rewrites a list or a nested
+// record of a matcher row in its place.
+enum class WalkOp : std::uint8_t { Visit, Apply, Cast, SetOp, Select, FromRecord, Run };
+
+// A list form or nested-record rewrite of a matcher row, on the walk given.
+using RunStep = Result<void> (*)(void* walk, void* slot, ChildRewrite how);
 
 // One work item. Nodes stay in their slots: a task points at the slot, so nothing is moved out
 // and back for a node the pass keeps.
 struct WalkTask {
-  WalkOp op;
+  WalkOp op = WalkOp::Visit;
   // Select: the pass answered its FROM with another kind, which fails the SELECT when it is
   // complete, after the clauses walked in between.
   bool bad_from = false;
-  // FromRecord: the index of its SELECT's task.
-  std::size_t owner = 0;
+  ChildRewrite how = ChildRewrite::Walk;  // Run
+  union {
+    std::size_t owner = 0;  // FromRecord: the index of its SELECT's task
+    RunStep run;            // Run
+  };
   void* slot = nullptr;
 };
 
 // One step of a matcher row: a child or a strict expression list walked on the stacks, or a list
-// form or nested record rewritten in place by `run` (through the stack guard) on the walk given.
+// form or nested record rewritten in place by `run` (through the stack guard).
 struct MatchStep {
   ChildRewrite how;
   void* slot;
-  Result<void> (*run)(void* walk, void* slot, ChildRewrite how);
-};
-// An open matcher node: its steps and the next one.
-struct MatchFrame {
-  std::vector<MatchStep> steps;
-  std::size_t next = 0;
-};
-// The open frames, innermost last; a closed frame keeps its step storage for the next. Frames are
-// reached by index: a nested walk may open frames and move the others.
-struct MatchFrames {
-  std::vector<MatchFrame> all;
-  std::size_t open = 0;
-  MatchFrame& push() {
-    if (open == all.size()) {
-      all.emplace_back();
-      return all[open++];
-    }
-    MatchFrame& f = all[open++];
-    f.steps.clear();
-    f.next = 0;
-    return f;
-  }
-  void pop() { --open; }
+  RunStep run;
 };
 
-// The stacks of one walk. A thread keeps those of its finished walks for the next, so that a
+// The stacks of one walk: the tasks (the first `top` of `tasks` are live) and the steps of the
+// matcher row being read. A thread keeps those of its finished walks for the next, so that a
 // statement's walks do not allocate them anew; a walk begun inside another's pass gets its own.
 struct WalkStore {
   std::vector<WalkTask> tasks;
-  MatchFrames frames;
+  std::size_t top = 0;
+  std::vector<MatchStep> steps;
+  [[gnu::noinline]] void grow();
+  void push(const WalkTask& t) {
+    if (top == tasks.size()) [[unlikely]]
+      grow();
+    tasks[top++] = t;
+  }
 };
 class StoreLease {
  public:
@@ -355,7 +347,6 @@ class RewriteWalk {
   using Op = walk_detail::WalkOp;
   using Task = walk_detail::WalkTask;
   using MatchStep = walk_detail::MatchStep;
-  using MatchFrame = walk_detail::MatchFrame;
 
   // The walk of a subtree on the work stacks, which every nested walk of this one shares above
   // its own base. It and the steps below stay out of line: the list forms re-enter the walk, so
@@ -370,12 +361,21 @@ class RewriteWalk {
     // A node with nothing below it that the pass passes over has nothing to be done.
     const Kind k = slot.kind();
     if (walk_detail::kind_walk(k).childless && passes_over(k)) return;
-    tasks_.push_back(Task{Op::Visit, false, 0, &slot});
+    push_task(Op::Visit, slot);
   }
   void push_visits(std::vector<Expression>& items) {
     for (std::size_t i = items.size(); i-- > 0;) push_visit(items[i]);
   }
-  void push_task(Op op, Expression& slot) { tasks_.push_back(Task{op, false, 0, &slot}); }
+  // The pass's turn at a node whose children are pushed next; none for a kind it passes over.
+  void push_apply(Expression& node) {
+    if (!passes_over(node.kind())) push_task(Op::Apply, node);
+  }
+  void push_task(Op op, Expression& slot) {
+    Task t;
+    t.op = op;
+    t.slot = &slot;
+    store_.get().push(t);
+  }
 
   struct StepCollector;
   template <typename T>
@@ -383,15 +383,13 @@ class RewriteWalk {
   template <Kind K, typename Slot>
   static Result<void> run_wrapped(void* walk, void* slot, ChildRewrite);
 
-  // Opens a matcher node (its steps collected into a new frame), or goes on with the open one on
-  // top; pushes its task back while children are on the stacks, else hands it to the pass.
-  [[gnu::noinline]] Result<void> open_match(Expression& node);
-  [[gnu::noinline]] Result<void> advance_match(Expression& node);
+  // Pushes a matcher node's task, then its row's steps as tasks: the steps run in row order, each
+  // once the children before it are done.
+  [[gnu::noinline]] void open_match(Expression& node);
 
   Pass& pass_;
   walk_detail::StoreLease store_;
-  std::vector<Task>& tasks_ = store_.get().tasks;
-  walk_detail::MatchFrames& frames_ = store_.get().frames;
+  walk_detail::WalkStore& stacks_ = store_.get();
 };
 
 // ------------------------------------------------------------------ the main walk
@@ -406,16 +404,13 @@ Result<void> RewriteWalk<Pass, Shape>::walk_in_place(Expression& slot) {
 template <typename Pass, WalkShape Shape>
 Result<void> RewriteWalk<Pass, Shape>::walk_on_stacks(Expression& slot) {
   // Room for a statement of a few clauses, so that the stack does not grow step by step.
-  const std::size_t base = tasks_.size();
-  const std::size_t open_frames = frames_.open;
+  const std::size_t base = stacks_.top;
   push_visit(slot);
-  while (tasks_.size() > base) {
-    const Task task = tasks_.back();
-    tasks_.pop_back();
+  while (stacks_.top > base) {
+    const Task task = stacks_.tasks[--stacks_.top];
     if (auto done = run_task(task); !done) {
-      // The walk that re-entered this one goes on: this walk's tasks and frames end here.
-      tasks_.resize(base);
-      frames_.open = open_frames;
+      // The walk that re-entered this one goes on: this walk's tasks end here.
+      stacks_.top = base;
       return done;
     }
   }
@@ -429,8 +424,10 @@ Result<void> RewriteWalk<Pass, Shape>::run_task(const Task& task) {
       Expression& node = *static_cast<Expression*>(task.slot);
       const walk_detail::KindWalk kw = walk_detail::kind_walk(node.kind());
       if (kw.childless) return apply_in_place(node);
-      if (kw.step == WalkStep::Matcher) return open_match(node);
-      take_apart(node);
+      if (kw.step == WalkStep::Matcher)
+        open_match(node);
+      else
+        take_apart(node);
       return {};
     }
     case Op::Apply: return apply_in_place(*static_cast<Expression*>(task.slot));
@@ -460,11 +457,11 @@ Result<void> RewriteWalk<Pass, Shape>::run_task(const Task& task) {
         *from = std::move(out->template get<Kind::From>());
       } else {
         from.reset();
-        tasks_[task.owner].bad_from = true;
+        stacks_.tasks[task.owner].bad_from = true;
       }
       return {};
     }
-    case Op::Match: return advance_match(*static_cast<Expression*>(task.slot));
+    case Op::Run: return task.run(this, task.slot, task.how);
   }
   return unexpected(walk_detail::internal("unexpected transform task"));
 }
@@ -476,7 +473,7 @@ void RewriteWalk<Pass, Shape>::take_apart(Expression& node) {
     case WalkStep::Matcher: return;  // rewritten where they are met
     case WalkStep::Binary: {
       auto slots = walk_detail::binary_children(node);
-      push_task(Op::Apply, node);
+      push_apply(node);
       push_visit(*slots.right);
       push_visit(*slots.left);
       return;
@@ -489,7 +486,7 @@ void RewriteWalk<Pass, Shape>::take_apart(Expression& node) {
       return;
     }
     case WalkStep::Unary:
-      push_task(Op::Apply, node);
+      push_apply(node);
       push_visit(*walk_detail::unary_child(node));
       return;
     case WalkStep::Cast:
@@ -497,16 +494,16 @@ void RewriteWalk<Pass, Shape>::take_apart(Expression& node) {
       push_visit(node.get_as<Cast>()->this_);
       return;
     case WalkStep::List:
-      push_task(Op::Apply, node);
+      push_apply(node);
       push_visits(*walk_detail::list_children(node));
       return;
     case WalkStep::From:
-      push_task(Op::Apply, node);
+      push_apply(node);
       push_visits(node.get<Kind::From>().expressions);
       return;
     case WalkStep::Select: {
       Select& s = node.get<Kind::Select>();
-      const std::size_t owner = tasks_.size();
+      const std::size_t owner = stacks_.top;
       push_task(Op::Select, node);
       // Pushed last first: the parts are rewritten as projection, FROM, WHERE, GROUP BY, HAVING,
       // QUALIFY.
@@ -515,7 +512,11 @@ void RewriteWalk<Pass, Shape>::take_apart(Expression& node) {
       if (s.group_by) push_visits(s.group_by->expressions);
       if (s.where_clause) push_visit(s.where_clause->this_);
       if (s.from) {
-        tasks_.push_back(Task{Op::FromRecord, false, owner, &s.from});
+        Task from;
+        from.op = Op::FromRecord;
+        from.owner = owner;
+        from.slot = &s.from;
+        stacks_.push(from);
         push_visits(s.from->expressions);
       }
       push_visits(s.expressions);
@@ -606,33 +607,27 @@ Result<void> RewriteWalk<Pass, Shape>::run_wrapped(void* walk, void* slot, Child
 }
 
 template <typename Pass, WalkShape Shape>
-Result<void> RewriteWalk<Pass, Shape>::open_match(Expression& node) {
-  StepCollector collect{frames_.push().steps};
+void RewriteWalk<Pass, Shape>::open_match(Expression& node) {
+  std::vector<MatchStep>& steps = stacks_.steps;
+  steps.clear();
+  StepCollector collect{steps};
   rewrite_children(node, collect);
-  return advance_match(node);
-}
-
-template <typename Pass, WalkShape Shape>
-Result<void> RewriteWalk<Pass, Shape>::advance_match(Expression& node) {
-  const std::size_t top = frames_.open - 1;
-  while (frames_.all[top].next < frames_.all[top].steps.size()) {
-    MatchFrame& f = frames_.all[top];
-    const MatchStep step = f.steps[f.next++];
+  push_apply(node);
+  for (std::size_t i = steps.size(); i-- > 0;) {
+    const MatchStep& step = steps[i];
     if (step.how == ChildRewrite::Walk) {
-      push_task(Op::Match, node);
       push_visit(*static_cast<Expression*>(step.slot));
-      return {};
-    }
-    if (step.how == ChildRewrite::Expressions) {
-      push_task(Op::Match, node);
+    } else if (step.how == ChildRewrite::Expressions) {
       push_visits(*static_cast<std::vector<Expression>*>(step.slot));
-      return {};
+    } else {
+      Task run;
+      run.op = Op::Run;
+      run.how = step.how;
+      run.run = step.run;
+      run.slot = step.slot;
+      stacks_.push(run);
     }
-    // May open frames of a nested walk: f is not used past this.
-    if (auto done = step.run(this, step.slot, step.how); !done) return done;
   }
-  frames_.pop();
-  return apply_in_place(node);
 }
 
 template <typename Pass, WalkShape Shape>

@@ -113,6 +113,19 @@ struct Probe {
   }
 };
 
+// The same for a pass that cannot fail, whose answer is a plain node.
+struct PlainProbe {
+  std::vector<std::string>* log;
+  std::size_t other_at = 0;
+  std::size_t seen = 0;
+  Expression operator()(Expression n) {
+    ++seen;
+    log->push_back(n.kind_name());
+    if (seen == other_at) return Expression::column("other");
+    return n;
+  }
+};
+
 struct PostgresNodes {
   Result<Expression> operator()(Expression node) const { return postgres::transform_expr(std::move(node)); }
   bool passes_over(Kind k) const { return !postgres::transform_acts_on(k); }
@@ -125,7 +138,9 @@ std::string describe(const Result<Expression>& r) {
 
 void expect_same(const Result<Expression>& now, const Result<Expression>& before) {
   ASSERT_EQ(describe(now), describe(before));
-  if (now) EXPECT_TRUE(*now == *before);
+  if (now) {
+    EXPECT_TRUE(*now == *before);
+  }
 }
 
 template <bool PassOver>
@@ -150,6 +165,10 @@ TEST(WalkSameness, InPlaceWalkMatchesTheMovingWalkOnTheFixtureStatements) {
     for (auto [fail_at, other_at] : kProbes) {
       expect_same_probe<false>(*parsed, fail_at, other_at);
       expect_same_probe<true>(*parsed, fail_at, other_at);
+      std::vector<std::string> now_log, before_log;
+      expect_same(rewrite_walk(parsed->clone(), PlainProbe{&now_log, other_at}),
+                  walk_reference::reference_walk(parsed->clone(), PlainProbe{&before_log, other_at}));
+      EXPECT_EQ(now_log, before_log);
     }
     // The two walks of a transpile to PostgreSQL, and the normaliser for the case's own pair.
     for (DialectType target : {s.target, DialectType::PostgreSQL}) {
