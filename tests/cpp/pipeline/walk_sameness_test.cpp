@@ -126,6 +126,21 @@ struct PlainProbe {
   }
 };
 
+// Runs a walk of its own over a copy of every node with children, one that fails part way, and
+// logs what that walk saw: a walk begun inside a pass must leave the outer walk's stacks alone.
+template <bool Reference>
+struct NestingProbe {
+  std::vector<std::string>* log;
+  Result<Expression> operator()(Expression n) {
+    log->push_back(n.kind_name());
+    if (walk_detail::kind_walk(n.kind()).childless) return n;
+    Probe<true> inner{log, 4, 2};
+    auto out = Reference ? walk_reference::reference_walk(n.clone(), inner) : rewrite_walk(n.clone(), inner);
+    log->push_back(out ? "inner tree" : "inner error");
+    return n;
+  }
+};
+
 struct PostgresNodes {
   Result<Expression> operator()(Expression node) const { return postgres::transform_expr(std::move(node)); }
   bool passes_over(Kind k) const { return !postgres::transform_acts_on(k); }
@@ -168,6 +183,12 @@ TEST(WalkSameness, InPlaceWalkMatchesTheMovingWalkOnTheFixtureStatements) {
       std::vector<std::string> now_log, before_log;
       expect_same(rewrite_walk(parsed->clone(), PlainProbe{&now_log, other_at}),
                   walk_reference::reference_walk(parsed->clone(), PlainProbe{&before_log, other_at}));
+      EXPECT_EQ(now_log, before_log);
+    }
+    {
+      std::vector<std::string> now_log, before_log;
+      expect_same(rewrite_walk(parsed->clone(), NestingProbe<false>{&now_log}),
+                  walk_reference::reference_walk(parsed->clone(), NestingProbe<true>{&before_log}));
       EXPECT_EQ(now_log, before_log);
     }
     // The two walks of a transpile to PostgreSQL, and the normaliser for the case's own pair.
