@@ -1,7 +1,12 @@
 #include "sql/pipeline/dialect_ops.hpp"
 
 #include <array>
+#include <bitset>
+#include <cstddef>
+#include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "sql/pipeline/engine_bridge.hpp"
 #include "sql/pipeline/print_hooks.hpp"
@@ -30,6 +35,20 @@ namespace {
 // Every dialect's per-node transform is the identity until the dialect transforms land.
 Result<Expression> identity_node_transform(Expression node) { return node; }
 
+// The kinds a transform names, read once per test: the walk asks at every node.
+using KindBits = std::bitset<kKindCount + 1>;
+const KindBits& kinds_named_by(NodeKindTest acts_on) {
+  static std::mutex guard;
+  static std::vector<std::pair<NodeKindTest, std::unique_ptr<KindBits>>> known;
+  std::lock_guard<std::mutex> lock(guard);
+  for (const auto& [test, bits] : known)
+    if (test == acts_on) return *bits;
+  auto bits = std::make_unique<KindBits>();
+  for (std::size_t i = 1; i < bits->size(); ++i) (*bits)[i] = acts_on(static_cast<Kind>(i));
+  known.emplace_back(acts_on, std::move(bits));
+  return *known.back().second;
+}
+
 // The per-node transform walk: the dialect's transform on every node the walk reaches. The
 // identity transform would give the statement back as it is, so it is not walked.
 Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn, NodeKindTest acts_on) {
@@ -37,11 +56,11 @@ Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn, 
   if (acts_on == nullptr) return rewrite_walk(std::move(statement), fn);
   struct NamedKindsPass {
     NodeTransform fn;
-    NodeKindTest acts_on;
+    const KindBits& acts;
     Result<Expression> operator()(Expression node) const { return fn(std::move(node)); }
-    bool passes_over(Kind k) const { return !acts_on(k); }
+    bool passes_over(Kind k) const { return !acts[static_cast<std::size_t>(k)]; }
   };
-  return rewrite_walk(std::move(statement), NamedKindsPass{fn, acts_on});
+  return rewrite_walk(std::move(statement), NamedKindsPass{fn, kinds_named_by(acts_on)});
 }
 
 using T = DialectType;

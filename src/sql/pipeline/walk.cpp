@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 namespace vernatic::walk_detail {
 
@@ -42,6 +44,39 @@ SetOpSlots set_op_children(Expression& node) noexcept {
 #include "sql/pipeline/walk_kinds.def"
     default: return {};
   }
+}
+
+namespace {
+
+// A store grown past these by a very large statement is given back rather than kept.
+constexpr std::size_t kKeptTasks = 4096;
+constexpr std::size_t kKeptSteps = 256;
+
+struct StorePool {
+  std::vector<std::unique_ptr<WalkStore>> idle;
+};
+thread_local StorePool tl_pool;
+
+}  // namespace
+
+void WalkStore::grow() { tasks.resize(tasks.empty() ? 64 : tasks.size() * 2); }
+
+StoreLease::StoreLease() {
+  if (tl_pool.idle.empty()) {
+    store_ = new WalkStore;
+  } else {
+    store_ = tl_pool.idle.back().release();
+    tl_pool.idle.pop_back();
+  }
+}
+
+StoreLease::~StoreLease() {
+  std::unique_ptr<WalkStore> store(store_);
+  store->top = 0;
+  if (store->tasks.size() > kKeptTasks || store->steps.capacity() > kKeptSteps) return;
+  // Only a few walks are ever open at once on a thread.
+  if (tl_pool.idle.size() >= 4) return;
+  tl_pool.idle.push_back(std::move(store));
 }
 
 Error internal(const char* message) { return Error::internal(message); }

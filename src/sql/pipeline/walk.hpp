@@ -1,5 +1,5 @@
 // The rewrite walk: one pass applied bottom-up to a whole tree. Every node the walk reaches is
-// handed to the pass once, after the children the walk visits have been rewritten and put back,
+// handed to the pass once, after the children the walk visits have been rewritten in their slots,
 // and the pass's answer takes the node's place; the first error ends the walk.
 //
 // A pass is any callable taking an Expression by value and answering an Expression or a
@@ -24,6 +24,7 @@
 //   below, some of which keep an element as it was when its rewrite fails.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <concepts>
 #include <cstdint>
@@ -57,6 +58,27 @@ constexpr WalkStep walk_step(Kind k) noexcept {
     default: return WalkStep::Matcher;
   }
 }
+
+namespace walk_detail {
+
+// What the walk needs of a kind at each node, read from one table: the step, and whether a node of
+// the kind has nothing for the walk below it (a leaf, or a matcher kind without a row).
+struct KindWalk {
+  WalkStep step = WalkStep::Matcher;
+  bool childless = false;
+};
+inline constexpr auto kKindWalks = [] {
+  std::array<KindWalk, kKindCount + 1> out{};
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const Kind k = static_cast<Kind>(i);
+    out[i].step = walk_step(k);
+    out[i].childless = out[i].step == WalkStep::Leaf || (out[i].step == WalkStep::Matcher && rewrite_row(k).empty());
+  }
+  return out;
+}();
+inline KindWalk kind_walk(Kind k) noexcept { return kKindWalks[static_cast<std::size_t>(k)]; }
+
+}  // namespace walk_detail
 
 // A pass that knows kinds it answers with the node itself, whatever the node holds: the walk
 // still rewrites such a node's children but does not hand the node over.
@@ -104,6 +126,64 @@ T deep_copy(const T& value) {
   return out;
 }
 
+// The work items of the walk, whatever the pass. Visit: the node in the slot, met for the first
+// time. Apply: a node whose children are done, for the pass. Cast, SetOp and Select do their own
+// last steps first; FromRecord hands a SELECT's FROM to the pass; Run rewrites a list or a nested
+// record of a matcher row in its place.
+enum class WalkOp : std::uint8_t { Visit, Apply, Cast, SetOp, Select, FromRecord, Run };
+
+// A list form or nested-record rewrite of a matcher row, on the walk given.
+using RunStep = Result<void> (*)(void* walk, void* slot, ChildRewrite how);
+
+// One work item. Nodes stay in their slots: a task points at the slot, so nothing is moved out
+// and back for a node the pass keeps.
+struct WalkTask {
+  WalkOp op = WalkOp::Visit;
+  // Select: the pass answered its FROM with another kind, which fails the SELECT when it is
+  // complete, after the clauses walked in between.
+  bool bad_from = false;
+  ChildRewrite how = ChildRewrite::Walk;  // Run
+  union {
+    std::size_t owner = 0;  // FromRecord: the index of its SELECT's task
+    RunStep run;            // Run
+  };
+  void* slot = nullptr;
+};
+
+// One step of a matcher row: a child or a strict expression list walked on the stacks, or a list
+// form or nested record rewritten in place by `run` (through the stack guard).
+struct MatchStep {
+  ChildRewrite how;
+  void* slot;
+  RunStep run;
+};
+
+// The stacks of one walk: the tasks (the first `top` of `tasks` are live) and the steps of the
+// matcher row being read. A thread keeps those of its finished walks for the next, so that a
+// statement's walks do not allocate them anew; a walk begun inside another's pass gets its own.
+struct WalkStore {
+  std::vector<WalkTask> tasks;
+  std::size_t top = 0;
+  std::vector<MatchStep> steps;
+  [[gnu::noinline]] void grow();
+  void push(const WalkTask& t) {
+    if (top == tasks.size()) [[unlikely]]
+      grow();
+    tasks[top++] = t;
+  }
+};
+class StoreLease {
+ public:
+  StoreLease();
+  ~StoreLease();
+  StoreLease(const StoreLease&) = delete;
+  StoreLease& operator=(const StoreLease&) = delete;
+  WalkStore& get() noexcept { return *store_; }
+
+ private:
+  WalkStore* store_;
+};
+
 // Moves the last n results out, lowest first.
 std::vector<Expression> take_last(std::vector<Expression>& results, std::size_t n);
 // The same into a list whose n items were moved out for the walk: the list keeps its storage.
@@ -114,16 +194,26 @@ void put_last(std::vector<Expression>& list, std::vector<Expression>& results, s
 template <typename Pass, WalkShape Shape = WalkShape{}>
 class RewriteWalk {
  public:
-  explicit RewriteWalk(Pass& pass) noexcept : pass_(pass) {}
+  explicit RewriteWalk(Pass& pass) : pass_(pass) {}
 
   // The stack guard: walks the subtree in place while 1 MiB of stack is left, else on a new
   // 8 MiB segment. Every re-entry of the walk goes through it.
   Result<Expression> maybe_grow_walk(Expression node) {
-    return maybe_grow([&] { return walk(std::move(node)); });
+    if (auto done = walk_guarded(node); !done) return unexpected(std::move(done).error());
+    return node;
+  }
+  Result<void> walk_guarded(Expression& slot) {
+    return maybe_grow([&] { return walk_in_place(slot); });
   }
 
   // The main walk of one subtree.
-  Result<Expression> walk(Expression node);
+  Result<Expression> walk(Expression node) {
+    if (auto done = walk_in_place(node); !done) return unexpected(std::move(done).error());
+    return node;
+  }
+  // The same on the subtree in its slot: a node the pass keeps is never moved. On failure the
+  // slot holds what was left of the subtree, which the caller drops or replaces.
+  Result<void> walk_in_place(Expression& slot);
 
   // The child matcher on one node: its row of children, then the pass.
   Result<Expression> walk_children(Expression node);
@@ -136,6 +226,18 @@ class RewriteWalk {
   Result<Expression> apply(Expression node) {
     if (passes_over(node.kind())) return node;
     return std::invoke(pass_, std::move(node));
+  }
+  // The same on a node in its slot, which keeps the node when the pass passes over its kind.
+  Result<void> apply_in_place(Expression& slot) {
+    if (passes_over(slot.kind())) return {};
+    if constexpr (std::is_same_v<std::remove_cvref_t<std::invoke_result_t<Pass&, Expression>>, Expression>) {
+      slot = std::invoke(pass_, std::move(slot));
+    } else {
+      Result<Expression> out = std::invoke(pass_, std::move(slot));
+      if (!out) return unexpected(std::move(out).error());
+      slot = std::move(*out);
+    }
+    return {};
   }
   bool passes_over(Kind k) const {
     if constexpr (PassesOverKinds<Pass>)
@@ -161,11 +263,14 @@ class RewriteWalk {
 
   // A child walked with a copy kept: the copy takes its place when the walk fails.
   Expression walk_child_or_keep(Expression child) {
+    walk_or_keep(child);
+    return child;
+  }
+  void walk_or_keep(Expression& slot) {
     // A leaf the pass passes over comes back as it is: there is no failure to keep a copy for.
-    if (walk_step(child.kind()) == WalkStep::Leaf && passes_over(child.kind())) return child;
-    Expression kept = child.clone();
-    auto out = maybe_grow_walk(std::move(child));
-    return out ? std::move(*out) : std::move(kept);
+    if (walk_detail::kind_walk(slot.kind()).childless && passes_over(slot.kind())) return;
+    Expression kept = slot.clone();
+    if (!walk_guarded(slot)) slot = std::move(kept);
   }
 
   // The pass on an ORDER BY item or a join, wrapped as a node of its own kind.
@@ -175,37 +280,35 @@ class RewriteWalk {
   }
 
   Result<void> walk_expressions(std::vector<Expression>& items) {
-    return walk_list(items, [&](Expression& e) { return put_back(e, maybe_grow_walk(std::move(e))); });
+    return walk_list(items, [&](Expression& e) { return walk_guarded(e); });
   }
   void walk_ctes(std::vector<Cte>& items) {
-    walk_list_tolerant(items, [&](Cte& c) { c.this_ = walk_child_or_keep(std::move(c.this_)); });
+    walk_list_tolerant(items, [&](Cte& c) { walk_or_keep(c.this_); });
   }
   Result<void> walk_lateral_views(std::vector<LateralView>& items) {
-    return walk_list(items, [&](LateralView& v) { return put_back(v.this_, maybe_grow_walk(std::move(v.this_))); });
+    return walk_list(items, [&](LateralView& v) { return walk_guarded(v.this_); });
   }
   // CASE branches: condition and result each keep their old form on their own.
   void walk_condition_results(std::vector<std::pair<Expression, Expression>>& items) {
     walk_list_tolerant(items, [&](std::pair<Expression, Expression>& p) {
-      p.first = walk_child_or_keep(std::move(p.first));
-      p.second = walk_child_or_keep(std::move(p.second));
+      walk_or_keep(p.first);
+      walk_or_keep(p.second);
     });
   }
   void walk_assignments(std::vector<std::pair<Identifier, Expression>>& items) {
-    walk_list_tolerant(items, [&](std::pair<Identifier, Expression>& p) {
-      p.second = walk_child_or_keep(std::move(p.second));
-    });
+    walk_list_tolerant(items, [&](std::pair<Identifier, Expression>& p) { walk_or_keep(p.second); });
   }
   Result<void> walk_key_values(std::vector<std::pair<Expression, Expression>>& items) {
     return walk_list(items, [&](std::pair<Expression, Expression>& p) -> Result<void> {
-      if (auto k = put_back(p.first, maybe_grow_walk(std::move(p.first))); !k) return k;
-      return put_back(p.second, maybe_grow_walk(std::move(p.second)));
+      if (auto k = walk_guarded(p.first); !k) return k;
+      return walk_guarded(p.second);
     });
   }
   // ORDER BY of a query, its named windows and WITHIN GROUP: an item the pass fails on or turns
   // into another kind stays as it was after its expression was rewritten.
   void walk_order_lenient(std::vector<Ordered>& items) {
     walk_list_tolerant(items, [&](Ordered& item) {
-      item.this_ = walk_child_or_keep(std::move(item.this_));
+      walk_or_keep(item.this_);
       // The copy would come back as it went.
       if (passes_over(Kind::Ordered)) return;
       auto answer = offer_item_to_pass<Kind::Ordered>(walk_detail::deep_copy(item));
@@ -215,7 +318,9 @@ class RewriteWalk {
   // ORDER BY of a window call.
   Result<void> walk_order_strict(std::vector<Ordered>& items) {
     return walk_list(items, [&](Ordered& item) -> Result<void> {
-      if (auto t = put_back(item.this_, maybe_grow_walk(std::move(item.this_))); !t) return t;
+      if (auto t = walk_guarded(item.this_); !t) return t;
+      // A passed-over item would come back as it went.
+      if (passes_over(Kind::Ordered)) return {};
       auto answer = offer_item_to_pass<Kind::Ordered>(std::move(item));
       if (!answer) return unexpected(std::move(answer).error());
       if (!answer->is(Kind::Ordered)) return unexpected(walk_detail::non_ordered_answer());
@@ -226,9 +331,10 @@ class RewriteWalk {
   // The joins of a SELECT: the joined source, then ON, then the join itself to the pass.
   Result<void> walk_joins(std::vector<Join>& items) {
     return walk_list(items, [&](Join& j) -> Result<void> {
-      if (auto t = put_back(j.this_, maybe_grow_walk(std::move(j.this_))); !t) return t;
+      if (auto t = walk_guarded(j.this_); !t) return t;
       if (j.on)
-        if (auto on = put_back(*j.on, maybe_grow_walk(std::move(*j.on))); !on) return on;
+        if (auto on = walk_guarded(*j.on); !on) return on;
+      if (passes_over(Kind::Join)) return {};
       auto answer = offer_item_to_pass<Kind::Join>(std::move(j));
       if (!answer) return unexpected(std::move(answer).error());
       if (!answer->is(Kind::Join)) return unexpected(walk_detail::non_join_answer());
@@ -238,352 +344,205 @@ class RewriteWalk {
   }
 
  private:
-  enum class Op : std::uint8_t { Visit, Unary, Binary, Cast, List, From, Select, SetOp, Match };
-  // Presence flags of the clauses a SELECT task took out.
-  static constexpr std::uint8_t kFrom = 1, kWhere = 2, kHaving = 4, kQualify = 8;
+  using Op = walk_detail::WalkOp;
+  using Task = walk_detail::WalkTask;
+  using MatchStep = walk_detail::MatchStep;
 
-  // One work item: a node to visit, or a node whose walked children are out, waiting for their
-  // results (n of them for a list; n projection and k GROUP BY items for a SELECT).
-  struct Task {
-    Op op;
-    std::uint8_t flags = 0;
-    std::size_t n = 0;
-    std::size_t k = 0;
-    Expression node;
-  };
+  // The walk of a subtree on the work stacks, which every nested walk of this one shares above
+  // its own base. It and the steps below stay out of line: the list forms re-enter the walk, so
+  // their frames are paid per level of such nesting.
+  [[gnu::noinline]] Result<void> walk_on_stacks(Expression& slot);
+  Result<void> run_task(const Task& task);
+  // Pushes the task of a node of the walk's own kinds, then the visits of its children.
+  [[gnu::noinline]] void take_apart(Expression& node);
+  [[gnu::noinline]] Result<void> complete_select(const Task& task);
 
-  static Result<void> put_back(Expression& slot, Result<Expression> r) {
-    if (!r) return unexpected(std::move(r).error());
-    slot = std::move(*r);
-    return {};
+  void push_visit(Expression& slot) {
+    // A node with nothing below it that the pass passes over has nothing to be done.
+    const Kind k = slot.kind();
+    if (walk_detail::kind_walk(k).childless && passes_over(k)) return;
+    push_task(Op::Visit, slot);
+  }
+  void push_visits(std::vector<Expression>& items) {
+    for (std::size_t i = items.size(); i-- > 0;) push_visit(items[i]);
+  }
+  // The pass's turn at a node whose children are pushed next; none for a kind it passes over.
+  void push_apply(Expression& node) {
+    if (!passes_over(node.kind())) push_task(Op::Apply, node);
+  }
+  void push_task(Op op, Expression& slot) {
+    Task t;
+    t.op = op;
+    t.slot = &slot;
+    store_.get().push(t);
   }
 
-  // The walk of a subtree on the work stacks. It and the steps below stay out of line: the list
-  // forms re-enter the walk, so their frames are paid per level of such nesting.
-  [[gnu::noinline]] Result<Expression> walk_on_stacks(Expression node);
-  // Takes a node of the walk's own kinds apart: its task, then the visits of its children.
-  [[gnu::noinline]] void take_apart(Expression node, std::vector<Task>& tasks);
-  // Puts the results back into a task's node and hands the node to the pass.
-  [[gnu::noinline]] Result<Expression> complete(Task& task, std::vector<Expression>& results);
-  [[gnu::noinline]] Result<Expression> complete_select(Task& task, std::vector<Expression>& results);
-
-  // One step of a matcher row: a child or a strict expression list walked on the stacks, or a
-  // list form or nested record rewritten in place by `run` (through the stack guard).
-  struct MatchStep {
-    ChildRewrite how;
-    void* slot;
-    Result<void> (*run)(RewriteWalk&, void* slot, ChildRewrite how);
-  };
-  // The open matcher nodes, innermost last: their steps, the next one, and the slot waiting for
-  // the result (or results) of the children on the stacks.
-  struct MatchFrame {
-    std::vector<MatchStep> steps;
-    std::size_t next = 0;
-    Expression* waiting_child = nullptr;
-    std::vector<Expression>* waiting_list = nullptr;
-    std::size_t waiting_count = 0;
-  };
-  // The frames of one walk on the stacks; a closed frame keeps its step storage for the next.
-  struct MatchFrames {
-    std::vector<MatchFrame> all;
-    std::size_t open = 0;
-    MatchFrame& top() { return all[open - 1]; }
-    MatchFrame& push() {
-      if (open == all.size()) {
-        all.emplace_back();
-        return all[open++];
-      }
-      MatchFrame& f = all[open++];
-      f.steps.clear();
-      f.next = 0;
-      f.waiting_child = nullptr;
-      f.waiting_list = nullptr;
-      f.waiting_count = 0;
-      return f;
-    }
-    void pop() { --open; }
-  };
   struct StepCollector;
   template <typename T>
-  static Result<void> run_list(RewriteWalk& w, void* slot, ChildRewrite how);
+  static Result<void> run_list(void* walk, void* slot, ChildRewrite how);
   template <Kind K, typename Slot>
-  static Result<void> run_wrapped(RewriteWalk& w, void* slot, ChildRewrite);
+  static Result<void> run_wrapped(void* walk, void* slot, ChildRewrite);
 
-  // Opens a matcher node (its steps collected into a new frame), or goes on with the open one on
-  // top; pushes its task back while children are on the stacks, else the pass's answer.
-  [[gnu::noinline]] Result<void> open_match(Expression node, MatchFrames& frames,
-                                            std::vector<Task>& tasks, std::vector<Expression>& results);
-  [[gnu::noinline]] Result<void> advance_match(Expression node, MatchFrames& frames,
-                                               std::vector<Task>& tasks, std::vector<Expression>& results);
+  // Pushes a matcher node's task, then its row's steps as tasks: the steps run in row order, each
+  // once the children before it are done.
+  [[gnu::noinline]] void open_match(Expression& node);
 
   Pass& pass_;
+  walk_detail::StoreLease store_;
+  walk_detail::WalkStore& stacks_ = store_.get();
 };
 
 // ------------------------------------------------------------------ the main walk
 
 template <typename Pass, WalkShape Shape>
-Result<Expression> RewriteWalk<Pass, Shape>::walk(Expression node) {
+Result<void> RewriteWalk<Pass, Shape>::walk_in_place(Expression& slot) {
   // A node with nothing for the stacks needs no stacks.
-  switch (walk_step(node.kind())) {
-    case WalkStep::Leaf: return apply(std::move(node));
-    case WalkStep::Matcher:
-      if (rewrite_row(node.kind()).empty()) return apply(std::move(node));
-      break;
-    default: break;
-  }
-  return walk_on_stacks(std::move(node));
+  if (walk_detail::kind_walk(slot.kind()).childless) return apply_in_place(slot);
+  return walk_on_stacks(slot);
 }
 
 template <typename Pass, WalkShape Shape>
-Result<Expression> RewriteWalk<Pass, Shape>::walk_on_stacks(Expression node) {
-  std::vector<Task> tasks;
-  std::vector<Expression> results;
-  MatchFrames frames;
-  // Room for a statement of a few clauses, so that the stacks do not grow step by step.
-  tasks.reserve(32);
-  results.reserve(16);
-  tasks.push_back(Task{Op::Visit, 0, 0, 0, std::move(node)});
-  while (!tasks.empty()) {
-    Task task = std::move(tasks.back());
-    tasks.pop_back();
-    if (task.op == Op::Visit || task.op == Op::Match) {
-      const WalkStep step = walk_step(task.node.kind());
-      if (task.op == Op::Match || (step == WalkStep::Matcher && !rewrite_row(task.node.kind()).empty())) {
-        auto done = task.op == Op::Match ? advance_match(std::move(task.node), frames, tasks, results)
-                                         : open_match(std::move(task.node), frames, tasks, results);
-        if (!done) return unexpected(std::move(done).error());
-        continue;
-      }
-      if (step != WalkStep::Leaf && step != WalkStep::Matcher) {
-        take_apart(std::move(task.node), tasks);
-        continue;
-      }
-      if (passes_over(task.node.kind())) {
-        results.push_back(std::move(task.node));
-        continue;
-      }
-      auto out = apply(std::move(task.node));
-      if (!out) return out;
-      results.push_back(std::move(*out));
-      continue;
+Result<void> RewriteWalk<Pass, Shape>::walk_on_stacks(Expression& slot) {
+  // Room for a statement of a few clauses, so that the stack does not grow step by step.
+  const std::size_t base = stacks_.top;
+  push_visit(slot);
+  while (stacks_.top > base) {
+    const Task task = stacks_.tasks[--stacks_.top];
+    if (auto done = run_task(task); !done) {
+      // The walk that re-entered this one goes on: this walk's tasks end here.
+      stacks_.top = base;
+      return done;
     }
-    auto rebuilt = complete(task, results);
-    if (!rebuilt) return rebuilt;
-    results.push_back(std::move(*rebuilt));
   }
-  if (results.size() != 1) return unexpected(walk_detail::internal("unexpected transform result stack size"));
-  return std::move(results.back());
+  return {};
 }
 
 template <typename Pass, WalkShape Shape>
-void RewriteWalk<Pass, Shape>::take_apart(Expression node, std::vector<Task>& tasks) {
-  // The items move out and their slots wait, emptied, in the node's list for the results.
-  auto push_visits = [&](std::vector<Expression>& items) {
-    for (std::size_t i = items.size(); i-- > 0;) tasks.push_back(Task{Op::Visit, 0, 0, 0, std::move(items[i])});
-  };
-  auto push_visit = [&](Expression e) { tasks.push_back(Task{Op::Visit, 0, 0, 0, std::move(e)}); };
-  switch (walk_step(node.kind())) {
-    case WalkStep::Leaf:
-    case WalkStep::Matcher: return;  // rewritten where they are met
-    case WalkStep::Binary:
-    case WalkStep::SetOp: {
-      Expression* l;
-      Expression* r;
-      if (walk_step(node.kind()) == WalkStep::Binary) {
-        auto slots = walk_detail::binary_children(node);
-        l = slots.left;
-        r = slots.right;
-      } else {
-        auto slots = walk_detail::set_op_children(node);
-        l = slots.left;
-        r = slots.right;
-      }
-      Expression left = std::move(*l);
-      Expression right = std::move(*r);
-      const Op op = walk_step(node.kind()) == WalkStep::Binary ? Op::Binary : Op::SetOp;
-      tasks.push_back(Task{op, 0, 0, 0, std::move(node)});
-      push_visit(std::move(right));
-      push_visit(std::move(left));
-      return;
-    }
-    case WalkStep::Unary: {
-      Expression child = std::move(*walk_detail::unary_child(node));
-      tasks.push_back(Task{Op::Unary, 0, 0, 0, std::move(node)});
-      push_visit(std::move(child));
-      return;
-    }
-    case WalkStep::Cast: {
-      Expression child = std::move(node.get_as<Cast>()->this_);
-      tasks.push_back(Task{Op::Cast, 0, 0, 0, std::move(node)});
-      push_visit(std::move(child));
-      return;
-    }
-    case WalkStep::List: {
-      // The payload stays where it is while the node waits in its task.
-      std::vector<Expression>& items = *walk_detail::list_children(node);
-      tasks.push_back(Task{Op::List, 0, items.size(), 0, std::move(node)});
-      push_visits(items);
-      return;
-    }
-    case WalkStep::From: {
-      // The FROM record is made anew when its items are back.
-      std::vector<Expression> items = std::move(node.get<Kind::From>().expressions);
-      tasks.push_back(Task{Op::From, 0, items.size(), 0, Expression()});
-      push_visits(items);
-      return;
-    }
-    case WalkStep::Select: {
-      Select& s = node.get<Kind::Select>();
-      std::vector<Expression>& projection = s.expressions;
-      std::uint8_t flags = 0;
-      std::vector<Expression> from_items;
-      if (s.from) {
-        flags |= kFrom;
-        from_items = std::move(s.from->expressions);
-        s.from.reset();
-      }
-      Expression where, having, qualify;
-      if (s.where_clause) {
-        flags |= kWhere;
-        where = std::move(s.where_clause->this_);
-      }
-      std::vector<Expression> no_group;
-      std::vector<Expression>& group = s.group_by ? s.group_by->expressions : no_group;
-      if (s.having) {
-        flags |= kHaving;
-        having = std::move(s.having->this_);
-      }
-      if (s.qualify) {
-        flags |= kQualify;
-        qualify = std::move(s.qualify->this_);
-      }
-      tasks.push_back(Task{Op::Select, flags, projection.size(), group.size(), std::move(node)});
-      // Pushed last first: the parts are rewritten as projection, FROM, WHERE, GROUP BY, HAVING,
-      // QUALIFY.
-      if (flags & kQualify) push_visit(std::move(qualify));
-      if (flags & kHaving) push_visit(std::move(having));
-      push_visits(group);
-      if (flags & kWhere) push_visit(std::move(where));
-      if (flags & kFrom) {
-        tasks.push_back(Task{Op::From, 0, from_items.size(), 0, Expression()});
-        push_visits(from_items);
-      }
-      push_visits(projection);
-      return;
-    }
-  }
-}
-
-template <typename Pass, WalkShape Shape>
-Result<Expression> RewriteWalk<Pass, Shape>::complete(Task& task, std::vector<Expression>& results) {
-  using walk_detail::internal;
-  Expression& node = task.node;
+Result<void> RewriteWalk<Pass, Shape>::run_task(const Task& task) {
   switch (task.op) {
-    case Op::Visit:
-    case Op::Match: break;
-    case Op::Unary: {
-      Expression* slot = walk_detail::unary_child(node);
-      if (!slot) return unexpected(internal("unexpected unary transform task"));
-      if (results.empty()) return unexpected(internal("transform stack underflow"));
-      *slot = std::move(results.back());
-      results.pop_back();
-      return apply(std::move(node));
+    case Op::Visit: {
+      Expression& node = *static_cast<Expression*>(task.slot);
+      const walk_detail::KindWalk kw = walk_detail::kind_walk(node.kind());
+      if (kw.childless) return apply_in_place(node);
+      if (kw.step == WalkStep::Matcher)
+        open_match(node);
+      else
+        take_apart(node);
+      return {};
     }
-    case Op::Binary: {
-      auto slots = walk_detail::binary_children(node);
-      if (!slots.left) return unexpected(internal("unexpected binary transform task"));
-      if (results.size() < 2) return unexpected(internal("transform result stack underflow"));
-      *slots.right = std::move(results.back());
-      results.pop_back();
-      *slots.left = std::move(results.back());
-      results.pop_back();
-      return apply(std::move(node));
-    }
+    case Op::Apply: return apply_in_place(*static_cast<Expression*>(task.slot));
     case Op::Cast: {
-      Cast* cast = walk_step(node.kind()) == WalkStep::Cast ? node.get_as<Cast>() : nullptr;
-      if (!cast) return unexpected(internal("unexpected cast transform task"));
-      if (results.empty()) return unexpected(internal("transform stack underflow"));
-      cast->this_ = std::move(results.back());
-      results.pop_back();
+      Expression& node = *static_cast<Expression*>(task.slot);
+      Cast* cast = walk_detail::kind_walk(node.kind()).step == WalkStep::Cast ? node.get_as<Cast>() : nullptr;
+      if (!cast) return unexpected(walk_detail::internal("unexpected cast transform task"));
       auto to = walk_data_type(std::move(cast->to));
       if (!to) return unexpected(std::move(to).error());
       cast->to = std::move(*to);
-      return apply(std::move(node));
+      return apply_in_place(node);
     }
-    case Op::List: {
-      std::vector<Expression>* list = walk_detail::list_children(node);
-      if (!list) return unexpected(internal("unexpected list transform task"));
-      if (results.size() < task.n || list->size() != task.n)
-        return unexpected(internal("transform result stack underflow"));
-      walk_detail::put_last(*list, results, task.n);
-      return apply(std::move(node));
-    }
-    case Op::From: {
-      if (results.size() < task.n) return unexpected(internal("transform result stack underflow"));
-      From from;
-      from.expressions = walk_detail::take_last(results, task.n);
-      return apply(Expression::make<Kind::From>(std::move(from)));
-    }
-    case Op::Select: return complete_select(task, results);
     case Op::SetOp: {
+      Expression& node = *static_cast<Expression*>(task.slot);
       auto slots = walk_detail::set_op_children(node);
-      if (!slots.left) return unexpected(internal("unexpected set-op transform task"));
-      if (results.size() < 2) return unexpected(internal("transform result stack underflow"));
-      *slots.right = std::move(results.back());
-      results.pop_back();
-      *slots.left = std::move(results.back());
-      results.pop_back();
+      if (!slots.left) return unexpected(walk_detail::internal("unexpected set-op transform task"));
       if (*slots.with) walk_ctes((*slots.with)->ctes);
-      return apply(std::move(node));
+      return apply_in_place(node);
     }
+    case Op::Select: return complete_select(task);
+    case Op::FromRecord: {
+      auto& from = *static_cast<std::optional<From>*>(task.slot);
+      if (passes_over(Kind::From)) return {};
+      auto out = apply(Expression::make<Kind::From>(std::move(*from)));
+      if (!out) return unexpected(std::move(out).error());
+      if (out->is(Kind::From)) {
+        *from = std::move(out->template get<Kind::From>());
+      } else {
+        from.reset();
+        stacks_.tasks[task.owner].bad_from = true;
+      }
+      return {};
+    }
+    case Op::Run: return task.run(this, task.slot, task.how);
   }
-  return unexpected(internal("unexpected transform task"));
+  return unexpected(walk_detail::internal("unexpected transform task"));
 }
 
 template <typename Pass, WalkShape Shape>
-Result<Expression> RewriteWalk<Pass, Shape>::complete_select(Task& task, std::vector<Expression>& results) {
-  using walk_detail::internal;
-  Select& s = task.node.template get<Kind::Select>();
-  auto pop_one = [&](Expression& slot) -> bool {
-    if (results.empty()) return false;
-    slot = std::move(results.back());
-    results.pop_back();
-    return true;
-  };
-  if ((task.flags & kQualify) && s.qualify && !pop_one(s.qualify->this_))
-    return unexpected(internal("transform stack underflow"));
-  if ((task.flags & kHaving) && s.having && !pop_one(s.having->this_))
-    return unexpected(internal("transform stack underflow"));
-  if (task.k != 0 && s.group_by) {
-    if (results.size() < task.k || s.group_by->expressions.size() != task.k)
-      return unexpected(internal("transform result stack underflow"));
-    walk_detail::put_last(s.group_by->expressions, results, task.k);
+void RewriteWalk<Pass, Shape>::take_apart(Expression& node) {
+  switch (walk_detail::kind_walk(node.kind()).step) {
+    case WalkStep::Leaf:
+    case WalkStep::Matcher: return;  // rewritten where they are met
+    case WalkStep::Binary: {
+      auto slots = walk_detail::binary_children(node);
+      push_apply(node);
+      push_visit(*slots.right);
+      push_visit(*slots.left);
+      return;
+    }
+    case WalkStep::SetOp: {
+      auto slots = walk_detail::set_op_children(node);
+      push_task(Op::SetOp, node);
+      push_visit(*slots.right);
+      push_visit(*slots.left);
+      return;
+    }
+    case WalkStep::Unary:
+      push_apply(node);
+      push_visit(*walk_detail::unary_child(node));
+      return;
+    case WalkStep::Cast:
+      push_task(Op::Cast, node);
+      push_visit(node.get_as<Cast>()->this_);
+      return;
+    case WalkStep::List:
+      push_apply(node);
+      push_visits(*walk_detail::list_children(node));
+      return;
+    case WalkStep::From:
+      push_apply(node);
+      push_visits(node.get<Kind::From>().expressions);
+      return;
+    case WalkStep::Select: {
+      Select& s = node.get<Kind::Select>();
+      const std::size_t owner = stacks_.top;
+      push_task(Op::Select, node);
+      // Pushed last first: the parts are rewritten as projection, FROM, WHERE, GROUP BY, HAVING,
+      // QUALIFY.
+      if (s.qualify) push_visit(s.qualify->this_);
+      if (s.having) push_visit(s.having->this_);
+      if (s.group_by) push_visits(s.group_by->expressions);
+      if (s.where_clause) push_visit(s.where_clause->this_);
+      if (s.from) {
+        Task from;
+        from.op = Op::FromRecord;
+        from.owner = owner;
+        from.slot = &s.from;
+        stacks_.push(from);
+        push_visits(s.from->expressions);
+      }
+      push_visits(s.expressions);
+      return;
+    }
   }
-  if ((task.flags & kWhere) && s.where_clause && !pop_one(s.where_clause->this_))
-    return unexpected(internal("transform stack underflow"));
-  if (task.flags & kFrom) {
-    Expression from;
-    if (!pop_one(from)) return unexpected(internal("transform stack underflow"));
-    if (!from.is(Kind::From)) return unexpected(internal("expected FROM expression result"));
-    s.from = std::move(from.get<Kind::From>());
-  }
-  if (results.size() < task.n || s.expressions.size() != task.n)
-    return unexpected(internal("transform result stack underflow"));
-  walk_detail::put_last(s.expressions, results, task.n);
+}
 
+template <typename Pass, WalkShape Shape>
+Result<void> RewriteWalk<Pass, Shape>::complete_select(const Task& task) {
+  Expression& node = *static_cast<Expression*>(task.slot);
+  if (task.bad_from) return unexpected(walk_detail::internal("expected FROM expression result"));
+  Select& s = node.get<Kind::Select>();
   if (auto joined = walk_joins(s.joins); !joined) return unexpected(std::move(joined).error());
   if (auto views = walk_lateral_views(s.lateral_views); !views) return unexpected(std::move(views).error());
   if (s.with) walk_ctes(s.with->ctes);
   if (s.order_by) walk_order_lenient(s.order_by->expressions);
   if (s.windows)
     for (NamedWindow& w : *s.windows) walk_order_lenient(w.spec.order_by);
-  return apply(std::move(task.node));
+  return apply_in_place(node);
 }
 
 // ------------------------------------------------------------------ the child matcher
 
 // Collects a node's row as steps, pointing into its payload, which stays where it is while the
-// node waits in its task.
+// node waits in its slot.
 template <typename Pass, WalkShape Shape>
 struct RewriteWalk<Pass, Shape>::StepCollector {
   std::vector<MatchStep>& steps;
@@ -609,7 +568,8 @@ struct RewriteWalk<Pass, Shape>::StepCollector {
 
 template <typename Pass, WalkShape Shape>
 template <typename T>
-Result<void> RewriteWalk<Pass, Shape>::run_list(RewriteWalk& w, void* slot, ChildRewrite how) {
+Result<void> RewriteWalk<Pass, Shape>::run_list(void* walk, void* slot, ChildRewrite how) {
+  RewriteWalk& w = *static_cast<RewriteWalk*>(walk);
   auto& items = *static_cast<std::vector<T>*>(slot);
   if constexpr (std::is_same_v<T, Cte>) {
     w.walk_ctes(items);
@@ -634,72 +594,46 @@ Result<void> RewriteWalk<Pass, Shape>::run_list(RewriteWalk& w, void* slot, Chil
 // A nested record walked as a node of its kind; an answer of another kind empties the slot.
 template <typename Pass, WalkShape Shape>
 template <Kind K, typename Slot>
-Result<void> RewriteWalk<Pass, Shape>::run_wrapped(RewriteWalk& w, void* slot, ChildRewrite) {
+Result<void> RewriteWalk<Pass, Shape>::run_wrapped(void* walk, void* slot, ChildRewrite) {
+  RewriteWalk& w = *static_cast<RewriteWalk*>(walk);
   Slot& record = *static_cast<Slot*>(slot);
-  auto out = w.maybe_grow_walk(Expression::make<K>(std::move(*record)));
-  if (!out) return unexpected(std::move(out).error());
-  if (out->is(K))
-    record = std::move(out->template get<K>());
+  Expression wrapped = Expression::make<K>(std::move(*record));
+  if (auto done = w.walk_guarded(wrapped); !done) return done;
+  if (wrapped.is(K))
+    record = std::move(wrapped.template get<K>());
   else
     record = std::nullopt;
   return {};
 }
 
 template <typename Pass, WalkShape Shape>
-Result<void> RewriteWalk<Pass, Shape>::open_match(Expression node, MatchFrames& frames,
-                                                  std::vector<Task>& tasks, std::vector<Expression>& results) {
-  StepCollector collect{frames.push().steps};
+void RewriteWalk<Pass, Shape>::open_match(Expression& node) {
+  std::vector<MatchStep>& steps = stacks_.steps;
+  steps.clear();
+  StepCollector collect{steps};
   rewrite_children(node, collect);
-  return advance_match(std::move(node), frames, tasks, results);
-}
-
-template <typename Pass, WalkShape Shape>
-Result<void> RewriteWalk<Pass, Shape>::advance_match(Expression node, MatchFrames& frames,
-                                                     std::vector<Task>& tasks, std::vector<Expression>& results) {
-  using walk_detail::internal;
-  MatchFrame& f = frames.top();
-  if (f.waiting_child) {
-    if (results.empty()) return unexpected(internal("transform stack underflow"));
-    *f.waiting_child = std::move(results.back());
-    results.pop_back();
-    f.waiting_child = nullptr;
-  } else if (f.waiting_list) {
-    if (results.size() < f.waiting_count || f.waiting_list->size() != f.waiting_count)
-      return unexpected(internal("transform result stack underflow"));
-    walk_detail::put_last(*f.waiting_list, results, f.waiting_count);
-    f.waiting_list = nullptr;
-  }
-  while (f.next < f.steps.size()) {
-    const MatchStep step = f.steps[f.next++];
+  push_apply(node);
+  for (std::size_t i = steps.size(); i-- > 0;) {
+    const MatchStep& step = steps[i];
     if (step.how == ChildRewrite::Walk) {
-      auto* child = static_cast<Expression*>(step.slot);
-      Expression out = std::move(*child);
-      f.waiting_child = child;
-      tasks.push_back(Task{Op::Match, 0, 0, 0, std::move(node)});
-      tasks.push_back(Task{Op::Visit, 0, 0, 0, std::move(out)});
-      return {};
+      push_visit(*static_cast<Expression*>(step.slot));
+    } else if (step.how == ChildRewrite::Expressions) {
+      push_visits(*static_cast<std::vector<Expression>*>(step.slot));
+    } else {
+      Task run;
+      run.op = Op::Run;
+      run.how = step.how;
+      run.run = step.run;
+      run.slot = step.slot;
+      stacks_.push(run);
     }
-    if (step.how == ChildRewrite::Expressions) {
-      auto* list = static_cast<std::vector<Expression>*>(step.slot);
-      f.waiting_list = list;
-      f.waiting_count = list->size();
-      tasks.push_back(Task{Op::Match, 0, 0, 0, std::move(node)});
-      for (std::size_t i = list->size(); i-- > 0;) tasks.push_back(Task{Op::Visit, 0, 0, 0, std::move((*list)[i])});
-      return {};
-    }
-    if (auto done = step.run(*this, step.slot, step.how); !done) return done;
   }
-  frames.pop();
-  auto out = apply(std::move(node));
-  if (!out) return unexpected(std::move(out).error());
-  results.push_back(std::move(*out));
-  return {};
 }
 
 template <typename Pass, WalkShape Shape>
 Result<Expression> RewriteWalk<Pass, Shape>::walk_children(Expression node) {
   if (rewrite_row(node.kind()).empty()) return apply(std::move(node));
-  return walk_on_stacks(std::move(node));
+  return walk(std::move(node));
 }
 
 // ------------------------------------------------------------------ the data-type rewrite

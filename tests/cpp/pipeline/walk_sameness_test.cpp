@@ -1,0 +1,208 @@
+// The walk that rewrites nodes in their slots against the walk that moved every node out and back
+// (walk_reference.hpp): over the statements of the fixture files, the same nodes are handed to the
+// pass in the same order, and the same trees or the same error texts come back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/dialect_type.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
+#include "sql/pipeline/schedule.hpp"
+#include "sql/pipeline/transforms/postgres.hpp"
+#include "sql/pipeline/walk.hpp"
+#include "walk_reference.hpp"
+
+namespace vernatic {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Sample {
+  std::string where;
+  DialectType source;
+  DialectType target;
+  std::string sql;
+};
+
+std::optional<DialectType> dialect_named(std::string_view name) {
+  for (DialectType d : kAllDialects)
+    if (dialect_name(d) == name) return d;
+  return std::nullopt;
+}
+
+// The inputs of the parse and transpile cases: "case ID", the operation line, the input up to
+// "----".
+std::vector<Sample> samples() {
+  std::vector<Sample> out;
+  const fs::path root = fs::path(QL_TEST_DATA_DIR) / ".." / ".." / "fixtures";
+  for (const char* area : {"parse", "transpile", "passes"}) {
+    if (!fs::exists(root / area)) continue;
+    for (const auto& entry : fs::directory_iterator(root / area)) {
+      if (entry.path().extension() != ".test") continue;
+      std::ifstream in(entry.path());
+      std::string line;
+      std::vector<std::string> lines;
+      while (std::getline(in, line)) lines.push_back(line);
+      for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        if (lines[i].rfind("case ", 0) != 0) continue;
+        std::size_t op = i + 1;
+        while (op < lines.size() && lines[op].rfind("pending", 0) == 0) ++op;
+        if (op >= lines.size()) break;
+        std::vector<std::string> words;
+        std::string word;
+        for (char c : lines[op] + " ") {
+          if (c == ' ') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+          } else {
+            word += c;
+          }
+        }
+        if (words.size() < 2 || (words[0] != "parse" && words[0] != "transpile")) continue;
+        auto source = dialect_named(words[1]);
+        auto target = words.size() > 2 ? dialect_named(words[2]) : source;
+        if (!source || !target) continue;
+        std::string sql;
+        for (std::size_t j = op + 1; j < lines.size() && lines[j] != "----"; ++j) sql += lines[j] + "\n";
+        out.push_back({entry.path().filename().string() + ":" + std::to_string(i + 1), *source, *target, sql});
+      }
+    }
+  }
+  // The benchmark queries, as the script benchmark transpiles them.
+  const fs::path corpus = fs::path(QL_TEST_DATA_DIR) / ".." / ".." / ".." / "bench" / "corpus";
+  for (const char* set : {"tpch", "select"}) {
+    if (!fs::exists(corpus / set)) continue;
+    for (const auto& entry : fs::directory_iterator(corpus / set)) {
+      if (entry.path().extension() != ".sql") continue;
+      std::ifstream in(entry.path());
+      std::string sql((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      while (!sql.empty() && (sql.back() == '\n' || sql.back() == ' ' || sql.back() == ';')) sql.pop_back();
+      out.push_back({entry.path().filename().string(), DialectType::Generic, DialectType::PostgreSQL, sql});
+    }
+  }
+  return out;
+}
+
+// Logs what it is handed; fails on its `fail_at`-th node, and answers its `other_at`-th node with
+// a node of another kind (so that the kind tests of joins, ORDER BY items and FROM are met).
+template <bool PassOver>
+struct Probe {
+  std::vector<std::string>* log;
+  std::size_t fail_at = 0;
+  std::size_t other_at = 0;
+  std::size_t seen = 0;
+  Result<Expression> operator()(Expression n) {
+    ++seen;
+    log->push_back(n.kind_name());
+    if (seen == fail_at) return unexpected(Error::generate("failed at node " + std::to_string(seen)));
+    if (seen == other_at) return Expression::column("other");
+    if (Column* c = n.get_if<Kind::Column>()) c->name.name += "_";
+    return n;
+  }
+  bool passes_over(Kind k) const
+    requires PassOver
+  {
+    return k == Kind::Literal || k == Kind::Identifier || k == Kind::Select || k == Kind::From ||
+           k == Kind::Join || k == Kind::Ordered || k == Kind::Alias || k == Kind::DataType;
+  }
+};
+
+// The same for a pass that cannot fail, whose answer is a plain node.
+struct PlainProbe {
+  std::vector<std::string>* log;
+  std::size_t other_at = 0;
+  std::size_t seen = 0;
+  Expression operator()(Expression n) {
+    ++seen;
+    log->push_back(n.kind_name());
+    if (seen == other_at) return Expression::column("other");
+    return n;
+  }
+};
+
+// Runs a walk of its own over a copy of every node with children, one that fails part way, and
+// logs what that walk saw: a walk begun inside a pass must leave the outer walk's stacks alone.
+template <bool Reference>
+struct NestingProbe {
+  std::vector<std::string>* log;
+  Result<Expression> operator()(Expression n) {
+    log->push_back(n.kind_name());
+    if (walk_detail::kind_walk(n.kind()).childless) return n;
+    Probe<true> inner{log, 4, 2};
+    auto out = Reference ? walk_reference::reference_walk(n.clone(), inner) : rewrite_walk(n.clone(), inner);
+    log->push_back(out ? "inner tree" : "inner error");
+    return n;
+  }
+};
+
+struct PostgresNodes {
+  Result<Expression> operator()(Expression node) const { return postgres::transform_expr(std::move(node)); }
+  bool passes_over(Kind k) const { return !postgres::transform_acts_on(k); }
+};
+
+std::string describe(const Result<Expression>& r) {
+  if (!r) return "error: " + r.error().to_string();
+  return "tree";
+}
+
+void expect_same(const Result<Expression>& now, const Result<Expression>& before) {
+  ASSERT_EQ(describe(now), describe(before));
+  if (now) {
+    EXPECT_TRUE(*now == *before);
+  }
+}
+
+template <bool PassOver>
+void expect_same_probe(const Expression& tree, std::size_t fail_at, std::size_t other_at) {
+  std::vector<std::string> now_log, before_log;
+  auto now = rewrite_walk(tree.clone(), Probe<PassOver>{&now_log, fail_at, other_at});
+  auto before = walk_reference::reference_walk(tree.clone(), Probe<PassOver>{&before_log, fail_at, other_at});
+  expect_same(now, before);
+  EXPECT_EQ(now_log, before_log);
+}
+
+TEST(WalkSameness, InPlaceWalkMatchesTheMovingWalkOnTheFixtureStatements) {
+  const auto all = samples();
+  ASSERT_GT(all.size(), 100u);
+  // Fail or answer another kind at the first node, early, and deep in a statement.
+  static constexpr std::pair<std::size_t, std::size_t> kProbes[] = {{0, 0}, {1, 0}, {3, 0}, {0, 1}, {0, 2},
+                                                                    {9, 0}, {0, 5}, {0, 9}, {30, 12}};
+  for (const Sample& s : all) {
+    SCOPED_TRACE(s.where + ": " + s.sql);
+    auto parsed = lib::parse_one(s.sql, s.source);
+    if (!parsed) continue;
+    for (auto [fail_at, other_at] : kProbes) {
+      expect_same_probe<false>(*parsed, fail_at, other_at);
+      expect_same_probe<true>(*parsed, fail_at, other_at);
+      std::vector<std::string> now_log, before_log;
+      expect_same(rewrite_walk(parsed->clone(), PlainProbe{&now_log, other_at}),
+                  walk_reference::reference_walk(parsed->clone(), PlainProbe{&before_log, other_at}));
+      EXPECT_EQ(now_log, before_log);
+    }
+    {
+      std::vector<std::string> now_log, before_log;
+      expect_same(rewrite_walk(parsed->clone(), NestingProbe<false>{&now_log}),
+                  walk_reference::reference_walk(parsed->clone(), NestingProbe<true>{&before_log}));
+      EXPECT_EQ(now_log, before_log);
+    }
+    // The two walks of a transpile to PostgreSQL, and the normaliser for the case's own pair.
+    for (DialectType target : {s.target, DialectType::PostgreSQL}) {
+      auto now = dialects::walk_cross_dialect_rewrite(parsed->clone(), s.source, target);
+      auto before = walk_reference::reference_walk(parsed->clone(), [&](Expression node) {
+        return dialects::cross_dialect_rewrite(std::move(node), s.source, target);
+      });
+      expect_same(now, before);
+    }
+    expect_same(rewrite_walk(parsed->clone(), PostgresNodes{}),
+                walk_reference::reference_walk(parsed->clone(), PostgresNodes{}));
+  }
+}
+
+}  // namespace
+}  // namespace vernatic
