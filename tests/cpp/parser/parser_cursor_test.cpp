@@ -123,12 +123,17 @@ TEST(ParserCursor, ReadsEachTokenAcrossChunks) {
       list = std::move(*tokens);
     } else {
       std::vector<Token> first;
+      // Room for these alone, so that the tokens after them open chunks of their own.
+      first.reserve(c.first);
       for (std::size_t i = 0; i < c.first; ++i) first.emplace_back(T::Var, name(i), Span{});
       list = TokenList(std::move(first));
       for (std::size_t i = c.first; i < c.total; ++i) list.emplace_back(T::Var, name(i), Span{});
     }
     ASSERT_EQ(list.size(), c.total);
     const std::size_t edge = list.first_chunk_size();
+    if (c.first != 0) {
+      EXPECT_EQ(edge, c.first);
+    }
     Parser p(std::move(list), std::nullopt);
     // Forward, token by token.
     for (std::size_t i = 0; i < c.total; ++i) {
