@@ -148,17 +148,28 @@ struct NoParenLengths {
     for (std::string_view n : no_paren_set())
       if (!n.empty()) by_first[static_cast<unsigned char>(n[0])] |= std::uint32_t{1} << std::min<std::size_t>(n.size(), 31);
   }
-  bool may_hold(std::string_view n) const {
-    return !n.empty() && (by_first[static_cast<unsigned char>(n[0])] >> std::min<std::size_t>(n.size(), 31) & 1u) != 0;
+  bool may_hold(std::string_view n) const { return !n.empty() && may_hold(n[0], n.size()); }
+  bool may_hold(char first, std::size_t size) const {
+    return (by_first[static_cast<unsigned char>(first)] >> std::min<std::size_t>(size, 31) & 1u) != 0;
   }
 };
+
+const NoParenLengths& no_paren_lengths() {
+  static const NoParenLengths lengths;
+  return lengths;
+}
 
 }  // namespace
 
 bool is_no_paren_function(std::string_view name) {
-  static const NoParenLengths lengths;
-  if (!name.empty() && !lengths.may_hold(name)) return false;
+  if (!name.empty() && !no_paren_lengths().may_hold(name)) return false;
   return no_paren_set().count(name) != 0;
+}
+
+bool may_be_no_paren_function(std::string_view name) {
+  if (name.empty()) return true;
+  const char c = name[0];
+  return no_paren_lengths().may_hold(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c, name.size());
 }
 
 bool is_aggregate_function(std::string_view name) {

@@ -73,6 +73,9 @@ std::string_view canonical_typed_function(std::string_view name);
 std::optional<FamilyGroup> typed_dispatch_group(std::string_view name);
 const FunctionTraits* function_traits(std::string_view name);
 bool is_no_paren_function(std::string_view name);
+// False where is_no_paren_function is false for the name upper-cased (only a to z fold), without
+// folding it: a screen for the column names a parser meets.
+bool may_be_no_paren_function(std::string_view name);
 bool is_aggregate_function(std::string_view name);
 
 // The builders behind the maps, exposed so that a duplicate row can be shown to be refused.

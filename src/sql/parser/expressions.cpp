@@ -545,16 +545,17 @@ Result<Expression> Parser::continue_binary_chain(Expression left) {
       continue;
     }
     if (t != TokenType::Plus && t != TokenType::Dash && !(t == TokenType::DPipe && concat)) return left;
-    std::vector<std::string> left_comments = previous_trailing_comments();
-    Token op = advance();
+    std::vector<std::string> left_comments = previous_trailing_copy();
+    skip();
+    std::vector<std::string> op_comments = previous_trailing_copy();
     QL_TRY(right, parse_multiplicative());
-    std::vector<std::string> trailing = previous_trailing_comments();
+    std::vector<std::string> trailing = previous_trailing_copy();
     if (t == TokenType::Plus)
-      left = binary<Kind::Add>(std::move(left), std::move(right), std::move(left_comments), std::move(op.trailing_comments), std::move(trailing));
+      left = binary<Kind::Add>(std::move(left), std::move(right), std::move(left_comments), std::move(op_comments), std::move(trailing));
     else if (t == TokenType::Dash)
-      left = binary<Kind::Sub>(std::move(left), std::move(right), std::move(left_comments), std::move(op.trailing_comments), std::move(trailing));
+      left = binary<Kind::Sub>(std::move(left), std::move(right), std::move(left_comments), std::move(op_comments), std::move(trailing));
     else
-      left = binary<Kind::Concat>(std::move(left), std::move(right), std::move(left_comments), std::move(op.trailing_comments), std::move(trailing));
+      left = binary<Kind::Concat>(std::move(left), std::move(right), std::move(left_comments), std::move(op_comments), std::move(trailing));
   }
   return left;
 }
@@ -731,10 +732,10 @@ Result<Expression> Parser::continue_arithmetic_chain(Expression left) {
   // The engine's absolute value covers the additive level and stops at |, || and the other
   // operators of its lower level: @x * 2 + 3 | 4 is (@(x * 2 + 3)) | 4.
   while (check(TokenType::Plus) || check(TokenType::Dash)) {
-    std::vector<std::string> left_comments = previous_trailing_comments();
+    std::vector<std::string> left_comments = previous_trailing_copy();
     Token op = advance();
     QL_TRY(right, parse_multiplicative());
-    std::vector<std::string> trailing = previous_trailing_comments();
+    std::vector<std::string> trailing = previous_trailing_copy();
     left = op.token_type == TokenType::Plus
                ? binary<Kind::Add>(std::move(left), std::move(right), std::move(left_comments),
                                    std::move(op.trailing_comments), std::move(trailing))

@@ -85,7 +85,11 @@ Expression binary(Expression l, Expression r, std::vector<std::string> left_comm
 }
 
 // The binary node of an operator token: OR, AND, +, - and the comparisons.
-inline Expression binary_for_token(TokenType op, Expression l, Expression r, std::vector<std::string> trailing = {}) {
+inline Expression binary_for_token(TokenType op, Expression l, Expression r,
+                                   const std::vector<std::string>& trailing_view = {}) {
+  // Copied only when there is something to copy.
+  std::vector<std::string> trailing;
+  if (!trailing_view.empty()) trailing = trailing_view;
   switch (op) {
     case TokenType::Or: return binary<Kind::Or>(std::move(l), std::move(r), {}, {}, std::move(trailing));
     case TokenType::And: return binary<Kind::And>(std::move(l), std::move(r), {}, {}, std::move(trailing));

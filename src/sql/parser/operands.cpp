@@ -59,6 +59,18 @@ Result<Expression> Parser::parse_primary_inner() {
     if (tokens_.empty()) return unexpected(empty_token_list());
     return fail<Msg::unexpected_token>(token_type_name(peek().token_type));
   }
+  // Nearly every operand is a name. One that none of the rules below reads (no prefix word
+  // of 6, 8, 11 or 15 letters, nothing after it that makes an introducer, a typed constructor,
+  // a map or a typed string) goes straight to the name rule they would end in.
+  if (const Token& cur = peek(); is_name_token(cur.token_type)) {
+    const Token* n = peek_at(1);
+    const TokenType nt = n ? n->token_type : TokenType::Eof;
+    const std::size_t len = cur.text.size();
+    if (nt != TokenType::Lt && nt != TokenType::LBrace && nt != TokenType::String && nt != TokenType::BitString &&
+        nt != TokenType::HexString &&
+        (cur.token_type != TokenType::Var || (len != 6 && len != 8 && len != 11 && len != 15)))
+      return parse_call_chain();
+  }
   QL_TRY(prefixed, try_parse_prefix_word_operand());
   if (prefixed) return std::move(*prefixed);
   QL_TRY_VOID(reject_unbuilt_prefix_word());

@@ -110,7 +110,16 @@ class Parser {
   const Token& previous() const { return token_at(position_ - 1); }
   __attribute__((always_inline)) const std::vector<std::string>& previous_trailing_comments() const {
     if (position_ == 0 || position_ > tokens_.size()) [[unlikely]] return no_comments();
-    return token_at(position_ - 1).trailing_comments;
+    const Comments& c = token_at(position_ - 1).trailing_comments;
+    // Nearly every list is empty: no call for the shared empty one.
+    if (c.empty()) [[likely]] return kEmptyComments;
+    return c;
+  }
+  static inline const std::vector<std::string> kEmptyComments{};
+  // The same as a list of its own, copied only when there is something to copy.
+  std::vector<std::string> previous_trailing_copy() const {
+    const std::vector<std::string>& c = previous_trailing_comments();
+    return c.empty() ? std::vector<std::string>() : c;
   }
   static const std::vector<std::string>& no_comments();
   Result<Token> expect(TokenType type);
@@ -1574,19 +1583,38 @@ class Parser {
   // ================================================================ end of schema-object DDL
 
  private:
-  // The list's first chunk, where nearly every token sits, read without the list's chunk test.
-  // Set wherever tokens_ is assigned.
-  void cache_first_chunk() {
-    first_count_ = tokens_.first_chunk_size();
-    first_tokens_ = first_count_ != 0 ? &tokens_[0] : nullptr;
+  // The chunk of the list that holds the last token read: a peek is a subtraction, a test and a
+  // load, and leaves the window only when the cursor crosses into another chunk. Reset wherever
+  // tokens_ is assigned.
+  void reset_token_window() {
+    window_begin_ = 0;
+    window_count_ = tokens_.first_chunk_size();
+    window_ = window_count_ != 0 ? &tokens_[0] : nullptr;
   }
   __attribute__((always_inline)) const Token& token_at(std::size_t i) const {
-    return i < first_count_ ? first_tokens_[i] : tokens_[i];
+    const std::size_t k = i - window_begin_;
+    return k < window_count_ ? window_[k] : token_outside_window(i);
+  }
+  // Moves the window to the chunk holding token i.
+  [[gnu::noinline]] const Token& token_outside_window(std::size_t i) const {
+    if (i >= tokens_.size()) [[unlikely]] return tokens_[i];
+    const std::size_t first = tokens_.first_chunk_size();
+    std::size_t begin = 0;
+    std::size_t count = first;
+    if (i >= first) {
+      begin = first + ((i - first) & ~(TokenList::kChunkTokens - 1));
+      count = std::min(TokenList::kChunkTokens, tokens_.size() - begin);
+    }
+    window_begin_ = begin;
+    window_count_ = count;
+    window_ = &tokens_[begin];
+    return window_[i - begin];
   }
 
   TokenList tokens_;
-  const Token* first_tokens_ = nullptr;
-  std::size_t first_count_ = 0;
+  mutable const Token* window_ = nullptr;
+  mutable std::size_t window_begin_ = 0;
+  mutable std::size_t window_count_ = 0;
   std::vector<std::string> pending_comments_;
   // The source text: a copy of the caller's held in sql_owned_ (on the heap, so that a moved
   // parser's view stays valid), or the one the tokens hold.

@@ -57,12 +57,12 @@ Parser::Parser(TokenList tokens, std::string sql, std::optional<DialectType> dia
       sql_(*sql_owned_),
       dialect_(dialect),
       features_(features) {
-  cache_first_chunk();
+  reset_token_window();
 }
 
 Parser::Parser(TokenList tokens, std::optional<DialectType> dialect)
     : tokens_(std::move(tokens)), sql_(tokens_.source()), dialect_(dialect), features_(parser_features(dialect)) {
-  cache_first_chunk();
+  reset_token_window();
 }
 
 Result<std::vector<Expression>> Parser::parse(std::string_view sql) {

@@ -160,14 +160,14 @@ Result<Expression> Parser::parse_json_subcolumn_cast(Expression operand) {
       jc.to = DataType(DataType::Custom{text});
     } else {
       TokenList saved = std::exchange(tokens_, TokenList(std::move(tokens)));
-      cache_first_chunk();
+      reset_token_window();
       const std::string_view saved_sql = std::exchange(sql_, text);
       const std::size_t at = std::exchange(position_, 0);
       // The recorded IF trials are positions in the outer list.
       auto saved_trials = std::exchange(failed_if_trials_, {});
       auto type = parse_data_type();
       tokens_ = std::move(saved);
-      cache_first_chunk();
+      reset_token_window();
       sql_ = saved_sql;
       position_ = at;
       failed_if_trials_ = std::move(saved_trials);

@@ -48,8 +48,9 @@ std::optional<Identifier> lambda_parameter(Expression& e) {
 // A name token: a function without parentheses, a call, a column path, a pseudocolumn, or the
 // parameter of a one-parameter lambda.
 Result<Expression> Parser::parse_call_chain() {
-  if (!check_next(TokenType::LParen) && !check_next(TokenType::Dot)) {
-    // Folded on the stack: this runs for every column name.
+  if (!check_next(TokenType::LParen) && !check_next(TokenType::Dot) &&
+      function_registry::may_be_no_paren_function(peek().text)) {
+    // Folded on the stack: this runs for every column name the screen lets through.
     const std::string_view text = peek().text;
     char buf[64];
     std::string long_word;
@@ -96,11 +97,13 @@ Result<Expression> Parser::parse_call_chain() {
     parameters.push_back(std::move(name));
     return lambda_body(std::move(parameters));
   }
-  Column c;
+  // Built in its node: no Column is moved and destroyed on the way.
+  Expression column = Expression::make<Kind::Column>();
+  Column& c = column.get<Kind::Column>();
   c.name = std::move(name);
   if (const std::vector<std::string>& trailing = previous_trailing_comments(); !trailing.empty())
     c.set_trailing_comments(trailing);
-  return parse_postfix(Expression::make<Kind::Column>(std::move(c)));
+  return parse_postfix(std::move(column));
 }
 
 // first.* , first.1 , first.name [(+)] , first.name(args), and where the dialect has them

@@ -298,13 +298,16 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& from) 
 
 // One expression of the projection list, with its alias and the comments around it.
 Result<Expression> Parser::parse_expression_item() {
-  std::vector<std::string> leading = peek().leading_comments;
+  // Nearly every item has no comments: the lists are copied only when there are some.
+  std::vector<std::string> leading;
+  if (const Comments& c = peek().leading_comments; !c.empty()) leading = c;
   QL_TRY(e, parse_expression());
   if (features_.apply_transformers && is_columns_like(e)) {
     QL_TRY_ASSIGN(e, parse_apply_chain(std::move(e)));
     if (check_in(parser::kStarTransformers)) return unbuilt<Msg::column_transformers>();
   }
-  std::vector<std::string> trailing = previous_trailing_comments();
+  std::vector<std::string> trailing;
+  if (const std::vector<std::string>& c = previous_trailing_comments(); !c.empty()) trailing = c;
   QL_TRY(prefixed, try_parse_prefix_alias(e, trailing));
   if (prefixed) return std::move(*prefixed);
   if (check(TokenType::As)) return parse_item_as_alias(std::move(e), std::move(trailing), leading);

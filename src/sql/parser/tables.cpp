@@ -9,9 +9,15 @@ using parser::eq_word;
 
 namespace {
 
-Expression table_expr(TableRef r, std::vector<std::string> trailing) {
-  r.trailing_comments = std::move(trailing);
-  return Expression::make<Kind::Table>(std::move(r));
+// One move of the reference into its node; the comments (nearly always none) copied only when
+// there are some.
+Expression table_expr(TableRef&& r, const std::vector<std::string>& trailing) {
+  Expression e = Expression::make<Kind::Table>();
+  TableRef& t = e.get<Kind::Table>();
+  t = std::move(r);
+  if (trailing.empty()) t.trailing_comments.clear();
+  else t.trailing_comments = trailing;
+  return e;
 }
 
 // x.INFORMATION_SCHEMA.V names the one view INFORMATION_SCHEMA.V of x, aliased by its short name.
@@ -492,7 +498,10 @@ Result<void> Parser::parse_table_hints(Expression& table) {
   auto* ref = table.get_if<Kind::Table>();
   if (!ref) return {};
   const bool with_hints = check_seq({TokenType::With, TokenType::LParen});
-  const bool index_hints = (check_word("USE") || check(TokenType::Ignore) || check_word("FORCE")) &&
+  // USE, IGNORE or FORCE: most tables are followed by none, which their lengths turn away.
+  const std::size_t len = at_end() ? 0 : peek().text.size();
+  const bool index_hints = (len == 3 || len == 5 || check(TokenType::Ignore)) &&
+                           (check_word("USE") || check(TokenType::Ignore) || check_word("FORCE")) &&
                            (check_word_at(1, "KEY") || check_word_at(1, "INDEX"));
   if (!with_hints && !index_hints) return {};
   QL_TRY(hints, parse_index_hints());

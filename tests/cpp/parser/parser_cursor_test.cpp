@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sql/parser/parser.hpp"
+#include "sql/tokens/tokenizer.hpp"
 
 namespace vernatic {
 namespace {
@@ -94,6 +95,71 @@ TEST(ParserCursor, FailedTrialLeavesNoTrace) {
   auto pct = Parser::parse("SELECT a FROM t LIMIT (1 + 2) PERCENT");
   ASSERT_TRUE(pct) << pct.error().to_string();
   EXPECT_TRUE((*pct)[0].get<Kind::Select>().limit->percent);
+}
+
+// A long text's tokens sit in several chunks: every read finds the token at its own position,
+// whichever way the cursor moves between chunks, and whatever the first chunk's length.
+TEST(ParserCursor, ReadsEachTokenAcrossChunks) {
+  constexpr std::size_t kChunk = TokenList::kChunkTokens;
+  auto name = [](std::size_t i) { return "t" + std::to_string(i); };
+  struct Case {
+    const char* what;
+    std::size_t first;  // tokens built into the first chunk
+    std::size_t total;
+  };
+  const Case cases[] = {
+      {"one short chunk", 12, 12},
+      {"read from a text, two chunks and a part", 0, 2 * kChunk + 3},
+      {"a first chunk longer than the others", kChunk + 5, 3 * kChunk + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TokenList list;
+    std::string text;
+    if (c.first == 0) {
+      for (std::size_t i = 0; i < c.total; ++i) text += name(i) + " ";
+      auto tokens = Tokenizer::tokenize_list(TokenizerConfig::default_config(), text);
+      ASSERT_TRUE(tokens);
+      list = std::move(*tokens);
+    } else {
+      std::vector<Token> first;
+      // Room for these alone, so that the tokens after them open chunks of their own.
+      first.reserve(c.first);
+      for (std::size_t i = 0; i < c.first; ++i) first.emplace_back(T::Var, name(i), Span{});
+      list = TokenList(std::move(first));
+      for (std::size_t i = c.first; i < c.total; ++i) list.emplace_back(T::Var, name(i), Span{});
+    }
+    ASSERT_EQ(list.size(), c.total);
+    const std::size_t edge = list.first_chunk_size();
+    if (c.first != 0) {
+      EXPECT_EQ(edge, c.first);
+    }
+    Parser p(std::move(list), std::nullopt);
+    // Forward, token by token.
+    for (std::size_t i = 0; i < c.total; ++i) {
+      ASSERT_EQ(p.advance().text, name(i)) << i;
+    }
+    EXPECT_TRUE(p.at_end());
+    // Jumps back and forth over the chunk edges, and lookahead that crosses them.
+    const std::size_t last = c.total - 1;
+    const std::size_t jumps[] = {0, last, edge - 1, 1, edge, edge + kChunk - 1, 2, edge + kChunk, edge - 1,
+                                 last, edge + 1, 0};
+    for (std::size_t at : jumps) {
+      if (at > last) continue;
+      p.set_position(at);
+      EXPECT_EQ(p.peek().text, name(at)) << at;
+      if (at > 0) {
+        EXPECT_EQ(p.previous().text, name(at - 1)) << at;
+      }
+      for (std::size_t n : {std::size_t{1}, std::size_t{2}, kChunk}) {
+        if (const Token* t = p.peek_at(n)) {
+          EXPECT_EQ(t->text, name(at + n)) << at << "+" << n;
+        } else {
+          EXPECT_GT(at + n, last) << at << "+" << n;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
