@@ -260,7 +260,7 @@ class Scanner {
     }
     if (open_comment_) return unterminated_comment();
     if (!pending_.empty() && !tokens.empty()) {
-      auto& trailing = tokens.back().trailing_comments;
+      auto& trailing = last_token().trailing_comments;
       for (auto& c : pending_) trailing.push_back(std::move(c));
       pending_.clear();
     }
@@ -312,7 +312,13 @@ class Scanner {
       return TokenText(text);
   }
 
-  [[gnu::flatten]] void push(TokenType type, std::string_view text) { push_text(type, source_text(text)); }
+  [[gnu::flatten]] void push(TokenType type, std::string_view text) {
+    if constexpr (std::is_same_v<List, TokenList>) {
+      emit(type, text);
+    } else {
+      push_text(type, source_text(text));
+    }
+  }
   // A text the tokenizer rewrote.
   void push(TokenType type, const std::string& text) { push_text(type, TokenText(text)); }
   void push(TokenType type, const char*) = delete;
@@ -327,18 +333,28 @@ class Scanner {
 
   // The push of the fast paths: kept apart so that it is inlined into them alone.
   QL_HOT void emit(TokenType type, std::string_view text) {
-    Token& tok = emplace(type, text);
+    emplace(type, text);
     if (!pending_.empty()) [[unlikely]]
-      take_pending(tok);
+      take_pending();
   }
   // The list's own emplace_back, for a text of the source; the vector's is left out of line
   // by the compiler, which costs a call and a temporary text per token.
-  [[gnu::flatten]] Token& emplace(TokenType type, std::string_view text) {
-    return tokens.emplace_back(type, source_text(text), here());
+  [[gnu::flatten]] void emplace(TokenType type, std::string_view text) {
+    if constexpr (std::is_same_v<List, TokenList>)
+      tokens.emplace_viewed(type, text, here());
+    else
+      tokens.emplace_back(type, source_text(text), here());
   }
-  [[gnu::noinline]] void take_pending(Token& tok) {
-    tok.leading_comments = std::move(pending_);
+  [[gnu::noinline]] void take_pending() {
+    last_token().leading_comments = std::move(pending_);
     pending_.clear();
+  }
+  // The last token, to attach comments to.
+  Token& last_token() {
+    if constexpr (std::is_same_v<List, TokenList>)
+      return tokens.mutable_back();
+    else
+      return tokens.back();
   }
 
   bool fail(std::string message) {
@@ -365,13 +381,13 @@ class Scanner {
 
   void attach_comment(std::string text) {
     if (!line_break_ && !tokens.empty())
-      tokens.back().trailing_comments.push_back(std::move(text));
+      last_token().trailing_comments.push_back(std::move(text));
     else
       pending_.push_back(std::move(text));
   }
   void attach_hash_comment(std::string text) {
     if (!tokens.empty())
-      tokens.back().trailing_comments.push_back(std::move(text));
+      last_token().trailing_comments.push_back(std::move(text));
     else
       pending_.push_back(std::move(text));
   }
