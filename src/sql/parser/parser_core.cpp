@@ -412,7 +412,7 @@ void Parser::skip_to_statement_end() {
 // The current token's leading comments, moved out so that no later rule attaches them again.
 std::vector<std::string> Parser::take_leading_comments() {
   if (at_end()) return {};
-  return std::exchange(tokens_[position_].leading_comments, {});
+  return tokens_.take_leading_comments(position_);
 }
 
 // The assignment list after a statement's SETTINGS is read and dropped.

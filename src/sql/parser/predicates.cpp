@@ -363,8 +363,8 @@ Result<Expression> Parser::parse_operator_predicate(Expression left) {
   }
   QL_TRY_VOID(expect(TokenType::RParen));
   Operator op;
-  op.comments = std::exchange(tokens_[position_ - 1].trailing_comments, {});
-  if (op.comments.empty() && !at_end()) op.comments = std::exchange(tokens_[position_].leading_comments, {});
+  op.comments = tokens_.take_trailing_comments(position_ - 1);
+  if (op.comments.empty() && !at_end()) op.comments = tokens_.take_leading_comments(position_);
   op.this_ = std::move(left);
   op.operator_ = Expression::make<Kind::Identifier>(ident(std::move(name)));
   QL_TRY_ASSIGN(op.expression, parse_bitwise_or());

@@ -570,7 +570,7 @@ Result<Parser::TypeRead> Parser::parse_custom_type(std::string name) {
 // > closing a type list; a >> closes two, so its first half is taken and its second stays.
 Result<Token> Parser::expect_closing_angle() {
   if (check(TokenType::GtGt)) {
-    Token& both = tokens_[position_];
+    Token& both = tokens_.mutable_at(position_);
     Token first(TokenType::Gt, ">", Span{both.span.start, both.span.start + 1, both.span.line, both.span.column});
     first.leading_comments = both.leading_comments;
     both = Token(TokenType::Gt, ">", Span{both.span.start + 1, both.span.end, both.span.line, both.span.column + 1});

@@ -21,53 +21,41 @@ namespace {
 // chunks itself.
 constinit thread_local bool tl_store_gone = false;
 
+void free_chunk(Token* chunk) noexcept { ::operator delete(static_cast<void*>(chunk)); }
+
 struct Store {
-  std::vector<Token> chunks[kKeptTokenChunks];
+  Token* chunks[kKeptTokenChunks] = {};
   std::size_t count = 0;
-  ~Store() { tl_store_gone = true; }
+  ~Store() {
+    while (count > 0) free_chunk(chunks[--count]);
+    tl_store_gone = true;
+  }
 };
 
 thread_local Store tl_store;
 
 }  // namespace
 
-std::vector<Token> take(std::size_t tokens) {
+Token* take() {
   if (!tl_store_gone) {
     Store& s = tl_store;
-    if (s.count > 0 && s.chunks[s.count - 1].capacity() >= tokens) return std::move(s.chunks[--s.count]);
+    if (s.count > 0) return s.chunks[--s.count];
   }
-  std::vector<Token> out;
-  out.reserve(tokens);
-  return out;
+  return static_cast<Token*>(::operator new(TokenList::kChunkTokens * sizeof(Token)));
 }
 
 void release() noexcept {
   if (tl_store_gone) return;
   Store& s = tl_store;
-  while (s.count > 0) std::vector<Token>().swap(s.chunks[--s.count]);
+  while (s.count > 0) free_chunk(s.chunks[--s.count]);
 }
 
-void give_back(std::vector<std::vector<Token>>& chunks) noexcept {
-  if (tl_store_gone) {
-    chunks.clear();
+void give_back(Token* chunk) noexcept {
+  if (!tl_store_gone && tl_store.count < kKeptTokenChunks) {
+    tl_store.chunks[tl_store.count++] = chunk;
     return;
   }
-  Store& s = tl_store;
-  for (std::vector<Token>& chunk : chunks) {
-    if (s.count == kKeptTokenChunks) break;
-    chunk.clear();
-    s.chunks[s.count++] = std::move(chunk);
-  }
-  chunks.clear();
-}
-
-void give_back(std::vector<Token>& first, std::vector<std::vector<Token>>& rest) noexcept {
-  if (!tl_store_gone && tl_store.count < kKeptTokenChunks) {
-    first.clear();
-    tl_store.chunks[tl_store.count++] = std::move(first);
-  }
-  std::vector<Token>().swap(first);
-  give_back(rest);
+  free_chunk(chunk);
 }
 
 std::size_t kept() noexcept { return tl_store_gone ? 0 : tl_store.count; }

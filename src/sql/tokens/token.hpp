@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <utility>
 #include <optional>
 #include <ostream>
@@ -193,15 +194,14 @@ struct Token {
 // A long text's chunks come from a small per-thread store of emptied ones, so that a long
 // text after another does not fault in fresh pages for every chunk. The store keeps at
 // most kKeptTokenChunks and is emptied by the first list that needed no extra chunk, so one
-// huge call leaves nothing held once ordinary calls follow.
+// huge call leaves nothing held once ordinary calls follow. A chunk is raw room for
+// TokenList::kChunkTokens tokens: the list builds and destroys its tokens itself.
 inline constexpr std::size_t kKeptTokenChunks = 8;
 namespace token_chunks {
-// An empty chunk with room for `tokens` tokens: a kept one when the thread has one.
-std::vector<Token> take(std::size_t tokens);
-// Empties the chunks, keeps what the store has room for and frees the rest.
-void give_back(std::vector<std::vector<Token>>& chunks) noexcept;
-// The same for a list's first chunk and its later ones, the first kept first.
-void give_back(std::vector<Token>& first, std::vector<std::vector<Token>>& rest) noexcept;
+// Room for a full chunk: a kept one when the thread has one.
+Token* take();
+// Keeps the room of a full chunk (its tokens already destroyed) or frees it when the store is full.
+void give_back(Token* chunk) noexcept;
 // Frees what the store keeps.
 void release() noexcept;
 // How many the calling thread keeps.
@@ -211,66 +211,106 @@ std::size_t kept() noexcept;
 // The tokens of one text, in chunks that each stay below the allocator's mmap ceiling: one
 // vector doubling past it is mapped and faulted in afresh on every call, which made long
 // scripts cost more than in proportion to their length. Short texts fill the first chunk alone
-// and cost one vector, as before.
+// and cost one allocation.
+//
+// Nearly every token views the list's copy of the source and has no comments, so it owns
+// nothing: the list remembers which tokens may own something (a copied text, comments, or a
+// token handed out to change) and drops the others without visiting them.
 class TokenList {
  public:
   static constexpr std::size_t kChunkShift = 16;
   static constexpr std::size_t kChunkTokens = std::size_t{1} << kChunkShift;
 
   TokenList() = default;
-  // Takes the vector over as its first chunk, whatever its length.
-  TokenList(std::vector<Token> tokens) : first_(std::move(tokens)), size_(first_.size()) {}
+  // Takes the vector's tokens over as its first chunk, whatever their number.
+  TokenList(std::vector<Token> tokens) {
+    if (tokens.empty()) return;
+    grow_first(tokens.size());
+    for (Token& t : tokens) ::new (static_cast<void*>(first_ + first_size_++)) Token(std::move(t));
+    size_ = first_size_;
+    all_own_ = true;
+  }
   TokenList(TokenList&& o) noexcept
-      : first_(std::move(o.first_)),
+      : first_(std::exchange(o.first_, nullptr)),
+        first_size_(std::exchange(o.first_size_, 0)),
+        first_cap_(std::exchange(o.first_cap_, 0)),
         rest_(std::move(o.rest_)),
         size_(std::exchange(o.size_, 0)),
+        all_own_(std::exchange(o.all_own_, false)),
+        owners_(std::move(o.owners_)),
         source_(std::move(o.source_)),
-        source_size_(std::exchange(o.source_size_, 0)) {}
+        source_size_(std::exchange(o.source_size_, 0)) {
+    o.rest_.clear();
+    o.owners_.clear();
+  }
   TokenList& operator=(TokenList&& o) noexcept {
     if (this != &o) {
       retire_chunks();
-      first_ = std::move(o.first_);
+      first_ = std::exchange(o.first_, nullptr);
+      first_size_ = std::exchange(o.first_size_, 0);
+      first_cap_ = std::exchange(o.first_cap_, 0);
       rest_ = std::move(o.rest_);
+      o.rest_.clear();
       size_ = std::exchange(o.size_, 0);
+      all_own_ = std::exchange(o.all_own_, false);
+      owners_ = std::move(o.owners_);
+      o.owners_.clear();
       source_ = std::move(o.source_);
       source_size_ = std::exchange(o.source_size_, 0);
     }
     return *this;
   }
+  TokenList(const TokenList&) = delete;
+  TokenList& operator=(const TokenList&) = delete;
   ~TokenList() { retire_chunks(); }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   // Where the second chunk begins (the size while there is one chunk).
-  std::size_t first_chunk_size() const { return first_.size(); }
-  const Token& operator[](std::size_t i) const { return i < first_.size() ? first_[i] : in_rest(i); }
-  Token& operator[](std::size_t i) { return i < first_.size() ? first_[i] : in_rest(i); }
+  std::size_t first_chunk_size() const { return first_size_; }
+  const Token& operator[](std::size_t i) const { return i < first_size_ ? first_[i] : in_rest(i); }
   const Token& front() const { return (*this)[0]; }
-  const Token& back() const { return rest_.empty() ? first_.back() : rest_.back().back(); }
-  Token& back() { return rest_.empty() ? first_.back() : rest_.back().back(); }
+  const Token& back() const { return rest_.empty() ? first_[first_size_ - 1] : last_in_rest(); }
+  // A token to change, which the list then destroys when it goes.
+  Token& mutable_at(std::size_t i) {
+    note_owner(i);
+    return const_cast<Token&>((*this)[i]);
+  }
+  Token& mutable_back() { return mutable_at(size_ - 1); }
+  // A token's comments, taken out: what stays owns no more than before.
+  CommentList take_leading_comments(std::size_t i) {
+    return std::exchange(const_cast<Token&>((*this)[i]).leading_comments, {});
+  }
+  CommentList take_trailing_comments(std::size_t i) {
+    return std::exchange(const_cast<Token&>((*this)[i]).trailing_comments, {});
+  }
 
   // Room for n tokens in the first chunk. It may hold more than a later chunk: a text that fits
-  // it costs one vector, which the allocator hands back from call to call without mapping it
+  // it costs one allocation, which the allocator hands back from call to call without mapping it
   // anew, as long as it stays below the ceiling.
   static constexpr std::size_t kFirstChunkMax = kChunkTokens;
   void reserve(std::size_t n) {
     // A long text's first chunk is a full one, taken from the kept store like the later ones: a
-    // fresh vector this large is mapped and faulted in anew on every call.
-    if (n >= kChunkTokens && first_.empty() && first_.capacity() < kChunkTokens)
-      first_ = token_chunks::take(kChunkTokens);
-    else
-      first_.reserve(std::min(n, kFirstChunkMax));
+    // fresh block this large is mapped and faulted in anew on every call.
+    if (n >= kChunkTokens && first_size_ == 0 && first_cap_ < kChunkTokens) {
+      free_first();
+      first_ = token_chunks::take();
+      first_cap_ = kChunkTokens;
+    } else if (n > first_cap_) {
+      grow_first(std::min(n, kFirstChunkMax));
+    }
   }
 
+  // Any token, which the list destroys when it goes.
   template <typename... A>
   Token& emplace_back(A&&... a) {
-    if (rest_.empty() && (first_.size() < first_.capacity() || first_.size() < kChunkTokens)) [[likely]] {
-      ++size_;
-      return first_.emplace_back(std::forward<A>(a)...);
-    }
-    if (rest_.empty() || rest_.back().size() == kChunkTokens) new_chunk();
-    ++size_;
-    return rest_.back().emplace_back(std::forward<A>(a)...);
+    Token* t = ::new (static_cast<void*>(slot())) Token(std::forward<A>(a)...);
+    note_owner(size_ - 1);
+    return *t;
+  }
+  // A token whose text views the list's copy of the source and that has no comments.
+  void emplace_viewed(TokenType type, std::string_view text, Span span) {
+    ::new (static_cast<void*>(slot())) Token(type, TokenText::of_source(text), span);
   }
 
   // A copy of the text the tokens are read from, kept as long as the list: the tokens' texts
@@ -284,20 +324,19 @@ class TokenList {
   }
   std::string_view source() const { return source_ ? std::string_view(source_.get(), source_size_) : std::string_view(); }
 
-  // All tokens in one vector; the chunks are moved into it one by one and freed as they go. The
-  // vector outlives the list's copy of the source, so its texts are copies.
+  // All tokens in one vector; the chunks are freed as their tokens move out. The vector
+  // outlives the list's copy of the source, so its texts are copies.
   std::vector<Token> take_vector() && {
     std::vector<Token> out;
-    if (rest_.empty()) {
-      out = std::move(first_);
-    } else {
-      out.reserve(size_);
-      for (Token& t : first_) out.push_back(std::move(t));
-      std::vector<Token>().swap(first_);
-      for (auto& chunk : rest_)
-        for (Token& t : chunk) out.push_back(std::move(t));
-      token_chunks::give_back(rest_);
-    }
+    out.reserve(size_);
+    for (std::size_t i = 0; i < size_; ++i) out.push_back(std::move(const_cast<Token&>((*this)[i])));
+    // What is left of the tokens owns nothing.
+    all_own_ = false;
+    owners_.clear();
+    retire_chunks();
+    first_ = nullptr;
+    first_size_ = first_cap_ = 0;
+    rest_.clear();
     size_ = 0;
     if (source_)
       for (Token& t : out)
@@ -314,28 +353,94 @@ class TokenList {
 
  private:
   const Token& in_rest(std::size_t i) const {
-    const std::size_t j = i - first_.size();
+    const std::size_t j = i - first_size_;
     return rest_[j >> kChunkShift][j & (kChunkTokens - 1)];
   }
-  Token& in_rest(std::size_t i) {
-    const std::size_t j = i - first_.size();
-    return rest_[j >> kChunkShift][j & (kChunkTokens - 1)];
+  const Token& last_in_rest() const { return in_rest(size_ - 1); }
+
+  // Where the next token goes; the caller builds it there.
+  Token* slot() {
+    if (rest_.empty() && first_size_ < first_cap_) [[likely]] {
+      ++size_;
+      return first_ + first_size_++;
+    }
+    return slot_slow();
   }
-  [[gnu::noinline]] void new_chunk() { rest_.push_back(token_chunks::take(kChunkTokens)); }
+  [[gnu::noinline]] Token* slot_slow() {
+    if (rest_.empty() && first_size_ < kChunkTokens) {
+      grow_first(std::min(std::max<std::size_t>(2 * first_cap_, 16), kChunkTokens));
+      ++size_;
+      return first_ + first_size_++;
+    }
+    const std::size_t in_chunks = size_ - first_size_;
+    if ((in_chunks & (kChunkTokens - 1)) == 0) rest_.push_back(token_chunks::take());
+    ++size_;
+    return rest_.back() + (in_chunks & (kChunkTokens - 1));
+  }
+  // Moves the first chunk's tokens into room for cap of them.
+  void grow_first(std::size_t cap) {
+    Token* room = static_cast<Token*>(::operator new(cap * sizeof(Token)));
+    for (std::size_t i = 0; i < first_size_; ++i) {
+      ::new (static_cast<void*>(room + i)) Token(std::move(first_[i]));
+      first_[i].~Token();
+    }
+    free_first();
+    first_ = room;
+    first_cap_ = cap;
+  }
+  void free_first() noexcept {
+    if (first_ != nullptr) ::operator delete(static_cast<void*>(first_));
+    first_ = nullptr;
+    first_cap_ = 0;
+  }
+  // Past a share of the tokens, visiting them all costs less than the list of owners.
+  void note_owner(std::size_t i) {
+    if (all_own_ || (!owners_.empty() && owners_.back() == i)) return;
+    if (owners_.size() >= 1024 && owners_.size() > size_ / 16) {
+      all_own_ = true;
+      owners_ = {};
+      return;
+    }
+    owners_.push_back(i);
+  }
+  void destroy_tokens() noexcept {
+    if (all_own_) {
+      for (std::size_t i = 0; i < first_size_; ++i) first_[i].~Token();
+      for (std::size_t c = 0, left = size_ - first_size_; c < rest_.size(); ++c, left -= kChunkTokens)
+        for (std::size_t i = 0, n = std::min(left, kChunkTokens); i < n; ++i) rest_[c][i].~Token();
+    } else if (!owners_.empty()) {
+      std::sort(owners_.begin(), owners_.end());
+      owners_.erase(std::unique(owners_.begin(), owners_.end()), owners_.end());
+      for (std::size_t i : owners_) const_cast<Token&>((*this)[i]).~Token();
+    }
+    all_own_ = false;
+    owners_.clear();
+  }
   // A list of tokens that fit a small first chunk means ordinary texts again: nothing stays kept.
   void retire_chunks() noexcept {
-    if (first_.capacity() >= kChunkTokens)
-      token_chunks::give_back(first_, rest_);
-    else if (!rest_.empty())
-      token_chunks::give_back(rest_);
-    else if (size_ > 0)
-      token_chunks::release();
+    destroy_tokens();
+    if (first_cap_ == kChunkTokens) {
+      token_chunks::give_back(first_);
+      first_ = nullptr;
+      first_cap_ = 0;
+    } else {
+      const bool ordinary = rest_.empty() && size_ > 0;
+      free_first();
+      if (ordinary) token_chunks::release();
+    }
+    for (Token* chunk : rest_) token_chunks::give_back(chunk);
+    rest_.clear();
   }
 
-  std::vector<Token> first_;
+  Token* first_ = nullptr;
+  std::size_t first_size_ = 0;
+  std::size_t first_cap_ = 0;
   // Each full but the last, of kChunkTokens tokens.
-  std::vector<std::vector<Token>> rest_;
+  std::vector<Token*> rest_;
   std::size_t size_ = 0;
+  // Every token may own something (taken over from a vector), or those listed may.
+  bool all_own_ = false;
+  std::vector<std::size_t> owners_;
   std::unique_ptr<char[]> source_;
   std::size_t source_size_ = 0;
 };

@@ -104,12 +104,23 @@ constexpr std::array<bool, 128> char_set(std::string_view chars) {
 }
 constexpr auto kLongOpStart = char_set("-|#<@~!?:");
 
+// What, right after a plain run of word characters, sends the word to the full reading (a byte
+// past ASCII, or a character that may continue or qualify it).
+constexpr std::array<bool, 256> kWordNeedsFullRead = [] {
+  std::array<bool, 256> t{};
+  for (char c : std::string_view("#='\"&")) t[static_cast<unsigned char>(c)] = true;
+  for (std::size_t c = 128; c < 256; ++c) t[c] = true;
+  return t;
+}();
+
 // What an ASCII character means between tokens.
 constexpr std::uint8_t kBeginsToken = 0, kBlank = 1, kOther = 2;
-constexpr std::array<std::uint8_t, 128> kTriviaClass = [] {
-  std::array<std::uint8_t, 128> t{};
+// Bytes past ASCII go to the full test, so that a byte needs no range check first.
+constexpr std::array<std::uint8_t, 256> kTriviaClass = [] {
+  std::array<std::uint8_t, 256> t{};
   t[' '] = t['\t'] = t['\r'] = kBlank;
   t['\n'] = t['#'] = t['-'] = t['/'] = kOther;
+  for (std::size_t c = 128; c < 256; ++c) t[c] = kOther;
   return t;
 }();
 constexpr auto kTwoCharOpStart = char_set("!#&*-.:<=>?@^|");
@@ -232,6 +243,13 @@ class Scanner {
     }
     slash_comments_ = cfg.comments.find(std::string_view("//")) != cfg.comments.end();
     hash_comment_ = cfg.hash_comments || cfg.hash_line_comments;
+    for (std::size_t c = 0; c < 128; ++c) {
+      if (ident_ascii_[c] != kNone) continue;
+      if (kFastClass[c] == kFastWord && single_[c] == CharTokenMap::kNone)
+        fast_[c] = kFastWord;
+      else if (kFastClass[c] == kFastSingle && single_[c] != CharTokenMap::kNone)
+        fast_[c] = kFastSingle;
+    }
   }
 
   bool run() {
@@ -247,10 +265,10 @@ class Scanner {
       // Plain words and one-character tokens are settled here, with the tests scan_token
       // would make for them; everything else goes to it.
       const char32_t c = chars_[current_];
-      const std::uint8_t fast = c < 128 ? kFastClass[c] : kFastNone;
-      if (fast == kFastWord && ident_ascii_[c] == kNone && single_[c] == CharTokenMap::kNone) {
+      const std::uint8_t fast = sizeof(Ch) == 1 || c < 128 ? fast_[c] : kFastNone;
+      if (fast == kFastWord) {
         if (!plain_word()) return false;
-      } else if (fast == kFastSingle && single_[c] != CharTokenMap::kNone && ident_ascii_[c] == kNone) {
+      } else if (fast == kFastSingle) {
         skip_flat(current_ + 1);
         emit(static_cast<TokenType>(single_[c]), slice(start_, current_));
       } else if (!scan_token()) {
@@ -260,7 +278,7 @@ class Scanner {
     }
     if (open_comment_) return unterminated_comment();
     if (!pending_.empty() && !tokens.empty()) {
-      auto& trailing = tokens.back().trailing_comments;
+      auto& trailing = last_token().trailing_comments;
       for (auto& c : pending_) trailing.push_back(std::move(c));
       pending_.clear();
     }
@@ -312,7 +330,13 @@ class Scanner {
       return TokenText(text);
   }
 
-  [[gnu::flatten]] void push(TokenType type, std::string_view text) { push_text(type, source_text(text)); }
+  [[gnu::flatten]] void push(TokenType type, std::string_view text) {
+    if constexpr (std::is_same_v<List, TokenList>) {
+      emit(type, text);
+    } else {
+      push_text(type, source_text(text));
+    }
+  }
   // A text the tokenizer rewrote.
   void push(TokenType type, const std::string& text) { push_text(type, TokenText(text)); }
   void push(TokenType type, const char*) = delete;
@@ -327,18 +351,28 @@ class Scanner {
 
   // The push of the fast paths: kept apart so that it is inlined into them alone.
   QL_HOT void emit(TokenType type, std::string_view text) {
-    Token& tok = emplace(type, text);
+    emplace(type, text);
     if (!pending_.empty()) [[unlikely]]
-      take_pending(tok);
+      take_pending();
   }
   // The list's own emplace_back, for a text of the source; the vector's is left out of line
   // by the compiler, which costs a call and a temporary text per token.
-  [[gnu::flatten]] Token& emplace(TokenType type, std::string_view text) {
-    return tokens.emplace_back(type, source_text(text), here());
+  [[gnu::flatten]] void emplace(TokenType type, std::string_view text) {
+    if constexpr (std::is_same_v<List, TokenList>)
+      tokens.emplace_viewed(type, text, here());
+    else
+      tokens.emplace_back(type, source_text(text), here());
   }
-  [[gnu::noinline]] void take_pending(Token& tok) {
-    tok.leading_comments = std::move(pending_);
+  [[gnu::noinline]] void take_pending() {
+    last_token().leading_comments = std::move(pending_);
     pending_.clear();
+  }
+  // The last token, to attach comments to.
+  Token& last_token() {
+    if constexpr (std::is_same_v<List, TokenList>)
+      return tokens.mutable_back();
+    else
+      return tokens.back();
   }
 
   bool fail(std::string message) {
@@ -365,13 +399,13 @@ class Scanner {
 
   void attach_comment(std::string text) {
     if (!line_break_ && !tokens.empty())
-      tokens.back().trailing_comments.push_back(std::move(text));
+      last_token().trailing_comments.push_back(std::move(text));
     else
       pending_.push_back(std::move(text));
   }
   void attach_hash_comment(std::string text) {
     if (!tokens.empty())
-      tokens.back().trailing_comments.push_back(std::move(text));
+      last_token().trailing_comments.push_back(std::move(text));
     else
       pending_.push_back(std::move(text));
   }
@@ -440,7 +474,7 @@ class Scanner {
     while (current_ < size_) {
       const char32_t c = chars_[current_];
       // Most characters begin a token and most gaps are one blank: settle those without the switch.
-      if (c < 128) {
+      if (sizeof(Ch) == 1 || c < 128) {
         const auto cls = kTriviaClass[c];
         if (cls == kBeginsToken && !(executable_open_ && c == U'*')) return;
         if (cls == kBlank) {
@@ -796,7 +830,7 @@ class Scanner {
     }
     if (i < size_) {
       const char32_t d = chars_[i];
-      if (d >= 128 || d == U'#' || d == U'=' || d == U'\'' || d == U'"' || d == U'&') return word();
+      if (sizeof(Ch) == 1 ? kWordNeedsFullRead[d] : d >= 128 || kWordNeedsFullRead[d]) return word();
     }
     skip_flat(i);
     const std::string_view text = slice(start_, current_);
@@ -1348,6 +1382,9 @@ class Scanner {
        dq_string_ = false, ident_other_ = false, slash_comments_ = false, hash_comment_ = false;
   std::array<char32_t, 128> ident_ascii_{};
   const std::array<std::uint16_t, 128>& single_ = cfg_.single_char_tokens.ascii_table();
+  // kFastClass under this dialect's quote and one-character tables; bytes past ASCII take the
+  // full path.
+  std::array<std::uint8_t, 256> fast_{};
 
   std::vector<std::string> pending_;
   std::size_t start_ = 0, current_ = 0;

@@ -106,6 +106,51 @@ TEST(TokenListTest, ParserReadsAcrossChunks) {
   EXPECT_EQ(where->line, statements + 1);
 }
 
+// The list destroys only the tokens that may own something (a rewritten text, comments, a token
+// the parser changed), however few or many there are and wherever they stand; the memory checkers
+// of the sanitizer build catch one it misses or destroys twice.
+TEST(TokenListTest, TokensThatOwnSomethingAreFreedWithTheList) {
+  const auto repeat = [](std::size_t n, const auto& word) {
+    std::string sql;
+    for (std::size_t i = 0; i < n; ++i) sql += word(i);
+    return sql;
+  };
+  const struct {
+    const char* name;
+    std::string sql;
+  } cases[] = {
+      {"short", "SELECT 'a''b' /*c*/, x -- d\n"},
+      {"one token, several comments", "a /*1*/ /*2*/\n/*3*/ b -- 4\n"},
+      {"comments before the first token and after the last", "/*x*/ a /*y*/"},
+      {"sparse across chunks", repeat(2 * kChunk + 50,
+                                      [](std::size_t i) {
+                                        return std::string(i % 1000 == 0 ? "'it''s' " : "a ") +
+                                               (i % 777 == 0 ? "/*c*/ " : "");
+                                      })},
+      {"every token", repeat(2 * kChunk, [](std::size_t) { return std::string("a /*c*/ "); })},
+  };
+  for (const auto& c : cases) {
+    auto list = Tokenizer::tokenize_list(generic(), c.sql);
+    auto vec = Tokenizer::tokenize(generic(), c.sql);
+    ASSERT_TRUE(list.has_value()) << c.name;
+    ASSERT_TRUE(vec.has_value()) << c.name;
+    ASSERT_EQ(list->size(), vec->size()) << c.name;
+    const TokenList& t = *list;
+    for (std::size_t i = 0; i < t.size(); ++i) ASSERT_EQ(t[i], (*vec)[i]) << c.name << ", token " << i;
+  }
+
+  // The parser splits a `>>` closing two type lists into two tokens and takes comments out of
+  // tokens; the list still frees what each token holds.
+  const std::string statement = "SELECT CAST(x AS ARRAY<ARRAY<INT>>) /*c*/ + 1 /*d*/;\n";
+  for (const std::size_t n : {std::size_t{1}, kChunk / 4}) {
+    std::string sql;
+    for (std::size_t i = 0; i < n; ++i) sql += statement;
+    auto parsed = Parser::parse_with(sql, generic(), DialectType::Generic);
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().to_string();
+    EXPECT_EQ(parsed->size(), n);
+  }
+}
+
 // A long text's chunks, its first among them, are kept for the thread's next long text, emptied: the
 // next list reads as if its chunks were new. A list that fits its first chunk frees them.
 TEST(TokenListTest, KeptChunksServeTheNextLongTextThenGo) {
