@@ -47,7 +47,8 @@ class [[nodiscard]] Expected {
 template <typename E>
 class [[nodiscard]] Expected<void, E> {
  public:
-  Expected() = default;
+  // Not defaulted: `return {};` would then zero the whole error's storage before every success.
+  constexpr Expected() noexcept {}
   template <typename G>
   Expected(Unexpected<G> u) : err_(std::move(u.error)) {}
   bool has_value() const { return !err_.has_value(); }

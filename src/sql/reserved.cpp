@@ -1,9 +1,5 @@
 #include "sql/reserved.hpp"
 
-#include <cstring>
-
-#include "base/ascii.hpp"
-
 namespace vernatic {
 
 namespace {
@@ -159,14 +155,7 @@ const ReservedWordSet* reserved_words(std::optional<DialectType> dialect) {
 bool is_reserved_word(std::optional<DialectType> dialect, std::string_view name) {
   if (name.size() > 128) return false;
   const ReservedWordSet* set = reserved_words(dialect);
-  if (set == nullptr) return false;
-  if (!name.empty() && !set->may_hold(static_cast<unsigned char>(quorlane::base::ascii_lower(name[0])), name.size()))
-    return false;
-  char buf[128];
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    buf[i] = quorlane::base::ascii_lower(name[i]);
-  }
-  return set->contains(std::string_view(buf, name.size()));
+  return set != nullptr && set->contains_folded(name);
 }
 
 }  // namespace vernatic

@@ -1066,6 +1066,13 @@ def emit(records, enums, kinds, order, outdir):
         return None
     c = dispatch_file()
     kind_switch('void payload_take(Kind k, void* p, TakeWork& w)', take_body, 'return;')
+
+    # the tree deletion's one step per node: children out, then the payload freed
+    def destroy_body(n, p, t):
+        if p == 'node' or has_nodes.get(p):
+            return '{ auto* q = static_cast<%s*>(p); take_val(*q, w); node_delete(q); return; }' % t
+        return 'node_delete(static_cast<%s*>(p)); return;' % t
+    kind_switch('void payload_destroy(Kind k, void* p, TakeWork& w)', destroy_body, 'return;')
     kind_switch('void payload_children(Kind k, void* p, ChildVisit& f)',
                 lambda n, p, t: ('children_val(*static_cast<%s*>(p), f); return;' % t
                                  if p == 'node' or has_nodes.get(p) else None), 'return;')

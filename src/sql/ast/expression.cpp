@@ -376,22 +376,25 @@ TakeWork* kept_take_work() noexcept {
 
 }  // namespace
 
+namespace ast_detail {
+// Moves the node children of the payload into w, then frees the payload.
+void payload_destroy(Kind k, void* p, TakeWork& w);
+}  // namespace ast_detail
+
 void Expression::destroy_tree(Kind k, void* p) noexcept {
   // Children are moved out of each payload before it is deleted, so that deleting it
   // never recurses into a subtree.
   TakeWork* kept = kept_take_work();
   TakeWork own;
   TakeWork& pending = kept ? *kept : own;
-  ast_detail::payload_take(k, p, pending);
-  ast_detail::payload_delete(k, p);
+  ast_detail::payload_destroy(k, p, pending);
   while (!pending.empty()) {
-    Expression e = std::move(pending.back());
-    pending.pop_back();
-    Kind ek = e.kind_;
+    Expression& e = pending.back();
+    const Kind ek = e.kind_;
     void* ep = e.p_;
     e.p_ = nullptr;
-    ast_detail::payload_take(ek, ep, pending);
-    ast_detail::payload_delete(ek, ep);
+    pending.pop_back();
+    ast_detail::payload_destroy(ek, ep, pending);
   }
   if (kept) {
     if (kept->capacity() > kKeepTakeEntries) TakeWork().swap(*kept);

@@ -78,7 +78,9 @@ class Generator {
   std::shared_ptr<const GeneratorConfig> shared_config() const { return config_; }
   // The facts of the target dialect.
   const GeneratorDialectFacts& facts() const { return *facts_; }
-  bool is_reserved_word(std::string_view name) const;
+  bool is_reserved_word(std::string_view name) const {
+    return reserved_ && name.size() <= 128 && reserved_->contains_folded(name);
+  }
   // Whether a bare name written now, first in a statement, would read as a statement keyword.
   bool leads_statement_as_keyword(std::string_view name) const;
   // One operand of a set operation, without parentheses where the target reads none.

@@ -7,16 +7,6 @@ namespace vernatic {
 Generator::Generator(std::shared_ptr<const GeneratorConfig> config)
     : config_(std::move(config)), facts_(&config_->facts()), reserved_(reserved_words(config_->dialect)) {}
 
-bool Generator::is_reserved_word(std::string_view name) const {
-  if (!reserved_ || name.size() > 128) return false;
-  if (!name.empty() &&
-      !reserved_->may_hold(static_cast<unsigned char>(generator::ascii_lower(name[0])), name.size()))
-    return false;
-  char buf[128];
-  for (std::size_t i = 0; i < name.size(); ++i) buf[i] = generator::ascii_lower(name[i]);
-  return reserved_->contains(std::string_view(buf, name.size()));
-}
-
 namespace {
 
 // Words that open a statement in some dialect's reader. A name spelt so is read as the keyword
@@ -146,7 +136,7 @@ GenStatus Generator::generate_identifier(const Identifier& id) {
       output += cased;
     }
   }
-  output += suffix;
+  if (!suffix.empty()) output += suffix;
   write_comments(id.trailing_comments());
   return {};
 }

@@ -43,6 +43,9 @@ const char* escape_ascii(EscapeFamily f, unsigned char c) {
   }
 }
 
+// A byte no family escapes: such runs are copied whole.
+bool plain_byte(unsigned char c) { return c >= 0x20 && c != '\'' && c != '\\' && c != 0x7F && c != 0xC2; }
+
 void append_hex2(std::string& out, unsigned code, bool upper) {
   const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   out += "\\x";
@@ -56,6 +59,13 @@ void Generator::write_escaped(std::string_view text) {
   const EscapeFamily f = escape_family(*this);
   output.reserve(output.size() + text.size() + 2);
   for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t run = i;
+    while (run < text.size() && plain_byte(static_cast<unsigned char>(text[run]))) ++run;
+    if (run != i) {
+      output.append(text.substr(i, run - i));
+      i = run - 1;
+      continue;
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     if (const char* esc = escape_ascii(f, c)) {
       output += esc;

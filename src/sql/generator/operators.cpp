@@ -176,7 +176,11 @@ bool flatten_and_or_chain(const BinaryOp& op, Kind follow, std::vector<const Exp
     return !b.left_comments.empty() || !b.operator_comments.empty() || !b.trailing_comments.empty();
   };
   if (commented(op)) return false;
-  std::vector<const Expression*> stack{&op.right, &op.left};
+  // Kept per thread: the loop below writes nothing, so no other chain is flattened meanwhile.
+  thread_local std::vector<const Expression*> kept;
+  std::vector<const Expression*>& stack = kept;
+  stack.assign({&op.right, &op.left});
+  if (out.capacity() < 8) out.reserve(8);
   while (!stack.empty()) {
     const Expression* top = stack.back();
     if (top->kind() == follow) {
@@ -190,6 +194,7 @@ bool flatten_and_or_chain(const BinaryOp& op, Kind follow, std::vector<const Exp
     stack.pop_back();
     out.push_back(top);
   }
+  if (stack.capacity() > 4096) std::vector<const Expression*>().swap(stack);
   return out.size() >= 2;
 }
 

@@ -149,14 +149,41 @@ std::span<const QueryTrait> pass_query_needs(PassId id) {
   }
 }
 
+namespace {
+
+// The work list of the kind scans, kept per thread: a scan calls nothing that scans again, and
+// growing a fresh list for every statement cost more than most scans. A list grown past a few
+// thousand entries by a huge statement is given back when the scan ends.
+class ScanList {
+ public:
+  ScanList() : list_(kept()) {}
+  ~ScanList() {
+    if (list_.capacity() > 4096) std::vector<const Expression*>().swap(list_);
+  }
+  ScanList(const ScanList&) = delete;
+  ScanList& operator=(const ScanList&) = delete;
+  std::vector<const Expression*>& get() { return list_; }
+
+ private:
+  static std::vector<const Expression*>& kept() {
+    thread_local std::vector<const Expression*> list;
+    return list;
+  }
+  std::vector<const Expression*>& list_;
+};
+
+}  // namespace
+
 bool has_any_kind(const Expression& root, std::span<const Kind> kinds) {
   auto wanted = [&](const Expression& e) {
     for (Kind k : kinds)
       if (e.is(k)) return true;
     return false;
   };
-  // Its own work list: a deep tree costs heap, not stack.
-  std::vector<const Expression*> todo{&root};
+  // A work list, so that a deep tree costs heap, not stack.
+  ScanList scan;
+  std::vector<const Expression*>& todo = scan.get();
+  todo.assign(1, &root);
   while (!todo.empty()) {
     const Expression* e = todo.back();
     todo.pop_back();
@@ -224,7 +251,9 @@ struct StatementSummary {
   std::bitset<kQueryTraitCount> traits;
 
   explicit StatementSummary(const Expression& root) {
-    std::vector<const Expression*> todo{&root};
+    ScanList scan;
+    std::vector<const Expression*>& todo = scan.get();
+    todo.assign(1, &root);
     while (!todo.empty()) {
       const Expression* e = todo.back();
       todo.pop_back();

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "sql/reserved.hpp"
 
 namespace vernatic {
@@ -60,6 +64,48 @@ TEST(ReservedWordsTest, LengthLimitAndCaseFolding) {
   EXPECT_FALSE(is_reserved_word(D::PostgreSQL, std::string(129, 'a')));
   EXPECT_FALSE(is_reserved_word(D::PostgreSQL, std::string(128, 'a')));
   EXPECT_FALSE(is_reserved_word(D::PostgreSQL, "select "));
+}
+
+// The lookup table is keyed on a few bytes of a word, so words that share them (and sets that
+// grow, shrink and are copied) must still answer exactly.
+TEST(ReservedWordsTest, SetAnswersExactlyThroughGrowthRemovalAndCopies) {
+  std::vector<std::string> words;
+  // Same first, middle and last bytes and length; then every length from 1 to 40.
+  for (char c = 'a'; c <= 'z'; ++c) words.push_back(std::string("s") + c + "lxct" + c + "t");
+  for (char c = 'a'; c <= 'z'; ++c) words.push_back(std::string("ab") + c + "yz" + c + "ba");
+  for (std::size_t n = 1; n <= 40; ++n) words.push_back(std::string(n, 'q'));
+  ReservedWordSet set;
+  for (const std::string& w : words) set.add(w);
+  set.add(words.front());  // a second add changes nothing
+  ASSERT_EQ(set.size(), words.size());
+  const std::vector<std::string> removed = {words[3], words[30], std::string(7, 'q'), std::string(33, 'q')};
+  ReservedWordSet before = set;
+  for (const std::string& w : removed) set.remove(w);
+  set.remove("notaword");
+  EXPECT_EQ(set.size(), words.size() - removed.size());
+  EXPECT_EQ(before.size(), words.size());
+  auto upper = [](std::string w) {
+    for (char& c : w) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return w;
+  };
+  for (const std::string& w : words) {
+    const bool gone = std::find(removed.begin(), removed.end(), w) != removed.end();
+    EXPECT_EQ(set.contains(w), !gone) << w;
+    EXPECT_EQ(set.contains_folded(upper(w)), !gone) << w;
+    EXPECT_TRUE(before.contains_folded(upper(w))) << w;
+  }
+  // Near misses: one byte changed inside, a byte more, a byte fewer, bytes that only fold in ASCII.
+  for (std::string_view miss : {"slxxctat", "sblxctaq", "abayzbba", "abyyzaba", "abayzab", "abayzabaa", "\xC3\x89"}) {
+    EXPECT_FALSE(set.contains_folded(miss)) << miss;
+    EXPECT_FALSE(before.contains_folded(miss)) << miss;
+  }
+  EXPECT_FALSE(set.contains_folded(""));
+  EXPECT_FALSE(set.contains_folded(std::string(41, 'q')));
+  // A copy grows on its own.
+  ReservedWordSet copy = before;
+  copy.add("extra");
+  EXPECT_TRUE(copy.contains_folded("EXTRA"));
+  EXPECT_FALSE(before.contains_folded("extra"));
 }
 
 }  // namespace
