@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sql/ast/ast.hpp"
+#include "sql/ast/builders.hpp"
 #include "sql/generator/generator.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
 
@@ -75,10 +76,7 @@ inline Expression table(std::string_view name, std::optional<std::string_view> a
 }
 template <Kind K>
 Expression bin(Expression l, Expression r) {
-  BinaryOp op;
-  op.left = std::move(l);
-  op.right = std::move(r);
-  return Expression::make<K>(std::move(op));
+  return binary<K>(std::move(l), std::move(r));
 }
 inline Expression call(std::string_view name, std::vector<Expression> args) {
   Function f;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sql/ast/ast.hpp"
+#include "sql/ast/builders.hpp"
 #include "sql/dialects/dialect.hpp"
 #include "sql/generator/generator.hpp"
 
@@ -39,16 +40,11 @@ inline Expression lit(Literal l) { return Expression::make<Kind::Literal>(std::m
 
 template <Kind K>
 Expression bin(Expression l, Expression r) {
-  BinaryOp op;
-  op.left = std::move(l);
-  op.right = std::move(r);
-  return Expression::make<K>(std::move(op));
+  return binary<K>(std::move(l), std::move(r));
 }
 template <Kind K>
 Expression un(Expression e) {
-  UnaryOp op;
-  op.this_ = std::move(e);
-  return Expression::make<K>(std::move(op));
+  return unary<K>(std::move(e));
 }
 inline Expression paren(Expression e) {
   Paren p;
