@@ -262,6 +262,10 @@ std::string script_of(const std::vector<std::string>& statements, std::size_t by
   return out;
 }
 
+// A round over the four scripts lasts about a second, while a busy spell of a shared machine can
+// last several: the scripts get more rounds than one query does, so that their best is a quiet one.
+constexpr double kScriptBudget = 8;
+
 json script_section(const std::vector<std::string>& statements, const std::vector<std::size_t>& sizes, double seconds) {
   json out;
   out["sizes"] = json::array();
@@ -273,7 +277,7 @@ json script_section(const std::vector<std::string>& statements, const std::vecto
   }
   for (const auto& [op_name, op] : operations()) {
     if (std::string_view(op_name) == "pg_scan") continue;
-    const auto s = times_per_call(op, scripts, seconds);
+    const auto s = times_per_call(op, scripts, kScriptBudget * seconds);
     json peak = json::array();
     for (std::size_t i = 0; i < scripts.size(); ++i) peak.push_back(s[i] ? json(peak_heap_of(op, scripts[i])) : json());
     out["ops"][op_name] = {{"seconds", seconds_or_null(s)}, {"peak_heap", peak}};

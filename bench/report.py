@@ -4,8 +4,9 @@ scripts/bench.sh, which builds in release mode first.
 
     python3 bench/report.py --build build-bench [--seconds S] [--quick] [--json FILE]
 
-Times are CPU time of one thread, the best of several rounds; MB is 10^6 bytes. A ratio "÷ pg" is our time
-divided by libpg_query's on the queries both handle: below 1 we are faster.
+Times are CPU time of one thread, the best of several rounds (the scripts get eight times the time
+for their rounds); MB is 10^6 bytes. A ratio "÷ pg" is our time divided by libpg_query's on the
+queries both handle: below 1 we are faster.
 """
 import argparse
 import json
@@ -44,6 +45,37 @@ def time_per_call(fn, arg, budget):
     return best
 
 
+def times_per_call(fn, args, budget):
+    """time_per_call for texts of growing size, measured in turns (as bench_report measures the
+    scripts), so that a busy spell weighs on every size alike."""
+    calls, best, one_round = [], [], 0.0
+    for arg in args:
+        n = 1
+        while True:
+            start = time.thread_time()
+            for _ in range(n):
+                fn(arg)
+            round_s = time.thread_time() - start
+            if round_s >= 2e-3 or n >= 1 << 22:
+                break
+            n *= 4
+        calls.append(n)
+        best.append(round_s / n)
+        one_round += round_s
+    rounds = max(3, min(25, int(budget / max(one_round, 1e-9))))
+    for _ in range(rounds - 1):
+        for i, arg in enumerate(args):
+            start = time.thread_time()
+            for _ in range(calls[i]):
+                fn(arg)
+            best[i] = min(best[i], (time.thread_time() - start) / calls[i])
+    return best
+
+
+# As in bench_report: the scripts get more rounds than one query, so that their best is a quiet one.
+SCRIPT_BUDGET = 8
+
+
 def python_figures(report, seconds):
     import quorlane_core as q
 
@@ -76,11 +108,11 @@ def python_figures(report, seconds):
     statements = report["script_statements"]
     scripts = report["scripts"]
     if statements and scripts["sizes"]:
-        seconds_list = []
-        for size in scripts["sizes"]:
-            script = build_script(statements, size)
-            ok = ops["py_transpile"](script)["success"]
-            seconds_list.append(time_per_call(ops["py_transpile"], script, seconds) if ok else None)
+        texts = [build_script(statements, size) for size in scripts["sizes"]]
+        ok = [ops["py_transpile"](t)["success"] for t in texts]
+        measured = iter(times_per_call(ops["py_transpile"], [t for t, good in zip(texts, ok) if good],
+                                       SCRIPT_BUDGET * seconds))
+        seconds_list = [next(measured) if good else None for good in ok]
         scripts["ops"]["py_transpile"] = {"seconds": seconds_list, "peak_heap": [None] * len(seconds_list)}
 
 
