@@ -360,9 +360,15 @@ class TokenList {
 
   // Where the next token goes; the caller builds it there.
   Token* slot() {
-    if (rest_.empty() && first_size_ < first_cap_) [[likely]] {
+    if (rest_.empty()) {
+      if (first_size_ < first_cap_) [[likely]] {
+        ++size_;
+        return first_ + first_size_++;
+      }
+    } else if (const std::size_t j = (size_ - first_size_) & (kChunkTokens - 1); j != 0) [[likely]] {
+      // A long text's tokens go on filling the last chunk as cheaply as the first.
       ++size_;
-      return first_ + first_size_++;
+      return rest_.back() + j;
     }
     return slot_slow();
   }
