@@ -268,7 +268,7 @@ Result<Expression> Parser::continue_logical_chain(bool is_and, Expression left) 
   while (check_logical_operator(is_and)) {
     std::vector<std::string> all = previous_trailing_comments();
     all.insert(all.end(), peek().leading_comments.begin(), peek().leading_comments.end());
-    Token op = advance();
+    const Token& op = advance();
     all.insert(all.end(), op.trailing_comments.begin(), op.trailing_comments.end());
     if (!all.empty()) parser::clear_rightmost_column_comments(left);
     std::vector<std::string> left_comments, operator_comments;
@@ -645,9 +645,10 @@ Result<Expression> Parser::parse_unary() {
     QL_TRY(cast, try_parse_shorthand_cast());
     if (cast) return std::move(*cast);
   }
-  QL_TRY(operand, parse_primary());
-  if (!operand_suffix_follows(*this)) return operand;
-  return parse_operand_suffixes(std::move(operand));
+  // The primary's own Result is handed on when no suffix follows: nothing is moved or reset.
+  Result<Expression> operand = parse_primary();
+  if (!operand || !operand_suffix_follows(*this)) return operand;
+  return parse_operand_suffixes(std::move(*operand));
 }
 
 // A cheap screen for what try_parse_prefix_operator reads: it declines every other token.

@@ -14,6 +14,13 @@ using parser::eq_word;
 
 namespace {
 
+// The tokens at which parse_postfix reads anything; at any other it returns its operand.
+constexpr parser::TokenSet kPostfixStarts = {
+    TokenType::LBracket,  TokenType::Dot,       TokenType::DotColon,      TokenType::DColon,
+    TokenType::DColonDollar, TokenType::DColonPercent, TokenType::DColonQMark, TokenType::ColonGt,
+    TokenType::NColonGt,  TokenType::QDColon,   TokenType::Collate,       TokenType::Arrow,
+    TokenType::DArrow,    TokenType::HashArrow, TokenType::DHashArrow,    TokenType::LParen};
+
 std::optional<Expression> pseudocolumn(const Identifier& name) {
   static constexpr std::pair<std::string_view, PseudocolumnKind> kPseudocolumns[] = {
       {"ROWNUM", PseudocolumnKind::Rownum}, {"ROWID", PseudocolumnKind::Rowid},
@@ -103,6 +110,8 @@ Result<Expression> Parser::parse_call_chain() {
   c.name = std::move(name);
   if (const std::vector<std::string>& trailing = previous_trailing_comments(); !trailing.empty())
     c.set_trailing_comments(trailing);
+  // Nearly every column is followed by none of the postfix operators.
+  if (!features_.empty_brackets_json_cast && (at_end() || !kPostfixStarts.contains(peek().token_type))) return column;
   return parse_postfix(std::move(column));
 }
 
