@@ -135,11 +135,12 @@ constexpr parser::TokenSet kOperandContinues = {
 // operands no loop has anything to do, which leaves at once.
 Result<Expression> Parser::parse_levels(ExpressionLevel top) {
   if (at_end() || check(TokenType::Not) || !peek().leading_comments.empty()) return parse_level_in_steps(top);
-  QL_TRY(left, parse_unary());
-  if (!at_end() && kOperandContinues.contains(peek().token_type)) return continue_levels(top, std::move(left));
+  Result<Expression> left = parse_unary();
+  if (!left) return left;
+  if (!at_end() && kOperandContinues.contains(peek().token_type)) return continue_levels(top, std::move(*left));
   // What the AND and OR loops do when no operator follows.
-  if (top >= ExpressionLevel::And && left.is(Kind::And)) return rebuild_logical_chain(std::move(left), true);
-  if (top >= ExpressionLevel::Or && left.is(Kind::Or)) return rebuild_logical_chain(std::move(left), false);
+  if (top >= ExpressionLevel::And && left->is(Kind::And)) return rebuild_logical_chain(std::move(*left), true);
+  if (top >= ExpressionLevel::Or && left->is(Kind::Or)) return rebuild_logical_chain(std::move(*left), false);
   return left;
 }
 

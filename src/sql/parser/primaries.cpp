@@ -77,6 +77,22 @@ Result<Expression> Parser::parse_call_chain() {
       return parse_postfix(Expression::make<Kind::Function>(std::move(f)));
     }
   }
+  // A plain column, by far the most common case, is built in its node from the token.
+  if (!features_.pseudocolumns && !at_end() && is_name_token(peek().token_type)) {
+    const Token* next = peek_at(1);
+    const TokenType nt = next ? next->token_type : TokenType::Eof;
+    if (nt != TokenType::LParen && nt != TokenType::Dot && nt != TokenType::Arrow) {
+      const Token& t = advance();
+      Expression column = Expression::make<Kind::Column>();
+      Column& c = column.get<Kind::Column>();
+      c.name.name = t.text.str();
+      c.name.quoted = t.token_type == TokenType::QuotedIdentifier;
+      if (!t.trailing_comments.empty()) c.set_trailing_comments(t.trailing_comments);
+      if (!features_.empty_brackets_json_cast && (at_end() || !kPostfixStarts.contains(peek().token_type)))
+        return column;
+      return parse_postfix(std::move(column));
+    }
+  }
   // A name token is read as parse_name_token reads it, without its Result.
   Identifier name;
   if (!at_end() && is_name_token(peek().token_type)) {

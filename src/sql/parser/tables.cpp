@@ -162,14 +162,19 @@ Expression Parser::take_table_word(bool quoted) {
 Result<Expression> Parser::parse_named_table() {
   if (features_.prefix_table_aliases && check_next(TokenType::Colon) && !check_at(2, TokenType::Colon))
     return nested_query_step([this] { return parse_prefix_aliased_factor(); });
-  TableRef r;
   QL_TRY(a, parse_table_name_part());
   if (match(TokenType::LParen)) return parse_table_function(std::move(a));
   if (!match(TokenType::Dot)) {
     take_glued_star(a);
-    r.name = std::move(a);
-    return table_expr(std::move(r), previous_trailing_comments());
+    // The common one-part name is built in its node: the large record is not moved.
+    Expression e = Expression::make<Kind::Table>();
+    TableRef& t = e.get<Kind::Table>();
+    t.name = std::move(a);
+    if (const std::vector<std::string>& trailing = previous_trailing_comments(); !trailing.empty())
+      t.trailing_comments = trailing;
+    return e;
   }
+  TableRef r;
   if (match(TokenType::Dot)) {
     QL_TRY_ASSIGN(r.name, parse_table_name_part());
     r.schema = ident("");
