@@ -617,12 +617,14 @@ std::optional<DataType> shorthand_type(std::string_view w) {
   return std::nullopt;
 }
 
+// The tokens an operand suffix starts with: (, !, :, and the :: family of JSON extractions.
+constexpr parser::TokenSet kOperandSuffixStarts = {
+    TokenType::LParen, TokenType::Exclamation,  TokenType::Colon,         TokenType::DColon,
+    TokenType::DColonDollar, TokenType::DColonPercent, TokenType::DColonQMark};
+
 // Nearly every operand is followed by none of the tokens a suffix starts with.
-bool operand_suffix_follows(const Parser& p) {
-  if (p.at_end()) return false;
-  const TokenType t = p.peek().token_type;
-  return t == TokenType::LParen || t == TokenType::Exclamation || t == TokenType::Colon || t == TokenType::DColon ||
-         parser::kJsonExtractOperators.contains(t);
+inline bool operand_suffix_follows(const Parser& p) {
+  return !p.at_end() && kOperandSuffixStarts.contains(p.peek().token_type);
 }
 
 constexpr std::string_view kTypedLiteralWords[] = {
