@@ -127,6 +127,12 @@ constexpr parser::TokenSet kOperandContinues = {
     TokenType::Adjacent, TokenType::QMarkAmp, TokenType::QMarkPipe, TokenType::AmpLt, TokenType::AmpGt,
     TokenType::HashDash, TokenType::And, TokenType::Or, TokenType::Xor, TokenType::ColonEq, TokenType::Apply};
 
+// The tokens the levels above the comparison act on: AND, OR (and || where it means OR), XOR,
+// :=, the ternary ? and APPLY.
+constexpr parser::TokenSet kUpperLevelOperators = {TokenType::And,    TokenType::Or,        TokenType::DPipe,
+                                                   TokenType::Xor,    TokenType::ColonEq,   TokenType::Parameter,
+                                                   TokenType::Apply};
+
 }  // namespace
 
 // Level by level, each level calls the one below for its first operand and then runs its own
@@ -146,9 +152,14 @@ Result<Expression> Parser::parse_levels(ExpressionLevel top) {
 
 Result<Expression> Parser::continue_levels(ExpressionLevel top, Expression left) {
   QL_TRY(operand, continue_operator_levels(OperatorLevel::BitwiseOr, std::move(left)));
-  QL_TRY(comparison, continue_comparison(std::move(operand)));
-  if (top <= ExpressionLevel::Not) return comparison;
-  QL_TRY(conjunction, continue_logical_chain(true, std::move(comparison)));
+  Result<Expression> comparison = continue_comparison(std::move(operand));
+  if (!comparison || top <= ExpressionLevel::Not) return comparison;
+  // Where none of their operators follows and no chain is to be balanced, the levels above
+  // hand the operand back as it is.
+  if ((at_end() || !kUpperLevelOperators.contains(peek().token_type)) && !comparison->is(Kind::And) &&
+      !comparison->is(Kind::Or))
+    return comparison;
+  QL_TRY(conjunction, continue_logical_chain(true, std::move(*comparison)));
   if (top == ExpressionLevel::And) return conjunction;
   QL_TRY(exclusive, continue_xor(std::move(conjunction)));
   if (top == ExpressionLevel::Xor) return exclusive;
