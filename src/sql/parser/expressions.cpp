@@ -127,6 +127,12 @@ constexpr parser::TokenSet kOperandContinues = {
     TokenType::Adjacent, TokenType::QMarkAmp, TokenType::QMarkPipe, TokenType::AmpLt, TokenType::AmpGt,
     TokenType::HashDash, TokenType::And, TokenType::Or, TokenType::Xor, TokenType::ColonEq, TokenType::Apply};
 
+// The tokens the levels above the comparison act on: AND, OR (and || where it means OR), XOR,
+// :=, the ternary ? and APPLY.
+constexpr parser::TokenSet kUpperLevelOperators = {TokenType::And,    TokenType::Or,        TokenType::DPipe,
+                                                   TokenType::Xor,    TokenType::ColonEq,   TokenType::Parameter,
+                                                   TokenType::Apply};
+
 }  // namespace
 
 // Level by level, each level calls the one below for its first operand and then runs its own
@@ -135,19 +141,25 @@ constexpr parser::TokenSet kOperandContinues = {
 // operands no loop has anything to do, which leaves at once.
 Result<Expression> Parser::parse_levels(ExpressionLevel top) {
   if (at_end() || check(TokenType::Not) || !peek().leading_comments.empty()) return parse_level_in_steps(top);
-  QL_TRY(left, parse_unary());
-  if (!at_end() && kOperandContinues.contains(peek().token_type)) return continue_levels(top, std::move(left));
+  Result<Expression> left = parse_unary();
+  if (!left) return left;
+  if (!at_end() && kOperandContinues.contains(peek().token_type)) return continue_levels(top, std::move(*left));
   // What the AND and OR loops do when no operator follows.
-  if (top >= ExpressionLevel::And && left.is(Kind::And)) return rebuild_logical_chain(std::move(left), true);
-  if (top >= ExpressionLevel::Or && left.is(Kind::Or)) return rebuild_logical_chain(std::move(left), false);
+  if (top >= ExpressionLevel::And && left->is(Kind::And)) return rebuild_logical_chain(std::move(*left), true);
+  if (top >= ExpressionLevel::Or && left->is(Kind::Or)) return rebuild_logical_chain(std::move(*left), false);
   return left;
 }
 
 Result<Expression> Parser::continue_levels(ExpressionLevel top, Expression left) {
   QL_TRY(operand, continue_operator_levels(OperatorLevel::BitwiseOr, std::move(left)));
-  QL_TRY(comparison, continue_comparison(std::move(operand)));
-  if (top <= ExpressionLevel::Not) return comparison;
-  QL_TRY(conjunction, continue_logical_chain(true, std::move(comparison)));
+  Result<Expression> comparison = continue_comparison(std::move(operand));
+  if (!comparison || top <= ExpressionLevel::Not) return comparison;
+  // Where none of their operators follows and no chain is to be balanced, the levels above
+  // hand the operand back as it is.
+  if ((at_end() || !kUpperLevelOperators.contains(peek().token_type)) && !comparison->is(Kind::And) &&
+      !comparison->is(Kind::Or))
+    return comparison;
+  QL_TRY(conjunction, continue_logical_chain(true, std::move(*comparison)));
   if (top == ExpressionLevel::And) return conjunction;
   QL_TRY(exclusive, continue_xor(std::move(conjunction)));
   if (top == ExpressionLevel::Xor) return exclusive;
@@ -268,7 +280,7 @@ Result<Expression> Parser::continue_logical_chain(bool is_and, Expression left) 
   while (check_logical_operator(is_and)) {
     std::vector<std::string> all = previous_trailing_comments();
     all.insert(all.end(), peek().leading_comments.begin(), peek().leading_comments.end());
-    Token op = advance();
+    const Token& op = advance();
     all.insert(all.end(), op.trailing_comments.begin(), op.trailing_comments.end());
     if (!all.empty()) parser::clear_rightmost_column_comments(left);
     std::vector<std::string> left_comments, operator_comments;
@@ -616,12 +628,14 @@ std::optional<DataType> shorthand_type(std::string_view w) {
   return std::nullopt;
 }
 
+// The tokens an operand suffix starts with: (, !, :, and the :: family of JSON extractions.
+constexpr parser::TokenSet kOperandSuffixStarts = {
+    TokenType::LParen, TokenType::Exclamation,  TokenType::Colon,         TokenType::DColon,
+    TokenType::DColonDollar, TokenType::DColonPercent, TokenType::DColonQMark};
+
 // Nearly every operand is followed by none of the tokens a suffix starts with.
-bool operand_suffix_follows(const Parser& p) {
-  if (p.at_end()) return false;
-  const TokenType t = p.peek().token_type;
-  return t == TokenType::LParen || t == TokenType::Exclamation || t == TokenType::Colon || t == TokenType::DColon ||
-         parser::kJsonExtractOperators.contains(t);
+inline bool operand_suffix_follows(const Parser& p) {
+  return !p.at_end() && kOperandSuffixStarts.contains(p.peek().token_type);
 }
 
 constexpr std::string_view kTypedLiteralWords[] = {
@@ -645,9 +659,10 @@ Result<Expression> Parser::parse_unary() {
     QL_TRY(cast, try_parse_shorthand_cast());
     if (cast) return std::move(*cast);
   }
-  QL_TRY(operand, parse_primary());
-  if (!operand_suffix_follows(*this)) return operand;
-  return parse_operand_suffixes(std::move(operand));
+  // The primary's own Result is handed on when no suffix follows: nothing is moved or reset.
+  Result<Expression> operand = parse_primary();
+  if (!operand || !operand_suffix_follows(*this)) return operand;
+  return parse_operand_suffixes(std::move(*operand));
 }
 
 // A cheap screen for what try_parse_prefix_operator reads: it declines every other token.

@@ -71,6 +71,9 @@ Result<Expression> Parser::parse_primary_inner() {
         (cur.token_type != TokenType::Var || (len != 6 && len != 8 && len != 11 && len != 15)))
       return parse_call_chain();
   }
+  // Numbers and strings, the next most common operands, are read by none of the word rules.
+  if (const TokenType t = peek().token_type; t == TokenType::Number) return parse_number_literal(advance());
+  else if (t == TokenType::String) return parse_string_operand();
   QL_TRY(prefixed, try_parse_prefix_word_operand());
   if (prefixed) return std::move(*prefixed);
   QL_TRY_VOID(reject_unbuilt_prefix_word());
@@ -166,10 +169,7 @@ Result<std::optional<Expression>> Parser::try_parse_simple_operand() {
       return found(parse_exists());
     case TokenType::Star: return found(parse_star_operand());
     case TokenType::String: return found(parse_string_operand());
-    case TokenType::Number: {
-      Token n = advance();
-      return found(parse_number_literal(n));
-    }
+    case TokenType::Number: return found(parse_number_literal(advance()));
     case TokenType::DollarString: case TokenType::TripleDoubleQuotedString: case TokenType::TripleSingleQuotedString:
     case TokenType::BitString: case TokenType::HexString: case TokenType::ByteString: case TokenType::NationalString:
     case TokenType::EscapeString: case TokenType::RawString:
@@ -193,11 +193,11 @@ Result<std::optional<Expression>> Parser::try_parse_simple_operand() {
 
 // 'a', or adjacent strings 'a' 'b' joined by CONCAT.
 Result<Expression> Parser::parse_string_operand() {
-  Token s = advance();
-  if (!check(TokenType::String)) return parse_postfix(string_lit(std::move(s.text)));
+  const Token& s = advance();
+  if (!check(TokenType::String)) return parse_postfix(string_lit(s.text.str()));
   Function f;
   f.name = "CONCAT";
-  f.args.push_back(string_lit(std::move(s.text)));
+  f.args.push_back(string_lit(s.text.str()));
   while (check(TokenType::String)) f.args.push_back(string_lit(take_text()));
   return parse_postfix(Expression::make<Kind::Function>(std::move(f)));
 }

@@ -32,6 +32,18 @@ constexpr SymbolPredicate kSymbolPredicates[] = {
     {TokenType::HashDash, &binop<Kind::JSONBDeleteAtPath>},
 };
 
+// The same tokens as a set: the test runs after nearly every operand.
+constexpr parser::TokenSet kSymbolPredicateTokens = {
+    TokenType::AtAt,     TokenType::LtAt,      TokenType::AtGt,  TokenType::DAmp,  TokenType::Adjacent,
+    TokenType::QMarkAmp, TokenType::QMarkPipe, TokenType::AmpLt, TokenType::AmpGt, TokenType::HashDash};
+
+constexpr bool symbol_tokens_match_table() {
+  for (const auto& s : kSymbolPredicates)
+    if (!kSymbolPredicateTokens.contains(s.token)) return false;
+  return kSymbolPredicateTokens.size() == std::size(kSymbolPredicates);
+}
+static_assert(symbol_tokens_match_table());
+
 const SymbolPredicate* symbol_predicate(TokenType t) {
   for (const auto& s : kSymbolPredicates)
     if (s.token == t) return &s;
@@ -102,7 +114,7 @@ Result<std::optional<Expression>> Parser::try_parse_predicate(Expression& left, 
     case TokenType::CaretAt: case TokenType::LrArrow: return found(parse_symbol_predicate(std::move(left)));
     default: break;
   }
-  if (symbol_predicate(t)) return found(parse_symbol_predicate(std::move(left)));
+  if (kSymbolPredicateTokens.contains(t)) return found(parse_symbol_predicate(std::move(left)));
   // The rest all start with a name.
   if (!is_name_token(t)) return std::nullopt;
   if (at_backticked_ilike()) return found(parse_like_predicate(std::move(left), false));

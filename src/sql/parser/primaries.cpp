@@ -14,6 +14,13 @@ using parser::eq_word;
 
 namespace {
 
+// The tokens at which parse_postfix reads anything; at any other it returns its operand.
+constexpr parser::TokenSet kPostfixStarts = {
+    TokenType::LBracket,  TokenType::Dot,       TokenType::DotColon,      TokenType::DColon,
+    TokenType::DColonDollar, TokenType::DColonPercent, TokenType::DColonQMark, TokenType::ColonGt,
+    TokenType::NColonGt,  TokenType::QDColon,   TokenType::Collate,       TokenType::Arrow,
+    TokenType::DArrow,    TokenType::HashArrow, TokenType::DHashArrow,    TokenType::LParen};
+
 std::optional<Expression> pseudocolumn(const Identifier& name) {
   static constexpr std::pair<std::string_view, PseudocolumnKind> kPseudocolumns[] = {
       {"ROWNUM", PseudocolumnKind::Rownum}, {"ROWID", PseudocolumnKind::Rowid},
@@ -70,6 +77,22 @@ Result<Expression> Parser::parse_call_chain() {
       return parse_postfix(Expression::make<Kind::Function>(std::move(f)));
     }
   }
+  // A plain column, by far the most common case, is built in its node from the token.
+  if (!features_.pseudocolumns && !at_end() && is_name_token(peek().token_type)) {
+    const Token* next = peek_at(1);
+    const TokenType nt = next ? next->token_type : TokenType::Eof;
+    if (nt != TokenType::LParen && nt != TokenType::Dot && nt != TokenType::Arrow) {
+      const Token& t = advance();
+      Expression column = Expression::make<Kind::Column>();
+      Column& c = column.get<Kind::Column>();
+      c.name.name = t.text.str();
+      c.name.quoted = t.token_type == TokenType::QuotedIdentifier;
+      if (!t.trailing_comments.empty()) c.set_trailing_comments(t.trailing_comments);
+      if (!features_.empty_brackets_json_cast && (at_end() || !kPostfixStarts.contains(peek().token_type)))
+        return column;
+      return parse_postfix(std::move(column));
+    }
+  }
   // A name token is read as parse_name_token reads it, without its Result.
   Identifier name;
   if (!at_end() && is_name_token(peek().token_type)) {
@@ -103,6 +126,8 @@ Result<Expression> Parser::parse_call_chain() {
   c.name = std::move(name);
   if (const std::vector<std::string>& trailing = previous_trailing_comments(); !trailing.empty())
     c.set_trailing_comments(trailing);
+  // Nearly every column is followed by none of the postfix operators.
+  if (!features_.empty_brackets_json_cast && (at_end() || !kPostfixStarts.contains(peek().token_type))) return column;
   return parse_postfix(std::move(column));
 }
 

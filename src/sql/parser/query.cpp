@@ -312,9 +312,9 @@ Result<Expression> Parser::parse_expression_item() {
   if (prefixed) return std::move(*prefixed);
   if (check(TokenType::As)) return parse_item_as_alias(std::move(e), std::move(trailing), leading);
   if (check_implicit_item_alias()) {
-    Token tok = advance();
-    return alias_expr(std::move(e), ident(std::move(tok.text), tok.token_type == TokenType::QuotedIdentifier),
-                      std::move(trailing), std::move(tok.trailing_comments));
+    const Token& tok = advance();
+    return alias_expr(std::move(e), ident(tok.text.str(), tok.token_type == TokenType::QuotedIdentifier),
+                      std::move(trailing), tok.trailing_comments);
   }
   return annotate_item(std::move(e), std::move(trailing), std::move(leading));
 }
@@ -336,18 +336,18 @@ Result<std::optional<Expression>> Parser::try_parse_prefix_alias(Expression& e,
 // expr AS name, or expr AS (name, ...).
 Result<Expression> Parser::parse_item_as_alias(Expression e, std::vector<std::string> trailing,
                                                const std::vector<std::string>& leading) {
-  Token as = advance();
+  const Token& as = advance();
   Alias a;
   a.this_ = std::move(e);
   a.pre_alias_comments = std::move(trailing);
   if (match(TokenType::LParen)) {
+    a.trailing_comments = as.trailing_comments;
     while (!at_end() && (is_name_token(peek().token_type) || is_non_reserved_keyword())) {
       QL_TRY(id, parse_identifier_or_placeholder());
       a.column_aliases.push_back(std::move(id));
       if (!match(TokenType::Comma)) break;
     }
     match(TokenType::RParen);
-    a.trailing_comments = std::move(as.trailing_comments);
     append(a.trailing_comments, previous_trailing_comments());
     return Expression::make<Kind::Alias>(std::move(a));
   }

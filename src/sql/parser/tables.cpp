@@ -40,6 +40,31 @@ void join_information_schema_name(TableRef& r) {
   r.catalog.reset();
 }
 
+// Tokens after a table at which neither a suffix nor an alias begins: no suffix test matches
+// their types or their texts, and none of them is an implicit alias word.
+constexpr parser::TokenSet kTableSourceEnds = {
+    TokenType::Comma, TokenType::Semicolon, TokenType::RParen,  TokenType::Where,   TokenType::On,
+    TokenType::Join,  TokenType::Inner,     TokenType::Left,    TokenType::Right,   TokenType::Full,
+    TokenType::Cross, TokenType::Natural,   TokenType::Outer,   TokenType::Group,   TokenType::GroupBy,
+    TokenType::Order, TokenType::OrderBy,   TokenType::Having,  TokenType::Union,   TokenType::Except,
+    TokenType::Intersect};
+
+// Tokens after a source that begin no join.
+constexpr parser::TokenSet kJoinPrefixFree = {
+    TokenType::Semicolon, TokenType::RParen, TokenType::Where,  TokenType::On,     TokenType::Group,
+    TokenType::GroupBy,   TokenType::Order,  TokenType::OrderBy, TokenType::Having, TokenType::Union,
+    TokenType::Except,    TokenType::Intersect};
+
+// What every table source takes last, whatever followed it.
+void finish_table_source(Expression& node, bool only, bool information_schema_views) {
+  if (only) {
+    if (auto* r = node.get_if<Kind::Table>()) r->only = true;
+  }
+  if (information_schema_views) {
+    if (auto* r = node.get_if<Kind::Table>()) join_information_schema_name(*r);
+  }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ FROM list
@@ -137,14 +162,19 @@ Expression Parser::take_table_word(bool quoted) {
 Result<Expression> Parser::parse_named_table() {
   if (features_.prefix_table_aliases && check_next(TokenType::Colon) && !check_at(2, TokenType::Colon))
     return nested_query_step([this] { return parse_prefix_aliased_factor(); });
-  TableRef r;
   QL_TRY(a, parse_table_name_part());
   if (match(TokenType::LParen)) return parse_table_function(std::move(a));
   if (!match(TokenType::Dot)) {
     take_glued_star(a);
-    r.name = std::move(a);
-    return table_expr(std::move(r), previous_trailing_comments());
+    // The common one-part name is built in its node: the large record is not moved.
+    Expression e = Expression::make<Kind::Table>();
+    TableRef& t = e.get<Kind::Table>();
+    t.name = std::move(a);
+    if (const std::vector<std::string>& trailing = previous_trailing_comments(); !trailing.empty())
+      t.trailing_comments = trailing;
+    return e;
   }
+  TableRef r;
   if (match(TokenType::Dot)) {
     QL_TRY_ASSIGN(r.name, parse_table_name_part());
     r.schema = ident("");
@@ -356,11 +386,18 @@ Result<void> Parser::parse_table_path(TableRef& r) {
 
 // What may follow a table factor, in one fixed order: a first group before the alias (time
 // travel, partitions, sample, hints, PIVOT / UNPIVOT, MATCH_RECOGNIZE), the alias, and a second
-// group after it. Each suffix is tried once at its place.
+// group after it. Each suffix is tried once at its place. Most tables are followed by one of
+// kTableSourceEnds or by nothing: the chain of tests is skipped then, and only the steps every
+// table takes remain.
 Result<Expression> Parser::parse_table_factor_suffixes(Expression table, bool only) {
-  QL_TRY(node, parse_suffixes_before_alias(std::move(table)));
-  QL_TRY_ASSIGN(node, parse_table_alias(std::move(node)));
-  return parse_suffixes_after_alias(std::move(node), only);
+  const auto source_ends = [this] { return at_end() || kTableSourceEnds.contains(peek().token_type); };
+  if (!source_ends()) {
+    QL_TRY_ASSIGN(table, parse_suffixes_before_alias(std::move(table)));
+    QL_TRY_ASSIGN(table, parse_table_alias(std::move(table)));
+    if (!source_ends()) return parse_suffixes_after_alias(std::move(table), only);
+  }
+  finish_table_source(table, only, features_.information_schema_views);
+  return table;
 }
 
 Result<Expression> Parser::parse_suffixes_before_alias(Expression table) {
@@ -406,16 +443,11 @@ Result<Expression> Parser::parse_suffixes_after_alias(Expression node, bool only
   QL_TRY_VOID(parse_unnest_offset_after_alias(node));
   if (check_identifier_word("AT")) QL_TRY_ASSIGN(node, parse_at_index(std::move(node)));
   QL_TRY_ASSIGN(node, parse_table_sample_suffix(std::move(node), true));
-  if (only) {
-    if (auto* r = node.get_if<Kind::Table>()) r->only = true;
-  }
   if (check_system_time()) {
     std::optional<std::string> text = parse_system_time_after_alias();
     if (auto* r = node.get_if<Kind::Table>(); r && text) r->system_time = std::move(text);
   }
-  if (features_.information_schema_views) {
-    if (auto* r = node.get_if<Kind::Table>()) join_information_schema_name(*r);
-  }
+  finish_table_source(node, only, features_.information_schema_views);
   return node;
 }
 
@@ -635,10 +667,10 @@ Result<Expression> Parser::parse_explicit_table_alias(Expression table) {
 
 Result<Expression> Parser::parse_implicit_table_alias(Expression table) {
   const bool keyword = parser::is_non_reserved_token_type(peek().token_type);
-  Token tok = advance();
+  const Token& tok = advance();
+  Identifier name = ident(tok.text.str(), tok.token_type == TokenType::QuotedIdentifier);
   std::vector<Identifier> columns;
   if (match(TokenType::LParen)) QL_TRY_ASSIGN(columns, parse_alias_columns(false));
-  Identifier name = ident(std::move(tok.text), tok.token_type == TokenType::QuotedIdentifier);
   return attach_table_alias(std::move(table), std::move(name), keyword, std::move(columns), false);
 }
 
@@ -736,6 +768,8 @@ bool Parser::is_join_start() const {
 // The words before JOIN (or a comma, or STRAIGHT_JOIN); nothing is read unless a join follows.
 Result<std::optional<Parser::JoinPrefix>> Parser::try_parse_join_prefix() {
   if (at_end()) return std::nullopt;
+  // Most sources end at one of these, which no join prefix reads: no trial is set up for them.
+  if (!features_.join_strictness_prefixes && kJoinPrefixFree.contains(peek().token_type)) return std::nullopt;
   Backtrack mark(*this);
   if (features_.join_strictness_prefixes) {
     if (std::optional<JoinPrefix> prefix = parse_clickhouse_join_prefix()) {

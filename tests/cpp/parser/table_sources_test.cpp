@@ -30,6 +30,35 @@ TEST(TableSources, FromListEnds) {
   EXPECT_TRUE(rf.alias);
 }
 
+// Whatever follows a table, with or without an alias, ONLY and the information-schema name
+// still reach it, and the suffixes after the alias are still read.
+TEST(TableSources, StepsEverySourceTakes) {
+  static constexpr std::string_view kTails[] = {"",           ";",          ", u",         ") AS d",
+                                                " WHERE x",   " JOIN u ON x", " LEFT JOIN u ON x", " ORDER BY x",
+                                                " AS a",      " AS a, u",   " a WHERE x",  " AS a ORDER BY x",
+                                                " AS a UNION ALL SELECT 1"};
+  for (std::string_view tail : kTails) {
+    SCOPED_TRACE(tail);
+    const bool wrapped = !tail.empty() && tail[0] == ')';
+    const std::string open = wrapped ? "SELECT * FROM (SELECT * FROM " : "SELECT * FROM ";
+    Expression only = statement(open + "ONLY t" + std::string(tail), D::PostgreSQL);
+    const Select& outer = only.is(Kind::Union) ? only.get<Kind::Union>().left.get<Kind::Select>() : only.get<Kind::Select>();
+    const Select& inner = wrapped ? outer.from->expressions[0].get<Kind::Subquery>().this_.get<Kind::Select>() : outer;
+    EXPECT_TRUE(inner.from->expressions[0].get<Kind::Table>().only);
+    Expression info = statement(open + "p.INFORMATION_SCHEMA.TABLES" + std::string(tail), D::BigQuery);
+    const Select& iouter = info.is(Kind::Union) ? info.get<Kind::Union>().left.get<Kind::Select>() : info.get<Kind::Select>();
+    const Select& iinner = wrapped ? iouter.from->expressions[0].get<Kind::Subquery>().this_.get<Kind::Select>() : iouter;
+    const TableRef& r = iinner.from->expressions[0].get<Kind::Table>();
+    EXPECT_EQ(r.name.name, "INFORMATION_SCHEMA.TABLES");
+    EXPECT_EQ(r.schema->name, "p");
+    EXPECT_EQ(r.alias->name, tail.find(" a") == std::string_view::npos ? "TABLES" : "a");
+  }
+  // After an alias the later suffixes are still read.
+  EXPECT_TRUE(first_source("SELECT * FROM t AS a FINAL WHERE x", D::ClickHouse).get<Kind::Table>().final_);
+  EXPECT_EQ(first_source("SELECT * FROM t AS a INDEXED BY i WHERE x", D::SQLite).get<Kind::Table>().hints.size(), 1u);
+  EXPECT_TRUE(first_source("SELECT * FROM t AS a TABLESAMPLE (10) WHERE x").get<Kind::Table>().table_sample);
+}
+
 TEST(TableSources, Dispatch) {
   EXPECT_TRUE(first_source("SELECT * FROM VALUES (1), (2) AS v (a)").is(Kind::Values));
   EXPECT_EQ(first_source("SELECT * FROM values", D::ClickHouse).get<Kind::Table>().name.name, "values");
