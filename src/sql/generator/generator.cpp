@@ -36,8 +36,22 @@ Generator Generator::with_config(std::shared_ptr<const GeneratorConfig> config) 
   return Generator(std::move(config));
 }
 
+namespace {
+
+// Kept out of line, so that the in-place path below sets up no frame for the switch of stacks.
+[[gnu::noinline]] GenStatus generate_on_grown_stack(Generator& g, const Expression& e) {
+  return maybe_grow([&] { return g.generate_expression(e); });
+}
+
+}  // namespace
+
 GenStatus Generator::generate_subexpression(const Expression& e) {
-  return maybe_grow([&] { return generate_expression(e); });
+  // The in-place test of maybe_grow, ending in a tail call to the dispatcher.
+  const std::uintptr_t sp = detail::stack_pointer();
+  const std::uintptr_t limit = detail::tl_stack.limit;
+  if (sp > limit && sp - limit >= kStackRedZone) [[likely]]
+    return generate_expression(e);
+  return generate_on_grown_stack(*this, e);
 }
 
 Result<std::string> Generator::generate(const Expression& e) {

@@ -600,7 +600,6 @@ GenStatus Generator::generate_alias(const Alias& a) {
   }
   const bool both = !a.pre_alias_comments.empty() && !a.trailing_comments.empty();
   if (both) write_comments_after(a.pre_alias_comments, mark);
-  sp();
   bool as = true;
   if (!facts_->relation_alias_as) {
     // Queries and table-valued forms take their alias without AS.
@@ -617,7 +616,8 @@ GenStatus Generator::generate_alias(const Alias& a) {
     }
   }
   if (as) {
-    kw("AS");
+    output += config_->uppercase_keywords ? std::string_view(" AS ") : std::string_view(" as ");
+  } else {
     sp();
   }
   const bool column_list = !a.column_aliases.empty() && facts_->alias_column_list;

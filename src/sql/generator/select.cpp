@@ -134,8 +134,19 @@ GenStatus Generator::generate_condition_clause(std::string_view keyword, const E
     write_indent();
     return generate_subexpression(condition);
   }
-  sp_kw(keyword);
-  sp();
+  // " KEYWORD " in one append: the clause words are short.
+  char buf[16];
+  if (keyword.size() + 2 <= sizeof buf) {
+    const bool lower = !config_->uppercase_keywords;
+    buf[0] = ' ';
+    for (std::size_t i = 0; i < keyword.size(); ++i)
+      buf[i + 1] = lower ? generator::ascii_lower(keyword[i]) : keyword[i];
+    buf[keyword.size() + 1] = ' ';
+    output.append(buf, keyword.size() + 2);
+  } else {
+    sp_kw(keyword);
+    sp();
+  }
   return generate_subexpression(condition);
 }
 
