@@ -115,6 +115,20 @@ void Generator::write_keyword(std::string_view keyword) {
   for (std::size_t i = at; i < output.size(); ++i) output[i] = generator::ascii_lower(output[i]);
 }
 
+void Generator::sp_kw_sp(std::string_view keyword) {
+  char buf[32];
+  if (keyword.size() > sizeof buf - 2) {
+    sp_kw(keyword);
+    sp();
+    return;
+  }
+  const bool lower = !config_->uppercase_keywords;
+  buf[0] = ' ';
+  for (std::size_t i = 0; i < keyword.size(); ++i) buf[i + 1] = lower ? generator::ascii_lower(keyword[i]) : keyword[i];
+  buf[keyword.size() + 1] = ' ';
+  output.append(buf, keyword.size() + 2);
+}
+
 void Generator::write_function_name(std::string_view name) {
   const std::size_t at = output.size();
   output += name;

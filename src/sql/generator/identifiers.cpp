@@ -111,6 +111,11 @@ GenStatus Generator::generate_identifier(const Identifier& id) {
     if (id.side_) write_comments(id.trailing_comments());
     return {};
   }
+  return generate_identifier_slow(id);
+}
+
+GenStatus Generator::generate_identifier_slow(const Identifier& id) {
+  const std::string_view n = id.name;
   // Asked once: both the quoting and the upper-casing below depend on it.
   const bool reserved = !id.quoted && is_reserved_word(n);
   bool quote = id.quoted;

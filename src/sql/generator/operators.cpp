@@ -280,7 +280,7 @@ GenStatus Generator::generate_and_or(const BinaryOp& op, bool is_and) {
       kw(word);
       sp();
     } else {
-      append_spaced(output, word, !config_->uppercase_keywords);
+      sp_kw_sp(word);
     }
     QL_GEN_TRY(generate_subexpression(*operands[i]));
   }
@@ -389,8 +389,7 @@ GenStatus Generator::generate_dpipe(const DPipe& p) {
   QL_GEN_TRY(write_operand(Kind::DPipe, p.this_, false));
   switch (facts_->dpipe_form) {
     case ConcatForm::OrKeyword:
-      sp_kw("OR");
-      sp();
+      sp_kw_sp("OR");
       break;
     case ConcatForm::PlusOperator:
       output += " + ";
@@ -402,8 +401,7 @@ GenStatus Generator::generate_dpipe(const DPipe& p) {
 
 GenStatus Generator::generate_xor(const Xor& x) {
   auto sep = [&] {
-    sp_kw("XOR");
-    sp();
+    sp_kw_sp("XOR");
   };
   if (x.this_) {
     QL_GEN_TRY(generate_subexpression(*x.this_));
@@ -442,8 +440,7 @@ GenStatus Generator::generate_ranking(std::string_view name, const std::vector<E
   return parens([&]() -> GenStatus {
     if (!args.empty()) return expressions(args);
     if (!order_by) return {};
-    sp_kw("ORDER BY");
-    sp();
+    sp_kw_sp("ORDER BY");
     return list(*order_by, ", ", [this](const Ordered& o) { return generate_ordered(o); });
   });
 }
