@@ -103,6 +103,18 @@ void Generator::write_escaped(std::string_view text) {
 }
 
 void Generator::write_string_literal(std::string_view text) {
+  // A short text with nothing to escape goes out with its quotes in one append.
+  char buf[64];
+  if (text.size() <= sizeof buf - 2) {
+    std::size_t i = 0;
+    buf[0] = '\'';
+    for (; i < text.size() && kPlainBytes[static_cast<unsigned char>(text[i])]; ++i) buf[i + 1] = text[i];
+    if (i == text.size()) {
+      buf[i + 1] = '\'';
+      output.append(buf, i + 2);
+      return;
+    }
+  }
   output += '\'';
   write_escaped(text);
   output += '\'';
@@ -153,6 +165,10 @@ std::optional<std::uint64_t> parse_hex_u64(std::string_view s) {
 }  // namespace
 
 GenStatus Generator::generate_literal(const Literal& lit) {
+  if (const auto* str = lit.get_if<Literal::String>()) {
+    write_string_literal(str->_0);
+    return {};
+  }
   const GeneratorDialectFacts& f = *facts_;
   // The common plain number: digits only, written as stored in every dialect.
   if (const auto* n = lit.get_if<Literal::Number>()) {
