@@ -99,23 +99,28 @@ def emit_dispatch(astgen, schema, writers_dir, outdir):
     c = ['// Generated from the node schema and the visit_ writers of the generator; do not edit.',
          '#include "sql/generator/internal.hpp"', '', 'namespace vernatic {', '',
          'GenStatus Generator::generate_expression(const Expression& e) {',
-         '  switch (e.kind()) {']
-    for k, route, fam in rs:
+         '  // One writer entry per kind, at the kind\'s position: a node costs one indirect call.',
+         '  using Entry = GenStatus (*)(Generator&, const Expression&);',
+         '  static constexpr Entry kEntries[] = {',
+         '      [](Generator&, const Expression& x) -> GenStatus { return generator::not_built(x.kind_name()); },']
+    for i, (k, route, fam) in enumerate(rs):
+        # The table is indexed by the kind's value, its position in the declared order.
+        assert schema.kinds[i] is k
         if route == OWN:
-            c.append('    case Kind::%s: return visit_%s(e.get<Kind::%s>());' % (k[0], k[0], k[0]))
-    for f in schema.families:
-        ks = [k for k, route, fam in rs if route == FAMILY and fam is f]
-        if ks:
-            c += ['    case Kind::%s:' % k[0] for k in ks]
-            c.append('      return visit_%s(e.kind(), *e.get_as<%s>());' % (f.name, cpp_payload(f.payload)))
-    for route, ret in ((UNSUPPORTED, 'unsupported("unsupported expression")'),
-                       (NOT_BUILT, 'generator::not_built(e.kind_name())')):
-        ks = [k for k, r, _ in rs if r == route]
-        if ks:
-            c += ['    case Kind::%s:' % k[0] for k in ks]
-            c.append('      return %s;' % ret)
-    c.append('  }')
-    c.append('  return generator::not_built(e.kind_name());')
+            params, body = 'Generator& g, const Expression& x', 'g.visit_%s(x.get<Kind::%s>())' % (k[0], k[0])
+        elif route == FAMILY:
+            params = 'Generator& g, const Expression& x'
+            body = 'g.visit_%s(Kind::%s, *x.get_as<%s>())' % (fam.name, k[0], cpp_payload(fam.payload))
+        elif route == UNSUPPORTED:
+            params, body = 'Generator& g, const Expression&', 'g.unsupported("unsupported expression")'
+        else:
+            params, body = 'Generator&, const Expression& x', 'generator::not_built(x.kind_name())'
+        c.append('      [](%s) -> GenStatus { return %s; },' % (params, body))
+    c.append('  };')
+    c.append('  const auto k = static_cast<std::size_t>(e.kind());')
+    c.append('  if (k >= std::size(kEntries)) [[unlikely]]')
+    c.append('    return generator::not_built(e.kind_name());')
+    c.append('  return kEntries[k](*this, e);')
     c.append('}\n')
     c.append('GenStatus Generator::refuse_kind(Kind kind) {')
     c.append('  switch (kind) {')

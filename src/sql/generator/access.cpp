@@ -55,8 +55,7 @@ GenStatus Generator::visit_Slice(const Slice& s) {
 
 GenStatus Generator::visit_AtIndex(const AtIndex& a) {
   QL_GEN_TRY(generate_subexpression(a.this_));
-  sp_kw("AT");
-  sp();
+  sp_kw_sp("AT");
   return generate_subexpression(a.expression);
 }
 

@@ -19,15 +19,13 @@ GenStatus ordered_items(Generator& g, const std::vector<Ordered>& items) {
 
 // " ORDER BY " and the items.
 GenStatus write_inner_order_by(Generator& g, const std::vector<Ordered>& items) {
-  g.sp_kw("ORDER BY");
-  g.sp();
+  g.sp_kw_sp("ORDER BY");
   return ordered_items(g, items);
 }
 
 // " LIMIT n", or " LIMIT m, n" for a limit held as a pair.
 GenStatus write_inner_limit(Generator& g, const Expression& limit) {
-  g.sp_kw("LIMIT");
-  g.sp();
+  g.sp_kw_sp("LIMIT");
   if (const Tuple* t = limit.get_if<Kind::Tuple>(); t && t->expressions.size() == 2) return g.expressions(t->expressions);
   return g.generate_subexpression(limit);
 }
@@ -49,8 +47,7 @@ GenStatus write_filter(Generator& g, const std::optional<Expression>& filter) {
 GenStatus write_count_distinct_case(Generator& g, const std::vector<Expression>& items) {
   g.kw("CASE");
   for (const Expression& item : items) {
-    g.sp_kw("WHEN");
-    g.sp();
+    g.sp_kw_sp("WHEN");
     QL_GEN_TRY(g.generate_subexpression(item));
     g.sp_kw("IS NULL THEN NULL");
   }
@@ -250,8 +247,7 @@ GenStatus Generator::visit_ListAgg(const ListAggFunc& l) {
     output += facts_->listagg_default_separator;
   }
   if (l.on_overflow) {
-    sp_kw("ON OVERFLOW");
-    sp();
+    sp_kw_sp("ON OVERFLOW");
     if (const auto* t = l.on_overflow->get_if<ListAggOverflow::Truncate>()) {
       kw("TRUNCATE");
       if (t->filler) {
@@ -292,8 +288,7 @@ GenStatus Generator::visit_GroupConcat(const GroupConcatFunc& g) {
   }
   if (g.order_by) QL_GEN_TRY(write_inner_order_by(*this, *g.order_by));
   if (g.separator && !comma) {
-    sp_kw("SEPARATOR");
-    sp();
+    sp_kw_sp("SEPARATOR");
     QL_GEN_TRY(generate_subexpression(*g.separator));
   }
   QL_GEN_TRY(sp_kw_value("LIMIT", g.limit));

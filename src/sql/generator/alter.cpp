@@ -45,8 +45,7 @@ GenStatus Generator::visit_AlterTable(const AlterTable& a) {
   sp();
   QL_GEN_TRY(generate_table(a.name));
   if (a.on_cluster) {
-    sp_kw("ON CLUSTER");
-    sp();
+    sp_kw_sp("ON CLUSTER");
     QL_GEN_TRY(generate_subexpression(a.on_cluster->this_));
   }
   if (a.partition) {
@@ -95,13 +94,11 @@ GenStatus Generator::generate_alter_column_action(const AlterColumnAction& a) {
     kw(facts_->alter_column_type_prefix);
     QL_GEN_TRY(generate_data_type(t->data_type));
     if (t->collate) {
-      sp_kw("COLLATE");
-      sp();
+      sp_kw_sp("COLLATE");
       output += *t->collate;
     }
     if (t->using_) {
-      sp_kw("USING");
-      sp();
+      sp_kw_sp("USING");
       QL_GEN_TRY(generate_subexpression(*t->using_));
     }
     return {};
@@ -158,8 +155,7 @@ GenStatus Generator::generate_alter_table_action(const AlterTableAction& action,
     if (facts_->add_column_parenthesized) output += ')';
     if (a->position) {
       if (const auto* after = a->position->get_if<ColumnPosition::After>()) {
-        sp_kw("AFTER");
-        sp();
+        sp_kw_sp("AFTER");
         QL_GEN_TRY(generate_identifier(after->_0));
       } else {
         sp_kw("FIRST");
@@ -180,8 +176,7 @@ GenStatus Generator::generate_alter_table_action(const AlterTableAction& action,
     if (r->if_exists) sp_kw("IF EXISTS");
     sp();
     QL_GEN_TRY(generate_identifier(r->old_name));
-    sp_kw("TO");
-    sp();
+    sp_kw_sp("TO");
     return generate_identifier(r->new_name);
   }
   if (const auto* c = action.get_if<A::AlterColumn>()) {
@@ -195,8 +190,7 @@ GenStatus Generator::generate_alter_table_action(const AlterTableAction& action,
       if (!set_type) return generate_alter_column_action(c->action);
       QL_GEN_TRY(data_type(set_type->data_type));
       if (set_type->collate) {
-        sp_kw("COLLATE");
-        sp();
+        sp_kw_sp("COLLATE");
         write_string_literal(*set_type->collate);
       }
       return {};
@@ -255,16 +249,14 @@ GenStatus Generator::generate_alter_table_action(const AlterTableAction& action,
     }
     QL_GEN_TRY(generate_subexpression(p->partition));
     if (p->location) {
-      sp_kw("LOCATION");
-      sp();
+      sp_kw_sp("LOCATION");
       QL_GEN_TRY(generate_subexpression(*p->location));
     }
     return {};
   }
   if (const auto* d = action.get_if<A::Delete>()) {
     kw("DELETE");
-    sp_kw("WHERE");
-    sp();
+    sp_kw_sp("WHERE");
     return generate_subexpression(d->where_clause);
   }
   if (const auto* s = action.get_if<A::SwapWith>()) {
@@ -354,8 +346,7 @@ GenStatus Generator::generate_alter_table_action(const AlterTableAction& action,
   if (const auto* s = action.get_if<A::AlterSortKey>()) {
     kw("ALTER");
     if (s->compound) sp_kw("COMPOUND");
-    sp_kw("SORTKEY");
-    sp();
+    sp_kw_sp("SORTKEY");
     if (s->this_) {
       kw(*s->this_);
     } else if (!s->expressions.empty()) {
@@ -370,8 +361,7 @@ GenStatus Generator::generate_alter_table_action(const AlterTableAction& action,
     sp_kw("DISTSTYLE");
     sp_kw(d->style);
     if (d->distkey) {
-      sp_kw("DISTKEY");
-      sp();
+      sp_kw_sp("DISTKEY");
       QL_GEN_TRY(generate_identifier(*d->distkey));
     }
     return {};
@@ -403,8 +393,7 @@ GenStatus Generator::generate_alter_table_action(const AlterTableAction& action,
     sp();
     QL_GEN_TRY(generate_subexpression(r->partition));
     if (r->source) {
-      sp_kw("FROM");
-      sp();
+      sp_kw_sp("FROM");
       QL_GEN_TRY(generate_subexpression(*r->source));
     }
     return {};
@@ -449,8 +438,7 @@ GenStatus Generator::write_drop_partition_action(const AlterTableAction::DropPar
     } else if (only == "ALL") {
       sp_kw("ALL");
     } else if (only == "ID") {
-      sp_kw("ID");
-      sp();
+      sp_kw_sp("ID");
       QL_GEN_TRY(generate_subexpression(spec.front().second));
     } else {
       output += '(';
@@ -471,16 +459,14 @@ GenStatus Generator::write_change_column_action(const AlterTableAction::ChangeCo
       kw("RENAME COLUMN");
       sp();
       QL_GEN_TRY(generate_identifier(c.old_name));
-      sp_kw("TO");
-      sp();
+      sp_kw_sp("TO");
       return generate_identifier(c.new_name);
     }
     if (c.comment) {
       kw("ALTER COLUMN");
       sp();
       QL_GEN_TRY(generate_identifier(c.old_name));
-      sp_kw("COMMENT");
-      sp();
+      sp_kw_sp("COMMENT");
       write_string_literal(*c.comment);
       return {};
     }
@@ -488,8 +474,7 @@ GenStatus Generator::write_change_column_action(const AlterTableAction::ChangeCo
       kw("ALTER COLUMN");
       sp();
       QL_GEN_TRY(generate_identifier(c.old_name));
-      sp_kw("TYPE");
-      sp();
+      sp_kw_sp("TYPE");
       return generate_data_type(*c.data_type);
     }
     kw("CHANGE COLUMN");
@@ -508,8 +493,7 @@ GenStatus Generator::write_change_column_action(const AlterTableAction::ChangeCo
     QL_GEN_TRY(generate_data_type(*c.data_type));
   }
   if (c.comment) {
-    sp_kw("COMMENT");
-    sp();
+    sp_kw_sp("COMMENT");
     write_string_literal(*c.comment);
   }
   if (c.cascade) sp_kw("CASCADE");
@@ -521,8 +505,7 @@ GenStatus Generator::visit_AlterIndex(const AlterIndex& a) {
   sp();
   QL_GEN_TRY(generate_identifier(a.name));
   if (a.table) {
-    sp_kw("ON");
-    sp();
+    sp_kw_sp("ON");
     QL_GEN_TRY(generate_table(*a.table));
   }
   for (const AlterIndexAction& act : a.actions) {

@@ -24,12 +24,10 @@ GenStatus write_as_type_call(Generator& g, std::string_view name, const Expressi
   g.kw(name);
   return g.parens([&]() -> GenStatus {
     QL_GEN_TRY(g.generate_subexpression(value));
-    g.sp_kw("AS");
-    g.sp();
+    g.sp_kw_sp("AS");
     QL_GEN_TRY(g.generate_data_type(to));
     if (format) {
-      g.sp_kw("FORMAT");
-      g.sp();
+      g.sp_kw_sp("FORMAT");
       QL_GEN_TRY(g.generate_subexpression(*format));
     }
     return {};
@@ -79,8 +77,7 @@ GenStatus Generator::visit_Cast(const Cast& c) {
       kw("CAST");
       output += '(';
       QL_GEN_TRY(generate_struct_as_row(*s));
-      sp_kw("AS");
-      sp();
+      sp_kw_sp("AS");
       QL_GEN_TRY(generate_data_type(c.to));
       output += ')';
       return {};
@@ -92,8 +89,7 @@ GenStatus Generator::visit_Cast(const Cast& c) {
       kw("CAST");
       output += '(';
       QL_GEN_TRY(generate_subexpression(c.this_));
-      sp_kw("AS FORMAT");
-      sp();
+      sp_kw_sp("AS FORMAT");
       QL_GEN_TRY(generate_subexpression(*c.format));
       output += ')';
       return {};
@@ -119,8 +115,7 @@ GenStatus Generator::visit_Cast(const Cast& c) {
   kw("CAST");
   output += '(';
   QL_GEN_TRY(generate_subexpression(c.this_));
-  sp_kw("AS");
-  sp();
+  sp_kw_sp("AS");
   // Targets the dialect's CAST takes under another name than its column types.
   auto size = [this](std::optional<std::uint32_t> n) {
     if (!n) return;
@@ -147,8 +142,7 @@ GenStatus Generator::visit_Cast(const Cast& c) {
   }
   if (!replaced) QL_GEN_TRY(generate_data_type(c.to));
   if (c.default_) {
-    sp_kw("DEFAULT");
-    sp();
+    sp_kw_sp("DEFAULT");
     QL_GEN_TRY(generate_subexpression(*c.default_));
     sp_kw("ON CONVERSION ERROR");
   }
@@ -156,8 +150,7 @@ GenStatus Generator::visit_Cast(const Cast& c) {
     if (f.cast_format_comma) {
       output += ", ";
     } else {
-      sp_kw("FORMAT");
-      sp();
+      sp_kw_sp("FORMAT");
     }
     QL_GEN_TRY(generate_subexpression(*c.format));
   }
@@ -185,8 +178,7 @@ GenStatus Generator::visit_SafeCast(const Cast& c) {
 
 GenStatus Generator::visit_Collation(const CollationExpr& c) {
   QL_GEN_TRY(generate_subexpression(c.this_));
-  sp_kw("COLLATE");
-  sp();
+  sp_kw_sp("COLLATE");
   // A quote inside a quoted name is escaped, so that it cannot end the name.
   if (c.quoted) {
     write_string_literal(c.collation);
@@ -224,8 +216,7 @@ GenStatus Generator::visit_CastToStrType(const CastToStrType& c) {
   if (facts_->cast_to_str_type_comma) {
     output += ", ";
   } else {
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
   }
   if (c.to) QL_GEN_TRY(generate_subexpression(*c.to));
   output += ')';

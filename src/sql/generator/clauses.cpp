@@ -37,8 +37,7 @@ GenStatus Generator::visit_ForIn(const ForIn& f) {
   kw("FOR");
   sp();
   QL_GEN_TRY(generate_subexpression(f.this_));
-  sp_kw("DO");
-  sp();
+  sp_kw_sp("DO");
   return generate_subexpression(f.expression);
 }
 
@@ -51,8 +50,7 @@ GenStatus Generator::generate_lock(const Lock& l) {
     kw(l.key ? "FOR KEY SHARE" : "FOR SHARE");
   }
   if (!l.expressions.empty()) {
-    sp_kw("OF");
-    sp();
+    sp_kw_sp("OF");
     QL_GEN_TRY(expressions(l.expressions));
   }
   if (l.wait) {
@@ -60,8 +58,7 @@ GenStatus Generator::generate_lock(const Lock& l) {
     if (const BooleanLiteral* b = l.wait->get_if<Kind::Boolean>()) {
       sp_kw(b->value ? "NOWAIT" : "SKIP LOCKED");
     } else {
-      sp_kw("WAIT");
-      sp();
+      sp_kw_sp("WAIT");
       QL_GEN_TRY(generate_subexpression(*l.wait));
     }
   }
@@ -201,8 +198,7 @@ GenStatus Generator::generate_select_distribute_by(const std::vector<Expression>
       return generate_subexpression(e);
     });
   }
-  sp_kw("DISTRIBUTE BY");
-  sp();
+  sp_kw_sp("DISTRIBUTE BY");
   return expressions(items);
 }
 
@@ -210,8 +206,7 @@ GenStatus Generator::generate_with_fill(const WithFill& w) {
   kw("WITH FILL");
   auto part = [&](std::string_view keyword, const std::optional<Expression>& value) -> GenStatus {
     if (!value) return {};
-    sp_kw(keyword);
-    sp();
+    sp_kw_sp(keyword);
     return generate_subexpression(*value);
   };
   QL_GEN_TRY(part("FROM", w.from_));
@@ -219,8 +214,7 @@ GenStatus Generator::generate_with_fill(const WithFill& w) {
   QL_GEN_TRY(part("STEP", w.step));
   QL_GEN_TRY(part("STALENESS", w.staleness));
   if (w.interpolate) {
-    sp_kw("INTERPOLATE");
-    sp();
+    sp_kw_sp("INTERPOLATE");
     QL_GEN_TRY(parens([&] { return generate_interpolate_item(*w.interpolate); }));
   }
   return {};
@@ -232,8 +226,7 @@ GenStatus Generator::generate_interpolate_item(const Expression& e) {
   if (const Alias* a = e.get_if<Kind::Alias>()) {
     // The filled column first, then what fills it.
     QL_GEN_TRY(generate_identifier(a->alias));
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     return generate_subexpression(a->this_);
   }
   if (const Tuple* t = e.get_if<Kind::Tuple>())

@@ -94,8 +94,7 @@ GenStatus Generator::visit_Reduce(const Reduce& r) {
 GenStatus Generator::visit_Unnest(const UnnestFunc& u) {
   QL_GEN_TRY(keyword_call(*this, "UNNEST", u.this_, u.expressions));
   auto as = [&](const Identifier& id) -> GenStatus {
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     return generate_identifier(id);
   };
   if (!u.with_ordinality) {
@@ -334,8 +333,7 @@ GenStatus Generator::visit_StructFunc(const StructConstructor& s) {
     // A named field reads value AS name, as every dialect with STRUCT(...) writes it.
     QL_GEN_TRY(generate_subexpression(value));
     if (name) {
-      sp_kw("AS");
-      sp();
+      sp_kw_sp("AS");
       QL_GEN_TRY(generate_identifier(*name));
     }
   }

@@ -149,8 +149,7 @@ GenStatus Generator::visit_Struct(const Struct& s) {
     QL_GEN_TRY(generate_subexpression(s.fields[i].second));
     const auto& name = s.fields[i].first;
     if (!name) continue;
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     const bool backticks = facts_->struct_field_names_backticked &&
                            (name->find(' ') != std::string::npos || name->find('-') != std::string::npos);
     if (backticks) output += '`';
@@ -164,8 +163,7 @@ GenStatus Generator::visit_Struct(const Struct& s) {
 GenStatus Generator::visit_Tuple(const Tuple& t) {
   if (t.expressions.size() == 2 && t.expressions[1].is(Kind::TableAlias)) {
     QL_GEN_TRY(generate_subexpression(t.expressions[0]));
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     return generate_subexpression(t.expressions[1]);
   }
   if (config_->pretty && t.expressions.size() >= 2) {

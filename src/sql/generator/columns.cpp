@@ -144,25 +144,21 @@ GenStatus Generator::generate_column_def(const ColumnDef& c) {
   if (c.unsigned_ && !f.unsigned_integer_type_names) sp_kw("UNSIGNED");
   if (c.zerofill) sp_kw("ZEROFILL");
   if (c.character_set) {
-    sp_kw("CHARACTER SET");
-    sp();
+    sp_kw_sp("CHARACTER SET");
     write_text(*c.character_set);
   }
   if (c.uppercase) sp_kw("UPPERCASE");
   if (c.casespecific) sp_kw(*c.casespecific ? "CASESPECIFIC" : "NOT CASESPECIFIC");
   if (c.format) {
-    sp_kw("FORMAT");
-    sp();
+    sp_kw_sp("FORMAT");
     write_string_literal(*c.format);
   }
   if (c.title) {
-    sp_kw("TITLE");
-    sp();
+    sp_kw_sp("TITLE");
     write_string_literal(*c.title);
   }
   if (c.inline_length) {
-    sp_kw("INLINE LENGTH");
-    sp();
+    sp_kw_sp("INLINE LENGTH");
     write_text(std::to_string(*c.inline_length));
   }
   if (c.compress) QL_GEN_TRY(write_compress(*c.compress));
@@ -178,8 +174,7 @@ GenStatus Generator::generate_column_def(const ColumnDef& c) {
   if (c.visible) sp_kw(*c.visible ? "VISIBLE" : "INVISIBLE");
   QL_GEN_TRY(write_computed_value_options(c));
   if (c.ttl_expr) {
-    sp_kw("TTL");
-    sp();
+    sp_kw_sp("TTL");
     QL_GEN_TRY(generate_subexpression(*c.ttl_expr));
   }
   if (c.not_for_replication && f.column_not_for_replication) sp_kw("NOT FOR REPLICATION");
@@ -219,8 +214,7 @@ GenStatus Generator::write_compress(const std::vector<Expression>& values) {
 
 void Generator::write_constraint_name(const std::optional<std::string>& name) {
   if (!name) return;
-  sp_kw("CONSTRAINT");
-  sp();
+  sp_kw_sp("CONSTRAINT");
   write_text(*name);
 }
 
@@ -279,8 +273,7 @@ GenStatus Generator::write_identity_clause(const GeneratedAsIdentity& g) {
     QL_GEN_TRY(write_seed_and_step(*this, present(g.start), present(g.increment)));
     return {};
   }
-  sp_kw("GENERATED");
-  sp();
+  sp_kw_sp("GENERATED");
   if (g.always) {
     kw("ALWAYS");
   } else {
@@ -303,13 +296,11 @@ GenStatus Generator::write_constraint_entry(const ColumnConstraint& k, bool with
   if (const auto* x = k.get_if<ColumnConstraint::References>()) return write_references_clause(x->_0, with_names);
   if (const auto* x = k.get_if<ColumnConstraint::GeneratedAsIdentity>()) return write_identity_clause(x->_0);
   if (const auto* x = k.get_if<ColumnConstraint::Collate>()) {
-    sp_kw("COLLATE");
-    sp();
+    sp_kw_sp("COLLATE");
     return generate_identifier(x->_0);
   }
   if (const auto* x = k.get_if<ColumnConstraint::Comment>()) {
-    sp_kw("COMMENT");
-    sp();
+    sp_kw_sp("COMMENT");
     write_string_literal(x->_0);
     return {};
   }
@@ -329,8 +320,7 @@ GenStatus Generator::write_constraint_entry(const ColumnConstraint& k, bool with
     return generate_row_period_column(x->_0.start, x->_0.hidden);
   }
   if (const auto* x = k.get_if<ColumnConstraint::Path>()) {
-    sp_kw("PATH");
-    sp();
+    sp_kw_sp("PATH");
     return generate_subexpression(x->_0);
   }
   return {};
@@ -396,8 +386,7 @@ GenStatus Generator::generate_column_constraint_clauses(const ColumnDef& c) {
     if (c.unique) write_unique_clause(c);
     if (c.nullable) sp_kw(*c.nullable ? "NULL" : "NOT NULL");
     if (c.default_) {
-      sp_kw("DEFAULT");
-      sp();
+      sp_kw_sp("DEFAULT");
       QL_GEN_TRY(generate_subexpression(*c.default_));
     }
     if (c.auto_increment) {
@@ -407,13 +396,11 @@ GenStatus Generator::generate_column_constraint_clauses(const ColumnDef& c) {
     // A column built without a recorded order still keeps every constraint it holds.
     for (const ColumnConstraint& k : c.constraints) QL_GEN_TRY(write_constraint_entry(k, false));
     if (c.on_update) {
-      sp_kw("ON UPDATE");
-      sp();
+      sp_kw_sp("ON UPDATE");
       QL_GEN_TRY(generate_subexpression(*c.on_update));
     }
     if (c.encoding) {
-      sp_kw("ENCODE");
-      sp();
+      sp_kw_sp("ENCODE");
       write_text(*c.encoding);
     }
     return {};
@@ -456,8 +443,7 @@ GenStatus Generator::generate_column_constraint_clauses(const ColumnDef& c) {
         break;
       case K::Default:
         if (c.default_) {
-          sp_kw("DEFAULT");
-          sp();
+          sp_kw_sp("DEFAULT");
           QL_GEN_TRY(generate_subexpression(*c.default_));
         }
         break;
@@ -473,15 +459,13 @@ GenStatus Generator::generate_column_constraint_clauses(const ColumnDef& c) {
         break;
       case K::OnUpdate:
         if (c.on_update) {
-          sp_kw("ON UPDATE");
-          sp();
+          sp_kw_sp("ON UPDATE");
           QL_GEN_TRY(generate_subexpression(*c.on_update));
         }
         break;
       case K::Encode:
         if (c.encoding) {
-          sp_kw("ENCODE");
-          sp();
+          sp_kw_sp("ENCODE");
           write_text(*c.encoding);
         }
         break;
@@ -520,13 +504,11 @@ GenStatus Generator::generate_auto_increment(const ColumnDef& c) {
   auto start_step = [&](std::string_view word) -> GenStatus {
     kw(word);
     if (c.auto_increment_start) {
-      sp_kw("START");
-      sp();
+      sp_kw_sp("START");
       QL_GEN_TRY(generate_subexpression(*c.auto_increment_start));
     }
     if (c.auto_increment_increment) {
-      sp_kw("INCREMENT");
-      sp();
+      sp_kw_sp("INCREMENT");
       QL_GEN_TRY(generate_subexpression(*c.auto_increment_increment));
     }
     if (c.auto_increment_order) sp_kw(*c.auto_increment_order ? "ORDER" : "NOORDER");
@@ -627,8 +609,7 @@ GenStatus Generator::generate_reference_options(const ForeignKeyRef& r) {
   };
   auto action = [&](std::string_view words, const std::optional<ReferentialAction>& a) {
     if (!a) return;
-    sp_kw(words);
-    sp();
+    sp_kw_sp(words);
     write_referential_action_word(*a);
   };
   if (!r.match_after_actions) match();
@@ -676,8 +657,7 @@ GenStatus Generator::visit_ColumnDef(const ColumnDef& c) {
   // DEFAULT in its flags; a flag without its list entry still stands, ahead of the list.
   if (c.nullable == false && !has_entry<ColumnConstraint::NotNull>(c)) sp_kw("NOT NULL");
   if (c.default_ && !has_entry<ColumnConstraint::Default>(c)) {
-    sp_kw("DEFAULT");
-    sp();
+    sp_kw_sp("DEFAULT");
     QL_GEN_TRY(generate_subexpression(*c.default_));
   }
   for (const ColumnConstraint& k : c.constraints) {
@@ -690,8 +670,7 @@ GenStatus Generator::visit_ColumnDef(const ColumnDef& c) {
     } else if (k.is<ColumnConstraint::Unique>()) {
       sp_kw("UNIQUE");
     } else if (const auto* d = k.get_if<ColumnConstraint::Default>()) {
-      sp_kw("DEFAULT");
-      sp();
+      sp_kw_sp("DEFAULT");
       QL_GEN_TRY(generate_subexpression(d->_0));
     } else {
       QL_GEN_TRY(write_constraint_entry(k, false));
@@ -709,8 +688,7 @@ GenStatus Generator::visit_ColumnDef(const ColumnDef& c) {
     output += ')';
   }
   if (c.ttl_expr) {
-    sp_kw("TTL");
-    sp();
+    sp_kw_sp("TTL");
     QL_GEN_TRY(generate_subexpression(*c.ttl_expr));
   }
   return {};
@@ -726,13 +704,11 @@ GenStatus Generator::write_computed_value_options(const ColumnDef& c) {
     }
   }
   if (c.materialized_expr) {
-    sp_kw("MATERIALIZED");
-    sp();
+    sp_kw_sp("MATERIALIZED");
     QL_GEN_TRY(generate_subexpression(*c.materialized_expr));
   }
   if (c.alias_expr) {
-    sp_kw("ALIAS");
-    sp();
+    sp_kw_sp("ALIAS");
     QL_GEN_TRY(generate_subexpression(*c.alias_expr));
   }
   return {};
@@ -807,13 +783,11 @@ GenStatus Generator::visit_GeneratedAsIdentityColumnConstraint(const GeneratedAs
   if (facts().identity_node_autoincrement) {
     kw("AUTOINCREMENT");
     if (g.start) {
-      sp_kw("START");
-      sp();
+      sp_kw_sp("START");
       QL_GEN_TRY(generate_subexpression(*g.start));
     }
     if (g.increment) {
-      sp_kw("INCREMENT");
-      sp();
+      sp_kw_sp("INCREMENT");
       QL_GEN_TRY(generate_subexpression(*g.increment));
     }
     return {};

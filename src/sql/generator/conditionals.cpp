@@ -58,11 +58,9 @@ GenStatus Generator::visit_Case(const Case& c) {
     kw("END");
   } else {
     for (const auto& [condition, result] : c.whens) {
-      sp_kw("WHEN");
-      sp();
+      sp_kw_sp("WHEN");
       QL_GEN_TRY(generate_subexpression(condition));
-      sp_kw("THEN");
-      sp();
+      sp_kw_sp("THEN");
       QL_GEN_TRY(generate_subexpression(result));
     }
     QL_GEN_TRY(sp_kw_value("ELSE", c.else_));
@@ -78,8 +76,7 @@ GenStatus Generator::visit_IfFunc(const IfFunc& x) {
       kw("CASE WHEN");
       sp();
       QL_GEN_TRY(generate_subexpression(x.condition));
-      sp_kw("THEN");
-      sp();
+      sp_kw_sp("THEN");
       QL_GEN_TRY(generate_subexpression(x.true_value));
       QL_GEN_TRY(sp_kw_value("ELSE", x.false_value));
       sp_kw("END");
@@ -88,8 +85,7 @@ GenStatus Generator::visit_IfFunc(const IfFunc& x) {
       kw("IF");
       sp();
       QL_GEN_TRY(generate_subexpression(x.condition));
-      sp_kw("THEN");
-      sp();
+      sp_kw_sp("THEN");
       QL_GEN_TRY(generate_subexpression(x.true_value));
       QL_GEN_TRY(sp_kw_value("ELSE", x.false_value));
       sp_kw("ENDIF");

@@ -94,15 +94,13 @@ GenStatus Generator::write_create_table(const CreateTable& t) {
   if (facts_->ctas_as_select_into && t.as_select) return write_select_into_table(t);
   QL_GEN_TRY(write_create_table_head(t));
   if (t.using_template) {
-    sp_kw("USING TEMPLATE");
-    sp();
+    sp_kw_sp("USING TEMPLATE");
     return generate_subexpression(*t.using_template);
   }
   if (t.clone_source) {
     // Where the source table is named by AS, the table's own options follow it and must not be lost.
     if (facts_->clone_as_source_table) {
-      sp_kw("AS");
-      sp();
+      sp_kw_sp("AS");
       QL_GEN_TRY(generate_table(*t.clone_source));
       return generate_create_table_tail(t);
     }
@@ -181,13 +179,11 @@ GenStatus Generator::write_create_table_head(const CreateTable& t) {
   sp();
   QL_GEN_TRY(generate_table(t.name));
   if (t.uuid) {
-    sp_kw("UUID");
-    sp();
+    sp_kw_sp("UUID");
     write_string_literal(*t.uuid);
   }
   if (t.on_cluster) {
-    sp_kw("ON CLUSTER");
-    sp();
+    sp_kw_sp("ON CLUSTER");
     QL_GEN_TRY(generate_subexpression(t.on_cluster->this_));
   }
   if (facts_->teradata_table_options) {
@@ -341,8 +337,7 @@ bool is_no_primary_index_option(const Expression& p) {
 GenStatus Generator::generate_create_table_tail(const CreateTable& t) {
   const char* s = config_->pretty ? "\n" : " ";
   if (t.on_property) {
-    sp_kw("ON");
-    sp();
+    sp_kw_sp("ON");
     QL_GEN_TRY(generate_subexpression(t.on_property->this_));
   }
   if (!t.with_partition_columns.empty()) {
@@ -485,8 +480,7 @@ GenStatus Generator::generate_create_table_tail(const CreateTable& t) {
     on_commit();
     return {};
   }
-  sp_kw("AS");
-  sp();
+  sp_kw_sp("AS");
   if (t.as_select_parenthesized) output += '(';
   QL_GEN_TRY(generate_subexpression(*t.as_select));
   if (t.as_select_parenthesized) output += ')';

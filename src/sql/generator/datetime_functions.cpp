@@ -121,8 +121,7 @@ GenStatus Generator::visit_Extract(const ExtractFunc& x) {
   } else {
     write_date_part(x.field);
   }
-  sp_kw("FROM");
-  sp();
+  sp_kw_sp("FROM");
   QL_GEN_TRY(generate_subexpression(x.this_));
   output += ')';
   return {};
@@ -799,8 +798,7 @@ GenStatus Generator::visit_AtTimeZone(const AtTimeZone& x) {
     return {};
   }
   QL_GEN_TRY(generate_subexpression(x.this_));
-  sp_kw("AT TIME ZONE");
-  sp();
+  sp_kw_sp("AT TIME ZONE");
   return generate_subexpression(x.zone);
 }
 
@@ -808,8 +806,7 @@ GenStatus Generator::visit_AtTimeZone(const AtTimeZone& x) {
 GenStatus Generator::visit_FromTimeZone(const FromTimeZone& x) {
   QL_GEN_TRY(generate_subexpression(x.this_));
   if (!x.zone) return {};
-  sp_kw("AT TIME ZONE");
-  sp();
+  sp_kw_sp("AT TIME ZONE");
   QL_GEN_TRY(generate_subexpression(*x.zone));
   sp_kw("AT TIME ZONE");
   output += " 'UTC'";

@@ -206,8 +206,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
     const DirectoryInsert& d = *x.directory;
     kw("INSERT OVERWRITE");
     if (d.local) sp_kw("LOCAL");
-    sp_kw("DIRECTORY");
-    sp();
+    sp_kw_sp("DIRECTORY");
     write_string_literal_plain(d.path);
     if (d.row_format) {
       const RowFormat& r = *d.row_format;
@@ -228,8 +227,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
       }
     }
     if (d.stored_as) {
-      sp_kw("STORED AS");
-      sp();
+      sp_kw_sp("STORED AS");
       kw(*d.stored_as);
     }
     if (x.query) {
@@ -258,8 +256,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
     sp_kw("INTO");
   }
   if (x.function_target) {
-    sp_kw("FUNCTION");
-    sp();
+    sp_kw_sp("FUNCTION");
     QL_GEN_TRY(generate_subexpression(*x.function_target));
   } else {
     sp();
@@ -292,8 +289,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
   }
   QL_GEN_TRY(generator::write_keyword_clause(*this, "PARTITION BY", x.partition_by));
   if (!x.settings.empty()) {
-    sp_kw("SETTINGS");
-    sp();
+    sp_kw_sp("SETTINGS");
     QL_GEN_TRY(expressions(x.settings));
   }
   if (!x.columns.empty()) {
@@ -335,8 +331,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
   }
   QL_GEN_TRY(generator::write_keyword_clause(*this, "TABLE", x.source));
   if (x.source_alias) {
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     QL_GEN_TRY(generate_identifier(*x.source_alias));
   }
   if (x.on_conflict && facts().upsert_clause) {
@@ -344,8 +339,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
     QL_GEN_TRY(generate_subexpression(*x.on_conflict));
   }
   if (!x.returning.empty()) {
-    sp_kw("RETURNING");
-    sp();
+    sp_kw_sp("RETURNING");
     QL_GEN_TRY(expressions(x.returning));
   }
   return {};
@@ -397,8 +391,7 @@ GenStatus Generator::visit_ConditionalInsert(const ConditionalInsert& c) {
     kw("WHEN");
     sp();
     QL_GEN_TRY(generate_subexpression(*c.expression));
-    sp_kw("THEN");
-    sp();
+    sp_kw_sp("THEN");
   }
   const Insert* body = c.this_.get_if<Kind::Insert>();
   if (!body) return generate_subexpression(c.this_);
@@ -456,12 +449,10 @@ GenStatus Generator::visit_OnConflict(const OnConflict& c) {
     if (id && generator::name_is(id->name, "NOTHING")) {
       sp_kw("DO NOTHING");
     } else if (const Tuple* t = c.action->get_if<Kind::Tuple>()) {
-      sp_kw("DO UPDATE SET");
-      sp();
+      sp_kw_sp("DO UPDATE SET");
       QL_GEN_TRY(expressions(t->expressions));
     } else {
-      sp_kw("DO");
-      sp();
+      sp_kw_sp("DO");
       QL_GEN_TRY(generate_subexpression(*c.action));
     }
   }
@@ -493,8 +484,7 @@ GenStatus Generator::visit_Returning(const Returning& r) {
 }
 
 GenStatus Generator::generate_output_clause(const OutputClause& o) {
-  sp_kw("OUTPUT");
-  sp();
+  sp_kw_sp("OUTPUT");
   QL_GEN_TRY(expressions(o.columns));
   QL_GEN_TRY(generator::write_keyword_clause(*this, "INTO", o.into_table));
   return {};
@@ -543,8 +533,7 @@ GenStatus Generator::visit_Update(const Update& x) {
   }
   auto write_from = [&]() -> GenStatus {
     if (x.from_clause) {
-      sp_kw("FROM");
-      sp();
+      sp_kw_sp("FROM");
       QL_GEN_TRY(expressions(x.from_clause->expressions));
     }
     for (const Join& j : x.from_joins) QL_GEN_TRY(generate_join(j));
@@ -570,8 +559,7 @@ GenStatus Generator::visit_Update(const Update& x) {
   for (const Join& j : x.table_joins) QL_GEN_TRY(generate_join(j));
   for (const Join& j : folded_joins) QL_GEN_TRY(generate_join(j));
   if (form == UpdateFromForm::BeforeSet) QL_GEN_TRY(write_from());
-  sp_kw("SET");
-  sp();
+  sp_kw_sp("SET");
   QL_GEN_TRY(list(set, ", ", [&](const auto& entry) -> GenStatus {
     QL_GEN_TRY(generate_identifier(entry.first));
     output += " = ";
@@ -580,13 +568,11 @@ GenStatus Generator::visit_Update(const Update& x) {
   if (x.output) QL_GEN_TRY(generate_output_clause(*x.output));
   if (form == UpdateFromForm::AfterSet || (form == UpdateFromForm::Joins && !folded)) QL_GEN_TRY(write_from());
   if (x.where_clause) {
-    sp_kw("WHERE");
-    sp();
+    sp_kw_sp("WHERE");
     QL_GEN_TRY(generate_subexpression(x.where_clause->this_));
   }
   if (!x.returning.empty()) {
-    sp_kw("RETURNING");
-    sp();
+    sp_kw_sp("RETURNING");
     QL_GEN_TRY(expressions(x.returning));
   }
   if (x.order_by) {
@@ -618,12 +604,10 @@ GenStatus Generator::visit_Delete(const Delete& x) {
     sp();
     QL_GEN_TRY(tables(x.tables));
     if (x.output) QL_GEN_TRY(generate_output_clause(*x.output));
-    sp_kw("FROM");
-    sp();
+    sp_kw_sp("FROM");
     QL_GEN_TRY(generate_table(x.table));
   } else if (!x.tables.empty()) {
-    sp_kw("FROM");
-    sp();
+    sp_kw_sp("FROM");
     QL_GEN_TRY(tables(x.tables));
   } else {
     if (!(x.no_from && facts().delete_from_optional)) sp_kw("FROM");
@@ -631,8 +615,7 @@ GenStatus Generator::visit_Delete(const Delete& x) {
     QL_GEN_TRY(generate_table(x.table));
   }
   if (x.on_cluster) {
-    sp_kw("ON CLUSTER");
-    sp();
+    sp_kw_sp("ON CLUSTER");
     QL_GEN_TRY(generate_subexpression(x.on_cluster->this_));
   }
   if (x.force_index) {
@@ -686,8 +669,7 @@ GenStatus Generator::visit_Delete(const Delete& x) {
   }
   if (x.output && !targets_first) QL_GEN_TRY(generate_output_clause(*x.output));
   if (x.where_clause) {
-    sp_kw("WHERE");
-    sp();
+    sp_kw_sp("WHERE");
     QL_GEN_TRY(generate_subexpression(x.where_clause->this_));
   }
   if (x.order_by) {
@@ -696,8 +678,7 @@ GenStatus Generator::visit_Delete(const Delete& x) {
   }
   QL_GEN_TRY(generator::write_keyword_clause(*this, "LIMIT", x.limit));
   if (!x.returning.empty()) {
-    sp_kw("RETURNING");
-    sp();
+    sp_kw_sp("RETURNING");
     QL_GEN_TRY(expressions(x.returning));
   }
   return {};
@@ -750,8 +731,7 @@ GenStatus Generator::visit_Merge(const Merge& m) {
     QL_GEN_TRY(generate_subexpression(*m.on));
   }
   if (m.using_cond) {
-    sp_kw("USING");
-    sp();
+    sp_kw_sp("USING");
     QL_GEN_TRY(parens([&]() -> GenStatus {
       if (const Tuple* t = m.using_cond->get_if<Kind::Tuple>()) return expressions(t->expressions);
       return generate_subexpression(*m.using_cond);
@@ -805,8 +785,7 @@ GenStatus Generator::visit_When(const When& w) {
     if (!(b && !b->value)) sp_kw("BY SOURCE");
   }
   QL_GEN_TRY(generator::write_keyword_clause(*this, "AND", w.condition));
-  sp_kw("THEN");
-  sp();
+  sp_kw_sp("THEN");
   const Tuple* t = w.then.get_if<Kind::Tuple>();
   const bool action_tuple = t && !t->expressions.empty() &&
                             (is_var(t->expressions[0], "INSERT") || is_var(t->expressions[0], "UPDATE") ||
@@ -910,8 +889,7 @@ GenStatus Generator::visit_Truncate(const Truncate& x) {
   sp();
   QL_GEN_TRY(generate_table(x.table));
   if (x.on_cluster) {
-    sp_kw("ON CLUSTER");
-    sp();
+    sp_kw_sp("ON CLUSTER");
     QL_GEN_TRY(generate_subexpression(x.on_cluster->this_));
   }
   const bool stars = facts().truncate_table_stars;

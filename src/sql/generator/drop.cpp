@@ -55,8 +55,7 @@ GenStatus Generator::write_drop_head(std::string_view words, bool if_exists, con
 
 GenStatus Generator::write_drop_on_table(const std::optional<TableRef>& table) {
   if (!table) return {};
-  sp_kw("ON");
-  sp();
+  sp_kw_sp("ON");
   return generate_table(*table);
 }
 

@@ -331,8 +331,7 @@ GenStatus Generator::visit_StrToDate(const StrToDate& x) {
       QL_GEN_TRY(generate_subexpression(x.this_));
       write_as(*this, "DATE");
       if (f) {
-        sp_kw("FORMAT");
-        sp();
+        sp_kw_sp("FORMAT");
         write_string_literal(generator::strftime_to_cast_format(*f));
       }
       output += ')';

@@ -304,8 +304,7 @@ std::optional<GenStatus> Generator::generate_dialect_call_form(const Function& f
     } else {
       QL_GEN_TRY(child(0));
     }
-    sp_kw("FROM");
-    sp();
+    sp_kw_sp("FROM");
     QL_GEN_TRY(ff.date_part_form == DatePartForm::ExtractDateCast ? write_date_cast_argument(a[1]) : child(1));
     output += ')';
     return GenStatus{};

@@ -36,8 +36,22 @@ Generator Generator::with_config(std::shared_ptr<const GeneratorConfig> config) 
   return Generator(std::move(config));
 }
 
+namespace {
+
+// Kept out of line, so that the in-place path below sets up no frame for the switch of stacks.
+[[gnu::noinline]] GenStatus generate_on_grown_stack(Generator& g, const Expression& e) {
+  return maybe_grow([&] { return g.generate_expression(e); });
+}
+
+}  // namespace
+
 GenStatus Generator::generate_subexpression(const Expression& e) {
-  return maybe_grow([&] { return generate_expression(e); });
+  // The in-place test of maybe_grow, ending in a tail call to the dispatcher.
+  const std::uintptr_t sp = detail::stack_pointer();
+  const std::uintptr_t limit = detail::tl_stack.limit;
+  if (sp > limit && sp - limit >= kStackRedZone) [[likely]]
+    return generate_expression(e);
+  return generate_on_grown_stack(*this, e);
 }
 
 Result<std::string> Generator::generate(const Expression& e) {
@@ -99,6 +113,20 @@ void Generator::write_keyword(std::string_view keyword) {
   const std::size_t at = output.size();
   output += keyword;
   for (std::size_t i = at; i < output.size(); ++i) output[i] = generator::ascii_lower(output[i]);
+}
+
+void Generator::sp_kw_sp(std::string_view keyword) {
+  char buf[32];
+  if (keyword.size() > sizeof buf - 2) {
+    sp_kw(keyword);
+    sp();
+    return;
+  }
+  const bool lower = !config_->uppercase_keywords;
+  buf[0] = ' ';
+  for (std::size_t i = 0; i < keyword.size(); ++i) buf[i + 1] = lower ? generator::ascii_lower(keyword[i]) : keyword[i];
+  buf[keyword.size() + 1] = ' ';
+  output.append(buf, keyword.size() + 2);
 }
 
 void Generator::write_function_name(std::string_view name) {

@@ -161,6 +161,8 @@ class Generator {
     sp();
     kw(keyword);
   }
+  // A blank, a keyword and a blank, in one append.
+  void sp_kw_sp(std::string_view keyword);
   // A clause break, then a keyword.
   void sep_kw(std::string_view keyword) {
     write_separator();
@@ -191,8 +193,7 @@ class Generator {
   }
   GenStatus sp_kw_value(std::string_view keyword, const std::optional<Expression>& value) {
     if (!value) return {};
-    sp_kw(keyword);
-    sp();
+    sp_kw_sp(keyword);
     return generate_subexpression(*value);
   }
   // "(", what `fn` writes, ")".
@@ -566,6 +567,11 @@ class Generator {
   const GeneratorDialectFacts* facts_;
   // The target's reserved words, looked up once; null when the target reserves none.
   const ReservedWordSet* reserved_ = nullptr;
+  // Whether the settings leave a name as written unless it is reserved, comes first in a
+  // statement or (with `digit_names_quoted_`) starts with a digit: no quoting of every name, no
+  // re-casing, no test of its spelling.
+  bool plain_names_ = false;
+  bool digit_names_quoted_ = false;
 
   // ---- run state: cleared by each run. The writers append to `output`.
   std::string output;
@@ -582,6 +588,10 @@ class Generator {
 
   // ---- writer context
   WriterContext context_;
+
+  // The names that need more than copying: quoting, re-casing, a kept suffix. Out of line, so
+  // that the common name costs no frame for them.
+  [[gnu::noinline]] GenStatus generate_identifier_slow(const Identifier& id);
 
   // The dispatcher's routes and the visit_ writers it calls, declared from the node schema
   // and the writers' definitions.

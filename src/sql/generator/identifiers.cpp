@@ -5,7 +5,12 @@
 namespace vernatic {
 
 Generator::Generator(std::shared_ptr<const GeneratorConfig> config)
-    : config_(std::move(config)), facts_(&config_->facts()), reserved_(reserved_words(config_->dialect)) {}
+    : config_(std::move(config)),
+      facts_(&config_->facts()),
+      reserved_(reserved_words(config_->dialect)),
+      plain_names_(!config_->always_quote_identifiers && !config_->lowercase_identifiers &&
+                   !facts_->quote_0x_prefixed_names),
+      digit_names_quoted_(!config_->identifiers_can_start_with_digit && config_->dialect.has_value()) {}
 
 namespace {
 
@@ -96,6 +101,21 @@ bool Generator::leads_statement_as_keyword(std::string_view name) const {
 
 GenStatus Generator::generate_identifier(const Identifier& id) {
   const std::string_view n = id.name;
+  // Most names are written as they stand: unquoted, not reserved, under settings that neither
+  // quote, re-case nor inspect them further.
+  if (plain_names_ && !id.quoted && !n.empty() && !(statement_run_ && output.empty()) &&
+      !(digit_names_quoted_ && generator::is_digit(static_cast<unsigned char>(n[0]))) && !is_reserved_word(n))
+      [[likely]] {
+    output.append(n.data(), n.size());
+    // Only a node with side fields can carry comments.
+    if (id.side_) write_comments(id.trailing_comments());
+    return {};
+  }
+  return generate_identifier_slow(id);
+}
+
+GenStatus Generator::generate_identifier_slow(const Identifier& id) {
+  const std::string_view n = id.name;
   // Asked once: both the quoting and the upper-casing below depend on it.
   const bool reserved = !id.quoted && is_reserved_word(n);
   bool quote = id.quoted;
@@ -164,6 +184,8 @@ GenStatus Generator::write_plain_identifier(const Identifier& id) {
 }
 
 GenStatus Generator::generate_column(const Column& c) {
+  // No side fields: no qualifier, no join mark, no comments.
+  if (!c.side_) return generate_identifier(c.name);
   if (c.table()) {
     const Identifier& t = *c.table();
     if (facts_->local_qualifier_upper && !t.quoted && t.name.size() == 5 &&

@@ -47,13 +47,11 @@ GenStatus Generator::generate_interval_unit_spec(const IntervalUnitSpec& unit) {
           write_interval_unit(u.unit, u.use_plural && config_->interval_plural_units);
         } else if constexpr (std::is_same_v<T, IntervalUnitSpec::Span>) {
           write_interval_unit(u._0.this_, false);
-          sp_kw("TO");
-          sp();
+          sp_kw_sp("TO");
           write_interval_unit(u._0.expression, false);
         } else if constexpr (std::is_same_v<T, IntervalUnitSpec::ExprSpan>) {
           QL_GEN_TRY(generate_subexpression(u._0.this_));
-          sp_kw("TO");
-          sp();
+          sp_kw_sp("TO");
           QL_GEN_TRY(generate_subexpression(u._0.expression));
         } else {
           QL_GEN_TRY(generate_subexpression(u._0));
@@ -109,8 +107,7 @@ GenStatus Generator::visit_IntervalOp(const IntervalOp& x) {
 
 GenStatus Generator::visit_IntervalSpan(const IntervalSpan& x) {
   output += unit_word(x.this_);
-  sp_kw("TO");
-  sp();
+  sp_kw_sp("TO");
   output += unit_word(x.expression);
   return {};
 }

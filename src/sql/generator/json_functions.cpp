@@ -287,8 +287,7 @@ GenStatus Generator::generate_json_extract_func(Kind kind, const JsonExtractFunc
   }
   if (j.on_error) sp_kw(*j.on_error);
   if (j.returning) {
-    sp_kw("RETURNING");
-    sp();
+    sp_kw_sp("RETURNING");
     QL_GEN_TRY(generator::write_data_type(*this, *j.returning));
   }
   output += ')';
@@ -478,13 +477,11 @@ GenStatus Generator::visit_JsonObject(const JsonObjectFunc& j) {
   if (j.null_handling) sp_kw(null_handling_words(*j.null_handling));
   if (j.with_unique_keys) sp_kw("WITH UNIQUE KEYS");
   if (j.returning_type) {
-    sp_kw("RETURNING");
-    sp();
+    sp_kw_sp("RETURNING");
     QL_GEN_TRY(generator::write_data_type(*this, *j.returning_type));
     if (j.format_json) sp_kw("FORMAT JSON");
     if (j.encoding) {
-      sp_kw("ENCODING");
-      sp();
+      sp_kw_sp("ENCODING");
       output += *j.encoding;
     }
   }
@@ -533,8 +530,7 @@ GenStatus Generator::visit_JsonArrayAgg(const JsonArrayAggFunc& j) {
   output += '(';
   QL_GEN_TRY(generate_subexpression(j.this_));
   if (j.order_by) {
-    sp_kw("ORDER BY");
-    sp();
+    sp_kw_sp("ORDER BY");
     QL_GEN_TRY(list(*j.order_by, ", ", [this](const Ordered& o) { return generate_ordered(o); }));
   }
   if (j.null_handling) sp_kw(null_handling_words(*j.null_handling));

@@ -63,8 +63,7 @@ GenStatus Generator::generate_lateral_view(const LateralView& v, std::size_t ali
       QL_GEN_TRY(generate_identifier(*v.table_alias));
     }
     if (!columns.empty()) {
-      sp_kw("AS");
-      sp();
+      sp_kw_sp("AS");
       QL_GEN_TRY(identifiers(columns));
     }
     return {};
@@ -79,8 +78,7 @@ GenStatus Generator::generate_lateral_view(const LateralView& v, std::size_t ali
   };
   auto alias_part = [&](const Identifier& supplied) -> GenStatus {
     if (!v.table_alias && columns.empty()) return {};
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     QL_GEN_TRY(generate_identifier(v.table_alias ? *v.table_alias : supplied));
     if (!columns.empty()) QL_GEN_TRY(parens([&] { return identifiers(columns); }));
     return {};
@@ -120,16 +118,14 @@ GenStatus Generator::generate_lateral_view(const LateralView& v, std::size_t ali
     }
     sp_kw("FROM UNNEST");
     QL_GEN_TRY(parens(args));
-    sp_kw("WITH ORDINALITY AS");
-    sp();
+    sp_kw_sp("WITH ORDINALITY AS");
     QL_GEN_TRY(generate_identifier(v.table_alias ? *v.table_alias : t));
     std::vector<const Identifier*> all = values;
     all.push_back(p);
     QL_GEN_TRY(parens([&] { return identifiers(all); }));
     output += ')';
     // The outer query reads the columns by the view's name; PostgreSQL also needs one.
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     QL_GEN_TRY(generate_identifier(v.table_alias ? *v.table_alias : t));
   } else if (x.inline_call && facts_->inline_as_unnest_max_depth) {
     lateral_word();
@@ -168,8 +164,7 @@ GenStatus Generator::visit_Lateral(const Lateral& l) {
   const UnnestFunc* unnest = l.this_.get_if<Kind::Unnest>();
   if (l.ordinality && !(unnest && unnest->with_ordinality)) sp_kw("WITH ORDINALITY");
   if (l.alias) {
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     // A quoted alias keeps its quotes; the parser records that it had them.
     write_identifier_name(*l.alias, l.alias_quoted);
     if (!l.column_aliases.empty())

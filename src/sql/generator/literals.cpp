@@ -1,4 +1,5 @@
 // Literals: strings with each dialect's escaping, numbers, typed and prefixed literals.
+#include <array>
 #include <charconv>
 #include <cstdio>
 
@@ -43,8 +44,13 @@ const char* escape_ascii(EscapeFamily f, unsigned char c) {
   }
 }
 
-// A byte no family escapes: such runs are copied whole.
-bool plain_byte(unsigned char c) { return c >= 0x20 && c != '\'' && c != '\\' && c != 0x7F && c != 0xC2; }
+// The bytes no family escapes: such runs are copied whole.
+constexpr bool plain_byte(unsigned char c) { return c >= 0x20 && c != '\'' && c != '\\' && c != 0x7F && c != 0xC2; }
+constexpr auto kPlainBytes = [] {
+  std::array<bool, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) t[c] = plain_byte(static_cast<unsigned char>(c));
+  return t;
+}();
 
 void append_hex2(std::string& out, unsigned code, bool upper) {
   const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -56,13 +62,19 @@ void append_hex2(std::string& out, unsigned code, bool upper) {
 }  // namespace
 
 void Generator::write_escaped(std::string_view text) {
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n && kPlainBytes[static_cast<unsigned char>(text[i])]) ++i;
+  // Nearly every text has nothing to escape.
+  output.append(text.data(), i);
+  if (i == n) return;
   const EscapeFamily f = escape_family(*this);
-  output.reserve(output.size() + text.size() + 2);
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  output.reserve(output.size() + (n - i) + 2);
+  for (; i < n; ++i) {
     std::size_t run = i;
-    while (run < text.size() && plain_byte(static_cast<unsigned char>(text[run]))) ++run;
+    while (run < n && kPlainBytes[static_cast<unsigned char>(text[run])]) ++run;
     if (run != i) {
-      output.append(text.substr(i, run - i));
+      output.append(text.data() + i, run - i);
       i = run - 1;
       continue;
     }
@@ -77,10 +89,10 @@ void Generator::write_escaped(std::string_view text) {
         continue;
       }
       // U+0080 to U+009F arrive as the two bytes C2 80 to C2 9F.
-      if (c == 0xC2 && i + 1 < text.size()) {
-        const auto n = static_cast<unsigned char>(text[i + 1]);
-        if (n >= 0x80 && n <= 0x9F) {
-          append_hex2(output, n, true);
+      if (c == 0xC2 && i + 1 < n) {
+        const auto next = static_cast<unsigned char>(text[i + 1]);
+        if (next >= 0x80 && next <= 0x9F) {
+          append_hex2(output, next, true);
           ++i;
           continue;
         }
@@ -91,6 +103,18 @@ void Generator::write_escaped(std::string_view text) {
 }
 
 void Generator::write_string_literal(std::string_view text) {
+  // A short text with nothing to escape goes out with its quotes in one append.
+  char buf[64];
+  if (text.size() <= sizeof buf - 2) {
+    std::size_t i = 0;
+    buf[0] = '\'';
+    for (; i < text.size() && kPlainBytes[static_cast<unsigned char>(text[i])]; ++i) buf[i + 1] = text[i];
+    if (i == text.size()) {
+      buf[i + 1] = '\'';
+      output.append(buf, i + 2);
+      return;
+    }
+  }
   output += '\'';
   write_escaped(text);
   output += '\'';
@@ -141,6 +165,10 @@ std::optional<std::uint64_t> parse_hex_u64(std::string_view s) {
 }  // namespace
 
 GenStatus Generator::generate_literal(const Literal& lit) {
+  if (const auto* str = lit.get_if<Literal::String>()) {
+    write_string_literal(str->_0);
+    return {};
+  }
   const GeneratorDialectFacts& f = *facts_;
   // The common plain number: digits only, written as stored in every dialect.
   if (const auto* n = lit.get_if<Literal::Number>()) {

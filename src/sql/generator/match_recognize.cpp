@@ -112,8 +112,7 @@ GenStatus Generator::visit_MatchRecognize(const MatchRecognize& m) {
       kw("DEFINE");
       QL_GEN_TRY(items(*m.define, [this](const std::pair<Identifier, Expression>& d) -> GenStatus {
         QL_GEN_TRY(generate_identifier(d.first));
-        sp_kw("AS");
-        sp();
+        sp_kw_sp("AS");
         return generate_subexpression(d.second);
       }));
     }

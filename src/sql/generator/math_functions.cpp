@@ -25,8 +25,7 @@ GenStatus Generator::visit_Ceil(const CeilFunc& c) {
   kw("CEIL");
   output += '(';
   QL_GEN_TRY(generate_subexpression(c.this_));
-  sp_kw("TO");
-  sp();
+  sp_kw_sp("TO");
   QL_GEN_TRY(generate_subexpression(*c.to));
   output += ')';
   return {};
@@ -37,8 +36,7 @@ GenStatus Generator::visit_Floor(const FloorFunc& f) {
   kw("FLOOR");
   output += '(';
   QL_GEN_TRY(generate_subexpression(f.this_));
-  sp_kw("TO");
-  sp();
+  sp_kw_sp("TO");
   QL_GEN_TRY(generate_subexpression(*f.to));
   output += ')';
   return {};
@@ -92,8 +90,7 @@ GenStatus Generator::visit_RangeN(const RangeN& r) {
   kw("RANGE_N");
   output += '(';
   QL_GEN_TRY(generate_subexpression(r.this_));
-  sp_kw("BETWEEN");
-  sp();
+  sp_kw_sp("BETWEEN");
   QL_GEN_TRY(expressions(r.expressions));
   QL_GEN_TRY(sp_kw_value("EACH", r.each));
   output += ')';

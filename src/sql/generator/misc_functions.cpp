@@ -86,8 +86,7 @@ GenStatus Generator::visit_EuclideanDistance(const EuclideanDistance& d) {
 
 GenStatus Generator::visit_FunctionEmits(const FunctionEmits& f) {
   QL_GEN_TRY(generate_subexpression(f.this_));
-  sp_kw("EMITS");
-  sp();
+  sp_kw_sp("EMITS");
   // An empty column list writes no text of its own, and EMITS without one reads as no EMITS.
   if (const Schema* s = f.emits.get_if<Kind::Schema>(); s && !s->this_ && s->expressions.empty()) {
     output += "()";

@@ -21,8 +21,7 @@ GenStatus Generator::visit_CreateIndex(const CreateIndex& x) {
   QL_GEN_TRY(generate_table(x.table));
   if (!x.columns.empty() || x.using_) {
     if (x.using_) {
-      sp_kw("USING");
-      sp();
+      sp_kw_sp("USING");
       output += *x.using_;
     }
     output += '(';
@@ -55,8 +54,7 @@ GenStatus Generator::visit_CreateIndex(const CreateIndex& x) {
   write_with_text_options(x.with_options);
   QL_GEN_TRY(sp_kw_value("WHERE", x.where_clause));
   if (x.on_filegroup) {
-    sp_kw("ON");
-    sp();
+    sp_kw_sp("ON");
     output += *x.on_filegroup;
   }
   return {};
@@ -77,14 +75,12 @@ GenStatus Generator::visit_CreateSchema(const CreateSchema& s) {
   sp();
   QL_GEN_TRY(write_dotted_name(s.name));
   if (s.clone_from) {
-    sp_kw("CLONE");
-    sp();
+    sp_kw_sp("CLONE");
     QL_GEN_TRY(write_dotted_name(*s.clone_from));
   }
   QL_GEN_TRY(sp_value(s.at_clause));
   if (s.authorization) {
-    sp_kw("AUTHORIZATION");
-    sp();
+    sp_kw_sp("AUTHORIZATION");
     QL_GEN_TRY(generate_identifier(*s.authorization));
   }
   // Key-value properties gather in one WITH list ahead of the others, in their own order.
@@ -110,8 +106,7 @@ GenStatus Generator::visit_CreateDatabase(const CreateDatabase& d) {
   sp();
   QL_GEN_TRY(generate_identifier(d.name));
   if (d.clone_from) {
-    sp_kw("CLONE");
-    sp();
+    sp_kw_sp("CLONE");
     QL_GEN_TRY(generate_identifier(*d.clone_from));
   }
   QL_GEN_TRY(sp_value(d.at_clause));
@@ -155,8 +150,7 @@ GenStatus Generator::visit_CreateType(const CreateType& t) {
   if (t.if_not_exists) sp_kw("IF NOT EXISTS");
   sp();
   QL_GEN_TRY(generate_table(t.name));
-  sp_kw("AS");
-  sp();
+  sp_kw_sp("AS");
   if (const auto* e = t.definition.get_if<T::Enum>()) {
     kw("ENUM");
     output += " (";
@@ -176,8 +170,7 @@ GenStatus Generator::visit_CreateType(const CreateType& t) {
       sp();
       QL_GEN_TRY(generate_data_type(a.data_type));
       if (a.collate) {
-        sp_kw("COLLATE");
-        sp();
+        sp_kw_sp("COLLATE");
         QL_GEN_TRY(generate_identifier(*a.collate));
       }
       return {};
@@ -226,8 +219,7 @@ GenStatus Generator::visit_CreateType(const CreateType& t) {
   }
   QL_GEN_TRY(generate_data_type(domain->base_type));
   if (domain->default_) {
-    sp_kw("DEFAULT");
-    sp();
+    sp_kw_sp("DEFAULT");
     QL_GEN_TRY(generate_subexpression(*domain->default_));
   }
   for (const DomainConstraint& c : domain->constraints) {
@@ -264,16 +256,14 @@ GenStatus Generator::visit_AlterView(const AlterView& v) {
     output += " = ";
     kw(*v.sql_security);
   }
-  sp_kw("VIEW");
-  sp();
+  sp_kw_sp("VIEW");
   QL_GEN_TRY(generate_table(v.name));
   if (!v.columns.empty()) {
     output += " (";
     QL_GEN_TRY(list(v.columns, ", ", [this](const ViewColumn& c) -> GenStatus {
       QL_GEN_TRY(generate_identifier(c.name));
       if (c.comment) {
-        sp_kw("COMMENT");
-        sp();
+        sp_kw_sp("COMMENT");
         write_string_literal(*c.comment);
       }
       return {};
@@ -347,8 +337,7 @@ GenStatus Generator::visit_CreateTrigger(const CreateTrigger& t) {
     sp_kw("OR REPLACE");
   }
   if (t.constraint) sp_kw("CONSTRAINT");
-  sp_kw("TRIGGER");
-  sp();
+  sp_kw_sp("TRIGGER");
   QL_GEN_TRY(generate_identifier(t.name));
   switch (t.timing) {
     case TriggerTiming::Before: sp_kw("BEFORE"); break;
@@ -377,16 +366,14 @@ GenStatus Generator::visit_CreateTrigger(const CreateTrigger& t) {
       sp_kw("TRUNCATE");
     }
   }
-  sp_kw("ON");
-  sp();
+  sp_kw_sp("ON");
   QL_GEN_TRY(generate_table(t.table));
   if (t.referencing) {
     const TriggerReferencing& r = *t.referencing;
     sp_kw("REFERENCING");
     auto name = [this](std::string_view words, const std::optional<Identifier>& id) -> GenStatus {
       if (!id) return {};
-      sp_kw(words);
-      sp();
+      sp_kw_sp(words);
       return generate_identifier(*id);
     };
     QL_GEN_TRY(name("OLD TABLE AS", r.old_table));

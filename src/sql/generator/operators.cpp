@@ -1,4 +1,6 @@
 // Binary and unary operators, AND/OR chains and the concatenation forms.
+#include <deque>
+
 #include "sql/generator/internal.hpp"
 
 namespace vernatic {
@@ -48,11 +50,31 @@ int operator_rank(Kind k) {
 
 bool is_concat(Kind k) { return k == Kind::Concat || k == Kind::DPipe; }
 
+// " text " in one append, lower-cased when `lower` (a keyword in a lower-case keyword style).
+// Operator texts are short; a longer one is written in three parts.
+void append_spaced(std::string& out, std::string_view text, bool lower) {
+  char buf[32];
+  if (text.size() > sizeof buf - 2) {
+    out += ' ';
+    const std::size_t at = out.size();
+    out += text;
+    if (lower)
+      for (std::size_t i = at; i < out.size(); ++i) out[i] = generator::ascii_lower(out[i]);
+    out += ' ';
+    return;
+  }
+  buf[0] = ' ';
+  for (std::size_t i = 0; i < text.size(); ++i) buf[i + 1] = lower ? generator::ascii_lower(text[i]) : text[i];
+  buf[text.size() + 1] = ' ';
+  out.append(buf, text.size() + 2);
+}
+
 }  // namespace
 
 // Trees keep the grouping of the dialect they were read in, with no brackets where that dialect
 // needed none; where || binds at another level in the target, the operands that regroup get them.
 bool Generator::needs_concat_brackets(Kind parent, const Expression& operand, bool right) const {
+  if (!is_concat(parent) && !is_concat(operand.kind())) return false;
   if (facts_->dpipe_form != ConcatForm::Pipes) return false;
   const int concat = facts_->dpipe_above_multiplicative ? operator_rank(Kind::Mul) + 1
                      : facts_->dpipe_below_additive      ? operator_rank(Kind::BitwiseOr)
@@ -72,6 +94,10 @@ GenStatus Generator::write_operand(Kind parent, const Expression& operand, bool 
 }
 
 void Generator::write_inline_column(const Column& c) {
+  if (!c.side_) {
+    (void)generate_identifier(c.name);
+    return;
+  }
   if (c.table()) {
     (void)generate_identifier(*c.table());
     output += '.';
@@ -150,14 +176,20 @@ GenStatus Generator::generate_binary_operator(const BinaryOp& op, std::string_vi
     output += '\n';
     write_indent();
     kw(text);
-  } else if (all_alpha(text)) {
-    sp_kw(text);
-  } else {
+    write_comments(op.operator_comments);
     sp();
-    output += text;
+  } else if (const bool word = all_alpha(text); op.operator_comments.empty()) {
+    append_spaced(output, text, word && !config_->uppercase_keywords);
+  } else {
+    if (word) {
+      sp_kw(text);
+    } else {
+      sp();
+      output += text;
+    }
+    write_comments(op.operator_comments);
+    sp();
   }
-  write_comments(op.operator_comments);
-  sp();
   const std::size_t right = comment_mark();
   if (kind) {
     QL_GEN_TRY(write_operand(*kind, op.right, true));
@@ -200,9 +232,43 @@ bool flatten_and_or_chain(const BinaryOp& op, Kind follow, std::vector<const Exp
 
 }  // namespace generator
 
+namespace {
+
+// The operand lists of the chains being written on this thread, one per nesting level, kept so
+// that a chain does not allocate its list afresh. A deque, so that a deeper level added while a
+// list is in use leaves that list where it is.
+struct ChainLists {
+  std::deque<std::vector<const Expression*>> lists;
+  std::size_t depth = 0;
+};
+
+class ChainList {
+ public:
+  explicit ChainList(ChainLists& pool) : pool_(pool) {
+    if (pool_.depth == pool_.lists.size()) pool_.lists.emplace_back();
+    list_ = &pool_.lists[pool_.depth++];
+  }
+  ~ChainList() {
+    --pool_.depth;
+    // A list grown by one huge chain is given back.
+    if (list_->capacity() > 4096) std::vector<const Expression*>().swap(*list_);
+  }
+  ChainList(const ChainList&) = delete;
+  ChainList& operator=(const ChainList&) = delete;
+  std::vector<const Expression*>& get() { return *list_; }
+
+ private:
+  ChainLists& pool_;
+  std::vector<const Expression*>* list_;
+};
+
+}  // namespace
+
 GenStatus Generator::generate_and_or(const BinaryOp& op, bool is_and) {
   const std::string_view word = is_and ? "AND" : "OR";
-  std::vector<const Expression*> operands;
+  thread_local ChainLists pool;
+  ChainList held(pool);
+  std::vector<const Expression*>& operands = held.get();
   if (!generator::flatten_and_or_chain(op, is_and ? Kind::And : Kind::Or, operands))
     return generate_binary_operator(op, word);
   QL_GEN_TRY(generate_subexpression(*operands[0]));
@@ -211,11 +277,11 @@ GenStatus Generator::generate_and_or(const BinaryOp& op, bool is_and) {
     if (breaks) {
       output += '\n';
       write_indent();
-    } else {
+      kw(word);
       sp();
+    } else {
+      sp_kw_sp(word);
     }
-    kw(word);
-    sp();
     QL_GEN_TRY(generate_subexpression(*operands[i]));
   }
   return {};
@@ -323,8 +389,7 @@ GenStatus Generator::generate_dpipe(const DPipe& p) {
   QL_GEN_TRY(write_operand(Kind::DPipe, p.this_, false));
   switch (facts_->dpipe_form) {
     case ConcatForm::OrKeyword:
-      sp_kw("OR");
-      sp();
+      sp_kw_sp("OR");
       break;
     case ConcatForm::PlusOperator:
       output += " + ";
@@ -336,8 +401,7 @@ GenStatus Generator::generate_dpipe(const DPipe& p) {
 
 GenStatus Generator::generate_xor(const Xor& x) {
   auto sep = [&] {
-    sp_kw("XOR");
-    sp();
+    sp_kw_sp("XOR");
   };
   if (x.this_) {
     QL_GEN_TRY(generate_subexpression(*x.this_));
@@ -376,8 +440,7 @@ GenStatus Generator::generate_ranking(std::string_view name, const std::vector<E
   return parens([&]() -> GenStatus {
     if (!args.empty()) return expressions(args);
     if (!order_by) return {};
-    sp_kw("ORDER BY");
-    sp();
+    sp_kw_sp("ORDER BY");
     return list(*order_by, ", ", [this](const Ordered& o) { return generate_ordered(o); });
   });
 }

@@ -201,8 +201,7 @@ GenStatus Generator::visit_ClusteredByProperty(const ClusteredByProperty& p) {
     output += ')';
   }
   if (p.buckets) {
-    sp_kw("INTO");
-    sp();
+    sp_kw_sp("INTO");
     QL_GEN_TRY(generate_subexpression(*p.buckets));
     sp_kw("BUCKETS");
   }
@@ -306,8 +305,7 @@ GenStatus Generator::visit_IncludeProperty(const IncludeProperty& p) {
   QL_GEN_TRY(write_keyword_node("INCLUDE", " ", p.this_));
   QL_GEN_TRY(sp_value(p.column_def));
   if (p.alias) {
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     write_text(*p.alias);
   }
   return {};

@@ -13,8 +13,7 @@ GenStatus Generator::visit_Pivot(const Pivot& p) {
   }
   auto alias = [&]() -> GenStatus {
     if (!p.alias) return {};
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     return generate_identifier(*p.alias);
   };
   // The shape follows from the fields alone, never from the dialect.
@@ -31,18 +30,15 @@ GenStatus Generator::visit_Pivot(const Pivot& p) {
     sp();
     QL_GEN_TRY(generate_subexpression(p.this_));
     if (!p.expressions.empty()) {
-      sp_kw("ON");
-      sp();
+      sp_kw_sp("ON");
       QL_GEN_TRY(expressions(p.expressions));
     }
     if (p.into) {
-      sp_kw("INTO");
-      sp();
+      sp_kw_sp("INTO");
       QL_GEN_TRY(generate_subexpression(*p.into));
     }
     if (!p.using_.empty()) {
-      sp_kw("USING");
-      sp();
+      sp_kw_sp("USING");
       QL_GEN_TRY(expressions(p.using_));
     }
     if (p.group) {
@@ -68,8 +64,7 @@ GenStatus Generator::visit_Pivot(const Pivot& p) {
       QL_GEN_TRY(generate_subexpression(field));
     }
     if (p.default_on_null) {
-      sp_kw("DEFAULT ON NULL");
-      sp();
+      sp_kw_sp("DEFAULT ON NULL");
       QL_GEN_TRY(parens([&] { return generate_subexpression(*p.default_on_null); }));
     }
     if (p.group) {
@@ -98,16 +93,14 @@ GenStatus Generator::visit_Unpivot(const Unpivot& u) {
     QL_GEN_TRY(generate_identifier(c));
   }
   if (u.value_column_parenthesized) output += ')';
-  sp_kw("FOR");
-  sp();
+  sp_kw_sp("FOR");
   QL_GEN_TRY(generate_identifier(u.name_column));
   sp_kw("IN");
   output += " (";
   QL_GEN_TRY(expressions(u.columns));
   output += "))";
   if (u.alias) {
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     QL_GEN_TRY(generate_identifier(*u.alias));
   }
   return {};
@@ -124,8 +117,7 @@ GenStatus Generator::visit_PivotAny(const PivotAny& a) {
 
 GenStatus Generator::visit_PivotAlias(const PivotAlias& a) {
   QL_GEN_TRY(generate_subexpression(a.this_));
-  sp_kw("AS");
-  sp();
+  sp_kw_sp("AS");
   if (config_->pivot_alias_literal_as_identifier)
     if (const Literal* l = a.alias.get_if<Kind::Literal>()) {
       // A string alias is a name; a number alias is only a name between quotes.
@@ -151,8 +143,7 @@ GenStatus Generator::visit_UnpivotColumns(const UnpivotColumns& u) {
     QL_GEN_TRY(generate_subexpression(u.this_));
   }
   if (!u.expressions.empty()) {
-    sp_kw("VALUE");
-    sp();
+    sp_kw_sp("VALUE");
     QL_GEN_TRY(expressions(u.expressions));
   }
   return {};

@@ -85,8 +85,7 @@ GenStatus Generator::visit_Between(const Between& x) {
   if (x.symmetric) output += *x.symmetric ? " SYMMETRIC" : " ASYMMETRIC";
   sp();
   QL_GEN_TRY(generate_subexpression(x.low));
-  sp_kw("AND");
-  sp();
+  sp_kw_sp("AND");
   return generate_subexpression(x.high);
 }
 
@@ -115,8 +114,7 @@ GenStatus Generator::visit_ILike(const LikeOp& op) { return generate_like(op, "I
 GenStatus Generator::visit_SimilarTo(const SimilarToExpr& x) {
   QL_GEN_TRY(generate_subexpression(x.this_));
   if (x.not_) sp_kw("NOT");
-  sp_kw("SIMILAR TO");
-  sp();
+  sp_kw_sp("SIMILAR TO");
   QL_GEN_TRY(generate_subexpression(x.pattern));
   QL_GEN_TRY(sp_kw_value("ESCAPE", x.escape));
   return {};
@@ -124,8 +122,7 @@ GenStatus Generator::visit_SimilarTo(const SimilarToExpr& x) {
 
 GenStatus Generator::visit_Is(const BinaryOp& x) {
   QL_GEN_TRY(generate_subexpression(x.left));
-  sp_kw("IS");
-  sp();
+  sp_kw_sp("IS");
   return generate_subexpression(x.right);
 }
 
@@ -190,8 +187,7 @@ GenStatus Generator::visit_NullSafeEq(const BinaryOp& x) {
 
 GenStatus Generator::visit_NullSafeNeq(const BinaryOp& x) {
   QL_GEN_TRY(generate_subexpression(x.left));
-  sp_kw("IS DISTINCT FROM");
-  sp();
+  sp_kw_sp("IS DISTINCT FROM");
   return generate_subexpression(x.right);
 }
 
@@ -235,8 +231,7 @@ GenStatus Generator::visit_Exists(const Exists& x) {
 GenStatus Generator::visit_Overlaps(const OverlapsExpr& x) {
   if (x.this_ && x.expression) {
     QL_GEN_TRY(generate_subexpression(*x.this_));
-    sp_kw("OVERLAPS");
-    sp();
+    sp_kw_sp("OVERLAPS");
     return generate_subexpression(*x.expression);
   }
   if (x.left_start && x.left_end && x.right_start && x.right_end) {
@@ -248,8 +243,7 @@ GenStatus Generator::visit_Overlaps(const OverlapsExpr& x) {
       });
     };
     QL_GEN_TRY(range(*x.left_start, *x.left_end));
-    sp_kw("OVERLAPS");
-    sp();
+    sp_kw_sp("OVERLAPS");
     return range(*x.right_start, *x.right_end);
   }
   return {};

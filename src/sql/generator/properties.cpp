@@ -537,8 +537,7 @@ GenStatus Generator::visit_AlterSet(const AlterSet& s) {
 GenStatus Generator::visit_AlterSortKey(const AlterSortKey& a) {
   kw("ALTER");
   if (a.compound) sp_kw("COMPOUND");
-  sp_kw("SORTKEY");
-  sp();
+  sp_kw_sp("SORTKEY");
   if (a.this_) return generate_subexpression(*a.this_);
   if (a.expressions.empty()) return {};
   return parens([&] { return expressions(a.expressions); });
@@ -926,8 +925,7 @@ GenStatus Generator::visit_SemanticView(const SemanticView& v) {
 GenStatus Generator::visit_Comprehension(const Comprehension& c) {
   output += '[';
   QL_GEN_TRY(generate_subexpression(c.this_));
-  sp_kw("FOR");
-  sp();
+  sp_kw_sp("FOR");
   QL_GEN_TRY(generate_subexpression(c.expression));
   if (c.position) {
     output += ", ";

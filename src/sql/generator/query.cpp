@@ -223,8 +223,7 @@ GenStatus Generator::generate_join_condition(const Expression& condition) {
 GenStatus Generator::generate_join_constraint(const Join& j) {
   const bool pretty = config_->pretty;
   if (j.match_condition) {
-    sp_kw("MATCH_CONDITION");
-    sp();
+    sp_kw_sp("MATCH_CONDITION");
     QL_GEN_TRY(parens([&] { return generate_subexpression(*j.match_condition); }));
   }
   if (j.on) {
@@ -236,8 +235,7 @@ GenStatus Generator::generate_join_constraint(const Join& j) {
       sp();
       QL_GEN_TRY(generate_join_condition(*j.on));
     } else {
-      sp_kw("ON");
-      sp();
+      sp_kw_sp("ON");
       QL_GEN_TRY(generate_subexpression(*j.on));
     }
   }
@@ -298,8 +296,7 @@ GenStatus Generator::generate_joined_table(const JoinedTable& t) {
     return {};
   }));
   if (t.alias) {
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     QL_GEN_TRY(generate_identifier(*t.alias));
   }
   return {};
@@ -447,19 +444,16 @@ bool is_parenthesized_query(const Expression& e) {
 
 GenStatus Generator::generate_subquery_modifiers(const Subquery& s) {
   if (s.order_by) {
-    sp_kw("ORDER BY");
-    sp();
+    sp_kw_sp("ORDER BY");
     QL_GEN_TRY(list(s.order_by->expressions, ", ", [this](const Ordered& o) { return generate_ordered(o); }));
   }
   if (s.limit) {
-    sp_kw("LIMIT");
-    sp();
+    sp_kw_sp("LIMIT");
     QL_GEN_TRY(generate_subexpression(s.limit->this_));
     if (s.limit->percent) sp_kw("PERCENT");
   }
   if (s.offset) {
-    sp_kw("OFFSET");
-    sp();
+    sp_kw_sp("OFFSET");
     QL_GEN_TRY(generate_subexpression(s.offset->this_));
   }
   return {};
@@ -494,8 +488,7 @@ GenStatus Generator::generate_subquery(const Subquery& s) {
   if (!s.modifiers_inside) {
     // The distribution clauses come first: after the row limits they do not read back.
     if (s.distribute_by) {
-      sp_kw("DISTRIBUTE BY");
-      sp();
+      sp_kw_sp("DISTRIBUTE BY");
       QL_GEN_TRY(expressions(s.distribute_by->expressions));
     }
     if (s.cluster_by) QL_GEN_TRY(write_ordered_items(" CLUSTER BY ", s.cluster_by->expressions));
@@ -546,25 +539,21 @@ GenStatus Generator::generate_star(const Star& s) {
     }));
   }
   if (s.replace && !s.replace->empty()) {
-    sp_kw("REPLACE");
-    sp();
+    sp_kw_sp("REPLACE");
     QL_GEN_TRY(parens([&] {
       return list(*s.replace, ", ", [this](const Alias& a) -> GenStatus {
         QL_GEN_TRY(generate_subexpression(a.this_));
-        sp_kw("AS");
-        sp();
+        sp_kw_sp("AS");
         return generate_identifier(a.alias);
       });
     }));
   }
   if (s.rename && !s.rename->empty()) {
-    sp_kw("RENAME");
-    sp();
+    sp_kw_sp("RENAME");
     QL_GEN_TRY(parens([&] {
       return list(*s.rename, ", ", [this](const auto& r) -> GenStatus {
         QL_GEN_TRY(generate_identifier(r.first));
-        sp_kw("AS");
-        sp();
+        sp_kw_sp("AS");
         return generate_identifier(r.second);
       });
     }));
@@ -577,8 +566,7 @@ GenStatus Generator::generate_braced_wildcard(const Expression& inner) {
   output += '{';
   if (const LikeOp* l = inner.get_if<Kind::ILike>()) {
     QL_GEN_TRY(generate_subexpression(l->left));
-    sp_kw("ILIKE");
-    sp();
+    sp_kw_sp("ILIKE");
     QL_GEN_TRY(generate_subexpression(l->right));
   } else {
     QL_GEN_TRY(generate_subexpression(inner));
@@ -600,7 +588,6 @@ GenStatus Generator::generate_alias(const Alias& a) {
   }
   const bool both = !a.pre_alias_comments.empty() && !a.trailing_comments.empty();
   if (both) write_comments_after(a.pre_alias_comments, mark);
-  sp();
   bool as = true;
   if (!facts_->relation_alias_as) {
     // Queries and table-valued forms take their alias without AS.
@@ -617,7 +604,8 @@ GenStatus Generator::generate_alias(const Alias& a) {
     }
   }
   if (as) {
-    kw("AS");
+    sp_kw_sp("AS");
+  } else {
     sp();
   }
   const bool column_list = !a.column_aliases.empty() && facts_->alias_column_list;
@@ -636,8 +624,7 @@ GenStatus Generator::generate_alias(const Alias& a) {
 
 GenStatus Generator::generate_aliases(const Aliases& a) {
   QL_GEN_TRY(generate_subexpression(a.this_));
-  sp_kw("AS");
-  sp();
+  sp_kw_sp("AS");
   return parens([&] { return expressions(a.expressions); });
 }
 

@@ -119,8 +119,7 @@ void Generator::generate_sql_data_access(const std::optional<SqlDataAccess>& acc
 
 void Generator::generate_function_set_options(const std::vector<FunctionSetOption>& options) {
   for (const FunctionSetOption& o : options) {
-    sp_kw("SET");
-    sp();
+    sp_kw_sp("SET");
     output += o.name;
     if (const auto* v = o.value.get_if<FunctionSetValue::Value>()) {
       output += v->use_to ? " TO " : " = ";
@@ -188,8 +187,7 @@ GenStatus Generator::write_routine_body(const FunctionBody& body, const CreateFu
     } else if (facts_->block_body_begin_end && !function) {
       output += " BEGIN " + b->_0 + " END";
     } else if (facts_->block_body_begin_end) {
-      sp_kw("BEGIN");
-      sp();
+      sp_kw_sp("BEGIN");
       output += b->_0;
       sp_kw("END");
     } else {
@@ -256,8 +254,7 @@ GenStatus Generator::write_statements_body(const std::vector<Expression>& statem
   if (upper_frame) {
     output += " BEGIN ";
   } else {
-    sp_kw("BEGIN");
-    sp();
+    sp_kw_sp("BEGIN");
   }
   for (std::size_t i = 0; i < statements.size(); ++i) {
     if (i > 0) sp();
@@ -443,8 +440,7 @@ GenStatus Generator::visit_CreateFunction(const CreateFunction& f) {
 GenStatus Generator::write_unrecorded_function_body(const CreateFunction& f) {
   if (!f.body) return {};
   if (const auto* r = f.body->get_if<FunctionBody::Return>(); r && !facts_->function_returns_table_only) {
-    sp_kw("RETURN");
-    sp();
+    sp_kw_sp("RETURN");
     return generate_subexpression(r->_0);
   }
   if (f.body->is<FunctionBody::External>() || f.body->is<FunctionBody::Return>())
@@ -472,8 +468,7 @@ GenStatus Generator::visit_CreateProcedure(const CreateProcedure& p) {
     QL_GEN_TRY(generate_procedure_parameter(p.parameters));
   }
   if (p.return_type) {
-    sp_kw("RETURNS");
-    sp();
+    sp_kw_sp("RETURNS");
     QL_GEN_TRY(generate_data_type(*p.return_type));
   }
   if (p.execute_as) {
@@ -481,8 +476,7 @@ GenStatus Generator::visit_CreateProcedure(const CreateProcedure& p) {
     sp_kw(*p.execute_as);
   }
   if (p.language) {
-    sp_kw("LANGUAGE");
-    sp();
+    sp_kw_sp("LANGUAGE");
     output += *p.language;
   }
   if (p.security) {

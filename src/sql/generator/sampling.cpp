@@ -29,12 +29,10 @@ GenStatus Generator::generate_table_sample(const Sample& s) {
     kw("BUCKET");
     sp();
     if (s.bucket_numerator) QL_GEN_TRY(generate_subexpression(*s.bucket_numerator));
-    sp_kw("OUT OF");
-    sp();
+    sp_kw_sp("OUT OF");
     if (s.bucket_denominator) QL_GEN_TRY(generate_subexpression(*s.bucket_denominator));
     if (s.bucket_field) {
-      sp_kw("ON");
-      sp();
+      sp_kw_sp("ON");
       QL_GEN_TRY(generate_subexpression(*s.bucket_field));
     }
     output += ')';
@@ -70,8 +68,7 @@ GenStatus Generator::generate_table_sample(const Sample& s) {
   }
   if (unit) sp_kw(!s.is_percent && counts_rows(s.method) ? "ROWS" : "PERCENT");
   if (facts_->sample_offset && s.offset) {
-    sp_kw("OFFSET");
-    sp();
+    sp_kw_sp("OFFSET");
     QL_GEN_TRY(generate_subexpression(*s.offset));
   }
   if (parens_around) output += ')';
@@ -109,8 +106,7 @@ GenStatus Generator::visit_TableSample(const TableSample& t) {
       if (const Alias* a = t.this_->get_if<Kind::Alias>()) {
         QL_GEN_TRY(generate_subexpression(a->this_));
         QL_GEN_TRY(clause());
-        sp_kw("AS");
-        sp();
+        sp_kw_sp("AS");
         return generate_identifier(a->alias);
       }
       if (const Subquery* q = t.this_->get_if<Kind::Subquery>(); q && q->alias) {
@@ -122,8 +118,7 @@ GenStatus Generator::visit_TableSample(const TableSample& t) {
         bare.column_aliases.clear();
         QL_GEN_TRY(generate_subquery(bare));
         QL_GEN_TRY(clause());
-        sp_kw("AS");
-        sp();
+        sp_kw_sp("AS");
         return generate_identifier(*q->alias);
       }
     }
@@ -142,15 +137,12 @@ GenStatus Generator::visit_TableSample(const TableSample& t) {
     sp_kw("BERNOULLI");
   }
   if (t.bucket_numerator && t.bucket_denominator) {
-    sp_kw("BUCKET");
-    sp();
+    sp_kw_sp("BUCKET");
     QL_GEN_TRY(generate_subexpression(*t.bucket_numerator));
-    sp_kw("OUT OF");
-    sp();
+    sp_kw_sp("OUT OF");
     QL_GEN_TRY(generate_subexpression(*t.bucket_denominator));
     if (t.bucket_field) {
-      sp_kw("ON");
-      sp();
+      sp_kw_sp("ON");
       QL_GEN_TRY(generate_subexpression(*t.bucket_field));
     }
   } else if (!t.expressions.empty()) {

@@ -134,8 +134,7 @@ GenStatus Generator::generate_condition_clause(std::string_view keyword, const E
     write_indent();
     return generate_subexpression(condition);
   }
-  sp_kw(keyword);
-  sp();
+  sp_kw_sp(keyword);
   return generate_subexpression(condition);
 }
 
@@ -150,8 +149,7 @@ GenStatus Generator::generate_ordered_list_clause(std::string_view keyword, cons
       return generate_ordered(o);
     });
   }
-  sp_kw(keyword);
-  sp();
+  sp_kw_sp(keyword);
   return list(items, ", ", [this](const Ordered& o) { return generate_ordered(o); });
 }
 
@@ -248,8 +246,7 @@ GenStatus Generator::write_select_head(const Select& s) {
   if (s.distinct) sp_kw("DISTINCT");
   QL_GEN_TRY(write_top_clause(s));
   if (s.distinct_on) {
-    sp_kw("ON");
-    sp();
+    sp_kw_sp("ON");
     QL_GEN_TRY(parens([&] { return expressions(*s.distinct_on); }));
   }
   for (const auto& m : s.operation_modifiers) sp_kw(m);
@@ -275,8 +272,7 @@ GenStatus Generator::write_top_clause(const Select& s) {
       if (s.top) break;
       // A LIMIT without OFFSET becomes the TOP of a target whose LIMIT is spelled TOP.
       if (facts_->row_limit_form == RowLimitForm::OffsetFetch && limit && !s.offset) {
-        sp_kw("TOP");
-        sp();
+        sp_kw_sp("TOP");
         if (is_number_literal(limit->this_)) return generate_subexpression(limit->this_);
         return parens([&] { return generate_subexpression(limit->this_); });
       }
@@ -315,8 +311,7 @@ GenStatus Generator::write_projection(const Select& s) {
     }
   }
   if (facts_->select_exclude && s.exclude && !s.exclude->empty()) {
-    sp_kw("EXCLUDE");
-    sp();
+    sp_kw_sp("EXCLUDE");
     QL_GEN_TRY(parens([&] { return expressions(*s.exclude); }));
   }
   return {};
@@ -379,8 +374,7 @@ GenStatus Generator::write_offset_clause(const Select& s) {
   if (facts_->row_limit_form == RowLimitForm::OffsetFetch) {
     sp_kw("ROWS");
     if (const Limit* limit = row_limit(s)) {
-      sp_kw("FETCH NEXT");
-      sp();
+      sp_kw_sp("FETCH NEXT");
       QL_GEN_TRY(generate_limit_value(limit->this_));
       sp_kw("ROWS ONLY");
     }
@@ -439,8 +433,7 @@ GenStatus Generator::write_row_limits(const Select& s) {
 GenStatus Generator::write_select_tail(const Select& s) {
   if (!facts_->limit_by_settings_format) return {};
   if (s.limit_by && !s.limit_by->empty()) {
-    sp_kw("BY");
-    sp();
+    sp_kw_sp("BY");
     QL_GEN_TRY(expressions(*s.limit_by));
   }
   if (s.settings) {
@@ -571,8 +564,7 @@ GenStatus Generator::generate_group_by_clause(const GroupBy& g) {
     if (rollup_call) with_rollup = false;
   }
   if (rollup_call) {
-    sp_kw("ROLLUP");
-    sp();
+    sp_kw_sp("ROLLUP");
     auto item = [this](const Expression* e) { return generate_subexpression(*e); };
     QL_GEN_TRY(parens([&] { return list(items, ", ", item); }));
     if (g.totals) sp_kw("WITH TOTALS");

@@ -5,8 +5,7 @@ namespace vernatic {
 
 void Generator::write_sequence_bound(std::string_view word, const SequenceBound& b) {
   if (const auto* v = b.get_if<SequenceBound::Value>()) {
-    sp_kw(word);
-    sp();
+    sp_kw_sp(word);
     output += std::to_string(v->_0);
     return;
   }
@@ -16,8 +15,7 @@ void Generator::write_sequence_bound(std::string_view word, const SequenceBound&
 
 void Generator::write_sequence_number(std::string_view words, const std::optional<std::int64_t>& n) {
   if (!n) return;
-  sp_kw(words);
-  sp();
+  sp_kw_sp(words);
   output += std::to_string(*n);
 }
 
@@ -30,8 +28,7 @@ GenStatus Generator::visit_CreateSequence(const CreateSequence& s) {
   sp();
   QL_GEN_TRY(generate_table(s.name));
   if (s.as_type) {
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     QL_GEN_TRY(generate_data_type(*s.as_type));
   }
   if (s.comment) {
@@ -41,8 +38,7 @@ GenStatus Generator::visit_CreateSequence(const CreateSequence& s) {
   }
   auto owned_by = [this, &s]() -> GenStatus {
     if (!s.owned_by || s.owned_by_none) return {};
-    sp_kw("OWNED BY");
-    sp();
+    sp_kw_sp("OWNED BY");
     return generate_table(*s.owned_by);
   };
   if (s.property_order.empty()) {
@@ -117,8 +113,7 @@ GenStatus Generator::visit_AlterSequence(const AlterSequence& s) {
   write_sequence_number("CACHE", s.cache);
   if (s.cycle) sp_kw(*s.cycle ? "CYCLE" : "NO CYCLE");
   if (s.owned_by) {
-    sp_kw("OWNED BY");
-    sp();
+    sp_kw_sp("OWNED BY");
     if (!*s.owned_by) {
       kw("NONE");
     } else {
@@ -136,8 +131,7 @@ GenStatus Generator::visit_SequenceProperties(const SequenceProperties& p) {
   }
   auto option = [this](std::string_view words, const std::optional<Expression>& e) -> GenStatus {
     if (!e) return {};
-    sp_kw(words);
-    sp();
+    sp_kw_sp(words);
     return generate_subexpression(*e);
   };
   QL_GEN_TRY(option("INCREMENT BY", p.increment));

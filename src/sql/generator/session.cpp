@@ -276,8 +276,7 @@ GenStatus Generator::visit_Show(const Show& s) {
   kw(s.this_);
   auto clause = [&](std::string_view keyword, const std::optional<Expression>& e) -> GenStatus {
     if (!e) return {};
-    sp_kw(keyword);
-    sp();
+    sp_kw_sp(keyword);
     return generate_subexpression(*e);
   };
   QL_GEN_TRY(sp_value(s.target));
@@ -311,8 +310,7 @@ GenStatus Generator::visit_Show(const Show& s) {
   QL_GEN_TRY(clause("WHERE", s.where_clause));
   if (s.mutex) sp_kw(*s.mutex ? "MUTEX" : "STATUS");
   if (!s.privileges.empty()) {
-    sp_kw("WITH PRIVILEGES");
-    sp();
+    sp_kw_sp("WITH PRIVILEGES");
     bool first = true;
     for (const std::string& p : s.privileges) {
       if (!first) output += ", ";
@@ -345,8 +343,7 @@ GenStatus Generator::write_privileges(const std::vector<Privilege>& privileges) 
 // ON [kind] object[(parameters)]: routine names in upper case where the target folds them so.
 GenStatus Generator::write_securable(const std::optional<std::string>& kind, const Identifier& securable,
                                      const std::vector<std::string>& params) {
-  sp_kw("ON");
-  sp();
+  sp_kw_sp("ON");
   if (kind) {
     kw(*kind);
     sp();
@@ -380,13 +377,11 @@ GenStatus Generator::visit_Grant(const Grant& g) {
   sp();
   QL_GEN_TRY(write_privileges(g.privileges));
   QL_GEN_TRY(write_securable(g.kind, g.securable, g.function_params));
-  sp_kw("TO");
-  sp();
+  sp_kw_sp("TO");
   QL_GEN_TRY(write_principals(g.principals));
   if (g.grant_option) sp_kw("WITH GRANT OPTION");
   if (g.as_principal) {
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     QL_GEN_TRY(generate_identifier(*g.as_principal));
   }
   return {};
@@ -401,8 +396,7 @@ GenStatus Generator::visit_Revoke(const Revoke& r) {
   }
   QL_GEN_TRY(write_privileges(r.privileges));
   QL_GEN_TRY(write_securable(r.kind, r.securable, r.function_params));
-  sp_kw("FROM");
-  sp();
+  sp_kw_sp("FROM");
   QL_GEN_TRY(write_principals(r.principals));
   if (r.cascade)
     sp_kw("CASCADE");
@@ -434,8 +428,7 @@ GenStatus Generator::visit_Comment(const Comment& c) {
   sp_kw(c.kind);
   sp();
   QL_GEN_TRY(generate_subexpression(c.this_));
-  sp_kw("IS");
-  sp();
+  sp_kw_sp("IS");
   return generate_subexpression(c.expression);
 }
 
@@ -538,8 +531,7 @@ GenStatus Generator::visit_DeclareItem(const DeclareItem& d) {
   }
   if (d.default_) {
     if (form == DeclareForm::DefaultKeyword) {
-      sp_kw("DEFAULT");
-      sp();
+      sp_kw_sp("DEFAULT");
     } else {
       output += " = ";
     }
@@ -571,22 +563,18 @@ GenStatus Generator::write_assignment_list(std::string_view keyword, const std::
 GenStatus Generator::visit_LoadData(const LoadData& l) {
   kw("LOAD DATA");
   if (l.local) sp_kw("LOCAL");
-  sp_kw("INPATH");
-  sp();
+  sp_kw_sp("INPATH");
   write_string_literal(l.inpath);
   if (l.overwrite) sp_kw("OVERWRITE");
-  sp_kw("INTO TABLE");
-  sp();
+  sp_kw_sp("INTO TABLE");
   QL_GEN_TRY(generate_subexpression(l.table));
   QL_GEN_TRY(write_assignment_list("PARTITION", l.partition));
   if (l.input_format) {
-    sp_kw("INPUTFORMAT");
-    sp();
+    sp_kw_sp("INPUTFORMAT");
     write_string_literal(*l.input_format);
   }
   if (l.serde) {
-    sp_kw("SERDE");
-    sp();
+    sp_kw_sp("SERDE");
     write_string_literal(*l.serde);
   }
   return {};
@@ -611,8 +599,7 @@ GenStatus Generator::visit_Export(const Export& e) {
     sp();
     QL_GEN_TRY(generate_options_list(e.options));
   }
-  sp_kw("AS");
-  sp();
+  sp_kw_sp("AS");
   return generate_subexpression(e.this_);
 }
 
@@ -649,8 +636,7 @@ GenStatus Generator::visit_Detach(const Detach& d) {
 GenStatus Generator::visit_Cache(const Cache& c) {
   kw("CACHE");
   if (c.lazy) sp_kw("LAZY");
-  sp_kw("TABLE");
-  sp();
+  sp_kw_sp("TABLE");
   QL_GEN_TRY(generate_identifier(c.table));
   QL_GEN_TRY(write_assignment_list("OPTIONS", c.options));
   QL_GEN_TRY(generator::write_keyword_clause(*this, "AS", c.query));
@@ -780,8 +766,7 @@ GenStatus Generator::visit_AnalyzeStatistics(const AnalyzeStatistics& s) {
 
 GenStatus Generator::visit_AnalyzeHistogram(const AnalyzeHistogram& h) {
   QL_GEN_TRY(write_word_or_node(h.this_));
-  sp_kw("HISTOGRAM ON");
-  sp();
+  sp_kw_sp("HISTOGRAM ON");
   QL_GEN_TRY(expressions(h.expressions));
   QL_GEN_TRY(sp_value(h.expression));
   if (h.update_options) {
@@ -890,8 +875,7 @@ GenStatus Generator::visit_CreateTask(const CreateTask& t) {
     if (t.properties.front() != ' ' && t.properties.front() != '\n') sp();
     output += t.properties;
   }
-  sp_kw("AS");
-  sp();
+  sp_kw_sp("AS");
   return generate_subexpression(t.body);
 }
 

@@ -72,8 +72,7 @@ GenStatus Generator::generate_set_chain(const typename KindPayload<K>::type& top
     write_set_operator(K, n.all, n.distinct);
     if (n.by_name || n.corresponding) sp_kw("BY NAME");
     if (!n.on_columns.empty()) {
-      sp_kw("ON");
-      sp();
+      sp_kw_sp("ON");
       QL_GEN_TRY(parens([&] { return expressions(n.on_columns); }));
     }
     write_separator();
@@ -98,18 +97,15 @@ GenStatus Generator::generate_set_chain(const typename KindPayload<K>::type& top
       QL_GEN_TRY(generate_subexpression(*n.offset));
     }
     if (n.distribute_by) {
-      sp_kw("DISTRIBUTE BY");
-      sp();
+      sp_kw_sp("DISTRIBUTE BY");
       QL_GEN_TRY(expressions(n.distribute_by->expressions));
     }
     if (n.sort_by) {
-      sp_kw("SORT BY");
-      sp();
+      sp_kw_sp("SORT BY");
       QL_GEN_TRY(ordered_items(n.sort_by->expressions));
     }
     if (n.cluster_by) {
-      sp_kw("CLUSTER BY");
-      sp();
+      sp_kw_sp("CLUSTER BY");
       QL_GEN_TRY(ordered_items(n.cluster_by->expressions));
     }
   }

@@ -21,8 +21,7 @@ GenStatus Generator::visit_Trim(const TrimFunc& t) {
       sp();
     }
     QL_GEN_TRY(generate_subexpression(*t.characters));
-    sp_kw("FROM");
-    sp();
+    sp_kw_sp("FROM");
     QL_GEN_TRY(generate_subexpression(t.this_));
   } else if (!t.characters && t.sql_standard_syntax && !t.position_explicit) {
     kw("FROM");
@@ -47,8 +46,7 @@ GenStatus Generator::visit_Substring(const SubstringFunc& s) {
   kw(ff.substring);
   output += '(';
   QL_GEN_TRY(generate_subexpression(s.this_));
-  sp_kw("FROM");
-  sp();
+  sp_kw_sp("FROM");
   QL_GEN_TRY(generate_subexpression(s.start));
   QL_GEN_TRY(sp_kw_value("FOR", s.length));
   output += ')';
@@ -60,8 +58,7 @@ GenStatus Generator::visit_Position(const PositionFunc& p) {
   kw("POSITION");
   output += '(';
   QL_GEN_TRY(generate_subexpression(p.substring));
-  sp_kw("IN");
-  sp();
+  sp_kw_sp("IN");
   QL_GEN_TRY(generate_subexpression(p.string));
   if (p.start) {
     output += ", ";
@@ -75,11 +72,9 @@ GenStatus Generator::visit_Overlay(const OverlayFunc& o) {
   kw("OVERLAY");
   output += '(';
   QL_GEN_TRY(generate_subexpression(o.this_));
-  sp_kw("PLACING");
-  sp();
+  sp_kw_sp("PLACING");
   QL_GEN_TRY(generate_subexpression(o.replacement));
-  sp_kw("FROM");
-  sp();
+  sp_kw_sp("FROM");
   QL_GEN_TRY(generate_subexpression(o.from));
   QL_GEN_TRY(sp_kw_value("FOR", o.length));
   output += ')';
@@ -92,8 +87,7 @@ GenStatus Generator::visit_CharFunc(const CharFunc& c) {
   output += '(';
   QL_GEN_TRY(expressions(c.args));
   if (c.charset) {
-    sp_kw("USING");
-    sp();
+    sp_kw_sp("USING");
     output += *c.charset;
   }
   output += ')';
@@ -175,8 +169,7 @@ GenStatus Generator::visit_TranslateCharacters(const TranslateCharacters& t) {
   kw("TRANSLATE");
   output += '(';
   QL_GEN_TRY(generate_subexpression(t.this_));
-  sp_kw("USING");
-  sp();
+  sp_kw_sp("USING");
   QL_GEN_TRY(generate_subexpression(t.expression));
   if (t.with_error) sp_kw("WITH ERROR");
   output += ')';
@@ -194,8 +187,7 @@ GenStatus Generator::visit_MatchAgainst(const MatchAgainst& m) {
     if (grouped) output += '(';
     for (std::size_t i = 0; i < m.expressions.size(); ++i) {
       if (i > 0) {
-        sp_kw("OR");
-        sp();
+        sp_kw_sp("OR");
       }
       QL_GEN_TRY(generate_subexpression(m.expressions[i]));
       output += " @@ ";

@@ -80,8 +80,7 @@ void Generator::write_reference_tail(const ForeignKeyRef& r) {
   };
   auto write_action = [this](std::string_view words, const std::optional<ReferentialAction>& a) {
     if (!a) return;
-    sp_kw(words);
-    sp();
+    sp_kw_sp(words);
     write_referential_action(*a);
   };
   if (!r.match_after_actions) write_match();
@@ -130,15 +129,13 @@ GenStatus Generator::generate_constraint_modifiers(const ConstraintModifiers& m)
   }
   // The key's index place comes before its characteristics, which may not precede it.
   if (m.using_index_tablespace && facts_->key_index_tablespace) {
-    sp_kw("USING INDEX TABLESPACE");
-    sp();
+    sp_kw_sp("USING INDEX TABLESPACE");
     QL_GEN_TRY(generate_identifier(*m.using_index_tablespace));
   }
   write_shared_constraint_modifiers(m);
   write_with_text_options(m.with_options);
   if (m.on_filegroup) {
-    sp_kw("ON");
-    sp();
+    sp_kw_sp("ON");
     QL_GEN_TRY(generate_identifier(*m.on_filegroup));
   }
   return {};
@@ -147,8 +144,7 @@ GenStatus Generator::generate_constraint_modifiers(const ConstraintModifiers& m)
 void Generator::generate_index_constraint_modifiers(const ConstraintModifiers& m) {
   write_shared_constraint_modifiers(m);
   if (m.comment) {
-    sp_kw("COMMENT");
-    sp();
+    sp_kw_sp("COMMENT");
     write_string_literal(*m.comment);
   }
   if (m.visible) sp_kw(*m.visible ? "VISIBLE" : "INVISIBLE");
@@ -158,8 +154,7 @@ void Generator::generate_index_constraint_modifiers(const ConstraintModifiers& m
     write_string_literal(*m.engine_attribute);
   }
   if (m.with_parser) {
-    sp_kw("WITH PARSER");
-    sp();
+    sp_kw_sp("WITH PARSER");
     output += *m.with_parser;
   }
 }
@@ -227,19 +222,16 @@ GenStatus Generator::generate_table_constraint(const TableConstraint& c) {
     QL_GEN_TRY(write_identifier_list(fk->columns));
     if (!fk->references) {
       if (fk->on_delete) {
-        sp_kw("ON DELETE");
-        sp();
+        sp_kw_sp("ON DELETE");
         write_referential_action(*fk->on_delete);
       }
       if (fk->on_update) {
-        sp_kw("ON UPDATE");
-        sp();
+        sp_kw_sp("ON UPDATE");
         write_referential_action(*fk->on_update);
       }
     } else {
       const ForeignKeyRef& r = *fk->references;
-      sp_kw("REFERENCES");
-      sp();
+      sp_kw_sp("REFERENCES");
       QL_GEN_TRY(generate_table(r.table));
       if (!r.columns.empty()) QL_GEN_TRY(write_referenced_columns(r.columns));
       QL_GEN_TRY(reference_options_through(*this, r));
@@ -267,8 +259,7 @@ GenStatus Generator::generate_table_constraint(const TableConstraint& c) {
     kw("DEFAULT");
     sp();
     QL_GEN_TRY(generate_subexpression(d->expression));
-    sp_kw("FOR");
-    sp();
+    sp_kw_sp("FOR");
     return generate_identifier(d->column);
   }
   if (const auto* ix = c.get_if<TableConstraint::Index>()) return write_index_constraint(*ix);
@@ -340,13 +331,11 @@ GenStatus Generator::write_index_constraint(const TableConstraint::Index& ix) {
     sp();
     QL_GEN_TRY(generate_subexpression(*ix.expression));
     if (ix.index_type) {
-      sp_kw("TYPE");
-      sp();
+      sp_kw_sp("TYPE");
       QL_GEN_TRY(generate_subexpression(*ix.index_type));
     }
     if (ix.granularity) {
-      sp_kw("GRANULARITY");
-      sp();
+      sp_kw_sp("GRANULARITY");
       QL_GEN_TRY(generate_subexpression(*ix.granularity));
     }
     return {};
@@ -381,8 +370,7 @@ GenStatus Generator::write_exclude_constraint(const TableConstraint::Exclude& ex
   QL_GEN_TRY(write_constraint_name_prefix(ex.name));
   kw("EXCLUDE");
   if (ex.using_) {
-    sp_kw("USING");
-    sp();
+    sp_kw_sp("USING");
     output += *ex.using_;
     output += '(';
   } else {
@@ -393,8 +381,7 @@ GenStatus Generator::write_exclude_constraint(const TableConstraint::Exclude& ex
     if (!first) output += ", ";
     first = false;
     output += el.expression;
-    sp_kw("WITH");
-    sp();
+    sp_kw_sp("WITH");
     output += el.operator_;
   }
   output += ')';
@@ -404,8 +391,7 @@ GenStatus Generator::write_exclude_constraint(const TableConstraint::Exclude& ex
   }
   write_with_text_options(ex.with_params);
   if (ex.using_index_tablespace) {
-    sp_kw("USING INDEX TABLESPACE");
-    sp();
+    sp_kw_sp("USING INDEX TABLESPACE");
     output += *ex.using_index_tablespace;
   }
   if (ex.where_clause) {

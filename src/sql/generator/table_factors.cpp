@@ -15,8 +15,7 @@ GenStatus Generator::visit_Values(const Values& v) {
     output += ')';
   }
   if (v.alias) {
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     QL_GEN_TRY(generate_identifier(*v.alias));
     if (!v.column_aliases.empty())
       QL_GEN_TRY(parens([&] {
@@ -33,8 +32,7 @@ GenStatus Generator::visit_RowsFrom(const RowsFrom& r) {
     // A pair is a function with its column definition list.
     if (const Tuple* t = e.get_if<Kind::Tuple>(); t && t->expressions.size() == 2) {
       QL_GEN_TRY(generate_subexpression(t->expressions[0]));
-      sp_kw("AS");
-      sp();
+      sp_kw_sp("AS");
       return generate_subexpression(t->expressions[1]);
     }
     return generate_subexpression(e);
@@ -42,8 +40,7 @@ GenStatus Generator::visit_RowsFrom(const RowsFrom& r) {
   output += ')';
   if (r.ordinality) sp_kw("WITH ORDINALITY");
   if (r.alias) {
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     QL_GEN_TRY(generate_subexpression(*r.alias));
   }
   return {};
@@ -53,8 +50,7 @@ GenStatus Generator::visit_TableFromRows(const TableFromRows& t) {
   kw("TABLE");
   QL_GEN_TRY(parens([&] { return generate_subexpression(t.this_); }));
   if (t.alias) {
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     output += *t.alias;
   }
   return {};
@@ -69,8 +65,7 @@ GenStatus Generator::visit_TableAlias(const TableAlias& t) {
 GenStatus Generator::visit_PartitionRange(const PartitionRange& p) {
   if (p.expressions.empty() && p.expression) {
     QL_GEN_TRY(generate_subexpression(p.this_));
-    sp_kw("TO");
-    sp();
+    sp_kw_sp("TO");
     return generate_subexpression(*p.expression);
   }
   kw("PARTITION");
@@ -180,8 +175,7 @@ GenStatus Generator::visit_IndexTableHint(const IndexTableHint& h) {
   QL_GEN_TRY(word(h.this_));
   sp_kw("INDEX");
   if (h.target) {
-    sp_kw("FOR");
-    sp();
+    sp_kw_sp("FOR");
     QL_GEN_TRY(word(*h.target));
   }
   sp();

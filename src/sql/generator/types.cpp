@@ -151,8 +151,7 @@ GenStatus Generator::generate_data_type(const DataType& t) {
             kw(*v.unit);
           }
           if (v.to) {
-            sp_kw("TO");
-            sp();
+            sp_kw_sp("TO");
             kw(*v.to);
           }
         } else if constexpr (std::is_same_v<T, DataType::Json>) {
@@ -227,8 +226,7 @@ GenStatus Generator::generate_data_type(const DataType& t) {
               }
               QL_GEN_TRY(member(field.data_type));
               if (field.comment) {
-                sp_kw("COMMENT");
-                sp();
+                sp_kw_sp("COMMENT");
                 write_string_literal(*field.comment);
               }
               if (!field.options.empty()) {

@@ -44,8 +44,7 @@ GenStatus Generator::write_view_columns(const std::vector<ViewColumn>& columns) 
       QL_GEN_TRY(generate_options_list(c.options));
     }
     if (c.comment) {
-      sp_kw("COMMENT");
-      sp();
+      sp_kw_sp("COMMENT");
       write_string_literal(*c.comment);
     }
     return {};
@@ -83,13 +82,11 @@ GenStatus Generator::visit_CreateView(const CreateView& v) {
   sp();
   QL_GEN_TRY(generate_table(v.name));
   if (v.on_cluster) {
-    sp_kw("ON CLUSTER");
-    sp();
+    sp_kw_sp("ON CLUSTER");
     QL_GEN_TRY(generate_subexpression(v.on_cluster->this_));
   }
   if (v.to_table) {
-    sp_kw("TO");
-    sp();
+    sp_kw_sp("TO");
     QL_GEN_TRY(generate_table(*v.to_table));
   }
   if (v.materialized) {
@@ -121,8 +118,7 @@ GenStatus Generator::visit_CreateView(const CreateView& v) {
     if (v.copy_grants) sp_kw("COPY GRANTS");
   }
   if (v.row_access_policy) {
-    sp_kw("WITH");
-    sp();
+    sp_kw_sp("WITH");
     output += *v.row_access_policy;
   }
   if (v.comment) {
@@ -161,8 +157,7 @@ GenStatus Generator::visit_CreateView(const CreateView& v) {
     QL_GEN_TRY(generate_subexpression(p));
   }
   if (!v.query.is(Kind::Null)) {
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     if (v.locking_mode) {
       kw("LOCKING");
       sp_kw(*v.locking_mode);

@@ -43,8 +43,7 @@ GenStatus write_value_function(Generator& g, std::string_view name, const ValueF
     return {};
   }
   if (!f.order_by.empty()) {
-    g.sp_kw("ORDER BY");
-    g.sp();
+    g.sp_kw_sp("ORDER BY");
     QL_GEN_TRY(g.list(f.order_by, ", ", [&g](const Ordered& o) { return g.generate_ordered(o); }));
   }
   const bool inside = g.config().null_treatment_inside_call;
@@ -88,8 +87,7 @@ GenStatus Generator::visit_WindowFunction(const WindowFunction& w) {
     output += " (";
     kw("DENSE_RANK");
     sp_kw(w.keep->first ? "FIRST" : "LAST");
-    sp_kw("ORDER BY");
-    sp();
+    sp_kw_sp("ORDER BY");
     QL_GEN_TRY(list(w.keep->order_by, ", ", [this](const Ordered& o) { return generate_ordered(o); }));
     output += ')';
   }
@@ -102,8 +100,7 @@ GenStatus Generator::visit_WindowFunction(const WindowFunction& w) {
     return {};
   }
   if (o.partition_by.empty() && o.order_by.empty() && !o.frame && o.window_name) {
-    sp_kw("OVER");
-    sp();
+    sp_kw_sp("OVER");
     // Through the identifier writer, as the WINDOW clause writes the name it declares.
     return generate_identifier(*o.window_name);
   }
@@ -142,8 +139,7 @@ GenStatus Generator::visit_NTile(const NTileFunc& f) {
   output += '(';
   if (f.num_buckets) QL_GEN_TRY(generate_subexpression(*f.num_buckets));
   if (f.order_by) {
-    sp_kw("ORDER BY");
-    sp();
+    sp_kw_sp("ORDER BY");
     QL_GEN_TRY(list(*f.order_by, ", ", [this](const Ordered& o) { return generate_ordered(o); }));
   }
   output += ')';

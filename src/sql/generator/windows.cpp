@@ -76,8 +76,7 @@ GenStatus Generator::generate_window_frame(const WindowFrame& f) {
     kw("BETWEEN");
     sp();
     QL_GEN_TRY(write_frame_bound(f.start, f.start_side_text));
-    sp_kw("AND");
-    sp();
+    sp_kw_sp("AND");
     QL_GEN_TRY(write_frame_bound(*f.end, f.end_side_text));
   }
   if (f.exclude) {
@@ -158,8 +157,7 @@ GenStatus Generator::visit_WindowSpec(const WindowSpec& w) {
 
 GenStatus Generator::visit_WithinGroup(const WithinGroup& w) {
   QL_GEN_TRY(generate_subexpression(w.this_));
-  sp_kw("WITHIN GROUP");
-  sp();
+  sp_kw_sp("WITHIN GROUP");
   return parens([&]() -> GenStatus {
     kw("ORDER BY");
     sp();
@@ -171,8 +169,7 @@ GenStatus Generator::generate_named_windows(const std::vector<NamedWindow>& wind
   if (windows.empty()) return {};
   auto window = [this](const NamedWindow& w) -> GenStatus {
     QL_GEN_TRY(generate_identifier(w.name));
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     return parens([&] { return generate_window_spec(w.spec); });
   };
   if (config_->pretty) {
@@ -184,8 +181,7 @@ GenStatus Generator::generate_named_windows(const std::vector<NamedWindow>& wind
       return window(w);
     });
   }
-  sp_kw("WINDOW");
-  sp();
+  sp_kw_sp("WINDOW");
   return list(windows, ", ", window);
 }
 

@@ -45,8 +45,7 @@ GenStatus Generator::write_cte(const Cte& c) {
   if (facts_->cte_expression_form && !c.alias_first) {
     // WITH <expression> AS name
     QL_GEN_TRY(generate_subexpression(c.this_));
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     return generate_identifier(expression_cte_name(c.alias));
   }
   auto names = [this](const std::vector<Identifier>& ids) {
@@ -56,8 +55,7 @@ GenStatus Generator::write_cte(const Cte& c) {
   write_comments(c.comments);
   if (facts_->cte_column_list && !c.columns.empty()) QL_GEN_TRY(names(c.columns));
   if (!c.key_expressions.empty()) {
-    sp_kw("USING KEY");
-    sp();
+    sp_kw_sp("USING KEY");
     QL_GEN_TRY(names(c.key_expressions));
   }
   sp_kw("AS");
@@ -94,8 +92,7 @@ GenStatus Generator::write_cte(const Cte& c) {
 GenStatus Generator::visit_Cte(const Cte& c) {
   if (facts_->cte_expression_form && !c.alias_first) {
     QL_GEN_TRY(generate_subexpression(c.this_));
-    sp_kw("AS");
-    sp();
+    sp_kw_sp("AS");
     return generate_identifier(expression_cte_name(c.alias));
   }
   auto names = [this](const std::vector<Identifier>& ids) {
@@ -104,12 +101,10 @@ GenStatus Generator::visit_Cte(const Cte& c) {
   QL_GEN_TRY(generate_identifier(c.alias));
   if (facts_->cte_column_list && !c.columns.empty()) QL_GEN_TRY(names(c.columns));
   if (!c.key_expressions.empty()) {
-    sp_kw("USING KEY");
-    sp();
+    sp_kw_sp("USING KEY");
     QL_GEN_TRY(names(c.key_expressions));
   }
-  sp_kw("AS");
-  sp();
+  sp_kw_sp("AS");
   if (c.materialized && facts_->cte_materialized_hint) {
     kw(*c.materialized ? "MATERIALIZED" : "NOT MATERIALIZED");
     sp();
@@ -125,16 +120,13 @@ GenStatus Generator::visit_RecursiveWithSearch(const RecursiveWithSearch& r) {
     kw("SEARCH");
     sp();
     output += r.kind;
-    sp_kw("FIRST BY");
-    sp();
+    sp_kw_sp("FIRST BY");
   }
   QL_GEN_TRY(generate_subexpression(r.this_));
-  sp_kw("SET");
-  sp();
+  sp_kw_sp("SET");
   QL_GEN_TRY(generate_subexpression(r.expression));
   if (r.using_) {
-    sp_kw("USING");
-    sp();
+    sp_kw_sp("USING");
     QL_GEN_TRY(generate_subexpression(*r.using_));
   }
   return {};

@@ -47,6 +47,16 @@ TEST(StringLiterals, EscapesPerFamily) {
       {"\x01\x1b\x7f", D::ClickHouse, "'\\x01\\x1B\\x7F'"},
       {"\xc2\x85", D::ClickHouse, "'\\x85'"},
       {"\xc2\xa0\xc3\xa9", D::ClickHouse, "'\xc2\xa0\xc3\xa9'"},
+      // Around the length up to which a text with nothing to escape is copied whole, with the
+      // byte to escape last or first.
+      {std::string(62, 'x'), D::PostgreSQL, "'" + std::string(62, 'x') + "'"},
+      {std::string(63, 'x'), D::PostgreSQL, "'" + std::string(63, 'x') + "'"},
+      {std::string(64, 'x'), D::PostgreSQL, "'" + std::string(64, 'x') + "'"},
+      {std::string(61, 'x') + "'", D::PostgreSQL, "'" + std::string(61, 'x') + "'''"},
+      {std::string(61, 'x') + "'", D::BigQuery, "'" + std::string(61, 'x') + "\\''"},
+      {std::string(62, 'x') + "\\", D::MySQL, "'" + std::string(62, 'x') + "\\\\'"},
+      {"'" + std::string(62, 'x'), D::PostgreSQL, "'''" + std::string(62, 'x') + "'"},
+      {std::string(200, 'x') + "\n", D::Snowflake, "'" + std::string(200, 'x') + "\\n'"},
   };
   for (const auto& c : cases) EXPECT_EQ(gen(str(c.value), c.d), c.out) << c.value;
 }

@@ -1,4 +1,6 @@
 // Operators: texts per dialect, layout, chains, parentheses only from the tree.
+#include <cctype>
+
 #include "test_util.hpp"
 
 namespace vernatic::gentest {
@@ -147,6 +149,33 @@ TEST(LogicalChains, FlattenedOnOneLineOrBrokenForSnowflake) {
   ASSERT_TRUE(generator::flatten_and_or_chain(balanced.get<Kind::And>(), Kind::And, ops));
   ASSERT_EQ(ops.size(), 4u);
   EXPECT_EQ(gen(*ops[3]), "d");
+}
+
+TEST(LogicalChains, ChainsInsideOperandsOfChains) {
+  // Each level is "a_i AND (<next level>) AND b_i", the kind alternating: the operands after the
+  // inner chain are written once the inner chains, each with a list of its own, are done.
+  struct Case {
+    int depth;
+    bool upper;
+  };
+  for (const Case c : {Case{1, true}, Case{3, false}, Case{40, true}, Case{300, true}}) {
+    Expression e = col("z");
+    std::string text = "z";
+    for (int i = c.depth; i-- > 0;) {
+      const bool is_and = i % 2 == 0;
+      const std::string a = "a" + std::to_string(i), b = "b" + std::to_string(i);
+      Expression inner = paren(std::move(e));
+      e = is_and ? bin<Kind::And>(bin<Kind::And>(col(a), std::move(inner)), col(b))
+                 : bin<Kind::Or>(bin<Kind::Or>(col(a), std::move(inner)), col(b));
+      std::string word = is_and ? " AND " : " OR ";
+      if (!c.upper)
+        for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      text = a + word + "(" + text + ")" + word + b;
+    }
+    GeneratorConfig cfg;
+    cfg.uppercase_keywords = c.upper;
+    EXPECT_EQ(gen_with(e, cfg), text) << "depth " << c.depth;
+  }
 }
 
 TEST(LogicalChains, CommentedNodeIsNotFlattened) {
