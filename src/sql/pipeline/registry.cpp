@@ -241,7 +241,19 @@ bool has_trait(const Select& s, QueryTrait trait) {
   return false;
 }
 
-bool gated(PassId id) { return !pass_needs(id).empty() || !pass_query_needs(id).empty(); }
+// Whether each pass has needs, worked out once: the pass runs ask it several times per pass
+// and statement.
+struct PassGates {
+  bool gated[std::size(kRegistry)];
+  PassGates() {
+    for (const PassInfo& info : kRegistry)
+      gated[static_cast<std::size_t>(info.id)] = !pass_needs(info.id).empty() || !pass_query_needs(info.id).empty();
+  }
+};
+const PassGates& pass_gates() {
+  static const PassGates gates;
+  return gates;
+}
 
 // The kinds of a statement's nodes and the traits of its SELECTs, from one scan (the same
 // traversal as has_any_kind and the statement passes' own). It answers for the statement only
@@ -286,16 +298,33 @@ Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& arg
 
 Result<Expression> run_passes(std::span<const PassId> ids, Expression statement, const PassArgs& args) {
   std::optional<StatementSummary> summary;
+  const PassGates& gates = pass_gates();
+  const auto gated = [&](PassId id) { return gates.gated[static_cast<std::size_t>(id)]; };
+  const bool hooked = pipeline::print_hooks_active();
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const PassId id = ids[i];
+    const bool gate = gated(id);
     // A lone pass with needs keeps its own test, which stops at the first node it finds.
-    if (!summary && gated(id) && i + 1 < ids.size() && gated(ids[i + 1])) summary.emplace(statement);
-    const bool skip = summary && gated(id) && summary->lacks_needs(id);
-    auto next = summary && gated(id) ? run_or_skip(id, std::move(statement), args, skip)
-                                     : run_pass(id, std::move(statement), args);
+    if (!summary && gate && i + 1 < ids.size() && gated(ids[i + 1])) summary.emplace(statement);
+    if (summary && gate) {
+      if (summary->lacks_needs(id)) {
+        // Skipped: the statement stays where it is; the hooks still see the pass.
+        if (hooked) {
+          pipeline::print_before(pass_info(id).name, statement);
+          pipeline::print_after(pass_info(id).name, statement);
+        }
+        continue;
+      }
+      auto next = run_or_skip(id, std::move(statement), args, false);
+      if (!next) return next;
+      statement = std::move(*next);
+      summary.reset();
+      continue;
+    }
+    auto next = run_pass(id, std::move(statement), args);
     if (!next) return next;
     statement = std::move(*next);
-    if (!skip) summary.reset();
+    summary.reset();
   }
   return statement;
 }
