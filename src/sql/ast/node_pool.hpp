@@ -26,18 +26,32 @@ namespace vernatic::node_pool {
 
 // Blocks up to kMaxPooled bytes are kept. The classes are the sizes that fill the C library's
 // blocks exactly (24, 40, 56, ...: a multiple of 16 less its 8-byte header), so a size is never
-// rounded past what the library would have given it anyway.
+// rounded past what the library would have given it anyway. Past kFineMax they step by
+// kCoarseGrain: only the few large statement records (a query, a table) fall there, and the
+// library's own path for them costs more than the rounding.
 inline constexpr std::size_t kGrain = 16;
 inline constexpr std::size_t kSmallest = 24;
-inline constexpr std::size_t kClasses = 16;
-inline constexpr std::size_t kMaxPooled = kSmallest + (kClasses - 1) * kGrain;
+inline constexpr std::size_t kFineClasses = 16;
+inline constexpr std::size_t kFineMax = kSmallest + (kFineClasses - 1) * kGrain;
+inline constexpr std::size_t kCoarseGrain = 128;
+inline constexpr std::size_t kCoarseClasses = 8;
+inline constexpr std::size_t kClasses = kFineClasses + kCoarseClasses;
+inline constexpr std::size_t kMaxPooled = kFineMax + kCoarseClasses * kCoarseGrain;
 // What one thread keeps per class at most, in bytes (so more of the small blocks).
 inline constexpr std::size_t kKeepBytesPerClass = 64 * 1024;
 
 // The class of a size from 1 to kMaxPooled, and the size of a class.
-constexpr std::size_t class_of(std::size_t n) noexcept { return n <= kSmallest ? 0 : (n - kSmallest - 1) / kGrain + 1; }
-constexpr std::size_t size_of_class(std::size_t c) noexcept { return kSmallest + c * kGrain; }
+constexpr std::size_t class_of(std::size_t n) noexcept {
+  if (n <= kSmallest) return 0;
+  if (n <= kFineMax) return (n - kSmallest - 1) / kGrain + 1;
+  return (n - kFineMax - 1) / kCoarseGrain + kFineClasses;
+}
+constexpr std::size_t size_of_class(std::size_t c) noexcept {
+  return c < kFineClasses ? kSmallest + c * kGrain : kFineMax + (c - kFineClasses + 1) * kCoarseGrain;
+}
 constexpr std::size_t class_size(std::size_t n) noexcept { return size_of_class(class_of(n)); }
+static_assert(size_of_class(kClasses - 1) == kMaxPooled && class_of(kMaxPooled) == kClasses - 1);
+static_assert(class_of(kFineMax + 1) == kFineClasses && (kFineMax + kCoarseGrain + 8) % 16 == 0);
 constexpr std::size_t keep_limit(std::size_t size) noexcept { return kKeepBytesPerClass / class_size(size); }
 
 // A block of at least n bytes, aligned for any fundamental type; throws std::bad_alloc.

@@ -34,6 +34,9 @@ TEST_F(NodePool, KeptBlockServesAnyRequestOfItsClass) {
   const Case cases[] = {
       {40, 33, true},   {40, 25, true},    {48, 41, true},  {48, 56, true},    {56, 57, false},
       {1, 24, true},    {24, 25, false},   {264, 249, true}, {248, 264, false},
+      // Past the fine classes the large records share coarser ones.
+      {265, 392, true}, {392, 393, false}, {393, 520, true}, {1192, 1288, true}, {1161, 1192, true},
+      {1160, 1161, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "freed " << c.freed << ", asked " << c.asked);
@@ -60,7 +63,7 @@ TEST_F(NodePool, PayloadBlockReusedByAnotherKind) {
 }
 
 TEST_F(NodePool, KeepsAtMostTheLimitPerClass) {
-  for (std::size_t size : {16u, 72u, 256u}) {
+  for (std::size_t size : {16u, 72u, 256u, 1192u}) {
     SCOPED_TRACE(size);
     const std::size_t limit = np::keep_limit(size);
     std::vector<void*> blocks;
