@@ -23,52 +23,47 @@ BENCH = pathlib.Path(__file__).resolve().parent
 
 # ---------------------------------------------------------------- measuring from Python
 
+def seconds_of(fn, arg, calls):
+    start = time.thread_time()
+    for _ in range(calls):
+        fn(arg)
+    return time.thread_time() - start
+
+
+def calibrate(fn, arg):
+    """A number of calls of fn(arg) that takes at least 2 ms, and the seconds it took."""
+    calls = 1
+    round_s = seconds_of(fn, arg, calls)
+    while round_s < 2e-3 and calls < 1 << 22:
+        calls *= 4
+        round_s = seconds_of(fn, arg, calls)
+    return calls, round_s
+
+
 def time_per_call(fn, arg, budget):
     """CPU seconds per call of fn(arg) on this thread: the best of several rounds of a calibrated
     number of calls (as bench_report measures)."""
-    calls = 1
-    while True:
-        start = time.thread_time()
-        for _ in range(calls):
-            fn(arg)
-        round_s = time.thread_time() - start
-        if round_s >= 2e-3 or calls >= 1 << 22:
-            break
-        calls *= 4
+    calls, round_s = calibrate(fn, arg)
     best = round_s / calls
     rounds = max(2, min(25, int(budget / max(round_s, 1e-9))))
     for _ in range(rounds - 1):
-        start = time.thread_time()
-        for _ in range(calls):
-            fn(arg)
-        best = min(best, (time.thread_time() - start) / calls)
+        best = min(best, seconds_of(fn, arg, calls) / calls)
     return best
 
 
 def times_per_call(fn, args, budget):
     """time_per_call for texts of growing size, measured in turns (as bench_report measures the
     scripts), so that a busy spell weighs on every size alike."""
-    calls, best, one_round = [], [], 0.0
+    calls, best = [], []
     for arg in args:
-        n = 1
-        while True:
-            start = time.thread_time()
-            for _ in range(n):
-                fn(arg)
-            round_s = time.thread_time() - start
-            if round_s >= 2e-3 or n >= 1 << 22:
-                break
-            n *= 4
+        n, round_s = calibrate(fn, arg)
         calls.append(n)
         best.append(round_s / n)
-        one_round += round_s
+    one_round = sum(b * n for b, n in zip(best, calls))
     rounds = max(3, min(25, int(budget / max(one_round, 1e-9))))
     for _ in range(rounds - 1):
         for i, arg in enumerate(args):
-            start = time.thread_time()
-            for _ in range(calls[i]):
-                fn(arg)
-            best[i] = min(best[i], (time.thread_time() - start) / calls[i])
+            best[i] = min(best[i], seconds_of(fn, arg, calls[i]) / calls[i])
     return best
 
 
