@@ -61,6 +61,20 @@ LAYERS_FILE_CASES = [
 ]
 
 
+REAL_LAYERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools', 'layers.txt')
+
+# Edges of the project's own layers file: (case, including file, included header, fault expected)
+REAL_EDGES = [
+    ('an engine reads sql.core', 'src/engine/gsp/x.cpp', 'sql/stack.hpp', False),
+    ('an engine reads base', 'src/engine/schema/x.cpp', 'base/utf8.hpp', False),
+    ('the general parser may not read an engine above it', 'src/engine/gsp/x.cpp', 'engine/schema/model.hpp', True),
+    ('engines beside each other stay apart', 'src/engine/gsp/x.cpp', 'engine/data_parity/types.hpp', True),
+    ('only the bridge reaches the pipeline', 'src/engine/schema/x.cpp', 'sql/pipeline/schedule.hpp', True),
+    ('the bridge reaches the pipeline', 'src/engine/vernatic/x.cpp', 'sql/pipeline/schedule.hpp', False),
+    ('the SQL engine never reads an analysis', 'src/sql/parser/x.cpp', 'engine/gsp/ast.hpp', True),
+]
+
+
 def make_tree(test, files, dirs=('src/a',)):
     root = tempfile.mkdtemp(prefix='ql_layers_')
     test.addCleanup(shutil.rmtree, root, True)
@@ -89,6 +103,17 @@ class CheckLayersTest(unittest.TestCase):
                 faults, _ = check_layers.check(root, layers)
                 self.assertEqual(len(faults), 1, faults)
                 self.assertIn(message, faults[0])
+
+    def test_project_layers(self):
+        with open(REAL_LAYERS, encoding='utf-8') as f:
+            layers = f.read()
+        dirs = [p.rstrip('*/') for line in layers.splitlines() if line.strip() and not line.startswith('#')
+                for p in line.split(':', 1)[1].split('->')[0].split()]
+        for case, including, included, fails in REAL_EDGES:
+            with self.subTest(case):
+                files = {including: '#include "%s"\n' % included, 'src/' + included: ''}
+                faults, _ = check_layers.check(make_tree(self, files, dirs), layers)
+                self.assertEqual(bool(faults), fails, faults)
 
     def test_command_reports_and_fails(self):
         root = make_tree(self, {'src/low/l.hpp': '#include "high/h.hpp"\n', 'src/high/h.hpp': ''})

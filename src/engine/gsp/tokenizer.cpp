@@ -6,7 +6,7 @@
 #include "engine/gsp/token.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
-#include "sql/tokens/unicode.hpp"
+#include "base/unicode_classes.hpp"
 
 namespace quorlane::gsp {
 namespace {
@@ -150,7 +150,7 @@ class Lexer {
         emit(TokenKind::Whitespace);
         return std::nullopt;
       }
-      if (vernatic::unicode::is_alphabetic(cp)) return word();
+      if (quorlane::base::unicode::is_alphabetic(cp)) return word();
       return error("Unexpected character '" + std::string(s_.substr(pos_, i - pos_)) + "'");
     }
     // Comments.
@@ -365,7 +365,7 @@ class Lexer {
       } else if (c >= 0x80) {
         std::size_t i = pos_;
         char32_t cp = quorlane::base::decode_utf8(s_, i);
-        if (cp == 0xFFFD || !vernatic::unicode::is_alphanumeric(cp)) break;
+        if (cp == 0xFFFD || !quorlane::base::unicode::is_alphanumeric(cp)) break;
         advance(i - pos_);
       } else {
         break;

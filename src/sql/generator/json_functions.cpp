@@ -6,7 +6,7 @@
 
 #include "base/utf8.hpp"
 #include "sql/generator/function_call.hpp"
-#include "sql/tokens/unicode.hpp"
+#include "base/unicode_classes.hpp"
 
 namespace vernatic {
 
@@ -135,7 +135,7 @@ namespace {
 bool is_bare_path_key(std::string_view key) {
   for (std::size_t i = 0; i < key.size();) {
     const char32_t c = quorlane::base::decode_utf8(key, i);
-    if (c != U'_' && !unicode::is_alphanumeric(c)) return false;
+    if (c != U'_' && !quorlane::base::unicode::is_alphanumeric(c)) return false;
   }
   return true;
 }

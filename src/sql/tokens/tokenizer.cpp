@@ -14,7 +14,7 @@
 
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
-#include "sql/tokens/unicode.hpp"
+#include "base/unicode_classes.hpp"
 
 namespace vernatic {
 
@@ -36,7 +36,7 @@ constexpr bool is_hex(char32_t c) { return is_digit(c) || (c < 128 && ((c | 32) 
 constexpr char32_t ascii_lower(char32_t c) { return c - U'A' < 26u ? c + 32 : c; }
 constexpr char32_t ascii_upper(char32_t c) { return c - U'a' < 26u ? c - 32 : c; }
 
-inline bool is_alnum_any(char32_t c) { return c < 128 ? is_ascii_alnum(c) : unicode::is_alphanumeric(c); }
+inline bool is_alnum_any(char32_t c) { return c < 128 ? is_ascii_alnum(c) : quorlane::base::unicode::is_alphanumeric(c); }
 
 // Letters, digits, underscores and Unicode letters and numbers: what continues a name.
 inline bool is_name_char(char32_t c) { return c == U'_' || is_alnum_any(c); }
@@ -656,7 +656,7 @@ class Scanner {
     for (;; ++i) {
       const char32_t d = at(i);
       if (d == kNone) break;
-      if (d < 128 ? (kWordChar[d] || d == U'#') : unicode::is_alphanumeric(d)) continue;
+      if (d < 128 ? (kWordChar[d] || d == U'#') : quorlane::base::unicode::is_alphanumeric(d)) continue;
       break;
     }
     skip_flat(i);
@@ -690,7 +690,7 @@ class Scanner {
     for (;; ++i) {
       const char32_t d = at(i);
       if (d == kNone) break;
-      if (d < 128 ? (is_ascii_alnum(d) || d == U'_' || d == U'$') : unicode::is_alphanumeric(d)) continue;
+      if (d < 128 ? (is_ascii_alnum(d) || d == U'_' || d == U'$') : quorlane::base::unicode::is_alphanumeric(d)) continue;
       break;
     }
     skip_flat(i);
@@ -788,7 +788,7 @@ class Scanner {
         }
         break;
       }
-      if (!unicode::is_alphanumeric(d)) break;
+      if (!quorlane::base::unicode::is_alphanumeric(d)) break;
     }
     skip_flat(i);
     const std::string_view text = slice(start_, current_);
@@ -1147,7 +1147,7 @@ class Scanner {
     }
     if (cfg_.digit_led_names) {
       const char32_t d = at(i);
-      if (is_ascii_alpha(d) || d == U'_' || (d >= 0x80 && d != kNone && unicode::is_alphabetic(d))) {
+      if (is_ascii_alpha(d) || d == U'_' || (d >= 0x80 && d != kNone && quorlane::base::unicode::is_alphabetic(d))) {
         std::size_t j = i;
         while (j < size_ && is_name_char(chars_[j])) ++j;
         skip_flat(j);

@@ -1,9 +1,9 @@
-#include "sql/tokens/unicode.hpp"
+#include "base/unicode_classes.hpp"
 
 #include <algorithm>
 #include <iterator>
 
-namespace vernatic::unicode {
+namespace quorlane::base::unicode {
 
 namespace {
 
@@ -11,7 +11,7 @@ struct CodeRange {
   char32_t lo, hi;
 };
 
-#include "sql/tokens/unicode_tables.inc"
+#include "base/unicode_class_tables.inc"
 
 template <std::size_t N>
 bool in_ranges(const CodeRange (&table)[N], char32_t ch) {
@@ -34,4 +34,4 @@ bool is_number(char32_t ch) {
   return in_ranges(kNumber, ch);
 }
 
-}  // namespace vernatic::unicode
+}  // namespace quorlane::base::unicode

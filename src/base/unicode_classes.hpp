@@ -1,7 +1,7 @@
-// Character classes the tokenizer needs beyond ASCII, from the Unicode character database.
+// Character classes the tokenizers need beyond ASCII, from the Unicode character database.
 #pragma once
 
-namespace vernatic::unicode {
+namespace quorlane::base::unicode {
 
 bool is_alphabetic(char32_t ch);  // the Alphabetic property
 bool is_number(char32_t ch);      // general categories Nd, Nl and No
@@ -12,4 +12,4 @@ inline bool is_alphanumeric(char32_t ch) {
   return is_alphabetic(ch) || is_number(ch);
 }
 
-}  // namespace vernatic::unicode
+}  // namespace quorlane::base::unicode
