@@ -359,6 +359,18 @@ def test_introspection_sql_quotes_its_names():
     assert "o'brien'" not in r["columns_query"].replace("o''brien", "")
 
 
+def test_introspection_names_cannot_inject_sql_on_mariadb(mysql_engine):
+    # A backslash before the closing quote would end MariaDB's literal early if it were not doubled.
+    injected = "x\\' UNION SELECT user(), 2, 3, 4, 5, 6, 7, 8, 9 -- "
+    queries = q.introspection_sql("mysql", injected)
+    assert mysql_engine.run(queries["columns_query"]) == []
+    assert mysql_engine.run(queries["primary_keys_query"]) == []
+    assert mysql_engine.run(queries["foreign_keys_query"]) == []
+    mysql_engine.script("CREATE TABLE probe_t (id INT PRIMARY KEY)")
+    own = q.introspection_sql("mysql", mysql_engine.run("SELECT DATABASE()")[0][0])
+    assert [r[:2] for r in mysql_engine.run(own["columns_query"])] == [("probe_t", "id")]
+
+
 def test_resolve_term(schema):
     matches = q.resolve_term("email", schema)
     assert matches[0]["matched_column"] == {"column": "customer_email", "table": "orders"}

@@ -308,10 +308,13 @@ nlohmann::json SchemaDiff::serialize() const {
 
 namespace {
 
-std::string literal(std::string_view s) {
+// A string literal; `backslashes` for the engines that read a backslash in a literal as an
+// escape (MySQL, Snowflake), where a name ending in one would otherwise end the literal.
+std::string literal(std::string_view s, bool backslashes = false) {
   std::string out = "'";
   for (char c : s) {
     if (c == '\'') out += "''";
+    else if (c == '\\' && backslashes) out += "\\\\";
     else out.push_back(c);
   }
   return out + "'";
@@ -376,7 +379,7 @@ IntrospectionResult introspection_queries(IntrospectionDbType type, std::string_
     }
     case IntrospectionDbType::MySql: {
       r.database_type = "mysql";
-      const std::string d = literal(db);
+      const std::string d = literal(db, true);
       r.columns_query = std::string(kUpperSelect) + " FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = " + d +
                         " ORDER BY TABLE_NAME, ORDINAL_POSITION";
       r.primary_keys_query =
@@ -391,10 +394,14 @@ IntrospectionResult introspection_queries(IntrospectionDbType type, std::string_
     case IntrospectionDbType::Snowflake: {
       r.database_type = "snowflake";
       const std::string s = schema_name ? *schema_name : "PUBLIC";
-      r.columns_query = std::string(kUpperSelect) + " FROM " + db + ".information_schema.columns WHERE TABLE_SCHEMA = " +
-                        literal(s) + " ORDER BY TABLE_NAME, ORDINAL_POSITION";
-      r.primary_keys_query = "SHOW PRIMARY KEYS IN SCHEMA " + db + "." + s;
-      r.foreign_keys_query = "SHOW IMPORTED KEYS IN SCHEMA " + db + "." + s;
+      // Names that read as themselves unquoted stay so (Snowflake upper-cases them, as the
+      // caller expects); any other name becomes a quoted identifier.
+      const std::string qualified = sql_name(db) + "." + sql_name(s);
+      r.columns_query = std::string(kUpperSelect) + " FROM " + sql_name(db) +
+                        ".information_schema.columns WHERE TABLE_SCHEMA = " + literal(s, true) +
+                        " ORDER BY TABLE_NAME, ORDINAL_POSITION";
+      r.primary_keys_query = "SHOW PRIMARY KEYS IN SCHEMA " + qualified;
+      r.foreign_keys_query = "SHOW IMPORTED KEYS IN SCHEMA " + qualified;
       break;
     }
     case IntrospectionDbType::BigQuery: {

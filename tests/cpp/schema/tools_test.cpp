@@ -119,6 +119,28 @@ TEST(Introspection, PostgresDefaultsToPublicAndIgnoresTheDatabase) {
 TEST(Introspection, QuotingOfNames) {
   auto r = qs::introspection_queries(qs::IntrospectionDbType::Postgres, "db", std::string("it's"));
   EXPECT_NE(r.columns_query.find("WHERE table_schema = 'it''s' ORDER BY"), std::string::npos) << r.columns_query;
+  // A backslash is an escape inside MySQL and Snowflake literals: it is doubled, or a name
+  // ending in one would close the literal early and let the rest run as SQL.
+  auto m = qs::introspection_queries(qs::IntrospectionDbType::MySql, "x\\' OR 1=1 -- ", std::nullopt);
+  for (const auto* q : {&m.columns_query, &m.primary_keys_query, &m.foreign_keys_query})
+    EXPECT_NE(q->find("TABLE_SCHEMA = 'x\\\\'' OR 1=1 -- ' ORDER BY"), std::string::npos) << *q;
+  // Snowflake names read as themselves unquoted stay so (the engine upper-cases them);
+  // any other name is a quoted identifier.
+  struct Case {
+    std::string db, schema, db_name, schema_name, literal;
+  };
+  for (const Case& c : {Case{"analytics", "Sales_2", "analytics", "Sales_2", "'Sales_2'"},
+                        Case{"x; DROP DATABASE y", "s.t", "\"x; DROP DATABASE y\"", "\"s.t\"", "'s.t'"},
+                        Case{"a\"b", "select", "\"a\"\"b\"", "\"select\"", "'select'"},
+                        Case{"1db", "o\\'k", "\"1db\"", "\"o\\'k\"", "'o\\\\''k'"}}) {
+    auto sf = qs::introspection_queries(qs::IntrospectionDbType::Snowflake, c.db, c.schema);
+    EXPECT_EQ(sf.primary_keys_query, "SHOW PRIMARY KEYS IN SCHEMA " + c.db_name + "." + c.schema_name);
+    EXPECT_EQ(sf.foreign_keys_query, "SHOW IMPORTED KEYS IN SCHEMA " + c.db_name + "." + c.schema_name);
+    EXPECT_NE(sf.columns_query.find(" FROM " + c.db_name + ".information_schema.columns WHERE TABLE_SCHEMA = " +
+                                    c.literal + " ORDER BY"),
+              std::string::npos)
+        << sf.columns_query;
+  }
   auto b = qs::introspection_queries(qs::IntrospectionDbType::BigQuery, "pr`oj", std::string("d\\s"));
   EXPECT_NE(b.columns_query.find("FROM `pr\\`oj.d\\\\s`.INFORMATION_SCHEMA.COLUMNS ORDER BY"), std::string::npos)
       << b.columns_query;
