@@ -187,7 +187,7 @@ const std::array<Function, 39> kFunctions = {{
     {{"import_ddl", {{"ddl", Conv::Text}, dialect_default("generic")}, 1, {}},
      "import_ddl(ddl, dialect=\"generic\")\n--\n\nImport DDL into a Schema.", import_ddl_function, nullptr},
     {{"export_ddl", {kSchema}, 1, {}}, "export_ddl(schema)\n--\n\nExport schema as CREATE TABLE DDL statements.",
-     [](const Args& a) { return str(b::export_ddl(a.schema(0))); }, nullptr},
+     [](const Args& a) { return str(unwrap(b::export_ddl(a.schema(0)))); }, nullptr},
     {{"schema_fingerprint", {kSchema}, 1, {}},
      "schema_fingerprint(schema)\n--\n\nCompute a SHA-256 fingerprint of the schema (for caching/change detection).",
      [](const Args& a) { return str(unwrap(b::schema_fingerprint(a.schema(0)))); }, nullptr},

@@ -105,11 +105,16 @@ BindingResult<SchemaDefinition> import_ddl(std::string_view ddl, std::string_vie
   return std::move(r).value();
 }
 
-std::string export_ddl(const SchemaDefinition& def) {
+BindingResult<std::string> export_ddl(const SchemaDefinition& def) {
   const auto start = telemetry::Clock::now();
-  std::string ddl = schema::export_ddl(def);
+  auto ddl = schema::export_ddl(def);
+  if (!ddl) {
+    BindingError err = invalid("Cannot export DDL: " + ddl.error());
+    telemetry::report_failure("exportDdl", {}, telemetry::duration_ms_since(start), err.text());
+    return vernatic::unexpected(std::move(err));
+  }
   telemetry::log_usage("exportDdl", start);
-  return ddl;
+  return std::move(ddl).value();
 }
 
 BindingResult<nlohmann::json> diff_schemas(const SchemaDefinition& old_schema, const SchemaDefinition& new_schema) {

@@ -42,7 +42,7 @@ std::string schema_repr(const SchemaDefinition& def);                  // "Schem
 // --- module functions (each logs its usage event / failure report) ---
 // Failures (a refused dialect, DDL that does not import) are InvalidInput.
 BindingResult<SchemaDefinition> import_ddl(std::string_view ddl, std::string_view dialect);
-std::string export_ddl(const SchemaDefinition& def);
+BindingResult<std::string> export_ddl(const SchemaDefinition& def);
 BindingResult<nlohmann::json> diff_schemas(const SchemaDefinition& old_schema, const SchemaDefinition& new_schema);
 // db_type is refused with InvalidInput "unsupported db type: '{}'. Supported: ...".
 BindingResult<nlohmann::json> introspection_sql(std::string_view db_type, std::string_view database,
