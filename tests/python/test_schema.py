@@ -129,7 +129,7 @@ def test_ddl_imports_through_every_entry(tmp_path):
         assert schema.column_names("Orders") == ["Id", "Name", "Note"]
         table = schema.to_dict()["tables"]["Orders"]
         assert [(c["type"], c["nullable"]) for c in table["columns"]] == [
-            ("INT", False), ("VARCHAR", False), ("VARCHAR", True)]
+            ("INT", False), ("VARCHAR(100)", False), ("VARCHAR", True)]
         assert table["primary_key"] == ["Id"]
     assert repr(q.Schema.from_ddl(ddl, "Snowflake")) == "Schema(tables=1, dialect=Snowflake)"
     assert repr(q.import_ddl(ddl, "mssql")) == "Schema(tables=1, dialect=TSQL)"
