@@ -506,7 +506,7 @@ GenStatus Generator::generate_auto_increment(const ColumnDef& c) {
     kw(word);
     // MySQL and SQLite number from 1 by 1 and read no seed or step after the word; another
     // seed or step stays written, so the engine refuses it rather than numbering otherwise.
-    auto one = [](const auto& e) { return !e || is_number_text(*e, "1"); };
+    auto one = [](const auto& e) { return !e || generator::is_number_text(*e, "1"); };
     if (!facts().auto_increment_seed_step && one(c.auto_increment_start) && one(c.auto_increment_increment))
       return {};
     if (c.auto_increment_start) {
