@@ -11,6 +11,14 @@ using Json = nlohmann::json;
 
 Json measure(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
+// A database value: its text, or null for SQL NULL.
+Json cell(const Cell& c) { return c ? Json(*c) : Json(nullptr); }
+Json cells(const Row& row) {
+  Json a = Json::array();
+  for (const Cell& c : row) a.push_back(cell(c));
+  return a;
+}
+
 template <typename T>
 void put_opt(Json& o, const char* key, const std::optional<T>& v) {
   if (v) o[key] = *v;
@@ -40,9 +48,9 @@ std::string_view stopped_at_name(StoppedAt s) {
 Json sample(const MismatchSample& m) {
   Json o = Json::object();
   o["category"] = mismatch_category_name(m.category);
-  put_opt(o, "key_values", m.key_values);
-  put_opt(o, "value_table1", m.value_table1);
-  put_opt(o, "value_table2", m.value_table2);
+  if (m.key_values) o["key_values"] = cells(*m.key_values);
+  if (m.value_table1) o["value_table1"] = cell(*m.value_table1);
+  if (m.value_table2) o["value_table2"] = cell(*m.value_table2);
   return o;
 }
 
@@ -54,7 +62,7 @@ Json samples(const std::vector<MismatchSample>& list) {
 
 void write_diff(Json& o, const ReladiffResult& r) {
   Json rows = Json::array();
-  for (const DiffRow& d : r.diff_rows) rows.push_back(Json{{"sign", d.sign == Sign::Minus ? "-" : "+"}, {"values", d.values}});
+  for (const DiffRow& d : r.diff_rows) rows.push_back(Json{{"sign", d.sign == Sign::Minus ? "-" : "+"}, {"values", cells(d.values)}});
   o["diff_rows"] = std::move(rows);
   const ReladiffStats& s = r.stats;
   Json st = Json::object();
