@@ -62,9 +62,9 @@ constexpr std::array<FamilySettings, 12> kFamilies = {{
      kBucketDouble, BucketArithmetic::Double, "MOD(ABS(HASH({0})), {1})", false, kDistinct, "DOUBLE",
      "ABS(TIMESTAMPDIFF('MILLISECOND', {0}::TIMESTAMP, {1}::TIMESTAMP)) > {2}", 1, "STDDEV", "LENGTH",
      Sampling::TableSuffix, "{0} SAMPLE ({1})", JoinShape::FullOuter, false, StringEscape::BackslashDoubledQuote},
-    // MySql
+    // MySql: CAST takes DOUBLE, not DOUBLE PRECISION.
     {Quote::Backtick, "CAST({} AS CHAR)", Concat::Function, "CONV(SUBSTRING(MD5({}), 1, 12), 16, 10)", "BIT_XOR({})",
-     "", kBucketDouble, BucketArithmetic::Double, kTextBucketMd5, false, "NOT({0} <=> {1})", "DOUBLE",
+     "", "LEAST(FLOOR(CAST(({0} - {1}) AS DOUBLE) * {2} / {3}), {4})", BucketArithmetic::Double, kTextBucketMd5, false, "NOT({0} <=> {1})", "DOUBLE",
      "ABS(TIMESTAMPDIFF(MICROSECOND, {0}, {1})) > {2}", 1000, "STDDEV_SAMP", "CHAR_LENGTH",
      Sampling::FractionCondition, "RAND() < {}", JoinShape::LeftRightUnion, false,
      StringEscape::BackslashDoubledQuote},
