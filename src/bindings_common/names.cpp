@@ -19,7 +19,7 @@ BindingResult<E> lookup(std::string_view name, const std::array<std::pair<std::s
     if (spelling == lowered) return value;
   std::string msg;
   msg.append(refusal_head).append(name).append(refusal_tail);
-  return vernatic::unexpected(BindingError::invalid_input(std::move(msg)));
+  return base::unexpected(BindingError::invalid_input(std::move(msg)));
 }
 
 constexpr std::array<std::pair<std::string_view, TagDialect>, 20> kTagSpellings = {{
@@ -59,7 +59,7 @@ BindingResult<TagDialect> parse_tag_dialect(std::string_view name) {
 
 BindingResult<schema::IntrospectionDbType> parse_db_type(std::string_view name) {
   if (auto type = schema::introspection_db_type_from_name(name)) return *type;
-  return vernatic::unexpected(BindingError::invalid_input(
+  return base::unexpected(BindingError::invalid_input(
       "unsupported db type: '" + std::string(name) + "'. Supported: postgres, snowflake, bigquery, mysql, redshift"));
 }
 
@@ -67,7 +67,7 @@ BindingResult<LineageDepth> parse_lineage_depth(std::string_view name) {
   if (name == "basic") return LineageDepth::Basic;
   if (name == "deep") return LineageDepth::Deep;
   if (name == "full") return LineageDepth::Full;
-  return vernatic::unexpected(BindingError::invalid_input(
+  return base::unexpected(BindingError::invalid_input(
       "invalid lineage depth '" + std::string(name) + "': expected one of 'basic', 'deep', 'full'"));
 }
 

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/common/record.hpp"
 #include "engine/data_parity/types.hpp"
 
 namespace quorlane::data_parity {
@@ -51,6 +52,12 @@ struct DiffRow {
   Row values;  // key columns first; an SQL NULL stays NULL
 };
 
+template <class W>
+void describe(const DiffRow& r, W& w) {
+  w.field("sign", record::Name{r.sign == Sign::Minus ? "-" : "+"});
+  w.field("values", r.values);
+}
+
 enum class MismatchCategory : std::uint8_t { ExclusiveTable1, ExclusiveTable2, ValueDiffers, NullInSource, NullInTarget };
 std::string_view mismatch_category_name(MismatchCategory c);
 
@@ -61,6 +68,15 @@ struct MismatchSample {
   std::optional<Cell> value_table2;
 };
 
+// Written forms of the outcomes leave out empty lists and absent values, except the diff rows.
+template <class W>
+void describe(const MismatchSample& m, W& w) {
+  w.field("category", record::Name{mismatch_category_name(m.category)});
+  w.field_if_present("key_values", m.key_values);
+  w.field_if_present("value_table1", m.value_table1);
+  w.field_if_present("value_table2", m.value_table2);
+}
+
 struct ColumnMatchRate {
   std::string column;
   std::uint64_t matched = 0;
@@ -68,6 +84,15 @@ struct ColumnMatchRate {
   double match_percent = 100.0;
   std::vector<MismatchSample> mismatch_samples;
 };
+
+template <class W>
+void describe(const ColumnMatchRate& c, W& w) {
+  w.field("column", c.column);
+  w.field("matched", c.matched);
+  w.field("total", c.total);
+  w.field("match_percent", c.match_percent);
+  w.field_if_present("mismatch_samples", c.mismatch_samples);
+}
 
 struct ReladiffStats {
   std::uint64_t rows_table1 = 0;
@@ -81,10 +106,29 @@ struct ReladiffStats {
   std::vector<MismatchSample> mismatch_samples;
 };
 
+template <class W>
+void describe(const ReladiffStats& s, W& w) {
+  w.field("rows_table1", s.rows_table1);
+  w.field("rows_table2", s.rows_table2);
+  w.field("exclusive_table1", s.exclusive_table1);
+  w.field("exclusive_table2", s.exclusive_table2);
+  w.field("updated", s.updated);
+  w.field("unchanged", s.unchanged);
+  w.field("diff_percent", s.diff_percent);
+  w.field_if_present("column_match_rates", s.column_match_rates);
+  w.field_if_present("mismatch_samples", s.mismatch_samples);
+}
+
 struct ReladiffResult {
   std::vector<DiffRow> diff_rows;
   ReladiffStats stats;
 };
+
+template <class W>
+void describe(const ReladiffResult& r, W& w) {
+  w.field("diff_rows", r.diff_rows);
+  w.field("stats", r.stats);
+}
 
 inline constexpr std::size_t kMaxMismatchSamples = 5;
 

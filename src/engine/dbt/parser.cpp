@@ -183,21 +183,6 @@ std::vector<std::pair<std::string, std::string>> collect_sources(const RE2& patt
   return out;
 }
 
-nlohmann::json DbtProjectResult::serialize() const {
-  nlohmann::json models_json = nlohmann::json::array();
-  for (const auto& m : models) {
-    nlohmann::json sources_json = nlohmann::json::array();
-    for (const auto& s : m.sources)
-      sources_json.push_back({{"source_name", s.source_name}, {"table_name", s.table_name}});
-    nlohmann::json o = {{"name", m.name},         {"path", m.path}, {"sql", m.sql},
-                        {"raw_sql", m.raw_sql},   {"refs", m.refs}, {"sources", std::move(sources_json)}};
-    if (m.materialization) o["materialization"] = *m.materialization;
-    if (m.description) o["description"] = *m.description;
-    models_json.push_back(std::move(o));
-  }
-  return {{"name", name}, {"models", std::move(models_json)}, {"build_order", build_order}, {"warnings", warnings}};
-}
-
 vernatic::Expected<DbtProjectResult, std::string> parse_project(std::string_view project_dir_view) {
   const std::string project_dir(project_dir_view);
   const std::string project_file = join_path(project_dir, "dbt_project.yml");

@@ -261,48 +261,7 @@ SchemaDiff diff_schemas(const SchemaDefinition& old_schema, const SchemaDefiniti
   return diff;
 }
 
-nlohmann::json SchemaDiff::serialize() const {
-  using K = SchemaChange::Kind;
-  nlohmann::json changes_json = nlohmann::json::array();
-  for (const auto& c : changes) {
-    nlohmann::json o = nlohmann::json::object();
-    o["type"] = std::string(kChangeNames[static_cast<std::size_t>(c.kind)]);
-    o["table"] = c.table;
-    switch (c.kind) {
-      case K::TableAdded:
-      case K::TableRemoved: break;
-      case K::ColumnAdded:
-        o["column"] = c.column;
-        o["data_type"] = c.data_type;
-        break;
-      case K::ColumnRemoved: o["column"] = c.column; break;
-      case K::ColumnTypeChanged:
-        o["column"] = c.column;
-        o["old_type"] = c.old_type;
-        o["new_type"] = c.new_type;
-        break;
-      case K::NullabilityChanged:
-        o["column"] = c.column;
-        o["old_nullable"] = c.old_nullable;
-        o["new_nullable"] = c.new_nullable;
-        break;
-      case K::PrimaryKeyAdded:
-      case K::PrimaryKeyRemoved: o["columns"] = c.columns; break;
-      case K::ForeignKeyAdded:
-      case K::ForeignKeyRemoved:
-        o["columns"] = c.columns;
-        o["referenced_table"] = c.referenced_table;
-        o["referenced_columns"] = c.referenced_columns;
-        break;
-    }
-    changes_json.push_back(std::move(o));
-  }
-  nlohmann::json out = nlohmann::json::object();
-  out["changes"] = std::move(changes_json);
-  out["has_breaking_changes"] = has_breaking_changes;
-  out["summary"] = summary;
-  return out;
-}
+std::string_view schema_change_name(SchemaChange::Kind kind) { return kChangeNames[static_cast<std::size_t>(kind)]; }
 
 // --- introspection ---
 
@@ -419,13 +378,6 @@ IntrospectionResult introspection_queries(IntrospectionDbType type, std::string_
     }
   }
   return r;
-}
-
-nlohmann::json IntrospectionResult::serialize() const {
-  return nlohmann::json{{"database_type", database_type},
-                        {"columns_query", columns_query},
-                        {"primary_keys_query", primary_keys_query},
-                        {"foreign_keys_query", foreign_keys_query}};
 }
 
 // --- names ---

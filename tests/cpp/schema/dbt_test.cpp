@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/common/json_writer.hpp"
 #include "engine/dbt/parser.hpp"
 #include "engine/schema/yaml_events.hpp"
 
@@ -92,7 +93,7 @@ TEST(DbtFixture, ModelsMetadataAndOrder) {
 TEST(DbtFixture, SerializedKeys) {
   auto r = qd::parse_project(kFixture);
   ASSERT_TRUE(r);
-  nlohmann::json v = r->serialize();
+  nlohmann::json v = quorlane::record::to_json(*r);
   for (const auto& m : v["models"]) {
     std::vector<std::string> keys;
     for (const auto& [k, x] : m.items()) keys.push_back(k);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/common/json_writer.hpp"
 #include "engine/schema/tools.hpp"
 #include "engine/schema/unicode.hpp"
 
@@ -60,7 +61,7 @@ TEST(DiffSchemas, ChangesSortedAndBreakingCounted) {
       "primary_key: [x]}\n"
       "  a: {columns: [{name: x, type: INT}, {name: new, type: TEXT}]}\n");
   auto d = qs::diff_schemas(before, after);
-  nlohmann::json v = d.serialize();
+  nlohmann::json v = quorlane::record::to_json(d);
   nlohmann::json expected = nlohmann::json::parse(R"J({
     "changes": [
       {"type": "table_added", "table": "orders"},
@@ -230,7 +231,7 @@ TEST(DiffSchemas, KeysAndWideningTypes) {
       "  c: {columns: [{name: id, type: INT}, {name: p_id, type: INT}, {name: s, type: VARCHAR(20)}, "
       "{name: n, type: 'numeric(12,3)'}, {name: w, type: VARCHAR(8)}, {name: k, type: VARCHAR(4)}], "
       "primary_key: [id, p_id]}\n");
-  nlohmann::json v = qs::diff_schemas(before, after).serialize();
+  nlohmann::json v = quorlane::record::to_json(qs::diff_schemas(before, after));
   nlohmann::json expected = nlohmann::json::parse(R"J({
     "changes": [
       {"type": "column_type_changed", "table": "c", "column": "k", "old_type": "CHAR(4)", "new_type": "VARCHAR(4)"},
