@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bindings_common/schema_ops.hpp"
+#include "engine/planner/catalog/schema_only.hpp"
 
 namespace quorlane::fuzz {
 
@@ -14,6 +15,8 @@ inline void exercise_schema(const schema::SchemaDefinition& def) {
   (void)bindings::export_ddl(def);
   (void)bindings::diff_schemas(def, schema::SchemaDefinition{});
   (void)bindings::resolve_term("id", def);
+  planner::SessionState session;
+  planner::SchemaOnlyCatalog::from_schema(session, def);
 }
 
 }  // namespace quorlane::fuzz

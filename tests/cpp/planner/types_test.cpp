@@ -443,6 +443,9 @@ TEST(PlannerSchema, LookupAmbiguityAndDuplicates) {
             "Schema error: Schema contains duplicate unqualified field name a");
   EXPECT_TRUE(PlanSchema::make({{TableReference::full("a", "s", "t"), Field("x", DataType::int32())},
                                 {TableReference::full("b", "s", "t"), Field("x", DataType::int32())}}));
+  // A quoted name with a dot is not the two-part name it reads like.
+  EXPECT_TRUE(PlanSchema::make({{TableReference::bare("a.b"), Field("x", DataType::int32())},
+                                {TableReference::partial("a", "b"), Field("x", DataType::int32())}}));
   EXPECT_EQ(err(s.requalify(TableReference::bare("v"))), "Schema error: Schema contains duplicate qualified field name v.a");
 
   EXPECT_EQ(err(table_reference_from_parts({"a", "b", "c", "d"})),

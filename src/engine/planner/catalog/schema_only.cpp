@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "base/unicode.hpp"
+#include "engine/planner/types/type_names.hpp"
 
 namespace quorlane::planner {
 
@@ -180,20 +181,8 @@ std::vector<std::string> split_qualified_name(std::string_view key) {
 
 namespace {
 
-enum class ColumnRule : std::uint8_t {
-#define QL_TYPE(kind, text, family, bits, is_signed) kind,
-#include "engine/planner/types/types.def"
-#undef QL_TYPE
-  Decimal, TimeMicro, TimestampMicro, TimestampMicroUtc,
-};
-
-struct ColumnTypeRow {
-  std::string_view name;
-  ColumnRule rule;
-};
-
-constexpr ColumnTypeRow kColumnTypes[] = {
-#define QL_COLUMN_TYPE(name, rule) {name, ColumnRule::rule},
+constexpr TypeNameRow kColumnTypes[] = {
+#define QL_COLUMN_TYPE(name, rule) {name, TypeRule::rule},
 #include "engine/planner/catalog/column_types.def"
 #undef QL_COLUMN_TYPE
 };
@@ -250,17 +239,9 @@ DataType decimal_of(const std::string& upper) {
 DataType map_column_type(std::string_view type_text) {
   const std::string upper = base::to_upper_full(type_text);
   const std::string_view base_name = base::trim_white_space(std::string_view(upper).substr(0, upper.find('(')));
-  for (const ColumnTypeRow& row : kColumnTypes) {
-    if (row.name != base_name) continue;
-    switch (row.rule) {
-      case ColumnRule::Decimal: return decimal_of(upper);
-      case ColumnRule::TimeMicro: return DataType::time64(TimeUnit::Microsecond);
-      case ColumnRule::TimestampMicro: return DataType::timestamp(TimeUnit::Microsecond);
-      case ColumnRule::TimestampMicroUtc: return DataType::timestamp(TimeUnit::Microsecond, "UTC");
-      default: return DataType::of(static_cast<TypeKind>(row.rule));
-    }
-  }
-  return DataType::utf8();
+  const TypeNameRow* row = find_type_name(kColumnTypes, base_name);
+  if (!row) return DataType::utf8();
+  return row->rule == TypeRule::Decimal ? decimal_of(upper) : type_of_rule(row->rule);
 }
 
 }  // namespace catalog

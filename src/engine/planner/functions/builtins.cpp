@@ -107,54 +107,45 @@ std::string debug_text(std::string_view kind, const std::string& name, const Sig
   return out;
 }
 
-class BuiltinScalar final : public ScalarUDF {
+// What every built-in answers alike, whichever interface it implements.
+template <typename Interface>
+class Builtin : public Interface {
  public:
-  BuiltinScalar(std::string name, Signature s, Returns r) : name_(std::move(name)), sig_(std::move(s)), ret_(std::move(r)) {}
-  std::string debug() const override { return debug_text("BuiltinScalar", name_, sig_); }
+  Builtin(std::string_view kind, std::string name, Signature s, Returns r)
+      : kind_(kind), name_(std::move(name)), sig_(std::move(s)), ret_(std::move(r)) {}
+  std::string debug() const override { return debug_text(kind_, name_, sig_); }
   const std::string& name() const override { return name_; }
   const Signature& signature() const override { return sig_; }
   Result<DataType> return_type(std::span<const DataType> args) const override { return apply(ret_, name_, args, {}); }
+
+ protected:
+  std::string_view kind_;
+  std::string name_;
+  Signature sig_;
+  Returns ret_;
+};
+
+class BuiltinScalar final : public Builtin<ScalarUDF> {
+ public:
+  BuiltinScalar(std::string name, Signature s, Returns r) : Builtin("BuiltinScalar", std::move(name), std::move(s), std::move(r)) {}
   Result<DataType> return_type_from_exprs(std::span<const ExprPtr> args, const PlanSchema&,
                                           std::span<const DataType> arg_types) const override {
     return apply(ret_, name_, arg_types, args);
   }
   bool is_nullable(std::span<const ExprPtr>, const PlanSchema&) const override { return ret_.nullable; }
-
- private:
-  std::string name_;
-  Signature sig_;
-  Returns ret_;
 };
 
-class BuiltinAggregate final : public AggregateUDF {
+class BuiltinAggregate final : public Builtin<AggregateUDF> {
  public:
   BuiltinAggregate(std::string name, Signature s, Returns r)
-      : name_(std::move(name)), sig_(std::move(s)), ret_(std::move(r)) {}
-  std::string debug() const override { return debug_text("BuiltinAggregate", name_, sig_); }
-  const std::string& name() const override { return name_; }
-  const Signature& signature() const override { return sig_; }
-  Result<DataType> return_type(std::span<const DataType> args) const override { return apply(ret_, name_, args, {}); }
+      : Builtin("BuiltinAggregate", std::move(name), std::move(s), std::move(r)) {}
   bool is_nullable() const override { return ret_.nullable; }
-
- private:
-  std::string name_;
-  Signature sig_;
-  Returns ret_;
 };
 
-class BuiltinWindow final : public WindowUDF {
+class BuiltinWindow final : public Builtin<WindowUDF> {
  public:
-  BuiltinWindow(std::string name, Signature s, Returns r) : name_(std::move(name)), sig_(std::move(s)), ret_(std::move(r)) {}
-  std::string debug() const override { return debug_text("BuiltinWindow", name_, sig_); }
-  const std::string& name() const override { return name_; }
-  const Signature& signature() const override { return sig_; }
-  Result<DataType> return_type(std::span<const DataType> args) const override { return apply(ret_, name_, args, {}); }
+  BuiltinWindow(std::string name, Signature s, Returns r) : Builtin("BuiltinWindow", std::move(name), std::move(s), std::move(r)) {}
   bool is_nullable() const override { return ret_.nullable; }
-
- private:
-  std::string name_;
-  Signature sig_;
-  Returns ret_;
 };
 
 struct Library {

@@ -53,18 +53,6 @@ Result<void> require_input(const PlanPtr& p) {
   return {};
 }
 
-// A key that tells (qualifier, name) pairs apart, as the schema's duplicate check does.
-std::string field_key(const QualifiedField& f) {
-  std::string key;
-  if (f.qualifier) {
-    key += '+';
-    key += f.qualifier->to_string();
-  }
-  key += '\0';
-  key += f.field.name();
-  return key;
-}
-
 // The output fields of a list of expressions over `input`, wildcards expanded, refusing two
 // outputs of one name with the text that says which.
 Result<PlanSchema> output_fields(const std::vector<ExprPtr>& exprs, const PlanSchema& input) {

@@ -94,19 +94,16 @@ PlanError PlanError::duplicate_unqualified_field(std::string name) {
                 Msg::duplicate_unqualified, {shown});
 }
 
-PlanError PlanError::syntax(std::string text) {
+PlanError PlanError::free_text(ErrorKind kind, std::string text) {
   PlanError e;
-  e.kind_ = ErrorKind::Syntax;
+  e.kind_ = kind;
   e.message_ = std::move(text);
   return e;
 }
 
-PlanError PlanError::internal(std::string text) {
-  PlanError e;
-  e.kind_ = ErrorKind::Internal;
-  e.message_ = std::move(text);
-  return e;
-}
+PlanError PlanError::syntax(std::string text) { return free_text(ErrorKind::Syntax, std::move(text)); }
+
+PlanError PlanError::internal(std::string text) { return free_text(ErrorKind::Internal, std::move(text)); }
 
 PlanError PlanError::collection(std::vector<PlanError> errors) {
   PlanError e;

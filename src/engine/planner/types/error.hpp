@@ -96,6 +96,7 @@ class PlanError {
     return std::to_string(value);
   }
   static PlanError schema(SchemaErrorDetail detail, Msg id, std::initializer_list<std::string> args);
+  static PlanError free_text(ErrorKind kind, std::string text);
 
   ErrorKind kind_ = ErrorKind::Plan;
   std::optional<Msg> id_;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/ascii.hpp"
+#include "engine/planner/types/type_names.hpp"
 
 namespace quorlane::planner {
 
@@ -175,20 +176,8 @@ std::optional<std::string> bytes_from_hex(std::string_view hex) {
 
 namespace {
 
-enum class SqlTypeRule : std::uint8_t {
-#define QL_TYPE(kind, text, family, bits, is_signed) kind,
-#include "engine/planner/types/types.def"
-#undef QL_TYPE
-  Decimal, TimeNano, TimestampNano, TimestampNanoUtc,
-};
-
-struct SqlTypeRow {
-  std::string_view name;
-  SqlTypeRule rule;
-};
-
-constexpr SqlTypeRow kSqlTypes[] = {
-#define QL_SQL_TYPE(name, rule) {name, SqlTypeRule::rule},
+constexpr TypeNameRow kSqlTypes[] = {
+#define QL_SQL_TYPE(name, rule) {name, TypeRule::rule},
 #include "engine/planner/types/sql_types.def"
 #undef QL_SQL_TYPE
 };
@@ -207,24 +196,13 @@ std::string type_text(std::string_view name, std::optional<std::uint64_t> precis
 
 Result<DataType> sql_type(std::string_view name, std::optional<std::uint64_t> precision,
                           std::optional<std::int64_t> scale) {
-  const std::string upper = base::ascii_upper(name);
-  const SqlTypeRow* row = nullptr;
-  for (const SqlTypeRow& r : kSqlTypes)
-    if (r.name == upper) row = &r;
+  const TypeNameRow* row = find_type_name(kSqlTypes, base::ascii_upper(name));
   if (!row) return fail(PlanError::make(Msg::unsupported_type, type_text(name, precision, scale)));
-  switch (row->rule) {
-    case SqlTypeRule::Decimal: {
-      if (!precision) return DataType::decimal128(38, 10);
-      const std::int64_t s = scale.value_or(0);
-      if (*precision == 0 || *precision > 38 || s > static_cast<std::int64_t>(*precision) || s < -128)
-        return fail(PlanError::make(Msg::unsupported_type, type_text(name, precision, scale)));
-      return DataType::decimal128(static_cast<std::uint8_t>(*precision), static_cast<std::int8_t>(s));
-    }
-    case SqlTypeRule::TimeNano: return DataType::time64(TimeUnit::Nanosecond);
-    case SqlTypeRule::TimestampNano: return DataType::timestamp(TimeUnit::Nanosecond);
-    case SqlTypeRule::TimestampNanoUtc: return DataType::timestamp(TimeUnit::Nanosecond, "+00:00");
-    default: return DataType::of(static_cast<TypeKind>(row->rule));
-  }
+  if (row->rule != TypeRule::Decimal || !precision) return type_of_rule(row->rule);
+  const std::int64_t s = scale.value_or(0);
+  if (*precision == 0 || *precision > 38 || s > static_cast<std::int64_t>(*precision) || s < -128)
+    return fail(PlanError::make(Msg::unsupported_type, type_text(name, precision, scale)));
+  return DataType::decimal128(static_cast<std::uint8_t>(*precision), static_cast<std::int8_t>(s));
 }
 
 }  // namespace quorlane::planner

@@ -89,108 +89,37 @@ std::string date_text(std::int32_t days) {
   return buf;
 }
 
-ScalarValue ScalarValue::null_of(DataType type) {
+ScalarValue ScalarValue::of(DataType type, Storage value) {
   ScalarValue s;
   s.type_ = std::move(type);
+  s.v_ = std::move(value);
   return s;
 }
 
-ScalarValue ScalarValue::boolean(bool v) {
-  ScalarValue s;
-  s.type_ = DataType::boolean();
-  s.v_ = v;
-  return s;
-}
-
-ScalarValue ScalarValue::signed_of(TypeKind kind, std::int64_t v) {
-  ScalarValue s;
-  s.type_ = DataType::of(kind);
-  s.v_ = v;
-  return s;
-}
-
-ScalarValue ScalarValue::unsigned_of(TypeKind kind, std::uint64_t v) {
-  ScalarValue s;
-  s.type_ = DataType::of(kind);
-  s.v_ = v;
-  return s;
-}
-
-ScalarValue ScalarValue::float32(float v) {
-  ScalarValue s;
-  s.type_ = DataType::float32();
-  s.v_ = static_cast<double>(v);
-  return s;
-}
-
-ScalarValue ScalarValue::float64(double v) {
-  ScalarValue s;
-  s.type_ = DataType::float64();
-  s.v_ = v;
-  return s;
-}
-
+ScalarValue ScalarValue::null_of(DataType type) { return of(std::move(type), std::monostate{}); }
+ScalarValue ScalarValue::boolean(bool v) { return of(DataType::boolean(), v); }
+ScalarValue ScalarValue::signed_of(TypeKind kind, std::int64_t v) { return of(DataType::of(kind), v); }
+ScalarValue ScalarValue::unsigned_of(TypeKind kind, std::uint64_t v) { return of(DataType::of(kind), v); }
+ScalarValue ScalarValue::float32(float v) { return of(DataType::float32(), static_cast<double>(v)); }
+ScalarValue ScalarValue::float64(double v) { return of(DataType::float64(), v); }
 ScalarValue ScalarValue::decimal128(Int128 unscaled, std::uint8_t precision, std::int8_t scale) {
-  ScalarValue s;
-  s.type_ = DataType::decimal128(precision, scale);
-  s.v_ = unscaled;
-  return s;
+  return of(DataType::decimal128(precision, scale), unscaled);
 }
-
-ScalarValue ScalarValue::utf8(std::string v) {
-  ScalarValue s;
-  s.type_ = DataType::utf8();
-  s.v_ = std::move(v);
-  return s;
-}
-
-ScalarValue ScalarValue::binary(std::string bytes) {
-  ScalarValue s;
-  s.type_ = DataType::binary();
-  s.v_ = std::move(bytes);
-  return s;
-}
-
-ScalarValue ScalarValue::date32(std::int32_t days) {
-  ScalarValue s;
-  s.type_ = DataType::date32();
-  s.v_ = static_cast<std::int64_t>(days);
-  return s;
-}
-
+ScalarValue ScalarValue::utf8(std::string v) { return of(DataType::utf8(), std::move(v)); }
+ScalarValue ScalarValue::binary(std::string bytes) { return of(DataType::binary(), std::move(bytes)); }
+ScalarValue ScalarValue::date32(std::int32_t days) { return of(DataType::date32(), static_cast<std::int64_t>(days)); }
 ScalarValue ScalarValue::time64(TimeUnit unit, std::int64_t since_midnight) {
-  ScalarValue s;
-  s.type_ = DataType::time64(unit);
-  s.v_ = since_midnight;
-  return s;
+  return of(DataType::time64(unit), since_midnight);
 }
-
 ScalarValue ScalarValue::timestamp(TimeUnit unit, std::int64_t since_epoch, std::optional<std::string> time_zone) {
-  ScalarValue s;
-  s.type_ = DataType::timestamp(unit, std::move(time_zone));
-  s.v_ = since_epoch;
-  return s;
+  return of(DataType::timestamp(unit, std::move(time_zone)), since_epoch);
 }
-
-ScalarValue ScalarValue::interval(IntervalMonthDayNano v) {
-  ScalarValue s;
-  s.type_ = DataType::interval_month_day_nano();
-  s.v_ = v;
-  return s;
-}
-
+ScalarValue ScalarValue::interval(IntervalMonthDayNano v) { return of(DataType::interval_month_day_nano(), v); }
 ScalarValue ScalarValue::list(std::vector<ScalarValue> values, Field item) {
-  ScalarValue s;
-  s.type_ = DataType::list(std::move(item));
-  s.v_ = std::make_shared<const std::vector<ScalarValue>>(std::move(values));
-  return s;
+  return of(DataType::list(std::move(item)), std::make_shared<const std::vector<ScalarValue>>(std::move(values)));
 }
-
 ScalarValue ScalarValue::struct_of(std::vector<Field> fields, std::vector<ScalarValue> values) {
-  ScalarValue s;
-  s.type_ = DataType::struct_of(std::move(fields));
-  s.v_ = std::make_shared<const std::vector<ScalarValue>>(std::move(values));
-  return s;
+  return of(DataType::struct_of(std::move(fields)), std::make_shared<const std::vector<ScalarValue>>(std::move(values)));
 }
 
 std::string_view ScalarValue::variant_name() const {

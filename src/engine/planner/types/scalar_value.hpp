@@ -91,6 +91,7 @@ class ScalarValue {
  private:
   using Storage = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, Int128, std::string,
                                IntervalMonthDayNano, std::shared_ptr<const std::vector<ScalarValue>>>;
+  static ScalarValue of(DataType type, Storage value);
   static ScalarValue signed_of(TypeKind kind, std::int64_t v);
   static ScalarValue unsigned_of(TypeKind kind, std::uint64_t v);
   void append_value(std::string& out, bool quote_text) const;

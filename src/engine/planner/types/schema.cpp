@@ -12,25 +12,35 @@ std::string QualifiedField::flat_name() const {
   return out;
 }
 
+std::string field_key(const QualifiedField& f) {
+  // Each part with its length in front, so that no part's bytes can pass for a separator.
+  std::string key;
+  const auto add = [&](const std::optional<std::string>& part) {
+    if (!part) {
+      key += '-';
+      return;
+    }
+    key += std::to_string(part->size());
+    key += ':';
+    key += *part;
+  };
+  if (f.qualifier) {
+    key += 'q';
+    add(f.qualifier->catalog());
+    add(f.qualifier->schema());
+    add(f.qualifier->table());
+  }
+  key += '|';
+  key += f.field.name();
+  return key;
+}
+
 Result<PlanSchema> PlanSchema::make(std::vector<QualifiedField> fields) {
-  // Keyed by qualifier parts and name with separators no name part can hold ambiguously.
-  std::unordered_set<std::string> qualified;
-  std::unordered_set<std::string_view> unqualified;
+  std::unordered_set<std::string> seen;
   for (const QualifiedField& f : fields) {
-    if (!f.qualifier) {
-      if (!unqualified.insert(f.field.name()).second) return fail(PlanError::duplicate_unqualified_field(f.field.name()));
-      continue;
-    }
-    const TableReference& q = *f.qualifier;
-    std::string key;
-    for (const auto* part : {&q.catalog(), &q.schema()}) {
-      key += part->has_value() ? "+" + **part : "-";
-      key += '\0';
-    }
-    key += q.table();
-    key += '\0';
-    key += f.field.name();
-    if (!qualified.insert(std::move(key)).second) return fail(PlanError::duplicate_qualified_field(q, f.field.name()));
+    if (seen.insert(field_key(f)).second) continue;
+    if (f.qualifier) return fail(PlanError::duplicate_qualified_field(*f.qualifier, f.field.name()));
+    return fail(PlanError::duplicate_unqualified_field(f.field.name()));
   }
   return PlanSchema(std::move(fields));
 }

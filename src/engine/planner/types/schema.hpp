@@ -30,6 +30,9 @@ struct QualifiedField {
   friend bool operator==(const QualifiedField&, const QualifiedField&) = default;
 };
 
+// A text two fields share exactly when their qualifiers (part by part) and names are equal.
+std::string field_key(const QualifiedField& f);
+
 // The output fields of a plan node. Within one schema no qualifier holds a name twice and no
 // two unqualified fields share a name; a name may stand both qualified and unqualified.
 class PlanSchema {
