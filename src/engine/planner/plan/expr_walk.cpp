@@ -162,7 +162,8 @@ bool equal(const Expr& a, const Expr& b) {
   std::vector<std::pair<const Expr*, const Expr*>> stack{{&a, &b}};
   std::vector<const Expr*> xs, ys;
   while (!stack.empty()) {
-    const auto [x, y] = stack.back();
+    const auto* x = stack.back().first;
+    const auto* y = stack.back().second;
     stack.pop_back();
     if (x == y) continue;
     if (x->kind() != y->kind()) return false;

@@ -189,7 +189,8 @@ bool plan_equal(const LogicalPlan& a, const LogicalPlan& b) {
   std::vector<const Expr*> xe, ye;
   std::vector<const LogicalPlan*> xi, yi;
   while (!stack.empty()) {
-    const auto [x, y] = stack.back();
+    const auto* x = stack.back().first;
+    const auto* y = stack.back().second;
     stack.pop_back();
     if (x == y) continue;
     if (x->kind() != y->kind()) return false;
