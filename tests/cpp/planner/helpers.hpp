@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/planner/catalog/schema_only.hpp"
+#include "engine/planner/plan/function.hpp"
 #include "engine/planner/plan/plan.hpp"
 
 namespace quorlane::planner::testing {
@@ -52,12 +55,6 @@ inline std::string fields_text(const PlanSchema& s) {
   }
   return out;
 }
-
-}  // namespace quorlane::planner::testing
-
-#include "engine/planner/plan/function.hpp"
-
-namespace quorlane::planner::testing {
 
 // A function like the validator's stubs: any arguments, a fixed type or an argument's type.
 class StubLike final : public ScalarUDF {

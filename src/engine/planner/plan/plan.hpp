@@ -123,12 +123,12 @@ struct Join {
 };
 
 struct Union {
-  std::vector<PlanPtr> inputs_;
+  std::vector<PlanPtr> branches;
   template <typename S, typename F> static void inputs(S& s, F&& f) {
-    for (auto& i : s.inputs_) f(i);
+    for (auto& i : s.branches) f(i);
   }
   template <typename S, typename F> static void exprs_of(S&, F&&) {}
-  auto attrs() const { return std::make_tuple(inputs_.size()); }
+  auto attrs() const { return std::make_tuple(branches.size()); }
 };
 
 struct TableScan {
