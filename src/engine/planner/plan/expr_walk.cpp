@@ -6,7 +6,7 @@
 
 #include "engine/planner/plan/expr.hpp"
 #include "engine/planner/plan/function.hpp"
-#include "engine/planner/plan/hashing.hpp"
+#include "engine/planner/plan/tree.hpp"
 #include "engine/planner/plan/plan.hpp"
 #include "sql/stack.hpp"
 
@@ -158,46 +158,20 @@ ExprPtr copy_tree(const ExprPtr& e) {
 
 ExprPtr deep_copy(const ExprPtr& e) { return e ? copy_tree(e) : nullptr; }
 
+namespace {
+
+void child_nodes(const Expr& e, std::vector<const Expr*>& out) {
+  for_each_child(e, [&](const ExprPtr& c) { out.push_back(c.get()); });
+}
+
+}  // namespace
+
 bool equal(const Expr& a, const Expr& b) {
-  std::vector<std::pair<const Expr*, const Expr*>> stack{{&a, &b}};
-  std::vector<const Expr*> xs, ys;
-  while (!stack.empty()) {
-    const auto* x = stack.back().first;
-    const auto* y = stack.back().second;
-    stack.pop_back();
-    if (x == y) continue;
-    if (x->kind() != y->kind()) return false;
-    const bool same = x->visit([&](const auto& nx) {
-      using T = std::decay_t<decltype(nx)>;
-      return nx.attrs() == y->as<T>()->attrs();
-    });
-    if (!same) return false;
-    xs.clear();
-    ys.clear();
-    for_each_child(*x, [&](const ExprPtr& c) { xs.push_back(c.get()); });
-    for_each_child(*y, [&](const ExprPtr& c) { ys.push_back(c.get()); });
-    if (xs.size() != ys.size()) return false;
-    for (std::size_t i = xs.size(); i-- > 0;) stack.emplace_back(xs[i], ys[i]);
-  }
-  return true;
+  return detail::tree_equal(a, b, child_nodes, [](const Expr&, const Expr&) { return true; });
 }
 
 std::size_t hash_value(const Expr& e) {
-  // Pre-order kinds, fields and child counts describe the tree uniquely.
-  std::size_t h = 0;
-  std::vector<const Expr*> stack{&e};
-  std::vector<const Expr*> kids;
-  while (!stack.empty()) {
-    const Expr* x = stack.back();
-    stack.pop_back();
-    hash_mix(h, static_cast<std::size_t>(x->kind()));
-    hash_mix(h, x->visit([](const auto& n) { return detail::hash_attrs(n.attrs()); }));
-    kids.clear();
-    for_each_child(*x, [&](const ExprPtr& c) { kids.push_back(c.get()); });
-    hash_mix(h, kids.size());
-    stack.insert(stack.end(), kids.rbegin(), kids.rend());
-  }
-  return h;
+  return detail::tree_hash(e, child_nodes, [](const Expr&, std::size_t&) {});
 }
 
 }  // namespace quorlane::planner

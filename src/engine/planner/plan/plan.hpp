@@ -288,6 +288,11 @@ class LogicalPlan {
   bool is() const {
     return std::holds_alternative<T>(node_);
   }
+  // f(record) with the record of this node's kind.
+  template <typename F>
+  decltype(auto) visit(F&& f) const {
+    return std::visit(std::forward<F>(f), node_);
+  }
 
   const PlanSchema& schema() const { return *schema_; }
   const PlanSchemaPtr& schema_ptr() const { return schema_; }

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <unordered_set>
 
-#include "engine/planner/plan/hashing.hpp"
+#include "engine/planner/plan/tree.hpp"
 #include "engine/planner/plan/plan.hpp"
 #include "sql/stack.hpp"
 
@@ -184,56 +184,33 @@ std::string display_one_line(const LogicalPlan& p) {
   return out;
 }
 
+namespace {
+
+void input_nodes(const LogicalPlan& p, std::vector<const LogicalPlan*>& out) {
+  for_each_input(p, [&](const PlanPtr& in) { out.push_back(in.get()); });
+}
+
+}  // namespace
+
 bool plan_equal(const LogicalPlan& a, const LogicalPlan& b) {
-  std::vector<std::pair<const LogicalPlan*, const LogicalPlan*>> stack{{&a, &b}};
   std::vector<const Expr*> xe, ye;
-  std::vector<const LogicalPlan*> xi, yi;
-  while (!stack.empty()) {
-    const auto* x = stack.back().first;
-    const auto* y = stack.back().second;
-    stack.pop_back();
-    if (x == y) continue;
-    if (x->kind() != y->kind()) return false;
-    const bool same = std::visit(
-        [&](const auto& nx) {
-          using T = std::decay_t<decltype(nx)>;
-          return nx.attrs() == std::get<T>(y->node()).attrs();
-        },
-        x->node());
-    if (!same || !(x->schema() == y->schema())) return false;
+  return detail::tree_equal(a, b, input_nodes, [&](const LogicalPlan& x, const LogicalPlan& y) {
+    if (!(x.schema() == y.schema())) return false;
     xe.clear();
     ye.clear();
-    for_each_expression(*x, [&](const ExprPtr& e) { xe.push_back(e.get()); });
-    for_each_expression(*y, [&](const ExprPtr& e) { ye.push_back(e.get()); });
+    for_each_expression(x, [&](const ExprPtr& e) { xe.push_back(e.get()); });
+    for_each_expression(y, [&](const ExprPtr& e) { ye.push_back(e.get()); });
     if (xe.size() != ye.size()) return false;
     for (std::size_t i = 0; i < xe.size(); ++i)
       if (!equal(*xe[i], *ye[i])) return false;
-    xi.clear();
-    yi.clear();
-    for_each_input(*x, [&](const PlanPtr& p) { xi.push_back(p.get()); });
-    for_each_input(*y, [&](const PlanPtr& p) { yi.push_back(p.get()); });
-    if (xi.size() != yi.size()) return false;
-    for (std::size_t i = xi.size(); i-- > 0;) stack.emplace_back(xi[i], yi[i]);
-  }
-  return true;
+    return true;
+  });
 }
 
 std::size_t plan_hash(const LogicalPlan& p) {
-  std::size_t h = 0;
-  std::vector<const LogicalPlan*> stack{&p};
-  std::vector<const LogicalPlan*> kids;
-  while (!stack.empty()) {
-    const LogicalPlan* x = stack.back();
-    stack.pop_back();
-    hash_mix(h, static_cast<std::size_t>(x->kind()));
-    hash_mix(h, std::visit([](const auto& n) { return detail::hash_attrs(n.attrs()); }, x->node()));
-    for_each_expression(*x, [&](const ExprPtr& e) { hash_mix(h, hash_value(*e)); });
-    kids.clear();
-    for_each_input(*x, [&](const PlanPtr& in) { kids.push_back(in.get()); });
-    hash_mix(h, kids.size());
-    stack.insert(stack.end(), kids.rbegin(), kids.rend());
-  }
-  return h;
+  return detail::tree_hash(p, input_nodes, [](const LogicalPlan& x, std::size_t& h) {
+    for_each_expression(x, [&](const ExprPtr& e) { hash_mix(h, hash_value(*e)); });
+  });
 }
 
 PlanPtr deep_copy(const PlanPtr& p) {

@@ -1,4 +1,5 @@
-// Hashing the fields records compare by (their attrs()), for expressions and plans alike.
+// Comparing and hashing trees of records (expressions and plans alike) by their kinds, their
+// compared fields (attrs()) and their children, with explicit stacks instead of recursion.
 #pragma once
 
 #include <functional>
@@ -68,6 +69,53 @@ template <typename Tuple>
 std::size_t hash_attrs(const Tuple& t) {
   std::size_t h = 0;
   std::apply([&](const auto&... x) { (hash_mix(h, hash_one(x)), ...); }, t);
+  return h;
+}
+
+// Equal when the trees have the same shape, kinds and fields and `same_rest` accepts each
+// pair of nodes. children(node, out) lists a node's children.
+template <typename Node, typename Children, typename SameRest>
+bool tree_equal(const Node& a, const Node& b, Children&& children, SameRest&& same_rest) {
+  std::vector<std::pair<const Node*, const Node*>> stack{{&a, &b}};
+  std::vector<const Node*> xs, ys;
+  while (!stack.empty()) {
+    const Node* x = stack.back().first;
+    const Node* y = stack.back().second;
+    stack.pop_back();
+    if (x == y) continue;
+    if (x->kind() != y->kind()) return false;
+    const bool same = x->visit([&](const auto& nx) {
+      using T = std::decay_t<decltype(nx)>;
+      return nx.attrs() == y->template as<T>()->attrs();
+    });
+    if (!same || !same_rest(*x, *y)) return false;
+    xs.clear();
+    ys.clear();
+    children(*x, xs);
+    children(*y, ys);
+    if (xs.size() != ys.size()) return false;
+    for (std::size_t i = xs.size(); i-- > 0;) stack.emplace_back(xs[i], ys[i]);
+  }
+  return true;
+}
+
+// Pre-order kinds, fields, what `rest` adds and child counts describe a tree uniquely.
+template <typename Node, typename Children, typename Rest>
+std::size_t tree_hash(const Node& root, Children&& children, Rest&& rest) {
+  std::size_t h = 0;
+  std::vector<const Node*> stack{&root};
+  std::vector<const Node*> kids;
+  while (!stack.empty()) {
+    const Node* x = stack.back();
+    stack.pop_back();
+    hash_mix(h, static_cast<std::size_t>(x->kind()));
+    hash_mix(h, x->visit([](const auto& n) { return hash_attrs(n.attrs()); }));
+    rest(*x, h);
+    kids.clear();
+    children(*x, kids);
+    hash_mix(h, kids.size());
+    stack.insert(stack.end(), kids.rbegin(), kids.rend());
+  }
   return h;
 }
 
