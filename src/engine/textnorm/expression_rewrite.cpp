@@ -54,6 +54,14 @@ bool is_string(const Expr& e, StringKind k) {
   const auto* v = e.as<Value>();
   return v && v->kind == ValueKind::String && v->string_kind == k;
 }
+// The value of an interval as an argument: INTERVAL (n) DAY gives n, its parentheses being
+// part of the INTERVAL syntax.
+Expr interval_value(Interval& i) {
+  Expr v = take(i.value);
+  if (auto* n = v.as<Nested>(); n && n->expr) return n->expr.take();
+  return v;
+}
+
 // An interval value other than a number or a single-quoted literal.
 bool computed_interval_value(const Interval& i) {
   return i.value && !is_number(*i.value) && !is_string(*i.value, StringKind::SingleQuoted);
@@ -347,7 +355,7 @@ bool expression_rules(const ParsedRewriteVisitor& v, Expr& e) {
       }
       if (interval) {
         if (auto name = duckdb_interval_function_name(b->op, *interval, side)) {
-          Expr value = take(interval->value);
+          Expr value = interval_value(*interval);
           std::vector<Expr> args;
           if (std::string_view(side) == "right") {
             args.push_back(take(b->left));
@@ -365,7 +373,7 @@ bool expression_rules(const ParsedRewriteVisitor& v, Expr& e) {
     if (auto* i = e.as<Interval>(); i && computed_interval_value(*i)) {
       const std::string name = "__quorlane_duckdb_interval_" + interval_unit_text(*i);
       std::vector<Expr> args;
-      args.push_back(take(i->value));
+      args.push_back(interval_value(*i));
       e = make_function_call(name, std::move(args));
       return true;
     }

@@ -48,10 +48,14 @@ quorlane::schema::SchemaDefinition schema_arg(const Case& c, std::size_t from) {
 
 // What the validator does between its parse and planning: each statement parsed in the
 // dialect's parser dialect and rewritten; printed here to be compared.
-vernatic::Expected<std::string, std::string> rewrite_for_planning(std::string_view sql, quorlane::SqlDialect d) {
+vernatic::Expected<std::string, std::string> rewrite_for_planning(std::string_view sql, quorlane::SqlDialect d,
+                                                                  bool parsed_query_only) {
   auto statements = quorlane::gsp::parse_statements(sql, quorlane::gsp::dialect_for_queries(d));
   if (!statements) return vernatic::unexpected(statements.error().message);
-  for (auto& s : *statements) tn::prepare_parsed_statement(s, d);
+  for (auto& s : *statements) {
+    if (!parsed_query_only) tn::prepare_parsed_statement(s, d);
+    else if (auto* q = s.as<quorlane::gsp::Query>()) tn::rewrite_parsed_query(*q);
+  }
   return quorlane::gsp::to_sql(*statements);
 }
 
@@ -71,10 +75,10 @@ Outcome evaluate(const Case& c) {
   }
   if (c.op == "interval") return {true, or_none(tn::normalize_interval_text(c.input))};
   if (c.op == "reparse") return {true, or_none(tn::reparse_and_print(c.input))};
-  if (c.op == "tree") {
+  if (c.op == "tree" || c.op == "parsed-query") {
     const auto d = dialect_arg(c, 0);
-    if (!d) return fault("tree takes a dialect name");
-    auto text = rewrite_for_planning(c.input, *d);
+    if (!d) return fault(c.op + " takes a dialect name");
+    auto text = rewrite_for_planning(c.input, *d, c.op == "parsed-query");
     if (!text) return fault("does not parse: " + text.error());
     return {true, *text};
   }
