@@ -1,6 +1,7 @@
 #include "engine/text/source.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <unordered_map>
 
@@ -44,12 +45,38 @@ class DollarDelimiters {
 
 }  // namespace
 
-Source::Source(std::string_view text) : text_(text), lower_(new char[text.size() + 1]) {
+namespace {
+
+// What a byte may start: the lexer looks closer only at bytes of these classes.
+enum ByteClass : std::uint8_t { kPlain, kWord, kSpecial };
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    if (is_ident_start(ch)) t[static_cast<std::size_t>(c)] = kWord;
+  }
+  for (char ch : std::string_view("'\"`-/$()")) t[static_cast<unsigned char>(ch)] = kSpecial;
+  return t;
+}();
+
+}  // namespace
+
+Source::Source(std::string_view text) { assign(text); }
+
+void Source::assign(std::string_view text) {
+  text_ = text;
+  regions_.clear();
+  words_.clear();
+  parens_.clear();
   const std::size_t n = text.size();
+  lower_.resize(n + 1);
   for (std::size_t i = 0; i < n; ++i) lower_[i] = base::ascii_lower(text[i]);
   std::optional<DollarDelimiters> dollars;
   if (text.find('$') != std::string_view::npos) dollars.emplace(text);
 
+  // Room for the parentheses of typical SQL up front: growing by doubling copies and faults
+  // in more memory than the list ends up using.
+  parens_.reserve(n / 16 + 8);
   std::vector<std::int32_t> open;  // indices of the '(' events still open
   std::size_t i = 0;
   auto region = [&](std::size_t end, RegionKind kind, bool closed) {
@@ -58,6 +85,11 @@ Source::Source(std::string_view text) : text_(text), lower_(new char[text.size()
   };
   while (i < n) {
     const char c = text[i];
+    const std::uint8_t cls = kByteClass[static_cast<unsigned char>(c)];
+    if (cls == kPlain) {
+      ++i;
+      continue;
+    }
     if (c == '\'') {
       std::size_t j = i + 1;
       bool closed = false;
@@ -95,7 +127,7 @@ Source::Source(std::string_view text) : text_(text), lower_(new char[text.size()
     } else if (is_ident_start(c)) {
       std::size_t j = i + 1;
       while (j < n && is_ident_char(text[j])) ++j;
-      words_.push_back({std::string_view(lower_.get() + i, j - i), i, j, static_cast<std::uint32_t>(open.size())});
+      words_.push_back({std::string_view(lower_.data() + i, j - i), i, j, static_cast<std::uint32_t>(open.size())});
       i = j;
     } else if (c == '(') {
       const auto index = static_cast<std::int32_t>(parens_.size());
@@ -181,11 +213,6 @@ void Cursor::settle() {
     if (pos_ < regions[region_].end) pos_ = regions[region_].end;
     ++region_;
   }
-}
-
-void Cursor::next() {
-  ++pos_;
-  settle();
 }
 
 void Cursor::seek(std::size_t pos) {

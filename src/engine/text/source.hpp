@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <compare>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -47,9 +49,77 @@ struct WordToken {
   std::uint32_t depth = 0;
 };
 
+// The words of a text, in chunks of a fixed size rather than one block: a long script has
+// millions of them, and one block that large would be fresh memory for every text read.
+class Words {
+ public:
+  static constexpr std::size_t kChunk = 4096;
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = WordToken;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const WordToken*;
+    using reference = const WordToken&;
+    const_iterator() = default;
+    const_iterator(const Words* w, std::size_t i) : w_(w), i_(i) {}
+    reference operator*() const { return (*w_)[i_]; }
+    pointer operator->() const { return &(*w_)[i_]; }
+    reference operator[](difference_type n) const { return (*w_)[i_ + static_cast<std::size_t>(n)]; }
+    const_iterator& operator++() { return ++i_, *this; }
+    const_iterator operator++(int) { return {w_, i_++}; }
+    const_iterator& operator--() { return --i_, *this; }
+    const_iterator operator--(int) { return {w_, i_--}; }
+    const_iterator& operator+=(difference_type n) { return i_ += static_cast<std::size_t>(n), *this; }
+    const_iterator& operator-=(difference_type n) { return i_ -= static_cast<std::size_t>(n), *this; }
+    friend const_iterator operator+(const_iterator a, difference_type n) { return a += n; }
+    friend const_iterator operator+(difference_type n, const_iterator a) { return a += n; }
+    friend const_iterator operator-(const_iterator a, difference_type n) { return a -= n; }
+    friend difference_type operator-(const_iterator a, const_iterator b) {
+      return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
+    }
+    friend bool operator==(const_iterator a, const_iterator b) { return a.i_ == b.i_; }
+    friend auto operator<=>(const_iterator a, const_iterator b) { return a.i_ <=> b.i_; }
+
+   private:
+    const Words* w_ = nullptr;
+    std::size_t i_ = 0;
+  };
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const WordToken& operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+  const WordToken& back() const { return (*this)[size_ - 1]; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size_}; }
+  void push_back(const WordToken& w) {
+    const std::size_t k = size_ / kChunk;
+    if (k == used_) {
+      if (used_ == chunks_.size()) chunks_.emplace_back().reserve(kChunk);
+      ++used_;
+    }
+    chunks_[k].push_back(w);
+    ++size_;
+  }
+  // Empties the list, keeping its chunks for the next text.
+  void clear() {
+    for (std::size_t k = 0; k < used_; ++k) chunks_[k].clear();
+    size_ = used_ = 0;
+  }
+
+ private:
+  std::vector<std::vector<WordToken>> chunks_;
+  std::size_t used_ = 0;  // chunks in use
+  std::size_t size_ = 0;
+};
+
+class Cursor;
+
 class Source {
  public:
-  explicit Source(std::string_view text);
+  explicit Source(std::string_view text = {});
+  // Reads another text, keeping the memory of the last one for it.
+  void assign(std::string_view text);
   Source(const Source&) = delete;
   Source& operator=(const Source&) = delete;
   Source(Source&&) noexcept = default;
@@ -61,7 +131,7 @@ class Source {
   std::string_view slice(std::size_t start, std::size_t end) const { return text_.substr(start, end - start); }
   std::string_view slice(Span s) const { return slice(s.start, s.end); }
 
-  const std::vector<WordToken>& words() const { return words_; }
+  const Words& words() const { return words_; }
   std::string_view word_text(std::size_t i) const { return slice(words_[i].start, words_[i].end); }
   // The index of the first word that starts at or after pos (words().size() when none).
   std::size_t first_word_from(std::size_t pos) const;
@@ -71,6 +141,12 @@ class Source {
   std::span<const Region> regions() const { return regions_; }
   // The region that starts exactly at pos, or null.
   const Region* region_starting_at(std::size_t pos) const;
+  // The same for a walk whose positions only grow: `hint` (start it at 0) keeps its place
+  // among the regions, so each question costs a step instead of a search.
+  const Region* region_starting_at(std::size_t pos, std::size_t& hint) const {
+    while (hint < regions_.size() && regions_[hint].end <= pos) ++hint;
+    return hint < regions_.size() && regions_[hint].start == pos ? &regions_[hint] : nullptr;
+  }
   // The region that holds pos (start <= pos < end), or null.
   const Region* region_at(std::size_t pos) const;
   bool is_opaque(std::size_t pos) const { return region_at(pos) != nullptr; }
@@ -86,6 +162,7 @@ class Source {
   std::optional<std::size_t> innermost_open_paren(std::size_t pos) const;
 
  private:
+  friend class Cursor;
   struct Paren {
     std::size_t pos;
     std::uint32_t depth_after;
@@ -97,9 +174,9 @@ class Source {
   std::size_t parens_before(std::size_t pos) const;
 
   std::string_view text_;
-  std::unique_ptr<char[]> lower_;
+  std::vector<char> lower_;
   std::vector<Region> regions_;
-  std::vector<WordToken> words_;
+  Words words_;
   std::vector<Paren> parens_;
 };
 
@@ -111,7 +188,10 @@ class Cursor {
   std::size_t pos() const { return pos_; }
   char ch() const { return src_[pos_]; }
   // The next byte outside opaque regions.
-  void next();
+  void next() {
+    ++pos_;
+    if (region_ < src_.regions_.size() && src_.regions_[region_].start <= pos_) settle();
+  }
   // Continues at pos (stepping over a region that holds it).
   void seek(std::size_t pos);
 

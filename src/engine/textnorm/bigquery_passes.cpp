@@ -150,10 +150,11 @@ std::string rewrite_bigquery_chained_calls(const Source& src) {
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
     std::size_t pos = 0;
+    std::size_t hint = 0;
     while (pos < t.size()) {
       const char c = t[pos];
       std::size_t receiver_end;
-      const Region* r = s.region_starting_at(pos);
+      const Region* r = s.region_starting_at(pos, hint);
       const bool quoted = r && (r->kind == RegionKind::SingleQuoted || r->kind == RegionKind::DoubleQuoted ||
                                 r->kind == RegionKind::Backticked);
       if (quoted) {

@@ -86,17 +86,19 @@ const Hooks& hooks() {
 // text unchanged, so that a run of passes that find nothing reads the text once.
 std::string run_all(std::string_view input, std::span<const PassId> ids) {
   std::string current(input);
-  std::optional<text::Source> src;
+  text::Source src;
+  bool read = false;  // src holds the current text
   const Hooks& h = hooks();
   for (const PassId id : ids) {
     const PassInfo& p = pass_info(id);
     if (h.active && h.before.wants(p.name)) base::print_block("before", p.name, current);
     if (!p.pending()) {
-      if (!src) src.emplace(current);
-      std::string next = p.fn(*src);
+      if (!read) src.assign(current);
+      read = true;
+      std::string next = p.fn(src);
       if (next != current) {
-        src.reset();
         current = std::move(next);
+        read = false;
       }
     }
     if (h.active && h.after.wants(p.name)) base::print_block("after", p.name, current);

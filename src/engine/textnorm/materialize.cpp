@@ -13,8 +13,8 @@ std::string list_cast_call(std::string_view type, std::string_view operand) {
   return materialize_list_cast_name(type) + "(" + std::string(trim(operand)) + ")";
 }
 
-// CAST(operand AS <list type>).
-std::string rewrite_cast_calls(const Source& src) {
+// CAST(operand AS <list type>); nothing when there is none.
+std::optional<std::string> rewrite_cast_calls(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -34,6 +34,7 @@ std::string rewrite_cast_calls(const Source& src) {
     if (!list_end || *list_end > type.end || !is_all_whitespace(src.slice(*list_end, g->close))) continue;
     edits.push_back({w[i].start, g->close + 1, list_cast_call(src.slice(type), operand)});
   }
+  if (edits.empty()) return std::nullopt;
   return apply_replacements(src.text(), edits);
 }
 
@@ -61,8 +62,9 @@ std::string rewrite_materialize_list_casts(const Source& src) {
   // Nested list casts overlap, and an overlapping edit waits for the next round: one level
   // per round, outermost first.
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
-    const std::string casts = rewrite_cast_calls(s);
-    const Source after(casts);
+    const std::optional<std::string> casts = rewrite_cast_calls(s);
+    if (!casts) return rewrite_double_colon_casts(s);
+    const Source after(*casts);
     return rewrite_double_colon_casts(after);
   });
 }

@@ -1,5 +1,7 @@
 #include "engine/textnorm/normalize.hpp"
 
+#include <algorithm>
+
 #include "base/ascii.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
@@ -240,6 +242,11 @@ std::string normalize_for_validation(std::string_view text, SqlDialect dialect, 
 }
 
 std::optional<std::string> reparse_and_print(std::string_view text) {
+  // Without the word FILTER there is no clause to drop, and so nothing to print again:
+  // the parse is skipped.
+  const Source src(text);
+  if (std::none_of(src.words().begin(), src.words().end(), [](const WordToken& w) { return w.word == "filter"; }))
+    return std::nullopt;
   auto statements = gsp::parse_first_of(text, gsp::kAnyDialectChain);
   if (!statements || statements->empty()) return std::nullopt;
   FilterRemover v;

@@ -73,9 +73,15 @@ std::string rewrite_teradata_casts(const Source& src) {
     if (value.empty()) continue;
     edits.push_back({*value_start, *close + 1, "CAST(" + std::string(value) + " AS " + type + ")"});
   }
-  const std::string first = apply_replacements(t, edits);
-
-  const Source s(first);
+  // The second phase reads the first one's text, when it changed anything.
+  std::optional<std::string> changed;
+  std::optional<Source> reread;
+  if (!edits.empty()) {
+    changed = apply_replacements(t, edits);
+    reread.emplace(*changed);
+  }
+  const Source& s = reread ? *reread : src;
+  const std::string_view first = s.text();
   const auto& w = s.words();
   const auto stop = next_word_where(s, [](const WordToken& x) {
     return x.word == "where" || x.word == "from" || x.word == "as";
@@ -97,6 +103,7 @@ std::string rewrite_teradata_casts(const Source& src) {
       spans.push_back({w[i].start, end_before_where_from_as(s, stop, i + 1)});
     }
   }
+  if (spans.empty()) return changed ? std::move(*changed) : unchanged(src);
   return remove_spans(first, spans);
 }
 

@@ -69,11 +69,14 @@ inline std::vector<std::size_t> top_level_commas(const Source& src) {
 template <typename Step>
 std::string repeat_until_stable(const Source& src, int cap, Step&& step) {
   std::optional<std::string> current;
+  Source round;
   for (int i = 0; i < cap; ++i) {
-    const Source round(current ? std::string_view(*current) : src.text());
-    std::optional<std::string> next = step(round);
-    if (!next || *next == round.text()) break;
+    // The first round reads the pass's own Source; later rounds the text the last one gave.
+    const Source& s = current ? round : src;
+    std::optional<std::string> next = step(s);
+    if (!next || *next == s.text()) break;
     current = std::move(next);
+    round.assign(*current);
   }
   return current ? std::move(*current) : std::string(src.text());
 }

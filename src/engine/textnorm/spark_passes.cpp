@@ -52,6 +52,16 @@ std::string strip_ignore_nulls(const Source& src) { return remove_spans(src.text
 std::string rewrite_rlike_operators(const Source& src) { return apply_replacements(src.text(), iregexp_replacements(src)); }
 
 std::string rewrite_hive_intervals(const Source& src) {
+  // Three phases, each on the text the one before left; a phase that changes nothing
+  // hands on the text it was given, already read.
+  std::optional<std::string> text;
+  std::optional<Source> read;
+  auto current = [&]() -> const Source& { return read ? *read : src; };
+  auto phase = [&](std::vector<Replacement> edits) {
+    if (edits.empty()) return;
+    text = apply_replacements(current().text(), edits);
+    read.emplace(*text);
+  };
   // Year-to-month literals without INTERVAL before them.
   std::vector<Replacement> edits;
   for (const Region& r : src.regions()) {
@@ -60,22 +70,21 @@ std::string rewrite_hive_intervals(const Source& src) {
     if (last && src.words()[*last].word == "interval") continue;
     if (const auto end = year_to_month_after(src, r.start)) edits.push_back({r.start, *end, "INTERVAL '1' YEAR"});
   }
-  const std::string first = apply_replacements(src.text(), edits);
+  phase(std::move(edits));
   // The same after INTERVAL.
-  const Source second_src(first);
   edits.clear();
-  for (const WordToken& w : second_src.words()) {
+  for (const WordToken& w : current().words()) {
     if (w.word != "interval") continue;
-    const auto quote = skip_whitespace(first, w.end);
-    if (!quote || first[*quote] != '\'') continue;
-    if (const auto end = year_to_month_after(second_src, *quote)) edits.push_back({*quote, *end, "'1' YEAR"});
+    const auto quote = skip_whitespace(current().text(), w.end);
+    if (!quote || current()[*quote] != '\'') continue;
+    if (const auto end = year_to_month_after(current(), *quote)) edits.push_back({*quote, *end, "'1' YEAR"});
   }
-  const std::string second = apply_replacements(first, edits);
-  const Source third_src(second);
+  phase(std::move(edits));
   edits.clear();
-  for (const WordToken& w : third_src.words())
+  for (const WordToken& w : current().words())
     if (w.word == "nano") edits.push_back({w.start, w.end, "NANOSECOND"});
-  return apply_replacements(second, edits);
+  phase(std::move(edits));
+  return text ? std::move(*text) : unchanged(src);
 }
 
 std::string rewrite_cast_row(const Source& src) {
