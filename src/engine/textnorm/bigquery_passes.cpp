@@ -38,9 +38,15 @@ namespace passes {
 namespace {
 
 // Where a '#' comment that reaches the end of the text really ends, on one-line text: the
-// first of these that the rest of the text holds.
-std::size_t hash_comment_end_without_break(std::string_view t, std::size_t hash) {
-  for (std::size_t a = t.find("ARRAY", hash + 1); a != std::string_view::npos; a = t.find("ARRAY", a + 1)) {
+// first of these that the rest of the text holds outside strings and quoted names.
+std::size_t hash_comment_end_without_break(const Source& src, std::size_t hash) {
+  const std::string_view t = src.text();
+  auto next = [&](std::string_view marker, std::size_t from) {
+    std::size_t at = t.find(marker, from);
+    while (at != std::string_view::npos && src.is_opaque(at + 1)) at = t.find(marker, at + 1);
+    return at;
+  };
+  for (std::size_t a = next("ARRAY", hash + 1); a != std::string_view::npos; a = next("ARRAY", a + 1)) {
     const auto open = skip_whitespace(t, a + 5);
     if (!open || t[*open] != '(') continue;
     const auto before = skip_whitespace_backward(t, a);
@@ -48,7 +54,7 @@ std::size_t hash_comment_end_without_break(std::string_view t, std::size_t hash)
   }
   // The comment ends at the word, the blank before it going with the comment.
   for (std::string_view marker : {" AND ", " GROUP BY ", " UNION ALL ", " LEFT JOIN "})
-    if (const std::size_t at = t.find(marker, hash + 1); at != std::string_view::npos) return at + 1;
+    if (const std::size_t at = next(marker, hash + 1); at != std::string_view::npos) return at + 1;
   return t.size();
 }
 
@@ -80,7 +86,7 @@ std::string strip_bigquery_hash_comments(const Source& src) {
     if (c.ch() != '#' || c.pos() < covered) continue;
     const std::size_t hash = c.pos();
     const std::size_t eol = t.find_first_of("\r\n", hash + 1);
-    const std::size_t end = eol != std::string_view::npos ? eol : hash_comment_end_without_break(t, hash);
+    const std::size_t end = eol != std::string_view::npos ? eol : hash_comment_end_without_break(src, hash);
     spans.push_back({hash, end});
     covered = end;
   }

@@ -17,23 +17,16 @@ std::string list_cast_call(std::string_view type, std::string_view operand) {
 std::optional<std::string> rewrite_cast_calls(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    if (w[i].word != "cast") continue;
-    const auto g = group_after(src, w[i].end);
-    if (!g) continue;
-    // The last AS at the group's own depth splits operand and type.
-    const std::size_t depth = src.depth_at(g->open + 1);
-    std::optional<std::size_t> as;
-    for (std::size_t k = src.first_word_from(g->open + 1); k < w.size() && w[k].end <= g->close; ++k)
-      if (w[k].word == "as" && w[k].depth == depth) as = k;
-    if (!as) continue;
-    const std::string_view operand = trim(src.slice(g->open + 1, w[*as].start));
-    const Span type = trim_span(src.text(), {w[*as].end, g->close});
-    if (operand.empty() || type.end <= type.start) continue;
+  // The last AS at the group's own level splits operand and type.
+  for_each_cast_with_as(src, [&](std::size_t cast, const Group& g, const std::vector<std::size_t>& as) {
+    const WordToken& a = w[as.back()];
+    const std::string_view operand = trim(src.slice(g.open + 1, a.start));
+    const Span type = trim_span(src.text(), {a.end, g.close});
+    if (operand.empty() || type.end <= type.start) return;
     const auto list_end = list_type_end(src, type.start);
-    if (!list_end || *list_end > type.end || !is_all_whitespace(src.slice(*list_end, g->close))) continue;
-    edits.push_back({w[i].start, g->close + 1, list_cast_call(src.slice(type), operand)});
-  }
+    if (!list_end || *list_end > type.end || !is_all_whitespace(src.slice(*list_end, g.close))) return;
+    edits.push_back({w[cast].start, g.close + 1, list_cast_call(src.slice(type), operand)});
+  });
   if (edits.empty()) return std::nullopt;
   return apply_replacements(src.text(), edits);
 }

@@ -109,26 +109,12 @@ std::string rewrite_teradata_casts(const Source& src) {
 
 std::string rewrite_top_with_ties(const Source& src) {
   const std::string_view t = src.text();
-  const auto& w = src.words();
-  std::vector<Span> spans;
-  for (std::size_t i = 0; i + 1 < w.size(); ++i) {
-    if (!words_are(src, i, {"select", "top"})) continue;
-    const auto at = skip_whitespace(t, w[i + 1].end);
-    if (!at) continue;
-    std::size_t end = *at;
+  return remove_top_clauses(src, [&](std::size_t at) -> std::optional<std::size_t> {
+    std::size_t end = at;
     while (end < t.size() && (is_ascii_digit(t[end]) || t[end] == '.')) ++end;
-    if (end == *at) continue;
-    while (const auto next = skip_whitespace(t, end)) {
-      const auto id = read_identifier(t, *next);
-      if (!id) break;
-      const std::string_view word = src.slice(*id);
-      if (!equals_ignore_case(word, "with") && !equals_ignore_case(word, "ties") && !equals_ignore_case(word, "percent"))
-        break;
-      end = id->end;
-    }
-    spans.push_back({w[i + 1].start, end});
-  }
-  return remove_spans(t, spans);
+    if (end == at) return std::nullopt;
+    return end;
+  });
 }
 
 std::string merge_prewhere_into_where(const Source& src) {

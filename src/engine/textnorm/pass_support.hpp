@@ -56,6 +56,60 @@ inline std::size_t enclosing_group_end(const Source& src, std::size_t pos) {
   return src.size();
 }
 
+// The words `word` of a group at the group's own depth (not inside nested groups), in order.
+inline std::vector<std::size_t> words_at_group_depth(const Source& src, const Group& g, std::string_view word) {
+  std::vector<std::size_t> out;
+  const auto& w = src.words();
+  const std::size_t depth = src.depth_at(g.open + 1);
+  for (std::size_t k = src.first_word_from(g.open + 1); k < w.size() && w[k].end <= g.close; ++k)
+    if (w[k].word == word && w[k].depth == depth) out.push_back(k);
+  return out;
+}
+
+// After the count of a TOP at `end`: the end of the WITH, TIES and PERCENT words that follow.
+inline std::size_t top_modifiers_end(const Source& src, std::size_t end) {
+  const std::string_view t = src.text();
+  while (const auto next = text::skip_whitespace(t, end)) {
+    const auto id = text::read_identifier(t, *next);
+    if (!id) break;
+    const std::string_view word = src.slice(*id);
+    if (!text::equals_ignore_case(word, "with") && !text::equals_ignore_case(word, "ties") &&
+        !text::equals_ignore_case(word, "percent"))
+      break;
+    end = id->end;
+  }
+  return end;
+}
+
+// Removes every TOP right after SELECT with its count (read by `count_end` from the first
+// non-blank position after TOP: the count's end, or nothing) and its modifiers.
+template <typename CountEnd>
+std::string remove_top_clauses(const Source& src, CountEnd&& count_end) {
+  const auto& w = src.words();
+  std::vector<Span> spans;
+  for (std::size_t i = 0; i + 1 < w.size(); ++i) {
+    if (!text::words_are(src, i, {"select", "top"})) continue;
+    const auto at = text::skip_whitespace(src.text(), w[i + 1].end);
+    if (!at) continue;
+    if (const std::optional<std::size_t> end = count_end(*at)) spans.push_back({w[i + 1].start, top_modifiers_end(src, *end)});
+  }
+  return text::remove_spans(src.text(), spans);
+}
+
+// Calls `f(cast word index, group, AS words at the group's level)` for every CAST(...) whose
+// parentheses close and hold an AS of their own.
+template <typename F>
+void for_each_cast_with_as(const Source& src, F&& f) {
+  const auto& w = src.words();
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    if (w[i].word != "cast") continue;
+    const auto g = group_after(src, w[i].end);
+    if (!g) continue;
+    const auto as = words_at_group_depth(src, *g, "as");
+    if (!as.empty()) f(i, *g, as);
+  }
+}
+
 // The positions of the commas at parenthesis depth 0, in text order.
 inline std::vector<std::size_t> top_level_commas(const Source& src) {
   std::vector<std::size_t> out;

@@ -116,12 +116,13 @@ void using_qualifiers(Select& s) {
   if (s.from.empty()) return;
   const TableWithJoins& first = s.from[0];
   std::optional<std::string> qualifier;
-  if (const auto* t = first.relation.as<NamedTable>()) {
-    if (t->alias) qualifier = t->alias->name.value;
-    else if (t->name.last()) qualifier = t->name.last()->value;
-  } else if (const auto* d = first.relation.as<DerivedTable>(); d && d->alias) {
-    qualifier = d->alias->name.value;
-  }
+  std::visit(
+      [&](const auto& factor) {
+        if constexpr (requires { factor.alias; })
+          if (factor.alias) qualifier = factor.alias->name.value;
+      },
+      first.relation.node);
+  if (const auto* t = first.relation.as<NamedTable>(); t && !t->alias && t->name.last()) qualifier = t->name.last()->value;
   if (!qualifier) return;
   std::vector<std::string> columns;
   for (const Join& j : first.joins) {

@@ -91,21 +91,15 @@ std::string rewrite_cast_row(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    if (w[i].word != "cast") continue;
-    const auto g = group_after(src, w[i].end);
-    if (!g) continue;
-    const std::size_t depth = src.depth_at(g->open + 1);
-    for (std::size_t k = src.first_word_from(g->open + 1); k < w.size() && w[k].end <= g->close; ++k) {
-      if (w[k].word != "as" || w[k].depth != depth) continue;
-      const auto at = skip_whitespace(t, w[k].end);
-      const auto type = at ? read_identifier(t, *at) : std::nullopt;
-      if (type && equals_ignore_case(src.slice(*type), "row"))
-        edits.push_back({w[i].start, g->close + 1,
-                         "quorlane_cast_row(" + std::string(trim(src.slice(g->open + 1, w[k].start))) + ")"});
-      break;
-    }
-  }
+  // Only the first AS of the cast's own level is looked at.
+  for_each_cast_with_as(src, [&](std::size_t cast, const Group& g, const std::vector<std::size_t>& as) {
+    const WordToken& a = w[as.front()];
+    const auto at = skip_whitespace(t, a.end);
+    const auto type = at ? read_identifier(t, *at) : std::nullopt;
+    if (type && equals_ignore_case(src.slice(*type), "row"))
+      edits.push_back({w[cast].start, g.close + 1,
+                       "quorlane_cast_row(" + std::string(trim(src.slice(g.open + 1, a.start))) + ")"});
+  });
   return apply_replacements(t, edits);
 }
 

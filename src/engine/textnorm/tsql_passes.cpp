@@ -81,35 +81,19 @@ std::string strip_tsql_query_option_hints(const Source& src) {
 
 std::string rewrite_tsql_top_modifiers(const Source& src) {
   const std::string_view t = src.text();
-  const auto& w = src.words();
-  std::vector<Span> spans;
-  for (std::size_t i = 0; i + 1 < w.size(); ++i) {
-    if (!words_are(src, i, {"select", "top"})) continue;
-    const auto at = skip_whitespace(t, w[i + 1].end);
-    if (!at) continue;
-    std::size_t end;
-    if (t[*at] == '(') {
-      const auto close = find_matching_close(src, *at);
-      if (!close) continue;
-      end = *close + 1;
-    } else if (const auto id = read_identifier(t, *at)) {
-      end = id->end;
-    } else {
-      end = *at;
-      while (end < t.size() && is_ascii_digit(t[end])) ++end;
-      if (end == *at) continue;
+  // The count: a parenthesised group, a name, or digits.
+  return remove_top_clauses(src, [&](std::size_t at) -> std::optional<std::size_t> {
+    if (t[at] == '(') {
+      const auto close = find_matching_close(src, at);
+      if (!close) return std::nullopt;
+      return *close + 1;
     }
-    while (const auto next = skip_whitespace(t, end)) {
-      const auto id = read_identifier(t, *next);
-      if (!id) break;
-      const std::string_view word = src.slice(*id);
-      if (!equals_ignore_case(word, "with") && !equals_ignore_case(word, "ties") && !equals_ignore_case(word, "percent"))
-        break;
-      end = id->end;
-    }
-    spans.push_back({w[i + 1].start, end});
-  }
-  return remove_spans(t, spans);
+    if (const auto id = read_identifier(t, at)) return id->end;
+    std::size_t end = at;
+    while (end < t.size() && is_ascii_digit(t[end])) ++end;
+    if (end == at) return std::nullopt;
+    return end;
+  });
 }
 
 std::string rewrite_tsql_next_value_for(const Source& src) {
