@@ -77,7 +77,7 @@ void Source::assign(std::string_view text) {
   // Room for the parentheses of typical SQL up front: growing by doubling copies and faults
   // in more memory than the list ends up using.
   parens_.reserve(n / 16 + 8);
-  std::vector<std::int32_t> open;  // indices of the '(' events still open
+  std::vector<std::int64_t> open;  // indices of the '(' events still open
   std::size_t i = 0;
   auto region = [&](std::size_t end, RegionKind kind, bool closed) {
     regions_.push_back({i, end, kind, closed});
@@ -127,18 +127,18 @@ void Source::assign(std::string_view text) {
     } else if (is_ident_start(c)) {
       std::size_t j = i + 1;
       while (j < n && is_ident_char(text[j])) ++j;
-      words_.push_back({std::string_view(lower_.data() + i, j - i), i, j, static_cast<std::uint32_t>(open.size())});
+      words_.push_back({std::string_view(lower_.data() + i, j - i), i, j, open.size()});
       i = j;
     } else if (c == '(') {
-      const auto index = static_cast<std::int32_t>(parens_.size());
-      parens_.push_back({i, static_cast<std::uint32_t>(open.size() + 1), -1, index, true});
+      const auto index = static_cast<std::int64_t>(parens_.size());
+      parens_.push_back({i, open.size() + 1, -1, index, true});
       open.push_back(index);
       ++i;
     } else if (c == ')' && !open.empty()) {
-      const std::int32_t partner = open.back();
+      const std::int64_t partner = open.back();
       open.pop_back();
-      const auto index = static_cast<std::int32_t>(parens_.size());
-      parens_.push_back({i, static_cast<std::uint32_t>(open.size()), partner, open.empty() ? -1 : open.back(), false});
+      const auto index = static_cast<std::int64_t>(parens_.size());
+      parens_.push_back({i, open.size(), partner, open.empty() ? -1 : open.back(), false});
       parens_[static_cast<std::size_t>(partner)].partner = index;
       ++i;
     } else {
@@ -200,7 +200,7 @@ std::optional<std::size_t> Source::matching_paren(std::size_t pos) const {
 std::optional<std::size_t> Source::innermost_open_paren(std::size_t pos) const {
   const std::size_t k = parens_before(pos);
   if (k == 0) return std::nullopt;
-  const std::int32_t open = parens_[k - 1].open_after;
+  const std::int64_t open = parens_[k - 1].open_after;
   if (open < 0) return std::nullopt;
   return parens_[static_cast<std::size_t>(open)].pos;
 }

@@ -46,7 +46,7 @@ struct WordToken {
   std::string_view word;
   std::size_t start = 0;
   std::size_t end = 0;
-  std::uint32_t depth = 0;
+  std::size_t depth = 0;
 };
 
 // The words of a text, in chunks of a fixed size rather than one block: a long script has
@@ -165,9 +165,9 @@ class Source {
   friend class Cursor;
   struct Paren {
     std::size_t pos;
-    std::uint32_t depth_after;
-    std::int32_t partner;     // index of the matching event, -1 when unmatched
-    std::int32_t open_after;  // innermost open '(' event after this one, -1 when none
+    std::size_t depth_after;
+    std::int64_t partner;     // index of the matching event, -1 when unmatched
+    std::int64_t open_after;  // innermost open '(' event after this one, -1 when none
     bool open;
   };
   const Paren* paren_at(std::size_t pos) const;
