@@ -1,13 +1,11 @@
 // The validation text normaliser: each TPC-H query as the transpiler writes it for a
 // dialect, through that dialect's text preparation (the INTERVAL rewrite, the re-parse and
-// the entry with its passes); and a long script of those queries at 1 MB and 8 MB, whose
-// `growth` counter is the time for 8 MB divided by the time for 1 MB (linear is 8; the goal
-// is at most 8.5).
+// the entry with its passes); and the dialect's passes over a long script of those queries
+// at 1 MB and at 8 MB (linear is 8 times as long; the goal is at most 8.5).
 //
 //   bench_textnorm [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -80,30 +78,22 @@ std::string script_of(SqlDialect d, std::size_t bytes) {
   return out;
 }
 
-// The dialect's passes alone over a long script, 1 MB and 8 MB in turns.
-void BM_ScriptGrowth(benchmark::State& state) {
+// The dialect's passes alone over a long script of 1 MB or 8 MB (the second argument); the
+// 8 MB row should take at most 8.5 times as long as the 1 MB row.
+void BM_Script(benchmark::State& state) {
   const SqlDialect d = kDialects[static_cast<std::size_t>(state.range(0))];
-  const std::string one = script_of(d, 1'000'000), eight = script_of(d, 8'000'000);
-  double t1 = 0, t8 = 0;
-  auto timed = [](const std::string& s, SqlDialect dialect) {
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(quorlane::textnorm::normalize_for_validation(s, dialect, no_tables()));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  for (auto _ : state) {
-    t1 += timed(one, d);
-    t8 += timed(eight, d);
-  }
+  const std::string sql = script_of(d, static_cast<std::size_t>(state.range(1)) * 1'000'000);
+  for (auto _ : state) benchmark::DoNotOptimize(quorlane::textnorm::normalize_for_validation(sql, d, no_tables()));
   state.SetLabel(std::string(quorlane::sql_dialect_name(d)));
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(one.size() + eight.size()));
-  state.counters["growth"] = t1 > 0 ? t8 / t1 : 0;
-  state.counters["ms_1MB"] = benchmark::Counter(t1 * 1e3, benchmark::Counter::kAvgIterations);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sql.size()));
   state.counters["peak_rss_MiB"] = bench::peak_rss_mib();
 }
 
 }  // namespace
 
 BENCHMARK(BM_TpchPerDialect)->DenseRange(0, std::size(kDialects) - 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScriptGrowth)->DenseRange(0, std::size(kDialects) - 1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Script)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kDialects) - 1, 1), {1, 8}})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
