@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "corpus.hpp"
+#include "engine/textnorm/driver.hpp"
 #include "engine/textnorm/normalize.hpp"
 #include "engine/vernatic/workers.hpp"
 #include "sql/pipeline/schedule.hpp"
@@ -89,8 +90,25 @@ void BM_Script(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = bench::peak_rss_mib();
 }
 
+// Each built pass alone over the 1 MB script written for the generic dialect: what a pass
+// costs to read a text in which it finds little.
+void BM_Pass(benchmark::State& state) {
+  const auto& pass = quorlane::textnorm::pass_registry()[static_cast<std::size_t>(state.range(0))];
+  static const std::string sql = script_of(SqlDialect::Generic, 1'000'000);
+  for (auto _ : state) benchmark::DoNotOptimize(quorlane::textnorm::run_pass(pass.id, sql));
+  state.SetLabel(std::string(pass.name));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sql.size()));
+}
+
+void built_passes(benchmark::internal::Benchmark* b) {
+  const auto passes = quorlane::textnorm::pass_registry();
+  for (std::size_t i = 0; i < passes.size(); ++i)
+    if (!passes[i].pending()) b->Arg(static_cast<std::int64_t>(i));
+}
+
 }  // namespace
 
+BENCHMARK(BM_Pass)->Apply(built_passes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TpchPerDialect)->DenseRange(0, std::size(kDialects) - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Script)
     ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kDialects) - 1, 1), {1, 8}})
