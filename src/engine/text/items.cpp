@@ -84,7 +84,7 @@ bool star_has_exclude(std::string_view item) {
   if (t.empty() || t[0] != '*') return false;
   const Source src(trim(t));
   for (const WordToken& w : src.words())
-    if (w.word == "exclude" && w.depth == 0) return true;
+    if (w.word() == "exclude" && w.depth == 0) return true;
   return false;
 }
 
@@ -132,7 +132,7 @@ std::string strip_star_qualifier_before_except(const Source& src) {
   const auto& words = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    if (words[i].word != "except" && words[i].word != "exclude") continue;
+    if (words[i].word() != "except" && words[i].word() != "exclude") continue;
     const auto end = end_before_whitespace(text, words[i].start);
     if (!end || *end < 2 || text.substr(*end - 2, 2) != ".*") continue;
     const std::size_t star = *end - 1;
@@ -149,7 +149,7 @@ std::string array_join_item_name(std::string_view item) {
   const Source src(t);
   std::optional<std::size_t> as;
   for (std::size_t i = 0; i < src.words().size(); ++i)
-    if (src.words()[i].word == "as") as = i;
+    if (src.words()[i].word() == "as") as = i;
   if (!as || !skip_whitespace(t, src.words()[*as].end)) return std::string(t);
   const std::string_view before = trim(t.substr(0, src.words()[*as].start));
   const bool is_name = std::all_of(before.begin(), before.end(),
@@ -162,7 +162,7 @@ std::optional<std::vector<std::string>> parse_exclude_list(std::string_view item
   const Source src(item);
   const std::string_view text = src.text();
   for (const WordToken& w : src.words()) {
-    if (w.word != "exclude" || w.depth != 0) continue;
+    if (w.word() != "exclude" || w.depth != 0) continue;
     const auto open = skip_whitespace(text, w.end);
     if (!open || text[*open] != '(') return std::nullopt;
     const auto close = find_matching_close(src, *open);
@@ -205,10 +205,10 @@ std::size_t json_arg_cut(const Source& src, bool oracle) {
   std::size_t cut = src.size();
   for (std::size_t i = 0; i < w.size(); ++i) {
     if (oracle && w[i].depth != 0) continue;
-    const bool null_clause = (oracle ? w.size() > 2 : true) && (w[i].word == "absent" || w[i].word == "null") &&
+    const bool null_clause = (oracle ? w.size() > 2 : true) && (w[i].word() == "absent" || w[i].word() == "null") &&
                              words_are(src, i + 1, {"on", "null"});
     const bool format_json = oracle && words_are(src, i, {"format", "json"});
-    if (null_clause || format_json || w[i].word == "returning") cut = std::min(cut, w[i].start);
+    if (null_clause || format_json || w[i].word() == "returning") cut = std::min<std::size_t>(cut, w[i].start);
   }
   return cut;
 }
@@ -236,9 +236,9 @@ std::string split_json_object_entry(std::string_view arg) {
   const Source src(cut);
   const auto& w = src.words();
   if (!w.empty()) {
-    const std::size_t key_start = w[0].word == "key" ? w[0].end : 0;
+    const std::size_t key_start = w[0].word() == "key" ? w[0].end : 0;
     for (const WordToken& t : w) {
-      if (t.word != "value" || t.depth != 0 || t.start < key_start) continue;
+      if (t.word() != "value" || t.depth != 0 || t.start < key_start) continue;
       const std::string_view key = trim(cut.substr(key_start, t.start - key_start));
       const std::string_view value = trim(cut.substr(t.end));
       if (!key.empty() && !value.empty()) return std::string(key) + ", " + std::string(value);

@@ -68,7 +68,7 @@ std::optional<std::size_t> find_cast_operand_start(const Source& src, std::size_
       return r->start;
   }
   // CASE ... END at the depth of the cast.
-  if (const auto last = src.last_word_before(*end); last && src.words()[*last].end == *end && src.words()[*last].word == "end") {
+  if (const auto last = src.last_word_before(*end); last && src.words()[*last].end == *end && src.words()[*last].word() == "end") {
     const std::size_t depth = src.depth_at(pos);
     const auto& words = src.words();
     if (words[*last].depth == depth) {
@@ -76,9 +76,9 @@ std::optional<std::size_t> find_cast_operand_start(const Source& src, std::size_
       for (std::size_t k = *last; k > 0;) {
         --k;
         if (words[k].depth != depth) continue;
-        if (words[k].word == "end") {
+        if (words[k].word() == "end") {
           ++level;
-        } else if (words[k].word == "case" && --level == 0) {
+        } else if (words[k].word() == "case" && --level == 0) {
           return words[k].start;
         }
       }

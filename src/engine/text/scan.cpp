@@ -185,7 +185,7 @@ std::optional<Span> keyword_among_words(const Source& src, std::size_t from, std
   }
   for (; i < words.size() && words[i].start < end; ++i) {
     if (words[i].end > end) break;
-    if (words[i].depth == base_depth && words[i].word == keyword) return Span{words[i].start, words[i].end};
+    if (words[i].depth == base_depth && words[i].word() == keyword) return Span{words[i].start, words[i].end};
   }
   return std::nullopt;
 }

@@ -69,6 +69,12 @@ void Source::assign(std::string_view text) {
   words_.clear();
   parens_.clear();
   const std::size_t n = text.size();
+  if (n > kMaxSize) {
+    // Word positions are 32-bit; a longer text is read as one opaque region, so that no
+    // rewrite touches it.
+    regions_.push_back({0, n, RegionKind::BlockComment, false});
+    return;
+  }
   lower_.resize(n + 1);
   for (std::size_t i = 0; i < n; ++i) lower_[i] = base::ascii_lower(text[i]);
   std::optional<DollarDelimiters> dollars;
@@ -127,7 +133,8 @@ void Source::assign(std::string_view text) {
     } else if (is_ident_start(c)) {
       std::size_t j = i + 1;
       while (j < n && is_ident_char(text[j])) ++j;
-      words_.push_back({std::string_view(lower_.data() + i, j - i), i, j, open.size()});
+      words_.push_back({lower_.data(), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
+                        static_cast<std::uint32_t>(open.size())});
       i = j;
     } else if (c == '(') {
       const auto index = static_cast<std::int64_t>(parens_.size());

@@ -43,10 +43,11 @@ struct Region {
 // A word outside every opaque region: a letter or underscore, then letters, digits and
 // underscores (ASCII), lower-cased; `depth` is the parenthesis depth at its start.
 struct WordToken {
-  std::string_view word;
-  std::size_t start = 0;
-  std::size_t end = 0;
-  std::size_t depth = 0;
+  const char* lower = nullptr;  // the lower-cased copy of the text the word lies in
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  std::uint32_t depth = 0;
+  std::string_view word() const { return {lower + start, end - start}; }
 };
 
 // The words of a text, in chunks of a fixed size rather than one block: a long script has
@@ -117,6 +118,8 @@ class Cursor;
 
 class Source {
  public:
+  // The longest text whose words are read; a longer one is all one opaque region.
+  static constexpr std::size_t kMaxSize = 0xFFFFFFFFu;
   explicit Source(std::string_view text = {});
   // Reads another text, keeping the memory of the last one for it.
   void assign(std::string_view text);

@@ -23,7 +23,7 @@ bool equals_lower(std::string_view text, std::string_view lower_word) {
 }
 
 bool word_is(const Source& src, std::size_t i, std::string_view w) {
-  return i < src.words().size() && src.words()[i].word == w;
+  return i < src.words().size() && src.words()[i].word() == w;
 }
 
 bool words_are(const Source& src, std::size_t i, std::initializer_list<std::string_view> ws) {
@@ -34,20 +34,20 @@ bool words_are(const Source& src, std::size_t i, std::initializer_list<std::stri
 
 bool is_join_start(const Source& src, std::size_t i) {
   return word_is(src, i, "join") ||
-         (i < src.words().size() && kJoinTypeWords.contains(src.words()[i].word) && word_is(src, i + 1, "join"));
+         (i < src.words().size() && kJoinTypeWords.contains(src.words()[i].word()) && word_is(src, i + 1, "join"));
 }
 
 std::optional<std::size_t> find_clause_keyword_token(const Source& src, std::size_t from) {
   const auto& words = src.words();
   for (std::size_t i = src.first_word_from(from); i < words.size(); ++i)
-    if (words[i].depth == 0 && kClauseStarts.contains(words[i].word)) return words[i].start;
+    if (words[i].depth == 0 && kClauseStarts.contains(words[i].word())) return words[i].start;
   return std::nullopt;
 }
 
 WordAnswer is_join_clause_word(const Source& src, std::size_t i) {
   const auto& words = src.words();
   for (; i < words.size(); ++i) {
-    const std::string_view w = words[i].word;
+    const std::string_view w = words[i].word();
     if (w == "on" || w == "using") return {true, i};
     if (w == "join" || kClauseWords.contains(w)) return {false, i};
   }
@@ -57,7 +57,7 @@ WordAnswer is_join_clause_word(const Source& src, std::size_t i) {
 bool is_join_or_clause_keyword(const Source& src, std::size_t i) {
   const auto& words = src.words();
   for (; i < words.size(); ++i) {
-    const std::string_view w = words[i].word;
+    const std::string_view w = words[i].word();
     if (w == "on") return true;
     if (w == "join" || kClauseWords.contains(w) || is_join_start(src, i)) return false;
   }
@@ -69,7 +69,7 @@ std::optional<std::size_t> expression_start_before(const Source& src, std::size_
   if (count > words.size()) count = words.size();
   for (std::size_t k = count; k > 0; --k) {
     const WordToken& w = words[k - 1];
-    if (w.end > pos || !kExpressionBoundaries.contains(w.word)) continue;
+    if (w.end > pos || !kExpressionBoundaries.contains(w.word())) continue;
     const auto start = skip_whitespace(src.text(), w.end);
     if (start && *start < pos) return start;
     return std::nullopt;
@@ -81,7 +81,7 @@ std::optional<std::size_t> next_as_token(const Source& src, std::size_t& cursor)
   const auto& words = src.words();
   while (cursor < words.size()) {
     const std::size_t i = cursor++;
-    if (words[i].word == "as" && words[i].depth == 0) return i;
+    if (words[i].word() == "as" && words[i].depth == 0) return i;
   }
   return std::nullopt;
 }
@@ -97,7 +97,7 @@ std::vector<Span> natural_cross_join_spans(const Source& src) {
 std::optional<std::size_t> next_clause_token_with_format(const Source& src, std::size_t i) {
   const auto& words = src.words();
   for (; i < words.size(); ++i)
-    if (kClauseWordsWithFormat.contains(words[i].word)) return i;
+    if (kClauseWordsWithFormat.contains(words[i].word())) return i;
   return std::nullopt;
 }
 

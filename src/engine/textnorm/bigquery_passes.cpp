@@ -97,7 +97,7 @@ std::string rewrite_bigquery_ml_model_args(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 2 < w.size(); ++i)
-    if (w[i].word == "ml" && (w[i + 1].word == "predict" || w[i + 1].word == "weights") && w[i + 2].word == "model")
+    if (w[i].word() == "ml" && (w[i + 1].word() == "predict" || w[i + 1].word() == "weights") && w[i + 2].word() == "model")
       spans.push_back({w[i + 2].start, w[i + 2].end});
   return remove_spans(src.text(), spans);
 }
@@ -112,7 +112,7 @@ std::string rewrite_bigquery_grouping_sets(const Source& src) {
       continue;
     }
     if (i + 3 >= w.size()) break;
-    if (w[i + 3].word != "sets") {
+    if (w[i + 3].word() != "sets") {
       ++i;
       continue;
     }
@@ -131,7 +131,7 @@ std::string rewrite_bigquery_grouping_sets(const Source& src) {
 std::string strip_bigquery_pivot_clauses(const Source& src) {
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
-    if (w.word != "pivot") continue;
+    if (w.word() != "pivot") continue;
     const auto g = group_after(src, w.end);
     if (!g) continue;
     spans.push_back({w.start, read_alias(src, g->close + 1).value_or(g->close + 1)});
@@ -143,7 +143,7 @@ std::string quote_bigquery_numeric_aliases(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
-    if (w.word != "as") continue;
+    if (w.word() != "as") continue;
     const auto at = skip_whitespace(t, w.end);
     if (!at || !is_ascii_digit(t[*at])) continue;
     const Span alias = *digit_word_at(t, *at);

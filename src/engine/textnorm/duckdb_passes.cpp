@@ -14,7 +14,7 @@ std::string rewrite_duckdb_lambda_args(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
-    if (w[i].word != "lambda" || w[i].depth == 0) continue;
+    if (w[i].word() != "lambda" || w[i].depth == 0) continue;
     const auto colon = skip_whitespace(t, w[i + 1].end);
     if (!colon || t[*colon] != ':') continue;
     edits.push_back({w[i].start, *colon + 1, std::string(src.word_text(i + 1)) + " ->"});
@@ -26,7 +26,7 @@ std::string rewrite_duckdb_map_literals(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
-    if (w.word != "map") continue;
+    if (w.word() != "map") continue;
     const auto open = skip_whitespace(t, w.end);
     if (!open || t[*open] != '{') continue;
     const auto close = find_matching_close(src, *open, '{', '}');
@@ -98,7 +98,7 @@ std::string strip_duckdb_pivot_clauses(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
-    if (w[i].word != "pivot") continue;
+    if (w[i].word() != "pivot") continue;
     if (const auto end = statement_end(src, w[i])) edits.push_back({w[i].start, *end, select_all_from(src, i + 1)});
   }
   return apply_replacements(src.text(), edits);
@@ -106,10 +106,10 @@ std::string strip_duckdb_pivot_clauses(const Source& src) {
 
 std::string strip_duckdb_unpivot_clauses(const Source& src) {
   const auto& w = src.words();
-  const auto clause = next_word_where(src, [](const WordToken& x) { return kClauseWords.contains(x.word); });
+  const auto clause = next_word_where(src, [](const WordToken& x) { return kClauseWords.contains(x.word()); });
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i < w.size(); ++i) {
-    if (w[i].word != "unpivot") continue;
+    if (w[i].word() != "unpivot") continue;
     if (i + 1 < w.size()) {
       if (const auto end = statement_end(src, w[i])) {
         edits.push_back({w[i].start, *end, select_all_from(src, i + 1)});
@@ -130,7 +130,7 @@ std::string strip_star_rename_modifiers(const Source& src) {
       word_set("from", "where", "group", "order", "limit", "fetch", "having", "window", "offset", "qualify");
   std::vector<Span> spans;
   for (std::size_t i = 0; i < w.size(); ++i) {
-    if (w[i].word != "rename" || !item_has_star_before(src, w[i].start)) continue;
+    if (w[i].word() != "rename" || !item_has_star_before(src, w[i].start)) continue;
     if (next_non_whitespace_char(t, w[i].end) == '(') {
       if (const auto g = group_after(src, w[i].end)) spans.push_back({w[i].start, g->close + 1});
       continue;
@@ -146,7 +146,7 @@ std::string strip_star_rename_modifiers(const Source& src) {
       }
     }
     for (std::size_t k = i + 1; k < w.size() && w[k].start < end; ++k) {
-      if (w[k].depth == depth && kItemEnds.contains(w[k].word)) {
+      if (w[k].depth == depth && kItemEnds.contains(w[k].word())) {
         end = w[k].start;
         break;
       }

@@ -80,7 +80,7 @@ std::optional<std::size_t> amount_end(const Source& src, std::size_t start) {
       return std::nullopt;
     } else if (depth == 0 && is_ident_start(ch)) {
       while (next_word < words.size() && words[next_word].start < p) ++next_word;
-      if (next_word < words.size() && words[next_word].start == p && kAmountStops.contains(words[next_word].word))
+      if (next_word < words.size() && words[next_word].start == p && kAmountStops.contains(words[next_word].word()))
         return std::nullopt;
     } else if (depth == 0 && is_white_space_at(t, p)) {
       const auto unit = skip_whitespace(t, p);
@@ -96,7 +96,7 @@ std::optional<std::string> parenthesize_amounts(std::string_view text) {
   std::vector<Replacement> edits;
   std::size_t resume = 0;  // an amount already rewritten holds no INTERVAL of its own
   for (const WordToken& w : src.words()) {
-    if (w.word != "interval" || w.start < resume) continue;
+    if (w.word() != "interval" || w.start < resume) continue;
     const auto start = skip_whitespace(text, w.end);
     if (!start) break;
     const auto end = amount_end(src, *start);
@@ -114,7 +114,7 @@ std::optional<std::string> drop_exclude_trailing_commas(std::string_view text) {
   std::vector<Replacement> edits;
   std::size_t resume = 0;
   for (const WordToken& w : src.words()) {
-    if (w.word != "exclude" || w.start < resume) continue;
+    if (w.word() != "exclude" || w.start < resume) continue;
     const auto g = group_after(src, w.end);
     if (!g) continue;
     const std::string_view body = trim_end(src.slice(g->open + 1, g->close));

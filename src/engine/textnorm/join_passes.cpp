@@ -25,13 +25,13 @@ std::string rewrite_natural_join_on_true(const Source& src) {
   for (std::size_t i = 0; i + 3 < w.size(); ++i) {
     if (!words_are(src, i, {"natural", "join"})) continue;
     for (std::size_t k = i + 2; k < w.size(); ++k) {
-      if (w[k].word == "on" && word_is(src, k + 1, "true")) {
+      if (w[k].word() == "on" && word_is(src, k + 1, "true")) {
         spans.push_back({w[k].start, w[k + 1].end});
         i = k + 1;
         break;
       }
-      if (w[k].word == "on") continue;
-      if (is_join_start(src, k) || kClauseWords.contains(w[k].word)) break;
+      if (w[k].word() == "on") continue;
+      if (is_join_start(src, k) || kClauseWords.contains(w[k].word())) break;
     }
   }
   return remove_spans(src.text(), spans);
@@ -42,12 +42,12 @@ std::string rewrite_generic_join_modifiers(const Source& src) {
   constexpr auto kSides = word_set("left", "right", "full");
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i < w.size(); ++i) {
-    const bool after_side = i > 0 && kSides.contains(w[i - 1].word);
-    if (w[i].word == "straight_join") {
+    const bool after_side = i > 0 && kSides.contains(w[i - 1].word());
+    if (w[i].word() == "straight_join") {
       edits.push_back({w[i].start, w[i].end, "JOIN"});
-    } else if (w[i].word == "outer" && word_is(src, i + 1, "join") && !after_side) {
+    } else if (w[i].word() == "outer" && word_is(src, i + 1, "join") && !after_side) {
       edits.push_back({w[i].start, w[i].end, "FULL OUTER"});
-    } else if (w[i].word == "inner" && after_side && word_is(src, i + 1, "join")) {
+    } else if (w[i].word() == "inner" && after_side && word_is(src, i + 1, "join")) {
       edits.push_back({w[i].start, w[i].end, ""});
     }
   }

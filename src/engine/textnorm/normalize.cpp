@@ -53,7 +53,7 @@ std::vector<TableEntry> from_tables(std::string_view from_text, const Tables& ta
   const Source clause_src(from_text);
   std::size_t clause_end = from_text.size();
   for (std::size_t i = 1; i < clause_src.words().size(); ++i)
-    if (kClauseWords.contains(clause_src.words()[i].word)) {
+    if (kClauseWords.contains(clause_src.words()[i].word())) {
       clause_end = clause_src.words()[i].start;
       break;
     }
@@ -61,14 +61,14 @@ std::vector<TableEntry> from_tables(std::string_view from_text, const Tables& ta
   const auto& w = src.words();
   std::vector<TableEntry> entries;
   for (std::size_t i = 0; i < w.size(); ++i) {
-    if (w[i].word != "from" && w[i].word != "join") continue;
+    if (w[i].word() != "from" && w[i].word() != "join") continue;
     if (i + 1 >= w.size()) break;
-    const std::string table(w[i + 1].word);
+    const std::string table(w[i + 1].word());
     if (!find_table_by_name(tables, table)) continue;
     std::size_t a = i + 2;
-    if (a < w.size() && w[a].word == "as") ++a;
-    const bool aliased = a < w.size() && !kNotAlias.contains(w[a].word);
-    entries.push_back({aliased ? std::string(w[a].word) : table, table});
+    if (a < w.size() && w[a].word() == "as") ++a;
+    const bool aliased = a < w.size() && !kNotAlias.contains(w[a].word());
+    entries.push_back({aliased ? std::string(w[a].word()) : table, table});
   }
   return entries;
 }
@@ -245,7 +245,7 @@ std::optional<std::string> reparse_and_print(std::string_view text) {
   // Without the word FILTER there is no clause to drop, and so nothing to print again:
   // the parse is skipped.
   const Source src(text);
-  if (std::none_of(src.words().begin(), src.words().end(), [](const WordToken& w) { return w.word == "filter"; }))
+  if (std::none_of(src.words().begin(), src.words().end(), [](const WordToken& w) { return w.word() == "filter"; }))
     return std::nullopt;
   auto statements = gsp::parse_first_of(text, gsp::kAnyDialectChain);
   if (!statements || statements->empty()) return std::nullopt;

@@ -62,7 +62,7 @@ std::string rewrite_teradata_casts(const Source& src) {
     if (!close) continue;
     const std::size_t k = src.first_word_from(c.pos() + 1);
     if (k >= src.words().size() || src.words()[k].end > *close) continue;
-    const std::string_view first = src.words()[k].word;
+    const std::string_view first = src.words()[k].word();
     const char* type = first == "smallint" ? "SMALLINT" : first == "date" ? "DATE" : nullptr;
     if (!type) continue;
     const auto value_end = end_before_whitespace(t, c.pos());
@@ -84,11 +84,11 @@ std::string rewrite_teradata_casts(const Source& src) {
   const std::string_view first = s.text();
   const auto& w = s.words();
   const auto stop = next_word_where(s, [](const WordToken& x) {
-    return x.word == "where" || x.word == "from" || x.word == "as";
+    return x.word() == "where" || x.word() == "from" || x.word() == "as";
   });
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
-    if (w[i].word == "date" && w[i + 1].word == "format") {
+    if (w[i].word() == "date" && w[i + 1].word() == "format") {
       std::size_t end = end_before_where_from_as(s, stop, i + 1);
       if (const auto quote = skip_whitespace(first, w[i + 1].end); quote && first[*quote] == '\'') {
         if (const auto lit_end = skip_string_literal(s, *quote)) {
@@ -99,7 +99,7 @@ std::string rewrite_teradata_casts(const Source& src) {
         }
       }
       spans.push_back({w[i].end, end});
-    } else if (w[i].word == "character" && w[i + 1].word == "set") {
+    } else if (w[i].word() == "character" && w[i + 1].word() == "set") {
       spans.push_back({w[i].start, end_before_where_from_as(s, stop, i + 1)});
     }
   }
@@ -120,13 +120,13 @@ std::string rewrite_top_with_ties(const Source& src) {
 std::string merge_prewhere_into_where(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
-  const auto pre = std::find_if(w.begin(), w.end(), [](const WordToken& x) { return x.word == "prewhere"; });
+  const auto pre = std::find_if(w.begin(), w.end(), [](const WordToken& x) { return x.word() == "prewhere"; });
   if (pre == w.end()) return unchanged(src);
   const auto i = static_cast<std::size_t>(pre - w.begin());
   const auto next = next_clause_token_with_format(src, i + 1);
   const std::string_view condition = src.slice(w[i].end, next ? w[*next].start : t.size());
   if (is_all_whitespace(condition)) return unchanged(src);
-  if (next && w[*next].word == "where") {
+  if (next && w[*next].word() == "where") {
     const auto after = next_clause_token_with_format(src, *next + 1);
     const std::string_view where = src.slice(w[*next].end, after ? w[*after].start : t.size());
     if (is_all_whitespace(where)) return unchanged(src);
@@ -170,14 +170,14 @@ std::string rewrite_sqlite_bitnot(const Source& src) {
 std::string redshift_token_rewrite(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words())
-    if (w.word == "minus") edits.push_back({w.start, w.end, "EXCEPT"});
+    if (w.word() == "minus") edits.push_back({w.start, w.end, "EXCEPT"});
   return apply_replacements(src.text(), edits);
 }
 
 std::string rewrite_convert_calls(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
-    if (w.word != "convert") continue;
+    if (w.word() != "convert") continue;
     const auto g = group_after(src, w.end);
     if (!g) continue;
     const auto items = split_top_level(src, {g->open + 1, g->close});

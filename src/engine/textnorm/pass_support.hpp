@@ -62,7 +62,7 @@ inline std::vector<std::size_t> words_at_group_depth(const Source& src, const Gr
   const auto& w = src.words();
   const std::size_t depth = src.depth_at(g.open + 1);
   for (std::size_t k = src.first_word_from(g.open + 1); k < w.size() && w[k].end <= g.close; ++k)
-    if (w[k].word == word && w[k].depth == depth) out.push_back(k);
+    if (w[k].word() == word && w[k].depth == depth) out.push_back(k);
   return out;
 }
 
@@ -102,7 +102,7 @@ template <typename F>
 void for_each_cast_with_as(const Source& src, F&& f) {
   const auto& w = src.words();
   for (std::size_t i = 0; i < w.size(); ++i) {
-    if (w[i].word != "cast") continue;
+    if (w[i].word() != "cast") continue;
     const auto g = group_after(src, w[i].end);
     if (!g) continue;
     const auto as = words_at_group_depth(src, *g, "as");

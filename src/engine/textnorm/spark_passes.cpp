@@ -19,7 +19,7 @@ std::vector<Span> ignore_nulls_spans(const Source& src) {
 std::vector<Replacement> iregexp_replacements(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words())
-    if (w.word == "iregexp") edits.push_back({w.start, w.end, "RLIKE"});
+    if (w.word() == "iregexp") edits.push_back({w.start, w.end, "RLIKE"});
   return edits;
 }
 
@@ -67,14 +67,14 @@ std::string rewrite_hive_intervals(const Source& src) {
   for (const Region& r : src.regions()) {
     if (r.kind != RegionKind::SingleQuoted) continue;
     const auto last = src.last_word_before(r.start);
-    if (last && src.words()[*last].word == "interval") continue;
+    if (last && src.words()[*last].word() == "interval") continue;
     if (const auto end = year_to_month_after(src, r.start)) edits.push_back({r.start, *end, "INTERVAL '1' YEAR"});
   }
   phase(std::move(edits));
   // The same after INTERVAL.
   edits.clear();
   for (const WordToken& w : current().words()) {
-    if (w.word != "interval") continue;
+    if (w.word() != "interval") continue;
     const auto quote = skip_whitespace(current().text(), w.end);
     if (!quote || current()[*quote] != '\'') continue;
     if (const auto end = year_to_month_after(current(), *quote)) edits.push_back({*quote, *end, "'1' YEAR"});
@@ -82,7 +82,7 @@ std::string rewrite_hive_intervals(const Source& src) {
   phase(std::move(edits));
   edits.clear();
   for (const WordToken& w : current().words())
-    if (w.word == "nano") edits.push_back({w.start, w.end, "NANOSECOND"});
+    if (w.word() == "nano") edits.push_back({w.start, w.end, "NANOSECOND"});
   phase(std::move(edits));
   return text ? std::move(*text) : unchanged(src);
 }
@@ -107,14 +107,14 @@ std::string strip_transform_using_clause(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i < w.size(); ++i) {
-    if (w[i].word != "transform") continue;
+    if (w[i].word() != "transform") continue;
     const auto g = group_after(src, w[i].end);
     if (!g) continue;
     const std::size_t p = g->close + 1;
     const std::size_t depth = src.depth_at(p);
     for (std::size_t k = src.first_word_from(p); k < w.size(); ++k) {
       if (w[k].depth < depth) break;  // left the query that holds the TRANSFORM
-      if (w[k].word != "from" || w[k].depth != depth) continue;
+      if (w[k].word() != "from" || w[k].depth != depth) continue;
       if (!is_all_whitespace(src.slice(p, w[k].start))) edits.push_back({p, w[k].start, " "});
       break;
     }

@@ -25,7 +25,7 @@ constexpr std::string_view kPound = "\xEF\xBF\xA1";
 std::string strip_tsql_batches_after_go(const Source& src) {
   const auto& w = src.words();
   for (std::size_t i = 0; i + 1 < w.size(); ++i)
-    if (w[i].word == "go" && kStatementWords.contains(w[i + 1].word)) return std::string(src.text().substr(0, w[i].start));
+    if (w[i].word() == "go" && kStatementWords.contains(w[i + 1].word())) return std::string(src.text().substr(0, w[i].start));
   return unchanged(src);
 }
 
@@ -44,7 +44,7 @@ std::string rewrite_tsql_money_literals(const Source& src) {
 
 std::string strip_tsql_for_system_time(const Source& src) {
   const auto& w = src.words();
-  const auto stop = next_word_where(src, [](const WordToken& x) { return kSystemTimeEnds.contains(x.word); });
+  const auto stop = next_word_where(src, [](const WordToken& x) { return kSystemTimeEnds.contains(x.word()); });
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
     if (!words_are(src, i, {"for", "system_time"})) continue;
@@ -57,13 +57,13 @@ std::string strip_tsql_for_system_time(const Source& src) {
 
 std::string strip_tsql_for_xml_clauses(const Source& src) {
   const auto& w = src.words();
-  const auto select = next_word_where(src, [](const WordToken& x) { return x.word == "select" && x.depth == 0; });
+  const auto select = next_word_where(src, [](const WordToken& x) { return x.word() == "select" && x.depth == 0; });
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
-    if (w[i].word != "for") continue;
-    if (w[i + 1].word == "browse") {
+    if (w[i].word() != "for") continue;
+    if (w[i + 1].word() == "browse") {
       spans.push_back({w[i].start, w[i + 1].end});
-    } else if (w[i + 1].word == "xml") {
+    } else if (w[i + 1].word() == "xml") {
       const std::size_t k = i + 2 < w.size() ? select[i + 2] : w.size();
       spans.push_back({w[i].start, std::min(k < w.size() ? w[k].start : src.size(), enclosing_group_end(src, w[i].start))});
     }
@@ -74,7 +74,7 @@ std::string strip_tsql_for_xml_clauses(const Source& src) {
 std::string strip_tsql_query_option_hints(const Source& src) {
   std::vector<Span> spans;
   for (const WordToken& w : src.words())
-    if (w.word == "option")
+    if (w.word() == "option")
       if (const auto g = group_after(src, w.end)) spans.push_back({w.start, g->close + 1});
   return remove_spans(src.text(), spans);
 }
@@ -114,7 +114,7 @@ std::string rewrite_tsql_next_value_for(const Source& src) {
       } else if (c == '[') {
         const std::size_t close = t.find(']', end);
         if (close == std::string_view::npos) {
-          end = std::max(end, w[i + 3].end);
+          end = std::max<std::size_t>(end, w[i + 3].end);
           break;
         }
         end = close + 1;
@@ -175,14 +175,14 @@ std::string strip_tsql_drop_table_tail(const Source& src) {
   bool seen_select = false;
   for (std::size_t i = 0; i < w.size(); ++i) {
     if (w[i].depth != 0) continue;
-    if (w[i].word == "select") {
+    if (w[i].word() == "select") {
       seen_select = true;
       continue;
     }
-    if (!seen_select || w[i].word != "drop") continue;
+    if (!seen_select || w[i].word() != "drop") continue;
     std::size_t k = i + 1;
     while (k < w.size() && w[k].depth != 0) ++k;
-    if (k < w.size() && w[k].word == "table") return std::string(trim_end(src.text().substr(0, w[i].start)));
+    if (k < w.size() && w[k].word() == "table") return std::string(trim_end(src.text().substr(0, w[i].start)));
   }
   return unchanged(src);
 }

@@ -86,7 +86,7 @@ TEST(SourceWords, LowerCasedOutsideRegions) {
     const Source src(r.text);
     std::string got;
     for (const WordToken& w : src.words())
-      got += (got.empty() ? "" : " ") + std::string(w.word) + ":" + std::to_string(w.start) + "-" + std::to_string(w.end);
+      got += (got.empty() ? "" : " ") + std::string(w.word()) + ":" + std::to_string(w.start) + "-" + std::to_string(w.end);
     EXPECT_EQ(got, r.words) << r.text;
   }
 }
