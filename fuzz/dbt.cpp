@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/common/json_writer.hpp"
 #include "engine/dbt/parser.hpp"
 #include "harness.hpp"
 
@@ -74,6 +75,6 @@ int quorlane::fuzz::run_dbt(const std::uint8_t* data, std::size_t size) {
     write_file(dir / rel, pieces[i + 1]);
   }
   auto result = quorlane::dbt::parse_project(dir.string());
-  if (result) (void)result->serialize();
+  if (result) (void)quorlane::record::to_json(*result);
   return 0;
 }

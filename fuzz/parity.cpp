@@ -3,6 +3,7 @@
 // (algorithm, dialects, options) and the rest, in pieces separated by NUL bytes, answers the
 // session's steps: a piece starting with '[' or '{' is passed as written, any other gives each
 // task of the pending action rows of tab-separated cells, one row a line ("\N" is null).
+// A step the session refuses must leave it as it was.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bindings_common/parity_ops.hpp"
+#include "engine/common/json_writer.hpp"
 #include "engine/data_parity/engine.hpp"
 #include "harness.hpp"
 
@@ -74,7 +76,7 @@ int quorlane::fuzz::run_parity(const std::uint8_t* data, std::size_t size) {
   if ((data[0] & 1) == 0) {
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     auto session = bindings::parity_session_new(text);
-    if (session) (void)bindings::parity_session_start(**session);
+    if (session) (void)record::to_json(bindings::parity_session_start(**session));
     return 0;
   }
   fuzz::Split in;
@@ -99,8 +101,15 @@ int quorlane::fuzz::run_parity(const std::uint8_t* data, std::size_t size) {
       responses = all.dump(-1, ' ', false, json::error_handler_t::replace);
     }
     auto next = (*session)->step(responses);
-    if (next) action = std::move(*next);
+    if (next) {
+      action = std::move(*next);
+      continue;
+    }
+    // A refused answer leaves the session as it was: the same answer is refused again, alike.
+    auto again = (*session)->step(responses);
+    if (again || again.error() != next.error())
+      fuzz::property_failed("a refused answer changed the session: " + next.error());
   }
-  (void)dp::serialize_parity_action(action);
+  (void)quorlane::record::to_json(action);
   return 0;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "bindings_common/schema_ops.hpp"
+#include "engine/common/json_writer.hpp"
+#include "engine/planner/catalog/schema_only.hpp"
 
 namespace quorlane::fuzz {
 
@@ -12,8 +14,10 @@ inline void exercise_schema(const schema::SchemaDefinition& def) {
   (void)bindings::schema_to_json(def);
   (void)bindings::schema_repr(def);
   (void)bindings::export_ddl(def);
-  (void)bindings::diff_schemas(def, schema::SchemaDefinition{});
-  (void)bindings::resolve_term("id", def);
+  if (auto diff = bindings::diff_schemas(def, schema::SchemaDefinition{})) (void)record::to_json(*diff);
+  if (auto terms = bindings::resolve_term("id", def)) (void)record::to_json(*terms);
+  planner::SessionState session;
+  planner::SchemaOnlyCatalog::from_schema(session, def);
 }
 
 }  // namespace quorlane::fuzz

@@ -1,12 +1,21 @@
 // Structured values to Python objects, and operation errors to Python exceptions.
 #pragma once
 
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 #include "bindings/py.hpp"
 #include "bindings_common/binding_error.hpp"
 
 namespace quorlane::py {
+
+// The Python forms of the scalars: an unsigned value above 2**63-1 as a float, a non-finite
+// float as None.
+Ref py_bool(bool b);
+Ref py_int(std::uint64_t v);
+Ref py_int(std::int64_t v);
+Ref py_float(double d);
 
 // null -> None, numbers -> int (float above 2**63-1; non-finite -> None), objects -> dict
 // with keys in byte order, arrays -> list.

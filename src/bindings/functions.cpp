@@ -6,15 +6,13 @@
 #include <utility>
 
 #include "bindings/args.hpp"
-#include "bindings/convert.hpp"
 #include "bindings/class_methods.hpp"
+#include "bindings/convert.hpp"
+#include "bindings/dict_writer.hpp"
 #include "bindings/module_support.hpp"
 #include "bindings_common/entries.hpp"
 #include "bindings_common/names.hpp"
 #include "telemetry/telemetry.hpp"
-// Last: see records.hpp.
-#include "bindings/records.hpp"
-#include "bindings_common/sql_records.hpp"
 
 namespace quorlane::py {
 namespace {
@@ -31,7 +29,10 @@ struct Function {
   Ref (*no_args)();
 };
 
-Ref value(b::BindingResult<b::Json> r) { return json_value_to_py(unwrap(std::move(r))); }
+template <class R>
+Ref value(b::BindingResult<R> r) {
+  return to_py(unwrap(std::move(r)));
+}
 Ref none() { return Ref::borrow(Py_None); }
 
 const Param kSql{"sql", Conv::Text};
@@ -58,14 +59,14 @@ const std::array<Function, 39> kFunctions = {{
      "transpile(sql, source, target)\n--\n\nTranspile SQL from one dialect to another.",
      [](const Args& a) {
        const TextInPlace& sql = a.text_in_place(0);
-       return transpile_result_to_py(unwrap(b::transpile_record(sql.text, a.text(1), a.text(2))), &sql);
+       return to_py(unwrap(b::transpile(sql.text, a.text(1), a.text(2))), &sql);
      },
      nullptr},
     {{"format_sql", {kSqlInPlace, dialect_default("generic")}, 1, {}},
      "format_sql(sql, dialect=\"generic\")\n--\n\nFormat / pretty-print SQL for a dialect.",
      [](const Args& a) {
        const TextInPlace& sql = a.text_in_place(0);
-       return format_result_to_py(unwrap(b::format_record(sql.text, a.text(1))), &sql);
+       return to_py(unwrap(b::format_sql(sql.text, a.text(1))), &sql);
      },
      nullptr},
     {{"extract_metadata", {kSql, dialect_default("generic")}, 1, {}},
@@ -83,7 +84,7 @@ const std::array<Function, 39> kFunctions = {{
     {{"scan_sql", {kSql}, 1, {}}, "scan_sql(sql)\n--\n\nScan SQL for injection threats (10 detection rules).",
      [](const Args& a) { return value(b::scan_sql(a.text(0))); }, nullptr},
     {{"is_safe", {kSql}, 1, {}}, "is_safe(sql)\n--\n\nQuick boolean check: is this SQL safe from injection?",
-     [](const Args& a) { return Ref::borrow(unwrap(b::is_safe(a.text(0))) ? Py_True : Py_False); }, nullptr},
+     [](const Args& a) { return value(b::is_safe(a.text(0))); }, nullptr},
     {{"classify_pii", {kSchema}, 1, {}}, "classify_pii(schema)\n--\n\nClassify schema columns for PII exposure.",
      [](const Args& a) { return value(b::classify_pii(a.schema(0))); }, nullptr},
     {{"check_query_pii", {kSql, kSchema}, 2, {}},
@@ -187,10 +188,10 @@ const std::array<Function, 39> kFunctions = {{
     {{"import_ddl", {{"ddl", Conv::Text}, dialect_default("generic")}, 1, {}},
      "import_ddl(ddl, dialect=\"generic\")\n--\n\nImport DDL into a Schema.", import_ddl_function, nullptr},
     {{"export_ddl", {kSchema}, 1, {}}, "export_ddl(schema)\n--\n\nExport schema as CREATE TABLE DDL statements.",
-     [](const Args& a) { return str(b::export_ddl(a.schema(0))); }, nullptr},
+     [](const Args& a) { return value(b::export_ddl(a.schema(0))); }, nullptr},
     {{"schema_fingerprint", {kSchema}, 1, {}},
      "schema_fingerprint(schema)\n--\n\nCompute a SHA-256 fingerprint of the schema (for caching/change detection).",
-     [](const Args& a) { return str(unwrap(b::schema_fingerprint(a.schema(0)))); }, nullptr},
+     [](const Args& a) { return value(b::schema_fingerprint(a.schema(0))); }, nullptr},
     {{"introspection_sql", {{"db_type", Conv::Text}, {"database", Conv::Text}, {"schema_name", Conv::OptText}}, 2, {}},
      "introspection_sql(db_type, database, schema_name=None)\n--\n\nGenerate INFORMATION_SCHEMA introspection queries "
      "for a database.",
@@ -199,7 +200,7 @@ const std::array<Function, 39> kFunctions = {{
        auto r = b::introspection_sql(a.text(0), a.text(1),
                                      schema_name ? std::optional<std::string>(*schema_name) : std::nullopt);
        if (!r) raise_py_value_err(r.error());
-       return json_value_to_py(*r);
+       return to_py(*r);
      },
      nullptr},
     {{"_init_sdk",

@@ -1,6 +1,7 @@
 // The DataParitySession class's behaviour, over the data parity engine.
 #include "bindings/class_methods.hpp"
 #include "bindings/convert.hpp"
+#include "bindings/dict_writer.hpp"
 #include "bindings_common/parity_ops.hpp"
 
 namespace quorlane::py {
@@ -26,10 +27,10 @@ std::unique_ptr<ParitySessionBox> make_parity_session(const std::string& spec_js
 
 void release_parity_session(ParitySessionBox* session) noexcept { delete session; }
 
-Ref parity_start(ParitySessionBox& session) { return json_value_to_py(unwrap(b::parity_session_start(engine(session)))); }
+Ref parity_start(ParitySessionBox& session) { return to_py(b::parity_session_start(engine(session))); }
 
 Ref parity_step(ParitySessionBox& session, const std::string& responses_json) {
-  return json_value_to_py(unwrap(b::parity_session_step(engine(session), responses_json)));
+  return to_py(unwrap(b::parity_session_step(engine(session), responses_json)));
 }
 
 }  // namespace quorlane::py

@@ -30,6 +30,6 @@ struct BindingError {
 };
 
 template <typename T>
-using BindingResult = vernatic::Expected<T, BindingError>;
+using BindingResult = base::Expected<T, BindingError>;
 
 }  // namespace quorlane::bindings

@@ -1,82 +1,97 @@
 // Entries whose engines are not built yet: they run their name checks, then say so.
 #include "bindings_common/entries.hpp"
+#include "bindings_common/entry.hpp"
 
 namespace quorlane::bindings {
-namespace {
-
-BindingError missing(std::string_view function) { return BindingError::not_available(function); }
-
-template <typename T>
-BindingResult<T> missing_after(std::string_view function) {
-  return vernatic::unexpected(missing(function));
-}
-
-#define QL_CHECK(expr)                                              \
-  do {                                                              \
-    if (auto _r = (expr); !_r) return vernatic::unexpected(std::move(_r).error()); \
-  } while (0)
-
-}  // namespace
 
 BindingResult<Json> extract_metadata(std::string_view, std::string_view dialect) {
-  QL_CHECK(parse_dialect(dialect));
-  return missing_after<Json>("extract_metadata");
+  return run_entry({.name = "extractMetadata", .dialect = dialect}, not_built<Json>("extract_metadata"),
+                   check_dialect(dialect));
 }
 BindingResult<Json> extract_output_columns(std::string_view, std::string_view dialect) {
-  QL_CHECK(parse_dialect(dialect));
-  return missing_after<Json>("extract_output_columns");
+  return run_entry({.name = "extractOutputColumns", .dialect = dialect}, not_built<Json>("extract_output_columns"),
+                   check_dialect(dialect));
 }
 BindingResult<Json> compare_queries(std::string_view, std::string_view, std::string_view dialect) {
-  QL_CHECK(parse_dialect(dialect));
-  return missing_after<Json>("compare_queries");
+  return run_entry({.name = "compareQueries", .dialect = dialect}, not_built<Json>("compare_queries"),
+                   check_dialect(dialect));
 }
 BindingResult<Json> analyze_tags(std::string_view, std::string_view dialect, const std::optional<TextList>&) {
-  QL_CHECK(parse_tag_dialect(dialect));
-  return missing_after<Json>("analyze_tags");
+  return run_entry({.name = "analyzeTags", .dialect = dialect}, not_built<Json>("analyze_tags"),
+                   check_tag_dialect(dialect));
 }
-BindingResult<Json> lint(std::string_view, SchemaRef) { return missing_after<Json>("lint"); }
-BindingResult<Json> classify_pii(SchemaRef) { return missing_after<Json>("classify_pii"); }
-BindingResult<Json> check_query_pii(std::string_view, SchemaRef) { return missing_after<Json>("check_query_pii"); }
-BindingResult<Json> scan_sql(std::string_view) { return missing_after<Json>("scan_sql"); }
-BindingResult<bool> is_safe(std::string_view) { return missing_after<bool>("is_safe"); }
-BindingResult<Json> rewrite(std::string_view, SchemaRef) { return missing_after<Json>("rewrite"); }
-BindingResult<Json> complete(std::string_view, std::uint64_t, SchemaRef) { return missing_after<Json>("complete"); }
-BindingResult<Json> generate_tests(std::string_view, SchemaRef) { return missing_after<Json>("generate_tests"); }
-BindingResult<Json> analyze_migration(std::string_view, SchemaRef) { return missing_after<Json>("analyze_migration"); }
-BindingResult<Json> prune_schema(std::string_view, SchemaRef) { return missing_after<Json>("prune_schema"); }
-BindingResult<Json> optimize_context(SchemaRef) { return missing_after<Json>("optimize_context"); }
-BindingResult<Json> optimize_for_query(std::string_view, SchemaRef) { return missing_after<Json>("optimize_for_query"); }
-BindingResult<std::string> schema_fingerprint(SchemaRef) { return missing_after<std::string>("schema_fingerprint"); }
+BindingResult<Json> lint(std::string_view, SchemaRef) { return run_entry({.name = "lint"}, not_built<Json>("lint")); }
+BindingResult<Json> classify_pii(SchemaRef) {
+  return run_entry({.name = "classifyPii"}, not_built<Json>("classify_pii"));
+}
+BindingResult<Json> check_query_pii(std::string_view, SchemaRef) {
+  return run_entry({.name = "checkQueryPii"}, not_built<Json>("check_query_pii"));
+}
+BindingResult<Json> scan_sql(std::string_view) { return run_entry({.name = "scanSql"}, not_built<Json>("scan_sql")); }
+BindingResult<bool> is_safe(std::string_view) { return run_entry({.name = "isSafe"}, not_built<bool>("is_safe")); }
+BindingResult<Json> rewrite(std::string_view, SchemaRef) {
+  return run_entry({.name = "rewrite"}, not_built<Json>("rewrite"));
+}
+BindingResult<Json> complete(std::string_view, std::uint64_t, SchemaRef) {
+  return run_entry({.name = "complete"}, not_built<Json>("complete"));
+}
+BindingResult<Json> generate_tests(std::string_view, SchemaRef) {
+  return run_entry({.name = "generateTests"}, not_built<Json>("generate_tests"));
+}
+BindingResult<Json> analyze_migration(std::string_view, SchemaRef) {
+  return run_entry({.name = "analyzeMigration"}, not_built<Json>("analyze_migration"));
+}
+BindingResult<Json> prune_schema(std::string_view, SchemaRef) {
+  return run_entry({.name = "pruneSchema"}, not_built<Json>("prune_schema"));
+}
+BindingResult<Json> optimize_context(SchemaRef) {
+  return run_entry({.name = "optimizeContext"}, not_built<Json>("optimize_context"));
+}
+BindingResult<Json> optimize_for_query(std::string_view, SchemaRef) {
+  return run_entry({.name = "optimizeForQuery"}, not_built<Json>("optimize_for_query"));
+}
+BindingResult<std::string> schema_fingerprint(SchemaRef) {
+  return run_entry({.name = "schemaFingerprint"}, not_built<std::string>("schema_fingerprint"));
+}
 
 BindingResult<Json> diff_lineage(std::string_view, std::string_view, std::string_view dialect, std::string_view depth,
                                  SchemaPtr, OptText, OptText) {
-  QL_CHECK(parse_dialect(dialect));
-  QL_CHECK(parse_lineage_depth(depth));
-  return missing_after<Json>("diff_lineage");
+  return run_entry({.name = "diffLineage", .dialect = dialect}, not_built<Json>("diff_lineage"), check_dialect(dialect),
+                   check_depth(depth));
 }
 BindingResult<Json> track_lineage(const TextList&, SchemaRef, std::string_view depth, bool) {
-  QL_CHECK(parse_lineage_depth(depth));
-  return missing_after<Json>("track_lineage");
+  return run_entry({.name = "trackLineage"}, not_built<Json>("track_lineage"), check_depth(depth));
 }
 BindingResult<Json> column_lineage(std::string_view, std::string_view dialect, std::string_view depth, SchemaPtr,
                                    OptText, OptText) {
-  QL_CHECK(parse_dialect(dialect));
-  QL_CHECK(parse_lineage_depth(depth));
-  return missing_after<Json>("column_lineage");
+  return run_entry({.name = "columnLineage", .dialect = dialect}, not_built<Json>("column_lineage"),
+                   check_dialect(dialect), check_depth(depth));
 }
 
-BindingResult<Json> validate(std::string_view, SchemaRef) { return missing_after<Json>("validate"); }
-BindingResult<Json> explain(std::string_view, SchemaRef) { return missing_after<Json>("explain"); }
-BindingResult<Json> fix(std::string_view, SchemaRef, std::uint64_t) { return missing_after<Json>("fix"); }
+BindingResult<Json> validate(std::string_view, SchemaRef) {
+  return run_entry({.name = "validate"}, not_built<Json>("validate"));
+}
+BindingResult<Json> explain(std::string_view, SchemaRef) {
+  return run_entry({.name = "explain"}, not_built<Json>("explain"));
+}
+BindingResult<Json> fix(std::string_view, SchemaRef, std::uint64_t) {
+  return run_entry({.name = "fix"}, not_built<Json>("fix"));
+}
 BindingResult<Json> check_policy(std::string_view, SchemaRef, std::string_view) {
-  return missing_after<Json>("check_policy");
+  return run_entry({.name = "checkPolicy"}, not_built<Json>("check_policy"));
 }
-BindingResult<Json> check_semantics(std::string_view, SchemaRef) { return missing_after<Json>("check_semantics"); }
+BindingResult<Json> check_semantics(std::string_view, SchemaRef) {
+  return run_entry({.name = "checkSemantics"}, not_built<Json>("check_semantics"));
+}
 BindingResult<Json> check_equivalence(std::string_view, std::string_view, SchemaRef, OptText dialect) {
-  if (dialect) QL_CHECK(parse_dialect(*dialect));
-  return missing_after<Json>("check_equivalence");
+  return run_entry({.name = "checkEquivalence"}, not_built<Json>("check_equivalence"),
+                   check_optional_dialect(dialect));
 }
-BindingResult<Json> correct(std::string_view, SchemaRef) { return missing_after<Json>("correct"); }
-BindingResult<Json> evaluate(std::string_view, SchemaRef) { return missing_after<Json>("evaluate"); }
+BindingResult<Json> correct(std::string_view, SchemaRef) {
+  return run_entry({.name = "correct"}, not_built<Json>("correct"));
+}
+BindingResult<Json> evaluate(std::string_view, SchemaRef) {
+  return run_entry({.name = "evaluate"}, not_built<Json>("evaluate"));
+}
 
 }  // namespace quorlane::bindings

@@ -1,5 +1,6 @@
 // Binding-neutral operation entries: each checks its names, times the engine call, reports
-// usage or failure, and returns the engine's record as a structured value.
+// usage or failure (entry.hpp), and returns the engine's record. The entries whose engines are
+// not built yet return structured values until their records land.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "bindings_common/binding_error.hpp"
 #include "bindings_common/names.hpp"
 #include "bindings_common/schema_ops.hpp"
+#include "engine/vernatic/results.hpp"
 
 namespace quorlane::bindings {
 
@@ -22,8 +24,10 @@ using SchemaPtr = const schema::SchemaDefinition*;
 using OptText = std::optional<std::string_view>;
 using TextList = std::vector<std::string>;
 
-BindingResult<Json> format_sql(std::string_view sql, std::string_view dialect);
-BindingResult<Json> transpile(std::string_view sql, std::string_view source, std::string_view target);
+// Engine problems come back inside the records (success false and error).
+BindingResult<vernatic::FormatResult> format_sql(std::string_view sql, std::string_view dialect);
+BindingResult<vernatic::TranspileResult> transpile(std::string_view sql, std::string_view source,
+                                                   std::string_view target);
 BindingResult<Json> extract_metadata(std::string_view sql, std::string_view dialect);
 BindingResult<Json> extract_output_columns(std::string_view sql, std::string_view dialect);
 BindingResult<Json> compare_queries(std::string_view left_sql, std::string_view right_sql, std::string_view dialect);

@@ -19,17 +19,8 @@ BindingResult<E> lookup(std::string_view name, const std::array<std::pair<std::s
     if (spelling == lowered) return value;
   std::string msg;
   msg.append(refusal_head).append(name).append(refusal_tail);
-  return vernatic::unexpected(BindingError::invalid_input(std::move(msg)));
+  return base::unexpected(BindingError::invalid_input(std::move(msg)));
 }
-
-constexpr std::array<std::pair<std::string_view, SqlDialect>, 37> kDialectSpellings = [] {
-  std::array<std::pair<std::string_view, SqlDialect>, 37> t{};
-  for (std::size_t i = 0; i < kSqlDialectNames.size(); ++i) t[i] = {kSqlDialectNames[i], static_cast<SqlDialect>(i)};
-  t[34] = {"postgresql", SqlDialect::Postgres};
-  t[35] = {"mssql", SqlDialect::TSql};
-  t[36] = {"sqlserver", SqlDialect::TSql};
-  return t;
-}();
 
 constexpr std::array<std::pair<std::string_view, TagDialect>, 20> kTagSpellings = {{
     {"generic", TagDialect::Generic}, {"postgres", TagDialect::Postgres}, {"postgresql", TagDialect::Postgres},
@@ -53,9 +44,11 @@ std::string_view lineage_depth_name(LineageDepth d) {
 }
 
 BindingResult<SqlDialect> parse_dialect(std::string_view name) {
-  return lookup(name, kDialectSpellings, "unknown dialect '",
-                "'. Supported: generic, snowflake, postgres, bigquery, databricks, duckdb, mysql, redshift, "
-                "athena, clickhouse, spark, trino, tsql, ...");
+  if (auto d = sql_dialect_from_spelling(name)) return *d;
+  return vernatic::unexpected(BindingError::invalid_input(
+      "unknown dialect '" + std::string(name) +
+      "'. Supported: generic, snowflake, postgres, bigquery, databricks, duckdb, mysql, redshift, "
+      "athena, clickhouse, spark, trino, tsql, ..."));
 }
 
 BindingResult<TagDialect> parse_tag_dialect(std::string_view name) {
@@ -66,7 +59,7 @@ BindingResult<TagDialect> parse_tag_dialect(std::string_view name) {
 
 BindingResult<schema::IntrospectionDbType> parse_db_type(std::string_view name) {
   if (auto type = schema::introspection_db_type_from_name(name)) return *type;
-  return vernatic::unexpected(BindingError::invalid_input(
+  return base::unexpected(BindingError::invalid_input(
       "unsupported db type: '" + std::string(name) + "'. Supported: postgres, snowflake, bigquery, mysql, redshift"));
 }
 
@@ -74,7 +67,7 @@ BindingResult<LineageDepth> parse_lineage_depth(std::string_view name) {
   if (name == "basic") return LineageDepth::Basic;
   if (name == "deep") return LineageDepth::Deep;
   if (name == "full") return LineageDepth::Full;
-  return vernatic::unexpected(BindingError::invalid_input(
+  return base::unexpected(BindingError::invalid_input(
       "invalid lineage depth '" + std::string(name) + "': expected one of 'basic', 'deep', 'full'"));
 }
 

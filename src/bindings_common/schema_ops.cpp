@@ -1,13 +1,9 @@
 #include "bindings_common/schema_ops.hpp"
 
-#include "bindings_common/names.hpp"
-
 #include <exception>
 
-#include "engine/dbt/parser.hpp"
-#include "engine/glossary/resolve.hpp"
-#include "engine/schema/tools.hpp"
-#include "telemetry/telemetry.hpp"
+#include "bindings_common/entry.hpp"
+#include "bindings_common/names.hpp"
 
 namespace quorlane::bindings {
 
@@ -16,24 +12,8 @@ namespace {
 BindingError invalid(std::string message) { return BindingError{BindingError::Kind::InvalidInput, std::move(message)}; }
 
 BindingResult<SchemaDefinition> from_load(schema::LoadResult<SchemaDefinition> r) {
-  if (!r) return vernatic::unexpected(invalid(r.error().to_string()));
+  if (!r) return base::unexpected(invalid(r.error().to_string()));
   return std::move(r).value();
-}
-
-// Shape R: the engine cannot fail; only writing the record can.
-template <typename Write>
-BindingResult<nlohmann::json> finish_record(std::string_view operation, telemetry::Instant start,
-                                            const telemetry::FailureArgs& args, Write write) {
-  nlohmann::json value;
-  try {
-    value = write();
-  } catch (const std::exception& e) {
-    BindingError err{BindingError::Kind::Serialization, e.what()};
-    telemetry::report_failure(operation, args, telemetry::duration_ms_since(start), err.text());
-    return vernatic::unexpected(std::move(err));
-  }
-  telemetry::log_usage(operation, start);
-  return value;
 }
 
 }  // namespace
@@ -54,7 +34,7 @@ bool schema_file_is_ddl(std::string_view path) { return schema::file_extension_l
 
 BindingResult<SchemaDefinition> schema_from_ddl(std::string_view ddl, std::string_view dialect) {
   auto d = parse_dialect(dialect);
-  if (!d) return vernatic::unexpected(std::move(d).error());
+  if (!d) return base::unexpected(std::move(d).error());
   return from_load(schema::import_ddl(ddl, *d));
 }
 
@@ -81,7 +61,7 @@ BindingResult<std::string> schema_to_json(const SchemaDefinition& def) {
   try {
     return schema::serialize_json_string(def);
   } catch (const std::exception& e) {
-    return vernatic::unexpected(BindingError{BindingError::Kind::Serialization, e.what()});
+    return base::unexpected(BindingError{BindingError::Kind::Serialization, e.what()});
   }
 }
 
@@ -91,67 +71,50 @@ std::string schema_repr(const SchemaDefinition& def) {
 }
 
 BindingResult<SchemaDefinition> import_ddl(std::string_view ddl, std::string_view dialect) {
-  const auto start = telemetry::Clock::now();
-  auto d = parse_dialect(dialect);
-  if (!d) return vernatic::unexpected(std::move(d).error());
-  auto r = schema::import_ddl(ddl, *d);
-  if (!r) {
-    BindingError err = invalid(r.error().to_string());
-    telemetry::FailureArgs args{{"ddl", std::string(ddl)}, {"dialect", std::string(dialect)}};
-    telemetry::report_failure("importDdl", args, telemetry::duration_ms_since(start), err.text());
-    return vernatic::unexpected(std::move(err));
-  }
-  telemetry::log_usage_with_dialect("importDdl", dialect, start);
-  return std::move(r).value();
+  return run_entry({.name = "importDdl",
+                    .dialect = dialect,
+                    .report_args =
+                        [&] {
+                          return telemetry::FailureArgs{{"ddl", std::string(ddl)}, {"dialect", std::string(dialect)}};
+                        }},
+                   [&](SqlDialect d) { return from_load(schema::import_ddl(ddl, d)); }, check_dialect(dialect));
 }
 
-std::string export_ddl(const SchemaDefinition& def) {
-  const auto start = telemetry::Clock::now();
-  std::string ddl = schema::export_ddl(def);
-  telemetry::log_usage("exportDdl", start);
-  return ddl;
-}
-
-BindingResult<nlohmann::json> diff_schemas(const SchemaDefinition& old_schema, const SchemaDefinition& new_schema) {
-  const auto start = telemetry::Clock::now();
-  schema::SchemaDiff diff = schema::diff_schemas(old_schema, new_schema);
-  return finish_record("diffSchemas", start, {}, [&] { return diff.serialize(); });
-}
-
-BindingResult<nlohmann::json> introspection_sql(std::string_view db_type, std::string_view database,
-                                                const std::optional<std::string>& schema_name) {
-  const auto start = telemetry::Clock::now();
-  auto type = parse_db_type(db_type);
-  if (!type) return vernatic::unexpected(std::move(type).error());
-  schema::IntrospectionResult r = schema::introspection_queries(*type, database, schema_name);
-  return finish_record("introspectionSql", start, {}, [&] { return r.serialize(); });
-}
-
-BindingResult<nlohmann::json> resolve_term(std::string_view term, const SchemaDefinition& def) {
-  const auto start = telemetry::Clock::now();
-  std::vector<glossary::TermMatch> matches = glossary::resolve_term(term, def);
-  telemetry::FailureArgs args{{"term", std::string(term)}};
-  return finish_record("resolveTerm", start, args, [&] {
-    nlohmann::json out = nlohmann::json::array();
-    for (const auto& m : matches) out.push_back(m.serialize());
-    return out;
+BindingResult<std::string> export_ddl(const SchemaDefinition& def) {
+  return run_entry({.name = "exportDdl"}, [&]() -> BindingResult<std::string> {
+    auto ddl = schema::export_ddl(def);
+    if (!ddl) return base::unexpected(invalid("Cannot export DDL: " + ddl.error()));
+    return std::move(ddl).value();
   });
 }
 
-BindingResult<nlohmann::json> parse_dbt_project(std::string_view project_dir) {
-  const auto start = telemetry::Clock::now();
-  auto result = dbt::parse_project(project_dir);
-  if (!result) {
-    telemetry::FailureArgs args{{"project_dir", std::string(project_dir)}};
-    telemetry::report_failure("parseDbtProject", args, telemetry::duration_ms_since(start), result.error());
-    return vernatic::unexpected(BindingError{BindingError::Kind::Engine, std::move(result).error()});
-  }
-  telemetry::log_usage("parseDbtProject", start);
-  try {
-    return result->serialize();
-  } catch (const std::exception& e) {
-    return vernatic::unexpected(BindingError{BindingError::Kind::Serialization, e.what()});
-  }
+BindingResult<schema::SchemaDiff> diff_schemas(const SchemaDefinition& old_schema,
+                                               const SchemaDefinition& new_schema) {
+  return run_entry({.name = "diffSchemas"}, [&] { return schema::diff_schemas(old_schema, new_schema); });
+}
+
+BindingResult<schema::IntrospectionResult> introspection_sql(std::string_view db_type, std::string_view database,
+                                                             const std::optional<std::string>& schema_name) {
+  return run_entry({.name = "introspectionSql"},
+                   [&](schema::IntrospectionDbType type) {
+                     return schema::introspection_queries(type, database, schema_name);
+                   },
+                   check_db_type(db_type));
+}
+
+BindingResult<std::vector<glossary::TermMatch>> resolve_term(std::string_view term, const SchemaDefinition& def) {
+  return run_entry({.name = "resolveTerm"}, [&] { return glossary::resolve_term(term, def); });
+}
+
+BindingResult<dbt::DbtProjectResult> parse_dbt_project(std::string_view project_dir) {
+  return run_entry(
+      {.name = "parseDbtProject",
+       .report_args = [&] { return telemetry::FailureArgs{{"project_dir", std::string(project_dir)}}; }},
+      [&]() -> BindingResult<dbt::DbtProjectResult> {
+        auto project = dbt::parse_project(project_dir);
+        if (!project) return base::unexpected(BindingError::engine(std::move(project).error()));
+        return std::move(*project);
+      });
 }
 
 }  // namespace quorlane::bindings

@@ -12,7 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "bindings_common/binding_error.hpp"
+#include "engine/dbt/parser.hpp"
+#include "engine/glossary/resolve.hpp"
 #include "engine/schema/model.hpp"
+#include "engine/schema/tools.hpp"
 
 namespace quorlane::bindings {
 
@@ -39,15 +42,15 @@ BindingResult<std::string> schema_to_json(const SchemaDefinition& def);  // inde
 nlohmann::ordered_json schema_to_ordered(const SchemaDefinition& def);  // field order
 std::string schema_repr(const SchemaDefinition& def);                  // "Schema(tables=2, dialect=Postgres)"
 
-// --- module functions (each logs its usage event / failure report) ---
+// --- module functions (entries: each logs its usage event or failure report) ---
 // Failures (a refused dialect, DDL that does not import) are InvalidInput.
 BindingResult<SchemaDefinition> import_ddl(std::string_view ddl, std::string_view dialect);
-std::string export_ddl(const SchemaDefinition& def);
-BindingResult<nlohmann::json> diff_schemas(const SchemaDefinition& old_schema, const SchemaDefinition& new_schema);
+BindingResult<std::string> export_ddl(const SchemaDefinition& def);
+BindingResult<schema::SchemaDiff> diff_schemas(const SchemaDefinition& old_schema, const SchemaDefinition& new_schema);
 // db_type is refused with InvalidInput "unsupported db type: '{}'. Supported: ...".
-BindingResult<nlohmann::json> introspection_sql(std::string_view db_type, std::string_view database,
-                                                const std::optional<std::string>& schema_name);
-BindingResult<nlohmann::json> resolve_term(std::string_view term, const SchemaDefinition& def);  // an array
-BindingResult<nlohmann::json> parse_dbt_project(std::string_view project_dir);  // Engine error on failure
+BindingResult<schema::IntrospectionResult> introspection_sql(std::string_view db_type, std::string_view database,
+                                                             const std::optional<std::string>& schema_name);
+BindingResult<std::vector<glossary::TermMatch>> resolve_term(std::string_view term, const SchemaDefinition& def);
+BindingResult<dbt::DbtProjectResult> parse_dbt_project(std::string_view project_dir);  // Engine error on failure
 
 }  // namespace quorlane::bindings

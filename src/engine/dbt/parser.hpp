@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <re2/re2.h>
 
 #include "base/expected.hpp"
+#include "engine/common/record.hpp"
 
 namespace quorlane::dbt {
 
@@ -19,6 +19,12 @@ struct DbtSourceRef {
   std::string source_name;
   std::string table_name;
 };
+
+template <class W>
+void describe(const DbtSourceRef& r, W& w) {
+  w.field("source_name", r.source_name);
+  w.field("table_name", r.table_name);
+}
 
 struct DbtModel {
   std::string name;
@@ -31,13 +37,32 @@ struct DbtModel {
   std::vector<DbtSourceRef> sources;
 };
 
+template <class W>
+void describe(const DbtModel& m, W& w) {
+  w.field("name", m.name);
+  w.field("path", m.path);
+  w.field("sql", m.sql);
+  w.field("raw_sql", m.raw_sql);
+  w.field_if_present("materialization", m.materialization);
+  w.field_if_present("description", m.description);
+  w.field("refs", m.refs);
+  w.field("sources", m.sources);
+}
+
 struct DbtProjectResult {
   std::string name;
   std::vector<DbtModel> models;
   std::vector<std::string> build_order;
   std::vector<std::string> warnings;
-  nlohmann::json serialize() const;
 };
+
+template <class W>
+void describe(const DbtProjectResult& r, W& w) {
+  w.field("name", r.name);
+  w.field("models", r.models);
+  w.field("build_order", r.build_order);
+  w.field("warnings", r.warnings);
+}
 
 struct ModelMeta {
   std::optional<std::string> materialized;

@@ -30,18 +30,6 @@ std::array<std::string, 5> term_match_sort_key(const TermMatch& m) {
           m.term, m.matched_definition.value_or(std::string())};
 }
 
-nlohmann::json TermMatch::serialize() const {
-  nlohmann::json o = nlohmann::json::object();
-  o["term"] = term;
-  o["matched_column"] = matched_column
-                            ? nlohmann::json{{"table", matched_column->table}, {"column", matched_column->column}}
-                            : nlohmann::json(nullptr);
-  o["matched_definition"] = matched_definition ? nlohmann::json(*matched_definition) : nlohmann::json(nullptr);
-  o["confidence"] = std::isfinite(confidence) ? nlohmann::json(confidence) : nlohmann::json(nullptr);
-  o["source"] = std::string(source_serialized_name(source));
-  return o;
-}
-
 std::vector<TermMatch> resolve_term(std::string_view term, const schema::SchemaDefinition& schema) {
   using schema::to_lower_full;
   const std::string q = to_lower_full(term);

@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "engine/common/record.hpp"
 #include "engine/schema/model.hpp"
 
 namespace quorlane::glossary {
@@ -22,10 +21,18 @@ struct TermMatch {
   std::optional<std::string> matched_definition;
   double confidence = 0.0;
   TermMatchSource source = TermMatchSource::ExactTerm;
-  nlohmann::json serialize() const;
 };
 
 std::string_view source_serialized_name(TermMatchSource source);  // "ExactTerm" ...
+
+template <class W>
+void describe(const TermMatch& m, W& w) {
+  w.field("term", m.term);
+  w.field("matched_column", m.matched_column);
+  w.field("matched_definition", m.matched_definition);
+  w.field("confidence", m.confidence);
+  w.field("source", record::Name{source_serialized_name(m.source)});
+}
 std::string_view source_sort_name(TermMatchSource source);        // "exact_term" ...
 
 // (table, column, source sort name, term, definition); absent parts are empty.

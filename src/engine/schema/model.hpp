@@ -79,6 +79,13 @@ struct ColumnReference {
   bool operator==(const ColumnReference&) const = default;
 };
 
+// As the analyses' result records hold it.
+template <class W>
+void describe(const ColumnReference& r, W& w) {
+  w.field("table", r.table);
+  w.field("column", r.column);
+}
+
 struct GlossaryTerm {
   std::string term;
   std::string definition;

@@ -7,14 +7,16 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "engine/common/record.hpp"
 #include "engine/schema/model.hpp"
 
 namespace quorlane::schema {
 
 // --- DDL export ---
-std::string export_ddl(const SchemaDefinition& schema);
+// CREATE TABLE statements for the schema's dialect: names quoted where that engine needs it,
+// types in its spelling. Fails, naming the column, on a type text that is not one type by
+// the dialect's grammar, a type the engine does not have, or a missing type it requires.
+vernatic::Expected<std::string, std::string> export_ddl(const SchemaDefinition& schema);
 
 // --- schema diff ---
 struct SchemaChange {
@@ -36,12 +38,55 @@ struct SchemaChange {
   bool is_breaking() const;
 };
 
+std::string_view schema_change_name(SchemaChange::Kind kind);  // "table_added" ...
+
+// A variant record: "type" names the change, beside the keys of its kind.
+template <class W>
+void describe(const SchemaChange& c, W& w) {
+  using K = SchemaChange::Kind;
+  w.field("type", record::Name{schema_change_name(c.kind)});
+  w.field("table", c.table);
+  switch (c.kind) {
+    case K::TableAdded:
+    case K::TableRemoved: break;
+    case K::ColumnAdded:
+      w.field("column", c.column);
+      w.field("data_type", c.data_type);
+      break;
+    case K::ColumnRemoved: w.field("column", c.column); break;
+    case K::ColumnTypeChanged:
+      w.field("column", c.column);
+      w.field("old_type", c.old_type);
+      w.field("new_type", c.new_type);
+      break;
+    case K::NullabilityChanged:
+      w.field("column", c.column);
+      w.field("old_nullable", c.old_nullable);
+      w.field("new_nullable", c.new_nullable);
+      break;
+    case K::PrimaryKeyAdded:
+    case K::PrimaryKeyRemoved: w.field("columns", c.columns); break;
+    case K::ForeignKeyAdded:
+    case K::ForeignKeyRemoved:
+      w.field("columns", c.columns);
+      w.field("referenced_table", c.referenced_table);
+      w.field("referenced_columns", c.referenced_columns);
+      break;
+  }
+}
+
 struct SchemaDiff {
   std::vector<SchemaChange> changes;
   std::string summary;
   bool has_breaking_changes = false;
-  nlohmann::json serialize() const;
 };
+
+template <class W>
+void describe(const SchemaDiff& d, W& w) {
+  w.field("changes", d.changes);
+  w.field("summary", d.summary);
+  w.field("has_breaking_changes", d.has_breaking_changes);
+}
 
 SchemaDiff diff_schemas(const SchemaDefinition& old_schema, const SchemaDefinition& new_schema);
 
@@ -53,8 +98,15 @@ struct IntrospectionResult {
   std::string columns_query;
   std::string primary_keys_query;
   std::string foreign_keys_query;
-  nlohmann::json serialize() const;
 };
+
+template <class W>
+void describe(const IntrospectionResult& r, W& w) {
+  w.field("database_type", r.database_type);
+  w.field("columns_query", r.columns_query);
+  w.field("primary_keys_query", r.primary_keys_query);
+  w.field("foreign_keys_query", r.foreign_keys_query);
+}
 
 // Lower-cases the name fully; accepts postgres, postgresql, mysql, snowflake, bigquery, redshift.
 std::optional<IntrospectionDbType> introspection_db_type_from_name(std::string_view name);

@@ -1,5 +1,4 @@
-// Result records of the SQL engine's module functions and their writers. Field order is the
-// key order of the written objects.
+// Result records of the SQL engine's module functions, each with its description (record.hpp).
 #pragma once
 
 #include <cstdint>
@@ -7,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "base/expected.hpp"
+#include "engine/common/record.hpp"
 
 namespace quorlane::vernatic {
 
@@ -22,6 +19,16 @@ struct TranspileResult {
   std::optional<std::string> error;
 };
 
+template <class W>
+void describe(const TranspileResult& r, W& w) {
+  w.field("original_sql", r.original_sql);
+  w.field("source_dialect", record::Name{r.source_dialect});
+  w.field("target_dialect", record::Name{r.target_dialect});
+  w.field("transpiled_sql", r.transpiled_sql);
+  w.field("success", r.success);
+  w.field_if_present("error", r.error);
+}
+
 struct FormatResult {
   std::string original_sql;
   std::string formatted_sql;
@@ -30,16 +37,38 @@ struct FormatResult {
   std::optional<std::string> error;
 };
 
+template <class W>
+void describe(const FormatResult& r, W& w) {
+  w.field("original_sql", r.original_sql);
+  w.field("formatted_sql", r.formatted_sql);
+  w.field("dialect", record::Name{r.dialect});
+  w.field("success", r.success);
+  w.field_if_present("error", r.error);
+}
+
 struct DiffEntry {
   std::string change_type;
   std::string description;
 };
+
+template <class W>
+void describe(const DiffEntry& r, W& w) {
+  w.field("change_type", r.change_type);
+  w.field("description", r.description);
+}
 
 struct CompareResult {
   bool identical = false;
   std::uint64_t diff_count = 0;
   std::vector<DiffEntry> diffs;
 };
+
+template <class W>
+void describe(const CompareResult& r, W& w) {
+  w.field("identical", r.identical);
+  w.field("diff_count", r.diff_count);
+  w.field("diffs", r.diffs);
+}
 
 struct MetadataResult {
   std::vector<std::string> tables;
@@ -51,14 +80,15 @@ struct MetadataResult {
   std::uint64_t node_count = 0;
 };
 
-// A writer's failure: the message of what could not be written.
-template <typename T>
-using Written = ::vernatic::Expected<T, std::string>;
-
-Written<nlohmann::json> serialize_transpile_result(const TranspileResult& r);
-Written<nlohmann::json> serialize_format_result(const FormatResult& r);
-Written<nlohmann::json> serialize_diff_entry(const DiffEntry& e);
-Written<nlohmann::json> serialize_compare_result(const CompareResult& r);
-Written<nlohmann::json> serialize_metadata_result(const MetadataResult& r);
+template <class W>
+void describe(const MetadataResult& r, W& w) {
+  w.field("tables", r.tables);
+  w.field("columns", r.columns);
+  w.field("functions", r.functions);
+  w.field("has_subqueries", r.has_subqueries);
+  w.field("has_aggregation", r.has_aggregation);
+  w.field("has_window_functions", r.has_window_functions);
+  w.field("node_count", r.node_count);
+}
 
 }  // namespace quorlane::vernatic

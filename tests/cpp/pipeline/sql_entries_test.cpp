@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bindings_common/entries.hpp"
+#include "engine/common/json_writer.hpp"
 
 namespace quorlane::bindings {
 namespace {
@@ -22,13 +23,14 @@ TEST(SqlEntries, UnknownDialectNamesAreRefusedBeforeAnyWork) {
 TEST(SqlEntries, RecordsComeBackAsValuesAlsoWhenTheEngineFails) {
   auto t = transpile("SELECT 'x", "PostgreSQL", "mssql");
   ASSERT_TRUE(t);
-  EXPECT_EQ((*t)["source_dialect"], "postgres");
-  EXPECT_EQ((*t)["target_dialect"], "tsql");
-  EXPECT_EQ((*t)["success"], false);
-  EXPECT_TRUE((*t)["error"].is_string());
+  EXPECT_EQ(t->source_dialect, "postgres");
+  EXPECT_EQ(t->target_dialect, "tsql");
+  EXPECT_FALSE(t->success);
+  EXPECT_TRUE(t->error);
   auto f = format_sql("", "duckdb");
   ASSERT_TRUE(f);
-  EXPECT_EQ(*f, Json::parse(R"({"original_sql":"","formatted_sql":"","dialect":"duckdb","success":true})"));
+  EXPECT_EQ(record::to_json(*f),
+            Json::parse(R"({"original_sql":"","formatted_sql":"","dialect":"duckdb","success":true})"));
 }
 
 }  // namespace

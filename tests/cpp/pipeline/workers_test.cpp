@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/common/json_writer.hpp"
 #include "engine/vernatic/workers.hpp"
 #include "../under_asan.hpp"
 
@@ -41,42 +42,37 @@ TEST(Workers, DialectIdsOfEveryName) {
 
 TEST(Writers, TranspileRecordKeysAndTheAbsentError) {
   TranspileResult ok{"SELECT 1", "postgres", "tsql", {"SELECT 1", "SELECT 2"}, true, std::nullopt};
-  auto j = serialize_transpile_result(ok);
-  ASSERT_TRUE(j);
-  EXPECT_EQ(*j, nlohmann::json::parse(R"({"original_sql":"SELECT 1","source_dialect":"postgres",)"
+  nlohmann::json j = record::to_json(ok);
+  EXPECT_EQ(j, nlohmann::json::parse(R"({"original_sql":"SELECT 1","source_dialect":"postgres",)"
                                       R"("target_dialect":"tsql","transpiled_sql":["SELECT 1","SELECT 2"],)"
                                       R"("success":true})"));
-  EXPECT_FALSE(j->contains("error"));
-  EXPECT_EQ((*j)["transpiled_sql"].size(), 2u);
-  EXPECT_TRUE((*j)["success"].get<bool>());
+  EXPECT_FALSE(j.contains("error"));
+  EXPECT_EQ(j["transpiled_sql"].size(), 2u);
+  EXPECT_TRUE(j["success"].get<bool>());
 
   TranspileResult bad{"x", "generic", "mysql", {}, false, std::string("Parse error at line 1, column 1: no")};
-  j = serialize_transpile_result(bad);
-  ASSERT_TRUE(j);
-  EXPECT_EQ((*j)["error"], "Parse error at line 1, column 1: no");
-  EXPECT_TRUE((*j)["transpiled_sql"].is_array());
-  EXPECT_TRUE((*j)["transpiled_sql"].empty());
-  EXPECT_EQ(j->size(), 6u);
+  j = record::to_json(bad);
+  EXPECT_EQ(j["error"], "Parse error at line 1, column 1: no");
+  EXPECT_TRUE(j["transpiled_sql"].is_array());
+  EXPECT_TRUE(j["transpiled_sql"].empty());
+  EXPECT_EQ(j.size(), 6u);
 }
 
 TEST(Writers, FormatCompareAndMetadataRecords) {
-  auto f = serialize_format_result({"a", "b", "duckdb", true, std::nullopt});
-  ASSERT_TRUE(f);
-  EXPECT_EQ(*f, nlohmann::json::parse(
+  nlohmann::json f = record::to_json(FormatResult{"a", "b", "duckdb", true, std::nullopt});
+  EXPECT_EQ(f, nlohmann::json::parse(
                     R"({"original_sql":"a","formatted_sql":"b","dialect":"duckdb","success":true})"));
 
   CompareResult c{false, 2, {{"added", "one"}, {"removed", "two"}}};
-  auto cj = serialize_compare_result(c);
-  ASSERT_TRUE(cj);
-  EXPECT_EQ(*cj, nlohmann::json::parse(R"({"identical":false,"diff_count":2,"diffs":[)"
+  nlohmann::json cj = record::to_json(c);
+  EXPECT_EQ(cj, nlohmann::json::parse(R"({"identical":false,"diff_count":2,"diffs":[)"
                                        R"({"change_type":"added","description":"one"},)"
                                        R"({"change_type":"removed","description":"two"}]})"));
-  EXPECT_TRUE((*cj)["diff_count"].is_number_unsigned());
+  EXPECT_TRUE(cj["diff_count"].is_number_unsigned());
 
   MetadataResult m{{"t"}, {"a", "b"}, {"SUM"}, true, true, false, 7};
-  auto mj = serialize_metadata_result(m);
-  ASSERT_TRUE(mj);
-  EXPECT_EQ(*mj, nlohmann::json::parse(R"({"tables":["t"],"columns":["a","b"],"functions":["SUM"],)"
+  nlohmann::json mj = record::to_json(m);
+  EXPECT_EQ(mj, nlohmann::json::parse(R"({"tables":["t"],"columns":["a","b"],"functions":["SUM"],)"
                                        R"("has_subqueries":true,"has_aggregation":true,)"
                                        R"("has_window_functions":false,"node_count":7})"));
 }

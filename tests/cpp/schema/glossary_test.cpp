@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/common/json_writer.hpp"
 #include "engine/glossary/resolve.hpp"
 
 namespace qg = quorlane::glossary;
@@ -113,7 +114,7 @@ TEST(ResolveTerm, TieBreakOrder) {
 
 TEST(ResolveTerm, SerializedForm) {
   qg::TermMatch m{"customer_id", qs::ColumnReference{"orders", "customer_id"}, std::nullopt, 0.836, Src::FuzzyName};
-  EXPECT_EQ(m.serialize(), nlohmann::json::parse(R"({"term": "customer_id", "matched_column": {"table": "orders",
+  EXPECT_EQ(quorlane::record::to_json(m), nlohmann::json::parse(R"({"term": "customer_id", "matched_column": {"table": "orders",
             "column": "customer_id"}, "matched_definition": null, "confidence": 0.836, "source": "FuzzyName"})"));
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bindings_common/schema_ops.hpp"
+#include "engine/common/json_writer.hpp"
 
 namespace qb = quorlane::bindings;
 using Kind = qb::BindingError::Kind;
@@ -82,12 +83,12 @@ TEST(SchemaOps, DictIsSortedAndJsonKeepsFieldOrder) {
 
 TEST(SchemaOps, ModuleFunctions) {
   auto s = load();
-  EXPECT_EQ(qb::export_ddl(s).rfind("CREATE TABLE B (\n    y INT\n);\n\nCREATE TABLE a (", 0), 0u);
+  EXPECT_EQ(qb::export_ddl(s).value().rfind("CREATE TABLE B (\n    y INT\n);\n\nCREATE TABLE a (", 0), 0u);
 
   auto d = qb::diff_schemas(s, load("tables: {a: {columns: [{name: id, type: BIGINT}]}}\n"));
   ASSERT_TRUE(d);
   // Tables B and b, column amount and the primary key are removed; id changes its type.
-  EXPECT_EQ((*d)["summary"], "6 changes (5 breaking)");
+  EXPECT_EQ(d->summary, "6 changes (5 breaking)");
 
   auto bad = qb::introspection_sql("Postgres-SQL", "db", std::nullopt);
   ASSERT_FALSE(bad);
@@ -95,14 +96,15 @@ TEST(SchemaOps, ModuleFunctions) {
   EXPECT_EQ(bad.error().text(), "unsupported db type: 'Postgres-SQL'. Supported: postgres, snowflake, bigquery, mysql, redshift");
   auto ok = qb::introspection_sql("PostgreSQL", "db", std::nullopt);
   ASSERT_TRUE(ok);
-  EXPECT_EQ((*ok)["database_type"], "postgres");
-  EXPECT_EQ(ok->size(), 4u);
+  EXPECT_EQ(ok->database_type, "postgres");
+  EXPECT_EQ(quorlane::record::to_json(*ok).size(), 4u);
 
   auto terms = qb::resolve_term("amount", s);
   ASSERT_TRUE(terms);
-  ASSERT_TRUE(terms->is_array());
-  EXPECT_EQ((*terms)[0]["source"], "ExactName");
-  EXPECT_EQ((*terms)[0]["matched_column"], (nlohmann::json{{"table", "a"}, {"column", "amount"}}));
+  ASSERT_FALSE(terms->empty());
+  nlohmann::json first = quorlane::record::to_json((*terms)[0]);
+  EXPECT_EQ(first["source"], "ExactName");
+  EXPECT_EQ(first["matched_column"], (nlohmann::json{{"table", "a"}, {"column", "amount"}}));
 
   auto dbt_missing = qb::parse_dbt_project("/nonexistent/project");
   ASSERT_FALSE(dbt_missing);
@@ -110,7 +112,7 @@ TEST(SchemaOps, ModuleFunctions) {
   EXPECT_EQ(dbt_missing.error().text(), "Failed to read dbt_project.yml: No such file or directory (os error 2)");
   auto dbt = qb::parse_dbt_project(QL_TEST_DATA_DIR "/../../python/fixtures/dbt_project");
   ASSERT_TRUE(dbt) << dbt.error().text();
-  EXPECT_EQ((*dbt)["name"], "shop");
+  EXPECT_EQ(dbt->name, "shop");
 }
 
 TEST(SchemaOps, SerializationErrorText) {

@@ -1,0 +1,204 @@
+// Every result record, written both ways: the dict written directly and the dict of its
+// structured value must be the same objects (compared by repr, so an int is not a float), and
+// every dict lists its keys in byte order. A new record gets its samples here, with every
+// optional set and every variant branch taken.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bindings/convert.hpp"
+#include "bindings/dict_writer.hpp"
+#include "engine/common/json_writer.hpp"
+#include "engine/data_parity/action.hpp"
+#include "engine/dbt/parser.hpp"
+#include "engine/glossary/resolve.hpp"
+#include "engine/schema/tools.hpp"
+#include "engine/vernatic/results.hpp"
+
+namespace {
+
+namespace dp = quorlane::data_parity;
+namespace ve = quorlane::vernatic;
+using quorlane::py::Ref;
+using quorlane::record::to_json;
+
+std::string repr(const Ref& o) {
+  Ref r = Ref::check(PyObject_Repr(o.get()));
+  return quorlane::py::utf8(r.get());
+}
+
+// The first dict, at any depth, whose keys are not in byte order; empty when there is none.
+std::string unsorted_keys(PyObject* o) {
+  if (PyList_Check(o)) {
+    for (Py_ssize_t i = 0; i < PyList_Size(o); ++i)
+      if (auto bad = unsorted_keys(PyList_GetItem(o, i)); !bad.empty()) return bad;
+    return {};
+  }
+  if (!PyDict_Check(o)) return {};
+  PyObject *key, *value;
+  Py_ssize_t pos = 0;
+  std::string last;
+  bool first = true;
+  while (PyDict_Next(o, &pos, &key, &value)) {
+    std::string k = quorlane::py::utf8(key);
+    if (!first && !(last < k)) return last + " before " + k;
+    if (auto bad = unsorted_keys(value); !bad.empty()) return bad;
+    last = std::move(k);
+    first = false;
+  }
+  return {};
+}
+
+struct Sample {
+  const char* name;
+  std::function<Ref()> direct;
+  std::function<Ref()> via_json;
+};
+
+template <class R>
+Sample sample(const char* name, R record) {
+  return {name, [record] { return quorlane::py::to_py(record); },
+          [record] { return quorlane::py::json_value_to_py(to_json(record)); }};
+}
+
+dp::ColumnStats full_stats() {
+  return {10, 9, 3, "a", "z", 1.5, std::numeric_limits<double>::infinity(), 0.25, 1, 7, 3.5};
+}
+
+dp::MismatchSample full_mismatch() {
+  return {dp::MismatchCategory::NullInTarget, dp::Row{"1", std::nullopt}, dp::Cell("x"), dp::Cell(std::nullopt)};
+}
+
+dp::ReladiffResult full_diff() {
+  dp::ReladiffResult r;
+  r.diff_rows = {{dp::Sign::Minus, {"1", "a"}}, {dp::Sign::Plus, {"1", std::nullopt}}};
+  r.stats = {4, 5, 1, 2, 1, 2, 0.4, {{"v", 1, 2, 50.0, {full_mismatch()}}}, {full_mismatch()}};
+  return r;
+}
+
+dp::ProfileResult full_profile() {
+  dp::ProfileResult p;
+  p.columns.push_back({"s", dp::ColumnKind::String, full_stats(), dp::ColumnStats{}, dp::ProfileVerdict::Mismatch,
+                       {{"min", "a", "b", 0.5}, {"max", "z", "y", std::nullopt}}});
+  p.row_count_table1 = 10;
+  p.row_count_table2 = 11;
+  p.overall_verdict = dp::ProfileVerdict::WithinTolerance;
+  p.sampled = true;
+  return p;
+}
+
+dp::ReconResult all_rules() {
+  dp::ReconResult r;
+  dp::ReconRuleResult row;
+  row.rule.type = dp::ReconRule::Type::RowCountMatch;
+  row.value1 = "3";
+  row.value2 = "3";
+  row.passed = true;
+  r.rules.push_back(row);
+  dp::ReconRuleResult sum;
+  sum.rule.type = dp::ReconRule::Type::SumMatch;
+  sum.rule.column = "amount";
+  sum.message = "sum(amount): mismatch";
+  r.rules.push_back(sum);
+  dp::ReconRuleResult distinct = sum;
+  distinct.rule.type = dp::ReconRule::Type::DistinctCountMatch;
+  r.rules.push_back(distinct);
+  dp::ReconRuleResult custom;
+  custom.rule = {dp::ReconRule::Type::CustomSql, "", "q1", "q2", "l"};
+  custom.value1 = "5";
+  r.rules.push_back(custom);
+  r.all_passed = false;
+  return r;
+}
+
+std::vector<Sample> samples() {
+  namespace qs = quorlane::schema;
+  using K = qs::SchemaChange::Kind;
+  qs::SchemaDiff diff;
+  for (K k : {K::TableAdded, K::TableRemoved, K::ColumnAdded, K::ColumnRemoved, K::ColumnTypeChanged,
+              K::NullabilityChanged, K::PrimaryKeyAdded, K::PrimaryKeyRemoved, K::ForeignKeyAdded,
+              K::ForeignKeyRemoved})
+    diff.changes.push_back({k, "t", "c", "INT", "INT", "BIGINT", true, false, {"a", "b"}, "r", {"x", "y"}});
+  diff.summary = "10 changes (7 breaking)";
+  diff.has_breaking_changes = true;
+
+  dp::CascadeResult cascade{dp::StoppedAt::Content, {3, 4, false}, full_profile(), full_diff()};
+  dp::ParityAction execute = dp::ParityAction::execute(
+      {{"cs1_1", dp::TableSide::Table1, "SELECT 1", dp::ExpectedShape::SingleRow},
+       {"cs2_2", dp::TableSide::Table2, "SELECT 2", dp::ExpectedShape::RowSet}});
+  dp::ParityAction unfinished = dp::ParityAction::done(dp::ReconResult{});
+  unfinished.outcome.reset();
+
+  quorlane::dbt::DbtProjectResult project{
+      "shop",
+      {{"orders", "models/orders.sql", "SELECT 1", "SELECT {{ 1 }}", "table", "Orders \u00e9", {"customers"},
+        {{"raw", "orders"}}},
+       {"customers", "models/customers.sql", "SELECT 2", "SELECT 2", std::nullopt, std::nullopt, {}, {}}},
+      {"customers", "orders"},
+      {"a warning"}};
+
+  return {
+      sample("transpile", ve::TranspileResult{"SELECT '\u00e9'", "postgres", "tsql", {"SELECT 1", "SELECT 2"}, true,
+                                              std::nullopt}),
+      sample("transpile failed", ve::TranspileResult{"SELECT (", "generic", "mysql", {}, false, "Parse error"}),
+      sample("format", ve::FormatResult{"select 1", "SELECT 1", "duckdb", true, std::nullopt}),
+      sample("format failed", ve::FormatResult{"x", "", "oracle", false, "Parse error: x"}),
+      sample("compare", ve::CompareResult{false, std::numeric_limits<std::uint64_t>::max(),
+                                          {{"added", "one"}, {"removed", "two"}}}),
+      sample("metadata", ve::MetadataResult{{"t"}, {"a", "b"}, {"SUM"}, true, false, true, 7}),
+      sample("schema diff", diff),
+      sample("introspection", qs::IntrospectionResult{"postgres", "SELECT c", "SELECT p", "SELECT f"}),
+      sample("term matches",
+             std::vector<quorlane::glossary::TermMatch>{
+                 {"revenue", qs::ColumnReference{"orders", "amount"}, "money in", 0.9,
+                  quorlane::glossary::TermMatchSource::Synonym},
+                 {"x", std::nullopt, std::nullopt, std::nan(""), quorlane::glossary::TermMatchSource::FuzzyName}}),
+      sample("dbt project", project),
+      sample("parity execute", execute),
+      sample("parity error", dp::ParityAction::error("Missing join diff response")),
+      sample("parity done without outcome", unfinished),
+      sample("parity diff", dp::ParityAction::done(full_diff())),
+      sample("parity diff, empty", dp::ParityAction::done(dp::ReladiffResult{})),
+      sample("parity profile", dp::ParityAction::done(full_profile())),
+      sample("parity recon", dp::ParityAction::done(all_rules())),
+      sample("parity cascade", dp::ParityAction::done(cascade)),
+      sample("parity cascade, counts only", dp::ParityAction::done(dp::CascadeResult{})),
+  };
+}
+
+TEST(RecordForms, DirectDictsEqualTheDictsOfTheStructuredValues) {
+  for (const Sample& s : samples()) {
+    Ref direct = s.direct();
+    EXPECT_EQ(repr(direct), repr(s.via_json())) << s.name;
+    EXPECT_EQ(unsorted_keys(direct.get()), "") << s.name;
+  }
+}
+
+TEST(RecordForms, TheCallersTextIsReusedNotCopied) {
+  const std::string sql = "SELECT 'caf\u00e9'";
+  Ref input = quorlane::py::str(sql);
+  quorlane::py::TextInPlace in{Ref(), sql, input.get()};
+  Ref dict = quorlane::py::to_py(ve::TranspileResult{sql, "generic", "duckdb", {"SELECT 2"}, true, std::nullopt}, &in);
+  EXPECT_EQ(PyDict_GetItemString(dict.get(), "original_sql"), input.get());
+}
+
+TEST(RecordForms, AKeyWrittenTwiceIsAWriterFailure) {
+  struct Twice {
+    int v = 1;
+  };
+  struct Writer {
+    static void run(const Twice& t, quorlane::record::JsonWriter& w) {
+      w.field("a", t.v);
+      w.field("a", t.v);
+    }
+  };
+  nlohmann::json o = nlohmann::json::object();
+  quorlane::record::JsonWriter w(o);
+  EXPECT_THROW(Writer::run(Twice{}, w), std::logic_error);
+}
+
+}  // namespace
