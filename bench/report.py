@@ -269,14 +269,20 @@ def print_scripts(report):
         print(line)
 
 
+SCALING_OPS = ("tokenize", "parse", "transpile", "format")
+
+
 def print_scaling(report):
     if not report["scaling"]:
         return
     print("\nGrowth with one construct: time for 8n ÷ time for n (linear is 8) and ns per byte at 8n")
-    print(f"  {'shape':22s}{'n':>8s}{'bytes at 8n':>13s}{'tokenize':>14s}{'parse':>14s}{'transpile':>14s}")
+    print(f"  {'shape':22s}{'n':>8s}{'bytes at 8n':>13s}" + "".join(f"{op:>14s}" for op in SCALING_OPS))
     for entry in report["scaling"]:
         line = f"  {entry['shape']:22s}{entry['n'][0]:>8d}{entry['bytes'][-1]:>13d}"
-        for op in ("tokenize", "parse", "transpile"):
+        for op in SCALING_OPS:
+            if op not in entry["ops"]:
+                line += f"{'-':>14s}"
+                continue
             s = entry["ops"][op]
             if s[0] is None or s[-1] is None:
                 line += f"{'-':>14s}"
@@ -289,6 +295,22 @@ def print_scaling(report):
                 line += f"{ratio:7.1f}{flag}{s[-1] / entry['bytes'][-1] * 1e9:5.1f}ns"
         print(line)
     print("  (! marks a cost per byte that grew by more than a tenth at every doubling)")
+    if not any(entry.get("peak_heap") for entry in report["scaling"]) or not report.get("heap_meter"):
+        return
+    print("\nPeak heap with one construct: heap for 8n ÷ heap for n (linear is 8) and bytes per input byte at 8n")
+    print(f"  {'shape':22s}{'n':>8s}{'bytes at 8n':>13s}" + "".join(f"{op:>14s}" for op in SCALING_OPS))
+    for entry in report["scaling"]:
+        line = f"  {entry['shape']:22s}{entry['n'][0]:>8d}{entry['bytes'][-1]:>13d}"
+        for op in SCALING_OPS:
+            h = entry.get("peak_heap", {}).get(op)
+            if not h or h[0] is None or h[-1] is None or h[0] <= 0:
+                line += f"{'-':>14s}"
+                continue
+            steps = [b / a for a, b in zip(h, h[1:]) if a and b]
+            flag = "!" if len(steps) == 3 and min(steps) > 2.2 else " "
+            line += f"{h[-1] / h[0]:7.1f}{flag}{h[-1] / entry['bytes'][-1]:5.1f}B "
+        print(line)
+    print("  (! marks a heap per byte that grew by more than a tenth at every doubling)")
 
 
 def goal_lines(report, telemetry_on):
