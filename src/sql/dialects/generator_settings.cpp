@@ -131,8 +131,8 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::national_string_prefix, false, all_but({D::MySQL, D::TSQL, D::Oracle})},
       // Only the generic dialect reads triple-quoted strings back as strings.
       {&F::triple_quoted_as_plain_string, true, all_but({})},
-      // No E'...' strings: their escapes would be read by the target's own rules.
-      {&F::escape_string_decoded, true, {D::MySQL, D::TiDB, D::SQLite}},
+      // No E'...' strings, or not all of their escapes (DuckDB lacks \u): the value is written plain.
+      {&F::escape_string_decoded, true, {D::MySQL, D::TiDB, D::SQLite, D::DuckDB}},
       {&F::number_keeps_underscores, true, {D::PostgreSQL, D::DuckDB, D::Hive, D::Spark, D::ClickHouse, D::Databricks}},
       {&F::hex_number_as_identifier, true, {D::MySQL}},
       // MySQL's family reads 0x41 as a number in arithmetic, X'41' as text: the spelling stays.
