@@ -486,8 +486,8 @@ class Scanner {
     return peek(2) == U'!' || (cfg_.mariadb_executable_comments && peek(2) == U'M' && peek(3) == U'!');
   }
 
-  // What no comment may start with: MySQL reads a comment only where a blank or a control
-  // character follows the two dashes (the end of the input counts as one).
+  // What must follow -- for MySQL to read a comment: a blank or a control character (the end of
+  // the input counts as one).
   static bool blank_or_control(char32_t c) { return c <= 0x20 || c == 0x7F || c == kNone; }
 
   // A `/*+` is a hint only where a statement reads one: at its start, or right after the
