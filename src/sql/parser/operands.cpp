@@ -668,7 +668,8 @@ Result<Expression> Parser::parse_dollar_parameter() {
     return parse_postfix(parameter(PlaceholderStyle::Dollar, std::nullopt, index));
   }
   if (match(TokenType::LBrace)) {
-    if (!check_parameter_name(true)) return fail<Msg::expected_dollar_brace_name>();
+    // ${1} is how a numbered $1 is written where the braces are the parameter form.
+    if (!check_parameter_name(true) && !check(TokenType::Number)) return fail<Msg::expected_dollar_brace_name>();
     Parameter p;
     p.style = PlaceholderStyle::DollarBrace;
     p.name = take_text();
