@@ -31,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include "corpus.hpp"
+#include "engine/vernatic/workers.hpp"
 #include "tree_shapes.hpp"
 #include "sql/ast/children.hpp"
 #include "sql/dialects/dialect.hpp"
@@ -59,17 +60,10 @@ bool tokenize(const std::string& sql) {
 
 bool parse(const std::string& sql) { return vernatic::parse(generic(), sql).has_value(); }
 
-// What format_sql does: parse and write back in the same dialect, no rewrite.
+// What format_sql does: parse and write back in the same dialect, no rewrite (its own worker,
+// on this thread).
 bool parse_generate(const std::string& sql) {
-  auto statements = vernatic::parse(generic(), sql);
-  if (!statements) return false;
-  std::size_t bytes = 0;
-  for (const auto& s : *statements) {
-    auto text = vernatic::generate(generic(), s);
-    if (!text) return false;
-    bytes += text->size();
-  }
-  return bytes > 0 || statements->empty();
+  return quorlane::vernatic::format_worker(sql, quorlane::SqlDialect::Generic).success;
 }
 
 bool transpile(const std::string& sql) {
@@ -285,11 +279,13 @@ json script_section(const std::vector<std::string>& statements, const std::vecto
   return out;
 }
 
-// Texts in which one construct grows with n: a linear engine takes 8 times as long for 8n.
+// Texts in which one construct grows with n: a linear engine takes 8 times as long for 8n, and
+// holds at most 8 times the heap. A refused shape is measured though every call fails.
 struct Shape {
   const char* name;
   std::size_t base;
   std::string (*text)(std::size_t n);
+  bool refused = false;
 };
 
 std::string chain(std::size_t n, const char* op) {
@@ -348,11 +344,21 @@ const Shape kShapes[] = {
        return "SELECT '" + body + "' FROM t";
      }},
     {"comment", 100000, [](std::size_t n) { return "SELECT a /* " + std::string(n, '-') + " */ FROM t"; }},
+    // A distinct comment after every operand of one operator chain.
+    {"commented_chain", 2000,
+     [](std::size_t n) {
+       std::string s = "SELECT c0 /* c0 */";
+       for (std::size_t i = 1; i < n; ++i) s += fmt::format(" + c{} /* c{} */", i, i);
+       return s + " FROM t";
+     }},
+    // Parentheses nested far past the parser's limit: refused however long the text.
+    {"nested_parens_refused", 100000, [](std::size_t n) { return "SELECT " + std::string(n, '(') + "1"; }, true},
 };
 
 json scaling_section(double seconds, bool quick) {
   json out = json::array();
-  const NamedOp ops[] = {{"tokenize", tokenize}, {"parse", parse}, {"transpile", transpile}};
+  const NamedOp ops[] = {
+      {"tokenize", tokenize}, {"parse", parse}, {"transpile", transpile}, {"format", parse_generate}};
   for (const Shape& shape : kShapes) {
     json entry;
     entry["shape"] = shape.name;
@@ -363,8 +369,17 @@ json scaling_section(double seconds, bool quick) {
       entry["n"].push_back(n);
       entry["bytes"].push_back(texts.back().size());
     }
-    for (const auto& [op_name, op] : ops)
+    for (const auto& [op_name, plain] : ops) {
+      const Op op = shape.refused ? Op([plain = plain](const std::string& sql) {
+        (void)plain(sql);
+        return true;
+      })
+                                  : plain;
       entry["ops"][op_name] = seconds_or_null(times_per_call(op, texts, seconds / 3));
+      json peak = json::array();
+      for (const auto& text : texts) peak.push_back(op(text) ? json(peak_heap_of(op, text)) : json());
+      entry["peak_heap"][op_name] = peak;
+    }
     out.push_back(entry);
   }
   return out;

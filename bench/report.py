@@ -269,26 +269,38 @@ def print_scripts(report):
         print(line)
 
 
+SCALING_OPS = ("tokenize", "parse", "transpile", "format")
+
+
+def print_growth(report, title, figures, per_byte, what):
+    """One table of the scaling section: for each shape and operation the figure at 8n divided by the
+    one at n, and the figure per input byte at 8n (`per_byte` formats it)."""
+    print(f"\n{title}")
+    print(f"  {'shape':22s}{'n':>8s}{'bytes at 8n':>13s}" + "".join(f"{op:>14s}" for op in SCALING_OPS))
+    for entry in report["scaling"]:
+        line = f"  {entry['shape']:22s}{entry['n'][0]:>8d}{entry['bytes'][-1]:>13d}"
+        for op in SCALING_OPS:
+            s = figures(entry).get(op)
+            if not s or s[0] is None or s[-1] is None or s[0] <= 0:
+                line += f"{'-':>14s}"
+                continue
+            # Superlinear growth raises the figure per byte at every doubling; a single jump is
+            # more likely a cache level left behind.
+            steps = [b / a for a, b in zip(s, s[1:]) if a and b]
+            flag = "!" if len(steps) == 3 and min(steps) > 2.2 else " "
+            line += f"{s[-1] / s[0]:7.1f}{flag}{per_byte(s[-1] / entry['bytes'][-1])}"
+        print(line)
+    print(f"  (! marks a {what} per byte that grew by more than a tenth at every doubling)")
+
+
 def print_scaling(report):
     if not report["scaling"]:
         return
-    print("\nGrowth with one construct: time for 8n ÷ time for n (linear is 8) and ns per byte at 8n")
-    print(f"  {'shape':22s}{'n':>8s}{'bytes at 8n':>13s}{'tokenize':>14s}{'parse':>14s}{'transpile':>14s}")
-    for entry in report["scaling"]:
-        line = f"  {entry['shape']:22s}{entry['n'][0]:>8d}{entry['bytes'][-1]:>13d}"
-        for op in ("tokenize", "parse", "transpile"):
-            s = entry["ops"][op]
-            if s[0] is None or s[-1] is None:
-                line += f"{'-':>14s}"
-            else:
-                ratio = s[-1] / s[0]
-                # Superlinear growth raises the cost per byte at every doubling; a single jump is
-                # more likely a cache level left behind.
-                steps = [b / a for a, b in zip(s, s[1:]) if a is not None and b is not None]
-                flag = "!" if len(steps) == 3 and min(steps) > 2.2 else " "
-                line += f"{ratio:7.1f}{flag}{s[-1] / entry['bytes'][-1] * 1e9:5.1f}ns"
-        print(line)
-    print("  (! marks a cost per byte that grew by more than a tenth at every doubling)")
+    print_growth(report, "Growth with one construct: time for 8n ÷ time for n (linear is 8) and ns per byte at 8n",
+                 lambda entry: entry["ops"], lambda v: f"{v * 1e9:5.1f}ns", "cost")
+    if report.get("heap_meter") and any(entry.get("peak_heap") for entry in report["scaling"]):
+        print_growth(report, "Peak heap with one construct: heap for 8n ÷ heap for n (linear is 8) and bytes per "
+                     "input byte at 8n", lambda entry: entry.get("peak_heap", {}), lambda v: f"{v:5.1f}B ", "heap")
 
 
 def goal_lines(report, telemetry_on):

@@ -97,6 +97,24 @@ def test_ten_thousand_nested_parentheses_give_the_nesting_error():
     assert f["error"] == "Parse error: " + t["error"]
 
 
+@needs_parser
+def test_deep_brackets_the_parser_reads_as_text_are_kept_whole():
+    # Read first only as deep as the parser could go, the text is read again whole when the
+    # parser takes it without nesting operands: nothing of the shortened reading is kept.
+    sql = "SELECT 1; EXEC f" + "(" * 2000 + ")" * 2000
+    t = q.transpile(sql, "postgres", "postgres")
+    f = q.format_sql(sql, "postgres")
+    assert t["success"] and t["transpiled_sql"] == ["SELECT 1", "EXEC f" + "(" * 2000 + ")" * 2000], t.get("error")
+    assert f["success"] and f["formatted_sql"] == ";\n".join(t["transpiled_sql"]), f.get("error")
+
+
+@needs_parser
+def test_nesting_error_comes_before_a_later_tokenizer_error():
+    # Brackets nested far past the limit are refused where they are; what follows is not read.
+    sql = "SELECT " + "(" * 2000 + "1 'open"
+    assert q.transpile(sql, "generic", "postgres")["error"].endswith("nesting depth (256) exceeded")
+
+
 def test_deep_nesting_never_crashes():
     # Whatever the parser makes of it, the call comes back with a record.
     for sql in ["SELECT " + "(" * 50000, "SELECT " + "-" * 50000 + "1", "SELECT " + "1 + " * 20000 + "1"]:

@@ -1,6 +1,7 @@
 #include "engine/vernatic/workers.hpp"
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -53,20 +54,37 @@ FormatResult format_worker(std::string_view sql, SqlDialect dialect) {
   r.original_sql = std::string(sql);
   r.dialect = name_of(dialect);
   const auto d = ::vernatic::EngineDialect::build(to_dialect_type(dialect));
-  auto statements = ::vernatic::parse(d, sql);
-  if (!statements) {
-    r.error = "Parse error: " + statements.error().to_string();
+  // Each statement is written as soon as it is read, so the trees of a long script are never all
+  // alive at once. A parse error anywhere still wins over a writer's: after a failed write the
+  // rest is only read.
+  std::string joined;
+  bool first = true;
+  std::optional<::vernatic::Error> failed;
+  auto read = ::vernatic::parse_each(
+      d, sql,
+      [&](::vernatic::Expression statement) {
+        if (failed) return;
+        auto text = ::vernatic::generate(d, statement);
+        if (!text) {
+          failed = std::move(text).error();
+          return;
+        }
+        if (!first) joined += ";\n";
+        first = false;
+        joined += *text;
+      },
+      [&] {
+        joined.clear();
+        first = true;
+        failed.reset();
+      });
+  if (!read) {
+    r.error = "Parse error: " + read.error().to_string();
     return r;
   }
-  std::string joined;
-  for (std::size_t i = 0; i < statements->size(); ++i) {
-    auto text = ::vernatic::generate(d, (*statements)[i]);
-    if (!text) {
-      r.error = "Generation error: " + text.error().to_string();
-      return r;
-    }
-    if (i > 0) joined += ";\n";
-    joined += *text;
+  if (failed) {
+    r.error = "Generation error: " + failed->to_string();
+    return r;
   }
   r.formatted_sql = std::move(joined);
   r.success = true;

@@ -357,7 +357,7 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, national_string_prefix, true)                                      \
   X(bool, triple_quoted_as_plain_string, false)                              \
   X(std::string_view, escape_string_prefix, "E'")                            \
-  X(bool, escape_string_backslash_quote, false)                              \
+  X(bool, escape_string_decoded, false)                                      \
   X(bool, number_keeps_underscores, false)                                   \
   X(bool, hex_number_as_identifier, false)                                   \
   X(bool, hex_number_keeps_0x, false)                                        \

@@ -84,7 +84,9 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::power_operator, true, {D::Teradata})
       .row(&FF::mod_operator, true,
            {D::PostgreSQL, D::MySQL, D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Trino, D::Presto,
-            D::Databricks, D::Athena})
+            D::Databricks, D::Athena, D::Teradata})
+      // MOD is a keyword there, never a call.
+      .row(&FF::mod_operator_symbol, std::string_view("MOD"), {D::Teradata})
       .row(&FF::rand_form, RandForm::Random, {D::Snowflake})
       .row(&FF::rand_form, RandForm::RandomUnseeded, {D::DuckDB})
       .row(&FF::to_map_braces, true, {D::DuckDB})

@@ -84,6 +84,7 @@ enum class ByteLengthForm : std::uint8_t { Call, CallOfBlob, CallOfUtf8 };
   X(LogForm, log_form, LogForm::BaseFirst)                             \
   X(bool, power_operator, false)                                       \
   X(bool, mod_operator, false)                                         \
+  X(std::string_view, mod_operator_symbol, "%")                        \
   X(RandForm, rand_form, RandForm::Rand)                               \
   X(bool, to_map_braces, false)                                        \
   X(ArrayBracketForm, array_bracket_form, ArrayBracketForm::KeywordParens) \

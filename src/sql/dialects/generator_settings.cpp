@@ -131,7 +131,8 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::national_string_prefix, false, all_but({D::MySQL, D::TSQL, D::Oracle})},
       // Only the generic dialect reads triple-quoted strings back as strings.
       {&F::triple_quoted_as_plain_string, true, all_but({})},
-      {&F::escape_string_backslash_quote, true, {D::MySQL, D::TiDB}},
+      // No E'...' strings, or not all of their escapes (DuckDB lacks \u): the value is written plain.
+      {&F::escape_string_decoded, true, {D::MySQL, D::TiDB, D::SQLite, D::DuckDB}},
       {&F::number_keeps_underscores, true, {D::PostgreSQL, D::DuckDB, D::Hive, D::Spark, D::ClickHouse, D::Databricks}},
       {&F::hex_number_as_identifier, true, {D::MySQL}},
       // MySQL's family reads 0x41 as a number in arithmetic, X'41' as text: the spelling stays.
@@ -233,7 +234,6 @@ const std::vector<Row<F, char32_t>>& fact_char_rows() {
 const std::vector<Row<F, std::string_view>>& fact_text_rows() {
   static const std::vector<Row<F, std::string_view>> rows = {
       {&F::escape_string_prefix, "e'", {D::PostgreSQL, D::DuckDB, D::Materialize, D::RisingWave, D::SingleStore, D::CockroachDB}},
-      {&F::escape_string_prefix, "'", {D::MySQL, D::TiDB}},
       {&F::timestamp_cast_type, "DATETIME", {D::MySQL, D::Doris, D::StarRocks}},
       {&F::timestamp_cast_type, "DATETIME2", {D::TSQL}},
       {&F::timestamp_cast_type, "TIMESTAMP_NTZ", {D::Databricks}},

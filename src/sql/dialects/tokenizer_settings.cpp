@@ -28,7 +28,8 @@ struct TokenizerChanges {
   std::vector<std::pair<std::string, std::string>> number_suffixes;
   std::optional<bool> nest_block_comments, b_prefix_bytes, digit_led_names, hex_literals, hex_literals_are_numbers,
       raw_quote_escape, hash_comments, dollar_variables, format_raw_data, underscore_digit_separators,
-      hash_line_comments, executable_comments, unclosed_block_comments, double_slash_int_div, client_commands;
+      hash_line_comments, executable_comments, unclosed_block_comments, double_slash_int_div, client_commands,
+      mariadb_executable_comments, cr_ends_line_comments, dash_comments_need_blank, backslash_keeps_wildcards;
 };
 
 TokenizerConfig apply(const TokenizerChanges& c) {
@@ -64,6 +65,10 @@ TokenizerConfig apply(const TokenizerChanges& c) {
   set(cfg.executable_comments, c.executable_comments);
   set(cfg.unclosed_block_comments, c.unclosed_block_comments);
   set(cfg.client_commands, c.client_commands);
+  set(cfg.mariadb_executable_comments, c.mariadb_executable_comments);
+  set(cfg.cr_ends_line_comments, c.cr_ends_line_comments);
+  set(cfg.dash_comments_need_blank, c.dash_comments_need_blank);
+  set(cfg.backslash_keeps_wildcards, c.backslash_keeps_wildcards);
   return cfg;
 }
 
@@ -91,8 +96,8 @@ TokenizerChanges dialect_changes(DialectType d) {
   // 0x41 is a binary constant.
   const TokenizerChanges tsql{.add_identifiers = {kBracket, kDq}, .hex_literals = true};
   const TokenizerChanges doris{.add_identifiers = {kTick}, .nest_block_comments = false};
-  // MySQL's neighbours: backslash escapes, # comments, /*! ... */ comments that the engine runs,
-  // 0x41 hexadecimal strings.
+  // MySQL's neighbours: backslash escapes (\% and \_ kept whole), # comments, -- only before a
+  // blank, /*! ... */ comments that the engine runs, 0x41 hexadecimal strings.
   const TokenizerChanges mysql_like{.add_identifiers = {kTick},
                                     .append_escape_chars = {U'\\'},
                                     .escape_drop_chars = std::vector<char32_t>{U'0', U'b', U'n', U'r', U't', U'Z',
@@ -100,7 +105,9 @@ TokenizerChanges dialect_changes(DialectType d) {
                                     .nest_block_comments = false,
                                     .hex_literals = true,
                                     .hash_line_comments = true,
-                                    .executable_comments = true};
+                                    .executable_comments = true,
+                                    .dash_comments_need_blank = true,
+                                    .backslash_keeps_wildcards = true};
   const TokenizerChanges solr{.add_identifiers = {kTick}};
   const TokenizerChanges materialize{.add_identifiers = {kDq}, .nest_block_comments = true};
   const TokenizerChanges druid{.add_identifiers = {kDq}};
@@ -111,7 +118,8 @@ TokenizerChanges dialect_changes(DialectType d) {
       return {.add_identifiers = {kDq},
               .nest_block_comments = true,
               .underscore_digit_separators = true,
-              .double_slash_int_div = true};
+              .double_slash_int_div = true,
+              .cr_ends_line_comments = true};
     case D::SQLite:
       // 0x41 is the integer 65 (x'41' is the blob); a block comment may run to the end.
       return {.add_identifiers = {kDq, kBracket, kTick},
@@ -154,7 +162,9 @@ TokenizerChanges dialect_changes(DialectType d) {
               .add_quotes = {{"$$", "$$"}},
               .add_keywords = {{"EXEC", T::Command}},
               .nest_block_comments = true,
-              .client_commands = true};
+              .client_commands = true,
+              .cr_ends_line_comments = true};
+    // The engine behind this dialect is MariaDB, which runs /*M! ... */ too.
     case D::MySQL:
       return {.add_identifiers = {kTick},
               .remove_identifiers = {U'"'},
@@ -162,10 +172,14 @@ TokenizerChanges dialect_changes(DialectType d) {
               .append_escape_chars = {U'\\'},
               .escape_drop_chars = std::vector<char32_t>{U'0', U'b', U'n', U'r', U't', U'Z', U'%', U'_'},
               .add_keywords = {{"XOR", T::Xor}},
+              .nest_block_comments = false,
               .digit_led_names = true,
               .hex_literals = true,
               .hash_line_comments = true,
-              .executable_comments = true};
+              .executable_comments = true,
+              .mariadb_executable_comments = true,
+              .dash_comments_need_blank = true,
+              .backslash_keeps_wildcards = true};
     case D::BigQuery:
       return {.add_identifiers = {kTick},
               .remove_identifiers = {U'"'},

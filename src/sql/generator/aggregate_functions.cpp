@@ -127,7 +127,7 @@ GenStatus Generator::generate_agg_call(std::string_view name, const AggFunc& f) 
     kw("DISTINCT");
     sp();
   }
-  if (!f.this_.is(Kind::Null)) QL_GEN_TRY(generate_subexpression(f.this_));
+  if (!f.no_argument) QL_GEN_TRY(generate_subexpression(f.this_));
   const bool null_treatment = facts_->aggregate_null_treatment;
   if (null_treatment && config_->null_treatment_inside_call) write_null_treatment(*this, f.ignore_nulls);
   if (f.having_max) {
@@ -288,6 +288,10 @@ GenStatus Generator::visit_GroupConcat(const GroupConcatFunc& g) {
   }
   if (g.order_by) QL_GEN_TRY(write_inner_order_by(*this, *g.order_by));
   if (g.separator && !comma) {
+    // SEPARATOR takes a string as written: a column or an expression has no spelling there.
+    if (!g.separator->is(Kind::Literal))
+      return unexpected(Error::unsupported("a GROUP_CONCAT separator that is not a literal string",
+                                           config_->dialect ? dialect_name(*config_->dialect) : "generic"));
     sp_kw_sp("SEPARATOR");
     QL_GEN_TRY(generate_subexpression(*g.separator));
   }

@@ -1,5 +1,8 @@
 #include "sql/generator/generator.hpp"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include <fmt/format.h>
 
 #include "sql/generator/internal.hpp"
@@ -77,7 +80,8 @@ Result<std::string> Generator::generate(const Expression& e) {
   }
   std::string out = std::move(output);
   output = std::string();
-  written_comments_.clear();
+  written_comment_count_ = 0;
+  written_comment_at_.clear();
   return out;
 }
 
@@ -179,15 +183,22 @@ bool comment_has_text(std::string_view comment) {
 
 }  // namespace generator
 
+// Each comment is written unless the same text was written since mark, before this call, as
+// often as it has come in the list so far: the parser hands some comments to two nodes.
 void Generator::write_comments_after(const std::vector<std::string>& comments, std::size_t mark) {
   if (comments.empty()) return;
-  const std::size_t end = written_comments_.size();
-  std::vector<bool> matched(end > mark ? end - mark : 0, false);
+  const std::size_t end = written_comment_count_;
+  // How many times each text of the list has been taken so far.
+  std::unordered_map<std::string_view, std::size_t> taken;
   for (const std::string& c : comments) {
-    bool seen = false;
-    for (std::size_t i = mark; i < end && !seen; ++i)
-      if (!matched[i - mark] && written_comments_[i] == c) seen = matched[i - mark] = true;
-    if (seen || !generator::comment_has_text(c)) continue;
+    if (!generator::comment_has_text(c)) continue;
+    std::size_t before = 0;
+    if (auto it = written_comment_at_.find(std::string_view(c)); it != written_comment_at_.end()) {
+      const auto& at = it->second;
+      before = static_cast<std::size_t>(std::lower_bound(at.begin(), at.end(), end) -
+                                        std::lower_bound(at.begin(), at.end(), mark));
+    }
+    if (before > 0 && taken[c]++ < before) continue;
     sp();
     write_comment(c);
   }
@@ -195,7 +206,9 @@ void Generator::write_comments_after(const std::vector<std::string>& comments, s
 
 void Generator::write_comment(std::string_view text) {
   if (!generator::comment_has_text(text)) return;
-  written_comments_.emplace_back(text);
+  auto it = written_comment_at_.find(text);
+  if (it == written_comment_at_.end()) it = written_comment_at_.emplace(std::string(text), std::vector<std::size_t>{}).first;
+  it->second.push_back(written_comment_count_++);
   // The text must neither close the block early nor open a nested one. Closers are broken up
   // first: breaking up openers cannot make a new closer, as no star is followed by a slash then.
   const std::string c = replace_all(replace_all(comment_body(text), "*/", "* /"), "/*", "/ *");

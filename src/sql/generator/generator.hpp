@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -53,6 +54,12 @@ using GenStatus = Result<void>;
 // query only and the ROWS word is kept as the source had it, or as a node of its own, which
 // always writes ROWS before ONLY.
 enum class FetchPlace : std::uint8_t { SelectClause, Node };
+
+// Looks written comments up by a view of their text.
+struct CommentTextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 
 class Generator {
  public:
@@ -220,7 +227,7 @@ class Generator {
   // A node may carry copies of comments that one of its operands keeps as well. The mark is
   // taken before the operand is written; the node then writes only those comments the operand
   // did not, so that each comment appears once and formatting stays stable.
-  std::size_t comment_mark() const { return written_comments_.size(); }
+  std::size_t comment_mark() const { return written_comment_count_; }
   void write_comments_after(const std::vector<std::string>& comments, std::size_t mark);
   void write_comments_after(const Comments& comments, std::size_t mark) {
     if (!comments.empty()) write_comments_after(comments.to_vector(), mark);
@@ -575,8 +582,10 @@ class Generator {
 
   // ---- run state: cleared by each run. The writers append to `output`.
   std::string output;
-  // The comments written so far, in order.
-  std::vector<std::string> written_comments_;
+  // The comments written so far: how many, and where each text stood among them (ascending),
+  // so that the check after an operator costs the same however many came before.
+  std::size_t written_comment_count_ = 0;
+  std::unordered_map<std::string, std::vector<std::size_t>, CommentTextHash, std::equal_to<>> written_comment_at_;
   std::vector<std::string> unsupported_messages_;
   // Set while a run writes a whole statement: a bare name first in its text is read as the
   // statement's keyword when it spells one.

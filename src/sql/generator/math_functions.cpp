@@ -59,7 +59,9 @@ GenStatus Generator::visit_ModFunc(const BinaryFunc& m) {
     return parens([&] { return generate_subexpression(e); });
   };
   QL_GEN_TRY(operand(m.this_));
-  output += " % ";
+  output += ' ';
+  output += forms_of(*this).mod_operator_symbol;
+  output += ' ';
   return operand(m.expression);
 }
 

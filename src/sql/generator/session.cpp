@@ -132,14 +132,16 @@ GenStatus Generator::visit_SetStatement(const SetStatement& s) {
     first = false;
     sp();
     const bool variable = item.kind && *item.kind == "VARIABLE";
-    if (item.kind) {
+    const Identifier* value = item.value.get_if<Kind::Identifier>();
+    // An item without a value is its name alone: VARIABLE x = with nothing after it reads as nothing.
+    const bool valueless_variable = variable && value && value->name.empty();
+    if (item.kind && !valueless_variable) {
       if (!variable || facts().set_variable_keyword) {
         kw(*item.kind);
         sp();
       }
     }
     const Identifier* name = item.name.get_if<Kind::Identifier>();
-    const Identifier* value = item.value.get_if<Kind::Identifier>();
     if (name && name->name == "TRANSACTION") {
       kw("TRANSACTION");
       if (value && !value->name.empty()) {
@@ -154,7 +156,7 @@ GenStatus Generator::visit_SetStatement(const SetStatement& s) {
       QL_GEN_TRY(write_set_value(item.value));
       continue;
     }
-    if (value && value->name.empty() && !variable) {
+    if (value && value->name.empty()) {
       QL_GEN_TRY(generate_subexpression(item.name));
       continue;
     }

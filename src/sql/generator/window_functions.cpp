@@ -67,7 +67,7 @@ GenStatus write_first_last(Generator& g, std::string_view name, const AggFunc& f
     g.kw("DISTINCT");
     g.sp();
   }
-  if (!f.this_.is(Kind::Null)) QL_GEN_TRY(g.generate_subexpression(f.this_));
+  if (!f.no_argument) QL_GEN_TRY(g.generate_subexpression(f.this_));
   g.write_text(", ");
   g.kw("TRUE");
   g.write_text(")");

@@ -81,6 +81,7 @@ Result<Expression> Parser::parse_simple_aggregate(std::string_view name, std::st
     QL_TRY(filter, parse_filter_clause());
     if (kind == Kind::Mode) {
       f.this_ = Expression::make<Kind::Null>();
+      f.no_argument = true;
       f.distinct = false;
       f.filter = std::move(filter);
       return agg_node(kind, std::move(f));

@@ -631,7 +631,8 @@ std::optional<DataType> shorthand_type(std::string_view w) {
 // The tokens an operand suffix starts with: (, !, :, and the :: family of JSON extractions.
 constexpr parser::TokenSet kOperandSuffixStarts = {
     TokenType::LParen, TokenType::Exclamation,  TokenType::Colon,         TokenType::DColon,
-    TokenType::DColonDollar, TokenType::DColonPercent, TokenType::DColonQMark};
+    TokenType::DColonDollar, TokenType::DColonPercent, TokenType::DColonQMark, TokenType::ColonGt,
+    TokenType::NColonGt};
 
 // Nearly every operand is followed by none of the tokens a suffix starts with.
 inline bool operand_suffix_follows(const Parser& p) {
@@ -806,6 +807,8 @@ Result<Expression> Parser::parse_operand_suffixes(Expression operand) {
     QL_TRY_ASSIGN(operand, parse_double_colon_casts(std::move(operand)));
   }
   if (features_.format_phrase && check_seq({TokenType::LParen, TokenType::Format})) return unbuilt<Msg::format_phrase>();
+  // NULL, TRUE and FALSE take the cast operators too: the writer spells their casts with them.
+  if (check(TokenType::ColonGt) || check(TokenType::NColonGt)) return parse_postfix(std::move(operand));
   return operand;
 }
 

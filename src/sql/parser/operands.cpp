@@ -194,12 +194,33 @@ Result<std::optional<Expression>> Parser::try_parse_simple_operand() {
 // 'a', or adjacent strings 'a' 'b' joined by CONCAT.
 Result<Expression> Parser::parse_string_operand() {
   const Token& s = advance();
-  if (!check(TokenType::String)) return parse_postfix(string_lit(s.text.str()));
+  if (!string_continues()) return parse_postfix(string_lit(s.text.str()));
   Function f;
   f.name = "CONCAT";
   f.args.push_back(string_lit(s.text.str()));
-  while (check(TokenType::String)) f.args.push_back(string_lit(take_text()));
+  while (string_continues()) f.args.push_back(string_lit(take_text()));
   return parse_postfix(Expression::make<Kind::Function>(std::move(f)));
+}
+
+// Whether the current token is a string that continues the string before it.
+bool Parser::string_continues() {
+  if (!check(TokenType::String) || features_.adjacent_strings_apart) return false;
+  if (!features_.adjacent_strings_across_lines || sql_.empty()) return true;
+  // Only blanks and -- comments may stand between, and a line break among them; a block
+  // comment ends the string.
+  const std::string_view gap = source_gap_before(position_);
+  bool line_break = false;
+  for (std::size_t i = 0; i < gap.size(); ++i) {
+    const char c = gap[i];
+    if (c == '\n' || c == '\r') {
+      line_break = true;
+    } else if (c == '-' && i + 1 < gap.size() && gap[i + 1] == '-') {
+      while (i + 1 < gap.size() && gap[i + 1] != '\n' && gap[i + 1] != '\r') ++i;
+    } else if (c == '/' && i + 1 < gap.size() && gap[i + 1] == '*') {
+      return false;
+    }
+  }
+  return line_break;
 }
 
 // The string-like literal tokens other than plain strings.
@@ -647,7 +668,8 @@ Result<Expression> Parser::parse_dollar_parameter() {
     return parse_postfix(parameter(PlaceholderStyle::Dollar, std::nullopt, index));
   }
   if (match(TokenType::LBrace)) {
-    if (!check_parameter_name(true)) return fail<Msg::expected_dollar_brace_name>();
+    // ${1} is how a numbered $1 is written where the braces are the parameter form.
+    if (!check_parameter_name(true) && !check(TokenType::Number)) return fail<Msg::expected_dollar_brace_name>();
     Parameter p;
     p.style = PlaceholderStyle::DollarBrace;
     p.name = take_text();

@@ -363,6 +363,7 @@ class Parser {
   Result<void> reject_unbuilt_prefix_word() const;
   Result<std::optional<Expression>> try_parse_simple_operand();
   Result<Expression> parse_string_operand();
+  bool string_continues();
   Result<Expression> parse_quoted_literal();
   Result<Expression> parse_hex_number();
   const Token* glued_word(const Token& tok) const;
@@ -977,7 +978,9 @@ class Parser {
   Expression command_from_pieces(std::vector<TextPiece> pieces);
   TextPiece token_piece(std::string text);
   std::string written_token(std::size_t i, bool backticks);
+  std::size_t source_byte(std::uint64_t ch);
   std::string source_slice(std::size_t first, std::size_t last);
+  std::string_view source_gap_before(std::size_t i);
   std::string token_source(std::size_t i);
   std::string join_tokens(std::size_t from, std::size_t to);
   std::string spaced_tokens(std::size_t from, std::size_t to);

@@ -38,6 +38,12 @@ Result<Parser::SelectHead> Parser::parse_select_head() {
   SelectHead head;
   QL_TRY(sel, expect(TokenType::Select));
   head.leading_comments = sel.leading_comments.take();
+  // A comment right after the "(" that opens a query is the query's own: the writer puts such
+  // comments before SELECT, which is where they read back from.
+  if (position_ >= 2 && token_at(position_ - 2).token_type == TokenType::LParen) {
+    const auto& open = token_at(position_ - 2).trailing_comments;
+    head.leading_comments.insert(head.leading_comments.begin(), open.begin(), open.end());
+  }
   head.post_select_comments = sel.trailing_comments.take();
   if (check(TokenType::Hint)) {
     Token h = advance();
@@ -313,7 +319,8 @@ Result<Expression> Parser::parse_expression_item() {
   if (check(TokenType::As)) return parse_item_as_alias(std::move(e), std::move(trailing), leading);
   if (check_implicit_item_alias()) {
     const Token& tok = advance();
-    return alias_expr(std::move(e), ident(tok.text.str(), tok.token_type == TokenType::QuotedIdentifier),
+    const bool quoted = tok.token_type == TokenType::QuotedIdentifier || tok.token_type == TokenType::String;
+    return alias_expr(std::move(e), ident(tok.text.str(), quoted),
                       std::move(trailing), tok.trailing_comments);
   }
   return annotate_item(std::move(e), std::move(trailing), std::move(leading));
@@ -372,6 +379,7 @@ bool Parser::check_implicit_item_alias() const {
   if (at_end()) return false;
   const Token& c = peek();
   const TokenType t = c.token_type;
+  if (t == TokenType::String) return features_.implicit_string_aliases;
   if (!parser::kImplicitAliasTokens.contains(t) &&
       !(can_be_alias() || is_table_alias_keyword() || t == TokenType::Overlaps ||
         (features_.apply_transformers && t == TokenType::Apply && !check_next(TokenType::LParen))))

@@ -189,10 +189,18 @@ Result<Expression> Parser::parse_set_items(bool variable) {
 
 // @v, @@scope.name, (a, b) or a dotted or colon-joined name.
 Result<Expression> Parser::parse_set_name() {
-  if (match(TokenType::DAt)) return plain("@" + advance().text);
+  // The parts of a joined name keep the quotes they were written with: the name is written back
+  // as one text, where a part without its quotes could read as other tokens.
+  auto part = [this]() -> std::string {
+    if (at_end()) return advance().text;
+    std::string text = written_token(position_, false);
+    skip();
+    return text;
+  };
+  if (match(TokenType::DAt)) return plain("@" + part());
   if (match(TokenType::AtAt)) {
-    std::string name = "@@" + advance().text;
-    while (match(TokenType::Dot)) name += "." + advance().text;
+    std::string name = "@@" + part();
+    while (match(TokenType::Dot)) name += "." + part();
     return plain(std::move(name));
   }
   if (match(TokenType::LParen)) {
@@ -210,11 +218,11 @@ Result<Expression> Parser::parse_set_name() {
     id.quoted = true;
     return Expression::make<Kind::Identifier>(std::move(id));
   }
-  std::string name = advance().text;
-  while (match(TokenType::Dot)) name += "." + advance().text;
+  std::string name = part();
+  while (match(TokenType::Dot)) name += "." + part();
   while (check(TokenType::Colon) && !check_next(TokenType::Eq)) {
     skip();
-    name += ":" + advance().text;
+    name += ":" + part();
   }
   return plain(std::move(name));
 }

@@ -288,9 +288,8 @@ std::string quote_text(std::string_view text, char q) {
 
 }  // namespace
 
-// The source bytes of tokens first to last (inclusive); the token spans count characters.
-std::string Parser::source_slice(std::size_t first, std::size_t last) {
-  if (first > last || last >= tokens_.size()) return std::string();
+// The byte offset in the source of a character index of the token spans.
+std::size_t Parser::source_byte(std::uint64_t ch) {
   if (!char_offsets_built_) {
     char_offsets_built_ = true;
     bool ascii = true;
@@ -304,13 +303,24 @@ std::string Parser::source_slice(std::size_t first, std::size_t last) {
       char_offsets_.push_back(sql_.size());
     }
   }
-  auto byte = [this](std::uint64_t ch) -> std::size_t {
-    if (char_offsets_.empty()) return static_cast<std::size_t>(std::min<std::uint64_t>(ch, sql_.size()));
-    return ch < char_offsets_.size() ? char_offsets_[ch] : sql_.size();
-  };
-  const std::size_t from = byte(tokens_[first].span.start);
-  const std::size_t to = byte(tokens_[last].span.end);
+  if (char_offsets_.empty()) return static_cast<std::size_t>(std::min<std::uint64_t>(ch, sql_.size()));
+  return ch < char_offsets_.size() ? char_offsets_[ch] : sql_.size();
+}
+
+// The source bytes of tokens first to last (inclusive).
+std::string Parser::source_slice(std::size_t first, std::size_t last) {
+  if (first > last || last >= tokens_.size()) return std::string();
+  const std::size_t from = source_byte(tokens_[first].span.start);
+  const std::size_t to = source_byte(tokens_[last].span.end);
   return to > from ? std::string(sql_.substr(from, to - from)) : std::string();
+}
+
+// The blanks and comments of the source between token i - 1 and token i.
+std::string_view Parser::source_gap_before(std::size_t i) {
+  if (i == 0 || i >= tokens_.size()) return {};
+  const std::size_t from = source_byte(tokens_[i - 1].span.end);
+  const std::size_t to = source_byte(tokens_[i].span.start);
+  return to > from ? sql_.substr(from, to - from) : std::string_view();
 }
 
 std::string Parser::token_source(std::size_t i) { return source_slice(i, i); }

@@ -203,12 +203,32 @@ GeneratorConfig athena_generator_config_hook(const Expression& statement) {
 }
 
 Result<std::vector<Expression>> parse(const EngineDialect& dialect, std::string_view sql) {
-  auto tokens = Tokenizer::tokenize_list(*dialect.tokenizer_config, sql);
-  if (!tokens) return unexpected(std::move(tokens).error());
-  auto statements = pipeline::parse_token_list(std::move(*tokens), sql, dialect.type());
-  if (statements && pipeline::print_hooks_active())
-    for (const Expression& statement : *statements) pipeline::print_after("parse", statement);
+  std::vector<Expression> statements;
+  auto read = parse_each(
+      dialect, sql, [&](Expression statement) { statements.push_back(std::move(statement)); },
+      [&] { statements.clear(); });
+  if (!read) return unexpected(std::move(read).error());
+  if (pipeline::print_hooks_active())
+    for (const Expression& statement : statements) pipeline::print_after("parse", statement);
   return statements;
+}
+
+Result<void> parse_each(const EngineDialect& dialect, std::string_view sql,
+                        const std::function<void(Expression)>& each, const std::function<void()>& restart) {
+  // Far enough past the parser's limit that brackets it reads as anything but nested operands
+  // seldom reach it.
+  const std::size_t short_read_depth = 4 * pipeline::parser_nesting_limit();
+  bool cut = false;
+  auto tokens = Tokenizer::tokenize_list_to_depth(*dialect.tokenizer_config, sql, short_read_depth, cut);
+  if (!tokens) return unexpected(std::move(tokens).error());
+  if (cut) {
+    auto read = pipeline::parse_token_list_each(std::move(*tokens), sql, dialect.type(), each);
+    if (!read && pipeline::is_nesting_refusal(read.error())) return read;
+    if (restart) restart();
+    tokens = Tokenizer::tokenize_list(*dialect.tokenizer_config, sql);
+    if (!tokens) return unexpected(std::move(tokens).error());
+  }
+  return pipeline::parse_token_list_each(std::move(*tokens), sql, dialect.type(), each);
 }
 
 Result<Expression> transform(const EngineDialect& dialect, Expression statement) {

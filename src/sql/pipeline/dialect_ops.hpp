@@ -51,6 +51,14 @@ GeneratorConfig athena_generator_config_hook(const Expression& statement);
 // SQL text to its statements, in text order; an empty or blank text gives none.
 Result<std::vector<Expression>> parse(const EngineDialect& dialect, std::string_view sql);
 
+// The same, handing each statement to `each` as soon as it is read, so that only one tree is
+// alive at a time; a parse error ends the reading. A text whose brackets nest far past what the
+// parser reads is first read only up to there, where the parser refuses it without the tokens of
+// the rest in memory. Should that shortened reading end otherwise, `restart` is called and the
+// whole text is read again from its start: the caller drops what `each` was given until then.
+Result<void> parse_each(const EngineDialect& dialect, std::string_view sql,
+                        const std::function<void(Expression)>& each, const std::function<void()>& restart);
+
 // The dialect's own rewrite of one statement: its pass list, then its per-node transform.
 Result<Expression> transform(const EngineDialect& dialect, Expression statement);
 

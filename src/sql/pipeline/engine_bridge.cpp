@@ -4,6 +4,7 @@
 
 #include "sql/generator/generator.hpp"
 #include "sql/parser/parser.hpp"
+#include "sql/parser/parser_messages.hpp"
 
 namespace vernatic::pipeline {
 
@@ -34,6 +35,15 @@ Result<void> parse_token_list_each(TokenList tokens, std::string_view sql, Diale
     each(std::move(**statement));
   }
 }
+
+bool is_nesting_refusal(const Error& error) {
+  const auto* pos = error.positional();
+  return pos && error.kind() == Error::Kind::Parse &&
+         pos->message == format_parser_message(ParserMessage::nesting_too_deep,
+                                               {std::to_string(Parser::kMaxExpressionDepth)});
+}
+
+std::size_t parser_nesting_limit() { return Parser::kMaxExpressionDepth; }
 
 Result<std::string> generate_with_config(std::shared_ptr<const GeneratorConfig> config,
                                          const Expression& statement) {

@@ -25,6 +25,11 @@ Result<std::vector<Expression>> parse_token_list(TokenList tokens, std::string_v
 Result<void> parse_token_list_each(TokenList tokens, std::string_view sql, DialectType dialect,
                                    const std::function<void(Expression)>& each);
 
+// Whether an error is the parser's refusal of operands nested past its limit.
+bool is_nesting_refusal(const Error& error);
+// That limit: how deep operands may nest.
+std::size_t parser_nesting_limit();
+
 // Writes one statement with a fresh generator around `config`.
 Result<std::string> generate_with_config(std::shared_ptr<const GeneratorConfig> config,
                                          const Expression& statement);

@@ -365,18 +365,22 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
   // Each statement is rewritten and written as soon as it is read, so the trees of a long script
   // are never all alive at once. A parse error anywhere still wins over a step's error, as when
   // the whole text was parsed first: after a failed step the rest is only read.
-  auto tokens = Tokenizer::tokenize_list(*source.tokenizer_config, sql);
-  if (!tokens) return unexpected(std::move(tokens).error());
   std::optional<Error> failed;
-  auto read = pipeline::parse_token_list_each(std::move(*tokens), sql, s, [&](Expression statement) {
-    if (failed) return;
-    auto text = finish(std::move(statement));
-    if (!text) {
-      failed = std::move(text).error();
-      return;
-    }
-    out.push_back(std::move(*text));
-  });
+  auto read = parse_each(
+      source, sql,
+      [&](Expression statement) {
+        if (failed) return;
+        auto text = finish(std::move(statement));
+        if (!text) {
+          failed = std::move(text).error();
+          return;
+        }
+        out.push_back(std::move(*text));
+      },
+      [&] {
+        out.clear();
+        failed.reset();
+      });
   if (!read) return unexpected(std::move(read).error());
   if (failed) return unexpected(std::move(*failed));
   return out;

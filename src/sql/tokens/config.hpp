@@ -241,9 +241,19 @@ struct TokenizerConfig {
   // `/*!` opens a comment whose text, after an optional five- or six-digit version, is read as
   // SQL up to its `*/`: the engine runs it.
   bool executable_comments = false;
+  // `/*M!` opens such a comment too (the executable comments of MariaDB).
+  bool mariadb_executable_comments = false;
   // A block comment left open runs to the end of the input; otherwise it fails, as the engines
   // that reject it do.
   bool unclosed_block_comments = false;
+  // A carriage return ends a line comment as a line feed does; otherwise the comment runs over
+  // it and swallows what follows on that line.
+  bool cr_ends_line_comments = false;
+  // `--` starts a comment only before a blank, a control character or the end of the input;
+  // otherwise it is two minus signs (5 --1 is 5 - -1).
+  bool dash_comments_need_blank = false;
+  // A backslash before % or _ stays in the string, so that LIKE still sees an escaped wildcard.
+  bool backslash_keeps_wildcards = false;
   bool dollar_variables = false;
   bool format_raw_data = false;
   bool underscore_digit_separators = false;

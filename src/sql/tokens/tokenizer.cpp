@@ -275,6 +275,7 @@ class Scanner {
         return false;
       }
       if (cfg_.format_raw_data) raw_data_rule();
+      if (max_depth != 0 && too_deep()) return true;
     }
     if (open_comment_) return unterminated_comment();
     if (!pending_.empty() && !tokens.empty()) {
@@ -287,8 +288,23 @@ class Scanner {
 
   List tokens;
   std::optional<Error> error;
+  // With a depth set, the scan ends after the bracket that opens past it, and `cut` is set.
+  std::size_t max_depth = 0;
+  bool cut = false;
 
  private:
+  // Follows the bracket depth through the token just read.
+  bool too_deep() {
+    if (current_ != start_ + 1) return false;
+    const char32_t c = chars_[start_];
+    if (c == '(' || c == '[' || c == '{') {
+      if (++depth_ > max_depth) cut = true;
+    } else if ((c == ')' || c == ']' || c == '}') && depth_ > 0) {
+      --depth_;
+    }
+    return cut;
+  }
+
   QL_HOT char32_t at(std::size_t i) const { return i < size_ ? static_cast<char32_t>(chars_[i]) : kNone; }
   QL_HOT char32_t peek(std::size_t k = 0) const { return at(current_ + k); }
 
@@ -367,6 +383,7 @@ class Scanner {
     last_token().leading_comments = std::move(pending_);
     pending_.clear();
   }
+  TokenType last_token_type() const { return tokens.back().token_type; }
   // The last token, to attach comments to.
   Token& last_token() {
     if constexpr (std::is_same_v<List, TokenList>)
@@ -387,6 +404,12 @@ class Scanner {
   bool unterminated_comment() {
     start_ = *open_comment_;
     return fail_at_end("Unterminated comment");
+  }
+
+  std::size_t find_line_end(std::size_t from) const {
+    for (std::size_t i = from; i < size_; ++i)
+      if (chars_[i] == '\n' || chars_[i] == '\r') return i;
+    return size_;
   }
 
   std::size_t find_char(std::size_t from, char32_t c) const {
@@ -412,7 +435,7 @@ class Scanner {
 
   // A comment to the end of the line whose text starts at from.
   void line_comment(std::size_t from, bool hash_style) {
-    const std::size_t nl = find_char(from, U'\n');
+    const std::size_t nl = cfg_.cr_ends_line_comments ? find_line_end(from) : find_char(from, U'\n');
     std::string_view text = slice(from, nl);
     skip_flat(nl);
     if (hash_style) {
@@ -459,9 +482,33 @@ class Scanner {
     return false;
   }
 
-  // `/*!` and the version after it; what follows is read as tokens up to the closing `*/`.
+  bool executable_comment_opens() const {
+    return peek(2) == U'!' || (cfg_.mariadb_executable_comments && peek(2) == U'M' && peek(3) == U'!');
+  }
+
+  // What must follow -- for MySQL to read a comment: a blank or a control character (the end of
+  // the input counts as one).
+  static bool blank_or_control(char32_t c) { return c <= 0x20 || c == 0x7F || c == kNone; }
+
+  // A `/*+` is a hint only where a statement reads one: at its start, or right after the
+  // keyword that opens it. Anywhere else the engines take it for a plain comment.
+  bool hint_may_follow() const {
+    if (tokens.empty()) return true;
+    switch (last_token_type()) {
+      case TokenType::Semicolon:
+      case TokenType::Select:
+      case TokenType::Insert:
+      case TokenType::Update:
+      case TokenType::Delete:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // `/*!` or `/*M!` and the version after it; what follows is read as tokens up to the closing `*/`.
   void open_executable_comment() {
-    std::size_t i = current_ + 3;
+    std::size_t i = current_ + (peek(2) == U'M' ? 4 : 3);
     std::size_t d = i;
     while (d < size_ && d - i < 7 && is_digit(chars_[d])) ++d;
     if (d - i == 5 || d - i == 6) i = d;
@@ -514,7 +561,7 @@ class Scanner {
           }
           return;
         case U'-':
-          if (peek(1) == U'-') {
+          if (peek(1) == U'-' && (!cfg_.dash_comments_need_blank || blank_or_control(peek(2)))) {
             line_comment(current_ + 2, false);
             continue;
           }
@@ -533,8 +580,8 @@ class Scanner {
             return;
           }
           if (c1 == U'*') {
-            if (peek(2) == U'+') return;
-            if (cfg_.executable_comments && peek(2) == U'!' && !executable_open_) {
+            if (peek(2) == U'+' && hint_may_follow()) return;
+            if (cfg_.executable_comments && !executable_open_ && executable_comment_opens()) {
               open_executable_comment();
               continue;
             }
@@ -937,10 +984,13 @@ class Scanner {
     advance();
     advance();
     switch (e) {
-      case U'"':
-      case U'\'':
       case U'%':
       case U'_':
+        if (cfg_.backslash_keeps_wildcards) out.push_back('\\');
+        out.push_back(static_cast<char>(e));
+        return;
+      case U'"':
+      case U'\'':
       case U'\\':
         out.push_back(static_cast<char>(e));
         return;
@@ -1406,16 +1456,26 @@ class Scanner {
   // Where a comment that must be closed, and is not yet, began.
   std::optional<std::size_t> open_comment_;
 
+  std::size_t depth_ = 0;
+
   bool dollar_index_built_ = false;
   std::unordered_map<std::string_view, std::vector<std::size_t>> dollar_index_;
 };
 
+// How deep brackets may nest before a scan ends early (0: never), and whether it did.
+struct DepthLimit {
+  std::size_t max_depth = 0;
+  bool* cut = nullptr;
+};
+
 template <typename List, typename Ch>
 Result<List> run_scanner(const TokenizerConfig& config, std::string_view sql, const Ch* chars, std::size_t size,
-                         const std::size_t* offsets, List tokens) {
+                         const std::size_t* offsets, List tokens, DepthLimit limit) {
   Scanner<Ch, List> scanner(config, sql, chars, size, offsets);
   scanner.tokens = std::move(tokens);
+  scanner.max_depth = limit.max_depth;
   if (!scanner.run()) return unexpected(std::move(*scanner.error));
+  if (limit.cut) *limit.cut = scanner.cut;
   return std::move(scanner.tokens);
 }
 
@@ -1429,7 +1489,7 @@ bool too_long_for_spans(std::string_view sql) {
 }
 
 template <typename List>
-Result<List> tokenize_into(const TokenizerConfig& config, std::string_view text) {
+Result<List> tokenize_into(const TokenizerConfig& config, std::string_view text, DepthLimit limit = {}) {
   const bool ascii = all_ascii(text);
   if (ascii ? text.size() > kMaxSpanChars : too_long_for_spans(text))
     return unexpected(Error::tokenize(1, 1, 0, 0, "Input too large"));
@@ -1440,7 +1500,7 @@ Result<List> tokenize_into(const TokenizerConfig& config, std::string_view text)
   if constexpr (std::is_same_v<List, TokenList>) sql = tokens.hold_source(text);
   if (ascii)
     return run_scanner<List>(config, sql, reinterpret_cast<const unsigned char*>(sql.data()), sql.size(), nullptr,
-                             std::move(tokens));
+                             std::move(tokens), limit);
   std::vector<char32_t> chars;
   std::vector<std::size_t> offsets;
   chars.reserve(sql.size());
@@ -1450,7 +1510,7 @@ Result<List> tokenize_into(const TokenizerConfig& config, std::string_view text)
     chars.push_back(decode_utf8(sql, i));
   }
   offsets.push_back(sql.size());
-  return run_scanner<List>(config, sql, chars.data(), chars.size(), offsets.data(), std::move(tokens));
+  return run_scanner<List>(config, sql, chars.data(), chars.size(), offsets.data(), std::move(tokens), limit);
 }
 
 }  // namespace
@@ -1461,6 +1521,12 @@ Result<std::vector<Token>> Tokenizer::tokenize(const TokenizerConfig& config, st
 
 Result<TokenList> Tokenizer::tokenize_list(const TokenizerConfig& config, std::string_view sql) {
   return tokenize_into<TokenList>(config, sql);
+}
+
+Result<TokenList> Tokenizer::tokenize_list_to_depth(const TokenizerConfig& config, std::string_view sql,
+                                                    std::size_t max_depth, bool& cut) {
+  cut = false;
+  return tokenize_into<TokenList>(config, sql, DepthLimit{max_depth, &cut});
 }
 
 namespace tokens {

@@ -17,6 +17,11 @@ class Tokenizer {
   static Result<std::vector<Token>> tokenize(const TokenizerConfig& config, std::string_view sql);
   // The same tokens in chunks, which the parser reads without gathering them first.
   static Result<TokenList> tokenize_list(const TokenizerConfig& config, std::string_view sql);
+  // The same, ending after the first bracket ((, [ or {) that opens more than `max_depth`
+  // levels deep; `cut` tells whether the list ends there. What follows that bracket, errors
+  // included, is not read.
+  static Result<TokenList> tokenize_list_to_depth(const TokenizerConfig& config, std::string_view sql,
+                                                  std::size_t max_depth, bool& cut);
 };
 
 namespace tokens {

@@ -185,7 +185,7 @@ TEST(DebugText, FieldOrderOfRecords) {
       {debug_string(AggFunc{}),
        "AggFunc { this: Null(Null), distinct: false, filter: None, order_by: [], name: None, ignore_nulls: "
        "None, "
-       "having_max: None, limit: None, inferred_type: None }"},
+       "having_max: None, limit: None, no_argument: false, inferred_type: None }"},
       {debug_string(IsJson{}),
        "IsJson { this: Null(Null), json_type: None, unique_keys: None, negated: false }"},
       {debug_string(Interval{}), "Interval { this: None, unit: None }"},

@@ -41,7 +41,11 @@ TEST(AggregateCall, NamesPerTarget) {
       {"VAR_POP", [] { return agg<Kind::VarPop>(col("x")); }, D::Snowflake, "VARIANCE_POP(x)"},
       {"VAR_SAMP", [] { return agg<Kind::VarSamp>(col("x")); }, D::DuckDB, "VAR_SAMP(x)"},
       {"MEDIAN", [] { return agg<Kind::Median>(col("x")); }, D::DuckDB, "MEDIAN(x)"},
-      {"MODE without argument", [] { return agg<Kind::Mode>(null_node()); }, std::nullopt, "MODE()"},
+      {"MODE without argument", [] { return agg<Kind::Mode>(null_node(), [](AggFunc& f) { f.no_argument = true; }); },
+       std::nullopt, "MODE()"},
+      // A NULL argument is an argument like any other.
+      {"MAX of NULL", [] { return agg<Kind::Max>(null_node()); }, D::PostgreSQL, "MAX(NULL)"},
+      {"MODE of NULL", [] { return agg<Kind::Mode>(null_node()); }, D::DuckDB, "MODE(NULL)"},
       {"ANY_VALUE", [] { return agg<Kind::AnyValue>(col("x")); }, D::BigQuery, "any_value(x)"},
       {"APPROX_DISTINCT", [] { return agg<Kind::ApproxDistinct>(col("x")); }, D::Trino, "APPROX_DISTINCT(x)"},
       {"APPROX_DISTINCT", [] { return agg<Kind::ApproxDistinct>(col("x")); }, D::Spark, "APPROX_COUNT_DISTINCT(x)"},

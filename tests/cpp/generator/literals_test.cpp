@@ -1,4 +1,5 @@
 // Literals and string escaping per dialect.
+#include "sql/generator/internal.hpp"
 #include "sql/tokens/tokenizer.hpp"
 #include "test_util.hpp"
 
@@ -133,7 +134,11 @@ TEST(TypedLiterals, PerDialectForms) {
   add(Literal::EscapeString{"e:a\\nb"}, D::Snowflake, "E'a\\nb'");
   add(Literal::EscapeString{"e:a\\nb"}, D::MySQL, "'a\\nb'");
   add(Literal::EscapeString{"E:it\\'s"}, D::PostgreSQL, "e'it''s'");
-  add(Literal::EscapeString{"E:it\\'s"}, D::MySQL, "'it\\'s'");
+  // Where the target has no escape strings, the value is written in its own escaping.
+  add(Literal::EscapeString{"E:it\\'s"}, D::MySQL, "'it''s'");
+  add(Literal::EscapeString{"E:\\x41\\101 \\u00e9"}, D::MySQL, "'AA \u00e9'");
+  add(Literal::EscapeString{"E:a\\tb\\\\"}, D::SQLite, "'a\tb\\'");
+  add(Literal::EscapeString{"E:a\\tb"}, D::TiDB, "'a\\tb'");
   add(Literal::DollarString{std::string("fn\0it's", 7)}, D::PostgreSQL, "'it''s'");
   add(Literal::DollarString{std::string("fn\0it's", 7)}, D::Snowflake, "'it\\'s'");
   // A dollar-quoted or raw body is a value: it takes the target's escapes.
@@ -184,6 +189,23 @@ TEST(OtherLiterals, BooleanAndPlaceholder) {
 
 // A string written for a dialect reads back, with that dialect's tokenizer settings, as the same
 // value: the escape table of the writer and the escapes of the reader agree.
+TEST(StringLiterals, EscapeStringBodiesDecode) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"plain", "plain"},
+      {"\\b\\f\\n\\r\\t", "\b\f\n\r\t"},
+      // One to three octal digits, one or two hexadecimal ones: each a byte.
+      {"\\101\\60\\7x\\1012", "A0\ax" "A2"},
+      {"\\x41\\x4g\\xZ", "A\x04gxZ"},
+      // \u and four or \U and eight digits: a character, a surrogate pair one character.
+      {"\\u00e9\\U0001F600\\uD83D\\uDE00", "\u00e9\U0001F600\U0001F600"},
+      {"\\uD83D!\\u12", "\uFFFD!u12"},
+      // Any other character after a backslash stands for itself.
+      {"it\\'s \\\\ \\q", "it's \\ q"},
+      {"end\\", "end\\"},
+  };
+  for (const auto& [body, value] : cases) EXPECT_EQ(generator::decode_escape_string(body), value) << body;
+}
+
 TEST(StringLiterals, EveryDialectReadsBackItsOwnStrings) {
   const std::vector<std::string> values = {"it's", "a\\b", "C:\\temp\\new", "a\nb\tc\rd", "\\'", "''", "x\\",
                                            std::string("n\0l", 3), "caf\xc3\xa9"};

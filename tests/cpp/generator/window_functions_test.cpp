@@ -166,11 +166,11 @@ TEST(FirstAndLast, AggregatesAndValueFunctions) {
          f.order_by.push_back(ordered(col("y")));
        }); },
        D::Hive, "FIRST(DISTINCT x, TRUE)"},
-      {"first of nothing", [] { return first_last(Kind::First, [](AggFunc& f) {
+      {"first of NULL", [] { return first_last(Kind::First, [](AggFunc& f) {
          f.this_ = null_node();
          f.ignore_nulls = true;
        }); },
-       D::Hive, "FIRST(, TRUE)"},
+       D::Hive, "FIRST(NULL, TRUE)"},
       {"last respecting nulls", [] { return first_last(Kind::Last, [](AggFunc& f) { f.ignore_nulls = false; }); },
        D::Hive, "LAST(x) RESPECT NULLS"},
       {"last as written", [] { return first_last(Kind::Last, [](AggFunc& f) {

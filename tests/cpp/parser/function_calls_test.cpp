@@ -351,7 +351,7 @@ const std::vector<Family>& families() {
       {D::Generic, R"s(FIRST(x, TRUE))s", R"x(First(AggFunc { this: x, name: Some("FIRST"), ignore_nulls: Some(true) }))x"},
       {D::Generic, R"s(FIRST(x, FALSE))s", R"x(Function(Function { name: "FIRST", args: [x, Boolean(BooleanLiteral {})] }))x"},
       {D::Generic, R"s(SUM(DISTINCT a, b))s", R"x(Function(Function { name: "SUM", args: [a, b] }))x"},
-      {D::Generic, R"s(MODE())s", R"x(Mode(AggFunc { this: Null(Null), name: Some("MODE") }))x"},
+      {D::Generic, R"s(MODE())s", R"x(Mode(AggFunc { this: Null(Null), name: Some("MODE"), no_argument: true }))x"},
       {D::ClickHouse, R"s(SUM())s", R"x(Function(Function { name: "SUM" }))x"},
       {D::Generic, R"s(COUNT(*))s", R"x(Count(CountFunc { star: true, original_name: Some("COUNT") }))x"},
       {D::Generic, R"s(COUNT())s", R"x(Count(CountFunc { original_name: Some("COUNT") }))x"},

@@ -168,7 +168,7 @@ TEST(Operands, KeywordOperands) {
       // A column named approximate stays a name; APPROXIMATE before COUNT makes the count approximate.
       {"SELECT approximate FROM t", "approximate"},
       {"SELECT APPROXIMATE COUNT(DISTINCT x)",
-       "ApproxDistinct(AggFunc { this: x, distinct: false, filter: None, order_by: [], name: Some(\"APPROX_DISTINCT\"), ignore_nulls: None, having_max: None, limit: None })"},
+       "ApproxDistinct(AggFunc { this: x, distinct: false, filter: None, order_by: [], name: Some(\"APPROX_DISTINCT\"), ignore_nulls: None, having_max: None, limit: None, no_argument: false })"},
       // Punctuation stays an error where keywords may be column names.
       {"SELECT 1 + )", "Parse error at line 1, column 13: Unexpected token: RParen", D::ClickHouse},
   });

@@ -148,12 +148,35 @@ TEST(DialectTokenizerTest, PerDialectCases) {
       {D::MySQL, "SELECT /* !50000 x */ 1", "Select(SELECT) Number(1)"},
       {D::TiDB, "SELECT /*!1 */ 2", "Select(SELECT) Number(1) Number(2)"},
       {D::PostgreSQL, "SELECT /*!50000 x */ 1", "Select(SELECT) Number(1)"},
+      // MariaDB, the engine of the mysql dialect, runs /*M! ... */ as well; MySQL's neighbours do not.
+      {D::MySQL, "SELECT 1 /*M! + 1 */", "Select(SELECT) Number(1) Plus(+) Number(1)"},
+      {D::MySQL, "SELECT 1 /*M!100100 + 1 */", "Select(SELECT) Number(1) Plus(+) Number(1)"},
+      {D::TiDB, "SELECT 1 /*M! + 1 */", "Select(SELECT) Number(1)"},
+      // A lone carriage return ends a line comment where the engine ends it there.
+      {D::PostgreSQL, "SELECT 1 -- x\r+ 1", "Select(SELECT) Number(1) Plus(+) Number(1)"},
+      {D::DuckDB, "SELECT 1 -- x\r+ 1", "Select(SELECT) Number(1) Plus(+) Number(1)"},
+      {D::SQLite, "SELECT 1 -- x\r+ 1", "Select(SELECT) Number(1)"},
+      {D::MySQL, "SELECT 1 -- x\r+ 1", "Select(SELECT) Number(1)"},
+      // MySQL's -- is a comment only before a blank or a control character.
+      {D::MySQL, "5 --1", "Number(5) Dash(-) Dash(-) Number(1)"},
+      {D::MySQL, "5 ---1", "Number(5) Dash(-) Dash(-) Dash(-) Number(1)"},
+      {D::MySQL, "5 --\t1", "Number(5)"},
+      {D::MySQL, "5 --\x01" "1", "Number(5)"},
+      {D::MySQL, "5 --\x7f" "1", "Number(5)"},
+      {D::MySQL, "5 --", "Number(5)"},
+      {D::SingleStore, "5 --1", "Number(5) Dash(-) Dash(-) Number(1)"},
+      {D::PostgreSQL, "5 --1", "Number(5)"},
+      // MySQL keeps the backslash of \% and \_: LIKE then sees an escaped wildcard.
+      {D::MySQL, "'100\\%' 'a\\_b' '\\q'", "String(100\\%) String(a\\_b) String(q)"},
+      {D::TiDB, "'100\\%'", "String(100\\%)"},
+      {D::Snowflake, "'100\\%'", "String(100%)"},
       // Three double quotes open a name that starts with a double quote, or a MySQL string.
       {D::PostgreSQL, "\"\"\"a\" \"\"\"b\"\"\"", "QuotedIdentifier(\"a) QuotedIdentifier(\"b\")"},
       {D::Snowflake, "\"\"\"\"", "QuotedIdentifier(\")"},
       {D::MySQL, "\"\"\"a\"", "String(\"a)"},
       {D::Generic, "\"\"\"a\"\"\"", "TripleDoubleQuotedString(a)"},
       {D::Snowflake, "/* a /* b */ c */", "Var(c) Star(*) Slash(/)"},
+      {D::MySQL, "/* a /* b */ c */", "Var(c) Star(*) Slash(/)"},
       {D::Spark, "/* a /* b */ c */ x", "Var(x)"},
       {D::PostgreSQL, "/* a /* b */ c */ x", "Var(x)"},
       {D::Teradata, "/* a /* b */ c */", "Var(c) Star(*) Slash(/)"},
@@ -193,7 +216,7 @@ TEST(DialectTokenizerTest, EffectiveSettings) {
     EXPECT_EQ(cfg.identifiers.count(U'`'), 1u) << dialect_name(d);
     const bool brackets = d == D::TSQL || d == D::Fabric || d == D::SQLite || d == D::Tableau || d == D::Exasol;
     EXPECT_EQ(cfg.identifiers.count(U'['), brackets ? 1u : 0u) << dialect_name(d);
-    const std::set<D> flat = {D::Trino, D::Presto, D::Dune, D::Oracle, D::Doris, D::SingleStore, D::TiDB,
+    const std::set<D> flat = {D::MySQL, D::Trino, D::Presto, D::Dune, D::Oracle, D::Doris, D::SingleStore, D::TiDB,
                               D::SQLite, D::Snowflake, D::Redshift, D::Athena, D::Teradata, D::StarRocks};
     EXPECT_EQ(cfg.nest_block_comments, flat.count(d) == 0) << dialect_name(d);
   }

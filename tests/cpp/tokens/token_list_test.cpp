@@ -182,5 +182,39 @@ TEST(TokenListTest, KeptChunksServeTheNextLongTextThenGo) {
   EXPECT_EQ(token_chunks::kept(), 0u);
 }
 
+// The list ends after the first bracket that opens past the depth: the rest is not read, so a
+// text the parser refuses for its nesting costs no more tokens than that.
+TEST(TokenListTest, ReadToADepthEndsAtTheBracketPastIt) {
+  struct Case {
+    DialectType dialect;
+    std::string sql;
+    std::size_t depth;
+    bool cut;
+    std::size_t tokens;
+  };
+  const Case cases[] = {
+      {DialectType::Generic, "SELECT ((( a", 2, true, 4},
+      {DialectType::Generic, "SELECT ([{ a", 2, true, 4},
+      // Closed brackets give their depth back; more closers than openers are no debt.
+      {DialectType::Generic, "(a) (b) ) (c) ((d))", 2, false, 15},
+      {DialectType::Generic, "SELECT 'a' /* ((( */ a", 1, false, 3},
+      // A bracketed name is no bracket.
+      {DialectType::TSQL, "SELECT [x], ([y])", 1, false, 6},
+      // A failure before the depth is reached is still reported; one after it is never read.
+      {DialectType::Generic, "SELECT ((( 'open", 2, true, 4},
+  };
+  for (const Case& c : cases) {
+    bool cut = !c.cut;
+    auto list = Tokenizer::tokenize_list_to_depth(Dialect::get(c.dialect).tokenizer_config, c.sql, c.depth, cut);
+    ASSERT_TRUE(list.has_value()) << c.sql << ": " << list.error().to_string();
+    EXPECT_EQ(cut, c.cut) << c.sql;
+    EXPECT_EQ(list->size(), c.tokens) << c.sql;
+  }
+  bool cut = false;
+  auto failed = Tokenizer::tokenize_list_to_depth(generic(), "SELECT 'open ((((", 2, cut);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().to_string(), "Tokenization error at line 1, column 18: Unterminated string");
+}
+
 }  // namespace
 }  // namespace vernatic

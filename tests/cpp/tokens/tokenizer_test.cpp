@@ -149,6 +149,11 @@ TEST(TokenizerTest, DefaultSettingsCases) {
       {"?", "Parameter(?)"},
       {"[x]", "LBracket([) Var(x) RBracket(])"},
       {"/*+ FULL(t) */ SELECT", "Hint(FULL(t)) Select(SELECT)"},
+      // A hint stands only where a statement reads one; elsewhere it is a plain comment.
+      {"SELECT /* c */ /*+ a */ 1; /*+ b */ UPDATE /*+ c */ INSERT /*+ d */ DELETE /*+ e */",
+       "Select(SELECT) Hint(a) Number(1) Semicolon(;) Hint(b) Update(UPDATE) Hint(c) Insert(INSERT) Hint(d) "
+       "Delete(DELETE) Hint(e)"},
+      {"1 /*+ x */ + 1", "Number(1) Plus(+) Number(1)"},
       {"a\u00A0b\u3000c\uFEFFd", "Var(a) Var(b) Var(c) Var(d)"},
       {"1 \u2044 2 \u2212 3", "Number(1) Slash(\u2044) Number(2) Dash(\u2212) Number(3)"},
       {"\u2018abc\u2019 \u201Cx\u201D", "String(abc) QuotedIdentifier(x)"},
@@ -428,6 +433,7 @@ TEST(TokenizerTest, ErrorsCarryMessageAndPosition) {
       {none, "r'abc", "Unterminated raw string", 1, 6, 0, 5},
       {none, "r'''abc''", "Unterminated raw triple-quoted string", 1, 10, 0, 9},
       {none, "/*+ abc", "Unterminated hint comment", 1, 8, 0, 7},
+      {none, "1 /*+ abc", "Unterminated comment", 1, 10, 2, 9},
       {none, "SELECT 1 /* abc", "Unterminated comment", 1, 16, 9, 15},
       {none, "a\n/* x /* y */", "Unterminated comment", 2, 13, 2, 14},
       {none, "/*", "Unterminated comment", 1, 3, 0, 2},
