@@ -7,7 +7,9 @@ pkgs=(g++ cmake ninja-build ccache python3 python3-dev python3-pytest python3-pi
       nlohmann-json3-dev libyaml-cpp-dev libre2-dev libcurl4-openssl-dev libssl-dev
       libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev pkg-config
       # The engine tests: database servers and their Python drivers.
-      postgresql-15 mariadb-server python3-psycopg2 python3-pymysql)
+      postgresql-15 mariadb-server python3-psycopg2 python3-pymysql
+      # The lint peer test and benchmark run sqlfluff on the same files.
+      sqlfluff)
 # The clang build and the fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes.
 if [ "${1:-}" = "--fuzz" ]; then pkgs+=(clang-14 libclang-rt-14-dev); fi
 # Node.js may come from elsewhere than Debian; only a machine without it gets Debian's.
