@@ -55,7 +55,7 @@ LintResult lint(std::string_view sql, const schema::SchemaDefinition& schema) {
   r.findings = run_rules(sql, schema);
   // The tag engine's own SELECT * tag is left out: L001 reports SELECT *.
   static const std::vector<std::string> kSkip = {"select_star"};
-  for (LintFinding& f : tag_lint_findings(tagger::run_tag_rules(sql, dialect_for_tags(schema.dialect), kSkip)))
+  for (LintFinding& f : tag_lint_findings(tagger::run_tag_rules(sql, dialect_for_tags(schema.dialect), kSkip, {.spans = false})))
     r.findings.push_back(std::move(f));
   sort_findings(r.findings);
   for (const LintFinding& f : r.findings) {

@@ -173,18 +173,20 @@ TEST(TagWalks, Collectors) {
   auto s = parse(
       "WITH c AS (SELECT 1 AS a) SELECT (SELECT 2), x FROM (SELECT 3) d JOIN c ON TRUE WHERE EXISTS (SELECT 4) "
       "AND y IN (SELECT 5)");
-  EXPECT_EQ(texts(tagger::collect_selects(s[0])).size(), 6u);
-  EXPECT_EQ(texts(tagger::collect_exists_selects(s[0])), (std::vector<std::string>{"SELECT 4"}));
-  EXPECT_EQ(tagger::collect_joined_statements(s[0]).size(), 1u);
-  EXPECT_EQ(tagger::collect_filtered_statements(s[0]).size(), 1u);
+  const auto nodes = tagger::walk_nodes(s[0]);
+  EXPECT_EQ(texts(tagger::collect_selects(nodes)).size(), 6u);
+  EXPECT_EQ(texts(tagger::collect_exists_selects(nodes)), (std::vector<std::string>{"SELECT 4"}));
+  EXPECT_EQ(tagger::collect_joined_statements(nodes).size(), 1u);
+  EXPECT_EQ(tagger::collect_filtered_statements(nodes).size(), 1u);
 
   auto outer_first = parse("SELECT a FROM (SELECT b FROM t) s WHERE EXISTS ((SELECT c FROM u))");
-  EXPECT_EQ(texts(tagger::collect_selects(outer_first[0]))[1], "SELECT b FROM t");
-  EXPECT_EQ(texts(tagger::collect_exists_selects(outer_first[0])), (std::vector<std::string>{"SELECT c FROM u"}));
+  EXPECT_EQ(texts(tagger::collect_selects(tagger::walk_nodes(outer_first[0])))[1], "SELECT b FROM t");
+  EXPECT_EQ(texts(tagger::collect_exists_selects(tagger::walk_nodes(outer_first[0]))),
+            (std::vector<std::string>{"SELECT c FROM u"}));
 
-  EXPECT_TRUE(tagger::collect_joined_statements(parse("SELECT 1 FROM a, b")[0]).empty());
+  EXPECT_TRUE(tagger::collect_joined_statements(tagger::walk_nodes(parse("SELECT 1 FROM a, b")[0])).empty());
   auto update = parse("UPDATE t SET a = 1 FROM (SELECT k FROM s WHERE k > 1) d");
-  const auto filtered = tagger::collect_filtered_statements(update[0]);
+  const auto filtered = tagger::collect_filtered_statements(tagger::walk_nodes(update[0]));
   ASSERT_EQ(filtered.size(), 1u);
   EXPECT_TRUE(filtered[0]->is(vernatic::Kind::Select));
 }

@@ -217,8 +217,8 @@ void check_integer_multiplication_overflow(const LintInput& in, Report& out) {
 }
 
 void check_cast_division_to_int(const LintInput& in, Report& out) {
-  for (const g::Select* s : all_scopes(in))
-    for (const g::Expr* e : scope_expressions(*s)) {
+  for (const g::Select* s : in.scopes())
+    for (const g::Expr* e : in.scope_expressions(*s)) {
       const auto* c = e->as<g::Cast>();
       if (!c || !c->expr || !is_integer_type(c->type) || !contains_division(*c->expr)) continue;
       out.add("Casting a division result to an integer truncates the quotient toward zero (a ratio < 1 becomes 0) — "
@@ -246,8 +246,8 @@ void check_sum_of_ratio(const LintInput& in, Report& out) {
     return x->as<g::Value>() != nullptr;
   };
   std::set<std::optional<std::size_t>> anchors;
-  for (const g::Select* s : all_scopes(in))
-    for (const g::Expr* e : scope_expressions(*s)) {
+  for (const g::Select* s : in.scopes())
+    for (const g::Expr* e : in.scope_expressions(*s)) {
       const auto* f = e->as<g::FunctionCall>();
       if (!f) continue;
       const std::string name = function_name(*f);

@@ -52,6 +52,17 @@ const schema::TableDef* LintInput::schema_table(std::string_view name) const {
   return tail == key ? nullptr : schema_table_exact(tail);
 }
 
+const std::vector<const gsp::Select*>& LintInput::scopes() const {
+  if (!scopes_) scopes_ = all_scopes(*this);
+  return *scopes_;
+}
+
+const std::vector<const gsp::Expr*>& LintInput::scope_expressions(const gsp::Select& scope) const {
+  auto it = scope_expressions_.find(&scope);
+  if (it == scope_expressions_.end()) it = scope_expressions_.emplace(&scope, linter::scope_expressions(scope)).first;
+  return it->second;
+}
+
 void Report::add_at(std::string message, std::string_view suggestion, std::optional<std::uint64_t> line) {
   sink_.report(LintFinding{.code = rule_.code,
                            .rule = rule_.name,

@@ -46,6 +46,11 @@ class LintInput {
   const schema::TableDef* schema_table_exact(std::string_view name) const;
   bool schema_has_tables() const { return !schema_.tables.empty(); }
 
+  // The select scopes of every query statement, statement by statement, and the scope
+  // expressions of one of them; worked out once for all the rules that walk them.
+  const std::vector<const gsp::Select*>& scopes() const;
+  const std::vector<const gsp::Expr*>& scope_expressions(const gsp::Select& scope) const;
+
  private:
   std::string_view sql_;
   const schema::SchemaDefinition& schema_;
@@ -53,6 +58,8 @@ class LintInput {
   mutable std::optional<std::string> upper_;
   mutable std::vector<std::pair<std::string, std::optional<std::size_t>>> offsets_;
   mutable std::optional<std::map<std::string, const schema::TableDef*, std::less<>>> folded_keys_;
+  mutable std::optional<std::vector<const gsp::Select*>> scopes_;
+  mutable std::map<const gsp::Select*, std::vector<const gsp::Expr*>> scope_expressions_;
 };
 
 // Where one rule's findings go while it runs: each finding carries the rule's code, name and

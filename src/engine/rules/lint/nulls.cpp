@@ -159,9 +159,9 @@ void check_not_in_nullable(const LintInput& in, Report& out) {
 
 void check_greatest_least_null(const LintInput& in, Report& out) {
   std::set<std::optional<std::size_t>> anchors;
-  for (const g::Select* s : all_scopes(in)) {
+  for (const g::Select* s : in.scopes()) {
     const auto relations = relation_names(s->from);
-    for (const g::Expr* e : scope_expressions(*s)) {
+    for (const g::Expr* e : in.scope_expressions(*s)) {
       const auto* f = e->as<g::FunctionCall>();
       if (!f || !has_arg_list(*f)) continue;
       const std::string name = function_name(*f);
@@ -181,8 +181,8 @@ void check_greatest_least_null(const LintInput& in, Report& out) {
 }
 
 void check_null_in_in_list(const LintInput& in, Report& out) {
-  for (const g::Select* s : all_scopes(in))
-    for (const g::Expr* e : scope_expressions(*s)) {
+  for (const g::Select* s : in.scopes())
+    for (const g::Expr* e : in.scope_expressions(*s)) {
       const auto* l = e->as<g::InList>();
       if (!l) continue;
       for (const g::Expr& item : l->list)

@@ -166,8 +166,8 @@ void check_timezone_in_hash_key(const LintInput& in, Report& out) {
   static constexpr std::string_view kHashes[] = {"md5",    "sha",    "sha1",     "sha2",     "hash",
                                                  "fnv1a",  "crc32",  "sha256",   "sha512",   "md5_hex",
                                                  "xxhash64", "sha2_hex", "hash_combine", "farm_fingerprint"};
-  for (const g::Select* s : all_scopes(in))
-    for (const g::Expr* e : scope_expressions(*s)) {
+  for (const g::Select* s : in.scopes())
+    for (const g::Expr* e : in.scope_expressions(*s)) {
       const auto* f = e->as<g::FunctionCall>();
       if (!f) continue;
       const std::string name = function_name(*f);
@@ -188,7 +188,7 @@ void check_timezone_in_hash_key(const LintInput& in, Report& out) {
 }
 
 void check_monetary_float_cast(const LintInput& in, Report& out) {
-  for (const g::Select* s : all_scopes(in)) {
+  for (const g::Select* s : in.scopes()) {
     for (const g::SelectItem& item : s->projection) {
       if (item.kind != g::SelectItem::Kind::ExprWithAlias || !is_monetary(lower(item.alias.value))) continue;
       std::vector<const g::Expr*> nodes;
@@ -199,7 +199,7 @@ void check_monetary_float_cast(const LintInput& in, Report& out) {
           break;
         }
     }
-    for (const g::Expr* e : scope_expressions(*s)) {
+    for (const g::Expr* e : in.scope_expressions(*s)) {
       if (!is_float_cast(*e)) continue;
       const auto& operand = e->as<g::Cast>()->expr;
       if (!operand) continue;
@@ -224,8 +224,8 @@ void check_monetary_float_cast(const LintInput& in, Report& out) {
 
 void check_typed_coalesce_mismatch(const LintInput& in, Report& out) {
   static constexpr std::string_view kNames[] = {"coalesce", "ifnull", "nvl"};
-  for (const g::Select* s : all_scopes(in))
-    for (const g::Expr* e : scope_expressions(*s)) {
+  for (const g::Select* s : in.scopes())
+    for (const g::Expr* e : in.scope_expressions(*s)) {
       const auto* f = e->as<g::FunctionCall>();
       if (!f || !has_arg_list(*f)) continue;
       const std::string name = function_name(*f);

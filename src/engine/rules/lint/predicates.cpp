@@ -256,8 +256,8 @@ void check_large_in_list(const LintInput& in, Report& out) {
 }
 
 void check_case_sensitive_like(const LintInput& in, Report& out) {
-  for (const g::Select* s : all_scopes(in))
-    for (const g::Expr* e : scope_expressions(*s)) {
+  for (const g::Select* s : in.scopes())
+    for (const g::Expr* e : in.scope_expressions(*s)) {
       const auto* l = e->as<g::Like>();
       if (!l || l->kind != g::LikeKind::Like || !l->expr || !l->pattern) continue;
       const auto* v = l->pattern->as<g::Value>();

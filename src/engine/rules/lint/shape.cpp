@@ -386,7 +386,7 @@ void check_group_by_primary_key(const LintInput& in, Report& out) {
 }
 
 void check_non_deterministic_dedup(const LintInput& in, Report& out) {
-  const std::vector<const g::Select*> scopes = all_scopes(in);
+  const std::vector<const g::Select*>& scopes = in.scopes();
   auto filtered_anywhere = [&](std::string_view alias) {
     for (const g::Select* s : scopes)
       for (const g::Own<g::Expr>* c : {&s->selection, &s->having, &s->qualify})

@@ -1,7 +1,6 @@
 // The tag agg_before_join: rows aggregated with GROUP BY and then joined with something else,
 // through a CTE (or a chain of CTEs) that a joining SELECT reads, or through an aggregating
 // FROM item.
-#include <deque>
 #include <map>
 #include <unordered_set>
 #include <variant>
@@ -38,9 +37,8 @@ void add_joins(std::vector<Node>& out, const std::vector<v::Join>& joins) {
   for (const v::Join& j : joins) out.emplace_back(&j);
 }
 
-// The direct children, in order; other kinds have none.
-std::vector<Node> child_nodes(const Node& node) {
-  std::vector<Node> out;
+// Appends the direct children, in order; other kinds have none.
+void child_nodes(const Node& node, std::vector<Node>& out) {
   if (const auto* j = std::get_if<const v::Join*>(&node)) {
     add(out, (*j)->this_);  // the ON condition is not a child
   } else if (const auto* w = std::get_if<const v::Where*>(&node)) {
@@ -55,7 +53,7 @@ std::vector<Node> child_nodes(const Node& node) {
     add(out, (*c)->this_);
   }
   const Expression* e = expr_of(node);
-  if (!e) return out;
+  if (!e) return;
   switch (e->kind()) {
     case Kind::Select: {
       const auto& s = e->get<Kind::Select>();
@@ -151,18 +149,16 @@ std::vector<Node> child_nodes(const Node& node) {
     case Kind::Merge: add(out, e->get<Kind::Merge>().using_); break;
     default: break;
   }
-  return out;
 }
 
 // A breadth-first walk from the statement: visit(node) answers whether to go into its children.
 template <class Visit>
 void breadth_first(const Expression& statement, Visit&& visit) {
-  std::deque<Node> queue{Node(&statement)};
-  while (!queue.empty()) {
-    const Node n = queue.front();
-    queue.pop_front();
+  std::vector<Node> queue{Node(&statement)};
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    const Node n = queue[next];
     if (!visit(n)) return;
-    for (Node& c : child_nodes(n)) queue.push_back(c);
+    child_nodes(n, queue);
   }
 }
 
@@ -285,19 +281,18 @@ bool contains_aggregation(const Node& node) {
 
 // Every table name anywhere under the node.
 void collect_table_names(const Node& node, Names& out) {
-  vernatic::maybe_grow([&] {
-    const Expression* e = expr_of(node);
+  std::vector<Node> work{node};
+  while (!work.empty()) {
+    Node n = work.back();
+    work.pop_back();
+    const Expression* e = expr_of(n);
     while (e && e->is(Kind::Alias)) e = &e->get<Kind::Alias>().this_;
-    if (e) {
-      if (e->is(Kind::Table)) {
-        if (auto name = table_name(*e)) out.insert(std::move(*name));
-        return;
-      }
-      for (const Node& c : child_nodes(Node(e))) collect_table_names(c, out);
-      return;
+    if (e && e->is(Kind::Table)) {
+      if (auto name = table_name(*e)) out.insert(std::move(*name));
+      continue;
     }
-    for (const Node& c : child_nodes(node)) collect_table_names(c, out);
-  });
+    child_nodes(e ? Node(e) : n, work);
+  }
 }
 
 bool references_any(const Node& node, const Names& names) {
@@ -353,10 +348,9 @@ bool check_agg_before_join(const TagInput& in, Reports& out) {
   // Every CTE anywhere in the statement, nested WITH clauses included, in breadth-first order.
   std::vector<std::pair<std::string, const Expression*>> ctes;
   {
-    std::deque<Node> queue{Node(&statement)};
-    while (!queue.empty()) {
-      const Node n = queue.front();
-      queue.pop_front();
+    std::vector<Node> queue{Node(&statement)};
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+      const Node n = queue[next];
       const Expression* e = expr_of(n);
       if (const v::With* with = std::holds_alternative<const v::With*>(n) ? std::get<const v::With*>(n)
                                 : e && e->is(Kind::With)                 ? &e->get<Kind::With>()
@@ -372,7 +366,7 @@ bool check_agg_before_join(const TagInput& in, Reports& out) {
         queue.emplace_back(&cte->this_);
         continue;
       }
-      for (Node& c : child_nodes(n)) queue.push_back(c);
+      child_nodes(n, queue);
     }
   }
   Names aggregated;
@@ -426,7 +420,7 @@ bool check_agg_before_join(const TagInput& in, Reports& out) {
       return !found;
     });
   if (!found) return false;
-  out.report(TagReport{render_span(*found), std::nullopt, std::nullopt, std::nullopt});
+  out.report(TagReport{in.spans ? render_span(*found) : std::string(), std::nullopt, std::nullopt, std::nullopt});
   return true;
 }
 

@@ -3,6 +3,7 @@
 // and dollar-quoted bodies.
 #include <array>
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "base/unicode_classes.hpp"
 #include "base/utf8.hpp"
@@ -22,28 +23,45 @@ bool hash_starts_comment(vernatic::DialectType d) {
   return false;
 }
 
+char32_t at(std::string_view s, std::size_t i, std::size_t& len) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) {
+    len = 1;
+    return b;
+  }
+  std::size_t k = i;
+  const char32_t c = base::decode_utf8(s, k, base::Utf8Rules::Pattern);
+  len = k - i;
+  return c;
+}
+
 bool is_tag_char(char32_t c) { return c == '_' || base::unicode::is_alphanumeric(c); }
 
 }  // namespace
 
-// A copy of the text in which every character that cannot hold a keyword is a blank; line
-// feeds stay, so words on either side of a masked line break stay apart.
-std::u32string mask_text(std::string_view sql, bool hash_comments) {
-  const std::u32string in = base::decode_utf8_all(sql, base::Utf8Rules::Pattern);
-  std::u32string out;
-  out.reserve(in.size());
-  const std::size_t n = in.size();
-  auto blank = [&](std::size_t from, std::size_t to) {
-    for (std::size_t k = from; k < to && k < n; ++k) out += in[k] == U'\n' ? U'\n' : U' ';
+// Everything that cannot hold a keyword (strings, quoted names, comments, dollar-quoted bodies)
+// separates words like white space; f receives the other words in order and stops the scan by
+// returning false.
+void for_each_word(std::string_view sql, bool hash_comments, const std::function<bool(std::string_view)>& f) {
+  const std::size_t n = sql.size();
+  std::size_t word_start = std::string_view::npos;
+  auto end_word = [&](std::size_t end) {
+    if (word_start == std::string_view::npos) return true;
+    const bool go_on = f(sql.substr(word_start, end - word_start));
+    word_start = std::string_view::npos;
+    return go_on;
   };
   std::size_t i = 0;
   while (i < n) {
-    const char32_t c = in[i];
-    if (c == U'\'' || c == U'"' || c == U'`') {
+    std::size_t len = 1;
+    const char32_t c = at(sql, i, len);
+    std::size_t skip_to = 0;  // the end of a masked region
+    if (c == '\'' || c == '"' || c == '`') {
       std::size_t j = i + 1;
       while (j < n) {
-        if (in[j] == c) {
-          if (j + 1 < n && in[j + 1] == c) {
+        if (sql[j] == static_cast<char>(c)) {
+          // The same quote written twice is an escaped quote.
+          if (j + 1 < n && sql[j + 1] == static_cast<char>(c)) {
             j += 2;
             continue;
           }
@@ -52,72 +70,74 @@ std::u32string mask_text(std::string_view sql, bool hash_comments) {
         }
         ++j;
       }
-      blank(i, j);
-      i = j;
-    } else if ((c == U'-' && i + 1 < n && in[i + 1] == U'-') || (c == U'#' && hash_comments)) {
-      std::size_t j = i;
-      while (j < n && in[j] != U'\n') ++j;
-      blank(i, j);
-      i = j;
-    } else if (c == U'/' && i + 1 < n && in[i + 1] == U'*') {
-      std::size_t j = i + 2;
-      while (j < n && !(in[j] == U'*' && j + 1 < n && in[j + 1] == U'/')) ++j;
-      j = j < n ? j + 2 : n;
-      blank(i, j);
-      i = j;
-    } else if (c == U'$') {
-      std::size_t j = i + 1;
-      while (j < n && is_tag_char(in[j])) ++j;
-      if (j < n && in[j] == U'$') {
-        const std::u32string delim = in.substr(i, j + 1 - i);
-        const std::size_t close = in.find(delim, j + 1);
-        const std::size_t end = close == std::u32string::npos ? n : close + delim.size();
-        blank(i, end);
-        i = end;
+      skip_to = j;
+    } else if ((c == '-' && i + 1 < n && sql[i + 1] == '-') || (c == '#' && hash_comments)) {
+      const std::size_t nl = sql.find('\n', i);
+      skip_to = nl == std::string_view::npos ? n : nl;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      const std::size_t close = sql.find("*/", i + 2);
+      skip_to = close == std::string_view::npos ? n : close + 2;
+    } else if (c == '$') {
+      std::size_t j = i + 1, l = 1;
+      while (j < n && is_tag_char(at(sql, j, l))) j += l;
+      if (j < n && sql[j] == '$') {
+        const std::string_view delim = sql.substr(i, j + 1 - i);
+        const std::size_t close = sql.find(delim, j + 1);
+        skip_to = close == std::string_view::npos ? n : close + delim.size();
       } else {
-        // No dollar quote: the "$" and the run after it stay as written.
-        out.append(in, i, j - i);
+        // No dollar quote: the "$" and the run after it are part of a word.
+        if (word_start == std::string_view::npos) word_start = i;
         i = j;
+        continue;
       }
-    } else {
-      out += c;
-      ++i;
     }
+    if (skip_to) {
+      if (!end_word(i)) return;
+      i = skip_to;
+      continue;
+    }
+    if (base::is_white_space(c)) {
+      if (!end_word(i)) return;
+    } else if (word_start == std::string_view::npos) {
+      word_start = i;
+    }
+    i += len;
   }
-  return out;
+  end_word(n);
 }
 
 bool check_create_or_replace_table(const TagInput& in, Reports& out) {
   static constexpr std::string_view kModifiers[] = {"temp",   "temporary", "transient", "local",
                                                     "global", "secure",    "volatile"};
-  const std::u32string masked = mask_text(in.sql, hash_starts_comment(in.dialect));
-  std::vector<std::string> words;
-  std::string word;
-  auto flush = [&] {
-    if (!word.empty()) words.push_back(base::to_lower_full(word));
-    word.clear();
+  // Only ASCII letters lower-case to these words, so ASCII case folding compares as full
+  // lower-casing would.
+  auto is = [](std::string_view word, std::string_view w) {
+    if (word.size() != w.size()) return false;
+    for (std::size_t i = 0; i < w.size(); ++i)
+      if (base::ascii_lower(word[i]) != w[i]) return false;
+    return true;
   };
-  for (char32_t c : masked) {
-    if (base::is_white_space(c)) {
-      flush();
-    } else {
-      base::append_utf8(word, c);
-    }
-  }
-  flush();
-  for (std::size_t i = 0; i + 2 < words.size(); ++i) {
-    if (words[i] != "create" || words[i + 1] != "or" || words[i + 2] != "replace") continue;
-    for (std::size_t k = i + 3; k < words.size(); ++k) {
-      if (words[k] == "table") {
-        out.report(TagReport{std::string(in.sql), std::nullopt, std::nullopt, std::nullopt});
-        return true;
+  // How far into CREATE OR REPLACE the last words went; 3: past REPLACE, among modifiers.
+  int state = 0;
+  bool found = false;
+  for_each_word(in.sql, hash_starts_comment(in.dialect), [&](std::string_view w) {
+    if (state == 3) {
+      if (is(w, "table")) {
+        found = true;
+        return false;
       }
       bool modifier = false;
-      for (std::string_view m : kModifiers) modifier = modifier || words[k] == m;
-      if (!modifier) break;
+      for (std::string_view m : kModifiers) modifier = modifier || is(w, m);
+      if (modifier) return true;
+      state = 0;
     }
-  }
-  return false;
+    if (state == 2 && is(w, "replace")) state = 3;
+    else if (state == 1 && is(w, "or")) state = 2;
+    else state = is(w, "create") ? 1 : 0;
+    return true;
+  });
+  if (found) out.report(TagReport{std::string(in.sql), std::nullopt, std::nullopt, std::nullopt});
+  return found;
 }
 
 }  // namespace quorlane::tagger

@@ -1,6 +1,8 @@
 // The tag rules' checks, declared from the tag table, and the walks they share.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,9 +17,19 @@ using vernatic::Expression;
 using vernatic::Kind;
 
 struct TagInput {
+  TagInput(std::string_view text, vernatic::DialectType d, const Expression* s = nullptr, bool with_spans = true)
+      : sql(text), dialect(d), statement(s), spans(with_spans) {}
+
   std::string_view sql;
   vernatic::DialectType dialect;
   const Expression* statement;  // null for the rules that read the text
+  bool spans;  // false when only whether a tag triggers (and its functions) is wanted
+
+  // The statement's nodes as the statement walk reaches them, walked once for all the rules.
+  const std::vector<const Expression*>& nodes() const;
+
+ private:
+  mutable std::optional<std::vector<const Expression*>> nodes_;
 };
 
 using Reports = Diagnostics<TagReport>;
@@ -27,22 +39,25 @@ using Reports = Diagnostics<TagReport>;
 #include "engine/rules/tags/tags.def"
 #undef QL_TAG_RULE
 
-// The text with everything that cannot hold a keyword blanked (strings, quoted names, comments,
-// dollar-quoted bodies), line feeds kept; "#" starts a comment when `hash_comments` is set.
-std::u32string mask_text(std::string_view sql, bool hash_comments);
+// The words of the text outside strings, quoted names, comments and dollar-quoted bodies (which
+// separate words as white space does), in order, until f returns false; "#" starts a comment when
+// `hash_comments` is set.
+void for_each_word(std::string_view sql, bool hash_comments, const std::function<bool(std::string_view)>& f);
 
 // ---- the statement walk and its collectors
 
 // Every node the statement walk reaches from `root`, root first, each before what is beneath it.
 std::vector<const Expression*> walk_nodes(const Expression& root);
-// The SELECT, UPDATE, DELETE and MERGE nodes that join.
-std::vector<const Expression*> collect_joined_statements(const Expression& root);
-// The SELECT nodes that are the subject of an EXISTS.
-std::vector<const Expression*> collect_exists_selects(const Expression& root);
-// Every SELECT node.
-std::vector<const Expression*> collect_selects(const Expression& root);
-// The SELECT, UPDATE and DELETE nodes that have a WHERE clause.
-std::vector<const Expression*> collect_filtered_statements(const Expression& root);
+// From the nodes of a walk, in its order:
+using Nodes = std::vector<const Expression*>;
+// the SELECT, UPDATE, DELETE and MERGE nodes that join;
+Nodes collect_joined_statements(const Nodes& walked);
+// the SELECT nodes that are the subject of an EXISTS;
+Nodes collect_exists_selects(const Nodes& walked);
+// every SELECT node;
+Nodes collect_selects(const Nodes& walked);
+// the SELECT, UPDATE and DELETE nodes that have a WHERE clause.
+Nodes collect_filtered_statements(const Nodes& walked);
 
 // ---- columns under functions
 

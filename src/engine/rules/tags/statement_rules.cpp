@@ -107,8 +107,8 @@ const Expression* set_operation_right(const Expression& e, bool& has_limit) {
 }  // namespace
 
 bool check_select_star(const TagInput& in, Reports& out) {
-  const std::vector<const Expression*> exists = collect_exists_selects(*in.statement);
-  for (const Expression* n : collect_selects(*in.statement)) {
+  const std::vector<const Expression*> exists = collect_exists_selects(in.nodes());
+  for (const Expression* n : collect_selects(in.nodes())) {
     if (std::find(exists.begin(), exists.end(), n) != exists.end()) continue;
     const auto& s = n->get<Kind::Select>();
     std::string span = "SELECT ";
@@ -131,7 +131,7 @@ bool check_filter_has_func(const TagInput& in, Reports& out) {
   auto as_where = [&](const Expression& c) {
     return v::generate_or_empty(Expression::make<Kind::Where>(v::Where{c.clone()}), in.dialect);
   };
-  for (const Expression* n : collect_filtered_statements(*in.statement)) {
+  for (const Expression* n : collect_filtered_statements(in.nodes())) {
     const std::optional<v::Where>* where = nullptr;
     if (const auto* s = n->get_if<Kind::Select>()) where = &s->where_clause;
     else if (const auto* u = n->get_if<Kind::Update>()) where = &u->where_clause;
@@ -152,7 +152,7 @@ bool check_join_has_func(const TagInput& in, Reports& out) {
       report(j.match_condition);
     }
   };
-  for (const Expression* n : collect_joined_statements(*in.statement)) {
+  for (const Expression* n : collect_joined_statements(in.nodes())) {
     if (const auto* s = n->get_if<Kind::Select>()) {
       joins(s->joins);
     } else if (const auto* u = n->get_if<Kind::Update>()) {

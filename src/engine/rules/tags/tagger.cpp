@@ -48,11 +48,12 @@ TagResult run(const TagRule& rule, const TagInput& in) {
 
 std::span<const std::string_view> tag_names() { return kNames; }
 
-TagAnalysis evaluate_tags(std::string_view sql, vernatic::DialectType dialect, std::span<const std::string> skip) {
+TagAnalysis evaluate_tags(std::string_view sql, vernatic::DialectType dialect, std::span<const std::string> skip,
+                          TagOptions options) {
   TagAnalysis analysis;
   for (const TagRule& rule : kTags)
     if (rule.reads == Reads::Text && !skipped(rule, skip))
-      analysis.results.push_back(run(rule, TagInput{sql, dialect, nullptr}));
+      analysis.results.push_back(run(rule, TagInput{sql, dialect, nullptr, options.spans}));
 
   std::vector<TagResult> statement_tags;
   for (const TagRule& rule : kTags)
@@ -69,7 +70,7 @@ TagAnalysis evaluate_tags(std::string_view sql, vernatic::DialectType dialect, s
   const std::size_t limit =
       std::min<std::size_t>(static_cast<std::size_t>(std::count(sql.begin(), sql.end(), ';')) + 1, statements->size());
   for (std::size_t i = 0; i < limit; ++i) {
-    const TagInput in{sql, dialect, &(*statements)[i]};
+    const TagInput in{sql, dialect, &(*statements)[i], options.spans};
     std::size_t slot = 0;
     for (const TagRule& rule : kTags) {
       if (rule.reads != Reads::Statement || skipped(rule, skip)) continue;
@@ -82,10 +83,11 @@ TagAnalysis evaluate_tags(std::string_view sql, vernatic::DialectType dialect, s
   return finish(true);
 }
 
-TagAnalysis run_tag_rules(std::string_view sql, vernatic::DialectType dialect, std::span<const std::string> skip) {
+TagAnalysis run_tag_rules(std::string_view sql, vernatic::DialectType dialect, std::span<const std::string> skip,
+                          TagOptions options) {
   // A stack the calling thread keeps gives the same room as a thread of its own, without
   // starting one per call.
-  auto done = vernatic::run_on_worker_stack(kAnalysisStack, [&] { return evaluate_tags(sql, dialect, skip); });
+  auto done = vernatic::run_on_worker_stack(kAnalysisStack, [&] { return evaluate_tags(sql, dialect, skip, options); });
   if (!done) return TagAnalysis{};
   return std::move(*done);
 }

@@ -61,12 +61,20 @@ void describe(const TagAnalysis& a, W& w) {
 // The tag names, in the order of the results.
 std::span<const std::string_view> tag_names();
 
+struct TagOptions {
+  // Off: the reports of agg_before_join are left without their query_span, for callers that
+  // only read whether the tags triggered and which functions they name.
+  bool spans = true;
+};
+
 // Runs the analysis with the stack the SQL engine's parser and the walks need (32 MiB) and waits
 // for it. A tag is skipped when a skip entry equals its name exactly. If the analysis cannot be
 // started or fails, the answer has no results and parse_ok false.
-TagAnalysis run_tag_rules(std::string_view sql, vernatic::DialectType dialect, std::span<const std::string> skip);
+TagAnalysis run_tag_rules(std::string_view sql, vernatic::DialectType dialect, std::span<const std::string> skip,
+                          TagOptions options = {});
 
 // The analysis itself, on the calling thread.
-TagAnalysis evaluate_tags(std::string_view sql, vernatic::DialectType dialect, std::span<const std::string> skip);
+TagAnalysis evaluate_tags(std::string_view sql, vernatic::DialectType dialect, std::span<const std::string> skip,
+                          TagOptions options = {});
 
 }  // namespace quorlane::tagger

@@ -253,18 +253,11 @@ void walk_children(const Expression& n, Out& out) {
   }
 }
 
-// Pre-order over the walk's children, on a work list of its own: any depth is walked.
 template <class Test>
-std::vector<const Expression*> collect(const Expression& root, Test&& test) {
-  std::vector<const Expression*> found, stack{&root}, children;
-  while (!stack.empty()) {
-    const Expression* n = stack.back();
-    stack.pop_back();
+Out filtered(const Out& walked, Test&& test) {
+  Out found;
+  for (const Expression* n : walked)
     if (test(*n)) found.push_back(n);
-    children.clear();
-    walk_children(*n, children);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-  }
   return found;
 }
 
@@ -381,12 +374,27 @@ void column_functions(const Expression& e, Out& out) {
 
 }  // namespace
 
-std::vector<const Expression*> walk_nodes(const Expression& root) {
-  return collect(root, [](const Expression&) { return true; });
+const std::vector<const Expression*>& TagInput::nodes() const {
+  if (!nodes_) nodes_ = walk_nodes(*statement);
+  return *nodes_;
 }
 
-std::vector<const Expression*> collect_joined_statements(const Expression& root) {
-  return collect(root, [](const Expression& n) {
+// Pre-order over the walk's children, on a work list of its own: any depth is walked.
+std::vector<const Expression*> walk_nodes(const Expression& root) {
+  std::vector<const Expression*> found, stack{&root}, children;
+  while (!stack.empty()) {
+    const Expression* n = stack.back();
+    stack.pop_back();
+    found.push_back(n);
+    children.clear();
+    walk_children(*n, children);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  }
+  return found;
+}
+
+Nodes collect_joined_statements(const Nodes& walked) {
+  return filtered(walked, [](const Expression& n) {
     if (const auto* s = n.get_if<Kind::Select>()) return !s->joins.empty();
     if (const auto* u = n.get_if<Kind::Update>()) return !u->from_joins.empty() || !u->table_joins.empty();
     if (const auto* d = n.get_if<Kind::Delete>()) return !d->joins.empty();
@@ -395,21 +403,19 @@ std::vector<const Expression*> collect_joined_statements(const Expression& root)
   });
 }
 
-std::vector<const Expression*> collect_exists_selects(const Expression& root) {
-  std::vector<const Expression*> out;
-  for (const Expression* n : walk_nodes(root))
+Nodes collect_exists_selects(const Nodes& walked) {
+  Nodes out;
+  for (const Expression* n : walked)
     if (const auto* x = n->get_if<Kind::Exists>())
       if (const Expression& subject = unwrapped(x->this_); subject.is(Kind::Select)) out.push_back(&subject);
   return out;
 }
 
-std::vector<const Expression*> collect_selects(const Expression& root) {
-  return collect(root, [](const Expression& n) { return n.is(Kind::Select); });
+Nodes collect_selects(const Nodes& walked) {
+  return filtered(walked, [](const Expression& n) { return n.is(Kind::Select); });
 }
 
-std::vector<const Expression*> collect_filtered_statements(const Expression& root) {
-  return collect(root, has_where);
-}
+Nodes collect_filtered_statements(const Nodes& walked) { return filtered(walked, has_where); }
 
 bool is_date_part_word(std::string_view word) {
   static constexpr std::string_view kWords[] = {
