@@ -26,13 +26,15 @@ int run_parity(const std::uint8_t* data, std::size_t size);
 int run_ddl(const std::uint8_t* data, std::size_t size);
 int run_lint(const std::uint8_t* data, std::size_t size);
 int run_tags(const std::uint8_t* data, std::size_t size);
+int run_catalog(const std::uint8_t* data, std::size_t size);
+int run_textnorm(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   std::string_view name;
   int (*run)(const std::uint8_t*, std::size_t);
 };
 
-inline constexpr std::array<Target, 12> kTargets = {{
+inline constexpr std::array<Target, 14> kTargets = {{
     {"tokenize", run_tokenize},
     {"parse", run_parse},
     {"transpile", run_transpile},
@@ -45,6 +47,8 @@ inline constexpr std::array<Target, 12> kTargets = {{
     {"ddl", run_ddl},
     {"lint", run_lint},
     {"tags", run_tags},
+    {"catalog", run_catalog},
+    {"textnorm", run_textnorm},
 }};
 
 // Prints what broke and aborts, so that the fuzzer keeps the input; the replay test installs a

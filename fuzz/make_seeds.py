@@ -80,6 +80,15 @@ def rule_cases(root):
             yield "generic", open(os.path.join(corpus, f), encoding="utf-8").read()
 
 
+def textnorm_inputs(root):
+    """(dialect, text) of every case of the normaliser's case files."""
+    base = os.path.join(root, "tests", "cpp", "textnorm")
+    for f in sorted(os.listdir(base)):
+        if f.endswith(".cases"):
+            for dialects, sql in fixture_cases(os.path.join(base, f)):
+                yield dialects[0], sql
+
+
 def dbt_inputs(root):
     project = os.path.join(root, "tests", "python", "fixtures", "dbt_project")
     pieces = [open(os.path.join(project, "dbt_project.yml"), "rb").read()]
@@ -113,6 +122,7 @@ def main():
             write(out, "ddl", bytes([src]) + text)
         write(out, "lint", bytes([src, 0]) + text)
         write(out, "tags", bytes([4, 0]) + text)
+        write(out, "textnorm", bytes([src]) + text)
     for head, sql in rule_cases(root):
         text = sql.encode("utf-8")
         tag = ALIASES.get(head, head)
@@ -120,6 +130,8 @@ def main():
         # The lint rules' cases also run every rule alone (second byte odd).
         write(out, "lint", bytes([dialect_byte(head) if head in DIALECTS else 0, 1]) + text)
         write(out, "tags", bytes([TAG_DIALECTS.index(tag), 0]) + text)
+    for dialect, sql in textnorm_inputs(root):
+        write(out, "textnorm", bytes([dialect]) + sql.encode("utf-8"))
     for data in dbt_inputs(root):
         write(out, "dbt", data)
 
