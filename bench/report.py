@@ -100,6 +100,7 @@ def python_figures(report, seconds):
                         entry["us"][name] = min(entry["us"][name], us)
                 for name, fn in ops.items():
                     entry["us"][name] = min(entry["us"][name], time_per_call(fn, entry["sql"], seconds / 6) * 1e6)
+    rule_figures(report, seconds)
     statements = report["script_statements"]
     scripts = report["scripts"]
     if statements and scripts["sizes"]:
@@ -109,6 +110,32 @@ def python_figures(report, seconds):
                                        SCRIPT_BUDGET * seconds))
         seconds_list = [next(measured) if good else None for good in ok]
         scripts["ops"]["py_transpile"] = {"seconds": seconds_list, "peak_heap": [None] * len(seconds_list)}
+
+
+def rule_figures(report, seconds):
+    """lint and analyze_tags from Python on the TPC-H queries, and sqlfluff's lint of the same texts
+    where it is installed (one call per query: a call takes about a second)."""
+    import quorlane_core as q
+
+    tpch = next((c for c in report["corpora"] if c["name"] == "tpch"), None)
+    if tpch is None:
+        return
+    schema = q.Schema.from_json('{"tables": {"lineitem": {"columns": [{"name": "l_orderkey", "type": "INT"}]}}}')
+    texts = [(BENCH / "corpus" / "tpch" / (qq["name"] + ".sql")).read_text() for qq in tpch["queries"]]
+    budget = seconds / max(1, len(texts))
+    for name, fn in (("py_lint", lambda s: q.lint(s, schema)),
+                     ("py_analyze_tags", lambda s: q.analyze_tags(s, "postgres"))):
+        tpch["ops"][name] = {"us": [time_per_call(fn, t, budget) * 1e6 for t in texts], "peak_heap": [None] * len(texts)}
+    try:
+        import sqlfluff
+    except ImportError:
+        return
+    us = []
+    for t in texts:
+        start = time.thread_time()
+        sqlfluff.lint(t, dialect="ansi")
+        us.append((time.thread_time() - start) * 1e6)
+    tpch["ops"]["sqlfluff_lint"] = {"us": us, "peak_heap": [None] * len(us)}
 
 
 def run_report(cmd, extra):
@@ -150,7 +177,8 @@ def small_only(seconds):
 
 OUR_ROWS = [("tokenize", "tokenize (C++)"), ("parse", "parse (C++)"), ("parse_generate", "parse+generate (C++)"),
             ("transpile", "transpile generic->postgres (C++)"), ("py_transpile", "transpile from Python"),
-            ("py_format_sql", "format_sql from Python")]
+            ("py_format_sql", "format_sql from Python"), ("py_lint", "lint from Python"),
+            ("py_analyze_tags", "analyze_tags from Python"), ("sqlfluff_lint", "sqlfluff lint (ansi)")]
 PG_ROWS = [("pg_scan", "libpg_query scan"), ("pg_parse", "libpg_query parse"),
            ("pg_parse_deparse", "libpg_query parse+deparse")]
 
@@ -335,6 +363,22 @@ def goal_lines(report, telemetry_on):
                 r <= 1 and len(both) == n)
         else:
             add("TPC-H C++ parse no slower than libpg_query parse", f"0/{n} queries parse", None)
+    for key, label in (("py_lint", "lint"), ("py_analyze_tags", "analyze_tags")):
+        if key not in ops:
+            continue
+        if "pg_parse" in ops:
+            both = [i for i in range(n) if ops["pg_parse"]["us"][i] is not None]
+            if both:
+                r = subset_sum(ops[key]["us"], both) / subset_sum(ops["pg_parse"]["us"], both)
+                add(f"TPC-H {label} from Python at most twice libpg_query parse", f"{r:.2f} on {len(both)}/{n} queries",
+                    r <= 2 and len(both) == n)
+        if "sqlfluff_lint" in ops:
+            r = sum(ops["sqlfluff_lint"]["us"]) / sum(ops[key]["us"])
+            add(f"TPC-H {label} from Python at least 1,000 times faster than sqlfluff lint", f"{r:,.0f} times",
+                r >= 1000)
+        else:
+            add(f"TPC-H {label} from Python at least 1,000 times faster than sqlfluff lint",
+                "sqlfluff not installed", None)
     scripts = report["scripts"]
     if scripts["sizes"] and scripts["sizes"][0] < 500_000:
         # A quick run's scripts are a tenth of the goals' sizes: its figures say nothing of them.

@@ -24,6 +24,8 @@ int run_schema_json(const std::uint8_t* data, std::size_t size);
 int run_dbt(const std::uint8_t* data, std::size_t size);
 int run_parity(const std::uint8_t* data, std::size_t size);
 int run_ddl(const std::uint8_t* data, std::size_t size);
+int run_lint(const std::uint8_t* data, std::size_t size);
+int run_tags(const std::uint8_t* data, std::size_t size);
 int run_catalog(const std::uint8_t* data, std::size_t size);
 int run_textnorm(const std::uint8_t* data, std::size_t size);
 
@@ -32,7 +34,7 @@ struct Target {
   int (*run)(const std::uint8_t*, std::size_t);
 };
 
-inline constexpr std::array<Target, 12> kTargets = {{
+inline constexpr std::array<Target, 14> kTargets = {{
     {"tokenize", run_tokenize},
     {"parse", run_parse},
     {"transpile", run_transpile},
@@ -43,6 +45,8 @@ inline constexpr std::array<Target, 12> kTargets = {{
     {"dbt", run_dbt},
     {"parity", run_parity},
     {"ddl", run_ddl},
+    {"lint", run_lint},
+    {"tags", run_tags},
     {"catalog", run_catalog},
     {"textnorm", run_textnorm},
 }};

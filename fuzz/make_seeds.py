@@ -56,6 +56,30 @@ def sql_inputs(root):
                     yield [0], open(os.path.join(dirpath, f), encoding="utf-8").read()
 
 
+# The tag engine's dialects, in the order the tags target takes them.
+TAG_DIALECTS = ["generic", "postgres", "mysql", "bigquery", "snowflake", "duckdb", "sqlite", "hive", "spark", "trino",
+                "presto", "redshift", "tsql", "oracle", "clickhouse", "databricks", "athena"]
+
+
+def rule_cases(root):
+    """(dialect name, sql) of the rule fixtures' cases and of the lint corpus."""
+    base = os.path.join(root, "tests", "cpp", "rules")
+    for name in ("lint_cases.txt", "tags_cases.txt"):
+        lines = open(os.path.join(base, name), encoding="utf-8").read().split("\n")
+        head, body = None, []
+        for line in lines + ["== end"]:
+            if line.startswith("== ") or line.startswith("->"):
+                if head is not None and body:
+                    yield head, "\n".join(body).replace("\\n", "\n")
+                head, body = (line[3:].split()[0] if line.startswith("== ") else None), []
+            elif head is not None:
+                body.append(line)
+    corpus = os.path.join(root, "tests", "fixtures", "lint")
+    for f in sorted(os.listdir(corpus)) if os.path.isdir(corpus) else []:
+        if f.endswith(".sql"):
+            yield "generic", open(os.path.join(corpus, f), encoding="utf-8").read()
+
+
 def textnorm_inputs(root):
     """(dialect, text) of every case of the normaliser's case files."""
     base = os.path.join(root, "tests", "cpp", "textnorm")
@@ -96,7 +120,16 @@ def main():
         write(out, "transpile", bytes([src, dst]) + text)
         if b"CREATE" in text.upper():
             write(out, "ddl", bytes([src]) + text)
+        write(out, "lint", bytes([src, 0]) + text)
+        write(out, "tags", bytes([4, 0]) + text)
         write(out, "textnorm", bytes([src]) + text)
+    for head, sql in rule_cases(root):
+        text = sql.encode("utf-8")
+        tag = ALIASES.get(head, head)
+        tag = tag if tag in TAG_DIALECTS else "snowflake"
+        # The lint rules' cases also run every rule alone (second byte odd).
+        write(out, "lint", bytes([dialect_byte(head) if head in DIALECTS else 0, 1]) + text)
+        write(out, "tags", bytes([TAG_DIALECTS.index(tag), 0]) + text)
     for dialect, sql in textnorm_inputs(root):
         write(out, "textnorm", bytes([dialect]) + sql.encode("utf-8"))
     for data in dbt_inputs(root):

@@ -78,9 +78,13 @@ const std::array<Function, 39> kFunctions = {{
     {{"compare_queries", {{"left_sql", Conv::Text}, {"right_sql", Conv::Text}, dialect_default("generic")}, 2, {}},
      "compare_queries(left_sql, right_sql, dialect=\"generic\")\n--\n\nCompare two SQL queries structurally.",
      [](const Args& a) { return value(b::compare_queries(a.text(0), a.text(1), a.text(2))); }, nullptr},
-    {{"lint", {kSql, kSchema}, 2, {}},
+    {{"lint", {kSqlInPlace, kSchema}, 2, {}},
      "lint(sql, schema)\n--\n\nLint SQL for anti-patterns (SELECT *, missing WHERE, etc.).",
-     [](const Args& a) { return value(b::lint(a.text(0), a.schema(1))); }, nullptr},
+     [](const Args& a) {
+       const TextInPlace& sql = a.text_in_place(0);
+       return to_py(unwrap(b::lint(sql.text, a.schema(1))), &sql);
+     },
+     nullptr},
     {{"scan_sql", {kSql}, 1, {}}, "scan_sql(sql)\n--\n\nScan SQL for injection threats (10 detection rules).",
      [](const Args& a) { return value(b::scan_sql(a.text(0))); }, nullptr},
     {{"is_safe", {kSql}, 1, {}}, "is_safe(sql)\n--\n\nQuick boolean check: is this SQL safe from injection?",

@@ -16,11 +16,6 @@ BindingResult<Json> compare_queries(std::string_view, std::string_view, std::str
   return run_entry({.name = "compareQueries", .dialect = dialect}, not_built<Json>("compare_queries"),
                    check_dialect(dialect));
 }
-BindingResult<Json> analyze_tags(std::string_view, std::string_view dialect, const std::optional<TextList>&) {
-  return run_entry({.name = "analyzeTags", .dialect = dialect}, not_built<Json>("analyze_tags"),
-                   check_tag_dialect(dialect));
-}
-BindingResult<Json> lint(std::string_view, SchemaRef) { return run_entry({.name = "lint"}, not_built<Json>("lint")); }
 BindingResult<Json> classify_pii(SchemaRef) {
   return run_entry({.name = "classifyPii"}, not_built<Json>("classify_pii"));
 }

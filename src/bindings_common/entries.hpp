@@ -14,6 +14,8 @@
 #include "bindings_common/binding_error.hpp"
 #include "bindings_common/names.hpp"
 #include "bindings_common/schema_ops.hpp"
+#include "engine/rules/linter.hpp"
+#include "engine/rules/tags/tagger.hpp"
 #include "engine/vernatic/results.hpp"
 
 namespace quorlane::bindings {
@@ -31,8 +33,9 @@ BindingResult<vernatic::TranspileResult> transpile(std::string_view sql, std::st
 BindingResult<Json> extract_metadata(std::string_view sql, std::string_view dialect);
 BindingResult<Json> extract_output_columns(std::string_view sql, std::string_view dialect);
 BindingResult<Json> compare_queries(std::string_view left_sql, std::string_view right_sql, std::string_view dialect);
-BindingResult<Json> analyze_tags(std::string_view sql, std::string_view dialect, const std::optional<TextList>& skip_tags);
-BindingResult<Json> lint(std::string_view sql, SchemaRef schema);
+BindingResult<tagger::TagAnalysis> analyze_tags(std::string_view sql, std::string_view dialect,
+                                                const std::optional<TextList>& skip_tags);
+BindingResult<linter::LintResult> lint(std::string_view sql, SchemaRef schema);
 BindingResult<Json> classify_pii(SchemaRef schema);
 BindingResult<Json> check_query_pii(std::string_view sql, SchemaRef schema);
 BindingResult<Json> scan_sql(std::string_view sql);

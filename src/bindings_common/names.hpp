@@ -8,6 +8,7 @@
 #include "bindings_common/binding_error.hpp"
 #include "engine/common/sql_dialect.hpp"
 #include "engine/schema/tools.hpp"
+#include "sql/dialect_type.hpp"
 
 namespace quorlane::bindings {
 
@@ -16,6 +17,9 @@ enum class TagDialect : std::uint8_t {
   Generic, Postgres, MySql, BigQuery, Snowflake, DuckDb, Sqlite, Hive, Spark, Trino, Presto,
   Redshift, TSql, Oracle, ClickHouse, Databricks, Athena,
 };
+
+// The SQL engine's id of a tag dialect.
+vernatic::DialectType tag_dialect_type(TagDialect d);
 
 enum class LineageDepth : std::uint8_t { Basic, Deep, Full };
 std::string_view lineage_depth_name(LineageDepth d);

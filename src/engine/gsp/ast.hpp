@@ -319,7 +319,8 @@ struct BinaryOp {
   BinaryOperator op = BinaryOperator::Eq;
   Own<Expr> right;
   std::string custom_op;  // Custom: the operator as written, OPERATOR(...) included
-  QL_NODE(BinaryOp, left, op, right, custom_op)
+  Span op_span;           // of the operator
+  QL_NODE(BinaryOp, left, op, right, custom_op, op_span)
 };
 struct UnaryOp {
   UnaryOperator op = UnaryOperator::Not;

@@ -204,6 +204,7 @@ Expr Parser::infix(Expr left, int p) {
     }
     if (t.text == ":") return colon_path(std::move(left));
     const BinaryRow* r = symbol_operator(t);
+    const Span op_span{t.line, t.column};
     next();
     // a = ANY (...), a > ALL (...)
     if (is_comparison(r->op) && (kw(Keyword::ANY) || kw(Keyword::ALL) || kw(Keyword::SOME)) && punct('(', 1)) {
@@ -218,6 +219,7 @@ Expr Parser::infix(Expr left, int p) {
     BinaryOp b;
     b.left = Own<Expr>(std::move(left));
     b.op = r->op;
+    b.op_span = op_span;
     b.right = Own<Expr>(subexpr(p));
     return Expr(std::move(b));
   }
@@ -260,6 +262,7 @@ Expr Parser::infix(Expr left, int p) {
              : t.keyword == Keyword::AND ? BinaryOperator::And
              : t.keyword == Keyword::XOR ? BinaryOperator::Xor
                                          : BinaryOperator::IntDiv;
+      b.op_span = Span{t.line, t.column};
       next();
       b.left = Own<Expr>(std::move(left));
       b.right = Own<Expr>(subexpr(p));
@@ -326,12 +329,14 @@ Expr Parser::infix(Expr left, int p) {
   }
   if (word("OPERATOR")) {
     const std::size_t start = mark();
+    const Span op_span{t.line, t.column};
     next();
     expect_punct('(');
     while (!punct(')') && !at_end()) next();
     expect_punct(')');
     BinaryOp b;
     b.op = BinaryOperator::Custom;
+    b.op_span = op_span;
     b.custom_op = std::string(source_between(start, mark()));
     b.left = Own<Expr>(std::move(left));
     b.right = Own<Expr>(subexpr(p));

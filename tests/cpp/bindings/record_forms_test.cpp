@@ -16,6 +16,8 @@
 #include "engine/data_parity/action.hpp"
 #include "engine/dbt/parser.hpp"
 #include "engine/glossary/resolve.hpp"
+#include "engine/rules/linter.hpp"
+#include "engine/rules/tags/tagger.hpp"
 #include "engine/schema/tools.hpp"
 #include "engine/vernatic/results.hpp"
 
@@ -141,7 +143,24 @@ std::vector<Sample> samples() {
       {"customers", "orders"},
       {"a warning"}};
 
+  namespace li = quorlane::linter;
+  namespace tg = quorlane::tagger;
+  li::LintResult lint{"SELECT *",
+                      {{"L001", "select_star", li::Severity::Warning, "m", "s", 3, 7},
+                       {"L030", "select-without-limit", li::Severity::Info, "m2", std::nullopt, std::nullopt,
+                        std::nullopt}},
+                      1, 2, false};
+  tg::TagAnalysis tags{true,
+                       {{"select_star", true, {{"SELECT *", std::nullopt, std::nullopt, std::nullopt}}},
+                        {"filter_has_func", true,
+                         {{"WHERE f(a)", std::vector<std::string>{"f(a)"}, "d", nlohmann::json{{"k", {1, "x"}}}}}},
+                        {"agg_before_join", false, {}}}};
+
   return {
+      sample("lint", lint),
+      sample("lint, clean", li::LintResult{"", {}, 0, 0, true}),
+      sample("tags", tags),
+      sample("tags, refused", tg::TagAnalysis{}),
       sample("transpile", ve::TranspileResult{"SELECT '\u00e9'", "postgres", "tsql", {"SELECT 1", "SELECT 2"}, true,
                                               std::nullopt}),
       sample("transpile failed", ve::TranspileResult{"SELECT (", "generic", "mysql", {}, false, "Parse error"}),

@@ -1,0 +1,20 @@
+// The entries of the rule engines: lint and analyze_tags.
+#include "bindings_common/entries.hpp"
+#include "bindings_common/entry.hpp"
+
+namespace quorlane::bindings {
+
+BindingResult<tagger::TagAnalysis> analyze_tags(std::string_view sql, std::string_view dialect,
+                                                const std::optional<TextList>& skip_tags) {
+  static const TextList kNoSkip;
+  return run_entry(
+      {.name = "analyzeTags"},
+      [&](TagDialect d) { return tagger::run_tag_rules(sql, tag_dialect_type(d), skip_tags ? *skip_tags : kNoSkip); },
+      check_tag_dialect(dialect));
+}
+
+BindingResult<linter::LintResult> lint(std::string_view sql, SchemaRef schema) {
+  return run_entry({.name = "lint"}, [&] { return linter::lint(sql, schema); });
+}
+
+}  // namespace quorlane::bindings

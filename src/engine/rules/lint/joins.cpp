@@ -1,0 +1,383 @@
+// The rules about FROM lists and joins: L004, L012, L018, L020, L024, L037, L050, L051, L052.
+#include <charconv>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "engine/rules/lint/rule_checks.hpp"
+#include "engine/rules/lint/toolkit.hpp"
+#include "sql/stack.hpp"
+
+namespace quorlane::linter {
+namespace {
+
+// A FROM item other than a LATERAL derived table or LATERAL function call.
+std::size_t counted_from_items(const g::Select& s) {
+  std::size_t n = 0;
+  for (const g::TableWithJoins& item : s.from) {
+    if (const auto* d = item.relation.as<g::DerivedTable>(); d && d->lateral) continue;
+    if (const auto* f = item.relation.as<g::FunctionFactor>(); f && f->lateral) continue;
+    ++n;
+  }
+  return n;
+}
+
+// The query of each CTE first (recursively), then f on the body when it is a plain SELECT.
+template <class F>
+void walk_query_selects(const g::Query& q, F&& f) {
+  if (q.with)
+    for (const g::Cte& c : q.with->ctes)
+      if (c.query) vernatic::maybe_grow([&] { walk_query_selects(*c.query, f); });
+  if (const g::Select* s = plain_select(q)) f(*s);
+}
+
+// The (left, right) operands of every "=" reachable through AND, OR and parentheses.
+void join_equalities(const g::Expr& e, std::vector<std::pair<const g::Expr*, const g::Expr*>>& out) {
+  vernatic::maybe_grow([&] {
+    if (const auto* n = e.as<g::Nested>()) {
+      if (n->expr) join_equalities(*n->expr, out);
+    } else if (const auto* b = e.as<g::BinaryOp>(); b && b->left && b->right) {
+      if (b->op == g::BinaryOperator::And || b->op == g::BinaryOperator::Or) {
+        join_equalities(*b->left, out);
+        join_equalities(*b->right, out);
+      } else if (b->op == g::BinaryOperator::Eq) {
+        out.emplace_back(b->left.get(), b->right.get());
+      }
+    }
+  });
+}
+
+bool is_range_comparison(g::BinaryOperator op) {
+  using B = g::BinaryOperator;
+  return op == B::Lt || op == B::Gt || op == B::LtEq || op == B::GtEq;
+}
+
+bool is_non_equi_condition(const g::Expr& e) {
+  return vernatic::maybe_grow([&] {
+    if (const auto* n = e.as<g::Nested>()) return n->expr && is_non_equi_condition(*n->expr);
+    if (const auto* l = e.as<g::Like>())
+      return (l->kind == g::LikeKind::Like || l->kind == g::LikeKind::ILike) && l->expr && is_column(*l->expr);
+    const auto* b = e.as<g::BinaryOp>();
+    if (!b || !b->left || !b->right) return false;
+    if (is_range_comparison(b->op) && is_column(*b->left) && is_column(*b->right)) return true;
+    return is_non_equi_condition(*b->left) || is_non_equi_condition(*b->right);
+  });
+}
+
+bool contains_or(const g::Expr& e) {
+  return vernatic::maybe_grow([&] {
+    if (const auto* n = e.as<g::Nested>()) return n->expr && contains_or(*n->expr);
+    const auto* b = e.as<g::BinaryOp>();
+    if (!b || !b->left || !b->right) return false;
+    if (b->op == g::BinaryOperator::Or) return true;
+    return contains_or(*b->left) || contains_or(*b->right);
+  });
+}
+
+// ---- L052: a constant ON
+
+bool number_is_true(std::string_view text) {
+  double v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  // Text that does not read as a number in full counts as some other constant.
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return true;
+  return v != 0;
+}
+
+bool same_literal(const g::Value& a, const g::Value& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case g::ValueKind::Number: return a.text == b.text;
+    case g::ValueKind::String: return a.string_kind == b.string_kind && a.text == b.text;
+    case g::ValueKind::Boolean: return ascii_iequal(a.text, b.text);
+    case g::ValueKind::Null: return true;
+    case g::ValueKind::Placeholder: return a.text == b.text;
+  }
+  return false;
+}
+
+bool is_constant_condition(const g::Expr& on) {
+  const g::Expr& e = strip_parens(on);
+  if (const auto* v = e.as<g::Value>()) {
+    if (v->kind == g::ValueKind::Number) return number_is_true(v->text);
+    return v->kind == g::ValueKind::Boolean && ascii_iequal(v->text, "true");
+  }
+  if (const auto* id = e.as<g::Identifier>()) return ascii_iequal(id->ident.value, "true");
+  if (const auto* b = e.as<g::BinaryOp>(); b && b->op == g::BinaryOperator::Eq && b->left && b->right) {
+    const auto* l = b->left->as<g::Value>();
+    const auto* r = b->right->as<g::Value>();
+    return l && r && same_literal(*l, *r);
+  }
+  return false;
+}
+
+bool checked_for_condition(g::JoinOperator op) {
+  using J = g::JoinOperator;
+  switch (op) {
+    case J::Join: case J::Inner: case J::Left: case J::LeftOuter: case J::Right: case J::RightOuter:
+    case J::Full: case J::FullOuter:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- L037: aggregates a join can inflate
+
+bool is_fan_out_call(const g::FunctionCall& f) {
+  static constexpr std::string_view kNames[] = {"sum", "avg", "count", "total", "sum_distinct"};
+  return in_list(function_name(f), kNames);
+}
+
+bool holds(const std::vector<std::string>& names, std::string_view name) {
+  for (const std::string& n : names)
+    if (n == name) return true;
+  return false;
+}
+
+bool exposed_to(const g::FunctionCall& f, const std::vector<std::string>& names) {
+  if (f.args.kind != g::FunctionArguments::Kind::List || f.args.list.args.empty()) return true;
+  for (const g::FunctionArg& a : f.args.list.args) {
+    if (a.kind != g::FunctionArg::Kind::Unnamed || a.arg.kind != g::FunctionArgExpr::Kind::Expr || !a.arg.expr)
+      return true;
+    auto ref = column_ref(*a.arg.expr);
+    if (!ref || !ref->qualifier || !holds(names, *ref->qualifier)) return true;
+  }
+  return false;
+}
+
+// Searches as the fan-out test does; `counts` decides a fan-out call and its arguments are not
+// searched further.
+template <class Counts>
+bool search_aggregates(const g::Expr& e, const Counts& counts) {
+  return vernatic::maybe_grow([&] {
+    auto sub = [&](const g::Own<g::Expr>& x) { return x && search_aggregates(*x, counts); };
+    if (const auto* f = e.as<g::FunctionCall>()) {
+      if (is_fan_out_call(*f)) return counts(*f);
+      bool found = false;
+      for_each_plain_arg(*f, [&](const g::Expr& a) { found = found || search_aggregates(a, counts); });
+      return found;
+    }
+    if (const auto* b = e.as<g::BinaryOp>()) return sub(b->left) || sub(b->right);
+    if (const auto* u = e.as<g::UnaryOp>()) return sub(u->expr);
+    if (const auto* n = e.as<g::Nested>()) return sub(n->expr);
+    if (const auto* c = e.as<g::Cast>()) return sub(c->expr);
+    if (const auto* c = e.as<g::Case>()) {
+      for (const g::CaseWhen& w : c->whens)
+        if (sub(w.result) || sub(w.condition)) return true;
+      return sub(c->else_result);
+    }
+    return false;
+  });
+}
+
+bool has_fan_out_aggregate(const g::Expr& e) {
+  return search_aggregates(e, [](const g::FunctionCall&) { return true; });
+}
+
+bool has_exposed_aggregate(const g::Expr& e, const std::vector<std::string>& names) {
+  return search_aggregates(e, [&](const g::FunctionCall& f) { return exposed_to(f, names); });
+}
+
+template <class F>
+bool any_item(const g::Select& s, F&& f) {
+  for (const g::SelectItem& item : s.projection)
+    if ((item.kind == g::SelectItem::Kind::Expr || item.kind == g::SelectItem::Kind::ExprWithAlias) && f(item.expr))
+      return true;
+  return false;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += ", ";
+    out += parts[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+void check_cartesian_product(const LintInput& in, Report& out) {
+  for_each_query(in, [&](const g::Query& q) {
+    const g::Select* s = plain_select(q);
+    if (!s) return;
+    if (counted_from_items(*s) > 1 && !s->selection)
+      out.add("Multiple tables in FROM without WHERE may produce a cartesian product",
+              "Add a WHERE or JOIN condition to relate the tables", "FROM");
+    for (const g::TableWithJoins& item : s->from)
+      for (const g::Join& j : item.joins) {
+        if (!is_joining_kind(j.op) || j.constraint.kind != g::JoinConstraint::Kind::None) continue;
+        const g::NamedTable* t = named_table(j.relation);
+        out.add("JOIN with " + (t ? display_name(t->name) : std::string("?")) +
+                    " has no ON condition — creates cartesian product",
+                "Add an ON clause to specify the join condition", "JOIN");
+      }
+  });
+}
+
+void check_implicit_cross_join(const LintInput& in, Report& out) {
+  for_each_query(in, [&](const g::Query& q) {
+    const g::Select* s = plain_select(q);
+    if (!s || counted_from_items(*s) < 2) return;
+    std::vector<std::string> names;
+    for (const g::TableWithJoins& item : s->from)
+      if (const g::NamedTable* t = named_table(item.relation)) names.push_back(display_name(t->name));
+    out.add("Implicit cross join — comma-separated tables: " + joined(names),
+            "Use explicit JOIN syntax instead of comma-separated tables", "FROM");
+  });
+}
+
+void check_missing_table_alias(const LintInput& in, Report& out) {
+  for_each_query(in, [&](const g::Query& q) {
+    const g::Select* s = plain_select(q);
+    if (!s) return;
+    std::set<std::string> ctes;
+    if (q.with)
+      for (const g::Cte& c : q.with->ctes) ctes.insert(lower(c.alias.value));
+    std::size_t relations = 0;
+    std::vector<std::string> unaliased;
+    for_each_relation(s->from, [&](const g::TableFactor& rel, const g::Join*) {
+      ++relations;
+      const g::NamedTable* t = named_table(rel);
+      if (!t || t->alias) return;
+      std::string name = display_name(t->name);
+      if (!ctes.count(lower(name))) unaliased.push_back(std::move(name));
+    });
+    if (relations > 1 && !unaliased.empty())
+      out.add("Multi-table query without aliases for: " + joined(unaliased),
+              "Add short aliases to tables for readability (e.g., users AS u)", "FROM");
+  });
+}
+
+void check_non_equi_join(const LintInput& in, Report& out) {
+  for_each_query(in, [&](const g::Query& q) {
+    const g::Select* s = plain_select(q);
+    if (!s) return;
+    for (const g::TableWithJoins& item : s->from)
+      for (const g::Join& j : item.joins)
+        if (const g::Expr* on = joining_on(j); on && is_non_equi_condition(*on))
+          out.add("Non-equi join condition detected — may produce large result sets",
+                  "Verify that a non-equality join (>, <, LIKE, etc.) is intentional", "ON");
+  });
+}
+
+void check_or_in_join(const LintInput& in, Report& out) {
+  for_each_query(in, [&](const g::Query& q) {
+    const g::Select* s = plain_select(q);
+    if (!s) return;
+    for (const g::TableWithJoins& item : s->from)
+      for (const g::Join& j : item.joins)
+        if (const g::Expr* on = joining_on(j); on && contains_or(*on))
+          out.add("OR condition in JOIN ON clause — may cause cartesian-like behavior",
+                  "Consider splitting into separate JOINs or moving the OR to a WHERE clause", "OR");
+  });
+}
+
+void check_cast_in_join_key(const LintInput& in, Report& out) {
+  // The anchor is always the first "join" of the text, so one finding says it all.
+  std::set<std::optional<std::size_t>> anchors;
+  for_each_query(in, [&](const g::Query& q) {
+    walk_query_selects(q, [&](const g::Select& s) {
+      for (const g::TableWithJoins& item : s.from)
+        for (const g::Join& j : item.joins) {
+          const g::Expr* on = joining_on(j);
+          if (!on) continue;
+          std::vector<std::pair<const g::Expr*, const g::Expr*>> pairs;
+          join_equalities(*on, pairs);
+          for (const auto& [l, r] : pairs) {
+            if (!is_cast(*l) && !is_cast(*r)) continue;
+            if (anchors.insert(in.keyword_offset("join")).second)
+              out.add("A CAST on a JOIN key hides type mismatches (precision/charset/timezone → silent non-matches), "
+                      "and defeats partition/zone-map pruning. Align the column types upstream and join on the raw "
+                      "columns.",
+                      "Cast the column in its source model so both sides share a type, then join without a cast.",
+                      "join");
+            break;
+          }
+        }
+    });
+  });
+}
+
+void check_full_outer_join(const LintInput& in, Report& out) {
+  for_each_query(in, [&](const g::Query& q) {
+    walk_query_selects(q, [&](const g::Select& s) {
+      for (const g::TableWithJoins& item : s.from)
+        for (const g::Join& j : item.joins)
+          if (is_full_outer(j.op))
+            out.add("FULL OUTER JOIN keeps unmatched rows from BOTH sides (NULL-padded). It's expensive and "
+                    "frequently accidental — confirm you need both-sided unmatched rows, not an INNER/LEFT join.",
+                    "If you only need unmatched rows from one side, use LEFT JOIN; if it's a reconciliation, "
+                    "document it.",
+                    "full");
+    });
+  });
+}
+
+void check_join_without_condition(const LintInput& in, Report& out) {
+  for_each_query(in, [&](const g::Query& q) {
+    walk_query_selects(q, [&](const g::Select& s) {
+      for (const g::TableWithJoins& item : s.from)
+        for (const g::Join& j : item.joins) {
+          if (!checked_for_condition(j.op)) continue;
+          const auto kind = j.constraint.kind;
+          const bool report = kind == g::JoinConstraint::Kind::None ||
+                              (kind == g::JoinConstraint::Kind::On && is_constant_condition(j.constraint.on));
+          if (report)
+            out.add("A JOIN has no real condition (no ON, or ON a constant like `1=1`/`true`), so it produces a "
+                    "CARTESIAN PRODUCT — every left row × every right row. Row counts explode (and any downstream "
+                    "aggregate is wrong).",
+                    "Add a real ON predicate joining the keys, or use CROSS JOIN explicitly if a cartesian product "
+                    "is intended.",
+                    "join");
+        }
+    });
+  });
+}
+
+void check_join_fan_out(const LintInput& in, Report& out) {
+  for_each_query(in, [&](const g::Query& q) {
+    walk_query_selects(q, [&](const g::Select& s) {
+      if (!any_item(s, [](const g::Expr& e) { return has_fan_out_aggregate(e); })) return;
+      for (const g::TableWithJoins& item : s.from)
+        for (const g::Join& j : item.joins) {
+          using J = g::JoinOperator;
+          if (j.op != J::Join && j.op != J::Inner && j.op != J::Left && j.op != J::LeftOuter) continue;
+          if (j.constraint.kind != g::JoinConstraint::Kind::On) continue;
+          const g::NamedTable* t = named_table(j.relation);
+          if (!t) continue;
+          const std::string rendered = display_name(t->name);
+          std::vector<std::string> names;
+          if (t->alias) names.push_back(lower(t->alias->name.value));
+          names.push_back(lower(last_part(rendered)));
+          if (!any_item(s, [&](const g::Expr& e) { return has_exposed_aggregate(e, names); })) continue;
+          const schema::TableDef* table = in.schema_table(rendered);
+          if (!table || !table->primary_key || table->primary_key->empty()) continue;
+          std::vector<std::pair<const g::Expr*, const g::Expr*>> pairs;
+          join_equalities(j.constraint.on, pairs);
+          std::vector<std::string> keys;
+          for (const auto& [l, r] : pairs)
+            for (const g::Expr* side : {l, r})
+              if (auto ref = column_ref(*side); ref && ref->qualifier && holds(names, *ref->qualifier))
+                keys.push_back(ref->column);
+          if (keys.empty()) continue;
+          std::vector<std::string> pk;
+          bool covered = true;
+          for (const std::string& c : *table->primary_key) {
+            pk.push_back(lower(c));
+            covered = covered && holds(keys, pk.back());
+          }
+          if (covered) continue;
+          out.add("Join to `" + rendered + "` on [" + joined(keys) + "] can fan out: those columns don't cover its "
+                      "primary key [" + joined(pk) + "], so multiple rows can match per row and the SUM/AVG/COUNT "
+                      "in this SELECT is inflated N×.",
+                  "Join on the full primary key, pre-aggregate/deduplicate the joined table to one row per key "
+                  "before joining, or move the aggregate so it isn't computed over the fanned-out rows.",
+                  "join");
+        }
+    });
+  });
+}
+
+}  // namespace quorlane::linter

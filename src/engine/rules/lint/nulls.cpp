@@ -1,0 +1,200 @@
+// The rules about NULL: L009, L010, L015, L045, L053.
+#include <set>
+
+#include "engine/rules/lint/rule_checks.hpp"
+#include "engine/rules/lint/toolkit.hpp"
+#include "sql/stack.hpp"
+
+namespace quorlane::linter {
+namespace {
+
+bool is_equality(g::BinaryOperator op) {
+  return op == g::BinaryOperator::Eq || op == g::BinaryOperator::NotEq || op == g::BinaryOperator::BangEq;
+}
+
+void null_comparisons(const g::Expr& e, Report& out) {
+  vernatic::maybe_grow([&] {
+    if (const auto* n = e.as<g::Nested>()) {
+      if (n->expr) null_comparisons(*n->expr, out);
+      return;
+    }
+    const auto* b = e.as<g::BinaryOp>();
+    if (!b || !b->left || !b->right) return;
+    if (is_equality(b->op) && (is_null_literal(*b->left) || is_null_literal(*b->right)))
+      out.add("Comparison with NULL using = or != always yields NULL",
+              b->op == g::BinaryOperator::Eq ? "Use IS NULL instead of = NULL" : "Use IS NOT NULL instead of != NULL",
+              "NULL");
+    null_comparisons(*b->left, out);
+    null_comparisons(*b->right, out);
+  });
+}
+
+// Some leaf reached through AND and parentheses tests the column for IS NOT NULL.
+bool where_proves_not_null(const g::Expr& e, const ColumnRef& r) {
+  return vernatic::maybe_grow([&] {
+    if (const auto* n = e.as<g::Nested>()) return n->expr && where_proves_not_null(*n->expr, r);
+    if (const auto* b = e.as<g::BinaryOp>())
+      return b->op == g::BinaryOperator::And && b->left && b->right &&
+             (where_proves_not_null(*b->left, r) || where_proves_not_null(*b->right, r));
+    const auto* c = e.as<g::IsCheck>();
+    if (!c || c->test != g::IsTest::Null || !c->negated || !c->expr) return false;
+    auto x = column_ref(*c->expr);
+    return x && x->column == r.column && (!x->qualifier || !r.qualifier || *x->qualifier == *r.qualifier);
+  });
+}
+
+const g::Expr* first_item_expr(const g::Select& s) {
+  if (s.projection.empty()) return nullptr;
+  const g::SelectItem& item = s.projection.front();
+  return item.kind == g::SelectItem::Kind::Expr || item.kind == g::SelectItem::Kind::ExprWithAlias ? &item.expr
+                                                                                                     : nullptr;
+}
+
+// Whether the subquery's column is shown to hold no NULL: by its own filter, or by the schema.
+bool proven_not_null(const g::Query& sub, const LintInput& in) {
+  const g::Select* s = plain_select(sub);
+  if (!s) return false;
+  const g::Expr* first = first_item_expr(*s);
+  auto r = first ? column_ref(*first) : std::nullopt;
+  if (!r) return false;
+  if (s->selection && where_proves_not_null(*s->selection, *r)) return true;
+  if (s->projection.size() != 1 || s->from.size() != 1 || !s->from[0].joins.empty()) return false;
+  const g::NamedTable* t = named_table(s->from[0].relation);
+  if (!t) return false;
+  const std::string name = display_name(t->name);
+  if (r->qualifier && *r->qualifier != lower(last_part(name)) &&
+      !(t->alias && *r->qualifier == lower(t->alias->name.value)))
+    return false;
+  const schema::TableDef* table = in.schema_table(name);
+  if (!table) return false;
+  for (const schema::ColumnDef& c : table->columns)
+    if (lower(c.name) == r->column) return !c.nullable;
+  return false;
+}
+
+void not_in_nullable(const g::Expr& e, const LintInput& in, Report& out) {
+  vernatic::maybe_grow([&] {
+    if (const auto* n = e.as<g::Nested>()) {
+      if (n->expr) not_in_nullable(*n->expr, in, out);
+    } else if (const auto* b = e.as<g::BinaryOp>()) {
+      if (b->left) not_in_nullable(*b->left, in, out);
+      if (b->right) not_in_nullable(*b->right, in, out);
+    } else if (const auto* s = e.as<g::InSubquery>(); s && s->negated && s->subquery) {
+      if (!proven_not_null(*s->subquery, in))
+        out.add("NOT IN (subquery) returns no rows if any subquery value is NULL",
+                "Use NOT EXISTS instead, which handles NULLs correctly", "NOT IN");
+    }
+  });
+}
+
+// Whether a GREATEST/LEAST argument may be NULL, as far as the schema tells.
+bool may_be_null(const ColumnRef& ref, const std::vector<std::pair<std::string, std::string>>& relations,
+                 const LintInput& in) {
+  auto column_of = [&](const schema::TableDef& t) -> const schema::ColumnDef* {
+    for (const schema::ColumnDef& c : t.columns)
+      if (lower(c.name) == ref.column) return &c;
+    return nullptr;
+  };
+  if (!ref.qualifier) {
+    bool found_not_null = false;
+    for (const auto& [key, table_name] : relations) {
+      const schema::TableDef* t = in.schema_table(table_name);
+      const schema::ColumnDef* c = t ? column_of(*t) : nullptr;
+      if (!c) continue;
+      if (c->nullable) return true;
+      found_not_null = true;
+    }
+    return !found_not_null;
+  }
+  std::string table_name = *ref.qualifier;
+  for (const auto& [key, name] : relations)
+    if (key == *ref.qualifier) {
+      table_name = name;
+      break;
+    }
+  const schema::TableDef* t = in.schema_table(table_name);
+  const schema::ColumnDef* c = t ? column_of(*t) : nullptr;
+  return !c || c->nullable;
+}
+
+}  // namespace
+
+void check_not_null_comparison(const LintInput& in, Report& out) {
+  // UPDATE and DELETE filters are checked too: the same comparison matches no row there either.
+  for (const g::Statement& st : in.statements()) {
+    if (const g::Query* q = as_query(st)) {
+      if (const g::Select* s = plain_select(*q); s && s->selection) null_comparisons(*s->selection, out);
+    } else if (const auto* u = st.as<g::Update>()) {
+      if (u->selection) null_comparisons(*u->selection, out);
+    } else if (const auto* d = st.as<g::Delete>()) {
+      if (d->selection) null_comparisons(*d->selection, out);
+    }
+  }
+}
+
+void check_count_star_vs_column(const LintInput& in, Report& out) {
+  for_each_query(in, [&](const g::Query& q) {
+    const g::Select* s = plain_select(q);
+    if (!s) return;
+    for (const g::SelectItem& item : s->projection) {
+      if (item.kind != g::SelectItem::Kind::Expr && item.kind != g::SelectItem::Kind::ExprWithAlias) continue;
+      const auto* f = item.expr.as<g::FunctionCall>();
+      if (!f || upper(display_name(f->name)) != "COUNT" || !has_arg_list(*f) ||
+          f->args.list.duplicate == g::DuplicateTreatment::Distinct)
+        continue;
+      for_each_plain_arg(*f, [&](const g::Expr& a) {
+        if (is_column(a))
+          out.add("COUNT(column) excludes NULLs — did you mean COUNT(*)?",
+                  "Use COUNT(*) to count all rows, or keep COUNT(column) if NULLs should be excluded", "COUNT");
+      });
+    }
+  });
+}
+
+void check_not_in_nullable(const LintInput& in, Report& out) {
+  for_each_query(in, [&](const g::Query& q) {
+    if (const g::Select* s = plain_select(q); s && s->selection) not_in_nullable(*s->selection, in, out);
+  });
+}
+
+void check_greatest_least_null(const LintInput& in, Report& out) {
+  std::set<std::optional<std::size_t>> anchors;
+  for (const g::Select* s : in.scopes()) {
+    const auto relations = relation_names(s->from);
+    for (const g::Expr* e : in.scope_expressions(*s)) {
+      const auto* f = e->as<g::FunctionCall>();
+      if (!f || !has_arg_list(*f)) continue;
+      const std::string name = function_name(*f);
+      if (name != "greatest" && name != "least") continue;
+      bool report = false;
+      for_each_plain_arg(*f, [&](const g::Expr& a) {
+        if (report) return;
+        if (auto ref = column_ref(a)) report = may_be_null(*ref, relations, in);
+      });
+      if (report && anchors.insert(in.keyword_offset(name)).second)
+        out.add(upper(name) +
+                    "() with a nullable column returns NULL if ANY argument is NULL on Snowflake/BigQuery/Trino "
+                    "(Postgres ignores NULL) — a portability trap that silently nulls the result.",
+                "Wrap nullable arguments in coalesce(.., <default>).", name);
+    }
+  }
+}
+
+void check_null_in_in_list(const LintInput& in, Report& out) {
+  for (const g::Select* s : in.scopes())
+    for (const g::Expr* e : in.scope_expressions(*s)) {
+      const auto* l = e->as<g::InList>();
+      if (!l) continue;
+      for (const g::Expr& item : l->list)
+        if (is_null_literal(item)) {
+          out.add(l->negated ? "`NOT IN (…, NULL, …)` returns NO rows: the NULL makes the whole predicate UNKNOWN for "
+                               "every row. This silently empties the result."
+                             : "`IN (…, NULL, …)` — the NULL never matches (it's a no-op at best, and signals a likely "
+                               "logic error).",
+                  "Remove NULL from the list; for NOT IN use NOT EXISTS or filter NULLs from the subquery.", "in");
+          break;
+        }
+    }
+}
+
+}  // namespace quorlane::linter

@@ -1,0 +1,69 @@
+#include "engine/rules/linter.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <utility>
+
+namespace quorlane::linter {
+
+vernatic::DialectType dialect_for_tags(SqlDialect d) {
+  // The two catalogues name each dialect alike, PostgreSQL aside ("postgresql" is one of the
+  // spellings callers give postgres).
+  static const auto table = [] {
+    std::array<vernatic::DialectType, kSqlDialectNames.size()> t{};
+    for (vernatic::DialectType type : vernatic::kAllDialects)
+      if (auto s = sql_dialect_from_spelling(vernatic::dialect_name(type))) t[static_cast<std::size_t>(*s)] = type;
+    return t;
+  }();
+  return table[static_cast<std::size_t>(d)];
+}
+
+std::vector<LintFinding> tag_lint_findings(const tagger::TagAnalysis& tags) {
+  std::vector<LintFinding> out;
+  for (const tagger::TagResult& r : tags.results) {
+    if (!r.triggered) continue;
+    for (const TagFinding& t : tag_findings()) {
+      if (t.tag != r.tag_name) continue;
+      std::string message(t.message);
+      if (t.code == "L027" || t.code == "L028") {
+        std::string names;
+        for (const tagger::TagReport& report : r.reports)
+          if (report.functions)
+            for (const std::string& f : *report.functions) names += (names.empty() ? "" : ", ") + f;
+        if (!names.empty()) message += ": " + names;
+      }
+      out.push_back(LintFinding{t.code, t.rule, t.severity, std::move(message), std::string(t.suggestion),
+                                std::nullopt, std::nullopt});
+    }
+  }
+  return out;
+}
+
+void sort_findings(std::vector<LintFinding>& findings) {
+  std::stable_sort(findings.begin(), findings.end(), [](const LintFinding& a, const LintFinding& b) {
+    const auto la = a.line.value_or(std::numeric_limits<std::uint64_t>::max());
+    const auto lb = b.line.value_or(std::numeric_limits<std::uint64_t>::max());
+    if (la != lb) return la < lb;
+    return a.code < b.code;
+  });
+}
+
+LintResult lint(std::string_view sql, const schema::SchemaDefinition& schema) {
+  LintResult r;
+  r.sql = std::string(sql);
+  r.findings = run_rules(sql, schema);
+  // The tag engine's own SELECT * tag is left out: L001 reports SELECT *.
+  static const std::vector<std::string> kSkip = {"select_star"};
+  for (LintFinding& f : tag_lint_findings(tagger::run_tag_rules(sql, dialect_for_tags(schema.dialect), kSkip, {.spans = false})))
+    r.findings.push_back(std::move(f));
+  sort_findings(r.findings);
+  for (const LintFinding& f : r.findings) {
+    if (f.severity == Severity::Error) ++r.error_count;
+    if (f.severity == Severity::Warning) ++r.warning_count;
+  }
+  r.clean = r.findings.empty();
+  return r;
+}
+
+}  // namespace quorlane::linter

@@ -1,0 +1,427 @@
+// The tag agg_before_join: rows aggregated with GROUP BY and then joined with something else,
+// through a CTE (or a chain of CTEs) that a joining SELECT reads, or through an aggregating
+// FROM item.
+#include <map>
+#include <unordered_set>
+#include <variant>
+
+#include "base/ascii.hpp"
+#include "engine/rules/tags/rule_checks.hpp"
+#include "sql/generator/generator.hpp"
+#include "sql/stack.hpp"
+
+namespace quorlane::tagger {
+namespace {
+
+namespace v = vernatic;
+
+// A node of this rule's walks: a tree node, or a clause of a SELECT, UPDATE or WITH handed
+// out as a node of its own so that it is walked like one.
+using Node = std::variant<const Expression*, const v::Join*, const v::Where*, const v::GroupBy*, const v::Having*,
+                          const v::OrderBy*, const v::Limit*, const v::With*, const v::Cte*>;
+using Names = std::unordered_set<std::string>;
+
+const Expression* expr_of(const Node& n) {
+  const auto* e = std::get_if<const Expression*>(&n);
+  return e ? *e : nullptr;
+}
+
+void add(std::vector<Node>& out, const Expression& e) { out.emplace_back(&e); }
+void add(std::vector<Node>& out, const std::optional<Expression>& e) {
+  if (e) out.emplace_back(&*e);
+}
+void add(std::vector<Node>& out, const std::vector<Expression>& list) {
+  for (const Expression& e : list) out.emplace_back(&e);
+}
+void add_joins(std::vector<Node>& out, const std::vector<v::Join>& joins) {
+  for (const v::Join& j : joins) out.emplace_back(&j);
+}
+
+// Appends the direct children, in order; other kinds have none.
+void child_nodes(const Node& node, std::vector<Node>& out) {
+  if (const auto* j = std::get_if<const v::Join*>(&node)) {
+    add(out, (*j)->this_);  // the ON condition is not a child
+  } else if (const auto* w = std::get_if<const v::Where*>(&node)) {
+    add(out, (*w)->this_);
+  } else if (const auto* g = std::get_if<const v::GroupBy*>(&node)) {
+    add(out, (*g)->expressions);
+  } else if (const auto* h = std::get_if<const v::Having*>(&node)) {
+    add(out, (*h)->this_);
+  } else if (const auto* with = std::get_if<const v::With*>(&node)) {
+    for (const v::Cte& c : (*with)->ctes) out.emplace_back(&c);
+  } else if (const auto* c = std::get_if<const v::Cte*>(&node)) {
+    add(out, (*c)->this_);
+  }
+  const Expression* e = expr_of(node);
+  if (!e) return;
+  switch (e->kind()) {
+    case Kind::Select: {
+      const auto& s = e->get<Kind::Select>();
+      add(out, s.expressions);
+      if (s.from) add(out, s.from->expressions);
+      add_joins(out, s.joins);
+      if (s.where_clause) out.emplace_back(&*s.where_clause);
+      if (s.group_by) out.emplace_back(&*s.group_by);
+      if (s.having) out.emplace_back(&*s.having);
+      if (s.order_by) out.emplace_back(&*s.order_by);
+      if (s.limit) out.emplace_back(&*s.limit);
+      if (s.with) out.emplace_back(&*s.with);
+      break;
+    }
+    case Kind::Union: add(out, e->get<Kind::Union>().left), add(out, e->get<Kind::Union>().right); break;
+    case Kind::Intersect: add(out, e->get<Kind::Intersect>().left), add(out, e->get<Kind::Intersect>().right); break;
+    case Kind::Except: add(out, e->get<Kind::Except>().left), add(out, e->get<Kind::Except>().right); break;
+    case Kind::Subquery: add(out, e->get<Kind::Subquery>().this_); break;
+    case Kind::Insert: add(out, e->get<Kind::Insert>().query); break;
+    case Kind::Update: {
+      const auto& u = e->get<Kind::Update>();
+      if (u.from_clause) add(out, u.from_clause->expressions);
+      add_joins(out, u.from_joins);
+      add_joins(out, u.table_joins);
+      if (u.with) out.emplace_back(&*u.with);
+      break;
+    }
+    case Kind::Copy: {
+      const auto& c = e->get<Kind::Copy>();
+      add(out, c.this_);
+      add(out, c.files);
+      for (const v::CopyParameter& p : c.params) {
+        add(out, p.value);
+        add(out, p.values);
+      }
+      break;
+    }
+    case Kind::Alias: add(out, e->get<Kind::Alias>().this_); break;
+    case Kind::Cast: case Kind::TryCast: case Kind::SafeCast: add(out, e->get_as<v::Cast>()->this_); break;
+    case Kind::Case: {
+      const auto& c = e->get<Kind::Case>();
+      add(out, c.operand);
+      for (const auto& [when, then] : c.whens) {
+        add(out, when);
+        add(out, then);
+      }
+      add(out, c.else_);
+      break;
+    }
+    case Kind::And: case Kind::Or: case Kind::Add: case Kind::Sub: case Kind::Mul: case Kind::Div: case Kind::Eq:
+    case Kind::Neq: case Kind::Lt: case Kind::Lte: case Kind::Gt: case Kind::Gte: {
+      const auto* b = e->get_as<v::BinaryOp>();
+      add(out, b->left);
+      add(out, b->right);
+      break;
+    }
+    case Kind::Like: case Kind::ILike: {
+      const auto* l = e->get_as<v::LikeOp>();
+      add(out, l->left);
+      add(out, l->right);
+      break;
+    }
+    case Kind::Not: case Kind::Neg: add(out, e->get_as<v::UnaryOp>()->this_); break;
+    case Kind::In: add(out, e->get<Kind::In>().this_), add(out, e->get<Kind::In>().expressions); break;
+    case Kind::Between: {
+      const auto& b = e->get<Kind::Between>();
+      add(out, b.this_);
+      add(out, b.low);
+      add(out, b.high);
+      break;
+    }
+    case Kind::IsNull: add(out, e->get<Kind::IsNull>().this_); break;
+    case Kind::Exists: add(out, e->get<Kind::Exists>().this_); break;
+    case Kind::Function: add(out, e->get<Kind::Function>().args); break;
+    case Kind::AggregateFunction: add(out, e->get<Kind::AggregateFunction>().args); break;
+    case Kind::From: add(out, e->get<Kind::From>().expressions); break;
+    case Kind::GroupBy: add(out, e->get<Kind::GroupBy>().expressions); break;
+    case Kind::Join: add(out, e->get<Kind::Join>().this_); break;
+    case Kind::Where: add(out, e->get<Kind::Where>().this_); break;
+    case Kind::Having: add(out, e->get<Kind::Having>().this_); break;
+    case Kind::With:
+      for (const v::Cte& c : e->get<Kind::With>().ctes) out.emplace_back(&c);
+      break;
+    case Kind::Cte: add(out, e->get<Kind::Cte>().this_); break;
+    case Kind::Upper: case Kind::Lower: case Kind::Length: case Kind::Abs:
+      add(out, e->get_as<v::UnaryFunc>()->this_);
+      break;
+    case Kind::Count: add(out, e->get<Kind::Count>().this_); break;
+    case Kind::Sum: case Kind::Avg: case Kind::Min: case Kind::Max: add(out, e->get_as<v::AggFunc>()->this_); break;
+    case Kind::CreateTable: add(out, e->get<Kind::CreateTable>().as_select); break;
+    case Kind::CreateView: add(out, e->get<Kind::CreateView>().query); break;
+    case Kind::Paren: add(out, e->get<Kind::Paren>().this_); break;
+    case Kind::Merge: add(out, e->get<Kind::Merge>().using_); break;
+    default: break;
+  }
+}
+
+// A breadth-first walk from the statement: visit(node) answers whether to go into its children.
+template <class Visit>
+void breadth_first(const Expression& statement, Visit&& visit) {
+  std::vector<Node> queue{Node(&statement)};
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    const Node n = queue[next];
+    if (!visit(n)) return;
+    child_nodes(n, queue);
+  }
+}
+
+// The name of a table node with neither schema nor catalog, ASCII lower-cased.
+std::optional<std::string> table_name(const Expression& e) {
+  const auto* t = e.get_if<Kind::Table>();
+  if (!t || t->schema || t->catalog) return std::nullopt;
+  return base::ascii_lower(std::string_view(t->name.name));
+}
+
+std::string cte_name(const v::Cte& c) { return base::ascii_lower(std::string_view(c.alias.name)); }
+
+void collect_source_table_names(const Expression& e, Names& out) {
+  vernatic::maybe_grow([&] {
+    if (auto name = table_name(e)) {
+      out.insert(std::move(*name));
+    } else if (const auto* s = e.get_if<Kind::Select>()) {
+      if (s->from)
+        for (const Expression& item : s->from->expressions) collect_source_table_names(item, out);
+      for (const v::Join& j : s->joins) collect_source_table_names(j.this_, out);
+    } else if (const auto* u = e.get_if<Kind::Union>()) {
+      collect_source_table_names(u->left, out), collect_source_table_names(u->right, out);
+    } else if (const auto* i = e.get_if<Kind::Intersect>()) {
+      collect_source_table_names(i->left, out), collect_source_table_names(i->right, out);
+    } else if (const auto* x = e.get_if<Kind::Except>()) {
+      collect_source_table_names(x->left, out), collect_source_table_names(x->right, out);
+    } else if (const auto* q = e.get_if<Kind::Subquery>()) {
+      collect_source_table_names(q->this_, out);
+    } else if (const auto* a = e.get_if<Kind::Alias>()) {
+      collect_source_table_names(a->this_, out);
+    } else if (const auto* p = e.get_if<Kind::Paren>()) {
+      collect_source_table_names(p->this_, out);
+    }
+  });
+}
+
+using CteMap = std::map<std::string, const Expression*>;
+
+CteMap cte_map(const v::With& with) {
+  CteMap m;
+  for (const v::Cte& c : with.ctes) m[cte_name(c)] = &c.this_;  // a later CTE of the same name replaces
+  return m;
+}
+
+Names reachable_ctes(Names start, const CteMap& ctes) {
+  std::vector<std::string> work(start.begin(), start.end());
+  Names visited;
+  while (!work.empty()) {
+    std::string name = std::move(work.back());
+    work.pop_back();
+    if (!visited.insert(name).second) continue;
+    auto it = ctes.find(name);
+    if (it == ctes.end()) continue;
+    Names read;
+    collect_source_table_names(*it->second, read);
+    for (const std::string& r : read)
+      if (ctes.count(r) && !visited.count(r)) work.push_back(r);
+  }
+  return visited;
+}
+
+bool contains_aggregation(const Node& node);
+
+bool any_reached_cte_aggregates(const v::With& with, const Names& reachable) {
+  for (const v::Cte& c : with.ctes)
+    if (reachable.count(cte_name(c)) && contains_aggregation(Node(&c.this_))) return true;
+  return false;
+}
+
+bool with_clause_aggregates(const v::Select& s, const v::With& with) {
+  Names start;
+  if (s.from)
+    for (const Expression& item : s.from->expressions) collect_source_table_names(item, start);
+  for (const v::Join& j : s.joins) collect_source_table_names(j.this_, start);
+  return any_reached_cte_aggregates(with, reachable_ctes(std::move(start), cte_map(with)));
+}
+
+bool with_aggregates(const v::With& with) {
+  if (with.ctes.empty()) return false;
+  return any_reached_cte_aggregates(with, reachable_ctes({cte_name(with.ctes.back())}, cte_map(with)));
+}
+
+// A query aggregates when it groups rows itself or reads from something that does; an
+// aggregate function without GROUP BY does not count.
+bool contains_aggregation(const Node& node) {
+  return vernatic::maybe_grow([&] {
+    if (const auto* w = std::get_if<const v::With*>(&node)) return with_aggregates(**w);
+    if (const auto* c = std::get_if<const v::Cte*>(&node)) return contains_aggregation(Node(&(*c)->this_));
+    const Expression* e = expr_of(node);
+    if (!e) return false;
+    switch (e->kind()) {
+      case Kind::Select: {
+        const auto& s = e->get<Kind::Select>();
+        if (s.group_by) return true;
+        if (s.from)
+          for (const Expression& item : s.from->expressions)
+            if (contains_aggregation(Node(&item))) return true;
+        for (const v::Join& j : s.joins)
+          if (contains_aggregation(Node(&j.this_))) return true;
+        return s.with ? with_clause_aggregates(s, *s.with) : false;
+      }
+      case Kind::Union:
+        return contains_aggregation(Node(&e->get<Kind::Union>().left)) ||
+               contains_aggregation(Node(&e->get<Kind::Union>().right));
+      case Kind::Intersect:
+        return contains_aggregation(Node(&e->get<Kind::Intersect>().left)) ||
+               contains_aggregation(Node(&e->get<Kind::Intersect>().right));
+      case Kind::Except:
+        return contains_aggregation(Node(&e->get<Kind::Except>().left)) ||
+               contains_aggregation(Node(&e->get<Kind::Except>().right));
+      case Kind::Subquery: return contains_aggregation(Node(&e->get<Kind::Subquery>().this_));
+      case Kind::Alias: return contains_aggregation(Node(&e->get<Kind::Alias>().this_));
+      case Kind::Cte: return contains_aggregation(Node(&e->get<Kind::Cte>().this_));
+      case Kind::Paren: return contains_aggregation(Node(&e->get<Kind::Paren>().this_));
+      case Kind::With: return with_aggregates(e->get<Kind::With>());
+      default: return false;
+    }
+  });
+}
+
+// Every table name anywhere under the node.
+void collect_table_names(const Node& node, Names& out) {
+  std::vector<Node> work{node};
+  while (!work.empty()) {
+    Node n = work.back();
+    work.pop_back();
+    const Expression* e = expr_of(n);
+    while (e && e->is(Kind::Alias)) e = &e->get<Kind::Alias>().this_;
+    if (e && e->is(Kind::Table)) {
+      if (auto name = table_name(*e)) out.insert(std::move(*name));
+      continue;
+    }
+    child_nodes(e ? Node(e) : n, work);
+  }
+}
+
+bool references_any(const Node& node, const Names& names) {
+  Names found;
+  collect_table_names(node, found);
+  for (const std::string& n : found)
+    if (names.count(n)) return true;
+  return false;
+}
+
+std::optional<Node> find_aggregated_source(const std::vector<Expression>* items, const std::vector<v::Join>& joins) {
+  if (!joins.empty()) {
+    if (items)
+      for (const Expression& item : *items)
+        if (contains_aggregation(Node(&item))) return Node(&joins.front());
+    for (const v::Join& j : joins)
+      if (contains_aggregation(Node(&j.this_))) return Node(&j);
+    return std::nullopt;
+  }
+  if (items && items->size() >= 2)
+    for (const Expression& item : *items)
+      if (contains_aggregation(Node(&item))) return Node(&item);
+  return std::nullopt;
+}
+
+std::string join_keyword(v::JoinKind kind) {
+  if (kind == v::JoinKind::Inner) return "JOIN";
+  if (kind == v::JoinKind::Implicit) return ",";
+  std::string name = v::debug_string(kind);
+  for (char& c : name) c = base::ascii_upper(c);
+  return name + " JOIN";
+}
+
+std::string render_default(const Expression& e) {
+  auto text = v::Generator::create().generate(e);
+  return text ? std::move(*text) : std::string();
+}
+
+std::string render_span(const Node& node) {
+  if (const auto* j = std::get_if<const v::Join*>(&node)) {
+    std::string span = join_keyword((*j)->kind) + "\n  " + render_default((*j)->this_);
+    if ((*j)->on) span += "\n  ON " + render_default(*(*j)->on);
+    return span;
+  }
+  auto text = v::generate_pretty_statement(*expr_of(node));
+  return text ? std::move(*text) : std::string();
+}
+
+}  // namespace
+
+bool check_agg_before_join(const TagInput& in, Reports& out) {
+  const Expression& statement = *in.statement;
+  // Every CTE anywhere in the statement, nested WITH clauses included, in breadth-first order.
+  std::vector<std::pair<std::string, const Expression*>> ctes;
+  {
+    std::vector<Node> queue{Node(&statement)};
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+      const Node n = queue[next];
+      const Expression* e = expr_of(n);
+      if (const v::With* with = std::holds_alternative<const v::With*>(n) ? std::get<const v::With*>(n)
+                                : e && e->is(Kind::With)                 ? &e->get<Kind::With>()
+                                                                         : nullptr) {
+        for (const v::Cte& c : with->ctes) queue.emplace_back(&c);
+        continue;
+      }
+      const v::Cte* cte = std::holds_alternative<const v::Cte*>(n) ? std::get<const v::Cte*>(n)
+                          : e && e->is(Kind::Cte)                 ? &e->get<Kind::Cte>()
+                                                                  : nullptr;
+      if (cte) {
+        ctes.emplace_back(cte_name(*cte), &cte->this_);
+        queue.emplace_back(&cte->this_);
+        continue;
+      }
+      child_nodes(n, queue);
+    }
+  }
+  Names aggregated;
+  for (const auto& [name, query] : ctes)
+    if (contains_aggregation(Node(query))) aggregated.insert(name);
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [name, query] : ctes) {
+      if (aggregated.count(name)) continue;
+      Names read;
+      collect_table_names(Node(query), read);
+      for (const std::string& r : read)
+        if (aggregated.count(r)) {
+          aggregated.insert(name);
+          grew = true;
+          break;
+        }
+    }
+  }
+
+  std::optional<Node> found;
+  if (!aggregated.empty())
+    breadth_first(statement, [&](const Node& n) {
+      const Expression* e = expr_of(n);
+      const auto* s = e ? e->get_if<Kind::Select>() : nullptr;
+      if (!s || s->joins.empty()) return true;
+      if (s->from)
+        for (const Expression& item : s->from->expressions)
+          if (references_any(Node(&item), aggregated)) {
+            found = Node(&s->joins.front());
+            return false;
+          }
+      for (const v::Join& j : s->joins)
+        if (references_any(Node(&j.this_), aggregated)) {
+          found = Node(&j);
+          return false;
+        }
+      return true;
+    });
+  if (!found)
+    breadth_first(statement, [&](const Node& n) {
+      const Expression* e = expr_of(n);
+      if (!e) return true;
+      if (const auto* u = e->get_if<Kind::Update>()) {
+        const std::vector<Expression>* items = u->from_clause ? &u->from_clause->expressions : nullptr;
+        found = find_aggregated_source(items, u->from_joins);
+        if (!found) found = find_aggregated_source(items, u->table_joins);
+      } else if (const auto* s = e->get_if<Kind::Select>()) {
+        found = find_aggregated_source(s->from ? &s->from->expressions : nullptr, s->joins);
+      }
+      return !found;
+    });
+  if (!found) return false;
+  out.report(TagReport{in.spans ? render_span(*found) : std::string(), std::nullopt, std::nullopt, std::nullopt});
+  return true;
+}
+
+}  // namespace quorlane::tagger

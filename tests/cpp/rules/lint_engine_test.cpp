@@ -1,0 +1,312 @@
+// The lint engine as a whole: the rule table, the tag-derived findings, the order and counts of
+// the result, the written form, the lines findings anchor to and which parts of a query each
+// rule looks at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "engine/common/json_writer.hpp"
+#include "engine/rules/linter.hpp"
+#include "fixture.hpp"
+
+namespace {
+
+using namespace quorlane;
+using linter::LintFinding;
+using linter::Severity;
+
+const schema::SchemaDefinition& none() { return rule_fixtures::fixture_schema("none"); }
+
+std::vector<std::string> codes(const std::vector<LintFinding>& fs) {
+  std::vector<std::string> out;
+  for (const auto& f : fs) out.emplace_back(f.code);
+  return out;
+}
+
+TEST(LintTable, FortySevenRulesInCodeOrderAndFiveTagCodes) {
+  const auto rules = linter::lint_rules();
+  ASSERT_EQ(rules.size(), 47u);
+  std::set<std::string_view> seen;
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    EXPECT_EQ(rules[i].code.size(), 4u);
+    EXPECT_TRUE(seen.insert(rules[i].code).second) << rules[i].code;
+    if (i) {
+      EXPECT_LT(rules[i - 1].code, rules[i].code);
+    }
+    EXPECT_EQ(linter::find_lint_rule(rules[i].code), &rules[i]);
+  }
+  for (std::string_view missing : {"L027", "L031", "L034", "L047", "L055"})
+    EXPECT_EQ(linter::find_lint_rule(missing), nullptr) << missing;
+  std::vector<std::string_view> tags;
+  for (const auto& t : linter::tag_findings()) tags.push_back(t.code);
+  EXPECT_EQ(tags, (std::vector<std::string_view>{"L027", "L028", "L029", "L030", "L031"}));
+  std::size_t errors = 0, infos = 0;
+  for (const auto& r : rules) {
+    errors += r.severity == Severity::Error;
+    infos += r.severity == Severity::Info;
+  }
+  EXPECT_EQ(errors, 4u);  // with L029 from the tags: five error codes
+  EXPECT_EQ(infos, 11u);  // with L031: twelve info codes
+}
+
+// One parse for all rules gives what each rule finds when it parses alone.
+TEST(LintTable, RulesRunTogetherGiveWhatEachGivesAlone) {
+  const auto& shop = rule_fixtures::fixture_schema("shop");
+  for (const std::string sql : {
+           "SELECT * FROM a, b WHERE x = NULL AND y NOT IN (SELECT ref FROM u) ORDER BY 1",
+           "WITH c AS (SELECT a / b AS r, first || last AS n FROM t UNION SELECT 1, 2) SELECT DISTINCT * FROM c",
+           "UPDATE t SET a = 1; DELETE FROM t WHERE b = NULL; SELECT nvl(x, 0) FROM orders o LEFT JOIN users u "
+           "ON u.id = o.customer_id WHERE u.status = 'x'",
+       }) {
+    std::vector<LintFinding> alone;
+    for (const auto& rule : linter::lint_rules())
+      for (auto& f : linter::run_rule(rule, sql, shop)) alone.push_back(std::move(f));
+    EXPECT_EQ(linter::run_rules(sql, shop), alone) << sql;
+  }
+}
+
+TEST(LintResult, EmptyTextIsClean) {
+  const auto r = linter::lint("", none());
+  EXPECT_EQ(r.sql, "");
+  EXPECT_TRUE(r.findings.empty());
+  EXPECT_EQ(r.error_count, 0u);
+  EXPECT_EQ(r.warning_count, 0u);
+  EXPECT_TRUE(r.clean);
+}
+
+TEST(LintResult, SelectStarGivesTheRuleFindingAndTheUnlinedTagFinding) {
+  const auto r = linter::lint("SELECT * FROM t", none());
+  EXPECT_EQ(codes(r.findings), (std::vector<std::string>{"L001", "L030"}));
+  EXPECT_EQ(r.findings[1].rule, "select-without-limit");
+  EXPECT_FALSE(r.findings[1].line.has_value());
+  EXPECT_EQ(r.warning_count, 2u);
+  EXPECT_FALSE(r.clean);
+}
+
+TEST(LintResult, FindingsSortByLineThenCodeWithUnlinedLast) {
+  // L003 and L002 on line 1 (the first DELETE and UPDATE), L009 on line 2, L030 without a line.
+  const std::string sql = "DELETE FROM t; UPDATE t SET a = 1;\nSELECT a FROM t WHERE b = NULL";
+  const auto r = linter::lint(sql, none());
+  EXPECT_EQ(codes(r.findings), (std::vector<std::string>{"L002", "L003", "L009", "L030"}));
+  EXPECT_EQ(r.error_count, 3u);
+  EXPECT_EQ(r.warning_count, 1u);
+
+  std::vector<LintFinding> fs = {
+      {"L031", "b", Severity::Info, "", {}, std::nullopt, {}}, {"L009", "a", Severity::Error, "", {}, 3, {}},
+      {"L027", "c", Severity::Warning, "", {}, std::nullopt, {}}, {"L004", "d", Severity::Warning, "", {}, 1, {}},
+      {"L001", "e", Severity::Warning, "", {}, 3, {}},           {"L004", "f", Severity::Warning, "", {}, 1, {}}};
+  linter::sort_findings(fs);
+  std::vector<std::string> order;
+  for (const auto& f : fs) order.emplace_back(f.rule);
+  // Equal keys keep their order (d before f).
+  EXPECT_EQ(order, (std::vector<std::string>{"d", "f", "e", "a", "c", "b"}));
+}
+
+TEST(LintResult, OneInfoFindingIsNotCleanAndCountsInNeither) {
+  const auto r = linter::lint("CREATE OR REPLACE TABLE t (a INT)", none());
+  ASSERT_EQ(codes(r.findings), (std::vector<std::string>{"L031"}));
+  EXPECT_EQ(r.findings[0].severity, Severity::Info);
+  EXPECT_EQ(r.error_count, 0u);
+  EXPECT_EQ(r.warning_count, 0u);
+  EXPECT_FALSE(r.clean);
+}
+
+TEST(LintResult, TextNoParserReadsGivesOnlyTheRawTextTag) {
+  const auto r = linter::lint("CREATE OR REPLACE TABLE t (", none());
+  EXPECT_EQ(codes(r.findings), (std::vector<std::string>{"L031"}));
+  EXPECT_TRUE(linter::lint("selec * frm t", none()).clean);
+}
+
+TEST(LintResult, AggregationBeforeJoinIsAnError) {
+  const auto r = linter::lint(
+      "WITH t AS (SELECT a, COUNT(*) AS c FROM x GROUP BY a) SELECT t.a FROM t JOIN y AS z ON t.a = z.a LIMIT 5", none());
+  EXPECT_EQ(codes(r.findings), (std::vector<std::string>{"L029"}));
+  EXPECT_EQ(r.error_count, 1u);
+}
+
+TEST(TagFindings, FunctionListsJoinTheMessages) {
+  tagger::TagAnalysis tags;
+  tags.parse_ok = true;
+  tags.results = {
+      {"filter_has_func", true, {{"WHERE x", std::vector<std::string>{"lower"}, {}, {}},
+                                 {"WHERE y", std::vector<std::string>{"trim"}, {}, {}}}},
+      {"join_has_func", true, {{"a = b", std::nullopt, {}, {}}}},
+      {"agg_before_join", false, {}},
+      {"select_without_limit", true, {}},
+      {"unknown_tag", true, {}},
+  };
+  const auto fs = linter::tag_lint_findings(tags);
+  ASSERT_EQ(codes(fs), (std::vector<std::string>{"L027", "L028", "L030"}));
+  EXPECT_EQ(fs[0].message, "Function applied to column in WHERE clause prevents index usage: lower, trim");
+  EXPECT_EQ(fs[1].message, "Function applied to column in JOIN condition prevents join optimization");
+  for (const auto& f : fs) {
+    EXPECT_FALSE(f.line.has_value());
+    EXPECT_TRUE(f.suggestion.has_value());
+  }
+  EXPECT_EQ(fs[0].rule, "function-on-filter-column");
+}
+
+TEST(LintResult, WrittenFormLeavesAbsentFieldsOut) {
+  const auto r = linter::lint("SELECT * FROM t", none());
+  const auto j = record::to_json(r);
+  EXPECT_EQ(j["sql"], "SELECT * FROM t");
+  EXPECT_EQ(j["error_count"], 0);
+  EXPECT_EQ(j["warning_count"], 2);
+  EXPECT_EQ(j["clean"], false);
+  const auto& lined = j["findings"][0];
+  EXPECT_EQ(lined["code"], "L001");
+  EXPECT_EQ(lined["severity"], "warning");
+  EXPECT_EQ(lined["line"], 1);
+  EXPECT_FALSE(lined.contains("column"));
+  const auto& unlined = j["findings"][1];
+  EXPECT_FALSE(unlined.contains("line"));
+  EXPECT_FALSE(unlined.contains("column"));
+  EXPECT_EQ(unlined["suggestion"], "Add a LIMIT clause to prevent unbounded result sets");
+}
+
+TEST(TagsDialect, EveryEngineDialectMapsToTheSameDialectOfTheSqlEngine) {
+  for (std::size_t i = 0; i < kSqlDialectNames.size(); ++i) {
+    const auto d = static_cast<SqlDialect>(i);
+    const std::string_view engine_name = vernatic::dialect_name(linter::dialect_for_tags(d));
+    EXPECT_EQ(sql_dialect_from_spelling(engine_name), d) << sql_dialect_name(d);
+  }
+}
+
+// The line a finding is given: the first occurrence of its rule's keyword anywhere in the text,
+// inside words, literals and comments too, counted so that characters whose upper case is longer
+// or shorter do not move it.
+TEST(AnchorLines, FirstOccurrenceOfTheKeyword) {
+  struct Case {
+    std::string code, sql;
+    std::optional<std::uint64_t> line;
+  };
+  const std::vector<Case> cases = {
+      {"L024", "SELECT j.json_col\nFROM a\nJOIN b ON a.x > b.y", 1},   // ON inside JSON
+      {"L003", "SELECT deleted_at FROM t;\n\nDELETE FROM t", 1},       // DELETE inside deleted_at
+      {"L016", "WITH\n  y AS (SELECT max(v) FROM t),\n  x AS (SELECT 1)\nSELECT * FROM y", 2},  // x inside max
+      {"L032", "/* a comment */\nSELECT a / b FROM t", 1},             // the comment's "/"
+      {"L035", "SELECT a::int8 FROM t", std::nullopt},                 // no CAST in the text
+      {"L049", "SELECT * FROM a JOIN b ON b.ts < now()", std::nullopt},  // "where" never written
+      {"L004", "SELECT 'ıııı'\nFROM a, b", 2},                          // ı upper-cases to one byte
+      {"L004", "SELECT 'ŉŉŉŉŉŉ' FROM t,\nu", 1},                        // ŉ upper-cases to three bytes
+      {"L018", "SELECT 'ﬀ'\r\nFROM a, b", 2},                          // a carriage return is not a line feed
+      {"L001", "select 1;\n\n  SELECT * FROM t", 1},                   // letter case ignored
+  };
+  for (const auto& c : cases) {
+    const auto fs = linter::run_rule(*linter::find_lint_rule(c.code), c.sql, none());
+    ASSERT_FALSE(fs.empty()) << c.code << " " << c.sql;
+    EXPECT_EQ(fs[0].line, c.line) << c.code << " " << c.sql;
+  }
+}
+
+// Which rules see a construct placed in each part of a query. Each rule's SELECT holds its
+// fault; it is used as the whole query, as a CTE body, as a derived table, as a WHERE subquery
+// and as the first branch of a top-level UNION.
+TEST(Scopes, WhichPartsEachRuleLooksAt) {
+  enum Scope { Top, Cte, Derived, WhereSub, Union };
+  auto place = [](const std::string& q, Scope s) {
+    switch (s) {
+      case Top: return q;
+      case Cte: return "WITH c AS (" + q + ") SELECT c.k FROM c";
+      case Derived: return "SELECT d.k FROM (" + q + ") d";
+      case WhereSub: return "SELECT w.k FROM w WHERE w.k IN (" + q + ")";
+      case Union: return q + " UNION ALL SELECT u.k FROM u";
+    }
+    return q;
+  };
+  struct Row {
+    std::string code, fault;
+    std::set<Scope> seen;
+  };
+  const std::vector<Row> rows = {
+      {"L001", "SELECT * FROM t", {Top, Derived, Union}},
+      {"L004", "SELECT t.k FROM t, s", {Top}},
+      {"L005", "SELECT DISTINCT t.k FROM t JOIN s ON t.k = s.k", {Top}},
+      {"L008", "SELECT t.k FROM t WHERE t.n LIKE '%x'", {Top}},
+      {"L009", "SELECT t.k FROM t WHERE t.n = NULL", {Top}},
+      {"L013", "SELECT t.k FROM t WHERE EXISTS (SELECT 1 FROM s WHERE s.k = t.k)", {Top}},
+      {"L014", "SELECT t.k FROM t WHERE lower(t.n) = 'x'", {Top}},
+      {"L017", "SELECT t.k FROM t UNION SELECT s.k FROM s", {Top, Cte, Derived, Union}},
+      {"L019", "SELECT t.k FROM (SELECT * FROM s) t", {Top, Union}},
+      {"L024", "SELECT t.k FROM t JOIN s ON t.a > s.b", {Top}},
+      {"L032", "SELECT t.a / t.b AS k FROM t", {Top, Cte, Union}},
+      {"L033", "SELECT nvl(t.a, 0) AS k FROM t", {Top, Cte, Union}},
+      {"L042", "SELECT t.k FROM t WHERE t.n LIKE 'A%'", {Top, Cte, WhereSub, Union}},
+      {"L043", "SELECT t.k FROM t LEFT JOIN s ON s.k = t.k WHERE s.v = 1", {Top, Cte}},
+      {"L044", "SELECT t.a || t.b AS k FROM t", {Top, Cte, WhereSub, Union}},
+      {"L046", "SELECT DISTINCT t.k, rank() OVER (ORDER BY t.k) FROM t", {Top, Cte, Union}},
+      {"L049", "SELECT t.k FROM t WHERE t.ts > now()", {Top, Cte, WhereSub}},
+      {"L050", "SELECT t.k FROM t JOIN s ON CAST(t.k AS INT) = s.k", {Top, Cte}},
+      {"L051", "SELECT t.k FROM t FULL JOIN s ON t.k = s.k", {Top, Cte}},
+      {"L052", "SELECT t.k FROM t JOIN s ON 1 = 1", {Top, Cte}},
+      {"L053", "SELECT t.k FROM t WHERE t.n IN (1, NULL)", {Top, Cte, WhereSub, Union}},
+  };
+  const Scope scopes[] = {Top, Cte, Derived, WhereSub, Union};
+  const char* names[] = {"the whole query", "a CTE body", "a derived table", "a WHERE subquery", "a UNION branch"};
+  for (const Row& row : rows)
+    for (Scope s : scopes) {
+      const std::string sql = place(row.fault, s);
+      const bool found = !linter::run_rule(*linter::find_lint_rule(row.code), sql, none()).empty();
+      EXPECT_EQ(found, row.seen.count(s) == 1) << row.code << " in " << names[s] << ": " << sql;
+    }
+}
+
+TEST(Rules, LargeInListsAreCountedNotRead) {
+  auto list = [](std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += (i ? ", " : "") + std::to_string(i);
+    return s;
+  };
+  const auto& rule = *linter::find_lint_rule("L022");
+  struct Case {
+    std::string where;
+    std::size_t findings;
+  };
+  const std::vector<Case> cases = {
+      {"id IN (" + list(100) + ")", 0},
+      {"id NOT IN (" + list(150) + ")", 1},
+      {"a = 1 AND (b IN (" + list(150) + "))", 1},
+      {"NOT (b IN (" + list(150) + "))", 0},
+      {"CASE WHEN b IN (" + list(150) + ") THEN 1 END = 1", 0},
+      {"coalesce(b, 0) IN (" + list(150) + ") OR c IN (" + list(101) + ")", 2},
+  };
+  for (const auto& c : cases) {
+    const auto fs = linter::run_rule(rule, "SELECT * FROM t WHERE " + c.where, none());
+    EXPECT_EQ(fs.size(), c.findings) << c.where.substr(0, 40);
+  }
+  const auto fs = linter::run_rule(rule, "SELECT * FROM t WHERE id IN (" + list(101) + ")", none());
+  ASSERT_EQ(fs.size(), 1u);
+  EXPECT_EQ(fs[0].message, "IN list has 101 values — consider using a temporary table or JOIN");
+}
+
+TEST(Rules, NullComparisonSuggestsTheTestItsOperatorMeant) {
+  const auto fs = linter::run_rule(*linter::find_lint_rule("L009"),
+                                   "SELECT * FROM t WHERE a = NULL AND b <> NULL AND NULL != c", none());
+  ASSERT_EQ(fs.size(), 3u);
+  EXPECT_EQ(fs[0].suggestion, "Use IS NULL instead of = NULL");
+  EXPECT_EQ(fs[1].suggestion, "Use IS NOT NULL instead of != NULL");
+  EXPECT_EQ(fs[2].suggestion, "Use IS NOT NULL instead of != NULL");
+}
+
+// Texts nested past the general parser's limit give no findings; operator chains far longer than
+// any stack holds are walked.
+TEST(Rules, DeepTextsNeitherCrashNorReport) {
+  std::string deep = "SELECT ";
+  for (int i = 0; i < 60; ++i) deep += "(";
+  deep += "1";
+  for (int i = 0; i < 60; ++i) deep += ")";
+  EXPECT_TRUE(linter::run_rules(deep + " FROM a, b", none()).empty());
+
+  std::string chain = "SELECT a || b FROM t WHERE x = NULL";
+  for (int i = 0; i < 200000; ++i) chain += " OR x = 1";
+  std::string concat = "SELECT a";
+  for (int i = 0; i < 200000; ++i) concat += " || a";
+  for (const std::string& sql : {chain, concat + " FROM t"}) {
+    const auto r = linter::lint(sql, none());
+    EXPECT_FALSE(r.clean);
+  }
+}
+
+}  // namespace
