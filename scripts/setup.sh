@@ -17,6 +17,8 @@ fuzz_pkgs=(clang-14 libclang-rt-14-dev)
 test_pkgs=(libgtest-dev libgmock-dev python3-pytest
            # The engine tests: database servers and their Python drivers.
            postgresql-15 mariadb-server python3-psycopg2 python3-pymysql
+           # lint's peer on the same files.
+           sqlfluff
            "${fuzz_pkgs[@]}")
 tests=0
 for arg in "$@"; do
