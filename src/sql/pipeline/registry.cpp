@@ -17,6 +17,7 @@
 #include "sql/pipeline/transforms/integer_division.hpp"
 #include "sql/pipeline/transforms/mysql.hpp"
 #include "sql/pipeline/transforms/null_placement.hpp"
+#include "sql/pipeline/transforms/null_semantics.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/transforms/rollup_levels.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
@@ -63,6 +64,9 @@ Result<Expression> source_null_placement_pass(Expression statement, const PassAr
 }
 Result<Expression> source_query_null_placement_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_source_null_placement(std::move(statement), args.source, args.target, false);
+}
+Result<Expression> source_null_arguments_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_source_null_arguments(std::move(statement), args.source, args.target);
 }
 Result<Expression> expand_group_by_all_pass(Expression statement, const PassArgs& args) {
   return duckdb::walk_expand_group_by_all(std::move(statement), args.target);

@@ -9,6 +9,7 @@
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/engine_bridge.hpp"
 #include "sql/pipeline/print_hooks.hpp"
+#include "sql/pipeline/transforms/null_semantics.hpp"
 #include "sql/stack.hpp"
 #include "sql/tokens/tokenizer.hpp"
 
@@ -101,6 +102,9 @@ constexpr ScheduleStep kSchedule[] = {
     {"exploded-maps",
      [](T s, T t) { return in(s, {T::Hive, T::Spark, T::Databricks}) && in(t, {T::PostgreSQL, T::DuckDB}); }, A::Passes,
      {P::ExplodedMaps}},
+    // Before the normaliser, which renames these calls for the target.
+    {"source-null-arguments", [](T s, T t) { return transforms::null_arguments_differ(s, t); }, A::Passes,
+     {P::SourceNullArguments}},
     {"cross-dialect-rewrite", [](T, T) { return true; }, A::Passes, {P::CrossDialectRewrite}},
     // After the cross-dialect rules, which would take the scalar path for JSON text to cast.
     {"sqlite-variant-path-casts", [](T s, T t) { return s == T::Snowflake && t == T::SQLite; }, A::Passes,

@@ -30,11 +30,11 @@ TEST(SqliteNodes, KindsSqliteLacks) {
       {T::PostgreSQL, T::SQLite, "SELECT SUBSTRING(s FROM 2 FOR 3), TRIM(LEADING 'x' FROM s), TRIM(s) FROM t",
        "SELECT SUBSTRING(s, 2, 3), LTRIM(s, 'x'), TRIM(s) FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT GREATEST(a, b), LEAST(a, b), TRY_CAST(a AS INT) FROM t",
-       "SELECT MAX(a, b), MIN(a, b), CASE WHEN TRIM(CAST(a AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB "
+       "SELECT MAX(COALESCE(a, b), COALESCE(b, a)), MIN(COALESCE(a, b), COALESCE(b, a)), CASE WHEN TRIM(CAST(a AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB "
        "'*[^0-9.+-]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '?*[+-]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*.*.*' THEN "
        "CAST(ROUND(CAST(a AS REAL)) AS INTEGER) END FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT GREATEST(a, b), LEAST(a, b), TRY_CAST(a AS TEXT) FROM t",
-       "SELECT MAX(a, b), MIN(a, b), CAST(a AS TEXT) FROM t"},
+       "SELECT MAX(COALESCE(a, b), COALESCE(b, a)), MIN(COALESCE(a, b), COALESCE(b, a)), CAST(a AS TEXT) FROM t"},
       {T::Snowflake, T::SQLite, "SELECT IFF(a, 1, 2), NVL(a, b), COUNT_IF(x > 1), RAND(42) FROM t",
        "SELECT IIF(a, 1, 2), COALESCE(a, b), COUNT(IIF(x > 1, 1, NULL)), RANDOM() FROM t"},
       {T::SQLite, T::PostgreSQL, "SELECT IIF(a > 1, 'x', 'y') FROM t",

@@ -7,6 +7,7 @@
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/passes.hpp"
+#include "sql/pipeline/transforms/count_if_sum.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -241,6 +242,14 @@ Outcome filter_for_snowflake(Expression& node, const Pair& pair) {
   const AggFunc* a = c ? nullptr : node.get_as<AggFunc>();
   if (!(c ? c->filter.has_value() : a && a->filter.has_value())) return Outcome::decline();
   return run_action(Action::AggregateFilterIntoIff, node, pair);
+}
+
+// DuckDB's COUNT_IF is NULL for a group whose condition is never true or false, where the
+// other dialects count 0.
+Outcome count_if_for_duckdb(Expression& node, const Pair& pair) {
+  if (!pair.to(kDuckDB) || pair.from(kDuckDB)) return Outcome::decline();
+  AggFunc& a = node.get<Kind::CountIf>();
+  return Outcome::done(xform::count_if_sum(std::move(a.this_), a.distinct, std::move(a.filter)));
 }
 
 Outcome count_distinct_tuple(Expression& node, const Pair& pair) {
@@ -722,6 +731,7 @@ constexpr std::array kAggregateLaterRows{
 };
 
 constexpr std::array kFilteredAggregate{&filter_for_snowflake, &filter_into_case_for_mysql};
+constexpr std::array kCountIfArm{&filter_for_snowflake, &filter_into_case_for_mysql, &count_if_for_duckdb};
 constexpr std::array kCountArm{&filter_for_snowflake, &filter_into_case_for_mysql, &count_distinct_tuple};
 constexpr std::array kMedianArm{&filter_for_snowflake, &filter_into_case_for_mysql, &median_for_postgres};
 
@@ -774,7 +784,7 @@ constexpr std::array kAggregateArmRows{
     KindArm{Kind::Avg, kFilteredAggregate},
     KindArm{Kind::Min, kFilteredAggregate},
     KindArm{Kind::Max, kFilteredAggregate},
-    KindArm{Kind::CountIf, kFilteredAggregate},
+    KindArm{Kind::CountIf, kCountIfArm},
     KindArm{Kind::StddevPop, kFilteredAggregate},
     KindArm{Kind::StddevSamp, kFilteredAggregate},
     KindArm{Kind::VarPop, kFilteredAggregate},

@@ -302,6 +302,15 @@ Expression concat_to_concat_operator_chain(Expression e) {
                      [](Expression a, Expression b) { return binary<Kind::Concat>(std::move(a), std::move(b)); });
 }
 
+Expression empty_if_null(Expression x, bool as_text) {
+  if (x.is(Kind::Literal) || x.is(Kind::Boolean)) return x;
+  if (as_text) x = cast_node(std::move(x), DataType(DT::VarChar{}));
+  VarArgFunc c;
+  c.expressions.push_back(std::move(x));
+  c.expressions.push_back(str_lit(""));
+  return Expression::make<Kind::Coalesce>(std::move(c));
+}
+
 Expression concat_with_varchar_casts(Expression e) {
   if (!is_concat_call(e) || e.get<Kind::Function>().args.size() < 2) return e;
   std::vector<Expression> args;

@@ -8,6 +8,7 @@
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
 
 namespace vernatic::normalise {
@@ -377,6 +378,11 @@ bool is_datetime_class(const DataType& t) {
   return c && (c->name == "DATETIME" || c->name == "DATETIME2" || c->name == "SMALLDATETIME");
 }
 
+bool is_number_class(const DataType& t) {
+  return t.is<DT::TinyInt>() || t.is<DT::SmallInt>() || t.is<DT::Int>() || t.is<DT::BigInt>() || t.is<DT::Decimal>() ||
+         t.is<DT::Float>() || t.is<DT::Double>();
+}
+
 // VARCHAR(n) as CHAR(n): MySQL casts only to CHAR.
 DataType as_char(DataType t) {
   if (const auto* v = t.get_if<DT::VarChar>()) {
@@ -425,13 +431,17 @@ Outcome convert_call(Expression& node, const Pair& pair, const ConvertOptions& o
     if (auto* c = dt->get_if<DT::Char>(); c && !c->length) c->length = options.tsql_char_length;
     if (auto* c = dt->get_if<DT::VarChar>(); c && !c->length) c->length = options.tsql_char_length;
   }
-  auto cast_to = [try_](Expression v, DataType t) {
-    return try_ ? cast_node<Kind::TryCast>(std::move(v), std::move(t)) : cast_node(std::move(v), std::move(t));
+  // TRY_CONVERT is a TRY_CAST: the target's rule for TRY_CAST gives its form, so that a text the
+  // type does not read is NULL where the target's CAST would read a part of it.
+  auto cast_to = [try_, &pair](Expression v, DataType t) -> Result<Expression> {
+    if (!try_) return cast_node(std::move(v), std::move(t));
+    return dialects::cross_dialect_rewrite(cast_node<Kind::TryCast>(std::move(v), std::move(t)), pair.source,
+                                           pair.target);
   };
   Expression v = take_arg(node, 1);
   const bool mysql = pair.to(kMysqlPair);
   if (n == 2) {
-    if (mysql) {
+    if (mysql && !(try_ && is_number_class(*dt))) {
       if (dt->is<DT::TinyInt>() || dt->is<DT::SmallInt>() || dt->is<DT::Int>() || dt->is<DT::BigInt>()) dt = custom_type("SIGNED");
       else dt = as_char(std::move(*dt));
     }
