@@ -23,6 +23,7 @@
 #include "sql/pipeline/transforms/spark.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/transforms/presto.hpp"
+#include "sql/pipeline/transforms/truncating_casts.hpp"
 #include "sql/pipeline/transforms/tsql.hpp"
 #include "sql/stack.hpp"
 
@@ -67,6 +68,9 @@ Result<Expression> source_query_null_placement_pass(Expression statement, const 
 }
 Result<Expression> source_null_arguments_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_source_null_arguments(std::move(statement), args.source, args.target);
+}
+Result<Expression> truncating_integer_casts_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_truncating_integer_casts(std::move(statement), args.target);
 }
 Result<Expression> expand_group_by_all_pass(Expression statement, const PassArgs& args) {
   return duckdb::walk_expand_group_by_all(std::move(statement), args.target);

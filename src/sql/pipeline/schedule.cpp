@@ -36,7 +36,7 @@ bool arrays_from_zero(T d) { return in(d, {T::Hive, T::Spark, T::Databricks, T::
 bool states_source_nulls(T s, T t) {
   const GeneratorDialectFacts& to = generator_dialect_facts(t);
   return in(s, {T::PostgreSQL, T::Redshift, T::DuckDB, T::BigQuery, T::Spark, T::Databricks, T::Hive, T::Athena,
-                T::Trino, T::Presto, T::MySQL, T::TiDB, T::SingleStore}) &&
+                T::Trino, T::Presto, T::MySQL, T::TiDB, T::SingleStore, T::SQLite, T::TSQL, T::Fabric}) &&
          generator_dialect_facts(s).null_ordering != to.null_ordering && !to.nulls_clause_needs_support;
 }
 
@@ -83,6 +83,13 @@ constexpr ScheduleStep kSchedule[] = {
                                        T::Oracle, T::Trino, T::Presto, T::Athena});
      },
      A::Passes, {P::SqliteRoundingIntegerCasts}},
+    // Sources whose casts to an integer type truncate, targets whose casts round.
+    {"truncating-integer-casts",
+     [](T s, T t) {
+       return in(s, {T::TSQL, T::Fabric, T::Spark, T::Databricks, T::Hive, T::SQLite}) &&
+              in(t, {T::PostgreSQL, T::Redshift, T::MySQL, T::DuckDB});
+     },
+     A::Passes, {P::TruncatingIntegerCasts}},
     {"tsql-isnull-json", [](T s, T t) { return in(s, {T::TSQL, T::Fabric}) && !in(t, {T::TSQL, T::Fabric}); },
      A::Passes, {P::TsqlIsnullJson}},
     // After the JSON form above, which reads the ISNULL call.

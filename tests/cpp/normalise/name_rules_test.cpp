@@ -676,8 +676,9 @@ TEST(LaterNames, HandedOnAggregatesAndNumbers) {
       {T::MySQL, T::PostgreSQL, "TRUNCATE", {"x", "2"}, "TRUNC(x, 2)"},
       {T::PostgreSQL, T::MySQL, "trunc", {"x", "2"}, "TRUNCATE(x, 2)"},
       {T::PostgreSQL, T::ClickHouse, "TRUNC", {"x"}, "trunc(x)"},
-      // A unit text makes TRUNC a date truncation, which this row leaves to other rules.
-      {T::Oracle, T::MySQL, "TRUNC", {"d", "'MM'"}, "TRUNC(d, 'MM')"},
+      // A unit text makes TRUNC a date truncation.
+      {T::Oracle, T::MySQL, "TRUNC", {"d", "'MM'"}, "STR_TO_DATE(CONCAT(YEAR(d), ' ', MONTH(d), ' 1'), '%Y %c %e')"},
+      {T::Spark, T::Trino, "TRUNC", {"d", "'MM'"}, "DATE_TRUNC('month', d)"},
       {T::Spark, T::DuckDB, "TRY_DIVIDE", {"a + 1", "b"}, "CASE WHEN b <> 0 THEN (a + 1) / b ELSE NULL END"},
       {T::Spark, T::Snowflake, "TRY_DIVIDE", {"a + 1", "b"}, "IFF(b <> 0, (a + 1) / b, NULL)"},
       {T::Spark, T::Databricks, "try_divide", {"a", "b"}, "TRY_DIVIDE(a, b)"},

@@ -26,6 +26,7 @@ TEST(Schedule, StepsInOrder) {
                          "trino-element-at",
                          "plain-date-trunc",
                          "sqlite-rounding-integer-casts",
+                         "truncating-integer-casts",
                          "tsql-isnull-json",
                          "tsql-isnull-as-nvl",
                          "current-time-to-localtime",
@@ -81,7 +82,7 @@ TEST(Schedule, GatesOfDialectPairs) {
                                  "source-null-arguments", "cross-dialect-rewrite", "duckdb-variant-path-text-casts", "eliminate-distinct-on",
                                  "target-transform", "duckdb-range", "generate"}},
       // The Hive family explodes maps in lateral views; PostgreSQL's and DuckDB's UNNEST takes arrays.
-      {T::Hive, T::PostgreSQL, {"source-transform", "source-null-placement", "exploded-maps", "source-null-arguments", "cross-dialect-rewrite",
+      {T::Hive, T::PostgreSQL, {"source-transform", "source-null-placement", "truncating-integer-casts", "exploded-maps", "source-null-arguments", "cross-dialect-rewrite",
                                 "eliminate-distinct-on", "target-transform", "generate"}},
       {T::BigQuery, T::DuckDB, {"source-transform", "source-null-placement", "bigquery-arrays-of-struct", "source-null-arguments", "cross-dialect-rewrite",
                                 "bigquery-select-for-duckdb", "bigquery-unnest", "eliminate-distinct-on",
@@ -120,7 +121,7 @@ TEST(Schedule, GatesOfDialectPairs) {
       // PostgreSQL divides integers as integers; DuckDB's `/` is exact.
       {T::PostgreSQL, T::DuckDB, {"source-transform", "source-null-placement", "cross-dialect-rewrite", "eliminate-distinct-on",
                                   "truncating-division", "target-transform", "duckdb-range", "generate"}},
-      {T::TSQL, T::PostgreSQL, {"source-transform", "tsql-isnull-json", "tsql-isnull-as-nvl",
+      {T::TSQL, T::PostgreSQL, {"source-transform", "source-null-placement", "truncating-integer-casts", "tsql-isnull-json", "tsql-isnull-as-nvl",
                                 "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},
       {T::TSQL, T::Fabric, {"source-transform", "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform",
                             "generate"}},

@@ -111,7 +111,7 @@ TEST(SqliteFunctions, NamesAndArgumentOrders) {
        "INSTR(s, 'b'), LENGTH(s), LEN(a, b) FROM t"},
       {T::Snowflake, T::SQLite, "SELECT CONCAT(a, b, c), CONCAT(a) FROM t", "SELECT a || b || c, CONCAT(a) FROM t"},
       {T::Snowflake, T::SQLite, "SELECT TRUNC(x, 2), TRUNC(x), NOW(), GETDATE() FROM t",
-       "SELECT TRUNC(x), TRUNC(x), CURRENT_TIMESTAMP, CURRENT_TIMESTAMP FROM t"},
+       "SELECT CAST(TRUNC(x * POWER(10.0, 2)) AS REAL) / POWER(10.0, 2), TRUNC(x), CURRENT_TIMESTAMP, CURRENT_TIMESTAMP FROM t"},
       {T::SQLite, T::SQLite, "SELECT strftime('%Y'), strftime('%Y', d) FROM t",
        "SELECT STRFTIME('%Y', CURRENT_TIMESTAMP), STRFTIME('%Y', d) FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT JSON_AGG(x), JSON_BUILD_OBJECT('a', 1) FROM t",

@@ -186,6 +186,9 @@ Outcome trunc_rule(Expression& node, const Pair& pair) {
     fn_of(node).name = std::string(name);
     return Outcome::done(std::move(node));
   };
+  // MySQL's TRUNCATE always takes its digits.
+  if (n == 1 && pair.to(DialectSet::of(D::MySQL, D::SingleStore, D::TiDB)))
+    return Outcome::done(call("TRUNCATE", args_of(take_arg(node, 0), int_lit(0))));
   if (pair.to(DialectSet::of(D::MySQL, D::Trino, D::Presto, D::Athena, D::SingleStore, D::TiDB)))
     return rename_in_place("TRUNCATE");
   if (pair.to(kClickHouse)) return rename_in_place("trunc");

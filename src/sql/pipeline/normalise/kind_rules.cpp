@@ -182,6 +182,26 @@ Outcome duckdb_decimal_default(Expression& node, const Pair& pair) {
   return action_when(d && !d->precision && pair.from(kDuckDB), Action::CastDecimalDefaultScale, node, pair);
 }
 
+Outcome decimal_scale_rounded_for_sqlite(Expression& node, const Pair& pair);
+
+// A bare DECIMAL holds any number in PostgreSQL and is DECIMAL(10, 0) in MySQL; elsewhere it has
+// other sizes, so the source's size is stated (for PostgreSQL the target's widest exact one).
+Outcome bare_decimal_of_source(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kAnySize = DialectSet::of(D::PostgreSQL, D::CockroachDB, D::Materialize, D::RisingWave);
+  static constexpr DialectSet kMysqlWidth = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore);
+  static constexpr DialectSet kFixedDefault =
+      DialectSet::of(D::DuckDB, D::TSQL, D::Fabric, D::Spark, D::Databricks, D::Hive, D::Snowflake) | kTrinoFamily;
+  Cast& c = cast_of(node);
+  const auto* d = c.to.get_if<DT::Decimal>();
+  if (!d || d->precision) return Outcome::decline();
+  if (pair.from(kAnySize) && pair.to(kMysqlWidth)) c.to = DataType(DT::Decimal{65, 30});
+  else if (pair.from(kAnySize) && pair.to(kFixedDefault)) c.to = DataType(DT::Decimal{38, 18});
+  else if (pair.from(kMysqlPair) && !pair.to(kMysqlWidth)) c.to = DataType(DT::Decimal{10, 0});
+  else return Outcome::decline();
+  if (Outcome rounded = decimal_scale_rounded_for_sqlite(node, pair); !rounded.declined()) return rounded;
+  return Outcome::done(std::move(node));
+}
+
 // Character types are STRING between the Hive-family dialects.
 Outcome hive_string_types(Expression& node, const Pair& pair) {
   Cast& c = cast_of(node);
@@ -640,23 +660,10 @@ Outcome ifnull_spelling_cleared(Expression& node, const Pair& pair) {
 
 constexpr DialectSet kDecodeKeepers = DialectSet::of(D::Snowflake, D::Oracle);
 
-// DECODE as a simple CASE (plain equality, as the function is written).
+// DECODE as a CASE in which a NULL search value matches a NULL.
 Outcome decode_as_case(Expression& node, const Pair& pair) {
   if (pair.to(kDecodeKeepers)) return Outcome::decline();
-  DecodeFunc& d = *node.get_as<DecodeFunc>();
-  return Outcome::done(case_node(std::move(d.this_), std::move(d.search_results), std::move(d.default_)));
-}
-
-Outcome decode_list_as_case(Expression& node, const Pair& pair) {
-  if (pair.to(kDecodeKeepers)) return Outcome::decline();
-  std::vector<Expression>& e = node.get<Kind::DecodeCase>().expressions;
-  if (e.size() <= 2) return Outcome::keep();
-  std::vector<std::pair<Expression, Expression>> whens;
-  std::size_t i = 1;
-  for (; i + 1 < e.size(); i += 2) whens.emplace_back(std::move(e[i]), std::move(e[i + 1]));
-  std::optional<Expression> otherwise;
-  if (i < e.size()) otherwise = std::move(e[i]);
-  return Outcome::done(case_node(std::move(e[0]), std::move(whens), std::move(otherwise)));
+  return run_action(Action::DecodeAsCase, node, pair);
 }
 
 Outcome to_number_as_double(Expression& node, const Pair& pair) {
@@ -1152,6 +1159,7 @@ constexpr std::array kCastRules{
     &duckdb_timestamp_for_spark,
     &mysql_char_as_text,
     &duckdb_decimal_default,
+    &bare_decimal_of_source,
     &hive_string_types,
     &variant_path_cast_as_text_extraction,
     &json_cast_dropped_for_sqlite,
@@ -1493,7 +1501,7 @@ constexpr std::array kAddMonthsRules{&add_months_kind};
 constexpr std::array kNvlRules{&nvl_spelling_cleared};
 constexpr std::array kCoalesceRules{&ifnull_spelling_cleared};
 constexpr std::array kDecodeRules{&decode_as_case};
-constexpr std::array kDecodeCaseRules{&decode_list_as_case};
+constexpr std::array kDecodeCaseRules{&decode_as_case};
 constexpr std::array kToNumberRules{&to_number_as_double, &to_number_with_plain_format};
 constexpr std::array kMonthsBetweenRules{&months_between};
 constexpr std::array kIntervalRules{&interval_unit_into_text, &interval_text_split_for_mysql};
