@@ -263,7 +263,7 @@ TEST(LaterNames, DatesAndTimes) {
       {T::TSQL, T::PostgreSQL, "EOMONTH", {"d", "2"},
        "CAST(DATE_TRUNC('MONTH', CAST(d AS DATE) + INTERVAL '2 MONTH') + INTERVAL '1 MONTH' - INTERVAL '1 DAY' AS DATE)"},
       {T::TSQL, T::PostgreSQL, "EOMONTH", {"d", "n"},
-       "CAST(DATE_TRUNC('MONTH', CAST(d AS DATE) + INTERVAL '1 MONTH') + INTERVAL '1 MONTH' - INTERVAL '1 DAY' AS DATE)"},
+       "CAST(DATE_TRUNC('MONTH', CAST(d AS DATE) + (n) * INTERVAL '1 MONTH') + INTERVAL '1 MONTH' - INTERVAL '1 DAY' AS DATE)"},
       {T::TSQL, T::Trino, "EOMONTH", {"d", "n"},
        "LAST_DAY_OF_MONTH(DATE_ADD('MONTH', CAST(n AS BIGINT), CAST(CAST(d AS TIMESTAMP) AS DATE)))"},
       {T::TSQL, T::Spark, "EOMONTH", {"d", "n"}, "LAST_DAY(ADD_MONTHS(TO_DATE(d), n))"},

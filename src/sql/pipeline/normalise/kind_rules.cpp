@@ -1590,7 +1590,7 @@ const std::array kArms{
     // ---- aggregates, day of the week and JSON arrays area
     KindArm{Kind::DayOfWeek, kWeekdayRules},
     KindArm{Kind::DayOfWeekIso, kWeekdayRules},
-    KindArm{Kind::Extract, kWeekdayRules},
+    KindArm{Kind::Extract, kExtractRules},
     // ---- JSON extraction on the engine targets area
     KindArm{Kind::JSONExtract, kVariantPathRules},
     KindArm{Kind::JsonQuery, kJsonQueryValueRules},
