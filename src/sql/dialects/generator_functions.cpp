@@ -126,7 +126,8 @@ FunctionForms build_forms(DialectType d) {
   // engine reads, so it is reported as unsupported there; DuckDB reads neither, but takes the
   // flag in its match call
   r.row(&FF::regexp_ilike_infix_read, true, {D::PostgreSQL, D::Redshift})
-      .row(&FF::regexp_ilike_form, RegexpILikeForm::MatchesCallWithFlag, {D::DuckDB});
+      .row(&FF::regexp_ilike_form, RegexpILikeForm::MatchesCallWithFlag, {D::DuckDB})
+      .row(&FF::regexp_ilike_form, RegexpILikeForm::RlikeInlineFlag, {D::MySQL, D::SingleStore, D::TiDB});
   // calls by name
   r.row(&FF::session_names_with_parens, true, {D::Snowflake, D::Hive, D::Spark, D::Databricks})
       .row(&FF::table_flatten_one_line, true, {D::Snowflake})

@@ -198,7 +198,7 @@ TEST(SqliteOrderBy, OutputNamesOverJoins) {
        "SELECT i.name, s.city AS x1, s.opened, i.id FROM items i INNER JOIN shops s ON i.shop_id = s.id WHERE "
        "s.city NOT LIKE 'li__' AND i.name IN ('apple', 'kiwi', 'pear', 'plum') ORDER BY id DESC LIMIT 3 OFFSET 3",
        "SELECT i.name, s.city AS x1, s.opened, i.id FROM items AS i INNER JOIN shops AS s ON i.shop_id = s.id WHERE "
-       "NOT s.city LIKE 'li__' AND i.name IN ('apple', 'kiwi', 'pear', 'plum') ORDER BY i.id DESC NULLS FIRST LIMIT 3 OFFSET 3"},
+       "NOT s.city GLOB 'li?\?' AND i.name IN ('apple', 'kiwi', 'pear', 'plum') ORDER BY i.id DESC NULLS FIRST LIMIT 3 OFFSET 3"},
       {T::PostgreSQL, T::SQLite,
        "SELECT i.in_stock, i.id, i.added FROM items i LEFT JOIN shops s ON i.shop_id = s.id WHERE NOT (s.city <> "
        "'Oslo' AND i.qty < 10) ORDER BY id ASC",
