@@ -51,7 +51,6 @@ const std::vector<Row>& rows() {
       // statements
       {&F::settings_and_format_clauses, true, {D::ClickHouse}},
       {&F::parallel_with, true, {D::ClickHouse}},
-      {&F::skip_statement_tail, true, {D::ClickHouse}},
       // SELECT head and projection list
       {&F::unique_as_distinct, true, {D::Oracle}},
       {&F::select_modifiers, true, {D::MySQL, D::Doris, D::StarRocks, D::SingleStore, D::TiDB}},

@@ -133,7 +133,7 @@ constexpr ScheduleStep kSchedule[] = {
     {"bigquery-select-for-redshift", [](T s, T t) { return s == T::BigQuery && t == T::Redshift; }, A::Passes,
      {P::BigquerySelectForRedshift}},
     {"unnest-call-to-cross-join",
-     [](T s, T t) { return in(s, {T::PostgreSQL, T::Redshift}) && in(t, {T::Trino, T::Presto, T::Athena}); },
+     [](T s, T t) { return in(s, {T::PostgreSQL, T::Redshift}) && in(t, {T::Trino, T::Presto, T::Athena, T::DuckDB}); },
      A::Passes, {P::UnnestCallToCrossJoin}},
     {"eliminate-distinct-on", [](T, T) { return true; }, A::Passes, {P::EliminateDistinctOn}},
     {"date-functions-for-snowflake", [](T, T t) { return t == T::Snowflake; }, A::Passes,

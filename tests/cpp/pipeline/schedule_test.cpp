@@ -119,7 +119,8 @@ TEST(Schedule, GatesOfDialectPairs) {
       {T::DuckDB, T::DuckDB, {"remap-duckdb-type-kind", "cross-dialect-rewrite", "eliminate-distinct-on",
                               "target-transform", "duckdb-range", "generate"}},
       // PostgreSQL divides integers as integers; DuckDB's `/` is exact.
-      {T::PostgreSQL, T::DuckDB, {"source-transform", "source-null-placement", "cross-dialect-rewrite", "eliminate-distinct-on",
+      {T::PostgreSQL, T::DuckDB, {"source-transform", "source-null-placement", "cross-dialect-rewrite",
+                                  "unnest-call-to-cross-join", "eliminate-distinct-on",
                                   "truncating-division", "target-transform", "duckdb-range", "generate"}},
       {T::TSQL, T::PostgreSQL, {"source-transform", "source-null-placement", "truncating-integer-casts", "tsql-isnull-json", "tsql-isnull-as-nvl",
                                 "cross-dialect-rewrite", "eliminate-distinct-on", "target-transform", "generate"}},

@@ -119,10 +119,4 @@ void rewrite_create_view_for_target(CreateView& view, DialectType target) {
     view.columns.clear();
 }
 
-void rewrite_create_index_for_target(CreateIndex& index, DialectType target) {
-  if (!kPostgreSQL.has(target)) return;
-  for (IndexColumn& c : index.columns)
-    if (!c.nulls_first) c.nulls_first = true;
-}
-
 }  // namespace vernatic::normalise
