@@ -228,6 +228,9 @@ GeneratorConfig config_for(const EngineDialect& target, const Expression* statem
   GeneratorConfig config = target.generator_config_hook ? target.generator_config_hook(*statement)
                                                         : *target.generator_config;
   config.source_dialect = source;
+  // A form the target cannot express fails the translation: a note in the text would be reported
+  // as a success the target then refuses.
+  config.unsupported_level = UnsupportedLevel::FailAtEnd;
   if (pretty) config.pretty = true;
   return config;
 }
