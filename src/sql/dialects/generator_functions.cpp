@@ -37,8 +37,8 @@ class Rows {
 FunctionForms build_forms(DialectType d) {
   Rows r(d);
   // names
+  // DuckDB's DAYOFWEEK counts from 0 on Sunday, as the node does there; ISODOW counts otherwise.
   r.row(&FF::day_of_week, "DAY_OF_WEEK", {D::Trino, D::Presto, D::Athena})
-      .row(&FF::day_of_week, "ISODOW", {D::DuckDB})
       .row(&FF::day_of_month, "DAY_OF_MONTH", {D::Trino, D::Presto, D::Athena})
       .row(&FF::day_of_year, "DAY_OF_YEAR", {D::Trino, D::Presto, D::Athena})
       .row(&FF::week_of_year, "WEEKOFYEAR", {D::MySQL, D::DuckDB, D::Hive, D::Spark, D::Databricks})

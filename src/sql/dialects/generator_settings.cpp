@@ -254,7 +254,7 @@ const std::vector<Row<F, std::string_view>>& fact_text_rows() {
       {&F::struct_type_paren_name, "RECORD", {D::SingleStore}},
       {&F::geometry_type_name, "GEOGRAPHY", {D::BigQuery}},
       {&F::geometry_type_name, "ST_GEOMETRY", {D::Teradata}},
-      {&F::if_function_name, "IIF", {D::SQLite, D::TSQL}},
+      {&F::if_function_name, "IIF", {D::SQLite, D::TSQL, D::Fabric}},
       {&F::if_function_name, "IFF", {D::Snowflake}},
       {&F::if_function_name, "`IF`", {D::Drill}},
       {&F::nvl_function, "COALESCE",
