@@ -308,8 +308,9 @@ const FactRows<AutoIncrementForm>& auto_increment_rows() {
 
 const FactRows<FileFormatForm>& file_format_rows() {
   static const FactRows<FileFormatForm> rows = {
+      // Without a dialect the format is written as the generic reader reads it, USING.
       {&F::file_format_form, FileFormatForm::StoredAs, {D::Hive}},
-      {&F::file_format_form, FileFormatForm::Using, {D::Spark, D::Databricks}},
+      {&F::file_format_form, FileFormatForm::FileFormatEquals, all_but({D::Hive, D::Spark, D::Databricks})},
   };
   return rows;
 }
