@@ -191,7 +191,7 @@ TRANSLATIONS = [
     ("tsql", "sqlite", "SELECT [a], [b c] FROM [dbo].[t]", 'SELECT "a", "b c" FROM "dbo"."t"'),
     # ROWS after OFFSET is dropped for every target but T-SQL, Fabric and Oracle.
     ("tsql", "postgres", "SELECT [a] FROM [t] ORDER BY [a] OFFSET 5 ROWS FETCH NEXT 10 ROWS ONLY",
-     'SELECT "a" FROM "t" ORDER BY "a" OFFSET 5 FETCH NEXT 10 ROWS ONLY'),
+     'SELECT "a" FROM "t" ORDER BY "a" NULLS FIRST OFFSET 5 FETCH NEXT 10 ROWS ONLY'),
     ("tsql", "tsql", "SELECT [a] FROM [t] ORDER BY [a] OFFSET 5 ROWS FETCH NEXT 10 ROWS ONLY",
      "SELECT [a] FROM [t] ORDER BY [a] OFFSET 5 ROWS FETCH NEXT 10 ROWS ONLY"),
     ("mysql", "postgres", "SELECT `a` FROM `t` WHERE `b` = 'x' LIMIT 5", """SELECT "a" FROM "t" WHERE "b" = 'x' LIMIT 5"""),

@@ -491,7 +491,7 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, sample_property_by, false)                                         \
   /* PARTITION BY rather than PARTITIONED BY as a table property */         \
   X(bool, partitioned_by_as_partition_by, false)                             \
-  X(FileFormatForm, file_format_form, FileFormatForm::FileFormatEquals)       \
+  X(FileFormatForm, file_format_form, FileFormatForm::Using)                  \
   /* casts and conversions */                                                \
   X(bool, cast_operator, false)                                              \
   X(bool, cast_array_typed_literal, false)                                   \

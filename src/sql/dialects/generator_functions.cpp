@@ -37,8 +37,8 @@ class Rows {
 FunctionForms build_forms(DialectType d) {
   Rows r(d);
   // names
+  // DuckDB's DAYOFWEEK counts from 0 on Sunday, as the node does there; ISODOW counts otherwise.
   r.row(&FF::day_of_week, "DAY_OF_WEEK", {D::Trino, D::Presto, D::Athena})
-      .row(&FF::day_of_week, "ISODOW", {D::DuckDB})
       .row(&FF::day_of_month, "DAY_OF_MONTH", {D::Trino, D::Presto, D::Athena})
       .row(&FF::day_of_year, "DAY_OF_YEAR", {D::Trino, D::Presto, D::Athena})
       .row(&FF::week_of_year, "WEEKOFYEAR", {D::MySQL, D::DuckDB, D::Hive, D::Spark, D::Databricks})
@@ -128,7 +128,8 @@ FunctionForms build_forms(DialectType d) {
   // engine reads, so it is reported as unsupported there; DuckDB reads neither, but takes the
   // flag in its match call
   r.row(&FF::regexp_ilike_infix_read, true, {D::PostgreSQL, D::Redshift})
-      .row(&FF::regexp_ilike_form, RegexpILikeForm::MatchesCallWithFlag, {D::DuckDB});
+      .row(&FF::regexp_ilike_form, RegexpILikeForm::MatchesCallWithFlag, {D::DuckDB})
+      .row(&FF::regexp_ilike_form, RegexpILikeForm::RlikeInlineFlag, {D::MySQL, D::SingleStore, D::TiDB});
   // calls by name
   r.row(&FF::session_names_with_parens, true, {D::Snowflake, D::Hive, D::Spark, D::Databricks})
       .row(&FF::table_flatten_one_line, true, {D::Snowflake})

@@ -254,7 +254,7 @@ const std::vector<Row<F, std::string_view>>& fact_text_rows() {
       {&F::struct_type_paren_name, "RECORD", {D::SingleStore}},
       {&F::geometry_type_name, "GEOGRAPHY", {D::BigQuery}},
       {&F::geometry_type_name, "ST_GEOMETRY", {D::Teradata}},
-      {&F::if_function_name, "IIF", {D::SQLite, D::TSQL}},
+      {&F::if_function_name, "IIF", {D::SQLite, D::TSQL, D::Fabric}},
       {&F::if_function_name, "IFF", {D::Snowflake}},
       {&F::if_function_name, "`IF`", {D::Drill}},
       {&F::nvl_function, "COALESCE",
@@ -308,8 +308,9 @@ const FactRows<AutoIncrementForm>& auto_increment_rows() {
 
 const FactRows<FileFormatForm>& file_format_rows() {
   static const FactRows<FileFormatForm> rows = {
+      // Without a dialect the format is written as the generic reader reads it, USING.
       {&F::file_format_form, FileFormatForm::StoredAs, {D::Hive}},
-      {&F::file_format_form, FileFormatForm::Using, {D::Spark, D::Databricks}},
+      {&F::file_format_form, FileFormatForm::FileFormatEquals, all_but({D::Hive, D::Spark, D::Databricks})},
   };
   return rows;
 }

@@ -46,12 +46,12 @@ const std::vector<Row>& rows() {
       {&F::structured_partitions, true, {D::Doris, D::StarRocks, D::MySQL, D::SingleStore, D::TiDB}},
       {&F::partition_kind_lists, true, {D::Doris, D::StarRocks}},
       {&F::row_access_policies, true, {D::Snowflake}},
+      {&F::table_parameters, true, {D::Snowflake}},
       {&F::key_model_clauses, true, {D::Doris, D::StarRocks}},
       {&F::rowid_table_options, true, {D::SQLite}},
       // statements
       {&F::settings_and_format_clauses, true, {D::ClickHouse}},
       {&F::parallel_with, true, {D::ClickHouse}},
-      {&F::skip_statement_tail, true, {D::ClickHouse}},
       // SELECT head and projection list
       {&F::unique_as_distinct, true, {D::Oracle}},
       {&F::select_modifiers, true, {D::MySQL, D::Doris, D::StarRocks, D::SingleStore, D::TiDB}},
@@ -181,7 +181,8 @@ const std::vector<Row>& rows() {
       {&F::case_result_aliases, true, {D::ClickHouse}},
       {&F::lambda_keyword, false, {D::ClickHouse}},
       {&F::if_statement_forms, true, {D::TSQL, D::Fabric}},
-      {&F::parametric_aggregates, true, {D::ClickHouse}},
+      // The generic reader reads what the generic writer writes of ClickHouse's calls.
+      {&F::parametric_aggregates, true, {D::ClickHouse, kWithoutDialect, D::Generic}},
       {&F::bitwise_call_chains, true, {D::ClickHouse}},
       // function calls
       {&F::settings_in_calls, true, {D::ClickHouse}},

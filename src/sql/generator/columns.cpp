@@ -371,6 +371,7 @@ bool entry_matches(const ColumnConstraint& k, ColumnConstraintKind kind) {
 void Generator::write_primary_key_clause(const ColumnDef& c) {
   sp_kw("PRIMARY KEY");
   if (c.primary_key_order) sp_kw(*c.primary_key_order == SortOrder::Desc ? "DESC" : "ASC");
+  if (c.primary_key_clustering) sp_kw(*c.primary_key_clustering);
 }
 
 void Generator::write_unique_clause(const ColumnDef& c) {

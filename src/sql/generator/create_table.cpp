@@ -375,8 +375,8 @@ GenStatus Generator::generate_create_table_tail(const CreateTable& t) {
     }
   }
   if (!t.with_properties.empty()) {
-    const bool bare = facts_->bare_iceberg_with_properties && t.table_modifier &&
-                      (*t.table_modifier == "ICEBERG" || *t.table_modifier == "DYNAMIC");
+    // Snowflake writes a table's parameters after its columns as they are, whatever the table.
+    const bool bare = facts_->bare_iceberg_with_properties;
     if (bare) {
       for (const auto& [key, value] : t.with_properties) {
         sp();

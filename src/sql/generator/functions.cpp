@@ -152,6 +152,12 @@ bool integer_valued(const Expression& e) {
     }
     case Kind::Neg: return integer_valued(e.get_as<UnaryOp>()->this_);
     case Kind::Paren: return integer_valued(e.get<Kind::Paren>().this_);
+    // A cast to an integer type is one already: casting it again would grow on every pass.
+    case Kind::Cast: {
+      const DataType& to = e.get<Kind::Cast>().to;
+      return to.is<DataType::TinyInt>() || to.is<DataType::SmallInt>() || to.is<DataType::Int>() ||
+             to.is<DataType::BigInt>();
+    }
     default: return false;
   }
 }

@@ -52,6 +52,22 @@ GenStatus Generator::visit_RegexpILike(const RegexpILike& r) {
     output += ')';
     return {};
   }
+  // MySQL's expressions read a flag at the pattern's head.
+  if (form == RegexpILikeForm::RlikeInlineFlag && !r.flag) {
+    QL_GEN_TRY(generate_subexpression(r.this_));
+    sp_kw("RLIKE");
+    sp();
+    const Literal* lit = r.expression.get_if<Kind::Literal>();
+    if (const auto* text = lit ? lit->get_if<Literal::String>() : nullptr) {
+      write_string_literal("(?i)" + std::string(text->_0.view()));
+      return {};
+    }
+    kw("CONCAT");
+    output += "('(?i)', ";
+    QL_GEN_TRY(generate_subexpression(r.expression));
+    output += ')';
+    return {};
+  }
   QL_GEN_TRY(infix(*this, r.this_, "REGEXP_ILIKE", r.expression));
   if (r.flag) {
     output += ", ";

@@ -254,7 +254,8 @@ Result<AlterTableAction> Parser::parse_alter_table_drop() {
 }
 
 Result<AlterTableAction> Parser::parse_alter_table_drop_column(bool if_exists) {
-  QL_TRY(name, parse_name_token());
+  // The names ADD COLUMN takes: non-reserved words such as OLD among them.
+  QL_TRY(name, expect_name_mysql_aware());
   if (features_.nested_column_names_in_alter && match(TokenType::Dot)) {
     QL_TRY(second, parse_name_token());
     name.name += "." + second.name;

@@ -76,6 +76,7 @@ Result<bool> Parser::parse_column_option(ColumnDef& c) {
       c.primary_key = true;
       if (match(TokenType::Asc)) c.primary_key_order = SortOrder::Asc;
       else if (match(TokenType::Desc)) c.primary_key_order = SortOrder::Desc;
+      c.primary_key_clustering = parse_clustering_word();
       ddl::add(c, CK::PrimaryKey);
       return true;
     case TokenType::Unique: parse_column_unique(c); return true;
@@ -182,6 +183,7 @@ Result<void> Parser::parse_named_column_constraint(ColumnDef& c) {
     skip(2);
     c.primary_key = true;
     c.primary_key_constraint_name = std::move(name);
+    c.primary_key_clustering = parse_clustering_word();
     ddl::add(c, CK::PrimaryKey);
   } else if (match(TokenType::References)) {
     QL_TRY(ref, parse_foreign_key_ref());

@@ -703,12 +703,13 @@ Result<std::optional<Expression>> Parser::try_parse_prefix_operator() {
 }
 
 // @ x, @(x) and @-x; where @ is the absolute-value operator also @name, which may continue the
-// additive chain inside the absolute value.
+// additive chain inside the absolute value. The operand ends at the operators that bind as loosely
+// as @ itself (| & << >>), as in PostgreSQL's grammar: @ -7 | 4 is (@ -7) | 4.
 Result<std::optional<Expression>> Parser::try_parse_abs_operator() {
   if (check(TokenType::DAt) &&
       (features_.at_sign_is_abs || check_next(TokenType::LParen) || check_next(TokenType::Dash))) {
     skip();
-    QL_TRY(e, guarded([this] { return parse_bitwise_or(); }));
+    QL_TRY(e, guarded([this] { return parse_additive(); }));
     return unary_func<Kind::Abs>(std::move(e));
   }
   if (!features_.at_sign_is_abs || !check(TokenType::Var) || peek().text.empty() || peek().text[0] != '@')

@@ -429,8 +429,12 @@ Result<Expression> Parser::parse_keyword_operand() {
   const TokenType t = peek().token_type;
   const Token* n = peek_at(1);
   const TokenType nt = n ? n->token_type : TokenType::Eof;
-  // IF( is a call where the dialect has the IF function, else the IF statement.
-  if (t == TokenType::If && (!n || (nt != TokenType::Dot && (nt != TokenType::LParen || !features_.if_function_call)))) {
+  // IF( is a call where the dialect has the IF function or an expression holds it, else the IF
+  // statement.
+  const bool call = nt == TokenType::LParen &&
+                    (features_.if_function_call ||
+                     (position_ > 0 && parser::kExpressionLeads.contains(previous().token_type)));
+  if (t == TokenType::If && (!n || (nt != TokenType::Dot && !call))) {
     const std::size_t at = position_;
     if (!failed_if_trials_.contains(at)) {
       skip();

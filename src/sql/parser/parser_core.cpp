@@ -397,11 +397,8 @@ Result<bool> Parser::parse_statement_tail() {
   }
   // A statement that ends at a semicolon of its own (a DECLARE run) leaves the next one to start here.
   const bool ended = position_ > 0 && previous().token_type == TokenType::Semicolon;
-  if (features_.skip_statement_tail) {
-    skip_to_statement_end();
-  } else if (!at_end() && !check(TokenType::Semicolon) && !ended) {
-    return fail<Msg::unexpected_statement_token>();
-  }
+  // What is left unread is refused, never dropped.
+  if (!at_end() && !check(TokenType::Semicolon) && !ended) return fail<Msg::unexpected_statement_token>();
   return false;
 }
 

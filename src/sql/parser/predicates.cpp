@@ -309,7 +309,16 @@ Result<Expression> Parser::parse_in_predicate(Expression left, bool negated, boo
     if (check(TokenType::Select) || check(TokenType::With)) {
       QL_TRY_ASSIGN(in.query, nested([this] { return parse_statement(); }));
     } else {
-      QL_TRY_ASSIGN(in.expressions, nested([this] { return parse_expression_list(); }));
+      // A comma before the parenthesis ends the list where the dialect's argument lists take one.
+      QL_TRY_ASSIGN(in.expressions, nested([this]() -> Result<std::vector<Expression>> {
+        std::vector<Expression> out;
+        do {
+          if (features_.trailing_comma_in_lists && !out.empty() && check(TokenType::RParen)) break;
+          QL_TRY(e, parse_expression());
+          out.push_back(std::move(e));
+        } while (match(TokenType::Comma));
+        return out;
+      }));
     }
     QL_TRY_VOID(expect(TokenType::RParen));
   } else {
@@ -453,7 +462,16 @@ Result<Expression> Parser::parse_loop_in(Expression left, bool negated) {
                       return parse_set_operations(std::move(select));
                     }));
     } else {
-      QL_TRY_ASSIGN(in.expressions, nested([this] { return parse_expression_list(); }));
+      // A comma before the parenthesis ends the list where the dialect's argument lists take one.
+      QL_TRY_ASSIGN(in.expressions, nested([this]() -> Result<std::vector<Expression>> {
+        std::vector<Expression> out;
+        do {
+          if (features_.trailing_comma_in_lists && !out.empty() && check(TokenType::RParen)) break;
+          QL_TRY(e, parse_expression());
+          out.push_back(std::move(e));
+        } while (match(TokenType::Comma));
+        return out;
+      }));
     }
     QL_TRY_VOID(expect(TokenType::RParen));
   } else {

@@ -357,7 +357,8 @@ Result<Expression> Parser::parse_if_condition_statement() {
   if (position_ == stmt_from) return fail<Msg::if_statement_without_text>();
   const std::string statement = source_between(stmt_from, position_ - 1, true);
   Command c;
-  c.this_ = "IF " + condition + " " + statement;
+  // The condition keeps its parentheses: without them the text reads as another statement.
+  c.this_ = "IF (" + condition + ") " + statement;
   return Expression::make<Kind::Command>(std::move(c));
 }
 

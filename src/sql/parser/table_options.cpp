@@ -25,7 +25,7 @@ Result<void> Parser::parse_trailing_table_options(CreateTable& t, const TableFor
     QL_TRY(pairs, parse_with_properties());
     for (auto& p : pairs) t.with_properties.push_back(std::move(p));
   }
-  if (form.known_kind) parse_snowflake_properties(t, false);
+  if (form.known_kind || features_.table_parameters) parse_snowflake_properties(t, false);
   if (!features_.engine_table_options) t.mysql_table_options = parse_mysql_table_options();
   if (check(TokenType::Rollup)) QL_TRY_ASSIGN(t.rollup, parse_rollup_property());
   QL_TRY(layout, parse_hive_table_layout());
@@ -68,7 +68,7 @@ Result<void> Parser::parse_trailing_table_options(CreateTable& t, const TableFor
   // OPTIONS may follow PARTITION BY and CLUSTER BY also after a column list, as it does without one.
   if (!form.has_columns || !options_read) QL_TRY_VOID(parse_options_list(t.properties));
   if (!form.has_columns && match(TokenType::As)) QL_TRY_ASSIGN(t.as_select, parse_table_query());
-  if (form.known_kind) parse_snowflake_properties(t, true);
+  if (form.known_kind || features_.table_parameters) parse_snowflake_properties(t, true);
   parse_stage_options(t.properties);
   QL_TRY_ASSIGN(t.post_table_properties, parse_table_with_options());
   if (match_identifier_word("INHERITS")) {
@@ -422,6 +422,11 @@ void Parser::parse_snowflake_properties(CreateTable& t, bool second) {
     if (check(TokenType::Warehouse)) return true;
     for (std::string_view w : kWords)
       if (check_identifier_word(w)) return true;
+    // Any parameter of a table with a plain value (CHANGE_TRACKING = TRUE, COMMENT = 'x'), where the
+    // dialect reads them; a parenthesised option list is the stage options' own.
+    if (features_.table_parameters && check_next(TokenType::Eq) && !check_at(2, TokenType::LParen) &&
+        (check_name_like() || check(TokenType::Comment)))
+      return true;
     return check_identifier_word(second ? "PARTITION_TYPE" : "PARTITION");
   };
   while (!at_end() && !check(TokenType::Semicolon) && !check(TokenType::As) && is_key()) {
@@ -436,7 +441,9 @@ void Parser::parse_snowflake_properties(CreateTable& t, bool second) {
 
 std::optional<std::string> Parser::read_snowflake_value() {
   auto plain = [this]() -> std::optional<std::string> {
-    if (check_name_like() || check(TokenType::Warehouse) || can_be_alias()) return take_text();
+    if (check_name_like() || check(TokenType::Warehouse) || can_be_alias() || check(TokenType::Number) ||
+        check(TokenType::True) || check(TokenType::False))
+      return take_text();
     return std::nullopt;
   };
   if (check_name_like()) return take_text();

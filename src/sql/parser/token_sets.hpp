@@ -183,6 +183,13 @@ inline constexpr TokenSet kAbsChainOperators = {
     TokenType::Caret, TokenType::LtLt, TokenType::GtGt, TokenType::Percent, TokenType::Div, TokenType::DPipe,
     TokenType::DQMark};
 
+// IF( after one of these stands inside an expression, where no IF statement can: it is a call.
+inline constexpr TokenSet kExpressionLeads = {
+    TokenType::Select, TokenType::Comma, TokenType::LParen, TokenType::Eq,    TokenType::Neq,  TokenType::Lt,
+    TokenType::Lte,    TokenType::Gt,    TokenType::Gte,    TokenType::Plus,  TokenType::Dash, TokenType::Star,
+    TokenType::Slash,  TokenType::Where, TokenType::And,    TokenType::Or,    TokenType::When, TokenType::Having,
+    TokenType::On,     TokenType::By};
+
 // PRIOR followed by one of these is a name, not the operator.
 inline constexpr TokenSet kPriorEnd = {
     TokenType::RParen, TokenType::Comma, TokenType::Semicolon, TokenType::As};

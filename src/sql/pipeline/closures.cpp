@@ -400,7 +400,8 @@ Expression apply_order_flag(Expression node, DialectType dialect) {
   switch (node.kind()) {
     case Kind::Select: {
       Select& s = node.get<Kind::Select>();
-      if (s.order_by) apply_order_flag_to_items(s.order_by->expressions, dialect, s.expressions);
+      // A DISTINCT ON is rebuilt from its ORDER BY, which places NULLs as the source did.
+      if (s.order_by && !s.distinct_on) apply_order_flag_to_items(s.order_by->expressions, dialect, s.expressions);
       if (s.windows)
         for (NamedWindow& w : *s.windows) apply_order_flag_to_items(w.spec.order_by, dialect);
       break;

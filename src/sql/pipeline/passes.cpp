@@ -163,7 +163,6 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
   if (CreateTable* table = statement.get_if<Kind::CreateTable>())
     normalise::rewrite_create_table_for_target(*table, source, target);
   if (CreateView* view = statement.get_if<Kind::CreateView>()) normalise::rewrite_create_view_for_target(*view, target);
-  if (CreateIndex* index = statement.get_if<Kind::CreateIndex>()) normalise::rewrite_create_index_for_target(*index, target);
 
   const PassArgs args{source, target};
   if (target == DialectType::MySQL) {

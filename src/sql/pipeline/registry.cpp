@@ -17,11 +17,13 @@
 #include "sql/pipeline/transforms/integer_division.hpp"
 #include "sql/pipeline/transforms/mysql.hpp"
 #include "sql/pipeline/transforms/null_placement.hpp"
+#include "sql/pipeline/transforms/null_semantics.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/transforms/rollup_levels.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/transforms/presto.hpp"
+#include "sql/pipeline/transforms/truncating_casts.hpp"
 #include "sql/pipeline/transforms/tsql.hpp"
 #include "sql/stack.hpp"
 
@@ -63,6 +65,12 @@ Result<Expression> source_null_placement_pass(Expression statement, const PassAr
 }
 Result<Expression> source_query_null_placement_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_source_null_placement(std::move(statement), args.source, args.target, false);
+}
+Result<Expression> source_null_arguments_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_source_null_arguments(std::move(statement), args.source, args.target);
+}
+Result<Expression> truncating_integer_casts_pass(Expression statement, const PassArgs& args) {
+  return transforms::walk_truncating_integer_casts(std::move(statement), args.target);
 }
 Result<Expression> expand_group_by_all_pass(Expression statement, const PassArgs& args) {
   return duckdb::walk_expand_group_by_all(std::move(statement), args.target);

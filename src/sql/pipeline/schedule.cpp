@@ -9,6 +9,7 @@
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/engine_bridge.hpp"
 #include "sql/pipeline/print_hooks.hpp"
+#include "sql/pipeline/transforms/null_semantics.hpp"
 #include "sql/stack.hpp"
 #include "sql/tokens/tokenizer.hpp"
 
@@ -35,7 +36,7 @@ bool arrays_from_zero(T d) { return in(d, {T::Hive, T::Spark, T::Databricks, T::
 bool states_source_nulls(T s, T t) {
   const GeneratorDialectFacts& to = generator_dialect_facts(t);
   return in(s, {T::PostgreSQL, T::Redshift, T::DuckDB, T::BigQuery, T::Spark, T::Databricks, T::Hive, T::Athena,
-                T::Trino, T::Presto, T::MySQL, T::TiDB, T::SingleStore}) &&
+                T::Trino, T::Presto, T::MySQL, T::TiDB, T::SingleStore, T::SQLite, T::TSQL, T::Fabric}) &&
          generator_dialect_facts(s).null_ordering != to.null_ordering && !to.nulls_clause_needs_support;
 }
 
@@ -82,6 +83,13 @@ constexpr ScheduleStep kSchedule[] = {
                                        T::Oracle, T::Trino, T::Presto, T::Athena});
      },
      A::Passes, {P::SqliteRoundingIntegerCasts}},
+    // Sources whose casts to an integer type truncate, targets whose casts round.
+    {"truncating-integer-casts",
+     [](T s, T t) {
+       return in(s, {T::TSQL, T::Fabric, T::Spark, T::Databricks, T::Hive, T::SQLite}) &&
+              in(t, {T::PostgreSQL, T::Redshift, T::MySQL, T::DuckDB});
+     },
+     A::Passes, {P::TruncatingIntegerCasts}},
     {"tsql-isnull-json", [](T s, T t) { return in(s, {T::TSQL, T::Fabric}) && !in(t, {T::TSQL, T::Fabric}); },
      A::Passes, {P::TsqlIsnullJson}},
     // After the JSON form above, which reads the ISNULL call.
@@ -101,6 +109,9 @@ constexpr ScheduleStep kSchedule[] = {
     {"exploded-maps",
      [](T s, T t) { return in(s, {T::Hive, T::Spark, T::Databricks}) && in(t, {T::PostgreSQL, T::DuckDB}); }, A::Passes,
      {P::ExplodedMaps}},
+    // Before the normaliser, which renames these calls for the target.
+    {"source-null-arguments", [](T s, T t) { return transforms::null_arguments_differ(s, t); }, A::Passes,
+     {P::SourceNullArguments}},
     {"cross-dialect-rewrite", [](T, T) { return true; }, A::Passes, {P::CrossDialectRewrite}},
     // After the cross-dialect rules, which would take the scalar path for JSON text to cast.
     {"sqlite-variant-path-casts", [](T s, T t) { return s == T::Snowflake && t == T::SQLite; }, A::Passes,
@@ -122,7 +133,7 @@ constexpr ScheduleStep kSchedule[] = {
     {"bigquery-select-for-redshift", [](T s, T t) { return s == T::BigQuery && t == T::Redshift; }, A::Passes,
      {P::BigquerySelectForRedshift}},
     {"unnest-call-to-cross-join",
-     [](T s, T t) { return in(s, {T::PostgreSQL, T::Redshift}) && in(t, {T::Trino, T::Presto, T::Athena}); },
+     [](T s, T t) { return in(s, {T::PostgreSQL, T::Redshift}) && in(t, {T::Trino, T::Presto, T::Athena, T::DuckDB}); },
      A::Passes, {P::UnnestCallToCrossJoin}},
     {"eliminate-distinct-on", [](T, T) { return true; }, A::Passes, {P::EliminateDistinctOn}},
     {"date-functions-for-snowflake", [](T, T t) { return t == T::Snowflake; }, A::Passes,
@@ -217,6 +228,9 @@ GeneratorConfig config_for(const EngineDialect& target, const Expression* statem
   GeneratorConfig config = target.generator_config_hook ? target.generator_config_hook(*statement)
                                                         : *target.generator_config;
   config.source_dialect = source;
+  // A form the target cannot express fails the translation: a note in the text would be reported
+  // as a success the target then refuses.
+  config.unsupported_level = UnsupportedLevel::FailAtEnd;
   if (pretty) config.pretty = true;
   return config;
 }

@@ -71,7 +71,7 @@ TEST(IfFunctions, PerDialect) {
       {D::Drill, "`IF`(c, 1, 0)", "`IF`(c, 1)"},
       {D::Exasol, "IF c THEN 1 ELSE 0 ENDIF", "IF c THEN 1 ENDIF"},
       {D::MySQL, "IF(c, 1, 0)", "IF(c, 1)"},
-      {D::Fabric, "IF(c, 1, 0)", "IF(c, 1)"},
+      {D::Fabric, "IIF(c, 1, 0)", "IIF(c, 1)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(gen(if_func(true), c.d), c.full);

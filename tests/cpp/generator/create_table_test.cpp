@@ -193,7 +193,8 @@ TEST(CreateTableTail, WithPropertiesPerForm) {
   };
   EXPECT_EQ(gen(with_props(std::nullopt), D::PostgreSQL), "CREATE TABLE t (LIKE s) WITH (a=1, b='x')");
   EXPECT_EQ(gen(with_props("ICEBERG"), D::Snowflake), "CREATE ICEBERG TABLE t LIKE s a=1 b='x'");
-  EXPECT_EQ(gen(with_props("iceberg"), D::Snowflake), "CREATE iceberg TABLE t LIKE s WITH (a=1, b='x')");
+  // Snowflake reads a table's parameters bare after it, whatever kind of table it is.
+  EXPECT_EQ(gen(with_props(std::nullopt), D::Snowflake), "CREATE TABLE t LIKE s a=1 b='x'");
   EXPECT_EQ(gen(with_props(std::nullopt), D::PostgreSQL, true), "CREATE TABLE t (\n  LIKE s\n)\nWITH (\n  a=1,\n  b='x'\n)");
 }
 

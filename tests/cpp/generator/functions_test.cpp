@@ -279,7 +279,7 @@ TEST(NamedFunctions, NamesPerKindAndTarget) {
   auto ifnull = [] { return binary_fn<Kind::IfNull>(col("a"), num("0")); };
   auto parse = [] { return unary_fn<Kind::ParseJson>(str("{}")); };
   run_call_cases({
-      {"dayofweek", dow, D::DuckDB, "ISODOW(d)"},
+      {"dayofweek", dow, D::DuckDB, "DAYOFWEEK(d)"},
       {"dayofweek", dow, D::Athena, "DAY_OF_WEEK(d)"},
       {"dayofweek", dow, D::PostgreSQL, "DAYOFWEEK(d)"},
       {"weekofyear", woy, D::MySQL, "WEEKOFYEAR(d)"},

@@ -27,8 +27,10 @@ TEST(FirstNameMatch, TestsBeforeTheNameTables) {
        "SELECT CASE WHEN a IS NULL OR b IS NULL THEN NULL ELSE GREATEST(a, b) END FROM t"},
       {T::Snowflake, T::DuckDB, "SELECT LEAST(a, b, c) FROM t",
        "SELECT CASE WHEN a IS NULL OR b IS NULL OR c IS NULL THEN NULL ELSE LEAST(a, b, c) END FROM t"},
-      // MySQL's GREATEST is NULL on a NULL argument already; a single argument is left alone.
-      {T::MySQL, T::PostgreSQL, "SELECT GREATEST(a, b), GREATEST(a) FROM t", "SELECT GREATEST(a, b), GREATEST(a) FROM t"},
+      // MySQL's GREATEST is NULL on a NULL argument, PostgreSQL's passes over it; a single
+      // argument is left alone.
+      {T::MySQL, T::PostgreSQL, "SELECT GREATEST(a, b), GREATEST(a) FROM t",
+       "SELECT CASE WHEN a IS NULL OR b IS NULL THEN NULL ELSE GREATEST(a, b) END, GREATEST(a) FROM t"},
       {T::Snowflake, T::BigQuery, "SELECT ARRAY_GENERATE_RANGE(0, n) FROM t", "SELECT GENERATE_ARRAY(0, n - 1) FROM t"},
       {T::Snowflake, T::Snowflake, "SELECT ARRAY_GENERATE_RANGE(0, 5) FROM t",
        "SELECT ARRAY_GENERATE_RANGE(0, 5) FROM t"},

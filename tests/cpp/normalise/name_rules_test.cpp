@@ -263,7 +263,7 @@ TEST(LaterNames, DatesAndTimes) {
       {T::TSQL, T::PostgreSQL, "EOMONTH", {"d", "2"},
        "CAST(DATE_TRUNC('MONTH', CAST(d AS DATE) + INTERVAL '2 MONTH') + INTERVAL '1 MONTH' - INTERVAL '1 DAY' AS DATE)"},
       {T::TSQL, T::PostgreSQL, "EOMONTH", {"d", "n"},
-       "CAST(DATE_TRUNC('MONTH', CAST(d AS DATE) + INTERVAL '1 MONTH') + INTERVAL '1 MONTH' - INTERVAL '1 DAY' AS DATE)"},
+       "CAST(DATE_TRUNC('MONTH', CAST(d AS DATE) + (n) * INTERVAL '1 MONTH') + INTERVAL '1 MONTH' - INTERVAL '1 DAY' AS DATE)"},
       {T::TSQL, T::Trino, "EOMONTH", {"d", "n"},
        "LAST_DAY_OF_MONTH(DATE_ADD('MONTH', CAST(n AS BIGINT), CAST(CAST(d AS TIMESTAMP) AS DATE)))"},
       {T::TSQL, T::Spark, "EOMONTH", {"d", "n"}, "LAST_DAY(ADD_MONTHS(TO_DATE(d), n))"},
@@ -341,10 +341,10 @@ TEST(LaterNames, HandedOnStrings) {
       {T::MySQL, T::TSQL, "concat", {"x"}, "x"},
       {T::MySQL, T::Trino, "concat", {"x"}, "CAST(x AS VARCHAR)"},
       {T::MySQL, T::Spark, "concat", {"x"}, "CONCAT(COALESCE(x, ''))"},
-      {T::TSQL, T::Spark, "len", {"'abc'"}, "LENGTH('abc')"},
-      {T::TSQL, T::Spark, "len", {"c"}, "LENGTH(CAST(c AS STRING))"},
+      {T::TSQL, T::Spark, "len", {"'abc'"}, "LENGTH(RTRIM('abc'))"},
+      {T::TSQL, T::Spark, "len", {"c"}, "LENGTH(RTRIM(CAST(c AS STRING)))"},
       {T::TSQL, T::TSQL, "LEN", {"c"}, "LEN(c)"},
-      {T::TSQL, T::MySQL, "LEN", {"c"}, "LENGTH(c)"},
+      {T::TSQL, T::MySQL, "LEN", {"c"}, "CHAR_LENGTH(RTRIM(c))"},
       {T::ClickHouse, T::ClickHouse, "SubstringIndex", {"s", "','", "2"}, "SubstringIndex(s, ',', 2)"},
       {T::ClickHouse, T::MySQL, "SubstringIndex", {"s", "','", "2"}, "SUBSTRING_INDEX(s, ',', 2)"},
       {T::MySQL, T::MySQL, "ISNULL", {"x"}, "(x IS NULL)"},
@@ -585,7 +585,9 @@ TEST(LaterNames, UnixSeconds) {
 TEST(LaterNames, ConvertStyles) {
   run({
       {T::TSQL, T::TSQL, "CONVERT", {"int", "x"}, "CONVERT(INTEGER, x)"},
-      {T::TSQL, T::MySQL, "TRY_CONVERT", {"INT", "x"}, "CAST(x AS SIGNED)"},
+      {T::TSQL, T::MySQL, "TRY_CONVERT", {"INT", "x"},
+       "CASE WHEN x RLIKE '^[[:space:]]*[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)?[[:space:]]*$' THEN "
+       "CAST(CAST(x AS DECIMAL(65, 30)) AS INT) END"},
       {T::TSQL, T::MySQL, "CONVERT", {"VARCHAR(10)", "x"}, "CAST(x AS CHAR(10))"},
       {T::TSQL, T::PostgreSQL, "CONVERT", {"VARCHAR(10)", "x"}, "CAST(x AS VARCHAR(10))"},
       {T::TSQL, T::DuckDB, "CONVERT", {"DATETIME", "s", "120"}, "STRPTIME(s, '%Y-%m-%d %H:%M:%S')"},
@@ -674,8 +676,9 @@ TEST(LaterNames, HandedOnAggregatesAndNumbers) {
       {T::MySQL, T::PostgreSQL, "TRUNCATE", {"x", "2"}, "TRUNC(x, 2)"},
       {T::PostgreSQL, T::MySQL, "trunc", {"x", "2"}, "TRUNCATE(x, 2)"},
       {T::PostgreSQL, T::ClickHouse, "TRUNC", {"x"}, "trunc(x)"},
-      // A unit text makes TRUNC a date truncation, which this row leaves to other rules.
-      {T::Oracle, T::MySQL, "TRUNC", {"d", "'MM'"}, "TRUNC(d, 'MM')"},
+      // A unit text makes TRUNC a date truncation.
+      {T::Oracle, T::MySQL, "TRUNC", {"d", "'MM'"}, "STR_TO_DATE(CONCAT(YEAR(d), ' ', MONTH(d), ' 1'), '%Y %c %e')"},
+      {T::Spark, T::Trino, "TRUNC", {"d", "'MM'"}, "DATE_TRUNC('month', d)"},
       {T::Spark, T::DuckDB, "TRY_DIVIDE", {"a + 1", "b"}, "CASE WHEN b <> 0 THEN (a + 1) / b ELSE NULL END"},
       {T::Spark, T::Snowflake, "TRY_DIVIDE", {"a + 1", "b"}, "IFF(b <> 0, (a + 1) / b, NULL)"},
       {T::Spark, T::Databricks, "try_divide", {"a", "b"}, "TRY_DIVIDE(a, b)"},

@@ -508,9 +508,9 @@ TEST(NormaliserRules, ConditionalNumericAndDateNodes) {
   const RuleCase cases[] = {
       {"flat DECODE with an ELSE", T::Oracle, T::PostgreSQL,
        [] { return decode_list(items(col("x"), num("1"), str("a"), num("2"), str("b"), str("z"))); },
-       "CASE x WHEN 1 THEN 'a' WHEN 2 THEN 'b' ELSE 'z' END"},
+       "CASE WHEN x = 1 THEN 'a' WHEN x = 2 THEN 'b' ELSE 'z' END"},
       {"flat DECODE without an ELSE", T::Oracle, T::DuckDB,
-       [] { return decode_list(items(col("x"), num("1"), str("a"))); }, "CASE x WHEN 1 THEN 'a' END"},
+       [] { return decode_list(items(col("x"), num("1"), str("a"))); }, "CASE WHEN x = 1 THEN 'a' END"},
       {"TO_NUMBER without a format", T::Oracle, T::DuckDB,
        [] { return node<Kind::ToNumber>(ToNumber{col("s"), {}, {}, {}, {}, {}}); }, "CAST(s AS DOUBLE)"},
       {"MONTHS_BETWEEN for Snowflake", T::Oracle, T::Snowflake, [] { return months_between_node(col("a"), col("b")); },

@@ -143,7 +143,8 @@ TEST(CrossDialectStatement, InsertViewAndIndex) {
     i.columns.push_back(IndexColumn{ident("b"), true, false, b});
     return Expression::make<Kind::CreateIndex>(std::move(i));
   };
-  EXPECT_EQ(rewritten(index(std::nullopt, false), T::DuckDB, T::PostgreSQL), index(true, false));
+  // An index column keeps its ordering as written: NULLS FIRST would build another index.
+  EXPECT_EQ(rewritten(index(std::nullopt, false), T::DuckDB, T::PostgreSQL), index(std::nullopt, false));
   EXPECT_EQ(rewritten(index(std::nullopt, false), T::DuckDB, T::MySQL), index(std::nullopt, false));
 }
 

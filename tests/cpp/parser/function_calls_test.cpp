@@ -473,7 +473,7 @@ TEST(FunctionCalls, Errors) {
       {D::Generic, R"s(SELECT COUNT(x y))s", R"x(Parse error at line 1, column 17: Expected RParen, got Var ('y') near [COUNT(x y)])x"},
       {D::MySQL, R"s(SELECT GROUP_CONCAT(a SEPARATOR ';' ORDER BY a))s", R"x(Parse error at line 1, column 42: Expected RParen, got Order ('ORDER') near [a SEPARATOR ; ORDER BY a)])x"},
       {D::DuckDB, R"s(SELECT LIST(x ORDER x))s", R"x(Parse error at line 1, column 22: Expected By, got Var ('x') near [(x ORDER x)])x"},
-      {D::Generic, R"s(SELECT quantile(0.5)(x))s", R"x(Parse error at line 1, column 22: Invalid expression / Unexpected token)x"},
+      {D::PostgreSQL, R"s(SELECT quantile(0.5)(x))s", R"x(Parse error at line 1, column 22: Invalid expression / Unexpected token)x"},
       {D::Generic, R"s(SELECT f(a,))s", R"x(Parse error at line 1, column 13: Unexpected token: RParen)x"},
       {D::ClickHouse, R"s(SELECT f(a,))s", R"x(Parse error at line 1, column 13: Unexpected token: RParen)x"},
   };

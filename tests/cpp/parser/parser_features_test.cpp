@@ -302,7 +302,6 @@ TEST(ParserFeatures, OneFeatureTurnsOneForm) {
 
   ParserFeatures without = parser_features(D::ClickHouse);
   without.limit_by_clause = false;
-  without.skip_statement_tail = false;
   const auto off = parse_with_features("SELECT a FROM t LIMIT 2 BY a", D::ClickHouse, D::ClickHouse, without);
   ASSERT_FALSE(off);
   EXPECT_EQ(off.error().to_string(), "Parse error at line 1, column 27: Invalid expression / Unexpected token");

@@ -170,7 +170,9 @@ TEST(ParserStatements, LoopAndSeparators) {
       {"/* block */", ""},
       {"SELECT 1;", "SELECT 1"},
       {";;SELECT 1;;; SELECT 2;", "SELECT 1 ; SELECT 2"},
-      {"SELECT 1 SELECT 2 ; SELECT 3", "SELECT 1 ; SELECT 3", DialectType::ClickHouse},
+      // What a statement leaves unread is refused, never dropped.
+      {"SELECT 1 SELECT 2 ; SELECT 3", "ERROR: Parse error at line 1, column 16: Invalid expression / Unexpected token",
+       DialectType::ClickHouse},
       {"SELECT 1 PARALLEL WITH SELECT 2", "SELECT 1 ; SELECT 2", DialectType::ClickHouse},
   });
   EXPECT_EQ(error_of(";"), "Parse error at line 1, column 2: Unexpected end of input");

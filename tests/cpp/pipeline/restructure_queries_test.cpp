@@ -179,11 +179,12 @@ TEST(EliminateDistinctOn, FirstRowPerKeyGroupForEachTarget) {
       {"descending key NULLS FIRST", "SELECT DISTINCT ON (a) a, b AS c FROM t ORDER BY a, b DESC", T::Spark,
        T::PostgreSQL,
        "SELECT a, c FROM (SELECT a AS a, b AS c, ROW_NUMBER() OVER (PARTITION BY a ORDER BY a, b DESC NULLS FIRST) AS "
-       "_row_number FROM t) AS _t WHERE _row_number = 1 ORDER BY a"},
+       "_row_number FROM t) AS _t WHERE _row_number = 1 ORDER BY a NULLS LAST"},
       {"a CASE key before a descending key", "SELECT DISTINCT ON (a) a, b AS c FROM t ORDER BY a, b DESC", T::MySQL,
        T::PostgreSQL,
        "SELECT a, c FROM (SELECT a AS a, b AS c, ROW_NUMBER() OVER (PARTITION BY a ORDER BY a, CASE WHEN b IS NULL THEN "
-       "1 ELSE 0 END DESC, b DESC) AS _row_number FROM t) AS _t WHERE _row_number = 1 ORDER BY a"},
+       "1 ELSE 0 END DESC, b DESC) AS _row_number FROM t) AS _t WHERE _row_number = 1 ORDER BY CASE WHEN a IS NULL "
+       "THEN 1 ELSE 0 END, a"},
       {"as written", "SELECT DISTINCT ON (a) a, b AS c FROM t ORDER BY a, b DESC", T::Snowflake, T::PostgreSQL,
        "SELECT a, c FROM (SELECT a AS a, b AS c, ROW_NUMBER() OVER (PARTITION BY a ORDER BY a, b DESC) AS _row_number "
        "FROM t) AS _t WHERE _row_number = 1 ORDER BY a"},
@@ -211,11 +212,11 @@ TEST(EliminateDistinctOn, FirstRowPerKeyGroupForEachTarget) {
        "_row_number FROM t) AS _t WHERE _row_number = 1 ORDER BY c, a LIMIT 2"},
       {"a descending key orders the result with NULLs first, as the source", "SELECT DISTINCT ON (a) a, b FROM t ORDER BY a DESC, b",
        T::MySQL, T::PostgreSQL,
-       "SELECT a, b FROM (SELECT a AS a, b AS b, ROW_NUMBER() OVER (PARTITION BY a ORDER BY CASE WHEN a IS NULL THEN 1 "
-       "ELSE 0 END DESC, a DESC, b) AS _row_number FROM t) AS _t WHERE _row_number = 1 ORDER BY CASE WHEN a IS NULL "
-       "THEN 1 ELSE 0 END DESC, a DESC"},
+       "SELECT a, b FROM (SELECT a AS a, b AS b, ROW_NUMBER() OVER (PARTITION BY a ORDER BY a DESC, CASE WHEN b IS NULL "
+       "THEN 1 ELSE 0 END, b) AS _row_number FROM t) AS _t WHERE _row_number = 1 ORDER BY CASE WHEN a IS NULL THEN 1 "
+       "ELSE 0 END DESC, a DESC"},
       {"the same with NULLS FIRST", "SELECT DISTINCT ON (a) a, b FROM t ORDER BY a DESC, b", T::Spark, T::PostgreSQL,
-       "SELECT a, b FROM (SELECT a AS a, b AS b, ROW_NUMBER() OVER (PARTITION BY a ORDER BY a DESC NULLS FIRST, b) AS "
+       "SELECT a, b FROM (SELECT a AS a, b AS b, ROW_NUMBER() OVER (PARTITION BY a ORDER BY a DESC, b NULLS LAST) AS "
        "_row_number FROM t) AS _t WHERE _row_number = 1 ORDER BY a DESC NULLS FIRST"},
       {"an order not led by the keys is carried whole", "SELECT DISTINCT ON (a) a, d FROM t ORDER BY d, a LIMIT 2",
        T::Snowflake, T::PostgreSQL,

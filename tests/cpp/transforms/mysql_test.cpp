@@ -75,7 +75,7 @@ TEST(TruncatingDivision, TargetRulesReachTheOperands) {
       {T::PostgreSQL, T::MySQL, "SELECT (CAST(a AS BIGINT) + 1) / 2, a / 2 FROM t",
        "SELECT (CAST(a AS SIGNED) + 1) DIV 2, a / 2 FROM t"},
       {T::SQLite, T::MySQL, "SELECT (7 % 3) / 2, CAST(a AS INTEGER) / CAST(UPPER(b) AS INTEGER) FROM t",
-       "SELECT (7 % 3) DIV 2, CAST(a AS SIGNED) DIV CAST(UPPER(b) AS SIGNED) FROM t"},
+       "SELECT (7 % 3) DIV 2, CAST(TRUNCATE(a, 0) AS SIGNED) DIV CAST(TRUNCATE(UPPER(b), 0) AS SIGNED) FROM t"},
       {T::PostgreSQL, T::DuckDB, "SELECT 1 / CAST(b AS SMALLINT), CAST(a AS DOUBLE PRECISION) / 2 FROM t",
        "SELECT 1 // CAST(b AS SMALLINT), CAST(a AS DOUBLE) / 2 FROM t"},
   };

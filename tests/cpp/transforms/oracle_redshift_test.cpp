@@ -21,7 +21,7 @@ TEST(OracleTransform, CallsAndNodes) {
       {T::MySQL, T::Oracle, "SELECT IFNULL(a, b), NOW(), RAND(7), SUBSTRING(s, 1, 2), POW(a, 2), LOG(x) FROM t",
        "SELECT NVL(a, b), CURRENT_TIMESTAMP, DBMS_RANDOM.VALUE(), SUBSTR(s, 1, 2), POWER(a, 2), LN(x) FROM t"},
       {T::TSQL, T::Oracle, "SELECT LEN(s), GETDATE(), CHARINDEX('x', s, 3), ISNULL(a, b) FROM t",
-       "SELECT LENGTH(s), CURRENT_TIMESTAMP, INSTR(s, 'x', 3), NVL(a, b) FROM t"},
+       "SELECT LENGTH(RTRIM(s)), CURRENT_TIMESTAMP, INSTR(s, 'x', 3), NVL(a, b) FROM t"},
   };
   expect_cases(kCases);
 }

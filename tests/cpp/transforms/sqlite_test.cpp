@@ -30,11 +30,11 @@ TEST(SqliteNodes, KindsSqliteLacks) {
       {T::PostgreSQL, T::SQLite, "SELECT SUBSTRING(s FROM 2 FOR 3), TRIM(LEADING 'x' FROM s), TRIM(s) FROM t",
        "SELECT SUBSTRING(s, 2, 3), LTRIM(s, 'x'), TRIM(s) FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT GREATEST(a, b), LEAST(a, b), TRY_CAST(a AS INT) FROM t",
-       "SELECT MAX(a, b), MIN(a, b), CASE WHEN TRIM(CAST(a AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB "
+       "SELECT MAX(COALESCE(a, b), COALESCE(b, a)), MIN(COALESCE(a, b), COALESCE(b, a)), CASE WHEN TRIM(CAST(a AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB "
        "'*[^0-9.+-]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '?*[+-]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*.*.*' THEN "
        "CAST(ROUND(CAST(a AS REAL)) AS INTEGER) END FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT GREATEST(a, b), LEAST(a, b), TRY_CAST(a AS TEXT) FROM t",
-       "SELECT MAX(a, b), MIN(a, b), CAST(a AS TEXT) FROM t"},
+       "SELECT MAX(COALESCE(a, b), COALESCE(b, a)), MIN(COALESCE(a, b), COALESCE(b, a)), CAST(a AS TEXT) FROM t"},
       {T::Snowflake, T::SQLite, "SELECT IFF(a, 1, 2), NVL(a, b), COUNT_IF(x > 1), RAND(42) FROM t",
        "SELECT IIF(a, 1, 2), COALESCE(a, b), COUNT(IIF(x > 1, 1, NULL)), RANDOM() FROM t"},
       {T::SQLite, T::PostgreSQL, "SELECT IIF(a > 1, 'x', 'y') FROM t",
@@ -111,7 +111,7 @@ TEST(SqliteFunctions, NamesAndArgumentOrders) {
        "INSTR(s, 'b'), LENGTH(s), LEN(a, b) FROM t"},
       {T::Snowflake, T::SQLite, "SELECT CONCAT(a, b, c), CONCAT(a) FROM t", "SELECT a || b || c, CONCAT(a) FROM t"},
       {T::Snowflake, T::SQLite, "SELECT TRUNC(x, 2), TRUNC(x), NOW(), GETDATE() FROM t",
-       "SELECT TRUNC(x), TRUNC(x), CURRENT_TIMESTAMP, CURRENT_TIMESTAMP FROM t"},
+       "SELECT CAST(TRUNC(x * POWER(10.0, 2)) AS REAL) / POWER(10.0, 2), TRUNC(x), CURRENT_TIMESTAMP, CURRENT_TIMESTAMP FROM t"},
       {T::SQLite, T::SQLite, "SELECT strftime('%Y'), strftime('%Y', d) FROM t",
        "SELECT STRFTIME('%Y', CURRENT_TIMESTAMP), STRFTIME('%Y', d) FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT JSON_AGG(x), JSON_BUILD_OBJECT('a', 1) FROM t",
@@ -198,7 +198,7 @@ TEST(SqliteOrderBy, OutputNamesOverJoins) {
        "SELECT i.name, s.city AS x1, s.opened, i.id FROM items i INNER JOIN shops s ON i.shop_id = s.id WHERE "
        "s.city NOT LIKE 'li__' AND i.name IN ('apple', 'kiwi', 'pear', 'plum') ORDER BY id DESC LIMIT 3 OFFSET 3",
        "SELECT i.name, s.city AS x1, s.opened, i.id FROM items AS i INNER JOIN shops AS s ON i.shop_id = s.id WHERE "
-       "NOT s.city LIKE 'li__' AND i.name IN ('apple', 'kiwi', 'pear', 'plum') ORDER BY i.id DESC NULLS FIRST LIMIT 3 OFFSET 3"},
+       "NOT s.city GLOB 'li?\?' AND i.name IN ('apple', 'kiwi', 'pear', 'plum') ORDER BY i.id DESC NULLS FIRST LIMIT 3 OFFSET 3"},
       {T::PostgreSQL, T::SQLite,
        "SELECT i.in_stock, i.id, i.added FROM items i LEFT JOIN shops s ON i.shop_id = s.id WHERE NOT (s.city <> "
        "'Oslo' AND i.qty < 10) ORDER BY id ASC",

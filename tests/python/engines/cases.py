@@ -188,10 +188,22 @@ def load_all():
     return cases
 
 
+def load_reasons_by_pair(path, name):
+    """{(case id, target): reason} of a tab-separated file of recorded failures; {} when there is none."""
+    rows = _recorded_rows(path, name, 3, "case id, target and reason")
+    return {(case_id, target): reason for case_id, target, reason in rows}
+
+
+def write_reasons_by_pair(failures, path, header):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(header)
+        for (case_id, target), reason in sorted(failures.items(), key=lambda kv: (_id_order(kv[0][0]), kv[0][1])):
+            f.write(f"{case_id}\t{target}\t{reason}\n")
+
+
 def load_expected_failures(path=EXPECTED_FAILURES):
     """{(case id, target): reason}"""
-    rows = _recorded_rows(path, "expected_failures.tsv", 3, "case id, target and reason")
-    return {(case_id, target): reason for case_id, target, reason in rows}
+    return load_reasons_by_pair(path, "expected_failures.tsv")
 
 
 HEADER = ("# Translations that fail today, with what they wait for: case id, target, reason (tab-separated).\n"
@@ -199,10 +211,7 @@ HEADER = ("# Translations that fail today, with what they wait for: case id, tar
 
 
 def write_expected_failures(failures, path=EXPECTED_FAILURES):
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(HEADER)
-        for (case_id, target), reason in sorted(failures.items(), key=lambda kv: (_id_order(kv[0][0]), kv[0][1])):
-            f.write(f"{case_id}\t{target}\t{reason}\n")
+    write_reasons_by_pair(failures, path, HEADER)
 
 
 def _id_order(case_id):

@@ -6,7 +6,9 @@
     PYTHONPATH=build/python /usr/bin/python3 tests/python/engines/manage.py refresh
         Runs every case against every target and rewrites cases/expected_failures.tsv with the failures of
         today's build and their reasons, and every effect case (engines/effects.py) into
-        cases/expected_effects.tsv. Reference failures are printed, never recorded: fix the case.
+        cases/expected_effects.tsv, and the texts of every case in every dialect that do not read back
+        (engines/roundtrip.py) into cases/expected_roundtrip.tsv. Reference failures are printed, never
+        recorded: fix the case.
     PYTHONPATH=build/python /usr/bin/python3 tests/python/engines/manage.py show CASE_ID [TARGET...]
         Prints one case's reference and its translations, as a failing test would.
 """
@@ -24,6 +26,7 @@ from engines.catalogue import CatalogueHarness, load_catalogue_cases, write_expe
 from engines.effects import EffectHarness, load_effects, write_expected_effects  # noqa: E402
 from engines.generator import COUNT, MAX_ROWS, MIN_ENGINES, Generator  # noqa: E402
 from engines.harness import CheckFailure, Harness  # noqa: E402
+from engines import roundtrip  # noqa: E402
 from engines.rows import compare, orders_rows  # noqa: E402
 
 
@@ -100,7 +103,23 @@ def refresh(harness):
         print(f"\nreference of {case_id} fails:\n{e}", file=sys.stderr)
     effects_ok = refresh_effects(harness.servers)
     catalogues_ok = refresh_catalogues(harness.servers)
+    refresh_roundtrip()
     return 1 if broken or not effects_ok or not catalogues_ok else 0
+
+
+def refresh_roundtrip():
+    """Rewrites cases/expected_roundtrip.tsv with the texts that do not read back in their dialect."""
+    import quorlane_core as q
+    cases = load_all()
+    found = {}
+    for dialect in roundtrip.DIALECTS:
+        for case_id, why in roundtrip.failures(cases, dialect, q).items():
+            found[(case_id, dialect)] = why
+    roundtrip.write_expected(found)
+    print(f"{len(found)} of {len(cases) * len(roundtrip.DIALECTS)} written texts do not read back or format "
+          "otherwise; recorded")
+    for why, n in collections.Counter(found.values()).most_common(10):
+        print(f"  {n:5d}  {why}")
 
 
 def refresh_effects(servers):

@@ -4,9 +4,12 @@
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/frame.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
 
 namespace vernatic::normalise {
 namespace {
+
+using dialects::cross_dialect_rewrite;
 
 using namespace sets;
 
@@ -52,6 +55,109 @@ Outcome ilike_as_lower_like(Expression& node, const Pair& pair) {
   out.escape = std::move(like->escape);
   out.quantifier = std::move(like->quantifier);
   return Outcome::done(Expression::make<Kind::Like>(std::move(out)));
+}
+
+// ---- LIKE between dialects that compare letters otherwise
+
+// SQLite's LIKE ignores the case of ASCII letters; MySQL's and T-SQL's follow the collation, which
+// ignores case by default, and are left to it; elsewhere LIKE tells cases apart.
+constexpr DialectSet kLikeIgnoresCase = DialectSet::of(D::SQLite);
+constexpr DialectSet kLikeByCollation = kMysqlFamily | DialectSet::of(D::TiDB) | kTsqlFamily;
+constexpr DialectSet kLikeKeepsCase = ~(kLikeIgnoresCase | kLikeByCollation | kGeneric);
+
+// A T-SQL pattern with a character class ([a-c], [^x]) as a GLOB or a regular expression; nothing
+// for a pattern without a class, whose LIKE every target reads alike.
+struct ClassPattern {
+  std::string glob;
+  std::string regex;
+};
+std::optional<ClassPattern> class_pattern(std::string_view p) {
+  ClassPattern out;
+  out.regex = "^";
+  bool classes = false;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const char c = p[i];
+    if (c == '[') {
+      const std::size_t close = p.find(']', i + 1);
+      if (close != std::string_view::npos && close > i + 1) {
+        std::string_view body = p.substr(i + 1, close - i - 1);
+        out.glob += '[';
+        out.regex += '[';
+        for (char b : body) {
+          out.glob += b;
+          if (b == '\\' || b == '[') out.regex += '\\';
+          out.regex += b;
+        }
+        out.glob += ']';
+        out.regex += ']';
+        classes = true;
+        i = close;
+        continue;
+      }
+    }
+    if (c == '%') {
+      out.glob += '*';
+      out.regex += ".*";
+    } else if (c == '_') {
+      out.glob += '?';
+      out.regex += '.';
+    } else {
+      if (c == '*' || c == '?' || c == '[') out.glob += std::string("[") + c + "]";
+      else out.glob += c;
+      if (std::string_view(".\\+*?()[]{}|^$").find(c) != std::string_view::npos) out.regex += '\\';
+      out.regex += c;
+    }
+  }
+  out.regex += '$';
+  if (!classes) return std::nullopt;
+  return out;
+}
+
+// A LIKE pattern of these characters as a GLOB: its wildcards, and GLOB's own as classes.
+std::string glob_of_like(std::string_view p) {
+  std::string out;
+  for (char c : p) {
+    if (c == '%') out += '*';
+    else if (c == '_') out += '?';
+    else if (c == '*' || c == '?' || c == '[') out += std::string("[") + c + "]";
+    else out += c;
+  }
+  return out;
+}
+
+Expression lower_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return str_lit(out);
+}
+
+Outcome like_letters(Expression& node, const Pair& pair) {
+  LikeOp& like = node.get<Kind::Like>();
+  if (like.quantifier || like.escape) return Outcome::decline();
+  const CompactText* text = string_text(like.right);
+  if (pair.from(kTsqlFamily) && !pair.to(kTsqlFamily) && text) {
+    // T-SQL's character classes, under its default collation, which ignores case.
+    if (std::optional<ClassPattern> p = class_pattern(*text)) {
+      if (pair.to(kSQLite))
+        return Outcome::done(binary<Kind::Glob>(call("LOWER", args_of(std::move(like.left))), lower_ascii(p->glob)));
+      RegexpILike r;
+      r.this_ = std::move(like.left);
+      // A dot matches a line break in PostgreSQL; RE2, PCRE and ICU need the s flag for it.
+      const bool dot_all = pair.to(kMysqlFamily | DialectSet::of(D::TiDB, D::DuckDB));
+      r.expression = str_lit(dot_all ? "(?s)" + p->regex : p->regex);
+      return Outcome::done(Expression::make<Kind::RegexpILike>(std::move(r)));
+    }
+    return Outcome::decline();
+  }
+  if (pair.from(kLikeIgnoresCase) && pair.to(kLikeKeepsCase)) {
+    Expression ilike = Expression::make<Kind::ILike>(std::move(like));
+    return Outcome::done(cross_dialect_rewrite(std::move(ilike), pair.source, pair.target));
+  }
+  // SQLite's GLOB tells cases apart; a pattern that is no literal keeps the LIKE.
+  if (pair.from(kLikeKeepsCase) && pair.to(kLikeIgnoresCase) && text)
+    return Outcome::done(binary<Kind::Glob>(std::move(like.left), str_lit(glob_of_like(*text))));
+  return Outcome::decline();
 }
 
 // Oracle's DBMS_RANDOM.VALUE in the target's spelling.
@@ -121,6 +227,7 @@ constexpr std::array kRules{
     KindRule{&interval_arithmetic_for_tsql, KindSet{Kind::Add, Kind::Sub}},
     KindRule{&between_symmetric, KindSet{Kind::Between}},
     KindRule{&ilike_as_lower_like, KindSet{Kind::ILike}},
+    KindRule{&like_letters, KindSet{Kind::Like}},
     KindRule{&oracle_random_value, KindSet{Kind::MethodCall}},
     KindRule{&trim_for_clickhouse, KindSet{Kind::Trim}},
     KindRule{&start_transaction_for_trino, KindSet{Kind::Transaction}},

@@ -7,6 +7,7 @@
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/passes.hpp"
+#include "sql/pipeline/transforms/count_if_sum.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -185,6 +186,9 @@ Outcome trunc_rule(Expression& node, const Pair& pair) {
     fn_of(node).name = std::string(name);
     return Outcome::done(std::move(node));
   };
+  // MySQL's TRUNCATE always takes its digits.
+  if (n == 1 && pair.to(DialectSet::of(D::MySQL, D::SingleStore, D::TiDB)))
+    return Outcome::done(call("TRUNCATE", args_of(take_arg(node, 0), int_lit(0))));
   if (pair.to(DialectSet::of(D::MySQL, D::Trino, D::Presto, D::Athena, D::SingleStore, D::TiDB)))
     return rename_in_place("TRUNCATE");
   if (pair.to(kClickHouse)) return rename_in_place("trunc");
@@ -241,6 +245,14 @@ Outcome filter_for_snowflake(Expression& node, const Pair& pair) {
   const AggFunc* a = c ? nullptr : node.get_as<AggFunc>();
   if (!(c ? c->filter.has_value() : a && a->filter.has_value())) return Outcome::decline();
   return run_action(Action::AggregateFilterIntoIff, node, pair);
+}
+
+// DuckDB's COUNT_IF is NULL for a group whose condition is never true or false, where the
+// other dialects count 0.
+Outcome count_if_for_duckdb(Expression& node, const Pair& pair) {
+  if (!pair.to(kDuckDB) || pair.from(kDuckDB)) return Outcome::decline();
+  AggFunc& a = node.get<Kind::CountIf>();
+  return Outcome::done(xform::count_if_sum(std::move(a.this_), a.distinct, std::move(a.filter)));
 }
 
 Outcome count_distinct_tuple(Expression& node, const Pair& pair) {
@@ -722,6 +734,7 @@ constexpr std::array kAggregateLaterRows{
 };
 
 constexpr std::array kFilteredAggregate{&filter_for_snowflake, &filter_into_case_for_mysql};
+constexpr std::array kCountIfArm{&filter_for_snowflake, &filter_into_case_for_mysql, &count_if_for_duckdb};
 constexpr std::array kCountArm{&filter_for_snowflake, &filter_into_case_for_mysql, &count_distinct_tuple};
 constexpr std::array kMedianArm{&filter_for_snowflake, &filter_into_case_for_mysql, &median_for_postgres};
 
@@ -774,7 +787,7 @@ constexpr std::array kAggregateArmRows{
     KindArm{Kind::Avg, kFilteredAggregate},
     KindArm{Kind::Min, kFilteredAggregate},
     KindArm{Kind::Max, kFilteredAggregate},
-    KindArm{Kind::CountIf, kFilteredAggregate},
+    KindArm{Kind::CountIf, kCountIfArm},
     KindArm{Kind::StddevPop, kFilteredAggregate},
     KindArm{Kind::StddevSamp, kFilteredAggregate},
     KindArm{Kind::VarPop, kFilteredAggregate},

@@ -21,6 +21,7 @@
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
+#include "sql/pipeline/transforms/count_if_sum.hpp"
 
 namespace vernatic::normalise {
 
@@ -1200,8 +1201,10 @@ Answer safe_divide(Call& c, DialectType t) {
   return if_func(std::move(cond), binary<Kind::Div>(std::move(n), std::move(d)), null_node(), std::nullopt);
 }
 
-Answer countif(Call& c, DialectType) {
+Answer countif(Call& c, DialectType t) {
   if (c.n() != 1) return std::nullopt;
+  // DuckDB's COUNT_IF is NULL for a group without a true or false condition; COUNTIF counts 0.
+  if (to(kDuckDB, t)) return xform::count_if_sum(c.take(0), false, std::nullopt);
   AggFunc agg;
   agg.this_ = c.take(0);
   return Expression::make<Kind::CountIf>(std::move(agg));

@@ -122,13 +122,19 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 
 // ---------------------------------------------------------------- generic calls
 
+// NULL when an argument is; a literal never is.
 Built null_guarded_call(Expression node, const Pair&) {
   Function* f = fn_of(node);
   if (!f || f->args.empty()) return node;
-  Expression test = is_null_of(f->args[0].clone());
-  for (std::size_t i = 1; i < f->args.size(); ++i) test = binary<Kind::Or>(std::move(test), is_null_of(f->args[i].clone()));
+  std::optional<Expression> test;
+  for (const Expression& a : f->args) {
+    if (a.is(Kind::Literal) || a.is(Kind::Boolean)) continue;
+    Expression t = is_null_of(a.clone());
+    test = test ? binary<Kind::Or>(std::move(*test), std::move(t)) : std::move(t);
+  }
+  if (!test) return node;
   Expression same = call(f->name, std::move(f->args));
-  return case_node(std::nullopt, when_of(std::move(test), null_node()), std::move(same));
+  return case_node(std::nullopt, when_of(std::move(*test), null_node()), std::move(same));
 }
 
 Built series_from_exclusive_range(Expression node, const Pair& pair) {
@@ -1772,10 +1778,7 @@ Built concat_with_coalesced_arguments(Expression node, const Pair& pair) {
   Function* f = fn_of(node);
   if (!f || !iequals(f->name, "CONCAT")) return node;
   std::vector<Expression> args;
-  for (Expression& a : f->args) {
-    Expression x = pair.to(kTrinoFamily) ? cast_node(std::move(a), varchar_type()) : std::move(a);
-    args.push_back(call("COALESCE", args_of(std::move(x), str_lit(""))));
-  }
+  for (Expression& a : f->args) args.push_back(empty_if_null(std::move(a), pair.to(kTrinoFamily)));
   return call("CONCAT", std::move(args));
 }
 

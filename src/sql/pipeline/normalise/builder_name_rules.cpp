@@ -138,10 +138,6 @@ Outcome early_name_test(Expression& node, std::string_view name, const Pair& pai
   if ((name == "DATE_PART" || name == "DATEPART") && n == 2 && is_string_literal(f.args[0]) && !pair.from(kSnowflake) &&
       pair.to(kSnowflake))
     return run_action(Action::UnitWordAsColumn, node, pair);
-  // BigQuery's and Snowflake's GREATEST and LEAST are NULL when any argument is.
-  if ((name == "GREATEST" || name == "LEAST") && n >= 2 && pair.from(kBigQuery | kSnowflake) &&
-      pair.to(kPostgreSQL | kDuckDB))
-    return run_action(Action::NullGuardedCall, node, pair);
   if (name == "ARRAY_GENERATE_RANGE" && n >= 2 && pair.from(kSnowflake))
     return run_action(Action::SeriesFromExclusiveRange, node, pair);
   // Snowflake truncates a TIME (and keeps a DATE a DATE); DuckDB truncates neither, and PostgreSQL
@@ -169,6 +165,14 @@ Outcome builder_name_entry(Expression& node, std::string_view name, const Pair& 
   const std::size_t n = f.args.size();
   if (name == "STRUCT")
     return action_or_after(pair.from(kSparkSources) && !pair.to(kHiveFamily), Action::StructFromSpark, node, pair);
+  // MAX and MIN of several arguments compare them; SQLite alone spells GREATEST and LEAST so.
+  if ((name == "MAX" || name == "MIN") && n >= 2 && !pair.to(kSQLite)) return run_action(Action::ScalarMaxMin, node, pair);
+  if (name == "DIV" && n == 2 && pair.from(kPostgreSQL) && pair.to(kBigQuery | kDuckDB | kSQLite))
+    return run_action(Action::IntegerDivisionCall, node, pair);
+  if (name == "STR_POSITION") return run_action(Action::StrPositionByTarget, node, pair);
+  if (name == "TIMESTAMP_TRUNC" && n >= 2 && pair.from(kGeneric))
+    return run_action(Action::TimestampTruncByTarget, node, pair);
+  if (name == "TS_OR_DS_ADD" && n == 3 && pair.from(kGeneric)) return run_action(Action::TsOrDsAdd, node, pair);
   if (name == "IS_ASCII") return action_or_after(n == 1, Action::IsAscii, node, pair);
   if (name == "TRUNCATE") {
     const bool after = n >= 3 || (n == 2 && is_string_literal(f.args[1]));
@@ -194,8 +198,6 @@ Outcome builder_name_entry(Expression& node, std::string_view name, const Pair& 
   const bool snowflake_to_duckdb = pair.from(kSnowflake) && pair.to(kDuckDB);
   if (name == "ANY") return action_or_after(n == 1 && pair.from(kClickHouse) && !pair.to(kClickHouse), Action::AnyValueCall, node, pair);
   if (name == "ARRAY_ANY") return action_or_after(n == 2, Action::ArrayAnyByTarget, node, pair);
-  if (name == "CONCAT" && pair.from(kPostgresPair) && pair.to(kTrinoPair | kClickHouse))
-    return run_action(Action::ConcatWithCoalescedArguments, node, pair);
   if (name == "DATE_BIN") return action_or_after(pair.to(kDuckDB), Action::TimeBucketCall, node, pair);
   if (name == "DATE_FROM_UNIX_DATE") return action_or_after(n == 1, Action::DateFromUnixDate, node, pair);
   if (name == "DATE_TRUNC") {

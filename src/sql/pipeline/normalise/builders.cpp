@@ -302,6 +302,26 @@ Expression concat_to_concat_operator_chain(Expression e) {
                      [](Expression a, Expression b) { return binary<Kind::Concat>(std::move(a), std::move(b)); });
 }
 
+Expression mysql_json_text(Expression doc, Expression path) {
+  // JSON_EXTRACT reads the text as it is; MariaDB has no JSON cast.
+  if (const Cast* c = doc.get_if<Kind::Cast>(); c && c->to.is<DT::Json>() && !c->format) {
+    Expression text = std::move(doc.get<Kind::Cast>().this_);
+    doc = std::move(text);
+  }
+  Expression value = call("JSON_EXTRACT", args_of(std::move(doc), std::move(path)));
+  Expression is_null = binary<Kind::Eq>(call("JSON_TYPE", args_of(value.clone())), str_lit("NULL"));
+  return case_node(std::nullopt, when_of(std::move(is_null), null_node()), call("JSON_UNQUOTE", args_of(std::move(value))));
+}
+
+Expression empty_if_null(Expression x, bool as_text) {
+  if (x.is(Kind::Literal) || x.is(Kind::Boolean)) return x;
+  if (as_text) x = cast_node(std::move(x), DataType(DT::VarChar{}));
+  VarArgFunc c;
+  c.expressions.push_back(std::move(x));
+  c.expressions.push_back(str_lit(""));
+  return Expression::make<Kind::Coalesce>(std::move(c));
+}
+
 Expression concat_with_varchar_casts(Expression e) {
   if (!is_concat_call(e) || e.get<Kind::Function>().args.size() < 2) return e;
   std::vector<Expression> args;

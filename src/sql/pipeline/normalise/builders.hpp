@@ -70,6 +70,11 @@ Expression convert_literal_text(const Expression& e, const std::function<std::st
 Expression concat_to_plus_chain(Expression e);             // concat(a, b, c) as (a + b) + c
 Expression concat_to_concat_operator_chain(Expression e);  // concat(a, b, c) as (a || b) || c
 Expression concat_with_varchar_casts(Expression e);        // CONCAT(CAST(a AS VARCHAR), ...)
+// MySQL's text of the JSON value at `path`, as ->> gives it: JSON_UNQUOTE alone would answer a
+// JSON null as the text 'null'.
+Expression mysql_json_text(Expression doc, Expression path);
+// COALESCE(x, '') where x may be NULL (its text first with `as_text`); a literal as it is.
+Expression empty_if_null(Expression x, bool as_text);
 // The elements of ARRAY[...], an array constructor or a call named array; null for other nodes.
 const std::vector<Expression>* array_constructor_elements(const Expression& e);
 

@@ -854,18 +854,12 @@ namespace {
 // take both as numbers (20240301 - 20240101), SQLite's as years.
 constexpr DialectSet kDayCountDateMinusSources = DialectSet::of(D::PostgreSQL, D::Redshift, D::DuckDB, D::Snowflake);
 
-bool is_date_literal(const Expression& e) {
+// An operand whose text shows a date: a date literal, a cast to DATE, the current date.
+bool shows_date(const Expression& e) {
   if (const Literal* lit = e.get_if<Kind::Literal>(); lit && lit->is<Literal::Date>()) return true;
+  if (e.is(Kind::CurrentDate)) return true;
   const Cast* c = e.get_if<Kind::Cast>();
-  return c && c->to.is<DT::Date>() && !c->format && is_string_literal(c->this_);
-}
-
-// x - DATE 'text': the operand known to be a date makes the minus a day count.
-Outcome date_minus_date_literal(Expression& node, const Pair& pair) {
-  if (!node.is(Kind::Sub) || !pair.from(kDayCountDateMinusSources) || !pair.to(kMySQL | kSQLite)) return Outcome::decline();
-  BinaryOp& b = node.get<Kind::Sub>();
-  if (!is_date_literal(b.right) || b.left.is(Kind::Interval)) return Outcome::decline();
-  return Outcome::done(call("DATEDIFF", args_of(std::move(b.left), std::move(b.right))));
+  return c && c->to.is<DT::Date>() && !c->format;
 }
 
 // A whole number of days.
@@ -877,19 +871,37 @@ std::optional<std::string> day_count_text(const Expression& e) {
   return std::string(*n);
 }
 
-// DATE 'text' + n and DATE 'text' - n with a whole number n: n days later or earlier.
+// x - DATE 'text', and DATE 'text' - x for an x that is no number of days: the operand known to be
+// a date makes the minus a day count.
+Outcome date_minus_date_literal(Expression& node, const Pair& pair) {
+  if (!node.is(Kind::Sub) || !pair.from(kDayCountDateMinusSources) || !pair.to(kMySQL | kSQLite)) return Outcome::decline();
+  BinaryOp& b = node.get<Kind::Sub>();
+  const bool right = shows_date(b.right) && !b.left.is(Kind::Interval);
+  const bool left = shows_date(b.left) && !b.right.is(Kind::Interval) && !number_text(b.right) &&
+                    !b.right.is(Kind::Neg);
+  if (!right && !left) return Outcome::decline();
+  return Outcome::done(call("DATEDIFF", args_of(std::move(b.left), std::move(b.right))));
+}
+
+// A date plus or less n days: DATE 'text' + n, n + CAST(x AS DATE), CURRENT_DATE - n. A number of
+// days that is no literal is any operand but an interval or another date.
 Outcome date_literal_plus_days(Expression& node, const Pair& pair) {
   if (!pair.from(kDayCountDateMinusSources) || !pair.to(kMySQL | kSQLite)) return Outcome::decline();
   const bool minus = node.is(Kind::Sub);
   BinaryOp& b = minus ? node.get<Kind::Sub>() : node.get<Kind::Add>();
-  const bool date_left = is_date_literal(b.left);
-  if (!date_left && (minus || !is_date_literal(b.right))) return Outcome::decline();
-  std::optional<std::string> days = day_count_text(date_left ? b.right : b.left);
-  if (!days) return Outcome::decline();
+  const bool date_left = shows_date(b.left);
+  if (!date_left && (minus || !shows_date(b.right))) return Outcome::decline();
+  Expression& n = date_left ? b.right : b.left;
+  if (n.is(Kind::Interval) || shows_date(n) || string_text(n)) return Outcome::decline();
+  std::optional<std::string> days = day_count_text(n);
+  if (!days && number_text(n)) return Outcome::decline();
   Expression date = std::move(date_left ? b.left : b.right);
-  if (pair.to(kSQLite))
-    return Outcome::done(call("DATE", args_of(std::move(date), str_lit((minus ? "-" : "+") + *days + " days"))));
-  Expression amount = int_lit(std::stoll(*days));
+  if (pair.to(kSQLite)) {
+    if (days) return Outcome::done(call("DATE", args_of(std::move(date), str_lit((minus ? "-" : "+") + *days + " days"))));
+    Expression amount = minus ? neg_node(paren(std::move(n))) : paren(std::move(n));
+    return Outcome::done(call("DATE", args_of(std::move(date), binary<Kind::Concat>(std::move(amount), str_lit(" days")))));
+  }
+  Expression amount = days ? int_lit(std::stoll(*days)) : std::move(n);
   Expression interval = interval_node(std::move(amount), IntervalUnit::Day);
   return Outcome::done(call(minus ? "DATE_SUB" : "DATE_ADD", args_of(std::move(date), std::move(interval))));
 }

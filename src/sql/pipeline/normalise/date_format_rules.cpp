@@ -8,6 +8,7 @@
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
 
 namespace vernatic::normalise {
@@ -73,13 +74,33 @@ Outcome duckdb_strftime_of_mysql(Expression x, Expression f, const Pair& pair) {
 
 // One pass, so that a template word written for one code is not read again as text; literal text
 // with letters goes in double quotes, where TO_CHAR reads no template words.
-std::string strftime_to_postgres(std::string_view f) {
-  static constexpr std::pair<std::string_view, std::string_view> kCodes[] = {
+namespace {
+constexpr std::pair<std::string_view, std::string_view> kPostgresCodes[] = {
       {"%Y", "YYYY"},   {"%m", "MM"},     {"%d", "DD"},       {"%H", "HH24"},     {"%M", "MI"},
       {"%S", "SS"},     {"%y", "YY"},     {"%j", "DDD"},      {"%-m", "FMMM"},    {"%-d", "FMDD"},
       {"%-H", "FMHH24"}, {"%-I", "FMHH12"}, {"%p", "AM"},      {"%F", "YYYY-MM-DD"}, {"%T", "HH24:MI:SS"},
       {"%B", "FMMonth"}, {"%b", "Mon"},   {"%A", "FMDay"},    {"%a", "Dy"},       {"%%", "%"},
-  };
+};
+
+// The first strftime code of `f` that the template words do not have; empty when there is none.
+std::string_view code_without_template_word(std::string_view f) {
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    if (f[i] != '%') continue;
+    bool matched = false;
+    for (const auto& [code, word] : kPostgresCodes)
+      if (f.substr(i).starts_with(code)) {
+        matched = true;
+        i += code.size() - 1;
+        break;
+      }
+    if (!matched) return f.substr(i, std::min<std::size_t>(2, f.size() - i));
+  }
+  return {};
+}
+}  // namespace
+
+std::string strftime_to_postgres(std::string_view f) {
+  const auto& kCodes = kPostgresCodes;
   std::string out;
   std::string text;
   auto flush = [&] {
@@ -135,6 +156,14 @@ Outcome datefromparts(Expression& node, const Pair& pair) {
   return renamed(node, "MAKE_DATE");
 }
 
+// The date part a strftime format of one weekday or epoch code writes.
+std::optional<DateTimeField> strftime_date_part(std::string_view f) {
+  if (f == "%w") return DateTimeField::DayOfWeek{};
+  if (f == "%u") return DateTimeField::Custom{"ISODOW"};
+  if (f == "%s") return DateTimeField::Epoch{};
+  return std::nullopt;
+}
+
 Outcome strftime_rule(Expression& node, const Pair& pair) {
   if (argc(node) != 2) return Outcome::decline();
   const bool sqlite = pair.from(kSQLite);  // SQLite puts the format first
@@ -146,8 +175,29 @@ Outcome strftime_rule(Expression& node, const Pair& pair) {
     std::optional<Expression> r = sqlite_strftime(v, f, [](std::string_view t) { return std::string(t); });
     return r ? Outcome::done(std::move(*r)) : Outcome::decline();
   }
-  if (pair.to(kToCharTargets))
+  // A weekday or epoch alone is a date part, which every target has: the codes themselves are
+  // missing from some targets' format languages or mean other parts there.
+  if (const CompactText* text = string_text(f))
+    if (std::optional<DateTimeField> part = strftime_date_part(*text)) {
+      ExtractFunc x;
+      x.this_ = std::move(v);
+      x.field = std::move(*part);
+      // The target's rules for the part give its spelling.
+      Result<Expression> number =
+          dialects::cross_dialect_rewrite(Expression::make<Kind::Extract>(std::move(x)), pair.source, pair.target);
+      if (!number) return Outcome::done(std::move(number));
+      if (*text == "%s") *number = cast_node(std::move(*number), DataType(DT::BigInt{}));
+      return Outcome::done(cast_node(std::move(*number), DataType(DT::Text{})));
+    }
+  if (pair.to(kToCharTargets)) {
+    if (const CompactText* text = string_text(f)) {
+      // A code without a template word cannot be written, where it would come out as its own text.
+      if (std::string_view code = code_without_template_word(*text); !code.empty())
+        return Outcome::done(Result<Expression>(unexpected(
+            Error::unsupported("the date format code " + std::string(code), dialect_name(pair.target)))));
+    }
     return Outcome::done(call("TO_CHAR", args_of(std::move(v), translated(std::move(f), strftime_to_postgres))));
+  }
   if (pair.to(kBigQuery))
     return Outcome::done(call("FORMAT_DATE", args_of(translated(std::move(f), strftime_compact_format), std::move(v))));
   if (pair.to(kDuckDB)) {
@@ -200,8 +250,20 @@ Outcome date_format_call(Expression& node, const Pair& pair, const DateFormatOpt
     });
     return r ? Outcome::done(std::move(*r)) : Outcome::decline();
   }
-  if (pair.to(DialectSet::of(D::MySQL, D::SingleStore) | kHiveFamily)) return Outcome::decline();
   const bool java = pair.from(kHiveFamily);
+  // MySQL reads its own specifiers, where %M is the month's name: a Java pattern is converted.
+  if (java && pair.to(DialectSet::of(D::MySQL, D::SingleStore))) {
+    Expression& f = arg(node, 1);
+    if (!is_string_literal(f)) return Outcome::decline();
+    const std::string codes = java_format_to_strftime(*string_text(f));
+    // A pattern letter left over would be written as text.
+    if (strftime_has_plain_letters(codes))
+      return Outcome::done(Result<Expression>(unexpected(Error::unsupported(
+          "the date pattern '" + std::string(*string_text(f)) + "'", dialect_name(pair.target)))));
+    f = str_lit(strftime_to_mysql_format(codes));
+    return Outcome::done(std::move(node));
+  }
+  if (pair.to(DialectSet::of(D::MySQL, D::SingleStore) | kHiveFamily)) return Outcome::decline();
   if (!pair.to(kToCharTargets | kBigQuery | kDuckDB | kTrinoFamily)) return Outcome::decline();
   const bool translate = java || options.java_patterns_from_every_source;
   if (!translate && pair.to(kTrinoFamily)) return renamed(node, "DATE_FORMAT");
@@ -377,6 +439,11 @@ bool is_datetime_class(const DataType& t) {
   return c && (c->name == "DATETIME" || c->name == "DATETIME2" || c->name == "SMALLDATETIME");
 }
 
+bool is_number_class(const DataType& t) {
+  return t.is<DT::TinyInt>() || t.is<DT::SmallInt>() || t.is<DT::Int>() || t.is<DT::BigInt>() || t.is<DT::Decimal>() ||
+         t.is<DT::Float>() || t.is<DT::Double>();
+}
+
 // VARCHAR(n) as CHAR(n): MySQL casts only to CHAR.
 DataType as_char(DataType t) {
   if (const auto* v = t.get_if<DT::VarChar>()) {
@@ -425,13 +492,17 @@ Outcome convert_call(Expression& node, const Pair& pair, const ConvertOptions& o
     if (auto* c = dt->get_if<DT::Char>(); c && !c->length) c->length = options.tsql_char_length;
     if (auto* c = dt->get_if<DT::VarChar>(); c && !c->length) c->length = options.tsql_char_length;
   }
-  auto cast_to = [try_](Expression v, DataType t) {
-    return try_ ? cast_node<Kind::TryCast>(std::move(v), std::move(t)) : cast_node(std::move(v), std::move(t));
+  // TRY_CONVERT is a TRY_CAST: the target's rule for TRY_CAST gives its form, so that a text the
+  // type does not read is NULL where the target's CAST would read a part of it.
+  auto cast_to = [try_, &pair](Expression v, DataType t) -> Result<Expression> {
+    if (!try_) return cast_node(std::move(v), std::move(t));
+    return dialects::cross_dialect_rewrite(cast_node<Kind::TryCast>(std::move(v), std::move(t)), pair.source,
+                                           pair.target);
   };
   Expression v = take_arg(node, 1);
   const bool mysql = pair.to(kMysqlPair);
   if (n == 2) {
-    if (mysql) {
+    if (mysql && !(try_ && is_number_class(*dt))) {
       if (dt->is<DT::TinyInt>() || dt->is<DT::SmallInt>() || dt->is<DT::Int>() || dt->is<DT::BigInt>()) dt = custom_type("SIGNED");
       else dt = as_char(std::move(*dt));
     }

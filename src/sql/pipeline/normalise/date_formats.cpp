@@ -22,6 +22,8 @@ constexpr std::string_view kNoPadHour12 = "\x01NOPADI\x01";
 constexpr std::string_view kNoPadHour24 = "\x01NOPADH\x01";
 constexpr std::string_view kTime = "\x01HMS\x01";
 constexpr std::string_view kDate = "\x01YMD\x01";
+constexpr std::string_view kMonthName = "\x01MONTHNAME\x01";
+constexpr std::string_view kMondayWeek = "\x01WEEKMON\x01";
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -29,8 +31,12 @@ bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::string strftime_to_mysql_format(std::string_view format) {
   // The composite codes step aside first so that %M and %S inside them are not touched.
+  // MySQL names the weekday %W and the month %M; its Monday week is %u.
   return replace_chain(format, {{"%-m", kNoPadMonth},
                                 {"%-d", kNoPadDay},
+                                {"%B", kMonthName},
+                                {"%W", kMondayWeek},
+                                {"%A", "%W"},
                                 {"%-I", kNoPadHour12},
                                 {"%-H", kNoPadHour24},
                                 {"%H:%M:%S", kTime},
@@ -42,7 +48,9 @@ std::string strftime_to_mysql_format(std::string_view format) {
                                 {kNoPadHour12, "%l"},
                                 {kNoPadHour24, "%k"},
                                 {kTime, "%T"},
-                                {kDate, "%Y-%m-%d"}});
+                                {kDate, "%Y-%m-%d"},
+                                {kMonthName, "%M"},
+                                {kMondayWeek, "%u"}});
 }
 
 std::string strftime_compact_format(std::string_view format) {

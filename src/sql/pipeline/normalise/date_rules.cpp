@@ -96,11 +96,12 @@ Outcome eomonth_offset(Expression d, Expression m, const Pair& pair) {
   if (pair.to(kDuckDB))
     return last_day(binary<Kind::Add>(as_date(std::move(d)), interval_node(std::move(m), IntervalUnit::Month)));
   if (pair.to(kPostgreSQL)) {
-    // Only a literal offset can be spelled inside the interval's text.
+    // A literal offset is spelled inside the interval's text, any other multiplies one month.
     const CompactText* text = string_text(m);
     if (!text) text = number_text(m);
-    const std::string months = text ? *text + " MONTH" : std::string("1 MONTH");
-    return Outcome::done(postgres_month_end(binary<Kind::Add>(as_date(std::move(d)), text_interval(months))));
+    Expression months = text ? text_interval(*text + " MONTH")
+                             : binary<Kind::Mul>(paren(std::move(m)), text_interval("1 MONTH"));
+    return Outcome::done(postgres_month_end(binary<Kind::Add>(as_date(std::move(d)), std::move(months))));
   }
   return last_day(dateadd("DATEADD", std::move(m), std::move(d)));
 }
@@ -207,6 +208,24 @@ Outcome weekday_by_target(Expression& node, const Pair& pair) {
 
 constexpr std::array kWeekday{&weekday_by_target};
 
+// MySQL's WEEKDAY counts from 0 on Monday, DuckDB's from 0 on Sunday: the ISO weekday less one.
+Outcome weekday_from_monday_zero(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kMondayZero = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore);
+  if (argc(node) != 1 || !pair.from(kMondayZero) || pair.to(kMondayZero)) return Outcome::decline();
+  std::optional<Expression> iso = weekday_for_target(fn_of(node).args[0], WeekdayNumbering::MondayOne, pair.target);
+  if (!iso) return Outcome::decline();
+  return Outcome::done(paren(binary<Kind::Sub>(std::move(*iso), int_lit(1))));
+}
+constexpr std::array kWeekdayFromMondayZero{&weekday_from_monday_zero};
+
+// MySQL reads no EPOCH part: its seconds since 1970 are UNIX_TIMESTAMP.
+Outcome epoch_for_mysql(Expression& node, const Pair& pair) {
+  ExtractFunc& x = node.get<Kind::Extract>();
+  if (!x.field.is<DateTimeField::Epoch>() || !pair.to(kMysqlPair)) return Outcome::decline();
+  return Outcome::done(call("UNIX_TIMESTAMP", args_of(std::move(x.this_))));
+}
+constexpr std::array kExtract{&weekday_by_target, &epoch_for_mysql};
+
 constexpr std::array kCurdate{&curdate};
 constexpr std::array kCurtime{&curtime};
 constexpr std::array kDatetimeFromParts{&datetime_from_parts};
@@ -236,11 +255,13 @@ constexpr std::array kRows{
     NameArm{"DAYOFWEEK_ISO", kWeekday},
     NameArm{"DAYOFWEEK", kWeekday},
     NameArm{"DAY_OF_WEEK", kWeekday},
+    NameArm{"WEEKDAY", kWeekdayFromMondayZero},
 };
 
 }  // namespace
 
 const std::span<const NameArm> kDateNames{kRows.data(), kRows.size()};
 const std::span<const Rule> kWeekdayRules{kWeekday.data(), kWeekday.size()};
+const std::span<const Rule> kExtractRules{kExtract.data(), kExtract.size()};
 
 }  // namespace vernatic::normalise

@@ -56,6 +56,22 @@ inline constexpr DialectSet kTextContains = DialectSet::of(D::Generic, D::DuckDB
 // NULL operand); elsewhere it gives NULL.
 inline constexpr DialectSet kArrayPositionAbsentZero =
     DialectSet::of(D::Spark, D::Databricks, D::Trino, D::Presto, D::Athena);
+// How NULL arguments read. CONCAT treats a NULL argument as '' in the first set and gives NULL in
+// the second (SQLite's CONCAT is written as ||, which gives NULL); Oracle's || treats NULL as ''.
+inline constexpr DialectSet kConcatSkipsNulls = DialectSet::of(D::PostgreSQL, D::DuckDB, D::TSQL, D::Fabric, D::Oracle,
+                                                               D::CockroachDB, D::Materialize, D::RisingWave);
+inline constexpr DialectSet kConcatGivesNull =
+    DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::BigQuery, D::Snowflake, D::Spark,
+                   D::Databricks, D::Hive, D::Trino, D::Presto, D::Athena, D::ClickHouse, D::Redshift, D::SQLite);
+inline constexpr DialectSet kPipesSkipNulls = DialectSet::of(D::Oracle);
+// Dialects whose GREATEST and LEAST pass over NULL arguments; in the second set one NULL argument
+// makes the result NULL (SQLite's two-argument MAX and MIN are its GREATEST and LEAST).
+inline constexpr DialectSet kGreatestSkipsNulls = DialectSet::of(
+    D::PostgreSQL, D::Redshift, D::DuckDB, D::Spark, D::Databricks, D::TSQL, D::Fabric, D::CockroachDB,
+    D::Materialize, D::RisingWave);
+inline constexpr DialectSet kGreatestGivesNull =
+    DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::SQLite, D::Oracle, D::Snowflake,
+                   D::BigQuery, D::Trino, D::Presto, D::Athena, D::Hive, D::ClickHouse);
 // One dialect as a set, for the rows that name a single source or target.
 inline constexpr DialectSet kGeneric = DialectSet::of(D::Generic);
 inline constexpr DialectSet kPostgreSQL = DialectSet::of(D::PostgreSQL);

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "sql/generator/generator.hpp"
+#include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/json_paths.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 
@@ -285,14 +286,15 @@ constexpr std::array kGetJsonObject{&get_json_object};
 
 // ---- casts and numerics area: PostgreSQL's path-text extraction for MySQL
 
-// MySQL has no JSON_EXTRACT_SCALAR: the text of the value is JSON_UNQUOTE over JSON_EXTRACT.
+// MySQL has no JSON_EXTRACT_SCALAR: the text of the value is JSON_UNQUOTE over JSON_EXTRACT, a
+// JSON null NULL.
 Outcome json_extract_path_text_for_mysql(Expression& node, const Pair& pair) {
   if (argc(node) < 2 || !pair.to(kMysqlPair) || upper(fn_of(node).name) != "JSON_EXTRACT_PATH_TEXT" ||
       !keys_are_literals(fn_of(node).args))
     return Outcome::decline();
   Expression path = path_of_keys(fn_of(node).args);
   Expression doc = take_arg(node, 0);
-  return Outcome::done(call("JSON_UNQUOTE", args_of(call("JSON_EXTRACT", args_of(std::move(doc), std::move(path))))));
+  return Outcome::done(mysql_json_text(std::move(doc), std::move(path)));
 }
 
 constexpr std::array kJsonExtractPath{&json_extract_path_text_for_mysql, &json_extract_path};

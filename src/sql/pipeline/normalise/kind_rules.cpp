@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/unicode.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
 #include "sql/pipeline/normalise/builders.hpp"
@@ -19,6 +20,7 @@
 #include "sql/pipeline/normalise/statement_helpers.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
 #include "sql/pipeline/normalise/nodes.hpp"
+#include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
 
 namespace vernatic::normalise {
@@ -182,6 +184,26 @@ Outcome duckdb_decimal_default(Expression& node, const Pair& pair) {
   return action_when(d && !d->precision && pair.from(kDuckDB), Action::CastDecimalDefaultScale, node, pair);
 }
 
+Outcome decimal_scale_rounded_for_sqlite(Expression& node, const Pair& pair);
+
+// A bare DECIMAL holds any number in PostgreSQL and is DECIMAL(10, 0) in MySQL; elsewhere it has
+// other sizes, so the source's size is stated (for PostgreSQL the target's widest exact one).
+Outcome bare_decimal_of_source(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kAnySize = DialectSet::of(D::PostgreSQL, D::CockroachDB, D::Materialize, D::RisingWave);
+  static constexpr DialectSet kMysqlWidth = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore);
+  static constexpr DialectSet kFixedDefault =
+      DialectSet::of(D::DuckDB, D::TSQL, D::Fabric, D::Spark, D::Databricks, D::Hive, D::Snowflake) | kTrinoFamily;
+  Cast& c = cast_of(node);
+  const auto* d = c.to.get_if<DT::Decimal>();
+  if (!d || d->precision) return Outcome::decline();
+  if (pair.from(kAnySize) && pair.to(kMysqlWidth)) c.to = DataType(DT::Decimal{65, 30});
+  else if (pair.from(kAnySize) && pair.to(kFixedDefault)) c.to = DataType(DT::Decimal{38, 18});
+  else if (pair.from(kMysqlPair) && !pair.to(kMysqlWidth)) c.to = DataType(DT::Decimal{10, 0});
+  else return Outcome::decline();
+  if (Outcome rounded = decimal_scale_rounded_for_sqlite(node, pair); !rounded.declined()) return rounded;
+  return Outcome::done(std::move(node));
+}
+
 // Character types are STRING between the Hive-family dialects.
 Outcome hive_string_types(Expression& node, const Pair& pair) {
   Cast& c = cast_of(node);
@@ -242,6 +264,67 @@ Outcome json_scalar_for_hive(Expression& node, const Pair& pair) {
   if (!node.is(Kind::JsonExtractScalar) || !pair.to(kHiveFamily)) return Outcome::decline();
   JsonExtractFunc& x = json_of(node);
   return Outcome::done(call("GET_JSON_OBJECT", args_of(std::move(x.this_), std::move(x.path))));
+}
+
+// PostgreSQL's #> and #>> take a text array of keys and indexes ('{a,0}'), as a path: $.a[0].
+std::optional<std::string> array_path_as_json_path(std::string_view text) {
+  if (text.size() < 2 || text.front() != '{' || text.back() != '}') return std::nullopt;
+  std::string out = "$";
+  std::string_view rest = text.substr(1, text.size() - 2);
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    std::string_view step = quorlane::base::trim_white_space(rest.substr(0, comma));
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    if (step.empty() || step.find_first_of("\"\\{}") != std::string_view::npos) return std::nullopt;
+    bool digits = true, plain = !(step.front() >= '0' && step.front() <= '9');
+    for (char ch : step) {
+      digits = digits && ch >= '0' && ch <= '9';
+      plain = plain && ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_');
+    }
+    if (digits) out += "[" + std::string(step) + "]";
+    else if (plain) out += "." + std::string(step);
+    else out += ".\"" + std::string(step) + "\"";
+  }
+  return out;
+}
+
+// #> and #>> over a literal path, for targets without them: the path in $ form, which the
+// target's own rules then write.
+Outcome hash_arrow_path(Expression& node, const Pair& pair) {
+  JsonExtractFunc& x = json_of(node);
+  if (!x.hash_arrow_syntax || x.arrow_syntax) return Outcome::decline();
+  const CompactText* text = string_text(x.path);
+  std::optional<std::string> path = text ? array_path_as_json_path(*text) : std::nullopt;
+  if (!path) return Outcome::decline();
+  if (pair.to(kPostgreSQL)) return Outcome::keep();
+  x.path = Expression::string_literal_owned(std::move(*path));
+  // Redshift's path text extraction takes the steps one by one, from the path.
+  x.hash_arrow_syntax = pair.to(kRedshift);
+  return Outcome::done(dialects::cross_dialect_rewrite(std::move(node), pair.source, pair.target));
+}
+
+// PostgreSQL's j #> '{a,0}', for the other targets' JSON extraction.
+Outcome array_path_extraction(Expression& node, const Pair& pair) {
+  JsonPathFunc& p = node.get<Kind::JsonExtractPath>();
+  if (!pair.from(kPostgresPair) || pair.to(kPostgresPair) || p.paths.size() != 1) return Outcome::decline();
+  const CompactText* text = string_text(p.paths[0]);
+  std::optional<std::string> path = text ? array_path_as_json_path(*text) : std::nullopt;
+  if (!path) return Outcome::decline();
+  JsonExtractFunc x;
+  x.this_ = std::move(p.this_);
+  x.path = Expression::string_literal_owned(std::move(*path));
+  return Outcome::done(
+      dialects::cross_dialect_rewrite(Expression::make<Kind::JsonExtract>(std::move(x)), pair.source, pair.target));
+}
+
+// SQLite's json_extract answers a JSON string as its text and null as NULL: it is the scalar
+// extraction of the other dialects.
+Outcome sqlite_json_extract_as_scalar(Expression& node, const Pair& pair) {
+  if (!node.is(Kind::JsonExtract) || !pair.from(kSQLite) || pair.to(kSQLite)) return Outcome::decline();
+  JsonExtractFunc& x = json_of(node);
+  if (x.arrow_syntax || x.hash_arrow_syntax) return Outcome::decline();
+  Expression scalar = Expression::make<Kind::JsonExtractScalar>(std::move(x));
+  return Outcome::done(dialects::cross_dialect_rewrite(std::move(scalar), pair.source, pair.target));
 }
 
 bool hash_arrow_scalar(Expression& node) {
@@ -640,23 +723,10 @@ Outcome ifnull_spelling_cleared(Expression& node, const Pair& pair) {
 
 constexpr DialectSet kDecodeKeepers = DialectSet::of(D::Snowflake, D::Oracle);
 
-// DECODE as a simple CASE (plain equality, as the function is written).
+// DECODE as a CASE in which a NULL search value matches a NULL.
 Outcome decode_as_case(Expression& node, const Pair& pair) {
   if (pair.to(kDecodeKeepers)) return Outcome::decline();
-  DecodeFunc& d = *node.get_as<DecodeFunc>();
-  return Outcome::done(case_node(std::move(d.this_), std::move(d.search_results), std::move(d.default_)));
-}
-
-Outcome decode_list_as_case(Expression& node, const Pair& pair) {
-  if (pair.to(kDecodeKeepers)) return Outcome::decline();
-  std::vector<Expression>& e = node.get<Kind::DecodeCase>().expressions;
-  if (e.size() <= 2) return Outcome::keep();
-  std::vector<std::pair<Expression, Expression>> whens;
-  std::size_t i = 1;
-  for (; i + 1 < e.size(); i += 2) whens.emplace_back(std::move(e[i]), std::move(e[i + 1]));
-  std::optional<Expression> otherwise;
-  if (i < e.size()) otherwise = std::move(e[i]);
-  return Outcome::done(case_node(std::move(e[0]), std::move(whens), std::move(otherwise)));
+  return run_action(Action::DecodeAsCase, node, pair);
 }
 
 Outcome to_number_as_double(Expression& node, const Pair& pair) {
@@ -968,7 +1038,7 @@ bool is_scalar_target_type(const DataType& t) {
 // without quotes: the extraction is the text one. PostgreSQL cannot cast its JSON type to a
 // scalar at all.
 Outcome variant_path_cast_as_text_extraction(Expression& node, const Pair& pair) {
-  if (!pair.from(kSnowflake) || !pair.to(kJsonEngineTargets)) return Outcome::decline();
+  if (!pair.from(kSnowflake) || !pair.to(kJsonEngineTargets | kMysqlPair)) return Outcome::decline();
   Cast& c = cast_of(node);
   if (!is_scalar_target_type(c.to)) return Outcome::decline();
   Expression doc;
@@ -995,6 +1065,8 @@ Outcome variant_path_cast_as_text_extraction(Expression& node, const Pair& pair)
                                                                                           : key));
     }
     c.this_ = call("JSON_EXTRACT_PATH_TEXT", std::move(args));
+  } else if (pair.to(kMysqlPair)) {
+    c.this_ = mysql_json_text(std::move(doc), str_lit(*rooted));
   } else {
     c.this_ = arrow_extract(Kind::JsonExtractScalar, std::move(doc), str_lit(*rooted));
   }
@@ -1054,9 +1126,9 @@ Outcome json_arrow_as_call_for_mysql(Expression& node, const Pair& pair) {
     Expression text = std::move(doc.get<Kind::Cast>().this_);
     doc = std::move(text);
   }
-  Expression out = call("JSON_EXTRACT", args_of(std::move(doc), Expression::string_literal_owned(std::move(*path))));
-  if (node.is(Kind::JsonExtractScalar)) out = call("JSON_UNQUOTE", args_of(std::move(out)));
-  return Outcome::done(std::move(out));
+  Expression at = Expression::string_literal_owned(std::move(*path));
+  if (node.is(Kind::JsonExtractScalar)) return Outcome::done(mysql_json_text(std::move(doc), std::move(at)));
+  return Outcome::done(call("JSON_EXTRACT", args_of(std::move(doc), std::move(at))));
 }
 
 // ---- date and JSON calls area: the text extraction for MySQL, which has no JSON_EXTRACT_SCALAR
@@ -1065,7 +1137,7 @@ Outcome json_extract_scalar_call_for_mysql(Expression& node, const Pair& pair) {
   JsonExtractFunc& x = json_of(node);
   if (x.arrow_syntax || x.hash_arrow_syntax || carries_json_options(node)) return Outcome::decline();
   Expression doc = std::move(x.this_);
-  return Outcome::done(call("JSON_UNQUOTE", args_of(call("JSON_EXTRACT", args_of(std::move(doc), std::move(x.path))))));
+  return Outcome::done(mysql_json_text(std::move(doc), std::move(x.path)));
 }
 
 // On the engine targets JSON_VALUE is the text extraction (a string without its quotes) and
@@ -1152,6 +1224,7 @@ constexpr std::array kCastRules{
     &duckdb_timestamp_for_spark,
     &mysql_char_as_text,
     &duckdb_decimal_default,
+    &bare_decimal_of_source,
     &hive_string_types,
     &variant_path_cast_as_text_extraction,
     &json_cast_dropped_for_sqlite,
@@ -1161,7 +1234,9 @@ constexpr std::array kCastRules{
 };
 Outcome try_cast_number_as_guarded_cast(Expression& node, const Pair& pair);
 constexpr std::array kSafeCastRules{&safe_cast_with_format, &try_cast_number_as_guarded_cast};
+constexpr std::array kJsonExtractPathRules{&array_path_extraction};
 constexpr std::array kJsonExtractRules{
+    &hash_arrow_path,                &sqlite_json_extract_as_scalar,
     &json_extract_for_tsql,          &json_extract_for_clickhouse,     &json_scalar_for_hive,
     &hash_arrow_scalar_for_postgres, &hash_arrow_scalar_for_snowflake, &hash_arrow_scalar_as_arrow,
     &json_extraction_as_arrow_for_sqlite,
@@ -1493,7 +1568,7 @@ constexpr std::array kAddMonthsRules{&add_months_kind};
 constexpr std::array kNvlRules{&nvl_spelling_cleared};
 constexpr std::array kCoalesceRules{&ifnull_spelling_cleared};
 constexpr std::array kDecodeRules{&decode_as_case};
-constexpr std::array kDecodeCaseRules{&decode_list_as_case};
+constexpr std::array kDecodeCaseRules{&decode_as_case};
 constexpr std::array kToNumberRules{&to_number_as_double, &to_number_with_plain_format};
 constexpr std::array kMonthsBetweenRules{&months_between};
 constexpr std::array kIntervalRules{&interval_unit_into_text, &interval_text_split_for_mysql};
@@ -1569,6 +1644,7 @@ const std::array kArms{
     KindArm{Kind::SafeCast, kSafeCastRules},
     KindArm{Kind::JsonExtract, kJsonExtractRules},
     KindArm{Kind::JsonExtractScalar, kJsonExtractRules},
+    KindArm{Kind::JsonExtractPath, kJsonExtractPathRules},
     KindArm{Kind::RegexpLike, kRegexpLikeRules},
     KindArm{Kind::StrPosition, kStrPositionRules},
     KindArm{Kind::DateTrunc, kTruncRules},
@@ -1582,7 +1658,7 @@ const std::array kArms{
     // ---- aggregates, day of the week and JSON arrays area
     KindArm{Kind::DayOfWeek, kWeekdayRules},
     KindArm{Kind::DayOfWeekIso, kWeekdayRules},
-    KindArm{Kind::Extract, kWeekdayRules},
+    KindArm{Kind::Extract, kExtractRules},
     // ---- JSON extraction on the engine targets area
     KindArm{Kind::JSONExtract, kVariantPathRules},
     KindArm{Kind::JsonQuery, kJsonQueryValueRules},

@@ -59,11 +59,16 @@ Outcome concat_rule(Expression& node, const Pair& pair) {
   return Outcome::done(call("CONCAT", args_of(std::move(a))));
 }
 
+// The length in characters, as the target spells it (MySQL's LENGTH counts bytes); T-SQL's LEN
+// leaves out trailing blanks.
 Outcome len_rule(Expression& node, const Pair& pair) {
   if (argc(node) != 1 || pair.to(DialectSet::of(D::TSQL))) return Outcome::decline();
   Expression a = take_arg(node, 0);
   if (pair.to(kSparkPair) && !is_string_literal(a)) a = varchar_cast(std::move(a));
-  return Outcome::done(call("LENGTH", args_of(std::move(a))));
+  if (pair.from(kTsqlFamily) && !pair.to(kTsqlFamily)) a = call("RTRIM", args_of(std::move(a)));
+  UnaryFunc length;
+  length.this_ = std::move(a);
+  return Outcome::done(Expression::make<Kind::Length>(std::move(length)));
 }
 
 Outcome substring_index(Expression& node, const Pair& pair) {

@@ -92,6 +92,8 @@ extern const std::span<const NameArm> kLaterNameRows;
 
 // ---- aggregates, day of the week and JSON arrays: node-kind rules kept with their name rows
 extern const std::span<const Rule> kWeekdayRules;
+// The rules of date parts: the weekday's numbering, MySQL's epoch.
+extern const std::span<const Rule> kExtractRules;
 
 // ---- date and JSON calls: node-kind rules kept with their name rows
 extern const std::span<const Rule> kDateOperatorRules;

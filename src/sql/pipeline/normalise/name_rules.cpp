@@ -2,6 +2,7 @@
 // BigQuery name tables, and the later name table of stage 3.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -13,6 +14,7 @@
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
 #include "sql/pipeline/passes.hpp"
+#include "sql/pipeline/transforms/builders.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -130,7 +132,16 @@ Outcome classify_function(Expression& node, const Pair& pair) {
   }
   // A date truncation spelled TRUNC (a unit text, or more arguments) is not the numeric one.
   if (name == "TRUNC" || name == "TRUNCATE") {
-    const std::vector<Expression>& args = fn(node).args;
+    std::vector<Expression>& args = fn(node).args;
+    if (args.size() == 2 && (pair.to(kTrinoFamily | kClickHouse | kMysqlFamily)))
+      if (std::optional<std::string_view> unit = xform::trunc_format_unit(args[1])) {
+        args[1] = str_lit(*unit);
+        if (!pair.to(kTrinoFamily | kClickHouse)) {
+          node = call("DATE_TRUNC", args_of(std::move(args[1]), std::move(args[0])));
+          return run_action(Action::DateTruncUnitFirst, node, pair);
+        }
+        return run_action(Action::DateTruncUnitSecond, node, pair);
+      }
     if (args.size() > 2 || (args.size() == 2 && is_string_literal(args[1]))) return Outcome::decline();
   }
   if (Outcome o = builder_name_entry(node, name, pair); o.tag() != Outcome::Tag::Decline) return o;

@@ -108,6 +108,15 @@ void rewrite_create_table_for_target(CreateTable& table, DialectType, DialectTyp
     std::erase_if(table.properties, [](const Expression& p) { return p.is(Kind::LocationProperty); });
   if (kHiveFamily.has(target)) hive_family_constraints(table, target);
   if (table.on_property && !kTsqlFamily.has(target)) table.on_property.reset();
+  // Only T-SQL builds a key as the table's clustered index or beside it; elsewhere the words do
+  // not read, and the key is the same without them.
+  if (!(kTsqlFamily | kGeneric).has(target)) {
+    for (ColumnDef& col : table.columns) col.primary_key_clustering.reset();
+    for (TableConstraint& c : table.constraints) {
+      if (auto* pk = c.get_if<TableConstraint::PrimaryKey>()) pk->modifiers.clustered.reset();
+      if (auto* u = c.get_if<TableConstraint::Unique>()) u->modifiers.clustered.reset();
+    }
+  }
   if (kPostgreSQL.has(target)) postgres_auto_increment_not_null(table);
   if (kSnowflake.has(target))
     for (ColumnDef& col : table.columns)
@@ -117,12 +126,6 @@ void rewrite_create_table_for_target(CreateTable& table, DialectType, DialectTyp
 void rewrite_create_view_for_target(CreateView& view, DialectType target) {
   if (DialectSet::of(D::Trino, D::Presto).has(target) && !view.columns.empty() && !view.query.is(Kind::Null))
     view.columns.clear();
-}
-
-void rewrite_create_index_for_target(CreateIndex& index, DialectType target) {
-  if (!kPostgreSQL.has(target)) return;
-  for (IndexColumn& c : index.columns)
-    if (!c.nulls_first) c.nulls_first = true;
 }
 
 }  // namespace vernatic::normalise

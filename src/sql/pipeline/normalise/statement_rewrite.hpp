@@ -23,7 +23,4 @@ void rewrite_create_table_for_target(CreateTable& table, DialectType source, Dia
 // The Trino pair names a view's columns from its query.
 void rewrite_create_view_for_target(CreateView& view, DialectType target);
 
-// PostgreSQL sorts NULL last by default; an index column without an option gets NULLS FIRST.
-void rewrite_create_index_for_target(CreateIndex& index, DialectType target);
-
 }  // namespace vernatic::normalise

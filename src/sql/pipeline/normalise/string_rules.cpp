@@ -36,28 +36,12 @@ Outcome char_rule(Expression& node, const Pair& pair) {
   return renamed(node, "CHR");
 }
 
-// Pairs of (search, result) after the first argument, an odd one out as the ELSE.
-Expression decode_as_case(Expression& node) {
-  std::vector<Expression>& a = fn_of(node).args;
-  const Expression& x = a[0];
-  std::vector<std::pair<Expression, Expression>> whens;
-  std::size_t i = 1;
-  for (; i + 1 < a.size(); i += 2) {
-    Expression search = std::move(a[i]);
-    Expression condition;
-    if (search.is(Kind::Null)) {
-      condition = is_null_of(deep_copy(x));
-    } else if (search.is(Kind::Literal)) {
-      condition = binary<Kind::Eq>(deep_copy(x), std::move(search));
-    } else {
-      Expression both = paren(binary<Kind::And>(is_null_of(deep_copy(x)), is_null_of(deep_copy(search))));
-      condition = binary<Kind::Or>(binary<Kind::Eq>(deep_copy(x), std::move(search)), std::move(both));
-    }
-    whens.emplace_back(std::move(condition), std::move(a[i + 1]));
-  }
-  std::optional<Expression> otherwise;
-  if (i < a.size()) otherwise = std::move(a[i]);
-  return case_node(std::nullopt, std::move(whens), std::move(otherwise));
+// The arguments as DECODE's list form, which the DECODE builder reads as a CASE.
+Outcome decode_as_case(Expression& node, const Pair& pair) {
+  DecodeCase d;
+  d.expressions = std::move(fn_of(node).args);
+  Expression list = Expression::make<Kind::DecodeCase>(std::move(d));
+  return run_action(Action::DecodeAsCase, list, pair);
 }
 
 Outcome decode_rule(Expression& node, const Pair& pair) {
@@ -69,7 +53,7 @@ Outcome decode_rule(Expression& node, const Pair& pair) {
   }
   if (n < 3 || pair.to(DialectSet::of(D::Snowflake, D::Spark, D::Redshift, D::Oracle, D::Databricks, D::Teradata)))
     return Outcome::decline();
-  return Outcome::done(decode_as_case(node));
+  return decode_as_case(node, pair);
 }
 
 Outcome encode_rule(Expression& node, const Pair& pair) {

@@ -1,11 +1,13 @@
 // DISTINCT ON for targets without it: the first row of each key group, numbered by ROW_NUMBER in a
-// derived table. The window's order follows the input's ORDER BY, with descending keys made to
-// put NULLs first as the source did, in whatever form the target reads.
+// derived table. The window's order follows the input's ORDER BY, with NULLs placed as the source
+// placed them, in whatever form the target reads.
 #include <optional>
 #include <utility>
 
+#include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
+#include "sql/pipeline/transforms/null_placement.hpp"
 
 namespace vernatic::transforms {
 namespace {
@@ -13,14 +15,14 @@ namespace {
 using namespace restructure;
 
 enum class NullOrderingMode : std::uint8_t {
-  Keep,               // the target reads DISTINCT ON itself
-  AsWritten,          // descending keys already put NULLs first
-  NullsFirstForDesc,  // descending keys get NULLS FIRST
-  CaseKeyForDesc,     // descending keys get a leading CASE WHEN key IS NULL THEN 1 ELSE 0 END DESC
+  Keep,       // the target reads DISTINCT ON itself
+  AsWritten,  // the target places NULLs as the source does
+  NullsClause,  // keys get the source's placement as NULLS FIRST or LAST where the target's differs
+  CaseKey,    // such keys get a leading CASE WHEN key IS NULL THEN 1 ELSE 0 END, the target having no NULLS clause
 };
 
 // One row per target (and, for StarRocks, per source); the first matching row wins, no row means
-// NullsFirstForDesc.
+// NullsClause.
 struct ModeRow {
   DialectType target;
   std::optional<DialectType> source;
@@ -30,19 +32,27 @@ struct ModeRow {
 using T = DialectType;
 using M = NullOrderingMode;
 constexpr ModeRow kModes[] = {
-    {T::PostgreSQL, std::nullopt, M::Keep},          {T::DuckDB, std::nullopt, M::Keep},
-    {T::MySQL, std::nullopt, M::CaseKeyForDesc},     {T::TSQL, std::nullopt, M::CaseKeyForDesc},
-    {T::SingleStore, std::nullopt, M::CaseKeyForDesc}, {T::Fabric, std::nullopt, M::CaseKeyForDesc},
-    {T::Snowflake, std::nullopt, M::AsWritten},      {T::Redshift, std::nullopt, M::AsWritten},
-    {T::Oracle, std::nullopt, M::AsWritten},         {T::StarRocks, T::Redshift, M::CaseKeyForDesc},
+    {T::PostgreSQL, std::nullopt, M::Keep},    {T::DuckDB, std::nullopt, M::Keep},
+    {T::MySQL, std::nullopt, M::CaseKey},      {T::TSQL, std::nullopt, M::CaseKey},
+    {T::SingleStore, std::nullopt, M::CaseKey}, {T::Fabric, std::nullopt, M::CaseKey},
+    {T::Snowflake, std::nullopt, M::AsWritten}, {T::Redshift, std::nullopt, M::AsWritten},
+    {T::Oracle, std::nullopt, M::AsWritten},   {T::StarRocks, T::Redshift, M::CaseKey},
     {T::StarRocks, std::nullopt, M::AsWritten},
 };
 
 NullOrderingMode mode_for(DialectType target, DialectType source) {
   for (const ModeRow& row : kModes)
     if (row.target == target && (!row.source || *row.source == source)) return row.mode;
-  return M::NullsFirstForDesc;
+  return M::NullsClause;
 }
+
+// What the rebuilt ORDER BY lists need: the mode, and where the source and the target put NULLs
+// by default.
+struct Placing {
+  NullOrderingMode mode;
+  NullOrdering source;
+  NullOrdering target;
+};
 
 // CASE WHEN e IS NULL THEN 1 ELSE 0 END
 Expression null_first_key(const Expression& e) {
@@ -54,9 +64,10 @@ Expression null_first_key(const Expression& e) {
   return Expression::make<Kind::Case>(std::move(c));
 }
 
-std::vector<Ordered> with_source_nulls(const std::vector<Ordered>& items, NullOrderingMode mode);
+std::vector<Ordered> with_source_nulls(const std::vector<Ordered>& items, const Placing& p,
+                                      const std::vector<Expression>* partition = nullptr);
 
-std::vector<Ordered> window_order(const Select& s, const std::vector<Expression>& keys, NullOrderingMode mode) {
+std::vector<Ordered> window_order(const Select& s, const std::vector<Expression>& keys, const Placing& p) {
   std::vector<Ordered> out;
   if (!s.order_by) {
     for (const Expression& key : keys) {
@@ -66,22 +77,37 @@ std::vector<Ordered> window_order(const Select& s, const std::vector<Expression>
     }
     return out;
   }
-  return with_source_nulls(s.order_by->expressions, mode);
+  return with_source_nulls(s.order_by->expressions, p, &keys);
 }
 
-// The order items with descending keys made to put NULLs first, as the source did.
-std::vector<Ordered> with_source_nulls(const std::vector<Ordered>& items, NullOrderingMode mode) {
+// The order items with NULLs placed where the source placed them (its default for a key that
+// says nothing), in whatever form the target reads. A partition key is one value in its window.
+std::vector<Ordered> with_source_nulls(const std::vector<Ordered>& items, const Placing& p,
+                                      const std::vector<Expression>* partition) {
   std::vector<Ordered> out;
   for (const Ordered& item : items) {
-    const bool adjust = item.desc && !item.nulls_first;
-    if (adjust && mode == M::CaseKeyForDesc) {
-      Ordered extra;
-      extra.this_ = null_first_key(item.this_);
-      extra.desc = true;
-      out.push_back(std::move(extra));
-    }
     Ordered copy = clone(item);
-    if (adjust && mode == M::NullsFirstForDesc) copy.nulls_first = true;
+    bool in_partition = false;
+    if (partition)
+      for (const Expression& key : *partition) in_partition = in_partition || key == item.this_;
+    if (p.mode == M::AsWritten || in_partition) {
+      out.push_back(std::move(copy));
+      continue;
+    }
+    const bool first = item.nulls_first.value_or(nulls_first_by_default(p.source, item.desc));
+    const bool differs = first != nulls_first_by_default(p.target, item.desc);
+    if (p.mode == M::NullsClause) {
+      if (differs) copy.nulls_first = first;
+    } else {
+      // A 1 for NULL sorts NULLs first descending and last ascending.
+      if (differs) {
+        Ordered extra;
+        extra.this_ = null_first_key(item.this_);
+        extra.desc = first;
+        out.push_back(std::move(extra));
+      }
+      copy.nulls_first.reset();
+    }
     out.push_back(std::move(copy));
   }
   return out;
@@ -104,8 +130,9 @@ std::size_t order_keys(const Select& s, const std::vector<Expression>& keys) {
 }  // namespace
 
 Result<Expression> eliminate_distinct_on(Expression statement, DialectType target, DialectType source) {
-  const NullOrderingMode mode = mode_for(target, source);
-  if (mode == M::Keep) return statement;
+  const Placing placing{mode_for(target, source), generator_dialect_facts(source).null_ordering,
+                        generator_dialect_facts(target).null_ordering};
+  if (placing.mode == M::Keep) return statement;
   Select* select = statement.get_if<Kind::Select>();
   if (select && select->distinct_on) {
     const std::size_t carried = order_keys(*select, *select->distinct_on);
@@ -114,7 +141,7 @@ Result<Expression> eliminate_distinct_on(Expression statement, DialectType targe
     if (!keys.empty()) {
       WindowFunction window;
       window.this_ = Expression::make<Kind::RowNumber>();
-      window.over.order_by = window_order(*select, keys, mode);
+      window.over.order_by = window_order(*select, keys, placing);
       window.over.partition_by = std::move(keys);
 
       std::vector<Expression> inner, outer;
@@ -145,7 +172,7 @@ Result<Expression> eliminate_distinct_on(Expression statement, DialectType targe
       if (move_order_outward(*select, result, carried, false) == OrderMove::Refused)
         return unexpected(not_rebuilt("DISTINCT ON under a row limit ordered by a value it does not select"));
       // The result is ordered as the window picked its rows.
-      if (result.order_by) result.order_by->expressions = with_source_nulls(result.order_by->expressions, mode);
+      if (result.order_by) result.order_by->expressions = with_source_nulls(result.order_by->expressions, placing);
       result.from = from_of(subquery(std::move(statement), make_identifier("_t")));
       result.where_clause = where_of(binary<Kind::Eq>(column("_row_number"), number("1")));
       statement = Expression::make<Kind::Select>(std::move(result));

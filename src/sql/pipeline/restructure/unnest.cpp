@@ -189,13 +189,20 @@ Expression unnest_to_explode(Expression node) {
 Expression unnest_call_to_cross_join(Expression node) {
   Select* s = node.get_if<Kind::Select>();
   if (!s) return node;
-  for (Join& j : s->joins) {
-    Alias* a = j.this_.get_if<Kind::Alias>();
-    if (!a || !call_named(a->this_, "unnest") || !a->column_aliases.empty()) continue;
-    std::string name = std::move(a->alias.name);
-    a->alias = make_identifier("_u");
-    a->column_aliases.push_back(make_identifier(name));
-  }
+  // The alias of an UNNEST, call or node, names its column there; here it names the table, so
+  // it names both, as qualified references expect.
+  auto name_column = [](Expression& source) {
+    Alias* a = source.get_if<Kind::Alias>();
+    if (!a || !a->column_aliases.empty()) return;
+    const UnnestFunc* u = a->this_.get_if<Kind::Unnest>();
+    const bool plain_node = u && !u->alias && !u->offset_alias && !u->with_ordinality && u->expressions.empty();
+    // PostgreSQL's generate_series in FROM is an UNNEST of its series by now.
+    if (!plain_node && !call_named(a->this_, "unnest") && !call_named(a->this_, "generate_series")) return;
+    a->column_aliases.push_back(a->alias);
+  };
+  for (Join& j : s->joins) name_column(j.this_);
+  if (s->from)
+    for (Expression& source : s->from->expressions) name_column(source);
   return node;
 }
 
@@ -329,7 +336,12 @@ Expression postgres_select_pass(Expression node) {
 }
 
 Result<Expression> walk_rewrite_bigquery_unnest(Expression statement) {
-  return rewrite_walk(std::move(statement), rewrite_bigquery_unnest);
+  return rewrite_walk(std::move(statement), [](Expression node) -> Result<Expression> {
+    // WITH OFFSET counts from 0 and names its column; the targets left here read the lateral
+    // form over WITH ORDINALITY (the Spark family and DuckDB took theirs before).
+    if (node.is(Kind::Unnest)) return postgres::unnest_offset_rule(std::move(node));
+    return rewrite_bigquery_unnest(std::move(node));
+  });
 }
 Result<Expression> walk_rewrite_bigquery_unnest_b(Expression statement) {
   return rewrite_walk(std::move(statement), rewrite_bigquery_unnest_b);

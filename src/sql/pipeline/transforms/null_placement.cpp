@@ -8,7 +8,6 @@
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic::transforms {
-namespace {
 
 bool nulls_first_by_default(NullOrdering placement, bool desc) {
   switch (placement) {
@@ -18,6 +17,8 @@ bool nulls_first_by_default(NullOrdering placement, bool desc) {
   }
   return false;
 }
+
+namespace {
 
 struct Placements {
   NullOrdering source;

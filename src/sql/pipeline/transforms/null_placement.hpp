@@ -11,6 +11,8 @@
 
 namespace vernatic::transforms {
 
+// Whether a key without NULLS FIRST or LAST puts NULLs first under `placement`.
+bool nulls_first_by_default(NullOrdering placement, bool desc);
 // Each key without NULLS FIRST or LAST gets the source's placement where the target's differs.
 void state_null_placement(std::vector<Ordered>& items, NullOrdering source, NullOrdering target);
 // ORDER BY keys (queries, set operations and, with `windows`, windows) that leave the NULL

@@ -510,7 +510,8 @@ Result<Expression> transform_expr(Expression node) {
       return call("GENERATE_SERIES", std::move(args));
     }
     case Kind::JsonExtract: {
-      choose_arrow(node.get<Kind::JsonExtract>());
+      JsonExtractFunc& j = node.get<Kind::JsonExtract>();
+      if (!j.hash_arrow_syntax) choose_arrow(j);
       return node;
     }
     case Kind::JsonExtractScalar: {

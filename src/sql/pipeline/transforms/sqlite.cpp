@@ -798,7 +798,13 @@ Expression transform_function(Function f) {
       return Expression::make<Kind::Function>(std::move(f));
     }
   }
-  if (name == "TRUNC" && n >= 2) return call("TRUNC", args_of(std::move(a[0])));
+  // SQLite's TRUNC takes no digits: x is scaled so that they stand before the point.
+  if (name == "TRUNC" && n >= 2) {
+    if (const CompactText* d = number_text(a[1]); d && *d == "0") return call("TRUNC", args_of(std::move(a[0])));
+    Expression scale = call("POWER", args_of(num_lit("10.0"), std::move(a[1])));
+    Expression scaled = binary<Kind::Mul>(paren_if_arithmetic(std::move(a[0])), scale.clone());
+    return binary<Kind::Div>(call("TRUNC", args_of(std::move(scaled))), std::move(scale));
+  }
   if (name == "CEILING" && n == 1) {
     CeilFunc c;
     c.this_ = std::move(a[0]);

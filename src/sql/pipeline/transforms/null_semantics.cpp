@@ -1,0 +1,166 @@
+// NULL arguments of CONCAT, ||, GREATEST and LEAST read as the source reads them. Only the
+// arguments that can be NULL are guarded: a string or number literal never is.
+#include "sql/pipeline/transforms/null_semantics.hpp"
+
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sql/ast/builders.hpp"
+#include "sql/pipeline/normalise/builder_dispatch.hpp"
+#include "sql/pipeline/normalise/builders.hpp"
+#include "sql/pipeline/normalise/dialect_sets.hpp"
+#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/walk.hpp"
+
+namespace vernatic::transforms {
+namespace {
+
+using namespace xform;
+using normalise::DialectSet;
+using normalise::Pair;
+using normalise::iequals;
+using D = DialectType;
+namespace sets = normalise::sets;
+
+// Targets that skip NULLs in CONCAT and whose || gives NULL: a NULL-giving CONCAT is their ||.
+constexpr DialectSet kNullConcatAsPipes =
+    DialectSet::of(D::PostgreSQL, D::DuckDB, D::CockroachDB, D::Materialize, D::RisingWave);
+// Targets whose COALESCE wants text beside ''.
+constexpr DialectSet kTextCoalesce = sets::kTrinoFamily;
+
+
+bool never_null(const Expression& e) {
+  if (const Paren* p = e.get_if<Kind::Paren>()) return never_null(p->this_);
+  if (const UnaryOp* u = e.get_if<Kind::Neg>()) return never_null(u->this_);
+  return e.is(Kind::Literal) || e.is(Kind::Boolean);
+}
+
+bool is_pipes(const Expression& e) { return e.is(Kind::Concat) || e.is(Kind::DPipe); }
+
+Expression or_empty(Expression x, const Pair& pair) {
+  if (is_pipes(x)) return x;
+  return normalise::empty_if_null(std::move(x), pair.to(kTextCoalesce));
+}
+
+Result<Expression> null_if_any_null(Expression call, const Pair& pair) {
+  return normalise::run_action(normalise::Action::NullGuardedCall, call, pair).take(call);
+}
+
+// The writer groups the operands as || needs them.
+Expression pipes_of(std::vector<Expression> args) {
+  Expression chain = std::move(args[0]);
+  for (std::size_t i = 1; i < args.size(); ++i) chain = binary<Kind::Concat>(std::move(chain), std::move(args[i]));
+  return chain;
+}
+
+Result<Expression> concat_call(Expression node, const Pair& pair) {
+  Function& f = node.get<Kind::Function>();
+  if (f.args.size() < 2 || f.distinct) return node;
+  if (pair.from(sets::kConcatSkipsNulls) && pair.to(sets::kConcatGivesNull))
+    return normalise::run_action(normalise::Action::ConcatWithCoalescedArguments, node, pair).take(node);
+  if (pair.from(sets::kConcatGivesNull) && pair.to(sets::kConcatSkipsNulls)) {
+    if (pair.to(kNullConcatAsPipes)) return pipes_of(std::move(f.args));
+    return null_if_any_null(std::move(node), pair);
+  }
+  return node;
+}
+
+// Oracle's a || b: a NULL operand reads as ''.
+Expression oracle_pipes(Expression node, const Pair& pair) {
+  BinaryOp& op = node.get<Kind::Concat>();
+  if (pair.to(sets::kConcatSkipsNulls)) {
+    std::vector<Expression> args;
+    for (Expression* side : {&op.left, &op.right}) {
+      Function* inner = side->get_if<Kind::Function>();
+      if (inner && iequals(inner->name, "CONCAT") && !inner->distinct) {
+        for (Expression& a : inner->args) args.push_back(std::move(a));
+      } else {
+        args.push_back(std::move(*side));
+      }
+    }
+    return call("CONCAT", std::move(args));
+  }
+  op.left = or_empty(std::move(op.left), pair);
+  op.right = or_empty(std::move(op.right), pair);
+  return node;
+}
+
+// GREATEST(a, b, 3) passing over NULLs where one NULL gives NULL: each argument that can be NULL
+// falls back to a literal argument, or else to the other arguments, so a NULL one never wins
+// and the result is NULL only when every argument is.
+std::vector<Expression> nulls_passed_over(const std::vector<Expression>& args) {
+  const Expression* literal = nullptr;
+  for (const Expression& a : args)
+    if (never_null(a)) {
+      literal = &a;
+      break;
+    }
+  std::vector<Expression> out;
+  out.reserve(args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (never_null(args[i])) {
+      out.push_back(args[i].clone());
+      continue;
+    }
+    std::vector<Expression> xs;
+    xs.push_back(args[i].clone());
+    if (literal) {
+      xs.push_back(literal->clone());
+    } else {
+      for (std::size_t j = 0; j < args.size(); ++j)
+        if (j != i) xs.push_back(args[j].clone());
+    }
+    out.push_back(varargs<Kind::Coalesce>(std::move(xs)));
+  }
+  return out;
+}
+
+// GREATEST or LEAST; SQLite's MAX and MIN of several arguments compare them as these do.
+bool is_extreme_call(const Expression& e, const Pair& pair) {
+  const Function* f = e.get_if<Kind::Function>();
+  if (!f || f->args.size() < 2 || f->distinct) return false;
+  if (iequals(f->name, "GREATEST") || iequals(f->name, "LEAST")) return true;
+  return pair.from(sets::kSQLite) && (iequals(f->name, "MAX") || iequals(f->name, "MIN"));
+}
+
+Result<Expression> extreme(Expression node, const Pair& pair) {
+  std::vector<Expression>& args = node.get<Kind::Function>().args;
+  if (pair.from(sets::kGreatestSkipsNulls) && pair.to(sets::kGreatestGivesNull)) {
+    args = nulls_passed_over(args);
+    return node;
+  }
+  if (pair.from(sets::kGreatestGivesNull) && pair.to(sets::kGreatestSkipsNulls))
+    return null_if_any_null(std::move(node), pair);
+  return node;
+}
+
+Result<Expression> rewrite(Expression node, const Pair& pair) {
+  if (const Function* f = node.get_if<Kind::Function>(); f && iequals(f->name, "CONCAT"))
+    return concat_call(std::move(node), pair);
+  if (node.is(Kind::Concat) && pair.from(sets::kPipesSkipNulls) && !pair.to(sets::kPipesSkipNulls))
+    return oracle_pipes(std::move(node), pair);
+  if (is_extreme_call(node, pair)) return extreme(std::move(node), pair);
+  return node;
+}
+
+bool differ(DialectSet a, DialectSet b, const Pair& pair) {
+  return (pair.from(a) && pair.to(b)) || (pair.from(b) && pair.to(a));
+}
+
+}  // namespace
+
+bool null_arguments_differ(DialectType source, DialectType target) {
+  const Pair pair{source, target};
+  return differ(sets::kConcatSkipsNulls, sets::kConcatGivesNull, pair) ||
+         differ(sets::kGreatestSkipsNulls, sets::kGreatestGivesNull, pair) ||
+         (pair.from(sets::kPipesSkipNulls) && !pair.to(sets::kPipesSkipNulls));
+}
+
+Result<Expression> walk_source_null_arguments(Expression statement, DialectType source, DialectType target) {
+  const Pair pair{source, target};
+  return rewrite_walk(std::move(statement), [&pair](Expression node) { return rewrite(std::move(node), pair); });
+}
+
+}  // namespace vernatic::transforms

@@ -1,0 +1,15 @@
+// Calls whose NULL arguments read otherwise in the source than in the target: CONCAT, Oracle's ||,
+// GREATEST and LEAST. The source's reading is written out in the target's terms.
+#pragma once
+
+#include "sql/ast/ast.hpp"
+#include "sql/dialect_type.hpp"
+#include "sql/error.hpp"
+
+namespace vernatic::transforms {
+
+// Whether any of those calls reads its NULL arguments otherwise in `target` than in `source`.
+bool null_arguments_differ(DialectType source, DialectType target);
+Result<Expression> walk_source_null_arguments(Expression statement, DialectType source, DialectType target);
+
+}  // namespace vernatic::transforms

@@ -1,0 +1,80 @@
+// CAST(x AS INT) truncating where the target's cast rounds: the fraction goes first. An operand
+// whose text does not show it to be a number is read as an exact decimal before it is truncated,
+// so that a text of digits still casts as it did.
+#include "sql/pipeline/transforms/truncating_casts.hpp"
+
+#include <string>
+#include <utility>
+
+#include "sql/pipeline/normalise/dialect_sets.hpp"
+#include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/walk.hpp"
+
+namespace vernatic::transforms {
+namespace {
+
+using namespace xform;
+using normalise::DialectSet;
+using D = DialectType;
+
+// Targets that spell the truncation TRUNCATE(x, 0).
+constexpr DialectSet kTruncateWithDigits = DialectSet::of(D::MySQL);
+// The decimal an operand of unknown type is read as: DuckDB's bare DECIMAL keeps three places.
+constexpr DialectSet kWideDecimal = DialectSet::of(D::DuckDB);
+
+bool is_integer_type(const DataType& t) {
+  return t.is<DataType::TinyInt>() || t.is<DataType::SmallInt>() || t.is<DataType::Int>() || t.is<DataType::BigInt>();
+}
+
+bool is_number_type(const DataType& t) {
+  return is_integer_type(t) || t.is<DataType::Decimal>() || t.is<DataType::Float>() || t.is<DataType::Double>();
+}
+
+bool is_arithmetic_kind(const Expression& e) {
+  return e.is(Kind::Add) || e.is(Kind::Sub) || e.is(Kind::Mul) || e.is(Kind::Div) || e.is(Kind::Mod) ||
+         e.is(Kind::Neg);
+}
+
+// A fraction is possible and the text shows a number.
+bool shows_number(const Expression& e) {
+  if (const Paren* p = e.get_if<Kind::Paren>()) return shows_number(p->this_);
+  if (number_text(e)) return true;
+  if (const Cast* c = e.get_if<Kind::Cast>()) return is_number_type(c->to);
+  return is_arithmetic_kind(e);
+}
+
+// Nothing to truncate, or a text the cast parses.
+bool leaves_as_is(const Expression& e) {
+  if (const Paren* p = e.get_if<Kind::Paren>()) return leaves_as_is(p->this_);
+  if (const CompactText* n = number_text(e)) return n->view().find_first_of(".eE") == std::string_view::npos;
+  if (const Cast* c = e.get_if<Kind::Cast>(); c && is_integer_type(c->to)) return true;
+  return e.is(Kind::Literal) || e.is(Kind::Null) || e.is(Kind::Boolean);
+}
+
+Expression truncated(Expression x, DialectType target) {
+  if (kTruncateWithDigits.has(target)) return call("TRUNCATE", args_of(std::move(x), int_lit(0)));
+  if (!shows_number(x)) {
+    DataType::Decimal d;
+    if (kWideDecimal.has(target)) {
+      d.precision = 38;
+      d.scale = 10;
+    }
+    x = cast_node(std::move(x), DataType(std::move(d)));
+  }
+  return call("TRUNC", args_of(std::move(x)));
+}
+
+Expression truncating_cast(Expression node, DialectType target) {
+  Cast* c = node.get_if<Kind::Cast>();
+  if (!c || c->format || c->default_ || !is_integer_type(c->to) || leaves_as_is(c->this_)) return node;
+  c->this_ = truncated(std::move(c->this_), target);
+  return node;
+}
+
+}  // namespace
+
+Result<Expression> walk_truncating_integer_casts(Expression statement, DialectType target) {
+  return rewrite_walk(std::move(statement), [target](Expression node) { return truncating_cast(std::move(node), target); });
+}
+
+}  // namespace vernatic::transforms
