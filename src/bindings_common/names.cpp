@@ -43,15 +43,6 @@ constexpr std::array<std::pair<std::string_view, TagDialect>, 20> kTagSpellings 
 
 }  // namespace
 
-std::string_view lineage_depth_name(LineageDepth d) {
-  switch (d) {
-    case LineageDepth::Basic: return "basic";
-    case LineageDepth::Deep: return "deep";
-    case LineageDepth::Full: return "full";
-  }
-  return "full";
-}
-
 BindingResult<SqlDialect> parse_dialect(std::string_view name) {
   return lookup(name, kDialectSpellings, "unknown dialect '",
                 "'. Supported: generic, snowflake, postgres, bigquery, databricks, duckdb, mysql, redshift, "

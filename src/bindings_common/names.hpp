@@ -7,6 +7,7 @@
 
 #include "bindings_common/binding_error.hpp"
 #include "engine/common/sql_dialect.hpp"
+#include "engine/lineage/column_lineage.hpp"
 #include "engine/schema/tools.hpp"
 
 namespace quorlane::bindings {
@@ -17,8 +18,8 @@ enum class TagDialect : std::uint8_t {
   Redshift, TSql, Oracle, ClickHouse, Databricks, Athena,
 };
 
-enum class LineageDepth : std::uint8_t { Basic, Deep, Full };
-std::string_view lineage_depth_name(LineageDepth d);
+using lineage::LineageDepth;
+using lineage::lineage_depth_name;
 
 BindingResult<SqlDialect> parse_dialect(std::string_view name);
 BindingResult<TagDialect> parse_tag_dialect(std::string_view name);

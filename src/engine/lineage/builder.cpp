@@ -252,6 +252,17 @@ base::Expected<ColumnLineageResult, std::string> column_lineage(std::string_view
   return std::move(*done);
 }
 
+nlohmann::json lineage_schema_map(const schema::SchemaDefinition* schema) {
+  nlohmann::json map = nlohmann::json::object();
+  if (!schema) return map;
+  for (const auto& [table, def] : schema->tables) {
+    nlohmann::json columns = nlohmann::json::object();
+    for (const schema::ColumnDef& c : def.columns) columns[c.name] = c.type;
+    map[table] = std::move(columns);
+  }
+  return map;
+}
+
 std::string_view lineage_depth_name(LineageDepth d) {
   switch (d) {
     case LineageDepth::Basic: return "basic";

@@ -23,6 +23,7 @@
 #include "engine/common/record.hpp"
 #include "engine/common/sql_dialect.hpp"
 #include "engine/lineage/names.hpp"
+#include "engine/schema/model.hpp"
 
 namespace quorlane::lineage {
 
@@ -89,6 +90,10 @@ struct LineageOptions {
   std::optional<std::string> default_schema;
   PhaseTrace trace;
 };
+
+// The schema as the builder takes it: table name -> {column name -> type text}; empty without
+// a schema.
+nlohmann::json lineage_schema_map(const schema::SchemaDefinition* schema);
 
 // The texts nested deeper than this many parentheses are refused.
 inline constexpr std::size_t kMaxNesting = 200;
