@@ -388,11 +388,26 @@ void repair_sources(Build& b) {
   }
 }
 
+namespace {
+
+// A UNION written BY NAME somewhere in the chain matches its branches' columns by name.
+bool union_by_name(const gsp::SetExpr& body) {
+  const auto* op = unwrap(body).as<gsp::SetOperation>();
+  if (!op) return false;
+  using Q = gsp::SetQuantifier;
+  if (op->quantifier == Q::ByName || op->quantifier == Q::AllByName || op->quantifier == Q::DistinctByName)
+    return true;
+  return union_by_name(*op->left) || union_by_name(*op->right);
+}
+
+}  // namespace
+
 void union_of_wildcard_selects(Build& b) {
   if (!b.ctx || b.schema.empty()) return;
   const QueryContext& ctx = *b.ctx;
+  const bool by_name = union_by_name(ctx.body());
   std::vector<std::string> names;
-  if (star_union_tables(ctx.body(), names, false) && names.size() >= 2) {
+  if (!by_name && star_union_tables(ctx.body(), names, false) && names.size() >= 2) {
     std::vector<std::pair<const std::string*, const std::vector<std::string>*>> tables;
     bool ok = true;
     for (const std::string& n : names) {
@@ -416,23 +431,28 @@ void union_of_wildcard_selects(Build& b) {
   if (b.include_indirect()) return;
   names.clear();
   if (!star_union_tables(ctx.body(), names, true) || names.size() < 2) return;
+  // Names are the dialect's (upper case only where the dialect folds names), so that a
+  // branch's column meets the output of the same name instead of standing beside it.
   std::vector<std::map<std::string, SourceSet>> branches;
   for (const std::string& n : names) {
     const std::string part = bare_table_name(n);
     std::map<std::string, SourceSet> branch;
     if (const std::string* t = b.schema.resolve(part)) {
-      for (const std::string& c : *b.schema.columns(*t)) branch[upper(c)].insert(b.key(*t, c));
+      for (const std::string& c : *b.schema.columns(*t)) branch[fold_name(c, b.fold())].insert(b.key(*t, c));
     } else if (ctx.cte_names.key(Fold::Ascii, part)) {
       if (const ColumnMap* map = find_relation_columns(b.subquery_lineage, part))
-        for (const auto& [c, sources] : *map) branch[upper(c)].insert(sources.begin(), sources.end());
+        for (const auto& [c, sources] : *map) branch[fold_name(c, b.fold())].insert(sources.begin(), sources.end());
     } else {
       return;
     }
     branches.push_back(std::move(branch));
   }
+  // A union by name has every branch's columns; any other has the first branch's.
   std::set<std::string> keys;
-  for (const auto& branch : branches)
+  for (const auto& branch : branches) {
     for (const auto& [k, v] : branch) keys.insert(k);
+    if (!by_name) break;
+  }
   for (const std::string& k : keys) {
     if (const SourceSet* existing = b.column_dict.find(k); existing && !existing->empty()) continue;
     SourceSet all;

@@ -38,18 +38,20 @@ Keys resolve_ref_sources(const ColumnRef& ref, const AliasMap& aliases, const En
     const std::string& q = *ref.qualifier;
     const std::string* found = alias_value(aliases, q);
     const std::string source = found ? *found : q;
+    // Derived tables and table functions keep their column maps under their own alias.
     const bool derived = source == kSubquery;
-    const std::string& n = derived ? q : source;
+    const bool virtual_table = derived || source == kTableFunction;
+    const std::string& n = virtual_table ? q : source;
     const ColumnMap* map = find_relation_columns(env.relations, n);
     if (map)
       if (const SourceSet* s = map->find(column)) return set_keys(*s);
-    if (!derived)
+    if (!virtual_table)
       if (const std::string* t = env.schema.resolve(source)) return {env.key(*t, ref.name)};
     if (derived || (map && !map->key(Fold::Ascii, ref.name))) return {};
     return {env.key(n, ref.name)};
   }
   for (const auto& [alias, source] : aliases) {
-    if (source == kSubquery) {
+    if (source == kSubquery || source == kTableFunction) {
       if (const ColumnMap* map = find_relation_columns(env.relations, alias))
         if (const SourceSet* s = map->find(column)) return set_keys(*s);
       continue;
