@@ -165,6 +165,9 @@ Keys resolve_cte_item_ref(const ColumnRef& ref, const AliasMap& aliases, const R
     const std::string table = found ? *found : *ref.qualifier;
     if (r.cte_names.contains(table))
       return resolve_through_source_lists(table, ref.name, r.cte_sources, r.schema, r.rules.fold);
+    // A derived table is followed as resolve_column_sources follows it, never keyed on the marker.
+    if (table == kSubquery)
+      return resolve_through_derived_sources(*ref.qualifier, ref.name, r.derived_sources, r.schema, r.rules.fold);
     return {qualified_column_key(table, ref.name, r.rules.fold)};
   }
   for (const auto& [alias, table] : aliases)
