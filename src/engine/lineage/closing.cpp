@@ -424,7 +424,8 @@ void union_of_wildcard_selects(Build& b) {
         if (t.second->size() != tables.front().second->size()) ok = false;
     if (ok)
       for (std::size_t i = 0; i < tables.front().second->size(); ++i) {
-        SourceSet& entry = b.column_dict[(*tables.front().second)[i]];
+        // Named as every other output of the dialect is, so that it meets them.
+        SourceSet& entry = b.column_dict[fold_name((*tables.front().second)[i], b.fold())];
         for (const auto& [t, cols] : tables) entry.insert(b.key(*t, (*cols)[i]));
       }
   }

@@ -132,18 +132,30 @@ void projection_lineage(Build& b) {
         for (std::string& k : resolve_column_sources(r, aliases, res)) sources.insert(std::move(k));
     } else {
       ColumnRefs refs = column_refs(item.expr, RefMode::NoWindow);
+      // The columns an EXISTS or IN subquery reads are named in its own FROM clause as well as
+      // in the outer one.
+      ColumnRefs inner;
+      const gsp::Query* subquery = nullptr;
       if (refs.empty()) {
         if (const auto* ex = item.expr.as<gsp::Exists>()) {
-          collect_select_clause_refs(ex->subquery->body, refs);
+          subquery = ex->subquery.get();
         } else if (const auto* in = item.expr.as<gsp::InSubquery>()) {
           if (in->expr) collect_column_refs(*in->expr, refs, RefMode::All);
-          collect_select_clause_refs(in->subquery->body, refs);
+          subquery = in->subquery.get();
         } else {
           collect_column_refs(item.expr, refs, RefMode::All);
         }
       }
       for (const ColumnRef& r : refs)
         for (std::string& k : resolve_ref_sources(r, ctx.alias_map, env)) sources.insert(std::move(k));
+      if (subquery) {
+        collect_select_clause_refs(subquery->body, inner);
+        AliasMap scope = ctx.alias_map;
+        for (const auto& [alias, relation] : build_body_scope(subquery->body, ScopeStyle::Full))
+          scope.assign(alias, relation);
+        for (const ColumnRef& r : inner)
+          for (std::string& k : resolve_ref_sources(r, scope, env)) sources.insert(std::move(k));
+      }
       if (uses_star_function(item.expr) && !ctx.alias_map.empty()) {
         for (const auto& [alias, relation] : ctx.alias_map) {
           if (const ColumnMap* map = find_relation_columns(b.subquery_lineage, relation)) {
@@ -396,7 +408,7 @@ void apply_wildcard_options(Build& b) {
     std::optional<std::string> name = select_item_name(item, i, b.fold());
     if (!name) continue;
     SourceSet filter_only;
-    exists_filter_only_sources(item.expr, env, filter_only);
+    collect_exists_columns(item.expr, env, filter_only);
     if (filter_only.empty()) continue;
     for (const ColumnRef& r : column_refs(item.expr, RefMode::All)) {
       if (r.qualifier) filter_only.erase(b.key(*r.qualifier, r.name));
@@ -675,8 +687,11 @@ bool contains_word(std::string_view text, std::string_view word) {
   return false;
 }
 
-// The lambda parameters of one expression text that its bodies use.
-void lambda_params_in(std::string_view expression, std::set<std::string>& out) {
+// The lambda parameters of the expression text[start, end) that its bodies use. A parameter
+// list whose "(" lies before the expression's start (its commas cut the expression short) is
+// read from the whole text.
+void lambda_params_in(std::string_view text, std::size_t start, std::size_t end, std::set<std::string>& out) {
+  const std::string_view expression = text.substr(start, end - start);
   for (std::size_t arrow = expression.find("->"); arrow != std::string_view::npos;
        arrow = expression.find("->", arrow + 2)) {
     const std::size_t after = arrow + 2;
@@ -689,32 +704,32 @@ void lambda_params_in(std::string_view expression, std::set<std::string>& out) {
     }
     if (k < expression.size() && (expression[k] == '\'' || (expression[k] >= '0' && expression[k] <= '9'))) continue;
     const std::string_view body = expression.substr(after);
-    std::size_t end = arrow;
-    while (end > 0 && is_walk_back_space(expression[end - 1])) --end;
-    if (end == 0) continue;
+    std::size_t last = start + arrow;  // in `text`
+    while (last > 0 && is_walk_back_space(text[last - 1])) --last;
+    if (last == 0) continue;
     std::vector<std::string_view> params;
-    if (expression[end - 1] == ')') {
+    if (text[last - 1] == ')') {
       int depth = 0;
       std::size_t open = std::string_view::npos;
-      for (std::size_t i = end; i-- > 0;) {
-        if (expression[i] == ')') ++depth;
-        if (expression[i] == '(' && --depth == 0) {
+      for (std::size_t i = last; i-- > 0;) {
+        if (text[i] == ')') ++depth;
+        if (text[i] == '(' && --depth == 0) {
           open = i;
           break;
         }
       }
       if (open == std::string_view::npos) continue;  // no opening parenthesis: no parameter list
-      std::string_view inside = expression.substr(open + 1, end - 1 - (open + 1));
+      std::string_view inside = text.substr(open + 1, last - 1 - (open + 1));
       for (std::size_t s = 0;;) {
         const std::size_t comma = inside.find(',', s);
         params.push_back(trim_parameter(inside.substr(s, comma == std::string_view::npos ? std::string_view::npos : comma - s)));
         if (comma == std::string_view::npos) break;
         s = comma + 1;
       }
-    } else {
-      std::size_t begin = end;
-      while (begin > 0 && is_param_char(expression[begin - 1])) --begin;
-      params.push_back(trim_parameter(expression.substr(begin, end - begin)));
+    } else if (last > start) {
+      std::size_t begin = last;
+      while (begin > start && is_param_char(text[begin - 1])) --begin;
+      params.push_back(trim_parameter(text.substr(begin, last - begin)));
     }
     for (std::string_view p : params)
       if (!p.empty() && contains_word(body, p)) out.insert(unquoted_lower(p));
@@ -741,7 +756,7 @@ void lambda_parameters_in_text(Build& b) {
         } else if (const std::size_t sel = copy.rfind("select", at); sel != std::string::npos) {
           start = sel + 6;
         }
-        lambda_params_in(std::string_view(text).substr(start, at - start), params);
+        lambda_params_in(text, start, at, params);
       }
     }
     if (params.empty()) return;

@@ -401,7 +401,8 @@ class RecordResolver {
       } else if (!x->used_ctes.count(cte)) {
         continue;
       }
-      if (lookup_adds(target, cte, c)) continue;
+      // A CTE whose lineage holds no source for the column stands for the relations it reads.
+      if (lookup_adds_nonempty(target, cte, c)) continue;
       if (const auto* reads = x->cte_table_refs.find(cte))
         for (const std::string& rd : *reads)
           if (b_.schema.empty() || b_.schema.resolve(rd)) attribute(target, rd, c);

@@ -394,7 +394,7 @@ void collect_selected_refs(const gsp::SetExpr& body, const AliasMap& aliases, co
   });
 }
 
-void exists_filter_only_sources(const gsp::Expr& e, const Env& env, SourceSet& out) {
+void collect_exists_columns(const gsp::Expr& e, const Env& env, SourceSet& out) {
   walk_operands(e, Walk::Exists, [&](const gsp::Expr& x) {
     const auto* ex = x.as<gsp::Exists>();
     if (!ex) return false;
@@ -402,15 +402,18 @@ void exists_filter_only_sources(const gsp::Expr& e, const Env& env, SourceSet& o
     const AliasMap scope = build_body_scope(q.body, ScopeStyle::Tables);
     ColumnRefs selected, filters;
     collect_selected_refs(q.body, scope, env.schema, selected);
-    for (const gsp::OrderByItem& o : q.order_by) collect_column_refs(o.expr, selected, RefMode::All);
+    if (selected.empty()) return true;
     collect_filter_refs(q.body, filters);
-    std::set<NormalizedRef> read;
-    for (const ColumnRef& r : selected) read.insert(normalized_ref_key(r));
-    for (const ColumnRef& r : filters) {
-      if (read.count(normalized_ref_key(r))) continue;
-      if (r.qualifier) out.insert(env.key(*r.qualifier, r.name));
-      for (std::string& k : resolve_ref_sources(r, scope, env)) out.insert(std::move(k));
+    for (const gsp::OrderByItem& o : q.order_by) collect_column_refs(o.expr, filters, RefMode::All);
+    std::set<NormalizedRef> used;
+    for (const ColumnRef& r : filters) used.insert(normalized_ref_key(r));
+    SourceSet found;
+    for (const ColumnRef& r : selected) {
+      if (!used.empty() && !used.count(normalized_ref_key(r))) continue;
+      if (r.qualifier) found.insert(env.key(*r.qualifier, r.name));
+      for (std::string& k : resolve_ref_sources(r, scope, env)) found.insert(std::move(k));
     }
+    out.insert(found.begin(), found.end());
     return true;
   });
 }

@@ -1,5 +1,5 @@
 // The columns that subqueries in expressions and the non-projection clauses of a query read:
-// indirect sources, IN and correlated subqueries, and the filter-only columns of EXISTS.
+// indirect sources, IN and correlated subqueries, and the filter columns of EXISTS.
 #pragma once
 
 #include <optional>
@@ -29,9 +29,9 @@ void collect_subquery_projection(const gsp::SetExpr& body, const AliasMap& outer
 // A qualified reference somewhere in the query names an alias or a table of `aliases`.
 bool references_outer_scope(const gsp::Query& q, const AliasMap& aliases);
 
-// The columns the EXISTS subqueries of an expression use only in their filters: neither
-// selected nor ordered by.
-void exists_filter_only_sources(const gsp::Expr& e, const Env& env, SourceSet& out);
+// What the EXISTS subqueries of an expression select and also filter or order on (all they
+// select when they have no filter); nothing for one that selects a constant.
+void collect_exists_columns(const gsp::Expr& e, const Env& env, SourceSet& out);
 // What a body selects, wildcards written out per scope table.
 void collect_selected_refs(const gsp::SetExpr& body, const AliasMap& aliases, const SchemaIndex& schema,
                            ColumnRefs& out);
