@@ -256,9 +256,11 @@ nlohmann::json lineage_schema_map(const schema::SchemaDefinition* schema) {
   nlohmann::json map = nlohmann::json::object();
   if (!schema) return map;
   for (const auto& [table, def] : schema->tables) {
-    nlohmann::json columns = nlohmann::json::object();
-    for (const schema::ColumnDef& c : def.columns) columns[c.name] = c.type;
-    map[table] = std::move(columns);
+    // A list of column records keeps the table's own column order, which a wildcard and the
+    // branches of a UNION of wildcards go by; an object of names would sort them.
+    nlohmann::json columns = nlohmann::json::array();
+    for (const schema::ColumnDef& c : def.columns) columns.push_back({{"name", c.name}, {"type", c.type}});
+    map[table] = {{"columns", std::move(columns)}};
   }
   return map;
 }

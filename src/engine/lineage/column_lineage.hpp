@@ -91,8 +91,8 @@ struct LineageOptions {
   PhaseTrace trace;
 };
 
-// The schema as the builder takes it: table name -> {column name -> type text}; empty without
-// a schema.
+// The schema as the builder takes it: table name -> {"columns": [{"name", "type"}, ...]} in the
+// table's column order; empty without a schema.
 nlohmann::json lineage_schema_map(const schema::SchemaDefinition* schema);
 
 // The texts nested deeper than this many parentheses are refused.

@@ -37,19 +37,19 @@ inline gsp::Expr expr(const std::string& text, gsp::Dialect d = gsp::Dialect::Ge
   return r ? std::move(*r) : gsp::Expr{};
 }
 
-// A schema document: {"t": "a b c"} makes table t with columns a, b and c.
+// A schema document: {"t": "a b c"} makes table t with columns a, b and c, in that order.
 inline nlohmann::json tables(const std::map<std::string, std::string>& t) {
   nlohmann::json doc = nlohmann::json::object();
   for (const auto& [name, columns] : t) {
-    nlohmann::json cols = nlohmann::json::object();
+    nlohmann::json cols = nlohmann::json::array();
     std::size_t start = 0;
     while (start < columns.size()) {
       std::size_t end = columns.find(' ', start);
       if (end == std::string::npos) end = columns.size();
-      if (end > start) cols[columns.substr(start, end - start)] = "int";
+      if (end > start) cols.push_back({{"name", columns.substr(start, end - start)}});
       start = end + 1;
     }
-    doc[name] = cols;
+    doc[name] = {{"columns", cols}};
   }
   return doc;
 }
