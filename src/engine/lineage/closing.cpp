@@ -214,11 +214,12 @@ void qualify_with_defaults(Build& b) {
 
 void build_lens_map(Build& b) {
   b.lens_map.reserve(b.records.size());
-  for (const ColumnRecord& r : b.records) {
+  // The records are read for the last time here: their steps move into the map.
+  for (ColumnRecord& r : b.records) {
     if (r.kind != 0) continue;
     std::string source = schema::qualified_name_key({r.qualifier, r.column}, b.fold());
     if (has_defaults(b)) source = qualify_key_with_defaults(source, b);
-    b.lens_map[record_target(r, b) + '\0' + source] = LensEntry{r.lens_type, r.lens_steps};
+    b.lens_map[record_target(r, b) + '\0' + source] = LensEntry{r.lens_type, std::move(r.lens_steps)};
   }
 }
 
@@ -227,8 +228,8 @@ namespace {
 // The CTEs the main body reaches that output a column of that name.
 std::vector<std::string> candidate_ctes(const QueryContext& ctx, std::string_view column) {
   std::vector<std::string> out;
-  for (const auto& [cte, outputs] : ctx.cte_output_columns)
-    if (ctx.used_ctes.count(cte) && lists_ascii(outputs, column)) out.push_back(cte);
+  for (const std::string& cte : ctx.ctes_outputting(column))
+    if (ctx.used_ctes.count(cte)) out.push_back(cte);
   return out;
 }
 

@@ -139,6 +139,25 @@ QueryContext build_query_context(const gsp::Query& main_query, std::vector<std::
   return ctx;
 }
 
+const std::vector<std::string>& QueryContext::ctes_outputting(std::string_view column) const {
+  static const std::vector<std::string> kNone;
+  if (!outputs_index_) {
+    outputs_index_.emplace();
+    for (const auto& [cte, outputs] : cte_output_columns) {
+      std::set<std::string> seen;
+      for (const std::string& o : outputs)
+        if (seen.insert(ascii_lower(o)).second) (*outputs_index_)[ascii_lower(o)].push_back(cte);
+    }
+  }
+  auto it = outputs_index_->find(ascii_lower(column));
+  return it == outputs_index_->end() ? kNone : it->second;
+}
+
+const std::vector<std::string>& QueryContext::main_body_reads() const {
+  if (!main_reads_) main_reads_ = base_tables_of_body(main_query->body);
+  return *main_reads_;
+}
+
 void build_subquery_lineage(const QueryContext& ctx, Env& env) {
   const gsp::Query& q = *ctx.main_query;
   cte_lineage(q, env);

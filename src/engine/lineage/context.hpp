@@ -7,6 +7,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/lineage/env.hpp"
@@ -37,6 +38,10 @@ struct QueryContext {
   std::optional<std::string> first_branch_table;
 
   std::span<const gsp::SelectItem> projection() const { return projection_; }
+  // The CTEs (in name order) whose output columns hold `column` (ASCII case ignored).
+  const std::vector<std::string>& ctes_outputting(std::string_view column) const;
+  // The relations the main body reads, as printed.
+  const std::vector<std::string>& main_body_reads() const;
   const gsp::SetExpr& body() const { return main_query->body; }
   // The leftmost-branch restriction is on.
   bool first_branch_filter() const { return is_set_operation && !first_branch_tables.empty(); }
@@ -46,6 +51,10 @@ struct QueryContext {
 
   std::vector<gsp::SelectItem> values_items;  // a VALUES body's first row
   std::span<const gsp::SelectItem> projection_;
+
+ private:
+  mutable std::optional<std::unordered_map<std::string, std::vector<std::string>>> outputs_index_;
+  mutable std::optional<std::vector<std::string>> main_reads_;
 };
 
 // The query whose output columns are the lineage targets: the last statement that yields one.

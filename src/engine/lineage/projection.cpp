@@ -738,27 +738,96 @@ void lambda_params_in(std::string_view text, std::size_t start, std::size_t end,
 
 }  // namespace
 
+namespace {
+
+// Every " as " of the text, found once, with where the expression it names starts (after the
+// last comma before it, else after the last SELECT, else at the text's start) and, lazily, the
+// lambda parameters of that expression. Looked up by the text that follows " as ", so that each
+// output costs a hash probe instead of a search of the whole text.
+class AliasOccurrences {
+ public:
+  AliasOccurrences(const std::string& text, std::size_t longest_name) : text_(text), copy_(search_copy(text)) {
+    std::size_t last_comma = std::string::npos, last_select = std::string::npos;
+    for (std::size_t i = 0; i < copy_.size(); ++i) {
+      if (copy_.compare(i, 4, " as ") == 0) {
+        Occurrence o;
+        o.at = i;
+        o.start = last_comma != std::string::npos ? last_comma + 1 : last_select != std::string::npos ? last_select + 6 : 0;
+        const std::size_t index = occurrences_.size();
+        occurrences_.push_back(o);
+        // Every prefix of what follows, up to the longest name in quotes: the plain pattern has
+        // no end check, so "as total_amount" names "total" too.
+        const std::size_t from = i + 4;
+        for (std::size_t n = 1; n <= longest_name + 2 && from + n <= copy_.size(); ++n) {
+          const char c = copy_[from + n - 1];
+          if (c == ' ' || c == '\t' || c == '\n' || c == '\r') break;
+          by_prefix_[copy_.substr(from, n)].push_back(index);
+        }
+      }
+      if (copy_[i] == ',') last_comma = i;
+      if (copy_.compare(i, 6, "select") == 0) last_select = i;
+    }
+  }
+
+  // The parameters of the expressions named " as " + one of the patterns.
+  void params_for(const std::vector<std::string>& patterns, std::set<std::string>& out) {
+    for (const std::string& p : patterns) {
+      auto it = by_prefix_.find(p);
+      if (it == by_prefix_.end()) continue;
+      for (std::size_t index : it->second) {
+        Occurrence& o = occurrences_[index];
+        if (!o.read) {
+          lambda_params_in(text_, o.start, o.at, o.params);
+          o.read = true;
+        }
+        out.insert(o.params.begin(), o.params.end());
+      }
+    }
+  }
+
+  // A name with white space in it is looked for the slow way.
+  void params_by_search(const std::vector<std::string>& patterns, std::set<std::string>& out) const {
+    for (const std::string& p : patterns) {
+      const std::string pattern = " as " + p;
+      for (std::size_t at = copy_.find(pattern); at != std::string::npos; at = copy_.find(pattern, at + pattern.size())) {
+        std::size_t start = 0;
+        if (const std::size_t comma = copy_.rfind(',', at); comma != std::string::npos) {
+          start = comma + 1;
+        } else if (const std::size_t sel = copy_.rfind("select", at); sel != std::string::npos) {
+          start = sel + 6;
+        }
+        lambda_params_in(text_, start, at, out);
+      }
+    }
+  }
+
+ private:
+  struct Occurrence {
+    std::size_t at = 0, start = 0;
+    bool read = false;
+    std::set<std::string> params;
+  };
+  const std::string& text_;
+  const std::string copy_;
+  std::vector<Occurrence> occurrences_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_prefix_;
+};
+
+}  // namespace
+
 void lambda_parameters_in_text(Build& b) {
   if (b.column_dict.empty()) return;
-  const std::string& text = b.sql_text;
-  const std::string copy = search_copy(text);
+  std::size_t longest = 0;
+  b.column_dict.for_each([&](const std::string& k, const SourceSet&) { longest = std::max(longest, k.size()); });
+  AliasOccurrences occurrences(b.sql_text, longest);
   b.column_dict.for_each([&](const std::string& k, SourceSet& sources) {
     std::set<std::string> params;
     const std::string name = search_copy(k);
-    for (const std::string& pattern :
-         {" as " + name, " as \"" + name + "\"", " as `" + name + "`", " as [" + name + "]"}) {
-      for (std::size_t at = copy.find(pattern); at != std::string::npos; at = copy.find(pattern, at + pattern.size())) {
-        // The expression starts after the last comma before the alias, else after the
-        // last SELECT, else at the start of the text.
-        std::size_t start = 0;
-        if (const std::size_t comma = copy.rfind(',', at); comma != std::string::npos) {
-          start = comma + 1;
-        } else if (const std::size_t sel = copy.rfind("select", at); sel != std::string::npos) {
-          start = sel + 6;
-        }
-        lambda_params_in(text, start, at, params);
-      }
-    }
+    const std::vector<std::string> patterns = {name, "\"" + name + "\"", "`" + name + "`", "[" + name + "]"};
+    if (name.find_first_of(" \t\n\r") != std::string::npos)
+      occurrences.params_by_search(patterns, params);
+    else
+      occurrences.params_for(patterns, params);
     if (params.empty()) return;
     for (auto it = sources.begin(); it != sources.end();)
       it = params.count(lambda_part(last_part(*it))) ? sources.erase(it) : std::next(it);

@@ -1,4 +1,6 @@
 // Phase 6: the SQL engine's column records resolved into source keys.
+#include <algorithm>
+
 #include "base/ascii.hpp"
 #include "engine/lineage/resolve.hpp"
 #include "engine/lineage/scope.hpp"
@@ -208,9 +210,10 @@ class RecordResolver {
         supplies = sources != nullptr;
       }
       if (!supplies)
-        if (const auto* outputs = x->cte_output_columns.find(Fold::Ascii, name))
-          for (const std::string& o : *outputs)
-            if (equals_ascii_ci(o, column)) supplies = true;
+        if (const std::string* cte = x->cte_output_columns.key(Fold::Ascii, name)) {
+          const std::vector<std::string>& outputting = x->ctes_outputting(column);
+          supplies = std::find(outputting.begin(), outputting.end(), *cte) != outputting.end();
+        }
       if (!supplies) continue;
       if (const auto* reads = x->cte_table_refs.find(Fold::Ascii, name))
         for (const std::string& rd : *reads)
@@ -341,29 +344,20 @@ class RecordResolver {
       if (!x || !x->derived_table_refs.key(Fold::Ascii, t)) tables.push_back(t);
 
     std::vector<std::string> direct;
-    if (x)
-      for (const std::string& read : base_tables_of_body(x->body())) {
+    if (x) {
+      const std::vector<std::string>& outputting = x->ctes_outputting(c);
+      for (const std::string& read : x->main_body_reads()) {
         const std::string* cte = x->cte_names.key(Fold::Ascii, read);
-        if (!cte) continue;
-        const auto* outputs = x->cte_output_columns.find(*cte);
-        if (!outputs) continue;
-        for (const std::string& o : *outputs)
-          if (equals_ascii_ci(o, c)) {
-            direct.push_back(*cte);
-            break;
-          }
+        if (cte && std::find(outputting.begin(), outputting.end(), *cte) != outputting.end()) direct.push_back(*cte);
       }
+    }
 
     std::optional<std::set<std::string>> filter;
     if (!b_.include_indirect() && !b_.schema.empty() && x && tables.size() >= 2) {
       std::set<std::string> held;
       bool found = false;
-      for (const auto& [cte, outputs] : x->cte_output_columns) {
+      for (const std::string& cte : x->ctes_outputting(c)) {
         if (!x->used_ctes.count(cte)) continue;
-        bool outputs_it = false;
-        for (const std::string& o : outputs)
-          if (equals_ascii_ci(o, c)) outputs_it = true;
-        if (!outputs_it) continue;
         const SourceSet* sources = lineage_lookup(cte, c);
         if (!sources) continue;
         found = true;
@@ -388,11 +382,7 @@ class RecordResolver {
     if (!x || took) return;
     const std::vector<std::string> none;
     const std::vector<std::string>& d = b_.schema.empty() ? none : direct;
-    for (const auto& [cte, outputs] : x->cte_output_columns) {
-      bool outputs_it = false;
-      for (const std::string& o : outputs)
-        if (equals_ascii_ci(o, c)) outputs_it = true;
-      if (!outputs_it) continue;
+    for (const std::string& cte : x->ctes_outputting(c)) {
       if (!d.empty()) {
         bool listed = false;
         for (const std::string& n : d)
