@@ -56,6 +56,25 @@ def sql_inputs(root):
                     yield [0], open(os.path.join(dirpath, f), encoding="utf-8").read()
 
 
+def lineage_inputs(root):
+    """The hand-checked lineage cases, in their dialects."""
+    names = ["generic", "snowflake", "postgres", "bigquery", "databricks", "duckdb"]
+    path = os.path.join(root, "tests", "cpp", "lineage", "fixtures", "feature_lineage.txt")
+    dialect, sql, in_sql = 0, [], False
+    for line in open(path, encoding="utf-8"):
+        line = line.rstrip("\n")
+        if line.startswith("== "):
+            name = line.split("|")[1].strip()
+            dialect = names.index(name) if name in names else 0
+        elif line.startswith("schema:"):
+            in_sql, sql = True, []
+        elif line == "--" and in_sql:
+            in_sql = False
+            yield dialect, "\n".join(sql)
+        elif in_sql:
+            sql.append(line)
+
+
 def dbt_inputs(root):
     project = os.path.join(root, "tests", "python", "fixtures", "dbt_project")
     pieces = [open(os.path.join(project, "dbt_project.yml"), "rb").read()]
@@ -87,6 +106,10 @@ def main():
         write(out, "transpile", bytes([src, dst]) + text)
         if b"CREATE" in text.upper():
             write(out, "ddl", bytes([src]) + text)
+        if b"SELECT" in text.upper():
+            write(out, "lineage", bytes([src, 7]) + text)
+    for sql in lineage_inputs(root):
+        write(out, "lineage", bytes([sql[0], 7]) + sql[1].encode("utf-8"))
     for data in dbt_inputs(root):
         write(out, "dbt", data)
 

@@ -9,7 +9,7 @@
 #                                    finding fails the run
 #   scripts/fuzz.sh --list           the targets
 #
-# Targets: tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl.
+# Targets: tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl lineage.
 # The build (clang with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) goes to
 # build-fuzz/ (QL_FUZZ_BUILD_DIR overrides; QL_JOBS limits its jobs; CXX picks the compiler).
 # QL_FUZZ_FLAGS adds libFuzzer flags to a local run, e.g. "-jobs=2 -workers=2" for two processes
@@ -17,7 +17,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QL_FUZZ_BUILD_DIR:-$root/build-fuzz}
-targets=(tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl)
+targets=(tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl lineage)
 
 if [ "${1:-}" = "--list" ]; then printf '%s\n' "${targets[@]}"; exit 0; fi
 if [ $# -ne 2 ]; then sed -n '2,16p' "$0" >&2; exit 2; fi
