@@ -147,9 +147,4 @@ std::vector<std::string> OutputMap::keys() const {
   return out;
 }
 
-void OutputMap::clear() {
-  entries_.clear();
-  index_.clear();
-}
-
 }  // namespace quorlane::lineage

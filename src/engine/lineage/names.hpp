@@ -196,7 +196,6 @@ class OutputMap {
   std::size_t size() const { return index_.size(); }
   bool empty() const { return index_.empty(); }
   std::vector<std::string> keys() const;
-  void clear();
 
   template <class F>
   void for_each(F&& f) {

@@ -74,11 +74,4 @@ AliasMap build_body_scope(const gsp::SetExpr& body, ScopeStyle style) {
   return build_body_scope(body, derived, style);
 }
 
-std::vector<std::string> scope_sources(const AliasMap& aliases) {
-  std::vector<std::string> out;
-  for (const auto& [k, v] : aliases)
-    if (v != kSubquery && v != kTableFunction) out.push_back(v);
-  return out;
-}
-
 }  // namespace quorlane::lineage

@@ -30,7 +30,4 @@ void register_select_scope(const gsp::Select& s, AliasMap& aliases, SourceLists&
 AliasMap build_body_scope(const gsp::SetExpr& body, SourceLists& derived, ScopeStyle style);
 AliasMap build_body_scope(const gsp::SetExpr& body, ScopeStyle style);
 
-// The relation texts of a scope in key order, markers left out.
-std::vector<std::string> scope_sources(const AliasMap& aliases);
-
 }  // namespace quorlane::lineage

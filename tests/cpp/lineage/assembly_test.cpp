@@ -80,6 +80,30 @@ TEST(LineageAssembly, TheEnginesMessagesAreTheErrors) {
   EXPECT_EQ(show(plain_dict(backticks)), "a: [t.a]\n");
 }
 
+TEST(LineageAssembly, TheEngineReadsTheMainQuery) {
+  const auto schema = tables({{"t", "a"}, {"u", "b"}, {"s", "c"}});
+  struct Case {
+    const char* sql;
+    const char* dict;
+  };
+  const Case cases[] = {
+      {"SELECT a FROM t; SELECT b FROM u", "b: [u.b]\n"},
+      {"SELECT a FROM t; UPDATE u SET b = 1", "a: [t.a]\n"},
+      {"CREATE TABLE x AS SELECT c FROM s", "c: [s.c]\n"},
+      {"INSERT INTO x (k) SELECT c FROM s", "k: [s.c]\n"},
+      {"MERGE INTO t USING s ON t.a = s.c WHEN MATCHED THEN DELETE", "c: [s.c]\n"},
+  };
+  for (const Case& c : cases) {
+    const auto r = run(c.sql, schema);
+    EXPECT_EQ(show(plain_dict(r)), c.dict) << c.sql;
+    EXPECT_TRUE(r.errors.empty()) << c.sql;
+  }
+  // The engine's steps come with its records: the printed query's own.
+  const auto r = run("CREATE TABLE x (k INT); SELECT c FROM s", schema);
+  ASSERT_EQ(r.column_lineage.size(), 1u);
+  EXPECT_EQ(r.column_lineage[0].lens_type, lin::LensType::Original);
+}
+
 TEST(LineageAssembly, FailuresOfTheCall) {
   auto panicked = lin::column_lineage("SELECT 1", nlohmann::json::object(), D::Generic,
                                       {.analysis = &failing_analysis});
