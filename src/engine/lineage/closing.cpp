@@ -244,6 +244,13 @@ bool reads_directly(const QueryContext& ctx, const std::string& cte, std::string
   return false;
 }
 
+bool any_reads_directly(const QueryContext& ctx, const std::vector<std::string>& ctes, std::string_view table,
+                        bool trim) {
+  for (const std::string& c : ctes)
+    if (reads_directly(ctx, c, table, trim)) return true;
+  return false;
+}
+
 bool has_source(const SourceSet& sources, std::string_view table, std::string_view column) {
   for (const std::string& s : sources)
     if (auto p = key_parts(s); p && equals_ascii_ci(p->table, table) && equals_ascii_ci(p->column, column)) return true;
@@ -268,6 +275,21 @@ bool counts_rows_or_constant(const gsp::Expr& e) {
   return true;
 }
 
+// Drops the sources `drop` picks from every output; with `keep_one` a set that would be left
+// empty is kept whole, since some source is better than none.
+template <class Drop>
+void prune_sources(OutputMap& dict, bool keep_one, const Drop& drop) {
+  for (const std::string& k : dict.keys()) {
+    SourceSet* v = dict.find(k);
+    if (!v) continue;
+    std::vector<std::string> removal;
+    for (const std::string& s : *v)
+      if (drop(k, *v, s)) removal.push_back(s);
+    if (keep_one && removal.size() == v->size()) continue;
+    for (const std::string& s : removal) v->erase(s);
+  }
+}
+
 }  // namespace
 
 void repair_sources(Build& b) {
@@ -276,117 +298,73 @@ void repair_sources(Build& b) {
   const std::vector<gsp::Cte> no_ctes;
   const std::vector<gsp::Cte>& ctes = ctx.main_query->with ? ctx.main_query->with->ctes : no_ctes;
 
-  for (const std::string& k : b.column_dict.keys()) {
-    SourceSet* v = b.column_dict.find(k);
-    if (!v) continue;
-    std::vector<std::string> removal;
-    for (const std::string& s : *v) {
-      auto p = key_parts(s);
-      if (!p || lower(p->column) != lower(k)) continue;
-      const std::string* t = b.schema.resolve(p->table);
-      if (b.schema.has_column(p->table, p->column) || !t || b.schema.columns(*t)->empty()) continue;
-      const auto candidates = candidate_ctes(ctx, p->column);
-      if (candidates.empty()) {
-        removal.push_back(s);
-        continue;
-      }
-      bool keep = false, some_candidate_has = false;
-      for (const std::string& c : candidates) {
-        const ColumnMap* map = find_relation_columns(b.subquery_lineage, c);
-        const std::string* col = map ? map->key(Fold::Ascii, p->column) : nullptr;
-        if (!col) continue;
-        some_candidate_has = true;
-        if (has_source(*map->find(*col), p->table, p->column)) keep = true;
-      }
-      if (keep) continue;
-      bool recorded = false;
-      for (const auto& [relation, map] : b.subquery_lineage)
-        for (const auto& [column, sources] : map)
-          if (has_source(sources, p->table, p->column)) recorded = true;
-      if (some_candidate_has && recorded) {
-        bool direct = false;
-        for (const std::string& c : candidates) direct = direct || reads_directly(ctx, c, p->table, false);
-        if (!direct) removal.push_back(s);
-        continue;
-      }
-      for (const std::string& c : candidates) {
-        if (!reads_directly(ctx, c, p->table, true)) continue;
-        const gsp::Cte* entry = with_entry(ctx, c);
-        if (entry && body_passes_column(entry->query->body, p->column, ctes, 0, &b.memo.passes)) {
-          keep = true;
-          break;
-        }
-      }
-      if (!keep) removal.push_back(s);
+  prune_sources(b.column_dict, true, [&](const std::string& k, const SourceSet&, const std::string& s) {
+    auto p = key_parts(s);
+    if (!p || lower(p->column) != lower(k)) return false;
+    const std::string* t = b.schema.resolve(p->table);
+    if (b.schema.has_column(p->table, p->column) || !t || b.schema.columns(*t)->empty()) return false;
+    const auto candidates = candidate_ctes(ctx, p->column);
+    if (candidates.empty()) return true;
+    bool some_candidate_has = false;
+    for (const std::string& c : candidates) {
+      const ColumnMap* map = find_relation_columns(b.subquery_lineage, c);
+      const std::string* col = map ? map->key(Fold::Ascii, p->column) : nullptr;
+      if (!col) continue;
+      some_candidate_has = true;
+      if (has_source(*map->find(*col), p->table, p->column)) return false;
     }
-    if (!removal.empty() && removal.size() < v->size())
-      for (const std::string& s : removal) v->erase(s);
-  }
+    bool recorded = false;
+    for (const auto& [relation, map] : b.subquery_lineage)
+      for (const auto& [column, sources] : map)
+        if (has_source(sources, p->table, p->column)) recorded = true;
+    if (some_candidate_has && recorded) return !any_reads_directly(ctx, candidates, p->table, false);
+    for (const std::string& c : candidates) {
+      if (!reads_directly(ctx, c, p->table, true)) continue;
+      const gsp::Cte* entry = with_entry(ctx, c);
+      if (entry && body_passes_column(entry->query->body, p->column, ctes, 0, &b.memo.passes)) return false;
+    }
+    return true;
+  });
 
-  for (const std::string& k : b.column_dict.keys()) {
-    SourceSet* v = b.column_dict.find(k);
-    if (!v) continue;
-    std::vector<std::string> removal;
-    for (const std::string& s : *v) {
-      auto p = key_parts(s);
-      if (!p || lower(p->column) == lower(k)) continue;
-      const auto candidates = candidate_ctes(ctx, p->column);
-      if (candidates.empty()) continue;
-      bool direct = false;
-      for (const std::string& c : candidates) direct = direct || reads_directly(ctx, c, p->table, false);
-      if (direct) continue;
-      for (const std::string& s2 : *v) {
-        if (s2 == s) continue;
-        auto p2 = key_parts(s2);
-        if (!p2 || !equals_ascii_ci(p2->column, p->column)) continue;
-        bool other_direct = false;
-        for (const std::string& c : candidates) other_direct = other_direct || reads_directly(ctx, c, p2->table, false);
-        if (other_direct) {
-          removal.push_back(s);
-          break;
-        }
-      }
+  prune_sources(b.column_dict, false, [&](const std::string& k, const SourceSet& v, const std::string& s) {
+    auto p = key_parts(s);
+    if (!p || lower(p->column) == lower(k)) return false;
+    const auto candidates = candidate_ctes(ctx, p->column);
+    if (candidates.empty() || any_reads_directly(ctx, candidates, p->table, false)) return false;
+    for (const std::string& s2 : v) {
+      if (s2 == s) continue;
+      auto p2 = key_parts(s2);
+      if (p2 && equals_ascii_ci(p2->column, p->column) && any_reads_directly(ctx, candidates, p2->table, false))
+        return true;
     }
-    for (const std::string& s : removal) v->erase(s);
-  }
+    return false;
+  });
 
   if (b.include_indirect() || b.schema.empty()) return;
-  for (const std::string& k : b.column_dict.keys()) {
-    SourceSet* v = b.column_dict.find(k);
-    if (!v || v->size() < 2) continue;
-    std::vector<std::string> removal;
-    for (const std::string& s : *v) {
-      auto t = source_table_part(s);
-      const std::string c(trim_double_quotes(last_part(s)));
-      if (!t || c.empty()) continue;
-      const std::string* resolved = b.schema.resolve(*t);
-      if (!resolved || b.schema.has_column(*resolved, c)) continue;
-      bool counted = false;
-      for (const auto& [cte, outputs] : ctx.cte_output_columns) {
-        if (counted) break;
-        if (!ctx.used_ctes.count(cte) || !lists_ascii(outputs, c)) continue;
-        const gsp::Cte* entry = with_entry(ctx, cte);
-        if (!entry) continue;
-        const gsp::Select* first = first_select(entry->query->body);
-        if (!first) continue;
-        for (const gsp::SelectItem& item : first->projection) {
-          bool defines = false;
-          if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) {
-            defines = equals_ascii_ci(item.alias.value, c);
-          } else if (item.kind == gsp::SelectItem::Kind::Expr) {
-            if (auto n = projection_output_name(item, false)) defines = equals_ascii_ci(*n, c);
-          }
-          if (defines && counts_rows_or_constant(item.expr)) {
-            counted = true;
-            break;
-          }
+  prune_sources(b.column_dict, true, [&](const std::string&, const SourceSet& v, const std::string& s) {
+    if (v.size() < 2) return false;
+    auto t = source_table_part(s);
+    const std::string c(trim_double_quotes(last_part(s)));
+    if (!t || c.empty()) return false;
+    const std::string* resolved = b.schema.resolve(*t);
+    if (!resolved || b.schema.has_column(*resolved, c)) return false;
+    for (const auto& [cte, outputs] : ctx.cte_output_columns) {
+      if (!ctx.used_ctes.count(cte) || !lists_ascii(outputs, c)) continue;
+      const gsp::Cte* entry = with_entry(ctx, cte);
+      const gsp::Select* first = entry ? first_select(entry->query->body) : nullptr;
+      if (!first) continue;
+      for (const gsp::SelectItem& item : first->projection) {
+        bool defines = false;
+        if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) {
+          defines = equals_ascii_ci(item.alias.value, c);
+        } else if (item.kind == gsp::SelectItem::Kind::Expr) {
+          if (auto n = projection_output_name(item, false)) defines = equals_ascii_ci(*n, c);
         }
+        if (defines && counts_rows_or_constant(item.expr)) return true;
       }
-      if (counted) removal.push_back(s);
     }
-    if (!removal.empty() && removal.size() < v->size())
-      for (const std::string& s : removal) v->erase(s);
-  }
+    return false;
+  });
 }
 
 namespace {

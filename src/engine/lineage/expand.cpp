@@ -163,29 +163,25 @@ void expand_derived_columns(OutputMap& out, const gsp::SetExpr& body, const Quer
   for (const gsp::SelectItem& item : s->projection) {
     using K = gsp::SelectItem::Kind;
     if (item.kind == K::QualifiedWildcard) {
-      const std::string q = wildcard_qualifier(item);
-      const std::string* found = ctx.alias_map.find(Fold::Unquoted, q);
-      const std::string table = found ? *found : q;
-      if (is_cte(ctx, table))
-        register_cte_columns(table, out, ctx, env, 0);
-      else
-        register_table_columns(table, out, ctx, env, true);
+      expand_qualified_wildcard(item, out, ctx, env);
       continue;
     }
-    std::string name;
-    if (item.kind == K::ExprWithAlias) {
-      name = item.alias.value;
-    } else if (const auto* id = item.expr.as<gsp::Identifier>()) {
-      name = id->ident.value;
-    } else if (const auto* c = item.expr.as<gsp::CompoundIdentifier>(); c && !c->parts.empty()) {
-      name = c->parts.back().value;
-    } else {
-      continue;
-    }
-    name = fold_name(name, env.fold());
+    std::optional<std::string> named = projection_output_name(item, false);
+    if (!named) continue;
+    const std::string name = fold_name(*named, env.fold());
     for (const ColumnRef& ref : column_refs(item.expr, RefMode::All))
       for (std::string& k : resolve_ref_sources(ref, ctx.alias_map, env)) out[name].insert(std::move(k));
   }
+}
+
+void expand_qualified_wildcard(const gsp::SelectItem& item, OutputMap& out, const QueryContext& ctx, const Env& env) {
+  const std::string q = wildcard_qualifier(item);
+  const std::string* found = ctx.alias_map.find(Fold::Unquoted, q);
+  const std::string table = found ? *found : q;
+  if (is_cte(ctx, table))
+    register_cte_columns(table, out, ctx, env, 0);
+  else
+    register_table_columns(table, out, ctx, env, true);
 }
 
 void expand_relation_columns(const gsp::TableFactor& relation, OutputMap& out, const QueryContext& ctx,

@@ -36,5 +36,7 @@ void expand_derived_columns(OutputMap& out, const gsp::SetExpr& body, const Quer
                             unsigned depth);
 void expand_relation_columns(const gsp::TableFactor& relation, OutputMap& out, const QueryContext& ctx,
                              const Env& env, unsigned depth);
+// What a q.* item names, through the main FROM clause's aliases: a CTE's columns or a table's.
+void expand_qualified_wildcard(const gsp::SelectItem& item, OutputMap& out, const QueryContext& ctx, const Env& env);
 
 }  // namespace quorlane::lineage

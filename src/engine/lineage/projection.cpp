@@ -184,25 +184,12 @@ void empty_lineage_fallback(Build& b) {
       continue;
     }
     if (item.kind == K::QualifiedWildcard) {
-      const std::string q = wildcard_qualifier(item);
-      const std::string relation = ctx.alias_map.empty() ? q : relation_of(ctx, q);
-      if (ctx.cte_names.key(Fold::Ascii, relation))
-        register_cte_columns(relation, dict, ctx, env, 0);
-      else
-        register_table_columns(relation, dict, ctx, env, true);
+      expand_qualified_wildcard(item, dict, ctx, env);
       continue;
     }
-    std::string name;
-    if (item.kind == K::ExprWithAlias) {
-      name = item.alias.value;
-    } else if (const auto* id = item.expr.as<gsp::Identifier>()) {
-      name = id->ident.value;
-    } else if (const auto* c = item.expr.as<gsp::CompoundIdentifier>()) {
-      if (!c->parts.empty()) name = c->parts.back().value;
-    } else {
-      continue;
-    }
-    name = fold_name(name, b.fold());
+    std::optional<std::string> named = projection_output_name(item, false);
+    if (!named) continue;
+    const std::string name = fold_name(*named, b.fold());
     for (const ColumnRef& r : column_refs(item.expr, RefMode::All))
       add_keys(dict, name, resolve_ref_sources(r, ctx.alias_map, env));
     if (const SourceSet* s = dict.find(name); (s && !s->empty()) || ctx.alias_map.empty()) continue;

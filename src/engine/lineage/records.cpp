@@ -122,6 +122,24 @@ class RecordResolver {
     return false;
   }
 
+  // A derived table's column: as recorded, from its body, else traced through the statements.
+  bool derived_adds(const std::string& target, const std::string& d, const std::string& c) {
+    if (lookup_adds(target, d, c)) return true;
+    if (Keys k = derived_column(d, c); !k.empty()) {
+      add(target, k);
+      return true;
+    }
+    return traced_adds(target, d, c);
+  }
+
+  bool traced_adds(const std::string& target, const std::string& d, const std::string& c) {
+    if (!b_.statements) return false;
+    Keys l = trace_in_statements(d, c, *b_.statements, res_);
+    if (!qualifiers_resolve(l, b_.schema)) return false;
+    add(target, l);
+    return true;
+  }
+
   // Kind 3 with a qualifier.
   void qualified(const ColumnRecord& r, const std::string& target) {
     const std::string& q = r.qualifier;
@@ -131,14 +149,8 @@ class RecordResolver {
       if (Keys k = cte_column(*cte, c); !k.empty()) return add(target, k);
     }
     if (lookup_adds(target, q, c)) return;
-    if (const std::string* d = derived_named(q)) {
-      if (lookup_adds(target, *d, c)) return;
-      if (Keys k = derived_column(*d, c); !k.empty()) return add(target, k);
-      if (b_.statements) {
-        Keys l = trace_in_statements(*d, c, *b_.statements, res_);
-        if (qualifiers_resolve(l, b_.schema)) return add(target, l);
-      }
-    }
+    if (const std::string* d = derived_named(q))
+      if (derived_adds(target, *d, c)) return;
     const QueryContext* x = ctx();
     if (x) {
       if (const std::string* v = x->alias_map.find(Fold::Unquoted, q)) {
@@ -171,23 +183,28 @@ class RecordResolver {
         }
       }
     }
-    if (const std::string* t = b_.schema.resolve(q)) {
-      b_.source_table_set.insert(*t);
-      if (b_.schema.has_column(*t, c)) return add(target, b_.key(*t, c));
-      if (auto found = in_subqueries(c)) return add(target, *found);
-      if (b_.statements)
-        if (Keys k = trace_column_in_statements(*b_.statements, c, b_.schema, b_.fold()); !k.empty())
-          return add(target, k);
-      return add(target, b_.key(*t, c));
-    }
-    if (b_.statements)
-      if (Keys k = trace_cte_in_statements(*b_.statements, q, c, b_.schema, b_.fold()); !k.empty())
-        return add(target, k);
+    if (const std::string* t = b_.schema.resolve(q)) return schema_qualifier(target, *t, c, false);
     unknown_qualifier(r, target);
   }
 
-  // The qualifier names nothing the query or the schema knows.
+  // The qualifier names a schema table: its column, or where the query says the column is.
+  void schema_qualifier(const std::string& target, const std::string& t, const std::string& c, bool unless_shadowed) {
+    b_.source_table_set.insert(t);
+    if (b_.schema.has_column(t, c)) return add(target, b_.key(t, c));
+    if (auto found = in_subqueries(c)) return add(target, *found);
+    if (b_.statements)
+      if (Keys k = trace_column_in_statements(*b_.statements, c, b_.schema, b_.fold()); !k.empty())
+        return add(target, k);
+    if (unless_shadowed && !b_.include_indirect() && ctx() && (computed_alias(c) || shadowed(c, t))) return;
+    add(target, b_.key(t, c));
+  }
+
+  // The qualifier names nothing the query or the schema knows: a relation of some statement, or
+  // the one schema table that has the column.
   void unknown_qualifier(const ColumnRecord& r, const std::string& target) {
+    if (b_.statements)
+      if (Keys k = trace_cte_in_statements(*b_.statements, r.qualifier, r.column, b_.schema, b_.fold()); !k.empty())
+        return add(target, k);
     const auto& tables = b_.schema.tables_with_column(r.column);
     if (tables.size() == 1) return attribute(target, tables.front(), r.column);
     if (b_.schema.empty()) add(target, schema::qualified_name_key({r.qualifier, r.column}, b_.fold()));
@@ -246,23 +263,14 @@ class RecordResolver {
       if (qualifiers_resolve(k, b_.schema)) add(target, k);
       return;
     }
-    if (const std::string* d = derived_named(q)) {
-      if (lookup_adds(target, *d, c)) return;
-      if (Keys k = derived_column(*d, c); !k.empty()) return add(target, k);
-      if (b_.statements) {
-        Keys l = trace_in_statements(*d, c, *b_.statements, res_);
-        if (qualifiers_resolve(l, b_.schema)) return add(target, l);
-      }
-    }
+    if (const std::string* d = derived_named(q))
+      if (derived_adds(target, *d, c)) return;
     if (x)
       if (const std::string* v = x->alias_map.find(Fold::Unquoted, q)) {
         if (*v == kSubquery) {
           if (lookup_adds_nonempty(target, q, c)) return;
           if (Keys k = derived_column(q, c); !k.empty()) return add(target, k);
-          if (b_.statements) {
-            Keys l = trace_in_statements(q, c, *b_.statements, res_);
-            if (qualifiers_resolve(l, b_.schema)) return add(target, l);
-          }
+          if (traced_adds(target, q, c)) return;
         } else if (const std::string* e = cte_named(*v)) {
           if (lookup_adds_nonempty(target, *e, c)) return;
           if (Keys k = cte_column(*e, c); !k.empty()) return add(target, k);
@@ -289,20 +297,8 @@ class RecordResolver {
           if (lookup_adds_nonempty(target, *e, c)) return;
       }
     if (x && x->first_branch_filter() && !in_first_branch(q)) return;
-    if (const std::string* t = b_.schema.resolve(q)) {
-      b_.source_table_set.insert(*t);
-      if (b_.schema.has_column(*t, c)) return add(target, b_.key(*t, c));
-      if (auto found = in_subqueries(c)) return add(target, *found);
-      if (b_.statements)
-        if (Keys k = trace_column_in_statements(*b_.statements, c, b_.schema, b_.fold()); !k.empty())
-          return add(target, k);
-      if (!b_.include_indirect() && x && (computed_alias(c) || shadowed(c, *t))) return;
-      return add(target, b_.key(*t, c));
-    }
+    if (const std::string* t = b_.schema.resolve(q)) return schema_qualifier(target, *t, c, true);
     if (lookup_adds(target, q, c)) return;
-    if (b_.statements)
-      if (Keys k = trace_cte_in_statements(*b_.statements, q, c, b_.schema, b_.fold()); !k.empty())
-        return add(target, k);
     unknown_qualifier(r, target);
   }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "engine/lineage/operands.hpp"
 #include "engine/lineage/tree.hpp"
 #include "sql/stack.hpp"
 
@@ -265,7 +266,7 @@ void visit_join_constraint(const gsp::Join& j, ColumnRefs& out) {
     collect_column_refs(j.constraint.on, out, RefMode::All);
   } else if (j.constraint.kind == gsp::JoinConstraint::Kind::Using) {
     for (const gsp::ObjectName& n : j.constraint.using_columns)
-      out.push_back(ColumnRef{n.parts.empty() ? std::string() : n.parts.back().value, std::nullopt});
+      if (!n.parts.empty()) out.push_back(ColumnRef{n.parts.back().value, std::nullopt});
   }
 }
 
@@ -341,20 +342,24 @@ void collect_body_column_refs(const gsp::SetExpr& body, ColumnRefs& out) {
     } else if (const auto* s = body.as<gsp::Select>()) {
       for (const gsp::SelectItem& item : s->projection)
         if (is_expression_item(item)) collect_column_refs(item.expr, out, RefMode::All);
-      if (s->selection) collect_column_refs(*s->selection, out, RefMode::All);
-      if (s->having) collect_column_refs(*s->having, out, RefMode::All);
-      if (s->group_by && !s->group_by->all)
-        for (const gsp::Expr& g : s->group_by->exprs) collect_column_refs(g, out, RefMode::All);
-      if (s->qualify) collect_column_refs(*s->qualify, out, RefMode::All);
-      for (const gsp::TableWithJoins& item : s->from) {
-        collect_relation_column_refs(item.relation, out);
-        for (const gsp::Join& j : item.joins) {
-          collect_relation_column_refs(j.relation, out);
-          visit_join_constraint(j, out);
-        }
-      }
+      collect_select_filter_refs(*s, out);
     }
   });
+}
+
+void collect_select_filter_refs(const gsp::Select& s, ColumnRefs& out) {
+  if (s.selection) collect_column_refs(*s.selection, out, RefMode::All);
+  if (s.having) collect_column_refs(*s.having, out, RefMode::All);
+  if (s.group_by && !s.group_by->all)
+    for (const gsp::Expr& g : s.group_by->exprs) collect_column_refs(g, out, RefMode::All);
+  if (s.qualify) collect_column_refs(*s.qualify, out, RefMode::All);
+  for (const gsp::TableWithJoins& item : s.from) {
+    collect_relation_column_refs(item.relation, out);
+    for (const gsp::Join& j : item.joins) {
+      collect_relation_column_refs(j.relation, out);
+      visit_join_constraint(j, out);
+    }
+  }
 }
 
 void collect_relation_column_refs(const gsp::TableFactor& relation, ColumnRefs& out) {
@@ -529,58 +534,10 @@ bool projection_has_computed_alias(const std::vector<gsp::SelectItem>& items, st
 }
 
 void collect_lambda_params(const gsp::Expr& e, std::set<std::string>& out) {
-  vernatic::maybe_grow([&] {
-    auto go = [&](const gsp::Own<gsp::Expr>& x) {
-      if (x) collect_lambda_params(*x, out);
-    };
-    if (const auto* l = e.as<gsp::Lambda>()) {
+  walk_operands(e, Walk::Lambda, [&](const gsp::Expr& x) {
+    if (const auto* l = x.as<gsp::Lambda>())
       for (const gsp::Ident& p : l->params) out.insert(unquoted_lower(p.value));
-      go(l->body);
-    } else if (const auto* j = e.as<gsp::JsonAccess>()) {
-      go(j->value);
-    } else if (const auto* c = e.as<gsp::Collate>()) {
-      go(c->expr);
-    } else if (const auto* d = e.as<gsp::IsDistinctFrom>()) {
-      go(d->left);
-      go(d->right);
-    } else if (const auto* is = e.as<gsp::IsCheck>()) {
-      if (is->test == gsp::IsTest::Normalized) go(is->expr);
-    } else if (const auto* u = e.as<gsp::UnaryOp>()) {
-      go(u->expr);
-    } else if (const auto* n = e.as<gsp::Nested>()) {
-      go(n->expr);
-    } else if (const auto* p = e.as<gsp::Prior>()) {
-      go(p->expr);
-    } else if (const auto* in = e.as<gsp::InList>()) {
-      go(in->expr);
-      for (const gsp::Expr& x : in->list) collect_lambda_params(x, out);
-    } else if (const auto* b = e.as<gsp::Between>()) {
-      go(b->expr);
-      go(b->low);
-      go(b->high);
-    } else if (const auto* op = e.as<gsp::BinaryOp>()) {
-      go(op->left);
-      go(op->right);
-    } else if (const auto* aa = e.as<gsp::AnyAll>()) {
-      go(aa->left);
-      go(aa->right);
-    } else if (const auto* cast = e.as<gsp::Cast>()) {
-      go(cast->expr);
-    } else if (const auto* ex = e.as<gsp::Extract>()) {
-      go(ex->expr);
-    } else if (const auto* cf = e.as<gsp::CeilFloor>()) {
-      go(cf->expr);
-    } else if (const auto* f = e.as<gsp::FunctionCall>()) {
-      if (f->args.kind == gsp::FunctionArguments::Kind::List)
-        for (const gsp::FunctionArg& a : f->args.list.args)
-          if (const gsp::Expr* v = plain_argument_value(a)) collect_lambda_params(*v, out);
-    } else if (const auto* t = e.as<gsp::Tuple>()) {
-      for (const gsp::Expr& x : t->items) collect_lambda_params(x, out);
-    } else if (const auto* a = e.as<gsp::ArrayLiteral>()) {
-      for (const gsp::Expr& x : a->items) collect_lambda_params(x, out);
-    } else if (const auto* nm = e.as<gsp::Named>()) {
-      go(nm->expr);
-    }
+    return false;
   });
 }
 

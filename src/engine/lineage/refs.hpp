@@ -37,6 +37,9 @@ ColumnRefs column_refs(const gsp::Expr& e, RefMode mode);
 void collect_query_column_refs(const gsp::Query& q, ColumnRefs& out);
 void collect_body_column_refs(const gsp::SetExpr& body, ColumnRefs& out);
 void collect_relation_column_refs(const gsp::TableFactor& relation, ColumnRefs& out);
+// Everything of one SELECT but its projection: WHERE, HAVING, GROUP BY, QUALIFY, the
+// relations and the conditions of the joins that filter.
+void collect_select_filter_refs(const gsp::Select& s, ColumnRefs& out);
 
 // The references of the projection, WHERE, HAVING, GROUP BY (positions skipped) and the ON
 // conditions of outer and inner joins of every SELECT of a body.

@@ -94,11 +94,10 @@ void trace_projection_item(const gsp::SelectItem& item, const AliasMap& aliases,
     case K::QualifiedWildcard: {
       const std::string q = wildcard_qualifier(item);
       std::string source = q;
-      for (const auto& [alias, table] : aliases)
-        if (unquoted_equal(alias, q)) {
-          source = table == kSubquery ? alias : table;
-          break;
-        }
+      if (const std::string* alias = aliases.key(Fold::Unquoted, q)) {
+        const std::string& table = *aliases.find(*alias);
+        source = table == kSubquery ? *alias : table;
+      }
       add_source_columns(source, env, target);
       return;
     }

@@ -1,5 +1,6 @@
 #include "engine/lineage/subqueries.hpp"
 
+#include "engine/lineage/operands.hpp"
 #include "engine/lineage/scope.hpp"
 #include "engine/lineage/trace.hpp"
 #include "engine/lineage/tree.hpp"
@@ -23,63 +24,6 @@ const gsp::Expr* arg_value(const gsp::FunctionArg& a, bool expression_named) {
 void resolve_expr_into(const gsp::Expr& e, const AliasMap& aliases, const Resolution& r, const gsp::Query* q,
                        SourceSet& out) {
   resolve_refs_into(column_refs(e, RefMode::All), aliases, r, q, out);
-}
-
-// The walk of the subquery collectors: the kinds each of them looks through.
-enum class Walk : std::uint8_t { Filter, InSubquery, Expression, Exists };
-
-template <class OnLeaf>
-void walk_operands(const gsp::Expr& e, Walk walk, OnLeaf&& leaf) {
-  auto go = [&](const gsp::Own<gsp::Expr>& x) {
-    if (x) walk_operands(*x, walk, leaf);
-  };
-  vernatic::maybe_grow([&] {
-    if (leaf(e)) return;
-    if (const auto* is = e.as<gsp::IsCheck>()) {
-      const bool unknown = is->test == gsp::IsTest::Unknown;
-      if (is->test == gsp::IsTest::Normalized) return;
-      if (unknown && walk != Walk::Expression && walk != Walk::Exists) return;
-      go(is->expr);
-    } else if (const auto* u = e.as<gsp::UnaryOp>()) {
-      go(u->expr);
-    } else if (const auto* n = e.as<gsp::Nested>()) {
-      go(n->expr);
-    } else if (const auto* c = e.as<gsp::Cast>()) {
-      go(c->expr);
-    } else if (const auto* in = e.as<gsp::InList>()) {
-      go(in->expr);
-      for (const gsp::Expr& x : in->list) walk_operands(x, walk, leaf);
-    } else if (const auto* b = e.as<gsp::Between>()) {
-      go(b->expr);
-      go(b->low);
-      go(b->high);
-    } else if (const auto* op = e.as<gsp::BinaryOp>()) {
-      go(op->left);
-      go(op->right);
-    } else if (const auto* aa = e.as<gsp::AnyAll>()) {
-      if (walk == Walk::InSubquery || walk == Walk::Exists) return;
-      go(aa->left);
-      go(aa->right);
-    } else if (const auto* l = e.as<gsp::Like>()) {
-      if (l->kind != gsp::LikeKind::Like && l->kind != gsp::LikeKind::ILike) return;
-      go(l->expr);
-      go(l->pattern);
-    } else if (const auto* k = e.as<gsp::Case>()) {
-      go(k->operand);
-      for (const gsp::CaseWhen& w : k->whens) {
-        go(w.condition);
-        go(w.result);
-      }
-      go(k->else_result);
-    } else if (const auto* j = e.as<gsp::JsonAccess>()) {
-      if (walk == Walk::Exists) go(j->value);
-    } else if (const auto* f = e.as<gsp::FunctionCall>()) {
-      if (walk == Walk::Exists) return;
-      if (f->args.kind == gsp::FunctionArguments::Kind::List)
-        for (const gsp::FunctionArg& a : f->args.list.args)
-          if (const gsp::Expr* v = arg_value(a, false)) walk_operands(*v, walk, leaf);
-    }
-  });
 }
 
 }  // namespace
@@ -315,26 +259,7 @@ void collect_filter_refs(const gsp::SetExpr& body, ColumnRefs& out) {
       for (const gsp::OrderByItem& o : qb->query->order_by) collect_column_refs(o.expr, out, RefMode::All);
       return;
     }
-    const auto* s = body.as<gsp::Select>();
-    if (!s) return;
-    if (s->selection) collect_column_refs(*s->selection, out, RefMode::All);
-    if (s->having) collect_column_refs(*s->having, out, RefMode::All);
-    if (s->group_by && !s->group_by->all)
-      for (const gsp::Expr& g : s->group_by->exprs) collect_column_refs(g, out, RefMode::All);
-    if (s->qualify) collect_column_refs(*s->qualify, out, RefMode::All);
-    for (const gsp::TableWithJoins& item : s->from) {
-      collect_relation_column_refs(item.relation, out);
-      for (const gsp::Join& j : item.joins) {
-        collect_relation_column_refs(j.relation, out);
-        if (!join_constraint_counts(j.op)) continue;
-        if (j.constraint.kind == gsp::JoinConstraint::Kind::On) {
-          collect_column_refs(j.constraint.on, out, RefMode::All);
-        } else if (j.constraint.kind == gsp::JoinConstraint::Kind::Using) {
-          for (const gsp::ObjectName& n : j.constraint.using_columns)
-            if (!n.parts.empty()) out.push_back(ColumnRef{n.parts.back().value, std::nullopt});
-        }
-      }
-    }
+    if (const auto* s = body.as<gsp::Select>()) collect_select_filter_refs(*s, out);
   });
 }
 
