@@ -166,12 +166,18 @@ void expand_derived_columns(OutputMap& out, const gsp::SetExpr& body, const Quer
       expand_qualified_wildcard(item, out, ctx, env);
       continue;
     }
-    std::optional<std::string> named = projection_output_name(item, false);
-    if (!named) continue;
-    const std::string name = fold_name(*named, env.fold());
-    for (const ColumnRef& ref : column_refs(item.expr, RefMode::All))
-      for (std::string& k : resolve_ref_sources(ref, ctx.alias_map, env)) out[name].insert(std::move(k));
+    add_item_sources(item, out, ctx, env);
   }
+}
+
+std::optional<std::string> add_item_sources(const gsp::SelectItem& item, OutputMap& out, const QueryContext& ctx,
+                                            const Env& env) {
+  std::optional<std::string> named = projection_output_name(item, false);
+  if (!named) return std::nullopt;
+  std::string name = fold_name(*named, env.fold());
+  for (const ColumnRef& ref : column_refs(item.expr, RefMode::All))
+    for (std::string& k : resolve_ref_sources(ref, ctx.alias_map, env)) out[name].insert(std::move(k));
+  return name;
 }
 
 void expand_qualified_wildcard(const gsp::SelectItem& item, OutputMap& out, const QueryContext& ctx, const Env& env) {

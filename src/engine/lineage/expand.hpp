@@ -2,7 +2,9 @@
 // derived table.
 #pragma once
 
+#include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "engine/lineage/context.hpp"
@@ -36,6 +38,9 @@ void expand_derived_columns(OutputMap& out, const gsp::SetExpr& body, const Quer
                             unsigned depth);
 void expand_relation_columns(const gsp::TableFactor& relation, OutputMap& out, const QueryContext& ctx,
                              const Env& env, unsigned depth);
+// Adds what a named projection item reads under its (folded) output name, which it returns.
+std::optional<std::string> add_item_sources(const gsp::SelectItem& item, OutputMap& out, const QueryContext& ctx,
+                                            const Env& env);
 // What a q.* item names, through the main FROM clause's aliases: a CTE's columns or a table's.
 void expand_qualified_wildcard(const gsp::SelectItem& item, OutputMap& out, const QueryContext& ctx, const Env& env);
 

@@ -187,11 +187,9 @@ void empty_lineage_fallback(Build& b) {
       expand_qualified_wildcard(item, dict, ctx, env);
       continue;
     }
-    std::optional<std::string> named = projection_output_name(item, false);
+    const std::optional<std::string> named = add_item_sources(item, dict, ctx, env);
     if (!named) continue;
-    const std::string name = fold_name(*named, b.fold());
-    for (const ColumnRef& r : column_refs(item.expr, RefMode::All))
-      add_keys(dict, name, resolve_ref_sources(r, ctx.alias_map, env));
+    const std::string& name = *named;
     if (const SourceSet* s = dict.find(name); (s && !s->empty()) || ctx.alias_map.empty()) continue;
     for (const auto& [alias, relation] : ctx.alias_map) {
       if (!ctx.cte_names.key(Fold::Ascii, relation)) continue;
