@@ -24,6 +24,8 @@ int run_schema_json(const std::uint8_t* data, std::size_t size);
 int run_dbt(const std::uint8_t* data, std::size_t size);
 int run_parity(const std::uint8_t* data, std::size_t size);
 int run_ddl(const std::uint8_t* data, std::size_t size);
+int run_catalog(const std::uint8_t* data, std::size_t size);
+int run_textnorm(const std::uint8_t* data, std::size_t size);
 int run_lineage(const std::uint8_t* data, std::size_t size);
 
 struct Target {
@@ -31,7 +33,7 @@ struct Target {
   int (*run)(const std::uint8_t*, std::size_t);
 };
 
-inline constexpr std::array<Target, 11> kTargets = {{
+inline constexpr std::array<Target, 13> kTargets = {{
     {"tokenize", run_tokenize},
     {"parse", run_parse},
     {"transpile", run_transpile},
@@ -42,6 +44,8 @@ inline constexpr std::array<Target, 11> kTargets = {{
     {"dbt", run_dbt},
     {"parity", run_parity},
     {"ddl", run_ddl},
+    {"catalog", run_catalog},
+    {"textnorm", run_textnorm},
     {"lineage", run_lineage},
 }};
 

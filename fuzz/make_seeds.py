@@ -75,6 +75,15 @@ def lineage_inputs(root):
             sql.append(line)
 
 
+def textnorm_inputs(root):
+    """(dialect, text) of every case of the normaliser's case files."""
+    base = os.path.join(root, "tests", "cpp", "textnorm")
+    for f in sorted(os.listdir(base)):
+        if f.endswith(".cases"):
+            for dialects, sql in fixture_cases(os.path.join(base, f)):
+                yield dialects[0], sql
+
+
 def dbt_inputs(root):
     project = os.path.join(root, "tests", "python", "fixtures", "dbt_project")
     pieces = [open(os.path.join(project, "dbt_project.yml"), "rb").read()]
@@ -108,8 +117,11 @@ def main():
             write(out, "ddl", bytes([src]) + text)
         if b"SELECT" in text.upper():
             write(out, "lineage", bytes([src, 7]) + text)
+        write(out, "textnorm", bytes([src]) + text)
     for sql in lineage_inputs(root):
         write(out, "lineage", bytes([sql[0], 7]) + sql[1].encode("utf-8"))
+    for dialect, sql in textnorm_inputs(root):
+        write(out, "textnorm", bytes([dialect]) + sql.encode("utf-8"))
     for data in dbt_inputs(root):
         write(out, "dbt", data)
 

@@ -22,15 +22,6 @@ BindingResult<E> lookup(std::string_view name, const std::array<std::pair<std::s
   return base::unexpected(BindingError::invalid_input(std::move(msg)));
 }
 
-constexpr std::array<std::pair<std::string_view, SqlDialect>, 37> kDialectSpellings = [] {
-  std::array<std::pair<std::string_view, SqlDialect>, 37> t{};
-  for (std::size_t i = 0; i < kSqlDialectNames.size(); ++i) t[i] = {kSqlDialectNames[i], static_cast<SqlDialect>(i)};
-  t[34] = {"postgresql", SqlDialect::Postgres};
-  t[35] = {"mssql", SqlDialect::TSql};
-  t[36] = {"sqlserver", SqlDialect::TSql};
-  return t;
-}();
-
 constexpr std::array<std::pair<std::string_view, TagDialect>, 20> kTagSpellings = {{
     {"generic", TagDialect::Generic}, {"postgres", TagDialect::Postgres}, {"postgresql", TagDialect::Postgres},
     {"mysql", TagDialect::MySql}, {"bigquery", TagDialect::BigQuery}, {"snowflake", TagDialect::Snowflake},
@@ -44,9 +35,11 @@ constexpr std::array<std::pair<std::string_view, TagDialect>, 20> kTagSpellings 
 }  // namespace
 
 BindingResult<SqlDialect> parse_dialect(std::string_view name) {
-  return lookup(name, kDialectSpellings, "unknown dialect '",
-                "'. Supported: generic, snowflake, postgres, bigquery, databricks, duckdb, mysql, redshift, "
-                "athena, clickhouse, spark, trino, tsql, ...");
+  if (auto d = sql_dialect_from_spelling(name)) return *d;
+  return vernatic::unexpected(BindingError::invalid_input(
+      "unknown dialect '" + std::string(name) +
+      "'. Supported: generic, snowflake, postgres, bigquery, databricks, duckdb, mysql, redshift, "
+      "athena, clickhouse, spark, trino, tsql, ..."));
 }
 
 BindingResult<TagDialect> parse_tag_dialect(std::string_view name) {

@@ -1,0 +1,25 @@
+#include "engine/common/sql_dialect.hpp"
+
+#include <string>
+
+#include "base/unicode.hpp"
+
+namespace quorlane {
+namespace {
+
+std::optional<SqlDialect> exact_spelling(std::string_view name) {
+  if (auto d = sql_dialect_from_name(name)) return d;
+  for (const auto& [alias, dialect] : kSqlDialectAliases)
+    if (alias == name) return dialect;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SqlDialect> sql_dialect_from_spelling(std::string_view name) {
+  // Names are nearly always given as spelled in the table: find those without lowering first.
+  if (auto d = exact_spelling(name)) return d;
+  return exact_spelling(base::to_lower_full(name));
+}
+
+}  // namespace quorlane
