@@ -138,6 +138,38 @@ def rule_figures(report, seconds):
     tpch["ops"]["sqlfluff_lint"] = {"us": us, "peak_heap": [None] * len(us)}
 
 
+TPCH_SCHEMA = BENCH.parent / "tests" / "cpp" / "lineage" / "fixtures" / "tpch_schema.json"
+
+
+def cte_chain(n):
+    """n CTEs, each reading the one before twice (a self-join), and a query over the last."""
+    parts = ["c0 AS (SELECT l_orderkey AS x, l_quantity AS y FROM lineitem)"]
+    for i in range(1, n):
+        parts.append(f"c{i} AS (SELECT a.x AS x, b.y AS y FROM c{i - 1} a JOIN c{i - 1} b ON a.x = b.x)")
+    return "WITH " + ", ".join(parts) + f" SELECT x, y FROM c{n - 1}"
+
+
+CHAIN_LENGTHS = [15, 30]
+
+
+def lineage_figures(report, seconds):
+    """column_lineage from Python: each TPC-H query with the TPC-H schema, and CTE chains."""
+    import quorlane_core as q
+
+    schema = q.Schema.from_file(str(TPCH_SCHEMA))
+    fn = lambda s: q.column_lineage(s, schema=schema)  # noqa: E731
+    for corpus in report["corpora"]:
+        if corpus["name"] != "tpch":
+            continue
+        budget = seconds / max(1, len(corpus["queries"]))
+        texts = [(BENCH / "corpus" / "tpch" / (qq["name"] + ".sql")).read_text() for qq in corpus["queries"]]
+        us = [time_per_call(fn, sql, budget) * 1e6 if fn(sql)["column_dict"] else None for sql in texts]
+        corpus["ops"]["py_column_lineage"] = {"us": us, "peak_heap": [None] * len(us)}
+    chains = [cte_chain(n) for n in CHAIN_LENGTHS]
+    report["cte_chain"] = {"n": CHAIN_LENGTHS,
+                           "us": [t * 1e6 for t in times_per_call(fn, chains, SCRIPT_BUDGET * seconds)]}
+
+
 def run_report(cmd, extra):
     return json.loads(subprocess.run(cmd + extra, check=True, capture_output=True, text=True).stdout)
 
@@ -178,7 +210,8 @@ def small_only(seconds):
 OUR_ROWS = [("tokenize", "tokenize (C++)"), ("parse", "parse (C++)"), ("parse_generate", "parse+generate (C++)"),
             ("transpile", "transpile generic->postgres (C++)"), ("py_transpile", "transpile from Python"),
             ("py_format_sql", "format_sql from Python"), ("py_lint", "lint from Python"),
-            ("py_analyze_tags", "analyze_tags from Python"), ("sqlfluff_lint", "sqlfluff lint (ansi)")]
+            ("py_analyze_tags", "analyze_tags from Python"), ("sqlfluff_lint", "sqlfluff lint (ansi)"),
+            ("py_column_lineage", "column_lineage from Python")]
 PG_ROWS = [("pg_scan", "libpg_query scan"), ("pg_parse", "libpg_query parse"),
            ("pg_parse_deparse", "libpg_query parse+deparse")]
 
@@ -379,6 +412,22 @@ def goal_lines(report, telemetry_on):
         else:
             add(f"TPC-H {label} from Python at least 1,000 times faster than sqlfluff lint",
                 "sqlfluff not installed", None)
+    if n and "pg_parse" in ops and "py_column_lineage" in ops:
+        both = [i for i in range(n) if ops["py_column_lineage"]["us"][i] is not None
+                and ops["pg_parse"]["us"][i] is not None]
+        goal = "TPC-H column_lineage from Python at most 10 times libpg_query parse"
+        if both:
+            r = subset_sum(ops["py_column_lineage"]["us"], both) / subset_sum(ops["pg_parse"]["us"], both)
+            add(goal, f"{r:.2f} on {len(both)}/{n} queries", r <= 10 and len(both) == n)
+        else:
+            add(goal, f"0/{n} queries have lineage", None)
+    chain = report.get("cte_chain")
+    if chain:
+        # Twice the CTEs should take about twice the time; an exponential walk would take 2^15 times.
+        (n1, n2), (t1, t2) = chain["n"], chain["us"]
+        add(f"a chain of {n2} CTEs each reading the one before twice: linear in the chain",
+            f"{n1} CTEs {t1:.0f} us, {n2} CTEs {t2:.0f} us, ratio {t2 / t1:.2f} (linear {n2 / n1:.0f})",
+            t2 / t1 <= 1.5 * n2 / n1)
     scripts = report["scripts"]
     if scripts["sizes"] and scripts["sizes"][0] < 500_000:
         # A quick run's scripts are a tenth of the goals' sizes: its figures say nothing of them.
@@ -427,6 +476,7 @@ def main():
     report = run_report(cmd, ["--only", args.only] if args.only else [])
     report["_cmd"] = cmd
     python_figures(report, args.seconds)
+    lineage_figures(report, args.seconds)
     telemetry_on = telemetry_on_figures(args.build, args.seconds) if report["small"] else []
 
     print("quorlane-core benchmark: release build; CPU time of one thread, best of several rounds; MB = 10^6 bytes")

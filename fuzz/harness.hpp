@@ -28,13 +28,14 @@ int run_lint(const std::uint8_t* data, std::size_t size);
 int run_tags(const std::uint8_t* data, std::size_t size);
 int run_catalog(const std::uint8_t* data, std::size_t size);
 int run_textnorm(const std::uint8_t* data, std::size_t size);
+int run_lineage(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   std::string_view name;
   int (*run)(const std::uint8_t*, std::size_t);
 };
 
-inline constexpr std::array<Target, 14> kTargets = {{
+inline constexpr std::array<Target, 15> kTargets = {{
     {"tokenize", run_tokenize},
     {"parse", run_parse},
     {"transpile", run_transpile},
@@ -49,6 +50,7 @@ inline constexpr std::array<Target, 14> kTargets = {{
     {"tags", run_tags},
     {"catalog", run_catalog},
     {"textnorm", run_textnorm},
+    {"lineage", run_lineage},
 }};
 
 // Prints what broke and aborts, so that the fuzzer keeps the input; the replay test installs a

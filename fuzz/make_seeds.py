@@ -80,6 +80,25 @@ def rule_cases(root):
             yield "generic", open(os.path.join(corpus, f), encoding="utf-8").read()
 
 
+def lineage_inputs(root):
+    """The hand-checked lineage cases, in their dialects."""
+    names = ["generic", "snowflake", "postgres", "bigquery", "databricks", "duckdb"]
+    path = os.path.join(root, "tests", "cpp", "lineage", "fixtures", "feature_lineage.txt")
+    dialect, sql, in_sql = 0, [], False
+    for line in open(path, encoding="utf-8"):
+        line = line.rstrip("\n")
+        if line.startswith("== "):
+            name = line.split("|")[1].strip()
+            dialect = names.index(name) if name in names else 0
+        elif line.startswith("schema:"):
+            in_sql, sql = True, []
+        elif line == "--" and in_sql:
+            in_sql = False
+            yield dialect, "\n".join(sql)
+        elif in_sql:
+            sql.append(line)
+
+
 def textnorm_inputs(root):
     """(dialect, text) of every case of the normaliser's case files."""
     base = os.path.join(root, "tests", "cpp", "textnorm")
@@ -130,6 +149,11 @@ def main():
         # The lint rules' cases also run every rule alone (second byte odd).
         write(out, "lint", bytes([dialect_byte(head) if head in DIALECTS else 0, 1]) + text)
         write(out, "tags", bytes([TAG_DIALECTS.index(tag), 0]) + text)
+        if b"SELECT" in text.upper():
+            write(out, "lineage", bytes([src, 7]) + text)
+        write(out, "textnorm", bytes([src]) + text)
+    for sql in lineage_inputs(root):
+        write(out, "lineage", bytes([sql[0], 7]) + sql[1].encode("utf-8"))
     for dialect, sql in textnorm_inputs(root):
         write(out, "textnorm", bytes([dialect]) + sql.encode("utf-8"))
     for data in dbt_inputs(root):

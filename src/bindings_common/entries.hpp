@@ -16,6 +16,7 @@
 #include "bindings_common/schema_ops.hpp"
 #include "engine/rules/linter.hpp"
 #include "engine/rules/tags/tagger.hpp"
+#include "engine/lineage/column_lineage.hpp"
 #include "engine/vernatic/results.hpp"
 
 namespace quorlane::bindings {
@@ -53,8 +54,9 @@ BindingResult<Json> diff_lineage(std::string_view before_sql, std::string_view a
                                  OptText default_schema);
 BindingResult<Json> track_lineage(const TextList& queries, SchemaRef schema, std::string_view depth,
                                   bool telemetry_initialized);
-BindingResult<Json> column_lineage(std::string_view sql, std::string_view dialect, std::string_view depth,
-                                   SchemaPtr schema, OptText default_database, OptText default_schema);
+BindingResult<lineage::ColumnLineageResult> column_lineage(std::string_view sql, std::string_view dialect,
+                                                          std::string_view depth, SchemaPtr schema,
+                                                          OptText default_database, OptText default_schema);
 
 // The analyses that plan queries against a schema.
 BindingResult<Json> validate(std::string_view sql, SchemaRef schema);

@@ -28,6 +28,10 @@ struct Operation {
   std::string_view name;                    // camelCase, as the usage event names it
   std::optional<std::string_view> dialect;  // set: the usage event carries this text as written
   std::function<telemetry::FailureArgs()> report_args = {};  // what a failure report quotes
+  // Time only the engine call, from after the checks (the lineage entries).
+  bool clock_after_checks = false;
+  // A successful body sends its own usage event (column_lineage's carries the outcome).
+  bool body_logs_usage = false;
 };
 
 // A name to check before the engine runs; run() gives its value or the refusal.
@@ -81,7 +85,7 @@ auto run_entry(const Operation& op, Body&& body, const Checks&... checks) ->
     typename detail::EntryOutcome<std::invoke_result_t<Body&, typename Checks::Value...>>::Result {
   using Out = std::invoke_result_t<Body&, typename Checks::Value...>;
   using Outcome = detail::EntryOutcome<Out>;
-  const telemetry::Instant start = telemetry::Clock::now();
+  telemetry::Instant start = telemetry::Clock::now();
 
   std::optional<BindingError> refusal;
   [[maybe_unused]] auto take = [&refusal](const auto& check) {
@@ -97,6 +101,7 @@ auto run_entry(const Operation& op, Body&& body, const Checks&... checks) ->
   // A braced list runs the checks in order.
   std::tuple<std::optional<typename Checks::Value>...> values{take(checks)...};
   if (refusal) return base::unexpected(std::move(*refusal));
+  if (op.clock_after_checks) start = telemetry::Clock::now();
 
   Out out = std::apply([&](auto&... v) { return body(std::move(*v)...); }, values);
   if constexpr (Outcome::can_fail) {
@@ -108,6 +113,7 @@ auto run_entry(const Operation& op, Body&& body, const Checks&... checks) ->
       return out;
     }
   }
+  if (op.body_logs_usage) return out;
   if (op.dialect)
     telemetry::log_usage_with_dialect(op.name, *op.dialect, start);
   else

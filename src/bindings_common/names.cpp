@@ -58,15 +58,6 @@ vernatic::DialectType tag_dialect_type(TagDialect d) {
   return T::Generic;
 }
 
-std::string_view lineage_depth_name(LineageDepth d) {
-  switch (d) {
-    case LineageDepth::Basic: return "basic";
-    case LineageDepth::Deep: return "deep";
-    case LineageDepth::Full: return "full";
-  }
-  return "full";
-}
-
 BindingResult<SqlDialect> parse_dialect(std::string_view name) {
   if (auto d = sql_dialect_from_spelling(name)) return *d;
   return vernatic::unexpected(BindingError::invalid_input(

@@ -7,6 +7,7 @@
 
 #include "bindings_common/binding_error.hpp"
 #include "engine/common/sql_dialect.hpp"
+#include "engine/lineage/column_lineage.hpp"
 #include "engine/schema/tools.hpp"
 #include "sql/dialect_type.hpp"
 
@@ -21,8 +22,8 @@ enum class TagDialect : std::uint8_t {
 // The SQL engine's id of a tag dialect.
 vernatic::DialectType tag_dialect_type(TagDialect d);
 
-enum class LineageDepth : std::uint8_t { Basic, Deep, Full };
-std::string_view lineage_depth_name(LineageDepth d);
+using lineage::LineageDepth;
+using lineage::lineage_depth_name;
 
 BindingResult<SqlDialect> parse_dialect(std::string_view name);
 BindingResult<TagDialect> parse_tag_dialect(std::string_view name);

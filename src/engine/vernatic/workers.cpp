@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "sql/pipeline/column_lookup.hpp"
 #include "sql/pipeline/schedule.hpp"
 #include "sql/worker.hpp"
 
@@ -89,6 +90,26 @@ FormatResult format_worker(std::string_view sql, SqlDialect dialect) {
   r.formatted_sql = std::move(joined);
   r.success = true;
   return r;
+}
+
+ColumnRecords column_records(std::string_view sql, SqlDialect dialect) {
+  // The lineage builder always leaves branch conditions out of the lineage.
+  auto found = ::vernatic::column_lookup(sql, to_dialect_type(dialect), true);
+  ColumnRecords out;
+  out.records.reserve(found.edges.size());
+  for (auto& e : found.edges) {
+    ColumnRecord r;
+    r.qualifier = std::move(e.source_table);
+    r.column = std::move(e.source_column);
+    r.target = std::move(e.target_column);
+    r.lineage_text = std::move(e.lineage_kind);
+    for (auto& s : e.steps) r.lens_steps.push_back(LensStep{std::move(s.sql), std::move(s.step_kind)});
+    r.lens_type = e.transform_class;
+    r.kind = e.leaf_kind;
+    out.records.push_back(std::move(r));
+  }
+  out.errors = std::move(found.errors);
+  return out;
 }
 
 TranspileResult transpile_on_thread(std::string_view sql, SqlDialect source, SqlDialect target) {

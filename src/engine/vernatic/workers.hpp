@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "engine/common/column_records.hpp"
 #include "engine/common/sql_dialect.hpp"
 #include "engine/vernatic/results.hpp"
 #include "sql/dialect_type.hpp"
@@ -29,6 +30,9 @@ using FormatBody = FormatResult (*)(std::string_view, SqlDialect);
 TranspileResult transpile_on_thread_with(TranspileBody body, std::string_view sql, SqlDialect source,
                                          SqlDialect target);
 FormatResult format_on_thread_with(FormatBody body, std::string_view sql, SqlDialect dialect);
+
+// The SQL engine's column lookup of the text's first statement, on the caller's stack.
+ColumnRecords column_records(std::string_view sql, SqlDialect dialect);
 
 // The worker bodies.
 TranspileResult transpile_worker(std::string_view sql, SqlDialect source, SqlDialect target);

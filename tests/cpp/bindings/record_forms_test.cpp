@@ -18,6 +18,7 @@
 #include "engine/glossary/resolve.hpp"
 #include "engine/rules/linter.hpp"
 #include "engine/rules/tags/tagger.hpp"
+#include "engine/lineage/column_lineage.hpp"
 #include "engine/schema/tools.hpp"
 #include "engine/vernatic/results.hpp"
 
@@ -156,11 +157,25 @@ std::vector<Sample> samples() {
                          {{"WHERE f(a)", std::vector<std::string>{"f(a)"}, "d", nlohmann::json{{"k", {1, "x"}}}}}},
                         {"agg_before_join", false, {}}}};
 
+  namespace lin = quorlane::lineage;
+  lin::ColumnLineageResult lineage;
+  lineage.depth = lin::LineageDepth::Deep;
+  lineage.column_dict = {{"a", {"\"t\".\"a\""}}, {"empty", {}}};
+  lineage.column_lineage = {
+      {"\"t\".\"a\"", "a", lin::LineageType::Direct, lin::LensType::Alias, {{"t.a", "table"}, {"a AS x", "alias"}}},
+      {"\"t\".\"b\"", "a", lin::LineageType::Indirect, lin::LensType::NonSelect, {}}};
+  lineage.source_tables = {"t"};
+  lineage.errors = {"Parse error: x"};
+  lineage.default_database = "db";
+  lineage.default_schema = "sch";
+
   return {
       sample("lint", lint),
       sample("lint, clean", li::LintResult{"", {}, 0, 0, true}),
       sample("tags", tags),
       sample("tags, refused", tg::TagAnalysis{}),
+      sample("column lineage", lineage),
+      sample("column lineage without defaults", lin::ColumnLineageResult{}),
       sample("transpile", ve::TranspileResult{"SELECT '\u00e9'", "postgres", "tsql", {"SELECT 1", "SELECT 2"}, true,
                                               std::nullopt}),
       sample("transpile failed", ve::TranspileResult{"SELECT (", "generic", "mysql", {}, false, "Parse error"}),

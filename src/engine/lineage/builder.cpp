@@ -1,0 +1,306 @@
+// The frame of column_lineage: comment removal, the nesting limit, the lineage worker, the
+// statement tree and the main query, the phases in order, and the result.
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/utf8.hpp"
+#include "engine/gsp/parser.hpp"
+#include "engine/gsp/printer.hpp"
+#include "engine/lineage/state.hpp"
+#include "sql/worker.hpp"
+
+namespace quorlane::lineage {
+namespace {
+
+inline constexpr std::size_t kLineageStackSize = std::size_t{64} << 20;
+// Deep enough for any text within the parenthesis limit.
+inline constexpr std::size_t kParseRecursionLimit = 1000;
+
+// QUORLANE_PRINT_LINEAGE names the phases after which the output-column map is printed to
+// stderr ("all", or names separated by commas); read once.
+class PhasePrints {
+ public:
+  static const PhasePrints& get() {
+    static const PhasePrints p(std::getenv("QUORLANE_PRINT_LINEAGE"));
+    return p;
+  }
+  bool wants(std::string_view phase) const {
+    if (all_) return true;
+    for (const std::string& n : names_)
+      if (n == phase) return true;
+    return false;
+  }
+  bool empty() const { return !all_ && names_.empty(); }
+
+ private:
+  explicit PhasePrints(const char* value) {
+    std::string_view v = value ? value : "";
+    while (!v.empty()) {
+      const std::size_t comma = v.find(',');
+      std::string_view item = v.substr(0, comma);
+      while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+      while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+      if (item == "all")
+        all_ = true;
+      else if (!item.empty())
+        names_.emplace_back(item);
+      if (comma == std::string_view::npos) break;
+      v.remove_prefix(comma + 1);
+    }
+  }
+  bool all_ = false;
+  std::vector<std::string> names_;
+};
+
+void after_phase(const Build& b, std::string_view phase) {
+  if (b.options.trace) b.options.trace(phase, b.column_dict);
+  const PhasePrints& prints = PhasePrints::get();
+  if (prints.empty() || !prints.wants(phase)) return;
+  std::string block = "-- after ";
+  block.append(phase).append("\n").append(dump_output_map(b.column_dict));
+  std::fwrite(block.data(), 1, block.size(), stderr);
+}
+
+std::optional<std::vector<gsp::Statement>> parse_library(const std::string& text, SqlDialect dialect) {
+  const gsp::ParseOptions options{.recursion_limit = kParseRecursionLimit};
+  auto first = gsp::parse_statements(text, gsp::dialect_for_queries(dialect), options);
+  if (first) return std::move(*first);
+  auto second = gsp::parse_statements(text, gsp::Dialect::BigQuery, options);
+  if (second) return std::move(*second);
+  return std::nullopt;
+}
+
+ColumnLineageResult assemble(Build& b) {
+  ColumnLineageResult r;
+  r.column_lineage.reserve(4 * b.column_dict.size());
+  b.column_dict.for_each([&](const std::string& target, const SourceSet& sources) {
+    std::vector<std::string> listed(sources.begin(), sources.end());
+    const SourceSet* direct_set = b.secondary_dict ? b.secondary_dict->find(target) : nullptr;
+    for (const std::string& s : listed) {
+      const bool direct = !b.secondary_dict || (direct_set && direct_set->count(s));
+      const bool indirect = b.include_indirect() && b.indirect_columns.count(s);
+      ColumnLineageEdge edge{s, target, LineageType::Direct, LensType::NotSure, {}};
+      if (direct) {
+        auto lens = b.lens_map.find(target + '\0' + s);
+        if (lens != b.lens_map.end()) {
+          edge.lens_type = static_cast<LensType>(std::min<std::uint8_t>(lens->second.lens_type, 4));
+          edge.lens_code = std::move(lens->second.steps);
+          b.lens_map.erase(lens);
+        }
+        r.column_lineage.push_back(std::move(edge));
+        if (indirect) r.column_lineage.push_back({s, target, LineageType::Indirect, LensType::NonSelect, {}});
+      } else if (indirect) {
+        r.column_lineage.push_back({s, target, LineageType::Indirect, LensType::NonSelect, {}});
+      } else {
+        r.column_lineage.push_back(std::move(edge));
+      }
+    }
+    r.column_dict.emplace(target, std::move(listed));
+  });
+  b.column_dict.for_each([&](const std::string&, const SourceSet& sources) {
+    for (const std::string& s : sources) {
+      const auto parts = split_dots(s);
+      if (parts.size() < 2) continue;
+      const std::string* t = b.schema.resolve(trim_double_quotes(parts[parts.size() - 2]));
+      if (!t) continue;
+      if (parts.size() == 2)
+        b.source_table_set.insert(*t);
+      else
+        b.source_table_set.insert(s.substr(0, s.rfind('.')));
+    }
+  });
+  r.source_tables.assign(b.source_table_set.begin(), b.source_table_set.end());
+  for (const auto& [column, message] : b.thread_errors) r.errors.push_back(message);
+  r.default_database = b.options.default_database;
+  r.default_schema = b.options.default_schema;
+  return r;
+}
+
+ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema, SqlDialect dialect,
+                          const LineageOptions& options) {
+  Build b(schema, dialect, options);
+  b.sql_text = sql_text;
+  b.statements = parse_library(b.sql_text, dialect);
+  std::optional<MainQuery> main;
+  if (b.statements) main = select_main_query(*b.statements, b.merge_source);
+
+  // The engine reads the statement the builder describes: the text itself when that is one
+  // query, else the main query as the parser prints it.
+  std::string engine_text = b.sql_text;
+  if (main && !(main->is_statement && b.statements->size() == 1)) engine_text = gsp::to_sql(*main->query);
+  if (options.analysis) {
+    ColumnRecords found = options.analysis(engine_text, dialect);
+    b.records = std::move(found.records);
+    b.thread_errors = std::move(found.errors);
+  }
+
+  if (main) {
+    b.ctx.emplace(build_query_context(*main->query, std::move(main->target_columns)));
+    Env env = b.env();
+    build_subquery_lineage(*b.ctx, env);
+  }
+
+  resolve_records(b);
+  after_phase(b, "records");
+  if (b.ctx) {
+    expand_wildcard_entries(b);
+    after_phase(b, "wildcard-entries");
+    projection_lineage(b);
+    after_phase(b, "projection");
+    empty_lineage_fallback(b);
+    after_phase(b, "empty-fallback");
+    merge_set_operation_branches(b);
+    after_phase(b, "set-operations");
+    apply_target_columns(b);
+    after_phase(b, "target-columns");
+    apply_wildcard_options(b);
+    after_phase(b, "wildcard-options");
+  }
+  qualified_wildcard_text(b);
+  after_phase(b, "wildcard-text");
+  indirect_sources(b);
+  after_phase(b, "indirect");
+  refine_projection_items(b);
+  after_phase(b, "projection-refinement");
+  lambda_parameters_in_text(b);
+  after_phase(b, "lambda-text");
+  narrow_sources(b);
+  after_phase(b, "narrowing");
+  derived_column_usage(b);
+  prune_ambiguous_sources(b);
+  after_phase(b, "pruning");
+  clean_up_column_map(b);
+  after_phase(b, "cleanup");
+  qualify_with_defaults(b);
+  after_phase(b, "defaults");
+  build_lens_map(b);
+  repair_sources(b);
+  after_phase(b, "repairs");
+  union_of_wildcard_selects(b);
+  after_phase(b, "wildcard-unions");
+  wildcard_cleanup_and_refresh(b);
+  after_phase(b, "wildcard-cleanup");
+  return assemble(b);
+}
+
+}  // namespace
+
+std::string dump_output_map(const OutputMap& columns) {
+  std::map<std::string, const SourceSet*> sorted;
+  columns.for_each([&](const std::string& k, const SourceSet& v) { sorted.emplace(k, &v); });
+  std::string out;
+  if (sorted.empty()) out = "  (empty)\n";
+  for (const auto& [k, v] : sorted) {
+    out.append("  ").append(k).append(": [");
+    bool first = true;
+    for (const std::string& s : *v) {
+      if (!first) out.append(", ");
+      out.append(s);
+      first = false;
+    }
+    out.append("]\n");
+  }
+  return out;
+}
+
+std::string strip_sql_comments(std::string_view sql) {
+  std::string out;
+  out.reserve(sql.size());
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    if (i + 1 < sql.size() && sql[i] == '-' && sql[i + 1] == '-') {
+      const std::size_t nl = sql.find('\n', i);
+      if (nl == std::string_view::npos) break;
+      i = nl;
+      continue;
+    }
+    if (i + 1 < sql.size() && sql[i] == '/' && sql[i + 1] == '*') {
+      const std::size_t end = sql.find("*/", i + 2);
+      if (end == std::string_view::npos) break;
+      i = end + 2;
+      continue;
+    }
+    out.push_back(sql[i]);
+    ++i;
+  }
+  return out;
+}
+
+std::size_t nesting_depth(std::string_view text) {
+  std::size_t depth = 0, max = 0;
+  for (char c : text) {
+    if (c == '(') {
+      if (++depth > max) max = depth;
+    } else if (c == ')' && depth > 0) {
+      --depth;
+    }
+  }
+  return max;
+}
+
+base::Expected<ColumnLineageResult, std::string> column_lineage(std::string_view sql, const nlohmann::json& schema,
+                                                                SqlDialect dialect, const LineageOptions& options) {
+  const std::string sql_text = strip_sql_comments(sql);
+  if (const std::size_t depth = nesting_depth(sql_text); depth > kMaxNesting)
+    return base::unexpected("query nesting depth " + std::to_string(depth) + " exceeds limit " +
+                            std::to_string(kMaxNesting));
+  auto done = ::vernatic::run_on_worker_stack(kLineageStackSize, [&] {
+    const SchemaIndex index = SchemaIndex::from_document(schema);
+    return build(sql_text, index, dialect, options);
+  });
+  if (!done) return base::unexpected(done.error().message("lineage thread spawn failed: {}", "lineage thread panicked"));
+  return std::move(*done);
+}
+
+nlohmann::json lineage_schema_map(const schema::SchemaDefinition* schema) {
+  nlohmann::json map = nlohmann::json::object();
+  if (!schema) return map;
+  for (const auto& [table, def] : schema->tables) {
+    // A list of column records keeps the table's own column order, which a wildcard and the
+    // branches of a UNION of wildcards go by; an object of names would sort them.
+    nlohmann::json columns = nlohmann::json::array();
+    for (const schema::ColumnDef& c : def.columns) columns.push_back({{"name", c.name}, {"type", c.type}});
+    map[table] = {{"columns", std::move(columns)}};
+  }
+  return map;
+}
+
+std::string_view lineage_depth_name(LineageDepth d) {
+  switch (d) {
+    case LineageDepth::Basic: return "basic";
+    case LineageDepth::Deep: return "deep";
+    case LineageDepth::Full: return "full";
+  }
+  return "full";
+}
+
+std::string_view lineage_type_name(LineageType t) { return t == LineageType::Indirect ? "indirect" : "direct"; }
+
+std::string_view lens_type_name(LensType t) {
+  switch (t) {
+    case LensType::Original: return "Original";
+    case LensType::Alias: return "Alias";
+    case LensType::Transformation: return "Transformation";
+    case LensType::NotSure: return "Not sure";
+    case LensType::NonSelect: return "Non select";
+  }
+  return "Not sure";
+}
+
+std::map<std::string, SourceSet> diff_column_sets(const ColumnLineageResult& r) {
+  std::map<std::string, SourceSet> out;
+  for (const ColumnLineageEdge& e : r.column_lineage)
+    if (e.lineage_type == LineageType::Direct) out[e.target].insert(e.source);
+  if (!out.empty() || r.column_dict.empty()) return out;
+  for (const auto& [k, v] : r.column_dict) out[k].insert(v.begin(), v.end());
+  return out;
+}
+
+std::set<std::string> diff_lineage_edges(const ColumnLineageResult& r) {
+  std::set<std::string> out;
+  for (const auto& [k, v] : r.column_dict) out.insert(k);
+  for (const ColumnLineageEdge& e : r.column_lineage) out.insert(e.target);
+  return out;
+}
+
+}  // namespace quorlane::lineage

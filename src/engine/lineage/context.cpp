@@ -1,0 +1,172 @@
+#include "engine/lineage/context.hpp"
+
+#include <algorithm>
+#include <deque>
+
+#include "engine/gsp/parser.hpp"
+#include "engine/gsp/printer.hpp"
+#include "engine/lineage/relations.hpp"
+#include "engine/lineage/scope.hpp"
+#include "engine/lineage/tree.hpp"
+#include "engine/lineage/trace.hpp"
+
+namespace quorlane::lineage {
+namespace {
+
+std::vector<std::string> sorted_unique(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  return v;
+}
+
+}  // namespace
+
+std::optional<MainQuery> select_main_query(const std::vector<gsp::Statement>& statements,
+                                           std::vector<gsp::Statement>& holder) {
+  for (std::size_t i = statements.size(); i-- > 0;) {
+    const gsp::Statement& st = statements[i];
+    MainQuery m;
+    m.statement = i;
+    if (const auto* q = st.as<gsp::Query>()) {
+      m.query = q;
+      m.is_statement = true;
+    } else if (const auto* ins = st.as<gsp::Insert>()) {
+      if (!ins->source) continue;
+      m.query = ins->source.get();
+      for (const gsp::Ident& c : ins->columns) m.target_columns.push_back(c.value);
+    } else if (const auto* v = st.as<gsp::CreateView>()) {
+      if (!v->query) continue;
+      m.query = v->query.get();
+    } else if (const auto* t = st.as<gsp::CreateTable>()) {
+      if (!t->query) continue;
+      m.query = t->query.get();
+    } else if (const auto* mg = st.as<gsp::Merge>()) {
+      if (const auto* d = mg->source.as<gsp::DerivedTable>()) {
+        m.query = d->subquery.get();
+      } else if (mg->source.as<gsp::NamedTable>()) {
+        auto parsed = gsp::parse_statements("SELECT * FROM " + gsp::to_sql(mg->source), gsp::Dialect::Generic);
+        if (!parsed || parsed->empty() || !parsed->front().as<gsp::Query>()) continue;
+        holder = std::move(*parsed);
+        m.query = holder.front().as<gsp::Query>();
+      } else {
+        continue;
+      }
+    } else {
+      continue;
+    }
+    return m;
+  }
+  return std::nullopt;
+}
+
+QueryContext build_query_context(const gsp::Query& main_query, std::vector<std::string> target_columns) {
+  QueryContext ctx;
+  ctx.main_query = &main_query;
+  const std::vector<gsp::Cte> no_ctes;
+  const std::vector<gsp::Cte>& ctes = main_query.with ? main_query.with->ctes : no_ctes;
+
+  for (const gsp::Cte& cte : ctes) ctx.cte_names[cte.alias.value] = true;
+  std::vector<std::vector<std::string>> reads;
+  for (const gsp::Cte& cte : ctes) {
+    reads.push_back(base_tables_of_body(cte.query->body));
+    ctx.cte_direct_refs.assign(cte.alias.value, sorted_unique(reads.back()));
+  }
+  for (std::size_t i = 0; i < ctes.size(); ++i) ctx.cte_table_refs.assign(ctes[i].alias.value, reads[i]);
+  for (const gsp::Cte& cte : ctes) {
+    std::vector<std::string> expanded;
+    for (const std::string& r : *ctx.cte_table_refs.find(cte.alias.value)) {
+      if (ctx.cte_names.contains(r)) {
+        const std::vector<std::string> theirs = *ctx.cte_table_refs.find(r);
+        expanded.insert(expanded.end(), theirs.begin(), theirs.end());
+      } else {
+        expanded.push_back(r);
+      }
+    }
+    ctx.cte_table_refs.assign(cte.alias.value, sorted_unique(std::move(expanded)));
+  }
+
+  ctx.alias_map = build_body_scope(main_query.body, ctx.derived_table_refs, ScopeStyle::Full);
+
+  for (const gsp::Cte& cte : ctes) {
+    std::vector<std::string> names;
+    FirstBlock first = first_block(cte.query->body);
+    if (first.select) {
+      for (const gsp::SelectItem& item : first.select->projection)
+        if (auto n = projection_output_name(item)) names.push_back(std::move(*n));
+    } else if (first.values && !first.values->rows.empty()) {
+      for (std::size_t i = 0; i < first.values->rows.front().size(); ++i)
+        names.push_back("column" + std::to_string(i + 1));
+    }
+    ctx.cte_output_columns.assign(cte.alias.value, std::move(names));
+    ctx.cte_alias_maps.assign(cte.alias.value,
+                              build_body_scope(cte.query->body, ctx.derived_table_refs, ScopeStyle::Full));
+  }
+
+  // What the main body reaches, directly or through other CTEs.
+  std::deque<std::string> pending;
+  for (const std::string& r : base_tables_of_body(main_query.body))
+    if (ctx.cte_names.contains(r) && ctx.used_ctes.insert(r).second) pending.push_back(r);
+  while (!pending.empty()) {
+    const std::string c = std::move(pending.front());
+    pending.pop_front();
+    for (const gsp::Cte& cte : ctes) {
+      if (cte.alias.value != c) continue;
+      for (const std::string& r : base_tables_of_body(cte.query->body))
+        if (ctx.cte_names.contains(r) && ctx.used_ctes.insert(r).second) pending.push_back(r);
+    }
+  }
+
+  if (const auto* op = unwrap(main_query.body).as<gsp::SetOperation>()) {
+    ctx.is_set_operation = true;
+    for (std::string& r : base_tables_of_body(*op->left)) ctx.first_branch_tables.insert(std::move(r));
+    if (const gsp::Select* leftmost = first_select(main_query.body); leftmost && !leftmost->from.empty())
+      if (const auto* t = leftmost->from.front().relation.as<gsp::NamedTable>())
+        ctx.first_branch_table = bare_table_name(display_name(t->name));
+  }
+
+  FirstBlock first = first_block(main_query.body);
+  if (first.select) {
+    ctx.projection_ = first.select->projection;
+  } else if (first.values) {
+    ctx.values_items = body_projection(main_query.body);
+    ctx.projection_ = ctx.values_items;
+  }
+
+  collect_table_function_args(main_query.body, ctx.table_function_refs);
+  for (const gsp::Cte& cte : ctes) collect_table_function_args(cte.query->body, ctx.table_function_refs);
+
+  ctx.target_columns = std::move(target_columns);
+  return ctx;
+}
+
+const std::vector<std::string>& QueryContext::ctes_outputting(std::string_view column) const {
+  static const std::vector<std::string> kNone;
+  if (!outputs_index_) {
+    outputs_index_.emplace();
+    for (const auto& [cte, outputs] : cte_output_columns) {
+      std::set<std::string> seen;
+      for (const std::string& o : outputs)
+        if (seen.insert(ascii_lower(o)).second) (*outputs_index_)[ascii_lower(o)].push_back(cte);
+    }
+  }
+  auto it = outputs_index_->find(ascii_lower(column));
+  return it == outputs_index_->end() ? kNone : it->second;
+}
+
+const std::vector<std::string>& QueryContext::main_body_reads() const {
+  if (!main_reads_) main_reads_ = base_tables_of_body(main_query->body);
+  return *main_reads_;
+}
+
+void build_subquery_lineage(const QueryContext& ctx, Env& env) {
+  const gsp::Query& q = *ctx.main_query;
+  cte_lineage(q, env);
+  register_body_derived_tables(q.body, env);
+  if (q.with)
+    for (const gsp::Cte& cte : q.with->ctes) register_body_derived_tables(cte.query->body, env);
+  // What the two steps above do not reach: CTEs nested in CTEs and table functions.
+  register_cte_column_maps(q, env);
+  register_table_functions_in_query(q, env);
+}
+
+}  // namespace quorlane::lineage

@@ -1,0 +1,56 @@
+// What the builder's helpers share during one call: the schema index, the column maps of the
+// query's virtual tables, the dialect's settings, and the per-call memos.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+#include "engine/common/sql_dialect.hpp"
+#include "engine/lineage/names.hpp"
+#include "engine/lineage/schema_index.hpp"
+#include "engine/lineage/tree.hpp"
+
+namespace quorlane::lineage {
+
+// How a dialect changes the builder. Every difference is one of these.
+struct DialectRules {
+  bool fold = false;         // names and keys are upper-cased (the dialect folds unquoted names up)
+  bool schema_wide = false;  // an unqualified column nobody in scope holds is looked for in every table
+};
+DialectRules dialect_rules(SqlDialect d);
+
+// Memos of one call, so that a chain of CTEs or derived tables is analysed once per relation.
+struct Memo {
+  // Derived tables whose maps were computed, by the way they were reached.
+  std::unordered_set<const void*> registered_derived;
+  std::unordered_set<const void*> registered_nested;
+  PassMemo passes;                                      // body_passes_column answers
+};
+
+struct Env {
+  const SchemaIndex& schema;
+  RelationMaps& relations;  // CTE, derived table and table function -> its column map
+  DialectRules rules;
+  // Set while the column maps of a refresh are rebuilt: expressions then count only the
+  // columns that flow into a value.
+  bool values_only = false;
+  Memo* memo = nullptr;
+
+  bool fold() const { return rules.fold; }
+  std::string key(std::string_view table, std::string_view column) const {
+    return qualified_column_key(table, column, rules.fold);
+  }
+};
+
+// The bundle the query-level resolvers take: the schema, the query's CTE names, what each CTE
+// reads (expanded to base relations) and what each derived table reads.
+struct Resolution {
+  const SchemaIndex& schema;
+  const NameSet& cte_names;
+  const SourceLists& cte_sources;
+  const SourceLists& derived_sources;
+  DialectRules rules;
+};
+
+}  // namespace quorlane::lineage

@@ -1,0 +1,47 @@
+// Whole relations into the output-column map: the columns behind a wildcard, a CTE or a
+// derived table.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "engine/lineage/context.hpp"
+
+namespace quorlane::lineage {
+
+// Every column of a schema table. With `restrict` set, a set operation's main query expands
+// only the tables its leftmost branch reads.
+void register_table_columns(std::string_view table, OutputMap& out, const QueryContext& ctx, const Env& env,
+                            bool restrict);
+// Every output column of a CTE: its column map when it has one, else what its projection
+// names, through the relations it reads.
+void register_cte_columns(std::string_view cte, OutputMap& out, const QueryContext& ctx, const Env& env,
+                          unsigned depth);
+// The relations a derived table reads.
+void add_derived_columns(std::string_view alias, OutputMap& out, const QueryContext& ctx, const Env& env);
+// Everything the main FROM clause makes visible, when the projection has a bare *.
+void expand_star(OutputMap& out, const QueryContext& ctx, const Env& env);
+// The sources a column map records for `name`, copied under `output` when their table part is
+// a schema table.
+void copy_resolved_sources(const ColumnMap& map, const SchemaIndex& schema, OutputMap& out, std::string_view output,
+                           std::string_view name);
+
+// A wildcard's table into the outputs that already exist; a table nobody knows provides every
+// wanted column.
+void attribute_table_columns(std::string_view table, OutputMap& out, const Env& env,
+                             const std::set<std::string>& excluded);
+// The output columns a body's projection names, or every column of its relations for a bare
+// * (and always at depth 0).
+void expand_derived_columns(OutputMap& out, const gsp::SetExpr& body, const QueryContext& ctx, const Env& env,
+                            unsigned depth);
+void expand_relation_columns(const gsp::TableFactor& relation, OutputMap& out, const QueryContext& ctx,
+                             const Env& env, unsigned depth);
+// Adds what a named projection item reads under its (folded) output name, which it returns.
+std::optional<std::string> add_item_sources(const gsp::SelectItem& item, OutputMap& out, const QueryContext& ctx,
+                                            const Env& env);
+// What a q.* item names, through the main FROM clause's aliases: a CTE's columns or a table's.
+void expand_qualified_wildcard(const gsp::SelectItem& item, OutputMap& out, const QueryContext& ctx, const Env& env);
+
+}  // namespace quorlane::lineage

@@ -1,0 +1,822 @@
+// Phases 7 to 16: wildcards, the projection's expressions, set operations, INSERT column
+// lists, wildcard options, indirect sources and lambdas.
+#include <cctype>
+#include <limits>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+#include "engine/lineage/expand.hpp"
+#include "engine/lineage/relations.hpp"
+#include "engine/lineage/resolve.hpp"
+#include "engine/lineage/scope.hpp"
+#include "engine/lineage/state.hpp"
+#include "engine/lineage/subqueries.hpp"
+#include "engine/lineage/trace.hpp"
+#include "engine/lineage/tree.hpp"
+
+namespace quorlane::lineage {
+namespace {
+
+bool has_plain_wildcard(const QueryContext& ctx) {
+  for (const gsp::SelectItem& item : ctx.projection())
+    if (item.kind == gsp::SelectItem::Kind::Wildcard) return true;
+  return false;
+}
+
+// A qualifier through the main FROM clause's aliases, quotes and case ignored.
+std::string relation_of(const QueryContext& ctx, const std::string& qualifier) {
+  if (const std::string* v = ctx.alias_map.find(Fold::Unquoted, qualifier)) return *v;
+  return qualifier;
+}
+
+bool names_cte(const QueryContext& ctx, std::string_view relation) {
+  return !ctx.cte_names.empty() && ctx.cte_names.key(Fold::Lower, relation);
+}
+
+void add_keys(OutputMap& out, const std::string& name, const Keys& keys) {
+  if (keys.empty()) return;
+  out[name].insert(keys.begin(), keys.end());
+}
+
+void add_set(OutputMap& out, const std::string& name, const SourceSet& keys) {
+  if (keys.empty()) return;
+  out[name].insert(keys.begin(), keys.end());
+}
+
+// Only ASCII letters change, so that positions found in the copy hold in the original.
+std::string search_copy(std::string_view text) { return base::ascii_lower(text); }
+
+}  // namespace
+
+void expand_wildcard_entries(Build& b) {
+  if (!b.ctx) return;
+  const QueryContext& ctx = *b.ctx;
+  const Env env = b.env();
+  OutputMap& dict = b.column_dict;
+  auto expand = [&](const std::string& relation, const std::string& qualifier) {
+    if (names_cte(ctx, relation))
+      register_cte_columns(relation, dict, ctx, env, 0);
+    else if (relation == kSubquery)
+      add_derived_columns(qualifier, dict, ctx, env);
+    else
+      register_table_columns(relation, dict, ctx, env, true);
+  };
+
+  if (const SourceSet* star = dict.find("*")) {
+    const SourceSet removed = *star;
+    dict.erase("*");
+    if (!has_plain_wildcard(ctx)) {
+      for (const gsp::SelectItem& item : ctx.projection())
+        if (item.kind == gsp::SelectItem::Kind::QualifiedWildcard) {
+          const std::string q = wildcard_qualifier(item);
+          expand(relation_of(ctx, q), q);
+        }
+    } else if (removed.empty()) {
+      expand_star(dict, ctx, env);
+    } else {
+      bool ran = false;
+      for (const std::string& s : removed) {
+        const auto parts = split_dots(s);
+        if (parts.size() < 2) continue;
+        const std::string q(s.substr(0, s.size() - parts.back().size() - 1));
+        if (names_cte(ctx, q))
+          register_cte_columns(q, dict, ctx, env, 0);
+        else
+          register_table_columns(q, dict, ctx, env, true);
+        ran = true;
+      }
+      if (!ran || dict.empty()) expand_star(dict, ctx, env);
+    }
+  } else if (has_plain_wildcard(ctx) && dict.empty()) {
+    expand_star(dict, ctx, env);
+  }
+
+  for (const std::string& key : dict.keys()) {
+    if (key.size() < 2 || !key.ends_with(".*")) continue;
+    if (!dict.erase(key)) continue;
+    std::string q = key;
+    while (q.size() >= 2 && q.ends_with(".*")) q.resize(q.size() - 2);
+    const std::string relation = relation_of(ctx, q);
+    if (names_cte(ctx, relation)) {
+      register_cte_columns(relation, dict, ctx, env, 0);
+    } else if (relation == kSubquery) {
+      if (const auto* reads = ctx.derived_table_refs.find(q))
+        for (const std::string& r : *reads) expand(r, r);
+    } else {
+      register_table_columns(relation, dict, ctx, env, true);
+    }
+  }
+}
+
+void projection_lineage(Build& b) {
+  if (!b.ctx) return;
+  const QueryContext& ctx = *b.ctx;
+  const Env env = b.env();
+  const Resolution res = b.resolution();
+  const auto items = ctx.projection();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const gsp::SelectItem& item = items[i];
+    std::optional<std::string> name = select_item_name(item, i, b.fold());
+    if (!name || is_wildcard(item)) continue;
+    SourceSet sources;
+    if (const auto* sq = item.expr.as<gsp::Subquery>()) {
+      const gsp::SetExpr& body = sq->query->body;
+      const AliasMap aliases = build_body_scope(body, ScopeStyle::Full);
+      ColumnRefs refs;
+      if (projects_aggregate(body))
+        collect_select_clause_refs(body, refs);
+      else
+        collect_projection_refs(body, refs);
+      for (const ColumnRef& r : refs)
+        for (std::string& k : resolve_column_sources(r, aliases, res)) sources.insert(std::move(k));
+    } else {
+      ColumnRefs refs = column_refs(item.expr, RefMode::NoWindow);
+      // The columns an EXISTS or IN subquery reads are named in its own FROM clause as well as
+      // in the outer one.
+      ColumnRefs inner;
+      const gsp::Query* subquery = nullptr;
+      if (refs.empty()) {
+        if (const auto* ex = item.expr.as<gsp::Exists>()) {
+          subquery = ex->subquery.get();
+        } else if (const auto* in = item.expr.as<gsp::InSubquery>()) {
+          if (in->expr) collect_column_refs(*in->expr, refs, RefMode::All);
+          subquery = in->subquery.get();
+        } else {
+          collect_column_refs(item.expr, refs, RefMode::All);
+        }
+      }
+      for (const ColumnRef& r : refs)
+        for (std::string& k : resolve_ref_sources(r, ctx.alias_map, env)) sources.insert(std::move(k));
+      if (subquery) {
+        collect_select_clause_refs(subquery->body, inner);
+        AliasMap scope = ctx.alias_map;
+        for (const auto& [alias, relation] : build_body_scope(subquery->body, ScopeStyle::Full))
+          scope.assign(alias, relation);
+        for (const ColumnRef& r : inner)
+          for (std::string& k : resolve_ref_sources(r, scope, env)) sources.insert(std::move(k));
+      }
+      if (uses_star_function(item.expr) && !ctx.alias_map.empty()) {
+        for (const auto& [alias, relation] : ctx.alias_map) {
+          if (const ColumnMap* map = find_relation_columns(b.subquery_lineage, relation)) {
+            for (const auto& [column, keys] : *map) sources.insert(keys.begin(), keys.end());
+          } else if (const std::string* t = b.schema.resolve(relation)) {
+            for (const std::string& c : *b.schema.columns(*t)) sources.insert(b.key(*t, c));
+          }
+        }
+      }
+    }
+    add_set(b.column_dict, *name, sources);
+  }
+}
+
+void empty_lineage_fallback(Build& b) {
+  if (!b.ctx || !b.column_dict.empty() || b.ctx->projection().empty()) return;
+  const QueryContext& ctx = *b.ctx;
+  const Env env = b.env();
+  const Resolution res = b.resolution();
+  OutputMap& dict = b.column_dict;
+  for (const gsp::SelectItem& item : ctx.projection()) {
+    using K = gsp::SelectItem::Kind;
+    if (item.kind == K::Wildcard) {
+      expand_star(dict, ctx, env);
+      if (dict.empty()) expand_derived_columns(dict, ctx.body(), ctx, env, 0);
+      continue;
+    }
+    if (item.kind == K::QualifiedWildcard) {
+      expand_qualified_wildcard(item, dict, ctx, env);
+      continue;
+    }
+    const std::optional<std::string> named = add_item_sources(item, dict, ctx, env);
+    if (!named) continue;
+    const std::string& name = *named;
+    if (const SourceSet* s = dict.find(name); (s && !s->empty()) || ctx.alias_map.empty()) continue;
+    for (const auto& [alias, relation] : ctx.alias_map) {
+      if (!ctx.cte_names.key(Fold::Ascii, relation)) continue;
+      Keys keys = resolve_through_source_lists(relation, name, ctx.cte_table_refs, b.schema, b.fold());
+      if (!keys.empty()) {
+        add_keys(dict, name, keys);
+        break;
+      }
+      keys = trace_cte_column(relation, name, *ctx.main_query, res);
+      if (qualifiers_resolve(keys, b.schema)) {
+        add_keys(dict, name, keys);
+        break;
+      }
+    }
+  }
+}
+
+void merge_set_operation_branches(Build& b) {
+  if (!b.ctx) return;
+  const QueryContext& ctx = *b.ctx;
+  Env env = b.env();
+  OutputMap& dict = b.column_dict;
+  if (ctx.is_set_operation) {
+    std::vector<const gsp::Select*> branches;
+    collect_union_branches(ctx.body(), branches, false);
+    const auto main_items = ctx.projection();
+    for (const gsp::Select* branch : branches) {
+      AliasMap aliases;
+      SourceLists derived;
+      register_select_scope(*branch, aliases, derived, ScopeStyle::Full);
+      bool has_expression = false;
+      for (const gsp::SelectItem& item : branch->projection)
+        if (is_expression_item(item)) has_expression = true;
+      if (has_expression) {
+        for (std::size_t i = 0; i < branch->projection.size(); ++i) {
+          const gsp::SelectItem& item = branch->projection[i];
+          if (is_expression_item(item)) {
+            const gsp::SelectItem& named = i < main_items.size() ? main_items[i] : item;
+            std::optional<std::string> name = select_item_name(named, i, b.fold());
+            if (!name || *name == "*" || (name->size() >= 2 && name->ends_with(".*"))) continue;
+            SourceSet* entry = dict.find(*name);
+            if (!entry) continue;
+            for (const ColumnRef& r : column_refs(item.expr, RefMode::All))
+              for (std::string& k : resolve_ref_sources(r, aliases, env)) entry->insert(std::move(k));
+            continue;
+          }
+          const std::set<std::string> excluded = wildcard_excluded_names({&item, 1}, b.fold());
+          const std::string* relation = nullptr;
+          if (item.kind == gsp::SelectItem::Kind::QualifiedWildcard && !item.expr_qualifier &&
+              !item.qualifier.parts.empty())
+            relation = aliases.find(Fold::Unquoted, fold_name(item.qualifier.parts.back().value, b.fold()));
+          if (relation) {
+            attribute_table_columns(*relation, dict, env, excluded);
+          } else {
+            for (const auto& [alias, source] : aliases)
+              if (source != kSubquery) attribute_table_columns(source, dict, env, excluded);
+          }
+        }
+      } else {
+        const std::set<std::string> excluded = wildcard_excluded_names(branch->projection, b.fold());
+        for (const auto& [alias, source] : aliases) {
+          if (source != kSubquery) {
+            attribute_table_columns(source, dict, env, excluded);
+            continue;
+          }
+          const auto* reads = derived.find(alias);
+          if (!reads) continue;
+          for (const std::string& n : *reads) {
+            if (const ColumnMap* map = find_relation_columns(b.subquery_lineage, n)) {
+              for (const auto& [column, keys] : *map) {
+                const std::string c = fold_name(column, b.fold());
+                if (excluded.count(c)) continue;
+                if (SourceSet* entry = dict.find(c)) entry->insert(keys.begin(), keys.end());
+              }
+            } else if (const std::string* t = b.schema.resolve(n)) {
+              for (const std::string& column : *b.schema.columns(*t)) {
+                const std::string c = fold_name(column, b.fold());
+                if (excluded.count(c)) continue;
+                if (SourceSet* entry = dict.find(c)) entry->insert(b.key(*t, column));
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  if (const auto* s = ctx.body().as<gsp::Select>())
+    for_each_relation(*s, [&](const gsp::TableFactor& r) { propagate_union_lineage(r, dict, env); });
+}
+
+void apply_target_columns(Build& b) {
+  if (!b.ctx) return;
+  const QueryContext& ctx = *b.ctx;
+  OutputMap& dict = b.column_dict;
+  if (!ctx.target_columns.empty()) {
+    std::vector<std::string> outputs;
+    const auto items = ctx.projection();
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (auto n = select_item_name(items[i], i, b.fold())) outputs.push_back(std::move(*n));
+    if (outputs.empty()) return;
+    std::vector<std::string> targets;
+    std::set<std::string> target_set;
+    std::unordered_map<std::string, std::string> rename;
+    for (std::size_t i = 0; i < ctx.target_columns.size(); ++i) {
+      targets.push_back(fold_name(ctx.target_columns[i], b.fold()));
+      target_set.insert(targets.back());
+      if (i < outputs.size() && outputs[i] != targets.back()) rename[outputs[i]] = targets.back();
+    }
+    if (rename.empty()) {
+      for (const std::string& k : dict.keys())
+        if (!target_set.count(k)) dict.erase(k);
+      return;
+    }
+    OutputMap renamed;
+    for (std::size_t i = 0; i < targets.size() && i < outputs.size(); ++i)
+      if (const SourceSet* s = dict.find(outputs[i])) renamed[targets[i]].insert(s->begin(), s->end());
+    for (const std::string& t : targets)
+      if (!renamed.contains(t))
+        if (const SourceSet* s = dict.find(t)) renamed[t] = *s;
+    for (const std::string& t : targets) {
+      if (renamed.contains(t)) continue;
+      const std::string wanted = lower(t);
+      std::optional<SourceSet> found;
+      dict.for_each([&](const std::string& k, const SourceSet& s) {
+        if (!found && lower(k) == wanted) found = s;
+      });
+      if (found) renamed[t] = std::move(*found);
+    }
+    dict = std::move(renamed);
+    return;
+  }
+  if (!b.statements) return;
+  for (const gsp::Statement& st : *b.statements) {
+    const auto* ins = st.as<gsp::Insert>();
+    if (!ins) continue;
+    if (!ins->columns.empty()) return;
+    if (ins->table_function) continue;
+    const std::string* table = b.schema.resolve(bare_table_name(display_name(ins->table)));
+    if (!table) continue;
+    std::set<std::string> columns;
+    for (const std::string& c : *b.schema.columns(*table)) columns.insert(fold_name(c, b.fold()));
+    if (!columns.empty() && columns.size() < dict.size())
+      for (const std::string& k : dict.keys())
+        if (!columns.count(k)) dict.erase(k);
+    return;
+  }
+}
+
+namespace {
+
+// The sources a REPLACE element's expression reads.
+SourceSet replace_element_sources(const gsp::Expr& e, const AliasMap& aliases, const Env& env) {
+  SourceSet out;
+  for (const ColumnRef& r : column_refs(e, env.values_only ? RefMode::ValuesOnly : RefMode::NoWindow))
+    for (std::string& k : resolve_ref_sources(r, aliases, env)) out.insert(std::move(k));
+  return out;
+}
+
+}  // namespace
+
+void apply_wildcard_options(Build& b) {
+  if (!b.ctx) return;
+  const QueryContext& ctx = *b.ctx;
+  const Env env = b.env();
+  OutputMap& dict = b.column_dict;
+  const auto items = ctx.projection();
+
+  std::vector<std::string> patterns;
+  for (const gsp::SelectItem& item : items)
+    if (is_wildcard(item) && item.options.ilike) patterns.push_back(item.options.ilike->unquoted());
+  if (!patterns.empty() && !dict.empty())
+    for (const std::string& k : dict.keys()) {
+      bool keep = false;
+      for (const std::string& p : patterns)
+        if (ilike_match(k, p)) {
+          keep = true;
+          break;
+        }
+      if (!keep) dict.erase(k);
+    }
+
+  const std::set<std::string> excluded = wildcard_excluded_names(items, b.fold());
+  std::set<std::string> kept;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (is_expression_item(items[i]))
+      if (auto n = select_item_name(items[i], i, b.fold())) kept.insert(*n);
+  for (const std::string& n : excluded)
+    if (!kept.count(n)) dict.erase(n);
+
+  for (const gsp::SelectItem& item : items) {
+    if (!is_wildcard(item)) continue;
+    for (const auto& element : item.options.replace) {
+      const std::string column = fold_name(element.column.value, b.fold());
+      if (SourceSet* entry = dict.find(column)) *entry = replace_element_sources(element.expr, ctx.alias_map, env);
+    }
+  }
+
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const gsp::SelectItem& item = items[i];
+    if (!is_expression_item(item)) continue;
+    std::optional<std::string> name = select_item_name(item, i, b.fold());
+    if (!name) continue;
+    SourceSet filter_only;
+    collect_exists_columns(item.expr, env, filter_only);
+    if (filter_only.empty()) continue;
+    for (const ColumnRef& r : column_refs(item.expr, RefMode::All)) {
+      if (r.qualifier) filter_only.erase(b.key(*r.qualifier, r.name));
+      for (const std::string& k : resolve_ref_sources(r, ctx.alias_map, env)) filter_only.erase(k);
+    }
+    if (SourceSet* entry = dict.find(*name))
+      for (const std::string& k : filter_only) entry->erase(k);
+  }
+}
+
+namespace {
+
+std::string_view trim_ascii_space(std::string_view s) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!s.empty() && space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string_view> split_white_space(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0, start = std::string_view::npos;
+  while (i < text.size()) {
+    const std::size_t at = i;
+    const char32_t cp = base::decode_utf8(text, i);
+    if (base::is_white_space(cp)) {
+      if (start != std::string_view::npos) words.push_back(text.substr(start, at - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = at;
+    }
+  }
+  if (start != std::string_view::npos) words.push_back(text.substr(start));
+  return words;
+}
+
+std::string_view trim_commas(std::string_view s) {
+  while (!s.empty() && s.front() == ',') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ',') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+void qualified_wildcard_text(Build& b) {
+  const std::string& text = b.sql_text;
+  const std::string copy = search_copy(text);
+  const std::size_t select = copy.find("select");
+  if (select == std::string::npos) return;
+  const std::size_t list = select + 6;
+  const std::size_t from = copy.find(" from ", list);
+  if (from == std::string::npos) return;
+  std::vector<std::string> qualifiers;
+  std::string_view piece_source(text.data() + list, from - list);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = piece_source.find(',', start);
+    std::string_view piece =
+        trim_ascii_space(piece_source.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (piece.size() >= 2 && piece.ends_with(".*")) {
+      std::string_view q = trim_ascii_space(piece.substr(0, piece.size() - 2));
+      if (!q.empty()) qualifiers.emplace_back(q);
+    }
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (qualifiers.empty() || !b.column_dict.contains("*")) return;
+
+  static const std::set<std::string, std::less<>> kStops = {"using", "where", "right", "inner", "outer",
+                                                            "cross", "join",  "left",  "full",  "on"};
+  std::map<std::string, std::string> aliases;
+  const auto words = split_white_space(text);
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    const std::string_view w = trim_commas(words[i]);
+    if (w.size() != 4 || !(equals_ascii_ci(w, "join") || equals_ascii_ci(w, "from"))) continue;
+    const std::string table(trim_quote_chars(trim_commas(words[i + 1])));
+    if (i + 2 >= words.size()) {
+      aliases[table] = table;
+      continue;
+    }
+    const std::string_view next = trim_commas(words[i + 2]);
+    if (kStops.count(base::ascii_lower(next)))
+      aliases[table] = table;
+    else
+      aliases[std::string(trim_quote_chars(next))] = table;
+  }
+  b.column_dict.erase("*");
+  for (const std::string& q : qualifiers) {
+    std::string table = q;
+    const std::string wanted = unquoted_lower(q);
+    for (const auto& [alias, t] : aliases)
+      if (unquoted_lower(alias) == wanted) {
+        table = t;
+        break;
+      }
+    const std::string* resolved = b.schema.resolve(table);
+    if (!resolved) continue;
+    for (const std::string& c : *b.schema.columns(*resolved))
+      b.column_dict[fold_name(c, b.fold())].insert(b.key(*resolved, c));
+  }
+}
+
+namespace {
+
+// GROUP BY 2 (or +2) names the second projection item.
+std::optional<std::uint64_t> ordinal(const gsp::Expr& e) {
+  std::string text;
+  if (const auto* v = e.as<gsp::Value>(); v && v->kind == gsp::ValueKind::Number) {
+    text = v->text;
+  } else if (const auto* u = e.as<gsp::UnaryOp>(); u && u->expr &&
+             (u->op == gsp::UnaryOperator::Plus || u->op == gsp::UnaryOperator::Minus)) {
+    const auto* v2 = u->expr->as<gsp::Value>();
+    if (!v2 || v2->kind != gsp::ValueKind::Number) return std::nullopt;
+    text = (u->op == gsp::UnaryOperator::Plus ? "+" : "-") + v2->text;
+  } else {
+    return std::nullopt;
+  }
+  if (text == "+" || text == "-") return std::nullopt;
+  std::string_view digits(text);
+  if (digits.front() == '+') digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return std::nullopt;
+    value = value * 10 + d;
+  }
+  return value;
+}
+
+}  // namespace
+
+void indirect_sources(Build& b) {
+  if (!b.include_indirect()) return;
+  if (b.ctx) {
+    const QueryContext& ctx = *b.ctx;
+    const Resolution res = b.resolution();
+    SourceSet indirect;
+    if (ctx.main_query->with)
+      for (const gsp::Cte& cte : ctx.main_query->with->ctes) {
+        if (!ctx.used_ctes.count(cte.alias.value)) continue;
+        const AliasMap* scope = ctx.cte_alias_maps.find(cte.alias.value);
+        collect_indirect_columns(cte.query->body, scope ? *scope : AliasMap{}, res, nullptr, indirect);
+      }
+    const AliasMap main_scope = build_body_scope(ctx.body(), ScopeStyle::Full);
+    collect_indirect_columns(ctx.body(), main_scope, res, ctx.main_query, indirect);
+    b.indirect_columns = std::move(indirect);
+    if (const auto* s = ctx.body().as<gsp::Select>(); s && s->group_by && !s->group_by->all) {
+      AliasMap aliases;
+      SourceLists derived;
+      register_select_scope(*s, aliases, derived, ScopeStyle::Full);
+      for (const gsp::Expr& g : s->group_by->exprs) {
+        auto v = ordinal(g);
+        if (!v || *v < 1 || *v > s->projection.size()) continue;
+        const gsp::SelectItem& item = s->projection[*v - 1];
+        if (!is_expression_item(item)) continue;
+        for (const ColumnRef& r : column_refs(item.expr, RefMode::All))
+          for (std::string& k : resolve_column_sources(r, aliases, res)) b.indirect_columns.insert(std::move(k));
+      }
+    }
+  }
+  b.secondary_dict = b.column_dict;
+  if (!b.indirect_columns.empty())
+    b.column_dict.for_each(
+        [&](const std::string&, SourceSet& s) { s.insert(b.indirect_columns.begin(), b.indirect_columns.end()); });
+}
+
+namespace {
+
+bool window_only_source(const std::set<std::string>& names, bool fold, const std::string& key) {
+  const auto parts = split_dots(key);
+  if (parts.size() < 2) return false;
+  return names.count(fold_name(trim_double_quotes(parts.back()), fold)) != 0;
+}
+
+std::string lambda_part(std::string_view part) { return unquoted_lower(trim_quote_chars(part)); }
+
+}  // namespace
+
+void refine_projection_items(Build& b) {
+  if (!b.ctx) return;
+  const QueryContext& ctx = *b.ctx;
+  const Env env = b.env();
+  const Resolution res = b.resolution();
+  OutputMap& dict = b.column_dict;
+  const auto items = ctx.projection();
+  std::map<std::string, std::set<std::string>> window_only;
+  auto add_to = [&](const std::string& n, const SourceSet& s) {
+    if (!s.empty()) dict[n].insert(s.begin(), s.end());
+  };
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const gsp::SelectItem& item = items[i];
+    if (!is_expression_item(item)) continue;
+    std::optional<std::string> name = select_item_name(item, i, b.fold());
+    if (!name) continue;
+    const ColumnRefs all = column_refs(item.expr, RefMode::All);
+    const ColumnRefs plain = column_refs(item.expr, RefMode::NoWindow);
+    SourceSet s1, s2;
+    collect_in_subquery_columns(item.expr, res, s1);
+    add_to(*name, s1);
+    collect_expression_subqueries(item.expr, ctx.alias_map, res, s2);
+    add_to(*name, s2);
+    if (!plain.empty()) {
+      std::set<std::string> a, bnames;
+      for (const ColumnRef& r : all) a.insert(fold_name(r.name, b.fold()));
+      for (const ColumnRef& r : plain) bnames.insert(fold_name(r.name, b.fold()));
+      if (b.include_indirect()) {
+        ColumnRefs partition;
+        collect_window_partition_refs(item.expr, partition);
+        SourceSet t;
+        for (const ColumnRef& r : partition) {
+          for (std::string& k : resolve_ref_sources(r, ctx.alias_map, env)) t.insert(std::move(k));
+          bnames.insert(fold_name(r.name, b.fold()));
+        }
+        add_to(*name, t);
+      }
+      std::set<std::string> w;
+      for (const std::string& n : a)
+        if (!bnames.count(n)) w.insert(n);
+      if (!w.empty()) window_only[*name] = std::move(w);
+    } else {
+      SourceSet t;
+      for (const ColumnRef& r : all)
+        for (std::string& k : resolve_ref_sources(r, ctx.alias_map, env)) t.insert(std::move(k));
+      add_to(*name, t);
+    }
+  }
+  dict.for_each([&](const std::string& k, SourceSet& v) {
+    auto it = window_only.find(k);
+    if (it == window_only.end()) return;
+    std::vector<std::string> only;
+    for (const std::string& s : v)
+      if (window_only_source(it->second, b.fold(), s)) only.push_back(s);
+    if (!only.empty() && only.size() < v.size())
+      for (const std::string& s : only) v.erase(s);
+  });
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const gsp::SelectItem& item = items[i];
+    if (!is_expression_item(item)) continue;
+    std::optional<std::string> name = select_item_name(item, i, b.fold());
+    if (!name) continue;
+    std::set<std::string> params;
+    collect_lambda_params(item.expr, params);
+    SourceSet* entry = dict.find(*name);
+    if (params.empty() || !entry) continue;
+    for (auto it = entry->begin(); it != entry->end();) {
+      const auto parts = split_dots(*it);
+      const bool column_is_param = params.count(lambda_part(parts.back())) != 0;
+      const bool table_is_param = parts.size() >= 2 && params.count(unquoted_lower(parts[parts.size() - 2])) != 0;
+      it = column_is_param || table_is_param ? entry->erase(it) : std::next(it);
+    }
+  }
+}
+
+namespace {
+
+bool is_walk_back_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+bool is_param_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '`' ||
+         c == '"';
+}
+
+std::string_view trim_parameter(std::string_view p) { return trim_quote_chars(base::trim_white_space(p)); }
+
+// Whether `word` occurs in `text` with no letter, digit or "_" on either side (ASCII case ignored).
+bool contains_word(std::string_view text, std::string_view word) {
+  if (word.empty()) return false;
+  const std::string t = base::ascii_lower(text), w = base::ascii_lower(word);
+  auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (std::size_t at = t.find(w); at != std::string::npos; at = t.find(w, at + 1)) {
+    const bool before = at == 0 || !word_char(t[at - 1]);
+    const bool after = at + w.size() >= t.size() || !word_char(t[at + w.size()]);
+    if (before && after) return true;
+  }
+  return false;
+}
+
+// The lambda parameters of the expression text[start, end) that its bodies use. A parameter
+// list whose "(" lies before the expression's start (its commas cut the expression short) is
+// read from the whole text.
+void lambda_params_in(std::string_view text, std::size_t start, std::size_t end, std::set<std::string>& out) {
+  const std::string_view expression = text.substr(start, end - start);
+  for (std::size_t arrow = expression.find("->"); arrow != std::string_view::npos;
+       arrow = expression.find("->", arrow + 2)) {
+    const std::size_t after = arrow + 2;
+    if (after < expression.size() && expression[after] == '>') continue;
+    std::size_t k = after;
+    while (k < expression.size()) {
+      std::size_t next = k;
+      if (!base::is_white_space(base::decode_utf8(expression, next))) break;
+      k = next;
+    }
+    if (k < expression.size() && (expression[k] == '\'' || (expression[k] >= '0' && expression[k] <= '9'))) continue;
+    const std::string_view body = expression.substr(after);
+    std::size_t last = start + arrow;  // in `text`
+    while (last > 0 && is_walk_back_space(text[last - 1])) --last;
+    if (last == 0) continue;
+    std::vector<std::string_view> params;
+    if (text[last - 1] == ')') {
+      int depth = 0;
+      std::size_t open = std::string_view::npos;
+      for (std::size_t i = last; i-- > 0;) {
+        if (text[i] == ')') ++depth;
+        if (text[i] == '(' && --depth == 0) {
+          open = i;
+          break;
+        }
+      }
+      if (open == std::string_view::npos) continue;  // no opening parenthesis: no parameter list
+      std::string_view inside = text.substr(open + 1, last - 1 - (open + 1));
+      for (std::size_t s = 0;;) {
+        const std::size_t comma = inside.find(',', s);
+        params.push_back(trim_parameter(inside.substr(s, comma == std::string_view::npos ? std::string_view::npos : comma - s)));
+        if (comma == std::string_view::npos) break;
+        s = comma + 1;
+      }
+    } else if (last > start) {
+      std::size_t begin = last;
+      while (begin > start && is_param_char(text[begin - 1])) --begin;
+      params.push_back(trim_parameter(text.substr(begin, last - begin)));
+    }
+    for (std::string_view p : params)
+      if (!p.empty() && contains_word(body, p)) out.insert(unquoted_lower(p));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every " as " of the text, found once, with where the expression it names starts (after the
+// last comma before it, else after the last SELECT, else at the text's start) and, lazily, the
+// lambda parameters of that expression. Looked up by the text that follows " as ", so that each
+// output costs a hash probe instead of a search of the whole text.
+class AliasOccurrences {
+ public:
+  AliasOccurrences(const std::string& text, std::size_t longest_name) : text_(text), copy_(search_copy(text)) {
+    std::size_t last_comma = std::string::npos, last_select = std::string::npos;
+    for (std::size_t i = 0; i < copy_.size(); ++i) {
+      if (copy_.compare(i, 4, " as ") == 0) {
+        Occurrence o;
+        o.at = i;
+        o.start = last_comma != std::string::npos ? last_comma + 1 : last_select != std::string::npos ? last_select + 6 : 0;
+        const std::size_t index = occurrences_.size();
+        occurrences_.push_back(o);
+        // Every prefix of what follows, up to the longest name in quotes: the plain pattern has
+        // no end check, so "as total_amount" names "total" too.
+        const std::size_t from = i + 4;
+        for (std::size_t n = 1; n <= longest_name + 2 && from + n <= copy_.size(); ++n) {
+          const char c = copy_[from + n - 1];
+          if (c == ' ' || c == '\t' || c == '\n' || c == '\r') break;
+          by_prefix_[copy_.substr(from, n)].push_back(index);
+        }
+      }
+      if (copy_[i] == ',') last_comma = i;
+      if (copy_.compare(i, 6, "select") == 0) last_select = i;
+    }
+  }
+
+  // The parameters of the expressions named " as " + one of the patterns.
+  void params_for(const std::vector<std::string>& patterns, std::set<std::string>& out) {
+    for (const std::string& p : patterns) {
+      auto it = by_prefix_.find(p);
+      if (it == by_prefix_.end()) continue;
+      for (std::size_t index : it->second) {
+        Occurrence& o = occurrences_[index];
+        if (!o.read) {
+          lambda_params_in(text_, o.start, o.at, o.params);
+          o.read = true;
+        }
+        out.insert(o.params.begin(), o.params.end());
+      }
+    }
+  }
+
+  // A name with white space in it is looked for the slow way.
+  void params_by_search(const std::vector<std::string>& patterns, std::set<std::string>& out) const {
+    for (const std::string& p : patterns) {
+      const std::string pattern = " as " + p;
+      for (std::size_t at = copy_.find(pattern); at != std::string::npos; at = copy_.find(pattern, at + pattern.size())) {
+        std::size_t start = 0;
+        if (const std::size_t comma = copy_.rfind(',', at); comma != std::string::npos) {
+          start = comma + 1;
+        } else if (const std::size_t sel = copy_.rfind("select", at); sel != std::string::npos) {
+          start = sel + 6;
+        }
+        lambda_params_in(text_, start, at, out);
+      }
+    }
+  }
+
+ private:
+  struct Occurrence {
+    std::size_t at = 0, start = 0;
+    bool read = false;
+    std::set<std::string> params;
+  };
+  const std::string& text_;
+  const std::string copy_;
+  std::vector<Occurrence> occurrences_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_prefix_;
+};
+
+}  // namespace
+
+void lambda_parameters_in_text(Build& b) {
+  if (b.column_dict.empty()) return;
+  std::size_t longest = 0;
+  b.column_dict.for_each([&](const std::string& k, const SourceSet&) { longest = std::max(longest, k.size()); });
+  AliasOccurrences occurrences(b.sql_text, longest);
+  b.column_dict.for_each([&](const std::string& k, SourceSet& sources) {
+    std::set<std::string> params;
+    const std::string name = search_copy(k);
+    const std::vector<std::string> patterns = {name, "\"" + name + "\"", "`" + name + "`", "[" + name + "]"};
+    if (name.find_first_of(" \t\n\r") != std::string::npos)
+      occurrences.params_by_search(patterns, params);
+    else
+      occurrences.params_for(patterns, params);
+    if (params.empty()) return;
+    for (auto it = sources.begin(); it != sources.end();)
+      it = params.count(lambda_part(last_part(*it))) ? sources.erase(it) : std::next(it);
+  });
+}
+
+}  // namespace quorlane::lineage

@@ -1,0 +1,196 @@
+#include "engine/lineage/resolve.hpp"
+
+#include "engine/lineage/scope.hpp"
+#include "sql/stack.hpp"
+
+namespace quorlane::lineage {
+namespace {
+
+Keys set_keys(const SourceSet& s) { return Keys(s.begin(), s.end()); }
+
+const std::string* alias_value(const AliasMap& aliases, std::string_view qualifier) {
+  if (const std::string* v = aliases.find(qualifier)) return v;
+  return aliases.find(Fold::Unquoted, qualifier);
+}
+
+}  // namespace
+
+const ColumnMap* find_relation_columns(const RelationMaps& relations, std::string_view name) {
+  if (const ColumnMap* m = relations.find(name)) return m;
+  return relations.find(Fold::Lower, name);
+}
+
+const SourceSet* find_column(const ColumnMap& map, std::string_view column) {
+  if (const SourceSet* s = map.find(upper(column))) return s;
+  return map.find(Fold::Ascii, column);
+}
+
+std::optional<Keys> column_sources_in_map(std::string_view column, const ColumnMap& map) {
+  const SourceSet* s = map.find(column);
+  if (!s) s = map.find(Fold::Ascii, column);
+  if (!s || s->empty()) return std::nullopt;
+  return set_keys(*s);
+}
+
+Keys resolve_ref_sources(const ColumnRef& ref, const AliasMap& aliases, const Env& env, const ColumnMap* current) {
+  const std::string column = fold_name(ref.name, env.fold());
+  if (ref.qualifier) {
+    const std::string& q = *ref.qualifier;
+    const std::string* found = alias_value(aliases, q);
+    const std::string source = found ? *found : q;
+    // Derived tables and table functions keep their column maps under their own alias.
+    const bool derived = source == kSubquery;
+    const bool virtual_table = derived || source == kTableFunction;
+    const std::string& n = virtual_table ? q : source;
+    const ColumnMap* map = find_relation_columns(env.relations, n);
+    if (map)
+      if (const SourceSet* s = map->find(column)) return set_keys(*s);
+    if (!virtual_table)
+      if (const std::string* t = env.schema.resolve(source)) return {env.key(*t, ref.name)};
+    if (derived || (map && !map->key(Fold::Ascii, ref.name))) return {};
+    return {env.key(n, ref.name)};
+  }
+  for (const auto& [alias, source] : aliases) {
+    if (source == kSubquery || source == kTableFunction) {
+      if (const ColumnMap* map = find_relation_columns(env.relations, alias))
+        if (const SourceSet* s = map->find(column)) return set_keys(*s);
+      continue;
+    }
+    if (const ColumnMap* map = find_relation_columns(env.relations, source)) {
+      if (const SourceSet* s = map->find(column)) return set_keys(*s);
+      continue;
+    }
+    if (env.schema.has_column(source, ref.name)) {
+      const std::string* t = env.schema.resolve(source);
+      return {env.key(t ? *t : source, ref.name)};
+    }
+  }
+  if (current)
+    if (const SourceSet* s = current->find(column); s && !s->empty()) return set_keys(*s);
+  if (!env.schema.empty())
+    if (auto found = find_column_in_alias_column_maps(env.relations, env.schema, ref.name, env.fold()))
+      return std::move(*found);
+  if (!env.rules.schema_wide && !aliases.empty()) return {};
+  for (const auto& [table, cols] : env.schema.tables())
+    if (env.schema.has_column(table, ref.name)) return {env.key(table, ref.name)};
+  return {};
+}
+
+void expression_sources(const gsp::Expr& e, const AliasMap& aliases, const Env& env, SourceSet& out,
+                        const ColumnMap* current) {
+  ColumnRefs refs;
+  if (env.values_only) {
+    collect_column_refs(e, refs, RefMode::ValuesOnly);
+  } else {
+    collect_column_refs(e, refs, RefMode::NoWindow);
+    if (refs.empty()) collect_column_refs(e, refs, RefMode::All);
+  }
+  for (const ColumnRef& r : refs)
+    for (std::string& k : resolve_ref_sources(r, aliases, env, current)) out.insert(std::move(k));
+}
+
+std::optional<Keys> find_column_in_alias_column_maps(const RelationMaps& relations, const SchemaIndex& schema,
+                                                     std::string_view column, bool fold) {
+  const std::string k = fold_name(column, fold);
+  if (const std::string* named = relations.key(Fold::Ascii, column))
+    if (auto found = column_sources_in_map(k, *relations.find(*named))) return found;
+  for (const auto& [name, map] : relations) {
+    if (schema.resolve(name)) continue;
+    if (auto found = column_sources_in_map(k, map)) return found;
+  }
+  return std::nullopt;
+}
+
+Keys resolve_through_source_lists(std::string_view name, std::string_view column, const SourceLists& lists,
+                                  const SchemaIndex& schema, bool fold, unsigned depth) {
+  if (depth >= 11) return {};
+  const std::vector<std::string>* list = lists.find(name);
+  if (!list) list = lists.find(Fold::Lower, name);
+  if (!list) return {};
+  for (const std::string& f : *list)
+    if (schema.has_column(f, column)) {
+      const std::string* t = schema.resolve(f);
+      return {qualified_column_key(t ? *t : f, column, fold)};
+    }
+  for (const std::string& f : *list)
+    if (lists.key_exact_or(Fold::Ascii, f)) {
+      Keys inner = vernatic::maybe_grow(
+          [&] { return resolve_through_source_lists(f, column, lists, schema, fold, depth + 1); });
+      if (!inner.empty()) return inner;
+    }
+  if (list->size() == 1)
+    if (const std::string* t = schema.resolve(list->front())) return {qualified_column_key(*t, column, fold)};
+  return {};
+}
+
+Keys resolve_through_derived_sources(std::string_view name, std::string_view column, const SourceLists& lists,
+                                     const SchemaIndex& schema, bool fold, unsigned depth) {
+  if (depth >= 6) return {};
+  const std::string* entry = lists.key_exact_or(Fold::Ascii, name);
+  if (!entry) return {};
+  for (const std::string& f : *lists.find(*entry)) {
+    if (schema.has_column(f, column)) return {qualified_column_key(*schema.resolve(f), column, fold)};
+    if (lists.key_exact_or(Fold::Ascii, f)) {
+      Keys inner = vernatic::maybe_grow(
+          [&] { return resolve_through_derived_sources(f, column, lists, schema, fold, depth + 1); });
+      if (!inner.empty()) return inner;
+    }
+  }
+  return {};
+}
+
+Keys resolve_column_sources(const ColumnRef& ref, const AliasMap& aliases, const Resolution& r) {
+  if (ref.qualifier) {
+    const std::string* relation = aliases.find(Fold::Unquoted, *ref.qualifier);
+    if (!relation) return {};
+    if (r.cte_names.contains(*relation))
+      return resolve_through_source_lists(*relation, ref.name, r.cte_sources, r.schema, r.rules.fold);
+    if (*relation == kSubquery)
+      return resolve_through_derived_sources(*ref.qualifier, ref.name, r.derived_sources, r.schema, r.rules.fold);
+    return {qualified_column_key(*relation, ref.name, r.rules.fold)};
+  }
+  std::set<std::string> candidates;
+  for (const auto& [alias, relation] : aliases)
+    if (relation != kSubquery && !r.cte_names.contains(relation)) candidates.insert(relation);
+  for (const std::string& t : candidates)
+    if (r.schema.has_column(t, ref.name)) return {qualified_column_key(t, ref.name, r.rules.fold)};
+  for (const auto& [table, cols] : r.schema.tables())
+    if (r.schema.has_column(table, ref.name)) return {qualified_column_key(table, ref.name, r.rules.fold)};
+  return {};
+}
+
+Keys resolve_cte_item_ref(const ColumnRef& ref, const AliasMap& aliases, const Resolution& r) {
+  if (ref.qualifier) {
+    const std::string* found = aliases.find(Fold::Unquoted, *ref.qualifier);
+    const std::string table = found ? *found : *ref.qualifier;
+    if (r.cte_names.contains(table))
+      return resolve_through_source_lists(table, ref.name, r.cte_sources, r.schema, r.rules.fold);
+    // A derived table is followed as resolve_column_sources follows it, never keyed on the marker.
+    if (table == kSubquery)
+      return resolve_through_derived_sources(*ref.qualifier, ref.name, r.derived_sources, r.schema, r.rules.fold);
+    return {qualified_column_key(table, ref.name, r.rules.fold)};
+  }
+  for (const auto& [alias, table] : aliases)
+    if (table != kSubquery && r.schema.has_column(table, ref.name))
+      return {qualified_column_key(table, ref.name, r.rules.fold)};
+  return {};
+}
+
+bool qualifiers_resolve(const Keys& keys, const SchemaIndex& schema) {
+  if (keys.empty()) return false;
+  for (const std::string& text : keys) {
+    std::string_view t = trim_double_quotes(text);
+    std::string_view q;
+    if (const std::size_t quote = t.find('"'); quote != std::string_view::npos) {
+      q = t.substr(0, quote);
+    } else {
+      const auto parts = split_dots(t);
+      if (parts.size() < 2) return false;
+      q = parts.front();
+    }
+    if (!schema.resolve(trim_double_quotes(q))) return false;
+  }
+  return true;
+}
+
+}  // namespace quorlane::lineage

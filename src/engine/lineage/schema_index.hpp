@@ -1,0 +1,52 @@
+// The lineage schema index: table path -> its column names, read from the caller's schema
+// document, with the table and column lookups every phase shares.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace quorlane::lineage {
+
+class SchemaIndex {
+ public:
+  using Tables = std::map<std::string, std::vector<std::string>, std::less<>>;
+
+  SchemaIndex() = default;
+  // Every top-level member of the document, with its key as the path.
+  static SchemaIndex from_document(const nlohmann::json& document);
+  // One branch of a document: objects with a "columns" list of records, or mapping column
+  // names to type texts, become tables keyed by their dotted path.
+  void add_branch(const nlohmann::json& value, std::vector<std::string>& path);
+  void set(std::string key, std::vector<std::string> columns);
+
+  const Tables& tables() const { return tables_; }
+  bool empty() const { return tables_.empty(); }
+  // Some table path holds a dot.
+  bool has_dotted_key() const;
+  const std::vector<std::string>* columns(std::string_view key) const;
+
+  // The stored key a written or printed table name designates: quotes ignored, any case;
+  // failing that the name's last dotted part.
+  const std::string* resolve(std::string_view name) const;
+  // The table resolves and lists the column (Unicode case ignored).
+  bool has_column(std::string_view table, std::string_view column) const;
+  // The keys of the tables listing the column (Unicode case ignored), in key order.
+  const std::vector<std::string>& tables_with_column(std::string_view column) const;
+
+ private:
+  void build_indexes() const;
+  Tables tables_;
+  mutable bool indexed_ = false;
+  mutable std::unordered_map<std::string, const std::string*> by_unquoted_;  // pass 1 and 3
+  mutable std::unordered_map<std::string, const std::string*> by_lower_;     // pass 2
+  mutable std::unordered_map<std::string, std::unordered_set<std::string>> lower_columns_;
+  mutable std::unordered_map<std::string, std::vector<std::string>> by_column_;
+};
+
+}  // namespace quorlane::lineage

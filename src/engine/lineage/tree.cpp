@@ -1,0 +1,318 @@
+#include "engine/lineage/tree.hpp"
+
+#include "engine/gsp/printer.hpp"
+#include "engine/lineage/names.hpp"
+#include "sql/stack.hpp"
+
+namespace quorlane::lineage {
+
+std::string display_name(const gsp::ObjectName& name) { return gsp::to_sql(name); }
+
+std::string plain_name(const gsp::ObjectName& name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.parts.size(); ++i) {
+    if (i) out.push_back('.');
+    out += name.parts[i].value;
+  }
+  return out;
+}
+
+std::string bare_table_name(std::string_view printed) { return std::string(trim_double_quotes(last_part(printed))); }
+
+const gsp::SetExpr& unwrap(const gsp::SetExpr& body) {
+  const gsp::SetExpr* b = &body;
+  while (const auto* q = b->as<gsp::QueryBody>()) b = &q->query->body;
+  return *b;
+}
+
+FirstBlock first_block(const gsp::SetExpr& body) {
+  const gsp::SetExpr* b = &body;
+  for (;;) {
+    if (const auto* q = b->as<gsp::QueryBody>()) {
+      b = &q->query->body;
+    } else if (const auto* op = b->as<gsp::SetOperation>()) {
+      b = op->left.get();
+    } else if (const auto* s = b->as<gsp::Select>()) {
+      return {s, nullptr};
+    } else if (const auto* v = b->as<gsp::Values>()) {
+      return {nullptr, v};
+    } else {
+      return {};
+    }
+  }
+}
+
+const gsp::Select* first_select(const gsp::SetExpr& body) { return first_block(body).select; }
+
+const gsp::DerivedTable* as_derived(const gsp::TableFactor& f) { return f.as<gsp::DerivedTable>(); }
+
+const gsp::Ident* relation_alias(const gsp::TableFactor& f) {
+  const std::optional<gsp::TableAlias>* alias = std::visit(
+      [](const auto& n) -> const std::optional<gsp::TableAlias>* {
+        using T = std::decay_t<decltype(n)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return nullptr;
+        } else {
+          return &n.alias;
+        }
+      },
+      f.node);
+  return alias && *alias ? &(*alias)->name : nullptr;
+}
+
+void relation_base_tables(const gsp::TableFactor& relation, std::vector<std::string>& out) {
+  if (const auto* t = relation.as<gsp::NamedTable>()) {
+    out.push_back(display_name(t->name));
+  } else if (const auto* d = relation.as<gsp::DerivedTable>()) {
+    vernatic::maybe_grow([&] {
+      auto inner = base_tables_of_body(d->subquery->body);
+      out.insert(out.end(), inner.begin(), inner.end());
+    });
+  }
+}
+
+std::vector<std::string> base_tables_of_body(const gsp::SetExpr& body) {
+  std::vector<std::string> out;
+  const gsp::SetExpr& b = unwrap(body);
+  if (const auto* op = b.as<gsp::SetOperation>()) {
+    vernatic::maybe_grow([&] {
+      out = base_tables_of_body(*op->left);
+      auto right = base_tables_of_body(*op->right);
+      out.insert(out.end(), right.begin(), right.end());
+    });
+  } else if (const auto* s = b.as<gsp::Select>()) {
+    for_each_relation(*s, [&](const gsp::TableFactor& r) { relation_base_tables(r, out); });
+  }
+  return out;
+}
+
+void collect_select_blocks(const gsp::SetExpr& body, std::vector<const gsp::Select*>& out) {
+  const gsp::SetExpr& b = unwrap(body);
+  if (const auto* op = b.as<gsp::SetOperation>()) {
+    vernatic::maybe_grow([&] {
+      collect_select_blocks(*op->left, out);
+      collect_select_blocks(*op->right, out);
+    });
+  } else if (const auto* s = b.as<gsp::Select>()) {
+    out.push_back(s);
+  }
+}
+
+void collect_union_branches(const gsp::SetExpr& body, std::vector<const gsp::Select*>& out, bool take) {
+  const gsp::SetExpr& b = unwrap(body);
+  if (const auto* op = b.as<gsp::SetOperation>()) {
+    vernatic::maybe_grow([&] {
+      collect_union_branches(*op->left, out, take);
+      collect_union_branches(*op->right, out, true);
+    });
+  } else if (const auto* s = b.as<gsp::Select>()) {
+    if (take) out.push_back(s);
+  }
+}
+
+void union_branch_selects(const gsp::SetExpr& body, std::vector<const gsp::Select*>& out) {
+  const gsp::SetExpr& b = unwrap(body);
+  if (const auto* op = b.as<gsp::SetOperation>()) {
+    if (op->op != gsp::SetOperator::Union) return;
+    vernatic::maybe_grow([&] {
+      union_branch_selects(*op->left, out);
+      union_branch_selects(*op->right, out);
+    });
+  } else if (const auto* s = b.as<gsp::Select>()) {
+    out.push_back(s);
+  }
+}
+
+bool star_union_tables(const gsp::SetExpr& body, std::vector<std::string>& out, bool allow_where) {
+  const gsp::SetExpr* b = &body;
+  while (const auto* op = b->as<gsp::SetOperation>()) {
+    if (op->op != gsp::SetOperator::Union) return false;
+    if (!vernatic::maybe_grow([&] { return star_union_tables(*op->left, out, allow_where); })) return false;
+    b = op->right.get();
+  }
+  const auto* s = b->as<gsp::Select>();
+  if (!s) return false;
+  if (s->from.size() != 1 || !s->from[0].joins.empty()) return false;
+  const auto* t = s->from[0].relation.as<gsp::NamedTable>();
+  if (!t || t->alias) return false;
+  if (s->projection.size() != 1 || s->projection[0].kind != gsp::SelectItem::Kind::Wildcard) return false;
+  if (s->selection && !allow_where) return false;
+  if (s->group_by && (s->group_by->all || !s->group_by->exprs.empty())) return false;
+  if (s->having) return false;
+  if (s->distinct && s->distinct->kind != gsp::Distinct::Kind::All) return false;
+  out.push_back(display_name(t->name));
+  return true;
+}
+
+namespace {
+
+bool passes_select(const gsp::Select& s, std::string_view column, const std::vector<gsp::Cte>& ctes, unsigned depth,
+                   PassMemo* memo);
+
+bool passes_relations(const gsp::Select& s, std::string_view column, const std::vector<gsp::Cte>& ctes,
+                      unsigned depth, PassMemo* memo) {
+  if (s.from.empty()) return true;
+  bool answer = false;
+  bool decided = false;
+  for_each_relation(s, [&](const gsp::TableFactor& r) {
+    if (decided) return;
+    if (const auto* t = r.as<gsp::NamedTable>()) {
+      const std::string name = bare_table_name(display_name(t->name));
+      for (const gsp::Cte& cte : ctes) {
+        if (!equals_ascii_ci(cte.alias.value, name)) continue;
+        if (body_passes_column(cte.query->body, column, ctes, depth + 1, memo)) answer = decided = true;
+        return;
+      }
+      answer = decided = true;  // a base table has every column
+    } else if (const auto* d = r.as<gsp::DerivedTable>()) {
+      if (body_passes_column(d->subquery->body, column, ctes, depth + 1, memo)) answer = decided = true;
+    } else {
+      answer = decided = true;
+    }
+  });
+  return answer;
+}
+
+bool passes_select(const gsp::Select& s, std::string_view column, const std::vector<gsp::Cte>& ctes, unsigned depth,
+                   PassMemo* memo) {
+  using K = gsp::SelectItem::Kind;
+  for (const gsp::SelectItem& item : s.projection) {
+    switch (item.kind) {
+      case K::Expr:
+        if (const auto* id = item.expr.as<gsp::Identifier>()) {
+          if (equals_ascii_ci(id->ident.value, column)) return true;
+        } else if (const auto* c = item.expr.as<gsp::CompoundIdentifier>()) {
+          if (!c->parts.empty() && equals_ascii_ci(c->parts.back().value, column)) return true;
+        }
+        break;
+      case K::ExprWithAlias:
+        if (equals_ascii_ci(item.alias.value, column)) return is_column_identifier(item.expr);
+        break;
+      case K::Wildcard:
+      case K::QualifiedWildcard: return passes_relations(s, column, ctes, depth, memo);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool body_passes_column(const gsp::SetExpr& body, std::string_view column, const std::vector<gsp::Cte>& ctes,
+                        unsigned depth, PassMemo* memo) {
+  if (depth >= 32) return true;
+  std::string key;
+  if (memo) {
+    key = std::to_string(reinterpret_cast<std::uintptr_t>(&body)) + ':' + std::to_string(depth) + ':' +
+          ascii_lower(column);
+    if (auto it = memo->find(key); it != memo->end()) return it->second;
+  }
+  bool answer = vernatic::maybe_grow([&] {
+    const gsp::SetExpr& b = unwrap(body);
+    if (const auto* op = b.as<gsp::SetOperation>())
+      return body_passes_column(*op->left, column, ctes, depth, memo) ||
+             body_passes_column(*op->right, column, ctes, depth, memo);
+    const auto* s = b.as<gsp::Select>();
+    if (!s || s->projection.empty()) return false;
+    return passes_select(*s, column, ctes, depth, memo);
+  });
+  if (memo) memo->emplace(std::move(key), answer);
+  return answer;
+}
+
+const gsp::Query* find_derived_in_relation(const gsp::TableFactor& relation, std::string_view alias) {
+  if (const auto* d = relation.as<gsp::DerivedTable>()) {
+    if (d->alias && equals_ascii_ci(d->alias->name.value, alias)) return d->subquery.get();
+    return find_derived_in_body(d->subquery->body, alias);
+  }
+  if (const auto* n = relation.as<gsp::NestedJoin>()) {
+    return vernatic::maybe_grow([&]() -> const gsp::Query* {
+      if (const gsp::Query* q = find_derived_in_relation(n->table->relation, alias)) return q;
+      for (const gsp::Join& j : n->table->joins)
+        if (const gsp::Query* q = find_derived_in_relation(j.relation, alias)) return q;
+      return nullptr;
+    });
+  }
+  return nullptr;
+}
+
+const gsp::Query* find_derived_in_body(const gsp::SetExpr& body, std::string_view alias) {
+  return vernatic::maybe_grow([&]() -> const gsp::Query* {
+    const gsp::SetExpr& b = unwrap(body);
+    if (const auto* op = b.as<gsp::SetOperation>()) {
+      if (const gsp::Query* q = find_derived_in_body(*op->left, alias)) return q;
+      return find_derived_in_body(*op->right, alias);
+    }
+    const auto* s = b.as<gsp::Select>();
+    if (!s) return nullptr;
+    const gsp::Query* hit = nullptr;
+    for_each_relation(*s, [&](const gsp::TableFactor& r) {
+      if (!hit) hit = find_derived_in_relation(r, alias);
+    });
+    return hit;
+  });
+}
+
+const gsp::Query* find_in_query(const gsp::Query& q, std::string_view alias) {
+  return vernatic::maybe_grow([&]() -> const gsp::Query* {
+    if (q.with)
+      for (const gsp::Cte& cte : q.with->ctes)
+        if (const gsp::Query* hit = find_in_query(*cte.query, alias)) return hit;
+    return find_derived_in_body(q.body, alias);
+  });
+}
+
+bool is_column_identifier(const gsp::Expr& e) {
+  return e.kind() == gsp::ExprKind::Identifier || e.kind() == gsp::ExprKind::CompoundIdentifier;
+}
+
+std::optional<std::string> projection_output_name(const gsp::SelectItem& item, bool star) {
+  using K = gsp::SelectItem::Kind;
+  switch (item.kind) {
+    case K::ExprWithAlias: return item.alias.value;
+    case K::Expr:
+      if (const auto* id = item.expr.as<gsp::Identifier>()) return id->ident.value;
+      if (const auto* c = item.expr.as<gsp::CompoundIdentifier>())
+        if (!c->parts.empty()) return c->parts.back().value;
+      return std::nullopt;
+    case K::Wildcard:
+      if (star) return std::string("*");
+      return std::nullopt;
+    case K::QualifiedWildcard: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::string wildcard_qualifier(const gsp::SelectItem& item) {
+  return item.expr_qualifier ? gsp::to_sql(item.expr) : display_name(item.qualifier);
+}
+
+std::optional<std::string> select_item_name(const gsp::SelectItem& item, std::size_t position, bool fold) {
+  using K = gsp::SelectItem::Kind;
+  switch (item.kind) {
+    case K::ExprWithAlias: return fold_name(item.alias.value, fold);
+    case K::Expr:
+      if (const auto* id = item.expr.as<gsp::Identifier>()) return fold_name(id->ident.value, fold);
+      if (const auto* c = item.expr.as<gsp::CompoundIdentifier>()) {
+        if (c->parts.empty()) return std::nullopt;
+        return fold_name(c->parts.back().value, fold);
+      }
+      return "_col_" + std::to_string(position);
+    case K::QualifiedWildcard: return wildcard_qualifier(item) + ".*";
+    case K::Wildcard: return std::string("*");
+  }
+  return std::nullopt;
+}
+
+bool is_wildcard(const gsp::SelectItem& item) {
+  return item.kind == gsp::SelectItem::Kind::Wildcard || item.kind == gsp::SelectItem::Kind::QualifiedWildcard;
+}
+
+bool is_expression_item(const gsp::SelectItem& item) { return !is_wildcard(item); }
+
+const gsp::Query* statement_query(const gsp::Statement& s) {
+  if (const auto* q = s.as<gsp::Query>()) return q;
+  if (const auto* i = s.as<gsp::Insert>()) return i->source.get();
+  return nullptr;
+}
+
+}  // namespace quorlane::lineage

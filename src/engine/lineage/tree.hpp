@@ -1,0 +1,92 @@
+// Questions the lineage builder asks of the general parser's tree: names as printed, the SELECT
+// blocks of a body, the base tables it reads, its shape, and the names of projection items.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/gsp/ast.hpp"
+
+namespace quorlane::lineage {
+
+namespace gsp = quorlane::gsp;
+
+// The name parts joined with ".", each with the quotes it was written with.
+std::string display_name(const gsp::ObjectName& name);
+// The name parts' values (quotes removed) joined with ".".
+std::string plain_name(const gsp::ObjectName& name);
+// The text after the last "." of a printed name, leading and trailing double quotes removed.
+std::string bare_table_name(std::string_view printed);
+
+// Parenthesised bodies looked through.
+const gsp::SetExpr& unwrap(const gsp::SetExpr& body);
+// The first SELECT or VALUES reached through parenthesised queries and left operands.
+struct FirstBlock {
+  const gsp::Select* select = nullptr;
+  const gsp::Values* values = nullptr;
+};
+FirstBlock first_block(const gsp::SetExpr& body);
+const gsp::Select* first_select(const gsp::SetExpr& body);
+
+// Each FROM item's relation, then the relations of its joins, in order.
+template <class F>
+void for_each_relation(const gsp::Select& s, F&& f) {
+  for (const gsp::TableWithJoins& item : s.from) {
+    f(item.relation);
+    for (const gsp::Join& j : item.joins) f(j.relation);
+  }
+}
+
+const gsp::DerivedTable* as_derived(const gsp::TableFactor& f);
+// The alias text of a relation that has one.
+const gsp::Ident* relation_alias(const gsp::TableFactor& f);
+
+// The printed names of the named tables a body reads: through set operations, parenthesised
+// queries and derived tables, in order, duplicates kept.
+std::vector<std::string> base_tables_of_body(const gsp::SetExpr& body);
+void relation_base_tables(const gsp::TableFactor& relation, std::vector<std::string>& out);
+
+// Every SELECT block of a body, left to right (parenthesised queries looked through).
+void collect_select_blocks(const gsp::SetExpr& body, std::vector<const gsp::Select*>& out);
+// The SELECT branches of a set expression; the leftmost only when `take` is set.
+void collect_union_branches(const gsp::SetExpr& body, std::vector<const gsp::Select*>& out, bool take);
+// The SELECT branches of a UNION tree; any other set operator contributes nothing.
+void union_branch_selects(const gsp::SetExpr& body, std::vector<const gsp::Select*>& out);
+
+// A UNION whose every branch is SELECT * FROM one unaliased table (WHERE allowed when asked):
+// the tables' printed names, left to right.
+bool star_union_tables(const gsp::SetExpr& body, std::vector<std::string>& out, bool allow_where);
+
+// Whether a body hands `column` through unchanged, following CTEs of `ctes` and derived tables
+// at most 32 levels down. The memo keeps the answers of one call.
+using PassMemo = std::unordered_map<std::string, bool>;
+bool body_passes_column(const gsp::SetExpr& body, std::string_view column, const std::vector<gsp::Cte>& ctes,
+                        unsigned depth, PassMemo* memo = nullptr);
+
+// A derived table by alias (ASCII case ignored) anywhere inside a body or a relation.
+const gsp::Query* find_derived_in_body(const gsp::SetExpr& body, std::string_view alias);
+const gsp::Query* find_derived_in_relation(const gsp::TableFactor& relation, std::string_view alias);
+// The same, searching a query's CTEs (recursively, WITH order) before its body.
+const gsp::Query* find_in_query(const gsp::Query& q, std::string_view alias);
+
+// Projection item names.
+// Alias; bare identifier; compound identifier's last part; "*" for a bare wildcard when
+// `star` is set; nothing otherwise.
+std::optional<std::string> projection_output_name(const gsp::SelectItem& item, bool star = true);
+// As above, and "_col_<position>" for other expressions, "<qualifier>.*" for a qualified
+// wildcard; alias, identifier and last part folded.
+std::optional<std::string> select_item_name(const gsp::SelectItem& item, std::size_t position, bool fold);
+bool is_wildcard(const gsp::SelectItem& item);
+bool is_expression_item(const gsp::SelectItem& item);
+// A qualified wildcard's qualifier as printed.
+std::string wildcard_qualifier(const gsp::SelectItem& item);
+bool is_column_identifier(const gsp::Expr& e);  // a bare or compound identifier
+
+// The queries of the statements that carry one: a query, or an INSERT's source query.
+const gsp::Query* statement_query(const gsp::Statement& s);
+
+}  // namespace quorlane::lineage

@@ -1,0 +1,119 @@
+// The text steps of the builder: comment removal, the nesting check, source keys and their
+// rewrites, the case-insensitive LIKE, and the name-keyed containers.
+#include <gtest/gtest.h>
+
+#include "engine/lineage/names.hpp"
+#include "engine/lineage/relations.hpp"
+#include "support.hpp"
+
+namespace {
+
+using namespace lineage_test;
+
+TEST(LineageText, CommentRemoval) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"SELECT a -- note", "SELECT a "},
+      {"SELECT a -- note\nFROM t", "SELECT a \nFROM t"},
+      {"SELECT '--x' AS y\nFROM t", "SELECT '\nFROM t"},  // quotes are not looked at
+      {"SELECT /* open", "SELECT "},
+      {"SELECT a/**/b", "SELECT ab"},
+      {"SELECT /* a /* b */ c */ d", "SELECT  c */ d"},  // no nesting
+      {"SELECT 1 -", "SELECT 1 -"},
+      {"SELECT 1 /", "SELECT 1 /"},
+      {"SELECT 'é' -- ü", "SELECT 'é' "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lin::strip_sql_comments(c.in), c.out) << c.in;
+}
+
+TEST(LineageText, NestingDepth) {
+  EXPECT_EQ(lin::nesting_depth(""), 0u);
+  EXPECT_EQ(lin::nesting_depth(")))((("), 3u);
+  EXPECT_EQ(lin::nesting_depth("SELECT '(((' , (1)"), 4u);  // literals count
+  const std::string at_limit = "SELECT " + std::string(200, '(') + "1" + std::string(200, ')');
+  EXPECT_EQ(lin::nesting_depth(at_limit), 200u);
+  auto ok = lin::column_lineage(at_limit, nlohmann::json::object(), SqlDialect::Generic,
+                                {.analysis = &quorlane::vernatic::column_records});
+  EXPECT_TRUE(ok.has_value());
+  const std::string past = "SELECT " + std::string(201, '(') + "1" + std::string(201, ')');
+  auto refused = lin::column_lineage(past, nlohmann::json::object(), SqlDialect::Generic, {});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "query nesting depth 201 exceeds limit 200");
+  // Parentheses inside a comment are gone before the check.
+  auto commented = lin::column_lineage("SELECT 1 -- " + std::string(300, '('), nlohmann::json::object(),
+                                       SqlDialect::Generic, {});
+  EXPECT_TRUE(commented.has_value());
+}
+
+TEST(LineageText, SourceKeys) {
+  EXPECT_EQ(lin::qualified_column_key("db.sch.t", "amount", false), R"("db"."sch"."t"."amount")");
+  EXPECT_EQ(lin::qualified_column_key("db.sch.t", "amount", true), R"("DB"."SCH"."T"."AMOUNT")");
+  EXPECT_EQ(lin::qualified_column_key("", "id", false), "\"\".\"id\"");
+  EXPECT_EQ(lin::qualified_column_key("t", "*", false), R"("t"."*")");
+  EXPECT_EQ(lin::qualified_column_key(R"("t")", "c", false), R"(""t""."c")");  // quotes are not removed
+  EXPECT_EQ(lin::qualified_column_key("straße", "ß", true), R"("STRASSE"."SS")");
+  EXPECT_EQ(lin::source_table_part(R"("a"."b"."c")"), std::optional<std::string_view>(R"("b")"));
+  EXPECT_EQ(lin::source_table_part("c"), std::nullopt);
+}
+
+TEST(LineageText, ShortenedKeys) {
+  EXPECT_EQ(lin::shorten_quoted_key(R"("db"."sch"."orders"."id")", false), R"("orders"."id")");
+  EXPECT_EQ(lin::shorten_quoted_key(R"("orders"."id")", false), R"("orders"."id")");
+  EXPECT_EQ(lin::shorten_quoted_key(R"("db"."orders"."id")", true), R"("ORDERS"."ID")");
+  EXPECT_EQ(lin::shorten_quoted_key("plain", true), "PLAIN");
+}
+
+TEST(LineageText, IlikeMatch) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    bool match;
+  };
+  const Case cases[] = {
+      {"\"Total_Amount\"", "%amount", true}, {"amount", "amoun_", true}, {"", "", true},
+      {"a", "", false},                      {"ID", "%id", true},        {"idx", "%id", false},
+      {"a\\b", "a\\%", true},                {"ÄB", "äb", true},         {"é", "_", true},
+      {"ab", "a%b%", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lin::ilike_match(c.text, c.pattern), c.match) << c.text << " " << c.pattern;
+}
+
+TEST(LineageText, NameMapLookups) {
+  lin::AliasMap m;
+  m["Orders"] = "1";
+  m["ORDERS"] = "2";
+  m["My Table"] = "3";
+  ASSERT_NE(m.find(lin::Fold::Unquoted, "orders"), nullptr);
+  EXPECT_EQ(*m.find(lin::Fold::Unquoted, "orders"), "2");  // ORDERS sorts first
+  for (const char* written : {"[my table]", "`MY TABLE`", "\"My Table\""})
+    EXPECT_EQ(*m.find(lin::Fold::Unquoted, written), "3") << written;
+  EXPECT_EQ(*m.key(lin::Fold::Ascii, "orders"), "ORDERS");
+  EXPECT_EQ(m.key(lin::Fold::Ascii, "ordersx"), nullptr);
+  // An index built before an insert keeps up with it.
+  m["AAA"] = "4";
+  EXPECT_EQ(*m.find(lin::Fold::Ascii, "aaa"), "4");
+  m.erase("ORDERS");
+  EXPECT_EQ(*m.find(lin::Fold::Ascii, "orders"), "1");
+  // Non-ASCII letters differ under the ASCII fold only.
+  lin::NameSet s;
+  s["Ärger"] = true;
+  EXPECT_EQ(s.key(lin::Fold::Ascii, "ärger"), nullptr);
+  EXPECT_NE(s.key(lin::Fold::Lower, "ärger"), nullptr);
+}
+
+TEST(LineageText, OutputMapKeepsTheOrderOfFirstEntry) {
+  lin::OutputMap m;
+  m["b"].insert("1");
+  m["a"].insert("2");
+  m["c"];
+  m.erase("a");
+  m["a"].insert("3");
+  EXPECT_EQ(m.keys(), (std::vector<std::string>{"b", "c", "a"}));
+  EXPECT_EQ(m.size(), 3u);
+  EXPECT_EQ(*m.find("a"), (lin::SourceSet{"3"}));
+}
+
+}  // namespace
