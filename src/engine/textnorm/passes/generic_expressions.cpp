@@ -147,6 +147,10 @@ std::string rewrite_generic_unary_bitwise_not(const Source& src) {
     const std::string_view t = s.text();
     for (Cursor c(s); !c.done(); c.next()) {
       if (c.ch() != '~') continue;
+      // ~~, ~*, ~~* and their negations are binary pattern operators.
+      const std::size_t p = c.pos();
+      if ((p + 1 < t.size() && (t[p + 1] == '~' || t[p + 1] == '*')) || (p > 0 && (t[p - 1] == '~' || t[p - 1] == '!')))
+        continue;
       const auto before = prev_pos(s, c.pos());
       if (before && t[*before] == '!') continue;
       if (before && t[*before] == '~' && prev_char(s, *before) == '!') continue;
@@ -208,7 +212,8 @@ std::string rewrite_generic_named_parameters(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
-    if (c.ch() != '@') continue;
+    // @@name is a system variable, not a parameter.
+    if (c.ch() != '@' || (c.pos() > 0 && t[c.pos() - 1] == '@')) continue;
     const auto k = src.last_word_before(c.pos());
     if (!k || (src.words()[*k].word() != "next" && src.words()[*k].word() != "offset")) continue;
     const auto name = read_identifier(t, c.pos() + 1);

@@ -181,7 +181,8 @@ std::string rewrite_generic_star_exclusions(const Source& src) {
     if ((before != ')' && before != '*') || next_char(s4, w4[i].end) == '(') continue;
     bool as = false;
     std::size_t mark = w4[i].end;
-    for (std::size_t k = i + 1; k < w4.size(); ++k) {
+    const std::size_t limit = clause_limit(s4, w4[i].start);
+    for (std::size_t k = i + 1; k < w4.size() && w4[k].start < limit; ++k) {
       if (kExcludeStops.contains(w4[k].word())) break;
       as = as || w4[k].word() == "as";
       mark = w4[k].end;
