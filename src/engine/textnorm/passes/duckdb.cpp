@@ -206,8 +206,9 @@ std::string rewrite_duckdb_bare_star_replace_modifiers(const Source& src) {
   for (const WordToken& w : src.words()) {
     if (w.word() != "replace" || next_char(src, w.end) == '(') continue;
     if (!item_has_star_before(src, w.start)) continue;
+    // The clause keyword of its own statement, not of the next one.
     const auto end = find_clause_keyword_token(src, w.end);
-    if (!end) continue;
+    if (!end || *end >= clause_limit(src, w.start)) continue;
     edits.push_back({w.start, *end, "REPLACE (" + std::string(trim(src.slice(w.end, *end))) + ") "});
   }
   return apply_replacements(src.text(), edits);

@@ -143,7 +143,9 @@ std::string rewrite_regexp_like_operator(const Source& src) {
     const bool negated = i > 0 && w[i - 1].word() == "not";
     const std::size_t op = negated ? w[i - 1].start : w[i].start;
     const auto left = expression_start_before(src, negated ? i - 1 : i, op);
-    if (!left) continue;
+    // An operand that starts in another statement or outside the operator's brackets is no
+    // operand: rewriting it would fold that text into the call.
+    if (!left || clause_limit(src, *left) != clause_limit(src, op)) continue;
     const auto right = next_pos(src, w[i].end);
     if (!right) continue;
     const auto right_end = quoted_run_end(src, *right);
