@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/gsp/parser.hpp"
 #include "engine/textnorm/driver.hpp"
 #include "engine/textnorm/normalize.hpp"
@@ -106,6 +108,32 @@ TEST(Corpus, TpchOfDialectsWithoutEngineParses) {
                          << text << "\n->\n" << normalised;
     }
   }
+}
+
+// Queries written for the engines here (the Python corpus test runs each on its engine, and
+// its faults are refused there): each, and each fault, normalises into text the validator's
+// parser reads, so that binding is what tells them apart.
+TEST(Corpus, EngineQueriesNormaliseIntoParsedText) {
+  std::ifstream in(std::filesystem::path(QL_TEST_DATA_DIR) / "engine-corpus.json");
+  const auto corpus = nlohmann::json::parse(in);
+  std::size_t checked = 0;
+  for (const auto& query : corpus.at("queries")) {
+    const auto id = query.at("id").get<std::string>();
+    const auto d = quorlane::sql_dialect_from_name(query.at("dialect").get<std::string>());
+    ASSERT_TRUE(d) << id;
+    std::vector<std::pair<std::string, std::string>> texts{{id, query.at("sql").get<std::string>()}};
+    for (const auto& [fault, sql] : query.at("faults").items()) texts.emplace_back(id + "-" + fault, sql.get<std::string>());
+    for (const auto& [name, sql] : texts) {
+      const std::string normalised = tn::normalize_for_validation(sql, *d, {});
+      const auto parsed = g::parse_statements(normalised, g::dialect_for_queries(*d));
+      EXPECT_TRUE(parsed) << name << ": " << (parsed ? "" : parsed.error().message) << "\n" << sql << "\n->\n" << normalised;
+      if (parsed) {
+        EXPECT_EQ(parsed->size(), 1u) << name << "\n" << normalised;
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 30u);
 }
 
 }  // namespace
