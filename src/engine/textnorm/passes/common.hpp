@@ -61,6 +61,34 @@ std::size_t statement_end_from(const Source& src, std::size_t pos);
 // query's text, or the next statement, with it.
 std::size_t clause_limit(const Source& src, std::size_t pos);
 
+// From pos, where a run of items at its own bracket depth ends: at the ')' that closes the
+// group holding it, at a ';', or at a word of `ends` outside brackets; else the text's end.
+// Square brackets count, so an array's items never end the run.
+template <typename Ends>
+std::size_t bracketed_run_end(const Source& src, std::size_t pos, const Ends& ends) {
+  const auto& w = src.words();
+  std::size_t parens = 0, squares = 0;
+  std::size_t k = src.first_word_from(pos);
+  for (text::Cursor c(src, pos); !c.done(); c.next()) {
+    const char ch = c.ch();
+    while (k < w.size() && w[k].start < c.pos()) ++k;
+    if (ch == '(') {
+      ++parens;
+    } else if (ch == ')') {
+      if (parens == 0) return c.pos();
+      --parens;
+    } else if (ch == '[') {
+      ++squares;
+    } else if (ch == ']') {
+      if (squares > 0) --squares;
+    } else if (parens == 0 && squares == 0 &&
+               (ch == ';' || (k < w.size() && w[k].start == c.pos() && ends.contains(w[k].word())))) {
+      return c.pos();
+    }
+  }
+  return src.text().size();
+}
+
 // pos starts a statement: only white space and comments stand between it and the text's
 // start or the ';' before it.
 bool starts_statement(const Source& src, std::size_t pos);

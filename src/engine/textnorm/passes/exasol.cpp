@@ -32,30 +32,7 @@ std::string stub_values_between_sources(const Source& src) {
   std::vector<Replacement> edits;
   for (std::size_t i = 1; i + 1 < w.size(); ++i) {
     if (w[i].word() != "values" || w[i - 1].word() != "from" || w[i + 1].word() != "between") continue;
-    std::size_t end = t.size();
-    std::size_t parens = 0, squares = 0;
-    std::size_t k = i + 1;
-    for (Cursor c(src, w[i].end); !c.done(); c.next()) {
-      const char ch = c.ch();
-      while (k < w.size() && w[k].start < c.pos()) ++k;
-      if (ch == '(') {
-        ++parens;
-      } else if (ch == ')') {
-        if (parens == 0) {
-          end = c.pos();
-          break;
-        }
-        --parens;
-      } else if (ch == '[') {
-        ++squares;
-      } else if (ch == ']') {
-        if (squares > 0) --squares;
-      } else if (parens == 0 && squares == 0 && k < w.size() && w[k].start == c.pos() &&
-                 kValuesBetweenEnds.contains(w[k].word())) {
-        end = c.pos();
-        break;
-      }
-    }
+    const std::size_t end = bracketed_run_end(src, w[i].end, kValuesBetweenEnds);
     edits.push_back({w[i].start, end, "(SELECT 1 AS RANGE_VALUE)"});
   }
   return apply_replacements(t, edits);

@@ -412,31 +412,7 @@ std::string rewrite_generic_db2_bare_values_rows(const Source& src) {
     if (!relation) continue;
     const auto p = next_pos(src, w[i].end);
     if (!p || t[*p] == '(') continue;
-    std::size_t end = t.size();
-    std::size_t parens = 0, squares = 0;
-    std::size_t k = src.first_word_from(*p);
-    for (Cursor c(src, *p); !c.done(); c.next()) {
-      const char ch = c.ch();
-      while (k < w.size() && w[k].start < c.pos()) ++k;
-      if (ch == '(') {
-        ++parens;
-      } else if (ch == ')') {
-        if (parens == 0) {
-          end = c.pos();
-          break;
-        }
-        --parens;
-      } else if (ch == '[') {
-        ++squares;
-      } else if (ch == ']') {
-        if (squares > 0) --squares;
-      } else if (parens == 0 && squares == 0) {
-        if (ch == ';' || (k < w.size() && w[k].start == c.pos() && kEnds.contains(w[k].word()))) {
-          end = c.pos();
-          break;
-        }
-      }
-    }
+    const std::size_t end = bracketed_run_end(src, *p, kEnds);
     if (end <= *p) continue;
     const Span rows = trim_span(t, {*p, end});
     if (rows.end == rows.start) continue;
