@@ -89,6 +89,21 @@ std::size_t bracketed_run_end(const Source& src, std::size_t pos, const Ends& en
   return src.text().size();
 }
 
+// For the passes that scan characters themselves: when a -- or /* */ comment starts at i,
+// where it ends (its newline, or past its "*/"; the text's end when it does not close).
+inline std::optional<std::size_t> comment_end_at(std::string_view t, std::size_t i) {
+  if (i + 1 >= t.size()) return std::nullopt;
+  if (t[i] == '-' && t[i + 1] == '-') {
+    const std::size_t nl = t.find('\n', i);
+    return nl == std::string_view::npos ? t.size() : nl;
+  }
+  if (t[i] == '/' && t[i + 1] == '*') {
+    const std::size_t close = t.find("*/", i + 2);
+    return close == std::string_view::npos ? t.size() : close + 2;
+  }
+  return std::nullopt;
+}
+
 // pos starts a statement: only white space and comments stand between it and the text's
 // start or the ';' before it.
 bool starts_statement(const Source& src, std::size_t pos);

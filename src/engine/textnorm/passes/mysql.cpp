@@ -122,14 +122,8 @@ std::string rewrite_generic_mysql_backslash_escaped_strings(const Source& src) {
   std::size_t i = 0;
   while (i < t.size()) {
     const char c = t[i];
-    if (c == '-' && i + 1 < t.size() && t[i + 1] == '-') {
-      const std::size_t nl = t.find('\n', i);
-      i = nl == std::string_view::npos ? t.size() : nl;
-      continue;
-    }
-    if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
-      const std::size_t close = t.find("*/", i + 2);
-      i = close == std::string_view::npos ? t.size() : close + 2;
+    if (const auto end = comment_end_at(t, i)) {
+      i = *end;
       continue;
     }
     if (c == '`') {
