@@ -61,7 +61,7 @@ constexpr std::array<std::uint8_t, 256> kByteClass = [] {
 
 }  // namespace
 
-Source::Source(std::string_view text) { assign(text); }
+Source::Source(std::string_view text, Lexicon lexicon) : lexicon_(lexicon) { assign(text); }
 
 void Source::assign(std::string_view text) {
   text_ = text;
@@ -100,6 +100,10 @@ void Source::assign(std::string_view text) {
       std::size_t j = i + 1;
       bool closed = false;
       while (j < n) {
+        if (text[j] == '\\' && lexicon_.backslash_escapes && j + 1 < n) {
+          j += 2;
+          continue;
+        }
         if (text[j] == '\'') {
           if (j + 1 < n && text[j + 1] == '\'') {
             j += 2;
@@ -112,6 +116,10 @@ void Source::assign(std::string_view text) {
         ++j;
       }
       region(j, RegionKind::SingleQuoted, closed);
+    } else if (c == '"' && lexicon_.backslash_escapes) {
+      std::size_t j = i + 1;
+      while (j < n && text[j] != '"') j += text[j] == '\\' && j + 1 < n ? 2 : 1;
+      region(j < n ? j + 1 : n, RegionKind::DoubleQuoted, j < n);
     } else if (c == '"' || c == '`') {
       const std::size_t close = text.find(c, i + 1);
       region(close == std::string_view::npos ? n : close + 1, c == '"' ? RegionKind::DoubleQuoted : RegionKind::Backticked,

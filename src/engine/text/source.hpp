@@ -10,7 +10,9 @@
 //   /* ... */ not nested
 //   $tag$ ... $tag$   (tag empty or an identifier; not right after a name or a '$'), only
 //            when the closing delimiter follows: a lone '$' is a parameter or money sign
-// A quote or block comment that never closes runs to the end of the text.
+// A quote or block comment that never closes runs to the end of the text. Where a dialect
+// escapes quotes with a backslash (Lexicon::backslash_escapes), a backslash in '...' and
+// "..." makes the character after it part of the string.
 //
 // Building a Source is one pass over the text; depth and bracket questions afterwards cost
 // a binary search, so a rewrite that asks them per word stays linear in the text.
@@ -116,13 +118,20 @@ class Words {
 
 class Cursor;
 
+// How a dialect writes its strings, where that differs from the one rule above.
+struct Lexicon {
+  bool backslash_escapes = false;
+  bool operator==(const Lexicon&) const = default;
+};
+
 class Source {
  public:
   // The longest text whose words are read; a longer one is all one opaque region.
   static constexpr std::size_t kMaxSize = 0xFFFFFFFFu;
-  explicit Source(std::string_view text = {});
-  // Reads another text, keeping the memory of the last one for it.
+  explicit Source(std::string_view text = {}, Lexicon lexicon = {});
+  // Reads another text with the same lexicon, keeping the memory of the last one for it.
   void assign(std::string_view text);
+  Lexicon lexicon() const { return lexicon_; }
   Source(const Source&) = delete;
   Source& operator=(const Source&) = delete;
   Source(Source&&) noexcept = default;
@@ -177,6 +186,7 @@ class Source {
   std::size_t parens_before(std::size_t pos) const;
 
   std::string_view text_;
+  Lexicon lexicon_;
   std::vector<char> lower_;
   std::vector<Region> regions_;
   Words words_;

@@ -47,6 +47,17 @@ constexpr DialectRow kDialects[] = {
 #include "engine/textnorm/sequences.def"
 };
 
+constexpr SequenceId kBackslashEscapes[] = {
+#define QL_TEXT_BACKSLASH_ESCAPES(seq) SequenceId::seq,
+#include "engine/textnorm/sequences.def"
+};
+
+text::Lexicon lexicon_of(SequenceId seq) {
+  text::Lexicon lex;
+  for (const SequenceId s : kBackslashEscapes) lex.backslash_escapes = lex.backslash_escapes || s == seq;
+  return lex;
+}
+
 // The step names and resolved passes of each sequence, built once.
 struct Sequences {
   std::array<std::vector<std::string_view>, kSequenceCount> names;
@@ -84,9 +95,9 @@ const Hooks& hooks() {
 
 // Runs the passes in order. The Source of the current text is kept while passes leave the
 // text unchanged, so that a run of passes that find nothing reads the text once.
-std::string run_all(std::string_view input, std::span<const PassId> ids) {
+std::string run_all(std::string_view input, std::span<const PassId> ids, text::Lexicon lexicon = {}) {
   std::string current(input);
-  text::Source src;
+  text::Source src({}, lexicon);
   bool read = false;  // src holds the current text
   const Hooks& h = hooks();
   for (const PassId id : ids) {
@@ -141,7 +152,9 @@ std::string run_pass(PassId id, std::string_view text) {
   return run_all(text, ids);
 }
 
-std::string run_sequence(std::string_view text, SequenceId seq) { return run_all(text, sequence_passes(seq)); }
+std::string run_sequence(std::string_view text, SequenceId seq) {
+  return run_all(text, sequence_passes(seq), lexicon_of(seq));
+}
 
 std::string run_dialect_passes(std::string_view text, SqlDialect dialect) {
   return run_sequence(text, sequence_for(dialect));

@@ -123,7 +123,7 @@ inline std::vector<std::size_t> top_level_commas(const Source& src) {
 template <typename Step>
 std::string repeat_until_stable(const Source& src, int cap, Step&& step) {
   std::optional<std::string> current;
-  Source round;
+  Source round({}, src.lexicon());
   for (int i = 0; i < cap; ++i) {
     // The first round reads the pass's own Source; later rounds the text the last one gave.
     const Source& s = current ? round : src;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/gsp/parser.hpp"
 #include "engine/textnorm/driver.hpp"
 #include "engine/textnorm/normalize.hpp"
@@ -68,6 +70,70 @@ TEST(Corpus, NormalisingKeepsWhatParses) {
     }
   }
   EXPECT_GT(checked, 100u);
+}
+
+// For the dialects without an engine here, the transpiler's text of every TPC-H query must
+// come out of the normaliser as text the validator's parser reads, whether or not it read
+// the text before. A query that waits on another issue is listed with it, and fails the
+// test once it parses.
+TEST(Corpus, TpchOfDialectsWithoutEngineParses) {
+  struct Waiting {
+    SqlDialect dialect;
+    std::size_t query;
+    const char* why;
+  };
+  const Waiting waiting[] = {
+      {SqlDialect::Oracle, 22, "issue 62: the transpiler writes SUBSTR(c_phone FROM 1 FOR 2), which Oracle does not read"},
+  };
+  const auto queries = tpch();
+  ASSERT_EQ(queries.size(), 22u);
+  for (const SqlDialect d : {SqlDialect::Redshift, SqlDialect::ClickHouse, SqlDialect::Exasol, SqlDialect::Oracle,
+                             SqlDialect::TSql, SqlDialect::Generic}) {
+    const auto name = quorlane::kSqlDialectNames[static_cast<std::size_t>(d)];
+    for (std::size_t q = 0; q < queries.size(); ++q) {
+      auto written = vernatic::lib::transpile(queries[q], vernatic::DialectType::Generic, quorlane::vernatic::to_dialect_type(d));
+      ASSERT_TRUE(written) << name << " q" << q + 1;
+      std::string text;
+      for (const std::string& s : *written) text += s + ";\n";
+      const std::string normalised = tn::normalize_for_validation(text, d, {});
+      const auto after = g::parse_statements(normalised, g::dialect_for_queries(d));
+      const char* why = nullptr;
+      for (const Waiting& w : waiting)
+        if (w.dialect == d && w.query == q + 1) why = w.why;
+      if (why) {
+        EXPECT_FALSE(after) << name << " q" << q + 1 << " parses now: remove it from the waiting list (" << why << ")";
+        continue;
+      }
+      EXPECT_TRUE(after) << name << " q" << q + 1 << ": " << (after ? "" : after.error().message) << "\n"
+                         << text << "\n->\n" << normalised;
+    }
+  }
+}
+
+// Queries written for the engines here (the Python corpus test runs each on its engine, and
+// its faults are refused there): each, and each fault, normalises into text the validator's
+// parser reads, so that binding is what tells them apart.
+TEST(Corpus, EngineQueriesNormaliseIntoParsedText) {
+  std::ifstream in(std::filesystem::path(QL_TEST_DATA_DIR) / "engine-corpus.json");
+  const auto corpus = nlohmann::json::parse(in);
+  std::size_t checked = 0;
+  for (const auto& query : corpus.at("queries")) {
+    const auto id = query.at("id").get<std::string>();
+    const auto d = quorlane::sql_dialect_from_name(query.at("dialect").get<std::string>());
+    ASSERT_TRUE(d) << id;
+    std::vector<std::pair<std::string, std::string>> texts{{id, query.at("sql").get<std::string>()}};
+    for (const auto& [fault, sql] : query.at("faults").items()) texts.emplace_back(id + "-" + fault, sql.get<std::string>());
+    for (const auto& [name, sql] : texts) {
+      const std::string normalised = tn::normalize_for_validation(sql, *d, {});
+      const auto parsed = g::parse_statements(normalised, g::dialect_for_queries(*d));
+      EXPECT_TRUE(parsed) << name << ": " << (parsed ? "" : parsed.error().message) << "\n" << sql << "\n->\n" << normalised;
+      if (parsed) {
+        EXPECT_EQ(parsed->size(), 1u) << name << "\n" << normalised;
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 30u);
 }
 
 }  // namespace

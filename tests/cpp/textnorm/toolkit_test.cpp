@@ -69,6 +69,28 @@ TEST(SourceRegions, OneRuleForEveryText) {
   }
 }
 
+// With backslash escapes, a backslash keeps the next character inside '...' and "...", and
+// a Source read again keeps its lexicon.
+TEST(SourceRegions, BackslashEscapes) {
+  struct Row {
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> regions;
+  };
+  const Row rows[] = {
+      {"'a\\'b' c", {{0, 6}}},
+      {"\"a\\\"b\" `c\\`", {{0, 6}, {7, 11}}},  // backticks escape nothing
+      {"'a\\\\' b", {{0, 5}}},
+      {"'a''b' 'c\\", {{0, 6}, {7, 10}}},
+  };
+  for (const Row& r : rows) {
+    Source src("", Lexicon{.backslash_escapes = true});
+    src.assign(r.text);
+    std::vector<std::pair<std::size_t, std::size_t>> got;
+    for (const Region& g : src.regions()) got.emplace_back(g.start, g.end);
+    EXPECT_EQ(got, r.regions) << r.text;
+  }
+}
+
 TEST(SourceWords, LowerCasedOutsideRegions) {
   struct Row {
     std::string text;

@@ -1,0 +1,74 @@
+"""The validation normaliser's engine corpus (tests/cpp/textnorm/engine-corpus.json): every query runs on its own
+engine and every fault is refused there, so the corpus stays true to the engines; `validate` must then agree with
+the engine on each. The C++ corpus test checks the same texts normalise into what the validator's parser reads."""
+import json
+import pathlib
+
+import pytest
+
+import quorlane_core as q
+from engines import schema
+from engines.base import EngineError
+
+CORPUS = json.loads((pathlib.Path(__file__).parents[1] / "cpp" / "textnorm" / "engine-corpus.json").read_text())
+SCHEMA = {table: {name: schema.SQL_TYPES[kind] for name, kind, _ in columns} for table, columns in schema.TABLES.items()}
+
+
+def _texts():
+    for query in CORPUS["queries"]:
+        yield pytest.param(query["dialect"], query["sql"], True, id=query["id"])
+        for fault, sql in query["faults"].items():
+            yield pytest.param(query["dialect"], sql, False, id=f"{query['id']}-{fault}")
+
+
+@pytest.mark.parametrize("dialect,sql,valid", list(_texts()))
+def test_engine_agrees_with_corpus(engine_harness, dialect, sql, valid):
+    engine = engine_harness.corpus(dialect)
+    if valid:
+        engine.run(sql)
+    else:
+        with pytest.raises(EngineError):
+            engine.run(sql)
+
+
+@pytest.mark.xfail(strict=True, reason="issue 48: validate does not take a dialect or bind names yet")
+@pytest.mark.parametrize("dialect,sql,valid", list(_texts()))
+def test_validate_agrees_with_engine(dialect, sql, valid):
+    assert q.validate(sql, SCHEMA, dialect=dialect)["valid"] is valid
+
+
+# The TPC-H queries as the transpiler writes them for dialects with no engine here: the C++ corpus test checks
+# that they normalise into parsed text; against the TPC-H schema they must validate as valid.
+TPCH_DIR = pathlib.Path(__file__).parents[2] / "bench" / "corpus" / "tpch"
+TPCH_SCHEMA = {
+    "region": {"r_regionkey": "INTEGER", "r_name": "CHAR(25)", "r_comment": "VARCHAR(152)"},
+    "nation": {"n_nationkey": "INTEGER", "n_name": "CHAR(25)", "n_regionkey": "INTEGER", "n_comment": "VARCHAR(152)"},
+    "part": {"p_partkey": "INTEGER", "p_name": "VARCHAR(55)", "p_mfgr": "CHAR(25)", "p_brand": "CHAR(10)",
+             "p_type": "VARCHAR(25)", "p_size": "INTEGER", "p_container": "CHAR(10)", "p_retailprice": "DECIMAL(15,2)",
+             "p_comment": "VARCHAR(23)"},
+    "supplier": {"s_suppkey": "INTEGER", "s_name": "CHAR(25)", "s_address": "VARCHAR(40)", "s_nationkey": "INTEGER",
+                 "s_phone": "CHAR(15)", "s_acctbal": "DECIMAL(15,2)", "s_comment": "VARCHAR(101)"},
+    "partsupp": {"ps_partkey": "INTEGER", "ps_suppkey": "INTEGER", "ps_availqty": "INTEGER",
+                 "ps_supplycost": "DECIMAL(15,2)", "ps_comment": "VARCHAR(199)"},
+    "customer": {"c_custkey": "INTEGER", "c_name": "VARCHAR(25)", "c_address": "VARCHAR(40)", "c_nationkey": "INTEGER",
+                 "c_phone": "CHAR(15)", "c_acctbal": "DECIMAL(15,2)", "c_mktsegment": "CHAR(10)",
+                 "c_comment": "VARCHAR(117)"},
+    "orders": {"o_orderkey": "INTEGER", "o_custkey": "INTEGER", "o_orderstatus": "CHAR(1)",
+               "o_totalprice": "DECIMAL(15,2)", "o_orderdate": "DATE", "o_orderpriority": "CHAR(15)",
+               "o_clerk": "CHAR(15)", "o_shippriority": "INTEGER", "o_comment": "VARCHAR(79)"},
+    "lineitem": {"l_orderkey": "INTEGER", "l_partkey": "INTEGER", "l_suppkey": "INTEGER", "l_linenumber": "INTEGER",
+                 "l_quantity": "DECIMAL(15,2)", "l_extendedprice": "DECIMAL(15,2)", "l_discount": "DECIMAL(15,2)",
+                 "l_tax": "DECIMAL(15,2)", "l_returnflag": "CHAR(1)", "l_linestatus": "CHAR(1)",
+                 "l_shipdate": "DATE", "l_commitdate": "DATE", "l_receiptdate": "DATE",
+                 "l_shipinstruct": "CHAR(25)", "l_shipmode": "CHAR(10)", "l_comment": "VARCHAR(44)"},
+}
+
+
+@pytest.mark.xfail(strict=True, reason="issue 48: validate does not take a dialect or bind names yet")
+@pytest.mark.parametrize("dialect", ["redshift", "clickhouse", "exasol", "oracle", "tsql"])
+def test_tpch_as_written_for_dialect_validates(dialect):
+    for n in range(1, 23):
+        written = q.transpile((TPCH_DIR / f"q{n:02d}.sql").read_text(), "generic", dialect)
+        assert written["success"], (n, written.get("error"))
+        for sql in written["transpiled_sql"]:
+            assert q.validate(sql, TPCH_SCHEMA, dialect=dialect)["valid"], (n, sql)
