@@ -27,8 +27,6 @@ BindingResult<Json> classify_pii(SchemaRef) {
 BindingResult<Json> check_query_pii(std::string_view, SchemaRef) {
   return run_entry({.name = "checkQueryPii"}, not_built<Json>("check_query_pii"));
 }
-BindingResult<Json> scan_sql(std::string_view) { return run_entry({.name = "scanSql"}, not_built<Json>("scan_sql")); }
-BindingResult<bool> is_safe(std::string_view) { return run_entry({.name = "isSafe"}, not_built<bool>("is_safe")); }
 BindingResult<Json> rewrite(std::string_view, SchemaRef) {
   return run_entry({.name = "rewrite"}, not_built<Json>("rewrite"));
 }

@@ -14,6 +14,7 @@
 #include "bindings_common/binding_error.hpp"
 #include "bindings_common/names.hpp"
 #include "bindings_common/schema_ops.hpp"
+#include "engine/safety/scanner.hpp"
 #include "engine/vernatic/results.hpp"
 
 namespace quorlane::bindings {
@@ -35,7 +36,7 @@ BindingResult<Json> analyze_tags(std::string_view sql, std::string_view dialect,
 BindingResult<Json> lint(std::string_view sql, SchemaRef schema);
 BindingResult<Json> classify_pii(SchemaRef schema);
 BindingResult<Json> check_query_pii(std::string_view sql, SchemaRef schema);
-BindingResult<Json> scan_sql(std::string_view sql);
+BindingResult<safety::InjectionScanResult> scan_sql(std::string_view sql);
 BindingResult<bool> is_safe(std::string_view sql);
 BindingResult<Json> rewrite(std::string_view sql, SchemaRef schema);
 BindingResult<Json> complete(std::string_view sql, std::uint64_t cursor_pos, SchemaRef schema);
