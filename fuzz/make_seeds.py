@@ -97,6 +97,7 @@ def main():
         if b"CREATE" in text.upper():
             write(out, "ddl", bytes([src]) + text)
         write(out, "textnorm", bytes([src]) + text)
+        write(out, "scan_sql", text)
     for dialect, sql in textnorm_inputs(root):
         write(out, "textnorm", bytes([dialect]) + sql.encode("utf-8"))
     for data in dbt_inputs(root):
