@@ -21,9 +21,6 @@ BindingResult<Json> analyze_tags(std::string_view, std::string_view dialect, con
                    check_tag_dialect(dialect));
 }
 BindingResult<Json> lint(std::string_view, SchemaRef) { return run_entry({.name = "lint"}, not_built<Json>("lint")); }
-BindingResult<Json> classify_pii(SchemaRef) {
-  return run_entry({.name = "classifyPii"}, not_built<Json>("classify_pii"));
-}
 BindingResult<Json> check_query_pii(std::string_view, SchemaRef) {
   return run_entry({.name = "checkQueryPii"}, not_built<Json>("check_query_pii"));
 }

@@ -14,6 +14,7 @@
 #include "bindings_common/binding_error.hpp"
 #include "bindings_common/names.hpp"
 #include "bindings_common/schema_ops.hpp"
+#include "engine/safety/pii.hpp"
 #include "engine/safety/scanner.hpp"
 #include "engine/vernatic/results.hpp"
 
@@ -34,7 +35,7 @@ BindingResult<Json> extract_output_columns(std::string_view sql, std::string_vie
 BindingResult<Json> compare_queries(std::string_view left_sql, std::string_view right_sql, std::string_view dialect);
 BindingResult<Json> analyze_tags(std::string_view sql, std::string_view dialect, const std::optional<TextList>& skip_tags);
 BindingResult<Json> lint(std::string_view sql, SchemaRef schema);
-BindingResult<Json> classify_pii(SchemaRef schema);
+BindingResult<pii::PiiClassificationResult> classify_pii(SchemaRef schema);
 BindingResult<Json> check_query_pii(std::string_view sql, SchemaRef schema);
 BindingResult<safety::InjectionScanResult> scan_sql(std::string_view sql);
 BindingResult<bool> is_safe(std::string_view sql);
