@@ -72,9 +72,6 @@ BindingResult<Json> explain(std::string_view, SchemaRef) {
 BindingResult<Json> fix(std::string_view, SchemaRef, std::uint64_t) {
   return run_entry({.name = "fix"}, not_built<Json>("fix"));
 }
-BindingResult<Json> check_policy(std::string_view, SchemaRef, std::string_view) {
-  return run_entry({.name = "checkPolicy"}, not_built<Json>("check_policy"));
-}
 BindingResult<Json> check_semantics(std::string_view, SchemaRef) {
   return run_entry({.name = "checkSemantics"}, not_built<Json>("check_semantics"));
 }
