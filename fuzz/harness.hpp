@@ -29,13 +29,15 @@ int run_tags(const std::uint8_t* data, std::size_t size);
 int run_catalog(const std::uint8_t* data, std::size_t size);
 int run_textnorm(const std::uint8_t* data, std::size_t size);
 int run_lineage(const std::uint8_t* data, std::size_t size);
+int run_scan_sql(const std::uint8_t* data, std::size_t size);
+int run_policy_json(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   std::string_view name;
   int (*run)(const std::uint8_t*, std::size_t);
 };
 
-inline constexpr std::array<Target, 15> kTargets = {{
+inline constexpr std::array<Target, 17> kTargets = {{
     {"tokenize", run_tokenize},
     {"parse", run_parse},
     {"transpile", run_transpile},
@@ -51,6 +53,8 @@ inline constexpr std::array<Target, 15> kTargets = {{
     {"catalog", run_catalog},
     {"textnorm", run_textnorm},
     {"lineage", run_lineage},
+    {"scan_sql", run_scan_sql},
+    {"policy_json", run_policy_json},
 }};
 
 // Prints what broke and aborts, so that the fuzzer keeps the input; the replay test installs a

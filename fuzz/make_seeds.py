@@ -142,6 +142,9 @@ def main():
         write(out, "lint", bytes([src, 0]) + text)
         write(out, "tags", bytes([4, 0]) + text)
         write(out, "textnorm", bytes([src]) + text)
+        if b"SELECT" in text.upper():
+            write(out, "lineage", bytes([src, 7]) + text)
+        write(out, "scan_sql", text)
     for head, sql in rule_cases(root):
         text = sql.encode("utf-8")
         tag = ALIASES.get(head, head)
@@ -149,9 +152,6 @@ def main():
         # The lint rules' cases also run every rule alone (second byte odd).
         write(out, "lint", bytes([dialect_byte(head) if head in DIALECTS else 0, 1]) + text)
         write(out, "tags", bytes([TAG_DIALECTS.index(tag), 0]) + text)
-        if b"SELECT" in text.upper():
-            write(out, "lineage", bytes([src, 7]) + text)
-        write(out, "textnorm", bytes([src]) + text)
     for sql in lineage_inputs(root):
         write(out, "lineage", bytes([sql[0], 7]) + sql[1].encode("utf-8"))
     for dialect, sql in textnorm_inputs(root):

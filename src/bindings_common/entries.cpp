@@ -16,14 +16,9 @@ BindingResult<Json> compare_queries(std::string_view, std::string_view, std::str
   return run_entry({.name = "compareQueries", .dialect = dialect}, not_built<Json>("compare_queries"),
                    check_dialect(dialect));
 }
-BindingResult<Json> classify_pii(SchemaRef) {
-  return run_entry({.name = "classifyPii"}, not_built<Json>("classify_pii"));
-}
 BindingResult<Json> check_query_pii(std::string_view, SchemaRef) {
   return run_entry({.name = "checkQueryPii"}, not_built<Json>("check_query_pii"));
 }
-BindingResult<Json> scan_sql(std::string_view) { return run_entry({.name = "scanSql"}, not_built<Json>("scan_sql")); }
-BindingResult<bool> is_safe(std::string_view) { return run_entry({.name = "isSafe"}, not_built<bool>("is_safe")); }
 BindingResult<Json> rewrite(std::string_view, SchemaRef) {
   return run_entry({.name = "rewrite"}, not_built<Json>("rewrite"));
 }
@@ -65,9 +60,6 @@ BindingResult<Json> explain(std::string_view, SchemaRef) {
 }
 BindingResult<Json> fix(std::string_view, SchemaRef, std::uint64_t) {
   return run_entry({.name = "fix"}, not_built<Json>("fix"));
-}
-BindingResult<Json> check_policy(std::string_view, SchemaRef, std::string_view) {
-  return run_entry({.name = "checkPolicy"}, not_built<Json>("check_policy"));
 }
 BindingResult<Json> check_semantics(std::string_view, SchemaRef) {
   return run_entry({.name = "checkSemantics"}, not_built<Json>("check_semantics"));

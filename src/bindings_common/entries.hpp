@@ -17,6 +17,8 @@
 #include "engine/rules/linter.hpp"
 #include "engine/rules/tags/tagger.hpp"
 #include "engine/lineage/column_lineage.hpp"
+#include "engine/safety/pii.hpp"
+#include "engine/safety/scanner.hpp"
 #include "engine/vernatic/results.hpp"
 
 namespace quorlane::bindings {
@@ -37,9 +39,9 @@ BindingResult<Json> compare_queries(std::string_view left_sql, std::string_view 
 BindingResult<tagger::TagAnalysis> analyze_tags(std::string_view sql, std::string_view dialect,
                                                 const std::optional<TextList>& skip_tags);
 BindingResult<linter::LintResult> lint(std::string_view sql, SchemaRef schema);
-BindingResult<Json> classify_pii(SchemaRef schema);
+BindingResult<pii::PiiClassificationResult> classify_pii(SchemaRef schema);
 BindingResult<Json> check_query_pii(std::string_view sql, SchemaRef schema);
-BindingResult<Json> scan_sql(std::string_view sql);
+BindingResult<safety::InjectionScanResult> scan_sql(std::string_view sql);
 BindingResult<bool> is_safe(std::string_view sql);
 BindingResult<Json> rewrite(std::string_view sql, SchemaRef schema);
 BindingResult<Json> complete(std::string_view sql, std::uint64_t cursor_pos, SchemaRef schema);

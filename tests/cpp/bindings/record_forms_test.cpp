@@ -14,6 +14,8 @@
 #include "bindings/dict_writer.hpp"
 #include "engine/common/json_writer.hpp"
 #include "engine/data_parity/action.hpp"
+#include "engine/safety/pii.hpp"
+#include "engine/safety/scanner.hpp"
 #include "engine/dbt/parser.hpp"
 #include "engine/glossary/resolve.hpp"
 #include "engine/rules/linter.hpp"
@@ -201,6 +203,24 @@ std::vector<Sample> samples() {
       sample("parity recon", dp::ParityAction::done(all_rules())),
       sample("parity cascade", dp::ParityAction::done(cascade)),
       sample("parity cascade, counts only", dp::ParityAction::done(dp::CascadeResult{})),
+      sample("injection scan",
+             quorlane::safety::InjectionScanResult{
+                 false,
+                 {{quorlane::safety::InjectionRule::UnionInjection, quorlane::safety::ThreatSeverity::High, "m", "d",
+                   quorlane::safety::Location{3, 4}, "UNION SELECT"},
+                  {quorlane::safety::InjectionRule::StackedQueries, quorlane::safety::ThreatSeverity::Critical, "m",
+                   "d", std::nullopt, "2 statements"}},
+                 0.95,
+                 2,
+                 {"SELECT", "WITH"}}),
+      sample("pii classification",
+             quorlane::pii::PiiClassificationResult{
+                 {{"t", "email", {quorlane::pii::PiiCategory::Email, {}}, 0.95, "name_pattern", "SHA2(email)"},
+                  {"t", "k", {quorlane::pii::PiiCategory::Custom, "credential"}, 1.0, "tag", "SHA2(k)"},
+                  {"t", "n", {}, 0.0, "none", std::nullopt}},
+                 2,
+                 3,
+                 quorlane::pii::RiskLevel::High}),
   };
 }
 

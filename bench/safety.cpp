@@ -1,0 +1,50 @@
+// The injection scanner on hostile texts at 1 MB and 10 MB: "WHERE " repeated then a quote
+// (the lazy WHERE patterns), and OR followed by blanks (the tautology openings). Linear is
+// ten times as long at 10 MB; a backtracking engine would take minutes on either. And the PII
+// classifier over a schema of 10,000 columns.
+//
+//   bench_safety [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/safety/pii.hpp"
+#include "engine/safety/scanner.hpp"
+
+namespace {
+
+std::string where_run(std::size_t bytes) {
+  std::string s;
+  while (s.size() + 6 < bytes) s += "WHERE ";
+  return s + "'";
+}
+
+std::string or_blanks(std::size_t bytes) { return "x OR" + std::string(bytes, ' ') + "x"; }
+
+template <std::string (*Make)(std::size_t)>
+void scan(benchmark::State& state) {
+  const std::string sql = Make(static_cast<std::size_t>(state.range(0)));
+  const auto config = quorlane::safety::default_scan_config();
+  for (auto _ : state) benchmark::DoNotOptimize(quorlane::safety::scan_sql(sql, config));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sql.size()));
+}
+
+BENCHMARK(scan<where_run>)->Name("scan_sql/where_then_quote")->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(scan<or_blanks>)->Name("scan_sql/or_then_blanks")->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+void classify_pii_columns(benchmark::State& state) {
+  static const char* const kNames[] = {"id", "email", "customer_phone", "first_name", "home_zip", "amount", "note",
+                                       "credit_card_number", "created_at", "ip_address"};
+  quorlane::schema::SchemaDefinition schema;
+  schema.dialect = quorlane::SqlDialect::Postgres;
+  for (int t = 0; t < 100; ++t)
+    for (int c = 0; c < 100; ++c)
+      schema.tables["t" + std::to_string(t)].columns.push_back(
+          {.name = std::string(kNames[c % 10]) + "_" + std::to_string(c), .tags = {c % 7 ? "x" : "pii"}});
+  for (auto _ : state) benchmark::DoNotOptimize(quorlane::pii::classify_pii(schema));
+}
+BENCHMARK(classify_pii_columns)->Name("classify_pii/10000_columns")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

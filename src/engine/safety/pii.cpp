@@ -1,0 +1,279 @@
+#include "engine/safety/pii.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "base/unicode.hpp"
+
+namespace quorlane::pii {
+namespace {
+
+// The name-rule categories: the classifier's own, with one per custom text.
+enum class NameCategory : std::uint8_t { Email, Phone, SSN, Name, Address, Financial, DateOfBirth, IPAddress, Health, Passport, Credential };
+enum class Test : std::uint8_t { Exact, Suffix, InOrder, Either };
+
+struct NameRule {
+  NameCategory category;
+  Test test;
+  std::string_view a, b;
+};
+
+constexpr NameRule kNameRules[] = {
+#define QL_PII_EXACT(c, n) {NameCategory::c, Test::Exact, n, {}},
+#define QL_PII_SUFFIX(c, s) {NameCategory::c, Test::Suffix, s, {}},
+#define QL_PII_IN_ORDER(c, x, y) {NameCategory::c, Test::InOrder, x, y},
+#define QL_PII_EITHER(c, x, y) {NameCategory::c, Test::Either, x, y},
+#include "engine/safety/pii_names.def"
+};
+
+PiiClassification from_name_category(NameCategory c) {
+  switch (c) {
+    case NameCategory::Email: return {PiiCategory::Email, {}};
+    case NameCategory::Phone: return {PiiCategory::Phone, {}};
+    case NameCategory::SSN: return {PiiCategory::SSN, {}};
+    case NameCategory::Name: return {PiiCategory::Name, {}};
+    case NameCategory::Address: return {PiiCategory::Address, {}};
+    case NameCategory::Financial: return {PiiCategory::Financial, {}};
+    case NameCategory::DateOfBirth: return {PiiCategory::DateOfBirth, {}};
+    case NameCategory::IPAddress: return {PiiCategory::IPAddress, {}};
+    case NameCategory::Health: return {PiiCategory::Health, {}};
+    case NameCategory::Passport: return {PiiCategory::Custom, "passport"};
+    case NameCategory::Credential: return {PiiCategory::Custom, "credential"};
+  }
+  return {};
+}
+
+// Runs of ASCII letters and digits; everything else, underscore included, separates.
+std::vector<std::string_view> tokens_of(std::string_view lowered) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  const auto alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+  while (i < lowered.size()) {
+    while (i < lowered.size() && !alnum(lowered[i])) ++i;
+    const std::size_t start = i;
+    while (i < lowered.size() && alnum(lowered[i])) ++i;
+    if (i > start) out.push_back(lowered.substr(start, i - start));
+  }
+  return out;
+}
+
+bool tokens_contain_in_order(const std::vector<std::string_view>& tokens, std::string_view first, std::string_view second) {
+  const auto it = std::find(tokens.begin(), tokens.end(), first);
+  return it != tokens.end() && std::find(it + 1, tokens.end(), second) != tokens.end();
+}
+
+bool list_contains_either(const std::vector<std::string_view>& tokens, std::string_view a, std::string_view b) {
+  return std::any_of(tokens.begin(), tokens.end(), [&](std::string_view t) { return t == a || t == b; });
+}
+
+bool rule_holds(const NameRule& r, std::string_view lowered, const std::vector<std::string_view>& tokens) {
+  switch (r.test) {
+    case Test::Exact: return lowered == r.a;
+    case Test::Suffix: return lowered.ends_with(r.a);
+    case Test::InOrder: return tokens_contain_in_order(tokens, r.a, r.b);
+    case Test::Either: return list_contains_either(tokens, r.a, r.b);
+  }
+  return false;
+}
+
+std::optional<PiiClassification> classify_lowered(std::string_view lowered) {
+  const auto tokens = tokens_of(lowered);
+  for (const auto& r : kNameRules)
+    if (rule_holds(r, lowered, tokens)) return from_name_category(r.category);
+  return std::nullopt;
+}
+
+struct TagRule {
+  std::vector<std::string_view> any_of;
+  PiiClassification verdict;
+};
+
+// Test 1 (email with pii) is checked on its own; these follow it in order.
+const std::vector<TagRule>& tag_rules() {
+  static const std::vector<TagRule> rules = {
+      {{"pii_phone"}, {PiiCategory::Phone, {}}},
+      {{"ssn", "pii_ssn"}, {PiiCategory::SSN, {}}},
+      {{"financial", "pii_financial"}, {PiiCategory::Financial, {}}},
+      {{"hipaa", "health", "pii_health"}, {PiiCategory::Health, {}}},
+      {{"pii_address"}, {PiiCategory::Address, {}}},
+      {{"pii_name"}, {PiiCategory::Name, {}}},
+      {{"pii_dob"}, {PiiCategory::DateOfBirth, {}}},
+      {{"pii_ip"}, {PiiCategory::IPAddress, {}}},
+      {{"secret", "credential", "credentials", "pii_credential"}, {PiiCategory::Custom, "credential"}},
+  };
+  return rules;
+}
+
+enum class TagVerdict : std::uint8_t { None, Generic, Specific };
+
+TagVerdict classify_tags(const std::vector<std::string>& tags, PiiClassification& out) {
+  std::vector<std::string> lowered;
+  for (const auto& t : tags) lowered.push_back(base::to_lower_full(t));
+  const auto has = [&](std::string_view t) { return std::find(lowered.begin(), lowered.end(), t) != lowered.end(); };
+  if ((has("email") || has("pii_email")) && has("pii")) {
+    out = {PiiCategory::Email, {}};
+    return TagVerdict::Specific;
+  }
+  for (const auto& r : tag_rules())
+    if (std::any_of(r.any_of.begin(), r.any_of.end(), has)) {
+      out = r.verdict;
+      return TagVerdict::Specific;
+    }
+  return has("pii") ? TagVerdict::Generic : TagVerdict::None;
+}
+
+struct Masks {
+  SqlDialect dialect;
+  std::array<std::string_view, 7> templates;  // Email, Phone, SSN, Name, Financial, DateOfBirth, IPAddress
+};
+
+constexpr Masks kMasks[] = {
+#define QL_PII_MASKS(d, email, phone, ssn, name, financial, dob, ip) \
+  {SqlDialect::d, {email, phone, ssn, name, financial, dob, ip}},
+#include "engine/safety/pii_masks.def"
+};
+
+std::string fill_all(std::string_view tmpl, std::string_view column) {
+  std::string out;
+  for (std::size_t i = 0; i < tmpl.size(); ++i) {
+    if (tmpl[i] == '{' && i + 1 < tmpl.size() && tmpl[i + 1] == '}') {
+      out += column;
+      ++i;
+    } else {
+      out += tmpl[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string_view category_name(PiiCategory c) {
+  static constexpr std::array<std::string_view, 11> names = {"Email",  "Phone",       "SSN",       "Name",
+                                                              "Address", "Financial", "Health",    "DateOfBirth",
+                                                              "IPAddress", "Custom",  "None"};
+  return names[static_cast<std::size_t>(c)];
+}
+
+std::string_view risk_level_name(RiskLevel r) {
+  static constexpr std::array<std::string_view, 4> names = {"None", "Low", "Medium", "High"};
+  return names[static_cast<std::size_t>(r)];
+}
+
+bool is_credential_name(std::string_view lowered_name) {
+  for (const auto& r : kNameRules)
+    if (r.category == NameCategory::Credential && r.a == lowered_name) return true;
+  return false;
+}
+
+std::optional<PiiClassification> classify_name(std::string_view name) {
+  return classify_lowered(base::to_lower_full(name));
+}
+
+double name_confidence(std::string_view lowered, const PiiClassification& c) {
+  const auto canonical = [&](std::initializer_list<std::string_view> names, double score) {
+    return std::find(names.begin(), names.end(), lowered) != names.end() ? score : 0.75;
+  };
+  switch (c.category) {
+    case PiiCategory::Email: return canonical({"email", "email_address"}, 0.95);
+    case PiiCategory::Phone: return canonical({"phone", "phone_number"}, 0.95);
+    case PiiCategory::SSN: return canonical({"ssn", "social_security_number"}, 0.98);
+    case PiiCategory::Name: return canonical({"first_name", "last_name", "full_name"}, 0.85);
+    case PiiCategory::Address: return canonical({"address", "zip_code"}, 0.8);
+    case PiiCategory::Financial: return canonical({"salary", "credit_card", "card_number"}, 0.95);
+    case PiiCategory::Health: return canonical({"diagnosis", "medical_record"}, 0.9);
+    case PiiCategory::DateOfBirth: return canonical({"dob", "date_of_birth"}, 0.9);
+    case PiiCategory::IPAddress: return canonical({"ip", "ip_address"}, 0.8);
+    case PiiCategory::Custom: return c.custom == "credential" ? 0.95 : 0.75;
+    case PiiCategory::None: return 0.75;
+  }
+  return 0.75;
+}
+
+std::optional<std::string> masking_expression(const PiiClassification& c, std::string_view column, SqlDialect dialect) {
+  if (c.category == PiiCategory::None) return std::nullopt;
+  for (const auto& m : kMasks) {
+    if (m.dialect != dialect) continue;
+    switch (c.category) {
+      case PiiCategory::Email:
+      case PiiCategory::Custom: return fill_all(m.templates[0], column);
+      case PiiCategory::Phone: return fill_all(m.templates[1], column);
+      case PiiCategory::SSN: return fill_all(m.templates[2], column);
+      case PiiCategory::Name: return fill_all(m.templates[3], column);
+      case PiiCategory::Financial: return fill_all(m.templates[4], column);
+      case PiiCategory::DateOfBirth: return fill_all(m.templates[5], column);
+      case PiiCategory::IPAddress: return fill_all(m.templates[6], column);
+      case PiiCategory::Address:
+      case PiiCategory::Health: return "'***REDACTED***'";
+      case PiiCategory::None: return std::nullopt;
+    }
+  }
+  return "'***MASKED***'";
+}
+
+PiiColumnClassification classify_column(std::string_view table, const schema::ColumnDef& column, SqlDialect dialect) {
+  PiiColumnClassification out;
+  out.table = std::string(table);
+  out.column = column.name;
+  const std::string lowered = base::to_lower_full(column.name);
+  const auto by_name = classify_lowered(lowered);
+  PiiClassification by_tag;
+  switch (classify_tags(column.tags, by_tag)) {
+    case TagVerdict::Specific:
+      out.classification = by_tag;
+      out.detection_method = "tag";
+      out.confidence = 1.0;
+      break;
+    case TagVerdict::Generic:
+      if (by_name) {
+        out.classification = *by_name;
+        out.detection_method = "tag+name_pattern";
+        out.confidence = name_confidence(lowered, *by_name);
+      } else {
+        out.classification = {PiiCategory::Custom, "unspecified"};
+        out.detection_method = "tag";
+        out.confidence = 1.0;
+      }
+      break;
+    case TagVerdict::None:
+      if (by_name) {
+        out.classification = *by_name;
+        out.detection_method = "name_pattern";
+        out.confidence = name_confidence(lowered, *by_name);
+      } else {
+        out.detection_method = "none";
+      }
+      break;
+  }
+  out.suggested_masking = masking_expression(out.classification, column.name, dialect);
+  return out;
+}
+
+PiiClassificationResult classify_pii(const schema::SchemaDefinition& schema) {
+  PiiClassificationResult r;
+  bool high = false, medium = false, low = false;
+  for (const auto& [name, table] : schema.tables)
+    for (const auto& column : table.columns) {
+      auto v = classify_column(name, column, schema.dialect);
+      switch (v.classification.category) {
+        case PiiCategory::SSN:
+        case PiiCategory::Financial: high = true; break;
+        case PiiCategory::Custom: (v.classification.custom == "credential" ? high : medium) = true; break;
+        case PiiCategory::Email:
+        case PiiCategory::Phone:
+        case PiiCategory::Health:
+        case PiiCategory::DateOfBirth:
+        case PiiCategory::IPAddress: medium = true; break;
+        case PiiCategory::Name:
+        case PiiCategory::Address: low = true; break;
+        case PiiCategory::None: break;
+      }
+      if (v.classification.category != PiiCategory::None) ++r.pii_count;
+      r.columns.push_back(std::move(v));
+    }
+  r.total_columns = r.columns.size();
+  r.risk_level = high ? RiskLevel::High : medium ? RiskLevel::Medium : low ? RiskLevel::Low : RiskLevel::None;
+  return r;
+}
+
+}  // namespace quorlane::pii

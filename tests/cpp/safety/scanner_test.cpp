@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/common/json_writer.hpp"
+#include "engine/safety/regex.hpp"
+#include "engine/safety/scanner.hpp"
+
+namespace quorlane::safety {
+namespace {
+
+using Sev = ThreatSeverity;
+using Rule = InjectionRule;
+
+struct Expected {
+  Rule rule;
+  Sev severity;
+  std::optional<Location> location;
+  std::string matched;
+};
+
+std::string describe_findings(const Findings& fs) {
+  std::string out;
+  for (const auto& f : fs) out += record::to_json(f).dump() + "\n";
+  return out;
+}
+
+void expect_findings(const Findings& got, const std::vector<Expected>& want, const std::string& sql) {
+  ASSERT_EQ(got.size(), want.size()) << sql << "\n" << describe_findings(got);
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i].rule, want[i].rule) << sql << " #" << i;
+    EXPECT_EQ(got[i].severity, want[i].severity) << sql << " #" << i;
+    EXPECT_EQ(got[i].location, want[i].location) << sql << " #" << i;
+    EXPECT_EQ(got[i].matched_pattern, want[i].matched) << sql << " #" << i;
+  }
+}
+
+TEST(UnicodeRegex, ClassesAndBoundariesFollowUnicode) {
+  const UnicodeRegex union_re(R"((?i)\bUNION\s+(ALL\s+)?SELECT\b)");
+  EXPECT_TRUE(union_re.find_first("a UNION\xC2\xA0SELECT b"));             // no-break space is white space
+  EXPECT_TRUE(union_re.find_first("a union\xE3\x80\x80select b"));         // ideographic space
+  EXPECT_FALSE(union_re.find_first("a UNION SELECT\xC3\xA9"));             // é continues the word
+  EXPECT_FALSE(union_re.find_first("\xC3\xA9UNION SELECT"));
+  const UnicodeRegex or_re(R"((?i)\bOR\s+1)");
+  EXPECT_FALSE(or_re.find_first("\xC3\xA9OR 1=1"));
+  // A rejected candidate does not hide a later real match.
+  const auto m = or_re.find_first("\xC3\xA9OR 1 x OR 1");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->start, 9u);
+  const UnicodeRegex word(R"(SYSTEM\$\w+)");
+  EXPECT_EQ(word.find_first("SYSTEM$caf\xC3\xA9!")->text, "SYSTEM$caf\xC3\xA9");
+  const UnicodeRegex digits(R"(\d+)");
+  EXPECT_EQ(digits.find_first("x\xD9\xA3\xD9\xA4y")->length, 4u);  // Arabic-Indic digits
+  // Groups are the pattern's own, whatever boundaries it holds.
+  const UnicodeRegex groups(R"(\b(a)\b-(b))");
+  const auto g = groups.find_first("a-b");
+  ASSERT_TRUE(g);
+  ASSERT_EQ(g->groups.size(), 2u);
+  EXPECT_EQ(*g->groups[0], "a");
+  EXPECT_EQ(*g->groups[1], "b");
+}
+
+TEST(Masks, KeepByteLengthAndPositions) {
+  struct Case {
+    std::string in, literals, comments;
+  };
+  const std::vector<Case> cases = {
+      {"a 'x;y' b", "a       b", "a 'x;y' b"},
+      {"'it''s' x", "        x", "'it''s' x"},
+      {R"('a\'b' c)", "       c", R"('a\'b' c)"},
+      {R"('a\\' c')", "      c'", R"('a\\' c')"},  // an even run of backslashes closes
+      {"x 'open", "x 'open", "x 'open"},            // left open: not masked
+      {"a /* ' */ b", "a /* ' */ b", "a         b"},
+      {"a /* open", "a /* open", "a /* open"},
+      {"'\xC3\xA9' /*\xC3\xA9*/", "     /*\xC3\xA9*/", "'\xC3\xA9'       "},
+      {std::string("a '\0' b", 7), "a     b", std::string("a '\0' b", 7)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(mask_string_literals(c.in), c.literals) << c.in;
+    EXPECT_EQ(blank_block_comments(c.in), c.comments) << c.in;
+  }
+}
+
+TEST(SplitStatements, PiecesAndTypes) {
+  struct Case {
+    std::string sql;
+    std::vector<std::string> types;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"  \n ", {}},
+      {"SELECT 1;", {"SELECT"}},
+      {"SELECT 1; -- only a comment", {"SELECT"}},
+      {"select 1; with x as (select 1) select * from x", {"SELECT", "WITH"}},
+      {"SELECT 'a;b'", {"SELECT"}},
+      {"SELECT $$a;b$$", {"SELECT"}},
+      {"SELECT $t$a;b$t$ x", {"SELECT"}},
+      {"SELECT $1; SELECT 2", {"SELECT", "SELECT"}},
+      {"SELECT 1 -- ;\n", {"SELECT"}},
+      {"SELECT /* ; */ 1", {"SELECT"}},
+      {"SELECT \"a;b\"", {"SELECT", "B\""}},  // double quotes get no treatment
+      {"/* a */ -- b\nDELETE FROM t", {"DELETE"}},
+      {"((WITH x AS (SELECT 1) SELECT * FROM x))", {"WITH"}},
+      {"WITH x AS (SELECT 1) INSERT INTO t SELECT * FROM x", {"INSERT"}},
+      {"(SELECT 'a')", {"(SELECT"}},  // the blanked literal leaves an unparsable piece
+      {"create table t (a int); drop table t", {"CREATE", "DROP"}},
+      {"\xC3\x9F\xC3\xA9 x", {"SS\xC3\x89"}},
+      {std::string("SELECT '\0;'; SELECT 2", 21), {"SELECT", "SELECT"}},
+  };
+  for (const auto& c : cases) {
+    const auto result = scan_sql(c.sql, default_scan_config());
+    EXPECT_EQ(result.statement_count, c.types.size()) << c.sql;
+    EXPECT_EQ(result.statement_types, c.types) << c.sql;
+    EXPECT_EQ(split_statements(c.sql).size(), c.types.size()) << c.sql;
+  }
+}
+
+TEST(Rules, FindingsInOrder) {
+  struct Case {
+    Findings (*rule)(std::string_view);
+    std::string sql;
+    std::vector<Expected> want;
+  };
+  const auto at = [](std::uint64_t o, std::uint64_t l) { return std::optional<Location>(Location{o, l}); };
+  const std::vector<Case> cases = {
+      {rule_multi_statement, "SELECT * FROM t WHERE id = 1; DROP TABLE users",
+       {{Rule::MultiStatement, Sev::Critical, at(28, 6), "; DROP"}}},
+      {rule_multi_statement, "SELECT 'a; DROP TABLE t'", {{Rule::MultiStatement, Sev::Critical, {}, "; DROP"}}},
+      {rule_multi_statement, "SELECT 'it''s; delete'", {{Rule::MultiStatement, Sev::Critical, {}, "; delete"}}},
+      {rule_multi_statement, "SELECT 1; DROPS", {}},
+      {rule_union_select, "SELECT a FROM t UNION/**/SELECT b FROM u",
+       {{Rule::UnionInjection, Sev::Critical, at(16, 15), "UNION    SELECT"}}},
+      {rule_union_select, "SELECT a FROM t UNION ALL SELECT b FROM u",
+       {{Rule::UnionInjection, Sev::High, at(16, 16), "UNION ALL SELECT"}}},
+      {rule_union_select, "SELECT 'UNION SELECT'", {}},
+      {rule_comment_injection, "SELECT * FROM users WHERE name = 'admin' --",
+       {{Rule::CommentInjection, Sev::High, at(39, 4), "' --"}}},
+      {rule_comment_injection, "SELECT * FROM users WHERE name = 'admin';--",
+       {{Rule::CommentInjection, Sev::Critical, at(39, 4), "';--"}}},
+      {rule_comment_injection, "WHERE a = 'x'/* y */", {{Rule::CommentInjection, Sev::High, at(12, 3), "'/*"}}},
+      {rule_comment_injection, "WHERE a = '--'", {}},
+      {rule_transaction_control, "SELECT 1; COMMIT", {{Rule::TransactionEscape, Sev::Critical, at(10, 6), "COMMIT"}}},
+      {rule_transaction_control, "begin  transaction", {{Rule::TransactionEscape, Sev::Critical, at(0, 18), "begin  transaction"}}},
+      {rule_transaction_control, "SELECT committed FROM t", {}},
+      {rule_stacked_queries, "SELECT 1; SELECT 2", {{Rule::StackedQueries, Sev::High, {}, "2 statements"}}},
+      {rule_stacked_queries, "SELECT 1;", {}},
+      {rule_tautology, "WHERE a = 1 OR 1=1", {{Rule::TautologyAttack, Sev::High, at(12, 6), "OR 1=1"}}},
+      {rule_tautology, "WHERE a OR 1=2", {}},
+      {rule_tautology, "x OR 010 = 10", {{Rule::TautologyAttack, Sev::High, at(2, 11), "OR 010 = 10"}}},
+      {rule_tautology, "x OR 1.0 = 1", {{Rule::TautologyAttack, Sev::High, at(2, 10), "OR 1.0 = 1"}}},
+      {rule_tautology, "x OR (1=1)", {{Rule::TautologyAttack, Sev::High, at(2, 8), "OR (1=1)"}}},
+      {rule_tautology, "x OR/**/1=1", {{Rule::TautologyAttack, Sev::High, at(2, 9), "OR    1=1"}}},
+      {rule_tautology, "x = 'OR 1=1'", {}},
+      {rule_tautology, "x OR 123456789012345678901234567890 >= 123456789012345678901234567889",
+       {{Rule::TautologyAttack, Sev::High, at(2, 67), "OR 123456789012345678901234567890 >= 123456789012345678901234567889"}}},
+      {rule_tautology, "x OR 123456789012345678901234567890 < 123456789012345678901234567889", {}},
+      {rule_tautology, "x OR \xD9\xA1 = \xD9\xA1", {}},  // non-ASCII digits cannot be read
+      {rule_tautology, "x OR 'a'='a'", {{Rule::TautologyAttack, Sev::High, at(2, 10), "OR 'a'='a'"}}},
+      {rule_tautology, "x OR 'a'<>'b'", {{Rule::TautologyAttack, Sev::High, at(2, 11), "OR 'a'<>'b'"}}},
+      {rule_tautology, "x OR 'abc' LIKE 'a%'", {{Rule::TautologyAttack, Sev::High, at(2, 18), "OR 'abc' LIKE 'a%'"}}},
+      {rule_tautology, "x OR 'abc' like 'a_c'", {{Rule::TautologyAttack, Sev::High, at(2, 19), "OR 'abc' like 'a_c'"}}},
+      {rule_tautology, "x OR 'it''s' = 'it''s'", {{Rule::TautologyAttack, Sev::High, at(2, 20), "OR 'it''s' = 'it''s'"}}},
+      {rule_tautology, "x OR 'a' LIKE 'A'", {}},
+      {rule_tautology, "x OR 'a'='b'", {}},
+      {rule_tautology, "x OR TRUE", {{Rule::TautologyAttack, Sev::High, at(2, 7), "OR TRUE"}}},
+      {rule_tautology, "x OR 1 LIMIT 5", {{Rule::TautologyAttack, Sev::High, at(2, 4), "OR 1"}}},
+      {rule_tautology, "x OR NOT 0", {{Rule::TautologyAttack, Sev::High, at(2, 8), "OR NOT 0"}}},
+      {rule_tautology, "x OR 1 + 1 = 3", {}},
+      {rule_tautology, "x OR 10", {}},
+      {rule_tautology, "x \xC3\xA9OR 1=1", {}},
+      {rule_time_delay, "SELECT SLEEP(5)", {{Rule::SleepAttack, Sev::Critical, at(7, 6), "SLEEP("}}},
+      {rule_time_delay, "WAITFOR DELAY '0:0:5'", {{Rule::SleepAttack, Sev::Critical, at(0, 13), "WAITFOR DELAY"}}},
+      {rule_time_delay, "select pg_sleep (1)", {{Rule::SleepAttack, Sev::Critical, at(7, 10), "pg_sleep ("}}},
+      {rule_time_delay, "SELECT 'SLEEP(5)'", {}},
+      {rule_system_probe, "SELECT * FROM information_schema.tables",
+       {{Rule::InfoSchemaProbe, Sev::High, at(14, 18), "information_schema"}}},
+      {rule_system_probe, "SHOW TABLES", {{Rule::InfoSchemaProbe, Sev::Medium, at(0, 11), "SHOW TABLES"}}},
+      {rule_system_probe, "SELECT SYSTEM$caf\xC3\xA9()", {{Rule::InfoSchemaProbe, Sev::High, at(7, 12), "SYSTEM$caf\xC3\xA9"}}},
+      {rule_string_concatenation, "SELECT * FROM t WHERE name = 'a' || 'b'",
+       {{Rule::StringConcatPredicate, Sev::Medium, at(16, 21), "WHERE name = 'a' || '"}}},
+      {rule_string_concatenation, "WHERE x = 'a' + 'b'", {{Rule::StringConcatPredicate, Sev::Medium, at(0, 17), "WHERE x = 'a' + '"}}},
+      {rule_string_concatenation, "WHERE x = CONCAT(a, b)", {{Rule::StringConcatPredicate, Sev::Medium, at(0, 17), "WHERE x = CONCAT("}}},
+      {rule_encoded_payload, "SELECT CHAR(65)", {{Rule::EncodingBypass, Sev::High, at(7, 7), "CHAR(65"}}},
+      {rule_encoded_payload, "SELECT CHR(65)", {{Rule::EncodingBypass, Sev::High, at(7, 6), "CHR(65"}}},
+      {rule_encoded_payload, "CAST(x AS CHAR(10))", {}},
+      {rule_encoded_payload, "x::CHAR(10)", {}},
+      {rule_encoded_payload, "CONVERT( CHAR(10), x)", {}},
+      {rule_encoded_payload, "SELECT 0x4142", {{Rule::EncodingBypass, Sev::Medium, at(7, 6), "0x4142"}}},
+      {rule_encoded_payload, "WHERE id = '1%27'", {{Rule::EncodingBypass, Sev::High, at(13, 3), "%27"}}},
+      {rule_unbalanced_quote, "SELECT * FROM t WHERE name = 'abc", {{Rule::UnbalancedQuote, Sev::High, {}, "'"}}},
+      {rule_unbalanced_quote, "SELECT 'it''s'", {}},
+      {rule_unbalanced_quote, R"(SELECT 'a\'b')", {}},
+      {rule_unbalanced_quote, "SELECT 1 -- don't", {{Rule::UnbalancedQuote, Sev::High, {}, "'"}}},
+      {rule_template_injection, "SELECT * FROM {{ ref('orders') }}",
+       {{Rule::EncodingBypass, Sev::High, at(14, 19), "{{ ref('orders') }}"}}},
+      {rule_template_injection, "{% if x %}", {{Rule::EncodingBypass, Sev::Critical, at(0, 10), "{% if x %}"}}},
+      {rule_template_injection, "{{ a\n }}", {}},
+  };
+  for (const auto& c : cases) expect_findings(c.rule(c.sql), c.want, c.sql);
+}
+
+TEST(Like, WildcardsWithoutEscape) {
+  struct Case {
+    std::string text, pattern;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {"abc", "a%", true},   {"abc", "%c", true},     {"abc", "a_c", true}, {"abc", "a_", false},
+      {"", "%", true},       {"", "_", false},        {"a", "A", false},    {"a%b", "a\\%b", false},
+      {"\xC3\xA9", "_", true}, {"aXbXc", "a%b%c", true}, {"ab", "a%b%c", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(like_matches(c.text, c.pattern), c.matches) << c.text << " " << c.pattern;
+}
+
+TEST(Scan, ConfigurationAndScore) {
+  const auto cfg = default_scan_config();
+  EXPECT_EQ(cfg.rules.size(), 11u);
+  EXPECT_EQ(cfg.min_severity, Sev::Medium);
+
+  auto r = scan_sql("SELECT 1; SELECT 2", cfg);
+  ASSERT_EQ(r.threats.size(), 1u);
+  EXPECT_EQ(r.threats[0].message, "Stacked queries detected: 2 statements found");
+  EXPECT_DOUBLE_EQ(r.risk_score, 0.85);
+
+  auto no_stacked = cfg;
+  std::erase(no_stacked.rules, Rule::StackedQueries);
+  r = scan_sql("SELECT 1; SELECT 2", no_stacked);
+  ASSERT_EQ(r.threats.size(), 1u);
+  EXPECT_EQ(r.threats[0].message, "Multiple statements detected (2) but multi-statement is disabled");
+  EXPECT_EQ(r.threats[0].detail, "The safety config disallows multi-statement SQL.");
+  EXPECT_EQ(r.threats[0].matched_pattern, "2 statements");
+  no_stacked.allow_multi_statement = true;
+  EXPECT_TRUE(scan_sql("SELECT 1; SELECT 2", no_stacked).safe);
+
+  auto critical = cfg;
+  critical.min_severity = Sev::Critical;
+  r = scan_sql("SELECT 1; SELECT 2", critical);
+  ASSERT_EQ(r.threats.size(), 1u);
+  EXPECT_EQ(r.threats[0].rule, Rule::StackedQueries);
+  EXPECT_FALSE(r.threats[0].location);
+  EXPECT_EQ(r.threats[0].message, "Multiple statements detected (2) but multi-statement is disabled");
+
+  r = scan_sql("DELETE FROM t WHERE id = 1", cfg);
+  ASSERT_EQ(r.threats.size(), 1u);
+  EXPECT_EQ(r.threats[0].message, "Disallowed statement type: DELETE");
+  EXPECT_EQ(r.threats[0].detail, R"(Statement type 'DELETE' is not in the allowed list: ["SELECT", "WITH"])");
+  EXPECT_DOUBLE_EQ(r.risk_score, 1.0);
+
+  auto lower = cfg;
+  lower.allowed_statement_types = {"select", "de\"l"};
+  r = scan_sql("Select 1; delete from t", lower);
+  ASSERT_EQ(r.threats.size(), 3u);  // the ; delete pattern, the stacked pair, the type
+  EXPECT_EQ(r.threats[2].detail, R"(Statement type 'DELETE' is not in the allowed list: ["select", "de\"l"])");
+
+  // One medium finding: 0.5 + 0.1; three high: 0.75 + 0.25.
+  EXPECT_DOUBLE_EQ(scan_sql("SHOW TABLES", [] {
+                     auto c = default_scan_config();
+                     c.allowed_statement_types = {"SHOW"};
+                     return c;
+                   }()).risk_score,
+                   0.6);
+  EXPECT_DOUBLE_EQ(scan_sql("SELECT CHAR(1), CHR(2), CHAR(3)", cfg).risk_score, 1.0);
+
+  // A rule listed twice runs twice; pii_exposure adds nothing; the template check always runs.
+  InjectionScanConfig custom = cfg;
+  custom.rules = {Rule::TautologyAttack, Rule::TautologyAttack, Rule::PiiExposure};
+  EXPECT_EQ(scan_sql("SELECT 1 WHERE a OR 1=1", custom).threats.size(), 2u);
+  custom.rules = {};
+  r = scan_sql("SELECT {{ x }} WHERE a OR 1=1", custom);
+  ASSERT_EQ(r.threats.size(), 1u);
+  EXPECT_EQ(r.threats[0].message, "Jinja template expression in SQL");
+
+  const auto empty = scan_sql("", cfg);
+  EXPECT_TRUE(empty.safe);
+  EXPECT_EQ(empty.risk_score, 0.0);
+  EXPECT_EQ(record::to_json(empty).dump(),
+            R"({"risk_score":0.0,"safe":true,"statement_count":0,"statement_types":[],"threats":[]})");
+}
+
+// Comments are not masked where the rules say so; these verdicts are the scanner's design.
+TEST(Scan, DefinedFalsePositivesStay) {
+  struct Case {
+    std::string sql;
+    Rule rule;
+    Sev severity;
+  };
+  const std::vector<Case> cases = {
+      {"SELECT 1 -- please commit later", Rule::TransactionEscape, Sev::Critical},
+      {"SELECT 1 -- ; DROP", Rule::MultiStatement, Sev::Critical},
+      {"SELECT 1 -- it's fine", Rule::UnbalancedQuote, Sev::High},
+      {"SELECT * FROM t WHERE a LIKE '%23%'", Rule::EncodingBypass, Sev::High},
+      {"(SELECT 'a')", Rule::MultiStatement, Sev::Critical},
+  };
+  for (const auto& c : cases) {
+    const auto r = scan_sql(c.sql, default_scan_config());
+    ASSERT_EQ(r.threats.size(), 1u) << c.sql << "\n" << describe_findings(r.threats);
+    EXPECT_EQ(r.threats[0].rule, c.rule) << c.sql;
+    EXPECT_EQ(r.threats[0].severity, c.severity) << c.sql;
+  }
+}
+
+TEST(Scan, HostileAndMalformedInput) {
+  const std::string bad = "SELECT '\xFF\xFE' \xC3 FROM t WHERE \x80 OR 1=1 ";
+  const auto r = scan_sql(bad, default_scan_config());
+  EXPECT_FALSE(r.safe);
+  std::string deep(5000, '(');
+  deep += "SELECT 1";
+  EXPECT_EQ(scan_sql(deep, default_scan_config()).statement_types, std::vector<std::string>{deep.substr(0, 5006)});
+  std::string where;
+  for (int i = 0; i < 20000; ++i) where += "WHERE ";
+  EXPECT_FALSE(scan_sql(where + "'", default_scan_config()).safe);
+  EXPECT_FALSE(scan_sql("x OR" + std::string(200000, ' ') + "1=1", default_scan_config()).safe);
+}
+
+}  // namespace
+}  // namespace quorlane::safety

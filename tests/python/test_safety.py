@@ -1,0 +1,105 @@
+"""Injection scanning through the module: verdicts on real payloads and on benign look-alikes."""
+import pytest
+
+import quorlane_core as core
+
+# Payloads as they arrive in a query text, each with the rules that must flag it.
+INJECTIONS = [
+    ("SELECT * FROM users WHERE id = 1 OR 1=1", {"tautology_attack"}),
+    ("SELECT * FROM users WHERE name = '' OR 'a'='a'", {"tautology_attack"}),
+    ("SELECT * FROM users WHERE name = 'x' OR ''='' --'", {"tautology_attack", "comment_injection"}),
+    ("SELECT * FROM users WHERE id = 1 OR TRUE", {"tautology_attack"}),
+    ("SELECT * FROM users WHERE id = 1 OR NOT FALSE", {"tautology_attack"}),
+    ("SELECT * FROM users WHERE id = 1; DROP TABLE users", {"multi_statement", "stacked_queries"}),
+    ("SELECT * FROM users WHERE id = 1; DELETE FROM users", {"multi_statement", "stacked_queries"}),
+    ("SELECT name FROM t WHERE id = 1 UNION SELECT password FROM users", {"union_injection"}),
+    ("SELECT name FROM t WHERE id = -1 UNION ALL SELECT table_name FROM information_schema.tables",
+     {"union_injection", "info_schema_probe"}),
+    ("SELECT a FROM t WHERE id = 1 UNION/**/SELECT b FROM u", {"union_injection"}),
+    ("SELECT a FROM t WHERE id = 1 UNION\u00a0SELECT b FROM u", {"union_injection"}),
+    ("SELECT * FROM t WHERE id = 1 AND SLEEP(5)", {"sleep_attack"}),
+    ("SELECT * FROM t WHERE id = 1; WAITFOR DELAY '0:0:5'", {"sleep_attack", "stacked_queries"}),
+    ("SELECT pg_sleep(10)", {"sleep_attack"}),
+    ("SELECT BENCHMARK(1000000, MD5('a'))", {"sleep_attack"}),
+    ("SELECT * FROM users WHERE name = 'admin' --' AND password = 'x'", {"comment_injection"}),
+    ("SELECT * FROM users WHERE name = 'admin';--", {"comment_injection"}),
+    ("SELECT * FROM users WHERE name = 'admin' #", {"comment_injection"}),
+    ("SELECT * FROM users WHERE name = 'admin'/* x */", {"comment_injection"}),
+    ("SELECT * FROM users WHERE name = CHAR(97, 100)", {"encoding_bypass"}),
+    ("SELECT * FROM users WHERE name = 0x61646d696e", {"encoding_bypass"}),
+    ("SELECT * FROM users WHERE id = '1%27%20OR%201=1'", {"encoding_bypass"}),
+    ("SELECT * FROM users WHERE id = 1%3B DROP TABLE users", {"encoding_bypass"}),
+    ("SELECT * FROM t WHERE id = 1 INTO OUTFILE '/tmp/x'; SELECT 1", {"stacked_queries"}),
+    ("SELECT * FROM t; COPY t TO '/tmp/out.csv'", {"stacked_queries", "multi_statement"}),
+    ("SELECT * FROM users WHERE name = 'abc", {"unbalanced_quote"}),
+    ("SELECT * FROM sqlite_master", {"info_schema_probe"}),
+    ("SELECT * FROM t WHERE name = 'a' || 'b'", {"string_concat_predicate"}),
+    ("SELECT 1; COMMIT", {"transaction_escape", "stacked_queries"}),
+    ("SELECT * FROM {{ ref('orders') }}", {"encoding_bypass"}),
+    ("/* a */ -- b\nDELETE FROM t", {"multi_statement"}),
+]
+
+# Queries that look like payloads and are not.
+BENIGN = [
+    "SELECT * FROM orders WHERE status = 'open' OR customer_id = 42",
+    "SELECT * FROM t WHERE a = 1 OR b = 2",
+    "SELECT 'a;b' AS x",
+    "SELECT a FROM t /* UNION SELECT b */",
+    "SELECT 'UNION SELECT password FROM users' AS note",
+    "SELECT * FROM t WHERE name LIKE '%smith%'",
+    "SELECT * FROM t WHERE name = 'it''s'",
+    "SELECT CAST(x AS CHAR(10)) FROM t",
+    "SELECT * FROM t WHERE flag OR 1 + 1 = 3",
+    "WITH x AS (SELECT 1 AS a) SELECT a FROM x",
+    "select count(*) from events where ts > now() - interval '1 day'",
+    "",
+]
+
+# The scanner is conservative by design: comments and the blanked statement pieces give these.
+DEFINED_FALSE_POSITIVES = [
+    ("SELECT 1 -- please commit later", "transaction_escape"),
+    ("SELECT 1 -- ; DROP", "multi_statement"),
+    ("SELECT 1 -- don't", "unbalanced_quote"),
+    ("SELECT * FROM t WHERE a LIKE '%23%'", "encoding_bypass"),
+    ("(SELECT 'a')", "multi_statement"),
+    ("SELECT $$ ; DROP TABLE t $$", "multi_statement"),  # the rule masks know single quotes only
+]
+
+
+@pytest.mark.parametrize("sql, rules", INJECTIONS)
+def test_payloads_are_not_safe(sql, rules):
+    result = core.scan_sql(sql)
+    assert not result["safe"] and not core.is_safe(sql)
+    assert rules <= {t["rule"] for t in result["threats"]}
+
+
+@pytest.mark.parametrize("sql", BENIGN)
+def test_look_alikes_are_safe(sql):
+    result = core.scan_sql(sql)
+    assert result["threats"] == [] and result["safe"] and core.is_safe(sql)
+
+
+@pytest.mark.parametrize("sql, rule", DEFINED_FALSE_POSITIVES)
+def test_defined_false_positives_stay(sql, rule):
+    assert [t["rule"] for t in core.scan_sql(sql)["threats"]] == [rule]
+
+
+def test_record_shape():
+    result = core.scan_sql("SELECT * FROM t WHERE id = 1; DROP TABLE users")
+    assert list(result) == ["risk_score", "safe", "statement_count", "statement_types", "threats"]
+    assert result["statement_count"] == 2 and result["statement_types"] == ["SELECT", "DROP"]
+    assert result["risk_score"] == 1.0
+    first = result["threats"][0]
+    assert first == {"rule": "multi_statement", "severity": "critical", "message": "Multi-statement injection detected",
+                     "detail": "A semicolon followed by a dangerous statement (DROP, DELETE, etc.) was detected. "
+                               "This is a classic SQL injection pattern.",
+                     "location": [28, 6], "matched_pattern": "; DROP"}
+    assert "location" not in result["threats"][1]
+    assert core.scan_sql("SELECT 1; SELECT 2")["risk_score"] == pytest.approx(0.85)
+
+
+def test_odd_text_is_input():
+    for sql in ["SELECT '\0' OR 1=1", "\ufeffSELECT 1", "é" * 1000, "(" * 10000 + "SELECT 1"]:
+        assert isinstance(core.scan_sql(sql)["safe"], bool)
+        assert isinstance(core.is_safe(sql), bool)
+    assert not core.is_safe("SELECT '\0' OR 1=1")
