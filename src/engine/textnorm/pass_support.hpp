@@ -1,8 +1,10 @@
 // What the text passes share: the toolkit, and a few shapes that recur across passes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,96 @@ inline std::optional<Group> group_after(const Source& src, std::size_t pos) {
   const auto close = text::find_matching_close(src, *open);
   if (!close) return std::nullopt;
   return Group{*open, *close};
+}
+
+// The trimmed text between two positions.
+inline std::string trimmed(const Source& src, std::size_t start, std::size_t end) {
+  return std::string(text::trim(src.slice(start, end)));
+}
+
+// After white space from pos: the identifier there, or nothing.
+inline std::optional<Span> identifier_after(const Source& src, std::size_t pos) {
+  const auto at = text::skip_whitespace(src.text(), pos);
+  return at ? text::read_identifier(src.text(), *at) : std::nullopt;
+}
+// After white space from pos, the identifier `lower_word` (ASCII case-insensitive).
+inline std::optional<Span> keyword_after(const Source& src, std::size_t pos, std::string_view lower_word) {
+  const auto id = identifier_after(src, pos);
+  if (!id || !text::equals_lower(src.slice(*id), lower_word)) return std::nullopt;
+  return id;
+}
+// The first byte after white space from pos is `c`: its position.
+inline std::optional<std::size_t> char_after(const Source& src, std::size_t pos, char c) {
+  const auto at = text::skip_whitespace(src.text(), pos);
+  if (!at || src[*at] != c) return std::nullopt;
+  return at;
+}
+
+// Where the list item or group content that holds pos begins, looking back no further than
+// `floor`: just after the nearest ',' at pos's own depth or the '(' that holds pos; `floor`
+// when neither comes first.
+inline std::size_t item_start_before(const Source& src, std::size_t pos, std::size_t floor = 0) {
+  std::size_t p = pos;
+  while (p > floor) {
+    --p;
+    if (const text::Region* r = src.region_at(p)) {
+      p = r->start;
+      continue;
+    }
+    const char c = src[p];
+    if (c == ')') {
+      if (const auto open = src.matching_paren(p); open && *open >= floor) p = *open;
+      else if (open) return floor;
+    } else if (c == '(' || c == ',') {
+      return p + 1;
+    }
+  }
+  return floor;
+}
+
+// A fixed fragment and what it becomes.
+struct Literal {
+  std::string_view from, to;
+};
+// Each replacement in turn, on the text the one before left: every occurrence outside
+// opaque regions (text::find_literal), left to right.
+inline std::string replace_literals(const Source& src, std::span<const Literal> chain) {
+  std::optional<std::string> current;
+  Source read;
+  for (const Literal& l : chain) {
+    const Source& s = current ? read : src;
+    const auto found = text::find_literal(s, l.from);
+    if (found.empty()) continue;
+    std::vector<Replacement> edits;
+    edits.reserve(found.size());
+    for (const Span& f : found) edits.push_back({f.start, f.end, std::string(l.to)});
+    current = text::apply_replacements(s.text(), edits);
+    read.assign(*current);
+  }
+  return current ? std::move(*current) : unchanged(src);
+}
+
+// The '<' and '>' of type parameter lists (ARRAY<INT64>, STRUCT<a ARRAY<STRING>>), in text
+// order: brackets, not comparison or shift operators.
+inline std::vector<std::size_t> type_angle_brackets(const Source& src) {
+  std::vector<std::size_t> out;
+  std::size_t covered = 0;
+  for (const WordToken& w : src.words()) {
+    if (w.start < covered) continue;
+    const std::string_view word = w.word();
+    if (word != "array" && word != "struct" && word != "range" && word != "map") continue;
+    const auto open = char_after(src, w.end, '<');
+    if (!open) continue;
+    const auto close = text::find_matching_close(src, *open, '<', '>');
+    if (!close) continue;
+    for (text::Cursor c(src, *open); !c.done() && c.pos() <= *close; c.next())
+      if (c.ch() == '<' || c.ch() == '>') out.push_back(c.pos());
+    covered = *close + 1;
+  }
+  return out;
+}
+inline bool is_type_bracket(const std::vector<std::size_t>& brackets, std::size_t pos) {
+  return std::binary_search(brackets.begin(), brackets.end(), pos);
 }
 
 // For each word index in order, the index of the first word at or after it that `stop`
