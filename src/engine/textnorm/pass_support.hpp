@@ -63,12 +63,14 @@ inline std::optional<std::size_t> char_after(const Source& src, std::size_t pos,
   return at;
 }
 
-// Where the list item or group content that holds pos begins, looking back no further than
-// `floor`: just after the nearest ',' at pos's own depth or the '(' that holds pos; `floor`
-// when neither comes first.
-inline std::size_t item_start_before(const Source& src, std::size_t pos, std::size_t floor = 0) {
+// Where the operand that ends at pos begins, reading back at pos's own depth: just after the
+// nearest boundary word, the nearest ',' of that depth or the '(' that holds pos; nothing
+// when the start of the text comes first. Groups on the way are stepped over whole, so
+// each operand costs the distance to its separator.
+template <std::size_t N>
+std::optional<std::size_t> operand_start_back(const Source& src, std::size_t pos, const text::WordSet<N>& boundaries) {
   std::size_t p = pos;
-  while (p > floor) {
+  while (p > 0) {
     --p;
     if (const text::Region* r = src.region_at(p)) {
       p = r->start;
@@ -76,13 +78,17 @@ inline std::size_t item_start_before(const Source& src, std::size_t pos, std::si
     }
     const char c = src[p];
     if (c == ')') {
-      if (const auto open = src.matching_paren(p); open && *open >= floor) p = *open;
-      else if (open) return floor;
+      if (const auto open = src.matching_paren(p)) p = *open;
     } else if (c == '(' || c == ',') {
       return p + 1;
+    } else if (text::is_ident_char(c)) {
+      std::size_t s = p;
+      while (s > 0 && text::is_ident_char(src[s - 1])) --s;
+      if (text::is_ident_start(src[s]) && boundaries.contains_ignore_case(src.slice(s, p + 1))) return p + 1;
+      p = s;
     }
   }
-  return floor;
+  return std::nullopt;
 }
 
 // A fixed fragment and what it becomes.

@@ -41,6 +41,7 @@ std::string trim_bigquery_generated_prefix_before_with_cte(const Source& src) {
   // their head is no stray prefix.
   constexpr auto kCarriers = word_set("insert", "create", "replace", "merge", "explain", "update", "delete");
   std::size_t brackets = 0;  // (, [ and { open before the cursor
+  std::size_t statement = 0;  // where the statement that holds the cursor begins
   Cursor c(src);
   for (std::size_t i = 0; i + 2 < w.size(); ++i) {
     if (w[i].word() != "with" || w[i + 2].word() != "as" || w[i].start == 0) continue;
@@ -48,11 +49,12 @@ std::string trim_bigquery_generated_prefix_before_with_cte(const Source& src) {
       const char ch = c.ch();
       if (ch == '(' || ch == '[' || ch == '{') ++brackets;
       else if ((ch == ')' || ch == ']' || ch == '}') && brackets > 0) --brackets;
+      else if (ch == ';' && src.depth_at(c.pos()) == 0) statement = c.pos() + 1;
     }
     if (brackets != 0 || w[i + 1].word() == "offset") continue;
     // The prefix is what stands before the WITH in its own statement: a statement before
     // it, ended by its ';', is no prefix.
-    const Span prefix = trim_span(t, {statement_start(src, w[i].start), w[i].start});
+    const Span prefix = trim_span(t, {statement, w[i].start});
     if (prefix.end == prefix.start) continue;
     const char last = t[prefix.end - 1];
     if (last == '>' || last == '|') continue;
@@ -337,17 +339,23 @@ bool is_date_comparison_operand(const Source& src, const WordToken& w) {
   return comparison_at(t, *p);
 }
 
-// Looking back from word k, a predicate connector comes before any clause word.
-bool in_predicate_context(const Source& src, std::size_t k) {
+// For every word k: looking back from it, a predicate connector (OR, AND, WHERE) comes before
+// any clause word. Read in one pass, each word carrying the verdict of the nearest one
+// before it that decides.
+std::vector<bool> predicate_contexts(const Source& src) {
   constexpr auto kClauses = word_set("from", "join", "group", "order", "limit", "union", "select", "having", "window",
                                      "except", "qualify", "intersect");
   const auto& w = src.words();
-  for (std::size_t i = k; i > 0; --i) {
-    const std::string_view word = w[i - 1].word();
-    if (word == "or" || word == "and" || word == "where") return true;
-    if (kClauses.contains(word)) return false;
+  std::vector<bool> out(w.size() + 1, false);
+  bool state = false;
+  for (std::size_t k = 0; k < w.size(); ++k) {
+    out[k] = state;
+    const std::string_view word = w[k].word();
+    if (word == "or" || word == "and" || word == "where") state = true;
+    else if (kClauses.contains(word)) state = false;
   }
-  return false;
+  out[w.size()] = state;
+  return out;
 }
 
 bool is_connector(std::string_view w) {
@@ -382,6 +390,8 @@ bool operand_ends_before(const Source& src, std::size_t pos) {
 std::string rewrite_bigquery_missing_current_date_connectors(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
+  const auto context = predicate_contexts(src);
+  auto in_predicate_context = [&](const Source&, std::size_t k) { return context[k]; };
   std::vector<Replacement> edits;
   for (std::size_t k = 0; k + 1 < w.size(); ++k)
     if (w[k].word() == "current_date" && is_date_word(w[k + 1].word()) &&
@@ -411,6 +421,8 @@ std::string rewrite_bigquery_missing_date_predicate_connectors(const Source& src
   const std::string first = replace_literals(src, kChain);
   const Source s(first);
   const auto& w = s.words();
+  const auto context = predicate_contexts(s);
+  auto in_predicate_context = [&](const Source&, std::size_t k) { return context[k]; };
   std::vector<Replacement> edits;
   for (std::size_t k = 1; k < w.size(); ++k) {
     const std::string_view prev = w[k - 1].word();

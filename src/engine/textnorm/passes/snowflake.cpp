@@ -320,16 +320,9 @@ std::string rewrite_snowflake_like_any_predicates(const Source& src) {
     if ((like.word() != "like" && like.word() != "ilike") || like.depth != 0) continue;
     const auto g = group_after(src, w[i].end);
     if (!g) continue;
-    // The left operand: after the nearest boundary word or select-list comma at the top.
-    std::size_t left = 0;
-    for (std::size_t k = i - 1; k > 0; --k) {
-      if (w[k - 1].depth == 0 && kBoundaries.contains(w[k - 1].word())) {
-        left = w[k - 1].end;
-        break;
-      }
-    }
-    left = item_start_before(src, like.start, left);
-    const auto l = skip_whitespace(src.text(), left);
+    // The left operand: after the nearest boundary word or select-list comma at the top, or
+    // from the start of the text.
+    const auto l = skip_whitespace(src.text(), operand_start_back(src, like.start, kBoundaries).value_or(0));
     if (!l || *l >= like.start) continue;
     const std::string operand = trimmed(src, *l, like.start);
     if (operand.empty()) continue;
@@ -355,21 +348,10 @@ std::string rewrite_snowflake_regex_predicates(const Source& src) {
     if (char_after(src, w[i].end, '(')) continue;  // a call, not the operator
     const bool negated = i > 0 && w[i - 1].word() == "not";
     const std::size_t op = negated ? w[i - 1].start : w[i].start;
-    const std::size_t depth = w[i].depth;
     // The left operand starts after the nearest boundary word at the operator's own depth,
     // and never before the group or list item that holds it.
-    std::optional<std::size_t> left;
-    for (std::size_t k = negated ? i - 1 : i; k > 0; --k) {
-      const WordToken& b = w[k - 1];
-      if (b.depth < depth) break;
-      if (b.depth == depth && kBoundaries.contains(b.word())) {
-        left = b.end;
-        break;
-      }
-    }
-    const std::size_t item = item_start_before(src, op, left.value_or(0));
-    if (!left && item == 0) continue;
-    left = std::max(left.value_or(0), item);
+    const auto left = operand_start_back(src, op, kBoundaries);
+    if (!left) continue;
     const auto l = skip_whitespace(t, *left);
     if (!l || *l >= op) continue;
     const auto r = skip_whitespace(t, w[i].end);

@@ -272,37 +272,53 @@ std::string rewrite_from_paren_items(const Source& src) {
 std::string unwrap_parenthesised_aliases(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
+  // One pass with a frame per open group: what each group holds at its own level (a comma,
+  // its first word, its first AS, a FOR after it) is known when it closes, so nested groups
+  // cost nothing more.
+  struct Frame {
+    std::size_t open;
+    bool eligible;
+    bool comma = false;
+    std::optional<std::size_t> first_word;
+    std::optional<std::size_t> as;  // the word index of the first AS of the group's level
+    bool for_after_as = false;
+  };
+  std::vector<Frame> frames;
   std::vector<Replacement> edits;
-  Cursor c(src);
-  while (!c.done()) {
-    const std::size_t open = c.pos();
-    if (c.ch() != '(') {
-      c.next();
-      continue;
+  std::size_t next_word = 0;
+  for (Cursor c(src); !c.done(); c.next()) {
+    const std::size_t p = c.pos();
+    for (; next_word < w.size() && w[next_word].start < p; ++next_word) {
+      if (frames.empty() || w[next_word].depth != frames.size()) continue;
+      Frame& f = frames.back();
+      if (!f.first_word) f.first_word = next_word;
+      if (!f.as && w[next_word].word() == "as") f.as = next_word;
+      else if (f.as && w[next_word].word() == "for") f.for_after_as = true;
     }
-    c.next();
-    // A call's argument list (CAST, TRY_CAST, STRUCT, any function) is no aliased group:
-    // its AS belongs to the call.
-    if (const auto name = word_before(t, open)) {
-      const std::string word = base::ascii_lower(src.slice(*name));
-      if (!is_grammar_word(word) || word == "in") continue;
+    const char ch = c.ch();
+    if (ch == '(') {
+      // A call's argument list (CAST, TRY_CAST, STRUCT, any function) or an IN list is no
+      // aliased group, nor is the body after AS (a CTE).
+      bool eligible = true;
+      if (const auto name = word_before(t, p)) {
+        const std::string word = base::ascii_lower(src.slice(*name));
+        if (!is_grammar_word(word) || word == "in") eligible = false;
+      }
+      if (const auto k = src.last_word_before(p); k && w[*k].word() == "as") eligible = false;
+      frames.push_back({p, eligible});
+    } else if (ch == ',' && !frames.empty()) {
+      frames.back().comma = true;
+    } else if (ch == ')' && !frames.empty() && src.matching_paren(p) == frames.back().open) {
+      const Frame f = frames.back();
+      frames.pop_back();
+      if (!f.eligible || f.comma || !f.as || f.for_after_as) continue;
+      if (f.first_word) {
+        const std::string_view head = w[*f.first_word].word();
+        if (head == "with" || head == "select" || head == "values" || head == "from") continue;  // a query
+      }
+      const std::string expr = trimmed(src, f.open + 1, w[*f.as].start);
+      if (!expr.empty()) edits.push_back({f.open, p + 1, expr});
     }
-    if (const auto k = src.last_word_before(open); k && w[*k].word() == "as") continue;
-    const auto close = src.matching_paren(open);
-    if (!close) continue;
-    const std::size_t first = src.first_word_from(open + 1);
-    if (first < w.size() && w[first].start < *close) {
-      const std::string_view head = w[first].word();
-      if (head == "with" || head == "select" || head == "values" || head == "from") continue;  // a query
-    }
-    // A list (an IN list, a row) is no single aliased expression.
-    if (has_top_level_comma(src, {open + 1, *close})) continue;
-    const auto as = find_keyword_in(src, {open + 1, *close}, "as");
-    if (!as || find_keyword_in(src, {as->end, *close}, "for")) continue;
-    const std::string expr = trimmed(src, open + 1, as->start);
-    if (expr.empty()) continue;
-    edits.push_back({open, *close + 1, expr});
-    c.seek(*close + 1);
   }
   return apply_replacements(t, edits);
 }
@@ -332,14 +348,18 @@ std::string rewrite_with_rollup_cube(const Source& src) {
       if (!g) continue;
       const auto items = grouping_set_items(src, *g, false);
       if (!items) continue;
-      if (!items->empty()) {
+      const auto comma = skip_whitespace_backward(src.text(), w[k].start);
+      const bool listed = k > i && !(comma && src[*comma] == ',');
+      if (listed) {
+        // Hive's GROUP BY a, b GROUPING SETS (...): the list before the sets holds their columns.
+        edits.push_back({w[k].start, g->close + 1, ""});
+      } else if (!items->empty()) {
         edits.push_back({w[k].start, g->close + 1, join_items(*items)});
       } else if (k == i) {
         // Only the grand total: no grouping at all.
         edits.push_back({w[i - 2].start, g->close + 1, ""});
       } else {
-        const auto comma = skip_whitespace_backward(src.text(), w[k].start);
-        edits.push_back({comma && src[*comma] == ',' ? *comma : w[k].start, g->close + 1, ""});
+        edits.push_back({*comma, g->close + 1, ""});
       }
       k = src.first_word_from(g->close + 1) - 1;
     }
