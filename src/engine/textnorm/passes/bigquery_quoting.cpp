@@ -4,6 +4,7 @@
 
 #include "engine/textnorm/driver.hpp"
 #include "engine/textnorm/pass_support.hpp"
+#include "engine/textnorm/passes/shared.hpp"
 
 namespace quorlane::textnorm::passes {
 
@@ -80,14 +81,9 @@ std::string quote_bigquery_reserved_table_relation(const Source& src) {
 
 std::string quote_bigquery_digit_leading_cte_names(const Source& src) {
   const std::string_view t = src.text();
-  const auto& w = src.words();
-  std::size_t i = 0;
-  while (i < w.size() && w[i].word() != "with") ++i;
-  // A leading comment is no text before the WITH.
-  if (i == w.size() || !only_blank_or_comments(src, {0, w[i].start})) return unchanged(src);
-  std::size_t p = skip_whitespace(t, w[i].end).value_or(t.size());
-  if (const auto rec = read_identifier(t, p); rec && equals_lower(src.slice(*rec), "recursive"))
-    p = skip_whitespace(t, rec->end).value_or(t.size());
+  const auto items = leading_with_items(src);
+  if (!items) return unchanged(src);
+  std::size_t p = *items;
   std::vector<Replacement> edits;
   std::vector<std::string_view> names;
   while (p < t.size()) {

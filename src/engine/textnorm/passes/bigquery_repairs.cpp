@@ -8,6 +8,7 @@
 
 #include "engine/textnorm/driver.hpp"
 #include "engine/textnorm/pass_support.hpp"
+#include "engine/textnorm/passes/shared.hpp"
 
 namespace quorlane::textnorm::passes {
 
@@ -68,13 +69,9 @@ std::string trim_bigquery_generated_prefix_before_with_cte(const Source& src) {
 
 std::string rewrite_bigquery_generated_cte_separators(const Source& src) {
   const std::string_view t = src.text();
-  const auto& w = src.words();
-  std::size_t i = 0;
-  while (i < w.size() && w[i].word() != "with") ++i;
-  if (i == w.size() || !only_blank_or_comments(src, {0, w[i].start})) return unchanged(src);
-  std::size_t p = skip_whitespace(t, w[i].end).value_or(t.size());
-  if (const auto rec = read_identifier(t, p); rec && equals_lower(src.slice(*rec), "recursive"))
-    p = skip_whitespace(t, rec->end).value_or(t.size());
+  const auto items = leading_with_items(src);
+  if (!items) return unchanged(src);
+  std::size_t p = *items;
   std::vector<Replacement> edits;
   while (const auto close = alias_paren_group(src, p)) {
     const auto q = skip_whitespace(t, *close + 1);

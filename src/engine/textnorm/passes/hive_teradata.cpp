@@ -31,29 +31,11 @@ std::string strip_sort_cluster_distribute_by(const Source& src) {
 }
 
 std::string replace_hive_variables(const Source& src) {
-  const std::string_view t = src.text();
-  std::vector<Replacement> edits;
-  Cursor c(src);
-  while (!c.done()) {
-    const std::size_t at = c.pos();
-    if (c.ch() != '$' || at + 1 >= t.size() || t[at + 1] != '{') {
-      c.next();
-      continue;
-    }
-    const std::size_t close = t.find('}', at + 2);
-    if (close == std::string_view::npos) {
-      c.next();
-      continue;
-    }
-    const std::string_view name = t.substr(at + 2, close - at - 2);
-    std::string with;
-    if (name.size() >= 8 && name.substr(0, 8) == "hivevar:") with = "quorlane_hive_" + identifier_from_text(name.substr(8));
-    else if (equals_lower(name, "list")) with = "(NULL)";
-    else with = "0";
-    edits.push_back({at, close + 1, std::move(with)});
-    c.seek(close + 1);
-  }
-  return apply_replacements(t, edits);
+  return replace_dollar_braces(src, [](std::string_view name) -> std::optional<std::string> {
+    if (name.size() >= 8 && name.substr(0, 8) == "hivevar:") return "quorlane_hive_" + identifier_from_text(name.substr(8));
+    if (equals_lower(name, "list")) return "(NULL)";
+    return "0";
+  });
 }
 
 std::string strip_hive_grouping_sets(const Source& src) {

@@ -1,5 +1,6 @@
 // Shapes that passes of several dialects read alike: the columns of a GROUPING SETS list,
-// and where a clause that follows a relation (time travel, FOR SYSTEM_TIME) ends.
+// where a clause that follows a relation (time travel, FOR SYSTEM_TIME) ends, a leading WITH
+// and ${...} parameters.
 #pragma once
 
 #include <algorithm>
@@ -90,6 +91,42 @@ inline std::size_t trailing_alias_start(const Source& src, std::size_t value_sta
       text::skip_whitespace(src.text(), *v_end) == w[*last].start)
     return w[*last].start;
   return end;
+}
+
+// Where the items of a WITH that opens the text begin (after WITH and RECURSIVE); nothing
+// when the text opens otherwise. Only comments may come before the WITH.
+inline std::optional<std::size_t> leading_with_items(const Source& src) {
+  const std::string_view t = src.text();
+  const auto& w = src.words();
+  std::size_t i = 0;
+  while (i < w.size() && w[i].word() != "with") ++i;
+  if (i == w.size() || !text::only_blank_or_comments(src, {0, w[i].start})) return std::nullopt;
+  std::size_t p = text::skip_whitespace(t, w[i].end).value_or(t.size());
+  if (const auto rec = text::read_identifier(t, p); rec && text::equals_lower(src.slice(*rec), "recursive"))
+    p = text::skip_whitespace(t, rec->end).value_or(t.size());
+  return p;
+}
+
+// Each ${name} outside strings and comments replaced by what `with` makes of its name, or
+// kept when it gives nothing. An opening with no closing brace after it ends the reading:
+// none after it can close either.
+template <class With>
+std::string replace_dollar_braces(const Source& src, With with) {
+  const std::string_view t = src.text();
+  std::vector<Replacement> edits;
+  text::Cursor c(src);
+  while (!c.done()) {
+    const std::size_t at = c.pos();
+    if (c.ch() != '$' || at + 1 >= t.size() || t[at + 1] != '{') {
+      c.next();
+      continue;
+    }
+    const std::size_t close = t.find('}', at + 2);
+    if (close == std::string_view::npos) break;
+    if (std::optional<std::string> by = with(t.substr(at + 2, close - at - 2))) edits.push_back({at, close + 1, std::move(*by)});
+    c.seek(close + 1);
+  }
+  return apply_replacements(t, edits);
 }
 
 }  // namespace quorlane::textnorm::passes

@@ -14,23 +14,10 @@ namespace quorlane::textnorm::passes {
 using namespace text;
 
 std::string replace_brace_parameters(const Source& src) {
-  const std::string_view t = src.text();
-  std::vector<Replacement> edits;
-  Cursor c(src);
-  while (!c.done()) {
-    const std::size_t at = c.pos();
-    if (c.ch() != '$' || at + 1 >= t.size() || t[at + 1] != '{') {
-      c.next();
-      continue;
-    }
-    const std::size_t close = t.find('}', at + 2);
-    if (close == std::string_view::npos) break;
-    const std::string_view name = t.substr(at + 2, close - at - 2);
-    if (!name.empty() && std::all_of(name.begin(), name.end(), is_ident_char))
-      edits.push_back({at, close + 1, "__quorlane_dbx_" + std::string(name)});
-    c.seek(close + 1);
-  }
-  return apply_replacements(t, edits);
+  return replace_dollar_braces(src, [](std::string_view name) -> std::optional<std::string> {
+    if (name.empty() || !std::all_of(name.begin(), name.end(), is_ident_char)) return std::nullopt;
+    return "__quorlane_dbx_" + std::string(name);
+  });
 }
 
 std::string strip_string_literal_prefixes(const Source& src) {
