@@ -208,6 +208,21 @@ void for_each_cast_with_as(const Source& src, F&& f) {
   }
 }
 
+// Calls `f(group word index, group)` for every GROUP BY GROUPING SETS (...) whose brackets
+// close; the walk goes on after SETS.
+template <typename F>
+void for_each_grouping_sets(const Source& src, F&& f) {
+  const auto& w = src.words();
+  for (std::size_t i = 0; i + 3 < w.size();) {
+    if (!text::words_are(src, i, {"group", "by", "grouping"}) || w[i + 3].word() != "sets") {
+      ++i;
+      continue;
+    }
+    if (const auto g = group_after(src, w[i + 3].end)) f(i, *g);
+    i += 4;
+  }
+}
+
 // The positions of the commas at parenthesis depth 0, in text order.
 inline std::vector<std::size_t> top_level_commas(const Source& src) {
   std::vector<std::size_t> out;

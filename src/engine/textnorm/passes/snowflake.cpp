@@ -403,24 +403,10 @@ std::string strip_snowflake_match_recognize_clauses(const Source& src) {
 std::string rewrite_snowflake_grouping_sets(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
-  if (w.size() >= 3) {
-    for (std::size_t i = 0; i + 2 < w.size();) {
-      if (!words_are(src, i, {"group", "by", "grouping"})) {
-        ++i;
-        continue;
-      }
-      if (i + 3 >= w.size()) break;
-      if (w[i + 3].word() != "sets") {
-        ++i;
-        continue;
-      }
-      if (const auto g = group_after(src, w[i + 3].end)) {
-        const auto columns = grouping_set_items(src, *g, true);
-        if (columns && !columns->empty()) edits.push_back({w[i + 2].start, g->close + 1, join_items(*columns)});
-      }
-      i += 4;
-    }
-  }
+  for_each_grouping_sets(src, [&](std::size_t i, const Group& g) {
+    const auto columns = grouping_set_items(src, g, true);
+    if (columns && !columns->empty()) edits.push_back({w[i + 2].start, g.close + 1, join_items(*columns)});
+  });
   const std::string first = edits.empty() ? rewrite_bigquery_grouping_sets(src) : apply_replacements(src.text(), edits);
   const Source s(first);
   const auto& v = s.words();
