@@ -88,3 +88,5 @@ void BM_YamlAliasRefusal(benchmark::State& state) {
 BENCHMARK(BM_DbtBuildOrder)->RangeMultiplier(4)->Range(250, 16000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_YamlSharedColumns)->RangeMultiplier(4)->Range(250, 16000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_YamlAliasRefusal)->RangeMultiplier(4)->Range(1000, 16000)->Unit(benchmark::kMillisecond)->Complexity();
+
+BENCHMARK_MAIN();

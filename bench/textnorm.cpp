@@ -6,6 +6,7 @@
 //   bench_textnorm [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -90,13 +91,26 @@ void BM_Script(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = bench::peak_rss_mib();
 }
 
-// Each built pass alone over the 1 MB script written for the generic dialect: what a pass
-// costs to read a text in which it finds little.
+// The first dialect of the list whose sequence runs the pass; generic when none does.
+SqlDialect dialect_running(quorlane::textnorm::PassId id) {
+  for (const SqlDialect d : kDialects) {
+    const auto steps = quorlane::textnorm::sequence_passes(quorlane::textnorm::sequence_for(d));
+    if (std::find(steps.begin(), steps.end(), id) != steps.end()) return d;
+  }
+  return SqlDialect::Generic;
+}
+
+// Each built pass alone over the 1 MB script written for a dialect that runs it: what a pass
+// costs on the text it is meant for, in which it mostly finds little to do.
 void BM_Pass(benchmark::State& state) {
   const auto& pass = quorlane::textnorm::pass_registry()[static_cast<std::size_t>(state.range(0))];
-  static const std::string sql = script_of(SqlDialect::Generic, 1'000'000);
+  const SqlDialect d = dialect_running(pass.id);
+  static std::map<SqlDialect, std::string> scripts;
+  auto [it, fresh] = scripts.try_emplace(d);
+  if (fresh) it->second = script_of(d, 1'000'000);
+  const std::string& sql = it->second;
   for (auto _ : state) benchmark::DoNotOptimize(quorlane::textnorm::run_pass(pass.id, sql));
-  state.SetLabel(std::string(pass.name));
+  state.SetLabel(std::string(pass.name) + " on " + std::string(quorlane::sql_dialect_name(d)));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sql.size()));
 }
 

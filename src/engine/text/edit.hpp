@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorlane::text {
 
@@ -33,5 +35,26 @@ std::string apply_replacements(std::string_view text, std::span<const Replacemen
 // Deletes the spans, sorted by start and then end; a span that starts inside one already
 // removed is dropped whole (of two spans with one start the shorter wins).
 std::string remove_spans(std::string_view text, std::span<const Span> spans);
+
+// An edit whose new text is built from pieces: fixed text, or a stretch of the original
+// text with the edits that lie inside that stretch applied to it. A rewrite whose operands
+// may hold other rewrites (a << b << c, f(g(x).a).b) collects all of them in one scan and
+// lets the splice nest them, instead of rescanning its own output.
+struct Piece {
+  std::string text;
+  std::optional<Span> source;  // when set, the piece is that stretch of the original text
+  static Piece fixed(std::string t) { return {std::move(t), std::nullopt}; }
+  static Piece from(Span s) { return {{}, s}; }
+};
+struct NestedEdit {
+  Span span;
+  std::vector<Piece> pieces;
+};
+
+// Applies the edits. An edit that lies inside another is applied within the pieces of the
+// outer one that hold it (and dropped when no source piece holds it whole); an edit that
+// overlaps another without lying inside it is dropped, the one that starts first winning.
+// Nesting costs no stack: the splice keeps its own.
+std::string apply_nested_edits(std::string_view text, std::vector<NestedEdit> edits);
 
 }  // namespace quorlane::text

@@ -58,6 +58,118 @@ std::optional<std::size_t> operand_end_at(const Source& src, std::size_t pos) {
   return std::nullopt;
 }
 
+namespace {
+
+bool is_quote_region(const Region& r) {
+  return r.closed && (r.kind == RegionKind::SingleQuoted || r.kind == RegionKind::DoubleQuoted ||
+                      r.kind == RegionKind::Backticked);
+}
+
+// After a primary that ends at `end`: its .part, [subscript] and call suffixes.
+std::size_t primary_suffixes(const Source& src, std::size_t end, bool after_name) {
+  const std::string_view text = src.text();
+  while (end < text.size()) {
+    const char c = text[end];
+    if (c == '(' && after_name) {
+      const auto close = find_matching_close(src, end);
+      if (!close) break;
+      end = *close + 1;
+      after_name = false;
+    } else if (c == '[') {
+      const auto close = find_matching_close(src, end, '[', ']');
+      if (!close) break;
+      end = *close + 1;
+      after_name = false;
+    } else if (c == '.' && end + 1 < text.size()) {
+      if (const auto id = read_identifier(text, end + 1)) {
+        end = id->end;
+        after_name = true;
+      } else if (const Region* r = src.region_starting_at(end + 1); r && is_quote_region(*r)) {
+        end = r->end;
+        after_name = true;
+      } else {
+        break;
+      }
+    } else {
+      break;
+    }
+  }
+  return end;
+}
+
+}  // namespace
+
+std::optional<std::size_t> primary_end_at(const Source& src, std::size_t pos) {
+  const std::string_view text = src.text();
+  if (pos >= text.size()) return std::nullopt;
+  const char c = text[pos];
+  if (const Region* r = src.region_starting_at(pos)) {
+    if (!is_quote_region(*r)) return std::nullopt;
+    return primary_suffixes(src, r->end, r->kind != RegionKind::SingleQuoted);
+  }
+  if (c == '(') {
+    const auto close = find_matching_close(src, pos);
+    if (!close) return std::nullopt;
+    return primary_suffixes(src, *close + 1, false);
+  }
+  if (is_ascii_digit(c) || (c == '.' && pos + 1 < text.size() && is_ascii_digit(text[pos + 1]))) {
+    std::size_t end = pos;
+    while (end < text.size() && (is_ident_char(text[end]) || text[end] == '.')) {
+      // An exponent's sign belongs to the number.
+      if ((text[end] == 'e' || text[end] == 'E') && end + 1 < text.size() && (text[end + 1] == '+' || text[end + 1] == '-') &&
+          end + 2 < text.size() && is_ascii_digit(text[end + 2]))
+        end += 2;
+      ++end;
+    }
+    return end;
+  }
+  if (const auto id = read_identifier(text, pos)) return primary_suffixes(src, id->end, true);
+  return std::nullopt;
+}
+
+std::optional<std::size_t> primary_start_before(const Source& src, std::size_t pos) {
+  const std::string_view text = src.text();
+  const auto end = end_before_whitespace(text, pos);
+  if (!end) return std::nullopt;
+  std::size_t p = *end;
+  bool any = false;
+  while (p > 0) {
+    const char c = text[p - 1];
+    if (const Region* r = src.region_at(p - 1)) {
+      // A quoted name or literal that ends here.
+      if (!is_quote_region(*r) || r->end != p) break;
+      p = r->start;
+    } else if (c == ')') {
+      const auto open = find_matching_open(src, p - 1);
+      if (!open) return std::nullopt;
+      p = *open;
+      any = true;
+      // A call: its name follows on the next round.
+      if (p > 0 && is_ident_char(text[p - 1])) continue;
+      break;
+    } else if (c == ']') {
+      const auto open = find_matching_open(src, p - 1, '[', ']');
+      if (!open) return std::nullopt;
+      p = *open;
+      any = true;
+      continue;
+    } else if (is_ident_char(c)) {
+      while (p > 0 && is_ident_char(text[p - 1])) --p;
+    } else {
+      break;
+    }
+    any = true;
+    // A qualified part: go on before the dot.
+    if (p > 0 && text[p - 1] == '.' && !src.is_opaque(p - 1)) {
+      --p;
+      continue;
+    }
+    break;
+  }
+  if (!any || p == *end) return std::nullopt;
+  return p;
+}
+
 std::optional<std::size_t> find_cast_operand_start(const Source& src, std::size_t pos) {
   const std::string_view text = src.text();
   const auto end = end_before_whitespace(text, pos);

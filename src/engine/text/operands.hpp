@@ -20,6 +20,14 @@ std::optional<std::size_t> operand_start_before(const Source& src, std::size_t p
 // The end of the operand that starts at pos: a parenthesised group, a run of digits, '.'
 // and '_', or an identifier with the argument list that follows it.
 std::optional<std::size_t> operand_end_at(const Source& src, std::size_t pos);
+// A primary expression: a literal or quoted name, a number, a parenthesised group, or a
+// name; after a name, a group or a quoted name, any run of .part, [subscript] and, right
+// after a name, (arguments). f(x).a[0], t.c, `p.d`.f(x) and 'x' are each one primary.
+// The end of the one that starts at pos:
+std::optional<std::size_t> primary_end_at(const Source& src, std::size_t pos);
+// The start of the one that ends at the last non-white-space character before pos.
+std::optional<std::size_t> primary_start_before(const Source& src, std::size_t pos);
+
 // The start of the operand before a "::" whose first ':' is at pos: a string literal that
 // ends there, a CASE ... END, or a path of names, dots and [...] groups.
 std::optional<std::size_t> find_cast_operand_start(const Source& src, std::size_t pos);

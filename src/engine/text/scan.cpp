@@ -172,6 +172,78 @@ std::optional<std::vector<std::string_view>> list_item_names(const Source& src, 
 
 namespace {
 
+bool cuts_no_region(const Source& src, std::size_t start, std::size_t end) {
+  const auto regions = src.regions();
+  for (std::size_t k = src.region_index_after(start); k < regions.size() && regions[k].start < end; ++k)
+    if (regions[k].start < start || regions[k].end > end) return false;
+  return true;
+}
+
+template <typename Find>
+std::vector<Span> literal_spans(const Source& src, std::size_t length, Find&& find) {
+  std::vector<Span> out;
+  if (length == 0) return out;
+  for (std::size_t at = find(0); at != std::string_view::npos; at = find(at)) {
+    if (cuts_no_region(src, at, at + length)) {
+      out.push_back({at, at + length});
+      at += length;
+    } else {
+      ++at;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Span> find_literal(const Source& src, std::string_view needle) {
+  const std::string_view t = src.text();
+  return literal_spans(src, needle.size(), [&](std::size_t from) { return t.find(needle, from); });
+}
+
+std::vector<Span> find_literal_ignore_case(const Source& src, std::string_view needle) {
+  const std::string_view lower = src.lower_text();
+  return literal_spans(src, needle.size(), [&](std::size_t from) { return lower.find(needle, from); });
+}
+
+std::size_t statement_end(const Source& src, std::size_t pos) {
+  const std::string_view t = src.text();
+  for (std::size_t at = t.find(';', pos); at != std::string_view::npos; at = t.find(';', at + 1))
+    if (!src.is_opaque(at) && src.depth_at(at) == 0) return at;
+  return t.size();
+}
+
+std::size_t statement_start(const Source& src, std::size_t pos) {
+  const std::string_view t = src.text();
+  std::size_t p = pos > t.size() ? t.size() : pos;
+  while (p > 0) {
+    const std::size_t at = t.rfind(';', p - 1);
+    if (at == std::string_view::npos) return 0;
+    if (!src.is_opaque(at) && src.depth_at(at) == 0) return at + 1;
+    p = at;
+  }
+  return 0;
+}
+
+bool only_blank_or_comments(const Source& src, Span range) {
+  const std::string_view t = src.text();
+  std::size_t p = range.start;
+  const std::size_t end = range.end < t.size() ? range.end : t.size();
+  while (p < end) {
+    if (const Region* r = src.region_at(p)) {
+      if (!r->is_comment()) return false;
+      p = r->end;
+    } else if (is_white_space_at(t, p)) {
+      p = next_char_boundary(t, p).value_or(t.size());
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
 std::optional<Span> keyword_among_words(const Source& src, std::size_t from, std::size_t end, std::size_t base_depth,
                                         std::string_view keyword) {
   const auto& words = src.words();

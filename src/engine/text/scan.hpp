@@ -47,6 +47,20 @@ std::vector<std::string_view> split_top_level(std::string_view text);
 // The leading identifier of every item; nothing when an item has none or there are none.
 std::optional<std::vector<std::string_view>> list_item_names(const Source& src, Span range);
 
+// Every occurrence of `needle` (exact bytes) outside opaque regions, left to right and
+// without overlap: an occurrence starts outside every region and cuts none, so a region it
+// touches lies wholly inside it (a fragment may hold a whole string, never half of one).
+std::vector<Span> find_literal(const Source& src, std::string_view needle);
+// The same on the ASCII-lower-cased text, for a lower-case needle.
+std::vector<Span> find_literal_ignore_case(const Source& src, std::string_view needle);
+// The position of the ';' that ends the statement holding pos (depth 0, outside regions),
+// or the end of the text.
+std::size_t statement_end(const Source& src, std::size_t pos);
+// The position just after the ';' that ends the statement before pos, or 0.
+std::size_t statement_start(const Source& src, std::size_t pos);
+// Nothing but white space and comments in the range.
+bool only_blank_or_comments(const Source& src, Span range);
+
 // The first whole word equal to `keyword` (ASCII case-insensitive, given in lower case)
 // at parenthesis depth 0, at or after `from`.
 std::optional<Span> find_keyword(const Source& src, std::size_t from, std::string_view keyword);

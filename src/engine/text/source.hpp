@@ -138,6 +138,11 @@ class Source {
   Source& operator=(Source&&) noexcept = default;
 
   std::string_view text() const { return text_; }
+  // The text with A to Z lower-cased, byte for byte (a text too long to read is returned
+  // as it is).
+  std::string_view lower_text() const {
+    return lower_.size() > text_.size() ? std::string_view(lower_.data(), text_.size()) : text_;
+  }
   std::size_t size() const { return text_.size(); }
   char operator[](std::size_t pos) const { return text_[pos]; }
   std::string_view slice(std::size_t start, std::size_t end) const { return text_.substr(start, end - start); }

@@ -22,6 +22,10 @@ bool equals_lower(std::string_view text, std::string_view lower_word) {
   return true;
 }
 
+bool is_grammar_word(std::string_view lower_word) {
+  return kGrammarWords.contains(lower_word) || canonical_date_part(lower_word).has_value();
+}
+
 bool word_is(const Source& src, std::size_t i, std::string_view w) {
   return i < src.words().size() && src.words()[i].word() == w;
 }

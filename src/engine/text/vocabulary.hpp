@@ -47,6 +47,21 @@ inline constexpr auto kClauseWordsWithFormat =
 // With a following JOIN these start a join.
 inline constexpr auto kJoinTypeWords = word_set("left", "full", "asof", "right", "inner", "outer", "cross", "natural");
 
+// Words of SQL's grammar rather than names: what a rewrite that asks "does a name or a
+// value end here?" must not mistake for one (THEN 1, NOT x, 1 DAY AS d).
+inline constexpr auto kGrammarWords = word_set(
+    "all", "and", "any", "as", "asc", "between", "by", "case", "cross", "current", "desc", "distinct",
+    "else", "end", "escape", "except", "exists", "false", "fetch", "filter", "first", "following", "from", "full",
+    "group", "having", "ilike", "in", "inner", "intersect", "interval", "is", "join", "lateral", "last", "left", "like",
+    "limit", "natural", "next", "not", "null", "nulls", "offset", "on", "only", "or", "order", "outer", "over",
+    "partition", "preceding", "qualify", "range", "regexp", "return", "right", "rlike", "row", "rows", "select", "set",
+    "some", "then", "ties", "true", "unbounded", "union", "using", "values", "when", "where",
+    "window", "with");
+// Grammar words that end a value: NULL, TRUE, FALSE, and END of a CASE.
+inline constexpr auto kValueWords = word_set("null", "true", "false", "end");
+// A grammar word, or a date part or interval unit (day, days, hour, ...).
+bool is_grammar_word(std::string_view lower_word);
+
 // Word i is `w`.
 bool word_is(const Source& src, std::size_t i, std::string_view w);
 // Words i, i+1, ... are the given words.

@@ -105,26 +105,13 @@ std::string rewrite_bigquery_ml_model_args(const Source& src) {
 std::string rewrite_bigquery_grouping_sets(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
-  if (w.size() < 3) return unchanged(src);
-  for (std::size_t i = 0; i + 2 < w.size();) {
-    if (!words_are(src, i, {"group", "by", "grouping"})) {
-      ++i;
-      continue;
+  for_each_grouping_sets(src, [&](std::size_t i, const Group& g) {
+    for (const Span& item : split_top_level(src, {g.open + 1, g.close})) {
+      if (src.slice(item) == "()") continue;
+      edits.push_back({w[i + 2].start, g.close + 1, std::string(src.slice(item))});
+      break;
     }
-    if (i + 3 >= w.size()) break;
-    if (w[i + 3].word() != "sets") {
-      ++i;
-      continue;
-    }
-    if (const auto g = group_after(src, w[i + 3].end)) {
-      for (const Span& item : split_top_level(src, {g->open + 1, g->close})) {
-        if (src.slice(item) == "()") continue;
-        edits.push_back({w[i + 2].start, g->close + 1, std::string(src.slice(item))});
-        break;
-      }
-    }
-    i += 4;
-  }
+  });
   return apply_replacements(src.text(), edits);
 }
 

@@ -1,8 +1,10 @@
 // What the text passes share: the toolkit, and a few shapes that recur across passes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,102 @@ inline std::optional<Group> group_after(const Source& src, std::size_t pos) {
   const auto close = text::find_matching_close(src, *open);
   if (!close) return std::nullopt;
   return Group{*open, *close};
+}
+
+// The trimmed text between two positions.
+inline std::string trimmed(const Source& src, std::size_t start, std::size_t end) {
+  return std::string(text::trim(src.slice(start, end)));
+}
+
+// After white space from pos: the identifier there, or nothing.
+inline std::optional<Span> identifier_after(const Source& src, std::size_t pos) {
+  const auto at = text::skip_whitespace(src.text(), pos);
+  return at ? text::read_identifier(src.text(), *at) : std::nullopt;
+}
+// After white space from pos, the identifier `lower_word` (ASCII case-insensitive).
+inline std::optional<Span> keyword_after(const Source& src, std::size_t pos, std::string_view lower_word) {
+  const auto id = identifier_after(src, pos);
+  if (!id || !text::equals_lower(src.slice(*id), lower_word)) return std::nullopt;
+  return id;
+}
+// The first byte after white space from pos is `c`: its position.
+inline std::optional<std::size_t> char_after(const Source& src, std::size_t pos, char c) {
+  const auto at = text::skip_whitespace(src.text(), pos);
+  if (!at || src[*at] != c) return std::nullopt;
+  return at;
+}
+
+// Where the operand that ends at pos begins, reading back at pos's own depth: just after the
+// nearest boundary word, the nearest ',' of that depth or the '(' that holds pos; nothing
+// when the start of the text comes first. Groups on the way are stepped over whole, so
+// each operand costs the distance to its separator.
+template <std::size_t N>
+std::optional<std::size_t> operand_start_back(const Source& src, std::size_t pos, const text::WordSet<N>& boundaries) {
+  std::size_t p = pos;
+  while (p > 0) {
+    --p;
+    if (const text::Region* r = src.region_at(p)) {
+      p = r->start;
+      continue;
+    }
+    const char c = src[p];
+    if (c == ')') {
+      if (const auto open = src.matching_paren(p)) p = *open;
+    } else if (c == '(' || c == ',') {
+      return p + 1;
+    } else if (text::is_ident_char(c)) {
+      std::size_t s = p;
+      while (s > 0 && text::is_ident_char(src[s - 1])) --s;
+      if (text::is_ident_start(src[s]) && boundaries.contains_ignore_case(src.slice(s, p + 1))) return p + 1;
+      p = s;
+    }
+  }
+  return std::nullopt;
+}
+
+// A fixed fragment and what it becomes.
+struct Literal {
+  std::string_view from, to;
+};
+// Each replacement in turn, on the text the one before left: every occurrence outside
+// opaque regions (text::find_literal), left to right.
+inline std::string replace_literals(const Source& src, std::span<const Literal> chain) {
+  std::optional<std::string> current;
+  Source read;
+  for (const Literal& l : chain) {
+    const Source& s = current ? read : src;
+    const auto found = text::find_literal(s, l.from);
+    if (found.empty()) continue;
+    std::vector<Replacement> edits;
+    edits.reserve(found.size());
+    for (const Span& f : found) edits.push_back({f.start, f.end, std::string(l.to)});
+    current = text::apply_replacements(s.text(), edits);
+    read.assign(*current);
+  }
+  return current ? std::move(*current) : unchanged(src);
+}
+
+// The '<' and '>' of type parameter lists (ARRAY<INT64>, STRUCT<a ARRAY<STRING>>), in text
+// order: brackets, not comparison or shift operators.
+inline std::vector<std::size_t> type_angle_brackets(const Source& src) {
+  std::vector<std::size_t> out;
+  std::size_t covered = 0;
+  for (const WordToken& w : src.words()) {
+    if (w.start < covered) continue;
+    const std::string_view word = w.word();
+    if (word != "array" && word != "struct" && word != "range" && word != "map") continue;
+    const auto open = char_after(src, w.end, '<');
+    if (!open) continue;
+    const auto close = text::find_matching_close(src, *open, '<', '>');
+    if (!close) continue;
+    for (text::Cursor c(src, *open); !c.done() && c.pos() <= *close; c.next())
+      if (c.ch() == '<' || c.ch() == '>') out.push_back(c.pos());
+    covered = *close + 1;
+  }
+  return out;
+}
+inline bool is_type_bracket(const std::vector<std::size_t>& brackets, std::size_t pos) {
+  return std::binary_search(brackets.begin(), brackets.end(), pos);
 }
 
 // For each word index in order, the index of the first word at or after it that `stop`
@@ -107,6 +205,21 @@ void for_each_cast_with_as(const Source& src, F&& f) {
     if (!g) continue;
     const auto as = words_at_group_depth(src, *g, "as");
     if (!as.empty()) f(i, *g, as);
+  }
+}
+
+// Calls `f(group word index, group)` for every GROUP BY GROUPING SETS (...) whose brackets
+// close; the walk goes on after SETS.
+template <typename F>
+void for_each_grouping_sets(const Source& src, F&& f) {
+  const auto& w = src.words();
+  for (std::size_t i = 0; i + 3 < w.size();) {
+    if (!text::words_are(src, i, {"group", "by", "grouping"}) || w[i + 3].word() != "sets") {
+      ++i;
+      continue;
+    }
+    if (const auto g = group_after(src, w[i + 3].end)) f(i, *g);
+    i += 4;
   }
 }
 

@@ -45,6 +45,36 @@ TEST(Splice, RemovedSpans) {
   EXPECT_EQ(remove_spans(ten, std::vector<Span>{{3, 3}, {3, 4}}), "012456789");
 }
 
+// Edits whose text holds stretches of the original, with the edits inside them applied:
+// a << b << c and f(g(x).a).b nest in one splice.
+TEST(Splice, NestedEdits) {
+  const std::string t = "a+b+c";
+  auto wrap = [](Span s) {
+    return NestedEdit{s, {Piece::fixed("("), Piece::from(s), Piece::fixed(")")}};
+  };
+  struct Row {
+    std::vector<NestedEdit> edits;
+    std::string want;
+  };
+  const Row rows[] = {
+      {{}, t},
+      {{wrap({0, 3}), wrap({0, 5})}, "((a+b)+c)"},
+      {{wrap({0, 5}), wrap({2, 3}), wrap({4, 5})}, "(a+(b)+(c))"},
+      {{wrap({0, 3}), wrap({2, 5})}, "(a+b)+c"},  // overlapping: the first wins
+      {{wrap({0, 5}), wrap({0, 5})}, "(a+b+c)"},  // the same span twice: once
+      {{{{0, 5}, {Piece::fixed("f("), Piece::from({4, 5}), Piece::fixed(")")}}, wrap({0, 1}), wrap({4, 5})}, "f((c))"},
+      {{{{0, 5}, {Piece::from({0, 3}), Piece::fixed("!")}}, wrap({2, 5})}, "a+b!"},  // straddles its piece: left out
+  };
+  for (const Row& r : rows) EXPECT_EQ(apply_nested_edits(t, r.edits), r.want);
+  // Thousands deep costs no stack.
+  const std::string deep(5000, 'x');
+  std::vector<NestedEdit> chain;
+  std::string want = "(x)";
+  for (std::size_t i = 0; i < deep.size(); ++i) chain.push_back(wrap({0, deep.size() - i}));
+  for (std::size_t i = 1; i < deep.size(); ++i) want = "(" + want + "x)";
+  EXPECT_TRUE(apply_nested_edits(deep, chain) == want);
+}
+
 // What a Source treats as opaque: everything between the markers below is one region.
 TEST(SourceRegions, OneRuleForEveryText) {
   struct Row {
@@ -168,6 +198,33 @@ TEST(Scanning, TopLevelSplitting) {
   EXPECT_FALSE(has_top_level_comma(comma, {0, comma.size()}));
 }
 
+TEST(Scanning, LiteralsAndStatements) {
+  auto spans = [](std::string_view t, std::string_view needle) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (const Span& s : find_literal(Source(t), needle)) out.emplace_back(s.start, s.end);
+    return out;
+  };
+  using P = std::vector<std::pair<std::size_t, std::size_t>>;
+  EXPECT_EQ(spans("a, x ,x , x", ", x"), (P{{1, 4}, {8, 11}}));
+  EXPECT_EQ(spans("'a, x' -- , x\n, x", ", x"), (P{{14, 17}}));  // never inside a string or comment
+  EXPECT_EQ(spans("f('1') g('1'", "('1')"), (P{{1, 6}}));        // a whole string inside it is fine
+  EXPECT_EQ(spans("aaa", "aa"), (P{{0, 2}}));
+  EXPECT_EQ(spans("abc", ""), P{});
+  const Source upper("SELECT x FROM t");
+  EXPECT_EQ(find_literal_ignore_case(upper, "x from").size(), 1u);
+  EXPECT_EQ(upper.lower_text(), "select x from t");
+  const Source s("SELECT ';'; SELECT (1;2); SELECT 3");
+  EXPECT_EQ(statement_end(s, 0), 10u);
+  EXPECT_EQ(statement_end(s, 11), 24u);
+  EXPECT_EQ(statement_end(s, 25), s.size());
+  EXPECT_EQ(statement_start(s, 30), 25u);
+  EXPECT_EQ(statement_start(s, 5), 0u);
+  const Source c(" -- a\n /* b */ \u3000x 'y'");
+  EXPECT_TRUE(only_blank_or_comments(c, {0, 18}));
+  EXPECT_FALSE(only_blank_or_comments(c, {0, 19}));
+  EXPECT_FALSE(only_blank_or_comments(c, {20, 23}));
+}
+
 TEST(Scanning, KeywordSearch) {
   auto found = [](std::string_view t) { return find_keyword(Source(t), 0, "from").has_value(); };
   EXPECT_FALSE(found("f(SELECT x FROM t)"));
@@ -189,6 +246,11 @@ TEST(Vocabulary, WordTables) {
   EXPECT_FALSE(is_compound_interval_unit("DAY_HOUR"));
   EXPECT_FALSE(is_compound_interval_unit("millisecond"));
   EXPECT_TRUE(is_frame_bound_word("Preceding"));
+}
+
+TEST(Vocabulary, GrammarWords) {
+  for (const char* w : {"then", "not", "end", "days", "interval", "preceding"}) EXPECT_TRUE(is_grammar_word(w)) << w;
+  for (const char* w : {"total", "cast", "struct", "a"}) EXPECT_FALSE(is_grammar_word(w)) << w;
 }
 
 TEST(Vocabulary, JoinsAndClauses) {
@@ -216,6 +278,28 @@ TEST(Operands, BeforeAndAfter) {
   EXPECT_EQ(operand_end_at(Source("2.5e3"), 0), Pos(3));
   EXPECT_EQ(operand_end_at(Source("f (x) + 1"), 0), Pos(5));
   EXPECT_EQ(operand_end_at(Source("t.c"), 0), Pos(1));
+}
+
+// A primary is read whole: a call with its name, a dotted or quoted path, subscripts.
+TEST(Operands, Primaries) {
+  struct Row {
+    std::string text;
+    Pos end;  // of the primary that starts at 0
+  };
+  const Row rows[] = {
+      {"f(x).a[0] + 1", 9}, {"t.c << 2", 3}, {"`p.d`.f(x) y", 10}, {"'x'.y", 5},     {"(a + b) c", 7},
+      {"1.5e-3 x", 6},      {"col1 x", 4},   {"a.", 1},            {"+x", none},      {"f(x", 1},
+  };
+  for (const Row& r : rows) EXPECT_EQ(primary_end_at(Source(r.text), 0), r.end) << r.text;
+  struct Before {
+    std::string text;
+    Pos start;  // of the primary that ends before the last '#'
+  };
+  const Before before[] = {
+      {"x + f(x).a[0] #", 4}, {"a, t.`c` #", 3}, {"SELECT (a + b) #", 7}, {"col1 #", 0},
+      {"x * .5 #", 4},        {"'s' #", 0},      {"a + #", none},         {"#", none},
+  };
+  for (const Before& b : before) EXPECT_EQ(primary_start_before(Source(b.text), b.text.rfind('#')), b.start) << b.text;
 }
 
 TEST(Operands, CastOperandStart) {
