@@ -1,5 +1,6 @@
-// Statements: queries fully; INSERT, UPDATE, DELETE, CREATE TABLE ... AS and CREATE VIEW over
-// their queries with their target tables and columns resolved; every other statement refused.
+// Statements: queries fully; INSERT, UPDATE, DELETE, CREATE TABLE ... AS, CREATE VIEW and
+// EXPLAIN over their queries with their target tables and columns resolved; every other
+// statement refused.
 // Nothing here changes the catalog: a table created by one statement is unknown to the next.
 #include "engine/planner/binder/binder_impl.hpp"
 #include "engine/planner/types/coercion.hpp"
@@ -53,6 +54,10 @@ Result<PlanPtr> Binder::statement(const gsp::Statement& s) {
   if (const auto* d = s.as<gsp::Delete>()) return delete_(*d);
   if (const auto* c = s.as<gsp::CreateTable>()) return create_table(*c);
   if (const auto* v = s.as<gsp::CreateView>()) return create_view(*v);
+  if (const auto* e = s.as<gsp::Explain>()) {
+    QL_BIND_TRY(inner, nested([&] { return statement(*e->statement); }));
+    return make_explain(std::move(inner), e->verbose);
+  }
   return refuse(statement_words(s));
 }
 
