@@ -25,11 +25,13 @@ inline std::string read_fixture(const std::string& relative) {
   return s.str();
 }
 
-// A session whose catalog holds the tables of a schema document.
+// A session whose catalog holds the tables of a schema document, with the document's catalog and
+// schema as its defaults (as the validator starts its sessions).
 inline SessionState session_for(std::string_view yaml) {
-  SessionState s;
   auto doc = schema::from_yaml_str(yaml);
   if (!doc) throw std::runtime_error("bad schema: " + doc.error().message);
+  SessionState s(SessionConfig{base::to_lower_full(doc->database.value_or("quorlane-core")),
+                               base::to_lower_full(doc->schema_name.value_or("public"))});
   SchemaOnlyCatalog::from_schema(s, *doc);
   return s;
 }
@@ -52,11 +54,11 @@ inline Result<PlanPtr> plan_sql(const SessionState& session, std::string_view sq
 
 inline Result<PlanPtr> plan_sql(std::string_view sql) { return plan_sql(fixture_session(), sql); }
 
-// The plan's indented display, or "error: " and the rendered error.
+// The plan's indented display with a line end, or "error: " and the rendered error.
 inline std::string plan_text(const SessionState& session, std::string_view sql) {
   auto p = plan_sql(session, sql);
   if (!p) return "error: " + p.error().to_string();
-  return (*p)->display();
+  return (*p)->display() + "\n";
 }
 inline std::string plan_text(std::string_view sql) { return plan_text(fixture_session(), sql); }
 
