@@ -391,8 +391,10 @@ Result<Bound> Binder::unary(const gsp::UnaryOp& u, const ExprEnv& env) {
 Result<Bound> Binder::is_check(const gsp::IsCheck& c, const ExprEnv& env) {
   if (c.test == gsp::IsTest::Normalized) return unsupported("IS NORMALIZED");
   QL_BIND_TRY(b, expr(*c.expr, env));
-  if (c.test != gsp::IsTest::Null && !is_boolean_or_null(b.type))
-    return fail(PlanError::make(Msg::not_boolean, "IS TRUE, IS FALSE and IS UNKNOWN", b.type.debug()));
+  if (c.test != gsp::IsTest::Null && !is_boolean_or_null(b.type)) {
+    const char* test = c.test == gsp::IsTest::True ? "IS TRUE" : c.test == gsp::IsTest::False ? "IS FALSE" : "IS UNKNOWN";
+    return fail(PlanError::make(Msg::not_boolean, test, b.type.debug()));
+  }
   ExprPtr out;
   switch (c.test) {
     case gsp::IsTest::Null: out = c.negated ? is_not_null(b.expr) : is_null(b.expr); break;
