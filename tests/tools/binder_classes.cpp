@@ -3,7 +3,8 @@
 //
 //   binder_classes SCHEMA.yaml < cases.jsonl
 //
-// Each input line is {"id": ..., "sql": ...}; each output line is {"id": ..., "class": ...,
+// Each input line is {"id": ..., "sql": ...} ("plan": true adds the plan's text); each output
+// line is {"id": ..., "class": ...,
 // "message": ..., "columns": [[name, family, named], ...]}. The class is "ok", "table",
 // "column", "ambiguous" or "other" (the validator's classes), or "syntax" when the general
 // parser refuses the text. `named` tells whether the name is the query's own (an alias or a
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
       for (std::size_t i = 0; i < s.size(); ++i)
         columns.push_back({s.at(i).field.name(), family(s.at(i).field.data_type()), named[i]});
       out["columns"] = std::move(columns);
+      if (c.value("plan", false)) out["plan"] = (*plan)->display();
     }
     std::cout << out.dump() << "\n" << std::flush;
   }

@@ -51,11 +51,10 @@ std::vector<std::string> column_names(const gsp::Cte& cte) {
 }  // namespace
 
 Result<void> Binder::with_clause(const gsp::With& with, const Scope* outer) {
-  const std::size_t first = ctes_.size();
+  std::unordered_set<std::string> names;
   for (const gsp::Cte& cte : with.ctes) {
     std::string name = ident_name(cte.alias);
-    for (std::size_t i = first; i < ctes_.size(); ++i)
-      if (ctes_[i].name == name) return fail(PlanError::make(Msg::duplicate_cte_name, name));
+    if (!names.insert(name).second) return fail(PlanError::make(Msg::duplicate_cte_name, name));
     PlanPtr plan;
     if (with.recursive && reads_table(*cte.query, name)) {
       QL_BIND_TRY(p, recursive_cte(cte, outer));

@@ -69,13 +69,17 @@ Result<void> check_grouped(const ExprPtr& e, const PlanSchema& grouped) {
 
 }  // namespace
 
-Result<ExprPtr> Binder::group_item(const gsp::Expr& e, SelectState& st, const ExprEnv& env) {
+Result<ExprPtr> Binder::group_item(const gsp::Expr& e, SelectState& st, const ExprEnv& env,
+                                   std::optional<std::vector<OutputColumn>>& columns) {
   ExprPtr out;
   if (auto n = position_of(e)) {
-    QL_BIND_TRY(columns, outputs(st));
-    if (*n < 1 || *n > columns.size())
-      return fail(PlanError::make(Msg::position_out_of_range, "GROUP BY", *n, columns.size()));
-    out = columns[*n - 1].expr;
+    if (!columns) {
+      QL_BIND_TRY(c, outputs(st));
+      columns = std::move(c);
+    }
+    if (*n < 1 || *n > columns->size())
+      return fail(PlanError::make(Msg::position_out_of_range, "GROUP BY", *n, columns->size()));
+    out = (*columns)[*n - 1].expr;
   } else {
     QL_BIND_TRY(b, expr(e, env));
     out = std::move(b.expr);
@@ -93,12 +97,13 @@ Result<void> Binder::group_by_clause(SelectState& st) {
   if (!gb.modifiers.empty() || gb.grouping_sets)
     return fail(PlanError::make(Msg::unsupported_expression, "GROUP BY modifiers"));
   ExprEnv env{&st.scope, ExprContext::GroupBy, &st.aliases, &st.select.named_windows};
+  std::optional<std::vector<OutputColumn>> columns;  // the select list's, when a position needs them
   const auto members = [&](const std::vector<std::vector<gsp::Expr>>& sets) -> Result<Sets> {
     Sets out;
     for (const auto& set : sets) {
       std::vector<ExprPtr> bound;
       for (const gsp::Expr& m : set) {
-        QL_BIND_TRY(b, group_item(m, st, env));
+        QL_BIND_TRY(b, group_item(m, st, env, columns));
         bound.push_back(std::move(b));
       }
       out.push_back(std::move(bound));
@@ -116,7 +121,7 @@ Result<void> Binder::group_by_clause(SelectState& st) {
     if (const auto* g = e.as<gsp::Rollup>()) kind = GroupingSet::Kind::Rollup, sets = &g->sets;
     if (const auto* g = e.as<gsp::Cube>()) kind = GroupingSet::Kind::Cube, sets = &g->sets;
     if (!kind) {
-      QL_BIND_TRY(b, group_item(e, st, env));
+      QL_BIND_TRY(b, group_item(e, st, env, columns));
       plain.push_back(b);
       options.push_back(Sets{{std::move(b)}});
       continue;

@@ -202,7 +202,8 @@ class Binder {
   Result<void> having_clause(SelectState& st);
   Result<void> aggregate(SelectState& st);
   Result<void> having_filter(SelectState& st);
-  Result<ExprPtr> group_item(const gsp::Expr& e, SelectState& st, const ExprEnv& env);
+  Result<ExprPtr> group_item(const gsp::Expr& e, SelectState& st, const ExprEnv& env,
+                             std::optional<std::vector<OutputColumn>>& columns);
 
   // --- bind_window.cpp: OVER, the WINDOW clause, QUALIFY and the window node
   Result<void> qualify_clause(SelectState& st);
