@@ -26,13 +26,14 @@ int run_parity(const std::uint8_t* data, std::size_t size);
 int run_ddl(const std::uint8_t* data, std::size_t size);
 int run_catalog(const std::uint8_t* data, std::size_t size);
 int run_textnorm(const std::uint8_t* data, std::size_t size);
+int run_bind(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   std::string_view name;
   int (*run)(const std::uint8_t*, std::size_t);
 };
 
-inline constexpr std::array<Target, 12> kTargets = {{
+inline constexpr std::array<Target, 13> kTargets = {{
     {"tokenize", run_tokenize},
     {"parse", run_parse},
     {"transpile", run_transpile},
@@ -45,6 +46,7 @@ inline constexpr std::array<Target, 12> kTargets = {{
     {"ddl", run_ddl},
     {"catalog", run_catalog},
     {"textnorm", run_textnorm},
+    {"bind", run_bind},
 }};
 
 // Prints what broke and aborts, so that the fuzzer keeps the input; the replay test installs a
