@@ -3,8 +3,6 @@
 // WITH queries and AND/OR terms of one query. All of it should grow linearly.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,27 +10,14 @@
 #include "corpus.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/planner/binder/binder.hpp"
-#include "engine/planner/catalog/schema_only.hpp"
-#include "engine/schema/model.hpp"
+#include "tpch_session.hpp"
 
 namespace {
 
 using namespace quorlane;
 using namespace quorlane::planner;
 
-const SessionState& tpch_session() {
-  static const SessionState s = [] {
-    std::ifstream in(bench::corpus_dir("tpch_schema.yaml"));
-    std::stringstream text;
-    text << in.rdbuf();
-    auto doc = schema::from_yaml_str(text.str());
-    if (!doc) throw std::runtime_error("bad TPC-H schema: " + doc.error().message);
-    SessionState session;
-    SchemaOnlyCatalog::from_schema(session, *doc);
-    return session;
-  }();
-  return s;
-}
+using bench::tpch_session;
 
 // Deep chains need a parse depth above the default; the binder takes them in a loop.
 const gsp::ParseOptions kLongParse{1000000};

@@ -149,7 +149,8 @@ def small_only(seconds):
 # ---------------------------------------------------------------- printing
 
 OUR_ROWS = [("tokenize", "tokenize (C++)"), ("parse", "parse (C++)"), ("parse_generate", "parse+generate (C++)"),
-            ("transpile", "transpile generic->postgres (C++)"), ("py_transpile", "transpile from Python"),
+            ("transpile", "transpile generic->postgres (C++)"),
+            ("bind", "bind a parsed query (C++)"), ("py_transpile", "transpile from Python"),
             ("py_format_sql", "format_sql from Python")]
 PG_ROWS = [("pg_scan", "libpg_query scan"), ("pg_parse", "libpg_query parse"),
            ("pg_parse_deparse", "libpg_query parse+deparse")]
@@ -323,6 +324,12 @@ def goal_lines(report, telemetry_on):
                 r <= 1 and len(both) == n)
         else:
             add("TPC-H C++ parse no slower than libpg_query parse", f"0/{n} queries parse", None)
+        if "bind" in ops:
+            both = [i for i in range(n) if ops["bind"]["us"][i] is not None and ops["pg_parse"]["us"][i] is not None]
+            r = subset_sum(ops["bind"]["us"], both) / subset_sum(ops["pg_parse"]["us"], both) if both else None
+            add("TPC-H binding of a parsed query no slower than libpg_query parse",
+                f"{r:.2f} on {len(both)}/{n} queries" if both else f"0/{n} queries bind",
+                r <= 1 and len(both) == n if both else None)
     scripts = report["scripts"]
     if scripts["sizes"] and scripts["sizes"][0] < 500_000:
         # A quick run's scripts are a tenth of the goals' sizes: its figures say nothing of them.
