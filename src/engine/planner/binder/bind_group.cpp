@@ -169,13 +169,7 @@ Result<void> Binder::having_clause(SelectState& st) {
 
 Result<void> Binder::aggregate(SelectState& st) {
   UniqueExprs calls;
-  for (const BoundItem& item : st.items)
-    if (!item.wildcard) collect_aggregates(item.value.expr, calls);
-  if (st.having) collect_aggregates(st.having->expr, calls);
-  if (st.qualify) collect_aggregates(st.qualify->expr, calls);
-  for (const OrderKey& k : st.order)
-    if (k.expr) collect_aggregates(k.expr, calls);
-  for (const ExprPtr& e : st.distinct_on) collect_aggregates(e, calls);
+  collect_from_clauses(st, true, collect_aggregates, calls);
   if (calls.empty() && !st.select.group_by && !st.having) return {};
 
   QL_BIND_CHECK(expand_wildcards(st));

@@ -108,12 +108,8 @@ Result<void> Binder::qualify_clause(SelectState& st) {
 
 Result<void> Binder::windows(SelectState& st) {
   UniqueExprs calls;
-  for (const BoundItem& item : st.items)
-    if (!item.wildcard) collect_windows(item.value.expr, calls);
-  if (st.qualify) collect_windows(st.qualify->expr, calls);
-  for (const OrderKey& k : st.order)
-    if (k.expr) collect_windows(k.expr, calls);
-  for (const ExprPtr& e : st.distinct_on) collect_windows(e, calls);
+  // HAVING is inside the aggregate by now.
+  collect_from_clauses(st, false, collect_windows, calls);
   if (calls.empty()) return {};
   const std::size_t width = st.plan->schema().size();
   QL_BIND_TRY(plan, make_window(st.plan, calls.items()));

@@ -331,6 +331,10 @@ ExprPtr replace_top_down(const ExprPtr& e, const Replacements& r);
 void collect_aggregates(const ExprPtr& e, UniqueExprs& out);
 // The window calls of `e`.
 void collect_windows(const ExprPtr& e, UniqueExprs& out);
+// `collect` over the expressions of the select list, HAVING (when `with_having`), QUALIFY, ORDER BY
+// and DISTINCT ON: where aggregate and window calls may stand.
+void collect_from_clauses(const SelectState& st, bool with_having, void (*collect)(const ExprPtr&, UniqueExprs&),
+                          UniqueExprs& out);
 bool contains_aggregate(const Expr& e);
 bool contains_window(const Expr& e);
 // The column of `field` as an expression.

@@ -111,6 +111,17 @@ void collect_windows(const ExprPtr& e, UniqueExprs& out) {
   collect(e, out, [](const Expr& x) { return x.is<WindowFunction>(); });
 }
 
+void collect_from_clauses(const SelectState& st, bool with_having, void (*collect)(const ExprPtr&, UniqueExprs&),
+                          UniqueExprs& out) {
+  for (const BoundItem& item : st.items)
+    if (!item.wildcard) collect(item.value.expr, out);
+  if (with_having && st.having) collect(st.having->expr, out);
+  if (st.qualify) collect(st.qualify->expr, out);
+  for (const OrderKey& k : st.order)
+    if (k.expr) collect(k.expr, out);
+  for (const ExprPtr& e : st.distinct_on) collect(e, out);
+}
+
 bool contains_aggregate(const Expr& e) {
   return !visit(e, [](const Expr& x) { return x.is<AggregateFunction>() ? Recursion::Stop : Recursion::Continue; });
 }
