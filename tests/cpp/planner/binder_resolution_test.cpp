@@ -20,6 +20,18 @@ const ResolutionRow kRows[] = {
      "  SubqueryAlias: orders\n"
      "    Projection: customers.id, customers.name\n"
      "      TableScan: customers\n"},
+    {"a WITH inside an entry leaves its names to the later entries",
+     "WITH a AS (WITH b AS (SELECT 1 AS x) SELECT x FROM b), b AS (SELECT 2 AS y) SELECT x, y FROM a, b",
+     "Projection: a.x, b.y\n"
+     "  Inner Join:\n"
+     "    SubqueryAlias: a\n"
+     "      Projection: b.x\n"
+     "        SubqueryAlias: b\n"
+     "          Projection: Int64(1) AS x\n"
+     "            EmptyRelation: one row\n"
+     "    SubqueryAlias: b\n"
+     "      Projection: Int64(2) AS y\n"
+     "        EmptyRelation: one row\n"},
     {"an inner WITH shadows an outer one",
      "WITH a AS (SELECT 1 AS x) SELECT * FROM (WITH a AS (SELECT 2 AS y) SELECT y FROM a) s",
      "Projection: *\n"
