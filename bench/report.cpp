@@ -1,5 +1,5 @@
 // The engine's side of the benchmark report (bench/report.py prints it, next to the Python calls):
-// per-query times of our tokenize, parse, parse+generate and transpile against PostgreSQL's parser
+// per-query times of our tokenize, parse, parse+generate, transpile and (on TPC-H) binding against PostgreSQL's parser
 // (scan, parse, parse+deparse) on the query corpora, the heap each call holds and peaks at, the
 // same on scripts of 1, 2, 4 and 8 MB, and how the cost grows with the size of one construct.
 // Writes one JSON document to stdout.
@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
@@ -32,6 +33,9 @@
 
 #include "corpus.hpp"
 #include "engine/vernatic/workers.hpp"
+#include "tpch_session.hpp"
+#include "engine/gsp/parser.hpp"
+#include "engine/planner/binder/binder.hpp"
 #include "tree_shapes.hpp"
 #include "sql/ast/children.hpp"
 #include "sql/dialects/dialect.hpp"
@@ -97,6 +101,21 @@ bool pg_parse_deparse(const std::string& sql) {
   return ok;
 }
 #endif
+
+// Binding alone: each text is parsed by the general parser once, on first sight, and every later
+// call binds that tree against the TPC-H tables.
+bool bind(const std::string& sql) {
+  static std::unordered_map<std::string, std::vector<quorlane::gsp::Statement>> parsed;
+  auto it = parsed.find(sql);
+  if (it == parsed.end()) {
+    auto r = quorlane::gsp::parse_statements(sql, quorlane::gsp::Dialect::Generic);
+    if (!r) return false;
+    it = parsed.emplace(sql, std::move(*r)).first;
+  }
+  for (const auto& s : it->second)
+    if (!quorlane::planner::plan_statement(bench::tpch_session(), s)) return false;
+  return !it->second.empty();
+}
 
 struct NamedOp {
   const char* name;
@@ -222,7 +241,9 @@ json corpus_section(const std::string& name, const std::vector<bench::Query>& qu
   for (const auto& q : queries) qs.push_back({{"name", q.name}, {"bytes", q.sql.size()}});
   out["queries"] = qs;
   const double budget = seconds / static_cast<double>(std::max<std::size_t>(queries.size(), 1));
-  for (const auto& [op_name, op] : operations()) {
+  std::vector<NamedOp> ops = operations();
+  if (name == "tpch") ops.push_back({"bind", bind});  // the only corpus with a schema to bind against
+  for (const auto& [op_name, op] : ops) {
     json us = json::array(), peak = json::array();
     for (const auto& q : queries) {
       if (!op(q.sql)) {

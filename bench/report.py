@@ -208,7 +208,7 @@ def small_only(seconds):
 # ---------------------------------------------------------------- printing
 
 OUR_ROWS = [("tokenize", "tokenize (C++)"), ("parse", "parse (C++)"), ("parse_generate", "parse+generate (C++)"),
-            ("transpile", "transpile generic->postgres (C++)"), ("py_transpile", "transpile from Python"),
+            ("transpile", "transpile generic->postgres (C++)"), ("bind", "bind a parsed query (C++)"), ("py_transpile", "transpile from Python"),
             ("py_format_sql", "format_sql from Python"), ("py_lint", "lint from Python"),
             ("py_analyze_tags", "analyze_tags from Python"), ("sqlfluff_lint", "sqlfluff lint (ansi)"),
             ("py_column_lineage", "column_lineage from Python")]
@@ -396,6 +396,12 @@ def goal_lines(report, telemetry_on):
                 r <= 1 and len(both) == n)
         else:
             add("TPC-H C++ parse no slower than libpg_query parse", f"0/{n} queries parse", None)
+        if "bind" in ops:
+            both = [i for i in range(n) if ops["bind"]["us"][i] is not None and ops["pg_parse"]["us"][i] is not None]
+            r = subset_sum(ops["bind"]["us"], both) / subset_sum(ops["pg_parse"]["us"], both) if both else None
+            add("TPC-H binding of a parsed query no slower than libpg_query parse",
+                f"{r:.2f} on {len(both)}/{n} queries" if both else f"0/{n} queries bind",
+                r <= 1 and len(both) == n if both else None)
     for key, label in (("py_lint", "lint"), ("py_analyze_tags", "analyze_tags")):
         if key not in ops:
             continue

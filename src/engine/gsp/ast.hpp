@@ -1371,6 +1371,16 @@ struct Merge {
   QL_NODE(Merge, into, table, source, on, clauses)
 };
 
+// EXPLAIN [ANALYZE] [VERBOSE] [(options)] of a statement the tree models; any other EXPLAIN
+// is an OtherStatement.
+struct Explain {
+  bool analyze = false;
+  bool verbose = false;
+  std::string options;  // the parenthesised option list as written, empty when none
+  Own<Statement> statement;
+  QL_NODE(Explain, analyze, verbose, options, statement)
+};
+
 // A statement of a kind the tree does not model: its first keyword, upper-cased, and the
 // rest of its text as written.
 struct OtherStatement {
@@ -1382,7 +1392,7 @@ struct OtherStatement {
 #define QL_GSP_STATEMENT_KINDS(X)                                                                \
   X(Query) X(Insert) X(Update) X(Delete) X(Merge) X(CreateTable) X(CreateView) X(CreateIndex)   \
   X(AlterTable) X(AlterIndex) X(AlterView) X(Drop) X(Truncate) X(RenameTable) X(Grant) X(Revoke) \
-  X(OtherStatement)
+  X(Explain) X(OtherStatement)
 QL_GSP_SUM(Statement, QL_GSP_STATEMENT_KINDS)
 
 }  // namespace quorlane::gsp

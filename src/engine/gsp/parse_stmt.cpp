@@ -48,6 +48,7 @@ Statement Parser::statement() {
       case Keyword::RENAME:
         if (kw(Keyword::TABLE, 1)) return Statement(rename_table());
         break;
+      case Keyword::EXPLAIN: return explain();
       case Keyword::GRANT: {
         next();
         return Statement(Grant{rest_of_statement()});
@@ -65,6 +66,31 @@ Statement Parser::statement() {
 }
 
 Statement Parser::query_statement() { return Statement(query()); }
+
+Statement Parser::explain() {
+  const std::size_t start = mark();
+  next();
+  Explain e;
+  e.analyze = eat(Keyword::ANALYZE);
+  e.verbose = eat_word("VERBOSE");
+  if (punct('(') && !query_ahead()) {
+    const std::size_t open = mark();
+    int depth = 0;
+    do {
+      if (punct('(')) ++depth;
+      else if (punct(')')) --depth;
+      next();
+    } while (depth > 0 && !at_end() && !punct(';'));
+    e.options = std::string(source_between(open, mark()));
+  }
+  // Only a statement the tree models is kept as a tree; EXPLAIN QUERY PLAN, FORMAT=... and
+  // the like stay whole.
+  const bool modeled = query_ahead() || kw(Keyword::INSERT) || kw(Keyword::UPDATE) || kw(Keyword::DELETE) ||
+                       kw(Keyword::MERGE) || kw(Keyword::CREATE);
+  if (!modeled) return other_statement(start);
+  e.statement = Own<Statement>(statement());
+  return Statement(std::move(e));
+}
 
 std::string Parser::rest_of_statement() {
   const std::size_t start = mark();

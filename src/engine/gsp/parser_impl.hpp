@@ -185,6 +185,7 @@ class Parser {
   // --- statements (parse_stmt.cpp) ---
   Statement statement();
   Statement query_statement();
+  Statement explain();
   Insert insert();
   Update update();
   Delete delete_statement();

@@ -1903,6 +1903,14 @@ class Printer {
     s("REVOKE");
     keyed_text(" ", n.text);
   }
+  void stmt(const Explain& n) {
+    s("EXPLAIN");
+    if (n.analyze) s(" ANALYZE");
+    if (n.verbose) s(" VERBOSE");
+    keyed_text(" ", n.options);
+    s(" ");
+    statement(*n.statement);
+  }
   void stmt(const OtherStatement& n) {
     s(n.keyword);
     keyed_text(" ", n.rest);

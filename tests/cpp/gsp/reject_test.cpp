@@ -63,7 +63,8 @@ TEST(Rejections, GiveKindLineAndColumn) {
 TEST(Rejections, OtherStatementsAreKeptWhole) {
   const std::pair<const char*, const char*> cases[] = {
       {"SET search_path TO 'x', public", "SET"},
-      {"explain analyze select 1", "EXPLAIN"},
+      {"EXPLAIN QUERY PLAN SELECT 1", "EXPLAIN"},
+      {"EXPLAIN FORMAT=JSON SELECT 1", "EXPLAIN"},
       {"COPY t FROM STDIN WITH (FORMAT csv)", "COPY"},
       {"CREATE FUNCTION f() RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql", "CREATE"},
       {"CREATE EXTENSION IF NOT EXISTS pgcrypto", "CREATE"},

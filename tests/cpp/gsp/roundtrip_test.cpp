@@ -294,6 +294,9 @@ const Row kRows[] = {
      "VACUUM t; ANALYZE t; CALL p(1); COPY t FROM STDIN",
      nullptr},
     {"keywords of other statements", D::Generic, "set x = 1; show tables", "SET x = 1; SHOW tables"},
+    {"explain of a statement", D::PostgreSql,
+     "explain analyze verbose select a from t; EXPLAIN (COSTS OFF, FORMAT JSON) INSERT INTO t SELECT 1; EXPLAIN (SELECT 1)",
+     "EXPLAIN ANALYZE VERBOSE SELECT a FROM t; EXPLAIN (COSTS OFF, FORMAT JSON) INSERT INTO t SELECT 1; EXPLAIN (SELECT 1)"},
 
     // Data types, each spelling kept.
     {"character types", D::Generic,

@@ -60,6 +60,19 @@ TEST(Walk, QueriesAreEnteredAndLeftEverywhere) {
   EXPECT_EQ(queries, expected);
 }
 
+TEST(Walk, ExplainedStatementsAreWalked) {
+  auto s = parse("EXPLAIN ANALYZE SELECT a FROM (SELECT 1 AS a) d");
+  ASSERT_EQ(s.size(), 1u);
+  const auto* e = s[0].as<g::Explain>();
+  ASSERT_TRUE(e);
+  EXPECT_TRUE(e->analyze);
+  EXPECT_FALSE(e->verbose);
+  Recorder r;
+  g::walk(s[0], r);
+  EXPECT_EQ(r.depth, 0);
+  EXPECT_EQ(r.max_depth, 2);
+}
+
 TEST(Walk, TableFactorsIncludeJoinedAndNestedOnes) {
   auto s = parse("SELECT 1 FROM a JOIN (b CROSS JOIN c) ON TRUE, d PIVOT(sum(v) FOR k IN (1)) AS p");
   Recorder r;

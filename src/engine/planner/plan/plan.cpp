@@ -55,12 +55,13 @@ Result<void> require_input(const PlanPtr& p) {
 
 // The output fields of a list of expressions over `input`, wildcards expanded, refusing two
 // outputs of one name with the text that says which.
-Result<PlanSchema> output_fields(const std::vector<ExprPtr>& exprs, const PlanSchema& input) {
+Result<PlanSchema> output_fields(const std::vector<ExprPtr>& exprs, const LogicalPlan& input_plan) {
+  const PlanSchema& input = input_plan.schema();
   std::vector<QualifiedField> fields;
   std::vector<std::string> origins;  // what each field came from, for the message
   for (const ExprPtr& e : exprs) {
     if (const auto* w = e->as<Wildcard>()) {
-      auto expanded = expand_wildcard(*w, input);
+      auto expanded = expand_wildcard(*w, input_plan);
       if (!expanded) return fail(std::move(expanded).error());
       for (QualifiedField& f : *expanded) {
         origins.push_back(f.flat_name());
@@ -136,7 +137,10 @@ std::vector<ExprPtr> LogicalPlan::expressions() const {
   return out;
 }
 
-Result<std::vector<QualifiedField>> expand_wildcard(const Wildcard& w, const PlanSchema& input) {
+namespace {
+
+Result<std::vector<QualifiedField>> wildcard_fields(const Wildcard& w, const PlanSchema& input,
+                                                    const std::vector<std::vector<Column>>& using_groups) {
   std::vector<QualifiedField> fields;
   if (w.qualifier) {
     const auto positions = input.positions_qualified_by(*w.qualifier);
@@ -144,6 +148,18 @@ Result<std::vector<QualifiedField>> expand_wildcard(const Wildcard& w, const Pla
     for (std::size_t i : positions) fields.push_back(input.at(i));
   } else {
     fields = input.fields();
+    // A column a USING or NATURAL join made one shows once, as its first member.
+    for (const auto& group : using_groups) {
+      bool kept = false;
+      std::erase_if(fields, [&](const QualifiedField& f) {
+        const bool member = std::any_of(group.begin(), group.end(), [&](const Column& c) {
+          return c.name == f.field.name() && c.relation == f.qualifier;
+        });
+        if (!member) return false;
+        if (!kept) return !(kept = true);
+        return true;
+      });
+    }
   }
   const WildcardOptions& o = w.options;
   if (o.ilike) {
@@ -177,9 +193,57 @@ Result<std::vector<QualifiedField>> expand_wildcard(const Wildcard& w, const Pla
   return fields;
 }
 
+}  // namespace
+
+std::vector<std::vector<Column>> using_columns(const LogicalPlan& plan) {
+  std::vector<std::vector<Column>> groups;
+  const auto group_of = [&](const Column& c) -> std::vector<Column>* {
+    for (auto& g : groups)
+      if (std::find(g.begin(), g.end(), c) != g.end()) return &g;
+    return nullptr;
+  };
+  std::vector<const LogicalPlan*> stack{&plan};
+  std::vector<const plan::Join*> joins;
+  while (!stack.empty()) {
+    const LogicalPlan* p = stack.back();
+    stack.pop_back();
+    if (const auto* j = p->as<plan::Join>(); j && j->constraint == JoinConstraint::Using) joins.push_back(j);
+    for (const PlanPtr& in : p->inputs()) stack.push_back(in.get());
+  }
+  // Inner joins first, so that a chain of USING joins merges into one group per name.
+  for (auto it = joins.rbegin(); it != joins.rend(); ++it) {
+    for (const auto& [l, r] : (*it)->on) {
+      const auto* lc = l->as<Column>();
+      const auto* rc = r->as<Column>();
+      if (!lc || !rc) continue;
+      std::vector<Column>* gl = group_of(*lc);
+      std::vector<Column>* gr = group_of(*rc);
+      if (gl && gr && gl != gr) {
+        gl->insert(gl->end(), gr->begin(), gr->end());
+        groups.erase(groups.begin() + (gr - groups.data()));
+      } else if (gl && !gr) {
+        gl->push_back(*rc);
+      } else if (!gl && gr) {
+        gr->insert(gr->begin(), *lc);
+      } else if (!gl) {
+        groups.push_back({*lc, *rc});
+      }
+    }
+  }
+  return groups;
+}
+
+Result<std::vector<QualifiedField>> expand_wildcard(const Wildcard& w, const PlanSchema& input) {
+  return wildcard_fields(w, input, {});
+}
+
+Result<std::vector<QualifiedField>> expand_wildcard(const Wildcard& w, const LogicalPlan& input) {
+  return wildcard_fields(w, input.schema(), w.qualifier ? std::vector<std::vector<Column>>{} : using_columns(input));
+}
+
 Result<PlanPtr> make_projection(PlanPtr input, std::vector<ExprPtr> exprs) {
   if (auto r = require_input(input); !r) return fail(std::move(r).error());
-  auto schema = output_fields(exprs, input->schema());
+  auto schema = output_fields(exprs, *input);
   if (!schema) return fail(std::move(schema).error());
   return make_node(plan::Projection{std::move(exprs), std::move(input)}, share(std::move(*schema)));
 }
@@ -350,7 +414,7 @@ Result<PlanPtr> make_distinct_on(PlanPtr input, std::vector<ExprPtr> on_expr, st
   if (sort_expr)
     for (const SortExpr& s : *sort_expr)
       if (auto t = data_type(*s.expr, input->schema()); !t) return fail(std::move(t).error());
-  auto schema = output_fields(select_expr, input->schema());
+  auto schema = output_fields(select_expr, *input);
   if (!schema) return fail(std::move(schema).error());
   return make_node(plan::Distinct{plan::Distinct::Form::On, std::move(input), std::move(on_expr),
                                   std::move(select_expr), std::move(sort_expr)},

@@ -354,6 +354,11 @@ PlanPtr make_statement(std::string description);
 
 // The fields a wildcard stands for over `input`, with its options applied.
 Result<std::vector<QualifiedField>> expand_wildcard(const Wildcard& w, const PlanSchema& input);
+// The same over a plan: an unqualified wildcard shows a column that USING or NATURAL joins of
+// `input` made one only once, as its first member (the projection's output uses this form).
+Result<std::vector<QualifiedField>> expand_wildcard(const Wildcard& w, const LogicalPlan& input);
+// The columns the USING and NATURAL joins in `plan` made one name, a group per name.
+std::vector<std::vector<Column>> using_columns(const LogicalPlan& plan);
 
 // --- reading plans ---
 

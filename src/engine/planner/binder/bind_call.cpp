@@ -1,0 +1,219 @@
+// Calls: which function a name means, its arguments converted as its signature asks, and the
+// special forms that are calls of built-in functions.
+#include "base/ascii.hpp"
+#include "engine/planner/binder/binder_impl.hpp"
+#include "engine/planner/functions/signature.hpp"
+
+namespace quorlane::planner::bind {
+
+namespace {
+
+Result<Bound> unsupported(std::string_view what) {
+  return fail(PlanError::make(Msg::unsupported_expression, what));
+}
+
+std::vector<DataType> types_of(std::span<const Bound> args) {
+  std::vector<DataType> out;
+  out.reserve(args.size());
+  for (const Bound& a : args) out.push_back(a.type);
+  return out;
+}
+
+std::vector<ExprPtr> converted(std::vector<Bound> args, std::span<const DataType> targets) {
+  std::vector<ExprPtr> out;
+  out.reserve(args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) out.push_back(Binder::coerce_to(std::move(args[i]), targets[i]).expr);
+  return out;
+}
+
+const PlanSchema& no_fields() {
+  static const PlanSchema kEmpty;
+  return kEmpty;
+}
+
+Bound text(std::string s) { return Bound{lit_utf8(std::move(s)), DataType::utf8()}; }
+
+}  // namespace
+
+Result<std::vector<Bound>> Binder::call_args(const gsp::FunctionCall& f, const ExprEnv& env, bool& count_star) {
+  std::vector<Bound> out;
+  if (f.args.kind == gsp::FunctionArguments::Kind::Subquery)
+    return fail(PlanError::make(Msg::unsupported_expression, "a subquery as the arguments of a call"));
+  count_star = false;
+  // Argument names are dropped: the position is what the signatures read.
+  for (const gsp::FunctionArg& a : f.args.list.args) {
+    switch (a.arg.kind) {
+      case gsp::FunctionArgExpr::Kind::Expr: {
+        QL_BIND_TRY(b, expr(*a.arg.expr, env));
+        out.push_back(std::move(b));
+        break;
+      }
+      case gsp::FunctionArgExpr::Kind::Wildcard: count_star = true; break;
+      case gsp::FunctionArgExpr::Kind::QualifiedWildcard:
+        return fail(PlanError::make(Msg::wildcard_misplaced, "as a function argument"));
+    }
+  }
+  return out;
+}
+
+Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
+  if (f.parameters.kind != gsp::FunctionArguments::Kind::None) return unsupported("a call with parameters f(p)(x)");
+  if (!f.within_group.empty()) return unsupported("WITHIN GROUP");
+  if (f.name.parts.empty()) return unsupported("a call without a name");
+  // A dotted name calls the function of its last part.
+  const std::string name = ident_name(*f.name.last());
+  const bool distinct = f.args.list.duplicate == gsp::DuplicateTreatment::Distinct;
+  if (f.over) {
+    AggregateUdfPtr agg = session_.aggregate_function(name);
+    WindowUdfPtr win = agg ? nullptr : session_.window_function(name);
+    if (!agg && !win) return fail(PlanError::make(Msg::invalid_function, name));
+    if (env.in_aggregate) return fail(PlanError::make(Msg::window_in_clause, "aggregate function arguments"));
+    if (env.in_window) return fail(PlanError::make(Msg::window_in_clause, "window function arguments"));
+    if (!allows_windows(env.context)) return fail(PlanError::make(Msg::window_in_clause, context_name(env.context)));
+    if (distinct || f.filter) return unsupported("DISTINCT or FILTER in a window call");
+    ExprEnv inner = env;
+    inner.in_window = true;
+    bool star = false;
+    QL_BIND_TRY(args, call_args(f, inner, star));
+    if (star) {
+      if (name != "count" || !args.empty()) return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + name));
+      args.push_back(Bound{lit_int64(1), DataType::int64()});
+    }
+    return window_call(f, WindowFunctionDefinition{std::move(agg), std::move(win)}, std::move(args), inner);
+  }
+  if (ScalarUdfPtr fn = session_.scalar_function(name)) {
+    if (distinct || f.filter || !f.args.list.clauses.empty() || f.null_treatment)
+      return unsupported("DISTINCT, FILTER or ORDER BY in a call of the scalar function " + name);
+    bool star = false;
+    QL_BIND_TRY(args, call_args(f, env, star));
+    if (star) return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + name));
+    return scalar_call(fn, std::move(args));
+  }
+  if (AggregateUdfPtr fn = session_.aggregate_function(name)) {
+    if (env.in_aggregate) return fail(PlanError::make(Msg::nested_aggregate));
+    if (env.context == ExprContext::Where) return fail(PlanError::make(Msg::aggregate_in_where));
+    if (!allows_aggregates(env.context))
+      return fail(PlanError::make(Msg::aggregate_in_clause, context_name(env.context)));
+    ExprEnv inner = env;
+    inner.in_aggregate = true;
+    bool star = false;
+    QL_BIND_TRY(args, call_args(f, inner, star));
+    if (star && (name != "count" || !args.empty()))
+      return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + name));
+    return aggregate_call(f, fn, std::move(args), star, inner);
+  }
+  return fail(PlanError::make(Msg::invalid_function, name));
+}
+
+Result<Bound> Binder::scalar_call(const std::string& name, std::vector<Bound> args) {
+  ScalarUdfPtr fn = session_.scalar_function(name);
+  if (!fn) return fail(PlanError::make(Msg::invalid_function, name));
+  return scalar_call(fn, std::move(args));
+}
+
+Result<Bound> Binder::scalar_call(const ScalarUdfPtr& fn, std::vector<Bound> args) {
+  const std::vector<DataType> types = types_of(args);
+  QL_BIND_TRY(targets, coerce_arguments(fn->name(), fn->signature(), types));
+  std::vector<ExprPtr> exprs = converted(std::move(args), targets);
+  QL_BIND_TRY(t, fn->return_type_from_exprs(exprs, no_fields(), targets));
+  return Bound{planner::call(fn, std::move(exprs)), std::move(t)};
+}
+
+Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const AggregateUdfPtr& fn, std::vector<Bound> args,
+                                     bool count_star, const ExprEnv& env) {
+  // COUNT(*) counts the literal 1 and keeps its written name.
+  if (count_star) args.push_back(Bound{lit_int64(1), DataType::int64()});
+  const std::vector<DataType> types = types_of(args);
+  QL_BIND_TRY(targets, coerce_arguments(fn->name(), fn->signature(), types));
+  std::vector<ExprPtr> exprs = converted(std::move(args), targets);
+  ExprPtr filter;
+  if (f.filter) {
+    QL_BIND_TRY(p, predicate(*f.filter, env));
+    filter = std::move(p.expr);
+  }
+  std::vector<SortExpr> order;
+  std::optional<NullTreatment> nulls;
+  if (f.null_treatment)
+    nulls = *f.null_treatment == gsp::NullTreatment::Ignore ? NullTreatment::IgnoreNulls : NullTreatment::RespectNulls;
+  for (const gsp::ArgClause& c : f.args.list.clauses) {
+    switch (c.kind) {
+      case gsp::ArgClause::Kind::OrderBy:
+        for (const gsp::OrderByItem& o : c.order_by) {
+          QL_BIND_TRY(b, expr(o.expr, env));
+          const bool asc = o.asc.value_or(true);
+          order.push_back(SortExpr{std::move(b.expr), asc, o.nulls_first.value_or(!asc)});
+        }
+        break;
+      case gsp::ArgClause::Kind::NullTreatment:
+        nulls = c.nulls == gsp::NullTreatment::Ignore ? NullTreatment::IgnoreNulls : NullTreatment::RespectNulls;
+        break;
+      default: return unsupported("a clause inside the arguments of " + fn->name());
+    }
+  }
+  QL_BIND_TRY(t, fn->return_type(targets));
+  ExprPtr call = planner::aggregate(fn, std::move(exprs), f.args.list.duplicate == gsp::DuplicateTreatment::Distinct,
+                                    std::move(filter), std::move(order), nulls);
+  if (count_star) call = alias(std::move(call), "count(*)");
+  return Bound{std::move(call), std::move(t)};
+}
+
+Result<Bound> Binder::special_form(const gsp::Expr& e, const ExprEnv& env) {
+  const auto bound = [&](const gsp::Own<gsp::Expr>& x) { return expr(*x, env); };
+  if (const auto* x = e.as<gsp::Extract>()) {
+    if (x->field.unit == gsp::DateTimeUnit::Custom) return unsupported("EXTRACT of " + x->field.text);
+    QL_BIND_TRY(v, bound(x->expr));
+    std::string unit = base::ascii_lower(gsp::unit_keyword(x->field.unit));
+    return scalar_call("date_part", {text(std::move(unit)), std::move(v)});
+  }
+  if (const auto* c = e.as<gsp::CeilFloor>()) {
+    if (c->to_field || c->scale) return unsupported(c->spelling + " with a unit or a scale");
+    QL_BIND_TRY(v, bound(c->expr));
+    return scalar_call(c->ceil ? "ceil" : "floor", {std::move(v)});
+  }
+  if (const auto* p = e.as<gsp::Position>()) {
+    QL_BIND_TRY(needle, bound(p->expr));
+    QL_BIND_TRY(hay, bound(p->in));
+    return scalar_call("strpos", {std::move(hay), std::move(needle)});
+  }
+  if (const auto* s = e.as<gsp::Substring>()) {
+    std::vector<Bound> args;
+    QL_BIND_TRY(v, bound(s->expr));
+    args.push_back(std::move(v));
+    if (s->from) {
+      QL_BIND_TRY(from, bound(s->from));
+      args.push_back(std::move(from));
+    } else {
+      args.push_back(Bound{lit_int64(1), DataType::int64()});
+    }
+    if (s->for_) {
+      QL_BIND_TRY(n, bound(s->for_));
+      args.push_back(std::move(n));
+    }
+    return scalar_call("substr", std::move(args));
+  }
+  if (const auto* t = e.as<gsp::Trim>()) {
+    std::vector<Bound> args;
+    QL_BIND_TRY(v, bound(t->expr));
+    args.push_back(std::move(v));
+    if (t->what) {
+      QL_BIND_TRY(w, bound(t->what));
+      args.push_back(std::move(w));
+    }
+    for (const gsp::Expr& c : t->characters) {
+      QL_BIND_TRY(w, expr(c, env));
+      args.push_back(std::move(w));
+    }
+    const char* fn = t->where == gsp::TrimWhere::Leading ? "ltrim" : t->where == gsp::TrimWhere::Trailing ? "rtrim" : "btrim";
+    return scalar_call(fn, std::move(args));
+  }
+  const auto& o = *e.as<gsp::Overlay>();
+  std::vector<Bound> args;
+  for (const gsp::Own<gsp::Expr>* part : {&o.expr, &o.placing, &o.from, &o.for_}) {
+    if (!*part) continue;
+    QL_BIND_TRY(v, bound(*part));
+    args.push_back(std::move(v));
+  }
+  return scalar_call("overlay", std::move(args));
+}
+
+}  // namespace quorlane::planner::bind

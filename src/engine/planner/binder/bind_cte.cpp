@@ -1,0 +1,139 @@
+// WITH: each entry planned in order and visible to the later ones, to the query and to its
+// subqueries, shadowing tables of the same name; recursive entries as a RecursiveQuery.
+#include "engine/gsp/walk.hpp"
+#include "engine/planner/binder/binder_impl.hpp"
+#include "engine/planner/types/coercion.hpp"
+
+namespace quorlane::planner::bind {
+
+namespace {
+
+// What the recursive term reads of its own query while it is planned: the rows so far.
+class WorkTable final : public TableProvider {
+ public:
+  WorkTable(std::string name, TableSchemaPtr schema) : name_(std::move(name)), schema_(std::move(schema)) {}
+  std::string debug() const override { return "WorkTable { name: \"" + name_ + "\" }"; }
+  TableSchemaPtr schema() const override { return schema_; }
+  Result<void> scan(std::span<const ExprPtr>, std::optional<std::size_t>) const override {
+    return fail(PlanError::make(Msg::work_table_scan, name_));
+  }
+
+ private:
+  std::string name_;
+  TableSchemaPtr schema_;
+};
+
+// Whether a query reads a one-part table of this name anywhere (subqueries included).
+bool reads_table(const gsp::Query& q, const std::string& name) {
+  struct Finder : gsp::Visitor {
+    const std::string& name;
+    bool found = false;
+    explicit Finder(const std::string& n) : name(n) {}
+    gsp::WalkControl table_factor(const gsp::TableFactor& f) override {
+      const auto* t = f.as<gsp::NamedTable>();
+      if (t && t->name.parts.size() == 1 && ident_name(t->name.parts[0]) == name) {
+        found = true;
+        return gsp::WalkControl::Stop;
+      }
+      return gsp::WalkControl::Continue;
+    }
+  } finder(name);
+  gsp::walk(q, finder);
+  return finder.found;
+}
+
+std::vector<std::string> column_names(const gsp::Cte& cte) {
+  std::vector<std::string> out;
+  for (const gsp::CteColumn& c : cte.columns) out.push_back(ident_name(c.name));
+  return out;
+}
+
+}  // namespace
+
+Result<void> Binder::with_clause(const gsp::With& with, const Scope* outer) {
+  std::unordered_set<std::string> names;
+  for (const gsp::Cte& cte : with.ctes) {
+    std::string name = ident_name(cte.alias);
+    if (!names.insert(name).second) return fail(PlanError::make(Msg::duplicate_cte_name, name));
+    PlanPtr plan;
+    if (with.recursive && reads_table(*cte.query, name)) {
+      QL_BIND_TRY(p, recursive_cte(cte, outer));
+      plan = std::move(p);
+    } else {
+      QL_BIND_TRY(p, query(*cte.query, outer));
+      if (!cte.columns.empty()) {
+        QL_BIND_TRY(renamed, rename_columns(std::move(p), column_names(cte), "WITH query " + name));
+        p = std::move(renamed);
+      }
+      plan = std::move(p);
+    }
+    ctes_.push_back(CteBinding{std::move(name), std::move(plan)});
+  }
+  return {};
+}
+
+Result<PlanPtr> Binder::recursive_cte(const gsp::Cte& cte, const Scope* outer) {
+  const std::string name = ident_name(cte.alias);
+  const gsp::Query& q = *cte.query;
+  const auto* op = q.body.as<gsp::SetOperation>();
+  if (!op || op->op != gsp::SetOperator::Union || !q.order_by.empty() || q.limit || q.offset || q.fetch ||
+      (op->quantifier != gsp::SetQuantifier::None && op->quantifier != gsp::SetQuantifier::All &&
+       op->quantifier != gsp::SetQuantifier::Distinct))
+    return fail(PlanError::make(Msg::recursive_shape, name));
+  const std::size_t mark = ctes_.size();
+  auto r = [&]() -> Result<PlanPtr> {
+    if (q.with) QL_BIND_CHECK(with_clause(*q.with, outer));
+    QL_BIND_TRY(start, set_expr(*op->left, nullptr, outer));
+    if (!cte.columns.empty()) {
+      QL_BIND_TRY(renamed, rename_columns(std::move(start), column_names(cte), "WITH query " + name));
+      start = std::move(renamed);
+    }
+    // The recursive term sees the query's own name as the rows of the term before it.
+    std::vector<Field> fields;
+    for (const QualifiedField& f : start->schema().fields()) fields.push_back(f.field);
+    auto table = std::make_shared<const WorkTable>(name, std::make_shared<const TableSchema>(TableSchema{fields}));
+    QL_BIND_TRY(scan, make_table_scan(TableReference::bare(name), std::move(table)));
+    ctes_.push_back(CteBinding{name, std::move(scan)});
+    QL_BIND_TRY(step, set_expr(*op->right, nullptr, outer));
+    const PlanSchema& s = start->schema();
+    if (step->schema().size() != s.size())
+      return fail(PlanError::make(Msg::set_operation_arity, "UNION", s.size(), step->schema().size()));
+    // The recursive rows take the starting term's column types.
+    std::vector<ExprPtr> exprs;
+    bool differs = false;
+    for (std::size_t c = 0; c < s.size(); ++c) {
+      const QualifiedField& f = step->schema().at(c);
+      const DataType& want = s.at(c).field.data_type();
+      if (f.field.data_type() == want) {
+        exprs.push_back(column_of(f));
+        continue;
+      }
+      if (!comparison_type(f.field.data_type(), want))
+        return fail(PlanError::make(Msg::common_type, want.debug(), f.field.data_type().debug(), "UNION"));
+      differs = true;
+      exprs.push_back(alias(coerce(column_of(f), f.field.data_type(), want), f.field.name()));
+    }
+    if (differs) {
+      QL_BIND_TRY(cast, make_projection(std::move(step), std::move(exprs)));
+      step = std::move(cast);
+    }
+    return make_recursive_query(name, std::move(start), std::move(step), op->quantifier != gsp::SetQuantifier::All);
+  }();
+  ctes_.resize(mark);
+  return r;
+}
+
+std::optional<PlanPtr> Binder::cte_plan(std::string_view name) {
+  for (auto it = ctes_.rbegin(); it != ctes_.rend(); ++it) {
+    if (it->name != name) continue;
+    // Each reference has nodes of its own; the first may take the plan as it is.
+    if (!it->handed_out) {
+      it->handed_out = true;
+      return it->plan;
+    }
+    return deep_copy(it->plan);
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorlane::planner::bind

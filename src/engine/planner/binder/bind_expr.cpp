@@ -1,0 +1,580 @@
+// Expressions: names through the scopes, literals, operators, predicates, CASE and casts.
+#include <algorithm>
+
+#include "base/ascii.hpp"
+#include "engine/planner/binder/binder_impl.hpp"
+#include "engine/planner/types/coercion.hpp"
+#include "engine/planner/types/literal.hpp"
+
+namespace quorlane::planner::bind {
+
+namespace {
+
+using K = gsp::ExprKind;
+
+struct ContextRow {
+  ExprContext context;
+  std::string_view name;
+  bool aggregates;
+  bool windows;
+};
+constexpr ContextRow kContexts[] = {
+    {ExprContext::SelectList, "the SELECT list", true, true},
+    {ExprContext::Where, "WHERE", false, false},
+    {ExprContext::JoinOn, "JOIN conditions", false, false},
+    {ExprContext::GroupBy, "GROUP BY", false, false},
+    {ExprContext::Having, "HAVING", true, false},
+    {ExprContext::Qualify, "QUALIFY", true, true},
+    {ExprContext::OrderBy, "ORDER BY", true, true},
+    {ExprContext::DistinctOn, "DISTINCT ON", true, true},
+    {ExprContext::WindowSpec, "window definitions", true, false},
+    {ExprContext::Limit, "LIMIT", false, false},
+    {ExprContext::Values, "VALUES", false, false},
+    {ExprContext::Assignment, "assignments", false, false},
+    {ExprContext::Unnest, "UNNEST", false, false},
+};
+
+const ContextRow& context_row(ExprContext c) {
+  for (const ContextRow& r : kContexts)
+    if (r.context == c) return r;
+  return kContexts[0];
+}
+
+// A column that a name matched in one scope.
+enum class Found : std::uint8_t { None, One, Several };
+struct Match {
+  Found found = Found::None;
+  std::size_t index = 0;
+};
+
+bool in_group(const std::vector<Column>& group, const QualifiedField& f) {
+  return std::any_of(group.begin(), group.end(), [&](const Column& c) {
+    return c.name == f.field.name() && c.relation == f.qualifier;
+  });
+}
+
+// The field a name means in one scope. Without a qualifier several fields may carry the name:
+// a lone unqualified one wins, and so does the first of one USING group.
+Match lookup(const Scope& s, const std::optional<TableReference>& q, std::string_view name) {
+  const PlanSchema& schema = *s.schema;
+  std::vector<std::size_t> hits;
+  for (std::size_t i = 0; i < schema.size(); ++i) {
+    const QualifiedField& f = schema.at(i);
+    if (f.field.name() != name) continue;
+    if (q && !(f.qualifier && q->resolved_eq(*f.qualifier))) continue;
+    hits.push_back(i);
+  }
+  if (hits.empty()) return {};
+  if (hits.size() == 1) return {Found::One, hits[0]};
+  if (!q) {
+    std::vector<std::size_t> bare;
+    for (std::size_t i : hits)
+      if (!schema.at(i).qualifier) bare.push_back(i);
+    if (bare.size() == 1) return {Found::One, bare[0]};
+    if (s.using_groups)
+      for (const auto& group : *s.using_groups)
+        if (std::all_of(hits.begin(), hits.end(), [&](std::size_t i) { return in_group(group, schema.at(i)); }))
+          return {Found::One, hits[0]};
+  }
+  return {Found::Several, hits[0]};
+}
+
+bool qualifier_known(const Scope* s, const TableReference& q) {
+  for (; s; s = s->outer)
+    if (!s->schema->positions_qualified_by(q).empty()) return true;
+  return false;
+}
+
+std::optional<Operator> comparison_operator(gsp::BinaryOperator op) {
+  using B = gsp::BinaryOperator;
+  switch (op) {
+    case B::Eq:
+    case B::DoubleEq: return Operator::Eq;
+    case B::NotEq:
+    case B::BangEq: return Operator::NotEq;
+    case B::Lt: return Operator::Lt;
+    case B::LtEq: return Operator::LtEq;
+    case B::Gt: return Operator::Gt;
+    case B::GtEq: return Operator::GtEq;
+    default: return std::nullopt;
+  }
+}
+
+// The planner operator of a written one; none for those the planner does not have.
+std::optional<Operator> binary_operator(gsp::BinaryOperator op) {
+  using B = gsp::BinaryOperator;
+  if (auto c = comparison_operator(op)) return c;
+  switch (op) {
+    case B::Spaceship: return Operator::IsNotDistinctFrom;
+    case B::Or: return Operator::Or;
+    case B::And: return Operator::And;
+    case B::BitwiseOr: return Operator::BitwiseOr;
+    case B::BitwiseXor: return Operator::BitwiseXor;
+    case B::BitwiseAnd: return Operator::BitwiseAnd;
+    case B::ShiftLeft: return Operator::BitwiseShiftLeft;
+    case B::ShiftRight: return Operator::BitwiseShiftRight;
+    case B::StringConcat: return Operator::StringConcat;
+    case B::AtArrow: return Operator::AtArrow;
+    case B::ArrowAt: return Operator::ArrowAt;
+    case B::RegexMatch: return Operator::RegexMatch;
+    case B::RegexIMatch: return Operator::RegexIMatch;
+    case B::RegexNotMatch: return Operator::RegexNotMatch;
+    case B::RegexNotIMatch: return Operator::RegexNotIMatch;
+    case B::Plus: return Operator::Plus;
+    case B::Minus: return Operator::Minus;
+    case B::Multiply: return Operator::Multiply;
+    case B::Divide: return Operator::Divide;
+    case B::Modulo: return Operator::Modulo;
+    default: return std::nullopt;
+  }
+}
+
+// The LIKE family written as operators: ~~, ~~*, !~~, !~~*.
+struct LikeOperator {
+  bool negated;
+  bool case_insensitive;
+};
+std::optional<LikeOperator> like_operator(gsp::BinaryOperator op) {
+  using B = gsp::BinaryOperator;
+  switch (op) {
+    case B::LikeOp: return LikeOperator{false, false};
+    case B::ILikeOp: return LikeOperator{false, true};
+    case B::NotLikeOp: return LikeOperator{true, false};
+    case B::NotILikeOp: return LikeOperator{true, true};
+    default: return std::nullopt;
+  }
+}
+
+Result<Bound> unsupported(std::string_view what) {
+  return fail(PlanError::make(Msg::unsupported_expression, what));
+}
+
+bool is_boolean_or_null(const DataType& t) { return t.is_null() || t.kind() == TypeKind::Boolean; }
+
+// A placeholder takes the type of what it meets.
+Bound typed_placeholder(Bound b, const DataType& other) {
+  const auto* p = b.expr->as<Placeholder>();
+  if (!p || p->type || other.is_null()) return b;
+  return Bound{placeholder(p->id, other), other};
+}
+
+Result<Bound> pattern(Bound e, Bound p, bool negated, bool case_insensitive, bool similar,
+                      std::optional<std::string> escape) {
+  QL_BIND_TRY(types, binary_types(e.type, Operator::RegexMatch, p.type));
+  (void)types;
+  ExprPtr out = similar ? similar_to(e.expr, p.expr, negated, std::move(escape))
+                        : like(e.expr, p.expr, negated, case_insensitive, std::move(escape));
+  return Bound{std::move(out), DataType::boolean()};
+}
+
+}  // namespace
+
+std::string_view context_name(ExprContext c) { return context_row(c).name; }
+bool allows_aggregates(ExprContext c) { return context_row(c).aggregates; }
+bool allows_windows(ExprContext c) { return context_row(c).windows; }
+
+Bound Binder::coerce_to(Bound b, const DataType& t) {
+  if (b.type == t) return b;
+  return Bound{coerce(b.expr, b.type, t), t};
+}
+
+Result<DataType> Binder::common_type_of(std::span<const Bound> members, std::string_view what) {
+  std::vector<DataType> types;
+  types.reserve(members.size());
+  for (const Bound& m : members) types.push_back(m.type);
+  if (auto t = common_type(types)) return *t;
+  // Name the first pair that does not meet.
+  DataType acc = DataType::null();
+  for (const DataType& t : types) {
+    if (t.is_null()) continue;
+    if (!comparison_type(acc, t)) return fail(PlanError::make(Msg::common_type, acc.debug(), t.debug(), what));
+    acc = *comparison_type(acc, t);
+  }
+  return fail(PlanError::make(Msg::common_type, types.front().debug(), types.back().debug(), what));
+}
+
+Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
+  return nested([&]() -> Result<Bound> {
+    switch (e.kind()) {
+      case K::Identifier: return column({&e.as<gsp::Identifier>()->ident, 1}, env);
+      case K::CompoundIdentifier: return column(e.as<gsp::CompoundIdentifier>()->parts, env);
+      case K::Value: return value(*e.as<gsp::Value>());
+      case K::TypedString: {
+        const auto& ts = *e.as<gsp::TypedString>();
+        QL_BIND_TRY(t, data_type_of(ts.type));
+        return Bound{planner::cast(lit_utf8(ts.value.unquoted()), t), t};
+      }
+      case K::IntroducedString: return Bound{lit_utf8(e.as<gsp::IntroducedString>()->value.unquoted()), DataType::utf8()};
+      case K::Interval: return interval(*e.as<gsp::Interval>());
+      case K::BinaryOp: return binary_chain(*e.as<gsp::BinaryOp>(), env);
+      case K::UnaryOp: return unary(*e.as<gsp::UnaryOp>(), env);
+      case K::IsCheck: return is_check(*e.as<gsp::IsCheck>(), env);
+      case K::IsDistinctFrom: {
+        const auto& d = *e.as<gsp::IsDistinctFrom>();
+        QL_BIND_TRY(l, expr(*d.left, env));
+        QL_BIND_TRY(r, expr(*d.right, env));
+        return binary(std::move(l), d.negated ? Operator::IsNotDistinctFrom : Operator::IsDistinctFrom, std::move(r));
+      }
+      case K::InList: return in_list(*e.as<gsp::InList>(), env);
+      case K::InSubquery: {
+        const auto& i = *e.as<gsp::InSubquery>();
+        return in_subquery(*i.expr, *i.subquery, i.negated, env);
+      }
+      case K::Between: return between(*e.as<gsp::Between>(), env);
+      case K::Like: return like(*e.as<gsp::Like>(), env);
+      case K::AnyAll: return any_all(*e.as<gsp::AnyAll>(), env);
+      case K::Exists: {
+        const auto& x = *e.as<gsp::Exists>();
+        QL_BIND_TRY(plan, subquery(*x.subquery, env));
+        return Bound{exists(std::move(plan), x.negated), DataType::boolean()};
+      }
+      case K::Subquery: {
+        QL_BIND_TRY(plan, subquery(*e.as<gsp::Subquery>()->query, env));
+        if (plan->schema().size() != 1) return fail(PlanError::make(Msg::scalar_subquery_width, plan->schema().size()));
+        DataType t = plan->schema().at(0).field.data_type();
+        return Bound{scalar_subquery(std::move(plan)), std::move(t)};
+      }
+      case K::FunctionCall: return call(*e.as<gsp::FunctionCall>(), env);
+      case K::Case: return case_(*e.as<gsp::Case>(), env);
+      case K::Cast: return cast(*e.as<gsp::Cast>(), env);
+      case K::AtTimeZone: {
+        const auto& a = *e.as<gsp::AtTimeZone>();
+        QL_BIND_TRY(ts, expr(*a.timestamp, env));
+        QL_BIND_TRY(zone, expr(*a.zone, env));
+        (void)zone;
+        const DataType to = DataType::timestamp(TimeUnit::Nanosecond, "+00:00");
+        if (!can_cast(ts.type, to)) return fail(PlanError::make(Msg::cast_unsupported, ts.type.debug(), to.debug()));
+        return Bound{planner::cast(ts.expr, to), to};
+      }
+      case K::Extract:
+      case K::CeilFloor:
+      case K::Position:
+      case K::Substring:
+      case K::Trim:
+      case K::Overlay: return special_form(e, env);
+      case K::Nested: return expr(*e.as<gsp::Nested>()->expr, env);
+      case K::ArrayLiteral: {
+        std::vector<Bound> items;
+        for (const gsp::Expr& item : e.as<gsp::ArrayLiteral>()->items) {
+          QL_BIND_TRY(b, expr(item, env));
+          items.push_back(std::move(b));
+        }
+        return scalar_call("make_array", std::move(items));
+      }
+      case K::StructLiteral: {
+        const auto& s = *e.as<gsp::StructLiteral>();
+        if (!s.declared_fields.empty()) return unsupported("STRUCT with declared fields");
+        const bool named = !s.values.empty() && std::all_of(s.values.begin(), s.values.end(), [](const gsp::Expr& v) {
+          return v.kind() == K::Named;
+        });
+        std::vector<Bound> args;
+        for (const gsp::Expr& v : s.values) {
+          const gsp::Expr& inner = named ? *v.as<gsp::Named>()->expr : v;
+          if (named) args.push_back(Bound{lit_utf8(ident_name(v.as<gsp::Named>()->name)), DataType::utf8()});
+          QL_BIND_TRY(b, expr(inner, env));
+          args.push_back(std::move(b));
+        }
+        return scalar_call(named ? "named_struct" : "struct", std::move(args));
+      }
+      case K::CompoundFieldAccess: return access(*e.as<gsp::CompoundFieldAccess>(), env);
+      case K::GroupingSets: return fail(PlanError::make(Msg::grouping_misplaced, "GROUPING SETS"));
+      case K::Cube: return fail(PlanError::make(Msg::grouping_misplaced, "CUBE"));
+      case K::Rollup: return fail(PlanError::make(Msg::grouping_misplaced, "ROLLUP"));
+      default: return unsupported(expr_kind_text(e));
+    }
+  });
+}
+
+Result<Bound> Binder::predicate(const gsp::Expr& e, const ExprEnv& env) {
+  QL_BIND_TRY(b, expr(e, env));
+  if (!is_boolean_or_null(b.type))
+    return fail(PlanError::make(env.context == ExprContext::JoinOn ? Msg::join_filter_not_boolean
+                                                                   : Msg::filter_not_boolean,
+                                b.type.debug()));
+  return b;
+}
+
+Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& env) {
+  std::vector<std::string> names = ident_names(parts);
+  std::optional<TableReference> q;
+  if (names.size() > 1) {
+    QL_BIND_TRY(ref, table_reference_from_parts({names.begin(), names.end() - 1}));
+    q = std::move(ref);
+  }
+  const std::string& name = names.back();
+  // Innermost scope first, then its select aliases, then the enclosing queries.
+  std::size_t level = 0;
+  for (const Scope* s = env.scope; s; s = s->outer, ++level) {
+    const Match m = lookup(*s, q, name);
+    if (m.found == Found::Several) return fail(PlanError::ambiguous_reference(q, name));
+    if (m.found == Found::One) {
+      const QualifiedField& f = s->schema->at(m.index);
+      Column c{f.qualifier, f.field.name()};
+      const DataType& t = f.field.data_type();
+      return Bound{level == 0 ? col(std::move(c)) : outer_ref(t, std::move(c)), t};
+    }
+    if (level == 0 && !q && env.aliases) {
+      for (const SelectAlias& a : *env.aliases)
+        if (a.name == name) return a.value;
+    }
+  }
+  // A struct column followed by field names: s.f, t.s.f.
+  for (std::size_t head = 1; head < names.size() && head <= 2; ++head) {
+    std::vector<gsp::Ident> root(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(head));
+    auto base = column(root, env);
+    if (!base || base->type.kind() != TypeKind::Struct) continue;
+    Bound acc = std::move(*base);
+    for (std::size_t i = head; i < names.size(); ++i) {
+      QL_BIND_TRY(next, scalar_call("get_field", {acc, Bound{lit_utf8(names[i]), DataType::utf8()}}));
+      acc = std::move(next);
+    }
+    return acc;
+  }
+  if (q && !qualifier_known(env.scope, *q)) return fail(PlanError::make(Msg::unknown_qualifier, q->to_string()));
+  const PlanSchema* first = env.scope ? env.scope->schema : nullptr;
+  return fail(PlanError::field_not_found(q, name, first ? first->qualified_names() : std::vector<std::string>{}));
+}
+
+Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
+  l = typed_placeholder(std::move(l), r.type);
+  r = typed_placeholder(std::move(r), l.type);
+  QL_BIND_TRY(t, binary_types(l.type, op, r.type));
+  return Bound{planner::binary(coerce(l.expr, l.type, t.left), op, coerce(r.expr, r.type, t.right)), t.result};
+}
+
+Result<Bound> Binder::binary_chain(const gsp::BinaryOp& top, const ExprEnv& env) {
+  // Down the left spine in a loop: a AND b AND c ... is one level however long.
+  std::vector<const gsp::BinaryOp*> spine{&top};
+  while (const auto* b = spine.back()->left->as<gsp::BinaryOp>()) spine.push_back(b);
+  QL_BIND_TRY(first, expr(*spine.back()->left, env));
+  Bound acc = std::move(first);
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    const gsp::BinaryOp& b = **it;
+    QL_BIND_TRY(right, expr(*b.right, env));
+    if (auto l = like_operator(b.op)) {
+      QL_BIND_TRY(p, pattern(std::move(acc), std::move(right), l->negated, l->case_insensitive, false, std::nullopt));
+      acc = std::move(p);
+      continue;
+    }
+    const auto op = binary_operator(b.op);
+    if (!op) return unsupported(b.op == gsp::BinaryOperator::Custom ? b.custom_op : gsp::binary_operator_text(b.op));
+    QL_BIND_TRY(next, binary(std::move(acc), *op, std::move(right)));
+    acc = std::move(next);
+  }
+  return acc;
+}
+
+Result<Bound> Binder::unary(const gsp::UnaryOp& u, const ExprEnv& env) {
+  switch (u.op) {
+    case gsp::UnaryOperator::Not: {
+      QL_BIND_TRY(b, expr(*u.expr, env));
+      if (!is_boolean_or_null(b.type)) return fail(PlanError::make(Msg::not_boolean, "NOT", b.type.debug()));
+      return Bound{not_(b.expr), DataType::boolean()};
+    }
+    case gsp::UnaryOperator::Minus: {
+      // -5 is one literal, so that the smallest Int64 stays an Int64.
+      if (const auto* v = u.expr->as<gsp::Value>(); v && v->kind == gsp::ValueKind::Number) {
+        QL_BIND_TRY(n, number_literal(v->text, true));
+        DataType t = n.data_type();
+        return Bound{lit(std::move(n)), std::move(t)};
+      }
+      QL_BIND_TRY(b, expr(*u.expr, env));
+      if (!b.type.is_null() && !b.type.is_numeric() && b.type.kind() != TypeKind::Interval)
+        return fail(PlanError::make(Msg::negation_types, b.type.debug()));
+      return Bound{negative(b.expr), b.type};
+    }
+    case gsp::UnaryOperator::Plus: return expr(*u.expr, env);
+    default: return unsupported(std::string("operator ") + std::string(gsp::unary_operator_text(u.op)));
+  }
+}
+
+Result<Bound> Binder::is_check(const gsp::IsCheck& c, const ExprEnv& env) {
+  if (c.test == gsp::IsTest::Normalized) return unsupported("IS NORMALIZED");
+  QL_BIND_TRY(b, expr(*c.expr, env));
+  if (c.test != gsp::IsTest::Null && !is_boolean_or_null(b.type)) {
+    const char* test = c.test == gsp::IsTest::True ? "IS TRUE" : c.test == gsp::IsTest::False ? "IS FALSE" : "IS UNKNOWN";
+    return fail(PlanError::make(Msg::not_boolean, test, b.type.debug()));
+  }
+  ExprPtr out;
+  switch (c.test) {
+    case gsp::IsTest::Null: out = c.negated ? is_not_null(b.expr) : is_null(b.expr); break;
+    case gsp::IsTest::True:
+      out = c.negated ? planner::unary<ExprKind::IsNotTrue>(b.expr) : planner::unary<ExprKind::IsTrue>(b.expr);
+      break;
+    case gsp::IsTest::False:
+      out = c.negated ? planner::unary<ExprKind::IsNotFalse>(b.expr) : planner::unary<ExprKind::IsFalse>(b.expr);
+      break;
+    default:
+      out = c.negated ? planner::unary<ExprKind::IsNotUnknown>(b.expr) : planner::unary<ExprKind::IsUnknown>(b.expr);
+      break;
+  }
+  return Bound{std::move(out), DataType::boolean()};
+}
+
+Result<Bound> Binder::in_list(const gsp::InList& i, const ExprEnv& env) {
+  std::vector<Bound> members;
+  members.reserve(i.list.size() + 1);
+  QL_BIND_TRY(left, expr(*i.expr, env));
+  members.push_back(std::move(left));
+  for (const gsp::Expr& e : i.list) {
+    QL_BIND_TRY(b, expr(e, env));
+    members.push_back(std::move(b));
+  }
+  QL_BIND_TRY(t, common_type_of(members, "IN"));
+  std::vector<ExprPtr> list;
+  list.reserve(i.list.size());
+  for (std::size_t k = 1; k < members.size(); ++k) list.push_back(coerce_to(std::move(members[k]), t).expr);
+  return Bound{planner::in_list(coerce_to(std::move(members[0]), t).expr, std::move(list), i.negated),
+               DataType::boolean()};
+}
+
+Result<Bound> Binder::between(const gsp::Between& b, const ExprEnv& env) {
+  if (b.symmetric) return unsupported("BETWEEN SYMMETRIC");
+  QL_BIND_TRY(e, expr(*b.expr, env));
+  QL_BIND_TRY(lo, expr(*b.low, env));
+  QL_BIND_TRY(hi, expr(*b.high, env));
+  const Bound members[] = {e, lo, hi};
+  QL_BIND_TRY(t, common_type_of(members, "BETWEEN"));
+  return Bound{planner::between(coerce_to(e, t).expr, coerce_to(lo, t).expr, coerce_to(hi, t).expr, b.negated),
+               DataType::boolean()};
+}
+
+Result<Bound> Binder::like(const gsp::Like& l, const ExprEnv& env) {
+  if (l.any) return unsupported("LIKE " + base::ascii_upper(*l.any));
+  if (l.kind == gsp::LikeKind::Glob) return unsupported("GLOB");
+  QL_BIND_TRY(e, expr(*l.expr, env));
+  QL_BIND_TRY(p, expr(*l.pattern, env));
+  if (l.kind == gsp::LikeKind::RLike || l.kind == gsp::LikeKind::Regexp)
+    return binary(std::move(e), l.negated ? Operator::RegexNotMatch : Operator::RegexMatch, std::move(p));
+  std::optional<std::string> escape;
+  if (l.escape) {
+    const auto* v = l.escape->as<gsp::Value>();
+    std::string text = v && v->kind == gsp::ValueKind::String ? v->unquoted() : std::string();
+    if (!v || v->kind != gsp::ValueKind::String || text.size() != 1)
+      return fail(PlanError::make(Msg::escape_character, v ? v->text : std::string(expr_kind_text(*l.escape))));
+    escape = std::move(text);
+  }
+  return pattern(std::move(e), std::move(p), l.negated, l.kind == gsp::LikeKind::ILike,
+                 l.kind == gsp::LikeKind::SimilarTo, std::move(escape));
+}
+
+Result<Bound> Binder::case_(const gsp::Case& c, const ExprEnv& env) {
+  std::optional<Bound> operand;
+  if (c.operand) {
+    QL_BIND_TRY(o, expr(*c.operand, env));
+    operand = std::move(o);
+  }
+  std::vector<Bound> whens, results;
+  whens.reserve(c.whens.size());
+  results.reserve(c.whens.size() + 1);
+  for (const gsp::CaseWhen& w : c.whens) {
+    QL_BIND_TRY(cond, expr(*w.condition, env));
+    if (!operand && !is_boolean_or_null(cond.type))
+      return fail(PlanError::make(Msg::not_boolean, "CASE WHEN", cond.type.debug()));
+    whens.push_back(std::move(cond));
+    QL_BIND_TRY(then, expr(*w.result, env));
+    results.push_back(std::move(then));
+  }
+  if (c.else_result) {
+    QL_BIND_TRY(e, expr(*c.else_result, env));
+    results.push_back(std::move(e));
+  }
+  ExprPtr operand_expr;
+  if (operand) {
+    // A simple CASE compares its operand with every WHEN value in one type.
+    std::vector<Bound> compared{*operand};
+    compared.insert(compared.end(), whens.begin(), whens.end());
+    QL_BIND_TRY(t, common_type_of(compared, "CASE"));
+    operand_expr = coerce_to(std::move(*operand), t).expr;
+    for (Bound& w : whens) w = coerce_to(std::move(w), t);
+  }
+  QL_BIND_TRY(result_type, common_type_of(results, "CASE"));
+  std::vector<WhenThen> when_then;
+  when_then.reserve(whens.size());
+  for (std::size_t i = 0; i < whens.size(); ++i)
+    when_then.push_back({std::move(whens[i].expr), coerce_to(std::move(results[i]), result_type).expr});
+  ExprPtr else_expr = c.else_result ? coerce_to(std::move(results.back()), result_type).expr : nullptr;
+  return Bound{planner::case_(std::move(operand_expr), std::move(when_then), std::move(else_expr)), result_type};
+}
+
+Result<Bound> Binder::cast(const gsp::Cast& c, const ExprEnv& env) {
+  if (c.format) return unsupported("CAST ... FORMAT");
+  QL_BIND_TRY(b, expr(*c.expr, env));
+  QL_BIND_TRY(t, data_type_of(c.type));
+  if (!can_cast(b.type, t)) return fail(PlanError::make(Msg::cast_unsupported, b.type.debug(), t.debug()));
+  const bool try_ = c.kind == gsp::CastKind::TryCast || c.kind == gsp::CastKind::SafeCast;
+  return Bound{try_ ? try_cast(b.expr, t) : planner::cast(b.expr, t), t};
+}
+
+Result<Bound> Binder::access(const gsp::CompoundFieldAccess& a, const ExprEnv& env) {
+  QL_BIND_TRY(root, expr(*a.root, env));
+  Bound acc = std::move(root);
+  for (const gsp::AccessElement& el : a.chain) {
+    switch (el.kind) {
+      case gsp::AccessElement::Kind::Dot: {
+        QL_BIND_TRY(next, scalar_call("get_field", {acc, Bound{lit_utf8(ident_name(el.field)), DataType::utf8()}}));
+        acc = std::move(next);
+        break;
+      }
+      case gsp::AccessElement::Kind::Subscript: {
+        if (acc.type.kind() != TypeKind::List && !acc.type.is_null())
+          return fail(PlanError::make(Msg::needs_list, "A subscript", acc.type.debug()));
+        QL_BIND_TRY(index, expr(*el.index, env));
+        QL_BIND_TRY(next, scalar_call("array_element", {acc, std::move(index)}));
+        acc = std::move(next);
+        break;
+      }
+      case gsp::AccessElement::Kind::Slice: return unsupported("array slice");
+    }
+  }
+  return acc;
+}
+
+Result<Bound> Binder::value(const gsp::Value& v) {
+  switch (v.kind) {
+    case gsp::ValueKind::Number: {
+      QL_BIND_TRY(n, number_literal(v.text));
+      DataType t = n.data_type();
+      return Bound{lit(std::move(n)), std::move(t)};
+    }
+    case gsp::ValueKind::String: {
+      switch (v.string_kind) {
+        case gsp::StringKind::Hex: {
+          auto bytes = bytes_from_hex(v.unquoted());
+          if (!bytes) return fail(PlanError::make(Msg::number_literal, v.text));
+          return Bound{lit(ScalarValue::binary(std::move(*bytes))), DataType::binary()};
+        }
+        case gsp::StringKind::Bytes:
+        case gsp::StringKind::RawBytes: return Bound{lit(ScalarValue::binary(v.unquoted())), DataType::binary()};
+        case gsp::StringKind::Bit: return unsupported("bit string");
+        default: return Bound{lit_utf8(v.unquoted()), DataType::utf8()};
+      }
+    }
+    case gsp::ValueKind::Boolean: return Bound{lit_bool(base::ascii_lower(v.text) == "true"), DataType::boolean()};
+    case gsp::ValueKind::Null: return Bound{null_lit(), DataType::null()};
+    case gsp::ValueKind::Placeholder: return Bound{placeholder(v.text), DataType::null()};
+  }
+  return unsupported("value");
+}
+
+Result<Bound> Binder::interval(const gsp::Interval& i) {
+  if (i.last_field) return unsupported("INTERVAL ... TO ...");
+  std::string amount;
+  const gsp::Expr* v = i.value.get();
+  bool negative = false;
+  if (const auto* u = v->as<gsp::UnaryOp>(); u && u->op == gsp::UnaryOperator::Minus) {
+    negative = true;
+    v = u->expr.get();
+  }
+  const auto* value = v->as<gsp::Value>();
+  if (!value || (value->kind != gsp::ValueKind::Number && value->kind != gsp::ValueKind::String))
+    return unsupported("INTERVAL with a computed value");
+  amount = (negative ? "-" : "") + value->unquoted();
+  std::string unit;
+  if (i.leading_field)
+    unit = i.leading_field->unit == gsp::DateTimeUnit::Custom ? i.leading_field->text
+                                                              : std::string(gsp::unit_keyword(i.leading_field->unit));
+  return Bound{lit(interval_literal(amount, unit)), DataType::interval_month_day_nano()};
+}
+
+}  // namespace quorlane::planner::bind

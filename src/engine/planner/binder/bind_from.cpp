@@ -1,0 +1,147 @@
+// FROM: the items left to right (a comma is a join without keys), each relation with its alias:
+// tables and WITH entries by name, derived tables (LATERAL ones seeing the items before them),
+// UNNEST, VALUES and parenthesised joins.
+#include "engine/planner/binder/binder_impl.hpp"
+
+namespace quorlane::planner::bind {
+
+namespace {
+
+Result<FromBinding> refuse(std::string_view what) {
+  return fail(PlanError::make(Msg::unsupported_expression, what));
+}
+
+}  // namespace
+
+Result<FromBinding> Binder::from_clause(std::span<const gsp::TableWithJoins> from, const Scope* outer) {
+  // SELECT without FROM reads one row of no columns.
+  if (from.empty()) return FromBinding{make_empty_relation(true), {}};
+  QL_BIND_TRY(acc, table_with_joins(from.front(), outer, nullptr));
+  for (std::size_t i = 1; i < from.size(); ++i) {
+    QL_BIND_TRY(right, table_with_joins(from[i], outer, &acc));
+    QL_BIND_TRY(plan, make_join(acc.plan, right.plan, JoinType::Inner));
+    append_using(acc.using_groups, right.using_groups);
+    acc.plan = std::move(plan);
+  }
+  return acc;
+}
+
+Result<FromBinding> Binder::table_with_joins(const gsp::TableWithJoins& t, const Scope* outer,
+                                             const FromBinding* left) {
+  QL_BIND_TRY(acc, table_factor(t.relation, outer, left));
+  for (const gsp::Join& j : t.joins) {
+    QL_BIND_TRY(next, join(std::move(acc), j, outer));
+    acc = std::move(next);
+  }
+  return acc;
+}
+
+Result<FromBinding> Binder::table_factor(const gsp::TableFactor& f, const Scope* outer,
+                                         const FromBinding* lateral_left, bool apply) {
+  return nested([&]() -> Result<FromBinding> {
+    // What a LATERAL item sees: the items before it, then the enclosing queries.
+    Scope lateral{lateral_left ? &lateral_left->plan->schema() : nullptr,
+                  lateral_left ? &lateral_left->using_groups : nullptr, outer};
+    const Scope* lateral_scope = lateral_left ? &lateral : outer;
+    if (const auto* t = f.as<gsp::NamedTable>()) {
+      QL_BIND_TRY(plan, named_table(*t));
+      return FromBinding{std::move(plan), {}};
+    }
+    if (const auto* d = f.as<gsp::DerivedTable>()) {
+      // A derived table sees the enclosing queries; only a LATERAL one sees its siblings.
+      QL_BIND_TRY(plan, query(*d->subquery, d->lateral || apply ? lateral_scope : outer));
+      QL_BIND_TRY(aliased_plan, aliased(std::move(plan), d->alias));
+      return FromBinding{std::move(aliased_plan), {}};
+    }
+    if (const auto* u = f.as<gsp::UnnestFactor>()) {
+      QL_BIND_TRY(plan, unnest_factor(*u, lateral_scope));
+      return FromBinding{std::move(plan), {}};
+    }
+    if (const auto* n = f.as<gsp::NestedJoin>()) {
+      QL_BIND_TRY(inner, table_with_joins(*n->table, outer, lateral_left));
+      if (!n->alias) return inner;
+      QL_BIND_TRY(plan, aliased(std::move(inner.plan), n->alias));
+      return FromBinding{std::move(plan), {}};
+    }
+    if (f.as<gsp::FunctionFactor>() || f.as<gsp::TableFunctionFactor>()) return refuse("table functions");
+    if (f.as<gsp::JsonTableFactor>()) return refuse("JSON_TABLE");
+    if (f.as<gsp::PivotFactor>()) return refuse("PIVOT");
+    if (f.as<gsp::UnpivotFactor>()) return refuse("UNPIVOT");
+    return refuse("MATCH_RECOGNIZE");
+  });
+}
+
+Result<PlanPtr> Binder::named_table(const gsp::NamedTable& t) {
+  if (t.args) return fail(PlanError::make(Msg::unsupported_expression, "table functions"));
+  if (t.version) return fail(PlanError::make(Msg::unsupported_expression, "time travel"));
+  if (t.sample) return fail(PlanError::make(Msg::unsupported_expression, "TABLESAMPLE"));
+  if (t.with_ordinality) return fail(PlanError::make(Msg::unsupported_expression, "WITH ORDINALITY"));
+  QL_BIND_TRY(name, table_name(t.name));
+  // A WITH entry shadows a table of its name.
+  if (name.part_count() == 1) {
+    if (auto cte = cte_plan(name.table())) {
+      TableReference as = t.alias ? TableReference::bare(ident_name(t.alias->name)) : name;
+      PlanPtr plan = std::move(*cte);
+      if (t.alias && !t.alias->columns.empty()) {
+        std::vector<std::string> names;
+        for (const gsp::TableAliasColumn& c : t.alias->columns) names.push_back(ident_name(c.name));
+        QL_BIND_TRY(renamed, rename_columns(std::move(plan), names, "Table alias " + as.to_string()));
+        plan = std::move(renamed);
+      }
+      return make_subquery_alias(std::move(plan), std::move(as));
+    }
+  }
+  QL_BIND_TRY(provider, session_.table(name));
+  QL_BIND_TRY(scan, make_table_scan(std::move(name), std::move(provider)));
+  return aliased(std::move(scan), t.alias);
+}
+
+Result<PlanPtr> Binder::aliased(PlanPtr plan, const std::optional<gsp::TableAlias>& alias) {
+  if (!alias) return plan;
+  const std::string name = ident_name(alias->name);
+  if (!alias->columns.empty()) {
+    std::vector<std::string> names;
+    for (const gsp::TableAliasColumn& c : alias->columns) names.push_back(ident_name(c.name));
+    QL_BIND_TRY(renamed, rename_columns(std::move(plan), names, "Table alias " + name));
+    plan = std::move(renamed);
+  }
+  return make_subquery_alias(std::move(plan), TableReference::bare(name));
+}
+
+Result<PlanPtr> Binder::rename_columns(PlanPtr plan, std::span<const std::string> names, const std::string& what) {
+  const PlanSchema& s = plan->schema();
+  if (names.size() > s.size()) return fail(PlanError::make(Msg::alias_column_count, what, s.size(), names.size()));
+  std::vector<ExprPtr> exprs;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    ExprPtr c = column_of(s.at(i));
+    exprs.push_back(i < names.size() ? alias(std::move(c), names[i]) : std::move(c));
+  }
+  return make_projection(std::move(plan), std::move(exprs));
+}
+
+Result<PlanPtr> Binder::unnest_factor(const gsp::UnnestFactor& u, const Scope* outer) {
+  if (u.with_offset || u.with_ordinality) return fail(PlanError::make(Msg::unsupported_expression, "UNNEST WITH ORDINALITY"));
+  const PlanSchema none;
+  Scope scope{&none, nullptr, outer};
+  ExprEnv env{&scope, ExprContext::Unnest};
+  std::vector<std::string> names;
+  if (u.alias)
+    for (const gsp::TableAliasColumn& c : u.alias->columns) names.push_back(ident_name(c.name));
+  // The lists as columns of one row, then each replaced by its elements.
+  std::vector<ExprPtr> columns;
+  std::vector<Column> unnested;
+  for (std::size_t i = 0; i < u.arrays.size(); ++i) {
+    QL_BIND_TRY(b, expr(u.arrays[i], env));
+    std::string name = i < names.size() ? names[i] : i == 0 ? "unnest" : "unnest_" + std::to_string(i + 1);
+    unnested.push_back(Column{std::nullopt, name});
+    columns.push_back(alias(std::move(b.expr), std::move(name)));
+  }
+  if (names.size() > columns.size())
+    return fail(PlanError::make(Msg::alias_column_count, "UNNEST", columns.size(), names.size()));
+  QL_BIND_TRY(row, make_projection(make_empty_relation(true), std::move(columns)));
+  QL_BIND_TRY(plan, make_unnest(std::move(row), std::move(unnested)));
+  if (!u.alias) return plan;
+  return make_subquery_alias(std::move(plan), TableReference::bare(ident_name(u.alias->name)));
+}
+
+}  // namespace quorlane::planner::bind

@@ -1,0 +1,217 @@
+// GROUP BY (positions, output names, grouping sets), HAVING, the Aggregate node with the calls
+// pulled out of the clauses above it, and the check that every column above it is grouped.
+#include "engine/planner/binder/binder_impl.hpp"
+#include "engine/planner/plan/utils.hpp"
+
+namespace quorlane::planner::bind {
+
+namespace {
+
+using Sets = std::vector<std::vector<ExprPtr>>;
+
+// Every combination of one option from each list, members concatenated in order.
+Sets product(const Sets& acc, const Sets& options) {
+  Sets out;
+  out.reserve(acc.size() * options.size());
+  for (const auto& a : acc)
+    for (const auto& o : options) {
+      std::vector<ExprPtr> set = a;
+      set.insert(set.end(), o.begin(), o.end());
+      out.push_back(std::move(set));
+    }
+  return out;
+}
+
+// ROLLUP (a, b): (a, b), (a), (); CUBE (a, b): every subset.
+Sets rollup_sets(const Sets& elements) {
+  Sets out;
+  for (std::size_t k = elements.size() + 1; k-- > 0;) {
+    std::vector<ExprPtr> set;
+    for (std::size_t i = 0; i < k; ++i) set.insert(set.end(), elements[i].begin(), elements[i].end());
+    out.push_back(std::move(set));
+  }
+  return out;
+}
+
+Sets cube_sets(const Sets& elements) {
+  Sets out;
+  const std::size_t n = elements.size();
+  for (std::size_t mask = (std::size_t{1} << n); mask-- > 0;) {
+    std::vector<ExprPtr> set;
+    for (std::size_t i = 0; i < n; ++i)
+      if (mask & (std::size_t{1} << (n - 1 - i))) set.insert(set.end(), elements[i].begin(), elements[i].end());
+    out.push_back(std::move(set));
+  }
+  return out;
+}
+
+// The distinct grouping members in the order the Aggregate lists their fields.
+std::vector<ExprPtr> grouping_members(const std::vector<ExprPtr>& group_exprs) {
+  std::vector<ExprPtr> out;
+  for (const ExprPtr& g : group_exprs) {
+    const auto* set = g->as<GroupingSet>();
+    if (!set) {
+      out.push_back(g);
+      continue;
+    }
+    for (const auto& s : set->sets)
+      for (const ExprPtr& e : s)
+        if (std::none_of(out.begin(), out.end(), [&](const ExprPtr& m) { return equal(*m, *e); })) out.push_back(e);
+  }
+  return out;
+}
+
+Result<void> check_grouped(const ExprPtr& e, const PlanSchema& grouped) {
+  for (const Column& c : expr_columns(*e))
+    if (!grouped.find(c.relation, c.name)) return fail(PlanError::make(Msg::ungrouped_expression, c.flat_name()));
+  return {};
+}
+
+}  // namespace
+
+Result<ExprPtr> Binder::group_item(const gsp::Expr& e, SelectState& st, const ExprEnv& env,
+                                   std::optional<std::vector<OutputColumn>>& columns) {
+  ExprPtr out;
+  if (auto n = position_of(e)) {
+    if (!columns) {
+      QL_BIND_TRY(c, outputs(st));
+      columns = std::move(c);
+    }
+    if (*n < 1 || *n > columns->size())
+      return fail(PlanError::make(Msg::position_out_of_range, "GROUP BY", *n, columns->size()));
+    out = (*columns)[*n - 1].expr;
+  } else {
+    QL_BIND_TRY(b, expr(e, env));
+    out = std::move(b.expr);
+  }
+  // An output name or position may stand for an aggregate or a window call.
+  if (contains_aggregate(*out)) return fail(PlanError::make(Msg::aggregate_in_clause, "GROUP BY"));
+  if (contains_window(*out)) return fail(PlanError::make(Msg::window_in_clause, "GROUP BY"));
+  return out;
+}
+
+Result<void> Binder::group_by_clause(SelectState& st) {
+  if (!st.select.group_by) return {};
+  const gsp::GroupBy& gb = *st.select.group_by;
+  if (gb.all) return fail(PlanError::make(Msg::unsupported_expression, "GROUP BY ALL"));
+  if (!gb.modifiers.empty() || gb.grouping_sets)
+    return fail(PlanError::make(Msg::unsupported_expression, "GROUP BY modifiers"));
+  ExprEnv env{&st.scope, ExprContext::GroupBy, &st.aliases, &st.select.named_windows};
+  std::optional<std::vector<OutputColumn>> columns;  // the select list's, when a position needs them
+  const auto members = [&](const std::vector<std::vector<gsp::Expr>>& sets) -> Result<Sets> {
+    Sets out;
+    for (const auto& set : sets) {
+      std::vector<ExprPtr> bound;
+      for (const gsp::Expr& m : set) {
+        QL_BIND_TRY(b, group_item(m, st, env, columns));
+        bound.push_back(std::move(b));
+      }
+      out.push_back(std::move(bound));
+    }
+    return out;
+  };
+  // Each item as the grouping sets it contributes; a plain item is one set of itself.
+  std::vector<std::pair<GroupingSet::Kind, Sets>> constructs;
+  std::vector<Sets> options;
+  std::vector<ExprPtr> plain;
+  for (const gsp::Expr& e : gb.exprs) {
+    std::optional<GroupingSet::Kind> kind;
+    const std::vector<std::vector<gsp::Expr>>* sets = nullptr;
+    if (const auto* g = e.as<gsp::GroupingSets>()) kind = GroupingSet::Kind::GroupingSets, sets = &g->sets;
+    if (const auto* g = e.as<gsp::Rollup>()) kind = GroupingSet::Kind::Rollup, sets = &g->sets;
+    if (const auto* g = e.as<gsp::Cube>()) kind = GroupingSet::Kind::Cube, sets = &g->sets;
+    if (!kind) {
+      QL_BIND_TRY(b, group_item(e, st, env, columns));
+      plain.push_back(b);
+      options.push_back(Sets{{std::move(b)}});
+      continue;
+    }
+    QL_BIND_TRY(bound, members(*sets));
+    if (*kind == GroupingSet::Kind::Cube && bound.size() > 12)
+      return fail(PlanError::make(Msg::unsupported_expression, "CUBE of more than 12 elements"));
+    options.push_back(*kind == GroupingSet::Kind::Rollup ? rollup_sets(bound)
+                      : *kind == GroupingSet::Kind::Cube ? cube_sets(bound)
+                                                         : bound);
+    constructs.emplace_back(*kind, std::move(bound));
+  }
+  if (constructs.empty()) {
+    st.group_exprs = std::move(plain);
+    return {};
+  }
+  // A lone ROLLUP or CUBE of single expressions keeps its form; anything else is spelled out.
+  if (constructs.size() == 1 && plain.empty()) {
+    auto& [kind, sets] = constructs.front();
+    const bool singles = std::all_of(sets.begin(), sets.end(), [](const auto& s) { return s.size() == 1; });
+    if (kind == GroupingSet::Kind::GroupingSets) {
+      st.group_exprs = {grouping_set(kind, std::move(sets))};
+      return {};
+    }
+    if (singles) {
+      std::vector<ExprPtr> list;
+      for (auto& s : sets) list.push_back(std::move(s.front()));
+      st.group_exprs = {grouping_set(kind, {std::move(list)})};
+      return {};
+    }
+  }
+  Sets acc{{}};
+  for (const Sets& o : options) acc = product(acc, o);
+  st.group_exprs = {grouping_set(GroupingSet::Kind::GroupingSets, std::move(acc))};
+  return {};
+}
+
+Result<void> Binder::having_clause(SelectState& st) {
+  if (!st.select.having) return {};
+  ExprEnv env{&st.scope, ExprContext::Having, &st.aliases, &st.select.named_windows};
+  QL_BIND_TRY(p, predicate(*st.select.having, env));
+  st.having = std::move(p);
+  return {};
+}
+
+Result<void> Binder::aggregate(SelectState& st) {
+  UniqueExprs calls;
+  collect_from_clauses(st, true, collect_aggregates, calls);
+  if (calls.empty() && !st.select.group_by && !st.having) return {};
+
+  QL_BIND_CHECK(expand_wildcards(st));
+  QL_BIND_TRY(plan, make_aggregate(st.plan, st.group_exprs, calls.items()));
+  const PlanSchema& out = plan->schema();
+  Replacements r;
+  const std::vector<ExprPtr> members = grouping_members(st.group_exprs);
+  for (std::size_t i = 0; i < members.size(); ++i) r.add(members[i], column_of(out.at(i)));
+  for (std::size_t j = 0; j < calls.items().size(); ++j) r.add(calls.items()[j], column_of(out.at(members.size() + j)));
+
+  // Above the Aggregate only its fields exist: whatever is left of the input must be grouped.
+  for (BoundItem& item : st.items) {
+    item.value.expr = replace_top_down(item.value.expr, r);
+    QL_BIND_CHECK(check_grouped(item.value.expr, out));
+  }
+  if (st.having) {
+    st.having->expr = replace_top_down(st.having->expr, r);
+    QL_BIND_CHECK(check_grouped(st.having->expr, out));
+  }
+  if (st.qualify) {
+    st.qualify->expr = replace_top_down(st.qualify->expr, r);
+    QL_BIND_CHECK(check_grouped(st.qualify->expr, out));
+  }
+  for (OrderKey& k : st.order) {
+    if (!k.expr) continue;
+    k.expr = replace_top_down(k.expr, r);
+    QL_BIND_CHECK(check_grouped(k.expr, out));
+  }
+  for (ExprPtr& e : st.distinct_on) {
+    e = replace_top_down(e, r);
+    QL_BIND_CHECK(check_grouped(e, out));
+  }
+  st.plan = std::move(plan);
+  st.aggregated = true;
+  return {};
+}
+
+Result<void> Binder::having_filter(SelectState& st) {
+  if (!st.having) return {};
+  QL_BIND_TRY(plan, make_filter(st.plan, st.having->expr));
+  st.plan = std::move(plan);
+  return {};
+}
+
+}  // namespace quorlane::planner::bind

@@ -1,0 +1,162 @@
+// Joins: ON with its equality conjuncts between the two sides taken out as keys, USING and
+// NATURAL as keys of the shared names, CROSS and APPLY.
+#include <algorithm>
+
+#include "engine/planner/binder/binder_impl.hpp"
+#include "engine/planner/plan/utils.hpp"
+#include "engine/planner/types/coercion.hpp"
+
+namespace quorlane::planner::bind {
+
+namespace {
+
+struct JoinShape {
+  JoinType type = JoinType::Inner;
+  bool lateral = false;  // APPLY reads the left side as LATERAL does
+  bool keyless = false;  // CROSS JOIN and APPLY take no condition
+};
+
+Result<JoinShape> join_shape(gsp::JoinOperator op) {
+  using O = gsp::JoinOperator;
+  switch (op) {
+    case O::Join:
+    case O::Inner:
+    case O::StraightJoin: return JoinShape{JoinType::Inner};
+    case O::Left:
+    case O::LeftOuter: return JoinShape{JoinType::Left};
+    case O::Right:
+    case O::RightOuter: return JoinShape{JoinType::Right};
+    case O::Full:
+    case O::FullOuter: return JoinShape{JoinType::Full};
+    case O::Semi:
+    case O::LeftSemi: return JoinShape{JoinType::LeftSemi};
+    case O::RightSemi: return JoinShape{JoinType::RightSemi};
+    case O::Anti:
+    case O::LeftAnti: return JoinShape{JoinType::LeftAnti};
+    case O::RightAnti: return JoinShape{JoinType::RightAnti};
+    case O::Cross: return JoinShape{JoinType::Inner, false, true};
+    case O::CrossApply: return JoinShape{JoinType::Inner, true, true};
+    case O::OuterApply: return JoinShape{JoinType::Left, true, true};
+    case O::AsOf:
+    case O::LeftAsOf: break;
+  }
+  return fail(PlanError::make(Msg::unsupported_expression, gsp::join_operator_text(op)));
+}
+
+enum class Side : std::uint8_t { None, Left, Right, Both };
+
+// Which input the columns of an expression come from; outer references belong to neither.
+Side side_of(const Expr& e, const PlanSchema& left, const PlanSchema& right) {
+  Side s = Side::None;
+  for (const Column& c : expr_columns(e)) {
+    const Side here = left.find(c.relation, c.name) ? Side::Left : right.find(c.relation, c.name) ? Side::Right : Side::Both;
+    if (s == Side::None) s = here;
+    else if (s != here) return Side::Both;
+  }
+  return s;
+}
+
+// Puts the two columns of a USING key into one group, merging the groups they were in.
+void add_using_key(UsingGroups& groups, const Column& l, const Column& r) {
+  const auto index_of = [&](const Column& c) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < groups.size(); ++i)
+      if (std::find(groups[i].begin(), groups[i].end(), c) != groups[i].end()) return i;
+    return std::nullopt;
+  };
+  const auto il = index_of(l), ir = index_of(r);
+  if (!il && !ir) {
+    groups.push_back({l, r});
+  } else if (il && !ir) {
+    groups[*il].push_back(r);
+  } else if (!il) {
+    groups[*ir].insert(groups[*ir].begin(), l);
+  } else if (*il != *ir) {
+    std::vector<Column> moved = std::move(groups[*ir]);
+    groups[*il].insert(groups[*il].end(), moved.begin(), moved.end());
+    groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(*ir));
+  }
+}
+
+}  // namespace
+
+Result<FromBinding> Binder::join(FromBinding left, const gsp::Join& j, const Scope* outer) {
+  QL_BIND_TRY(shape, join_shape(j.op));
+  const gsp::JoinConstraint& c = j.constraint;
+  QL_BIND_TRY(right, table_factor(j.relation, outer, &left, shape.lateral));
+  if (shape.keyless || c.kind == gsp::JoinConstraint::Kind::None) {
+    QL_BIND_TRY(plan, make_join(left.plan, right.plan, shape.type));
+    append_using(left.using_groups, right.using_groups);
+    return FromBinding{std::move(plan), std::move(left.using_groups)};
+  }
+  if (c.kind == gsp::JoinConstraint::Kind::On) return join_on(std::move(left), std::move(right), shape.type, c.on, outer);
+  std::vector<std::string> names;
+  if (c.kind == gsp::JoinConstraint::Kind::Using) {
+    for (const gsp::ObjectName& n : c.using_columns) names.push_back(ident_name(*n.last()));
+  } else {
+    // NATURAL: the names both sides have, in the left side's order, each once.
+    for (const QualifiedField& f : left.plan->schema().fields()) {
+      const std::string& n = f.field.name();
+      if (std::find(names.begin(), names.end(), n) != names.end()) continue;
+      const auto& rf = right.plan->schema().fields();
+      if (std::any_of(rf.begin(), rf.end(), [&](const QualifiedField& g) { return g.field.name() == n; }))
+        names.push_back(n);
+    }
+  }
+  return join_using(std::move(left), std::move(right), shape.type, names);
+}
+
+Result<FromBinding> Binder::join_on(FromBinding left, FromBinding right, JoinType type, const gsp::Expr& on,
+                                    const Scope* outer) {
+  // The condition sees both sides; the join's own output may show only one.
+  QL_BIND_TRY(both, left.plan->schema().join(right.plan->schema()));
+  UsingGroups groups = left.using_groups;
+  append_using(groups, right.using_groups);
+  Scope scope{&both, &groups, outer};
+  ExprEnv env{&scope, ExprContext::JoinOn};
+  QL_BIND_TRY(condition, predicate(on, env));
+  // Equalities between one side and the other are the join's keys; the rest is its filter.
+  const PlanSchema& ls = left.plan->schema();
+  const PlanSchema& rs = right.plan->schema();
+  JoinKeys keys;
+  std::vector<ExprPtr> rest;
+  for (const ExprPtr& term : split_conjunction(condition.expr)) {
+    const auto* b = term->as<BinaryExpr>();
+    if (b && b->op == Operator::Eq) {
+      const Side l = side_of(*b->left, ls, rs), r = side_of(*b->right, ls, rs);
+      if (l == Side::Left && r == Side::Right) {
+        keys.emplace_back(b->left, b->right);
+        continue;
+      }
+      if (l == Side::Right && r == Side::Left) {
+        keys.emplace_back(b->right, b->left);
+        continue;
+      }
+    }
+    rest.push_back(term);
+  }
+  QL_BIND_TRY(plan, make_join(left.plan, right.plan, type, std::move(keys), conjunction(rest)));
+  return FromBinding{std::move(plan), std::move(groups)};
+}
+
+Result<FromBinding> Binder::join_using(FromBinding left, FromBinding right, JoinType type,
+                                       std::span<const std::string> names) {
+  UsingGroups groups = left.using_groups;
+  append_using(groups, right.using_groups);
+  Scope ls{&left.plan->schema(), &left.using_groups, nullptr};
+  Scope rs{&right.plan->schema(), &right.using_groups, nullptr};
+  const ExprEnv lenv{&ls, ExprContext::JoinOn}, renv{&rs, ExprContext::JoinOn};
+  JoinKeys keys;
+  for (const std::string& name : names) {
+    gsp::Ident id{name, '"'};
+    QL_BIND_TRY(l, column({&id, 1}, lenv));
+    QL_BIND_TRY(r, column({&id, 1}, renv));
+    const auto t = comparison_type(l.type, r.type);
+    if (!t) return fail(PlanError::make(Msg::comparison_types, l.type.debug(), "=", r.type.debug()));
+    add_using_key(groups, *l.expr->as<Column>(), *r.expr->as<Column>());
+    keys.emplace_back(coerce_to(std::move(l), *t).expr, coerce_to(std::move(r), *t).expr);
+  }
+  QL_BIND_TRY(plan, make_join(left.plan, right.plan, type, std::move(keys), nullptr, JoinConstraint::Using));
+  return FromBinding{std::move(plan), std::move(groups)};
+}
+
+}  // namespace quorlane::planner::bind

@@ -1,0 +1,111 @@
+// ORDER BY of a SELECT (output names and positions, expressions over the input kept as hidden
+// columns), DISTINCT and DISTINCT ON, and the projection that ends the SELECT.
+#include "engine/planner/binder/binder_impl.hpp"
+
+namespace quorlane::planner::bind {
+
+Result<void> Binder::order_by_clause(SelectState& st, std::span<const gsp::OrderByItem> order_by) {
+  QL_BIND_TRY(columns, outputs(st));
+  ExprEnv env{&st.scope, ExprContext::OrderBy, &st.aliases, &st.select.named_windows};
+  for (const gsp::OrderByItem& item : order_by) {
+    OrderKey k;
+    k.asc = item.asc.value_or(true);
+    k.nulls_first = item.nulls_first.value_or(!k.asc);
+    if (auto n = position_of(item.expr)) {
+      if (*n < 1 || *n > columns.size())
+        return fail(PlanError::make(Msg::position_out_of_range, "ORDER BY", *n, columns.size()));
+      k.output = *n - 1;
+    } else if (const auto* id = item.expr.as<gsp::Identifier>()) {
+      // A bare name is an output column first, then an input column.
+      const std::string name = ident_name(id->ident);
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].name != name) continue;
+        if (k.output && !equal(*columns[*k.output].expr, *columns[i].expr))
+          return fail(PlanError::ambiguous_reference(std::nullopt, name));
+        if (!k.output) k.output = i;
+      }
+    }
+    if (!k.output) {
+      QL_BIND_TRY(b, expr(item.expr, env));
+      for (std::size_t i = 0; i < columns.size() && !k.output; ++i)
+        if (equal(*columns[i].expr, *b.expr)) k.output = i;
+      if (!k.output) k.expr = std::move(b.expr);
+    }
+    st.order.push_back(std::move(k));
+  }
+  st.has_order = true;
+  return {};
+}
+
+Result<void> Binder::distinct_on_clause(SelectState& st) {
+  if (!st.select.distinct || st.select.distinct->kind != gsp::Distinct::Kind::On) return {};
+  ExprEnv env{&st.scope, ExprContext::DistinctOn, &st.aliases, &st.select.named_windows};
+  for (const gsp::Expr& e : st.select.distinct->on) {
+    if (auto n = position_of(e)) {
+      QL_BIND_TRY(columns, outputs(st));
+      if (*n < 1 || *n > columns.size())
+        return fail(PlanError::make(Msg::position_out_of_range, "DISTINCT ON", *n, columns.size()));
+      st.distinct_on.push_back(columns[*n - 1].expr);
+      continue;
+    }
+    QL_BIND_TRY(b, expr(e, env));
+    st.distinct_on.push_back(std::move(b.expr));
+  }
+  return {};
+}
+
+Result<PlanPtr> Binder::finish_select(SelectState& st) {
+  const gsp::Distinct* d = st.select.distinct ? &*st.select.distinct : nullptr;
+  const bool distinct = d && d->kind == gsp::Distinct::Kind::Distinct;
+  // A wildcard over the input of a Window would also show the window's columns.
+  if (st.windowed) QL_BIND_CHECK(expand_wildcards(st));
+  std::vector<ExprPtr> exprs;
+  exprs.reserve(st.items.size());
+  for (const BoundItem& item : st.items) {
+    if (item.wildcard) exprs.push_back(item.wildcard_expr);
+    else exprs.push_back(item.alias ? alias(item.value.expr, *item.alias) : item.value.expr);
+  }
+  if (d && d->kind == gsp::Distinct::Kind::On) {
+    // DISTINCT ON keeps its ordering in its own node: which row of each group is kept.
+    std::optional<std::vector<SortExpr>> sort;
+    if (st.has_order) {
+      QL_BIND_TRY(columns, outputs(st));
+      sort.emplace();
+      for (const OrderKey& k : st.order) sort->push_back(SortExpr{k.output ? columns[*k.output].expr : k.expr, k.asc, k.nulls_first});
+    }
+    return make_distinct_on(st.plan, st.distinct_on, std::move(exprs), std::move(sort));
+  }
+  UniqueExprs hidden;
+  for (const OrderKey& k : st.order)
+    if (k.expr) hidden.add(k.expr);
+  if (distinct && !hidden.empty())
+    return fail(PlanError::make(Msg::distinct_order_by, display(*hidden.items().front())));
+  exprs.insert(exprs.end(), hidden.items().begin(), hidden.items().end());
+  QL_BIND_TRY(plan, make_projection(st.plan, std::move(exprs)));
+  const std::size_t width = plan->schema().size() - hidden.items().size();
+  if (distinct) plan = make_distinct(std::move(plan));
+  if (st.has_order) {
+    std::vector<SortExpr> sorts;
+    for (const OrderKey& k : st.order) {
+      std::size_t i = 0;
+      if (k.output) {
+        i = *k.output;
+      } else {
+        while (!equal(*hidden.items()[i], *k.expr)) ++i;
+        i += width;
+      }
+      sorts.push_back(SortExpr{column_of(plan->schema().at(i)), k.asc, k.nulls_first});
+    }
+    QL_BIND_TRY(sorted, make_sort(std::move(plan), std::move(sorts)));
+    plan = std::move(sorted);
+  }
+  if (!hidden.empty()) {
+    std::vector<ExprPtr> keep;
+    for (std::size_t i = 0; i < width; ++i) keep.push_back(column_of(plan->schema().at(i)));
+    QL_BIND_TRY(trimmed, make_projection(std::move(plan), std::move(keep)));
+    plan = std::move(trimmed);
+  }
+  return plan;
+}
+
+}  // namespace quorlane::planner::bind

@@ -1,0 +1,129 @@
+// The SELECT list: expressions with their output names, and wildcards with their options.
+#include "engine/planner/binder/binder_impl.hpp"
+
+namespace quorlane::planner::bind {
+
+namespace {
+
+Result<WildcardOptions> wildcard_options(Binder& b, const gsp::WildcardOptions& o, const ExprEnv& env) {
+  WildcardOptions out;
+  if (o.ilike) out.ilike = o.ilike->unquoted();
+  for (const gsp::Ident& id : o.exclude) out.exclude.push_back(ident_name(id));
+  for (const gsp::Ident& id : o.except) out.except.push_back(ident_name(id));
+  for (const auto& r : o.replace) {
+    QL_BIND_TRY(v, b.expr(r.expr, env));
+    out.replace.push_back(ReplaceItem{std::move(v.expr), ident_name(r.column)});
+  }
+  for (const auto& r : o.rename) out.rename.emplace_back(ident_name(r.name), ident_name(r.alias));
+  return out;
+}
+
+}  // namespace
+
+Result<ExprPtr> Binder::wildcard(const gsp::SelectItem& item, const ExprEnv& env) {
+  std::optional<TableReference> qualifier;
+  if (item.kind == gsp::SelectItem::Kind::QualifiedWildcard) {
+    if (item.expr_qualifier) return fail(PlanError::make(Msg::unsupported_expression, "a wildcard over an expression"));
+    QL_BIND_TRY(q, table_name(item.qualifier));
+    if (env.scope->schema->positions_qualified_by(q).empty())
+      return fail(PlanError::make(Msg::unknown_qualifier, q.to_string()));
+    qualifier = std::move(q);
+  }
+  QL_BIND_TRY(options, wildcard_options(*this, item.options, env));
+  return planner::wildcard(std::move(qualifier), std::move(options));
+}
+
+Result<void> Binder::select_list(SelectState& st) {
+  ExprEnv env{&st.scope, ExprContext::SelectList, nullptr, &st.select.named_windows};
+  for (const gsp::SelectItem& item : st.select.projection) {
+    BoundItem out;
+    switch (item.kind) {
+      case gsp::SelectItem::Kind::Wildcard:
+      case gsp::SelectItem::Kind::QualifiedWildcard: {
+        QL_BIND_TRY(w, wildcard(item, env));
+        // The options name columns that must be there: check them now, in list order.
+        QL_BIND_TRY(fields, expand_wildcard(*w->as<Wildcard>(), *st.from));
+        (void)fields;
+        out.wildcard = true;
+        out.wildcard_expr = std::move(w);
+        break;
+      }
+      case gsp::SelectItem::Kind::ExprWithAlias: out.alias = ident_name(item.alias); [[fallthrough]];
+      case gsp::SelectItem::Kind::Expr: {
+        QL_BIND_TRY(v, expr(item.expr, env));
+        out.value = std::move(v);
+        if (out.alias) st.aliases.push_back(SelectAlias{*out.alias, out.value});
+        break;
+      }
+    }
+    st.items.push_back(std::move(out));
+  }
+  return {};
+}
+
+namespace {
+
+// The columns a wildcard stands for, as items: REPLACE and RENAME become expressions and names.
+Result<std::vector<BoundItem>> wildcard_items(const Wildcard& w, const LogicalPlan& from) {
+  Wildcard plain{w.qualifier, WildcardOptions{w.options.ilike, w.options.exclude, w.options.except, {}, {}}};
+  QL_BIND_TRY(fields, expand_wildcard(plain, from));
+  std::vector<BoundItem> out;
+  for (const QualifiedField& f : fields) {
+    BoundItem item;
+    item.value = Bound{column_of(f), f.field.data_type()};
+    for (const ReplaceItem& r : w.options.replace)
+      if (r.name == f.field.name()) {
+        QL_BIND_TRY(t, data_type(*r.expr, from.schema()));
+        item.value = Bound{r.expr, std::move(t)};
+        item.alias = r.name;
+      }
+    for (const auto& [old_name, new_name] : w.options.rename)
+      if (old_name == f.field.name()) item.alias = new_name;
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::vector<OutputColumn>> Binder::outputs(const SelectState& st) {
+  std::vector<OutputColumn> out;
+  const auto add = [&](const BoundItem& item) -> Result<void> {
+    std::string name;
+    if (item.alias) {
+      name = *item.alias;
+    } else if (const auto* c = item.value.expr->as<Column>()) {
+      name = c->name;
+    } else {
+      QL_BIND_TRY(n, schema_name(*item.value.expr));
+      name = std::move(n);
+    }
+    out.push_back(OutputColumn{item.value.expr, std::move(name)});
+    return {};
+  };
+  for (const BoundItem& item : st.items) {
+    if (!item.wildcard) {
+      QL_BIND_CHECK(add(item));
+      continue;
+    }
+    QL_BIND_TRY(expanded, wildcard_items(*item.wildcard_expr->as<Wildcard>(), *st.from));
+    for (const BoundItem& e : expanded) QL_BIND_CHECK(add(e));
+  }
+  return out;
+}
+
+Result<void> Binder::expand_wildcards(SelectState& st) {
+  std::vector<BoundItem> items;
+  for (BoundItem& item : st.items) {
+    if (!item.wildcard) {
+      items.push_back(std::move(item));
+      continue;
+    }
+    QL_BIND_TRY(expanded, wildcard_items(*item.wildcard_expr->as<Wildcard>(), *st.from));
+    for (BoundItem& e : expanded) items.push_back(std::move(e));
+  }
+  st.items = std::move(items);
+  return {};
+}
+
+}  // namespace quorlane::planner::bind

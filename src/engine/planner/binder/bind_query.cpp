@@ -1,0 +1,257 @@
+// A query: its WITH, its body (SELECT, set operations, VALUES, TABLE t), and the ORDER BY and
+// LIMIT around it.
+#include "engine/planner/binder/binder_impl.hpp"
+#include "engine/planner/types/coercion.hpp"
+
+namespace quorlane::planner::bind {
+
+namespace {
+
+enum class SetKind : std::uint8_t { UnionAll, Union, Intersect, IntersectAll, Except, ExceptAll };
+
+Result<SetKind> set_kind(const gsp::SetOperation& op) {
+  using Q = gsp::SetQuantifier;
+  if (op.quantifier != Q::None && op.quantifier != Q::All && op.quantifier != Q::Distinct)
+    return fail(PlanError::make(Msg::unsupported_expression, "set operations BY NAME"));
+  const bool all = op.quantifier == Q::All;
+  switch (op.op) {
+    case gsp::SetOperator::Union: return all ? SetKind::UnionAll : SetKind::Union;
+    case gsp::SetOperator::Intersect: return all ? SetKind::IntersectAll : SetKind::Intersect;
+    default: return all ? SetKind::ExceptAll : SetKind::Except;
+  }
+}
+
+std::string_view set_word(SetKind k) {
+  switch (k) {
+    case SetKind::UnionAll:
+    case SetKind::Union: return "UNION";
+    case SetKind::Intersect:
+    case SetKind::IntersectAll: return "INTERSECT";
+    default: return "EXCEPT";
+  }
+}
+
+// The inputs of a set operation in one column type each: the branches that differ get a
+// projection that casts, keeping their column names.
+Result<std::vector<PlanPtr>> coerce_branches(std::vector<PlanPtr> branches, SetKind kind) {
+  const std::size_t width = branches.front()->schema().size();
+  for (const PlanPtr& b : branches)
+    if (b->schema().size() != width)
+      return fail(PlanError::make(Msg::set_operation_arity, set_word(kind), width, b->schema().size()));
+  std::vector<DataType> common(width);
+  for (std::size_t c = 0; c < width; ++c) {
+    std::vector<DataType> types;
+    for (const PlanPtr& b : branches) types.push_back(b->schema().at(c).field.data_type());
+    auto t = common_type(types);
+    if (!t) {
+      for (std::size_t i = 1; i < types.size(); ++i)
+        if (!comparison_type(types[0], types[i]))
+          return fail(PlanError::make(Msg::common_type, types[0].debug(), types[i].debug(), set_word(kind)));
+      return fail(PlanError::make(Msg::common_type, types.front().debug(), types.back().debug(), set_word(kind)));
+    }
+    common[c] = std::move(*t);
+  }
+  for (PlanPtr& b : branches) {
+    const PlanSchema& s = b->schema();
+    bool differs = false;
+    for (std::size_t c = 0; c < width; ++c) differs = differs || !(s.at(c).field.data_type() == common[c]);
+    if (!differs) continue;
+    std::vector<ExprPtr> exprs;
+    for (std::size_t c = 0; c < width; ++c) {
+      const QualifiedField& f = s.at(c);
+      ExprPtr column = column_of(f);
+      if (f.field.data_type() == common[c]) exprs.push_back(std::move(column));
+      else exprs.push_back(alias(coerce(column, f.field.data_type(), common[c]), f.field.name()));
+    }
+    QL_BIND_TRY(p, make_projection(b, std::move(exprs)));
+    b = std::move(p);
+  }
+  return branches;
+}
+
+// INTERSECT and EXCEPT: a semi (anti) join of the left rows on every column, NULLs equal; the
+// left rows made distinct first unless ALL.
+Result<PlanPtr> semi_join(PlanPtr left, PlanPtr right, SetKind kind) {
+  JoinKeys keys;
+  for (std::size_t c = 0; c < left->schema().size(); ++c)
+    keys.emplace_back(column_of(left->schema().at(c)), column_of(right->schema().at(c)));
+  if (kind == SetKind::Intersect || kind == SetKind::Except) left = make_distinct(std::move(left));
+  const JoinType type = kind == SetKind::Intersect || kind == SetKind::IntersectAll ? JoinType::LeftSemi : JoinType::LeftAnti;
+  return make_join(std::move(left), std::move(right), type, std::move(keys), nullptr, JoinConstraint::On, true);
+}
+
+// The inputs of a Union, a Union on its left flattened into them.
+std::vector<PlanPtr> union_inputs(PlanPtr left, PlanPtr right) {
+  std::vector<PlanPtr> out;
+  if (const auto* u = left->as<plan::Union>()) out = u->branches;
+  else out.push_back(std::move(left));
+  out.push_back(std::move(right));
+  return out;
+}
+
+}  // namespace
+
+Result<PlanPtr> Binder::query(const gsp::Query& q, const Scope* outer) {
+  return nested([&]() -> Result<PlanPtr> {
+    const std::size_t mark = ctes_.size();
+    auto r = [&]() -> Result<PlanPtr> {
+      if (q.with) QL_BIND_CHECK(with_clause(*q.with, outer));
+      QL_BIND_TRY(plan, set_expr(q.body, &q, outer));
+      return limit(std::move(plan), q, outer);
+    }();
+    ctes_.resize(mark);
+    return r;
+  });
+}
+
+Result<PlanPtr> Binder::set_expr(const gsp::SetExpr& body, const gsp::Query* order_owner, const Scope* outer) {
+  // A SELECT orders by its own items and input; any other body by its output columns.
+  if (const auto* s = body.as<gsp::Select>()) return select(*s, order_owner, outer);
+  PlanPtr plan;
+  if (const auto* qb = body.as<gsp::QueryBody>()) {
+    QL_BIND_TRY(p, query(*qb->query, outer));
+    plan = std::move(p);
+  } else if (const auto* op = body.as<gsp::SetOperation>()) {
+    QL_BIND_TRY(p, set_operation(*op, outer));
+    plan = std::move(p);
+  } else if (const auto* v = body.as<gsp::Values>()) {
+    QL_BIND_TRY(p, values(*v, outer));
+    plan = std::move(p);
+  } else if (const auto* t = body.as<gsp::TableStatement>()) {
+    gsp::NamedTable named;
+    named.name = t->name;
+    QL_BIND_TRY(p, named_table(named));
+    plan = std::move(p);
+  } else {
+    // WITH ... INSERT / UPDATE: the statement, with the WITH entries in reach.
+    return statement(*body.as<gsp::StatementBody>()->statement);
+  }
+  if (order_owner && !order_owner->order_by.empty()) return order_output(std::move(plan), order_owner->order_by, outer);
+  return plan;
+}
+
+Result<PlanPtr> Binder::set_operation(const gsp::SetOperation& top, const Scope* outer) {
+  // Down the left spine in a loop: a long chain of UNION ALL is one level.
+  std::vector<const gsp::SetOperation*> spine{&top};
+  while (const auto* l = spine.back()->left->as<gsp::SetOperation>()) spine.push_back(l);
+  QL_BIND_TRY(first, set_expr(*spine.back()->left, nullptr, outer));
+  // Branches of consecutive UNION ALLs gather into one Union.
+  std::vector<PlanPtr> pending{std::move(first)};
+  const auto settle = [&]() -> Result<PlanPtr> {
+    if (pending.size() == 1) return pending.front();
+    QL_BIND_TRY(branches, coerce_branches(std::move(pending), SetKind::UnionAll));
+    pending.clear();
+    return make_union(std::move(branches));
+  };
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    QL_BIND_TRY(kind, set_kind(**it));
+    QL_BIND_TRY(right, set_expr(*(*it)->right, nullptr, outer));
+    if (kind == SetKind::UnionAll) {
+      if (pending.front()->schema().size() != right->schema().size())
+        return fail(PlanError::make(Msg::set_operation_arity, "UNION", pending.front()->schema().size(),
+                                    right->schema().size()));
+      pending.push_back(std::move(right));
+      continue;
+    }
+    QL_BIND_TRY(left, settle());
+    QL_BIND_TRY(inputs, coerce_branches({left, right}, kind));
+    PlanPtr out;
+    if (kind == SetKind::Union) {
+      QL_BIND_TRY(u, make_union(union_inputs(std::move(inputs[0]), std::move(inputs[1]))));
+      out = make_distinct(std::move(u));
+    } else {
+      QL_BIND_TRY(j, semi_join(std::move(inputs[0]), std::move(inputs[1]), kind));
+      out = std::move(j);
+    }
+    pending = {std::move(out)};
+  }
+  return settle();
+}
+
+Result<PlanPtr> Binder::values(const gsp::Values& v, const Scope* outer) {
+  const PlanSchema none;
+  Scope scope{&none, nullptr, outer};
+  ExprEnv env{&scope, ExprContext::Values};
+  std::vector<std::vector<Bound>> rows;
+  rows.reserve(v.rows.size());
+  const std::size_t width = v.rows.empty() ? 0 : v.rows.front().size();
+  for (const auto& row : v.rows) {
+    if (row.size() != width) return fail(PlanError::make(Msg::values_arity, width, row.size()));
+    std::vector<Bound> bound;
+    for (const gsp::Expr& e : row) {
+      QL_BIND_TRY(b, expr(e, env));
+      bound.push_back(std::move(b));
+    }
+    rows.push_back(std::move(bound));
+  }
+  std::vector<std::vector<ExprPtr>> out(rows.size());
+  for (std::size_t c = 0; c < width; ++c) {
+    std::vector<Bound> column;
+    for (const auto& row : rows) column.push_back(row[c]);
+    QL_BIND_TRY(t, common_type_of(column, "VALUES"));
+    for (std::size_t r = 0; r < rows.size(); ++r) out[r].push_back(coerce_to(std::move(rows[r][c]), t).expr);
+  }
+  return make_values(std::move(out));
+}
+
+Result<PlanPtr> Binder::order_output(PlanPtr plan, std::span<const gsp::OrderByItem> order_by, const Scope* outer) {
+  Scope scope{&plan->schema(), nullptr, outer};
+  ExprEnv env{&scope, ExprContext::OrderBy};
+  std::vector<SortExpr> sorts;
+  for (const gsp::OrderByItem& item : order_by) {
+    const bool asc = item.asc.value_or(true);
+    ExprPtr e;
+    if (auto n = position_of(item.expr)) {
+      if (*n < 1 || *n > plan->schema().size())
+        return fail(PlanError::make(Msg::position_out_of_range, "ORDER BY", *n, plan->schema().size()));
+      e = column_of(plan->schema().at(*n - 1));
+    } else {
+      QL_BIND_TRY(b, expr(item.expr, env));
+      e = std::move(b.expr);
+    }
+    sorts.push_back(SortExpr{std::move(e), asc, item.nulls_first.value_or(!asc)});
+  }
+  return make_sort(std::move(plan), std::move(sorts));
+}
+
+Result<PlanPtr> Binder::limit(PlanPtr plan, const gsp::Query& q, const Scope* outer) {
+  if (!q.limit_by.empty()) return fail(PlanError::make(Msg::unsupported_expression, "LIMIT BY"));
+  if (!q.for_clause.empty()) return fail(PlanError::make(Msg::unsupported_expression, q.for_clause));
+  const PlanSchema none;
+  Scope scope{&none, nullptr, outer};
+  ExprEnv env{&scope, ExprContext::Limit};
+  // A row count: a whole number, NULL (no limit) or a parameter.
+  const auto count = [&](const gsp::Expr& e, std::string_view what) -> Result<ExprPtr> {
+    QL_BIND_TRY(b, expr(e, env));
+    if (b.expr->is<Placeholder>()) return b.expr;
+    const auto* l = b.expr->as<Literal>();
+    if (l && l->value.is_null()) return ExprPtr();
+    const std::optional<std::int64_t> n = l ? l->value.as_int64() : std::nullopt;
+    if (!n || *n < 0 || l->value.data_type().kind() != TypeKind::Int64)
+      return fail(PlanError::make(Msg::not_integer_literal, what, display(*b.expr)));
+    return b.expr;
+  };
+  ExprPtr fetch, skip;
+  if (q.limit) {
+    QL_BIND_TRY(f, count(*q.limit, "LIMIT"));
+    fetch = std::move(f);
+  }
+  if (q.fetch) {
+    if (q.fetch->percent || q.fetch->with_ties)
+      return fail(PlanError::make(Msg::unsupported_expression, "FETCH ... PERCENT or WITH TIES"));
+    if (q.fetch->quantity) {
+      QL_BIND_TRY(f, count(*q.fetch->quantity, "FETCH"));
+      if (!fetch) fetch = std::move(f);
+    } else if (!fetch) {
+      fetch = lit_int64(1);
+    }
+  }
+  if (q.offset) {
+    QL_BIND_TRY(s, count(q.offset->value, "OFFSET"));
+    skip = std::move(s);
+  }
+  if (!fetch && !skip) return plan;
+  return make_limit(std::move(plan), std::move(skip), std::move(fetch));
+}
+
+}  // namespace quorlane::planner::bind

@@ -1,0 +1,232 @@
+// Statements: queries fully; INSERT, UPDATE, DELETE, CREATE TABLE ... AS, CREATE VIEW and
+// EXPLAIN over their queries with their target tables and columns resolved; every other
+// statement refused.
+// Nothing here changes the catalog: a table created by one statement is unknown to the next.
+#include "engine/planner/binder/binder_impl.hpp"
+#include "engine/planner/types/coercion.hpp"
+
+namespace quorlane::planner::bind {
+
+namespace {
+
+Result<PlanPtr> refuse(std::string_view what) { return fail(PlanError::make(Msg::unsupported_statement, what)); }
+
+std::string_view statement_words(const gsp::Statement& s) {
+  switch (s.kind()) {
+    case gsp::StatementKind::Merge: return "MERGE";
+    case gsp::StatementKind::CreateTable: return "CREATE TABLE";
+    case gsp::StatementKind::CreateIndex: return "CREATE INDEX";
+    case gsp::StatementKind::AlterTable: return "ALTER TABLE";
+    case gsp::StatementKind::AlterIndex: return "ALTER INDEX";
+    case gsp::StatementKind::AlterView: return "ALTER VIEW";
+    case gsp::StatementKind::Drop: return "DROP";
+    case gsp::StatementKind::Truncate: return "TRUNCATE";
+    case gsp::StatementKind::RenameTable: return "RENAME TABLE";
+    case gsp::StatementKind::Grant: return "GRANT";
+    case gsp::StatementKind::Revoke: return "REVOKE";
+    case gsp::StatementKind::OtherStatement: return s.as<gsp::OtherStatement>()->keyword;
+    default: return "statement";
+  }
+}
+
+// The field of a target table's column, or FieldNotFound naming the table's columns.
+Result<std::size_t> target_column(const TableReference& table, const TableSchema& schema, std::string_view name) {
+  for (std::size_t i = 0; i < schema.fields.size(); ++i)
+    if (schema.fields[i].name() == name) return i;
+  std::vector<std::string> valid;
+  for (const Field& f : schema.fields) valid.push_back(table.to_string() + "." + f.name());
+  return fail(PlanError::field_not_found(table, std::string(name), std::move(valid)));
+}
+
+// `value` as the column's type, or the refusal naming both types.
+Result<ExprPtr> as_column_type(Bound value, const Field& column) {
+  if (!can_cast(value.type, column.data_type()))
+    return fail(PlanError::make(Msg::cast_unsupported, value.type.debug(), column.data_type().debug()));
+  return alias(coerce(value.expr, value.type, column.data_type()), column.name());
+}
+
+}  // namespace
+
+Result<PlanPtr> Binder::statement(const gsp::Statement& s) {
+  if (const auto* q = s.as<gsp::Query>()) return query(*q, nullptr);
+  if (const auto* i = s.as<gsp::Insert>()) return insert(*i);
+  if (const auto* u = s.as<gsp::Update>()) return update(*u);
+  if (const auto* d = s.as<gsp::Delete>()) return delete_(*d);
+  if (const auto* c = s.as<gsp::CreateTable>()) return create_table(*c);
+  if (const auto* v = s.as<gsp::CreateView>()) return create_view(*v);
+  if (const auto* e = s.as<gsp::Explain>()) {
+    QL_BIND_TRY(inner, nested([&] { return statement(*e->statement); }));
+    return make_explain(std::move(inner), e->verbose);
+  }
+  return refuse(statement_words(s));
+}
+
+Result<PlanPtr> Binder::insert(const gsp::Insert& s) {
+  if (s.table_function) return refuse("INSERT INTO FUNCTION");
+  if (!s.partitions.empty()) return refuse("INSERT with PARTITION");
+  QL_BIND_TRY(name, table_name(s.table));
+  QL_BIND_TRY(provider, session_.table(name));
+  const TableSchemaPtr table = provider->schema();
+  // The target columns, named or all of them in order.
+  std::vector<std::size_t> targets;
+  for (const gsp::Ident& c : s.columns) {
+    QL_BIND_TRY(i, target_column(name, *table, ident_name(c)));
+    targets.push_back(i);
+  }
+  PlanPtr source;
+  if (s.source) {
+    QL_BIND_TRY(q, query(*s.source, nullptr));
+    source = std::move(q);
+  } else if (!s.set_assignments.empty()) {
+    // INSERT ... SET a = 1: one row of the assigned values.
+    const PlanSchema none;
+    Scope scope{&none, nullptr, nullptr};
+    ExprEnv env{&scope, ExprContext::Assignment};
+    std::vector<ExprPtr> row;
+    for (const gsp::Assignment& a : s.set_assignments) {
+      if (a.targets.size() != 1) return refuse("INSERT ... SET with a list of columns");
+      QL_BIND_TRY(i, target_column(name, *table, ident_name(*a.targets.front().last())));
+      targets.push_back(i);
+      QL_BIND_TRY(v, expr(a.value, env));
+      row.push_back(std::move(v.expr));
+    }
+    QL_BIND_TRY(values_plan, make_values({std::move(row)}));
+    source = std::move(values_plan);
+  } else {
+    source = make_empty_relation(true);
+  }
+  if (targets.empty() && !s.default_values)
+    for (std::size_t i = 0; i < table->fields.size(); ++i) targets.push_back(i);
+  if (source->schema().size() != targets.size())
+    return fail(PlanError::make(Msg::insert_arity, targets.size(), source->schema().size()));
+  for (const gsp::Ident& c : s.on_conflict ? s.on_conflict->columns : std::vector<gsp::Ident>{})
+    QL_BIND_CHECK(target_column(name, *table, ident_name(c)));
+  for (const auto* list : {&s.on_duplicate, s.on_conflict ? &s.on_conflict->assignments : nullptr}) {
+    if (!list) continue;
+    for (const gsp::Assignment& a : *list)
+      for (const gsp::ObjectName& t : a.targets) QL_BIND_CHECK(target_column(name, *table, ident_name(*t.last())));
+  }
+  // The source's columns as the target columns they fill.
+  std::vector<ExprPtr> exprs;
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    const QualifiedField& f = source->schema().at(k);
+    QL_BIND_TRY(e, as_column_type(Bound{column_of(f), f.field.data_type()}, table->fields[targets[k]]));
+    exprs.push_back(std::move(e));
+  }
+  if (!exprs.empty()) {
+    QL_BIND_TRY(p, make_projection(std::move(source), std::move(exprs)));
+    source = std::move(p);
+  }
+  if (!s.returning.empty()) {
+    QL_BIND_TRY(scan, make_table_scan(name, provider));
+    Scope scope{&scan->schema(), nullptr, nullptr};
+    ExprEnv env{&scope, ExprContext::SelectList};
+    for (const gsp::SelectItem& item : s.returning)
+      if (item.kind == gsp::SelectItem::Kind::Expr || item.kind == gsp::SelectItem::Kind::ExprWithAlias)
+        QL_BIND_CHECK(expr(item.expr, env));
+  }
+  return make_dml(std::move(name), table, WriteOp::Insert, std::move(source));
+}
+
+Result<PlanPtr> Binder::update(const gsp::Update& s) {
+  if (!s.order_by.empty() || s.limit) return refuse("UPDATE with ORDER BY or LIMIT");
+  const auto* target = s.table.relation.as<gsp::NamedTable>();
+  if (!target) return refuse("UPDATE of a derived table");
+  QL_BIND_TRY(name, table_name(target->name));
+  QL_BIND_TRY(provider, session_.table(name));
+  const TableSchemaPtr table = provider->schema();
+  std::vector<gsp::TableWithJoins> from{s.table};
+  if (s.from) from.insert(from.end(), s.from->tables.begin(), s.from->tables.end());
+  QL_BIND_TRY(input, from_clause(from, nullptr));
+  Scope scope{&input.plan->schema(), &input.using_groups, nullptr};
+  ExprEnv env{&scope, ExprContext::Assignment};
+  // Each assigned column gets its new value; the others keep theirs.
+  std::vector<ExprPtr> values(table->fields.size());
+  for (const gsp::Assignment& a : s.assignments) {
+    if (a.targets.size() != 1) return refuse("UPDATE ... SET of a list of columns");
+    QL_BIND_TRY(i, target_column(name, *table, ident_name(*a.targets.front().last())));
+    QL_BIND_TRY(v, expr(a.value, env));
+    QL_BIND_TRY(e, as_column_type(std::move(v), table->fields[i]));
+    values[i] = std::move(e);
+  }
+  PlanPtr plan = input.plan;
+  if (s.selection) {
+    QL_BIND_TRY(p, predicate(*s.selection, env.with(ExprContext::Where)));
+    QL_BIND_TRY(filtered, make_filter(std::move(plan), std::move(p.expr)));
+    plan = std::move(filtered);
+  }
+  for (const gsp::SelectItem& item : s.returning)
+    if (item.kind == gsp::SelectItem::Kind::Expr || item.kind == gsp::SelectItem::Kind::ExprWithAlias)
+      QL_BIND_CHECK(expr(item.expr, env.with(ExprContext::SelectList)));
+  const TableReference qualifier = target->alias ? TableReference::bare(ident_name(target->alias->name)) : name;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (!values[i]) values[i] = col(qualifier, table->fields[i].name());
+  QL_BIND_TRY(projected, make_projection(std::move(plan), std::move(values)));
+  return make_dml(std::move(name), table, WriteOp::Update, std::move(projected));
+}
+
+Result<PlanPtr> Binder::delete_(const gsp::Delete& s) {
+  if (!s.tables.empty() || !s.order_by.empty() || s.limit) return refuse("DELETE of several tables, or with ORDER BY or LIMIT");
+  if (s.from.size() != 1) return refuse("DELETE of several tables");
+  const auto* target = s.from.front().relation.as<gsp::NamedTable>();
+  if (!target) return refuse("DELETE from a derived table");
+  QL_BIND_TRY(name, table_name(target->name));
+  QL_BIND_TRY(provider, session_.table(name));
+  std::vector<gsp::TableWithJoins> from{s.from.front()};
+  from.insert(from.end(), s.using_.begin(), s.using_.end());
+  QL_BIND_TRY(input, from_clause(from, nullptr));
+  Scope scope{&input.plan->schema(), &input.using_groups, nullptr};
+  ExprEnv env{&scope, ExprContext::Where};
+  PlanPtr plan = input.plan;
+  if (s.selection) {
+    QL_BIND_TRY(p, predicate(*s.selection, env));
+    QL_BIND_TRY(filtered, make_filter(std::move(plan), std::move(p.expr)));
+    plan = std::move(filtered);
+  }
+  for (const gsp::SelectItem& item : s.returning)
+    if (item.kind == gsp::SelectItem::Kind::Expr || item.kind == gsp::SelectItem::Kind::ExprWithAlias)
+      QL_BIND_CHECK(expr(item.expr, env.with(ExprContext::SelectList)));
+  return make_dml(std::move(name), provider->schema(), WriteOp::Delete, std::move(plan));
+}
+
+Result<PlanPtr> Binder::create_table(const gsp::CreateTable& s) {
+  if (!s.query) return refuse("CREATE TABLE");
+  QL_BIND_TRY(name, table_name(s.name));
+  QL_BIND_TRY(input, query(*s.query, nullptr));
+  if (!s.columns.empty()) {
+    std::vector<std::string> names;
+    for (const gsp::ColumnDef& c : s.columns) names.push_back(ident_name(c.name));
+    QL_BIND_TRY(renamed, rename_columns(std::move(input), names, "CREATE TABLE " + name.to_string()));
+    input = std::move(renamed);
+  }
+  return make_ddl(DdlKind::CreateTableAs, std::move(name), std::move(input), s.or_replace);
+}
+
+Result<PlanPtr> Binder::create_view(const gsp::CreateView& s) {
+  QL_BIND_TRY(name, table_name(s.name));
+  QL_BIND_TRY(input, query(*s.query, nullptr));
+  if (!s.columns.empty()) {
+    std::vector<std::string> names;
+    for (const gsp::Ident& c : s.columns) names.push_back(ident_name(c));
+    QL_BIND_TRY(renamed, rename_columns(std::move(input), names, "CREATE VIEW " + name.to_string()));
+    input = std::move(renamed);
+  }
+  return make_ddl(DdlKind::CreateView, std::move(name), std::move(input), s.or_replace);
+}
+
+}  // namespace quorlane::planner::bind
+
+namespace quorlane::planner {
+
+Result<PlanPtr> plan_statement(const SessionState& session, const gsp::Statement& statement,
+                               const BindOptions& options) {
+  bind::Binder b(session, options);
+  return b.statement(statement);
+}
+
+Result<PlanPtr> plan_query(const SessionState& session, const gsp::Query& query, const BindOptions& options) {
+  bind::Binder b(session, options);
+  return b.query(query, nullptr);
+}
+
+}  // namespace quorlane::planner

@@ -1,0 +1,343 @@
+// The binder's inside: scopes, the clause state of one SELECT, and the Binder class whose
+// declarations are grouped by the file that defines them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "engine/gsp/ast.hpp"
+#include "engine/planner/binder/binder.hpp"
+#include "engine/planner/catalog/session.hpp"
+#include "engine/planner/plan/expr.hpp"
+#include "engine/planner/plan/plan.hpp"
+#include "sql/stack.hpp"
+
+// Unwraps a Result into `var`, or returns its error.
+#define QL_BIND_TRY(var, expr)                                               \
+  auto var##_res_ = (expr);                                                  \
+  if (!var##_res_) return ::quorlane::planner::fail(std::move(var##_res_).error()); \
+  auto var = std::move(var##_res_).value()
+
+// Returns the error of a Result, if any.
+#define QL_BIND_CHECK(expr)                                                            \
+  do {                                                                                 \
+    auto ql_res_ = (expr);                                                             \
+    if (!ql_res_) return ::quorlane::planner::fail(std::move(ql_res_).error());        \
+  } while (0)
+
+namespace quorlane::planner::bind {
+
+// The clause an expression stands in: it decides what the expression may hold (aggregates,
+// windows) and names the clause in messages.
+enum class ExprContext : std::uint8_t {
+  SelectList, Where, JoinOn, GroupBy, Having, Qualify, OrderBy, DistinctOn, WindowSpec, Limit, Values, Assignment,
+  Unnest,
+};
+std::string_view context_name(ExprContext c);
+bool allows_aggregates(ExprContext c);
+bool allows_windows(ExprContext c);
+
+// A bound expression and its type, so that long chains are typed once as they are built.
+struct Bound {
+  ExprPtr expr;
+  DataType type;
+};
+
+// Columns that a USING or NATURAL join made one name: an unqualified reference to any of them
+// means the first.
+using UsingGroups = std::vector<std::vector<Column>>;
+inline void append_using(UsingGroups& to, const UsingGroups& from) { to.insert(to.end(), from.begin(), from.end()); }
+
+// The names of one query level. Expressions of a subquery resolve here through `outer` when
+// their own level lacks a name; such references become outer references.
+struct Scope {
+  const PlanSchema* schema = nullptr;
+  const UsingGroups* using_groups = nullptr;
+  const Scope* outer = nullptr;
+};
+
+// A SELECT item's output name, which GROUP BY, HAVING, QUALIFY and ORDER BY may use when the
+// name is not an input column.
+struct SelectAlias {
+  std::string name;
+  Bound value;
+};
+
+struct ExprEnv {
+  const Scope* scope = nullptr;
+  ExprContext context = ExprContext::SelectList;
+  const std::vector<SelectAlias>* aliases = nullptr;
+  const std::vector<gsp::NamedWindow>* windows = nullptr;  // the SELECT's WINDOW clause
+  bool in_aggregate = false;                                // inside an aggregate's arguments
+  bool in_window = false;                                   // inside a window call
+
+  ExprEnv with(ExprContext c) const {
+    ExprEnv e = *this;
+    e.context = c;
+    return e;
+  }
+};
+
+// A FROM clause bound: its plan and the column groups its USING and NATURAL joins made.
+struct FromBinding {
+  PlanPtr plan;
+  UsingGroups using_groups;
+};
+
+// A bound SELECT item.
+struct BoundItem {
+  bool wildcard = false;
+  ExprPtr wildcard_expr;               // the Wildcard, as the projection keeps it
+  Bound value;                         // otherwise the expression, before aggregation
+  std::optional<std::string> alias;
+};
+
+// An output column of a SELECT list, wildcards expanded: what a position or an output name in
+// GROUP BY and ORDER BY stands for.
+struct OutputColumn {
+  ExprPtr expr;
+  std::string name;
+};
+
+// An ORDER BY key of a SELECT: an output position, or an expression over the FROM output.
+struct OrderKey {
+  std::optional<std::size_t> output;
+  ExprPtr expr;
+  bool asc = true;
+  bool nulls_first = false;
+};
+
+// The clauses of one SELECT as they are bound, in the order the plan is put together.
+struct SelectState {
+  const gsp::Select& select;
+  PlanPtr from;  // the FROM output, whose names the clauses resolve against
+  PlanPtr plan;  // grows clause by clause
+  Scope scope;
+  UsingGroups using_groups;
+  std::vector<BoundItem> items;
+  std::vector<SelectAlias> aliases;
+  std::vector<ExprPtr> group_exprs;
+  std::optional<Bound> having;
+  std::optional<Bound> qualify;
+  std::vector<OrderKey> order;
+  bool has_order = false;
+  std::vector<ExprPtr> distinct_on;
+  bool aggregated = false;
+  bool windowed = false;
+};
+
+// A WITH entry in reach of the query being bound.
+struct CteBinding {
+  std::string name;
+  PlanPtr plan;
+  bool handed_out = false;  // the first reference takes the plan itself, later ones copies
+};
+
+class Binder {
+ public:
+  Binder(const SessionState& session, const BindOptions& options) : session_(session), options_(options) {}
+
+  // --- bind_statement.cpp: statements
+  Result<PlanPtr> statement(const gsp::Statement& s);
+  Result<PlanPtr> insert(const gsp::Insert& s);
+  Result<PlanPtr> update(const gsp::Update& s);
+  Result<PlanPtr> delete_(const gsp::Delete& s);
+  Result<PlanPtr> create_table(const gsp::CreateTable& s);
+  Result<PlanPtr> create_view(const gsp::CreateView& s);
+
+  // --- bind_query.cpp: a query with its WITH, set operations, ORDER BY and LIMIT
+  Result<PlanPtr> query(const gsp::Query& q, const Scope* outer);
+  Result<PlanPtr> set_expr(const gsp::SetExpr& body, const gsp::Query* order_owner, const Scope* outer);
+  Result<PlanPtr> set_operation(const gsp::SetOperation& op, const Scope* outer);
+  Result<PlanPtr> values(const gsp::Values& v, const Scope* outer);
+  Result<PlanPtr> order_output(PlanPtr plan, std::span<const gsp::OrderByItem> order_by, const Scope* outer);
+  Result<PlanPtr> limit(PlanPtr plan, const gsp::Query& q, const Scope* outer);
+
+  // --- bind_cte.cpp: WITH and the names it gives
+  Result<void> with_clause(const gsp::With& with, const Scope* outer);
+  Result<PlanPtr> recursive_cte(const gsp::Cte& cte, const Scope* outer);
+  // The plan a one-part table name stands for when a WITH entry has that name; none otherwise.
+  std::optional<PlanPtr> cte_plan(std::string_view name);
+
+  // --- bind_select.cpp: the SELECT frame and its filters
+  Result<PlanPtr> select(const gsp::Select& s, const gsp::Query* order_owner, const Scope* outer);
+  Result<void> where_clause(SelectState& st);
+
+  // --- bind_from.cpp: FROM items, table names, aliases, derived tables, UNNEST, VALUES
+  Result<FromBinding> from_clause(std::span<const gsp::TableWithJoins> from, const Scope* outer);
+  Result<FromBinding> table_with_joins(const gsp::TableWithJoins& t, const Scope* outer, const FromBinding* left);
+  // `lateral_left` is what a LATERAL item (or any item after APPLY) sees of the items before it.
+  Result<FromBinding> table_factor(const gsp::TableFactor& f, const Scope* outer, const FromBinding* lateral_left,
+                                   bool apply = false);
+  Result<PlanPtr> named_table(const gsp::NamedTable& t);
+  Result<PlanPtr> unnest_factor(const gsp::UnnestFactor& u, const Scope* outer);
+  Result<PlanPtr> aliased(PlanPtr plan, const std::optional<gsp::TableAlias>& alias);
+  Result<PlanPtr> rename_columns(PlanPtr plan, std::span<const std::string> names, const std::string& what);
+
+  // --- bind_join.cpp: joins, ON with its equi-keys, USING and NATURAL
+  Result<FromBinding> join(FromBinding left, const gsp::Join& j, const Scope* outer);
+  Result<FromBinding> join_using(FromBinding left, FromBinding right, JoinType type,
+                                 std::span<const std::string> names);
+  Result<FromBinding> join_on(FromBinding left, FromBinding right, JoinType type, const gsp::Expr& on,
+                              const Scope* outer);
+
+  // --- bind_projection.cpp: the SELECT list and the projection
+  Result<void> select_list(SelectState& st);
+  Result<ExprPtr> wildcard(const gsp::SelectItem& item, const ExprEnv& env);
+  Result<std::vector<OutputColumn>> outputs(const SelectState& st);
+  // Wildcard items as the columns they stand for, where the projection's input has more.
+  Result<void> expand_wildcards(SelectState& st);
+
+  // --- bind_group.cpp: GROUP BY, aggregates, HAVING, and the check of ungrouped columns
+  Result<void> group_by_clause(SelectState& st);
+  Result<void> having_clause(SelectState& st);
+  Result<void> aggregate(SelectState& st);
+  Result<void> having_filter(SelectState& st);
+  Result<ExprPtr> group_item(const gsp::Expr& e, SelectState& st, const ExprEnv& env,
+                             std::optional<std::vector<OutputColumn>>& columns);
+
+  // --- bind_window.cpp: OVER, the WINDOW clause, QUALIFY and the window node
+  Result<void> qualify_clause(SelectState& st);
+  Result<void> windows(SelectState& st);
+  Result<void> qualify_filter(SelectState& st);
+  Result<gsp::WindowSpec> resolve_window(const gsp::WindowRef& w, const ExprEnv& env);
+  Result<Bound> window_call(const gsp::FunctionCall& f, WindowFunctionDefinition def, std::vector<Bound> args,
+                            const ExprEnv& env);
+
+  // --- bind_order.cpp: ORDER BY, DISTINCT and DISTINCT ON
+  Result<void> order_by_clause(SelectState& st, std::span<const gsp::OrderByItem> order_by);
+  Result<void> distinct_on_clause(SelectState& st);
+  Result<PlanPtr> finish_select(SelectState& st);
+
+  // --- bind_expr.cpp: names, literals, operators, predicates, CASE, casts
+  Result<Bound> expr(const gsp::Expr& e, const ExprEnv& env);
+  Result<Bound> predicate(const gsp::Expr& e, const ExprEnv& env);
+  Result<Bound> column(std::span<const gsp::Ident> parts, const ExprEnv& env);
+  Result<Bound> binary_chain(const gsp::BinaryOp& top, const ExprEnv& env);
+  Result<Bound> binary(Bound l, Operator op, Bound r);
+  Result<Bound> unary(const gsp::UnaryOp& u, const ExprEnv& env);
+  Result<Bound> is_check(const gsp::IsCheck& c, const ExprEnv& env);
+  Result<Bound> in_list(const gsp::InList& i, const ExprEnv& env);
+  Result<Bound> between(const gsp::Between& b, const ExprEnv& env);
+  Result<Bound> like(const gsp::Like& l, const ExprEnv& env);
+  Result<Bound> case_(const gsp::Case& c, const ExprEnv& env);
+  Result<Bound> cast(const gsp::Cast& c, const ExprEnv& env);
+  Result<Bound> access(const gsp::CompoundFieldAccess& a, const ExprEnv& env);
+  Result<Bound> value(const gsp::Value& v);
+  Result<Bound> interval(const gsp::Interval& i);
+
+  // --- bind_subquery.cpp: EXISTS, IN, ANY/ALL and scalar subqueries
+  Result<PlanPtr> subquery(const gsp::Query& q, const ExprEnv& env);
+  Result<Bound> in_subquery(const gsp::Expr& left, const gsp::Query& q, bool negated, const ExprEnv& env);
+  Result<Bound> any_all(const gsp::AnyAll& a, const ExprEnv& env);
+
+  // --- bind_call.cpp: calls, their signatures, and the special forms built on functions
+  Result<Bound> call(const gsp::FunctionCall& f, const ExprEnv& env);
+  Result<Bound> scalar_call(const std::string& name, std::vector<Bound> args);
+  Result<Bound> scalar_call(const ScalarUdfPtr& fn, std::vector<Bound> args);
+  Result<Bound> aggregate_call(const gsp::FunctionCall& f, const AggregateUdfPtr& fn, std::vector<Bound> args,
+                               bool count_star, const ExprEnv& env);
+  Result<std::vector<Bound>> call_args(const gsp::FunctionCall& f, const ExprEnv& env, bool& count_star);
+  Result<Bound> special_form(const gsp::Expr& e, const ExprEnv& env);
+
+  // --- helpers (bind_expr.cpp)
+  // `b` as type `t`, with a cast where the types differ (never around the untyped NULL).
+  static Bound coerce_to(Bound b, const DataType& t);
+  // The type members that must agree take; the message names `what`.
+  static Result<DataType> common_type_of(std::span<const Bound> members, std::string_view what);
+  // Runs `f` one nesting level deeper, on a grown stack, refusing past the limit.
+  template <typename F>
+  auto nested(F&& f) -> decltype(f()) {
+    if (depth_ >= options_.max_depth) return fail(PlanError::make(Msg::nesting_too_deep, options_.max_depth));
+    ++depth_;
+    auto r = vernatic::maybe_grow(std::forward<F>(f));
+    --depth_;
+    return r;
+  }
+
+  const SessionState& session() const { return session_; }
+
+ private:
+  const SessionState& session_;
+  BindOptions options_;
+  std::size_t depth_ = 0;
+  // The WITH entries in reach, innermost last; a name is looked up from the end.
+  std::vector<CteBinding> ctes_;
+};
+
+// --- names.cpp: identifiers and types as the planner compares them
+
+// A name part: an unquoted word folded to lower case, a quoted one as written.
+std::string ident_name(const gsp::Ident& id);
+std::vector<std::string> ident_names(std::span<const gsp::Ident> parts);
+// A table name of one to three parts; more are refused.
+Result<TableReference> table_name(const gsp::ObjectName& name);
+// The planner's type of a written type.
+Result<DataType> data_type_of(const gsp::DataType& t);
+// The number of an integer literal written as a position (GROUP BY 1, ORDER BY 2).
+std::optional<std::size_t> position_of(const gsp::Expr& e);
+// "Lambda", "JsonAccess" ...: how refusals name a kind of expression.
+std::string_view expr_kind_text(const gsp::Expr& e);
+
+// --- rebase.cpp: rewriting bound expressions onto the output of a node below
+
+// Distinct expressions in order of first appearance.
+class UniqueExprs {
+ public:
+  // False when an equal expression is there already.
+  bool add(const ExprPtr& e);
+  const std::vector<ExprPtr>& items() const { return items_; }
+  bool empty() const { return items_.empty(); }
+
+ private:
+  std::vector<ExprPtr> items_;
+  std::unordered_map<std::size_t, std::vector<std::size_t>> by_hash_;
+};
+
+// Expressions and what stands for them above the node that computes them.
+class Replacements {
+ public:
+  void add(const ExprPtr& e, ExprPtr replacement);
+  // What replaces an expression equal to `e`; none when nothing does.
+  ExprPtr find(const Expr& e) const;
+  bool empty() const { return entries_.empty(); }
+
+ private:
+  struct Entry {
+    ExprPtr expr;
+    ExprPtr replacement;
+  };
+  // Only nodes of a kind (and operator) some entry has are hashed and compared.
+  static std::uint32_t shape(const Expr& e);
+  std::vector<Entry> entries_;
+  std::unordered_map<std::size_t, std::vector<std::size_t>> by_hash_;
+  std::unordered_set<std::uint32_t> shapes_;
+};
+
+// `e` with every subtree that `r` has replaced, searched from the top: a replaced subtree is
+// not searched further. Long left-deep chains are walked in a loop.
+ExprPtr replace_top_down(const ExprPtr& e, const Replacements& r);
+// The aggregate calls of `e` (not inside subqueries or other aggregates); an aliased aggregate
+// (count(*)) counts as one.
+void collect_aggregates(const ExprPtr& e, UniqueExprs& out);
+// The window calls of `e`.
+void collect_windows(const ExprPtr& e, UniqueExprs& out);
+// `collect` over the expressions of the select list, HAVING (when `with_having`), QUALIFY, ORDER BY
+// and DISTINCT ON: where aggregate and window calls may stand.
+void collect_from_clauses(const SelectState& st, bool with_having, void (*collect)(const ExprPtr&, UniqueExprs&),
+                          UniqueExprs& out);
+bool contains_aggregate(const Expr& e);
+bool contains_window(const Expr& e);
+// The column of `field` as an expression.
+ExprPtr column_of(const QualifiedField& field);
+
+}  // namespace quorlane::planner::bind

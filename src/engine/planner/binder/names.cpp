@@ -1,0 +1,112 @@
+// Identifiers and written types as the planner compares them.
+#include "base/unicode.hpp"
+#include "engine/gsp/printer.hpp"
+#include "engine/planner/binder/binder_impl.hpp"
+#include "engine/planner/types/literal.hpp"
+
+namespace quorlane::planner::bind {
+
+namespace {
+
+// The SQL type name each written spelling stands for; a spelling not listed is refused. The
+// names are those of the planner's SQL type table.
+struct TypeSpelling {
+  gsp::TypeKind kind;
+  std::string_view name;
+};
+constexpr TypeSpelling kTypeSpellings[] = {
+    {gsp::TypeKind::Character, "CHAR"},       {gsp::TypeKind::Char, "CHAR"},
+    {gsp::TypeKind::CharacterVarying, "VARCHAR"}, {gsp::TypeKind::CharVarying, "VARCHAR"},
+    {gsp::TypeKind::Varchar, "VARCHAR"},      {gsp::TypeKind::Nvarchar, "VARCHAR"},
+    {gsp::TypeKind::Nchar, "CHAR"},           {gsp::TypeKind::Text, "TEXT"},
+    {gsp::TypeKind::String, "STRING"},        {gsp::TypeKind::Clob, "TEXT"},
+    {gsp::TypeKind::TinyText, "TEXT"},        {gsp::TypeKind::MediumText, "TEXT"},
+    {gsp::TypeKind::LongText, "TEXT"},        {gsp::TypeKind::Binary, "BINARY"},
+    {gsp::TypeKind::Varbinary, "VARBINARY"},  {gsp::TypeKind::Blob, "BLOB"},
+    {gsp::TypeKind::TinyBlob, "BLOB"},        {gsp::TypeKind::MediumBlob, "BLOB"},
+    {gsp::TypeKind::LongBlob, "BLOB"},        {gsp::TypeKind::Bytea, "BYTEA"},
+    {gsp::TypeKind::Numeric, "NUMERIC"},      {gsp::TypeKind::Decimal, "DECIMAL"},
+    {gsp::TypeKind::Dec, "DECIMAL"},          {gsp::TypeKind::Float, "FLOAT"},
+    {gsp::TypeKind::Float4, "FLOAT4"},        {gsp::TypeKind::Float8, "FLOAT8"},
+    {gsp::TypeKind::Float32, "REAL"},         {gsp::TypeKind::Real, "REAL"},
+    {gsp::TypeKind::Double, "DOUBLE"},        {gsp::TypeKind::DoublePrecision, "DOUBLE PRECISION"},
+    {gsp::TypeKind::TinyInt, "TINYINT"},      {gsp::TypeKind::SmallInt, "SMALLINT"},
+    {gsp::TypeKind::Int2, "SMALLINT"},        {gsp::TypeKind::Int, "INT"},
+    {gsp::TypeKind::Int4, "INT"},             {gsp::TypeKind::Int8, "BIGINT"},
+    {gsp::TypeKind::Integer, "INTEGER"},      {gsp::TypeKind::BigInt, "BIGINT"},
+    {gsp::TypeKind::Int16, "SMALLINT"},       {gsp::TypeKind::Int32, "INT"},
+    {gsp::TypeKind::Int64, "BIGINT"},         {gsp::TypeKind::UInt8, "TINYINT UNSIGNED"},
+    {gsp::TypeKind::UInt16, "SMALLINT UNSIGNED"}, {gsp::TypeKind::UInt32, "INT UNSIGNED"},
+    {gsp::TypeKind::UInt64, "BIGINT UNSIGNED"}, {gsp::TypeKind::Bool, "BOOLEAN"},
+    {gsp::TypeKind::Boolean, "BOOLEAN"},      {gsp::TypeKind::Date, "DATE"},
+    {gsp::TypeKind::Time, "TIME"},            {gsp::TypeKind::Timestamp, "TIMESTAMP"},
+    {gsp::TypeKind::TimestampTz, "TIMESTAMPTZ"}, {gsp::TypeKind::Interval, "INTERVAL"},
+};
+
+constexpr std::string_view kExprKindNames[] = {
+#define QL_X(kind) #kind,
+    QL_GSP_EXPR_KINDS(QL_X)
+#undef QL_X
+};
+
+Result<DataType> unsupported(const gsp::DataType& t) {
+  return fail(PlanError::make(Msg::unsupported_type, gsp::to_sql(t)));
+}
+
+}  // namespace
+
+std::string ident_name(const gsp::Ident& id) { return id.quote ? id.value : base::to_lower_full(id.value); }
+
+std::vector<std::string> ident_names(std::span<const gsp::Ident> parts) {
+  std::vector<std::string> out;
+  out.reserve(parts.size());
+  for (const gsp::Ident& p : parts) out.push_back(ident_name(p));
+  return out;
+}
+
+Result<TableReference> table_name(const gsp::ObjectName& name) {
+  return table_reference_from_parts(ident_names(name.parts));
+}
+
+Result<DataType> data_type_of(const gsp::DataType& t) {
+  if (t.kind == gsp::TypeKind::Array) {
+    if (t.args.size() != 1) return unsupported(t);
+    QL_BIND_TRY(element, data_type_of(t.args.front()));
+    return DataType::list_of(std::move(element));
+  }
+  const TypeSpelling* row = nullptr;
+  for (const TypeSpelling& s : kTypeSpellings)
+    if (s.kind == t.kind) row = &s;
+  if (!row || (t.time_zone == gsp::TimeZoneClause::With && t.kind == gsp::TypeKind::Time)) return unsupported(t);
+  std::string name(row->name);
+  if (t.kind == gsp::TypeKind::Timestamp && t.time_zone == gsp::TimeZoneClause::With) name = "TIMESTAMP WITH TIME ZONE";
+  if (t.is_unsigned && name.find("UNSIGNED") == std::string::npos) name += " UNSIGNED";
+  std::optional<std::uint64_t> precision;
+  std::optional<std::int64_t> scale;
+  if (t.kind == gsp::TypeKind::Numeric || t.kind == gsp::TypeKind::Decimal || t.kind == gsp::TypeKind::Dec) {
+    precision = t.precision;
+    if (t.scale) scale = static_cast<std::int64_t>(*t.scale);
+    else if (t.precision) scale = 0;
+  }
+  auto r = sql_type(name, precision, scale);
+  if (!r) return unsupported(t);
+  return r;
+}
+
+std::optional<std::size_t> position_of(const gsp::Expr& e) {
+  const auto* v = e.as<gsp::Value>();
+  if (!v || v->kind != gsp::ValueKind::Number || v->text.empty() || v->text.size() > 18) return std::nullopt;
+  std::size_t n = 0;
+  for (char c : v->text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return n;
+}
+
+std::string_view expr_kind_text(const gsp::Expr& e) {
+  const auto i = static_cast<std::size_t>(e.kind());
+  return i < std::size(kExprKindNames) ? kExprKindNames[i] : std::string_view("expression");
+}
+
+}  // namespace quorlane::planner::bind
