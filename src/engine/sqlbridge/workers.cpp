@@ -1,4 +1,4 @@
-#include "engine/vernatic/workers.hpp"
+#include "engine/sqlbridge/workers.hpp"
 
 #include <array>
 #include <stdexcept>
@@ -9,10 +9,10 @@
 #include "sql/pipeline/schedule.hpp"
 #include "sql/worker.hpp"
 
-namespace quorlane::vernatic {
+namespace quorlane::sqlbridge {
 namespace {
 
-using ::vernatic::DialectType;
+using vernatic::DialectType;
 
 // Indexed by SqlDialect.
 constexpr std::array<DialectType, 34> kDialectTypes = {
@@ -38,7 +38,7 @@ TranspileResult transpile_worker(std::string_view sql, SqlDialect source, SqlDia
   r.original_sql = std::string(sql);
   r.source_dialect = name_of(source);
   r.target_dialect = name_of(target);
-  auto out = ::vernatic::lib::transpile(sql, to_dialect_type(source), to_dialect_type(target));
+  auto out = vernatic::lib::transpile(sql, to_dialect_type(source), to_dialect_type(target));
   if (out) {
     r.transpiled_sql = std::move(*out);
     r.success = true;
@@ -52,15 +52,15 @@ FormatResult format_worker(std::string_view sql, SqlDialect dialect) {
   FormatResult r;
   r.original_sql = std::string(sql);
   r.dialect = name_of(dialect);
-  const auto d = ::vernatic::EngineDialect::build(to_dialect_type(dialect));
-  auto statements = ::vernatic::parse(d, sql);
+  const auto d = vernatic::EngineDialect::build(to_dialect_type(dialect));
+  auto statements = vernatic::parse(d, sql);
   if (!statements) {
     r.error = "Parse error: " + statements.error().to_string();
     return r;
   }
   std::string joined;
   for (std::size_t i = 0; i < statements->size(); ++i) {
-    auto text = ::vernatic::generate(d, (*statements)[i]);
+    auto text = vernatic::generate(d, (*statements)[i]);
     if (!text) {
       r.error = "Generation error: " + text.error().to_string();
       return r;
@@ -84,11 +84,11 @@ FormatResult format_on_thread(std::string_view sql, SqlDialect dialect) {
 TranspileResult transpile_on_thread_with(TranspileBody body, std::string_view sql, SqlDialect source,
                                          SqlDialect target) {
   // The caller's text outlives the call, and the work only reads it: no copy is needed.
-  auto done = ::vernatic::run_on_worker_stack(kWorkerStackSize, [body, sql, source, target] {
+  auto done = vernatic::run_on_worker_stack(kWorkerStackSize, [body, sql, source, target] {
     return body(sql, source, target);
   });
   if (done) return std::move(*done);
-  if (done.error().kind == ::vernatic::WorkerFailure::Kind::SpawnFailed)
+  if (done.error().kind == vernatic::WorkerFailure::Kind::SpawnFailed)
     throw std::runtime_error(done.error().message("failed to spawn transpilation thread: {}", ""));
   TranspileResult r;
   r.source_dialect = name_of(source);
@@ -98,11 +98,11 @@ TranspileResult transpile_on_thread_with(TranspileBody body, std::string_view sq
 }
 
 FormatResult format_on_thread_with(FormatBody body, std::string_view sql, SqlDialect dialect) {
-  auto done = ::vernatic::run_on_worker_stack(kWorkerStackSize, [body, sql, dialect] {
+  auto done = vernatic::run_on_worker_stack(kWorkerStackSize, [body, sql, dialect] {
     return body(sql, dialect);
   });
   if (done) return std::move(*done);
-  if (done.error().kind == ::vernatic::WorkerFailure::Kind::SpawnFailed)
+  if (done.error().kind == vernatic::WorkerFailure::Kind::SpawnFailed)
     throw std::runtime_error(done.error().message("failed to spawn formatting thread: {}", ""));
   FormatResult r;
   r.dialect = name_of(dialect);
@@ -110,4 +110,4 @@ FormatResult format_on_thread_with(FormatBody body, std::string_view sql, SqlDia
   return r;
 }
 
-}  // namespace quorlane::vernatic
+}  // namespace quorlane::sqlbridge
