@@ -12,7 +12,7 @@ int quorlane::fuzz::run_parse(const std::uint8_t* data, std::size_t size) {
   quorlane::fuzz::Split in;
   if (!quorlane::fuzz::split_head(data, size, 1, in)) return 0;
   const auto d = ::vernatic::EngineDialect::build(
-      quorlane::sqlbridge::to_dialect_type(quorlane::fuzz::dialect_from_byte(in.head[0])));
+      quorlane::to_dialect_type(quorlane::fuzz::dialect_from_byte(in.head[0])));
   auto done = ::vernatic::run_on_worker_stack(quorlane::sqlbridge::kWorkerStackSize, [&] {
     auto statements = ::vernatic::parse(d, in.text);
     return statements.has_value();

@@ -16,7 +16,7 @@ int quorlane::fuzz::run_roundtrip(const std::uint8_t* data, std::size_t size) {
   const SqlDialect d = fuzz::dialect_from_byte(in.head[0]);
   const auto t = sqlbridge::transpile_on_thread(in.text, d, d);
   if (!t.success) return 0;
-  const auto engine = vernatic::EngineDialect::build(sqlbridge::to_dialect_type(d));
+  const auto engine = vernatic::EngineDialect::build(to_dialect_type(d));
   for (const std::string& statement : t.transpiled_sql) {
     // Comments are out of reach until the writer stops repeating a comment after the right
     // operand of an operator (the pending cases of tests/fixtures/format/comments.test).

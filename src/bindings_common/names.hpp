@@ -11,17 +11,12 @@
 
 namespace quorlane::bindings {
 
-// The SQL engine's dialects that the tag engine accepts, by their engine names.
-enum class TagDialect : std::uint8_t {
-  Generic, Postgres, MySql, BigQuery, Snowflake, DuckDb, Sqlite, Hive, Spark, Trino, Presto,
-  Redshift, TSql, Oracle, ClickHouse, Databricks, Athena,
-};
-
 enum class LineageDepth : std::uint8_t { Basic, Deep, Full };
 std::string_view lineage_depth_name(LineageDepth d);
 
 BindingResult<SqlDialect> parse_dialect(std::string_view name);
-BindingResult<TagDialect> parse_tag_dialect(std::string_view name);
+// The SQL engine's id of a dialect the tag engine accepts (the catalogue's TAGS rows).
+BindingResult<vernatic::DialectType> parse_tag_dialect(std::string_view name);
 BindingResult<schema::IntrospectionDbType> parse_db_type(std::string_view name);
 BindingResult<LineageDepth> parse_lineage_depth(std::string_view name);
 

@@ -1,6 +1,5 @@
 #include "engine/sqlbridge/workers.hpp"
 
-#include <array>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -12,26 +11,9 @@
 namespace quorlane::sqlbridge {
 namespace {
 
-using vernatic::DialectType;
-
-// Indexed by SqlDialect.
-constexpr std::array<DialectType, 34> kDialectTypes = {
-    DialectType::Generic,     DialectType::Snowflake,  DialectType::PostgreSQL,  DialectType::BigQuery,
-    DialectType::Databricks,  DialectType::DuckDB,     DialectType::Athena,      DialectType::ClickHouse,
-    DialectType::CockroachDB, DialectType::DataFusion, DialectType::Doris,       DialectType::Dremio,
-    DialectType::Drill,       DialectType::Druid,      DialectType::Dune,        DialectType::Exasol,
-    DialectType::Fabric,      DialectType::Hive,       DialectType::Materialize, DialectType::MySQL,
-    DialectType::Oracle,      DialectType::Presto,     DialectType::Redshift,    DialectType::RisingWave,
-    DialectType::SingleStore, DialectType::Solr,       DialectType::Spark,       DialectType::SQLite,
-    DialectType::StarRocks,   DialectType::Tableau,    DialectType::Teradata,    DialectType::TiDB,
-    DialectType::Trino,       DialectType::TSQL,
-};
-
 std::string name_of(SqlDialect d) { return std::string(sql_dialect_name(d)); }
 
 }  // namespace
-
-DialectType to_dialect_type(SqlDialect d) { return kDialectTypes[static_cast<std::size_t>(d)]; }
 
 TranspileResult transpile_worker(std::string_view sql, SqlDialect source, SqlDialect target) {
   TranspileResult r;

@@ -8,14 +8,10 @@
 
 #include "engine/common/sql_dialect.hpp"
 #include "engine/sqlbridge/results.hpp"
-#include "sql/dialect_type.hpp"
 
 namespace quorlane::sqlbridge {
 
 inline constexpr std::size_t kWorkerStackSize = 0x2000000;
-
-// The SQL engine's id of the same dialect.
-vernatic::DialectType to_dialect_type(SqlDialect d);
 
 // Both throw std::runtime_error ("failed to spawn transpilation thread: {}" or "failed to spawn
 // formatting thread: {}") when the worker's stack cannot be had; nothing else escapes them. An
