@@ -738,7 +738,7 @@ Outcome interval_unit_into_text(Expression& node, const Pair& pair) {
   const auto* simple = i.unit->get_if<IntervalUnitSpec::Simple>();
   if (!simple) return Outcome::keep();
   Interval out;
-  out.this_ = Expression::string_literal_owned(*string_text(*i.this_) + " " + std::string(interval_unit_name(simple->unit)));
+  out.this_ = Expression::string_literal_owned(*string_text(*i.this_) + " " + std::string(variant_keyword(simple->unit)));
   return Outcome::done(Expression::make<Kind::Interval>(std::move(out)));
 }
 
