@@ -15,6 +15,9 @@ import os
 import sys
 import unicodedata
 
+sys.dont_write_bytecode = True  # the import below leaves no cache in the source tree
+from ucd import ranges  # noqa: E402
+
 UNICODE_VERSION = '14.0.0'
 
 # Other_Alphabetic of Unicode 14: marks and signs that are part of words.
@@ -83,20 +86,6 @@ IGNORABLE = {'Mn', 'Me', 'Cf', 'Lm', 'Sk'}
 
 def category(cp):
     return unicodedata.category(chr(cp))
-
-
-def ranges(pred, first=0):
-    out, start = [], None
-    for cp in range(first, 0x110000):
-        if pred(cp):
-            if start is None:
-                start = cp
-        elif start is not None:
-            out.append((start, cp - 1))
-            start = None
-    if start is not None:
-        out.append((start, 0x10FFFF))
-    return out
 
 
 def in_ranges(cp, table):

@@ -73,7 +73,7 @@ class Own {
 
 // fields() is a template so that only the walks, which call it, instantiate its tuples: as
 // plain members they cost every file that includes this header most of its compile time.
-#define QL_NODE(Type, ...)                                                   \
+#define QL_GSP_FIELDS(...)                                                   \
   template <int = 0>                                                         \
   auto fields() {                                                            \
     return std::tie(__VA_ARGS__);                                            \
@@ -81,18 +81,11 @@ class Own {
   template <int = 0>                                                         \
   auto fields() const {                                                      \
     return std::tie(__VA_ARGS__);                                            \
-  }                                                                          \
+  }
+#define QL_NODE(Type, ...) \
+  QL_GSP_FIELDS(__VA_ARGS__) \
   bool operator==(const Type&) const = default;
-#define QL_LEAF(Type)                                                        \
-  template <int = 0>                                                         \
-  auto fields() {                                                            \
-    return std::tie();                                                       \
-  }                                                                          \
-  template <int = 0>                                                         \
-  auto fields() const {                                                      \
-    return std::tie();                                                       \
-  }                                                                          \
-  bool operator==(const Type&) const = default;
+#define QL_LEAF(Type) QL_NODE(Type)
 
 // A node that is one of several kinds: the variant and the wrapper that converts from any of
 // its kinds (the kind enum is in ast_fwd.hpp). Copies, moves, destruction, equality and the
@@ -114,14 +107,7 @@ class Own {
     T* as() { return std::get_if<T>(&node); }                                        \
     template <typename T>                                                            \
     const T* as() const { return std::get_if<T>(&node); }                            \
-    template <int = 0>                                                               \
-    auto fields() {                                                                  \
-      return std::tie(node);                                                         \
-    }                                                                                \
-    template <int = 0>                                                               \
-    auto fields() const {                                                            \
-      return std::tie(node);                                                         \
-    }                                                                                \
+    QL_GSP_FIELDS(node)                                                              \
     bool operator==(const Type&) const;                                              \
   };
 #define QL_GSP_SUM_ITEM(kind) kind,
