@@ -24,13 +24,15 @@ int run_schema_json(const std::uint8_t* data, std::size_t size);
 int run_dbt(const std::uint8_t* data, std::size_t size);
 int run_parity(const std::uint8_t* data, std::size_t size);
 int run_ddl(const std::uint8_t* data, std::size_t size);
+int run_catalog(const std::uint8_t* data, std::size_t size);
+int run_textnorm(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   std::string_view name;
   int (*run)(const std::uint8_t*, std::size_t);
 };
 
-inline constexpr std::array<Target, 10> kTargets = {{
+inline constexpr std::array<Target, 12> kTargets = {{
     {"tokenize", run_tokenize},
     {"parse", run_parse},
     {"transpile", run_transpile},
@@ -41,6 +43,8 @@ inline constexpr std::array<Target, 10> kTargets = {{
     {"dbt", run_dbt},
     {"parity", run_parity},
     {"ddl", run_ddl},
+    {"catalog", run_catalog},
+    {"textnorm", run_textnorm},
 }};
 
 // Prints what broke and aborts, so that the fuzzer keeps the input; the replay test installs a

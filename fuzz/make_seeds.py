@@ -56,6 +56,15 @@ def sql_inputs(root):
                     yield [0], open(os.path.join(dirpath, f), encoding="utf-8").read()
 
 
+def textnorm_inputs(root):
+    """(dialect, text) of every case of the normaliser's case files."""
+    base = os.path.join(root, "tests", "cpp", "textnorm")
+    for f in sorted(os.listdir(base)):
+        if f.endswith(".cases"):
+            for dialects, sql in fixture_cases(os.path.join(base, f)):
+                yield dialects[0], sql
+
+
 def dbt_inputs(root):
     project = os.path.join(root, "tests", "python", "fixtures", "dbt_project")
     pieces = [open(os.path.join(project, "dbt_project.yml"), "rb").read()]
@@ -87,6 +96,9 @@ def main():
         write(out, "transpile", bytes([src, dst]) + text)
         if b"CREATE" in text.upper():
             write(out, "ddl", bytes([src]) + text)
+        write(out, "textnorm", bytes([src]) + text)
+    for dialect, sql in textnorm_inputs(root):
+        write(out, "textnorm", bytes([dialect]) + sql.encode("utf-8"))
     for data in dbt_inputs(root):
         write(out, "dbt", data)
 

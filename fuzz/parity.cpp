@@ -3,6 +3,7 @@
 // (algorithm, dialects, options) and the rest, in pieces separated by NUL bytes, answers the
 // session's steps: a piece starting with '[' or '{' is passed as written, any other gives each
 // task of the pending action rows of tab-separated cells, one row a line ("\N" is null).
+// A step the session refuses must leave it as it was.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -100,7 +101,14 @@ int quorlane::fuzz::run_parity(const std::uint8_t* data, std::size_t size) {
       responses = all.dump(-1, ' ', false, json::error_handler_t::replace);
     }
     auto next = (*session)->step(responses);
-    if (next) action = std::move(*next);
+    if (next) {
+      action = std::move(*next);
+      continue;
+    }
+    // A refused answer leaves the session as it was: the same answer is refused again, alike.
+    auto again = (*session)->step(responses);
+    if (again || again.error() != next.error())
+      fuzz::property_failed("a refused answer changed the session: " + next.error());
   }
   (void)quorlane::record::to_json(action);
   return 0;

@@ -4,6 +4,7 @@
 
 #include "bindings_common/schema_ops.hpp"
 #include "engine/common/json_writer.hpp"
+#include "engine/planner/catalog/schema_only.hpp"
 
 namespace quorlane::fuzz {
 
@@ -15,6 +16,8 @@ inline void exercise_schema(const schema::SchemaDefinition& def) {
   (void)bindings::export_ddl(def);
   if (auto diff = bindings::diff_schemas(def, schema::SchemaDefinition{})) (void)record::to_json(*diff);
   if (auto terms = bindings::resolve_term("id", def)) (void)record::to_json(*terms);
+  planner::SessionState session;
+  planner::SchemaOnlyCatalog::from_schema(session, def);
 }
 
 }  // namespace quorlane::fuzz

@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QL_BUILD_DIR:-$root/build-bench}
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" --bench
 bash "$root/scripts/setup-bench.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQL_BENCH=ON -DQL_TESTS=OFF >/dev/null
 cmake --build "$build" --parallel "${QL_JOBS:-$(nproc)}" --target bench_report _core

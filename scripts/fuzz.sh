@@ -8,19 +8,23 @@
 #                                    corpus, in parallel, with a fixed seed, keeping nothing; a
 #                                    finding fails the run
 #   scripts/fuzz.sh --list           the targets
+#   scripts/fuzz.sh --build [ARG...] configures (extra arguments go to cmake) and builds the whole
+#                                    tree; scripts/test.sh builds its sanitizer tree, the C++
+#                                    tests included, this way
 #
-# Targets: tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl.
+# Targets: tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl catalog textnorm.
 # The build (clang with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) goes to
 # build-fuzz/ (QL_FUZZ_BUILD_DIR overrides; QL_JOBS limits its jobs; CXX picks the compiler).
+# A run builds only the fuzz targets, and a tree it makes anew leaves out the C++ tests.
 # QL_FUZZ_FLAGS adds libFuzzer flags to a local run, e.g. "-jobs=2 -workers=2" for two processes
 # (each runs for SECONDS; their logs go to fuzz-N.log in the current directory).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QL_FUZZ_BUILD_DIR:-$root/build-fuzz}
-targets=(tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl)
+targets=(tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl catalog textnorm)
 
 if [ "${1:-}" = "--list" ]; then printf '%s\n' "${targets[@]}"; exit 0; fi
-if [ $# -ne 2 ]; then sed -n '2,16p' "$0" >&2; exit 2; fi
+if [ "${1:-}" != "--build" ] && [ $# -ne 2 ]; then sed -n '2,20p' "$0" >&2; exit 2; fi
 
 cxx=${CXX:-}
 if [ -z "$cxx" ]; then
@@ -36,10 +40,22 @@ if [ -z "$cxx" ]; then
 fi
 [ -n "$cxx" ] || { echo "fuzz.sh: no clang++ found (scripts/setup.sh --fuzz installs it)" >&2; exit 2; }
 
+mode=$1
+cmake_args=()
+if [ "$mode" = "--build" ]; then
+  shift
+  cmake_args=("$@")
+elif [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake_args=(-DQL_TESTS=OFF)
+fi
 # The libraries at -O1 with line tables: fast enough to explore, readable stacks.
-CXX=$cxx cmake -S "$root" -B "$build" -G Ninja -DQL_FUZZ=ON -DQL_TESTS=OFF -DQL_MODULE=OFF -DQL_WERROR=ON \
-  -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" >/dev/null
-cmake --build "$build" --parallel "${QL_JOBS:-$(nproc)}"
+CXX=$cxx cmake -S "$root" -B "$build" -G Ninja -DQL_FUZZ=ON -DQL_MODULE=OFF -DQL_WERROR=ON -DQL_SANITIZE= \
+  -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "${cmake_args[@]}" >/dev/null
+if [ "$mode" = "--build" ]; then
+  cmake --build "$build" --parallel "${QL_JOBS:-$(nproc)}"
+  exit 0
+fi
+cmake --build "$build" --parallel "${QL_JOBS:-$(nproc)}" --target fuzz_data "${targets[@]/#/fuzz_}"
 
 fz="$build/fuzz"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}

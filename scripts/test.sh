@@ -1,36 +1,29 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs the whole test suite: C++ (ctest, also under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and built with clang), Python (pytest), and a
-# short pass of the fuzz targets (scripts/fuzz.sh --ci).
+# Sets up the machine, builds, and runs the whole test suite in two trees:
+#   build/       gcc, warnings as errors, optimised, with the module: the C++ tests (ctest) and the
+#                Python tests (pytest, among them the engine tests on the real engines)
+#   build-fuzz/  clang, warnings as errors, AddressSanitizer and UndefinedBehaviorSanitizer,
+#                shared layer libraries: the C++ tests with leak checks, and a short pass of every
+#                fuzz target (scripts/fuzz.sh --ci)
+# Each step's wall and CPU time is printed and appended to QL_STEP_TIMES (default
+# build/step-times.tsv); scripts/step_times.py shows them over the last runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-# Each step's start time, so a slow run shows where the time went.
-step() { echo "== $(date -u +%T) $*"; }
-step setup
-bash scripts/setup.sh --fuzz
-# Optimised without debug information: thirty test executables with it take many gigabytes.
-step build
-QL_BUILD_DIR=build bash scripts/build.sh -DQL_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
-# Line tables are enough for the sanitizers' reports; shared layer libraries keep each test
-# executable small, where a static one holds the whole engine.
-step build-asan
-QL_BUILD_DIR=build-asan bash scripts/build.sh -DQL_WERROR=ON -DQL_MODULE=OFF -DQL_SHARED_LIBS=ON \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQL_SANITIZE=address,undefined
-# clang keeps the code portable: the libraries and the C++ tests, unoptimised and without debug
-# information, which compiles fastest.
-step build-clang
-CXX=${QL_CLANG:-clang++-14} QL_BUILD_DIR=build-clang bash scripts/build.sh -DQL_WERROR=ON -DQL_MODULE=OFF \
-  -DQL_SHARED_LIBS=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g0
-step ctest build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
-step ctest build-asan
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
-step ctest build-clang
-ctest --test-dir build-clang --output-on-failure -j "$(nproc)"
-step pytest
-PYTHONPATH="$root/build/python" /usr/bin/python3 -m pytest -q tests/python
+times_file=${QL_STEP_TIMES:-$root/build/step-times.tsv}
+mkdir -p "$(dirname "$times_file")"
+# shellcheck source=steps.sh
+source scripts/steps.sh
+
+step setup bash scripts/setup.sh --tests
+step build env QL_BUILD_DIR=build bash scripts/build.sh --checked -DQL_TESTS=ON
+step build-fuzz env CXX="${QL_CLANG:-clang++-14}" QL_FUZZ_BUILD_DIR="$root/build-fuzz" \
+  bash scripts/fuzz.sh --build -DQL_TESTS=ON -DQL_SHARED_LIBS=ON
+# A ctest pass that finds no tests fails: a tree configured without them would pass unseen.
+step "ctest build" ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)"
+step "ctest build-fuzz" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-fuzz --output-on-failure --no-tests=error -j "$(nproc)"
+step pytest env PYTHONPATH="$root/build/python" /usr/bin/python3 -m pytest -q tests/python
 # Every fuzz target for 20 seconds on its seeds and the checked-in corpus; a finding fails.
-step fuzz
-CXX=${QL_CLANG:-clang++-14} bash scripts/fuzz.sh --ci 20
-step done
+step fuzz env QL_FUZZ_BUILD_DIR="$root/build-fuzz" bash scripts/fuzz.sh --ci 20
+/usr/bin/python3 scripts/step_times.py "$times_file"

@@ -62,9 +62,11 @@ std::string_view lineage_depth_name(LineageDepth d) {
 }
 
 BindingResult<SqlDialect> parse_dialect(std::string_view name) {
-  return lookup(name, kSqlDialectSpellings, "unknown dialect '",
-                "'. Supported: generic, snowflake, postgres, bigquery, databricks, duckdb, mysql, redshift, "
-                "athena, clickhouse, spark, trino, tsql, ...");
+  if (auto d = sql_dialect_from_spelling(name)) return *d;
+  return base::unexpected(BindingError::invalid_input(
+      "unknown dialect '" + std::string(name) +
+      "'. Supported: generic, snowflake, postgres, bigquery, databricks, duckdb, mysql, redshift, "
+      "athena, clickhouse, spark, trino, tsql, ..."));
 }
 
 BindingResult<vernatic::DialectType> parse_tag_dialect(std::string_view name) {

@@ -81,7 +81,11 @@ BindingResult<SchemaDefinition> import_ddl(std::string_view ddl, std::string_vie
 }
 
 BindingResult<std::string> export_ddl(const SchemaDefinition& def) {
-  return run_entry({.name = "exportDdl"}, [&] { return schema::export_ddl(def); });
+  return run_entry({.name = "exportDdl"}, [&]() -> BindingResult<std::string> {
+    auto ddl = schema::export_ddl(def);
+    if (!ddl) return base::unexpected(invalid("Cannot export DDL: " + ddl.error()));
+    return std::move(ddl).value();
+  });
 }
 
 BindingResult<schema::SchemaDiff> diff_schemas(const SchemaDefinition& old_schema,

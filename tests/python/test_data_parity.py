@@ -47,21 +47,27 @@ def test_a_join_diff_round_trip():
     assert [t["id"] for t in first["tasks"]] == ["vk1_1", "vk2_2", "cnt1_3", "cnt2_4"]
     assert all(list(t) == ["expected_shape", "id", "sql", "table_side"] for t in first["tasks"])
     assert [t["table_side"] for t in first["tasks"]] == ["Table1", "Table2", "Table1", "Table2"]
-    join = s.step(json.dumps([{"id": "cnt1_3", "rows": [["3"]]}, {"id": "cnt2_4", "rows": [["3"]]},
+    join = s.step(json.dumps([{"id": "vk1_1", "rows": []}, {"id": "vk2_2", "rows": []},
+                              {"id": "cnt1_3", "rows": [["3"]]}, {"id": "cnt2_4", "rows": [["3"]]},
                               {"id": "unasked", "rows": []}]))
     assert [t["id"] for t in join["tasks"]] == ["jd_5"]
-    done = s.step(json.dumps([{"id": "jd_5", "rows": [["2", "b", "B", "!"], ["4", None, "d", "+"]]}]))
+    done = s.step(json.dumps([{"id": "jd_5", "rows": [["2", "b", "B", "!"], ["4", None, "d", "+"],
+                                                      ["5", None, "", "!"]]}]))
     assert done["type"] == "Done"
     outcome = done["outcome"]
     assert outcome["mode"] == "diff"
+    # An SQL NULL comes out as None, never as the empty text it differs from.
     assert outcome["diff_rows"] == [{"sign": "-", "values": ["2", "b"]}, {"sign": "+", "values": ["2", "B"]},
-                                    {"sign": "+", "values": ["4", "d"]}]
+                                    {"sign": "+", "values": ["4", "d"]},
+                                    {"sign": "-", "values": ["5", None]}, {"sign": "+", "values": ["5", ""]}]
     stats = outcome["stats"]
     assert list(stats) == sorted(stats)
-    # Table 2's three rows: one only there, one updated, one unchanged.
-    assert (stats["rows_table1"], stats["exclusive_table2"], stats["updated"], stats["unchanged"]) == (3, 1, 1, 1)
-    assert stats["diff_percent"] == pytest.approx(2 / 3)
-    assert stats["column_match_rates"] == [{"column": "name", "matched": 1, "match_percent": 50.0, "total": 2}]
+    # Table 2's three rows: one only there, two updated.
+    assert (stats["rows_table1"], stats["exclusive_table2"], stats["updated"], stats["unchanged"]) == (3, 1, 2, 0)
+    assert stats["diff_percent"] == pytest.approx(1)
+    assert stats["column_match_rates"] == [{"column": "name", "matched": 0, "match_percent": 0.0, "total": 2}]
+    assert {"category": "null_in_source", "key_values": ["5"], "value_table1": None,
+            "value_table2": ""} in stats["mismatch_samples"]
 
 
 def test_unreadable_responses_leave_the_session_as_it_was():
@@ -75,7 +81,38 @@ def test_unreadable_responses_leave_the_session_as_it_was():
         with pytest.raises(ValueError) as info:
             s.step(bad)
         assert str(info.value) == message
-    assert [t["id"] for t in s.step("[]")["tasks"]] == ["jd_5"]
+    answers = [{"id": "vk1_1", "rows": []}, {"id": "vk2_2", "rows": []}, {"id": "cnt1_3", "rows": [["2"]]},
+               {"id": "cnt2_4", "rows": [["2"]]}]
+    # Two answers to one task, a count that does not read, a task left unanswered: refused the same way.
+    for bad, message in [(answers + [answers[0]], "invalid responses: duplicate response id `vk1_1` at line 1 column 156"),
+                         (answers[:2] + [{"id": "cnt1_3", "rows": [["1000.5"]]}] + answers[3:],
+                          'invalid responses: response `cnt1_3` row 1 cell 1: "1000.5" is not a row count'),
+                         (answers[1:], "invalid responses: no response for task `vk1_1`")]:
+        with pytest.raises(ValueError) as info:
+            s.step(json.dumps(bad))
+        assert str(info.value) == message
+    with pytest.raises(ValueError) as info:
+        s.step('[["vk1_1", [[1' + "0" * 10000 + ']]]]')
+    assert str(info.value) == "invalid responses: number out of range at line 1 column 10014"
+    assert [t["id"] for t in s.step(json.dumps(answers))["tasks"]] == ["jd_5"]
+
+
+@pytest.mark.parametrize("dialect, engine_name", [("Snowflake", "snowflake"), ("PostgreSQL", "postgres"),
+                                                  ("postgresql", "postgres"), ("MSSQL", "tsql"), ("DuckDB", "duckdb")])
+def test_dialects_are_spelled_as_for_transpile(dialect, engine_name):
+    # The spellings transpile takes; the class docstring's example among them.
+    assert q.transpile("SELECT 1", dialect, dialect) == q.transpile("SELECT 1", engine_name, engine_name)
+    same = q.DataParitySession(json.dumps({
+        "table1": {"table": "a"}, "table2": {"table": "b"}, "dialect1": dialect, "dialect2": engine_name,
+        "config": {"key_columns": ["id"]}}))
+    assert [t["id"] for t in same.start()["tasks"]][0] == "vk1_1"  # one dialect: a join
+
+
+def test_the_documented_example_runs():
+    doc = q.DataParitySession.__doc__
+    example = doc[doc.index("json.dumps(") + len("json.dumps("):doc.index("}))") + 1]
+    session = q.DataParitySession(json.dumps(eval(example)))  # the literal dict of the example
+    assert session.start()["type"] == "ExecuteSql"
 
 
 def test_stage_errors_are_actions():
@@ -94,6 +131,8 @@ def test_other_outcomes():
     tasks = recon.start()["tasks"]
     assert [t["sql"] for t in tasks] == ['SELECT COUNT(*) FROM "a"', 'SELECT COUNT(*) FROM "b"',
                                          'SELECT SUM("amt") FROM "a"', 'SELECT SUM("amt") FROM "b"']
+    with pytest.raises(ValueError, match="no response for task `recon_r0_t1_1`"):
+        recon.step("[]")  # unanswered rules would pass as two NULLs
     done = recon.step(json.dumps([{"id": t["id"], "rows": [["7"]]} for t in tasks]))
     assert done["outcome"] == {"mode": "recon", "all_passed": True, "rules": [
         {"rule_type": "row_count_match", "value1": "7", "value2": "7", "passed": True, "message": "row_count: matched (7)"},

@@ -6,21 +6,23 @@ both tables. Every session must end within a fixed number of exchanges.
 
 An engine is anything with `dialect`, `run(sql) -> list of row tuples`, the SQL type names of
 the scenario columns and the text cast the session itself uses. SQLite runs here through the
-standard library; PostgreSQL and DuckDB come from the real-engines harness, whose engine objects
-(fixture names in HARNESS_FIXTURES) run one statement at a time with autocommit.
+standard library; PostgreSQL, MariaDB (for mysql) and DuckDB come from the real-engines harness,
+whose engine objects (fixture names in HARNESS_FIXTURES) run one statement at a time with autocommit.
 """
 import hashlib
 import json
 import math
+import re
 import sqlite3
 from dataclasses import dataclass, field
+from decimal import Decimal
 
 import pytest
 
 import quorlane_core as q
 
 MAX_EXCHANGES = 200
-HARNESS_FIXTURES = {"postgres": "postgres_engine", "duckdb": "duckdb_engine"}
+HARNESS_FIXTURES = {"postgres": "postgres_engine", "duckdb": "duckdb_engine", "mysql": "mysql_engine"}
 
 
 def quote(name):
@@ -32,6 +34,8 @@ def literal(value):
         return "NULL"
     if isinstance(value, str):
         return "'" + value.replace("'", "''") + "'"
+    if isinstance(value, Decimal):
+        return str(value)
     return repr(value)
 
 
@@ -41,6 +45,12 @@ class Engine:
 
     def __init__(self, con):
         self.con = con
+
+    def quote(self, name):
+        return quote(name)
+
+    def literal(self, value):
+        return literal(value)
 
     def run(self, sql):
         cur = self.con.cursor()
@@ -53,15 +63,17 @@ class Engine:
         raise NotImplementedError
 
     def create(self, table, columns, rows):
-        cols = ", ".join(f"{quote(n)} {self.types[t]}" for n, t in columns)
-        self.run(f"DROP TABLE IF EXISTS {quote(table)}")
-        self.run(f"CREATE TABLE {quote(table)} ({cols})")
-        for row in rows:
-            self.run(f"INSERT INTO {quote(table)} VALUES ({', '.join(literal(v) for v in row)})")
+        q = self.quote
+        cols = ", ".join(f"{q(n)} {self.types[t]}" for n, t in columns)
+        self.run(f"DROP TABLE IF EXISTS {q(table)}")
+        self.run(f"CREATE TABLE {q(table)} ({cols})")
+        for start in range(0, len(rows), 100):
+            values = ", ".join(f"({', '.join(self.literal(v) for v in row)})" for row in rows[start:start + 100])
+            self.run(f"INSERT INTO {q(table)} VALUES {values}")
         self.con.commit()
 
     def drop(self, table):
-        self.run(f"DROP TABLE IF EXISTS {quote(table)}")
+        self.run(f"DROP TABLE IF EXISTS {self.quote(table)}")
         self.con.commit()
 
 
@@ -71,7 +83,8 @@ def md5_hex(text):
 
 class SqliteEngine(Engine):
     dialect = "sqlite"
-    types = {"int": "INTEGER", "text": "TEXT", "real": "REAL"}
+    # NUMERIC keeps 1.00 as the integer 1 and 0.50 as the real 0.5.
+    types = {"int": "INTEGER", "text": "TEXT", "real": "REAL", "num": "NUMERIC(10,2)"}
 
     def __init__(self, con):
         super().__init__(con)
@@ -85,7 +98,7 @@ class SqliteEngine(Engine):
 class PostgresEngine(Engine):
     dialect = "postgres"
     # Text keys in byte order, the order the session's merge and bounds use.
-    types = {"int": "bigint", "text": 'text COLLATE "C"', "real": "double precision"}
+    types = {"int": "bigint", "text": 'text COLLATE "C"', "real": "double precision", "num": "numeric(10,2)"}
 
     def text_cast(self, expr):
         return f"{expr}::text"
@@ -93,10 +106,25 @@ class PostgresEngine(Engine):
 
 class DuckDbEngine(Engine):
     dialect = "duckdb"
-    types = {"int": "BIGINT", "text": "VARCHAR", "real": "DOUBLE"}
+    types = {"int": "BIGINT", "text": "VARCHAR", "real": "DOUBLE", "num": "DECIMAL(10,2)"}
 
     def text_cast(self, expr):
         return f"{expr}::text"
+
+
+class MysqlEngine(Engine):
+    dialect = "mysql"
+    types = {"int": "BIGINT", "text": "VARCHAR(200) COLLATE utf8mb4_bin", "real": "DOUBLE", "num": "DECIMAL(10,2)"}
+
+    def quote(self, name):
+        return "`" + name.replace("`", "``") + "`"
+
+    def literal(self, value):
+        # Backslashes escape in MySQL's string literals.
+        return literal(value.replace("\\", "\\\\") if isinstance(value, str) else value)
+
+    def text_cast(self, expr):
+        return f"CAST({expr} AS CHAR)"
 
 
 def cell(value):
@@ -128,7 +156,7 @@ class Pair:
 
 
 def run_session(spec, pair):
-    """Drives a session to its end; gives the last action and the task ids of every exchange."""
+    """Drives a session to its end; gives the last action and the tasks of every exchange."""
     session = q.DataParitySession(json.dumps(spec))
     action = session.start()
     transcript, previous = [], None
@@ -151,7 +179,7 @@ def run_session(spec, pair):
             if t["expected_shape"] == "SingleRow":
                 assert len(rows) == 1, t
             responses.append({"id": t["id"], "rows": [[cell(v) for v in r] for r in rows]})
-        transcript.append(ids)
+        transcript.append(tasks)
         action = session.step(json.dumps(responses))
     pytest.fail(f"the session did not end within {MAX_EXCHANGES} exchanges")
 
@@ -186,8 +214,27 @@ ID_V = [("id", "int"), ("v", "text")]
 BASE = numbered(30)
 WIDE = [(i, f"n{i % 7}", i * 1.25) for i in range(1, 401)]
 
+# Amounts with two decimals ("0.50", "1.00": each engine prints them its own way), names with NULLs
+# and empty texts, over a few hundred rows.
+NUM = [("id", "int"), ("name", "text"), ("amount", "num")]
+LEDGER = [(i, None if i % 17 == 0 or i == 100 else "" if i % 23 == 0 or i == 120 else f"n{i}",
+           None if i % 41 == 0 else Decimal(i % 50) / 2 + Decimal("0.00")) for i in range(1, 301)]
+
+
+def six_planted(rows):
+    """A changed number, NULL against '' both ways, a changed text, a missing and an extra row."""
+    change = {37: lambda r: (37, r[1], Decimal("12.75")), 100: lambda r: (100, "", r[2]),
+              120: lambda r: (120, None, r[2]), 222: lambda r: (222, "renamed", r[2])}
+    out = [change.get(r[0], lambda r: r)(r) for r in rows if r[0] != 150]
+    return out + [(301, "n301", Decimal("3.50"))]
+
+
+PLANTED_KEYS = {"37", "100", "120", "150", "222", "301"}
+
 SCENARIOS = [
     Scenario("identical", ID_V, BASE, BASE),
+    Scenario("identical_ledger", NUM, LEDGER, LEDGER),
+    Scenario("six_planted", NUM, LEDGER, six_planted(LEDGER)),
     Scenario("missing_row", ID_V, BASE, [r for r in BASE if r[0] != 14]),
     Scenario("extra_row_above_max", ID_V, BASE, BASE + [(31, "v31")]),
     Scenario("extra_row_at_max_on_table1", ID_V, BASE + [(99, "top")], BASE),
@@ -228,10 +275,11 @@ SCENARIOS = [
 
 def fetch(side, columns, where):
     """The rows of one side, raw and as the text the session compares."""
-    names = [quote(n) for n, _ in columns]
+    q = side.engine.quote
+    names = [q(n) for n, _ in columns]
     filt = f" WHERE ({where})" if where else ""
-    texts = side.engine.run(f"SELECT {', '.join(side.engine.text_cast(n) for n in names)} FROM {quote(side.table)}{filt}")
-    raws = side.engine.run(f"SELECT {', '.join(names)} FROM {quote(side.table)}{filt}")
+    texts = side.engine.run(f"SELECT {', '.join(side.engine.text_cast(n) for n in names)} FROM {q(side.table)}{filt}")
+    raws = side.engine.run(f"SELECT {', '.join(names)} FROM {q(side.table)}{filt}")
     return [tuple(cell(v) for v in r) for r in texts], raws
 
 
@@ -253,6 +301,22 @@ def multiset_diff(a, b):
     return left, extra
 
 
+# A number as engines print one: no leading zero, optional fraction and exponent.
+NUMERAL = re.compile(r"-?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?\Z")
+
+
+def same_text_value(a, b, tol):
+    """Whether two cells of a download are equal: NULL only to NULL; without a tolerance equal texts
+    or numbers of one exact value as different engines print it; with one, numbers that close."""
+    if a is None or b is None:
+        return a is None and b is None
+    if a == b:
+        return True
+    if tol is None:
+        return bool(NUMERAL.match(a) and NUMERAL.match(b)) and Decimal(a) == Decimal(b)
+    return close(a, b, tol)
+
+
 def close(a, b, tol):
     try:
         x, y = float(a), float(b)
@@ -265,16 +329,12 @@ def expected_rows(sc, texts1, texts2, raws1, raws2, stage):
     """The diff rows the tables hold, as (sign, values) pairs, and the keys per outcome."""
     k = sc.keys
     tol = sc.config.get("numeric_tolerance")
+    rows1, rows2 = list(texts1), list(texts2)
     if stage == "hashdiff":
-        # Downloads read a NULL as the empty text.
-        rows1 = [tuple("" if v is None else v for v in r) for r in texts1]
-        rows2 = [tuple("" if v is None else v for v in r) for r in texts2]
-        equal = (lambda a, b: a == b or (tol is not None and len(a) == len(b) and a[:k] == b[:k]
-                                          and all(x == y or close(x, y, tol) for x, y in zip(a[k:], b[k:]))))
+        def equal(a, b):
+            return len(a) == len(b) and a[:k] == b[:k] and all(same_text_value(x, y, tol) for x, y in zip(a[k:], b[k:]))
     else:
-        # The join compares the values themselves, NULL-aware; its rows show NULL as empty text.
-        rows1 = [tuple("" if v is None else v for v in r) for r in texts1]
-        rows2 = [tuple("" if v is None else v for v in r) for r in texts2]
+        # The join compares the values themselves, NULL-aware.
         raw = {tuple(t[:k]): r for t, r in zip(rows1, raws1)}
         raw.update({("2",) + tuple(t[:k]): r for t, r in zip(rows2, raws2)})
 
@@ -284,7 +344,7 @@ def expected_rows(sc, texts1, texts2, raws1, raws2, stage):
                 if x is None or y is None:
                     if (x is None) != (y is None):
                         return False
-                elif tol is not None and isinstance(x, (int, float)) and isinstance(y, (int, float)):
+                elif tol is not None and isinstance(x, (int, float, Decimal)) and isinstance(y, (int, float, Decimal)):
                     if abs(x - y) > tol:
                         return False
                 elif x != y:
@@ -320,20 +380,25 @@ def make_spec(sc, pair, algorithm):
     }
 
 
-def check_transcript(transcript, stage, same_family, sc):
-    flat = [i.rsplit("_", 1)[0] for ids in transcript for i in ids]
+def check_transcript(transcript, stage, sc):
+    ids = [[t["id"] for t in tasks] for tasks in transcript]
+    flat = [i.rsplit("_", 1)[0] for exchange in ids for i in exchange]
     if stage == "joindiff":
-        assert transcript == [["vk1_1", "vk2_2", "cnt1_3", "cnt2_4"], ["jd_5"]]
+        assert ids == [["vk1_1", "vk2_2", "cnt1_3", "cnt2_4"], ["jd_5"]]
         return
-    assert transcript[0] == ["fp1_1", "fp2_2"]
-    counters = [int(i.rsplit("_", 1)[1]) for ids in transcript for i in ids]
+    assert ids[0] == ["fp1_1", "fp2_2"]
+    counters = [int(i.rsplit("_", 1)[1]) for exchange in ids for i in exchange]
     assert counters == list(range(1, len(counters) + 1))
-    if same_family and sc.name == "identical":
-        assert transcript == [["fp1_1", "fp2_2"]]
-    if same_family and sc.name.startswith("bisection_rounds"):
-        assert len(transcript) >= 5, transcript
+    # Every engine computes the same fingerprint, so identical tables end after it, whatever
+    # the two engines, and only segments that differ are ever downloaded.
+    if sc.name.startswith("identical"):
+        assert ids == [["fp1_1", "fp2_2"]]
+    if sc.name == "six_planted":
+        assert 0 < flat.count("dl1") <= len(PLANTED_KEYS), ids
+    if sc.name.startswith("bisection_rounds"):
+        assert len(ids) >= 5, ids
         assert "dl1" in flat
-        assert len([p for p in flat if p == "dl1"]) < 10, "only the differing segments are downloaded"
+        assert flat.count("dl1") < 10, "only the differing segments are downloaded"
 
 
 def play(sc, pair, stage):
@@ -367,7 +432,19 @@ def play(sc, pair, stage):
         unchanged = min(len(texts1) - exclusive1 - updated, len(texts2) - exclusive2 - updated)
         assert stats["unchanged"] == unchanged
         assert stats["diff_percent"] == pytest.approx(1 - unchanged / max(len(texts1), len(texts2), 1))
-    check_transcript(transcript, stage, not pair.cross_family, sc)
+    if sc.name == "six_planted":
+        # Exactly the planted differences: numbers printed differently by the two engines are equal.
+        assert {r["values"][0] for r in outcome["diff_rows"]} == PLANTED_KEYS
+        assert (stats["exclusive_table1"], stats["exclusive_table2"], stats["updated"]) == (1, 1, 4)
+        by_key = {(r["sign"], r["values"][0]): r["values"] for r in outcome["diff_rows"]}
+        assert (by_key[("-", "100")][1], by_key[("+", "100")][1]) == (None, "")
+        assert (by_key[("-", "120")][1], by_key[("+", "120")][1]) == ("", None)
+        if stage == "joindiff":
+            samples = {s["key_values"][0]: s for s in stats["mismatch_samples"]}
+            assert samples["100"] == {"category": "null_in_source", "key_values": ["100"], "value_table1": None,
+                                      "value_table2": ""}
+            assert samples["120"]["category"] == "null_in_target"
+    check_transcript(transcript, stage, sc)
 
 
 # ---- engines and pairs ----
@@ -406,7 +483,7 @@ class HarnessConnection:
 
 def harness_engine(request, name):
     engine = request.getfixturevalue(HARNESS_FIXTURES[name])
-    return {"postgres": PostgresEngine, "duckdb": DuckDbEngine}[name](HarnessConnection(engine))
+    return {"postgres": PostgresEngine, "duckdb": DuckDbEngine, "mysql": MysqlEngine}[name](HarnessConnection(engine))
 
 
 def make_pair(request, kind, tag):
@@ -425,6 +502,11 @@ def make_pair(request, kind, tag):
                     False)
     if kind == "postgres-duckdb":
         return Pair(Side(harness_engine(request, "postgres"), t1), Side(harness_engine(request, "duckdb"), t2), False)
+    if kind == "postgres-mysql":
+        return Pair(Side(harness_engine(request, "postgres"), t1), Side(harness_engine(request, "mysql"), t2), False)
+    if kind == "mysql-one-database":
+        e = harness_engine(request, "mysql")
+        return Pair(Side(e, t1), Side(e, t2), True)
     raise AssertionError(kind)
 
 
@@ -437,6 +519,8 @@ LEGS = [
     pytest.param("postgres-one-database", "hashdiff"),
     pytest.param("postgres-sqlite", "hashdiff"),
     pytest.param("postgres-duckdb", "hashdiff"),
+    pytest.param("postgres-mysql", "hashdiff"),
+    pytest.param("mysql-one-database", "joindiff"),
 ]
 
 
@@ -470,3 +554,36 @@ def test_exchanges_are_bounded_on_keys_that_cannot_be_split():
     sc = Scenario("unsplittable", [("k", "text"), ("v", "text")], rows1, rows2,
                   config={"bisection_threshold": 2, "bisection_factor": 2})
     play(sc, Pair(Side(e, "t1"), Side(e, "t2"), True), "hashdiff")
+
+
+def test_a_filter_cannot_hide_its_parentheses_in_a_comment(request):
+    # MariaDB ends "#" comments at the line's end: this filter closes the key range's parenthesis
+    # behind them and ORs every row in. A session that would write it for MySQL refuses it.
+    hostile = "a = 1 # (\n) OR (1=1 # )\n"
+    mysql = harness_engine(request, "mysql")
+    mysql.create("guarded", [("k", "int"), ("a", "int")], [(i, i % 9) for i in range(1, 3001)])
+    try:
+        count = mysql.run(f"SELECT COUNT(*) FROM `guarded` WHERE `k` >= 1 AND `k` < 1001 AND ({hostile})")
+        assert count == [(3000,)]  # the danger is real on the engine: the range is gone
+    finally:
+        mysql.drop("guarded")
+    for d1, d2 in (("mysql", "mysql"), ("postgres", "mysql"), ("mysql", "sqlite")):
+        spec = {"table1": {"table": "a"}, "table2": {"table": "b"}, "dialect1": d1, "dialect2": d2,
+                "config": {"key_columns": ["k"], "where_clause_table1": hostile}}
+        with pytest.raises(ValueError) as info:
+            q.DataParitySession(json.dumps(spec))
+        assert str(info.value) == "invalid session config: WHERE clause must not contain SQL comments (#)"
+    # Where no engine reads "#" as a comment it is PostgreSQL's XOR, and the filter runs as written.
+    pg = harness_engine(request, "postgres")
+    pg.create("guarded_1", [("k", "int"), ("a", "int")], [(i, i % 9) for i in range(1, 31)])
+    pg.create("guarded_2", [("k", "int"), ("a", "int")], [(i, i % 9) for i in range(1, 31) if i != 10])
+    try:
+        spec = {"table1": {"table": "guarded_1"}, "table2": {"table": "guarded_2"}, "dialect1": "postgres",
+                "dialect2": "postgres", "config": {"key_columns": ["k"], "extra_columns": ["a"],
+                                                   "algorithm": "hashdiff", "where_clause": "(a # 1) = 0"}}
+        action, _ = run_session(spec, Pair(Side(pg, "guarded_1"), Side(pg, "guarded_2"), True))
+    finally:
+        pg.drop("guarded_1")
+        pg.drop("guarded_2")
+    assert action["type"] == "Done"
+    assert action["outcome"]["diff_rows"] == [{"sign": "-", "values": ["10", "1"]}]

@@ -10,19 +10,25 @@ from engines.cases import CaseError
 from engines.catalogue import load_ddl_cases, read_catalog, type_family
 
 ENGINES = ["postgres", "mysql", "sqlite", "duckdb"]
-DIALECT = {"postgres": "postgresql", "mysql": "mysql", "sqlite": "sqlite", "duckdb": "duckdb"}
+DIALECT = {"postgres": "postgresql", "mysql": "mysql", "sqlite": "sqlite", "duckdb": "duckdb", "tsql": "tsql",
+           "snowflake": "snowflake"}
 CASES = load_ddl_cases()
 
 
-def _catalog_after(scratch_engine, engine_name, sql):
+def _catalog_after(scratch_engine, engine_name, sql, case=None):
+    """The catalogue the statements leave, and the case's check rows after its inserts (None without them)."""
     engine = scratch_engine(engine_name, "ddl")
     engine.script(sql)
-    return read_catalog(engine)
+    catalog = read_catalog(engine)
+    if case is None or case.check is None:
+        return catalog
+    engine.script(case.insert)
+    return catalog, engine.run(case.check)
 
 
 def _reference(scratch_engine, case):
     first = next(e for e in case.engines if e in case.written)
-    return _catalog_after(scratch_engine, first, case.written[first])
+    return _catalog_after(scratch_engine, first, case.written[first], case)
 
 
 def _as_written():
@@ -35,7 +41,7 @@ def _as_written():
 @pytest.mark.parametrize("case,engine", list(_as_written()))
 def test_catalogue_as_written(scratch_engine, case, engine):
     expected = _reference(scratch_engine, case)
-    assert _catalog_after(scratch_engine, engine, case.written[engine]) == expected
+    assert _catalog_after(scratch_engine, engine, case.written[engine], case) == expected
 
 
 def _translations():
@@ -54,7 +60,7 @@ def test_catalogue_after_transpile(scratch_engine, case, source, target):
     result = q.transpile(case.written[source], DIALECT[source], DIALECT[target])
     assert result["success"], result.get("error")
     sql = ";\n".join(result["transpiled_sql"])
-    assert _catalog_after(scratch_engine, target, sql) == expected, sql
+    assert _catalog_after(scratch_engine, target, sql, case) == expected, sql
 
 
 # ---------------------------------------------------------------- the reader's own rules
@@ -62,7 +68,7 @@ def test_catalogue_after_transpile(scratch_engine, case, source, target):
 @pytest.mark.parametrize("name,family", [
     ("INT", "integer"), ("bigint", "integer"), ("INTEGER", "integer"), ("int4", "integer"),
     ("character varying", "text"), ("VARCHAR(10)", "text"), ("TEXT", "text"), ("longtext", "text"),
-    ("numeric", "decimal"), ("DECIMAL(10,2)", "decimal"), ("double precision", "float"), ("REAL", "float"),
+    ("numeric", "decimal"), ("longblob", "binary"), ("bytea", "binary"), ("DECIMAL(10,2)", "decimal"), ("double precision", "float"), ("REAL", "float"),
     ("timestamp without time zone", "timestamp"), ("datetime", "timestamp"), ("date", "date"),
     ("", "none"),
 ])
@@ -87,6 +93,8 @@ def test_catalogue_tells_schemas_apart(scratch_engine):
     ('[[ddl]]\nid = "a"\nsql = "x"\n[ddl.written]\npostgres = "x"', "give either sql or written"),
     ('[[ddl]]\nid = "a"\nsql = "x"\nwhen = 1', r"unknown key\(s\) \['when'\]"),
     ('[[ddl]]\nid = "a"\nengines = ["postgres"]\n[ddl.written]\nmysql = "x"', "outside engines"),
+    ('[[ddl]]\nid = "a"\n[ddl.written]\ntsql = "x"', "written for no engine"),
+    ('[[ddl]]\nid = "a"\nsql = "x"\ncheck = "SELECT 1"', "give insert and check together"),
     ('[[ddl]]\nid = "a"\nsql = "x"\n\n[[ddl]]\nid = "a"\nsql = "y"', "is defined in c.toml and in c.toml"),
     ('[[ddl]\nid = "a"', "c.toml: "),
 ])

@@ -1,5 +1,7 @@
 """The Schema class and the schema functions, as Python callers use them."""
+import importlib.util
 import json
+import re
 import os
 import pathlib
 
@@ -127,7 +129,7 @@ def test_ddl_imports_through_every_entry(tmp_path):
         assert schema.column_names("Orders") == ["Id", "Name", "Note"]
         table = schema.to_dict()["tables"]["Orders"]
         assert [(c["type"], c["nullable"]) for c in table["columns"]] == [
-            ("INT", False), ("VARCHAR", False), ("VARCHAR", True)]
+            ("INT", False), ("VARCHAR(100)", False), ("VARCHAR", True)]
         assert table["primary_key"] == ["Id"]
     assert repr(q.Schema.from_ddl(ddl, "Snowflake")) == "Schema(tables=1, dialect=Snowflake)"
     assert repr(q.import_ddl(ddl, "mssql")) == "Schema(tables=1, dialect=TSQL)"
@@ -169,27 +171,33 @@ def test_ddl_argument_errors(tmp_path):
 
 DDL_FIXTURES = pathlib.Path(__file__).resolve().parents[1] / "fixtures" / "ddl"
 
-# How each engine's catalogue names a column type, and the type text the import gives it.
+# How each engine's catalogue names a column type, and the type text the import gives it: the
+# vocabulary's name with the parameters the dump wrote, enum labels and the database's own type
+# names as written.
 CATALOGUE_TYPES = {
     "postgres": {
-        "integer": "INT", "bigint": "BIGINT", "smallint": "SMALLINT", "character varying(255)": "VARCHAR",
-        "character varying(200)": "VARCHAR", "character(12)": "CHAR", "text": "VARCHAR", "text[]": "TEXT[]",
-        "numeric(10,2)": "DECIMAL(10,2)", "numeric(12,4)": "DECIMAL(12,4)", "real": "FLOAT",
-        "double precision": "DOUBLE", "boolean": "BOOLEAN", "date": "DATE", "timestamp with time zone": "TIMESTAMP",
-        "timestamp(3) without time zone": "TIMESTAMP", "jsonb": "JSON", "uuid": "UUID", "mood": "PUBLIC.MOOD",
+        "integer": "INT", "bigint": "BIGINT", "smallint": "SMALLINT", "character varying(255)": "VARCHAR(255)",
+        "character varying(200)": "VARCHAR(200)", "character varying(40)": "VARCHAR(40)", "character(12)": "CHAR(12)",
+        "text": "VARCHAR", "text[]": "TEXT[]", "numeric(10,2)": "DECIMAL(10,2)", "numeric(12,4)": "DECIMAL(12,4)",
+        "real": "FLOAT", "double precision": "DOUBLE", "boolean": "BOOLEAN", "date": "DATE",
+        "timestamp with time zone": "TIMESTAMPTZ", "timestamp(3) without time zone": "TIMESTAMP(3)", "jsonb": "JSON",
+        "uuid": "UUID", "mood": "public.mood", "order_status": "public.order_status",
     },
     "mariadb": {
-        "int(10) unsigned": "INT(10) UNSIGNED", "int(11)": "INT", "bigint(20)": "BIGINT", "smallint(6)": "SMALLINT",
-        "tinyint(1)": "TINYINT", "varchar(255)": "VARCHAR", "varchar(200)": "VARCHAR", "char(12)": "CHAR",
-        "text": "VARCHAR", "longtext": "LONGTEXT", "mediumblob": "MEDIUMBLOB", "enum('happy','sad')": "ENUM('HAPPY', 'SAD')",
-        "decimal(10,2)": "DECIMAL(10,2)", "decimal(12,4)": "DECIMAL(12,4)", "float": "FLOAT", "double": "DOUBLE",
-        "date": "DATE", "datetime(3)": "DATETIME", "timestamp": "TIMESTAMP",
+        "int(10) unsigned": "INT(10) UNSIGNED", "int(11)": "INT(11)", "bigint(20)": "BIGINT(20)",
+        "smallint(6)": "SMALLINT(6)", "tinyint(1)": "TINYINT(1)", "varchar(255)": "VARCHAR(255)",
+        "varchar(200)": "VARCHAR(200)", "varchar(40)": "VARCHAR(40)", "varchar(20)": "VARCHAR(20)",
+        "char(12)": "CHAR(12)", "text": "VARCHAR", "longtext": "LONGTEXT", "mediumblob": "MEDIUMBLOB",
+        "enum('happy','sad')": "ENUM('happy', 'sad')", "enum('new','Paid','shipped')": "ENUM('new', 'Paid', 'shipped')",
+        "set('web','Shop','phone')": "SET('web', 'Shop', 'phone')", "decimal(10,2)": "DECIMAL(10,2)",
+        "decimal(12,4)": "DECIMAL(12,4)", "float": "FLOAT", "double": "DOUBLE", "date": "DATE",
+        "datetime(3)": "DATETIME(3)", "timestamp": "TIMESTAMP",
     },
     "sqlite": {
-        "INTEGER": "INT", "INT": "INT", "BIGINT": "BIGINT", "SMALLINT": "SMALLINT", "VARCHAR(255)": "VARCHAR",
-        "NVARCHAR(200)": "NVARCHAR(200)", "CHAR(12)": "CHAR", "TEXT": "VARCHAR", "REAL": "FLOAT",
-        "NUMERIC(10, 2)": "DECIMAL(10,2)", "DECIMAL(12,4)": "DECIMAL(12,4)", "BOOLEAN": "BOOLEAN", "DATE": "DATE",
-        "DATETIME": "DATETIME", "BLOB": "BINARY", "": "",
+        "INTEGER": "INT", "INT": "INT", "BIGINT": "BIGINT", "SMALLINT": "SMALLINT", "VARCHAR(255)": "VARCHAR(255)",
+        "VARCHAR(40)": "VARCHAR(40)", "NVARCHAR(200)": "NVARCHAR(200)", "CHAR(12)": "CHAR(12)", "TEXT": "VARCHAR",
+        "REAL": "FLOAT", "NUMERIC(10, 2)": "DECIMAL(10,2)", "DECIMAL(12,4)": "DECIMAL(12,4)", "BOOLEAN": "BOOLEAN",
+        "DATE": "DATE", "DATETIME": "DATETIME", "BLOB": "BINARY", "": "",
     },
 }
 ENGINES = {"postgres": ("postgres_dump.sql", "postgres"), "mariadb": ("mariadb_dump.sql", "mysql"),
@@ -252,20 +260,97 @@ def test_exported_ddl_of_an_imported_sqlite_schema_runs_on_sqlite():
         assert fks == sorted([fk["columns"], fk["table"], fk["ref_columns"]] for fk in facts["foreign_keys"]), name
 
 
-HARNESS_ENGINES = {"postgres": "postgres_engine", "mariadb": "mysql_engine"}
+def _regenerator():
+    spec = importlib.util.spec_from_file_location("regenerate", DDL_FIXTURES / "regenerate.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
-# The import keeps a small vocabulary of type texts, so the exported DDL is generic: it names
-# PostgreSQL's own enum types, which a schema does not carry, and writes VARCHAR without the
-# length MariaDB requires.
-@pytest.mark.parametrize("engine", [
-    pytest.param("postgres", marks=pytest.mark.xfail(strict=True, reason="a schema does not carry the dump's enum types")),
-    pytest.param("mariadb", marks=pytest.mark.xfail(strict=True, reason="the type vocabulary has no VARCHAR length")),
-])
-def test_exported_ddl_of_an_imported_dump_runs_on_its_engine(request, engine):
-    dump, dialect = ENGINES[engine]
-    schema = q.import_ddl((DDL_FIXTURES / dump).read_text(), dialect)
-    request.getfixturevalue(HARNESS_ENGINES[engine]).script(q.export_ddl(schema))
+# What the export gives back differently, because the schema does not hold it: a text column
+# comes back as an unbounded VARCHAR, jsonb as json.
+EXPORT_TYPE_CHANGES = {"postgres": {"text": "character varying", "jsonb": "json"}, "mariadb": {}}
+
+
+def engine_catalogue(engine_name, engine):
+    regenerate = _regenerator()
+    if engine_name == "postgres":
+        (out,), = engine.run(regenerate.PG_CATALOG.format(schemas="current_schema()"))
+        return out if isinstance(out, dict) else json.loads(out)
+    (database,), = engine.run("SELECT DATABASE()")
+    return regenerate.mariadb_catalog(lambda sql: [[str(c) for c in row] for row in engine.run(sql)], database)
+
+
+def test_exported_ddl_of_an_imported_dump_runs_on_its_engine(postgres_engine, mysql_engine):
+    # Enums, SETs, generated and identity columns, composite keys, keys added by ALTER TABLE and
+    # indexes: the export rebuilds every table with its columns, types, nullability and keys.
+    for engine_name, engine in (("postgres", postgres_engine), ("mariadb", mysql_engine)):
+        dump, dialect = ENGINES[engine_name]
+        text = (DDL_FIXTURES / dump).read_text()
+        if engine_name == "postgres":
+            # The columns name the database's own enum types; the schema names them but does not hold them.
+            for create_type in re.findall(r"CREATE TYPE public\.\w+ AS ENUM \([^;]*\);", text):
+                engine.script(create_type)
+        engine.script(q.export_ddl(q.import_ddl(text, dialect)))
+        rebuilt = engine_catalogue(engine_name, engine)
+        expected = catalogue(engine_name)
+        changes = EXPORT_TYPE_CHANGES[engine_name]
+        assert sorted(rebuilt) == sorted(expected)
+        for name, facts in expected.items():
+            got = rebuilt[name]
+            assert [tuple(c) for c in got["columns"]] == [
+                (c, changes.get(t, t), n) for c, t, n in facts["columns"]], (engine_name, name)
+            assert got["primary_key"] == facts["primary_key"], (engine_name, name)
+            fks = lambda keys: sorted((k["columns"], k["table"], k["ref_columns"]) for k in keys)
+            assert fks(got["foreign_keys"]) == fks(facts["foreign_keys"]), (engine_name, name)
+
+
+def test_dump_imports_see_what_changed():
+    dump = (DDL_FIXTURES / "mariadb_dump.sql").read_text()
+    old = q.import_ddl(dump, "mysql")
+    new = q.import_ddl(dump.replace("`carrier` varchar(40)", "`carrier` varchar(10)")
+                       .replace("CONSTRAINT `shipments_order_fk` FOREIGN KEY (`order_id`) REFERENCES `orders` (`id`)",
+                                "KEY `x` (`seq`)"), "mysql")
+    diff = q.diff_schemas(old, new)
+    assert diff["changes"] == [
+        {"column": "carrier", "new_type": "VARCHAR(10)", "old_type": "VARCHAR(40)", "table": "shipments",
+         "type": "column_type_changed"},
+        {"columns": ["order_id"], "referenced_columns": ["id"], "referenced_table": "orders", "table": "shipments",
+         "type": "foreign_key_removed"}]
+    assert diff["has_breaking_changes"] is True
+    back = q.diff_schemas(new, old)["changes"]
+    assert {"columns": ["order_id"], "referenced_columns": ["id"], "referenced_table": "orders",
+            "table": "shipments", "type": "foreign_key_added"} in back
+    # The key columns of the dump are not nullable, so an identical import has no change at all.
+    assert q.diff_schemas(old, q.import_ddl(dump, "mysql"))["changes"] == []
+
+
+def test_column_references_are_foreign_keys_in_a_diff():
+    old = q.import_ddl("CREATE TABLE c (id INTEGER PRIMARY KEY); CREATE TABLE o (id INTEGER, cid INTEGER)", "sqlite")
+    new = q.import_ddl("CREATE TABLE c (id INTEGER PRIMARY KEY); "
+                       "CREATE TABLE o (id INTEGER, cid INTEGER REFERENCES c (id))", "sqlite")
+    assert q.diff_schemas(old, new)["changes"] == [
+        {"columns": ["cid"], "referenced_columns": ["id"], "referenced_table": "c", "table": "o",
+         "type": "foreign_key_added"}]
+
+
+@pytest.mark.parametrize("type_text", ["INT); DROP TABLE victim; CREATE TABLE z (y INT", "INT -- hidden",
+                                       "TEXT DEFAULT (pg_sleep(1))"])
+def test_export_refuses_type_texts_that_are_not_types(postgres_engine, type_text):
+    postgres_engine.script("CREATE TABLE victim (a INT)")
+    schema = q.Schema.from_yaml("dialect: postgres\ntables:\n  t:\n    columns:\n      - name: c\n"
+                                f"        type: {json.dumps(type_text)}\n")
+    with pytest.raises(ValueError, match=r"^Cannot export DDL: column t\.c: the type text '.*' is not a type$"):
+        q.export_ddl(schema)
+    assert postgres_engine.run("SELECT count(*) FROM victim") == [(0,)]
+
+
+def test_export_names_the_type_a_target_cannot_write():
+    schema = q.import_ddl("CREATE TABLE t (a BIGINT(20) UNSIGNED)", "mysql").to_dict()
+    schema["dialect"] = "postgres"
+    with pytest.raises(ValueError, match=r"^Cannot export DDL: column t\.a: the type BIGINT\(20\) UNSIGNED cannot be "
+                                         r"written for postgres$"):
+        q.export_ddl(q.Schema.from_json(json.dumps(schema)))
 
 
 def test_schema_is_usable_from_threads(schema):
@@ -357,6 +442,18 @@ def test_introspection_sql(db_type, expected):
 def test_introspection_sql_quotes_its_names():
     r = q.introspection_sql("postgres", "db", "o'brien")
     assert "o'brien'" not in r["columns_query"].replace("o''brien", "")
+
+
+def test_introspection_names_cannot_inject_sql_on_mariadb(mysql_engine):
+    # A backslash before the closing quote would end MariaDB's literal early if it were not doubled.
+    injected = "x\\' UNION SELECT user(), 2, 3, 4, 5, 6, 7, 8, 9 -- "
+    queries = q.introspection_sql("mysql", injected)
+    assert mysql_engine.run(queries["columns_query"]) == []
+    assert mysql_engine.run(queries["primary_keys_query"]) == []
+    assert mysql_engine.run(queries["foreign_keys_query"]) == []
+    mysql_engine.script("CREATE TABLE probe_t (id INT PRIMARY KEY)")
+    own = q.introspection_sql("mysql", mysql_engine.run("SELECT DATABASE()")[0][0])
+    assert [r[:2] for r in mysql_engine.run(own["columns_query"])] == [("probe_t", "id")]
 
 
 def test_resolve_term(schema):

@@ -66,4 +66,7 @@ constexpr vernatic::DialectType to_dialect_type(SqlDialect d) {
   return kTypes[static_cast<std::size_t>(d)];
 }
 
+// A dialect as every entry point accepts it: its name or an alias, in any letter case.
+std::optional<SqlDialect> sql_dialect_from_spelling(std::string_view name);
+
 }  // namespace quorlane

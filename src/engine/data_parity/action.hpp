@@ -223,6 +223,10 @@ class ParityStage {
   virtual ~ParityStage() = default;
   virtual ParityAction start() = 0;
   virtual ParityAction step(std::vector<SqlResponse> responses) = 0;
+  // Why these responses cannot answer the tasks handed out last (a task left unanswered
+  // where the stage would otherwise lose its rows, a count that does not read), or nothing.
+  // Asked before `step`, so a refused list leaves the stage as it was.
+  virtual std::optional<std::string> refuse(const std::vector<SqlResponse>& responses) const = 0;
 };
 
 // "{prefix}_{n}" with the counter raised first.

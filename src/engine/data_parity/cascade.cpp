@@ -53,6 +53,24 @@ ParityAction CascadeSession::finish(StoppedAt stopped_at, std::optional<Reladiff
   return ParityAction::done(std::move(r));
 }
 
+std::optional<std::string> CascadeSession::refuse(const std::vector<SqlResponse>& responses) const {
+  switch (phase_) {
+    case Phase::Counting: {
+      // Two counts that never came would compare as two zeros and match.
+      ResponseMap map(responses);
+      for (const std::string* id : {&count_ids_.first, &count_ids_.second}) {
+        if (auto e = missing_error(map, *id)) return e;
+        if (auto e = count_error(*map.exact(*id), 0, 0)) return e;
+      }
+      return std::nullopt;
+    }
+    case Phase::Profiling:
+    case Phase::Content: return inner_ ? inner_->refuse(responses) : std::nullopt;
+    case Phase::Invalid: break;
+  }
+  return std::nullopt;
+}
+
 ParityAction CascadeSession::step(std::vector<SqlResponse> responses) {
   Phase phase = phase_;
   phase_ = Phase::Invalid;

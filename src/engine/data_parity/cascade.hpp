@@ -20,6 +20,7 @@ class CascadeSession : public ParityStage {
                  SqlDialect dialect2);
   ParityAction start() override;
   ParityAction step(std::vector<SqlResponse> responses) override;
+  std::optional<std::string> refuse(const std::vector<SqlResponse>& responses) const override;
 
  private:
   ParityAction start_content();

@@ -15,9 +15,15 @@ int compare_bytes(const std::string& a, const std::string& b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+// NULL first, then texts by their bytes.
+int compare_cell(const Cell& a, const Cell& b) {
+  if (!a || !b) return a ? 1 : (b ? -1 : 0);
+  return compare_bytes(*a, *b);
+}
+
 struct KeyedRow {
   std::vector<KeyValue> key;
-  TextRow row;
+  Row row;
 };
 
 int compare_keys(const KeyedRow& a, const KeyedRow& b) {
@@ -26,9 +32,9 @@ int compare_keys(const KeyedRow& a, const KeyedRow& b) {
   return 0;
 }
 
-int compare_cells(const TextRow& a, const TextRow& b) {
+int compare_cells(const Row& a, const Row& b) {
   for (std::size_t c = 0; c < a.size() && c < b.size(); ++c)
-    if (int r = compare_bytes(a[c], b[c])) return r;
+    if (int r = compare_cell(a[c], b[c])) return r;
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
@@ -37,26 +43,23 @@ bool row_order(const KeyedRow& a, const KeyedRow& b) {
   return r != 0 ? r < 0 : compare_cells(a.row, b.row) < 0;
 }
 
-bool rows_equal(const TextRow& a, const TextRow& b, std::size_t key_count, std::optional<double> tolerance) {
+bool rows_equal(const Row& a, const Row& b, std::size_t key_count, std::optional<double> tolerance) {
   if (a.size() != b.size()) return false;
   for (std::size_t c = 0; c < a.size(); ++c) {
     if (a[c] == b[c]) continue;
-    if (c < key_count || !tolerance) return false;
-    auto x = parse_double(a[c]);
-    auto y = parse_double(b[c]);
-    if (!x || !y || std::isnan(*x) || std::isnan(*y)) return false;
-    if (!(std::fabs(*x - *y) <= *tolerance)) return false;
+    if (c < key_count || !cells_equal(a[c], b[c], tolerance)) return false;
   }
   return true;
 }
 
-std::vector<KeyedRow> keyed(std::vector<TextRow> rows, std::size_t key_count) {
+std::vector<KeyedRow> keyed(std::vector<Row> rows, std::size_t key_count) {
   std::vector<KeyedRow> out;
   out.reserve(rows.size());
-  for (TextRow& r : rows) {
+  for (Row& r : rows) {
     KeyedRow k;
     k.key.reserve(key_count);
-    for (std::size_t c = 0; c < key_count; ++c) k.key.push_back(parse_integer_text(r[c]));
+    // A NULL key (no segment holds one) orders with the empty text; the row keeps its NULL.
+    for (std::size_t c = 0; c < key_count; ++c) k.key.push_back(parse_integer_text(r[c] ? *r[c] : std::string()));
     k.row = std::move(r);
     out.push_back(std::move(k));
   }
@@ -107,10 +110,20 @@ std::string_view mismatch_category_name(MismatchCategory c) {
   return "null_in_target";
 }
 
-Result<std::vector<DiffRow>> diff_sorted_rows(std::vector<TextRow> rows1, std::vector<TextRow> rows2,
+bool cells_equal(const Cell& a, const Cell& b, std::optional<double> tolerance) {
+  if (!a || !b) return !a && !b;
+  if (*a == *b) return true;
+  if (!tolerance) return same_numeral_value(*a, *b);
+  auto x = parse_double(*a);
+  auto y = parse_double(*b);
+  if (!x || !y || std::isnan(*x) || std::isnan(*y)) return false;
+  return std::fabs(*x - *y) <= *tolerance;
+}
+
+Result<std::vector<DiffRow>> diff_sorted_rows(std::vector<Row> rows1, std::vector<Row> rows2,
                                               std::size_t key_count, std::optional<double> tolerance) {
   for (const auto* list : {&rows1, &rows2})
-    for (const TextRow& r : *list)
+    for (const Row& r : *list)
       if (r.size() < key_count)
         return vernatic::unexpected("Schema mismatch: row has " + std::to_string(r.size()) +
                                     " columns but expected at least " + std::to_string(key_count) + " (key_count)");
@@ -173,10 +186,10 @@ ReladiffStats compute_diff_stats(const std::vector<DiffRow>& rows, std::size_t k
     const DiffRow* first_minus = nullptr;
     const DiffRow* first_plus = nullptr;
   };
-  std::map<std::vector<std::string>, Group> groups;
+  std::map<Row, Group> groups;
   for (const DiffRow& r : rows) {
     if (r.values.size() < key_count) throw std::logic_error("diff row shorter than its key");
-    std::vector<std::string> key(r.values.begin(), r.values.begin() + static_cast<std::ptrdiff_t>(key_count));
+    Row key(r.values.begin(), r.values.begin() + static_cast<std::ptrdiff_t>(key_count));
     Group& g = groups[std::move(key)];
     const DiffRow*& first = r.sign == Sign::Minus ? g.first_minus : g.first_plus;
     if (!first) first = &r;
@@ -201,13 +214,14 @@ ReladiffStats compute_diff_stats(const std::vector<DiffRow>& rows, std::size_t k
       const auto& v2 = g.first_plus->values;
       std::size_t n = std::min({v1.size() - key_count, value_columns.size(), v2.size() - key_count});
       for (std::size_t c = 0; c < n; ++c) {
-        const std::string& a = v1[key_count + c];
-        const std::string& b = v2[key_count + c];
+        const Cell& a = v1[key_count + c];
+        const Cell& b = v2[key_count + c];
         if (a == b) continue;
         ++mismatches[c];
-        MismatchCategory cat = (a.empty() || a == "None")   ? MismatchCategory::NullInSource
-                               : (b.empty() || b == "None") ? MismatchCategory::NullInTarget
-                                                            : MismatchCategory::ValueDiffers;
+        // Only an SQL NULL is a null: the empty text and the text "None" are values.
+        MismatchCategory cat = !a   ? MismatchCategory::NullInSource
+                               : !b ? MismatchCategory::NullInTarget
+                                    : MismatchCategory::ValueDiffers;
         sample(MismatchSample{cat, key, a, b});
       }
     }

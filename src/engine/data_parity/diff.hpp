@@ -49,7 +49,7 @@ enum class Sign : std::uint8_t { Minus, Plus };  // a table1 row, a table2 row
 
 struct DiffRow {
   Sign sign = Sign::Minus;
-  std::vector<std::string> values;  // key columns first
+  Row values;  // key columns first; an SQL NULL stays NULL
 };
 
 template <class W>
@@ -63,9 +63,9 @@ std::string_view mismatch_category_name(MismatchCategory c);
 
 struct MismatchSample {
   MismatchCategory category = MismatchCategory::ValueDiffers;
-  std::optional<std::vector<std::string>> key_values;
-  std::optional<std::string> value_table1;
-  std::optional<std::string> value_table2;
+  std::optional<Row> key_values;
+  std::optional<Cell> value_table1;  // present for a value difference, NULL or not
+  std::optional<Cell> value_table2;
 };
 
 // Written forms of the outcomes leave out empty lists and absent values, except the diff rows.
@@ -130,16 +130,20 @@ void describe(const ReladiffResult& r, W& w) {
   w.field("stats", r.stats);
 }
 
-using TextRow = std::vector<std::string>;
-
 inline constexpr std::size_t kMaxMismatchSamples = 5;
 
 // The differing rows of two row lists, keys first in each row. Keys are compared in the
 // key value order; rows the database returned in another order (its collation, or integer
 // keys of different lengths) are put into that order first, so equal keys always meet.
 // Rows sharing a key are matched as a multiset: identical rows cancel before the rest pair.
-Result<std::vector<DiffRow>> diff_sorted_rows(std::vector<TextRow> rows1, std::vector<TextRow> rows2,
+// A NULL equals only a NULL. Without a tolerance two value cells are equal when their texts
+// are, or when they are numbers of the same exact value as different engines print them
+// ("0.50" and "0.5"); with one, when both read as numbers no further apart than it.
+Result<std::vector<DiffRow>> diff_sorted_rows(std::vector<Row> rows1, std::vector<Row> rows2,
                                               std::size_t key_count, std::optional<double> tolerance);
+
+// Whether two value cells are equal under the rule above.
+bool cells_equal(const Cell& a, const Cell& b, std::optional<double> tolerance);
 
 ReladiffStats compute_diff_stats(const std::vector<DiffRow>& rows, std::size_t key_count, std::uint64_t rows_table1,
                                  std::uint64_t rows_table2, const std::vector<std::string>& value_columns);

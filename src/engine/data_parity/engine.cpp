@@ -24,17 +24,8 @@ std::uint64_t add_sat(std::uint64_t a, std::uint64_t b) {
 }
 
 // A bucket number as the database wrote it; an integral decimal such as "3.0" (a floored
-// double as some drivers render it) reads as 3.
-std::int64_t bucket_number(const Cell& c) {
-  if (!c) return 0;
-  std::string_view t = *c;
-  if (auto v = parse_signed(t)) return *v;
-  std::size_t dot = t.find('.');
-  if (dot == std::string_view::npos) return 0;
-  for (char ch : t.substr(dot + 1))
-    if (ch != '0') return 0;
-  return parse_signed(t.substr(0, dot)).value_or(0);
-}
+// double as some drivers render it) reads as 3. Read only from rows that passed the check.
+std::int64_t bucket_number(const Cell& c) { return c ? parse_whole_signed(*c).value_or(0) : 0; }
 
 struct Bucket {
   std::uint64_t count = 0;
@@ -67,18 +58,6 @@ std::optional<std::pair<std::vector<KeyValue>, std::vector<KeyValue>>> split_key
     (i % 2 == 0 ? lo : hi).push_back(parse_integer_text(*row[i]));
   }
   return std::make_pair(std::move(lo), std::move(hi));
-}
-
-std::vector<TextRow> text_rows(const SqlResponse& r) {
-  std::vector<TextRow> out;
-  out.reserve(r.rows.size());
-  for (const Row& row : r.rows) {
-    TextRow t;
-    t.reserve(row.size());
-    for (const Cell& c : row) t.push_back(c ? *c : std::string());
-    out.push_back(std::move(t));
-  }
-  return out;
 }
 
 void push_unique(std::vector<Segment>& list, Segment s) {
@@ -251,6 +230,36 @@ ParityAction HashDiff::step(std::vector<SqlResponse> responses) {
   return finish_outcome();
 }
 
+std::optional<std::string> HashDiff::refuse(const std::vector<SqlResponse>& responses) const {
+  ResponseMap map(responses);
+  switch (phase_) {
+    case Phase::Fingerprint: return first_count_error({map.with_prefix("fp1"), map.with_prefix("fp2")});
+    case Phase::KeyRangeAndCount: return first_count_error({map.with_prefix("cnt1"), map.with_prefix("cnt2")});
+    case Phase::Batching:
+      for (const PendingSegment& p : pending_)
+        for (const SqlResponse* r : {map.exact(p.id1), map.exact(p.id2)}) {
+          if (!r) continue;
+          for (std::size_t i = 0; i < r->rows.size(); ++i) {
+            if (auto e = count_error(*r, i, 0, true)) return e;
+            if (auto e = count_error(*r, i, 1)) return e;
+          }
+        }
+      return std::nullopt;
+    case Phase::Checksumming:
+    case Phase::Downloading:
+      // An unanswered segment would be dropped, and its differences with it.
+      for (const PendingSegment& p : pending_)
+        for (const std::string* id : {&p.id1, &p.id2}) {
+          if (auto e = missing_error(map, *id)) return e;
+          if (phase_ == Phase::Checksumming)
+            if (auto e = count_error(*map.exact(*id), 0, 0)) return e;
+        }
+      return std::nullopt;
+    case Phase::Done: break;
+  }
+  return std::nullopt;
+}
+
 ParityAction HashDiff::on_fingerprint(const std::vector<SqlResponse>& responses) {
   ResponseMap map(responses);
   const SqlResponse* f1 = map.with_prefix("fp1");
@@ -385,7 +394,7 @@ ParityAction HashDiff::on_downloads(const std::vector<SqlResponse>& responses, s
     const SqlResponse* r1 = map.exact(p.id1);
     const SqlResponse* r2 = map.exact(p.id2);
     if (!r1 || !r2) continue;
-    auto rows = diff_sorted_rows(text_rows(*r1), text_rows(*r2), config_.key_columns.size(), config_.numeric_tolerance);
+    auto rows = diff_sorted_rows(r1->rows, r2->rows, config_.key_columns.size(), config_.numeric_tolerance);
     if (!rows) return ParityAction::error("HashDiff row comparison failed: " + rows.error());
     for (DiffRow& d : *rows) diff_rows_.push_back(std::move(d));
   }
@@ -411,7 +420,24 @@ ParityAction JoinDiff::start() {
   tasks.push_back({task_id("cnt2", counter_), TableSide::Table2,
                    row_count_query(table2_, dialect_, keys, nullptr, nullptr, w2), ExpectedShape::SingleRow});
   phase_ = Phase::Validating;
+  probe_ids_.clear();
+  for (const SqlTask& t : tasks) probe_ids_.push_back(t.id);
   return ParityAction::execute(std::move(tasks));
+}
+
+std::optional<std::string> JoinDiff::refuse(const std::vector<SqlResponse>& responses) const {
+  if (phase_ != Phase::Validating) return std::nullopt;
+  // Without its probe the join could run over a repeated key; without its count the
+  // statistics would start from 0. Answers are found by their prefix, as the step does.
+  ResponseMap map(responses);
+  for (const std::string& id : probe_ids_) {
+    const std::string prefix = id.substr(0, id.rfind('_'));
+    const SqlResponse* r = map.with_prefix(prefix);
+    if (!r) return "no response for task `" + id + "`";
+    if (prefix.rfind("cnt", 0) == 0)
+      if (auto e = count_error(*r, 0, 0)) return e;
+  }
+  return std::nullopt;
 }
 
 ParityAction JoinDiff::step(std::vector<SqlResponse> responses) {
@@ -462,11 +488,10 @@ ParityAction JoinDiff::step(std::vector<SqlResponse> responses) {
     if (!marker || marker->size() != 1) continue;
     char m = (*marker)[0];
     if (m != '-' && m != '+' && m != '!') continue;
-    auto text = [&](std::size_t i) { return row[i] ? *row[i] : std::string(); };
     auto side_row = [&](std::size_t offset) {
-      std::vector<std::string> v;
-      for (std::size_t k = 0; k < keys; ++k) v.push_back(text(k));
-      for (std::size_t j = 0; j < values.size(); ++j) v.push_back(text(keys + 2 * j + offset));
+      Row v;
+      for (std::size_t k = 0; k < keys; ++k) v.push_back(row[k]);
+      for (std::size_t j = 0; j < values.size(); ++j) v.push_back(row[keys + 2 * j + offset]);
       return v;
     };
     if (m == '-' || m == '!') rows.push_back(DiffRow{Sign::Minus, side_row(0)});
@@ -482,9 +507,12 @@ ParityAction JoinDiff::step(std::vector<SqlResponse> responses) {
 
 Result<std::unique_ptr<DataParitySession>> DataParitySession::create(SessionSpec spec) {
   ReladiffConfig& c = spec.config;
+  // Either table's filter may reach the other's database (a join runs in one of them), so
+  // each is checked against both dialects.
+  const std::vector<SqlDialect> dialects{spec.dialect1, spec.dialect2};
   for (const auto* w : {&c.where_clause, &c.where_clause_table1, &c.where_clause_table2})
     if (*w)
-      if (auto r = validate_where_clause(**w); !r) return vernatic::unexpected(std::move(r).error());
+      if (auto r = validate_where_clause(**w, dialects); !r) return vernatic::unexpected(std::move(r).error());
   std::unique_ptr<ParityStage> stage;
   auto hash_or_join = [&]() -> std::unique_ptr<ParityStage> {
     if (spec.dialect1 == spec.dialect2)
@@ -525,6 +553,7 @@ Result<std::unique_ptr<DataParitySession>> DataParitySession::create(SessionSpec
 Result<ParityAction> DataParitySession::step(std::string_view responses_json) {
   auto responses = parse_parity_responses(responses_json);
   if (!responses) return vernatic::unexpected(std::move(responses).error());
+  if (auto why = stage_->refuse(*responses)) return vernatic::unexpected(std::move(*why));
   return stage_->step(std::move(*responses));
 }
 

@@ -31,6 +31,7 @@ class HashDiff : public ParityStage {
   HashDiff(ReladiffConfig config, TableRef table1, TableRef table2, SqlDialect dialect1, SqlDialect dialect2);
   ParityAction start() override;
   ParityAction step(std::vector<SqlResponse> responses) override;
+  std::optional<std::string> refuse(const std::vector<SqlResponse>& responses) const override;
 
   Phase phase() const { return phase_; }
 
@@ -74,6 +75,7 @@ class JoinDiff : public ParityStage {
   JoinDiff(ReladiffConfig config, TableRef table1, TableRef table2, SqlDialect dialect);
   ParityAction start() override;
   ParityAction step(std::vector<SqlResponse> responses) override;
+  std::optional<std::string> refuse(const std::vector<SqlResponse>& responses) const override;
 
  private:
   ReladiffConfig config_;
@@ -82,6 +84,7 @@ class JoinDiff : public ParityStage {
   std::uint64_t counter_ = 0;
   std::uint64_t count1_ = 0, count2_ = 0;
   Phase phase_ = Phase::Validating;
+  std::vector<std::string> probe_ids_;  // vk1, vk2, cnt1, cnt2 of the last start
 };
 
 class DataParitySession {
@@ -90,7 +93,7 @@ class DataParitySession {
   static Result<std::unique_ptr<DataParitySession>> create(SessionSpec spec);
 
   ParityAction start() { return stage_->start(); }
-  // Unreadable responses leave the session as it was.
+  // Unreadable responses, and responses the stage refuses, leave the session as it was.
   Result<ParityAction> step(std::string_view responses_json);
   ParityStage& stage() { return *stage_; }
 

@@ -1,5 +1,6 @@
 #include "engine/data_parity/json_reader.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -293,14 +294,44 @@ class Tokenizer {
     }
     double v = 0;
     auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    if (r.ec == std::errc::result_out_of_range && !std::isinf(v) && std::fabs(v) < 1.0) {
-      v = negative ? -0.0 : 0.0;  // underflow reads as zero
+    // Out of range is either too small (read as zero) or too large; the value left behind
+    // tells neither, so the digits decide.
+    if (r.ec == std::errc::result_out_of_range && below_one(digits)) {
+      v = negative ? -0.0 : 0.0;
     } else if (r.ec != std::errc() || !std::isfinite(v)) {
       fail(p_, "number out of range");
       return false;
     }
     add(Kind::Float).f = v;
     return true;
+  }
+
+  // Whether a number text out of the double range is below 1 in magnitude: the power of ten
+  // of its first significant digit, once the exponent is applied, is negative.
+  static bool below_one(std::string_view number) {
+    std::size_t e = number.find_first_of("eE");
+    std::string_view mantissa = number.substr(0, e);
+    if (!mantissa.empty() && mantissa[0] == '-') mantissa.remove_prefix(1);
+    std::int64_t exponent = 0;
+    if (e != std::string_view::npos) {
+      std::string_view t = number.substr(e + 1);
+      bool minus = !t.empty() && t[0] == '-';
+      if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.remove_prefix(1);
+      for (char c : t) exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), 1'000'000'000'000);
+      if (minus) exponent = -exponent;
+    }
+    std::size_t point = mantissa.find('.');
+    std::string_view whole = mantissa.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : mantissa.substr(point + 1);
+    std::int64_t place;
+    if (std::size_t j = whole.find_first_not_of('0'); j != std::string_view::npos) {
+      place = static_cast<std::int64_t>(whole.size() - j) - 1;
+    } else if (std::size_t k = fraction.find_first_not_of('0'); k != std::string_view::npos) {
+      place = -static_cast<std::int64_t>(k) - 1;
+    } else {
+      return true;  // zero
+    }
+    return place + exponent < 0;
   }
 
   bool literal() {

@@ -78,6 +78,84 @@ std::optional<std::int64_t> parse_signed(std::string_view text) {
   return static_cast<std::int64_t>(m);
 }
 
+namespace {
+
+// "N" or "N.000": the integral part, or nothing.
+std::optional<std::string_view> whole_part(std::string_view text) {
+  std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos) return text;
+  for (char c : text.substr(dot + 1))
+    if (c != '0') return std::nullopt;
+  return text.substr(0, dot);
+}
+
+// A numeral in engine form, reduced to what decides its value: the sign, the significant
+// digits without leading or trailing zeros, and the power of ten of the first of them.
+struct Numeral {
+  bool negative = false;
+  std::string digits;  // empty for zero
+  std::int64_t power = 0;
+  friend bool operator==(const Numeral&, const Numeral&) = default;
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::optional<Numeral> read_numeral(std::string_view t) {
+  Numeral n;
+  std::size_t k = 0;
+  if (k < t.size() && t[k] == '-') n.negative = true, ++k;
+  std::size_t whole_start = k;
+  while (k < t.size() && is_digit(t[k])) ++k;
+  std::string_view whole = t.substr(whole_start, k - whole_start);
+  if (whole.empty() || (whole.size() > 1 && whole[0] == '0')) return std::nullopt;
+  std::string_view fraction;
+  if (k < t.size() && t[k] == '.') {
+    std::size_t f = ++k;
+    while (k < t.size() && is_digit(t[k])) ++k;
+    fraction = t.substr(f, k - f);
+    if (fraction.empty()) return std::nullopt;
+  }
+  std::int64_t exponent = 0;
+  if (k < t.size() && (t[k] == 'e' || t[k] == 'E')) {
+    ++k;
+    bool minus = false;
+    if (k < t.size() && (t[k] == '+' || t[k] == '-')) minus = t[k++] == '-';
+    std::size_t e = k;
+    while (k < t.size() && is_digit(t[k])) ++k;
+    // Beyond 18 digits the exponent says nothing an engine would write.
+    if (k == e || k - e > 18) return std::nullopt;
+    for (std::size_t i = e; i < k; ++i) exponent = exponent * 10 + (t[i] - '0');
+    if (minus) exponent = -exponent;
+  }
+  if (k != t.size()) return std::nullopt;
+  std::string all = std::string(whole) + std::string(fraction);
+  std::size_t first = all.find_first_not_of('0');
+  if (first == std::string::npos) return Numeral{};  // every zero is the same, whatever its sign
+  std::size_t last = all.find_last_not_of('0');
+  n.digits = all.substr(first, last - first + 1);
+  n.power = static_cast<std::int64_t>(whole.size()) - 1 - static_cast<std::int64_t>(first) + exponent;
+  return n;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parse_whole_unsigned(std::string_view text) {
+  auto whole = whole_part(text);
+  return whole ? parse_unsigned(*whole) : std::nullopt;
+}
+
+std::optional<std::int64_t> parse_whole_signed(std::string_view text) {
+  auto whole = whole_part(text);
+  return whole ? parse_signed(*whole) : std::nullopt;
+}
+
+bool same_numeral_value(std::string_view a, std::string_view b) {
+  auto x = read_numeral(a);
+  if (!x) return false;
+  auto y = read_numeral(b);
+  return y && *x == *y;
+}
+
 std::optional<double> parse_double(std::string_view text) {
   std::string_view body = text;
   bool negative = false;

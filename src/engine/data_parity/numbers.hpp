@@ -17,6 +17,17 @@ std::string format_double(double value);
 std::optional<std::uint64_t> parse_unsigned(std::string_view text);
 // An optional "+" or "-" and decimal digits that fit in a signed 64-bit integer.
 std::optional<std::int64_t> parse_signed(std::string_view text);
+// A whole number as databases and drivers write counts and bucket numbers: the integer forms
+// above, or one followed by a point and zeros only ("1000.0", a number read through a double).
+std::optional<std::uint64_t> parse_whole_unsigned(std::string_view text);
+std::optional<std::int64_t> parse_whole_signed(std::string_view text);
+
+// Whether two texts are numbers a database may write for the same value: each a numeral as
+// engines print them (optional "-", no superfluous leading zero, optional fraction and
+// exponent) and both of the same exact decimal value, so "0.50", "0.5" and "5e-1" agree
+// while "007" and "7" (no engine writes a leading zero) stay apart.
+bool same_numeral_value(std::string_view a, std::string_view b);
+
 // A decimal floating-point number (optional sign, digits, fraction, exponent; also inf,
 // infinity and nan in any letter case), the whole text and nothing else.
 std::optional<double> parse_double(std::string_view text);

@@ -16,7 +16,7 @@ std::optional<double> cell_double(const Row& row, std::size_t i) {
 
 std::optional<std::uint64_t> cell_unsigned(const Row& row, std::size_t i) {
   if (i >= row.size() || !row[i]) return std::nullopt;
-  return parse_unsigned(*row[i]);
+  return parse_whole_unsigned(*row[i]);
 }
 
 std::optional<std::string> cell_at(const Row& row, std::size_t i) {
@@ -127,6 +127,22 @@ ParityAction ProfileSession::start() {
                    ExpectedShape::SingleRow});
   pending_ = std::make_pair(std::move(id1), std::move(id2));
   return ParityAction::execute(std::move(tasks));
+}
+
+std::optional<std::string> ProfileSession::refuse(const std::vector<SqlResponse>& responses) const {
+  if (!pending_) return std::nullopt;
+  // The counts of a profile (rows, non-null and distinct values per column) must read: a 0
+  // in their place would be compared as if the database had counted it.
+  for (const std::string* id : {&pending_->first, &pending_->second})
+    for (const SqlResponse& r : responses) {
+      if (r.id != *id) continue;
+      if (auto e = count_error(r, 0, 0)) return e;
+      for (std::size_t i = 0; i < columns_.size(); ++i)
+        for (std::size_t k : {7 * i + 1, 7 * i + 2})
+          if (auto e = count_error(r, 0, k)) return e;
+      break;
+    }
+  return std::nullopt;
 }
 
 ParityAction ProfileSession::step(std::vector<SqlResponse> responses) {

@@ -27,6 +27,7 @@ class ProfileSession : public ParityStage {
                  SqlDialect dialect2);
   ParityAction start() override;
   ParityAction step(std::vector<SqlResponse> responses) override;
+  std::optional<std::string> refuse(const std::vector<SqlResponse>& responses) const override;
 
  private:
   ReladiffConfig config_;

@@ -36,6 +36,16 @@ ParityAction ReconSession::start() {
   return ParityAction::execute(std::move(tasks));
 }
 
+std::optional<std::string> ReconSession::refuse(const std::vector<SqlResponse>& responses) const {
+  if (!pending_) return std::nullopt;
+  // Two unanswered rules would compare as two NULLs and pass.
+  ResponseMap map(responses);
+  for (const auto& [id1, id2] : *pending_)
+    for (const std::string* id : {&id1, &id2})
+      if (auto e = missing_error(map, *id)) return e;
+  return std::nullopt;
+}
+
 ParityAction ReconSession::step(std::vector<SqlResponse> responses) {
   if (!pending_) return ParityAction::error("ReconSession in invalid state");
   auto ids = std::move(*pending_);

@@ -16,6 +16,7 @@ class ReconSession : public ParityStage {
                SqlDialect dialect1, SqlDialect dialect2);
   ParityAction start() override;
   ParityAction step(std::vector<SqlResponse> responses) override;
+  std::optional<std::string> refuse(const std::vector<SqlResponse>& responses) const override;
 
  private:
   ReladiffConfig config_;

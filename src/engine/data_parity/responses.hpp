@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,11 +47,21 @@ inline std::optional<std::string> cell_text(const Cell* c) {
   return **c;
 }
 
-// An unsigned count; anything unreadable is 0.
+// An unsigned count, "1000.0" included. A stage reads counts only from responses that
+// passed `count_error`, so the 0 for anything else is never used.
 inline std::uint64_t cell_count(const Cell* c) {
   if (!c || !*c) return 0;
-  return parse_unsigned(**c).value_or(0);
+  return parse_whole_unsigned(**c).value_or(0);
 }
+
+// Why cell `cell` of row `row` of a response is no count (or, `bucket` set, no bucket
+// number); nothing when it reads. An unreadable count must stop the step: read as 0 it
+// would make two different tables look equal.
+std::optional<std::string> count_error(const SqlResponse& r, std::size_t row, std::size_t cell, bool bucket = false);
+// The count of the first row's first cell of each response that is there.
+std::optional<std::string> first_count_error(std::initializer_list<const SqlResponse*> responses);
+// "no response for task `{id}`" unless the map holds it.
+std::optional<std::string> missing_error(const ResponseMap& map, const std::string& id);
 
 inline std::optional<std::int64_t> cell_signed(const Cell* c) {
   if (!c || !*c) return std::nullopt;

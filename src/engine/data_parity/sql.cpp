@@ -62,9 +62,9 @@ constexpr std::array<FamilySettings, 12> kFamilies = {{
      kBucketDouble, BucketArithmetic::Double, "MOD(ABS(HASH({0})), {1})", false, kDistinct, "DOUBLE",
      "ABS(TIMESTAMPDIFF('MILLISECOND', {0}::TIMESTAMP, {1}::TIMESTAMP)) > {2}", 1, "STDDEV", "LENGTH",
      Sampling::TableSuffix, "{0} SAMPLE ({1})", JoinShape::FullOuter, false, StringEscape::BackslashDoubledQuote},
-    // MySql
+    // MySql: CAST takes DOUBLE, not DOUBLE PRECISION.
     {Quote::Backtick, "CAST({} AS CHAR)", Concat::Function, "CONV(SUBSTRING(MD5({}), 1, 12), 16, 10)", "BIT_XOR({})",
-     "", kBucketDouble, BucketArithmetic::Double, kTextBucketMd5, false, "NOT({0} <=> {1})", "DOUBLE",
+     "", "LEAST(FLOOR(CAST(({0} - {1}) AS DOUBLE) * {2} / {3}), {4})", BucketArithmetic::Double, kTextBucketMd5, false, "NOT({0} <=> {1})", "DOUBLE",
      "ABS(TIMESTAMPDIFF(MICROSECOND, {0}, {1})) > {2}", 1000, "STDDEV_SAMP", "CHAR_LENGTH",
      Sampling::FractionCondition, "RAND() < {}", JoinShape::LeftRightUnion, false,
      StringEscape::BackslashDoubledQuote},
@@ -136,7 +136,53 @@ constexpr std::array<DialectFamily, 34> kDialectFamilies = {
 // Between the texts of two values in a row hash: a character that text data does not hold.
 constexpr std::string_view kValueSeparator = "'\x1f'";
 
+// The fingerprint that PostgreSQL, MySQL, SQLite and DuckDB all compute alike, so that equal
+// rows in two of them give equal checksums: the MD5 digest of the row's text (lower-case hex;
+// SQLite's md5 is the host's), whose first two groups of 8 hex digits are summed exactly over
+// the rows and folded into one 63-bit number. Each value's text is its plain decimal form
+// without trailing fractional zeros, so NUMERIC '0.50' and REAL 0.5 hash alike; only such
+// numerals are folded, and the row comparison holds them equal too, so no difference it would
+// report can hide behind an equal checksum.
+struct SharedHash {
+  std::string_view digest;     // {} the row text
+  std::string_view hex_slice;  // {0} the digest {1} the position of the first of 8 hex digits
+  std::string_view hex_digit;  // when there is no hex_slice: {0} the digest {1} one position
+  std::string_view canonical_number;  // {0} a value's text
+};
+
+constexpr std::string_view kSharedSum = "(SUM({0}) % 2147483648) * 4294967296 + SUM({1}) % 4294967296";
+constexpr std::string_view kDigestColumn = "_h";
+
+// Indexed by DialectFamily; an empty digest: the family keeps its own hash.
+constexpr std::array<SharedHash, 12> kSharedHashes = {{
+    // Postgres
+    {"MD5({})", "('x' || SUBSTRING({0}, {1}, 8))::bit(32)::bigint", "",
+     "CASE WHEN {0} ~ '^-?(0|[1-9][0-9]*)[.][0-9]+$' THEN RTRIM(RTRIM({0}, '0'), '.') ELSE {0} END"},
+    {},
+    // MySql
+    {"MD5({})", "CAST(CONV(SUBSTRING({0}, {1}, 8), 16, 10) AS UNSIGNED)", "",
+     "CASE WHEN {0} REGEXP '^-?(0|[1-9][0-9]*)[.][0-9]+$' THEN TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM {0})) "
+     "ELSE {0} END"},
+    {}, {}, {}, {}, {}, {},
+    // DuckDb
+    {"md5({})", "('0x' || SUBSTRING({0}, {1}, 8))::BIGINT", "",
+     "CASE WHEN regexp_matches({0}, '^-?(0|[1-9][0-9]*)[.][0-9]+$') THEN rtrim(rtrim({0}, '0'), '.') ELSE {0} END"},
+    // Sqlite: no hex reading and no regular expressions.
+    {"md5({})", "", "((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR({0}, {1}, 1)) - 1) % 16)",
+     "CASE WHEN ({0} GLOB '[0-9]*' AND {0} NOT GLOB '0[0-9]*' OR {0} GLOB '-[0-9]*' AND {0} NOT GLOB '-0[0-9]*') "
+     "AND {0} NOT GLOB '?*[^0-9.]*' AND {0} GLOB '*.*' AND {0} NOT GLOB '*.*.*' AND {0} NOT GLOB '*.' "
+     "THEN RTRIM(RTRIM({0}, '0'), '.') ELSE {0} END"},
+    {},
+}};
+
+// The line comment each family reads besides "--" (indexed by DialectFamily).
+constexpr std::array<std::string_view, 12> kOtherLineComments = {
+    "", "//", "#", "#", "", "", "", "", "#", "", "", "",
+};
+
 const FamilySettings& settings(DialectFamily f) { return kFamilies[static_cast<std::size_t>(f)]; }
+const SharedHash& shared_hash(DialectFamily f) { return kSharedHashes[static_cast<std::size_t>(f)]; }
+bool hashes_digest(DialectFamily f) { return !shared_hash(f).digest.empty(); }
 
 template <typename... Args>
 std::string fill(std::string_view tpl, Args&&... args) {
@@ -228,18 +274,64 @@ std::string cast_to_text_sql(std::string_view expr, DialectFamily family) {
   return fill(settings(family).text_cast, expr);
 }
 
-std::string concat_text_sql(const std::vector<std::string>& exprs, DialectFamily family) {
-  std::vector<std::string> parts;
-  for (const auto& e : exprs) {
-    if (!parts.empty()) parts.emplace_back(kValueSeparator);
-    parts.push_back("COALESCE(" + cast_to_text_sql(e, family) + ", '')");
-  }
+namespace {
+
+std::string concat(const std::vector<std::string>& parts, DialectFamily family) {
   if (parts.size() == 1) return parts[0];
   if (settings(family).concat == Concat::Pipes) return "(" + join(parts, " || ") + ")";
   return "CONCAT(" + join(parts, ", ") + ")";
 }
 
+// The value of 8 hex digits of the digest from `position` on.
+std::string hex_slice_sql(std::string_view digest, int position, DialectFamily family) {
+  const SharedHash& h = shared_hash(family);
+  if (!h.hex_slice.empty()) return fill(h.hex_slice, digest, position);
+  std::vector<std::string> terms;
+  for (int i = 0; i < 8; ++i)
+    terms.push_back(fill(h.hex_digit, digest, position + i) + " * " + std::to_string(std::uint64_t{1} << (4 * (7 - i))));
+  return "(" + join(terms, " + ") + ")";
+}
+
+std::string shared_aggregate(DialectFamily family) {
+  return fill(kSharedSum, hex_slice_sql(kDigestColumn, 1, family), hex_slice_sql(kDigestColumn, 9, family));
+}
+
+// The rows of one table as the hash aggregates read them, for a family that hashes a digest
+// column: "(SELECT [bucket AS _bucket, ]digest AS _h FROM table where) _r".
+std::string digest_rows(const TableRef& table, const Names& columns, const std::string& where, DialectFamily family,
+                        const std::string* bucket) {
+  std::string digest = fill(shared_hash(family).digest, concat_text_sql(quoted(columns, family), family));
+  std::string items = bucket ? *bucket + " AS _bucket, " : std::string();
+  return "(SELECT " + items + digest + " AS " + std::string(kDigestColumn) + " FROM " +
+         table_reference_sql(table, family) + where + ") _r";
+}
+
+// "SELECT COUNT(*), hash FROM ..." over the rows the filter keeps.
+std::string checksum_select(const TableRef& table, const Names& columns, const std::string& where,
+                            DialectFamily family) {
+  if (hashes_digest(family))
+    return "SELECT COUNT(*), " + shared_aggregate(family) + " FROM " + digest_rows(table, columns, where, family, nullptr);
+  return "SELECT COUNT(*), " + row_hash_aggregate_sql(columns, family) + " FROM " + table_reference_sql(table, family) +
+         where;
+}
+
+}  // namespace
+
+std::string concat_text_sql(const std::vector<std::string>& exprs, DialectFamily family) {
+  const SharedHash& h = shared_hash(family);
+  std::vector<std::string> parts;
+  for (const auto& e : exprs) {
+    if (!parts.empty()) parts.emplace_back(kValueSeparator);
+    std::string text = cast_to_text_sql(e, family);
+    if (!h.canonical_number.empty()) text = fill(h.canonical_number, text);
+    // A marker before each value keeps a NULL apart from the empty text.
+    parts.push_back("CASE WHEN " + e + " IS NULL THEN 'n' ELSE " + concat({"'v'", text}, family) + " END");
+  }
+  return concat(parts, family);
+}
+
 std::string row_hash_aggregate_sql(const Names& columns, DialectFamily family) {
+  if (hashes_digest(family)) return shared_aggregate(family);
   const FamilySettings& s = settings(family);
   std::string hash = fill(s.row_hash, concat_text_sql(quoted(columns, family), family));
   return fill(s.hash_aggregate, hash);
@@ -304,17 +396,16 @@ std::string key_bounds_query(const TableRef& table, SqlDialect dialect, const Na
 std::string fingerprint_query(const TableRef& table, SqlDialect dialect, const Names& columns, const Filter& filter) {
   DialectFamily f = dialect_family(dialect);
   const FamilySettings& s = settings(f);
-  std::string hash = s.column_fingerprint.empty() ? row_hash_aggregate_sql(columns, f)
-                                                  : fill(s.column_fingerprint, join(quoted(columns, f), ", "));
-  return "SELECT COUNT(*), " + hash + " FROM " + table_reference_sql(table, f) + simple_where(filter);
+  if (s.column_fingerprint.empty()) return checksum_select(table, columns, simple_where(filter), f);
+  return "SELECT COUNT(*), " + fill(s.column_fingerprint, join(quoted(columns, f), ", ")) + " FROM " +
+         table_reference_sql(table, f) + simple_where(filter);
 }
 
 std::string segment_checksum_query(const TableRef& table, SqlDialect dialect, const Names& columns,
                                    const Names& key_columns, const Bounds& lower, const Bounds& upper,
                                    const Filter& filter) {
   DialectFamily f = dialect_family(dialect);
-  return "SELECT COUNT(*), " + row_hash_aggregate_sql(columns, f) + " FROM " + table_reference_sql(table, f) +
-         key_range_where_sql(key_columns, &lower, &upper, filter, f);
+  return checksum_select(table, columns, key_range_where_sql(key_columns, &lower, &upper, filter, f), f);
 }
 
 std::string bucket_checksum_query(const TableRef& table, SqlDialect dialect, const Names& columns,
@@ -336,6 +427,9 @@ std::string bucket_checksum_query(const TableRef& table, SqlDialect dialect, con
   }
   Bounds lo{lower}, hi{upper};
   std::string where = key_range_where_sql(Names{std::string(key_column)}, &lo, &hi, filter, f);
+  if (hashes_digest(f))
+    return "SELECT _bucket, COUNT(*), " + shared_aggregate(f) + " FROM " + digest_rows(table, columns, where, f, &bucket) +
+           " GROUP BY _bucket ORDER BY _bucket";
   std::string group = s.group_by_bucket_expression ? bucket : "_bucket";
   return fill("SELECT {0} AS _bucket, COUNT(*), {1} FROM {2}{3} GROUP BY {4} ORDER BY {4}", bucket,
               row_hash_aggregate_sql(columns, f), table_reference_sql(table, f), where, group);
@@ -491,11 +585,18 @@ bool contains_sql_word(std::string_view text, std::string_view word) {
   return false;
 }
 
-Result<std::string> validate_where_clause(std::string_view where) {
-  auto refuse = [](const char* m) -> Result<std::string> { return vernatic::unexpected(std::string(m)); };
+Result<std::string> validate_where_clause(std::string_view where, const std::vector<SqlDialect>& dialects) {
+  auto refuse = [](std::string m) -> Result<std::string> { return vernatic::unexpected(std::move(m)); };
   if (where.find(';') != std::string_view::npos) return refuse("WHERE clause must not contain semicolons");
   if (where.find("--") != std::string_view::npos) return refuse("WHERE clause must not contain SQL comments (--)");
   if (where.find("/*") != std::string_view::npos) return refuse("WHERE clause must not contain block comments (/*)");
+  // A comment that only some dialects read ("#", "//") would hide the rest of its line, a
+  // closing parenthesis included, from the database but not from the count below.
+  for (SqlDialect d : dialects) {
+    std::string_view comment = kOtherLineComments[static_cast<std::size_t>(dialect_family(d))];
+    if (!comment.empty() && where.find(comment) != std::string_view::npos)
+      return refuse("WHERE clause must not contain SQL comments (" + std::string(comment) + ")");
+  }
   std::string upper(where);
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

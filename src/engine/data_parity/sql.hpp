@@ -30,9 +30,11 @@ using Filter = std::optional<std::string>;
 std::string quote_identifier(std::string_view name, DialectFamily family);
 std::string table_reference_sql(const TableRef& table, DialectFamily family);
 std::string cast_to_text_sql(std::string_view expr, DialectFamily family);
-// The texts of the values joined so that no value hides a row or runs into the next: a
-// NULL reads as the empty text (as in the row downloads) and a separator stands between.
+// The texts of the values joined so that no value hides a row or runs into the next: each
+// value is marked, so a NULL differs from the empty text, and a separator stands between.
 std::string concat_text_sql(const std::vector<std::string>& exprs, DialectFamily family);
+// The hash aggregate of the rows. The families that share one fingerprint aggregate a
+// digest column "_h" of a derived table, which the checksum queries select first.
 std::string row_hash_aggregate_sql(const Names& columns, DialectFamily family);
 std::string key_range_where_sql(const Names& key_columns, const Bounds* lower, const Bounds* upper,
                                 const Filter& filter, DialectFamily family);
@@ -69,8 +71,9 @@ std::string recon_rule_query(const TableRef& table, SqlDialect dialect, const Re
 // The text of a custom reconciliation query that was refused.
 extern const std::string_view kRejectedCustomSql;
 
-// The filter guard: the text unchanged, or why it is refused.
-Result<std::string> validate_where_clause(std::string_view where);
+// The filter guard: the text unchanged, or why it is refused. `dialects` are those whose SQL
+// the filter is written into; their own comment forms are refused too.
+Result<std::string> validate_where_clause(std::string_view where, const std::vector<SqlDialect>& dialects = {});
 // Whether `word` occurs in `text` with no letter, digit or "_" on either side.
 bool contains_sql_word(std::string_view text, std::string_view word);
 

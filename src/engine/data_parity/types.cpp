@@ -1,6 +1,8 @@
 #include "engine/data_parity/types.hpp"
 
 #include <array>
+#include <string>
+#include <unordered_set>
 
 #include "engine/data_parity/json_reader.hpp"
 
@@ -88,11 +90,13 @@ class SpecReader {
     });
   }
 
+  // Each task is answered once: two answers to one id would leave the choice to chance.
   Step responses(std::size_t i, std::vector<SqlResponse>& out) {
+    std::unordered_set<std::string> ids;
     return r_.list(i, [&](std::size_t e) -> Step {
       out.emplace_back();
       SqlResponse& resp = out.back();
-      return r_.record(e, kResponseKeys, [&](int f, std::size_t v) -> Step {
+      Step end = r_.record(e, kResponseKeys, [&](int f, std::size_t v) -> Step {
         if (f == 0) return r_.text(v, resp.id);
         return r_.list(v, [&](std::size_t row_i) -> Step {
           resp.rows.emplace_back();
@@ -103,6 +107,8 @@ class SpecReader {
           });
         });
       });
+      if (end && !ids.insert(resp.id).second) return r_.fail(r_.value_end(e), "duplicate response id `" + resp.id + "`");
+      return end;
     });
   }
 
@@ -118,7 +124,14 @@ class SpecReader {
     });
   }
 
+  // The spellings every other entry point accepts (any letter case, the aliases); anything
+  // else is refused with the list of names.
   Step dialect(std::size_t i, SqlDialect& out) {
+    if (i < r_.size() && r_.ev(i).kind == Kind::String)
+      if (auto d = sql_dialect_from_spelling(r_.ev(i).s)) {
+        out = *d;
+        return i + 1;
+      }
     std::size_t k = 0;
     Step r = r_.variant(i, kSqlDialectNames, k);
     if (r) out = static_cast<SqlDialect>(k);

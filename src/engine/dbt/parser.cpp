@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <deque>
@@ -122,7 +123,7 @@ struct Walker {
       if (!real || !inside(root, *real)) continue;
       if (S_ISDIR(es.st_mode)) {
         walk(path, on_file, depth + 1);
-      } else {
+      } else if (S_ISREG(es.st_mode)) {
         on_file(path, name);
       }
     }
@@ -192,7 +193,7 @@ vernatic::Expected<DbtProjectResult, std::string> parse_project(std::string_view
     if (real_file && !inside(*root, *real_file))
       return vernatic::unexpected(std::string("Failed to read dbt_project.yml: the file lies outside the project directory"));
   }
-  auto text = schema::read_text_file(project_file);
+  auto text = schema::read_regular_file(project_file);
   if (!text) return vernatic::unexpected("Failed to read dbt_project.yml: " + text.error());
   auto project = schema::yaml::load_generic(*text);
   if (!project) return vernatic::unexpected("Failed to parse dbt_project.yml: " + project.error());
@@ -236,7 +237,7 @@ vernatic::Expected<DbtProjectResult, std::string> parse_project(std::string_view
     walker.visited.clear();
     walker.walk(dir, [&](const std::string& path, const std::string& name) {
       if (!is_schema_file(name)) return;
-      auto yml = schema::read_text_file(path);
+      auto yml = schema::read_regular_file(path);
       if (!yml) return;
       auto doc = schema::yaml::load_generic(*yml);
       if (!doc) return;
@@ -261,7 +262,7 @@ vernatic::Expected<DbtProjectResult, std::string> parse_project(std::string_view
 
   for (const auto& [path, file_name] : files) {
     const std::string rel = relative_text(project_dir, path);
-    auto raw = schema::read_text_file(path);
+    auto raw = schema::read_regular_file(path);
     if (!raw) {
       result.warnings.push_back("Failed to read " + rel + ": " + raw.error());
       continue;
@@ -286,48 +287,50 @@ vernatic::Expected<DbtProjectResult, std::string> parse_project(std::string_view
     result.models.push_back(std::move(m));
   }
 
-  // Build order: Kahn's method over model names.
-  std::set<std::string> names;
-  std::vector<std::string> unique;  // names in model order
+  // Build order: Kahn's method over model names. Each name keeps the names that depend on
+  // it, so placing a model touches only its own dependents.
+  std::map<std::string, std::size_t> index;  // name -> position in model order
+  std::vector<std::string> unique;
   for (const auto& m : result.models)
-    if (names.insert(m.name).second) unique.push_back(m.name);
-  std::map<std::string, std::vector<std::string>> deps;
-  std::map<std::string, std::size_t> in_degree;
+    if (index.try_emplace(m.name, unique.size()).second) unique.push_back(m.name);
+  std::vector<std::set<std::size_t>> deps(unique.size());
+  std::vector<std::vector<std::size_t>> dependents(unique.size());
   for (const auto& m : result.models) {
-    auto& list = deps[m.name];
-    in_degree.try_emplace(m.name, 0);
+    const std::size_t self = index[m.name];
     for (const auto& r : m.refs) {
-      if (!names.count(r)) {
+      auto it = index.find(r);
+      if (it == index.end()) {
         result.warnings.push_back("Model '" + m.name + "' references '" + r + "' which is not found in the project");
         continue;
       }
-      if (std::find(list.begin(), list.end(), r) == list.end()) {
-        list.push_back(r);
-        ++in_degree[m.name];
-      }
+      // A model that refers to itself waits on itself and so lands among the circular ones.
+      if (deps[self].insert(it->second).second && it->second != self) dependents[it->second].push_back(self);
     }
   }
-  std::deque<std::string> queue;
-  std::set<std::string> placed;
-  for (const auto& n : unique)
-    if (in_degree[n] == 0) queue.push_back(n);
+  std::vector<std::size_t> in_degree(unique.size());
+  for (std::size_t i = 0; i < unique.size(); ++i) in_degree[i] = deps[i].size();
+  std::deque<std::size_t> queue;
+  std::vector<bool> placed_at(unique.size(), false);
+  std::size_t placed = 0;
+  for (std::size_t i = 0; i < unique.size(); ++i)
+    if (in_degree[i] == 0) queue.push_back(i);
   while (!queue.empty()) {
-    std::string n = queue.front();
+    const std::size_t n = queue.front();
     queue.pop_front();
-    if (!placed.insert(n).second) continue;
-    result.build_order.push_back(n);
-    for (const auto& other : unique) {
-      if (other == n) continue;
-      const auto& list = deps[other];
-      if (std::find(list.begin(), list.end(), n) == list.end()) continue;
-      auto& d = in_degree[other];
-      if (d > 0 && --d == 0) queue.push_back(other);
-    }
+    if (placed_at[n]) continue;
+    placed_at[n] = true;
+    ++placed;
+    result.build_order.push_back(unique[n]);
+    // Dependents become ready in model order, as a scan over all models would find them.
+    std::vector<std::size_t>& ds = dependents[n];
+    std::sort(ds.begin(), ds.end());
+    for (std::size_t d : ds)
+      if (in_degree[d] > 0 && --in_degree[d] == 0) queue.push_back(d);
   }
-  if (placed.size() < unique.size()) {
+  if (placed < unique.size()) {
     result.warnings.push_back("Circular dependency detected in model refs");
-    for (const auto& n : unique)
-      if (placed.insert(n).second) result.build_order.push_back(n);
+    for (std::size_t i = 0; i < unique.size(); ++i)
+      if (!placed_at[i]) result.build_order.push_back(unique[i]);
   }
   return result;
 }

@@ -60,6 +60,7 @@ std::string_view unary_operator_text(UnaryOperator op) {
     case UnaryOperator::SquareRoot: return "|/";
     case UnaryOperator::CubeRoot: return "||/";
     case UnaryOperator::Abs: return "@";
+    case UnaryOperator::PrefixFactorial: return "!!";
   }
   return {};
 }

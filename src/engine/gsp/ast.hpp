@@ -240,7 +240,7 @@ struct DataType {
   X(NotILikeOp, "!~~*", 25) X(StartsWith, "^@", 25) X(Distance, "<->", 25) X(HashOp, "#", 25)    \
   X(Plus, "+", 30) X(Minus, "-", 30) X(Multiply, "*", 40) X(Divide, "/", 40) X(Modulo, "%", 40)  \
   X(IntDiv, "DIV", 40) X(Exponent, "**", 40) X(Arrow, "->", 45) X(LongArrow, "->>", 45)          \
-  X(HashArrow, "#>", 45) X(HashLongArrow, "#>>", 45) X(Custom, "", 25)
+  X(HashArrow, "#>", 45) X(HashLongArrow, "#>>", 45) X(Question, "?", 25) X(Custom, "", 25)
 
 enum class BinaryOperator : std::uint8_t {
 #define QL_X(kind, text, prec) kind,
@@ -249,7 +249,8 @@ enum class BinaryOperator : std::uint8_t {
 };
 std::string_view binary_operator_text(BinaryOperator op);
 
-enum class UnaryOperator : std::uint8_t { Not, Minus, Plus, BitwiseNot, BangNot, SquareRoot, CubeRoot, Abs };
+// PrefixFactorial is PostgreSQL's !! (before version 14).
+enum class UnaryOperator : std::uint8_t { Not, Minus, Plus, BitwiseNot, BangNot, SquareRoot, CubeRoot, Abs, PrefixFactorial };
 std::string_view unary_operator_text(UnaryOperator op);
 
 // An interval or date-time unit. Known units have a kind; any other written unit is Custom

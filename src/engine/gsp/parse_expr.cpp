@@ -116,6 +116,10 @@ int Parser::next_precedence() const {
       if (const BinaryRow* r = symbol_operator(t)) return r->prec;
       return 0;
     }
+    case TokenKind::Placeholder:
+      // After an operand a lone ? is PostgreSQL's key-exists operator (jsonb ? 'k'), never a
+      // parameter.
+      return t.text == "?" ? prec::kOther : 0;
     case TokenKind::Punct:
       if (t.is_punct('[') && !set_.bracket_identifier) return prec::kAccess;
       if (t.is_punct('.') && !peek(1).is_op("*")) return prec::kAccess;
@@ -181,6 +185,14 @@ std::vector<Expr> Parser::parenthesized_expr_list() {
 
 Expr Parser::infix(Expr left, int p) {
   const Token& t = peek();
+  if (t.kind == TokenKind::Placeholder) {
+    next();
+    BinaryOp b;
+    b.left = Own<Expr>(std::move(left));
+    b.op = BinaryOperator::Question;
+    b.right = Own<Expr>(subexpr(p));
+    return Expr(std::move(b));
+  }
   if (t.kind == TokenKind::Operator) {
     if (t.text == "::") {
       next();
@@ -470,6 +482,7 @@ Expr Parser::prefix() {
       else if (t.text == "|/") u.op = UnaryOperator::SquareRoot;
       else if (t.text == "||/") u.op = UnaryOperator::CubeRoot;
       else if (t.text == "@") u.op = UnaryOperator::Abs;
+      else if (t.text == "!!") u.op = UnaryOperator::PrefixFactorial;
       else if (t.text == ":" && peek(1).kind == TokenKind::Word && adjacent(t, peek(1))) {
         Value v;
         v.kind = ValueKind::Placeholder;

@@ -1,5 +1,7 @@
 #include "engine/schema/ddl_import.hpp"
 
+#include <algorithm>
+
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/schema/unicode.hpp"
@@ -10,7 +12,9 @@ namespace {
 
 using gsp::TypeKind;
 
-// Type kinds with a fixed text; DECIMAL keeps its precision and scale.
+// Type kinds with a fixed text. The parameters the source wrote (lengths, precision and
+// scale, fractional seconds) follow the text, so a narrowing shows in a diff and an export
+// gives the engine the same column back.
 struct KindText {
   TypeKind kind;
   std::string_view text;
@@ -33,18 +37,18 @@ constexpr KindText kKindTexts[] = {
     {TypeKind::Bool, "BOOLEAN"},        {TypeKind::Boolean, "BOOLEAN"},
     {TypeKind::Date, "DATE"},           {TypeKind::Time, "TIME"},
     {TypeKind::Datetime, "DATETIME"},   {TypeKind::Timestamp, "TIMESTAMP"},
-    {TypeKind::TimestampTz, "TIMESTAMP"}, {TypeKind::Json, "JSON"},
+    {TypeKind::TimestampTz, "TIMESTAMPTZ"}, {TypeKind::Json, "JSON"},
     {TypeKind::Jsonb, "JSON"},
 };
 
-// Unknown type names the vocabulary still knows.
+// Unknown type names the vocabulary still knows, matched without regard to case.
 struct NameText {
   std::string_view name;
   std::string_view text;
 };
 constexpr NameText kNameTexts[] = {
     {"ARRAY", "JSON"}, {"OBJECT", "JSON"}, {"VARIANT", "JSON"}, {"NUMBER", "DECIMAL"},
-    {"SERIAL", "INT"}, {"BIGSERIAL", "INT"}, {"SMALLSERIAL", "INT"},
+    {"SERIAL", "INT"}, {"BIGSERIAL", "BIGINT"}, {"SMALLSERIAL", "SMALLINT"},
 };
 
 bool integer_kind(TypeKind k) {
@@ -57,10 +61,22 @@ bool integer_kind(TypeKind k) {
   }
 }
 
-std::string known_name(std::string name) {
-  for (const NameText& n : kNameTexts)
-    if (n.name == name) return std::string(n.text);
-  return name;
+// A fixed-length and a varying binary type of the same length hold different values.
+bool keeps_binary_spelling(TypeKind k) { return k == TypeKind::Varbinary || k == TypeKind::Blob; }
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string parameters(const gsp::DataType& t) {
+  if (t.length_max) return "(MAX)";
+  if (t.length) return "(" + std::to_string(*t.length) + ")";
+  if (t.precision) {
+    std::string out = "(" + std::to_string(*t.precision);
+    if (t.scale) out += "," + std::to_string(*t.scale);
+    return out + ")";
+  }
+  return {};
 }
 
 }  // namespace
@@ -72,7 +88,22 @@ std::string type_text(const gsp::DataType& t) {
       if (i) name += '.';
       name += t.custom_name.parts[i].value;
     }
-    return known_name(schema::to_upper_full(name));
+    const std::string upper = schema::to_upper_full(name);
+    for (const NameText& n : kNameTexts) {
+      if (n.name != upper) continue;
+      std::string out(n.text);
+      // NUMBER(10,2) is DECIMAL(10,2); the other known names take no parameters.
+      const bool numeric = t.modifiers.size() <= 2 &&
+                           std::all_of(t.modifiers.begin(), t.modifiers.end(), [](const std::string& m) { return all_digits(m); });
+      if (out == "DECIMAL" && !t.modifiers.empty() && numeric) {
+        out += "(" + t.modifiers[0];
+        if (t.modifiers.size() == 2) out += "," + t.modifiers[1];
+        out += ")";
+      }
+      return out;
+    }
+    // A type of the database's own (an enum, a domain) keeps its name as written.
+    return gsp::to_sql(t);
   }
   // A bare ARRAY (no element type) is the semi-structured array of the unknown-name rule.
   if (t.kind == TypeKind::Array && t.args.empty()) return "JSON";
@@ -80,16 +111,15 @@ std::string type_text(const gsp::DataType& t) {
   if (!(integer_kind(t.kind) && (t.is_unsigned || t.zerofill))) {
     for (const KindText& k : kKindTexts) {
       if (k.kind != t.kind) continue;
-      std::string out(k.text);
-      if (out == "DECIMAL" && t.precision) {
-        out += "(" + std::to_string(*t.precision);
-        if (t.scale) out += "," + std::to_string(*t.scale);
-        out += ")";
-      }
-      return out;
+      const bool with_zone = t.kind == TypeKind::Timestamp && t.time_zone == gsp::TimeZoneClause::With;
+      std::string out(with_zone ? "TIMESTAMPTZ" : k.text);
+      if (keeps_binary_spelling(t.kind) && (t.length || t.length_max)) out = gsp::type_spelling(t.kind);
+      if (t.kind == TypeKind::Time && t.time_zone == gsp::TimeZoneClause::With) out = "TIMETZ";
+      return out + parameters(t);
     }
   }
-  return schema::to_upper_full(gsp::to_sql(t));
+  // The printer spells keywords in capitals and keeps names and enum labels as written.
+  return gsp::to_sql(t);
 }
 
 }  // namespace ddl
@@ -129,9 +159,15 @@ void apply_constraint(const gsp::TableConstraint& c, std::vector<std::string>& k
   }
 }
 
+// A key column holds no NULL, whether or not the statement also says NOT NULL.
 void set_key(TableDef& table, std::vector<std::string> key) {
-  if (key.empty()) table.primary_key.reset();
-  else table.primary_key = std::move(key);
+  if (key.empty()) {
+    table.primary_key.reset();
+    return;
+  }
+  for (ColumnDef& c : table.columns)
+    if (std::find(key.begin(), key.end(), c.name) != key.end()) c.nullable = false;
+  table.primary_key = std::move(key);
 }
 
 TableDef table_from(const gsp::CreateTable& ct) {
@@ -150,6 +186,13 @@ TableDef table_from(const gsp::CreateTable& ct) {
       else if (o.kind == OK::PrimaryKey) {
         key.push_back(col.name);
         col.nullable = false;
+      } else if (o.kind == OK::References) {
+        // A column-level REFERENCES (as SQLite keeps the table's text) is a foreign key too.
+        ForeignKeyDef fk;
+        fk.columns = {col.name};
+        fk.references.table = last_part(o.name);
+        fk.references.columns = names_of(o.columns);
+        table.foreign_keys.push_back(std::move(fk));
       }
     }
     table.columns.push_back(std::move(col));

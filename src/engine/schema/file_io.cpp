@@ -15,15 +15,27 @@ std::string os_error_text(int err) {
   return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
 }
 
-vernatic::Expected<std::string, std::string> read_text_file(const std::string& path) {
+namespace {
+
+vernatic::Expected<std::string, std::string> read_file(const std::string& path, bool regular_only) {
   if (path.find('\0') != std::string::npos)
     return vernatic::unexpected(std::string("file name contained an unexpected NUL byte"));
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is refused below.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0));
   if (fd < 0) return vernatic::unexpected(os_error_text(errno));
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return vernatic::unexpected(os_error_text(err));
+  }
+  if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     return vernatic::unexpected(os_error_text(EISDIR));
+  }
+  if (regular_only && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return vernatic::unexpected(std::string("not a regular file"));
   }
   std::string data;
   if (S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
@@ -42,6 +54,14 @@ vernatic::Expected<std::string, std::string> read_text_file(const std::string& p
   ::close(fd);
   if (!base::is_valid_utf8(data)) return vernatic::unexpected(std::string("stream did not contain valid UTF-8"));
   return data;
+}
+
+}  // namespace
+
+vernatic::Expected<std::string, std::string> read_text_file(const std::string& path) { return read_file(path, false); }
+
+vernatic::Expected<std::string, std::string> read_regular_file(const std::string& path) {
+  return read_file(path, true);
 }
 
 }  // namespace quorlane::schema

@@ -11,6 +11,9 @@ namespace quorlane::schema {
 // "No such file or directory (os error 2)" style texts on failure; content that is not
 // UTF-8 fails with "stream did not contain valid UTF-8".
 vernatic::Expected<std::string, std::string> read_text_file(const std::string& path);
+// The same for a regular file only: anything else (a FIFO, a device) fails with
+// "not a regular file" at once instead of waiting for data that may never come.
+vernatic::Expected<std::string, std::string> read_regular_file(const std::string& path);
 std::string os_error_text(int err);
 
 }  // namespace quorlane::schema

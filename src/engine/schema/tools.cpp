@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 
+#include "engine/gsp/parser.hpp"
 #include "engine/schema/unicode.hpp"
 #include "sql/reserved.hpp"
 
@@ -26,44 +27,222 @@ constexpr std::string_view kChangeNames[] = {"table_added",         "table_remov
                                              "primary_key_added",   "primary_key_removed", "foreign_key_added",
                                              "foreign_key_removed"};
 
-// Whether a name reads as itself without quotes in SQL: a letter or _ first, then letters,
-// digits and _, and no reserved word.
-bool is_plain_name(std::string_view n) {
+// --- the targets an export writes for ---
+//
+// An export writes for the schema's own dialect, so that a schema imported from an engine's
+// dump gives that engine back its tables. Each family is a set of named settings; dialects
+// without one get the portable form (type texts as written, names in double quotes).
+enum class TypeFamily : std::uint8_t { Portable, Postgres, MySql, Sqlite, DuckDb };
+
+struct ExportTarget {
+  TypeFamily family = TypeFamily::Portable;
+  std::optional<vernatic::DialectType> reserved;  // the engine's reserved words; portable: PostgreSQL's
+  char quote_open = '"', quote_close = '"';
+  bool empty_type = true;  // a column may be written without a type
+};
+
+ExportTarget export_target(SqlDialect d) {
+  using D = vernatic::DialectType;
+  using S = SqlDialect;
+  switch (d) {
+    case S::Postgres: case S::CockroachDb: case S::Materialize: case S::RisingWave:
+      return {TypeFamily::Postgres, D::PostgreSQL, '"', '"', false};
+    case S::MySql: case S::TiDb: case S::SingleStore: case S::Doris: case S::StarRocks:
+      return {TypeFamily::MySql, D::MySQL, '`', '`', false};
+    case S::Sqlite: return {TypeFamily::Sqlite, D::SQLite, '"', '"', true};
+    case S::DuckDb: return {TypeFamily::DuckDb, D::DuckDB, '"', '"', false};
+    default: return {TypeFamily::Portable, D::PostgreSQL, '"', '"', true};
+  }
+}
+
+// Whether a name reads as itself without quotes: a letter or _ first, then letters, digits
+// and _, and a word reserved neither by the target nor by standard SQL.
+bool is_plain_name(std::string_view n, const ExportTarget& target = {}) {
   if (n.empty() || (n[0] >= '0' && n[0] <= '9')) return false;
   for (char c : n) {
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     if (!letter && !(c >= '0' && c <= '9') && c != '_') return false;
   }
   using vernatic::DialectType;
-  return !vernatic::is_reserved_word(DialectType::PostgreSQL, n) && !vernatic::is_reserved_word(DialectType::Druid, n);
+  const DialectType own = target.reserved.value_or(DialectType::PostgreSQL);
+  return !vernatic::is_reserved_word(own, n) && !vernatic::is_reserved_word(DialectType::Druid, n);
 }
 
-// A name as SQL reads it: in double quotes, with its double quotes doubled, unless it is plain.
-std::string sql_name(std::string_view n) {
-  if (is_plain_name(n)) return std::string(n);
-  std::string out = "\"";
+// A name as SQL reads it: quoted, with its closing quotes doubled, unless it is plain.
+std::string sql_name(std::string_view n, const ExportTarget& target = {}) {
+  if (is_plain_name(n, target)) return std::string(n);
+  std::string out(1, target.quote_open);
   for (char c : n) {
     out += c;
-    if (c == '"') out += '"';
+    if (c == target.quote_close) out += c;
   }
-  return out + "\"";
+  return out + target.quote_close;
 }
 
-std::string sql_names(const std::vector<std::string>& names) {
+std::string sql_names(const std::vector<std::string>& names, const ExportTarget& target) {
   std::vector<std::string> out;
   out.reserve(names.size());
-  for (const auto& n : names) out.push_back(sql_name(n));
+  for (const auto& n : names) out.push_back(sql_name(n, target));
   return join(out, ", ");
 }
 
-std::string foreign_key_text(const ForeignKeyDef& fk) {
-  return "FOREIGN KEY (" + sql_names(fk.columns) + ") REFERENCES " + sql_name(fk.references.table) + "(" +
-         sql_names(fk.references.columns) + ")";
+std::string foreign_key_text(const ForeignKeyDef& fk, const ExportTarget& target) {
+  return "FOREIGN KEY (" + sql_names(fk.columns, target) + ") REFERENCES " + sql_name(fk.references.table, target) +
+         "(" + sql_names(fk.references.columns, target) + ")";
+}
+
+// How a family writes a parsed type kind. `bare` serves when the type has no parameters,
+// `sized` (with the parameters) when it has; an empty text keeps the type as written, and
+// `refused` names a kind the engine does not have.
+enum class Params : std::uint8_t { Keep, Drop };
+struct TypeRow {
+  TypeFamily family;
+  gsp::TypeKind kind;
+  std::string_view bare, sized;
+  Params params = Params::Keep;
+  bool refused = false;
+};
+
+#define QL_ROW(fam, kind, bare, sized, params) {TypeFamily::fam, gsp::TypeKind::kind, bare, sized, Params::params, false}
+#define QL_REFUSED(fam, kind) {TypeFamily::fam, gsp::TypeKind::kind, "", "", Params::Keep, true}
+constexpr TypeRow kTypeRows[] = {
+    // PostgreSQL: no display widths, one binary type, no inline enums.
+    QL_ROW(Postgres, Double, "DOUBLE PRECISION", "DOUBLE PRECISION", Drop),
+    QL_ROW(Postgres, Float8, "DOUBLE PRECISION", "DOUBLE PRECISION", Drop),
+    QL_ROW(Postgres, Float, "REAL", "FLOAT", Keep),
+    QL_ROW(Postgres, Float4, "REAL", "REAL", Drop),
+    QL_ROW(Postgres, TinyInt, "SMALLINT", "SMALLINT", Drop),
+    QL_ROW(Postgres, SmallInt, "SMALLINT", "SMALLINT", Drop),
+    QL_ROW(Postgres, Int2, "SMALLINT", "SMALLINT", Drop),
+    QL_ROW(Postgres, MediumInt, "INTEGER", "INTEGER", Drop),
+    QL_ROW(Postgres, Int, "INT", "INT", Drop),
+    QL_ROW(Postgres, Int4, "INT", "INT", Drop),
+    QL_ROW(Postgres, Integer, "INTEGER", "INTEGER", Drop),
+    QL_ROW(Postgres, BigInt, "BIGINT", "BIGINT", Drop),
+    QL_ROW(Postgres, Int8, "BIGINT", "BIGINT", Drop),
+    QL_ROW(Postgres, Datetime, "TIMESTAMP", "TIMESTAMP", Keep),
+    QL_ROW(Postgres, Binary, "BYTEA", "BYTEA", Drop),
+    QL_ROW(Postgres, Varbinary, "BYTEA", "BYTEA", Drop),
+    QL_ROW(Postgres, Blob, "BYTEA", "BYTEA", Drop),
+    QL_ROW(Postgres, TinyBlob, "BYTEA", "BYTEA", Drop),
+    QL_ROW(Postgres, MediumBlob, "BYTEA", "BYTEA", Drop),
+    QL_ROW(Postgres, LongBlob, "BYTEA", "BYTEA", Drop),
+    QL_ROW(Postgres, TinyText, "TEXT", "TEXT", Drop),
+    QL_ROW(Postgres, MediumText, "TEXT", "TEXT", Drop),
+    QL_ROW(Postgres, LongText, "TEXT", "TEXT", Drop),
+    QL_ROW(Postgres, Clob, "TEXT", "TEXT", Drop),
+    QL_ROW(Postgres, Nvarchar, "VARCHAR", "VARCHAR", Keep),
+    QL_ROW(Postgres, Nchar, "CHAR", "CHAR", Keep),
+    QL_REFUSED(Postgres, Enum),
+    QL_REFUSED(Postgres, Set),
+    // MySQL: VARCHAR needs a length, a bare BINARY holds one byte.
+    QL_ROW(MySql, Varchar, "TEXT", "", Keep),
+    QL_ROW(MySql, CharacterVarying, "TEXT", "VARCHAR", Keep),
+    QL_ROW(MySql, CharVarying, "TEXT", "VARCHAR", Keep),
+    QL_ROW(MySql, String, "TEXT", "VARCHAR", Keep),
+    QL_ROW(MySql, Binary, "LONGBLOB", "", Keep),
+    QL_ROW(MySql, Varbinary, "LONGBLOB", "", Keep),
+    QL_ROW(MySql, Bytea, "LONGBLOB", "LONGBLOB", Drop),
+    QL_ROW(MySql, TimestampTz, "TIMESTAMP", "TIMESTAMP", Keep),
+    QL_ROW(MySql, Jsonb, "JSON", "JSON", Drop),
+    QL_ROW(MySql, DoublePrecision, "DOUBLE", "DOUBLE", Keep),
+    QL_REFUSED(MySql, Array),
+    QL_REFUSED(MySql, Struct),
+    QL_REFUSED(MySql, Map),
+    QL_REFUSED(MySql, Interval),
+    // SQLite reads any name as a type, but not a list of labels, and an INTEGER key column
+    // is the one that numbers its rows.
+    QL_ROW(Sqlite, Int, "INTEGER", "", Keep),
+    QL_ROW(Sqlite, Int4, "INTEGER", "", Keep),
+    QL_REFUSED(Sqlite, Enum),
+    QL_REFUSED(Sqlite, Set),
+    QL_REFUSED(Sqlite, Array),
+    QL_REFUSED(Sqlite, Struct),
+    QL_REFUSED(Sqlite, Map),
+    // DuckDB: no display widths.
+    QL_ROW(DuckDb, TinyInt, "TINYINT", "TINYINT", Drop),
+    QL_ROW(DuckDb, SmallInt, "SMALLINT", "SMALLINT", Drop),
+    QL_ROW(DuckDb, Int, "INT", "INT", Drop),
+    QL_ROW(DuckDb, Integer, "INTEGER", "INTEGER", Drop),
+    QL_ROW(DuckDb, BigInt, "BIGINT", "BIGINT", Drop),
+    QL_ROW(DuckDb, Datetime, "TIMESTAMP", "TIMESTAMP", Keep),
+};
+#undef QL_ROW
+#undef QL_REFUSED
+
+bool has_parameters(const gsp::DataType& t) { return t.length || t.length_max || t.precision; }
+
+std::string parameter_text(const gsp::DataType& t) {
+  if (t.length_max) return "(MAX)";
+  if (t.length) return "(" + std::to_string(*t.length) + ")";
+  if (t.precision) return "(" + std::to_string(*t.precision) + (t.scale ? "," + std::to_string(*t.scale) : "") + ")";
+  return {};
+}
+
+// Whether a text holds a comment outside its quotes. A type that parses may still carry one,
+// and in a statement a line comment would swallow the comma after the column.
+bool has_comment(std::string_view t, gsp::Dialect d) {
+  const bool hash = gsp::settings(d).hash_comment;
+  char quote = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"' || c == '`') quote = c;
+    else if ((c == '-' || c == '/') && i + 1 < t.size() && t[i + 1] == (c == '-' ? '-' : '*')) return true;
+    else if (c == '#' && hash) return true;
+  }
+  return false;
+}
+
+bool is_integer_kind(gsp::TypeKind k) {
+  using K = gsp::TypeKind;
+  return k == K::TinyInt || k == K::SmallInt || k == K::Int2 || k == K::MediumInt || k == K::Int || k == K::Int4 ||
+         k == K::Int8 || k == K::Integer || k == K::BigInt;
+}
+
+// The column's type as the target writes it, or the reason it cannot be written. The text
+// must be exactly one type by the schema dialect's grammar: whatever else it holds would
+// run as SQL of its own.
+vernatic::Expected<std::string, std::string> column_type(const SchemaDefinition& schema, std::string_view table,
+                                                         const ColumnDef& c, const ExportTarget& target) {
+  const std::string where = "column " + std::string(table) + "." + c.name;
+  auto trimmed = c.type.find_first_not_of(" \t\r\n") == std::string::npos;
+  if (trimmed) {
+    if (target.empty_type) return std::string();
+    return vernatic::unexpected(where + " has no type, which " +
+                                std::string(sql_dialect_name(schema.dialect)) + " requires");
+  }
+  const gsp::Dialect grammar = gsp::dialect_for_ddl(schema.dialect);
+  auto parsed = gsp::parse_data_type(c.type, grammar);
+  if (!parsed || has_comment(c.type, grammar)) return vernatic::unexpected(where + ": the type text '" + c.type + "' is not a type");
+  const gsp::DataType& t = *parsed;
+  auto refused = [&] {
+    return vernatic::unexpected(where + ": the type " + c.type + " cannot be written for " +
+                                std::string(sql_dialect_name(schema.dialect)));
+  };
+  if (target.family == TypeFamily::Portable) return c.type;
+  if (is_integer_kind(t.kind) && (t.is_unsigned || t.zerofill) &&
+      (target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb))
+    return refused();
+  for (const TypeRow& r : kTypeRows) {
+    if (r.family != target.family || r.kind != t.kind) continue;
+    if (r.refused) return refused();
+    if (t.is_unsigned || t.zerofill || t.time_zone != gsp::TimeZoneClause::None) break;
+    const bool sized = has_parameters(t);
+    std::string_view text = sized ? r.sized : r.bare;
+    if (text.empty()) break;
+    return std::string(text) + (sized && r.params == Params::Keep ? parameter_text(t) : "");
+  }
+  return c.type;
 }
 
 }  // namespace
 
-std::string export_ddl(const SchemaDefinition& schema) {
+vernatic::Expected<std::string, std::string> export_ddl(const SchemaDefinition& schema) {
+  const ExportTarget target = export_target(schema.dialect);
   // A table comes after the tables its foreign keys reference, and otherwise in byte order. In a
   // cycle of references the first table by bytes comes first, and its keys that reference a
   // table written later become ALTER TABLE statements at the end.
@@ -98,17 +277,20 @@ std::string export_ddl(const SchemaDefinition& schema) {
     const TableDef& table = schema.tables.find(std::string(name))->second;
     created.insert(name);
     if (!out.empty()) out += "\n";
-    out += "CREATE TABLE " + sql_name(name) + " (\n";
+    out += "CREATE TABLE " + sql_name(name, target) + " (\n";
     std::vector<std::string> lines;
-    for (const auto& c : table.columns)
-      lines.push_back("    " + sql_name(c.name) + " " + c.type + (c.nullable ? "" : " NOT NULL"));
-    if (table.primary_key) lines.push_back("    PRIMARY KEY (" + sql_names(*table.primary_key) + ")");
+    for (const auto& c : table.columns) {
+      auto type = column_type(schema, name, c, target);
+      if (!type) return vernatic::unexpected(std::move(type).error());
+      lines.push_back("    " + sql_name(c.name, target) + " " + *type + (c.nullable ? "" : " NOT NULL"));
+    }
+    if (table.primary_key) lines.push_back("    PRIMARY KEY (" + sql_names(*table.primary_key, target) + ")");
     for (const auto& fk : table.foreign_keys) {
       const bool later = schema.tables.count(fk.references.table) && !created.count(fk.references.table);
       if (later) {
-        deferred.push_back("ALTER TABLE " + sql_name(name) + " ADD " + foreign_key_text(fk) + ";\n");
+        deferred.push_back("ALTER TABLE " + sql_name(name, target) + " ADD " + foreign_key_text(fk, target) + ";\n");
       } else {
-        lines.push_back("    " + foreign_key_text(fk));
+        lines.push_back("    " + foreign_key_text(fk, target));
       }
     }
     out += join(lines, ",\n");
@@ -267,10 +449,13 @@ std::string_view schema_change_name(SchemaChange::Kind kind) { return kChangeNam
 
 namespace {
 
-std::string literal(std::string_view s) {
+// A string literal; `backslashes` for the engines that read a backslash in a literal as an
+// escape (MySQL, Snowflake), where a name ending in one would otherwise end the literal.
+std::string literal(std::string_view s, bool backslashes = false) {
   std::string out = "'";
   for (char c : s) {
     if (c == '\'') out += "''";
+    else if (c == '\\' && backslashes) out += "\\\\";
     else out.push_back(c);
   }
   return out + "'";
@@ -335,7 +520,7 @@ IntrospectionResult introspection_queries(IntrospectionDbType type, std::string_
     }
     case IntrospectionDbType::MySql: {
       r.database_type = "mysql";
-      const std::string d = literal(db);
+      const std::string d = literal(db, true);
       r.columns_query = std::string(kUpperSelect) + " FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = " + d +
                         " ORDER BY TABLE_NAME, ORDINAL_POSITION";
       r.primary_keys_query =
@@ -350,10 +535,14 @@ IntrospectionResult introspection_queries(IntrospectionDbType type, std::string_
     case IntrospectionDbType::Snowflake: {
       r.database_type = "snowflake";
       const std::string s = schema_name ? *schema_name : "PUBLIC";
-      r.columns_query = std::string(kUpperSelect) + " FROM " + db + ".information_schema.columns WHERE TABLE_SCHEMA = " +
-                        literal(s) + " ORDER BY TABLE_NAME, ORDINAL_POSITION";
-      r.primary_keys_query = "SHOW PRIMARY KEYS IN SCHEMA " + db + "." + s;
-      r.foreign_keys_query = "SHOW IMPORTED KEYS IN SCHEMA " + db + "." + s;
+      // Names that read as themselves unquoted stay so (Snowflake upper-cases them, as the
+      // caller expects); any other name becomes a quoted identifier.
+      const std::string qualified = sql_name(db) + "." + sql_name(s);
+      r.columns_query = std::string(kUpperSelect) + " FROM " + sql_name(db) +
+                        ".information_schema.columns WHERE TABLE_SCHEMA = " + literal(s, true) +
+                        " ORDER BY TABLE_NAME, ORDINAL_POSITION";
+      r.primary_keys_query = "SHOW PRIMARY KEYS IN SCHEMA " + qualified;
+      r.foreign_keys_query = "SHOW IMPORTED KEYS IN SCHEMA " + qualified;
       break;
     }
     case IntrospectionDbType::BigQuery: {

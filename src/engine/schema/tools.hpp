@@ -13,7 +13,10 @@
 namespace quorlane::schema {
 
 // --- DDL export ---
-std::string export_ddl(const SchemaDefinition& schema);
+// CREATE TABLE statements for the schema's dialect: names quoted where that engine needs it,
+// types in its spelling. Fails, naming the column, on a type text that is not one type by
+// the dialect's grammar, a type the engine does not have, or a missing type it requires.
+vernatic::Expected<std::string, std::string> export_ddl(const SchemaDefinition& schema);
 
 // --- schema diff ---
 struct SchemaChange {

@@ -179,8 +179,28 @@ bool starts_with_sign(std::string_view s) { return !s.empty() && (s[0] == '+' ||
 
 }  // namespace
 
+namespace {
+// Generous for anchors that share column lists between tables, far below what a text of
+// nested aliases would expand to.
+constexpr std::size_t kExpansionFactor = 16;
+constexpr std::size_t kExpansionFloor = 4096;
+}  // namespace
+
+bool spend_alias(const Document& doc, std::size_t index, std::size_t& spent) {
+  const std::size_t target = doc.events[index].target;
+  std::size_t size = 1;
+  if (target < doc.events.size()) {
+    const Event& e = doc.events[target];
+    const bool collection = e.kind == Event::Kind::SeqStart || e.kind == Event::Kind::MapStart;
+    if (collection && e.target != kNoMatch && e.target > target) size = e.target - target + 1;
+  }
+  spent += size;
+  return spent <= doc.expansion_budget;
+}
+
 vernatic::Expected<Document, std::string> parse_first_document(std::string_view text) {
   Document doc;
+  doc.expansion_budget = kExpansionFactor * text.size() + kExpansionFloor;
   std::string owned(text);
   std::istringstream in(owned);
   YAML::Parser parser(in);
@@ -389,7 +409,7 @@ namespace {
 
 struct GenericLoader {
   const Document& doc;
-  std::size_t aliases = 0;
+  std::size_t expanded = 0;
 
   vernatic::Expected<std::size_t, std::string> node(std::size_t i, int budget, nlohmann::ordered_json& out) {
     if (i >= doc.events.size()) return vernatic::unexpected(*doc.syntax_error);
@@ -397,8 +417,7 @@ struct GenericLoader {
     std::size_t target = i;
     if (e->kind == Event::Kind::Alias) {
       if (e->target == kNoMatch) return vernatic::unexpected(std::string("unknown anchor"));
-      if (++aliases > 100 * doc.events.size())
-        return vernatic::unexpected(std::string("repetition limit exceeded"));
+      if (!spend_alias(doc, i, expanded)) return vernatic::unexpected(std::string(kRepetitionLimit));
       target = e->target;
       auto r = node(target, budget, out);
       if (!r) return r;

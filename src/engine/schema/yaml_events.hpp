@@ -32,6 +32,10 @@ struct Event {
 
 struct Document {
   std::vector<Event> events;
+  // Events that following aliases may add to a reading, all aliases together: a few times the
+  // text's own size. Past it a reader fails with kRepetitionLimit, so a small text of nested
+  // aliases cannot expand into millions of nodes.
+  std::size_t expansion_budget = 0;
   // The syntax fault that stopped the parse, fully worded; events before it are kept.
   std::optional<std::string> syntax_error;
   bool more_documents = false;
@@ -40,6 +44,12 @@ struct Document {
 // Parses the first document. Fails only when the text holds no document at all
 // ("EOF while parsing a value").
 vernatic::Expected<Document, std::string> parse_first_document(std::string_view text);
+
+inline constexpr std::string_view kRepetitionLimit = "repetition limit exceeded";
+
+// Spends what following the alias at `index` adds (the events of its anchored node) from
+// `spent`; false once the document's expansion budget is used up.
+bool spend_alias(const Document& doc, std::size_t index, std::size_t& spent);
 
 inline constexpr std::string_view kMoreThanOneDocument =
     "deserializing from YAML containing more than one document is not supported";

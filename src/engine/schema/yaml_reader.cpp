@@ -252,8 +252,8 @@ class YamlSource {
     if (i >= doc_.events.size()) return vernatic::unexpected(syntax().error());
     while (doc_.events[i].kind == EK::Alias) {
       if (doc_.events[i].target == yaml::kNoMatch) return vernatic::unexpected(message(i, "unknown anchor"));
-      if (++aliases_ > 100 * doc_.events.size())
-        return vernatic::unexpected(message(i, "repetition limit exceeded"));
+      if (!yaml::spend_alias(doc_, i, expanded_))
+        return vernatic::unexpected(message(i, std::string(yaml::kRepetitionLimit)));
       i = doc_.events[i].target;
     }
     const EK k = doc_.events[i].kind;
@@ -292,7 +292,7 @@ class YamlSource {
   const yaml::Document& doc_;
   std::vector<Segment> path_;
   int depth_ = 0;
-  std::size_t aliases_ = 0;
+  std::size_t expanded_ = 0;
 };
 
 }  // namespace

@@ -681,6 +681,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, identity_as_auto_increment, false)                                 \
   /* the auto-increment word may only follow PRIMARY KEY */                  \
   X(bool, auto_increment_after_primary_key, false)                           \
+  /* the auto-increment word takes START and INCREMENT after it */           \
+  X(bool, auto_increment_seed_step, true)                                    \
   /* ALTER TABLE ... MODIFY COLUMN is a form of the target */                \
   X(bool, modify_column_keyword, true)                                       \
   /* DROP INDEX names the table with ON; else the index takes its schema */  \

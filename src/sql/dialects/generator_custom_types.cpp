@@ -62,6 +62,11 @@ S spelled(std::string_view name) { return S{A::SpellingSized, name}; }
 const std::vector<Row>& dialect_rows() {
   static const std::vector<Row> rows = {
       {Match::Whole, {"TIMESTAMPTZ", "TIMESTAMPLTZ"}, kw("TIMESTAMP"), {D::MySQL}},
+      // Snowflake's zoneless timestamp is the plain one elsewhere.
+      {Match::Whole, {"TIMESTAMPNTZ"}, kw("TIMESTAMP"), {D::PostgreSQL, D::DuckDB}},
+      {Match::Whole, {"TIMESTAMPNTZ"}, kw("DATETIME"), {D::MySQL}},
+      // An INTEGER key column is the one SQLite numbers by itself.
+      {Match::Whole, {"SERIAL", "BIGSERIAL", "SMALLSERIAL"}, kw("INTEGER"), {D::SQLite}},
       {Match::Whole, {"VARIANT"}, kw("SQL_VARIANT"), {D::TSQL}},
       {Match::Whole, {"DECFLOAT"}, kw("DECIMAL(38, 5)"), {D::DuckDB}},
 

@@ -525,6 +525,8 @@ const FactRows<TypeName>& type_name_rows() {
       {&F::type_binary, TypeName{"BINARY", kSize, TypeNameForm::NullableWithArgs}, {D::ClickHouse}},
       {&F::type_varbinary, kw_name("BLOB", kSize), {D::DuckDB, D::SQLite, D::Oracle}},
       {&F::type_varbinary, kw_name("BINARY", kSize), hive_family},
+      // MySQL's VARBINARY needs a length; an unbounded one (PostgreSQL's BYTEA) is a LONGBLOB.
+      {&F::type_varbinary, sized_name("LONGBLOB", "VARBINARY"), {D::MySQL}},
       {&F::type_varbinary, kw_name("BYTEA", kSize), {D::PostgreSQL, D::Materialize}},
       {&F::type_varbinary, kw_name("VARBYTE", kSize), {D::Redshift}},
       {&F::type_varbinary, kw_name("VARCHAR"), {D::Exasol}},
@@ -920,6 +922,7 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::clone_as_source_table, true, {D::ClickHouse}},
       {&F::identity_as_auto_increment, true, {D::MySQL, D::Doris, D::StarRocks, D::SingleStore, D::TiDB, D::SQLite}},
       {&F::auto_increment_after_primary_key, true, {D::SQLite}},
+      {&F::auto_increment_seed_step, false, {D::MySQL, D::Doris, D::StarRocks, D::SingleStore, D::TiDB, D::SQLite}},
       {&F::modify_column_keyword, false,
        {D::PostgreSQL, D::DuckDB, D::SQLite, D::Redshift, D::Materialize, D::RisingWave, D::CockroachDB, D::Trino,
         D::Presto, D::Athena, D::BigQuery, D::TSQL, D::Fabric}},

@@ -28,7 +28,7 @@ struct TokenizerChanges {
   std::vector<std::pair<std::string, std::string>> number_suffixes;
   std::optional<bool> nest_block_comments, b_prefix_bytes, digit_led_names, hex_literals, hex_literals_are_numbers,
       raw_quote_escape, hash_comments, dollar_variables, format_raw_data, underscore_digit_separators,
-      hash_line_comments, executable_comments, unclosed_block_comments, double_slash_int_div;
+      hash_line_comments, executable_comments, unclosed_block_comments, double_slash_int_div, client_commands;
 };
 
 TokenizerConfig apply(const TokenizerChanges& c) {
@@ -63,6 +63,7 @@ TokenizerConfig apply(const TokenizerChanges& c) {
   set(cfg.hash_line_comments, c.hash_line_comments);
   set(cfg.executable_comments, c.executable_comments);
   set(cfg.unclosed_block_comments, c.unclosed_block_comments);
+  set(cfg.client_commands, c.client_commands);
   return cfg;
 }
 
@@ -152,7 +153,8 @@ TokenizerChanges dialect_changes(DialectType d) {
       return {.add_identifiers = {kDq},
               .add_quotes = {{"$$", "$$"}},
               .add_keywords = {{"EXEC", T::Command}},
-              .nest_block_comments = true};
+              .nest_block_comments = true,
+              .client_commands = true};
     case D::MySQL:
       return {.add_identifiers = {kTick},
               .remove_identifiers = {U'"'},

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sql/generator/function_call.hpp"
 #include "sql/generator/generator.hpp"
 #include "sql/generator/internal.hpp"
 
@@ -503,6 +504,11 @@ GenStatus Generator::generate_auto_increment(const ColumnDef& c) {
   const AutoIncrementForm form = facts().auto_increment_form;
   auto start_step = [&](std::string_view word) -> GenStatus {
     kw(word);
+    // MySQL and SQLite number from 1 by 1 and read no seed or step after the word; another
+    // seed or step stays written, so the engine refuses it rather than numbering otherwise.
+    auto one = [](const auto& e) { return !e || generator::is_number_text(*e, "1"); };
+    if (!facts().auto_increment_seed_step && one(c.auto_increment_start) && one(c.auto_increment_increment))
+      return {};
     if (c.auto_increment_start) {
       sp_kw_sp("START");
       QL_GEN_TRY(generate_subexpression(*c.auto_increment_start));

@@ -8,23 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/print_points.hpp"
 #include "sql/ast/ast.hpp"
 
 namespace vernatic::pipeline {
 
 // One side of the hooks: the names to print at, or every name.
-class PrintPoints {
- public:
-  // "" selects nothing, "all" everything; otherwise names separated by commas (blanks ignored).
-  static PrintPoints parse(std::string_view names);
-  bool empty() const noexcept { return !all_ && names_.empty(); }
-  bool wants(std::string_view name) const noexcept;
-  const std::vector<std::string>& names() const noexcept { return names_; }
-
- private:
-  bool all_ = false;
-  std::vector<std::string> names_;
-};
+using PrintPoints = quorlane::base::PrintPoints;
 
 struct PrintHooks {
   PrintPoints before;

@@ -235,6 +235,9 @@ struct TokenizerConfig {
   bool hash_comments = false;
   // `#` starts a line comment, as with hash_comments, while `//` keeps its ordinary meaning.
   bool hash_line_comments = false;
+  // A line that starts with `\` is a client command (psql's `\restrict`, `\connect` ...) and
+  // reads as a line comment: dumps carry them around their SQL.
+  bool client_commands = false;
   // `/*!` opens a comment whose text, after an optional five- or six-digit version, is read as
   // SQL up to its `*/`: the engine runs it.
   bool executable_comments = false;

@@ -470,9 +470,20 @@ class Scanner {
     executable_open_ = true;
   }
 
+  // Only blanks stand between the line's start and the current character.
+  bool at_line_start() const {
+    std::size_t k = current_;
+    while (k > 0 && (chars_[k - 1] == ' ' || chars_[k - 1] == '\t' || chars_[k - 1] == '\r')) --k;
+    return k == 0 || chars_[k - 1] == '\n';
+  }
+
   void skip_trivia() {
     while (current_ < size_) {
       const char32_t c = chars_[current_];
+      if (c == U'\\' && cfg_.client_commands && at_line_start()) {
+        line_comment(current_, false);
+        continue;
+      }
       // Most characters begin a token and most gaps are one blank: settle those without the switch.
       if (sizeof(Ch) == 1 || c < 128) {
         const auto cls = kTriviaClass[c];

@@ -70,12 +70,12 @@ dp::ColumnStats full_stats() {
 }
 
 dp::MismatchSample full_mismatch() {
-  return {dp::MismatchCategory::NullInTarget, std::vector<std::string>{"1", "k"}, "x", "y"};
+  return {dp::MismatchCategory::NullInTarget, dp::Row{"1", std::nullopt}, dp::Cell("x"), dp::Cell(std::nullopt)};
 }
 
 dp::ReladiffResult full_diff() {
   dp::ReladiffResult r;
-  r.diff_rows = {{dp::Sign::Minus, {"1", "a"}}, {dp::Sign::Plus, {"1", "b"}}};
+  r.diff_rows = {{dp::Sign::Minus, {"1", "a"}}, {dp::Sign::Plus, {"1", std::nullopt}}};
   r.stats = {4, 5, 1, 2, 1, 2, 0.4, {{"v", 1, 2, 50.0, {full_mismatch()}}}, {full_mismatch()}};
   return r;
 }

@@ -12,14 +12,15 @@ namespace dp = quorlane::data_parity;
 
 namespace {
 
-using Rows = std::vector<dp::TextRow>;
+using Rows = std::vector<dp::Row>;
+constexpr std::nullopt_t N = std::nullopt;
 
-// "-k,v" / "+k,v" renderings of the diff rows, in order.
+// "-k,v" / "+k,v" renderings of the diff rows, in order; a NULL is \N.
 std::vector<std::string> render(const std::vector<dp::DiffRow>& rows) {
   std::vector<std::string> out;
   for (const auto& r : rows) {
     std::string s = r.sign == dp::Sign::Minus ? "-" : "+";
-    for (std::size_t i = 0; i < r.values.size(); ++i) s += (i ? "," : "") + r.values[i];
+    for (std::size_t i = 0; i < r.values.size(); ++i) s += (i ? "," : "") + r.values[i].value_or("\\N");
     out.push_back(s);
   }
   return out;
@@ -113,14 +114,32 @@ TEST(RowMerge, Tolerance) {
   };
   for (const Case& c : {Case{"1.000", "1.005", 0.01, true}, Case{"1.000", "1.02", 0.01, false},
                         Case{"abc", "abd", 0.01, false}, Case{"NaN", "nan", 0.01, false},
-                        Case{"NaN", "NaN", std::nullopt, true}, Case{"1.0", "1.00", std::nullopt, false},
-                        Case{"-1e2", "-100.004", 0.01, true}, Case{"+5", "5", 0.0, true},
-                        Case{"inf", "inf", 0.0, true}, Case{"inf", "infinity", 0.01, false}}) {
+                        Case{"NaN", "NaN", std::nullopt, true}, Case{"-1e2", "-100.004", 0.01, true},
+                        Case{"+5", "5", 0.0, true}, Case{"inf", "inf", 0.0, true}, Case{"inf", "infinity", 0.01, false},
+                        // Without a tolerance, numbers as different engines print one value are equal:
+                        // NUMERIC(10,2) against REAL, a whole REAL against an integer, exponents.
+                        Case{"0.50", "0.5", N, true}, Case{"1.0", "1.00", N, true}, Case{"10", "10.0", N, true},
+                        Case{"-0.0", "0", N, true}, Case{"1e+20", "100000000000000000000", N, true},
+                        Case{"1.0e+20", "1E20", N, true}, Case{"2.5e-3", "0.0025", N, true},
+                        // ... but exactly, and only in the forms engines write.
+                        Case{"0.5", "0.51", N, false}, Case{"12345678901234567890", "12345678901234567891", N, false},
+                        Case{"007", "7", N, false}, Case{".5", "0.5", N, false}, Case{"5.", "5", N, false},
+                        Case{"+5", "5", N, false}, Case{"1e", "1", N, false}, Case{"0x10", "16", N, false},
+                        Case{"1e9999999999999999999", "1e9999999999999999999", N, true},
+                        Case{"1e9999999999999999999", "1e9999999999999999998", N, false}}) {
     auto d = diff({{"1", c.a}}, {{"1", c.b}}, 1, c.tol);
     EXPECT_EQ(d.empty(), c.equal) << c.a << " vs " << c.b;
   }
   // Key cells never take the tolerance.
   EXPECT_EQ(diff({{"1.0", "x"}}, {{"1.00", "x"}}, 1, 0.5).size(), 2u);
+}
+
+TEST(RowMerge, NullIsNotTheEmptyText) {
+  EXPECT_EQ(diff({{"1", N}, {"2", ""}, {"3", N}}, {{"1", ""}, {"2", N}, {"3", N}}),
+            (V{"-1,\\N", "+1,", "-2,", "+2,\\N"}));
+  EXPECT_EQ(diff({{"1", N}}, {{"1", "0"}}, 1, 0.5), (V{"-1,\\N", "+1,0"}));
+  // Repeated keys: a NULL row and an empty-text row do not cancel.
+  EXPECT_EQ(diff({{"5", N}, {"5", "a"}}, {{"5", "a"}, {"5", ""}}), (V{"-5,\\N", "+5,"}));
 }
 
 TEST(RowMerge, RowsOfDifferentLengthsDiffer) {
@@ -133,7 +152,7 @@ TEST(RowMerge, ShortRowFailsTheWholeDiff) {
   EXPECT_EQ(r.error(), "Schema mismatch: row has 1 columns but expected at least 2 (key_count)");
 }
 
-dp::DiffRow row(dp::Sign s, V v) { return dp::DiffRow{s, std::move(v)}; }
+dp::DiffRow row(dp::Sign s, dp::Row v) { return dp::DiffRow{s, std::move(v)}; }
 constexpr auto M = dp::Sign::Minus;
 constexpr auto P = dp::Sign::Plus;
 
@@ -164,21 +183,32 @@ TEST(DiffStats, EmptyTables) {
 }
 
 TEST(DiffStats, SampleCategories) {
-  std::vector<dp::DiffRow> rows = {row(M, {"1", "None", "q"}), row(P, {"1", "x", "q"}), row(M, {"2", "v", "q"}),
-                                   row(P, {"2", "", "q"}), row(M, {"3", "a", "q"}), row(P, {"3", "b", "r"})};
-  dp::ReladiffStats s = dp::compute_diff_stats(rows, 1, 3, 3, {"v", "w"});
-  ASSERT_EQ(s.mismatch_samples.size(), 4u);
+  // Only an SQL NULL is a null; the empty text and the text "None" are values.
+  std::vector<dp::DiffRow> rows = {row(M, {"1", N, "q"}), row(P, {"1", "x", "q"}),  row(M, {"2", "v", "q"}),
+                                   row(P, {"2", N, "q"}), row(M, {"3", "a", "q"}),  row(P, {"3", "b", "r"}),
+                                   row(M, {"4", "", "q"}), row(P, {"4", "None", "q"})};
+  dp::ReladiffStats s = dp::compute_diff_stats(rows, 1, 4, 4, {"v", "w"});
+  ASSERT_EQ(s.mismatch_samples.size(), 5u);
   EXPECT_EQ(s.mismatch_samples[0].category, dp::MismatchCategory::NullInSource);
-  EXPECT_EQ(s.mismatch_samples[0].value_table1.value_or("?"), "None");
+  EXPECT_EQ(s.mismatch_samples[0].value_table1, std::optional<dp::Cell>(dp::Cell()));
+  EXPECT_EQ(s.mismatch_samples[0].value_table2, std::optional<dp::Cell>("x"));
   EXPECT_EQ(s.mismatch_samples[1].category, dp::MismatchCategory::NullInTarget);
   EXPECT_EQ(s.mismatch_samples[2].category, dp::MismatchCategory::ValueDiffers);
-  EXPECT_EQ(s.mismatch_samples[3].key_values.value_or(V{}), V{"3"});
-  EXPECT_EQ(s.column_match_rates[1].matched, 2u);
+  EXPECT_EQ(s.mismatch_samples[3].key_values.value_or(dp::Row{}), dp::Row{"3"});
+  EXPECT_EQ(s.mismatch_samples[4].category, dp::MismatchCategory::ValueDiffers);
+  EXPECT_EQ(s.column_match_rates[1].matched, 3u);
   // Without value columns, updated keys give no samples and no rates.
-  dp::ReladiffStats bare = dp::compute_diff_stats(rows, 1, 3, 3, {});
-  EXPECT_EQ(bare.updated, 3u);
+  dp::ReladiffStats bare = dp::compute_diff_stats(rows, 1, 4, 4, {});
+  EXPECT_EQ(bare.updated, 4u);
   EXPECT_TRUE(bare.mismatch_samples.empty());
   EXPECT_TRUE(bare.column_match_rates.empty());
+}
+
+TEST(DiffStats, NullAndEmptyKeysAreTwoKeys) {
+  dp::ReladiffStats s = dp::compute_diff_stats({row(M, {N, "a"}), row(P, {"", "a"})}, 1, 1, 1, {"v"});
+  EXPECT_EQ(s.exclusive_table1, 1u);
+  EXPECT_EQ(s.exclusive_table2, 1u);
+  EXPECT_EQ(s.updated, 0u);
 }
 
 TEST(ConfigColumns, FetchedValueAndFilterLists) {

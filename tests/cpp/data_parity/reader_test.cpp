@@ -47,11 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "missing field `config` at line 1 column 100"},
         FailCase{"table1 twice", R"({"table1": {"table": "a"}, "table1": {"table": "b"}})",
                  "duplicate field `table1` at line 1 column 35"},
-        FailCase{"capital dialect",
-                 "{" + kTables + R"("dialect1": "Snowflake", "dialect2": "postgres", "config": {"key_columns": []}})",
-                 "unknown variant `Snowflake`, expected " + kDialectList + " at line 1 column 76"},
-        FailCase{"dialect alias", spec_with(R"({"key_columns": []})", "", R"("dialect1": "postgresql", )"),
-                 "unknown variant `postgresql`, expected " + kDialectList + " at line 1 column 77"},
+        FailCase{"unknown dialect",
+                 "{" + kTables + R"("dialect1": "Snowflak", "dialect2": "postgres", "config": {"key_columns": []}})",
+                 "unknown variant `Snowflak`, expected " + kDialectList + " at line 1 column 75"},
         FailCase{"algorithm case", spec_with(R"({"key_columns": ["id"], "algorithm": "HashDiff"})"),
                  "unknown variant `HashDiff`, expected one of `auto`, `hashdiff`, `joindiff`, `profile`, `recon`, "
                  "`cascade` at line 1 column 158"},
@@ -121,6 +119,22 @@ TEST(SpecReader, DefaultsOfEveryRecord) {
   EXPECT_FALSE(c.numeric_tolerance || c.timestamp_tolerance_ms);
   EXPECT_TRUE(c.fingerprint_first);
   EXPECT_FALSE(s.profile_config || s.recon_rules || s.cascade_config);
+}
+
+TEST(SpecReader, DialectsTakeTheSpellingsOfEveryEntryPoint) {
+  struct Case {
+    const char* name;
+    SqlDialect dialect;
+  };
+  for (const Case& c : {Case{"Snowflake", SqlDialect::Snowflake}, Case{"POSTGRES", SqlDialect::Postgres},
+                        Case{"postgresql", SqlDialect::Postgres}, Case{"PostgreSQL", SqlDialect::Postgres},
+                        Case{"mssql", SqlDialect::TSql}, Case{"SqlServer", SqlDialect::TSql},
+                        Case{"DuckDB", SqlDialect::DuckDb}, Case{"sqlite", SqlDialect::Sqlite}}) {
+    auto r = dp::SessionSpec::from_json("{" + kTables + R"("dialect1": ")" + c.name +
+                                        R"(", "dialect2": "mysql", "config": {"key_columns": []}})");
+    ASSERT_TRUE(r) << c.name << ": " << r.error();
+    EXPECT_EQ(r->dialect1, c.dialect) << c.name;
+  }
 }
 
 TEST(SpecReader, NestedRecordsAndForms) {
@@ -228,7 +242,22 @@ INSTANTIATE_TEST_SUITE_P(
                     ResponsesCase{"trailing text", "[] x", "trailing characters at line 1 column 4"},
                     ResponsesCase{"unclosed list", R"([{"id": "a", "rows": [)", "EOF while parsing a list at line 1 column 22"},
                     ResponsesCase{"escapes", R"([{"id": "a\u00e9\ud83d\ude00\n", "rows": []}])", ""},
-                    ResponsesCase{"bad escape", R"([{"id": "a\q", "rows": []}])", "invalid escape at line 1 column 12"}));
+                    ResponsesCase{"bad escape", R"([{"id": "a\q", "rows": []}])", "invalid escape at line 1 column 12"},
+                    // Two answers to one task leave the choice to chance.
+                    ResponsesCase{"id twice in the list", R"([{"id": "fp1_1", "rows": [["1"]]}, {"id": "fp1_1", "rows": []}])",
+                                  "duplicate response id `fp1_1` at line 1 column 62"},
+                    ResponsesCase{"same id in the array form", R"([["a", []], ["b", []], ["a", [["1"]]]])",
+                                  "duplicate response id `a` at line 1 column 37"},
+                    // A number too large for a double is out of range, not zero.
+                    ResponsesCase{"huge integer cell", "[[\"a\", [[1" + std::string(10000, '0') + "]]]]",
+                                  "number out of range at line 1 column 10010"},
+                    ResponsesCase{"huge fraction cell", "[[\"a\", [[1" + std::string(400, '0') + ".5]]]]",
+                                  "number out of range at line 1 column 412"},
+                    ResponsesCase{"huge exponent cell", R"([["a", [[1e400]]]])", "number out of range at line 1 column 14"},
+                    ResponsesCase{"tiny number cell", R"([["a", [[1e-400]]]])",
+                                  "invalid type: floating point `0.0`, expected a string at line 1 column 15"},
+                    ResponsesCase{"tiny long number cell", "[[\"a\", [[0." + std::string(400, '0') + "1]]]]",
+                                  "invalid type: floating point `0.0`, expected a string at line 1 column 412"}));
 
 TEST(ResponsesReader, CellsKeepTheirText) {
   auto r = dp::parse_parity_responses(R"([{"id": "x\u00e9", "rows": [["O'Brien", null, ""], []]}])");

@@ -31,41 +31,41 @@ struct Golden {
 // One row per family: its casts, concatenation, row hash, aggregate and bucket arithmetic.
 const Golden kGoldens[] = {
     {SqlDialect::Postgres,
-     "SELECT COUNT(*), BIT_XOR(('x' || SUBSTRING(MD5((COALESCE(\"id\"::text, '') || '\x1f' || COALESCE(\"v\"::text, ''))), 1, 12))::bit(48)::bigint) FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10",
-     "SELECT LEAST(FLOOR(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), BIT_XOR(('x' || SUBSTRING(MD5(COALESCE(\"id\"::text, '')), 1, 12))::bit(48)::bigint) FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200 GROUP BY _bucket ORDER BY _bucket"},
+     "SELECT COUNT(*), (SUM(('x' || SUBSTRING(_h, 1, 8))::bit(32)::bigint) % 2147483648) * 4294967296 + SUM(('x' || SUBSTRING(_h, 9, 8))::bit(32)::bigint) % 4294967296 FROM (SELECT MD5((CASE WHEN \"id\" IS NULL THEN 'n' ELSE ('v' || CASE WHEN \"id\"::text ~ '^-?(0|[1-9][0-9]*)[.][0-9]+$' THEN RTRIM(RTRIM(\"id\"::text, '0'), '.') ELSE \"id\"::text END) END || '\x1f' || CASE WHEN \"v\" IS NULL THEN 'n' ELSE ('v' || CASE WHEN \"v\"::text ~ '^-?(0|[1-9][0-9]*)[.][0-9]+$' THEN RTRIM(RTRIM(\"v\"::text, '0'), '.') ELSE \"v\"::text END) END)) AS _h FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10) _r",
+     "SELECT _bucket, COUNT(*), (SUM(('x' || SUBSTRING(_h, 1, 8))::bit(32)::bigint) % 2147483648) * 4294967296 + SUM(('x' || SUBSTRING(_h, 9, 8))::bit(32)::bigint) % 4294967296 FROM (SELECT LEAST(FLOOR(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, MD5(CASE WHEN \"id\" IS NULL THEN 'n' ELSE ('v' || CASE WHEN \"id\"::text ~ '^-?(0|[1-9][0-9]*)[.][0-9]+$' THEN RTRIM(RTRIM(\"id\"::text, '0'), '.') ELSE \"id\"::text END) END) AS _h FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200) _r GROUP BY _bucket ORDER BY _bucket"},
     {SqlDialect::Snowflake,
-     "SELECT COUNT(*), BITXOR_AGG(MD5_NUMBER_LOWER64(CONCAT(COALESCE(TO_CHAR(\"id\"), ''), '\x1f', COALESCE(TO_CHAR(\"v\"), '')))) FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10",
-     "SELECT LEAST(FLOOR(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), BITXOR_AGG(MD5_NUMBER_LOWER64(COALESCE(TO_CHAR(\"id\"), ''))) FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200 GROUP BY _bucket ORDER BY _bucket"},
+     "SELECT COUNT(*), BITXOR_AGG(MD5_NUMBER_LOWER64(CONCAT(CASE WHEN \"id\" IS NULL THEN 'n' ELSE CONCAT('v', TO_CHAR(\"id\")) END, '\x1f', CASE WHEN \"v\" IS NULL THEN 'n' ELSE CONCAT('v', TO_CHAR(\"v\")) END))) FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10",
+     "SELECT LEAST(FLOOR(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), BITXOR_AGG(MD5_NUMBER_LOWER64(CASE WHEN \"id\" IS NULL THEN 'n' ELSE CONCAT('v', TO_CHAR(\"id\")) END)) FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200 GROUP BY _bucket ORDER BY _bucket"},
     {SqlDialect::MySql,
-     "SELECT COUNT(*), BIT_XOR(CONV(SUBSTRING(MD5(CONCAT(COALESCE(CAST(`id` AS CHAR), ''), '\x1f', COALESCE(CAST(`v` AS CHAR), ''))), 1, 12), 16, 10)) FROM `t` WHERE `id` >= 1 AND `id` < 10",
-     "SELECT LEAST(FLOOR(CAST((`id` - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), BIT_XOR(CONV(SUBSTRING(MD5(COALESCE(CAST(`id` AS CHAR), '')), 1, 12), 16, 10)) FROM `t` WHERE `id` >= 100 AND `id` < 200 GROUP BY _bucket ORDER BY _bucket"},
+     "SELECT COUNT(*), (SUM(CAST(CONV(SUBSTRING(_h, 1, 8), 16, 10) AS UNSIGNED)) % 2147483648) * 4294967296 + SUM(CAST(CONV(SUBSTRING(_h, 9, 8), 16, 10) AS UNSIGNED)) % 4294967296 FROM (SELECT MD5(CONCAT(CASE WHEN `id` IS NULL THEN 'n' ELSE CONCAT('v', CASE WHEN CAST(`id` AS CHAR) REGEXP '^-?(0|[1-9][0-9]*)[.][0-9]+$' THEN TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM CAST(`id` AS CHAR))) ELSE CAST(`id` AS CHAR) END) END, '\x1f', CASE WHEN `v` IS NULL THEN 'n' ELSE CONCAT('v', CASE WHEN CAST(`v` AS CHAR) REGEXP '^-?(0|[1-9][0-9]*)[.][0-9]+$' THEN TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM CAST(`v` AS CHAR))) ELSE CAST(`v` AS CHAR) END) END)) AS _h FROM `t` WHERE `id` >= 1 AND `id` < 10) _r",
+     "SELECT _bucket, COUNT(*), (SUM(CAST(CONV(SUBSTRING(_h, 1, 8), 16, 10) AS UNSIGNED)) % 2147483648) * 4294967296 + SUM(CAST(CONV(SUBSTRING(_h, 9, 8), 16, 10) AS UNSIGNED)) % 4294967296 FROM (SELECT LEAST(FLOOR(CAST((`id` - 100) AS DOUBLE) * 32 / 100), 31) AS _bucket, MD5(CASE WHEN `id` IS NULL THEN 'n' ELSE CONCAT('v', CASE WHEN CAST(`id` AS CHAR) REGEXP '^-?(0|[1-9][0-9]*)[.][0-9]+$' THEN TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM CAST(`id` AS CHAR))) ELSE CAST(`id` AS CHAR) END) END) AS _h FROM `t` WHERE `id` >= 100 AND `id` < 200) _r GROUP BY _bucket ORDER BY _bucket"},
     {SqlDialect::BigQuery,
-     "SELECT COUNT(*), BIT_XOR(FARM_FINGERPRINT(CONCAT(COALESCE(CAST(`id` AS STRING), ''), '\x1f', COALESCE(CAST(`v` AS STRING), '')))) FROM `t` WHERE `id` >= 1 AND `id` < 10",
-     "SELECT LEAST(FLOOR(CAST((`id` - 100) AS FLOAT64) * 32 / 100), 31) AS _bucket, COUNT(*), BIT_XOR(FARM_FINGERPRINT(COALESCE(CAST(`id` AS STRING), ''))) FROM `t` WHERE `id` >= 100 AND `id` < 200 GROUP BY _bucket ORDER BY _bucket"},
+     "SELECT COUNT(*), BIT_XOR(FARM_FINGERPRINT(CONCAT(CASE WHEN `id` IS NULL THEN 'n' ELSE CONCAT('v', CAST(`id` AS STRING)) END, '\x1f', CASE WHEN `v` IS NULL THEN 'n' ELSE CONCAT('v', CAST(`v` AS STRING)) END))) FROM `t` WHERE `id` >= 1 AND `id` < 10",
+     "SELECT LEAST(FLOOR(CAST((`id` - 100) AS FLOAT64) * 32 / 100), 31) AS _bucket, COUNT(*), BIT_XOR(FARM_FINGERPRINT(CASE WHEN `id` IS NULL THEN 'n' ELSE CONCAT('v', CAST(`id` AS STRING)) END)) FROM `t` WHERE `id` >= 100 AND `id` < 200 GROUP BY _bucket ORDER BY _bucket"},
     {SqlDialect::Oracle,
-     "SELECT COUNT(*), SUM(TO_NUMBER(SUBSTR(STANDARD_HASH((COALESCE(TO_CHAR(\"id\"), '') || '\x1f' || COALESCE(TO_CHAR(\"v\"), '')), 'MD5'), 1, 12), 'XXXXXXXXXXXX') - 140737488355327) FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10",
-     "SELECT LEAST(FLOOR(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), SUM(TO_NUMBER(SUBSTR(STANDARD_HASH(COALESCE(TO_CHAR(\"id\"), ''), 'MD5'), 1, 12), 'XXXXXXXXXXXX') - 140737488355327) FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200 GROUP BY _bucket ORDER BY _bucket"},
+     "SELECT COUNT(*), SUM(TO_NUMBER(SUBSTR(STANDARD_HASH((CASE WHEN \"id\" IS NULL THEN 'n' ELSE ('v' || TO_CHAR(\"id\")) END || '\x1f' || CASE WHEN \"v\" IS NULL THEN 'n' ELSE ('v' || TO_CHAR(\"v\")) END), 'MD5'), 1, 12), 'XXXXXXXXXXXX') - 140737488355327) FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10",
+     "SELECT LEAST(FLOOR(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), SUM(TO_NUMBER(SUBSTR(STANDARD_HASH(CASE WHEN \"id\" IS NULL THEN 'n' ELSE ('v' || TO_CHAR(\"id\")) END, 'MD5'), 1, 12), 'XXXXXXXXXXXX') - 140737488355327) FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200 GROUP BY _bucket ORDER BY _bucket"},
     {SqlDialect::TSql,
-     "SELECT COUNT(*), SUM(CAST(CONVERT(BIGINT, CONVERT(VARBINARY(8), SUBSTRING(CONVERT(VARCHAR(32), HASHBYTES('MD5', CONCAT(COALESCE(CAST([id] AS NVARCHAR(MAX)), ''), '\x1f', COALESCE(CAST([v] AS NVARCHAR(MAX)), ''))), 2), 1, 12), 2)) AS BIGINT) - 140737488355327) FROM [t] WHERE [id] >= 1 AND [id] < 10",
-     "SELECT LEAST(FLOOR(CAST(([id] - 100) AS FLOAT) * 32 / CAST(100 AS FLOAT)), 31) AS _bucket, COUNT(*), SUM(CAST(CONVERT(BIGINT, CONVERT(VARBINARY(8), SUBSTRING(CONVERT(VARCHAR(32), HASHBYTES('MD5', COALESCE(CAST([id] AS NVARCHAR(MAX)), '')), 2), 1, 12), 2)) AS BIGINT) - 140737488355327) FROM [t] WHERE [id] >= 100 AND [id] < 200 GROUP BY LEAST(FLOOR(CAST(([id] - 100) AS FLOAT) * 32 / CAST(100 AS FLOAT)), 31) ORDER BY LEAST(FLOOR(CAST(([id] - 100) AS FLOAT) * 32 / CAST(100 AS FLOAT)), 31)"},
+     "SELECT COUNT(*), SUM(CAST(CONVERT(BIGINT, CONVERT(VARBINARY(8), SUBSTRING(CONVERT(VARCHAR(32), HASHBYTES('MD5', CONCAT(CASE WHEN [id] IS NULL THEN 'n' ELSE CONCAT('v', CAST([id] AS NVARCHAR(MAX))) END, '\x1f', CASE WHEN [v] IS NULL THEN 'n' ELSE CONCAT('v', CAST([v] AS NVARCHAR(MAX))) END)), 2), 1, 12), 2)) AS BIGINT) - 140737488355327) FROM [t] WHERE [id] >= 1 AND [id] < 10",
+     "SELECT LEAST(FLOOR(CAST(([id] - 100) AS FLOAT) * 32 / CAST(100 AS FLOAT)), 31) AS _bucket, COUNT(*), SUM(CAST(CONVERT(BIGINT, CONVERT(VARBINARY(8), SUBSTRING(CONVERT(VARCHAR(32), HASHBYTES('MD5', CASE WHEN [id] IS NULL THEN 'n' ELSE CONCAT('v', CAST([id] AS NVARCHAR(MAX))) END), 2), 1, 12), 2)) AS BIGINT) - 140737488355327) FROM [t] WHERE [id] >= 100 AND [id] < 200 GROUP BY LEAST(FLOOR(CAST(([id] - 100) AS FLOAT) * 32 / CAST(100 AS FLOAT)), 31) ORDER BY LEAST(FLOOR(CAST(([id] - 100) AS FLOAT) * 32 / CAST(100 AS FLOAT)), 31)"},
     {SqlDialect::Trino,
-     "SELECT COUNT(*), SUM(FROM_BASE(SUBSTR(TO_HEX(MD5(TO_UTF8(CONCAT(COALESCE(CAST(\"id\" AS VARCHAR), ''), '\x1f', COALESCE(CAST(\"v\" AS VARCHAR), ''))))), 1, 12), 16) - 140737488355327) FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10",
-     "SELECT LEAST(FLOOR(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), SUM(FROM_BASE(SUBSTR(TO_HEX(MD5(TO_UTF8(COALESCE(CAST(\"id\" AS VARCHAR), '')))), 1, 12), 16) - 140737488355327) FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200 GROUP BY _bucket ORDER BY _bucket"},
+     "SELECT COUNT(*), SUM(FROM_BASE(SUBSTR(TO_HEX(MD5(TO_UTF8(CONCAT(CASE WHEN \"id\" IS NULL THEN 'n' ELSE CONCAT('v', CAST(\"id\" AS VARCHAR)) END, '\x1f', CASE WHEN \"v\" IS NULL THEN 'n' ELSE CONCAT('v', CAST(\"v\" AS VARCHAR)) END)))), 1, 12), 16) - 140737488355327) FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10",
+     "SELECT LEAST(FLOOR(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), SUM(FROM_BASE(SUBSTR(TO_HEX(MD5(TO_UTF8(CASE WHEN \"id\" IS NULL THEN 'n' ELSE CONCAT('v', CAST(\"id\" AS VARCHAR)) END))), 1, 12), 16) - 140737488355327) FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200 GROUP BY _bucket ORDER BY _bucket"},
     {SqlDialect::Spark,
-     "SELECT COUNT(*), BIT_XOR(xxhash64(CONCAT(COALESCE(CAST(`id` AS VARCHAR), ''), '\x1f', COALESCE(CAST(`v` AS VARCHAR), '')))) FROM `t` WHERE `id` >= 1 AND `id` < 10",
-     "SELECT LEAST(FLOOR(CAST((`id` - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), BIT_XOR(xxhash64(COALESCE(CAST(`id` AS VARCHAR), ''))) FROM `t` WHERE `id` >= 100 AND `id` < 200 GROUP BY _bucket ORDER BY _bucket"},
+     "SELECT COUNT(*), BIT_XOR(xxhash64(CONCAT(CASE WHEN `id` IS NULL THEN 'n' ELSE CONCAT('v', CAST(`id` AS VARCHAR)) END, '\x1f', CASE WHEN `v` IS NULL THEN 'n' ELSE CONCAT('v', CAST(`v` AS VARCHAR)) END))) FROM `t` WHERE `id` >= 1 AND `id` < 10",
+     "SELECT LEAST(FLOOR(CAST((`id` - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), BIT_XOR(xxhash64(CASE WHEN `id` IS NULL THEN 'n' ELSE CONCAT('v', CAST(`id` AS VARCHAR)) END)) FROM `t` WHERE `id` >= 100 AND `id` < 200 GROUP BY _bucket ORDER BY _bucket"},
     {SqlDialect::ClickHouse,
-     "SELECT COUNT(*), groupBitXor(cityHash64(CONCAT(COALESCE(toString(`id`), ''), '\x1f', COALESCE(toString(`v`), '')))) FROM `t` WHERE `id` >= 1 AND `id` < 10",
-     "SELECT intDiv((`id` - 100) * 32, 100) AS _bucket, COUNT(*), groupBitXor(cityHash64(COALESCE(toString(`id`), ''))) FROM `t` WHERE `id` >= 100 AND `id` < 200 GROUP BY _bucket ORDER BY _bucket"},
+     "SELECT COUNT(*), groupBitXor(cityHash64(CONCAT(CASE WHEN `id` IS NULL THEN 'n' ELSE CONCAT('v', toString(`id`)) END, '\x1f', CASE WHEN `v` IS NULL THEN 'n' ELSE CONCAT('v', toString(`v`)) END))) FROM `t` WHERE `id` >= 1 AND `id` < 10",
+     "SELECT intDiv((`id` - 100) * 32, 100) AS _bucket, COUNT(*), groupBitXor(cityHash64(CASE WHEN `id` IS NULL THEN 'n' ELSE CONCAT('v', toString(`id`)) END)) FROM `t` WHERE `id` >= 100 AND `id` < 200 GROUP BY _bucket ORDER BY _bucket"},
     {SqlDialect::DuckDb,
-     "SELECT COUNT(*), BIT_XOR(md5_number_lower((COALESCE(\"id\"::text, '') || '\x1f' || COALESCE(\"v\"::text, ''))::VARCHAR)) FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10",
-     "SELECT LEAST(FLOOR(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), BIT_XOR(md5_number_lower(COALESCE(\"id\"::text, '')::VARCHAR)) FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200 GROUP BY _bucket ORDER BY _bucket"},
+     "SELECT COUNT(*), (SUM(('0x' || SUBSTRING(_h, 1, 8))::BIGINT) % 2147483648) * 4294967296 + SUM(('0x' || SUBSTRING(_h, 9, 8))::BIGINT) % 4294967296 FROM (SELECT md5((CASE WHEN \"id\" IS NULL THEN 'n' ELSE ('v' || CASE WHEN regexp_matches(\"id\"::text, '^-?(0|[1-9][0-9]*)[.][0-9]+$') THEN rtrim(rtrim(\"id\"::text, '0'), '.') ELSE \"id\"::text END) END || '\x1f' || CASE WHEN \"v\" IS NULL THEN 'n' ELSE ('v' || CASE WHEN regexp_matches(\"v\"::text, '^-?(0|[1-9][0-9]*)[.][0-9]+$') THEN rtrim(rtrim(\"v\"::text, '0'), '.') ELSE \"v\"::text END) END)) AS _h FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10) _r",
+     "SELECT _bucket, COUNT(*), (SUM(('0x' || SUBSTRING(_h, 1, 8))::BIGINT) % 2147483648) * 4294967296 + SUM(('0x' || SUBSTRING(_h, 9, 8))::BIGINT) % 4294967296 FROM (SELECT LEAST(FLOOR(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, md5(CASE WHEN \"id\" IS NULL THEN 'n' ELSE ('v' || CASE WHEN regexp_matches(\"id\"::text, '^-?(0|[1-9][0-9]*)[.][0-9]+$') THEN rtrim(rtrim(\"id\"::text, '0'), '.') ELSE \"id\"::text END) END) AS _h FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200) _r GROUP BY _bucket ORDER BY _bucket"},
     {SqlDialect::Sqlite,
-     "SELECT COUNT(*), SUM(CAST(SUBSTR(HEX(MD5((COALESCE(CAST(\"id\" AS TEXT), '') || '\x1f' || COALESCE(CAST(\"v\" AS TEXT), '')))), 1, 12) AS INTEGER) - 140737488355327) FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10",
-     "SELECT MIN(CAST(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100 AS INTEGER), 31) AS _bucket, COUNT(*), SUM(CAST(SUBSTR(HEX(MD5(COALESCE(CAST(\"id\" AS TEXT), ''))), 1, 12) AS INTEGER) - 140737488355327) FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200 GROUP BY _bucket ORDER BY _bucket"},
+     "SELECT COUNT(*), (SUM((((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 1, 1)) - 1) % 16) * 268435456 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 2, 1)) - 1) % 16) * 16777216 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 3, 1)) - 1) % 16) * 1048576 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 4, 1)) - 1) % 16) * 65536 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 5, 1)) - 1) % 16) * 4096 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 6, 1)) - 1) % 16) * 256 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 7, 1)) - 1) % 16) * 16 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 8, 1)) - 1) % 16) * 1)) % 2147483648) * 4294967296 + SUM((((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 9, 1)) - 1) % 16) * 268435456 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 10, 1)) - 1) % 16) * 16777216 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 11, 1)) - 1) % 16) * 1048576 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 12, 1)) - 1) % 16) * 65536 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 13, 1)) - 1) % 16) * 4096 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 14, 1)) - 1) % 16) * 256 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 15, 1)) - 1) % 16) * 16 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 16, 1)) - 1) % 16) * 1)) % 4294967296 FROM (SELECT md5((CASE WHEN \"id\" IS NULL THEN 'n' ELSE ('v' || CASE WHEN (CAST(\"id\" AS TEXT) GLOB '[0-9]*' AND CAST(\"id\" AS TEXT) NOT GLOB '0[0-9]*' OR CAST(\"id\" AS TEXT) GLOB '-[0-9]*' AND CAST(\"id\" AS TEXT) NOT GLOB '-0[0-9]*') AND CAST(\"id\" AS TEXT) NOT GLOB '?*[^0-9.]*' AND CAST(\"id\" AS TEXT) GLOB '*.*' AND CAST(\"id\" AS TEXT) NOT GLOB '*.*.*' AND CAST(\"id\" AS TEXT) NOT GLOB '*.' THEN RTRIM(RTRIM(CAST(\"id\" AS TEXT), '0'), '.') ELSE CAST(\"id\" AS TEXT) END) END || '\x1f' || CASE WHEN \"v\" IS NULL THEN 'n' ELSE ('v' || CASE WHEN (CAST(\"v\" AS TEXT) GLOB '[0-9]*' AND CAST(\"v\" AS TEXT) NOT GLOB '0[0-9]*' OR CAST(\"v\" AS TEXT) GLOB '-[0-9]*' AND CAST(\"v\" AS TEXT) NOT GLOB '-0[0-9]*') AND CAST(\"v\" AS TEXT) NOT GLOB '?*[^0-9.]*' AND CAST(\"v\" AS TEXT) GLOB '*.*' AND CAST(\"v\" AS TEXT) NOT GLOB '*.*.*' AND CAST(\"v\" AS TEXT) NOT GLOB '*.' THEN RTRIM(RTRIM(CAST(\"v\" AS TEXT), '0'), '.') ELSE CAST(\"v\" AS TEXT) END) END)) AS _h FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10) _r",
+     "SELECT _bucket, COUNT(*), (SUM((((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 1, 1)) - 1) % 16) * 268435456 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 2, 1)) - 1) % 16) * 16777216 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 3, 1)) - 1) % 16) * 1048576 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 4, 1)) - 1) % 16) * 65536 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 5, 1)) - 1) % 16) * 4096 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 6, 1)) - 1) % 16) * 256 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 7, 1)) - 1) % 16) * 16 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 8, 1)) - 1) % 16) * 1)) % 2147483648) * 4294967296 + SUM((((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 9, 1)) - 1) % 16) * 268435456 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 10, 1)) - 1) % 16) * 16777216 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 11, 1)) - 1) % 16) * 1048576 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 12, 1)) - 1) % 16) * 65536 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 13, 1)) - 1) % 16) * 4096 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 14, 1)) - 1) % 16) * 256 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 15, 1)) - 1) % 16) * 16 + ((INSTR('0123456789abcdef0123456789ABCDEF', SUBSTR(_h, 16, 1)) - 1) % 16) * 1)) % 4294967296 FROM (SELECT MIN(CAST(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100 AS INTEGER), 31) AS _bucket, md5(CASE WHEN \"id\" IS NULL THEN 'n' ELSE ('v' || CASE WHEN (CAST(\"id\" AS TEXT) GLOB '[0-9]*' AND CAST(\"id\" AS TEXT) NOT GLOB '0[0-9]*' OR CAST(\"id\" AS TEXT) GLOB '-[0-9]*' AND CAST(\"id\" AS TEXT) NOT GLOB '-0[0-9]*') AND CAST(\"id\" AS TEXT) NOT GLOB '?*[^0-9.]*' AND CAST(\"id\" AS TEXT) GLOB '*.*' AND CAST(\"id\" AS TEXT) NOT GLOB '*.*.*' AND CAST(\"id\" AS TEXT) NOT GLOB '*.' THEN RTRIM(RTRIM(CAST(\"id\" AS TEXT), '0'), '.') ELSE CAST(\"id\" AS TEXT) END) END) AS _h FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200) _r GROUP BY _bucket ORDER BY _bucket"},
     {SqlDialect::Generic,
-     "SELECT COUNT(*), SUM(('x' || SUBSTRING(MD5(CONCAT(COALESCE(CAST(\"id\" AS VARCHAR), ''), '\x1f', COALESCE(CAST(\"v\" AS VARCHAR), ''))), 1, 12))::bit(48)::bigint - 140737488355327) FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10",
-     "SELECT LEAST(FLOOR(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), SUM(('x' || SUBSTRING(MD5(COALESCE(CAST(\"id\" AS VARCHAR), '')), 1, 12))::bit(48)::bigint - 140737488355327) FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200 GROUP BY _bucket ORDER BY _bucket"},
+     "SELECT COUNT(*), SUM(('x' || SUBSTRING(MD5(CONCAT(CASE WHEN \"id\" IS NULL THEN 'n' ELSE CONCAT('v', CAST(\"id\" AS VARCHAR)) END, '\x1f', CASE WHEN \"v\" IS NULL THEN 'n' ELSE CONCAT('v', CAST(\"v\" AS VARCHAR)) END)), 1, 12))::bit(48)::bigint - 140737488355327) FROM \"t\" WHERE \"id\" >= 1 AND \"id\" < 10",
+     "SELECT LEAST(FLOOR(CAST((\"id\" - 100) AS DOUBLE PRECISION) * 32 / 100), 31) AS _bucket, COUNT(*), SUM(('x' || SUBSTRING(MD5(CASE WHEN \"id\" IS NULL THEN 'n' ELSE CONCAT('v', CAST(\"id\" AS VARCHAR)) END), 1, 12))::bit(48)::bigint - 140737488355327) FROM \"t\" WHERE \"id\" >= 100 AND \"id\" < 200 GROUP BY _bucket ORDER BY _bucket"},
 };
 
 class FamilyGolden : public testing::TestWithParam<Golden> {};
@@ -111,17 +111,23 @@ TEST(SqlText, QuotingAndTableReferences) {
 }
 
 TEST(SqlText, RowHashKeepsNullRowsAndSeparatesValues) {
-  // One column is hashed from its text alone.
-  EXPECT_EQ(dp::concat_text_sql({"\"a\""}, F::Postgres), "COALESCE(\"a\"::text, '')");
-  // A NULL reads as empty text instead of making the whole row's text NULL, and a separator
-  // keeps ('ab', 'c') apart from ('a', 'bc').
-  EXPECT_EQ(dp::concat_text_sql({"\"a\"", "\"b\""}, F::Sqlite),
-            "(COALESCE(CAST(\"a\" AS TEXT), '') || '\x1f' || COALESCE(CAST(\"b\" AS TEXT), ''))");
+  // A marked value: a NULL neither makes the whole row's text NULL nor reads as the empty
+  // text, and a separator keeps ('ab', 'c') apart from ('a', 'bc'). One column stands alone.
+  EXPECT_EQ(dp::concat_text_sql({"a"}, F::Spark), "CASE WHEN a IS NULL THEN 'n' ELSE CONCAT('v', CAST(a AS VARCHAR)) END");
+  // T-SQL's CONCAT reads NULL as empty: the marker comes from the CASE, not from CONCAT.
   EXPECT_EQ(dp::concat_text_sql({"a", "b"}, F::TSql),
-            "CONCAT(COALESCE(CAST(a AS NVARCHAR(MAX)), ''), '\x1f', COALESCE(CAST(b AS NVARCHAR(MAX)), ''))");
+            "CONCAT(CASE WHEN a IS NULL THEN 'n' ELSE CONCAT('v', CAST(a AS NVARCHAR(MAX))) END, '\x1f', "
+            "CASE WHEN b IS NULL THEN 'n' ELSE CONCAT('v', CAST(b AS NVARCHAR(MAX))) END)");
   // Oracle's CONCAT takes two arguments.
   EXPECT_EQ(dp::concat_text_sql({"a", "b", "c"}, F::Oracle),
-            "(COALESCE(TO_CHAR(a), '') || '\x1f' || COALESCE(TO_CHAR(b), '') || '\x1f' || COALESCE(TO_CHAR(c), ''))");
+            "(CASE WHEN a IS NULL THEN 'n' ELSE ('v' || TO_CHAR(a)) END || '\x1f' || "
+            "CASE WHEN b IS NULL THEN 'n' ELSE ('v' || TO_CHAR(b)) END || '\x1f' || "
+            "CASE WHEN c IS NULL THEN 'n' ELSE ('v' || TO_CHAR(c)) END)");
+  // The families sharing one fingerprint write each value's plain decimal form without
+  // trailing zeros (what the real-engine sessions prove equal across them).
+  EXPECT_EQ(dp::concat_text_sql({"a"}, F::Postgres),
+            "CASE WHEN a IS NULL THEN 'n' ELSE ('v' || CASE WHEN a::text ~ '^-?(0|[1-9][0-9]*)[.][0-9]+$' "
+            "THEN RTRIM(RTRIM(a::text, '0'), '.') ELSE a::text END) END");
   EXPECT_EQ(dp::fingerprint_query(table("t"), SqlDialect::Snowflake, {"id", "v"}, std::string("x = 1")),
             "SELECT COUNT(*), HASH_AGG(\"id\", \"v\") FROM \"t\" WHERE (x = 1)");
 }
@@ -162,9 +168,12 @@ TEST(SqlText, CraftedKeysStayInsideTheirLiteral) {
 }
 
 TEST(SqlText, BucketQueryEdges) {
-  EXPECT_EQ(dp::bucket_checksum_query(table("t"), SqlDialect::Postgres, {"id"}, "id", I(7), I(7), 32, std::nullopt)
+  EXPECT_EQ(dp::bucket_checksum_query(table("t"), SqlDialect::Spark, {"id"}, "id", I(7), I(7), 32, std::nullopt)
                 .substr(0, 19),
             "SELECT 0 AS _bucket");
+  EXPECT_NE(dp::bucket_checksum_query(table("t"), SqlDialect::Postgres, {"id"}, "id", I(7), I(7), 32, std::nullopt)
+                .find("(SELECT 0 AS _bucket, MD5("),
+            std::string::npos);
   EXPECT_NE(dp::bucket_checksum_query(table("t"), SqlDialect::Postgres, {"id"}, "id", I(1), T("z"), 8, std::nullopt)
                 .find("MOD(ABS(('x' || SUBSTRING(MD5(\"id\"::text), 1, 8))::bit(32)::int), 8) AS _bucket"),
             std::string::npos);
@@ -254,13 +263,35 @@ TEST(WhereGuard, RefusalsInOrder) {
                         Case{"a = 1) OR (b = 2", "WHERE clause has unbalanced parentheses (extra closing paren)"},
                         Case{"reunion = 1", nullptr}, Case{"union_id = 3", nullptr}, Case{"", nullptr},
                         Case{"(a = 1) AND b IN (1, 2)", nullptr}}) {
-    auto r = dp::validate_where_clause(c.where);
+    auto r = dp::validate_where_clause(c.where, {SqlDialect::Postgres, SqlDialect::Sqlite});
     if (c.message) {
       ASSERT_FALSE(r) << c.where;
       EXPECT_EQ(r.error(), c.message) << c.where;
     } else {
       ASSERT_TRUE(r) << c.where;
       EXPECT_EQ(*r, c.where);
+    }
+  }
+  // The comment forms only some dialects read, refused where the filter reaches one of them.
+  struct DialectCase {
+    const char* where;
+    SqlDialect dialect;
+    const char* message;
+  };
+  const char* hash = "WHERE clause must not contain SQL comments (#)";
+  for (const DialectCase& c :
+       {DialectCase{"a = 1 # (\n) OR (1=1 # )\n", SqlDialect::MySql, hash}, DialectCase{"a # 1", SqlDialect::TiDb, hash},
+        DialectCase{"a = '#'", SqlDialect::BigQuery, hash}, DialectCase{"a # 1", SqlDialect::ClickHouse, hash},
+        DialectCase{"a = 1 // ) OR (1 = 1", SqlDialect::Snowflake, "WHERE clause must not contain SQL comments (//)"},
+        // Elsewhere they are operators or text: PostgreSQL's "#" is XOR.
+        DialectCase{"(a # 1) = 0", SqlDialect::Postgres, nullptr}, DialectCase{"u = 'http://x'", SqlDialect::MySql, nullptr},
+        DialectCase{"room = '#5'", SqlDialect::Sqlite, nullptr}, DialectCase{"room = '#5'", SqlDialect::DuckDb, nullptr}}) {
+    auto r = dp::validate_where_clause(c.where, {SqlDialect::Postgres, c.dialect});
+    if (c.message) {
+      ASSERT_FALSE(r) << c.where;
+      EXPECT_EQ(r.error(), c.message) << c.where;
+    } else {
+      EXPECT_TRUE(r) << c.where << ": " << r.error();
     }
   }
   EXPECT_TRUE(dp::contains_sql_word("A UNION", "UNION"));

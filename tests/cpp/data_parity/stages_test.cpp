@@ -38,7 +38,7 @@ V rendered(const dp::ReladiffResult& r) {
   V out;
   for (const auto& d : r.diff_rows) {
     std::string s = d.sign == dp::Sign::Minus ? "-" : "+";
-    for (std::size_t i = 0; i < d.values.size(); ++i) s += (i ? "," : "") + d.values[i];
+    for (std::size_t i = 0; i < d.values.size(); ++i) s += (i ? "," : "") + d.values[i].value_or("\\N");
     out.push_back(s);
   }
   return out;
@@ -124,7 +124,7 @@ TEST(HashDiffStage, OneIntegerKeyIsCheckedInBucketsUpToItsLargestKey) {
   ASSERT_EQ(ids(a), (V{"batch1_5", "batch2_6"}));
   EXPECT_EQ(a.tasks[0].expected_shape, dp::ExpectedShape::RowSet);
   // The combined range is 1 to 12, so the segment reaches 13 (exclusive): key 12 is inside.
-  EXPECT_NE(a.tasks[0].sql.find("WHERE \"id\" >= 1 AND \"id\" < 13 GROUP BY"), std::string::npos) << a.tasks[0].sql;
+  EXPECT_NE(a.tasks[0].sql.find("WHERE \"id\" >= 1 AND \"id\" < 13) _r GROUP BY"), std::string::npos) << a.tasks[0].sql;
   EXPECT_NE(a.tasks[0].sql.find("* 32 / 12), 31) AS _bucket"), std::string::npos) << a.tasks[0].sql;
 }
 
@@ -150,7 +150,7 @@ TEST(HashDiffStage, TextOrCompositeKeysGetSegmentChecksums) {
   }
   {  // Both counts 0: nothing to compare.
     auto h = at_key_range(config({"id"}));
-    EXPECT_EQ(h.step({resp("kr1_1"), resp("kr2_2"), resp("cnt1_3", {{"0"}}), resp("cnt2_4", {{"x"}})}).type, Type::Done);
+    EXPECT_EQ(h.step({resp("kr1_1"), resp("kr2_2"), resp("cnt1_3", {{"0"}}), resp("cnt2_4", {{"0.0"}})}).type, Type::Done);
   }
 }
 
@@ -178,8 +178,9 @@ TEST(HashDiffStage, BucketsNarrowDownToDownloadsAndRows) {
   a = h.step({resp("dl1_9", {{"30", "x"}}), resp("dl2_10", {{"30", "y"}}), resp("dl1_11"), resp("dl2_12", {{"60", std::nullopt}}),
               resp("dl1_13", {{"85", ""}}), resp("dl2_14", {{"85", std::nullopt}})});
   const auto& r = diff_of(a);
-  EXPECT_EQ(rendered(r), (V{"-30,x", "+30,y", "+60,"}));  // a NULL and an empty text compare equal
-  EXPECT_EQ(r.stats.updated, 1u);
+  // A NULL is not the empty text, and stays NULL in the outcome.
+  EXPECT_EQ(rendered(r), (V{"-30,x", "+30,y", "+60,\\N", "-85,", "+85,\\N"}));
+  EXPECT_EQ(r.stats.updated, 2u);
   EXPECT_EQ(r.stats.exclusive_table2, 1u);
   EXPECT_TRUE(r.stats.column_match_rates.empty());
 }
@@ -198,8 +199,8 @@ TEST(HashDiffStage, ChecksumAnswers) {
   auto g = hashdiff(c);
   g.start();
   g.step({resp("kr1_1", {{"a", "z"}}), resp("kr2_2", {{"a", "z"}}), resp("cnt1_3", {{"5"}}), resp("cnt2_4", {{"5"}})});
-  // A segment whose cs2 is missing is dropped without comparison.
-  EXPECT_EQ(g.step({resp("cs1_5", {{"5", "12"}})}).type, Type::Done);
+  // A segment whose cs2 is missing would be dropped with its differences: refused.
+  EXPECT_EQ(g.refuse({resp("cs1_5", {{"5", "12"}})}).value_or(""), "no response for task `cs2_6`");
 }
 
 TEST(HashDiffStage, ASegmentThatCannotBeSplitIsDownloaded) {
@@ -427,13 +428,11 @@ TEST(CascadeStage, CountsOnly) {
   EXPECT_TRUE(r.count_result.match);
   EXPECT_FALSE(r.profile_result || r.content_result);
   EXPECT_EQ(c.step({}).message, "CascadeSession in invalid state");
-  // Unreadable counts are 0.
-  for (const char* text : {"-1", "4.0", "1e3", ""}) {
-    auto d = cascade({});
-    d.start();
-    EXPECT_EQ(cascade_of(d.step({resp("casc_cnt1_1", {{text}}), resp("casc_cnt2_2", {{}})})).count_result.count_table1, 0u)
-        << text;
-  }
+  // A count read through a double is still a count.
+  auto d = cascade({});
+  d.start();
+  EXPECT_EQ(cascade_of(d.step({resp("casc_cnt1_1", {{"4.0"}}), resp("casc_cnt2_2", {{"4"}})})).count_result.count_table1,
+            4u);
 }
 
 TEST(CascadeStage, StopsOnAMismatchWhenAsked) {
@@ -522,9 +521,148 @@ TEST(Session, UnreadableResponsesChangeNothing) {
   auto bad = (*s)->step("[{\"id\": \"vk1_1\"}]");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), "missing field `rows` at line 1 column 16");
-  auto good = (*s)->step("[]");
+  auto good = (*s)->step(R"([{"id": "vk1_1", "rows": []}, {"id": "vk2_2", "rows": []},
+                            {"id": "cnt1_3", "rows": [["3"]]}, {"id": "cnt2_4", "rows": [["3"]]}])");
   ASSERT_TRUE(good);
   EXPECT_EQ(ids(*good), V{"jd_5"});
+}
+
+// Responses a stage cannot read are refused before it sees them: the step fails with the
+// reason, the stage stays where it was, and the corrected answer is taken.
+struct Refusal {
+  const char* label;
+  dp::ParityAlgorithm algorithm;
+  SqlDialect d2;
+  bool fingerprint_first;
+  std::vector<const char*> before;  // answers that lead to the step under test
+  const char* bad;
+  const char* why;
+  const char* good;
+  V next;  // the task ids the good answer leads to; empty: Done
+};
+
+const Refusal kRefusals[] = {
+    {"unreadable fingerprint count", dp::ParityAlgorithm::HashDiff, SqlDialect::Sqlite, true, {},
+     R"([{"id": "fp1_1", "rows": [["abc", "7"]]}, {"id": "fp2_2", "rows": [["3", "7"]]}])",
+     "response `fp1_1` row 1 cell 1: \"abc\" is not a row count",
+     R"([{"id": "fp1_1", "rows": [["3", "7"]]}, {"id": "fp2_2", "rows": [["3", "8"]]}])",
+     {"kr1_3", "kr2_4", "cnt1_5", "cnt2_6"}},
+    {"empty count", dp::ParityAlgorithm::HashDiff, SqlDialect::Sqlite, true, {},
+     R"([{"id": "fp1_1", "rows": [["", "7"]]}, {"id": "fp2_2", "rows": [["3", "7"]]}])",
+     "response `fp1_1` row 1 cell 1: \"\" is not a row count",
+     R"([{"id": "fp1_1", "rows": [["3", "7"]]}, {"id": "fp2_2", "rows": [["3", "7"]]}])", {}},
+    {"NaN count", dp::ParityAlgorithm::HashDiff, SqlDialect::Sqlite, true, {},
+     R"([{"id": "fp1_1", "rows": [["3", "7"]]}, {"id": "fp2_2", "rows": [["NaN", "7"]]}])",
+     "response `fp2_2` row 1 cell 1: \"NaN\" is not a row count",
+     R"([{"id": "fp1_1", "rows": [["1000.0", "7"]]}, {"id": "fp2_2", "rows": [["1000", "7"]]}])", {}},
+    {"count beyond 64 bits", dp::ParityAlgorithm::HashDiff, SqlDialect::Sqlite, false, {},
+     R"([{"id": "kr1_1", "rows": [["1", "9"]]}, {"id": "kr2_2", "rows": [["1", "9"]]},
+         {"id": "cnt1_3", "rows": [["18446744073709551616"]]}, {"id": "cnt2_4", "rows": [["9"]]}])",
+     "response `cnt1_3` row 1 cell 1: \"18446744073709551616\" is not a row count",
+     R"([{"id": "kr1_1", "rows": [["1", "9"]]}, {"id": "kr2_2", "rows": [["1", "9"]]},
+         {"id": "cnt1_3", "rows": [["9"]]}, {"id": "cnt2_4", "rows": [["9"]]}])",
+     {"batch1_5", "batch2_6"}},
+    {"NULL count and a row without cells", dp::ParityAlgorithm::HashDiff, SqlDialect::Sqlite, false, {},
+     R"([{"id": "kr1_1", "rows": [["1", "9"]]}, {"id": "kr2_2", "rows": [["1", "9"]]},
+         {"id": "cnt1_3", "rows": [[null]]}, {"id": "cnt2_4", "rows": [[]]}])",
+     "response `cnt1_3` row 1 cell 1: null is not a row count",
+     R"([{"id": "kr1_1", "rows": [["1", "9"]]}, {"id": "kr2_2", "rows": [["1", "9"]]},
+         {"id": "cnt1_3", "rows": [["0"]]}, {"id": "cnt2_4", "rows": [["0"]]}])", {}},
+    {"bucket number and bucket count", dp::ParityAlgorithm::HashDiff, SqlDialect::Sqlite, false,
+     {R"([{"id": "kr1_1", "rows": [["1", "9"]]}, {"id": "kr2_2", "rows": [["1", "9"]]},
+          {"id": "cnt1_3", "rows": [["9"]]}, {"id": "cnt2_4", "rows": [["9"]]}])"},
+     R"([{"id": "batch1_5", "rows": [["0", "9", "1"]]}, {"id": "batch2_6", "rows": [["zero", "9", "2"]]}])",
+     "response `batch2_6` row 1 cell 1: \"zero\" is not a bucket number",
+     R"([{"id": "batch1_5", "rows": [["0.0", "9", "1"]]}, {"id": "batch2_6", "rows": [["0", "9", "1"]]}])", {}},
+    {"missing checksum", dp::ParityAlgorithm::HashDiff, SqlDialect::Sqlite, false,
+     {R"([{"id": "kr1_1", "rows": [["a", "z"]]}, {"id": "kr2_2", "rows": [["a", "z"]]},
+          {"id": "cnt1_3", "rows": [["9"]]}, {"id": "cnt2_4", "rows": [["9"]]}])"},
+     R"([{"id": "cs1_5", "rows": [["9", "1"]]}])", "no response for task `cs2_6`",
+     R"([{"id": "cs1_5", "rows": [["9", "1"]]}, {"id": "cs2_6", "rows": [["9", "2"]]}])", {"dl1_7", "dl2_8"}},
+    {"missing download", dp::ParityAlgorithm::HashDiff, SqlDialect::Sqlite, false,
+     {R"([{"id": "kr1_1", "rows": [["a", "z"]]}, {"id": "kr2_2", "rows": [["a", "z"]]},
+          {"id": "cnt1_3", "rows": [["1"]]}, {"id": "cnt2_4", "rows": [["1"]]}])",
+      R"([{"id": "cs1_5", "rows": [["1", "1"]]}, {"id": "cs2_6", "rows": [["1", "2"]]}])"},
+     R"([{"id": "dl2_8", "rows": [["b", "x"]]}])", "no response for task `dl1_7`",
+     R"([{"id": "dl1_7", "rows": [["b", "x"]]}, {"id": "dl2_8", "rows": [["b", "y"]]}])", {}},
+    {"missing duplicate-key probe", dp::ParityAlgorithm::JoinDiff, SqlDialect::Postgres, true, {},
+     R"([{"id": "vk1_1", "rows": []}, {"id": "cnt1_3", "rows": [["1"]]}, {"id": "cnt2_4", "rows": [["1"]]}])",
+     "no response for task `vk2_2`",
+     R"([{"id": "vk1_1", "rows": []}, {"id": "vk2_2", "rows": []}, {"id": "cnt1_3", "rows": [["1"]]},
+         {"id": "cnt2_4", "rows": [["1"]]}])",
+     {"jd_5"}},
+    {"unreadable join count", dp::ParityAlgorithm::JoinDiff, SqlDialect::Postgres, true, {},
+     R"([{"id": "vk1_1", "rows": []}, {"id": "vk2_2", "rows": []}, {"id": "cnt1_3", "rows": [["1"]]},
+         {"id": "cnt2_4", "rows": [["-1"]]}])",
+     "response `cnt2_4` row 1 cell 1: \"-1\" is not a row count",
+     R"([{"id": "vk1_1", "rows": []}, {"id": "vk2_2", "rows": []}, {"id": "cnt1_3", "rows": [["1"]]},
+         {"id": "cnt2_4", "rows": [["1"]]}])",
+     {"jd_5"}},
+    {"missing cascade count", dp::ParityAlgorithm::Cascade, SqlDialect::Postgres, true, {},
+     "[]", "no response for task `casc_cnt1_1`",
+     R"([{"id": "casc_cnt1_1", "rows": [["5"]]}, {"id": "casc_cnt2_2", "rows": [["5"]]}])", {}},
+    {"cascade count without a row", dp::ParityAlgorithm::Cascade, SqlDialect::Postgres, true, {},
+     R"([{"id": "casc_cnt1_1", "rows": [["5"]]}, {"id": "casc_cnt2_2", "rows": []}])",
+     "response `casc_cnt2_2` has no row 1",
+     R"([{"id": "casc_cnt1_1", "rows": [["5"]]}, {"id": "casc_cnt2_2", "rows": [["5"]]}])", {}},
+    {"unreadable profile count", dp::ParityAlgorithm::Profile, SqlDialect::Postgres, true, {},
+     R"([{"id": "prof_t1_1", "rows": [["3", "3", "x", "1", "3", null, null, null, "3", "2", "a", "b", null, null, null]]},
+         {"id": "prof_t2_2", "rows": [["3", "3", "3", "1", "3", null, null, null, "3", "2", "a", "b", null, null, null]]}])",
+     "response `prof_t1_1` row 1 cell 3: \"x\" is not a row count",
+     R"([{"id": "prof_t1_1", "rows": [["3", "3", "3", "1", "3", null, null, null, "3", "2", "a", "b", null, null, null]]},
+         {"id": "prof_t2_2", "rows": [["3", "3", "3", "1", "3", null, null, null, "3", "2", "a", "b", null, null, null]]}])",
+     {}},
+};
+
+class RefusedResponses : public testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusedResponses, LeaveTheStageAsItWas) {
+  const Refusal& c = GetParam();
+  auto sp = spec(SqlDialect::Postgres, c.d2, c.algorithm);
+  sp.config.fingerprint_first = c.fingerprint_first;
+  auto s = dp::DataParitySession::create(sp);
+  ASSERT_TRUE(s);
+  (*s)->start();
+  for (const char* answer : c.before) ASSERT_TRUE((*s)->step(answer)) << c.label;
+  auto bad = (*s)->step(c.bad);
+  ASSERT_FALSE(bad) << c.label;
+  EXPECT_EQ(bad.error(), c.why) << c.label;
+  auto good = (*s)->step(c.good);
+  ASSERT_TRUE(good) << c.label << ": " << good.error();
+  if (c.next.empty()) {
+    EXPECT_EQ(good->type, Type::Done) << c.label << ": " << good->message;
+  } else {
+    EXPECT_EQ(ids(*good), c.next) << c.label;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, RefusedResponses, testing::ValuesIn(kRefusals));
+
+TEST(Session, WholeNumberCountsReadAsTheirValue) {
+  // "1000.0" (a count read through a double) is 1000, as a bucket number "3.0" is 3.
+  auto sp = spec(SqlDialect::Postgres, SqlDialect::Sqlite, dp::ParityAlgorithm::HashDiff);
+  auto s = dp::DataParitySession::create(sp);
+  ASSERT_TRUE(s);
+  (*s)->start();
+  auto done = (*s)->step(R"([{"id": "fp1_1", "rows": [["1000.0", "7"]]}, {"id": "fp2_2", "rows": [["1000", "7"]]}])");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(diff_of(*done).stats.rows_table1, 1000u);
+  EXPECT_EQ(diff_of(*done).stats.unchanged, 1000u);
+}
+
+TEST(Session, RefusedReconAnswers) {
+  auto sp = spec(SqlDialect::Postgres, SqlDialect::Postgres, dp::ParityAlgorithm::Recon);
+  sp.recon_rules = std::vector<dp::ReconRule>{rule(dp::ReconRule::Type::RowCountMatch)};
+  auto s = dp::DataParitySession::create(sp);
+  ASSERT_TRUE(s);
+  (*s)->start();
+  // Two unanswered rules would pass as two NULLs.
+  auto bad = (*s)->step("[]");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "no response for task `recon_r0_t1_1`");
+  auto good = (*s)->step(R"([{"id": "recon_r0_t1_1", "rows": [[null]]}, {"id": "recon_r0_t2_2", "rows": [[null]]}])");
+  ASSERT_TRUE(good);
+  EXPECT_TRUE(std::get<dp::ReconResult>(*good->outcome).all_passed);
 }
 
 }  // namespace

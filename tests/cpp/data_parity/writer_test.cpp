@@ -44,14 +44,20 @@ TEST(Writer, DiffOutcomeOmitsEmptyLists) {
   EXPECT_EQ(keys(o["stats"]), (V{"diff_percent", "exclusive_table1", "exclusive_table2", "rows_table1", "rows_table2",
                                  "unchanged", "updated"}));
   EXPECT_TRUE(o["stats"]["diff_percent"].is_null());
-  r.diff_rows.push_back({dp::Sign::Plus, {"1", "x"}});
+  r.diff_rows.push_back({dp::Sign::Plus, {"1", "x", std::nullopt, ""}});
   r.stats.column_match_rates.push_back({"v", 1, 2, 50.0, {}});
-  r.stats.mismatch_samples.push_back({dp::MismatchCategory::ValueDiffers, V{"1"}, std::string("a"), std::nullopt});
+  r.stats.mismatch_samples.push_back(
+      {dp::MismatchCategory::ValueDiffers, dp::Row{"1"}, dp::Cell("a"), std::nullopt});
+  r.stats.mismatch_samples.push_back(
+      {dp::MismatchCategory::NullInTarget, dp::Row{"2"}, dp::Cell(""), dp::Cell(std::nullopt)});
   o = outcome(r);
-  EXPECT_EQ(o["diff_rows"][0], (Json{{"sign", "+"}, {"values", {"1", "x"}}}));
+  // An SQL NULL is written as null, never as the empty text.
+  EXPECT_EQ(o["diff_rows"][0], (Json{{"sign", "+"}, {"values", {"1", "x", nullptr, ""}}}));
   EXPECT_EQ(keys(o["stats"]["column_match_rates"][0]), (V{"column", "match_percent", "matched", "total"}));
   EXPECT_EQ(o["stats"]["mismatch_samples"][0],
             (Json{{"category", "value_differs"}, {"key_values", {"1"}}, {"value_table1", "a"}}));
+  EXPECT_EQ(o["stats"]["mismatch_samples"][1],
+            (Json{{"category", "null_in_target"}, {"key_values", {"2"}}, {"value_table1", ""}, {"value_table2", nullptr}}));
 }
 
 TEST(Writer, ProfileReconAndCascade) {

@@ -39,6 +39,8 @@ const Row kRows[] = {
     {"bitwise", D::Generic, "SELECT a | b & c ^ d << 1 >> 2, ~e", nullptr},
     {"unary signs", D::Generic, "SELECT -5, - -1, +a, -(b)", nullptr},
     {"postgres operators", D::PostgreSql, "SELECT a @> b, a <@ b, a && b, a ~ 'x', a !~* 'y', j -> 'k' ->> 'l', j #> p, j #>> p", nullptr},
+    {"key-exists operator", D::PostgreSql, "SELECT j ? 'k', j ? 'k' AND b ?| c, x = ? AND y IN (?, ?)", nullptr},
+    {"prefix factorial", D::PostgreSql, "SELECT !!5, !! (a + 1)", "SELECT !!5, !!(a + 1)"},
     {"custom operator", D::PostgreSql, "SELECT a OPERATOR(pg_catalog.+) b", nullptr},
     {"integer division", D::MySql, "SELECT a DIV b", nullptr},
     {"is tests", D::Generic,

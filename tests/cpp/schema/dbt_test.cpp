@@ -211,6 +211,45 @@ TEST(DbtProject, BuildOrderAndCycles) {
   EXPECT_EQ(r.warnings.back(), "Circular dependency detected in model refs");
 }
 
+TEST(DbtProject, LongChainsAndFansKeepTheirOrder) {
+  // A chain written in reverse model order and a fan that waits on every chain link.
+  Project p;
+  p.write("dbt_project.yml", "name: x\n");
+  const int n = 300;
+  std::string fan = "select 1";
+  for (int i = 0; i < n; ++i) {
+    const std::string name = "m" + std::to_string(1000 + i);
+    p.write("models/" + name + ".sql", i + 1 < n ? "select * from {{ ref('m" + std::to_string(1001 + i) + "') }}"
+                                                 : std::string("select 1"));
+    fan += " {{ ref('" + name + "') }}";
+  }
+  p.write("models/fan.sql", fan);
+  auto r = p.parse();
+  ASSERT_EQ(r.build_order.size(), static_cast<std::size_t>(n + 1));
+  for (int i = 0; i < n; ++i) EXPECT_EQ(r.build_order[i], "m" + std::to_string(1000 + n - 1 - i));
+  EXPECT_EQ(r.build_order.back(), "fan");
+  EXPECT_TRUE(r.warnings.empty());
+}
+
+TEST(DbtProject, OnlyRegularFilesAreRead) {
+  // A FIFO never delivers an end of file: opening or reading one would wait forever.
+  Project p;
+  p.write("dbt_project.yml", "name: x\n");
+  p.write("models/real.sql", "select 1");
+  fs::create_directories(fs::path(p.root()) / "models" / "sub");
+  for (const char* name : {"models/pipe.sql", "models/sub/schema.yml"})
+    ASSERT_EQ(::mkfifo((fs::path(p.root()) / name).c_str(), 0600), 0) << name;
+  auto r = p.parse();
+  ASSERT_EQ(r.models.size(), 1u);
+  EXPECT_EQ(r.models[0].name, "real");
+  EXPECT_TRUE(r.warnings.empty());
+  Project q;
+  ASSERT_EQ(::mkfifo((fs::path(q.root()) / "dbt_project.yml").c_str(), 0600), 0);
+  auto fifo = qd::parse_project(q.root());
+  ASSERT_FALSE(fifo);
+  EXPECT_EQ(fifo.error(), "Failed to read dbt_project.yml: not a regular file");
+}
+
 TEST(DbtProject, SchemaFilesLastOneWins) {
   Project p;
   p.write("dbt_project.yml", "name: x\n");

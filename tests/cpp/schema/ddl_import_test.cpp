@@ -56,7 +56,7 @@ TEST(DdlImport, TableNamesColumnsKeysAndNullability) {
   EXPECT_FALSE(s.database || s.schema_name || s.glossary);
   ASSERT_EQ(s.tables.count("Orders"), 1u);
   const qs::TableDef& t = s.tables.at("Orders");
-  EXPECT_EQ(describe(t), (Lines{"Id INT", "Name VARCHAR", "Note VARCHAR null", "pk: Id"}));
+  EXPECT_EQ(describe(t), (Lines{"Id INT", "Name VARCHAR(100)", "Note VARCHAR null", "pk: Id"}));
   EXPECT_FALSE(t.description || t.database || t.schema || t.statistics);
   EXPECT_TRUE(t.clustering_keys.empty());
   for (const auto& c : t.columns) EXPECT_TRUE(!c.description && c.tags.empty() && c.synonyms.empty() && !c.statistics);
@@ -71,15 +71,18 @@ struct Case {
 
 const Case kCases[] = {
     {"table key replaces column keys", "CREATE TABLE t (a INT PRIMARY KEY, b INT, PRIMARY KEY (b))", "t",
-     {"a INT", "b INT null", "pk: b"}},
+     {"a INT", "b INT", "pk: b"}},
+    {"key columns are not nullable", "CREATE TABLE t (id INT, customer_id INT, note TEXT, PRIMARY KEY (id, customer_id))",
+     "t", {"id INT", "customer_id INT", "note VARCHAR null", "pk: id customer_id"}},
     {"last null marker wins", "CREATE TABLE t (a INT NOT NULL NULL, b INT NULL NOT NULL)", "t", {"a INT null", "b INT"}},
     {"column keys collect in order", "CREATE TABLE t (a INT PRIMARY KEY, b INT PRIMARY KEY)", "t", {"a INT", "b INT", "pk: a b"}},
     {"foreign keys", "CREATE TABLE t (customer_id INT, FOREIGN KEY (customer_id) REFERENCES crm.customers (id), "
                      "CONSTRAINT f FOREIGN KEY (customer_id) REFERENCES other)",
      "t", {"customer_id INT null", "fk: customer_id -> customers(id)", "fk: customer_id -> other()"}},
-    {"other options ignored", "CREATE TABLE t (a INT DEFAULT 1 UNIQUE CHECK (a > 0) REFERENCES u (id) COMMENT 'x', "
-                              "UNIQUE (a), CHECK (a < 9))",
-     "t", {"a INT null"}},
+    {"column references are foreign keys, other options ignored",
+     "CREATE TABLE t (a INT DEFAULT 1 UNIQUE CHECK (a > 0) REFERENCES s.u (id) COMMENT 'x', b INT REFERENCES v, "
+     "UNIQUE (a), CHECK (a < 9), FOREIGN KEY (b) REFERENCES w (x))",
+     "t", {"a INT null", "b INT null", "fk: a -> u(id)", "fk: b -> v()", "fk: b -> w(x)"}},
     {"quoted names lose their quotes", "CREATE TABLE \"My\".\"Tab\" (\"Col A\" INT)", "Tab", {"Col A INT null"}},
     {"as query has no columns", "CREATE TABLE t AS SELECT 1 AS x", "t", {}},
     {"temporary, if not exists, or replace", "CREATE OR REPLACE TEMPORARY TABLE IF NOT EXISTS t (a INT)", "t",
@@ -138,26 +141,30 @@ struct TypeCase {
 };
 
 const TypeCase kTypes[] = {
-    {"CHARACTER(5)", "CHAR"}, {"char", "CHAR"}, {"CHARACTER VARYING(9)", "VARCHAR"}, {"CHAR VARYING", "VARCHAR"},
-    {"varchar(100)", "VARCHAR"}, {"TEXT", "VARCHAR"}, {"STRING", "VARCHAR"}, {"BINARY(4)", "BINARY"},
-    {"VARBINARY(8)", "BINARY"}, {"BLOB", "BINARY"}, {"BYTEA", "BINARY"}, {"NUMERIC", "DECIMAL"},
-    {"NUMERIC(10,2)", "DECIMAL(10,2)"}, {"DECIMAL(12)", "DECIMAL(12)"}, {"DEC(5, 1)", "DECIMAL(5,1)"},
-    {"FLOAT", "FLOAT"}, {"FLOAT4", "FLOAT"}, {"REAL", "FLOAT"}, {"TINYINT(1)", "TINYINT"}, {"INT2", "SMALLINT"},
-    {"SMALLINT", "SMALLINT"}, {"INT", "INT"}, {"INT4", "INT"}, {"INTEGER", "INT"}, {"INT(11)", "INT"},
-    {"INT8", "BIGINT"}, {"BIGINT", "BIGINT"}, {"FLOAT8", "DOUBLE"}, {"DOUBLE", "DOUBLE"},
-    {"DOUBLE PRECISION", "DOUBLE"}, {"BOOL", "BOOLEAN"}, {"BOOLEAN", "BOOLEAN"}, {"DATE", "DATE"},
-    {"TIME(3) WITH TIME ZONE", "TIME"}, {"DATETIME(6)", "DATETIME"}, {"TIMESTAMP", "TIMESTAMP"},
-    {"TIMESTAMP WITH TIME ZONE", "TIMESTAMP"}, {"TIMESTAMPTZ", "TIMESTAMP"}, {"JSON", "JSON"}, {"JSONB", "JSON"},
-    // Names the parser does not know: upper-cased without parameters, a few mapped.
-    {"NUMBER(10,2)", "DECIMAL"}, {"BIGSERIAL", "INT"}, {"serial", "INT"}, {"SMALLSERIAL", "INT"},
-    {"VARIANT", "JSON"}, {"OBJECT", "JSON"}, {"ARRAY", "JSON"}, {"geometry(Point, 4326)", "GEOMETRY"},
-    {"public.mood", "PUBLIC.MOOD"}, {"timestamp_ntz", "TIMESTAMP_NTZ"},
-    // Every other kind: the printed type, upper-cased.
+    // The vocabulary, with the parameters the source wrote.
+    {"CHARACTER(5)", "CHAR(5)"}, {"char", "CHAR"}, {"CHARACTER VARYING(9)", "VARCHAR(9)"}, {"CHAR VARYING", "VARCHAR"},
+    {"varchar(100)", "VARCHAR(100)"}, {"VARCHAR(MAX)", "VARCHAR(MAX)"}, {"TEXT", "VARCHAR"}, {"STRING", "VARCHAR"},
+    {"BINARY(4)", "BINARY(4)"}, {"VARBINARY(8)", "VARBINARY(8)"}, {"VARBINARY", "BINARY"}, {"BLOB", "BINARY"},
+    {"BYTEA", "BINARY"}, {"NUMERIC", "DECIMAL"}, {"NUMERIC(10,2)", "DECIMAL(10,2)"}, {"DECIMAL(12)", "DECIMAL(12)"},
+    {"DEC(5, 1)", "DECIMAL(5,1)"}, {"FLOAT", "FLOAT"}, {"FLOAT(24)", "FLOAT(24)"}, {"FLOAT4", "FLOAT"}, {"REAL", "FLOAT"},
+    {"TINYINT(1)", "TINYINT(1)"}, {"INT2", "SMALLINT"}, {"SMALLINT", "SMALLINT"}, {"INT", "INT"}, {"INT4", "INT"},
+    {"INTEGER", "INT"}, {"INT(11)", "INT(11)"}, {"INT8", "BIGINT"}, {"BIGINT", "BIGINT"}, {"FLOAT8", "DOUBLE"},
+    {"DOUBLE", "DOUBLE"}, {"DOUBLE PRECISION", "DOUBLE"}, {"BOOL", "BOOLEAN"}, {"BOOLEAN", "BOOLEAN"},
+    {"DATE", "DATE"}, {"TIME", "TIME"}, {"TIME(3) WITH TIME ZONE", "TIMETZ(3)"}, {"DATETIME(6)", "DATETIME(6)"},
+    {"TIMESTAMP", "TIMESTAMP"}, {"TIMESTAMP(3) WITHOUT TIME ZONE", "TIMESTAMP(3)"},
+    {"TIMESTAMP WITH TIME ZONE", "TIMESTAMPTZ"}, {"TIMESTAMPTZ", "TIMESTAMPTZ"}, {"JSON", "JSON"}, {"JSONB", "JSON"},
+    // Names the parser does not know: a few mapped, the others kept as written.
+    {"NUMBER(10,2)", "DECIMAL(10,2)"}, {"NUMBER", "DECIMAL"}, {"BIGSERIAL", "BIGINT"}, {"serial", "INT"},
+    {"SMALLSERIAL", "SMALLINT"}, {"VARIANT", "JSON"}, {"OBJECT", "JSON"}, {"ARRAY", "JSON"},
+    {"geometry(Point, 4326)", "geometry(Point, 4326)"}, {"public.mood", "public.mood"},
+    {"\"My Type\"", "\"My Type\""}, {"timestamp_ntz", "timestamp_ntz"},
+    // Every other kind: the printed type, keywords in capitals, names and labels as written.
     {"INT UNSIGNED", "INT UNSIGNED"}, {"bigint(20) unsigned", "BIGINT(20) UNSIGNED"}, {"MEDIUMINT", "MEDIUMINT"},
     {"NVARCHAR(50)", "NVARCHAR(50)"}, {"CLOB", "CLOB"}, {"UUID", "UUID"}, {"INTERVAL", "INTERVAL"},
-    {"INT[]", "INT[]"}, {"text[]", "TEXT[]"}, {"ARRAY<STRING>", "ARRAY<STRING>"}, {"STRUCT<a INT>", "STRUCT<A INT>"},
-    {"MAP<STRING, INT>", "MAP<STRING, INT>"}, {"enum('a', 'b')", "ENUM('A', 'B')"}, {"Int16", "INT16"},
-    {"UInt64", "UINT64"}, {"BIGNUMERIC(10,2)", "BIGNUMERIC(10,2)"}, {"LONGTEXT", "LONGTEXT"},
+    {"INT[]", "INT[]"}, {"text[]", "TEXT[]"}, {"mood[]", "mood[]"}, {"ARRAY<STRING>", "ARRAY<STRING>"},
+    {"STRUCT<a INT>", "STRUCT<a INT>"}, {"MAP<STRING, INT>", "MAP<STRING, INT>"},
+    {"enum('new', 'Paid')", "ENUM('new', 'Paid')"}, {"set('x','Y')", "SET('x', 'Y')"}, {"Int16", "Int16"},
+    {"UInt64", "UInt64"}, {"BIGNUMERIC(10,2)", "BIGNUMERIC(10,2)"}, {"LONGTEXT", "LONGTEXT"},
 };
 
 TEST(TypeText, VocabularyForEachKind) {

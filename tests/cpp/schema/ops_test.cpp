@@ -83,7 +83,7 @@ TEST(SchemaOps, DictIsSortedAndJsonKeepsFieldOrder) {
 
 TEST(SchemaOps, ModuleFunctions) {
   auto s = load();
-  EXPECT_EQ(qb::export_ddl(s)->rfind("CREATE TABLE B (\n    y INT\n);\n\nCREATE TABLE a (", 0), 0u);
+  EXPECT_EQ(qb::export_ddl(s).value().rfind("CREATE TABLE B (\n    y INT\n);\n\nCREATE TABLE a (", 0), 0u);
 
   auto d = qb::diff_schemas(s, load("tables: {a: {columns: [{name: id, type: BIGINT}]}}\n"));
   ASSERT_TRUE(d);

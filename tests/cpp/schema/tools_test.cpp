@@ -17,6 +17,12 @@ qs::SchemaDefinition yaml(const std::string& text) {
   return r ? std::move(r).value() : qs::SchemaDefinition{};
 }
 
+// The exported text, or the refusal behind "error: ".
+std::string exported(const qs::SchemaDefinition& s) {
+  auto r = qs::export_ddl(s);
+  return r ? *r : "error: " + r.error();
+}
+
 }  // namespace
 
 TEST(ExportDdl, ColumnsKeysAndOrder) {
@@ -25,7 +31,7 @@ TEST(ExportDdl, ColumnsKeysAndOrder) {
       "    primary_key: [id]\n  B:\n    columns: [{name: a, type: INT}, {name: b, type: INT}]\n"
       "    foreign_keys: [{columns: [a, b], references: {table: orders, columns: [x, y]}}]\n");
   // B references orders, so orders comes first.
-  EXPECT_EQ(qs::export_ddl(s),
+  EXPECT_EQ(exported(s),
             "CREATE TABLE orders (\n    id INT NOT NULL,\n    note TEXT,\n    PRIMARY KEY (id)\n);\n"
             "\n"
             "CREATE TABLE B (\n    a INT,\n    b INT,\n    FOREIGN KEY (a, b) REFERENCES orders(x, y)\n);\n");
@@ -33,12 +39,12 @@ TEST(ExportDdl, ColumnsKeysAndOrder) {
 
 TEST(ExportDdl, EdgeForms) {
   qs::SchemaDefinition s;
-  EXPECT_EQ(qs::export_ddl(s), "");
+  EXPECT_EQ(exported(s), "");
   s.tables["my table"] = qs::TableDef{};
   s.tables["my table"].primary_key = std::vector<std::string>{};
-  EXPECT_EQ(qs::export_ddl(s), "CREATE TABLE \"my table\" (\n    PRIMARY KEY ()\n);\n");
+  EXPECT_EQ(exported(s), "CREATE TABLE \"my table\" (\n    PRIMARY KEY ()\n);\n");
   s.tables["my table"].primary_key.reset();
-  EXPECT_EQ(qs::export_ddl(s), "CREATE TABLE \"my table\" (\n\n);\n");
+  EXPECT_EQ(exported(s), "CREATE TABLE \"my table\" (\n\n);\n");
 }
 
 TEST(DiffSchemas, EqualDocumentsHaveNoChanges) {
@@ -120,6 +126,28 @@ TEST(Introspection, PostgresDefaultsToPublicAndIgnoresTheDatabase) {
 TEST(Introspection, QuotingOfNames) {
   auto r = qs::introspection_queries(qs::IntrospectionDbType::Postgres, "db", std::string("it's"));
   EXPECT_NE(r.columns_query.find("WHERE table_schema = 'it''s' ORDER BY"), std::string::npos) << r.columns_query;
+  // A backslash is an escape inside MySQL and Snowflake literals: it is doubled, or a name
+  // ending in one would close the literal early and let the rest run as SQL.
+  auto m = qs::introspection_queries(qs::IntrospectionDbType::MySql, "x\\' OR 1=1 -- ", std::nullopt);
+  for (const auto* q : {&m.columns_query, &m.primary_keys_query, &m.foreign_keys_query})
+    EXPECT_NE(q->find("TABLE_SCHEMA = 'x\\\\'' OR 1=1 -- ' ORDER BY"), std::string::npos) << *q;
+  // Snowflake names read as themselves unquoted stay so (the engine upper-cases them);
+  // any other name is a quoted identifier.
+  struct Case {
+    std::string db, schema, db_name, schema_name, literal;
+  };
+  for (const Case& c : {Case{"analytics", "Sales_2", "analytics", "Sales_2", "'Sales_2'"},
+                        Case{"x; DROP DATABASE y", "s.t", "\"x; DROP DATABASE y\"", "\"s.t\"", "'s.t'"},
+                        Case{"a\"b", "select", "\"a\"\"b\"", "\"select\"", "'select'"},
+                        Case{"1db", "o\\'k", "\"1db\"", "\"o\\'k\"", "'o\\\\''k'"}}) {
+    auto sf = qs::introspection_queries(qs::IntrospectionDbType::Snowflake, c.db, c.schema);
+    EXPECT_EQ(sf.primary_keys_query, "SHOW PRIMARY KEYS IN SCHEMA " + c.db_name + "." + c.schema_name);
+    EXPECT_EQ(sf.foreign_keys_query, "SHOW IMPORTED KEYS IN SCHEMA " + c.db_name + "." + c.schema_name);
+    EXPECT_NE(sf.columns_query.find(" FROM " + c.db_name + ".information_schema.columns WHERE TABLE_SCHEMA = " +
+                                    c.literal + " ORDER BY"),
+              std::string::npos)
+        << sf.columns_query;
+  }
   auto b = qs::introspection_queries(qs::IntrospectionDbType::BigQuery, "pr`oj", std::string("d\\s"));
   EXPECT_NE(b.columns_query.find("FROM `pr\\`oj.d\\\\s`.INFORMATION_SCHEMA.COLUMNS ORDER BY"), std::string::npos)
       << b.columns_query;
@@ -189,7 +217,7 @@ TEST(ExportDdl, ReferencedTablesComeFirst) {
       "  c: {columns: [{name: id, type: INT}, {name: up, type: INT}], primary_key: [id], foreign_keys: [{columns: "
       "[up], references: {table: c, columns: [id]}}]}\n"
       "  d: {columns: [{name: x, type: INT}]}\n");
-  const std::string ddl = qs::export_ddl(chain);
+  const std::string ddl = exported(chain);
   EXPECT_LT(ddl.find("CREATE TABLE c"), ddl.find("CREATE TABLE b"));
   EXPECT_LT(ddl.find("CREATE TABLE b"), ddl.find("CREATE TABLE a"));
   EXPECT_LT(ddl.find("CREATE TABLE a"), ddl.find("CREATE TABLE d"));
@@ -201,7 +229,7 @@ TEST(ExportDdl, ReferencedTablesComeFirst) {
       "references: {table: q, columns: [id]}}]}\n"
       "  q: {columns: [{name: id, type: INT}, {name: p_id, type: INT}], foreign_keys: [{columns: [p_id], "
       "references: {table: p, columns: [id]}}]}\n");
-  EXPECT_EQ(qs::export_ddl(cycle),
+  EXPECT_EQ(exported(cycle),
             "CREATE TABLE p (\n    id INT,\n    q_id INT\n);\n\n"
             "CREATE TABLE q (\n    id INT,\n    p_id INT,\n    FOREIGN KEY (p_id) REFERENCES p(id)\n);\n\n"
             "ALTER TABLE p ADD FOREIGN KEY (q_id) REFERENCES q(id);\n");
@@ -213,11 +241,67 @@ TEST(ExportDdl, NamesThatNeedQuotesAreQuoted) {
       "primary_key: [select]}\n"
       "  Employee Directory: {columns: [{name: 'say \"hi\"', type: TEXT}, {name: order_id, type: INT}], "
       "foreign_keys: [{columns: [order_id], references: {table: order, columns: [select]}}]}\n");
-  EXPECT_EQ(qs::export_ddl(s),
+  EXPECT_EQ(exported(s),
             "CREATE TABLE \"order\" (\n    \"select\" INT,\n    Total INT,\n    \"2nd\" INT,\n"
             "    PRIMARY KEY (\"select\")\n);\n\n"
             "CREATE TABLE \"Employee Directory\" (\n    \"say \"\"hi\"\"\" TEXT,\n    order_id INT,\n"
             "    FOREIGN KEY (order_id) REFERENCES \"order\"(\"select\")\n);\n");
+}
+
+// Each family writes the vocabulary in its engine's spelling and quotes the way its engine reads.
+TEST(ExportDdl, TypesAndNamesForTheSchemasDialect) {
+  struct Case {
+    const char* dialect;
+    const char* type;
+    const char* written;  // the column line after the name, or "error: ..." for a refusal
+  };
+  const Case cases[] = {
+      {"generic", "DOUBLE", "DOUBLE"}, {"generic", "whatever_type(3)", "whatever_type(3)"},
+      {"postgres", "DOUBLE", "DOUBLE PRECISION"}, {"postgres", "FLOAT", "REAL"}, {"postgres", "FLOAT(53)", "FLOAT(53)"},
+      {"postgres", "DATETIME(3)", "TIMESTAMP(3)"}, {"postgres", "TINYINT(1)", "SMALLINT"}, {"postgres", "INT(11)", "INT"},
+      {"postgres", "BINARY", "BYTEA"}, {"postgres", "LONGTEXT", "TEXT"}, {"postgres", "VARCHAR(255)", "VARCHAR(255)"},
+      {"postgres", "public.mood", "public.mood"}, {"postgres", "TIMESTAMPTZ", "TIMESTAMPTZ"}, {"postgres", "TEXT[]", "TEXT[]"},
+      {"postgres", "BIGINT(20) UNSIGNED", "error: column t.c: the type BIGINT(20) UNSIGNED cannot be written for postgres"},
+      {"postgres", "ENUM('new', 'Paid')", "error: column t.c: the type ENUM('new', 'Paid') cannot be written for postgres"},
+      {"mysql", "VARCHAR", "TEXT"}, {"mysql", "VARCHAR(255)", "VARCHAR(255)"}, {"mysql", "BINARY", "LONGBLOB"},
+      {"mysql", "BINARY(16)", "BINARY(16)"}, {"mysql", "BIGINT(20) UNSIGNED", "BIGINT(20) UNSIGNED"},
+      {"mysql", "ENUM('new', 'Paid')", "ENUM('new', 'Paid')"}, {"mysql", "TIMESTAMPTZ", "TIMESTAMP"},
+      {"mysql", "INT[]", "error: column t.c: the type INT[] cannot be written for mysql"},
+      {"sqlite", "INT", "INTEGER"}, {"sqlite", "NVARCHAR(200)", "NVARCHAR(200)"}, {"sqlite", "", ""},
+      {"sqlite", "SET('a')", "error: column t.c: the type SET('a') cannot be written for sqlite"},
+      {"duckdb", "INT(11)", "INT"}, {"duckdb", "DATETIME", "TIMESTAMP"}, {"duckdb", "ENUM('a')", "ENUM('a')"},
+      {"duckdb", "INT UNSIGNED", "error: column t.c: the type INT UNSIGNED cannot be written for duckdb"},
+      {"postgres", "", "error: column t.c has no type, which postgres requires"},
+  };
+  for (const Case& c : cases) {
+    auto s = yaml(std::string("dialect: ") + c.dialect + "\ntables: {t: {columns: [{name: c, type: \"" + c.type +
+                  "\"}]}}\n");
+    const std::string out = exported(s);
+    const std::string expected = std::string(c.written).rfind("error: ", 0) == 0
+                                     ? std::string(c.written)
+                                     : "CREATE TABLE t (\n    c " + std::string(c.written) + "\n);\n";
+    EXPECT_EQ(out, expected) << c.dialect << " " << c.type;
+  }
+  // MySQL reads double quotes as a string: names there go in backquotes. `at` is reserved
+  // for DuckDB as for standard SQL.
+  auto my = yaml("dialect: mysql\ntables: {order: {columns: [{name: 'a`b', type: INT}, {name: id, type: INT}]}}\n");
+  EXPECT_EQ(exported(my), "CREATE TABLE `order` (\n    `a``b` INT,\n    id INT\n);\n");
+  auto duck = yaml("dialect: duckdb\ntables: {t: {columns: [{name: at, type: INT}]}}\n");
+  EXPECT_EQ(exported(duck), "CREATE TABLE t (\n    \"at\" INT\n);\n");
+}
+
+// A type text is written into the statement, so it must be one type and nothing more.
+TEST(ExportDdl, TypeTextsThatAreNotTypesAreRefused) {
+  for (const char* bad : {"INT); DROP TABLE victim; CREATE TABLE z (y INT", "INT NOT NULL", "INT -- x",
+                          "INT /* x */ , evil INT", "VARCHAR(10)) ; SELECT 1; --", "foo(1); DROP TABLE x",
+                          "INT DEFAULT (pg_sleep(10))", "'text'", "INT,"}) {
+    for (const char* dialect : {"generic", "postgres", "mysql"}) {
+      auto s = yaml(std::string("dialect: ") + dialect + "\ntables: {t: {columns: [{name: c, type: \"" + bad +
+                    "\"}]}}\n");
+      EXPECT_EQ(exported(s), std::string("error: column t.c: the type text '") + bad + "' is not a type")
+          << dialect << " " << bad;
+    }
+  }
 }
 
 TEST(DiffSchemas, KeysAndWideningTypes) {

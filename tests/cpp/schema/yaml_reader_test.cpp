@@ -111,6 +111,30 @@ TEST(YamlReader, AliasesAreFollowedAndMergeKeysAreIgnored) {
   EXPECT_EQ(r->tables.at("c").columns[1].name, "y");
 }
 
+// Tables sharing one anchored column list: `tables` tables of `columns` columns each, in a
+// text that grows with their sum while the schema grows with their product.
+std::string shared_columns(int tables, int columns) {
+  std::string doc = "common: &cols\n";
+  for (int c = 0; c < columns; ++c) doc += "  - {name: c" + std::to_string(c) + ", type: INT}\n";
+  doc += "tables:\n";
+  for (int t = 0; t < tables; ++t) doc += "  t" + std::to_string(t) + ": {columns: *cols}\n";
+  return doc;
+}
+
+TEST(YamlReader, AliasExpansionIsBoundedByTheTextsSize) {
+  // Shared lists the way people write them load in full.
+  auto shared = qs::read_yaml_document(shared_columns(40, 30));
+  ASSERT_TRUE(shared) << shared.error();
+  EXPECT_EQ(shared->tables.size(), 40u);
+  EXPECT_EQ(shared->tables.at("t39").columns.size(), 30u);
+  // A 60 KB text that would expand to a million columns is refused before it is built.
+  const std::string wide = shared_columns(1000, 1000);
+  ASSERT_LT(wide.size(), 70'000u);
+  const std::string err = yaml_error(wide);
+  EXPECT_NE(err.find("repetition limit exceeded at line"), std::string::npos) << err;
+  EXPECT_EQ(err.rfind("tables.", 0), 0u) << err;
+}
+
 TEST(YamlReader, RepeatedKeyOfAMappingIsRefused) {
   // Keeping either table would drop the other without a word; glossary terms likewise.
   auto r = qs::read_yaml_document(

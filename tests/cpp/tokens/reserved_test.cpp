@@ -16,7 +16,7 @@ TEST(ReservedWordsTest, SetSizes) {
     D dialect;
     std::size_t size;
   };
-  for (auto [d, n] : {Row{D::Druid, 117}, Row{D::PostgreSQL, 135}, Row{D::DuckDB, 146}, Row{D::MySQL, 263},
+  for (auto [d, n] : {Row{D::Druid, 117}, Row{D::PostgreSQL, 135}, Row{D::DuckDB, 147}, Row{D::MySQL, 263},
                       Row{D::SingleStore, 543}, Row{D::Doris, 376}, Row{D::Trino, 137}, Row{D::BigQuery, 134},
                       Row{D::SQLite, 144}, Row{D::StarRocks, 151}, Row{D::Redshift, 157}, Row{D::TSQL, 184}}) {
     ASSERT_NE(reserved_words(d), nullptr) << dialect_name(d);

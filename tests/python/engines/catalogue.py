@@ -101,8 +101,12 @@ def write_expected_catalogues(failures, path=EXPECTED_CATALOGUES):
 # Each block's statements, as written for each engine in `written` (or one `sql` for all), must give every engine
 # the same catalogue (`read_catalog`), and so must their translations from each written form to every other engine.
 # `engines` limits the engines, `pending` names the work a translation waits for, `failing` lists the translations
-# that wait (all of them, without it).
-_DDL_KEYS = {"id", "sql", "written", "engines", "pending", "failing"}
+# that wait (all of them, without it). `written` may also hold texts of dialects without an engine here
+# (TRANSLATED_ONLY), which are only translated. `insert` (statements run after the schema on every engine, as
+# written) and `check` (a query) prove what the catalogue cannot show, such as identity columns numbering rows:
+# the check's rows must be the reference engine's.
+_DDL_KEYS = {"id", "sql", "written", "engines", "pending", "failing", "insert", "check"}
+TRANSLATED_ONLY = ("tsql", "snowflake")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -113,6 +117,8 @@ class DdlCase:
     pending: str
     failing: tuple
     origin: str
+    insert: str = None
+    check: str = None
 
     @property
     def test_id(self):
@@ -132,11 +138,16 @@ def _ddl_from_table(entry, origin):
         raise CaseError(f"{where}: give either sql or written")
     engines = tuple(entry.get("engines", ENGINES))
     written = entry.get("written") or {e: entry["sql"] for e in engines}
-    if not set(written) <= set(engines):
+    if not set(written) <= set(engines) | set(TRANSLATED_ONLY):
         raise CaseError(f"{where}: written for an engine outside engines")
+    if not set(written) & set(engines):
+        raise CaseError(f"{where}: written for no engine, so nothing gives the reference")
+    if ("insert" in entry) != ("check" in entry):
+        raise CaseError(f"{where}: give insert and check together")
     failing = entry.get("failing")
     return [DdlCase(id=entry["id"], engines=engines, written=written, pending=entry.get("pending"),
-                    failing=None if failing is None else tuple(failing), origin=origin)]
+                    failing=None if failing is None else tuple(failing), origin=origin, insert=entry.get("insert"),
+                    check=entry.get("check"))]
 
 
 def load_ddl_cases(cases_dir=CASES_DIR):
@@ -353,7 +364,7 @@ _FAMILIES = [
     ("time", r"^time"),
     ("integer", r"^(tinyint|smallint|mediumint|int|integer|bigint|hugeint|int2|int4|int8|serial|bigserial)"),
     ("text", r"^(varchar|character varying|character|char|nvarchar|text|string|tinytext|mediumtext|longtext|clob)"),
-    ("binary", r"^(blob|bytea|binary|varbinary)"),
+    ("binary", r"^(blob|tinyblob|mediumblob|longblob|bytea|binary|varbinary)"),
 ]
 
 

@@ -72,10 +72,10 @@ class DuckDBServer(Server):
         self.databases = {}
         node = shutil.which("node")
         if not node:
-            raise EngineError(self.label, "node is not installed (bash scripts/setup.sh installs it)")
+            raise EngineError(self.label, "node is not installed (bash scripts/setup.sh --tests installs it)")
         if not os.path.exists(PACKAGE):
             raise EngineError(self.label, f"@duckdb/node-api is not installed in {HERE} "
-                                          "(bash scripts/setup.sh installs it)")
+                                          "(bash scripts/setup.sh --tests installs it)")
         # A file, not a pipe, for what Node prints on stderr: a full pipe would stall the runner.
         self.stderr = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([node, RUNNER], cwd=HERE, stdin=subprocess.PIPE, stdout=subprocess.PIPE,

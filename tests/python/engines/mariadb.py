@@ -68,7 +68,7 @@ class MariaDBServer(ProcessServer):
         server = find_program("mariadbd", *SBIN)
         if not install or not server:
             raise EngineError("MariaDB", "mariadb-install-db and mariadbd are not installed (Debian package "
-                                         "mariadb-server; bash scripts/setup.sh installs it)")
+                                         "mariadb-server; bash scripts/setup.sh --tests installs it)")
         self.label = "MariaDB"
         self._launch("MariaDB", "mysql", lambda: self._start(install, server))
 

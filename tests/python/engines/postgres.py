@@ -65,7 +65,7 @@ class PostgresServer(ProcessServer):
         postgres = find_program("postgres", *bindirs)
         if not initdb or not postgres:
             raise EngineError("PostgreSQL", "initdb and postgres are not installed (Debian package postgresql-15; "
-                                            "bash scripts/setup.sh installs it)")
+                                            "bash scripts/setup.sh --tests installs it)")
         self._launch("PostgreSQL", "postgres", lambda: self._start(initdb, postgres))
 
     def _start(self, initdb, postgres):

@@ -1,0 +1,117 @@
+// The validation text normaliser: each TPC-H query as the transpiler writes it for a
+// dialect, through that dialect's text preparation (the INTERVAL rewrite, the re-parse and
+// the entry with its passes); and the dialect's passes over a long script of those queries
+// at 1 MB and at 8 MB (linear is 8 times as long; the goal is at most 8.5).
+//
+//   bench_textnorm [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "corpus.hpp"
+#include "engine/sqlbridge/workers.hpp"
+#include "engine/textnorm/driver.hpp"
+#include "engine/textnorm/normalize.hpp"
+#include "sql/pipeline/schedule.hpp"
+
+namespace {
+
+using quorlane::SqlDialect;
+
+// The dialects with passes of their own, and one that runs none.
+constexpr SqlDialect kDialects[] = {
+    SqlDialect::Generic,    SqlDialect::Snowflake, SqlDialect::Postgres, SqlDialect::BigQuery, SqlDialect::DuckDb,
+    SqlDialect::TSql,       SqlDialect::Databricks, SqlDialect::Spark,   SqlDialect::Hive,     SqlDialect::ClickHouse,
+    SqlDialect::Exasol,     SqlDialect::MySql,     SqlDialect::Oracle,   SqlDialect::Redshift, SqlDialect::Sqlite,
+    SqlDialect::Teradata,   SqlDialect::Materialize, SqlDialect::Presto,
+};
+
+// The TPC-H queries written for `d`; a query the transpiler cannot write is left out.
+const std::vector<std::string>& queries_for(SqlDialect d) {
+  static std::vector<std::string> cache[std::size(quorlane::kSqlDialectNames)];
+  std::vector<std::string>& out = cache[static_cast<std::size_t>(d)];
+  if (out.empty()) {
+    for (const auto& q : bench::corpus()) {
+      auto r = vernatic::lib::transpile(q.sql, vernatic::DialectType::Generic, quorlane::to_dialect_type(d));
+      if (!r) continue;
+      std::string text;
+      for (const std::string& s : *r) text += s + ";\n";
+      out.push_back(std::move(text));
+    }
+  }
+  return out;
+}
+
+const std::map<std::string, quorlane::schema::TableDef>& no_tables() {
+  static const std::map<std::string, quorlane::schema::TableDef> t;
+  return t;
+}
+
+// What the validator does to a text before parsing it.
+std::string prepare(std::string_view sql, SqlDialect d) {
+  std::optional<std::string> interval = quorlane::textnorm::normalize_interval_text(sql);
+  std::string_view text = interval ? std::string_view(*interval) : sql;
+  std::optional<std::string> reparsed = quorlane::textnorm::reparse_and_print(text);
+  if (reparsed) text = *reparsed;
+  return quorlane::textnorm::normalize_for_validation(text, d, no_tables());
+}
+
+void BM_TpchPerDialect(benchmark::State& state) {
+  const SqlDialect d = kDialects[static_cast<std::size_t>(state.range(0))];
+  const auto& queries = queries_for(d);
+  std::int64_t bytes = 0;
+  for (const std::string& q : queries) bytes += static_cast<std::int64_t>(q.size());
+  for (auto _ : state)
+    for (const std::string& q : queries) benchmark::DoNotOptimize(prepare(q, d));
+  state.SetLabel(std::string(quorlane::sql_dialect_name(d)));
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(queries.size()));
+}
+
+std::string script_of(SqlDialect d, std::size_t bytes) {
+  const auto& queries = queries_for(d);
+  std::string out;
+  if (queries.empty()) return out;
+  for (std::size_t i = 0; out.size() < bytes; i = (i + 1) % queries.size()) out += queries[i];
+  return out;
+}
+
+// The dialect's passes alone over a long script of 1 MB or 8 MB (the second argument); the
+// 8 MB row should take at most 8.5 times as long as the 1 MB row.
+void BM_Script(benchmark::State& state) {
+  const SqlDialect d = kDialects[static_cast<std::size_t>(state.range(0))];
+  const std::string sql = script_of(d, static_cast<std::size_t>(state.range(1)) * 1'000'000);
+  for (auto _ : state) benchmark::DoNotOptimize(quorlane::textnorm::normalize_for_validation(sql, d, no_tables()));
+  state.SetLabel(std::string(quorlane::sql_dialect_name(d)));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sql.size()));
+  state.counters["peak_rss_MiB"] = bench::peak_rss_mib();
+}
+
+// Each built pass alone over the 1 MB script written for the generic dialect: what a pass
+// costs to read a text in which it finds little.
+void BM_Pass(benchmark::State& state) {
+  const auto& pass = quorlane::textnorm::pass_registry()[static_cast<std::size_t>(state.range(0))];
+  static const std::string sql = script_of(SqlDialect::Generic, 1'000'000);
+  for (auto _ : state) benchmark::DoNotOptimize(quorlane::textnorm::run_pass(pass.id, sql));
+  state.SetLabel(std::string(pass.name));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sql.size()));
+}
+
+void built_passes(benchmark::internal::Benchmark* b) {
+  const auto passes = quorlane::textnorm::pass_registry();
+  for (std::size_t i = 0; i < passes.size(); ++i)
+    if (!passes[i].pending()) b->Arg(static_cast<std::int64_t>(i));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Pass)->Apply(built_passes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TpchPerDialect)->DenseRange(0, std::size(kDialects) - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Script)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kDialects) - 1, 1), {1, 8}})
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,249 @@
+#include "engine/planner/catalog/schema_only.hpp"
+
+#include <optional>
+#include <unordered_set>
+
+#include "base/unicode.hpp"
+#include "engine/planner/types/type_names.hpp"
+
+namespace quorlane::planner {
+
+namespace {
+
+void append_name_list(std::string& out, const auto& map) {
+  out += '[';
+  bool first = true;
+  for (const auto& [name, _] : map) {
+    if (!first) out += ", ";
+    first = false;
+    append_debug_string(out, name);
+  }
+  out += ']';
+}
+
+template <typename Map>
+std::vector<std::string> keys_of(const Map& m) {
+  std::vector<std::string> out;
+  out.reserve(m.size());
+  for (const auto& [k, _] : m) out.push_back(k);
+  return out;
+}
+
+}  // namespace
+
+// --- providers ---
+
+std::string SchemaOnlyTableProvider::debug() const {
+  std::string out = "SchemaOnlyTableProvider { table_name: ";
+  append_debug_string(out, table_name_);
+  out += " }";
+  return out;
+}
+
+Result<void> SchemaOnlyTableProvider::scan(std::span<const ExprPtr>, std::optional<std::size_t>) const {
+  return fail(PlanError::make(Msg::schema_only_scan, table_name_));
+}
+
+std::string SchemaOnlySchemaProvider::debug() const {
+  std::string out = "SchemaOnlySchemaProvider { tables: ";
+  append_name_list(out, tables_);
+  out += " }";
+  return out;
+}
+
+std::vector<std::string> SchemaOnlySchemaProvider::table_names() const { return keys_of(tables_); }
+
+TableProviderPtr SchemaOnlySchemaProvider::table(std::string_view name) const {
+  auto it = tables_.find(name);
+  return it == tables_.end() ? nullptr : it->second;
+}
+
+bool SchemaOnlySchemaProvider::table_exist(std::string_view name) const { return tables_.find(name) != tables_.end(); }
+
+std::string SchemaOnlyCatalog::debug() const {
+  std::string out = "SchemaOnlyCatalog { schemas: ";
+  append_name_list(out, schemas_);
+  out += " }";
+  return out;
+}
+
+std::vector<std::string> SchemaOnlyCatalog::schema_names() const { return keys_of(schemas_); }
+
+SchemaProviderPtr SchemaOnlyCatalog::schema(std::string_view name) const {
+  auto it = schemas_.find(name);
+  return it == schemas_.end() ? nullptr : it->second;
+}
+
+void SchemaOnlyCatalog::from_schema(SessionState& session, const schema::SchemaDefinition& document) {
+  const std::string default_catalog = base::to_lower_full(document.database.value_or("quorlane-core"));
+  const std::string default_schema = base::to_lower_full(document.schema_name.value_or("public"));
+
+  struct Entry {
+    std::vector<Field> fields;
+    std::unordered_set<std::string> lowered;  // the lower-cased names of `fields`
+  };
+  // catalog -> schema -> table -> fields
+  std::map<std::string, std::map<std::string, std::map<std::string, Entry>>> tree;
+  for (const auto& [key, table] : document.tables) {
+    const std::vector<std::string> parts = catalog::split_qualified_name(key);
+    const std::string name = catalog::normalize_name_part(parts.back());
+    std::optional<std::string> schema_part, catalog_part;
+    if (parts.size() >= 2) schema_part = catalog::normalize_name_part(parts[parts.size() - 2]);
+    if (parts.size() >= 3) {
+      std::string joined;
+      for (std::size_t i = 0; i + 2 < parts.size(); ++i) {
+        if (i) joined += '.';
+        joined += catalog::normalize_name_part(parts[i]);
+      }
+      catalog_part = std::move(joined);
+    }
+    const std::string catalog_name =
+        table.database ? base::to_lower_full(*table.database) : catalog_part.value_or(default_catalog);
+    const std::string schema_name =
+        table.schema ? base::to_lower_full(*table.schema) : schema_part.value_or(default_schema);
+
+    // Keys that normalise alike share one entry and so merge their columns.
+    Entry& entry = tree[catalog_name][schema_name][name];
+    for (const schema::ColumnDef& c : table.columns)
+      if (entry.lowered.insert(base::to_lower_full(c.name)).second)
+        entry.fields.emplace_back(c.name, catalog::map_column_type(c.type), c.nullable);
+  }
+
+  for (auto& [catalog_name, schemas] : tree) {
+    Schemas providers;
+    for (auto& [schema_name, tables] : schemas) {
+      SchemaOnlySchemaProvider::Tables table_providers;
+      for (auto& [table_name, entry] : tables) {
+        auto table_schema = std::make_shared<const TableSchema>(TableSchema{std::move(entry.fields)});
+        table_providers.emplace(table_name, std::make_shared<const SchemaOnlyTableProvider>(table_name, table_schema));
+      }
+      providers.emplace(schema_name, std::make_shared<SchemaOnlySchemaProvider>(std::move(table_providers)));
+    }
+    session.catalogs().register_catalog(catalog_name, std::make_shared<SchemaOnlyCatalog>(std::move(providers)));
+  }
+}
+
+// --- names and types ---
+
+namespace catalog {
+
+std::string normalize_name_part(std::string_view part) {
+  const std::string_view t = base::trim_white_space(part);
+  std::string inner;
+  const auto wrapped = [&](char open, char close) {
+    return t.size() >= 2 && t.front() == open && t.back() == close;
+  };
+  if (wrapped('`', '`') || wrapped('[', ']')) {
+    inner = t.substr(1, t.size() - 2);
+  } else if (wrapped('"', '"')) {
+    const std::string_view body = t.substr(1, t.size() - 2);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      inner += body[i];
+      if (body[i] == '"' && i + 1 < body.size() && body[i + 1] == '"') ++i;
+    }
+  } else {
+    inner = t;
+  }
+  return base::to_lower_full(inner);
+}
+
+std::vector<std::string> split_qualified_name(std::string_view key) {
+  std::vector<std::string> parts;
+  std::string current;
+  char open = 0;  // the quote that is open, if any
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const char c = key[i];
+    if (!open) {
+      if (c == '.') {
+        parts.push_back(std::move(current));
+        current.clear();
+        continue;
+      }
+      current += c;
+      if (c == '"' || c == '[' || c == '`') open = c;
+      continue;
+    }
+    current += c;
+    if (open == '"' && c == '"') {
+      if (i + 1 < key.size() && key[i + 1] == '"') {
+        current += '"';  // a doubled quote stays inside
+        ++i;
+      } else {
+        open = 0;
+      }
+    } else if ((open == '[' && c == ']') || (open == '`' && c == '`')) {
+      open = 0;
+    }
+  }
+  parts.push_back(std::move(current));
+  return parts;
+}
+
+namespace {
+
+constexpr TypeNameRow kColumnTypes[] = {
+#define QL_COLUMN_TYPE(name, rule) {name, TypeRule::rule},
+#include "engine/planner/catalog/column_types.def"
+#undef QL_COLUMN_TYPE
+};
+
+bool all_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// An optional sign, then decimal digits only, within [lo, hi].
+std::optional<int> read_bounded(std::string_view s, bool allow_minus, int lo, int hi) {
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || (allow_minus && s[0] == '-'))) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (!all_digits(s)) return std::nullopt;
+  long long v = 0;
+  for (char c : s) {
+    v = v * 10 + (c - '0');
+    if (v > 1000) return std::nullopt;  // beyond any bound; stop before it can overflow
+  }
+  if (negative) v = -v;
+  if (v < lo || v > hi) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+DataType decimal_of(const std::string& upper) {
+  const DataType fallback = DataType::decimal128(38, 10);
+  const std::size_t open = upper.find('(');
+  const std::size_t close = upper.find(')');
+  // A ")" before the first "(" (DECIMAL)( )) reads as no parameters at all.
+  if (open == std::string::npos || close == std::string::npos || close < open) return fallback;
+  const std::string_view inside = std::string_view(upper).substr(open + 1, close - open - 1);
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = inside.find(',', start);
+    pieces.push_back(base::trim_white_space(inside.substr(start, comma == std::string_view::npos ? comma : comma - start)));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  const auto precision = read_bounded(pieces[0], false, 0, 255);
+  if (!precision) return fallback;
+  int scale = 0;
+  if (pieces.size() >= 2 && !pieces[1].empty()) scale = read_bounded(pieces[1], true, -128, 127).value_or(0);
+  return DataType::decimal128(static_cast<std::uint8_t>(*precision), static_cast<std::int8_t>(scale));
+}
+
+}  // namespace
+
+DataType map_column_type(std::string_view type_text) {
+  const std::string upper = base::to_upper_full(type_text);
+  const std::string_view base_name = base::trim_white_space(std::string_view(upper).substr(0, upper.find('(')));
+  const TypeNameRow* row = find_type_name(kColumnTypes, base_name);
+  if (!row) return DataType::utf8();
+  return row->rule == TypeRule::Decimal ? decimal_of(upper) : type_of_rule(row->rule);
+}
+
+}  // namespace catalog
+
+}  // namespace quorlane::planner

@@ -1,0 +1,90 @@
+// The catalog a schema document gives the planner: its tables and columns, no data. Every
+// provider answers lookups from memory and refuses what would need data (registering,
+// scanning, inserting).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/planner/catalog/provider.hpp"
+#include "engine/planner/catalog/session.hpp"
+#include "engine/planner/types/data_type.hpp"
+#include "engine/schema/model.hpp"
+
+namespace quorlane::planner {
+
+class SchemaOnlyTableProvider final : public TableProvider {
+ public:
+  SchemaOnlyTableProvider(std::string table_name, TableSchemaPtr schema)
+      : table_name_(std::move(table_name)), schema_(std::move(schema)) {}
+
+  const std::string& table_name() const { return table_name_; }
+  // SchemaOnlyTableProvider { table_name: "orders" }
+  std::string debug() const override;
+  TableSchemaPtr schema() const override { return schema_; }
+  // Refused: "SchemaOnlyTableProvider '{}' does not support execution — it exists only for
+  // SQL validation".
+  Result<void> scan(std::span<const ExprPtr> filters, std::optional<std::size_t> limit) const override;
+
+ private:
+  std::string table_name_;
+  TableSchemaPtr schema_;
+};
+
+class SchemaOnlySchemaProvider final : public SchemaProvider {
+ public:
+  using Tables = std::map<std::string, std::shared_ptr<const SchemaOnlyTableProvider>, std::less<>>;
+  explicit SchemaOnlySchemaProvider(Tables tables) : tables_(std::move(tables)) {}
+
+  // SchemaOnlySchemaProvider { tables: ["customers", "orders"] }
+  std::string debug() const override;
+  std::vector<std::string> table_names() const override;
+  TableProviderPtr table(std::string_view name) const override;
+  bool table_exist(std::string_view name) const override;
+
+ private:
+  Tables tables_;
+};
+
+class SchemaOnlyCatalog final : public CatalogProvider {
+ public:
+  using Schemas = std::map<std::string, std::shared_ptr<SchemaOnlySchemaProvider>, std::less<>>;
+  explicit SchemaOnlyCatalog(Schemas schemas) : schemas_(std::move(schemas)) {}
+
+  // Registers one catalog per catalog name among the document's tables into the session,
+  // replacing a catalog of that name. A table lives in the catalog and schema of its own
+  // `database` and `schema` fields, else of its key's parts (t, s.t, c.s.t; more parts make
+  // the catalog of all but the last two), else of the document's defaults ("quorlane-core"
+  // and "public" without `database` and `schema_name`), all lower-cased. Columns keep their
+  // names; of columns equal after lower-casing the first stays.
+  static void from_schema(SessionState& session, const schema::SchemaDefinition& document);
+
+  // SchemaOnlyCatalog { schemas: ["public", "sales"] }
+  std::string debug() const override;
+  std::vector<std::string> schema_names() const override;
+  SchemaProviderPtr schema(std::string_view name) const override;
+
+ private:
+  Schemas schemas_;
+};
+
+namespace catalog {
+
+// One part of a table key: white space trimmed, one layer of `...`, [...] or "..." removed
+// ("" inside "..." becomes "), then lower-cased.
+std::string normalize_name_part(std::string_view part);
+
+// The column type of a type text (upper-cased, read up to its first "("): INT is Int32,
+// DECIMAL(p, s) is Decimal128 with its parameters or (38, 10), TIMESTAMPTZ a timestamp in
+// "UTC"; unknown names are Utf8.
+DataType map_column_type(std::string_view type_text);
+
+// The parts of a table key, split at dots outside "...", [...] and `...`; quotes stay.
+std::vector<std::string> split_qualified_name(std::string_view key);
+
+}  // namespace catalog
+
+}  // namespace quorlane::planner

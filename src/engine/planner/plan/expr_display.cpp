@@ -1,0 +1,565 @@
+// Display texts and schema names of expressions.
+//
+// The display text is a contract: consumers sort operands by it, compare expressions by it
+// and show it to users. One printer writes both forms; the schema form differs only where a
+// function names its own calls and where an alias stands for its name.
+#include <optional>
+
+#include "engine/planner/plan/expr.hpp"
+#include "engine/planner/plan/function.hpp"
+#include "engine/planner/plan/plan.hpp"
+#include "sql/stack.hpp"
+
+namespace quorlane::planner {
+
+namespace {
+
+constexpr std::string_view kUnaryBefore[] = {
+#define QL_EXPR(kind) "",
+#define QL_UNARY(kind, before, after, result) before,
+#include "engine/planner/plan/exprs.def"
+};
+constexpr std::string_view kUnaryAfter[] = {
+#define QL_EXPR(kind) "",
+#define QL_UNARY(kind, before, after, result) after,
+#include "engine/planner/plan/exprs.def"
+};
+
+const BinaryExpr* as_binary(const ExprPtr& e) { return e ? e->as<BinaryExpr>() : nullptr; }
+
+bool wrap_left(Operator parent, const ExprPtr& child) {
+  const BinaryExpr* b = as_binary(child);
+  return b && operator_precedence(b->op) < operator_precedence(parent);
+}
+
+// Equal precedence on the right reads as left-associated, so it needs parentheses unless the
+// same associative operator repeats: a - (b - c), a * (b / c), a = (b = c).
+bool wrap_right(Operator parent, const ExprPtr& child) {
+  const BinaryExpr* b = as_binary(child);
+  if (!b) return false;
+  const int pc = operator_precedence(b->op), pp = operator_precedence(parent);
+  return pc < pp || (pc == pp && !(b->op == parent && operator_row(parent).associative));
+}
+
+class Printer {
+ public:
+  Printer(std::string& out, bool schema_form) : out_(out), schema_(schema_form) {}
+
+  void expr(const Expr& e) {
+    if (failed()) return;
+    vernatic::maybe_grow([&] { e.visit([&](const auto& n) { node(n); }); });
+  }
+  void expr(const ExprPtr& e) { expr(*e); }
+
+  // An operand of NOT, IS, BETWEEN, LIKE and IN: a binary expression goes in parentheses, so
+  // that NOT (a AND b) and (NOT a) AND b read differently.
+  void operand(const ExprPtr& e) {
+    if (as_binary(e)) {
+      out_ += '(';
+      expr(*e);
+      out_ += ')';
+    } else {
+      expr(*e);
+    }
+  }
+
+  void list(const std::vector<ExprPtr>& items, std::string_view sep) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i) out_ += sep;
+      expr(*items[i]);
+    }
+  }
+
+  void sort(const SortExpr& s) {
+    expr(*s.expr);
+    out_ += s.asc ? " ASC" : " DESC";
+    out_ += s.nulls_first ? " NULLS FIRST" : " NULLS LAST";
+  }
+
+  void sorts(const std::vector<SortExpr>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i) out_ += ", ";
+      sort(items[i]);
+    }
+  }
+
+  std::optional<PlanError> take_error() { return std::move(error_); }
+
+ private:
+  bool failed() const { return error_.has_value(); }
+
+  void put(Result<std::string> text) {
+    if (text) {
+      out_ += *text;
+    } else if (!failed()) {
+      error_ = std::move(text).error();
+    }
+  }
+
+  void node(const Alias& a) {
+    if (schema_) {
+      out_ += a.name;
+      return;
+    }
+    expr(*a.expr);
+    out_ += " AS ";
+    out_ += a.name;
+  }
+
+  void node(const Column& c) {
+    if (c.relation) {
+      c.relation->append_to(out_);
+      out_ += '.';
+    }
+    out_ += c.name;
+  }
+
+  void node(const OuterReferenceColumn& o) {
+    out_ += "outer_ref(";
+    node(o.column);
+    out_ += ')';
+  }
+
+  void node(const Literal& l) { l.value.append_display(out_); }
+
+  void right_operand(const BinaryExpr& b) {
+    out_ += ' ';
+    out_ += operator_text(b.op);
+    out_ += ' ';
+    if (wrap_right(b.op, b.right)) {
+      out_ += '(';
+      expr(*b.right);
+      out_ += ')';
+    } else {
+      expr(*b.right);
+    }
+  }
+
+  void node(const BinaryExpr& top) {
+    if (!as_binary(top.left)) {  // the common short case, without the spine
+      expr(*top.left);
+      right_operand(top);
+      return;
+    }
+    // Down the left spine without recursing: a 100,000-term AND chain is one loop.
+    std::vector<const BinaryExpr*> spine{&top};
+    while (true) {
+      const BinaryExpr* b = spine.back();
+      if (wrap_left(b->op, b->left) || !as_binary(b->left)) break;
+      spine.push_back(as_binary(b->left));
+    }
+    const BinaryExpr* bottom = spine.back();
+    if (wrap_left(bottom->op, bottom->left)) {
+      out_ += '(';
+      expr(*bottom->left);
+      out_ += ')';
+    } else {
+      expr(*bottom->left);
+    }
+    for (auto it = spine.rbegin(); it != spine.rend() && !failed(); ++it) right_operand(**it);
+  }
+
+  template <ExprKind K>
+  void node(const UnaryExpr<K>& u) {
+    out_ += kUnaryBefore[static_cast<std::size_t>(K)];
+    if (K == ExprKind::Negative) {
+      expr(*u.expr);
+    } else {
+      operand(u.expr);
+    }
+    out_ += kUnaryAfter[static_cast<std::size_t>(K)];
+  }
+
+  void node(const Between& b) {
+    operand(b.expr);
+    out_ += b.negated ? " NOT BETWEEN " : " BETWEEN ";
+    operand(b.low);
+    out_ += " AND ";
+    operand(b.high);
+  }
+
+  void node(const Case& c) {
+    out_ += "CASE ";
+    if (c.operand) {
+      expr(*c.operand);
+      out_ += ' ';
+    }
+    for (const WhenThen& wt : c.when_then) {
+      out_ += "WHEN ";
+      expr(*wt.when);
+      out_ += " THEN ";
+      expr(*wt.then);
+      out_ += ' ';
+    }
+    if (c.else_expr) {
+      out_ += "ELSE ";
+      expr(*c.else_expr);
+      out_ += ' ';
+    }
+    out_ += "END";
+  }
+
+  template <ExprKind K>
+  void node(const CastExpr<K>& c) {
+    out_ += K == ExprKind::Cast ? "CAST(" : "TRY_CAST(";
+    expr(*c.expr);
+    out_ += " AS ";
+    c.type.append_debug(out_);
+    out_ += ')';
+  }
+
+  template <ExprKind K>
+  void node(const PatternMatch<K>& p) {
+    operand(p.expr);
+    if (p.negated) out_ += " NOT";
+    if (K == ExprKind::SimilarTo) {
+      out_ += " SIMILAR TO ";
+    } else {
+      out_ += p.case_insensitive ? " ILIKE " : " LIKE ";
+    }
+    operand(p.pattern);
+    if (p.escape) {
+      out_ += " ESCAPE '";
+      out_ += *p.escape;
+      out_ += '\'';
+    }
+  }
+
+  void node(const ScalarFunction& f) {
+    if (schema_) {
+      put(f.func->schema_name(f.args));
+      return;
+    }
+    out_ += f.func->name();
+    out_ += '(';
+    list(f.args, ", ");
+    out_ += ')';
+  }
+
+  void null_treatment(const std::optional<NullTreatment>& n) {
+    if (n) out_ += *n == NullTreatment::IgnoreNulls ? " IGNORE NULLS" : " RESPECT NULLS";
+  }
+
+  void node(const AggregateFunction& a) {
+    if (schema_) {
+      put(a.func->schema_name(a));
+      return;
+    }
+    out_ += a.func->name();
+    out_ += '(';
+    if (a.distinct) out_ += "DISTINCT ";
+    list(a.args, ", ");
+    if (!a.order_by.empty()) {
+      out_ += " ORDER BY [";
+      sorts(a.order_by);
+      out_ += ']';
+    }
+    out_ += ')';
+    null_treatment(a.null_treatment);
+    if (a.filter) {
+      out_ += " FILTER (WHERE ";
+      expr(*a.filter);
+      out_ += ')';
+    }
+  }
+
+  void node(const WindowFunction& w) {
+    if (schema_) {
+      if (w.fun.aggregate) {
+        put(w.fun.aggregate->window_schema_name(w));
+      } else if (w.fun.window) {
+        put(w.fun.window->schema_name(w));
+      }
+      return;
+    }
+    out_ += w.fun.name();
+    out_ += '(';
+    list(w.args, ", ");
+    out_ += ')';
+    window_tail(w);
+  }
+
+  // Null treatment, PARTITION BY, ORDER BY and the frame.
+  void window_tail(const WindowFunction& w) {
+    null_treatment(w.null_treatment);
+    if (!w.partition_by.empty()) {
+      out_ += " PARTITION BY [";
+      list(w.partition_by, ", ");
+      out_ += ']';
+    }
+    if (!w.order_by.empty()) {
+      out_ += " ORDER BY [";
+      sorts(w.order_by);
+      out_ += ']';
+    }
+    out_ += ' ';
+    out_ += w.frame.display();
+  }
+
+  void node(const InList& i) {
+    operand(i.expr);
+    out_ += i.negated ? " NOT IN ([" : " IN ([";
+    list(i.list, ", ");
+    out_ += "])";
+  }
+
+  // A subquery shows its plan, so that two different subqueries never share a text.
+  void subquery(const Subquery& s) { out_ += s.plan ? display_one_line(*s.plan) : std::string(); }
+
+  void node(const Exists& e) {
+    out_ += e.negated ? "NOT EXISTS (" : "EXISTS (";
+    subquery(e.subquery);
+    out_ += ')';
+  }
+
+  void node(const InSubquery& i) {
+    operand(i.expr);
+    out_ += i.negated ? " NOT IN (" : " IN (";
+    subquery(i.subquery);
+    out_ += ')';
+  }
+
+  void node(const ScalarSubquery& s) {
+    out_ += '(';
+    subquery(s.subquery);
+    out_ += ')';
+  }
+
+  void names(const std::vector<std::string>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i) out_ += ", ";
+      out_ += items[i];
+    }
+  }
+
+  void node(const Wildcard& w) {
+    if (w.qualifier) {
+      w.qualifier->append_to(out_);
+      out_ += ".*";
+    } else {
+      out_ += '*';
+    }
+    const WildcardOptions& o = w.options;
+    if (o.ilike) {
+      out_ += " ILIKE '";
+      out_ += *o.ilike;
+      out_ += '\'';
+    }
+    if (!o.exclude.empty()) {
+      out_ += " EXCLUDE (";
+      names(o.exclude);
+      out_ += ')';
+    }
+    if (!o.except.empty()) {
+      out_ += " EXCEPT (";
+      names(o.except);
+      out_ += ')';
+    }
+    if (!o.replace.empty()) {
+      out_ += " REPLACE (";
+      for (std::size_t i = 0; i < o.replace.size(); ++i) {
+        if (i) out_ += ", ";
+        expr(*o.replace[i].expr);
+        out_ += " AS ";
+        out_ += o.replace[i].name;
+      }
+      out_ += ')';
+    }
+    if (!o.rename.empty()) {
+      out_ += " RENAME (";
+      for (std::size_t i = 0; i < o.rename.size(); ++i) {
+        if (i) out_ += ", ";
+        out_ += o.rename[i].first;
+        out_ += " AS ";
+        out_ += o.rename[i].second;
+      }
+      out_ += ')';
+    }
+  }
+
+  void node(const GroupingSet& g) {
+    switch (g.kind) {
+      case GroupingSet::Kind::Rollup:
+      case GroupingSet::Kind::Cube:
+        out_ += g.kind == GroupingSet::Kind::Rollup ? "ROLLUP (" : "CUBE (";
+        if (!g.sets.empty()) list(g.sets.front(), ", ");
+        out_ += ')';
+        break;
+      case GroupingSet::Kind::GroupingSets:
+        out_ += "GROUPING SETS (";
+        for (std::size_t i = 0; i < g.sets.size(); ++i) {
+          if (i) out_ += ", ";
+          out_ += '(';
+          list(g.sets[i], ", ");
+          out_ += ')';
+        }
+        out_ += ')';
+        break;
+    }
+  }
+
+  void node(const Placeholder& p) { out_ += p.id; }
+
+  void node(const Unnest& u) {
+    out_ += "UNNEST(";
+    expr(*u.expr);
+    out_ += ')';
+  }
+
+  std::string& out_;
+  bool schema_;
+  std::optional<PlanError> error_;
+};
+
+}  // namespace
+
+void append_display(std::string& out, const Expr& e) {
+  Printer p(out, false);
+  p.expr(e);
+}
+
+std::string display(const Expr& e) {
+  std::string out;
+  append_display(out, e);
+  return out;
+}
+
+std::string display(const SortExpr& s) {
+  std::string out;
+  Printer p(out, false);
+  p.sort(s);
+  return out;
+}
+
+Result<std::string> schema_name(const Expr& e) {
+  std::string out;
+  Printer p(out, true);
+  p.expr(e);
+  if (auto err = p.take_error()) return fail(std::move(*err));
+  return out;
+}
+
+// --- the default call names of the function interfaces ---
+
+namespace {
+
+Result<std::string> joined_names(std::span<const ExprPtr> args, bool schema_form) {
+  std::string out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i) out += ',';
+    if (schema_form) {
+      auto n = schema_name(*args[i]);
+      if (!n) return n;
+      out += *n;
+    } else {
+      append_display(out, *args[i]);
+    }
+  }
+  return out;
+}
+
+Result<std::string> sorts_text(const std::vector<SortExpr>& order_by, bool schema_form) {
+  std::string out;
+  for (std::size_t i = 0; i < order_by.size(); ++i) {
+    if (i) out += ", ";
+    const SortExpr& s = order_by[i];
+    if (schema_form) {
+      auto n = schema_name(*s.expr);
+      if (!n) return n;
+      out += *n;
+    } else {
+      append_display(out, *s.expr);
+    }
+    out += s.asc ? " ASC" : " DESC";
+    out += s.nulls_first ? " NULLS FIRST" : " NULLS LAST";
+  }
+  return out;
+}
+
+Result<std::string> call_name(const std::string& name, std::span<const ExprPtr> args, bool schema_form) {
+  auto a = joined_names(args, schema_form);
+  if (!a) return a;
+  return name + "(" + *a + ")";
+}
+
+Result<std::string> aggregate_call_name(const AggregateFunction& call, bool schema_form) {
+  auto a = joined_names(call.args, schema_form);
+  if (!a) return a;
+  std::string out = call.func->name() + "(" + (call.distinct ? "DISTINCT " : "") + *a + ")";
+  if (call.null_treatment)
+    out += *call.null_treatment == NullTreatment::IgnoreNulls ? " IGNORE NULLS" : " RESPECT NULLS";
+  if (call.filter) {
+    std::string f;
+    if (schema_form) {
+      auto n = schema_name(*call.filter);
+      if (!n) return n;
+      f = *n;
+    } else {
+      f = display(*call.filter);
+    }
+    out += " FILTER (WHERE " + f + ")";
+  }
+  if (!call.order_by.empty()) {
+    auto s = sorts_text(call.order_by, schema_form);
+    if (!s) return s;
+    out += " ORDER BY [" + *s + "]";
+  }
+  return out;
+}
+
+Result<std::string> window_call_name(const WindowFunction& call, bool schema_form) {
+  auto head = call_name(call.fun.name(), call.args, schema_form);
+  if (!head) return head;
+  std::string out = *head;
+  if (call.null_treatment)
+    out += *call.null_treatment == NullTreatment::IgnoreNulls ? " IGNORE NULLS" : " RESPECT NULLS";
+  if (!call.partition_by.empty()) {
+    std::string p;
+    for (std::size_t i = 0; i < call.partition_by.size(); ++i) {
+      if (i) p += ", ";
+      if (schema_form) {
+        auto n = schema_name(*call.partition_by[i]);
+        if (!n) return n;
+        p += *n;
+      } else {
+        append_display(p, *call.partition_by[i]);
+      }
+    }
+    out += " PARTITION BY [" + p + "]";
+  }
+  if (!call.order_by.empty()) {
+    auto s = sorts_text(call.order_by, schema_form);
+    if (!s) return s;
+    out += " ORDER BY [" + *s + "]";
+  }
+  out += ' ';
+  out += call.frame.display();
+  return out;
+}
+
+}  // namespace
+
+Result<std::string> ScalarUDF::display_name(std::span<const ExprPtr> args) const {
+  return call_name(name(), args, false);
+}
+Result<std::string> ScalarUDF::schema_name(std::span<const ExprPtr> args) const {
+  return call_name(name(), args, true);
+}
+Result<std::string> AggregateUDF::schema_name(const AggregateFunction& call) const {
+  return aggregate_call_name(call, true);
+}
+Result<std::string> AggregateUDF::display_name(const AggregateFunction& call) const {
+  return aggregate_call_name(call, false);
+}
+Result<std::string> AggregateUDF::window_schema_name(const WindowFunction& call) const {
+  return window_call_name(call, true);
+}
+Result<std::string> AggregateUDF::window_display_name(const WindowFunction& call) const {
+  return window_call_name(call, false);
+}
+Result<std::string> WindowUDF::schema_name(const WindowFunction& call) const { return window_call_name(call, true); }
+Result<std::string> WindowUDF::display_name(const WindowFunction& call) const {
+  return window_call_name(call, false);
+}
+
+}  // namespace quorlane::planner

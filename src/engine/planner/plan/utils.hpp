@@ -1,0 +1,22 @@
+// Small operations over expressions that analyses share.
+#pragma once
+
+#include <vector>
+
+#include "engine/planner/plan/expr.hpp"
+
+namespace quorlane::planner {
+
+// The operands of a chain of `op`, left to right, whatever its bracketing; any other
+// expression is its own single operand.
+std::vector<ExprPtr> split_binary(const ExprPtr& e, Operator op);
+// The conjuncts of a chain of AND.
+std::vector<ExprPtr> split_conjunction(const ExprPtr& e);
+// The terms joined by AND (OR), left-deep; none for no terms.
+ExprPtr conjunction(const std::vector<ExprPtr>& terms);
+ExprPtr disjunction(const std::vector<ExprPtr>& terms);
+// The column references of an expression, each once, in order of first appearance (not
+// those inside subqueries, nor outer references).
+std::vector<Column> expr_columns(const Expr& e);
+
+}  // namespace quorlane::planner

@@ -1,0 +1,84 @@
+// The fields of a table, and the qualified fields of a plan node's output with their lookup.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/planner/types/data_type.hpp"
+#include "engine/planner/types/error.hpp"
+#include "engine/planner/types/table_reference.hpp"
+
+namespace quorlane::planner {
+
+// A table's columns as its provider gives them: unqualified, no metadata.
+struct TableSchema {
+  std::vector<Field> fields;
+  friend bool operator==(const TableSchema&, const TableSchema&) = default;
+};
+using TableSchemaPtr = std::shared_ptr<const TableSchema>;
+
+struct QualifiedField {
+  std::optional<TableReference> qualifier;
+  Field field;
+
+  // q.name, or the name alone.
+  std::string flat_name() const;
+  friend bool operator==(const QualifiedField&, const QualifiedField&) = default;
+};
+
+// A text two fields share exactly when their qualifiers (part by part) and names are equal.
+std::string field_key(const QualifiedField& f);
+
+// The output fields of a plan node. Within one schema no qualifier holds a name twice and no
+// two unqualified fields share a name; a name may stand both qualified and unqualified.
+class PlanSchema {
+ public:
+  PlanSchema() = default;
+
+  // Refuses duplicates with DuplicateQualifiedField / DuplicateUnqualifiedField.
+  static Result<PlanSchema> make(std::vector<QualifiedField> fields);
+  // Every field of `table` qualified by `qualifier`.
+  static Result<PlanSchema> from_table(const TableReference& qualifier, const TableSchema& table);
+
+  std::size_t size() const { return fields_.size(); }
+  bool empty() const { return fields_.empty(); }
+  const QualifiedField& at(std::size_t i) const { return fields_[i]; }
+  const std::vector<QualifiedField>& fields() const { return fields_; }
+
+  // The field a column reference names. With a qualifier: the fields of that name whose
+  // qualifier matches it part by part (TableReference::resolved_eq). Without: the fields of
+  // that name, where a single unqualified one wins over qualified ones. None gives
+  // FieldNotFound, several AmbiguousReference.
+  Result<std::size_t> index_of(const std::optional<TableReference>& qualifier, std::string_view name) const;
+  // The same lookup without the error: none when absent or ambiguous.
+  std::optional<std::size_t> find(const std::optional<TableReference>& qualifier, std::string_view name) const;
+  // The positions of the fields a qualifier matches (the fields of t.*).
+  std::vector<std::size_t> positions_qualified_by(const TableReference& qualifier) const;
+
+  // This schema's fields, then `right`'s (a join's output).
+  Result<PlanSchema> join(const PlanSchema& right) const;
+  // Every field under `qualifier` (a subquery alias).
+  Result<PlanSchema> requalify(const TableReference& qualifier) const;
+  // Every field nullable (the side an outer join may not preserve).
+  PlanSchema with_nullable_fields() const;
+
+  // q.name of every field, in order.
+  std::vector<std::string> qualified_names() const;
+
+  friend bool operator==(const PlanSchema&, const PlanSchema&) = default;
+  std::size_t hash() const;
+
+ private:
+  explicit PlanSchema(std::vector<QualifiedField> fields) : fields_(std::move(fields)) {}
+  std::vector<QualifiedField> fields_;
+};
+using PlanSchemaPtr = std::shared_ptr<const PlanSchema>;
+
+// The reference for the parts of a table name: 1 to 3 parts; 4 or more are refused.
+Result<TableReference> table_reference_from_parts(std::vector<std::string> parts);
+
+}  // namespace quorlane::planner

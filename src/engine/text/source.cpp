@@ -1,0 +1,231 @@
+#include "engine/text/source.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <unordered_map>
+
+#include "base/ascii.hpp"
+#include "engine/text/chars.hpp"
+
+namespace quorlane::text {
+namespace {
+
+// Every "$tag$" delimiter of the text, by tag, in text order: the closer of a dollar quote
+// is then one lookup, even for a text full of lone '$' signs.
+class DollarDelimiters {
+ public:
+  explicit DollarDelimiters(std::string_view text) : text_(text) {
+    for (std::size_t i = text.find('$'); i != std::string_view::npos; i = text.find('$', i + 1)) {
+      if (const auto len = length_at(i)) by_tag_[std::string(text.substr(i + 1, *len - 2))].push_back(i);
+    }
+  }
+  // The delimiter's length ("$" + tag + "$") when one starts at pos.
+  std::optional<std::size_t> length_at(std::size_t pos) const {
+    std::size_t j = pos + 1;
+    if (j < text_.size() && is_ident_start(text_[j])) {
+      while (j < text_.size() && is_ident_char(text_[j])) ++j;
+    }
+    if (j < text_.size() && text_[j] == '$') return j + 1 - pos;
+    return std::nullopt;
+  }
+  // The first delimiter with `tag` that starts at or after pos.
+  std::optional<std::size_t> next(std::string_view tag, std::size_t pos) const {
+    const auto it = by_tag_.find(std::string(tag));
+    if (it == by_tag_.end()) return std::nullopt;
+    const auto p = std::lower_bound(it->second.begin(), it->second.end(), pos);
+    if (p == it->second.end()) return std::nullopt;
+    return *p;
+  }
+
+ private:
+  std::string_view text_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_tag_;
+};
+
+}  // namespace
+
+namespace {
+
+// What a byte may start: the lexer looks closer only at bytes of these classes.
+enum ByteClass : std::uint8_t { kPlain, kWord, kSpecial };
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    if (is_ident_start(ch)) t[static_cast<std::size_t>(c)] = kWord;
+  }
+  for (char ch : std::string_view("'\"`-/$()")) t[static_cast<unsigned char>(ch)] = kSpecial;
+  return t;
+}();
+
+}  // namespace
+
+Source::Source(std::string_view text) { assign(text); }
+
+void Source::assign(std::string_view text) {
+  text_ = text;
+  regions_.clear();
+  words_.clear();
+  parens_.clear();
+  const std::size_t n = text.size();
+  if (n > kMaxSize) {
+    // Word positions are 32-bit; a longer text is read as one opaque region, so that no
+    // rewrite touches it.
+    regions_.push_back({0, n, RegionKind::BlockComment, false});
+    return;
+  }
+  lower_.resize(n + 1);
+  for (std::size_t i = 0; i < n; ++i) lower_[i] = base::ascii_lower(text[i]);
+  std::optional<DollarDelimiters> dollars;
+  if (text.find('$') != std::string_view::npos) dollars.emplace(text);
+
+  // Room for the parentheses of typical SQL up front: growing by doubling copies and faults
+  // in more memory than the list ends up using.
+  parens_.reserve(n / 16 + 8);
+  std::vector<std::int64_t> open;  // indices of the '(' events still open
+  std::size_t i = 0;
+  auto region = [&](std::size_t end, RegionKind kind, bool closed) {
+    regions_.push_back({i, end, kind, closed});
+    i = end;
+  };
+  while (i < n) {
+    const char c = text[i];
+    const std::uint8_t cls = kByteClass[static_cast<unsigned char>(c)];
+    if (cls == kPlain) {
+      ++i;
+      continue;
+    }
+    if (c == '\'') {
+      std::size_t j = i + 1;
+      bool closed = false;
+      while (j < n) {
+        if (text[j] == '\'') {
+          if (j + 1 < n && text[j + 1] == '\'') {
+            j += 2;
+            continue;
+          }
+          closed = true;
+          ++j;
+          break;
+        }
+        ++j;
+      }
+      region(j, RegionKind::SingleQuoted, closed);
+    } else if (c == '"' || c == '`') {
+      const std::size_t close = text.find(c, i + 1);
+      region(close == std::string_view::npos ? n : close + 1, c == '"' ? RegionKind::DoubleQuoted : RegionKind::Backticked,
+             close != std::string_view::npos);
+    } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
+      const std::size_t eol = text.find_first_of("\r\n", i + 2);
+      region(eol == std::string_view::npos ? n : eol, RegionKind::LineComment, true);
+    } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+      const std::size_t close = text.find("*/", i + 2);
+      region(close == std::string_view::npos ? n : close + 2, RegionKind::BlockComment, close != std::string_view::npos);
+    } else if (c == '$' && dollars && (i == 0 || (!is_ident_char(text[i - 1]) && text[i - 1] != '$'))) {
+      const auto len = dollars->length_at(i);
+      const auto close = len ? dollars->next(text.substr(i + 1, *len - 2), i + *len) : std::nullopt;
+      if (close) {
+        region(*close + *len, RegionKind::DollarQuoted, true);
+      } else {
+        ++i;
+      }
+    } else if (is_ident_start(c)) {
+      std::size_t j = i + 1;
+      while (j < n && is_ident_char(text[j])) ++j;
+      words_.push_back({lower_.data(), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
+                        static_cast<std::uint32_t>(open.size())});
+      i = j;
+    } else if (c == '(') {
+      const auto index = static_cast<std::int64_t>(parens_.size());
+      parens_.push_back({i, open.size() + 1, -1, index, true});
+      open.push_back(index);
+      ++i;
+    } else if (c == ')' && !open.empty()) {
+      const std::int64_t partner = open.back();
+      open.pop_back();
+      const auto index = static_cast<std::int64_t>(parens_.size());
+      parens_.push_back({i, open.size(), partner, open.empty() ? -1 : open.back(), false});
+      parens_[static_cast<std::size_t>(partner)].partner = index;
+      ++i;
+    } else {
+      ++i;
+    }
+  }
+}
+
+std::size_t Source::first_word_from(std::size_t pos) const {
+  return static_cast<std::size_t>(
+      std::lower_bound(words_.begin(), words_.end(), pos, [](const WordToken& w, std::size_t p) { return w.start < p; }) -
+      words_.begin());
+}
+
+std::optional<std::size_t> Source::last_word_before(std::size_t pos) const {
+  auto it = std::upper_bound(words_.begin(), words_.end(), pos, [](std::size_t p, const WordToken& w) { return p < w.end; });
+  if (it == words_.begin()) return std::nullopt;
+  return static_cast<std::size_t>(it - words_.begin()) - 1;
+}
+
+std::size_t Source::region_index_after(std::size_t pos) const {
+  return static_cast<std::size_t>(
+      std::upper_bound(regions_.begin(), regions_.end(), pos, [](std::size_t p, const Region& r) { return p < r.end; }) -
+      regions_.begin());
+}
+
+const Region* Source::region_starting_at(std::size_t pos) const {
+  const std::size_t k = region_index_after(pos);
+  return k < regions_.size() && regions_[k].start == pos ? &regions_[k] : nullptr;
+}
+
+const Region* Source::region_at(std::size_t pos) const {
+  const std::size_t k = region_index_after(pos);
+  return k < regions_.size() && regions_[k].start <= pos ? &regions_[k] : nullptr;
+}
+
+std::size_t Source::parens_before(std::size_t pos) const {
+  return static_cast<std::size_t>(
+      std::lower_bound(parens_.begin(), parens_.end(), pos, [](const Paren& p, std::size_t x) { return p.pos < x; }) -
+      parens_.begin());
+}
+
+const Source::Paren* Source::paren_at(std::size_t pos) const {
+  const std::size_t k = parens_before(pos);
+  return k < parens_.size() && parens_[k].pos == pos ? &parens_[k] : nullptr;
+}
+
+std::size_t Source::depth_at(std::size_t pos) const {
+  const std::size_t k = parens_before(pos);
+  return k == 0 ? 0 : parens_[k - 1].depth_after;
+}
+
+std::optional<std::size_t> Source::matching_paren(std::size_t pos) const {
+  const Paren* p = paren_at(pos);
+  if (!p || p->partner < 0) return std::nullopt;
+  return parens_[static_cast<std::size_t>(p->partner)].pos;
+}
+
+std::optional<std::size_t> Source::innermost_open_paren(std::size_t pos) const {
+  const std::size_t k = parens_before(pos);
+  if (k == 0) return std::nullopt;
+  const std::int64_t open = parens_[k - 1].open_after;
+  if (open < 0) return std::nullopt;
+  return parens_[static_cast<std::size_t>(open)].pos;
+}
+
+Cursor::Cursor(const Source& src, std::size_t pos) : src_(src), pos_(pos), region_(src.region_index_after(pos)) { settle(); }
+
+void Cursor::settle() {
+  const auto regions = src_.regions();
+  while (region_ < regions.size() && regions[region_].start <= pos_) {
+    if (pos_ < regions[region_].end) pos_ = regions[region_].end;
+    ++region_;
+  }
+}
+
+void Cursor::seek(std::size_t pos) {
+  pos_ = pos;
+  region_ = src_.region_index_after(pos);
+  settle();
+}
+
+}  // namespace quorlane::text

@@ -1,0 +1,208 @@
+// A text read once into what every scan of it needs: its opaque regions, its words and its
+// parentheses. Strings, quoted names, comments and dollar-quoted bodies are opaque: they
+// yield no words and no parentheses, and the scans step over them whole, so no rewrite
+// built on a Source ever looks inside a literal or a comment.
+//
+// The regions, one rule for every dialect:
+//   '...'    a doubled quote stays inside; a backslash escapes nothing
+//   "..."    and `...`: up to the next same character
+//   -- ...   to the end of the line (the line break is not part of it)
+//   /* ... */ not nested
+//   $tag$ ... $tag$   (tag empty or an identifier; not right after a name or a '$'), only
+//            when the closing delimiter follows: a lone '$' is a parameter or money sign
+// A quote or block comment that never closes runs to the end of the text.
+//
+// Building a Source is one pass over the text; depth and bracket questions afterwards cost
+// a binary search, so a rewrite that asks them per word stays linear in the text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <compare>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "engine/text/edit.hpp"
+
+namespace quorlane::text {
+
+enum class RegionKind : std::uint8_t { SingleQuoted, DoubleQuoted, Backticked, LineComment, BlockComment, DollarQuoted };
+
+struct Region {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  RegionKind kind = RegionKind::SingleQuoted;
+  bool closed = true;
+  bool is_comment() const { return kind == RegionKind::LineComment || kind == RegionKind::BlockComment; }
+};
+
+// A word outside every opaque region: a letter or underscore, then letters, digits and
+// underscores (ASCII), lower-cased; `depth` is the parenthesis depth at its start.
+struct WordToken {
+  const char* lower = nullptr;  // the lower-cased copy of the text the word lies in
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  std::uint32_t depth = 0;
+  std::string_view word() const { return {lower + start, end - start}; }
+};
+
+// The words of a text, in chunks of a fixed size rather than one block: a long script has
+// millions of them, and one block that large would be fresh memory for every text read.
+class Words {
+ public:
+  static constexpr std::size_t kChunk = 4096;
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = WordToken;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const WordToken*;
+    using reference = const WordToken&;
+    const_iterator() = default;
+    const_iterator(const Words* w, std::size_t i) : w_(w), i_(i) {}
+    reference operator*() const { return (*w_)[i_]; }
+    pointer operator->() const { return &(*w_)[i_]; }
+    reference operator[](difference_type n) const { return (*w_)[i_ + static_cast<std::size_t>(n)]; }
+    const_iterator& operator++() { return ++i_, *this; }
+    const_iterator operator++(int) { return {w_, i_++}; }
+    const_iterator& operator--() { return --i_, *this; }
+    const_iterator operator--(int) { return {w_, i_--}; }
+    const_iterator& operator+=(difference_type n) { return i_ += static_cast<std::size_t>(n), *this; }
+    const_iterator& operator-=(difference_type n) { return i_ -= static_cast<std::size_t>(n), *this; }
+    friend const_iterator operator+(const_iterator a, difference_type n) { return a += n; }
+    friend const_iterator operator+(difference_type n, const_iterator a) { return a += n; }
+    friend const_iterator operator-(const_iterator a, difference_type n) { return a -= n; }
+    friend difference_type operator-(const_iterator a, const_iterator b) {
+      return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
+    }
+    friend bool operator==(const_iterator a, const_iterator b) { return a.i_ == b.i_; }
+    friend auto operator<=>(const_iterator a, const_iterator b) { return a.i_ <=> b.i_; }
+
+   private:
+    const Words* w_ = nullptr;
+    std::size_t i_ = 0;
+  };
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const WordToken& operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+  const WordToken& back() const { return (*this)[size_ - 1]; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size_}; }
+  void push_back(const WordToken& w) {
+    const std::size_t k = size_ / kChunk;
+    if (k == used_) {
+      if (used_ == chunks_.size()) chunks_.emplace_back().reserve(kChunk);
+      ++used_;
+    }
+    chunks_[k].push_back(w);
+    ++size_;
+  }
+  // Empties the list, keeping its chunks for the next text.
+  void clear() {
+    for (std::size_t k = 0; k < used_; ++k) chunks_[k].clear();
+    size_ = used_ = 0;
+  }
+
+ private:
+  std::vector<std::vector<WordToken>> chunks_;
+  std::size_t used_ = 0;  // chunks in use
+  std::size_t size_ = 0;
+};
+
+class Cursor;
+
+class Source {
+ public:
+  // The longest text whose words are read; a longer one is all one opaque region.
+  static constexpr std::size_t kMaxSize = 0xFFFFFFFFu;
+  explicit Source(std::string_view text = {});
+  // Reads another text, keeping the memory of the last one for it.
+  void assign(std::string_view text);
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+  Source(Source&&) noexcept = default;
+  Source& operator=(Source&&) noexcept = default;
+
+  std::string_view text() const { return text_; }
+  std::size_t size() const { return text_.size(); }
+  char operator[](std::size_t pos) const { return text_[pos]; }
+  std::string_view slice(std::size_t start, std::size_t end) const { return text_.substr(start, end - start); }
+  std::string_view slice(Span s) const { return slice(s.start, s.end); }
+
+  const Words& words() const { return words_; }
+  std::string_view word_text(std::size_t i) const { return slice(words_[i].start, words_[i].end); }
+  // The index of the first word that starts at or after pos (words().size() when none).
+  std::size_t first_word_from(std::size_t pos) const;
+  // The index of the last word that ends at or before pos, or nothing.
+  std::optional<std::size_t> last_word_before(std::size_t pos) const;
+
+  std::span<const Region> regions() const { return regions_; }
+  // The region that starts exactly at pos, or null.
+  const Region* region_starting_at(std::size_t pos) const;
+  // The same for a walk whose positions only grow: `hint` (start it at 0) keeps its place
+  // among the regions, so each question costs a step instead of a search.
+  const Region* region_starting_at(std::size_t pos, std::size_t& hint) const {
+    while (hint < regions_.size() && regions_[hint].end <= pos) ++hint;
+    return hint < regions_.size() && regions_[hint].start == pos ? &regions_[hint] : nullptr;
+  }
+  // The region that holds pos (start <= pos < end), or null.
+  const Region* region_at(std::size_t pos) const;
+  bool is_opaque(std::size_t pos) const { return region_at(pos) != nullptr; }
+  // The index of the first region that ends after pos.
+  std::size_t region_index_after(std::size_t pos) const;
+
+  // Parenthesis depth at pos: '(' minus ')' before it outside opaque regions, never below
+  // zero (a ')' with nothing open is ignored).
+  std::size_t depth_at(std::size_t pos) const;
+  // For a '(' at pos outside opaque regions: its matching ')'; for a ')': its '('.
+  std::optional<std::size_t> matching_paren(std::size_t pos) const;
+  // The innermost '(' still open at pos.
+  std::optional<std::size_t> innermost_open_paren(std::size_t pos) const;
+
+ private:
+  friend class Cursor;
+  struct Paren {
+    std::size_t pos;
+    std::size_t depth_after;
+    std::int64_t partner;     // index of the matching event, -1 when unmatched
+    std::int64_t open_after;  // innermost open '(' event after this one, -1 when none
+    bool open;
+  };
+  const Paren* paren_at(std::size_t pos) const;
+  std::size_t parens_before(std::size_t pos) const;
+
+  std::string_view text_;
+  std::vector<char> lower_;
+  std::vector<Region> regions_;
+  Words words_;
+  std::vector<Paren> parens_;
+};
+
+// A walk over the bytes of a Source outside its opaque regions.
+class Cursor {
+ public:
+  Cursor(const Source& src, std::size_t pos = 0);
+  bool done() const { return pos_ >= src_.size(); }
+  std::size_t pos() const { return pos_; }
+  char ch() const { return src_[pos_]; }
+  // The next byte outside opaque regions.
+  void next() {
+    ++pos_;
+    if (region_ < src_.regions_.size() && src_.regions_[region_].start <= pos_) settle();
+  }
+  // Continues at pos (stepping over a region that holds it).
+  void seek(std::size_t pos);
+
+ private:
+  void settle();
+  const Source& src_;
+  std::size_t pos_;
+  std::size_t region_;
+};
+
+}  // namespace quorlane::text

@@ -1,0 +1,68 @@
+// The pass driver of the validation text normaliser: every pass by id and name, the
+// dialects' pass sequences, and the runner. A pass takes the text (read once into a
+// text::Source) and returns the new text; it never fails, and returns a copy when it finds
+// nothing to do. Each pass can be listed, run alone, timed, and printed before and after
+// (QUORLANE_TEXTNORM_PRINT_BEFORE / QUORLANE_TEXTNORM_PRINT_AFTER: "all" or pass names
+// separated by commas).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/common/sql_dialect.hpp"
+#include "engine/text/source.hpp"
+
+namespace quorlane::textnorm {
+
+enum class PassId : std::uint16_t {
+#define QL_TEXT_PASS(id, name, fn) id,
+#define QL_TEXT_PENDING_PASS(id, name, issue) id,
+#include "engine/textnorm/passes.def"
+};
+
+using PassFn = std::string (*)(const text::Source& src);
+
+struct PassInfo {
+  PassId id;
+  std::string_view name;
+  PassFn fn;      // null for a pending pass
+  int issue = 0;  // a pending pass: the issue that builds it
+  bool pending() const { return fn == nullptr; }
+};
+
+enum class SequenceId : std::uint8_t {
+#define QL_TEXT_SEQUENCE(seq) seq,
+#include "engine/textnorm/sequences.def"
+  None,  // the dialects whose text is returned unchanged
+};
+
+// Every pass in id order.
+std::span<const PassInfo> pass_registry();
+const PassInfo& pass_info(PassId id);
+// A pass by its name or by one of its second names.
+std::optional<PassId> pass_from_name(std::string_view name);
+
+// A sequence's step names as written, and their passes; a name that resolves to no pass is
+// skipped by the runner and listed by unresolved_step_names().
+std::string_view sequence_name(SequenceId seq);
+std::span<const std::string_view> sequence_step_names(SequenceId seq);
+std::span<const PassId> sequence_passes(SequenceId seq);
+SequenceId sequence_for(SqlDialect dialect);
+std::vector<std::string> unresolved_step_names();
+
+// Runs one pass on a text.
+std::string run_pass(PassId id, std::string_view text);
+// Runs a dialect's sequence: each pass on the text the one before returned.
+std::string run_dialect_passes(std::string_view text, SqlDialect dialect);
+std::string run_sequence(std::string_view text, SequenceId seq);
+
+namespace passes {
+#define QL_TEXT_PASS(id, name, fn) std::string fn(const text::Source& src);
+#include "engine/textnorm/passes.def"
+}  // namespace passes
+
+}  // namespace quorlane::textnorm

@@ -1,0 +1,16 @@
+// The first rewrite raw SQL meets on its way to a parser: an INTERVAL whose amount is an
+// unparenthesised arithmetic expression gets parentheses (INTERVAL 1 + 2 DAY becomes
+// INTERVAL (1 + 2) DAY), and an EXCLUDE list loses a trailing comma. Any dialect's text;
+// strings, quoted names and comments are left as written.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorlane::textnorm {
+
+// The rewritten text, or nothing when nothing changed (the caller keeps its own text).
+std::optional<std::string> normalize_interval_text(std::string_view text);
+
+}  // namespace quorlane::textnorm

@@ -1,0 +1,291 @@
+// The text toolkit: splicing, scanning, words, vocabulary, operands and generated names,
+// each table from the cases their callers rely on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/text/chars.hpp"
+#include "engine/text/edit.hpp"
+#include "engine/text/items.hpp"
+#include "engine/text/operands.hpp"
+#include "engine/text/scan.hpp"
+#include "engine/text/source.hpp"
+#include "engine/text/vocabulary.hpp"
+
+namespace {
+
+using namespace quorlane::text;
+using Pos = std::optional<std::size_t>;
+constexpr Pos none = std::nullopt;
+
+TEST(Splice, Replacements) {
+  struct Row {
+    std::vector<Replacement> edits;
+    std::string want;
+  };
+  const std::string ten = "0123456789";
+  const Row rows[] = {
+      {{}, ten},
+      {{{7, 9, "Y"}, {0, 3, "X"}}, "X3456Y9"},
+      {{{4, 4, "a"}, {4, 4, "b"}}, "0123ab456789"},
+      {{{2, 6, "X"}, {4, 8, "Y"}}, "01X6789"},
+      {{{0, 3, "X"}, {3, 5, "Y"}}, "XY56789"},
+      {{{10, 10, "!"}}, "0123456789!"},
+      {{{2, 4, ""}}, "01456789"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(apply_replacements(ten, r.edits), r.want);
+}
+
+TEST(Splice, RemovedSpans) {
+  const std::string ten = "0123456789";
+  EXPECT_EQ(remove_spans(ten, std::vector<Span>{}), ten);
+  EXPECT_EQ(remove_spans(ten, std::vector<Span>{{2, 5}, {2, 8}}), "0156789");
+  EXPECT_EQ(remove_spans(ten, std::vector<Span>{{2, 8}, {4, 6}}), "0189");
+  EXPECT_EQ(remove_spans(ten, std::vector<Span>{{3, 3}, {3, 4}}), "012456789");
+}
+
+// What a Source treats as opaque: everything between the markers below is one region.
+TEST(SourceRegions, OneRuleForEveryText) {
+  struct Row {
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> regions;
+  };
+  const Row rows[] = {
+      {"a 'it''s' b", {{2, 9}}},
+      {"'a\\'b'", {{0, 4}, {5, 6}}},  // a backslash escapes nothing
+      {"\"x\"\"y\" `z`", {{0, 3}, {3, 6}, {7, 10}}},
+      {"a -- c 'd\nb", {{2, 9}}},
+      {"a /* x */ b /* y", {{2, 9}, {12, 16}}},
+      {"$$a 'b$$ $t$ x $t$", {{0, 8}, {9, 18}}},
+      {"$1, a$b$, $5 $x", {}},  // parameters, names and money signs are no quotes
+      {"'unclosed", {{0, 9}}},
+  };
+  for (const Row& r : rows) {
+    const Source src(r.text);
+    std::vector<std::pair<std::size_t, std::size_t>> got;
+    for (const Region& g : src.regions()) got.emplace_back(g.start, g.end);
+    EXPECT_EQ(got, r.regions) << r.text;
+  }
+}
+
+TEST(SourceWords, LowerCasedOutsideRegions) {
+  struct Row {
+    std::string text;
+    std::string words;  // word:start-end, blank separated
+  };
+  const Row rows[] = {
+      {"SELECT a_1, B2 FROM t", "select:0-6 a_1:7-10 b2:12-14 from:15-19 t:20-21"},
+      {"x 'it''s' y", "x:0-1 y:10-11"},
+      {"a 'unclosed b c", "a:0-1"},
+      {"-- note\n[order] 1.5e3 naïve", "order:9-14 e3:19-21 na:22-24 ve:26-28"},
+      {"/* select */ $$ from $$ x", "x:24-25"},
+      {"", ""},
+  };
+  for (const Row& r : rows) {
+    const Source src(r.text);
+    std::string got;
+    for (const WordToken& w : src.words())
+      got += (got.empty() ? "" : " ") + std::string(w.word()) + ":" + std::to_string(w.start) + "-" + std::to_string(w.end);
+    EXPECT_EQ(got, r.words) << r.text;
+  }
+}
+
+TEST(Scanning, WhiteSpaceAndBoundaries) {
+  EXPECT_EQ(skip_whitespace("  \u00a0x", 0), Pos(4));
+  EXPECT_EQ(skip_whitespace("   ", 0), none);
+  EXPECT_EQ(skip_whitespace_backward("ab", 0), none);
+  EXPECT_EQ(skip_whitespace_backward("ab \u3000", 6), Pos(1));
+  EXPECT_TRUE(is_word_boundary("from", 0, 4));
+  EXPECT_FALSE(is_word_boundary("xfrom", 1, 5));
+  EXPECT_TRUE(keyword_at("From(", 0, "from"));
+  EXPECT_FALSE(keyword_at("FROMAGE", 0, "from"));
+  EXPECT_EQ(word_end_at("123abc", 0).end, 3u);
+  EXPECT_FALSE(word_end_at("123abc", 0).ends_word);
+}
+
+TEST(Scanning, DepthAndBrackets) {
+  const Source a("f(a, '(', b");
+  EXPECT_EQ(a.depth_at(10), 1u);
+  const Source b("a) (b");
+  EXPECT_EQ(b.depth_at(4), 1u);
+  const Source c("(a, ')', (b))");
+  EXPECT_EQ(find_matching_close(c, 0), Pos(12));
+  EXPECT_EQ(find_matching_open(c, 12), Pos(0));
+  EXPECT_EQ(find_matching_close(Source("(a"), 0), none);
+  EXPECT_EQ(find_matching_close(Source(")"), 0), none);
+  const Source d("x (a (b) c) d");
+  EXPECT_EQ(d.innermost_open_paren(9), Pos(2));
+  EXPECT_EQ(d.innermost_open_paren(12), none);
+  EXPECT_EQ(skip_paren_group(Source("\v(x)"), 0), Pos(0));
+  EXPECT_EQ(skip_paren_group(Source("  (x) y"), 0), Pos(5));
+  const Source e("ARRAY<STRUCT<a INT>> x");
+  EXPECT_EQ(find_matching_close(e, 5, '<', '>'), Pos(19));
+  EXPECT_EQ(skip_string_literal(Source("'it''s' x"), 0), Pos(7));
+  EXPECT_EQ(skip_string_literal(Source("'abc"), 0), none);
+}
+
+TEST(Scanning, TopLevelSplitting) {
+  auto items = [](std::string_view t) {
+    std::vector<std::string> out;
+    for (auto s : split_top_level(t)) out.emplace_back(s);
+    return out;
+  };
+  EXPECT_EQ(items("a, f(b, c), 'x,y'"), (std::vector<std::string>{"a", "f(b, c)", "'x,y'"}));
+  EXPECT_EQ(items("a,,b"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(items("STRUCT<a INT, b INT>, c"), (std::vector<std::string>{"STRUCT<a INT, b INT>", "c"}));
+  EXPECT_EQ(items(" , "), std::vector<std::string>{});
+  EXPECT_EQ(items("a, -- b, c\n d"), (std::vector<std::string>{"a", "-- b, c\n d"}));
+  const Source names("a DESC, b");
+  EXPECT_EQ(list_item_names(names, {0, names.size()}), (std::vector<std::string_view>{"a", "b"}));
+  const Source bad("a, 1");
+  EXPECT_FALSE(list_item_names(bad, {0, bad.size()}));
+  const Source colon("'a:b' : c");
+  EXPECT_EQ(find_top_level_colon(colon, {0, colon.size()}), Pos(6));
+  const Source comma("f(a, b) -- , c");
+  EXPECT_FALSE(has_top_level_comma(comma, {0, comma.size()}));
+}
+
+TEST(Scanning, KeywordSearch) {
+  auto found = [](std::string_view t) { return find_keyword(Source(t), 0, "from").has_value(); };
+  EXPECT_FALSE(found("f(SELECT x FROM t)"));
+  EXPECT_FALSE(found("'from'"));
+  EXPECT_FALSE(found("xfrom"));
+  EXPECT_FALSE(found("a -- from\n/* from */"));
+  EXPECT_TRUE(found("x FROM t"));
+  EXPECT_TRUE(found("x from t"));
+  const Source pipe("(a |> b) |> c");
+  EXPECT_EQ(find_pipe_operator(pipe, 0), Pos(9));
+  EXPECT_EQ(find_pipe_operator(pipe, 1), Pos(3));  // the group opened before `from` does not count
+}
+
+TEST(Vocabulary, WordTables) {
+  EXPECT_EQ(canonical_date_part("Days"), "DAY");
+  EXPECT_EQ(canonical_date_part("YYYY"), "YEAR");
+  for (const char* w : {"dd", "mins", "dayofweek", ""}) EXPECT_FALSE(canonical_date_part(w)) << w;
+  EXPECT_TRUE(is_compound_interval_unit("day_hour"));
+  EXPECT_FALSE(is_compound_interval_unit("DAY_HOUR"));
+  EXPECT_FALSE(is_compound_interval_unit("millisecond"));
+  EXPECT_TRUE(is_frame_bound_word("Preceding"));
+}
+
+TEST(Vocabulary, JoinsAndClauses) {
+  EXPECT_FALSE(is_join_or_clause_keyword(Source("t2 left outer join t3 on x"), 0));
+  EXPECT_TRUE(is_join_or_clause_keyword(Source("t2 on x"), 0));
+  const WordAnswer using_ = is_join_clause_word(Source("t2 using (id)"), 0);
+  EXPECT_TRUE(using_.found);
+  EXPECT_EQ(using_.index, 1u);
+  EXPECT_EQ(find_clause_keyword_token(Source("SELECT (SELECT a FROM t) FROM u"), 0), Pos(25));
+  const Source e("DISTRIBUTE BY a SORT BY b");
+  EXPECT_EQ(clause_end_from(e, 14), 16u);
+  EXPECT_EQ(clause_end_from(Source("a) x"), 0), 1u);
+  EXPECT_EQ(clause_end_from(Source("f(a; b)"), 0), 7u);
+  EXPECT_EQ(natural_cross_join_spans(Source("a natural cross join b natural join c cross join d")).size(), 1u);
+  const Source w("x = 1 AND y > 2");
+  EXPECT_EQ(expression_start_before(w, w.words().size(), 12), Pos(10));
+}
+
+TEST(Operands, BeforeAndAfter) {
+  auto before = [](std::string_view t) { return operand_start_before(Source(t), t.rfind('*')); };
+  EXPECT_EQ(before("abs(x) *"), Pos(0));
+  EXPECT_EQ(before("f(x) *"), Pos(1));
+  EXPECT_EQ(before("2.5 *"), Pos(0));
+  EXPECT_EQ(before("1.5e3 *"), Pos(4));
+  EXPECT_EQ(operand_end_at(Source("2.5e3"), 0), Pos(3));
+  EXPECT_EQ(operand_end_at(Source("f (x) + 1"), 0), Pos(5));
+  EXPECT_EQ(operand_end_at(Source("t.c"), 0), Pos(1));
+}
+
+TEST(Operands, CastOperandStart) {
+  auto start = [](std::string_view t) { return find_cast_operand_start(Source(t), t.find("::")); };
+  EXPECT_EQ(start("SELECT a.b[1]::int list"), Pos(7));
+  EXPECT_EQ(start("'{1,2}'::int list"), Pos(0));
+  EXPECT_EQ(start("CASE WHEN x THEN 1 END::int list"), Pos(0));
+  EXPECT_EQ(start("(a + b)::int list"), none);
+  EXPECT_EQ(start("(a + b) ::int list"), Pos(7));
+}
+
+TEST(Operands, VariantPaths) {
+  const Source a("t.v:a");
+  const auto base = parse_variant_path(a, 3);
+  ASSERT_TRUE(base);
+  EXPECT_EQ(base->start, 0u);
+  EXPECT_EQ(base->text, "t.v");
+  EXPECT_FALSE(parse_variant_path(Source("t.v :a"), 4));
+  const auto path = variant_path_segments(Source("a.b[0].c::int"), 0);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path->text, "'a.b[0].c'");
+  EXPECT_EQ(path->end, 8u);
+  EXPECT_FALSE(variant_path_segments(Source("$x"), 0));
+  EXPECT_EQ(variant_path_segments(Source("['key']"), 0)->text, "'key'");
+}
+
+TEST(Operands, ListTypesAndNames) {
+  EXPECT_EQ(list_type_end(Source("int list"), 0), Pos(8));
+  EXPECT_EQ(list_type_end(Source("int  (3)  list x"), 0), Pos(14));
+  EXPECT_EQ(list_type_end(Source("numeric (10, 2) LIST"), 0), Pos(20));
+  for (const char* t : {"int[]", "double precision list", "int"}) EXPECT_FALSE(list_type_end(Source(t), 0)) << t;
+  EXPECT_EQ(alias_paren_group(Source("cte AS (SELECT 1) , b"), 0), Pos(16));
+  EXPECT_FALSE(alias_paren_group(Source("cte (a) AS (SELECT 1)"), 0));
+  EXPECT_EQ(make_row_alias("int,  text"), "__quorlane_cast_row_696e742c2074657874");
+  EXPECT_EQ(make_row_alias("  "), "__quorlane_cast_row_");
+  EXPECT_EQ(materialize_list_cast_name("INT   LIST"), "__quorlane_materialize_list_cast_696e74206c697374");
+  EXPECT_EQ(identifier_from_text("a-b.é"), "a_b__");
+  EXPECT_EQ(identifier_from_text(""), "var");
+}
+
+TEST(Items, AliasesMoneyAndAggregates) {
+  const Source alias("AS [x y] (a, b) WHERE");
+  EXPECT_EQ(read_alias(alias, 0), Pos(15));
+  EXPECT_FALSE(read_alias(Source("x"), 0));
+  EXPECT_FALSE(read_alias(Source("AS "), 0));
+  for (const char* t : {"$5", "$.5", "$-5"}) EXPECT_TRUE(is_money_literal_start(t, 0)) << t;
+  EXPECT_FALSE(is_money_literal_start("a$5", 1));
+  EXPECT_FALSE(is_money_literal_start("@$5", 1));
+  for (const char* t : {"$x", "$."}) EXPECT_FALSE(is_money_literal_start(t, 0)) << t;
+  EXPECT_TRUE(is_aggregate_function_name("SUM (x)"));
+  EXPECT_TRUE(is_aggregate_function_name("string_agg(x, ',')"));
+  EXPECT_FALSE(is_aggregate_function_name("sum"));
+  EXPECT_FALSE(is_aggregate_function_name("percentile(x)"));
+  EXPECT_FALSE(is_aggregate_function_name("t.sum(x)"));
+}
+
+TEST(Items, Stars) {
+  EXPECT_TRUE(star_has_exclude("* EXCLUDE (a)"));
+  EXPECT_FALSE(star_has_exclude("* REPLACE (f(exclude) AS x)"));
+  EXPECT_FALSE(star_has_exclude("t.* EXCLUDE (a)"));
+  const Source rename("SELECT a, * RENAME (x AS y)");
+  EXPECT_TRUE(item_has_star_before(rename, rename.text().find("RENAME")));
+  const Source plain("SELECT a, b RENAME");
+  EXPECT_FALSE(item_has_star_before(plain, plain.text().find("RENAME")));
+  const Source count("SELECT count(*) RENAME");
+  EXPECT_TRUE(item_has_star_before(count, count.text().find("RENAME")));
+  EXPECT_EQ(strip_star_qualifier_before_except(Source("SELECT a.b.* EXCEPT (c), t.* EXCLUDE (d)")),
+            "SELECT a.* EXCEPT (c), * EXCLUDE (d)");
+  EXPECT_EQ(strip_star_qualifier_before_except(Source("SELECT \"t\".* EXCEPT (c)")), "SELECT \"t\".* EXCEPT (c)");
+  EXPECT_EQ(parse_exclude_list("* EXCLUDE (\"a\", `b`)"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_FALSE(parse_exclude_list("* REPLACE (f(EXCLUDE (a)) AS x)"));
+  EXPECT_FALSE(parse_exclude_list("* EXCLUDE a"));
+}
+
+TEST(Items, ListsAndArguments) {
+  EXPECT_EQ(parenthesize_value_rows("1, 2"), "(1), (2)");
+  EXPECT_EQ(parenthesize_value_rows("(1, 'a'), (2, 'b')"), "(1, 'a'), (2, 'b')");
+  EXPECT_FALSE(parenthesize_value_rows(""));
+  EXPECT_EQ(rewrite_json_colon_arg("'k' : v ABSENT ON NULL"), "'k', v");
+  EXPECT_EQ(rewrite_json_colon_arg("'a:b'"), "'a:b'");
+  EXPECT_EQ(split_json_object_entry("KEY 'k' VALUE v FORMAT JSON"), "'k', v");
+  EXPECT_EQ(split_json_object_entry("'k' VALUE v"), "'k', v");
+  EXPECT_EQ(split_json_object_entry("VALUE v"), "VALUE v");
+  EXPECT_EQ(split_json_object_entry("'k' VALUE v RETURNING CLOB"), "'k', v");
+  EXPECT_EQ(array_join_item_name("arr"), "arr");
+  EXPECT_EQ(array_join_item_name("t.arr.*"), "t.arr");
+  EXPECT_EQ(array_join_item_name("a.b AS c"), "a.b AS c");
+  EXPECT_EQ(array_join_item_name("f(a) AS c"), "c");
+  EXPECT_EQ(array_join_item_name("x AS"), "x AS");
+  const Source body("  (a, b)  ");
+  EXPECT_EQ(trailing_paren_body(body, 0), "a, b");
+  EXPECT_FALSE(trailing_paren_body(Source("(a) x"), 0));
+}
+
+}  // namespace
