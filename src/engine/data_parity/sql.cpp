@@ -2,6 +2,8 @@
 
 #include <array>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -571,6 +573,98 @@ std::string recon_rule_query(const TableRef& table, SqlDialect dialect, const Re
   return sql;
 }
 
+namespace {
+
+// How a family's lexer reads quoted text, as far as the filter guard needs it: a parenthesis
+// inside quotes does not count, so the count must see the quotes the database sees.
+struct FilterQuoting {
+  std::string_view quotes;   // characters that open a quoted text closed by the same character
+  std::string_view backslash;  // the quotes inside which a backslash escapes the next character
+  bool e_strings = false;    // E'...' reads backslash escapes
+  bool brackets = false;     // [name] is quoted
+  bool brackets_doubled = false;  // "]]" inside it stands for "]"
+  bool dollar_quotes = false;
+  bool q_quotes = false;     // q'[...]' with a delimiter of one's choice
+  bool raw_strings = false;  // r'...' and triple quotes
+};
+
+// Indexed by DialectFamily. MySQL reads "..." as a string or, with ANSI_QUOTES, as a name
+// without backslash escapes: the guard checks the second reading too (kMySqlAnsiQuotes).
+constexpr std::array<FilterQuoting, 12> kFilterQuoting = {{
+    {.quotes = "'\"", .e_strings = true, .dollar_quotes = true},                   // Postgres
+    {.quotes = "'\"", .backslash = "'", .dollar_quotes = true},                     // Snowflake
+    {.quotes = "'\"`", .backslash = "'\""},                                          // MySql
+    {.quotes = "'\"`", .backslash = "'\"`", .raw_strings = true},                    // BigQuery
+    {.quotes = "'\"", .q_quotes = true},                                           // Oracle
+    {.quotes = "'\"", .brackets = true, .brackets_doubled = true},                 // TSql
+    {.quotes = "'\""},                                                             // Trino
+    {.quotes = "'\"`", .backslash = "'\"", .raw_strings = true},                     // Spark
+    {.quotes = "'\"`", .backslash = "'\"`"},                                         // ClickHouse
+    {.quotes = "'\"", .e_strings = true, .dollar_quotes = true},                   // DuckDb
+    {.quotes = "'\"`", .brackets = true},                                          // Sqlite
+    {.quotes = "'\""},                                                             // Generic
+}};
+constexpr FilterQuoting kMySqlAnsiQuotes{.quotes = "'\"`", .backslash = "'"};
+
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The parenthesis count outside quoted text as `q` reads it, or why the filter is refused.
+std::optional<std::string> quoted_paren_check(std::string_view w, const FilterQuoting& q) {
+  long depth = 0;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    char c = w[i];
+    bool after_name = i > 0 && is_name_char(w[i - 1]);
+    if (q.dollar_quotes && c == '$' && i + 1 < w.size() && !(w[i + 1] >= '0' && w[i + 1] <= '9'))
+      return "WHERE clause must not contain dollar-quoted strings ($)";
+    if (q.q_quotes && (c == 'q' || c == 'Q') && !after_name && i + 1 < w.size() && w[i + 1] == '\'')
+      return "WHERE clause must not contain alternative-quoted strings (q')";
+    if (q.raw_strings && (c == 'r' || c == 'R') && i + 1 < w.size() && (w[i + 1] == '\'' || w[i + 1] == '"'))
+      return "WHERE clause must not contain raw or triple-quoted strings";
+    char close = 0;
+    bool escapes = false;
+    if (q.quotes.find(c) != std::string_view::npos) {
+      close = c;
+      escapes = q.backslash.find(c) != std::string_view::npos;
+      if (q.raw_strings && w.substr(i, 3) == std::string(3, c))
+        return "WHERE clause must not contain raw or triple-quoted strings";
+      if (q.e_strings && c == '\'' && i > 0 && (w[i - 1] == 'e' || w[i - 1] == 'E') &&
+          !(i > 1 && is_name_char(w[i - 2])))
+        escapes = true;
+    } else if (q.brackets && c == '[') {
+      close = ']';
+      escapes = false;
+    }
+    if (close) {
+      std::size_t j = i + 1;
+      for (;; ++j) {
+        if (j >= w.size()) return "WHERE clause has an unterminated quoted text";
+        if (escapes && w[j] == '\\' && close != ']') {
+          ++j;
+          continue;
+        }
+        if (w[j] == close) {
+          if ((close != ']' || q.brackets_doubled) && j + 1 < w.size() && w[j + 1] == close) {
+            ++j;
+            continue;
+          }
+          break;
+        }
+      }
+      i = j;
+      continue;
+    }
+    if (c == '(') ++depth;
+    else if (c == ')' && --depth < 0) return "WHERE clause has unbalanced parentheses (extra closing paren)";
+  }
+  if (depth != 0) return "WHERE clause has unbalanced parentheses (unclosed open paren)";
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool contains_sql_word(std::string_view text, std::string_view word) {
   if (word.empty()) return false;
   auto is_word_char = [](char c) {
@@ -609,6 +703,18 @@ Result<std::string> validate_where_clause(std::string_view where, const std::vec
     else if (c == ')' && --depth < 0) return refuse("WHERE clause has unbalanced parentheses (extra closing paren)");
   }
   if (depth != 0) return refuse("WHERE clause has unbalanced parentheses (unclosed open paren)");
+  // The count above also counts parentheses inside quotes; a quote can hide a closing one from
+  // it (v = '(') OR (1=1 OR v = ')'), so each database's own reading of the quotes must balance.
+  std::vector<const FilterQuoting*> readings;
+  auto add_family = [&](DialectFamily f) {
+    readings.push_back(&kFilterQuoting[static_cast<std::size_t>(f)]);
+    if (f == DialectFamily::MySql) readings.push_back(&kMySqlAnsiQuotes);
+  };
+  if (dialects.empty())
+    for (std::size_t f = 0; f < kFilterQuoting.size(); ++f) add_family(static_cast<DialectFamily>(f));
+  for (SqlDialect d : dialects) add_family(dialect_family(d));
+  for (const FilterQuoting* q : readings)
+    if (auto why = quoted_paren_check(where, *q)) return refuse(std::move(*why));
   return std::string(where);
 }
 

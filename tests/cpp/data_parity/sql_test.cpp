@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "engine/data_parity/numbers.hpp"
 #include "engine/data_parity/sql.hpp"
@@ -287,6 +289,40 @@ TEST(WhereGuard, RefusalsInOrder) {
         DialectCase{"(a # 1) = 0", SqlDialect::Postgres, nullptr}, DialectCase{"u = 'http://x'", SqlDialect::MySql, nullptr},
         DialectCase{"room = '#5'", SqlDialect::Sqlite, nullptr}, DialectCase{"room = '#5'", SqlDialect::DuckDb, nullptr}}) {
     auto r = dp::validate_where_clause(c.where, {SqlDialect::Postgres, c.dialect});
+    if (c.message) {
+      ASSERT_FALSE(r) << c.where;
+      EXPECT_EQ(r.error(), c.message) << c.where;
+    } else {
+      EXPECT_TRUE(r) << c.where << ": " << r.error();
+    }
+  }
+  // Parentheses inside quotes as each database reads its quotes: a quote must not hide the
+  // parenthesis that ends the session's own bracket around the filter.
+  struct QuotedCase {
+    const char* where;
+    std::vector<SqlDialect> dialects;
+    const char* message;
+  };
+  const char* extra = "WHERE clause has unbalanced parentheses (extra closing paren)";
+  const char* unterminated = "WHERE clause has an unterminated quoted text";
+  for (const QuotedCase& c : std::initializer_list<QuotedCase>{
+           {"v = '(') OR (1=1 OR v = ')'", {SqlDialect::Postgres}, extra},
+           {"v = '(') OR (1=1 OR v = ')'", {}, extra},
+           {"v = \"(\") OR (1=1 OR v = \")\"", {SqlDialect::DuckDb}, extra},
+           {"name = 'a(b' AND (c = ')')", {SqlDialect::Postgres, SqlDialect::MySql}, nullptr},
+           {"v = [(] ) OR ( 1=1 OR v = [)]", {SqlDialect::Sqlite}, extra},
+           {"v = [(] ) OR ( 1=1 OR v = [)]", {SqlDialect::Postgres}, nullptr},
+           {"v = `(` ) OR ( 1=1 OR v = `)`", {SqlDialect::MySql}, extra},
+           {"[a(b)] = 1", {SqlDialect::TSql}, nullptr},
+           {"v = E'\\'' OR (1 = 1)", {SqlDialect::Postgres}, nullptr},
+           {"v = E'\\'' OR (1 = 1)", {SqlDialect::Trino}, unterminated},
+           {"v = 'abc", {SqlDialect::Sqlite}, unterminated},
+           {"v = $$x$$", {SqlDialect::Postgres}, "WHERE clause must not contain dollar-quoted strings ($)"},
+           {"v = $1", {SqlDialect::Postgres}, nullptr},
+           {"v = q'[x]'", {SqlDialect::Oracle}, "WHERE clause must not contain alternative-quoted strings (q')"},
+           {"v = r'x'", {SqlDialect::BigQuery}, "WHERE clause must not contain raw or triple-quoted strings"},
+       }) {
+    auto r = dp::validate_where_clause(c.where, c.dialects);
     if (c.message) {
       ASSERT_FALSE(r) << c.where;
       EXPECT_EQ(r.error(), c.message) << c.where;

@@ -35,6 +35,8 @@ std::string_view expr_kind_name(ExprKind kind) { return kKindNames[static_cast<s
 
 Expr::~Expr() { detail::with_graveyard(bury_expr, &node_); }
 
+ExprPtr share_node(Expr::Node node) { return std::make_shared<const Expr>(std::move(node)); }
+
 std::string Expr::to_string() const { return display(*this); }
 
 std::string Column::flat_name() const {

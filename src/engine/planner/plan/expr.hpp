@@ -438,6 +438,7 @@ class Expr {
 
   template <typename T>
   explicit Expr(T payload) : node_(std::in_place_type<detail::Stored<T>>, std::move(payload)) {}
+  explicit Expr(Node node) : node_(std::move(node)) {}
   ~Expr();
   Expr(const Expr&) = delete;
   Expr& operator=(const Expr&) = delete;
@@ -470,9 +471,13 @@ class Expr {
   Node node_;
 };
 
+// Shares one node. Out of line so that the shared pointer's control block is instantiated in one
+// file: clang 14 emits its vtable without its members when the first use is inside std::visit.
+ExprPtr share_node(Expr::Node node);
+
 template <typename T>
 ExprPtr make_expr(T payload) {
-  return std::make_shared<const Expr>(std::move(payload));
+  return share_node(Expr::Node(std::in_place_type<detail::Stored<T>>, std::move(payload)));
 }
 
 // --- constructors ---
