@@ -32,7 +32,7 @@
 #include <nlohmann/json.hpp>
 
 #include "corpus.hpp"
-#include "engine/vernatic/workers.hpp"
+#include "engine/sqlbridge/workers.hpp"
 #include "tpch_session.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/planner/binder/binder.hpp"
@@ -67,7 +67,7 @@ bool parse(const std::string& sql) { return vernatic::parse(generic(), sql).has_
 // What format_sql does: parse and write back in the same dialect, no rewrite (its own worker,
 // on this thread).
 bool parse_generate(const std::string& sql) {
-  return quorlane::vernatic::format_worker(sql, quorlane::SqlDialect::Generic).success;
+  return quorlane::sqlbridge::format_worker(sql, quorlane::SqlDialect::Generic).success;
 }
 
 bool transpile(const std::string& sql) {

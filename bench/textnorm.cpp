@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "corpus.hpp"
+#include "engine/sqlbridge/workers.hpp"
 #include "engine/textnorm/driver.hpp"
 #include "engine/textnorm/normalize.hpp"
-#include "engine/vernatic/workers.hpp"
 #include "sql/pipeline/schedule.hpp"
 
 namespace {
@@ -36,7 +36,7 @@ const std::vector<std::string>& queries_for(SqlDialect d) {
   std::vector<std::string>& out = cache[static_cast<std::size_t>(d)];
   if (out.empty()) {
     for (const auto& q : bench::corpus()) {
-      auto r = vernatic::lib::transpile(q.sql, vernatic::DialectType::Generic, quorlane::vernatic::to_dialect_type(d));
+      auto r = vernatic::lib::transpile(q.sql, vernatic::DialectType::Generic, quorlane::to_dialect_type(d));
       if (!r) continue;
       std::string text;
       for (const std::string& s : *r) text += s + ";\n";

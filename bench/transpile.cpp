@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/vernatic/workers.hpp"
+#include "engine/sqlbridge/workers.hpp"
 #include "corpus.hpp"
 #include "sql/pipeline/schedule.hpp"
 
@@ -50,7 +50,7 @@ void BM_TranspileCorpusOnThread(benchmark::State& state, quorlane::SqlDialect ta
   std::vector<const Query*> ok;
   std::size_t bytes = 0;
   for (const Query& q : corpus()) {
-    if (quorlane::vernatic::transpile_on_thread(q.sql, quorlane::SqlDialect::Generic, target).success) {
+    if (quorlane::sqlbridge::transpile_on_thread(q.sql, quorlane::SqlDialect::Generic, target).success) {
       ok.push_back(&q);
       bytes += q.sql.size();
     }
@@ -61,7 +61,7 @@ void BM_TranspileCorpusOnThread(benchmark::State& state, quorlane::SqlDialect ta
   }
   for (auto _ : state) {
     for (const Query* q : ok) {
-      auto r = quorlane::vernatic::transpile_on_thread(q->sql, quorlane::SqlDialect::Generic, target);
+      auto r = quorlane::sqlbridge::transpile_on_thread(q->sql, quorlane::SqlDialect::Generic, target);
       benchmark::DoNotOptimize(r);
     }
   }

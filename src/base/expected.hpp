@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -62,6 +63,17 @@ class [[nodiscard]] Expected<void, E> {
 };
 
 }  // namespace quorlane::base
+
+namespace quorlane {
+using base::Expected;
+using base::unexpected;
+using base::Unexpected;
+
+// What a function a caller outside its component can reach returns: the value, or the error
+// the caller is told (an engine's failure message, or an error record of the component's own).
+template <typename T, typename E = std::string>
+using Result = Expected<T, E>;
+}  // namespace quorlane
 
 // The SQL engine and the code built on it spell these vernatic::Expected and so on.
 namespace vernatic {

@@ -19,7 +19,7 @@
 #include "engine/lineage/column_lineage.hpp"
 #include "engine/safety/pii.hpp"
 #include "engine/safety/scanner.hpp"
-#include "engine/vernatic/results.hpp"
+#include "engine/sqlbridge/results.hpp"
 
 namespace quorlane::bindings {
 
@@ -30,8 +30,8 @@ using OptText = std::optional<std::string_view>;
 using TextList = std::vector<std::string>;
 
 // Engine problems come back inside the records (success false and error).
-BindingResult<vernatic::FormatResult> format_sql(std::string_view sql, std::string_view dialect);
-BindingResult<vernatic::TranspileResult> transpile(std::string_view sql, std::string_view source,
+BindingResult<sqlbridge::FormatResult> format_sql(std::string_view sql, std::string_view dialect);
+BindingResult<sqlbridge::TranspileResult> transpile(std::string_view sql, std::string_view source,
                                                    std::string_view target);
 BindingResult<Json> extract_metadata(std::string_view sql, std::string_view dialect);
 BindingResult<Json> extract_output_columns(std::string_view sql, std::string_view dialect);

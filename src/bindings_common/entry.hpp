@@ -44,7 +44,7 @@ struct NameCheck {
 };
 
 inline NameCheck<SqlDialect> check_dialect(std::string_view name) { return {name, &parse_dialect}; }
-inline NameCheck<TagDialect> check_tag_dialect(std::string_view name) { return {name, &parse_tag_dialect}; }
+inline NameCheck<vernatic::DialectType> check_tag_dialect(std::string_view name) { return {name, &parse_tag_dialect}; }
 inline NameCheck<LineageDepth> check_depth(std::string_view name) { return {name, &parse_lineage_depth}; }
 inline NameCheck<schema::IntrospectionDbType> check_db_type(std::string_view name) { return {name, &parse_db_type}; }
 

@@ -3,7 +3,7 @@
 #include "base/unicode.hpp"
 #include "bindings_common/entries.hpp"
 #include "bindings_common/entry.hpp"
-#include "engine/vernatic/workers.hpp"
+#include "engine/sqlbridge/workers.hpp"
 
 namespace quorlane::bindings {
 
@@ -24,7 +24,7 @@ BindingResult<lineage::ColumnLineageResult> column_lineage(std::string_view sql,
       [&](SqlDialect d, LineageDepth level) -> BindingResult<lineage::ColumnLineageResult> {
         const telemetry::Instant start = telemetry::Clock::now();
         lineage::LineageOptions options;
-        options.analysis = &vernatic::column_records;
+        options.analysis = &sqlbridge::column_records;
         if (default_database) options.default_database = std::string(*default_database);
         if (default_schema) options.default_schema = std::string(*default_schema);
         auto result = lineage::column_lineage(sql, schema_map, d, options);

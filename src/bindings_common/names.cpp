@@ -22,15 +22,33 @@ BindingResult<E> lookup(std::string_view name, const std::array<std::pair<std::s
   return base::unexpected(BindingError::invalid_input(std::move(msg)));
 }
 
-constexpr std::array<std::pair<std::string_view, TagDialect>, 20> kTagSpellings = {{
-    {"generic", TagDialect::Generic}, {"postgres", TagDialect::Postgres}, {"postgresql", TagDialect::Postgres},
-    {"mysql", TagDialect::MySql}, {"bigquery", TagDialect::BigQuery}, {"snowflake", TagDialect::Snowflake},
-    {"duckdb", TagDialect::DuckDb}, {"sqlite", TagDialect::Sqlite}, {"hive", TagDialect::Hive},
-    {"spark", TagDialect::Spark}, {"trino", TagDialect::Trino}, {"presto", TagDialect::Presto},
-    {"redshift", TagDialect::Redshift}, {"tsql", TagDialect::TSql}, {"mssql", TagDialect::TSql},
-    {"sqlserver", TagDialect::TSql}, {"oracle", TagDialect::Oracle}, {"clickhouse", TagDialect::ClickHouse},
-    {"databricks", TagDialect::Databricks}, {"athena", TagDialect::Athena},
-}};
+constexpr bool accepted_by_tags(SqlDialect d) {
+  constexpr bool kTags[] = {
+#define QL_TAGS true
+#define QL_NO_TAGS false
+#define QL_DIALECT(engine, name, shown, type, byte, type_name, parser, q, e, ddl, m, tags, ...) QL_##tags,
+#include "sql/dialect_catalogue.def"
+#undef QL_DIALECT
+#undef QL_NO_TAGS
+#undef QL_TAGS
+  };
+  return kTags[static_cast<std::size_t>(d)];
+}
+
+constexpr std::size_t tag_spelling_count() {
+  std::size_t n = 0;
+  for (const auto& spelling : kSqlDialectSpellings) n += accepted_by_tags(spelling.second);
+  return n;
+}
+
+// The spellings of the dialects analyze_tags accepts.
+constexpr auto kTagSpellings = [] {
+  std::array<std::pair<std::string_view, vernatic::DialectType>, tag_spelling_count()> t{};
+  std::size_t n = 0;
+  for (const auto& [spelling, d] : kSqlDialectSpellings)
+    if (accepted_by_tags(d)) t[n++] = {spelling, to_dialect_type(d)};
+  return t;
+}();
 
 }  // namespace
 
@@ -60,13 +78,13 @@ vernatic::DialectType tag_dialect_type(TagDialect d) {
 
 BindingResult<SqlDialect> parse_dialect(std::string_view name) {
   if (auto d = sql_dialect_from_spelling(name)) return *d;
-  return vernatic::unexpected(BindingError::invalid_input(
+  return base::unexpected(BindingError::invalid_input(
       "unknown dialect '" + std::string(name) +
       "'. Supported: generic, snowflake, postgres, bigquery, databricks, duckdb, mysql, redshift, "
       "athena, clickhouse, spark, trino, tsql, ..."));
 }
 
-BindingResult<TagDialect> parse_tag_dialect(std::string_view name) {
+BindingResult<vernatic::DialectType> parse_tag_dialect(std::string_view name) {
   return lookup(name, kTagSpellings, "unknown dialect '",
                 "' for analyze_tags. Supported: snowflake, postgres, bigquery, databricks, duckdb, mysql, "
                 "redshift, hive, spark, sqlite, trino, presto, clickhouse, oracle, tsql, athena, generic");

@@ -26,7 +26,8 @@ using lineage::LineageDepth;
 using lineage::lineage_depth_name;
 
 BindingResult<SqlDialect> parse_dialect(std::string_view name);
-BindingResult<TagDialect> parse_tag_dialect(std::string_view name);
+// The SQL engine's id of a dialect the tag engine accepts (the catalogue's TAGS rows).
+BindingResult<vernatic::DialectType> parse_tag_dialect(std::string_view name);
 BindingResult<schema::IntrospectionDbType> parse_db_type(std::string_view name);
 BindingResult<LineageDepth> parse_lineage_depth(std::string_view name);
 

@@ -3,11 +3,13 @@
 namespace vernatic {
 
 namespace {
-constexpr std::array<std::string_view, kDialectCount> kNames = {
-#define QL_DIALECT_NAME(name, display) display,
-    QL_DIALECTS(QL_DIALECT_NAME)
-#undef QL_DIALECT_NAME
-};
+constexpr std::array<std::string_view, kDialectCount> kNames = [] {
+  std::array<std::string_view, kDialectCount> names{};
+#define QL_DIALECT(engine, name, shown, type, byte, type_name, ...) names[byte] = type_name;
+#include "sql/dialect_catalogue.def"
+#undef QL_DIALECT
+  return names;
+}();
 }  // namespace
 
 std::string_view dialect_name(DialectType d) {

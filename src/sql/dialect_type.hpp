@@ -1,4 +1,4 @@
-// The SQL engine's one-byte dialect id.
+// The SQL engine's one-byte dialect id, from the dialect catalogue (dialect_catalogue.def).
 #pragma once
 
 #include <array>
@@ -9,32 +9,43 @@
 
 namespace vernatic {
 
-// Each entry is QL_DIALECT(Enumerator, "display name"), in value order.
-#define QL_DIALECTS(X)                                                                                       \
-  X(Generic, "generic") X(PostgreSQL, "postgresql") X(MySQL, "mysql") X(BigQuery, "bigquery")                \
-  X(Snowflake, "snowflake") X(DuckDB, "duckdb") X(SQLite, "sqlite") X(Hive, "hive") X(Spark, "spark")        \
-  X(Trino, "trino") X(Presto, "presto") X(Redshift, "redshift") X(TSQL, "tsql") X(Oracle, "oracle")          \
-  X(ClickHouse, "clickhouse") X(Databricks, "databricks") X(Athena, "athena") X(Teradata, "teradata")        \
-  X(Doris, "doris") X(StarRocks, "starrocks") X(Materialize, "materialize") X(RisingWave, "risingwave")      \
-  X(SingleStore, "singlestore") X(CockroachDB, "cockroachdb") X(TiDB, "tidb") X(Druid, "druid")              \
-  X(Solr, "solr") X(Tableau, "tableau") X(Dune, "dune") X(Fabric, "fabric") X(Drill, "drill")                \
-  X(Dremio, "dremio") X(Exasol, "exasol") X(DataFusion, "datafusion")
-
+#define QL_DIALECT(engine, name, shown, type, byte, type_name, ...) type = byte,
 enum class DialectType : std::uint8_t {
-#define QL_DIALECT_ENUM(name, display) name,
-  QL_DIALECTS(QL_DIALECT_ENUM)
-#undef QL_DIALECT_ENUM
+#include "sql/dialect_catalogue.def"
 };
+#undef QL_DIALECT
 
-inline constexpr std::size_t kDialectCount = 34;
+inline constexpr std::size_t kDialectCount = 0
+#define QL_DIALECT(...) +1
+#include "sql/dialect_catalogue.def"
+#undef QL_DIALECT
+    ;
 // The byte that stands for "no dialect" where a dialect is optional.
-inline constexpr std::uint8_t kNoDialect = 34;
+inline constexpr std::uint8_t kNoDialect = kDialectCount;
 
-inline constexpr std::array<DialectType, kDialectCount> kAllDialects = {
-#define QL_DIALECT_VALUE(name, display) DialectType::name,
-    QL_DIALECTS(QL_DIALECT_VALUE)
-#undef QL_DIALECT_VALUE
-};
+namespace detail {
+// The catalogue's bytes number the dialects 0 .. kDialectCount - 1, each once.
+constexpr bool dialect_bytes_are_dense() {
+  std::array<bool, kDialectCount> seen{};
+  for (std::uint8_t b : {
+#define QL_DIALECT(engine, name, shown, type, byte, ...) std::uint8_t{byte},
+#include "sql/dialect_catalogue.def"
+#undef QL_DIALECT
+       }) {
+    if (b >= kDialectCount || seen[b]) return false;
+    seen[b] = true;
+  }
+  return true;
+}
+static_assert(dialect_bytes_are_dense());
+}  // namespace detail
+
+// In value order.
+inline constexpr std::array<DialectType, kDialectCount> kAllDialects = [] {
+  std::array<DialectType, kDialectCount> all{};
+  for (std::size_t i = 0; i < kDialectCount; ++i) all[i] = static_cast<DialectType>(i);
+  return all;
+}();
 
 // The lower-case display name ("tsql", "cockroachdb").
 std::string_view dialect_name(DialectType d);

@@ -70,7 +70,7 @@ REAL_EDGES = [
     ('the general parser may not read an engine above it', 'src/engine/gsp/x.cpp', 'engine/schema/model.hpp', True),
     ('engines beside each other stay apart', 'src/engine/gsp/x.cpp', 'engine/data_parity/types.hpp', True),
     ('only the bridge reaches the pipeline', 'src/engine/schema/x.cpp', 'sql/pipeline/schedule.hpp', True),
-    ('the bridge reaches the pipeline', 'src/engine/vernatic/x.cpp', 'sql/pipeline/schedule.hpp', False),
+    ('the bridge reaches the pipeline', 'src/engine/sqlbridge/x.cpp', 'sql/pipeline/schedule.hpp', False),
     ('the SQL engine never reads an analysis', 'src/sql/parser/x.cpp', 'engine/gsp/ast.hpp', True),
 ]
 

@@ -214,10 +214,14 @@ class Enum:
         self.snake = False
         self.tag = None
         self.content = None
+        # each variant's name, upper-cased, is its SQL keyword: variant_keyword() gives it
+        self.keywords = False
         for a in annots.split():
             m = re.match(r'^(tag|content)\((\w+)\)$', a)
             if a == 'snake':
                 self.snake = True
+            elif a == 'keywords':
+                self.keywords = True
             elif m:
                 setattr(self, m.group(1), m.group(2))
             else:
@@ -364,6 +368,8 @@ def read_schema(path):
         m = re.match(r'^enum (\w+)((?:\s+[\w()]+)*)\s*\{$', line)
         if m:
             e = Enum(m.group(1), '%s:%d' % (path, n), m.group(2))
+            if e.keywords:
+                err(n, 'keywords takes an enum whose variants hold nothing, on one line')
             declare(e.name, e, n)
             while True:
                 if i >= len(lines):
@@ -825,6 +831,8 @@ def emit(records, enums, kinds, order, outdir):
     for obj in order:
         if isinstance(obj, Enum) and obj.unit_only:
             h.append('const char* variant_name(%s v) noexcept;' % obj.cpp)
+            if obj.keywords:
+                h.append('const char* variant_keyword(%s v) noexcept;  // "YEAR"' % obj.cpp)
             continue
         h.append('%s clone(const %s& v);' % (obj.cpp, obj.cpp))
         h.append('bool operator==(const %s& a, const %s& b);' % (obj.cpp, obj.cpp))
@@ -962,6 +970,12 @@ def emit(records, enums, kinds, order, outdir):
             c.append('  auto i = static_cast<std::size_t>(v);')
             c.append('  return i < %d ? names[i] : "?";\n}' % len(e.variants))
             c.append('void debug_val(%s v, DebugOut& o) { o.put(variant_name(v)); }\n' % e.cpp)
+            if e.keywords:
+                c.append('const char* variant_keyword(%s v) noexcept {' % e.cpp)
+                c.append('  static const char* const keywords[] = {%s};'
+                         % ', '.join(c_str(v.name.upper()) for v in e.variants))
+                c.append('  auto i = static_cast<std::size_t>(v);')
+                c.append('  return i < %d ? keywords[i] : "?";\n}\n' % len(e.variants))
             continue
         for v in e.variants:
             c.extend(rec_ops(v))

@@ -169,6 +169,21 @@ enum Shape {
 kinds {""").replace("  Inner\n}", "  Inner\n  Named\n}")
 
 
+class EnumKeywords(unittest.TestCase):
+    def test_each_variant_upper_cased_is_its_keyword(self):
+        t = Tmp()
+        s = astgen.read_schema(t.file('nodes.def', BASE.replace('kinds {', 'enum Unit keywords { Year Millisecond }\nkinds {')))
+        astgen.emit(s.records, s.enums, s.kinds, s.order, t.dir.name)
+        texts = [read_text(os.path.join(t.dir.name, n)) for n in os.listdir(t.dir.name) if n.endswith('.cpp')]
+        self.assertIn('const char* variant_keyword(::vernatic::Unit v) noexcept;',
+                      read_text(os.path.join(t.dir.name, 'nodes_gen.hpp')))
+        self.assertTrue(any('keywords[] = {"YEAR", "MILLISECOND"};' in c for c in texts))
+
+    def test_only_an_enum_of_plain_variants_takes_keywords(self):
+        self.assertIn('keywords takes an enum whose variants hold nothing',
+                      schema_error(self, BASE.replace('kinds {', 'enum Unit keywords {\n  Day(text)\n}\nkinds {')))
+
+
 class SideFields(unittest.TestCase):
     def emit(self, text):
         t = Tmp()

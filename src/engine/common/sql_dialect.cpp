@@ -8,9 +8,8 @@ namespace quorlane {
 namespace {
 
 std::optional<SqlDialect> exact_spelling(std::string_view name) {
-  if (auto d = sql_dialect_from_name(name)) return d;
-  for (const auto& [alias, dialect] : kSqlDialectAliases)
-    if (alias == name) return dialect;
+  for (const auto& [spelling, dialect] : kSqlDialectSpellings)
+    if (spelling == name) return dialect;
   return std::nullopt;
 }
 

@@ -12,24 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_events.hpp"
 #include "engine/data_parity/types.hpp"
 
 namespace quorlane::data_parity::json {
 
-enum class Kind : std::uint8_t { Null, Bool, UInt, Int, Float, String, ArrStart, ArrEnd, ObjStart, ObjEnd, Key };
-
-inline constexpr std::size_t kNoMatch = static_cast<std::size_t>(-1);
-
-struct Event {
-  Kind kind = Kind::Null;
-  bool b = false;
-  std::uint64_t u = 0;
-  std::int64_t i = 0;
-  double f = 0;
-  std::string s;
-  std::size_t end = 0;          // byte offset just after the event's text
-  std::size_t match = kNoMatch;  // ArrStart/ObjStart: index of the closing event
-};
+using base::RecordKeys;
+using base::json::Event;
+using base::json::Kind;
+using base::json::kNoMatch;
+using base::json::position_text;
 
 // Arrays and objects nest at most this deep; the outer value counts as the first level.
 inline constexpr int kMaxDepth = 127;
@@ -41,25 +33,6 @@ struct Document {
 };
 
 Document tokenize(std::string_view text);
-
-// " at line L column C" for a byte offset (the column counts the bytes of the line read).
-std::string position_text(std::string_view text, std::size_t offset);
-
-// The field table of one record: its name in messages, its field names in declaration
-// order, which of them are required, and the name of its array form.
-struct RecordKeys {
-  std::string_view name;        // "struct TableRef"
-  std::string_view array_name;  // "struct TableRef with 4 elements"
-  std::array<std::string_view, 12> fields;
-  std::size_t field_count;
-  std::uint32_t required;  // bit i: field i must be given
-  int field_index(std::string_view key) const {
-    for (std::size_t i = 0; i < field_count; ++i)
-      if (fields[i] == key) return static_cast<int>(i);
-    return -1;
-  }
-  bool is_required(std::size_t i) const { return (required >> i) & 1U; }
-};
 
 using Step = Result<std::size_t>;  // index of the event after the value read
 
@@ -75,28 +48,7 @@ class Reader {
     const Event& e = ev(i);
     if (e.kind == Kind::ArrStart) return array_record(i + 1, keys, on_field);
     if (e.kind != Kind::ObjStart) return fail(e.end, "invalid type: " + describe(i) + ", expected " + std::string(keys.name));
-    std::uint32_t seen = 0;
-    std::size_t j = i + 1;
-    for (;;) {
-      if (j >= size()) return syntax();
-      if (ev(j).kind == Kind::ObjEnd) break;
-      const Event& key = ev(j);
-      int f = keys.field_index(key.s);
-      Step r = Step(j + 1);
-      if (f < 0) {
-        r = skip(j + 1);
-      } else {
-        if (seen & (1U << f)) return fail(key.end, "duplicate field `" + key.s + "`");
-        seen |= 1U << f;
-        r = on_field(f, j + 1);
-      }
-      if (!r) return r;
-      j = *r;
-    }
-    for (std::size_t f = 0; f < keys.field_count; ++f)
-      if (keys.is_required(f) && !(seen & (1U << f)))
-        return fail(ev(j).end, "missing field `" + std::string(keys.fields[f]) + "`");
-    return j + 1;
+    return base::json::object_fields(*this, i + 1, keys, on_field);
   }
 
   // The field values of a record written as an array, from its first value up to the ']'.

@@ -2,6 +2,34 @@
 
 namespace quorlane::gsp {
 
+// The sum types' members, declared in ast.hpp.
+#define QL_GSP_SUM_MEMBERS(Type)                                  \
+  Type::Type() = default;                                         \
+  Type::Type(const Type&) = default;                              \
+  Type::Type(Type&&) noexcept = default;                          \
+  Type& Type::operator=(const Type&) = default;                   \
+  Type& Type::operator=(Type&&) noexcept = default;               \
+  Type::~Type() = default;                                        \
+  bool Type::operator==(const Type&) const = default;
+QL_GSP_SUM_MEMBERS(Expr)
+QL_GSP_SUM_MEMBERS(TableFactor)
+QL_GSP_SUM_MEMBERS(SetExpr)
+QL_GSP_SUM_MEMBERS(Statement)
+#undef QL_GSP_SUM_MEMBERS
+
+#define QL_X(kind) Expr::Expr(kind n) : node(std::move(n)) {}
+QL_GSP_EXPR_KINDS(QL_X)
+#undef QL_X
+#define QL_X(kind) TableFactor::TableFactor(kind n) : node(std::move(n)) {}
+QL_GSP_TABLE_FACTOR_KINDS(QL_X)
+#undef QL_X
+#define QL_X(kind) SetExpr::SetExpr(kind n) : node(std::move(n)) {}
+QL_GSP_SET_EXPR_KINDS(QL_X)
+#undef QL_X
+#define QL_X(kind) Statement::Statement(kind n) : node(std::move(n)) {}
+QL_GSP_STATEMENT_KINDS(QL_X)
+#undef QL_X
+
 std::string_view type_spelling(TypeKind k) {
   switch (k) {
 #define QL_X(kind, spelling, params) \

@@ -1,10 +1,10 @@
 // The general parser's syntax tree: value types that copy deeply and compare structurally
 // (source positions take no part in equality).
 //
-// Every node lists its parts once with QL_NODE, in source order; that list is what copy,
-// equality and the walks (walk.hpp) go by, so a new field needs no other edit. Own<T> is an
-// owning pointer that may be empty; a field of that type is required unless its comment
-// says "optional".
+// Every node lists its parts once with QL_NODE, in source order; that list is what the walks
+// (walk.hpp) go by. Copies and equality take every member (a Span compares equal always).
+// Own<T> is an owning pointer that may be empty; a field of that type is required unless its
+// comment says "optional".
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/gsp/ast_fwd.hpp"
 #include "engine/gsp/token.hpp"
 #include "sql/stack.hpp"
 
@@ -70,31 +71,44 @@ class Own {
   std::unique_ptr<T> p_;
 };
 
-#define QL_NODE(Type, ...)                                 \
-  auto fields() { return std::tie(__VA_ARGS__); }          \
-  auto fields() const { return std::tie(__VA_ARGS__); }    \
+// fields() is a template so that only the walks, which call it, instantiate its tuples: as
+// plain members they cost every file that includes this header most of its compile time.
+#define QL_GSP_FIELDS(...)                                                   \
+  template <int = 0>                                                         \
+  auto fields() {                                                            \
+    return std::tie(__VA_ARGS__);                                            \
+  }                                                                          \
+  template <int = 0>                                                         \
+  auto fields() const {                                                      \
+    return std::tie(__VA_ARGS__);                                            \
+  }
+#define QL_NODE(Type, ...) \
+  QL_GSP_FIELDS(__VA_ARGS__) \
   bool operator==(const Type&) const = default;
-#define QL_LEAF(Type)                          \
-  auto fields() { return std::tie(); }         \
-  auto fields() const { return std::tie(); }   \
-  bool operator==(const Type&) const = default;
+#define QL_LEAF(Type) QL_NODE(Type)
 
-// A node that is one of several kinds: the kind enum, the variant and the wrapper that
-// converts from any of its kinds.
-#define QL_GSP_SUM(Type, KINDS)                                                           \
-  enum class Type##Kind : std::uint8_t { KINDS(QL_GSP_SUM_ITEM) };                         \
-  using Type##Node = std::variant<KINDS(QL_GSP_SUM_ITEM) std::monostate>;                   \
-  struct Type {                                                                            \
-    Type##Node node;                                                                       \
-    Type() = default;                                                                      \
-    template <typename T, typename = std::enable_if_t<!std::is_same_v<std::decay_t<T>, Type>>> \
-    Type(T&& n) : node(std::forward<T>(n)) {} /* NOLINT: implicit by design */             \
-    Type##Kind kind() const { return static_cast<Type##Kind>(node.index()); }              \
-    template <typename T>                                                                  \
-    T* as() { return std::get_if<T>(&node); }                                              \
-    template <typename T>                                                                  \
-    const T* as() const { return std::get_if<T>(&node); }                                  \
-    QL_NODE(Type, node)                                                                    \
+// A node that is one of several kinds: the variant and the wrapper that converts from any of
+// its kinds (the kind enum is in ast_fwd.hpp). Copies, moves, destruction, equality and the
+// conversions are defined once, in ast.cpp: inline, every file that includes this header would
+// instantiate them over all the alternatives.
+#define QL_GSP_SUM(Type, KINDS, FROM)                                               \
+  using Type##Node = std::variant<KINDS(QL_GSP_SUM_ITEM) std::monostate>;             \
+  struct Type {                                                                      \
+    Type##Node node;                                                                 \
+    Type();                                                                          \
+    Type(const Type&);                                                               \
+    Type(Type&&) noexcept;                                                           \
+    Type& operator=(const Type&);                                                    \
+    Type& operator=(Type&&) noexcept;                                                \
+    ~Type();                                                                         \
+    KINDS(FROM) /* one implicit constructor per kind */                              \
+    Type##Kind kind() const { return static_cast<Type##Kind>(node.index()); }        \
+    template <typename T>                                                            \
+    T* as() { return std::get_if<T>(&node); }                                        \
+    template <typename T>                                                            \
+    const T* as() const { return std::get_if<T>(&node); }                            \
+    QL_GSP_FIELDS(node)                                                              \
+    bool operator==(const Type&) const;                                              \
   };
 #define QL_GSP_SUM_ITEM(kind) kind,
 
@@ -121,13 +135,6 @@ struct ObjectName {
   const Ident* last() const { return parts.empty() ? nullptr : &parts.back(); }
 };
 
-struct Expr;
-struct Query;
-struct DataType;
-struct Statement;
-struct TableFactor;
-struct OrderByItem;
-struct SelectItem;
 
 // ---------------------------------------------------------------------------------------
 // Data types: the written spelling is the kind.
@@ -668,17 +675,9 @@ struct MethodCall {  // (e).f(x).g()
   QL_NODE(MethodCall, expr, chain)
 };
 
-// QL_EXPR(kind): the alternatives of Expr, in this order.
-#define QL_GSP_EXPR_KINDS(X)                                                                     \
-  X(Identifier) X(CompoundIdentifier) X(Value) X(TypedString) X(IntroducedString) X(Interval)    \
-  X(BinaryOp) X(UnaryOp) X(IsCheck) X(IsDistinctFrom) X(InList) X(InSubquery) X(InUnnest)       \
-  X(Between) X(Like) X(AnyAll) X(Exists) X(Subquery) X(FunctionCall) X(Case) X(Cast) X(Convert) \
-  X(AtTimeZone) X(Extract) X(CeilFloor) X(Position) X(Substring) X(Trim) X(Overlay) X(Collate)  \
-  X(MatchAgainst) X(Prior) X(OuterJoinMarker) X(Lambda) X(Nested) X(Tuple) X(ArrayLiteral)      \
-  X(StructLiteral) X(Named) X(Dictionary) X(MapLiteral) X(GroupingSets) X(Cube) X(Rollup)       \
-  X(CompoundFieldAccess) X(JsonAccess) X(MethodCall)
 
-QL_GSP_SUM(Expr, QL_GSP_EXPR_KINDS)
+#define QL_GSP_EXPR_FROM(kind) Expr(kind n);  // NOLINT: implicit by design
+QL_GSP_SUM(Expr, QL_GSP_EXPR_KINDS, QL_GSP_EXPR_FROM)
 
 // ---------------------------------------------------------------------------------------
 // Queries.
@@ -813,7 +812,6 @@ struct JsonTableFactor {
   std::optional<TableAlias> alias;
   QL_NODE(JsonTableFactor, json, path, columns, alias)
 };
-struct TableWithJoins;
 struct NestedJoin {
   Own<TableWithJoins> table;
   std::optional<TableAlias> alias;
@@ -870,11 +868,9 @@ struct MatchRecognizeFactor {
           pattern, define, alias)
 };
 
-#define QL_GSP_TABLE_FACTOR_KINDS(X)                                                             \
-  X(NamedTable) X(DerivedTable) X(TableFunctionFactor) X(FunctionFactor) X(UnnestFactor)         \
-  X(JsonTableFactor) X(NestedJoin) X(PivotFactor) X(UnpivotFactor) X(MatchRecognizeFactor)
 
-QL_GSP_SUM(TableFactor, QL_GSP_TABLE_FACTOR_KINDS)
+#define QL_GSP_TABLE_FACTOR_FROM(kind) TableFactor(kind n);  // NOLINT: implicit by design
+QL_GSP_SUM(TableFactor, QL_GSP_TABLE_FACTOR_KINDS, QL_GSP_TABLE_FACTOR_FROM)
 
 // Join operators, each spelling its own kind.
 #define QL_GSP_JOIN_OPERATORS(X)                                                                \
@@ -988,7 +984,6 @@ struct Select {
 
 enum class SetOperator : std::uint8_t { Union, Intersect, Except, Minus };
 enum class SetQuantifier : std::uint8_t { None, All, Distinct, ByName, AllByName, DistinctByName };
-struct SetExpr;
 struct SetOperation {
   Own<SetExpr> left;
   SetOperator op = SetOperator::Union;
@@ -1014,8 +1009,8 @@ struct StatementBody {  // WITH ... INSERT / UPDATE
   QL_NODE(StatementBody, statement)
 };
 
-#define QL_GSP_SET_EXPR_KINDS(X) X(Select) X(QueryBody) X(SetOperation) X(Values) X(StatementBody) X(TableStatement)
-QL_GSP_SUM(SetExpr, QL_GSP_SET_EXPR_KINDS)
+#define QL_GSP_SET_EXPR_FROM(kind) SetExpr(kind n);  // NOLINT: implicit by design
+QL_GSP_SUM(SetExpr, QL_GSP_SET_EXPR_KINDS, QL_GSP_SET_EXPR_FROM)
 
 struct CteColumn {
   Ident name;
@@ -1389,10 +1384,7 @@ struct OtherStatement {
   QL_NODE(OtherStatement, keyword, rest)
 };
 
-#define QL_GSP_STATEMENT_KINDS(X)                                                                \
-  X(Query) X(Insert) X(Update) X(Delete) X(Merge) X(CreateTable) X(CreateView) X(CreateIndex)   \
-  X(AlterTable) X(AlterIndex) X(AlterView) X(Drop) X(Truncate) X(RenameTable) X(Grant) X(Revoke) \
-  X(Explain) X(OtherStatement)
-QL_GSP_SUM(Statement, QL_GSP_STATEMENT_KINDS)
+#define QL_GSP_STATEMENT_FROM(kind) Statement(kind n);  // NOLINT: implicit by design
+QL_GSP_SUM(Statement, QL_GSP_STATEMENT_KINDS, QL_GSP_STATEMENT_FROM)
 
 }  // namespace quorlane::gsp

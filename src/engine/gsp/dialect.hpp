@@ -14,21 +14,28 @@
 
 namespace quorlane::gsp {
 
-#define QL_GSP_DIALECTS(X)                                                                   \
-  X(Generic, "generic") X(Snowflake, "snowflake") X(PostgreSql, "postgresql")                \
-  X(BigQuery, "bigquery") X(DuckDb, "duckdb") X(MySql, "mysql") X(Hive, "hive")              \
-  X(Redshift, "redshift") X(Sqlite, "sqlite") X(MsSql, "mssql") X(ClickHouse, "clickhouse") \
-  X(Databricks, "databricks")
-
+// The dialect objects are the catalogue's OWN(...) entries (sql/dialect_catalogue.def).
+#define QL_GSP_OWN(enumerator, index, name) enumerator = index,
+#define QL_GSP_NONE
+#define QL_DIALECT(engine, name, shown, type, byte, type_name, parser, ...) QL_GSP_##parser
 enum class Dialect : std::uint8_t {
-#define QL_X(name, text) name,
-  QL_GSP_DIALECTS(QL_X)
-#undef QL_X
+#include "sql/dialect_catalogue.def"
 };
-inline constexpr std::size_t kDialectCount = 12;
+#undef QL_DIALECT
+#undef QL_GSP_NONE
+#undef QL_GSP_OWN
+
+inline constexpr std::size_t kDialectCount = 0
+#define QL_GSP_OWN(enumerator, index, name) +1
+#define QL_GSP_NONE
+#define QL_DIALECT(engine, name, shown, type, byte, type_name, parser, ...) QL_GSP_##parser
+#include "sql/dialect_catalogue.def"
+#undef QL_DIALECT
+#undef QL_GSP_NONE
+#undef QL_GSP_OWN
+    ;
 
 struct DialectSettings {
-  std::string_view name;
   bool double_quote_string;    // "x" is a string, not an identifier
   bool backtick_identifier;    // `x` is an identifier
   bool bracket_identifier;     // [x] is an identifier (no array brackets then)

@@ -2,7 +2,7 @@
 // columns it is computed from, with the steps in between as the SQL engine saw them.
 //
 //   auto r = lineage::column_lineage(sql, schema_document, SqlDialect::Snowflake,
-//                                    {.analysis = &vernatic::column_records});
+//                                    {.analysis = &sqlbridge::column_records});
 //
 // The schema document maps names to objects: a table maps column names to type texts, or has a
 // "columns" list of records with a "name"; anything else nests databases and schemas.

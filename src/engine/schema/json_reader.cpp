@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_events.hpp"
 #include "engine/schema/model.hpp"
 #include "engine/schema/record_reader.hpp"
 #include "engine/schema/yaml_events.hpp"
@@ -21,20 +22,10 @@ namespace {
 using detail::RecordKeys;
 using detail::Step;
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-struct JEvent {
-  enum class Kind : std::uint8_t { Null, Bool, UInt, Int, Float, String, ArrStart, ArrEnd, ObjStart, ObjEnd, Key };
-  Kind kind;
-  bool b = false;
-  std::uint64_t u = 0;
-  std::int64_t i = 0;
-  double f = 0;
-  std::string s;
-  std::size_t end = 0;       // byte offset just after the event's text
-  std::size_t match = kNone;  // ArrStart/ObjStart: index of the closing event
-};
-using JK = JEvent::Kind;
+using base::json::position_text;
+using JEvent = base::json::Event;
+using JK = base::json::Kind;
+constexpr std::size_t kNone = base::json::kNoMatch;
 
 // Lets the SAX handler know how far the parser has read.
 struct ReadMark {
@@ -162,14 +153,6 @@ class Collector : public nlohmann::json_sax<nlohmann::json> {
   std::string error_text_;
 };
 
-std::string position_text(std::string_view text, std::size_t offset) {
-  if (offset > text.size()) offset = text.size();
-  std::size_t line = 1, line_start = 0;
-  for (std::size_t k = 0; k < offset; ++k)
-    if (text[k] == '\n') ++line, line_start = k + 1;
-  return " at line " + std::to_string(line) + " column " + std::to_string(offset - line_start);
-}
-
 bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
 
 // The parser's fault in the wording the documents use.
@@ -262,29 +245,9 @@ class JsonSource {
     }
     if (e.kind != JK::ObjStart) return fail(e.end, "invalid type: " + describe(i) + ", expected " + std::string(keys.name));
     if (auto d = enter(i); !d) return vernatic::unexpected(std::move(d).error());
-    std::uint32_t seen = 0;
-    std::size_t j = i + 1;
-    for (;;) {
-      if (j >= ev_.size()) return syntax();
-      if (ev_[j].kind == JK::ObjEnd) break;
-      const JEvent& key = ev_[j];
-      int f = keys.field_index(key.s);
-      Step r = Step(j + 1);
-      if (f < 0) {
-        r = skip(j + 1);
-      } else {
-        if (seen & (1U << f)) return fail(key.end, "duplicate field `" + key.s + "`");
-        seen |= 1U << f;
-        r = on_field(f, j + 1);
-      }
-      if (!r) return r;
-      j = *r;
-    }
+    Step r = base::json::object_fields(*this, i + 1, keys, on_field);
     leave();
-    for (std::size_t f = 0; f < keys.field_count; ++f)
-      if (keys.is_required(f) && !(seen & (1U << f)))
-        return fail(ev_[j].end, "missing field `" + std::string(keys.fields[f]) + "`");
-    return j + 1;
+    return r;
   }
 
   template <typename F>
@@ -325,6 +288,14 @@ class JsonSource {
   }
 
   bool is_null(std::size_t i) const { return i < ev_.size() && ev_[i].kind == JK::Null; }
+  std::size_t size() const { return ev_.size(); }
+  const JEvent& ev(std::size_t i) const { return ev_[i]; }
+  Step syntax() const {
+    return vernatic::unexpected(syntax_ ? *syntax_ : "EOF while parsing a value" + position_text(text_, text_.size()));
+  }
+  Step fail(std::size_t offset, const std::string& msg) const {
+    return vernatic::unexpected(msg + position_text(text_, offset));
+  }
 
   Step skip(std::size_t i) const {
     if (i >= ev_.size()) return syntax();
@@ -445,12 +416,6 @@ class JsonSource {
   }
   void leave() { ++budget_; }
 
-  Step syntax() const {
-    return vernatic::unexpected(syntax_ ? *syntax_ : "EOF while parsing a value" + position_text(text_, text_.size()));
-  }
-  Step fail(std::size_t offset, const std::string& msg) const {
-    return vernatic::unexpected(msg + position_text(text_, offset));
-  }
 
   const std::vector<JEvent>& ev_;
   std::string_view text_;

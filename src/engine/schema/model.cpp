@@ -34,12 +34,10 @@ bool has_column(const TableDef& table, const std::string& name) {
                      [&](const ColumnDef& c) { return c.name == name; });
 }
 
-constexpr std::array<std::string_view, 34> kVariantNames = {
-    "Generic", "Snowflake", "Postgres", "BigQuery", "Databricks", "DuckDB", "Athena",
-    "ClickHouse", "CockroachDB", "DataFusion", "Doris", "Dremio", "Drill", "Druid",
-    "Dune", "Exasol", "Fabric", "Hive", "Materialize", "MySQL", "Oracle", "Presto",
-    "Redshift", "RisingWave", "SingleStore", "Solr", "Spark", "SQLite", "StarRocks",
-    "Tableau", "Teradata", "TiDB", "Trino", "TSQL",
+constexpr std::array<std::string_view, vernatic::kDialectCount> kVariantNames = {
+#define QL_DIALECT(engine, name, shown, ...) shown,
+#include "sql/dialect_catalogue.def"
+#undef QL_DIALECT
 };
 
 }  // namespace

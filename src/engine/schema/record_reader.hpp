@@ -9,55 +9,44 @@
 #include <string_view>
 
 #include "base/expected.hpp"
+#include "base/record_keys.hpp"
 #include "engine/schema/model.hpp"
 
 namespace quorlane::schema::detail {
 
 using Step = vernatic::Expected<std::size_t, std::string>;
 
-struct RecordKeys {
-  std::string_view name;  // "struct TableDef"
-  std::array<std::string_view, 8> fields;
-  std::size_t field_count;
-  std::uint32_t required;  // bit i: field i must be present
-  // Matches a key exactly; -1 for a key that names no field.
-  int field_index(std::string_view key) const {
-    for (std::size_t i = 0; i < field_count; ++i)
-      if (fields[i] == key) return static_cast<int>(i);
-    return -1;
-  }
-  bool is_required(std::size_t i) const { return (required >> i) & 1U; }
-};
+using base::RecordKeys;
 
 // Key tables in declaration order; the order decides which missing key is named first.
 inline constexpr RecordKeys kSchemaKeys{
-    "struct SchemaDefinition",
+    "struct SchemaDefinition", "",
     {"version", "dialect", "database", "schema_name", "tables", "glossary"}, 6, 1U << 4};
 inline constexpr RecordKeys kTableKeys{
-    "struct TableDef",
+    "struct TableDef", "",
     {"description", "database", "schema", "columns", "primary_key", "foreign_keys", "statistics",
      "clustering_keys"},
     8, 1U << 3};
 inline constexpr RecordKeys kColumnKeys{
-    "struct ColumnDef",
+    "struct ColumnDef", "",
     {"name", "type", "nullable", "description", "tags", "synonyms", "statistics"}, 7, 0b11};
-inline constexpr RecordKeys kForeignKeyKeys{"struct ForeignKeyDef", {"columns", "references"}, 2, 0b11};
-inline constexpr RecordKeys kForeignKeyRefKeys{"struct ForeignKeyRef", {"table", "columns"}, 2, 0b11};
+inline constexpr RecordKeys kForeignKeyKeys{"struct ForeignKeyDef", "", {"columns", "references"}, 2, 0b11};
+inline constexpr RecordKeys kForeignKeyRefKeys{"struct ForeignKeyRef", "", {"table", "columns"}, 2, 0b11};
 inline constexpr RecordKeys kTableStatsKeys{
-    "struct TableStatistics",
+    "struct TableStatistics", "",
     {"row_count", "avg_row_bytes", "partitioned", "partition_columns", "correlated_columns",
      "partition_count", "total_bytes", "historical_scan_median"},
     8, 0};
 inline constexpr RecordKeys kColumnStatsKeys{
-    "struct ColumnStatistics",
+    "struct ColumnStatistics", "",
     {"n_distinct", "null_fraction", "min_value", "max_value", "most_common_values", "avg_bytes",
      "compression_ratio"},
     7, 0};
-inline constexpr RecordKeys kMcvKeys{"struct McvEntry", {"value", "frequency"}, 2, 0b11};
-inline constexpr RecordKeys kGlossaryKeys{"struct Glossary", {"terms"}, 1, 0};
+inline constexpr RecordKeys kMcvKeys{"struct McvEntry", "", {"value", "frequency"}, 2, 0b11};
+inline constexpr RecordKeys kGlossaryKeys{"struct Glossary", "", {"terms"}, 1, 0};
 inline constexpr RecordKeys kTermKeys{
-    "struct GlossaryTerm", {"term", "definition", "column_ref", "synonyms", "description"}, 5, 0b11};
-inline constexpr RecordKeys kColumnRefKeys{"struct ColumnReference", {"table", "column"}, 2, 0b11};
+    "struct GlossaryTerm", "", {"term", "definition", "column_ref", "synonyms", "description"}, 5, 0b11};
+inline constexpr RecordKeys kColumnRefKeys{"struct ColumnReference", "", {"table", "column"}, 2, 0b11};
 
 // Src offers: record(i, keys, on_field(field, value_index)), list(i, on_elem(index)),
 // map(i, on_entry(key, value_index)), is_null(i), skip(i), text, boolean, u64, u32, f64,

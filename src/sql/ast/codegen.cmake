@@ -42,9 +42,9 @@ add_custom_command(
 
 add_custom_command(
   OUTPUT ${_ast_gen_dir}/unicode_tables_gen.inc
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/astgen/unicode_tables.py
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/unicode/unicode_tables.py
           ${_ast_gen_dir}/unicode_tables_gen.inc
-  DEPENDS ${PROJECT_SOURCE_DIR}/tools/astgen/unicode_tables.py
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/unicode/unicode_tables.py ${PROJECT_SOURCE_DIR}/tools/unicode/ucd.py
   COMMENT "Generating the character tables of the debug text"
   VERBATIM)
 add_custom_target(quorlane_ast_gen DEPENDS ${_ast_outputs} ${_dispatch_outputs} ${_ast_gen_dir}/unicode_tables_gen.inc)

@@ -87,13 +87,6 @@ enum class RollupForm : std::uint8_t { AsWritten, WithModifier, Call };
 // How a typed literal is written: DATE '...', CAST('...' AS type), or a conversion function.
 enum class LiteralForm : std::uint8_t { Keyword, Cast, Function };
 
-// Where NULLs sort when an ORDER BY item does not say.
-enum class NullOrdering : std::uint8_t {
-  NullsSmall,  // first ascending, last descending
-  NullsLast,   // last in both directions
-  NullsLarge,  // last ascending, first descending
-};
-
 // Where a FETCH FIRST n is written as LIMIT n: nowhere, only as a clause of a SELECT, or also as a
 // node of its own.
 enum class FetchAsLimit : std::uint8_t { Never, InSelect, Always };
@@ -408,7 +401,6 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, from_values_parens, false)                                         \
   X(bool, join_strictness_words, false)                                      \
   X(bool, apply_join_keywords, true)                                         \
-  X(NullOrdering, null_ordering, NullOrdering::NullsSmall)                   \
   X(bool, nulls_clause_needs_support, false)                                 \
   X(bool, order_by_drops_nulls_last, false)                                  \
   X(bool, order_by_tuple_forms, false)                                       \

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/dialects/parser_features.hpp"
 
@@ -376,15 +377,6 @@ const FactRows<LiteralForm>& literal_form_rows() {
         D::Databricks, D::Redshift, D::ClickHouse}},
       {&F::timestamp_literal, LiteralForm::Function, {D::Oracle}},
       {&F::datetime_literal, LiteralForm::Cast, {D::BigQuery, D::DuckDB}},
-  };
-  return rows;
-}
-
-const FactRows<NullOrdering>& null_ordering_rows() {
-  static const FactRows<NullOrdering> rows = {
-      {&F::null_ordering, NullOrdering::NullsLast,
-       {D::DuckDB, D::Trino, D::Presto, D::ClickHouse, D::Athena, D::Drill, D::Dremio, D::Exasol}},
-      {&F::null_ordering, NullOrdering::NullsLarge, {D::PostgreSQL, D::Snowflake, D::Redshift, D::Oracle}},
   };
   return rows;
 }
@@ -997,7 +989,6 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, fact_size_rows(), d);
   apply_rows(f, escape_rows(), d);
   apply_rows(f, literal_form_rows(), d);
-  apply_rows(f, null_ordering_rows(), d);
   apply_rows(f, fact_char_rows(), d);
   apply_rows(f, concat_rows(), d);
   apply_rows(f, int_div_rows(), d);
@@ -1053,6 +1044,7 @@ GeneratorDialectFacts build_facts(DialectType d) {
 
 std::string show(bool v) { return v ? "true" : "false"; }
 std::string show(std::size_t v) { return std::to_string(v); }
+std::string show(std::uint8_t v) { return std::to_string(v); }
 std::string show(std::string_view v) { return fmt::format("\"{}\"", v); }
 std::string show(char32_t c) {
   // The settings' characters are ASCII; a fact may hold none.
@@ -1084,6 +1076,9 @@ std::string show(StringEscapes v) {
 std::string show(LiteralForm v) { return show_enum(v, std::array<std::string_view, 3>{"Keyword", "Cast", "Function"}); }
 std::string show(NullOrdering v) {
   return show_enum(v, std::array<std::string_view, 3>{"NullsSmall", "NullsLast", "NullsLarge"});
+}
+std::string show(IntegerDivision v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Unstated", "Exact", "Truncating"});
 }
 std::string show(FetchAsLimit v) { return show_enum(v, std::array<std::string_view, 3>{"Never", "InSelect", "Always"}); }
 std::string show(TopClause v) {
@@ -1250,6 +1245,11 @@ std::string generator_settings_dump(DialectType d) {
 #define QL_DUMP_FACT(type, name, value) out += fmt::format("{} = {}\n", #name, show(facts.name));
   QL_GENERATOR_FACTS(QL_DUMP_FACT)
 #undef QL_DUMP_FACT
+  out += "# engine semantics\n";
+  const DialectSemantics& semantics = dialect_semantics(d);
+#define QL_SEMANTIC(name, type, value, meaning) out += fmt::format("{} = {}\n", #name, show(semantics.name));
+#include "sql/dialect_semantics.def"
+#undef QL_SEMANTIC
   return out;
 }
 

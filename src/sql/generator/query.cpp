@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "sql/generator/internal.hpp"
+#include "sql/dialect_semantics.hpp"
 
 namespace vernatic {
 
@@ -358,7 +359,7 @@ GenStatus Generator::write_sort_item(const Ordered& o, bool item_rule) {
     // Without the clause the target's own placement holds: a clause that asks for another one
     // cannot be written.
     bool restated = false;
-    switch (facts_->null_ordering) {
+    switch (dialect_semantics(config_->dialect).null_ordering) {
       case NullOrdering::NullsSmall: restated = first != o.desc; break;
       case NullOrdering::NullsLast: restated = !first; break;
       case NullOrdering::NullsLarge: restated = first == o.desc; break;
@@ -371,7 +372,7 @@ GenStatus Generator::write_sort_item(const Ordered& o, bool item_rule) {
   } else {
     // A clause that restates the target's own placement is dropped; only the nulls-last and
     // nulls-large placements are relied on.
-    switch (facts_->null_ordering) {
+    switch (dialect_semantics(config_->dialect).null_ordering) {
       case NullOrdering::NullsSmall: break;
       case NullOrdering::NullsLast: write = first; break;
       case NullOrdering::NullsLarge: write = o.desc ? !first : first; break;

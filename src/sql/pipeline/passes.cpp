@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/closures.hpp"
 #include "sql/pipeline/normalise/statement_helpers.hpp"
@@ -52,7 +53,7 @@ const Expression* positional_item(const Expression& key, std::span<const Express
 
 bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType d, std::span<const Expression> projection) {
   // The generator reads the same placement when it drops a NULLS clause that restates it.
-  const NullOrdering placement = generator_dialect_facts(d).null_ordering;
+  const NullOrdering placement = dialect_semantics(d).null_ordering;
   bool inserted = false;
   std::vector<Ordered> out;
   out.reserve(items.size());

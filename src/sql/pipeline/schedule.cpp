@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/engine_bridge.hpp"
 #include "sql/pipeline/print_hooks.hpp"
@@ -30,14 +31,14 @@ using A = StepAction;
 // MySQL and the dialects that read its hexadecimal literals alike.
 bool mysql_hex_family(T d) { return in(d, {T::MySQL, T::TiDB, T::SingleStore}); }
 
-// Sources whose array positions count from 0.
-bool arrays_from_zero(T d) { return in(d, {T::Hive, T::Spark, T::Databricks, T::BigQuery, T::Snowflake}); }
+bool arrays_from_zero(T d) { return dialect_semantics(d).array_base == 0; }
+bool integer_division_is(T d, IntegerDivision how) { return dialect_semantics(d).integer_division == how; }
 
 bool states_source_nulls(T s, T t) {
   const GeneratorDialectFacts& to = generator_dialect_facts(t);
   return in(s, {T::PostgreSQL, T::Redshift, T::DuckDB, T::BigQuery, T::Spark, T::Databricks, T::Hive, T::Athena,
                 T::Trino, T::Presto, T::MySQL, T::TiDB, T::SingleStore, T::SQLite, T::TSQL, T::Fabric}) &&
-         generator_dialect_facts(s).null_ordering != to.null_ordering && !to.nulls_clause_needs_support;
+         dialect_semantics(s).null_ordering != dialect_semantics(t).null_ordering && !to.nulls_clause_needs_support;
 }
 
 constexpr ScheduleStep kSchedule[] = {
@@ -145,10 +146,10 @@ constexpr ScheduleStep kSchedule[] = {
     {"count-to-count-big", [](T s, T t) { return in(t, {T::TSQL, T::Fabric}) && !in(s, {T::TSQL, T::Fabric}); },
      A::Passes, {P::CountToCountBig}},
     // Sources whose `/` truncates on integers, targets whose `/` does not but that have an
-    // integer division of their own.
+    // integer division of their own (the targets the pass writes one for).
     {"truncating-division",
      [](T s, T t) {
-       return in(s, {T::PostgreSQL, T::Redshift, T::Trino, T::Presto, T::Athena, T::TSQL, T::Fabric, T::SQLite}) &&
+       return integer_division_is(s, IntegerDivision::Truncating) &&
               in(t, {T::DuckDB, T::MySQL, T::TiDB, T::SingleStore, T::Hive, T::Spark, T::Databricks, T::BigQuery});
      },
      A::Passes, {P::TruncatingDivision}},
@@ -177,11 +178,7 @@ constexpr ScheduleStep kSchedule[] = {
      {P::SqliteOtherDialectForms}},
     // Sources whose integer division is exact; SQLite's truncates.
     {"sqlite-real-division",
-     [](T s, T t) {
-       return t == T::SQLite && in(s, {T::Generic, T::MySQL, T::TiDB, T::SingleStore, T::Doris, T::StarRocks,
-                                       T::DuckDB, T::BigQuery, T::Snowflake, T::Oracle, T::Spark, T::Hive,
-                                       T::Databricks, T::ClickHouse});
-     },
+     [](T s, T t) { return t == T::SQLite && integer_division_is(s, IntegerDivision::Exact); },
      A::Passes, {P::SqliteRealDivision}},
     // SQLite's DATE type has numeric affinity; its own casts keep meaning that.
     {"sqlite-date-casts", [](T s, T t) { return t == T::SQLite && s != T::SQLite; }, A::Passes,
@@ -191,11 +188,7 @@ constexpr ScheduleStep kSchedule[] = {
      {P::SqliteOrderByOutputNames}},
     // Sources whose integer division is exact; Presto's truncates.
     {"presto-real-division",
-     [](T s, T t) {
-       return t == T::Presto && in(s, {T::Generic, T::MySQL, T::TiDB, T::SingleStore, T::Doris, T::StarRocks,
-                                       T::DuckDB, T::BigQuery, T::Snowflake, T::Oracle, T::Spark, T::Hive,
-                                       T::Databricks, T::ClickHouse});
-     },
+     [](T s, T t) { return t == T::Presto && integer_division_is(s, IntegerDivision::Exact); },
      A::Passes, {P::PrestoRealDivision}},
     {"duckdb-range", [](T, T t) { return t == T::DuckDB; }, A::Passes, {P::DuckdbRange}},
 };

@@ -22,12 +22,12 @@
 #include "engine/rules/tags/tagger.hpp"
 #include "engine/lineage/column_lineage.hpp"
 #include "engine/schema/tools.hpp"
-#include "engine/vernatic/results.hpp"
+#include "engine/sqlbridge/results.hpp"
 
 namespace {
 
 namespace dp = quorlane::data_parity;
-namespace ve = quorlane::vernatic;
+namespace sb = quorlane::sqlbridge;
 using quorlane::py::Ref;
 using quorlane::record::to_json;
 
@@ -178,14 +178,14 @@ std::vector<Sample> samples() {
       sample("tags, refused", tg::TagAnalysis{}),
       sample("column lineage", lineage),
       sample("column lineage without defaults", lin::ColumnLineageResult{}),
-      sample("transpile", ve::TranspileResult{"SELECT '\u00e9'", "postgres", "tsql", {"SELECT 1", "SELECT 2"}, true,
+      sample("transpile", sb::TranspileResult{"SELECT '\u00e9'", "postgres", "tsql", {"SELECT 1", "SELECT 2"}, true,
                                               std::nullopt}),
-      sample("transpile failed", ve::TranspileResult{"SELECT (", "generic", "mysql", {}, false, "Parse error"}),
-      sample("format", ve::FormatResult{"select 1", "SELECT 1", "duckdb", true, std::nullopt}),
-      sample("format failed", ve::FormatResult{"x", "", "oracle", false, "Parse error: x"}),
-      sample("compare", ve::CompareResult{false, std::numeric_limits<std::uint64_t>::max(),
+      sample("transpile failed", sb::TranspileResult{"SELECT (", "generic", "mysql", {}, false, "Parse error"}),
+      sample("format", sb::FormatResult{"select 1", "SELECT 1", "duckdb", true, std::nullopt}),
+      sample("format failed", sb::FormatResult{"x", "", "oracle", false, "Parse error: x"}),
+      sample("compare", sb::CompareResult{false, std::numeric_limits<std::uint64_t>::max(),
                                           {{"added", "one"}, {"removed", "two"}}}),
-      sample("metadata", ve::MetadataResult{{"t"}, {"a", "b"}, {"SUM"}, true, false, true, 7}),
+      sample("metadata", sb::MetadataResult{{"t"}, {"a", "b"}, {"SUM"}, true, false, true, 7}),
       sample("schema diff", diff),
       sample("introspection", qs::IntrospectionResult{"postgres", "SELECT c", "SELECT p", "SELECT f"}),
       sample("term matches",
@@ -236,7 +236,7 @@ TEST(RecordForms, TheCallersTextIsReusedNotCopied) {
   const std::string sql = "SELECT 'caf\u00e9'";
   Ref input = quorlane::py::str(sql);
   quorlane::py::TextInPlace in{Ref(), sql, input.get()};
-  Ref dict = quorlane::py::to_py(ve::TranspileResult{sql, "generic", "duckdb", {"SELECT 2"}, true, std::nullopt}, &in);
+  Ref dict = quorlane::py::to_py(sb::TranspileResult{sql, "generic", "duckdb", {"SELECT 2"}, true, std::nullopt}, &in);
   EXPECT_EQ(PyDict_GetItemString(dict.get(), "original_sql"), input.get());
 }
 

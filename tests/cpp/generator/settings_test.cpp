@@ -41,12 +41,17 @@ TEST(GeneratorSettingsDump, ListsEverySettingAndFactOnce) {
     EXPECT_NE(dump.find(line), std::string::npos) << line;
   std::size_t lines = 0;
   for (char c : dump) lines += c == '\n';
-  // A heading, the settings, a heading, the facts.
+  // A heading, the settings, a heading, the facts, a heading, the engine semantics.
 #define QL_COUNT(type, name, value) +1
   constexpr std::size_t kSettings = 0 QL_GENERATOR_SETTINGS(QL_COUNT);
   constexpr std::size_t kFacts = 0 QL_GENERATOR_FACTS(QL_COUNT);
 #undef QL_COUNT
-  EXPECT_EQ(lines, 2 + kSettings + kFacts);
+#define QL_SEMANTIC(name, type, value, meaning) +1
+  constexpr std::size_t kSemantics = 0
+#include "sql/dialect_semantics.def"
+      ;
+#undef QL_SEMANTIC
+  EXPECT_EQ(lines, 3 + kSettings + kFacts + kSemantics);
 }
 
 TEST(GeneratorFacts, GenericAndNoDialectShareTheDefaults) {

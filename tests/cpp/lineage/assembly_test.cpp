@@ -111,7 +111,7 @@ TEST(LineageAssembly, FailuresOfTheCall) {
   EXPECT_EQ(panicked.error(), "lineage thread panicked");
   // The next call is not affected.
   EXPECT_TRUE(lin::column_lineage("SELECT a FROM t", nlohmann::json::object(), D::Generic,
-                                  {.analysis = &quorlane::vernatic::column_records})
+                                  {.analysis = &quorlane::sqlbridge::column_records})
                   .has_value());
 }
 

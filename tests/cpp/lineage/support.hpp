@@ -13,7 +13,7 @@
 
 #include "engine/gsp/parser.hpp"
 #include "engine/lineage/column_lineage.hpp"
-#include "engine/vernatic/workers.hpp"
+#include "engine/sqlbridge/workers.hpp"
 
 namespace lineage_test {
 
@@ -56,7 +56,7 @@ inline nlohmann::json tables(const std::map<std::string, std::string>& t) {
 
 inline lin::ColumnLineageResult run(const std::string& sql, const nlohmann::json& schema,
                                     SqlDialect dialect = SqlDialect::Generic, lin::LineageOptions options = {}) {
-  if (!options.analysis) options.analysis = &quorlane::vernatic::column_records;
+  if (!options.analysis) options.analysis = &quorlane::sqlbridge::column_records;
   auto r = lin::column_lineage(sql, schema, dialect, options);
   EXPECT_TRUE(r.has_value()) << sql << ": " << (r ? "" : r.error());
   return r ? std::move(*r) : lin::ColumnLineageResult{};

@@ -36,7 +36,7 @@ TEST(LineageText, NestingDepth) {
   const std::string at_limit = "SELECT " + std::string(200, '(') + "1" + std::string(200, ')');
   EXPECT_EQ(lin::nesting_depth(at_limit), 200u);
   auto ok = lin::column_lineage(at_limit, nlohmann::json::object(), SqlDialect::Generic,
-                                {.analysis = &quorlane::vernatic::column_records});
+                                {.analysis = &quorlane::sqlbridge::column_records});
   EXPECT_TRUE(ok.has_value());
   const std::string past = "SELECT " + std::string(201, '(') + "1" + std::string(201, ')');
   auto refused = lin::column_lineage(past, nlohmann::json::object(), SqlDialect::Generic, {});

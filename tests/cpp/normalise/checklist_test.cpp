@@ -129,7 +129,7 @@ TEST(NormaliserChecklist, HelperRows) {
   const char* const units[] = {"YEAR",   "QUARTER", "MONTH",       "WEEK",        "DAY",       "HOUR",
                                "MINUTE", "SECOND",  "MILLISECOND", "MICROSECOND", "NANOSECOND"};
   for (std::size_t i = 0; i < std::size(units); ++i)
-    EXPECT_EQ(normalise::interval_unit_name(static_cast<IntervalUnit>(i)), units[i]);
+    EXPECT_EQ(std::string_view(variant_keyword(static_cast<IntervalUnit>(i))), units[i]);
 }
 
 // ---- frame, statement-pass and property rows of the checklist (casts, types and statements area)

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/vernatic/workers.hpp"
+#include "engine/sqlbridge/workers.hpp"
 #include "query_test_util.hpp"
 #include "sql/worker.hpp"
 
@@ -116,17 +116,17 @@ TEST(QueryDepth, TranspileAndFormatSurvive) {
   using quorlane::SqlDialect;
   const std::string deep = "SELECT * FROM " + repeat("(SELECT * FROM ", 100000) + "t" + repeat(")", 100000);
   const std::string joins = chained_joins(10000);
-  const auto t = quorlane::vernatic::transpile_on_thread(deep, SqlDialect::Generic, SqlDialect::Postgres);
+  const auto t = quorlane::sqlbridge::transpile_on_thread(deep, SqlDialect::Generic, SqlDialect::Postgres);
   EXPECT_FALSE(t.success);
   ASSERT_TRUE(t.error);
   EXPECT_NE(t.error->find(kTooDeep), std::string::npos) << *t.error;
-  const auto j = quorlane::vernatic::transpile_on_thread(joins, SqlDialect::Generic, SqlDialect::Postgres);
+  const auto j = quorlane::sqlbridge::transpile_on_thread(joins, SqlDialect::Generic, SqlDialect::Postgres);
   ASSERT_TRUE(j.success) << j.error.value_or("");
   EXPECT_EQ(j.transpiled_sql.size(), 1u);
-  const auto f = quorlane::vernatic::format_on_thread(joins, SqlDialect::Generic);
+  const auto f = quorlane::sqlbridge::format_on_thread(joins, SqlDialect::Generic);
   EXPECT_TRUE(f.success) << f.error.value_or("");
   const std::string nested = "SELECT * FROM " + repeat("(SELECT * FROM ", 250) + "t" + repeat(")", 250);
-  EXPECT_TRUE(quorlane::vernatic::format_on_thread(nested, SqlDialect::Generic).success);
+  EXPECT_TRUE(quorlane::sqlbridge::format_on_thread(nested, SqlDialect::Generic).success);
 }
 
 }  // namespace

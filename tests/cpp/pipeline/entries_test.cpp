@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/vernatic/workers.hpp"
+#include "engine/sqlbridge/workers.hpp"
 #include "sql/pipeline/schedule.hpp"
 
 namespace vernatic {
@@ -69,8 +69,8 @@ TEST(Transpile, GenericToGenericWritesTheStatementsBack) {
 TEST(Transpile, NestingLimitOnTheWorkerThread) {
   REQUIRE_PARSER();
   const std::string sql = "SELECT " + std::string(10000, '(') + "1" + std::string(10000, ')');
-  quorlane::vernatic::TranspileResult r =
-      quorlane::vernatic::transpile_on_thread(sql, quorlane::SqlDialect::Generic, quorlane::SqlDialect::Postgres);
+  quorlane::sqlbridge::TranspileResult r =
+      quorlane::sqlbridge::transpile_on_thread(sql, quorlane::SqlDialect::Generic, quorlane::SqlDialect::Postgres);
   EXPECT_FALSE(r.success);
   ASSERT_TRUE(r.error);
   EXPECT_EQ(r.error->rfind("Parse error at line 1", 0), 0u) << *r.error;

@@ -33,5 +33,31 @@ TEST(SqlEntries, RecordsComeBackAsValuesAlsoWhenTheEngineFails) {
             Json::parse(R"({"original_sql":"","formatted_sql":"","dialect":"duckdb","success":true})"));
 }
 
+// The accepted spellings: every engine name and three aliases; analyze_tags takes 17 of the
+// dialects (with the same aliases) and gives the SQL engine's id.
+TEST(SqlEntries, DialectSpellings) {
+  std::size_t accepted = 0;
+  for (const auto& [spelling, d] : kSqlDialectSpellings) {
+    auto parsed = parse_dialect(spelling);
+    ASSERT_TRUE(parsed) << spelling;
+    EXPECT_EQ(*parsed, d);
+    ++accepted;
+  }
+  EXPECT_EQ(accepted, 37u);
+  EXPECT_EQ(*parse_dialect("SQLServer"), SqlDialect::TSql);
+  EXPECT_EQ(*parse_dialect("PostgreSQL"), SqlDialect::Postgres);
+
+  const char* tags[] = {"generic", "postgres", "postgresql", "mysql", "bigquery", "snowflake", "duckdb",
+                        "sqlite", "hive", "spark", "trino", "presto", "redshift", "tsql", "mssql", "sqlserver",
+                        "oracle", "clickhouse", "databricks", "athena"};
+  for (const char* t : tags) {
+    auto parsed = parse_tag_dialect(t);
+    ASSERT_TRUE(parsed) << t;
+    EXPECT_EQ(*parsed, to_dialect_type(*parse_dialect(t))) << t;
+  }
+  for (const char* refused : {"doris", "fabric", "teradata", "cockroachdb"})
+    EXPECT_FALSE(parse_tag_dialect(refused)) << refused;
+}
+
 }  // namespace
 }  // namespace quorlane::bindings

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "engine/common/json_writer.hpp"
-#include "engine/vernatic/workers.hpp"
+#include "engine/sqlbridge/workers.hpp"
 #include "../under_asan.hpp"
 
-namespace quorlane::vernatic {
+namespace quorlane::sqlbridge {
 namespace {
 
 using ::vernatic::DialectType;
@@ -120,10 +120,10 @@ TEST(Workers, TokenizationErrorsInBothRecords) {
 }
 
 }  // namespace
-}  // namespace quorlane::vernatic
+}  // namespace quorlane::sqlbridge
 
 
-namespace quorlane::vernatic {
+namespace quorlane::sqlbridge {
 namespace {
 
 // In a child whose address space cannot take another 32 MiB, the worker's stack cannot be had and
@@ -237,4 +237,4 @@ TEST(Workers, ConcurrentCallersGetTheirOwnRecords) {
 }
 
 }  // namespace
-}  // namespace quorlane::vernatic
+}  // namespace quorlane::sqlbridge

@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/gsp/parser.hpp"
+#include "engine/sqlbridge/workers.hpp"
 #include "engine/textnorm/driver.hpp"
 #include "engine/textnorm/normalize.hpp"
 #include "engine/textnorm/tree.hpp"
-#include "engine/vernatic/workers.hpp"
 #include "sql/pipeline/schedule.hpp"
 
 namespace {
@@ -54,7 +54,7 @@ TEST(Corpus, NormalisingKeepsWhatParses) {
     const auto d = static_cast<SqlDialect>(i);
     if (tn::sequence_for(d) == tn::SequenceId::None) continue;
     for (std::size_t q = 0; q < queries.size(); ++q) {
-      auto written = vernatic::lib::transpile(queries[q], vernatic::DialectType::Generic, quorlane::vernatic::to_dialect_type(d));
+      auto written = vernatic::lib::transpile(queries[q], vernatic::DialectType::Generic, quorlane::to_dialect_type(d));
       if (!written) continue;
       std::string text;
       for (const std::string& s : *written) text += s + ";\n";
@@ -91,7 +91,7 @@ TEST(Corpus, TpchOfDialectsWithoutEngineParses) {
                              SqlDialect::TSql, SqlDialect::Generic}) {
     const auto name = quorlane::kSqlDialectNames[static_cast<std::size_t>(d)];
     for (std::size_t q = 0; q < queries.size(); ++q) {
-      auto written = vernatic::lib::transpile(queries[q], vernatic::DialectType::Generic, quorlane::vernatic::to_dialect_type(d));
+      auto written = vernatic::lib::transpile(queries[q], vernatic::DialectType::Generic, quorlane::to_dialect_type(d));
       ASSERT_TRUE(written) << name << " q" << q + 1;
       std::string text;
       for (const std::string& s : *written) text += s + ";\n";

@@ -16,7 +16,7 @@
 #include "engine/schema/model.hpp"
 #include "engine/textnorm/normalize.hpp"
 #include "engine/textnorm/tree.hpp"
-#include "engine/vernatic/workers.hpp"
+#include "engine/sqlbridge/workers.hpp"
 #include "sql/pipeline/schedule.hpp"
 
 namespace {
@@ -60,7 +60,7 @@ std::vector<Query> corpus(SqlDialect d) {
   for (int i = 1; i <= 22; ++i) {
     const std::string name = (i < 10 ? "q0" : "q") + std::to_string(i);
     auto written = vernatic::lib::transpile(read_file(tpch / (name + ".sql")), vernatic::DialectType::Generic,
-                                            quorlane::vernatic::to_dialect_type(d));
+                                            quorlane::to_dialect_type(d));
     if (!written) {
       ADD_FAILURE() << quorlane::sql_dialect_name(d) << " " << name << ": the transpiler cannot write it";
       continue;

@@ -6,6 +6,7 @@
 #include "sql/pipeline/normalise/builders.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/dialects/generator_config.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/transforms/count_if_sum.hpp"
 
@@ -493,8 +494,8 @@ bool places_nulls_first(NullOrdering p, bool desc) {
 // so that a target that puts them elsewhere keeps the source's order; MySQL, which has no NULLS
 // clause, sorts on the NULL test first (the other targets without one cannot order on a test).
 bool state_source_nulls(std::vector<Ordered>& items, const Expression* skipped, const Pair& pair) {
-  const NullOrdering from = generator_dialect_facts(pair.source).null_ordering;
-  const NullOrdering to = generator_dialect_facts(pair.target).null_ordering;
+  const NullOrdering from = dialect_semantics(pair.source).null_ordering;
+  const NullOrdering to = dialect_semantics(pair.target).null_ordering;
   if (from == to) return false;
   const bool has_clause = build_generator_config(pair.target).nulls_ordering_supported;
   if (!has_clause && !pair.to(DialectSet::of(D::MySQL))) return false;

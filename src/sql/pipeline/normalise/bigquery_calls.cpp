@@ -301,7 +301,7 @@ Answer date_add(Call& c, DialectType t) {
     auto split = normalize_interval_unit(c.f.args[1]);
     Expression v = std::move(split.first);
     const IntervalUnit u = split.second;
-    const std::string U(interval_unit_name(u));
+    const std::string U(variant_keyword(u));
     Expression a1 = c.take(0);
     if (to(kPostgreSQL, t))
       return binary<Kind::Add>(std::move(a1), text_interval(literal_string_value(v) + " " + U));
@@ -351,7 +351,7 @@ Answer date_sub(Call& c, DialectType t) {
   Expression a1 = c.take(0);
   if (to(kPostgreSQL, t))
     return binary<Kind::Sub>(std::move(a1),
-                             text_interval(literal_string_value(v) + " " + std::string(interval_unit_name(u))));
+                             text_interval(literal_string_value(v) + " " + std::string(variant_keyword(u))));
   if (to(kSnowflake, t)) return date_add_node<Kind::DateSub>(literal_to_date_cast(std::move(a1)), std::move(v), u);
   if (to(kDuckDB, t)) return binary<Kind::Sub>(literal_to_date_cast(std::move(a1)), interval_node(std::move(v), u));
   return date_add_node<Kind::DateSub>(std::move(a1), std::move(v), u);
@@ -370,7 +370,7 @@ Answer time_add_or_sub(Call& c, DialectType t, bool subtract) {
   auto split = normalize_interval_unit(c.f.args[1]);
   Expression v = std::move(split.first);
   const IntervalUnit u = split.second;
-  const std::string U(interval_unit_name(u));
+  const std::string U(variant_keyword(u));
   const std::string_view family = std::string_view(c.name).substr(0, c.name.find('_'));
   Expression a1 = c.take(0);
   const Kind op = subtract ? Kind::DateSub : Kind::DateAdd;

@@ -2198,7 +2198,7 @@ Built interval_unit_in_text(Expression node, const Pair&) {
   const CompactText* t = string_text(*i->this_);
   const auto* simple = i->unit->get_if<IntervalUnitSpec::Simple>();
   if (!t || !simple) return node;
-  std::string text = *t + " " + std::string(interval_unit_name(simple->unit));
+  std::string text = *t + " " + std::string(variant_keyword(simple->unit));
   i->this_ = Expression::string_literal_owned(std::move(text));
   i->unit.reset();
   return node;

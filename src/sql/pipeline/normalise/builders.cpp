@@ -485,7 +485,7 @@ Expression build_dateadd_from_interval(Expression date, const Expression& interv
     else
       amount = neg_node(std::move(amount));
   }
-  return call("DATEADD", args_of(ident_node(interval_unit_name(unit)), std::move(amount), std::move(date)));
+  return call("DATEADD", args_of(ident_node(variant_keyword(unit)), std::move(amount), std::move(date)));
 }
 
 }  // namespace vernatic::normalise

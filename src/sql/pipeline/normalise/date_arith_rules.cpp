@@ -64,23 +64,6 @@ Expression plus_text_interval(Expression date, Expression n, std::string_view un
   return binary<Kind::Add>(std::move(date), interval_node(str_lit(literal_string_value(n) + " " + std::string(unit)), std::nullopt));
 }
 
-std::string unit_name(IntervalUnit u) {
-  switch (u) {
-    case IntervalUnit::Year: return "YEAR";
-    case IntervalUnit::Quarter: return "QUARTER";
-    case IntervalUnit::Month: return "MONTH";
-    case IntervalUnit::Week: return "WEEK";
-    case IntervalUnit::Day: return "DAY";
-    case IntervalUnit::Hour: return "HOUR";
-    case IntervalUnit::Minute: return "MINUTE";
-    case IntervalUnit::Second: return "SECOND";
-    case IntervalUnit::Millisecond: return "MILLISECOND";
-    case IntervalUnit::Microsecond: return "MICROSECOND";
-    case IntervalUnit::Nanosecond: return "NANOSECOND";
-  }
-  return "DAY";
-}
-
 // T-SQL's abbreviations spelled out; any other text kept.
 std::string expand_unit(std::string u) {
   static constexpr std::pair<std::string_view, std::string_view> kAbbreviations[] = {
@@ -251,7 +234,7 @@ Outcome date_add(Expression& node, const Pair& pair) {
   if (pair.from(kMysqlPair) && arg(node, 1).is(Kind::Interval)) {
     if (!pair.to(kPostgreSQL)) return renamed(node, "DATE_ADD");
     auto [v, unit] = normalize_interval_unit(arg(node, 1));
-    return Outcome::done(plus_text_interval(take_arg(node, 0), std::move(v), unit_name(unit)));
+    return Outcome::done(plus_text_interval(take_arg(node, 0), std::move(v), variant_keyword(unit)));
   }
   return Outcome::decline();
 }

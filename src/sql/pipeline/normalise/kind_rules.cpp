@@ -549,7 +549,8 @@ Outcome epoch_by_target(Expression& node, const Pair& pair) {
 
 // ---- JSON, array, string and literal nodes
 
-// Arrays count from 1 in these sources and from 0 in these targets.
+// Arrays count from 1 in these sources and from 0 in these targets. The rule's own sets, narrower
+// than the array base of dialect_semantics.def: the pairs whose subscripts it was written for.
 Outcome subscript_from_one_to_zero(Expression& node, const Pair& pair) {
   static constexpr DialectSet kSources =
       DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto, D::Athena, D::Redshift, D::ClickHouse);
@@ -568,7 +569,7 @@ Outcome subscripted_array_for_postgres(Expression& node, const Pair& pair) {
 }
 
 // Arrays count from 0 in the Hive family and from 1 in these targets (the dialect transforms'
-// rule, the mirror of the one above).
+// rule, the mirror of the one above; its sets are as narrow).
 Outcome subscript_from_zero_to_one(Expression& node, const Pair& pair) {
   static constexpr DialectSet kTargets =
       DialectSet::of(D::PostgreSQL, D::DuckDB, D::Trino, D::Presto, D::Athena, D::Redshift, D::ClickHouse);
@@ -807,7 +808,7 @@ Outcome interval_unit_into_text(Expression& node, const Pair& pair) {
   const auto* simple = i.unit->get_if<IntervalUnitSpec::Simple>();
   if (!simple) return Outcome::keep();
   Interval out;
-  out.this_ = Expression::string_literal_owned(*string_text(*i.this_) + " " + std::string(interval_unit_name(simple->unit)));
+  out.this_ = Expression::string_literal_owned(*string_text(*i.this_) + " " + std::string(variant_keyword(simple->unit)));
   return Outcome::done(Expression::make<Kind::Interval>(std::move(out)));
 }
 

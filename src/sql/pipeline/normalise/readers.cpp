@@ -68,10 +68,4 @@ std::optional<std::uint32_t> numeric_literal_u32(const Expression& e) {
   return n ? parse_u32(*n) : std::nullopt;
 }
 
-std::string_view interval_unit_name(IntervalUnit unit) {
-  static constexpr std::string_view kNames[] = {"YEAR",   "QUARTER", "MONTH",       "WEEK",        "DAY",       "HOUR",
-                                                "MINUTE", "SECOND",  "MILLISECOND", "MICROSECOND", "NANOSECOND"};
-  return kNames[static_cast<std::size_t>(unit)];
-}
-
 }  // namespace vernatic::normalise

@@ -24,7 +24,5 @@ std::optional<std::uint32_t> parse_decimal_u32(std::string_view text);
 // The text of a Number literal, untrimmed, read by parse_u32.
 std::optional<std::uint32_t> numeric_literal_u32(const Expression& e);
 
-// The upper-case keyword of a unit: YEAR ... NANOSECOND.
-std::string_view interval_unit_name(IntervalUnit unit);
 
 }  // namespace vernatic::normalise

@@ -8,6 +8,7 @@
 #include "sql/pipeline/normalise/readers.hpp"
 #include "sql/pipeline/normalise/text_chain.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/lowerings.hpp"
 #include "sql/time.hpp"
 
 namespace vernatic::bigquery {
@@ -85,7 +86,7 @@ Expression if_func(Expression node) {
 
 Expression date_diff(Expression node) {
   DateDiffFunc& d = node.get<Kind::DateDiff>();
-  std::string_view unit = d.unit ? normalise::interval_unit_name(*d.unit) : std::string_view("DAY");
+  std::string_view unit = d.unit ? std::string_view(variant_keyword(*d.unit)) : std::string_view("DAY");
   return call("DATE_DIFF", args_of(std::move(d.this_), std::move(d.expression), Expression::identifier(unit)));
 }
 

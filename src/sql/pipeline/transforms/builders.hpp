@@ -87,17 +87,6 @@ inline Expression at_time_zone(Expression x, Expression zone) {
 
 inline Expression clone_of(const Expression& e) { return e.clone(); }
 
-// For targets without ILIKE: both sides lower-cased, the escape and quantifier kept.
-inline Expression ilike_as_lower_like(Expression node) {
-  LikeOp& l = node.get<Kind::ILike>();
-  LikeOp out;
-  out.left = unary_func<Kind::Lower>(std::move(l.left));
-  out.right = unary_func<Kind::Lower>(std::move(l.right));
-  out.escape = std::move(l.escape);
-  out.quantifier = std::move(l.quantifier);
-  return Expression::make<Kind::Like>(std::move(out));
-}
-
 // Arithmetic operands keep their grouping when they become an operand themselves.
 inline bool is_arithmetic(const Expression& e) {
   return e.is(Kind::Add) || e.is(Kind::Sub) || e.is(Kind::Mul) || e.is(Kind::Div);

@@ -6,6 +6,7 @@
 
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/spark.hpp"
+#include "sql/pipeline/transforms/lowerings.hpp"
 
 namespace vernatic::hive {
 namespace {

@@ -11,6 +11,7 @@
 #include "base/utf8.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/lowerings.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic {
@@ -622,15 +623,7 @@ Result<Expression> transform_expr(Expression node) {
       in.this_ = parenthesize_arrow_json(std::move(in.this_));
       return node;
     }
-    case Kind::ILike: {
-      LikeOp& op = node.get<Kind::ILike>();
-      LikeOp out;
-      out.left = unary_func<Kind::Lower>(std::move(op.left));
-      out.right = unary_func<Kind::Lower>(std::move(op.right));
-      out.escape = std::move(op.escape);
-      out.quantifier = std::move(op.quantifier);
-      return Expression::make<Kind::Like>(std::move(out));
-    }
+    case Kind::ILike: return ilike_as_lower_like(std::move(node));
     case Kind::ArrayOverlaps: return Expression::make<Kind::And>(std::move(node.get<Kind::ArrayOverlaps>()));
     case Kind::NullSafeNeq: {
       BinaryOp& op = node.get<Kind::NullSafeNeq>();

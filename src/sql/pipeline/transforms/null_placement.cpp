@@ -79,7 +79,7 @@ void state_null_placement(std::vector<Ordered>& items, NullOrdering source, Null
 Result<Expression> walk_source_null_placement(Expression statement, DialectType source, DialectType target,
                                               bool windows) {
   const GeneratorDialectFacts& to = generator_dialect_facts(target);
-  const Placements p{generator_dialect_facts(source).null_ordering, to.null_ordering, windows,
+  const Placements p{dialect_semantics(source).null_ordering, dialect_semantics(target).null_ordering, windows,
                      !build_generator_config(target).nulls_ordering_supported};
   // A target that writes no NULLS clause refuses every stated placement, its own included.
   if (p.source == p.target || to.nulls_clause_needs_support) return statement;

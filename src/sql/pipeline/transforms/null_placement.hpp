@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "sql/ast/ast.hpp"
-#include "sql/dialect_type.hpp"
-#include "sql/dialects/generator_config.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/error.hpp"
 
 namespace vernatic::transforms {

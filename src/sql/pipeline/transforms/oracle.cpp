@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/lowerings.hpp"
 
 namespace vernatic::oracle {
 namespace {
@@ -107,15 +108,7 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::IfNull: return Expression::make<Kind::Nvl>(std::move(node.get<Kind::IfNull>()));
     case Kind::TryCast: return Expression::make<Kind::Cast>(std::move(node.get<Kind::TryCast>()));
     case Kind::SafeCast: return Expression::make<Kind::Cast>(std::move(node.get<Kind::SafeCast>()));
-    case Kind::ILike: {
-      LikeOp& op = node.get<Kind::ILike>();
-      LikeOp out;
-      out.left = unary_func<Kind::Lower>(std::move(op.left));
-      out.right = unary_func<Kind::Lower>(std::move(op.right));
-      out.escape = std::move(op.escape);
-      out.quantifier = std::move(op.quantifier);
-      return Expression::make<Kind::Like>(std::move(out));
-    }
+    case Kind::ILike: return ilike_as_lower_like(std::move(node));
     case Kind::Random:
     case Kind::Rand: return random_value();
     case Kind::Unnest: return call("TABLE", args_of(std::move(node.get<Kind::Unnest>().this_)));

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "sql/pipeline/transforms/builders.hpp"
-#include "sql/pipeline/transforms/count_if_sum.hpp"
+#include "sql/pipeline/transforms/lowerings.hpp"
 
 namespace vernatic::xform {
 

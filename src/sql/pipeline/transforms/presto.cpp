@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "sql/pipeline/transforms/builders.hpp"
-#include "sql/pipeline/transforms/count_if_sum.hpp"
+#include "sql/pipeline/transforms/lowerings.hpp"
 #include "sql/pipeline/walk.hpp"
 #include "sql/stack.hpp"
 
@@ -249,15 +249,7 @@ Result<Expression> transform_expr(Expression node) {
       // A cast of a DOUBLE to INTEGER rounds (7 DIV 4 would be 2): truncate toward zero first.
       return cast_node(call("TRUNCATE", args_of(std::move(ratio))), integer_type());
     }
-    case Kind::ILike: {
-      LikeOp& op = node.get<Kind::ILike>();
-      LikeOp out;
-      out.left = unary_func<Kind::Lower>(std::move(op.left));
-      out.right = unary_func<Kind::Lower>(std::move(op.right));
-      out.escape = std::move(op.escape);
-      out.quantifier = std::move(op.quantifier);
-      return Expression::make<Kind::Like>(std::move(out));
-    }
+    case Kind::ILike: return ilike_as_lower_like(std::move(node));
     case Kind::IfNull:
     case Kind::Nvl: {
       BinaryFunc& f = k == Kind::IfNull ? node.get<Kind::IfNull>() : node.get<Kind::Nvl>();

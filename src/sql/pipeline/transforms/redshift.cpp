@@ -6,29 +6,12 @@
 #include <utility>
 
 #include "sql/pipeline/transforms/builders.hpp"
-#include "sql/pipeline/transforms/count_if_sum.hpp"
+#include "sql/pipeline/transforms/lowerings.hpp"
 
 namespace vernatic::redshift {
 namespace {
 
 using namespace xform;
-
-const char* unit_name(IntervalUnit u) {
-  switch (u) {
-    case IntervalUnit::Year: return "YEAR";
-    case IntervalUnit::Quarter: return "QUARTER";
-    case IntervalUnit::Month: return "MONTH";
-    case IntervalUnit::Week: return "WEEK";
-    case IntervalUnit::Day: return "DAY";
-    case IntervalUnit::Hour: return "HOUR";
-    case IntervalUnit::Minute: return "MINUTE";
-    case IntervalUnit::Second: return "SECOND";
-    case IntervalUnit::Millisecond: return "MILLISECOND";
-    case IntervalUnit::Microsecond: return "MICROSECOND";
-    case IntervalUnit::Nanosecond: return "NANOSECOND";
-  }
-  return "DAY";
-}
 
 
 std::optional<DataType> convert_type(const Expression& word) {
@@ -125,7 +108,7 @@ Result<Expression> transform_expr(Expression node) {
     }
     case Kind::DateAdd: {
       DateAddFunc& d = node.get<Kind::DateAdd>();
-      return call("DATEADD", args_of(Expression::identifier(unit_name(d.unit)), std::move(d.interval), std::move(d.this_)));
+      return call("DATEADD", args_of(Expression::identifier(variant_keyword(d.unit)), std::move(d.interval), std::move(d.this_)));
     }
     case Kind::IfNull:
     case Kind::Nvl: {

@@ -179,7 +179,7 @@ Expression rootless_path(Expression path) {
   return str_lit(p);
 }
 
-Expression unit_word(IntervalUnit u) { return Expression::identifier(interval_unit_name(u)); }
+Expression unit_word(IntervalUnit u) { return Expression::identifier(variant_keyword(u)); }
 
 Expression date_add(Expression node) {
   DateAddFunc& d = node.get<Kind::DateAdd>();

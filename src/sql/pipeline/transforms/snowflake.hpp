@@ -24,7 +24,6 @@ Expression transform_aggregate_function(AggregateFunction call);
 Expression transform_data_type(DataType type);
 // Always an Interval node: '5 days' as '5 DAY'; anything it cannot read as it came.
 Expression normalize_interval_literal(Interval interval);
-std::string interval_unit_name(IntervalUnit unit);
 
 // Date parts: a spelling's canonical name (none for the canonical names themselves).
 std::optional<std::string_view> normalize_date_part(std::string_view text);

@@ -131,23 +131,6 @@ Expression transform_data_type(DataType type) {
   return type_node(decimal(precision, scale));
 }
 
-std::string interval_unit_name(IntervalUnit unit) {
-  switch (unit) {
-    case IntervalUnit::Year: return "YEAR";
-    case IntervalUnit::Quarter: return "QUARTER";
-    case IntervalUnit::Month: return "MONTH";
-    case IntervalUnit::Week: return "WEEK";
-    case IntervalUnit::Day: return "DAY";
-    case IntervalUnit::Hour: return "HOUR";
-    case IntervalUnit::Minute: return "MINUTE";
-    case IntervalUnit::Second: return "SECOND";
-    case IntervalUnit::Millisecond: return "MILLISECOND";
-    case IntervalUnit::Microsecond: return "MICROSECOND";
-    case IntervalUnit::Nanosecond: return "NANOSECOND";
-  }
-  return "DAY";
-}
-
 Expression normalize_interval_literal(Interval iv) {
   const CompactText* text = iv.this_ ? string_text(*iv.this_) : nullptr;
   if (!text) return Expression::make<Kind::Interval>(std::move(iv));

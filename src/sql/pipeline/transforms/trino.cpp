@@ -5,7 +5,7 @@
 
 #include "base/utf8.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
-#include "sql/pipeline/transforms/count_if_sum.hpp"
+#include "sql/pipeline/transforms/lowerings.hpp"
 
 namespace vernatic::trino {
 namespace {
@@ -95,15 +95,7 @@ Result<Expression> transform_expr(Expression node) {
   switch (k) {
     case Kind::Function: return function(std::move(node.get<Kind::Function>()));
     case Kind::AggregateFunction: return aggregate(std::move(node.get<Kind::AggregateFunction>()));
-    case Kind::ILike: {
-      LikeOp& op = node.get<Kind::ILike>();
-      LikeOp out;
-      out.left = unary_func<Kind::Lower>(std::move(op.left));
-      out.right = unary_func<Kind::Lower>(std::move(op.right));
-      out.escape = std::move(op.escape);
-      out.quantifier = std::move(op.quantifier);
-      return Expression::make<Kind::Like>(std::move(out));
-    }
+    case Kind::ILike: return ilike_as_lower_like(std::move(node));
     case Kind::Interval: {
       Interval& iv = node.get<Kind::Interval>();
       if (iv.unit || !iv.this_) return node;

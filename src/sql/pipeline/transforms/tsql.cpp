@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/lowerings.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic::tsql {
@@ -28,23 +29,6 @@ std::optional<std::uint32_t> read_u32(std::string_view s) {
   auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
   return v;
-}
-
-const char* unit_name(IntervalUnit u) {
-  switch (u) {
-    case IntervalUnit::Year: return "YEAR";
-    case IntervalUnit::Quarter: return "QUARTER";
-    case IntervalUnit::Month: return "MONTH";
-    case IntervalUnit::Week: return "WEEK";
-    case IntervalUnit::Day: return "DAY";
-    case IntervalUnit::Hour: return "HOUR";
-    case IntervalUnit::Minute: return "MINUTE";
-    case IntervalUnit::Second: return "SECOND";
-    case IntervalUnit::Millisecond: return "MILLISECOND";
-    case IntervalUnit::Microsecond: return "MICROSECOND";
-    case IntervalUnit::Nanosecond: return "NANOSECOND";
-  }
-  return "DAY";
 }
 
 Expression getdate() { return call("GETDATE"); }
@@ -256,15 +240,7 @@ Result<Expression> transform_expr(Expression node) {
   switch (node.kind()) {
     case Kind::Boolean: return num_lit(node.get<Kind::Boolean>().value ? "1" : "0");
     case Kind::Select: assignments_to_aliases(node.get<Kind::Select>()); return node;
-    case Kind::ILike: {
-      LikeOp& op = node.get<Kind::ILike>();
-      LikeOp out;
-      out.left = unary_func<Kind::Lower>(std::move(op.left));
-      out.right = unary_func<Kind::Lower>(std::move(op.right));
-      out.escape = std::move(op.escape);
-      out.quantifier = std::move(op.quantifier);
-      return Expression::make<Kind::Like>(std::move(out));
-    }
+    case Kind::ILike: return ilike_as_lower_like(std::move(node));
     case Kind::Concat: return Expression::make<Kind::Add>(std::move(node.get<Kind::Concat>()));
     // T-SQL's + joins text when an operand is text: a string that reads as no number can only be
     // joined (a number would fail to convert it). A numeric string is left: it may be added.
@@ -300,11 +276,11 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::CurrentTimestamp: return getdate();
     case Kind::DateAdd: {
       DateAddFunc& d = node.get<Kind::DateAdd>();
-      return call("DATEADD", args_of(Expression::identifier(unit_name(d.unit)), std::move(d.interval), std::move(d.this_)));
+      return call("DATEADD", args_of(Expression::identifier(variant_keyword(d.unit)), std::move(d.interval), std::move(d.this_)));
     }
     case Kind::DateDiff: {
       DateDiffFunc& d = node.get<Kind::DateDiff>();
-      const char* unit = unit_name(d.unit.value_or(IntervalUnit::Day));
+      const char* unit = variant_keyword(d.unit.value_or(IntervalUnit::Day));
       return call("DATEDIFF", args_of(Expression::identifier(unit), std::move(d.expression), std::move(d.this_)));
     }
     // COALESCE stays: T-SQL has it, ISNULL would give the first argument's type to the result,

@@ -1,4 +1,4 @@
-#include "engine/vernatic/workers.hpp"
+#include "engine/sqlbridge/workers.hpp"
 
 #include <array>
 #include <optional>
@@ -11,36 +11,19 @@
 #include "sql/pipeline/schedule.hpp"
 #include "sql/worker.hpp"
 
-namespace quorlane::vernatic {
+namespace quorlane::sqlbridge {
 namespace {
-
-using ::vernatic::DialectType;
-
-// Indexed by SqlDialect.
-constexpr std::array<DialectType, 34> kDialectTypes = {
-    DialectType::Generic,     DialectType::Snowflake,  DialectType::PostgreSQL,  DialectType::BigQuery,
-    DialectType::Databricks,  DialectType::DuckDB,     DialectType::Athena,      DialectType::ClickHouse,
-    DialectType::CockroachDB, DialectType::DataFusion, DialectType::Doris,       DialectType::Dremio,
-    DialectType::Drill,       DialectType::Druid,      DialectType::Dune,        DialectType::Exasol,
-    DialectType::Fabric,      DialectType::Hive,       DialectType::Materialize, DialectType::MySQL,
-    DialectType::Oracle,      DialectType::Presto,     DialectType::Redshift,    DialectType::RisingWave,
-    DialectType::SingleStore, DialectType::Solr,       DialectType::Spark,       DialectType::SQLite,
-    DialectType::StarRocks,   DialectType::Tableau,    DialectType::Teradata,    DialectType::TiDB,
-    DialectType::Trino,       DialectType::TSQL,
-};
 
 std::string name_of(SqlDialect d) { return std::string(sql_dialect_name(d)); }
 
 }  // namespace
-
-DialectType to_dialect_type(SqlDialect d) { return kDialectTypes[static_cast<std::size_t>(d)]; }
 
 TranspileResult transpile_worker(std::string_view sql, SqlDialect source, SqlDialect target) {
   TranspileResult r;
   r.original_sql = std::string(sql);
   r.source_dialect = name_of(source);
   r.target_dialect = name_of(target);
-  auto out = ::vernatic::lib::transpile(sql, to_dialect_type(source), to_dialect_type(target));
+  auto out = vernatic::lib::transpile(sql, to_dialect_type(source), to_dialect_type(target));
   if (out) {
     r.transpiled_sql = std::move(*out);
     r.success = true;
@@ -123,11 +106,11 @@ FormatResult format_on_thread(std::string_view sql, SqlDialect dialect) {
 TranspileResult transpile_on_thread_with(TranspileBody body, std::string_view sql, SqlDialect source,
                                          SqlDialect target) {
   // The caller's text outlives the call, and the work only reads it: no copy is needed.
-  auto done = ::vernatic::run_on_worker_stack(kWorkerStackSize, [body, sql, source, target] {
+  auto done = vernatic::run_on_worker_stack(kWorkerStackSize, [body, sql, source, target] {
     return body(sql, source, target);
   });
   if (done) return std::move(*done);
-  if (done.error().kind == ::vernatic::WorkerFailure::Kind::SpawnFailed)
+  if (done.error().kind == vernatic::WorkerFailure::Kind::SpawnFailed)
     throw std::runtime_error(done.error().message("failed to spawn transpilation thread: {}", ""));
   TranspileResult r;
   r.source_dialect = name_of(source);
@@ -137,11 +120,11 @@ TranspileResult transpile_on_thread_with(TranspileBody body, std::string_view sq
 }
 
 FormatResult format_on_thread_with(FormatBody body, std::string_view sql, SqlDialect dialect) {
-  auto done = ::vernatic::run_on_worker_stack(kWorkerStackSize, [body, sql, dialect] {
+  auto done = vernatic::run_on_worker_stack(kWorkerStackSize, [body, sql, dialect] {
     return body(sql, dialect);
   });
   if (done) return std::move(*done);
-  if (done.error().kind == ::vernatic::WorkerFailure::Kind::SpawnFailed)
+  if (done.error().kind == vernatic::WorkerFailure::Kind::SpawnFailed)
     throw std::runtime_error(done.error().message("failed to spawn formatting thread: {}", ""));
   FormatResult r;
   r.dialect = name_of(dialect);
@@ -149,4 +132,4 @@ FormatResult format_on_thread_with(FormatBody body, std::string_view sql, SqlDia
   return r;
 }
 
-}  // namespace quorlane::vernatic
+}  // namespace quorlane::sqlbridge

@@ -8,15 +8,11 @@
 
 #include "engine/common/column_records.hpp"
 #include "engine/common/sql_dialect.hpp"
-#include "engine/vernatic/results.hpp"
-#include "sql/dialect_type.hpp"
+#include "engine/sqlbridge/results.hpp"
 
-namespace quorlane::vernatic {
+namespace quorlane::sqlbridge {
 
 inline constexpr std::size_t kWorkerStackSize = 0x2000000;
-
-// The SQL engine's id of the same dialect.
-::vernatic::DialectType to_dialect_type(SqlDialect d);
 
 // Both throw std::runtime_error ("failed to spawn transpilation thread: {}" or "failed to spawn
 // formatting thread: {}") when the worker's stack cannot be had; nothing else escapes them. An
@@ -38,4 +34,4 @@ ColumnRecords column_records(std::string_view sql, SqlDialect dialect);
 TranspileResult transpile_worker(std::string_view sql, SqlDialect source, SqlDialect target);
 FormatResult format_worker(std::string_view sql, SqlDialect dialect);
 
-}  // namespace quorlane::vernatic
+}  // namespace quorlane::sqlbridge

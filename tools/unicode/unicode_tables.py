@@ -10,6 +10,9 @@ database may predate are added from the list below.
 import sys
 import unicodedata
 
+sys.dont_write_bytecode = True  # the import below leaves no cache in the source tree
+from ucd import ranges  # noqa: E402
+
 NOT_PRINTABLE = {'Cc', 'Cf', 'Cs', 'Co', 'Cn', 'Zl', 'Zp', 'Zs'}
 
 # Other_Grapheme_Extend, which the character database does not expose.
@@ -35,21 +38,6 @@ NEWER_PRINTABLE = [
     (0x1FA89, 0x1FA89), (0x1FA8F, 0x1FA8F), (0x1FABE, 0x1FABE), (0x1FAC6, 0x1FAC6),
     (0x1FADC, 0x1FADC), (0x1FADF, 0x1FADF), (0x1FAE9, 0x1FAE9),
 ]
-
-
-def ranges(pred):
-    out = []
-    start = None
-    for cp in range(0x110000):
-        if pred(cp):
-            if start is None:
-                start = cp
-        elif start is not None:
-            out.append((start, cp - 1))
-            start = None
-    if start is not None:
-        out.append((start, 0x10FFFF))
-    return out
 
 
 def in_list(cp, lst):

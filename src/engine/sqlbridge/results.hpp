@@ -8,7 +8,7 @@
 
 #include "engine/common/record.hpp"
 
-namespace quorlane::vernatic {
+namespace quorlane::sqlbridge {
 
 struct TranspileResult {
   std::string original_sql;
@@ -91,4 +91,4 @@ void describe(const MetadataResult& r, W& w) {
   w.field("node_count", r.node_count);
 }
 
-}  // namespace quorlane::vernatic
+}  // namespace quorlane::sqlbridge

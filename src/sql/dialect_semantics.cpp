@@ -1,0 +1,60 @@
+#include "sql/dialect_semantics.hpp"
+
+#include <array>
+#include <initializer_list>
+
+namespace vernatic {
+namespace {
+
+using D = DialectType;
+using S = DialectSemantics;
+
+template <typename V>
+struct Row {
+  V S::*field;
+  V value;
+  std::initializer_list<DialectType> dialects;
+};
+
+template <typename V>
+void apply(S& s, DialectType d, std::initializer_list<Row<V>> rows) {
+  for (const Row<V>& row : rows)
+    for (DialectType x : row.dialects)
+      if (x == d) s.*row.field = row.value;
+}
+
+S build(DialectType d) {
+  S s;
+  apply<NullOrdering>(s, d,
+                      {
+                          {&S::null_ordering, NullOrdering::NullsLast,
+                           {D::DuckDB, D::Trino, D::Presto, D::ClickHouse, D::Athena, D::Drill, D::Dremio, D::Exasol}},
+                          {&S::null_ordering, NullOrdering::NullsLarge, {D::PostgreSQL, D::Snowflake, D::Redshift, D::Oracle}},
+                      });
+  apply<std::uint8_t>(s, d, {{&S::array_base, 0, {D::Hive, D::Spark, D::Databricks, D::BigQuery, D::Snowflake}}});
+  apply<IntegerDivision>(
+      s, d,
+      {
+          {&S::integer_division, IntegerDivision::Exact,
+           {D::Generic, D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::DuckDB, D::BigQuery, D::Snowflake,
+            D::Oracle, D::Spark, D::Hive, D::Databricks, D::ClickHouse}},
+          {&S::integer_division, IntegerDivision::Truncating,
+           {D::PostgreSQL, D::Redshift, D::Trino, D::Presto, D::Athena, D::TSQL, D::Fabric, D::SQLite}},
+      });
+  return s;
+}
+
+}  // namespace
+
+const DialectSemantics& dialect_semantics(std::optional<DialectType> d) {
+  static const DialectSemantics kNone{};
+  static const std::array<DialectSemantics, kDialectCount> kAll = [] {
+    std::array<DialectSemantics, kDialectCount> all{};
+    for (DialectType x : kAllDialects) all[static_cast<std::size_t>(x)] = build(x);
+    return all;
+  }();
+  if (!d || static_cast<std::size_t>(*d) >= kDialectCount) return kNone;
+  return kAll[static_cast<std::size_t>(*d)];
+}
+
+}  // namespace vernatic

@@ -1,0 +1,36 @@
+// How each dialect's engine behaves (dialect_semantics.def), in a header of its own: a new fact
+// recompiles its readers only, not everything that reads the generator's settings.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "sql/dialect_type.hpp"
+
+namespace vernatic {
+
+// Where NULLs sort when an ORDER BY item does not say.
+enum class NullOrdering : std::uint8_t {
+  NullsSmall,  // first ascending, last descending
+  NullsLast,   // last in both directions
+  NullsLarge,  // last ascending, first descending
+};
+
+// What a / b gives for two integers.
+enum class IntegerDivision : std::uint8_t {
+  Unstated,    // no pass relies on it
+  Exact,       // a fractional result: 7 / 2 is 3.5
+  Truncating,  // the integer quotient: 7 / 2 is 3
+};
+
+struct DialectSemantics {
+#define QL_SEMANTIC(name, type, value, meaning) type name = value;
+#include "sql/dialect_semantics.def"
+#undef QL_SEMANTIC
+  bool operator==(const DialectSemantics&) const = default;
+};
+
+// Built once per dialect; no dialect has the defaults.
+const DialectSemantics& dialect_semantics(std::optional<DialectType> d);
+
+}  // namespace vernatic

@@ -1,0 +1,34 @@
+// Named lowerings: one construct a target lacks, expanded into what it has. A dialect transform
+// calls the lowering by name instead of writing the expansion again.
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include "sql/pipeline/transforms/builders.hpp"
+
+namespace vernatic::xform {
+
+// COUNT_IF as COUNT(CASE WHEN c THEN 1 END). A SUM of 1s and 0s would give NULL over no rows,
+// where a conditional count gives 0.
+inline Expression count_if_sum(Expression condition, bool distinct, std::optional<Expression> filter) {
+  CountFunc f;
+  f.this_ = case_node(std::nullopt, when_of(std::move(condition), int_lit(1)), std::nullopt);
+  f.distinct = distinct;
+  f.filter = std::move(filter);
+  return Expression::make<Kind::Count>(std::move(f));
+}
+
+// a ILIKE b (the node) as LOWER(a) LIKE LOWER(b), keeping the ESCAPE and the ANY / ALL
+// quantifier, for targets without ILIKE.
+inline Expression ilike_as_lower_like(Expression node) {
+  LikeOp& l = node.get<Kind::ILike>();
+  LikeOp out;
+  out.left = unary_func<Kind::Lower>(std::move(l.left));
+  out.right = unary_func<Kind::Lower>(std::move(l.right));
+  out.escape = std::move(l.escape);
+  out.quantifier = std::move(l.quantifier);
+  return Expression::make<Kind::Like>(std::move(out));
+}
+
+}  // namespace vernatic::xform
