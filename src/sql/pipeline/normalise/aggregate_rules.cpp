@@ -8,7 +8,7 @@
 #include "sql/dialects/generator_config.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/passes.hpp"
-#include "sql/pipeline/transforms/count_if_sum.hpp"
+#include "sql/pipeline/transforms/lowerings.hpp"
 
 namespace vernatic::normalise {
 namespace {

@@ -21,7 +21,7 @@
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/readers.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
-#include "sql/pipeline/transforms/count_if_sum.hpp"
+#include "sql/pipeline/transforms/lowerings.hpp"
 
 namespace vernatic::normalise {
 
