@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
@@ -130,8 +131,8 @@ std::size_t order_keys(const Select& s, const std::vector<Expression>& keys) {
 }  // namespace
 
 Result<Expression> eliminate_distinct_on(Expression statement, DialectType target, DialectType source) {
-  const Placing placing{mode_for(target, source), generator_dialect_facts(source).null_ordering,
-                        generator_dialect_facts(target).null_ordering};
+  const Placing placing{mode_for(target, source), dialect_semantics(source).null_ordering,
+                        dialect_semantics(target).null_ordering};
   if (placing.mode == M::Keep) return statement;
   Select* select = statement.get_if<Kind::Select>();
   if (select && select->distinct_on) {
