@@ -52,30 +52,6 @@ constexpr auto kTagSpellings = [] {
 
 }  // namespace
 
-vernatic::DialectType tag_dialect_type(TagDialect d) {
-  using T = vernatic::DialectType;
-  switch (d) {
-    case TagDialect::Generic: return T::Generic;
-    case TagDialect::Postgres: return T::PostgreSQL;
-    case TagDialect::MySql: return T::MySQL;
-    case TagDialect::BigQuery: return T::BigQuery;
-    case TagDialect::Snowflake: return T::Snowflake;
-    case TagDialect::DuckDb: return T::DuckDB;
-    case TagDialect::Sqlite: return T::SQLite;
-    case TagDialect::Hive: return T::Hive;
-    case TagDialect::Spark: return T::Spark;
-    case TagDialect::Trino: return T::Trino;
-    case TagDialect::Presto: return T::Presto;
-    case TagDialect::Redshift: return T::Redshift;
-    case TagDialect::TSql: return T::TSQL;
-    case TagDialect::Oracle: return T::Oracle;
-    case TagDialect::ClickHouse: return T::ClickHouse;
-    case TagDialect::Databricks: return T::Databricks;
-    case TagDialect::Athena: return T::Athena;
-  }
-  return T::Generic;
-}
-
 BindingResult<SqlDialect> parse_dialect(std::string_view name) {
   if (auto d = sql_dialect_from_spelling(name)) return *d;
   return base::unexpected(BindingError::invalid_input(

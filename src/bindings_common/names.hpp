@@ -13,15 +13,6 @@
 
 namespace quorlane::bindings {
 
-// The SQL engine's dialects that the tag engine accepts, by their engine names.
-enum class TagDialect : std::uint8_t {
-  Generic, Postgres, MySql, BigQuery, Snowflake, DuckDb, Sqlite, Hive, Spark, Trino, Presto,
-  Redshift, TSql, Oracle, ClickHouse, Databricks, Athena,
-};
-
-// The SQL engine's id of a tag dialect.
-vernatic::DialectType tag_dialect_type(TagDialect d);
-
 using lineage::LineageDepth;
 using lineage::lineage_depth_name;
 

@@ -9,7 +9,7 @@ BindingResult<tagger::TagAnalysis> analyze_tags(std::string_view sql, std::strin
   static const TextList kNoSkip;
   return run_entry(
       {.name = "analyzeTags"},
-      [&](TagDialect d) { return tagger::run_tag_rules(sql, tag_dialect_type(d), skip_tags ? *skip_tags : kNoSkip); },
+      [&](vernatic::DialectType d) { return tagger::run_tag_rules(sql, d, skip_tags ? *skip_tags : kNoSkip); },
       check_tag_dialect(dialect));
 }
 

@@ -26,11 +26,11 @@ Result<gsp::WindowSpec> resolve_spec(const gsp::WindowRef& w, const ExprEnv& env
   if (!base || steps > limit) return fail(PlanError::make(Msg::window_not_defined, ident_name(*name)));
   QL_BIND_TRY(resolved, resolve_spec(base->window, env, steps + 1));
   if (w.kind == gsp::WindowRef::Kind::Named) return resolved;
-  gsp::WindowSpec out = std::move(resolved);
-  if (!w.spec.partition_by.empty()) out.partition_by = w.spec.partition_by;
-  if (!w.spec.order_by.empty()) out.order_by = w.spec.order_by;
-  if (w.spec.frame) out.frame = w.spec.frame;
-  out.base.reset();
+  // Built field by field, without the base: the resolved spec has none left to carry.
+  gsp::WindowSpec out;
+  out.partition_by = w.spec.partition_by.empty() ? std::move(resolved.partition_by) : w.spec.partition_by;
+  out.order_by = w.spec.order_by.empty() ? std::move(resolved.order_by) : w.spec.order_by;
+  out.frame = w.spec.frame ? w.spec.frame : std::move(resolved.frame);
   return out;
 }
 
