@@ -29,12 +29,12 @@ def test_one_query():
 
 
 def test_empty_list():
-    assert core.track_lineage([], schema_of({})) == {"queries": [], "dependency_order": [], "impact_map": []}
+    assert core.track_lineage([], schema_of({"t": "a"})) == {"queries": [], "dependency_order": [], "impact_map": []}
 
 
 def test_parse_failure_names_the_text():
     with pytest.raises(Exception) as info:
-        core.track_lineage(["SELECT 1", "SELEC x FRM", "SELECT 2"], schema_of({}))
+        core.track_lineage(["SELECT 1", "SELEC x FRM", "SELECT 2"], schema_of({"t": "a"}))
     assert str(info.value).startswith("Failed to parse query 2: ")
 
 
@@ -46,7 +46,7 @@ def test_depth_changes_nothing(depth):
 
 def test_bad_depth_is_refused():
     with pytest.raises(ValueError, match="invalid lineage depth 'x'"):
-        core.track_lineage(["SELECT 1"], schema_of({}), depth="x")
+        core.track_lineage(["SELECT 1"], schema_of({"t": "a"}), depth="x")
 
 
 # A small warehouse: raw tables, staging by CTAS, a fact table filled by INSERT ... SELECT and
@@ -145,3 +145,29 @@ def test_insert_cycle_lists_each_table_once():
     assert sorted(r["dependency_order"]) == ["a", "b"]
     impact = {(e["source"]["table"], e["source"]["column"]): e["affected"] for e in r["impact_map"]}
     assert ref("a", "x") in impact[("a", "x")]
+
+
+def test_diff_alias_rename():
+    s = schema_of({"t": "a b"})
+    d = core.diff_lineage("SELECT a AS x FROM t", "SELECT a AS y FROM t", schema=s)
+    assert set(d) == {"added_columns", "removed_columns", "modified_columns", "affected_downstream", "before", "after"}
+    assert d["added_columns"] == ["y"] and d["removed_columns"] == ["x"] and d["modified_columns"] == []
+    assert d["affected_downstream"] and all(e["target"] == "y" for e in d["affected_downstream"])
+    assert d["before"]["depth"] == "full"
+
+
+def test_diff_source_change_and_no_change():
+    s = schema_of({"t": "a b"})
+    d = core.diff_lineage("SELECT a AS x FROM t", "SELECT b AS x FROM t", schema=s, depth="basic")
+    assert d["modified_columns"] == ["x"] and d["added_columns"] == [] and d["removed_columns"] == []
+    assert d["after"]["depth"] == "basic"
+    same = core.diff_lineage("SELECT a FROM t", "\n SELECT a FROM t  ", schema=s)
+    assert same["added_columns"] == same["removed_columns"] == same["modified_columns"] == []
+    assert same["before"] == same["after"]
+
+
+def test_diff_refuses_bad_names():
+    with pytest.raises(ValueError):
+        core.diff_lineage("SELECT 1", "SELECT 2", dialect="nope")
+    with pytest.raises(ValueError, match="invalid lineage depth"):
+        core.diff_lineage("SELECT 1", "SELECT 2", depth="x")
