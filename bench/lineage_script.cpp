@@ -1,6 +1,8 @@
-// The multi-statement tracker over scripts of 50 to 200 statements, and the column access
-// analysis of queries nested 5 and 10 levels deep. Both are linear: twice the statements or
-// levels take about twice as long (each subquery is analysed once, not once per level above).
+// The multi-statement tracker over scripts of 50 to 200 statements that fill tables from ten
+// staging tables, and the column access analysis of queries nested 5 and 10 levels deep. Both
+// are linear: twice the statements or levels take about twice as long (each subquery is
+// analysed once, not once per level above). A script that is one long chain of tables has an
+// impact map that grows with the square of its length, and so does its time.
 //
 //   bench_lineage_script [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -17,6 +19,8 @@ quorlane::schema::SchemaDefinition chain_schema(int tables) {
   quorlane::schema::SchemaDefinition s;
   for (int i = 0; i <= tables; ++i)
     s.tables["t" + std::to_string(i)].columns = {{.name = "id"}, {.name = "amount"}, {.name = "region"}};
+  for (int i = 0; i < 10; ++i)
+    s.tables["stg" + std::to_string(i)].columns = {{.name = "id"}, {.name = "amount"}, {.name = "region"}};
   return s;
 }
 
@@ -26,7 +30,7 @@ void track_script(benchmark::State& state) {
   std::vector<std::string> texts;
   for (int i = 0; i < n; ++i)
     texts.push_back("INSERT INTO t" + std::to_string(i + 1) + " (id, amount, region) SELECT s.id, sum(s.amount), " +
-                    "s.region FROM t" + std::to_string(i) + " AS s WHERE s.amount > 0 GROUP BY s.id, s.region");
+                    "s.region FROM stg" + std::to_string(i % 10) + " AS s WHERE s.amount > 0 GROUP BY s.id, s.region");
   for (auto _ : state) benchmark::DoNotOptimize(quorlane::lineage::tracker::track_lineage(texts, schema));
   state.SetComplexityN(n);
 }

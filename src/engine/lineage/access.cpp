@@ -8,6 +8,7 @@
 #include "engine/gsp/walk.hpp"
 #include "engine/lineage/names.hpp"
 #include "engine/lineage/parse_cache.hpp"
+#include "engine/lineage/tree.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::lineage::access {
@@ -525,12 +526,7 @@ Outputs Walker::items(const std::vector<gsp::SelectItem>& list, const Frame& f, 
   for (const auto& item : list) {
     using K = gsp::SelectItem::Kind;
     if (item.kind == K::Expr || item.kind == K::ExprWithAlias) {
-      std::string name;
-      if (item.kind == K::ExprWithAlias) name = item.alias.value;
-      else if (const auto* id = item.expr.as<gsp::Identifier>()) name = id->ident.value;
-      else if (const auto* c = item.expr.as<gsp::CompoundIdentifier>(); c && !c->parts.empty())
-        name = c->parts.back().value;
-      else name = gsp::to_sql(item.expr);
+      std::string name = projection_output_name(item, false).value_or(gsp::to_sql(item.expr));
       Pairs ps = top ? collect(item.expr, f, ctes) : read(item.expr, f, ctes);
       if (top) {
         // What feeds an output column is a direct edge, not a non-select one.

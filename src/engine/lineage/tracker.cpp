@@ -9,6 +9,7 @@
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/lineage/names.hpp"
+#include "engine/lineage/tree.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::lineage::tracker {
@@ -289,12 +290,8 @@ class Walk {
     for (const auto& item : s.projection) {
       using K = gsp::SelectItem::Kind;
       if (item.kind == K::Expr || item.kind == K::ExprWithAlias) {
-        std::string name;
-        if (item.kind == K::ExprWithAlias) name = item.alias.value;
-        else if (const auto* id = item.expr.as<gsp::Identifier>()) name = id->ident.value;
-        else if (const auto* c = item.expr.as<gsp::CompoundIdentifier>(); c && !c->parts.empty())
-          name = c->parts.back().value;
-        else name = "col" + std::to_string(++generated);
+        auto written = projection_output_name(item, false);
+        std::string name = written ? *written : "col" + std::to_string(++generated);
         auto [sources, transform] = expression_sources(item.expr, derived, default_table, single);
         output(name, sources, transform);
       } else if (item.kind == K::QualifiedWildcard && !item.expr_qualifier && item.qualifier.last()) {

@@ -2,6 +2,8 @@
 // per-thread parse cache it reads through.
 #include <gtest/gtest.h>
 
+#include "access_support.hpp"
+
 #include <set>
 #include <string>
 #include <thread>
@@ -17,24 +19,10 @@ namespace acc = quorlane::lineage::access;
 namespace sch = quorlane::schema;
 
 // {"t", "a b c"} makes table t with columns a, b and c.
-sch::SchemaDefinition schema_of(const std::vector<std::pair<std::string, std::string>>& tables) {
-  sch::SchemaDefinition s;
-  for (const auto& [name, columns] : tables) {
-    sch::TableDef t;
-    std::size_t start = 0;
-    while (start < columns.size()) {
-      std::size_t end = columns.find(' ', start);
-      if (end == std::string::npos) end = columns.size();
-      if (end > start) t.columns.push_back(sch::ColumnDef{.name = columns.substr(start, end - start)});
-      start = end + 1;
-    }
-    s.tables[name] = t;
-  }
-  return s;
-}
+using lineage_test::schema_def;
 
 const sch::SchemaDefinition& warehouse() {
-  static const sch::SchemaDefinition s = schema_of({{"t", "a b c"},
+  static const sch::SchemaDefinition s = schema_def({{"t", "a b c"},
                                                     {"u", "a d e"},
                                                     {"sales.orders", "id amount customer_id"},
                                                     {"customers", "id name email"}});
@@ -125,7 +113,7 @@ TEST(Access, NamesResolveThroughScopes) {
 }
 
 TEST(Access, AccessesKeepTheSchemaSpellingOnce) {
-  auto s = schema_of({{"Orders", "Id Amount"}});
+  auto s = schema_def({{"Orders", "Id Amount"}});
   auto a = acc::analyze_access("SELECT id, ID, amount FROM orders WHERE AMOUNT > 0", s);
   ASSERT_EQ(a.size(), 2u);
   EXPECT_EQ(a[0], (acc::ColumnAccess{"Orders", "Id"}));
@@ -178,7 +166,7 @@ TEST(Access, DeepNestingNeverCrashes) {
 }
 
 TEST(Access, SchemaLookups) {
-  auto s = schema_of({{"sales.orders", "id"}, {"Customers", "Name"}});
+  auto s = schema_def({{"sales.orders", "id"}, {"Customers", "Name"}});
   struct L {
     const char* name;
     const char* key;  // nullptr: not found

@@ -1,6 +1,8 @@
 // The multi-statement tracker and the lineage diff.
 #include <gtest/gtest.h>
 
+#include "access_support.hpp"
+
 #include <string>
 #include <vector>
 
@@ -13,20 +15,7 @@ namespace lin = quorlane::lineage;
 namespace trk = quorlane::lineage::tracker;
 namespace sch = quorlane::schema;
 
-sch::SchemaDefinition schema_of(const std::vector<std::pair<std::string, std::string>>& tables) {
-  sch::SchemaDefinition s;
-  for (const auto& [name, columns] : tables) {
-    auto& t = s.tables[name];
-    std::size_t start = 0;
-    while (start < columns.size()) {
-      std::size_t end = columns.find(' ', start);
-      if (end == std::string::npos) end = columns.size();
-      if (end > start) t.columns.push_back(sch::ColumnDef{.name = columns.substr(start, end - start)});
-      start = end + 1;
-    }
-  }
-  return s;
-}
+using lineage_test::schema_def;
 
 // "source>target:transform" per edge, in order.
 std::vector<std::string> edges_of(const trk::QueryLineage& q) {
@@ -44,7 +33,7 @@ trk::TrackedLineage track(const std::vector<std::string>& texts, const sch::Sche
 }
 
 TEST(Tracker, OneStatementPerRecord) {
-  const auto s = schema_of({{"t", "a b"}, {"u", "v"}, {"s", "a b"}});
+  const auto s = schema_def({{"t", "a b"}, {"u", "v"}, {"s", "a b"}});
   struct Case {
     const char* sql;
     std::vector<std::string> sources, targets, edges, outputs;
@@ -95,7 +84,7 @@ TEST(Tracker, ParseFailureNamesTheText) {
 }
 
 TEST(Tracker, DependencyOrderAndImpactClosure) {
-  const auto s = schema_of({{"t1", "c"}, {"t2", "c"}, {"a", "x"}, {"b", "x"}});
+  const auto s = schema_def({{"t1", "c"}, {"t2", "c"}, {"a", "x"}, {"b", "x"}});
   auto chain = track({"INSERT INTO t2 SELECT c FROM t1", "SELECT c FROM t2"}, s);
   EXPECT_EQ(chain.dependency_order, (std::vector<std::string>{"t1", "t2"}));
   ASSERT_EQ(chain.impact_map.size(), 2u);
