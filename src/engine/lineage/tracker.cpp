@@ -35,11 +35,16 @@ struct Lists {
   DerivedList* collector = nullptr;
 };
 
+// The columns of a CTE or derived table, by its query and the CTEs it sees. One call shares it:
+// a CTE read twice by each of a chain of CTEs would otherwise cost twice per link.
+using Memo = std::map<std::pair<const gsp::Query*, CteScope>, DerivedList>;
+
 struct Context {
   const schema::SchemaDefinition& schema;
   AliasMap& aliases;
   std::string target;
   CteScope scope;
+  Memo* memo = nullptr;
 };
 
 void add_ctes(CteScope& scope, const gsp::Query& q) {
@@ -110,7 +115,7 @@ class Walk {
         select(*s);
       } else if (const auto* p = b.as<gsp::QueryBody>()) {
         if (!p->query) return;
-        Context inner{ctx_.schema, ctx_.aliases, ctx_.target, ctx_.scope};
+        Context inner{ctx_.schema, ctx_.aliases, ctx_.target, ctx_.scope, ctx_.memo};
         add_ctes(inner.scope, *p->query);
         Walk(inner, lists_).set_expr(p->query->body);
       } else if (const auto* op = b.as<gsp::SetOperation>()) {
@@ -204,12 +209,18 @@ class Walk {
 
   DerivedList derived_columns(const gsp::Query& q, CteScope scope, const std::vector<std::string>& names) {
     add_ctes(scope, q);
-    AliasMap aliases;
-    Context inner{ctx_.schema, aliases, std::string(kOutputTable), std::move(scope)};
-    Lists lists;
+    auto key = std::pair{&q, scope};
     DerivedList records;
-    lists.collector = &records;
-    Walk(inner, lists).set_expr(q.body);
+    if (auto it = ctx_.memo->find(key); it != ctx_.memo->end()) {
+      records = it->second;
+    } else {
+      AliasMap aliases;
+      Context inner{ctx_.schema, aliases, std::string(kOutputTable), std::move(scope), ctx_.memo};
+      Lists lists;
+      lists.collector = &records;
+      Walk(inner, lists).set_expr(q.body);
+      ctx_.memo->emplace(std::move(key), records);
+    }
     for (std::size_t i = 0; i < names.size() && i < records.size(); ++i) records[i].name = names[i];
     return records;
   }
@@ -435,7 +446,8 @@ struct Tracked {
 
 Tracked track(const gsp::Query& query, const std::string* target, const schema::SchemaDefinition& schema) {
   AliasMap aliases;
-  Context ctx{schema, aliases, target ? *target : std::string(kOutputTable), {}};
+  Memo memo;
+  Context ctx{schema, aliases, target ? *target : std::string(kOutputTable), {}, &memo};
   add_ctes(ctx.scope, query);
   Lists lists;
   Walk(ctx, lists).set_expr(query.body);

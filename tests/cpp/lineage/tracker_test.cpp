@@ -77,6 +77,20 @@ TEST(Tracker, OneStatementPerRecord) {
   EXPECT_EQ(track({"SELECT 1; SELECT 2"}, s).queries.size(), 2u);
 }
 
+TEST(Tracker, CteChainsReadingTheirPredecessorTwiceStayCheap) {
+  // Without sharing the columns of each CTE, every link would double the work (2^40 here).
+  std::string sql = "WITH c0 AS (SELECT a FROM t)";
+  for (int i = 1; i <= 40; ++i) {
+    const std::string p = "c" + std::to_string(i - 1);
+    sql += ", c" + std::to_string(i) + " AS (SELECT x.a FROM " + p + " AS x JOIN " + p + " AS y ON x.a = y.a)";
+  }
+  sql += " SELECT a FROM c40";
+  auto r = track({sql}, schema_def({{"t", "a"}}));
+  ASSERT_EQ(r.queries.size(), 1u);
+  EXPECT_EQ(edges_of(r.queries[0]), std::vector<std::string>{"t.a>_output.a:direct"});
+  EXPECT_EQ(r.queries[0].source_tables, std::vector<std::string>{"t"});
+}
+
 TEST(Tracker, ParseFailureNamesTheText) {
   auto r = trk::track_lineage({"SELECT 1", "SELEC x FRM", "SELECT 2"}, {});
   ASSERT_FALSE(r);
