@@ -144,6 +144,7 @@ def main():
         write(out, "textnorm", bytes([src]) + text)
         if b"SELECT" in text.upper():
             write(out, "lineage", bytes([src, 7]) + text)
+            write(out, "access", bytes([src]) + text)
         write(out, "scan_sql", text)
     for head, sql in rule_cases(root):
         text = sql.encode("utf-8")

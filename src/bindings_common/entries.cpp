@@ -44,14 +44,6 @@ BindingResult<std::string> schema_fingerprint(SchemaRef) {
   return run_entry({.name = "schemaFingerprint"}, not_built<std::string>("schema_fingerprint"));
 }
 
-BindingResult<Json> diff_lineage(std::string_view, std::string_view, std::string_view dialect, std::string_view depth,
-                                 SchemaPtr, OptText, OptText) {
-  return run_entry({.name = "diffLineage", .dialect = dialect}, not_built<Json>("diff_lineage"), check_dialect(dialect),
-                   check_depth(depth));
-}
-BindingResult<Json> track_lineage(const TextList&, SchemaRef, std::string_view depth, bool) {
-  return run_entry({.name = "trackLineage"}, not_built<Json>("track_lineage"), check_depth(depth));
-}
 BindingResult<Json> validate(std::string_view, SchemaRef) {
   return run_entry({.name = "validate"}, not_built<Json>("validate"));
 }

@@ -17,6 +17,8 @@
 #include "engine/rules/linter.hpp"
 #include "engine/rules/tags/tagger.hpp"
 #include "engine/lineage/column_lineage.hpp"
+#include "engine/lineage/diff.hpp"
+#include "engine/lineage/tracker.hpp"
 #include "engine/safety/pii.hpp"
 #include "engine/safety/scanner.hpp"
 #include "engine/sqlbridge/results.hpp"
@@ -51,11 +53,11 @@ BindingResult<Json> prune_schema(std::string_view sql, SchemaRef schema);
 BindingResult<Json> optimize_context(SchemaRef schema);
 BindingResult<Json> optimize_for_query(std::string_view sql, SchemaRef schema);
 BindingResult<std::string> schema_fingerprint(SchemaRef schema);
-BindingResult<Json> diff_lineage(std::string_view before_sql, std::string_view after_sql, std::string_view dialect,
-                                 std::string_view depth, SchemaPtr schema, OptText default_database,
-                                 OptText default_schema);
-BindingResult<Json> track_lineage(const TextList& queries, SchemaRef schema, std::string_view depth,
-                                  bool telemetry_initialized);
+BindingResult<lineage::LineageDiff> diff_lineage(std::string_view before_sql, std::string_view after_sql,
+                                                 std::string_view dialect, std::string_view depth, SchemaPtr schema,
+                                                 OptText default_database, OptText default_schema);
+BindingResult<lineage::tracker::TrackedLineage> track_lineage(const TextList& queries, SchemaRef schema,
+                                                                std::string_view depth, bool telemetry_initialized);
 BindingResult<lineage::ColumnLineageResult> column_lineage(std::string_view sql, std::string_view dialect,
                                                           std::string_view depth, SchemaPtr schema,
                                                           OptText default_database, OptText default_schema);

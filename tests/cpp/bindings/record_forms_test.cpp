@@ -21,6 +21,8 @@
 #include "engine/rules/linter.hpp"
 #include "engine/rules/tags/tagger.hpp"
 #include "engine/lineage/column_lineage.hpp"
+#include "engine/lineage/diff.hpp"
+#include "engine/lineage/tracker.hpp"
 #include "engine/schema/tools.hpp"
 #include "engine/sqlbridge/results.hpp"
 
@@ -178,6 +180,12 @@ std::vector<Sample> samples() {
       sample("tags, refused", tg::TagAnalysis{}),
       sample("column lineage", lineage),
       sample("column lineage without defaults", lin::ColumnLineageResult{}),
+      sample("lineage diff", lin::LineageDiff{{"y"}, {"x"}, {"z"}, lineage.column_lineage, lineage, {}}),
+      sample("tracked lineage",
+             lin::tracker::TrackedLineage{{{{"t"}, {"w"}, {{{"t", "a"}, {"w", "x"}, "direct"}}, {"a"}}},
+                                          {"t", "w"},
+                                          {{{"t", "a"}, {{"w", "x"}}}}}),
+      sample("tracked lineage, empty", lin::tracker::TrackedLineage{}),
       sample("transpile", sb::TranspileResult{"SELECT '\u00e9'", "postgres", "tsql", {"SELECT 1", "SELECT 2"}, true,
                                               std::nullopt}),
       sample("transpile failed", sb::TranspileResult{"SELECT (", "generic", "mysql", {}, false, "Parse error"}),

@@ -1,0 +1,52 @@
+// The multi-statement tracker over scripts of 50 to 200 statements that fill tables from ten
+// staging tables, and the column access analysis of queries nested 5 and 10 levels deep. Both
+// are linear: twice the statements or levels take about twice as long (each subquery is
+// analysed once, not once per level above). A script that is one long chain of tables has an
+// impact map that grows with the square of its length, and so does its time.
+//
+//   bench_lineage_script [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/lineage/access.hpp"
+#include "engine/lineage/tracker.hpp"
+
+namespace {
+
+quorlane::schema::SchemaDefinition chain_schema(int tables) {
+  quorlane::schema::SchemaDefinition s;
+  for (int i = 0; i <= tables; ++i)
+    s.tables["t" + std::to_string(i)].columns = {{.name = "id"}, {.name = "amount"}, {.name = "region"}};
+  for (int i = 0; i < 10; ++i)
+    s.tables["stg" + std::to_string(i)].columns = {{.name = "id"}, {.name = "amount"}, {.name = "region"}};
+  return s;
+}
+
+void track_script(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto schema = chain_schema(n);
+  std::vector<std::string> texts;
+  for (int i = 0; i < n; ++i)
+    texts.push_back("INSERT INTO t" + std::to_string(i + 1) + " (id, amount, region) SELECT s.id, sum(s.amount), " +
+                    "s.region FROM stg" + std::to_string(i % 10) + " AS s WHERE s.amount > 0 GROUP BY s.id, s.region");
+  for (auto _ : state) benchmark::DoNotOptimize(quorlane::lineage::tracker::track_lineage(texts, schema));
+  state.SetComplexityN(n);
+}
+BENCHMARK(track_script)->Name("track_lineage/statements")->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+void access_nested(benchmark::State& state) {
+  const int levels = static_cast<int>(state.range(0));
+  const auto schema = chain_schema(1);
+  std::string q = "SELECT id, amount FROM t0 WHERE region = 'n'";
+  for (int i = 0; i < levels; ++i)
+    q = "SELECT id, amount FROM (" + q + ") AS d" + std::to_string(i) + " WHERE amount IN (SELECT amount FROM t1)";
+  for (auto _ : state) benchmark::DoNotOptimize(quorlane::lineage::access::analyze_access(q, schema));
+  state.SetComplexityN(levels);
+}
+BENCHMARK(access_nested)->Name("analyze_access/nested_levels")->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

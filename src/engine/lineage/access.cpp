@@ -1,0 +1,680 @@
+#include "engine/lineage/access.hpp"
+
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "engine/gsp/printer.hpp"
+#include "engine/gsp/walk.hpp"
+#include "engine/lineage/names.hpp"
+#include "engine/lineage/parse_cache.hpp"
+#include "engine/lineage/tree.hpp"
+#include "sql/stack.hpp"
+
+namespace quorlane::lineage::access {
+
+std::optional<TableEntry> lookup_table(const schema::SchemaDefinition& schema, std::string_view name) {
+  const std::string n = lower(name);
+  for (const auto& [key, def] : schema.tables) {
+    const std::string k = lower(key);
+    if (k == n || (k.size() > n.size() && k.ends_with("." + n)) || (n.size() > k.size() && n.ends_with("." + k)))
+      return TableEntry{&key, &def};
+  }
+  for (const auto& [key, def] : schema.tables)
+    if (lower(last_part(key)) == n) return TableEntry{&key, &def};
+  return std::nullopt;
+}
+
+std::optional<std::pair<TableEntry, const schema::ColumnDef*>> lookup_column(const schema::SchemaDefinition& schema,
+                                                                            std::string_view table,
+                                                                            std::string_view column) {
+  auto t = lookup_table(schema, table);
+  if (!t) return std::nullopt;
+  for (const schema::ColumnDef& c : t->table->columns)
+    if (equals_ascii_ci(c.name, column)) return std::pair{*t, &c};
+  return std::nullopt;
+}
+
+namespace {
+
+using Pair = std::pair<std::string, std::string>;  // schema table key, column
+using Pairs = std::vector<Pair>;
+
+struct Output {
+  std::string name;
+  Pairs sources;
+};
+using Outputs = std::vector<Output>;
+
+// One FROM item as a query level sees it: a schema table, or the outputs of a CTE, derived
+// table or table function.
+struct Relation {
+  std::vector<std::string> names;  // lower case
+  const std::string* table = nullptr;
+  const schema::TableDef* def = nullptr;
+  Outputs outputs;
+
+  bool answers(const std::string& q) const {
+    for (const auto& n : names)
+      if (n == q) return true;
+    return false;
+  }
+  // Whether the relation has the column, and the columns it stands for.
+  bool find(const std::string& column, Pairs& out) const {
+    if (def) {
+      for (const auto& c : def->columns)
+        if (equals_ascii_ci(c.name, column)) {
+          out.emplace_back(*table, c.name);
+          return true;
+        }
+      return false;
+    }
+    bool found = false;
+    for (const auto& o : outputs)
+      if (lower(o.name) == lower(column)) {
+        out.insert(out.end(), o.sources.begin(), o.sources.end());
+        found = true;
+      }
+    return found;
+  }
+  // Every column, in order, as a wildcard expands it.
+  Outputs columns() const {
+    if (!def) return outputs;
+    Outputs r;
+    for (const auto& c : def->columns) r.push_back({c.name, {{*table, c.name}}});
+    return r;
+  }
+};
+
+struct Frame {
+  std::vector<Relation> relations;
+  const Frame* outer = nullptr;
+};
+
+using CteMap = std::map<std::string, Outputs>;  // lower-cased CTE name
+
+// Output names an ORDER BY, GROUP BY or HAVING may use instead of columns.
+struct AliasView {
+  const Outputs* outputs = nullptr;
+  bool first = false;  // ORDER BY: the alias wins over a column of the same name
+};
+
+std::string ident_key(const gsp::Ident& id) { return lower(id.value); }
+
+std::string dotted(const gsp::ObjectName& n) {
+  std::string s;
+  for (const auto& p : n.parts) {
+    if (!s.empty()) s += '.';
+    s += p.value;
+  }
+  return s;
+}
+
+class Walker {
+ public:
+  explicit Walker(const schema::SchemaDefinition& schema) : schema_(schema) {}
+
+  void statement(const gsp::Statement& s);
+  std::vector<AccessEdge> take() { return std::move(edges_); }
+
+  // Reads of one expression, recorded as non-select edges; returns the columns it draws from.
+  Pairs read(const gsp::Expr& e, const Frame& f, const CteMap& ctes, AliasView aliases = {}) {
+    Pairs ps = collect(e, f, ctes, aliases);
+    note_all(ps);
+    return ps;
+  }
+  // The same without recording the columns themselves; nested queries still record theirs.
+  Pairs collect(const gsp::Expr& e, const Frame& f, const CteMap& ctes, AliasView aliases = {});
+  Outputs query(const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top);
+  Pairs resolve(const Frame& f, const std::optional<std::string>& qualifier, const std::string& column) const;
+
+ private:
+  void note(const Pair& p) {
+    edges_.push_back({{p.first + "." + p.second, p.second, LineageType::Indirect, LensType::NonSelect, {}},
+                      p.first,
+                      p.second});
+  }
+  void note_all(const Pairs& ps) {
+    for (const auto& p : ps) note(p);
+  }
+  void direct(const Pair& p, const std::string& target, bool plain) {
+    edges_.push_back({{p.first + "." + p.second, target, LineageType::Direct,
+                       plain ? LensType::Original : LensType::Transformation, {}},
+                      p.first,
+                      p.second});
+  }
+
+  Outputs set_expr(const gsp::SetExpr& b, const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top);
+  Outputs select(const gsp::Select& s, const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top);
+  void from_item(const gsp::TableWithJoins& t, Frame& f, const CteMap& ctes);
+  void factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes);
+  void register_table(const gsp::ObjectName& name, const std::optional<gsp::TableAlias>& alias, Frame& f,
+                      const CteMap& ctes);
+  void join_columns(const std::vector<Relation>& left, const Relation& right, const gsp::JoinConstraint& c);
+  Outputs items(const std::vector<gsp::SelectItem>& items, const Frame& f, const CteMap& ctes, bool top);
+  void read_all(const std::vector<gsp::Expr>& es, const Frame& f, const CteMap& ctes, AliasView a = {}) {
+    for (const auto& e : es) read(e, f, ctes, a);
+  }
+  void read_order(const std::vector<gsp::OrderByItem>& os, const Frame& f, const CteMap& ctes, AliasView a = {}) {
+    for (const auto& o : os) read(o.expr, f, ctes, a);
+  }
+  void read_window(const gsp::WindowSpec& w, const Frame& f, const CteMap& ctes) {
+    read_all(w.partition_by, f, ctes);
+    read_order(w.order_by, f, ctes);
+  }
+  void read_opt(const gsp::Own<gsp::Expr>& e, const Frame& f, const CteMap& ctes, AliasView a = {}) {
+    if (e) read(*e, f, ctes, a);
+  }
+  Frame target_frame(const gsp::TableFactor& t, const CteMap& ctes) {
+    Frame f;
+    factor(t, f, ctes);
+    return f;
+  }
+  void insert(const gsp::Insert& ins, const CteMap& ctes);
+  void merge(const gsp::Merge& m);
+
+  // The name a top-level output column is written to: an INSERT's target column in its
+  // position, else its own name.
+  std::string target(std::size_t position, const std::string& name) const {
+    return targets_ && position < targets_->size() ? (*targets_)[position] : name;
+  }
+
+  const schema::SchemaDefinition& schema_;
+  std::vector<AccessEdge> edges_;
+  const std::vector<std::string>* targets_ = nullptr;
+};
+
+Pairs Walker::resolve(const Frame& f, const std::optional<std::string>& qualifier, const std::string& column) const {
+  for (const Frame* level = &f; level; level = level->outer) {
+    Pairs found;
+    std::size_t matched = 0;
+    bool named = false;
+    for (const auto& r : level->relations) {
+      if (qualifier && !r.answers(*qualifier)) continue;
+      named = true;
+      Pairs here;
+      if (r.find(column, here)) {
+        ++matched;
+        found.insert(found.end(), here.begin(), here.end());
+      }
+    }
+    // A qualifier binds at the nearest level that has it; an unqualified name at the nearest
+    // level with a relation that has the column, and there only when one relation has it.
+    if (qualifier && named) return found;
+    if (!qualifier && matched == 1) return found;
+    if (!qualifier && matched > 1) return {};
+  }
+  return {};
+}
+
+// Column references of an expression, in the scope of their query level. Queries nested in
+// the expression are walked as levels of their own that see this one.
+class ExprReader : public gsp::Visitor {
+ public:
+  ExprReader(Walker& w, const Frame& f, const CteMap& ctes, AliasView aliases, Pairs& out,
+             const std::set<std::string>* lambda)
+      : w_(w), f_(f), ctes_(ctes), aliases_(aliases), out_(out), lambda_(lambda) {}
+
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (const auto* id = e.as<gsp::Identifier>()) {
+      column(std::nullopt, ident_key(id->ident));
+      return gsp::WalkControl::SkipChildren;
+    }
+    if (const auto* c = e.as<gsp::CompoundIdentifier>()) {
+      if (c->parts.size() >= 2)
+        column(ident_key(c->parts[c->parts.size() - 2]), ident_key(c->parts.back()));
+      else if (c->parts.size() == 1)
+        column(std::nullopt, ident_key(c->parts.back()));
+      return gsp::WalkControl::SkipChildren;
+    }
+    if (const auto* x = e.as<gsp::Exists>()) {
+      // Decides rows, gives no value: its columns are read but feed no output.
+      if (x->subquery) w_.query(*x->subquery, &f_, ctes_, false);
+      return gsp::WalkControl::SkipChildren;
+    }
+    if (const auto* l = e.as<gsp::Lambda>()) {
+      std::set<std::string> params = lambda_ ? *lambda_ : std::set<std::string>{};
+      for (const auto& p : l->params) params.insert(ident_key(p));
+      if (l->body) {
+        ExprReader inner(w_, f_, ctes_, aliases_, out_, &params);
+        gsp::walk(*l->body, inner);
+      }
+      return gsp::WalkControl::SkipChildren;
+    }
+    return gsp::WalkControl::Continue;
+  }
+  gsp::WalkControl enter_query(const gsp::Query& q) override {
+    for (auto& o : w_.query(q, &f_, ctes_, false)) out_.insert(out_.end(), o.sources.begin(), o.sources.end());
+    return gsp::WalkControl::SkipChildren;
+  }
+
+ private:
+  void column(const std::optional<std::string>& q, const std::string& c) {
+    if (!q && lambda_ && lambda_->contains(c)) return;
+    const Pairs* alias = nullptr;
+    if (!q && aliases_.outputs)
+      for (const auto& o : *aliases_.outputs)
+        if (lower(o.name) == c) alias = &o.sources;
+    if (alias && aliases_.first) {
+      out_.insert(out_.end(), alias->begin(), alias->end());
+      return;
+    }
+    Pairs found = w_.resolve(f_, q, c);
+    if (found.empty() && alias) found = *alias;
+    out_.insert(out_.end(), found.begin(), found.end());
+  }
+
+  Walker& w_;
+  const Frame& f_;
+  const CteMap& ctes_;
+  AliasView aliases_;
+  Pairs& out_;
+  const std::set<std::string>* lambda_;
+};
+
+Pairs Walker::collect(const gsp::Expr& e, const Frame& f, const CteMap& ctes, AliasView aliases) {
+  Pairs out;
+  ExprReader r(*this, f, ctes, aliases, out, nullptr);
+  gsp::walk(e, r);
+  return out;
+}
+
+Outputs Walker::query(const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top) {
+  // Each nesting level of the text is one level here, and each subquery is walked once.
+  return vernatic::maybe_grow([&]() -> Outputs {
+    CteMap scope = ctes;
+    if (q.with) {
+      for (const auto& cte : q.with->ctes) {
+        if (!cte.query) continue;
+        const std::string name = ident_key(cte.alias);
+        // A recursive CTE reads itself: its anchor gives the columns the rest sees.
+        if (q.with->recursive) {
+          const gsp::SetExpr* anchor = &cte.query->body;
+          while (const auto* op = anchor->as<gsp::SetOperation>()) anchor = op->left.get();
+          if (const auto* sel = anchor->as<gsp::Select>()) {
+            Frame probe;
+            probe.outer = outer;
+            Walker dry(schema_);
+            for (const auto& t : sel->from) dry.from_item(t, probe, scope);
+            scope[name] = dry.items(sel->projection, probe, scope, false);
+          }
+        }
+        Outputs outs = query(*cte.query, outer, scope, false);
+        for (std::size_t i = 0; i < cte.columns.size() && i < outs.size(); ++i) outs[i].name = cte.columns[i].name.value;
+        scope[name] = std::move(outs);
+      }
+    }
+    Outputs outs = set_expr(q.body, q, outer, scope, top);
+    if (!q.body.as<gsp::Select>()) {
+      // Over a set operation ORDER BY names the outputs, which stand for every branch.
+      Frame f;
+      f.outer = outer;
+      read_order(q.order_by, f, scope, {&outs, true});
+      read_all(q.limit_by, f, scope, {&outs, true});
+    }
+    return outs;
+  });
+}
+
+Outputs Walker::set_expr(const gsp::SetExpr& b, const gsp::Query& q, const Frame* outer, const CteMap& ctes,
+                         bool top) {
+  if (const auto* s = b.as<gsp::Select>()) return select(*s, q, outer, ctes, top);
+  if (const auto* p = b.as<gsp::QueryBody>()) {
+    if (!p->query) return {};
+    return query(*p->query, outer, ctes, top);
+  }
+  if (const auto* op = b.as<gsp::SetOperation>()) {
+    // Branches line up by position; the left one names the columns.
+    Outputs outs = op->left ? set_expr(*op->left, q, outer, ctes, top) : Outputs{};
+    Outputs right = op->right ? set_expr(*op->right, q, outer, ctes, top) : Outputs{};
+    for (std::size_t i = 0; i < outs.size() && i < right.size(); ++i)
+      outs[i].sources.insert(outs[i].sources.end(), right[i].sources.begin(), right[i].sources.end());
+    return outs;
+  }
+  if (const auto* v = b.as<gsp::Values>()) {
+    Frame f;
+    f.outer = outer;
+    Outputs outs;
+    for (const auto& row : v->rows)
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        Pairs ps = read(row[i], f, ctes);
+        if (outs.size() <= i) outs.push_back({"column" + std::to_string(i + 1), {}});
+        outs[i].sources.insert(outs[i].sources.end(), ps.begin(), ps.end());
+      }
+    return outs;
+  }
+  if (const auto* st = b.as<gsp::StatementBody>()) {
+    if (st->statement) {
+      if (const auto* ins = st->statement->as<gsp::Insert>()) insert(*ins, ctes);
+      else statement(*st->statement);
+    }
+    return {};
+  }
+  if (const auto* t = b.as<gsp::TableStatement>()) {
+    Frame f;
+    register_table(t->name, std::nullopt, f, ctes);
+    return f.relations.empty() ? Outputs{} : f.relations.front().columns();
+  }
+  return {};
+}
+
+Outputs Walker::select(const gsp::Select& s, const gsp::Query& q, const Frame* outer, const CteMap& ctes, bool top) {
+  Frame f;
+  f.outer = outer;
+  for (const auto& t : s.from) from_item(t, f, ctes);
+  for (const auto& lv : s.lateral_views) {
+    read(lv.expr, f, ctes);
+    Relation r;
+    if (!lv.view_name.parts.empty()) r.names.push_back(ident_key(lv.view_name.parts.back()));
+    for (const auto& c : lv.columns) r.outputs.push_back({c.value, {}});
+    f.relations.push_back(std::move(r));
+  }
+  if (s.distinct) read_all(s.distinct->on, f, ctes);
+  read_opt(s.prewhere, f, ctes);
+  Outputs outs = items(s.projection, f, ctes, top);
+  read_opt(s.selection, f, ctes);
+  if (s.group_by) {
+    read_all(s.group_by->exprs, f, ctes, {&outs, false});
+    read_opt(s.group_by->grouping_sets, f, ctes, {&outs, false});
+  }
+  read_all(s.cluster_by, f, ctes);
+  read_all(s.distribute_by, f, ctes);
+  read_order(s.sort_by, f, ctes);
+  read_opt(s.having, f, ctes, {&outs, false});
+  for (const auto& w : s.named_windows)
+    if (w.window.kind == gsp::WindowRef::Kind::Spec) read_window(w.window.spec, f, ctes);
+  read_opt(s.qualify, f, ctes, {&outs, false});
+  if (s.connect_by) {
+    read_opt(s.connect_by->start_with, f, ctes);
+    read_all(s.connect_by->relationships, f, ctes);
+  }
+  // The query's own ORDER BY and LIMIT BY belong to its single SELECT.
+  if (q.body.as<gsp::Select>() == &s) {
+    read_order(q.order_by, f, ctes, {&outs, true});
+    read_all(q.limit_by, f, ctes, {&outs, true});
+  }
+  return outs;
+}
+
+void Walker::from_item(const gsp::TableWithJoins& t, Frame& f, const CteMap& ctes) {
+  const std::size_t first = f.relations.size();
+  factor(t.relation, f, ctes);
+  for (const auto& j : t.joins) {
+    const std::size_t before = f.relations.size();
+    Frame right;
+    right.outer = &f;  // what a LATERAL item may see
+    factor(j.relation, right, ctes);
+    std::vector<Relation> left(f.relations.begin() + static_cast<std::ptrdiff_t>(first),
+                               f.relations.begin() + static_cast<std::ptrdiff_t>(before));
+    for (const auto& r : right.relations) join_columns(left, r, j.constraint);
+    for (auto& r : right.relations) f.relations.push_back(std::move(r));
+    if (j.constraint.kind == gsp::JoinConstraint::Kind::On) read(j.constraint.on, f, ctes);
+    read_opt(j.match_condition, f, ctes);
+  }
+}
+
+void Walker::join_columns(const std::vector<Relation>& left, const Relation& right, const gsp::JoinConstraint& c) {
+  if (c.kind == gsp::JoinConstraint::Kind::Using) {
+    for (const auto& name : c.using_columns) {
+      if (name.parts.empty()) continue;
+      const std::string col = ident_key(name.parts.back());
+      Pairs ps;
+      for (const auto& l : left) l.find(col, ps);
+      right.find(col, ps);
+      note_all(ps);
+    }
+  } else if (c.kind == gsp::JoinConstraint::Kind::Natural) {
+    for (const auto& rc : right.columns()) {
+      Pairs ps;
+      for (const auto& l : left) l.find(lower(rc.name), ps);
+      if (ps.empty()) continue;
+      note_all(ps);
+      note_all(rc.sources);
+    }
+  }
+}
+
+void Walker::register_table(const gsp::ObjectName& name, const std::optional<gsp::TableAlias>& alias, Frame& f,
+                            const CteMap& ctes) {
+  if (name.parts.empty()) return;
+  const std::string full = dotted(name);
+  Relation r;
+  if (auto it = ctes.find(lower(full)); name.parts.size() == 1 && it != ctes.end()) {
+    r.outputs = it->second;
+  } else if (auto t = lookup_table(schema_, full)) {
+    r.table = t->key;
+    r.def = t->table;
+    r.names.push_back(lower(full));
+  } else {
+    return;
+  }
+  r.names.push_back(ident_key(name.parts.back()));
+  if (alias) {
+    r.names.push_back(ident_key(alias->name));
+    if (!alias->columns.empty()) {
+      Outputs cols = r.columns();
+      r.def = nullptr;
+      r.outputs.clear();
+      for (std::size_t i = 0; i < alias->columns.size() && i < cols.size(); ++i)
+        r.outputs.push_back({alias->columns[i].name.value, cols[i].sources});
+    }
+  }
+  f.relations.push_back(std::move(r));
+}
+
+void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
+  auto derived = [&](Outputs outs, const std::optional<gsp::TableAlias>& alias) {
+    if (!alias) return;
+    Relation r;
+    r.names.push_back(ident_key(alias->name));
+    for (std::size_t i = 0; i < alias->columns.size() && i < outs.size(); ++i) outs[i].name = alias->columns[i].name.value;
+    for (std::size_t i = outs.size(); i < alias->columns.size(); ++i) outs.push_back({alias->columns[i].name.value, {}});
+    r.outputs = std::move(outs);
+    f.relations.push_back(std::move(r));
+  };
+  auto read_args = [&](const std::vector<gsp::FunctionArg>& args) {
+    Pairs all;
+    for (const auto& a : args) {
+      if (a.arg.expr) {
+        Pairs ps = read(*a.arg.expr, f, ctes);
+        all.insert(all.end(), ps.begin(), ps.end());
+      }
+    }
+    return all;
+  };
+  if (const auto* n = t.as<gsp::NamedTable>()) {
+    if (n->args) read_args(*n->args);
+    register_table(n->name, n->alias, f, ctes);
+  } else if (const auto* d = t.as<gsp::DerivedTable>()) {
+    if (d->subquery) derived(query(*d->subquery, d->lateral ? &f : f.outer, ctes, false), d->alias);
+  } else if (const auto* tf = t.as<gsp::TableFunctionFactor>()) {
+    read(tf->expr, f, ctes);
+    derived({}, tf->alias);
+  } else if (const auto* fn = t.as<gsp::FunctionFactor>()) {
+    read_args(fn->args);
+    derived({}, fn->alias);
+  } else if (const auto* u = t.as<gsp::UnnestFactor>()) {
+    Outputs outs;
+    for (const auto& a : u->arrays) outs.push_back({"", read(a, f, ctes)});
+    derived(std::move(outs), u->alias);
+  } else if (const auto* j = t.as<gsp::JsonTableFactor>()) {
+    read(j->json, f, ctes);
+    Outputs outs;
+    for (const auto& c : j->columns) outs.push_back({c.name.value, {}});
+    derived(std::move(outs), j->alias);
+  } else if (const auto* nj = t.as<gsp::NestedJoin>()) {
+    if (nj->table) from_item(*nj->table, f, ctes);
+  } else if (const auto* p = t.as<gsp::PivotFactor>()) {
+    if (p->source) factor(*p->source, f, ctes);
+    for (const auto& a : p->aggregates) read(a.expr, f, ctes);
+    read_all(p->value_column, f, ctes);
+    if (p->subquery) query(*p->subquery, f.outer, ctes, false);
+  } else if (const auto* up = t.as<gsp::UnpivotFactor>()) {
+    if (up->source) factor(*up->source, f, ctes);
+    for (const auto& c : up->columns) read(c.expr, f, ctes);
+  } else if (const auto* m = t.as<gsp::MatchRecognizeFactor>()) {
+    if (m->source) factor(*m->source, f, ctes);
+    read_all(m->partition_by, f, ctes);
+    read_order(m->order_by, f, ctes);
+    for (const auto& x : m->measures) read(x.expr, f, ctes);
+    for (const auto& x : m->define) read(x.definition, f, ctes);
+  }
+}
+
+Outputs Walker::items(const std::vector<gsp::SelectItem>& list, const Frame& f, const CteMap& ctes, bool top) {
+  Outputs outs;
+  for (const auto& item : list) {
+    using K = gsp::SelectItem::Kind;
+    if (item.kind == K::Expr || item.kind == K::ExprWithAlias) {
+      std::string name = projection_output_name(item, false).value_or(gsp::to_sql(item.expr));
+      Pairs ps = top ? collect(item.expr, f, ctes) : read(item.expr, f, ctes);
+      if (top) {
+        // What feeds an output column is a direct edge, not a non-select one.
+        const bool plain = item.expr.as<gsp::Identifier>() || item.expr.as<gsp::CompoundIdentifier>();
+        for (const auto& p : ps) direct(p, target(outs.size(), name), plain);
+      }
+      outs.push_back({std::move(name), std::move(ps)});
+      continue;
+    }
+    if (item.expr_qualifier) {
+      Pairs ps = read(item.expr, f, ctes);
+      outs.push_back({gsp::to_sql(item.expr), std::move(ps)});
+      continue;
+    }
+    // Wildcards: every column of the relations they cover, less what the options leave out.
+    std::set<std::string> excluded;
+    for (const auto& x : item.options.exclude) excluded.insert(ident_key(x));
+    for (const auto& x : item.options.except) excluded.insert(ident_key(x));
+    std::map<std::string, const gsp::Expr*> replaced;
+    for (const auto& r : item.options.replace) replaced[ident_key(r.column)] = &r.expr;
+    std::optional<std::string> qualifier;
+    if (item.kind == K::QualifiedWildcard) {
+      if (!item.qualifier.last()) continue;
+      qualifier = ident_key(*item.qualifier.last());
+    }
+    for (const auto& r : f.relations) {
+      if (qualifier && !r.answers(*qualifier)) continue;
+      for (auto& c : r.columns()) {
+        const std::string key = lower(c.name);
+        if (excluded.contains(key)) continue;
+        if (item.options.ilike && !ilike_match(c.name, item.options.ilike->unquoted())) continue;
+        if (auto it = replaced.find(key); it != replaced.end()) c.sources = read(*it->second, f, ctes);
+        else note_all(c.sources);
+        if (top) {
+          for (const auto& p : c.sources) direct(p, target(outs.size(), c.name), !replaced.contains(key));
+        }
+        outs.push_back(std::move(c));
+      }
+    }
+  }
+  return outs;
+}
+
+void Walker::insert(const gsp::Insert& ins, const CteMap& ctes) {
+  Frame f;
+  if (!ins.table_function && !ins.table.parts.empty()) {
+    register_table(ins.table, std::nullopt, f, ctes);
+    if (ins.alias && !f.relations.empty()) f.relations.back().names.push_back(ident_key(*ins.alias));
+  }
+  if (ins.table_function) read(*ins.table_function, f, ctes);
+  if (ins.source) {
+    // Each target column takes the sources of the output column in its position, whatever
+    // number of columns that output reads.
+    std::vector<std::string> targets;
+    for (const auto& c : ins.columns) targets.push_back(c.value);
+    if (targets.empty() && !f.relations.empty())
+      for (const auto& c : f.relations.front().columns()) targets.push_back(c.name);
+    const auto* saved = targets_;
+    targets_ = targets.empty() ? nullptr : &targets;
+    query(*ins.source, nullptr, ctes, true);
+    targets_ = saved;
+  }
+  for (const auto& a : ins.set_assignments) read(a.value, f, ctes);
+  read_all(ins.partitions, f, ctes);
+  for (const auto& a : ins.on_duplicate) read(a.value, f, ctes);
+  if (ins.on_conflict) {
+    for (const auto& c : ins.on_conflict->columns) note_all(resolve(f, std::nullopt, ident_key(c)));
+    for (const auto& a : ins.on_conflict->assignments) read(a.value, f, ctes);
+    read_opt(ins.on_conflict->selection, f, ctes);
+  }
+  items(ins.returning, f, ctes, false);
+}
+
+void Walker::merge(const gsp::Merge& m) {
+  const CteMap none;
+  Frame both = target_frame(m.table, none);
+  Frame source = target_frame(m.source, none);
+  for (auto& r : source.relations) both.relations.push_back(r);
+  read(m.on, both, none);
+  for (const auto& c : m.clauses) {
+    read_opt(c.predicate, both, none);
+    using K = gsp::MergeAction::Kind;
+    if (c.action.kind == K::Insert) {
+      if (c.action.row) {
+        for (const auto& r : source.relations)
+          for (const auto& col : r.columns()) note_all(col.sources);
+      }
+      for (const auto& row : c.action.values) read_all(row, both, none);
+    } else if (c.action.kind == K::Update) {
+      for (const auto& a : c.action.assignments) read(a.value, both, none);
+    }
+  }
+}
+
+void Walker::statement(const gsp::Statement& s) {
+  const CteMap none;
+  if (const auto* q = s.as<gsp::Query>()) {
+    query(*q, nullptr, none, true);
+  } else if (const auto* ins = s.as<gsp::Insert>()) {
+    insert(*ins, none);
+  } else if (const auto* u = s.as<gsp::Update>()) {
+    Frame f;
+    from_item(u->table, f, none);
+    if (u->from)
+      for (const auto& t : u->from->tables) from_item(t, f, none);
+    read_opt(u->selection, f, none);
+    for (const auto& a : u->assignments) read(a.value, f, none);
+    read_order(u->order_by, f, none);
+    items(u->returning, f, none, false);
+  } else if (const auto* d = s.as<gsp::Delete>()) {
+    Frame f;
+    for (const auto& t : d->from) from_item(t, f, none);
+    for (const auto& t : d->using_) from_item(t, f, none);
+    read_opt(d->selection, f, none);
+    read_order(d->order_by, f, none);
+    items(d->returning, f, none, false);
+  } else if (const auto* m = s.as<gsp::Merge>()) {
+    merge(*m);
+  } else if (const auto* v = s.as<gsp::CreateView>()) {
+    if (v->query) query(*v->query, nullptr, none, true);
+  } else if (const auto* t = s.as<gsp::CreateTable>()) {
+    if (t->query) query(*t->query, nullptr, none, true);
+  }
+}
+
+}  // namespace
+
+std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::SchemaDefinition& schema) {
+  auto statements = parse_cached(sql, schema.dialect);
+  if (!statements) return {};
+  Walker w(schema);
+  for (const auto& s : *statements) w.statement(s);
+  std::vector<AccessEdge> out;
+  std::set<std::tuple<std::string, std::string, int, std::string, std::string>> seen;
+  for (auto& e : w.take()) {
+    auto key = std::tuple{lower(e.edge.source), lower(e.edge.target), static_cast<int>(e.edge.lineage_type),
+                          lower(e.table), lower(e.column)};
+    if (seen.insert(std::move(key)).second) out.push_back(std::move(e));
+  }
+  return out;
+}
+
+std::vector<ColumnAccess> analyze_access(std::string_view sql, const schema::SchemaDefinition& schema) {
+  std::vector<ColumnAccess> out;
+  std::set<std::pair<std::string, std::string>> seen;
+  for (auto& e : walk_statement(sql, schema))
+    if (seen.emplace(lower(e.table), lower(e.column)).second) out.push_back({std::move(e.table), std::move(e.column)});
+  return out;
+}
+
+}  // namespace quorlane::lineage::access

@@ -1,0 +1,57 @@
+// Column access analysis: which columns of which schema tables a SQL text touches, from every
+// clause of every statement, for the guardrails and the PII checks.
+//
+// Reads and writes are not told apart, and the columns a statement only writes (an INSERT's
+// column list, the targets of UPDATE ... SET, MERGE insert lists) are not listed; the
+// conflict target of ON CONFLICT is. Names the schema does not know contribute nothing, and
+// nothing here fails: text that does not parse yields an empty list.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/lineage/column_lineage.hpp"
+#include "engine/schema/model.hpp"
+
+namespace quorlane::lineage::access {
+
+struct ColumnAccess {
+  std::string table;   // the schema's key of the table
+  std::string column;  // as the schema spells it
+  bool operator==(const ColumnAccess&) const = default;
+};
+
+// One access with the edge it was found through. Columns that feed an output column of a
+// top-level query come as direct edges (source "table.column", target the output name);
+// every other read is an indirect edge with the non-select lens and the column as target.
+struct AccessEdge {
+  ColumnLineageEdge edge;
+  std::string table;
+  std::string column;
+};
+
+// The accesses in the order found, without repeats (names compared ignoring case).
+std::vector<ColumnAccess> analyze_access(std::string_view sql, const schema::SchemaDefinition& schema);
+// Every access edge, without repeats of (source, target, lineage type, table, column) ignoring
+// case. The schema's dialect chooses the parser dialect.
+std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::SchemaDefinition& schema);
+
+// --- schema lookups, shared with the PII checks ---
+
+struct TableEntry {
+  const std::string* key = nullptr;  // as the schema writes it
+  const schema::TableDef* table = nullptr;
+};
+// The table `name` names, compared in Unicode lower case: the key itself, or a key that ends in
+// "." and the name, or a name that ends in "." and the key; failing all, the first key whose
+// last dotted part is the name.
+std::optional<TableEntry> lookup_table(const schema::SchemaDefinition& schema, std::string_view name);
+// The column of that table, compared ignoring ASCII case only.
+std::optional<std::pair<TableEntry, const schema::ColumnDef*>> lookup_column(const schema::SchemaDefinition& schema,
+                                                                            std::string_view table,
+                                                                            std::string_view column);
+
+}  // namespace quorlane::lineage::access

@@ -1,0 +1,248 @@
+// The column access analysis: which schema columns a text touches, clause by clause, and the
+// per-thread parse cache it reads through.
+#include <gtest/gtest.h>
+
+#include "access_support.hpp"
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/lineage/access.hpp"
+#include "engine/lineage/parse_cache.hpp"
+
+namespace {
+
+namespace lin = quorlane::lineage;
+namespace acc = quorlane::lineage::access;
+namespace sch = quorlane::schema;
+
+// {"t", "a b c"} makes table t with columns a, b and c.
+using lineage_test::schema_def;
+
+const sch::SchemaDefinition& warehouse() {
+  static const sch::SchemaDefinition s = schema_def({{"t", "a b c"},
+                                                    {"u", "a d e"},
+                                                    {"sales.orders", "id amount customer_id"},
+                                                    {"customers", "id name email"}});
+  return s;
+}
+
+std::set<std::string> accessed(const std::string& sql, const sch::SchemaDefinition& s = warehouse()) {
+  std::set<std::string> out;
+  for (const auto& a : acc::analyze_access(sql, s)) out.insert(a.table + "." + a.column);
+  return out;
+}
+
+struct Case {
+  const char* sql;
+  std::set<std::string> expected;
+};
+
+void check(const std::vector<Case>& cases) {
+  for (const auto& c : cases) EXPECT_EQ(accessed(c.sql), c.expected) << c.sql;
+}
+
+TEST(Access, EveryClauseIsRead) {
+  check({
+      {"SELECT a FROM t", {"t.a"}},
+      {"SELECT a FROM t WHERE b > 1", {"t.a", "t.b"}},
+      {"SELECT t.a FROM t JOIN u ON t.b = u.d", {"t.a", "t.b", "u.d"}},
+      {"SELECT 1 FROM t JOIN u USING (a)", {"t.a", "u.a"}},
+      {"SELECT 1 FROM t NATURAL JOIN u", {"t.a", "u.a"}},
+      {"SELECT 1 FROM t NATURAL JOIN customers", {}},
+      {"SELECT count(*) FROM t GROUP BY b HAVING max(c) > 1", {"t.b", "t.c"}},
+      {"SELECT a FROM t QUALIFY row_number() OVER (PARTITION BY b ORDER BY c) = 1", {"t.a", "t.b", "t.c"}},
+      {"SELECT a FROM t ORDER BY c", {"t.a", "t.c"}},
+      {"SELECT DISTINCT ON (b) a FROM t", {"t.a", "t.b"}},
+      {"SELECT sum(a) OVER w FROM t WINDOW w AS (PARTITION BY c)", {"t.a", "t.c"}},
+      {"SELECT count(*) FILTER (WHERE c > 0) FROM t", {"t.c"}},
+      {"SELECT x FROM t, UNNEST(t.b) AS v(x)", {"t.b"}},
+      {"UPDATE t SET a = b + 1 WHERE c = 2", {"t.b", "t.c"}},
+      {"UPDATE t SET a = u.d FROM u WHERE t.b = u.e", {"t.b", "u.d", "u.e"}},
+      {"DELETE FROM t WHERE b = 1", {"t.b"}},
+      {"DELETE FROM t USING u WHERE t.a = u.d RETURNING t.c", {"t.a", "t.c", "u.d"}},
+      {"INSERT INTO t (a, b) SELECT d, e FROM u", {"u.d", "u.e"}},
+      {"INSERT INTO t (a) VALUES (1) ON CONFLICT (b) DO UPDATE SET c = excluded.c WHERE t.a > 0", {"t.a", "t.b"}},
+      {"INSERT INTO t SET a = b", {"t.b"}},
+      {"MERGE INTO t USING u ON t.a = u.a WHEN MATCHED AND u.d > 0 THEN UPDATE SET b = u.e "
+       "WHEN NOT MATCHED THEN INSERT (a) VALUES (u.a)",
+       {"t.a", "u.a", "u.d", "u.e"}},
+      {"CREATE VIEW v AS SELECT a FROM t WHERE b = 1", {"t.a", "t.b"}},
+      {"CREATE TABLE n AS SELECT d FROM u", {"u.d"}},
+      {"CREATE TABLE n (x INT)", {}},
+      {"DROP TABLE t", {}},
+  });
+}
+
+TEST(Access, NamesResolveThroughScopes) {
+  check({
+      // Unqualified over two tables that both have the column: ambiguous, nothing.
+      {"SELECT a FROM t, u", {}},
+      // ... but a column only one of them has is that table's.
+      {"SELECT d FROM t, u", {"u.d"}},
+      {"SELECT x.a FROM t AS x", {"t.a"}},
+      {"SELECT db.x.a FROM t AS x", {"t.a"}},
+      {"SELECT orders.amount FROM sales.orders", {"sales.orders.amount"}},
+      {"SELECT o.amount FROM sales.orders o JOIN customers c ON o.customer_id = c.id",
+       {"sales.orders.amount", "sales.orders.customer_id", "customers.id"}},
+      {"SELECT A FROM T", {"t.a"}},
+      {"SELECT \"a\" FROM \"t\"", {"t.a"}},
+      {"SELECT nope FROM t", {}},
+      {"SELECT a FROM unknown_table", {}},
+      // A CTE shadows a table of its name and passes its columns' sources on.
+      {"WITH u AS (SELECT a AS d FROM t) SELECT d FROM u", {"t.a"}},
+      {"WITH c AS (SELECT a, b FROM t), d AS (SELECT b AS x FROM c) SELECT x FROM d", {"t.a", "t.b"}},
+      {"SELECT s.y FROM (SELECT b AS y FROM t) AS s", {"t.b"}},
+      {"SELECT s.y FROM (SELECT b AS y FROM t) AS s (y)", {"t.b"}},
+      {"SELECT * FROM (SELECT b FROM t) AS s", {"t.b"}},
+      {"SELECT * FROM t", {"t.a", "t.b", "t.c"}},
+      {"SELECT * EXCLUDE (b) FROM t", {"t.a", "t.c"}},
+      {"SELECT u.* FROM t JOIN u ON t.a = u.a", {"t.a", "u.a", "u.d", "u.e"}},
+      // Correlated: the inner level sees the outer one.
+      {"SELECT a FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.d = t.b)", {"t.a", "t.b", "u.d"}},
+      {"SELECT a FROM t WHERE b IN (SELECT e FROM u)", {"t.a", "t.b", "u.e"}},
+      {"SELECT (SELECT max(d) FROM u WHERE u.a = t.a) FROM t", {"u.d", "u.a", "t.a"}},
+      {"SELECT a FROM t UNION SELECT d FROM u ORDER BY 1", {"t.a", "u.d"}},
+      {"SELECT a AS k FROM t ORDER BY k", {"t.a"}},
+      {"SELECT transform(b, x -> x + 1) FROM t", {"t.b"}},
+      {"WITH RECURSIVE r AS (SELECT a FROM t UNION ALL SELECT a + 1 FROM r WHERE a < 9) SELECT a FROM r",
+       {"t.a"}},
+  });
+}
+
+TEST(Access, AccessesKeepTheSchemaSpellingOnce) {
+  auto s = schema_def({{"Orders", "Id Amount"}});
+  auto a = acc::analyze_access("SELECT id, ID, amount FROM orders WHERE AMOUNT > 0", s);
+  ASSERT_EQ(a.size(), 2u);
+  EXPECT_EQ(a[0], (acc::ColumnAccess{"Orders", "Id"}));
+  EXPECT_EQ(a[1], (acc::ColumnAccess{"Orders", "Amount"}));
+  EXPECT_TRUE(acc::analyze_access("SELECT a FROM t", sch::SchemaDefinition{}).empty());
+  EXPECT_TRUE(acc::analyze_access("SELEC a FRM t", warehouse()).empty());
+  EXPECT_TRUE(acc::analyze_access("", warehouse()).empty());
+}
+
+TEST(Access, EdgesTellOutputsFromOtherReads) {
+  auto edges = acc::walk_statement("SELECT a, b + c AS s FROM t WHERE a > 0", warehouse());
+  std::set<std::string> got;
+  for (const auto& e : edges)
+    got.insert(e.edge.source + ">" + e.edge.target + ":" + std::string(lin::lineage_type_name(e.edge.lineage_type)) +
+               ":" + std::string(lin::lens_type_name(e.edge.lens_type)));
+  EXPECT_EQ(got, (std::set<std::string>{"t.a>a:direct:Original", "t.b>s:direct:Transformation",
+                                        "t.c>s:direct:Transformation", "t.a>a:indirect:Non select"}));
+}
+
+TEST(Access, InsertPairsTargetsWithOutputsByPosition) {
+  // The first output reads two columns; the second target must still get the second output.
+  auto edges = acc::walk_statement("INSERT INTO t (a, b) SELECT d + e, a FROM u", warehouse());
+  std::set<std::string> direct;
+  for (const auto& e : edges)
+    if (e.edge.lineage_type == lin::LineageType::Direct) direct.insert(e.edge.source + ">" + e.edge.target);
+  EXPECT_EQ(direct, (std::set<std::string>{"u.d>a", "u.e>a", "u.a>b"}));
+  // Without a column list the target table's columns are taken in order.
+  direct.clear();
+  for (const auto& e : acc::walk_statement("INSERT INTO t SELECT d, e FROM u", warehouse()))
+    if (e.edge.lineage_type == lin::LineageType::Direct) direct.insert(e.edge.source + ">" + e.edge.target);
+  EXPECT_EQ(direct, (std::set<std::string>{"u.d>a", "u.e>b"}));
+}
+
+TEST(Access, MergeInsertRowReadsEverySourceColumn) {
+  EXPECT_EQ(accessed("MERGE INTO t USING u ON t.a = u.a WHEN NOT MATCHED THEN INSERT ROW"),
+            (std::set<std::string>{"t.a", "u.a", "u.d", "u.e"}));
+}
+
+TEST(Access, DeepNestingNeverCrashes) {
+  // Ten levels resolve to the innermost table.
+  std::string q = "SELECT a FROM t";
+  for (int i = 0; i < 10; ++i) q = "SELECT a FROM (" + q + ") AS s" + std::to_string(i);
+  EXPECT_EQ(accessed(q), (std::set<std::string>{"t.a"}));
+  // Far deeper than the parser allows: nothing, and no crash.
+  std::string deep = "SELECT a FROM t WHERE a IN ";
+  for (int i = 0; i < 5000; ++i) deep += "(SELECT a FROM t WHERE a IN ";
+  deep += "(1)";
+  deep += std::string(5000, ')');
+  EXPECT_TRUE(acc::analyze_access(deep, warehouse()).empty());
+}
+
+TEST(Access, SchemaLookups) {
+  auto s = schema_def({{"sales.orders", "id"}, {"Customers", "Name"}});
+  struct L {
+    const char* name;
+    const char* key;  // nullptr: not found
+  };
+  for (const L& l : std::vector<L>{{"sales.orders", "sales.orders"},
+                                    {"orders", "sales.orders"},
+                                    {"db.sales.orders", "sales.orders"},
+                                    {"SALES.ORDERS", "sales.orders"},
+                                    {"customers", "Customers"},
+                                    {"x.customers", "Customers"},
+                                    {"ders", nullptr},
+                                    {"", nullptr}}) {
+    auto t = acc::lookup_table(s, l.name);
+    if (!l.key) {
+      EXPECT_FALSE(t) << l.name;
+      continue;
+    }
+    ASSERT_TRUE(t) << l.name;
+    EXPECT_EQ(*t->key, l.key) << l.name;
+  }
+  auto c = acc::lookup_column(s, "customers", "NAME");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->second->name, "Name");
+  EXPECT_FALSE(acc::lookup_column(s, "customers", "nam"));
+  EXPECT_FALSE(acc::lookup_column(s, "nowhere", "name"));
+}
+
+TEST(ParseCache, KeepsSixteenTextsFirstInFirstOut) {
+  // A thread of its own starts with an empty cache.
+  std::thread([] {
+    using quorlane::SqlDialect;
+    auto misses = [] { return lin::parse_cache_misses(); };
+    ASSERT_TRUE(lin::parse_cached("SELECT 1", SqlDialect::Generic));
+    EXPECT_EQ(misses(), 1u);
+    ASSERT_TRUE(lin::parse_cached("SELECT 1", SqlDialect::Generic));
+    EXPECT_EQ(misses(), 1u);
+    // Another dialect, or another spelling, is another entry.
+    lin::parse_cached("SELECT 1", SqlDialect::Postgres);
+    lin::parse_cached("select 1", SqlDialect::Generic);
+    EXPECT_EQ(misses(), 3u);
+    // Failures are remembered.
+    EXPECT_FALSE(lin::parse_cached("SELEC 1 FRM", SqlDialect::Generic));
+    EXPECT_FALSE(lin::parse_cached("SELEC 1 FRM", SqlDialect::Generic));
+    EXPECT_EQ(misses(), 4u);
+    // The fallback chain has entries of its own.
+    EXPECT_TRUE(lin::parse_cached_any_dialect("SELECT 1"));
+    EXPECT_EQ(misses(), 5u);
+    // Twelve more texts fill the cache; a hit does not save the oldest from eviction.
+    for (int i = 0; i < 11; ++i) lin::parse_cached("SELECT " + std::to_string(i + 10), SqlDialect::Generic);
+    EXPECT_EQ(misses(), 16u);
+    lin::parse_cached("SELECT 1", SqlDialect::Generic);
+    EXPECT_EQ(misses(), 16u);
+    lin::parse_cached("SELECT 99", SqlDialect::Generic);
+    lin::parse_cached("SELECT 1", SqlDialect::Generic);
+    EXPECT_EQ(misses(), 18u);
+    // Callers own what they get: consuming one copy leaves the next intact.
+    auto a = lin::parse_cached("SELECT 99", SqlDialect::Generic);
+    ASSERT_TRUE(a);
+    a->clear();
+    auto b = lin::parse_cached("SELECT 99", SqlDialect::Generic);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->size(), 1u);
+  }).join();
+}
+
+TEST(ParseCache, ThreadsDoNotShare) {
+  std::vector<std::thread> threads;
+  std::vector<std::size_t> found(8);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    threads.emplace_back([i, &found] {
+      for (int n = 0; n < 200; ++n)
+        found[i] += acc::analyze_access("SELECT a, b FROM t WHERE c = " + std::to_string(n % 20), warehouse()).size();
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (std::size_t f : found) EXPECT_EQ(f, 600u);
+}
+
+}  // namespace
