@@ -32,6 +32,7 @@ int run_lineage(const std::uint8_t* data, std::size_t size);
 int run_scan_sql(const std::uint8_t* data, std::size_t size);
 int run_policy_json(const std::uint8_t* data, std::size_t size);
 int run_bind(const std::uint8_t* data, std::size_t size);
+int run_validate(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   std::string_view name;
@@ -57,6 +58,7 @@ inline constexpr std::array<Target, 18> kTargets = {{
     {"scan_sql", run_scan_sql},
     {"policy_json", run_policy_json},
     {"bind", run_bind},
+    {"validate", run_validate},
 }};
 
 // Prints what broke and aborts, so that the fuzzer keeps the input; the replay test installs a

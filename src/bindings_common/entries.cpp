@@ -52,9 +52,6 @@ BindingResult<Json> diff_lineage(std::string_view, std::string_view, std::string
 BindingResult<Json> track_lineage(const TextList&, SchemaRef, std::string_view depth, bool) {
   return run_entry({.name = "trackLineage"}, not_built<Json>("track_lineage"), check_depth(depth));
 }
-BindingResult<Json> validate(std::string_view, SchemaRef) {
-  return run_entry({.name = "validate"}, not_built<Json>("validate"));
-}
 BindingResult<Json> explain(std::string_view, SchemaRef) {
   return run_entry({.name = "explain"}, not_built<Json>("explain"));
 }

@@ -1,0 +1,46 @@
+// Validation of any text, in the dialect the first byte selects, against a small fixed schema:
+// no crash, no stack overflow, and the verdict agrees with the errors it reports.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/common/json_writer.hpp"
+#include "engine/validate/validator.hpp"
+#include "harness.hpp"
+
+namespace {
+
+const quorlane::schema::SchemaDefinition& shop() {
+  using namespace quorlane;
+  static const schema::SchemaDefinition doc = [] {
+    schema::SchemaDefinition d;
+    const auto table = [&](const char* name, std::vector<std::pair<const char*, const char*>> columns) {
+      schema::TableDef t;
+      for (const auto& [c, type] : columns) t.columns.push_back({c, type, true, {}, {}, {}, {}});
+      d.tables.emplace(name, std::move(t));
+    };
+    table("customers", {{"id", "INT"}, {"name", "VARCHAR"}, {"city", "VARCHAR"}, {"signup_date", "DATE"}});
+    table("orders", {{"id", "INT"}, {"customer_id", "INT"}, {"total", "DECIMAL(10, 2)"}, {"placed_at", "TIMESTAMP"}});
+    table("sales.Products", {{"id", "BIGINT"}, {"Name", "TEXT"}, {"price", "DOUBLE"}, {"tags", "JSON"}});
+    return d;
+  }();
+  return doc;
+}
+
+}  // namespace
+
+int quorlane::fuzz::run_validate(const std::uint8_t* data, std::size_t size) {
+  using namespace quorlane;
+  fuzz::Split in;
+  if (!fuzz::split_head(data, size, 1, in) || !fuzz::python_text(in.text)) return 0;
+  const auto dialect = static_cast<SqlDialect>(in.head[0] % kSqlDialectNames.size());
+  const validator::ValidationResult r = validator::validate(in.text, shop(), dialect);
+  if (r.valid != r.errors.empty()) fuzz::property_failed("the verdict disagrees with the errors");
+  for (const validator::ValidationError& e : r.errors) {
+    if (e.message.empty()) fuzz::property_failed("an error with no message");
+    if (static_cast<std::uint8_t>(e.code) != static_cast<std::uint8_t>(e.kind.type))
+      fuzz::property_failed("an error whose code is not its kind's");
+  }
+  if (!r.errors.empty() && !r.metadata.tables_referenced.empty()) fuzz::property_failed("metadata for an invalid text");
+  (void)record::to_json(r);
+  return 0;
+}
