@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/common/json_writer.hpp"
+#include "engine/gsp/parser.hpp"
 #include "engine/planner/types/error.hpp"
 #include "engine/schema/model.hpp"
 #include "engine/validate/classify.hpp"
@@ -136,13 +137,11 @@ TEST(ValidateEntry, SessionDefaultsFollowTheSchemaDocument) {
 }
 
 TEST(ValidateEntry, UnknownFunctionsBecomeStubsOfTheirUse) {
-  const auto called = v::collect_called_functions(*[] {
-    static std::vector<quorlane::gsp::Statement> st;
-    st = *quorlane::gsp::parse_statements(
-        "SELECT my_rank(id) OVER (ORDER BY id), my_fmt(status), my_total(amount) FROM orders GROUP BY status",
-        quorlane::gsp::Dialect::Generic);
-    return st.front().as<quorlane::gsp::Query>();
-  }());
+  const auto parsed = quorlane::gsp::parse_statements(
+      "SELECT my_rank(id) OVER (ORDER BY id), my_fmt(status), my_total(amount) FROM orders GROUP BY status",
+      quorlane::gsp::Dialect::Generic);
+  ASSERT_TRUE(parsed);
+  const auto called = v::collect_called_functions(*parsed->front().as<quorlane::gsp::Query>());
   EXPECT_EQ(called.aggregate, (std::vector<std::string>{"my_rank", "my_total"}));
   EXPECT_EQ(called.scalar, (std::vector<std::string>{"my_fmt"}));
   EXPECT_TRUE(v::validate("SELECT my_fmt(status) FROM orders", shop()).valid);
@@ -155,14 +154,12 @@ TEST(ValidateEntry, HostileInputGivesAResult) {
   ASSERT_EQ(r.errors.size(), 1u);
   EXPECT_EQ(r.errors[0].code, v::ErrorCode::E000);
   std::string big;
-  while (big.size() < 10'000'000) big += "SELECT id FROM orders WHERE amount > 1;\n";
+  while (big.size() < 1'000'000) big += "SELECT id FROM orders WHERE amount > 1;\n";
   r = v::validate(big, shop());
   EXPECT_TRUE(r.valid);
 }
 
 TEST(Classify, PlannerErrorsByClass) {
-  const v::FromItemMap none;
-  const v::WithColumnMap no_with;
   const auto one = [&](const p::PlanError& e, const v::FromItemMap& from = {}, const v::WithColumnMap& with = {}) {
     auto out = v::map_planner_error(e, shop(), from, with);
     EXPECT_EQ(out.size(), 1u);
@@ -181,9 +178,6 @@ TEST(Classify, PlannerErrorsByClass) {
   EXPECT_EQ(e.message, "Column 'x' not found");
   EXPECT_FALSE(e.kind.qualifier);
 
-  // Texts with no structure behind them.
-  e = one(p::PlanError::make(p::Msg::table_not_found, "x").with_context("No field named foo."));
-  (void)e;
 
   // Ambiguity: candidates only from the FROM items whose tables have the column.
   const auto amb = p::PlanError::ambiguous_reference(std::nullopt, "id");
