@@ -1,10 +1,12 @@
-// Validation of any text, in the dialect the first byte selects, against a small fixed schema:
-// no crash, no stack overflow, and the verdict agrees with the errors it reports.
+// Validation of any text, in the dialect the first byte selects, against a small fixed schema,
+// and the output-column extraction of the same text: no crash, no stack overflow, the verdict
+// agrees with the errors it reports, and a failed extraction says why.
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/common/json_writer.hpp"
 #include "engine/validate/validator.hpp"
+#include "engine/vernatic/extract.hpp"
 #include "harness.hpp"
 
 namespace {
@@ -42,5 +44,7 @@ int quorlane::fuzz::run_validate(const std::uint8_t* data, std::size_t size) {
   }
   if (!r.errors.empty() && !r.metadata.tables_referenced.empty()) fuzz::property_failed("metadata for an invalid text");
   (void)record::to_json(r);
+  const auto columns = vernatic::output_columns_on_thread(in.text, dialect);
+  if (!columns && columns.error().empty()) fuzz::property_failed("an extraction failure with no text");
   return 0;
 }

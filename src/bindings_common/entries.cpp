@@ -8,10 +8,6 @@ BindingResult<Json> extract_metadata(std::string_view, std::string_view dialect)
   return run_entry({.name = "extractMetadata", .dialect = dialect}, not_built<Json>("extract_metadata"),
                    check_dialect(dialect));
 }
-BindingResult<Json> extract_output_columns(std::string_view, std::string_view dialect) {
-  return run_entry({.name = "extractOutputColumns", .dialect = dialect}, not_built<Json>("extract_output_columns"),
-                   check_dialect(dialect));
-}
 BindingResult<Json> compare_queries(std::string_view, std::string_view, std::string_view dialect) {
   return run_entry({.name = "compareQueries", .dialect = dialect}, not_built<Json>("compare_queries"),
                    check_dialect(dialect));
