@@ -115,8 +115,11 @@ void judge_select(const gsp::Select& s, std::set<std::string>& scalar, std::set<
   CallJudge ungrouped(nullptr, scalar, aggregate);
   for (const gsp::SelectItem& i : s.projection)
     if (i.kind == gsp::SelectItem::Kind::Expr || i.kind == gsp::SelectItem::Kind::ExprWithAlias) gsp::walk(i.expr, judge);
-  for (const gsp::Expr* e : {s.prewhere.get(), s.selection.get(), s.having.get(), s.qualify.get()})
+  for (const gsp::Expr* e : {s.having.get(), s.qualify.get()})
     if (e) gsp::walk(*e, judge);
+  // No aggregate may stand in WHERE, so a call there is a scalar whatever the grouping.
+  for (const gsp::Expr* e : {s.prewhere.get(), s.selection.get()})
+    if (e) gsp::walk(*e, ungrouped);
   for (const gsp::OrderByItem& o : s.sort_by) gsp::walk(o.expr, judge);
   if (s.group_by)
     for (const gsp::Expr& g : s.group_by->exprs) gsp::walk(g, ungrouped);

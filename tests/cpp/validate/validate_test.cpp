@@ -145,6 +145,8 @@ TEST(ValidateEntry, UnknownFunctionsBecomeStubsOfTheirUse) {
   EXPECT_EQ(called.aggregate, (std::vector<std::string>{"my_rank", "my_total"}));
   EXPECT_EQ(called.scalar, (std::vector<std::string>{"my_fmt"}));
   EXPECT_TRUE(v::validate("SELECT my_fmt(status) FROM orders", shop()).valid);
+  // In WHERE no aggregate may stand, whatever the grouping.
+  EXPECT_TRUE(v::validate("SELECT status, count(*) FROM orders WHERE my_fn(amount) > 1 GROUP BY status", shop()).valid);
   EXPECT_TRUE(v::validate("SELECT status, my_total(amount) FROM orders GROUP BY status", shop()).valid);
 }
 
