@@ -8,34 +8,14 @@
 #include "engine/validate/validator.hpp"
 #include "engine/vernatic/extract.hpp"
 #include "harness.hpp"
-
-namespace {
-
-const quorlane::schema::SchemaDefinition& shop() {
-  using namespace quorlane;
-  static const schema::SchemaDefinition doc = [] {
-    schema::SchemaDefinition d;
-    const auto table = [&](const char* name, std::vector<std::pair<const char*, const char*>> columns) {
-      schema::TableDef t;
-      for (const auto& [c, type] : columns) t.columns.push_back({c, type, true, {}, {}, {}, {}});
-      d.tables.emplace(name, std::move(t));
-    };
-    table("customers", {{"id", "INT"}, {"name", "VARCHAR"}, {"city", "VARCHAR"}, {"signup_date", "DATE"}});
-    table("orders", {{"id", "INT"}, {"customer_id", "INT"}, {"total", "DECIMAL(10, 2)"}, {"placed_at", "TIMESTAMP"}});
-    table("sales.Products", {{"id", "BIGINT"}, {"Name", "TEXT"}, {"price", "DOUBLE"}, {"tags", "JSON"}});
-    return d;
-  }();
-  return doc;
-}
-
-}  // namespace
+#include "shop_schema.hpp"
 
 int quorlane::fuzz::run_validate(const std::uint8_t* data, std::size_t size) {
   using namespace quorlane;
   fuzz::Split in;
   if (!fuzz::split_head(data, size, 1, in) || !fuzz::python_text(in.text)) return 0;
   const auto dialect = static_cast<SqlDialect>(in.head[0] % kSqlDialectNames.size());
-  const validator::ValidationResult r = validator::validate(in.text, shop(), dialect);
+  const validator::ValidationResult r = validator::validate(in.text, fuzz::shop_schema(), dialect);
   if (r.valid != r.errors.empty()) fuzz::property_failed("the verdict disagrees with the errors");
   for (const validator::ValidationError& e : r.errors) {
     if (e.message.empty()) fuzz::property_failed("an error with no message");
