@@ -60,6 +60,15 @@ def test_did_you_mean_and_error_shape():
     assert other["suggestions"] == []
 
 
+def test_ambiguous_column_names_its_candidates():
+    [error] = q.validate("SELECT id FROM orders o JOIN customers c ON o.customer_id = c.id", SHOP)["errors"]
+    assert error["kind"] == {"type": "AmbiguousColumn", "column": "id", "candidates": ["c.id", "o.id"]}
+    assert [s["kind"] for s in error["suggestions"]] == [{"type": "AddQualification", "qualified": "c.id"},
+                                                         {"type": "AddQualification", "qualified": "o.id"}]
+    assert error["suggestions"][0]["message"] == "Qualify 'id' as 'c.id'"
+    assert error["suggestions"][0]["confidence"] == 1.0
+
+
 def test_metadata_of_a_valid_query():
     result = q.validate("SELECT c.name, count(*) FROM customers c JOIN orders o ON o.customer_id = c.id "
                         "WHERE o.amount > (SELECT avg(amount) FROM orders) GROUP BY c.name", SHOP)

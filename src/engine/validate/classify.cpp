@@ -174,6 +174,12 @@ constexpr double kSuggestionThreshold = 0.7;
 
 }  // namespace
 
+FromItemMap collect_from_item_map(const std::vector<std::pair<std::string, std::string>>& items) {
+  FromItemMap out;
+  for (const auto& [table, qualifier] : items) out[table_key(table)] = qualifier;
+  return out;
+}
+
 std::optional<std::string> extract_quoted_name(std::string_view text) {
   for (char quote : {'"', '\''}) {
     const auto open = text.find(quote);

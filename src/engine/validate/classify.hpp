@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/planner/types/error.hpp"
@@ -18,6 +19,10 @@ namespace quorlane::validator {
 using FromItemMap = std::map<std::string, std::string>;
 // WITH query name (lower case) to its columns; nothing when they are not known.
 using WithColumnMap = std::map<std::string, std::optional<std::vector<std::string>>>;
+
+// The FROM items keyed by table: the name's last part, unquoted, in lower case; a later item
+// with the same key replaces an earlier one.
+FromItemMap collect_from_item_map(const std::vector<std::pair<std::string, std::string>>& items);
 
 std::vector<ValidationError> map_planner_error(const planner::PlanError& error, const schema::SchemaDefinition& schema,
                                                const FromItemMap& from_items, const WithColumnMap& with_columns);

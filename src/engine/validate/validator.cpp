@@ -13,6 +13,7 @@
 #include "engine/textnorm/tree.hpp"
 #include "engine/validate/classify.hpp"
 #include "engine/validate/stubs.hpp"
+#include "engine/vernatic/extract.hpp"
 
 namespace quorlane::validator {
 
@@ -243,9 +244,16 @@ Validation validate_sql(std::string_view sql, const schema::SchemaDefinition& sc
   } else if (parsed->empty()) {
     out.result.errors.push_back(syntax_error("Empty SQL statement"));
   } else {
-    // The side maps serve only the candidates of an ambiguous column.
-    const FromItemMap from_items;
-    const WithColumnMap with_columns;
+    // The side maps serve only the candidates of an ambiguous column, so a text that plans
+    // never pays for the two extra parses they take; they are read from the text as given.
+    std::optional<FromItemMap> from_items;
+    WithColumnMap with_columns;
+    const auto side_maps = [&] {
+      if (from_items) return;
+      auto items = vernatic::from_items_on_thread(sql, dialect);
+      from_items = items ? collect_from_item_map(*items) : FromItemMap{};
+      with_columns = vernatic::with_columns_on_thread(sql, dialect);
+    };
     for (gsp::Statement& st : *parsed) {
       textnorm::prepare_parsed_statement(st, dialect);
       if (const auto* q = st.as<gsp::Query>()) {
@@ -254,7 +262,8 @@ Validation validate_sql(std::string_view sql, const schema::SchemaDefinition& sc
       }
       auto plan = planner::plan_statement(session, st);
       if (!plan) {
-        for (ValidationError& e : map_planner_error(plan.error(), schema, from_items, with_columns))
+        side_maps();
+        for (ValidationError& e : map_planner_error(plan.error(), schema, *from_items, with_columns))
           out.result.errors.push_back(std::move(e));
       } else if (!out.plan) {
         out.plan = std::move(*plan);

@@ -128,6 +128,27 @@ TEST(ValidateEntry, StatementsAndMetadata) {
   EXPECT_EQ(r.metadata.complexity, v::Complexity::High);  // 2 + 1 + 1 + 2
 }
 
+TEST(ValidateEntry, AmbiguousColumnsNameTheirCandidates) {
+  struct Case {
+    const char* sql;
+    std::vector<std::string> candidates;
+  } cases[] = {
+      {"SELECT id FROM orders o JOIN customers c ON o.customer_id = c.id", {"c.id", "o.id"}},
+      {"SELECT id FROM orders JOIN customers ON orders.customer_id = customers.id", {"customers.id", "orders.id"}},
+      // A WITH query qualifies when its columns hold the name, or cannot be told.
+      {"WITH w AS (SELECT id FROM orders) SELECT id FROM w JOIN customers c ON w.id = c.id", {"c.id", "w.id"}},
+      {"WITH w AS (SELECT status FROM orders) SELECT id FROM w, customers c, orders o", {"c.id", "o.id"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const v::ValidationResult r = v::validate(c.sql, shop());
+    ASSERT_EQ(r.errors.size(), 1u);
+    ASSERT_EQ(r.errors[0].kind.type, v::ErrorKind::Type::AmbiguousColumn) << r.errors[0].message;
+    EXPECT_EQ(r.errors[0].kind.candidates, c.candidates);
+    EXPECT_EQ(r.errors[0].suggestions.size(), c.candidates.size());
+  }
+}
+
 TEST(ValidateEntry, SessionDefaultsFollowTheSchemaDocument) {
   const s::SchemaDefinition doc = load("schema_name: Sales\ntables:\n  t:\n    columns:\n      - {name: a, type: INT}\n");
   EXPECT_EQ(v::validation_session(doc).config().default_schema, "sales");
