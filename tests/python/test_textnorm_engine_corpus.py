@@ -89,7 +89,7 @@ TPCH_GAPS = {
 
 @pytest.mark.parametrize("dialect", [
     pytest.param(d, marks=pytest.mark.xfail(strict=True, reason=TPCH_GAPS[d])) if d in TPCH_GAPS else d
-    for d in ["redshift", "clickhouse", "exasol", "oracle", "tsql"]])
+    for d in ["generic", "redshift", "clickhouse", "exasol", "oracle", "tsql"]])
 def test_tpch_as_written_for_dialect_validates(dialect):
     schema = schema_in(dialect, TPCH_SCHEMA)
     for n in range(1, 23):
