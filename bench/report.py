@@ -126,6 +126,11 @@ def rule_figures(report, seconds):
     for name, fn in (("py_lint", lambda s: q.lint(s, schema)),
                      ("py_analyze_tags", lambda s: q.analyze_tags(s, "postgres"))):
         tpch["ops"][name] = {"us": [time_per_call(fn, t, budget) * 1e6 for t in texts], "peak_heap": [None] * len(texts)}
+    # Validation plans against the full TPC-H tables; a query that does not validate has no figure.
+    full = q.Schema.from_yaml((BENCH / "corpus" / "tpch_schema.yaml").read_text())
+    validate = lambda s: q.validate(s, full)  # noqa: E731
+    tpch["ops"]["py_validate"] = {"us": [time_per_call(validate, t, budget) * 1e6 if validate(t)["valid"] else None
+                                         for t in texts], "peak_heap": [None] * len(texts)}
     try:
         import sqlfluff
     except ImportError:
@@ -210,7 +215,8 @@ def small_only(seconds):
 OUR_ROWS = [("tokenize", "tokenize (C++)"), ("parse", "parse (C++)"), ("parse_generate", "parse+generate (C++)"),
             ("transpile", "transpile generic->postgres (C++)"), ("bind", "bind a parsed query (C++)"), ("py_transpile", "transpile from Python"),
             ("py_format_sql", "format_sql from Python"), ("py_lint", "lint from Python"),
-            ("py_analyze_tags", "analyze_tags from Python"), ("sqlfluff_lint", "sqlfluff lint (ansi)"),
+            ("py_analyze_tags", "analyze_tags from Python"), ("py_validate", "validate from Python"),
+            ("sqlfluff_lint", "sqlfluff lint (ansi)"),
             ("py_column_lineage", "column_lineage from Python")]
 PG_ROWS = [("pg_scan", "libpg_query scan"), ("pg_parse", "libpg_query parse"),
            ("pg_parse_deparse", "libpg_query parse+deparse")]
@@ -418,6 +424,14 @@ def goal_lines(report, telemetry_on):
         else:
             add(f"TPC-H {label} from Python at least 1,000 times faster than sqlfluff lint",
                 "sqlfluff not installed", None)
+    if n and "pg_parse" in ops and "py_validate" in ops:
+        both = [i for i in range(n) if ops["py_validate"]["us"][i] is not None and ops["pg_parse"]["us"][i] is not None]
+        goal = "TPC-H validate from Python at most five times libpg_query parse"
+        if both:
+            r = subset_sum(ops["py_validate"]["us"], both) / subset_sum(ops["pg_parse"]["us"], both)
+            add(goal, f"{r:.2f} on {len(both)}/{n} queries", r <= 5 and len(both) == n)
+        else:
+            add(goal, f"0/{n} queries validate", None)
     if n and "pg_parse" in ops and "py_column_lineage" in ops:
         both = [i for i in range(n) if ops["py_column_lineage"]["us"][i] is not None
                 and ops["pg_parse"]["us"][i] is not None]

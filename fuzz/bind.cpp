@@ -7,24 +7,15 @@
 #include "engine/planner/binder/binder.hpp"
 #include "engine/planner/catalog/schema_only.hpp"
 #include "harness.hpp"
+#include "shop_schema.hpp"
 
 namespace {
 
 const quorlane::planner::SessionState& session() {
   using namespace quorlane;
   static const planner::SessionState s = [] {
-    schema::SchemaDefinition doc;
-    const auto table = [&](const char* name, std::vector<std::pair<const char*, const char*>> columns) {
-      schema::TableDef t;
-      for (const auto& [c, type] : columns) t.columns.push_back({c, type, true, {}, {}, {}, {}});
-      doc.tables.emplace(name, std::move(t));
-    };
-    table("customers", {{"id", "INT"}, {"name", "VARCHAR"}, {"city", "VARCHAR"}, {"signup_date", "DATE"}});
-    table("orders", {{"id", "INT"}, {"customer_id", "INT"}, {"total", "DECIMAL(10, 2)"}, {"placed_at", "TIMESTAMP"}});
-    table("items", {{"id", "INT"}, {"order_id", "INT"}, {"product_id", "INT"}, {"qty", "INT"}});
-    table("sales.Products", {{"id", "BIGINT"}, {"Name", "TEXT"}, {"price", "DOUBLE"}, {"tags", "JSON"}});
     planner::SessionState out;
-    planner::SchemaOnlyCatalog::from_schema(out, doc);
+    planner::SchemaOnlyCatalog::from_schema(out, fuzz::shop_schema());
     return out;
   }();
   return s;

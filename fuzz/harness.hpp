@@ -33,6 +33,7 @@ int run_scan_sql(const std::uint8_t* data, std::size_t size);
 int run_policy_json(const std::uint8_t* data, std::size_t size);
 int run_bind(const std::uint8_t* data, std::size_t size);
 int run_access(const std::uint8_t* data, std::size_t size);
+int run_validate(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   std::string_view name;
@@ -59,6 +60,7 @@ inline constexpr std::array<Target, 19> kTargets = {{
     {"policy_json", run_policy_json},
     {"bind", run_bind},
     {"access", run_access},
+    {"validate", run_validate},
 }};
 
 // Prints what broke and aborts, so that the fuzzer keeps the input; the replay test installs a

@@ -8,10 +8,6 @@ BindingResult<Json> extract_metadata(std::string_view, std::string_view dialect)
   return run_entry({.name = "extractMetadata", .dialect = dialect}, not_built<Json>("extract_metadata"),
                    check_dialect(dialect));
 }
-BindingResult<Json> extract_output_columns(std::string_view, std::string_view dialect) {
-  return run_entry({.name = "extractOutputColumns", .dialect = dialect}, not_built<Json>("extract_output_columns"),
-                   check_dialect(dialect));
-}
 BindingResult<Json> compare_queries(std::string_view, std::string_view, std::string_view dialect) {
   return run_entry({.name = "compareQueries", .dialect = dialect}, not_built<Json>("compare_queries"),
                    check_dialect(dialect));
@@ -44,9 +40,6 @@ BindingResult<std::string> schema_fingerprint(SchemaRef) {
   return run_entry({.name = "schemaFingerprint"}, not_built<std::string>("schema_fingerprint"));
 }
 
-BindingResult<Json> validate(std::string_view, SchemaRef) {
-  return run_entry({.name = "validate"}, not_built<Json>("validate"));
-}
 BindingResult<Json> explain(std::string_view, SchemaRef) {
   return run_entry({.name = "explain"}, not_built<Json>("explain"));
 }

@@ -21,6 +21,7 @@
 #include "engine/lineage/tracker.hpp"
 #include "engine/safety/pii.hpp"
 #include "engine/safety/scanner.hpp"
+#include "engine/validate/validator.hpp"
 #include "engine/sqlbridge/results.hpp"
 
 namespace quorlane::bindings {
@@ -63,7 +64,7 @@ BindingResult<lineage::ColumnLineageResult> column_lineage(std::string_view sql,
                                                           OptText default_database, OptText default_schema);
 
 // The analyses that plan queries against a schema.
-BindingResult<Json> validate(std::string_view sql, SchemaRef schema);
+BindingResult<validator::ValidationResult> validate(std::string_view sql, SchemaRef schema);
 BindingResult<Json> explain(std::string_view sql, SchemaRef schema);
 BindingResult<Json> fix(std::string_view sql, SchemaRef schema, std::uint64_t max_iterations);
 BindingResult<Json> check_policy(std::string_view sql, SchemaRef schema, std::string_view policy_json);

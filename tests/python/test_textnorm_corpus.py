@@ -45,8 +45,15 @@ def misspelt(sql, column):
     return re.sub(rf"\b{column}\b", column + "x", sql, count=1)
 
 
-@pytest.mark.xfail(strict=True, reason="issue 48: validate is not built yet (the planner's binder, issue 47, neither)")
-@pytest.mark.parametrize("dialect", DIALECTS)
+BINDER_GAPS = {
+    "snowflake": "issue 47: the binder refuses lambda expressions (Snowflake's DATEADD with a lambda)",
+    "bigquery": "issue 47: the binder refuses UNNEST ... WITH OFFSET (WITH ORDINALITY)",
+}
+
+
+@pytest.mark.parametrize("dialect", [
+    pytest.param(d, marks=pytest.mark.xfail(strict=True, reason=BINDER_GAPS[d])) if d in BINDER_GAPS else d
+    for d in DIALECTS])
 def test_dialect_corpus_validates_and_reports_a_misspelt_column(dialect):
     schema = q.Schema.from_yaml(f"dialect: {dialect}\n" + TPCH_YAML)
     for name, sql, column in corpus(dialect):

@@ -31,10 +31,26 @@ def test_engine_agrees_with_corpus(engine_harness, dialect, sql, valid):
             engine.run(sql)
 
 
-@pytest.mark.xfail(strict=True, reason="issue 48: validate does not take a dialect or bind names yet")
-@pytest.mark.parametrize("dialect,sql,valid", list(_texts()))
+VALIDATE_GAPS = {
+    "lite-glob": "issue 48: GLOB plans as an unknown call typed as its text operand, so WHERE is not boolean",
+}
+
+
+def schema_in(dialect, tables):
+    doc = {t: {"columns": [{"name": c, "type": kind} for c, kind in cols.items()]} for t, cols in tables.items()}
+    return q.Schema.from_json(json.dumps({"dialect": dialect, "tables": doc}))
+
+
+def _validate_texts():
+    for p in _texts():
+        gap = VALIDATE_GAPS.get(p.id)
+        yield pytest.param(*p.values, id=p.id, marks=[pytest.mark.xfail(strict=True, reason=gap)] if gap else [])
+
+
+@pytest.mark.parametrize("dialect,sql,valid", list(_validate_texts()))
 def test_validate_agrees_with_engine(dialect, sql, valid):
-    assert q.validate(sql, SCHEMA, dialect=dialect)["valid"] is valid
+    result = q.validate(sql, schema_in(dialect, SCHEMA))
+    assert result["valid"] is valid, result["errors"]
 
 
 # The TPC-H queries as the transpiler writes them for dialects with no engine here: the C++ corpus test checks
@@ -64,11 +80,21 @@ TPCH_SCHEMA = {
 }
 
 
-@pytest.mark.xfail(strict=True, reason="issue 48: validate does not take a dialect or bind names yet")
-@pytest.mark.parametrize("dialect", ["redshift", "clickhouse", "exasol", "oracle", "tsql"])
+TPCH_GAPS = {
+    "oracle": "issue 48: the transpiler writes SUBSTR(x FROM 1 FOR 2) for Oracle, which the validator's parser "
+              "reads only as SUBSTRING (q22)",
+    "tsql": "issue 48: COUNT_BIG(*) plans as an unknown aggregate, and the binder refuses its wildcard argument",
+}
+
+
+@pytest.mark.parametrize("dialect", [
+    pytest.param(d, marks=pytest.mark.xfail(strict=True, reason=TPCH_GAPS[d])) if d in TPCH_GAPS else d
+    for d in ["generic", "redshift", "clickhouse", "exasol", "oracle", "tsql"]])
 def test_tpch_as_written_for_dialect_validates(dialect):
+    schema = schema_in(dialect, TPCH_SCHEMA)
     for n in range(1, 23):
         written = q.transpile((TPCH_DIR / f"q{n:02d}.sql").read_text(), "generic", dialect)
         assert written["success"], (n, written.get("error"))
         for sql in written["transpiled_sql"]:
-            assert q.validate(sql, TPCH_SCHEMA, dialect=dialect)["valid"], (n, sql)
+            result = q.validate(sql, schema)
+            assert result["valid"], (n, sql, result["errors"])

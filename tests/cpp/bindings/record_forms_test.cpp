@@ -19,6 +19,7 @@
 #include "engine/dbt/parser.hpp"
 #include "engine/glossary/resolve.hpp"
 #include "engine/rules/linter.hpp"
+#include "engine/validate/result.hpp"
 #include "engine/rules/tags/tagger.hpp"
 #include "engine/lineage/column_lineage.hpp"
 #include "engine/lineage/diff.hpp"
@@ -148,6 +149,26 @@ std::vector<Sample> samples() {
       {"customers", "orders"},
       {"a warning"}};
 
+  namespace va = quorlane::validator;
+  va::ValidationResult validation;
+  validation.valid = false;
+  for (std::uint8_t t = 0; t <= static_cast<std::uint8_t>(va::ErrorKind::Type::Other); ++t) {
+    va::ErrorKind kind;
+    kind.type = static_cast<va::ErrorKind::Type>(t);
+    kind.table = "orders";
+    kind.qualifier = t % 2 ? std::optional<std::string>("o") : std::nullopt;
+    kind.column = "id";
+    kind.candidates = {"c.id", "o.id"};
+    kind.expected = kind.found = kind.reason = kind.feature = kind.dialect = kind.detail = "d\u00e9";
+    va::ValidationError e = va::make_error(kind, "message");
+    e.suggestions.push_back({{static_cast<va::SuggestionKind::Type>(t % 3), "orders"}, "Did you mean", 0.5});
+    if (t == 3) e.location = va::SourceLocation{1, 2};
+    validation.errors.push_back(std::move(e));
+  }
+  validation.warnings.push_back({"W1", "w", va::SourceLocation{3, 4}});
+  validation.warnings.push_back({"W2", "w", std::nullopt});
+  va::ValidationResult clean;
+  clean.metadata = {{"orders", "customers"}, 1, true, true, va::Complexity::High};
   namespace li = quorlane::linter;
   namespace tg = quorlane::tagger;
   li::LintResult lint{"SELECT *",
@@ -195,6 +216,8 @@ std::vector<Sample> samples() {
                                           {{"added", "one"}, {"removed", "two"}}}),
       sample("metadata", sb::MetadataResult{{"t"}, {"a", "b"}, {"SUM"}, true, false, true, 7}),
       sample("schema diff", diff),
+      sample("validation, every kind", validation),
+      sample("validation, valid", clean),
       sample("introspection", qs::IntrospectionResult{"postgres", "SELECT c", "SELECT p", "SELECT f"}),
       sample("term matches",
              std::vector<quorlane::glossary::TermMatch>{

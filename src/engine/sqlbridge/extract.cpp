@@ -1,0 +1,140 @@
+#include "engine/sqlbridge/extract.hpp"
+
+#include <type_traits>
+#include <utility>
+
+#include "base/unicode.hpp"
+#include "sql/pipeline/dialect_ops.hpp"
+#include "sql/worker.hpp"
+
+namespace quorlane::sqlbridge {
+
+namespace {
+
+Extracted<std::vector<std::string>> output_columns_body(std::string_view sql, SqlDialect dialect) {
+  using ::vernatic::Kind;
+  auto statements = ::vernatic::parse(::vernatic::EngineDialect::build(to_dialect_type(dialect)), sql);
+  if (!statements) return base::unexpected(statements.error().to_string());
+  for (const ::vernatic::Expression& st : *statements) {
+    const auto* select = st.get_if<Kind::Select>();
+    if (!select) continue;
+    std::vector<std::string> out;
+    for (const ::vernatic::Expression& item : select->expressions) {
+      if (const auto* id = item.get_if<Kind::Identifier>()) {
+        out.push_back(id->name.str());
+      } else if (const auto* column = item.get_if<Kind::Column>()) {
+        out.push_back(column->name.name.str());
+      } else if (const auto* alias = item.get_if<Kind::Alias>()) {
+        out.push_back(alias->alias.name.str());
+      } else if (item.kind() == Kind::Star) {
+        return base::unexpected("unable to extract output columns due to star: " + ::vernatic::display_text(item));
+      } else {
+        return base::unexpected("unable to determine output column name for expression: " +
+                                ::vernatic::display_text(item));
+      }
+    }
+    return out;
+  }
+  return base::unexpected(std::string("no SELECT statement found in SQL"));
+}
+
+using Statements = std::vector<::vernatic::Expression>;
+
+Extracted<Statements> parse_text(std::string_view sql, SqlDialect dialect) {
+  auto statements = ::vernatic::parse(::vernatic::EngineDialect::build(to_dialect_type(dialect)), sql);
+  if (!statements) return base::unexpected(statements.error().to_string());
+  return std::move(*statements);
+}
+
+std::string written_name(const ::vernatic::TableRef& t) {
+  std::string out;
+  for (const auto* part : {t.catalog ? &*t.catalog : nullptr, t.schema ? &*t.schema : nullptr})
+    if (part) out += part->name.str() + ".";
+  return out + t.name.name.str();
+}
+
+void add_from_item(const ::vernatic::Expression& item, std::vector<std::pair<std::string, std::string>>& out) {
+  using ::vernatic::Kind;
+  if (const auto* t = item.get_if<Kind::Table>()) {
+    std::string name = written_name(*t);
+    std::string qualifier = t->alias ? t->alias->name.str() : name;
+    out.emplace_back(std::move(name), std::move(qualifier));
+  } else if (const auto* sq = item.get_if<Kind::Subquery>(); sq && sq->alias) {
+    out.emplace_back(sq->alias->name.str(), sq->alias->name.str());
+  }
+}
+
+std::optional<std::vector<std::string>> select_item_names(const ::vernatic::Expression& body) {
+  using ::vernatic::Kind;
+  const auto* select = body.get_if<Kind::Select>();
+  if (!select) return std::nullopt;
+  std::vector<std::string> out;
+  for (const ::vernatic::Expression& item : select->expressions) {
+    if (const auto* id = item.get_if<Kind::Identifier>()) out.push_back(id->name.str());
+    else if (const auto* column = item.get_if<Kind::Column>()) out.push_back(column->name.name.str());
+    else if (const auto* alias = item.get_if<Kind::Alias>()) out.push_back(alias->alias.name.str());
+    else return std::nullopt;
+    out.back() = base::to_lower_full(out.back());
+  }
+  return out;
+}
+
+template <typename Body>
+auto on_worker(Body body) -> std::invoke_result_t<Body&> {
+  auto done = ::vernatic::run_on_worker_stack(kWorkerStackSize, body);
+  if (done) return std::move(*done);
+  return base::unexpected(done.error().message("failed to spawn extraction thread: {}", "extraction thread panicked"));
+}
+
+}  // namespace
+
+Extracted<std::vector<std::pair<std::string, std::string>>> from_items_on_thread(std::string_view sql,
+                                                                                 SqlDialect dialect) {
+  return on_worker([sql, dialect]() -> Extracted<std::vector<std::pair<std::string, std::string>>> {
+    auto statements = parse_text(sql, dialect);
+    if (!statements) return base::unexpected(std::move(statements.error()));
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const ::vernatic::Expression& st : *statements) {
+      const auto* select = st.get_if<::vernatic::Kind::Select>();
+      if (!select) continue;
+      if (select->from)
+        for (const ::vernatic::Expression& item : select->from->expressions) add_from_item(item, out);
+      for (const ::vernatic::Join& j : select->joins) add_from_item(j.this_, out);
+    }
+    return out;
+  });
+}
+
+WithColumns with_columns_on_thread(std::string_view sql, SqlDialect dialect) {
+  auto found = on_worker([sql, dialect]() -> Extracted<WithColumns> {
+    auto statements = parse_text(sql, dialect);
+    if (!statements) return base::unexpected(std::move(statements.error()));
+    WithColumns out;
+    for (const ::vernatic::Expression& st : *statements) {
+      const auto* select = st.get_if<::vernatic::Kind::Select>();
+      if (!select || !select->with) continue;
+      for (const ::vernatic::Cte& cte : select->with->ctes) {
+        std::string name = base::to_lower_full(cte.alias.name.str());
+        if (name.empty()) continue;
+        std::optional<std::vector<std::string>> columns;
+        if (!cte.columns.empty()) {
+          columns.emplace();
+          for (const ::vernatic::Identifier& c : cte.columns) columns->push_back(c.name.str());
+        } else {
+          columns = select_item_names(cte.this_);
+        }
+        out[std::move(name)] = std::move(columns);
+      }
+    }
+    return out;
+  });
+  return found ? std::move(*found) : WithColumns{};
+}
+
+Extracted<std::vector<std::string>> output_columns_on_thread(std::string_view sql, SqlDialect dialect) {
+  auto done = ::vernatic::run_on_worker_stack(kWorkerStackSize, [sql, dialect] { return output_columns_body(sql, dialect); });
+  if (done) return std::move(*done);
+  return base::unexpected(done.error().message("failed to spawn extraction thread: {}", "extraction thread panicked"));
+}
+
+}  // namespace quorlane::sqlbridge

@@ -1,0 +1,138 @@
+#include "engine/validate/stubs.hpp"
+
+#include <memory>
+#include <string_view>
+
+namespace quorlane::validator {
+
+using planner::DataType;
+using planner::Field;
+using planner::PlanError;
+using planner::Signature;
+using planner::TypeSignature;
+
+namespace {
+
+StubReturn fixed(DataType t) { return {std::move(t)}; }
+StubReturn arg(std::size_t i) { return {i}; }
+
+// The name that takes no arguments in some dialects, so its stub must accept none.
+bool takes_no_arguments(std::string_view name) {
+  return name == "current_date" || name == "current_time" || name == "current_datetime" ||
+         name == "current_timestamp" || name == "generate_uuid";
+}
+
+struct ScalarRow {
+  const char* name;
+  StubReturn ret;
+  bool override_existing;
+};
+struct AggregateRow {
+  const char* name;
+  StubReturn ret;
+};
+
+const std::vector<ScalarRow>& scalar_rows() {
+  static const auto* rows = [] {
+    const StubReturn I64 = fixed(DataType::int64()), I32 = fixed(DataType::int32()), F64 = fixed(DataType::float64()),
+                     BOOL = fixed(DataType::boolean()), UTF8 = fixed(DataType::utf8()), BIN = fixed(DataType::binary()),
+                     DATE = fixed(DataType::date32()),
+                     TS_NS = fixed(DataType::timestamp(planner::TimeUnit::Nanosecond)),
+                     UTF8_LIST = fixed(DataType::list_of(DataType::utf8()));
+#define ARG(n) arg(n)
+#define QL_SCALAR_STUB(name, ret, replaces) ScalarRow{name, ret, replaces},
+#define QL_AGGREGATE_STUB(name, ret)
+    return new std::vector<ScalarRow>{
+#include "engine/validate/stubs.def"
+    };
+#undef QL_SCALAR_STUB
+#undef QL_AGGREGATE_STUB
+#undef ARG
+  }();
+  return *rows;
+}
+
+const std::vector<AggregateRow>& aggregate_rows() {
+  static const auto* rows = [] {
+    const StubReturn I64 = fixed(DataType::int64()), F64 = fixed(DataType::float64()),
+                     BOOL = fixed(DataType::boolean()), UTF8 = fixed(DataType::utf8());
+#define ARG(n) arg(n)
+#define QL_SCALAR_STUB(name, ret, replaces)
+#define QL_AGGREGATE_STUB(name, ret) AggregateRow{name, ret},
+    return new std::vector<AggregateRow>{
+#include "engine/validate/stubs.def"
+    };
+#undef QL_SCALAR_STUB
+#undef QL_AGGREGATE_STUB
+#undef ARG
+  }();
+  return *rows;
+}
+
+PlanError refusal(const std::string& name) { return PlanError::make(planner::Msg::stub_not_executable, name); }
+
+}  // namespace
+
+DataType StubReturn::type_for(std::span<const DataType> args) const {
+  if (const auto* t = std::get_if<DataType>(&rule)) return *t;
+  const std::size_t i = std::get<std::size_t>(rule);
+  return i < args.size() ? args[i] : DataType::null();
+}
+
+std::string StubReturn::debug() const {
+  if (const auto* t = std::get_if<DataType>(&rule)) return "Fixed(" + t->debug() + ")";
+  return "SameAsArg(" + std::to_string(std::get<std::size_t>(rule)) + ")";
+}
+
+Signature any_arity_signature() { return {TypeSignature::variadic_any(), planner::Volatility::Immutable}; }
+Signature zero_or_any_signature() {
+  return {TypeSignature::one_of({TypeSignature::nullary(), TypeSignature::variadic_any()}),
+          planner::Volatility::Immutable};
+}
+
+StubScalar::StubScalar(std::string name, StubReturn ret, Signature signature)
+    : name_(std::move(name)), ret_(std::move(ret)), signature_(std::move(signature)) {}
+std::string StubScalar::debug() const {
+  return "StubScalar { name: \"" + name_ + "\", ret: " + ret_.debug() + ", signature: " + signature_.debug() + " }";
+}
+planner::Result<DataType> StubScalar::return_type(std::span<const DataType> args) const { return ret_.type_for(args); }
+planner::Result<planner::ScalarValue> StubScalar::invoke(std::span<const planner::ScalarValue>) const {
+  return planner::fail(refusal(name_));
+}
+
+StubAggregate::StubAggregate(std::string name, StubReturn ret, Signature signature)
+    : name_(std::move(name)), ret_(std::move(ret)), signature_(std::move(signature)) {}
+std::string StubAggregate::debug() const {
+  return "StubAggregate { name: \"" + name_ + "\", ret: " + ret_.debug() + ", signature: " + signature_.debug() +
+         " }";
+}
+planner::Result<DataType> StubAggregate::return_type(std::span<const DataType> args) const {
+  return ret_.type_for(args);
+}
+planner::Result<void> StubAggregate::create_accumulator() const { return planner::fail(refusal(name_)); }
+
+void register_stub_functions(planner::SessionState& session) {
+  // Known names are judged before any stub lands, so the catalogue never shadows itself.
+  const planner::SessionState known = session.snapshot();
+  for (const ScalarRow& row : scalar_rows()) {
+    if (!row.override_existing && known.scalar_function(row.name)) continue;
+    session.register_scalar(std::make_shared<StubScalar>(
+        row.name, row.ret, takes_no_arguments(row.name) ? zero_or_any_signature() : any_arity_signature()));
+  }
+  for (const AggregateRow& row : aggregate_rows()) {
+    if (known.aggregate_function(row.name)) continue;
+    session.register_aggregate(std::make_shared<StubAggregate>(row.name, row.ret, any_arity_signature()));
+  }
+}
+
+void register_missing_stubs(planner::SessionState& session, const std::vector<std::string>& scalar_names,
+                            const std::vector<std::string>& aggregate_names) {
+  const planner::SessionState known = session.snapshot();
+  const auto unknown = [&](const std::string& n) { return !known.scalar_function(n) && !known.aggregate_function(n); };
+  for (const std::string& n : aggregate_names)
+    if (unknown(n)) session.register_aggregate(std::make_shared<StubAggregate>(n, arg(0), zero_or_any_signature()));
+  for (const std::string& n : scalar_names)
+    if (unknown(n)) session.register_scalar(std::make_shared<StubScalar>(n, arg(0), zero_or_any_signature()));
+}
+
+}  // namespace quorlane::validator

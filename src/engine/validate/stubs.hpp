@@ -1,0 +1,68 @@
+// Validation-only functions: planning-time descriptions of functions the planner lacks, so
+// that dialect SQL calling them plans. A stub answers every planning question and refuses to
+// run.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/planner/catalog/session.hpp"
+#include "engine/planner/plan/function.hpp"
+
+namespace quorlane::validator {
+
+// A fixed type, or the type of the argument at a position (the null type when it is absent).
+struct StubReturn {
+  std::variant<planner::DataType, std::size_t> rule;
+  planner::DataType type_for(std::span<const planner::DataType> args) const;
+  std::string debug() const;
+};
+
+// One or more arguments of any types; a call without arguments is refused.
+planner::Signature any_arity_signature();
+// No arguments, or one or more of any types.
+planner::Signature zero_or_any_signature();
+
+class StubScalar final : public planner::ScalarUDF {
+ public:
+  StubScalar(std::string name, StubReturn ret, planner::Signature signature);
+  std::string debug() const override;
+  const std::string& name() const override { return name_; }
+  const planner::Signature& signature() const override { return signature_; }
+  planner::Result<planner::DataType> return_type(std::span<const planner::DataType> args) const override;
+  planner::Result<planner::ScalarValue> invoke(std::span<const planner::ScalarValue> args) const override;
+  const StubReturn& ret() const { return ret_; }
+
+ private:
+  std::string name_;
+  StubReturn ret_;
+  planner::Signature signature_;
+};
+
+class StubAggregate final : public planner::AggregateUDF {
+ public:
+  StubAggregate(std::string name, StubReturn ret, planner::Signature signature);
+  std::string debug() const override;
+  const std::string& name() const override { return name_; }
+  const planner::Signature& signature() const override { return signature_; }
+  planner::Result<planner::DataType> return_type(std::span<const planner::DataType> args) const override;
+  planner::Result<void> create_accumulator() const override;
+  const StubReturn& ret() const { return ret_; }
+
+ private:
+  std::string name_;
+  StubReturn ret_;
+  planner::Signature signature_;
+};
+
+// The fixed catalogue. A name the planner already knows keeps the planner's function unless
+// the row replaces it.
+void register_stub_functions(planner::SessionState& session);
+// A stub typed as its first argument for every name the session knows neither as a scalar
+// nor as an aggregate; aggregates first, then scalars.
+void register_missing_stubs(planner::SessionState& session, const std::vector<std::string>& scalar_names,
+                            const std::vector<std::string>& aggregate_names);
+
+}  // namespace quorlane::validator

@@ -1,0 +1,284 @@
+#include "engine/validate/validator.hpp"
+
+#include <set>
+
+#include "base/unicode.hpp"
+#include "engine/gsp/parser.hpp"
+#include "engine/gsp/printer.hpp"
+#include "engine/gsp/walk.hpp"
+#include "engine/planner/binder/binder.hpp"
+#include "engine/planner/catalog/schema_only.hpp"
+#include "engine/planner/plan/expr.hpp"
+#include "engine/textnorm/normalize.hpp"
+#include "engine/textnorm/tree.hpp"
+#include "engine/validate/classify.hpp"
+#include "engine/validate/stubs.hpp"
+#include "engine/sqlbridge/extract.hpp"
+
+namespace quorlane::validator {
+
+namespace {
+
+constexpr std::size_t kParserRecursionLimit = 50;
+
+std::string collapse_blanks(std::string_view text) {
+  std::string out;
+  bool blank = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+std::string key_text(const gsp::Expr& e) { return collapse_blanks(base::to_lower_full(gsp::to_sql(e))); }
+
+bool is_column_ref(const gsp::Expr& e) { return e.as<gsp::Identifier>() || e.as<gsp::CompoundIdentifier>(); }
+
+// The calls of one SELECT's expressions; nested queries are left to the query walk.
+class CallJudge final : public gsp::Visitor {
+ public:
+  CallJudge(const std::set<std::string>* keys, std::set<std::string>& scalar, std::set<std::string>& aggregate)
+      : keys_(keys), scalar_(scalar), aggregate_(aggregate) {}
+
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (e.as<gsp::Subquery>() || e.as<gsp::Exists>() || e.as<gsp::InSubquery>()) return gsp::WalkControl::SkipChildren;
+    const auto* call = e.as<gsp::FunctionCall>();
+    if (!call || call->name.parts.empty()) return gsp::WalkControl::Continue;
+    std::string name = base::to_lower_full(call->name.parts.back().value);
+    (aggregates(*call) ? aggregate_ : scalar_).insert(std::move(name));
+    return gsp::WalkControl::Continue;
+  }
+  // Derived tables in FROM are queries of their own.
+  gsp::WalkControl table_factor(const gsp::TableFactor&) override { return gsp::WalkControl::SkipChildren; }
+  gsp::WalkControl enter_query(const gsp::Query&) override { return gsp::WalkControl::SkipChildren; }
+
+ private:
+  bool aggregates(const gsp::FunctionCall& call) const {
+    if (call.over) return true;
+    if (!keys_) return false;
+    bool any_column = false;
+    if (call.args.kind == gsp::FunctionArguments::Kind::List)
+      for (const gsp::FunctionArg& a : call.args.list.args) {
+        if (a.arg.kind != gsp::FunctionArgExpr::Kind::Expr || !a.arg.expr || !is_column_ref(*a.arg.expr)) continue;
+        any_column = true;
+        if (!keys_->count(key_text(*a.arg.expr))) return true;
+      }
+    return !any_column;
+  }
+
+  const std::set<std::string>* keys_;
+  std::set<std::string>& scalar_;
+  std::set<std::string>& aggregate_;
+};
+
+// Grouping keys: each GROUP BY expression's text (a position stands for its select item),
+// and the column references inside it.
+std::set<std::string> grouping_keys(const gsp::Select& s) {
+  std::set<std::string> keys;
+  if (!s.group_by) return keys;
+  struct Columns final : gsp::Visitor {
+    std::set<std::string>* keys;
+    gsp::WalkControl expression(const gsp::Expr& e) override {
+      if (is_column_ref(e)) keys->insert(key_text(e));
+      return gsp::WalkControl::Continue;
+    }
+  } columns;
+  columns.keys = &keys;
+  for (const gsp::Expr& g : s.group_by->exprs) {
+    const gsp::Expr* e = &g;
+    if (const auto* v = g.as<gsp::Value>()) {
+      const std::string text = gsp::to_sql(g);
+      std::size_t pos = 0;
+      bool digits = !text.empty() && text.size() < 10;
+      for (char c : text) digits = digits && c >= '0' && c <= '9';
+      if (digits) pos = std::stoul(text);
+      (void)v;
+      if (pos >= 1 && pos <= s.projection.size() && s.projection[pos - 1].kind != gsp::SelectItem::Kind::Wildcard &&
+          s.projection[pos - 1].kind != gsp::SelectItem::Kind::QualifiedWildcard)
+        e = &s.projection[pos - 1].expr;
+    }
+    keys.insert(key_text(*e));
+    gsp::walk(*e, columns);
+  }
+  return keys;
+}
+
+void judge_select(const gsp::Select& s, std::set<std::string>& scalar, std::set<std::string>& aggregate) {
+  const std::set<std::string> keys = grouping_keys(s);
+  const bool grouped = (s.group_by && (!s.group_by->exprs.empty() || s.group_by->all)) || s.having;
+  CallJudge judge(grouped ? &keys : nullptr, scalar, aggregate);
+  CallJudge ungrouped(nullptr, scalar, aggregate);
+  for (const gsp::SelectItem& i : s.projection)
+    if (i.kind == gsp::SelectItem::Kind::Expr || i.kind == gsp::SelectItem::Kind::ExprWithAlias) gsp::walk(i.expr, judge);
+  for (const gsp::Expr* e : {s.having.get(), s.qualify.get()})
+    if (e) gsp::walk(*e, judge);
+  // No aggregate may stand in WHERE, so a call there is a scalar whatever the grouping.
+  for (const gsp::Expr* e : {s.prewhere.get(), s.selection.get()})
+    if (e) gsp::walk(*e, ungrouped);
+  for (const gsp::OrderByItem& o : s.sort_by) gsp::walk(o.expr, judge);
+  if (s.group_by)
+    for (const gsp::Expr& g : s.group_by->exprs) gsp::walk(g, ungrouped);
+}
+
+// Every query of a statement, nested ones included, each judged by its own SELECTs.
+class QueryWalk final : public gsp::Visitor {
+ public:
+  gsp::WalkControl enter_query(const gsp::Query& q) override {
+    std::vector<const gsp::SetExpr*> todo{&q.body};
+    const gsp::Select* first = nullptr;
+    while (!todo.empty()) {
+      const gsp::SetExpr* b = todo.back();
+      todo.pop_back();
+      if (const auto* s = b->as<gsp::Select>()) {
+        if (!first) first = s;
+        judge_select(*s, scalar, aggregate);
+      } else if (const auto* op = b->as<gsp::SetOperation>()) {
+        if (op->right) todo.push_back(op->right.get());
+        if (op->left) todo.push_back(op->left.get());
+      }
+    }
+    // ORDER BY and LIMIT of the query read the outputs of its first SELECT.
+    const std::set<std::string> keys = first ? grouping_keys(*first) : std::set<std::string>{};
+    const bool grouped = first && ((first->group_by && !first->group_by->exprs.empty()) || first->having);
+    CallJudge judge(grouped ? &keys : nullptr, scalar, aggregate);
+    for (const gsp::OrderByItem& o : q.order_by) gsp::walk(o.expr, judge);
+    if (q.limit) gsp::walk(*q.limit, judge);
+    return gsp::WalkControl::Continue;
+  }
+  std::set<std::string> scalar, aggregate;
+};
+
+gsp::Dialect parser_dialect(SqlDialect d) { return gsp::dialect_for_queries(d); }
+
+std::string lower_name(const std::optional<std::string>& name, const char* fallback) {
+  return base::to_lower_full(name ? *name : std::string(fallback));
+}
+
+ValidationError syntax_error(std::string message) {
+  ErrorKind kind;
+  kind.type = ErrorKind::Type::SyntaxError;
+  return make_error(std::move(kind), std::move(message));
+}
+
+}  // namespace
+
+CalledFunctions collect_called_functions(const gsp::Query& query) {
+  QueryWalk w;
+  gsp::walk(query, w);
+  return {{w.scalar.begin(), w.scalar.end()}, {w.aggregate.begin(), w.aggregate.end()}};
+}
+
+planner::SessionState validation_session(const schema::SchemaDefinition& schema) {
+  planner::SessionConfig config;
+  config.default_catalog = lower_name(schema.database, "quorlane-core");
+  config.default_schema = lower_name(schema.schema_name, "public");
+  planner::SessionState session(std::move(config));
+  planner::SchemaOnlyCatalog::from_schema(session, schema);
+  register_stub_functions(session);
+  return session;
+}
+
+ValidationMetadata plan_metadata(const planner::LogicalPlan& root) {
+  ValidationMetadata m;
+  std::vector<const planner::LogicalPlan*> todo{&root};
+  const auto subqueries_of = [&](const planner::ExprPtr& e) {
+    if (!e) return;
+    planner::visit(*e, [&](const planner::Expr& x) {
+      const planner::Subquery* sq = nullptr;
+      if (const auto* a = x.as<planner::Exists>()) sq = &a->subquery;
+      else if (const auto* b = x.as<planner::InSubquery>()) sq = &b->subquery;
+      else if (const auto* c = x.as<planner::ScalarSubquery>()) sq = &c->subquery;
+      if (sq && sq->plan) {
+        m.has_subquery = true;
+        todo.push_back(sq->plan.get());
+      }
+      return planner::Recursion::Continue;
+    });
+  };
+  while (!todo.empty()) {
+    const planner::LogicalPlan* p = todo.back();
+    todo.pop_back();
+    if (p->is<planner::plan::Aggregate>()) m.has_aggregation = true;
+    if (p->is<planner::plan::Join>()) ++m.join_count;
+    if (const auto* scan = p->as<planner::plan::TableScan>()) {
+      const std::string& t = scan->table_name.table();
+      if (std::find(m.tables_referenced.begin(), m.tables_referenced.end(), t) == m.tables_referenced.end())
+        m.tables_referenced.push_back(t);
+    }
+    if (const auto* alias = p->as<planner::plan::SubqueryAlias>(); alias && alias->input && !alias->input->is<planner::plan::TableScan>())
+      m.has_subquery = true;
+    if (const auto* proj = p->as<planner::plan::Projection>())
+      for (const planner::ExprPtr& e : proj->exprs) subqueries_of(e);
+    if (const auto* f = p->as<planner::plan::Filter>()) subqueries_of(f->predicate);
+    const std::vector<planner::PlanPtr> inputs = p->inputs();
+    for (auto it = inputs.rbegin(); it != inputs.rend(); ++it) todo.push_back(it->get());
+  }
+  const int score = 2 * static_cast<int>(std::min<std::uint64_t>(m.join_count, 1u << 20)) +
+                    (m.tables_referenced.size() > 1 ? 1 : 0) + (m.has_aggregation ? 1 : 0) + (m.has_subquery ? 2 : 0);
+  m.complexity = score < 2 ? Complexity::Low : score < 5 ? Complexity::Medium : Complexity::High;
+  return m;
+}
+
+Validation validate_sql(std::string_view sql, const schema::SchemaDefinition& schema,
+                        std::optional<SqlDialect> dialect_opt) {
+  const SqlDialect dialect = dialect_opt.value_or(schema.dialect);
+  Validation out;
+  planner::SessionState session = validation_session(schema);
+
+  std::string text(sql);
+  if (auto t = textnorm::normalize_interval_text(text)) text = std::move(*t);
+  if (auto t = textnorm::reparse_and_print(text)) text = std::move(*t);
+  text = textnorm::normalize_for_validation(text, dialect, schema.tables);
+
+  gsp::ParseOptions options;
+  options.recursion_limit = kParserRecursionLimit;
+  auto parsed = gsp::parse_statements(text, parser_dialect(dialect), options);
+  if (!parsed) {
+    out.result.errors.push_back(syntax_error("Syntax error: " + parsed.error().to_string()));
+  } else if (parsed->empty()) {
+    out.result.errors.push_back(syntax_error("Empty SQL statement"));
+  } else {
+    // The side maps serve only the candidates of an ambiguous column, so a text that plans
+    // never pays for the two extra parses they take; they are read from the text as given.
+    std::optional<FromItemMap> from_items;
+    WithColumnMap with_columns;
+    const auto side_maps = [&] {
+      if (from_items) return;
+      auto items = sqlbridge::from_items_on_thread(sql, dialect);
+      from_items = items ? collect_from_item_map(*items) : FromItemMap{};
+      with_columns = sqlbridge::with_columns_on_thread(sql, dialect);
+    };
+    for (gsp::Statement& st : *parsed) {
+      textnorm::prepare_parsed_statement(st, dialect);
+      if (const auto* q = st.as<gsp::Query>()) {
+        const CalledFunctions called = collect_called_functions(*q);
+        register_missing_stubs(session, called.scalar, called.aggregate);
+      }
+      auto plan = planner::plan_statement(session, st);
+      if (!plan) {
+        side_maps();
+        for (ValidationError& e : map_planner_error(plan.error(), schema, *from_items, with_columns))
+          out.result.errors.push_back(std::move(e));
+      } else if (!out.plan) {
+        out.plan = std::move(*plan);
+      }
+    }
+  }
+  out.result.valid = out.result.errors.empty();
+  if (out.result.valid && out.plan) out.result.metadata = plan_metadata(*out.plan);
+  if (!out.result.valid) out.plan.reset();
+  return out;
+}
+
+ValidationResult validate(std::string_view sql, const schema::SchemaDefinition& schema,
+                          std::optional<SqlDialect> dialect) {
+  return validate_sql(sql, schema, dialect).result;
+}
+
+}  // namespace quorlane::validator

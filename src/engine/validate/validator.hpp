@@ -1,0 +1,45 @@
+// Does this SQL text plan against this schema? The text is prepared for the planner, parsed,
+// each statement planned in a session whose catalogs hold only the schema's tables, and each
+// refusal turned into validation errors. Every problem is reported inside the result; the
+// call itself never fails.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/common/sql_dialect.hpp"
+#include "engine/gsp/ast.hpp"
+#include "engine/planner/catalog/session.hpp"
+#include "engine/planner/plan/plan.hpp"
+#include "engine/schema/model.hpp"
+#include "engine/validate/result.hpp"
+
+namespace quorlane::validator {
+
+struct Validation {
+  ValidationResult result;
+  planner::PlanPtr plan;  // the first statement's plan that planned; only when valid
+};
+
+// In `dialect`, or the schema's own dialect when none is given.
+Validation validate_sql(std::string_view sql, const schema::SchemaDefinition& schema,
+                        std::optional<SqlDialect> dialect = std::nullopt);
+ValidationResult validate(std::string_view sql, const schema::SchemaDefinition& schema,
+                          std::optional<SqlDialect> dialect = std::nullopt);
+
+// The session a validation plans in: the schema's catalog defaults, its tables, the stubs.
+planner::SessionState validation_session(const schema::SchemaDefinition& schema);
+
+struct CalledFunctions {
+  std::vector<std::string> scalar;     // sorted, no duplicates
+  std::vector<std::string> aggregate;  // sorted, no duplicates
+};
+// The names a query calls, last name part in lower case, each judged scalar or aggregate by
+// where it stands: with OVER, or in a grouped SELECT over no grouping key, it aggregates.
+CalledFunctions collect_called_functions(const gsp::Query& query);
+
+ValidationMetadata plan_metadata(const planner::LogicalPlan& plan);
+
+}  // namespace quorlane::validator

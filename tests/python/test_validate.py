@@ -1,0 +1,85 @@
+"""validate(sql, schema): the verdict, the error codes and messages, the suggestions, and the shape of the dict."""
+import pytest
+
+import quorlane_core as q
+
+SHOP = q.Schema.from_yaml("""
+tables:
+  orders:
+    columns:
+      - {name: id, type: INT}
+      - {name: customer_id, type: INT}
+      - {name: amount, type: "DECIMAL(10,2)"}
+      - {name: status, type: VARCHAR}
+  customers:
+    columns:
+      - {name: id, type: INT}
+      - {name: name, type: VARCHAR}
+""")
+
+
+@pytest.mark.parametrize("sql, code, message", [
+    ("SELECT id, amount FROM orders WHERE status = 'open'", None, None),
+    ("SELECT o.id, c.name FROM orders o JOIN customers c ON o.customer_id = c.id", None, None),
+    ("", "E000", "Empty SQL statement"),
+    ("/* nothing */ -- at all", "E000", "Empty SQL statement"),
+    ("SELECT FROM WHERE", "E000", "Syntax error: "),
+    ("SELECT id FROM ordrs", "E001", "Table 'ordrs' not found"),
+    ("SELECT amout FROM orders", "E002", "Column 'amout' not found"),
+    ("SELECT o.amout FROM orders o", "E002", "Column 'amout' not found in table 'o'"),
+    ("SELECT id FROM orders o JOIN customers c ON o.customer_id = c.id", "E004",
+     "Ambiguous reference to unqualified field 'id'"),
+    ("SELECT status, amount FROM orders GROUP BY status", "E099", "Error during planning: "),
+])
+def test_verdict_code_and_message(sql, code, message):
+    result = q.validate(sql, SHOP)
+    assert result["warnings"] == []
+    if code is None:
+        assert result["valid"] is True and result["errors"] == [], result["errors"]
+        return
+    assert result["valid"] is False
+    [error] = result["errors"]
+    assert error["code"] == code
+    assert error["message"].startswith(message), error["message"]
+    assert error["location"] is None
+    assert result["metadata"] == {"tables_referenced": [], "join_count": 0, "has_aggregation": False,
+                                  "has_subquery": False, "complexity": "low"}
+
+
+def test_did_you_mean_and_error_shape():
+    [table] = q.validate("SELECT id FROM ordrs", SHOP)["errors"]
+    assert table["kind"] == {"type": "TableNotFound", "table": "ordrs"}
+    assert table["suggestions"][0]["kind"] == {"type": "DidYouMean", "name": "orders"}
+    assert table["suggestions"][0]["message"] == 'Did you mean "orders"?'
+    assert 0.7 <= table["suggestions"][0]["confidence"] <= 1.0
+    [column] = q.validate("SELECT amout FROM orders", SHOP)["errors"]
+    assert column["kind"] == {"type": "ColumnNotFound", "table": None, "column": "amout"}
+    assert column["suggestions"][0]["kind"]["name"] == "orders.amount"
+    [other] = q.validate("SELECT status, amount FROM orders GROUP BY status", SHOP)["errors"]
+    assert other["kind"]["type"] == "Other" and other["kind"]["detail"] == other["message"]
+    assert other["suggestions"] == []
+
+
+def test_ambiguous_column_names_its_candidates():
+    [error] = q.validate("SELECT id FROM orders o JOIN customers c ON o.customer_id = c.id", SHOP)["errors"]
+    assert error["kind"] == {"type": "AmbiguousColumn", "column": "id", "candidates": ["c.id", "o.id"]}
+    assert [s["kind"] for s in error["suggestions"]] == [{"type": "AddQualification", "qualified": "c.id"},
+                                                         {"type": "AddQualification", "qualified": "o.id"}]
+    assert error["suggestions"][0]["message"] == "Qualify 'id' as 'c.id'"
+    assert error["suggestions"][0]["confidence"] == 1.0
+
+
+def test_metadata_of_a_valid_query():
+    result = q.validate("SELECT c.name, count(*) FROM customers c JOIN orders o ON o.customer_id = c.id "
+                        "WHERE o.amount > (SELECT avg(amount) FROM orders) GROUP BY c.name", SHOP)
+    assert result["valid"], result["errors"]
+    assert result["metadata"] == {"tables_referenced": ["customers", "orders"], "join_count": 1,
+                                  "has_aggregation": True, "has_subquery": True, "complexity": "high"}
+
+
+def test_hostile_input_gives_a_result():
+    deep = "SELECT " + "(" * 100_000 + "1" + ")" * 100_000
+    assert q.validate(deep, SHOP)["errors"][0]["code"] == "E000"
+    assert q.validate("SELECT id FROM orders;\n" * 400_000, SHOP)["valid"]
+    with pytest.raises(UnicodeEncodeError):
+        q.validate("SELECT '\udc80'", SHOP)
