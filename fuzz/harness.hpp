@@ -40,7 +40,7 @@ struct Target {
   int (*run)(const std::uint8_t*, std::size_t);
 };
 
-inline constexpr std::array<Target, 19> kTargets = {{
+inline constexpr std::array<Target, 20> kTargets = {{
     {"tokenize", run_tokenize},
     {"parse", run_parse},
     {"transpile", run_transpile},
