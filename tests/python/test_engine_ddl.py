@@ -8,6 +8,7 @@ import pytest
 import quorlane_core as q
 from engines.cases import CaseError
 from engines.catalogue import load_ddl_cases, read_catalog, type_family
+from engines.rows import canon
 
 ENGINES = ["postgres", "mysql", "sqlite", "duckdb"]
 DIALECT = {"postgres": "postgresql", "mysql": "mysql", "sqlite": "sqlite", "duckdb": "duckdb", "tsql": "tsql",
@@ -23,7 +24,8 @@ def _catalog_after(scratch_engine, engine_name, sql, case=None):
     if case is None or case.check is None:
         return catalog
     engine.script(case.insert)
-    return catalog, engine.run(case.check)
+    # Each driver hands bytes back as its own type.
+    return catalog, [tuple(canon(v) for v in row) for row in engine.run(case.check)]
 
 
 def _reference(scratch_engine, case):
@@ -112,3 +114,20 @@ def test_ddl_case_waits_only_for_the_listed_translations(tmp_path):
     assert some.waits("mysql", "sqlite") and not some.waits("sqlite", "mysql")
     assert every.waits("sqlite", "mysql") and not none.waits("mysql", "sqlite")
     assert none.engines == tuple(ENGINES) and set(none.written) == set(ENGINES)
+
+
+# ---------------------------------------------------------------- identity columns as DuckDB sequences
+
+@pytest.mark.parametrize("table", ['"odd""name"', '"it\'s"', '"a.b"', 's2."Mixed Case"'])
+def test_identity_sequence_of_an_odd_table_name(scratch_engine, table):
+    # The sequence's name and the nextval text are built from the table's: no quote in it may end either early.
+    sql = f"CREATE TABLE {table} (id SERIAL PRIMARY KEY, v TEXT)"
+    result = q.transpile(sql, "postgresql", "duckdb")
+    assert result["success"], result.get("error")
+    assert len(result["transpiled_sql"]) == 2 and result["transpiled_sql"][0].startswith("CREATE SEQUENCE")
+    engine = scratch_engine("duckdb", "ddl")
+    if table.startswith("s2."):
+        engine.script("CREATE SCHEMA s2")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    engine.script(f"INSERT INTO {table} (v) VALUES ('a'), ('b')")
+    assert engine.run(f"SELECT id, v FROM {table} ORDER BY id") == [(1, "a"), (2, "b")]

@@ -493,3 +493,33 @@ def test_parse_dbt_project_stays_inside_the_project(tmp_path):
     os.symlink(proj / "models", proj / "models" / "loop")
     project = q.parse_dbt_project(str(proj))
     assert [m["name"] for m in project["models"]] == ["a"]
+
+
+@pytest.mark.parametrize("source,target", [("postgres", "postgres"), ("generic", "generic"),
+                                           ("postgres", "generic")])
+def test_transpile_reads_every_statement_of_a_dump(source, target):
+    text = (DDL_FIXTURES / "postgres_dump.sql").read_text()
+    result = q.transpile(text, source, target)
+    assert result["success"], result.get("error")
+    out = result["transpiled_sql"]
+    # pg_dump ends each statement at the end of a line; client command lines (\restrict) are no statement.
+    assert len(out) == sum(1 for line in text.splitlines() if line.endswith(";"))
+    assert "ALTER TABLE crm.customers_id_seq OWNER TO postgres" in out
+    assert "ALTER SEQUENCE crm.customers_id_seq OWNED BY crm.customers.id" in out
+    assert any(s.startswith("ALTER TABLE public.orders ALTER COLUMN id ADD GENERATED ALWAYS AS IDENTITY")
+               and "SEQUENCE NAME public.orders_id_seq" in s for s in out)
+
+
+def test_dump_transpiled_to_postgres_rebuilds_its_catalogue(postgres_engine):
+    text = (DDL_FIXTURES / "postgres_dump.sql").read_text()
+    result = q.transpile(text, "postgres", "postgres")
+    assert result["success"], result.get("error")
+    try:
+        postgres_engine.script(";\n".join(result["transpiled_sql"]))
+        # The dump empties the search path, which would qualify every type name in the catalogue.
+        postgres_engine.script("RESET search_path")
+        (out,), = postgres_engine.run(_regenerator().PG_CATALOG.format(schemas="'public', 'crm'"))
+        rebuilt = out if isinstance(out, dict) else json.loads(out)
+    finally:
+        postgres_engine.script("DROP SCHEMA IF EXISTS crm CASCADE")
+    assert rebuilt == catalogue("postgres")

@@ -389,3 +389,10 @@ def test_a_statement_that_fails_to_generate_ends_the_call():
         # format_sql puts its own prefix before the rendering of the generation error.
         assert fmt_whole["success"] is False and fmt_whole["formatted_sql"] == ""
         assert fmt_whole["error"] == "Generation error: " + alone["error"]
+
+
+def test_identity_of_a_table_in_a_schema_named_with_a_double_quote_is_refused_for_duckdb():
+    # DuckDB's nextval cannot name a sequence in such a schema; the table's own name is never a problem.
+    result = q.transpile('CREATE TABLE "a""b".t (id SERIAL PRIMARY KEY)', "postgres", "duckdb")
+    assert not result["success"]
+    assert "double quote" in result["error"]

@@ -172,6 +172,8 @@ const std::vector<Row>& common_rows() {
          {D::Snowflake, D::DuckDB, D::Trino, D::Presto, D::Redshift, D::Athena}},
         {Match::Base, {"LONGBLOB", "TINYBLOB", "MEDIUMBLOB"}, base(), {D::MySQL, D::SingleStore, D::TiDB}},
         {Match::Base, {"LONGBLOB", "TINYBLOB", "MEDIUMBLOB"}, kw("BYTES"), {D::BigQuery}},
+        // PostgreSQL has no BLOB type; its byte strings are BYTEA whatever their size.
+        {Match::Base, {"LONGBLOB", "TINYBLOB", "MEDIUMBLOB"}, kw("BYTEA"), {D::PostgreSQL}},
         {Match::Base, {"LONGBLOB", "TINYBLOB", "MEDIUMBLOB"}, kw("BLOB"), others},
 
         {Match::Base, {"DATETIME"}, kw_sized("DATETIME"),

@@ -112,8 +112,10 @@ TokenizerChanges dialect_changes(DialectType d) {
   const TokenizerChanges materialize{.add_identifiers = {kDq}, .nest_block_comments = true};
   const TokenizerChanges druid{.add_identifiers = {kDq}};
   switch (d) {
+    // Dumps are read in the generic dialect too (schema files): their client command lines are
+    // not SQL there either.
     case D::Generic:
-      return {};
+      return {.client_commands = true};
     case D::DuckDB:
       return {.add_identifiers = {kDq},
               .nest_block_comments = true,

@@ -13,6 +13,21 @@ using Action = AlterTableAction;
 
 Action raw_action(std::string sql) { return Action(Action::Raw{std::move(sql)}); }
 
+// The text between `quote`s, each quote inside doubled: kept text must read back as the one token.
+std::string requoted(std::string_view text, char quote) {
+  std::string out(1, quote);
+  for (char c : text) {
+    if (c == quote) out += quote;
+    out += c;
+  }
+  out += quote;
+  return out;
+}
+
+std::string name_text(const Identifier& id) {
+  return id.quoted ? requoted(std::string_view(id.name), '"') : std::string(std::string_view(id.name));
+}
+
 }  // namespace
 
 Result<AlterTableAction> Parser::parse_alter_table() {
@@ -62,8 +77,8 @@ Action Parser::capture_alter_action(std::string head, TokenType head_type, const
     if (t.token_type == TokenType::Semicolon) break;
     if (t.token_type == TokenType::Comma && !rule.keep_commas && (rule.commas_at_any_depth || depth == 0)) break;
     std::string text = t.text;
-    if (rule.quoting && t.token_type == TokenType::String) text = "'" + text + "'";
-    else if (rule.quoting && t.token_type == TokenType::QuotedIdentifier) text = "\"" + text + "\"";
+    if (rule.quoting && t.token_type == TokenType::String) text = requoted(text, '\'');
+    else if (rule.quoting && t.token_type == TokenType::QuotedIdentifier) text = requoted(text, '"');
     const TokenType type = t.token_type;
     skip();
     if (type == TokenType::RParen && rule.stop_below_zero && depth == 0) break;
@@ -337,6 +352,14 @@ Result<AlterTableAction> Parser::parse_alter_table_alter() {
   }
   (void)match(TokenType::Column);
   QL_TRY(name, parse_name_token());
+  // ADD GENERATED ... AS IDENTITY [(sequence options)], as pg_dump writes an identity column:
+  // kept as text with its options.
+  if (check(TokenType::Add) && peek_at(1) && peek_at(1)->token_type == TokenType::Generated) {
+    CaptureRule rule;
+    rule.quoting = true;
+    rule.keep_commas = true;
+    return capture_alter_action("ALTER COLUMN " + name_text(name), TokenType::Var, rule);
+  }
   QL_TRY(action, parse_alter_column_action());
   return Action(Action::AlterColumn{std::move(name), std::move(action), false});
 }
@@ -471,6 +494,12 @@ Result<AlterTableAction> Parser::parse_alter_table_word() {
     return raw_action("AUTO_INCREMENT=" + parser::join_token_texts(tokens(), from, position()));
   }
   if (check(TokenType::Replace)) return parse_alter_table_replace_partition();
+  // PostgreSQL's change of owner, kept as text as pg_dump writes it after every table.
+  if (check_word("OWNER") && peek_at(1) && peek_at(1)->token_type == TokenType::To) {
+    skip(2);
+    QL_TRY(owner, parse_name_token());
+    return raw_action("OWNER TO " + name_text(owner));
+  }
   if (features_.alter_table_actions_as_text) {
     std::string head = take_text();
     return capture_alter_action(std::move(head), TokenType::Var, true, false);

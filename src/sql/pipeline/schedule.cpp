@@ -9,6 +9,7 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/engine_bridge.hpp"
+#include "sql/pipeline/identity_sequences.hpp"
 #include "sql/pipeline/print_hooks.hpp"
 #include "sql/pipeline/transforms/null_semantics.hpp"
 #include "sql/stack.hpp"
@@ -30,6 +31,9 @@ using A = StepAction;
 
 // MySQL and the dialects that read its hexadecimal literals alike.
 bool mysql_hex_family(T d) { return in(d, {T::MySQL, T::TiDB, T::SingleStore}); }
+
+// Targets without identity columns, whose numbered columns take their values from a sequence.
+bool numbers_with_sequences(T d) { return d == T::DuckDB; }
 
 bool arrays_from_zero(T d) { return dialect_semantics(d).array_base == 0; }
 bool integer_division_is(T d, IntegerDivision how) { return dialect_semantics(d).integer_division == how; }
@@ -352,11 +356,23 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
                             ? nullptr
                             : std::make_shared<const GeneratorConfig>(config_for(target, nullptr, s, pretty))};
   const bool generic_pair = s == T::Generic && t == T::Generic;
-  const auto finish = [&](Expression statement) {
+  const bool identity_as_sequence = numbers_with_sequences(t);
+  std::vector<std::string> out;
+  // A statement may need others before it (the sequences of its identity columns): those come
+  // first in `out`, already in the target's form.
+  const auto finish = [&](Expression statement) -> Result<std::string> {
+    if (identity_as_sequence) {
+      auto sequences = pipeline::identity_columns_as_sequences(statement);
+      if (!sequences) return unexpected(std::move(sequences).error());
+      for (Expression& seq : *sequences) {
+        auto text = generate_statement_only(std::move(seq), env);
+        if (!text) return unexpected(std::move(text).error());
+        out.push_back(std::move(*text));
+      }
+    }
     return generic_pair ? generate_statement_only(std::move(statement), env)
                         : transpile_one_statement(std::move(statement), env);
   };
-  std::vector<std::string> out;
   if (pipeline::print_hooks_active()) {
     // The print points show every parsed tree before the first step runs.
     auto statements = parse(source, sql);
