@@ -10,7 +10,7 @@ namespace quorlane::gsp {
   Type& Type::operator=(const Type&) = default;                   \
   Type& Type::operator=(Type&&) noexcept = default;               \
   Type::~Type() = default;                                        \
-  bool Type::operator==(const Type&) const = default;
+  bool Type::operator==(const Type& o) const { return node == o.node; }
 QL_GSP_SUM_MEMBERS(Expr)
 QL_GSP_SUM_MEMBERS(TableFactor)
 QL_GSP_SUM_MEMBERS(SetExpr)
