@@ -3,7 +3,8 @@
 #   build/       gcc, warnings as errors, optimised, with the module: the C++ tests (ctest) and the
 #                Python tests (pytest, among them the engine tests on the real engines)
 #   build-fuzz/  clang, warnings as errors, AddressSanitizer and UndefinedBehaviorSanitizer,
-#                shared layer libraries: the C++ tests with leak checks, and a short pass of every
+#                shared layer libraries: the C++ tests with leak checks (each executable as eight
+#                gtest shards: thousands of sanitizer processes cost more than the tests), and a short pass of every
 #                fuzz target (scripts/fuzz.sh --ci)
 # Each step's wall and CPU time is printed and appended to QL_STEP_TIMES (default
 # build/step-times.tsv); scripts/step_times.py shows them over the last runs.
@@ -18,7 +19,7 @@ source scripts/steps.sh
 step setup bash scripts/setup.sh --tests
 step build env QL_BUILD_DIR=build bash scripts/build.sh --checked -DQL_TESTS=ON
 step build-fuzz env CXX="${QL_CLANG:-clang++-14}" QL_FUZZ_BUILD_DIR="$root/build-fuzz" \
-  bash scripts/fuzz.sh --build -DQL_TESTS=ON -DQL_SHARED_LIBS=ON
+  bash scripts/fuzz.sh --build -DQL_TESTS=ON -DQL_SHARED_LIBS=ON -DQL_TEST_SHARDS=8
 # A ctest pass that finds no tests fails: a tree configured without them would pass unseen.
 step "ctest build" ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)"
 step "ctest build-fuzz" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

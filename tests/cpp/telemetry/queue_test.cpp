@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "../under_asan.hpp"
 #include "fixture.hpp"
@@ -140,8 +142,14 @@ TEST_F(QueueTest, ExitIsNotHeldUpByABlockedWorker) {
   ::setenv(kExitChildVar, "1", 1);
   std::string filter = "--gtest_filter=ExitHelper.ExitWhileWorkerIsBlocked";
   char* argv[] = {const_cast<char*>("/proc/self/exe"), filter.data(), nullptr};
+  // A sharded run's shard would leave the helper out of the child's list.
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "GTEST_TOTAL_SHARDS=", 19) != 0 && std::strncmp(*e, "GTEST_SHARD_INDEX=", 18) != 0)
+      env.push_back(*e);
+  env.push_back(nullptr);
   pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ);
+  int rc = ::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, env.data());
   ::unsetenv(kExitChildVar);
   ASSERT_EQ(rc, 0);
   auto start = Clock::now();
