@@ -4,8 +4,8 @@
 #                Python tests (pytest, among them the engine tests on the real engines)
 #   build-fuzz/  clang, warnings as errors, AddressSanitizer and UndefinedBehaviorSanitizer,
 #                shared layer libraries: the C++ tests with leak checks (each executable as eight
-#                gtest shards: thousands of sanitizer processes cost more than the tests), and a short pass of every
-#                fuzz target (scripts/fuzz.sh --ci)
+#                gtest shards: thousands of sanitizer processes cost more than the tests), and a
+#                short pass of every fuzz target (scripts/fuzz.sh --ci)
 # Each step's wall and CPU time is printed and appended to QL_STEP_TIMES (default
 # build/step-times.tsv); scripts/step_times.py shows them over the last runs.
 set -euo pipefail
