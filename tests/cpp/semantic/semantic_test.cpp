@@ -216,6 +216,16 @@ TEST(SemanticAggregationRules, DuplicateCounting) {
       {"duplicate_counting", "SELECT SUM(c.credit * 2) FROM customers c JOIN orders o ON o.customer_id = c.id", 1},
       {"duplicate_counting", "SELECT SUM(c.credit) FROM customers c JOIN orders o ON o.customer_id = c.id", 0,
        nullptr, nullptr, nullptr, &shop_without_keys()},
+      // The child grouped before the join, as the suggestion says, fans nothing out.
+      {"duplicate_counting",
+       "SELECT SUM(c.credit) FROM customers c JOIN (SELECT customer_id FROM orders GROUP BY customer_id) o "
+       "ON o.customer_id = c.id",
+       0},
+      // Grouping the parent side does not stop the child's rows from repeating it.
+      {"duplicate_counting",
+       "SELECT SUM(c.credit) FROM (SELECT id, MAX(credit) AS credit FROM customers GROUP BY id) c "
+       "JOIN orders o ON o.customer_id = c.id",
+       1},
   };
   for (const RuleCase& c : cases) check(c);
 }

@@ -41,8 +41,10 @@ std::vector<OneToManyJoin> one_to_many_joins(const pl::LogicalPlan& subtree, con
         if (l.table == table && l.ref_table == ref) return true;
       return false;
     };
-    if (has(*rt, *lt)) out.push_back({*lt, *rt});
-    if (has(*lt, *rt)) out.push_back({*rt, *lt});
+    // A child side grouped before the join has one row per group and fans nothing out: that is
+    // the repair this rule suggests, and it must not be reported in its turn.
+    if (has(*rt, *lt) && !has_aggregate_node(*j->right)) out.push_back({*lt, *rt});
+    if (has(*lt, *rt) && !has_aggregate_node(*j->left)) out.push_back({*rt, *lt});
   });
   return out;
 }
