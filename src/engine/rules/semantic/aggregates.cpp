@@ -73,18 +73,7 @@ bool references_table(const pl::Expr& e, const std::string& table, const AliasMa
 
 // The aggregate call under aliases and casts.
 const pl::AggregateFunction* aggregate_call(const pl::Expr& e) {
-  const pl::Expr* x = &e;
-  for (;;) {
-    if (const auto* a = x->as<pl::Alias>()) {
-      x = a->expr.get();
-    } else if (const auto* c = x->as<pl::Cast>()) {
-      x = c->expr.get();
-    } else if (const auto* t = x->as<pl::TryCast>()) {
-      x = t->expr.get();
-    } else {
-      return x->as<pl::AggregateFunction>();
-    }
-  }
+  return strip_casts(e, /*aliases=*/true).as<pl::AggregateFunction>();
 }
 
 bool counts_or_sums(const pl::AggregateFunction& call) {

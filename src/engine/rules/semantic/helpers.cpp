@@ -32,18 +32,22 @@ Names output_column_names(const pl::LogicalPlan& plan) {
   return out;
 }
 
-const pl::Column* column_through_casts(const pl::Expr& e) {
+const pl::Expr& strip_casts(const pl::Expr& e, bool aliases) {
   const pl::Expr* x = &e;
   for (;;) {
     if (const auto* c = x->as<pl::Cast>()) {
       x = c->expr.get();
     } else if (const auto* t = x->as<pl::TryCast>()) {
       x = t->expr.get();
+    } else if (const auto* a = aliases ? x->as<pl::Alias>() : nullptr) {
+      x = a->expr.get();
     } else {
-      return x->as<pl::Column>();
+      return *x;
     }
   }
 }
+
+const pl::Column* column_through_casts(const pl::Expr& e) { return strip_casts(e).as<pl::Column>(); }
 
 void equality_column_pairs(const pl::ExprPtr& predicate, std::vector<ColumnPair>& out) {
   for (const pl::ExprPtr& term : pl::split_conjunction(predicate)) {
@@ -122,16 +126,7 @@ std::optional<std::string> register_table_aliases(const pl::LogicalPlan& plan, A
 }
 
 std::optional<std::pair<std::string, std::string>> resolve_column_key(const pl::Expr& e, const AliasMap& map) {
-  const pl::Expr* x = &e;
-  while (true) {
-    if (const auto* c = x->as<pl::Cast>()) {
-      x = c->expr.get();
-    } else if (const auto* t = x->as<pl::TryCast>()) {
-      x = t->expr.get();
-    } else {
-      break;
-    }
-  }
+  const pl::Expr* x = &strip_casts(e);
   const pl::Column* col = x->as<pl::Column>();
   if (!col)
     if (const auto* o = x->as<pl::OuterReferenceColumn>()) col = &o->column;

@@ -67,6 +67,8 @@ void each_node(const pl::LogicalPlan& root, F&& f) {
 std::string column_name_text(const pl::Column& c);
 // Bare names and qualified ones of the plan's output fields.
 Names output_column_names(const pl::LogicalPlan& plan);
+// The expression under any CASTs and TRY_CASTs (and aliases, when asked).
+const pl::Expr& strip_casts(const pl::Expr& e, bool aliases = false);
 // The column under any CASTs and TRY_CASTs, when it is a plain column reference.
 const pl::Column* column_through_casts(const pl::Expr& e);
 
