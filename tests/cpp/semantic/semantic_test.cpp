@@ -3,6 +3,8 @@
 // across statements and the written result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -576,22 +578,24 @@ TEST(SemanticCheck, WrittenForm) {
 }
 
 TEST(SemanticCheck, NoErrorsOnTheTpchQueries) {
-  std::ifstream yaml(std::string(QL_TEST_DATA_DIR) + "/../../../bench/corpus/tpch_schema.yaml");
-  std::stringstream text;
-  text << yaml.rdbuf();
-  const schema::SchemaDefinition tpch = load(text.str());
-  for (int i = 1; i <= 22; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "q%02d.sql", i);
-    std::ifstream f(std::string(QL_TEST_DATA_DIR) + "/../../../bench/corpus/tpch/" + name);
-    if (!f) f.open(std::string(QL_TEST_DATA_DIR) + "/../../../bench/corpus/tpch/Q" + (name + 1));
-    ASSERT_TRUE(f) << name;
-    std::stringstream sql;
-    sql << f.rdbuf();
-    const auto r = semantic::check_semantics(sql.str(), tpch);
+  const std::filesystem::path corpus = std::filesystem::path(QL_TEST_DATA_DIR) / "../../../bench/corpus";
+  const auto read = [](const std::filesystem::path& p) {
+    std::ifstream f(p);
+    std::stringstream text;
+    text << f.rdbuf();
+    return text.str();
+  };
+  const schema::SchemaDefinition tpch = load(read(corpus / "tpch_schema.yaml"));
+  std::size_t queries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus / "tpch")) {
+    if (entry.path().extension() != ".sql") continue;
+    ++queries;
+    const std::string name = entry.path().filename().string();
+    const auto r = semantic::check_semantics(read(entry.path()), tpch);
     EXPECT_TRUE(r.valid) << name;
     for (const SemanticFinding& x : r.findings) EXPECT_NE(x.severity, Severity::Error) << name << ": " << x.message;
   }
+  EXPECT_EQ(queries, 22u);
 }
 
 }  // namespace
