@@ -1,5 +1,7 @@
 // The aggregation rules: aggregates mixed with plain columns and no grouping, aggregates in a
 // WHERE filter, and SUM or COUNT of a parent's columns after a join fans it out to its children.
+#include <type_traits>
+
 #include "engine/planner/plan/function.hpp"
 #include "engine/rules/semantic/helpers.hpp"
 #include "engine/rules/semantic/rule_checks.hpp"

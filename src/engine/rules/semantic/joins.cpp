@@ -1,7 +1,10 @@
 // The join rules: joins with no condition at all, and join keys that contradict the declared
 // foreign keys.
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <numeric>
+#include <set>
 #include <unordered_map>
 
 #include "engine/planner/plan/utils.hpp"
