@@ -3,6 +3,7 @@ PostgreSQL over seeded rows, that the queries the rules call wrong do answer dif
 import pytest
 
 import quorlane_core as q
+from test_column_lineage import backend, events  # noqa: F401  (the telemetry recorder)
 
 SHOP_YAML = """
 tables:
@@ -128,3 +129,13 @@ def test_the_reported_query_answers_differently_from_its_repair(postgres_engine,
     assert rule not in rules_of(q.check_semantics(repair, SHOP))
     postgres_engine.script(SEED)
     assert postgres_engine.run(sql) != postgres_engine.run(repair)
+
+
+def test_usage_event(backend):
+    q.check_semantics("SELECT id FROM orders", SHOP)
+    q.check_semantics("SELECT id FROM nope", SHOP)  # not valid is still a successful call
+    q._flush_sdk()
+    usage = events(backend, "sdk/checkSemantics")
+    assert [e["properties"]["operation"] for e in usage] == ["checkSemantics", "checkSemantics"]
+    assert all("dialect" not in e["properties"] and "duration_ms" in e["measurements"] for e in usage)
+    assert not [path for path, _ in backend if path == "/sdk/failures"]
