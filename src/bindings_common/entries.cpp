@@ -46,9 +46,6 @@ BindingResult<Json> explain(std::string_view, SchemaRef) {
 BindingResult<Json> fix(std::string_view, SchemaRef, std::uint64_t) {
   return run_entry({.name = "fix"}, not_built<Json>("fix"));
 }
-BindingResult<Json> check_semantics(std::string_view, SchemaRef) {
-  return run_entry({.name = "checkSemantics"}, not_built<Json>("check_semantics"));
-}
 BindingResult<Json> check_equivalence(std::string_view, std::string_view, SchemaRef, OptText dialect) {
   return run_entry({.name = "checkEquivalence"}, not_built<Json>("check_equivalence"),
                    check_optional_dialect(dialect));

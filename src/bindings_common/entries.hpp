@@ -15,6 +15,7 @@
 #include "bindings_common/names.hpp"
 #include "bindings_common/schema_ops.hpp"
 #include "engine/rules/linter.hpp"
+#include "engine/rules/semantic/semantic.hpp"
 #include "engine/rules/tags/tagger.hpp"
 #include "engine/lineage/column_lineage.hpp"
 #include "engine/lineage/diff.hpp"
@@ -68,7 +69,7 @@ BindingResult<validator::ValidationResult> validate(std::string_view sql, Schema
 BindingResult<Json> explain(std::string_view sql, SchemaRef schema);
 BindingResult<Json> fix(std::string_view sql, SchemaRef schema, std::uint64_t max_iterations);
 BindingResult<Json> check_policy(std::string_view sql, SchemaRef schema, std::string_view policy_json);
-BindingResult<Json> check_semantics(std::string_view sql, SchemaRef schema);
+BindingResult<semantic::SemanticResult> check_semantics(std::string_view sql, SchemaRef schema);
 BindingResult<Json> check_equivalence(std::string_view sql_a, std::string_view sql_b, SchemaRef schema,
                                       OptText dialect);
 BindingResult<Json> correct(std::string_view sql, SchemaRef schema);

@@ -1,4 +1,4 @@
-// The entries of the rule engines (lint and analyze_tags) and of validation.
+// The entries of the rule engines (lint, analyze_tags and the semantic check) and of validation.
 #include "bindings_common/entries.hpp"
 #include "bindings_common/entry.hpp"
 
@@ -15,6 +15,12 @@ BindingResult<tagger::TagAnalysis> analyze_tags(std::string_view sql, std::strin
 
 BindingResult<linter::LintResult> lint(std::string_view sql, SchemaRef schema) {
   return run_entry({.name = "lint"}, [&] { return linter::lint(sql, schema); });
+}
+
+BindingResult<semantic::SemanticResult> check_semantics(std::string_view sql, SchemaRef schema) {
+  return run_entry({.name = "checkSemantics",
+                    .report_args = [&] { return telemetry::FailureArgs{{"sql", std::string(sql)}}; }},
+                   [&] { return semantic::check_semantics(sql, schema); });
 }
 
 BindingResult<validator::ValidationResult> validate(std::string_view sql, SchemaRef schema) {

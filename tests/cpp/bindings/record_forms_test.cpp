@@ -19,6 +19,7 @@
 #include "engine/dbt/parser.hpp"
 #include "engine/glossary/resolve.hpp"
 #include "engine/rules/linter.hpp"
+#include "engine/rules/semantic/semantic.hpp"
 #include "engine/validate/result.hpp"
 #include "engine/rules/tags/tagger.hpp"
 #include "engine/lineage/column_lineage.hpp"
@@ -197,6 +198,14 @@ std::vector<Sample> samples() {
   return {
       sample("lint", lint),
       sample("lint, clean", li::LintResult{"", {}, 0, 0, true}),
+      sample("semantic check",
+             quorlane::semantic::SemanticResult{
+                 true, 0.85,
+                 {{"wrong_join_key", "m", "e", "s", 0.7, quorlane::rules::Severity::Warning},
+                  {"wrong_join_key", "m", "e", std::nullopt, 0.7, quorlane::rules::Severity::Warning}},
+                 {"missing_join_condition"},
+                 {}}),
+      sample("semantic check, invalid", quorlane::semantic::SemanticResult{false, 0.0, {}, {}, {"Table 'x' not found"}}),
       sample("tags", tags),
       sample("tags, refused", tg::TagAnalysis{}),
       sample("column lineage", lineage),

@@ -1,0 +1,100 @@
+// What the semantic rules share: the context of one statement, the walks over its plan and the
+// small readings of plans and expressions the rules build on.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/planner/plan/expr.hpp"
+#include "engine/planner/plan/plan.hpp"
+#include "engine/rules/semantic/semantic.hpp"
+#include "sql/stack.hpp"
+
+namespace quorlane::semantic {
+
+namespace pl = planner;
+
+// A declared foreign-key column: table.column references ref_table.ref_column.
+struct ForeignKeyLink {
+  std::string table, column, ref_table, ref_column;
+};
+
+// Built once per statement and read by every rule.
+struct Context {
+  const pl::LogicalPlan& plan;
+  const schema::SchemaDefinition& schema;
+  std::vector<ForeignKeyLink> links;
+};
+
+// A finding of `id` with its row's severity and confidence.
+SemanticFinding finding(RuleId id, std::string message, std::string explanation,
+                        std::optional<std::string> suggestion);
+
+// Two column name texts from one equality between columns.
+struct ColumnPair {
+  std::string left, right;
+};
+// Alias or table name -> base table name.
+using AliasMap = std::map<std::string, std::string>;
+using Names = std::set<std::string, std::less<>>;
+
+// The plans of the subqueries in the node's own expressions, in expression order.
+std::vector<pl::PlanPtr> subquery_plans(const pl::LogicalPlan& node);
+
+// f(node) on every node below and at `root`: the node, its inputs in order, then the plans of
+// its subqueries, each walked whole. Iterative: plan depth costs no stack.
+template <class F>
+void each_node(const pl::LogicalPlan& root, F&& f) {
+  // Every node waiting here is owned by the root, subquery plans by the root's expressions.
+  std::vector<const pl::LogicalPlan*> todo{&root};
+  while (!todo.empty()) {
+    const pl::LogicalPlan* n = todo.back();
+    todo.pop_back();
+    f(*n);
+    std::vector<pl::PlanPtr> subs = subquery_plans(*n);
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) todo.push_back(it->get());
+    std::vector<pl::PlanPtr> ins = n->inputs();
+    for (auto it = ins.rbegin(); it != ins.rend(); ++it) todo.push_back(it->get());
+  }
+}
+
+// q.name with the qualifier's parts joined by ".", or the bare name.
+std::string column_name_text(const pl::Column& c);
+// Bare names and qualified ones of the plan's output fields.
+Names output_column_names(const pl::LogicalPlan& plan);
+// The expression under any CASTs and TRY_CASTs (and aliases, when asked).
+const pl::Expr& strip_casts(const pl::Expr& e, bool aliases = false);
+// The column under any CASTs and TRY_CASTs, when it is a plain column reference.
+const pl::Column* column_through_casts(const pl::Expr& e);
+
+// The (left, right) texts of every column = column conjunct of an AND chain.
+void equality_column_pairs(const pl::ExprPtr& predicate, std::vector<ColumnPair>& out);
+// The table part of the first table scanned below, through aliases.
+std::optional<std::string> base_table_name(const pl::LogicalPlan& plan);
+// Like base_table_name, registering every alias and table below on the way.
+std::optional<std::string> register_table_aliases(const pl::LogicalPlan& plan, AliasMap& map);
+// (base table, column) of a qualified column, through casts and aliases.
+std::optional<std::pair<std::string, std::string>> resolve_column_key(const pl::Expr& e, const AliasMap& map);
+// The name a message gives one side of a join: its alias, or its table.
+std::optional<std::string> display_table_name(const pl::LogicalPlan& plan);
+
+std::vector<ForeignKeyLink> foreign_key_links(const schema::SchemaDefinition& schema);
+
+// An aggregate call, through aliases, casts and the operands of binary operators.
+bool contains_aggregate(const pl::Expr& e);
+// An aggregation at or below the node, through inputs only.
+bool has_aggregate_node(const pl::LogicalPlan& plan);
+bool has_join_node(const pl::LogicalPlan& plan);
+
+// Deep operand chains recurse on a grown stack.
+template <class F>
+decltype(auto) grow(F&& f) {
+  return vernatic::maybe_grow(std::forward<F>(f));
+}
+
+}  // namespace quorlane::semantic

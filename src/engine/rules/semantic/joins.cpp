@@ -1,0 +1,307 @@
+// The join rules: joins with no condition at all, and join keys that contradict the declared
+// foreign keys.
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <numeric>
+#include <set>
+#include <unordered_map>
+
+#include "engine/planner/plan/utils.hpp"
+#include "engine/rules/semantic/helpers.hpp"
+#include "engine/rules/semantic/rule_checks.hpp"
+
+namespace quorlane::semantic {
+namespace {
+
+using JoinNode = pl::plan::Join;
+
+bool is_region_node(const pl::LogicalPlan& n) { return n.is<JoinNode>() || n.is<pl::plan::Filter>(); }
+
+// --- missing_join_condition ---
+//
+// A FROM list plans left to right, so a comma join often has its condition only in a WHERE term
+// that names a table joined later (a, b, c WHERE a.x = c.x AND b.y = c.y), or only inside every
+// branch of an OR. Judging each keyless join by the WHERE terms that link its two sides directly
+// would report such correct queries; it is judged instead by the join graph of its whole region:
+// the joins and filters connected to it without a projection, aggregation or alias in between,
+// their leaves the relations, their edges every column equality of the WHERE and ON conditions.
+
+using Link = std::pair<std::string, std::string>;  // two column texts, in byte order
+using Links = std::set<Link>;
+
+Link make_link(std::string a, std::string b) {
+  if (b < a) std::swap(a, b);
+  return {std::move(a), std::move(b)};
+}
+
+// The column equalities a predicate makes true: every conjunct's, and of an OR only those that
+// hold in each of its branches.
+Links predicate_links(const pl::ExprPtr& e) {
+  return grow([&] {
+    Links out;
+    for (const pl::ExprPtr& term : pl::split_conjunction(e)) {
+      const auto* b = term->as<pl::BinaryExpr>();
+      if (!b) continue;
+      if (b->op == pl::Operator::Eq) {
+        const pl::Column* l = column_through_casts(*b->left);
+        const pl::Column* r = column_through_casts(*b->right);
+        if (l && r) out.insert(make_link(column_name_text(*l), column_name_text(*r)));
+      } else if (b->op == pl::Operator::Or) {
+        std::optional<Links> common;
+        for (const pl::ExprPtr& branch : pl::split_binary(term, pl::Operator::Or)) {
+          Links mine = predicate_links(branch);
+          if (!common) {
+            common = std::move(mine);
+            continue;
+          }
+          Links both;
+          std::set_intersection(common->begin(), common->end(), mine.begin(), mine.end(),
+                                std::inserter(both, both.end()));
+          common = std::move(both);
+        }
+        if (common) out.insert(common->begin(), common->end());
+      }
+    }
+    return out;
+  });
+}
+
+class JoinRegion {
+ public:
+  explicit JoinRegion(const pl::LogicalPlan& root) {
+    Links links;
+    std::vector<const pl::LogicalPlan*> todo{&root};
+    while (!todo.empty()) {
+      const pl::LogicalPlan* n = todo.back();
+      todo.pop_back();
+      if (const auto* f = n->as<pl::plan::Filter>()) {
+        Links mine = predicate_links(f->predicate);
+        links.insert(mine.begin(), mine.end());
+        todo.push_back(f->input.get());
+      } else if (const auto* j = n->as<JoinNode>()) {
+        for (const auto& [l, r] : j->on) {
+          const pl::Column* a = column_through_casts(*l);
+          const pl::Column* b = column_through_casts(*r);
+          if (a && b) links.insert(make_link(column_name_text(*a), column_name_text(*b)));
+        }
+        if (j->filter) {
+          Links mine = predicate_links(j->filter);
+          links.insert(mine.begin(), mine.end());
+        }
+        todo.push_back(j->right.get());
+        todo.push_back(j->left.get());
+      } else {
+        leaf_.emplace(n, names_.size());
+        names_.push_back(output_column_names(*n));
+      }
+    }
+    parent_.resize(names_.size());
+    std::iota(parent_.begin(), parent_.end(), std::size_t{0});
+    for (const Link& link : links) {
+      const std::vector<std::size_t> a = leaves_naming(link.first);
+      const std::vector<std::size_t> b = leaves_naming(link.second);
+      if (a.empty() || b.empty()) continue;
+      for (std::size_t x : a)
+        for (std::size_t y : b) unite(x, y);
+    }
+  }
+
+  // Some relation below `left` is linked, directly or through others, to one below `right`.
+  bool linked(const pl::LogicalPlan& left, const pl::LogicalPlan& right) {
+    std::set<std::size_t> roots;
+    for (std::size_t i : leaves_below(left)) roots.insert(find(i));
+    for (std::size_t i : leaves_below(right))
+      if (roots.count(find(i))) return true;
+    return false;
+  }
+
+ private:
+  std::vector<std::size_t> leaves_naming(const std::string& column) const {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < names_.size(); ++i)
+      if (names_[i].count(column)) out.push_back(i);
+    return out;
+  }
+  std::vector<std::size_t> leaves_below(const pl::LogicalPlan& top) const {
+    std::vector<std::size_t> out;
+    std::vector<const pl::LogicalPlan*> todo{&top};
+    while (!todo.empty()) {
+      const pl::LogicalPlan* n = todo.back();
+      todo.pop_back();
+      if (is_region_node(*n)) {
+        for (const pl::PlanPtr& in : n->inputs()) todo.push_back(in.get());
+      } else if (auto it = leaf_.find(n); it != leaf_.end()) {
+        out.push_back(it->second);
+      }
+    }
+    return out;
+  }
+  std::size_t find(std::size_t i) {
+    while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
+    return i;
+  }
+  void unite(std::size_t a, std::size_t b) { parent_[find(a)] = find(b); }
+
+  std::unordered_map<const pl::LogicalPlan*, std::size_t> leaf_;
+  std::vector<Names> names_;
+  std::vector<std::size_t> parent_;
+};
+
+void report_cartesian(const JoinNode& j, Findings& out) {
+  const std::string left = display_table_name(*j.left).value_or("left");
+  const std::string right = display_table_name(*j.right).value_or("right");
+  out.report(finding(RuleId::missing_join_condition,
+                     "Cartesian product detected between '" + left + "' and '" + right + "'",
+                     "A CROSS JOIN (or JOIN without ON) between '" + left + "' and '" + right +
+                         "' produces every combination of rows from both tables. This is almost always "
+                         "unintentional and produces row counts of |" +
+                         left + "| * |" + right + "|.",
+                     "Add a JOIN condition: JOIN " + right + " ON " + left + ".<key> = " + right + ".<key>"));
+}
+
+// --- wrong_join_key ---
+
+struct JoinKeyPair {
+  std::string t1, c1, t2, c2;
+};
+
+// (l, r) with the left input's table first when the two match the sides crosswise.
+JoinKeyPair ordered(const std::pair<std::string, std::string>& kl, const std::pair<std::string, std::string>& kr,
+                    const std::string& lt, const std::string& rt) {
+  if (kl.first == rt && kr.first == lt) return {kr.first, kr.second, kl.first, kl.second};
+  return {kl.first, kl.second, kr.first, kr.second};
+}
+
+void join_filter_key_pairs(const pl::ExprPtr& e, const AliasMap& map, std::vector<JoinKeyPair>& out) {
+  for (const pl::ExprPtr& term : pl::split_conjunction(e)) {
+    const auto* b = term->as<pl::BinaryExpr>();
+    if (!b || b->op != pl::Operator::Eq) continue;
+    auto l = resolve_column_key(*b->left, map);
+    auto r = resolve_column_key(*b->right, map);
+    if (l && r) out.push_back({l->first, l->second, r->first, r->second});
+  }
+}
+
+std::optional<std::pair<std::string, std::string>> split_qualified_name(const std::string& text,
+                                                                       const AliasMap& map) {
+  const auto dot = text.find('.');
+  if (dot == std::string::npos) return std::nullopt;
+  std::string q = text.substr(0, dot);
+  const auto it = map.find(q);
+  return std::make_pair(it != map.end() ? it->second : q, text.substr(dot + 1));
+}
+
+bool linked_by(const ColumnPair& p, const Names& l, const Names& r) {
+  return (l.count(p.left) && r.count(p.right)) || (l.count(p.right) && r.count(p.left));
+}
+
+void check_join_keys(const JoinNode& j, const std::vector<ColumnPair>& pairs, const Context& cx, Findings& out) {
+  const auto lt = base_table_name(*j.left);
+  const auto rt = base_table_name(*j.right);
+  if (!lt || !rt) return;
+  AliasMap map;
+  register_table_aliases(*j.left, map);
+  register_table_aliases(*j.right, map);  // the join's whole subtree, left side first
+  std::vector<JoinKeyPair> keys;
+  for (const auto& [l, r] : j.on) {
+    auto kl = resolve_column_key(*l, map);
+    auto kr = resolve_column_key(*r, map);
+    if (kl && kr) keys.push_back(ordered(*kl, *kr, *lt, *rt));
+  }
+  if (j.filter) join_filter_key_pairs(j.filter, map, keys);
+  if (j.on.empty() && !j.filter) {
+    const Names ln = output_column_names(*j.left), rn = output_column_names(*j.right);
+    for (const ColumnPair& p : pairs) {
+      if (!linked_by(p, ln, rn)) continue;
+      auto ka = split_qualified_name(p.left, map);
+      auto kb = split_qualified_name(p.right, map);
+      if (ka && kb) keys.push_back(ordered(*ka, *kb, *lt, *rt));
+    }
+  }
+  const auto& links = cx.links;
+  const auto first_link = [&](const std::string& t, const std::string& c) -> const ForeignKeyLink* {
+    for (const ForeignKeyLink& l : links)
+      if (l.table == t && l.column == c) return &l;
+    return nullptr;
+  };
+  for (const JoinKeyPair& k : keys) {
+    if (k.t1 == k.t2 && k.c1 == k.c2) continue;
+    const ForeignKeyLink* a = first_link(k.t1, k.c1);
+    const ForeignKeyLink* b = first_link(k.t2, k.c2);
+    if (!a && !b) continue;
+    const bool agrees_a = a && a->ref_table == k.t2 && a->ref_column == k.c2;
+    const bool agrees_b = b && b->ref_table == k.t1 && b->ref_column == k.c1;
+    if (agrees_a || agrees_b) continue;
+    std::optional<std::string> suggestion;
+    for (const ForeignKeyLink& l : links)
+      if ((l.table == k.t1 && l.ref_table == k.t2) || (l.table == k.t2 && l.ref_table == k.t1)) {
+        suggestion = "Use the FK relationship: " + l.table + "." + l.column + " = " + l.ref_table + "." + l.ref_column;
+        break;
+      }
+    const std::string pair = k.t1 + "." + k.c1 + " = " + k.t2 + "." + k.c2;
+    out.report(finding(RuleId::wrong_join_key,
+                       "JOIN on " + pair + " joins a foreign key to the wrong column",
+                       pair + " joins a declared foreign key against a column it does not reference. This pairs "
+                              "unrelated entities and will produce incorrect results.",
+                       std::move(suggestion)));
+  }
+}
+
+// The WHERE equalities above a node reach its inputs through filters and joins only.
+std::vector<ColumnPair> pairs_for_inputs(const pl::LogicalPlan& n, const std::vector<ColumnPair>& pairs) {
+  if (const auto* f = n.as<pl::plan::Filter>()) {
+    std::vector<ColumnPair> out = pairs;
+    equality_column_pairs(f->predicate, out);
+    return out;
+  }
+  if (n.is<JoinNode>()) return pairs;
+  return {};
+}
+
+}  // namespace
+
+void run_missing_join_condition(const Context& cx, Findings& out) {
+  struct Item {
+    const pl::LogicalPlan* node;
+    std::shared_ptr<JoinRegion> region;  // none outside a run of joins and filters
+  };
+  std::vector<Item> todo{{&cx.plan, nullptr}};
+  while (!todo.empty()) {
+    Item it = std::move(todo.back());
+    todo.pop_back();
+    const pl::LogicalPlan& n = *it.node;
+    std::shared_ptr<JoinRegion> region;
+    if (is_region_node(n)) region = it.region ? it.region : std::make_shared<JoinRegion>(n);
+    if (const auto* j = n.as<JoinNode>()) {
+      const bool candidate = j->on.empty() && !j->filter && pl::outer_references(*j->right).empty();
+      if (candidate && !region->linked(*j->left, *j->right)) report_cartesian(*j, out);
+    }
+    // Subquery plans are not judged here: their joins answer to their own WHERE.
+    std::vector<pl::PlanPtr> ins = n.inputs();
+    for (auto i = ins.rbegin(); i != ins.rend(); ++i) todo.push_back({i->get(), region});
+  }
+}
+
+void run_wrong_join_key(const Context& cx, Findings& out) {
+  struct Item {
+    const pl::LogicalPlan* node;
+    std::vector<ColumnPair> pairs;
+  };
+  std::vector<Item> todo;
+  todo.push_back({&cx.plan, {}});
+  while (!todo.empty()) {
+    Item it = std::move(todo.back());
+    todo.pop_back();
+    const pl::LogicalPlan& n = *it.node;
+    if (const auto* j = n.as<JoinNode>()) check_join_keys(*j, it.pairs, cx, out);
+    // Inputs first, then the subquery plans, which start with no WHERE equalities.
+    std::vector<pl::PlanPtr> subs = subquery_plans(n);
+    for (auto i = subs.rbegin(); i != subs.rend(); ++i) todo.push_back({i->get(), {}});
+    const std::vector<ColumnPair> down = pairs_for_inputs(n, it.pairs);
+    std::vector<pl::PlanPtr> ins = n.inputs();
+    for (auto i = ins.rbegin(); i != ins.rend(); ++i) todo.push_back({i->get(), down});
+  }
+}
+
+}  // namespace quorlane::semantic
