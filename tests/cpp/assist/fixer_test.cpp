@@ -164,6 +164,11 @@ TEST(FindFix, ReferencedTablesIgnoreCase) {
   EXPECT_TRUE(accept_qualified_candidate(tables, did_you_mean("ORDERS.customer_id", 0.9), 0.8));
   EXPECT_FALSE(accept_qualified_candidate(tables, qualification("orders.customer_id"), 0.8));
   EXPECT_TRUE(referenced_tables("SELECT (((", SqlDialect::Generic).empty());
+  // Nested queries count; names of WITH queries do not.
+  EXPECT_EQ(referenced_tables("WITH w AS (SELECT * FROM Orders) SELECT * FROM w JOIN (SELECT id FROM customers) c ON true "
+                              "WHERE EXISTS (SELECT 1 FROM items)",
+                              SqlDialect::Postgres),
+            (TableSet{"orders", "customers", "items"}));
 }
 
 schema::SchemaDefinition shop() {
