@@ -146,6 +146,8 @@ def main():
             write(out, "lineage", bytes([src, 7]) + text)
             write(out, "access", bytes([src]) + text)
         write(out, "scan_sql", text)
+        # The cursor at the end of the text (little endian), and every fourth seed also fixed.
+        write(out, "complete", len(text).to_bytes(4, "little") + bytes([len(text) % 4]) + text)
     for head, sql in rule_cases(root):
         text = sql.encode("utf-8")
         tag = ALIASES.get(head, head)

@@ -18,9 +18,6 @@ BindingResult<Json> check_query_pii(std::string_view, SchemaRef) {
 BindingResult<Json> rewrite(std::string_view, SchemaRef) {
   return run_entry({.name = "rewrite"}, not_built<Json>("rewrite"));
 }
-BindingResult<Json> complete(std::string_view, std::uint64_t, SchemaRef) {
-  return run_entry({.name = "complete"}, not_built<Json>("complete"));
-}
 BindingResult<Json> generate_tests(std::string_view, SchemaRef) {
   return run_entry({.name = "generateTests"}, not_built<Json>("generate_tests"));
 }
@@ -43,15 +40,10 @@ BindingResult<std::string> schema_fingerprint(SchemaRef) {
 BindingResult<Json> explain(std::string_view, SchemaRef) {
   return run_entry({.name = "explain"}, not_built<Json>("explain"));
 }
-BindingResult<Json> fix(std::string_view, SchemaRef, std::uint64_t) {
-  return run_entry({.name = "fix"}, not_built<Json>("fix"));
 }
 BindingResult<Json> check_equivalence(std::string_view, std::string_view, SchemaRef, OptText dialect) {
   return run_entry({.name = "checkEquivalence"}, not_built<Json>("check_equivalence"),
                    check_optional_dialect(dialect));
-}
-BindingResult<Json> correct(std::string_view, SchemaRef) {
-  return run_entry({.name = "correct"}, not_built<Json>("correct"));
 }
 BindingResult<Json> evaluate(std::string_view, SchemaRef) {
   return run_entry({.name = "evaluate"}, not_built<Json>("evaluate"));

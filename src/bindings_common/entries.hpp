@@ -23,6 +23,9 @@
 #include "engine/safety/pii.hpp"
 #include "engine/safety/scanner.hpp"
 #include "engine/validate/validator.hpp"
+#include "engine/assist/completer.hpp"
+#include "engine/assist/correction.hpp"
+#include "engine/assist/fixer.hpp"
 #include "engine/sqlbridge/results.hpp"
 
 namespace quorlane::bindings {
@@ -48,7 +51,7 @@ BindingResult<Json> check_query_pii(std::string_view sql, SchemaRef schema);
 BindingResult<safety::InjectionScanResult> scan_sql(std::string_view sql);
 BindingResult<bool> is_safe(std::string_view sql);
 BindingResult<Json> rewrite(std::string_view sql, SchemaRef schema);
-BindingResult<Json> complete(std::string_view sql, std::uint64_t cursor_pos, SchemaRef schema);
+BindingResult<completer::CompletionResult> complete(std::string_view sql, std::uint64_t cursor_pos, SchemaRef schema);
 BindingResult<Json> generate_tests(std::string_view sql, SchemaRef schema);
 BindingResult<Json> analyze_migration(std::string_view sql, SchemaRef schema);
 BindingResult<Json> prune_schema(std::string_view sql, SchemaRef schema);
@@ -67,12 +70,12 @@ BindingResult<lineage::ColumnLineageResult> column_lineage(std::string_view sql,
 // The analyses that plan queries against a schema.
 BindingResult<validator::ValidationResult> validate(std::string_view sql, SchemaRef schema);
 BindingResult<Json> explain(std::string_view sql, SchemaRef schema);
-BindingResult<Json> fix(std::string_view sql, SchemaRef schema, std::uint64_t max_iterations);
+BindingResult<fixer::FixResult> fix(std::string_view sql, SchemaRef schema, std::uint64_t max_iterations);
 BindingResult<Json> check_policy(std::string_view sql, SchemaRef schema, std::string_view policy_json);
 BindingResult<semantic::SemanticResult> check_semantics(std::string_view sql, SchemaRef schema);
 BindingResult<Json> check_equivalence(std::string_view sql_a, std::string_view sql_b, SchemaRef schema,
                                       OptText dialect);
-BindingResult<Json> correct(std::string_view sql, SchemaRef schema);
+BindingResult<correction::CorrectionResult> correct(std::string_view sql, SchemaRef schema);
 BindingResult<Json> evaluate(std::string_view sql, SchemaRef schema);
 
 }  // namespace quorlane::bindings

@@ -1,9 +1,11 @@
 #include "engine/sqlbridge/extract.hpp"
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 
 #include "base/unicode.hpp"
+#include "sql/ast/table_names.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
 #include "sql/worker.hpp"
 
@@ -135,6 +137,19 @@ Extracted<std::vector<std::string>> output_columns_on_thread(std::string_view sq
   auto done = ::vernatic::run_on_worker_stack(kWorkerStackSize, [sql, dialect] { return output_columns_body(sql, dialect); });
   if (done) return std::move(*done);
   return base::unexpected(done.error().message("failed to spawn extraction thread: {}", "extraction thread panicked"));
+}
+
+Extracted<std::vector<std::string>> table_names_on_thread(std::string_view sql, SqlDialect dialect) {
+  return on_worker([sql, dialect]() -> Extracted<std::vector<std::string>> {
+    auto statements = parse_text(sql, dialect);
+    if (!statements) return base::unexpected(std::move(statements.error()));
+    std::vector<std::string> out;
+    for (const ::vernatic::Expression& st : *statements)
+      for (std::string& name : ::vernatic::referenced_table_names(st)) out.push_back(std::move(name));
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  });
 }
 
 }  // namespace quorlane::sqlbridge

@@ -30,4 +30,8 @@ Extracted<std::vector<std::pair<std::string, std::string>>> from_items_on_thread
 using WithColumns = std::map<std::string, std::optional<std::vector<std::string>>>;
 WithColumns with_columns_on_thread(std::string_view sql, SqlDialect dialect);
 
+// The tables every statement references, subqueries included, as written (case kept), without
+// the names of common table expressions; sorted, no duplicates.
+Extracted<std::vector<std::string>> table_names_on_thread(std::string_view sql, SqlDialect dialect);
+
 }  // namespace quorlane::sqlbridge

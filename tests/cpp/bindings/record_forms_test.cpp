@@ -27,6 +27,9 @@
 #include "engine/lineage/tracker.hpp"
 #include "engine/schema/tools.hpp"
 #include "engine/sqlbridge/results.hpp"
+#include "engine/assist/completer.hpp"
+#include "engine/assist/correction.hpp"
+#include "engine/assist/fixer.hpp"
 
 namespace {
 
@@ -261,6 +264,27 @@ std::vector<Sample> samples() {
                  2,
                  3,
                  quorlane::pii::RiskLevel::High}),
+      sample("fix",
+             quorlane::fixer::FixResult{"SELECT a FROM ordrs", false, "SELECT a FROM orders",
+                                        {{quorlane::fixer::FixAction::ReplaceTable, "ordrs", "orders", 0.9, "e",
+                                          va::SourceLocation{1, 15}},
+                                         {quorlane::fixer::FixAction::QualifyColumn, "a", "o.a", 1.0, "q", std::nullopt}},
+                                        {{validation.errors[0], "Still present after 2 fix iterations"}}, false, 2, 3}),
+      sample("correction",
+             quorlane::correction::CorrectionResult{
+                 quorlane::correction::CorrectionStatus::PartialFix, "A", "B",
+                 {{1, "A", {"m1", "m2"}, "B", "d", quorlane::correction::IterationOutcome::StillInvalid},
+                  {2, "B", {"m1"}, std::nullopt, "No automatic fix available",
+                   quorlane::correction::IterationOutcome::Skipped}},
+                 validation, {true, 0.5, 1.0, 0.2, 0.66}, 4}),
+      sample("correction, already valid",
+             quorlane::correction::CorrectionResult{quorlane::correction::CorrectionStatus::AlreadyValid, "A",
+                                                    std::nullopt, {}, clean, {}, 0}),
+      sample("completion",
+             quorlane::completer::CompletionResult{
+                 7, "column (qualified: o)",
+                 {{"id", quorlane::completer::CompletionKind::Column, "INTEGER (orders)", "The key", 0.9},
+                  {"orders.id = c.o", quorlane::completer::CompletionKind::JoinCondition, "FK", std::nullopt, 1.0}}}),
   };
 }
 

@@ -1,0 +1,35 @@
+// Completion at any cursor of any text, and the auto-fix engine with no bound on its
+// iterations, against a small fixed schema: no crash, the cursor lands on a character start
+// within the text, and every text handed back is UTF-8 a Python str can hold.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "base/utf8.hpp"
+#include "engine/assist/completer.hpp"
+#include "engine/assist/fixer.hpp"
+#include "engine/common/json_writer.hpp"
+#include "harness.hpp"
+#include "shop_schema.hpp"
+
+int quorlane::fuzz::run_complete(const std::uint8_t* data, std::size_t size) {
+  using namespace quorlane;
+  fuzz::Split in;
+  if (!fuzz::split_head(data, size, 5, in) || !fuzz::python_text(in.text)) return 0;
+  std::uint32_t cursor;
+  std::memcpy(&cursor, in.head, sizeof cursor);
+  const completer::CompletionResult r = completer::complete(in.text, cursor, fuzz::shop_schema());
+  if (r.cursor_offset > in.text.size()) fuzz::property_failed("a cursor past the text");
+  if (!base::is_valid_utf8(in.text.substr(0, r.cursor_offset))) fuzz::property_failed("a cursor inside a character");
+  if (!base::is_valid_utf8(r.context)) fuzz::property_failed("a context that is not UTF-8");
+  for (const auto& item : r.items)
+    if (!base::is_valid_utf8(item.label)) fuzz::property_failed("a label that is not UTF-8");
+  (void)record::to_json(r);
+  if (in.head[4] % 4 == 0) {
+    // Few inputs: each validates the text at least twice.
+    const fixer::FixResult f = fixer::fix_sql(in.text, fuzz::shop_schema(), fixer::FixConfig{0.7, UINT64_MAX, true});
+    if (!base::is_valid_utf8(f.fixed_sql)) fuzz::property_failed("a fixed text that is not UTF-8");
+    if (f.fixed && !f.post_fix_valid) fuzz::property_failed("fixed without a valid text");
+  }
+  return 0;
+}

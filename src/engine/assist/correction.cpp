@@ -1,0 +1,195 @@
+#include "engine/assist/correction.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <unordered_set>
+
+#include "base/unicode.hpp"
+#include "engine/rules/linter.hpp"
+#include "engine/validate/validator.hpp"
+
+namespace quorlane::correction {
+
+std::string_view outcome_name(IterationOutcome o) {
+  switch (o) {
+    case IterationOutcome::Fixed: return "fixed";
+    case IterationOutcome::StillInvalid: return "still_invalid";
+    case IterationOutcome::NewErrors: return "new_errors";
+    case IterationOutcome::Skipped: return "skipped";
+  }
+  return "skipped";
+}
+
+std::string_view status_name(CorrectionStatus s) {
+  switch (s) {
+    case CorrectionStatus::AlreadyValid: return "already_valid";
+    case CorrectionStatus::Fixed: return "fixed";
+    case CorrectionStatus::PartialFix: return "partial_fix";
+    case CorrectionStatus::Unfixable: return "unfixable";
+  }
+  return "unfixable";
+}
+
+namespace {
+
+std::size_t count_occurrences(std::string_view text, std::string_view word) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + word.size())) ++n;
+  return n;
+}
+
+bool contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
+
+std::vector<std::string> messages_of(const validator::ValidationResult& v) {
+  std::vector<std::string> out;
+  out.reserve(v.errors.size());
+  for (const auto& e : v.errors) out.push_back(e.message);
+  return out;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += sep;
+    out += parts[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+double complexity_score(std::string_view sql) {
+  const std::string upper = base::to_upper_full(sql);
+  const auto joins = count_occurrences(upper, " JOIN ");
+  const auto selects = count_occurrences(upper, "SELECT");
+  double penalty = 0.1 * static_cast<double>(joins);
+  if (selects >= 2) penalty += 0.15 * static_cast<double>(selects - 1);
+  if (contains(upper, " OVER(") || contains(upper, " OVER (")) penalty += 0.1;
+  if (contains(upper, " UNION ")) penalty += 0.1;
+  if (contains(upper, "CROSS JOIN")) penalty += 0.2;
+  return std::max(1.0 - penalty, 0.0);
+}
+
+double lint_score(const std::vector<linter::LintFinding>& findings) {
+  double score = 1.0;
+  for (const auto& f : findings) {
+    switch (f.severity) {
+      case rules::Severity::Error: score += -0.2; break;
+      case rules::Severity::Warning: score += -0.1; break;
+      case rules::Severity::Info: score += -0.05; break;
+    }
+  }
+  return std::max(score, 0.0);
+}
+
+CandidateScore score_from(std::string_view sql, double lint) {
+  CandidateScore s;
+  s.lint_score = lint;
+  s.complexity_score = complexity_score(sql);
+  s.overall = 0.3 * s.complexity_score + (lint * 0.2 + 0.3 + 0.2);
+  return s;
+}
+
+CandidateScore score_candidate(std::string_view sql, const schema::SchemaDefinition& schema,
+                               const CorrectionConfig& config) {
+  const double lint = config.use_lint ? lint_score(linter::lint(sql, schema).findings) : 1.0;
+  return score_from(sql, lint);
+}
+
+CorrectionResult correct_sql(std::string_view sql, const CorrectionConfig& config, const CorrectionServices& services) {
+  const auto start = std::chrono::steady_clock::now();
+  fixer::ValidationMemo& validate = *services.validate;
+  CorrectionResult r;
+  r.original_sql = std::string(sql);
+  std::string current(sql);
+  auto finish = [&](CorrectionStatus status, std::optional<std::string> corrected,
+                    const validator::ValidationResult& last) {
+    r.status = status;
+    r.corrected_sql = std::move(corrected);
+    r.final_validation = last;
+    r.final_score = services.score(current);
+    const auto now = std::chrono::steady_clock::now();
+    r.total_time_ms =
+        now < start ? 0
+                    : static_cast<std::uint64_t>(
+                          std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count());
+    return std::move(r);
+  };
+
+  {
+    const validator::ValidationResult& first = validate(current);
+    if (first.valid) return finish(CorrectionStatus::AlreadyValid, std::nullopt, first);
+  }
+  std::string best = current;
+  std::size_t best_count = validate(current).errors.size();
+  std::unordered_set<std::string> tried;
+  const fixer::FixConfig fix_config{config.min_confidence, 1, false};
+
+  for (std::uint64_t i = 1; i <= config.max_iterations; ++i) {
+    const validator::ValidationResult& input = validate(current);
+    if (input.valid) return finish(CorrectionStatus::Fixed, current, input);
+    std::vector<std::string> messages = messages_of(input);
+    std::string key = current + ":" + join(messages, "|");
+    if (!tried.insert(std::move(key)).second) {
+      r.iterations.push_back(
+          {i, current, std::move(messages), std::nullopt, "Skipped: already tried this fix", IterationOutcome::Skipped});
+      break;
+    }
+    fixer::FixResult proposal = services.fix(current, fix_config);
+    if (!proposal.fixed) {
+      r.iterations.push_back(
+          {i, current, std::move(messages), std::nullopt, "No automatic fix available", IterationOutcome::Skipped});
+      break;
+    }
+    std::vector<std::string> explanations;
+    for (const auto& f : proposal.fixes_applied) explanations.push_back(f.explanation);
+    std::string candidate = std::move(proposal.fixed_sql);
+    const validator::ValidationResult& checked = validate(candidate);
+    const std::size_t n_old = input.errors.size(), n_new = checked.errors.size();
+    IterationOutcome outcome;
+    if (checked.valid) {
+      outcome = IterationOutcome::Fixed;
+    } else if (n_new < n_old) {
+      outcome = IterationOutcome::StillInvalid;
+    } else if (n_new > n_old) {
+      outcome = IterationOutcome::NewErrors;
+    } else {
+      const auto after = messages_of(checked);
+      const std::set<std::string> a(messages.begin(), messages.end()), b(after.begin(), after.end());
+      outcome = a == b ? IterationOutcome::Skipped : IterationOutcome::StillInvalid;
+    }
+    r.iterations.push_back({i, current, std::move(messages), candidate, join(explanations, "; "), outcome});
+    if (n_new < best_count) {
+      best_count = n_new;
+      best = candidate;
+    }
+    current = std::move(candidate);
+    if (outcome == IterationOutcome::NewErrors) {
+      current = best;
+      break;
+    }
+    if (outcome == IterationOutcome::Skipped) break;
+  }
+  const validator::ValidationResult last = validate(current);
+  CorrectionStatus status = last.valid         ? CorrectionStatus::Fixed
+                            : current == sql   ? CorrectionStatus::Unfixable
+                                               : CorrectionStatus::PartialFix;
+  std::optional<std::string> corrected;
+  if (current != sql) corrected = current;
+  return finish(status, std::move(corrected), last);
+}
+
+CorrectionResult correct_sql(std::string_view sql, const schema::SchemaDefinition& schema) {
+  const CorrectionConfig config;
+  fixer::ValidationMemo memo([&](std::string_view text) { return validator::validate(text, schema); });
+  auto tables = [&](std::string_view text) { return fixer::referenced_tables(text, schema.dialect); };
+  return correct_sql(sql, config,
+                     CorrectionServices{&memo,
+                                        [&](std::string_view text, const fixer::FixConfig& c) {
+                                          return fixer::fix_sql(text, c, fixer::FixServices{&memo, tables});
+                                        },
+                                        [&](std::string_view text) { return score_candidate(text, schema, config); }});
+}
+
+}  // namespace quorlane::correction

@@ -1,0 +1,68 @@
+// The auto-fix engine: validates a query, turns the validator's own suggestions into text
+// replacements, rewrites the text and validates again. It never invents a name: every
+// replacement is one the validator proposed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/assist/fixer_edits.hpp"
+#include "engine/assist/fixer_types.hpp"
+#include "engine/schema/model.hpp"
+#include "engine/validate/result.hpp"
+
+namespace quorlane::fixer {
+
+struct FixConfig {
+  double min_confidence = 0.8;
+  std::uint64_t max_iterations = 5;
+  bool revalidate = true;
+};
+
+// Validation by text, remembered for one call: the loops validate the same texts again and
+// again, and a validation plans the whole query.
+class ValidationMemo {
+ public:
+  using Validate = std::function<validator::ValidationResult(std::string_view)>;
+  explicit ValidationMemo(Validate validate) : validate_(std::move(validate)) {}
+  const validator::ValidationResult& operator()(std::string_view sql);
+  std::size_t runs() const { return runs_; }
+
+ private:
+  Validate validate_;
+  std::unordered_map<std::string, validator::ValidationResult> memo_;
+  std::size_t runs_ = 0;
+};
+
+// Lower-cased names of the tables a text references, so that references match without
+// regard to case; empty when the text cannot be read.
+using TableSet = std::unordered_set<std::string>;
+
+struct FixServices {
+  ValidationMemo* validate;
+  std::function<TableSet(std::string_view)> referenced_tables;
+};
+
+std::optional<Fix> find_fix(const validator::ValidationError& error, const TableSet& tables, const FixConfig& config);
+
+struct Candidate {
+  std::string name;
+  double confidence;
+};
+std::optional<Candidate> accept_qualified_candidate(const TableSet& tables, const validator::Suggestion& suggestion,
+                                                    double min_confidence);
+
+FixResult fix_sql(std::string_view sql, const FixConfig& config, const FixServices& services);
+
+// The services of a real call: the validator in the schema's dialect, and the tables read with
+// the SQL engine.
+TableSet referenced_tables(std::string_view sql, SqlDialect dialect);
+FixResult fix_sql(std::string_view sql, const schema::SchemaDefinition& schema, const FixConfig& config);
+
+}  // namespace quorlane::fixer
