@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/ascii.hpp"
+#include "engine/assist/compare_text.hpp"
 #include "base/unicode.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
@@ -19,17 +20,7 @@ namespace {
 
 std::string lower(std::string_view s) { return base::to_lower_full(s); }
 
-template <class Items, class Render>
-std::string joined(const Items& items, std::string_view sep, Render render) {
-  std::string out;
-  bool first = true;
-  for (const auto& item : items) {
-    if (!first) out += sep;
-    first = false;
-    out += render(item);
-  }
-  return out;
-}
+using detail::joined;
 
 const std::optional<TableAlias>* alias_of(const TableFactor& f) {
   return std::visit(
