@@ -1,10 +1,14 @@
 // rewrite against the shop schema, and compare_queries of the text with itself in the dialect the
 // first byte selects, both through the entries the Python functions call: no crash, the input
 // kept as given, every rewritten text fit for Python, and a text compared with itself unchanged.
+// The comparison keys of the same text (clause scope, aggregate FILTER, stripped clauses) come
+// out the same on a second reading, as a comparison of two equal texts needs.
 #include <cstddef>
 #include <cstdint>
 
 #include "bindings_common/entries.hpp"
+#include "engine/assist/compare_keys.hpp"
+#include "engine/assist/compare_signatures.hpp"
 #include "engine/common/json_writer.hpp"
 #include "harness.hpp"
 #include "shop_schema.hpp"
@@ -25,5 +29,10 @@ int quorlane::fuzz::run_rewrite(const std::uint8_t* data, std::size_t size) {
   auto c = bindings::compare_queries(in.text, in.text, dialect);
   if (c && (!c->identical || c->diff_count != 0)) fuzz::property_failed("a text differs from itself");
   if (!c && c.error().text().rfind("Left query: ", 0) != 0) fuzz::property_failed("compare failed: " + c.error().text());
+  const auto d = static_cast<SqlDialect>(in.head[0] % kSqlDialectNames.size());
+  if (equivalence::clause_scope_keys(in.text, d) != equivalence::clause_scope_keys(in.text, d) ||
+      equivalence::aggregate_filter_keys(in.text, d) != equivalence::aggregate_filter_keys(in.text, d) ||
+      equivalence::stripped_clause_signatures(in.text, d) != equivalence::stripped_clause_signatures(in.text, d))
+    fuzz::property_failed("the keys of a text change between readings");
   return 0;
 }

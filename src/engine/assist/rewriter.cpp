@@ -51,11 +51,8 @@ bool same_ascii_ci(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::size_t find_ascii_ci(std::string_view text, std::string_view needle, std::size_t from = 0) {
-  if (needle.size() > text.size()) return std::string_view::npos;
-  for (std::size_t i = from; i + needle.size() <= text.size(); ++i)
-    if (same_ascii_ci(text.substr(i, needle.size()), needle)) return i;
-  return std::string_view::npos;
+bool starts_with_ascii_ci(std::string_view text, std::size_t at, std::string_view prefix) {
+  return at <= text.size() && text.size() - at >= prefix.size() && same_ascii_ci(text.substr(at, prefix.size()), prefix);
 }
 
 // Table names as written in a query are matched to the schema's keys without regard to case
@@ -185,15 +182,15 @@ void star_to_columns(const Context& cx, const Select& s) {
     }
   if (columns.empty()) return;
   const std::string& text = cx.text;
-  std::size_t from = body_offset(cx.query, text);
-  std::size_t u = find_ascii_ci(text, "select *", from);
-  std::size_t star = 7;
-  if (u == std::string::npos) {
-    u = find_ascii_ci(text, "select  *", from);
+  // Only the body's own SELECT: a subquery's star further on is not the one expanded.
+  const std::size_t u = body_offset(cx.query, text);
+  std::size_t star = std::string::npos;
+  if (starts_with_ascii_ci(text, u, "select *"))
+    star = 7;
+  else if (starts_with_ascii_ci(text, u, "select  *"))
     star = 8;
-  }
   std::string rewritten;
-  if (u == std::string::npos)
+  if (star == std::string::npos)
     rewritten = "-- Expanded columns: " + columns + "\n" + text;
   else
     rewritten = text.substr(0, u + 7) + " " + columns + text.substr(u + star + 1);
@@ -394,8 +391,9 @@ void redundant_distinct(const Context& cx, const Select& s) {
   if (!s.group_by->all && s.group_by->exprs.empty()) return;
   if (!groups_are_rows(s)) return;
   const std::string& text = cx.text;
-  std::size_t u = find_ascii_ci(text, "select distinct", body_offset(cx.query, text));
-  std::string rewritten = u == std::string::npos ? text : text.substr(0, u) + "SELECT" + text.substr(u + 15);
+  const std::size_t u = body_offset(cx.query, text);
+  std::string rewritten =
+      starts_with_ascii_ci(text, u, "select distinct") ? text.substr(0, u) + "SELECT" + text.substr(u + 15) : text;
   cx.out.suggestions.push_back(suggestion(Rule::RedundantDistinct, std::move(rewritten)));
 }
 

@@ -61,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"SELECT DISTINCT * FROM orders",
                     {"star_to_columns: -- Expanded columns: id, total, customer_id\nSELECT DISTINCT * FROM orders"}},
         RewriteCase{"SELECT * FROM Orders", {"star_to_columns: SELECT  id, total, customer_id FROM Orders"}},
+        RewriteCase{"SELECT t.*, (SELECT * FROM u LIMIT 1) AS f FROM t",
+                    {"star_to_columns: -- Expanded columns: a, b, x\nSELECT t.*, (SELECT * FROM u LIMIT 1) AS f FROM t"}},
         RewriteCase{"WITH w AS (SELECT * FROM t) SELECT * FROM customers",
                     {"star_to_columns: WITH w AS (SELECT * FROM t) SELECT  id, name FROM customers"}},
         // Nothing the star would cover may be left out or doubled.
