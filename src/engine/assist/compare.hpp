@@ -2,37 +2,18 @@
 // right one, each as a change type and a readable description.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/expected.hpp"
 #include "engine/common/sql_dialect.hpp"
+#include "engine/sqlbridge/results.hpp"
 
 namespace quorlane::equivalence {
 
-struct QueryDiffEntry {
-  std::string change_type;  // insert, remove, move, update
-  std::string description;
-};
-template <class W>
-void describe(const QueryDiffEntry& e, W& w) {
-  w.field("change_type", e.change_type);
-  w.field("description", e.description);
-}
-
-struct CompareResult {
-  bool identical = true;
-  std::size_t diff_count = 0;
-  std::vector<QueryDiffEntry> diffs;
-};
-template <class W>
-void describe(const CompareResult& r, W& w) {
-  w.field("identical", r.identical);
-  w.field("diff_count", r.diff_count);
-  w.field("diffs", r.diffs);
-}
+// The comparison record the bindings write: identical, diff_count, diffs.
+using CompareResult = sqlbridge::CompareResult;
+using QueryDiffEntry = sqlbridge::DiffEntry;
 
 using Compared = base::Expected<CompareResult, std::string>;
 
