@@ -20,7 +20,7 @@ namespace {
 
 std::string lower(std::string_view s) { return base::to_lower_full(s); }
 
-using detail::joined;
+using key_text::joined;
 
 const std::optional<TableAlias>* alias_of(const TableFactor& f) {
   return std::visit(

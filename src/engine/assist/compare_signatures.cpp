@@ -45,7 +45,7 @@ bool is_quoted_string(const Token& t) {
          (t.string_kind == StringKind::SingleQuoted || t.string_kind == StringKind::DoubleQuoted);
 }
 
-using detail::joined;
+using key_text::joined;
 
 class Hooks : public Visitor {
  public:

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorlane::equivalence::detail {
+namespace quorlane::equivalence::key_text {
 
 // render(item) of each item, with `sep` between them.
 template <class Items, class Render>
@@ -19,4 +19,4 @@ std::string joined(const Items& items, std::string_view sep, Render render) {
   return out;
 }
 
-}  // namespace quorlane::equivalence::detail
+}  // namespace quorlane::equivalence::key_text

@@ -64,6 +64,18 @@ const schema::TableDef* find_table(const schema::SchemaDefinition& schema, std::
   return nullptr;
 }
 
+// A name as the index DDL writes it: plain names as they are, any other in double quotes, so
+// that a name read from the query can never end the statement or add one.
+std::string ddl_name(std::string_view name) {
+  bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+  for (char c : name)
+    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+  if (plain) return std::string(name);
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
 bool has_column(const schema::TableDef& table, std::string_view column) {
   for (const auto& c : table.columns)
     if (same_ascii_ci(c.name, column)) return true;
@@ -568,7 +580,8 @@ class IndexCollector {
     s.table = table;
     s.columns = {column};
     s.reason = std::move(reason);
-    s.ddl = "CREATE INDEX idx_" + table + "_" + column + " ON " + table + " (" + column + ");";
+    s.ddl = "CREATE INDEX " + ddl_name("idx_" + table + "_" + column) + " ON " + ddl_name(table) + " (" +
+            ddl_name(column) + ");";
     cx_.out.index_suggestions.push_back(std::move(s));
   }
 

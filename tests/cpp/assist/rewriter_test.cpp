@@ -205,6 +205,15 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"WITH w AS (SELECT a FROM t) SELECT a FROM w WHERE a = 1", {}},
         RewriteCase{"SELECT a FROM t WHERE a = 1 UNION SELECT a FROM t WHERE a = 2", {}}));
 
+TEST(Indexes, NamesThatAreNotPlainAreQuotedInTheDdl) {
+  auto r = rw::suggest_rewrites(R"(SELECT 1 FROM "x (a); DROP TABLE y; --" WHERE "we""ird" = 1)", test_schema());
+  ASSERT_EQ(r.index_suggestions.size(), 1u);
+  EXPECT_EQ(r.index_suggestions[0].table, "x (a); DROP TABLE y; --");
+  EXPECT_EQ(r.index_suggestions[0].columns, std::vector<std::string>{"we\"ird"});
+  EXPECT_EQ(r.index_suggestions[0].ddl,
+            R"(CREATE INDEX "idx_x (a); DROP TABLE y; --_we""ird" ON "x (a); DROP TABLE y; --" ("we""ird");)");
+}
+
 TEST(Rewrites, LongConditionChains) {
   std::string sql = "SELECT a FROM t WHERE b IN (SELECT id FROM u)";
   for (int i = 0; i < 20000; ++i) sql += " AND x = " + std::to_string(i);
