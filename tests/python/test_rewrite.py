@@ -168,3 +168,13 @@ def test_compare_queries_deep_input_does_not_crash():
         q.compare_queries(deep, "SELECT 1")
     except RuntimeError as e:
         assert str(e).startswith("Left query: ")
+
+
+def test_index_ddl_of_unusual_names_runs_as_one_statement(seeded):
+    seeded.script('CREATE TABLE "odd; DROP TABLE orders; --" ("we""ird" INT)')
+    sql = 'SELECT 1 FROM "odd; DROP TABLE orders; --" WHERE "we""ird" = 1'
+    [ix] = q.rewrite(sql, SCHEMA)["index_suggestions"]
+    assert ix["table"] == "odd; DROP TABLE orders; --" and ix["columns"] == ['we"ird']
+    seeded.script(ix["ddl"])
+    assert seeded.run("SELECT count(*) FROM orders") == [(7,)]
+    assert seeded.run("SELECT count(*) FROM pg_indexes WHERE indexname = 'idx_odd; DROP TABLE orders; --_we\"ird'") == [(1,)]
