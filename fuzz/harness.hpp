@@ -36,13 +36,14 @@ int run_access(const std::uint8_t* data, std::size_t size);
 int run_validate(const std::uint8_t* data, std::size_t size);
 int run_semantics(const std::uint8_t* data, std::size_t size);
 int run_complete(const std::uint8_t* data, std::size_t size);
+int run_rewrite(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   std::string_view name;
   int (*run)(const std::uint8_t*, std::size_t);
 };
 
-inline constexpr std::array<Target, 22> kTargets = {{
+inline constexpr std::array<Target, 22> kTargets = {{ 21>
     {"tokenize", run_tokenize},
     {"parse", run_parse},
     {"transpile", run_transpile},
@@ -65,6 +66,7 @@ inline constexpr std::array<Target, 22> kTargets = {{
     {"validate", run_validate},
     {"semantics", run_semantics},
     {"complete", run_complete},
+    {"rewrite", run_rewrite},
 }};
 
 // Prints what broke and aborts, so that the fuzzer keeps the input; the replay test installs a

@@ -8,15 +8,8 @@ BindingResult<Json> extract_metadata(std::string_view, std::string_view dialect)
   return run_entry({.name = "extractMetadata", .dialect = dialect}, not_built<Json>("extract_metadata"),
                    check_dialect(dialect));
 }
-BindingResult<Json> compare_queries(std::string_view, std::string_view, std::string_view dialect) {
-  return run_entry({.name = "compareQueries", .dialect = dialect}, not_built<Json>("compare_queries"),
-                   check_dialect(dialect));
-}
 BindingResult<Json> check_query_pii(std::string_view, SchemaRef) {
   return run_entry({.name = "checkQueryPii"}, not_built<Json>("check_query_pii"));
-}
-BindingResult<Json> rewrite(std::string_view, SchemaRef) {
-  return run_entry({.name = "rewrite"}, not_built<Json>("rewrite"));
 }
 BindingResult<Json> generate_tests(std::string_view, SchemaRef) {
   return run_entry({.name = "generateTests"}, not_built<Json>("generate_tests"));

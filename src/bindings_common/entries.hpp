@@ -14,6 +14,8 @@
 #include "bindings_common/binding_error.hpp"
 #include "bindings_common/names.hpp"
 #include "bindings_common/schema_ops.hpp"
+#include "engine/assist/compare.hpp"
+#include "engine/assist/rewriter.hpp"
 #include "engine/rules/linter.hpp"
 #include "engine/rules/semantic/semantic.hpp"
 #include "engine/rules/tags/tagger.hpp"
@@ -42,7 +44,7 @@ BindingResult<sqlbridge::TranspileResult> transpile(std::string_view sql, std::s
                                                    std::string_view target);
 BindingResult<Json> extract_metadata(std::string_view sql, std::string_view dialect);
 BindingResult<Json> extract_output_columns(std::string_view sql, std::string_view dialect);
-BindingResult<Json> compare_queries(std::string_view left_sql, std::string_view right_sql, std::string_view dialect);
+BindingResult<equivalence::CompareResult> compare_queries(std::string_view left_sql, std::string_view right_sql, std::string_view dialect);
 BindingResult<tagger::TagAnalysis> analyze_tags(std::string_view sql, std::string_view dialect,
                                                 const std::optional<TextList>& skip_tags);
 BindingResult<linter::LintResult> lint(std::string_view sql, SchemaRef schema);
@@ -50,7 +52,7 @@ BindingResult<pii::PiiClassificationResult> classify_pii(SchemaRef schema);
 BindingResult<Json> check_query_pii(std::string_view sql, SchemaRef schema);
 BindingResult<safety::InjectionScanResult> scan_sql(std::string_view sql);
 BindingResult<bool> is_safe(std::string_view sql);
-BindingResult<Json> rewrite(std::string_view sql, SchemaRef schema);
+BindingResult<rewriter::RewriteResult> rewrite(std::string_view sql, SchemaRef schema);
 BindingResult<completer::CompletionResult> complete(std::string_view sql, std::uint64_t cursor_pos, SchemaRef schema);
 BindingResult<Json> generate_tests(std::string_view sql, SchemaRef schema);
 BindingResult<Json> analyze_migration(std::string_view sql, SchemaRef schema);

@@ -12,6 +12,7 @@
 
 #include "bindings/convert.hpp"
 #include "bindings/dict_writer.hpp"
+#include "engine/assist/rewriter.hpp"
 #include "engine/common/json_writer.hpp"
 #include "engine/data_parity/action.hpp"
 #include "engine/safety/pii.hpp"
@@ -226,6 +227,11 @@ std::vector<Sample> samples() {
       sample("format failed", sb::FormatResult{"x", "", "oracle", false, "Parse error: x"}),
       sample("compare", sb::CompareResult{false, std::numeric_limits<std::uint64_t>::max(),
                                           {{"added", "one"}, {"removed", "two"}}}),
+      sample("rewrite", quorlane::rewriter::RewriteResult{
+                            "select * from t",
+                            {{"star_to_columns", "e", "SELECT  a FROM t", "i", 0.9}},
+                            {{"t", {"a"}, "Column 'a' is used in WHERE clause", "CREATE INDEX idx_t_a ON t (a);"}}}),
+      sample("rewrite, nothing", quorlane::rewriter::RewriteResult{"SELEC", {}, {}}),
       sample("metadata", sb::MetadataResult{{"t"}, {"a", "b"}, {"SUM"}, true, false, true, 7}),
       sample("schema diff", diff),
       sample("validation, every kind", validation),

@@ -1,0 +1,624 @@
+#include "engine/assist/rewriter.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/ascii.hpp"
+#include "engine/gsp/parser.hpp"
+#include "engine/gsp/printer.hpp"
+#include "engine/gsp/walk.hpp"
+#include "sql/stack.hpp"
+
+namespace quorlane::rewriter {
+
+namespace {
+
+using namespace gsp;
+
+enum class Rule : std::uint8_t {
+#define QL_REWRITE_RULE(id, name, explanation, improvement, confidence) id,
+#include "engine/assist/rewriter_rules.def"
+#undef QL_REWRITE_RULE
+};
+
+struct RuleRow {
+  const char* name;
+  const char* explanation;
+  const char* improvement;
+  double confidence;
+};
+constexpr RuleRow kRules[] = {
+#define QL_REWRITE_RULE(id, name, explanation, improvement, confidence) {name, explanation, improvement, confidence},
+#include "engine/assist/rewriter_rules.def"
+#undef QL_REWRITE_RULE
+};
+
+RewriteSuggestion suggestion(Rule rule, std::string rewritten, std::string_view named = {}) {
+  const RuleRow& row = kRules[static_cast<std::size_t>(rule)];
+  std::string explanation = row.explanation;
+  if (auto at = explanation.find("{}"); at != std::string::npos) explanation.replace(at, 2, named);
+  return {row.name, std::move(explanation), std::move(rewritten), row.improvement, row.confidence};
+}
+
+bool same_ascii_ci(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (base::ascii_lower(a[i]) != base::ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool starts_with_ascii_ci(std::string_view text, std::size_t at, std::string_view prefix) {
+  return at <= text.size() && text.size() - at >= prefix.size() && same_ascii_ci(text.substr(at, prefix.size()), prefix);
+}
+
+// Table names as written in a query are matched to the schema's keys without regard to case
+// when no key matches exactly: unquoted names fold in every engine.
+const schema::TableDef* find_table(const schema::SchemaDefinition& schema, std::string_view name) {
+  if (auto it = schema.tables.find(std::string(name)); it != schema.tables.end()) return &it->second;
+  for (const auto& [key, table] : schema.tables)
+    if (same_ascii_ci(key, name)) return &table;
+  return nullptr;
+}
+
+// A name as the index DDL writes it: plain names as they are, any other in double quotes, so
+// that a name read from the query can never end the statement or add one.
+std::string ddl_name(std::string_view name) {
+  bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+  for (char c : name)
+    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+  if (plain) return std::string(name);
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+bool has_column(const schema::TableDef& table, std::string_view column) {
+  for (const auto& c : table.columns)
+    if (same_ascii_ci(c.name, column)) return true;
+  return false;
+}
+
+// A plain table of a FROM clause: its bare name (the last part, without quotes) and alias.
+struct TableRef {
+  std::string name;
+  std::string alias;
+  bool has_alias = false;
+  // The name a column of this table is qualified with in this query.
+  const std::string& qualifier() const { return has_alias ? alias : name; }
+  bool answers_to(std::string_view q) const {
+    return same_ascii_ci(q, name) || (has_alias && same_ascii_ci(q, alias));
+  }
+};
+
+std::optional<TableRef> plain_table(const TableFactor& f) {
+  const auto* t = f.as<NamedTable>();
+  if (!t || t->name.parts.empty() || t->args) return std::nullopt;
+  TableRef ref{t->name.parts.back().value, {}, false};
+  if (t->alias) ref = {ref.name, t->alias->name.value, true};
+  return ref;
+}
+
+std::vector<TableRef> from_tables(const Select& s) {
+  std::vector<TableRef> out;
+  for (const TableWithJoins& item : s.from) {
+    if (auto t = plain_table(item.relation)) out.push_back(std::move(*t));
+    for (const Join& j : item.joins)
+      if (auto t = plain_table(j.relation)) out.push_back(std::move(*t));
+  }
+  return out;
+}
+
+bool is_own_cte(const Query& q, std::string_view name) {
+  if (!q.with) return false;
+  for (const Cte& cte : q.with->ctes)
+    if (same_ascii_ci(cte.alias.value, name)) return true;
+  return false;
+}
+
+// A plain or dotted column name: its last part.
+const Ident* column_ident(const Expr& e) {
+  if (const auto* id = e.as<Identifier>()) return &id->ident;
+  if (const auto* c = e.as<CompoundIdentifier>(); c && !c->parts.empty()) return &c->parts.back();
+  return nullptr;
+}
+// The table part of a dotted column name, when it has one.
+const Ident* column_qualifier(const Expr& e) {
+  if (const auto* c = e.as<CompoundIdentifier>(); c && c->parts.size() >= 2) return &c->parts[c->parts.size() - 2];
+  return nullptr;
+}
+
+const BinaryOp* binary(const Expr& e, BinaryOperator op) {
+  const auto* b = e.as<BinaryOp>();
+  return b && b->op == op ? b : nullptr;
+}
+
+// Where the printed body starts in the printed query: the rules that edit text search from
+// there, so that a CTE's own SELECT is never taken for the body's.
+std::size_t body_offset(const Query& q, const std::string& text) {
+  if (!q.with) return 0;
+  Query bare = q;
+  bare.with.reset();
+  std::string rest = to_sql(bare);
+  return rest.size() <= text.size() && text.compare(text.size() - rest.size(), rest.size(), rest) == 0
+             ? text.size() - rest.size()
+             : 0;
+}
+
+struct Context {
+  const Query& query;
+  const std::string& text;  // the query printed back
+  const schema::SchemaDefinition& schema;
+  RewriteResult& out;
+};
+
+// ---------------------------------------------------------------------- star_to_columns
+
+void star_to_columns(const Context& cx, const Select& s) {
+  bool wildcard = false;
+  for (const SelectItem& item : s.projection) {
+    if (item.kind != SelectItem::Kind::Wildcard && item.kind != SelectItem::Kind::QualifiedWildcard) continue;
+    // EXCEPT, REPLACE and the like change what the star stands for.
+    if (!(item.options == WildcardOptions{})) return;
+    wildcard = true;
+  }
+  if (!wildcard) return;
+  // The expansion must cover every relation the star covers, so it is offered only when the
+  // schema knows each one; a USING or NATURAL join merges columns the list would repeat.
+  std::vector<std::pair<TableRef, const schema::TableDef*>> tables;
+  auto add = [&](const TableFactor& f) {
+    auto t = plain_table(f);
+    if (!t || is_own_cte(cx.query, t->name)) return false;
+    const schema::TableDef* def = find_table(cx.schema, t->name);
+    if (!def) return false;
+    tables.emplace_back(std::move(*t), def);
+    return true;
+  };
+  for (const TableWithJoins& item : s.from) {
+    if (!add(item.relation)) return;
+    for (const Join& j : item.joins) {
+      if (j.constraint.kind == JoinConstraint::Kind::Using || j.constraint.kind == JoinConstraint::Kind::Natural)
+        return;
+      if (!add(j.relation)) return;
+    }
+  }
+  std::string columns;
+  for (const auto& [ref, def] : tables)
+    for (const auto& c : def->columns) {
+      if (!columns.empty()) columns += ", ";
+      if (tables.size() != 1) columns += ref.qualifier() + ".";
+      columns += c.name;
+    }
+  if (columns.empty()) return;
+  const std::string& text = cx.text;
+  // Only the body's own SELECT: a subquery's star further on is not the one expanded.
+  const std::size_t u = body_offset(cx.query, text);
+  std::size_t star = std::string::npos;
+  if (starts_with_ascii_ci(text, u, "select *"))
+    star = 7;
+  else if (starts_with_ascii_ci(text, u, "select  *"))
+    star = 8;
+  std::string rewritten;
+  if (star == std::string::npos)
+    rewritten = "-- Expanded columns: " + columns + "\n" + text;
+  else
+    rewritten = text.substr(0, u + 7) + " " + columns + text.substr(u + star + 1);
+  cx.out.suggestions.push_back(suggestion(Rule::StarToColumns, std::move(rewritten)));
+}
+
+// ---------------------------------------------------------------------- subquery_to_join
+
+// Collects the first part of every dotted name an expression uses, subqueries included.
+class QualifierCollector : public Visitor {
+ public:
+  std::vector<std::string> qualifiers;
+  WalkControl expression(const Expr& e) override {
+    if (const auto* c = e.as<CompoundIdentifier>(); c && c->parts.size() >= 2) qualifiers.push_back(c->parts[0].value);
+    return WalkControl::Continue;
+  }
+};
+
+// The IN subquery's column when the IN can become a join: (SELECT k FROM s ...), uncorrelated,
+// k the whole primary key of s, so that each outer row meets at most one subquery row.
+struct Convertible {
+  const Ident* column;
+  std::string table;
+};
+
+std::optional<Convertible> convertible(const InSubquery& in, const schema::SchemaDefinition& schema) {
+  if (in.negated || !in.subquery) return std::nullopt;
+  const Query& q = *in.subquery;
+  if (q.with || !q.order_by.empty() || q.limit || q.limit_all || !q.limit_by.empty() || q.offset || q.fetch)
+    return std::nullopt;
+  const auto* s = q.body.as<Select>();
+  if (!s) return std::nullopt;
+  if ((s->distinct && s->distinct->kind != Distinct::Kind::All) || s->having || s->group_by) return std::nullopt;
+  if (s->projection.size() != 1 || s->projection[0].kind != SelectItem::Kind::Expr) return std::nullopt;
+  const Ident* k = column_ident(s->projection[0].expr);
+  if (!k) return std::nullopt;
+  if (s->from.size() != 1 || !s->from[0].joins.empty()) return std::nullopt;
+  auto table = plain_table(s->from[0].relation);
+  if (!table) return std::nullopt;
+  QualifierCollector quals;
+  walk(s->projection[0].expr, quals);
+  if (s->selection) walk(*s->selection, quals);
+  for (const std::string& q : quals.qualifiers)
+    if (!table->answers_to(q)) return std::nullopt;
+  const schema::TableDef* def = find_table(schema, table->name);
+  if (!def || !def->primary_key || def->primary_key->size() != 1 || !same_ascii_ci(def->primary_key->front(), k->value))
+    return std::nullopt;
+  return Convertible{k, table->name};
+}
+
+// The path from the WHERE condition down to the first convertible IN, through parentheses and
+// both operands of AND, left first.
+bool find_convertible(Expr& e, std::vector<Expr*>& path, const schema::SchemaDefinition& schema,
+                      std::optional<Convertible>& found) {
+  return vernatic::maybe_grow([&] {
+    path.push_back(&e);
+    if (auto* n = e.as<Nested>()) {
+      if (n->expr && find_convertible(*n->expr, path, schema, found)) return true;
+    } else if (auto* b = e.as<BinaryOp>(); b && b->op == BinaryOperator::And) {
+      if (find_convertible(*b->left, path, schema, found) || find_convertible(*b->right, path, schema, found))
+        return true;
+    } else if (auto* in = e.as<InSubquery>()) {
+      if ((found = convertible(*in, schema))) return true;
+    }
+    path.pop_back();
+    return false;
+  });
+}
+
+// Takes the condition at the end of `path` out of the WHERE clause of `s`.
+void remove_condition(Select& s, std::vector<Expr*>& path) {
+  std::size_t i = path.size() - 1;
+  while (i > 0 && path[i - 1]->as<Nested>()) --i;
+  if (i == 0) {
+    s.selection = Own<Expr>();
+    return;
+  }
+  auto* parent = path[i - 1]->as<BinaryOp>();
+  Expr other = parent->left.get() == path[i] ? parent->right.take() : parent->left.take();
+  *path[i - 1] = std::move(other);
+  // Parentheses stay around what still needs them.
+  if (i >= 2)
+    if (auto* n = path[i - 2]->as<Nested>(); n && !n->expr->as<BinaryOp>()) {
+      Expr inner = n->expr.take();
+      *path[i - 2] = std::move(inner);
+    }
+}
+
+// Unqualified names of the query outside one derived table.
+class BareNames : public Visitor {
+ public:
+  explicit BareNames(std::string_view skip_alias) : skip_(skip_alias) {}
+  std::vector<std::string> names;
+  WalkControl table_factor(const TableFactor& f) override {
+    if (const auto* d = f.as<DerivedTable>(); d && d->alias && d->alias->name.value == skip_)
+      return WalkControl::SkipChildren;
+    return WalkControl::Continue;
+  }
+  WalkControl expression(const Expr& e) override {
+    if (const auto* id = e.as<Identifier>()) names.push_back(id->ident.value);
+    return WalkControl::Continue;
+  }
+
+ private:
+  std::string_view skip_;
+};
+
+constexpr std::string_view kSubqueryAlias = "_quorlane_subq";
+
+void subquery_to_join(const Context& cx, const Select& s) {
+  if (s.from.size() != 1 || !s.selection) return;
+  // The join adds the subquery's column to what an unqualified star returns.
+  for (const SelectItem& item : s.projection)
+    if (item.kind == SelectItem::Kind::Wildcard) return;
+  Query changed = cx.query;
+  auto& select = *changed.body.as<Select>();
+  std::vector<Expr*> path;
+  std::optional<Convertible> found;
+  if (!find_convertible(*select.selection, path, cx.schema, found)) return;
+  auto& in = *path.back()->as<InSubquery>();
+  Ident k = *found->column;
+  Query subquery = *in.subquery;
+  Expr left = in.expr.take();
+  remove_condition(select, path);
+
+  Join join;
+  DerivedTable derived;
+  derived.subquery = std::move(subquery);
+  derived.alias = TableAlias{Ident{std::string(kSubqueryAlias), 0, {}}, {}, true};
+  join.relation = std::move(derived);
+  join.op = JoinOperator::Inner;
+  join.constraint.kind = JoinConstraint::Kind::On;
+  BinaryOp on;
+  on.left = std::move(left);
+  on.op = BinaryOperator::Eq;
+  on.right = Expr(CompoundIdentifier{{Ident{std::string(kSubqueryAlias), 0, {}}, k}});
+  join.constraint.on = std::move(on);
+  select.from[0].joins.push_back(std::move(join));
+
+  // An unqualified name equal to the subquery's column would now be ambiguous.
+  BareNames bare(kSubqueryAlias);
+  walk(changed, bare);
+  for (const std::string& name : bare.names)
+    if (same_ascii_ci(name, k.value)) return;
+  cx.out.suggestions.push_back(suggestion(Rule::SubqueryToJoin, to_sql(changed), found->table));
+}
+
+// ---------------------------------------------------------------------- union_to_union_all
+
+void union_to_union_all(const Context& cx, const SetOperation& op) {
+  if (op.op != SetOperator::Union || (op.quantifier != SetQuantifier::None && op.quantifier != SetQuantifier::Distinct))
+    return;
+  const auto* left = op.left->as<Select>();
+  const auto* right = op.right->as<Select>();
+  if (!left || !right || !left->selection || !right->selection) return;
+  bool shared = false;
+  for (const TableRef& a : from_tables(*left))
+    for (const TableRef& b : from_tables(*right)) shared = shared || same_ascii_ci(a.name, b.name);
+  if (!shared) return;
+  // Printed from the tree: an edit of the text could land on a UNION inside a literal or a
+  // subquery, or turn UNION DISTINCT into UNION ALL DISTINCT.
+  Query changed = cx.query;
+  changed.body.as<SetOperation>()->quantifier = SetQuantifier::All;
+  cx.out.suggestions.push_back(suggestion(Rule::UnionToUnionAll, to_sql(changed)));
+}
+
+// ---------------------------------------------------------------------- redundant_distinct
+
+// Whether the GROUP BY keys are all in the select list, so that each group gives one row and
+// no two rows are equal.
+bool groups_are_rows(const Select& s) {
+  const GroupBy& g = *s.group_by;
+  if (!g.modifiers.empty() || g.grouping_sets) return false;
+  if (g.all) return true;
+  std::vector<std::string> items;
+  for (const SelectItem& item : s.projection) {
+    if (item.kind != SelectItem::Kind::Expr && item.kind != SelectItem::Kind::ExprWithAlias) return false;
+    items.push_back(to_sql(item.expr));
+  }
+  for (const Expr& key : g.exprs) {
+    if (key.as<GroupingSets>() || key.as<Cube>() || key.as<Rollup>()) return false;
+    bool listed = false;
+    std::string text = to_sql(key);
+    for (std::size_t i = 0; i < items.size() && !listed; ++i) {
+      const SelectItem& item = s.projection[i];
+      listed = items[i] == text ||
+               (item.kind == SelectItem::Kind::ExprWithAlias && key.as<Identifier>() &&
+                same_ascii_ci(key.as<Identifier>()->ident.value, item.alias.value)) ||
+               (key.as<Value>() && key.as<Value>()->kind == ValueKind::Number && text == std::to_string(i + 1));
+    }
+    if (!listed) return false;
+  }
+  return true;
+}
+
+void redundant_distinct(const Context& cx, const Select& s) {
+  if (!s.distinct || s.distinct->kind != Distinct::Kind::Distinct || !s.group_by) return;
+  if (!s.group_by->all && s.group_by->exprs.empty()) return;
+  if (!groups_are_rows(s)) return;
+  const std::string& text = cx.text;
+  const std::size_t u = body_offset(cx.query, text);
+  std::string rewritten =
+      starts_with_ascii_ci(text, u, "select distinct") ? text.substr(0, u) + "SELECT" + text.substr(u + 15) : text;
+  cx.out.suggestions.push_back(suggestion(Rule::RedundantDistinct, std::move(rewritten)));
+}
+
+// ---------------------------------------------------------------------- exists_instead_of_count
+
+// (SELECT count(*) FROM ...) > 0 where the subquery always gives exactly one row, so that the
+// test holds exactly when some row passes its WHERE.
+bool is_count_test(const Expr& e) {
+  const BinaryOp* gt = binary(e, BinaryOperator::Gt);
+  if (!gt) return false;
+  const auto* zero = gt->right->as<Value>();
+  const auto* sub = gt->left->as<Subquery>();
+  if (!zero || zero->kind != ValueKind::Number || zero->text != "0" || !sub || !sub->query) return false;
+  const Query& q = *sub->query;
+  if (q.limit || q.offset || q.fetch || !q.limit_by.empty()) return false;
+  const auto* s = q.body.as<Select>();
+  if (!s || s->group_by || s->having || s->top || s->qualify || s->projection.size() != 1 ||
+      s->projection[0].kind != SelectItem::Kind::Expr)
+    return false;
+  const auto* call = s->projection[0].expr.as<FunctionCall>();
+  if (!call || call->name.parts.empty() || !same_ascii_ci(call->name.parts.back().value, "count")) return false;
+  // count(x) skips NULLs and a FILTER or OVER changes what is counted.
+  if (call->filter || call->over || call->args.kind != FunctionArguments::Kind::List) return false;
+  const FunctionArgList& args = call->args.list;
+  if (args.duplicate == DuplicateTreatment::Distinct || args.args.size() != 1 || !args.clauses.empty()) return false;
+  const FunctionArgExpr& arg = args.args[0].arg;
+  if (arg.kind == FunctionArgExpr::Kind::Wildcard) return true;
+  const auto* v = arg.kind == FunctionArgExpr::Kind::Expr && arg.expr ? arg.expr->as<Value>() : nullptr;
+  return v && v->kind == ValueKind::Number;
+}
+
+Expr* find_count_test(Expr& e) {
+  return vernatic::maybe_grow([&]() -> Expr* {
+    if (is_count_test(e)) return &e;
+    auto* b = e.as<BinaryOp>();
+    if (!b || (b->op != BinaryOperator::And && b->op != BinaryOperator::Or)) return nullptr;
+    if (Expr* found = find_count_test(*b->left)) return found;
+    return find_count_test(*b->right);
+  });
+}
+
+void exists_instead_of_count(const Context& cx, const Select& s) {
+  if (!s.selection) return;
+  Query changed = cx.query;
+  Expr* test = find_count_test(*changed.body.as<Select>()->selection);
+  if (!test) return;
+  Query sub = std::move(*test->as<BinaryOp>()->left->as<Subquery>()->query);
+  sub.body.as<Select>()->projection[0].expr = Expr(Value{ValueKind::Number, StringKind::SingleQuoted, "1", false});
+  Exists exists;
+  exists.subquery = std::move(sub);
+  *test = std::move(exists);
+  cx.out.suggestions.push_back(suggestion(Rule::ExistsInsteadOfCount, to_sql(changed)));
+}
+
+// ---------------------------------------------------------------------- index suggestions
+
+class IndexCollector {
+ public:
+  IndexCollector(const Context& cx, const Select& s) : cx_(cx) {
+    for (TableRef& t : from_tables(s)) {
+      if (is_own_cte(cx.query, t.name)) continue;
+      const schema::TableDef* def = find_table(cx.schema, t.name);
+      tables_.emplace_back(std::move(t), def);
+    }
+  }
+
+  void where(const Expr& condition) {
+    std::vector<const Expr*> names;
+    column_names(condition, names);
+    for (const Expr* e : names) {
+      const Ident& c = *column_ident(*e);
+      if (const TableRef* t = resolve(*e)) add(t->name, c.value, "Column '" + c.value + "' is used in WHERE clause");
+    }
+  }
+
+  void joins(const Select& s) {
+    for (const TableWithJoins& item : s.from)
+      for (const Join& j : item.joins) {
+        bool indexed = j.op == JoinOperator::Inner || j.op == JoinOperator::LeftOuter ||
+                       j.op == JoinOperator::RightOuter || j.op == JoinOperator::Full ||
+                       j.op == JoinOperator::FullOuter;
+        auto joined = plain_table(j.relation);
+        if (!indexed || !joined || j.constraint.kind != JoinConstraint::Kind::On) continue;
+        std::vector<const BinaryOp*> pairs;
+        equalities(j.constraint.on, pairs);
+        for (const BinaryOp* eq : pairs) {
+          const Expr* a = eq->left.get();
+          const Expr* b = eq->right.get();
+          // The joined table's column is the side that names it.
+          const Ident* qa = column_qualifier(*a);
+          const Ident* qb = column_qualifier(*b);
+          if (qa && joined->answers_to(qa->value) && !(qb && joined->answers_to(qb->value))) std::swap(a, b);
+          const std::string& bc = column_ident(*b)->value;
+          const std::string& ac = column_ident(*a)->value;
+          if (!known_column(joined->name, bc)) continue;
+          add(joined->name, bc, "Column '" + bc + "' is used in JOIN condition with '" + ac + "'");
+        }
+      }
+  }
+
+  void order_by(const std::vector<OrderByItem>& items) {
+    for (const OrderByItem& item : items) {
+      const Ident* c = column_ident(item.expr);
+      if (!c) continue;
+      if (const TableRef* t = resolve(item.expr)) add(t->name, c->value, "Column '" + c->value + "' is used in ORDER BY");
+    }
+  }
+
+ private:
+  // WHERE's column names, left to right, through the constructs an index can serve.
+  static void column_names(const Expr& e, std::vector<const Expr*>& out) {
+    vernatic::maybe_grow([&] {
+      if (column_ident(e)) {
+        out.push_back(&e);
+      } else if (const auto* b = e.as<BinaryOp>()) {
+        column_names(*b->left, out);
+        column_names(*b->right, out);
+      } else if (const auto* is = e.as<IsCheck>(); is && is->test == IsTest::Null) {
+        column_names(*is->expr, out);
+      } else if (const auto* in = e.as<InList>()) {
+        column_names(*in->expr, out);
+        for (const Expr& item : in->list) column_names(item, out);
+      } else if (const auto* bt = e.as<Between>()) {
+        column_names(*bt->expr, out);
+        column_names(*bt->low, out);
+        column_names(*bt->high, out);
+      } else if (const auto* n = e.as<Nested>()) {
+        column_names(*n->expr, out);
+      } else if (const auto* f = e.as<FunctionCall>(); f && f->args.kind == FunctionArguments::Kind::List) {
+        for (const FunctionArg& a : f->args.list.args)
+          if (a.kind == FunctionArg::Kind::Unnamed && a.arg.kind == FunctionArgExpr::Kind::Expr && a.arg.expr)
+            column_names(*a.arg.expr, out);
+      }
+    });
+  }
+
+  static void equalities(const Expr& e, std::vector<const BinaryOp*>& out) {
+    vernatic::maybe_grow([&] {
+      if (const BinaryOp* a = binary(e, BinaryOperator::And)) {
+        equalities(*a->left, out);
+        equalities(*a->right, out);
+      } else if (const BinaryOp* eq = binary(e, BinaryOperator::Eq); eq && column_ident(*eq->left) && column_ident(*eq->right)) {
+        out.push_back(eq);
+      }
+    });
+  }
+
+  bool known_column(std::string_view table, std::string_view column) const {
+    const schema::TableDef* def = find_table(cx_.schema, table);
+    return !def || has_column(*def, column);
+  }
+
+  // The table a column belongs to: the one its qualifier names, else the first whose schema
+  // lists it, else the first table when the schema cannot tell. A name the schema places in
+  // none of the query's tables (an alias, an outer column) gets no index.
+  const TableRef* resolve(const Expr& e) const {
+    const std::string& c = column_ident(e)->value;
+    if (const Ident* q = column_qualifier(e)) {
+      for (const auto& [t, def] : tables_)
+        if (t.answers_to(q->value)) return !def || has_column(*def, c) ? &t : nullptr;
+      return nullptr;
+    }
+    for (const auto& [t, def] : tables_)
+      if (def && has_column(*def, c)) return &t;
+    if (!tables_.empty() && !tables_.front().second) return &tables_.front().first;
+    return nullptr;
+  }
+
+  void add(const std::string& table, const std::string& column, std::string reason) {
+    if (!seen_.insert(table + "." + column).second) return;
+    IndexSuggestion s;
+    s.table = table;
+    s.columns = {column};
+    s.reason = std::move(reason);
+    s.ddl = "CREATE INDEX " + ddl_name("idx_" + table + "_" + column) + " ON " + ddl_name(table) + " (" +
+            ddl_name(column) + ");";
+    cx_.out.index_suggestions.push_back(std::move(s));
+  }
+
+  const Context& cx_;
+  std::vector<std::pair<TableRef, const schema::TableDef*>> tables_;
+  std::set<std::string> seen_;
+};
+
+void index_suggestions(const Context& cx, const Select& s) {
+  IndexCollector c(cx, s);
+  if (s.selection) c.where(*s.selection);
+  c.joins(s);
+  c.order_by(cx.query.order_by);
+}
+
+void examine(const Query& q, const schema::SchemaDefinition& schema, RewriteResult& out) {
+  const std::string text = to_sql(q);
+  Context cx{q, text, schema, out};
+  const auto* s = q.body.as<Select>();
+  if (s) star_to_columns(cx, *s);
+  if (s) subquery_to_join(cx, *s);
+  if (const auto* op = q.body.as<SetOperation>()) union_to_union_all(cx, *op);
+  if (s) redundant_distinct(cx, *s);
+  if (s) exists_instead_of_count(cx, *s);
+  if (s) index_suggestions(cx, *s);
+}
+
+}  // namespace
+
+RewriteResult suggest_rewrites(std::string_view sql, const schema::SchemaDefinition& schema) {
+  RewriteResult out;
+  out.original_sql = std::string(sql);
+  auto statements = parse_statements(sql, Dialect::Generic);
+  if (!statements) return out;
+  for (const Statement& st : *statements)
+    if (const auto* q = st.as<Query>()) examine(*q, schema, out);
+  return out;
+}
+
+}  // namespace quorlane::rewriter

@@ -1,0 +1,226 @@
+#include "engine/assist/rewriter.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace rw = quorlane::rewriter;
+namespace qs = quorlane::schema;
+
+const qs::SchemaDefinition& test_schema() {
+  static const qs::SchemaDefinition schema = *qs::from_yaml_str(R"(
+tables:
+  orders:
+    columns: [{name: id, type: int}, {name: total, type: int}, {name: customer_id, type: int}]
+    primary_key: [id]
+  customers:
+    columns: [{name: id, type: int}, {name: name, type: text}]
+    primary_key: [id]
+  t:
+    columns: [{name: a, type: int}, {name: b, type: int}, {name: x, type: int}]
+  u:
+    columns: [{name: id, type: int}, {name: x, type: int}]
+    primary_key: [id]
+  pair:
+    columns: [{name: k1, type: int}, {name: k2, type: int}]
+    primary_key: [k1, k2]
+)");
+  return schema;
+}
+
+// Each rule's suggestions as "rule: rewritten text", in the order they come.
+std::vector<std::string> rewrites(const std::string& sql) {
+  std::vector<std::string> out;
+  for (const auto& s : rw::suggest_rewrites(sql, test_schema()).suggestions) out.push_back(s.rule + ": " + s.rewritten_sql);
+  return out;
+}
+
+struct RewriteCase {
+  const char* sql;
+  std::vector<std::string> expected;
+};
+
+class Rewrites : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(Rewrites, ByteForByte) { EXPECT_EQ(rewrites(GetParam().sql), GetParam().expected) << GetParam().sql; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Rewrites,
+    ::testing::Values(
+        // star_to_columns: two blanks after SELECT; qualified by the alias the query gives.
+        RewriteCase{"select * from orders", {"star_to_columns: SELECT  id, total, customer_id FROM orders"}},
+        RewriteCase{"SELECT * FROM orders o JOIN customers c ON o.customer_id = c.id",
+                    {"star_to_columns: SELECT  o.id, o.total, o.customer_id, c.id, c.name FROM orders o JOIN customers "
+                     "c ON o.customer_id = c.id"}},
+        RewriteCase{"SELECT * FROM orders JOIN customers ON orders.customer_id = customers.id",
+                    {"star_to_columns: SELECT  orders.id, orders.total, orders.customer_id, customers.id, "
+                     "customers.name FROM orders JOIN customers ON orders.customer_id = customers.id"}},
+        RewriteCase{"SELECT DISTINCT * FROM orders",
+                    {"star_to_columns: -- Expanded columns: id, total, customer_id\nSELECT DISTINCT * FROM orders"}},
+        RewriteCase{"SELECT * FROM Orders", {"star_to_columns: SELECT  id, total, customer_id FROM Orders"}},
+        RewriteCase{"SELECT t.*, (SELECT * FROM u LIMIT 1) AS f FROM t",
+                    {"star_to_columns: -- Expanded columns: a, b, x\nSELECT t.*, (SELECT * FROM u LIMIT 1) AS f FROM t"}},
+        RewriteCase{"WITH w AS (SELECT * FROM t) SELECT * FROM customers",
+                    {"star_to_columns: WITH w AS (SELECT * FROM t) SELECT  id, name FROM customers"}},
+        // Nothing the star would cover may be left out or doubled.
+        RewriteCase{"SELECT * FROM unknown_table", {}},
+        RewriteCase{"SELECT * FROM orders o JOIN nowhere n ON o.id = n.id", {}},
+        RewriteCase{"SELECT * FROM orders JOIN customers USING (id)", {}},
+        RewriteCase{"SELECT * FROM orders, (SELECT 1 AS one) AS d", {}},
+        RewriteCase{"SELECT * EXCLUDE (id) FROM orders", {}},
+        RewriteCase{"WITH orders AS (SELECT 1 AS z) SELECT * FROM orders", {}},
+
+        // subquery_to_join, over a column that is its table's whole primary key.
+        RewriteCase{"SELECT a FROM t WHERE b IN (SELECT id FROM u WHERE u.x = 1)",
+                    {"subquery_to_join: SELECT a FROM t INNER JOIN (SELECT id FROM u WHERE u.x = 1) AS _quorlane_subq "
+                     "ON b = _quorlane_subq.id"}},
+        RewriteCase{"SELECT a FROM t WHERE x = 1 AND b IN (SELECT id FROM u)",
+                    {"subquery_to_join: SELECT a FROM t INNER JOIN (SELECT id FROM u) AS _quorlane_subq ON b = "
+                     "_quorlane_subq.id WHERE x = 1"}},
+        RewriteCase{"SELECT a FROM t WHERE (b IN (SELECT id FROM u)) AND (x = 1 OR x = 2)",
+                    {"subquery_to_join: SELECT a FROM t INNER JOIN (SELECT id FROM u) AS _quorlane_subq ON b = "
+                     "_quorlane_subq.id WHERE (x = 1 OR x = 2)"}},
+        RewriteCase{"SELECT a FROM t WHERE (b IN (SELECT id FROM u) AND x = 1)",
+                    {"subquery_to_join: SELECT a FROM t INNER JOIN (SELECT id FROM u) AS _quorlane_subq ON b = "
+                     "_quorlane_subq.id WHERE (x = 1)"}},
+        RewriteCase{"SELECT a FROM t WHERE ((b IN (SELECT id FROM u))) AND a > 0",
+                    {"subquery_to_join: SELECT a FROM t INNER JOIN (SELECT id FROM u) AS _quorlane_subq ON b = "
+                     "_quorlane_subq.id WHERE a > 0"}},
+        RewriteCase{"SELECT t.* FROM t WHERE b IN (SELECT id FROM u)",
+                    {"star_to_columns: -- Expanded columns: a, b, x\nSELECT t.* FROM t WHERE b IN (SELECT id FROM u)",
+                     "subquery_to_join: SELECT t.* FROM t INNER JOIN (SELECT id FROM u) AS _quorlane_subq ON b = "
+                     "_quorlane_subq.id"}},
+        RewriteCase{"SELECT a FROM t WHERE b IN (SELECT x FROM u)", {}},         // x repeats: the join would too
+        RewriteCase{"SELECT a FROM t WHERE b IN (SELECT k1 FROM pair)", {}},     // part of a key is no key
+        RewriteCase{"SELECT a FROM t WHERE b IN (SELECT a FROM nowhere)", {}},   // nothing known of it
+        RewriteCase{"SELECT a FROM t WHERE b NOT IN (SELECT id FROM u)", {}},
+        RewriteCase{"SELECT a FROM t WHERE b IN (SELECT id FROM u LIMIT 3)", {}},
+        RewriteCase{"SELECT a FROM t WHERE b IN (SELECT id FROM u WHERE u.x = t.b)", {}},
+        RewriteCase{"SELECT a FROM t WHERE b IN (SELECT id AS i FROM u)", {}},
+        RewriteCase{"SELECT a FROM t WHERE b IN (SELECT DISTINCT id FROM u)", {}},
+        RewriteCase{"SELECT a FROM t WHERE x = 1 OR b IN (SELECT id FROM u)", {}},
+        RewriteCase{"SELECT a FROM t WHERE id IN (SELECT id FROM u)", {}},       // id would be ambiguous
+        RewriteCase{"SELECT * FROM t WHERE b IN (SELECT id FROM u)", {"star_to_columns: SELECT  a, b, x FROM t WHERE b IN (SELECT id FROM u)"}},
+
+        // union_to_union_all.
+        RewriteCase{"SELECT a FROM t WHERE x = 1 UNION SELECT a FROM t WHERE x = 2",
+                    {"union_to_union_all: SELECT a FROM t WHERE x = 1 UNION ALL SELECT a FROM t WHERE x = 2"}},
+        RewriteCase{"SELECT a FROM t WHERE x = 1 UNION DISTINCT SELECT a FROM T WHERE x = 2",
+                    {"union_to_union_all: SELECT a FROM t WHERE x = 1 UNION ALL SELECT a FROM T WHERE x = 2"}},
+        RewriteCase{"SELECT 'UNION' AS a FROM t WHERE x = 1 UNION SELECT a FROM t WHERE x = 2",
+                    {"union_to_union_all: SELECT 'UNION' AS a FROM t WHERE x = 1 UNION ALL SELECT a FROM t WHERE x = 2"}},
+        RewriteCase{"SELECT a FROM t UNION SELECT a FROM t WHERE x = 2", {}},
+        RewriteCase{"SELECT a FROM t WHERE x = 1 UNION SELECT a FROM u WHERE x = 2", {}},
+        RewriteCase{"SELECT a FROM t WHERE x = 1 UNION ALL SELECT a FROM t WHERE x = 2", {}},
+
+        // redundant_distinct, only when the GROUP BY keys are in the select list.
+        RewriteCase{"SELECT DISTINCT a FROM t GROUP BY a", {"redundant_distinct: SELECT a FROM t GROUP BY a"}},
+        RewriteCase{"SELECT DISTINCT a, count(*) AS n FROM t GROUP BY a",
+                    {"redundant_distinct: SELECT a, count(*) AS n FROM t GROUP BY a"}},
+        RewriteCase{"SELECT DISTINCT a AS k FROM t GROUP BY k", {"redundant_distinct: SELECT a AS k FROM t GROUP BY k"}},
+        RewriteCase{"SELECT DISTINCT a, b FROM t GROUP BY 2, 1", {"redundant_distinct: SELECT a, b FROM t GROUP BY 2, 1"}},
+        RewriteCase{"SELECT DISTINCT a FROM t GROUP BY ALL", {"redundant_distinct: SELECT a FROM t GROUP BY ALL"}},
+        RewriteCase{"SELECT DISTINCT a FROM t GROUP BY a, b", {}},
+        RewriteCase{"SELECT DISTINCT count(*) FROM t GROUP BY a", {}},
+        RewriteCase{"SELECT DISTINCT a FROM t GROUP BY ROLLUP (a)", {}},
+        RewriteCase{"SELECT DISTINCT ON (a) a FROM t GROUP BY a", {}},
+        RewriteCase{"SELECT DISTINCT a FROM t", {}},
+
+        // exists_instead_of_count, only where the count's subquery gives exactly one row.
+        RewriteCase{"SELECT * FROM customers c WHERE (SELECT COUNT(*) FROM orders o WHERE o.customer_id = c.id) > 0",
+                    {"star_to_columns: SELECT  id, name FROM customers c WHERE (SELECT COUNT(*) FROM orders o WHERE "
+                     "o.customer_id = c.id) > 0",
+                     "exists_instead_of_count: SELECT * FROM customers c WHERE EXISTS (SELECT 1 FROM orders o WHERE "
+                     "o.customer_id = c.id)"}},
+        RewriteCase{"SELECT a FROM t WHERE x = 2 OR (SELECT count(1) FROM u WHERE u.id = t.b) > 0",
+                    {"exists_instead_of_count: SELECT a FROM t WHERE x = 2 OR EXISTS (SELECT 1 FROM u WHERE u.id = t.b)"}},
+        RewriteCase{"SELECT a FROM t WHERE (SELECT count(x) FROM u WHERE u.id = t.b) > 0", {}},  // NULLs not counted
+        RewriteCase{"SELECT a FROM t WHERE (SELECT count(*) FROM u GROUP BY x) > 0", {}},
+        RewriteCase{"SELECT a FROM t WHERE (SELECT count(*) FROM u HAVING count(*) >= 0) > 0", {}},
+        RewriteCase{"SELECT a FROM t WHERE (SELECT count(*) FROM u OFFSET 1) > 0", {}},
+        RewriteCase{"SELECT a FROM t WHERE (SELECT count(*) FILTER (WHERE x = 1) FROM u) > 0", {}},
+        RewriteCase{"SELECT a FROM t WHERE (SELECT count(*) FROM u) > 1", {}},
+        RewriteCase{"SELECT a FROM t WHERE NOT (SELECT count(*) FROM u) > 0", {}},
+
+        // Only queries are examined, each statement on its own; text that does not parse gives nothing.
+        RewriteCase{"SELECT * FROM t; DELETE FROM t; SELECT DISTINCT a FROM t GROUP BY a",
+                    {"star_to_columns: SELECT  a, b, x FROM t", "redundant_distinct: SELECT a FROM t GROUP BY a"}},
+        RewriteCase{"not sql at all", {}}, RewriteCase{"SELECT (", {}}));
+
+TEST(Rewrites, RecordFields) {
+  auto r = rw::suggest_rewrites("SELECT a FROM t WHERE b IN (SELECT id FROM u)", test_schema());
+  EXPECT_EQ(r.original_sql, "SELECT a FROM t WHERE b IN (SELECT id FROM u)");
+  ASSERT_EQ(r.suggestions.size(), 1u);
+  EXPECT_EQ(r.suggestions[0].explanation, "Convert IN subquery on u to a JOIN for better performance");
+  EXPECT_EQ(r.suggestions[0].improvement, "JOINs are generally faster than correlated subqueries");
+  EXPECT_EQ(r.suggestions[0].confidence, 0.8);
+  auto bad = rw::suggest_rewrites("SELEC nothing", test_schema());
+  EXPECT_EQ(bad.original_sql, "SELEC nothing");
+  EXPECT_TRUE(bad.suggestions.empty());
+  EXPECT_TRUE(bad.index_suggestions.empty());
+}
+
+// "table.column: reason", in the order they come.
+std::vector<std::string> indexes(const std::string& sql) {
+  std::vector<std::string> out;
+  for (const auto& s : rw::suggest_rewrites(sql, test_schema()).index_suggestions) {
+    EXPECT_EQ(s.columns.size(), 1u);
+    EXPECT_EQ(s.ddl, "CREATE INDEX idx_" + s.table + "_" + s.columns[0] + " ON " + s.table + " (" + s.columns[0] + ");");
+    out.push_back(s.table + "." + s.columns[0] + ": " + s.reason);
+  }
+  return out;
+}
+
+class Indexes : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(Indexes, Suggested) { EXPECT_EQ(indexes(GetParam().sql), GetParam().expected) << GetParam().sql; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, Indexes,
+    ::testing::Values(
+        RewriteCase{"SELECT a FROM t WHERE b = 1 AND b > 2 ORDER BY b", {"t.b: Column 'b' is used in WHERE clause"}},
+        RewriteCase{"SELECT a FROM t JOIN u ON t.a = u.id", {}},
+        RewriteCase{"SELECT a FROM t INNER JOIN u ON t.a = u.id", {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
+        // The joined table's column is the side that names it, whichever side it is written on.
+        RewriteCase{"SELECT a FROM t LEFT OUTER JOIN u ON u.id = t.a AND t.x = 3",
+                    {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
+        RewriteCase{"SELECT a FROM t LEFT JOIN u ON t.a = u.id", {}},
+        RewriteCase{"SELECT a FROM t FULL JOIN u ON t.a = u.id", {"u.id: Column 'id' is used in JOIN condition with 'a'"}},
+        // A qualified column belongs to the table its qualifier names.
+        RewriteCase{"SELECT c.name FROM orders o INNER JOIN customers c ON o.customer_id = c.id "
+                    "WHERE c.id = 5 AND total > 3 ORDER BY name",
+                    {"customers.id: Column 'id' is used in WHERE clause",
+                     "orders.total: Column 'total' is used in WHERE clause",
+                     "customers.name: Column 'name' is used in ORDER BY"}},
+        RewriteCase{"SELECT a FROM t WHERE b BETWEEN 1 AND x AND lower(a) IN (1, 2) AND NOT b = 3 AND t.a IS NULL",
+                    {"t.b: Column 'b' is used in WHERE clause", "t.x: Column 'x' is used in WHERE clause",
+                     "t.a: Column 'a' is used in WHERE clause"}},
+        RewriteCase{"SELECT a FROM t WHERE a LIKE 'x%' OR CAST(b AS INT) = 1 OR x IN (SELECT id FROM u)", {}},
+        // Names the schema places in none of the tables get no index; unknown tables take them.
+        RewriteCase{"SELECT a AS k FROM t WHERE nothing = 1 ORDER BY k", {}},
+        RewriteCase{"SELECT z FROM nowhere WHERE z = 1", {"nowhere.z: Column 'z' is used in WHERE clause"}},
+        RewriteCase{"WITH w AS (SELECT a FROM t) SELECT a FROM w WHERE a = 1", {}},
+        RewriteCase{"SELECT a FROM t WHERE a = 1 UNION SELECT a FROM t WHERE a = 2", {}}));
+
+TEST(Indexes, NamesThatAreNotPlainAreQuotedInTheDdl) {
+  auto r = rw::suggest_rewrites(R"(SELECT 1 FROM "x (a); DROP TABLE y; --" WHERE "we""ird" = 1)", test_schema());
+  ASSERT_EQ(r.index_suggestions.size(), 1u);
+  EXPECT_EQ(r.index_suggestions[0].table, "x (a); DROP TABLE y; --");
+  EXPECT_EQ(r.index_suggestions[0].columns, std::vector<std::string>{"we\"ird"});
+  EXPECT_EQ(r.index_suggestions[0].ddl,
+            R"(CREATE INDEX "idx_x (a); DROP TABLE y; --_we""ird" ON "x (a); DROP TABLE y; --" ("we""ird");)");
+}
+
+TEST(Rewrites, LongConditionChains) {
+  std::string sql = "SELECT a FROM t WHERE b IN (SELECT id FROM u)";
+  for (int i = 0; i < 20000; ++i) sql += " AND x = " + std::to_string(i);
+  auto r = rw::suggest_rewrites(sql, test_schema());
+  ASSERT_EQ(r.suggestions.size(), 1u);
+  EXPECT_EQ(r.suggestions[0].rule, "subquery_to_join");
+  EXPECT_EQ(r.index_suggestions.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+"""rewrite and compare_queries through the module, and the rewrites proven on PostgreSQL."""
+from collections import Counter
+
+import pytest
+
+import quorlane_core as q
+
+DDL = """
+CREATE TABLE customers (id INT PRIMARY KEY, name TEXT, region TEXT);
+CREATE TABLE orders (id INT PRIMARY KEY, customer_id INT, total INT, status TEXT);
+CREATE TABLE items (order_id INT, sku TEXT, qty INT);
+CREATE TABLE regions (code TEXT PRIMARY KEY, label TEXT)
+"""
+
+# Repeated values and NULLs in every column a rule could trip over: customers without orders,
+# orders of unknown customers, duplicate item rows, NULL keys.
+SEED = """
+INSERT INTO customers VALUES (1, 'ann', 'north'), (2, 'bob', NULL), (3, 'cid', 'south'), (4, NULL, 'north'),
+  (5, 'ann', 'east');
+INSERT INTO orders VALUES (10, 1, 100, 'open'), (11, 1, 100, 'open'), (12, 2, NULL, 'done'), (13, NULL, 50, NULL),
+  (14, 3, 75, 'done'), (15, 9, 20, 'open'), (16, 1, NULL, 'done');
+INSERT INTO items VALUES (10, 'a', 1), (10, 'a', 1), (11, 'b', NULL), (12, NULL, 2), (NULL, 'c', 3), (14, 'a', 5),
+  (14, 'a', 5);
+INSERT INTO regions VALUES ('north', 'North'), ('south', NULL), ('west', 'West')
+"""
+
+SCHEMA = q.Schema.from_ddl(DDL, "postgres")
+
+# Realistic queries over the seeded tables; each rule fires on some and is refused on others.
+CORPUS = [
+    "SELECT * FROM customers",
+    "SELECT * FROM orders o WHERE o.total > 60 ORDER BY o.id",
+    "SELECT * FROM orders o JOIN customers c ON o.customer_id = c.id",
+    "SELECT * FROM orders JOIN customers ON orders.customer_id = customers.id WHERE status = 'open'",
+    "SELECT DISTINCT * FROM items",
+    "SELECT * FROM orders JOIN customers USING (id)",
+    "SELECT name FROM customers WHERE id IN (SELECT customer_id FROM orders)",
+    "SELECT o.id, o.total FROM orders o WHERE o.customer_id IN (SELECT id FROM customers WHERE region = 'north')",
+    "SELECT status, total FROM orders WHERE total > 10 AND customer_id IN (SELECT id FROM customers)",
+    "SELECT sku FROM items WHERE (order_id IN (SELECT id FROM orders WHERE status = 'open') AND qty > 0)",
+    "SELECT sku FROM items WHERE order_id IN (SELECT id FROM orders) AND (qty = 1 OR qty IS NULL)",
+    "SELECT label FROM regions WHERE code IN (SELECT region FROM customers)",
+    "SELECT id FROM customers WHERE id IN (SELECT customer_id FROM orders WHERE total > 50)",
+    "SELECT sku FROM items WHERE order_id IN (SELECT id FROM orders WHERE orders.customer_id = items.qty)",
+    "SELECT name FROM customers WHERE region = 'north' UNION SELECT name FROM customers WHERE region = 'east'",
+    "SELECT status FROM orders WHERE total > 60 UNION SELECT status FROM orders WHERE total < 60",
+    "SELECT DISTINCT status FROM orders GROUP BY status",
+    "SELECT DISTINCT status, count(*) AS n FROM orders GROUP BY status",
+    "SELECT DISTINCT status FROM orders GROUP BY status, customer_id",
+    "SELECT DISTINCT customer_id, status FROM orders GROUP BY 2, 1",
+    "SELECT DISTINCT region FROM customers GROUP BY ROLLUP (region)",
+    "SELECT * FROM customers c WHERE (SELECT COUNT(*) FROM orders o WHERE o.customer_id = c.id) > 0",
+    "SELECT name FROM customers c WHERE region IS NULL OR (SELECT count(*) FROM orders o WHERE o.customer_id = c.id) > 0",
+    "SELECT name FROM customers c WHERE (SELECT count(o.total) FROM orders o WHERE o.customer_id = c.id) > 0",
+    "SELECT c.name, o.total FROM customers c INNER JOIN orders o ON c.id = o.customer_id WHERE o.status = 'open' "
+    "ORDER BY c.name",
+    "SELECT o.id FROM orders o LEFT OUTER JOIN customers c ON o.customer_id = c.id WHERE c.region IS NULL",
+    "SELECT i.sku, i.qty FROM items i INNER JOIN orders o ON o.id = i.order_id WHERE i.qty BETWEEN 1 AND 4",
+    "SELECT total AS t FROM orders WHERE status IN ('open', 'done') ORDER BY t",
+    "WITH big AS (SELECT * FROM orders WHERE total > 60) SELECT * FROM big WHERE status = 'open'",
+    "SELECT * FROM customers WHERE id IN (SELECT customer_id FROM orders) AND region = 'north'",
+]
+
+
+def rows(engine, sql):
+    return Counter(engine.run(sql))
+
+
+@pytest.fixture
+def seeded(postgres_engine):
+    postgres_engine.script(DDL + ";" + SEED)
+    return postgres_engine
+
+
+def test_every_suggested_rewrite_returns_the_original_rows(seeded):
+    fired = Counter()
+    for sql in CORPUS:
+        before = rows(seeded, sql)
+        for s in q.rewrite(sql, SCHEMA)["suggestions"]:
+            fired[s["rule"]] += 1
+            after = rows(seeded, s["rewritten_sql"])
+            if s["rule"] == "union_to_union_all":
+                # Advisory by its own explanation ("if duplicate elimination is not needed"): the same
+                # rows, duplicates aside.
+                assert set(after) == set(before), (sql, s["rewritten_sql"])
+            else:
+                assert after == before, (sql, s["rule"], s["rewritten_sql"])
+    assert set(fired) == {"star_to_columns", "subquery_to_join", "union_to_union_all", "redundant_distinct",
+                          "exists_instead_of_count"}, fired
+
+
+def test_every_index_suggestion_runs(seeded):
+    ddls = {}
+    for sql in CORPUS:
+        for ix in q.rewrite(sql, SCHEMA)["index_suggestions"]:
+            ddls[ix["ddl"]] = ix
+    assert len(ddls) >= 8
+    for ddl, ix in sorted(ddls.items()):
+        seeded.script(ddl)
+        seeded.script(f"DROP INDEX idx_{ix['table']}_{ix['columns'][0]}")
+
+
+# The cases the rules refuse because the rewrite would change the rows.
+@pytest.mark.parametrize("sql", [
+    "SELECT name FROM customers WHERE id IN (SELECT customer_id FROM orders)",
+    "SELECT label FROM regions WHERE code IN (SELECT region FROM customers)",
+    "SELECT id FROM customers WHERE id IN (SELECT customer_id FROM orders WHERE total > 50)",
+    "SELECT DISTINCT status FROM orders GROUP BY status, customer_id",
+    "SELECT DISTINCT region FROM customers GROUP BY ROLLUP (region)",
+    "SELECT name FROM customers c WHERE (SELECT count(o.total) FROM orders o WHERE o.customer_id = c.id) > 0",
+    "SELECT * FROM orders JOIN customers USING (id)",
+])
+def test_row_changing_rewrites_are_not_offered(sql):
+    assert q.rewrite(sql, SCHEMA)["suggestions"] == []
+
+
+def test_rewrite_record():
+    r = q.rewrite("SELECT o.id FROM orders o WHERE o.customer_id IN (SELECT id FROM customers)", SCHEMA)
+    assert list(r) == ["index_suggestions", "original_sql", "suggestions"]
+    assert r["original_sql"] == "SELECT o.id FROM orders o WHERE o.customer_id IN (SELECT id FROM customers)"
+    assert r["suggestions"] == [{
+        "confidence": 0.8,
+        "explanation": "Convert IN subquery on customers to a JOIN for better performance",
+        "improvement": "JOINs are generally faster than correlated subqueries",
+        "rewritten_sql": "SELECT o.id FROM orders o INNER JOIN (SELECT id FROM customers) AS _quorlane_subq "
+                         "ON o.customer_id = _quorlane_subq.id",
+        "rule": "subquery_to_join",
+    }]
+    assert r["index_suggestions"] == []
+    assert q.rewrite("this is not sql", SCHEMA) == {"original_sql": "this is not sql", "suggestions": [],
+                                                   "index_suggestions": []}
+    with pytest.raises(TypeError):
+        q.rewrite("SELECT 1", None)
+
+
+def test_compare_queries_identical_and_edits():
+    assert q.compare_queries("SELECT a FROM t WHERE x = 1", "SELECT a FROM t WHERE x = 1") == {
+        "identical": True, "diff_count": 0, "diffs": []}
+    r = q.compare_queries("SELECT a FROM t WHERE x = 1", "SELECT a, b FROM t WHERE x = 2", dialect="postgres")
+    assert r["identical"] is False
+    assert r["diff_count"] == len(r["diffs"]) > 0
+    kinds = {d["change_type"] for d in r["diffs"]}
+    assert kinds <= {"insert", "remove", "move", "update"}
+    prefixes = {"insert": "Added: ", "remove": "Removed: ", "move": "Moved: ", "update": "Changed: "}
+    for d in r["diffs"]:
+        assert d["description"].startswith(prefixes[d["change_type"]])
+        if d["change_type"] in ("move", "update"):
+            assert " -> " in d["description"]
+
+
+@pytest.mark.parametrize("left, right, dialect, error, start", [
+    ("SELECT 1; SELECT 2", "SELECT (", "generic", RuntimeError, "Left query: "),
+    ("SELECT 1", "", "generic", RuntimeError, "Right query: "),
+    ("SELECT 1", "SELECT (", "mysql", RuntimeError, "Right query: "),
+    ("SELECT 1", "SELECT 1", "no_such_dialect", ValueError, "unknown dialect 'no_such_dialect'. Supported: "),
+])
+def test_compare_queries_errors(left, right, dialect, error, start):
+    with pytest.raises(error) as e:
+        q.compare_queries(left, right, dialect)
+    assert str(e.value).startswith(start)
+    if start.startswith("Left"):
+        assert "Expected 1 statement, found 2" in str(e.value)
+
+
+def test_compare_queries_deep_input_does_not_crash():
+    deep = "SELECT " + "(" * 5000 + "1" + ")" * 5000
+    try:
+        q.compare_queries(deep, "SELECT 1")
+    except RuntimeError as e:
+        assert str(e).startswith("Left query: ")
+
+
+def test_index_ddl_of_unusual_names_runs_as_one_statement(seeded):
+    seeded.script('CREATE TABLE "odd; DROP TABLE orders; --" ("we""ird" INT)')
+    sql = 'SELECT 1 FROM "odd; DROP TABLE orders; --" WHERE "we""ird" = 1'
+    [ix] = q.rewrite(sql, SCHEMA)["index_suggestions"]
+    assert ix["table"] == "odd; DROP TABLE orders; --" and ix["columns"] == ['we"ird']
+    seeded.script(ix["ddl"])
+    assert seeded.run("SELECT count(*) FROM orders") == [(7,)]
+    assert seeded.run("SELECT count(*) FROM pg_indexes WHERE indexname = 'idx_odd; DROP TABLE orders; --_we\"ird'") == [(1,)]
