@@ -1,0 +1,100 @@
+#include "engine/context/prune.hpp"
+
+#include <set>
+#include <unordered_set>
+
+#include "base/unicode.hpp"
+#include "engine/schema/unicode.hpp"
+#include "engine/sqlbridge/extract.hpp"
+
+namespace quorlane::context {
+
+namespace {
+
+using schema::SchemaDefinition;
+
+constexpr double kMinSimilarity = 0.85;
+
+// The candidate the referenced name means: the first with the same lower-cased name, else the
+// most similar one that is similar enough (the first met wins a tie); null when none is.
+const std::string* match_table(const std::vector<std::pair<std::string, const std::string*>>& candidates,
+                               const std::string& referenced) {
+  for (const auto& [lower, name] : candidates)
+    if (lower == referenced) return name;
+  const std::string* best = nullptr;
+  double best_score = 0.0;
+  for (const auto& [lower, name] : candidates) {
+    const double score = schema::jaro_winkler(referenced, lower);
+    if (score >= kMinSimilarity && (!best || score > best_score)) {
+      best = name;
+      best_score = score;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+base::Expected<PruneResult, std::string> prune_schema_to_query(std::string_view sql, const SchemaDefinition& schema) {
+  auto tables = sqlbridge::tables_on_thread(sql, schema.dialect);
+  if (!tables) return base::unexpected(std::move(tables.error()));
+  auto columns = sqlbridge::columns_on_thread(sql, schema.dialect);
+  if (!columns) return base::unexpected(std::move(columns.error()));
+
+  std::vector<std::pair<std::string, const std::string*>> candidates;
+  candidates.reserve(schema.tables.size());
+  for (const auto& [name, table] : schema.tables) candidates.emplace_back(base::to_lower_full(name), &name);
+
+  std::set<std::string> kept;
+  std::unordered_set<std::string> referenced;
+  for (const auto& t : *tables) {
+    std::string lower = base::to_lower_full(t);
+    if (const std::string* name = match_table(candidates, lower)) kept.insert(*name);
+    referenced.insert(std::move(lower));
+  }
+
+  if (kept.empty()) {
+    std::unordered_set<std::string> wanted;
+    for (const auto& c : *columns) wanted.insert(base::to_lower_full(c));
+    for (const auto& [name, table] : schema.tables)
+      for (const auto& c : table.columns)
+        if (wanted.count(base::to_lower_full(c.name))) {
+          kept.insert(name);
+          break;
+        }
+  }
+
+  // Outgoing keys, one step: a table reached through a key does not bring its own references.
+  for (const auto& name : std::set<std::string>(kept))
+    for (const auto& fk : schema.tables.at(name).foreign_keys)
+      if (schema.tables.count(fk.references.table)) kept.insert(fk.references.table);
+
+  // Incoming keys, only from tables the query itself named.
+  const std::set<std::string> linked = kept;
+  for (const auto& [name, table] : schema.tables) {
+    if (!referenced.count(base::to_lower_full(name))) continue;
+    for (const auto& fk : table.foreign_keys)
+      if (linked.count(fk.references.table)) {
+        kept.insert(name);
+        break;
+      }
+  }
+
+  SchemaDefinition pruned;
+  pruned.version = schema.version;
+  pruned.dialect = schema.dialect;
+  pruned.database = schema.database;
+  pruned.schema_name = schema.schema_name;
+  pruned.glossary = schema.glossary;
+  for (const auto& name : kept) pruned.tables.emplace(name, schema.tables.at(name));
+
+  PruneResult out;
+  out.relevant_tables.assign(kept.begin(), kept.end());
+  out.total_tables = schema.tables.size();
+  out.tables_pruned = out.total_tables > kept.size() ? out.total_tables - kept.size() : 0;
+  // The YAML writer cannot fail on a document, so there is no writing error to pass on.
+  out.pruned_schema_yaml = schema::to_yaml_string(pruned);
+  return out;
+}
+
+}  // namespace quorlane::context
