@@ -15,16 +15,20 @@ using schema::SchemaDefinition;
 
 constexpr double kMinSimilarity = 0.85;
 
-// The candidate the referenced name means: the first with the same lower-cased name, else the
-// most similar one that is similar enough (the first met wins a tie); null when none is.
-const std::string* match_table(const std::vector<std::pair<std::string, const std::string*>>& candidates,
-                               const std::string& referenced) {
+// The candidate the referenced name means: the table spelled exactly so, else the first with
+// the same lower-cased name, else the most similar one that is similar enough (the first met
+// wins a tie); null when none is. The exact spelling comes first so that a query naming
+// `customers` keeps that table even when the schema also has `Customers`.
+const std::string* match_table(const SchemaDefinition& schema,
+                               const std::vector<std::pair<std::string, const std::string*>>& candidates,
+                               const std::string& written, const std::string& lowered) {
+  if (auto exact = schema.tables.find(written); exact != schema.tables.end()) return &exact->first;
   for (const auto& [lower, name] : candidates)
-    if (lower == referenced) return name;
+    if (lower == lowered) return name;
   const std::string* best = nullptr;
   double best_score = 0.0;
   for (const auto& [lower, name] : candidates) {
-    const double score = schema::jaro_winkler(referenced, lower);
+    const double score = schema::jaro_winkler(lowered, lower);
     if (score >= kMinSimilarity && (!best || score > best_score)) {
       best = name;
       best_score = score;
@@ -49,7 +53,7 @@ base::Expected<PruneResult, std::string> prune_schema_to_query(std::string_view 
   std::unordered_set<std::string> referenced;
   for (const auto& t : *tables) {
     std::string lower = base::to_lower_full(t);
-    if (const std::string* name = match_table(candidates, lower)) kept.insert(*name);
+    if (const std::string* name = match_table(schema, candidates, t, lower)) kept.insert(*name);
     referenced.insert(std::move(lower));
   }
 
