@@ -13,32 +13,42 @@ namespace {
 
 using OJ = nlohmann::ordered_json;
 
-// Every object of the value, its members in byte order of their keys.
-OJ sorted_keys(OJ root) {
-  std::vector<OJ*> work{&root};
-  while (!work.empty()) {
-    OJ* v = work.back();
-    work.pop_back();
-    if (v->is_object()) {
-      std::vector<std::pair<std::string, OJ>> members;
-      members.reserve(v->size());
-      for (auto& [key, value] : v->items()) members.emplace_back(key, std::move(value));
-      std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-      OJ rebuilt = OJ::object();
-      for (auto& [key, value] : members) rebuilt[key] = std::move(value);
-      *v = std::move(rebuilt);
-      for (auto& [key, value] : v->items()) work.push_back(&value);
-    } else if (v->is_array()) {
-      for (auto& element : *v) work.push_back(&element);
+// The compact text with every object's members in byte order of their keys, written while
+// walking rather than by rebuilding the value sorted. The leaves (texts, numbers, floats) and
+// the keys are written by the document writer itself, so their forms are the documents' own.
+// The document's nesting is fixed by its records, so the recursion is shallow.
+void write_sorted(std::string& out, const OJ& v) {
+  if (v.is_object()) {
+    std::vector<const std::pair<const std::string, OJ>*> members;
+    members.reserve(v.size());
+    for (const auto& member : v.get_ref<const OJ::object_t&>()) members.push_back(&member);
+    std::sort(members.begin(), members.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    out.push_back('{');
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i) out.push_back(',');
+      out += schema::write_json_text(OJ(members[i]->first), -1);
+      out.push_back(':');
+      write_sorted(out, members[i]->second);
     }
+    out.push_back('}');
+  } else if (v.is_array()) {
+    out.push_back('[');
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (i) out.push_back(',');
+      write_sorted(out, v[i]);
+    }
+    out.push_back(']');
+  } else {
+    out += schema::write_json_text(v, -1);
   }
-  return root;
 }
 
 }  // namespace
 
 std::string canonical_form(const schema::SchemaDefinition& schema) {
-  return schema::write_json_text(sorted_keys(schema::to_ordered_json(schema)), -1);
+  std::string out;
+  write_sorted(out, schema::to_ordered_json(schema));
+  return out;
 }
 
 std::string compute_fingerprint(const schema::SchemaDefinition& schema) {
