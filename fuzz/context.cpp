@@ -50,8 +50,6 @@ int quorlane::fuzz::run_context(const std::uint8_t* data, std::size_t size) {
       fuzz::property_failed("metadata lists not sorted without repeats");
     if (sqlbridge::tables_on_thread(in.text, dialect).value() != meta->tables)
       fuzz::property_failed("table extraction differs from the metadata's tables");
-    if (sqlbridge::columns_on_thread(in.text, dialect).value() != meta->columns)
-      fuzz::property_failed("column extraction differs from the metadata's columns");
     for (const auto& t : pruned->relevant_tables)
       if (!schema.tables.count(t)) fuzz::property_failed("pruning kept a table the schema lacks: " + t);
     auto back = qs::read_yaml_document(pruned->pruned_schema_yaml);

@@ -103,14 +103,24 @@ def test_extract_metadata():
     assert q.extract_metadata("SELECT `x` FROM `My Table`", dialect="mysql")["tables"] == ["My Table"]
 
 
+@pytest.mark.parametrize("sql", ["", "   ", "-- only a comment", "/* a comment */"])
+def test_extract_metadata_of_no_statement(sql):
+    assert q.extract_metadata(sql) == {"tables": [], "columns": [], "functions": [], "has_subqueries": False,
+                                       "has_aggregation": False, "has_window_functions": False, "node_count": 0}
+
+
 def test_extract_metadata_errors():
     with pytest.raises(RuntimeError, match=r"^Parse error at line 1, column \d+: "):
         q.extract_metadata("SELECT FROM WHERE (")
     with pytest.raises(ValueError, match="^unknown dialect 'nope'"):
         q.extract_metadata("SELECT 1", "nope")
-    # Deep nesting ends in an answer or the engine's error, never a crash.
-    deep = "SELECT " + "(" * 100_000 + "1" + ")" * 100_000
-    try:
-        q.extract_metadata(deep)
-    except RuntimeError:
-        pass
+    with pytest.raises(UnicodeEncodeError):
+        q.extract_metadata("SELECT '\ud800'")
+    with pytest.raises(RuntimeError, match="nesting depth"):
+        q.extract_metadata("SELECT " + "(" * 100_000 + "1" + ")" * 100_000)
+
+
+def test_extract_metadata_of_a_10_mb_script():
+    statement = "SELECT a, b FROM t WHERE c = 1;\n"
+    r = q.extract_metadata(statement * (10 * 1024 * 1024 // len(statement)))
+    assert (r["tables"], r["columns"]) == (["t"], ["a", "b", "c"])

@@ -40,10 +40,11 @@ const std::string* match_table(const SchemaDefinition& schema,
 }  // namespace
 
 base::Expected<PruneResult, std::string> prune_schema_to_query(std::string_view sql, const SchemaDefinition& schema) {
-  auto tables = sqlbridge::tables_on_thread(sql, schema.dialect);
-  if (!tables) return base::unexpected(std::move(tables.error()));
-  auto columns = sqlbridge::columns_on_thread(sql, schema.dialect);
-  if (!columns) return base::unexpected(std::move(columns.error()));
+  // One reading gives both the tables and the columns the query names.
+  auto facts = sqlbridge::metadata_on_thread(sql, schema.dialect);
+  if (!facts) return base::unexpected(std::move(facts.error()));
+  const std::vector<std::string>& tables = facts->tables;
+  const std::vector<std::string>& columns = facts->columns;
 
   std::vector<std::pair<std::string, const std::string*>> candidates;
   candidates.reserve(schema.tables.size());
@@ -51,7 +52,7 @@ base::Expected<PruneResult, std::string> prune_schema_to_query(std::string_view 
 
   std::set<std::string> kept;
   std::unordered_set<std::string> referenced;
-  for (const auto& t : *tables) {
+  for (const auto& t : tables) {
     std::string lower = base::to_lower_full(t);
     if (const std::string* name = match_table(schema, candidates, t, lower)) kept.insert(*name);
     referenced.insert(std::move(lower));
@@ -59,7 +60,7 @@ base::Expected<PruneResult, std::string> prune_schema_to_query(std::string_view 
 
   if (kept.empty()) {
     std::unordered_set<std::string> wanted;
-    for (const auto& c : *columns) wanted.insert(base::to_lower_full(c));
+    for (const auto& c : columns) wanted.insert(base::to_lower_full(c));
     for (const auto& [name, table] : schema.tables)
       for (const auto& c : table.columns)
         if (wanted.count(base::to_lower_full(c.name))) {
@@ -84,12 +85,12 @@ base::Expected<PruneResult, std::string> prune_schema_to_query(std::string_view 
       }
   }
 
-  SchemaDefinition pruned;
-  pruned.version = schema.version;
-  pruned.dialect = schema.dialect;
-  pruned.database = schema.database;
-  pruned.schema_name = schema.schema_name;
-  pruned.glossary = schema.glossary;
+  SchemaDefinition pruned{.version = schema.version,
+                          .dialect = schema.dialect,
+                          .database = schema.database,
+                          .schema_name = schema.schema_name,
+                          .tables = {},
+                          .glossary = schema.glossary};
   for (const auto& name : kept) pruned.tables.emplace(name, schema.tables.at(name));
 
   PruneResult out;

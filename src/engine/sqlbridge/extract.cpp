@@ -176,20 +176,6 @@ Extracted<std::vector<std::string>> tables_on_thread(std::string_view sql, SqlDi
   });
 }
 
-Extracted<std::vector<std::string>> columns_on_thread(std::string_view sql, SqlDialect dialect) {
-  return on_worker([sql, dialect]() -> Extracted<std::vector<std::string>> {
-    auto statements = parse_text(sql, dialect);
-    if (!statements) return base::unexpected(std::move(statements.error()));
-    std::vector<std::string> out;
-    for (const ::vernatic::Expression& st : *statements) {
-      ::vernatic::DfsIter walk(st);
-      while (const ::vernatic::Expression* n = walk.next()) append_column(*n, out);
-    }
-    sort_unique(out);
-    return out;
-  });
-}
-
 Extracted<MetadataResult> metadata_on_thread(std::string_view sql, SqlDialect dialect) {
   return on_worker([sql, dialect]() -> Extracted<MetadataResult> {
     auto statements = parse_text(sql, dialect);

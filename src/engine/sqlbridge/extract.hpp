@@ -31,12 +31,11 @@ Extracted<std::vector<std::pair<std::string, std::string>>> from_items_on_thread
 using WithColumns = std::map<std::string, std::optional<std::vector<std::string>>>;
 WithColumns with_columns_on_thread(std::string_view sql, SqlDialect dialect);
 
-// The tables every statement reads or writes, without the names it defines as CTEs; the
-// columns it references, without their qualifiers; sorted by bytes, without repeats. A text
-// that does not parse gives the SQL engine's error text.
+// The tables every statement reads or writes, without the names it defines as CTEs, sorted
+// by bytes, without repeats. A text that does not parse gives the SQL engine's error text.
 Extracted<std::vector<std::string>> tables_on_thread(std::string_view sql, SqlDialect dialect);
-Extracted<std::vector<std::string>> columns_on_thread(std::string_view sql, SqlDialect dialect);
-// Tables, columns, functions and the shape flags of all statements of the text.
+// Those tables, the columns the statements reference (without qualifiers), the functions they
+// call and their shape flags, from one reading of the text.
 Extracted<MetadataResult> metadata_on_thread(std::string_view sql, SqlDialect dialect);
 
 }  // namespace quorlane::sqlbridge

@@ -54,9 +54,8 @@ TEST(Metadata, NamesAreSortedWithoutRepeats) {
     EXPECT_EQ(m.tables, c.tables) << c.sql;
     EXPECT_EQ(m.columns, c.columns) << c.sql;
     EXPECT_EQ(m.functions, c.functions) << c.sql;
-    // The single extractions agree with the metadata.
+    // The table extraction alone agrees with the metadata.
     EXPECT_EQ(sb::tables_on_thread(c.sql, SqlDialect::Generic).value(), c.tables) << c.sql;
-    EXPECT_EQ(sb::columns_on_thread(c.sql, SqlDialect::Generic).value(), c.columns) << c.sql;
   }
 }
 
@@ -102,7 +101,6 @@ TEST(Metadata, UnreadableTextGivesTheEngineError) {
     ASSERT_FALSE(m) << sql;
     EXPECT_EQ(m.error().rfind("Parse error at line 1, column ", 0), 0u) << m.error();
     EXPECT_EQ(sb::tables_on_thread(sql, SqlDialect::Generic).error(), m.error());
-    EXPECT_EQ(sb::columns_on_thread(sql, SqlDialect::Generic).error(), m.error());
   }
 }
 
