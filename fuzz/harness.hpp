@@ -37,13 +37,15 @@ int run_validate(const std::uint8_t* data, std::size_t size);
 int run_semantics(const std::uint8_t* data, std::size_t size);
 int run_complete(const std::uint8_t* data, std::size_t size);
 int run_rewrite(const std::uint8_t* data, std::size_t size);
+int run_context(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   std::string_view name;
   int (*run)(const std::uint8_t*, std::size_t);
 };
 
-inline constexpr std::array<Target, 22> kTargets = {{ 21>
+// Counted by the compiler, so that adding a target is one line.
+inline constexpr auto kTargets = std::to_array<Target>({
     {"tokenize", run_tokenize},
     {"parse", run_parse},
     {"transpile", run_transpile},
@@ -67,7 +69,8 @@ inline constexpr std::array<Target, 22> kTargets = {{ 21>
     {"semantics", run_semantics},
     {"complete", run_complete},
     {"rewrite", run_rewrite},
-}};
+    {"context", run_context},
+});
 
 // Prints what broke and aborts, so that the fuzzer keeps the input; the replay test installs a
 // handler that throws instead. A handler never returns.

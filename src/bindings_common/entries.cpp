@@ -4,10 +4,6 @@
 
 namespace quorlane::bindings {
 
-BindingResult<Json> extract_metadata(std::string_view, std::string_view dialect) {
-  return run_entry({.name = "extractMetadata", .dialect = dialect}, not_built<Json>("extract_metadata"),
-                   check_dialect(dialect));
-}
 BindingResult<Json> check_query_pii(std::string_view, SchemaRef) {
   return run_entry({.name = "checkQueryPii"}, not_built<Json>("check_query_pii"));
 }
@@ -16,18 +12,6 @@ BindingResult<Json> generate_tests(std::string_view, SchemaRef) {
 }
 BindingResult<Json> analyze_migration(std::string_view, SchemaRef) {
   return run_entry({.name = "analyzeMigration"}, not_built<Json>("analyze_migration"));
-}
-BindingResult<Json> prune_schema(std::string_view, SchemaRef) {
-  return run_entry({.name = "pruneSchema"}, not_built<Json>("prune_schema"));
-}
-BindingResult<Json> optimize_context(SchemaRef) {
-  return run_entry({.name = "optimizeContext"}, not_built<Json>("optimize_context"));
-}
-BindingResult<Json> optimize_for_query(std::string_view, SchemaRef) {
-  return run_entry({.name = "optimizeForQuery"}, not_built<Json>("optimize_for_query"));
-}
-BindingResult<std::string> schema_fingerprint(SchemaRef) {
-  return run_entry({.name = "schemaFingerprint"}, not_built<std::string>("schema_fingerprint"));
 }
 
 BindingResult<Json> explain(std::string_view, SchemaRef) {

@@ -16,6 +16,8 @@
 #include "bindings_common/schema_ops.hpp"
 #include "engine/assist/compare.hpp"
 #include "engine/assist/rewriter.hpp"
+#include "engine/context/context.hpp"
+#include "engine/context/prune.hpp"
 #include "engine/rules/linter.hpp"
 #include "engine/rules/semantic/semantic.hpp"
 #include "engine/rules/tags/tagger.hpp"
@@ -42,7 +44,7 @@ using TextList = std::vector<std::string>;
 BindingResult<sqlbridge::FormatResult> format_sql(std::string_view sql, std::string_view dialect);
 BindingResult<sqlbridge::TranspileResult> transpile(std::string_view sql, std::string_view source,
                                                    std::string_view target);
-BindingResult<Json> extract_metadata(std::string_view sql, std::string_view dialect);
+BindingResult<sqlbridge::MetadataResult> extract_metadata(std::string_view sql, std::string_view dialect);
 BindingResult<Json> extract_output_columns(std::string_view sql, std::string_view dialect);
 BindingResult<equivalence::CompareResult> compare_queries(std::string_view left_sql, std::string_view right_sql, std::string_view dialect);
 BindingResult<tagger::TagAnalysis> analyze_tags(std::string_view sql, std::string_view dialect,
@@ -56,9 +58,9 @@ BindingResult<rewriter::RewriteResult> rewrite(std::string_view sql, SchemaRef s
 BindingResult<completer::CompletionResult> complete(std::string_view sql, std::uint64_t cursor_pos, SchemaRef schema);
 BindingResult<Json> generate_tests(std::string_view sql, SchemaRef schema);
 BindingResult<Json> analyze_migration(std::string_view sql, SchemaRef schema);
-BindingResult<Json> prune_schema(std::string_view sql, SchemaRef schema);
-BindingResult<Json> optimize_context(SchemaRef schema);
-BindingResult<Json> optimize_for_query(std::string_view sql, SchemaRef schema);
+BindingResult<context::PruneResult> prune_schema(std::string_view sql, SchemaRef schema);
+BindingResult<context::ContextResult> optimize_context(SchemaRef schema);
+BindingResult<context::ContextResult> optimize_for_query(std::string_view sql, SchemaRef schema);
 BindingResult<std::string> schema_fingerprint(SchemaRef schema);
 BindingResult<lineage::LineageDiff> diff_lineage(std::string_view before_sql, std::string_view after_sql,
                                                  std::string_view dialect, std::string_view depth, SchemaPtr schema,

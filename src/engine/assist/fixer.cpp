@@ -163,7 +163,7 @@ FixResult fix_sql(std::string_view sql, const FixConfig& config, const FixServic
 
 TableSet referenced_tables(std::string_view sql, SqlDialect dialect) {
   TableSet out;
-  auto names = sqlbridge::table_names_on_thread(sql, dialect);
+  auto names = sqlbridge::tables_on_thread(sql, dialect);
   if (!names) return out;
   for (const std::string& name : *names) out.insert(base::to_lower_full(name));
   return out;

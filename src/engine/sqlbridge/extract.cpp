@@ -1,11 +1,14 @@
 #include "engine/sqlbridge/extract.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "base/unicode.hpp"
 #include "sql/ast/table_names.hpp"
+#include "sql/ast/children.hpp"
 #include "sql/pipeline/dialect_ops.hpp"
 #include "sql/worker.hpp"
 
@@ -88,7 +91,98 @@ auto on_worker(Body body) -> std::invoke_result_t<Body&> {
   return base::unexpected(done.error().message("failed to spawn extraction thread: {}", "extraction thread panicked"));
 }
 
+void sort_unique(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+}
+
+struct FunctionName {
+  std::string_view name;
+  bool aggregate;
+};
+
+std::optional<FunctionName> builtin_function(::vernatic::Kind kind) {
+  switch (kind) {
+#define QL_FUNCTION_NAME(kind_name, text, aggregate) \
+  case ::vernatic::Kind::kind_name:                  \
+    return FunctionName{text, aggregate};
+#include "engine/sqlbridge/function_names.def"
+#undef QL_FUNCTION_NAME
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::string> function_name(const ::vernatic::Expression& n) {
+  using ::vernatic::Kind;
+  if (const auto* f = n.get_if<Kind::Function>()) return base::to_upper_full(f->name);
+  if (const auto* f = n.get_if<Kind::AggregateFunction>()) return base::to_upper_full(f->name);
+  if (auto b = builtin_function(n.kind())) return std::string(b->name);
+  return std::nullopt;
+}
+
+bool is_aggregate(const ::vernatic::Expression& n) {
+  if (n.kind() == ::vernatic::Kind::AggregateFunction) return true;
+  auto b = builtin_function(n.kind());
+  return b && b->aggregate;
+}
+
+void append_tables(const Statements& statements, std::vector<std::string>& out) {
+  for (const ::vernatic::Expression& st : statements)
+    for (std::string& name : ::vernatic::referenced_table_names(st)) out.push_back(std::move(name));
+}
+
+void append_column(const ::vernatic::Expression& n, std::vector<std::string>& out) {
+  if (const auto* column = n.get_if<::vernatic::Kind::Column>()) out.push_back(column->name.name.str());
+}
+
+MetadataResult metadata_of(const Statements& statements) {
+  using ::vernatic::Kind;
+  MetadataResult out;
+  append_tables(statements, out.tables);
+  for (const ::vernatic::Expression& st : statements) {
+    // An aggregate that is only ever the function of a window is no aggregation.
+    std::uint64_t aggregates = 0, windowed_aggregates = 0;
+    ::vernatic::DfsIter walk(st);
+    while (const ::vernatic::Expression* n = walk.next()) {
+      ++out.node_count;
+      append_column(*n, out.columns);
+      if (auto name = function_name(*n)) out.functions.push_back(std::move(*name));
+      if (is_aggregate(*n)) ++aggregates;
+      if (const auto* w = n->get_if<Kind::WindowFunction>()) {
+        out.has_window_functions = true;
+        if (is_aggregate(w->this_)) ++windowed_aggregates;
+      }
+      if (n->kind() == Kind::Subquery || n->kind() == Kind::Exists) out.has_subqueries = true;
+      if (const auto* in = n->get_if<Kind::In>(); in && in->query) out.has_subqueries = true;
+    }
+    if (aggregates > windowed_aggregates) out.has_aggregation = true;
+  }
+  sort_unique(out.tables);
+  sort_unique(out.columns);
+  sort_unique(out.functions);
+  return out;
+}
+
 }  // namespace
+
+Extracted<std::vector<std::string>> tables_on_thread(std::string_view sql, SqlDialect dialect) {
+  return on_worker([sql, dialect]() -> Extracted<std::vector<std::string>> {
+    auto statements = parse_text(sql, dialect);
+    if (!statements) return base::unexpected(std::move(statements.error()));
+    std::vector<std::string> out;
+    append_tables(*statements, out);
+    sort_unique(out);
+    return out;
+  });
+}
+
+Extracted<MetadataResult> metadata_on_thread(std::string_view sql, SqlDialect dialect) {
+  return on_worker([sql, dialect]() -> Extracted<MetadataResult> {
+    auto statements = parse_text(sql, dialect);
+    if (!statements) return base::unexpected(std::move(statements.error()));
+    return metadata_of(*statements);
+  });
+}
 
 Extracted<std::vector<std::pair<std::string, std::string>>> from_items_on_thread(std::string_view sql,
                                                                                  SqlDialect dialect) {
@@ -137,19 +231,6 @@ Extracted<std::vector<std::string>> output_columns_on_thread(std::string_view sq
   auto done = ::vernatic::run_on_worker_stack(kWorkerStackSize, [sql, dialect] { return output_columns_body(sql, dialect); });
   if (done) return std::move(*done);
   return base::unexpected(done.error().message("failed to spawn extraction thread: {}", "extraction thread panicked"));
-}
-
-Extracted<std::vector<std::string>> table_names_on_thread(std::string_view sql, SqlDialect dialect) {
-  return on_worker([sql, dialect]() -> Extracted<std::vector<std::string>> {
-    auto statements = parse_text(sql, dialect);
-    if (!statements) return base::unexpected(std::move(statements.error()));
-    std::vector<std::string> out;
-    for (const ::vernatic::Expression& st : *statements)
-      for (std::string& name : ::vernatic::referenced_table_names(st)) out.push_back(std::move(name));
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
-  });
 }
 
 }  // namespace quorlane::sqlbridge

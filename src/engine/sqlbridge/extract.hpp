@@ -10,6 +10,7 @@
 
 #include "base/expected.hpp"
 #include "engine/common/sql_dialect.hpp"
+#include "engine/sqlbridge/results.hpp"
 #include "engine/sqlbridge/workers.hpp"
 
 namespace quorlane::sqlbridge {
@@ -29,9 +30,11 @@ Extracted<std::vector<std::pair<std::string, std::string>>> from_items_on_thread
 // the names of a plain SELECT's items, lower case), nothing when they cannot be told.
 using WithColumns = std::map<std::string, std::optional<std::vector<std::string>>>;
 WithColumns with_columns_on_thread(std::string_view sql, SqlDialect dialect);
-
-// The tables every statement references, subqueries included, as written (case kept), without
-// the names of common table expressions; sorted, no duplicates.
-Extracted<std::vector<std::string>> table_names_on_thread(std::string_view sql, SqlDialect dialect);
+// The tables every statement reads or writes, without the names it defines as CTEs, sorted
+// by bytes, without repeats. A text that does not parse gives the SQL engine's error text.
+Extracted<std::vector<std::string>> tables_on_thread(std::string_view sql, SqlDialect dialect);
+// Those tables, the columns the statements reference (without qualifiers), the functions they
+// call and their shape flags, from one reading of the text.
+Extracted<MetadataResult> metadata_on_thread(std::string_view sql, SqlDialect dialect);
 
 }  // namespace quorlane::sqlbridge

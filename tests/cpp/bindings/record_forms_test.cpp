@@ -14,6 +14,8 @@
 #include "bindings/dict_writer.hpp"
 #include "engine/assist/rewriter.hpp"
 #include "engine/common/json_writer.hpp"
+#include "engine/context/context.hpp"
+#include "engine/context/prune.hpp"
 #include "engine/data_parity/action.hpp"
 #include "engine/safety/pii.hpp"
 #include "engine/safety/scanner.hpp"
@@ -233,6 +235,10 @@ std::vector<Sample> samples() {
                             {{"t", {"a"}, "Column 'a' is used in WHERE clause", "CREATE INDEX idx_t_a ON t (a);"}}}),
       sample("rewrite, nothing", quorlane::rewriter::RewriteResult{"SELEC", {}, {}}),
       sample("metadata", sb::MetadataResult{{"t"}, {"a", "b"}, {"SUM"}, true, false, true, 7}),
+      sample("context", quorlane::context::ContextResult{"# Schema (1 tables)\n", quorlane::context::ContextLevel::FullRelevant,
+                                                         5, 1, 1, 0.125, std::string(64, 'a')}),
+      sample("context, ratio not finite", quorlane::context::ContextResult{.compression_ratio = std::nan("")}),
+      sample("pruned schema", quorlane::context::PruneResult{{"a", "b"}, 3, "tables: {}\n", 1}),
       sample("schema diff", diff),
       sample("validation, every kind", validation),
       sample("validation, valid", clean),
