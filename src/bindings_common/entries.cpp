@@ -17,7 +17,6 @@ BindingResult<Json> analyze_migration(std::string_view, SchemaRef) {
 BindingResult<Json> explain(std::string_view, SchemaRef) {
   return run_entry({.name = "explain"}, not_built<Json>("explain"));
 }
-}
 BindingResult<Json> check_equivalence(std::string_view, std::string_view, SchemaRef, OptText dialect) {
   return run_entry({.name = "checkEquivalence"}, not_built<Json>("check_equivalence"),
                    check_optional_dialect(dialect));
