@@ -39,10 +39,6 @@ BindingResult<Json> optimize_for_query(std::string_view, SchemaRef) {
 BindingResult<std::string> schema_fingerprint(SchemaRef) {
   return run_entry({.name = "schemaFingerprint"}, not_built<std::string>("schema_fingerprint"));
 }
-
-BindingResult<Json> explain(std::string_view, SchemaRef) {
-  return run_entry({.name = "explain"}, not_built<Json>("explain"));
-}
 BindingResult<Json> fix(std::string_view, SchemaRef, std::uint64_t) {
   return run_entry({.name = "fix"}, not_built<Json>("fix"));
 }
@@ -55,9 +51,6 @@ BindingResult<Json> check_equivalence(std::string_view, std::string_view, Schema
 }
 BindingResult<Json> correct(std::string_view, SchemaRef) {
   return run_entry({.name = "correct"}, not_built<Json>("correct"));
-}
-BindingResult<Json> evaluate(std::string_view, SchemaRef) {
-  return run_entry({.name = "evaluate"}, not_built<Json>("evaluate"));
 }
 
 }  // namespace quorlane::bindings
