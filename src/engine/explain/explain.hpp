@@ -382,6 +382,9 @@ JoinKind classify_join(const planner::LogicalPlan& join, const std::vector<Colum
 
 // Appends the (left, right) column texts of each column = column conjunct of an AND chain.
 void collect_equality_pairs(const planner::Expr& e, std::vector<ColumnPair>& out);
+// The same conjuncts as the columns themselves, pointing into `e`.
+using ColumnRefPair = std::pair<const planner::Column*, const planner::Column*>;
+void collect_equality_columns(const planner::Expr& e, std::vector<ColumnRefPair>& out);
 
 // The plans of the EXISTS, IN and scalar subqueries in `e`, through aliases, binary operators,
 // NOT, casts and CASE.

@@ -69,7 +69,8 @@ struct LineageWalk {
   std::set<std::string> seen_tables;
   std::set<std::pair<std::string, std::string>> seen_columns;
 
-  void join(const pl::LogicalPlan& plan, const pl::plan::Join& j, const std::vector<ColumnPair>& pairs) {
+  void join(const pl::LogicalPlan& plan, const pl::plan::Join& j, const std::vector<ColumnPair>& pairs,
+            const std::vector<ColumnRefPair>& inherited) {
     const std::set<std::string> left = qualifier_tables(*j.left);
     const std::set<std::string> right = qualifier_tables(*j.right);
     std::vector<ColumnPair> local;
@@ -80,6 +81,11 @@ struct LineageWalk {
     }
     if (j.filter) collect_join_filter_pairs(j.filter, left, right, local);
     const JoinKind kind = classify_join(plan, pairs);
+    // A join written as a comma or CROSS JOIN and linked by a WHERE equality is joined on the
+    // columns of that equality; naming the first table of each side would pair tables the
+    // query never links.
+    if (local.empty())
+      for (const auto& [l, r] : inherited) add_join_pair(*l, *r, left, right, local);
     if (local.empty()) {
       out.join_graph.push_back({edge_input_name(*j.left).value_or("left_input"),
                                 edge_input_name(*j.right).value_or("right_input"), kind, {}});
@@ -105,19 +111,24 @@ struct LineageWalk {
       if (seen_columns.emplace(t, f.field.name()).second) out.columns_read.push_back({t, f.field.name()});
   }
 
-  void node(const pl::LogicalPlan& plan, const std::vector<ColumnPair>& pairs) {
+  void node(const pl::LogicalPlan& plan, const std::vector<ColumnPair>& pairs,
+            const std::vector<ColumnRefPair>& inherited) {
     vernatic::maybe_grow([&] {
       std::vector<ColumnPair> passed;
+      std::vector<ColumnRefPair> passed_columns;
       if (const auto* j = plan.as<pl::plan::Join>()) {
-        join(plan, *j, pairs);
+        join(plan, *j, pairs, inherited);
         passed = pairs;
+        passed_columns = inherited;
       } else if (const auto* s = plan.as<pl::plan::TableScan>()) {
         scan(plan, *s);
       } else if (const auto* f = plan.as<pl::plan::Filter>()) {
         passed = pairs;
         collect_equality_pairs(*f->predicate, passed);
+        passed_columns = inherited;
+        collect_equality_columns(*f->predicate, passed_columns);
       }
-      for (const pl::PlanPtr& input : plan.inputs()) node(*input, passed);
+      for (const pl::PlanPtr& input : plan.inputs()) node(*input, passed, passed_columns);
     });
   }
 };
@@ -127,7 +138,7 @@ struct LineageWalk {
 ExplainLineage analyze_plan(const pl::LogicalPlan& plan) {
   ExplainLineage out;
   LineageWalk walk{out, {}, {}};
-  walk.node(plan, {});
+  walk.node(plan, {}, {});
   for (const pl::QualifiedField& f : plan.schema().fields()) {
     OutputColumnLineage c;
     c.alias = f.field.name();

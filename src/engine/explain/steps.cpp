@@ -86,19 +86,25 @@ std::uint64_t count_plan_nodes(const pl::LogicalPlan& plan) {
   });
 }
 
-void collect_equality_pairs(const pl::Expr& e, std::vector<ColumnPair>& out) {
+void collect_equality_columns(const pl::Expr& e, std::vector<ColumnRefPair>& out) {
   // An AND chain of any bracketing reads as its operands left to right; nothing else is
   // descended into.
   const pl::BinaryExpr* top = e.as<pl::BinaryExpr>();
   if (top && top->op == pl::Operator::And) {
-    for (const pl::ExprPtr& term : pl::split_binary(top->left, pl::Operator::And)) collect_equality_pairs(*term, out);
-    for (const pl::ExprPtr& term : pl::split_binary(top->right, pl::Operator::And)) collect_equality_pairs(*term, out);
+    for (const pl::ExprPtr& side : {top->left, top->right})
+      for (const pl::ExprPtr& term : pl::split_binary(side, pl::Operator::And)) collect_equality_columns(*term, out);
     return;
   }
   if (!top || top->op != pl::Operator::Eq) return;
   const auto* l = top->left->as<pl::Column>();
   const auto* r = top->right->as<pl::Column>();
-  if (l && r) out.emplace_back(column_text(*l), column_text(*r));
+  if (l && r) out.emplace_back(l, r);
+}
+
+void collect_equality_pairs(const pl::Expr& e, std::vector<ColumnPair>& out) {
+  std::vector<ColumnRefPair> columns;
+  collect_equality_columns(e, columns);
+  for (const auto& [l, r] : columns) out.emplace_back(column_text(*l), column_text(*r));
 }
 
 void collect_subquery_plans(const pl::Expr& e, std::vector<pl::PlanPtr>& out) {

@@ -319,6 +319,11 @@ TEST(ExplainLineageWalk, TablesColumnsOutputsAndJoinGraph) {
   EXPECT_EQ(record::to_json(analyze_plan(*ok(theta)))["join_graph"], J::parse(R"j([
       {"left_table":"o","right_table":"d","join_type":"cross","on_columns":[]},
       {"left_table":"o","right_table":"c","join_type":"inner","on_columns":[]}])j"));
+
+  // FROM o, c WHERE c.id = o.cust: the WHERE equality names the columns, left input first.
+  auto comma = db.o().cross_join(db.c()).filter(and_(eq(db.oc("id"), lit_int64(1)), eq(db.cc("id"), db.oc("cust")))).build();
+  EXPECT_EQ(record::to_json(analyze_plan(*ok(comma)))["join_graph"], J::parse(R"j([
+      {"left_table":"o","right_table":"c","join_type":"inner","on_columns":[["o.cust","c.id"]]}])j"));
 }
 
 }  // namespace
