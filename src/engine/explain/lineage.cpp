@@ -2,6 +2,8 @@
 // tables are joined, from the plan's own output schemas and join keys.
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "engine/explain/explain.hpp"
 #include "engine/planner/plan/utils.hpp"
@@ -13,8 +15,11 @@ namespace pl = planner;
 
 namespace {
 
-std::set<std::string> qualifier_tables(const pl::LogicalPlan& plan) {
-  std::set<std::string> out;
+// Views into the plan's qualifiers, which outlive the walk.
+using TableSet = std::unordered_set<std::string_view>;
+
+TableSet qualifier_tables(const pl::LogicalPlan& plan) {
+  TableSet out;
   for (const pl::QualifiedField& f : plan.schema().fields())
     if (f.qualifier) out.insert(f.qualifier->table());
   return out;
@@ -22,23 +27,23 @@ std::set<std::string> qualifier_tables(const pl::LogicalPlan& plan) {
 
 enum class Side : std::uint8_t { None, Left, Right };
 
-Side column_side(const pl::Column& c, const std::set<std::string>& left, const std::set<std::string>& right) {
+Side column_side(const pl::Column& c, const TableSet& left, const TableSet& right) {
   if (!c.relation) return Side::None;
   if (left.count(c.relation->table())) return Side::Left;
   if (right.count(c.relation->table())) return Side::Right;
   return Side::None;
 }
 
-void add_join_pair(const pl::Column& l, const pl::Column& r, const std::set<std::string>& left,
-                   const std::set<std::string>& right, std::vector<ColumnPair>& out) {
+void add_join_pair(const pl::Column& l, const pl::Column& r, const TableSet& left, const TableSet& right,
+                   std::vector<ColumnPair>& out) {
   const Side ls = column_side(l, left, right);
   const Side rs = column_side(r, left, right);
   if (ls == Side::Left && rs == Side::Right) out.emplace_back(column_text(l), column_text(r));
   else if (ls == Side::Right && rs == Side::Left) out.emplace_back(column_text(r), column_text(l));
 }
 
-void collect_join_filter_pairs(const pl::ExprPtr& filter, const std::set<std::string>& left,
-                               const std::set<std::string>& right, std::vector<ColumnPair>& out) {
+void collect_join_filter_pairs(const pl::ExprPtr& filter, const TableSet& left, const TableSet& right,
+                               std::vector<ColumnPair>& out) {
   for (const pl::ExprPtr& term : pl::split_conjunction(filter)) {
     const auto* eq = term->as<pl::BinaryExpr>();
     if (!eq || eq->op != pl::Operator::Eq) continue;
@@ -71,8 +76,8 @@ struct LineageWalk {
 
   void join(const pl::LogicalPlan& plan, const pl::plan::Join& j, const std::vector<ColumnPair>& pairs,
             const std::vector<ColumnRefPair>& inherited) {
-    const std::set<std::string> left = qualifier_tables(*j.left);
-    const std::set<std::string> right = qualifier_tables(*j.right);
+    const TableSet left = qualifier_tables(*j.left);
+    const TableSet right = qualifier_tables(*j.right);
     std::vector<ColumnPair> local;
     for (const auto& [l, r] : j.on) {
       const auto* lc = l->as<pl::Column>();

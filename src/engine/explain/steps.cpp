@@ -210,11 +210,16 @@ class StepWalk {
   explicit StepWalk(std::uint64_t& counter) : counter_(counter) {}
 
   std::vector<PlanStepEntry> walk(const pl::LogicalPlan& plan, const std::vector<ColumnPair>& pairs, bool under) {
-    return vernatic::maybe_grow([&] {
-      std::vector<PlanStepEntry> out;
-      node(plan, pairs, under, out);
-      return out;
-    });
+    std::vector<PlanStepEntry> out;
+    walk_into(plan, pairs, under, out);
+    return out;
+  }
+
+  // Appends to the caller's list, so that a long chain of joins does not move its steps up
+  // once per level.
+  void walk_into(const pl::LogicalPlan& plan, const std::vector<ColumnPair>& pairs, bool under,
+                 std::vector<PlanStepEntry>& out) {
+    vernatic::maybe_grow([&] { node(plan, pairs, under, out); });
   }
 
  private:
@@ -235,16 +240,12 @@ class StepWalk {
     }
   }
 
-  void append(std::vector<PlanStepEntry>& out, std::vector<PlanStepEntry> more) {
-    for (PlanStepEntry& e : more) out.push_back(std::move(e));
-  }
-
   void node(const pl::LogicalPlan& plan, const std::vector<ColumnPair>& pairs, bool under,
             std::vector<PlanStepEntry>& out) {
     if (const auto* alias = plan.as<pl::plan::SubqueryAlias>()) {
       std::vector<PlanStepEntry> inner = walk(*alias->input, {}, false);
       if (alias->input->is<pl::plan::TableScan>()) {
-        append(out, std::move(inner));
+        for (PlanStepEntry& e : inner) out.push_back(std::move(e));
         return;
       }
       PlanStep s;
@@ -255,8 +256,8 @@ class StepWalk {
       return;
     }
     if (const auto* join = plan.as<pl::plan::Join>()) {
-      append(out, walk(*join->left, pairs, false));
-      append(out, walk(*join->right, pairs, false));
+      walk_into(*join->left, pairs, false, out);
+      walk_into(*join->right, pairs, false, out);
       PlanStep s;
       s.type = StepType::Join;
       s.left = step_input_name(*join->left).value_or("left_input");
@@ -286,7 +287,7 @@ class StepWalk {
     bool flag = false;
     if (const auto* d = plan.as<pl::plan::Distinct>())
       flag = d->form == pl::plan::Distinct::Form::All && d->input->is<pl::plan::Union>();
-    for (const pl::PlanPtr& input : plan.inputs()) append(out, walk(*input, passed, flag));
+    for (const pl::PlanPtr& input : plan.inputs()) walk_into(*input, passed, flag, out);
 
     PlanStep s;
     plan.visit([&](const auto& n) {
