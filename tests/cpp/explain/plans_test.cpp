@@ -174,6 +174,8 @@ TEST(ExplainSteps, InputsOfJoinsOverJoinsAndFlattening) {
                          {{db.oc("id"), col(t("d"), "id")}})
                    .build();
   const J steps = steps_of(three);
+  EXPECT_EQ(count_plan_nodes(*ok(three)), 8u);  // two joins, three aliases, three scans
+  EXPECT_EQ(count_plan_nodes(*ok(PlanBuilder::empty().project({exists(*db.orders_scan().build())}).build())), 2u);
   EXPECT_EQ(steps.back()["operation"]["left"], "left_input");
   EXPECT_EQ(steps.back()["operation"]["right"], "d");
 
