@@ -131,6 +131,9 @@ def rule_figures(report, seconds):
     validate = lambda s: q.validate(s, full)  # noqa: E731
     tpch["ops"]["py_validate"] = {"us": [time_per_call(validate, t, budget) * 1e6 if validate(t)["valid"] else None
                                          for t in texts], "peak_heap": [None] * len(texts)}
+    for name, fn in (("py_explain", lambda s: q.explain(s, full)), ("py_evaluate", lambda s: q.evaluate(s, full))):
+        tpch["ops"][name] = {"us": [time_per_call(fn, t, budget) * 1e6 if validate(t)["valid"] else None
+                                    for t in texts], "peak_heap": [None] * len(texts)}
     try:
         import sqlfluff
     except ImportError:
@@ -216,6 +219,7 @@ OUR_ROWS = [("tokenize", "tokenize (C++)"), ("parse", "parse (C++)"), ("parse_ge
             ("transpile", "transpile generic->postgres (C++)"), ("bind", "bind a parsed query (C++)"), ("py_transpile", "transpile from Python"),
             ("py_format_sql", "format_sql from Python"), ("py_lint", "lint from Python"),
             ("py_analyze_tags", "analyze_tags from Python"), ("py_validate", "validate from Python"),
+            ("py_explain", "explain from Python"), ("py_evaluate", "evaluate from Python"),
             ("sqlfluff_lint", "sqlfluff lint (ansi)"),
             ("py_column_lineage", "column_lineage from Python")]
 PG_ROWS = [("pg_scan", "libpg_query scan"), ("pg_parse", "libpg_query parse"),
@@ -430,6 +434,16 @@ def goal_lines(report, telemetry_on):
         if both:
             r = subset_sum(ops["py_validate"]["us"], both) / subset_sum(ops["pg_parse"]["us"], both)
             add(goal, f"{r:.2f} on {len(both)}/{n} queries", r <= 5 and len(both) == n)
+        else:
+            add(goal, f"0/{n} queries validate", None)
+    for key, label in (("py_explain", "explain"), ("py_evaluate", "evaluate")):
+        if not (n and "pg_parse" in ops and key in ops):
+            continue
+        both = [i for i in range(n) if ops[key]["us"][i] is not None and ops["pg_parse"]["us"][i] is not None]
+        goal = f"TPC-H {label} from Python at most 10 times libpg_query parse"
+        if both:
+            r = subset_sum(ops[key]["us"], both) / subset_sum(ops["pg_parse"]["us"], both)
+            add(goal, f"{r:.2f} on {len(both)}/{n} queries", r <= 10 and len(both) == n)
         else:
             add(goal, f"0/{n} queries validate", None)
     if n and "pg_parse" in ops and "py_column_lineage" in ops:

@@ -38,6 +38,7 @@ int run_semantics(const std::uint8_t* data, std::size_t size);
 int run_complete(const std::uint8_t* data, std::size_t size);
 int run_rewrite(const std::uint8_t* data, std::size_t size);
 int run_context(const std::uint8_t* data, std::size_t size);
+int run_explain(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   std::string_view name;
@@ -71,6 +72,7 @@ inline constexpr auto kTargets = std::to_array<Target>({
     {"rewrite", run_rewrite},
     {"context", run_context},
 });
+    {"explain", run_explain},
 
 // Prints what broke and aborts, so that the fuzzer keeps the input; the replay test installs a
 // handler that throws instead. A handler never returns.

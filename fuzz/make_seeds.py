@@ -134,7 +134,7 @@ def main():
         text = sql.encode("utf-8")
         src = dialects[0]
         dst = dialects[1] if len(dialects) > 1 else src
-        for target in ("tokenize", "parse", "format", "roundtrip", "bind", "validate", "semantics", "rewrite"):
+        for target in ("tokenize", "parse", "format", "roundtrip", "bind", "validate", "semantics", "rewrite", "explain"):
             write(out, target, bytes([src]) + text)
         write(out, "transpile", bytes([src, dst]) + text)
         if b"CREATE" in text.upper():

@@ -13,16 +13,9 @@ BindingResult<Json> generate_tests(std::string_view, SchemaRef) {
 BindingResult<Json> analyze_migration(std::string_view, SchemaRef) {
   return run_entry({.name = "analyzeMigration"}, not_built<Json>("analyze_migration"));
 }
-
-BindingResult<Json> explain(std::string_view, SchemaRef) {
-  return run_entry({.name = "explain"}, not_built<Json>("explain"));
-}
 BindingResult<Json> check_equivalence(std::string_view, std::string_view, SchemaRef, OptText dialect) {
   return run_entry({.name = "checkEquivalence"}, not_built<Json>("check_equivalence"),
                    check_optional_dialect(dialect));
-}
-BindingResult<Json> evaluate(std::string_view, SchemaRef) {
-  return run_entry({.name = "evaluate"}, not_built<Json>("evaluate"));
 }
 
 }  // namespace quorlane::bindings

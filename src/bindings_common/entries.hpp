@@ -18,6 +18,8 @@
 #include "engine/assist/rewriter.hpp"
 #include "engine/context/context.hpp"
 #include "engine/context/prune.hpp"
+#include "engine/explain/evaluate.hpp"
+#include "engine/explain/explain.hpp"
 #include "engine/rules/linter.hpp"
 #include "engine/rules/semantic/semantic.hpp"
 #include "engine/rules/tags/tagger.hpp"
@@ -73,13 +75,13 @@ BindingResult<lineage::ColumnLineageResult> column_lineage(std::string_view sql,
 
 // The analyses that plan queries against a schema.
 BindingResult<validator::ValidationResult> validate(std::string_view sql, SchemaRef schema);
-BindingResult<Json> explain(std::string_view sql, SchemaRef schema);
+BindingResult<explainer::ExplainResult> explain(std::string_view sql, SchemaRef schema);
 BindingResult<fixer::FixResult> fix(std::string_view sql, SchemaRef schema, std::uint64_t max_iterations);
 BindingResult<Json> check_policy(std::string_view sql, SchemaRef schema, std::string_view policy_json);
 BindingResult<semantic::SemanticResult> check_semantics(std::string_view sql, SchemaRef schema);
 BindingResult<Json> check_equivalence(std::string_view sql_a, std::string_view sql_b, SchemaRef schema,
                                       OptText dialect);
 BindingResult<correction::CorrectionResult> correct(std::string_view sql, SchemaRef schema);
-BindingResult<Json> evaluate(std::string_view sql, SchemaRef schema);
+BindingResult<observability::EvaluateResult> evaluate(std::string_view sql, SchemaRef schema);
 
 }  // namespace quorlane::bindings

@@ -21,6 +21,8 @@
 #include "engine/safety/scanner.hpp"
 #include "engine/dbt/parser.hpp"
 #include "engine/glossary/resolve.hpp"
+#include "engine/explain/evaluate.hpp"
+#include "engine/explain/explain.hpp"
 #include "engine/rules/linter.hpp"
 #include "engine/rules/semantic/semantic.hpp"
 #include "engine/validate/result.hpp"
@@ -201,7 +203,42 @@ std::vector<Sample> samples() {
   lineage.default_database = "db";
   lineage.default_schema = "sch";
 
+  namespace ex = quorlane::explainer;
+  ex::Explanation explanation;
+  explanation.summary = "SELECT query";
+  for (std::uint8_t t = 0; t <= static_cast<std::uint8_t>(ex::StepType::EmptyRelation); ++t) {
+    ex::PlanStepEntry e;
+    e.step = t + 1u;
+    e.operation.type = static_cast<ex::StepType>(t);
+    e.operation.table = "t";
+    e.operation.columns_read = e.operation.filters = e.operation.group_by = e.operation.columns = {"a"};
+    e.operation.sort_keys = {{"a", false, true}};
+    e.operation.limit = 10;
+    if (t % 2) e.operation.offset = 5;
+    if (e.operation.type == ex::StepType::Subquery) e.operation.inner_steps = {explanation.plan_steps.front()};
+    if (t == 0) e.notes = "n";
+    explanation.plan_steps.push_back(std::move(e));
+  }
+  for (std::uint8_t t = 0; t <= static_cast<std::uint8_t>(ex::LineageSource::Type::Literal); ++t)
+    explanation.lineage.columns_output.push_back({"c", {static_cast<ex::LineageSource::Type>(t), "t", "a", "x"}});
+  explanation.lineage.tables = {"t"};
+  explanation.lineage.columns_read = {{"t", "a"}};
+  explanation.lineage.join_graph = {{"a", "b", ex::JoinKind::RightAnti, {{"a.x", "b.y"}}}, {"a", "b", ex::JoinKind::Cross, {}}};
+  explanation.cost_signals.unfiltered_scans = {"t"};
+  explanation.cost_signals.risk_flags = {{ex::RiskSeverity::Critical, "cross_join", "d"}};
+  explanation.suggestions = {{ex::SuggestionKind::ConsiderIndex, "m", ex::SuggestionPriority::High}};
+  ex::ExplainResult explained{true, explanation, {1, 1, validation.errors, validation.warnings}, {}};
+  ex::ExplainResult unexplained;
+  namespace ob = quorlane::observability;
+  ob::EvaluateResult evaluated{"SELECT 1", {1.0, 0.5, 1.0, 0.9, 0.97}, clean, lint, {1.0}, explained, ob::Grade::A, 3};
+  ob::EvaluateResult bare{"x", {0.0, 1.0, std::nan(""), 1.0, std::nan("")}, std::nullopt, std::nullopt, {std::nan("")},
+                          std::nullopt, ob::Grade::F, 0};
+
   return {
+      sample("explain", explained),
+      sample("explain, invalid", unexplained),
+      sample("evaluate", evaluated),
+      sample("evaluate, nothing optional", bare),
       sample("lint", lint),
       sample("lint, clean", li::LintResult{"", {}, 0, 0, true}),
       sample("semantic check",

@@ -1,0 +1,178 @@
+// The evaluation: four partial scores, their weighted sum and its grade.
+#include "engine/explain/evaluate.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "base/unicode.hpp"
+#include "engine/gsp/ast.hpp"
+#include "engine/gsp/parser.hpp"
+#include "engine/validate/validator.hpp"
+
+namespace quorlane::observability {
+
+std::string_view grade_name(Grade g) {
+  switch (g) {
+    case Grade::A: return "A";
+    case Grade::B: return "B";
+    case Grade::C: return "C";
+    case Grade::D: return "D";
+    case Grade::F: return "F";
+  }
+  return "F";
+}
+
+Grade grade_of(double overall) {
+  // Written as >= tests so that NaN, which passes none, falls through to F.
+  if (overall >= 0.9) return Grade::A;
+  if (overall >= 0.8) return Grade::B;
+  if (overall >= 0.7) return Grade::C;
+  if (overall >= 0.5) return Grade::D;
+  return Grade::F;
+}
+
+double style_score(const linter::LintResult& lint) {
+  // Penalties are added one by one in the order of the findings: the sum's last bits depend
+  // on that order, and so may the grade.
+  double style = 1.0;
+  for (const linter::LintFinding& f : lint.findings) {
+    switch (f.severity) {
+      case rules::Severity::Error: style += -0.2; break;
+      case rules::Severity::Warning: style += -0.1; break;
+      case rules::Severity::Info: style += -0.05; break;
+    }
+  }
+  return style < 0.0 ? 0.0 : style;
+}
+
+double plan_complexity(std::uint64_t complexity_score) {
+  const double c = 1.0 + static_cast<double>(complexity_score) / -10.0;
+  return std::clamp(c, 0.0, 1.0);
+}
+
+double overall_score(const QualityScores& s) {
+  return ((0.3 * s.syntax + 0.2 * s.style) + 0.2 * s.safety) + 0.3 * s.complexity;
+}
+
+std::string mask_literals_and_comments(std::string_view text) {
+  std::string out(text);
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  auto blank = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) out[k] = ' ';
+  };
+  while (i < n) {
+    if (text[i] == '\'') {
+      std::size_t j = i + 1;
+      while (j < n) {
+        if (text[j] == '\'') {
+          if (j + 1 < n && text[j + 1] == '\'') {
+            j += 2;
+            continue;
+          }
+          ++j;
+          break;
+        }
+        ++j;
+      }
+      blank(i, j);
+      i = j;
+    } else if (text.substr(i, 2) == "--") {
+      std::size_t j = text.find('\n', i);
+      if (j == std::string_view::npos) j = n;
+      blank(i, j);
+      i = j;
+    } else if (text.substr(i, 2) == "/*") {
+      std::size_t j = text.find("*/", i + 2);
+      j = j == std::string_view::npos ? n : j + 2;
+      blank(i, j);
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+bool has(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
+
+std::uint64_t occurrences(std::string_view text, std::string_view word) {
+  std::uint64_t count = 0;
+  for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + word.size())) ++count;
+  return count;
+}
+
+double statement_penalty(const gsp::Statement& s) {
+  if (s.as<gsp::Truncate>()) return 0.4;
+  if (s.as<gsp::Drop>()) return 0.5;
+  if (const auto* u = s.as<gsp::Update>(); u && !u->selection) return 0.3;
+  if (const auto* d = s.as<gsp::Delete>(); d && !d->selection) return 0.3;
+  if (s.as<gsp::Grant>() || s.as<gsp::Revoke>()) return 0.3;
+  return 0.0;
+}
+
+}  // namespace
+
+double safety_score(std::string_view sql) {
+  double score = 1.0;
+  const std::string masked = base::to_upper_full(mask_literals_and_comments(sql));
+  auto parsed = gsp::parse_statements(sql, gsp::Dialect::Generic);
+  if (parsed && !parsed->empty()) {
+    for (const gsp::Statement& s : *parsed) score -= statement_penalty(s);
+  } else {
+    double penalty = 0.0;
+    if (has(masked, "DROP ")) penalty += 0.5;
+    if (has(masked, "TRUNCATE ")) penalty += 0.4;
+    if (has(masked, "DELETE ") && !has(masked, "WHERE")) penalty += 0.3;
+    if (has(masked, "UPDATE ") && !has(masked, "WHERE")) penalty += 0.3;
+    if (has(masked, "GRANT ") || has(masked, "REVOKE ")) penalty += 0.3;
+    score = 1.0 - penalty;
+  }
+  if (has(masked, "INTO OUTFILE") || has(masked, "INTO DUMPFILE")) score -= 0.4;
+  return score < 0.0 ? 0.0 : score;
+}
+
+double complexity_score(std::string_view sql) {
+  const std::string upper = base::to_upper_full(sql);
+  double d = 0.1 * static_cast<double>(occurrences(upper, " JOIN "));
+  const std::uint64_t selects = occurrences(upper, "SELECT");
+  if (selects > 1) d += 0.15 * static_cast<double>(selects - 1);
+  if (has(upper, " OVER(") || has(upper, " OVER (")) d += 0.1;
+  if (has(upper, " UNION ")) d += 0.1;
+  if (has(upper, "CROSS JOIN")) d += 0.2;
+  const double score = 1.0 - d;
+  return score < 0.0 ? 0.0 : score;
+}
+
+EvaluateResult evaluate(std::string_view sql, const schema::SchemaDefinition& schema, const EvaluateOptions& options) {
+  const auto start = std::chrono::steady_clock::now();
+  EvaluateResult out;
+  out.sql = std::string(sql);
+  QualityScores& s = out.scores;
+  if (options.validate) {
+    out.validation = validator::validate(sql, schema);
+    s.syntax = out.validation->valid ? 1.0 : 0.0;
+  } else {
+    s.syntax = 1.0;
+  }
+  if (options.lint) {
+    out.lint = linter::lint(sql, schema);
+    s.style = style_score(*out.lint);
+  }
+  s.safety = safety_score(sql);
+  out.safety.score = s.safety;
+  if (options.explain) {
+    out.explain = explainer::explain(sql, schema);
+    s.complexity = out.explain->explanation ? plan_complexity(out.explain->explanation->cost_signals.complexity_score)
+                                            : complexity_score(sql);
+  }
+  s.overall = overall_score(s);
+  out.overall_grade = grade_of(s.overall);
+  out.total_time_ms = explainer::elapsed_ms(start);
+  return out;
+}
+
+}  // namespace quorlane::observability

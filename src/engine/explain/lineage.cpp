@@ -1,0 +1,163 @@
+// Which tables and columns a plan reads, where its output columns come from, and how its
+// tables are joined, from the plan's own output schemas and join keys.
+#include <algorithm>
+#include <set>
+#include <string_view>
+#include <unordered_set>
+
+#include "engine/explain/explain.hpp"
+#include "engine/planner/plan/utils.hpp"
+#include "sql/stack.hpp"
+
+namespace quorlane::explainer {
+
+namespace pl = planner;
+
+namespace {
+
+// Views into the plan's qualifiers, which outlive the walk.
+using TableSet = std::unordered_set<std::string_view>;
+
+TableSet qualifier_tables(const pl::LogicalPlan& plan) {
+  TableSet out;
+  for (const pl::QualifiedField& f : plan.schema().fields())
+    if (f.qualifier) out.insert(f.qualifier->table());
+  return out;
+}
+
+enum class Side : std::uint8_t { None, Left, Right };
+
+Side column_side(const pl::Column& c, const TableSet& left, const TableSet& right) {
+  if (!c.relation) return Side::None;
+  if (left.count(c.relation->table())) return Side::Left;
+  if (right.count(c.relation->table())) return Side::Right;
+  return Side::None;
+}
+
+void add_join_pair(const pl::Column& l, const pl::Column& r, const TableSet& left, const TableSet& right,
+                   std::vector<ColumnPair>& out) {
+  const Side ls = column_side(l, left, right);
+  const Side rs = column_side(r, left, right);
+  if (ls == Side::Left && rs == Side::Right) out.emplace_back(column_text(l), column_text(r));
+  else if (ls == Side::Right && rs == Side::Left) out.emplace_back(column_text(r), column_text(l));
+}
+
+void collect_join_filter_pairs(const pl::ExprPtr& filter, const TableSet& left, const TableSet& right,
+                               std::vector<ColumnPair>& out) {
+  for (const pl::ExprPtr& term : pl::split_conjunction(filter)) {
+    const auto* eq = term->as<pl::BinaryExpr>();
+    if (!eq || eq->op != pl::Operator::Eq) continue;
+    const auto* l = eq->left->as<pl::Column>();
+    const auto* r = eq->right->as<pl::Column>();
+    if (l && r) add_join_pair(*l, *r, left, right, out);
+  }
+}
+
+// The text before the last ".", or the whole text.
+std::string table_of(const std::string& column) {
+  const std::size_t dot = column.rfind('.');
+  return dot == std::string::npos ? column : column.substr(0, dot);
+}
+
+std::optional<std::string> edge_input_name(const pl::LogicalPlan& plan) {
+  return vernatic::maybe_grow([&]() -> std::optional<std::string> {
+    if (const auto* scan = plan.as<pl::plan::TableScan>()) return scan->table_name.table();
+    if (const auto* alias = plan.as<pl::plan::SubqueryAlias>()) return alias->alias.table();
+    for (const pl::PlanPtr& input : plan.inputs())
+      if (auto name = edge_input_name(*input)) return name;
+    return std::nullopt;
+  });
+}
+
+struct LineageWalk {
+  ExplainLineage& out;
+  std::set<std::string> seen_tables;
+  std::set<std::pair<std::string, std::string>> seen_columns;
+
+  void join(const pl::LogicalPlan& plan, const pl::plan::Join& j, const std::vector<ColumnPair>& pairs,
+            const std::vector<ColumnRefPair>& inherited) {
+    const TableSet left = qualifier_tables(*j.left);
+    const TableSet right = qualifier_tables(*j.right);
+    std::vector<ColumnPair> local;
+    for (const auto& [l, r] : j.on) {
+      const auto* lc = l->as<pl::Column>();
+      const auto* rc = r->as<pl::Column>();
+      if (lc && rc) add_join_pair(*lc, *rc, left, right, local);
+    }
+    if (j.filter) collect_join_filter_pairs(j.filter, left, right, local);
+    const JoinKind kind = classify_join(plan, pairs);
+    // A join written as a comma or CROSS JOIN and linked by a WHERE equality is joined on the
+    // columns of that equality; naming the first table of each side would pair tables the
+    // query never links.
+    if (local.empty())
+      for (const auto& [l, r] : inherited) add_join_pair(*l, *r, left, right, local);
+    if (local.empty()) {
+      out.join_graph.push_back({edge_input_name(*j.left).value_or("left_input"),
+                                edge_input_name(*j.right).value_or("right_input"), kind, {}});
+      return;
+    }
+    const std::size_t first = out.join_graph.size();
+    for (ColumnPair& p : local) {
+      std::string lt = table_of(p.first), rt = table_of(p.second);
+      auto it = std::find_if(out.join_graph.begin() + static_cast<std::ptrdiff_t>(first), out.join_graph.end(),
+                             [&](const JoinEdge& e) { return e.left_table == lt && e.right_table == rt; });
+      if (it == out.join_graph.end()) {
+        out.join_graph.push_back({std::move(lt), std::move(rt), kind, {}});
+        it = out.join_graph.end() - 1;
+      }
+      it->on_columns.push_back(std::move(p));
+    }
+  }
+
+  void scan(const pl::LogicalPlan& plan, const pl::plan::TableScan& s) {
+    const std::string& t = s.table_name.table();
+    if (seen_tables.insert(t).second) out.tables.push_back(t);
+    for (const pl::QualifiedField& f : plan.schema().fields())
+      if (seen_columns.emplace(t, f.field.name()).second) out.columns_read.push_back({t, f.field.name()});
+  }
+
+  void node(const pl::LogicalPlan& plan, const std::vector<ColumnPair>& pairs,
+            const std::vector<ColumnRefPair>& inherited) {
+    vernatic::maybe_grow([&] {
+      std::vector<ColumnPair> passed;
+      std::vector<ColumnRefPair> passed_columns;
+      if (const auto* j = plan.as<pl::plan::Join>()) {
+        join(plan, *j, pairs, inherited);
+        passed = pairs;
+        passed_columns = inherited;
+      } else if (const auto* s = plan.as<pl::plan::TableScan>()) {
+        scan(plan, *s);
+      } else if (const auto* f = plan.as<pl::plan::Filter>()) {
+        passed = pairs;
+        collect_equality_pairs(*f->predicate, passed);
+        passed_columns = inherited;
+        collect_equality_columns(*f->predicate, passed_columns);
+      }
+      for (const pl::PlanPtr& input : plan.inputs()) node(*input, passed, passed_columns);
+    });
+  }
+};
+
+}  // namespace
+
+ExplainLineage analyze_plan(const pl::LogicalPlan& plan) {
+  ExplainLineage out;
+  LineageWalk walk{out, {}, {}};
+  walk.node(plan, {}, {});
+  for (const pl::QualifiedField& f : plan.schema().fields()) {
+    OutputColumnLineage c;
+    c.alias = f.field.name();
+    if (f.qualifier) {
+      c.source.type = LineageSource::Type::DirectRef;
+      c.source.table = f.qualifier->table();
+      c.source.column = f.field.name();
+    } else {
+      c.source.type = LineageSource::Type::Expression;
+      c.source.text = f.field.name();
+    }
+    out.columns_output.push_back(std::move(c));
+  }
+  return out;
+}
+
+}  // namespace quorlane::explainer

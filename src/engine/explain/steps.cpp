@@ -1,0 +1,410 @@
+// The numbered steps of a plan, and the small readings of plans and expressions the other
+// parts of an explanation share.
+#include <chrono>
+#include <set>
+
+#include "engine/explain/explain.hpp"
+#include "engine/planner/plan/utils.hpp"
+#include "engine/validate/validator.hpp"
+#include "sql/stack.hpp"
+
+namespace quorlane::explainer {
+
+namespace pl = planner;
+
+std::string_view step_type_name(StepType t) {
+  switch (t) {
+#define QL_STEP_TYPE(kind, name) \
+  case StepType::kind: return name;
+#include "engine/explain/explain.def"
+  }
+  return {};
+}
+std::string_view join_kind_name(JoinKind k) {
+  switch (k) {
+#define QL_JOIN_KIND(kind, name) \
+  case JoinKind::kind: return name;
+#include "engine/explain/explain.def"
+  }
+  return {};
+}
+std::string_view complexity_name(ComplexityLevel c) {
+  switch (c) {
+#define QL_COMPLEXITY(kind, name, lowest) \
+  case ComplexityLevel::kind: return name;
+#include "engine/explain/explain.def"
+  }
+  return {};
+}
+std::string_view risk_severity_name(RiskSeverity s) {
+  switch (s) {
+#define QL_RISK_SEVERITY(kind, name) \
+  case RiskSeverity::kind: return name;
+#include "engine/explain/explain.def"
+  }
+  return {};
+}
+std::string_view suggestion_kind_name(SuggestionKind k) {
+  switch (k) {
+#define QL_SUGGESTION_KIND(kind, name) \
+  case SuggestionKind::kind: return name;
+#include "engine/explain/explain.def"
+  }
+  return {};
+}
+std::string_view suggestion_priority_name(SuggestionPriority p) {
+  switch (p) {
+#define QL_SUGGESTION_PRIORITY(kind, name) \
+  case SuggestionPriority::kind: return name;
+#include "engine/explain/explain.def"
+  }
+  return {};
+}
+ComplexityLevel complexity_level(std::uint64_t score) {
+  constexpr std::uint64_t kLowest[] = {
+#define QL_COMPLEXITY(kind, name, lowest) lowest,
+#include "engine/explain/explain.def"
+  };
+  std::size_t level = 0;
+  while (level + 1 < std::size(kLowest) && score >= kLowest[level + 1]) ++level;
+  return static_cast<ComplexityLevel>(level);
+}
+
+std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  if (elapsed.count() <= 0) return 0;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+std::string column_text(const pl::Column& c) { return c.flat_name(); }
+
+std::uint64_t count_plan_nodes(const pl::LogicalPlan& plan) {
+  return vernatic::maybe_grow([&] {
+    std::uint64_t n = 1;
+    for (const pl::PlanPtr& input : plan.inputs()) n += count_plan_nodes(*input);
+    return n;
+  });
+}
+
+void collect_equality_columns(const pl::Expr& e, std::vector<ColumnRefPair>& out) {
+  // An AND chain of any bracketing reads as its operands left to right; nothing else is
+  // descended into.
+  const pl::BinaryExpr* top = e.as<pl::BinaryExpr>();
+  if (top && top->op == pl::Operator::And) {
+    for (const pl::ExprPtr& side : {top->left, top->right})
+      for (const pl::ExprPtr& term : pl::split_binary(side, pl::Operator::And)) collect_equality_columns(*term, out);
+    return;
+  }
+  if (!top || top->op != pl::Operator::Eq) return;
+  const auto* l = top->left->as<pl::Column>();
+  const auto* r = top->right->as<pl::Column>();
+  if (l && r) out.emplace_back(l, r);
+}
+
+void collect_equality_pairs(const pl::Expr& e, std::vector<ColumnPair>& out) {
+  std::vector<ColumnRefPair> columns;
+  collect_equality_columns(e, columns);
+  for (const auto& [l, r] : columns) out.emplace_back(column_text(*l), column_text(*r));
+}
+
+void collect_subquery_plans(const pl::Expr& e, std::vector<pl::PlanPtr>& out) {
+  vernatic::maybe_grow([&] {
+    e.visit([&](const auto& n) {
+      using T = std::decay_t<decltype(n)>;
+      if constexpr (std::is_same_v<T, pl::Alias> || std::is_same_v<T, pl::Not> || std::is_same_v<T, pl::Cast> ||
+                    std::is_same_v<T, pl::TryCast>) {
+        collect_subquery_plans(*n.expr, out);
+      } else if constexpr (std::is_same_v<T, pl::BinaryExpr>) {
+        // Long chains of one operator are walked as a list.
+        for (const pl::ExprPtr& operand : pl::split_binary(n.left, n.op)) collect_subquery_plans(*operand, out);
+        for (const pl::ExprPtr& operand : pl::split_binary(n.right, n.op)) collect_subquery_plans(*operand, out);
+      } else if constexpr (std::is_same_v<T, pl::Case>) {
+        if (n.operand) collect_subquery_plans(*n.operand, out);
+        for (const pl::WhenThen& wt : n.when_then) {
+          collect_subquery_plans(*wt.when, out);
+          collect_subquery_plans(*wt.then, out);
+        }
+        if (n.else_expr) collect_subquery_plans(*n.else_expr, out);
+      } else if constexpr (std::is_same_v<T, pl::Exists> || std::is_same_v<T, pl::ScalarSubquery>) {
+        out.push_back(n.subquery.plan);
+      } else if constexpr (std::is_same_v<T, pl::InSubquery>) {
+        out.push_back(n.subquery.plan);
+        collect_subquery_plans(*n.expr, out);
+      }
+    });
+  });
+}
+
+std::vector<const PlanStepEntry*> flatten_plan_steps(const std::vector<PlanStepEntry>& steps) {
+  std::vector<const PlanStepEntry*> out;
+  // Subquery nesting is bounded by the parser's nesting limit, but an explicit stack costs
+  // nothing and keeps hand-built step lists safe too.
+  std::vector<std::pair<const std::vector<PlanStepEntry>*, std::size_t>> stack{{&steps, 0}};
+  while (!stack.empty()) {
+    auto& [list, i] = stack.back();
+    if (i == list->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const PlanStepEntry& entry = (*list)[i++];
+    out.push_back(&entry);
+    if (entry.operation.type == StepType::Subquery) stack.emplace_back(&entry.operation.inner_steps, 0);
+  }
+  return out;
+}
+
+namespace {
+
+std::set<std::string> schema_column_names(const pl::LogicalPlan& plan) {
+  std::set<std::string> names;
+  for (const pl::QualifiedField& f : plan.schema().fields()) {
+    names.insert(f.field.name());
+    if (f.qualifier) names.insert(f.flat_name());
+  }
+  return names;
+}
+
+JoinKind kind_of(pl::JoinType t) {
+  switch (t) {
+    case pl::JoinType::Inner:
+    case pl::JoinType::LeftMark: return JoinKind::Inner;
+    case pl::JoinType::Left: return JoinKind::Left;
+    case pl::JoinType::Right: return JoinKind::Right;
+    case pl::JoinType::Full: return JoinKind::Full;
+    case pl::JoinType::LeftSemi: return JoinKind::LeftSemi;
+    case pl::JoinType::RightSemi: return JoinKind::RightSemi;
+    case pl::JoinType::LeftAnti: return JoinKind::LeftAnti;
+    case pl::JoinType::RightAnti: return JoinKind::RightAnti;
+  }
+  return JoinKind::Inner;
+}
+
+std::optional<std::string> step_input_name(const pl::LogicalPlan& plan) {
+  if (const auto* scan = plan.as<pl::plan::TableScan>()) return scan->table_name.table();
+  if (const auto* alias = plan.as<pl::plan::SubqueryAlias>()) return alias->alias.table();
+  if (plan.is<pl::plan::Join>()) return std::nullopt;
+  std::vector<pl::PlanPtr> inputs = plan.inputs();
+  if (inputs.size() == 1) return step_input_name(*inputs.front());
+  return std::nullopt;
+}
+
+// A literal of an integer type, not null, that fits the unsigned field.
+std::optional<std::uint64_t> row_count(const pl::ExprPtr& e) {
+  if (!e) return std::nullopt;
+  const auto* literal = e->as<pl::Literal>();
+  if (!literal || literal->value.is_null() || !literal->value.data_type().is_integer()) return std::nullopt;
+  if (auto u = literal->value.as_uint64()) return u;
+  if (auto s = literal->value.as_int64(); s && *s >= 0) return static_cast<std::uint64_t>(*s);
+  return std::nullopt;
+}
+
+std::vector<std::string> displays(const std::vector<pl::ExprPtr>& exprs) {
+  std::vector<std::string> out;
+  out.reserve(exprs.size());
+  for (const pl::ExprPtr& e : exprs) out.push_back(pl::display(*e));
+  return out;
+}
+
+class StepWalk {
+ public:
+  explicit StepWalk(std::uint64_t& counter) : counter_(counter) {}
+
+  std::vector<PlanStepEntry> walk(const pl::LogicalPlan& plan, const std::vector<ColumnPair>& pairs, bool under) {
+    std::vector<PlanStepEntry> out;
+    walk_into(plan, pairs, under, out);
+    return out;
+  }
+
+  // Appends to the caller's list, so that a long chain of joins does not move its steps up
+  // once per level.
+  void walk_into(const pl::LogicalPlan& plan, const std::vector<ColumnPair>& pairs, bool under,
+                 std::vector<PlanStepEntry>& out) {
+    vernatic::maybe_grow([&] { node(plan, pairs, under, out); });
+  }
+
+ private:
+  void emit(std::vector<PlanStepEntry>& out, PlanStep step) {
+    PlanStepEntry entry;
+    entry.step = ++counter_;
+    entry.operation = std::move(step);
+    out.push_back(std::move(entry));
+  }
+
+  void emit_subquery_steps(const std::vector<pl::PlanPtr>& plans, std::vector<PlanStepEntry>& out) {
+    for (const pl::PlanPtr& p : plans) {
+      PlanStep s;
+      s.type = StepType::Subquery;
+      s.alias = "<subquery>";
+      s.inner_steps = walk(*p, {}, false);
+      emit(out, std::move(s));
+    }
+  }
+
+  void node(const pl::LogicalPlan& plan, const std::vector<ColumnPair>& pairs, bool under,
+            std::vector<PlanStepEntry>& out) {
+    if (const auto* alias = plan.as<pl::plan::SubqueryAlias>()) {
+      std::vector<PlanStepEntry> inner = walk(*alias->input, {}, false);
+      if (alias->input->is<pl::plan::TableScan>()) {
+        for (PlanStepEntry& e : inner) out.push_back(std::move(e));
+        return;
+      }
+      PlanStep s;
+      s.type = StepType::Subquery;
+      s.alias = alias->alias.table();
+      s.inner_steps = std::move(inner);
+      emit(out, std::move(s));
+      return;
+    }
+    if (const auto* join = plan.as<pl::plan::Join>()) {
+      walk_into(*join->left, pairs, false, out);
+      walk_into(*join->right, pairs, false, out);
+      PlanStep s;
+      s.type = StepType::Join;
+      s.left = step_input_name(*join->left).value_or("left_input");
+      s.right = step_input_name(*join->right).value_or("right_input");
+      s.join_type = classify_join(plan, pairs);
+      std::string condition;
+      for (const auto& [l, r] : join->on) {
+        if (!condition.empty()) condition += " AND ";
+        condition += pl::display(*l);
+        condition += " = ";
+        condition += pl::display(*r);
+      }
+      if (join->filter) {
+        if (!condition.empty()) condition += " AND ";
+        condition += pl::display(*join->filter);
+      }
+      s.condition = condition.empty() ? "no condition" : std::move(condition);
+      emit(out, std::move(s));
+      return;
+    }
+
+    std::vector<ColumnPair> passed;
+    if (const auto* filter = plan.as<pl::plan::Filter>()) {
+      passed = pairs;
+      collect_equality_pairs(*filter->predicate, passed);
+    }
+    bool flag = false;
+    if (const auto* d = plan.as<pl::plan::Distinct>())
+      flag = d->form == pl::plan::Distinct::Form::All && d->input->is<pl::plan::Union>();
+    for (const pl::PlanPtr& input : plan.inputs()) walk_into(*input, passed, flag, out);
+
+    PlanStep s;
+    plan.visit([&](const auto& n) {
+      using T = std::decay_t<decltype(n)>;
+      namespace p = pl::plan;
+      if constexpr (std::is_same_v<T, p::Projection>) {
+        std::vector<pl::PlanPtr> subs;
+        for (const pl::ExprPtr& e : n.exprs) collect_subquery_plans(*e, subs);
+        emit_subquery_steps(subs, out);
+        s.type = StepType::Projection;
+        s.columns = displays(n.exprs);
+        emit(out, std::move(s));
+      } else if constexpr (std::is_same_v<T, p::Filter>) {
+        std::vector<pl::PlanPtr> subs;
+        collect_subquery_plans(*n.predicate, subs);
+        emit_subquery_steps(subs, out);
+        s.type = StepType::Filter;
+        s.predicate = pl::display(*n.predicate);
+        emit(out, std::move(s));
+      } else if constexpr (std::is_same_v<T, p::Window>) {
+        s.type = StepType::Window;
+        if (!n.window_exprs.empty()) s.function = pl::display(*n.window_exprs.back());
+        for (const pl::ExprPtr& e : n.window_exprs) {
+          const auto* wf = e->as<pl::WindowFunction>();
+          if (!wf) continue;
+          s.function = pl::display(*e);
+          s.partition_by = displays(wf->partition_by);
+          for (const pl::SortExpr& o : wf->order_by) s.order_by.push_back(pl::display(*o.expr));
+          break;
+        }
+        emit(out, std::move(s));
+      } else if constexpr (std::is_same_v<T, p::Aggregate>) {
+        s.type = StepType::Aggregate;
+        s.group_by = displays(n.group_exprs);
+        s.functions = displays(n.aggr_exprs);
+        emit(out, std::move(s));
+      } else if constexpr (std::is_same_v<T, p::Sort>) {
+        s.type = StepType::Sort;
+        for (const pl::SortExpr& o : n.exprs) s.sort_keys.push_back({pl::display(*o.expr), o.asc, o.nulls_first});
+        emit(out, std::move(s));
+      } else if constexpr (std::is_same_v<T, p::Limit>) {
+        s.type = StepType::Limit;
+        s.limit = row_count(n.fetch);
+        s.offset = row_count(n.skip);
+        emit(out, std::move(s));
+      } else if constexpr (std::is_same_v<T, p::Union>) {
+        s.type = StepType::Union;
+        s.all = !under;
+        s.branches = n.branches.size();
+        emit(out, std::move(s));
+      } else if constexpr (std::is_same_v<T, p::Distinct>) {
+        s.type = StepType::Distinct;
+        emit(out, std::move(s));
+      } else if constexpr (std::is_same_v<T, p::EmptyRelation>) {
+        s.type = StepType::EmptyRelation;
+        emit(out, std::move(s));
+      } else if constexpr (std::is_same_v<T, p::TableScan>) {
+        s.type = StepType::TableScan;
+        s.table = n.table_name.table();
+        for (const pl::QualifiedField& f : plan.schema().fields()) s.columns_read.push_back(f.field.name());
+        s.filters = displays(n.filters);
+        emit(out, std::move(s));
+      }
+      // Every other kind only passes on the steps of its inputs.
+    });
+  }
+
+  std::uint64_t& counter_;
+};
+
+}  // namespace
+
+std::vector<PlanStepEntry> collect_plan_steps(const pl::LogicalPlan& plan, std::uint64_t& counter,
+                                              const std::vector<ColumnPair>& pairs, bool union_under_distinct) {
+  return StepWalk(counter).walk(plan, pairs, union_under_distinct);
+}
+
+JoinKind classify_join(const pl::LogicalPlan& plan, const std::vector<ColumnPair>& pairs) {
+  const auto* join = plan.as<pl::plan::Join>();
+  if (!join) return JoinKind::Inner;
+  if (join->join_type != pl::JoinType::Inner || !join->on.empty() || join->filter) return kind_of(join->join_type);
+  std::set<std::string> left = schema_column_names(*join->left);
+  if (pairs.empty() || left.empty()) return JoinKind::Cross;
+  std::set<std::string> right = schema_column_names(*join->right);
+  for (const auto& [a, b] : pairs)
+    if ((left.count(a) && right.count(b)) || (right.count(a) && left.count(b))) return JoinKind::Inner;
+  return JoinKind::Cross;
+}
+
+Explanation explain_plan(const pl::LogicalPlan& plan) {
+  Explanation out;
+  std::uint64_t counter = 0;
+  out.plan_steps = collect_plan_steps(plan, counter, {}, false);
+  out.lineage = analyze_plan(plan);
+  FilterCoverage coverage = filter_coverage(plan);
+  out.cost_signals = cost_signals(out.plan_steps, coverage);
+  out.suggestions = suggestions(out.cost_signals, out.plan_steps);
+  out.summary = summary(out.lineage, out.cost_signals);
+  return out;
+}
+
+ExplainResult explain(std::string_view sql, const schema::SchemaDefinition& schema) {
+  const auto start = std::chrono::steady_clock::now();
+  validator::Validation v = validator::validate_sql(sql, schema);
+  ExplainResult out;
+  if (v.result.valid && v.plan) {
+    out.metadata.plan_node_count = count_plan_nodes(*v.plan);
+    out.explanation = explain_plan(*v.plan);
+    out.valid = true;
+  }
+  out.metadata.analysis_time_ms = elapsed_ms(start);
+  out.metadata.dialect = schema.dialect;
+  out.validation.error_count = v.result.errors.size();
+  out.validation.warning_count = v.result.warnings.size();
+  out.validation.errors = std::move(v.result.errors);
+  out.validation.warnings = std::move(v.result.warnings);
+  return out;
+}
+
+}  // namespace quorlane::explainer

@@ -1,0 +1,172 @@
+"""explain's joins against PostgreSQL's plan of the same query: for the 22 TPC-H queries and a corpus of joins of
+every kind, the tables scanned, the kinds of the joins, which tables are joined and on which columns agree with
+EXPLAIN (VERBOSE, COSTS OFF). The optimiser's join order is not compared: columns joined by equalities are taken
+as equivalence classes on both sides, so a planner that joins a to c where the query wrote a = b AND b = c agrees."""
+import pathlib
+import re
+
+import pytest
+import quorlane_core as q
+
+BENCH = pathlib.Path(__file__).resolve().parents[2] / "bench" / "corpus"
+SCHEMA_TEXT = (BENCH / "tpch_schema.yaml").read_text()
+SCHEMA = q.Schema.from_yaml(SCHEMA_TEXT)
+TPCH = sorted((BENCH / "tpch").glob("q*.sql"))
+
+JOINS = {
+    "inner": "SELECT o.o_orderkey, c.c_name FROM orders o JOIN customer c ON o.o_custkey = c.c_custkey",
+    "inner_reversed": "SELECT o.o_orderkey FROM orders o INNER JOIN customer c ON c.c_custkey = o.o_custkey",
+    "left": "SELECT c.c_name, o.o_orderkey FROM customer c LEFT JOIN orders o ON c.c_custkey = o.o_custkey",
+    "right": "SELECT c.c_name, o.o_orderkey FROM customer c RIGHT JOIN orders o ON c.c_custkey = o.o_custkey",
+    "full": "SELECT c.c_name, o.o_orderkey FROM customer c FULL OUTER JOIN orders o ON c.c_custkey = o.o_custkey",
+    "cross": "SELECT n.n_name, r.r_name FROM nation n CROSS JOIN region r",
+    "comma_where": "SELECT n_name, r_name FROM nation, region WHERE n_regionkey = r_regionkey",
+    "two_keys": "SELECT l.l_orderkey FROM lineitem l JOIN partsupp ps "
+                "ON l.l_partkey = ps.ps_partkey AND l.l_suppkey = ps.ps_suppkey",
+    "self_join": "SELECT a.n_name, b.n_name FROM nation a JOIN nation b ON a.n_regionkey = b.n_regionkey",
+    "chain": "SELECT c.c_name FROM customer c JOIN orders o ON c.c_custkey = o.o_custkey "
+             "JOIN lineitem l ON l.l_orderkey = o.o_orderkey LEFT JOIN supplier s ON s.s_suppkey = l.l_suppkey",
+    "mixed_outer": "SELECT n.n_name FROM region r LEFT JOIN nation n ON n.n_regionkey = r.r_regionkey "
+                   "FULL JOIN supplier s ON s.s_nationkey = n.n_nationkey",
+    "using": "SELECT a.n_name FROM nation a JOIN nation b USING (n_regionkey)",
+    "derived": "SELECT t.n_name FROM (SELECT n.n_name, r.r_name FROM nation n JOIN region r "
+               "ON n.n_regionkey = r.r_regionkey) t",
+    "join_filter": "SELECT o.o_orderkey FROM orders o JOIN customer c ON o.o_custkey = c.c_custkey "
+                   "AND c.c_acctbal > 0",
+}
+
+# ------------------------------------------------------------------ PostgreSQL's plan
+
+NODE = re.compile(r"^(?P<indent>\s*)(?:->\s+)?(?P<text>\S.*)$")
+SCAN = re.compile(r"(?:Seq Scan|Index Scan|Index Only Scan|Bitmap Heap Scan|Tid Scan) (?:Backward )?(?:using \S+ )?"
+                  r"on (?:\w+\.)?(?P<table>\w+)(?: (?P<alias>\w+))?")
+KINDS = r"(?: (?P<kind>Left|Right|Full|Semi|Anti|Right Semi|Right Anti))?"
+JOIN = re.compile(rf"^(?:(?:Hash|Merge){KINDS} Join|Nested Loop(?:{KINDS.replace('kind', 'nl_kind')} Join)?)$")
+CONDITION = re.compile(r"^(?:Hash Cond|Merge Cond|Join Filter|Index Cond|Filter): (?P<expr>.*)$")
+EQUALITY = re.compile(r"\(?\(?(?P<la>\w+)\.(?P<lc>\w+)\)? = \(?(?P<ra>\w+)\.(?P<rc>\w+)\)?")
+
+
+def pg_joins(lines):
+    """(tables, kinds, column equalities) of the plan outside SubPlans and InitPlans, whose joins belong to
+    expression subqueries; semi and anti joins are the planner's form of IN and EXISTS and are left out too."""
+    tables, kinds, equalities = set(), [], []
+    stack = []  # (indent, kind of node: "join" with its kind, "sub", or "other")
+    for line in lines:
+        m = NODE.match(line)
+        if not m:
+            continue
+        indent, text = len(m["indent"]), m["text"]
+        is_node = line.lstrip().startswith("->") or not stack
+        is_sub = re.match(r"^(SubPlan|InitPlan)\b", text) is not None
+        if is_node or is_sub:
+            while stack and stack[-1][0] >= indent:
+                stack.pop()
+            inside_sub = any(kind == "sub" for _, kind in stack)
+            scan = SCAN.search(text)
+            if scan:
+                tables.add(scan["table"])
+            join = JOIN.match(re.sub(r"\s+\(.*\)$", "", text))
+            kind = "sub" if is_sub else "other"
+            if join and not inside_sub:
+                jk = (join["kind"] or join["nl_kind"] or "Inner").lower()
+                if jk in ("inner", "left", "right", "full"):
+                    kind = ("join", jk)
+                    kinds.append("outer" if jk in ("left", "right") else jk)
+            stack.append((indent, kind))
+            continue
+        cond = CONDITION.match(text)
+        if cond and stack and isinstance(stack[-1][1], tuple):
+            for e in EQUALITY.finditer(cond["expr"]):
+                if e["la"] != e["ra"]:
+                    equalities.append((f"{e['la']}.{e['lc']}", f"{e['ra']}.{e['rc']}"))
+    return tables, kinds, equalities
+
+
+# ------------------------------------------------------------------ explain's side
+
+def walk_steps(steps):
+    for s in steps:
+        yield s
+        if s["operation"]["type"] == "subquery":
+            yield from walk_steps(s["operation"]["inner_steps"])
+
+
+def our_joins(sql):
+    r = q.explain(sql, SCHEMA)
+    assert r["valid"], r["validation"]["errors"]
+    e = r["explanation"]
+    tables = {s["operation"]["table"] for s in walk_steps(e["plan_steps"]) if s["operation"]["type"] == "table_scan"}
+    kinds, equalities, names = [], [], set()
+    for edge in e["lineage"]["join_graph"]:
+        kind = edge["join_type"]
+        kinds.append("outer" if kind in ("left", "right") else kind)
+        names |= {edge["left_table"], edge["right_table"]}
+        equalities += [tuple(pair) for pair in edge["on_columns"]]
+    return tables, kinds, equalities, names, e
+
+
+def classes(equalities, keep):
+    """The equivalence classes of the equated columns, as sets of alias.column, over the aliases in `keep`."""
+    parent = {}
+
+    def find(x):
+        while parent.setdefault(x, x) != x:
+            x = parent[x]
+        return x
+
+    for a, b in equalities:
+        if a.rsplit(".", 1)[0] in keep and b.rsplit(".", 1)[0] in keep:
+            parent[find(a)] = find(b)
+    groups = {}
+    for x in parent:
+        groups.setdefault(find(x), set()).add(x)
+    return {frozenset(g) for g in groups.values() if len(g) > 1}
+
+
+def joined_pairs(column_classes):
+    return {frozenset((a.rsplit(".", 1)[0], b.rsplit(".", 1)[0]))
+            for c in column_classes for a in c for b in c if a.rsplit(".", 1)[0] != b.rsplit(".", 1)[0]}
+
+
+@pytest.fixture(scope="module")
+def tpch_pg(engine_servers):
+    engine = engine_servers.get("postgres").database("explain")
+    engine.reset()
+    # Read by line: the flow mappings hold types such as DECIMAL(15, 2) that YAML would split at the comma.
+    tables = {}
+    for line in SCHEMA_TEXT.splitlines():
+        if m := re.match(r"^  (\w+):$", line):
+            tables[m[1]] = []
+        elif m := re.match(r"^\s+- \{name: (\w+), type: (.+)\}$", line):
+            tables[list(tables)[-1]].append(f"{m[1]} {m[2]}")
+    for name, columns in tables.items():
+        engine.script(f"CREATE TABLE {name} ({', '.join(columns)})")
+    return engine
+
+
+DIFFERENCES = {
+    "q19": "an equality under OR links no tables; PostgreSQL factors p_partkey = l_partkey out of the three ORed "
+           "conjunctions and hash-joins on it",
+}
+CASES = [pytest.param(p.read_text(), id=p.stem,
+                      marks=[pytest.mark.xfail(strict=True, reason=DIFFERENCES[p.stem])] if p.stem in DIFFERENCES else [])
+         for p in TPCH] + [pytest.param(sql, id=k) for k, sql in JOINS.items()]
+
+
+@pytest.mark.parametrize("sql", CASES)
+def test_joins_agree_with_postgres(tpch_pg, sql):
+    lines = [row[0] for row in tpch_pg.run("EXPLAIN (VERBOSE, COSTS OFF) " + sql)]
+    plan = "\n".join(lines)
+    pg_tables, pg_kinds, pg_equalities = pg_joins(lines)
+    tables, kinds, equalities, names, e = our_joins(sql)
+    assert tables == pg_tables, plan
+    # The aliases of the outer query: a table PostgreSQL pulled up from an IN or EXISTS is not joined in ours.
+    keep = names | {s["operation"]["table"] for s in e["plan_steps"] if s["operation"]["type"] == "table_scan"}
+    ours, theirs = classes(equalities, keep), classes(pg_equalities, keep)
+    assert ours == theirs, f"ours {ours}\nPostgreSQL {theirs}\n{plan}"
+    assert joined_pairs(ours) == joined_pairs(theirs)
+    # PostgreSQL turns a LEFT join into a RIGHT one by swapping its inputs; a cross join is a nested loop
+    # without condition, and an inner join linked only in WHERE is an inner join to it.
+    # Kinds are compared as sets: one join of ours may link several table pairs, and a join of the written
+    # order that no equality links yet is a cross join in ours and a nested loop or a reordered join there.
+    assert {"inner" if k == "cross" else k for k in kinds} == set(pg_kinds), f"ours {kinds}, PostgreSQL {pg_kinds}\n{plan}"
