@@ -71,8 +71,8 @@ inline constexpr auto kTargets = std::to_array<Target>({
     {"complete", run_complete},
     {"rewrite", run_rewrite},
     {"context", run_context},
-});
     {"explain", run_explain},
+});
 
 // Prints what broke and aborts, so that the fuzzer keeps the input; the replay test installs a
 // handler that throws instead. A handler never returns.
