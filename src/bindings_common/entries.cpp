@@ -49,10 +49,6 @@ BindingResult<Json> fix(std::string_view, SchemaRef, std::uint64_t) {
 BindingResult<Json> check_semantics(std::string_view, SchemaRef) {
   return run_entry({.name = "checkSemantics"}, not_built<Json>("check_semantics"));
 }
-BindingResult<Json> check_equivalence(std::string_view, std::string_view, SchemaRef, OptText dialect) {
-  return run_entry({.name = "checkEquivalence"}, not_built<Json>("check_equivalence"),
-                   check_optional_dialect(dialect));
-}
 BindingResult<Json> correct(std::string_view, SchemaRef) {
   return run_entry({.name = "correct"}, not_built<Json>("correct"));
 }

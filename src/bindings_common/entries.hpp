@@ -14,6 +14,7 @@
 #include "bindings_common/binding_error.hpp"
 #include "bindings_common/names.hpp"
 #include "bindings_common/schema_ops.hpp"
+#include "engine/equivalence/check.hpp"
 #include "engine/rules/linter.hpp"
 #include "engine/rules/tags/tagger.hpp"
 #include "engine/lineage/column_lineage.hpp"
@@ -69,8 +70,8 @@ BindingResult<Json> explain(std::string_view sql, SchemaRef schema);
 BindingResult<Json> fix(std::string_view sql, SchemaRef schema, std::uint64_t max_iterations);
 BindingResult<Json> check_policy(std::string_view sql, SchemaRef schema, std::string_view policy_json);
 BindingResult<Json> check_semantics(std::string_view sql, SchemaRef schema);
-BindingResult<Json> check_equivalence(std::string_view sql_a, std::string_view sql_b, SchemaRef schema,
-                                      OptText dialect);
+BindingResult<equivalence::EquivalenceResult> check_equivalence(std::string_view sql_a, std::string_view sql_b,
+                                                               SchemaRef schema, OptText dialect);
 BindingResult<Json> correct(std::string_view sql, SchemaRef schema);
 BindingResult<Json> evaluate(std::string_view sql, SchemaRef schema);
 
