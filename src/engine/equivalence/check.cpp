@@ -60,12 +60,12 @@ EquivalenceResult run_check(std::string_view sql_a, std::string_view sql_b, cons
   const LogicalPlan& a = *va.plan;
   const LogicalPlan& b = *vb.plan;
   Differences diffs;
+  const PrimaryKeyMap pks = collect_primary_keys(schema);
   const bool compatible = compare_output_column_count(a, b, diffs);
-  compare_output_sources(a, b, diffs);
+  compare_output_sources(a, b, pks, diffs);
   compare_tables(a, b, diffs);
   compare_filters(a, b, diffs);
   compare_joins(a, b, diffs);
-  const PrimaryKeyMap pks = collect_primary_keys(schema);
   compare_aggregation(a, b, pks, diffs);
   compare_deduplication(a, b, pks, diffs);
   compare_computed_outputs(a, b, diffs);

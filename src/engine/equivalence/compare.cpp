@@ -151,7 +151,19 @@ bool compare_output_column_count(const LogicalPlan& a, const LogicalPlan& b, Dif
   return compatible;
 }
 
+namespace {
+std::string aggregate_text(const ExprPtr& e, const LogicalPlan& input, const PrimaryKeyMap& pks);
+const PrimaryKeyMap kNoKeys;
+std::optional<std::string> resolve_column(const LogicalPlan& plan, const Column& column, const PrimaryKeyMap& pks);
+}  // namespace
+
 std::optional<std::string> resolve_source_column(const LogicalPlan& plan, const Column& column) {
+  return resolve_column(plan, column, kNoKeys);
+}
+
+namespace {
+std::optional<std::string> resolve_column(const LogicalPlan& plan, const Column& column, const PrimaryKeyMap& pks) {
+  const auto resolve_source_column = [&](const LogicalPlan& p, const Column& c) { return resolve_column(p, c, pks); };
   return vernatic::maybe_grow([&]() -> std::optional<std::string> {
     if (const auto* j = plan.as<plan::Join>()) {
       if (schema_has(*j->left, column)) return resolve_source_column(*j->left, column);
@@ -191,13 +203,21 @@ std::optional<std::string> resolve_source_column(const LogicalPlan& plan, const 
         if (column.relation && (!gc->relation || !gc->relation->resolved_eq(*column.relation))) continue;
         return resolve_source_column(*agg->input, *gc);
       }
+      // An aggregate's own output stands for the aggregate as the aggregation comparison sees it.
+      const bool plain_groups = std::none_of(agg->group_exprs.begin(), agg->group_exprs.end(),
+                                             [](const ExprPtr& g) { return g->is<GroupingSet>(); });
+      auto at = plan.schema().find(column.relation, column.name);
+      if (plain_groups && at && *at >= agg->group_exprs.size() &&
+          *at - agg->group_exprs.size() < agg->aggr_exprs.size())
+        return "agg:" + aggregate_text(strip_aliases(agg->aggr_exprs[*at - agg->group_exprs.size()]), *agg->input, pks);
     }
     return std::nullopt;
   });
 }
+}  // namespace
 
 namespace {
-std::optional<std::vector<std::string>> union_sources(const LogicalPlan& plan) {
+std::optional<std::vector<std::string>> union_sources(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
   const LogicalPlan* p = &plan;
   while (p && !p->is<plan::Union>()) {
     if (!(p->is<plan::Filter>() || p->is<plan::Sort>() || p->is<plan::SubqueryAlias>() || p->is<plan::Limit>() ||
@@ -208,7 +228,7 @@ std::optional<std::vector<std::string>> union_sources(const LogicalPlan& plan) {
   if (!p) return std::nullopt;
   std::vector<std::string> branches;
   for (const auto& b : p->as<plan::Union>()->branches) {
-    auto s = output_sources(*b);
+    auto s = output_sources(*b, pks);
     if (!s) return std::nullopt;
     branches.push_back(list_debug(*s));
   }
@@ -218,14 +238,14 @@ std::optional<std::vector<std::string>> union_sources(const LogicalPlan& plan) {
 }
 }  // namespace
 
-std::optional<std::vector<std::string>> output_sources(const LogicalPlan& plan) {
+std::optional<std::vector<std::string>> output_sources(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
   const LogicalPlan* p = &plan;
   const plan::Projection* proj = nullptr;
   while (p) {
     if ((proj = p->as<plan::Projection>())) break;
     if (!(p->is<plan::Filter>() || p->is<plan::Sort>() || p->is<plan::SubqueryAlias>() || p->is<plan::Limit>() ||
           p->is<plan::Distinct>()))
-      return union_sources(plan);
+      return union_sources(plan, pks);
     p = single_input(*p);
   }
   if (!proj) return std::nullopt;
@@ -236,7 +256,7 @@ std::optional<std::vector<std::string>> output_sources(const LogicalPlan& plan) 
   for (const auto& f : fields) {
     const ExprPtr e = canonicalize_expr(strip_one_alias(f));
     if (const auto* c = e->as<Column>()) {
-      auto src = resolve_source_column(*proj->input, *c);
+      auto src = resolve_column(*proj->input, *c, pks);
       out.push_back(src ? *src : "?" + folded_text(e));
     } else {
       out.push_back("=" + folded_text(e));
@@ -245,9 +265,9 @@ std::optional<std::vector<std::string>> output_sources(const LogicalPlan& plan) 
   return out;
 }
 
-void compare_output_sources(const LogicalPlan& a, const LogicalPlan& b, Differences& out) {
-  auto sa = output_sources(a);
-  auto sb = output_sources(b);
+void compare_output_sources(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& pks, Differences& out) {
+  auto sa = output_sources(a, pks);
+  auto sb = output_sources(b, pks);
   if (!sa || !sb) return;
   if (*sa != *sb)
     append(out, "columns", "Output columns map to different source columns: " + list_debug(*sa) + " vs " +

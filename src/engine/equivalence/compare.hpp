@@ -25,7 +25,8 @@ using PrimaryKeyMap = std::map<std::string, std::set<std::string>>;
 void walk_plan(const LogicalPlan& plan, const std::function<void(const LogicalPlan&)>& visit);
 
 bool compare_output_column_count(const LogicalPlan& a, const LogicalPlan& b, Differences& out);
-void compare_output_sources(const LogicalPlan& a, const LogicalPlan& b, Differences& out);
+// Position by position; the primary keys let COUNT(DISTINCT key) read as COUNT(key).
+void compare_output_sources(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& keys, Differences& out);
 void compare_tables(const LogicalPlan& a, const LogicalPlan& b, Differences& out);
 void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& out);
 void compare_joins(const LogicalPlan& a, const LogicalPlan& b, Differences& out);
@@ -37,7 +38,7 @@ void compare_limit_and_order(const LogicalPlan& a, const LogicalPlan& b, std::st
 
 // Helpers the comparisons share, open for tests.
 const std::vector<planner::ExprPtr>* top_projection(const LogicalPlan& plan);
-std::optional<std::vector<std::string>> output_sources(const LogicalPlan& plan);
+std::optional<std::vector<std::string>> output_sources(const LogicalPlan& plan, const PrimaryKeyMap& keys = {});
 std::optional<std::string> resolve_source_column(const LogicalPlan& plan, const planner::Column& column);
 std::map<std::string, std::size_t> table_scan_counts(const LogicalPlan& plan);
 std::string source_label(const LogicalPlan& plan);

@@ -304,14 +304,19 @@ std::vector<std::string> normalize_conjuncts(const ExprPtr& e) {
     if (replaced)
       for (auto& c : list) c = canonicalize_expr(c);
   }
-  // 12
+  // 12. The planner casts operands to a common type; a cast of NULL is NULL, so a column
+  // under casts is constrained as much as the bare column.
   {
+    const auto uncast = [](ExprPtr x) {
+      while (const auto* c = x->as<Cast>()) x = c->expr;
+      return x;
+    };
     std::set<std::string> constrained;
     for (const auto& c : list) {
       if (c->is<Column>()) constrained.insert(text(c));
       if (const auto* b = c->as<BinaryExpr>(); b && is_comparison(b->op)) {
-        if (b->left->is<Column>()) constrained.insert(text(b->left));
-        if (b->right->is<Column>()) constrained.insert(text(b->right));
+        if (ExprPtr l = uncast(b->left); l->is<Column>()) constrained.insert(text(l));
+        if (ExprPtr r = uncast(b->right); r->is<Column>()) constrained.insert(text(r));
       }
       if (const auto* n = c->as<Not>(); n && n->expr->is<Column>()) constrained.insert(text(n->expr));
       if (const auto* in = c->as<InList>(); in && in->expr->is<Column>()) constrained.insert(text(in->expr));
