@@ -7,6 +7,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/ascii.hpp"
 #include "engine/planner/functions/builtins.hpp"
 #include "sql/stack.hpp"
 
@@ -122,16 +123,7 @@ ExprPtr left_deep(const std::vector<ExprPtr>& terms, Operator op) {
   return out;
 }
 
-bool name_is(const ScalarFunction& f, std::string_view name) {
-  const std::string& n = f.func->name();
-  if (n.size() != name.size()) return false;
-  for (std::size_t i = 0; i < n.size(); ++i) {
-    char c = n[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != name[i]) return false;
-  }
-  return true;
-}
+bool name_is(const ScalarFunction& f, std::string_view name) { return base::ascii_lower(f.func->name()) == name; }
 
 // --- CASE, COALESCE and function calls ---
 

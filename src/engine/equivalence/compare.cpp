@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/equivalence/normal_form.hpp"
 #include "engine/gsp/dialect.hpp"
@@ -75,21 +76,8 @@ void append(Differences& out, std::string aspect, std::string description, Diffe
   out.push_back({std::move(aspect), std::move(description), s});
 }
 
-bool is_count_named(const AggregateFunction& f) {
-  const std::string& n = f.func->name();
-  return n.size() == 5 && (n[0] | 0x20) == 'c' && (n[1] | 0x20) == 'o' && (n[2] | 0x20) == 'u' &&
-         (n[3] | 0x20) == 'n' && (n[4] | 0x20) == 't';
-}
-
-bool name_ascii_is(const std::string& n, std::string_view want) {
-  if (n.size() != want.size()) return false;
-  for (std::size_t i = 0; i < n.size(); ++i) {
-    char c = n[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != want[i]) return false;
-  }
-  return true;
-}
+bool name_ascii_is(const std::string& n, std::string_view want) { return base::ascii_lower(n) == want; }
+bool is_count_named(const AggregateFunction& f) { return name_ascii_is(f.func->name(), "count"); }
 
 }  // namespace
 
@@ -527,20 +515,6 @@ bool has_non_commuting_arithmetic(const ExprPtr& e) {
   });
 }
 
-std::string white_space_collapsed(std::string_view s) {
-  std::string out;
-  bool blank = false;
-  for (char c : s) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-      blank = true;
-      continue;
-    }
-    if (blank && !out.empty()) out += ' ';
-    blank = false;
-    out += c;
-  }
-  return out;
-}
 }  // namespace
 
 std::vector<std::string> aggregation_signatures(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
@@ -607,7 +581,7 @@ std::set<std::string> computed_output_keys(const LogicalPlan& plan) {
         const ExprPtr c = canonicalize_expr(bare);
         if (c->is<Column>() || c->is<Wildcard>()) continue;
         std::string t = has_non_commuting_arithmetic(c)
-                            ? white_space_collapsed(base::to_lower_full(plain_expression_text(c)))
+                            ? single_spaced(base::to_lower_full(plain_expression_text(c)))
                             : folded_text(bare);
         out.insert(name + "=" + t);
       }

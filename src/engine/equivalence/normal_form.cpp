@@ -23,22 +23,6 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
   s = std::move(out);
 }
 
-std::string single_spaced(std::string_view s) {
-  std::string out;
-  bool pending_blank = false;
-  for (char ch : s) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-      pending_blank = true;
-      continue;
-    }
-    if (pending_blank && !out.empty()) out += ' ';
-    pending_blank = false;
-    out += ch;
-  }
-  return out;
-}
-
 const BinaryExpr* binary_of(const ExprPtr& e, Operator op) {
   const auto* b = e->as<BinaryExpr>();
   return b && b->op == op ? b : nullptr;
@@ -55,6 +39,22 @@ const ScalarValue* literal_value(const ExprPtr& e) {
 }
 
 }  // namespace
+
+std::string single_spaced(std::string_view s) {
+  std::string out;
+  bool pending_blank = false;
+  for (char ch : s) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+      pending_blank = true;
+      continue;
+    }
+    if (pending_blank && !out.empty()) out += ' ';
+    pending_blank = false;
+    out += ch;
+  }
+  return out;
+}
 
 std::string unify_count_forms(std::string text) {
   replace_all(text, "count(int64(1))", "count(*)");

@@ -21,6 +21,8 @@ std::vector<ExprPtr> flatten_disjuncts(const ExprPtr& e);
 std::vector<std::string> normalize_conjuncts(const ExprPtr& e);
 std::optional<std::string> predicate_text(const ExprPtr& e);
 
+// Runs of ASCII white space as one blank, none at the ends.
+std::string single_spaced(std::string_view text);
 std::string normalize_predicate_text(std::string_view text);
 void disjunct_display_texts(const ExprPtr& e, std::vector<std::string>& texts);
 bool names_differ_ignoring_case(std::string_view a, std::string_view b);
