@@ -503,7 +503,7 @@ std::string aggregate_text(const ExprPtr& e, const LogicalPlan& input, const Pri
       }
     }
   }
-  return unify_count_forms(base::to_lower_full(text(e)));
+  return unify_count_forms(fold_display(e));
 }
 
 bool has_non_commuting_arithmetic(const ExprPtr& e) {
@@ -580,9 +580,8 @@ std::set<std::string> computed_output_keys(const LogicalPlan& plan) {
         const ExprPtr bare = strip_aliases(inner);
         const ExprPtr c = canonicalize_expr(bare);
         if (c->is<Column>() || c->is<Wildcard>()) continue;
-        std::string t = has_non_commuting_arithmetic(c)
-                            ? single_spaced(base::to_lower_full(plain_expression_text(c)))
-                            : folded_text(bare);
+        std::string t = folded_text(bare);
+        if (has_non_commuting_arithmetic(c)) t = fold_text(c, plain_expression_text(protect_literals(c)));
         out.insert(name + "=" + t);
       }
     }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/unicode.hpp"
+#include "engine/planner/plan/plan.hpp"
 
 namespace quorlane::equivalence {
 
@@ -63,9 +64,48 @@ std::string unify_count_forms(std::string text) {
   return text;
 }
 
-std::string folded_text(const ExprPtr& e) {
-  return unify_count_forms(single_spaced(base::to_lower_full(text(canonicalize_expr(e)))));
+std::string protect_text(std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char ch : s) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 'A' && c <= 'Z') {
+      out += '^';
+      out += static_cast<char>(c - 'A' + 'a');
+    } else if (c == '^') {
+      out += "^^";
+    } else if (c == ' ') {
+      out += (!out.empty() && out.back() == ' ') ? "^_" : " ";
+    } else if (c < 0x20 || c >= 0x7f) {
+      out += '^';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
 }
+
+ExprPtr protect_literals(const ExprPtr& e) {
+  auto encoded = transform_up(e, [](const ExprPtr& node) -> planner::Result<ExprPtr> {
+    const auto* l = node->as<Literal>();
+    const std::string* v = l ? l->value.as_string() : nullptr;
+    if (!v || l->value.data_type().kind() != TypeKind::Utf8) return node;
+    return lit_utf8(protect_text(*v));
+  });
+  return encoded ? *encoded : e;
+}
+
+std::string fold_text(const ExprPtr& e, const std::string& shown) {
+  // A subquery shows its plan, literals and all, where the literal rewrite cannot reach.
+  if (!subquery_plans(*e).empty()) return protect_text(shown);
+  return single_spaced(base::to_lower_full(shown));
+}
+
+std::string fold_display(const ExprPtr& e) { return fold_text(e, text(protect_literals(e))); }
+
+std::string folded_text(const ExprPtr& e) { return unify_count_forms(fold_display(canonicalize_expr(e))); }
 
 ExprPtr negation_normal_form(const ExprPtr& e) {
   if (const auto* b = e->as<BinaryExpr>(); b && (b->op == Operator::And || b->op == Operator::Or)) {

@@ -12,6 +12,15 @@
 namespace quorlane::equivalence {
 
 std::string folded_text(const ExprPtr& e);
+// The display text lower-cased and single-spaced, except that letter case and blanks inside
+// string literals (and inside any subquery) survive: 'Open' and 'open' select other rows.
+std::string fold_display(const ExprPtr& e);
+// A text whose bytes survive lower-casing and blank collapsing: ^ escapes upper case, repeated
+// blanks, control and non-ASCII bytes.
+std::string protect_text(std::string_view s);
+// `e` with its text literals protected; fold_text folds a text shown of such an expression.
+ExprPtr protect_literals(const ExprPtr& e);
+std::string fold_text(const ExprPtr& e, const std::string& shown);
 std::string unify_count_forms(std::string text);
 ExprPtr negation_normal_form(const ExprPtr& e);
 ExprPtr negate_predicate(const ExprPtr& e);

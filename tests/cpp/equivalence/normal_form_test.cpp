@@ -69,7 +69,12 @@ TEST(PredicateText, JoinsConjunctsOrNothing) {
 
 TEST(FoldedText, CaseSpacesAndCountForms) {
   EXPECT_EQ(e::unify_count_forms("count(int64(1)) + count(int32(1)) + count(1)"), "count(*) + count(*) + count(*)");
-  EXPECT_EQ(e::folded_text(bin(col("Ab"), Operator::Gt, lit_utf8("X  Y"))), "ab > utf8(\"x y\")");
+  EXPECT_EQ(e::folded_text(bin(col("Ab"), Operator::Gt, lit_utf8("x y"))), "ab > utf8(\"x y\")");
+  EXPECT_EQ(e::folded_text(bin(col("Ab"), Operator::Gt, col("C"))), e::folded_text(bin(col("ab"), Operator::Gt, col("c"))));
+  // Inside a text literal, letter case and blanks select other rows.
+  EXPECT_NE(e::folded_text(eq(col("a"), lit_utf8("Open"))), e::folded_text(eq(col("a"), lit_utf8("open"))));
+  EXPECT_NE(e::folded_text(eq(col("a"), lit_utf8("x  y"))), e::folded_text(eq(col("a"), lit_utf8("x y"))));
+  EXPECT_NE(e::folded_text(eq(col("a"), lit_utf8("^x"))), e::folded_text(eq(col("a"), lit_utf8("X"))));
 }
 
 TEST(TextHelpers, NormalizePredicateText) {
