@@ -170,8 +170,8 @@ std::vector<std::string> normalize_conjuncts(const ExprPtr& e) {
   TextCacheScope cache;
   // 1, 2
   std::vector<ExprPtr> list;
-  for (const auto& piece : flatten_conjunction(negation_normal_form(e)))
-    for (const auto& atom : expand_filter_atom(piece))
+  for (const auto& term : flatten_conjunction(negation_normal_form(e)))
+    for (const auto& atom : expand_filter_atom(term))
       if (ExprPtr p = prepare_filter_predicate(atom)) list.push_back(p);
   auto make_false = [&] { list = {lit_bool(false)}; };
   // 3
