@@ -39,6 +39,7 @@ int run_complete(const std::uint8_t* data, std::size_t size);
 int run_rewrite(const std::uint8_t* data, std::size_t size);
 int run_context(const std::uint8_t* data, std::size_t size);
 int run_explain(const std::uint8_t* data, std::size_t size);
+int run_equivalence(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   std::string_view name;
@@ -72,6 +73,7 @@ inline constexpr auto kTargets = std::to_array<Target>({
     {"rewrite", run_rewrite},
     {"context", run_context},
     {"explain", run_explain},
+    {"equivalence", run_equivalence},
 });
 
 // Prints what broke and aborts, so that the fuzzer keeps the input; the replay test installs a

@@ -136,6 +136,7 @@ def main():
         dst = dialects[1] if len(dialects) > 1 else src
         for target in ("tokenize", "parse", "format", "roundtrip", "bind", "validate", "semantics", "rewrite", "explain"):
             write(out, target, bytes([src]) + text)
+        write(out, "equivalence", bytes([src]) + text)
         write(out, "transpile", bytes([src, dst]) + text)
         if b"CREATE" in text.upper():
             write(out, "ddl", bytes([src]) + text)

@@ -13,9 +13,5 @@ BindingResult<Json> generate_tests(std::string_view, SchemaRef) {
 BindingResult<Json> analyze_migration(std::string_view, SchemaRef) {
   return run_entry({.name = "analyzeMigration"}, not_built<Json>("analyze_migration"));
 }
-BindingResult<Json> check_equivalence(std::string_view, std::string_view, SchemaRef, OptText dialect) {
-  return run_entry({.name = "checkEquivalence"}, not_built<Json>("check_equivalence"),
-                   check_optional_dialect(dialect));
-}
 
 }  // namespace quorlane::bindings

@@ -20,6 +20,7 @@
 #include "engine/context/prune.hpp"
 #include "engine/explain/evaluate.hpp"
 #include "engine/explain/explain.hpp"
+#include "engine/equivalence/check.hpp"
 #include "engine/rules/linter.hpp"
 #include "engine/rules/semantic/semantic.hpp"
 #include "engine/rules/tags/tagger.hpp"
@@ -79,8 +80,8 @@ BindingResult<explainer::ExplainResult> explain(std::string_view sql, SchemaRef 
 BindingResult<fixer::FixResult> fix(std::string_view sql, SchemaRef schema, std::uint64_t max_iterations);
 BindingResult<Json> check_policy(std::string_view sql, SchemaRef schema, std::string_view policy_json);
 BindingResult<semantic::SemanticResult> check_semantics(std::string_view sql, SchemaRef schema);
-BindingResult<Json> check_equivalence(std::string_view sql_a, std::string_view sql_b, SchemaRef schema,
-                                      OptText dialect);
+BindingResult<equivalence::EquivalenceResult> check_equivalence(std::string_view sql_a, std::string_view sql_b,
+                                                               SchemaRef schema, OptText dialect);
 BindingResult<correction::CorrectionResult> correct(std::string_view sql, SchemaRef schema);
 BindingResult<observability::EvaluateResult> evaluate(std::string_view sql, SchemaRef schema);
 

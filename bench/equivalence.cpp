@@ -1,0 +1,62 @@
+// The equivalence check on SQL: two 20-join queries, and an OR chain of n equalities against the
+// IN list it means, with the chain's length growing; both should grow near linearly.
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "engine/equivalence/check.hpp"
+#include "engine/schema/model.hpp"
+
+namespace {
+
+using namespace quorlane;
+
+const schema::SchemaDefinition& schema_doc() {
+  static const schema::SchemaDefinition doc = [] {
+    std::string yaml = "tables:\n";
+    for (int i = 0; i < 21; ++i)
+      yaml += "  t" + std::to_string(i) + ":\n    columns:\n      - {name: id, type: INT}\n      - {name: v, type: INT}\n";
+    auto d = schema::from_yaml_str(yaml);
+    if (!d) throw std::runtime_error("benchmark schema does not load");
+    return *d;
+  }();
+  return doc;
+}
+
+std::string joins(int n, bool reversed) {
+  std::string sql = "SELECT t0.id FROM t0";
+  for (int i = 1; i <= n; ++i) {
+    const std::string t = "t" + std::to_string(i), prev = "t" + std::to_string(i - 1);
+    sql += " JOIN " + t + " ON " + (reversed ? prev + ".id = " + t + ".id" : t + ".id = " + prev + ".id");
+  }
+  return sql + " WHERE t0.v > 1";
+}
+
+void BM_TwentyJoins(benchmark::State& state) {
+  const std::string a = joins(20, false), b = joins(20, true);
+  for (auto _ : state) {
+    auto r = equivalence::check_equivalence(a, b, schema_doc());
+    if (!r.equivalent) state.SkipWithError("the two join orders should be equivalent");
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+void BM_OrChain(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::string a = "SELECT id FROM t0 WHERE v = 0", b = "SELECT id FROM t0 WHERE v IN (0";
+  for (int k = 1; k < n; ++k) a += " OR v = " + std::to_string(k), b += ", " + std::to_string(k);
+  b += ")";
+  for (auto _ : state) {
+    auto r = equivalence::check_equivalence(a, b, schema_doc());
+    if (!r.equivalent) state.SkipWithError("the chain and its IN list should be equivalent");
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetComplexityN(n);
+}
+
+}  // namespace
+
+BENCHMARK(BM_TwentyJoins)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrChain)->Arg(125)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_MAIN();

@@ -1,0 +1,783 @@
+// The canonical form. Every rule compares and orders operands by display text; the texts are
+// cached per node because the connective rules flatten and sort whole chains at every level.
+#include "engine/equivalence/canonical.hpp"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+#include "base/ascii.hpp"
+#include "engine/planner/functions/builtins.hpp"
+#include "sql/stack.hpp"
+
+namespace quorlane::equivalence {
+
+using namespace planner;
+
+namespace {
+
+struct TextCache {
+  int depth = 0;
+  std::unordered_map<const Expr*, std::string> texts;
+  std::vector<ExprPtr> keep;  // a cached node must not be freed and its address reused
+};
+thread_local TextCache tl_cache;
+
+}  // namespace
+
+TextCacheScope::TextCacheScope() { ++tl_cache.depth; }
+TextCacheScope::~TextCacheScope() {
+  if (--tl_cache.depth == 0) {
+    tl_cache.texts.clear();
+    tl_cache.keep.clear();
+  }
+}
+
+std::string text(const ExprPtr& e) {
+  if (tl_cache.depth == 0) return display(*e);
+  auto it = tl_cache.texts.find(e.get());
+  if (it != tl_cache.texts.end()) return it->second;
+  tl_cache.keep.push_back(e);
+  return tl_cache.texts.emplace(e.get(), display(*e)).first->second;
+}
+
+namespace {
+
+bool same_text(const ExprPtr& a, const ExprPtr& b) { return a == b || text(a) == text(b); }
+
+const ScalarValue* literal_value(const Expr& e) {
+  const auto* l = e.as<Literal>();
+  return l ? &l->value : nullptr;
+}
+
+const BinaryExpr* binary_of(const ExprPtr& e, std::optional<Operator> op = std::nullopt) {
+  const auto* b = e->as<BinaryExpr>();
+  if (!b || (op && b->op != *op)) return nullptr;
+  return b;
+}
+
+template <typename K>
+const ExprPtr* unary_operand(const ExprPtr& e) {
+  const auto* u = e->as<K>();
+  return u ? &u->expr : nullptr;
+}
+
+bool is_commutative(Operator op) {
+  switch (op) {
+    case Operator::Eq: case Operator::NotEq: case Operator::Plus: case Operator::Multiply: case Operator::And:
+    case Operator::Or: case Operator::BitwiseAnd: case Operator::BitwiseOr: case Operator::BitwiseXor:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<Operator> mirror(Operator op) {
+  switch (op) {
+    case Operator::Lt: return Operator::Gt;
+    case Operator::LtEq: return Operator::GtEq;
+    case Operator::Gt: return Operator::Lt;
+    case Operator::GtEq: return Operator::LtEq;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<Operator> complement(Operator op) {
+  switch (op) {
+    case Operator::Eq: return Operator::NotEq;
+    case Operator::NotEq: return Operator::Eq;
+    case Operator::Lt: return Operator::GtEq;
+    case Operator::LtEq: return Operator::Gt;
+    case Operator::Gt: return Operator::LtEq;
+    case Operator::GtEq: return Operator::Lt;
+    case Operator::IsDistinctFrom: return Operator::IsNotDistinctFrom;
+    case Operator::IsNotDistinctFrom: return Operator::IsDistinctFrom;
+    default: return std::nullopt;
+  }
+}
+
+Operator other_connective(Operator op) { return op == Operator::And ? Operator::Or : Operator::And; }
+
+ExprPtr true_lit() { return lit_bool(true); }
+ExprPtr false_lit() { return lit_bool(false); }
+
+bool is_column_or_literal(const Expr& e) { return e.is<Column>() || e.is<Literal>(); }
+
+void sort_by_text(std::vector<ExprPtr>& v) {
+  std::vector<std::pair<std::string, ExprPtr>> keyed;
+  keyed.reserve(v.size());
+  for (auto& e : v) keyed.emplace_back(text(e), e);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = keyed[i].second;
+}
+
+void dedup_adjacent(std::vector<ExprPtr>& v) {
+  v.erase(std::unique(v.begin(), v.end(), [](const ExprPtr& a, const ExprPtr& b) { return same_text(a, b); }),
+          v.end());
+}
+
+ExprPtr left_deep(const std::vector<ExprPtr>& terms, Operator op) {
+  ExprPtr out = terms.front();
+  for (std::size_t i = 1; i < terms.size(); ++i) out = binary(out, op, terms[i]);
+  return out;
+}
+
+bool name_is(const ScalarFunction& f, std::string_view name) { return base::ascii_lower(f.func->name()) == name; }
+
+// --- CASE, COALESCE and function calls ---
+
+ExprPtr build_coalesce_case(const std::vector<ExprPtr>& args, std::size_t from);
+
+ExprPtr coalesce_to_case(const std::vector<ExprPtr>& args, std::size_t from = 0) {
+  std::vector<ExprPtr> kept;
+  for (std::size_t i = from; i < args.size(); ++i)
+    if (!is_untyped_null(*args[i])) kept.push_back(args[i]);
+  return build_coalesce_case(kept, 0);
+}
+
+ExprPtr build_coalesce_case(const std::vector<ExprPtr>& args, std::size_t from) {
+  const std::size_t n = args.size() - from;
+  if (n == 0) return null_lit();
+  const ExprPtr& a1 = args[from];
+  if (is_column_or_literal(*a1)) {
+    bool all_same = true;
+    for (std::size_t i = from + 1; i < args.size() && all_same; ++i) all_same = same_text(args[i], a1);
+    if (all_same) return a1;
+  }
+  if (is_untyped_null(*a1)) return coalesce_to_case(args, from + 1);
+  if (n == 1) return a1;
+  return case_(nullptr, {WhenThen{is_not_null(a1), a1}}, build_coalesce_case(args, from + 1));
+}
+
+std::optional<ExprPtr> case_coalesce_equality(const ExprPtr& a, const ExprPtr& b) {
+  const auto* c = a->as<Case>();
+  if (!c || c->operand || c->when_then.size() != 1 || !c->else_expr || !is_non_null_literal(*b)) return std::nullopt;
+  if (!equal(*c->else_expr, *b)) return std::nullopt;
+  const ExprPtr* col_ = unary_operand<IsNotNull>(c->when_then[0].when);
+  if (!col_ || !(*col_)->is<Column>() || !equal(*c->when_then[0].then, **col_)) return std::nullopt;
+  return canonicalize_expr(or_(eq(*col_, b), is_null(*col_)));
+}
+
+std::optional<ExprPtr> simplify_case(const Case& c) {
+  const bool searched = c.operand == nullptr;
+  // C1, C2
+  if (searched && c.when_then.size() == 1 && c.else_expr) {
+    const ExprPtr* y = unary_operand<IsNull>(c.when_then[0].when);
+    if (y && same_text(*y, c.else_expr)) {
+      if (is_untyped_null(*c.when_then[0].then)) return *y;
+      return coalesce_to_case({c.else_expr, c.when_then[0].then});
+    }
+  }
+  // C3
+  if (c.else_expr) {
+    bool all = true;
+    for (const auto& wt : c.when_then) all = all && same_text(wt.then, c.else_expr);
+    if (all) return c.else_expr;
+  }
+  // C4
+  if (!searched) {
+    const ScalarValue* o = literal_value(*c.operand);
+    if (!o || o->is_null()) return std::nullopt;
+    std::vector<WhenThen> kept;
+    bool dropped = false;
+    for (const auto& wt : c.when_then) {
+      const ScalarValue* w = literal_value(*wt.when);
+      if (w && !w->is_null() && w->data_type() == o->data_type()) {
+        if (*w == *o) {
+          if (kept.empty()) return wt.then;
+          return case_(c.operand, kept, wt.then);
+        }
+        dropped = true;
+        continue;
+      }
+      kept.push_back(wt);
+    }
+    if (!kept.empty()) {
+      if (!dropped) return std::nullopt;
+      return case_(c.operand, kept, c.else_expr);
+    }
+    if (c.else_expr) return c.else_expr;
+    return std::nullopt;
+  }
+  if (c.when_then.size() == 1) {
+    const ExprPtr& w = c.when_then[0].when;
+    const ExprPtr& t = c.when_then[0].then;
+    // C5
+    if (c.else_expr && !(w->is<Literal>() && literal_value(*w)->data_type().kind() == TypeKind::Boolean &&
+                         !literal_value(*w)->is_null())) {
+      if (is_bool_literal(*t, true) && is_bool_literal(*c.else_expr, false)) return unary<ExprKind::IsTrue>(w);
+      if (is_bool_literal(*t, false) && is_bool_literal(*c.else_expr, true)) return unary<ExprKind::IsNotTrue>(w);
+    }
+    // C6
+    if (!c.else_expr || is_untyped_null(*c.else_expr)) {
+      const ExprPtr* y = unary_operand<IsNotNull>(w);
+      if (y && same_text(*y, t)) return *y;
+    }
+    // C7
+    if (c.else_expr) {
+      if (const ExprPtr* y = unary_operand<IsNotNull>(w);
+          y && is_untyped_null(*t) && is_column_or_literal(**y) && same_text(*y, c.else_expr))
+        return null_lit();
+      if (const ExprPtr* y = unary_operand<IsNull>(w);
+          y && is_untyped_null(*c.else_expr) && is_column_or_literal(**y) && same_text(*y, t))
+        return null_lit();
+    }
+  }
+  // C8
+  std::vector<WhenThen> kept;
+  bool changed = false;
+  ExprPtr new_else = c.else_expr;
+  for (const auto& wt : c.when_then) {
+    if (is_untyped_null(*wt.when) || is_bool_literal(*wt.when, false)) {
+      changed = true;
+      continue;
+    }
+    if (is_bool_literal(*wt.when, true)) {
+      changed = true;
+      new_else = wt.then;
+      break;
+    }
+    kept.push_back(wt);
+  }
+  if (!changed) return std::nullopt;
+  if (kept.empty()) return new_else ? new_else : null_lit();
+  return case_(nullptr, kept, new_else);
+}
+
+std::optional<ExprPtr> simplify_call(const ScalarFunction& f) {
+  const auto& args = f.args;
+  const bool coalesce = name_is(f, "coalesce");
+  const bool ifnull = name_is(f, "ifnull") || name_is(f, "nvl");
+  // F1
+  if ((coalesce && args.size() >= 2) || (ifnull && args.size() == 2)) {
+    if (is_column_or_literal(*args[0])) {
+      bool all = true;
+      for (std::size_t i = 1; i < args.size(); ++i) all = all && same_text(args[i], args[0]);
+      if (all) return args[0];
+    }
+  }
+  if (coalesce && !args.empty()) return coalesce_to_case(args);  // F2
+  if (ifnull && args.size() == 2) return coalesce_to_case(args);  // F3
+  if (name_is(f, "date") && args.size() == 1) return cast(args[0], DataType::date32());  // F4
+  if ((name_is(f, "greatest") || name_is(f, "least")) && args.size() >= 2) {  // F5
+    std::vector<ExprPtr> sorted = args;
+    sort_by_text(sorted);
+    bool same = true;
+    for (std::size_t i = 0; i < args.size(); ++i) same = same && text(sorted[i]) == text(args[i]);
+    if (same) return std::nullopt;
+    return call(f.func, std::move(sorted));
+  }
+  if (name_is(f, "nullif") && args.size() == 2) {  // F6
+    const ExprPtr& a = args[0];
+    const ExprPtr& b = args[1];
+    if (is_untyped_null(*b)) return a;
+    if (is_untyped_null(*a)) return null_lit();
+    if (text(canonicalize_expr(a)) == text(canonicalize_expr(b)) || same_text(a, b)) return null_lit();
+    ExprPtr x = a, y = b;
+    if (text(a) > text(b)) std::swap(x, y);
+    return case_(nullptr, {WhenThen{eq(x, y), null_lit()}}, a);
+  }
+  if (name_is(f, "lcase")) return call(builtin_lower(), args);  // F7
+  if (name_is(f, "ucase")) return call(builtin_upper(), args);
+  return std::nullopt;
+}
+
+// --- AND and OR ---
+
+bool has_absorbed_operand(Operator op, const ExprPtr& a, const ExprPtr& b) {
+  const BinaryExpr* x = binary_of(a, op);
+  return x && (same_text(x->left, b) || same_text(x->right, b));
+}
+
+std::optional<std::vector<ExprPtr>> disjunct_values_for_key(const ExprPtr& e, const std::string& key) {
+  if (const BinaryExpr* b = binary_of(e, Operator::Eq)) {
+    if (text(b->left) == key) return std::vector<ExprPtr>{b->right};
+    if (text(b->right) == key) return std::vector<ExprPtr>{b->left};
+    return std::nullopt;
+  }
+  if (const auto* in = e->as<InList>(); in && !in->negated && text(in->expr) == key) return in->list;
+  return std::nullopt;
+}
+
+std::optional<ExprPtr> merge_or_equalities(const ExprPtr& l, const ExprPtr& r) {
+  std::vector<std::pair<std::string, ExprPtr>> keys;
+  if (const BinaryExpr* b = binary_of(l, Operator::Eq)) {
+    keys.emplace_back(text(b->left), b->left);
+    keys.emplace_back(text(b->right), b->right);
+  } else if (const auto* in = l->as<InList>(); in && !in->negated) {
+    keys.emplace_back(text(in->expr), in->expr);
+  } else {
+    return std::nullopt;
+  }
+  for (const auto& [k, operand] : keys) {
+    auto vl = disjunct_values_for_key(l, k);
+    auto vr = disjunct_values_for_key(r, k);
+    if (vl && vr) {
+      std::vector<ExprPtr> right = *vr;
+      sort_by_text(right);
+      std::vector<ExprPtr> list = *vl;
+      list.insert(list.end(), right.begin(), right.end());
+      return in_list(operand, std::move(list), false);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<ExprPtr> simplify_connective(const BinaryExpr& b, const ExprPtr& node) {
+  const Operator op = b.op;
+  const Operator op1 = other_connective(op);
+  const ExprPtr& l = b.left;
+  const ExprPtr& r = b.right;
+  // B8
+  if (op == Operator::And) {
+    std::vector<ExprPtr> conj = flatten_conjunction(node);
+    if (conj.size() >= 2) {
+      std::vector<std::string> before;
+      for (auto& c : conj) before.push_back(text(c));
+      std::vector<ExprPtr> after = conj;
+      intersect_in_lists(after);
+      bool same = after.size() == before.size();
+      for (std::size_t i = 0; same && i < after.size(); ++i) same = text(after[i]) == before[i];
+      if (!same) {
+        sort_by_text(after);
+        for (auto& c : after) c = canonicalize_expr(c);
+        return left_deep(after, Operator::And);
+      }
+    }
+  }
+  // B9
+  {
+    std::vector<ExprPtr> ops;
+    flatten_operator_chain(node, op, ops);
+    if (ops.size() >= 3) {
+      sort_by_text(ops);
+      dedup_adjacent(ops);
+      ExprPtr candidate = ops.size() == 1 ? ops[0] : left_deep(ops, op);
+      if (text(candidate) != text(node)) return candidate;
+    }
+  }
+  // B10
+  if (const BinaryExpr* lb = binary_of(l, op1)) {
+    if (const BinaryExpr* rb = binary_of(r, op1)) {
+      const ExprPtr *c = nullptr, *u = nullptr, *v = nullptr;
+      if (same_text(lb->left, rb->left)) c = &lb->left, u = &lb->right, v = &rb->right;
+      else if (same_text(lb->left, rb->right)) c = &lb->left, u = &lb->right, v = &rb->left;
+      else if (same_text(lb->right, rb->left)) c = &lb->right, u = &lb->left, v = &rb->right;
+      else if (same_text(lb->right, rb->right)) c = &lb->right, u = &lb->left, v = &rb->left;
+      if (c) {
+        ExprPtr rest = same_text(*u, *v) ? *u : make_ordered_binary(*u, op, *v);
+        return make_ordered_binary(*c, op1, rest);
+      }
+    }
+  }
+  // B11
+  {
+    const ExprPtr* x = unary_operand<IsNull>(l);
+    const ExprPtr* y = unary_operand<IsNotNull>(r);
+    if (!x) {
+      x = unary_operand<IsNotNull>(l);
+      y = unary_operand<IsNull>(r);
+    }
+    if (x && y && same_text(*x, *y)) return op == Operator::Or ? true_lit() : false_lit();
+  }
+  // B12
+  for (int side = 0; side < 2; ++side) {
+    const ExprPtr& lit_side = side == 0 ? l : r;
+    const ExprPtr& x = side == 0 ? r : l;
+    const bool t = is_bool_literal(*lit_side, true);
+    const bool f = is_bool_literal(*lit_side, false);
+    if (!t && !f) continue;
+    if (op == Operator::And) return f ? false_lit() : x;
+    return t ? true_lit() : x;
+  }
+  if (same_text(l, r)) return l;  // B13
+  // B14
+  if (has_absorbed_operand(op1, r, l)) return l;
+  if (has_absorbed_operand(op1, l, r)) return r;
+  return std::nullopt;
+}
+
+std::optional<ExprPtr> simplify_binary(const BinaryExpr& b, const ExprPtr& node) {
+  const Operator op = b.op;
+  const ExprPtr& l = b.left;
+  const ExprPtr& r = b.right;
+  // B1: only literals of one exact type fold; two decimals of other scales may still be equal.
+  if (op == Operator::Eq || op == Operator::NotEq) {
+    const ScalarValue* a = literal_value(*l);
+    const ScalarValue* c = literal_value(*r);
+    if (a && c && !a->is_null() && !c->is_null() && a->data_type() == c->data_type()) {
+      const bool same = *a == *c;
+      return lit_bool(op == Operator::Eq ? same : !same);
+    }
+  }
+  if (op == Operator::Eq) {  // B2
+    if (auto x = case_coalesce_equality(l, r)) return x;
+    if (auto x = case_coalesce_equality(r, l)) return x;
+  }
+  // B3
+  switch (op) {
+    case Operator::Plus:
+      if (is_literal_zero(*l)) return r;
+      if (is_literal_zero(*r)) return l;
+      break;
+    case Operator::Minus:
+      if (is_literal_zero(*r)) return l;
+      break;
+    case Operator::Multiply:
+      if (is_literal_one(*l)) return r;
+      if (is_literal_one(*r)) return l;
+      break;
+    case Operator::Divide:
+      if (is_literal_one(*r)) return l;
+      break;
+    default:
+      break;
+  }
+  if (op == Operator::And) {  // B4
+    auto is_true_pair = [](const ExprPtr& a, const ExprPtr& c) -> std::optional<ExprPtr> {
+      if (const ExprPtr* y = unary_operand<IsNotNull>(c); y && same_text(a, *y)) return unary<ExprKind::IsTrue>(a);
+      return std::nullopt;
+    };
+    auto is_false_pair = [](const ExprPtr& a, const ExprPtr& c) -> std::optional<ExprPtr> {
+      const ExprPtr* x = unary_operand<Not>(a);
+      const ExprPtr* y = unary_operand<IsNotNull>(c);
+      if (x && y && same_text(*x, *y)) return unary<ExprKind::IsFalse>(*x);
+      return std::nullopt;
+    };
+    if (auto x = is_true_pair(l, r)) return x;
+    if (auto x = is_true_pair(r, l)) return x;
+    if (auto x = is_false_pair(l, r)) return x;
+    if (auto x = is_false_pair(r, l)) return x;
+  }
+  if (op == Operator::Or) {  // B5
+    const ExprPtr* x = unary_operand<IsFalse>(l);
+    const ExprPtr* y = unary_operand<IsTrue>(r);
+    if (!x || !y) {
+      x = unary_operand<IsTrue>(l);
+      y = unary_operand<IsFalse>(r);
+    }
+    if (x && y && same_text(*x, *y)) return is_not_null(*x);
+  }
+  if (op != Operator::And && op != Operator::Or) {
+    if (op == Operator::IsNotDistinctFrom && same_text(l, r)) return true_lit();  // B6
+    if (op == Operator::Eq || op == Operator::NotEq) {  // B7
+      for (int side = 0; side < 2; ++side) {
+        const ExprPtr& lit_side = side == 0 ? l : r;
+        const ExprPtr& x = side == 0 ? r : l;
+        const bool t = is_bool_literal(*lit_side, true);
+        const bool f = is_bool_literal(*lit_side, false);
+        if (!t && !f) continue;
+        if ((op == Operator::Eq) == t) return x;
+        return not_(x);
+      }
+    }
+  } else if (auto x = simplify_connective(b, node)) {
+    return x;  // B8 to B14
+  }
+  if (op == Operator::IsDistinctFrom && same_text(l, r)) return false_lit();  // B15
+  if (op == Operator::IsDistinctFrom || op == Operator::IsNotDistinctFrom) {  // B16
+    const ExprPtr* x = is_untyped_null(*l) ? &r : is_untyped_null(*r) ? &l : nullptr;
+    if (x) return op == Operator::IsDistinctFrom ? is_not_null(*x) : is_null(*x);
+  }
+  if (op == Operator::Or)  // B17
+    if (auto x = merge_or_equalities(l, r)) return x;
+  if (is_commutative(op) && text(l) > text(r)) return binary(r, op, l);  // B18
+  if (auto m = mirror(op); m && text(l) > text(r)) return binary(r, *m, l);  // B19
+  return std::nullopt;
+}
+
+std::optional<ExprPtr> simplify_not(const ExprPtr& x) {
+  if (const BinaryExpr* b = binary_of(x)) {
+    if (auto c = complement(b->op)) return binary(b->left, *c, b->right);  // N1
+    if (b->op == Operator::And || b->op == Operator::Or)  // N6
+      return make_ordered_binary(canonicalize_expr(not_(b->left)), other_connective(b->op),
+                                 canonicalize_expr(not_(b->right)));
+    return std::nullopt;
+  }
+  if (x->is<Like>() || x->is<SimilarTo>()) return negate_like(*x);  // N2
+  if (auto y = unary_operand<IsNotNull>(x)) return is_null(*y);  // N3
+  if (auto y = unary_operand<IsNull>(x)) return is_not_null(*y);
+  if (auto y = unary_operand<IsUnknown>(x)) return unary<ExprKind::IsNotUnknown>(*y);
+  if (auto y = unary_operand<IsNotTrue>(x)) return unary<ExprKind::IsTrue>(*y);
+  if (auto y = unary_operand<IsNotFalse>(x)) return unary<ExprKind::IsFalse>(*y);
+  if (auto y = unary_operand<IsNotUnknown>(x)) return unary<ExprKind::IsUnknown>(*y);
+  if (auto y = unary_operand<IsTrue>(x)) return expand_is_not_true(*y);  // N4
+  if (auto y = unary_operand<IsFalse>(x)) return expand_is_not_false(*y);
+  if (x->is<Between>()) return negate_between(*x);  // N5
+  if (x->is<InList>()) return negate_in_list(*x);
+  if (auto y = unary_operand<Not>(x)) return *y;  // N7
+  return std::nullopt;
+}
+
+std::optional<ExprPtr> simplify_in_list(const InList& in) {
+  std::vector<ExprPtr> list = in.list;
+  sort_by_text(list);
+  dedup_adjacent(list);
+  if (list.size() == 1) {
+    const Operator op = in.negated ? Operator::NotEq : Operator::Eq;
+    if (text(in.expr) <= text(list[0])) return binary(in.expr, op, list[0]);
+    return binary(list[0], op, in.expr);
+  }
+  if (in.negated && list.size() >= 2) {
+    std::vector<ExprPtr> terms;
+    for (auto& a : list) terms.push_back(binary(in.expr, Operator::NotEq, a));
+    return canonicalize_expr(left_deep(terms, Operator::And));
+  }
+  bool same = list.size() == in.list.size();
+  for (std::size_t i = 0; same && i < list.size(); ++i) same = text(list[i]) == text(in.list[i]);
+  if (same) return std::nullopt;
+  return in_list(in.expr, std::move(list), in.negated);
+}
+
+std::optional<ExprPtr> simplify(const ExprPtr& e) {
+  if (const auto* b = e->as<BinaryExpr>()) return simplify_binary(*b, e);
+  if (const auto* n = e->as<Not>()) return simplify_not(n->expr);
+  if (const auto* u = e->as<IsNotNull>()) {  // I1
+    if (const ScalarValue* v = literal_value(*u->expr)) return lit_bool(!v->is_null());
+    return std::nullopt;
+  }
+  if (const auto* u = e->as<IsNull>()) {
+    if (const ScalarValue* v = literal_value(*u->expr)) return lit_bool(v->is_null());
+    return std::nullopt;
+  }
+  if (auto y = unary_operand<IsUnknown>(e)) return is_null(*y);  // I2
+  if (auto y = unary_operand<IsNotUnknown>(e)) return is_not_null(*y);
+  if (auto y = unary_operand<IsNotTrue>(e)) return expand_is_not_true(*y);  // I3
+  if (auto y = unary_operand<IsNotFalse>(e)) return expand_is_not_false(*y);
+  if (const auto* bt = e->as<Between>()) {  // W1
+    if (!bt->negated)
+      return canonicalize_expr(
+          and_(binary(bt->expr, Operator::GtEq, bt->low), binary(bt->expr, Operator::LtEq, bt->high)));
+    return canonicalize_expr(or_(binary(bt->expr, Operator::Lt, bt->low), binary(bt->expr, Operator::Gt, bt->high)));
+  }
+  if (const auto* c = e->as<Cast>()) {
+    if (const auto* inner = c->expr->as<Cast>(); inner && inner->type == c->type) return cast(inner->expr, c->type);
+    if (is_untyped_null(*c->expr)) return null_lit();
+    return std::nullopt;
+  }
+  if (const auto* c = e->as<Case>()) return simplify_case(*c);
+  if (const auto* f = e->as<ScalarFunction>()) return simplify_call(*f);
+  if (const auto* in = e->as<InList>()) return simplify_in_list(*in);
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool is_untyped_null(const Expr& e) {
+  const ScalarValue* v = literal_value(e);
+  return v && v->is_null() && v->data_type().is_null();
+}
+bool is_non_null_literal(const Expr& e) {
+  const ScalarValue* v = literal_value(e);
+  return v && !v->is_null();
+}
+bool is_bool_literal(const Expr& e, bool value) {
+  const ScalarValue* v = literal_value(e);
+  if (!v) return false;
+  auto b = v->as_bool();
+  return v->data_type().kind() == TypeKind::Boolean && b && *b == value;
+}
+
+bool is_literal_zero(const Expr& e) {
+  const ScalarValue* v = literal_value(e);
+  if (!v || v->is_null()) return false;
+  if (v->data_type().is_signed_integer()) return v->as_int64() == std::int64_t{0};
+  if (v->data_type().is_unsigned_integer()) return v->as_uint64() == std::uint64_t{0};
+  if (v->data_type().is_decimal()) return v->as_decimal() == Int128{0};
+  return false;
+}
+
+bool is_literal_one(const Expr& e) {
+  const ScalarValue* v = literal_value(e);
+  if (!v || v->is_null()) return false;
+  if (v->data_type().is_signed_integer()) return v->as_int64() == std::int64_t{1};
+  if (v->data_type().is_unsigned_integer()) return v->as_uint64() == std::uint64_t{1};
+  if (v->data_type().is_decimal()) {
+    const int scale = v->data_type().scale();
+    if (scale < 0) return false;
+    Int128 p = 1;
+    for (int i = 0; i < scale; ++i) {
+      if (p > (~(Int128(1) << 127)) / 10) return false;
+      p *= 10;
+    }
+    return v->as_decimal() == p;
+  }
+  return false;
+}
+
+ExprPtr make_ordered_binary(ExprPtr l, Operator op, ExprPtr r) {
+  if (is_commutative(op) && text(l) > text(r)) std::swap(l, r);
+  return binary(std::move(l), op, std::move(r));
+}
+
+void flatten_operator_chain(const ExprPtr& e, Operator op, std::vector<ExprPtr>& out) {
+  // Left-deep chains are the common shape: walk the left spine in a loop, keeping the right
+  // operands to visit afterwards.
+  std::vector<ExprPtr> pending{e};
+  while (!pending.empty()) {
+    ExprPtr cur = pending.back();
+    pending.pop_back();
+    std::vector<ExprPtr> rights;
+    while (const BinaryExpr* b = binary_of(cur, op)) {
+      rights.push_back(b->right);
+      cur = b->left;
+    }
+    out.push_back(cur);
+    for (auto& r : rights) pending.push_back(r);
+  }
+}
+
+std::vector<ExprPtr> flatten_conjunction(const ExprPtr& e) {
+  std::vector<ExprPtr> out;
+  flatten_operator_chain(e, Operator::And, out);
+  return out;
+}
+
+ExprPtr negate_like(const Expr& e) {
+  if (const auto* l = e.as<Like>()) {
+    Like c = *l;
+    c.negated = !c.negated;
+    return make_expr(std::move(c));
+  }
+  SimilarTo c = *e.as<SimilarTo>();
+  c.negated = !c.negated;
+  return make_expr(std::move(c));
+}
+ExprPtr negate_between(const Expr& e) {
+  Between c = *e.as<Between>();
+  c.negated = !c.negated;
+  return make_expr(std::move(c));
+}
+ExprPtr negate_in_list(const Expr& e) {
+  InList c = *e.as<InList>();
+  c.negated = !c.negated;
+  return make_expr(std::move(c));
+}
+ExprPtr expand_is_not_true(const ExprPtr& x) { return or_(not_(x), is_null(x)); }
+ExprPtr expand_is_not_false(const ExprPtr& x) { return or_(x, is_null(x)); }
+
+void intersect_in_lists(std::vector<ExprPtr>& conjuncts) {
+  std::map<std::string, std::vector<std::size_t>> groups;
+  for (std::size_t i = 0; i < conjuncts.size(); ++i)
+    if (const auto* in = conjuncts[i]->as<InList>(); in && !in->negated) groups[text(in->expr)].push_back(i);
+  std::vector<bool> removed(conjuncts.size(), false);
+  std::vector<std::pair<std::size_t, ExprPtr>> replacements;
+  for (const auto& [key, members] : groups) {
+    if (members.size() < 2) continue;
+    const auto* first = conjuncts[members[0]]->as<InList>();
+    std::vector<ExprPtr> survivors = first->list;
+    for (std::size_t m = 1; m < members.size(); ++m) {
+      std::vector<std::string> texts;
+      for (const auto& x : conjuncts[members[m]]->as<InList>()->list) texts.push_back(text(x));
+      std::erase_if(survivors, [&](const ExprPtr& x) {
+        return std::find(texts.begin(), texts.end(), text(x)) == texts.end();
+      });
+    }
+    sort_by_text(survivors);
+    dedup_adjacent(survivors);
+    if (survivors.empty()) {
+      conjuncts = {false_lit()};
+      return;
+    }
+    replacements.emplace_back(members[0], in_list(first->expr, std::move(survivors), false));
+    for (std::size_t m = 1; m < members.size(); ++m) removed[members[m]] = true;
+  }
+  for (auto& [pos, e] : replacements) conjuncts[pos] = e;
+  std::vector<ExprPtr> kept;
+  for (std::size_t i = 0; i < conjuncts.size(); ++i)
+    if (!removed[i]) kept.push_back(conjuncts[i]);
+  conjuncts = std::move(kept);
+}
+
+Simplified simplify_node(const ExprPtr& e) {
+  if (auto x = simplify(e)) return {*x, true};
+  return {e, false};
+}
+
+ExprPtr canonical_pass(const ExprPtr& e) {
+  auto out = transform_up(e, [](const ExprPtr& node) -> planner::Result<ExprPtr> { return simplify_node(node).expr; });
+  if (!out) return e;
+  return *out;
+}
+
+ExprPtr canonicalize_expr(const ExprPtr& e) {
+  return vernatic::maybe_grow([&]() -> ExprPtr {
+    TextCacheScope cache;
+    ExprPtr y = canonical_pass(e);
+    for (int i = 0; i < 16; ++i) {
+      ExprPtr z = canonical_pass(y);
+      if (text(z) == text(y)) return z;
+      y = z;
+    }
+    return y;
+  });
+}
+
+// --- filter predicate preparation ---
+
+std::vector<ExprPtr> expand_filter_atom(const ExprPtr& p) {
+  if (const auto* b = p->as<Between>()) {
+    if (!b->negated) return {binary(b->low, Operator::LtEq, b->expr), binary(b->expr, Operator::LtEq, b->high)};
+    return {or_(binary(b->expr, Operator::Lt, b->low), binary(b->expr, Operator::Gt, b->high))};
+  }
+  if (const auto* in = p->as<InList>(); in && in->negated && !in->list.empty()) {
+    std::vector<ExprPtr> out;
+    for (const auto& a : in->list) out.push_back(binary(in->expr, Operator::NotEq, a));
+    return out;
+  }
+  return {p};
+}
+
+ExprPtr strip_truth_test(const ExprPtr& e) {
+  if (auto x = unary_operand<IsTrue>(e)) return *x;
+  if (auto x = unary_operand<IsFalse>(e)) return not_(*x);
+  return e;
+}
+
+namespace {
+bool is_negation_of(const ExprPtr& x, const ExprPtr& maybe_not) {
+  const ExprPtr* y = unary_operand<Not>(maybe_not);
+  return y && same_text(*y, x);
+}
+bool is_tautology(const ExprPtr& e) {
+  if (is_bool_literal(*e, true)) return true;
+  const BinaryExpr* b = binary_of(e, Operator::Eq);
+  if (!b) return false;
+  const ScalarValue* l = literal_value(*b->left);
+  const ScalarValue* r = literal_value(*b->right);
+  // Equal values of one type only: a typeless comparison would call 1.0 = 1.00 unequal
+  // and, worse, two values of different types equal by accident.
+  return l && r && !l->is_null() && *l == *r;
+}
+}  // namespace
+
+ExprPtr excluded_middle_to_not_null(const ExprPtr& e) {
+  const BinaryExpr* b = binary_of(e, Operator::Or);
+  if (!b) return e;
+  if (is_negation_of(b->left, b->right)) return is_not_null(b->left);
+  if (is_negation_of(b->right, b->left)) return is_not_null(b->right);
+  return e;
+}
+
+ExprPtr self_equality_to_not_null(const ExprPtr& e) {
+  const BinaryExpr* b = binary_of(e, Operator::Eq);
+  if (b && b->left->is<Column>() && b->right->is<Column>() && same_text(b->left, b->right))
+    return is_not_null(b->left);
+  return e;
+}
+
+ExprPtr prepare_filter_predicate(const ExprPtr& atom) {
+  ExprPtr p = atom;
+  if (const auto* c = p->as<Case>(); c && !c->operand && c->when_then.size() == 1 && c->else_expr &&
+                                     is_bool_literal(*c->when_then[0].then, true) &&
+                                     is_bool_literal(*c->else_expr, false))
+    p = c->when_then[0].when;
+  p = self_equality_to_not_null(excluded_middle_to_not_null(strip_truth_test(p)));
+  if (is_tautology(p)) return nullptr;
+  p = canonicalize_expr(p);
+  if (is_tautology(p)) return nullptr;
+  return p;
+}
+
+}  // namespace quorlane::equivalence

@@ -1,0 +1,63 @@
+// The canonical form of planned expressions: a deterministic rewrite under which differently
+// written expressions with the same meaning (b > a and a < b, x IN (2, 1) and x = 1 OR x = 2,
+// COALESCE and its CASE) reach one display text. Pure: inputs are never changed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/planner/plan/expr.hpp"
+
+namespace quorlane::equivalence {
+
+using planner::Expr;
+using planner::ExprPtr;
+using planner::Operator;
+
+// The display text, cached per node while a canonicalisation or a check is running.
+std::string text(const ExprPtr& e);
+
+// Keeps the display-text cache alive for its lifetime (nested scopes share one cache).
+class TextCacheScope {
+ public:
+  TextCacheScope();
+  ~TextCacheScope();
+  TextCacheScope(const TextCacheScope&) = delete;
+  TextCacheScope& operator=(const TextCacheScope&) = delete;
+};
+
+ExprPtr canonicalize_expr(const ExprPtr& e);
+ExprPtr canonical_pass(const ExprPtr& e);
+struct Simplified {
+  ExprPtr expr;
+  bool changed = false;
+};
+Simplified simplify_node(const ExprPtr& e);
+
+ExprPtr make_ordered_binary(ExprPtr l, Operator op, ExprPtr r);
+bool is_literal_zero(const Expr& e);
+bool is_literal_one(const Expr& e);
+void flatten_operator_chain(const ExprPtr& e, Operator op, std::vector<ExprPtr>& out);
+std::vector<ExprPtr> flatten_conjunction(const ExprPtr& e);
+ExprPtr negate_like(const Expr& e);
+ExprPtr negate_between(const Expr& e);
+ExprPtr negate_in_list(const Expr& e);
+ExprPtr expand_is_not_true(const ExprPtr& x);
+ExprPtr expand_is_not_false(const ExprPtr& x);
+
+// Connective helpers the conjunct normal form shares.
+void intersect_in_lists(std::vector<ExprPtr>& conjuncts);
+
+// Literal tests.
+bool is_untyped_null(const Expr& e);
+bool is_non_null_literal(const Expr& e);
+bool is_bool_literal(const Expr& e, bool value);
+
+// Filter predicate preparation.
+std::vector<ExprPtr> expand_filter_atom(const ExprPtr& p);
+ExprPtr prepare_filter_predicate(const ExprPtr& atom);  // null: always true, dropped
+ExprPtr strip_truth_test(const ExprPtr& e);
+ExprPtr excluded_middle_to_not_null(const ExprPtr& e);
+ExprPtr self_equality_to_not_null(const ExprPtr& e);
+
+}  // namespace quorlane::equivalence

@@ -1,0 +1,115 @@
+#include "engine/equivalence/check.hpp"
+
+#include "base/unicode.hpp"
+#include "engine/equivalence/canonical.hpp"
+#include "engine/gsp/dialect.hpp"
+#include "engine/gsp/parser.hpp"
+#include "engine/textnorm/driver.hpp"
+#include "engine/textnorm/normalize.hpp"
+#include "engine/validate/validator.hpp"
+#include "sql/worker.hpp"
+
+namespace quorlane::equivalence {
+
+namespace {
+
+constexpr std::size_t kCheckStack = std::size_t{256} << 20;
+
+std::string lower_last(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return base::to_lower_full(dot == std::string_view::npos ? name : name.substr(dot + 1));
+}
+
+std::string failed(std::string_view which, const validator::ValidationResult& r) {
+  std::string out = "Query " + std::string(which) + " failed validation: ";
+  for (std::size_t i = 0; i < r.errors.size(); ++i) out += (i ? "; " : "") + r.errors[i].message;
+  return out;
+}
+
+// Only the first statement's plan is compared: a text of several statements is refused.
+std::size_t statement_count(std::string_view sql, SqlDialect dialect) {
+  auto parsed = gsp::parse_statements(sql, gsp::dialect_for_equivalence(dialect));
+  return parsed ? parsed->size() : 1;
+}
+
+EquivalenceResult run_check(std::string_view sql_a, std::string_view sql_b, const schema::SchemaDefinition& schema,
+                            SqlDialect dialect) {
+  const validator::Validation va = validator::validate_sql(sql_a, schema, dialect);
+  const validator::Validation vb = validator::validate_sql(sql_b, schema, dialect);
+  std::vector<std::string> reasons;
+  if (!va.result.valid || !va.plan) reasons.push_back(failed("A", va.result));
+  if (!vb.result.valid || !vb.plan) reasons.push_back(failed("B", vb.result));
+  if (!reasons.empty()) return undecidable(std::move(reasons));
+
+  if (sql_a != sql_b) {
+    const auto sa = stripped_before_planning(sql_a, schema, dialect);
+    const auto sb = stripped_before_planning(sql_b, schema, dialect);
+    // What was stripped is not in the plans, so equal lists do not make the pair decidable.
+    if (!sa.empty() || !sb.empty())
+      return undecidable({"Queries differ in a clause that is stripped before planning (e.g. MATCH_RECOGNIZE / "
+                          "PIVOT subquery value-source / ASOF / ClickHouse FINAL / Oracle (+) / postfix GROUPING "
+                          "SETS): " + list_debug(sa) + " vs " + list_debug(sb) + "; cannot decide equivalence soundly"});
+    const std::size_t na = statement_count(sql_a, dialect);
+    const std::size_t nb = statement_count(sql_b, dialect);
+    if (na != 1 || nb != 1)
+      return undecidable({"Only single statements can be compared: query A holds " + std::to_string(na) +
+                          ", query B holds " + std::to_string(nb)});
+  }
+
+  TextCacheScope cache;
+  const LogicalPlan& a = *va.plan;
+  const LogicalPlan& b = *vb.plan;
+  Differences diffs;
+  const PrimaryKeyMap pks = collect_primary_keys(schema);
+  const bool compatible = compare_output_column_count(a, b, diffs);
+  compare_output_sources(a, b, pks, diffs);
+  compare_tables(a, b, diffs);
+  compare_filters(a, b, diffs);
+  compare_joins(a, b, diffs);
+  compare_aggregation(a, b, pks, diffs);
+  compare_deduplication(a, b, pks, diffs);
+  compare_computed_outputs(a, b, diffs);
+  compare_limit_and_order(a, b, sql_a, sql_b, dialect, diffs);
+  return verdict(std::move(diffs), compatible);
+}
+
+}  // namespace
+
+PrimaryKeyMap collect_primary_keys(const schema::SchemaDefinition& schema) {
+  PrimaryKeyMap out;
+  for (const auto& [name, table] : schema.tables) {
+    if (!table.primary_key || table.primary_key->empty()) continue;
+    std::set<std::string> cols;
+    for (const auto& c : *table.primary_key) cols.insert(lower_last(c));
+    out[lower_last(name)] = std::move(cols);
+  }
+  return out;
+}
+
+std::vector<std::string> stripped_before_planning(std::string_view sql, const schema::SchemaDefinition& schema,
+                                                  SqlDialect dialect) {
+  std::vector<std::string> out;
+  std::string text(sql);
+  if (auto t = textnorm::normalize_interval_text(text)) text = std::move(*t);
+  if (auto t = textnorm::reparse_and_print(text)) {
+    out.emplace_back("aggregate FILTER");
+    text = std::move(*t);
+  }
+  if (textnorm::normalize_for_validation(text, dialect, schema.tables) == text) return out;
+  for (textnorm::PassId id : textnorm::sequence_passes(textnorm::sequence_for(dialect)))
+    if (!textnorm::pass_info(id).pending() && textnorm::run_pass(id, text) != text)
+      out.emplace_back(textnorm::pass_info(id).name);
+  if (out.empty() || (out.size() == 1 && out[0] == "aggregate FILTER")) out.emplace_back("schema rewrite");
+  return out;
+}
+
+EquivalenceResult check_equivalence(std::string_view sql_a, std::string_view sql_b,
+                                    const schema::SchemaDefinition& schema, std::optional<SqlDialect> dialect) {
+  const SqlDialect d = dialect.value_or(schema.dialect);
+  // Long AND/OR chains and deep plans recurse through the rules: run on a stack of our own.
+  auto r = vernatic::run_on_worker_stack(kCheckStack, [&] { return run_check(sql_a, sql_b, schema, d); });
+  if (r) return std::move(*r);
+  return undecidable({"The equivalence check could not run: " + r.error().message("cannot start its worker: {}", "its worker stopped")});
+}
+
+}  // namespace quorlane::equivalence

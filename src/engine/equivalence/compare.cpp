@@ -1,0 +1,777 @@
+// The comparisons over the two plans. Where a comparison reduces a plan to texts, the texts
+// keep apart whatever can give other rows: a difference left out here is a wrong "equivalent".
+#include "engine/equivalence/compare.hpp"
+
+#include <algorithm>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "engine/equivalence/normal_form.hpp"
+#include "engine/gsp/dialect.hpp"
+#include "engine/gsp/parser.hpp"
+#include "engine/planner/plan/function.hpp"
+#include "sql/stack.hpp"
+
+namespace quorlane::equivalence {
+
+using namespace planner;
+
+namespace {
+
+std::string last_segment(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return std::string(dot == std::string_view::npos ? name : name.substr(dot + 1));
+}
+std::string lower_last(std::string_view name) { return base::to_lower_full(last_segment(name)); }
+
+// Tables are told apart by their whole name as written: two schemas may hold a table of one name.
+std::string table_key(const TableReference& r) { return r.to_string(); }
+
+std::string join_texts(const std::vector<std::string>& v, std::string_view sep) {
+  std::string out;
+  for (std::size_t i = 0; i < v.size(); ++i) out += (i ? std::string(sep) : std::string()) + v[i];
+  return out;
+}
+
+ExprPtr strip_one_alias(const ExprPtr& e) {
+  if (const auto* a = e->as<Alias>()) return a->expr;
+  return e;
+}
+ExprPtr strip_aliases(ExprPtr e) {
+  while (const auto* a = e->as<Alias>()) e = a->expr;
+  return e;
+}
+
+const LogicalPlan* single_input(const LogicalPlan& p) {
+  const LogicalPlan* out = nullptr;
+  p.visit([&](const auto& n) {
+    int count = 0;
+    n.inputs(n, [&](const PlanPtr& i) {
+      ++count;
+      out = i.get();
+    });
+    if (count != 1) out = nullptr;
+  });
+  return out;
+}
+
+bool schema_has(const LogicalPlan& p, const Column& c) { return p.schema().find(c.relation, c.name).has_value(); }
+
+// The expression behind each output field of a projection, wildcards expanded to columns.
+std::vector<ExprPtr> projection_field_exprs(const plan::Projection& proj) {
+  std::vector<ExprPtr> out;
+  for (const auto& e : proj.exprs) {
+    if (const auto* w = e->as<Wildcard>()) {
+      auto fields = expand_wildcard(*w, *proj.input);
+      if (!fields) return {};
+      for (const auto& f : *fields) out.push_back(f.qualifier ? col(*f.qualifier, f.field.name()) : col(f.field.name()));
+    } else {
+      out.push_back(e);
+    }
+  }
+  return out;
+}
+
+void append(Differences& out, std::string aspect, std::string description, DifferenceSeverity s) {
+  out.push_back({std::move(aspect), std::move(description), s});
+}
+
+bool name_ascii_is(const std::string& n, std::string_view want) { return base::ascii_lower(n) == want; }
+bool is_count_named(const AggregateFunction& f) { return name_ascii_is(f.func->name(), "count"); }
+
+}  // namespace
+
+void walk_plan(const LogicalPlan& plan, const std::function<void(const LogicalPlan&)>& visit) {
+  vernatic::maybe_grow([&] {
+    visit(plan);
+    for (const auto& in : plan.inputs()) walk_plan(*in, visit);
+    for (const auto& e : plan.expressions())
+      for (const auto& sub : subquery_plans(*e)) walk_plan(*sub, visit);
+  });
+}
+
+// --- output columns and tables ---
+
+const std::vector<ExprPtr>* top_projection(const LogicalPlan& plan) {
+  const LogicalPlan* p = &plan;
+  while (p) {
+    if (const auto* proj = p->as<plan::Projection>()) return &proj->exprs;
+    if (!(p->is<plan::Filter>() || p->is<plan::Sort>() || p->is<plan::SubqueryAlias>() || p->is<plan::Limit>() ||
+          p->is<plan::Distinct>()))
+      return nullptr;
+    p = single_input(*p);
+  }
+  return nullptr;
+}
+
+bool compare_output_column_count(const LogicalPlan& a, const LogicalPlan& b, Differences& out) {
+  const auto& fa = a.schema().fields();
+  const auto& fb = b.schema().fields();
+  auto null_flags = [](const LogicalPlan& p) -> std::optional<std::vector<bool>> {
+    const auto* top = top_projection(p);
+    if (!top) return std::nullopt;
+    std::vector<bool> flags;
+    for (const auto& e : *top) flags.push_back(is_untyped_null(*canonicalize_expr(strip_aliases(e))));
+    return flags;
+  };
+  const auto na = null_flags(a);
+  const auto nb = null_flags(b);
+  if (fa.size() != fb.size()) {
+    append(out, "columns", "Different number of output columns: " + std::to_string(fa.size()) + " vs " +
+                               std::to_string(fb.size()), DifferenceSeverity::Structural);
+    return false;
+  }
+  std::vector<std::string> pairs;
+  for (std::size_t i = 0; i < fa.size(); ++i)
+    if (names_differ_ignoring_case(fa[i].field.name(), fb[i].field.name()))
+      pairs.push_back("'" + fa[i].field.name() + "' vs '" + fb[i].field.name() + "'");
+  if (!pairs.empty())
+    append(out, "columns", "Different output column names: " + join_texts(pairs, ", "), DifferenceSeverity::Minor);
+  bool compatible = true;
+  for (std::size_t i = 0; i < fa.size(); ++i) {
+    if (fa[i].field.data_type() == fb[i].field.data_type()) continue;
+    if (na && nb && i < na->size() && i < nb->size() && (*na)[i] && (*nb)[i]) continue;
+    append(out, "columns", "Column '" + fa[i].field.name() + "' has different types: " +
+                               fa[i].field.data_type().debug() + " vs " + fb[i].field.data_type().debug(),
+           DifferenceSeverity::Semantic);
+    compatible = false;
+  }
+  return compatible;
+}
+
+namespace {
+std::string aggregate_text(const ExprPtr& e, const LogicalPlan& input, const PrimaryKeyMap& pks);
+const PrimaryKeyMap kNoKeys;
+std::optional<std::string> resolve_column(const LogicalPlan& plan, const Column& column, const PrimaryKeyMap& pks);
+}  // namespace
+
+std::optional<std::string> resolve_source_column(const LogicalPlan& plan, const Column& column) {
+  return resolve_column(plan, column, kNoKeys);
+}
+
+namespace {
+std::optional<std::string> resolve_column(const LogicalPlan& plan, const Column& column, const PrimaryKeyMap& pks) {
+  const auto resolve_source_column = [&](const LogicalPlan& p, const Column& c) { return resolve_column(p, c, pks); };
+  return vernatic::maybe_grow([&]() -> std::optional<std::string> {
+    if (const auto* j = plan.as<plan::Join>()) {
+      if (schema_has(*j->left, column)) return resolve_source_column(*j->left, column);
+      if (schema_has(*j->right, column)) return resolve_source_column(*j->right, column);
+      return std::nullopt;
+    }
+    if (const auto* proj = plan.as<plan::Projection>()) {
+      // By the output field the column names, qualifier included: two outputs may share a name.
+      auto at = plan.schema().find(column.relation, column.name);
+      const std::vector<ExprPtr> fields = projection_field_exprs(*proj);
+      if (!at || *at >= fields.size()) return std::nullopt;
+      const ExprPtr inner = strip_aliases(fields[*at]);
+      if (const auto* c = inner->as<Column>()) return resolve_source_column(*proj->input, *c);
+      return std::nullopt;
+    }
+    if (plan.is<plan::Filter>() || plan.is<plan::Window>() || plan.is<plan::Sort>() || plan.is<plan::Limit>() ||
+        plan.is<plan::Distinct>()) {
+      if (const auto* d = plan.as<plan::Distinct>(); d && d->form == plan::Distinct::Form::On) return std::nullopt;
+      const LogicalPlan* in = single_input(plan);
+      if (!in || !schema_has(*in, column)) return std::nullopt;
+      return resolve_source_column(*in, column);
+    }
+    if (const auto* s = plan.as<plan::SubqueryAlias>()) {
+      Column bare{std::nullopt, column.name};
+      if (!schema_has(*s->input, bare)) return std::nullopt;
+      return resolve_source_column(*s->input, bare);
+    }
+    if (const auto* scan = plan.as<plan::TableScan>()) {
+      if (!schema_has(plan, column)) return std::nullopt;
+      return table_key(scan->table_name) + "." + lower_last(column.name);
+    }
+    if (const auto* agg = plan.as<plan::Aggregate>()) {
+      // A grouping key that is a plain column passes its input's value through unchanged.
+      for (const auto& g : agg->group_exprs) {
+        const auto* gc = g->as<Column>();
+        if (!gc || gc->name != column.name) continue;
+        if (column.relation && (!gc->relation || !gc->relation->resolved_eq(*column.relation))) continue;
+        return resolve_source_column(*agg->input, *gc);
+      }
+      // An aggregate's own output stands for the aggregate as the aggregation comparison sees it.
+      const bool plain_groups = std::none_of(agg->group_exprs.begin(), agg->group_exprs.end(),
+                                             [](const ExprPtr& g) { return g->is<GroupingSet>(); });
+      auto at = plan.schema().find(column.relation, column.name);
+      if (plain_groups && at && *at >= agg->group_exprs.size() &&
+          *at - agg->group_exprs.size() < agg->aggr_exprs.size())
+        return "agg:" + aggregate_text(strip_aliases(agg->aggr_exprs[*at - agg->group_exprs.size()]), *agg->input, pks);
+    }
+    return std::nullopt;
+  });
+}
+}  // namespace
+
+namespace {
+std::optional<std::vector<std::string>> union_sources(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
+  const LogicalPlan* p = &plan;
+  while (p && !p->is<plan::Union>()) {
+    if (!(p->is<plan::Filter>() || p->is<plan::Sort>() || p->is<plan::SubqueryAlias>() || p->is<plan::Limit>() ||
+          p->is<plan::Distinct>()))
+      return std::nullopt;
+    p = single_input(*p);
+  }
+  if (!p) return std::nullopt;
+  std::vector<std::string> branches;
+  for (const auto& b : p->as<plan::Union>()->branches) {
+    auto s = output_sources(*b, pks);
+    if (!s) return std::nullopt;
+    branches.push_back(list_debug(*s));
+  }
+  // UNION ALL does not care for the order of its branches.
+  std::sort(branches.begin(), branches.end());
+  return branches;
+}
+}  // namespace
+
+std::optional<std::vector<std::string>> output_sources(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
+  const LogicalPlan* p = &plan;
+  const plan::Projection* proj = nullptr;
+  while (p) {
+    if ((proj = p->as<plan::Projection>())) break;
+    if (!(p->is<plan::Filter>() || p->is<plan::Sort>() || p->is<plan::SubqueryAlias>() || p->is<plan::Limit>() ||
+          p->is<plan::Distinct>()))
+      return union_sources(plan, pks);
+    p = single_input(*p);
+  }
+  if (!proj) return std::nullopt;
+  // Position by position: a column's place in the row is part of the row.
+  std::vector<std::string> out;
+  const std::vector<ExprPtr> fields = projection_field_exprs(*proj);
+  if (fields.empty() && !proj->exprs.empty()) return std::nullopt;
+  for (const auto& f : fields) {
+    const ExprPtr e = canonicalize_expr(strip_one_alias(f));
+    if (const auto* c = e->as<Column>()) {
+      auto src = resolve_column(*proj->input, *c, pks);
+      out.push_back(src ? *src : "?" + folded_text(e));
+    } else {
+      out.push_back("=" + folded_text(e));
+    }
+  }
+  return out;
+}
+
+void compare_output_sources(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& pks, Differences& out) {
+  auto sa = output_sources(a, pks);
+  auto sb = output_sources(b, pks);
+  if (!sa || !sb) return;
+  if (*sa != *sb)
+    append(out, "columns", "Output columns map to different source columns: " + list_debug(*sa) + " vs " +
+                               list_debug(*sb), DifferenceSeverity::Semantic);
+}
+
+std::map<std::string, std::size_t> table_scan_counts(const LogicalPlan& plan) {
+  std::map<std::string, std::size_t> counts;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (const auto* s = p.as<plan::TableScan>()) ++counts[table_key(s->table_name)];
+  });
+  return counts;
+}
+
+void compare_tables(const LogicalPlan& a, const LogicalPlan& b, Differences& out) {
+  const auto ca = table_scan_counts(a);
+  const auto cb = table_scan_counts(b);
+  std::set<std::string> names;
+  for (const auto& [k, v] : ca) names.insert(k);
+  for (const auto& [k, v] : cb) names.insert(k);
+  for (const auto& n : names) {
+    auto ia = ca.find(n);
+    auto ib = cb.find(n);
+    if (ib == cb.end())
+      append(out, "tables", "Table '" + n + "' only in query A", DifferenceSeverity::Structural);
+    else if (ia == ca.end())
+      append(out, "tables", "Table '" + n + "' only in query B", DifferenceSeverity::Structural);
+    else if (ia->second != ib->second)
+      append(out, "tables", "Table '" + n + "' scanned " + std::to_string(ia->second) + " time(s) in A vs " +
+                                std::to_string(ib->second) + " in B", DifferenceSeverity::Structural);
+  }
+}
+
+// --- filters ---
+
+bool is_plain_count(const Expr& e) {
+  const auto* f = e.as<AggregateFunction>();
+  if (!f || !is_count_named(*f) || f->distinct || f->filter || !f->order_by.empty()) return false;
+  if (f->args.empty()) return true;
+  return f->args.size() == 1 && is_non_null_literal(*f->args[0]);
+}
+
+bool has_non_inner_join(const LogicalPlan& plan) {
+  bool found = false;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (const auto* j = p.as<plan::Join>(); j && j->join_type != JoinType::Inner) found = true;
+  });
+  return found;
+}
+
+bool has_grouped_aggregate(const LogicalPlan& plan) {
+  bool found = false;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (const auto* a = p.as<plan::Aggregate>(); a && !a->group_exprs.empty()) found = true;
+  });
+  return found;
+}
+
+namespace {
+bool is_integer_zero(const Expr& e) {
+  const auto* l = e.as<Literal>();
+  return l && !l->value.is_null() && l->value.data_type().is_integer() && is_literal_zero(e);
+}
+bool is_trivial_group_count(const plan::Filter& f) {
+  if (!has_grouped_aggregate(*f.input)) return false;
+  const ExprPtr c = canonicalize_expr(f.predicate);
+  if (const auto* b = c->as<BinaryExpr>()) {
+    if (b->op == Operator::Gt && is_plain_count(*b->left) && is_integer_zero(*b->right)) return true;
+    if (b->op == Operator::Lt && is_integer_zero(*b->left) && is_plain_count(*b->right)) return true;
+  }
+  return folded_text(f.predicate) == "int64(0) < count(*)";
+}
+}  // namespace
+
+std::vector<std::string> collect_filter_texts(const LogicalPlan& plan) {
+  std::vector<std::string> out;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (const auto* j = p.as<plan::Join>(); j && j->join_type == JoinType::Inner && j->filter) {
+      if (auto t = predicate_text(j->filter)) out.push_back(*t);
+    } else if (const auto* f = p.as<plan::Filter>()) {
+      if (is_trivial_group_count(*f)) return;
+      if (auto t = predicate_text(f->predicate)) out.push_back(*t);
+    }
+  });
+  return out;
+}
+
+std::set<std::string> collect_pooled_predicates(const LogicalPlan& plan) {
+  std::set<std::string> out;
+  auto add = [&](const ExprPtr& e) {
+    for (auto& t : normalize_conjuncts(e)) out.insert(t);
+  };
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (const auto* f = p.as<plan::Filter>()) add(f->predicate);
+    if (const auto* j = p.as<plan::Join>(); j && j->join_type == JoinType::Inner) {
+      if (j->filter) add(j->filter);
+      for (const auto& [l, r] : j->on) add(eq(l, r));
+    }
+  });
+  return out;
+}
+
+void compare_filters(const LogicalPlan& a, const LogicalPlan& b, Differences& out) {
+  std::set<std::string> sa, sb;
+  for (auto& t : collect_filter_texts(a)) sa.insert(normalize_predicate_text(t));
+  for (auto& t : collect_filter_texts(b)) sb.insert(normalize_predicate_text(t));
+  std::vector<std::string> only_a, only_b;
+  std::set_difference(sa.begin(), sa.end(), sb.begin(), sb.end(), std::back_inserter(only_a));
+  std::set_difference(sb.begin(), sb.end(), sa.begin(), sa.end(), std::back_inserter(only_b));
+  if (only_a.empty() && only_b.empty()) return;
+  if (!has_non_inner_join(a) && !has_non_inner_join(b) && collect_pooled_predicates(a) == collect_pooled_predicates(b))
+    return;
+  if (!only_a.empty())
+    append(out, "filters", "Filters only in query A: " + join_texts(only_a, ", "), DifferenceSeverity::Semantic);
+  if (!only_b.empty())
+    append(out, "filters", "Filters only in query B: " + join_texts(only_b, ", "), DifferenceSeverity::Semantic);
+}
+
+// --- joins ---
+
+namespace {
+std::set<std::string> collect_scanned_tables(const LogicalPlan& plan) {
+  std::set<std::string> out;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (const auto* s = p.as<plan::TableScan>()) out.insert(table_key(s->table_name));
+  });
+  return out;
+}
+
+std::string resolved_text(const LogicalPlan& join, const ExprPtr& e) {
+  auto rewritten = transform_up(e, [&](const ExprPtr& node) -> planner::Result<ExprPtr> {
+    if (const auto* c = node->as<Column>())
+      if (auto src = resolve_source_column(join, *c)) return col(*src);
+    return node;
+  });
+  return folded_text(rewritten ? *rewritten : e);
+}
+
+std::string describe_join_side(const LogicalPlan& input) {
+  const auto tables = collect_scanned_tables(input);
+  std::string out = join_texts({tables.begin(), tables.end()}, "+");
+  std::vector<std::string> filters = collect_filter_texts(input);
+  if (filters.empty()) return out;
+  std::sort(filters.begin(), filters.end());
+  return out + "#" + join_texts(filters, "&");
+}
+
+const LogicalPlan* under_plain_distinct(const LogicalPlan& p) {
+  if (const auto* d = p.as<plan::Distinct>(); d && d->form == plan::Distinct::Form::All) return d->input.get();
+  return nullptr;
+}
+
+std::set<std::string> lower_column_names(const LogicalPlan& p) {
+  std::set<std::string> out;
+  for (const auto& f : p.schema().fields()) out.insert(lower_last(f.field.name()));
+  return out;
+}
+}  // namespace
+
+bool is_intersect_semi_join(const LogicalPlan& join) {
+  const auto* j = join.as<plan::Join>();
+  if (!j || j->join_type != JoinType::LeftSemi) return false;
+  const LogicalPlan* l = under_plain_distinct(*j->left);
+  if (!l) l = j->left.get();
+  const LogicalPlan& r = *j->right;
+  const std::size_t n = l->schema().size();
+  if (n == 0 || r.schema().size() != n || j->on.size() != n) return false;
+  std::set<std::string> lk, rk;
+  for (const auto& [a, b] : j->on) {
+    if (const auto* c = a->as<Column>()) lk.insert(lower_last(c->name));
+    if (const auto* c = b->as<Column>()) rk.insert(lower_last(c->name));
+  }
+  return lk == lower_column_names(*l) && rk == lower_column_names(r);
+}
+
+std::vector<std::string> describe_joins(const LogicalPlan& plan) {
+  std::set<const LogicalPlan*> intersects;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (is_intersect_semi_join(p)) intersects.insert(&p);
+  });
+  std::vector<std::string> out;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    const auto* j = p.as<plan::Join>();
+    if (!j) return;
+    const std::string word(join_type_word(j->join_type));
+    const bool symmetric =
+        j->join_type == JoinType::Inner || j->join_type == JoinType::Full || intersects.count(&p) > 0;
+    std::vector<std::string> keys;
+    for (const auto& [l, r] : j->on) {
+      std::string lt = resolved_text(p, l), rt = resolved_text(p, r);
+      if (symmetric && rt < lt) std::swap(lt, rt);
+      keys.push_back(lt + " = " + rt);
+    }
+    std::string d = symmetric ? word + "(" + join_texts(keys, ", ") + ")"
+                              : word + "[L:" + describe_join_side(*j->left) + "|R:" + describe_join_side(*j->right) +
+                                    "](" + join_texts(keys, ", ") + ")";
+    if (j->join_type != JoinType::Inner && j->filter) d += " WHERE " + resolved_text(p, j->filter);
+    out.push_back(std::move(d));
+  });
+  return out;
+}
+
+void compare_joins(const LogicalPlan& a, const LogicalPlan& b, Differences& out) {
+  const auto la = describe_joins(a);
+  const auto lb = describe_joins(b);
+  if (la.size() != lb.size()) {
+    append(out, "joins", "Different number of joins: " + std::to_string(la.size()) + " vs " + std::to_string(lb.size()),
+           DifferenceSeverity::Structural);
+    return;
+  }
+  std::set<std::string> sa(la.begin(), la.end()), sb(lb.begin(), lb.end());
+  std::vector<std::string> only_a, only_b;
+  std::set_difference(sa.begin(), sa.end(), sb.begin(), sb.end(), std::back_inserter(only_a));
+  std::set_difference(sb.begin(), sb.end(), sa.begin(), sa.end(), std::back_inserter(only_b));
+  if (only_a.empty() && only_b.empty()) return;
+  std::vector<std::string> parts;
+  if (!only_a.empty()) parts.push_back("Only in A: " + join_texts(only_a, "; "));
+  if (!only_b.empty()) parts.push_back("Only in B: " + join_texts(only_b, "; "));
+  append(out, "joins", "Different join structure: " + join_texts(parts, ". "), DifferenceSeverity::Structural);
+}
+
+// --- aggregation and computed outputs ---
+
+namespace {
+std::string aggregate_text(const ExprPtr& e, const LogicalPlan& input, const PrimaryKeyMap& pks) {
+  if (const auto* f = e->as<AggregateFunction>(); f && !f->filter && f->order_by.empty()) {
+    if (!f->distinct && is_count_named(*f) && f->args.size() == 1) {
+      const ExprPtr& arg = f->args[0];
+      if (is_non_null_literal(*arg)) return "count(*)";
+      if (const auto* c = arg->as<Column>()) {
+        auto at = input.schema().find(c->relation, c->name);
+        if (at && !input.schema().at(*at).field.is_nullable()) return "count(*)";
+      }
+    }
+    if (f->distinct) {
+      bool plain = false;
+      if (is_count_named(*f) && f->args.size() == 1)
+        if (const auto* c = f->args[0]->as<Column>())
+          plain = dedup_is_redundant(input, {lower_last(c->name)}, pks);
+      if (name_ascii_is(f->func->name(), "min") || name_ascii_is(f->func->name(), "max")) plain = true;
+      if (plain) {
+        AggregateFunction copy = *f;
+        copy.distinct = false;
+        return aggregate_text(make_expr(std::move(copy)), input, pks);
+      }
+    }
+  }
+  return unify_count_forms(fold_display(e));
+}
+
+bool has_non_commuting_arithmetic(const ExprPtr& e) {
+  return !visit(*e, [](const Expr& x) {
+    if (const auto* b = x.as<BinaryExpr>();
+        b && (b->op == Operator::Minus || b->op == Operator::Divide || b->op == Operator::Modulo))
+      return Recursion::Stop;
+    return Recursion::Continue;
+  });
+}
+
+}  // namespace
+
+std::vector<std::string> aggregation_signatures(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
+  std::vector<std::string> out;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    const auto* a = p.as<plan::Aggregate>();
+    if (!a || a->aggr_exprs.empty()) return;
+    std::vector<ExprPtr> aggs;
+    for (const auto& e : a->aggr_exprs)
+      if (a->group_exprs.empty() || !is_plain_count(*strip_aliases(e))) aggs.push_back(e);
+    if (aggs.empty()) return;
+    std::vector<std::string> groups, texts;
+    for (const auto& g : a->group_exprs) groups.push_back(text(g));
+    for (const auto& e : aggs) texts.push_back(aggregate_text(strip_aliases(e), *a->input, pks));
+    out.push_back("GROUP BY [" + join_texts(groups, ", ") + "] AGG [" + join_texts(texts, ", ") + "]");
+  });
+  return out;
+}
+
+void compare_aggregation(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& pks, Differences& out) {
+  const auto la = aggregation_signatures(a, pks);
+  const auto lb = aggregation_signatures(b, pks);
+  if (la.empty() != lb.empty()) {
+    append(out, "aggregation", std::string("One query uses aggregation, the other does not (A: ") +
+                                   (la.empty() ? "false" : "true") + ", B: " + (lb.empty() ? "false" : "true") + ")",
+           DifferenceSeverity::Structural);
+    return;
+  }
+  if (la.empty()) return;
+  if (std::set<std::string>(la.begin(), la.end()) != std::set<std::string>(lb.begin(), lb.end()))
+    append(out, "aggregation", "Different aggregation structure", DifferenceSeverity::Semantic);
+}
+
+std::string plain_expression_text(const ExprPtr& expr) {
+  return vernatic::maybe_grow([&]() -> std::string {
+    const ExprPtr e = strip_aliases(expr);
+    if (const auto* b = e->as<BinaryExpr>())
+      return "(" + plain_expression_text(b->left) + " " + std::string(operator_text(b->op)) + " " +
+             plain_expression_text(b->right) + ")";
+    if (const auto* n = e->as<Not>()) return "not(" + plain_expression_text(n->expr) + ")";
+    if (const auto* u = e->as<IsNotNull>()) return "isnotnull(" + plain_expression_text(u->expr) + ")";
+    if (const auto* u = e->as<IsNull>()) return "isnull(" + plain_expression_text(u->expr) + ")";
+    if (const auto* c = e->as<Cast>()) return "cast(" + plain_expression_text(c->expr) + " as " + c->type.debug() + ")";
+    return text(e);
+  });
+}
+
+std::set<std::string> computed_output_keys(const LogicalPlan& plan) {
+  std::set<std::string> out;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (const auto* w = p.as<plan::Window>()) {
+      for (const auto& e : w->window_exprs) out.insert("win:" + folded_text(strip_one_alias(e)));
+    } else if (const auto* proj = p.as<plan::Projection>()) {
+      for (const auto& e : proj->exprs) {
+        std::string name;
+        ExprPtr inner = e;
+        if (const auto* a = e->as<Alias>()) {
+          name = base::to_lower_full(a->name);
+          inner = a->expr;
+        } else {
+          name = folded_text(e);
+        }
+        const ExprPtr bare = strip_aliases(inner);
+        const ExprPtr c = canonicalize_expr(bare);
+        if (c->is<Column>() || c->is<Wildcard>()) continue;
+        std::string t = folded_text(bare);
+        if (has_non_commuting_arithmetic(c)) t = fold_text(c, plain_expression_text(protect_literals(c)));
+        out.insert(name + "=" + t);
+      }
+    }
+  });
+  return out;
+}
+
+void compare_computed_outputs(const LogicalPlan& a, const LogicalPlan& b, Differences& out) {
+  if (computed_output_keys(a) != computed_output_keys(b))
+    append(out, "projection", "Computed output expressions differ (SELECT-list or window functions)",
+           DifferenceSeverity::Semantic);
+}
+
+// --- deduplication ---
+
+bool dedup_is_redundant(const LogicalPlan& input, const std::vector<std::string>& keys, const PrimaryKeyMap& pks) {
+  if (pks.empty()) return false;
+  std::vector<std::string> tables;
+  bool joined = false;
+  walk_plan(input, [&](const LogicalPlan& p) {
+    if (const auto* s = p.as<plan::TableScan>()) tables.push_back(base::to_lower_full(s->table_name.table()));
+    if (p.is<plan::Join>() || p.is<plan::Union>()) joined = true;
+  });
+  if (joined || tables.size() != 1) return false;
+  auto it = pks.find(tables[0]);
+  if (it == pks.end() || it->second.empty()) return false;
+  for (const auto& k : it->second)
+    if (std::find(keys.begin(), keys.end(), k) == keys.end()) return false;
+  return true;
+}
+
+namespace {
+std::string key_text(const ExprPtr& e) {
+  const ExprPtr bare = strip_aliases(e);
+  if (const auto* c = bare->as<Column>()) return lower_last(c->name);
+  return folded_text(bare);
+}
+std::vector<std::string> column_keys(const LogicalPlan& p) {
+  std::vector<std::string> out;
+  for (const auto& f : p.schema().fields()) out.push_back(lower_last(f.field.name()));
+  return out;
+}
+std::string sorted_keys(std::vector<std::string> keys) {
+  std::sort(keys.begin(), keys.end());
+  return join_texts(keys, ",");
+}
+}  // namespace
+
+std::string source_label(const LogicalPlan& plan) {
+  std::vector<std::string> parts;
+  for (const auto& [name, n] : table_scan_counts(plan)) parts.push_back(name + "*" + std::to_string(n));
+  std::sort(parts.begin(), parts.end());
+  return join_texts(parts, "+");
+}
+
+std::set<std::string> collect_dedup_descriptors(const LogicalPlan& plan, const PrimaryKeyMap& pks) {
+  std::set<const LogicalPlan*> intersect_inputs;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (!is_intersect_semi_join(p)) return;
+    if (const LogicalPlan* in = under_plain_distinct(*p.as<plan::Join>()->left)) intersect_inputs.insert(in);
+  });
+  std::set<std::string> out;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (const auto* d = p.as<plan::Distinct>()) {
+      if (d->form == plan::Distinct::Form::On) {
+        std::vector<std::string> keys;
+        for (const auto& e : d->on_expr) keys.push_back(key_text(e));
+        out.insert("dedupon(" + sorted_keys(keys) + ")@" + source_label(*d->input));
+        return;
+      }
+      if (intersect_inputs.count(d->input.get())) return;
+      const auto keys = column_keys(*d->input);
+      if (!dedup_is_redundant(*d->input, keys, pks)) out.insert("dedup(" + sorted_keys(keys) + ")@" + source_label(*d->input));
+      return;
+    }
+    if (const auto* j = p.as<plan::Join>(); j && j->join_type == JoinType::LeftSemi) {
+      if (const LogicalPlan* in = under_plain_distinct(*j->left)) {
+        const auto keys = column_keys(*in);
+        if (!dedup_is_redundant(*in, keys, pks))
+          out.insert("dedup(" + sorted_keys(keys) + ")@intersect:" + source_label(p));
+      }
+      return;
+    }
+    if (const auto* a = p.as<plan::Aggregate>()) {
+      bool only_counts = !a->group_exprs.empty();
+      for (const auto& e : a->aggr_exprs) only_counts = only_counts && is_plain_count(*strip_aliases(e));
+      if (!a->aggr_exprs.empty() && !only_counts) return;
+      std::vector<std::string> keys;
+      for (const auto& g : a->group_exprs) keys.push_back(key_text(g));
+      if (!dedup_is_redundant(*a->input, keys, pks)) out.insert("dedup(" + sorted_keys(keys) + ")@" + source_label(*a->input));
+    }
+  });
+  return out;
+}
+
+void compare_deduplication(const LogicalPlan& a, const LogicalPlan& b, const PrimaryKeyMap& pks, Differences& out) {
+  const auto sa = collect_dedup_descriptors(a, pks);
+  const auto sb = collect_dedup_descriptors(b, pks);
+  if (sa == sb) return;
+  if (!sa.empty() && !sb.empty())
+    append(out, "distinct", "Different deduplication keys (DISTINCT ON / GROUP BY) \u2014 row counts can differ",
+           DifferenceSeverity::Semantic);
+  else
+    append(out, "distinct",
+           "One query removes duplicate rows (DISTINCT / UNION) and the other does not (UNION ALL / no DISTINCT) "
+           "\u2014 row counts can differ",
+           DifferenceSeverity::Semantic);
+}
+
+// --- LIMIT, OFFSET and ORDER BY ---
+
+namespace {
+// What a limit caps: the tables below it and, because a filter above a limit keeps other rows
+// than the same filter below it, the filters below it.
+std::string limit_label(const LogicalPlan& input) {
+  std::string label = source_label(input);
+  std::vector<std::string> filters = collect_filter_texts(input);
+  if (filters.empty()) return label;
+  std::sort(filters.begin(), filters.end());
+  return label + "#" + join_texts(filters, "&");
+}
+}  // namespace
+
+std::set<std::string> limit_signatures(const LogicalPlan& plan) {
+  std::set<std::string> out;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (const auto* l = p.as<plan::Limit>()) {
+      out.insert("L[" + limit_label(*l->input) + "]f=" + (l->fetch ? text(l->fetch) : "none") +
+                 "s=" + (l->skip ? text(l->skip) : "none"));
+    } else if (const auto* s = p.as<plan::Sort>(); s && s->fetch) {
+      out.insert("L[" + limit_label(*s->input) + "]f=" + std::to_string(*s->fetch) + "s=none");
+    }
+  });
+  return out;
+}
+
+std::optional<std::string> fetch_from_text(std::string_view sql, SqlDialect dialect) {
+  auto parsed = gsp::parse_statements(sql, gsp::dialect_for_equivalence(dialect));
+  if (!parsed || parsed->size() != 1) return std::nullopt;
+  const auto* q = (*parsed)[0].as<gsp::Query>();
+  if (!q || !q->fetch || !q->fetch->quantity || q->fetch->percent || q->fetch->with_ties) return std::nullopt;
+  const auto* v = q->fetch->quantity->as<gsp::Value>();
+  if (!v || v->kind != gsp::ValueKind::Number) return std::nullopt;
+  std::string_view t = v->text;
+  std::size_t i = 0;
+  bool negative = false;
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) negative = t[i++] == '-';
+  if (i == t.size() || t.size() - i > 19) return std::nullopt;
+  unsigned long long n = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return std::nullopt;
+    n = n * 10 + static_cast<unsigned>(t[i] - '0');
+  }
+  const unsigned long long limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
+  if (n > limit) return std::nullopt;
+  const std::string digits = std::to_string(n);
+  return "Int64(" + std::string(negative && n != 0 ? "-" : "") + digits + ")";
+}
+
+std::vector<std::string> order_keys(const LogicalPlan& plan) {
+  std::vector<std::string> out;
+  walk_plan(plan, [&](const LogicalPlan& p) {
+    if (const auto* s = p.as<plan::Sort>())
+      for (const auto& e : s->exprs)
+        out.push_back(text(e.expr) + " " + (e.asc ? "asc" : "desc") + " " + (e.nulls_first ? "nf" : "nl"));
+  });
+  return out;
+}
+
+void compare_limit_and_order(const LogicalPlan& a, const LogicalPlan& b, std::string_view text_a,
+                             std::string_view text_b, SqlDialect dialect, Differences& out) {
+  auto sa = limit_signatures(a);
+  auto sb = limit_signatures(b);
+  if (auto f = fetch_from_text(text_a, dialect)) sa.insert("L[" + limit_label(a) + "]f=" + *f + "s=none");
+  if (auto f = fetch_from_text(text_b, dialect)) sb.insert("L[" + limit_label(b) + "]f=" + *f + "s=none");
+  const auto la = order_keys(a);
+  const auto lb = order_keys(b);
+  if (sa != sb)
+    append(out, "limit", "LIMIT/OFFSET differs (value, or which rows/branch it caps): " +
+                             set_debug({sa.begin(), sa.end()}) + " vs " + set_debug({sb.begin(), sb.end()}),
+           DifferenceSeverity::Semantic);
+  const bool limited = !sa.empty() || !sb.empty();
+  if (la != lb) {
+    if (limited)
+      append(out, "ordering", "ORDER BY differs under LIMIT/OFFSET \u2014 different rows survive: " + list_debug(la) +
+                                  " vs " + list_debug(lb), DifferenceSeverity::Semantic);
+    else
+      append(out, "ordering", "ORDER BY differs (row order only): " + list_debug(la) + " vs " + list_debug(lb),
+             DifferenceSeverity::Minor);
+  }
+}
+
+}  // namespace quorlane::equivalence

@@ -1,0 +1,240 @@
+// The canonical form: pairs of expressions that must reach one text and pairs that must not,
+// the rules' exact results where the text matters, and the filter preparation.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../planner/helpers.hpp"
+#include "engine/equivalence/canonical.hpp"
+#include "engine/planner/functions/builtins.hpp"
+
+namespace e = quorlane::equivalence;
+using namespace quorlane::planner;
+using quorlane::planner::testing::stub;
+
+namespace {
+
+ExprPtr a() { return col("a"); }
+ExprPtr b() { return col("b"); }
+ExprPtr c() { return col("c"); }
+ExprPtr x() { return col("x"); }
+ExprPtr i(std::int64_t v) { return lit_int64(v); }
+ExprPtr s(std::string v) { return lit_utf8(std::move(v)); }
+ExprPtr bin(ExprPtr l, Operator op, ExprPtr r) { return binary(std::move(l), op, std::move(r)); }
+ExprPtr fn(const std::string& name, std::vector<ExprPtr> args) { return call(stub(name), std::move(args)); }
+ExprPtr dec(std::int64_t unscaled, std::uint8_t precision, std::int8_t scale) {
+  return lit(ScalarValue::decimal128(unscaled, precision, scale));
+}
+std::string canon(const ExprPtr& ex) { return display(*e::canonicalize_expr(ex)); }
+
+struct Pair {
+  const char* name;
+  std::function<ExprPtr()> left;
+  std::function<ExprPtr()> right;
+  bool same;
+};
+
+class CanonicalPairs : public ::testing::TestWithParam<Pair> {};
+
+TEST_P(CanonicalPairs, ReachOneTextExactlyWhenTheyMeanTheSame) {
+  const Pair& p = GetParam();
+  const std::string l = canon(p.left());
+  const std::string r = canon(p.right());
+  if (p.same)
+    EXPECT_EQ(l, r);
+  else
+    EXPECT_NE(l, r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CanonicalPairs,
+    ::testing::Values(
+        Pair{"mirror", [] { return bin(b(), Operator::Gt, a()); }, [] { return bin(a(), Operator::Lt, b()); }, true},
+        Pair{"commutes_plus", [] { return bin(a(), Operator::Plus, b()); }, [] { return bin(b(), Operator::Plus, a()); }, true},
+        Pair{"minus_does_not", [] { return bin(a(), Operator::Minus, b()); }, [] { return bin(b(), Operator::Minus, a()); }, false},
+        Pair{"and_order_and_bracketing", [] { return and_(a(), and_(c(), b())); }, [] { return and_(and_(b(), a()), c()); }, true},
+        Pair{"and_duplicates", [] { return and_(and_(a(), a()), b()); }, [] { return and_(a(), b()); }, true},
+        Pair{"in_vs_or", [] { return in_list(x(), {i(2), i(1), i(1)}); }, [] { return or_(eq(x(), i(1)), eq(x(), i(2))); }, true},
+        Pair{"or_three_merges", [] { return or_(or_(eq(x(), i(3)), eq(i(1), x())), eq(x(), i(2))); },
+             [] { return in_list(x(), {i(1), i(2), i(3)}); }, true},
+        Pair{"or_other_columns", [] { return or_(eq(x(), i(1)), eq(a(), i(1))); }, [] { return in_list(x(), {i(1)}); }, false},
+        Pair{"not_in_vs_and", [] { return in_list(x(), {i(1), i(2)}, true); },
+             [] { return and_(bin(x(), Operator::NotEq, i(2)), bin(x(), Operator::NotEq, i(1))); }, true},
+        Pair{"between", [] { return between(x(), i(1), i(5)); },
+             [] { return and_(bin(x(), Operator::LtEq, i(5)), bin(i(1), Operator::LtEq, x())); }, true},
+        Pair{"not_between", [] { return between(x(), i(1), i(5), true); },
+             [] { return or_(bin(x(), Operator::Gt, i(5)), bin(x(), Operator::Lt, i(1))); }, true},
+        Pair{"not_comparison", [] { return not_(bin(a(), Operator::Lt, i(1))); }, [] { return bin(i(1), Operator::LtEq, a()); }, true},
+        Pair{"de_morgan", [] { return not_(and_(a(), b())); }, [] { return or_(not_(b()), not_(a())); }, true},
+        Pair{"not_not", [] { return not_(not_(a())); }, [] { return a(); }, true},
+        Pair{"not_is_true", [] { return not_(unary<ExprKind::IsTrue>(a())); }, [] { return unary<ExprKind::IsNotTrue>(a()); }, true},
+        Pair{"is_true_or_false", [] { return or_(unary<ExprKind::IsTrue>(a()), unary<ExprKind::IsFalse>(a())); },
+             [] { return is_not_null(a()); }, true},
+        Pair{"factoring", [] { return and_(or_(a(), b()), or_(c(), a())); }, [] { return or_(a(), and_(b(), c())); }, true},
+        Pair{"absorption", [] { return and_(x(), or_(col("y"), x())); }, [] { return x(); }, true},
+        Pair{"coalesce_vs_case", [] { return fn("coalesce", {a(), b()}); },
+             [] { return case_(nullptr, {WhenThen{is_null(a()), b()}}, a()); }, true},
+        Pair{"ifnull_nvl_coalesce", [] { return fn("IFNULL", {a(), b()}); }, [] { return fn("nvl", {a(), b()}); }, true},
+        Pair{"coalesce_null_first", [] { return fn("coalesce", {null_lit(), a()}); }, [] { return a(); }, true},
+        Pair{"coalesce_eq_zero", [] { return eq(fn("coalesce", {a(), i(0)}), i(0)); },
+             [] { return or_(is_null(a()), eq(i(0), a())); }, true},
+        Pair{"coalesce_eq_one_stays", [] { return eq(fn("coalesce", {a(), i(0)}), i(1)); },
+             [] { return or_(is_null(a()), eq(i(1), a())); }, false},
+        Pair{"lcase_lower", [] { return fn("lcase", {a()}); }, [] { return call(builtin_lower(), {a()}); }, true},
+        Pair{"greatest_sorted", [] { return fn("greatest", {b(), a()}); }, [] { return fn("greatest", {a(), b()}); }, true},
+        Pair{"nullif_keeps_else", [] { return fn("nullif", {a(), b()}); }, [] { return fn("nullif", {b(), a()}); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Exact {
+  const char* name;
+  std::function<ExprPtr()> input;
+  const char* text;
+};
+
+class CanonicalText : public ::testing::TestWithParam<Exact> {};
+
+TEST_P(CanonicalText, IsExactly) { EXPECT_EQ(canon(GetParam().input()), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CanonicalText,
+    ::testing::Values(
+        Exact{"plus_zero", [] { return bin(a(), Operator::Plus, i(0)); }, "a"},
+        Exact{"zero_plus", [] { return bin(i(0), Operator::Plus, a()); }, "a"},
+        Exact{"minus_zero", [] { return bin(a(), Operator::Minus, i(0)); }, "a"},
+        Exact{"zero_minus_stays", [] { return bin(i(0), Operator::Minus, a()); }, "Int64(0) - a"},
+        Exact{"times_one", [] { return bin(i(1), Operator::Multiply, a()); }, "a"},
+        Exact{"one_over_stays", [] { return bin(i(1), Operator::Divide, a()); }, "Int64(1) / a"},
+        Exact{"times_float_one_stays", [] { return bin(a(), Operator::Multiply, lit(ScalarValue::float64(1.0))); },
+              "Float64(1) * a"},
+        Exact{"times_decimal_one", [] { return bin(a(), Operator::Multiply, dec(100, 5, 2)); }, "a"},
+        Exact{"literals_fold", [] { return eq(i(1), i(1)); }, "Boolean(true)"},
+        Exact{"literals_differ", [] { return bin(i(1), Operator::NotEq, i(2)); }, "Boolean(true)"},
+        Exact{"other_types_stay", [] { return eq(i(1), s("1")); }, "Int64(1) = Utf8(\"1\")"},
+        // Equal values under other scales are not "unequal": such literals are left alone.
+        Exact{"decimal_scales_stay", [] { return eq(dec(10, 5, 1), dec(100, 5, 2)); },
+              "Decimal128(1.0, 5, 1) = Decimal128(1.00, 5, 2)"},
+        Exact{"null_is_null", [] { return is_null(null_lit()); }, "Boolean(true)"},
+        Exact{"not_true_stays", [] { return not_(lit_bool(true)); }, "NOT Boolean(true)"},
+        Exact{"distinct_from_null", [] { return bin(a(), Operator::IsDistinctFrom, null_lit()); }, "a IS NOT NULL"},
+        Exact{"distinct_from_typed_null_stays",
+              [] { return bin(a(), Operator::IsDistinctFrom, lit(ScalarValue::null_of(DataType::int64()))); },
+              "a IS DISTINCT FROM Int64(NULL)"},
+        Exact{"not_distinct_self", [] { return bin(a(), Operator::IsNotDistinctFrom, a()); }, "Boolean(true)"},
+        Exact{"distinct_self", [] { return bin(a(), Operator::IsDistinctFrom, a()); }, "Boolean(false)"},
+        Exact{"eq_true", [] { return eq(a(), lit_bool(true)); }, "a"},
+        Exact{"eq_false", [] { return eq(a(), lit_bool(false)); }, "NOT a"},
+        Exact{"in_sorted", [] { return in_list(x(), {i(3), i(1), i(1)}); }, "x IN ([Int64(1), Int64(3)])"},
+        Exact{"in_one", [] { return in_list(x(), {i(5)}); }, "Int64(5) = x"},
+        Exact{"in_lists_intersect", [] { return and_(in_list(x(), {i(1), i(2), i(3)}), in_list(x(), {i(2), i(3), i(4)})); },
+              "x IN ([Int64(2), Int64(3)])"},
+        Exact{"in_lists_disjoint", [] { return and_(in_list(x(), {i(1), i(2)}), in_list(x(), {i(3), i(4)})); },
+              "Boolean(false)"},
+        // One-element lists are equalities before the conjunction sees them.
+        Exact{"in_lists_single", [] { return and_(in_list(x(), {i(1)}), in_list(x(), {i(2)})); },
+              "Int64(1) = x AND Int64(2) = x"},
+        Exact{"and_true", [] { return and_(a(), lit_bool(true)); }, "a"},
+        Exact{"or_true", [] { return or_(a(), lit_bool(true)); }, "Boolean(true)"},
+        Exact{"and_null_stays", [] { return and_(a(), null_lit()); }, "NULL AND a"},
+        Exact{"null_complement", [] { return or_(is_null(x()), is_not_null(x())); }, "Boolean(true)"},
+        Exact{"and_not_null_is_true", [] { return and_(x(), is_not_null(x())); }, "x IS TRUE"},
+        Exact{"cast_cast", [] { return cast(cast(a(), DataType::int32()), DataType::int32()); }, "CAST(a AS Int32)"},
+        Exact{"cast_cast_other_stays", [] { return cast(cast(a(), DataType::int32()), DataType::int64()); },
+              "CAST(CAST(a AS Int32) AS Int64)"},
+        Exact{"cast_null", [] { return cast(null_lit(), DataType::int32()); }, "NULL"},
+        Exact{"coalesce_shape", [] { return fn("coalesce", {a(), b(), c()}); },
+              "CASE WHEN a IS NOT NULL THEN a ELSE CASE WHEN b IS NOT NULL THEN b ELSE c END END"},
+        Exact{"coalesce_same", [] { return fn("coalesce", {c(), c()}); }, "c"},
+        Exact{"coalesce_null", [] { return fn("coalesce", {null_lit()}); }, "NULL"},
+        Exact{"case_null_guard", [] { return case_(nullptr, {WhenThen{is_null(a()), null_lit()}}, a()); }, "a"},
+        Exact{"case_same_branches", [] { return case_(nullptr, {WhenThen{col("p"), x()}}, x()); }, "x"},
+        Exact{"case_true_false", [] { return case_(nullptr, {WhenThen{col("p"), lit_bool(true)}}, lit_bool(false)); },
+              "p IS TRUE"},
+        Exact{"simple_case_match", [] { return case_(i(2), {WhenThen{i(1), s("a")}, WhenThen{i(2), s("b")}}, s("c")); },
+              "Utf8(\"b\")"},
+        Exact{"simple_case_else", [] { return case_(i(3), {WhenThen{i(1), s("a")}}, s("c")); }, "Utf8(\"c\")"},
+        Exact{"simple_case_no_else_stays", [] { return case_(i(3), {WhenThen{i(1), s("a")}}, nullptr); },
+              "CASE Int64(3) WHEN Int64(1) THEN Utf8(\"a\") END"},
+        Exact{"case_pruning",
+              [] {
+                return case_(nullptr,
+                             {WhenThen{lit_bool(false), a()}, WhenThen{col("p"), b()}, WhenThen{lit_bool(true), c()},
+                              WhenThen{col("q"), col("d")}},
+                             col("e"));
+              },
+              "CASE WHEN p THEN b ELSE c END"},
+        Exact{"case_when_false_only", [] { return case_(nullptr, {WhenThen{lit_bool(false), a()}}, nullptr); }, "NULL"},
+        Exact{"nullif_self", [] { return fn("nullif", {a(), a()}); }, "NULL"},
+        Exact{"nullif_null", [] { return fn("nullif", {a(), null_lit()}); }, "a"},
+        Exact{"date_is_cast", [] { return fn("date", {a()}); }, "CAST(a AS Date32)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Canonical, InputIsNotChanged) {
+  const ExprPtr in = bin(b(), Operator::Gt, a());
+  const std::string before = display(*in);
+  (void)e::canonicalize_expr(in);
+  EXPECT_EQ(display(*in), before);
+}
+
+TEST(Canonical, LongChainsDoNotExhaustTheStack) {
+  // A 2,000-term OR of equalities on one column merges into one IN list.
+  ExprPtr chain = eq(x(), i(0));
+  for (int k = 1; k < 2000; ++k) chain = or_(chain, eq(x(), i(k)));
+  const ExprPtr out = e::canonicalize_expr(chain);
+  ASSERT_TRUE(out->is<InList>());
+  EXPECT_EQ(out->as<InList>()->list.size(), 2000u);
+  // And a deep right-leaning nest of NOTs and ANDs of other columns.
+  ExprPtr deep = a();
+  for (int k = 0; k < 60; ++k) deep = and_(col("c" + std::to_string(k % 7)), not_(deep));
+  EXPECT_FALSE(display(*e::canonicalize_expr(deep)).empty());
+}
+
+struct Prepared {
+  const char* name;
+  std::function<ExprPtr()> atom;
+  const char* text;  // nullptr: dropped as always true
+};
+
+class Preparation : public ::testing::TestWithParam<Prepared> {};
+
+TEST_P(Preparation, PreparesOrDrops) {
+  const ExprPtr p = e::prepare_filter_predicate(GetParam().atom());
+  if (!GetParam().text) {
+    EXPECT_EQ(p, nullptr) << display(*p);
+    return;
+  }
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(display(*p), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Atoms, Preparation,
+    ::testing::Values(Prepared{"is_true", [] { return unary<ExprKind::IsTrue>(a()); }, "a"},
+                      Prepared{"is_false", [] { return unary<ExprKind::IsFalse>(a()); }, "NOT a"},
+                      Prepared{"case_true_false",
+                               [] { return case_(nullptr, {WhenThen{a(), lit_bool(true)}}, lit_bool(false)); }, "a"},
+                      Prepared{"self_equality", [] { return eq(c(), c()); }, "c IS NOT NULL"},
+                      Prepared{"two_columns_stay", [] { return eq(c(), col("d")); }, "c = d"},
+                      Prepared{"one_eq_one", [] { return eq(i(1), i(1)); }, nullptr},
+                      Prepared{"one_eq_two", [] { return eq(i(1), i(2)); }, "Boolean(false)"},
+                      Prepared{"true", [] { return lit_bool(true); }, nullptr},
+                      Prepared{"false", [] { return lit_bool(false); }, "Boolean(false)"},
+                      Prepared{"excluded_middle", [] { return or_(x(), not_(x())); }, "x IS NOT NULL"},
+                      Prepared{"excluded_middle_left", [] { return or_(not_(x()), x()); }, "x IS NOT NULL"},
+                      Prepared{"tautology_after_canonical", [] { return or_(is_null(x()), is_not_null(x())); }, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Preparation, ExpandsAtoms) {
+  auto texts = [](const ExprPtr& p) {
+    std::vector<std::string> out;
+    for (const auto& x : e::expand_filter_atom(p)) out.push_back(display(*x));
+    return out;
+  };
+  EXPECT_EQ(texts(between(x(), i(1), i(5))), (std::vector<std::string>{"Int64(1) <= x", "x <= Int64(5)"}));
+  EXPECT_EQ(texts(in_list(x(), {i(1), i(2)}, true)), (std::vector<std::string>{"x != Int64(1)", "x != Int64(2)"}));
+  EXPECT_EQ(texts(in_list(x(), {}, true)).size(), 1u);
+  EXPECT_EQ(texts(in_list(x(), {i(1), i(2)})).size(), 1u);
+}
+
+}  // namespace

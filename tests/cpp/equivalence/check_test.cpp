@@ -1,0 +1,162 @@
+// The check end to end on SQL, and the comparisons on plans the binder builds: each row names
+// the verdict and the aspects of the differences found, in order.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/equivalence/check.hpp"
+#include "engine/schema/model.hpp"
+
+namespace e = quorlane::equivalence;
+namespace s = quorlane::schema;
+
+namespace {
+
+const s::SchemaDefinition& shop() {
+  static const s::SchemaDefinition doc = [] {
+    auto d = s::from_yaml_str(R"(dialect: postgres
+tables:
+  orders:
+    primary_key: [id]
+    columns:
+      - {name: id, type: INT, nullable: false}
+      - {name: customer_id, type: INT}
+      - {name: amount, type: INT}
+      - {name: status, type: VARCHAR}
+  customers:
+    primary_key: [id]
+    columns:
+      - {name: id, type: INT, nullable: false}
+      - {name: name, type: VARCHAR}
+      - {name: region, type: VARCHAR}
+)");
+    EXPECT_TRUE(d);
+    return d ? *d : s::SchemaDefinition{};
+  }();
+  return doc;
+}
+
+struct Row {
+  const char* name;
+  const char* a;
+  const char* b;
+  bool equivalent;
+  std::vector<std::string> aspects;
+};
+
+class EndToEnd : public ::testing::TestWithParam<Row> {};
+
+TEST_P(EndToEnd, VerdictAndAspects) {
+  const Row& r = GetParam();
+  const e::EquivalenceResult out = e::check_equivalence(r.a, r.b, shop());
+  ASSERT_TRUE(out.decidable) << (out.validation_errors.empty() ? "" : out.validation_errors[0]);
+  std::vector<std::string> aspects;
+  std::string all;
+  for (const auto& d : out.differences) aspects.push_back(d.aspect), all += d.description + "\n";
+  EXPECT_EQ(out.equivalent, r.equivalent) << all;
+  EXPECT_EQ(aspects, r.aspects) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sql, EndToEnd,
+    ::testing::Values(
+        Row{"identical", "SELECT id FROM orders", "SELECT id FROM orders", true, {}},
+        Row{"reordered", "SELECT id FROM orders WHERE amount > 1 AND status = 'x'",
+            "SELECT id FROM orders WHERE status = 'x' AND 1 < amount", true, {}},
+        Row{"alias_names", "SELECT id AS x FROM orders", "SELECT id AS y FROM orders", true, {"columns"}},
+        Row{"alias_case", "SELECT id AS \"X\" FROM orders", "SELECT id AS x FROM orders", true, {}},
+        Row{"column_count", "SELECT id FROM orders", "SELECT id, amount FROM orders", false, {"columns", "columns"}},
+        Row{"swapped_positions", "SELECT id, amount AS x, customer_id AS y FROM orders",
+            "SELECT id, customer_id AS x, amount AS y FROM orders", false, {"columns"}},
+        Row{"self_join", "SELECT o.id FROM orders o JOIN orders p ON o.id = p.id", "SELECT o.id FROM orders o", false,
+            {"tables", "joins"}},
+        Row{"subquery_table", "SELECT id FROM orders WHERE customer_id IN (SELECT id FROM customers)",
+            "SELECT id FROM orders", false, {"tables", "filters"}},
+        Row{"join_sides", "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id",
+            "SELECT o.id FROM customers c JOIN orders o ON c.id = o.customer_id", true, {}},
+        Row{"left_sides", "SELECT o.id FROM orders o LEFT JOIN customers c ON o.customer_id = c.id",
+            "SELECT o.id FROM customers c LEFT JOIN orders o ON c.id = o.customer_id", false, {"joins"}},
+        Row{"where_vs_on_inner", "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id WHERE c.region = 'eu'",
+            "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id AND c.region = 'eu'", true, {}},
+        Row{"where_vs_on_left",
+            "SELECT o.id FROM orders o LEFT JOIN customers c ON o.customer_id = c.id WHERE c.region = 'eu'",
+            "SELECT o.id FROM orders o LEFT JOIN customers c ON o.customer_id = c.id AND c.region = 'eu'", false,
+            {"filters", "joins"}},
+        Row{"count_forms", "SELECT COUNT(*) AS n FROM orders", "SELECT COUNT(1) AS n FROM orders", true, {}},
+        Row{"count_nullable", "SELECT COUNT(*) AS n FROM orders", "SELECT COUNT(amount) AS n FROM orders", false,
+            {"columns", "aggregation"}},
+        Row{"count_not_null", "SELECT COUNT(*) AS n FROM orders", "SELECT COUNT(id) AS n FROM orders", true, {}},
+        Row{"group_order", "SELECT status, customer_id, SUM(amount) AS s FROM orders GROUP BY status, customer_id",
+            "SELECT status, customer_id, SUM(amount) AS s FROM orders GROUP BY customer_id, status", false,
+            {"aggregation"}},
+        Row{"distinct_vs_group", "SELECT DISTINCT status FROM orders", "SELECT status FROM orders GROUP BY status", true,
+            {}},
+        Row{"distinct_on_key", "SELECT DISTINCT id, status FROM orders", "SELECT id, status FROM orders", true, {}},
+        Row{"union_all", "SELECT status FROM orders UNION SELECT name FROM customers",
+            "SELECT status FROM orders UNION ALL SELECT name FROM customers", false, {"distinct"}},
+        Row{"limit_value", "SELECT id FROM orders ORDER BY id LIMIT 10", "SELECT id FROM orders ORDER BY id LIMIT 20",
+            false, {"limit"}},
+        Row{"order_only", "SELECT id FROM orders ORDER BY id", "SELECT id FROM orders", true, {"ordering"}},
+        Row{"order_under_limit", "SELECT id FROM orders ORDER BY id LIMIT 5",
+            "SELECT id FROM orders ORDER BY amount LIMIT 5", false, {"ordering"}},
+        Row{"fetch_vs_limit", "SELECT id FROM orders ORDER BY id FETCH FIRST 3 ROWS ONLY",
+            "SELECT id FROM orders ORDER BY id LIMIT 3", true, {}},
+        Row{"filter_above_limit", "SELECT id FROM orders WHERE amount > 1 ORDER BY id LIMIT 2",
+            "SELECT id FROM (SELECT id, amount FROM orders ORDER BY id LIMIT 2) orders WHERE amount > 1", false,
+            {"limit"}},
+        Row{"rows_vs_range",
+            "SELECT id, SUM(amount) OVER (ORDER BY id ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) AS r FROM orders",
+            "SELECT id, SUM(amount) OVER (ORDER BY id RANGE BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) AS r FROM orders",
+            false, {"columns", "projection"}},
+        Row{"plus_commutes", "SELECT amount + customer_id AS s FROM orders",
+            "SELECT customer_id + amount AS s FROM orders", true, {}},
+        Row{"minus_does_not", "SELECT amount - customer_id AS s FROM orders",
+            "SELECT customer_id - amount AS s FROM orders", false, {"columns", "projection"}},
+        Row{"having_count", "SELECT customer_id, SUM(amount) AS t FROM orders GROUP BY customer_id",
+            "SELECT customer_id, SUM(amount) AS t FROM orders GROUP BY customer_id HAVING COUNT(*) > 0", true, {}},
+        Row{"star", "SELECT * FROM customers", "SELECT id, name, region FROM customers", true, {}},
+        Row{"star_permuted", "SELECT * FROM customers", "SELECT id, region AS name, name AS region FROM customers",
+            false, {"columns"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Check, RefusesWhatItCannotDecide) {
+  auto r = e::check_equivalence("SELECT id FROM ordrs", "SELECT nope FROM orders", shop());
+  EXPECT_FALSE(r.decidable);
+  EXPECT_EQ(r.confidence, 0.0);
+  ASSERT_EQ(r.validation_errors.size(), 2u);
+  EXPECT_EQ(r.validation_errors[0].rfind("Query A failed validation: ", 0), 0u);
+  EXPECT_EQ(r.validation_errors[1].rfind("Query B failed validation: ", 0), 0u);
+
+  // The validator drops an aggregate FILTER before planning, so the plans cannot tell these apart.
+  r = e::check_equivalence("SELECT COUNT(*) FILTER (WHERE amount > 1) AS n FROM orders",
+                           "SELECT COUNT(*) AS n FROM orders", shop());
+  EXPECT_FALSE(r.decidable);
+  ASSERT_EQ(r.validation_errors.size(), 1u);
+  EXPECT_NE(r.validation_errors[0].find("stripped before planning"), std::string::npos);
+
+  r = e::check_equivalence("SELECT id FROM orders; SELECT 1", "SELECT id FROM orders", shop());
+  EXPECT_FALSE(r.decidable);
+}
+
+TEST(Check, TheDialectHintIsUsed) {
+  // DuckDB reads this text, PostgreSQL does not.
+  const char* q = "SELECT * EXCLUDE (status) FROM orders";
+  EXPECT_TRUE(e::check_equivalence(q, q, shop(), quorlane::SqlDialect::DuckDb).decidable);
+}
+
+TEST(Check, LongOrChainsRunToTheEnd) {
+  std::string a = "SELECT id FROM orders WHERE amount = 0", b = "SELECT id FROM orders WHERE amount IN (";
+  for (int k = 1; k < 1000; ++k) a += " OR amount = " + std::to_string(k);
+  for (int k = 999; k >= 0; --k) b += std::to_string(k) + (k ? ", " : ")");
+  const auto r = e::check_equivalence(a, b, shop());
+  EXPECT_TRUE(r.decidable);
+  EXPECT_TRUE(r.equivalent);
+}
+
+TEST(Check, PrimaryKeys) {
+  const e::PrimaryKeyMap keys = e::collect_primary_keys(shop());
+  EXPECT_EQ(keys, (e::PrimaryKeyMap{{"customers", {"id"}}, {"orders", {"id"}}}));
+}
+
+}  // namespace

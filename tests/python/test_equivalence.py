@@ -1,0 +1,58 @@
+"""check_equivalence(sql_a, sql_b, schema, dialect=None): the dict, the refusals, the dialect hint."""
+import pytest
+
+import quorlane_core as q
+
+SHOP = q.Schema.from_yaml("""
+tables:
+  orders:
+    primary_key: [id]
+    columns:
+      - {name: id, type: INT, nullable: false}
+      - {name: amount, type: INT}
+      - {name: status, type: VARCHAR}
+""")
+
+
+def test_identical_queries():
+    r = q.check_equivalence("SELECT id FROM orders", "SELECT id FROM orders", SHOP)
+    assert r == {"equivalent": True, "confidence": 0.95, "differences": [], "output_compatible": True,
+                 "decidable": True, "validation_errors": []}
+
+
+def test_differences_carry_aspect_description_and_severity():
+    r = q.check_equivalence("SELECT id FROM orders ORDER BY id LIMIT 10", "SELECT id FROM orders ORDER BY id LIMIT 20",
+                            SHOP)
+    assert not r["equivalent"] and r["confidence"] == 0.75
+    [d] = r["differences"]
+    assert d["aspect"] == "limit" and d["severity"] == "semantic"
+    assert d["description"].startswith("LIMIT/OFFSET differs (value, or which rows/branch it caps): {")
+
+
+def test_column_count_is_not_output_compatible():
+    r = q.check_equivalence("SELECT id FROM orders", "SELECT id, amount FROM orders", SHOP)
+    assert not r["output_compatible"] and not r["equivalent"]
+    assert r["differences"][0] == {"aspect": "columns", "severity": "structural",
+                                   "description": "Different number of output columns: 1 vs 2"}
+
+
+def test_refusals():
+    r = q.check_equivalence("SELECT id FROM orders", "SELECT nope FROM orders", SHOP)
+    assert (r["decidable"], r["equivalent"], r["confidence"], r["output_compatible"]) == (False, False, 0.0, False)
+    assert [e.split(":")[0] for e in r["validation_errors"]] == ["Query B failed validation"]
+    r = q.check_equivalence("SELECT nope FROM orders", "SELECT nope FROM orders", SHOP)
+    assert len(r["validation_errors"]) == 2 and r["validation_errors"][0].startswith("Query A failed validation: ")
+
+
+def test_dialect_hint():
+    text = "SELECT * EXCLUDE (status) FROM orders"
+    assert q.check_equivalence(text, text, SHOP, dialect="duckdb")["equivalent"]
+    with pytest.raises(ValueError, match=r"^unknown dialect 'nosuch'\. Supported: "):
+        q.check_equivalence("SELECT 1", "SELECT 1", SHOP, dialect="nosuch")
+
+
+def test_deep_and_long_input_gives_a_result():
+    chain = "SELECT id FROM orders WHERE " + " OR ".join(f"amount = {k}" for k in range(3000))
+    assert q.check_equivalence(chain, chain, SHOP)["equivalent"]
+    nested = "SELECT id FROM orders WHERE " + "(" * 400 + "amount = 1" + ")" * 400
+    assert q.check_equivalence(nested, "SELECT id FROM orders", SHOP)["equivalent"] is False

@@ -1,0 +1,119 @@
+"""check_equivalence against real rows: every pair of tests/python/fixtures/equivalence/pairs.yaml runs on
+PostgreSQL and DuckDB over seeded databases with NULLs and duplicates. A pair called equivalent whose row
+multisets differ on any database is a wrong verdict; the labels of the fixture are checked on the same rows."""
+import collections
+import decimal
+import pathlib
+import random
+
+import pytest
+import yaml
+
+import quorlane_core as q
+
+PAIRS = yaml.safe_load((pathlib.Path(__file__).parent / "fixtures/equivalence/pairs.yaml").read_text())
+SCHEMA = q.Schema.from_yaml("""
+dialect: postgres
+tables:
+  orders:
+    primary_key: [id]
+    columns:
+      - {name: id, type: INT, nullable: false}
+      - {name: customer_id, type: INT}
+      - {name: amount, type: INT}
+      - {name: status, type: VARCHAR}
+  customers:
+    primary_key: [id]
+    columns:
+      - {name: id, type: INT, nullable: false}
+      - {name: name, type: VARCHAR}
+      - {name: region, type: VARCHAR}
+""")
+SEEDS = (1, 2, 3, 4)
+ENGINES = ("postgres", "duckdb")
+
+
+def literal(v):
+    if v is None:
+        return "NULL"
+    return f"'{v}'" if isinstance(v, str) else str(v)
+
+
+def seeded_rows(seed):
+    rng = random.Random(seed)
+    customers = [(i, rng.choice(["ann", "bob", "cy", None]), rng.choice(["eu", "us", None]))
+                 for i in range(1, rng.randint(2, 6))]
+    orders = [(i, rng.choice([1, 2, 3, 4, 5, 6, None]), rng.choice([None, 0, 1, 5, 10, 11, 50]),
+               rng.choice(["open", "void", "paid", None])) for i in range(1, rng.randint(1, 30))]
+    return customers, orders
+
+
+def load(engine, seed):
+    engine.script("CREATE TABLE customers (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20), region VARCHAR(20))")
+    engine.script("CREATE TABLE orders (id INTEGER NOT NULL PRIMARY KEY, customer_id INTEGER, amount INTEGER, "
+                  "status VARCHAR(20))")
+    customers, orders = seeded_rows(seed)
+    for table, rows in (("customers", customers), ("orders", orders)):
+        if rows:
+            values = ", ".join("(" + ", ".join(literal(v) for v in r) + ")" for r in rows)
+            engine.script(f"INSERT INTO {table} VALUES {values}")
+
+
+def normal(v):
+    if isinstance(v, (decimal.Decimal, float)):
+        return round(float(v), 9)
+    return v
+
+
+def multiset(rows):
+    return collections.Counter(tuple(normal(v) for v in r) for r in rows)
+
+
+@pytest.fixture(scope="module")
+def databases(engine_servers):
+    out = {}
+    for dialect in ENGINES:
+        for seed in SEEDS:
+            engine = engine_servers.get(dialect).database(f"equiv{seed}")
+            engine.reset()
+            load(engine, seed)
+            out[dialect, seed] = engine
+    return out
+
+
+@pytest.fixture(scope="module")
+def outcomes(databases):
+    """Per pair: the verdict, and whether the rows agreed on every database."""
+    out = {}
+    for p in PAIRS:
+        verdict = q.check_equivalence(p["a"], p["b"], SCHEMA)
+        rows_differ = []
+        for (dialect, seed), engine in databases.items():
+            if multiset(engine.run(p["a"])) != multiset(engine.run(p["b"])):
+                rows_differ.append(f"{dialect}/seed {seed}")
+        out[p["id"]] = (verdict, rows_differ)
+    return out
+
+
+@pytest.mark.parametrize("pair", PAIRS, ids=[p["id"] for p in PAIRS])
+def test_equivalent_means_equal_rows(outcomes, pair):
+    verdict, rows_differ = outcomes[pair["id"]]
+    assert verdict["decidable"], verdict["validation_errors"]
+    if verdict["equivalent"]:
+        assert not rows_differ, f"called equivalent, rows differ on {rows_differ}: {verdict}"
+
+
+@pytest.mark.parametrize("pair", PAIRS, ids=[p["id"] for p in PAIRS])
+def test_fixture_label_matches_rows(outcomes, pair):
+    _, rows_differ = outcomes[pair["id"]]
+    # A pair labelled different must be told apart by some database, or the data sets are too weak.
+    assert (not rows_differ) == pair["same"], rows_differ
+
+
+def test_share_of_equivalent_pairs_recognised(outcomes, capsys):
+    same = [p["id"] for p in PAIRS if p["same"]]
+    recognised = [i for i in same if outcomes[i][0]["equivalent"]]
+    with capsys.disabled():
+        print(f"\nequivalent pairs recognised: {len(recognised)} of {len(same)}; "
+              f"missed: {sorted(set(same) - set(recognised))}")
+    assert recognised
