@@ -16,6 +16,7 @@
 #include "bindings_common/schema_ops.hpp"
 #include "engine/rules/linter.hpp"
 #include "engine/rules/tags/tagger.hpp"
+#include "engine/guardrails/records.hpp"
 #include "engine/lineage/column_lineage.hpp"
 #include "engine/lineage/diff.hpp"
 #include "engine/lineage/tracker.hpp"
@@ -67,7 +68,8 @@ BindingResult<lineage::ColumnLineageResult> column_lineage(std::string_view sql,
 BindingResult<validator::ValidationResult> validate(std::string_view sql, SchemaRef schema);
 BindingResult<Json> explain(std::string_view sql, SchemaRef schema);
 BindingResult<Json> fix(std::string_view sql, SchemaRef schema, std::uint64_t max_iterations);
-BindingResult<Json> check_policy(std::string_view sql, SchemaRef schema, std::string_view policy_json);
+BindingResult<guardrails::PolicyResult> check_policy(std::string_view sql, SchemaRef schema,
+                                                     std::string_view policy_json);
 BindingResult<Json> check_semantics(std::string_view sql, SchemaRef schema);
 BindingResult<Json> check_equivalence(std::string_view sql_a, std::string_view sql_b, SchemaRef schema,
                                       OptText dialect);
