@@ -145,6 +145,7 @@ def main():
         if b"SELECT" in text.upper():
             write(out, "lineage", bytes([src, 7]) + text)
             write(out, "access", bytes([src]) + text)
+            write(out, "guardrails", bytes([src, len(text) % 4]) + text)
         write(out, "scan_sql", text)
     for head, sql in rule_cases(root):
         text = sql.encode("utf-8")
