@@ -12,9 +12,6 @@ BindingResult<Json> compare_queries(std::string_view, std::string_view, std::str
   return run_entry({.name = "compareQueries", .dialect = dialect}, not_built<Json>("compare_queries"),
                    check_dialect(dialect));
 }
-BindingResult<Json> check_query_pii(std::string_view, SchemaRef) {
-  return run_entry({.name = "checkQueryPii"}, not_built<Json>("check_query_pii"));
-}
 BindingResult<Json> rewrite(std::string_view, SchemaRef) {
   return run_entry({.name = "rewrite"}, not_built<Json>("rewrite"));
 }

@@ -20,6 +20,7 @@
 #include "engine/lineage/column_lineage.hpp"
 #include "engine/lineage/diff.hpp"
 #include "engine/lineage/tracker.hpp"
+#include "engine/pii/query.hpp"
 #include "engine/safety/pii.hpp"
 #include "engine/safety/scanner.hpp"
 #include "engine/validate/validator.hpp"
@@ -44,7 +45,7 @@ BindingResult<tagger::TagAnalysis> analyze_tags(std::string_view sql, std::strin
                                                 const std::optional<TextList>& skip_tags);
 BindingResult<linter::LintResult> lint(std::string_view sql, SchemaRef schema);
 BindingResult<pii::PiiClassificationResult> classify_pii(SchemaRef schema);
-BindingResult<Json> check_query_pii(std::string_view sql, SchemaRef schema);
+BindingResult<pii::PiiQueryResult> check_query_pii(std::string_view sql, SchemaRef schema);
 BindingResult<safety::InjectionScanResult> scan_sql(std::string_view sql);
 BindingResult<bool> is_safe(std::string_view sql);
 BindingResult<Json> rewrite(std::string_view sql, SchemaRef schema);

@@ -20,6 +20,10 @@ BindingResult<pii::PiiClassificationResult> classify_pii(SchemaRef schema) {
   return run_entry({.name = "classifyPii"}, [&] { return pii::classify_pii(schema); });
 }
 
+BindingResult<pii::PiiQueryResult> check_query_pii(std::string_view sql, SchemaRef schema) {
+  return run_entry({.name = "checkQueryPii"}, [&] { return pii::check_query_pii(sql, schema); });
+}
+
 // The policy is read before the query or the schema is looked at; a policy that does not read
 // ends the call with its message, and no guardrail runs.
 BindingResult<guardrails::PolicyResult> check_policy(std::string_view sql, SchemaRef schema,

@@ -7,6 +7,7 @@
 
 #include "base/ascii.hpp"
 #include "engine/guardrails/names.hpp"
+#include "engine/pii/walker.hpp"
 #include "engine/safety/scanner.hpp"
 
 namespace quorlane::guardrails {
@@ -182,6 +183,8 @@ std::vector<std::string> statement_kinds(std::string_view sql) {
 
 std::vector<ColumnAccess> rule_accesses(std::string_view sql, const schema::SchemaDefinition& schema) {
   auto list = lineage::access::analyze_access(sql, schema);
+  auto filters = pii::collect_pii_accesses(sql, schema);
+  list.insert(list.end(), std::make_move_iterator(filters.begin()), std::make_move_iterator(filters.end()));
   std::stable_sort(list.begin(), list.end(), [](const ColumnAccess& a, const ColumnAccess& b) {
     return a.table != b.table ? a.table < b.table : a.column < b.column;
   });
