@@ -14,6 +14,8 @@
 #include "bindings/dict_writer.hpp"
 #include "engine/common/json_writer.hpp"
 #include "engine/data_parity/action.hpp"
+#include "engine/guardrails/records.hpp"
+#include "engine/pii/query.hpp"
 #include "engine/safety/pii.hpp"
 #include "engine/safety/scanner.hpp"
 #include "engine/dbt/parser.hpp"
@@ -252,6 +254,28 @@ std::vector<Sample> samples() {
                  2,
                  3,
                  quorlane::pii::RiskLevel::High}),
+      sample("pii query",
+             quorlane::pii::PiiQueryResult{
+                 true,
+                 {{"users", "email", {"email", "WHERE predicate"}, {quorlane::pii::PiiCategory::Email, {}}, "SHA2(email)"},
+                  {"users", "k", {}, {quorlane::pii::PiiCategory::Custom, "credential"}, std::nullopt}},
+                 {"Replace `users.email` with `SHA2(email)`"},
+                 quorlane::pii::RiskLevel::High,
+                 std::nullopt}),
+      sample("pii query, refused", quorlane::pii::PiiQueryResult{false, {}, {}, {}, "Syntax error: Empty SQL statement"}),
+      sample("policy result",
+             [] {
+               namespace g = quorlane::guardrails;
+               g::PolicyResult r;
+               r.violations = {{"max_joins", g::PolicyCategory::CostControl, g::PolicySeverity::Error, "m", "r",
+                                {g::ExceededLimit{"join_count", 2, 3}}},
+                               {"tag_rules", g::PolicyCategory::TagRules, g::PolicySeverity::Error, "m", std::nullopt,
+                                {g::TagViolation{"pii", "t", "c"}}}};
+               r.warnings = {{"tag_rules", g::PolicyCategory::TagRules, "w"}};
+               r.policies_evaluated = 12;
+               r.audit = {"2026-01-01T00:00:00.000Z", "0123456789abcdef", false, 2, 1, 12, 4};
+               return r;
+             }()),
   };
 }
 
