@@ -35,13 +35,14 @@ int run_bind(const std::uint8_t* data, std::size_t size);
 int run_access(const std::uint8_t* data, std::size_t size);
 int run_validate(const std::uint8_t* data, std::size_t size);
 int run_guardrails(const std::uint8_t* data, std::size_t size);
+int run_pii_query(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   std::string_view name;
   int (*run)(const std::uint8_t*, std::size_t);
 };
 
-inline constexpr std::array<Target, 21> kTargets = {{
+inline constexpr std::array<Target, 22> kTargets = {{
     {"tokenize", run_tokenize},
     {"parse", run_parse},
     {"transpile", run_transpile},
@@ -63,6 +64,7 @@ inline constexpr std::array<Target, 21> kTargets = {{
     {"access", run_access},
     {"validate", run_validate},
     {"guardrails", run_guardrails},
+    {"pii_query", run_pii_query},
 }};
 
 // Prints what broke and aborts, so that the fuzzer keeps the input; the replay test installs a

@@ -146,6 +146,7 @@ def main():
             write(out, "lineage", bytes([src, 7]) + text)
             write(out, "access", bytes([src]) + text)
             write(out, "guardrails", bytes([src, len(text) % 4]) + text)
+            write(out, "pii_query", bytes([src]) + text)
         write(out, "scan_sql", text)
     for head, sql in rule_cases(root):
         text = sql.encode("utf-8")
