@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "base/ascii.hpp"
+#include "engine/lineage/names.hpp"
 #include "base/unicode.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
@@ -37,11 +37,7 @@ bool occurs_as_word(std::string_view text, std::string_view word) {
   return false;
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return base::ascii_lower(x) == base::ascii_lower(y);
-         });
-}
+using lineage::equals_ascii_ci;
 
 struct Results {
   const schema::SchemaDefinition& schema;
@@ -54,7 +50,7 @@ struct Results {
     const bool has_target = target && !base::trim_white_space(*target).empty();
     if (auto it = index.find(key); it != index.end()) {
       auto& targets = out.pii_columns[it->second].query_targets;
-      if (has_target && std::none_of(targets.begin(), targets.end(), [&](const auto& t) { return ascii_iequal(t, *target); }))
+      if (has_target && std::none_of(targets.begin(), targets.end(), [&](const auto& t) { return equals_ascii_ci(t, *target); }))
         targets.push_back(*target);
       return;
     }
@@ -87,7 +83,7 @@ struct Results {
 void check_excluded_refs(const gsp::Expr& e, std::string_view table, Results& results) {
   vernatic::maybe_grow([&] {
     if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && c->parts.size() == 2 &&
-                                                          ascii_iequal(c->parts[0].value, "excluded"))
+                                                          equals_ascii_ci(c->parts[0].value, "excluded"))
       results.report(table, c->parts[1].value, "INSERT EXCLUDED column");
     for (const auto* child : expr_children(e)) check_excluded_refs(*child, table, results);
   });

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/ascii.hpp"
+#include "engine/lineage/names.hpp"
 #include "base/unicode.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
@@ -12,11 +12,7 @@ namespace quorlane::pii {
 
 namespace {
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return base::ascii_lower(x) == base::ascii_lower(y);
-         });
-}
+using lineage::equals_ascii_ci;
 
 const gsp::Select* plain_select(const gsp::Query& q) { return q.body.as<gsp::Select>(); }
 
@@ -58,9 +54,9 @@ std::optional<std::vector<gsp::Statement>> parse_statements(std::string_view sql
 
 std::optional<std::string> canonical_table_name(const schema::SchemaDefinition& schema, std::string_view name) {
   for (const auto& [key, table] : schema.tables)
-    if (ascii_iequal(key, name)) return key;
+    if (equals_ascii_ci(key, name)) return key;
   for (const auto& [key, table] : schema.tables)
-    if (ascii_iequal(last_piece(key), name)) return key;
+    if (equals_ascii_ci(last_piece(key), name)) return key;
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/common/json_writer.hpp"
+#include "policy_text.hpp"
 #include "engine/guardrails/audit.hpp"
 #include "engine/guardrails/engine.hpp"
 #include "engine/guardrails/fast_path.hpp"
@@ -12,12 +13,6 @@
 
 namespace quorlane::guardrails {
 namespace {
-
-PolicyConfig policy(std::string_view json) {
-  auto p = PolicyConfig::from_json(json);
-  if (!p) throw std::runtime_error(p.error());
-  return *p;
-}
 
 schema::SchemaDefinition shop() {
   schema::SchemaDefinition s;

@@ -3,17 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "policy_text.hpp"
 #include "engine/guardrails/names.hpp"
 #include "engine/guardrails/rules.hpp"
 
 namespace quorlane::guardrails {
 namespace {
-
-PolicyConfig policy(std::string_view json) {
-  auto p = PolicyConfig::from_json(json);
-  if (!p) throw std::runtime_error(p.error());
-  return *p;
-}
 
 schema::SchemaDefinition tagged_schema() {
   schema::SchemaDefinition s;
