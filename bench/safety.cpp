@@ -1,13 +1,15 @@
 // The injection scanner on hostile texts at 1 MB and 10 MB: "WHERE " repeated then a quote
 // (the lazy WHERE patterns), and OR followed by blanks (the tautology openings). Linear is
 // ten times as long at 10 MB; a backtracking engine would take minutes on either. And the PII
-// classifier over a schema of 10,000 columns.
+// classifier over a schema of 10,000 columns, and the PII query check of a 100-column query
+// that reads through two CTEs.
 //
 //   bench_safety [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "engine/pii/query.hpp"
 #include "engine/safety/pii.hpp"
 #include "engine/safety/scanner.hpp"
 
@@ -44,6 +46,25 @@ void classify_pii_columns(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(quorlane::pii::classify_pii(schema));
 }
 BENCHMARK(classify_pii_columns)->Name("classify_pii/10000_columns")->Unit(benchmark::kMillisecond);
+
+void check_query_pii_wide(benchmark::State& state) {
+  static const char* const kNames[] = {"id", "email", "phone", "first_name", "zip", "amount", "note", "ssn",
+                                       "created_at", "ip_address"};
+  quorlane::schema::SchemaDefinition schema;
+  schema.dialect = quorlane::SqlDialect::Postgres;
+  std::string inner, outer;
+  for (int c = 0; c < 100; ++c) {
+    const std::string name = std::string(kNames[c % 10]) + "_" + std::to_string(c);
+    schema.tables["people"].columns.push_back({.name = name, .type = "TEXT"});
+    inner += (c ? ", " : "") + name;
+    outer += (c ? ", " : "") + std::string(c % 3 ? "" : "upper(") + "b." + name + (c % 3 ? "" : ")") + " AS o" +
+             std::to_string(c);
+  }
+  const std::string sql = "WITH a AS (SELECT " + inner + " FROM people WHERE ssn_7 <> ''), b AS (SELECT " + inner +
+                          " FROM a) SELECT " + outer + " FROM b WHERE b.email_1 LIKE '%x' ORDER BY b.id_0";
+  for (auto _ : state) benchmark::DoNotOptimize(quorlane::pii::check_query_pii(sql, schema));
+}
+BENCHMARK(check_query_pii_wide)->Name("check_query_pii/100_columns_ctes")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -40,6 +40,8 @@ int run_rewrite(const std::uint8_t* data, std::size_t size);
 int run_context(const std::uint8_t* data, std::size_t size);
 int run_explain(const std::uint8_t* data, std::size_t size);
 int run_equivalence(const std::uint8_t* data, std::size_t size);
+int run_guardrails(const std::uint8_t* data, std::size_t size);
+int run_pii_query(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   std::string_view name;
@@ -74,6 +76,8 @@ inline constexpr auto kTargets = std::to_array<Target>({
     {"context", run_context},
     {"explain", run_explain},
     {"equivalence", run_equivalence},
+    {"guardrails", run_guardrails},
+    {"pii_query", run_pii_query},
 });
 
 // Prints what broke and aborts, so that the fuzzer keeps the input; the replay test installs a

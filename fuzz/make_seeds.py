@@ -147,6 +147,8 @@ def main():
             write(out, "lineage", bytes([src, 7]) + text)
             write(out, "access", bytes([src]) + text)
             write(out, "context", bytes([src, 3 + 5 * 100]) + text)
+            write(out, "guardrails", bytes([src, len(text) % 4]) + text)
+            write(out, "pii_query", bytes([src]) + text)
         write(out, "scan_sql", text)
         # The cursor at the end of the text (little endian), and every fourth seed also fixed.
         write(out, "complete", len(text).to_bytes(4, "little") + bytes([len(text) % 4]) + text)

@@ -4,9 +4,6 @@
 
 namespace quorlane::bindings {
 
-BindingResult<Json> check_query_pii(std::string_view, SchemaRef) {
-  return run_entry({.name = "checkQueryPii"}, not_built<Json>("check_query_pii"));
-}
 BindingResult<Json> generate_tests(std::string_view, SchemaRef) {
   return run_entry({.name = "generateTests"}, not_built<Json>("generate_tests"));
 }

@@ -24,9 +24,11 @@
 #include "engine/rules/linter.hpp"
 #include "engine/rules/semantic/semantic.hpp"
 #include "engine/rules/tags/tagger.hpp"
+#include "engine/guardrails/records.hpp"
 #include "engine/lineage/column_lineage.hpp"
 #include "engine/lineage/diff.hpp"
 #include "engine/lineage/tracker.hpp"
+#include "engine/pii/query.hpp"
 #include "engine/safety/pii.hpp"
 #include "engine/safety/scanner.hpp"
 #include "engine/validate/validator.hpp"
@@ -54,7 +56,7 @@ BindingResult<tagger::TagAnalysis> analyze_tags(std::string_view sql, std::strin
                                                 const std::optional<TextList>& skip_tags);
 BindingResult<linter::LintResult> lint(std::string_view sql, SchemaRef schema);
 BindingResult<pii::PiiClassificationResult> classify_pii(SchemaRef schema);
-BindingResult<Json> check_query_pii(std::string_view sql, SchemaRef schema);
+BindingResult<pii::PiiQueryResult> check_query_pii(std::string_view sql, SchemaRef schema);
 BindingResult<safety::InjectionScanResult> scan_sql(std::string_view sql);
 BindingResult<bool> is_safe(std::string_view sql);
 BindingResult<rewriter::RewriteResult> rewrite(std::string_view sql, SchemaRef schema);
@@ -78,7 +80,8 @@ BindingResult<lineage::ColumnLineageResult> column_lineage(std::string_view sql,
 BindingResult<validator::ValidationResult> validate(std::string_view sql, SchemaRef schema);
 BindingResult<explainer::ExplainResult> explain(std::string_view sql, SchemaRef schema);
 BindingResult<fixer::FixResult> fix(std::string_view sql, SchemaRef schema, std::uint64_t max_iterations);
-BindingResult<Json> check_policy(std::string_view sql, SchemaRef schema, std::string_view policy_json);
+BindingResult<guardrails::PolicyResult> check_policy(std::string_view sql, SchemaRef schema,
+                                                     std::string_view policy_json);
 BindingResult<semantic::SemanticResult> check_semantics(std::string_view sql, SchemaRef schema);
 BindingResult<equivalence::EquivalenceResult> check_equivalence(std::string_view sql_a, std::string_view sql_b,
                                                                SchemaRef schema, OptText dialect);

@@ -1,6 +1,7 @@
 // The entries of the injection scanner, PII classifier and policy guardrails.
 #include "bindings_common/entries.hpp"
 #include "bindings_common/entry.hpp"
+#include "engine/guardrails/engine.hpp"
 #include "engine/safety/pii.hpp"
 #include "engine/safety/policy.hpp"
 #include "engine/safety/scanner.hpp"
@@ -19,14 +20,24 @@ BindingResult<pii::PiiClassificationResult> classify_pii(SchemaRef schema) {
   return run_entry({.name = "classifyPii"}, [&] { return pii::classify_pii(schema); });
 }
 
-// The policy is read before the query or the schema is looked at; the guardrails that judge a
-// query are not built yet, so a readable policy ends in NotImplementedError.
-BindingResult<Json> check_policy(std::string_view, SchemaRef, std::string_view policy_json) {
-  return run_entry({.name = "checkPolicy"}, [&]() -> BindingResult<Json> {
-    auto policy = guardrails::PolicyConfig::from_json(policy_json);
-    if (!policy) return base::unexpected(BindingError::invalid_input("invalid policy JSON: " + policy.error()));
-    return base::unexpected(BindingError::not_available("check_policy"));
-  });
+BindingResult<pii::PiiQueryResult> check_query_pii(std::string_view sql, SchemaRef schema) {
+  return run_entry({.name = "checkQueryPii"}, [&] { return pii::check_query_pii(sql, schema); });
+}
+
+// The policy is read before the query or the schema is looked at; a policy that does not read
+// ends the call with its message, and no guardrail runs.
+BindingResult<guardrails::PolicyResult> check_policy(std::string_view sql, SchemaRef schema,
+                                                     std::string_view policy_json) {
+  auto args = [&] {
+    return telemetry::FailureArgs{{"sql", std::string(sql)}, {"policy_json", std::string(policy_json)}};
+  };
+  return run_entry({.name = "checkPolicy", .report_args = args},
+                   [&]() -> BindingResult<guardrails::PolicyResult> {
+                     auto policy = guardrails::PolicyConfig::from_json(policy_json);
+                     if (!policy)
+                       return base::unexpected(BindingError::invalid_input("invalid policy JSON: " + policy.error()));
+                     return guardrails::check_policy(sql, schema, *policy);
+                   });
 }
 
 }  // namespace quorlane::bindings

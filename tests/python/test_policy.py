@@ -1,4 +1,8 @@
 """The policy document of check_policy: read first, its errors as ValueError with their position."""
+import hashlib
+import json
+import re
+
 import pytest
 
 import quorlane_core as core
@@ -26,7 +30,100 @@ def test_unreadable_policy_is_a_value_error(schema, policy, message):
     assert str(e.value) == "invalid policy JSON: " + message
 
 
-@pytest.mark.xfail(strict=True, raises=NotImplementedError,
-                   reason="issue 57: the guardrails wait on explain (issue 60) and validation (issue 48)")
-def test_readable_policy_gives_a_result(schema):
-    assert core.check_policy("SELECT a FROM t", schema, "{}")["allowed"]
+SHOP = {"dialect": "postgres", "tables": {
+    "users": {"columns": [{"name": "id", "type": "INT"}, {"name": "email", "type": "TEXT", "tags": ["PII"]}]},
+    "salaries": {"columns": [{"name": "user_id", "type": "INT"}, {"name": "amount", "type": "INT"}]}}}
+
+
+@pytest.fixture(scope="module")
+def shop():
+    return core.Schema.from_json(json.dumps(SHOP))
+
+
+def check(sql, schema, policy):
+    result = core.check_policy(sql, schema, json.dumps(policy))
+    audit = result["audit"]
+    assert audit["allowed"] == result["allowed"]
+    assert audit["violation_count"] == len(result["violations"])
+    assert audit["warning_count"] == len(result["warnings"])
+    assert audit["policies_checked"] == result["policies_evaluated"]
+    assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z", audit["timestamp"])
+    assert audit["sql_hash"] == hashlib.sha256(sql.encode()).hexdigest()[:16]
+    return result
+
+
+def test_result_shape(shop):
+    r = check("SELECT email FROM users JOIN nowhere ON 1 = 1", shop,
+              {"tag_rules": [{"tag": "pii", "action": "block"}]})
+    assert sorted(r) == ["allowed", "audit", "policies_evaluated", "violations", "warnings"]
+    assert r["allowed"] is False and r["policies_evaluated"] == 1
+    assert r["violations"] == [{
+        "rule": "tag_rules", "category": "tag_rules", "severity": "error",
+        "message": "Column 'users.email' has tag 'pii' which is restricted by policy",
+        "remediation": "Remove column 'users.email' from the query or request an exception",
+        "detail": {"type": "tag_violation", "tag": "pii", "table": "users", "column": "email"}}]
+
+
+# Queries that do not plan are decided from their text when the policy only restricts what is
+# read, else refused.
+@pytest.mark.parametrize("sql, policy, evaluated, rules, warnings", [
+    ("SELECT email FROM users JOIN nowhere ON 1 = 1", {"tag_rules": [{"tag": "PII", "action": "warn"}]}, 1, [], 1),
+    ("SELECT * FROM salaries JOIN nowhere ON 1 = 1",
+     {"data_protection": {"blocked_tables": [{"table": "public.salaries"}]}}, 1, ["blocked_tables"], 0),
+    ("SELECT amount FROM hr.salaries", {"data_protection": {"blocked_tables": [{"table": "public.salaries"}]}},
+     1, [], 0),
+    ("WITH salaries AS (SELECT 1 AS a) SELECT a FROM salaries, nowhere",
+     {"data_protection": {"blocked_tables": [{"table": "salaries"}]}}, 1, [], 0),
+    ("SELECT email FROM users, nowhere",
+     {"data_protection": {"blocked_columns": [{"table": "users", "columns": ["EMAIL"]}],
+                          "blocked_tables": [{"table": "nowhere"}]}, "tag_rules": [{"tag": "pii", "action": "warn"}]},
+     3, ["blocked_columns", "blocked_tables"], 1),
+    ("SELECT email FROM users, nowhere", {"data_protection": {"blocked_columns": [
+        {"table": "users", "columns": ["email"]}]}, "cost_control": {"max_joins": 3}}, 0, ["validation_failed"], 0),
+    ("UPDATE users SET email = 'x'", {"tag_rules": [{"tag": "pii", "action": "block"}]}, 0, ["validation_failed"], 0),
+    ("SELECT nothing FROM nowhere", {}, 0, ["validation_failed"], 0),
+])
+def test_text_only_road(shop, sql, policy, evaluated, rules, warnings):
+    r = check(sql, shop, policy)
+    assert r["policies_evaluated"] == evaluated
+    assert [v["rule"] for v in r["violations"]] == rules
+    assert len(r["warnings"]) == warnings
+    assert r["allowed"] == (not rules)
+
+
+def test_refusal(shop):
+    r = check("SELECT nothing FROM nowhere", shop, {})
+    assert r["violations"] == [{
+        "rule": "validation_failed", "category": "custom", "severity": "error",
+        "message": "Query failed validation and cannot be checked against policies",
+        "remediation": "Fix the validation errors before running policy checks",
+        "detail": {"type": "custom_rule", "detail": "Query did not pass SQL validation"}}]
+    assert r["audit"]["policies_checked"] == 0 and r["audit"]["violation_count"] == 1
+
+
+def test_same_text_same_hash(shop):
+    a = check("SELECT 1", shop, {})["audit"]["sql_hash"]
+    assert a == check("SELECT 1", shop, {})["audit"]["sql_hash"]
+    assert a != check("SELECT 1 ", shop, {})["audit"]["sql_hash"]
+
+
+@pytest.mark.xfail(strict=True, reason="issue 60: a query that plans needs the explanation of its plan")
+def test_planned_query_is_judged_by_every_rule(shop):
+    r = check("SELECT email FROM users", shop, {})
+    assert r["allowed"] and r["policies_evaluated"] == 12
+
+
+@pytest.mark.xfail(strict=True, reason="issue 60: a query that plans needs the explanation of its plan")
+@pytest.mark.parametrize("sql, policy, rules", [
+    ("SELECT u.id FROM users u JOIN salaries s ON s.user_id = u.id", {"cost_control": {"max_joins": 0}},
+     ["max_joins"]),
+    ("SELECT * FROM users", {"cost_control": {"block_select_star": True, "require_limit": True}},
+     ["block_select_star", "require_limit"]),
+    ("SELECT id FROM users", {"data_protection": {"require_where_clause": True}}, ["require_where_clause"]),
+    ("SELECT amount FROM salaries", {"cost_control": {},
+                                     "data_protection": {"blocked_tables": [{"table": "public.salaries"}]}},
+     ["blocked_tables"]),
+    ("/* a */ -- b\nSELECT 1", {"query_patterns": {"allowed_statements": ["SELECT"]}}, []),
+])
+def test_planned_query_rules(shop, sql, policy, rules):
+    assert [v["rule"] for v in check(sql, shop, policy)["violations"]] == rules

@@ -1,5 +1,5 @@
-// The detection rules of the scanner. Every masked copy keeps byte positions, so a match in
-// any of them is a location in the scanned text.
+// The detection rules of the scanner: the rows of injection_rules.def run by one loop, and the
+// rules whose findings need more than a match.
 #include <array>
 #include <charconv>
 #include <memory>
@@ -52,19 +52,11 @@ InjectionFinding at_match(InjectionRule rule, ThreatSeverity severity, std::stri
   return finding(rule, severity, message, std::move(detail), Location{m.start, m.length}, m.text);
 }
 
-// Detail texts with the trimmed match in their placeholder.
-InjectionFinding at_match_named(InjectionRule rule, ThreatSeverity severity, std::string_view message,
-                                std::string_view detail, const RegexMatch& m) {
-  return at_match(rule, severity, message, fill(detail, base::trim_white_space(m.text)), m);
-}
-
 bool has_start(const Findings& list, std::size_t start) {
   for (const auto& f : list)
     if (f.location && f.location->offset == start) return true;
   return false;
 }
-
-std::string literal_and_comment_masked(std::string_view sql) { return blank_block_comments(mask_string_literals(sql)); }
 
 bool all_ascii_digits(std::string_view s) {
   if (s.empty()) return false;
@@ -180,15 +172,84 @@ std::string blank_block_comments(std::string_view text) {
   return out;
 }
 
-Findings rule_multi_statement(std::string_view sql) {
+namespace {
+
+enum class Copy : std::uint8_t { Raw, Literals, LiteralsAndComments, Comments, Quotes };
+enum class Fill : std::uint8_t { None, Trimmed, Text };
+
+struct MatchRow {
+  Findings (*op)(const ScanText&);
+  InjectionRule rule;
+  Pattern pattern;
+  Copy copy;
+  ThreatSeverity severity;
+  std::string_view message;
+  std::string_view detail;
+  Fill fill;
+  bool once_per_start;
+};
+
+constexpr MatchRow kMatchRows[] = {
+#define QL_INJECTION_MATCH(op, rule, pattern, copy, severity, message, detail, fill, once_per_start)              \
+  MatchRow{&op,          InjectionRule::rule, Pattern::pattern, Copy::copy, ThreatSeverity::severity, message, \
+           detail,       Fill::fill,          once_per_start},
+#include "engine/safety/injection_rules.def"
+};
+
+std::string_view copy_of(const ScanText& t, Copy c) {
+  switch (c) {
+    case Copy::Raw: return t.sql;
+    case Copy::Literals: return t.literals;
+    case Copy::LiteralsAndComments: return t.literals_and_comments;
+    case Copy::Comments: return t.comments;
+    case Copy::Quotes: return t.quotes;
+  }
+  return t.sql;
+}
+
+// The findings of the operation's rows, after those already in `out`.
+void append_rows(Findings (*op)(const ScanText&), const ScanText& t, Findings& out) {
+  for (const MatchRow& row : kMatchRows) {
+    if (row.op != op) continue;
+    for (const auto& m : matches(row.pattern, copy_of(t, row.copy))) {
+      if (row.once_per_start && has_start(out, m.start)) continue;
+      std::string detail = row.fill == Fill::None      ? std::string(row.detail)
+                           : row.fill == Fill::Trimmed ? fill(row.detail, base::trim_white_space(m.text))
+                                                       : fill(row.detail, m.text);
+      out.push_back(at_match(row.rule, row.severity, row.message, std::move(detail), m));
+    }
+  }
+}
+
+Findings rows_of(Findings (*op)(const ScanText&), const ScanText& t) {
   Findings out;
-  const std::string lm = mask_string_literals(sql);
-  for (const auto& m : matches(Pattern::MultiStatement, lm))
-    out.push_back(at_match(InjectionRule::MultiStatement, ThreatSeverity::Critical, "Multi-statement injection detected",
-                           "A semicolon followed by a dangerous statement (DROP, DELETE, etc.) was detected. This is a "
-                           "classic SQL injection pattern.",
-                           m));
-  for (const auto& content : detail::literal_contents(sql))
+  append_rows(op, t, out);
+  return out;
+}
+
+}  // namespace
+
+ScanText::ScanText(std::string_view text)
+    : sql(text),
+      literals(mask_string_literals(text)),
+      literals_and_comments(blank_block_comments(literals)),
+      comments(blank_block_comments(text)),
+      quotes(detail::quote_keeping_mask(text)) {}
+
+// The operations made of rows alone.
+#define QL_ROWS_ONLY(op) \
+  Findings op(const ScanText& t) { return rows_of(&op, t); }
+QL_ROWS_ONLY(rule_comment_injection)
+QL_ROWS_ONLY(rule_transaction_control)
+QL_ROWS_ONLY(rule_time_delay)
+QL_ROWS_ONLY(rule_system_probe)
+QL_ROWS_ONLY(rule_string_concatenation)
+QL_ROWS_ONLY(rule_template_injection)
+#undef QL_ROWS_ONLY
+
+Findings rule_multi_statement(const ScanText& t) {
+  Findings out = rows_of(&rule_multi_statement, t);
+  for (const auto& content : detail::literal_contents(t.sql))
     if (auto m = pattern(Pattern::MultiStatement).find_first(content))
       out.push_back(finding(InjectionRule::MultiStatement, ThreatSeverity::Critical,
                             "Stacked-query DDL pattern inside a string literal",
@@ -198,11 +259,10 @@ Findings rule_multi_statement(std::string_view sql) {
   return out;
 }
 
-Findings rule_union_select(std::string_view sql) {
+Findings rule_union_select(const ScanText& t) {
   Findings out;
-  const std::string lcm = literal_and_comment_masked(sql);
-  for (const auto& m : matches(Pattern::Union, lcm)) {
-    if (sql.substr(m.start, m.length).find("/*") != std::string_view::npos)
+  for (const auto& m : matches(Pattern::Union, t.literals_and_comments)) {
+    if (t.sql.substr(m.start, m.length).find("/*") != std::string_view::npos)
       out.push_back(at_match(InjectionRule::UnionInjection, ThreatSeverity::Critical,
                              "Obfuscated UNION injection detected",
                              "A UNION SELECT with comment obfuscation was detected, indicating an active attempt to "
@@ -217,44 +277,8 @@ Findings rule_union_select(std::string_view sql) {
   return out;
 }
 
-Findings rule_comment_injection(std::string_view sql) {
-  Findings out;
-  const std::string mask = detail::quote_keeping_mask(sql);
-  for (const auto& m : matches(Pattern::LineCommentAfterQuote, mask))
-    out.push_back(at_match(InjectionRule::CommentInjection, ThreatSeverity::High,
-                           "Comment injection detected (line comment)",
-                           "A string literal followed by a line comment (-- or #) was detected. This pattern is used "
-                           "to truncate the rest of a SQL query.",
-                           m));
-  for (const auto& m : matches(Pattern::BlockCommentAfterQuote, mask))
-    if (!has_start(out, m.start))
-      out.push_back(at_match(InjectionRule::CommentInjection, ThreatSeverity::High,
-                             "Comment injection detected (block comment)",
-                             "A string literal followed by a block comment was detected. This pattern is used to "
-                             "alter query logic.",
-                             m));
-  for (const auto& m : matches(Pattern::Truncation, mask))
-    if (!has_start(out, m.start))
-      out.push_back(at_match(InjectionRule::CommentInjection, ThreatSeverity::Critical,
-                             "SQL truncation via comment injection",
-                             "A classic query truncation pattern (';--) was detected.", m));
-  return out;
-}
-
-Findings rule_transaction_control(std::string_view sql) {
-  Findings out;
-  const std::string lm = mask_string_literals(sql);
-  for (const auto& m : matches(Pattern::TransactionControl, lm))
-    out.push_back(at_match_named(InjectionRule::TransactionEscape, ThreatSeverity::Critical,
-                                 "Transaction control statement detected",
-                                 "Transaction control statement '{}' detected. This can break read-only transaction "
-                                 "boundaries and enable data modification.",
-                                 m));
-  return out;
-}
-
-Findings rule_stacked_queries(std::string_view sql) {
-  const std::size_t count = split_statements(sql).size();
+Findings rule_stacked_queries(const ScanText& t) {
+  const std::size_t count = split_statements(t.sql).size();
   if (count <= 1) return {};
   const std::string n = std::to_string(count);
   return {finding(InjectionRule::StackedQueries, ThreatSeverity::High, fill("Stacked queries detected: {} statements found", n),
@@ -263,13 +287,13 @@ Findings rule_stacked_queries(std::string_view sql) {
                   std::nullopt, n + " statements")};
 }
 
-Findings rule_tautology(std::string_view sql) {
+Findings rule_tautology(const ScanText& t) {
   Findings out;
   const auto add = [&out](const RegexMatch& m, std::string_view message, std::string_view detail) {
     if (!has_start(out, m.start))
       out.push_back(at_match(InjectionRule::TautologyAttack, ThreatSeverity::High, message, std::string(detail), m));
   };
-  const std::string lcm = literal_and_comment_masked(sql);
+  const std::string_view lcm = t.literals_and_comments;
   for (const auto& m : matches(Pattern::NumericTautology, lcm)) {
     const auto cmp = compare_numbers(group(m, 0), group(m, 2));
     if (cmp && operator_holds(group(m, 1), *cmp))
@@ -277,8 +301,7 @@ Findings rule_tautology(std::string_view sql) {
           "An always-true literal comparison like OR 1=1 was detected, which bypasses authentication and WHERE "
           "clause filters.");
   }
-  const std::string blanked = blank_block_comments(sql);
-  for (const auto& m : matches(Pattern::StringTautology, blanked)) {
+  for (const auto& m : matches(Pattern::StringTautology, std::string_view(t.comments))) {
     const std::string left = undouble_quotes(group(m, 0)), right = undouble_quotes(group(m, 2));
     std::string op(group(m, 1));
     for (char& c : op)
@@ -290,7 +313,7 @@ Findings rule_tautology(std::string_view sql) {
           "An always-true literal comparison like OR 'a'='a' was detected, which bypasses WHERE clause filters.");
   }
   for (const auto& m : matches(Pattern::BooleanTautology, lcm)) {
-    const std::string_view rest = trim_start_ws(std::string_view(lcm).substr(m.start + m.length));
+    const std::string_view rest = trim_start_ws(lcm.substr(m.start + m.length));
     // A TRUE or 1 that an operator continues is part of a larger expression.
     if (!rest.empty() && std::string_view("!%*+-/<=>").find(rest.front()) != std::string_view::npos) continue;
     add(m, "Tautology attack detected (boolean literal)", "An always-true condition 'OR TRUE' or 'OR 1' was detected.");
@@ -300,90 +323,22 @@ Findings rule_tautology(std::string_view sql) {
   return out;
 }
 
-Findings rule_time_delay(std::string_view sql) {
+Findings rule_encoded_payload(const ScanText& t) {
   Findings out;
-  const std::string lm = mask_string_literals(sql);
-  for (const auto& m : matches(Pattern::TimeDelay, lm))
-    out.push_back(at_match_named(InjectionRule::SleepAttack, ThreatSeverity::Critical,
-                                 "Time-based blind injection detected",
-                                 "Time-delay function '{}' detected. This is used in blind SQL injection to infer data "
-                                 "by measuring response times.",
-                                 m));
-  return out;
-}
-
-Findings rule_system_probe(std::string_view sql) {
-  Findings out;
-  const std::string lm = mask_string_literals(sql);
-  for (const auto& m : matches(Pattern::SystemCatalog, lm))
-    out.push_back(at_match_named(InjectionRule::InfoSchemaProbe, ThreatSeverity::High,
-                                 "Information schema probing detected",
-                                 "Access to system catalog '{}' detected. This is used to enumerate database structure "
-                                 "for further exploitation.",
-                                 m));
-  for (const auto& m : matches(Pattern::SnowflakeSystemFunction, lm))
-    out.push_back(at_match_named(InjectionRule::InfoSchemaProbe, ThreatSeverity::High,
-                                 "Snowflake system function probing detected",
-                                 "Snowflake SYSTEM$ function '{}' detected. These functions expose internal system "
-                                 "information.",
-                                 m));
-  for (const auto& m : matches(Pattern::SchemaEnumeration, lm))
-    out.push_back(at_match_named(InjectionRule::InfoSchemaProbe, ThreatSeverity::Medium,
-                                 "Database schema probing detected",
-                                 "Schema enumeration command '{}' detected. This may be used to discover database "
-                                 "structure.",
-                                 m));
-  return out;
-}
-
-Findings rule_string_concatenation(std::string_view sql) {
-  Findings out;
-  for (const auto& m : matches(Pattern::ConcatPipes, sql))
-    out.push_back(at_match(InjectionRule::StringConcatPredicate, ThreatSeverity::Medium,
-                           "String concatenation in predicate (||)",
-                           "String concatenation using || in a WHERE clause was detected. This can be used to "
-                           "construct dynamic values that bypass filters.",
-                           m));
-  for (const auto& m : matches(Pattern::ConcatPlus, sql))
-    out.push_back(at_match(InjectionRule::StringConcatPredicate, ThreatSeverity::Medium,
-                           "String concatenation in predicate (+)",
-                           "String concatenation using + in a WHERE clause was detected. This can be used to "
-                           "construct dynamic values.",
-                           m));
-  for (const auto& m : matches(Pattern::ConcatCall, sql))
-    out.push_back(at_match(InjectionRule::StringConcatPredicate, ThreatSeverity::Medium, "CONCAT() in predicate",
-                           "CONCAT() function in a WHERE clause was detected. This can be used to construct dynamic "
-                           "filter values.",
-                           m));
-  return out;
-}
-
-Findings rule_encoded_payload(std::string_view sql) {
-  Findings out;
-  const std::string lm = mask_string_literals(sql);
-  for (const auto& m : matches(Pattern::CharCall, lm)) {
-    if (is_char_type(lm, m)) continue;
+  for (const auto& m : matches(Pattern::CharCall, std::string_view(t.literals))) {
+    if (is_char_type(t.literals, m)) continue;
     out.push_back(at_match(InjectionRule::EncodingBypass, ThreatSeverity::High, "Character encoding bypass detected",
                            fill("CHAR/CHR function '{}' detected. This is used to build malicious strings "
                                 "character-by-character to bypass input filters.",
                                 m.text),
                            m));
   }
-  for (const auto& m : matches(Pattern::HexLiteral, lm))
-    out.push_back(at_match(InjectionRule::EncodingBypass, ThreatSeverity::Medium, "Hex encoding detected",
-                           fill("Hex-encoded value '{}' detected. Hex encoding can be used to represent SQL keywords "
-                                "or string delimiters.",
-                                m.text),
-                           m));
-  for (const auto& m : matches(Pattern::UrlEncoded, sql))
-    out.push_back(at_match(InjectionRule::EncodingBypass, ThreatSeverity::High,
-                           "URL-encoded SQL injection pattern detected",
-                           fill("URL-encoded character '{}' detected. Common in web-based SQL injection attacks.", m.text),
-                           m));
+  append_rows(&rule_encoded_payload, t, out);
   return out;
 }
 
-Findings rule_unbalanced_quote(std::string_view sql) {
+Findings rule_unbalanced_quote(const ScanText& t) {
+  const std::string_view sql = t.sql;
   bool inside = false;
   std::size_t backslashes = 0;
   for (std::size_t i = 0; i < sql.size(); ++i) {
@@ -412,22 +367,6 @@ Findings rule_unbalanced_quote(std::string_view sql) {
                   "a SQL injection payload breaking out of a string value to inject additional clauses (e.g. UNION "
                   "SELECT, OR 1=1, -- comment).",
                   std::nullopt, "'")};
-}
-
-Findings rule_template_injection(std::string_view sql) {
-  Findings out;
-  for (const auto& m : matches(Pattern::TemplateExpression, sql))
-    out.push_back(at_match(InjectionRule::EncodingBypass, ThreatSeverity::High, "Jinja template expression in SQL",
-                           fill("Jinja expression '{}' detected in raw SQL. Unprocessed Jinja templates in SQL can lead "
-                                "to template injection attacks.",
-                                m.text),
-                           m));
-  for (const auto& m : matches(Pattern::TemplateStatement, sql))
-    out.push_back(at_match(InjectionRule::EncodingBypass, ThreatSeverity::Critical, "Jinja template statement in SQL",
-                           fill("Jinja statement '{}' detected in raw SQL. This can execute arbitrary template logic.",
-                                m.text),
-                           m));
-  return out;
 }
 
 bool like_matches(std::string_view text, std::string_view pattern) {

@@ -13,9 +13,9 @@
 namespace quorlane::safety {
 namespace {
 
-using RuleOperation = Findings (*)(std::string_view);
+using RuleOperation = Findings (*)(const ScanText&);
 
-Findings rule_none(std::string_view) { return {}; }
+Findings rule_none(const ScanText&) { return {}; }
 
 struct RuleRow {
   std::string_view name;
@@ -162,12 +162,13 @@ std::optional<std::string> statement_type(std::string_view statement) {
 InjectionScanResult scan_sql(std::string_view sql, const InjectionScanConfig& config) {
   InjectionScanResult result;
   Findings& found = result.threats;
+  const ScanText text(sql);
   for (InjectionRule r : config.rules) {
-    Findings more = row(r).run(sql);
+    Findings more = row(r).run(text);
     std::move(more.begin(), more.end(), std::back_inserter(found));
   }
   {
-    Findings more = rule_template_injection(sql);
+    Findings more = rule_template_injection(text);
     std::move(more.begin(), more.end(), std::back_inserter(found));
   }
   std::erase_if(found, [&](const InjectionFinding& f) { return f.severity < config.min_severity; });

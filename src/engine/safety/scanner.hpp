@@ -85,20 +85,31 @@ std::optional<std::string> statement_type(std::string_view statement);
 std::string mask_string_literals(std::string_view text);
 std::string blank_block_comments(std::string_view text);
 
+// One scanned text and the copies its rules search, each made once. Every copy keeps the
+// text's byte positions, so a match in any of them is a location in the text.
+struct ScanText {
+  explicit ScanText(std::string_view text);
+  std::string_view sql;
+  std::string literals;               // string literals masked
+  std::string literals_and_comments;  // and block comments blanked
+  std::string comments;               // block comments blanked only
+  std::string quotes;                 // '...' and "..." blanked, their delimiters kept
+};
+
 // The rule operations; each returns its findings in order and never fails.
 using Findings = std::vector<InjectionFinding>;
-Findings rule_multi_statement(std::string_view sql);
-Findings rule_union_select(std::string_view sql);
-Findings rule_comment_injection(std::string_view sql);
-Findings rule_transaction_control(std::string_view sql);
-Findings rule_stacked_queries(std::string_view sql);
-Findings rule_tautology(std::string_view sql);
-Findings rule_time_delay(std::string_view sql);
-Findings rule_system_probe(std::string_view sql);
-Findings rule_string_concatenation(std::string_view sql);
-Findings rule_encoded_payload(std::string_view sql);
-Findings rule_unbalanced_quote(std::string_view sql);
-Findings rule_template_injection(std::string_view sql);
+Findings rule_multi_statement(const ScanText& text);
+Findings rule_union_select(const ScanText& text);
+Findings rule_comment_injection(const ScanText& text);
+Findings rule_transaction_control(const ScanText& text);
+Findings rule_stacked_queries(const ScanText& text);
+Findings rule_tautology(const ScanText& text);
+Findings rule_time_delay(const ScanText& text);
+Findings rule_system_probe(const ScanText& text);
+Findings rule_string_concatenation(const ScanText& text);
+Findings rule_encoded_payload(const ScanText& text);
+Findings rule_unbalanced_quote(const ScanText& text);
+Findings rule_template_injection(const ScanText& text);
 
 // Whether `text` matches `pattern` as a LIKE pattern with % and _ and no escape, by character.
 bool like_matches(std::string_view text, std::string_view pattern);

@@ -17,6 +17,8 @@
 #include "engine/context/context.hpp"
 #include "engine/context/prune.hpp"
 #include "engine/data_parity/action.hpp"
+#include "engine/guardrails/records.hpp"
+#include "engine/pii/query.hpp"
 #include "engine/safety/pii.hpp"
 #include "engine/safety/scanner.hpp"
 #include "engine/dbt/parser.hpp"
@@ -334,6 +336,28 @@ std::vector<Sample> samples() {
                  7, "column (qualified: o)",
                  {{"id", quorlane::completer::CompletionKind::Column, "INTEGER (orders)", "The key", 0.9},
                   {"orders.id = c.o", quorlane::completer::CompletionKind::JoinCondition, "FK", std::nullopt, 1.0}}}),
+      sample("pii query",
+             quorlane::pii::PiiQueryResult{
+                 true,
+                 {{"users", "email", {"email", "WHERE predicate"}, {quorlane::pii::PiiCategory::Email, {}}, "SHA2(email)"},
+                  {"users", "k", {}, {quorlane::pii::PiiCategory::Custom, "credential"}, std::nullopt}},
+                 {"Replace `users.email` with `SHA2(email)`"},
+                 quorlane::pii::RiskLevel::High,
+                 std::nullopt}),
+      sample("pii query, refused", quorlane::pii::PiiQueryResult{false, {}, {}, {}, "Syntax error: Empty SQL statement"}),
+      sample("policy result",
+             [] {
+               namespace g = quorlane::guardrails;
+               g::PolicyResult r;
+               r.violations = {{"max_joins", g::PolicyCategory::CostControl, g::PolicySeverity::Error, "m", "r",
+                                {g::ExceededLimit{"join_count", 2, 3}}},
+                               {"tag_rules", g::PolicyCategory::TagRules, g::PolicySeverity::Error, "m", std::nullopt,
+                                {g::TagViolation{"pii", "t", "c"}}}};
+               r.warnings = {{"tag_rules", g::PolicyCategory::TagRules, "w"}};
+               r.policies_evaluated = 12;
+               r.audit = {"2026-01-01T00:00:00.000Z", "0123456789abcdef", false, 2, 1, 12, 4};
+               return r;
+             }()),
   };
 }
 

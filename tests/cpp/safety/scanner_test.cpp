@@ -118,7 +118,7 @@ TEST(SplitStatements, PiecesAndTypes) {
 
 TEST(Rules, FindingsInOrder) {
   struct Case {
-    Findings (*rule)(std::string_view);
+    Findings (*rule)(const ScanText&);
     std::string sql;
     std::vector<Expected> want;
   };
@@ -197,7 +197,7 @@ TEST(Rules, FindingsInOrder) {
       {rule_template_injection, "{% if x %}", {{Rule::EncodingBypass, Sev::Critical, at(0, 10), "{% if x %}"}}},
       {rule_template_injection, "{{ a\n }}", {}},
   };
-  for (const auto& c : cases) expect_findings(c.rule(c.sql), c.want, c.sql);
+  for (const auto& c : cases) expect_findings(c.rule(ScanText(c.sql)), c.want, c.sql);
 }
 
 TEST(Like, WildcardsWithoutEscape) {

@@ -1,0 +1,51 @@
+#include "engine/guardrails/engine.hpp"
+
+#include <array>
+#include <chrono>
+
+#include "engine/guardrails/audit.hpp"
+#include "engine/guardrails/fast_path.hpp"
+#include "engine/guardrails/rules.hpp"
+
+namespace quorlane::guardrails {
+
+namespace {
+constexpr std::array<FallbackCheck, 3> kFallbacks = {&quick_check_data_protection, &quick_check_blocked_columns,
+                                                     &quick_check_blocked_tables};
+}
+
+PolicyResult validation_failure(std::string_view sql, std::uint64_t evaluation_ms) {
+  PolicyResult r;
+  r.allowed = false;
+  r.violations.push_back({"validation_failed", PolicyCategory::Custom, PolicySeverity::Error,
+                          "Query failed validation and cannot be checked against policies",
+                          "Fix the validation errors before running policy checks",
+                          {CustomRule{"Query did not pass SQL validation"}}});
+  r.policies_evaluated = 0;
+  r.audit = build_audit(sql, {false, 1, 0, 0, evaluation_ms});
+  return r;
+}
+
+PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy,
+                          ExplainFacts explain) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto facts = explain(sql, schema);
+  if (facts) {
+    RuleRun run = run_policy_rules(default_rules(), {sql, *facts, schema, policy});
+    PolicyResult r;
+    r.allowed = std::none_of(run.findings.violations.begin(), run.findings.violations.end(),
+                             [](const PolicyViolation& v) { return v.severity == PolicySeverity::Error; });
+    r.audit = build_audit(sql, {r.allowed, run.findings.violations.size(), run.findings.warnings.size(),
+                                run.policies_evaluated, elapsed_ms(start)});
+    r.violations = std::move(run.findings.violations);
+    r.warnings = std::move(run.findings.warnings);
+    r.policies_evaluated = run.policies_evaluated;
+    return r;
+  }
+  const std::uint64_t ms = elapsed_ms(start);
+  for (FallbackCheck check : kFallbacks)
+    if (auto r = check(sql, schema, policy, ms)) return std::move(*r);
+  return validation_failure(sql, ms);
+}
+
+}  // namespace quorlane::guardrails

@@ -1,0 +1,33 @@
+// What the guardrail rules read of a planned query's explanation. The explainer fills it; the
+// rules never look at a plan themselves, so they can be judged on facts alone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/schema/model.hpp"
+
+namespace quorlane::guardrails {
+
+struct PlanFacts {
+  std::uint64_t join_count = 0;
+  std::uint64_t table_count = 0;
+  std::uint64_t complexity_score = 0;
+  bool has_limit = false;
+  bool has_cross_join = false;
+  bool uses_select_star = false;
+  bool has_filter_step = false;      // some plan step filters rows
+  std::vector<std::string> tables;   // the tables the plan reads, as the explainer names them
+};
+
+// The facts of a query that validated and planned, or nothing: the query did not validate or
+// no explanation of its plan is available.
+using ExplainFacts = std::optional<PlanFacts> (*)(std::string_view sql, const schema::SchemaDefinition& schema);
+
+// The explainer's facts for the policy check.
+std::optional<PlanFacts> explain_facts(std::string_view sql, const schema::SchemaDefinition& schema);
+
+}  // namespace quorlane::guardrails

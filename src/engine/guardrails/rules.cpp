@@ -1,0 +1,254 @@
+#include "engine/guardrails/rules.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "engine/guardrails/names.hpp"
+#include "engine/pii/walker.hpp"
+#include "engine/safety/scanner.hpp"
+
+namespace quorlane::guardrails {
+
+namespace {
+
+PolicyViolation violation(std::string_view rule, PolicyCategory category, std::string message, std::string remediation,
+                          ViolationDetail detail) {
+  return {std::string(rule), category, PolicySeverity::Error, std::move(message), std::move(remediation),
+          std::move(detail)};
+}
+
+Findings check_limit(std::string_view rule, const std::optional<std::uint64_t>& limit, std::uint64_t count,
+                     std::string_view message, std::string_view remediation, std::string_view metric) {
+  Findings out;
+  if (limit && count > *limit)
+    out.violations.push_back(violation(rule, PolicyCategory::CostControl, fmt::format(fmt::runtime(message), count, *limit),
+                                       std::string(remediation), {ExceededLimit{std::string(metric), *limit, count}}));
+  return out;
+}
+
+Findings check_pattern(std::string_view rule, PolicyCategory category, const std::optional<bool>& flag, bool fires,
+                       std::string_view message, std::string_view remediation, std::string_view pattern) {
+  Findings out;
+  if (flag.value_or(false) && fires)
+    out.violations.push_back(violation(rule, category, std::string(message), std::string(remediation),
+                                       {BlockedPattern{std::string(pattern)}}));
+  return out;
+}
+
+// The section's setting, unset when the section is.
+template <class Section, class T>
+std::optional<T> setting(const std::optional<Section>& section, std::optional<T> Section::*member) {
+  return section ? (*section).*member : std::nullopt;
+}
+
+std::string joined(const std::vector<std::string>& entries) {
+  std::string out;
+  for (const auto& e : entries) {
+    if (!out.empty()) out += ", ";
+    out += e;
+  }
+  return out;
+}
+
+Findings check_blocked_columns_rule(const RuleInput& in) {
+  Findings out;
+  if (!in.policy.data_protection) return out;
+  const auto accesses = rule_accesses(in.sql, in.schema);
+  for (const auto& entry : in.policy.data_protection->blocked_columns)
+    for (const auto& access : accesses) check_blocked_column(entry, access, out);
+  return out;
+}
+
+Findings check_blocked_tables_rule(const RuleInput& in) {
+  Findings out;
+  if (!in.policy.data_protection) return out;
+  for (const auto& entry : in.policy.data_protection->blocked_tables)
+    for (const auto& table : in.facts.tables) check_blocked_table(entry, table, table, out);
+  return out;
+}
+
+// Every statement is judged, not only the first: a statement of a refused kind anywhere in the
+// text is refused.
+Findings check_allowed_statements_rule(const RuleInput& in) {
+  Findings out;
+  if (!in.policy.query_patterns || !in.policy.query_patterns->allowed_statements) return out;
+  const auto& allowed = *in.policy.query_patterns->allowed_statements;
+  for (const auto& kind : statement_kinds(in.sql)) {
+    if (std::any_of(allowed.begin(), allowed.end(), [&](const auto& e) { return same_statement_kind(e, kind); }))
+      continue;
+    out.violations.push_back(violation("allowed_statements", PolicyCategory::QueryPatterns,
+                                       kind + " statements are not allowed by policy",
+                                       "Only the following statement types are allowed: " + joined(allowed),
+                                       {BlockedStatement{kind}}));
+  }
+  return out;
+}
+
+Findings check_block_statements_rule(const RuleInput& in) {
+  Findings out;
+  if (!in.policy.query_patterns || !in.policy.query_patterns->block_statements) return out;
+  const auto& blocked = *in.policy.query_patterns->block_statements;
+  for (const auto& kind : statement_kinds(in.sql)) {
+    if (std::none_of(blocked.begin(), blocked.end(), [&](const auto& e) { return same_statement_kind(e, kind); }))
+      continue;
+    out.violations.push_back(violation("block_statements", PolicyCategory::QueryPatterns,
+                                       kind + " statements are blocked by policy",
+                                       "The following statement types are blocked: " + joined(blocked),
+                                       {BlockedStatement{kind}}));
+  }
+  return out;
+}
+
+Findings check_tag_rules_rule(const RuleInput& in) { return check_tag_rules(in.sql, in.schema, in.policy); }
+
+constexpr std::array kRules = {
+#define QL_LIMIT(name, limit, fact, message, remediation, metric)                                          \
+  GuardrailRule{#name, PolicyCategory::CostControl, [](const RuleInput& in) {                             \
+                  return check_limit(#name, setting(in.policy.cost_control, &CostControlConfig::limit),    \
+                                     in.facts.fact, message, remediation, metric);                         \
+                }},
+#define QL_PATTERN(name, section, flag, fact, fires_on, message, remediation, pattern)                       \
+  GuardrailRule{#name, section##_category, [](const RuleInput& in) {                                        \
+                  return check_pattern(#name, section##_category,                                           \
+                                       setting(in.policy.section, &section##_config::flag),                 \
+                                       in.facts.fact == (fires_on), message, remediation, pattern);         \
+                }},
+#define QL_RULE(name, category) GuardrailRule{#name, PolicyCategory::category, &check_##name##_rule},
+#define cost_control_category PolicyCategory::CostControl
+#define data_protection_category PolicyCategory::DataProtection
+#define cost_control_config CostControlConfig
+#define data_protection_config DataProtectionConfig
+#include "engine/guardrails/rules.def"
+#undef QL_LIMIT
+#undef QL_PATTERN
+#undef QL_RULE
+#undef cost_control_category
+#undef data_protection_category
+#undef cost_control_config
+#undef data_protection_config
+};
+
+}  // namespace
+
+std::span<const GuardrailRule> default_rules() { return kRules; }
+
+RuleRun run_policy_rules(std::span<const GuardrailRule> rules, const RuleInput& input) {
+  RuleRun run;
+  for (const auto& rule : rules) {
+    Findings f = rule.check(input);
+    std::move(f.violations.begin(), f.violations.end(), std::back_inserter(run.findings.violations));
+    std::move(f.warnings.begin(), f.warnings.end(), std::back_inserter(run.findings.warnings));
+  }
+  run.policies_evaluated = rules.size();
+  return run;
+}
+
+namespace {
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_word(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+void skip_blanks(std::string_view& s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+}
+}  // namespace
+
+// Line and block comments are skipped in any order, so that no comment can hide the word.
+std::string statement_kind(std::string_view s) {
+  skip_blanks(s);
+  while (s.size() >= 2 && (s.starts_with("--") || s.starts_with("/*"))) {
+    const bool line = s.starts_with("--");
+    const std::size_t end = line ? s.find('\n') : s.find("*/", 2);
+    if (end == std::string_view::npos) return {};
+    s.remove_prefix(end + (line ? 1 : 2));
+    skip_blanks(s);
+  }
+  std::size_t n = 0;
+  while (n < s.size() && is_word(s[n])) ++n;
+  std::string word = base::ascii_upper(s.substr(0, n));
+  return word == "WITH" ? "SELECT" : word;
+}
+
+std::vector<std::string> statement_kinds(std::string_view sql) {
+  std::vector<std::string> kinds;
+  for (const auto& piece : safety::split_statements(sql)) {
+    std::string k = statement_kind(piece);
+    if (!k.empty() && std::find(kinds.begin(), kinds.end(), k) == kinds.end()) kinds.push_back(std::move(k));
+  }
+  return kinds;
+}
+
+std::vector<ColumnAccess> rule_accesses(std::string_view sql, const schema::SchemaDefinition& schema) {
+  auto list = lineage::access::analyze_access(sql, schema);
+  auto filters = pii::collect_pii_accesses(sql, schema);
+  list.insert(list.end(), std::make_move_iterator(filters.begin()), std::make_move_iterator(filters.end()));
+  std::stable_sort(list.begin(), list.end(), [](const ColumnAccess& a, const ColumnAccess& b) {
+    return a.table != b.table ? a.table < b.table : a.column < b.column;
+  });
+  std::vector<ColumnAccess> out;
+  for (auto& a : list)
+    if (out.empty() || !same_name(out.back().table, a.table) || !same_name(out.back().column, a.column))
+      out.push_back(std::move(a));
+  return out;
+}
+
+void check_tag_rules_for_access(const ColumnAccess& access, const schema::SchemaDefinition& schema,
+                                const std::vector<TagRuleConfig>& tag_rules, Findings& out) {
+  const auto t = schema.tables.find(access.table);
+  if (t == schema.tables.end()) return;
+  const auto& columns = t->second.columns;
+  const auto c = std::find_if(columns.begin(), columns.end(), [&](const auto& col) { return same_name(col.name, access.column); });
+  if (c == columns.end()) return;
+  const std::string qualified = access.table + "." + access.column;
+  for (const auto& rule : tag_rules) {
+    if (std::none_of(c->tags.begin(), c->tags.end(), [&](const auto& tag) { return same_name(tag, rule.tag); })) continue;
+    if (std::any_of(rule.exceptions.begin(), rule.exceptions.end(),
+                    [&](const auto& e) { return same_name(e, qualified); }))
+      continue;
+    std::string message = rule.message ? *rule.message
+                                       : fmt::format("Column '{}.{}' has tag '{}' which is restricted by policy",
+                                                     access.table, access.column, rule.tag);
+    if (rule.action == TagRuleAction::Warn) {
+      out.warnings.push_back({"tag_rules", PolicyCategory::TagRules, std::move(message)});
+    } else {
+      out.violations.push_back(violation(
+          "tag_rules", PolicyCategory::TagRules, std::move(message),
+          fmt::format("Remove column '{}.{}' from the query or request an exception", access.table, access.column),
+          {TagViolation{rule.tag, access.table, access.column}}));
+    }
+  }
+}
+
+void check_blocked_column(const BlockedColumnConfig& entry, const ColumnAccess& access, Findings& out) {
+  if (!names_table(entry.table, access.table)) return;
+  if (std::none_of(entry.columns.begin(), entry.columns.end(), [&](const auto& c) { return same_name(c, access.column); }))
+    return;
+  out.violations.push_back(violation(
+      "blocked_columns", PolicyCategory::DataProtection,
+      entry.message ? *entry.message
+                    : fmt::format("Access to column '{}.{}' is blocked by policy", access.table, access.column),
+      fmt::format("Remove column '{}' from the query or request access", access.column),
+      {BlockedColumn{access.table, access.column}}));
+}
+
+void check_blocked_table(const BlockedTableConfig& entry, std::string_view read, std::string_view table,
+                         Findings& out) {
+  if (!names_table(entry.table, read)) return;
+  out.violations.push_back(violation("blocked_tables", PolicyCategory::DataProtection,
+                                     entry.message ? *entry.message
+                                                   : fmt::format("Access to table '{}' is blocked by policy", table),
+                                     fmt::format("Remove table '{}' from the query or request access", table),
+                                     {BlockedTable{std::string(table)}}));
+}
+
+Findings check_tag_rules(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy) {
+  Findings out;
+  if (policy.tag_rules.empty() || schema.tables.empty()) return out;
+  for (const auto& access : rule_accesses(sql, schema)) check_tag_rules_for_access(access, schema, policy.tag_rules, out);
+  return out;
+}
+
+}  // namespace quorlane::guardrails

@@ -1,0 +1,72 @@
+// The guardrail rules: stateless rows of rules.def, each with its name, its category and its
+// check, run by one loop over the explanation's facts. The pieces the text-only road shares
+// with them (statement kinds, column accesses, the per-access checks) are here too.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/guardrails/plan_facts.hpp"
+#include "engine/guardrails/records.hpp"
+#include "engine/lineage/access.hpp"
+#include "engine/safety/policy.hpp"
+#include "engine/schema/model.hpp"
+
+namespace quorlane::guardrails {
+
+struct Findings {
+  std::vector<PolicyViolation> violations;
+  std::vector<PolicyWarning> warnings;
+};
+
+// What every check reads; all of it belongs to the caller.
+struct RuleInput {
+  std::string_view sql;
+  const PlanFacts& facts;
+  const schema::SchemaDefinition& schema;
+  const PolicyConfig& policy;
+};
+
+struct GuardrailRule {
+  std::string_view name;
+  PolicyCategory category;
+  Findings (*check)(const RuleInput&);
+};
+
+// The rules of rules.def, in their order.
+std::span<const GuardrailRule> default_rules();
+
+struct RuleRun {
+  Findings findings;
+  std::uint64_t policies_evaluated = 0;  // the number of rules run
+};
+RuleRun run_policy_rules(std::span<const GuardrailRule> rules, const RuleInput& input);
+
+// The kind of one statement: its first word after blanks and comments, upper-cased, "SELECT"
+// for WITH; empty when there is no word.
+std::string statement_kind(std::string_view statement);
+// The kind of every statement of the text, in order, without repeats and without empty kinds.
+std::vector<std::string> statement_kinds(std::string_view sql);
+
+using lineage::access::ColumnAccess;
+
+// The accesses the rules judge: every column the text reads, sorted by bytes, repeats removed.
+std::vector<ColumnAccess> rule_accesses(std::string_view sql, const schema::SchemaDefinition& schema);
+
+// The tag rules applied to one access; block gives a violation, warn a warning.
+void check_tag_rules_for_access(const ColumnAccess& access, const schema::SchemaDefinition& schema,
+                                const std::vector<TagRuleConfig>& tag_rules, Findings& out);
+// One blocked-column entry against one access.
+void check_blocked_column(const BlockedColumnConfig& entry, const ColumnAccess& access, Findings& out);
+// One blocked-table entry against a table the query reads (`read`, as qualified as known),
+// reported under the name `table`.
+void check_blocked_table(const BlockedTableConfig& entry, std::string_view read, std::string_view table,
+                         Findings& out);
+
+// The check of the tag_rules rule; the explanation is not needed.
+Findings check_tag_rules(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy);
+
+}  // namespace quorlane::guardrails

@@ -1,0 +1,279 @@
+#include "engine/pii/query.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "engine/lineage/names.hpp"
+#include "base/unicode.hpp"
+#include "engine/gsp/parser.hpp"
+#include "engine/gsp/printer.hpp"
+#include "engine/pii/walker.hpp"
+#include "engine/textnorm/interval.hpp"
+#include "engine/textnorm/normalize.hpp"
+#include "sql/stack.hpp"
+
+namespace quorlane::pii {
+
+namespace {
+
+constexpr std::string_view kMaskingCalls[] = {"sha2(", "sha256(", "md5(", "hash(", "mask(", "redact("};
+constexpr std::string_view kMaskedWords[] = {"***", "redacted", "masked", "anonymized", "anonymous"};
+
+bool contains_any(std::string_view text, std::span<const std::string_view> words) {
+  return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return text.find(w) != std::string_view::npos; });
+}
+
+bool word_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool occurs_as_word(std::string_view text, std::string_view word) {
+  for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+    const bool before = at > 0 && word_char(text[at - 1]);
+    const bool after = at + word.size() < text.size() && word_char(text[at + word.size()]);
+    if (!before && !after) return true;
+  }
+  return false;
+}
+
+using lineage::equals_ascii_ci;
+
+struct Results {
+  const schema::SchemaDefinition& schema;
+  PiiQueryResult out;
+  std::map<std::pair<std::string, std::string>, std::size_t> index;
+
+  void record(const std::string& table, const schema::ColumnDef& column, const PiiColumnClassification& verdict,
+              const std::optional<std::string>& target) {
+    auto key = std::pair{base::to_lower_full(table), base::to_lower_full(column.name)};
+    const bool has_target = target && !base::trim_white_space(*target).empty();
+    if (auto it = index.find(key); it != index.end()) {
+      auto& targets = out.pii_columns[it->second].query_targets;
+      if (has_target && std::none_of(targets.begin(), targets.end(), [&](const auto& t) { return equals_ascii_ci(t, *target); }))
+        targets.push_back(*target);
+      return;
+    }
+    index.emplace(std::move(key), out.pii_columns.size());
+    PiiColumnAccess a{table, column.name, {}, verdict.classification, verdict.suggested_masking};
+    if (has_target) a.query_targets.push_back(*target);
+    if (verdict.suggested_masking)
+      out.suggested_alternatives.push_back("Replace `" + table + "." + column.name + "` with `" +
+                                           *verdict.suggested_masking + "`");
+    out.pii_columns.push_back(std::move(a));
+  }
+
+  // The schema column a (table, column) text names, when the classifier calls it PII.
+  std::optional<std::pair<std::string, const schema::ColumnDef*>> pii_column(std::string_view table,
+                                                                            std::string_view column,
+                                                                            PiiColumnClassification& verdict) const {
+    auto found = lineage::access::lookup_column(schema, table, column);
+    if (!found) return std::nullopt;
+    verdict = classify_column(*found->first.key, *found->second, schema.dialect);
+    if (verdict.classification.category == PiiCategory::None) return std::nullopt;
+    return std::pair{*found->first.key, found->second};
+  }
+
+  void report(std::string_view table, std::string_view column, const std::optional<std::string>& target) {
+    PiiColumnClassification verdict;
+    if (auto c = pii_column(table, column, verdict)) record(c->first, *c->second, verdict, target);
+  }
+};
+
+void check_excluded_refs(const gsp::Expr& e, std::string_view table, Results& results) {
+  vernatic::maybe_grow([&] {
+    if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && c->parts.size() == 2 &&
+                                                          equals_ascii_ci(c->parts[0].value, "excluded"))
+      results.report(table, c->parts[1].value, "INSERT EXCLUDED column");
+    for (const auto* child : expr_children(e)) check_excluded_refs(*child, table, results);
+  });
+}
+
+void check_insert_assignment(const gsp::Assignment& a, std::string_view table, Results& results) {
+  for (const auto& target : a.targets)
+    if (const auto* last = target.last()) results.report(table, last->value, "INSERT assignment target");
+  check_excluded_refs(a.value, table, results);
+}
+
+const gsp::SetExpr& descend(const gsp::SetExpr& body) {
+  const gsp::SetExpr* b = &body;
+  while (const auto* p = b->as<gsp::QueryBody>()) {
+    if (!p->query) break;
+    b = &p->query->body;
+  }
+  return *b;
+}
+
+void check_insert(const gsp::Insert& ins, Results& results) {
+  if (ins.table_function) return;
+  const std::string t = gsp::to_sql(ins.table);
+  const bool values = ins.source && descend(ins.source->body).as<gsp::Values>();
+  if (!ins.source || values)
+    for (const auto& c : ins.columns) results.report(t, c.value, "INSERT target column");
+  if (ins.source && ins.columns.empty() && values)
+    if (auto key = canonical_table_name(results.schema, t))
+      for (const auto& c : results.schema.tables.at(*key).columns) results.report(*key, c.name, "INSERT target column");
+  for (const auto& a : ins.set_assignments) check_insert_assignment(a, t, results);
+  for (const auto& a : ins.on_duplicate) check_insert_assignment(a, t, results);
+  if (const auto& oc = ins.on_conflict) {
+    if (oc->target == gsp::OnConflict::Target::Columns)
+      for (const auto& c : oc->columns) results.report(t, c.value, "INSERT ON CONFLICT target");
+    if (!oc->do_nothing) {
+      for (const auto& a : oc->assignments) check_insert_assignment(a, t, results);
+      if (oc->selection) check_excluded_refs(*oc->selection, t, results);
+    }
+  }
+}
+
+// The output names of the top-level SELECTs with the expressions under each, as the access
+// analysis names its outputs.
+void top_level_expressions(const gsp::SetExpr& b, std::map<std::string, std::vector<std::string>>& out) {
+  vernatic::maybe_grow([&] {
+    if (const auto* op = b.as<gsp::SetOperation>()) {
+      if (op->left) top_level_expressions(*op->left, out);
+      if (op->right) top_level_expressions(*op->right, out);
+    } else if (const auto* p = b.as<gsp::QueryBody>()) {
+      if (p->query) top_level_expressions(p->query->body, out);
+    } else if (const auto* s = b.as<gsp::Select>()) {
+      for (const auto& item : s->projection) {
+        std::string name;
+        if (item.kind == gsp::SelectItem::Kind::ExprWithAlias) name = item.alias.value;
+        else if (item.kind != gsp::SelectItem::Kind::Expr) continue;
+        else if (const auto* id = item.expr.as<gsp::Identifier>()) name = id->ident.value;
+        else if (const auto* c = item.expr.as<gsp::CompoundIdentifier>(); c && !c->parts.empty()) name = c->parts.back().value;
+        else name = gsp::to_sql(item.expr);
+        out[normalise(name)].push_back(gsp::to_sql(item.expr));
+      }
+    }
+  });
+}
+
+const gsp::Query* statement_query(const gsp::Statement& s) {
+  if (const auto* q = s.as<gsp::Query>()) return q;
+  if (const auto* i = s.as<gsp::Insert>()) return i->source.get();
+  if (const auto* c = s.as<gsp::CreateTable>()) return c->query.get();
+  if (const auto* v = s.as<gsp::CreateView>()) return v->query.get();
+  return nullptr;
+}
+
+PiiQueryResult error_result(std::string message) {
+  PiiQueryResult r;
+  r.parse_error = std::move(message);
+  return r;
+}
+
+}  // namespace
+
+RiskLevel query_risk(const PiiClassification& c) {
+  switch (c.category) {
+    case PiiCategory::None: return RiskLevel::None;
+    case PiiCategory::SSN:
+    case PiiCategory::Financial: return RiskLevel::High;
+    case PiiCategory::Custom: return c.custom == "credential" ? RiskLevel::High : RiskLevel::Medium;
+    case PiiCategory::Name:
+    case PiiCategory::Address: return RiskLevel::Low;
+    default: return RiskLevel::Medium;
+  }
+}
+
+PiiQueryResult check_query_pii(std::string_view sql, const schema::SchemaDefinition& schema) {
+  if (base::trim_white_space(sql).empty()) return error_result("Syntax error: Empty SQL statement");
+
+  const auto interval = textnorm::normalize_interval_text(sql);
+  const std::string_view normalised = interval ? std::string_view(*interval) : sql;
+  const auto printed = textnorm::reparse_and_print(normalised);
+  const auto checked = gsp::parse_statements(printed ? std::string_view(*printed) : normalised,
+                                             gsp::dialect_for_queries(schema.dialect), {.recursion_limit = 50});
+  if (!checked) return error_result("Syntax error: sql parser error: " + checked.error().message);
+
+  const Resolver r(schema);
+  std::set<std::string> count_aliases;
+  if (auto generic = gsp::parse_statements(normalised, gsp::Dialect::Generic))
+    for (const auto& s : *generic)
+      if (const auto* q = s.as<gsp::Query>()) r.count_aliases_in_query(*q, count_aliases);
+
+  const auto statements = parse_statements(sql);
+  TripleSet in_exists, visible;
+  if (statements)
+    for (const auto& s : *statements)
+      if (const auto* q = s.as<gsp::Query>()) {
+        r.exists_projections_in_query(*q, {}, in_exists);
+        r.visible_projections_in_query(*q, {}, visible);
+      }
+
+  Results results{schema, {}, {}};
+
+  // Reads through the access analysis, less what the query visibly masks, counts or reads only
+  // inside an EXISTS select list.
+  std::map<std::string, std::vector<std::string>> expressions;
+  if (auto parsed = gsp::parse_statements(sql, gsp::dialect_for_queries(schema.dialect)))
+    for (const auto& s : *parsed)
+      if (const auto* q = statement_query(s)) top_level_expressions(q->body, expressions);
+  const auto edges = lineage::access::walk_statement(sql, schema);
+  std::map<std::string, std::set<std::pair<std::string, std::string>>> explicit_outputs;
+  for (const auto& e : edges)
+    if (e.edge.lineage_type == lineage::LineageType::Direct)
+      explicit_outputs[normalise(e.edge.target)].emplace(base::to_lower_full(e.table), base::to_lower_full(e.column));
+  for (const auto& e : edges) {
+    const bool secondary = e.edge.lineage_type != lineage::LineageType::Direct;
+    const std::string output = normalise(e.edge.target);
+    if (!secondary && e.edge.lens_type == lineage::LensType::Transformation) {
+      if (auto it = expressions.find(output); it != expressions.end()) {
+        std::string text;
+        for (const auto& x : it->second) text += (text.empty() ? "" : " ") + x;
+        text = base::to_lower_full(text);
+        if (contains_any(text, kMaskingCalls)) continue;
+        const std::string ref = normalise(last_piece(e.column));
+        if ((ref.empty() || !occurs_as_word(text, ref)) && contains_any(text, kMaskedWords)) continue;
+      }
+    }
+    if (count_aliases.contains(output)) continue;
+    const ProjectionTriple triple{base::to_lower_full(e.table), base::to_lower_full(e.column), output};
+    if (in_exists.contains(triple) && !visible.contains(triple)) continue;
+    PiiColumnClassification verdict;
+    const auto column = results.pii_column(e.table, e.column, verdict);
+    if (!column) continue;
+    std::string target = e.edge.target;
+    if (secondary)
+      if (auto it = explicit_outputs.find(output);
+          it != explicit_outputs.end() && !it->second.contains({std::get<0>(triple), std::get<1>(triple)}))
+        target = column->second->name;
+    results.record(column->first, *column->second, verdict, target);
+  }
+
+  // The condition of a single-table SELECT, by the names it writes.
+  if (auto generic = gsp::parse_statements(sql, gsp::Dialect::Generic); generic && generic->size() == 1)
+    if (const auto* q = generic->front().as<gsp::Query>())
+      if (const auto* s = q->body.as<gsp::Select>();
+          s && s->selection && s->from.size() == 1 && s->from[0].joins.empty())
+        if (const auto* t = s->from[0].relation.as<gsp::NamedTable>()) {
+          const std::string name = gsp::to_sql(t->name);
+          std::set<std::string> names = {normalise(name), normalise(last_piece(name))};
+          if (t->alias) names.insert(normalise(t->alias->name.value));
+          std::vector<std::string> columns;
+          expr_column_names(*s->selection, names, columns);
+          std::sort(columns.begin(), columns.end());
+          columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+          for (const auto& c : columns) results.report(name, c, "WHERE predicate");
+          const AliasScope scope = r.build_alias_scope(s->from, {});
+          for (const auto& p : r.expr_sources(*s->selection, scope, {})) results.report(p.table, p.column, "WHERE predicate");
+        }
+
+  for (const auto& p : collect_pii_accesses(sql, schema)) results.report(p.table, p.column, "aggregate FILTER predicate");
+
+  if (statements) {
+    Sources windows;
+    for (const auto& s : *statements)
+      if (const auto* q = s.as<gsp::Query>()) r.window_sources_in_query(*q, {}, windows);
+    for (const auto& p : windows) results.report(p.table, p.column, "window clause");
+    for (const auto& s : *statements)
+      if (const auto* ins = s.as<gsp::Insert>()) check_insert(*ins, results);
+  }
+
+  PiiQueryResult out = std::move(results.out);
+  out.accesses_pii = !out.pii_columns.empty();
+  for (const auto& c : out.pii_columns) out.risk_level = std::max(out.risk_level, query_risk(c.classification));
+  return out;
+}
+
+}  // namespace quorlane::pii

@@ -1,0 +1,55 @@
+// The PII columns of a schema that one query reads or writes, where it does so, and how each
+// could be masked. Nothing is kept between calls and nothing fails: a text that is blank or does
+// not parse is reported in `parse_error`.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/safety/pii.hpp"
+#include "engine/schema/model.hpp"
+
+namespace quorlane::pii {
+
+struct PiiColumnAccess {
+  std::string table;   // the schema's key
+  std::string column;  // as the schema writes it
+  std::vector<std::string> query_targets;  // output names and context labels, first report first
+  PiiClassification classification;
+  std::optional<std::string> suggested_masking;
+};
+
+template <class W>
+void describe(const PiiColumnAccess& a, W& w) {
+  w.field("table", a.table);
+  w.field("column", a.column);
+  w.field("query_targets", a.query_targets);
+  write_classification(a.classification, w);
+  w.field("suggested_masking", a.suggested_masking);
+}
+
+struct PiiQueryResult {
+  bool accesses_pii = false;
+  std::vector<PiiColumnAccess> pii_columns;
+  std::vector<std::string> suggested_alternatives;
+  RiskLevel risk_level = RiskLevel::None;
+  std::optional<std::string> parse_error;
+};
+
+template <class W>
+void describe(const PiiQueryResult& r, W& w) {
+  w.field("accesses_pii", r.accesses_pii);
+  w.field("pii_columns", r.pii_columns);
+  w.field("suggested_alternatives", r.suggested_alternatives);
+  w.field("risk_level", record::Name{risk_level_name(r.risk_level)});
+  w.field_if_present("parse_error", r.parse_error);
+}
+
+PiiQueryResult check_query_pii(std::string_view sql, const schema::SchemaDefinition& schema);
+
+// The risk a column of this category carries when a query reads it.
+RiskLevel query_risk(const PiiClassification& c);
+
+}  // namespace quorlane::pii

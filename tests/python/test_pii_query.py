@@ -1,0 +1,91 @@
+"""check_query_pii: the PII columns a query reads or writes, where, and how to mask them."""
+import json
+
+import pytest
+
+import quorlane_core as core
+
+USERS = {"users": {"columns": [
+    {"name": "id", "type": "INT"}, {"name": "email", "type": "TEXT"}, {"name": "ssn", "type": "TEXT"},
+    {"name": "city", "type": "TEXT"}, {"name": "dob", "type": "DATE"}, {"name": "salary", "type": "INT"}]},
+    "orders": {"columns": [{"name": "id", "type": "INT"}, {"name": "uid", "type": "INT"}]}}
+
+
+def schema(dialect="snowflake"):
+    return core.Schema.from_json(json.dumps({"dialect": dialect, "tables": USERS}))
+
+
+def targets(result):
+    return {c["column"]: c["query_targets"] for c in result["pii_columns"]}
+
+
+@pytest.mark.parametrize("sql", ["", "  \n\t "])
+def test_blank_text(sql):
+    assert core.check_query_pii(sql, schema()) == {
+        "accesses_pii": False, "pii_columns": [], "suggested_alternatives": [], "risk_level": "None",
+        "parse_error": "Syntax error: Empty SQL statement"}
+
+
+def test_unparseable_text():
+    r = core.check_query_pii("SELECT FROM WHERE", schema("postgres"))
+    assert r["parse_error"].startswith("Syntax error: sql parser error: ")
+    assert not r["accesses_pii"] and r["pii_columns"] == [] and r["risk_level"] == "None"
+    deep = "SELECT " + "(" * 60 + "1" + ")" * 60
+    assert core.check_query_pii(deep, schema())["parse_error"] == \
+        "Syntax error: sql parser error: recursion limit exceeded"
+
+
+def test_one_read_column():
+    assert core.check_query_pii("SELECT email FROM users", schema()) == {
+        "accesses_pii": True, "risk_level": "Medium",
+        "pii_columns": [{"table": "users", "column": "email", "query_targets": ["email"],
+                         "classification": "Email", "suggested_masking": "SHA2(email)"}],
+        "suggested_alternatives": ["Replace `users.email` with `SHA2(email)`"]}
+
+
+@pytest.mark.parametrize("sql, expected", [
+    ("SELECT sha2(email) AS h FROM users", {}),
+    ("SELECT md5(email) AS h FROM users", {}),
+    # The masking test is by the words of the expression, so these count as masked too.
+    ("SELECT unmask(email) AS h FROM users", {}),
+    ("SELECT 'redacted' AS email FROM users", {}),
+    ("SELECT 'redacted' || email AS x FROM users", {"email": ["x"]}),
+    ("SELECT email, email AS e2, email AS EMAIL FROM users", {"email": ["email", "e2"]}),
+    ("SELECT COUNT(email) AS n FROM users", {}),
+    ("SELECT o.id FROM orders o WHERE EXISTS (SELECT u.ssn FROM users u WHERE u.id = o.uid)", {}),
+    ("SELECT id FROM users WHERE ssn = '1'", {"ssn": ["ssn", "WHERE predicate"]}),
+    ("INSERT INTO users (email, city) VALUES ('a', 'b')",
+     {"email": ["INSERT target column"], "city": ["INSERT target column"]}),
+    ("INSERT INTO users VALUES (1, 'a', 'b', 'c', '2020-01-01', 5)",
+     {"email": ["INSERT target column"], "ssn": ["INSERT target column"], "city": ["INSERT target column"],
+      "dob": ["INSERT target column"], "salary": ["INSERT target column"]}),
+    ("INSERT INTO users (email) SELECT 'x'", {}),
+    ("INSERT INTO users (email) VALUES ('a') ON CONFLICT (email) DO NOTHING",
+     {"email": ["email", "INSERT target column", "INSERT ON CONFLICT target"]}),
+    ("INSERT INTO users (id) VALUES (1) ON CONFLICT (id) DO UPDATE SET ssn = EXCLUDED.ssn",
+     {"ssn": ["INSERT assignment target", "INSERT EXCLUDED column"]}),
+    ("INSERT INTO users (id) VALUES (1) ON CONFLICT (id) DO UPDATE SET (email, ssn) = ('a', 'b')",
+     {"email": ["INSERT assignment target"], "ssn": ["INSERT assignment target"]}),
+    ("INSERT INTO users (id) VALUES (1) ON CONFLICT (id) DO UPDATE SET city = excluded.t.ssn",
+     {"city": ["INSERT assignment target"]}),
+    ("INSERT INTO users (id) VALUES (1) ON CONFLICT (id) DO UPDATE SET id = 2 WHERE EXCLUDED.email <> ''",
+     {"email": ["INSERT EXCLUDED column"]}),
+    ("INSERT INTO users (id) VALUES (1) ON CONFLICT ON CONSTRAINT users_pk DO NOTHING", {}),
+    ("SELECT SUM(id) FILTER (WHERE ssn IS NOT NULL) AS s FROM users", {"ssn": ["s", "aggregate FILTER predicate"]}),
+    ("SELECT ROW_NUMBER() OVER (PARTITION BY ssn ORDER BY dob) AS r FROM users",
+     {"ssn": ["r", "window clause"], "dob": ["r", "window clause"]}),
+    ("SELECT id FROM users", {}),
+])
+def test_targets(sql, expected):
+    r = core.check_query_pii(sql, schema("postgres"))
+    assert targets(r) == expected
+    assert r["accesses_pii"] == bool(expected)
+    assert "parse_error" not in r
+    assert len(r["suggested_alternatives"]) == sum(c["suggested_masking"] is not None for c in r["pii_columns"])
+
+
+@pytest.mark.parametrize("columns, risk", [
+    ("id", "None"), ("city", "Low"), ("city, email", "Medium"), ("city, email, ssn", "High"), ("salary", "High"),
+])
+def test_risk_is_the_highest(columns, risk):
+    assert core.check_query_pii(f"SELECT {columns} FROM users", schema())["risk_level"] == risk
