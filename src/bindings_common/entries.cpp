@@ -21,12 +21,6 @@ BindingResult<Json> rewrite(std::string_view, SchemaRef) {
 BindingResult<Json> complete(std::string_view, std::uint64_t, SchemaRef) {
   return run_entry({.name = "complete"}, not_built<Json>("complete"));
 }
-BindingResult<Json> generate_tests(std::string_view, SchemaRef) {
-  return run_entry({.name = "generateTests"}, not_built<Json>("generate_tests"));
-}
-BindingResult<Json> analyze_migration(std::string_view, SchemaRef) {
-  return run_entry({.name = "analyzeMigration"}, not_built<Json>("analyze_migration"));
-}
 BindingResult<Json> prune_schema(std::string_view, SchemaRef) {
   return run_entry({.name = "pruneSchema"}, not_built<Json>("prune_schema"));
 }
