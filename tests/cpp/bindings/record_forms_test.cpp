@@ -26,6 +26,8 @@
 #include "engine/lineage/tracker.hpp"
 #include "engine/schema/tools.hpp"
 #include "engine/sqlbridge/results.hpp"
+#include "engine/migration/migration.hpp"
+#include "engine/testgen/test_generator.hpp"
 
 namespace {
 
@@ -252,6 +254,23 @@ std::vector<Sample> samples() {
                  2,
                  3,
                  quorlane::pii::RiskLevel::High}),
+      sample("test generation",
+             quorlane::test_generator::TestGenerationResult{
+                 "SELECT a FROM t",
+                 {{"boundary_a_0", "boundary", "d", {{"a", "0", "INT"}}, {}},
+                  {"empty_table_t", "empty", "d", {}, {quorlane::test_generator::TestExpectation::Kind::ReturnsEmpty}},
+                  {"n", "join", "d", {}, {quorlane::test_generator::TestExpectation::Kind::RowCount, 2}}},
+                 {"a"},
+                 {"t"}}),
+      sample("migration",
+             quorlane::migration::MigrationResult{
+                 "ALTER TABLE t ADD c INT; DELETE FROM t WHERE a = 1",
+                 quorlane::migration::RiskLevel::Caution,
+                 {{quorlane::migration::RiskLevel::Safe, "ADD COLUMN t.c", "m", std::nullopt, "ALTER TABLE t DROP COLUMN c;"},
+                  {quorlane::migration::RiskLevel::Caution, "DELETE FROM t", "m", "v", std::nullopt}},
+                 true,
+                 "ALTER TABLE t DROP COLUMN c;"}),
+      sample("migration, empty", quorlane::migration::MigrationResult{}),
   };
 }
 
