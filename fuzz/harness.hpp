@@ -34,13 +34,15 @@ int run_policy_json(const std::uint8_t* data, std::size_t size);
 int run_bind(const std::uint8_t* data, std::size_t size);
 int run_access(const std::uint8_t* data, std::size_t size);
 int run_validate(const std::uint8_t* data, std::size_t size);
+int run_testgen(const std::uint8_t* data, std::size_t size);
+int run_migration(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   std::string_view name;
   int (*run)(const std::uint8_t*, std::size_t);
 };
 
-inline constexpr std::array<Target, 20> kTargets = {{
+inline constexpr std::array<Target, 22> kTargets = {{
     {"tokenize", run_tokenize},
     {"parse", run_parse},
     {"transpile", run_transpile},
@@ -61,6 +63,8 @@ inline constexpr std::array<Target, 20> kTargets = {{
     {"bind", run_bind},
     {"access", run_access},
     {"validate", run_validate},
+    {"testgen", run_testgen},
+    {"migration", run_migration},
 }};
 
 // Prints what broke and aborts, so that the fuzzer keeps the input; the replay test installs a

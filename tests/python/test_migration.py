@@ -132,7 +132,8 @@ def test_migration_risks_and_rollback_on_postgres(postgres_engine, script, outco
         return
     undo = result.get("rollback_sql")
     assert undo is not None
-    pg.script(undo)
+    # The driver refuses a text of comments alone.
+    pg.script(undo + "\nSELECT 1")
     if restorable:
         assert pg.run(CATALOGUE) == catalogue
     else:
@@ -150,7 +151,7 @@ def test_rollback_placeholders_do_not_run(postgres_engine):
         "-- Recreate index: CREATE INDEX t_pkey ON <table>(<columns>);",
         "ALTER TABLE t ALTER COLUMN zz SET DATA TYPE <original_type>;"]
     assert all(line.startswith("-- ") for line in result["rollback_sql"].split("\n"))
-    pg.script(result["rollback_sql"])
+    pg.script(result["rollback_sql"] + "\nSELECT 1")
 
 
 # ---------------------------------------------------------------- generated cases run on PostgreSQL
