@@ -4,39 +4,21 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "bindings_common/entries.hpp"
 #include "engine/common/json_writer.hpp"
 #include "harness.hpp"
-
-namespace {
-
-using namespace quorlane;
-
-const schema::SchemaDefinition& schema_for(SqlDialect d) {
-  static std::map<SqlDialect, schema::SchemaDefinition> schemas;
-  auto [it, added] = schemas.try_emplace(d);
-  if (added) {
-    auto def = schema::read_json_document(R"({"tables": {
-      "t": {"columns": [{"name": "id", "type": "INT"}, {"name": "name", "type": "VARCHAR(100)"},
-                        {"name": "amount", "type": "DECIMAL(10,2)"}, {"name": "ts", "type": "TIMESTAMP"}]}}})");
-    if (!def) fuzz::property_failed("the fuzz schema does not read: " + def.error());
-    it->second = std::move(*def);
-    it->second.dialect = d;
-  }
-  return it->second;
-}
-
-}  // namespace
+#include "shop_schema.hpp"
 
 int quorlane::fuzz::run_migration(const std::uint8_t* data, std::size_t size) {
   fuzz::Split in;
   if (!fuzz::split_head(data, size, 1, in) || !fuzz::python_text(in.text)) return 0;
-  auto r = bindings::analyze_migration(in.text, schema_for(fuzz::dialect_from_byte(in.head[0])));
+  schema::SchemaDefinition schema = fuzz::shop_schema();
+  schema.dialect = fuzz::dialect_from_byte(in.head[0]);
+  auto r = bindings::analyze_migration(in.text, schema);
   if (!r) fuzz::property_failed("analyze_migration failed: " + r.error().text());
-  using migration::RiskLevel;
+  using quorlane::migration::RiskLevel;
   RiskLevel worst = RiskLevel::Safe;
   for (const auto& f : r->findings) {
     worst = std::max(worst, f.risk);

@@ -1,5 +1,5 @@
-// generate_tests through the entry the Python function calls, against a small schema of every
-// type class: the lists come back sorted and free of repeats, every case has a known category
+// generate_tests through the entry the Python function calls, against the planner targets'
+// schema: the lists come back sorted and free of repeats, every case has a known category
 // and the inputs its category gives it.
 #include <algorithm>
 #include <cstddef>
@@ -10,23 +10,11 @@
 #include "bindings_common/entries.hpp"
 #include "engine/common/json_writer.hpp"
 #include "harness.hpp"
+#include "shop_schema.hpp"
 
 namespace {
 
 using namespace quorlane;
-
-const schema::SchemaDefinition& fuzz_schema() {
-  static const schema::SchemaDefinition s = [] {
-    auto def = schema::read_json_document(R"({"tables": {
-      "t": {"columns": [{"name": "id", "type": "BIGINT", "nullable": false}, {"name": "name", "type": "VARCHAR(20)"},
-                        {"name": "price", "type": "DECIMAL(10,2)"}, {"name": "ts", "type": "TIMESTAMP"},
-                        {"name": "flag", "type": "BOOLEAN"}]},
-      "u": {"columns": [{"name": "id", "type": "INT"}, {"name": "t_id", "type": "INT"}]}}})");
-    if (!def) fuzz::property_failed("the fuzz schema does not read: " + def.error());
-    return std::move(*def);
-  }();
-  return s;
-}
 
 bool sorted_unique(const std::vector<std::string>& v) {
   return std::adjacent_find(v.begin(), v.end(), [](const auto& a, const auto& b) { return a >= b; }) == v.end();
@@ -37,7 +25,7 @@ bool sorted_unique(const std::vector<std::string>& v) {
 int quorlane::fuzz::run_testgen(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (!fuzz::python_text(text)) return 0;
-  auto r = bindings::generate_tests(text, fuzz_schema());
+  auto r = bindings::generate_tests(text, fuzz::shop_schema());
   if (!r) fuzz::property_failed("generate_tests failed: " + r.error().text());
   if (r->sql != text) fuzz::property_failed("the text is not given back as it came");
   if (!sorted_unique(r->columns_analyzed) || !sorted_unique(r->tables_referenced))
