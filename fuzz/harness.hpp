@@ -42,6 +42,8 @@ int run_explain(const std::uint8_t* data, std::size_t size);
 int run_equivalence(const std::uint8_t* data, std::size_t size);
 int run_guardrails(const std::uint8_t* data, std::size_t size);
 int run_pii_query(const std::uint8_t* data, std::size_t size);
+int run_testgen(const std::uint8_t* data, std::size_t size);
+int run_migration(const std::uint8_t* data, std::size_t size);
 
 struct Target {
   std::string_view name;
@@ -78,6 +80,8 @@ inline constexpr auto kTargets = std::to_array<Target>({
     {"equivalence", run_equivalence},
     {"guardrails", run_guardrails},
     {"pii_query", run_pii_query},
+    {"testgen", run_testgen},
+    {"migration", run_migration},
 });
 
 // Prints what broke and aborts, so that the fuzzer keeps the input; the replay test installs a

@@ -120,6 +120,18 @@ def dbt_inputs(root):
     yield b"\0".join(pieces)
 
 
+def fixture_texts(path):
+    """The SQL texts of a fixture of "== head", text, "-> expected" blocks."""
+    head, body = False, []
+    for line in open(path, encoding="utf-8").read().split("\n") + ["== end"]:
+        if line.startswith("== ") or line.startswith("->"):
+            if head and body:
+                yield "\n".join(body)
+            head, body = line.startswith("== "), []
+        elif head:
+            body.append(line)
+
+
 def write(out, target, data):
     d = os.path.join(out, target)
     os.makedirs(d, exist_ok=True)
@@ -152,6 +164,9 @@ def main():
         write(out, "scan_sql", text)
         # The cursor at the end of the text (little endian), and every fourth seed also fixed.
         write(out, "complete", len(text).to_bytes(4, "little") + bytes([len(text) % 4]) + text)
+        if b"SELECT" in text.upper():
+            write(out, "testgen", text)
+        write(out, "migration", bytes([src]) + text)
     for head, sql in rule_cases(root):
         text = sql.encode("utf-8")
         tag = ALIASES.get(head, head)
@@ -165,6 +180,10 @@ def main():
         write(out, "textnorm", bytes([dialect]) + sql.encode("utf-8"))
     for data in dbt_inputs(root):
         write(out, "dbt", data)
+    for name, dialect in (("testgen", None), ("migration", 2)):
+        for sql in fixture_texts(os.path.join(root, "tests", "cpp", name, "cases.txt")):
+            text = sql.encode("utf-8")
+            write(out, name, text if dialect is None else bytes([dialect]) + text)
 
 
 if __name__ == "__main__":

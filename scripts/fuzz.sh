@@ -21,7 +21,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QL_FUZZ_BUILD_DIR:-$root/build-fuzz}
-targets=(tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl lint tags catalog textnorm lineage scan_sql policy_json bind access validate semantics complete rewrite context explain equivalence guardrails pii_query)
+targets=(tokenize parse transpile format roundtrip schema_yaml schema_json dbt parity ddl lint tags catalog textnorm lineage scan_sql policy_json bind access validate semantics complete rewrite context explain equivalence guardrails pii_query testgen migration)
 
 if [ "${1:-}" = "--list" ]; then printf '%s\n' "${targets[@]}"; exit 0; fi
 if [ "${1:-}" != "--build" ] && [ $# -ne 2 ]; then sed -n '2,20p' "$0" >&2; exit 2; fi

@@ -21,4 +21,11 @@ inline std::string ascii_upper(std::string_view s) {
   return out;
 }
 
+inline bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
 }  // namespace quorlane::base

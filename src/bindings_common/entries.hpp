@@ -29,6 +29,8 @@
 #include "engine/lineage/diff.hpp"
 #include "engine/lineage/tracker.hpp"
 #include "engine/pii/query.hpp"
+#include "engine/migration/migration.hpp"
+#include "engine/testgen/test_generator.hpp"
 #include "engine/safety/pii.hpp"
 #include "engine/safety/scanner.hpp"
 #include "engine/validate/validator.hpp"
@@ -61,8 +63,8 @@ BindingResult<safety::InjectionScanResult> scan_sql(std::string_view sql);
 BindingResult<bool> is_safe(std::string_view sql);
 BindingResult<rewriter::RewriteResult> rewrite(std::string_view sql, SchemaRef schema);
 BindingResult<completer::CompletionResult> complete(std::string_view sql, std::uint64_t cursor_pos, SchemaRef schema);
-BindingResult<Json> generate_tests(std::string_view sql, SchemaRef schema);
-BindingResult<Json> analyze_migration(std::string_view sql, SchemaRef schema);
+BindingResult<test_generator::TestGenerationResult> generate_tests(std::string_view sql, SchemaRef schema);
+BindingResult<migration::MigrationResult> analyze_migration(std::string_view sql, SchemaRef schema);
 BindingResult<context::PruneResult> prune_schema(std::string_view sql, SchemaRef schema);
 BindingResult<context::ContextResult> optimize_context(SchemaRef schema);
 BindingResult<context::ContextResult> optimize_for_query(std::string_view sql, SchemaRef schema);

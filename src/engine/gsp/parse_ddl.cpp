@@ -760,7 +760,7 @@ Statement Parser::alter() {
     a.if_exists = eat_seq({Keyword::IF, Keyword::EXISTS});
     a.only = eat(Keyword::ONLY);
     a.name = object_name();
-    do a.actions.push_back(alter_table_action());
+    do a.actions.push_back(alter_actions_as_other_ ? alter_table_action_or_other() : alter_table_action());
     while (eat_punct(','));
     return Statement(std::move(a));
   }
@@ -790,6 +790,22 @@ Statement Parser::alter() {
     return Statement(std::move(a));
   }
   return other_statement(start);
+}
+
+AlterTableAction Parser::alter_table_action_or_other() {
+  const std::size_t start = mark();
+  try {
+    AlterTableAction a = alter_table_action();
+    if (at_end() || punct(',') || punct(';')) return a;
+  } catch (ParseError& e) {
+    if (e.kind == ParseError::Kind::RecursionLimit) throw;
+  }
+  reset(start);
+  AlterTableAction a;
+  a.kind = AlterTableAction::Kind::Other;
+  a.text = raw_until_clause_end();
+  if (a.text.empty()) fail("an ALTER TABLE action");
+  return a;
 }
 
 AlterTableAction Parser::alter_table_action() {

@@ -266,6 +266,7 @@ auto run(F&& body) -> Result<decltype(body())> {
 Result<std::vector<Statement>> parse_statements(std::string_view sql, Dialect dialect, ParseOptions options) {
   return detail::run([&] {
     detail::Parser p(sql, dialect, options.recursion_limit);
+    p.alter_actions_as_other_ = options.unknown_alter_actions_as_other;
     return p.statements();
   });
 }

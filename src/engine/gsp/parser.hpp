@@ -18,6 +18,9 @@ struct ParseOptions {
   // operator and nested type costs a level; operands chained at one level (a OR b OR c)
   // do not add up. A deeper text fails with RecursionLimit, "recursion limit exceeded".
   std::size_t recursion_limit = 50;
+  // An ALTER TABLE action that reads as no known form, or reads as one but does not end
+  // there, is kept as an Other action with its text instead of failing the whole text.
+  bool unknown_alter_actions_as_other = false;
 };
 
 // Every statement of the text, in order; empty statements (";;") are skipped.

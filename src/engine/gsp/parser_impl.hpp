@@ -218,12 +218,14 @@ class Parser {
                        std::optional<ReferentialAction>& on_update);
   Statement alter();
   AlterTableAction alter_table_action();
+  AlterTableAction alter_table_action_or_other();
   Statement drop();
   Truncate truncate();
   RenameTable rename_table();
 
   Dialect dialect_;
   const DialectSettings& set_;
+  bool alter_actions_as_other_ = false;  // ParseOptions::unknown_alter_actions_as_other
 
  private:
   std::string_view sql_;

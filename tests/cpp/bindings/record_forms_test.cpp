@@ -37,6 +37,8 @@
 #include "engine/assist/completer.hpp"
 #include "engine/assist/correction.hpp"
 #include "engine/assist/fixer.hpp"
+#include "engine/migration/migration.hpp"
+#include "engine/testgen/test_generator.hpp"
 
 namespace {
 
@@ -358,6 +360,22 @@ std::vector<Sample> samples() {
                r.audit = {"2026-01-01T00:00:00.000Z", "0123456789abcdef", false, 2, 1, 12, 4};
                return r;
              }()),
+      sample("test generation",
+             quorlane::test_generator::TestGenerationResult{
+                 "SELECT a FROM t",
+                 {{"boundary_a_0", "boundary", "d", {{"a", "0", "INT"}}, {}},
+                  {"empty_table_t", "empty", "d", {}, {quorlane::test_generator::TestExpectation::Kind::ReturnsEmpty}},
+                  {"n", "join", "d", {}, {quorlane::test_generator::TestExpectation::Kind::RowCount, 2}}},
+                 {"a"},
+                 {"t"}}),
+      sample("migration",
+             quorlane::migration::MigrationResult{
+                 "ALTER TABLE t ADD c INT; DELETE FROM t WHERE a = 1",
+                 quorlane::migration::RiskLevel::Caution,
+                 {{quorlane::migration::RiskLevel::Safe, "ADD COLUMN t.c", "m", std::nullopt, "ALTER TABLE t DROP COLUMN c;"},
+                  {quorlane::migration::RiskLevel::Caution, "DELETE FROM t", "m", "v", std::nullopt}},
+                 "ALTER TABLE t DROP COLUMN c;"}),
+      sample("migration, empty", quorlane::migration::MigrationResult{}),
   };
 }
 

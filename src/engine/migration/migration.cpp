@@ -1,0 +1,449 @@
+#include "engine/migration/migration.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <initializer_list>
+
+#include <fmt/args.h>
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/unicode.hpp"
+#include "engine/gsp/parser.hpp"
+#include "engine/gsp/printer.hpp"
+
+namespace quorlane::migration {
+
+namespace {
+
+enum class Id : std::uint8_t {
+#define QL_FINDING(id, risk, operation, message, mitigation, rollback, list) id,
+#include "engine/migration/findings.def"
+#undef QL_FINDING
+};
+
+struct Row {
+  RiskLevel risk;
+  std::string_view operation, message, mitigation, rollback, list;
+};
+
+constexpr Row kRows[] = {
+#define QL_FINDING(id, risk, operation, message, mitigation, rollback, list) \
+  {RiskLevel::risk, operation, message, mitigation, rollback, list},
+#include "engine/migration/findings.def"
+#undef QL_FINDING
+};
+
+struct Out {
+  std::vector<MigrationFinding>& findings;
+  RollbackList& rollback;
+};
+
+std::string fill(std::string_view tpl, std::initializer_list<std::string_view> args) {
+  fmt::dynamic_format_arg_store<fmt::format_context> store;
+  for (std::string_view a : args) store.push_back(a);
+  return fmt::vformat(tpl, store);
+}
+
+MigrationFinding& emit(Out out, Id id, std::initializer_list<std::string_view> args) {
+  const Row& row = kRows[static_cast<std::size_t>(id)];
+  MigrationFinding f{row.risk, fill(row.operation, args), fill(row.message, args), std::nullopt, std::nullopt};
+  if (!row.mitigation.empty()) f.mitigation = std::string(row.mitigation);
+  if (!row.rollback.empty()) f.rollback_sql = fill(row.rollback, args);
+  if (row.list == "=") out.rollback.push_back(*f.rollback_sql);
+  else if (!row.list.empty()) out.rollback.push_back(fill(row.list, args));
+  out.findings.push_back(std::move(f));
+  return out.findings.back();
+}
+
+constexpr std::string_view kOriginalType = "<original_type>";
+
+std::string upper(std::string_view s) { return base::to_upper_full(s); }
+
+bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {
+  return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return text.find(w) != text.npos; });
+}
+
+// The text inside the first pair of parentheses, if there is one.
+std::optional<std::string_view> inside_parens(std::string_view up) {
+  const auto open = up.find('(');
+  if (open == up.npos) return std::nullopt;
+  const auto close = up.find(')', open + 1);
+  if (close == up.npos) return std::nullopt;
+  return up.substr(open + 1, close - open - 1);
+}
+
+// Trimmed, an optional "+", then only decimal digits that fit 64 bits.
+std::optional<std::uint64_t> read_unsigned(std::string_view field) {
+  std::string_view s = base::trim_white_space(field);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  std::uint64_t v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<std::string_view> nth_field(std::string_view list, std::size_t n) {
+  for (std::size_t i = 0;; ++i) {
+    const auto comma = list.find(',');
+    if (i == n) return list.substr(0, comma);
+    if (comma == list.npos) return std::nullopt;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+const schema::ColumnDef* current_column(const schema::SchemaDefinition& schema, std::string_view table,
+                                        std::string_view column) {
+  const std::string lower = base::to_lower_full(table);
+  auto it = schema.tables.find(lower);
+  if (it == schema.tables.end()) {
+    const auto dot = lower.rfind('.');
+    if (dot != lower.npos) it = schema.tables.find(lower.substr(dot + 1));
+  }
+  if (it == schema.tables.end()) return nullptr;
+  for (const schema::ColumnDef& c : it->second.columns)
+    if (base::ascii_iequals(c.name, column)) return &c;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// The parser's type kinds, grouped as the rating reads them.
+
+using T = gsp::TypeKind;
+
+bool one_of(T k, std::initializer_list<T> kinds) { return std::find(kinds.begin(), kinds.end(), k) != kinds.end(); }
+
+// Bytes of an integer kind; 0 for any other kind.
+int integer_width(T k) {
+  switch (k) {
+    case T::TinyInt: case T::UInt8: return 1;
+    case T::SmallInt: case T::Int2: case T::Int16: case T::UInt16: return 2;
+    case T::MediumInt: return 3;
+    case T::Int: case T::Int4: case T::Integer: case T::Int32: case T::UInt32: return 4;
+    case T::Int8: case T::BigInt: case T::Int64: case T::UInt64: return 8;
+    case T::Int128: case T::UInt128: return 16;
+    case T::Int256: case T::UInt256: return 32;
+    default: return 0;
+  }
+}
+bool is_integer(const gsp::DataType& t) { return integer_width(t.kind) > 0; }
+bool is_exact_decimal(const gsp::DataType& t) { return one_of(t.kind, {T::Numeric, T::Decimal, T::Dec}); }
+bool is_signed(const gsp::DataType& t) { return !t.is_unsigned; }
+
+std::optional<TypeFamily> target_family(const gsp::DataType& t) {
+  if (one_of(t.kind, {T::Character, T::Char, T::CharacterVarying, T::CharVarying, T::Varchar, T::Text, T::String}))
+    return TypeFamily::String;
+  if (is_signed(t) && one_of(t.kind, {T::Numeric, T::Decimal, T::Dec, T::Float, T::TinyInt, T::Int2, T::SmallInt,
+                                      T::Int, T::Int4, T::Int8, T::Integer, T::BigInt, T::Float4, T::Real, T::Float8,
+                                      T::Double, T::DoublePrecision}))
+    return TypeFamily::Numeric;
+  if (one_of(t.kind, {T::Bool, T::Boolean})) return TypeFamily::Boolean;
+  if (one_of(t.kind, {T::Date, T::Time, T::Datetime, T::Timestamp})) return TypeFamily::Temporal;
+  return std::nullopt;
+}
+
+RiskLevel new_type_rule(const gsp::DataType& t) {
+  if (one_of(t.kind, {T::Bool, T::Boolean}) || (is_signed(t) && one_of(t.kind, {T::TinyInt, T::Int2, T::SmallInt})))
+    return RiskLevel::Dangerous;
+  if (one_of(t.kind, {T::Text, T::String}) || (is_signed(t) && one_of(t.kind, {T::Int8, T::BigInt})))
+    return RiskLevel::Safe;
+  return RiskLevel::Caution;
+}
+
+RiskLevel rate(std::string_view old_text, const gsp::DataType& nt) {
+  const std::string old = upper(old_text);
+  const auto scale = decimal_scale(old_text);
+  if (scale && *scale != 0 && is_integer(nt)) return RiskLevel::Dangerous;
+  if (scale && is_exact_decimal(nt)) {
+    std::optional<std::uint64_t> p_old;
+    if (auto in = inside_parens(old))
+      if (auto first = nth_field(*in, 0)) p_old = read_unsigned(*first);
+    if (!nt.precision) {
+      if (*scale > 0) return RiskLevel::Dangerous;
+    } else {
+      const std::uint64_t s_new = nt.scale.value_or(0);
+      if (s_new < *scale) return RiskLevel::Dangerous;
+      if (p_old) {
+        const std::uint64_t p_new = *nt.precision;
+        const std::uint64_t int_new = p_new > s_new ? p_new - s_new : 0;
+        const std::uint64_t int_old = *p_old > *scale ? *p_old - *scale : 0;
+        if (int_new < int_old) return RiskLevel::Dangerous;
+        if (p_new >= *p_old) return RiskLevel::Safe;
+      }
+    }
+  }
+  const TypeFamily f = type_family(old_text);
+  bool length_check = nt.kind == T::Nvarchar;
+  if (!length_check) {
+    if (const auto target = target_family(nt)) {
+      if (*target == TypeFamily::String) {
+        if (f == TypeFamily::Temporal || f == TypeFamily::Boolean) return RiskLevel::Dangerous;
+        length_check = true;
+      } else if (f != *target && f != TypeFamily::Other) {
+        return RiskLevel::Dangerous;
+      }
+    }
+  }
+  const bool has_length = one_of(nt.kind, {T::Character, T::Char, T::CharacterVarying, T::CharVarying, T::Varchar,
+                                           T::Nvarchar}) &&
+                          nt.length && !nt.length_max;
+  if (length_check && has_length && f == TypeFamily::String) {
+    std::optional<std::uint64_t> l_old;
+    if (auto in = inside_parens(old)) l_old = read_unsigned(*in);
+    if (!l_old || *nt.length < *l_old) return RiskLevel::Dangerous;
+  }
+  return new_type_rule(nt);
+}
+
+// Conversions that keep running but drop part of every value: the time of day or the date of
+// a timestamp, the fraction of a float, the high bits of a wider integer. The table above
+// leaves some of them at caution or safe.
+bool drops_part_of_values(std::string_view old_text, const gsp::DataType& nt) {
+  const auto old = gsp::parse_data_type(old_text, gsp::Dialect::Generic);
+  if (!old) return false;
+  if (one_of(old->kind, {T::Timestamp, T::TimestampTz, T::Datetime}) && one_of(nt.kind, {T::Date, T::Time}))
+    return true;
+  if (one_of(old->kind, {T::Float, T::Float4, T::Float8, T::Float32, T::Float64, T::Real, T::Double,
+                         T::DoublePrecision}) &&
+      is_integer(nt))
+    return true;
+  return is_integer(*old) && is_integer(nt) && integer_width(nt.kind) < integer_width(old->kind);
+}
+
+std::string_view risk_label(RiskLevel r) {
+  switch (r) {
+    case RiskLevel::Safe: return "safe (widening)";
+    case RiskLevel::Caution: return "caution";
+    default: return "dangerous (possible data loss)";
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+
+bool has_option(const gsp::ColumnDef& c, gsp::ColumnOption::Kind k) {
+  return std::any_of(c.options.begin(), c.options.end(), [&](const gsp::ColumnOption& o) { return o.kind == k; });
+}
+
+void alter_action(const std::string& table, const gsp::AlterTableAction& a, const schema::SchemaDefinition& schema,
+                  Out out) {
+  using K = gsp::AlterTableAction::Kind;
+  switch (a.kind) {
+    case K::AddConstraint: {
+      using C = gsp::TableConstraint::Kind;
+      const C c = a.constraint.kind;
+      emit(out, c == C::Unique ? Id::AddUnique
+                : c == C::PrimaryKey ? Id::AddPrimaryKey
+                : c == C::ForeignKey ? Id::AddForeignKey
+                : c == C::Check ? Id::AddCheck
+                : Id::AddConstraint,
+           {table});
+      return;
+    }
+    case K::AddColumn: {
+      using O = gsp::ColumnOption::Kind;
+      const std::string& column = a.column.name.value;
+      if (has_option(a.column, O::NotNull) && !has_option(a.column, O::Default))
+        emit(out, Id::AddColumnNotNull, {table, column});
+      else
+        emit(out, Id::AddColumn, {table, column, a.column.type ? gsp::to_sql(*a.column.type) : std::string()});
+      return;
+    }
+    case K::DropConstraint: emit(out, Id::DropConstraint, {table, a.name.value}); return;
+    case K::DropColumn: emit(out, Id::DropColumn, {table, a.name.value}); return;
+    case K::DropPrimaryKey: emit(out, Id::DropPrimaryKey, {table}); return;
+    case K::RenameColumn: emit(out, Id::RenameColumn, {table, a.name.value, a.new_name.value}); return;
+    case K::RenameTable: emit(out, Id::RenameTo, {table, object_name_text(a.table_name)}); return;
+    case K::SwapWith: emit(out, Id::SwapWith, {table, object_name_text(a.table_name)}); return;
+    case K::ChangeColumn:
+    case K::ModifyColumn: {
+      // MODIFY names the column in its definition; CHANGE names the old one first.
+      const std::string& column = a.kind == K::ChangeColumn ? a.name.value : a.column.name.value;
+      if (!a.column.type) break;
+      analyze_type_change(table, column, *a.column.type, schema, out.findings, out.rollback);
+      const std::string& renamed = a.column.name.value;
+      if (a.kind == K::ChangeColumn && !base::ascii_iequals(column, renamed)) {
+        const schema::ColumnDef* def = current_column(schema, table, column);
+        emit(out, Id::ChangeColumnRename, {table, column, renamed, def ? std::string_view(def->type) : kOriginalType});
+      }
+      return;
+    }
+    case K::AlterColumn: {
+      using O = gsp::AlterColumnOperation::Kind;
+      const std::string& column = a.name.value;
+      switch (a.alter.kind) {
+        case O::SetNotNull: emit(out, Id::SetNotNull, {table, column}); return;
+        case O::DropNotNull: emit(out, Id::DropNotNull, {table, column}); return;
+        case O::SetDefault: emit(out, Id::SetDefault, {table, column}); return;
+        case O::DropDefault: emit(out, Id::DropDefault, {table, column}); return;
+        case O::SetDataType:
+          if (!a.alter.type) break;
+          analyze_type_change(table, column, *a.alter.type, schema, out.findings, out.rollback);
+          return;
+        case O::Other: break;
+      }
+      emit(out, Id::AlterColumnOther, {table, column});
+      return;
+    }
+    case K::Other: break;
+  }
+  emit(out, Id::AlterOther, {table});
+}
+
+void drop_statement(const gsp::Drop& d, Out out) {
+  using O = gsp::ObjectKind;
+  for (const gsp::ObjectName& n : d.names) {
+    const std::string x = object_name_text(n);
+    switch (d.object) {
+      case O::Table: emit(out, Id::DropTable, {x}); break;
+      case O::Index: emit(out, Id::DropIndex, {x}); break;
+      case O::Schema: emit(out, d.cascade ? Id::DropSchemaCascade : Id::DropSchema, {x}); break;
+      case O::Database: emit(out, Id::DropDatabase, {x}); break;
+      default: emit(out, Id::DropOther, {gsp::object_kind_text(d.object), x}); break;
+    }
+  }
+}
+
+std::string delete_table(const gsp::Delete& d) {
+  if (!d.from.empty())
+    if (const auto* named = d.from.front().relation.as<gsp::NamedTable>()) return object_name_text(named->name);
+  if (!d.tables.empty()) return object_name_text(d.tables.front());
+  return "<table>";
+}
+
+constexpr std::array<std::string_view, 5> kPlaceholders = {"<original_type>", "<original_default>", "<columns>",
+                                                           "<table>", "<unnamed>"};
+
+}  // namespace
+
+std::string_view risk_name(RiskLevel r) {
+  switch (r) {
+    case RiskLevel::Safe: return "safe";
+    case RiskLevel::Caution: return "caution";
+    case RiskLevel::Dangerous: return "dangerous";
+    case RiskLevel::Destructive: return "destructive";
+  }
+  return "safe";
+}
+
+TypeFamily type_family(std::string_view type) {
+  const std::string up = upper(type);
+  if (up.find("BOOL") != up.npos) return TypeFamily::Boolean;
+  if (contains_any(up, {"TIMESTAMP", "DATETIME", "DATE", "TIME"})) return TypeFamily::Temporal;
+  if (contains_any(up, {"INT", "SERIAL", "DECIMAL", "NUMERIC", "FLOAT", "DOUBLE", "REAL", "DEC"}))
+    return TypeFamily::Numeric;
+  if (contains_any(up, {"CHAR", "TEXT", "STRING"})) return TypeFamily::String;
+  return TypeFamily::Other;
+}
+
+std::optional<std::uint64_t> decimal_scale(std::string_view type) {
+  const std::string up = upper(type);
+  if (!contains_any(up, {"DECIMAL", "NUMERIC"}) && up.rfind("DEC", 0) != 0) return std::nullopt;
+  const auto in = inside_parens(up);
+  if (!in) return 0;
+  const auto second = nth_field(*in, 1);
+  if (!second) return 0;
+  std::string_view s = base::trim_white_space(*second);
+  std::uint64_t v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return 0;
+  return v;
+}
+
+std::string object_name_text(const gsp::ObjectName& name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.parts.size(); ++i) out += (i ? "." : "") + name.parts[i].value;
+  return out;
+}
+
+std::string leading_words(const gsp::Statement& statement) {
+  const std::string text = gsp::to_sql(statement);
+  std::string out;
+  std::size_t words = 0, i = 0;
+  while (words < 3) {
+    while (i < text.size() && base::is_white_space(static_cast<unsigned char>(text[i]))) ++i;
+    if (i >= text.size()) break;
+    std::size_t j = i;
+    while (j < text.size() && !base::is_white_space(static_cast<unsigned char>(text[j]))) ++j;
+    out += (words++ ? " " : "") + text.substr(i, j - i);
+    i = j;
+  }
+  return out;
+}
+
+void analyze_type_change(std::string_view table, std::string_view column, const gsp::DataType& new_type,
+                         const schema::SchemaDefinition& schema, std::vector<MigrationFinding>& findings,
+                         RollbackList& rollback) {
+  const schema::ColumnDef* current = current_column(schema, table, column);
+  RiskLevel risk = current ? rate(current->type, new_type) : new_type_rule(new_type);
+  if (risk < RiskLevel::Dangerous && current && drops_part_of_values(current->type, new_type))
+    risk = RiskLevel::Dangerous;
+  const std::string shown = gsp::to_sql(new_type);
+  // A known type makes the undo line run as written; otherwise it keeps the placeholder.
+  MigrationFinding& f = emit(Out{findings, rollback}, Id::TypeChange,
+                             {table, column, shown, risk_label(risk), current ? std::string_view(current->type) : kOriginalType});
+  f.risk = risk;
+  if (risk == RiskLevel::Caution) f.mitigation = "Review the type change for potential issues";
+  if (risk == RiskLevel::Dangerous) f.mitigation = "Data may be truncated or lost. Test with production data first.";
+}
+
+void analyze_statement(const gsp::Statement& st, const schema::SchemaDefinition& schema,
+                       std::vector<MigrationFinding>& findings, RollbackList& rollback) {
+  const Out out{findings, rollback};
+  if (const auto* t = st.as<gsp::Truncate>()) {
+    for (const gsp::ObjectName& n : t->tables) emit(out, Id::Truncate, {object_name_text(n)});
+  } else if (const auto* r = st.as<gsp::RenameTable>()) {
+    for (const auto& [from, to] : r->pairs) emit(out, Id::RenameTables, {object_name_text(from), object_name_text(to)});
+  } else if (const auto* i = st.as<gsp::Insert>()) {
+    emit(out, Id::Insert, {i->table_function ? std::string("<function>") : object_name_text(i->table)});
+  } else if (const auto* d = st.as<gsp::Delete>()) {
+    emit(out, d->selection ? Id::DeleteWhere : Id::DeleteAll, {delete_table(*d)});
+  } else if (const auto* c = st.as<gsp::CreateTable>()) {
+    emit(out, Id::CreateTable, {object_name_text(c->name)});
+  } else if (const auto* ci = st.as<gsp::CreateIndex>()) {
+    emit(out, Id::CreateIndex,
+         {ci->name ? object_name_text(*ci->name) : std::string("<unnamed>"), object_name_text(ci->table)});
+  } else if (const auto* a = st.as<gsp::AlterTable>()) {
+    const std::string table = object_name_text(a->name);
+    for (const gsp::AlterTableAction& action : a->actions) alter_action(table, action, schema, out);
+  } else if (const auto* dr = st.as<gsp::Drop>()) {
+    drop_statement(*dr, out);
+  } else {
+    emit(out, Id::OtherStatement, {leading_words(st)});
+  }
+}
+
+std::optional<std::string> rollback_script(const RollbackList& rollback) {
+  if (rollback.empty()) return std::nullopt;
+  std::string out;
+  for (auto it = rollback.rbegin(); it != rollback.rend(); ++it) {
+    if (!out.empty()) out += '\n';
+    const bool placeholder = std::any_of(kPlaceholders.begin(), kPlaceholders.end(),
+                                         [&](std::string_view p) { return it->find(p) != it->npos; });
+    if (placeholder && it->rfind("--", 0) != 0) out += "-- ";
+    out += *it;
+  }
+  return out;
+}
+
+MigrationResult analyze_migration(std::string_view sql, const schema::SchemaDefinition& schema) {
+  MigrationResult result;
+  result.sql = std::string(sql);
+  RollbackList rollback;
+  // An action the parser cannot read is one unrecognised change, not a script that fails.
+  gsp::ParseOptions options;
+  options.unknown_alter_actions_as_other = true;
+  auto statements = gsp::parse_statements(sql, gsp::dialect_for_migration(schema.dialect), options);
+  if (!statements) {
+    emit(Out{result.findings, rollback}, Id::ParseError, {statements.error().to_string()});
+  } else {
+    for (const gsp::Statement& st : *statements) analyze_statement(st, schema, result.findings, rollback);
+  }
+  for (const MigrationFinding& f : result.findings) result.overall_risk = std::max(result.overall_risk, f.risk);
+  result.safe = result.overall_risk <= RiskLevel::Caution;
+  result.rollback_sql = rollback_script(rollback);
+  return result;
+}
+
+}  // namespace quorlane::migration
