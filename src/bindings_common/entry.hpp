@@ -61,12 +61,6 @@ struct OptionalDialectCheck {
 };
 inline OptionalDialectCheck check_optional_dialect(std::optional<std::string_view> name) { return {name}; }
 
-// The body of an entry whose engine is not in this build: after its checks it says so.
-template <class R>
-auto not_built(std::string_view function) {
-  return [function](const auto&...) -> BindingResult<R> { return base::unexpected(BindingError::not_available(function)); };
-}
-
 namespace detail {
 template <class T>
 struct EntryOutcome {
