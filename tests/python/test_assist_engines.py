@@ -13,7 +13,7 @@ import quorlane_core as q
 from engines.base import EngineError
 
 ROOT = pathlib.Path(__file__).parents[2]
-# A type with a comma inside a flow mapping would be cut at the comma: quote it.
+# A type with a comma inside a flow mapping would be cut at the comma: quote any left unquoted.
 SCHEMA_TEXT = re.sub(r"type: ([A-Z]+\([^)]*\))", r"type: '\1'",
                      (ROOT / "bench" / "corpus" / "tpch_schema.yaml").read_text())
 TABLES = yaml.safe_load(SCHEMA_TEXT)["tables"]

@@ -132,13 +132,13 @@ def joined_pairs(column_classes):
 def tpch_pg(engine_servers):
     engine = engine_servers.get("postgres").database("explain")
     engine.reset()
-    # Read by line: the flow mappings hold types such as DECIMAL(15, 2) that YAML would split at the comma.
+    # Read by line, the types as written (DECIMAL(15, 2) is quoted so that YAML keeps its comma).
     tables = {}
     for line in SCHEMA_TEXT.splitlines():
         if m := re.match(r"^  (\w+):$", line):
             tables[m[1]] = []
         elif m := re.match(r"^\s+- \{name: (\w+), type: (.+)\}$", line):
-            tables[list(tables)[-1]].append(f"{m[1]} {m[2]}")
+            tables[list(tables)[-1]].append(f"{m[1]} {m[2].strip(chr(34))}")
     for name, columns in tables.items():
         engine.script(f"CREATE TABLE {name} ({', '.join(columns)})")
     return engine
