@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/utf8.hpp"
+#include "engine/common/sql_regions.hpp"
 
 namespace quorlane::fixer {
 namespace {
@@ -50,42 +51,9 @@ bool word_is(std::string_view word, std::string_view want) {
 
 std::vector<bool> code_mask(std::string_view text) {
   std::vector<bool> code(text.size(), true);
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  auto mark = [&](std::size_t from, std::size_t to) {
+  common::for_each_literal_or_comment(text, [&](std::size_t from, std::size_t to) {
     for (std::size_t k = from; k < to; ++k) code[k] = false;
-  };
-  while (i < n) {
-    const char c = text[i];
-    if (c == '\'') {
-      std::size_t j = i + 1;
-      while (j < n) {
-        if (text[j] == '\'') {
-          if (j + 1 < n && text[j + 1] == '\'') {
-            j += 2;
-            continue;
-          }
-          break;
-        }
-        ++j;
-      }
-      const std::size_t end = j < n ? j + 1 : n;
-      mark(i, end);
-      i = end;
-    } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
-      std::size_t j = text.find('\n', i);
-      if (j == std::string_view::npos) j = n;
-      mark(i, j);
-      i = j;
-    } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-      std::size_t j = text.find("*/", i + 2);
-      const std::size_t end = j == std::string_view::npos ? n : j + 2;
-      mark(i, end);
-      i = end;
-    } else {
-      ++i;
-    }
-  }
+  });
   return code;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/unicode.hpp"
+#include "engine/common/sql_regions.hpp"
 #include "engine/gsp/ast.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/validate/validator.hpp"
@@ -57,41 +58,9 @@ double overall_score(const QualityScores& s) {
 
 std::string mask_literals_and_comments(std::string_view text) {
   std::string out(text);
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  auto blank = [&](std::size_t from, std::size_t to) {
+  common::for_each_literal_or_comment(text, [&](std::size_t from, std::size_t to) {
     for (std::size_t k = from; k < to; ++k) out[k] = ' ';
-  };
-  while (i < n) {
-    if (text[i] == '\'') {
-      std::size_t j = i + 1;
-      while (j < n) {
-        if (text[j] == '\'') {
-          if (j + 1 < n && text[j + 1] == '\'') {
-            j += 2;
-            continue;
-          }
-          ++j;
-          break;
-        }
-        ++j;
-      }
-      blank(i, j);
-      i = j;
-    } else if (text.substr(i, 2) == "--") {
-      std::size_t j = text.find('\n', i);
-      if (j == std::string_view::npos) j = n;
-      blank(i, j);
-      i = j;
-    } else if (text.substr(i, 2) == "/*") {
-      std::size_t j = text.find("*/", i + 2);
-      j = j == std::string_view::npos ? n : j + 2;
-      blank(i, j);
-      i = j;
-    } else {
-      ++i;
-    }
-  }
+  });
   return out;
 }
 
