@@ -374,6 +374,7 @@ std::vector<Sample> samples() {
                  quorlane::migration::RiskLevel::Caution,
                  {{quorlane::migration::RiskLevel::Safe, "ADD COLUMN t.c", "m", std::nullopt, "ALTER TABLE t DROP COLUMN c;"},
                   {quorlane::migration::RiskLevel::Caution, "DELETE FROM t", "m", "v", std::nullopt}},
+                 true,
                  "ALTER TABLE t DROP COLUMN c;"}),
       sample("migration, empty", quorlane::migration::MigrationResult{}),
   };
