@@ -80,7 +80,7 @@ def test_result_shape(shop):
      3, ["blocked_columns", "blocked_tables"], 1),
     ("SELECT email FROM users, nowhere", {"data_protection": {"blocked_columns": [
         {"table": "users", "columns": ["email"]}]}, "cost_control": {"max_joins": 3}}, 0, ["validation_failed"], 0),
-    ("UPDATE users SET email = 'x'", {"tag_rules": [{"tag": "pii", "action": "block"}]}, 0, ["validation_failed"], 0),
+    ("UPDATE users SET email = nothing", {"tag_rules": [{"tag": "pii", "action": "block"}]}, 0, ["validation_failed"], 0),
     ("SELECT nothing FROM nowhere", {}, 0, ["validation_failed"], 0),
 ])
 def test_text_only_road(shop, sql, policy, evaluated, rules, warnings):
@@ -107,23 +107,92 @@ def test_same_text_same_hash(shop):
     assert a != check("SELECT 1 ", shop, {})["audit"]["sql_hash"]
 
 
-@pytest.mark.xfail(strict=True, reason="issue 60: a query that plans needs the explanation of its plan")
 def test_planned_query_is_judged_by_every_rule(shop):
     r = check("SELECT email FROM users", shop, {})
+    assert r["allowed"] and r["policies_evaluated"] == 12 and r["violations"] == []
+    r = check("SELECT email FROM users", shop, {"tag_rules": [{"tag": "pii", "action": "warn"}]})
     assert r["allowed"] and r["policies_evaluated"] == 12
+    assert [w["rule"] for w in r["warnings"]] == ["tag_rules"]
 
 
-@pytest.mark.xfail(strict=True, reason="issue 60: a query that plans needs the explanation of its plan")
+def test_planned_violation_form(shop):
+    r = check("SELECT u.id FROM users u JOIN salaries s ON s.user_id = u.id", shop, {"cost_control": {"max_joins": 0}})
+    assert r["violations"] == [{
+        "rule": "max_joins", "category": "cost_control", "severity": "error",
+        "message": "Query has 1 joins, exceeding the maximum of 0",
+        "remediation": "Reduce the number of joins or split into multiple queries",
+        "detail": {"type": "exceeded_limit", "metric": "join_count", "limit": 0, "actual": 1}}]
+
+
+JOIN = "SELECT u.id FROM users u JOIN salaries s ON s.user_id = u.id"
+CROSS = "SELECT u.id FROM users u CROSS JOIN salaries s"
+SELECT_ONLY = {"query_patterns": {"allowed_statements": ["SELECT"]}}
+NO_DELETE = {"query_patterns": {"block_statements": ["DELETE"]}}
+BLOCK_PII = {"tag_rules": [{"tag": "pii", "action": "block"}]}
+
+
+# Each rule on a query that plans, allowed at its limit and denied past it. The statement
+# kind, qualified table entries and later statements of a text cannot slip past the rules.
 @pytest.mark.parametrize("sql, policy, rules", [
-    ("SELECT u.id FROM users u JOIN salaries s ON s.user_id = u.id", {"cost_control": {"max_joins": 0}},
-     ["max_joins"]),
+    (JOIN, {"cost_control": {"max_joins": 1}}, []),
+    (JOIN, {"cost_control": {"max_joins": 0}}, ["max_joins"]),
+    (JOIN, {"cost_control": {"max_tables": 2}}, []),
+    (JOIN, {"cost_control": {"max_tables": 1}}, ["max_tables"]),
     ("SELECT * FROM users", {"cost_control": {"block_select_star": True, "require_limit": True}},
      ["block_select_star", "require_limit"]),
-    ("SELECT id FROM users", {"data_protection": {"require_where_clause": True}}, ["require_where_clause"]),
+    ("SELECT * FROM users", {"cost_control": {"block_select_star": False, "require_limit": False}}, []),
+    ("SELECT id FROM users LIMIT 5", {"cost_control": {"block_select_star": True, "require_limit": True}}, []),
+    (CROSS, {"cost_control": {"block_cross_join": True}}, ["block_cross_join"]),
+    (JOIN, {"cost_control": {"block_cross_join": True}}, []),
+    ("SELECT email FROM users", {"data_protection": {"blocked_columns": [{"table": "users", "columns": ["email"]}]}},
+     ["blocked_columns"]),
+    ("SELECT id FROM users", {"data_protection": {"blocked_columns": [{"table": "users", "columns": ["email"]}]}},
+     []),
+    ("SELECT amount FROM salaries", {"data_protection": {"blocked_tables": [{"table": "salaries"}]}},
+     ["blocked_tables"]),
+    ("SELECT id FROM users", {"data_protection": {"blocked_tables": [{"table": "salaries"}]}}, []),
     ("SELECT amount FROM salaries", {"cost_control": {},
                                      "data_protection": {"blocked_tables": [{"table": "public.salaries"}]}},
      ["blocked_tables"]),
-    ("/* a */ -- b\nSELECT 1", {"query_patterns": {"allowed_statements": ["SELECT"]}}, []),
+    ("SELECT amount FROM public.salaries", {"data_protection": {"blocked_tables": [{"table": "public.salaries"}]}},
+     ["blocked_tables"]),
+    ("SELECT id FROM users", {"data_protection": {"require_where_clause": True}}, ["require_where_clause"]),
+    ("SELECT id FROM users WHERE id = 1", {"data_protection": {"require_where_clause": True}}, []),
+    ("SELECT id FROM users", {"data_protection": {"require_where_clause": False}}, []),
+    # The filter of a derived table does not bound what the outer query reads.
+    ("SELECT * FROM (SELECT id FROM users WHERE id = 1) s", {"data_protection": {"require_where_clause": True}},
+     ["require_where_clause"]),
+    ("/* a */ -- b\nSELECT 1", SELECT_ONLY, []),
+    ("SELECT id FROM users", {"query_patterns": {"allowed_statements": ["select"]}}, []),
+    ("/* a */ -- b\nDELETE FROM users WHERE id = 1", SELECT_ONLY, ["allowed_statements"]),
+    ("SELECT id FROM users; DELETE FROM users", SELECT_ONLY, ["allowed_statements"]),
+    ("DELETE FROM users WHERE id = 1", NO_DELETE, ["block_statements"]),
+    ("-- b\n/* a */ DELETE FROM users WHERE id = 1", NO_DELETE, ["block_statements"]),
+    ("SELECT id FROM users; DELETE FROM users WHERE id = 1", NO_DELETE, ["block_statements"]),
+    ("SELECT id FROM users", NO_DELETE, []),
+    ("SELECT email FROM users", BLOCK_PII, ["tag_rules"]),
+    ("SELECT id FROM users", BLOCK_PII, []),
+    ("UPDATE users SET id = 2 WHERE email = 'y'", BLOCK_PII, ["tag_rules"]),
+    ("SELECT id FROM users LIMIT 1; SELECT * FROM salaries",
+     {"cost_control": {"block_select_star": True, "require_limit": True}}, ["block_select_star", "require_limit"]),
+    ("SELECT id FROM users LIMIT 1; SELECT amount FROM salaries",
+     {"data_protection": {"blocked_tables": [{"table": "salaries"}]}}, ["blocked_tables"]),
+    (f"{JOIN}; SELECT id FROM users", {"cost_control": {"max_joins": 0}}, ["max_joins"]),
+    ("SELECT id FROM users WHERE id = 1; SELECT id FROM users", {"data_protection": {"require_where_clause": True}},
+     ["require_where_clause"]),
+    ("SELECT id FROM users LIMIT 1; SELECT 'a;b' AS x LIMIT 1", {"cost_control": {"require_limit": True}}, []),
 ])
 def test_planned_query_rules(shop, sql, policy, rules):
-    assert [v["rule"] for v in check(sql, shop, policy)["violations"]] == rules
+    r = check(sql, shop, policy)
+    assert r["policies_evaluated"] == 12
+    assert [v["rule"] for v in r["violations"]] == rules
+    assert r["allowed"] == (not rules)
+
+
+def test_complexity_limit(shop):
+    score = core.explain(JOIN, shop)["explanation"]["cost_signals"]["complexity_score"]
+    assert score > 0
+    assert check(JOIN, shop, {"cost_control": {"max_complexity_score": score}})["allowed"]
+    r = check(JOIN, shop, {"cost_control": {"max_complexity_score": score - 1}})
+    assert [v["detail"] for v in r["violations"]] == [
+        {"type": "exceeded_limit", "metric": "complexity_score", "limit": score - 1, "actual": score}]

@@ -1,9 +1,74 @@
 #include "engine/guardrails/plan_facts.hpp"
 
-namespace quorlane::guardrails {
+#include <algorithm>
 
-// The facts come from the explanation of the query's plan. Until the explainer gives one, no
-// query has facts, so every query takes the text-only road, which refuses what it cannot decide.
-std::optional<PlanFacts> explain_facts(std::string_view, const schema::SchemaDefinition&) { return std::nullopt; }
+#include "engine/explain/explain.hpp"
+#include "engine/text/scan.hpp"
+#include "engine/text/source.hpp"
+
+namespace quorlane::guardrails {
+namespace {
+
+std::optional<PlanFacts> plan_facts(std::string_view sql, const schema::SchemaDefinition& schema) {
+  const explainer::ExplainResult result = explainer::explain(sql, schema);
+  if (!result.valid || !result.explanation) return std::nullopt;
+  const explainer::Explanation& e = *result.explanation;
+  const explainer::CostSignals& cost = e.cost_signals;
+  PlanFacts facts;
+  facts.join_count = cost.join_count;
+  facts.table_count = cost.table_count;
+  facts.complexity_score = cost.complexity_score;
+  facts.has_limit = cost.has_limit;
+  facts.has_cross_join = cost.has_cross_join;
+  facts.uses_select_star = cost.uses_select_star;
+  // Only the plan's own steps count: a filter inside a derived table does not bound what the
+  // outer query reads.
+  facts.has_filter_step = std::any_of(e.plan_steps.begin(), e.plan_steps.end(), [](const explainer::PlanStepEntry& s) {
+    return s.operation.type == explainer::StepType::Filter;
+  });
+  facts.tables = e.lineage.tables;
+  return facts;
+}
+
+// Each statement must pass on its own, so the text is as costly as its costliest statement
+// and reads every table any of them reads.
+void merge(PlanFacts& into, PlanFacts&& f) {
+  into.join_count = std::max(into.join_count, f.join_count);
+  into.table_count = std::max(into.table_count, f.table_count);
+  into.complexity_score = std::max(into.complexity_score, f.complexity_score);
+  into.has_limit = into.has_limit && f.has_limit;
+  into.has_filter_step = into.has_filter_step && f.has_filter_step;
+  into.has_cross_join = into.has_cross_join || f.has_cross_join;
+  into.uses_select_star = into.uses_select_star || f.uses_select_star;
+  for (auto& t : f.tables)
+    if (std::find(into.tables.begin(), into.tables.end(), t) == into.tables.end()) into.tables.push_back(std::move(t));
+}
+
+}  // namespace
+
+std::optional<PlanFacts> explain_facts(std::string_view sql, const schema::SchemaDefinition& schema) {
+  auto whole = plan_facts(sql, schema);
+  if (!whole || sql.size() > text::Source::kMaxSize) return whole;
+  // The explanation describes one statement's plan; a later statement must not ride on it.
+  const text::Source src(sql);
+  std::vector<std::string_view> statements;
+  for (std::size_t pos = 0; pos <= sql.size();) {
+    const std::size_t end = text::statement_end(src, pos);
+    if (!text::only_blank_or_comments(src, {pos, end})) statements.push_back(sql.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  if (statements.size() < 2) return whole;
+  std::optional<PlanFacts> all;
+  for (const auto statement : statements) {
+    // A statement that only plans after the ones before it (or never plans) is judged with
+    // the text as a whole.
+    auto f = plan_facts(statement, schema);
+    if (!f) continue;
+    if (all) merge(*all, std::move(*f));
+    else all = std::move(f);
+  }
+  if (all) merge(*all, std::move(*whole));
+  return all ? all : whole;
+}
 
 }  // namespace quorlane::guardrails

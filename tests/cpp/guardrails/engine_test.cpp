@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,40 @@ TEST(PolicyCheck, RulesRoad) {
   EXPECT_TRUE(r.allowed);
   ASSERT_EQ(r.warnings.size(), 1u);
   EXPECT_EQ(r.audit.warning_count, 1u);
+}
+
+// The facts of a text are those of its costliest statement; a text that does not plan has none.
+TEST(PolicyCheck, ExplainFacts) {
+  const auto schema = shop();
+  struct Case {
+    const char* sql;
+    std::uint64_t joins, tables;
+    bool limit, cross, star, filter;
+    std::vector<std::string> read;
+  };
+  const Case cases[] = {
+      {"SELECT u.id FROM users u JOIN salaries s ON s.user_id = u.id WHERE s.amount > 1 LIMIT 5", 1, 2, true, false,
+       false, true, {"users", "salaries"}},
+      {"SELECT * FROM users CROSS JOIN salaries", 1, 2, false, true, true, false, {"users", "salaries"}},
+      {"SELECT * FROM (SELECT id FROM users WHERE id = 1) s", 0, 1, false, false, true, false, {"users"}},
+      {"SELECT id FROM users WHERE id = 1 LIMIT 1; SELECT * FROM salaries s JOIN users u ON u.id = s.user_id", 1, 2,
+       false, false, true, false, {"users", "salaries"}},
+      {"SELECT amount FROM salaries; ; -- x\n", 0, 1, false, false, false, false, {"salaries"}},
+  };
+  for (const auto& c : cases) {
+    const auto f = explain_facts(c.sql, schema);
+    ASSERT_TRUE(f) << c.sql;
+    EXPECT_EQ(f->join_count, c.joins) << c.sql;
+    EXPECT_EQ(f->table_count, c.tables) << c.sql;
+    EXPECT_EQ(f->has_limit, c.limit) << c.sql;
+    EXPECT_EQ(f->has_cross_join, c.cross) << c.sql;
+    EXPECT_EQ(f->uses_select_star, c.star) << c.sql;
+    EXPECT_EQ(f->has_filter_step, c.filter) << c.sql;
+    EXPECT_EQ(f->tables, c.read) << c.sql;
+  }
+  for (const char* sql : {"", "SELECT nothing FROM nowhere", "SELECT id FROM users; SELECT nothing FROM nowhere",
+                          "DROP TABLE users"})
+    EXPECT_FALSE(explain_facts(sql, schema)) << sql;
 }
 
 TEST(PolicyCheck, SupportedStatements) {
