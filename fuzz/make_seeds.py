@@ -158,7 +158,7 @@ def main():
         if b"SELECT" in text.upper():
             write(out, "lineage", bytes([src, 7]) + text)
             write(out, "access", bytes([src]) + text)
-            write(out, "context", bytes([src, 3 + 5 * 100]) + text)
+            write(out, "context", bytes([src, 3 + 5 * 50]) + text)  # level 3, a 200-token budget
             write(out, "guardrails", bytes([src, len(text) % 4]) + text)
             write(out, "pii_query", bytes([src]) + text)
         write(out, "scan_sql", text)
