@@ -89,9 +89,11 @@ std::string strip_tsql_order_by_before_set_ops(const Source& src) {
         if (k && *k > 0 && w[*k].word() == "group" && w[*k - 1].word() == "within") continue;
       }
     }
-    // Forward: a set operation of the same query follows.
+    // Forward: a set operation of the same query follows, before the statement ends (reading on
+    // would cost the square of a long script and cut into the next statement).
+    const std::size_t stmt_end = statement_end(src, w[i].start);
     std::optional<std::size_t> set_op;
-    for (std::size_t k = i + 2; k < w.size() && w[k].depth >= d; ++k) {
+    for (std::size_t k = i + 2; k < w.size() && w[k].depth >= d && w[k].start < stmt_end; ++k) {
       if (w[k].depth != d) continue;
       if (w[k].word() == "union" || w[k].word() == "except" || w[k].word() == "intersect") {
         set_op = k;
