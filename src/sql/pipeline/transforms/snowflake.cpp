@@ -2,9 +2,11 @@
 // semi-structured and array nodes, FLATTEN and LATERAL, date nodes, operators and aggregates.
 #include "sql/pipeline/transforms/snowflake.hpp"
 
+#include <array>
 #include <string>
 #include <utility>
 
+#include "sql/dialects/dialect.hpp"
 #include "sql/pipeline/leaf_predicates.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/stack.hpp"
@@ -150,15 +152,49 @@ Expression named_input(Expression value) {
   return Expression::make<Kind::NamedArgument>(std::move(n));
 }
 
-// UNNEST(x) as FLATTEN(INPUT => x) under an alias naming FLATTEN's six columns.
-Expression unnest_rule(Expression node) {
+constexpr std::string_view kFlattenAlias = "_t0";
+constexpr std::array<std::string_view, 6> kFlattenColumns = {"seq", "key", "path", "index", "value", "this"};
+constexpr std::size_t kFlattenIndex = 3;
+constexpr std::size_t kFlattenValue = 4;
+
+// UNNEST(x) as FLATTEN(INPUT => x) under an alias naming FLATTEN's six columns. An offset counts
+// from zero as FLATTEN's INDEX does; an ordinality counts from one, which no column gives.
+Result<Expression> unnest_rule(Expression node) {
+  UnnestFunc& u = node.get<Kind::Unnest>();
+  if (u.with_ordinality && !u.offset_alias) return unexpected(Error::unsupported("UNNEST ... WITH ORDINALITY", dialect_name(DialectType::Snowflake)));
   TableFromRows rows;
-  rows.this_ = plain("FLATTEN", args_of(named_input(std::move(node.get<Kind::Unnest>().this_))));
+  rows.this_ = plain("FLATTEN", args_of(named_input(std::move(u.this_))));
   Alias a;
   a.this_ = Expression::make<Kind::TableFromRows>(std::move(rows));
-  a.alias = make_identifier("_t0");
-  for (std::string_view c : {"seq", "key", "path", "index", "value", "this"}) a.column_aliases.push_back(make_identifier(c));
+  a.alias = make_identifier(kFlattenAlias);
+  for (std::string_view c : kFlattenColumns) a.column_aliases.push_back(make_identifier(c));
+  if (u.offset_alias) a.column_aliases[kFlattenIndex] = std::move(*u.offset_alias);
+  if (u.alias) a.column_aliases[kFlattenValue] = std::move(*u.alias);
   return Expression::make<Kind::Alias>(std::move(a));
+}
+
+bool is_unnest_product(const Expression& e) {
+  const Alias* a = e.get_if<Kind::Alias>();
+  if (!a || a->alias.name != kFlattenAlias || a->column_aliases.size() != kFlattenColumns.size()) return false;
+  const TableFromRows* rows = a->this_.get_if<Kind::TableFromRows>();
+  const Function* f = rows ? rows->this_.get_if<Kind::Function>() : nullptr;
+  return f && f->name == "FLATTEN";
+}
+
+// `UNNEST(x) AS u(v)`: one alias, the caller's, over FLATTEN's columns with v as the value (a
+// second alias after FLATTEN's own is read by no one). A bare `AS u` names the value too, as
+// the sources that read u as the element do.
+Result<Expression> alias_rule(Expression node) {
+  Alias& outer = node.get<Kind::Alias>();
+  if (!is_unnest_product(outer.this_)) return node;
+  if (outer.column_aliases.size() > 1)
+    return unexpected(Error::unsupported("UNNEST with more than one column alias", dialect_name(DialectType::Snowflake)));
+  Alias inner = std::move(outer.this_.get<Kind::Alias>());
+  inner.column_aliases[kFlattenValue] = outer.column_aliases.empty() ? outer.alias : std::move(outer.column_aliases[0]);
+  inner.alias = std::move(outer.alias);
+  inner.pre_alias_comments = std::move(outer.pre_alias_comments);
+  inner.trailing_comments = std::move(outer.trailing_comments);
+  return Expression::make<Kind::Alias>(std::move(inner));
 }
 
 Expression lateral_rule(Expression node) {
@@ -401,6 +437,7 @@ Result<Expression> dispatch(Expression node) {
     case Kind::ArrayConcatAgg: return agg_this(node, "ARRAY_FLATTEN");
     // Row expansion.
     case Kind::Unnest: return unnest_rule(std::move(node));
+    case Kind::Alias: return alias_rule(std::move(node));
     case Kind::Explode:
     case Kind::ExplodeOuter: return this_call(*node.get_as<UnaryFunc>(), "FLATTEN");
     case Kind::Lateral: return lateral_rule(std::move(node));
