@@ -143,7 +143,9 @@ std::set<std::string> edge_texts(const std::vector<acc::AccessEdge>& edges) {
 
 TEST(Access, TextIsPreparedBeforeParsing) {
   // INTERVAL arithmetic the parser reads only once it is parenthesised.
-  EXPECT_EQ(accessed("SELECT a FROM t WHERE b > c + INTERVAL 1 + 2 DAY"), (std::set<std::string>{"t.a", "t.b", "t.c"}));
+  const std::string interval = "SELECT a FROM t WHERE b > c + INTERVAL 1 + 2 DAY";
+  EXPECT_FALSE(lin::parse_cached(interval, quorlane::SqlDialect::Generic));
+  EXPECT_EQ(accessed(interval), (std::set<std::string>{"t.a", "t.b", "t.c"}));
   // The printed text has no FILTER, but the columns the FILTER reads are still accesses.
   EXPECT_EQ(edge_texts(acc::walk_statement("SELECT count(a) FILTER (WHERE b > 0) AS n FROM t", warehouse())),
             (std::set<std::string>{"t.a>n:direct", "t.a>a:indirect", "t.b>b:indirect"}));
