@@ -721,15 +721,20 @@ bool describes_outputs(const gsp::Statement& s) {
 
 std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::SchemaDefinition& schema,
                                        ColumnAnalysis analysis) {
-  // Written so that the parser reads it: INTERVAL arithmetic parenthesised, then aggregate
-  // FILTER clauses printed away.
+  // INTERVAL arithmetic parenthesised, so that the parser reads it.
   const std::optional<std::string> interval = textnorm::normalize_interval_text(sql);
   const std::string_view prepared = interval ? std::string_view(*interval) : sql;
-  const std::optional<std::string> printed = textnorm::reparse_and_print(prepared);
-  const std::string_view text = printed ? std::string_view(*printed) : prepared;
+  auto statements = parse_cached(prepared, schema.dialect);
+  // A text only another dialect reads is walked as printed from that reading. Printing drops
+  // aggregate FILTER clauses and renames unaliased outputs, so it is the fallback only.
+  std::optional<std::string> printed;
+  if (!statements) {
+    printed = textnorm::reparse_and_print(prepared);
+    if (printed) statements = parse_cached(*printed, schema.dialect);
+  }
 
   Walker w(schema);
-  if (auto statements = parse_cached(text, schema.dialect)) {
+  if (statements) {
     // One lineage build per distinct statement text, however often the text repeats it.
     std::map<std::string, std::map<LensKey, std::vector<LensStep>>> builds;
     for (const auto& s : *statements) {
@@ -748,7 +753,7 @@ std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::Schem
       }
     }
   }
-  // The printed text has lost its FILTER clauses; what they read comes from the text as given.
+  // The printed text has lost its FILTER clauses; what they read comes from the other reading.
   if (printed)
     if (auto original = parse_cached_any_dialect(prepared)) {
       Walker filters(schema);

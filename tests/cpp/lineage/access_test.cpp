@@ -146,11 +146,17 @@ TEST(Access, TextIsPreparedBeforeParsing) {
   const std::string interval = "SELECT a FROM t WHERE b > c + INTERVAL 1 + 2 DAY";
   EXPECT_FALSE(lin::parse_cached(interval, quorlane::SqlDialect::Generic));
   EXPECT_EQ(accessed(interval), (std::set<std::string>{"t.a", "t.b", "t.c"}));
-  // The printed text has no FILTER, but the columns the FILTER reads are still accesses.
+  // A text the schema's dialect reads keeps its FILTER clauses.
   EXPECT_EQ(edge_texts(acc::walk_statement("SELECT count(a) FILTER (WHERE b > 0) AS n FROM t", warehouse())),
-            (std::set<std::string>{"t.a>n:direct", "t.a>a:indirect", "t.b>b:indirect"}));
-  EXPECT_EQ(accessed("SELECT count(a) FILTER (WHERE b > 0) AS n FROM t WHERE c = 1 GROUP BY c"),
-            (std::set<std::string>{"t.a", "t.b", "t.c"}));
+            (std::set<std::string>{"t.a>n:direct", "t.b>n:direct"}));
+  // One only PostgreSQL reads (its comments nest) is walked as printed from that reading, which
+  // has no FILTER; the columns the FILTER reads are still accesses.
+  sch::SchemaDefinition mysql = warehouse();
+  mysql.dialect = quorlane::SqlDialect::MySql;
+  const std::string nested = "SELECT count(a) FILTER (WHERE b > 0) AS n FROM t /* a /* b */ c */ WHERE c = 1";
+  EXPECT_FALSE(lin::parse_cached(nested, mysql.dialect));
+  EXPECT_EQ(edge_texts(acc::walk_statement(nested, mysql)),
+            (std::set<std::string>{"t.a>n:direct", "t.a>a:indirect", "t.b>b:indirect", "t.c>c:indirect"}));
 }
 
 TEST(Access, DirectEdgesCarryTheEnginesSteps) {
