@@ -2,7 +2,8 @@
 // staging tables, and the column access analysis of queries nested 5 and 10 levels deep. Both
 // are linear: twice the statements or levels take about twice as long (each subquery is
 // analysed once, not once per level above). A script that is one long chain of tables has an
-// impact map that grows with the square of its length, and so does its time.
+// impact map that grows with the square of its length, and so does its time. The walk with
+// the engine's steps adds one lineage build per statement, so it stays linear too.
 //
 //   bench_lineage_script [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 
 #include "engine/lineage/access.hpp"
 #include "engine/lineage/tracker.hpp"
+#include "engine/sqlbridge/workers.hpp"
 
 namespace {
 
@@ -36,16 +38,36 @@ void track_script(benchmark::State& state) {
 }
 BENCHMARK(track_script)->Name("track_lineage/statements")->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
-void access_nested(benchmark::State& state) {
-  const int levels = static_cast<int>(state.range(0));
-  const auto schema = chain_schema(1);
+std::string nested_query(int levels) {
   std::string q = "SELECT id, amount FROM t0 WHERE region = 'n'";
   for (int i = 0; i < levels; ++i)
     q = "SELECT id, amount FROM (" + q + ") AS d" + std::to_string(i) + " WHERE amount IN (SELECT amount FROM t1)";
+  return q;
+}
+
+void access_nested(benchmark::State& state) {
+  const int levels = static_cast<int>(state.range(0));
+  const auto schema = chain_schema(1);
+  const std::string q = nested_query(levels);
   for (auto _ : state) benchmark::DoNotOptimize(quorlane::lineage::access::analyze_access(q, schema));
   state.SetComplexityN(levels);
 }
 BENCHMARK(access_nested)->Name("analyze_access/nested_levels")->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+void access_nested_steps(benchmark::State& state) {
+  const int levels = static_cast<int>(state.range(0));
+  const auto schema = chain_schema(1);
+  const std::string q = nested_query(levels);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        quorlane::lineage::access::walk_statement(q, schema, &quorlane::sqlbridge::column_records));
+  state.SetComplexityN(levels);
+}
+BENCHMARK(access_nested_steps)
+    ->Name("walk_statement_with_steps/nested_levels")
+    ->Arg(5)
+    ->Arg(10)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,13 +1,16 @@
-// The column access analysis and the multi-statement tracker on one text: the first byte
-// selects the schema's dialect. Every access must name a column of the schema, and the
-// tracker may refuse a text only as a parse failure of it.
+// The column access analysis, the statement keyword and the multi-statement tracker on one
+// text: the first byte selects the schema's dialect. Every access must name a column of the
+// schema, also with the engine's steps attached, a keyword is one word, and the tracker may
+// refuse a text only as a parse failure of it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "engine/common/json_writer.hpp"
 #include "engine/lineage/access.hpp"
+#include "engine/lineage/keywords.hpp"
 #include "engine/lineage/tracker.hpp"
+#include "engine/sqlbridge/workers.hpp"
 #include "harness.hpp"
 
 int quorlane::fuzz::run_access(const std::uint8_t* data, std::size_t size) {
@@ -24,6 +27,12 @@ int quorlane::fuzz::run_access(const std::uint8_t* data, std::size_t size) {
     if (!c || *c->first.key != a.table || c->second->name != a.column)
       fuzz::property_failed("an access outside the schema: " + a.table + "." + a.column);
   }
+  for (const auto& e : lineage::access::walk_statement(in.text, s, &sqlbridge::column_records))
+    if (!lineage::access::lookup_column(s, e.table, e.column))
+      fuzz::property_failed("an edge outside the schema: " + e.table + "." + e.column);
+  if (auto k = lineage::statement_keyword(in.text);
+      k && (k->empty() || k->find_first_of(" \t\n\r\f\v") != std::string::npos))
+    fuzz::property_failed("statement keyword: '" + *k + "'");
   auto t = lineage::tracker::track_lineage({std::string(in.text)}, s);
   if (!t) {
     if (t.error().rfind("Failed to parse query 1: ", 0) != 0) fuzz::property_failed("track_lineage: " + t.error());

@@ -9,6 +9,9 @@
 #include "engine/lineage/names.hpp"
 #include "engine/lineage/parse_cache.hpp"
 #include "engine/lineage/tree.hpp"
+#include "base/unicode.hpp"
+#include "engine/textnorm/interval.hpp"
+#include "engine/textnorm/normalize.hpp"
 #include "sql/stack.hpp"
 
 namespace quorlane::lineage::access {
@@ -33,6 +36,11 @@ std::optional<std::pair<TableEntry, const schema::ColumnDef*>> lookup_column(con
   for (const schema::ColumnDef& c : t->table->columns)
     if (equals_ascii_ci(c.name, column)) return std::pair{*t, &c};
   return std::nullopt;
+}
+
+bool wildcard_filter_allows(const std::string& column, const WildcardFilter& filter) {
+  if (filter.exclude.contains(column) || filter.replace.contains(column)) return false;
+  return !filter.ilike || ilike_match(column, *filter.ilike);
 }
 
 namespace {
@@ -115,7 +123,10 @@ class Walker {
   explicit Walker(const schema::SchemaDefinition& schema) : schema_(schema) {}
 
   void statement(const gsp::Statement& s);
-  std::vector<AccessEdge> take() { return std::move(edges_); }
+  std::vector<AccessEdge>& edges() { return edges_; }
+  // Every read as a non-select edge, none as direct: for a second look at a text whose
+  // outputs are already known.
+  void reads_only() { reads_only_ = true; }
 
   // Reads of one expression, recorded as non-select edges; returns the columns it draws from.
   Pairs read(const gsp::Expr& e, const Frame& f, const CteMap& ctes, AliasView aliases = {}) {
@@ -182,6 +193,7 @@ class Walker {
   const schema::SchemaDefinition& schema_;
   std::vector<AccessEdge> edges_;
   const std::vector<std::string>* targets_ = nullptr;
+  bool reads_only_ = false;
 };
 
 Pairs Walker::resolve(const Frame& f, const std::optional<std::string>& qualifier, const std::string& column) const {
@@ -522,6 +534,7 @@ void Walker::factor(const gsp::TableFactor& t, Frame& f, const CteMap& ctes) {
 }
 
 Outputs Walker::items(const std::vector<gsp::SelectItem>& list, const Frame& f, const CteMap& ctes, bool top) {
+  top = top && !reads_only_;
   Outputs outs;
   for (const auto& item : list) {
     using K = gsp::SelectItem::Kind;
@@ -542,11 +555,11 @@ Outputs Walker::items(const std::vector<gsp::SelectItem>& list, const Frame& f, 
       continue;
     }
     // Wildcards: every column of the relations they cover, less what the options leave out.
-    std::set<std::string> excluded;
-    for (const auto& x : item.options.exclude) excluded.insert(ident_key(x));
-    for (const auto& x : item.options.except) excluded.insert(ident_key(x));
-    std::map<std::string, const gsp::Expr*> replaced;
-    for (const auto& r : item.options.replace) replaced[ident_key(r.column)] = &r.expr;
+    WildcardFilter filter;
+    for (const auto& x : item.options.exclude) filter.exclude.insert(ident_key(x));
+    for (const auto& x : item.options.except) filter.exclude.insert(ident_key(x));
+    for (const auto& r : item.options.replace) filter.replace[ident_key(r.column)] = &r.expr;
+    if (item.options.ilike) filter.ilike = item.options.ilike->unquoted();
     std::optional<std::string> qualifier;
     if (item.kind == K::QualifiedWildcard) {
       if (!item.qualifier.last()) continue;
@@ -556,12 +569,13 @@ Outputs Walker::items(const std::vector<gsp::SelectItem>& list, const Frame& f, 
       if (qualifier && !r.answers(*qualifier)) continue;
       for (auto& c : r.columns()) {
         const std::string key = lower(c.name);
-        if (excluded.contains(key)) continue;
-        if (item.options.ilike && !ilike_match(c.name, item.options.ilike->unquoted())) continue;
-        if (auto it = replaced.find(key); it != replaced.end()) c.sources = read(*it->second, f, ctes);
+        const auto replacement = filter.replace.find(key);
+        const bool replaced = replacement != filter.replace.end() && !filter.exclude.contains(key);
+        if (!replaced && !wildcard_filter_allows(key, filter)) continue;
+        if (replaced) c.sources = read(*replacement->second, f, ctes);
         else note_all(c.sources);
         if (top) {
-          for (const auto& p : c.sources) direct(p, target(outs.size(), c.name), !replaced.contains(key));
+          for (const auto& p : c.sources) direct(p, target(outs.size(), c.name), !replaced);
         }
         outs.push_back(std::move(c));
       }
@@ -652,16 +666,105 @@ void Walker::statement(const gsp::Statement& s) {
   }
 }
 
+// The schema table and column a lineage source key names: dotted parts, a dot inside quotes
+// kept, the last part the column.
+std::optional<Pair> source_column(std::string_view source, const schema::SchemaDefinition& schema) {
+  std::vector<std::string> parts;
+  std::string part;
+  bool quoted = false;
+  auto finish = [&] {
+    std::string p = unquote_identifier(part);
+    if (!base::trim_white_space(p).empty()) parts.push_back(std::move(p));
+    part.clear();
+  };
+  for (char c : source) {
+    if (c == '"' || c == '`') quoted = !quoted;
+    else if (c == '.' && !quoted) finish();
+    else part.push_back(c);
+  }
+  finish();
+  if (parts.size() < 2) return std::nullopt;
+  const std::string column = parts.back();
+  parts.pop_back();
+  auto found = lookup_column(schema, join(parts, "."), column);
+  if (!found) return std::nullopt;
+  return Pair{*found->first.key, column};
+}
+
+using LensKey = std::tuple<std::string, std::string, std::string>;  // table, column, target, lower case
+
+// The engine's steps for each direct edge of one statement, from one lineage build of its text.
+std::map<LensKey, std::vector<LensStep>> lens_steps(const std::string& text, const schema::SchemaDefinition& schema,
+                                                    ColumnAnalysis analysis) {
+  std::map<LensKey, std::vector<LensStep>> out;
+  LineageOptions options;
+  options.analysis = analysis;
+  options.default_database = schema.database;
+  options.default_schema = schema.schema_name;
+  auto built = column_lineage(text, lineage_schema_map(&schema), schema.dialect, options);
+  if (!built) return out;
+  for (auto& e : built->column_lineage) {
+    if (e.lineage_type != LineageType::Direct || e.lens_code.empty()) continue;
+    if (auto p = source_column(e.source, schema))
+      out.emplace(LensKey{lower(p->first), lower(p->second), lower(e.target)}, std::move(e.lens_code));
+  }
+  return out;
+}
+
+bool describes_outputs(const gsp::Statement& s) {
+  if (const auto* i = s.as<gsp::Insert>()) return static_cast<bool>(i->source);
+  if (const auto* t = s.as<gsp::CreateTable>()) return static_cast<bool>(t->query);
+  return s.as<gsp::Query>() || s.as<gsp::CreateView>();
+}
+
 }  // namespace
 
-std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::SchemaDefinition& schema) {
-  auto statements = parse_cached(sql, schema.dialect);
-  if (!statements) return {};
+std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::SchemaDefinition& schema,
+                                       ColumnAnalysis analysis) {
+  // INTERVAL arithmetic parenthesised, so that the parser reads it.
+  const std::optional<std::string> interval = textnorm::normalize_interval_text(sql);
+  const std::string_view prepared = interval ? std::string_view(*interval) : sql;
+  auto statements = parse_cached(prepared, schema.dialect);
+  // A text only another dialect reads is walked as printed from that reading. Printing drops
+  // aggregate FILTER clauses and renames unaliased outputs, so it is the fallback only.
+  std::optional<std::string> printed;
+  if (!statements) {
+    printed = textnorm::reparse_and_print(prepared);
+    if (printed) statements = parse_cached(*printed, schema.dialect);
+  }
+
   Walker w(schema);
-  for (const auto& s : *statements) w.statement(s);
+  if (statements) {
+    // One lineage build per distinct statement text, however often the text repeats it.
+    std::map<std::string, std::map<LensKey, std::vector<LensStep>>> builds;
+    for (const auto& s : *statements) {
+      const std::size_t first = w.edges().size();
+      w.statement(s);
+      if (!analysis || !describes_outputs(s)) continue;
+      std::string key = gsp::to_sql(s);
+      auto it = builds.find(key);
+      if (it == builds.end()) it = builds.emplace(key, lens_steps(key, schema, analysis)).first;
+      if (it->second.empty()) continue;
+      for (std::size_t i = first; i < w.edges().size(); ++i) {
+        auto& e = w.edges()[i];
+        if (e.edge.lineage_type != LineageType::Direct) continue;
+        if (auto l = it->second.find({lower(e.table), lower(e.column), lower(e.edge.target)}); l != it->second.end())
+          e.edge.lens_code = l->second;
+      }
+    }
+  }
+  // The printed text has lost its FILTER clauses; what they read comes from the other reading.
+  if (printed)
+    if (auto original = parse_cached_any_dialect(prepared)) {
+      Walker filters(schema);
+      filters.reads_only();
+      for (const auto& s : *original) filters.statement(s);
+      for (auto& e : filters.edges()) w.edges().push_back(std::move(e));
+    }
+
   std::vector<AccessEdge> out;
   std::set<std::tuple<std::string, std::string, int, std::string, std::string>> seen;
-  for (auto& e : w.take()) {
+  for (auto& e : w.edges()) {
     auto key = std::tuple{lower(e.edge.source), lower(e.edge.target), static_cast<int>(e.edge.lineage_type),
                           lower(e.table), lower(e.column)};
     if (seen.insert(std::move(key)).second) out.push_back(std::move(e));

@@ -7,12 +7,16 @@
 // nothing here fails: text that does not parse yields an empty list.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/common/column_records.hpp"
+#include "engine/gsp/ast_fwd.hpp"
 #include "engine/lineage/column_lineage.hpp"
 #include "engine/schema/model.hpp"
 
@@ -36,8 +40,22 @@ struct AccessEdge {
 // The accesses in the order found, without repeats (names compared ignoring case).
 std::vector<ColumnAccess> analyze_access(std::string_view sql, const schema::SchemaDefinition& schema);
 // Every access edge, without repeats of (source, target, lineage type, table, column) ignoring
-// case. The schema's dialect chooses the parser dialect.
-std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::SchemaDefinition& schema);
+// case. The schema's dialect chooses the parser dialect. With the SQL engine's column analysis
+// the direct edges also carry the engine's steps from the column to the output (`lens_code`),
+// from one lineage build per statement; without it they carry none.
+std::vector<AccessEdge> walk_statement(std::string_view sql, const schema::SchemaDefinition& schema,
+                                       ColumnAnalysis analysis = nullptr);
+
+// The options of one wildcard: replaced columns, excluded ones, an ILIKE pattern. Names are
+// unquoted and lower-cased.
+struct WildcardFilter {
+  std::map<std::string, const gsp::Expr*> replace;
+  std::set<std::string> exclude;
+  std::optional<std::string> ilike;
+};
+// Whether the wildcard lists `column` (unquoted, lower-cased) as it stands: a replaced column
+// is not, its replacement is read instead.
+bool wildcard_filter_allows(const std::string& column, const WildcardFilter& filter);
 
 // --- schema lookups, shared with the PII checks ---
 

@@ -35,6 +35,16 @@ std::string strip_quote_chars(std::string_view s) {
 
 std::string unquoted_lower(std::string_view s) { return lower(strip_quote_chars(s)); }
 
+std::string unquote_identifier(std::string_view s) {
+  s = base::trim_white_space(s);
+  if (s.size() >= 2) {
+    const char open = s.front(), close = s.back();
+    if ((open == '"' && close == '"') || (open == '`' && close == '`') || (open == '[' && close == ']'))
+      s = s.substr(1, s.size() - 2);
+  }
+  return std::string(s);
+}
+
 std::string_view trim_double_quotes(std::string_view s) {
   while (!s.empty() && s.front() == '"') s.remove_prefix(1);
   while (!s.empty() && s.back() == '"') s.remove_suffix(1);

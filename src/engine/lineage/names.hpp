@@ -34,6 +34,9 @@ std::string fold_name(std::string_view s, bool fold);
 std::string strip_quote_chars(std::string_view s);
 // strip_quote_chars, then Unicode lower case.
 std::string unquoted_lower(std::string_view s);
+// White space trimmed, then one pair of surrounding double quotes, backquotes or brackets
+// removed; a quote inside the name, or at one end only, stays: `"a"."b"` is still two names.
+std::string unquote_identifier(std::string_view s);
 // Leading and trailing double quotes removed (all of them).
 std::string_view trim_double_quotes(std::string_view s);
 // Leading and trailing double quotes, backquotes and brackets removed.

@@ -261,6 +261,17 @@ TEST(GuardrailRules, TagRules) {
       {"SELECT id FROM users", R"({"tag_rules": [{"tag": "pii", "action": "block"}]})", {}, {}},
       {"SELECT email FROM users", R"({"tag_rules": []})", {}, {}},
       {"SELECT email FROM", R"({"tag_rules": [{"tag": "pii", "action": "block"}]})", {}, {}},
+      // One finding per rule, however many tags of the column it matches.
+      {"SELECT ssn FROM users", R"({"tag_rules": [{"tag": "pii", "action": "block"}, {"tag": "FINANCE", "action": "block"}]})",
+       {{"tag_rules", "Column 'users.ssn' has tag 'pii' which is restricted by policy"},
+        {"tag_rules", "Column 'users.ssn' has tag 'FINANCE' which is restricted by policy"}},
+       {}},
+      {"SELECT id FROM users WHERE email LIKE '%@x' ORDER BY email", R"({"tag_rules": [{"tag": "pii", "action": "block"}]})",
+       {{"tag_rules", "Column 'users.email' has tag 'pii' which is restricted by policy"}}, {}},
+      {"WITH x AS (SELECT email AS e FROM users) SELECT e FROM x", R"({"tag_rules": [{"tag": "pii", "action": "block"}]})",
+       {{"tag_rules", "Column 'users.email' has tag 'pii' which is restricted by policy"}}, {}},
+      {"SELECT email FROM users", R"({"tag_rules": [{"tag": "pii", "action": "block", "message": "no PII here"}]})",
+       {{"tag_rules", "no PII here"}}, {}},
   };
   for (const auto& c : cases) {
     const PolicyConfig p = policy(c.policy);
@@ -278,6 +289,20 @@ TEST(GuardrailRules, TagRules) {
   ASSERT_EQ(v.violations.size(), 1u);
   EXPECT_EQ(v.violations[0].remediation, "Remove column 'users.email' from the query or request an exception");
   EXPECT_EQ(v.violations[0].detail, (ViolationDetail{TagViolation{"pii", "users", "email"}}));
+  // A custom message leaves the remediation naming the column.
+  const auto custom = check_tag_rules("SELECT email FROM users", schema, policy(cases.back().policy));
+  ASSERT_EQ(custom.violations.size(), 1u);
+  EXPECT_EQ(custom.violations[0].remediation, "Remove column 'users.email' from the query or request an exception");
+
+  // The exception names the table in any case against the schema's key.
+  schema::SchemaDefinition keyed;
+  keyed.tables["orders"].columns = {{.name = "Email", .type = "TEXT", .tags = {"pii"}}};
+  const auto excepted = policy(R"({"tag_rules": [{"tag": "pii", "action": "block", "exceptions": ["Orders.Email"]}]})");
+  EXPECT_TRUE(check_tag_rules("SELECT email FROM orders", keyed, excepted).violations.empty());
+  EXPECT_EQ(check_tag_rules("SELECT email FROM orders", keyed, policy(cases[0].policy)).violations.size(), 1u);
+  // Without tables nothing can be tagged.
+  EXPECT_TRUE(check_tag_rules("SELECT email FROM users", schema::SchemaDefinition{}, policy(cases[0].policy))
+                  .violations.empty());
 }
 
 TEST(GuardrailNames, OneRulePerComparison) {

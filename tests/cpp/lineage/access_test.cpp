@@ -11,6 +11,7 @@
 
 #include "engine/lineage/access.hpp"
 #include "engine/lineage/parse_cache.hpp"
+#include "engine/sqlbridge/workers.hpp"
 
 namespace {
 
@@ -131,6 +132,73 @@ TEST(Access, EdgesTellOutputsFromOtherReads) {
                ":" + std::string(lin::lens_type_name(e.edge.lens_type)));
   EXPECT_EQ(got, (std::set<std::string>{"t.a>a:direct:Original", "t.b>s:direct:Transformation",
                                         "t.c>s:direct:Transformation", "t.a>a:indirect:Non select"}));
+}
+
+std::set<std::string> edge_texts(const std::vector<acc::AccessEdge>& edges) {
+  std::set<std::string> got;
+  for (const auto& e : edges)
+    got.insert(e.edge.source + ">" + e.edge.target + ":" + std::string(lin::lineage_type_name(e.edge.lineage_type)));
+  return got;
+}
+
+TEST(Access, TextIsPreparedBeforeParsing) {
+  // INTERVAL arithmetic the parser reads only once it is parenthesised.
+  const std::string interval = "SELECT a FROM t WHERE b > c + INTERVAL 1 + 2 DAY";
+  EXPECT_FALSE(lin::parse_cached(interval, quorlane::SqlDialect::Generic));
+  EXPECT_EQ(accessed(interval), (std::set<std::string>{"t.a", "t.b", "t.c"}));
+  // A text the schema's dialect reads keeps its FILTER clauses.
+  EXPECT_EQ(edge_texts(acc::walk_statement("SELECT count(a) FILTER (WHERE b > 0) AS n FROM t", warehouse())),
+            (std::set<std::string>{"t.a>n:direct", "t.b>n:direct"}));
+  // One only PostgreSQL reads (its comments nest) is walked as printed from that reading, which
+  // has no FILTER; the columns the FILTER reads are still accesses.
+  sch::SchemaDefinition mysql = warehouse();
+  mysql.dialect = quorlane::SqlDialect::MySql;
+  const std::string nested = "SELECT count(a) FILTER (WHERE b > 0) AS n FROM t /* a /* b */ c */ WHERE c = 1";
+  EXPECT_FALSE(lin::parse_cached(nested, mysql.dialect));
+  EXPECT_EQ(edge_texts(acc::walk_statement(nested, mysql)),
+            (std::set<std::string>{"t.a>n:direct", "t.a>a:indirect", "t.b>b:indirect", "t.c>c:indirect"}));
+}
+
+TEST(Access, DirectEdgesCarryTheEnginesSteps) {
+  const std::string sql = "SELECT upper(a) AS x, b FROM t WHERE c > 0";
+  for (const auto& e : acc::walk_statement(sql, warehouse())) EXPECT_TRUE(e.edge.lens_code.empty());
+  const auto edges = acc::walk_statement(sql, warehouse(), &quorlane::sqlbridge::column_records);
+  std::size_t with_steps = 0;
+  for (const auto& e : edges) {
+    if (e.edge.lineage_type == lin::LineageType::Indirect) {
+      EXPECT_TRUE(e.edge.lens_code.empty()) << e.edge.source;
+    }
+    if (e.edge.source == "t.a" && e.edge.target == "x") {
+      ASSERT_FALSE(e.edge.lens_code.empty());
+      bool upper = false;
+      for (const auto& step : e.edge.lens_code) upper = upper || step.expression.find("upper") != std::string::npos ||
+                                                          step.expression.find("UPPER") != std::string::npos;
+      EXPECT_TRUE(upper);
+      ++with_steps;
+    }
+  }
+  EXPECT_EQ(with_steps, 1u);
+  // The steps leave the edges as they were.
+  EXPECT_EQ(edge_texts(edges), edge_texts(acc::walk_statement(sql, warehouse())));
+  // Each statement of a script is built on its own: the second one gets its steps too.
+  bool second = false;
+  for (const auto& e : acc::walk_statement("SELECT a FROM t; SELECT lower(d) AS y FROM u", warehouse(),
+                                           &quorlane::sqlbridge::column_records))
+    second = second || (e.edge.source == "u.d" && !e.edge.lens_code.empty());
+  EXPECT_TRUE(second);
+}
+
+TEST(Access, WildcardFilter) {
+  acc::WildcardFilter none;
+  EXPECT_TRUE(acc::wildcard_filter_allows("anything", none));
+  acc::WildcardFilter f;
+  f.exclude = {"b"};
+  f.replace["c"] = nullptr;
+  f.ilike = "%amount";
+  EXPECT_FALSE(acc::wildcard_filter_allows("b", f));
+  EXPECT_FALSE(acc::wildcard_filter_allows("c", f));
+  EXPECT_TRUE(acc::wildcard_filter_allows("total_amount", f));
+  EXPECT_FALSE(acc::wildcard_filter_allows("id", f));
 }
 
 TEST(Access, InsertPairsTargetsWithOutputsByPosition) {

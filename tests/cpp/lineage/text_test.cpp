@@ -2,6 +2,11 @@
 // rewrites, the case-insensitive LIKE, and the name-keyed containers.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/lineage/keywords.hpp"
 #include "engine/lineage/names.hpp"
 #include "engine/lineage/relations.hpp"
 #include "support.hpp"
@@ -79,6 +84,56 @@ TEST(LineageText, IlikeMatch) {
       {"ab", "a%b%", true},
   };
   for (const Case& c : cases) EXPECT_EQ(lin::ilike_match(c.text, c.pattern), c.match) << c.text << " " << c.pattern;
+}
+
+TEST(LineageText, UnquoteIdentifierStripsOnePair) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"  [My Col]  ", "My Col"},
+      {"`a`", "a"},
+      {"\"a\".\"b\"", "a\".\"b"},  // two quoted parts are not one name
+      {"\"\"x\"\"", "\"x\""},      // the inner pair is part of the name
+      {"\" a \"", " a "},              // blanks inside the quotes are the name's
+      {"\"a", "\"a"},
+      {"[a\"", "[a\""},
+      {"\"", "\""},
+      {"\"\"", ""},
+      {"plain", "plain"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lin::unquote_identifier(c.in), c.out) << c.in;
+}
+
+TEST(LineageText, StatementKeyword) {
+  struct Case {
+    const char* sql;
+    std::optional<std::string> keyword;
+  };
+  const std::vector<Case> cases = {
+      {"WITH x AS (SELECT 1) SELECT * FROM x", "WITH"},
+      {"(WITH x AS (SELECT 1) SELECT * FROM x)", "WITH"},
+      {"SELECT 1 UNION SELECT 2", "SELECT"},
+      {"VALUES (1)", "SELECT"},
+      {"WITH x AS (SELECT 1) INSERT INTO t SELECT * FROM x", "INSERT"},
+      {"INSERT INTO t VALUES (1)", "INSERT"},
+      {"UPDATE t SET a = 1", "UPDATE"},
+      {"DELETE FROM t", "DELETE"},
+      {"TRUNCATE TABLE t", "TRUNCATE"},
+      {"CREATE VIEW v AS SELECT 1", "CREATE"},
+      {"CREATE TABLE t (a INT)", "CREATE"},
+      {"CREATE INDEX i ON t (a)", "CREATE"},
+      {"ALTER TABLE t ADD COLUMN b INT", "ALTER"},
+      {"DROP TABLE t", "DROP"},
+      {"GRANT SELECT ON t TO r", "GRANT"},
+      {"MERGE INTO t USING u ON t.a = u.a WHEN MATCHED THEN DELETE", "MERGE"},
+      {"SELECT 1; DROP TABLE t", "SELECT"},  // only the first statement counts
+      {"selec * frm t", "SELEC"},
+      {"", std::nullopt},
+      {"  \n ", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lin::statement_keyword(c.sql), c.keyword) << c.sql;
 }
 
 TEST(LineageText, NameMapLookups) {
