@@ -440,18 +440,23 @@ std::vector<std::string> describe_joins(const LogicalPlan& plan) {
   walk_plan(plan, [&](const LogicalPlan& p) {
     const auto* j = p.as<plan::Join>();
     if (!j) return;
-    const std::string word(join_type_word(j->join_type));
+    // y RIGHT JOIN x keeps the rows x LEFT JOIN y keeps: one description for both. Which side
+    // each output column comes from is the output comparison's to check.
+    const bool flipped = j->join_type == JoinType::Right;
+    const std::string word(join_type_word(flipped ? JoinType::Left : j->join_type));
+    const LogicalPlan& left = flipped ? *j->right : *j->left;
+    const LogicalPlan& right = flipped ? *j->left : *j->right;
     const bool symmetric =
         j->join_type == JoinType::Inner || j->join_type == JoinType::Full || intersects.count(&p) > 0;
     std::vector<std::string> keys;
     for (const auto& [l, r] : j->on) {
       std::string lt = resolved_text(p, l), rt = resolved_text(p, r);
-      if (symmetric && rt < lt) std::swap(lt, rt);
+      if ((symmetric && rt < lt) || flipped) std::swap(lt, rt);
       keys.push_back(lt + " = " + rt);
     }
     std::string d = symmetric ? word + "(" + join_texts(keys, ", ") + ")"
-                              : word + "[L:" + describe_join_side(*j->left) + "|R:" + describe_join_side(*j->right) +
-                                    "](" + join_texts(keys, ", ") + ")";
+                              : word + "[L:" + describe_join_side(left) + "|R:" + describe_join_side(right) + "](" +
+                                    join_texts(keys, ", ") + ")";
     if (j->join_type != JoinType::Inner && j->filter) d += " WHERE " + resolved_text(p, j->filter);
     out.push_back(std::move(d));
   });

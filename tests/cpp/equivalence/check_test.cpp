@@ -126,6 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
             "SELECT COUNT(*) FILTER (WHERE amount > 1) AS n, COUNT(*) AS m FROM orders", false, {"aggregate-filter"}},
         Row{"setop_limit_scope", "SELECT id FROM orders UNION SELECT id FROM customers LIMIT 3",
             "SELECT id FROM orders UNION (SELECT id FROM customers LIMIT 3)", false, {"limit", "clause-scope"}},
+        Row{"right_is_swapped_left", "SELECT o.id, c.name FROM orders o LEFT JOIN customers c ON o.customer_id = c.id AND c.region = 'eu'",
+            "SELECT o.id, c.name FROM customers c RIGHT JOIN orders o ON c.region = 'eu' AND c.id = o.customer_id", true, {}},
+        Row{"right_is_not_left", "SELECT o.id, c.name FROM orders o LEFT JOIN customers c ON o.customer_id = c.id",
+            "SELECT o.id, c.name FROM orders o RIGHT JOIN customers c ON o.customer_id = c.id", false, {"joins"}},
+        Row{"right_swapped_star", "SELECT * FROM orders o LEFT JOIN customers c ON o.customer_id = c.id",
+            "SELECT * FROM customers c RIGHT JOIN orders o ON o.customer_id = c.id", false,
+            {"columns", "columns", "columns", "columns", "columns", "columns"}},
         Row{"star_permuted", "SELECT * FROM customers", "SELECT id, region AS name, name AS region FROM customers",
             false, {"columns"}}),
     [](const auto& info) { return std::string(info.param.name); });
