@@ -463,6 +463,41 @@ std::vector<std::string> describe_joins(const LogicalPlan& plan) {
   return out;
 }
 
+namespace {
+// The tables of a plan that is one block of inner joins and filters over table scans, under only
+// projections and sorts, keyed by the qualifier its predicates use; none for any other plan. The
+// rows of such a block are its tables' product kept by the conjunction of all its predicates,
+// wherever each one sits: a cross join with a WHERE is the inner join with that ON.
+std::optional<std::multiset<std::pair<std::string, std::string>>> inner_join_block(const LogicalPlan& plan) {
+  const LogicalPlan* top = &plan;
+  while (top->is<plan::Projection>() || top->is<plan::Sort>()) top = top->inputs()[0].get();
+  std::multiset<std::pair<std::string, std::string>> tables;
+  std::vector<const LogicalPlan*> pending{top};
+  while (!pending.empty()) {
+    const LogicalPlan* n = pending.back();
+    pending.pop_back();
+    for (const auto& e : n->expressions())
+      if (!subquery_plans(*e).empty()) return std::nullopt;
+    if (const auto* j = n->as<plan::Join>()) {
+      if (j->join_type != JoinType::Inner || j->null_equals_null) return std::nullopt;
+      pending.push_back(j->left.get());
+      pending.push_back(j->right.get());
+    } else if (const auto* f = n->as<plan::Filter>()) {
+      pending.push_back(f->input.get());
+    } else if (const auto* alias = n->as<plan::SubqueryAlias>()) {
+      const auto* scan = alias->input->as<plan::TableScan>();
+      if (!scan) return std::nullopt;
+      tables.emplace(table_key(alias->alias), table_key(scan->table_name));
+    } else if (const auto* scan = n->as<plan::TableScan>()) {
+      tables.emplace(table_key(scan->table_name), table_key(scan->table_name));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return tables;
+}
+}  // namespace
+
 void compare_joins(const LogicalPlan& a, const LogicalPlan& b, Differences& out) {
   const auto la = describe_joins(a);
   const auto lb = describe_joins(b);
@@ -476,6 +511,10 @@ void compare_joins(const LogicalPlan& a, const LogicalPlan& b, Differences& out)
   std::set_difference(sa.begin(), sa.end(), sb.begin(), sb.end(), std::back_inserter(only_a));
   std::set_difference(sb.begin(), sb.end(), sa.begin(), sa.end(), std::back_inserter(only_b));
   if (only_a.empty() && only_b.empty()) return;
+  if (auto ta = inner_join_block(a)) {
+    auto tb = inner_join_block(b);
+    if (tb && *ta == *tb && collect_pooled_predicates(a) == collect_pooled_predicates(b)) return;
+  }
   std::vector<std::string> parts;
   if (!only_a.empty()) parts.push_back("Only in A: " + join_texts(only_a, "; "));
   if (!only_b.empty()) parts.push_back("Only in B: " + join_texts(only_b, "; "));

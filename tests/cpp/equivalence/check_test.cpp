@@ -133,6 +133,18 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"right_swapped_star", "SELECT * FROM orders o LEFT JOIN customers c ON o.customer_id = c.id",
             "SELECT * FROM customers c RIGHT JOIN orders o ON o.customer_id = c.id", false,
             {"columns", "columns", "columns", "columns", "columns", "columns"}},
+        Row{"cross_join_where", "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id",
+            "SELECT o.id FROM orders o CROSS JOIN customers c WHERE c.id = o.customer_id", true, {}},
+        Row{"cross_join_more_where", "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id",
+            "SELECT o.id FROM orders o CROSS JOIN customers c WHERE o.customer_id = c.id AND c.region = 'eu'", false,
+            {"filters", "joins"}},
+        Row{"cross_join_aliases_swapped", "SELECT c.id FROM orders o JOIN customers c ON o.id = c.id",
+            "SELECT c.id FROM customers o CROSS JOIN orders c WHERE o.id = c.id", false, {"columns", "joins"}},
+        Row{"cross_join_below_limit",
+            "SELECT t.id FROM (SELECT o.id, o.customer_id, c.id AS cid FROM orders o CROSS JOIN customers c "
+            "ORDER BY o.id, c.id LIMIT 5) t WHERE t.customer_id = t.cid",
+            "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id ORDER BY o.id LIMIT 5", false,
+            {"filters", "joins", "ordering"}},
         Row{"star_permuted", "SELECT * FROM customers", "SELECT id, region AS name, name AS region FROM customers",
             false, {"columns"}}),
     [](const auto& info) { return std::string(info.param.name); });
