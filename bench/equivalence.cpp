@@ -1,5 +1,6 @@
-// The equivalence check on SQL: two 20-join queries, and an OR chain of n equalities against the
-// IN list it means, with the chain's length growing; both should grow near linearly.
+// The equivalence check on SQL: two 20-join queries, an OR chain of n equalities against the IN
+// list it means, and an AND chain of n inequalities against its NOT IN list, with the chains'
+// length growing; the chains should grow near linearly.
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
@@ -42,21 +43,27 @@ void BM_TwentyJoins(benchmark::State& state) {
   }
 }
 
-void BM_OrChain(benchmark::State& state) {
+// "v <cmp> 0 <joiner> v <cmp> 1 ..." against "v <list> (0, 1, ...)", n terms.
+void chain_against_list(benchmark::State& state, const char* cmp, const char* joiner, const char* list) {
   const int n = static_cast<int>(state.range(0));
-  std::string a = "SELECT id FROM t0 WHERE v = 0", b = "SELECT id FROM t0 WHERE v IN (0";
-  for (int k = 1; k < n; ++k) a += " OR v = " + std::to_string(k), b += ", " + std::to_string(k);
+  std::string a = std::string("SELECT id FROM t0 WHERE v ") + cmp + " 0";
+  std::string b = std::string("SELECT id FROM t0 WHERE v ") + list + " (0";
+  for (int k = 1; k < n; ++k) a += std::string(" ") + joiner + " v " + cmp + " " + std::to_string(k), b += ", " + std::to_string(k);
   b += ")";
   for (auto _ : state) {
     auto r = equivalence::check_equivalence(a, b, schema_doc());
-    if (!r.equivalent) state.SkipWithError("the chain and its IN list should be equivalent");
+    if (!r.equivalent) state.SkipWithError("the chain and its list should be equivalent");
     benchmark::DoNotOptimize(r);
   }
   state.SetComplexityN(n);
 }
 
+void BM_OrChain(benchmark::State& state) { chain_against_list(state, "=", "OR", "IN"); }
+void BM_AndChain(benchmark::State& state) { chain_against_list(state, "<>", "AND", "NOT IN"); }
+
 }  // namespace
 
 BENCHMARK(BM_TwentyJoins)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OrChain)->Arg(125)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_OrChain)->Arg(125)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_AndChain)->Arg(125)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK_MAIN();

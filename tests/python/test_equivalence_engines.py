@@ -1,6 +1,7 @@
 """check_equivalence against real rows: every pair of tests/python/fixtures/equivalence/pairs.yaml runs on
 PostgreSQL and DuckDB over seeded databases with NULLs and duplicates. A pair called equivalent whose row
-multisets differ on any database is a wrong verdict; the labels of the fixture are checked on the same rows."""
+multisets differ on any database is a wrong verdict, and so is a verdict on a pair marked undecidable; the
+labels of the fixture are checked on the same rows."""
 import collections
 import decimal
 import pathlib
@@ -98,7 +99,8 @@ def outcomes(databases):
 @pytest.mark.parametrize("pair", PAIRS, ids=[p["id"] for p in PAIRS])
 def test_equivalent_means_equal_rows(outcomes, pair):
     verdict, rows_differ = outcomes[pair["id"]]
-    assert verdict["decidable"], verdict["validation_errors"]
+    # `decidable: false` marks a pair the plans and text keys cannot settle: it must be refused.
+    assert verdict["decidable"] == pair.get("decidable", True), verdict["validation_errors"]
     if verdict["equivalent"]:
         assert not rows_differ, f"called equivalent, rows differ on {rows_differ}: {verdict}"
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/ascii.hpp"
 #include "engine/planner/functions/builtins.hpp"
@@ -490,9 +491,19 @@ std::optional<ExprPtr> simplify_binary(const BinaryExpr& b, const ExprPtr& node)
 std::optional<ExprPtr> simplify_not(const ExprPtr& x) {
   if (const BinaryExpr* b = binary_of(x)) {
     if (auto c = complement(b->op)) return binary(b->left, *c, b->right);  // N1
-    if (b->op == Operator::And || b->op == Operator::Or)  // N6
+    if (b->op == Operator::And || b->op == Operator::Or) {  // N6
+      // A whole chain at once: one level at a time would canonicalise the rest of the chain again
+      // at every level.
+      std::vector<ExprPtr> ops;
+      flatten_operator_chain(x, b->op, ops);
+      if (ops.size() >= 3) {
+        for (auto& o : ops) o = canonicalize_expr(not_(o));
+        sort_by_text(ops);
+        return left_deep(ops, other_connective(b->op));
+      }
       return make_ordered_binary(canonicalize_expr(not_(b->left)), other_connective(b->op),
                                  canonicalize_expr(not_(b->right)));
+    }
     return std::nullopt;
   }
   if (x->is<Like>() || x->is<SimilarTo>()) return negate_like(*x);  // N2
@@ -560,6 +571,130 @@ std::optional<ExprPtr> simplify(const ExprPtr& e) {
   if (const auto* f = e->as<ScalarFunction>()) return simplify_call(*f);
   if (const auto* in = e->as<InList>()) return simplify_in_list(*in);
   return std::nullopt;
+}
+
+// --- whole AND and OR chains ---
+//
+// A chain of three or more operands is simplified as one list: taken a level at a time, every
+// level would flatten, sort and print the whole prefix again, the square of the chain's length.
+
+const ExprPtr& key_operand(const ExprPtr& e, const std::string& key) {
+  if (const BinaryExpr* b = binary_of(e, Operator::Eq)) return text(b->left) == key ? b->left : b->right;
+  return e->as<InList>()->expr;
+}
+
+// The texts an equality or an IN list could be merged under: both sides of =, an IN's operand.
+std::vector<std::string> merge_keys(const ExprPtr& e) {
+  if (const BinaryExpr* b = binary_of(e, Operator::Eq)) {
+    std::string l = text(b->left), r = text(b->right);
+    if (l == r) return {std::move(l)};
+    return {std::move(l), std::move(r)};
+  }
+  if (const auto* in = e->as<InList>(); in && !in->negated) return {text(in->expr)};
+  return {};
+}
+
+// x = 1 OR x = 2 OR x IN (3, 4) is one IN list, wherever its members sit in the chain. An equality
+// goes to the key most other operands offer (the left side on a tie): a choice by counts alone is
+// the same for every order of the operands.
+void merge_disjunct_equalities(std::vector<ExprPtr>& ops) {
+  std::vector<std::vector<std::string>> keys(ops.size());
+  std::unordered_map<std::string, std::size_t> offers;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    keys[i] = merge_keys(ops[i]);
+    for (const auto& k : keys[i]) ++offers[k];
+  }
+  std::map<std::string, std::vector<std::size_t>> groups;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    const std::string* best = nullptr;
+    for (const auto& k : keys[i])
+      if (!best || offers[k] > offers[*best]) best = &k;
+    if (best && offers[*best] >= 2) groups[*best].push_back(i);
+  }
+  std::vector<bool> merged(ops.size(), false);
+  std::vector<ExprPtr> out;
+  for (const auto& [key, members] : groups) {
+    if (members.size() < 2) continue;
+    std::vector<ExprPtr> values;
+    for (std::size_t m : members) {
+      auto v = disjunct_values_for_key(ops[m], key);
+      values.insert(values.end(), v->begin(), v->end());
+      merged[m] = true;
+    }
+    out.push_back(simplify_node(in_list(key_operand(ops[members[0]], key), std::move(values), false)).expr);
+  }
+  if (out.empty()) return;
+  for (std::size_t i = 0; i < ops.size(); ++i)
+    if (!merged[i]) out.push_back(ops[i]);
+  ops = std::move(out);
+}
+
+// The operands have had their own pass.
+ExprPtr simplify_chain(Operator op, const std::vector<ExprPtr>& operands) {
+  const bool conjunction = op == Operator::And;
+  std::vector<ExprPtr> ops;
+  for (const auto& o : operands) flatten_operator_chain(o, op, ops);
+  std::vector<ExprPtr> kept;
+  kept.reserve(ops.size());
+  for (auto& o : ops) {  // B12
+    if (is_bool_literal(*o, !conjunction)) return lit_bool(!conjunction);
+    if (!is_bool_literal(*o, conjunction)) kept.push_back(std::move(o));
+  }
+  sort_by_text(kept);
+  dedup_adjacent(kept);  // B9, B13
+  if (conjunction)
+    intersect_in_lists(kept);  // B8
+  else
+    merge_disjunct_equalities(kept);  // B17
+  {  // B11
+    std::unordered_set<std::string> null_tested;
+    for (const auto& o : kept)
+      if (const ExprPtr* y = unary_operand<IsNull>(o)) null_tested.insert(text(*y));
+    for (const auto& o : kept)
+      if (const ExprPtr* y = unary_operand<IsNotNull>(o); y && null_tested.contains(text(*y)))
+        return lit_bool(!conjunction);
+  }
+  sort_by_text(kept);
+  dedup_adjacent(kept);
+  if (kept.empty()) return lit_bool(conjunction);
+  if (kept.size() == 1) return kept[0];
+  // The pair rules (B4, B5, B10, B14) meet the first two operands, as they would at the bottom of
+  // a chain taken a level at a time.
+  const ExprPtr first = binary(kept[0], op, kept[1]);
+  const Simplified pair = simplify_node(first);
+  if (kept.size() == 2) return pair.expr;
+  if (!pair.changed) return left_deep(kept, op);
+  std::vector<ExprPtr> rest;
+  flatten_operator_chain(pair.expr, op, rest);
+  rest.insert(rest.end(), kept.begin() + 2, kept.end());
+  return left_deep(rest, op);
+}
+
+ExprPtr pass_node(const ExprPtr& e);
+
+ExprPtr pass_children(const ExprPtr& e) {
+  std::vector<ExprPtr> kids = children(*e);
+  bool changed = false;
+  for (auto& k : kids) {
+    ExprPtr n = pass_node(k);
+    changed |= n != k;
+    k = std::move(n);
+  }
+  return changed ? with_new_children(*e, kids) : e;
+}
+
+ExprPtr pass_node(const ExprPtr& e) {
+  return vernatic::maybe_grow([&]() -> ExprPtr {
+    if (const BinaryExpr* b = binary_of(e); b && (b->op == Operator::And || b->op == Operator::Or)) {
+      std::vector<ExprPtr> ops;
+      flatten_operator_chain(e, b->op, ops);
+      if (ops.size() >= 3) {
+        for (auto& o : ops) o = pass_node(o);
+        return simplify_chain(b->op, ops);
+      }
+    }
+    return simplify_node(pass_children(e)).expr;
+  });
 }
 
 }  // namespace
@@ -695,11 +830,7 @@ Simplified simplify_node(const ExprPtr& e) {
   return {e, false};
 }
 
-ExprPtr canonical_pass(const ExprPtr& e) {
-  auto out = transform_up(e, [](const ExprPtr& node) -> planner::Result<ExprPtr> { return simplify_node(node).expr; });
-  if (!out) return e;
-  return *out;
-}
+ExprPtr canonical_pass(const ExprPtr& e) { return pass_node(e); }
 
 ExprPtr canonicalize_expr(const ExprPtr& e) {
   return vernatic::maybe_grow([&]() -> ExprPtr {

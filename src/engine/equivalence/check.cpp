@@ -2,6 +2,7 @@
 
 #include "base/unicode.hpp"
 #include "engine/equivalence/canonical.hpp"
+#include "engine/equivalence/compare_keys.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/textnorm/driver.hpp"
@@ -26,6 +27,18 @@ std::string failed(std::string_view which, const validator::ValidationResult& r)
   return out;
 }
 
+// Whether the text keys tell two texts apart. A clause-scope FILTER key keeps its qualifiers as
+// written, so `o.amount > 1` over `orders o` and `amount > 1` over `orders` differ there; the
+// aggregate FILTER keys, which do not, decide for FILTER.
+bool keys_differ(std::string_view sql_a, std::string_view sql_b, SqlDialect dialect) {
+  if (aggregate_filter_keys(sql_a, dialect) != aggregate_filter_keys(sql_b, dialect)) return true;
+  KeySet a = clause_scope_keys(sql_a, dialect), b = clause_scope_keys(sql_b, dialect);
+  const auto filter_key = [](const std::string& k) { return k.starts_with("fn-filter:"); };
+  std::erase_if(a, filter_key);
+  std::erase_if(b, filter_key);
+  return a != b;
+}
+
 // Only the first statement's plan is compared: a text of several statements is refused.
 std::size_t statement_count(std::string_view sql, SqlDialect dialect) {
   auto parsed = gsp::parse_statements(sql, gsp::dialect_for_equivalence(dialect));
@@ -44,8 +57,9 @@ EquivalenceResult run_check(std::string_view sql_a, std::string_view sql_b, cons
   if (sql_a != sql_b) {
     const auto sa = stripped_before_planning(sql_a, schema, dialect);
     const auto sb = stripped_before_planning(sql_b, schema, dialect);
-    // What was stripped is not in the plans, so equal lists do not make the pair decidable.
-    if (!sa.empty() || !sb.empty())
+    // What was stripped is not in the plans, so equal lists do not make the pair decidable; only
+    // a difference the text keys see does, and it decides that the two differ.
+    if ((!sa.empty() || !sb.empty()) && !keys_differ(sql_a, sql_b, dialect))
       return undecidable({"Queries differ in a clause that is stripped before planning (e.g. MATCH_RECOGNIZE / "
                           "PIVOT subquery value-source / ASOF / ClickHouse FINAL / Oracle (+) / postfix GROUPING "
                           "SETS): " + list_debug(sa) + " vs " + list_debug(sb) + "; cannot decide equivalence soundly"});
@@ -70,6 +84,8 @@ EquivalenceResult run_check(std::string_view sql_a, std::string_view sql_b, cons
   compare_deduplication(a, b, pks, diffs);
   compare_computed_outputs(a, b, diffs);
   compare_limit_and_order(a, b, sql_a, sql_b, dialect, diffs);
+  compare_clause_scope(sql_a, sql_b, dialect, diffs);
+  compare_aggregate_filters(sql_a, sql_b, dialect, diffs);
   return verdict(std::move(diffs), compatible);
 }
 

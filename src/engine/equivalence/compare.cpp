@@ -440,23 +440,63 @@ std::vector<std::string> describe_joins(const LogicalPlan& plan) {
   walk_plan(plan, [&](const LogicalPlan& p) {
     const auto* j = p.as<plan::Join>();
     if (!j) return;
-    const std::string word(join_type_word(j->join_type));
+    // y RIGHT JOIN x keeps the rows x LEFT JOIN y keeps: one description for both. Which side
+    // each output column comes from is the output comparison's to check.
+    const bool flipped = j->join_type == JoinType::Right;
+    const std::string word(join_type_word(flipped ? JoinType::Left : j->join_type));
+    const LogicalPlan& left = flipped ? *j->right : *j->left;
+    const LogicalPlan& right = flipped ? *j->left : *j->right;
     const bool symmetric =
         j->join_type == JoinType::Inner || j->join_type == JoinType::Full || intersects.count(&p) > 0;
     std::vector<std::string> keys;
     for (const auto& [l, r] : j->on) {
       std::string lt = resolved_text(p, l), rt = resolved_text(p, r);
-      if (symmetric && rt < lt) std::swap(lt, rt);
+      if ((symmetric && rt < lt) || flipped) std::swap(lt, rt);
       keys.push_back(lt + " = " + rt);
     }
     std::string d = symmetric ? word + "(" + join_texts(keys, ", ") + ")"
-                              : word + "[L:" + describe_join_side(*j->left) + "|R:" + describe_join_side(*j->right) +
-                                    "](" + join_texts(keys, ", ") + ")";
+                              : word + "[L:" + describe_join_side(left) + "|R:" + describe_join_side(right) + "](" +
+                                    join_texts(keys, ", ") + ")";
     if (j->join_type != JoinType::Inner && j->filter) d += " WHERE " + resolved_text(p, j->filter);
     out.push_back(std::move(d));
   });
   return out;
 }
+
+namespace {
+// The tables of a plan that is one block of inner joins and filters over table scans, under only
+// projections and sorts, keyed by the qualifier its predicates use; none for any other plan. The
+// rows of such a block are its tables' product kept by the conjunction of all its predicates,
+// wherever each one sits: a cross join with a WHERE is the inner join with that ON.
+std::optional<std::multiset<std::pair<std::string, std::string>>> inner_join_block(const LogicalPlan& plan) {
+  const LogicalPlan* top = &plan;
+  while (top->is<plan::Projection>() || top->is<plan::Sort>()) top = top->inputs()[0].get();
+  std::multiset<std::pair<std::string, std::string>> tables;
+  std::vector<const LogicalPlan*> pending{top};
+  while (!pending.empty()) {
+    const LogicalPlan* n = pending.back();
+    pending.pop_back();
+    for (const auto& e : n->expressions())
+      if (!subquery_plans(*e).empty()) return std::nullopt;
+    if (const auto* j = n->as<plan::Join>()) {
+      if (j->join_type != JoinType::Inner || j->null_equals_null) return std::nullopt;
+      pending.push_back(j->left.get());
+      pending.push_back(j->right.get());
+    } else if (const auto* f = n->as<plan::Filter>()) {
+      pending.push_back(f->input.get());
+    } else if (const auto* alias = n->as<plan::SubqueryAlias>()) {
+      const auto* scan = alias->input->as<plan::TableScan>();
+      if (!scan) return std::nullopt;
+      tables.emplace(table_key(alias->alias), table_key(scan->table_name));
+    } else if (const auto* scan = n->as<plan::TableScan>()) {
+      tables.emplace(table_key(scan->table_name), table_key(scan->table_name));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return tables;
+}
+}  // namespace
 
 void compare_joins(const LogicalPlan& a, const LogicalPlan& b, Differences& out) {
   const auto la = describe_joins(a);
@@ -471,6 +511,10 @@ void compare_joins(const LogicalPlan& a, const LogicalPlan& b, Differences& out)
   std::set_difference(sa.begin(), sa.end(), sb.begin(), sb.end(), std::back_inserter(only_a));
   std::set_difference(sb.begin(), sb.end(), sa.begin(), sa.end(), std::back_inserter(only_b));
   if (only_a.empty() && only_b.empty()) return;
+  if (auto ta = inner_join_block(a)) {
+    auto tb = inner_join_block(b);
+    if (tb && *ta == *tb && collect_pooled_predicates(a) == collect_pooled_predicates(b)) return;
+  }
   std::vector<std::string> parts;
   if (!only_a.empty()) parts.push_back("Only in A: " + join_texts(only_a, "; "));
   if (!only_b.empty()) parts.push_back("Only in B: " + join_texts(only_b, "; "));

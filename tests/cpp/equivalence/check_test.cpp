@@ -1,6 +1,7 @@
 // The check end to end on SQL, and the comparisons on plans the binder builds: each row names
 // the verdict and the aspects of the differences found, in order.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -116,6 +117,34 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"having_count", "SELECT customer_id, SUM(amount) AS t FROM orders GROUP BY customer_id",
             "SELECT customer_id, SUM(amount) AS t FROM orders GROUP BY customer_id HAVING COUNT(*) > 0", true, {}},
         Row{"star", "SELECT * FROM customers", "SELECT id, name, region FROM customers", true, {}},
+        // FILTER keys that differ decide the pair, although planning drops the FILTER.
+        Row{"filter_against_none", "SELECT COUNT(*) FILTER (WHERE amount > 1) AS n FROM orders",
+            "SELECT COUNT(*) AS n FROM orders", false, {"clause-scope", "aggregate-filter"}},
+        Row{"filter_predicates", "SELECT SUM(amount) FILTER (WHERE status = 'x') AS s FROM orders",
+            "SELECT SUM(amount) FILTER (WHERE status = 'y') AS s FROM orders", false, {"clause-scope", "aggregate-filter"}},
+        Row{"filter_twice", "SELECT COUNT(*) FILTER (WHERE amount > 1) AS n, COUNT(*) FILTER (WHERE amount > 1) AS m FROM orders",
+            "SELECT COUNT(*) FILTER (WHERE amount > 1) AS n, COUNT(*) AS m FROM orders", false, {"aggregate-filter"}},
+        Row{"setop_limit_scope", "SELECT id FROM orders UNION SELECT id FROM customers LIMIT 3",
+            "SELECT id FROM orders UNION (SELECT id FROM customers LIMIT 3)", false, {"limit", "clause-scope"}},
+        Row{"right_is_swapped_left", "SELECT o.id, c.name FROM orders o LEFT JOIN customers c ON o.customer_id = c.id AND c.region = 'eu'",
+            "SELECT o.id, c.name FROM customers c RIGHT JOIN orders o ON c.region = 'eu' AND c.id = o.customer_id", true, {}},
+        Row{"right_is_not_left", "SELECT o.id, c.name FROM orders o LEFT JOIN customers c ON o.customer_id = c.id",
+            "SELECT o.id, c.name FROM orders o RIGHT JOIN customers c ON o.customer_id = c.id", false, {"joins"}},
+        Row{"right_swapped_star", "SELECT * FROM orders o LEFT JOIN customers c ON o.customer_id = c.id",
+            "SELECT * FROM customers c RIGHT JOIN orders o ON o.customer_id = c.id", false,
+            {"columns", "columns", "columns", "columns", "columns", "columns"}},
+        Row{"cross_join_where", "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id",
+            "SELECT o.id FROM orders o CROSS JOIN customers c WHERE c.id = o.customer_id", true, {}},
+        Row{"cross_join_more_where", "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id",
+            "SELECT o.id FROM orders o CROSS JOIN customers c WHERE o.customer_id = c.id AND c.region = 'eu'", false,
+            {"filters", "joins"}},
+        Row{"cross_join_aliases_swapped", "SELECT c.id FROM orders o JOIN customers c ON o.id = c.id",
+            "SELECT c.id FROM customers o CROSS JOIN orders c WHERE o.id = c.id", false, {"columns", "joins"}},
+        Row{"cross_join_below_limit",
+            "SELECT t.id FROM (SELECT o.id, o.customer_id, c.id AS cid FROM orders o CROSS JOIN customers c "
+            "ORDER BY o.id, c.id LIMIT 5) t WHERE t.customer_id = t.cid",
+            "SELECT o.id FROM orders o JOIN customers c ON o.customer_id = c.id ORDER BY o.id LIMIT 5", false,
+            {"filters", "joins", "ordering"}},
         Row{"star_permuted", "SELECT * FROM customers", "SELECT id, region AS name, name AS region FROM customers",
             false, {"columns"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -128,12 +157,20 @@ TEST(Check, RefusesWhatItCannotDecide) {
   EXPECT_EQ(r.validation_errors[0].rfind("Query A failed validation: ", 0), 0u);
   EXPECT_EQ(r.validation_errors[1].rfind("Query B failed validation: ", 0), 0u);
 
-  // The validator drops an aggregate FILTER before planning, so the plans cannot tell these apart.
-  r = e::check_equivalence("SELECT COUNT(*) FILTER (WHERE amount > 1) AS n FROM orders",
-                           "SELECT COUNT(*) AS n FROM orders", shop());
-  EXPECT_FALSE(r.decidable);
-  ASSERT_EQ(r.validation_errors.size(), 1u);
-  EXPECT_NE(r.validation_errors[0].find("stripped before planning"), std::string::npos);
+  // The validator drops an aggregate FILTER before planning: with the same FILTER keys on both
+  // sides the plans cannot say which call carries which predicate, or where.
+  for (const auto& [a, b] : std::vector<std::pair<const char*, const char*>>{
+           {"SELECT COUNT(*) FILTER (WHERE amount > 1) AS n, COUNT(*) FILTER (WHERE amount > 2) AS m FROM orders",
+            "SELECT COUNT(*) FILTER (WHERE amount > 2) AS n, COUNT(*) FILTER (WHERE amount > 1) AS m FROM orders"},
+           {"SELECT customer_id, COUNT(*) FILTER (WHERE amount > 1) AS n FROM orders GROUP BY customer_id",
+            "SELECT customer_id, COUNT(*) AS n FROM orders GROUP BY customer_id HAVING COUNT(*) FILTER (WHERE amount > 1) > 0"},
+           {"SELECT COUNT(*) FILTER (WHERE o.amount > 1) AS n FROM orders o",
+            "SELECT COUNT(*) FILTER (WHERE amount > 1) AS n FROM orders"}}) {
+    r = e::check_equivalence(a, b, shop());
+    EXPECT_FALSE(r.decidable) << a;
+    ASSERT_EQ(r.validation_errors.size(), 1u);
+    EXPECT_NE(r.validation_errors[0].find("stripped before planning"), std::string::npos);
+  }
 
   r = e::check_equivalence("SELECT id FROM orders; SELECT 1", "SELECT id FROM orders", shop());
   EXPECT_FALSE(r.decidable);

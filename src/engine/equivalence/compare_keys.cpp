@@ -1,11 +1,11 @@
-#include "engine/assist/compare_keys.hpp"
+#include "engine/equivalence/compare_keys.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "base/ascii.hpp"
-#include "engine/assist/compare_text.hpp"
+#include "engine/equivalence/compare_text.hpp"
 #include "base/unicode.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
@@ -423,6 +423,25 @@ std::vector<std::string> aggregate_filter_keys(std::string_view sql, SqlDialect 
   if (keys.empty()) keys = collect_aggregate_filters(sql, Dialect::PostgreSql);
   std::sort(keys.begin(), keys.end());
   return keys;
+}
+
+void compare_clause_scope(std::string_view sql_a, std::string_view sql_b, SqlDialect dialect,
+                          std::vector<EquivalenceDifference>& out) {
+  const KeySet a = clause_scope_keys(sql_a, dialect), b = clause_scope_keys(sql_b, dialect);
+  if (a == b) return;
+  out.push_back({"clause-scope",
+                 "result-affecting clause scope differs: " + set_debug({a.begin(), a.end()}) + " vs " +
+                     set_debug({b.begin(), b.end()}),
+                 DifferenceSeverity::Semantic});
+}
+
+void compare_aggregate_filters(std::string_view sql_a, std::string_view sql_b, SqlDialect dialect,
+                               std::vector<EquivalenceDifference>& out) {
+  const std::vector<std::string> a = aggregate_filter_keys(sql_a, dialect), b = aggregate_filter_keys(sql_b, dialect);
+  if (a == b) return;
+  out.push_back({"aggregate-filter",
+                 "aggregate FILTER (WHERE ...) predicates differ: " + list_debug(a) + " vs " + list_debug(b),
+                 DifferenceSeverity::Semantic});
 }
 
 }  // namespace quorlane::equivalence

@@ -1,9 +1,9 @@
-#include "engine/assist/compare_signatures.hpp"
+#include "engine/equivalence/compare_signatures.hpp"
 
 #include <utility>
 
 #include "base/ascii.hpp"
-#include "engine/assist/compare_text.hpp"
+#include "engine/equivalence/compare_text.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"

@@ -1,4 +1,4 @@
-#include "engine/assist/compare_keys.hpp"
+#include "engine/equivalence/compare_keys.hpp"
 
 #include <string>
 #include <vector>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/common/sql_dialect.hpp"
+#include "engine/equivalence/result.hpp"
 #include "engine/gsp/ast.hpp"
 
 namespace quorlane::equivalence {
@@ -55,5 +56,12 @@ KeySet clause_scope_keys(std::string_view sql, SqlDialect dialect);
 std::vector<std::string> collect_aggregate_filters(std::string_view sql, gsp::Dialect dialect);
 // The same under the dialect's parser, or under PostgreSQL's when that gives none; sorted.
 std::vector<std::string> aggregate_filter_keys(std::string_view sql, SqlDialect dialect);
+
+// The comparisons of the check over these keys: each appends one difference when the two texts'
+// key sets (lists, duplicates counted) differ.
+void compare_clause_scope(std::string_view sql_a, std::string_view sql_b, SqlDialect dialect,
+                          std::vector<EquivalenceDifference>& out);
+void compare_aggregate_filters(std::string_view sql_a, std::string_view sql_b, SqlDialect dialect,
+                               std::vector<EquivalenceDifference>& out);
 
 }  // namespace quorlane::equivalence

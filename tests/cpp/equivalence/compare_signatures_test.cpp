@@ -1,4 +1,4 @@
-#include "engine/assist/compare_signatures.hpp"
+#include "engine/equivalence/compare_signatures.hpp"
 
 #include <string>
 #include <vector>
