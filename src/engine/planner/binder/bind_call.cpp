@@ -76,7 +76,7 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
     bool star = false;
     QL_BIND_TRY(args, call_args(f, inner, star));
     if (star) {
-      if (name != "count" || !args.empty()) return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + name));
+      if (!agg || !agg->counts_rows() || !args.empty()) return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + name));
       args.push_back(Bound{lit_int64(1), DataType::int64()});
     }
     return window_call(f, WindowFunctionDefinition{std::move(agg), std::move(win)}, std::move(args), inner);
@@ -98,7 +98,7 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
     inner.in_aggregate = true;
     bool star = false;
     QL_BIND_TRY(args, call_args(f, inner, star));
-    if (star && (name != "count" || !args.empty()))
+    if (star && (!fn->counts_rows() || !args.empty()))
       return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + name));
     return aggregate_call(f, fn, std::move(args), star, inner);
   }
