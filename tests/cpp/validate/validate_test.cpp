@@ -185,6 +185,8 @@ TEST(ValidateEntry, DialectFormsThatPlan) {
       {SqlDialect::Sqlite, "SELECT id FROM orders WHERE status GLOB 'a*' AND NOT status GLOB 'b*'", true},
       {SqlDialect::Sqlite, "SELECT id FROM orders WHERE status MATCH 'x' OR status REGEXP '^a'", true},
       {SqlDialect::Oracle, "SELECT SUBSTR(status FROM 1 FOR 2) FROM orders", true},
+      {SqlDialect::MySql, "SELECT id DIV 2, GROUP_CONCAT(status ORDER BY id SEPARATOR '/') FROM orders GROUP BY id DIV 2",
+       true},
       {SqlDialect::Generic, "SELECT id FROM orders WHERE my_fn(status) IN (SELECT name FROM customers)", true},
   };
   for (const auto& c : cases) {

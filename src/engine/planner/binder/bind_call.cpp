@@ -123,6 +123,12 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
                                      bool count_star, const ExprEnv& env) {
   // COUNT(*) counts the literal 1 and keeps its written name.
   if (count_star) args.push_back(Bound{lit_int64(1), DataType::int64()});
+  // x SEPARATOR s is the trailing argument s, as the two-argument spelling writes it.
+  for (const gsp::ArgClause& c : f.args.list.clauses)
+    if (c.kind == gsp::ArgClause::Kind::Separator && c.expr) {
+      QL_BIND_TRY(s, expr(*c.expr, env));
+      args.push_back(std::move(s));
+    }
   const std::vector<DataType> types = types_of(args);
   QL_BIND_TRY(targets, coerce_arguments(fn->name(), fn->signature(), types));
   std::vector<ExprPtr> exprs = converted(std::move(args), targets);
@@ -147,6 +153,7 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
       case gsp::ArgClause::Kind::NullTreatment:
         nulls = c.nulls == gsp::NullTreatment::Ignore ? NullTreatment::IgnoreNulls : NullTreatment::RespectNulls;
         break;
+      case gsp::ArgClause::Kind::Separator: break;
       default: return unsupported("a clause inside the arguments of " + fn->name());
     }
   }
