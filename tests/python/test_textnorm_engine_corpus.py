@@ -93,3 +93,26 @@ def test_tpch_as_written_for_dialect_validates(dialect):
         for sql in written["transpiled_sql"]:
             result = q.validate(sql, schema)
             assert result["valid"], (n, sql, result["errors"])
+
+
+# Vertica has no dialect of its own: its forms are read in the generic dialect. Each validates against the TPC-H
+# schema, and the same text with its first named column misspelt is refused for that column.
+VERTICA_FORMS = [
+    ("SELECT c.c_name FROM customer c SEMIALL JOIN orders o ON o.o_custkey = c.c_custkey", "o_custkey"),
+    ("SELECT c.c_name FROM customer c NULLAWARE ANTI JOIN orders o ON o.o_custkey = c.c_custkey", "o_custkey"),
+    ("SELECT o_orderkey FROM orders WHERE o_comment ISNULL OR o_clerk NOTNULL", "o_comment"),
+    ("SELECT o_custkey, o_orderdate FROM orders LIMIT 1 OVER (PARTITION BY o_custkey ORDER BY o_orderdate DESC)",
+     "o_orderdate"),
+    ("SELECT o_totalprice AS (total) FROM orders", "o_totalprice"),
+    ("SELECT o_custkey FROM orders TIMESERIES slice_time AS '1 day' OVER (PARTITION BY o_custkey ORDER BY o_orderdate)",
+     "o_custkey"),
+]
+
+
+@pytest.mark.parametrize("sql,column", VERTICA_FORMS)
+def test_vertica_forms_validate_in_generic(sql, column):
+    schema = schema_in("generic", TPCH_SCHEMA)
+    result = q.validate(sql, schema)
+    assert result["valid"], result["errors"]
+    wrong = q.validate(sql.replace(column, column + "x", 1), schema)
+    assert [e["code"] for e in wrong["errors"]] == ["E002"], wrong["errors"]
