@@ -9,6 +9,8 @@ import pytest
 import quorlane_core as q
 from engines import schema
 from engines.base import EngineError
+from test_textnorm_corpus import DIALECTS as CORPUS_DIALECTS
+from test_transpile import ALL_DIALECTS
 
 CORPUS = json.loads((pathlib.Path(__file__).parents[1] / "cpp" / "textnorm" / "engine-corpus.json").read_text())
 SCHEMA = {table: {name: schema.SQL_TYPES[kind] for name, kind, _ in columns} for table, columns in schema.TABLES.items()}
@@ -16,24 +18,24 @@ SCHEMA = {table: {name: schema.SQL_TYPES[kind] for name, kind, _ in columns} for
 
 def _texts():
     for query in CORPUS["queries"]:
-        yield pytest.param(query["dialect"], query["sql"], True, id=query["id"])
+        yield pytest.param(query["dialect"], query["sql"], None, id=query["id"])
         for fault, sql in query["faults"].items():
-            yield pytest.param(query["dialect"], sql, False, id=f"{query['id']}-{fault}")
+            yield pytest.param(query["dialect"], sql, fault, id=f"{query['id']}-{fault}")
 
 
-@pytest.mark.parametrize("dialect,sql,valid", list(_texts()))
-def test_engine_agrees_with_corpus(engine_harness, dialect, sql, valid):
+@pytest.mark.parametrize("dialect,sql,fault", list(_texts()))
+def test_engine_agrees_with_corpus(engine_harness, dialect, sql, fault):
     engine = engine_harness.corpus(dialect)
-    if valid:
+    if fault is None:
         engine.run(sql)
     else:
         with pytest.raises(EngineError):
             engine.run(sql)
 
 
-VALIDATE_GAPS = {
-    "lite-glob": "issue 48: GLOB plans as an unknown call typed as its text operand, so WHERE is not boolean",
-}
+VALIDATE_GAPS = {}
+# The error each kind of fault must give: the engine refuses it for the same reason.
+FAULT_CODE = {"table": "E001", "column": "E002", "ambiguous": "E004"}
 
 
 def schema_in(dialect, tables):
@@ -47,14 +49,16 @@ def _validate_texts():
         yield pytest.param(*p.values, id=p.id, marks=[pytest.mark.xfail(strict=True, reason=gap)] if gap else [])
 
 
-@pytest.mark.parametrize("dialect,sql,valid", list(_validate_texts()))
-def test_validate_agrees_with_engine(dialect, sql, valid):
+@pytest.mark.parametrize("dialect,sql,fault", list(_validate_texts()))
+def test_validate_agrees_with_engine(dialect, sql, fault):
     result = q.validate(sql, schema_in(dialect, SCHEMA))
-    assert result["valid"] is valid, result["errors"]
+    assert result["valid"] is (fault is None), result["errors"]
+    if fault:
+        assert [e["code"] for e in result["errors"]] == [FAULT_CODE[fault]], result["errors"]
 
 
-# The TPC-H queries as the transpiler writes them for dialects with no engine here: the C++ corpus test checks
-# that they normalise into parsed text; against the TPC-H schema they must validate as valid.
+# The TPC-H queries as the transpiler writes them for every dialect that test_textnorm_corpus.py leaves out: the
+# C++ corpus test checks that they normalise into parsed text; against the TPC-H schema they must validate as valid.
 TPCH_DIR = pathlib.Path(__file__).parents[2] / "bench" / "corpus" / "tpch"
 TPCH_SCHEMA = {
     "region": {"r_regionkey": "INTEGER", "r_name": "CHAR(25)", "r_comment": "VARCHAR(152)"},
@@ -80,16 +84,7 @@ TPCH_SCHEMA = {
 }
 
 
-TPCH_GAPS = {
-    "oracle": "issue 48: the transpiler writes SUBSTR(x FROM 1 FOR 2) for Oracle, which the validator's parser "
-              "reads only as SUBSTRING (q22)",
-    "tsql": "issue 48: COUNT_BIG(*) plans as an unknown aggregate, and the binder refuses its wildcard argument",
-}
-
-
-@pytest.mark.parametrize("dialect", [
-    pytest.param(d, marks=pytest.mark.xfail(strict=True, reason=TPCH_GAPS[d])) if d in TPCH_GAPS else d
-    for d in ["generic", "redshift", "clickhouse", "exasol", "oracle", "tsql"]])
+@pytest.mark.parametrize("dialect", [d for d in ALL_DIALECTS if d not in CORPUS_DIALECTS])
 def test_tpch_as_written_for_dialect_validates(dialect):
     schema = schema_in(dialect, TPCH_SCHEMA)
     for n in range(1, 23):
@@ -98,3 +93,26 @@ def test_tpch_as_written_for_dialect_validates(dialect):
         for sql in written["transpiled_sql"]:
             result = q.validate(sql, schema)
             assert result["valid"], (n, sql, result["errors"])
+
+
+# Vertica has no dialect of its own: its forms are read in the generic dialect. Each validates against the TPC-H
+# schema, and the same text with its first named column misspelt is refused for that column.
+VERTICA_FORMS = [
+    ("SELECT c.c_name FROM customer c SEMIALL JOIN orders o ON o.o_custkey = c.c_custkey", "o_custkey"),
+    ("SELECT c.c_name FROM customer c NULLAWARE ANTI JOIN orders o ON o.o_custkey = c.c_custkey", "o_custkey"),
+    ("SELECT o_orderkey FROM orders WHERE o_comment ISNULL OR o_clerk NOTNULL", "o_comment"),
+    ("SELECT o_custkey, o_orderdate FROM orders LIMIT 1 OVER (PARTITION BY o_custkey ORDER BY o_orderdate DESC)",
+     "o_orderdate"),
+    ("SELECT o_totalprice AS (total) FROM orders", "o_totalprice"),
+    ("SELECT o_custkey FROM orders TIMESERIES slice_time AS '1 day' OVER (PARTITION BY o_custkey ORDER BY o_orderdate)",
+     "o_custkey"),
+]
+
+
+@pytest.mark.parametrize("sql,column", VERTICA_FORMS)
+def test_vertica_forms_validate_in_generic(sql, column):
+    schema = schema_in("generic", TPCH_SCHEMA)
+    result = q.validate(sql, schema)
+    assert result["valid"], result["errors"]
+    wrong = q.validate(sql.replace(column, column + "x", 1), schema)
+    assert [e["code"] for e in wrong["errors"]] == ["E002"], wrong["errors"]

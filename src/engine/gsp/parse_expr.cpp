@@ -695,6 +695,8 @@ Expr Parser::word_prefix() {
       return Expr(std::move(s));
     }
     if (reserved_as_column_alias(t.keyword) && !(call && callable_keyword(t.keyword))) fail("an expression");
+    // SUBSTR(x FROM 1 FOR 2): the standard form under the short name; SUBSTR(x, 1, 2) stays a call.
+    if (call && word("SUBSTR") && from_or_for_in_parens(1)) return substring_expr();
   }
   ObjectName name;
   name.parts.push_back(ident());
@@ -1146,6 +1148,22 @@ Expr Parser::position_expr() {
   ObjectName n;
   n.parts.push_back(ident());
   return function_call(std::move(n));
+}
+
+bool Parser::from_or_for_in_parens(std::size_t open) const {
+  int depth = 0;
+  for (std::size_t i = mark() + open; i < toks_.size(); ++i) {
+    const Token& t = toks_[i];
+    if (t.kind == TokenKind::Eof) return false;
+    if (t.is_punct('(')) {
+      ++depth;
+    } else if (t.is_punct(')')) {
+      if (--depth == 0) return false;
+    } else if (depth == 1 && (t.is(Keyword::FROM) || t.is(Keyword::FOR))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 Expr Parser::substring_expr() {

@@ -141,6 +141,8 @@ class Parser {
   Expr ceil_floor_expr(bool ceil, std::string spelling);
   Expr position_expr();
   Expr substring_expr();
+  // A FROM or FOR directly inside the parentheses opening `open` tokens ahead.
+  bool from_or_for_in_parens(std::size_t open) const;
   Expr trim_expr();
   Expr overlay_expr();
   Expr interval_expr();

@@ -30,6 +30,7 @@ struct ScalarRow {
 struct AggregateRow {
   const char* name;
   StubReturn ret;
+  bool counts_rows;
 };
 
 const std::vector<ScalarRow>& scalar_rows() {
@@ -42,11 +43,13 @@ const std::vector<ScalarRow>& scalar_rows() {
 #define ARG(n) arg(n)
 #define QL_SCALAR_STUB(name, ret, replaces) ScalarRow{name, ret, replaces},
 #define QL_AGGREGATE_STUB(name, ret)
+#define QL_COUNT_STUB(name, ret)
     return new std::vector<ScalarRow>{
 #include "engine/validate/stubs.def"
     };
 #undef QL_SCALAR_STUB
 #undef QL_AGGREGATE_STUB
+#undef QL_COUNT_STUB
 #undef ARG
   }();
   return *rows;
@@ -58,12 +61,14 @@ const std::vector<AggregateRow>& aggregate_rows() {
                      BOOL = fixed(DataType::boolean()), UTF8 = fixed(DataType::utf8());
 #define ARG(n) arg(n)
 #define QL_SCALAR_STUB(name, ret, replaces)
-#define QL_AGGREGATE_STUB(name, ret) AggregateRow{name, ret},
+#define QL_AGGREGATE_STUB(name, ret) AggregateRow{name, ret, false},
+#define QL_COUNT_STUB(name, ret) AggregateRow{name, ret, true},
     return new std::vector<AggregateRow>{
 #include "engine/validate/stubs.def"
     };
 #undef QL_SCALAR_STUB
 #undef QL_AGGREGATE_STUB
+#undef QL_COUNT_STUB
 #undef ARG
   }();
   return *rows;
@@ -100,8 +105,8 @@ planner::Result<planner::ScalarValue> StubScalar::invoke(std::span<const planner
   return planner::fail(refusal(name_));
 }
 
-StubAggregate::StubAggregate(std::string name, StubReturn ret, Signature signature)
-    : name_(std::move(name)), ret_(std::move(ret)), signature_(std::move(signature)) {}
+StubAggregate::StubAggregate(std::string name, StubReturn ret, Signature signature, bool counts_rows)
+    : name_(std::move(name)), ret_(std::move(ret)), signature_(std::move(signature)), counts_rows_(counts_rows) {}
 std::string StubAggregate::debug() const {
   return "StubAggregate { name: \"" + name_ + "\", ret: " + ret_.debug() + ", signature: " + signature_.debug() +
          " }";
@@ -121,7 +126,8 @@ void register_stub_functions(planner::SessionState& session) {
   }
   for (const AggregateRow& row : aggregate_rows()) {
     if (known.aggregate_function(row.name)) continue;
-    session.register_aggregate(std::make_shared<StubAggregate>(row.name, row.ret, any_arity_signature()));
+    session.register_aggregate(
+        std::make_shared<StubAggregate>(row.name, row.ret, any_arity_signature(), row.counts_rows));
   }
 }
 

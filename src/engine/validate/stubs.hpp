@@ -43,18 +43,20 @@ class StubScalar final : public planner::ScalarUDF {
 
 class StubAggregate final : public planner::AggregateUDF {
  public:
-  StubAggregate(std::string name, StubReturn ret, planner::Signature signature);
+  StubAggregate(std::string name, StubReturn ret, planner::Signature signature, bool counts_rows = false);
   std::string debug() const override;
   const std::string& name() const override { return name_; }
   const planner::Signature& signature() const override { return signature_; }
   planner::Result<planner::DataType> return_type(std::span<const planner::DataType> args) const override;
   planner::Result<void> create_accumulator() const override;
+  bool counts_rows() const override { return counts_rows_; }
   const StubReturn& ret() const { return ret_; }
 
  private:
   std::string name_;
   StubReturn ret_;
   planner::Signature signature_;
+  bool counts_rows_;
 };
 
 // The fixed catalogue. A name the planner already knows keeps the planner's function unless

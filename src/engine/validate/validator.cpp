@@ -12,6 +12,7 @@
 #include "engine/textnorm/normalize.hpp"
 #include "engine/textnorm/tree.hpp"
 #include "engine/validate/classify.hpp"
+#include "engine/validate/function_use.hpp"
 #include "engine/validate/stubs.hpp"
 #include "engine/sqlbridge/extract.hpp"
 
@@ -21,109 +22,56 @@ namespace {
 
 constexpr std::size_t kParserRecursionLimit = 50;
 
-std::string collapse_blanks(std::string_view text) {
-  std::string out;
-  bool blank = false;
-  for (char c : text) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-      blank = true;
-      continue;
-    }
-    if (blank && !out.empty()) out += ' ';
-    blank = false;
-    out += c;
-  }
-  return out;
-}
-
-std::string key_text(const gsp::Expr& e) { return collapse_blanks(base::to_lower_full(gsp::to_sql(e))); }
-
-bool is_column_ref(const gsp::Expr& e) { return e.as<gsp::Identifier>() || e.as<gsp::CompoundIdentifier>(); }
-
-// The calls of one SELECT's expressions; nested queries are left to the query walk.
-class CallJudge final : public gsp::Visitor {
- public:
-  CallJudge(const std::set<std::string>* keys, std::set<std::string>& scalar, std::set<std::string>& aggregate)
-      : keys_(keys), scalar_(scalar), aggregate_(aggregate) {}
-
-  gsp::WalkControl expression(const gsp::Expr& e) override {
-    if (e.as<gsp::Subquery>() || e.as<gsp::Exists>() || e.as<gsp::InSubquery>()) return gsp::WalkControl::SkipChildren;
-    const auto* call = e.as<gsp::FunctionCall>();
-    if (!call || call->name.parts.empty()) return gsp::WalkControl::Continue;
-    std::string name = base::to_lower_full(call->name.parts.back().value);
-    (aggregates(*call) ? aggregate_ : scalar_).insert(std::move(name));
-    return gsp::WalkControl::Continue;
-  }
-  // Derived tables in FROM are queries of their own.
-  gsp::WalkControl table_factor(const gsp::TableFactor&) override { return gsp::WalkControl::SkipChildren; }
-  gsp::WalkControl enter_query(const gsp::Query&) override { return gsp::WalkControl::SkipChildren; }
-
- private:
-  bool aggregates(const gsp::FunctionCall& call) const {
-    if (call.over) return true;
-    if (!keys_) return false;
-    bool any_column = false;
-    if (call.args.kind == gsp::FunctionArguments::Kind::List)
-      for (const gsp::FunctionArg& a : call.args.list.args) {
-        if (a.arg.kind != gsp::FunctionArgExpr::Kind::Expr || !a.arg.expr || !is_column_ref(*a.arg.expr)) continue;
-        any_column = true;
-        if (!keys_->count(key_text(*a.arg.expr))) return true;
-      }
-    return !any_column;
-  }
-
-  const std::set<std::string>* keys_;
-  std::set<std::string>& scalar_;
-  std::set<std::string>& aggregate_;
-};
-
-// Grouping keys: each GROUP BY expression's text (a position stands for its select item),
-// and the column references inside it.
-std::set<std::string> grouping_keys(const gsp::Select& s) {
-  std::set<std::string> keys;
-  if (!s.group_by) return keys;
-  struct Columns final : gsp::Visitor {
-    std::set<std::string>* keys;
-    gsp::WalkControl expression(const gsp::Expr& e) override {
-      if (is_column_ref(e)) keys->insert(key_text(e));
-      return gsp::WalkControl::Continue;
-    }
-  } columns;
-  columns.keys = &keys;
+// The column names a SELECT groups by; a position stands for its select item.
+std::set<std::string> grouping_names(const gsp::Select& s) {
+  std::set<std::string> names;
+  if (!s.group_by) return names;
   for (const gsp::Expr& g : s.group_by->exprs) {
     const gsp::Expr* e = &g;
-    if (const auto* v = g.as<gsp::Value>()) {
+    if (g.as<gsp::Value>()) {
       const std::string text = gsp::to_sql(g);
-      std::size_t pos = 0;
       bool digits = !text.empty() && text.size() < 10;
       for (char c : text) digits = digits && c >= '0' && c <= '9';
-      if (digits) pos = std::stoul(text);
-      (void)v;
+      const std::size_t pos = digits ? std::stoul(text) : 0;
       if (pos >= 1 && pos <= s.projection.size() && s.projection[pos - 1].kind != gsp::SelectItem::Kind::Wildcard &&
           s.projection[pos - 1].kind != gsp::SelectItem::Kind::QualifiedWildcard)
         e = &s.projection[pos - 1].expr;
     }
-    keys.insert(key_text(*e));
-    gsp::walk(*e, columns);
+    for (std::string& n : column_names(*e)) names.insert(std::move(n));
   }
-  return keys;
+  return names;
 }
 
-void judge_select(const gsp::Select& s, std::set<std::string>& scalar, std::set<std::string>& aggregate) {
-  const std::set<std::string> keys = grouping_keys(s);
-  const bool grouped = (s.group_by && (!s.group_by->exprs.empty() || s.group_by->all)) || s.having;
-  CallJudge judge(grouped ? &keys : nullptr, scalar, aggregate);
-  CallJudge ungrouped(nullptr, scalar, aggregate);
+bool aggregating(const gsp::Select& s) {
+  return (s.group_by && (!s.group_by->exprs.empty() || s.group_by->all)) || s.having;
+}
+
+struct NameSets {
+  std::set<std::string> scalar, aggregate;
+  FunctionUseContext context(const gsp::Select* s) {
+    FunctionUseContext c{{}, false, &aggregate, &scalar};
+    if (s && aggregating(*s)) {
+      c.aggregating = true;
+      c.grouping_names = grouping_names(*s);
+    }
+    return c;
+  }
+};
+
+void judge_select(const gsp::Select& s, NameSets& sets) {
+  FunctionUseContext grouped = sets.context(&s);
+  FunctionUseContext ungrouped = sets.context(nullptr);
   for (const gsp::SelectItem& i : s.projection)
-    if (i.kind == gsp::SelectItem::Kind::Expr || i.kind == gsp::SelectItem::Kind::ExprWithAlias) gsp::walk(i.expr, judge);
+    if (i.kind == gsp::SelectItem::Kind::Expr || i.kind == gsp::SelectItem::Kind::ExprWithAlias)
+      classify_function_uses(i.expr, grouped);
   for (const gsp::Expr* e : {s.having.get(), s.qualify.get()})
-    if (e) gsp::walk(*e, judge);
+    if (e) classify_function_uses(*e, grouped);
   // No aggregate may stand in WHERE, so a call there is a scalar whatever the grouping.
   for (const gsp::Expr* e : {s.prewhere.get(), s.selection.get()})
-    if (e) gsp::walk(*e, ungrouped);
-  for (const gsp::OrderByItem& o : s.sort_by) gsp::walk(o.expr, judge);
+    if (e) classify_function_uses(*e, ungrouped);
+  for (const gsp::OrderByItem& o : s.sort_by) classify_function_uses(o.expr, grouped);
   if (s.group_by)
-    for (const gsp::Expr& g : s.group_by->exprs) gsp::walk(g, ungrouped);
+    for (const gsp::Expr& g : s.group_by->exprs) classify_function_uses(g, ungrouped);
 }
 
 // Every query of a statement, nested ones included, each judged by its own SELECTs.
@@ -137,21 +85,19 @@ class QueryWalk final : public gsp::Visitor {
       todo.pop_back();
       if (const auto* s = b->as<gsp::Select>()) {
         if (!first) first = s;
-        judge_select(*s, scalar, aggregate);
+        judge_select(*s, sets);
       } else if (const auto* op = b->as<gsp::SetOperation>()) {
         if (op->right) todo.push_back(op->right.get());
         if (op->left) todo.push_back(op->left.get());
       }
     }
     // ORDER BY and LIMIT of the query read the outputs of its first SELECT.
-    const std::set<std::string> keys = first ? grouping_keys(*first) : std::set<std::string>{};
-    const bool grouped = first && ((first->group_by && !first->group_by->exprs.empty()) || first->having);
-    CallJudge judge(grouped ? &keys : nullptr, scalar, aggregate);
-    for (const gsp::OrderByItem& o : q.order_by) gsp::walk(o.expr, judge);
-    if (q.limit) gsp::walk(*q.limit, judge);
+    FunctionUseContext context = sets.context(first);
+    for (const gsp::OrderByItem& o : q.order_by) classify_function_uses(o.expr, context);
+    if (q.limit) classify_function_uses(*q.limit, context);
     return gsp::WalkControl::Continue;
   }
-  std::set<std::string> scalar, aggregate;
+  NameSets sets;
 };
 
 gsp::Dialect parser_dialect(SqlDialect d) { return gsp::dialect_for_queries(d); }
@@ -171,7 +117,7 @@ ValidationError syntax_error(std::string message) {
 CalledFunctions collect_called_functions(const gsp::Query& query) {
   QueryWalk w;
   gsp::walk(query, w);
-  return {{w.scalar.begin(), w.scalar.end()}, {w.aggregate.begin(), w.aggregate.end()}};
+  return {{w.sets.scalar.begin(), w.sets.scalar.end()}, {w.sets.aggregate.begin(), w.sets.aggregate.end()}};
 }
 
 planner::SessionState validation_session(const schema::SchemaDefinition& schema) {

@@ -37,7 +37,8 @@ struct CalledFunctions {
   std::vector<std::string> aggregate;  // sorted, no duplicates
 };
 // The names a query calls, last name part in lower case, each judged scalar or aggregate by
-// where it stands: with OVER, or in a grouped SELECT over no grouping key, it aggregates.
+// classify_function_use with the grouping of the SELECT it stands in; WHERE and GROUP BY
+// are judged ungrouped.
 CalledFunctions collect_called_functions(const gsp::Query& query);
 
 ValidationMetadata plan_metadata(const planner::LogicalPlan& plan);

@@ -93,6 +93,10 @@ const Row kRows[] = {
      "SELECT EXTRACT(YEAR FROM d), EXTRACT(epoch FROM t), CEIL(x), FLOOR(y TO DAY), CEILING(z, 2), POSITION('a' IN s)",
      "SELECT EXTRACT(YEAR FROM d), EXTRACT(EPOCH FROM t), CEIL(x), FLOOR(y TO DAY), CEILING(z, 2), POSITION('a' IN s)"},
     {"substring forms", D::Generic, "SELECT SUBSTRING(s FROM 2 FOR 3), SUBSTRING(s, 2, 3), SUBSTRING(s FOR 2)", nullptr},
+    // The short name with the keyword form reads as SUBSTRING; with commas it stays a call.
+    {"short substring name", D::Generic,
+     "SELECT SUBSTR(s FROM 2 FOR 3), substr(s FOR 2), SUBSTR(s, 2, 3), SUBSTR((SELECT a FROM t), 1), \"SUBSTR\"(s, 1)",
+     "SELECT SUBSTRING(s FROM 2 FOR 3), SUBSTRING(s FOR 2), SUBSTR(s, 2, 3), SUBSTR((SELECT a FROM t), 1), \"SUBSTR\"(s, 1)"},
     {"trim forms", D::Generic, "SELECT TRIM(s), TRIM(BOTH 'x' FROM s), TRIM(LEADING FROM s), TRIM('y' FROM s), TRIM(s, 'z')",
      nullptr},
     {"overlay", D::Generic, "SELECT OVERLAY(s PLACING 'x' FROM 2 FOR 1)", nullptr},

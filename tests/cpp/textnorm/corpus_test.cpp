@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -82,9 +83,7 @@ TEST(Corpus, TpchOfDialectsWithoutEngineParses) {
     std::size_t query;
     const char* why;
   };
-  const Waiting waiting[] = {
-      {SqlDialect::Oracle, 22, "issue 62: the transpiler writes SUBSTR(c_phone FROM 1 FOR 2), which Oracle does not read"},
-  };
+  const std::vector<Waiting> waiting = {};
   const auto queries = tpch();
   ASSERT_EQ(queries.size(), 22u);
   for (const SqlDialect d : {SqlDialect::Redshift, SqlDialect::ClickHouse, SqlDialect::Exasol, SqlDialect::Oracle,

@@ -171,6 +171,33 @@ TEST(ValidateEntry, UnknownFunctionsBecomeStubsOfTheirUse) {
   EXPECT_TRUE(v::validate("SELECT status, my_total(amount) FROM orders GROUP BY status", shop()).valid);
 }
 
+TEST(ValidateEntry, DialectFormsThatPlan) {
+  using quorlane::SqlDialect;
+  const struct {
+    SqlDialect dialect;
+    const char* sql;
+    bool valid;
+  } cases[] = {
+      {SqlDialect::TSql, "SELECT COUNT_BIG(*), COUNT_BIG(DISTINCT status) FROM orders", true},
+      {SqlDialect::TSql, "SELECT COUNT_BIG(*) OVER (PARTITION BY status) FROM orders", true},
+      {SqlDialect::Generic, "SELECT sum(*) FROM orders", false},
+      {SqlDialect::Generic, "SELECT my_total(*) FROM orders", false},
+      {SqlDialect::Sqlite, "SELECT id FROM orders WHERE status GLOB 'a*' AND NOT status GLOB 'b*'", true},
+      {SqlDialect::Sqlite, "SELECT id FROM orders WHERE status MATCH 'x' OR status REGEXP '^a'", true},
+      {SqlDialect::Oracle, "SELECT SUBSTR(status FROM 1 FOR 2) FROM orders", true},
+      {SqlDialect::MySql, "SELECT id DIV 2, GROUP_CONCAT(status ORDER BY id SEPARATOR '/') FROM orders GROUP BY id DIV 2",
+       true},
+      {SqlDialect::Generic, "SELECT id FROM orders WHERE my_fn(status) IN (SELECT name FROM customers)", true},
+  };
+  for (const auto& c : cases) {
+    const v::ValidationResult r = v::validate(c.sql, shop(), c.dialect);
+    EXPECT_EQ(r.valid, c.valid) << c.sql << (r.errors.empty() ? "" : "\n" + r.errors[0].message);
+    if (!c.valid && !r.errors.empty()) {
+      EXPECT_EQ(r.errors[0].code, v::ErrorCode::E099) << c.sql;
+    }
+  }
+}
+
 TEST(ValidateEntry, HostileInputGivesAResult) {
   const std::string deep = std::string(100000, '(') + "1" + std::string(100000, ')');
   v::ValidationResult r = v::validate("SELECT " + deep, shop());

@@ -76,7 +76,7 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
     bool star = false;
     QL_BIND_TRY(args, call_args(f, inner, star));
     if (star) {
-      if (name != "count" || !args.empty()) return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + name));
+      if (!agg || !agg->counts_rows() || !args.empty()) return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + name));
       args.push_back(Bound{lit_int64(1), DataType::int64()});
     }
     return window_call(f, WindowFunctionDefinition{std::move(agg), std::move(win)}, std::move(args), inner);
@@ -98,7 +98,7 @@ Result<Bound> Binder::call(const gsp::FunctionCall& f, const ExprEnv& env) {
     inner.in_aggregate = true;
     bool star = false;
     QL_BIND_TRY(args, call_args(f, inner, star));
-    if (star && (name != "count" || !args.empty()))
+    if (star && (!fn->counts_rows() || !args.empty()))
       return fail(PlanError::make(Msg::wildcard_misplaced, "in a call of " + name));
     return aggregate_call(f, fn, std::move(args), star, inner);
   }
@@ -123,6 +123,12 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
                                      bool count_star, const ExprEnv& env) {
   // COUNT(*) counts the literal 1 and keeps its written name.
   if (count_star) args.push_back(Bound{lit_int64(1), DataType::int64()});
+  // x SEPARATOR s is the trailing argument s, as the two-argument spelling writes it.
+  for (const gsp::ArgClause& c : f.args.list.clauses)
+    if (c.kind == gsp::ArgClause::Kind::Separator && c.expr) {
+      QL_BIND_TRY(s, expr(*c.expr, env));
+      args.push_back(std::move(s));
+    }
   const std::vector<DataType> types = types_of(args);
   QL_BIND_TRY(targets, coerce_arguments(fn->name(), fn->signature(), types));
   std::vector<ExprPtr> exprs = converted(std::move(args), targets);
@@ -147,6 +153,7 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
       case gsp::ArgClause::Kind::NullTreatment:
         nulls = c.nulls == gsp::NullTreatment::Ignore ? NullTreatment::IgnoreNulls : NullTreatment::RespectNulls;
         break;
+      case gsp::ArgClause::Kind::Separator: break;
       default: return unsupported("a clause inside the arguments of " + fn->name());
     }
   }

@@ -356,6 +356,15 @@ Result<Bound> Binder::binary_chain(const gsp::BinaryOp& top, const ExprEnv& env)
       acc = std::move(p);
       continue;
     }
+    // Integer division has no planner operator; a session that knows div plans it as that call.
+    if (b.op == gsp::BinaryOperator::IntDiv && session_.scalar_function("div")) {
+      std::vector<Bound> operands;
+      operands.push_back(std::move(acc));
+      operands.push_back(std::move(right));
+      QL_BIND_TRY(d, scalar_call("div", std::move(operands)));
+      acc = std::move(d);
+      continue;
+    }
     const auto op = binary_operator(b.op);
     if (!op) return unsupported(b.op == gsp::BinaryOperator::Custom ? b.custom_op : gsp::binary_operator_text(b.op));
     QL_BIND_TRY(next, binary(std::move(acc), *op, std::move(right)));

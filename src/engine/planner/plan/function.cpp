@@ -152,6 +152,7 @@ std::size_t ScalarUDF::hash_value() const { return name_and_signature_hash(name(
 // --- aggregate functions ---
 
 bool AggregateUDF::is_nullable() const { return true; }
+bool AggregateUDF::counts_rows() const { return name() == "count"; }
 Result<void> AggregateUDF::create_accumulator() const { return fail(PlanError::make(Msg::accumulator, name())); }
 Result<void> AggregateUDF::create_sliding_accumulator() const { return create_accumulator(); }
 bool AggregateUDF::groups_accumulator_supported() const { return false; }

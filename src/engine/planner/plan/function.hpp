@@ -108,6 +108,8 @@ class AggregateUDF {
   virtual const Signature& signature() const = 0;
   virtual Result<DataType> return_type(std::span<const DataType> arg_types) const = 0;
   virtual bool is_nullable() const;
+  // f(*) counts rows, as COUNT(*) does; any other aggregate refuses the wildcard.
+  virtual bool counts_rows() const;
   // name(DISTINCT a,b) FILTER (WHERE p) ORDER BY [y ASC NULLS LAST], with schema names.
   virtual Result<std::string> schema_name(const AggregateFunction& call) const;
   virtual Result<std::string> display_name(const AggregateFunction& call) const;
