@@ -76,7 +76,8 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::initcap_as_regexp, true, {D::Trino, D::Presto, D::Athena})
       .row(&FF::array_compact_as_filter, true, {D::DuckDB})
       .row(&FF::trim_characters_standard, true, {D::Hive, D::Spark, D::ClickHouse, D::Databricks})
-      .row(&FF::substring_form, SubstringForm::Comma, {D::Hive, D::Spark, D::TSQL, D::Databricks, D::Fabric})
+      .row(&FF::substring_form, SubstringForm::Comma,
+           {D::Hive, D::Spark, D::TSQL, D::Databricks, D::Fabric, D::Oracle, D::BigQuery, D::Snowflake})
       .row(&FF::substring_form, SubstringForm::FromFor, {D::PostgreSQL})
       .row(&FF::position_string_first, true, {D::ClickHouse})
       .row(&FF::log_form, LogForm::ShortNames, {D::Trino, D::Presto, D::ClickHouse, D::Athena})
