@@ -78,7 +78,7 @@ TEST(StringFunctions, SubstringPositionOverlay) {
       {"substring", [] { return substring(false); }, D::PostgreSQL, "SUBSTRING(x FROM 2 FOR 3)"},
       {"substring", [] { return substring(false, false); }, D::PostgreSQL, "SUBSTRING(x FROM 2)"},
       {"substring", [] { return substring(false); }, D::Oracle, "SUBSTR(x, 2, 3)"},
-      {"substring from", [] { return substring(true); }, D::Oracle, "SUBSTR(x FROM 2 FOR 3)"},
+      {"substring from", [] { return substring(true); }, D::Oracle, "SUBSTR(x, 2, 3)"},
       {"substring lower", [] { return substring(true); }, {}, "substring(x from 2 for 3)", true},
       {"position", position(false), {}, "POSITION('a' IN s)"},
       {"position", position(true), D::PostgreSQL, "POSITION('a' IN s, 2)"},
