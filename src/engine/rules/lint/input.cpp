@@ -1,35 +1,154 @@
 #include "engine/rules/lint/input.hpp"
 
 #include <algorithm>
+#include <iterator>
+
+#include "base/ascii.hpp"
 
 #include "engine/rules/lint/toolkit.hpp"
 
 namespace quorlane::linter {
 
-const std::string& LintInput::upper_text() const {
-  if (!upper_) upper_ = upper(sql_);
-  return *upper_;
+namespace {
+
+bool word_byte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
 }
 
-std::optional<std::size_t> LintInput::keyword_offset(std::string_view keyword) const {
-  for (const auto& [k, off] : offsets_)
-    if (k == keyword) return off;
-  const std::string& text = upper_text();
-  const std::size_t at = text.find(upper(keyword));
-  std::optional<std::size_t> off = at == std::string::npos ? std::nullopt : std::optional<std::size_t>(at);
-  offsets_.emplace_back(std::string(keyword), off);
-  return off;
+// Where the region opening at `i` ends, or `i` when none opens there: a quoted string or name
+// (its quote doubled stays inside), a line or block comment, a dollar-quoted body. One that
+// never closes runs to the end.
+std::size_t opaque_end(std::string_view t, std::size_t i) {
+  const std::size_t n = t.size();
+  const char c = t[i];
+  if (c == '\'' || c == '"' || c == '`') {
+    std::size_t j = i + 1;
+    while (j < n) {
+      if (t[j] != c) {
+        ++j;
+      } else if (j + 1 < n && t[j + 1] == c) {
+        j += 2;
+      } else {
+        return j + 1;
+      }
+    }
+    return n;
+  }
+  if (t.compare(i, 2, "--") == 0) {
+    const std::size_t e = t.find('\n', i);
+    return e == std::string_view::npos ? n : e;
+  }
+  if (t.compare(i, 2, "/*") == 0) {
+    const std::size_t e = t.find("*/", i + 2);
+    return e == std::string_view::npos ? n : e + 2;
+  }
+  if (c == '$' && (i == 0 || !word_byte(static_cast<unsigned char>(t[i - 1])))) {
+    std::size_t j = i + 1;
+    while (j < n && word_byte(static_cast<unsigned char>(t[j])) && !(t[j] >= '0' && t[j] <= '9' && j == i + 1)) ++j;
+    if (j < n && t[j] == '$') {
+      const std::string_view delim = t.substr(i, j + 1 - i);
+      const std::size_t e = t.find(delim, j + 1);
+      return e == std::string_view::npos ? n : e + delim.size();
+    }
+  }
+  return i;
 }
 
-std::optional<std::uint64_t> LintInput::line_of_offset(std::optional<std::size_t> upper_offset) const {
-  if (!upper_offset) return std::nullopt;
-  const std::string& text = upper_text();
-  const std::size_t end = std::min(*upper_offset, text.size());
-  return 1 + static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool ascii_ieq(char a, char b) { return base::ascii_lower(a) == base::ascii_lower(b); }
+
+}  // namespace
+
+void LintInput::index_text() const {
+  if (!line_starts_.empty()) return;
+  line_starts_.push_back(0);
+  const std::string_view t = sql_;
+  for (std::size_t i = 0; i < t.size();) {
+    if (t[i] == '\n') line_starts_.push_back(i + 1);
+    const std::size_t e = opaque_end(t, i);
+    if (e == i) {
+      ++i;
+      continue;
+    }
+    opaque_.emplace_back(i, e);
+    for (std::size_t k = i + 1; k < e; ++k)
+      if (t[k] == '\n') line_starts_.push_back(k + 1);
+    i = e;
+  }
 }
 
-std::optional<std::uint64_t> LintInput::keyword_line(std::string_view keyword) const {
-  return line_of_offset(keyword_offset(keyword));
+bool LintInput::in_code(std::size_t at) const {
+  auto it = std::upper_bound(opaque_.begin(), opaque_.end(), at,
+                             [](std::size_t v, const std::pair<std::size_t, std::size_t>& r) { return v < r.first; });
+  return it == opaque_.begin() || at >= std::prev(it)->second;
+}
+
+std::size_t LintInput::offset_of(gsp::Span at) const {
+  index_text();
+  if (at.line == 0 || at.line > line_starts_.size()) return 0;
+  std::size_t i = line_starts_[at.line - 1];
+  // Columns count characters: step over one lead byte per column.
+  for (std::uint32_t col = 1; col < at.column && i < sql_.size(); ++col) {
+    ++i;
+    while (i < sql_.size() && (static_cast<unsigned char>(sql_[i]) & 0xC0) == 0x80) ++i;
+  }
+  return i;
+}
+
+std::optional<std::size_t> LintInput::keyword_offset(std::string_view keyword, Near near) const {
+  index_text();
+  const std::string_view t = sql_;
+  if (keyword.empty()) return std::nullopt;
+  // The length of the match at `i`, or 0.
+  auto match = [&](std::size_t i) -> std::size_t {
+    if (i > 0 && word_byte(static_cast<unsigned char>(keyword.front())) && word_byte(static_cast<unsigned char>(t[i - 1])))
+      return 0;
+    std::size_t j = i;
+    for (std::size_t k = 0; k < keyword.size(); ++k) {
+      if (keyword[k] == ' ') {
+        if (j >= t.size() || !is_space(t[j])) return 0;
+        while (j < t.size() && is_space(t[j])) ++j;
+      } else {
+        if (j >= t.size() || !ascii_ieq(t[j], keyword[k])) return 0;
+        ++j;
+      }
+    }
+    if (j < t.size() && word_byte(static_cast<unsigned char>(keyword.back())) && word_byte(static_cast<unsigned char>(t[j])))
+      return 0;
+    return j - i;
+  };
+  auto forward = [&](std::size_t from, std::size_t to) -> std::optional<std::size_t> {
+    for (std::size_t i = from; i < to; ++i)
+      if (ascii_ieq(t[i], keyword.front()) && in_code(i) && match(i)) return i;
+    return std::nullopt;
+  };
+  auto backward = [&](std::size_t from, std::size_t to) -> std::optional<std::size_t> {
+    for (std::size_t i = to; i-- > from;)
+      if (ascii_ieq(t[i], keyword.front()) && in_code(i) && match(i)) return i;
+    return std::nullopt;
+  };
+  // The first and last occurrences bound every search, so that a keyword written rarely or
+  // never is not looked for across the whole text for each finding.
+  auto it = std::find_if(bounds_.begin(), bounds_.end(), [&](const auto& b) { return b.first == keyword; });
+  if (it == bounds_.end()) {
+    const auto first = forward(0, t.size());
+    const auto last = first ? backward(*first, t.size()) : std::nullopt;
+    bounds_.emplace_back(std::string(keyword), std::make_pair(first, last));
+    it = std::prev(bounds_.end());
+  }
+  const auto [first, last] = it->second;
+  if (!first || !near.at.line) return first;
+  const std::size_t at = offset_of(near.at);
+  if (near.before) return at < *first ? std::nullopt : at >= *last ? last : backward(*first, at + 1);
+  return at > *last ? std::nullopt : at <= *first ? first : forward(at, *last + 1);
+}
+
+std::optional<std::uint64_t> LintInput::line_of_offset(std::optional<std::size_t> offset) const {
+  if (!offset) return std::nullopt;
+  index_text();
+  return static_cast<std::uint64_t>(std::upper_bound(line_starts_.begin(), line_starts_.end(), *offset) -
+                                    line_starts_.begin());
 }
 
 const schema::TableDef* LintInput::schema_table_exact(std::string_view name) const {
