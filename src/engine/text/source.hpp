@@ -180,11 +180,14 @@ class Source {
 
  private:
   friend class Cursor;
+  // Positions and indices fit in 32 bits (kMaxSize); a long script has a paren every few
+  // words, and half the width is half the memory every depth question walks through.
+  static constexpr std::uint32_t kNoParen = 0xFFFFFFFFu;
   struct Paren {
-    std::size_t pos;
-    std::size_t depth_after;
-    std::int64_t partner;     // index of the matching event, -1 when unmatched
-    std::int64_t open_after;  // innermost open '(' event after this one, -1 when none
+    std::uint32_t pos;
+    std::uint32_t depth_after;
+    std::uint32_t partner;     // index of the matching event, kNoParen when unmatched
+    std::uint32_t open_after;  // innermost open '(' event after this one, kNoParen when none
     bool open;
   };
   const Paren* paren_at(std::size_t pos) const;
