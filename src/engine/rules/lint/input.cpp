@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "base/ascii.hpp"
-
 #include "engine/rules/lint/toolkit.hpp"
 
 namespace quorlane::linter {
@@ -13,45 +12,6 @@ namespace {
 
 bool word_byte(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
-}
-
-// Where the region opening at `i` ends, or `i` when none opens there: a quoted string or name
-// (its quote doubled stays inside), a line or block comment, a dollar-quoted body. One that
-// never closes runs to the end.
-std::size_t opaque_end(std::string_view t, std::size_t i) {
-  const std::size_t n = t.size();
-  const char c = t[i];
-  if (c == '\'' || c == '"' || c == '`') {
-    std::size_t j = i + 1;
-    while (j < n) {
-      if (t[j] != c) {
-        ++j;
-      } else if (j + 1 < n && t[j + 1] == c) {
-        j += 2;
-      } else {
-        return j + 1;
-      }
-    }
-    return n;
-  }
-  if (t.compare(i, 2, "--") == 0) {
-    const std::size_t e = t.find('\n', i);
-    return e == std::string_view::npos ? n : e;
-  }
-  if (t.compare(i, 2, "/*") == 0) {
-    const std::size_t e = t.find("*/", i + 2);
-    return e == std::string_view::npos ? n : e + 2;
-  }
-  if (c == '$' && (i == 0 || !word_byte(static_cast<unsigned char>(t[i - 1])))) {
-    std::size_t j = i + 1;
-    while (j < n && word_byte(static_cast<unsigned char>(t[j])) && !(t[j] >= '0' && t[j] <= '9' && j == i + 1)) ++j;
-    if (j < n && t[j] == '$') {
-      const std::string_view delim = t.substr(i, j + 1 - i);
-      const std::size_t e = t.find(delim, j + 1);
-      return e == std::string_view::npos ? n : e + delim.size();
-    }
-  }
-  return i;
 }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -63,26 +23,12 @@ bool ascii_ieq(char a, char b) { return base::ascii_lower(a) == base::ascii_lowe
 void LintInput::index_text() const {
   if (!line_starts_.empty()) return;
   line_starts_.push_back(0);
-  const std::string_view t = sql_;
-  for (std::size_t i = 0; i < t.size();) {
-    if (t[i] == '\n') line_starts_.push_back(i + 1);
-    const std::size_t e = opaque_end(t, i);
-    if (e == i) {
-      ++i;
-      continue;
-    }
-    opaque_.emplace_back(i, e);
-    for (std::size_t k = i + 1; k < e; ++k)
-      if (t[k] == '\n') line_starts_.push_back(k + 1);
-    i = e;
-  }
+  for (std::size_t i = sql_.find('\n'); i != std::string_view::npos; i = sql_.find('\n', i + 1))
+    line_starts_.push_back(i + 1);
+  code_.emplace(sql_);
 }
 
-bool LintInput::in_code(std::size_t at) const {
-  auto it = std::upper_bound(opaque_.begin(), opaque_.end(), at,
-                             [](std::size_t v, const std::pair<std::size_t, std::size_t>& r) { return v < r.first; });
-  return it == opaque_.begin() || at >= std::prev(it)->second;
-}
+bool LintInput::in_code(std::size_t at) const { return !code_->is_opaque(at); }
 
 std::size_t LintInput::offset_of(gsp::Span at) const {
   index_text();

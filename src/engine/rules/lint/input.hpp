@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/gsp/ast.hpp"
+#include "engine/text/source.hpp"
 #include "engine/rules/lint/lint.hpp"
 
 namespace quorlane::linter {
@@ -69,10 +70,10 @@ class LintInput {
   void index_text() const;
   bool in_code(std::size_t at) const;
 
-  // Filled on first use: where each line starts, and the literal, quoted-name and comment
-  // regions as sorted [from, to) byte ranges.
+  // Filled on first use: where each line starts, and the text's literals, quoted names and
+  // comments.
   mutable std::vector<std::size_t> line_starts_;
-  mutable std::vector<std::pair<std::size_t, std::size_t>> opaque_;
+  mutable std::optional<text::Source> code_;
   mutable std::vector<std::pair<std::string, std::pair<std::optional<std::size_t>, std::optional<std::size_t>>>>
       bounds_;
   mutable std::optional<std::map<std::string, const schema::TableDef*, std::less<>>> folded_keys_;
