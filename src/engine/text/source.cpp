@@ -68,6 +68,7 @@ void Source::assign(std::string_view text) {
   regions_.clear();
   words_.clear();
   parens_.clear();
+  lowered_ = false;
   const std::size_t n = text.size();
   if (n > kMaxSize) {
     // Word positions are 32-bit; a longer text is read as one opaque region, so that no
@@ -75,10 +76,13 @@ void Source::assign(std::string_view text) {
     regions_.push_back({0, n, RegionKind::BlockComment, false});
     return;
   }
-  lower_.resize(n + 1);
-  // Through plain pointers: writing through the vector reloads its data on every byte.
+  if (lower_capacity_ < n + 1) {
+    lower_.reset(new char[n + 1]);
+    lower_capacity_ = n + 1;
+  }
+  lowered_ = true;
   {
-    char* out = lower_.data();
+    char* out = lower_.get();
     const char* in = text.data();
     for (std::size_t i = 0; i < n; ++i) out[i] = base::ascii_lower(in[i]);
   }
@@ -146,7 +150,7 @@ void Source::assign(std::string_view text) {
     } else if (is_ident_start(c)) {
       std::size_t j = i + 1;
       while (j < n && is_ident_char(text[j])) ++j;
-      words_.push_back({lower_.data(), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
+      words_.push_back({lower_.get(), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
                         static_cast<std::uint32_t>(open.size())});
       i = j;
     } else if (c == '(') {

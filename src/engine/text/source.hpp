@@ -141,7 +141,7 @@ class Source {
   // The text with A to Z lower-cased, byte for byte (a text too long to read is returned
   // as it is).
   std::string_view lower_text() const {
-    return lower_.size() > text_.size() ? std::string_view(lower_.data(), text_.size()) : text_;
+    return lowered_ ? std::string_view(lower_.get(), text_.size()) : text_;
   }
   std::size_t size() const { return text_.size(); }
   char operator[](std::size_t pos) const { return text_[pos]; }
@@ -195,7 +195,11 @@ class Source {
 
   std::string_view text_;
   Lexicon lexicon_;
-  std::vector<char> lower_;
+  // Grown, never cleared: every byte is written before it is read, so a fresh text is not
+  // zero-filled first.
+  std::unique_ptr<char[]> lower_;
+  std::size_t lower_capacity_ = 0;
+  bool lowered_ = false;
   std::vector<Region> regions_;
   Words words_;
   std::vector<Paren> parens_;
