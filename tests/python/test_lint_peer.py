@@ -46,15 +46,7 @@ CLASSES = {
 }
 
 # (file, class) where lint does not report a class that the file holds or sqlfluff reports.
-NOT_COVERED = {
-    ("null_compare_in_case.sql", "null_comparison"):
-        "L009 reads the WHERE conditions of queries, UPDATE and DELETE; a comparison in a CASE of the select "
-        "list is outside it",
-    ("monthly_report.sql", "null_comparison"):
-        "L009 reads the WHERE of a query whose body is one SELECT, not the WHERE of its CTEs",
-    ("monthly_report.sql", "not_in_nullable"):
-        "L015 reads the WHERE of a query whose body is one SELECT; this query's body is a UNION",
-}
+NOT_COVERED = {}
 
 SCHEMA = q.Schema.from_json(json.dumps({"tables": {"orders": {"columns": [{"name": "id", "type": "INT"}]}}}))
 

@@ -68,6 +68,7 @@ void Source::assign(std::string_view text) {
   regions_.clear();
   words_.clear();
   parens_.clear();
+  lowered_ = false;
   const std::size_t n = text.size();
   if (n > kMaxSize) {
     // Word positions are 32-bit; a longer text is read as one opaque region, so that no
@@ -75,15 +76,23 @@ void Source::assign(std::string_view text) {
     regions_.push_back({0, n, RegionKind::BlockComment, false});
     return;
   }
-  lower_.resize(n + 1);
-  for (std::size_t i = 0; i < n; ++i) lower_[i] = base::ascii_lower(text[i]);
+  if (lower_capacity_ < n + 1) {
+    lower_.reset(new char[n + 1]);
+    lower_capacity_ = n + 1;
+  }
+  lowered_ = true;
+  {
+    char* out = lower_.get();
+    const char* in = text.data();
+    for (std::size_t i = 0; i < n; ++i) out[i] = base::ascii_lower(in[i]);
+  }
   std::optional<DollarDelimiters> dollars;
   if (text.find('$') != std::string_view::npos) dollars.emplace(text);
 
   // Room for the parentheses of typical SQL up front: growing by doubling copies and faults
   // in more memory than the list ends up using.
   parens_.reserve(n / 16 + 8);
-  std::vector<std::int64_t> open;  // indices of the '(' events still open
+  std::vector<std::uint32_t> open;  // indices of the '(' events still open
   std::size_t i = 0;
   auto region = [&](std::size_t end, RegionKind kind, bool closed) {
     regions_.push_back({i, end, kind, closed});
@@ -141,20 +150,22 @@ void Source::assign(std::string_view text) {
     } else if (is_ident_start(c)) {
       std::size_t j = i + 1;
       while (j < n && is_ident_char(text[j])) ++j;
-      words_.push_back({lower_.data(), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
+      words_.push_back({lower_.get(), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
                         static_cast<std::uint32_t>(open.size())});
       i = j;
     } else if (c == '(') {
-      const auto index = static_cast<std::int64_t>(parens_.size());
-      parens_.push_back({i, open.size() + 1, -1, index, true});
+      const auto index = static_cast<std::uint32_t>(parens_.size());
+      parens_.push_back(
+          {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(open.size() + 1), kNoParen, index, true});
       open.push_back(index);
       ++i;
     } else if (c == ')' && !open.empty()) {
-      const std::int64_t partner = open.back();
+      const std::uint32_t partner = open.back();
       open.pop_back();
-      const auto index = static_cast<std::int64_t>(parens_.size());
-      parens_.push_back({i, open.size(), partner, open.empty() ? -1 : open.back(), false});
-      parens_[static_cast<std::size_t>(partner)].partner = index;
+      const auto index = static_cast<std::uint32_t>(parens_.size());
+      parens_.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(open.size()), partner,
+                         open.empty() ? kNoParen : open.back(), false});
+      parens_[partner].partner = index;
       ++i;
     } else {
       ++i;
@@ -208,16 +219,16 @@ std::size_t Source::depth_at(std::size_t pos) const {
 
 std::optional<std::size_t> Source::matching_paren(std::size_t pos) const {
   const Paren* p = paren_at(pos);
-  if (!p || p->partner < 0) return std::nullopt;
-  return parens_[static_cast<std::size_t>(p->partner)].pos;
+  if (!p || p->partner == kNoParen) return std::nullopt;
+  return parens_[p->partner].pos;
 }
 
 std::optional<std::size_t> Source::innermost_open_paren(std::size_t pos) const {
   const std::size_t k = parens_before(pos);
   if (k == 0) return std::nullopt;
-  const std::int64_t open = parens_[k - 1].open_after;
-  if (open < 0) return std::nullopt;
-  return parens_[static_cast<std::size_t>(open)].pos;
+  const std::uint32_t open = parens_[k - 1].open_after;
+  if (open == kNoParen) return std::nullopt;
+  return parens_[open].pos;
 }
 
 Cursor::Cursor(const Source& src, std::size_t pos) : src_(src), pos_(pos), region_(src.region_index_after(pos)) { settle(); }

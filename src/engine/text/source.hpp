@@ -141,7 +141,7 @@ class Source {
   // The text with A to Z lower-cased, byte for byte (a text too long to read is returned
   // as it is).
   std::string_view lower_text() const {
-    return lower_.size() > text_.size() ? std::string_view(lower_.data(), text_.size()) : text_;
+    return lowered_ ? std::string_view(lower_.get(), text_.size()) : text_;
   }
   std::size_t size() const { return text_.size(); }
   char operator[](std::size_t pos) const { return text_[pos]; }
@@ -180,11 +180,14 @@ class Source {
 
  private:
   friend class Cursor;
+  // Positions and indices fit in 32 bits (kMaxSize); a long script has a paren every few
+  // words, and half the width is half the memory every depth question walks through.
+  static constexpr std::uint32_t kNoParen = 0xFFFFFFFFu;
   struct Paren {
-    std::size_t pos;
-    std::size_t depth_after;
-    std::int64_t partner;     // index of the matching event, -1 when unmatched
-    std::int64_t open_after;  // innermost open '(' event after this one, -1 when none
+    std::uint32_t pos;
+    std::uint32_t depth_after;
+    std::uint32_t partner;     // index of the matching event, kNoParen when unmatched
+    std::uint32_t open_after;  // innermost open '(' event after this one, kNoParen when none
     bool open;
   };
   const Paren* paren_at(std::size_t pos) const;
@@ -192,7 +195,11 @@ class Source {
 
   std::string_view text_;
   Lexicon lexicon_;
-  std::vector<char> lower_;
+  // Grown, never cleared: every byte is written before it is read, so a fresh text is not
+  // zero-filled first.
+  std::unique_ptr<char[]> lower_;
+  std::size_t lower_capacity_ = 0;
+  bool lowered_ = false;
   std::vector<Region> regions_;
   Words words_;
   std::vector<Paren> parens_;

@@ -174,30 +174,47 @@ TEST(TagsDialect, EveryEngineDialectMapsToTheSameDialectOfTheSqlEngine) {
   }
 }
 
-// The line a finding is given: the first occurrence of its rule's keyword anywhere in the text,
-// inside words, literals and comments too, counted so that characters whose upper case is longer
-// or shorter do not move it.
-TEST(AnchorLines, FirstOccurrenceOfTheKeyword) {
+// The line a finding is given: that of the keyword the finding is about, never an earlier
+// occurrence in another clause, another statement, a CTE, a literal, a quoted name or a comment;
+// lines are those of the text as received, whatever the width of its characters.
+TEST(AnchorLines, TheOccurrenceTheFindingIsAbout) {
+  using Lines = std::vector<std::optional<std::uint64_t>>;
   struct Case {
     std::string code, sql;
-    std::optional<std::uint64_t> line;
+    Lines lines;
   };
   const std::vector<Case> cases = {
-      {"L024", "SELECT j.json_col\nFROM a\nJOIN b ON a.x > b.y", 1},   // ON inside JSON
-      {"L003", "SELECT deleted_at FROM t;\n\nDELETE FROM t", 1},       // DELETE inside deleted_at
-      {"L016", "WITH\n  y AS (SELECT max(v) FROM t),\n  x AS (SELECT 1)\nSELECT * FROM y", 2},  // x inside max
-      {"L032", "/* a comment */\nSELECT a / b FROM t", 1},             // the comment's "/"
-      {"L035", "SELECT a::int8 FROM t", std::nullopt},                 // no CAST in the text
-      {"L049", "SELECT * FROM a JOIN b ON b.ts < now()", std::nullopt},  // "where" never written
-      {"L004", "SELECT 'ıııı'\nFROM a, b", 2},                          // ı upper-cases to one byte
-      {"L004", "SELECT 'ŉŉŉŉŉŉ' FROM t,\nu", 1},                        // ŉ upper-cases to three bytes
-      {"L018", "SELECT 'ﬀ'\r\nFROM a, b", 2},                          // a carriage return is not a line feed
-      {"L001", "select 1;\n\n  SELECT * FROM t", 1},                   // letter case ignored
+      {"L024", "SELECT j.json_col\nFROM a\nJOIN b ON a.x > b.y", {3}},          // ON inside JSON
+      {"L024", "SELECT \"on\" FROM a\nJOIN b\n  ON a.x > b.y", {3}},            // a quoted name
+      {"L003", "SELECT deleted_at FROM t;\n\nDELETE FROM t", {3}},              // DELETE inside deleted_at
+      {"L003", "-- DELETE nothing yet\nDELETE FROM t", {2}},                    // a line comment
+      {"L002", "UPDATE a SET x = 1 WHERE y = 2;\nUPDATE b SET x = 1", {2}},     // another statement
+      {"L016", "WITH\n  y AS (SELECT max(v) FROM t),\n  x AS (SELECT 1)\nSELECT * FROM y", {3}},  // x inside max
+      {"L032", "/* a / b */\nSELECT a / b FROM t", {2}},                       // a block comment
+      {"L001", "WITH c AS (SELECT 1 AS k)\nSELECT *\nFROM c", {2}},            // the CTE's SELECT
+      {"L001", "select 1;\n\n  SELECT * FROM t", {3}},                         // letter case ignored
+      {"L004", "SELECT 'FROM a, b' AS s\nFROM a, b", {2}},                       // a string
+      {"L009", "SELECT NULL AS n\nFROM t\nWHERE a = NULL", {3}},                // the select list's NULL
+      {"L009", "SELECT NULL AS n\nFROM t\nWHERE NULL = a", {3}},                // NULL before its operator
+      {"L009", "SELECT a = 1 AS f\nFROM t\nWHERE b = NULL\n  OR c = NULL", {3, 4}},
+      {"L015", "WITH c AS (SELECT * FROM t WHERE a IN (SELECT 1))\nSELECT * FROM c\nWHERE b NOT IN (SELECT v FROM s)", {3}},
+      {"L008", "SELECT a LIKE 'x' AS f FROM t\nWHERE b LIKE '%x'", {2}},       // another clause's LIKE
+      {"L010", "SELECT 'count' AS w,\n  count(x) FROM t", {2}},
+      {"L017", "SELECT 'UNION' AS u FROM a\nUNION\nSELECT 'x' FROM b", {2}},
+      {"L006", "SELECT k FROM t\nORDER BY k;\nSELECT * FROM (SELECT * FROM s\n  ORDER BY k) d", {4}},
+      {"L035", "SELECT a::int8 FROM t", {std::nullopt}},                       // no CAST written
+      {"L035", "SELECT CAST(a AS text)\nFROM t\nWHERE CAST(b AS int8) = 1", {3}},
+      {"L049", "SELECT * FROM a JOIN b ON b.ts < now()", {1}},                 // no WHERE: the clock itself
+      {"L004", "SELECT 'ıııı'\nFROM a, b", {2}},                               // ı upper-cases to one byte
+      {"L004", "SELECT 'ŉŉŉŉŉŉ' FROM t,\nu", {1}},                             // ŉ upper-cases to three bytes
+      {"L018", "SELECT 'ﬀ'\r\nFROM a, b", {2}},                               // a carriage return is not a line feed
+      {"L009", "SELECT 'ŉŉŉŉ' AS a, b = 1 AS c FROM t WHERE\n 'ıııı' = 'x' OR d = NULL", {2}},
   };
   for (const auto& c : cases) {
     const auto fs = linter::run_rule(*linter::find_lint_rule(c.code), c.sql, none());
-    ASSERT_FALSE(fs.empty()) << c.code << " " << c.sql;
-    EXPECT_EQ(fs[0].line, c.line) << c.code << " " << c.sql;
+    Lines lines;
+    for (const auto& f : fs) lines.push_back(f.line);
+    EXPECT_EQ(lines, c.lines) << c.code << " " << c.sql;
   }
 }
 
@@ -225,9 +242,13 @@ TEST(Scopes, WhichPartsEachRuleLooksAt) {
       {"L004", "SELECT t.k FROM t, s", {Top}},
       {"L005", "SELECT DISTINCT t.k FROM t JOIN s ON t.k = s.k", {Top}},
       {"L008", "SELECT t.k FROM t WHERE t.n LIKE '%x'", {Top}},
-      {"L009", "SELECT t.k FROM t WHERE t.n = NULL", {Top}},
+      {"L009", "SELECT t.k FROM t WHERE t.n = NULL", {Top, Cte, Derived, WhereSub, Union}},
+      {"L009", "SELECT CASE WHEN t.n = NULL THEN 1 END AS k FROM t", {Top, Cte, Derived, WhereSub, Union}},
       {"L013", "SELECT t.k FROM t WHERE EXISTS (SELECT 1 FROM s WHERE s.k = t.k)", {Top}},
       {"L014", "SELECT t.k FROM t WHERE lower(t.n) = 'x'", {Top}},
+      {"L015", "SELECT t.k FROM t WHERE t.k NOT IN (SELECT s.v FROM s)", {Top, Cte, Derived, WhereSub, Union}},
+      {"L015", "SELECT CASE WHEN t.k NOT IN (SELECT s.v FROM s) THEN 1 END AS k FROM t",
+       {Top, Cte, Derived, WhereSub, Union}},
       {"L017", "SELECT t.k FROM t UNION SELECT s.k FROM s", {Top, Cte, Derived, Union}},
       {"L019", "SELECT t.k FROM (SELECT * FROM s) t", {Top, Union}},
       {"L024", "SELECT t.k FROM t JOIN s ON t.a > s.b", {Top}},

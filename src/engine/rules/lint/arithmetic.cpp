@@ -190,7 +190,8 @@ void check_division_by_column_no_guard(const LintInput& in, Report& out) {
     if (b.op == g::BinaryOperator::Divide && b.right && is_column(*b.right))
       out.add("Division by a column can divide by zero (throws or yields NULL/Inf). Wrap the denominator: NULLIF(x, "
               "0) or use SAFE_DIVIDE(x, y).",
-              "Wrap the denominator in NULLIF(denominator, 0) or use the warehouse's safe-divide.", "/");
+              "Wrap the denominator in NULLIF(denominator, 0) or use the warehouse's safe-divide.", "/",
+              Near{b.op_span});
   };
   auto no_subquery = [](const g::Query&) {};
   for_each_query(in, [&](const g::Query& q) {
@@ -207,7 +208,7 @@ void check_integer_multiplication_overflow(const LintInput& in, Report& out) {
     out.add("Multiplying two integer columns (`" + l + "` * `" + r +
                 "`) can overflow BIGINT (max ≈ 9.2e18) and wrap to a wrong result with no error. Cast an operand to "
                 "DECIMAL/NUMERIC first.",
-            "Widen before multiplying, e.g. CAST(left AS DECIMAL(38, 0)) * right.", "*");
+            "Widen before multiplying, e.g. CAST(left AS DECIMAL(38, 0)) * right.", "*", Near{b.op_span});
   };
   // A scalar subquery is walked as a query of its own, WITH clause included.
   std::function<void(const g::Query&)> subquery = [&](const g::Query& sq) {
@@ -221,9 +222,10 @@ void check_cast_division_to_int(const LintInput& in, Report& out) {
     for (const g::Expr* e : in.scope_expressions(*s)) {
       const auto* c = e->as<g::Cast>();
       if (!c || !c->expr || !is_integer_type(c->type) || !contains_division(*c->expr)) continue;
-      out.add("Casting a division result to an integer truncates the quotient toward zero (a ratio < 1 becomes 0) — "
-              "a silent correctness loss.",
-              "Round explicitly (round(a/b)) or keep the result numeric (decimal).", "cast");
+      out.add_at(
+          "Casting a division result to an integer truncates the quotient toward zero (a ratio < 1 becomes 0) — "
+          "a silent correctness loss.",
+          "Round explicitly (round(a/b)) or keep the result numeric (decimal).", cast_line(in, *c));
       break;
     }
 }
@@ -245,7 +247,7 @@ void check_sum_of_ratio(const LintInput& in, Report& out) {
     }
     return x->as<g::Value>() != nullptr;
   };
-  std::set<std::optional<std::size_t>> anchors;
+  std::set<std::string> reported;
   for (const g::Select* s : in.scopes())
     for (const g::Expr* e : in.scope_expressions(*s)) {
       const auto* f = e->as<g::FunctionCall>();
@@ -262,10 +264,12 @@ void check_sum_of_ratio(const LintInput& in, Report& out) {
               b && b->op == g::BinaryOperator::Divide && b->right && !literal_denominator(*b->right))
             ratio = true;
       });
-      if (ratio && anchors.insert(in.keyword_offset(name)).second)
+      // Once per function, at its first call.
+      if (ratio && reported.insert(name).second)
         out.add(upper(name) + "() of a ratio (a per-row division) is a mean/sum OF ratios, not a ratio of totals — it's "
                               "not a correctly-weighted metric (small denominators dominate).",
-                "Aggregate numerator and denominator separately, then divide: sum(num) / nullif(sum(den), 0).", name);
+                "Aggregate numerator and denominator separately, then divide: sum(num) / nullif(sum(den), 0).", name,
+                near(f->name));
     }
 }
 

@@ -115,7 +115,7 @@ void outer_join_filter(const g::Query& q, const LintInput& in, Report& out) {
                 "Move the predicate into the ON clause, or use IS NULL for an anti-join.",
                 "Move the predicate into the JOIN ... ON clause (so unmatched rows survive), or use `<outer>.col IS "
                 "NULL` if an anti-join is intended.",
-                "where");
+                "where", near(*s->selection, true));
         return;
       }
   }
@@ -125,14 +125,21 @@ void outer_join_filter(const g::Query& q, const LintInput& in, Report& out) {
 
 void check_missing_where_delete(const LintInput& in, Report& out) {
   for (const g::Statement& st : in.statements())
-    if (const auto* d = st.as<g::Delete>(); d && !d->selection)
-      out.add("DELETE without WHERE clause will delete all rows", "Add a WHERE clause to limit affected rows", "DELETE");
+    if (const auto* d = st.as<g::Delete>(); d && !d->selection) {
+      const g::NamedTable* t = d->from.empty() ? nullptr : named_table(d->from[0].relation);
+      const Near at = !d->tables.empty() ? near(d->tables[0], true) : t ? near(t->name, true) : Near{};
+      out.add("DELETE without WHERE clause will delete all rows", "Add a WHERE clause to limit affected rows", "DELETE",
+              at);
+    }
 }
 
 void check_missing_where_update(const LintInput& in, Report& out) {
   for (const g::Statement& st : in.statements())
-    if (const auto* u = st.as<g::Update>(); u && !u->selection)
-      out.add("UPDATE without WHERE clause will modify all rows", "Add a WHERE clause to limit affected rows", "UPDATE");
+    if (const auto* u = st.as<g::Update>(); u && !u->selection) {
+      const g::NamedTable* t = named_table(u->table.relation);
+      out.add("UPDATE without WHERE clause will modify all rows", "Add a WHERE clause to limit affected rows", "UPDATE",
+              t ? near(t->name, true) : Near{});
+    }
 }
 
 void check_outer_join_filter_in_where(const LintInput& in, Report& out) {

@@ -13,9 +13,18 @@
 #include <vector>
 
 #include "engine/gsp/ast.hpp"
+#include "engine/text/source.hpp"
 #include "engine/rules/lint/lint.hpp"
 
 namespace quorlane::linter {
+
+// Where the occurrence a finding is about lies: the position of a token the tree kept near it,
+// and whether the keyword is written before that token rather than at or after it. Without a
+// position the whole text is searched.
+struct Near {
+  gsp::Span at;
+  bool before = false;
+};
 
 class LintInput {
  public:
@@ -28,15 +37,18 @@ class LintInput {
   const std::vector<gsp::Statement>& statements() const { return *statements_; }
   bool parsed() const { return statements_ != nullptr; }
 
-  // Where the keyword first occurs in the upper-cased text, as a plain substring, letter case
-  // ignored: its byte offset there, or nothing.
-  std::optional<std::size_t> keyword_offset(std::string_view keyword) const;
-  // The 1-based line of that occurrence. Lines are counted in the upper-cased text, where the
-  // offset was found: upper-casing may change the length of a character but never a line feed.
-  std::optional<std::uint64_t> keyword_line(std::string_view keyword) const;
-  std::optional<std::uint64_t> line_of_offset(std::optional<std::size_t> upper_offset) const;
-  // The upper-cased text the offsets refer to.
-  const std::string& upper_text() const;
+  // Where the keyword is written: the first occurrence in code at or after `near` (or the last
+  // before it), letter case ignored, as a whole word where it starts or ends with a letter or
+  // digit, its blanks matching any run of white space. Literals, quoted names and comments are
+  // not code. A byte offset into sql(), or nothing.
+  std::optional<std::size_t> keyword_offset(std::string_view keyword, Near near = {}) const;
+  // The 1-based line of that occurrence, counted in the text as received.
+  std::optional<std::uint64_t> keyword_line(std::string_view keyword, Near near = {}) const {
+    return line_of_offset(keyword_offset(keyword, near));
+  }
+  std::optional<std::uint64_t> line_of_offset(std::optional<std::size_t> offset) const;
+  // The byte offset of a position the parser kept; 0 when it has none.
+  std::size_t offset_of(gsp::Span at) const;
 
   // The table a name from the text designates: the name lower-cased, then the text after its
   // last "." when the whole name is not a table. Keys of the schema compare letter case
@@ -55,8 +67,15 @@ class LintInput {
   std::string_view sql_;
   const schema::SchemaDefinition& schema_;
   const std::vector<gsp::Statement>* statements_;
-  mutable std::optional<std::string> upper_;
-  mutable std::vector<std::pair<std::string, std::optional<std::size_t>>> offsets_;
+  void index_text() const;
+  bool in_code(std::size_t at) const;
+
+  // Filled on first use: where each line starts, and the text's literals, quoted names and
+  // comments.
+  mutable std::vector<std::size_t> line_starts_;
+  mutable std::optional<text::Source> code_;
+  mutable std::vector<std::pair<std::string, std::pair<std::optional<std::size_t>, std::optional<std::size_t>>>>
+      bounds_;
   mutable std::optional<std::map<std::string, const schema::TableDef*, std::less<>>> folded_keys_;
   mutable std::optional<std::vector<const gsp::Select*>> scopes_;
   mutable std::map<const gsp::Select*, std::vector<const gsp::Expr*>> scope_expressions_;
@@ -68,9 +87,9 @@ class Report {
  public:
   Report(const LintRule& rule, const LintInput& input, Findings& sink) : rule_(rule), input_(input), sink_(sink) {}
 
-  // A finding on the line of the keyword's first occurrence (none when it does not occur).
-  void add(std::string message, std::string_view suggestion, std::string_view keyword) {
-    add_at(std::move(message), suggestion, input_.keyword_line(keyword));
+  // A finding on the line of the keyword's occurrence near `near` (none when it does not occur).
+  void add(std::string message, std::string_view suggestion, std::string_view keyword, Near near = {}) {
+    add_at(std::move(message), suggestion, input_.keyword_line(keyword, near));
   }
   void add_at(std::string message, std::string_view suggestion, std::optional<std::uint64_t> line);
 

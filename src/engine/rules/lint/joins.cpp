@@ -196,6 +196,19 @@ std::string joined(const std::vector<std::string>& parts) {
   return out;
 }
 
+// The JOIN keyword of a join stands before its relation's name, or before its condition.
+Near join_near(const g::Select& s, const g::Join& j) {
+  if (const g::NamedTable* t = named_table(j.relation)) return near(t->name, true);
+  if (j.constraint.kind == g::JoinConstraint::Kind::On) return near(j.constraint.on, true);
+  return near(s);
+}
+
+// The FROM keyword of a SELECT stands before its first relation's name.
+Near from_near(const g::Select& s) {
+  const g::NamedTable* t = s.from.empty() ? nullptr : named_table(s.from[0].relation);
+  return t ? near(t->name, true) : near(s);
+}
+
 }  // namespace
 
 void check_cartesian_product(const LintInput& in, Report& out) {
@@ -204,14 +217,14 @@ void check_cartesian_product(const LintInput& in, Report& out) {
     if (!s) return;
     if (counted_from_items(*s) > 1 && !s->selection)
       out.add("Multiple tables in FROM without WHERE may produce a cartesian product",
-              "Add a WHERE or JOIN condition to relate the tables", "FROM");
+              "Add a WHERE or JOIN condition to relate the tables", "FROM", from_near(*s));
     for (const g::TableWithJoins& item : s->from)
       for (const g::Join& j : item.joins) {
         if (!is_joining_kind(j.op) || j.constraint.kind != g::JoinConstraint::Kind::None) continue;
         const g::NamedTable* t = named_table(j.relation);
         out.add("JOIN with " + (t ? display_name(t->name) : std::string("?")) +
                     " has no ON condition — creates cartesian product",
-                "Add an ON clause to specify the join condition", "JOIN");
+                "Add an ON clause to specify the join condition", "JOIN", join_near(*s, j));
       }
   });
 }
@@ -224,7 +237,7 @@ void check_implicit_cross_join(const LintInput& in, Report& out) {
     for (const g::TableWithJoins& item : s->from)
       if (const g::NamedTable* t = named_table(item.relation)) names.push_back(display_name(t->name));
     out.add("Implicit cross join — comma-separated tables: " + joined(names),
-            "Use explicit JOIN syntax instead of comma-separated tables", "FROM");
+            "Use explicit JOIN syntax instead of comma-separated tables", "FROM", from_near(*s));
   });
 }
 
@@ -246,7 +259,7 @@ void check_missing_table_alias(const LintInput& in, Report& out) {
     });
     if (relations > 1 && !unaliased.empty())
       out.add("Multi-table query without aliases for: " + joined(unaliased),
-              "Add short aliases to tables for readability (e.g., users AS u)", "FROM");
+              "Add short aliases to tables for readability (e.g., users AS u)", "FROM", from_near(*s));
   });
 }
 
@@ -258,7 +271,7 @@ void check_non_equi_join(const LintInput& in, Report& out) {
       for (const g::Join& j : item.joins)
         if (const g::Expr* on = joining_on(j); on && is_non_equi_condition(*on))
           out.add("Non-equi join condition detected — may produce large result sets",
-                  "Verify that a non-equality join (>, <, LIKE, etc.) is intentional", "ON");
+                  "Verify that a non-equality join (>, <, LIKE, etc.) is intentional", "ON", near(*on, true));
   });
 }
 
@@ -270,13 +283,13 @@ void check_or_in_join(const LintInput& in, Report& out) {
       for (const g::Join& j : item.joins)
         if (const g::Expr* on = joining_on(j); on && contains_or(*on))
           out.add("OR condition in JOIN ON clause — may cause cartesian-like behavior",
-                  "Consider splitting into separate JOINs or moving the OR to a WHERE clause", "OR");
+                  "Consider splitting into separate JOINs or moving the OR to a WHERE clause", "OR", near(*on));
   });
 }
 
 void check_cast_in_join_key(const LintInput& in, Report& out) {
-  // The anchor is always the first "join" of the text, so one finding says it all.
-  std::set<std::optional<std::size_t>> anchors;
+  // One finding for the text, placed at the first join that casts a key.
+  bool reported = false;
   for_each_query(in, [&](const g::Query& q) {
     walk_query_selects(q, [&](const g::Select& s) {
       for (const g::TableWithJoins& item : s.from)
@@ -287,12 +300,13 @@ void check_cast_in_join_key(const LintInput& in, Report& out) {
           join_equalities(*on, pairs);
           for (const auto& [l, r] : pairs) {
             if (!is_cast(*l) && !is_cast(*r)) continue;
-            if (anchors.insert(in.keyword_offset("join")).second)
+            if (!reported)
               out.add("A CAST on a JOIN key hides type mismatches (precision/charset/timezone → silent non-matches), "
                       "and defeats partition/zone-map pruning. Align the column types upstream and join on the raw "
                       "columns.",
                       "Cast the column in its source model so both sides share a type, then join without a cast.",
-                      "join");
+                      "join", join_near(s, j));
+            reported = true;
             break;
           }
         }
@@ -310,7 +324,7 @@ void check_full_outer_join(const LintInput& in, Report& out) {
                     "frequently accidental — confirm you need both-sided unmatched rows, not an INNER/LEFT join.",
                     "If you only need unmatched rows from one side, use LEFT JOIN; if it's a reconciliation, "
                     "document it.",
-                    "full");
+                    "full", join_near(s, j));
     });
   });
 }
@@ -330,7 +344,7 @@ void check_join_without_condition(const LintInput& in, Report& out) {
                     "aggregate is wrong).",
                     "Add a real ON predicate joining the keys, or use CROSS JOIN explicitly if a cartesian product "
                     "is intended.",
-                    "join");
+                    "join", join_near(s, j));
         }
     });
   });
@@ -374,7 +388,7 @@ void check_join_fan_out(const LintInput& in, Report& out) {
                       "in this SELECT is inflated N×.",
                   "Join on the full primary key, pre-aggregate/deduplicate the joined table to one row per key "
                   "before joining, or move the aggregate so it isn't computed over the fanned-out rows.",
-                  "join");
+                  "join", join_near(s, j));
         }
     });
   });

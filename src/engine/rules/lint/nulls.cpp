@@ -1,6 +1,7 @@
 // The rules about NULL: L009, L010, L015, L045, L053.
 #include <set>
 
+#include "engine/gsp/walk.hpp"
 #include "engine/rules/lint/rule_checks.hpp"
 #include "engine/rules/lint/toolkit.hpp"
 #include "sql/stack.hpp"
@@ -12,21 +13,62 @@ bool is_equality(g::BinaryOperator op) {
   return op == g::BinaryOperator::Eq || op == g::BinaryOperator::NotEq || op == g::BinaryOperator::BangEq;
 }
 
-void null_comparisons(const g::Expr& e, Report& out) {
-  vernatic::maybe_grow([&] {
-    if (const auto* n = e.as<g::Nested>()) {
-      if (n->expr) null_comparisons(*n->expr, out);
-      return;
+// Calls f(node) at each node of every condition that decides a row or a branch, reached from
+// it through binary operators and parentheses: each WHERE, HAVING and ON of every query body
+// (CTEs, derived tables, subqueries, set-operation branches), each CASE WHEN condition, and each
+// UPDATE and DELETE filter. A NOT, a function call or a list stops the descent.
+template <class F>
+void for_each_condition_node(const LintInput& in, F&& f) {
+  auto descend = [&](const g::Expr& root) {
+    std::vector<const g::Expr*> work{&root};
+    while (!work.empty()) {
+      const g::Expr* x = work.back();
+      work.pop_back();
+      f(*x);
+      if (const auto* n = x->as<g::Nested>()) {
+        if (n->expr) work.push_back(n->expr.get());
+      } else if (const auto* b = x->as<g::BinaryOp>()) {
+        if (b->right) work.push_back(b->right.get());
+        if (b->left) work.push_back(b->left.get());
+      }
     }
-    const auto* b = e.as<g::BinaryOp>();
-    if (!b || !b->left || !b->right) return;
-    if (is_equality(b->op) && (is_null_literal(*b->left) || is_null_literal(*b->right)))
-      out.add("Comparison with NULL using = or != always yields NULL",
-              b->op == g::BinaryOperator::Eq ? "Use IS NULL instead of = NULL" : "Use IS NOT NULL instead of != NULL",
-              "NULL");
-    null_comparisons(*b->left, out);
-    null_comparisons(*b->right, out);
-  });
+  };
+  using Descend = decltype(descend);
+  struct Conditions : g::Visitor {
+    Descend& descend;
+    explicit Conditions(Descend& d) : descend(d) {}
+    g::WalkControl statement(const g::Statement& st) override {
+      if (const auto* u = st.as<g::Update>(); u && u->selection) descend(*u->selection);
+      if (const auto* d = st.as<g::Delete>(); d && d->selection) descend(*d->selection);
+      return g::WalkControl::Continue;
+    }
+    // The SELECT blocks of this query's own body; a parenthesised query gets its own call.
+    g::WalkControl enter_query(const g::Query& q) override {
+      std::vector<const g::SetExpr*> work{&q.body};
+      while (!work.empty()) {
+        const g::SetExpr* x = work.back();
+        work.pop_back();
+        if (const auto* op = x->as<g::SetOperation>()) {
+          if (op->right) work.push_back(op->right.get());
+          if (op->left) work.push_back(op->left.get());
+        } else if (const auto* s = x->as<g::Select>()) {
+          if (s->selection) descend(*s->selection);
+          if (s->having) descend(*s->having);
+          for (const g::TableWithJoins& item : s->from)
+            for (const g::Join& j : item.joins)
+              if (const g::Expr* on = condition_on(j)) descend(*on);
+        }
+      }
+      return g::WalkControl::Continue;
+    }
+    g::WalkControl expression(const g::Expr& e) override {
+      if (const auto* c = e.as<g::Case>())
+        for (const g::CaseWhen& w : c->whens)
+          if (w.condition) descend(*w.condition);
+      return g::WalkControl::Continue;
+    }
+  } conditions(descend);
+  for (const g::Statement& st : in.statements()) g::walk(st, conditions);
 }
 
 // Some leaf reached through AND and parentheses tests the column for IS NOT NULL.
@@ -72,21 +114,6 @@ bool proven_not_null(const g::Query& sub, const LintInput& in) {
   return false;
 }
 
-void not_in_nullable(const g::Expr& e, const LintInput& in, Report& out) {
-  vernatic::maybe_grow([&] {
-    if (const auto* n = e.as<g::Nested>()) {
-      if (n->expr) not_in_nullable(*n->expr, in, out);
-    } else if (const auto* b = e.as<g::BinaryOp>()) {
-      if (b->left) not_in_nullable(*b->left, in, out);
-      if (b->right) not_in_nullable(*b->right, in, out);
-    } else if (const auto* s = e.as<g::InSubquery>(); s && s->negated && s->subquery) {
-      if (!proven_not_null(*s->subquery, in))
-        out.add("NOT IN (subquery) returns no rows if any subquery value is NULL",
-                "Use NOT EXISTS instead, which handles NULLs correctly", "NOT IN");
-    }
-  });
-}
-
 // Whether a GREATEST/LEAST argument may be NULL, as far as the schema tells.
 bool may_be_null(const ColumnRef& ref, const std::vector<std::pair<std::string, std::string>>& relations,
                  const LintInput& in) {
@@ -120,16 +147,15 @@ bool may_be_null(const ColumnRef& ref, const std::vector<std::pair<std::string, 
 }  // namespace
 
 void check_not_null_comparison(const LintInput& in, Report& out) {
-  // UPDATE and DELETE filters are checked too: the same comparison matches no row there either.
-  for (const g::Statement& st : in.statements()) {
-    if (const g::Query* q = as_query(st)) {
-      if (const g::Select* s = plain_select(*q); s && s->selection) null_comparisons(*s->selection, out);
-    } else if (const auto* u = st.as<g::Update>()) {
-      if (u->selection) null_comparisons(*u->selection, out);
-    } else if (const auto* d = st.as<g::Delete>()) {
-      if (d->selection) null_comparisons(*d->selection, out);
-    }
-  }
+  for_each_condition_node(in, [&](const g::Expr& e) {
+    const auto* b = e.as<g::BinaryOp>();
+    if (!b || !b->left || !b->right || !is_equality(b->op)) return;
+    const bool left = is_null_literal(*b->left);
+    if (!left && !is_null_literal(*b->right)) return;
+    out.add("Comparison with NULL using = or != always yields NULL",
+            b->op == g::BinaryOperator::Eq ? "Use IS NULL instead of = NULL" : "Use IS NOT NULL instead of != NULL",
+            "NULL", Near{b->op_span, left});
+  });
 }
 
 void check_count_star_vs_column(const LintInput& in, Report& out) {
@@ -145,20 +171,25 @@ void check_count_star_vs_column(const LintInput& in, Report& out) {
       for_each_plain_arg(*f, [&](const g::Expr& a) {
         if (is_column(a))
           out.add("COUNT(column) excludes NULLs — did you mean COUNT(*)?",
-                  "Use COUNT(*) to count all rows, or keep COUNT(column) if NULLs should be excluded", "COUNT");
+                  "Use COUNT(*) to count all rows, or keep COUNT(column) if NULLs should be excluded", "COUNT",
+                  near(f->name));
       });
     }
   });
 }
 
+// Under a NOT, a NOT IN tests membership again, which NULLs do not spoil: the descent stops there.
 void check_not_in_nullable(const LintInput& in, Report& out) {
-  for_each_query(in, [&](const g::Query& q) {
-    if (const g::Select* s = plain_select(q); s && s->selection) not_in_nullable(*s->selection, in, out);
+  for_each_condition_node(in, [&](const g::Expr& e) {
+    const auto* s = e.as<g::InSubquery>();
+    if (!s || !s->negated || !s->subquery || proven_not_null(*s->subquery, in)) return;
+    out.add("NOT IN (subquery) returns no rows if any subquery value is NULL",
+            "Use NOT EXISTS instead, which handles NULLs correctly", "NOT IN", s->expr ? near(*s->expr) : Near{});
   });
 }
 
 void check_greatest_least_null(const LintInput& in, Report& out) {
-  std::set<std::optional<std::size_t>> anchors;
+  std::set<std::string> reported;
   for (const g::Select* s : in.scopes()) {
     const auto relations = relation_names(s->from);
     for (const g::Expr* e : in.scope_expressions(*s)) {
@@ -171,11 +202,12 @@ void check_greatest_least_null(const LintInput& in, Report& out) {
         if (report) return;
         if (auto ref = column_ref(a)) report = may_be_null(*ref, relations, in);
       });
-      if (report && anchors.insert(in.keyword_offset(name)).second)
+      // Once per function, at its first call.
+      if (report && reported.insert(name).second)
         out.add(upper(name) +
                     "() with a nullable column returns NULL if ANY argument is NULL on Snowflake/BigQuery/Trino "
                     "(Postgres ignores NULL) — a portability trap that silently nulls the result.",
-                "Wrap nullable arguments in coalesce(.., <default>).", name);
+                "Wrap nullable arguments in coalesce(.., <default>).", name, near(f->name));
     }
   }
 }
@@ -191,7 +223,8 @@ void check_null_in_in_list(const LintInput& in, Report& out) {
                                "every row. This silently empties the result."
                              : "`IN (…, NULL, …)` — the NULL never matches (it's a no-op at best, and signals a likely "
                                "logic error).",
-                  "Remove NULL from the list; for NOT IN use NOT EXISTS or filter NULLs from the subquery.", "in");
+                  "Remove NULL from the list; for NOT IN use NOT EXISTS or filter NULLs from the subquery.", "in",
+                  l->expr ? near(*l->expr) : Near{});
           break;
         }
     }

@@ -94,10 +94,10 @@ bool is_monetary(std::string_view name) {
   return name_matches_fragments(name, kFragments);
 }
 
-void push_monetary_float_cast(Report& out) {
-  out.add("A monetary value (cost/credit/price/amount/…) is cast to a binary float (FLOAT/DOUBLE/REAL), which can't "
+void push_monetary_float_cast(const g::Cast& c, Report& out) {
+  out.add_at("A monetary value (cost/credit/price/amount/…) is cast to a binary float (FLOAT/DOUBLE/REAL), which can't "
           "represent decimal money exactly → rounding drift and totals that don't reconcile.",
-          "Cast monetary values to a fixed DECIMAL(38, n) instead of FLOAT/DOUBLE.", "cast");
+          "Cast monetary values to a fixed DECIMAL(38, n) instead of FLOAT/DOUBLE.", cast_line(out.input(), c));
 }
 
 bool is_time_zone_dependent(const g::Expr& e) {
@@ -136,7 +136,8 @@ void check_non_portable_function(const LintInput& in, Report& out) {
     if (!reported.insert(key).second) return;
     out.add(upper(key) + "() is a non-standard / dialect-specific function. Verify your warehouse supports it or use a "
                          "portable equivalent.",
-            "Replace with a standard-SQL equivalent or confirm the function exists on the target warehouse.", full);
+            "Replace with a standard-SQL equivalent or confirm the function exists on the target warehouse.", full,
+            near(f.name));
   };
   auto no_cast = [](const g::Cast&) { return false; };
   for_each_query(in, [&](const g::Query& q) {
@@ -151,10 +152,11 @@ void check_non_portable_type(const LintInput& in, Report& out) {
   auto cast = [&](const g::Cast& c) {
     std::string base = type_base_name(c.type);
     if (table.count(base) && reported.insert(base).second)
-      out.add("Type '" + upper(base) +
+      out.add_at("Type '" + upper(base) +
                   "' is dialect-specific and won't compile across warehouses. Use a portable type "
                   "(string/numeric/int/timestamp).",
-              "Replace with a portable ANSI type such as VARCHAR, NUMERIC, INT, BIGINT, TIMESTAMP, or BOOLEAN.", "CAST");
+              "Replace with a portable ANSI type such as VARCHAR, NUMERIC, INT, BIGINT, TIMESTAMP, or BOOLEAN.",
+                 cast_line(out.input(), c));
     return true;
   };
   for_each_query(in, [&](const g::Query& q) {
@@ -181,7 +183,7 @@ void check_timezone_in_hash_key(const LintInput& in, Report& out) {
                   "silently diverge, breaking upserts (duplicate rows). Hash a fixed UTC representation instead.",
                   "Normalize timestamps to a fixed UTC string before hashing, and keep column order / separators / "
                   "NULL handling identical to the source-of-truth key.",
-                  name);
+                  name, near(f->name));
           break;
         }
     }
@@ -195,7 +197,7 @@ void check_monetary_float_cast(const LintInput& in, Report& out) {
       collect_subexpressions(item.expr, nodes);
       for (const g::Expr* n : nodes)
         if (is_float_cast(*n)) {
-          push_monetary_float_cast(out);
+          push_monetary_float_cast(*n->as<g::Cast>(), out);
           break;
         }
     }
@@ -214,7 +216,7 @@ void check_monetary_float_cast(const LintInput& in, Report& out) {
         else
           continue;
         if (is_monetary(name)) {
-          push_monetary_float_cast(out);
+          push_monetary_float_cast(*e->as<g::Cast>(), out);
           break;
         }
       }
@@ -243,7 +245,7 @@ void check_typed_coalesce_mismatch(const LintInput& in, Report& out) {
                               "'false'). Strict warehouses error; others silently coerce and change the value.",
                 "Make all coalesce arguments the same type — use a boolean/number default for a boolean/number "
                 "column, not a quoted string.",
-                name);
+                name, near(f->name));
     }
 }
 

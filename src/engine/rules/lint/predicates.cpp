@@ -43,7 +43,8 @@ void like_leading_wildcard(const g::Expr& e, Report& out) {
       const std::string_view t = v->text;
       if (t.starts_with("'%") || (t.size() >= 3 && t.starts_with("'_%")))
         out.add("LIKE pattern with leading wildcard prevents index usage",
-                "Consider full-text search or restructuring the query", "LIKE");
+                "Consider full-text search or restructuring the query", l->kind == g::LikeKind::ILike ? "ILIKE" : "LIKE",
+                l->expr ? near(*l->expr) : Near{});
     }
   });
 }
@@ -65,9 +66,10 @@ void non_sargable(const g::Expr& e, Report& out) {
     if (is_comparison(b->op)) {
       const bool l = wraps_column(*b->left), r = wraps_column(*b->right);
       if (l != r) {
-        const std::string name = upper(display_name((l ? b->left : b->right)->as<g::FunctionCall>()->name));
+        const g::ObjectName& called = (l ? b->left : b->right)->as<g::FunctionCall>()->name;
+        const std::string name = upper(display_name(called));
         out.add("Wrapping column in " + name + "() prevents index usage (non-SARGable)",
-                "Rewrite to avoid wrapping the column in a function, or use a functional index", name);
+                "Rewrite to avoid wrapping the column in a function, or use a functional index", name, near(called));
       }
     }
     non_sargable(*b->left, out);
@@ -86,7 +88,8 @@ void large_in_list(const g::Expr& e, Report& out) {
       if (b->right) large_in_list(*b->right, out);
     } else if (const auto* l = e.as<g::InList>(); l && l->list.size() > 100) {
       out.add("IN list has " + std::to_string(l->list.size()) + " values — consider using a temporary table or JOIN",
-              "Use a temporary table or CTE with JOIN instead of a large IN list", "IN");
+              "Use a temporary table or CTE with JOIN instead of a large IN list", "IN",
+              l->expr ? near(*l->expr) : Near{});
     }
   });
 }
@@ -165,7 +168,7 @@ void implicit_coercion(const g::Expr& e, const std::vector<std::pair<std::string
         if (!compatible)
           out.add("Comparing " + std::string(lc) + " column (" + *lt + ") with " + std::string(rc) + " column (" +
                       *rt + ") — implicit type coercion",
-                  "Use CAST to make the type conversion explicit", printed_operator(b->op));
+                  "Use CAST to make the type conversion explicit", printed_operator(b->op), Near{b->op_span});
       }
     }
     implicit_coercion(*b->left, relations, in, out);
@@ -232,10 +235,15 @@ void clock_in_filter(const g::Query& q, Report& out) {
     collect_subexpressions(*c, nodes);
     for (const g::Expr* n : nodes)
       if (is_clock(*n)) {
-        out.add("A runtime clock (current_timestamp/now/current_date) is used in a WHERE/JOIN predicate, so row "
+        // A clock in the WHERE is placed by its WHERE; one in a HAVING or an ON by itself.
+        const g::Span at = first_span(*n);
+        const auto line = c == s->selection.get() ? out.input().keyword_line("where", near(*c, true))
+                          : at.line            ? std::optional<std::uint64_t>(at.line)
+                                               : std::nullopt;
+        out.add_at("A runtime clock (current_timestamp/now/current_date) is used in a WHERE/JOIN predicate, so row "
                 "membership depends on wall-clock time — the model is non-idempotent (backfills and re-runs select "
                 "different rows) and untestable.",
-                "Filter on a load-time audit column or pass an `as_of` var instead of a live clock.", "where");
+                "Filter on a load-time audit column or pass an `as_of` var instead of a live clock.", line);
         break;
       }
   }
@@ -273,7 +281,7 @@ void check_case_sensitive_like(const LintInput& in, Report& out) {
               "nothing against differently-cased data.",
               "Wrap the column and pattern in lower(), or use ILIKE for a case-insensitive match — if "
               "case-sensitivity IS intended, ignore.",
-              "like");
+              "like", near(*l->expr));
     }
 }
 
@@ -311,7 +319,7 @@ void check_missing_partition_filter(const LintInput& in, Report& out) {
       std::string columns;
       for (const std::string& p : t->statistics->partition_columns) columns += (columns.empty() ? "" : ", ") + p;
       out.add("Table '" + name + "' is partitioned by [" + columns + "] but no partition filter found in WHERE",
-              "Add a filter on the partition column to avoid full table scan", name);
+              "Add a filter on the partition column to avoid full table scan", name, near(*s));
     }
   });
 }

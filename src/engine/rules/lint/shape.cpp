@@ -34,7 +34,7 @@ void select_star(const g::SetExpr& body, Report& out) {
       for (const g::SelectItem& item : s->projection)
         if (item.kind == g::SelectItem::Kind::Wildcard)
           out.add("SELECT * is used — consider listing columns explicitly",
-                  "Replace * with specific column names for clarity and performance", "SELECT");
+                  "Replace * with specific column names for clarity and performance", "SELECT", near(*s));
       for_each_relation(s->from, [&](const g::TableFactor& rel, const g::Join*) {
         if (const auto* d = rel.as<g::DerivedTable>(); d && d->subquery) select_star(d->subquery->body, out);
       });
@@ -52,7 +52,8 @@ void union_body(const g::SetExpr& body, Report& out) {
       if (op->op == g::SetOperator::Union &&
           (op->quantifier == g::SetQuantifier::None || op->quantifier == g::SetQuantifier::Distinct))
         out.add("UNION without ALL forces a deduplication sort — consider UNION ALL",
-                "Use UNION ALL if duplicate removal is not needed", "UNION");
+                "Use UNION ALL if duplicate removal is not needed", "UNION",
+                op->right ? near(*op->right, true) : Near{});
       if (op->left) union_body(*op->left, out);
       if (op->right) union_body(*op->right, out);
     } else if (const auto* qb = body.as<g::QueryBody>()) {
@@ -89,7 +90,7 @@ void distinct_with_window(const g::Select& s, const std::vector<g::OrderByItem>*
               "dedups the windowed output — usually a mistake. Scope the window in a subquery/CTE and dedup the "
               "inputs instead.",
               "Move the window function into an inner query and apply DISTINCT (or a GROUP BY) to its inputs.",
-              "distinct");
+              "distinct", near(s));
       return;
     }
 }
@@ -275,7 +276,7 @@ void check_unused_cte(const LintInput& in, Report& out) {
       if (refs.names.count(lower(c.alias.value))) continue;
       const std::string written = g::to_sql(c.alias);
       out.add("CTE '" + written + "' is defined but never referenced",
-              "Remove the unused CTE or reference it in the main query", written);
+              "Remove the unused CTE or reference it in the main query", written, near(c.alias));
     }
   }
 }
@@ -287,7 +288,8 @@ void check_select_distinct_smell(const LintInput& in, Report& out) {
     for (const g::TableWithJoins& item : s->from)
       if (!item.joins.empty()) {
         out.add("SELECT DISTINCT with JOINs may indicate incorrect join conditions",
-                "Review JOIN conditions — DISTINCT may be masking duplicate rows from a bad join", "DISTINCT");
+                "Review JOIN conditions — DISTINCT may be masking duplicate rows from a bad join", "DISTINCT",
+                near(*s));
         return;
       }
   });
@@ -299,7 +301,7 @@ void check_redundant_distinct_with_group_by(const LintInput& in, Report& out) {
     if (!s || !has_distinct(*s) || !s->group_by) return;
     auto report = [&] {
       out.add("DISTINCT is redundant when GROUP BY is used", "Remove DISTINCT — GROUP BY already produces unique groups",
-              "DISTINCT");
+              "DISTINCT", near(*s));
     };
     if (s->group_by->all) return report();
     if (s->group_by->exprs.empty()) return;
@@ -338,7 +340,7 @@ void check_window_without_partition(const LintInput& in, Report& out) {
       }
       if (report)
         out.add(name + "() without PARTITION BY operates over the entire result set",
-                "Add PARTITION BY to scope the window function to logical groups", name);
+                "Add PARTITION BY to scope the window function to logical groups", name, near(f->name));
     }
   });
 }
@@ -377,7 +379,8 @@ void check_group_by_primary_key(const LintInput& in, Report& out) {
           if (ascii_iequal(pk, column)) {
             out.add("GROUP BY on primary key column '" + column + "' in table '" + table +
                         "' — each group has exactly one row",
-                    "GROUP BY on a primary key is a no-op — remove it or group by a different column", "GROUP BY");
+                    "GROUP BY on a primary key is a no-op — remove it or group by a different column", "GROUP BY",
+                    near(e, true));
             break;
           }
       }
@@ -426,7 +429,7 @@ void check_non_deterministic_dedup(const LintInput& in, Report& out) {
                   "] with no unique tiebreaker. On ties the surviving row is arbitrary, so the dedup (QUALIFY = 1 / "
                   "WHERE rn = 1) is non-deterministic across runs.",
               "Add a unique tiebreaker to ORDER BY (e.g. a surrogate/primary key) so the kept row is deterministic.",
-              c.window.function);
+              c.window.function, near(*s));
       break;
     }
   }

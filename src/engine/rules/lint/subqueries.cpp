@@ -59,17 +59,18 @@ void order_by_in_subquery(const g::SetExpr& body, Report& out) {
     for_each_derived(s, [&](const g::Query& d) {
       if (sorts_without_limit(d))
         out.add("ORDER BY in subquery is usually wasteful — the outer query controls ordering",
-                "Remove ORDER BY from subquery unless used with LIMIT", "ORDER BY");
+                "Remove ORDER BY from subquery unless used with LIMIT", "ORDER BY", order_by_near(d));
       order_by_in_subquery(d.body, out);
     });
     if (!s.selection) return;
     walk_condition(*s.selection, [&](const g::Expr& e, const g::Query& q) {
       if (e.as<g::Exists>()) {
         if (!q.order_by.empty())
-          out.add("ORDER BY inside EXISTS subquery is wasteful", "Remove ORDER BY from EXISTS subquery", "ORDER BY");
+          out.add("ORDER BY inside EXISTS subquery is wasteful", "Remove ORDER BY from EXISTS subquery", "ORDER BY",
+                  order_by_near(q));
       } else if (sorts_without_limit(q)) {
         out.add("ORDER BY in subquery without LIMIT is wasteful", "Remove ORDER BY from subquery or add LIMIT",
-                "ORDER BY");
+                "ORDER BY", order_by_near(q));
       }
     });
   });
@@ -81,7 +82,7 @@ void order_by_without_limit(const g::SetExpr& body, Report& out) {
   auto report = [&](const g::Query& q) {
     if (!q.order_by.empty() && !q.limit)
       out.add("ORDER BY in subquery without LIMIT adds cost with no benefit",
-              "Add LIMIT or remove ORDER BY from the subquery", "ORDER BY");
+              "Add LIMIT or remove ORDER BY from the subquery", "ORDER BY", order_by_near(q));
   };
   walk_body(body, [&](const g::Select& s) {
     for_each_derived(s, report);
@@ -97,7 +98,7 @@ void report_stars(const g::Query& q, Report& out) {
   for (const g::SelectItem& item : s->projection)
     if (item.kind == g::SelectItem::Kind::Wildcard)
       out.add("SELECT * inside a subquery — consider listing columns explicitly",
-              "Replace * with specific column names in the subquery", "SELECT *");
+              "Replace * with specific column names in the subquery", "SELECT *", near(*s));
 }
 
 // ---- L013
@@ -206,6 +207,12 @@ std::vector<std::string> table_names(const g::Select& s) {
   return out;
 }
 
+// EXISTS stands before its subquery; IN after the tested expression.
+Near subquery_near(const g::Expr& node, const g::Query& q) {
+  if (const auto* x = node.as<g::InSubquery>(); x && x->expr) return near(*x->expr);
+  return near(q, true);
+}
+
 void correlated_subquery(const g::Expr& e, const std::vector<std::string>& outer, Report& out) {
   walk_condition(e, [&](const g::Expr& node, const g::Query& q) {
     const std::string masked = mask_subquery_text(lower(g::to_sql(q)));
@@ -217,10 +224,11 @@ void correlated_subquery(const g::Expr& e, const std::vector<std::string>& outer
       if (shadowed || !refers_to(masked, name)) continue;
       if (node.as<g::Subquery>())
         out.add("Correlated scalar subquery detected — may cause N+1 query pattern",
-                "Consider rewriting as a JOIN for better performance", "SELECT");
+                "Consider rewriting as a JOIN for better performance", "SELECT", near(q));
       else
         out.add("Correlated subquery detected — may cause N+1 query pattern",
-                "Consider rewriting as a JOIN for better performance", node.as<g::Exists>() ? "EXISTS" : "IN");
+                "Consider rewriting as a JOIN for better performance", node.as<g::Exists>() ? "EXISTS" : "IN",
+                subquery_near(node, q));
       return;
     }
   });

@@ -219,6 +219,67 @@ bool is_window_call(const g::Expr& e) {
   return f && f->over.has_value();
 }
 
+g::Span first_span(const g::Expr& e) {
+  // Left-deep chains are long; the innermost operator kept is the earliest in the text.
+  g::Span fallback;
+  const g::Expr* x = &e;
+  for (;;) {
+    const g::Expr* next = nullptr;
+    if (const auto* id = x->as<g::Identifier>()) return id->ident.span;
+    if (const auto* c = x->as<g::CompoundIdentifier>()) return c->parts.empty() ? fallback : c->parts[0].span;
+    if (const auto* f = x->as<g::FunctionCall>()) return f->name.parts.empty() ? fallback : f->name.parts[0].span;
+    if (const auto* b = x->as<g::BinaryOp>()) {
+      if (b->op_span.line) fallback = b->op_span;
+      next = b->left.get();
+    } else if (const auto* n = x->as<g::Nested>()) {
+      next = n->expr.get();
+    } else if (const auto* u = x->as<g::UnaryOp>()) {
+      next = u->expr.get();
+    } else if (const auto* c = x->as<g::Cast>()) {
+      next = c->expr.get();
+    } else if (const auto* i = x->as<g::IsCheck>()) {
+      next = i->expr.get();
+    } else if (const auto* l = x->as<g::InList>()) {
+      next = l->expr.get();
+    } else if (const auto* s = x->as<g::InSubquery>()) {
+      next = s->expr.get();
+    } else if (const auto* bt = x->as<g::Between>()) {
+      next = bt->expr.get();
+    } else if (const auto* lk = x->as<g::Like>()) {
+      next = lk->expr.get();
+    } else if (const auto* a = x->as<g::AtTimeZone>()) {
+      next = a->timestamp.get();
+    } else if (const auto* cs = x->as<g::Case>()) {
+      next = cs->operand ? cs->operand.get() : cs->whens.empty() ? nullptr : cs->whens[0].condition.get();
+    }
+    if (!next) return fallback;
+    x = next;
+  }
+}
+
+std::optional<std::uint64_t> cast_line(const LintInput& in, const g::Cast& c) {
+  if (c.kind == g::CastKind::DoubleColon) return std::nullopt;
+  return in.keyword_line("CAST", c.expr ? near(*c.expr, true) : Near{});
+}
+
+Near near(const g::SetExpr& body, bool before) {
+  const g::SetExpr* x = &body;
+  for (;;) {
+    if (const auto* s = x->as<g::Select>()) return Near{s->span, before};
+    if (const auto* op = x->as<g::SetOperation>(); op && op->left) {
+      x = op->left.get();
+    } else if (const auto* qb = x->as<g::QueryBody>(); qb && qb->query) {
+      x = &qb->query->body;
+    } else {
+      return Near{};
+    }
+  }
+}
+
+Near order_by_near(const g::Query& q) { return q.order_by.empty() ? near(q) : near(q.order_by[0].expr, true); }
+
+Near near(const g::ObjectName& n, bool before) { return n.parts.empty() ? Near{} : Near{n.parts[0].span, before}; }
+
 // ---------------------------------------------------------------- names
 
 std::string display_name(const g::ObjectName& n) { return g::to_sql(n); }

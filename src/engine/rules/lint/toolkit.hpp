@@ -112,6 +112,20 @@ void walk_query_expressions(const g::Query& q, const F& f, const On& on) {
 // The select expressions of the scope, each followed by its sub-expressions.
 std::vector<const g::Expr*> scope_expressions(const g::Select& s);
 bool is_window_call(const g::Expr& e);
+// The position of the expression's first token that the parser kept (line 0 when none), and a
+// search for a keyword from there.
+g::Span first_span(const g::Expr& e);
+inline Near near(const g::Expr& e, bool before = false) { return Near{first_span(e), before}; }
+inline Near near(const g::Select& s) { return Near{s.span, false}; }
+inline Near near(const g::Ident& id, bool before = false) { return Near{id.span, before}; }
+Near near(const g::ObjectName& n, bool before = false);
+// Near the first SELECT keyword a body or query reaches.
+Near near(const g::SetExpr& body, bool before = false);
+inline Near near(const g::Query& q, bool before = false) { return near(q.body, before); }
+// Before a query's ORDER BY, when it has one.
+Near order_by_near(const g::Query& q);
+// The line of a cast's own CAST keyword; none for `x::type`, which writes none.
+std::optional<std::uint64_t> cast_line(const LintInput& in, const g::Cast& c);
 
 // ---- names
 std::string display_name(const g::ObjectName& n);  // parts as written, quotes kept, joined by "."
