@@ -52,6 +52,13 @@ TEST(JsonReader, DialectStringAndUnitObjectForm) {
   auto b = qs::read_json_document(R"({"dialect": {"tsql": null}, "tables": {}})");
   ASSERT_TRUE(b) << b.error();
   EXPECT_EQ(b->dialect, quorlane::SqlDialect::TSql);
+  // The spellings every other entry accepts, in both forms.
+  auto c = qs::read_json_document(R"({"dialect": "Snowflake", "tables": {}})");
+  ASSERT_TRUE(c) << c.error();
+  EXPECT_EQ(c->dialect, quorlane::SqlDialect::Snowflake);
+  auto d = qs::read_json_document(R"({"dialect": {"PostgreSQL": null}, "tables": {}})");
+  ASSERT_TRUE(d) << d.error();
+  EXPECT_EQ(d->dialect, quorlane::SqlDialect::Postgres);
 }
 
 TEST(JsonReader, UnknownKeysAreSkippedWhateverTheirDepth) {
@@ -109,12 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
         JsonErrorCase{"min_value_number",
                       with_table(R"({"columns": [{"name": "a", "type": "X", "statistics": {"min_value": 3}}]})"),
                       "invalid type: integer `3`, expected a string at line 1 column 86"},
-        JsonErrorCase{"dialect_unknown", R"({"dialect": "postgresql", "tables": {}})",
-                      "unknown variant `postgresql`, expected one of `generic`, `snowflake`, `postgres`, `bigquery`, "
+        JsonErrorCase{"dialect_unknown", R"({"dialect": "postgress", "tables": {}})",
+                      "unknown variant `postgress`, expected one of `generic`, `snowflake`, `postgres`, `bigquery`, "
                       "`databricks`, `duckdb`, `athena`, `clickhouse`, `cockroachdb`, `datafusion`, `doris`, "
                       "`dremio`, `drill`, `druid`, `dune`, `exasol`, `fabric`, `hive`, `materialize`, `mysql`, "
                       "`oracle`, `presto`, `redshift`, `risingwave`, `singlestore`, `solr`, `spark`, `sqlite`, "
-                      "`starrocks`, `tableau`, `teradata`, `tidb`, `trino`, `tsql` at line 1 column 24"},
+                      "`starrocks`, `tableau`, `teradata`, `tidb`, `trino`, `tsql` at line 1 column 23"},
         JsonErrorCase{"dialect_null", R"({"dialect": null, "tables": {}})", "expected value at line 1 column 16"},
         JsonErrorCase{"trailing", R"({"tables": {}} x)", "trailing characters at line 1 column 16"},
         JsonErrorCase{"unclosed_object", R"({"tables": {})", "EOF while parsing an object at line 1 column 13"},
