@@ -543,6 +543,10 @@ LEGS = [
 def test_session_finds_the_tables_differences(request, sc, kind, stage):
     if stage not in sc.stages:
         pytest.skip(f"{sc.name} does not suit {stage}")
+    if sc.name == "identical_doubles" and kind == "postgres-mysql":
+        request.applymarker(pytest.mark.xfail(strict=True, reason=(
+            "issue 63: MariaDB writes a double's exponent its own way (1.5e-5, 1e20), so the fingerprints of "
+            "equal doubles differ and their segment is downloaded (the outcome is still right)")))
     pair = make_pair(request, kind, sc.name)
     if pair.cross_family and stage == "joindiff":
         pytest.skip("a join needs both tables in one database")
