@@ -86,6 +86,17 @@ def test_from_yaml_errors(text, message):
     assert str(info.value) == message
 
 
+@pytest.mark.parametrize("spelling, shown", [("Snowflake", "Snowflake"), ("PostgreSQL", "Postgres"),
+                                             ("mssql", "TSQL"), ("DUCKDB", "DuckDB")])
+def test_schema_files_read_the_dialect_spellings_transpile_reads(spelling, shown):
+    yaml_text = f"dialect: {spelling}\ntables:\n  t:\n    columns: [{{name: a, type: INT}}]\n"
+    json_text = json.dumps({"dialect": spelling, "tables": {"t": {"columns": [{"name": "a", "type": "INT"}]}}})
+    for schema in (q.Schema.from_yaml(yaml_text), q.Schema.from_json(json_text),
+                   q.import_ddl("CREATE TABLE t (a INT)", spelling)):
+        assert repr(schema) == f"Schema(tables=1, dialect={shown})"
+    assert q.transpile("SELECT 1", spelling, "postgres")["success"]
+
+
 def test_bad_documents_are_value_errors_not_crashes():
     for text in ["tables: [1", "{" * 100000, "- " * 50000, "tables:\n  t: &a [*a]\n", "\x00\xff"]:
         with pytest.raises(ValueError, match="^Failed to parse YAML schema: "):
