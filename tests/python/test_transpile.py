@@ -439,7 +439,10 @@ def test_owner_and_added_identity(sql, target, refused):
     ("ALTER TABLE t ADD COLUMN id BIGSERIAL",
      ["CREATE SEQUENCE t_id_seq", "ALTER TABLE t ADD COLUMN id BIGINT DEFAULT NEXTVAL('t_id_seq')",
       "ALTER TABLE t ALTER COLUMN id SET NOT NULL"]),
-    ("ALTER TABLE t ADD COLUMN n INT",  ["ALTER TABLE t ADD COLUMN n INT"]),
+    ("ALTER TABLE t ADD COLUMN id SERIAL NOT NULL",
+     ["CREATE SEQUENCE t_id_seq", "ALTER TABLE t ADD COLUMN id INT DEFAULT NEXTVAL('t_id_seq')",
+      "ALTER TABLE t ALTER COLUMN id SET NOT NULL"]),
+    ("ALTER TABLE t ADD COLUMN n INT", ["ALTER TABLE t ADD COLUMN n INT"]),
 ])
 def test_numbering_added_by_alter_reaches_duckdb_as_a_sequence(sql, expected):
     result = q.transpile(sql, "postgres", "duckdb")

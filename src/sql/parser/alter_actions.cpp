@@ -726,7 +726,7 @@ Result<AlterColumnAction> Parser::parse_alter_column_add_identity() {
     else if (check(TokenType::RParen)) --depth;
     skip();
   } while (!at_end() && depth > 0);
-  if (depth > 0) return fail<Msg::expected_alter_column_action>();
+  if (depth > 0) QL_TRY_VOID(expect(TokenType::RParen));
   const std::size_t close = position();
   std::vector<std::pair<std::string, TokenType>> items;
   for (std::size_t i = open; i < close; ++i) {
@@ -768,7 +768,10 @@ Result<AlterColumnAction> Parser::parse_alter_column_add_identity() {
           break;
         }
       }
-      if (parts.empty() || parts.size() > 3) return fail<Msg::expected_alter_column_action>();
+      if (parts.empty() || parts.size() > 3) {
+        set_position(i);
+        return fail<Msg::expected_identifier>(token_type_name(tokens()[i].token_type));
+      }
       TableRef seq;
       seq.name = std::move(parts.back());
       if (parts.size() >= 2) seq.schema = std::move(parts[parts.size() - 2]);
@@ -781,7 +784,10 @@ Result<AlterColumnAction> Parser::parse_alter_column_add_identity() {
       ++i;
       if (word_at(i, start ? "WITH" : "BY")) ++i;
       std::optional<std::int64_t> n = number_at(i);
-      if (!n) return fail<Msg::expected_alter_column_action>();
+      if (!n) {
+        set_position(i);
+        return fail<Msg::expected_number>();
+      }
       (start ? add.start : add.increment) = n;
       continue;
     }

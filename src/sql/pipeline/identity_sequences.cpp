@@ -109,7 +109,8 @@ Result<void> refuse_quoted_parts(const TableRef& name, std::string_view what) {
 
 // The sequence of a numbered column: beside the table, named after it and the column.
 Result<CreateSequence> sequence_beside(const TableRef& table, const Identifier& column) {
-  if (auto ok = refuse_quoted_parts(table, "identity column of a table whose schema name holds a double quote"); !ok) return unexpected(std::move(ok).error());
+  auto checked = refuse_quoted_parts(table, "identity column of a table whose schema name holds a double quote");
+  if (!checked) return unexpected(std::move(checked).error());
   CreateSequence seq;
   seq.name.name = plain_identifier(sequence_name(table.name.name, column.name), table.name.quoted || column.quoted);
   if (table.schema) seq.name.schema = table.schema;
@@ -195,8 +196,10 @@ Result<void> number_alter_table(AlterTable& alter, Numbering& out) {
       auto seq = std::move(*seq_res);
       if (!seq) continue;
       out.before.push_back(Expression::make<Kind::CreateSequence>(std::move(*seq)));
-      if (add->column.nullable != false)
-        out.after.push_back(alter_column(alter, add->column.name, AlterColumnAction(AlterColumnAction::SetNotNull{})));
+      // The target adds no column with a constraint: NOT NULL follows once the column is there.
+      add->column.nullable.reset();
+      std::erase(add->column.constraint_order, CK::NotNull);
+      out.after.push_back(alter_column(alter, add->column.name, AlterColumnAction(AlterColumnAction::SetNotNull{})));
       continue;
     }
     auto* column = action.get_if<Action::AlterColumn>();
@@ -205,15 +208,17 @@ Result<void> number_alter_table(AlterTable& alter, Numbering& out) {
     if (!identity) continue;
     CreateSequence seq;
     if (identity->sequence) {
-      if (auto ok = refuse_quoted_parts(*identity->sequence, "identity sequence whose schema name holds a double quote"); !ok) return unexpected(std::move(ok).error());
-      if (std::string_view(identity->sequence->name.name).find('"') != std::string_view::npos)
+      // The name is the source's, so a double quote in it cannot be traded for another character.
+      const TableRef& named = *identity->sequence;
+      auto checked = refuse_quoted_parts(named, "identity sequence whose schema name holds a double quote");
+      if (!checked) return unexpected(std::move(checked).error());
+      if (std::string_view(named.name.name).find('"') != std::string_view::npos)
         return unexpected(Error::unsupported("identity sequence whose name holds a double quote", "DuckDB"));
-      seq.name = name_of(*identity->sequence);
+      seq.name = name_of(named);
     } else {
-      auto beside_res = sequence_beside(alter.name, column->name);
-      if (!beside_res) return unexpected(std::move(beside_res).error());
-      auto beside = std::move(*beside_res);
-      seq = std::move(beside);
+      auto beside = sequence_beside(alter.name, column->name);
+      if (!beside) return unexpected(std::move(beside).error());
+      seq = std::move(*beside);
     }
     number_from(seq, identity->start, identity->increment);
     column->action = AlterColumnAction(AlterColumnAction::SetDefault{nextval_of(seq.name)});
@@ -227,7 +232,8 @@ Result<void> number_alter_table(AlterTable& alter, Numbering& out) {
 Result<Numbering> identity_columns_as_sequences(Expression& statement) {
   Numbering out;
   if (AlterTable* alter = statement.get_if<Kind::AlterTable>()) {
-    if (auto ok = number_alter_table(*alter, out); !ok) return unexpected(std::move(ok).error());
+    auto numbered = number_alter_table(*alter, out);
+    if (!numbered) return unexpected(std::move(numbered).error());
     return out;
   }
   CreateTable* table = statement.get_if<Kind::CreateTable>();
