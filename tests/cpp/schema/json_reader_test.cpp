@@ -46,19 +46,18 @@ TEST(JsonReader, OptionalsNullAndPresent) {
 }
 
 TEST(JsonReader, DialectStringAndUnitObjectForm) {
-  auto a = qs::read_json_document(R"({"dialect": "snowflake", "tables": {}})");
-  ASSERT_TRUE(a) << a.error();
-  EXPECT_EQ(a->dialect, quorlane::SqlDialect::Snowflake);
-  auto b = qs::read_json_document(R"({"dialect": {"tsql": null}, "tables": {}})");
-  ASSERT_TRUE(b) << b.error();
-  EXPECT_EQ(b->dialect, quorlane::SqlDialect::TSql);
-  // The spellings every other entry accepts, in both forms.
-  auto c = qs::read_json_document(R"({"dialect": "Snowflake", "tables": {}})");
-  ASSERT_TRUE(c) << c.error();
-  EXPECT_EQ(c->dialect, quorlane::SqlDialect::Snowflake);
-  auto d = qs::read_json_document(R"({"dialect": {"PostgreSQL": null}, "tables": {}})");
-  ASSERT_TRUE(d) << d.error();
-  EXPECT_EQ(d->dialect, quorlane::SqlDialect::Postgres);
+  // Both forms read every spelling the other entries read: any letter case and the aliases.
+  const std::pair<const char*, quorlane::SqlDialect> cases[] = {
+      {R"({"dialect": "snowflake", "tables": {}})", quorlane::SqlDialect::Snowflake},
+      {R"({"dialect": {"tsql": null}, "tables": {}})", quorlane::SqlDialect::TSql},
+      {R"({"dialect": "Snowflake", "tables": {}})", quorlane::SqlDialect::Snowflake},
+      {R"({"dialect": {"PostgreSQL": null}, "tables": {}})", quorlane::SqlDialect::Postgres},
+  };
+  for (const auto& [text, dialect] : cases) {
+    auto r = qs::read_json_document(text);
+    ASSERT_TRUE(r) << text << r.error();
+    EXPECT_EQ(r->dialect, dialect) << text;
+  }
 }
 
 TEST(JsonReader, UnknownKeysAreSkippedWhateverTheirDepth) {
