@@ -92,7 +92,9 @@ class SqliteEngine(Engine):
         con.create_function("md5", 1, md5_hex, deterministic=True)
 
     def text_cast(self, expr):
-        return f"CAST({expr} AS TEXT)"
+        # CAST writes a REAL with 15 digits; the value itself is read whole and written as the
+        # other engines write a double (cell).
+        return expr
 
 
 class PostgresEngine(Engine):
@@ -231,6 +233,11 @@ def six_planted(rows):
 
 PLANTED_KEYS = {"37", "100", "120", "150", "222", "301"}
 
+# Doubles that need 16 or 17 significant digits to be told from their neighbours, and some that
+# need few, in every form an engine prints (fixed, exponent, integral).
+DOUBLES = [(1, 0.1 + 0.2), (2, 1 / 3), (3, 1.2345678901234568e17), (4, 2.5), (5, 100.0), (6, 1e20),
+           (7, 1.5e-05), (8, -2 / 3), (9, 0.1), (10, 123456.78901234567)]
+
 SCENARIOS = [
     Scenario("identical", ID_V, BASE, BASE),
     Scenario("identical_ledger", NUM, LEDGER, LEDGER),
@@ -258,6 +265,11 @@ SCENARIOS = [
              config={"bisection_factor": 2}),
     Scenario("where_filter", ID_V, BASE, changed(BASE, **{"5": ["five"], "25": ["late"]}),
              config={"where_clause": "id <= 20", "where_clause_table2": "id <> 3"}),
+    # Without a tolerance, a double compares whole: equal ones are never downloaded, and one apart
+    # in its last digit is a difference.
+    Scenario("identical_doubles", [("id", "int"), ("x", "real")], DOUBLES, DOUBLES),
+    Scenario("doubles_apart_in_the_last_digit", [("id", "int"), ("x", "real")], DOUBLES,
+             changed(DOUBLES, **{"1": [0.3], "2": [0.33333333333333337]})),
     Scenario("numeric_tolerance", [("id", "int"), ("x", "real")],
              [(1, 1.0), (2, 2.5), (3, 10.0)], [(1, 1.004), (2, 2.6), (3, 10.0)],
              config={"numeric_tolerance": 0.01}),
@@ -432,6 +444,8 @@ def play(sc, pair, stage):
         unchanged = min(len(texts1) - exclusive1 - updated, len(texts2) - exclusive2 - updated)
         assert stats["unchanged"] == unchanged
         assert stats["diff_percent"] == pytest.approx(1 - unchanged / max(len(texts1), len(texts2), 1))
+    if sc.name == "doubles_apart_in_the_last_digit":
+        assert {r["values"][0] for r in outcome["diff_rows"]} == {"1", "2"}
     if sc.name == "six_planted":
         # Exactly the planted differences: numbers printed differently by the two engines are equal.
         assert {r["values"][0] for r in outcome["diff_rows"]} == PLANTED_KEYS
@@ -529,6 +543,10 @@ LEGS = [
 def test_session_finds_the_tables_differences(request, sc, kind, stage):
     if stage not in sc.stages:
         pytest.skip(f"{sc.name} does not suit {stage}")
+    if sc.name == "identical_doubles" and kind == "postgres-mysql":
+        request.applymarker(pytest.mark.xfail(strict=True, reason=(
+            "issue 63: MariaDB writes a double's exponent its own way (1.5e-5, 1e20), so the fingerprints of "
+            "equal doubles differ and their segment is downloaded (the outcome is still right)")))
     pair = make_pair(request, kind, sc.name)
     if pair.cross_family and stage == "joindiff":
         pytest.skip("a join needs both tables in one database")

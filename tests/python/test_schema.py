@@ -1,7 +1,6 @@
 """The Schema class and the schema functions, as Python callers use them."""
 import importlib.util
 import json
-import re
 import os
 import pathlib
 
@@ -85,6 +84,17 @@ def test_from_yaml_errors(text, message):
     with pytest.raises(ValueError) as info:
         q.Schema.from_yaml(text)
     assert str(info.value) == message
+
+
+@pytest.mark.parametrize("spelling, shown", [("Snowflake", "Snowflake"), ("PostgreSQL", "Postgres"),
+                                             ("mssql", "TSQL"), ("DUCKDB", "DuckDB")])
+def test_schema_files_read_the_dialect_spellings_transpile_reads(spelling, shown):
+    yaml_text = f"dialect: {spelling}\ntables:\n  t:\n    columns: [{{name: a, type: INT}}]\n"
+    json_text = json.dumps({"dialect": spelling, "tables": {"t": {"columns": [{"name": "a", "type": "INT"}]}}})
+    for schema in (q.Schema.from_yaml(yaml_text), q.Schema.from_json(json_text),
+                   q.import_ddl("CREATE TABLE t (a INT)", spelling)):
+        assert repr(schema) == f"Schema(tables=1, dialect={shown})"
+    assert q.transpile("SELECT 1", spelling, "postgres")["success"]
 
 
 def test_bad_documents_are_value_errors_not_crashes():
@@ -287,14 +297,26 @@ def test_exported_ddl_of_an_imported_dump_runs_on_its_engine(postgres_engine, my
     for engine_name, engine in (("postgres", postgres_engine), ("mariadb", mysql_engine)):
         dump, dialect = ENGINES[engine_name]
         text = (DDL_FIXTURES / dump).read_text()
+        schema = q.import_ddl(text, dialect)
+        changes = dict(EXPORT_TYPE_CHANGES[engine_name])
         if engine_name == "postgres":
-            # The columns name the database's own enum types; the schema names them but does not hold them.
-            for create_type in re.findall(r"CREATE TYPE public\.\w+ AS ENUM \([^;]*\);", text):
-                engine.script(create_type)
-        engine.script(q.export_ddl(q.import_ddl(text, dialect)))
+            # The columns name the database's own enum types, which the schema names but does not hold:
+            # a fresh database would refuse the table, so the export says which type instead.
+            with pytest.raises(ValueError, match=r"^Cannot export DDL: column customers\.mood: the type public\.mood "
+                                                 r"is one its database defines \(CREATE TYPE or an extension\), "
+                                                 r"which the schema does not hold$"):
+                q.export_ddl(schema)
+            # Given types of its own, the rest of the dump rebuilds as it was.
+            as_dict = schema.to_dict()
+            for table in as_dict["tables"].values():
+                for column in table["columns"]:
+                    if column["type"].startswith("public."):
+                        changes[column["type"][len("public."):]] = "character varying"
+                        column["type"] = "VARCHAR"
+            schema = q.Schema.from_json(json.dumps(as_dict))
+        engine.script(q.export_ddl(schema))
         rebuilt = engine_catalogue(engine_name, engine)
         expected = catalogue(engine_name)
-        changes = EXPORT_TYPE_CHANGES[engine_name]
         assert sorted(rebuilt) == sorted(expected)
         for name, facts in expected.items():
             got = rebuilt[name]

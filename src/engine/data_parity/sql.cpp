@@ -42,6 +42,8 @@ struct FamilySettings {
   bool duplicate_probe_top;
   StringEscape string_escape;
   bool final_modifier = false;  // the table reference may take FINAL
+  // Where text_cast loses a floating value's digits: {0} the value, {1} its text by text_cast.
+  std::string_view float_text = "";
 };
 
 constexpr std::string_view kMd5Hash48 = "('x' || SUBSTRING(MD5({}), 1, 12))::bit(48)::bigint";
@@ -51,6 +53,15 @@ constexpr std::string_view kTextBucketMd5 = "MOD(ABS(CONV(SUBSTRING(MD5({0}), 1,
 constexpr std::string_view kDistinct = "{0} IS DISTINCT FROM {1}";
 constexpr std::string_view kEpochDiff = "ABS(EXTRACT(EPOCH FROM ({0} - {1})) * 1000) > {2}";
 constexpr std::string_view kBernoulli = "{0} TABLESAMPLE BERNOULLI({1})";
+
+// SQLite writes a REAL with 15 significant digits, which a double may need 17 to be told from its
+// neighbours. The shortest of 15, 16 or 17 digits that reads back as the same value is the text the
+// other engines write for it (their float text is the shortest that reads back); '%!' lifts
+// printf's 16-digit limit.
+constexpr std::string_view kSqliteRealText =
+    "CASE WHEN typeof({0}) <> 'real' THEN {1} "
+    "WHEN CAST(printf('%.15g', {0}) AS REAL) = {0} THEN printf('%.15g', {0}) "
+    "WHEN CAST(printf('%!.16g', {0}) AS REAL) = {0} THEN printf('%!.16g', {0}) ELSE printf('%!.17g', {0}) END";
 
 // Indexed by DialectFamily.
 constexpr std::array<FamilySettings, 12> kFamilies = {{
@@ -115,7 +126,7 @@ constexpr std::array<FamilySettings, 12> kFamilies = {{
     {Quote::Double, "CAST({} AS TEXT)", Concat::Pipes, "CAST(SUBSTR(HEX(MD5({})), 1, 12) AS INTEGER)", kSumHash, "",
      "MIN(CAST(CAST(({0} - {1}) AS DOUBLE PRECISION) * {2} / {3} AS INTEGER), {4})", BucketArithmetic::Double,
      kTextBucketMd5, false, kDistinct, "DOUBLE", kEpochDiff, 1, "STDDEV", "LENGTH", Sampling::PercentCondition,
-     "ABS(random() % 100) < {}", JoinShape::FullOuter, false, StringEscape::Standard},
+     "ABS(random() % 100) < {}", JoinShape::FullOuter, false, StringEscape::Standard, false, kSqliteRealText},
     // Generic
     {Quote::Double, "CAST({} AS VARCHAR)", Concat::Function, kMd5Hash48, kSumHash, "", kBucketDouble,
      BucketArithmetic::Double, kTextBucketMd5, false, kDistinct, "DOUBLE", kEpochDiff, 1, "STDDEV", "LENGTH",
@@ -272,8 +283,20 @@ std::string table_reference_sql(const TableRef& table, DialectFamily family) {
   return out;
 }
 
+namespace {
+
+// The text of a value, with `plain` applied to it unless it is a floating value written in full.
+std::string value_text(std::string_view expr, DialectFamily family, std::string_view plain) {
+  const FamilySettings& s = settings(family);
+  std::string text = fill(s.text_cast, expr);
+  if (!plain.empty()) text = fill(plain, text);
+  return s.float_text.empty() ? text : fill(s.float_text, expr, text);
+}
+
+}  // namespace
+
 std::string cast_to_text_sql(std::string_view expr, DialectFamily family) {
-  return fill(settings(family).text_cast, expr);
+  return value_text(expr, family, "");
 }
 
 namespace {
@@ -324,8 +347,7 @@ std::string concat_text_sql(const std::vector<std::string>& exprs, DialectFamily
   std::vector<std::string> parts;
   for (const auto& e : exprs) {
     if (!parts.empty()) parts.emplace_back(kValueSeparator);
-    std::string text = cast_to_text_sql(e, family);
-    if (!h.canonical_number.empty()) text = fill(h.canonical_number, text);
+    std::string text = value_text(e, family, h.canonical_number);
     // A marker before each value keeps a NULL apart from the empty text.
     parts.push_back("CASE WHEN " + e + " IS NULL THEN 'n' ELSE " + concat({"'v'", text}, family) + " END");
   }

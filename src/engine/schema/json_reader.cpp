@@ -344,7 +344,7 @@ class JsonSource {
     if (i >= ev_.size()) return syntax();
     const JEvent& e = ev_[i];
     if (e.kind == JK::String) {
-      if (auto d = sql_dialect_from_name(e.s)) {
+      if (auto d = sql_dialect_from_spelling(e.s)) {
         out = *d;
         return i + 1;
       }
@@ -355,7 +355,7 @@ class JsonSource {
       if (i + 1 >= ev_.size()) return syntax();
       const JEvent& key = ev_[i + 1];
       if (key.kind != JK::Key) return fail(key.end, "expected value");
-      auto d = sql_dialect_from_name(key.s);
+      auto d = sql_dialect_from_spelling(key.s);
       if (!d) return fail(key.end, detail::unknown_dialect_message(key.s));
       if (i + 2 >= ev_.size()) return syntax();
       if (ev_[i + 2].kind != JK::Null)

@@ -203,6 +203,13 @@ bool is_integer_kind(gsp::TypeKind k) {
          k == K::Int8 || k == K::Integer || k == K::BigInt;
 }
 
+bool defines_own_type(const gsp::DataType& t) {
+  if (t.kind == gsp::TypeKind::Custom && t.custom_name.parts.size() >= 2 &&
+      schema::to_upper_full(t.custom_name.parts[t.custom_name.parts.size() - 2].value) != "PG_CATALOG")
+    return true;
+  return std::any_of(t.args.begin(), t.args.end(), [](const gsp::DataType& a) { return defines_own_type(a); });
+}
+
 // The column's type as the target writes it, or the reason it cannot be written. The text
 // must be exactly one type by the schema dialect's grammar: whatever else it holds would
 // run as SQL of its own.
@@ -224,6 +231,11 @@ vernatic::Expected<std::string, std::string> column_type(const SchemaDefinition&
                                 std::string(sql_dialect_name(schema.dialect)));
   };
   if (target.family == TypeFamily::Portable) return c.type;
+  // A schema-qualified type name is one the database defines itself (an enum, a domain, a
+  // composite): the schema holds only its name, and a fresh database would refuse the table.
+  if ((target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb) && defines_own_type(t))
+    return vernatic::unexpected(where + ": the type " + c.type +
+                                " is one its database defines (CREATE TYPE or an extension), which the schema does not hold");
   if (is_integer_kind(t.kind) && (t.is_unsigned || t.zerofill) &&
       (target.family == TypeFamily::Postgres || target.family == TypeFamily::DuckDb))
     return refused();

@@ -224,7 +224,7 @@ class YamlSource {
       if (!local_tag) return fail(n, std::string("invalid type: ") + found + ", expected a YAML tag starting with '!'");
       return fail(n, std::string("invalid type: ") + found + ", expected unit");
     }
-    if (auto d = sql_dialect_from_name(name)) {
+    if (auto d = sql_dialect_from_spelling(name)) {
       out = *d;
       return i + 1;
     }

@@ -685,6 +685,10 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, auto_increment_seed_step, true)                                    \
   /* ALTER TABLE ... MODIFY COLUMN is a form of the target */                \
   X(bool, modify_column_keyword, true)                                       \
+  /* ALTER ... OWNER TO and ALTER COLUMN ... ADD GENERATED AS IDENTITY */  \
+  /* are read; elsewhere they are refused */                                 \
+  X(bool, alter_owner_to, true)                                        \
+  X(bool, alter_column_add_identity, true)                                   \
   /* DROP INDEX names the table with ON; else the index takes its schema */  \
   X(bool, drop_index_on_table, true)                                         \
   /* expression and query writers: (query) (a, b) names the columns of a */  \

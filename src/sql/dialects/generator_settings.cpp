@@ -927,6 +927,9 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::modify_column_keyword, false,
        {D::PostgreSQL, D::DuckDB, D::SQLite, D::Redshift, D::Materialize, D::RisingWave, D::CockroachDB, D::Trino,
         D::Presto, D::Athena, D::BigQuery, D::TSQL, D::Fabric}},
+      {&F::alter_owner_to, false,
+       all_but({D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave, D::CockroachDB})},
+      {&F::alter_column_add_identity, false, all_but({D::PostgreSQL})},
       {&F::drop_index_on_table, false,
        {D::PostgreSQL, D::DuckDB, D::SQLite, D::Redshift, D::Materialize, D::RisingWave, D::Oracle}},
       // expression and query writers

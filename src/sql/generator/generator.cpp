@@ -93,6 +93,11 @@ Result<std::string> Generator::generate_detached(const Expression& e) const {
   return std::move(g.output);
 }
 
+GenStatus Generator::refuse(std::string_view feature) const {
+  const std::optional<DialectType> d = config_->dialect;
+  return unexpected(Error::unsupported(feature, d ? dialect_name(*d) : std::string_view("generic")));
+}
+
 GenStatus Generator::unsupported(std::string_view message) {
   if (config_->unsupported_level == UnsupportedLevel::FailImmediately)
     return unexpected(Error::generate(std::string(message)));

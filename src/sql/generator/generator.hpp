@@ -19,7 +19,8 @@
 // Errors are `vernatic::Error`. Generate ("Generation error: ..."): the unsupported-form policy at
 // its failing levels, and node kinds or clauses whose writers are not built yet ("generating Cast
 // is not supported yet"). Unsupported ("Unsupported: TOP ... PERCENT is not supported in
-// postgresql"): row-limiting forms the target refuses outright, whatever the unsupported level.
+// postgresql"): row-limiting forms and statements the target refuses outright, whatever the
+// unsupported level.
 //
 // Generation is recursive over the tree; every step into a child goes through the stack guard
 // (sql/stack.hpp), so arbitrarily deep trees are written without overflowing the stack.
@@ -155,6 +156,8 @@ class Generator {
   GenStatus generate_subexpression(const Expression& e);
   // Reports a form the dialect cannot express, by the unsupported level.
   GenStatus unsupported(std::string_view message);
+  // A form the target refuses outright, whatever the unsupported level.
+  GenStatus refuse(std::string_view feature) const;
 
   // ---- token writers
   // Text written as it stands.

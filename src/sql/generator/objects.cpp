@@ -281,6 +281,7 @@ GenStatus Generator::visit_AlterView(const AlterView& v) {
       sp();
       QL_GEN_TRY(generate_table(r->_0));
     } else if (const auto* o = a.get_if<A::OwnerTo>()) {
+      if (!facts_->alter_owner_to) return refuse("ALTER VIEW ... OWNER TO");
       kw("OWNER TO");
       sp();
       QL_GEN_TRY(generate_identifier(o->_0));

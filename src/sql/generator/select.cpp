@@ -8,11 +8,6 @@ namespace vernatic {
 
 namespace {
 
-// A row-limiting form the target refuses outright, whatever the unsupported level.
-GenStatus refuse(std::string_view feature, std::optional<DialectType> d) {
-  return unexpected(Error::unsupported(feature, d ? dialect_name(*d) : std::string_view("generic")));
-}
-
 bool is_number_literal(const Expression& e) {
   const Literal* l = e.get_if<Kind::Literal>();
   return l && l->is<Literal::Number>();
@@ -240,8 +235,8 @@ GenStatus Generator::write_select_head(const Select& s) {
   if (s.hint) QL_GEN_TRY(generate_hints(s.hint->expressions));
   // A refused TOP fails before anything after SELECT is written.
   if (s.top && facts_->top_clause == TopClause::AsLimit) {
-    if (s.top->percent) return refuse("TOP ... PERCENT", config_->dialect);
-    if (s.top->with_ties) return refuse("TOP ... WITH TIES", config_->dialect);
+    if (s.top->percent) return refuse("TOP ... PERCENT");
+    if (s.top->with_ties) return refuse("TOP ... WITH TIES");
   }
   if (s.distinct) sp_kw("DISTINCT");
   QL_GEN_TRY(write_top_clause(s));
@@ -451,7 +446,7 @@ GenStatus Generator::write_select_tail(const Select& s) {
 
 GenStatus Generator::write_fetch_clause(const Fetch& f) {
   if ((f.percent || f.with_ties) && !facts_->fetch_modifiers)
-    return refuse(f.with_ties ? "FETCH FIRST ... WITH TIES" : "FETCH FIRST ... PERCENT", config_->dialect);
+    return refuse(f.with_ties ? "FETCH FIRST ... WITH TIES" : "FETCH FIRST ... PERCENT");
   write_separator();
   return generate_fetch(f, FetchPlace::SelectClause);
 }

@@ -1,6 +1,8 @@
 // One action of ALTER TABLE: ADD, DROP, ALTER, MODIFY, CHANGE, RENAME, DELETE WHERE, the table
 // constraints without ADD, SWAP WITH and the SET and UNSET families; the column actions of ALTER
 // COLUMN; the capture of actions kept as text.
+#include <charconv>
+
 #include "sql/parser/internal.hpp"
 
 namespace vernatic {
@@ -22,10 +24,6 @@ std::string requoted(std::string_view text, char quote) {
   }
   out += quote;
   return out;
-}
-
-std::string name_text(const Identifier& id) {
-  return id.quoted ? requoted(std::string_view(id.name), '"') : std::string(std::string_view(id.name));
 }
 
 }  // namespace
@@ -352,13 +350,9 @@ Result<AlterTableAction> Parser::parse_alter_table_alter() {
   }
   (void)match(TokenType::Column);
   QL_TRY(name, parse_name_token());
-  // ADD GENERATED ... AS IDENTITY [(sequence options)], as pg_dump writes an identity column:
-  // kept as text with its options.
   if (check(TokenType::Add) && peek_at(1) && peek_at(1)->token_type == TokenType::Generated) {
-    CaptureRule rule;
-    rule.quoting = true;
-    rule.keep_commas = true;
-    return capture_alter_action("ALTER COLUMN " + name_text(name), TokenType::Var, rule);
+    QL_TRY(identity, parse_alter_column_add_identity());
+    return Action(Action::AlterColumn{std::move(name), std::move(identity), false});
   }
   QL_TRY(action, parse_alter_column_action());
   return Action(Action::AlterColumn{std::move(name), std::move(action), false});
@@ -494,11 +488,11 @@ Result<AlterTableAction> Parser::parse_alter_table_word() {
     return raw_action("AUTO_INCREMENT=" + parser::join_token_texts(tokens(), from, position()));
   }
   if (check(TokenType::Replace)) return parse_alter_table_replace_partition();
-  // PostgreSQL's change of owner, kept as text as pg_dump writes it after every table.
+  // PostgreSQL's change of owner, as pg_dump writes it after every table.
   if (check_word("OWNER") && peek_at(1) && peek_at(1)->token_type == TokenType::To) {
     skip(2);
     QL_TRY(owner, parse_name_token());
-    return raw_action("OWNER TO " + name_text(owner));
+    return Action(Action::OwnerTo{std::move(owner)});
   }
   if (features_.alter_table_actions_as_text) {
     std::string head = take_text();
@@ -707,6 +701,99 @@ Result<AlterColumnAction> Parser::parse_alter_column_action() {
   if (match(TokenType::Type) || match_identifier_word("TYPE")) return parse_alter_column_type(false);
   if (is_name_token(peek().token_type)) return parse_alter_column_type(false);
   return fail<Msg::expected_alter_column_action>();
+}
+
+// ADD GENERATED {ALWAYS | BY DEFAULT} AS IDENTITY [(options)], as pg_dump writes an identity
+// column. The options stay as written; the sequence name, start and step are also read out for
+// targets that number the column from a sequence of their own.
+Result<AlterColumnAction> Parser::parse_alter_column_add_identity() {
+  using A = AlterColumnAction;
+  skip(2);  // ADD GENERATED
+  A::AddIdentity add;
+  if (match(TokenType::By)) {
+    QL_TRY_VOID(expect(TokenType::Default));
+  } else {
+    QL_TRY_VOID(expect(TokenType::Always));
+    add.always = true;
+  }
+  QL_TRY_VOID(expect(TokenType::As));
+  QL_TRY_VOID(expect(TokenType::Identity));
+  if (!check(TokenType::LParen)) return A(std::move(add));
+  const std::size_t open = position();
+  long depth = 0;
+  do {
+    if (check(TokenType::LParen)) ++depth;
+    else if (check(TokenType::RParen)) --depth;
+    skip();
+  } while (!at_end() && depth > 0);
+  if (depth > 0) QL_TRY_VOID(expect(TokenType::RParen));
+  const std::size_t close = position();
+  std::vector<std::pair<std::string, TokenType>> items;
+  for (std::size_t i = open; i < close; ++i) {
+    const Token& t = tokens()[i];
+    std::string text = t.text;
+    if (t.token_type == TokenType::String) text = requoted(text, '\'');
+    else if (t.token_type == TokenType::QuotedIdentifier) text = requoted(text, '"');
+    items.emplace_back(std::move(text), t.token_type);
+  }
+  add.options = parser::tokens_to_sql(std::move(items));
+  // The options of interest, between the parentheses.
+  const auto word_at = [&](std::size_t i, std::string_view w) {
+    return i < close && parser::eq_word(tokens()[i].text, w) && tokens()[i].token_type != TokenType::QuotedIdentifier &&
+           tokens()[i].token_type != TokenType::String;
+  };
+  const auto number_at = [&](std::size_t& i) -> std::optional<std::int64_t> {
+    bool negative = false;
+    if (i < close && tokens()[i].token_type == TokenType::Dash) {
+      negative = true;
+      ++i;
+    }
+    if (i >= close || tokens()[i].token_type != TokenType::Number) return std::nullopt;
+    const std::string& t = tokens()[i].text;
+    std::int64_t n = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (ec != std::errc{} || end != t.data() + t.size()) return std::nullopt;
+    ++i;
+    return negative ? -n : n;
+  };
+  for (std::size_t i = open + 1; i + 1 < close;) {
+    if (word_at(i, "SEQUENCE") && word_at(i + 1, "NAME")) {
+      i += 2;
+      std::vector<Identifier> parts;
+      while (i < close && is_name_token(tokens()[i].token_type)) {
+        parts.push_back(ident(tokens()[i].text, tokens()[i].token_type == TokenType::QuotedIdentifier));
+        if (i + 1 < close && tokens()[i + 1].token_type == TokenType::Dot) i += 2;
+        else {
+          ++i;
+          break;
+        }
+      }
+      if (parts.empty() || parts.size() > 3) {
+        set_position(i);
+        return fail<Msg::expected_identifier>(token_type_name(tokens()[i].token_type));
+      }
+      TableRef seq;
+      seq.name = std::move(parts.back());
+      if (parts.size() >= 2) seq.schema = std::move(parts[parts.size() - 2]);
+      if (parts.size() == 3) seq.catalog = std::move(parts[0]);
+      add.sequence = std::move(seq);
+      continue;
+    }
+    const bool start = word_at(i, "START"), step = word_at(i, "INCREMENT");
+    if (start || step) {
+      ++i;
+      if (word_at(i, start ? "WITH" : "BY")) ++i;
+      std::optional<std::int64_t> n = number_at(i);
+      if (!n) {
+        set_position(i);
+        return fail<Msg::expected_number>();
+      }
+      (start ? add.start : add.increment) = n;
+      continue;
+    }
+    ++i;
+  }
+  return A(std::move(add));
 }
 
 // type [COLLATE c] [USING expr]; after SET DATA TYPE a string collation keeps its quotes.

@@ -87,73 +87,164 @@ Identifier plain_identifier(std::string name, bool quoted) {
   return id;
 }
 
+// A table's or sequence's name alone (a name is not copyable as a whole).
+TableRef name_of(const TableRef& t) {
+  TableRef out;
+  out.name = t.name;
+  out.schema = t.schema;
+  out.catalog = t.catalog;
+  return out;
+}
+
+Expression nextval_of(const TableRef& sequence) {
+  return normalise::call("nextval", normalise::args_of(normalise::str_lit(qualified_text(sequence))));
+}
+
+Result<void> refuse_quoted_parts(const TableRef& name, std::string_view what) {
+  for (const std::optional<Identifier>* part : {&name.schema, &name.catalog})
+    if (*part && std::string_view((*part)->name).find('"') != std::string_view::npos)
+      return unexpected(Error::unsupported(what, "DuckDB"));
+  return {};
+}
+
+// The sequence of a numbered column: beside the table, named after it and the column.
+Result<CreateSequence> sequence_beside(const TableRef& table, const Identifier& column) {
+  auto checked = refuse_quoted_parts(table, "identity column of a table whose schema name holds a double quote");
+  if (!checked) return unexpected(std::move(checked).error());
+  CreateSequence seq;
+  seq.name.name = plain_identifier(sequence_name(table.name.name, column.name), table.name.quoted || column.quoted);
+  if (table.schema) seq.name.schema = table.schema;
+  if (table.catalog) seq.name.catalog = table.catalog;
+  return seq;
+}
+
+void number_from(CreateSequence& seq, std::optional<std::int64_t> start, std::optional<std::int64_t> step) {
+  if (start) {
+    seq.start = *start;
+    seq.property_order.push_back(SequencePropertyKind::Start);
+  }
+  if (step) {
+    seq.increment = *step;
+    seq.property_order.push_back(SequencePropertyKind::Increment);
+  }
+}
+
+// Takes the identity off one column; the sequence that numbers it, if it was numbered. A column of
+// CREATE TABLE is made NOT NULL in place: every source's numbered column is, key or not.
+Result<std::optional<CreateSequence>> number_column(ColumnDef& col, const TableRef& table, bool in_create) {
+  std::optional<Expression> start;
+  std::optional<Expression> step;
+  bool numbered = false;
+  if (std::optional<DataType> integer = serial_integer(col.data_type)) {
+    col.data_type = std::move(*integer);
+    numbered = true;
+  }
+  if (col.auto_increment) {
+    numbered = true;
+    col.auto_increment = false;
+    start = std::move(col.auto_increment_start);
+    step = std::move(col.auto_increment_increment);
+    col.auto_increment_start.reset();
+    col.auto_increment_increment.reset();
+    col.auto_increment_order.reset();
+  }
+  for (ColumnConstraint& c : col.constraints)
+    if (auto* g = c.get_if<ColumnConstraint::GeneratedAsIdentity>()) {
+      numbered = true;
+      if (g->_0.start) start = std::move(g->_0.start);
+      if (g->_0.increment) step = std::move(g->_0.increment);
+    }
+  if (!numbered) return std::optional<CreateSequence>{};
+  if (col.default_) return unexpected(Error::unsupported("identity column with its own default", "DuckDB"));
+  std::erase_if(col.constraints, [](const ColumnConstraint& c) { return c.is<ColumnConstraint::GeneratedAsIdentity>(); });
+  std::erase_if(col.constraint_order, [](CK k) { return k == CK::AutoIncrement || k == CK::GeneratedAsIdentity; });
+
+  auto seq_res = sequence_beside(table, col.name);
+  if (!seq_res) return unexpected(std::move(seq_res).error());
+  auto seq = std::move(*seq_res);
+  auto first_res = sequence_number(start);
+  if (!first_res) return unexpected(std::move(first_res).error());
+  auto first = std::move(*first_res);
+  auto by_res = sequence_number(step);
+  if (!by_res) return unexpected(std::move(by_res).error());
+  auto by = std::move(*by_res);
+  number_from(seq, first, by);
+  col.default_ = nextval_of(seq.name);
+  // A column read without a recorded order writes its default and nullability from the fields
+  // alone.
+  if (!col.constraint_order.empty()) {
+    col.constraint_order.insert(col.constraint_order.begin(), CK::Default);
+    if (in_create && col.nullable != false) col.constraint_order.insert(col.constraint_order.begin() + 1, CK::NotNull);
+  }
+  if (in_create) col.nullable = false;
+  return std::optional<CreateSequence>{std::move(seq)};
+}
+
+Expression alter_column(const AlterTable& of, Identifier column, AlterColumnAction action) {
+  AlterTable a;
+  a.name = name_of(of.name);
+  a.actions.push_back(AlterTableAction(AlterTableAction::AlterColumn{std::move(column), std::move(action), false}));
+  return Expression::make<Kind::AlterTable>(std::move(a));
+}
+
+Result<void> number_alter_table(AlterTable& alter, Numbering& out) {
+  using Action = AlterTableAction;
+  for (Action& action : alter.actions) {
+    if (auto* add = action.get_if<Action::AddColumn>()) {
+      auto seq_res = number_column(add->column, alter.name, false);
+      if (!seq_res) return unexpected(std::move(seq_res).error());
+      auto seq = std::move(*seq_res);
+      if (!seq) continue;
+      out.before.push_back(Expression::make<Kind::CreateSequence>(std::move(*seq)));
+      // The target adds no column with a constraint: NOT NULL follows once the column is there.
+      add->column.nullable.reset();
+      std::erase(add->column.constraint_order, CK::NotNull);
+      out.after.push_back(alter_column(alter, add->column.name, AlterColumnAction(AlterColumnAction::SetNotNull{})));
+      continue;
+    }
+    auto* column = action.get_if<Action::AlterColumn>();
+    if (!column) continue;
+    const auto* identity = column->action.get_if<AlterColumnAction::AddIdentity>();
+    if (!identity) continue;
+    CreateSequence seq;
+    if (identity->sequence) {
+      // The name is the source's, so a double quote in it cannot be traded for another character.
+      const TableRef& named = *identity->sequence;
+      auto checked = refuse_quoted_parts(named, "identity sequence whose schema name holds a double quote");
+      if (!checked) return unexpected(std::move(checked).error());
+      if (std::string_view(named.name.name).find('"') != std::string_view::npos)
+        return unexpected(Error::unsupported("identity sequence whose name holds a double quote", "DuckDB"));
+      seq.name = name_of(named);
+    } else {
+      auto beside = sequence_beside(alter.name, column->name);
+      if (!beside) return unexpected(std::move(beside).error());
+      seq = std::move(*beside);
+    }
+    number_from(seq, identity->start, identity->increment);
+    column->action = AlterColumnAction(AlterColumnAction::SetDefault{nextval_of(seq.name)});
+    out.before.push_back(Expression::make<Kind::CreateSequence>(std::move(seq)));
+  }
+  return {};
+}
+
 }  // namespace
 
-Result<std::vector<Expression>> identity_columns_as_sequences(Expression& statement) {
-  std::vector<Expression> sequences;
-  CreateTable* table = statement.get_if<Kind::CreateTable>();
-  if (!table) return sequences;
-  for (ColumnDef& col : table->columns) {
-    std::optional<Expression> start;
-    std::optional<Expression> step;
-    bool numbered = false;
-    if (std::optional<DataType> integer = serial_integer(col.data_type)) {
-      col.data_type = std::move(*integer);
-      numbered = true;
-    }
-    if (col.auto_increment) {
-      numbered = true;
-      col.auto_increment = false;
-      start = std::move(col.auto_increment_start);
-      step = std::move(col.auto_increment_increment);
-      col.auto_increment_start.reset();
-      col.auto_increment_increment.reset();
-      col.auto_increment_order.reset();
-    }
-    for (ColumnConstraint& c : col.constraints)
-      if (auto* g = c.get_if<ColumnConstraint::GeneratedAsIdentity>()) {
-        numbered = true;
-        if (g->_0.start) start = std::move(g->_0.start);
-        if (g->_0.increment) step = std::move(g->_0.increment);
-      }
-    if (!numbered) continue;
-    if (col.default_)
-      return unexpected(Error::unsupported("identity column with its own default", "DuckDB"));
-    std::erase_if(col.constraints, [](const ColumnConstraint& c) { return c.is<ColumnConstraint::GeneratedAsIdentity>(); });
-    std::erase_if(col.constraint_order, [](CK k) { return k == CK::AutoIncrement || k == CK::GeneratedAsIdentity; });
-
-    CreateSequence seq;
-    for (const std::optional<Identifier>* part : {&table->name.schema, &table->name.catalog})
-      if (*part && std::string_view((*part)->name).find('"') != std::string_view::npos)
-        return unexpected(Error::unsupported("identity column of a table whose schema name holds a double quote",
-                                             "DuckDB"));
-    seq.name.name = plain_identifier(sequence_name(table->name.name.name, col.name.name),
-                                     table->name.name.quoted || col.name.quoted);
-    if (table->name.schema) seq.name.schema = table->name.schema;
-    if (table->name.catalog) seq.name.catalog = table->name.catalog;
-    auto first = sequence_number(start);
-    if (!first) return unexpected(std::move(first).error());
-    auto by = sequence_number(step);
-    if (!by) return unexpected(std::move(by).error());
-    if (*first) {
-      seq.start = **first;
-      seq.property_order.push_back(SequencePropertyKind::Start);
-    }
-    if (*by) {
-      seq.increment = **by;
-      seq.property_order.push_back(SequencePropertyKind::Increment);
-    }
-    col.default_ = normalise::call("nextval", normalise::args_of(normalise::str_lit(qualified_text(seq.name))));
-    // A column read without a recorded order writes its default and nullability from the fields
-    // alone. Every source's numbered column is NOT NULL, key or not.
-    if (!col.constraint_order.empty()) {
-      col.constraint_order.insert(col.constraint_order.begin(), CK::Default);
-      if (col.nullable != false) col.constraint_order.insert(col.constraint_order.begin() + 1, CK::NotNull);
-    }
-    col.nullable = false;
-    sequences.push_back(Expression::make<Kind::CreateSequence>(std::move(seq)));
+Result<Numbering> identity_columns_as_sequences(Expression& statement) {
+  Numbering out;
+  if (AlterTable* alter = statement.get_if<Kind::AlterTable>()) {
+    auto numbered = number_alter_table(*alter, out);
+    if (!numbered) return unexpected(std::move(numbered).error());
+    return out;
   }
-  return sequences;
+  CreateTable* table = statement.get_if<Kind::CreateTable>();
+  if (!table) return out;
+  for (ColumnDef& col : table->columns) {
+    auto seq_res = number_column(col, table->name, true);
+    if (!seq_res) return unexpected(std::move(seq_res).error());
+    auto seq = std::move(*seq_res);
+    if (seq) out.before.push_back(Expression::make<Kind::CreateSequence>(std::move(*seq)));
+  }
+  return out;
 }
 
 }  // namespace vernatic::pipeline

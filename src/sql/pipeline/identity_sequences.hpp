@@ -8,10 +8,20 @@
 
 namespace vernatic::pipeline {
 
-// For a CREATE TABLE, takes the identity off each numbered column (SERIAL types, AUTO_INCREMENT,
-// AUTOINCREMENT, IDENTITY, GENERATED ... AS IDENTITY), gives the column the default
-// nextval('<table>_<column>_seq') and returns the CREATE SEQUENCE statements that must run
-// before the table, in column order. Any other statement is left alone and gives none.
-Result<std::vector<Expression>> identity_columns_as_sequences(Expression& statement);
+// The statements a statement needs around it once its numbered columns take their values from
+// sequences: `before` must run first (the CREATE SEQUENCE statements, in column order), `after`
+// once it has run.
+struct Numbering {
+  std::vector<Expression> before;
+  std::vector<Expression> after;
+};
+
+// Takes the identity off each numbered column (SERIAL types, AUTO_INCREMENT, AUTOINCREMENT,
+// IDENTITY, GENERATED ... AS IDENTITY) of a CREATE TABLE, of the columns an ALTER TABLE adds, and
+// of ALTER COLUMN ... ADD GENERATED AS IDENTITY; gives the column the default
+// nextval('<sequence>'), the sequence named as the source named it or <table>_<column>_seq. An
+// added column is made NOT NULL by a statement after the ALTER, since the target adds none with
+// a constraint. Any other statement is left alone and needs none.
+Result<Numbering> identity_columns_as_sequences(Expression& statement);
 
 }  // namespace vernatic::pipeline

@@ -358,20 +358,30 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
   const bool generic_pair = s == T::Generic && t == T::Generic;
   const bool identity_as_sequence = numbers_with_sequences(t);
   std::vector<std::string> out;
-  // A statement may need others before it (the sequences of its identity columns): those come
-  // first in `out`, already in the target's form.
+  // A statement may need others around it (the sequences of its identity columns before it): those
+  // come in `out` beside it, already in the target's form.
   const auto finish = [&](Expression statement) -> Result<std::string> {
+    pipeline::Numbering numbering;
     if (identity_as_sequence) {
-      auto sequences = pipeline::identity_columns_as_sequences(statement);
-      if (!sequences) return unexpected(std::move(sequences).error());
-      for (Expression& seq : *sequences) {
-        auto text = generate_statement_only(std::move(seq), env);
-        if (!text) return unexpected(std::move(text).error());
-        out.push_back(std::move(*text));
-      }
+      auto needed = pipeline::identity_columns_as_sequences(statement);
+      if (!needed) return unexpected(std::move(needed).error());
+      numbering = std::move(*needed);
     }
-    return generic_pair ? generate_statement_only(std::move(statement), env)
-                        : transpile_one_statement(std::move(statement), env);
+    for (Expression& seq : numbering.before) {
+      auto text = generate_statement_only(std::move(seq), env);
+      if (!text) return unexpected(std::move(text).error());
+      out.push_back(std::move(*text));
+    }
+    auto text = generic_pair ? generate_statement_only(std::move(statement), env)
+                             : transpile_one_statement(std::move(statement), env);
+    if (!text || numbering.after.empty()) return text;
+    out.push_back(std::move(*text));
+    for (std::size_t i = 0; i + 1 < numbering.after.size(); ++i) {
+      auto then = generate_statement_only(std::move(numbering.after[i]), env);
+      if (!then) return unexpected(std::move(then).error());
+      out.push_back(std::move(*then));
+    }
+    return generate_statement_only(std::move(numbering.after.back()), env);
   };
   if (pipeline::print_hooks_active()) {
     // The print points show every parsed tree before the first step runs.

@@ -46,12 +46,18 @@ TEST(JsonReader, OptionalsNullAndPresent) {
 }
 
 TEST(JsonReader, DialectStringAndUnitObjectForm) {
-  auto a = qs::read_json_document(R"({"dialect": "snowflake", "tables": {}})");
-  ASSERT_TRUE(a) << a.error();
-  EXPECT_EQ(a->dialect, quorlane::SqlDialect::Snowflake);
-  auto b = qs::read_json_document(R"({"dialect": {"tsql": null}, "tables": {}})");
-  ASSERT_TRUE(b) << b.error();
-  EXPECT_EQ(b->dialect, quorlane::SqlDialect::TSql);
+  // Both forms read every spelling the other entries read: any letter case and the aliases.
+  const std::pair<const char*, quorlane::SqlDialect> cases[] = {
+      {R"({"dialect": "snowflake", "tables": {}})", quorlane::SqlDialect::Snowflake},
+      {R"({"dialect": {"tsql": null}, "tables": {}})", quorlane::SqlDialect::TSql},
+      {R"({"dialect": "Snowflake", "tables": {}})", quorlane::SqlDialect::Snowflake},
+      {R"({"dialect": {"PostgreSQL": null}, "tables": {}})", quorlane::SqlDialect::Postgres},
+  };
+  for (const auto& [text, dialect] : cases) {
+    auto r = qs::read_json_document(text);
+    ASSERT_TRUE(r) << text << r.error();
+    EXPECT_EQ(r->dialect, dialect) << text;
+  }
 }
 
 TEST(JsonReader, UnknownKeysAreSkippedWhateverTheirDepth) {
@@ -109,12 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
         JsonErrorCase{"min_value_number",
                       with_table(R"({"columns": [{"name": "a", "type": "X", "statistics": {"min_value": 3}}]})"),
                       "invalid type: integer `3`, expected a string at line 1 column 86"},
-        JsonErrorCase{"dialect_unknown", R"({"dialect": "postgresql", "tables": {}})",
-                      "unknown variant `postgresql`, expected one of `generic`, `snowflake`, `postgres`, `bigquery`, "
+        JsonErrorCase{"dialect_unknown", R"({"dialect": "postgress", "tables": {}})",
+                      "unknown variant `postgress`, expected one of `generic`, `snowflake`, `postgres`, `bigquery`, "
                       "`databricks`, `duckdb`, `athena`, `clickhouse`, `cockroachdb`, `datafusion`, `doris`, "
                       "`dremio`, `drill`, `druid`, `dune`, `exasol`, `fabric`, `hive`, `materialize`, `mysql`, "
                       "`oracle`, `presto`, `redshift`, `risingwave`, `singlestore`, `solr`, `spark`, `sqlite`, "
-                      "`starrocks`, `tableau`, `teradata`, `tidb`, `trino`, `tsql` at line 1 column 24"},
+                      "`starrocks`, `tableau`, `teradata`, `tidb`, `trino`, `tsql` at line 1 column 23"},
         JsonErrorCase{"dialect_null", R"({"dialect": null, "tables": {}})", "expected value at line 1 column 16"},
         JsonErrorCase{"trailing", R"({"tables": {}} x)", "trailing characters at line 1 column 16"},
         JsonErrorCase{"unclosed_object", R"({"tables": {})", "EOF while parsing an object at line 1 column 13"},

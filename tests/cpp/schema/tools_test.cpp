@@ -260,7 +260,16 @@ TEST(ExportDdl, TypesAndNamesForTheSchemasDialect) {
       {"postgres", "DOUBLE", "DOUBLE PRECISION"}, {"postgres", "FLOAT", "REAL"}, {"postgres", "FLOAT(53)", "FLOAT(53)"},
       {"postgres", "DATETIME(3)", "TIMESTAMP(3)"}, {"postgres", "TINYINT(1)", "SMALLINT"}, {"postgres", "INT(11)", "INT"},
       {"postgres", "BINARY", "BYTEA"}, {"postgres", "LONGTEXT", "TEXT"}, {"postgres", "VARCHAR(255)", "VARCHAR(255)"},
-      {"postgres", "public.mood", "public.mood"}, {"postgres", "TIMESTAMPTZ", "TIMESTAMPTZ"}, {"postgres", "TEXT[]", "TEXT[]"},
+      {"postgres", "TIMESTAMPTZ", "TIMESTAMPTZ"}, {"postgres", "TEXT[]", "TEXT[]"},
+      // A qualified type name is the database's own type: the schema holds its name only.
+      {"postgres", "public.mood", "error: column t.c: the type public.mood is one its database defines (CREATE TYPE or "
+                                  "an extension), which the schema does not hold"},
+      {"postgres", "public.mood[]", "error: column t.c: the type public.mood[] is one its database defines (CREATE "
+                                    "TYPE or an extension), which the schema does not hold"},
+      {"duckdb", "main.mood", "error: column t.c: the type main.mood is one its database defines (CREATE TYPE or an "
+                              "extension), which the schema does not hold"},
+      {"postgres", "pg_catalog.int4", "pg_catalog.int4"}, {"postgres", "citext", "citext"},
+      {"mysql", "public.mood", "public.mood"},
       {"postgres", "BIGINT(20) UNSIGNED", "error: column t.c: the type BIGINT(20) UNSIGNED cannot be written for postgres"},
       {"postgres", "ENUM('new', 'Paid')", "error: column t.c: the type ENUM('new', 'Paid') cannot be written for postgres"},
       {"mysql", "VARCHAR", "TEXT"}, {"mysql", "VARCHAR(255)", "VARCHAR(255)"}, {"mysql", "BINARY", "LONGBLOB"},

@@ -101,6 +101,19 @@ TEST(YamlReader, DialectForms) {
   }
 }
 
+// The spellings every other entry accepts: any letter case, and the aliases.
+TEST(YamlReader, DialectSpellingsAsElsewhere) {
+  const std::pair<const char*, quorlane::SqlDialect> cases[] = {{"Snowflake", quorlane::SqlDialect::Snowflake},
+                                                                {"POSTGRESQL", quorlane::SqlDialect::Postgres},
+                                                                {"!PostgreSQL", quorlane::SqlDialect::Postgres},
+                                                                {"DuckDB", quorlane::SqlDialect::DuckDb}};
+  for (const auto& [spelling, dialect] : cases) {
+    auto r = qs::read_yaml_document("dialect: " + std::string(spelling) + "\n" + doc_with_column(""));
+    ASSERT_TRUE(r) << spelling << r.error();
+    EXPECT_EQ(r->dialect, dialect) << spelling;
+  }
+}
+
 TEST(YamlReader, AliasesAreFollowedAndMergeKeysAreIgnored) {
   auto r = qs::read_yaml_document(
       "base: &b {name: x, type: INT}\ntables:\n  a:\n    columns: &cols\n      - name: id\n        type: INT\n"
@@ -224,12 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "tables:\n  t:\n    columns:\n      - name: a\n        type: INT\n        statistics: {n_distinct: 1e999}\n",
                       "tables.t.columns[0].statistics.n_distinct: invalid type: string \"1e999\", expected f64 at line 6 "
                       "column 34"},
-        YamlErrorCase{"dialect_capital", "tables: {}\ndialect: Snowflake\n",
-                      "dialect: unknown variant `Snowflake`, expected " + kDialects + " at line 2 column 10"},
+        YamlErrorCase{"dialect_misspelt", "tables: {}\ndialect: Snowflak\n",
+                      "dialect: unknown variant `Snowflak`, expected " + kDialects + " at line 2 column 10"},
         YamlErrorCase{"dialect_empty", "dialect:\ntables: {}\n",
                       "dialect: unknown variant ``, expected " + kDialects + " at line 2 column 1"},
-        YamlErrorCase{"dialect_postgresql", "dialect: postgresql\ntables: {}\n",
-                      "dialect: unknown variant `postgresql`, expected " + kDialects + " at line 1 column 10"},
+        YamlErrorCase{"dialect_postgress", "dialect: postgress\ntables: {}\n",
+                      "dialect: unknown variant `postgress`, expected " + kDialects + " at line 1 column 10"},
         YamlErrorCase{"dialect_map", "dialect: {a: 1}\ntables: {}\n",
                       "dialect: invalid type: map, expected a YAML tag starting with '!' at line 1 column 10"},
         YamlErrorCase{"sequence_key", "tables:\n  t:\n    [a]: 1\n    columns: []\n",
