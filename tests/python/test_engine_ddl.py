@@ -131,3 +131,32 @@ def test_identity_sequence_of_an_odd_table_name(scratch_engine, table):
     engine.script(";\n".join(result["transpiled_sql"]))
     engine.script(f"INSERT INTO {table} (v) VALUES ('a'), ('b')")
     assert engine.run(f"SELECT id, v FROM {table} ORDER BY id") == [(1, "a"), (2, "b")]
+
+
+# ---------------------------------------------------------------- serial columns on SQLite
+
+@pytest.mark.parametrize("sql", [
+    "CREATE TABLE sq (id SERIAL PRIMARY KEY, v TEXT)",
+    "CREATE TABLE sq (id BIGSERIAL, v TEXT, PRIMARY KEY (id))",
+])
+def test_sqlite_numbers_a_serial_key(scratch_engine, sql):
+    result = q.transpile(sql, "postgresql", "sqlite")
+    assert result["success"], result.get("error")
+    engine = scratch_engine("sqlite", "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    engine.script("INSERT INTO sq (v) VALUES ('a'), ('b')")
+    assert engine.run("SELECT id, v FROM sq ORDER BY id") == [(1, "a"), (2, "b")]
+
+
+# SQLite numbers only the one INTEGER PRIMARY KEY: any other serial column would hold NULLs.
+@pytest.mark.parametrize("sql", [
+    "CREATE TABLE sq (id INT PRIMARY KEY, n SERIAL)",
+    "CREATE TABLE sq (id SERIAL, v TEXT)",
+    "CREATE TABLE sq (a SERIAL, b INT, PRIMARY KEY (a, b))",
+    "ALTER TABLE sq ADD COLUMN n SERIAL",
+])
+def test_sqlite_refuses_a_serial_column_it_would_not_number(sql):
+    result = q.transpile(sql, "postgresql", "sqlite")
+    assert not result["success"]
+    assert result["error"] == ("Unsupported: a SERIAL column that is not the table's single-column primary key "
+                               "is not supported in sqlite")

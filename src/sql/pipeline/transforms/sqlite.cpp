@@ -883,6 +883,50 @@ Expression transform_function(Function f) {
 
 namespace {
 
+bool is_serial_type(const DataType& t) {
+  const auto* c = t.get_if<DataType::Custom>();
+  return c && (normalise::iequals(c->name, "SERIAL") || normalise::iequals(c->name, "BIGSERIAL") ||
+               normalise::iequals(c->name, "SMALLSERIAL"));
+}
+
+bool is_column_key(const ColumnDef& c) {
+  if (c.primary_key) return true;
+  for (const ColumnConstraint& k : c.constraints)
+    if (k.is<ColumnConstraint::PrimaryKey>()) return true;
+  return false;
+}
+
+// SQLite numbers a column only as the table's one INTEGER PRIMARY KEY; any other serial column
+// would silently hold NULLs, so it is refused.
+Error serial_refused() {
+  return Error::unsupported("a SERIAL column that is not the table's single-column primary key",
+                            dialect_name(DialectType::SQLite));
+}
+
+Result<Expression> serial_columns(Expression node) {
+  const CreateTable& t = node.get<Kind::CreateTable>();
+  const Identifier* table_key = nullptr;
+  bool composite_key = false;
+  for (const TableConstraint& k : t.constraints)
+    if (const auto* pk = k.get_if<TableConstraint::PrimaryKey>()) {
+      if (pk->columns.size() == 1) table_key = &pk->columns[0];
+      else composite_key = true;
+    }
+  for (const ColumnDef& c : t.columns) {
+    if (!is_serial_type(c.data_type)) continue;
+    const bool keyed = is_column_key(c) || (table_key && normalise::iequals(table_key->name, c.name.name));
+    if (!keyed || composite_key) return unexpected(serial_refused());
+  }
+  return node;
+}
+
+Result<Expression> serial_added_column(Expression node) {
+  for (const AlterTableAction& a : node.get<Kind::AlterTable>().actions)
+    if (const auto* add = a.get_if<AlterTableAction::AddColumn>(); add && is_serial_type(add->column.data_type))
+      return unexpected(serial_refused());
+  return node;
+}
+
 // Text read as a date by its format: SQLite has no such reader, so the ISO text is cut from it.
 Result<Expression> date_by_format(const Expression& text, std::string_view format, bool with_time) {
   std::optional<std::string> sql = date_text_reader_sql(format, with_time);
@@ -1004,8 +1048,9 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::CreateTable: {
       TableRef& name = node.get<Kind::CreateTable>().name;
       if (name.schema && !name.catalog && normalise::iequals(name.schema->name, "public")) name.schema.reset();
-      return node;
+      return serial_columns(std::move(node));
     }
+    case Kind::AlterTable: return serial_added_column(std::move(node));
     case Kind::Pragma: {
       Pragma& p = node.get<Kind::Pragma>();
       if (p.value || p.args.size() == 1) p.use_assignment_syntax = true;
