@@ -51,6 +51,9 @@ struct FieldStore {
   std::vector<std::unique_ptr<std::vector<QualifiedField>>> buffers;
   std::atomic<const QualifiedField*> data{nullptr};
   std::size_t size = 0;
+  // Small stores (most of them: one table, one projection) are searched by a scan; the hash
+  // indexes below are kept from kIndexFrom fields on.
+  bool indexed = false;
   std::unordered_set<std::string> keys;
   // Positions in ascending order, by name, by qualifier table and name, by qualifier table,
   // and of the unqualified fields by name.
@@ -64,6 +67,8 @@ struct FieldStore {
 namespace {
 
 using detail::FieldStore;
+
+constexpr std::size_t kIndexFrom = 32;
 
 std::string table_name_key(const std::string& table, std::string_view name) {
   std::string key = std::to_string(table.size());
@@ -88,9 +93,13 @@ const std::vector<std::size_t>* positions_in(const std::unordered_map<std::strin
 // The first field of `extra` that would repeat a field of the store or of `extra` itself.
 Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> extra) {
   std::unordered_set<std::string> seen;
+  if (store && !store->indexed) {
+    const QualifiedField* data = store->data.load(std::memory_order_relaxed);
+    for (std::size_t i = 0; i < store->size; ++i) seen.insert(field_key(data[i]));
+  }
   for (const QualifiedField& f : extra) {
     std::string key = field_key(f);
-    if ((!store || !store->keys.contains(key)) && seen.insert(std::move(key)).second) continue;
+    if ((!store || !store->indexed || !store->keys.contains(key)) && seen.insert(std::move(key)).second) continue;
     if (f.qualifier) return fail(PlanError::duplicate_qualified_field(*f.qualifier, f.field.name()));
     return fail(PlanError::duplicate_unqualified_field(f.field.name()));
   }
@@ -107,15 +116,21 @@ void push(FieldStore& store, std::span<const QualifiedField> extra) {
     store.buffers.push_back(std::move(grown));
     buffer = store.buffers.back().get();
   }
-  for (const QualifiedField& f : extra) {
-    const std::size_t at = buffer->size();
-    buffer->push_back(f);
+  const auto index = [&](const QualifiedField& f, std::size_t at) {
     store.keys.insert(field_key(f));
     store.by_name[f.field.name()].push_back(at);
     if (f.qualifier) {
       store.by_table_name[table_name_key(f.qualifier->table(), f.field.name())].push_back(at);
       store.by_table[f.qualifier->table()].push_back(at);
     }
+  };
+  const bool was_indexed = store.indexed;
+  for (const QualifiedField& f : extra) buffer->push_back(f);
+  if (!was_indexed && buffer->size() >= kIndexFrom) {
+    for (std::size_t i = 0; i < buffer->size(); ++i) index((*buffer)[i], i);
+    store.indexed = true;
+  } else if (was_indexed) {
+    for (std::size_t i = store.size; i < buffer->size(); ++i) index((*buffer)[i], i);
   }
   store.size = buffer->size();
   store.data.store(buffer->data(), std::memory_order_release);
@@ -149,6 +164,14 @@ std::vector<std::size_t> PlanSchema::matches(const std::optional<TableReference>
   std::vector<std::size_t> out;
   if (!store_) return out;
   std::shared_lock lock(store_->mutex);
+  const QualifiedField* data = store_->data.load(std::memory_order_acquire);
+  if (!store_->indexed) {
+    for (std::size_t i = 0; i < size_; ++i)
+      if (data[i].field.name() == name &&
+          (!qualifier || (data[i].qualifier && qualifier->resolved_eq(*data[i].qualifier))))
+        out.push_back(i);
+    return out;
+  }
   if (!qualifier) {
     if (const auto* p = positions_in(store_->by_name, std::string(name))) {
       const auto hits = below(*p, size_);
@@ -158,7 +181,6 @@ std::vector<std::size_t> PlanSchema::matches(const std::optional<TableReference>
   }
   const auto* p = positions_in(store_->by_table_name, table_name_key(qualifier->table(), name));
   if (!p) return out;
-  const QualifiedField* data = store_->data.load(std::memory_order_acquire);
   for (std::size_t i : below(*p, size_))
     if (qualifier->resolved_eq(*data[i].qualifier)) out.push_back(i);
   return out;
@@ -202,9 +224,14 @@ std::vector<std::size_t> PlanSchema::positions_qualified_by(const TableReference
   std::vector<std::size_t> out;
   if (!store_) return out;
   std::shared_lock lock(store_->mutex);
+  const QualifiedField* data = store_->data.load(std::memory_order_acquire);
+  if (!store_->indexed) {
+    for (std::size_t i = 0; i < size_; ++i)
+      if (data[i].qualifier && qualifier.resolved_eq(*data[i].qualifier)) out.push_back(i);
+    return out;
+  }
   const auto* p = positions_in(store_->by_table, qualifier.table());
   if (!p) return out;
-  const QualifiedField* data = store_->data.load(std::memory_order_acquire);
   for (std::size_t i : below(*p, size_))
     if (qualifier.resolved_eq(*data[i].qualifier)) out.push_back(i);
   return out;
