@@ -159,31 +159,40 @@ std::span<const QualifiedField> PlanSchema::fields() const {
   return {store_->data.load(std::memory_order_acquire), size_};
 }
 
+namespace {
+
+// The positions below `n` whose field `keep` accepts, among every field of a small store or
+// the candidates `index` lists under `key`. The caller holds the store's lock.
+template <typename Keep>
+std::vector<std::size_t> positions_where(const FieldStore& store, std::size_t n,
+                                         const std::unordered_map<std::string, std::vector<std::size_t>>& index,
+                                         const std::string& key, Keep keep) {
+  std::vector<std::size_t> out;
+  const QualifiedField* data = store.data.load(std::memory_order_acquire);
+  const auto visit = [&](std::size_t i) {
+    if (keep(data[i])) out.push_back(i);
+  };
+  if (!store.indexed) {
+    for (std::size_t i = 0; i < n; ++i) visit(i);
+  } else if (const auto* p = positions_in(index, key)) {
+    for (std::size_t i : below(*p, n)) visit(i);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<std::size_t> PlanSchema::matches(const std::optional<TableReference>& qualifier,
                                              std::string_view name) const {
-  std::vector<std::size_t> out;
-  if (!store_) return out;
+  if (!store_) return {};
   std::shared_lock lock(store_->mutex);
-  const QualifiedField* data = store_->data.load(std::memory_order_acquire);
-  if (!store_->indexed) {
-    for (std::size_t i = 0; i < size_; ++i)
-      if (data[i].field.name() == name &&
-          (!qualifier || (data[i].qualifier && qualifier->resolved_eq(*data[i].qualifier))))
-        out.push_back(i);
-    return out;
-  }
-  if (!qualifier) {
-    if (const auto* p = positions_in(store_->by_name, std::string(name))) {
-      const auto hits = below(*p, size_);
-      out.assign(hits.begin(), hits.end());
-    }
-    return out;
-  }
-  const auto* p = positions_in(store_->by_table_name, table_name_key(qualifier->table(), name));
-  if (!p) return out;
-  for (std::size_t i : below(*p, size_))
-    if (qualifier->resolved_eq(*data[i].qualifier)) out.push_back(i);
-  return out;
+  if (!qualifier)
+    return positions_where(*store_, size_, store_->by_name, std::string(name),
+                           [&](const QualifiedField& f) { return f.field.name() == name; });
+  return positions_where(*store_, size_, store_->by_table_name, table_name_key(qualifier->table(), name),
+                         [&](const QualifiedField& f) {
+                           return f.field.name() == name && f.qualifier && qualifier->resolved_eq(*f.qualifier);
+                         });
 }
 
 namespace {
@@ -221,20 +230,11 @@ std::optional<std::size_t> PlanSchema::find(const std::optional<TableReference>&
 }
 
 std::vector<std::size_t> PlanSchema::positions_qualified_by(const TableReference& qualifier) const {
-  std::vector<std::size_t> out;
-  if (!store_) return out;
+  if (!store_) return {};
   std::shared_lock lock(store_->mutex);
-  const QualifiedField* data = store_->data.load(std::memory_order_acquire);
-  if (!store_->indexed) {
-    for (std::size_t i = 0; i < size_; ++i)
-      if (data[i].qualifier && qualifier.resolved_eq(*data[i].qualifier)) out.push_back(i);
-    return out;
-  }
-  const auto* p = positions_in(store_->by_table, qualifier.table());
-  if (!p) return out;
-  for (std::size_t i : below(*p, size_))
-    if (qualifier.resolved_eq(*data[i].qualifier)) out.push_back(i);
-  return out;
+  return positions_where(*store_, size_, store_->by_table, qualifier.table(), [&](const QualifiedField& f) {
+    return f.qualifier && qualifier.resolved_eq(*f.qualifier);
+  });
 }
 
 Result<PlanSchema> PlanSchema::join(const PlanSchema& right) const {
