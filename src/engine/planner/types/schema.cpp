@@ -47,8 +47,10 @@ namespace detail {
 // there), so a prefix never changes under its holders.
 struct FieldStore {
   mutable std::shared_mutex mutex;
-  // Every buffer the fields have lived in: a span taken before a regrowth stays valid.
-  std::vector<std::unique_ptr<std::vector<QualifiedField>>> buffers;
+  std::vector<QualifiedField> fields;
+  // The buffers the fields lived in before a regrowth, kept so that a span taken from one
+  // stays valid (moving a vector keeps its buffer where it is).
+  std::vector<std::vector<QualifiedField>> retired;
   std::atomic<const QualifiedField*> data{nullptr};
   std::size_t size = 0;
   // Small stores (most of them: one table, one projection) are searched by a scan; the hash
@@ -108,13 +110,13 @@ Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> 
 
 // Appends checked fields; the caller holds the store's lock.
 void push(FieldStore& store, std::span<const QualifiedField> extra) {
-  std::vector<QualifiedField>* buffer = store.buffers.empty() ? nullptr : store.buffers.back().get();
-  if (!buffer || buffer->capacity() - buffer->size() < extra.size()) {
-    auto grown = std::make_unique<std::vector<QualifiedField>>();
-    grown->reserve(std::max(store.size + extra.size(), 2 * store.size));
-    if (buffer) grown->insert(grown->end(), buffer->begin(), buffer->end());
-    store.buffers.push_back(std::move(grown));
-    buffer = store.buffers.back().get();
+  std::vector<QualifiedField>* buffer = &store.fields;
+  if (buffer->capacity() - buffer->size() < extra.size()) {
+    std::vector<QualifiedField> grown;
+    grown.reserve(std::max(store.size + extra.size(), 2 * store.size));
+    grown.insert(grown.end(), buffer->begin(), buffer->end());
+    if (!buffer->empty()) store.retired.push_back(std::move(*buffer));
+    *buffer = std::move(grown);
   }
   const auto index = [&](const QualifiedField& f, std::size_t at) {
     store.keys.insert(field_key(f));
