@@ -88,9 +88,9 @@ void BM_BindGrowth(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BindTpch)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_BindGrowth, joins)->RangeMultiplier(10)->Range(10, 1000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+BENCHMARK_TEMPLATE(BM_BindGrowth, joins)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 BENCHMARK_TEMPLATE(BM_BindGrowth, select_items)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
-BENCHMARK_TEMPLATE(BM_BindGrowth, ctes)->RangeMultiplier(10)->Range(10, 1000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+BENCHMARK_TEMPLATE(BM_BindGrowth, ctes)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 BENCHMARK_TEMPLATE(BM_BindGrowth, and_or_terms)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
 BENCHMARK_MAIN();

@@ -46,8 +46,7 @@ def misspelt(sql, column):
 
 
 BINDER_GAPS = {
-    "snowflake": "issue 47: the binder refuses lambda expressions (Snowflake's DATEADD with a lambda)",
-    "bigquery": "issue 47: the binder refuses UNNEST ... WITH OFFSET (WITH ORDINALITY)",
+    "snowflake": "issue 47: the binder has no type for Snowflake's ARRAY(NUMBER) cast (structured-types)",
 }
 
 

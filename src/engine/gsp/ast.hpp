@@ -936,12 +936,13 @@ struct LateralView {
   QL_NODE(LateralView, expr, view_name, columns, outer)
 };
 struct GroupBy {
-  bool all = false;  // GROUP BY ALL
+  bool all = false;       // GROUP BY ALL
+  bool distinct = false;  // GROUP BY DISTINCT: repeated grouping sets count once
   std::vector<Expr> exprs;
   // WITH ROLLUP, WITH CUBE, WITH TOTALS, and a trailing GROUPING SETS (...).
   std::vector<std::string> modifiers;
   Own<Expr> grouping_sets;  // optional: the trailing GROUPING SETS
-  QL_NODE(GroupBy, all, exprs, modifiers, grouping_sets)
+  QL_NODE(GroupBy, all, distinct, exprs, modifiers, grouping_sets)
 };
 struct NamedWindow {
   Ident name;

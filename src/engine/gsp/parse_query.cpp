@@ -344,6 +344,10 @@ GroupBy Parser::group_by() {
     next();
     g.all = true;
   } else {
+    if (kw(Keyword::DISTINCT)) {
+      next();
+      g.distinct = true;
+    }
     g.exprs = expr_list();
   }
   for (;;) {

@@ -953,7 +953,10 @@ class Printer {
       const GroupBy& g = *n.group_by;
       s(" GROUP BY ");
       if (g.all) s("ALL");
-      else exprs(g.exprs);
+      else {
+        if (g.distinct) s("DISTINCT ");
+        exprs(g.exprs);
+      }
       keyed(" ", g.grouping_sets);
       for (const std::string& m : g.modifiers) {
         s(" ");

@@ -150,7 +150,8 @@ const Row kRows[] = {
      "SELECT a FROM t WHERE b GROUP BY a HAVING count(*) > 1 WINDOW w AS (ORDER BY a) QUALIFY row_number() OVER w = 1",
      nullptr},
     {"qualify before window", D::Snowflake, "SELECT a FROM t QUALIFY rank() OVER w = 1 WINDOW w AS (ORDER BY a)", nullptr},
-    {"group by forms", D::Generic, "SELECT a FROM t GROUP BY ALL; SELECT a FROM t GROUP BY a, b WITH ROLLUP", nullptr},
+    {"group by forms", D::Generic, "SELECT a FROM t GROUP BY ALL; SELECT a FROM t GROUP BY a, b WITH ROLLUP; "
+     "SELECT a FROM t GROUP BY DISTINCT ROLLUP (a, b), ROLLUP (a, c)", nullptr},
     {"hive clauses", D::Hive,
      "SELECT a FROM t LATERAL VIEW OUTER explode(m) x AS k, v CLUSTER BY a DISTRIBUTE BY b SORT BY c DESC", nullptr},
     {"prewhere", D::ClickHouse, "SELECT a FROM t PREWHERE b = 1 WHERE c = 2", nullptr},

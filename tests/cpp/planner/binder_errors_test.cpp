@@ -54,6 +54,12 @@ const ErrorRow kErrors[] = {
     {"SELECT city FROM customers GROUP BY city HAVING name = 'x'", O,
      "Error during planning: Expression customers.name must appear in the GROUP BY clause or be used in an aggregate "
      "function"},
+    {"SELECT id FROM orders LIMIT 1 FETCH FIRST 2 ROWS ONLY", O,
+     "Error during planning: A query takes LIMIT or FETCH, not both"},
+    {"SELECT id FROM orders LIMIT ALL FETCH FIRST 2 ROWS ONLY", O,
+     "Error during planning: A query takes LIMIT or FETCH, not both"},
+    {"SELECT city, rank() OVER (ORDER BY city) AS r FROM customers GROUP BY ALL", O,
+     "Error during planning: Window functions are not allowed in GROUP BY"},
     {"SELECT city FROM customers GROUP BY city ORDER BY name", O,
      "Error during planning: Expression customers.name must appear in the GROUP BY clause or be used in an aggregate "
      "function"},

@@ -191,6 +191,26 @@ const ShapeRow kShapes[] = {
      "  Aggregate: groupBy=[GROUPING SETS ((customers.city, customers.name), (customers.city))], "
      "aggr=[count(Int64(1)) AS count(*)]\n"
      "    TableScan: customers\n"},
+    {"GROUP BY ALL groups by every output without an aggregate",
+     "SELECT city, lower(name) AS l, count(*) + 1 AS n FROM customers GROUP BY ALL",
+     "Projection: customers.city, lower(customers.name) AS l, count(*) + Int64(1) AS n\n"
+     "  Aggregate: groupBy=[customers.city, lower(customers.name)], aggr=[count(Int64(1)) AS count(*)]\n"
+     "    TableScan: customers\n"},
+    {"GROUP BY DISTINCT keeps each grouping set once",
+     "SELECT city, name, count(*) FROM customers GROUP BY DISTINCT ROLLUP (city, name), ROLLUP (city)",
+     "Projection: customers.city, customers.name, count(*)\n"
+     "  Aggregate: groupBy=[GROUPING SETS ((customers.city, customers.name), (customers.city), ())], "
+     "aggr=[count(Int64(1)) AS count(*)]\n"
+     "    TableScan: customers\n"},
+    {"a lambda's parameters hide the columns of their name", "SELECT array_has(make_array(id), id -> id > amount) FROM orders",
+     "Projection: array_has(make_array(orders.id), (id) -> id > orders.amount)\n"
+     "  TableScan: orders\n"},
+    {"UNNEST WITH OFFSET adds an integer column", "SELECT u.x, pos FROM UNNEST(ARRAY[1, 2]) AS u(x) WITH OFFSET AS pos",
+     "Projection: u.x, u.pos\n"
+     "  SubqueryAlias: u\n"
+     "    Unnest: x offset=pos\n"
+     "      Projection: make_array(Int64(1), Int64(2)) AS x\n"
+     "        EmptyRelation: one row\n"},
     {"a named window and a chain of window names",
      "SELECT sum(amount) OVER w2 AS s FROM orders WINDOW w1 AS (PARTITION BY status), w2 AS (w1 ORDER BY id)",
      "Projection: sum(orders.amount) PARTITION BY [orders.status] ORDER BY [orders.id ASC NULLS LAST] RANGE "
@@ -297,6 +317,11 @@ TEST(BinderShapes, OutputFields) {
       {"SELECT x.* FROM (SELECT id AS k, 2 AS two FROM orders) x", "x.k: Int32 NOT NULL, x.two: Int64 NOT NULL"},
       {"SELECT city, count(*) FROM customers GROUP BY GROUPING SETS ((city), ())",
        "customers.city: Utf8, count(*): Int64 NOT NULL"},
+      {"SELECT * FROM UNNEST(ARRAY['a']) WITH OFFSET", "unnest: Utf8, offset: Int64 NOT NULL"},
+      {"SELECT x.w, x.p FROM UNNEST(ARRAY['a']) AS x(w) WITH OFFSET p", "x.w: Utf8, x.p: Int64 NOT NULL"},
+      {"SELECT 1 AS v FROM orders o JOIN items i ON i.order_id = o.id LEFT JOIN products p ON p.id = i.product_id "
+       "RIGHT JOIN customers c ON c.id = o.customer_id CROSS JOIN orders o2 WHERE o2.id = p.id",
+       "v: Int64 NOT NULL"},
   };
   for (auto [sql, fields] : rows) EXPECT_EQ(fields_text(ok(plan_sql(sql))->schema()), fields) << sql;
 }

@@ -131,6 +131,8 @@ TEST(PlannerDisplay, EveryKind) {
       {grouping_set(GroupingSet::Kind::GroupingSets, {{a}, {a, b}, {}}), "GROUPING SETS ((t.a), (t.a, t.b), ())"},
       {placeholder("$1"), "$1"},
       {unnest(a), "UNNEST(t.a)"},
+      {lambda({"x"}, binary(lambda_variable("x"), Operator::Plus, a)), "(x) -> x + t.a"},
+      {lambda({"x", "y"}, lambda({"z"}, lambda_variable("y"))), "(x, y) -> (z) -> y"},
   };
   for (const Row& r : rows) EXPECT_EQ(display(*r.e), r.text);
 }

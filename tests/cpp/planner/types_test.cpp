@@ -453,5 +453,80 @@ TEST(PlannerSchema, LookupAmbiguityAndDuplicates) {
   EXPECT_EQ(ok(table_reference_from_parts({"c", "s", "t"})), TableReference::full("c", "s", "t"));
 }
 
+// Fields qualified by `q`, named prefix0, prefix1, ...
+std::vector<QualifiedField> numbered(const std::string& q, const std::string& prefix, int n) {
+  std::vector<QualifiedField> out;
+  for (int i = 0; i < n; ++i) out.push_back({TableReference::bare(q), Field(prefix + std::to_string(i), DataType::int32())});
+  return out;
+}
+
+// The same lookups on a schema searched by a scan and on one behind enough fields to be indexed.
+TEST(PlannerSchema, LookupsAgreeScannedAndIndexed) {
+  const auto tt = TableReference::bare("t");
+  for (const int pad : {0, 40}) {
+    SCOPED_TRACE(pad);
+    const PlanSchema front = ok(PlanSchema::make(numbered("p", "f", pad)));
+    const PlanSchema s = ok(front.join(ok(PlanSchema::make({{tt, Field("a", DataType::int32())},
+                                                            {tt, Field("b", DataType::utf8())},
+                                                            {TableReference::bare("u"), Field("a", DataType::int64())},
+                                                            {std::nullopt, Field("c", DataType::boolean())},
+                                                            {tt, Field("x", DataType::int32())},
+                                                            {std::nullopt, Field("x", DataType::int64())}}))));
+    const std::size_t off = static_cast<std::size_t>(pad);
+    EXPECT_EQ(ok(s.index_of(tt, "a")), off);
+    EXPECT_EQ(ok(s.index_of(TableReference::partial("public", "t"), "a")), off);
+    EXPECT_EQ(ok(s.index_of(std::nullopt, "b")), off + 1);
+    EXPECT_EQ(ok(s.index_of(std::nullopt, "x")), off + 5);
+    EXPECT_EQ(err(s.index_of(std::nullopt, "a")), "Schema error: Ambiguous reference to unqualified field a");
+    EXPECT_EQ(s.matches(std::nullopt, "a"), (std::vector<std::size_t>{off, off + 2}));
+    EXPECT_EQ(s.find(TableReference::bare("v"), "a"), std::nullopt);
+    EXPECT_EQ(s.positions_qualified_by(tt), (std::vector<std::size_t>{off, off + 1, off + 4}));
+    EXPECT_EQ(err(s.join(ok(PlanSchema::make({{tt, Field("b", DataType::int32())}})))),
+              "Schema error: Schema contains duplicate qualified field name t.b");
+    EXPECT_EQ(err(s.join(ok(PlanSchema::make({{std::nullopt, Field("c", DataType::int32())}})))),
+              "Schema error: Schema contains duplicate unqualified field name c");
+  }
+}
+
+// Joins extend their left input's store in place; a schema that another join has extended
+// already forks, and nothing either side holds leaks into the other.
+TEST(PlannerSchema, JoinsShareAndForkTheirStore) {
+  for (const int width : {3, 40}) {
+    SCOPED_TRACE(width);
+    const PlanSchema left = ok(PlanSchema::make(numbered("l", "a", width)));
+    const PlanSchema r1 = ok(PlanSchema::make(numbered("r", "b", 2)));
+    const PlanSchema r2 = ok(PlanSchema::make(numbered("r", "c", 2)));
+    const std::span<const QualifiedField> before = left.fields();
+
+    const PlanSchema j1 = ok(left.join(r1));
+    const PlanSchema again = ok(left.join(r1));
+    EXPECT_EQ(again, j1);
+    const PlanSchema j2 = ok(left.join(r2));
+    EXPECT_EQ(j1.size(), left.size() + 2);
+    EXPECT_TRUE(j1.find(TableReference::bare("r"), "b1"));
+    EXPECT_FALSE(j1.find(TableReference::bare("r"), "c0"));
+    EXPECT_TRUE(j2.find(TableReference::bare("r"), "c1"));
+    EXPECT_FALSE(j2.find(TableReference::bare("r"), "b0"));
+    EXPECT_FALSE(left.find(TableReference::bare("r"), "b0"));
+    EXPECT_EQ(j2.at(left.size()).field.name(), "c0");
+    EXPECT_EQ(j1.at(left.size()).field.name(), "b0");
+
+    // A refused join leaves the store as it was.
+    EXPECT_FALSE(j1.join(r1));
+    const PlanSchema j3 = ok(j1.join(r2));
+    EXPECT_EQ(j3.qualified_names().back(), "r.c1");
+    EXPECT_EQ(j3.size(), left.size() + 4);
+
+    // Growing the store far past its first buffer keeps earlier views readable.
+    PlanSchema tip = j3;
+    for (int i = 0; i < 50; ++i) tip = ok(tip.join(ok(PlanSchema::make(numbered("g" + std::to_string(i), "z", 3)))));
+    EXPECT_EQ(before.size(), static_cast<std::size_t>(width));
+    EXPECT_EQ(before.back().field.name(), "a" + std::to_string(width - 1));
+    EXPECT_EQ(left.fields().back().field.name(), before.back().field.name());
+    EXPECT_EQ(ok(tip.index_of(TableReference::bare("g49"), "z2")), tip.size() - 1);
+    EXPECT_EQ(err(tip.index_of(std::nullopt, "z0")), "Schema error: Ambiguous reference to unqualified field z0");
+  }
+}
+
 }  // namespace
 }  // namespace quorlane::planner

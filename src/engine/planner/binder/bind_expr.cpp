@@ -57,13 +57,7 @@ bool in_group(const std::vector<Column>& group, const QualifiedField& f) {
 // a lone unqualified one wins, and so does the first of one USING group.
 Match lookup(const Scope& s, const std::optional<TableReference>& q, std::string_view name) {
   const PlanSchema& schema = *s.schema;
-  std::vector<std::size_t> hits;
-  for (std::size_t i = 0; i < schema.size(); ++i) {
-    const QualifiedField& f = schema.at(i);
-    if (f.field.name() != name) continue;
-    if (q && !(f.qualifier && q->resolved_eq(*f.qualifier))) continue;
-    hits.push_back(i);
-  }
+  const std::vector<std::size_t> hits = schema.matches(q, name);
   if (hits.empty()) return {};
   if (hits.size() == 1) return {Found::One, hits[0]};
   if (!q) {
@@ -277,12 +271,22 @@ Result<Bound> Binder::expr(const gsp::Expr& e, const ExprEnv& env) {
         return scalar_call(named ? "named_struct" : "struct", std::move(args));
       }
       case K::CompoundFieldAccess: return access(*e.as<gsp::CompoundFieldAccess>(), env);
+      case K::Lambda: return lambda(*e.as<gsp::Lambda>(), env);
       case K::GroupingSets: return fail(PlanError::make(Msg::grouping_misplaced, "GROUPING SETS"));
       case K::Cube: return fail(PlanError::make(Msg::grouping_misplaced, "CUBE"));
       case K::Rollup: return fail(PlanError::make(Msg::grouping_misplaced, "ROLLUP"));
       default: return unsupported(expr_kind_text(e));
     }
   });
+}
+
+Result<Bound> Binder::lambda(const gsp::Lambda& l, const ExprEnv& env) {
+  std::vector<std::string> params = ident_names(l.params);
+  const LambdaScope scope{params, env.lambdas};
+  ExprEnv inner = env;
+  inner.lambdas = &scope;
+  QL_BIND_TRY(body, expr(*l.body, inner));
+  return Bound{planner::lambda(std::move(params), std::move(body.expr)), DataType::null()};
 }
 
 Result<Bound> Binder::predicate(const gsp::Expr& e, const ExprEnv& env) {
@@ -302,6 +306,10 @@ Result<Bound> Binder::column(std::span<const gsp::Ident> parts, const ExprEnv& e
     q = std::move(ref);
   }
   const std::string& name = names.back();
+  if (!q)
+    for (const LambdaScope* l = env.lambdas; l; l = l->outer)
+      if (std::find(l->params.begin(), l->params.end(), name) != l->params.end())
+        return Bound{lambda_variable(name), DataType::null()};
   // Innermost scope first, then its select aliases, then the enclosing queries.
   std::size_t level = 0;
   for (const Scope* s = env.scope; s; s = s->outer, ++level) {

@@ -120,7 +120,7 @@ Result<PlanPtr> Binder::rename_columns(PlanPtr plan, std::span<const std::string
 }
 
 Result<PlanPtr> Binder::unnest_factor(const gsp::UnnestFactor& u, const Scope* outer) {
-  if (u.with_offset || u.with_ordinality) return fail(PlanError::make(Msg::unsupported_expression, "UNNEST WITH ORDINALITY"));
+  if (u.with_ordinality) return fail(PlanError::make(Msg::unsupported_expression, "UNNEST WITH ORDINALITY"));
   const PlanSchema none;
   Scope scope{&none, nullptr, outer};
   ExprEnv env{&scope, ExprContext::Unnest};
@@ -139,7 +139,9 @@ Result<PlanPtr> Binder::unnest_factor(const gsp::UnnestFactor& u, const Scope* o
   if (names.size() > columns.size())
     return fail(PlanError::make(Msg::alias_column_count, "UNNEST", columns.size(), names.size()));
   QL_BIND_TRY(row, make_projection(make_empty_relation(true), std::move(columns)));
-  QL_BIND_TRY(plan, make_unnest(std::move(row), std::move(unnested)));
+  std::optional<std::string> offset;
+  if (u.with_offset) offset = u.offset_alias ? ident_name(*u.offset_alias) : "offset";
+  QL_BIND_TRY(plan, make_unnest(std::move(row), std::move(unnested), std::move(offset)));
   if (!u.alias) return plan;
   return make_subquery_alias(std::move(plan), TableReference::bare(ident_name(u.alias->name)));
 }

@@ -61,6 +61,27 @@ std::vector<ExprPtr> grouping_members(const std::vector<ExprPtr>& group_exprs) {
   return out;
 }
 
+// Each set's members once, and each set once whatever the order of its members, the first
+// occurrence kept.
+Sets distinct_sets(Sets sets) {
+  const auto has = [](const std::vector<ExprPtr>& set, const ExprPtr& e) {
+    return std::any_of(set.begin(), set.end(), [&](const ExprPtr& m) { return equal(*m, *e); });
+  };
+  Sets out;
+  for (const auto& set : sets) {
+    std::vector<ExprPtr> members;
+    for (const ExprPtr& e : set)
+      if (!has(members, e)) members.push_back(e);
+    const bool seen = std::any_of(out.begin(), out.end(), [&](const std::vector<ExprPtr>& o) {
+      return o.size() == members.size() && std::all_of(members.begin(), members.end(), [&](const ExprPtr& e) {
+               return has(o, e);
+             });
+    });
+    if (!seen) out.push_back(std::move(members));
+  }
+  return out;
+}
+
 Result<void> check_grouped(const ExprPtr& e, const PlanSchema& grouped) {
   for (const Column& c : expr_columns(*e))
     if (!grouped.find(c.relation, c.name)) return fail(PlanError::make(Msg::ungrouped_expression, c.flat_name()));
@@ -93,11 +114,20 @@ Result<ExprPtr> Binder::group_item(const gsp::Expr& e, SelectState& st, const Ex
 Result<void> Binder::group_by_clause(SelectState& st) {
   if (!st.select.group_by) return {};
   const gsp::GroupBy& gb = *st.select.group_by;
-  if (gb.all) return fail(PlanError::make(Msg::unsupported_expression, "GROUP BY ALL"));
   if (!gb.modifiers.empty() || gb.grouping_sets)
     return fail(PlanError::make(Msg::unsupported_expression, "GROUP BY modifiers"));
   ExprEnv env{&st.scope, ExprContext::GroupBy, &st.aliases, &st.select.named_windows};
   std::optional<std::vector<OutputColumn>> columns;  // the select list's, when a position needs them
+  if (gb.all) {
+    // Every output that holds no aggregate call is a grouping key.
+    QL_BIND_TRY(outs, outputs(st));
+    for (const OutputColumn& c : outs) {
+      if (contains_aggregate(*c.expr)) continue;
+      if (contains_window(*c.expr)) return fail(PlanError::make(Msg::window_in_clause, "GROUP BY"));
+      st.group_exprs.push_back(c.expr);
+    }
+    return {};
+  }
   const auto members = [&](const std::vector<std::vector<gsp::Expr>>& sets) -> Result<Sets> {
     Sets out;
     for (const auto& set : sets) {
@@ -139,7 +169,7 @@ Result<void> Binder::group_by_clause(SelectState& st) {
     return {};
   }
   // A lone ROLLUP or CUBE of single expressions keeps its form; anything else is spelled out.
-  if (constructs.size() == 1 && plain.empty()) {
+  if (constructs.size() == 1 && plain.empty() && !gb.distinct) {
     auto& [kind, sets] = constructs.front();
     const bool singles = std::all_of(sets.begin(), sets.end(), [](const auto& s) { return s.size() == 1; });
     if (kind == GroupingSet::Kind::GroupingSets) {
@@ -155,6 +185,7 @@ Result<void> Binder::group_by_clause(SelectState& st) {
   }
   Sets acc{{}};
   for (const Sets& o : options) acc = product(acc, o);
+  if (gb.distinct) acc = distinct_sets(std::move(acc));
   st.group_exprs = {grouping_set(GroupingSet::Kind::GroupingSets, std::move(acc))};
   return {};
 }

@@ -107,22 +107,23 @@ Result<FromBinding> Binder::join(FromBinding left, const gsp::Join& j, const Sco
 
 Result<FromBinding> Binder::join_on(FromBinding left, FromBinding right, JoinType type, const gsp::Expr& on,
                                     const Scope* outer) {
-  // The condition sees both sides; the join's own output may show only one.
-  QL_BIND_TRY(both, left.plan->schema().join(right.plan->schema()));
-  UsingGroups groups = left.using_groups;
+  // The condition sees both sides; the join's own output may show only one. Where it shows both,
+  // the scope is that output, which the join then shares instead of building again.
+  const PlanSchema& lsch = left.plan->schema();
+  const PlanSchema& rsch = right.plan->schema();
+  QL_BIND_TRY(both, join_keeps_both_sides(type) ? join_schema(lsch, rsch, type) : lsch.join(rsch));
+  UsingGroups groups = std::move(left.using_groups);
   append_using(groups, right.using_groups);
   Scope scope{&both, &groups, outer};
   ExprEnv env{&scope, ExprContext::JoinOn};
   QL_BIND_TRY(condition, predicate(on, env));
   // Equalities between one side and the other are the join's keys; the rest is its filter.
-  const PlanSchema& ls = left.plan->schema();
-  const PlanSchema& rs = right.plan->schema();
   JoinKeys keys;
   std::vector<ExprPtr> rest;
   for (const ExprPtr& term : split_conjunction(condition.expr)) {
     const auto* b = term->as<BinaryExpr>();
     if (b && b->op == Operator::Eq) {
-      const Side l = side_of(*b->left, ls, rs), r = side_of(*b->right, ls, rs);
+      const Side l = side_of(*b->left, lsch, rsch), r = side_of(*b->right, lsch, rsch);
       if (l == Side::Left && r == Side::Right) {
         keys.emplace_back(b->left, b->right);
         continue;

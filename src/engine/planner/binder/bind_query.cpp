@@ -236,13 +236,15 @@ Result<PlanPtr> Binder::limit(PlanPtr plan, const gsp::Query& q, const Scope* ou
     QL_BIND_TRY(f, count(*q.limit, "LIMIT"));
     fetch = std::move(f);
   }
+  // Two row counts would leave it open which one holds.
+  if ((q.limit || q.limit_all) && q.fetch) return fail(PlanError::make(Msg::limit_and_fetch));
   if (q.fetch) {
     if (q.fetch->percent || q.fetch->with_ties)
       return fail(PlanError::make(Msg::unsupported_expression, "FETCH ... PERCENT or WITH TIES"));
     if (q.fetch->quantity) {
       QL_BIND_TRY(f, count(*q.fetch->quantity, "FETCH"));
-      if (!fetch) fetch = std::move(f);
-    } else if (!fetch) {
+      fetch = std::move(f);
+    } else {
       fetch = lit_int64(1);
     }
   }

@@ -72,6 +72,13 @@ struct SelectAlias {
   Bound value;
 };
 
+// The parameters of the lambdas an expression stands inside, innermost first: they hide
+// columns of the same name.
+struct LambdaScope {
+  std::span<const std::string> params;
+  const LambdaScope* outer = nullptr;
+};
+
 struct ExprEnv {
   const Scope* scope = nullptr;
   ExprContext context = ExprContext::SelectList;
@@ -79,6 +86,7 @@ struct ExprEnv {
   const std::vector<gsp::NamedWindow>* windows = nullptr;  // the SELECT's WINDOW clause
   bool in_aggregate = false;                                // inside an aggregate's arguments
   bool in_window = false;                                   // inside a window call
+  const LambdaScope* lambdas = nullptr;
 
   ExprEnv with(ExprContext c) const {
     ExprEnv e = *this;
@@ -234,6 +242,7 @@ class Binder {
   Result<Bound> access(const gsp::CompoundFieldAccess& a, const ExprEnv& env);
   Result<Bound> value(const gsp::Value& v);
   Result<Bound> interval(const gsp::Interval& i);
+  Result<Bound> lambda(const gsp::Lambda& l, const ExprEnv& env);
 
   // --- bind_subquery.cpp: EXISTS, IN, ANY/ALL and scalar subqueries
   Result<PlanPtr> subquery(const gsp::Query& q, const ExprEnv& env);

@@ -11,7 +11,7 @@ namespace quorlane::planner {
 
 namespace {
 
-constexpr std::array<std::string_view, static_cast<std::size_t>(ExprKind::Unnest) + 1> kKindNames = {
+constexpr std::array<std::string_view, static_cast<std::size_t>(ExprKind::LambdaVariable) + 1> kKindNames = {
 #define QL_EXPR(kind) #kind,
 #define QL_UNARY(kind, before, after, result) #kind,
 #include "engine/planner/plan/exprs.def"
@@ -173,5 +173,7 @@ ExprPtr placeholder(std::string id, std::optional<DataType> type) {
   return make_expr(Placeholder{std::move(id), std::move(type)});
 }
 ExprPtr unnest(ExprPtr e) { return make_expr(Unnest{std::move(e)}); }
+ExprPtr lambda(std::vector<std::string> params, ExprPtr body) { return make_expr(Lambda{std::move(params), std::move(body)}); }
+ExprPtr lambda_variable(std::string name) { return make_expr(LambdaVariable{std::move(name)}); }
 
 }  // namespace quorlane::planner

@@ -337,6 +337,22 @@ struct Unnest {
   auto attrs() const { return std::tuple<>(); }
 };
 
+// x -> body, an argument of a higher-order call. Its parameters are untyped: the call that
+// applies it decides what they hold.
+struct Lambda {
+  std::vector<std::string> params;
+  ExprPtr body;
+  template <typename S, typename F> static void children(S& s, F&& f) { f(s.body); }
+  auto attrs() const { return std::tie(params); }
+};
+
+// A lambda's parameter inside its body: no column of any input.
+struct LambdaVariable {
+  std::string name;
+  template <typename S, typename F> static void children(S&, F&&) {}
+  auto attrs() const { return std::tie(name); }
+};
+
 inline auto AggregateFunction::attrs() const {
   std::vector<std::pair<bool, bool>> order;
   for (const auto& o : order_by) order.emplace_back(o.asc, o.nulls_first);
@@ -528,6 +544,8 @@ ExprPtr wildcard(std::optional<TableReference> qualifier = std::nullopt, Wildcar
 ExprPtr grouping_set(GroupingSet::Kind kind, std::vector<std::vector<ExprPtr>> sets);
 ExprPtr placeholder(std::string id, std::optional<DataType> type = std::nullopt);
 ExprPtr unnest(ExprPtr e);
+ExprPtr lambda(std::vector<std::string> params, ExprPtr body);
+ExprPtr lambda_variable(std::string name);
 
 // --- text ---
 

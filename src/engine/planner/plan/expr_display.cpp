@@ -406,6 +406,18 @@ class Printer {
     out_ += ')';
   }
 
+  void node(const Lambda& l) {
+    out_ += '(';
+    for (std::size_t i = 0; i < l.params.size(); ++i) {
+      if (i) out_ += ", ";
+      out_ += l.params[i];
+    }
+    out_ += ") -> ";
+    expr(*l.body);
+  }
+
+  void node(const LambdaVariable& v) { out_ += v.name; }
+
   std::string& out_;
   bool schema_;
   std::optional<PlanError> error_;

@@ -190,6 +190,8 @@ class Typer {
   Result<DataType> type_of(const Wildcard&) { return fail(PlanError::make(Msg::no_type, "Wildcard")); }
   Result<DataType> type_of(const GroupingSet&) { return fail(PlanError::make(Msg::no_type, "GroupingSet")); }
   Result<DataType> type_of(const Placeholder& p) { return p.type ? *p.type : DataType::null(); }
+  Result<DataType> type_of(const Lambda&) { return DataType::null(); }
+  Result<DataType> type_of(const LambdaVariable&) { return DataType::null(); }
 
   Result<DataType> type_of(const Unnest& u) {
     auto t = type(*u.expr);
@@ -279,6 +281,8 @@ class Typer {
   Result<bool> nullable_of(const GroupingSet&) { return true; }
   Result<bool> nullable_of(const Placeholder&) { return true; }
   Result<bool> nullable_of(const Unnest&) { return true; }
+  Result<bool> nullable_of(const Lambda&) { return true; }
+  Result<bool> nullable_of(const LambdaVariable&) { return true; }
 
   const PlanSchema& schema_;
 };

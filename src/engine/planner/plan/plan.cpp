@@ -147,7 +147,7 @@ Result<std::vector<QualifiedField>> wildcard_fields(const Wildcard& w, const Pla
     if (positions.empty()) return fail(PlanError::make(Msg::invalid_qualifier, w.qualifier->to_string()));
     for (std::size_t i : positions) fields.push_back(input.at(i));
   } else {
-    fields = input.fields();
+    fields.assign(input.fields().begin(), input.fields().end());
     // A column a USING or NATURAL join made one shows once, as its first member.
     for (const auto& group : using_groups) {
       bool kept = false;
@@ -257,7 +257,8 @@ Result<PlanPtr> make_filter(PlanPtr input, ExprPtr predicate) {
 
 Result<PlanPtr> make_window(PlanPtr input, std::vector<ExprPtr> window_exprs) {
   if (auto r = require_input(input); !r) return fail(std::move(r).error());
-  std::vector<QualifiedField> fields = input->schema().fields();
+  const auto input_fields = input->schema().fields();
+  std::vector<QualifiedField> fields(input_fields.begin(), input_fields.end());
   for (const ExprPtr& e : window_exprs) {
     auto f = to_field(*e, input->schema());
     if (!f) return fail(std::move(f).error());
@@ -311,6 +312,38 @@ Result<PlanPtr> make_sort(PlanPtr input, std::vector<SortExpr> exprs) {
   return make_node(plan::Sort{std::move(exprs), std::move(input), std::nullopt}, std::move(schema));
 }
 
+bool join_keeps_both_sides(JoinType type) {
+  switch (type) {
+    case JoinType::LeftSemi:
+    case JoinType::LeftAnti:
+    case JoinType::RightSemi:
+    case JoinType::RightAnti:
+    case JoinType::LeftMark: return false;
+    default: return true;
+  }
+}
+
+Result<PlanSchema> join_schema(const PlanSchema& ls, const PlanSchema& rs, JoinType type) {
+  switch (type) {
+    case JoinType::LeftSemi:
+    case JoinType::LeftAnti: return ls;
+    case JoinType::RightSemi:
+    case JoinType::RightAnti: return rs;
+    case JoinType::LeftMark: {
+      std::vector<QualifiedField> fields(ls.fields().begin(), ls.fields().end());
+      fields.push_back({std::nullopt, Field("mark", DataType::boolean(), false)});
+      return PlanSchema::make(std::move(fields));
+    }
+    default: {
+      const bool left_nullable = type == JoinType::Right || type == JoinType::Full;
+      const bool right_nullable = type == JoinType::Left || type == JoinType::Full;
+      // Extending the left input's schema in place keeps a chain of joins linear.
+      if (!left_nullable) return ls.join(right_nullable ? rs.with_nullable_fields() : rs);
+      return ls.with_nullable_fields().join(right_nullable ? rs.with_nullable_fields() : rs);
+    }
+  }
+}
+
 Result<PlanPtr> make_join(PlanPtr left, PlanPtr right, JoinType type, JoinKeys on, ExprPtr filter,
                           JoinConstraint constraint, bool null_equals_null) {
   if (auto r = require_input(left); !r) return fail(std::move(r).error());
@@ -321,45 +354,25 @@ Result<PlanPtr> make_join(PlanPtr left, PlanPtr right, JoinType type, JoinKeys o
     if (auto t = data_type(*l, ls); !t) return fail(std::move(t).error());
     if (auto t = data_type(*r, rs); !t) return fail(std::move(t).error());
   }
-  PlanSchema out;
-  switch (type) {
-    case JoinType::LeftSemi:
-    case JoinType::LeftAnti: out = ls; break;
-    case JoinType::RightSemi:
-    case JoinType::RightAnti: out = rs; break;
-    case JoinType::LeftMark: {
-      std::vector<QualifiedField> fields = ls.fields();
-      fields.push_back({std::nullopt, Field("mark", DataType::boolean(), false)});
-      auto s = PlanSchema::make(std::move(fields));
-      if (!s) return fail(std::move(s).error());
-      out = std::move(*s);
-      break;
-    }
-    default: {
-      const bool left_nullable = type == JoinType::Right || type == JoinType::Full;
-      const bool right_nullable = type == JoinType::Left || type == JoinType::Full;
-      const PlanSchema l = left_nullable ? ls.with_nullable_fields() : ls;
-      auto s = l.join(right_nullable ? rs.with_nullable_fields() : rs);
-      if (!s) return fail(std::move(s).error());
-      out = std::move(*s);
-    }
-  }
+  auto out = join_schema(ls, rs, type);
+  if (!out) return fail(std::move(out).error());
   if (filter) {
     // The filter sees both sides whatever the join outputs.
-    auto both = ls.join(rs);
+    auto both = join_keeps_both_sides(type) ? out : ls.join(rs);
     if (!both) return fail(std::move(both).error());
     if (auto r = check_boolean(filter, *both, Msg::join_filter_not_boolean); !r) return fail(std::move(r).error());
   }
   return make_node(plan::Join{std::move(left), std::move(right), std::move(on), std::move(filter), type, constraint,
                               null_equals_null},
-                   share(std::move(out)));
+                   share(std::move(*out)));
 }
 
 Result<PlanPtr> make_union(std::vector<PlanPtr> inputs) {
   if (inputs.size() < 2) return fail(PlanError::make(Msg::union_needs_inputs, inputs.size()));
   for (const PlanPtr& p : inputs)
     if (auto r = require_input(p); !r) return fail(std::move(r).error());
-  std::vector<QualifiedField> fields = inputs.front()->schema().fields();
+  const auto first_fields = inputs.front()->schema().fields();
+  std::vector<QualifiedField> fields(first_fields.begin(), first_fields.end());
   for (std::size_t i = 1; i < inputs.size(); ++i) {
     const PlanSchema& s = inputs[i]->schema();
     if (s.size() != fields.size())
@@ -445,7 +458,7 @@ Result<PlanPtr> make_values(std::vector<std::vector<ExprPtr>> rows) {
   return make_node(plan::Values{std::move(rows)}, share(std::move(*schema)));
 }
 
-Result<PlanPtr> make_unnest(PlanPtr input, std::vector<Column> columns) {
+Result<PlanPtr> make_unnest(PlanPtr input, std::vector<Column> columns, std::optional<std::string> offset) {
   if (auto r = require_input(input); !r) return fail(std::move(r).error());
   const PlanSchema& in = input->schema();
   std::vector<std::optional<std::size_t>> unnested(in.size());
@@ -475,9 +488,11 @@ Result<PlanPtr> make_unnest(PlanPtr input, std::vector<Column> columns) {
       fields.push_back({f.qualifier, f.field.with_nullable(true)});
     }
   }
+  if (offset) fields.push_back({std::nullopt, Field(*offset, DataType::int64(), false)});
   auto schema = PlanSchema::make(std::move(fields));
   if (!schema) return fail(std::move(schema).error());
-  return make_node(plan::Unnest{std::move(input), std::move(column_exprs)}, share(std::move(*schema)));
+  return make_node(plan::Unnest{std::move(input), std::move(column_exprs), std::move(offset)},
+                   share(std::move(*schema)));
 }
 
 Result<PlanPtr> make_recursive_query(std::string name, PlanPtr static_term, PlanPtr recursive_term, bool is_distinct) {

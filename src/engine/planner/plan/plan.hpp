@@ -209,11 +209,12 @@ struct Values {
 struct Unnest {
   PlanPtr input;
   std::vector<ExprPtr> columns;  // the unnested columns, as column expressions
+  std::optional<std::string> offset;  // WITH OFFSET: an Int64 field of this name, counted from 0, last
   template <typename S, typename F> static void inputs(S& s, F&& f) { f(s.input); }
   template <typename S, typename F> static void exprs_of(S& s, F&& f) {
     for (auto& e : s.columns) f(e);
   }
-  auto attrs() const { return std::make_tuple(columns.size()); }
+  auto attrs() const { return std::make_tuple(columns.size(), offset); }
 };
 
 struct RecursiveQuery {
@@ -323,6 +324,9 @@ Result<PlanPtr> make_window(PlanPtr input, std::vector<ExprPtr> window_exprs);
 // aggregate fields.
 Result<PlanPtr> make_aggregate(PlanPtr input, std::vector<ExprPtr> group_exprs, std::vector<ExprPtr> aggr_exprs);
 Result<PlanPtr> make_sort(PlanPtr input, std::vector<SortExpr> exprs);
+// The output fields make_join gives; whether they hold both sides.
+Result<PlanSchema> join_schema(const PlanSchema& left, const PlanSchema& right, JoinType type);
+bool join_keeps_both_sides(JoinType type);
 // Inner, Left, Right and Full joins output both sides (the side an outer join may not match
 // made nullable); semi and anti joins one side; LeftMark the left side and a Boolean "mark".
 Result<PlanPtr> make_join(PlanPtr left, PlanPtr right, JoinType type, JoinKeys on = {}, ExprPtr filter = nullptr,
@@ -344,7 +348,8 @@ Result<PlanPtr> make_distinct_on(PlanPtr input, std::vector<ExprPtr> on_expr, st
 // Rows of one width; columns column1, column2 ... of the first non-Null type in each.
 Result<PlanPtr> make_values(std::vector<std::vector<ExprPtr>> rows);
 // Each named column replaced by its list's elements (or its struct's fields).
-Result<PlanPtr> make_unnest(PlanPtr input, std::vector<Column> columns);
+Result<PlanPtr> make_unnest(PlanPtr input, std::vector<Column> columns,
+                            std::optional<std::string> offset = std::nullopt);
 Result<PlanPtr> make_recursive_query(std::string name, PlanPtr static_term, PlanPtr recursive_term, bool is_distinct);
 // Outputs one UInt64 "count".
 PlanPtr make_dml(TableReference table_name, TableSchemaPtr table_schema, WriteOp op, PlanPtr input);

@@ -121,6 +121,7 @@ struct NodeText {
   void operator()(const plan::Unnest& u) {
     out += "Unnest: ";
     join_exprs(out, u.columns);
+    if (u.offset) out += " offset=" + *u.offset;
   }
   void operator()(const plan::RecursiveQuery& r) {
     out += "RecursiveQuery: " + r.name;

@@ -1,5 +1,10 @@
 #include "engine/planner/types/schema.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace quorlane::planner {
@@ -35,14 +40,113 @@ std::string field_key(const QualifiedField& f) {
   return key;
 }
 
-Result<PlanSchema> PlanSchema::make(std::vector<QualifiedField> fields) {
+namespace detail {
+
+// The fields of a family of schemas, each a prefix of these. Fields are only ever appended,
+// and only by the schema that ends where the store ends (or by one whose fields are already
+// there), so a prefix never changes under its holders.
+struct FieldStore {
+  mutable std::shared_mutex mutex;
+  std::vector<QualifiedField> fields;
+  // The buffers the fields lived in before a regrowth, kept so that a span taken from one
+  // stays valid (moving a vector keeps its buffer where it is).
+  std::vector<std::vector<QualifiedField>> retired;
+  std::atomic<const QualifiedField*> data{nullptr};
+  std::size_t size = 0;
+  // Small stores (most of them: one table, one projection) are searched by a scan; the hash
+  // indexes below are kept from kIndexFrom fields on.
+  bool indexed = false;
+  std::unordered_set<std::string> keys;
+  // Positions in ascending order, by name, by qualifier table and name, by qualifier table,
+  // and of the unqualified fields by name.
+  std::unordered_map<std::string, std::vector<std::size_t>> by_name;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_table_name;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_table;
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::FieldStore;
+
+constexpr std::size_t kIndexFrom = 32;
+
+std::string table_name_key(const std::string& table, std::string_view name) {
+  std::string key = std::to_string(table.size());
+  key += ':';
+  key += table;
+  key += name;
+  return key;
+}
+
+// The positions below `n`.
+std::span<const std::size_t> below(const std::vector<std::size_t>& positions, std::size_t n) {
+  const auto end = std::lower_bound(positions.begin(), positions.end(), n);
+  return {positions.data(), static_cast<std::size_t>(end - positions.begin())};
+}
+
+const std::vector<std::size_t>* positions_in(const std::unordered_map<std::string, std::vector<std::size_t>>& index,
+                                             const std::string& key) {
+  const auto it = index.find(key);
+  return it == index.end() ? nullptr : &it->second;
+}
+
+// The first field of `extra` that would repeat a field of the store or of `extra` itself.
+Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> extra) {
   std::unordered_set<std::string> seen;
-  for (const QualifiedField& f : fields) {
-    if (seen.insert(field_key(f)).second) continue;
+  if (store && !store->indexed) {
+    const QualifiedField* data = store->data.load(std::memory_order_relaxed);
+    for (std::size_t i = 0; i < store->size; ++i) seen.insert(field_key(data[i]));
+  }
+  for (const QualifiedField& f : extra) {
+    std::string key = field_key(f);
+    if ((!store || !store->indexed || !store->keys.contains(key)) && seen.insert(std::move(key)).second) continue;
     if (f.qualifier) return fail(PlanError::duplicate_qualified_field(*f.qualifier, f.field.name()));
     return fail(PlanError::duplicate_unqualified_field(f.field.name()));
   }
-  return PlanSchema(std::move(fields));
+  return {};
+}
+
+// Appends checked fields; the caller holds the store's lock.
+void push(FieldStore& store, std::span<const QualifiedField> extra) {
+  std::vector<QualifiedField>* buffer = &store.fields;
+  if (buffer->capacity() - buffer->size() < extra.size()) {
+    std::vector<QualifiedField> grown;
+    grown.reserve(std::max(store.size + extra.size(), 2 * store.size));
+    grown.insert(grown.end(), buffer->begin(), buffer->end());
+    if (!buffer->empty()) store.retired.push_back(std::move(*buffer));
+    *buffer = std::move(grown);
+  }
+  const auto index = [&](const QualifiedField& f, std::size_t at) {
+    store.keys.insert(field_key(f));
+    store.by_name[f.field.name()].push_back(at);
+    if (f.qualifier) {
+      store.by_table_name[table_name_key(f.qualifier->table(), f.field.name())].push_back(at);
+      store.by_table[f.qualifier->table()].push_back(at);
+    }
+  };
+  const bool was_indexed = store.indexed;
+  for (const QualifiedField& f : extra) buffer->push_back(f);
+  if (!was_indexed && buffer->size() >= kIndexFrom) {
+    for (std::size_t i = 0; i < buffer->size(); ++i) index((*buffer)[i], i);
+    store.indexed = true;
+  } else if (was_indexed) {
+    for (std::size_t i = store.size; i < buffer->size(); ++i) index((*buffer)[i], i);
+  }
+  store.size = buffer->size();
+  store.data.store(buffer->data(), std::memory_order_release);
+}
+
+}  // namespace
+
+Result<PlanSchema> PlanSchema::make(std::vector<QualifiedField> fields) {
+  if (auto r = check_new(nullptr, fields); !r) return fail(std::move(r).error());
+  if (fields.empty()) return PlanSchema();
+  auto store = std::make_shared<FieldStore>();
+  push(*store, fields);
+  const std::size_t n = store->size;
+  return PlanSchema(std::move(store), n);
 }
 
 Result<PlanSchema> PlanSchema::from_table(const TableReference& qualifier, const TableSchema& table) {
@@ -50,6 +154,47 @@ Result<PlanSchema> PlanSchema::from_table(const TableReference& qualifier, const
   fields.reserve(table.fields.size());
   for (const Field& f : table.fields) fields.push_back({qualifier, f});
   return make(std::move(fields));
+}
+
+std::span<const QualifiedField> PlanSchema::fields() const {
+  if (!store_) return {};
+  return {store_->data.load(std::memory_order_acquire), size_};
+}
+
+namespace {
+
+// The positions below `n` whose field `keep` accepts, among every field of a small store or
+// the candidates `index` lists under `key`. The caller holds the store's lock.
+template <typename Keep>
+std::vector<std::size_t> positions_where(const FieldStore& store, std::size_t n,
+                                         const std::unordered_map<std::string, std::vector<std::size_t>>& index,
+                                         const std::string& key, Keep keep) {
+  std::vector<std::size_t> out;
+  const QualifiedField* data = store.data.load(std::memory_order_acquire);
+  const auto visit = [&](std::size_t i) {
+    if (keep(data[i])) out.push_back(i);
+  };
+  if (!store.indexed) {
+    for (std::size_t i = 0; i < n; ++i) visit(i);
+  } else if (const auto* p = positions_in(index, key)) {
+    for (std::size_t i : below(*p, n)) visit(i);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::size_t> PlanSchema::matches(const std::optional<TableReference>& qualifier,
+                                             std::string_view name) const {
+  if (!store_) return {};
+  std::shared_lock lock(store_->mutex);
+  if (!qualifier)
+    return positions_where(*store_, size_, store_->by_name, std::string(name),
+                           [&](const QualifiedField& f) { return f.field.name() == name; });
+  return positions_where(*store_, size_, store_->by_table_name, table_name_key(qualifier->table(), name),
+                         [&](const QualifiedField& f) {
+                           return f.field.name() == name && f.qualifier && qualifier->resolved_eq(*f.qualifier);
+                         });
 }
 
 namespace {
@@ -60,29 +205,22 @@ struct Lookup {
   std::optional<std::size_t> index;
 };
 
-Lookup lookup(const std::vector<QualifiedField>& fields, const std::optional<TableReference>& qualifier,
-              std::string_view name) {
-  Lookup out;
+Lookup lookup(const PlanSchema& schema, const std::optional<TableReference>& qualifier, std::string_view name) {
+  const std::vector<std::size_t> hits = schema.matches(qualifier, name);
+  Lookup out{hits.size(), std::nullopt};
+  if (hits.size() == 1) out.index = hits.front();
+  if (hits.size() < 2 || qualifier) return out;
   std::size_t bare_matches = 0;
-  std::optional<std::size_t> bare;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const QualifiedField& f = fields[i];
-    if (f.field.name() != name) continue;
-    if (qualifier && !(f.qualifier && qualifier->resolved_eq(*f.qualifier))) continue;
-    if (++out.matches == 1) out.index = i;
-    if (!f.qualifier) {
-      bare = i;
-      ++bare_matches;
-    }
-  }
-  if (out.matches > 1) out.index = !qualifier && bare_matches == 1 ? bare : std::nullopt;
+  for (std::size_t i : hits)
+    if (!schema.at(i).qualifier && ++bare_matches == 1) out.index = i;
+  if (bare_matches != 1) out.index.reset();
   return out;
 }
 
 }  // namespace
 
 Result<std::size_t> PlanSchema::index_of(const std::optional<TableReference>& qualifier, std::string_view name) const {
-  const Lookup l = lookup(fields_, qualifier, name);
+  const Lookup l = lookup(*this, qualifier, name);
   if (l.index) return *l.index;
   if (l.matches == 0) return fail(PlanError::field_not_found(qualifier, std::string(name), qualified_names()));
   return fail(PlanError::ambiguous_reference(qualifier, std::string(name)));
@@ -90,44 +228,69 @@ Result<std::size_t> PlanSchema::index_of(const std::optional<TableReference>& qu
 
 std::optional<std::size_t> PlanSchema::find(const std::optional<TableReference>& qualifier,
                                             std::string_view name) const {
-  return lookup(fields_, qualifier, name).index;
+  return lookup(*this, qualifier, name).index;
 }
 
 std::vector<std::size_t> PlanSchema::positions_qualified_by(const TableReference& qualifier) const {
-  std::vector<std::size_t> out;
-  for (std::size_t i = 0; i < fields_.size(); ++i)
-    if (fields_[i].qualifier && qualifier.resolved_eq(*fields_[i].qualifier)) out.push_back(i);
-  return out;
+  if (!store_) return {};
+  std::shared_lock lock(store_->mutex);
+  return positions_where(*store_, size_, store_->by_table, qualifier.table(), [&](const QualifiedField& f) {
+    return f.qualifier && qualifier.resolved_eq(*f.qualifier);
+  });
 }
 
 Result<PlanSchema> PlanSchema::join(const PlanSchema& right) const {
-  std::vector<QualifiedField> fields = fields_;
-  fields.insert(fields.end(), right.fields_.begin(), right.fields_.end());
-  return make(std::move(fields));
+  const std::span<const QualifiedField> extra = right.fields();
+  if (extra.empty()) return *this;
+  if (!store_) return make({extra.begin(), extra.end()});
+  {
+    std::unique_lock lock(store_->mutex);
+    const QualifiedField* data = store_->data.load(std::memory_order_relaxed);
+    // The same join built again (the ON scope, then the join's output) shares the fields.
+    if (store_->size >= size_ + extra.size() && std::equal(extra.begin(), extra.end(), data + size_))
+      return PlanSchema(store_, size_ + extra.size());
+    if (store_->size == size_) {
+      if (auto r = check_new(store_.get(), extra); !r) return fail(std::move(r).error());
+      push(*store_, extra);
+      return PlanSchema(store_, size_ + extra.size());
+    }
+  }
+  // This schema is a shorter prefix of a store another schema extended differently.
+  std::vector<QualifiedField> all(fields().begin(), fields().end());
+  all.insert(all.end(), extra.begin(), extra.end());
+  return make(std::move(all));
 }
 
 Result<PlanSchema> PlanSchema::requalify(const TableReference& qualifier) const {
-  std::vector<QualifiedField> fields = fields_;
+  std::vector<QualifiedField> fields(this->fields().begin(), this->fields().end());
   for (QualifiedField& f : fields) f.qualifier = qualifier;
   return make(std::move(fields));
 }
 
 PlanSchema PlanSchema::with_nullable_fields() const {
-  std::vector<QualifiedField> fields = fields_;
+  std::vector<QualifiedField> fields(this->fields().begin(), this->fields().end());
   for (QualifiedField& f : fields) f.field = f.field.with_nullable(true);
-  return PlanSchema(std::move(fields));
+  // Nullability is no part of a field's key: what was unique stays unique.
+  return std::move(make(std::move(fields))).value();
 }
 
 std::vector<std::string> PlanSchema::qualified_names() const {
   std::vector<std::string> out;
-  out.reserve(fields_.size());
-  for (const QualifiedField& f : fields_) out.push_back(f.flat_name());
+  out.reserve(size_);
+  for (const QualifiedField& f : fields()) out.push_back(f.flat_name());
   return out;
 }
 
+bool operator==(const PlanSchema& a, const PlanSchema& b) {
+  if (a.size_ != b.size_) return false;
+  if (a.store_ == b.store_) return true;
+  const auto fa = a.fields(), fb = b.fields();
+  return std::equal(fa.begin(), fa.end(), fb.begin());
+}
+
 std::size_t PlanSchema::hash() const {
-  std::size_t h = fields_.size();
-  for (const QualifiedField& f : fields_) {
+  std::size_t h = size_;
+  for (const QualifiedField& f : fields()) {
     hash_mix(h, f.qualifier ? f.qualifier->hash() : 0);
     hash_mix(h, f.field.hash());
   }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,16 @@ struct QualifiedField {
 // A text two fields share exactly when their qualifiers (part by part) and names are equal.
 std::string field_key(const QualifiedField& f);
 
+namespace detail {
+struct FieldStore;
+}
+
 // The output fields of a plan node. Within one schema no qualifier holds a name twice and no
 // two unqualified fields share a name; a name may stand both qualified and unqualified.
+//
+// A schema is a prefix of a shared, append-only store with hashed lookups, so that a join's
+// output extends its left input's fields instead of copying them: a chain of n joins is built
+// and searched in time linear in its fields. Copies are cheap and never change.
 class PlanSchema {
  public:
   PlanSchema() = default;
@@ -44,10 +53,11 @@ class PlanSchema {
   // Every field of `table` qualified by `qualifier`.
   static Result<PlanSchema> from_table(const TableReference& qualifier, const TableSchema& table);
 
-  std::size_t size() const { return fields_.size(); }
-  bool empty() const { return fields_.empty(); }
-  const QualifiedField& at(std::size_t i) const { return fields_[i]; }
-  const std::vector<QualifiedField>& fields() const { return fields_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const QualifiedField& at(std::size_t i) const { return fields()[i]; }
+  // Valid as long as this schema (or any copy of it) lives.
+  std::span<const QualifiedField> fields() const;
 
   // The field a column reference names. With a qualifier: the fields of that name whose
   // qualifier matches it part by part (TableReference::resolved_eq). Without: the fields of
@@ -56,6 +66,8 @@ class PlanSchema {
   Result<std::size_t> index_of(const std::optional<TableReference>& qualifier, std::string_view name) const;
   // The same lookup without the error: none when absent or ambiguous.
   std::optional<std::size_t> find(const std::optional<TableReference>& qualifier, std::string_view name) const;
+  // Every position a reference matches, in order (several when it is ambiguous).
+  std::vector<std::size_t> matches(const std::optional<TableReference>& qualifier, std::string_view name) const;
   // The positions of the fields a qualifier matches (the fields of t.*).
   std::vector<std::size_t> positions_qualified_by(const TableReference& qualifier) const;
 
@@ -69,12 +81,13 @@ class PlanSchema {
   // q.name of every field, in order.
   std::vector<std::string> qualified_names() const;
 
-  friend bool operator==(const PlanSchema&, const PlanSchema&) = default;
+  friend bool operator==(const PlanSchema& a, const PlanSchema& b);
   std::size_t hash() const;
 
  private:
-  explicit PlanSchema(std::vector<QualifiedField> fields) : fields_(std::move(fields)) {}
-  std::vector<QualifiedField> fields_;
+  PlanSchema(std::shared_ptr<detail::FieldStore> store, std::size_t size) : store_(std::move(store)), size_(size) {}
+  std::shared_ptr<detail::FieldStore> store_;
+  std::size_t size_ = 0;
 };
 using PlanSchemaPtr = std::shared_ptr<const PlanSchema>;
 
