@@ -522,7 +522,7 @@ bool Parser::engine_clauses_follow() {
       else if (check(TokenType::RParen)) --depth;
     }
   }
-  return check(TokenType::Order) || check(TokenType::Partition) || check(TokenType::PrimaryKey) ||
+  return check(TokenType::Order) || check(TokenType::Partition) || check_identifier_word("PARTITIONED") || check(TokenType::PrimaryKey) ||
          check(TokenType::Sample) || check(TokenType::Settings) || check_identifier_word("TTL");
 }
 
