@@ -86,6 +86,21 @@ def test_unterminated_string_is_a_tokenization_error():
     assert t["error"] == "Tokenization error at line 1, column 12: Unterminated string"
 
 
+@pytest.mark.parametrize("dialect, sql, error", [
+    # An opening dollar quote that never closes: refused, not read as words or closed at the end.
+    ("postgres", "SELECT $tag$abc$ta", "Tokenization error at line 1, column 19: Unterminated dollar-quoted string"),
+    ("postgres", "SELECT $$ open", "Tokenization error at line 1, column 15: Unterminated dollar-quoted string"),
+    # A control character between words is shown escaped.
+    ("postgres", "SELECT 1\vFROM t", "Tokenization error at line 1, column 10: Unexpected character: '\\v'"),
+    ("generic", "SELECT a\fb", "Tokenization error at line 1, column 10: Unexpected character: '\\f'"),
+])
+def test_tokenizer_refusals_through_both_entries(dialect, sql, error):
+    t = q.transpile(sql, dialect, dialect)
+    f = q.format_sql(sql, dialect)
+    assert t["success"] is False and t["error"] == error, t
+    assert f["success"] is False and f["error"] == "Parse error: " + error, f
+
+
 @needs_parser
 def test_ten_thousand_nested_parentheses_give_the_nesting_error():
     sql = "SELECT " + "(" * 10000 + "1" + ")" * 10000

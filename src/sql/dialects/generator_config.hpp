@@ -511,7 +511,6 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, array_literal_parens, true)                                        \
   X(bool, array_struct_names_propagate, false)                               \
   X(bool, struct_literal_object_construct, false)                            \
-  X(bool, struct_field_names_backticked, false)                                \
   /* WITH and set operations */                                              \
   X(bool, cte_column_list, true)                                             \
   X(bool, cte_expression_form, false)                                        \
@@ -547,6 +546,8 @@ enum class FileFormatForm : std::uint8_t {
   /* the separator of a LISTAGG that names none, as SQL text */              \
   X(std::string_view, listagg_default_separator, "")                         \
   X(bool, group_concat_comma_separator, false)                               \
+  /* a DISTINCT aggregate takes exactly one argument */                      \
+  X(bool, distinct_aggregate_one_argument, false)                            \
   X(bool, string_agg_within_group, false)                                    \
   /* window functions */                                                     \
   X(bool, nth_value_from_first, false)                                       \

@@ -49,6 +49,8 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::starts_with, "startsWith", {D::ClickHouse})
       .row(&FF::type_of, "toTypeName", {D::ClickHouse})
       .row(&FF::char_length, "CHAR_LENGTH", {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks})
+      // T-SQL has no LENGTH: a LEN read back is written as itself.
+      .row(&FF::char_length, "LEN", {D::TSQL, D::Fabric})
       .row(&FF::byte_length, "LENGTH",
            {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse, D::SQLite, D::Trino, D::Presto,
             D::Athena})

@@ -205,7 +205,6 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::array_struct_names_propagate, true,
        {D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Trino, D::Presto, D::Databricks}},
       {&F::struct_literal_object_construct, true, {D::Snowflake}},
-      {&F::struct_field_names_backticked, true, {D::Hive, D::Spark, D::Databricks}},
       {&F::negative_limit_unlimited, true, {D::SQLite}},
       // WITH and set operations
       {&F::cte_column_list, false, {D::BigQuery}},
@@ -672,6 +671,7 @@ const FactRows<bool>& function_bool_rows() {
       {&F::approx_distinct_approximate_count, true, {D::Redshift}},
       {&F::aggregate_null_treatment, false, {D::DuckDB}},
       {&F::group_concat_comma_separator, true, {D::SQLite, D::DuckDB}},
+      {&F::distinct_aggregate_one_argument, true, {D::SQLite}},
       {&F::string_agg_within_group, true, {D::TSQL}},
       {&F::nth_value_from_first, true, {D::Snowflake, D::Oracle}},
       {&F::ignore_nulls_as_argument, true, {D::Hive}},

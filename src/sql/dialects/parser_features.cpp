@@ -183,6 +183,7 @@ const std::vector<Row>& rows() {
       {&F::if_statement_forms, true, {D::TSQL, D::Fabric}},
       // The generic reader reads what the generic writer writes of ClickHouse's calls.
       {&F::parametric_aggregates, true, {D::ClickHouse, kWithoutDialect, D::Generic}},
+      {&F::engine_clauses_after_engine_option, true, {kWithoutDialect, D::Generic}},
       {&F::bitwise_call_chains, true, {D::ClickHouse}},
       // function calls
       {&F::settings_in_calls, true, {D::ClickHouse}},

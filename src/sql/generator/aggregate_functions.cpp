@@ -282,7 +282,15 @@ GenStatus Generator::visit_GroupConcat(const GroupConcatFunc& g) {
   // A separator that is a second argument goes before ORDER BY: after it, the target would read
   // the separator as one more sort key and join with its default comma.
   const bool comma = facts_->group_concat_comma_separator;
-  if (g.separator && comma) {
+  if (g.separator && comma && g.distinct && facts_->distinct_aggregate_one_argument) {
+    // The target's one-argument DISTINCT form joins with a comma: any other separator has no
+    // spelling there, and writing it would be refused.
+    const Literal* lit = g.separator->get_if<Kind::Literal>();
+    const Literal::String* s = lit ? lit->get_if<Literal::String>() : nullptr;
+    if (!s || std::string_view(s->_0) != ",")
+      return unexpected(Error::unsupported("GROUP_CONCAT(DISTINCT ...) with a separator other than ','",
+                                           config_->dialect ? dialect_name(*config_->dialect) : "generic"));
+  } else if (g.separator && comma) {
     output += ", ";
     QL_GEN_TRY(generate_subexpression(*g.separator));
   }

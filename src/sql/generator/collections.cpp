@@ -150,11 +150,8 @@ GenStatus Generator::visit_Struct(const Struct& s) {
     const auto& name = s.fields[i].first;
     if (!name) continue;
     sp_kw_sp("AS");
-    const bool backticks = facts_->struct_field_names_backticked &&
-                           (name->find(' ') != std::string::npos || name->find('-') != std::string::npos);
-    if (backticks) output += '`';
-    output += *name;
-    if (backticks) output += '`';
+    // The field keeps no quoting of its own: any name that would not read back as itself is quoted.
+    write_identifier_name(*name, !generator::is_plain_name(*name));
   }
   output += ')';
   return {};

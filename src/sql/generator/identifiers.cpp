@@ -215,20 +215,6 @@ bool is_sqlite_index_hint(const Expression& h) {
 
 }  // namespace
 
-namespace {
-
-// Whether a name reads back as itself without quotes: letters, digits, _ and $, not first a digit.
-bool is_plain_name(std::string_view n) {
-  if (n.empty() || generator::is_digit(static_cast<unsigned char>(n[0]))) return false;
-  for (char c : n) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x80 && !generator::is_ascii_alpha(u) && !generator::is_digit(u) && c != '_' && c != '$') return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::optional<std::vector<Identifier>> Generator::split_table_path(const TableRef& t) const {
   // A source that reads a quoted name with dots as a path of names, written for a target that
   // reads it as one name: the parts become names of their own, as when the source read them.
@@ -260,8 +246,8 @@ GenStatus Generator::write_catalog(const Identifier& catalog) {
   Identifier first, second = catalog;
   first.name = catalog.name.substr(0, dot);
   second.name = catalog.name.substr(dot + 1);
-  first.quoted = !is_plain_name(first.name);
-  second.quoted = !is_plain_name(second.name);
+  first.quoted = !generator::is_plain_name(first.name);
+  second.quoted = !generator::is_plain_name(second.name);
   QL_GEN_TRY(generate_identifier(first));
   output += '.';
   return generate_identifier(second);

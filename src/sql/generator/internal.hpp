@@ -39,6 +39,15 @@ inline bool is_hex_digit(unsigned char c) {
 inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 // ASCII-case-insensitive equality of whole names.
+// Whether a name reads back as itself without quotes: letters, digits, _ and $, not first a digit.
+inline bool is_plain_name(std::string_view n) {
+  if (n.empty() || is_digit(static_cast<unsigned char>(n[0]))) return false;
+  for (char c : n) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x80 && !is_ascii_alpha(u) && !is_digit(u) && c != '_' && c != '$') return false;
+  }
+  return true;
+}
 inline bool name_is(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)

@@ -30,8 +30,9 @@ GenStatus Generator::visit_RegexpLike(const RegexpFunc& r) {
       case RegexpLikeForm::Call: break;
     }
   }
-  return keyword_call(*this, form == RegexpLikeForm::RegexpCall ? "REGEXP" : "REGEXP_LIKE", r.this_, r.pattern,
-                      r.flags);
+  // A call, so in the function-name case: the same text read as a plain call is written that way.
+  return generator::named_call(*this, form == RegexpLikeForm::RegexpCall ? "REGEXP" : "REGEXP_LIKE", r.this_,
+                               r.pattern, r.flags);
 }
 
 GenStatus Generator::visit_RegexpILike(const RegexpILike& r) {

@@ -388,15 +388,42 @@ Result<AlterTableAction> Parser::parse_alter_table_modify() {
     const bool settings = check(TokenType::Settings) || check_identifier_word("SETTING");
     return capture_alter_action("MODIFY", TokenType::Var, true, settings);
   }
+  Backtrack start(*this);
   (void)match(TokenType::Column);
   QL_TRY(name, expect_identifier());
   QL_TRY(action, parse_alter_column_action());
+  if (!ends_alter_action()) return column_definition_as_text(start, "MODIFY");
+  start.commit();
   return Action(Action::AlterColumn{ident(std::move(name)), std::move(action), true});
+}
+
+bool Parser::ends_alter_action() const {
+  return at_end() || check(TokenType::Comma) || check(TokenType::Semicolon);
+}
+
+// MODIFY and CHANGE take a whole column definition (NOT NULL, DEFAULT, AFTER ...), more than
+// the structured action holds: it is kept as written rather than cut off at its type.
+// Each token is kept as the source spells it, so that quoted names keep their own quotes.
+Action Parser::column_definition_as_text(Backtrack& start, std::string head) {
+  start.restore();
+  start.commit();
+  std::vector<std::pair<std::string, TokenType>> items;
+  items.emplace_back(std::move(head), TokenType::Var);
+  long depth = 0;
+  while (!at_end() && !check(TokenType::Semicolon) && !(depth == 0 && check(TokenType::Comma))) {
+    const TokenType type = peek().token_type;
+    items.emplace_back(written_token(position_, false), type);
+    skip();
+    if (type == TokenType::LParen) ++depth;
+    else if (type == TokenType::RParen) --depth;
+  }
+  return raw_action(parser::tokens_to_sql(std::move(items)));
 }
 
 // CHANGE [COLUMN] old new [type] [COMMENT 'text'] [CASCADE | RESTRICT]
 Result<AlterTableAction> Parser::parse_alter_table_change() {
   skip();  // CHANGE
+  Backtrack start(*this);
   (void)match(TokenType::Column);
   Action::ChangeColumn c;
   QL_TRY(old_name, expect_identifier());
@@ -411,6 +438,8 @@ Result<AlterTableAction> Parser::parse_alter_table_change() {
   if (match(TokenType::Comment)) QL_TRY_ASSIGN(c.comment, expect_string());
   if (match_word_sequence({"CASCADE"})) c.cascade = true;
   else (void)match_word_sequence({"RESTRICT"});
+  if (!ends_alter_action()) return column_definition_as_text(start, "CHANGE");
+  start.commit();
   return Action(std::move(c));
 }
 

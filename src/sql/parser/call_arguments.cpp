@@ -441,8 +441,9 @@ Result<std::vector<Expression>> Parser::parse_argument_with_alias() {
   do {
     QL_TRY(e, parse_expression());
     if (match(TokenType::As)) {
+      const bool quoted = !at_end() && peek().token_type == TokenType::QuotedIdentifier;
       QL_TRY(name, parse_identifier());
-      e = alias_expr(std::move(e), ident(std::move(name)));
+      e = alias_expr(std::move(e), ident(std::move(name), quoted));
     }
     out.push_back(std::move(e));
   } while (match(TokenType::Comma));

@@ -20,7 +20,10 @@ Result<void> Parser::parse_clickhouse_dictionary_options(std::vector<Expression>
 Result<std::optional<std::optional<Expression>>> Parser::parse_clickhouse_option() {
   using Out = std::optional<std::optional<Expression>>;
   auto node = [](Expression e) { return Out(std::optional<Expression>(std::move(e))); };
-  switch (peek().token_type) {
+  // The generic writer spells the partition clause PARTITIONED BY.
+  const bool partitioned = features_.engine_clauses_after_engine_option && check_identifier_word("PARTITIONED") &&
+                           check_at(1, TokenType::By);
+  switch (partitioned ? TokenType::Partition : peek().token_type) {
     case TokenType::Partition: {
       skip();
       QL_TRY_VOID(expect(TokenType::By));

@@ -1517,6 +1517,9 @@ class Parser {
   Result<std::vector<std::pair<Identifier, Expression>>> parse_partition_spec();
   Result<AlterTableAction> parse_alter_table_alter();
   Result<AlterTableAction> parse_sort_key_columns(bool compound);
+  bool engine_clauses_follow();
+  bool ends_alter_action() const;
+  AlterTableAction column_definition_as_text(Backtrack& start, std::string head);
   Result<AlterTableAction> parse_alter_table_modify();
   Result<AlterTableAction> parse_alter_table_change();
   Result<AlterTableAction> parse_alter_table_rename();

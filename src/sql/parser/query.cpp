@@ -205,7 +205,9 @@ Result<std::vector<Expression>> Parser::parse_select_items() {
   // Room for a usual projection list at once instead of growing through 1, 2, 4.
   items.reserve(8);
   while (!check_projection_list_end()) {
-    QL_TRY(item, check(TokenType::Star) ? parse_star_item() : parse_expression_item());
+    // *COLUMNS(...) is an operand that may be aliased, not a star with modifiers.
+    const bool star = check(TokenType::Star) && !(check_next_word("COLUMNS") && check_at(2, TokenType::LParen));
+    QL_TRY(item, star ? parse_star_item() : parse_expression_item());
     items.push_back(std::move(item));
     if (!match(TokenType::Comma) || !check_projection_list_continues()) break;
   }

@@ -26,6 +26,10 @@ Result<void> Parser::parse_trailing_table_options(CreateTable& t, const TableFor
     for (auto& p : pairs) t.with_properties.push_back(std::move(p));
   }
   if (form.known_kind || features_.table_parameters) parse_snowflake_properties(t, false);
+  // An ENGINE followed by the engine's own clauses (ORDER BY, TTL ...) is read as those clauses are,
+  // so that the table reads back the way it is written.
+  if (features_.engine_clauses_after_engine_option && engine_clauses_follow())
+    QL_TRY_VOID(parse_clickhouse_dictionary_options(t.properties));
   if (!features_.engine_table_options) t.mysql_table_options = parse_mysql_table_options();
   if (check(TokenType::Rollup)) QL_TRY_ASSIGN(t.rollup, parse_rollup_property());
   QL_TRY(layout, parse_hive_table_layout());
@@ -504,6 +508,23 @@ void Parser::parse_stage_options(std::vector<Expression>& properties) {
 }
 
 // ------------------------------------------------------------------ MySQL options
+
+bool Parser::engine_clauses_follow() {
+  if (!check_name_word("ENGINE")) return false;
+  Backtrack start(*this);
+  skip();
+  (void)match(TokenType::Eq);
+  if (at_end() || check(TokenType::String)) return false;
+  skip();
+  if (match(TokenType::LParen)) {
+    for (long depth = 1; depth > 0 && !at_end(); skip()) {
+      if (check(TokenType::LParen)) ++depth;
+      else if (check(TokenType::RParen)) --depth;
+    }
+  }
+  return check(TokenType::Order) || check(TokenType::Partition) || check_identifier_word("PARTITIONED") || check(TokenType::PrimaryKey) ||
+         check(TokenType::Sample) || check(TokenType::Settings) || check_identifier_word("TTL");
+}
 
 std::vector<std::pair<std::string, std::string>> Parser::parse_mysql_table_options() {
   std::vector<std::pair<std::string, std::string>> out;

@@ -726,6 +726,7 @@ class Scanner {
     const char32_t c1 = peek(1);
     if (c1 != kNone && (is_ascii_alnum(c1) || c1 == U'_' || c1 >= 0x80)) {
       if (tagged_dollar()) return true;
+      if (error) return false;
       if (cfg_.dollar_variables) return dollar_variable();
     } else if (c1 == U'$') {
       return untagged_dollar();
@@ -777,11 +778,14 @@ class Scanner {
     if (!dollar_index_built_) build_dollar_index();
     const std::string_view tag = slice(current_ + 1, r);
     const std::size_t body_start = r + 1;
+    // An opening $tag$ without its closing one is no other token: the text is refused, never read
+    // as a name and a string. Where $name is a variable, the variable reading is left to run.
+    auto unclosed = [this] { return cfg_.dollar_variables ? false : fail_at_end("Unterminated dollar-quoted string"); };
     auto it = dollar_index_.find(tag);
-    if (it == dollar_index_.end()) return false;
+    if (it == dollar_index_.end()) return unclosed();
     const auto& pos = it->second;
     auto close = std::lower_bound(pos.begin(), pos.end(), body_start);
-    if (close == pos.end()) return false;
+    if (close == pos.end()) return unclosed();
     const std::size_t body_end = *close;
     std::string text;
     text.reserve(tag.size() + 1 + (body_end - body_start));
@@ -797,12 +801,8 @@ class Scanner {
     const std::size_t body_start = current_ + 2;
     std::size_t p = body_start;
     while (p + 1 < size_ && !(chars_[p] == '$' && chars_[p + 1] == '$')) ++p;
-    if (p + 1 >= size_) {
-      const std::string_view text = slice(body_start, size_);
-      advance_to(size_);
-      push(TokenType::DollarString, std::move(text));
-      return true;
-    }
+    // Read to the end as a string, it would come back closed: a text that never was.
+    if (p + 1 >= size_) return fail_at_end("Unterminated dollar-quoted string");
     const std::string_view text = slice(body_start, p);
     advance_to(p + 2);
     push(TokenType::DollarString, std::move(text));
@@ -830,7 +830,13 @@ class Scanner {
     if (!is_name_char(c)) {
       advance();
       std::string ch;
-      append_utf8(ch, c);
+      // A control character is shown escaped: its raw byte would not show in the message.
+      if (c < 0x20 || c == 0x7F) {
+        static constexpr std::string_view kNamed[] = {"\\t", "\\n", "\\v", "\\f", "\\r"};
+        ch = c >= 0x09 && c <= 0x0D ? std::string(kNamed[c - 0x09]) : fmt::format("\\x{:02X}", static_cast<unsigned>(c));
+      } else {
+        append_utf8(ch, c);
+      }
       return fail(fmt::format("Unexpected character: '{}'", ch));
     }
     std::size_t i = current_ + 1;

@@ -82,7 +82,9 @@ TEST(StructValues, FormsPerDialect) {
   EXPECT_EQ(gen(mixed(), D::BigQuery), "STRUCT(1, 2 AS x)");
   EXPECT_EQ(gen(struct_of({"first-name", "a b"}, nodes(num("1"), num("2"))), D::Spark),
             "STRUCT(1 AS `first-name`, 2 AS `a b`)");
-  EXPECT_EQ(gen(struct_of({"first-name"}, nodes(num("1"))), D::BigQuery), "STRUCT(1 AS first-name)");
+  // Every target quotes a field name that would not read back as itself.
+  EXPECT_EQ(gen(struct_of({"first-name"}, nodes(num("1"))), D::BigQuery), "STRUCT(1 AS `first-name`)");
+  EXPECT_EQ(gen(struct_of({"first-name", "plain"}, nodes(num("1"), num("2")))), "STRUCT(1 AS \"first-name\", 2 AS plain)");
   EXPECT_EQ(gen(struct_of({}, {})), "STRUCT()");
   EXPECT_EQ(gen(struct_of({}, {}), D::Snowflake), "OBJECT_CONSTRUCT()");
   EXPECT_EQ(gen(struct_of({}, {}), D::DuckDB), "{}");

@@ -109,10 +109,7 @@ TEST(TokenizerTest, DefaultSettingsCases) {
       {"0x1F", "Number(0) Var(x1F)"},
       {"$1", "Parameter(1)"},
       {"$$ a $$", "DollarString( a )"},
-      {"$$ open", "DollarString( open)"},
       {"$fn$ a $fn$", "DollarString(fn\\0 a )"},
-      // The word scanner takes '$', so the failed tag reads as one word.
-      {"$fn$ abc", "Dollar($) Var(fn$) Var(abc)"},
       {"$fn abc", "Dollar($) Var(fn) Var(abc)"},
       {"$a$$a$", "DollarString(a\\0)"},
       {"$ x", "Dollar($) Var(x)"},
@@ -219,11 +216,11 @@ TEST(TokenizerTest, SpansCountCharactersLinesAndColumns) {
   EXPECT_EQ(t[1].span, (Span{3, 4, 2, 2}));
 
   // A failed tagged dollar attempt leaves no trace in later spans.
-  t = lex(cfg, "$fn$ abc");
+  t = lex(cfg, "$fn abc");
   ASSERT_EQ(t.size(), 3u);
   EXPECT_EQ(t[0].span, (Span{0, 1, 1, 2}));
-  EXPECT_EQ(t[1].span, (Span{1, 4, 1, 5}));
-  EXPECT_EQ(t[2].span, (Span{5, 8, 1, 9}));
+  EXPECT_EQ(t[1].span, (Span{1, 3, 1, 4}));
+  EXPECT_EQ(t[2].span, (Span{4, 7, 1, 8}));
 }
 
 TEST(TokenizerTest, CommentsAttachToNeighbours) {
@@ -443,8 +440,15 @@ TEST(TokenizerTest, ErrorsCarryMessageAndPosition) {
       {none, "E'12\\'", "Unterminated string", 1, 7, 0, 6},
       {dq_strings, "b\"ab", "Unterminated double-quoted string", 1, 5, 0, 4},
       {none, "a \\ b", "Unexpected character: '\\'", 1, 4, 2, 3},
-      {none, "\v", "Unexpected character: '\v'", 1, 2, 0, 1},
-      {none, "\f", "Unexpected character: '\f'", 1, 2, 0, 1},
+      // Control characters are shown escaped: the raw byte would not show.
+      {none, "a\vb", "Unexpected character: '\\v'", 1, 3, 1, 2},
+      {none, "\f", "Unexpected character: '\\f'", 1, 2, 0, 1},
+      {none, "\x01", "Unexpected character: '\\x01'", 1, 2, 0, 1},
+      {none, "\x7f", "Unexpected character: '\\x7F'", 1, 2, 0, 1},
+      // An opening dollar quote that never closes is refused, not read as words or closed.
+      {none, "SELECT $tag$abc$ta", "Unterminated dollar-quoted string", 1, 19, 7, 18},
+      {none, "$fn$ abc", "Unterminated dollar-quoted string", 1, 9, 0, 8},
+      {none, "$$ open", "Unterminated dollar-quoted string", 1, 8, 0, 7},
       {none, "x\n \u00A7", "Unexpected character: '\u00A7'", 2, 3, 3, 4},
   };
   for (const auto& c : cases) {
@@ -465,7 +469,7 @@ TEST(TokenizerTest, ErrorsCarryMessageAndPosition) {
   // A NUL byte is a character like any other: it starts no token.
   auto r = Tokenizer::tokenize(TokenizerConfig(), std::string_view("a \0", 3));
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().positional()->message, std::string("Unexpected character: '") + '\0' + "'");
+  EXPECT_EQ(r.error().positional()->message, "Unexpected character: '\\x00'");
   // Invalid UTF-8 is read one byte at a time as U+FFFD.
   r = Tokenizer::tokenize(TokenizerConfig(), "a \xff");
   ASSERT_FALSE(r.has_value());
@@ -496,10 +500,16 @@ TEST(TokenizerTest, SplitDollarString) {
 TEST(TokenizerTest, ManyUnclosedDollarTagsStayLinear) {
   // Each distinct unclosed tag used to mean a search to the end of the input.
   std::string sql;
+  // Where $name is a variable, an unclosed tag reads as one; elsewhere the first one is refused.
   for (int i = 0; i < 20000; ++i) sql += "$t" + std::to_string(i) + "$ ";
-  auto r = Tokenizer::tokenize(TokenizerConfig(), sql);
+  TokenizerConfig variables;
+  variables.dollar_variables = true;
+  auto r = Tokenizer::tokenize(variables, sql);
   ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(r->size(), 20000u * 2);
+  EXPECT_EQ(r->size(), 20000u);
+  r = Tokenizer::tokenize(TokenizerConfig(), sql);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().positional()->message, "Unterminated dollar-quoted string");
 }
 
 }  // namespace

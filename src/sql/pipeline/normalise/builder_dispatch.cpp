@@ -2320,11 +2320,14 @@ Built struct_call_from_spark(Expression node, const Pair& pair) {
   Function* f = fn_of(node);
   if (!f) return node;
   std::vector<std::pair<std::string, Expression>> items;
+  std::vector<bool> quoted;
   for (Expression& a : f->args) {
     if (Alias* al = a.get_if<Kind::Alias>()) {
       std::string name = al->alias.name;
+      quoted.push_back(al->alias.quoted);
       items.emplace_back(std::move(name), std::move(al->this_));
     } else {
+      quoted.push_back(false);
       items.emplace_back(std::string(), std::move(a));
     }
   }
@@ -2340,7 +2343,8 @@ Built struct_call_from_spark(Expression node, const Pair& pair) {
   }
   // Every other target keeps the call as it came.
   std::vector<Expression> args;
-  for (auto& [name, value] : items) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    auto& [name, value] = items[i];
     if (name.empty()) {
       args.push_back(std::move(value));
       continue;
@@ -2348,6 +2352,8 @@ Built struct_call_from_spark(Expression node, const Pair& pair) {
     Alias al;
     al.this_ = std::move(value);
     al.alias = make_identifier(name);
+    // A quoted field name stays quoted: `first-name` unquoted reads as a subtraction.
+    al.alias.quoted = quoted[i];
     args.push_back(Expression::make<Kind::Alias>(std::move(al)));
   }
   return call(f->name, std::move(args));
