@@ -1,6 +1,5 @@
 // The pass registry built from passes.def, and the one runner every pass goes through.
 #include <array>
-#include <bitset>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -263,39 +262,6 @@ const PassGates& pass_gates() {
   return gates;
 }
 
-// The kinds of a statement's nodes and the traits of its SELECTs, from one scan (the same
-// traversal as has_any_kind and the statement passes' own). It answers for the statement only
-// until a pass acts on it.
-struct StatementSummary {
-  std::bitset<std::size_t{kKindCount} + 1> kinds;
-  std::bitset<kQueryTraitCount> traits;
-
-  explicit StatementSummary(const Expression& root) {
-    ScanList scan;
-    std::vector<const Expression*>& todo = scan.get();
-    todo.assign(1, &root);
-    while (!todo.empty()) {
-      const Expression* e = todo.back();
-      todo.pop_back();
-      kinds.set(static_cast<std::size_t>(e->kind()));
-      if (const Select* s = e->get_if<Kind::Select>())
-        for (std::size_t t = 0; t < kQueryTraitCount; ++t)
-          if (has_trait(*s, static_cast<QueryTrait>(t))) traits.set(t);
-      for_each_child(*e, [&](const Expression& child) { todo.push_back(&child); });
-    }
-  }
-
-  bool lacks_needs(PassId id) const {
-    const std::span<const Kind> needs = pass_needs(id);
-    bool kind_found = needs.empty();
-    for (Kind k : needs) kind_found = kind_found || kinds.test(static_cast<std::size_t>(k));
-    const std::span<const QueryTrait> query = pass_query_needs(id);
-    bool trait_found = query.empty();
-    for (QueryTrait t : query) trait_found = trait_found || traits.test(static_cast<std::size_t>(t));
-    return !kind_found || !trait_found;
-  }
-};
-
 }  // namespace
 
 Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& args) {
@@ -304,35 +270,66 @@ Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& arg
   return run_or_skip(id, std::move(statement), args, skip);
 }
 
-Result<Expression> run_passes(std::span<const PassId> ids, Expression statement, const PassArgs& args) {
-  std::optional<StatementSummary> summary;
+// The same traversal as has_any_kind and the statement passes' own.
+void StatementKinds::scan(const Expression& root) {
+  kinds_.reset();
+  traits_.reset();
+  ScanList scan;
+  std::vector<const Expression*>& todo = scan.get();
+  todo.assign(1, &root);
+  while (!todo.empty()) {
+    const Expression* e = todo.back();
+    todo.pop_back();
+    kinds_.set(static_cast<std::size_t>(e->kind()));
+    if (const Select* s = e->get_if<Kind::Select>())
+      for (std::size_t t = 0; t < kQueryTraitCount; ++t)
+        if (has_trait(*s, static_cast<QueryTrait>(t))) traits_.set(t);
+    for_each_child(*e, [&](const Expression& child) { todo.push_back(&child); });
+  }
+  known_ = true;
+}
+
+bool StatementKinds::lacks_needs(PassId id, const Expression& statement) {
+  if (!known_) scan(statement);
+  const std::span<const Kind> needs = pass_needs(id);
+  bool kind_found = needs.empty();
+  for (Kind k : needs) kind_found = kind_found || kinds_.test(static_cast<std::size_t>(k));
+  const std::span<const QueryTrait> query = pass_query_needs(id);
+  bool trait_found = query.empty();
+  for (QueryTrait t : query) trait_found = trait_found || traits_.test(static_cast<std::size_t>(t));
+  return !kind_found || !trait_found;
+}
+
+Result<Expression> run_passes(std::span<const PassId> ids, Expression statement, const PassArgs& args,
+                              StatementKinds* seen) {
+  StatementKinds own;
+  StatementKinds& kinds = seen ? *seen : own;
   const PassGates& gates = pass_gates();
   const auto gated = [&](PassId id) { return gates.gated[static_cast<std::size_t>(id)]; };
   const bool hooked = pipeline::print_hooks_active();
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const PassId id = ids[i];
     const bool gate = gated(id);
-    // A lone pass with needs keeps its own test, which stops at the first node it finds.
-    if (!summary && gate && i + 1 < ids.size() && gated(ids[i + 1])) summary.emplace(statement);
-    if (summary && gate) {
-      if (summary->lacks_needs(id)) {
-        // Skipped: the statement stays where it is; the hooks still see the pass.
-        if (hooked) {
-          pipeline::print_before(pass_info(id).name, statement);
-          pipeline::print_after(pass_info(id).name, statement);
-        }
-        continue;
-      }
-      auto next = run_or_skip(id, std::move(statement), args, false);
+    // A lone pass with needs and no scan to share keeps its own test, which stops at the first
+    // node it finds.
+    if (gate && !seen && !kinds.known() && !(i + 1 < ids.size() && gated(ids[i + 1]))) {
+      auto next = run_pass(id, std::move(statement), args);
       if (!next) return next;
       statement = std::move(*next);
-      summary.reset();
       continue;
     }
-    auto next = run_pass(id, std::move(statement), args);
+    if (gate && kinds.lacks_needs(id, statement)) {
+      // Skipped: the statement stays where it is; the hooks still see the pass.
+      if (hooked) {
+        pipeline::print_before(pass_info(id).name, statement);
+        pipeline::print_after(pass_info(id).name, statement);
+      }
+      continue;
+    }
+    auto next = run_or_skip(id, std::move(statement), args, false);
+    kinds.forget();
     if (!next) return next;
     statement = std::move(*next);
-    summary.reset();
   }
   return statement;
 }
