@@ -61,11 +61,15 @@ bool has_any_kind(const Expression& root, std::span<const Kind> kinds);
 
 // What a SELECT may hold that a statement pass rebuilds.
 enum class QueryTrait : std::uint8_t {
-  Qualify,             // a QUALIFY clause
-  SemiOrAntiJoin,      // a SEMI or ANTI join
-  UnnamedDerivedTable  // a subquery without an alias as a FROM or join item
+  Qualify,              // a QUALIFY clause
+  SemiOrAntiJoin,       // a SEMI or ANTI join
+  UnnamedDerivedTable,  // a subquery without an alias as a FROM or join item
+  DistinctOn,           // DISTINCT ON
+  FullJoin,             // a FULL OUTER join
+  LateralSubquery,      // a LATERAL subquery as a FROM or join item
+  GroupingExtension     // ROLLUP, CUBE or GROUPING SETS in GROUP BY
 };
-inline constexpr std::size_t kQueryTraitCount = 3;
+inline constexpr std::size_t kQueryTraitCount = 7;
 // The traits a pass acts on (its QL_PASS_NEEDS_QUERY row); empty for a pass without the row.
 std::span<const QueryTrait> pass_query_needs(PassId id);
 

@@ -244,6 +244,24 @@ bool has_trait(const Select& s, QueryTrait trait) {
         if (unnamed(j.this_)) return true;
       return false;
     }
+    case QueryTrait::DistinctOn: return s.distinct_on.has_value();
+    case QueryTrait::FullJoin:
+      for (const Join& j : s.joins)
+        if (j.kind == JoinKind::Full) return true;
+      return false;
+    case QueryTrait::LateralSubquery: {
+      const auto lateral = [](const Expression& item) {
+        const Subquery* q = item.get_if<Kind::Subquery>();
+        return q && q->lateral;
+      };
+      if (s.from)
+        for (const Expression& item : s.from->expressions)
+          if (lateral(item)) return true;
+      for (const Join& j : s.joins)
+        if (lateral(j.this_)) return true;
+      return false;
+    }
+    case QueryTrait::GroupingExtension: return transforms::groups_with_extension(s);
   }
   return false;
 }
