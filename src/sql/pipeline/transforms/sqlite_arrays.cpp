@@ -794,11 +794,16 @@ Result<Expression> lateral_as_scalar(Expression node, DialectType target, bool r
 
 }  // namespace
 
+// The kinds of arrays' cases; keep the two lists alike.
+constexpr std::initializer_list<Kind> kArrayKinds = {
+    Kind::ArrayFunc, Kind::MapFunc,  Kind::ArraySize, Kind::ArrayLength, Kind::Cardinality, Kind::ArrayContains,
+    Kind::ArrayPosition, Kind::ElementAt, Kind::Subscript, Kind::Function, Kind::Select};
+
 Result<Expression> walk_arrays_from_zero(Expression statement) {
-  return rewrite_walk(std::move(statement), [](Expression node) { return arrays(std::move(node), 0); });
+  return rewrite_walk(std::move(statement), acting_on(kArrayKinds, [](Expression node) { return arrays(std::move(node), 0); }));
 }
 Result<Expression> walk_arrays_from_one(Expression statement) {
-  return rewrite_walk(std::move(statement), [](Expression node) { return arrays(std::move(node), 1); });
+  return rewrite_walk(std::move(statement), acting_on(kArrayKinds, [](Expression node) { return arrays(std::move(node), 1); }));
 }
 
 Result<Expression> walk_lateral_rows_as_scalars(Expression statement, DialectType target, bool refuse_others) {
