@@ -179,25 +179,30 @@ class ScanList {
   std::vector<const Expression*>& list_;
 };
 
-}  // namespace
-
-bool has_any_kind(const Expression& root, std::span<const Kind> kinds) {
-  auto wanted = [&](const Expression& e) {
-    for (Kind k : kinds)
-      if (e.is(k)) return true;
-    return false;
-  };
-  // A work list, so that a deep tree costs heap, not stack.
+// Whether `stop` accepts a node of the tree, every node offered until one is; the traversal of
+// the statement passes' own. A work list, so that a deep tree costs heap, not stack.
+template <class Stop>
+bool any_node(const Expression& root, Stop stop) {
   ScanList scan;
   std::vector<const Expression*>& todo = scan.get();
   todo.assign(1, &root);
   while (!todo.empty()) {
     const Expression* e = todo.back();
     todo.pop_back();
-    if (wanted(*e)) return true;
+    if (stop(*e)) return true;
     for_each_child(*e, [&](const Expression& child) { todo.push_back(&child); });
   }
   return false;
+}
+
+}  // namespace
+
+bool has_any_kind(const Expression& root, std::span<const Kind> kinds) {
+  return any_node(root, [&](const Expression& e) {
+    for (Kind k : kinds)
+      if (e.is(k)) return true;
+    return false;
+  });
 }
 
 const PassInfo& pass_info(PassId id) { return kRegistry[static_cast<std::size_t>(id)]; }
@@ -222,6 +227,21 @@ Result<Expression> run_or_skip(PassId id, Expression statement, const PassArgs& 
   return out;
 }
 
+// Whether a FROM or join item of the query is a subquery that `test` accepts.
+template <class Test>
+bool has_source_subquery(const Select& s, Test test) {
+  const auto accepted = [&](const Expression& item) {
+    const Subquery* q = item.get_if<Kind::Subquery>();
+    return q && test(*q);
+  };
+  if (s.from)
+    for (const Expression& item : s.from->expressions)
+      if (accepted(item)) return true;
+  for (const Join& j : s.joins)
+    if (accepted(j.this_)) return true;
+  return false;
+}
+
 bool has_trait(const Select& s, QueryTrait trait) {
   switch (trait) {
     case QueryTrait::Qualify: return s.qualify.has_value();
@@ -231,36 +251,14 @@ bool has_trait(const Select& s, QueryTrait trait) {
             j.kind == JoinKind::LeftAnti)
           return true;
       return false;
-    case QueryTrait::UnnamedDerivedTable: {
-      // The items name-derived-tables names.
-      const auto unnamed = [](const Expression& item) {
-        const Subquery* q = item.get_if<Kind::Subquery>();
-        return q && !q->alias;
-      };
-      if (s.from)
-        for (const Expression& item : s.from->expressions)
-          if (unnamed(item)) return true;
-      for (const Join& j : s.joins)
-        if (unnamed(j.this_)) return true;
-      return false;
-    }
+    // The items name-derived-tables names.
+    case QueryTrait::UnnamedDerivedTable: return has_source_subquery(s, [](const Subquery& q) { return !q.alias; });
     case QueryTrait::DistinctOn: return s.distinct_on.has_value();
     case QueryTrait::FullJoin:
       for (const Join& j : s.joins)
         if (j.kind == JoinKind::Full) return true;
       return false;
-    case QueryTrait::LateralSubquery: {
-      const auto lateral = [](const Expression& item) {
-        const Subquery* q = item.get_if<Kind::Subquery>();
-        return q && q->lateral;
-      };
-      if (s.from)
-        for (const Expression& item : s.from->expressions)
-          if (lateral(item)) return true;
-      for (const Join& j : s.joins)
-        if (lateral(j.this_)) return true;
-      return false;
-    }
+    case QueryTrait::LateralSubquery: return has_source_subquery(s, [](const Subquery& q) { return q.lateral; });
     case QueryTrait::GroupingExtension: return transforms::groups_with_extension(s);
   }
   return false;
@@ -288,22 +286,16 @@ Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& arg
   return run_or_skip(id, std::move(statement), args, skip);
 }
 
-// The same traversal as has_any_kind and the statement passes' own.
 void StatementKinds::scan(const Expression& root) {
   kinds_.reset();
   traits_.reset();
-  ScanList scan;
-  std::vector<const Expression*>& todo = scan.get();
-  todo.assign(1, &root);
-  while (!todo.empty()) {
-    const Expression* e = todo.back();
-    todo.pop_back();
-    kinds_.set(static_cast<std::size_t>(e->kind()));
-    if (const Select* s = e->get_if<Kind::Select>())
+  any_node(root, [&](const Expression& e) {
+    kinds_.set(static_cast<std::size_t>(e.kind()));
+    if (const Select* s = e.get_if<Kind::Select>())
       for (std::size_t t = 0; t < kQueryTraitCount; ++t)
         if (has_trait(*s, static_cast<QueryTrait>(t))) traits_.set(t);
-    for_each_child(*e, [&](const Expression& child) { todo.push_back(&child); });
-  }
+    return false;
+  });
   known_ = true;
 }
 
