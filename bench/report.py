@@ -78,10 +78,12 @@ def python_figures(report, seconds):
         "py_transpile": lambda s: q.transpile(s, "generic", "postgres"),
         "py_format_sql": lambda s: q.format_sql(s, "generic"),
     }
+    # The other roads measured on the corpora only: each main target, and PostgreSQL to itself.
+    roads = {key: (lambda s, src=src, dst=dst: q.transpile(s, src, dst)) for key, _, src, dst in ROAD_ROWS}
     for corpus in report["corpora"]:
         budget = seconds / max(1, len(corpus["queries"]))
         texts = [(BENCH / "corpus" / corpus["name"] / (qq["name"] + ".sql")).read_text() for qq in corpus["queries"]]
-        for name, fn in ops.items():
+        for name, fn in {**ops, **roads}.items():
             us = []
             for sql in texts:
                 us.append(time_per_call(fn, sql, budget) * 1e6 if fn(sql)["success"] else None)
@@ -193,6 +195,67 @@ def build_script(statements, size):
     return "".join(parts)
 
 
+# Scripts for the peak resident memory of a Python process that transpiles one (MB = 10^6 bytes).
+RSS_SIZES = [1_000_000, 8_000_000, 32_000_000]
+
+
+def status_kb(key):
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith(key):
+                return int(line.split()[1])
+    return None
+
+
+def peak_rss_of_one(statements_file, size):
+    """In a fresh process: the resident set before transpiling a script of `size` bytes (the script
+    already made) and its peak during the call, in bytes. The peak is reset first (Linux)."""
+    import gc
+    import quorlane_core as q
+
+    script = build_script(json.loads(pathlib.Path(statements_file).read_text()), size)
+    gc.collect()
+    q.transpile("SELECT 1", "generic", "postgres")
+    with open("/proc/self/clear_refs", "w") as f:
+        f.write("5")
+    rest = status_kb("VmRSS")
+    ok = q.transpile(script, "generic", "postgres")["success"]
+    peak = status_kb("VmHWM")
+    return {"bytes": len(script.encode()), "rest": rest * 1024, "peak": peak * 1024, "success": ok}
+
+
+def peak_rss_figures(report, build):
+    """Peak resident memory of transpiling the scripts of RSS_SIZES from Python, one process each."""
+    import tempfile
+
+    statements = report["script_statements"]
+    if not statements or not pathlib.Path("/proc/self/clear_refs").exists():
+        return
+    with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
+        json.dump(statements, f)
+    try:
+        out = []
+        for size in RSS_SIZES:
+            run = subprocess.run([sys.executable, __file__, "--build", str(build), "--peak-rss", f.name, str(size)],
+                                 check=True, capture_output=True, text=True)
+            out.append(json.loads(run.stdout))
+        report["py_peak_rss"] = out
+    finally:
+        os.unlink(f.name)
+
+
+def print_peak_rss(report):
+    rows = report.get("py_peak_rss")
+    if not rows:
+        return
+    print("\nPeak resident memory of a Python process transpiling a script generic->postgres"
+          " (growth over the process just before the call, which holds the script)")
+    for r in rows:
+        grow = r["peak"] - r["rest"]
+        print(f"  {r['bytes'] / 1e6:6.1f} MB script: rest {r['rest'] / 2**20:7.1f} MiB, peak {r['peak'] / 2**20:7.1f} MiB,"
+              f" {grow / r['bytes']:5.1f} B per input byte{'' if r['success'] else ' (failed)'}")
+
+
 def telemetry_on_figures(build, seconds):
     """The small texts again in a process with usage telemetry on but nowhere to send it."""
     env = {k: v for k, v in os.environ.items()
@@ -215,8 +278,14 @@ def small_only(seconds):
 
 # ---------------------------------------------------------------- printing
 
+# The roads of transpile from Python beside generic->postgres (py_transpile): key, label, source, target.
+MAIN_TARGETS = ("mysql", "sqlite", "duckdb", "tsql", "snowflake", "bigquery", "spark")
+ROAD_ROWS = [(f"py_transpile_{t}", f"py transpile generic->{t}", "generic", t) for t in MAIN_TARGETS] + \
+            [("py_transpile_pg_pg", "py transpile postgres->postgres", "postgres", "postgres")]
+
 OUR_ROWS = [("tokenize", "tokenize (C++)"), ("parse", "parse (C++)"), ("parse_generate", "parse+generate (C++)"),
             ("transpile", "transpile generic->postgres (C++)"), ("bind", "bind a parsed query (C++)"), ("py_transpile", "transpile from Python"),
+            *[(key, label) for key, label, _, _ in ROAD_ROWS],
             ("py_format_sql", "format_sql from Python"), ("py_lint", "lint from Python"),
             ("py_analyze_tags", "analyze_tags from Python"), ("py_validate", "validate from Python"),
             ("py_explain", "explain from Python"), ("py_evaluate", "evaluate from Python"),
@@ -412,6 +481,26 @@ def goal_lines(report, telemetry_on):
             add("TPC-H binding of a parsed query no slower than libpg_query parse",
                 f"{r:.2f} on {len(both)}/{n} queries" if both else f"0/{n} queries bind",
                 r <= 1 and len(both) == n if both else None)
+    def ratio(key, base):
+        """Our summed time on the TPC-H queries both rows handle, over the other row's, and how many."""
+        if key not in ops or base not in ops:
+            return None, 0
+        both = [i for i in range(n) if ops[key]["us"][i] is not None and ops[base]["us"][i] is not None]
+        return (subset_sum(ops[key]["us"], both) / subset_sum(ops[base]["us"], both) if both else None), len(both)
+
+    r, k = ratio("py_transpile", "pg_parse")
+    if r is not None:
+        add("TPC-H transpile generic->postgres from Python no slower than libpg_query parse",
+            f"{r:.2f} on {k}/{n} queries", r <= 1 and k == n)
+    r, k = ratio("py_format_sql", "pg_parse")
+    if r is not None:
+        add("TPC-H format_sql from Python at most 0.7 times libpg_query parse", f"{r:.2f} on {k}/{n} queries",
+            r <= 0.7 and k == n)
+    for key, label in [("py_transpile", "generic->postgres")] + [(key, f"{src}->{dst}") for key, _, src, dst in ROAD_ROWS]:
+        r, k = ratio(key, "py_format_sql")
+        if r is not None:
+            add(f"TPC-H transpile {label} from Python at most 1.3 times format_sql", f"{r:.2f} on {k}/{n} queries",
+                r <= 1.3 and k == n)
     for key, label in (("py_lint", "lint"), ("py_analyze_tags", "analyze_tags")):
         if key not in ops:
             continue
@@ -482,6 +571,11 @@ def goal_lines(report, telemetry_on):
         if peak is not None and report["heap_meter"]:
             add("peak memory under 16 bytes per input byte (transpile, 8 MB)", f"{peak / scripts['sizes'][-1]:.1f}",
                 peak / scripts["sizes"][-1] < 16)
+    rss = [r for r in report.get("py_peak_rss", []) if r["bytes"] >= 30_000_000]
+    if rss:
+        per = (rss[-1]["peak"] - rss[-1]["rest"]) / rss[-1]["bytes"]
+        add("a Python process transpiling a 32 MB script grows by at most 8 bytes per input byte", f"{per:.1f}",
+            per <= 8 and rss[-1]["success"])
     for name in ("column", "integer", "string"):
         v = report["node_bytes"][name]
         if v["nodes_per_item"]:
@@ -499,8 +593,12 @@ def main():
     ap.add_argument("--json", type=pathlib.Path, help="also write every figure to this file")
     ap.add_argument("--only", choices=["corpora", "small", "scripts", "scaling"], help="one section of the report")
     ap.add_argument("--small-only", action="store_true", help=argparse.SUPPRESS)
+    ap.add_argument("--peak-rss", nargs=2, metavar=("STATEMENTS", "SIZE"), help=argparse.SUPPRESS)
     args = ap.parse_args()
     sys.path.insert(0, str(args.build / "python"))
+    if args.peak_rss:
+        print(json.dumps(peak_rss_of_one(args.peak_rss[0], int(args.peak_rss[1]))))
+        return
     if args.small_only:
         print(json.dumps(small_only(args.seconds)))
         return
@@ -511,6 +609,8 @@ def main():
     report["_cmd"] = cmd
     python_figures(report, args.seconds)
     lineage_figures(report, args.seconds)
+    if not args.quick and args.only in (None, "scripts"):
+        peak_rss_figures(report, args.build)
     telemetry_on = telemetry_on_figures(args.build, args.seconds) if report["small"] else []
 
     print("quorlane-core benchmark: release build; CPU time of one thread, best of several rounds; MB = 10^6 bytes")
@@ -522,6 +622,7 @@ def main():
     print_small(report, telemetry_on)
     print_node_bytes(report)
     print_scripts(report)
+    print_peak_rss(report)
     print_scaling(report)
     print("\nGoals")
     for line in goal_lines(report, telemetry_on):

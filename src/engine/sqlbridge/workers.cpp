@@ -20,10 +20,12 @@ std::string name_of(SqlDialect d) { return std::string(sql_dialect_name(d)); }
 
 TranspileResult transpile_worker(std::string_view sql, SqlDialect source, SqlDialect target) {
   TranspileResult r;
-  r.original_sql = std::string(sql);
   r.source_dialect = name_of(source);
   r.target_dialect = name_of(target);
   auto out = vernatic::lib::transpile(sql, to_dialect_type(source), to_dialect_type(target));
+  // The copy of the input is made once the work is done, so that it never lies beside the
+  // tokens and trees of a long script.
+  r.original_sql = std::string(sql);
   if (out) {
     r.transpiled_sql = std::move(*out);
     r.success = true;
@@ -35,7 +37,6 @@ TranspileResult transpile_worker(std::string_view sql, SqlDialect source, SqlDia
 
 FormatResult format_worker(std::string_view sql, SqlDialect dialect) {
   FormatResult r;
-  r.original_sql = std::string(sql);
   r.dialect = name_of(dialect);
   const auto d = ::vernatic::EngineDialect::build(to_dialect_type(dialect));
   // Each statement is written as soon as it is read, so the trees of a long script are never all
@@ -62,6 +63,8 @@ FormatResult format_worker(std::string_view sql, SqlDialect dialect) {
         first = true;
         failed.reset();
       });
+  // As in transpile_worker: the copy once the tokens and trees are gone.
+  r.original_sql = std::string(sql);
   if (!read) {
     r.error = "Parse error: " + read.error().to_string();
     return r;

@@ -480,16 +480,17 @@ Result<Expression> walk_remap_duckdb_type_kind(Expression statement) {
   return rewrite_walk(std::move(statement), remap_duckdb_type_kind);
 }
 Result<Expression> walk_strip_like_all_markers(Expression statement) {
-  return rewrite_walk(std::move(statement), strip_like_all_markers);
+  return rewrite_walk(std::move(statement),
+                      acting_on({Kind::And, Kind::Or, Kind::Like, Kind::ILike}, strip_like_all_markers));
 }
 Result<Expression> walk_unwrap_like_all_marker_paren(Expression statement) {
-  return rewrite_walk(std::move(statement), unwrap_like_all_marker_paren);
+  return rewrite_walk(std::move(statement), acting_on({Kind::Paren}, unwrap_like_all_marker_paren));
 }
 Result<Expression> walk_rewrite_timestamptz_for_sqlite(Expression statement) {
   return rewrite_walk(std::move(statement), rewrite_timestamptz_for_sqlite);
 }
 Result<Expression> walk_rewrite_date_functions_for_snowflake(Expression statement) {
-  return rewrite_walk(std::move(statement), rewrite_date_functions_for_snowflake);
+  return rewrite_walk(std::move(statement), acting_on({Kind::Select, Kind::ArraySize}, rewrite_date_functions_for_snowflake));
 }
 
 namespace {
@@ -517,10 +518,14 @@ Expression apply_set_operation_order_flag(Expression node, DialectType dialect) 
 }  // namespace
 
 Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect) {
-  auto placed = rewrite_walk(std::move(statement),
-                             [dialect](Expression node) { return apply_set_operation_order_flag(std::move(node), dialect); });
+  auto placed = rewrite_walk(std::move(statement), acting_on({Kind::Union, Kind::Intersect, Kind::Except}, [dialect](Expression node) {
+                               return apply_set_operation_order_flag(std::move(node), dialect);
+                             }));
   if (!placed) return placed;
-  return rewrite_walk(std::move(*placed), [dialect](Expression node) { return apply_order_flag(std::move(node), dialect); });
+  return rewrite_walk(std::move(*placed),
+                      acting_on({Kind::Select, Kind::Union, Kind::Intersect, Kind::Except, Kind::Subquery,
+                                 Kind::WindowFunction},
+                                [dialect](Expression node) { return apply_order_flag(std::move(node), dialect); }));
 }
 
 }  // namespace dialects

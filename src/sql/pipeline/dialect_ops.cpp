@@ -231,17 +231,19 @@ Result<void> parse_each(const EngineDialect& dialect, std::string_view sql,
   return pipeline::parse_token_list_each(std::move(*tokens), sql, dialect.type(), each);
 }
 
-Result<Expression> transform(const EngineDialect& dialect, Expression statement) {
+Result<Expression> transform(const EngineDialect& dialect, Expression statement, StatementKinds* seen) {
   if (dialect.preprocess_hook) {
     auto pre = dialect.preprocess_hook(std::move(statement));
+    if (seen) seen->forget();
     if (!pre) return pre;
     statement = std::move(*pre);
   } else {
     // The passes of a dialect's own list take that dialect as source and target alike.
-    auto passed = run_passes(pass_list(dialect.type()), std::move(statement), {dialect.type(), dialect.type()});
+    auto passed = run_passes(pass_list(dialect.type()), std::move(statement), {dialect.type(), dialect.type()}, seen);
     if (!passed) return passed;
     statement = std::move(*passed);
   }
+  if (seen && dialect.node_transform != nullptr && dialect.node_transform != &identity_node_transform) seen->forget();
   return maybe_grow([&] { return walk_transform_nodes(std::move(statement), dialect.node_transform, dialect.node_transform_acts_on); });
 }
 

@@ -60,7 +60,8 @@ Result<void> parse_each(const EngineDialect& dialect, std::string_view sql,
                         const std::function<void(Expression)>& each, const std::function<void()>& restart);
 
 // The dialect's own rewrite of one statement: its pass list, then its per-node transform.
-Result<Expression> transform(const EngineDialect& dialect, Expression statement);
+// `seen`, the caller's scan of the statement (see run_passes), is forgotten once either acts.
+Result<Expression> transform(const EngineDialect& dialect, Expression statement, StatementKinds* seen = nullptr);
 
 // One statement to SQL text, without a terminator, with the dialect's settings as they are.
 Result<std::string> generate(const EngineDialect& dialect, const Expression& statement);

@@ -4,6 +4,7 @@
 // check of a walk and the print hooks live.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -60,21 +61,44 @@ bool has_any_kind(const Expression& root, std::span<const Kind> kinds);
 
 // What a SELECT may hold that a statement pass rebuilds.
 enum class QueryTrait : std::uint8_t {
-  Qualify,             // a QUALIFY clause
-  SemiOrAntiJoin,      // a SEMI or ANTI join
-  UnnamedDerivedTable  // a subquery without an alias as a FROM or join item
+  Qualify,              // a QUALIFY clause
+  SemiOrAntiJoin,       // a SEMI or ANTI join
+  UnnamedDerivedTable,  // a subquery without an alias as a FROM or join item
+  DistinctOn,           // DISTINCT ON
+  FullJoin,             // a FULL OUTER join
+  LateralSubquery,      // a LATERAL subquery as a FROM or join item
+  GroupingExtension     // ROLLUP, CUBE or GROUPING SETS in GROUP BY
 };
-inline constexpr std::size_t kQueryTraitCount = 3;
+inline constexpr std::size_t kQueryTraitCount = 7;
 // The traits a pass acts on (its QL_PASS_NEEDS_QUERY row); empty for a pass without the row.
 std::span<const QueryTrait> pass_query_needs(PassId id);
+
+// The node kinds of one statement and the traits of its SELECTs, from one scan. They answer for
+// the statement only until a pass acts on it: whoever changes the statement calls forget().
+class StatementKinds {
+ public:
+  // Whether the statement lacks every kind or every trait a pass with needs acts on; the scan
+  // is made on the first question after a change.
+  bool lacks_needs(PassId id, const Expression& statement);
+  void forget() { known_ = false; }
+  bool known() const { return known_; }
+
+ private:
+  void scan(const Expression& statement);
+  std::bitset<std::size_t{kKindCount} + 1> kinds_;
+  std::bitset<kQueryTraitCount> traits_;
+  bool known_ = false;
+};
 
 // Runs one pass: a walk is entered with the stack check; the print hooks see it by name. A pass
 // with needs is skipped for a statement that has none of its kinds.
 Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& args);
-// Runs the passes in order, the first error ending the run. Passes with needs, one after
-// another, share one scan of the statement while none of them acts: each is skipped as
-// run_pass would skip it, and one with query needs where no SELECT has its traits.
-Result<Expression> run_passes(std::span<const PassId> ids, Expression statement, const PassArgs& args);
+// Runs the passes in order, the first error ending the run. Passes with needs share one scan of
+// the statement while none of them acts: each is skipped as run_pass would skip it, and one with
+// query needs where no SELECT has its traits. `seen`, when given, is the caller's scan of the
+// statement, kept across runs (the schedule's steps share one); the run forgets it when a pass acts.
+Result<Expression> run_passes(std::span<const PassId> ids, Expression statement, const PassArgs& args,
+                              StatementKinds* seen = nullptr);
 
 namespace transforms {
 // Query restructuring passes (restructure/). Each rebuilds its construct in the top query; the

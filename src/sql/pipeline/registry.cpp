@@ -1,6 +1,5 @@
 // The pass registry built from passes.def, and the one runner every pass goes through.
 #include <array>
-#include <bitset>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -180,25 +179,30 @@ class ScanList {
   std::vector<const Expression*>& list_;
 };
 
-}  // namespace
-
-bool has_any_kind(const Expression& root, std::span<const Kind> kinds) {
-  auto wanted = [&](const Expression& e) {
-    for (Kind k : kinds)
-      if (e.is(k)) return true;
-    return false;
-  };
-  // A work list, so that a deep tree costs heap, not stack.
+// Whether `stop` accepts a node of the tree, every node offered until one is; the traversal of
+// the statement passes' own. A work list, so that a deep tree costs heap, not stack.
+template <class Stop>
+bool any_node(const Expression& root, Stop stop) {
   ScanList scan;
   std::vector<const Expression*>& todo = scan.get();
   todo.assign(1, &root);
   while (!todo.empty()) {
     const Expression* e = todo.back();
     todo.pop_back();
-    if (wanted(*e)) return true;
+    if (stop(*e)) return true;
     for_each_child(*e, [&](const Expression& child) { todo.push_back(&child); });
   }
   return false;
+}
+
+}  // namespace
+
+bool has_any_kind(const Expression& root, std::span<const Kind> kinds) {
+  return any_node(root, [&](const Expression& e) {
+    for (Kind k : kinds)
+      if (e.is(k)) return true;
+    return false;
+  });
 }
 
 const PassInfo& pass_info(PassId id) { return kRegistry[static_cast<std::size_t>(id)]; }
@@ -223,6 +227,21 @@ Result<Expression> run_or_skip(PassId id, Expression statement, const PassArgs& 
   return out;
 }
 
+// Whether a FROM or join item of the query is a subquery that `test` accepts.
+template <class Test>
+bool has_source_subquery(const Select& s, Test test) {
+  const auto accepted = [&](const Expression& item) {
+    const Subquery* q = item.get_if<Kind::Subquery>();
+    return q && test(*q);
+  };
+  if (s.from)
+    for (const Expression& item : s.from->expressions)
+      if (accepted(item)) return true;
+  for (const Join& j : s.joins)
+    if (accepted(j.this_)) return true;
+  return false;
+}
+
 bool has_trait(const Select& s, QueryTrait trait) {
   switch (trait) {
     case QueryTrait::Qualify: return s.qualify.has_value();
@@ -232,19 +251,15 @@ bool has_trait(const Select& s, QueryTrait trait) {
             j.kind == JoinKind::LeftAnti)
           return true;
       return false;
-    case QueryTrait::UnnamedDerivedTable: {
-      // The items name-derived-tables names.
-      const auto unnamed = [](const Expression& item) {
-        const Subquery* q = item.get_if<Kind::Subquery>();
-        return q && !q->alias;
-      };
-      if (s.from)
-        for (const Expression& item : s.from->expressions)
-          if (unnamed(item)) return true;
+    // The items name-derived-tables names.
+    case QueryTrait::UnnamedDerivedTable: return has_source_subquery(s, [](const Subquery& q) { return !q.alias; });
+    case QueryTrait::DistinctOn: return s.distinct_on.has_value();
+    case QueryTrait::FullJoin:
       for (const Join& j : s.joins)
-        if (unnamed(j.this_)) return true;
+        if (j.kind == JoinKind::Full) return true;
       return false;
-    }
+    case QueryTrait::LateralSubquery: return has_source_subquery(s, [](const Subquery& q) { return q.lateral; });
+    case QueryTrait::GroupingExtension: return transforms::groups_with_extension(s);
   }
   return false;
 }
@@ -263,39 +278,6 @@ const PassGates& pass_gates() {
   return gates;
 }
 
-// The kinds of a statement's nodes and the traits of its SELECTs, from one scan (the same
-// traversal as has_any_kind and the statement passes' own). It answers for the statement only
-// until a pass acts on it.
-struct StatementSummary {
-  std::bitset<std::size_t{kKindCount} + 1> kinds;
-  std::bitset<kQueryTraitCount> traits;
-
-  explicit StatementSummary(const Expression& root) {
-    ScanList scan;
-    std::vector<const Expression*>& todo = scan.get();
-    todo.assign(1, &root);
-    while (!todo.empty()) {
-      const Expression* e = todo.back();
-      todo.pop_back();
-      kinds.set(static_cast<std::size_t>(e->kind()));
-      if (const Select* s = e->get_if<Kind::Select>())
-        for (std::size_t t = 0; t < kQueryTraitCount; ++t)
-          if (has_trait(*s, static_cast<QueryTrait>(t))) traits.set(t);
-      for_each_child(*e, [&](const Expression& child) { todo.push_back(&child); });
-    }
-  }
-
-  bool lacks_needs(PassId id) const {
-    const std::span<const Kind> needs = pass_needs(id);
-    bool kind_found = needs.empty();
-    for (Kind k : needs) kind_found = kind_found || kinds.test(static_cast<std::size_t>(k));
-    const std::span<const QueryTrait> query = pass_query_needs(id);
-    bool trait_found = query.empty();
-    for (QueryTrait t : query) trait_found = trait_found || traits.test(static_cast<std::size_t>(t));
-    return !kind_found || !trait_found;
-  }
-};
-
 }  // namespace
 
 Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& args) {
@@ -304,35 +286,60 @@ Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& arg
   return run_or_skip(id, std::move(statement), args, skip);
 }
 
-Result<Expression> run_passes(std::span<const PassId> ids, Expression statement, const PassArgs& args) {
-  std::optional<StatementSummary> summary;
+void StatementKinds::scan(const Expression& root) {
+  kinds_.reset();
+  traits_.reset();
+  any_node(root, [&](const Expression& e) {
+    kinds_.set(static_cast<std::size_t>(e.kind()));
+    if (const Select* s = e.get_if<Kind::Select>())
+      for (std::size_t t = 0; t < kQueryTraitCount; ++t)
+        if (has_trait(*s, static_cast<QueryTrait>(t))) traits_.set(t);
+    return false;
+  });
+  known_ = true;
+}
+
+bool StatementKinds::lacks_needs(PassId id, const Expression& statement) {
+  if (!known_) scan(statement);
+  const std::span<const Kind> needs = pass_needs(id);
+  bool kind_found = needs.empty();
+  for (Kind k : needs) kind_found = kind_found || kinds_.test(static_cast<std::size_t>(k));
+  const std::span<const QueryTrait> query = pass_query_needs(id);
+  bool trait_found = query.empty();
+  for (QueryTrait t : query) trait_found = trait_found || traits_.test(static_cast<std::size_t>(t));
+  return !kind_found || !trait_found;
+}
+
+Result<Expression> run_passes(std::span<const PassId> ids, Expression statement, const PassArgs& args,
+                              StatementKinds* seen) {
+  StatementKinds own;
+  StatementKinds& kinds = seen ? *seen : own;
   const PassGates& gates = pass_gates();
   const auto gated = [&](PassId id) { return gates.gated[static_cast<std::size_t>(id)]; };
   const bool hooked = pipeline::print_hooks_active();
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const PassId id = ids[i];
     const bool gate = gated(id);
-    // A lone pass with needs keeps its own test, which stops at the first node it finds.
-    if (!summary && gate && i + 1 < ids.size() && gated(ids[i + 1])) summary.emplace(statement);
-    if (summary && gate) {
-      if (summary->lacks_needs(id)) {
-        // Skipped: the statement stays where it is; the hooks still see the pass.
-        if (hooked) {
-          pipeline::print_before(pass_info(id).name, statement);
-          pipeline::print_after(pass_info(id).name, statement);
-        }
-        continue;
-      }
-      auto next = run_or_skip(id, std::move(statement), args, false);
+    // A lone pass with needs and no scan to share keeps its own test, which stops at the first
+    // node it finds.
+    if (gate && !seen && !kinds.known() && !(i + 1 < ids.size() && gated(ids[i + 1]))) {
+      auto next = run_pass(id, std::move(statement), args);
       if (!next) return next;
       statement = std::move(*next);
-      summary.reset();
       continue;
     }
-    auto next = run_pass(id, std::move(statement), args);
+    if (gate && kinds.lacks_needs(id, statement)) {
+      // Skipped: the statement stays where it is; the hooks still see the pass.
+      if (hooked) {
+        pipeline::print_before(pass_info(id).name, statement);
+        pipeline::print_after(pass_info(id).name, statement);
+      }
+      continue;
+    }
+    auto next = run_or_skip(id, std::move(statement), args, false);
+    kinds.forget();
     if (!next) return next;
     statement = std::move(*next);
-    summary.reset();
   }
   return statement;
 }

@@ -211,13 +211,14 @@ bool step_is_its_pass(const ScheduleStep& step) {
   return step.action == A::Passes && step.passes.count == 1 && pass_name(step.passes.ids[0]) == step.name;
 }
 
-Result<Expression> run_step(const ScheduleStep& step, Expression statement, const ScheduleEnv& env) {
+Result<Expression> run_step(const ScheduleStep& step, Expression statement, const ScheduleEnv& env,
+                            StatementKinds& seen) {
   switch (step.action) {
-    case A::SourceTransform: return transform(env.source, std::move(statement));
-    case A::TargetTransform: return transform(env.target, std::move(statement));
+    case A::SourceTransform: return transform(env.source, std::move(statement), &seen);
+    case A::TargetTransform: return transform(env.target, std::move(statement), &seen);
     case A::Passes: break;
   }
-  return run_passes(step.passes.span(), std::move(statement), PassArgs{env.source.type(), env.target_type});
+  return run_passes(step.passes.span(), std::move(statement), PassArgs{env.source.type(), env.target_type}, &seen);
 }
 
 GeneratorConfig config_for(const EngineDialect& target, const Expression* statement, DialectType source,
@@ -300,12 +301,14 @@ Result<std::string> transpile_one_statement(Expression statement, const Schedule
   const T t = env.target_type;
   const bool hooked = pipeline::print_hooks_active();
   const std::uint64_t open = env.open_steps ? *env.open_steps : open_steps_of(s, t);
+  // One scan of the statement serves every step's passes with needs until a pass acts.
+  StatementKinds seen;
   for (std::size_t i = 0; i < std::size(kSchedule); ++i) {
     if (!(open >> i & 1u)) continue;
     const ScheduleStep& step = kSchedule[i];
     const bool print_step = hooked && !step_is_its_pass(step);
     if (print_step) pipeline::print_before(step.name, statement);
-    auto next = run_step(step, std::move(statement), env);
+    auto next = run_step(step, std::move(statement), env, seen);
     if (!next) return unexpected(std::move(next).error());
     statement = std::move(*next);
     if (print_step) pipeline::print_after(step.name, statement);

@@ -25,9 +25,11 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <concepts>
 #include <cstdint>
+#include <initializer_list>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -86,6 +88,22 @@ template <typename Pass>
 concept PassesOverKinds = requires(const Pass& p, Kind k) {
   { p.passes_over(k) } -> std::convertible_to<bool>;
 };
+
+// A node rule that acts on the listed kinds only and answers every other node with itself: the
+// kinds are the rule's own first test, stated where the walk can read them.
+template <typename Rule>
+struct KindsRule {
+  Rule rule;
+  std::bitset<std::size_t{kKindCount} + 1> acts;
+  decltype(auto) operator()(Expression node) const { return rule(std::move(node)); }
+  bool passes_over(Kind k) const { return !acts.test(static_cast<std::size_t>(k)); }
+};
+template <typename Rule>
+KindsRule<std::decay_t<Rule>> acting_on(std::initializer_list<Kind> kinds, Rule&& rule) {
+  KindsRule<std::decay_t<Rule>> out{std::forward<Rule>(rule), {}};
+  for (Kind k : kinds) out.acts.set(static_cast<std::size_t>(k));
+  return out;
+}
 
 // The named ways in which one pass's walk may differ from the others. Every walk is alike today;
 // a difference found later becomes a field here, read where the walk differs, never a second walk.

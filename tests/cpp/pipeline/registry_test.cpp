@@ -265,6 +265,14 @@ TEST(PassNeeds, ARunOfPassesGivesWhatItsFunctionsGiveInTurn) {
       "SELECT * FROM (SELECT a FROM t) AS s JOIN (SELECT 1 AS y) ON TRUE",
       "SELECT a FROM t WHERE a IN (SELECT b FROM u JOIN (SELECT c FROM v) ON TRUE)",
       "SELECT a, (SELECT MAX(x) FROM (SELECT b AS x FROM u)) FROM (SELECT a FROM t) AS s",
+      "SELECT DISTINCT ON (a) a, b FROM t ORDER BY a, b",
+      "SELECT * FROM (SELECT DISTINCT ON (a) a FROM t) AS s",
+      "SELECT t.a, u.b FROM t FULL OUTER JOIN u ON t.a = u.a",
+      "SELECT a FROM t WHERE a IN (SELECT t.a FROM t FULL JOIN u ON t.a = u.a)",
+      "SELECT t.a, s.m FROM t, LATERAL (SELECT MAX(b) AS m FROM u WHERE u.a = t.a) AS s",
+      "SELECT a, SUM(b) FROM t GROUP BY ROLLUP (a) ORDER BY a",
+      "SELECT * FROM (SELECT a, b, COUNT(*) FROM t GROUP BY CUBE (a, b)) AS s",
+      "SELECT s.x FROM (SELECT a FROM t) AS s (x)",
   };
   const std::vector<std::vector<PassId>> lists = {
       {pass_list(T::PostgreSQL).begin(), pass_list(T::PostgreSQL).end()},
@@ -273,6 +281,8 @@ TEST(PassNeeds, ARunOfPassesGivesWhatItsFunctionsGiveInTurn) {
       // A pass that acts between passes with needs: what it builds is seen by the next ones.
       {PassId::EliminateQualify, PassId::NameDerivedTables, PassId::SemiAntiJoinToExists, PassId::NameDerivedTables},
       {PassId::CountToCountBig, PassId::SqliteRealDivision, PassId::SqliteDateCasts, PassId::PrestoRealDivision},
+      {PassId::EliminateDistinctOn, PassId::EmulateFullOuterJoin, PassId::LateralRowsAsScalarsWherePossible,
+       PassId::RollupOrderOutside, PassId::RollupAsUnion, PassId::DerivedColumnLists, PassId::LateralRowsAsScalars},
   };
   for (const char* sql : kStatements) {
     auto parsed = lib::parse_one(sql, T::DuckDB);
@@ -285,11 +295,18 @@ TEST(PassNeeds, ARunOfPassesGivesWhatItsFunctionsGiveInTurn) {
           if (!expected) break;
         }
         auto run = run_passes(list, parsed->clone(), args);
-        ASSERT_EQ(run.has_value(), expected.has_value()) << sql;
-        if (run)
-          EXPECT_EQ(*run, *expected) << sql << "\n" << debug_string(*run) << "\n" << debug_string(*expected);
-        else
-          EXPECT_EQ(run.error().to_string(), expected.error().to_string()) << sql;
+        // The schedule's form: one scan kept across runs, here the list's two halves.
+        StatementKinds seen;
+        const std::span<const PassId> all(list);
+        auto halves = run_passes(all.first(list.size() / 2), parsed->clone(), args, &seen);
+        if (halves) halves = run_passes(all.subspan(list.size() / 2), std::move(*halves), args, &seen);
+        for (const Result<Expression>* got : {&run, &halves}) {
+          ASSERT_EQ(got->has_value(), expected.has_value()) << sql;
+          if (*got)
+            EXPECT_EQ(**got, *expected) << sql << "\n" << debug_string(**got) << "\n" << debug_string(*expected);
+          else
+            EXPECT_EQ(got->error().to_string(), expected.error().to_string()) << sql;
+        }
       }
   }
 }

@@ -90,7 +90,8 @@ Expression ensure_predicate(Expression e) {
 Result<Expression> normalize_tsql_predicates(Expression statement) {
   // Every query of the statement, not only the top one: T-SQL reads no boolean value in a
   // subquery's WHERE, a join's ON or a CASE inside a function argument either.
-  auto walked = rewrite_walk(std::move(statement), normalize_node);
+  auto walked =
+      rewrite_walk(std::move(statement), acting_on({Kind::Select, Kind::Case, Kind::Delete, Kind::Update}, normalize_node));
   if (!walked) return walked;
   Expression x = std::move(*walked);
   if (x.is(Kind::And) || x.is(Kind::Or) || x.is(Kind::Not)) return ensure_predicate(std::move(x));

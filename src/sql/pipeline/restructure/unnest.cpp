@@ -350,7 +350,7 @@ Result<Expression> walk_bigquery_select_pass_for_redshift(Expression statement) 
   return rewrite_walk(std::move(statement), bigquery_select_pass_for_redshift);
 }
 Result<Expression> walk_unnest_to_explode(Expression statement) {
-  return rewrite_walk(std::move(statement), unnest_to_explode);
+  return rewrite_walk(std::move(statement), acting_on({Kind::Select}, unnest_to_explode));
 }
 Result<Expression> walk_unnest_call_to_cross_join(Expression statement) {
   return rewrite_walk(std::move(statement), unnest_call_to_cross_join);

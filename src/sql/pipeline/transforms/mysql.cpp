@@ -573,7 +573,7 @@ Result<Expression> walk_hex_literals(Expression statement) {
 }
 
 Result<Expression> walk_hex_numbers_as_decimal(Expression statement) {
-  return rewrite_walk(std::move(statement), hex_number_as_decimal);
+  return rewrite_walk(std::move(statement), acting_on({Kind::Literal}, hex_number_as_decimal));
 }
 
 Expression transform_cast(Cast c) {

@@ -351,6 +351,8 @@ Result<Expression> rollup_as_union(Expression node, DialectType target) {
 
 }  // namespace
 
+bool groups_with_extension(const Select& s) { return has_rollup(s, true); }
+
 Result<Expression> walk_rollup_order_outside(Expression statement, DialectType target) {
   return rewrite_walk(std::move(statement),
                       [target](Expression node) { return order_outside_rollup(std::move(node), target); });

@@ -14,5 +14,8 @@ Result<Expression> walk_rollup_order_outside(Expression statement, DialectType t
 // and GROUPING a constant; CUBE, GROUPING SETS, HAVING over rolled-up keys and an ordering by
 // what the query does not return are refused.
 Result<Expression> walk_rollup_as_union(Expression statement, DialectType target);
+// Whether the query's GROUP BY names ROLLUP, CUBE or GROUPING SETS (as a node or a call): the
+// SELECTs the two walks above rebuild or refuse.
+bool groups_with_extension(const Select& s);
 
 }  // namespace vernatic::transforms

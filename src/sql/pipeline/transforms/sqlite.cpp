@@ -1139,7 +1139,10 @@ Result<Expression> other_dialect_form(Expression node) {
 }
 
 Result<Expression> walk_other_dialect_forms(Expression statement) {
-  return rewrite_walk(std::move(statement), other_dialect_form);
+  // The kinds of other_dialect_form's cases; keep the two lists alike.
+  return rewrite_walk(std::move(statement),
+                      acting_on({Kind::Function, Kind::Lpad, Kind::Floor, Kind::Ceil, Kind::AtTimeZone, Kind::Subquery},
+                                other_dialect_form));
 }
 
 Expression variant_path_cast(Expression node) {

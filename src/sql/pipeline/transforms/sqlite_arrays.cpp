@@ -792,13 +792,21 @@ Result<Expression> lateral_as_scalar(Expression node, DialectType target, bool r
   return out;
 }
 
+// arrays() from the given first position, over the kinds of its cases (keep the two lists alike).
+auto arrays_from(int base) {
+  return acting_on({Kind::ArrayFunc, Kind::MapFunc, Kind::ArraySize, Kind::ArrayLength, Kind::Cardinality,
+                    Kind::ArrayContains, Kind::ArrayPosition, Kind::ElementAt, Kind::Subscript, Kind::Function,
+                    Kind::Select},
+                   [base](Expression node) { return arrays(std::move(node), base); });
+}
+
 }  // namespace
 
 Result<Expression> walk_arrays_from_zero(Expression statement) {
-  return rewrite_walk(std::move(statement), [](Expression node) { return arrays(std::move(node), 0); });
+  return rewrite_walk(std::move(statement), arrays_from(0));
 }
 Result<Expression> walk_arrays_from_one(Expression statement) {
-  return rewrite_walk(std::move(statement), [](Expression node) { return arrays(std::move(node), 1); });
+  return rewrite_walk(std::move(statement), arrays_from(1));
 }
 
 Result<Expression> walk_lateral_rows_as_scalars(Expression statement, DialectType target, bool refuse_others) {

@@ -87,7 +87,7 @@ Expression outer_modifiers_on_select(Expression node) {
 }
 
 Result<Expression> walk_order_by_output_names(Expression statement) {
-  return rewrite_walk(std::move(statement), order_by_output_name);
+  return rewrite_walk(std::move(statement), acting_on({Kind::Select}, order_by_output_name));
 }
 
 }  // namespace vernatic::sqlite
