@@ -136,6 +136,7 @@ def rule_figures(report, seconds):
     for name, fn in (("py_explain", lambda s: q.explain(s, full)), ("py_evaluate", lambda s: q.evaluate(s, full))):
         tpch["ops"][name] = {"us": [time_per_call(fn, t, budget) * 1e6 if validate(t)["valid"] else None
                                     for t in texts], "peak_heap": [None] * len(texts)}
+    prepare_figures(tpch, texts, full, budget)
     try:
         import sqlfluff
     except ImportError:
@@ -146,6 +147,58 @@ def rule_figures(report, seconds):
         sqlfluff.lint(t, dialect="ansi")
         us.append((time.thread_time() - start) * 1e6)
     tpch["ops"]["sqlfluff_lint"] = {"us": us, "peak_heap": [None] * len(us)}
+
+
+def wall_per_call(fn, arg, budget):
+    """Wall time of one call: a round trip to a server spends its time in another process."""
+    fn(arg)
+    calls, start = 0, time.perf_counter()
+    while True:
+        fn(arg)
+        calls += 1
+        elapsed = time.perf_counter() - start
+        if elapsed >= budget or calls >= 10000:
+            return elapsed / calls
+
+
+def prepare_figures(tpch, texts, schema, budget):
+    """PostgreSQL's own PREPARE of each TPC-H query over a Unix socket (parse, analyse and plan in the
+    server, one round trip), beside validate from Python, both in wall time. Needs the test servers
+    (scripts/setup.sh --tests); without them the rows are left out."""
+    import quorlane_core as q
+    sys.path.insert(0, str(BENCH.parent / "tests" / "python"))
+    try:
+        from engines.postgres import PostgresServer
+        server = PostgresServer()
+    except Exception as e:  # noqa: BLE001 - no server here: the rows are optional
+        print(f"(PostgreSQL PREPARE rows left out: {e})", file=sys.stderr)
+        return
+    try:
+        engine = server.database("bench_tpch")
+        engine.script(q.export_ddl(schema))
+        cur = engine.con.cursor()
+
+        def prepare(sql):
+            cur.execute("PREPARE ql_bench AS " + sql)
+            cur.execute("DEALLOCATE ql_bench")
+
+        prepared, validated = [], []
+        for t in texts:
+            sql = t.strip().rstrip(";")
+            try:
+                prepare(sql)
+            except Exception:  # noqa: BLE001 - a query PostgreSQL does not read has no figure
+                prepared.append(None)
+                validated.append(None)
+                continue
+            prepared.append(wall_per_call(prepare, sql, budget) * 1e6)
+            ok = q.validate(t, schema)["valid"]
+            validated.append(wall_per_call(lambda s: q.validate(s, schema), t, budget) * 1e6 if ok else None)
+        cur.close()
+        tpch["ops"]["pg_prepare_wall"] = {"us": prepared, "peak_heap": [None] * len(prepared)}
+        tpch["ops"]["py_validate_wall"] = {"us": validated, "peak_heap": [None] * len(validated)}
+    finally:
+        server.stop()
 
 
 TPCH_SCHEMA = BENCH.parent / "tests" / "cpp" / "lineage" / "fixtures" / "tpch_schema.json"
@@ -288,6 +341,8 @@ OUR_ROWS = [("tokenize", "tokenize (C++)"), ("parse", "parse (C++)"), ("parse_ge
             *[(key, label) for key, label, _, _ in ROAD_ROWS],
             ("py_format_sql", "format_sql from Python"), ("py_lint", "lint from Python"),
             ("py_analyze_tags", "analyze_tags from Python"), ("py_validate", "validate from Python"),
+            ("py_validate_wall", "validate from Python (wall)"),
+            ("pg_prepare_wall", "PostgreSQL PREPARE, Unix socket (wall)"),
             ("py_explain", "explain from Python"), ("py_evaluate", "evaluate from Python"),
             ("sqlfluff_lint", "sqlfluff lint (ansi)"),
             ("py_column_lineage", "column_lineage from Python")]
@@ -525,6 +580,15 @@ def goal_lines(report, telemetry_on):
             add(goal, f"{r:.2f} on {len(both)}/{n} queries", r <= 5 and len(both) == n)
         else:
             add(goal, f"0/{n} queries validate", None)
+    if n and "pg_prepare_wall" in ops:
+        both = [i for i in range(n) if ops["py_validate_wall"]["us"][i] is not None
+                and ops["pg_prepare_wall"]["us"][i] is not None]
+        goal = "TPC-H validate from Python faster than PostgreSQL's PREPARE over a Unix socket"
+        if both:
+            r = subset_sum(ops["py_validate_wall"]["us"], both) / subset_sum(ops["pg_prepare_wall"]["us"], both)
+            add(goal, f"{r:.2f} on {len(both)}/{n} queries", r < 1 and len(both) == n)
+        else:
+            add(goal, f"0/{n} queries prepare", None)
     for key, label in (("py_explain", "explain"), ("py_evaluate", "evaluate")):
         if not (n and "pg_parse" in ops and key in ops):
             continue
