@@ -45,9 +45,7 @@ def misspelt(sql, column):
     return re.sub(rf"\b{column}\b", column + "x", sql, count=1)
 
 
-BINDER_GAPS = {
-    "snowflake": "issue 47: the binder has no type for Snowflake's ARRAY(NUMBER) cast (structured-types)",
-}
+BINDER_GAPS = {}
 
 
 @pytest.mark.parametrize("dialect", [

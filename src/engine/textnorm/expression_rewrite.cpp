@@ -92,6 +92,10 @@ std::optional<std::string_view> cast_tag(const DataType& t) {
     case TypeKind::Varbinary:
       if (t.length) return "binary";
       return std::nullopt;
+    // A bare ARRAY (Snowflake's, of semi-structured values) or one of a type the planner lacks.
+    case TypeKind::Array:
+      if (t.args.empty() || cast_tag(t.args.front())) return "array";
+      return std::nullopt;
     case TypeKind::Custom: {
       const std::string name = custom_name_lower(t);
       if (name == "datetime64") return "datetime";
