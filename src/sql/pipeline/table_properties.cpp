@@ -89,6 +89,13 @@ bool is_float(std::string_view s) {
   return i == s.size();
 }
 
+bool is_format_word(std::string_view s) {
+  if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
+  for (char c : s)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
 Expression tuple_of(std::vector<Expression> items) {
   Tuple t;
   t.expressions = std::move(items);
@@ -302,10 +309,12 @@ void rewrite_table_properties(CreateTable& table, DialectType target) {
     case PropertyForm::Pairs:
     case PropertyForm::StoredAs:
     case PropertyForm::Using:
-      // STORED AS PARQUET rather than a quoted format.
+      // STORED AS PARQUET rather than a quoted format; a text that is no format word stays quoted,
+      // since written bare it would read back as something else or not at all.
       for (Expression& node : table.properties)
         if (FileFormatProperty* f = node.get_if<Kind::FileFormatProperty>(); f && f->this_)
-          if (const CompactText* s = string_text(*f->this_)) f->this_ = Expression::identifier(*s);
+          if (const CompactText* s = string_text(*f->this_); s && is_format_word(*s))
+            f->this_ = Expression::identifier(*s);
       break;
   }
 }
