@@ -15,16 +15,6 @@ namespace {
 using DT = DataType;
 using CK = ColumnConstraintKind;
 
-// The integer type a SERIAL name stands for; none for other types.
-std::optional<DataType> serial_integer(const DataType& type) {
-  const auto* c = type.get_if<DT::Custom>();
-  if (!c) return std::nullopt;
-  const std::string_view n = c->name;
-  if (normalise::iequals(n, "SERIAL")) return DataType(DT::Int{});
-  if (normalise::iequals(n, "BIGSERIAL")) return DataType(DT::BigInt{});
-  if (normalise::iequals(n, "SMALLSERIAL")) return DataType(DT::SmallInt{});
-  return std::nullopt;
-}
 
 // A start or step of the source's identity, which a sequence holds as a plain integer.
 Result<std::optional<std::int64_t>> sequence_number(const std::optional<Expression>& e) {
@@ -228,6 +218,16 @@ Result<void> number_alter_table(AlterTable& alter, Numbering& out) {
 }
 
 }  // namespace
+
+std::optional<DataType> serial_integer(const DataType& type) {
+  const auto* c = type.get_if<DT::Custom>();
+  if (!c) return std::nullopt;
+  const std::string_view n = c->name;
+  if (normalise::iequals(n, "SERIAL")) return DataType(DT::Int{});
+  if (normalise::iequals(n, "BIGSERIAL")) return DataType(DT::BigInt{});
+  if (normalise::iequals(n, "SMALLSERIAL")) return DataType(DT::SmallInt{});
+  return std::nullopt;
+}
 
 Result<Numbering> identity_columns_as_sequences(Expression& statement) {
   Numbering out;

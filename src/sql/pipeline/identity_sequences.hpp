@@ -1,6 +1,7 @@
 // Identity columns for targets that have none: the numbering moves to a sequence of its own.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "sql/ast/ast.hpp"
@@ -23,5 +24,8 @@ struct Numbering {
 // added column is made NOT NULL by a statement after the ALTER, since the target adds none with
 // a constraint. Any other statement is left alone and needs none.
 Result<Numbering> identity_columns_as_sequences(Expression& statement);
+
+// The integer type a SERIAL, BIGSERIAL or SMALLSERIAL name stands for; none for other types.
+std::optional<DataType> serial_integer(const DataType& type);
 
 }  // namespace vernatic::pipeline

@@ -9,6 +9,7 @@
 #include "base/ascii.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/pipeline/normalise/date_formats.hpp"
+#include "sql/pipeline/identity_sequences.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
 #include "sql/pipeline/walk.hpp"
@@ -883,12 +884,6 @@ Expression transform_function(Function f) {
 
 namespace {
 
-bool is_serial_type(const DataType& t) {
-  const auto* c = t.get_if<DataType::Custom>();
-  return c && (normalise::iequals(c->name, "SERIAL") || normalise::iequals(c->name, "BIGSERIAL") ||
-               normalise::iequals(c->name, "SMALLSERIAL"));
-}
-
 bool is_column_key(const ColumnDef& c) {
   if (c.primary_key) return true;
   for (const ColumnConstraint& k : c.constraints)
@@ -913,7 +908,7 @@ Result<Expression> serial_columns(Expression node) {
       else composite_key = true;
     }
   for (const ColumnDef& c : t.columns) {
-    if (!is_serial_type(c.data_type)) continue;
+    if (!pipeline::serial_integer(c.data_type)) continue;
     const bool keyed = is_column_key(c) || (table_key && normalise::iequals(table_key->name, c.name.name));
     if (!keyed || composite_key) return unexpected(serial_refused());
   }
@@ -922,7 +917,7 @@ Result<Expression> serial_columns(Expression node) {
 
 Result<Expression> serial_added_column(Expression node) {
   for (const AlterTableAction& a : node.get<Kind::AlterTable>().actions)
-    if (const auto* add = a.get_if<AlterTableAction::AddColumn>(); add && is_serial_type(add->column.data_type))
+    if (const auto* add = a.get_if<AlterTableAction::AddColumn>(); add && pipeline::serial_integer(add->column.data_type))
       return unexpected(serial_refused());
   return node;
 }
