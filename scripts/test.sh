@@ -6,6 +6,7 @@
 #                shared layer libraries: the C++ tests with leak checks (each executable as eight
 #                gtest shards: thousands of sanitizer processes cost more than the tests), and a
 #                short pass of every fuzz target (scripts/fuzz.sh --ci)
+# pytest runs beside the build of build-fuzz/ (its output comes after that build's).
 # Each step's wall and CPU time is printed and appended to QL_STEP_TIMES (default
 # build/step-times.tsv); scripts/step_times.py shows them over the last runs.
 set -euo pipefail
@@ -18,13 +19,15 @@ source scripts/steps.sh
 
 step setup bash scripts/setup.sh --tests
 step build env QL_BUILD_DIR=build bash scripts/build.sh --checked -DQL_TESTS=ON
+# pytest needs build/ alone: it runs beside the sanitizer tree's build, which keeps every other core.
+step_bg pytest env PYTHONPATH="$root/build/python" /usr/bin/python3 -m pytest -q tests/python
 step build-fuzz env CXX="${QL_CLANG:-clang++-14}" QL_FUZZ_BUILD_DIR="$root/build-fuzz" \
   bash scripts/fuzz.sh --build -DQL_TESTS=ON -DQL_SHARED_LIBS=ON -DQL_TEST_SHARDS=8
+step_wait pytest
 # A ctest pass that finds no tests fails: a tree configured without them would pass unseen.
 step "ctest build" ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)"
 step "ctest build-fuzz" env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-fuzz --output-on-failure --no-tests=error -j "$(nproc)"
-step pytest env PYTHONPATH="$root/build/python" /usr/bin/python3 -m pytest -q tests/python
 # Every fuzz target for 20 seconds on its seeds and the checked-in corpus; a finding fails.
 step fuzz env QL_FUZZ_BUILD_DIR="$root/build-fuzz" bash scripts/fuzz.sh --ci 20
 /usr/bin/python3 scripts/step_times.py "$times_file"

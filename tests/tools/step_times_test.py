@@ -116,6 +116,37 @@ class Record(unittest.TestCase):
         self.assertGreaterEqual(float(busy[4]), float(busy[5]) - 0.1)
         self.assertEqual(int(busy[2]), len(os.sched_getaffinity(0)))
 
+    def test_a_step_beside_others_counts_only_its_own_time(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            times = os.path.join(tmp, "times.tsv")
+            burn = "import time\nt = time.process_time()\nwhile time.process_time() - t < 0.6: pass"
+            # The background step ends while the foreground one still runs, so the shell reaps it
+            # inside the foreground step's time; then a background step fails.
+            script = textwrap.dedent(f"""\
+                set -euo pipefail
+                times_file={times}
+                source {SCRIPTS}/steps.sh
+                step_bg beside bash -c 'python3 -c "$1"; echo burnt' - '{burn}'
+                step idle sleep 2
+                step_wait beside
+                step_bg doomed bash -c 'sleep 0.5; exit 4'
+                step after true
+                step_wait doomed
+                step never true
+                """)
+            proc = subprocess.run(["bash", "-c", script], capture_output=True, text=True)
+            self.assertEqual(proc.returncode, 4, proc.stderr)
+            # The held output comes out whole, after the foreground step's.
+            self.assertLess(proc.stdout.index("== idle: "), proc.stdout.index("burnt"))
+            self.assertIn("== doomed: ", proc.stdout)
+            with open(times, encoding="utf-8") as f:
+                rows_ = {r[3]: r for r in (line.rstrip("\n").split("\t") for line in f)}
+        self.assertEqual(sorted(rows_), ["after", "beside", "doomed", "idle", "step"])
+        self.assertGreaterEqual(float(rows_["beside"][5]), 0.55)
+        self.assertLess(float(rows_["idle"][5]), 0.3)
+        self.assertGreaterEqual(float(rows_["idle"][4]), 1.9)
+        self.assertEqual(rows_["doomed"][6], "failed")
+
 
 if __name__ == "__main__":
     unittest.main()
