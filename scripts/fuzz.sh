@@ -49,7 +49,7 @@ elif [ ! -f "$build/CMakeCache.txt" ]; then
   cmake_args=(-DQL_TESTS=OFF)
 fi
 # The libraries at -O1 with line tables: fast enough to explore, readable stacks.
-CXX=$cxx cmake -S "$root" -B "$build" -G Ninja -DQL_FUZZ=ON -DQL_MODULE=OFF -DQL_WERROR=ON -DQL_SANITIZE= \
+CXX=$cxx cmake -S "$root" -B "$build" -G Ninja -DQL_FUZZ=ON -DQL_MODULE=OFF -DQL_WERROR=ON -DQL_SANITIZE= -DQL_TEST_PCH=ON \
   -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "${cmake_args[@]}" >/dev/null
 if [ "$mode" = "--build" ]; then
   cmake --build "$build" --parallel "${QL_JOBS:-$(nproc)}"
