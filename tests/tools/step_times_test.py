@@ -89,25 +89,31 @@ class Report(unittest.TestCase):
         self.assertIn("cannot read", err.getvalue())
 
 
+def burner(seconds):
+    """A command spending SECONDS of CPU in a grandchild, as a compiler under a build does."""
+    code = f"import time\nt = time.process_time()\nwhile time.process_time() - t < {seconds}: pass"
+    return f"bash -c 'python3 -c \"$1\"' - '{code}'"
+
+
+def run_steps(body):
+    """Runs BODY after sourcing steps.sh; the process and the recorded rows (header first)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        times = os.path.join(tmp, "times.tsv")
+        script = f"set -euo pipefail\ntimes_file={times}\nsource {SCRIPTS}/steps.sh\n" + textwrap.dedent(body)
+        proc = subprocess.run(["bash", "-c", script], capture_output=True, text=True)
+        with open(times, encoding="utf-8") as f:
+            return proc, [line.rstrip("\n").split("\t") for line in f]
+
+
 class Record(unittest.TestCase):
     def test_each_step_records_its_times_and_a_failure_ends_the_run(self):
-        with tempfile.TemporaryDirectory() as tmp:
-            times = os.path.join(tmp, "times.tsv")
-            # The first step spends a known CPU time in a grandchild, as a compiler under a build does.
-            burn = "import time\nt = time.process_time()\nwhile time.process_time() - t < 0.4: pass"
-            script = textwrap.dedent(f"""\
-                set -euo pipefail
-                times_file={times}
-                source {SCRIPTS}/steps.sh
-                step "busy step" bash -c 'python3 -c "$1"' - '{burn}'
-                step broken bash -c 'exit 3'
-                step never true
-                """)
-            proc = subprocess.run(["bash", "-c", script], capture_output=True, text=True)
-            self.assertEqual(proc.returncode, 3, proc.stderr)
-            self.assertIn("== broken: ", proc.stdout)
-            with open(times, encoding="utf-8") as f:
-                lines = [line.rstrip("\n").split("\t") for line in f]
+        proc, lines = run_steps(f"""\
+            step "busy step" {burner(0.4)}
+            step broken bash -c 'exit 3'
+            step never true
+            """)
+        self.assertEqual(proc.returncode, 3, proc.stderr)
+        self.assertIn("== broken: ", proc.stdout)
         self.assertEqual(lines[0], HEADER.rstrip("\n").split("\t"))
         self.assertEqual([(r[3], r[6]) for r in lines[1:]], [("busy step", "ok"), ("broken", "failed")])
         self.assertEqual(len({r[0] for r in lines[1:]}), 1)  # one run
@@ -117,36 +123,27 @@ class Record(unittest.TestCase):
         self.assertEqual(int(busy[2]), len(os.sched_getaffinity(0)))
 
     def test_a_step_beside_others_counts_only_its_own_time(self):
-        with tempfile.TemporaryDirectory() as tmp:
-            times = os.path.join(tmp, "times.tsv")
-            burn = "import time\nt = time.process_time()\nwhile time.process_time() - t < 0.6: pass"
-            # The background step ends while the foreground one still runs, so the shell reaps it
-            # inside the foreground step's time; then a background step fails.
-            script = textwrap.dedent(f"""\
-                set -euo pipefail
-                times_file={times}
-                source {SCRIPTS}/steps.sh
-                step_bg beside bash -c 'python3 -c "$1"; echo burnt' - '{burn}'
-                step idle sleep 2
-                step_wait beside
-                step_bg doomed bash -c 'sleep 0.5; exit 4'
-                step after true
-                step_wait doomed
-                step never true
-                """)
-            proc = subprocess.run(["bash", "-c", script], capture_output=True, text=True)
-            self.assertEqual(proc.returncode, 4, proc.stderr)
-            # The held output comes out whole, after the foreground step's.
-            self.assertLess(proc.stdout.index("== idle: "), proc.stdout.index("burnt"))
-            self.assertIn("== doomed: ", proc.stdout)
-            with open(times, encoding="utf-8") as f:
-                rows_ = {r[3]: r for r in (line.rstrip("\n").split("\t") for line in f)}
+        # The background step ends while the foreground one still runs, so the shell reaps it
+        # inside the foreground step's time; then a background step fails.
+        proc, lines = run_steps(f"""\
+            step_bg beside {burner(0.6)}
+            step idle sleep 2
+            step_wait beside
+            step_bg doomed bash -c 'sleep 0.5; exit 4'
+            step after true
+            step_wait doomed
+            step never true
+            """)
+        self.assertEqual(proc.returncode, 4, proc.stderr)
+        # The held output comes out whole, after the foreground step's.
+        self.assertLess(proc.stdout.index("== idle: "), proc.stdout.index("== beside: "))
+        self.assertIn("== doomed: ", proc.stdout)
+        rows_ = {r[3]: r for r in lines}
         self.assertEqual(sorted(rows_), ["after", "beside", "doomed", "idle", "step"])
         self.assertGreaterEqual(float(rows_["beside"][5]), 0.55)
         self.assertLess(float(rows_["idle"][5]), 0.3)
         self.assertGreaterEqual(float(rows_["idle"][4]), 1.9)
         self.assertEqual(rows_["doomed"][6], "failed")
-
 
 if __name__ == "__main__":
     unittest.main()
