@@ -218,11 +218,21 @@ Result<Expression> Parser::parse_set_name() {
     id.quoted = true;
     return Expression::make<Kind::Identifier>(std::move(id));
   }
-  std::string name = part();
-  while (match(TokenType::Dot)) name += "." + part();
+  // A number is no name: joined to what follows, `1 ."x"` would be written `1."x"`, which reads
+  // back as the number `1.` and another statement.
+  auto word_part = [&]() -> Result<std::string> {
+    if (check(TokenType::Number)) return fail<Msg::expected_identifier>(found_name());
+    return part();
+  };
+  QL_TRY(name, word_part());
+  while (match(TokenType::Dot)) {
+    QL_TRY(next, word_part());
+    name += "." + next;
+  }
   while (check(TokenType::Colon) && !check_next(TokenType::Eq)) {
     skip();
-    name += ":" + part();
+    QL_TRY(next, word_part());
+    name += ":" + next;
   }
   return plain(std::move(name));
 }
