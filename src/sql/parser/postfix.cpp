@@ -526,8 +526,10 @@ Result<Expression> Parser::parse_json_path_segments() {
 // v:a.b[0] after an operand that may hold a JSON value: one extraction whose path is a text.
 Result<Expression> Parser::parse_json_path(Expression operand) {
   const Kind k = operand.kind();
+  const Literal* literal = operand.get_if<Kind::Literal>();
+  const bool string_operand = literal && literal->get_if<Literal::String>();
   const bool path_operand = k == Kind::Identifier || k == Kind::Column || k == Kind::Function || k == Kind::ParseJson ||
-                            k == Kind::Placeholder || k == Kind::Dot || k == Kind::JSONExtract;
+                            k == Kind::Placeholder || k == Kind::Dot || k == Kind::JSONExtract || string_operand;
   if (!features_.colon_json_path || colon_is_slice_ || !path_operand || !check(TokenType::Colon) ||
       check_next(TokenType::Colon))
     return operand;
