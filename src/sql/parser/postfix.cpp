@@ -104,7 +104,11 @@ Result<Expression> Parser::parse_postfix(Expression operand) {
         skip();
         QL_TRY_ASSIGN(operand, parse_bracket_suffix(std::move(operand)));
         continue;
-      case TokenType::Dot: QL_TRY_ASSIGN(operand, parse_member_access(std::move(operand))); continue;
+      case TokenType::Dot:
+        // A number has no members: `1 .x`, written `1.x`, would read back as the number `1.`.
+        if (const Literal* l = operand.get_if<Kind::Literal>(); l && l->get_if<Literal::Number>()) return operand;
+        QL_TRY_ASSIGN(operand, parse_member_access(std::move(operand)));
+        continue;
       case TokenType::DotColon: QL_TRY_ASSIGN(operand, parse_json_subcolumn_cast(std::move(operand))); continue;
       case TokenType::DColon: case TokenType::DColonDollar: case TokenType::DColonPercent: case TokenType::DColonQMark:
         if (features_.double_colon_json_path) {
