@@ -197,9 +197,11 @@ Result<Expression> Parser::parse_set_name() {
     return text;
   };
   // A number is no name: joined to what follows, `1 ."x"` would be written `1."x"`, which reads
-  // back as the number `1.` and another statement. Nothing after the name's start is none either.
+  // back as the number `1.` and another statement. Nothing after the name's start is none either,
+  // and a parameter (`$1`) is no name.
   auto word_part = [&]() -> Result<std::string> {
-    if (at_end() || check(TokenType::Number)) return fail<Msg::expected_identifier>(found_name());
+    if (at_end() || check(TokenType::Number) || check(TokenType::Parameter))
+      return fail<Msg::expected_identifier>(found_name());
     return part();
   };
   if (match(TokenType::DAt)) {
