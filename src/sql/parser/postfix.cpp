@@ -109,7 +109,10 @@ Result<Expression> Parser::parse_postfix(Expression operand) {
         if (const Literal* l = operand.get_if<Kind::Literal>(); l && l->get_if<Literal::Number>()) return operand;
         QL_TRY_ASSIGN(operand, parse_member_access(std::move(operand)));
         continue;
-      case TokenType::DotColon: QL_TRY_ASSIGN(operand, parse_json_subcolumn_cast(std::move(operand))); continue;
+      case TokenType::DotColon:
+        if (const Literal* l = operand.get_if<Kind::Literal>(); l && l->get_if<Literal::Number>()) return operand;
+        QL_TRY_ASSIGN(operand, parse_json_subcolumn_cast(std::move(operand)));
+        continue;
       case TokenType::DColon: case TokenType::DColonDollar: case TokenType::DColonPercent: case TokenType::DColonQMark:
         if (features_.double_colon_json_path) {
           QL_TRY_ASSIGN(operand, parse_json_path_operator(std::move(operand)));
