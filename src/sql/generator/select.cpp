@@ -1,6 +1,7 @@
 // The SELECT writer and its row-limiting forms.
 #include <fmt/format.h>
 
+#include "sql/dialects/parser_features.hpp"
 #include "sql/generator/internal.hpp"
 #include "sql/stack.hpp"
 
@@ -192,9 +193,10 @@ GenStatus Generator::generate_select(const Select& s) {
     if (s.qualify) QL_GEN_TRY(generate_condition_clause("QUALIFY", s.qualify->this_));
     QL_GEN_TRY(generate_named_windows(windows));
   }
-  // A query's own sample reads before its ordering and row limits, where the dialects that have
-  // one expect it.
-  if (s.sample) QL_GEN_TRY(write_query_sample(*s.sample));
+  // A query's own sample goes where the target's reader takes it: before the ordering and row
+  // limits where the dialect has one there, else after the row limits.
+  const bool sample_early = s.sample && parser_features(config_->dialect).using_sample_before_order_by;
+  if (sample_early) QL_GEN_TRY(write_query_sample(*s.sample));
   if (s.distribute_by) QL_GEN_TRY(generate_select_distribute_by(s.distribute_by->expressions));
   if (s.cluster_by) QL_GEN_TRY(generate_ordered_list_clause("CLUSTER BY", s.cluster_by->expressions));
   if (s.sort_by) QL_GEN_TRY(generate_ordered_list_clause("SORT BY", s.sort_by->expressions));
@@ -202,6 +204,7 @@ GenStatus Generator::generate_select(const Select& s) {
   QL_GEN_TRY(write_row_limits(s));
   QL_GEN_TRY(write_select_tail(s));
   if (s.fetch && !fetch_before_offset(s)) QL_GEN_TRY(write_fetch_clause(*s.fetch));
+  if (s.sample && !sample_early) QL_GEN_TRY(write_query_sample(*s.sample));
   if (config_->lock_clauses)
     for (const auto& l : s.locks) {
       write_separator();

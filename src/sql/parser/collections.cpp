@@ -141,7 +141,11 @@ Result<Expression> Parser::parse_map_literal() {
 Result<void> Parser::parse_map_entries(std::vector<Expression>& keys, std::vector<Expression>& values,
                                        bool operand_keys) {
   while (true) {
-    QL_TRY(key, operand_keys ? parse_primary() : parse_expression());
+    // The colon after a key separates it from its value: no JSON path starts there.
+    const bool outer_slice = std::exchange(colon_is_slice_, true);
+    auto key_read = operand_keys ? parse_primary() : parse_expression();
+    colon_is_slice_ = outer_slice;
+    QL_TRY(key, std::move(key_read));
     QL_TRY_VOID(expect(TokenType::Colon));
     QL_TRY(value, parse_expression());
     keys.push_back(std::move(key));

@@ -11,6 +11,22 @@ using parser::eq_word;
 
 namespace {
 
+// Whether the parenthesis opened at `open` holds a comma outside any inner parenthesis.
+bool parenthesis_holds_comma(const TokenList& tokens, std::size_t open) {
+  std::size_t depth = 0;
+  for (std::size_t i = open; i < tokens.size(); ++i) {
+    const TokenType t = tokens[i].token_type;
+    if (t == TokenType::LParen || t == TokenType::LBracket || t == TokenType::LBrace) ++depth;
+    else if (t == TokenType::RParen || t == TokenType::RBracket || t == TokenType::RBrace) {
+      if (depth <= 1) return false;
+      --depth;
+    } else if (t == TokenType::Comma && depth == 1) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool all_hex(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
@@ -429,6 +445,23 @@ Result<Expression> Parser::parse_keyword_operand() {
   const TokenType t = peek().token_type;
   const Token* n = peek_at(1);
   const TokenType nt = n ? n->token_type : TokenType::Eof;
+  // `IF (a) < b THEN x ENDIF` is the block form although IF( reads as a call: a parenthesis with
+  // no comma at its top level is no argument list of IF.
+  if (t == TokenType::If && nt == TokenType::LParen && !features_.if_statement_forms &&
+      !failed_if_trials_.contains(position_) && !parenthesis_holds_comma(tokens(), position_ + 1)) {
+    const std::size_t at = position_;
+    skip();
+    QL_TRY(condition, try_parse_or());
+    const bool block = condition && check(TokenType::Then);
+    set_position(at);
+    if (block) {
+      skip();
+      QL_TRY(form, parse_if_statement());
+      if (form) return std::move(*form);
+      set_position(at);
+    }
+    failed_if_trials_.insert(at);
+  }
   // IF( is a call where the dialect has the IF function or an expression holds it, else the IF
   // statement.
   const bool call = nt == TokenType::LParen &&

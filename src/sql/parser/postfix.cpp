@@ -104,8 +104,15 @@ Result<Expression> Parser::parse_postfix(Expression operand) {
         skip();
         QL_TRY_ASSIGN(operand, parse_bracket_suffix(std::move(operand)));
         continue;
-      case TokenType::Dot: QL_TRY_ASSIGN(operand, parse_member_access(std::move(operand))); continue;
-      case TokenType::DotColon: QL_TRY_ASSIGN(operand, parse_json_subcolumn_cast(std::move(operand))); continue;
+      case TokenType::Dot:
+        // A number has no members: `1 .x`, written `1.x`, would read back as the number `1.`.
+        if (const Literal* l = operand.get_if<Kind::Literal>(); l && l->get_if<Literal::Number>()) return operand;
+        QL_TRY_ASSIGN(operand, parse_member_access(std::move(operand)));
+        continue;
+      case TokenType::DotColon:
+        if (const Literal* l = operand.get_if<Kind::Literal>(); l && l->get_if<Literal::Number>()) return operand;
+        QL_TRY_ASSIGN(operand, parse_json_subcolumn_cast(std::move(operand)));
+        continue;
       case TokenType::DColon: case TokenType::DColonDollar: case TokenType::DColonPercent: case TokenType::DColonQMark:
         if (features_.double_colon_json_path) {
           QL_TRY_ASSIGN(operand, parse_json_path_operator(std::move(operand)));
@@ -526,8 +533,10 @@ Result<Expression> Parser::parse_json_path_segments() {
 // v:a.b[0] after an operand that may hold a JSON value: one extraction whose path is a text.
 Result<Expression> Parser::parse_json_path(Expression operand) {
   const Kind k = operand.kind();
+  const Literal* literal = operand.get_if<Kind::Literal>();
+  const bool string_operand = literal && literal->get_if<Literal::String>();
   const bool path_operand = k == Kind::Identifier || k == Kind::Column || k == Kind::Function || k == Kind::ParseJson ||
-                            k == Kind::Placeholder || k == Kind::Dot || k == Kind::JSONExtract;
+                            k == Kind::Placeholder || k == Kind::Dot || k == Kind::JSONExtract || string_operand;
   if (!features_.colon_json_path || colon_is_slice_ || !path_operand || !check(TokenType::Colon) ||
       check_next(TokenType::Colon))
     return operand;

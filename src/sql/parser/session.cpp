@@ -192,15 +192,29 @@ Result<Expression> Parser::parse_set_name() {
   // The parts of a joined name keep the quotes they were written with: the name is written back
   // as one text, where a part without its quotes could read as other tokens.
   auto part = [this]() -> std::string {
-    if (at_end()) return advance().text;
     std::string text = written_token(position_, false);
     skip();
     return text;
   };
-  if (match(TokenType::DAt)) return plain("@" + part());
+  // A number is no name: joined to what follows, `1 ."x"` would be written `1."x"`, which reads
+  // back as the number `1.` and another statement. Nothing after the name's start is none either,
+  // and a parameter (`$1`) is no name.
+  auto word_part = [&]() -> Result<std::string> {
+    if (at_end() || check(TokenType::Number) || check(TokenType::Parameter))
+      return fail<Msg::expected_identifier>(found_name());
+    return part();
+  };
+  if (match(TokenType::DAt)) {
+    QL_TRY(name, word_part());
+    return plain("@" + name);
+  }
   if (match(TokenType::AtAt)) {
-    std::string name = "@@" + part();
-    while (match(TokenType::Dot)) name += "." + part();
+    QL_TRY(first, word_part());
+    std::string name = "@@" + first;
+    while (match(TokenType::Dot)) {
+      QL_TRY(next, word_part());
+      name += "." + next;
+    }
     return plain(std::move(name));
   }
   if (match(TokenType::LParen)) {
@@ -218,11 +232,15 @@ Result<Expression> Parser::parse_set_name() {
     id.quoted = true;
     return Expression::make<Kind::Identifier>(std::move(id));
   }
-  std::string name = part();
-  while (match(TokenType::Dot)) name += "." + part();
+  QL_TRY(name, word_part());
+  while (match(TokenType::Dot)) {
+    QL_TRY(next, word_part());
+    name += "." + next;
+  }
   while (check(TokenType::Colon) && !check_next(TokenType::Eq)) {
     skip();
-    name += ":" + part();
+    QL_TRY(next, word_part());
+    name += ":" + next;
   }
   return plain(std::move(name));
 }

@@ -154,7 +154,8 @@ std::span<const PassId> pass_list(DialectType d) {
     case T::SQLite: return kSqlite;
     case T::Hive: return kHive;
     case T::Spark: return kSpark;
-    case T::Trino: return kTrino;
+    case T::Trino:
+    case T::Dune: return kTrino;
     case T::Presto: return kPresto;
     case T::Redshift: return kRedshift;
     case T::TSQL: return kTSql;

@@ -6,6 +6,7 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/closures.hpp"
+#include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/normalise/statement_helpers.hpp"
 #include "sql/pipeline/normalise/statement_rewrite.hpp"
 #include "sql/pipeline/table_properties.hpp"
@@ -115,8 +116,17 @@ Result<void> rewrite_tsql_select_into(Select& select, DialectType target) {
   return {};
 }
 
-void rewrite_limit_offset(Select& select, DialectType target) {
+bool negative_number(const Expression& e) {
+  if (const CompactText* text = normalise::number_text(e)) return !text->empty() && (*text)[0] == '-';
+  const UnaryOp* neg = e.get_if<Kind::Neg>();
+  return neg && normalise::number_text(neg->this_);
+}
+
+void rewrite_limit_offset(Select& select, DialectType source, DialectType target) {
   if (target == DialectType::Oracle) {
+    // A source whose negative LIMIT means no limit: FETCH FIRST would take it as none.
+    if (select.limit && generator_dialect_facts(source).negative_limit_unlimited && negative_number(select.limit->this_))
+      select.limit.reset();
     if (select.limit) {
       Fetch fetch;
       fetch.direction = "FIRST";
@@ -172,7 +182,7 @@ Result<Expression> cross_dialect_rewrite_statement(Expression statement, Dialect
     statement = std::move(*ordered);
   }
 
-  if (auto* select = statement.get_if<Kind::Select>()) rewrite_limit_offset(*select, target);
+  if (auto* select = statement.get_if<Kind::Select>()) rewrite_limit_offset(*select, source, target);
 
   if (!is_one_of(target, {DialectType::Trino, DialectType::Presto, DialectType::Athena}))
     if (auto* select = statement.get_if<Kind::Select>()) wrap_cte_values(*select);
