@@ -1,6 +1,6 @@
-"""The binder's verdicts against real databases: PostgreSQL 15, DuckDB and SQLite plan the same queries over the
-same empty tables, and each must accept or refuse a query exactly as the binder does, refusing it for the same
-kind of fault (a missing table, a missing column, an ambiguous name, anything else).
+"""The binder's verdicts against real databases: PostgreSQL 15, DuckDB, SQLite and MariaDB plan the same queries
+over the same empty tables, and each must accept or refuse a query exactly as the binder does, refusing it for the
+same kind of fault (a missing table, a missing column, an ambiguous name, anything else).
 
 The queries are tests/fixtures/binder/corpus.txt: valid queries, each with marks from which single-fault mutants
 are made (the file says how). The binder's side comes from the test-only driver binder_classes, built with the
@@ -24,8 +24,21 @@ FIXTURES = ROOT / "tests" / "fixtures" / "binder"
 # The class the fault of each kind of mark must give.
 FAULT_CLASS = {"t": "table", "c": "column", "x": "column", "a": "ambiguous", "u": "other", "l": "table", "n": "other",
                "o": "other"}
-# SQLite takes part for name resolution only: it accepts ungrouped columns and checks few types.
+# SQLite and MariaDB take part for name resolution only: they accept ungrouped columns, and SQLite checks few
+# types.
 NAME_FAULTS = {"t", "c", "x", "a"}
+NAME_ONLY_def maria_class(message):
+    m = message.lower()
+    if "table" in m and "doesn't exist" in m:
+        return "table"
+    if "unknown column" in m:
+        return "column"
+    if "is ambiguous" in m:
+        return "ambiguous"
+    return "other"
+
+
+ENGINES = {"lite", "maria"}
 
 # Engine and case pairs that differ by design, with the reason (a case id, or "CASE:columns" for the output
 # columns of a valid query).
@@ -152,11 +165,23 @@ def lite_class(message):
     return "other"
 
 
+def maria_class(message):
+    m = message.lower()
+    if "table" in m and "doesn't exist" in m:
+        return "table"
+    if "unknown column" in m:
+        return "column"
+    if "is ambiguous" in m:
+        return "ambiguous"
+    return "other"
+
+
 ENGINES = {
     # name: (transpile dialect, statement that plans without running, classifier)
     "pg": ("postgres", "EXPLAIN (COSTS OFF) ", pg_class),
     "duck": ("duckdb", "DESCRIBE ", duck_class),
     "lite": ("sqlite", "EXPLAIN ", lite_class),
+    "maria": ("mysql", "EXPLAIN ", maria_class),
 }
 
 
@@ -183,7 +208,7 @@ def engine_verdict(databases, engine, sql):
 def engine_cases():
     for c in CASES:
         for engine in c["engines"]:
-            if engine == "lite" and c["kind"] not in NAME_FAULTS | {None}:
+            if engine in NAME_ONLY_ENGINES and c["kind"] not in NAME_FAULTS | {None}:
                 continue
             yield pytest.param(c["id"], engine, id=f"{c['id']}-{engine}",
                                marks=_expected(f"{c['id']}", engine))
