@@ -27,18 +27,7 @@ FAULT_CLASS = {"t": "table", "c": "column", "x": "column", "a": "ambiguous", "u"
 # SQLite and MariaDB take part for name resolution only: they accept ungrouped columns, and SQLite checks few
 # types.
 NAME_FAULTS = {"t", "c", "x", "a"}
-NAME_ONLY_def maria_class(message):
-    m = message.lower()
-    if "table" in m and "doesn't exist" in m:
-        return "table"
-    if "unknown column" in m:
-        return "column"
-    if "is ambiguous" in m:
-        return "ambiguous"
-    return "other"
-
-
-ENGINES = {"lite", "maria"}
+NAME_ONLY_ENGINES = {"lite", "maria"}
 
 # Engine and case pairs that differ by design, with the reason (a case id, or "CASE:columns" for the output
 # columns of a valid query).
@@ -50,6 +39,8 @@ EXPECTED_DIFFERENCES = {
                                "PostgreSQL refuses it, and so does the binder",
     ("s36/l:LATERAL", "duck"): "DuckDB makes a derived table that reads an earlier FROM item lateral without the keyword; "
                                "PostgreSQL refuses it, and so does the binder",
+    ("s109/o:, pos, extra", "duck"): "DuckDB ignores alias names past the columns of an UNNEST WITH ORDINALITY; "
+                                     "PostgreSQL refuses them, and so does the binder",
     ("s66:columns", "duck"): "avg of a decimal: DuckDB gives DOUBLE, the planner a wider decimal",
 }
 
@@ -123,10 +114,15 @@ ENGINE_TYPES = {"INT": "INTEGER", "VARCHAR": "VARCHAR", "DECIMAL(10,2)": "DECIMA
                 "TIMESTAMP": "TIMESTAMP", "DOUBLE": "DOUBLE PRECISION", "BOOLEAN": "BOOLEAN"}
 
 
-def create_tables(engine):
+# MariaDB needs a length for VARCHAR.
+ENGINE_TYPE_OVERRIDES = {"maria": {"VARCHAR": "VARCHAR(255)"}}
+
+
+def create_tables(engine, name):
+    types = {**ENGINE_TYPES, **ENGINE_TYPE_OVERRIDES.get(name, {})}
     # No keys or constraints: the binder knows none, and a key would let an engine accept ungrouped columns.
     for table, spec in SCHEMA.items():
-        cols = ", ".join(f"{c['name']} {ENGINE_TYPES[c['type']]}{'' if c.get('nullable', True) else ' NOT NULL'}"
+        cols = ", ".join(f"{c['name']} {types[c['type']]}{'' if c.get('nullable', True) else ' NOT NULL'}"
                          for c in spec["columns"])
         engine.script(f"CREATE TABLE {table} ({cols})")
 
@@ -191,7 +187,7 @@ def databases(engine_servers):
     for name, (dialect, _, _) in ENGINES.items():
         engine = engine_servers.get(dialect).database("binder")
         engine.reset()
-        create_tables(engine)
+        create_tables(engine, name)
         out[name] = engine
     return out
 
