@@ -52,6 +52,26 @@ std::string joins(int n) {
   return sql;
 }
 
+// The same chain with another join kind or condition between its tables.
+std::string chain(int n, const std::string& join, bool on) {
+  std::string sql = "SELECT t0.o_orderkey FROM orders t0";
+  for (int i = 1; i < n; ++i) {
+    const std::string t = "t" + std::to_string(i);
+    sql += " " + join + " orders " + t;
+    if (on) sql += " ON " + t + ".o_orderkey = t" + std::to_string(i - 1) + ".o_orderkey";
+  }
+  return sql;
+}
+std::string right_joins(int n) { return chain(n, "RIGHT JOIN", true); }
+std::string full_joins(int n) { return chain(n, "FULL JOIN", true); }
+std::string natural_joins(int n) { return chain(n, "NATURAL JOIN", false); }
+// Every join USING the key, so that one name gathers a column from each table.
+std::string using_joins(int n) {
+  std::string sql = "SELECT t0.o_orderkey FROM orders t0";
+  for (int i = 1; i < n; ++i) sql += " JOIN orders t" + std::to_string(i) + " USING (o_orderkey)";
+  return sql;
+}
+
 std::string select_items(int n) {
   std::string sql = "SELECT o_orderkey";
   for (int i = 1; i < n; ++i) sql += ", o_totalprice + " + std::to_string(i) + " AS c" + std::to_string(i);
@@ -89,6 +109,10 @@ void BM_BindGrowth(benchmark::State& state) {
 
 BENCHMARK(BM_BindTpch)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_BindGrowth, joins)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+BENCHMARK_TEMPLATE(BM_BindGrowth, right_joins)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+BENCHMARK_TEMPLATE(BM_BindGrowth, full_joins)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+BENCHMARK_TEMPLATE(BM_BindGrowth, natural_joins)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+BENCHMARK_TEMPLATE(BM_BindGrowth, using_joins)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 BENCHMARK_TEMPLATE(BM_BindGrowth, select_items)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 BENCHMARK_TEMPLATE(BM_BindGrowth, ctes)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 BENCHMARK_TEMPLATE(BM_BindGrowth, and_or_terms)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);

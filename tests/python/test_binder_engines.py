@@ -1,6 +1,6 @@
-"""The binder's verdicts against real databases: PostgreSQL 15, DuckDB and SQLite plan the same queries over the
-same empty tables, and each must accept or refuse a query exactly as the binder does, refusing it for the same
-kind of fault (a missing table, a missing column, an ambiguous name, anything else).
+"""The binder's verdicts against real databases: PostgreSQL 15, DuckDB, SQLite and MariaDB plan the same queries
+over the same empty tables, and each must accept or refuse a query exactly as the binder does, refusing it for the
+same kind of fault (a missing table, a missing column, an ambiguous name, anything else).
 
 The queries are tests/fixtures/binder/corpus.txt: valid queries, each with marks from which single-fault mutants
 are made (the file says how). The binder's side comes from the test-only driver binder_classes, built with the
@@ -24,8 +24,10 @@ FIXTURES = ROOT / "tests" / "fixtures" / "binder"
 # The class the fault of each kind of mark must give.
 FAULT_CLASS = {"t": "table", "c": "column", "x": "column", "a": "ambiguous", "u": "other", "l": "table", "n": "other",
                "o": "other"}
-# SQLite takes part for name resolution only: it accepts ungrouped columns and checks few types.
+# SQLite and MariaDB take part for name resolution only: they accept ungrouped columns, and SQLite checks few
+# types.
 NAME_FAULTS = {"t", "c", "x", "a"}
+NAME_ONLY_ENGINES = {"lite", "maria"}
 
 # Engine and case pairs that differ by design, with the reason (a case id, or "CASE:columns" for the output
 # columns of a valid query).
@@ -37,6 +39,8 @@ EXPECTED_DIFFERENCES = {
                                "PostgreSQL refuses it, and so does the binder",
     ("s36/l:LATERAL", "duck"): "DuckDB makes a derived table that reads an earlier FROM item lateral without the keyword; "
                                "PostgreSQL refuses it, and so does the binder",
+    ("s109/o:, pos, extra", "duck"): "DuckDB ignores alias names past the columns of an UNNEST WITH ORDINALITY; "
+                                     "PostgreSQL refuses them, and so does the binder",
     ("s66:columns", "duck"): "avg of a decimal: DuckDB gives DOUBLE, the planner a wider decimal",
 }
 
@@ -110,10 +114,15 @@ ENGINE_TYPES = {"INT": "INTEGER", "VARCHAR": "VARCHAR", "DECIMAL(10,2)": "DECIMA
                 "TIMESTAMP": "TIMESTAMP", "DOUBLE": "DOUBLE PRECISION", "BOOLEAN": "BOOLEAN"}
 
 
-def create_tables(engine):
+# MariaDB needs a length for VARCHAR.
+ENGINE_TYPE_OVERRIDES = {"maria": {"VARCHAR": "VARCHAR(255)"}}
+
+
+def create_tables(engine, name):
+    types = {**ENGINE_TYPES, **ENGINE_TYPE_OVERRIDES.get(name, {})}
     # No keys or constraints: the binder knows none, and a key would let an engine accept ungrouped columns.
     for table, spec in SCHEMA.items():
-        cols = ", ".join(f"{c['name']} {ENGINE_TYPES[c['type']]}{'' if c.get('nullable', True) else ' NOT NULL'}"
+        cols = ", ".join(f"{c['name']} {types[c['type']]}{'' if c.get('nullable', True) else ' NOT NULL'}"
                          for c in spec["columns"])
         engine.script(f"CREATE TABLE {table} ({cols})")
 
@@ -152,11 +161,23 @@ def lite_class(message):
     return "other"
 
 
+def maria_class(message):
+    m = message.lower()
+    if "table" in m and "doesn't exist" in m:
+        return "table"
+    if "unknown column" in m:
+        return "column"
+    if "is ambiguous" in m:
+        return "ambiguous"
+    return "other"
+
+
 ENGINES = {
     # name: (transpile dialect, statement that plans without running, classifier)
     "pg": ("postgres", "EXPLAIN (COSTS OFF) ", pg_class),
     "duck": ("duckdb", "DESCRIBE ", duck_class),
     "lite": ("sqlite", "EXPLAIN ", lite_class),
+    "maria": ("mysql", "EXPLAIN ", maria_class),
 }
 
 
@@ -166,7 +187,7 @@ def databases(engine_servers):
     for name, (dialect, _, _) in ENGINES.items():
         engine = engine_servers.get(dialect).database("binder")
         engine.reset()
-        create_tables(engine)
+        create_tables(engine, name)
         out[name] = engine
     return out
 
@@ -183,7 +204,7 @@ def engine_verdict(databases, engine, sql):
 def engine_cases():
     for c in CASES:
         for engine in c["engines"]:
-            if engine == "lite" and c["kind"] not in NAME_FAULTS | {None}:
+            if engine in NAME_ONLY_ENGINES and c["kind"] not in NAME_FAULTS | {None}:
                 continue
             yield pytest.param(c["id"], engine, id=f"{c['id']}-{engine}",
                                marks=_expected(f"{c['id']}", engine))

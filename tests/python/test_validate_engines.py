@@ -1,7 +1,7 @@
 """validate's verdicts against real databases: the binder's differential corpus (tests/fixtures/binder), valid
 queries and their single-fault mutants, validated in the generic dialect and in each engine's own, must be accepted
-or refused as PostgreSQL, DuckDB and SQLite accept or refuse them, for the same class of fault. The corpus, the
-tables and the engines' classes are those of test_binder_engines.py."""
+or refused as PostgreSQL, DuckDB, SQLite and MariaDB accept or refuse them, for the same class of fault. The corpus,
+the tables and the engines' classes are those of test_binder_engines.py."""
 import json
 
 import pytest
@@ -9,7 +9,7 @@ import yaml
 
 import quorlane_core as q
 from test_binder_engines import (BY_ID, CASES, ENGINES, EXPECTED_DIFFERENCES, FIXTURES, NAME_FAULTS,  # noqa: F401
-                                 databases, engine_verdict)
+                                 NAME_ONLY_ENGINES, databases, engine_verdict)
 
 CLASS_OF_CODE = {"E000": "syntax", "E001": "table", "E002": "column", "E004": "ambiguous", "E099": "other"}
 DOCUMENT = yaml.safe_load((FIXTURES / "schema.yaml").read_text())
@@ -29,13 +29,20 @@ def validate_class(sql, dialect):
     return "ok" if result["valid"] else CLASS_OF_CODE[result["errors"][0]["code"]], result["errors"]
 
 
+# Cases that wait on another open issue, by the text they hold and the dialect they are validated in.
+OPEN_ISSUES = [("WITH ORDINALITY", "generic",
+                "issue 49: the generic dialect's preparation for validation turns UNNEST ... WITH ORDINALITY into a "
+                "reference to a table named ordinality")]
+
+
 def cases():
     for c in CASES:
         for engine in c["engines"]:
-            if engine == "lite" and c["kind"] not in NAME_FAULTS | {None}:
+            if engine in NAME_ONLY_ENGINES and c["kind"] not in NAME_FAULTS | {None}:
                 continue
             for dialect in ("generic", ENGINES[engine][0]):
                 reason = EXPECTED_DIFFERENCES.get((c["id"], engine))
+                reason = reason or next((why for text, d, why in OPEN_ISSUES if text in c["sql"] and d == dialect), None)
                 yield pytest.param(c["id"], engine, dialect, id=f"{c['id']}-{engine}-{dialect}",
                                    marks=[pytest.mark.xfail(strict=True, reason=reason)] if reason else [])
 

@@ -340,11 +340,22 @@ GroupBy Parser::group_by() {
   next();
   next();
   GroupBy g;
-  if (kw(Keyword::ALL) && !punct('(', 1)) {
+  // ALL alone groups by every plain output; ALL before grouping elements is the set
+  // quantifier, which changes nothing, so it leaves plain GROUP BY.
+  const auto ends_clause = [&](std::size_t k) {
+    const Token& t = peek(k);
+    if (t.kind == TokenKind::Eof || t.is_punct(';') || t.is_punct(')')) return true;
+    if (t.kind != TokenKind::Word || t.quote || !reserved_as_column_alias(t.keyword)) return false;
+    return !(t.is(Keyword::CASE) || t.is(Keyword::NOT) || t.is(Keyword::TRUE) || t.is(Keyword::FALSE) ||
+             t.is(Keyword::NULL_));
+  };
+  if (kw(Keyword::ALL) && ends_clause(1)) {
     next();
     g.all = true;
   } else {
-    if (kw(Keyword::DISTINCT)) {
+    if (kw(Keyword::ALL)) {
+      next();
+    } else if (kw(Keyword::DISTINCT)) {
       next();
       g.distinct = true;
     }

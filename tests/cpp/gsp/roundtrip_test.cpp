@@ -152,6 +152,17 @@ const Row kRows[] = {
     {"qualify before window", D::Snowflake, "SELECT a FROM t QUALIFY rank() OVER w = 1 WINDOW w AS (ORDER BY a)", nullptr},
     {"group by forms", D::Generic, "SELECT a FROM t GROUP BY ALL; SELECT a FROM t GROUP BY a, b WITH ROLLUP; "
      "SELECT a FROM t GROUP BY DISTINCT ROLLUP (a, b), ROLLUP (a, c)", nullptr},
+    // ALL is DuckDB's GROUP BY ALL only where nothing of the clause follows it; before grouping
+    // elements it is the set quantifier, which means plain GROUP BY.
+    {"group by all before a clause", D::Generic,
+     "SELECT a FROM t GROUP BY ALL ORDER BY a; SELECT a FROM t GROUP BY ALL HAVING count(*) > 1; "
+     "SELECT a FROM (SELECT a FROM t GROUP BY ALL) AS s; SELECT a FROM t GROUP BY ALL WITH TOTALS",
+     nullptr},
+    {"group by quantifier all", D::PostgreSql,
+     "SELECT a FROM t GROUP BY ALL a, (b); SELECT a FROM t GROUP BY ALL ROLLUP (a), CASE WHEN b THEN 1 END; "
+     "SELECT a FROM t GROUP BY ALL NOT b",
+     "SELECT a FROM t GROUP BY a, (b); SELECT a FROM t GROUP BY ROLLUP (a), CASE WHEN b THEN 1 END; "
+     "SELECT a FROM t GROUP BY NOT b"},
     {"hive clauses", D::Hive,
      "SELECT a FROM t LATERAL VIEW OUTER explode(m) x AS k, v CLUSTER BY a DISTRIBUTE BY b SORT BY c DESC", nullptr},
     {"prewhere", D::ClickHouse, "SELECT a FROM t PREWHERE b = 1 WHERE c = 2", nullptr},

@@ -109,6 +109,16 @@ const ErrorRow kErrors[] = {
      "Error during planning: Recursive query r must be a UNION of a starting term and a recursive term"},
     {"INSERT INTO orders (id, amount) SELECT 1", O, "Error during planning: INSERT has 2 target columns but its source gives 1"},
     {"SELECT * FROM UNNEST(1)", O, "Error during planning: unnest() can only be applied to array, struct and null"},
+    {"SELECT * FROM UNNEST(ARRAY[1]) WITH ORDINALITY AS u(a, b, c)", O,
+     "Error during planning: UNNEST has 2 columns available but 3 column names were given"},
+    {"SELECT name, count(*) FROM customers GROUP BY city WITH ROLLUP", O,
+     "Error during planning: Expression customers.name must appear in the GROUP BY clause or be used in an aggregate "
+     "function"},
+    {"SELECT city, count(*) FROM customers GROUP BY ROLLUP (city) WITH ROLLUP", O,
+     "This feature is not implemented: Unsupported SQL expression: grouping sets inside GROUP BY ... WITH ROLLUP or "
+     "CUBE"},
+    {"SELECT city, count(*) FROM customers GROUP BY city WITH ROLLUP WITH CUBE", O,
+     "This feature is not implemented: Unsupported SQL expression: GROUP BY WITH CUBE"},
     // Calls and types.
     {"SELECT nofunc(1)", O, "Error during planning: Invalid function 'nofunc'"},
     {"SELECT count() FROM orders", O, "Error during planning: 'count' does not support zero arguments"},

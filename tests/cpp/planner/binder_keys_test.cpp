@@ -66,6 +66,10 @@ const KeyRow kKeys[] = {
     {"NATURAL JOIN items i", "Inner Join: o.id = i.id (USING)"},
     {"NATURAL JOIN products p", "Inner Join: o.id = p.id (USING)"},
     {"JOIN customers c USING (id) JOIN items i USING (id)", "Inner Join: o.id = i.id (USING)"},
+    // NATURAL keys come in the left side's order, whatever the right side's.
+    {"NATURAL JOIN (SELECT customer_id, id FROM orders) x",
+     "Inner Join: o.id = x.id, o.customer_id = x.customer_id (USING)"},
+    {"RIGHT JOIN customers c USING (id) FULL JOIN items i USING (id)", "Full Join: o.id = i.id (USING)"},
 };
 
 TEST(BinderKeys, EqualitiesBetweenTheSidesAreKeys) {
@@ -92,6 +96,13 @@ TEST(BinderKeys, UsingJoinsOfAChainShareOneName) {
   EXPECT_EQ(star->schema().at(0).flat_name(), "o.id");
   // A qualified wildcard shows its table's own column.
   EXPECT_EQ(ok(plan_sql(std::string("SELECT i.*") + from))->schema().at(0).flat_name(), "i.id");
+  // A third id joined by ON is no member: the name is ambiguous again.
+  EXPECT_EQ(err(plan_sql(std::string("SELECT id") + from + " JOIN products p ON p.id = o.id")),
+            "Schema error: Ambiguous reference to unqualified field id");
+  // A semi join leaves its right side's member out of its output; the others still share the name.
+  EXPECT_EQ(ok(plan_sql("SELECT id FROM orders o JOIN customers c USING (id) SEMI JOIN items i USING (id)"))
+                ->schema().at(0).flat_name(),
+            "o.id");
 }
 
 }  // namespace

@@ -202,6 +202,32 @@ const ShapeRow kShapes[] = {
      "  Aggregate: groupBy=[GROUPING SETS ((customers.city, customers.name), (customers.city), ())], "
      "aggr=[count(Int64(1)) AS count(*)]\n"
      "    TableScan: customers\n"},
+    {"WITH ROLLUP is a ROLLUP of the whole list, positions and output names included",
+     "SELECT city AS c, name, count(*) FROM customers GROUP BY c, 2 WITH ROLLUP",
+     "Projection: customers.city AS c, customers.name, count(*)\n"
+     "  Aggregate: groupBy=[ROLLUP (customers.city, customers.name)], aggr=[count(Int64(1)) AS count(*)]\n"
+     "    TableScan: customers\n"},
+    {"WITH CUBE is a CUBE of the whole list", "SELECT city, name, count(*) FROM customers GROUP BY city, name WITH CUBE",
+     "Projection: customers.city, customers.name, count(*)\n"
+     "  Aggregate: groupBy=[CUBE (customers.city, customers.name)], aggr=[count(Int64(1)) AS count(*)]\n"
+     "    TableScan: customers\n"},
+    {"WITH TOTALS adds no grouping set", "SELECT city, count(*) FROM customers GROUP BY city WITH ROLLUP WITH TOTALS",
+     "Projection: customers.city, count(*)\n"
+     "  Aggregate: groupBy=[ROLLUP (customers.city)], aggr=[count(Int64(1)) AS count(*)]\n"
+     "    TableScan: customers\n"},
+    {"ALL before grouping elements is the quantifier: plain grouping",
+     "SELECT city, name, count(*) FROM customers GROUP BY ALL city, ROLLUP (name)",
+     "Projection: customers.city, customers.name, count(*)\n"
+     "  Aggregate: groupBy=[GROUPING SETS ((customers.city, customers.name), (customers.city))], "
+     "aggr=[count(Int64(1)) AS count(*)]\n"
+     "    TableScan: customers\n"},
+    {"UNNEST WITH ORDINALITY adds a count from one, named by the alias list",
+     "SELECT u.x, u.n FROM UNNEST(ARRAY[1, 2]) WITH ORDINALITY AS u(x, n)",
+     "Projection: u.x, u.n\n"
+     "  SubqueryAlias: u\n"
+     "    Unnest: x ordinality=n\n"
+     "      Projection: make_array(Int64(1), Int64(2)) AS x\n"
+     "        EmptyRelation: one row\n"},
     {"a lambda's parameters hide the columns of their name", "SELECT array_has(make_array(id), id -> id > amount) FROM orders",
      "Projection: array_has(make_array(orders.id), (id) -> id > orders.amount)\n"
      "  TableScan: orders\n"},
@@ -319,6 +345,10 @@ TEST(BinderShapes, OutputFields) {
        "customers.city: Utf8, count(*): Int64 NOT NULL"},
       {"SELECT * FROM UNNEST(ARRAY['a']) WITH OFFSET", "unnest: Utf8, offset: Int64 NOT NULL"},
       {"SELECT x.w, x.p FROM UNNEST(ARRAY['a']) AS x(w) WITH OFFSET p", "x.w: Utf8, x.p: Int64 NOT NULL"},
+      {"SELECT * FROM UNNEST(ARRAY['a']) WITH ORDINALITY", "unnest: Utf8, ordinality: Int64 NOT NULL"},
+      {"SELECT * FROM UNNEST(ARRAY['a']) AS x(w) WITH ORDINALITY", "x.w: Utf8, x.ordinality: Int64 NOT NULL"},
+      {"SELECT * FROM UNNEST(ARRAY['a'], ARRAY[1]) WITH ORDINALITY AS x(w, v, k)",
+       "x.w: Utf8, x.v: Int64, x.k: Int64 NOT NULL"},
       {"SELECT 1 AS v FROM orders o JOIN items i ON i.order_id = o.id LEFT JOIN products p ON p.id = i.product_id "
        "RIGHT JOIN customers c ON c.id = o.customer_id CROSS JOIN orders o2 WHERE o2.id = p.id",
        "v: Int64 NOT NULL"},

@@ -479,6 +479,10 @@ TEST(PlannerSchema, LookupsAgreeScannedAndIndexed) {
     EXPECT_EQ(ok(s.index_of(std::nullopt, "x")), off + 5);
     EXPECT_EQ(err(s.index_of(std::nullopt, "a")), "Schema error: Ambiguous reference to unqualified field a");
     EXPECT_EQ(s.matches(std::nullopt, "a"), (std::vector<std::size_t>{off, off + 2}));
+    EXPECT_EQ(s.named("a").count, 2u);
+    EXPECT_EQ(s.named("a").first, off);
+    EXPECT_EQ(s.named("x").count, 2u);
+    EXPECT_EQ(s.named("nope").count, 0u);
     EXPECT_EQ(s.find(TableReference::bare("v"), "a"), std::nullopt);
     EXPECT_EQ(s.positions_qualified_by(tt), (std::vector<std::size_t>{off, off + 1, off + 4}));
     EXPECT_EQ(err(s.join(ok(PlanSchema::make({{tt, Field("b", DataType::int32())}})))),
@@ -525,6 +529,53 @@ TEST(PlannerSchema, JoinsShareAndForkTheirStore) {
     EXPECT_EQ(left.fields().back().field.name(), before.back().field.name());
     EXPECT_EQ(ok(tip.index_of(TableReference::bare("g49"), "z2")), tip.size() - 1);
     EXPECT_EQ(err(tip.index_of(std::nullopt, "z0")), "Schema error: Ambiguous reference to unqualified field z0");
+  }
+}
+
+// Outer joins read their preserved side's fields as nullable without copying them: every
+// reading (single fields, the whole list, lookups, equality) agrees with a schema built with
+// those fields nullable, and the schemas the store served before keep their nullability.
+TEST(PlannerSchema, NullableViewsShareTheirStore) {
+  const auto nullable_copy = [](std::span<const QualifiedField> fields, std::size_t below) {
+    std::vector<QualifiedField> out(fields.begin(), fields.end());
+    for (std::size_t i = 0; i < below; ++i) out[i].field = out[i].field.with_nullable(true);
+    return out;
+  };
+  for (const int width : {3, 40}) {
+    SCOPED_TRACE(width);
+    std::vector<QualifiedField> base = numbered("l", "a", width);
+    for (QualifiedField& f : base) f.field = f.field.with_nullable(false);
+    const PlanSchema left = ok(PlanSchema::make(base));
+    std::vector<QualifiedField> rf = numbered("r", "b", 2);
+    for (QualifiedField& f : rf) f.field = f.field.with_nullable(false);
+    const PlanSchema right = ok(PlanSchema::make(rf));
+
+    // A right join: the left side nullable, the right side as it was.
+    const PlanSchema rj = ok(left.with_nullable_fields().join(right));
+    std::vector<QualifiedField> expected = nullable_copy(left.fields(), left.size());
+    expected.insert(expected.end(), rf.begin(), rf.end());
+    EXPECT_EQ(std::vector<QualifiedField>(rj.fields().begin(), rj.fields().end()), expected);
+    for (std::size_t i = 0; i < rj.size(); ++i) EXPECT_EQ(rj.at(i), expected[i]) << i;
+    EXPECT_EQ(rj, ok(PlanSchema::make(expected)));
+    EXPECT_EQ(rj.hash(), ok(PlanSchema::make(expected)).hash());
+    EXPECT_EQ(ok(rj.index_of(TableReference::bare("r"), "b1")), left.size() + 1);
+    EXPECT_TRUE(rj.at(0).field.is_nullable());
+    EXPECT_FALSE(rj.at(left.size()).field.is_nullable());
+
+    // The inputs and an inner join over the same store still read their own nullability.
+    EXPECT_FALSE(left.at(0).field.is_nullable());
+    EXPECT_FALSE(left.fields()[0].field.is_nullable());
+    const PlanSchema inner = ok(left.join(right));
+    EXPECT_FALSE(inner.at(0).field.is_nullable());
+    EXPECT_NE(inner, rj);
+
+    // A full join after it: everything nullable, read straight from the store.
+    const PlanSchema fj = ok(rj.with_nullable_fields().join(right.with_nullable_fields().requalify(
+        TableReference::bare("s")).value()));
+    EXPECT_EQ(fj.size(), rj.size() + 2);
+    for (const QualifiedField& f : fj.fields()) EXPECT_TRUE(f.field.is_nullable()) << f.flat_name();
+    EXPECT_FALSE(rj.at(left.size()).field.is_nullable());
+    EXPECT_FALSE(right.at(0).field.is_nullable());
   }
 }
 

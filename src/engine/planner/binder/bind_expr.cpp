@@ -47,16 +47,22 @@ struct Match {
   std::size_t index = 0;
 };
 
-bool in_group(const std::vector<Column>& group, const QualifiedField& f) {
-  return std::any_of(group.begin(), group.end(), [&](const Column& c) {
-    return c.name == f.field.name() && c.relation == f.qualifier;
-  });
-}
-
 // The field a name means in one scope. Without a qualifier several fields may carry the name:
 // a lone unqualified one wins, and so does the first of one USING group.
 Match lookup(const Scope& s, const std::optional<TableReference>& q, std::string_view name) {
   const PlanSchema& schema = *s.schema;
+  // The name a chain of USING joins shares: its group holds every column of the name, so the
+  // first is meant, found without listing them all. A group with an unqualified member takes
+  // the full rule below, where a lone unqualified column wins.
+  if (!q && s.using_groups && s.using_groups->complete()) {
+    const PlanSchema::NameCount n = schema.named(name);
+    if (n.count > 1) {
+      const QualifiedField& f = schema.at(n.first);
+      const Column first{f.qualifier, f.field.name()};
+      if (s.using_groups->group_size(first) == n.count && !s.using_groups->has_unqualified_member(first))
+        return {Found::One, n.first};
+    }
+  }
   const std::vector<std::size_t> hits = schema.matches(q, name);
   if (hits.empty()) return {};
   if (hits.size() == 1) return {Found::One, hits[0]};
@@ -65,10 +71,13 @@ Match lookup(const Scope& s, const std::optional<TableReference>& q, std::string
     for (std::size_t i : hits)
       if (!schema.at(i).qualifier) bare.push_back(i);
     if (bare.size() == 1) return {Found::One, bare[0]};
-    if (s.using_groups)
-      for (const auto& group : *s.using_groups)
-        if (std::all_of(hits.begin(), hits.end(), [&](std::size_t i) { return in_group(group, schema.at(i)); }))
-          return {Found::One, hits[0]};
+    if (s.using_groups) {
+      const auto column_at = [&](std::size_t i) { return Column{schema.at(i).qualifier, schema.at(i).field.name()}; };
+      const Column first = column_at(hits[0]);
+      if (std::all_of(hits.begin() + 1, hits.end(),
+                      [&](std::size_t i) { return s.using_groups->same_group(first, column_at(i)); }))
+        return {Found::One, hits[0]};
+    }
   }
   return {Found::Several, hits[0]};
 }

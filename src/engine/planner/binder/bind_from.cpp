@@ -120,7 +120,8 @@ Result<PlanPtr> Binder::rename_columns(PlanPtr plan, std::span<const std::string
 }
 
 Result<PlanPtr> Binder::unnest_factor(const gsp::UnnestFactor& u, const Scope* outer) {
-  if (u.with_ordinality) return fail(PlanError::make(Msg::unsupported_expression, "UNNEST WITH ORDINALITY"));
+  if (u.with_ordinality && u.with_offset)
+    return fail(PlanError::make(Msg::unsupported_expression, "UNNEST WITH ORDINALITY and WITH OFFSET"));
   const PlanSchema none;
   Scope scope{&none, nullptr, outer};
   ExprEnv env{&scope, ExprContext::Unnest};
@@ -136,12 +137,14 @@ Result<PlanPtr> Binder::unnest_factor(const gsp::UnnestFactor& u, const Scope* o
     unnested.push_back(Column{std::nullopt, name});
     columns.push_back(alias(std::move(b.expr), std::move(name)));
   }
-  if (names.size() > columns.size())
-    return fail(PlanError::make(Msg::alias_column_count, "UNNEST", columns.size(), names.size()));
+  // The ordinality column takes the alias name after the unnested ones.
+  const std::size_t width = columns.size() + (u.with_ordinality ? 1 : 0);
+  if (names.size() > width) return fail(PlanError::make(Msg::alias_column_count, "UNNEST", width, names.size()));
   QL_BIND_TRY(row, make_projection(make_empty_relation(true), std::move(columns)));
   std::optional<std::string> offset;
   if (u.with_offset) offset = u.offset_alias ? ident_name(*u.offset_alias) : "offset";
-  QL_BIND_TRY(plan, make_unnest(std::move(row), std::move(unnested), std::move(offset)));
+  if (u.with_ordinality) offset = names.size() == width ? names.back() : "ordinality";
+  QL_BIND_TRY(plan, make_unnest(std::move(row), std::move(unnested), std::move(offset), u.with_ordinality));
   if (!u.alias) return plan;
   return make_subquery_alias(std::move(plan), TableReference::bare(ident_name(u.alias->name)));
 }

@@ -114,8 +114,18 @@ Result<ExprPtr> Binder::group_item(const gsp::Expr& e, SelectState& st, const Ex
 Result<void> Binder::group_by_clause(SelectState& st) {
   if (!st.select.group_by) return {};
   const gsp::GroupBy& gb = *st.select.group_by;
-  if (!gb.modifiers.empty() || gb.grouping_sets)
-    return fail(PlanError::make(Msg::unsupported_expression, "GROUP BY modifiers"));
+  if (gb.grouping_sets) return fail(PlanError::make(Msg::unsupported_expression, "GROUP BY modifiers"));
+  // WITH ROLLUP and WITH CUBE make the whole list one ROLLUP or CUBE; WITH TOTALS adds no set.
+  std::optional<GroupingSet::Kind> suffix;
+  for (const std::string& m : gb.modifiers) {
+    if (m == "WITH TOTALS") continue;
+    const auto kind = m == "WITH ROLLUP" ? GroupingSet::Kind::Rollup
+                      : m == "WITH CUBE" ? GroupingSet::Kind::Cube
+                                         : GroupingSet::Kind::GroupingSets;
+    if (kind == GroupingSet::Kind::GroupingSets || suffix || gb.all || gb.exprs.empty())
+      return fail(PlanError::make(Msg::unsupported_expression, "GROUP BY " + m));
+    suffix = kind;
+  }
   ExprEnv env{&st.scope, ExprContext::GroupBy, &st.aliases, &st.select.named_windows};
   std::optional<std::vector<OutputColumn>> columns;  // the select list's, when a position needs them
   if (gb.all) {
@@ -144,7 +154,20 @@ Result<void> Binder::group_by_clause(SelectState& st) {
   std::vector<std::pair<GroupingSet::Kind, Sets>> constructs;
   std::vector<Sets> options;
   std::vector<ExprPtr> plain;
-  for (const gsp::Expr& e : gb.exprs) {
+  if (suffix) {
+    Sets elements;
+    for (const gsp::Expr& e : gb.exprs) {
+      if (e.as<gsp::GroupingSets>() || e.as<gsp::Rollup>() || e.as<gsp::Cube>())
+        return fail(PlanError::make(Msg::unsupported_expression, "grouping sets inside GROUP BY ... WITH ROLLUP or CUBE"));
+      QL_BIND_TRY(b, group_item(e, st, env, columns));
+      elements.push_back({std::move(b)});
+    }
+    if (*suffix == GroupingSet::Kind::Cube && elements.size() > 12)
+      return fail(PlanError::make(Msg::unsupported_expression, "CUBE of more than 12 elements"));
+    options.push_back(*suffix == GroupingSet::Kind::Rollup ? rollup_sets(elements) : cube_sets(elements));
+    constructs.emplace_back(*suffix, std::move(elements));
+  }
+  for (const gsp::Expr& e : suffix ? std::span<const gsp::Expr>() : std::span<const gsp::Expr>(gb.exprs)) {
     std::optional<GroupingSet::Kind> kind;
     const std::vector<std::vector<gsp::Expr>>* sets = nullptr;
     if (const auto* g = e.as<gsp::GroupingSets>()) kind = GroupingSet::Kind::GroupingSets, sets = &g->sets;

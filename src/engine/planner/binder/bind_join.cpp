@@ -56,28 +56,60 @@ Side side_of(const Expr& e, const PlanSchema& left, const PlanSchema& right) {
   return s;
 }
 
-// Puts the two columns of a USING key into one group, merging the groups they were in.
-void add_using_key(UsingGroups& groups, const Column& l, const Column& r) {
-  const auto index_of = [&](const Column& c) -> std::optional<std::size_t> {
-    for (std::size_t i = 0; i < groups.size(); ++i)
-      if (std::find(groups[i].begin(), groups[i].end(), c) != groups[i].end()) return i;
-    return std::nullopt;
-  };
-  const auto il = index_of(l), ir = index_of(r);
-  if (!il && !ir) {
-    groups.push_back({l, r});
-  } else if (il && !ir) {
-    groups[*il].push_back(r);
-  } else if (!il) {
-    groups[*ir].insert(groups[*ir].begin(), l);
-  } else if (*il != *ir) {
-    std::vector<Column> moved = std::move(groups[*ir]);
-    groups[*il].insert(groups[*il].end(), moved.begin(), moved.end());
-    groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(*ir));
+}  // namespace
+
+const UsingGroups::Group* UsingGroups::group(const Column& c) const {
+  const auto it = group_of_.find(c);
+  return it == group_of_.end() ? nullptr : &groups_[it->second];
+}
+
+void UsingGroups::put(std::size_t g, const Column& c) {
+  groups_[g].members.push_back(c);
+  if (!c.relation) groups_[g].unqualified_member = true;
+  group_of_[c] = g;
+}
+
+void UsingGroups::add(const Column& l, const Column& r) {
+  const auto gl = group_of_.find(l), gr = group_of_.find(r);
+  if (gl == group_of_.end() && gr == group_of_.end()) {
+    groups_.emplace_back();
+    put(groups_.size() - 1, l);
+    put(groups_.size() - 1, r);
+  } else if (gr == group_of_.end()) {
+    put(gl->second, r);
+  } else if (gl == group_of_.end()) {
+    put(gr->second, l);
+  } else if (gl->second != gr->second) {
+    // The smaller group moves, so that no column moves more than log n times.
+    std::size_t into = gl->second, from = gr->second;
+    if (groups_[into].members.size() < groups_[from].members.size()) std::swap(into, from);
+    for (const Column& c : std::exchange(groups_[from].members, {})) put(into, c);
   }
 }
 
-}  // namespace
+void UsingGroups::append(const UsingGroups& other) {
+  complete_ = complete_ && other.complete_;
+  for (const Group& g : other.groups_) {
+    if (g.members.empty()) continue;
+    groups_.emplace_back();
+    for (const Column& c : g.members) put(groups_.size() - 1, c);
+  }
+}
+
+std::size_t UsingGroups::group_size(const Column& c) const {
+  const Group* g = group(c);
+  return g ? g->members.size() : 0;
+}
+
+bool UsingGroups::has_unqualified_member(const Column& c) const {
+  const Group* g = group(c);
+  return g && g->unqualified_member;
+}
+
+bool UsingGroups::same_group(const Column& a, const Column& b) const {
+  const auto ia = group_of_.find(a), ib = group_of_.find(b);
+  return ia != group_of_.end() && ib != group_of_.end() && ia->second == ib->second;
+}
 
 Result<FromBinding> Binder::join(FromBinding left, const gsp::Join& j, const Scope* outer) {
   QL_BIND_TRY(shape, join_shape(j.op));
@@ -86,6 +118,7 @@ Result<FromBinding> Binder::join(FromBinding left, const gsp::Join& j, const Sco
   if (shape.keyless || c.kind == gsp::JoinConstraint::Kind::None) {
     QL_BIND_TRY(plan, make_join(left.plan, right.plan, shape.type));
     append_using(left.using_groups, right.using_groups);
+    if (!join_keeps_both_sides(shape.type)) left.using_groups.mark_incomplete();
     return FromBinding{std::move(plan), std::move(left.using_groups)};
   }
   if (c.kind == gsp::JoinConstraint::Kind::On) return join_on(std::move(left), std::move(right), shape.type, c.on, outer);
@@ -93,14 +126,17 @@ Result<FromBinding> Binder::join(FromBinding left, const gsp::Join& j, const Sco
   if (c.kind == gsp::JoinConstraint::Kind::Using) {
     for (const gsp::ObjectName& n : c.using_columns) names.push_back(ident_name(*n.last()));
   } else {
-    // NATURAL: the names both sides have, in the left side's order, each once.
-    for (const QualifiedField& f : left.plan->schema().fields()) {
-      const std::string& n = f.field.name();
-      if (std::find(names.begin(), names.end(), n) != names.end()) continue;
-      const auto& rf = right.plan->schema().fields();
-      if (std::any_of(rf.begin(), rf.end(), [&](const QualifiedField& g) { return g.field.name() == n; }))
-        names.push_back(n);
+    // NATURAL: the names both sides have, in the left side's order, each once. The right side
+    // is searched in the left's index, so a long chain never rescans its left side.
+    const PlanSchema& ls = left.plan->schema();
+    std::vector<std::pair<std::size_t, std::string>> shared;
+    for (const QualifiedField& g : right.plan->schema().fields()) {
+      const std::string& n = g.field.name();
+      if (std::any_of(shared.begin(), shared.end(), [&](const auto& s) { return s.second == n; })) continue;
+      if (const auto hits = ls.named(n); hits.count) shared.emplace_back(hits.first, n);
     }
+    std::sort(shared.begin(), shared.end());
+    for (auto& s : shared) names.push_back(std::move(s.second));
   }
   return join_using(std::move(left), std::move(right), shape.type, names);
 }
@@ -114,6 +150,7 @@ Result<FromBinding> Binder::join_on(FromBinding left, FromBinding right, JoinTyp
   QL_BIND_TRY(both, join_keeps_both_sides(type) ? join_schema(lsch, rsch, type) : lsch.join(rsch));
   UsingGroups groups = std::move(left.using_groups);
   append_using(groups, right.using_groups);
+  if (!join_keeps_both_sides(type)) groups.mark_incomplete();
   Scope scope{&both, &groups, outer};
   ExprEnv env{&scope, ExprContext::JoinOn};
   QL_BIND_TRY(condition, predicate(on, env));
@@ -141,21 +178,25 @@ Result<FromBinding> Binder::join_on(FromBinding left, FromBinding right, JoinTyp
 
 Result<FromBinding> Binder::join_using(FromBinding left, FromBinding right, JoinType type,
                                        std::span<const std::string> names) {
-  UsingGroups groups = left.using_groups;
-  append_using(groups, right.using_groups);
   Scope ls{&left.plan->schema(), &left.using_groups, nullptr};
   Scope rs{&right.plan->schema(), &right.using_groups, nullptr};
   const ExprEnv lenv{&ls, ExprContext::JoinOn}, renv{&rs, ExprContext::JoinOn};
   JoinKeys keys;
+  std::vector<std::pair<Column, Column>> pairs;
   for (const std::string& name : names) {
     gsp::Ident id{name, '"'};
     QL_BIND_TRY(l, column({&id, 1}, lenv));
     QL_BIND_TRY(r, column({&id, 1}, renv));
     const auto t = comparison_type(l.type, r.type);
     if (!t) return fail(PlanError::make(Msg::comparison_types, l.type.debug(), "=", r.type.debug()));
-    add_using_key(groups, *l.expr->as<Column>(), *r.expr->as<Column>());
+    pairs.emplace_back(*l.expr->as<Column>(), *r.expr->as<Column>());
     keys.emplace_back(coerce_to(std::move(l), *t).expr, coerce_to(std::move(r), *t).expr);
   }
+  // The names are resolved: the left side's groups can now be taken over instead of copied.
+  UsingGroups groups = std::move(left.using_groups);
+  append_using(groups, right.using_groups);
+  for (const auto& [l, r] : pairs) groups.add(l, r);
+  if (!join_keeps_both_sides(type)) groups.mark_incomplete();
   QL_BIND_TRY(plan, make_join(left.plan, right.plan, type, std::move(keys), nullptr, JoinConstraint::Using));
   return FromBinding{std::move(plan), std::move(groups)};
 }

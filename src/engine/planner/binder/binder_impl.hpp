@@ -53,9 +53,36 @@ struct Bound {
 };
 
 // Columns that a USING or NATURAL join made one name: an unqualified reference to any of them
-// means the first.
-using UsingGroups = std::vector<std::vector<Column>>;
-inline void append_using(UsingGroups& to, const UsingGroups& from) { to.insert(to.end(), from.begin(), from.end()); }
+// means the first. Hashed by column, so a chain of n USING joins keeps them in linear time.
+class UsingGroups {
+ public:
+  // Puts the two columns of a key into one group, merging the groups they were in.
+  void add(const Column& l, const Column& r);
+  void append(const UsingGroups& other);
+  // The size of the group holding `c`, 0 when it is in none.
+  std::size_t group_size(const Column& c) const;
+  bool has_unqualified_member(const Column& c) const;
+  bool same_group(const Column& a, const Column& b) const;
+  // False once a join may have dropped a member from its output: a group's size then no
+  // longer says that it holds every column of its name.
+  bool complete() const { return complete_; }
+  void mark_incomplete() { complete_ = false; }
+
+ private:
+  struct ColumnHash {
+    std::size_t operator()(const Column& c) const { return c.hash(); }
+  };
+  struct Group {
+    std::vector<Column> members;
+    bool unqualified_member = false;
+  };
+  std::vector<Group> groups_;  // merged groups stay behind, empty
+  std::unordered_map<Column, std::size_t, ColumnHash> group_of_;
+  bool complete_ = true;
+  const Group* group(const Column& c) const;
+  void put(std::size_t g, const Column& c);
+};
+inline void append_using(UsingGroups& to, const UsingGroups& from) { to.append(from); }
 
 // The names of one query level. Expressions of a subquery resolve here through `outer` when
 // their own level lacks a name; such references become outer references.

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
@@ -139,6 +141,10 @@ std::vector<ExprPtr> LogicalPlan::expressions() const {
 
 namespace {
 
+struct ColumnHash {
+  std::size_t operator()(const Column& c) const { return c.hash(); }
+};
+
 Result<std::vector<QualifiedField>> wildcard_fields(const Wildcard& w, const PlanSchema& input,
                                                     const std::vector<std::vector<Column>>& using_groups) {
   std::vector<QualifiedField> fields;
@@ -149,14 +155,15 @@ Result<std::vector<QualifiedField>> wildcard_fields(const Wildcard& w, const Pla
   } else {
     fields.assign(input.fields().begin(), input.fields().end());
     // A column a USING or NATURAL join made one shows once, as its first member.
-    for (const auto& group : using_groups) {
-      bool kept = false;
+    if (!using_groups.empty()) {
+      std::unordered_map<Column, std::size_t, ColumnHash> group_of;
+      for (std::size_t g = 0; g < using_groups.size(); ++g)
+        for (const Column& c : using_groups[g]) group_of.emplace(c, g);
+      std::vector<bool> kept(using_groups.size(), false);
       std::erase_if(fields, [&](const QualifiedField& f) {
-        const bool member = std::any_of(group.begin(), group.end(), [&](const Column& c) {
-          return c.name == f.field.name() && c.relation == f.qualifier;
-        });
-        if (!member) return false;
-        if (!kept) return !(kept = true);
+        const auto it = group_of.find(Column{f.qualifier, f.field.name()});
+        if (it == group_of.end()) return false;
+        if (!kept[it->second]) return !(kept[it->second] = true);
         return true;
       });
     }
@@ -197,10 +204,16 @@ Result<std::vector<QualifiedField>> wildcard_fields(const Wildcard& w, const Pla
 
 std::vector<std::vector<Column>> using_columns(const LogicalPlan& plan) {
   std::vector<std::vector<Column>> groups;
-  const auto group_of = [&](const Column& c) -> std::vector<Column>* {
-    for (auto& g : groups)
-      if (std::find(g.begin(), g.end(), c) != g.end()) return &g;
-    return nullptr;
+  std::unordered_map<Column, std::size_t, ColumnHash> index;  // column -> its group
+  const auto group_of = [&](const Column& c) -> std::optional<std::size_t> {
+    const auto it = index.find(c);
+    if (it == index.end()) return std::nullopt;
+    return it->second;
+  };
+  const auto put = [&](std::size_t g, const Column& c, bool front) {
+    auto& members = groups[g];
+    members.insert(front ? members.begin() : members.end(), c);
+    index[c] = g;
   };
   std::vector<const LogicalPlan*> stack{&plan};
   std::vector<const plan::Join*> joins;
@@ -216,20 +229,22 @@ std::vector<std::vector<Column>> using_columns(const LogicalPlan& plan) {
       const auto* lc = l->as<Column>();
       const auto* rc = r->as<Column>();
       if (!lc || !rc) continue;
-      std::vector<Column>* gl = group_of(*lc);
-      std::vector<Column>* gr = group_of(*rc);
-      if (gl && gr && gl != gr) {
-        gl->insert(gl->end(), gr->begin(), gr->end());
-        groups.erase(groups.begin() + (gr - groups.data()));
+      const auto gl = group_of(*lc), gr = group_of(*rc);
+      if (gl && gr && *gl != *gr) {
+        // The merged group keeps the left's members first; emptied groups are dropped below.
+        for (const Column& c : std::exchange(groups[*gr], {})) put(*gl, c, false);
       } else if (gl && !gr) {
-        gl->push_back(*rc);
+        put(*gl, *rc, false);
       } else if (!gl && gr) {
-        gr->insert(gr->begin(), *lc);
+        put(*gr, *lc, true);
       } else if (!gl) {
-        groups.push_back({*lc, *rc});
+        groups.emplace_back();
+        put(groups.size() - 1, *lc, false);
+        put(groups.size() - 1, *rc, false);
       }
     }
   }
+  std::erase_if(groups, [](const std::vector<Column>& g) { return g.empty(); });
   return groups;
 }
 
@@ -458,7 +473,8 @@ Result<PlanPtr> make_values(std::vector<std::vector<ExprPtr>> rows) {
   return make_node(plan::Values{std::move(rows)}, share(std::move(*schema)));
 }
 
-Result<PlanPtr> make_unnest(PlanPtr input, std::vector<Column> columns, std::optional<std::string> offset) {
+Result<PlanPtr> make_unnest(PlanPtr input, std::vector<Column> columns, std::optional<std::string> offset,
+                            bool ordinality) {
   if (auto r = require_input(input); !r) return fail(std::move(r).error());
   const PlanSchema& in = input->schema();
   std::vector<std::optional<std::size_t>> unnested(in.size());
@@ -491,7 +507,7 @@ Result<PlanPtr> make_unnest(PlanPtr input, std::vector<Column> columns, std::opt
   if (offset) fields.push_back({std::nullopt, Field(*offset, DataType::int64(), false)});
   auto schema = PlanSchema::make(std::move(fields));
   if (!schema) return fail(std::move(schema).error());
-  return make_node(plan::Unnest{std::move(input), std::move(column_exprs), std::move(offset)},
+  return make_node(plan::Unnest{std::move(input), std::move(column_exprs), std::move(offset), offset && ordinality},
                    share(std::move(*schema)));
 }
 

@@ -210,11 +210,12 @@ struct Unnest {
   PlanPtr input;
   std::vector<ExprPtr> columns;  // the unnested columns, as column expressions
   std::optional<std::string> offset;  // WITH OFFSET: an Int64 field of this name, counted from 0, last
+  bool ordinality = false;            // the offset field counts from 1 (WITH ORDINALITY)
   template <typename S, typename F> static void inputs(S& s, F&& f) { f(s.input); }
   template <typename S, typename F> static void exprs_of(S& s, F&& f) {
     for (auto& e : s.columns) f(e);
   }
-  auto attrs() const { return std::make_tuple(columns.size(), offset); }
+  auto attrs() const { return std::make_tuple(columns.size(), offset, ordinality); }
 };
 
 struct RecursiveQuery {
@@ -349,7 +350,7 @@ Result<PlanPtr> make_distinct_on(PlanPtr input, std::vector<ExprPtr> on_expr, st
 Result<PlanPtr> make_values(std::vector<std::vector<ExprPtr>> rows);
 // Each named column replaced by its list's elements (or its struct's fields).
 Result<PlanPtr> make_unnest(PlanPtr input, std::vector<Column> columns,
-                            std::optional<std::string> offset = std::nullopt);
+                            std::optional<std::string> offset = std::nullopt, bool ordinality = false);
 Result<PlanPtr> make_recursive_query(std::string name, PlanPtr static_term, PlanPtr recursive_term, bool is_distinct);
 // Outputs one UInt64 "count".
 PlanPtr make_dml(TableReference table_name, TableSchemaPtr table_schema, WriteOp op, PlanPtr input);

@@ -121,7 +121,7 @@ struct NodeText {
   void operator()(const plan::Unnest& u) {
     out += "Unnest: ";
     join_exprs(out, u.columns);
-    if (u.offset) out += " offset=" + *u.offset;
+    if (u.offset) out += (u.ordinality ? " ordinality=" : " offset=") + *u.offset;
   }
   void operator()(const plan::RecursiveQuery& r) {
     out += "RecursiveQuery: " + r.name;

@@ -45,12 +45,33 @@ namespace detail {
 // The fields of a family of schemas, each a prefix of these. Fields are only ever appended,
 // and only by the schema that ends where the store ends (or by one whose fields are already
 // there), so a prefix never changes under its holders.
+// Fields that only grow at the end, readable without a lock through `data`: the buffers they
+// lived in before a regrowth are kept, so that a span taken from one stays valid (moving a
+// vector keeps its buffer where it is).
+struct GrowingFields {
+  std::vector<QualifiedField> fields;
+  std::vector<std::vector<QualifiedField>> retired;
+  std::atomic<const QualifiedField*> data{nullptr};
+
+  template <typename Make>
+  void append(std::size_t count, Make make) {
+    if (fields.capacity() - fields.size() < count) {
+      std::vector<QualifiedField> grown;
+      grown.reserve(std::max(fields.size() + count, 2 * fields.size()));
+      grown.insert(grown.end(), fields.begin(), fields.end());
+      if (!fields.empty()) retired.push_back(std::move(fields));
+      fields = std::move(grown);
+    }
+    for (std::size_t i = 0; i < count; ++i) fields.push_back(make(i));
+    data.store(fields.data(), std::memory_order_release);
+  }
+};
+
 struct FieldStore {
   mutable std::shared_mutex mutex;
-  std::vector<QualifiedField> fields;
-  // The buffers the fields lived in before a regrowth, kept so that a span taken from one
-  // stays valid (moving a vector keeps its buffer where it is).
-  std::vector<std::vector<QualifiedField>> retired;
+  GrowingFields main;
+  // The same fields made nullable, as far as a schema of outer-joined fields has needed them.
+  GrowingFields nullable;
   std::atomic<const QualifiedField*> data{nullptr};
   std::size_t size = 0;
   // Small stores (most of them: one table, one projection) are searched by a scan; the hash
@@ -69,6 +90,7 @@ struct FieldStore {
 namespace {
 
 using detail::FieldStore;
+using detail::GrowingFields;
 
 constexpr std::size_t kIndexFrom = 32;
 
@@ -110,14 +132,8 @@ Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> 
 
 // Appends checked fields; the caller holds the store's lock.
 void push(FieldStore& store, std::span<const QualifiedField> extra) {
-  std::vector<QualifiedField>* buffer = &store.fields;
-  if (buffer->capacity() - buffer->size() < extra.size()) {
-    std::vector<QualifiedField> grown;
-    grown.reserve(std::max(store.size + extra.size(), 2 * store.size));
-    grown.insert(grown.end(), buffer->begin(), buffer->end());
-    if (!buffer->empty()) store.retired.push_back(std::move(*buffer));
-    *buffer = std::move(grown);
-  }
+  store.main.append(extra.size(), [&](std::size_t i) { return extra[i]; });
+  std::vector<QualifiedField>* buffer = &store.main.fields;
   const auto index = [&](const QualifiedField& f, std::size_t at) {
     store.keys.insert(field_key(f));
     store.by_name[f.field.name()].push_back(at);
@@ -127,7 +143,6 @@ void push(FieldStore& store, std::span<const QualifiedField> extra) {
     }
   };
   const bool was_indexed = store.indexed;
-  for (const QualifiedField& f : extra) buffer->push_back(f);
   if (!was_indexed && buffer->size() >= kIndexFrom) {
     for (std::size_t i = 0; i < buffer->size(); ++i) index((*buffer)[i], i);
     store.indexed = true;
@@ -156,9 +171,36 @@ Result<PlanSchema> PlanSchema::from_table(const TableReference& qualifier, const
   return make(std::move(fields));
 }
 
+namespace detail {
+
+struct FieldCopy {
+  std::once_flag once;
+  std::vector<QualifiedField> fields;
+};
+
+}  // namespace detail
+
+PlanSchema::PlanSchema(std::shared_ptr<detail::FieldStore> store, std::size_t size, std::size_t nullable_below)
+    : store_(std::move(store)), size_(size), nullable_below_(nullable_below) {
+  if (nullable_below_ > 0 && nullable_below_ < size_) copy_ = std::make_shared<detail::FieldCopy>();
+}
+
+const QualifiedField& PlanSchema::at(std::size_t i) const {
+  const detail::GrowingFields& from = i < nullable_below_ ? store_->nullable : store_->main;
+  return from.data.load(std::memory_order_acquire)[i];
+}
+
 std::span<const QualifiedField> PlanSchema::fields() const {
   if (!store_) return {};
-  return {store_->data.load(std::memory_order_acquire), size_};
+  if (nullable_below_ == 0) return {store_->data.load(std::memory_order_acquire), size_};
+  if (!copy_) return {store_->nullable.data.load(std::memory_order_acquire), size_};
+  // Built once, on first use: binding reads single fields through at(), so a long chain of
+  // outer joins never pays for this at every join.
+  std::call_once(copy_->once, [&] {
+    copy_->fields.reserve(size_);
+    for (std::size_t i = 0; i < size_; ++i) copy_->fields.push_back(at(i));
+  });
+  return copy_->fields;
 }
 
 namespace {
@@ -195,6 +237,23 @@ std::vector<std::size_t> PlanSchema::matches(const std::optional<TableReference>
                          [&](const QualifiedField& f) {
                            return f.field.name() == name && f.qualifier && qualifier->resolved_eq(*f.qualifier);
                          });
+}
+
+PlanSchema::NameCount PlanSchema::named(std::string_view name) const {
+  NameCount out;
+  if (!store_) return out;
+  std::shared_lock lock(store_->mutex);
+  if (!store_->indexed) {
+    const QualifiedField* data = store_->data.load(std::memory_order_acquire);
+    for (std::size_t i = size_; i-- > 0;)
+      if (data[i].field.name() == name) ++out.count, out.first = i;
+    return out;
+  }
+  if (const auto* p = positions_in(store_->by_name, std::string(name))) {
+    const auto hits = below(*p, size_);
+    if (!hits.empty()) out = {hits.size(), hits.front()};
+  }
+  return out;
 }
 
 namespace {
@@ -248,11 +307,11 @@ Result<PlanSchema> PlanSchema::join(const PlanSchema& right) const {
     const QualifiedField* data = store_->data.load(std::memory_order_relaxed);
     // The same join built again (the ON scope, then the join's output) shares the fields.
     if (store_->size >= size_ + extra.size() && std::equal(extra.begin(), extra.end(), data + size_))
-      return PlanSchema(store_, size_ + extra.size());
+      return PlanSchema(store_, size_ + extra.size(), nullable_below_);
     if (store_->size == size_) {
       if (auto r = check_new(store_.get(), extra); !r) return fail(std::move(r).error());
       push(*store_, extra);
-      return PlanSchema(store_, size_ + extra.size());
+      return PlanSchema(store_, size_ + extra.size(), nullable_below_);
     }
   }
   // This schema is a shorter prefix of a store another schema extended differently.
@@ -268,22 +327,34 @@ Result<PlanSchema> PlanSchema::requalify(const TableReference& qualifier) const 
 }
 
 PlanSchema PlanSchema::with_nullable_fields() const {
-  std::vector<QualifiedField> fields(this->fields().begin(), this->fields().end());
-  for (QualifiedField& f : fields) f.field = f.field.with_nullable(true);
-  // Nullability is no part of a field's key: what was unique stays unique.
-  return std::move(make(std::move(fields))).value();
+  if (!store_) return *this;
+  {
+    std::unique_lock lock(store_->mutex);
+    detail::GrowingFields& nullable = store_->nullable;
+    const std::size_t have = nullable.fields.size();
+    if (have < size_) {
+      const QualifiedField* data = store_->main.data.load(std::memory_order_relaxed);
+      nullable.append(size_ - have, [&](std::size_t i) {
+        QualifiedField f = data[have + i];
+        f.field = f.field.with_nullable(true);
+        return f;
+      });
+    }
+  }
+  // Nullability is no part of a field's key: the store's lookups serve both readings.
+  return PlanSchema(store_, size_, size_);
 }
 
 std::vector<std::string> PlanSchema::qualified_names() const {
   std::vector<std::string> out;
   out.reserve(size_);
-  for (const QualifiedField& f : fields()) out.push_back(f.flat_name());
+  for (std::size_t i = 0; i < size_; ++i) out.push_back(at(i).flat_name());
   return out;
 }
 
 bool operator==(const PlanSchema& a, const PlanSchema& b) {
   if (a.size_ != b.size_) return false;
-  if (a.store_ == b.store_) return true;
+  if (a.store_ == b.store_ && a.nullable_below_ == b.nullable_below_) return true;
   const auto fa = a.fields(), fb = b.fields();
   return std::equal(fa.begin(), fa.end(), fb.begin());
 }

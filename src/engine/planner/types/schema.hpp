@@ -36,6 +36,7 @@ std::string field_key(const QualifiedField& f);
 
 namespace detail {
 struct FieldStore;
+struct FieldCopy;
 }
 
 // The output fields of a plan node. Within one schema no qualifier holds a name twice and no
@@ -55,7 +56,7 @@ class PlanSchema {
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const QualifiedField& at(std::size_t i) const { return fields()[i]; }
+  const QualifiedField& at(std::size_t i) const;
   // Valid as long as this schema (or any copy of it) lives.
   std::span<const QualifiedField> fields() const;
 
@@ -68,6 +69,13 @@ class PlanSchema {
   std::optional<std::size_t> find(const std::optional<TableReference>& qualifier, std::string_view name) const;
   // Every position a reference matches, in order (several when it is ambiguous).
   std::vector<std::size_t> matches(const std::optional<TableReference>& qualifier, std::string_view name) const;
+  // How many fields carry a name, qualified or not, and the position of the first: what an
+  // unqualified reference matches, without listing it.
+  struct NameCount {
+    std::size_t count = 0;
+    std::size_t first = 0;
+  };
+  NameCount named(std::string_view name) const;
   // The positions of the fields a qualifier matches (the fields of t.*).
   std::vector<std::size_t> positions_qualified_by(const TableReference& qualifier) const;
 
@@ -75,7 +83,7 @@ class PlanSchema {
   Result<PlanSchema> join(const PlanSchema& right) const;
   // Every field under `qualifier` (a subquery alias).
   Result<PlanSchema> requalify(const TableReference& qualifier) const;
-  // Every field nullable (the side an outer join may not preserve).
+  // Every field nullable (the side an outer join may not preserve). Shares this schema's store.
   PlanSchema with_nullable_fields() const;
 
   // q.name of every field, in order.
@@ -85,9 +93,14 @@ class PlanSchema {
   std::size_t hash() const;
 
  private:
-  PlanSchema(std::shared_ptr<detail::FieldStore> store, std::size_t size) : store_(std::move(store)), size_(size) {}
+  PlanSchema(std::shared_ptr<detail::FieldStore> store, std::size_t size, std::size_t nullable_below = 0);
   std::shared_ptr<detail::FieldStore> store_;
   std::size_t size_ = 0;
+  // The fields below this position read as nullable whatever the store holds: an outer join
+  // makes its preserved side's fields nullable without copying them.
+  std::size_t nullable_below_ = 0;
+  // The fields in one buffer, for a schema whose nullable prefix ends before its last field.
+  std::shared_ptr<detail::FieldCopy> copy_;
 };
 using PlanSchemaPtr = std::shared_ptr<const PlanSchema>;
 
