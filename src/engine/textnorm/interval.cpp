@@ -106,7 +106,7 @@ std::optional<std::string> parenthesize_amounts(std::string_view text) {
     resume = *skip_whitespace(text, *end);
   }
   if (edits.empty()) return std::nullopt;
-  return apply_replacements(text, edits);
+  return edited(src, text, edits);
 }
 
 std::optional<std::string> drop_exclude_trailing_commas(std::string_view text) {
@@ -123,7 +123,7 @@ std::optional<std::string> drop_exclude_trailing_commas(std::string_view text) {
     resume = g->close + 1;
   }
   if (edits.empty()) return std::nullopt;
-  return apply_replacements(text, edits);
+  return edited(src, text, edits);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/text/chars.hpp"
+#include "engine/textnorm/driver.hpp"
 #include "engine/text/edit.hpp"
 #include "engine/text/items.hpp"
 #include "engine/text/operands.hpp"
@@ -24,7 +26,27 @@ using text::Source;
 using text::Span;
 using text::WordToken;
 
-inline std::string unchanged(const Source& src) { return std::string(src.text()); }
+inline PassResult unchanged(const Source&) { return std::nullopt; }
+
+// The text a pass gave, its input when it gave none.
+inline std::string text_of(const Source& src, PassResult result) {
+  return result ? std::move(*result) : std::string(src.text());
+}
+
+// `base` is the pass's own input: nothing left to copy when the pass has no edits.
+inline bool is_input(const Source& src, std::string_view base) {
+  return base.data() == src.text().data() && base.size() == src.text().size();
+}
+// The edits applied to `base`; nothing when there are none and `base` is the pass's input.
+inline PassResult edited(const Source& src, std::string_view base, std::span<const Replacement> edits) {
+  if (edits.empty() && is_input(src, base)) return std::nullopt;
+  return text::apply_replacements(base, edits);
+}
+// `base` without the spans; nothing when there are none and `base` is the pass's input.
+inline PassResult without(const Source& src, std::string_view base, std::span<const Span> spans) {
+  if (spans.empty() && is_input(src, base)) return std::nullopt;
+  return text::remove_spans(base, spans);
+}
 
 // For a word or group found at `pos`: after white space, a '(' whose ')' exists; the
 // positions of both.
@@ -97,7 +119,7 @@ struct Literal {
 };
 // Each replacement in turn, on the text the one before left: every occurrence outside
 // opaque regions (text::find_literal), left to right.
-inline std::string replace_literals(const Source& src, std::span<const Literal> chain) {
+inline PassResult replace_literals(const Source& src, std::span<const Literal> chain) {
   std::optional<std::string> current;
   Source read;
   for (const Literal& l : chain) {
@@ -110,7 +132,7 @@ inline std::string replace_literals(const Source& src, std::span<const Literal> 
     current = text::apply_replacements(s.text(), edits);
     read.assign(*current);
   }
-  return current ? std::move(*current) : unchanged(src);
+  return current;
 }
 
 // The '<' and '>' of type parameter lists (ARRAY<INT64>, STRUCT<a ARRAY<STRING>>), in text
@@ -231,10 +253,38 @@ inline std::vector<std::size_t> top_level_commas(const Source& src) {
   return out;
 }
 
+// The text of a pass made of stages, each reading the text the one before gave (in the default
+// lexicon). A stage that changes nothing leaves the last reading in place, so a pass whose
+// stages find nothing reads its text once.
+class StageText {
+ public:
+  explicit StageText(const Source& src) : current_(&src) {
+    if (!(src.lexicon() == text::Lexicon{})) take_text(std::string(src.text()));
+  }
+  const Source& source() const { return *current_; }
+  void take(PassResult next) {
+    if (next && *next != current_->text()) take_text(std::move(*next));
+  }
+  void take(std::string next) {
+    if (next != current_->text()) take_text(std::move(next));
+  }
+  PassResult result() { return texts_.empty() ? PassResult{} : PassResult{std::move(texts_.back())}; }
+
+ private:
+  void take_text(std::string next) {
+    texts_.push_back(std::move(next));
+    sources_.emplace_back(texts_.back());
+    current_ = &sources_.back();
+  }
+  const Source* current_;
+  std::deque<std::string> texts_;  // the Sources view these
+  std::deque<Source> sources_;
+};
+
 // Runs `step` on its own output until nothing changes, at most `cap` times; each round
 // reads the current text afresh.
 template <typename Step>
-std::string repeat_until_stable(const Source& src, int cap, Step&& step) {
+PassResult repeat_until_stable(const Source& src, int cap, Step&& step) {
   std::optional<std::string> current;
   Source round({}, src.lexicon());
   for (int i = 0; i < cap; ++i) {
@@ -245,7 +295,7 @@ std::string repeat_until_stable(const Source& src, int cap, Step&& step) {
     current = std::move(next);
     round.assign(*current);
   }
-  return current ? std::move(*current) : std::string(src.text());
+  return current;
 }
 
 }  // namespace quorlane::textnorm
