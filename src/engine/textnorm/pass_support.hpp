@@ -42,6 +42,11 @@ inline PassResult edited(const Source& src, std::string_view base, std::span<con
   if (edits.empty() && is_input(src, base)) return std::nullopt;
   return text::apply_replacements(base, edits);
 }
+// The nested edits applied to `base`; nothing when there are none and `base` is the pass's input.
+inline PassResult nested(const Source& src, std::string_view base, std::vector<text::NestedEdit> edits) {
+  if (edits.empty() && is_input(src, base)) return std::nullopt;
+  return text::apply_nested_edits(base, std::move(edits));
+}
 // `base` without the spans; nothing when there are none and `base` is the pass's input.
 inline PassResult without(const Source& src, std::string_view base, std::span<const Span> spans) {
   if (spans.empty() && is_input(src, base)) return std::nullopt;
@@ -204,7 +209,7 @@ inline std::size_t top_modifiers_end(const Source& src, std::size_t end) {
 // Removes every TOP right after SELECT with its count (read by `count_end` from the first
 // non-blank position after TOP: the count's end, or nothing) and its modifiers.
 template <typename CountEnd>
-std::string remove_top_clauses(const Source& src, CountEnd&& count_end) {
+PassResult remove_top_clauses(const Source& src, CountEnd&& count_end) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
@@ -213,7 +218,7 @@ std::string remove_top_clauses(const Source& src, CountEnd&& count_end) {
     if (!at) continue;
     if (const std::optional<std::size_t> end = count_end(*at)) spans.push_back({w[i + 1].start, top_modifiers_end(src, *end)});
   }
-  return text::remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
 // Calls `f(cast word index, group, AS words at the group's level)` for every CAST(...) whose

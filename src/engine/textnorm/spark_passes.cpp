@@ -45,7 +45,7 @@ std::optional<std::size_t> year_to_month_after(const Source& src, std::size_t qu
   return p;
 }
 
-std::string strip_ignore_nulls(const Source& src) { return remove_spans(src.text(), ignore_nulls_spans(src)); }
+PassResult strip_ignore_nulls(const Source& src) { return without(src, src.text(), ignore_nulls_spans(src)); }
 
 }  // namespace
 

@@ -379,7 +379,7 @@ PassResult rewrite_typed_struct_array_constructors(const Source& src) {
     pieces.push_back(Piece::fixed("]"));
     edits.push_back({span, std::move(pieces)});
   }
-  return apply_nested_edits(src.text(), std::move(edits));
+  return nested(src, src.text(), std::move(edits));
 }
 
 PassResult rewrite_bigquery_bit_shift_operators(const Source& src) {
@@ -410,7 +410,7 @@ PassResult rewrite_bigquery_bit_shift_operators(const Source& src) {
     c.next();  // the operator's second character
     if (c.done()) break;
   }
-  return apply_nested_edits(t, std::move(edits));
+  return nested(src, t, std::move(edits));
 }
 
 PassResult rewrite_bigquery_remote_udf_calls(const Source& src) {
@@ -507,7 +507,7 @@ PassResult rewrite_bigquery_function_field_access(const Source& src) {
     }
     edits.push_back({{start, end}, std::move(pieces)});
   }
-  return apply_nested_edits(t, std::move(edits));
+  return nested(src, t, std::move(edits));
 }
 
 }  // namespace quorlane::textnorm::passes

@@ -424,7 +424,7 @@ PassResult rewrite_variant_paths(const Source& src) {
     }
     edits.push_back({{base->start, end}, std::move(call)});
   }
-  return apply_nested_edits(t, std::move(edits));
+  return nested(src, t, std::move(edits));
 }
 
 PassResult rewrite_interval_expressions(const Source& src) {
