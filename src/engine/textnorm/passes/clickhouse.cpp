@@ -140,8 +140,9 @@ PassResult rewrite_asof_semi_anti_joins(const Source& src) {
     const std::size_t lo = k >= 5 ? k - 5 : 0, hi = std::min(w.size(), k + 6);
     if (joins_before[hi] - joins_before[lo] > 0) spans.push_back({w[k].start, w[k].end});
   }
-  const std::string phase1 = remove_spans(src.text(), spans);
-  const Source s(phase1);
+  StageText stage(src);
+  stage.take(without(src, src.text(), spans));
+  const Source& s = stage.source();
   // Phase 2: a USING list without brackets.
   const auto& v = s.words();
   const auto next_end = next_word_where(s, [](const WordToken& x) { return kListEnds.contains(x.word()); });
@@ -154,8 +155,8 @@ PassResult rewrite_asof_semi_anti_joins(const Source& src) {
     const std::string_view list = trim(s.slice(v[i].end, end));
     if (!list.empty()) edits.push_back({v[i].end, end, " (" + std::string(list) + ")"});
   }
-  if (edits.empty()) return phase1;
-  return edited(src, phase1, edits);
+  stage.take(edited(s, s.text(), edits));
+  return stage.result();
 }
 
 PassResult rewrite_left_array_join(const Source& src) {

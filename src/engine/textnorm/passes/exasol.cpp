@@ -92,9 +92,10 @@ PassResult rewrite_values_relations(const Source& src) {
     edits.push_back({w[i].start, alias_end,
                      "SELECT * FROM (VALUES " + *rows + ") " + std::string(trim(src.slice(w[*as].start, alias_end)))});
   }
-  const std::string phase1 = apply_replacements(t, edits);
+  StageText stage(src);
+  stage.take(edited(src, t, edits));
   // Phase 2: the rows of a plain (VALUES ...).
-  const Source s(phase1);
+  const Source& s = stage.source();
   const auto& v = s.words();
   edits.clear();
   for (std::size_t i = 0; i < v.size(); ++i) {
@@ -108,8 +109,8 @@ PassResult rewrite_values_relations(const Source& src) {
     const auto rows = parenthesize_value_rows(trim(s.slice(v[i].end, g->close)));
     if (rows) edits.push_back({v[i].start, g->close, "VALUES " + *rows});
   }
-  if (edits.empty()) return phase1;
-  return edited(src, phase1, edits);
+  stage.take(edited(s, s.text(), edits));
+  return stage.result();
 }
 
 PassResult rewrite_regexp_like_operator(const Source& src) {
@@ -138,7 +139,7 @@ PassResult rewrite_regexp_like_operator(const Source& src) {
 
 PassResult strip_referencing_clause(const Source& src) {
   const auto& w = src.words();
-  std::string phase1(src.text());
+  StageText stage(src);
   // Phase 1: the first SELECT [list] WITH INVALID UNIQUE | PRIMARY KEY | FOREIGN KEY (...).
   std::optional<std::size_t> select;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -152,13 +153,13 @@ PassResult strip_referencing_clause(const Source& src) {
     if (from >= w.size()) continue;
     const bool empty_list = is_all_whitespace(src.slice(w[*select].end, w[i].start));
     const Replacement edit{w[i].start, w[from].start, empty_list ? " * " : ""};
-    phase1 = apply_replacements(src.text(), {&edit, 1});
+    stage.take(apply_replacements(src.text(), {&edit, 1}));
     break;
   }
   // Phase 2: REFERENCING ... up to the next clause.
-  const Source s(phase1);
+  const Source& s = stage.source();
   const auto referencing = find_keyword(s, 0, "referencing");
-  if (!referencing) return phase1;
+  if (!referencing) return stage.result();
   std::size_t end = statement_end_from(s, referencing->end);
   for (const WordToken& x : s.words())
     if (x.start > referencing->start && x.start < end && x.depth == 0 && kReferencingEnds.contains(x.word())) {
@@ -166,7 +167,8 @@ PassResult strip_referencing_clause(const Source& src) {
       break;
     }
   const Span span{referencing->start, end};
-  return without(src, phase1, {&span, 1});
+  stage.take(without(s, s.text(), {&span, 1}));
+  return stage.result();
 }
 
 }  // namespace quorlane::textnorm::passes

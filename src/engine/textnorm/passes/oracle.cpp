@@ -79,13 +79,14 @@ PassResult rewrite_double_star_and_mod(const Source& src) {
     stars.push_back({c.pos() + 1, c.pos() + 2});
     c.seek(c.pos() + 1);
   }
-  const std::string phase1 = remove_spans(t, stars);
-  const Source s(phase1);
+  StageText stage(src);
+  stage.take(without(src, t, stars));
+  const Source& s = stage.source();
   std::vector<Replacement> edits;
   for (const WordToken& w : s.words())
     if (w.word() == "mod" && next_char(s, w.end) != '(') edits.push_back({w.start, w.end, "%"});
-  if (edits.empty()) return phase1;
-  return edited(src, phase1, edits);
+  stage.take(edited(s, s.text(), edits));
+  return stage.result();
 }
 
 PassResult normalize_comparison_operators(const Source& src) {

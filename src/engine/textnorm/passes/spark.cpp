@@ -227,8 +227,9 @@ PassResult strip_time_travel_suffixes(const Source& src) {
     while (e < t.size() && (is_ident_char(t[e]) || t[e] == '-')) ++e;
     if (e > p + 1) spans.push_back({p, e});
   }
-  const std::string first = remove_spans(t, spans);
-  const Source s(first);
+  StageText stage(src);
+  stage.take(without(src, t, spans));
+  const Source& s = stage.source();
   const auto& w = s.words();
   spans.clear();
   for (std::size_t i = 0; i + 2 < w.size(); ++i) {
@@ -239,7 +240,8 @@ PassResult strip_time_travel_suffixes(const Source& src) {
     spans.push_back({w[i].start, trailing_alias_start(s, w[i + 2].end, end)});
     i = std::max(i + 2, s.first_word_from(end)) - 1;
   }
-  return spans.empty() ? first : remove_spans(s.text(), spans);
+  stage.take(without(s, s.text(), spans));
+  return stage.result();
 }
 
 PassResult rewrite_from_paren_items(const Source& src) {
