@@ -83,3 +83,20 @@ def test_hostile_input_gives_a_result():
     assert q.validate("SELECT id FROM orders;\n" * 400_000, SHOP)["valid"]
     with pytest.raises(UnicodeEncodeError):
         q.validate("SELECT '\udc80'", SHOP)
+
+
+def test_each_schema_object_gets_its_own_verdict():
+    # Schemas made and dropped in turn, several alike in shape, often at a freed one's address:
+    # a verdict never comes from another schema.
+    import gc
+    for i in range(40):
+        column = f"c{i % 3}"
+        schema = q.Schema.from_json('{"tables": {"t": {"columns": [{"name": "%s", "type": "INT"}]}}}' % column)
+        for j in range(3):
+            assert q.validate(f"SELECT c{j} FROM t", schema)["valid"] is (j == i % 3), (i, j)
+        del schema
+        gc.collect()
+    renamed = q.Schema.from_json('{"tables": {"orders": {"columns": [{"name": "total", "type": "INT"}]}}}')
+    assert q.validate("SELECT id FROM orders", SHOP)["valid"]
+    assert q.validate("SELECT id FROM orders", renamed)["errors"][0]["code"] == "E002"
+    assert q.validate("SELECT id FROM orders", SHOP)["valid"]

@@ -60,7 +60,7 @@ std::size_t hash_comment_end_without_break(const Source& src, std::size_t hash) 
 
 }  // namespace
 
-std::string strip_bigquery_jinja_comments(const Source& src) {
+PassResult strip_bigquery_jinja_comments(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   Cursor c(src);
@@ -75,10 +75,10 @@ std::string strip_bigquery_jinja_comments(const Source& src) {
     }
     c.next();
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string strip_bigquery_hash_comments(const Source& src) {
+PassResult strip_bigquery_hash_comments(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   std::size_t covered = 0;  // a '#' inside a comment already found starts nothing new
@@ -90,19 +90,19 @@ std::string strip_bigquery_hash_comments(const Source& src) {
     spans.push_back({hash, end});
     covered = end;
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_bigquery_ml_model_args(const Source& src) {
+PassResult rewrite_bigquery_ml_model_args(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 2 < w.size(); ++i)
     if (w[i].word() == "ml" && (w[i + 1].word() == "predict" || w[i + 1].word() == "weights") && w[i + 2].word() == "model")
       spans.push_back({w[i + 2].start, w[i + 2].end});
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_bigquery_grouping_sets(const Source& src) {
+PassResult rewrite_bigquery_grouping_sets(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for_each_grouping_sets(src, [&](std::size_t i, const Group& g) {
@@ -112,10 +112,10 @@ std::string rewrite_bigquery_grouping_sets(const Source& src) {
       break;
     }
   });
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string strip_bigquery_pivot_clauses(const Source& src) {
+PassResult strip_bigquery_pivot_clauses(const Source& src) {
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
     if (w.word() != "pivot") continue;
@@ -123,10 +123,10 @@ std::string strip_bigquery_pivot_clauses(const Source& src) {
     if (!g) continue;
     spans.push_back({w.start, read_alias(src, g->close + 1).value_or(g->close + 1)});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string quote_bigquery_numeric_aliases(const Source& src) {
+PassResult quote_bigquery_numeric_aliases(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
@@ -136,10 +136,10 @@ std::string quote_bigquery_numeric_aliases(const Source& src) {
     const Span alias = *digit_word_at(t, *at);
     edits.push_back({alias.start, alias.end, "`" + std::string(src.slice(alias)) + "`"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_bigquery_chained_calls(const Source& src) {
+PassResult rewrite_bigquery_chained_calls(const Source& src) {
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
     std::size_t pos = 0;
@@ -193,13 +193,13 @@ std::string rewrite_bigquery_chained_calls(const Source& src) {
       out.push_back(')');
       if (next_non_whitespace_char(t, call->close + 1) == '.') out = "(" + out + ")";
       const Replacement edit{pos, call->close + 1, std::move(out)};
-      return apply_replacements(t, {&edit, 1});
+      return edited(s, t, {&edit, 1});
     }
     return std::nullopt;
   });
 }
 
-std::string rewrite_bigquery_pipe_set_ops(const Source& src) {
+PassResult rewrite_bigquery_pipe_set_ops(const Source& src) {
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
     for (Cursor c(s); !c.done(); c.next()) {
@@ -248,7 +248,7 @@ std::string rewrite_bigquery_pipe_set_ops(const Source& src) {
       }
       if (!ok) continue;
       const Replacement edit{bar, last_close + 1, std::move(built)};
-      return apply_replacements(t, {&edit, 1});
+      return edited(s, t, {&edit, 1});
     }
     return std::nullopt;
   });

@@ -106,9 +106,9 @@ std::string run_all(std::string_view input, std::span<const PassId> ids, text::L
     if (!p.pending()) {
       if (!read) src.assign(current);
       read = true;
-      std::string next = p.fn(src);
-      if (next != current) {
-        current = std::move(next);
+      PassResult next = p.fn(src);
+      if (next && *next != current) {
+        current = std::move(*next);
         read = false;
       }
     }

@@ -1,7 +1,7 @@
 // The pass driver of the validation text normaliser: every pass by id and name, the
 // dialects' pass sequences, and the runner. A pass takes the text (read once into a
-// text::Source) and returns the new text; it never fails, and returns a copy when it finds
-// nothing to do. Each pass can be listed, run alone, timed, and printed before and after
+// text::Source) and returns the new text, or nothing when it leaves the text as it was, so
+// that a pass that finds nothing copies nothing; it never fails. Each pass can be listed, run alone, timed, and printed before and after
 // (QUORLANE_TEXTNORM_PRINT_BEFORE / QUORLANE_TEXTNORM_PRINT_AFTER: "all" or pass names
 // separated by commas).
 #pragma once
@@ -24,7 +24,9 @@ enum class PassId : std::uint16_t {
 #include "engine/textnorm/passes.def"
 };
 
-using PassFn = std::string (*)(const text::Source& src);
+// The new text, or nothing when the pass leaves its input unchanged.
+using PassResult = std::optional<std::string>;
+using PassFn = PassResult (*)(const text::Source& src);
 
 struct PassInfo {
   PassId id;
@@ -61,7 +63,7 @@ std::string run_dialect_passes(std::string_view text, SqlDialect dialect);
 std::string run_sequence(std::string_view text, SequenceId seq);
 
 namespace passes {
-#define QL_TEXT_PASS(id, name, fn) std::string fn(const text::Source& src);
+#define QL_TEXT_PASS(id, name, fn) PassResult fn(const text::Source& src);
 #include "engine/textnorm/passes.def"
 }  // namespace passes
 

@@ -9,7 +9,7 @@ namespace quorlane::textnorm::passes {
 
 using namespace text;
 
-std::string rewrite_duckdb_lambda_args(const Source& src) {
+PassResult rewrite_duckdb_lambda_args(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -19,10 +19,10 @@ std::string rewrite_duckdb_lambda_args(const Source& src) {
     if (!colon || t[*colon] != ':') continue;
     edits.push_back({w[i].start, *colon + 1, std::string(src.word_text(i + 1)) + " ->"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_duckdb_map_literals(const Source& src) {
+PassResult rewrite_duckdb_map_literals(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
@@ -49,10 +49,10 @@ std::string rewrite_duckdb_map_literals(const Source& src) {
     }
     if (ok && any) edits.push_back({w.start, *close + 1, "map([" + keys + "], [" + values + "])"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_duckdb_power_operator(const Source& src) {
+PassResult rewrite_duckdb_power_operator(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -74,7 +74,7 @@ std::string rewrite_duckdb_power_operator(const Source& src) {
                      "power(" + std::string(trim(src.slice(*left, *left_end))) + ", " +
                          std::string(trim(src.slice(right_start, *right_end))) + ")"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
 namespace {
@@ -94,17 +94,17 @@ std::string select_all_from(const Source& src, std::size_t next_word) {
 
 }  // namespace
 
-std::string strip_duckdb_pivot_clauses(const Source& src) {
+PassResult strip_duckdb_pivot_clauses(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
     if (w[i].word() != "pivot") continue;
     if (const auto end = statement_end(src, w[i])) edits.push_back({w[i].start, *end, select_all_from(src, i + 1)});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string strip_duckdb_unpivot_clauses(const Source& src) {
+PassResult strip_duckdb_unpivot_clauses(const Source& src) {
   const auto& w = src.words();
   const auto clause = next_word_where(src, [](const WordToken& x) { return kClauseWords.contains(x.word()); });
   std::vector<Replacement> edits;
@@ -120,10 +120,10 @@ std::string strip_duckdb_unpivot_clauses(const Source& src) {
     const std::size_t end = std::min(k < w.size() ? w[k].start : src.size(), enclosing_group_end(src, w[i].start));
     edits.push_back({w[i].start, end, ""});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string strip_star_rename_modifiers(const Source& src) {
+PassResult strip_star_rename_modifiers(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   constexpr auto kItemEnds =
@@ -153,7 +153,7 @@ std::string strip_star_rename_modifiers(const Source& src) {
     }
     if (end > w[i].start) spans.push_back({w[i].start, end});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
 }  // namespace quorlane::textnorm::passes

@@ -91,8 +91,8 @@ std::optional<std::size_t> amount_end(const Source& src, std::size_t start) {
   return std::nullopt;
 }
 
-std::optional<std::string> parenthesize_amounts(std::string_view text) {
-  const Source src(text);
+std::optional<std::string> parenthesize_amounts(const Source& src) {
+  const std::string_view text = src.text();
   std::vector<Replacement> edits;
   std::size_t resume = 0;  // an amount already rewritten holds no INTERVAL of its own
   for (const WordToken& w : src.words()) {
@@ -109,8 +109,7 @@ std::optional<std::string> parenthesize_amounts(std::string_view text) {
   return apply_replacements(text, edits);
 }
 
-std::optional<std::string> drop_exclude_trailing_commas(std::string_view text) {
-  const Source src(text);
+std::optional<std::string> drop_exclude_trailing_commas(const Source& src) {
   std::vector<Replacement> edits;
   std::size_t resume = 0;
   for (const WordToken& w : src.words()) {
@@ -123,14 +122,17 @@ std::optional<std::string> drop_exclude_trailing_commas(std::string_view text) {
     resume = g->close + 1;
   }
   if (edits.empty()) return std::nullopt;
-  return apply_replacements(text, edits);
+  return apply_replacements(src.text(), edits);
 }
 
 }  // namespace
 
 std::optional<std::string> normalize_interval_text(std::string_view text) {
-  std::optional<std::string> first = parenthesize_amounts(text);
-  std::optional<std::string> second = drop_exclude_trailing_commas(first ? std::string_view(*first) : text);
+  // The second step reads the first one's reading of the text when it changed nothing.
+  const Source src(text);
+  std::optional<std::string> first = parenthesize_amounts(src);
+  if (!first) return drop_exclude_trailing_commas(src);
+  std::optional<std::string> second = drop_exclude_trailing_commas(Source(*first));
   if (second) return second;
   return first;
 }

@@ -6,7 +6,7 @@ namespace quorlane::textnorm::passes {
 
 using namespace text;
 
-std::string rewrite_cross_join_with_on(const Source& src) {
+PassResult rewrite_cross_join_with_on(const Source& src) {
   const auto& w = src.words();
   if (w.size() <= 3) return unchanged(src);
   std::vector<Replacement> edits;
@@ -15,10 +15,10 @@ std::string rewrite_cross_join_with_on(const Source& src) {
     if (is_join_or_clause_keyword(src, i + 2)) edits.push_back({w[i].start, w[i + 1].end, "JOIN"});
     ++i;
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_natural_join_on_true(const Source& src) {
+PassResult rewrite_natural_join_on_true(const Source& src) {
   const auto& w = src.words();
   if (w.size() <= 3) return unchanged(src);
   std::vector<Span> spans;
@@ -34,10 +34,10 @@ std::string rewrite_natural_join_on_true(const Source& src) {
       if (is_join_start(src, k) || kClauseWords.contains(w[k].word())) break;
     }
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_generic_join_modifiers(const Source& src) {
+PassResult rewrite_generic_join_modifiers(const Source& src) {
   const auto& w = src.words();
   constexpr auto kSides = word_set("left", "right", "full");
   std::vector<Replacement> edits;
@@ -51,10 +51,10 @@ std::string rewrite_generic_join_modifiers(const Source& src) {
       edits.push_back({w[i].start, w[i].end, ""});
     }
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_postgres_at_operator(const Source& src) {
+PassResult rewrite_postgres_at_operator(const Source& src) {
   const std::string_view t = src.text();
   auto in_operand = [](char c) { return is_ident_char(c) || c == '.'; };
   for (Cursor c(src); !c.done(); c.next()) {
@@ -69,7 +69,7 @@ std::string rewrite_postgres_at_operator(const Source& src) {
     const Replacement edit{left, right,
                            "quorlane_pg_at(" + std::string(src.slice(left, *left_last + 1)) + ", " +
                                std::string(src.slice(*right_start, right)) + ")"};
-    return apply_replacements(t, {&edit, 1});
+    return edited(src, t, {&edit, 1});
   }
   return unchanged(src);
 }

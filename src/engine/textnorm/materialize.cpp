@@ -28,7 +28,7 @@ std::optional<std::string> rewrite_cast_calls(const Source& src) {
     edits.push_back({w[cast].start, g.close + 1, list_cast_call(src.slice(type), operand)});
   });
   if (edits.empty()) return std::nullopt;
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
 // operand::<list type>.
@@ -51,7 +51,7 @@ std::string rewrite_double_colon_casts(const Source& src) {
 
 }  // namespace
 
-std::string rewrite_materialize_list_casts(const Source& src) {
+PassResult rewrite_materialize_list_casts(const Source& src) {
   // Nested list casts overlap, and an overlapping edit waits for the next round: one level
   // per round, outermost first.
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {

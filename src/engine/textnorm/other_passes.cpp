@@ -53,7 +53,7 @@ std::size_t end_before_where_from_as(const Source& src, const std::vector<std::s
 
 }  // namespace
 
-std::string rewrite_teradata_casts(const Source& src) {
+PassResult rewrite_teradata_casts(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -104,10 +104,10 @@ std::string rewrite_teradata_casts(const Source& src) {
     }
   }
   if (spans.empty()) return changed ? std::move(*changed) : unchanged(src);
-  return remove_spans(first, spans);
+  return without(src, first, spans);
 }
 
-std::string rewrite_top_with_ties(const Source& src) {
+PassResult rewrite_top_with_ties(const Source& src) {
   const std::string_view t = src.text();
   return remove_top_clauses(src, [&](std::size_t at) -> std::optional<std::size_t> {
     std::size_t end = at;
@@ -117,7 +117,7 @@ std::string rewrite_top_with_ties(const Source& src) {
   });
 }
 
-std::string merge_prewhere_into_where(const Source& src) {
+PassResult merge_prewhere_into_where(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   const auto pre = std::find_if(w.begin(), w.end(), [](const WordToken& x) { return x.word() == "prewhere"; });
@@ -136,10 +136,10 @@ std::string merge_prewhere_into_where(const Source& src) {
     return out;
   }
   const Replacement edit{w[i].start, w[i].end, "WHERE"};
-  return apply_replacements(t, {&edit, 1});
+  return edited(src, t, {&edit, 1});
 }
 
-std::string rewrite_sqlite_bitnot(const Source& src) {
+PassResult rewrite_sqlite_bitnot(const Source& src) {
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
     auto in_run = [](char c) { return is_ident_char(c) || c == '.'; };
@@ -161,20 +161,20 @@ std::string rewrite_sqlite_bitnot(const Source& src) {
       }
       if (!end) continue;
       const Replacement edit{c.pos(), *end, "__quorlane_sqlite_bitnot(" + std::string(trim(s.slice(*at, *end))) + ")"};
-      return apply_replacements(t, {&edit, 1});
+      return edited(s, t, {&edit, 1});
     }
     return std::nullopt;
   });
 }
 
-std::string redshift_token_rewrite(const Source& src) {
+PassResult redshift_token_rewrite(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words())
     if (w.word() == "minus") edits.push_back({w.start, w.end, "EXCEPT"});
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_convert_calls(const Source& src) {
+PassResult rewrite_convert_calls(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
     if (w.word() != "convert") continue;
@@ -185,7 +185,7 @@ std::string rewrite_convert_calls(const Source& src) {
     edits.push_back({w.start, g->close + 1,
                      "CAST(" + std::string(src.slice(items[1])) + " AS " + std::string(src.slice(items[0])) + ")"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
 }  // namespace quorlane::textnorm::passes

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/text/chars.hpp"
+#include "engine/textnorm/driver.hpp"
 #include "engine/text/edit.hpp"
 #include "engine/text/items.hpp"
 #include "engine/text/operands.hpp"
@@ -24,7 +26,32 @@ using text::Source;
 using text::Span;
 using text::WordToken;
 
-inline std::string unchanged(const Source& src) { return std::string(src.text()); }
+inline PassResult unchanged(const Source&) { return std::nullopt; }
+
+// The text a pass gave, its input when it gave none.
+inline std::string text_of(const Source& src, PassResult result) {
+  return result ? std::move(*result) : std::string(src.text());
+}
+
+// `base` is the pass's own input: nothing left to copy when the pass has no edits.
+inline bool is_input(const Source& src, std::string_view base) {
+  return base.data() == src.text().data() && base.size() == src.text().size();
+}
+// The edits applied to `base`; nothing when there are none and `base` is the pass's input.
+inline PassResult edited(const Source& src, std::string_view base, std::span<const Replacement> edits) {
+  if (edits.empty() && is_input(src, base)) return std::nullopt;
+  return text::apply_replacements(base, edits);
+}
+// The nested edits applied to `base`; nothing when there are none and `base` is the pass's input.
+inline PassResult nested(const Source& src, std::string_view base, std::vector<text::NestedEdit> edits) {
+  if (edits.empty() && is_input(src, base)) return std::nullopt;
+  return text::apply_nested_edits(base, std::move(edits));
+}
+// `base` without the spans; nothing when there are none and `base` is the pass's input.
+inline PassResult without(const Source& src, std::string_view base, std::span<const Span> spans) {
+  if (spans.empty() && is_input(src, base)) return std::nullopt;
+  return text::remove_spans(base, spans);
+}
 
 // For a word or group found at `pos`: after white space, a '(' whose ')' exists; the
 // positions of both.
@@ -97,7 +124,7 @@ struct Literal {
 };
 // Each replacement in turn, on the text the one before left: every occurrence outside
 // opaque regions (text::find_literal), left to right.
-inline std::string replace_literals(const Source& src, std::span<const Literal> chain) {
+inline PassResult replace_literals(const Source& src, std::span<const Literal> chain) {
   std::optional<std::string> current;
   Source read;
   for (const Literal& l : chain) {
@@ -110,7 +137,7 @@ inline std::string replace_literals(const Source& src, std::span<const Literal> 
     current = text::apply_replacements(s.text(), edits);
     read.assign(*current);
   }
-  return current ? std::move(*current) : unchanged(src);
+  return current;
 }
 
 // The '<' and '>' of type parameter lists (ARRAY<INT64>, STRUCT<a ARRAY<STRING>>), in text
@@ -182,7 +209,7 @@ inline std::size_t top_modifiers_end(const Source& src, std::size_t end) {
 // Removes every TOP right after SELECT with its count (read by `count_end` from the first
 // non-blank position after TOP: the count's end, or nothing) and its modifiers.
 template <typename CountEnd>
-std::string remove_top_clauses(const Source& src, CountEnd&& count_end) {
+PassResult remove_top_clauses(const Source& src, CountEnd&& count_end) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
@@ -191,7 +218,7 @@ std::string remove_top_clauses(const Source& src, CountEnd&& count_end) {
     if (!at) continue;
     if (const std::optional<std::size_t> end = count_end(*at)) spans.push_back({w[i + 1].start, top_modifiers_end(src, *end)});
   }
-  return text::remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
 // Calls `f(cast word index, group, AS words at the group's level)` for every CAST(...) whose
@@ -231,10 +258,38 @@ inline std::vector<std::size_t> top_level_commas(const Source& src) {
   return out;
 }
 
+// The text of a pass made of stages, each reading the text the one before gave (in the default
+// lexicon). A stage that changes nothing leaves the last reading in place, so a pass whose
+// stages find nothing reads its text once.
+class StageText {
+ public:
+  explicit StageText(const Source& src) : current_(&src) {
+    if (!(src.lexicon() == text::Lexicon{})) take_text(std::string(src.text()));
+  }
+  const Source& source() const { return *current_; }
+  void take(PassResult next) {
+    if (next && *next != current_->text()) take_text(std::move(*next));
+  }
+  void take(std::string next) {
+    if (next != current_->text()) take_text(std::move(next));
+  }
+  PassResult result() { return texts_.empty() ? PassResult{} : PassResult{std::move(texts_.back())}; }
+
+ private:
+  void take_text(std::string next) {
+    texts_.push_back(std::move(next));
+    sources_.emplace_back(texts_.back());
+    current_ = &sources_.back();
+  }
+  const Source* current_;
+  std::deque<std::string> texts_;  // the Sources view these
+  std::deque<Source> sources_;
+};
+
 // Runs `step` on its own output until nothing changes, at most `cap` times; each round
 // reads the current text afresh.
 template <typename Step>
-std::string repeat_until_stable(const Source& src, int cap, Step&& step) {
+PassResult repeat_until_stable(const Source& src, int cap, Step&& step) {
   std::optional<std::string> current;
   Source round({}, src.lexicon());
   for (int i = 0; i < cap; ++i) {
@@ -245,7 +300,7 @@ std::string repeat_until_stable(const Source& src, int cap, Step&& step) {
     current = std::move(next);
     round.assign(*current);
   }
-  return current ? std::move(*current) : std::string(src.text());
+  return current;
 }
 
 }  // namespace quorlane::textnorm

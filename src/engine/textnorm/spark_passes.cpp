@@ -45,13 +45,13 @@ std::optional<std::size_t> year_to_month_after(const Source& src, std::size_t qu
   return p;
 }
 
-std::string strip_ignore_nulls(const Source& src) { return remove_spans(src.text(), ignore_nulls_spans(src)); }
+PassResult strip_ignore_nulls(const Source& src) { return without(src, src.text(), ignore_nulls_spans(src)); }
 
 }  // namespace
 
-std::string rewrite_rlike_operators(const Source& src) { return apply_replacements(src.text(), iregexp_replacements(src)); }
+PassResult rewrite_rlike_operators(const Source& src) { return edited(src, src.text(), iregexp_replacements(src)); }
 
-std::string rewrite_hive_intervals(const Source& src) {
+PassResult rewrite_hive_intervals(const Source& src) {
   // Three phases, each on the text the one before left; a phase that changes nothing
   // hands on the text it was given, already read.
   std::optional<std::string> text;
@@ -87,7 +87,7 @@ std::string rewrite_hive_intervals(const Source& src) {
   return text ? std::move(*text) : unchanged(src);
 }
 
-std::string rewrite_cast_row(const Source& src) {
+PassResult rewrite_cast_row(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -100,10 +100,10 @@ std::string rewrite_cast_row(const Source& src) {
       edits.push_back({w[cast].start, g.close + 1,
                        "quorlane_cast_row(" + std::string(trim(src.slice(g.open + 1, a.start))) + ")"});
   });
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string strip_transform_using_clause(const Source& src) {
+PassResult strip_transform_using_clause(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -119,15 +119,15 @@ std::string strip_transform_using_clause(const Source& src) {
       break;
     }
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string strip_ignore_nulls_spark(const Source& src) { return strip_ignore_nulls(src); }
-std::string strip_postgres_ignore_nulls_args(const Source& src) { return strip_ignore_nulls(src); }
-std::string strip_ignore_nulls_redshift(const Source& src) { return strip_ignore_nulls(src); }
+PassResult strip_ignore_nulls_spark(const Source& src) { return strip_ignore_nulls(src); }
+PassResult strip_postgres_ignore_nulls_args(const Source& src) { return strip_ignore_nulls(src); }
+PassResult strip_ignore_nulls_redshift(const Source& src) { return strip_ignore_nulls(src); }
 
-std::string rewrite_natural_cross_join(const Source& src) {
-  return remove_spans(src.text(), natural_cross_join_spans(src));
+PassResult rewrite_natural_cross_join(const Source& src) {
+  return without(src, src.text(), natural_cross_join_spans(src));
 }
 
 }  // namespace passes

@@ -22,14 +22,14 @@ constexpr std::string_view kPound = "\xEF\xBF\xA1";
 
 }  // namespace
 
-std::string strip_tsql_batches_after_go(const Source& src) {
+PassResult strip_tsql_batches_after_go(const Source& src) {
   const auto& w = src.words();
   for (std::size_t i = 0; i + 1 < w.size(); ++i)
     if (w[i].word() == "go" && kStatementWords.contains(w[i + 1].word())) return std::string(src.text().substr(0, w[i].start));
   return unchanged(src);
 }
 
-std::string rewrite_tsql_money_literals(const Source& src) {
+PassResult rewrite_tsql_money_literals(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -39,10 +39,10 @@ std::string rewrite_tsql_money_literals(const Source& src) {
     else if (t.substr(p, 3) == kCent || t.substr(p, 3) == kPound) len = 3;
     if (len != 0 && is_money_literal_start(t, p)) spans.push_back({p, p + len});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string strip_tsql_for_system_time(const Source& src) {
+PassResult strip_tsql_for_system_time(const Source& src) {
   const auto& w = src.words();
   const auto stop = next_word_where(src, [](const WordToken& x) { return kSystemTimeEnds.contains(x.word()); });
   std::vector<Span> spans;
@@ -52,10 +52,10 @@ std::string strip_tsql_for_system_time(const Source& src) {
     spans.push_back({w[i].start, std::min(k < w.size() ? w[k].start : src.size(), enclosing_group_end(src, w[i].start))});
     ++i;
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string strip_tsql_for_xml_clauses(const Source& src) {
+PassResult strip_tsql_for_xml_clauses(const Source& src) {
   const auto& w = src.words();
   const auto select = next_word_where(src, [](const WordToken& x) { return x.word() == "select" && x.depth == 0; });
   std::vector<Span> spans;
@@ -68,18 +68,18 @@ std::string strip_tsql_for_xml_clauses(const Source& src) {
       spans.push_back({w[i].start, std::min(k < w.size() ? w[k].start : src.size(), enclosing_group_end(src, w[i].start))});
     }
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string strip_tsql_query_option_hints(const Source& src) {
+PassResult strip_tsql_query_option_hints(const Source& src) {
   std::vector<Span> spans;
   for (const WordToken& w : src.words())
     if (w.word() == "option")
       if (const auto g = group_after(src, w.end)) spans.push_back({w.start, g->close + 1});
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_tsql_top_modifiers(const Source& src) {
+PassResult rewrite_tsql_top_modifiers(const Source& src) {
   const std::string_view t = src.text();
   // The count: a parenthesised group, a name, or digits.
   return remove_top_clauses(src, [&](std::size_t at) -> std::optional<std::size_t> {
@@ -96,7 +96,7 @@ std::string rewrite_tsql_top_modifiers(const Source& src) {
   });
 }
 
-std::string rewrite_tsql_next_value_for(const Source& src) {
+PassResult rewrite_tsql_next_value_for(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -124,10 +124,10 @@ std::string rewrite_tsql_next_value_for(const Source& src) {
     }
     edits.push_back({w[i].start, end, "__quorlane_tsql_next_value(" + std::string(trim(t.substr(start, end - start))) + ")"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_tsql_method_chains(const Source& src) {
+PassResult rewrite_tsql_method_chains(const Source& src) {
   // One call per round, the outer call taking the inner one as its receiver next round.
   return repeat_until_stable(src, 8, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
@@ -164,13 +164,13 @@ std::string rewrite_tsql_method_chains(const Source& src) {
       if (!args.empty()) out.append(", ").append(args);
       out.push_back(')');
       const Replacement edit{start, call->close + 1, std::move(out)};
-      return apply_replacements(t, {&edit, 1});
+      return edited(s, t, {&edit, 1});
     }
     return std::nullopt;
   });
 }
 
-std::string strip_tsql_drop_table_tail(const Source& src) {
+PassResult strip_tsql_drop_table_tail(const Source& src) {
   const auto& w = src.words();
   bool seen_select = false;
   for (std::size_t i = 0; i < w.size(); ++i) {

@@ -1,5 +1,7 @@
 #include "engine/validate/validator.hpp"
 
+#include <memory>
+#include <mutex>
 #include <set>
 
 #include "base/unicode.hpp"
@@ -120,14 +122,98 @@ CalledFunctions collect_called_functions(const gsp::Query& query) {
   return {{w.sets.scalar.begin(), w.sets.scalar.end()}, {w.sets.aggregate.begin(), w.sets.aggregate.end()}};
 }
 
-planner::SessionState validation_session(const schema::SchemaDefinition& schema) {
+namespace {
+
+// The built-in functions and the stub catalogue are the same for every validation: they are
+// registered once and shared read-only; a session copies a registry only when it registers a
+// stub of its own.
+const planner::SessionState& function_base() {
+  static const planner::SessionState base = [] {
+    planner::SessionState s;
+    register_stub_functions(s);
+    return s;
+  }();
+  return base;
+}
+
+// Only what a session is built from: the defaults and each table's place and columns.
+schema::SchemaDefinition catalog_input(const schema::SchemaDefinition& schema) {
+  schema::SchemaDefinition out;
+  out.database = schema.database;
+  out.schema_name = schema.schema_name;
+  for (const auto& [key, table] : schema.tables) {
+    schema::TableDef& t = out.tables[key];
+    t.database = table.database;
+    t.schema = table.schema;
+    t.columns.reserve(table.columns.size());
+    for (const schema::ColumnDef& c : table.columns) t.columns.push_back({c.name, c.type, c.nullable, {}, {}, {}, {}});
+  }
+  return out;
+}
+
+bool same_catalog_input(const schema::SchemaDefinition& kept, const schema::SchemaDefinition& schema) {
+  if (kept.database != schema.database || kept.schema_name != schema.schema_name ||
+      kept.tables.size() != schema.tables.size())
+    return false;
+  for (auto a = kept.tables.begin(), b = schema.tables.begin(); a != kept.tables.end(); ++a, ++b) {
+    const schema::TableDef &x = a->second, &y = b->second;
+    if (a->first != b->first || x.database != y.database || x.schema != y.schema || x.columns.size() != y.columns.size())
+      return false;
+    for (std::size_t i = 0; i < x.columns.size(); ++i) {
+      const schema::ColumnDef &c = x.columns[i], &d = y.columns[i];
+      if (c.name != d.name || c.type != d.type || c.nullable != d.nullable) return false;
+    }
+  }
+  return true;
+}
+
+planner::SessionState build_session(const schema::SchemaDefinition& schema) {
   planner::SessionConfig config;
   config.default_catalog = lower_name(schema.database, "quorlane-core");
   config.default_schema = lower_name(schema.schema_name, "public");
-  planner::SessionState session(std::move(config));
+  planner::SessionState session = function_base().with_config(std::move(config));
   planner::SchemaOnlyCatalog::from_schema(session, schema);
-  register_stub_functions(session);
   return session;
+}
+
+// The sessions of the last few schemas, most recently used first. An entry keeps its own copy
+// of what it was built from and serves only a document equal in all of it, so a schema that
+// changed, or a new one at a freed one's address, never meets a stale catalog.
+class SessionCache {
+ public:
+  planner::SessionState session_for(const schema::SchemaDefinition& schema) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (same_catalog_input(entries_[i]->source, schema)) {
+          std::rotate(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i),
+                      entries_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+          return entries_.front()->session.fork();
+        }
+    }
+    auto entry = std::make_shared<Entry>(Entry{catalog_input(schema), build_session(schema)});
+    planner::SessionState session = entry->session.fork();
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.insert(entries_.begin(), std::move(entry));
+    if (entries_.size() > kEntries) entries_.pop_back();
+    return session;
+  }
+
+ private:
+  struct Entry {
+    schema::SchemaDefinition source;
+    planner::SessionState session;
+  };
+  static constexpr std::size_t kEntries = 8;
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<const Entry>> entries_;
+};
+
+}  // namespace
+
+planner::SessionState validation_session(const schema::SchemaDefinition& schema) {
+  static SessionCache cache;
+  return cache.session_for(schema);
 }
 
 ValidationMetadata plan_metadata(const planner::LogicalPlan& root) {

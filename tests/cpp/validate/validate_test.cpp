@@ -1,12 +1,15 @@
 // Validation end to end and its parts: classification of planner refusals, suggestions, the
 // stub functions, the result record.
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/common/json_writer.hpp"
 #include "engine/gsp/parser.hpp"
+#include "engine/planner/catalog/schema_only.hpp"
 #include "engine/planner/types/error.hpp"
 #include "engine/schema/model.hpp"
 #include "engine/validate/classify.hpp"
@@ -155,6 +158,91 @@ TEST(ValidateEntry, SessionDefaultsFollowTheSchemaDocument) {
   EXPECT_EQ(v::validation_session(shop()).config().default_catalog, "quorlane-core");
   EXPECT_EQ(v::validation_session(shop()).config().default_schema, "public");
   EXPECT_TRUE(v::validate("SELECT a FROM sales.t", doc).valid);
+}
+
+// Sessions are reused across calls: an edit of any part a session is built from must give the
+// verdict of the edited document, and going back must give the first verdict again.
+TEST(ValidateEntry, ReusedSessionsFollowEveryEditOfTheSchema) {
+  const char* sql = "SELECT o.total FROM sales.orders o";
+  s::SchemaDefinition doc = load(
+      "tables:\n  sales.orders:\n    columns:\n      - {name: total, type: INT}\n      - {name: note, type: TEXT}\n");
+  struct Edit {
+    const char* what;
+    void (*apply)(s::SchemaDefinition&);
+    bool valid;
+  } edits[] = {
+      {"as loaded", [](s::SchemaDefinition&) {}, true},
+      {"column renamed", [](s::SchemaDefinition& d) { d.tables.begin()->second.columns[0].name = "amount"; }, false},
+      {"table moved to another schema", [](s::SchemaDefinition& d) { d.tables.begin()->second.schema = "ops"; }, false},
+      {"table key changed", [](s::SchemaDefinition& d) {
+         auto node = d.tables.extract(d.tables.begin());
+         node.key() = "ops.orders";
+         d.tables.insert(std::move(node));
+       }, false},
+      {"table dropped", [](s::SchemaDefinition& d) { d.tables.clear(); }, false},
+      {"default schema named", [](s::SchemaDefinition& d) {
+         auto node = d.tables.extract(d.tables.begin());
+         node.key() = "orders";
+         d.tables.insert(std::move(node));
+         d.schema_name = "sales";
+       }, true},
+      {"default catalog named", [](s::SchemaDefinition& d) { d.database = "elsewhere"; }, true},
+  };
+  const s::SchemaDefinition original = doc;
+  for (const Edit& e : edits) {
+    s::SchemaDefinition edited = original;
+    e.apply(edited);
+    EXPECT_EQ(v::validate(sql, edited).valid, e.valid) << e.what;
+    // The same object edited in place between two calls.
+    doc = original;
+    EXPECT_TRUE(v::validate(sql, doc).valid) << e.what;
+    e.apply(doc);
+    EXPECT_EQ(v::validate(sql, doc).valid, e.valid) << e.what;
+  }
+  // A column's type decides a verdict too: a number compared with a date does not plan.
+  s::SchemaDefinition typed = load("tables:\n  t:\n    columns:\n      - {name: d, type: DATE}\n");
+  const char* typed_sql = "SELECT d + INTERVAL '1' DAY FROM t";
+  const bool as_date = v::validate(typed_sql, typed).valid;
+  typed.tables.begin()->second.columns[0].type = "BOOLEAN";
+  EXPECT_NE(v::validate(typed_sql, typed).valid, as_date);
+}
+
+// More schemas than sessions kept, in turn and from several threads: each verdict is its own.
+TEST(ValidateEntry, ManySchemasAndThreadsKeepTheirOwnVerdicts) {
+  std::vector<s::SchemaDefinition> docs;
+  for (int i = 0; i < 12; ++i)
+    docs.push_back(load("tables:\n  t" + std::to_string(i) + ":\n    columns:\n      - {name: c" + std::to_string(i) +
+                        ", type: INT}\n"));
+  const auto check = [&](int round) {
+    for (int i = 0; i < 12; ++i) {
+      const int j = (i + round) % 12;
+      const std::string own = "SELECT c" + std::to_string(j) + " FROM t" + std::to_string(j);
+      const std::string other = "SELECT c" + std::to_string((j + 1) % 12) + " FROM t" + std::to_string(j);
+      if (!v::validate(own, docs[static_cast<std::size_t>(j)]).valid) return false;
+      if (v::validate(other, docs[static_cast<std::size_t>(j)]).valid) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(check(0));
+  EXPECT_TRUE(check(5));
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round)
+        if (!check(t * 3 + round)) ++failures;
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+// A session handed out is the caller's own: a catalog registered in it reaches no later session.
+TEST(ValidateEntry, ASessionsCatalogsAreItsOwn) {
+  p::SessionState first = v::validation_session(shop());
+  first.catalogs().register_catalog("quorlane-core", std::make_shared<p::SchemaOnlyCatalog>(p::SchemaOnlyCatalog::Schemas{}));
+  EXPECT_FALSE(first.table(p::TableReference::bare("orders")));
+  EXPECT_TRUE(v::validation_session(shop()).table(p::TableReference::bare("orders")));
+  EXPECT_TRUE(v::validate("SELECT id FROM orders", shop()).valid);
 }
 
 TEST(ValidateEntry, UnknownFunctionsBecomeStubsOfTheirUse) {

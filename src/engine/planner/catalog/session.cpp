@@ -25,6 +25,19 @@ SessionState::SessionState(SessionConfig config)
   for (const WindowUdfPtr& f : builtin_window_functions()) (*windows_)[f->name()] = f;
 }
 
+SessionState SessionState::fork() const {
+  SessionState s = *this;
+  s.catalogs_ = std::make_shared<CatalogList>(*catalogs_);
+  return s;
+}
+
+SessionState SessionState::with_config(SessionConfig config) const {
+  SessionState s = *this;
+  s.config_ = std::move(config);
+  s.catalogs_ = std::make_shared<CatalogList>();
+  return s;
+}
+
 template <typename Ptr>
 Ptr SessionState::put(std::shared_ptr<Registry<Ptr>>& registry, Ptr f) {
   // Another copy of the state still reads this map: write to a copy of our own.

@@ -32,6 +32,11 @@ class SessionState {
   const CatalogList& catalogs() const { return *catalogs_; }
 
   SessionState snapshot() const { return *this; }
+  // A snapshot with a catalog list of its own (a copy of this one's), so that registering a
+  // catalog in it leaves this state alone.
+  SessionState fork() const;
+  // A snapshot with other defaults and no catalogs.
+  SessionState with_config(SessionConfig config) const;
 
   // Exact byte matches; none when absent.
   ScalarUdfPtr scalar_function(std::string_view name) const;

@@ -34,13 +34,13 @@ std::string replace_script_statement(const Source& src, std::size_t end, std::st
 
 }  // namespace
 
-std::string strip_bigquery_standard_sql_directive(const Source& src) {
+PassResult strip_bigquery_standard_sql_directive(const Source& src) {
   const std::string_view rest = trim_start(src.text());
   if (rest.size() >= 12 && equals_lower(rest.substr(0, 12), "#standardsql")) return std::string(trim_start(rest.substr(12)));
   return unchanged(src);
 }
 
-std::string rewrite_bigquery_execute_immediate_format_scripts(const Source& src) {
+PassResult rewrite_bigquery_execute_immediate_format_scripts(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   if (w.empty() || (w[0].word() != "execute" && w[0].word() != "for")) return unchanged(src);
@@ -61,7 +61,7 @@ std::string rewrite_bigquery_execute_immediate_format_scripts(const Source& src)
   return replace_script_statement(src, *end, std::move(query));
 }
 
-std::string rewrite_bigquery_for_loop_query_sources(const Source& src) {
+PassResult rewrite_bigquery_for_loop_query_sources(const Source& src) {
   const auto& w = src.words();
   if (w.size() < 4 || w[0].word() != "for") return unchanged(src);
   const auto in = std::find_if(w.begin(), w.end(), [](const WordToken& x) { return x.word() == "in"; });
@@ -75,7 +75,7 @@ std::string rewrite_bigquery_for_loop_query_sources(const Source& src) {
   return replace_script_statement(src, end_for_after(src, g->close + 1).value_or(src.size()), std::string(query));
 }
 
-std::string rewrite_bigquery_raw_byte_string_prefixes(const Source& src) {
+PassResult rewrite_bigquery_raw_byte_string_prefixes(const Source& src) {
   const std::string_view t = src.text();
   // Literals are read as BigQuery reads them here: a backslash escapes the next character,
   // and ''' and """ open triple-quoted ones; the comments are found on the same reading.
@@ -113,10 +113,10 @@ std::string rewrite_bigquery_raw_byte_string_prefixes(const Source& src) {
       ++i;
     }
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_bigquery_named_parameters(const Source& src) {
+PassResult rewrite_bigquery_named_parameters(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -125,10 +125,10 @@ std::string rewrite_bigquery_named_parameters(const Source& src) {
     if (!name || !keyword_after(src, name->end, "as")) continue;
     edits.push_back({c.pos(), name->end, "'__quorlane_bq_param_" + std::string(src.slice(*name)) + "'"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_bigquery_plain_table_with_offset(const Source& src) {
+PassResult rewrite_bigquery_plain_table_with_offset(const Source& src) {
   const auto& w = src.words();
   if (w.size() < 4) return unchanged(src);
   constexpr auto kStops = word_set("where", "group", "order", "limit", "union", "select", "having", "window", "except",
@@ -153,10 +153,10 @@ std::string rewrite_bigquery_plain_table_with_offset(const Source& src) {
     if (unnest || (i + 2 < w.size() && !kAfter.contains(w[i + 2].word()))) continue;
     spans.push_back({w[i].start, w[i + 1].end});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_bigquery_ml_table_functions(const Source& src) {
+PassResult rewrite_bigquery_ml_table_functions(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i + 2 < w.size(); ++i) {
@@ -165,10 +165,10 @@ std::string rewrite_bigquery_ml_table_functions(const Source& src) {
     if (const auto g = group_after(src, w[i + 2].end))
       edits.push_back({w[i + 1].start, g->close + 1, "ML." + base::ascii_upper(w[i + 2].word())});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_bigquery_unpivot_suffixes(const Source& src) {
+PassResult rewrite_bigquery_unpivot_suffixes(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
@@ -184,10 +184,10 @@ std::string rewrite_bigquery_unpivot_suffixes(const Source& src) {
       p = id->end;
     }
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_bigquery_pipe_with_ctes(const Source& src) {
+PassResult rewrite_bigquery_pipe_with_ctes(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   const std::size_t stmt_end = statement_end(src, 0);
@@ -241,7 +241,7 @@ std::string rewrite_bigquery_pipe_with_ctes(const Source& src) {
   return out;
 }
 
-std::string strip_bigquery_unsupported_pipe_suffixes(const Source& src) {
+PassResult strip_bigquery_unsupported_pipe_suffixes(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   // From the first pipe of each statement to the statement's end: the statements after
@@ -253,10 +253,10 @@ std::string strip_bigquery_unsupported_pipe_suffixes(const Source& src) {
     spans.push_back({end_before_whitespace(t, *pipe).value_or(0), end});
     from = end + 1;
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string strip_bigquery_for_system_time_clauses(const Source& src) {
+PassResult strip_bigquery_for_system_time_clauses(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -271,19 +271,19 @@ std::string strip_bigquery_for_system_time_clauses(const Source& src) {
     spans.push_back({w[i].start, trailing_alias_start(src, w[*of].end, end)});
     i = std::max(*of, src.first_word_from(end)) - 1;
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_bigquery_duplicate_from_keywords(const Source& src) {
+PassResult rewrite_bigquery_duplicate_from_keywords(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i)
     if (words_are(src, i, {"from", "from"}) && is_all_whitespace(src.slice(w[i].end, w[i + 1].start)))
       spans.push_back({w[i].start, w[i + 1].start});
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_bigquery_duplicate_top_level_select_tail(const Source& src) {
+PassResult rewrite_bigquery_duplicate_top_level_select_tail(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   constexpr auto kSetWords = word_set("all", "union", "except", "distinct", "intersect");
@@ -316,10 +316,10 @@ std::string rewrite_bigquery_duplicate_top_level_select_tail(const Source& src) 
     }
     top.push_back(i);
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_bigquery_from_only_cte_bodies(const Source& src) {
+PassResult rewrite_bigquery_from_only_cte_bodies(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 1; i + 1 < w.size(); ++i) {
@@ -330,10 +330,10 @@ std::string rewrite_bigquery_from_only_cte_bodies(const Source& src) {
     if (before == "with" || before == "from" || before == "join" || before == "select") continue;
     edits.push_back({w[i + 1].start, w[i + 1].start, "SELECT * "});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_typed_struct_array_constructors(const Source& src) {
+PassResult rewrite_typed_struct_array_constructors(const Source& src) {
   const auto& w = src.words();
   std::vector<NestedEdit> edits;
   for (const WordToken& word : w) {
@@ -379,10 +379,10 @@ std::string rewrite_typed_struct_array_constructors(const Source& src) {
     pieces.push_back(Piece::fixed("]"));
     edits.push_back({span, std::move(pieces)});
   }
-  return apply_nested_edits(src.text(), std::move(edits));
+  return nested(src, src.text(), std::move(edits));
 }
 
-std::string rewrite_bigquery_bit_shift_operators(const Source& src) {
+PassResult rewrite_bigquery_bit_shift_operators(const Source& src) {
   const std::string_view t = src.text();
   const auto brackets = type_angle_brackets(src);
   std::vector<NestedEdit> edits;
@@ -410,10 +410,10 @@ std::string rewrite_bigquery_bit_shift_operators(const Source& src) {
     c.next();  // the operator's second character
     if (c.done()) break;
   }
-  return apply_nested_edits(t, std::move(edits));
+  return nested(src, t, std::move(edits));
 }
 
-std::string rewrite_bigquery_remote_udf_calls(const Source& src) {
+PassResult rewrite_bigquery_remote_udf_calls(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -447,28 +447,28 @@ std::string rewrite_bigquery_remote_udf_calls(const Source& src) {
     if (name.find('.') == std::string::npos) continue;
     edits.push_back({*start, *name_end, "__quorlane_bq_remote_fn_" + hex_encode(name)});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_bigquery_distinct_as_struct(const Source& src) {
+PassResult rewrite_bigquery_distinct_as_struct(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 3 < w.size(); ++i)
     if (words_are(src, i, {"select", "distinct", "as", "struct"})) spans.push_back({w[i + 1].start, w[i + 2].start});
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_bigquery_empty_struct_constructors(const Source& src) {
+PassResult rewrite_bigquery_empty_struct_constructors(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
     if (w.word() != "struct") continue;
     const auto g = group_after(src, w.end);
     if (g && trim(src.slice(g->open + 1, g->close)).empty()) edits.push_back({g->open + 1, g->close, "NULL"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_bigquery_function_field_access(const Source& src) {
+PassResult rewrite_bigquery_function_field_access(const Source& src) {
   const std::string_view t = src.text();
   std::vector<NestedEdit> edits;
   // .field after white space and a dot, not followed by a call's '('.
@@ -507,7 +507,7 @@ std::string rewrite_bigquery_function_field_access(const Source& src) {
     }
     edits.push_back({{start, end}, std::move(pieces)});
   }
-  return apply_nested_edits(t, std::move(edits));
+  return nested(src, t, std::move(edits));
 }
 
 }  // namespace quorlane::textnorm::passes

@@ -21,16 +21,16 @@ std::optional<char> char_before(const Source& src, std::size_t pos) {
 
 }  // namespace
 
-std::string rewrite_bigquery_placeholder_cast_types(const Source& src) {
+PassResult rewrite_bigquery_placeholder_cast_types(const Source& src) {
   std::vector<Replacement> edits;
   for_each_cast_with_as(src, [&](std::size_t, const Group& g, const std::vector<std::size_t>& as) {
     const WordToken& a = src.words()[as.back()];
     if (equals_lower(trim(src.slice(a.end, g.close)), "placeholder")) edits.push_back({a.end, g.close, " STRING"});
   });
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_bigquery_placeholder_window_partitions(const Source& src) {
+PassResult rewrite_bigquery_placeholder_window_partitions(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Span> spans;
@@ -62,19 +62,19 @@ std::string rewrite_bigquery_placeholder_window_partitions(const Source& src) {
       }
     if (!closed) spans.push_back({w[i].start, w[i + 1].start});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_bigquery_placeholder_cte_markers(const Source& src) {
+PassResult rewrite_bigquery_placeholder_cte_markers(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 2 < w.size(); ++i)
     if (is_placeholder(w[i]) && w[i + 2].word() == "as" && char_before(src, w[i].start) == ',')
       spans.push_back({w[i].start, w[i + 1].start});
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_bigquery_placeholder_only_cte_bodies(const Source& src) {
+PassResult rewrite_bigquery_placeholder_only_cte_bodies(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -84,15 +84,15 @@ std::string rewrite_bigquery_placeholder_only_cte_bodies(const Source& src) {
     const auto close = skip_whitespace(t, w[i + 2].end);
     if (open && close && t[*open] == '(' && t[*close] == ')') edits.push_back({*open, *close + 1, "(SELECT 1)"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_bigquery_placeholder_only_derived_tables(const Source& src) {
+PassResult rewrite_bigquery_placeholder_only_derived_tables(const Source& src) {
   constexpr Literal kChain[] = {{"from ( placeholder )", "from (SELECT 1)"}};
   return replace_literals(src, kChain);
 }
 
-std::string rewrite_bigquery_angle_identifier_placeholders(const Source& src) {
+PassResult rewrite_bigquery_angle_identifier_placeholders(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -103,17 +103,17 @@ std::string rewrite_bigquery_angle_identifier_placeholders(const Source& src) {
     if (e == c.pos() + 1 || !underscore || e >= t.size() || t[e] != '>') continue;
     edits.push_back({c.pos(), e + 1, "__quorlane_bq_" + std::string(t.substr(c.pos() + 1, e - c.pos() - 1))});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_bigquery_generated_placeholder_identifier_fragments(const Source& src) {
+PassResult rewrite_bigquery_generated_placeholder_identifier_fragments(const Source& src) {
   if (src.text().find("placeholder") == std::string_view::npos) return unchanged(src);
   constexpr Literal kChain[] = {
       {"_ placeholder", "_placeholder"}, {"placeholder _", "placeholder_"}, {". placeholder", ".placeholder"}};
   return repeat_until_stable(src, 8, [&](const Source& s) -> std::optional<std::string> { return replace_literals(s, kChain); });
 }
 
-std::string rewrite_bigquery_generated_placeholder_select_lists(const Source& src) {
+PassResult rewrite_bigquery_generated_placeholder_select_lists(const Source& src) {
   if (src.text().find("placeholder placeholder") == std::string_view::npos) return unchanged(src);
   constexpr Literal kChain[] = {{"select placeholder placeholder , placeholder from", "select * from"},
                                 {"select placeholder placeholder from", "select * from"},
@@ -121,7 +121,7 @@ std::string rewrite_bigquery_generated_placeholder_select_lists(const Source& sr
   return replace_literals(src, kChain);
 }
 
-std::string strip_bigquery_generated_optional_placeholders(const Source& src) {
+PassResult strip_bigquery_generated_optional_placeholders(const Source& src) {
   if (src.text().find("placeholder") == std::string_view::npos) return unchanged(src);
   constexpr auto kClauseAfter = word_set("group", "order", "limit", "having", "qualify", "window", "union", "except",
                                          "intersect");
@@ -168,13 +168,13 @@ std::string strip_bigquery_generated_optional_placeholders(const Source& src) {
       if (before.size() >= 12 && before.substr(before.size() - 12) == "_placeholder") spans.push_back(word);
     }
     if (spans.empty()) return std::nullopt;
-    return remove_spans(t, spans);
+    return without(src, t, spans);
   });
 }
 
-std::string rewrite_bigquery_generated_readme_placeholders(const Source& src) {
+PassResult rewrite_bigquery_generated_readme_placeholders(const Source& src) {
   constexpr Literal kChain[] = {{R"(""" <paste table from README.md here> """)", R"("placeholder")"}};
-  std::string first = replace_literals(src, kChain);
+  std::string first = text_of(src, replace_literals(src, kChain));
   // The second repair closes a string the text leaves open, so its fragment cannot lie
   // outside the strings: it only has to start outside one.
   const Source s(first);
@@ -186,7 +186,7 @@ std::string rewrite_bigquery_generated_readme_placeholders(const Source& src) {
   return edits.empty() ? first : apply_replacements(t, edits);
 }
 
-std::string rewrite_bigquery_generated_dbt_placeholders(const Source& src) {
+PassResult rewrite_bigquery_generated_dbt_placeholders(const Source& src) {
   if (src.lower_text().find("placeholder") == std::string_view::npos) return unchanged(src);
   constexpr Literal kStepA[] = {
       {"placeholder with", "with"},
@@ -270,14 +270,14 @@ std::string rewrite_bigquery_generated_dbt_placeholders(const Source& src) {
     return apply_replacements(t, edits);
   };
   return repeat_until_stable(src, 8, [&](const Source& s) -> std::optional<std::string> {
-    std::string text = replace_literals(s, kStepA);
+    std::string text = text_of(s, replace_literals(s, kStepA));
     text = step_b(Source(text));
     text = step_c(Source(text));
     return step_d(Source(text));
   });
 }
 
-std::string rewrite_bigquery_generated_spine_placeholder_bodies(const Source& src) {
+PassResult rewrite_bigquery_generated_spine_placeholder_bodies(const Source& src) {
   const std::string_view lower = src.lower_text();
   if (lower.find("with spine as") == std::string_view::npos || lower.find("select cast(") == std::string_view::npos)
     return unchanged(src);
@@ -294,7 +294,7 @@ std::string rewrite_bigquery_generated_spine_placeholder_bodies(const Source& sr
       continue;
     edits.push_back({g->open + 1, g->close, " select cast(placeholder as date) as date_day "});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
 }  // namespace quorlane::textnorm::passes

@@ -42,7 +42,7 @@ Span relation_run(const Source& src, std::size_t pos) {
 
 }  // namespace
 
-std::string quote_bigquery_generated_offset(const Source& src) {
+PassResult quote_bigquery_generated_offset(const Source& src) {
   if (src.lower_text().find("with offset") == std::string_view::npos) return unchanged(src);
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -51,10 +51,10 @@ std::string quote_bigquery_generated_offset(const Source& src) {
     if (i > 0 && (w[i - 1].word() == "with" || w[i - 1].word() == "limit")) continue;
     edits.push_back({w[i].start, w[i].end, "`offset`"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string quote_bigquery_hyphenated_table_paths(const Source& src) {
+PassResult quote_bigquery_hyphenated_table_paths(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for_each_relation_word(src, [&](const WordToken& w) {
@@ -65,10 +65,10 @@ std::string quote_bigquery_hyphenated_table_paths(const Source& src) {
     const bool path = std::all_of(run.begin(), run.end(), [](char c) { return is_ident_char(c) || c == '.' || c == '-'; });
     if (path && run.find('-') != std::string_view::npos) edits.push_back({r.start, r.end, backticked(run)});
   });
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string quote_bigquery_reserved_table_relation(const Source& src) {
+PassResult quote_bigquery_reserved_table_relation(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
@@ -76,10 +76,10 @@ std::string quote_bigquery_reserved_table_relation(const Source& src) {
     if (char_after(src, w[i + 1].end, '(')) continue;  // TABLE(...) is a call
     edits.push_back({w[i + 1].start, w[i + 1].end, "`table`"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string quote_bigquery_digit_leading_cte_names(const Source& src) {
+PassResult quote_bigquery_digit_leading_cte_names(const Source& src) {
   const std::string_view t = src.text();
   const auto items = leading_with_items(src);
   if (!items) return unchanged(src);
@@ -109,10 +109,10 @@ std::string quote_bigquery_digit_leading_cte_names(const Source& src) {
     if (ref && std::find(names.begin(), names.end(), src.slice(*ref)) != names.end())
       edits.push_back({ref->start, ref->end, backticked(src.slice(*ref))});
   });
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string quote_bigquery_digit_leading_field_paths(const Source& src) {
+PassResult quote_bigquery_digit_leading_field_paths(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -142,10 +142,10 @@ std::string quote_bigquery_digit_leading_field_paths(const Source& src) {
     const auto name = at ? digit_word_at(t, *at) : std::nullopt;
     if (name) edits.push_back({name->start, name->end, backticked(src.slice(*name))});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string quote_bigquery_numeric_relation_names(const Source& src) {
+PassResult quote_bigquery_numeric_relation_names(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for_each_relation_word(src, [&](const WordToken& w) {
@@ -157,10 +157,10 @@ std::string quote_bigquery_numeric_relation_names(const Source& src) {
     if (std::all_of(run.begin(), run.end(), [](char c) { return is_ident_char(c) || c == '.'; }))
       edits.push_back({r.start, r.end, backticked(run)});
   });
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string quote_bigquery_numeric_table_aliases(const Source& src) {
+PassResult quote_bigquery_numeric_table_aliases(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for_each_relation_word(src, [&](const WordToken& w) {
@@ -180,7 +180,7 @@ std::string quote_bigquery_numeric_table_aliases(const Source& src) {
     const auto alias = at ? digit_word_at(t, *at) : std::nullopt;
     if (alias) edits.push_back({alias->start, alias->end, "AS " + backticked(src.slice(*alias))});
   });
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
 }  // namespace quorlane::textnorm::passes

@@ -30,12 +30,12 @@ bool has_unclosed_double_quote(const Source& src, std::size_t from) {
 
 }  // namespace
 
-std::string rewrite_bigquery_generated_missing_select_connector(const Source& src) {
+PassResult rewrite_bigquery_generated_missing_select_connector(const Source& src) {
   constexpr Literal kChain[] = {{" from stg_jira__issue_tmp select ", " from stg_jira__issue_tmp UNION ALL select "}};
   return replace_literals(src, kChain);
 }
 
-std::string trim_bigquery_generated_prefix_before_with_cte(const Source& src) {
+PassResult trim_bigquery_generated_prefix_before_with_cte(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   // Statements that carry a query after their head (CREATE ... AS WITH, INSERT t WITH):
@@ -62,12 +62,12 @@ std::string trim_bigquery_generated_prefix_before_with_cte(const Source& src) {
     const std::size_t head = src.first_word_from(prefix.start);
     if (head < i && kCarriers.contains(w[head].word())) continue;
     const Span cut{prefix.start, w[i].start};
-    return remove_spans(t, {&cut, 1});
+    return without(src, t, {&cut, 1});
   }
   return unchanged(src);
 }
 
-std::string rewrite_bigquery_generated_cte_separators(const Source& src) {
+PassResult rewrite_bigquery_generated_cte_separators(const Source& src) {
   const std::string_view t = src.text();
   const auto items = leading_with_items(src);
   if (!items) return unchanged(src);
@@ -91,10 +91,10 @@ std::string rewrite_bigquery_generated_cte_separators(const Source& src) {
       break;
     }
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_bigquery_leading_union_all(const Source& src) {
+PassResult rewrite_bigquery_leading_union_all(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 2 < w.size(); ++i) {
@@ -106,10 +106,10 @@ std::string rewrite_bigquery_leading_union_all(const Source& src) {
     if (next != w[i + 2].start) continue;
     spans.push_back({w[i].start, *next});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_bigquery_dangling_union_all(const Source& src) {
+PassResult rewrite_bigquery_dangling_union_all(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Span> spans;
@@ -121,10 +121,10 @@ std::string rewrite_bigquery_dangling_union_all(const Source& src) {
     const auto before = end_before_whitespace(t, w[i].start);
     spans.push_back({before.value_or(w[i].start), w[i + 1].end});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_bigquery_generated_nested_with_fragments(const Source& src) {
+PassResult rewrite_bigquery_generated_nested_with_fragments(const Source& src) {
   const std::string_view lower = src.lower_text();
   if (lower.find("select * from") == std::string_view::npos || src.text().find(" WITH ") == std::string_view::npos)
     return unchanged(src);
@@ -140,10 +140,10 @@ std::string rewrite_bigquery_generated_nested_with_fragments(const Source& src) 
     while (at != std::string_view::npos && src.is_opaque(*open + at)) at = at == 0 ? std::string_view::npos : between.rfind("select * from ", at - 1);
     if (at != std::string_view::npos) spans.push_back({*open + at, w.start});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_bigquery_generated_false_select_unions(const Source& src) {
+PassResult rewrite_bigquery_generated_false_select_unions(const Source& src) {
   const std::string_view lower = src.lower_text();
   if (lower.find("where false select") == std::string_view::npos && lower.find("from unnest([]) select") == std::string_view::npos)
     return unchanged(src);
@@ -156,10 +156,10 @@ std::string rewrite_bigquery_generated_false_select_unions(const Source& src) {
     if (char_before(src, w[i + 1].start) == '(') continue;
     edits.push_back({w[i + 1].start, w[i + 1].start, "UNION ALL "});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_bigquery_numeric_placeholder_fragments(const Source& src) {
+PassResult rewrite_bigquery_numeric_placeholder_fragments(const Source& src) {
   const std::string_view t = src.text();
   bool gated = false;
   for (std::string_view g : {")1 ", " 1 SELECT", " 1(", " 1 ", " AS ( 1 )"}) gated |= t.find(g) != std::string_view::npos;
@@ -218,16 +218,16 @@ std::string rewrite_bigquery_numeric_placeholder_fragments(const Source& src) {
     }
   }
   for (const Span& f : find_literal(src, " AS ( 1 )")) edits.push_back({f.start, f.end, " AS ( SELECT 1 )"});
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_bigquery_generated_truncated_schema_errors(const Source& src) {
+PassResult rewrite_bigquery_generated_truncated_schema_errors(const Source& src) {
   if (src.lower_text().find("with schema_errors as") != std::string_view::npos && has_unclosed_double_quote(src, 0))
     return "WITH schema_errors AS (SELECT 1) SELECT * FROM schema_errors";
   return unchanged(src);
 }
 
-std::string rewrite_bigquery_unterminated_error_calls(const Source& src) {
+PassResult rewrite_bigquery_unterminated_error_calls(const Source& src) {
   const auto calls = find_literal_ignore_case(src, "error(");
   if (calls.empty() || !has_unclosed_double_quote(src, calls[0].end)) return unchanged(src);
   if (src.lower_text().substr(0, calls[0].start).find("validated_queries as") != std::string_view::npos)
@@ -235,12 +235,12 @@ std::string rewrite_bigquery_unterminated_error_calls(const Source& src) {
   return std::string(src.text()) + "\")";
 }
 
-std::string rewrite_bigquery_generated_adjacent_casts(const Source& src) {
+PassResult rewrite_bigquery_generated_adjacent_casts(const Source& src) {
   constexpr Literal kChain[] = {{") cast(", "), cast("}};
   return replace_literals(src, kChain);
 }
 
-std::string rewrite_bigquery_generated_adjacent_select_items(const Source& src) {
+PassResult rewrite_bigquery_generated_adjacent_select_items(const Source& src) {
   constexpr Literal kChain[] = {{"SUM(0) SUM(", "SUM(0), SUM("},
                                 {") SUM(", "), SUM("},
                                 {"attribution_data.adjust_network CAST(", "attribution_data.adjust_network, CAST("},
@@ -248,7 +248,7 @@ std::string rewrite_bigquery_generated_adjacent_select_items(const Source& src) 
   return replace_literals(src, kChain);
 }
 
-std::string rewrite_bigquery_generated_adjacent_string_literals(const Source& src) {
+PassResult rewrite_bigquery_generated_adjacent_string_literals(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   const auto regions = src.regions();
@@ -263,10 +263,10 @@ std::string rewrite_bigquery_generated_adjacent_string_literals(const Source& sr
     if (!in || src.words()[*in].word() != "in") continue;
     edits.push_back({a.end, b.start, ", "});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_bigquery_missing_expression_commas(const Source& src) {
+PassResult rewrite_bigquery_missing_expression_commas(const Source& src) {
   constexpr Literal kChain[] = {{"ARRAY_AGG( 1 1 )", "ARRAY_AGG(1)"},
                                 {"CURRENT_DATE() - 1 DATE(", "DATE("},
                                 {"UNNEST(JSON_KEYS(experiments, 1)) ARRAY(", "UNNEST(JSON_KEYS(experiments, 1)), ARRAY("},
@@ -275,7 +275,7 @@ std::string rewrite_bigquery_missing_expression_commas(const Source& src) {
   return replace_literals(src, kChain);
 }
 
-std::string rewrite_bigquery_generated_trailing_paren_commas(const Source& src) {
+PassResult rewrite_bigquery_generated_trailing_paren_commas(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -283,10 +283,10 @@ std::string rewrite_bigquery_generated_trailing_paren_commas(const Source& src) 
     const auto before = skip_whitespace_backward(t, c.pos());
     if (before && t[*before] == ',' && !src.is_opaque(*before)) spans.push_back({*before, *before + 1});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_bigquery_generated_leading_and_args(const Source& src) {
+PassResult rewrite_bigquery_generated_leading_and_args(const Source& src) {
   constexpr Literal kChain[] = {
       {"IF(@date IS NULL, AND ", "IF(@date IS NULL, "},
       {"IF( @date IS NULL, (AND ", "IF( @date IS NULL, ("},
@@ -384,7 +384,7 @@ bool operand_ends_before(const Source& src, std::size_t pos) {
 
 }  // namespace
 
-std::string rewrite_bigquery_missing_current_date_connectors(const Source& src) {
+PassResult rewrite_bigquery_missing_current_date_connectors(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   const auto context = predicate_contexts(src);
@@ -408,14 +408,14 @@ std::string rewrite_bigquery_missing_current_date_connectors(const Source& src) 
     if (j > 0 && is_all_whitespace(src.slice(w[j - 1].end, r.start)) && is_connector(w[j - 1].word())) continue;
     if (operand_ends_before(src, r.start)) edits.push_back({r.start, r.start, "AND "});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_bigquery_missing_date_predicate_connectors(const Source& src) {
+PassResult rewrite_bigquery_missing_date_predicate_connectors(const Source& src) {
   constexpr Literal kChain[] = {{"IS NOT NULL DATE(", "IS NOT NULL AND DATE("},
                                 {"CURRENT_DATE() DATE(", "CURRENT_DATE() AND DATE("},
                                 {"INTERVAL 1 HOUR)) DATE(", "INTERVAL 1 HOUR)) AND DATE("}};
-  const std::string first = replace_literals(src, kChain);
+  const std::string first = text_of(src, replace_literals(src, kChain));
   const Source s(first);
   const auto& w = s.words();
   const auto context = predicate_contexts(s);

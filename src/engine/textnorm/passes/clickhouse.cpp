@@ -48,7 +48,7 @@ std::optional<std::size_t> array_join_at(const Source& src, std::size_t i) {
 
 }  // namespace
 
-std::string strip_leading_with_expressions(const Source& src) {
+PassResult strip_leading_with_expressions(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   if (w.empty() || w[0].word() != "with") return unchanged(src);
@@ -65,10 +65,10 @@ std::string strip_leading_with_expressions(const Source& src) {
   const auto select = find_keyword(src, w[0].end, "select");
   if (!select) return unchanged(src);
   const Span span{w[0].start, select->start};
-  return remove_spans(t, {&span, 1});
+  return without(src, t, {&span, 1});
 }
 
-std::string add_datetime64_precision(const Source& src) {
+PassResult add_datetime64_precision(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
     if (w.word() != "datetime64") continue;
@@ -80,10 +80,10 @@ std::string add_datetime64_precision(const Source& src) {
     }
     edits.push_back({w.end, w.end, "(3)"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string unwrap_aliased_operands(const Source& src) {
+PassResult unwrap_aliased_operands(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -104,10 +104,10 @@ std::string unwrap_aliased_operands(const Source& src) {
     const std::string_view head = trim(src.slice(c.pos() + 1, w[*as].start));
     if (!head.empty()) edits.push_back({c.pos(), *close + 1, std::string(head)});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_tuple_index_access(const Source& src) {
+PassResult rewrite_tuple_index_access(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -126,10 +126,10 @@ std::string rewrite_tuple_index_access(const Source& src) {
     edits.push_back({p, end, "_" + std::string(t.substr(p + 1, end - p - 1))});
     c.seek(end - 1);
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_asof_semi_anti_joins(const Source& src) {
+PassResult rewrite_asof_semi_anti_joins(const Source& src) {
   const auto& w = src.words();
   // Phase 1: the strictness and locality words within five words of a JOIN.
   std::vector<std::size_t> joins_before(w.size() + 1, 0);  // JOIN words among the first k words
@@ -140,8 +140,9 @@ std::string rewrite_asof_semi_anti_joins(const Source& src) {
     const std::size_t lo = k >= 5 ? k - 5 : 0, hi = std::min(w.size(), k + 6);
     if (joins_before[hi] - joins_before[lo] > 0) spans.push_back({w[k].start, w[k].end});
   }
-  const std::string phase1 = remove_spans(src.text(), spans);
-  const Source s(phase1);
+  StageText stage(src);
+  stage.take(without(src, src.text(), spans));
+  const Source& s = stage.source();
   // Phase 2: a USING list without brackets.
   const auto& v = s.words();
   const auto next_end = next_word_where(s, [](const WordToken& x) { return kListEnds.contains(x.word()); });
@@ -154,11 +155,11 @@ std::string rewrite_asof_semi_anti_joins(const Source& src) {
     const std::string_view list = trim(s.slice(v[i].end, end));
     if (!list.empty()) edits.push_back({v[i].end, end, " (" + std::string(list) + ")"});
   }
-  if (edits.empty()) return phase1;
-  return apply_replacements(phase1, edits);
+  stage.take(edited(s, s.text(), edits));
+  return stage.result();
 }
 
-std::string rewrite_left_array_join(const Source& src) {
+PassResult rewrite_left_array_join(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -183,10 +184,10 @@ std::string rewrite_left_array_join(const Source& src) {
     edits.push_back({w[i].start, end, ", " + joined + " "});
     i = *j;
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string strip_final(const Source& src) {
+PassResult strip_final(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Span> spans;
@@ -202,10 +203,10 @@ std::string strip_final(const Source& src) {
                       (i + 1 < w.size() && w[i + 1].start == *after && kAfterFinal.contains(w[i + 1].word()));
     if (ends) spans.push_back({w[i].start, w[i].end});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_apply_transformers(const Source& src) {
+PassResult rewrite_apply_transformers(const Source& src) {
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
     if (w.word() != "apply") continue;
@@ -213,10 +214,10 @@ std::string rewrite_apply_transformers(const Source& src) {
     if (!g || !item_has_star_before(src, w.start)) continue;
     spans.push_back({w.start, g->close + 1});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_interval_literals(const Source& src) {
+PassResult rewrite_interval_literals(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -270,10 +271,10 @@ std::string rewrite_interval_literals(const Source& src) {
     for (char& c : written) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     if (written != *unit) edits.push_back({w[*unit_word].start, w[*unit_word].end, std::string(*unit)});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_tuple_in(const Source& src) {
+PassResult rewrite_tuple_in(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -299,10 +300,10 @@ std::string rewrite_tuple_in(const Source& src) {
       if (word_in(src, i + 1, {"not", "in"})) edits.push_back({w[i].start, w[i].end, ""});
     }
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string strip_into_outfile_format(const Source& src) {
+PassResult strip_into_outfile_format(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Span> spans;
@@ -327,7 +328,7 @@ std::string strip_into_outfile_format(const Source& src) {
     spans.push_back({w[i].start, end});
     while (i + 1 < w.size() && w[i + 1].start < end) ++i;
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
 }  // namespace quorlane::textnorm::passes

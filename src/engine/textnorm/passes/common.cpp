@@ -210,7 +210,7 @@ std::optional<std::string> apply_innermost(const Source& src, std::vector<Replac
   std::vector<Replacement> kept;
   for (std::size_t i = 0; i < edits.size(); ++i)
     if (!dropped[i]) kept.push_back(std::move(edits[i]));
-  return apply_replacements(src.text(), kept);
+  return edited(src, src.text(), kept);
 }
 
 }  // namespace quorlane::textnorm::passes

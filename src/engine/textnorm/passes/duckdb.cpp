@@ -53,7 +53,7 @@ std::optional<std::string> list_comprehension(std::string_view inner) {
 
 // ---------------------------------------------------------------- comprehensions, aggregates, grouping
 
-std::string rewrite_duckdb_list_comprehensions(const Source& src) {
+PassResult rewrite_duckdb_list_comprehensions(const Source& src) {
   // A comprehension inside another one is rewritten first; the outer one on the next round,
   // so that its list or its element never keeps a bracket the parser cannot read.
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
@@ -74,7 +74,7 @@ std::string rewrite_duckdb_list_comprehensions(const Source& src) {
   });
 }
 
-std::string rewrite_duckdb_aggregate_filter_shorthand(const Source& src) {
+PassResult rewrite_duckdb_aggregate_filter_shorthand(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
@@ -90,10 +90,10 @@ std::string rewrite_duckdb_aggregate_filter_shorthand(const Source& src) {
     if (id && equals_ignore_case(src.slice(*id), "where")) continue;
     edits.push_back({p, *q, "WHERE "});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_duckdb_group_order_by_all(const Source& src) {
+PassResult rewrite_duckdb_group_order_by_all(const Source& src) {
   const auto select = find_keyword(src, 0, "select");
   if (!select) return unchanged(src);
   const auto from = find_keyword(src, select->end, "from");
@@ -123,10 +123,10 @@ std::string rewrite_duckdb_group_order_by_all(const Source& src) {
     if (group && (group_list.empty() || star)) continue;
     edits.push_back({w[i].start, w[i + 2].end, (group ? "GROUP BY " : "ORDER BY ") + (group ? group_list : order_list)});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_duckdb_export_state_aggregates(const Source& src) {
+PassResult rewrite_duckdb_export_state_aggregates(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
@@ -140,12 +140,12 @@ std::string rewrite_duckdb_export_state_aggregates(const Source& src) {
     if (name == *open) continue;
     edits.push_back({name, w.end, "__quorlane_duckdb_export_state(" + std::string(trim(src.slice(name, w.start))) + ")"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
 // ---------------------------------------------------------------- stars, COLUMNS, positions
 
-std::string rewrite_duckdb_positional_column_refs(const Source& src) {
+PassResult rewrite_duckdb_positional_column_refs(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -155,20 +155,20 @@ std::string rewrite_duckdb_positional_column_refs(const Source& src) {
     if (end == c.pos() + 1) continue;
     edits.push_back({c.pos(), end, "__duckdb_column_" + std::string(t.substr(c.pos() + 1, end - c.pos() - 1))});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_duckdb_unpack_columns_calls(const Source& src) {
+PassResult rewrite_duckdb_unpack_columns_calls(const Source& src) {
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
     if (w.word() != "columns") continue;
     const auto star = prev_pos(src, w.start);
     if (star && src[*star] == '*' && !src.is_opaque(*star)) spans.push_back({*star, *star + 1});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_duckdb_columns_star_modifiers(const Source& src) {
+PassResult rewrite_duckdb_columns_star_modifiers(const Source& src) {
   std::vector<Span> spans;
   for_each_columns_call(src, [&](const WordToken&, const Group& g) {
     const auto star = next_pos(src, g.open + 1);
@@ -182,26 +182,26 @@ std::string rewrite_duckdb_columns_star_modifiers(const Source& src) {
       }
     }
   });
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_duckdb_columns_lambda_selectors(const Source& src) {
+PassResult rewrite_duckdb_columns_lambda_selectors(const Source& src) {
   std::vector<Replacement> edits;
   for_each_columns_call(src, [&](const WordToken& w, const Group& g) {
     if (src.slice(g.open + 1, g.close).find("->") != std::string_view::npos) edits.push_back({w.start, g.close + 1, "0"});
   });
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_duckdb_plain_columns_star(const Source& src) {
+PassResult rewrite_duckdb_plain_columns_star(const Source& src) {
   std::vector<Replacement> edits;
   for_each_columns_call(src, [&](const WordToken& w, const Group& g) {
     if (trim(src.slice(g.open + 1, g.close)) == "*") edits.push_back({w.start, g.close + 1, "0"});
   });
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_duckdb_bare_star_replace_modifiers(const Source& src) {
+PassResult rewrite_duckdb_bare_star_replace_modifiers(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
     if (w.word() != "replace" || next_char(src, w.end) == '(') continue;
@@ -211,10 +211,10 @@ std::string rewrite_duckdb_bare_star_replace_modifiers(const Source& src) {
     if (!end || *end >= clause_limit(src, w.start)) continue;
     edits.push_back({w.start, *end, "REPLACE (" + std::string(trim(src.slice(w.end, *end))) + ") "});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_duckdb_star_pattern_projections(const Source& src) {
+PassResult rewrite_duckdb_star_pattern_projections(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -244,12 +244,12 @@ std::string rewrite_duckdb_star_pattern_projections(const Source& src) {
     if (!lit_end || !identifier_after(src, *lit_end, "from")) continue;
     edits.push_back({c.pos(), *lit_end, "COLUMNS(" + std::string(src.slice(*quote, *lit_end)) + ")"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
 // ---------------------------------------------------------------- operators, literals, joins
 
-std::string rewrite_duckdb_extract_string_dateparts(const Source& src) {
+PassResult rewrite_duckdb_extract_string_dateparts(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
@@ -264,14 +264,14 @@ std::string rewrite_duckdb_extract_string_dateparts(const Source& src) {
     if (!ok || !identifier_after(src, *lit_end, "from")) continue;
     edits.push_back({*quote, *lit_end, std::string(content)});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_duckdb_numeric_underscores(const Source& src) {
-  return remove_spans(src.text(), number_underscores(src, true));
+PassResult rewrite_duckdb_numeric_underscores(const Source& src) {
+  return without(src, src.text(), number_underscores(src, true));
 }
 
-std::string rewrite_duckdb_prefix_abs_operator(const Source& src) {
+PassResult rewrite_duckdb_prefix_abs_operator(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -286,10 +286,10 @@ std::string rewrite_duckdb_prefix_abs_operator(const Source& src) {
     if (!end) continue;
     edits.push_back({p, *end, "abs(" + std::string(trim(src.slice(*at, *end))) + ")"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_duckdb_postfix_factorial_operator(const Source& src) {
+PassResult rewrite_duckdb_postfix_factorial_operator(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -304,10 +304,10 @@ std::string rewrite_duckdb_postfix_factorial_operator(const Source& src) {
     if (is_ident_char(t[*last])) start = dotted_name_start(src, *start);
     edits.push_back({*start, p + 1, "factorial(" + std::string(trim(src.slice(*start, p))) + ")"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string strip_duckdb_asof_join_modifiers(const Source& src) {
+PassResult strip_duckdb_asof_join_modifiers(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t k = 0; k < w.size(); ++k) {
@@ -319,10 +319,10 @@ std::string strip_duckdb_asof_join_modifiers(const Source& src) {
     edits.push_back({w[k].start, w[k].end, ""});
     if (word_in(src, k + 1, {"semi", "anti"})) edits.push_back({w[k + 1].start, w[k + 1].start, "LEFT "});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_duckdb_bare_semi_anti_join_modifiers(const Source& src) {
+PassResult rewrite_duckdb_bare_semi_anti_join_modifiers(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
@@ -330,10 +330,10 @@ std::string rewrite_duckdb_bare_semi_anti_join_modifiers(const Source& src) {
     if (i > 0 && word_in(src, i - 1, {"left", "right"})) continue;
     edits.push_back({w[i].start, w[i].start, "LEFT "});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_duckdb_in_shorthand_predicates(const Source& src) {
+PassResult rewrite_duckdb_in_shorthand_predicates(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -367,7 +367,7 @@ std::string rewrite_duckdb_in_shorthand_predicates(const Source& src) {
     edits.push_back({*p, *p, "("});
     edits.push_back({*end, *end, ")"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
 }  // namespace quorlane::textnorm::passes

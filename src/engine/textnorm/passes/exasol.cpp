@@ -26,7 +26,7 @@ std::optional<Group> values_group(const Source& src, const WordToken& w) {
 
 }  // namespace
 
-std::string stub_values_between_sources(const Source& src) {
+PassResult stub_values_between_sources(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -35,20 +35,20 @@ std::string stub_values_between_sources(const Source& src) {
     const std::size_t end = bracketed_run_end(src, w[i].end, kValuesBetweenEnds);
     edits.push_back({w[i].start, end, "(SELECT 1 AS RANGE_VALUE)"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string stub_import_sources(const Source& src) {
+PassResult stub_import_sources(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i < w.size(); ++i) {
     if (w[i].word() != "import" && !(w[i].word() == "explain" && word_is(src, i + 1, "virtual"))) continue;
     if (const auto g = values_group(src, w[i])) edits.push_back({g->open, g->close + 1, "(SELECT 1 AS quorlane_exasol_source)"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string strip_emit_clause(const Source& src) {
+PassResult strip_emit_clause(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
@@ -63,10 +63,10 @@ std::string strip_emit_clause(const Source& src) {
     if (!g) continue;
     spans.push_back({w.start, next_pos(src, g->close + 1).value_or(g->close + 1)});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_values_relations(const Source& src) {
+PassResult rewrite_values_relations(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   // Phase 1: VALUES rows AS t(cols) inside a bracket.
@@ -92,9 +92,10 @@ std::string rewrite_values_relations(const Source& src) {
     edits.push_back({w[i].start, alias_end,
                      "SELECT * FROM (VALUES " + *rows + ") " + std::string(trim(src.slice(w[*as].start, alias_end)))});
   }
-  const std::string phase1 = apply_replacements(t, edits);
+  StageText stage(src);
+  stage.take(edited(src, t, edits));
   // Phase 2: the rows of a plain (VALUES ...).
-  const Source s(phase1);
+  const Source& s = stage.source();
   const auto& v = s.words();
   edits.clear();
   for (std::size_t i = 0; i < v.size(); ++i) {
@@ -108,11 +109,11 @@ std::string rewrite_values_relations(const Source& src) {
     const auto rows = parenthesize_value_rows(trim(s.slice(v[i].end, g->close)));
     if (rows) edits.push_back({v[i].start, g->close, "VALUES " + *rows});
   }
-  if (edits.empty()) return phase1;
-  return apply_replacements(phase1, edits);
+  stage.take(edited(s, s.text(), edits));
+  return stage.result();
 }
 
-std::string rewrite_regexp_like_operator(const Source& src) {
+PassResult rewrite_regexp_like_operator(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -133,12 +134,12 @@ std::string rewrite_regexp_like_operator(const Source& src) {
     edits.push_back({*left, *right_end,
                      std::string(negated ? "NOT " : "") + "REGEXP_LIKE(" + std::string(l) + ", " + std::string(r) + ")"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string strip_referencing_clause(const Source& src) {
+PassResult strip_referencing_clause(const Source& src) {
   const auto& w = src.words();
-  std::string phase1(src.text());
+  StageText stage(src);
   // Phase 1: the first SELECT [list] WITH INVALID UNIQUE | PRIMARY KEY | FOREIGN KEY (...).
   std::optional<std::size_t> select;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -152,13 +153,13 @@ std::string strip_referencing_clause(const Source& src) {
     if (from >= w.size()) continue;
     const bool empty_list = is_all_whitespace(src.slice(w[*select].end, w[i].start));
     const Replacement edit{w[i].start, w[from].start, empty_list ? " * " : ""};
-    phase1 = apply_replacements(src.text(), {&edit, 1});
+    stage.take(apply_replacements(src.text(), {&edit, 1}));
     break;
   }
   // Phase 2: REFERENCING ... up to the next clause.
-  const Source s(phase1);
+  const Source& s = stage.source();
   const auto referencing = find_keyword(s, 0, "referencing");
-  if (!referencing) return phase1;
+  if (!referencing) return stage.result();
   std::size_t end = statement_end_from(s, referencing->end);
   for (const WordToken& x : s.words())
     if (x.start > referencing->start && x.start < end && x.depth == 0 && kReferencingEnds.contains(x.word())) {
@@ -166,7 +167,8 @@ std::string strip_referencing_clause(const Source& src) {
       break;
     }
   const Span span{referencing->start, end};
-  return remove_spans(phase1, {&span, 1});
+  stage.take(without(s, s.text(), {&span, 1}));
+  return stage.result();
 }
 
 }  // namespace quorlane::textnorm::passes

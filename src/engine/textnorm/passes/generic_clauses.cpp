@@ -49,7 +49,7 @@ std::string strip_json_options(std::string_view inner) {
 
 }  // namespace
 
-std::string strip_generic_pivot_unpivot_clauses(const Source& src) {
+PassResult strip_generic_pivot_unpivot_clauses(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
@@ -74,10 +74,10 @@ std::string strip_generic_pivot_unpivot_clauses(const Source& src) {
     if (const auto alias = read_alias(src, end)) end = *alias;
     spans.push_back({w.start, end});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_sql_json_object_colon_args(const Source& src) {
+PassResult rewrite_sql_json_object_colon_args(const Source& src) {
   return repeat_until_stable(src, 8, [](const Source& s) -> std::optional<std::string> {
     std::vector<Replacement> edits;
     for (const WordToken& w : s.words()) {
@@ -92,11 +92,11 @@ std::string rewrite_sql_json_object_colon_args(const Source& src) {
       if (joined != s.slice(g->open + 1, g->close)) edits.push_back({g->open + 1, g->close, joined});
     }
     if (edits.empty()) return std::nullopt;
-    return apply_replacements(s.text(), edits);
+    return edited(s, s.text(), edits);
   });
 }
 
-std::string strip_sql_json_function_options(const Source& src) {
+PassResult strip_sql_json_function_options(const Source& src) {
   static constexpr auto kFunctions = word_set("json_array", "json_query", "json_value", "json_arrayagg");
   return repeat_until_stable(src, 8, [](const Source& s) -> std::optional<std::string> {
     const auto& w = s.words();
@@ -108,13 +108,13 @@ std::string strip_sql_json_function_options(const Source& src) {
       std::string stripped = strip_json_options(inner);
       if (stripped == inner) continue;
       const Replacement edit{g->open + 1, g->close, std::move(stripped)};
-      return apply_replacements(s.text(), {&edit, 1});
+      return edited(s, s.text(), {&edit, 1});
     }
     return std::nullopt;
   });
 }
 
-std::string strip_generic_using_parameters_args(const Source& src) {
+PassResult strip_generic_using_parameters_args(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
@@ -123,20 +123,20 @@ std::string strip_generic_using_parameters_args(const Source& src) {
     if (!open) continue;
     if (const auto close = src.matching_paren(*open)) spans.push_back({w[i].start, *close});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string strip_generic_db2_duration_units(const Source& src) {
+PassResult strip_generic_db2_duration_units(const Source& src) {
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
     if (w.word() != "day" && w.word() != "days") continue;
     const auto p = prev_pos(src, w.start);
     if (p && !src.is_opaque(*p) && (is_ascii_digit(src[*p]) || src[*p] == ')')) spans.push_back({w.start, w.end});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_generic_db2_fetch_expression_counts(const Source& src) {
+PassResult rewrite_generic_db2_fetch_expression_counts(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -158,10 +158,10 @@ std::string rewrite_generic_db2_fetch_expression_counts(const Source& src) {
     for (char c : text) digits = digits && is_ascii_digit(c);
     if (!digits) edits.push_back({*count, w[*rows].start, "1 "});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string strip_generic_db2_select_suffixes(const Source& src) {
+PassResult strip_generic_db2_select_suffixes(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -185,20 +185,20 @@ std::string strip_generic_db2_select_suffixes(const Source& src) {
     spans.push_back({w[i].start, w[last].end});
     i = keywords_end;
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string strip_generic_exasol_preferring_clauses(const Source& src) {
+PassResult strip_generic_exasol_preferring_clauses(const Source& src) {
   const auto preferring = find_keyword(src, 0, "preferring");
   if (!preferring) return unchanged(src);
   std::size_t end = statement_end_from(src, preferring->end);
   for (std::string_view stop : {"order", "limit", "offset", "fetch", "union", "intersect", "except"})
     if (const auto k = find_keyword(src, preferring->end, stop); k && k->start < end) end = k->start;
   const Span span{preferring->start, end};
-  return remove_spans(src.text(), {&span, 1});
+  return without(src, src.text(), {&span, 1});
 }
 
-std::string rewrite_generic_soql_datetime_literals(const Source& src) {
+PassResult rewrite_generic_soql_datetime_literals(const Source& src) {
   const std::string_view t = src.text();
   auto shape = [&](std::size_t p) {
     static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:ddZ";
@@ -216,10 +216,10 @@ std::string rewrite_generic_soql_datetime_literals(const Source& src) {
     edits.push_back({p, p + 20, "'" + std::string(t.substr(p, 20)) + "'"});
     c.seek(p + 19);
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_generic_soql_relative_date_literals(const Source& src) {
+PassResult rewrite_generic_soql_relative_date_literals(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -233,26 +233,26 @@ std::string rewrite_generic_soql_relative_date_literals(const Source& src) {
     edits.push_back({p, end, "'" + std::string(t.substr(p, end - p)) + "'"});
     c.seek(end - 1);
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
 // ---------------------------------------------------------------- Vertica
 
-std::string rewrite_generic_vertica_join_modifiers(const Source& src) {
+PassResult rewrite_generic_vertica_join_modifiers(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i < w.size(); ++i) {
     if (w[i].word() == "semiall" && word_is(src, i + 1, "join")) edits.push_back({w[i].start, w[i].end, "SEMI"});
     else if (w[i].word() == "nullaware") edits.push_back({w[i].start, w[i].end, ""});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_generic_vertica_null_predicates(const Source& src) {
-  return apply_replacements(src.text(), null_predicate_words(src));
+PassResult rewrite_generic_vertica_null_predicates(const Source& src) {
+  return edited(src, src.text(), null_predicate_words(src));
 }
 
-std::string strip_generic_vertica_limit_over_clauses(const Source& src) {
+PassResult strip_generic_vertica_limit_over_clauses(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -267,10 +267,10 @@ std::string strip_generic_vertica_limit_over_clauses(const Source& src) {
       break;
     }
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_generic_vertica_parenthesized_aliases(const Source& src) {
+PassResult rewrite_generic_vertica_parenthesized_aliases(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
@@ -282,10 +282,10 @@ std::string rewrite_generic_vertica_parenthesized_aliases(const Source& src) {
     if (!id || id->end != body.end) continue;
     edits.push_back({g->open, g->close + 1, std::string(src.slice(body))});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string strip_generic_vertica_timeseries_clauses(const Source& src) {
+PassResult strip_generic_vertica_timeseries_clauses(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -301,7 +301,7 @@ std::string strip_generic_vertica_timeseries_clauses(const Source& src) {
     if (!over || has_top_level_comma(src, {w[i].end, w[*over].start})) continue;
     if (const auto g = call_after(src, w[*over])) spans.push_back({w[i].start, g->close + 1});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
 }  // namespace quorlane::textnorm::passes

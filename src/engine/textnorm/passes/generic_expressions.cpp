@@ -85,7 +85,7 @@ std::string grouping_set_item(std::string_view item, bool wrap) {
 
 // ---------------------------------------------------------------- casts, operators, markers
 
-std::string rewrite_generic_parenthesized_array_cast_types(const Source& src) {
+PassResult rewrite_generic_parenthesized_array_cast_types(const Source& src) {
   std::vector<Replacement> edits;
   for_each_cast(src, [&](const Group& g) { return last_as(src, g, true); }, [&](const CastParts& c) {
     const auto inner = type_call(src, c.type, "array");
@@ -93,10 +93,10 @@ std::string rewrite_generic_parenthesized_array_cast_types(const Source& src) {
     edits.push_back({src.words()[c.as].end, c.group.close,
                      " ARRAY<" + std::string(trim(src.slice(inner->open + 1, inner->close))) + ">"});
   });
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_generic_numeric_cast_type_placeholders(const Source& src) {
+PassResult rewrite_generic_numeric_cast_type_placeholders(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for_each_cast(src, [&](const Group& g) { return last_as(src, g, false); }, [&](const CastParts& c) {
@@ -115,10 +115,10 @@ std::string rewrite_generic_numeric_cast_type_placeholders(const Source& src) {
     }
     if (digits || angle) edits.push_back({src.words()[c.as].end, c.group.close, " INT"});
   });
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_generic_row_cast_type_placeholders(const Source& src) {
+PassResult rewrite_generic_row_cast_type_placeholders(const Source& src) {
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
     std::optional<Replacement> edit;
     for_each_cast(s, [&](const Group& g) { return last_as(s, g, true); }, [&](const CastParts& c) {
@@ -129,20 +129,20 @@ std::string rewrite_generic_row_cast_type_placeholders(const Source& src) {
                          make_row_alias(s.slice(c.type)) + "(" + std::string(expr) + ")"};
     });
     if (!edit) return std::nullopt;
-    return apply_replacements(s.text(), {&*edit, 1});
+    return edited(s, s.text(), {&*edit, 1});
   });
 }
 
-std::string rewrite_generic_tolerant_cast_operator(const Source& src) {
+PassResult rewrite_generic_tolerant_cast_operator(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (Cursor c(src); !c.done(); c.next())
     if (c.ch() == ':' && c.pos() + 2 < t.size() && t[c.pos() + 1] == ':' && t[c.pos() + 2] == '!')
       spans.push_back({c.pos() + 2, c.pos() + 3});
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_generic_unary_bitwise_not(const Source& src) {
+PassResult rewrite_generic_unary_bitwise_not(const Source& src) {
   return repeat_until_stable(src, 32, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
     for (Cursor c(s); !c.done(); c.next()) {
@@ -159,13 +159,13 @@ std::string rewrite_generic_unary_bitwise_not(const Source& src) {
       const auto end = operand_end_at(s, *at);
       if (!end) continue;
       const Replacement edit{c.pos(), *end, "__quorlane_bitnot(" + std::string(trim(s.slice(*at, *end))) + ")"};
-      return apply_replacements(t, {&edit, 1});
+      return edited(s, t, {&edit, 1});
     }
     return std::nullopt;
   });
 }
 
-std::string rewrite_generic_adjacent_range_operator(const Source& src) {
+PassResult rewrite_generic_adjacent_range_operator(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -179,36 +179,36 @@ std::string rewrite_generic_adjacent_range_operator(const Source& src) {
                      "__quorlane_range_adjacent(" + std::string(trim(src.slice(*left, c.pos()))) + ", " +
                          std::string(src.slice(*right_at, *right)) + ")"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_generic_numeric_comparison_placeholders(const Source& src) {
+PassResult rewrite_generic_numeric_comparison_placeholders(const Source& src) {
   static constexpr std::string_view kDamaged = "value_field 1 value_field_lag";
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (std::size_t p = t.find(kDamaged); p != std::string_view::npos; p = t.find(kDamaged, p + kDamaged.size()))
     if (!src.is_opaque(p)) edits.push_back({p, p + kDamaged.size(), "value_field = value_field_lag"});
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_generic_is_parameter_predicates(const Source& src) {
+PassResult rewrite_generic_is_parameter_predicates(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words())
     if (w.word() == "is" && next_char(src, w.end) == '?') edits.push_back({w.start, w.end, "="});
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_generic_parameter_aliases(const Source& src) {
+PassResult rewrite_generic_parameter_aliases(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
     if (w.word() != "as") continue;
     const auto q = next_pos(src, w.end);
     if (q && src[*q] == '?' && !src.is_opaque(*q)) edits.push_back({*q, *q + 1, "__quorlane_param_alias"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_generic_named_parameters(const Source& src) {
+PassResult rewrite_generic_named_parameters(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -220,10 +220,10 @@ std::string rewrite_generic_named_parameters(const Source& src) {
     if (!name) continue;
     edits.push_back({c.pos(), name->end, "?"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string strip_generic_numeric_placeholder_aliases(const Source& src) {
+PassResult strip_generic_numeric_placeholder_aliases(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
@@ -242,20 +242,20 @@ std::string strip_generic_numeric_placeholder_aliases(const Source& src) {
     const char b = t[*before];
     if (b == '"' || b == '\'' || b == ')' || b == ']' || b == '`') spans.push_back({start, *last + 1});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_generic_escape_null_clauses(const Source& src) {
+PassResult rewrite_generic_escape_null_clauses(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i)
     if (w[i].word() == "escape" && w[i + 1].word() == "null") spans.push_back({w[i].start, w[i + 1].end});
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
 // ---------------------------------------------------------------- functions, windows, grouping
 
-std::string rewrite_generic_trim_from_calls(const Source& src) {
+PassResult rewrite_generic_trim_from_calls(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
     if (w.word() != "trim") continue;
@@ -274,10 +274,10 @@ std::string rewrite_generic_trim_from_calls(const Source& src) {
     if (!name) continue;
     edits.push_back({w.start, g->close + 1, std::string(name) + "(" + std::string(trim_start(*rest)) + ")"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_generic_map_array_constructor(const Source& src) {
+PassResult rewrite_generic_map_array_constructor(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
     if (w.word() != "map") continue;
@@ -292,10 +292,10 @@ std::string rewrite_generic_map_array_constructor(const Source& src) {
     if (!arrays) continue;
     edits.push_back({w.start, *close + 1, "MAP(" + std::string(trim(src.slice(*open + 1, *close))) + ")"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_generic_aggregate_filter_calls(const Source& src) {
+PassResult rewrite_generic_aggregate_filter_calls(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -330,10 +330,10 @@ std::string rewrite_generic_aggregate_filter_calls(const Source& src) {
                      "__quorlane_aggregate_filter(" + std::string(trim(src.slice(*start, *p + 1))) + ", " +
                          std::string(condition) + ")"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_generic_listagg_filter_numeric_separators(const Source& src) {
+PassResult rewrite_generic_listagg_filter_numeric_separators(const Source& src) {
   const std::string_view t = src.text();
   bool listagg = false, filter = false;
   for (const WordToken& w : src.words()) {
@@ -341,10 +341,10 @@ std::string rewrite_generic_listagg_filter_numeric_separators(const Source& src)
     filter = filter || w.word().find("__quorlane_aggregate_filter") != std::string_view::npos;
   }
   if (!listagg || !filter) return unchanged(src);
-  return remove_spans(t, number_underscores(src, false));
+  return without(src, t, number_underscores(src, false));
 }
 
-std::string rewrite_generic_aggregate_scalar_subquery_args(const Source& src) {
+PassResult rewrite_generic_aggregate_scalar_subquery_args(const Source& src) {
   static constexpr auto kAggregates = word_set("sum", "avg", "min", "max", "count", "stddev", "variance");
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
@@ -353,10 +353,10 @@ std::string rewrite_generic_aggregate_scalar_subquery_args(const Source& src) {
     if (!g || !identifier_after(src, g->open + 1, "select")) continue;
     edits.push_back({g->open + 1, g->close, "(" + std::string(src.slice(g->open + 1, g->close)) + ")"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_generic_parenthesized_window_functions(const Source& src) {
+PassResult rewrite_generic_parenthesized_window_functions(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -373,10 +373,10 @@ std::string rewrite_generic_parenthesized_window_functions(const Source& src) {
     spans.push_back({c.pos(), *at});
     spans.push_back({args->close + 1, *d + 1});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_generic_incomplete_window_frame_bounds(const Source& src) {
+PassResult rewrite_generic_incomplete_window_frame_bounds(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   const auto next_and = next_word_where(src, [](const WordToken& x) { return x.word() == "and"; });
@@ -403,10 +403,10 @@ std::string rewrite_generic_incomplete_window_frame_bounds(const Source& src) {
       edits.push_back({w[a + 1].start, w[a + 1].start, "1 "});
     }
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string strip_generic_duplicate_window_specs(const Source& src) {
+PassResult strip_generic_duplicate_window_specs(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
@@ -420,10 +420,10 @@ std::string strip_generic_duplicate_window_specs(const Source& src) {
     if (!id || !kWindowSpecStarts.contains_ignore_case(src.slice(*id))) continue;
     spans.push_back({first->close + 1, second->close + 1});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_generic_extract_time_zone_dateparts(const Source& src) {
+PassResult rewrite_generic_extract_time_zone_dateparts(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
     if (w.word() != "extract" || next_char(src, w.end) != '(') continue;
@@ -432,10 +432,10 @@ std::string rewrite_generic_extract_time_zone_dateparts(const Source& src) {
     if (!zone || !identifier_after(src, zone->end, "from")) continue;
     edits.push_back({time->start, zone->end, "timezone_hour"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_generic_group_by_item_modifiers(const Source& src) {
+PassResult rewrite_generic_group_by_item_modifiers(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
@@ -451,10 +451,10 @@ std::string rewrite_generic_group_by_item_modifiers(const Source& src) {
     }
     i = k - 1;
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_generic_grouping_sets_items(const Source& src) {
+PassResult rewrite_generic_grouping_sets_items(const Source& src) {
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
     const auto& w = s.words();
     for (std::size_t i = 0; i + 1 < w.size(); ++i) {
@@ -471,7 +471,7 @@ std::string rewrite_generic_grouping_sets_items(const Source& src) {
       }
       if (!changed) continue;
       const Replacement edit{g->open + 1, g->close, joined};
-      return apply_replacements(s.text(), {&edit, 1});
+      return edited(s, s.text(), {&edit, 1});
     }
     return std::nullopt;
   });

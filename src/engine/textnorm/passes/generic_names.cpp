@@ -33,7 +33,7 @@ constexpr auto kExcludeStops = word_set("from", "where", "group", "order", "limi
 
 // ---------------------------------------------------------------- identifier quoting
 
-std::string quote_generic_reserved_table_relation(const Source& src) {
+PassResult quote_generic_reserved_table_relation(const Source& src) {
   const auto& w = src.words();
   if (w.size() < 2) return unchanged(src);
   std::vector<Replacement> edits;
@@ -42,10 +42,10 @@ std::string quote_generic_reserved_table_relation(const Source& src) {
     if (next_char(src, w[i].end) == '(') continue;
     edits.push_back({w[i].start, w[i].end, "\"table\""});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string quote_generic_reserved_cte_identifiers(const Source& src) {
+PassResult quote_generic_reserved_cte_identifiers(const Source& src) {
   const auto& w = src.words();
   if (w.empty() || w[0].word() != "with") return unchanged(src);
   std::set<std::string_view> names;
@@ -63,10 +63,10 @@ std::string quote_generic_reserved_cte_identifiers(const Source& src) {
   for (const WordToken& x : w)
     if (names.count(x.word()) && next_char(src, x.end) != '(')
       edits.push_back({x.start, x.end, quoted(src.slice(x.start, x.end))});
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string quote_generic_digit_leading_identifiers(const Source& src) {
+PassResult quote_generic_digit_leading_identifiers(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -82,10 +82,10 @@ std::string quote_generic_digit_leading_identifiers(const Source& src) {
     if (letter && underscore) edits.push_back({p, end, quoted(t.substr(p, end - p))});
     c.seek(end - 1);
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string quote_generic_numeric_relation_names(const Source& src) {
+PassResult quote_generic_numeric_relation_names(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -96,10 +96,10 @@ std::string quote_generic_numeric_relation_names(const Source& src) {
     const DigitRun run = word_end_at(t, *p);
     if (run.ends_word) edits.push_back({*p, run.end, quoted(t.substr(*p, run.end - *p))});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string quote_generic_interval_is_predicate_identifiers(const Source& src) {
+PassResult quote_generic_interval_is_predicate_identifiers(const Source& src) {
   const auto& w = src.words();
   auto qualifies = [&](std::size_t i) {
     const char next = next_char(src, w[i].end);
@@ -112,19 +112,19 @@ std::string quote_generic_interval_is_predicate_identifiers(const Source& src) {
     const bool after_word = i > 0 && word_in(src, i - 1, {"not", "when", "then", "else"});
     if (before_is || (i > 0 && after_word)) edits.push_back({w[i].start, w[i].end, "\"interval\""});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string quote_generic_db2_roll_identifier(const Source& src) {
+PassResult quote_generic_db2_roll_identifier(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words())
     if (w.word() == "roll" && next_char(src, w.end) != '(') edits.push_back({w.start, w.end, quoted(src.slice(w.start, w.end))});
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
 // ---------------------------------------------------------------- stars and paths
 
-std::string rewrite_generic_star_exclusions(const Source& src) {
+PassResult rewrite_generic_star_exclusions(const Source& src) {
   // 1. An exclusion inside a call's bracket that holds the star: COUNT(* EXCLUDE (a)).
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
@@ -139,12 +139,11 @@ std::string rewrite_generic_star_exclusions(const Source& src) {
     }
     spans.push_back({w.start, end});
   }
-  // Each stage reads the text the one before gave; the Sources only view those texts.
-  const std::string t1 = remove_spans(src.text(), spans);
-  const Source s1(t1);
+  StageText stage(src);
+  stage.take(without(src, src.text(), spans));
   // 2. t.* EXCEPT becomes * EXCEPT.
-  const std::string t2 = strip_star_qualifier_before_except(s1);
-  const Source s2(t2);
+  stage.take(strip_star_qualifier_before_except(stage.source()));
+  const Source& s2 = stage.source();
   // 3. Qualified names inside the exclusion list of a star.
   std::vector<Replacement> edits;
   for (const WordToken& w : s2.words()) {
@@ -159,8 +158,8 @@ std::string rewrite_generic_star_exclusions(const Source& src) {
         qualifiers.push_back({in.words()[k].start, in.words()[k + 1].start});
     if (!qualifiers.empty()) edits.push_back({g->open + 1, g->close, remove_spans(inner, qualifiers)});
   }
-  const std::string t3 = apply_replacements(s2.text(), edits);
-  const Source s3(t3);
+  stage.take(edited(s2, s2.text(), edits));
+  const Source& s3 = stage.source();
   // 4. A single excluded column without brackets.
   edits.clear();
   for (const WordToken& w : s3.words()) {
@@ -170,8 +169,8 @@ std::string rewrite_generic_star_exclusions(const Source& src) {
     const WordToken& col = s3.words()[k];
     edits.push_back({col.start, col.end, "(" + std::string(s3.slice(col.start, col.end)) + ")"});
   }
-  const std::string t4 = apply_replacements(s3.text(), edits);
-  const Source s4(t4);
+  stage.take(edited(s3, s3.text(), edits));
+  const Source& s4 = stage.source();
   // 5. A replacement list without brackets.
   edits.clear();
   const auto& w4 = s4.words();
@@ -190,8 +189,8 @@ std::string rewrite_generic_star_exclusions(const Source& src) {
     if (as && mark > w4[i].end)
       edits.push_back({w4[i].end, mark, " (" + std::string(trim(s4.slice(w4[i].end, mark))) + ")"});
   }
-  const std::string t5 = apply_replacements(s4.text(), edits);
-  const Source s5(t5);
+  stage.take(edited(s4, s4.text(), edits));
+  const Source& s5 = stage.source();
   // 6. Bracketed replacement items as (expression) AS column.
   edits.clear();
   for (const WordToken& w : s5.words()) {
@@ -229,10 +228,11 @@ std::string rewrite_generic_star_exclusions(const Source& src) {
     }
     if (!failed && changed) edits.push_back({g->open + 1, g->close, joined});
   }
-  return apply_replacements(s5.text(), edits);
+  stage.take(edited(s5, s5.text(), edits));
+  return stage.result();
 }
 
-std::string rewrite_generic_expression_wildcards(const Source& src) {
+PassResult rewrite_generic_expression_wildcards(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -248,10 +248,10 @@ std::string rewrite_generic_expression_wildcards(const Source& src) {
         if (const auto g = group_after(src, id->end)) spans.push_back({*star + 1, g->close + 1});
     }
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_generic_variant_path_access(const Source& src) {
+PassResult rewrite_generic_variant_path_access(const Source& src) {
   // Each round rewrites every path it can; a path whose base holds another path waits for
   // the round after the inner one.
   return repeat_until_stable(src, 8, [](const Source& s) -> std::optional<std::string> {
@@ -269,7 +269,7 @@ std::string rewrite_generic_variant_path_access(const Source& src) {
       reach = path->end;
     }
     if (edits.empty()) return std::nullopt;
-    return apply_replacements(s.text(), edits);
+    return edited(s, s.text(), edits);
   });
 }
 

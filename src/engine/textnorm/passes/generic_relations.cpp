@@ -17,14 +17,14 @@ constexpr auto kMatchConditionStops =
 
 }  // namespace
 
-std::string rewrite_generic_select_join_without_from(const Source& src) {
+PassResult rewrite_generic_select_join_without_from(const Source& src) {
   const auto& w = src.words();
   if (w.size() < 5 || w[0].word() != "select" || w[2].word() != "join") return unchanged(src);
   const Replacement edit{w[1].start, w[1].start, "* FROM "};
-  return apply_replacements(src.text(), {&edit, 1});
+  return edited(src, src.text(), {&edit, 1});
 }
 
-std::string rewrite_generic_natural_join_with_on(const Source& src) {
+PassResult rewrite_generic_natural_join_with_on(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -37,10 +37,10 @@ std::string rewrite_generic_natural_join_with_on(const Source& src) {
     if (!word_is(src, j, "join")) continue;
     if (is_join_or_clause_keyword(src, j + 1)) spans.push_back({w[i].start, w[i].end});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_generic_chained_join_constraints(const Source& src) {
+PassResult rewrite_generic_chained_join_constraints(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
@@ -74,7 +74,7 @@ std::string rewrite_generic_chained_join_constraints(const Source& src) {
   return unchanged(src);
 }
 
-std::string rewrite_generic_lateral_view_aliases(const Source& src) {
+PassResult rewrite_generic_lateral_view_aliases(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -99,10 +99,10 @@ std::string rewrite_generic_lateral_view_aliases(const Source& src) {
       edits.push_back({g->close + 1, g->close + 1, " __quorlane_lv"});
     i = f;
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_generic_stack_column_aliases(const Source& src) {
+PassResult rewrite_generic_stack_column_aliases(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
     if (w.word() != "stack") continue;
@@ -114,10 +114,10 @@ std::string rewrite_generic_stack_column_aliases(const Source& src) {
     if (!list) continue;
     edits.push_back({as->start, list->close + 1, "AS __quorlane_stack"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_generic_rows_from_relations(const Source& src) {
+PassResult rewrite_generic_rows_from_relations(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
@@ -126,10 +126,10 @@ std::string rewrite_generic_rows_from_relations(const Source& src) {
     if (!g) continue;
     edits.push_back({w[i].start, g->close + 1, "__quorlane_rows_from" + std::string(src.slice(g->open, g->close + 1))});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_generic_asof_match_condition_joins(const Source& src) {
+PassResult rewrite_generic_asof_match_condition_joins(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -157,18 +157,18 @@ std::string rewrite_generic_asof_match_condition_joins(const Source& src) {
       edits.push_back({w[i].start, g->close + 1, "ON " + condition});
     }
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_generic_array_join_relations(const Source& src) {
+PassResult rewrite_generic_array_join_relations(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i + 2 < w.size(); ++i)
     if (words_are(src, i, {"left", "array", "join"})) edits.push_back({w[i].start, w[i + 2].end, ","});
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_generic_parenthesized_relation_aliases(const Source& src) {
+PassResult rewrite_generic_parenthesized_relation_aliases(const Source& src) {
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
     const auto& w = s.words();
@@ -187,13 +187,13 @@ std::string rewrite_generic_parenthesized_relation_aliases(const Source& src) {
         alias = s.slice(*as);
       }
       const Replacement edit{c.pos(), end, std::string(s.slice(w[a].start, w[a].end)) + " AS " + std::string(alias)};
-      return apply_replacements(t, {&edit, 1});
+      return edited(s, t, {&edit, 1});
     }
     return std::nullopt;
   });
 }
 
-std::string rewrite_generic_parenthesized_relation_lists(const Source& src) {
+PassResult rewrite_generic_parenthesized_relation_lists(const Source& src) {
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
     const auto& w = s.words();
@@ -213,20 +213,20 @@ std::string rewrite_generic_parenthesized_relation_lists(const Source& src) {
       if (!has_top_level_comma(s, body)) continue;
       if (skip_as_alias(t, *close + 1)) continue;
       const Span spans[] = {{*p, *p + 1}, {*close, *close + 1}};
-      return remove_spans(t, spans);
+      return without(s, t, spans);
     }
     return std::nullopt;
   });
 }
 
-std::string rewrite_generic_empty_catalog_relation_paths(const Source& src) {
+PassResult rewrite_generic_empty_catalog_relation_paths(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i + 2 < w.size(); ++i) {
     if (w[i].word() != "from" && w[i].word() != "join") continue;
     if (trim(src.slice(w[i + 1].end, w[i + 2].start)) == "..") edits.push_back({w[i + 1].end, w[i + 2].start, "."});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
 }  // namespace quorlane::textnorm::passes

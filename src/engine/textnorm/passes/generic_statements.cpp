@@ -74,7 +74,7 @@ std::string rest_of_script(const Source& src, std::size_t from) {
 
 // ---------------------------------------------------------------- set operations
 
-std::string rewrite_generic_union_name_modifiers(const Source& src) {
+PassResult rewrite_generic_union_name_modifiers(const Source& src) {
   const auto& w = src.words();
   if (w.size() < 2) return unchanged(src);
   std::vector<Span> spans;
@@ -105,10 +105,10 @@ std::string rewrite_generic_union_name_modifiers(const Source& src) {
       i = j;
     }
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_generic_parenthesized_set_operands(const Source& src) {
+PassResult rewrite_generic_parenthesized_set_operands(const Source& src) {
   return repeat_until_stable(src, 8, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
     std::vector<Span> spans;
@@ -158,11 +158,11 @@ std::string rewrite_generic_parenthesized_set_operands(const Source& src) {
     for (std::size_t i = 0; i < spans.size(); ++i)
       if (keep[i]) removed.push_back(spans[i]);
     if (removed.empty()) return std::nullopt;
-    return remove_spans(t, removed);
+    return without(s, t, removed);
   });
 }
 
-std::string rewrite_generic_bare_select_set_relations(const Source& src) {
+PassResult rewrite_generic_bare_select_set_relations(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   // Where a set operator word ends ("reunion" counts: its end is a set operator too), by the
@@ -221,7 +221,7 @@ std::string rewrite_generic_bare_select_set_relations(const Source& src) {
   return unchanged(src);
 }
 
-std::string rewrite_generic_trailing_set_operators(const Source& src) {
+PassResult rewrite_generic_trailing_set_operators(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -232,19 +232,19 @@ std::string rewrite_generic_trailing_set_operators(const Source& src) {
     const char next = next_char(src, end);
     if (next == ')' || next == '\0') spans.push_back({start, end});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
 // ---------------------------------------------------------------- fragments and CTEs
 
-std::string rewrite_generic_incomplete_select_hint_fragments(const Source& src) {
+PassResult rewrite_generic_incomplete_select_hint_fragments(const Source& src) {
   const std::string_view t = trim(src.text());
   if (t.size() >= 10 && starts_with_ignore_case(t, "select /*+") && src.text().find("*/") == std::string_view::npos)
     return "SELECT 1";
   return unchanged(src);
 }
 
-std::string rewrite_generic_incomplete_cte_fragments(const Source& src) {
+PassResult rewrite_generic_incomplete_cte_fragments(const Source& src) {
   const std::string_view full = src.text();
   const Span body = trim_span(full, {0, full.size()});
   if (body.end == body.start || full[body.end - 1] != '(' || src.is_opaque(body.end - 1)) return unchanged(src);
@@ -272,7 +272,7 @@ std::string rewrite_generic_incomplete_cte_fragments(const Source& src) {
   return out;
 }
 
-std::string rewrite_generic_adjacent_with_ctes(const Source& src) {
+PassResult rewrite_generic_adjacent_with_ctes(const Source& src) {
   const auto insert = find_keyword(src, 0, "insert");
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
@@ -281,10 +281,10 @@ std::string rewrite_generic_adjacent_with_ctes(const Source& src) {
     if (prev_char(src, w.start) != ')' || w.depth != 0) continue;
     edits.push_back({w.start, w.end, ","});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_generic_duplicate_cte_tail_fragments(const Source& src) {
+PassResult rewrite_generic_duplicate_cte_tail_fragments(const Source& src) {
   static constexpr std::string_view kTail = " select * from validation_errors validation_errors as (";
   const std::string_view t = src.text();
   if (t.size() < kTail.size()) return unchanged(src);
@@ -296,7 +296,7 @@ std::string rewrite_generic_duplicate_cte_tail_fragments(const Source& src) {
   return unchanged(src);
 }
 
-std::string rewrite_generic_cte_create_table(const Source& src) {
+PassResult rewrite_generic_cte_create_table(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   if (w.empty() || w[0].word() != "with") return unchanged(src);
@@ -320,7 +320,7 @@ std::string rewrite_generic_cte_create_table(const Source& src) {
   return out;
 }
 
-std::string rewrite_generic_cte_non_query_statements(const Source& src) {
+PassResult rewrite_generic_cte_non_query_statements(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   if (w.empty() || w[0].word() != "with") return unchanged(src);
@@ -340,7 +340,7 @@ std::string rewrite_generic_cte_non_query_statements(const Source& src) {
   return unchanged(src);
 }
 
-std::string rewrite_generic_cte_parenthesized_having(const Source& src) {
+PassResult rewrite_generic_cte_parenthesized_having(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
@@ -359,22 +359,22 @@ std::string rewrite_generic_cte_parenthesized_having(const Source& src) {
     spans.push_back({*outer, *outer + 1});
     spans.push_back({*inner_close, *inner_close + 1});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
 // ---------------------------------------------------------------- statement tails
 
-std::string rewrite_generic_trailing_select_commas(const Source& src) {
+PassResult rewrite_generic_trailing_select_commas(const Source& src) {
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
     if (w.word() != "from") continue;
     const auto p = prev_pos(src, w.start);
     if (p && src[*p] == ',' && !src.is_opaque(*p)) spans.push_back({*p, *p + 1});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_generic_sort_by_clauses(const Source& src) {
+PassResult rewrite_generic_sort_by_clauses(const Source& src) {
   const auto& w = src.words();
   if (w.size() < 2) return unchanged(src);
   std::vector<Span> spans;
@@ -394,10 +394,10 @@ std::string rewrite_generic_sort_by_clauses(const Source& src) {
     // A SORT BY inside the removed text adds nothing.
     i = (k > i + 1 ? k : i + 1) - 1;
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_generic_db2_bare_values_rows(const Source& src) {
+PassResult rewrite_generic_db2_bare_values_rows(const Source& src) {
   static constexpr auto kEnds = word_set("sort", "where", "group", "order", "limit", "fetch", "union", "having",
                                          "offset", "except", "cluster", "intersect", "distribute");
   const std::string_view t = src.text();
@@ -423,10 +423,10 @@ std::string rewrite_generic_db2_bare_values_rows(const Source& src) {
     }
     edits.push_back({*p, end, joined});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_generic_transform_using_clauses(const Source& src) {
+PassResult rewrite_generic_transform_using_clauses(const Source& src) {
   const auto& w = src.words();
   const auto next_using = next_word_where(src, [](const WordToken& x) { return x.word() == "using"; });
   std::vector<Span> spans;
@@ -445,10 +445,10 @@ std::string rewrite_generic_transform_using_clauses(const Source& src) {
       }
     }
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_generic_delete_target_from(const Source& src) {
+PassResult rewrite_generic_delete_target_from(const Source& src) {
   const std::string_view t = src.text();
   const auto del = find_keyword(src, 0, "delete");
   if (!del || !is_all_whitespace(t.substr(0, del->start))) return unchanged(src);
@@ -462,7 +462,7 @@ std::string rewrite_generic_delete_target_from(const Source& src) {
   return "DELETE FROM " + std::string(target) + rest_of_script(src, from->end);
 }
 
-std::string rewrite_generic_duplicate_top_level_select_tail(const Source& src) {
+PassResult rewrite_generic_duplicate_top_level_select_tail(const Source& src) {
   static constexpr auto kSetWords = word_set("union", "except", "intersect", "all", "distinct");
   const std::string_view t = src.text();
   const auto& w = src.words();

@@ -9,7 +9,7 @@ namespace quorlane::textnorm::passes {
 
 using namespace text;
 
-std::string strip_sort_cluster_distribute_by(const Source& src) {
+PassResult strip_sort_cluster_distribute_by(const Source& src) {
   const auto& w = src.words();
   constexpr auto kEnds = word_set("intersect", "offset", "except", "order", "limit", "fetch", "union");
   const auto next_end = next_word_where(src, [&](const WordToken& x) { return kEnds.contains(x.word()); });
@@ -27,10 +27,10 @@ std::string strip_sort_cluster_distribute_by(const Source& src) {
     spans.push_back({w[i].start, end});
     i += 2;
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string replace_hive_variables(const Source& src) {
+PassResult replace_hive_variables(const Source& src) {
   return replace_dollar_braces(src, [](std::string_view name) -> std::optional<std::string> {
     if (name.size() >= 8 && name.substr(0, 8) == "hivevar:") return "quorlane_hive_" + identifier_from_text(name.substr(8));
     if (equals_lower(name, "list")) return "(NULL)";
@@ -38,7 +38,7 @@ std::string replace_hive_variables(const Source& src) {
   });
 }
 
-std::string strip_hive_grouping_sets(const Source& src) {
+PassResult strip_hive_grouping_sets(const Source& src) {
   const auto& w = src.words();
   if (w.size() < 2) return unchanged(src);
   std::vector<Replacement> edits;
@@ -54,10 +54,10 @@ std::string strip_hive_grouping_sets(const Source& src) {
     }
     edits.push_back({w[i].start, g->close + 1, ""});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string collapse_generator_alias_lists(const Source& src) {
+PassResult collapse_generator_alias_lists(const Source& src) {
   const std::string_view t = src.text();
   constexpr auto kGenerators = word_set("stack", "inline", "explode", "posexplode");
   std::vector<Replacement> edits;
@@ -76,10 +76,10 @@ std::string collapse_generator_alias_lists(const Source& src) {
     for (std::size_t k = 1; k < items.size(); ++k) out += ", " + call + " AS " + std::string(src.slice(items[k]));
     edits.push_back({as->start, names->close + 1, std::move(out)});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_word_operators(const Source& src) {
+PassResult rewrite_word_operators(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next())
@@ -94,10 +94,10 @@ std::string rewrite_word_operators(const Source& src) {
     if (w.word() == "not")
       if (const auto eq = char_after(src, w.end, '=')) edits.push_back({w.start, *eq + 1, "<>"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string strip_teradata_normalize(const Source& src) {
+PassResult strip_teradata_normalize(const Source& src) {
   const auto& w = src.words();
   constexpr auto kPeriodWords = word_set("meets", "overlaps");
   std::vector<Span> spans;
@@ -112,7 +112,7 @@ std::string strip_teradata_normalize(const Source& src) {
     }
     spans.push_back({w[i].start, end});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
 }  // namespace quorlane::textnorm::passes

@@ -13,7 +13,7 @@ constexpr auto kLockOfEnds = word_set("intersect", "having", "except", "where", 
 
 }  // namespace
 
-std::string rewrite_generic_mysql_user_variable_assignments(const Source& src) {
+PassResult rewrite_generic_mysql_user_variable_assignments(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -26,10 +26,10 @@ std::string rewrite_generic_mysql_user_variable_assignments(const Source& src) {
       c.seek(*op + 1);
     }
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string strip_generic_mysql_index_hints(const Source& src) {
+PassResult strip_generic_mysql_index_hints(const Source& src) {
   const auto& w = src.words();
   if (w.size() < 2) return unchanged(src);
   std::vector<Span> spans;
@@ -45,10 +45,10 @@ std::string strip_generic_mysql_index_hints(const Source& src) {
     spans.push_back({w[i].start, g->close + 1});
     i = list_after;
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string strip_generic_mysql_select_output_clauses(const Source& src) {
+PassResult strip_generic_mysql_select_output_clauses(const Source& src) {
   const auto& w = src.words();
   const auto next_from = next_word_where(src, [](const WordToken& x) { return x.word() == "from"; });
   std::vector<Span> spans;
@@ -57,10 +57,10 @@ std::string strip_generic_mysql_select_output_clauses(const Source& src) {
     const std::size_t f = next_from[i + 2];
     if (f < w.size()) spans.push_back({w[i].start, w[f].start});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string strip_generic_mysql_select_variable_into_clauses(const Source& src) {
+PassResult strip_generic_mysql_select_variable_into_clauses(const Source& src) {
   const auto& w = src.words();
   const auto next_from = next_word_where(src, [](const WordToken& x) { return x.word() == "from"; });
   std::vector<Span> spans;
@@ -72,10 +72,10 @@ std::string strip_generic_mysql_select_variable_into_clauses(const Source& src) 
     const std::size_t f = next_from[i + 1];
     spans.push_back({w[i].start, f < w.size() && w[f].start < limit ? w[f].start : limit});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string strip_generic_mysql_lock_clauses(const Source& src) {
+PassResult strip_generic_mysql_lock_clauses(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
@@ -100,10 +100,10 @@ std::string strip_generic_mysql_lock_clauses(const Source& src) {
       spans.push_back({w[i].start, w[i + 3].end});
     }
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string strip_generic_mysql_interval_units(const Source& src) {
+PassResult strip_generic_mysql_interval_units(const Source& src) {
   const auto& w = src.words();
   const auto last = last_word_in_group_run(src);
   std::vector<Span> spans;
@@ -112,10 +112,10 @@ std::string strip_generic_mysql_interval_units(const Source& src) {
     const WordToken& unit = w[*last[i]];
     if (is_compound_interval_unit(unit.word())) spans.push_back({unit.start, unit.end});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_generic_mysql_backslash_escaped_strings(const Source& src) {
+PassResult rewrite_generic_mysql_backslash_escaped_strings(const Source& src) {
   // Its own scan: the backslash decides where a string ends, which no Source region knows.
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
@@ -161,10 +161,10 @@ std::string rewrite_generic_mysql_backslash_escaped_strings(const Source& src) {
     }
     i = k + 1;
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_compound_interval_units(const Source& src) {
+PassResult rewrite_compound_interval_units(const Source& src) {
   static constexpr auto kLastParts = word_set("day", "hour", "month", "second", "minute", "microsecond");
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
@@ -177,19 +177,19 @@ std::string rewrite_compound_interval_units(const Source& src) {
     for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
     edits.push_back({w.start, w.end, upper});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string strip_integer_after_signed(const Source& src) {
+PassResult strip_integer_after_signed(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i)
     if ((w[i].word() == "signed" || w[i].word() == "unsigned") && w[i + 1].word() == "integer")
       spans.push_back({w[i].end, w[i + 1].end});
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_double_ampersand(const Source& src) {
+PassResult rewrite_double_ampersand(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -200,7 +200,7 @@ std::string rewrite_double_ampersand(const Source& src) {
     edits.push_back({c.pos(), c.pos() + 2, std::string(pad_before ? " " : "") + "AND" + (pad_after ? " " : "")});
     c.seek(c.pos() + 1);
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
 }  // namespace quorlane::textnorm::passes

@@ -8,7 +8,7 @@ namespace quorlane::textnorm::passes {
 
 using namespace text;
 
-std::string strip_bulk_collect_into(const Source& src) {
+PassResult strip_bulk_collect_into(const Source& src) {
   const auto& w = src.words();
   const auto next_from = next_word_where(src, [](const WordToken& x) { return x.word() == "from"; });
   std::vector<Span> spans;
@@ -18,10 +18,10 @@ std::string strip_bulk_collect_into(const Source& src) {
     if (f < w.size()) spans.push_back({w[i].start, w[f].start});
     i += 2;
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string strip_ampersand_markers(const Source& src) {
+PassResult strip_ampersand_markers(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -31,10 +31,10 @@ std::string strip_ampersand_markers(const Source& src) {
     if (after < t.size() && is_ident_start(t[after])) spans.push_back({c.pos(), after});
     c.seek(after - 1);
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_json_object_calls(const Source& src) {
+PassResult rewrite_json_object_calls(const Source& src) {
   return repeat_until_stable(src, 8, [](const Source& s) -> std::optional<std::string> {
     std::vector<Replacement> edits;
     for (const WordToken& w : s.words()) {
@@ -49,11 +49,11 @@ std::string rewrite_json_object_calls(const Source& src) {
       if (joined != s.slice(g->open + 1, g->close)) edits.push_back({g->open + 1, g->close, joined});
     }
     if (edits.empty()) return std::nullopt;
-    return apply_replacements(s.text(), edits);
+    return edited(s, s.text(), edits);
   });
 }
 
-std::string strip_listagg_overflow(const Source& src) {
+PassResult strip_listagg_overflow(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (const WordToken& f : w) {
@@ -68,10 +68,10 @@ std::string strip_listagg_overflow(const Source& src) {
       }
     }
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_double_star_and_mod(const Source& src) {
+PassResult rewrite_double_star_and_mod(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> stars;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -79,16 +79,17 @@ std::string rewrite_double_star_and_mod(const Source& src) {
     stars.push_back({c.pos() + 1, c.pos() + 2});
     c.seek(c.pos() + 1);
   }
-  const std::string phase1 = remove_spans(t, stars);
-  const Source s(phase1);
+  StageText stage(src);
+  stage.take(without(src, t, stars));
+  const Source& s = stage.source();
   std::vector<Replacement> edits;
   for (const WordToken& w : s.words())
     if (w.word() == "mod" && next_char(s, w.end) != '(') edits.push_back({w.start, w.end, "%"});
-  if (edits.empty()) return phase1;
-  return apply_replacements(phase1, edits);
+  stage.take(edited(s, s.text(), edits));
+  return stage.result();
 }
 
-std::string normalize_comparison_operators(const Source& src) {
+PassResult normalize_comparison_operators(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -100,10 +101,10 @@ std::string normalize_comparison_operators(const Source& src) {
     if (!eq || t[*eq] != '=') continue;
     edits.push_back({p, *eq + 1, op == '!' ? "<>" : op == '<' ? "<=" : ">="});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string strip_outer_join_marker(const Source& src) {
+PassResult strip_outer_join_marker(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -113,10 +114,10 @@ std::string strip_outer_join_marker(const Source& src) {
     const auto close = next_pos(src, *plus + 1);
     if (close && t[*close] == ')') spans.push_back({c.pos(), *close + 1});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string strip_word_between_end_and_as(const Source& src) {
+PassResult strip_word_between_end_and_as(const Source& src) {
   static constexpr auto kKept = word_set("end", "from", "where", "group", "order", "limit", "having");
   const auto& w = src.words();
   std::vector<Span> spans;
@@ -127,10 +128,10 @@ std::string strip_word_between_end_and_as(const Source& src) {
       continue;
     spans.push_back({w[i + 1].start, w[i + 2].start});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_multiset_predicates(const Source& src) {
+PassResult rewrite_multiset_predicates(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -147,10 +148,10 @@ std::string rewrite_multiset_predicates(const Source& src) {
     if (!word_is(src, empty, "empty")) continue;
     edits.push_back({*open, w[empty].end, negated ? "TRUE" : "FALSE"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string strip_multiset_set_ops(const Source& src) {
+PassResult strip_multiset_set_ops(const Source& src) {
   const auto& w = src.words();
   const auto next_as = next_word_where(src, [](const WordToken& x) { return x.word() == "as"; });
   std::vector<Span> spans;
@@ -161,15 +162,15 @@ std::string strip_multiset_set_ops(const Source& src) {
     const std::size_t as = next_as[std::min(k, w.size())];
     if (as < w.size()) spans.push_back({w[i].start, w[as].start});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string strip_order_siblings_by(const Source& src) {
+PassResult strip_order_siblings_by(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 2 < w.size(); ++i)
     if (words_are(src, i, {"order", "siblings", "by"})) spans.push_back({w[i + 1].start, w[i + 2].start});
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
 }  // namespace quorlane::textnorm::passes

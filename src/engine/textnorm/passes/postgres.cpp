@@ -51,7 +51,7 @@ std::optional<std::string> dml_target(const Source& src, std::size_t i, std::siz
 
 // ---------------------------------------------------------------- statements, comments, clauses
 
-std::string strip_postgres_psql_meta_commands(const Source& src) {
+PassResult strip_postgres_psql_meta_commands(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -64,10 +64,10 @@ std::string strip_postgres_psql_meta_commands(const Source& src) {
     if (end == t.size()) break;
     c.seek(end);
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string strip_postgres_comment_on_statements(const Source& src) {
+PassResult strip_postgres_comment_on_statements(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
@@ -81,21 +81,21 @@ std::string strip_postgres_comment_on_statements(const Source& src) {
   return std::string(trim_end(remove_spans(src.text(), spans)));
 }
 
-std::string strip_postgres_dangling_block_comment_tails(const Source& src) {
+PassResult strip_postgres_dangling_block_comment_tails(const Source& src) {
   static constexpr std::string_view kTail = " ho ho */";
   const std::string_view t = src.text();
   if (t.find("*/") == std::string_view::npos || t.find("/*") != std::string_view::npos) return unchanged(src);
   std::vector<Span> spans;
   for (std::size_t p = t.find(kTail); p != std::string_view::npos; p = t.find(kTail, p + kTail.size()))
     if (!src.is_opaque(p)) spans.push_back({p, p + kTail.size()});
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_postgres_numeric_separators(const Source& src) {
-  return remove_spans(src.text(), number_underscores(src, false));
+PassResult rewrite_postgres_numeric_separators(const Source& src) {
+  return without(src, src.text(), number_underscores(src, false));
 }
 
-std::string strip_postgres_locking_clauses(const Source& src) {
+PassResult strip_postgres_locking_clauses(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
@@ -106,7 +106,7 @@ std::string strip_postgres_locking_clauses(const Source& src) {
   return std::string(trim_end(remove_spans(src.text(), spans)));
 }
 
-std::string rewrite_postgres_dml_cte_bodies(const Source& src) {
+PassResult rewrite_postgres_dml_cte_bodies(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -127,10 +127,10 @@ std::string rewrite_postgres_dml_cte_bodies(const Source& src) {
     }
     edits.push_back({*open, *close + 1, "( " + body + " )"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_postgres_placeholder_cte_bodies(const Source& src) {
+PassResult rewrite_postgres_placeholder_cte_bodies(const Source& src) {
   const auto& w = src.words();
   if (w.empty() || w[0].word() != "with") return unchanged(src);
   std::vector<Replacement> edits;
@@ -140,10 +140,10 @@ std::string rewrite_postgres_placeholder_cte_bodies(const Source& src) {
     if (g && equals_ignore_case(trim(src.slice(g->open + 1, g->close)), "placeholder"))
       edits.push_back({g->open + 1, g->close, " SELECT 1 AS date_day "});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_postgres_with_dml_tails(const Source& src) {
+PassResult rewrite_postgres_with_dml_tails(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::size_t first = 0;
@@ -160,7 +160,7 @@ std::string rewrite_postgres_with_dml_tails(const Source& src) {
   return unchanged(src);
 }
 
-std::string strip_postgres_recursive_cte_search_cycle_clauses(const Source& src) {
+PassResult strip_postgres_recursive_cte_search_cycle_clauses(const Source& src) {
   const auto& w = src.words();
   const auto next_select = next_word_where(src, [](const WordToken& x) { return x.word() == "select" && x.depth == 0; });
   std::vector<Span> spans;
@@ -176,10 +176,10 @@ std::string strip_postgres_recursive_cte_search_cycle_clauses(const Source& src)
     spans.push_back({w[i].start, w[s].start});
     i = s;
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string strip_postgres_uescape_clauses(const Source& src) {
+PassResult strip_postgres_uescape_clauses(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
@@ -192,12 +192,12 @@ std::string strip_postgres_uescape_clauses(const Source& src) {
     }
     spans.push_back({start, end});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
 // ---------------------------------------------------------------- expressions and arguments
 
-std::string rewrite_postgres_is_json_predicates(const Source& src) {
+PassResult rewrite_postgres_is_json_predicates(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 1; i < w.size(); ++i) {
@@ -209,10 +209,10 @@ std::string rewrite_postgres_is_json_predicates(const Source& src) {
     if (word_in(src, last + 1, {"with", "without"}) && words_are(src, last + 2, {"unique", "keys"})) last += 3;
     edits.push_back({w[i].start, w[last].end, negated ? "NULL" : "NOT NULL"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string strip_postgres_sql_json_returning_clauses(const Source& src) {
+PassResult strip_postgres_sql_json_returning_clauses(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (const WordToken& f : w) {
@@ -227,10 +227,10 @@ std::string strip_postgres_sql_json_returning_clauses(const Source& src) {
       break;
     }
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_postgres_xmltable_calls(const Source& src) {
+PassResult rewrite_postgres_xmltable_calls(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (const WordToken& f : w) {
@@ -248,10 +248,10 @@ std::string rewrite_postgres_xmltable_calls(const Source& src) {
     }
     edits.push_back({f.start, g->close + 1, "XMLTABLE(" + std::string(document) + ")"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_postgres_substring_keyword_args(const Source& src) {
+PassResult rewrite_postgres_substring_keyword_args(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& f : src.words()) {
     if (f.word() != "substring") continue;
@@ -316,32 +316,32 @@ std::string rewrite_postgres_substring_keyword_args(const Source& src) {
     }
     edits.push_back({g->open + 1, g->close, args});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_postgres_variadic_function_args(const Source& src) {
+PassResult rewrite_postgres_variadic_function_args(const Source& src) {
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
     if (w.word() != "variadic") continue;
     const char before = prev_char(src, w.start);
     if (before == '(' || before == ',') spans.push_back({w.start, w.end});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_postgres_named_argument_assignments(const Source& src) {
+PassResult rewrite_postgres_named_argument_assignments(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next())
     if (c.ch() == ':' && c.pos() + 1 < t.size() && t[c.pos() + 1] == '=') edits.push_back({c.pos(), c.pos() + 2, "=>"});
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_postgres_nonstandard_null_predicates(const Source& src) {
-  return apply_replacements(src.text(), null_predicate_words(src));
+PassResult rewrite_postgres_nonstandard_null_predicates(const Source& src) {
+  return edited(src, src.text(), null_predicate_words(src));
 }
 
-std::string rewrite_postgres_window_frame_clauses(const Source& src) {
+PassResult rewrite_postgres_window_frame_clauses(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -355,7 +355,7 @@ std::string rewrite_postgres_window_frame_clauses(const Source& src) {
       edits.push_back({w[i].start, end, ""});
     }
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
 }  // namespace quorlane::textnorm::passes

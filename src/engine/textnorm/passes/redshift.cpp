@@ -84,7 +84,7 @@ bool is_plain_word(std::string_view s) {
 
 }  // namespace
 
-std::string replace_unsupported_statements(const Source& src) {
+PassResult replace_unsupported_statements(const Source& src) {
   const auto& w = src.words();
   if (w.empty()) return unchanged(src);
   if (w[0].word() == "create") {
@@ -97,7 +97,7 @@ std::string replace_unsupported_statements(const Source& src) {
   return unchanged(src);
 }
 
-std::string normalize_extract_date_parts(const Source& src) {
+PassResult normalize_extract_date_parts(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
     if (w.word() != "extract" || next_char(src, w.end) != '(') continue;
@@ -106,10 +106,10 @@ std::string normalize_extract_date_parts(const Source& src) {
     if (!part || !identifier_after(src, part->end, "from")) continue;
     if (const auto full = full_date_part(src.slice(*part))) edits.push_back({part->start, part->end, std::string(*full)});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string strip_ctas_table_attributes(const Source& src) {
+PassResult strip_ctas_table_attributes(const Source& src) {
   const auto& w = src.words();
   if (w.size() < 5 || w[0].word() != "create" || w[1].word() != "table") return unchanged(src);
   if (!word_in(src, 3, {"distkey", "sortkey", "diststyle", "interleaved"})) return unchanged(src);
@@ -117,10 +117,10 @@ std::string strip_ctas_table_attributes(const Source& src) {
   const auto as = next_as_token(src, cursor);
   if (!as) return unchanged(src);
   const Span span{w[3].start, w[*as].start};
-  return remove_spans(src.text(), {&span, 1});
+  return without(src, src.text(), {&span, 1});
 }
 
-std::string strip_star_modifiers(const Source& src) {
+PassResult strip_star_modifiers(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -140,26 +140,26 @@ std::string strip_star_modifiers(const Source& src) {
     }
     spans.push_back({w[i].start, end});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string strip_approximate(const Source& src) {
+PassResult strip_approximate(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i)
     if (w[i].word() == "approximate" && word_in(src, i + 1, {"count", "percentile_cont", "percentile_disc"}))
       spans.push_back({w[i].start, w[i + 1].start});
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string strip_select_into(const Source& src) {
+PassResult strip_select_into(const Source& src) {
   const auto& w = src.words();
   if (w.size() < 4 || w[0].word() != "select" || w[1].word() != "into") return unchanged(src);
   const Span span{w[1].start, w[3].start};
-  return remove_spans(src.text(), {&span, 1});
+  return without(src, src.text(), {&span, 1});
 }
 
-std::string inline_parenthesised_aliases(const Source& src) {
+PassResult inline_parenthesised_aliases(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -196,10 +196,10 @@ std::string inline_parenthesised_aliases(const Source& src) {
       if (w[k].word() == name) edits.push_back({w[k].start, w[k].end, group});
     }
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_redshift_time_types_and_subscripts(const Source& src) {
+PassResult rewrite_redshift_time_types_and_subscripts(const Source& src) {
   return repeat_until_stable(src, 8, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
     std::vector<Replacement> edits;
@@ -243,11 +243,11 @@ std::string rewrite_redshift_time_types_and_subscripts(const Source& src) {
       edits.push_back({*start, type_end, "CAST(" + operand + " AS " + type + ")"});
     }
     if (edits.empty()) return std::nullopt;
-    return apply_replacements(t, edits);
+    return edited(s, t, edits);
   });
 }
 
-std::string strip_at_time_zone_literal(const Source& src) {
+PassResult strip_at_time_zone_literal(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Span> spans;
@@ -264,10 +264,10 @@ std::string strip_at_time_zone_literal(const Source& src) {
     spans.push_back({w[i].start, end});
     i += 2;
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string strip_escape_clauses(const Source& src) {
+PassResult strip_escape_clauses(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Span> spans;
@@ -283,20 +283,20 @@ std::string strip_escape_clauses(const Source& src) {
     }
     if (end) spans.push_back({w[i].start, *end});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string strip_at_word_pairs(const Source& src) {
+PassResult strip_at_word_pairs(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
     if (w[i].word() != "at" || words_are(src, i + 1, {"time", "zone"})) continue;
     if (is_plain_word(src.slice(w[i + 1].start, w[i + 1].end))) spans.push_back({w[i].start, w[i + 1].end});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_from_paren_items_2(const Source& src) {
+PassResult rewrite_from_paren_items_2(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
@@ -309,12 +309,12 @@ std::string rewrite_from_paren_items_2(const Source& src) {
     spans.push_back({g->open, g->open + 1});
     spans.push_back({g->close, g->close + 1});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
 // ---------------------------------------------------------------- UNPIVOT and navigated sources
 
-std::string stub_unpivot_source(const Source& src) {
+PassResult stub_unpivot_source(const Source& src) {
   const auto& w = src.words();
   if (w.size() < 10) return unchanged(src);
   std::vector<Replacement> edits;
@@ -333,10 +333,10 @@ std::string stub_unpivot_source(const Source& src) {
                          std::string(value) + " "});
     i += 10;
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_unpivot(const Source& src) {
+PassResult rewrite_unpivot(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   // The end of an UNPIVOT: a clause word or the first word after a comma, from word `from` on.
@@ -371,10 +371,10 @@ std::string rewrite_unpivot(const Source& src) {
       }
     edits.push_back({w[i].start, end, std::string(src.slice(w[i + 1].start, kept_end)) + " "});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string stub_unpivot_inventory(const Source& src) {
+PassResult stub_unpivot_inventory(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t l = 0; l + 1 < w.size();) {
@@ -404,7 +404,7 @@ std::string stub_unpivot_inventory(const Source& src) {
                          std::string(src.slice(w[a].start, w[a].end)) + " "});
     l = a + 1;
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
 }  // namespace quorlane::textnorm::passes

@@ -111,7 +111,7 @@ inline std::optional<std::size_t> leading_with_items(const Source& src) {
 // kept when it gives nothing. An opening with no closing brace after it ends the reading:
 // none after it can close either.
 template <class With>
-std::string replace_dollar_braces(const Source& src, With with) {
+PassResult replace_dollar_braces(const Source& src, With with) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   text::Cursor c(src);
@@ -126,7 +126,7 @@ std::string replace_dollar_braces(const Source& src, With with) {
     if (std::optional<std::string> by = with(t.substr(at + 2, close - at - 2))) edits.push_back({at, close + 1, std::move(*by)});
     c.seek(close + 1);
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
 }  // namespace quorlane::textnorm::passes

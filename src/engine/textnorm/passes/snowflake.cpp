@@ -55,14 +55,14 @@ std::string_view inside(const Source& src, const Group& g) { return trim(src.sli
 
 }  // namespace
 
-std::string rewrite_snowflake_line_comment_only_fragments(const Source& src) {
+PassResult rewrite_snowflake_line_comment_only_fragments(const Source& src) {
   const std::string_view rest = trim_start(src.text());
   if (rest.size() >= 2 && rest.substr(0, 2) == "//" && rest.find_first_of("\r\n") == std::string_view::npos)
     return "SELECT 1";
   return unchanged(src);
 }
 
-std::string rewrite_snowflake_control_plane_statements(const Source& src) {
+PassResult rewrite_snowflake_control_plane_statements(const Source& src) {
   const auto& w = src.words();
   if (w.empty()) return unchanged(src);
   const std::size_t stmt_end = statement_end(src, w[0].start);
@@ -82,7 +82,7 @@ std::string rewrite_snowflake_control_plane_statements(const Source& src) {
   return unchanged(src);
 }
 
-std::string rewrite_snowflake_sql_table_function_bodies(const Source& src) {
+PassResult rewrite_snowflake_sql_table_function_bodies(const Source& src) {
   const auto& w = src.words();
   const auto object = created_object_word(src);
   if (!object || w[*object].word() != "function") return unchanged(src);
@@ -112,7 +112,7 @@ std::string rewrite_snowflake_sql_table_function_bodies(const Source& src) {
   return unchanged(src);
 }
 
-std::string rewrite_snowflake_result_scan_table_functions(const Source& src) {
+PassResult rewrite_snowflake_result_scan_table_functions(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
     if (w.word() != "table") continue;
@@ -124,20 +124,20 @@ std::string rewrite_snowflake_result_scan_table_functions(const Source& src) {
     if (!char_after(src, after, '(')) continue;
     edits.push_back({w.start, g->close + 1, "(SELECT 1 AS __sf_stage_col_1, 1 AS __sf_stage_col_2)"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_snowflake_secure_views(const Source& src) {
+PassResult rewrite_snowflake_secure_views(const Source& src) {
   const auto& w = src.words();
   std::optional<std::size_t> secure;
   if (words_are(src, 0, {"create", "secure", "view"})) secure = 1;
   else if (words_are(src, 0, {"create", "or", "replace", "secure", "view"})) secure = 3;
   if (!secure) return unchanged(src);
   const Span span{w[*secure].start, w[*secure + 1].start};
-  return remove_spans(src.text(), {&span, 1});
+  return without(src, src.text(), {&span, 1});
 }
 
-std::string rewrite_snowflake_stage_references(const Source& src) {
+PassResult rewrite_snowflake_stage_references(const Source& src) {
   const std::string_view t = src.text();
   // t.$1: the qualifier stays.
   std::vector<Replacement> edits;
@@ -171,14 +171,14 @@ std::string rewrite_snowflake_stage_references(const Source& src) {
   return edits.empty() ? first : apply_replacements(u, edits);
 }
 
-std::string rewrite_snowflake_stage_positional_columns(const Source& src) {
+PassResult rewrite_snowflake_stage_positional_columns(const Source& src) {
   if (src.text().find("__sf_stage_") == std::string_view::npos) return unchanged(src);
   std::vector<Replacement> edits;
   positional_columns(src, 0, src.size(), "__sf_stage_col_", edits);
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_snowflake_values_positional_columns(const Source& src) {
+PassResult rewrite_snowflake_values_positional_columns(const Source& src) {
   const auto select = find_keyword(src, 0, "select");
   const auto from = select ? find_keyword(src, select->end, "from") : std::nullopt;
   if (!from) return unchanged(src);
@@ -186,10 +186,10 @@ std::string rewrite_snowflake_values_positional_columns(const Source& src) {
   if (!open || !keyword_after(src, *open + 1, "values")) return unchanged(src);
   std::vector<Replacement> edits;
   positional_columns(src, select->end, from->start, "column", edits);
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string strip_snowflake_select_into_variables(const Source& src) {
+PassResult strip_snowflake_select_into_variables(const Source& src) {
   const auto& w = src.words();
   const auto next_from = next_word_where(src, [](const WordToken& x) { return x.word() == "from"; });
   std::vector<Span> spans;
@@ -198,10 +198,10 @@ std::string strip_snowflake_select_into_variables(const Source& src) {
     const std::size_t k = next_from[i + 1];
     if (k < w.size()) spans.push_back({w[i].start, w[k].start});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_snowflake_identifier_relations(const Source& src) {
+PassResult rewrite_snowflake_identifier_relations(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for (std::size_t i = 1; i < w.size(); ++i) {
@@ -231,10 +231,10 @@ std::string rewrite_snowflake_identifier_relations(const Source& src) {
     }
     edits.push_back({w[i].start, g->close + 1, std::move(name)});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_snowflake_identifier_function_calls(const Source& src) {
+PassResult rewrite_snowflake_identifier_function_calls(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
     if (w.word() != "identifier") continue;
@@ -243,18 +243,18 @@ std::string rewrite_snowflake_identifier_function_calls(const Source& src) {
     if (!args) continue;
     edits.push_back({w.start, args->close + 1, "__quorlane_snowflake_identifier_call(" + std::string(inside(src, *args)) + ")"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string strip_snowflake_directed_join_hints(const Source& src) {
+PassResult strip_snowflake_directed_join_hints(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i)
     if (words_are(src, i, {"directed", "join"})) spans.push_back({w[i].start, w[i].end});
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_snowflake_fetch_shorthand(const Source& src) {
+PassResult rewrite_snowflake_fetch_shorthand(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
@@ -288,10 +288,10 @@ std::string rewrite_snowflake_fetch_shorthand(const Source& src) {
     edits.push_back({w.start, end,
                      "FETCH " + keyword + " " + std::string(t.substr(*at, count_end - *at)) + (ties ? " ROWS" : " ROWS ONLY")});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string strip_snowflake_changes_clauses(const Source& src) {
+PassResult strip_snowflake_changes_clauses(const Source& src) {
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
     if (w.word() != "changes") continue;
@@ -307,10 +307,10 @@ std::string strip_snowflake_changes_clauses(const Source& src) {
     }
     spans.push_back({w.start, end});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_snowflake_like_any_predicates(const Source& src) {
+PassResult rewrite_snowflake_like_any_predicates(const Source& src) {
   const auto& w = src.words();
   constexpr auto kBoundaries = word_set("or", "on", "and", "when", "where", "qualify", "having", "select", "then", "else");
   std::vector<Replacement> edits;
@@ -335,10 +335,10 @@ std::string rewrite_snowflake_like_any_predicates(const Source& src) {
     if (chain.empty()) continue;
     edits.push_back({*l, g->close + 1, "(" + chain + ")"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_snowflake_regex_predicates(const Source& src) {
+PassResult rewrite_snowflake_regex_predicates(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   constexpr auto kBoundaries = word_set("or", "and", "when", "then", "else", "select", "having", "where");
@@ -368,10 +368,10 @@ std::string rewrite_snowflake_regex_predicates(const Source& src) {
     if (lhs.empty() || rhs.empty()) continue;
     edits.push_back({*l, *r_end, std::string(negated ? "NOT " : "") + "REGEXP_LIKE(" + lhs + ", " + rhs + ")"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string strip_snowflake_aggregate_within_group_clauses(const Source& src) {
+PassResult strip_snowflake_aggregate_within_group_clauses(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Span> spans;
@@ -388,26 +388,26 @@ std::string strip_snowflake_aggregate_within_group_clauses(const Source& src) {
     const auto g = group_after(src, w[i + 1].end);
     if (g) spans.push_back({w[i].start, g->close + 1});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string strip_snowflake_match_recognize_clauses(const Source& src) {
+PassResult strip_snowflake_match_recognize_clauses(const Source& src) {
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
     if (w.word() != "match_recognize") continue;
     if (const auto g = group_after(src, w.end)) spans.push_back({w.start, g->close + 1});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_snowflake_grouping_sets(const Source& src) {
+PassResult rewrite_snowflake_grouping_sets(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   for_each_grouping_sets(src, [&](std::size_t i, const Group& g) {
     const auto columns = grouping_set_items(src, g, true);
     if (columns && !columns->empty()) edits.push_back({w[i + 2].start, g.close + 1, join_items(*columns)});
   });
-  const std::string first = edits.empty() ? rewrite_bigquery_grouping_sets(src) : apply_replacements(src.text(), edits);
+  const std::string first = edits.empty() ? text_of(src, rewrite_bigquery_grouping_sets(src)) : apply_replacements(src.text(), edits);
   const Source s(first);
   const auto& v = s.words();
   edits.clear();
@@ -425,17 +425,17 @@ std::string rewrite_snowflake_grouping_sets(const Source& src) {
   return edits.empty() ? first : apply_replacements(s.text(), edits);
 }
 
-std::string rewrite_oracle_hierarchical_functions(const Source& src) {
+PassResult rewrite_oracle_hierarchical_functions(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
     if (w[i].word() != "connect_by_root" || (i > 0 && w[i - 1].word() == "as")) continue;
     spans.push_back({w[i].start, w[i + 1].start});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string strip_oracle_hierarchical_clauses(const Source& src) {
+PassResult strip_oracle_hierarchical_clauses(const Source& src) {
   const auto& w = src.words();
   constexpr auto kEnds = word_set("group", "order", "limit", "fetch", "union", "having", "window", "offset", "except",
                                   "qualify", "intersect");
@@ -461,10 +461,10 @@ std::string strip_oracle_hierarchical_clauses(const Source& src) {
     // A CONNECT BY inside the removed stretch goes with it.
     i = std::max(i + 2, src.first_word_from(*end));
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_snowflake_bang_function_calls(const Source& src) {
+PassResult rewrite_snowflake_bang_function_calls(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -477,7 +477,7 @@ std::string rewrite_snowflake_bang_function_calls(const Source& src) {
     // The blanks on both sides go: "m ! predict" is one name, m_predict.
     edits.push_back({*before + 1, *after, "_"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
 namespace {
@@ -501,7 +501,7 @@ std::optional<std::string_view> star_item_head(std::string_view item) {
 
 }  // namespace
 
-std::string strip_snowflake_duplicate_qualified_star_projections(const Source& src) {
+PassResult strip_snowflake_duplicate_qualified_star_projections(const Source& src) {
   const std::string_view t = src.text();
   const auto select = find_keyword(src, 0, "select");
   const auto from = select ? find_keyword(src, select->end, "from") : std::nullopt;
@@ -543,10 +543,10 @@ std::string strip_snowflake_duplicate_qualified_star_projections(const Source& s
     }
     start = end + 1;
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_snowflake_bare_current_context_functions(const Source& src) {
+PassResult rewrite_snowflake_bare_current_context_functions(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -557,10 +557,10 @@ std::string rewrite_snowflake_bare_current_context_functions(const Source& src) 
     if (p < t.size() && t[p] == '(') continue;
     edits.push_back({w[i].start, w[i].end, std::string(src.word_text(i)) + "()"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string strip_snowflake_array_cast_details(const Source& src) {
+PassResult strip_snowflake_array_cast_details(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
@@ -577,10 +577,10 @@ std::string strip_snowflake_array_cast_details(const Source& src) {
       p = *close + 1;
     }
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_snowflake_typed_lambda_params(const Source& src) {
+PassResult rewrite_snowflake_typed_lambda_params(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   constexpr auto kTypes =
@@ -612,10 +612,10 @@ std::string rewrite_snowflake_typed_lambda_params(const Source& src) {
     }
     if (ok && typed) edits.push_back({*open + 1, *last, names});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_snowflake_dateadd_missing_commas(const Source& src) {
+PassResult rewrite_snowflake_dateadd_missing_commas(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
@@ -642,10 +642,10 @@ std::string rewrite_snowflake_dateadd_missing_commas(const Source& src) {
       ++p;
     }
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_snowflake_structured_object_cast_types(const Source& src) {
+PassResult rewrite_snowflake_structured_object_cast_types(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Span> spans;
@@ -658,7 +658,7 @@ std::string rewrite_snowflake_structured_object_cast_types(const Source& src) {
     const bool after_cast = before.size() >= 2 && before.substr(before.size() - 2) == "::";
     if (after_as || after_cast) spans.push_back({g->open, g->close + 1});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
 }  // namespace quorlane::textnorm::passes

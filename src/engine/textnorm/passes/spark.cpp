@@ -13,14 +13,14 @@ namespace quorlane::textnorm::passes {
 
 using namespace text;
 
-std::string replace_brace_parameters(const Source& src) {
+PassResult replace_brace_parameters(const Source& src) {
   return replace_dollar_braces(src, [](std::string_view name) -> std::optional<std::string> {
     if (name.empty() || !std::all_of(name.begin(), name.end(), is_ident_char)) return std::nullopt;
     return "__quorlane_dbx_" + std::string(name);
   });
 }
 
-std::string strip_string_literal_prefixes(const Source& src) {
+PassResult strip_string_literal_prefixes(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -30,10 +30,10 @@ std::string strip_string_literal_prefixes(const Source& src) {
     if (p > 0 && (is_ident_char(t[p - 1]) || t[p - 1] == '.')) continue;
     if (p + 1 < t.size() && (t[p + 1] == '\'' || t[p + 1] == '"')) spans.push_back({p, p + 1});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string strip_numeric_suffixes(const Source& src) {
+PassResult strip_numeric_suffixes(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   Cursor c(src);
@@ -75,7 +75,7 @@ std::string strip_numeric_suffixes(const Source& src) {
     }
     c.seek(e);
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
 namespace {
@@ -148,7 +148,7 @@ bool is_relation_position(const Source& src, std::size_t i) {
 
 }  // namespace
 
-std::string replace_values_sources(const Source& src) {
+PassResult replace_values_sources(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -176,10 +176,10 @@ std::string replace_values_sources(const Source& src) {
     if (!rows) continue;
     edits.push_back({w[i].start, rows->end, "(VALUES " + rows->rows + ")"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_insert_overwrite_directory(const Source& src) {
+PassResult rewrite_insert_overwrite_directory(const Source& src) {
   const auto& w = src.words();
   std::size_t i = 0;
   while (i < w.size() && w[i].word() != "insert") ++i;
@@ -190,12 +190,12 @@ std::string rewrite_insert_overwrite_directory(const Source& src) {
   for (std::size_t k = i + 4; k < w.size() && w[k].start < end; ++k) {
     if (w[k].word() != "select" || w[k].depth != w[i].depth) continue;
     const Span span{w[i].start, w[k].start};
-    return remove_spans(src.text(), {&span, 1});
+    return without(src, src.text(), {&span, 1});
   }
   return unchanged(src);
 }
 
-std::string strip_relation_column_alias_lists(const Source& src) {
+PassResult strip_relation_column_alias_lists(const Source& src) {
   const auto& w = src.words();
   if (w.size() < 2) return unchanged(src);
   constexpr auto kStops = word_set("with", "sort", "where", "group", "order", "limit", "fetch", "union", "select", "having",
@@ -214,10 +214,10 @@ std::string strip_relation_column_alias_lists(const Source& src) {
     }
     if (word == "from" || word == "join" || word == "lateral" || kStops.contains(word)) decider = i;
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string strip_time_travel_suffixes(const Source& src) {
+PassResult strip_time_travel_suffixes(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -227,8 +227,9 @@ std::string strip_time_travel_suffixes(const Source& src) {
     while (e < t.size() && (is_ident_char(t[e]) || t[e] == '-')) ++e;
     if (e > p + 1) spans.push_back({p, e});
   }
-  const std::string first = remove_spans(t, spans);
-  const Source s(first);
+  StageText stage(src);
+  stage.take(without(src, t, spans));
+  const Source& s = stage.source();
   const auto& w = s.words();
   spans.clear();
   for (std::size_t i = 0; i + 2 < w.size(); ++i) {
@@ -239,10 +240,11 @@ std::string strip_time_travel_suffixes(const Source& src) {
     spans.push_back({w[i].start, trailing_alias_start(s, w[i + 2].end, end)});
     i = std::max(i + 2, s.first_word_from(end)) - 1;
   }
-  return spans.empty() ? first : remove_spans(s.text(), spans);
+  stage.take(without(s, s.text(), spans));
+  return stage.result();
 }
 
-std::string rewrite_from_paren_items(const Source& src) {
+PassResult rewrite_from_paren_items(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
     if (w.word() != "from" && w.word() != "join") continue;
@@ -253,10 +255,10 @@ std::string rewrite_from_paren_items(const Source& src) {
       continue;
     edits.push_back({g->open, g->close + 1, std::string(body)});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string unwrap_parenthesised_aliases(const Source& src) {
+PassResult unwrap_parenthesised_aliases(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   // One pass with a frame per open group: what each group holds at its own level (a comma,
@@ -307,10 +309,10 @@ std::string unwrap_parenthesised_aliases(const Source& src) {
       if (!expr.empty()) edits.push_back({f.open, p + 1, expr});
     }
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_with_rollup_cube(const Source& src) {
+PassResult rewrite_with_rollup_cube(const Source& src) {
   const auto& w = src.words();
   constexpr auto kEnds =
       word_set("order", "limit", "fetch", "union", "having", "window", "offset", "except", "qualify", "intersect");
@@ -351,17 +353,17 @@ std::string rewrite_with_rollup_cube(const Source& src) {
       k = src.first_word_from(g->close + 1) - 1;
     }
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string strip_star_except(const Source& src) {
+PassResult strip_star_except(const Source& src) {
   // The planner reads * EXCEPT (...) and t.* EXCEPT (...) itself. Dropping the list would
   // change the query's output columns (and turn t.* into every relation's columns), so the
   // text is left as it is.
   return unchanged(src);
 }
 
-std::string strip_named_argument_arrows(const Source& src) {
+PassResult strip_named_argument_arrows(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -372,7 +374,7 @@ std::string strip_named_argument_arrows(const Source& src) {
     if (!before || (t[*before] != '(' && t[*before] != ',')) continue;
     spans.push_back({name->start, skip_whitespace(t, c.pos() + 2).value_or(c.pos() + 2)});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
 namespace {
@@ -397,7 +399,7 @@ std::optional<std::size_t> cast_type_end(const Source& src, std::size_t pos) {
 
 }  // namespace
 
-std::string rewrite_variant_paths(const Source& src) {
+PassResult rewrite_variant_paths(const Source& src) {
   const std::string_view t = src.text();
   std::vector<NestedEdit> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -424,10 +426,10 @@ std::string rewrite_variant_paths(const Source& src) {
     }
     edits.push_back({{base->start, end}, std::move(call)});
   }
-  return apply_nested_edits(t, std::move(edits));
+  return nested(src, t, std::move(edits));
 }
 
-std::string rewrite_interval_expressions(const Source& src) {
+PassResult rewrite_interval_expressions(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   // INTERVAL value [unit [TO unit]] ..., as many value-unit pairs as follow (1 DAY 2 HOURS).
@@ -467,7 +469,7 @@ std::string rewrite_interval_expressions(const Source& src) {
     }
     if (end > w.end) edits.push_back({w.start, end, "INTERVAL '1' SECOND"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
 }  // namespace quorlane::textnorm::passes

@@ -7,7 +7,7 @@ namespace quorlane::textnorm::passes {
 
 using namespace text;
 
-std::string rewrite_json_table_sources(const Source& src) {
+PassResult rewrite_json_table_sources(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
@@ -29,10 +29,10 @@ std::string rewrite_json_table_sources(const Source& src) {
     if (!path_end) continue;
     edits.push_back({*json, *path_end, "__quorlane_sqlite_json_source"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string requote_identifiers(const Source& src) {
+PassResult requote_identifiers(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -57,10 +57,10 @@ std::string requote_identifiers(const Source& src) {
     out += '"';
     edits.push_back({r.start, r.end, out});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_is_predicates(const Source& src) {
+PassResult rewrite_is_predicates(const Source& src) {
   static constexpr auto kNotValues = word_set("not", "null", "true", "false", "unknown", "distinct");
   const std::string_view t = src.text();
   const auto& w = src.words();
@@ -74,10 +74,10 @@ std::string rewrite_is_predicates(const Source& src) {
     if (const auto id = read_identifier(t, *operand); id && kNotValues.contains_ignore_case(src.slice(*id))) continue;
     edits.push_back({w[i].start, op_end, negated ? "IS DISTINCT FROM" : "IS NOT DISTINCT FROM"});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_glob_match_operators(const Source& src) {
+PassResult rewrite_glob_match_operators(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -108,10 +108,10 @@ std::string rewrite_glob_match_operators(const Source& src) {
     call.append(trim(src.slice(*left, op_start))).append(", ").append(src.slice(*pattern, *pattern_end)).append(")");
     edits.push_back({start, *pattern_end, std::move(call)});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string strip_frame_exclusion(const Source& src) {
+PassResult strip_frame_exclusion(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i) {
@@ -121,7 +121,7 @@ std::string strip_frame_exclusion(const Source& src) {
     else if (word_in(src, i + 1, {"ties", "group"}))
       spans.push_back({w[i].start, w[i + 1].end});
   }
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
 }  // namespace quorlane::textnorm::passes

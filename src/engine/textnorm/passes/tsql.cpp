@@ -34,23 +34,23 @@ std::optional<std::size_t> call_with_group(const Source& src, const WordToken& w
 
 }  // namespace
 
-std::string rewrite_tsql_uppercase_hex_literals(const Source& src) {
+PassResult rewrite_tsql_uppercase_hex_literals(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next())
     if (c.ch() == '0' && c.pos() + 1 < t.size() && t[c.pos() + 1] == 'X') edits.push_back({c.pos() + 1, c.pos() + 2, "x"});
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string strip_tsql_join_algorithm_hints(const Source& src) {
+PassResult strip_tsql_join_algorithm_hints(const Source& src) {
   const auto& w = src.words();
   std::vector<Span> spans;
   for (std::size_t i = 0; i + 1 < w.size(); ++i)
     if (word_in(src, i, {"merge", "hash", "loop"}) && w[i + 1].word() == "join") spans.push_back({w[i].start, w[i].end});
-  return remove_spans(src.text(), spans);
+  return without(src, src.text(), spans);
 }
 
-std::string rewrite_tsql_legacy_comparison_operators(const Source& src) {
+PassResult rewrite_tsql_legacy_comparison_operators(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -71,10 +71,10 @@ std::string rewrite_tsql_legacy_comparison_operators(const Source& src) {
       edits.push_back({p, *next + 1, ">="});
     }
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string strip_tsql_order_by_before_set_ops(const Source& src) {
+PassResult strip_tsql_order_by_before_set_ops(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Span> spans;
@@ -120,10 +120,10 @@ std::string strip_tsql_order_by_before_set_ops(const Source& src) {
     if (!stop || w[*stop].word() != "select" || !from || d == 0) continue;
     spans.push_back({w[i].start, enclosing_group_end(src, w[i].start)});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_tsql_bracketed_identifiers(const Source& src) {
+PassResult rewrite_tsql_bracketed_identifiers(const Source& src) {
   // Its own scan: inside brackets a quote is part of the name, which no Source region knows.
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
@@ -158,10 +158,10 @@ std::string rewrite_tsql_bracketed_identifiers(const Source& src) {
     }
     ++i;
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_tsql_bracketed_aliases(const Source& src) {
+PassResult rewrite_tsql_bracketed_aliases(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
@@ -172,10 +172,10 @@ std::string rewrite_tsql_bracketed_aliases(const Source& src) {
     if (close == std::string_view::npos) continue;
     edits.push_back({*open, close + 1, double_quoted(t.substr(*open + 1, close - *open - 1))});
   }
-  return apply_replacements(t, edits);
+  return edited(src, t, edits);
 }
 
-std::string rewrite_tsql_compound_assignment_operators(const Source& src) {
+PassResult rewrite_tsql_compound_assignment_operators(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (Cursor c(src); !c.done(); c.next()) {
@@ -185,17 +185,17 @@ std::string rewrite_tsql_compound_assignment_operators(const Source& src) {
         !src.is_opaque(c.pos() - 1))
       spans.push_back({c.pos(), c.pos() + 1});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_tsql_isnull_function_calls(const Source& src) {
+PassResult rewrite_tsql_isnull_function_calls(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words())
     if (w.word() == "isnull" && next_char(src, w.end) == '(') edits.push_back({w.start, w.end, "__quorlane_tsql_isnull"});
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_tsql_incomplete_openrowset(const Source& src) {
+PassResult rewrite_tsql_incomplete_openrowset(const Source& src) {
   for (const WordToken& w : src.words()) {
     if (w.word() != "openrowset") continue;
     const auto open = next_pos(src, w.end);
@@ -205,16 +205,16 @@ std::string rewrite_tsql_incomplete_openrowset(const Source& src) {
   return unchanged(src);
 }
 
-std::string strip_tsql_openjson_with_clauses(const Source& src) {
+PassResult strip_tsql_openjson_with_clauses(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
     if (w.word() != "openjson") continue;
     if (const auto end = call_with_group(src, w)) edits.push_back({w.start, *end + 1, "__quorlane_tsql_openjson()"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_tsql_dot_prefixed_bracket_tables(const Source& src) {
+PassResult rewrite_tsql_dot_prefixed_bracket_tables(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
@@ -225,10 +225,10 @@ std::string rewrite_tsql_dot_prefixed_bracket_tables(const Source& src) {
     while (e < t.size() && t[e] == '.') ++e;
     if (e < t.size() && (t[e] == '[' || t[e] == '"')) spans.push_back({*p, e});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
-std::string rewrite_tsql_duplicate_on_tail(const Source& src) {
+PassResult rewrite_tsql_duplicate_on_tail(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   // Each JOIN waits for its ON (chained joins give their constraints later); an ON that no
@@ -251,7 +251,7 @@ std::string rewrite_tsql_duplicate_on_tail(const Source& src) {
   return unchanged(src);
 }
 
-std::string rewrite_tsql_predict_table_calls(const Source& src) {
+PassResult rewrite_tsql_predict_table_calls(const Source& src) {
   std::vector<Replacement> edits;
   for (const WordToken& w : src.words()) {
     if (w.word() != "predict") continue;
@@ -261,10 +261,10 @@ std::string rewrite_tsql_predict_table_calls(const Source& src) {
     if (const auto alias = skip_as_alias(src.text(), end)) end = alias->end;
     edits.push_back({w.start, end, "__quorlane_tsql_predict() AS predict_result"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string rewrite_tsql_dml_output_subqueries(const Source& src) {
+PassResult rewrite_tsql_dml_output_subqueries(const Source& src) {
   static constexpr auto kOutputEnds = word_set("values", "where", "from", "into");
   const auto& w = src.words();
   std::vector<Replacement> edits;
@@ -286,10 +286,10 @@ std::string rewrite_tsql_dml_output_subqueries(const Source& src) {
     const std::string_view list = trim(src.slice(w[k].end, end));
     if (!list.empty()) edits.push_back({*open, *close + 1, "( SELECT " + std::string(list) + " )"});
   }
-  return apply_replacements(src.text(), edits);
+  return edited(src, src.text(), edits);
 }
 
-std::string strip_tsql_openxml_with_clauses(const Source& src) {
+PassResult strip_tsql_openxml_with_clauses(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Span> spans;
   for (const WordToken& w : src.words()) {
@@ -311,7 +311,7 @@ std::string strip_tsql_openxml_with_clauses(const Source& src) {
     }
     spans.push_back({*at, end});
   }
-  return remove_spans(t, spans);
+  return without(src, t, spans);
 }
 
 }  // namespace quorlane::textnorm::passes
