@@ -69,6 +69,11 @@ using T = DialectType;
 NodeKindTest node_transform_kinds_of(DialectType d) {
   switch (d) {
     case T::PostgreSQL: return &postgres::transform_acts_on;
+    case T::MySQL: return &mysql::transform_acts_on;
+    case T::SQLite: return &sqlite::transform_acts_on;
+    case T::DuckDB: return &duckdb::transform_acts_on;
+    case T::TSQL: return &tsql::transform_acts_on;
+    case T::Snowflake: return &snowflake::transform_acts_on;
     default: return nullptr;
   }
 }
