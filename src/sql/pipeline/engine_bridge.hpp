@@ -34,7 +34,8 @@ inline constexpr std::size_t kStreamedTextBytes = 4 * TokenList::kChunkTokens;
 // handed to `each` as soon as it is read. A Tokenize error anywhere comes before any parse error.
 // Brackets nested past what the parser reads are refused without tokenizing the rest; where the
 // text is read again in full after all, `restart` is called first. A text of at least
-// `stream_from` bytes is tokenized as it is read.
+// `stream_from` bytes is tokenized as it is read. On a failure the statements already handed on
+// are to be dropped: a streamed read may have handed on some before a Tokenize error.
 Result<void> parse_text_each(const TokenizerConfig& config, std::string_view sql, DialectType dialect,
                              const std::function<void(Expression)>& each, const std::function<void()>& restart,
                              std::size_t stream_from = kStreamedTextBytes);

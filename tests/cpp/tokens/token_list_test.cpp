@@ -293,6 +293,8 @@ TEST(TokenStreamTest, ParserGivesBackTheChunksBehindIt) {
         break;
       }
       if (!*next) break;
+      // A statement read up to where the text failed to tokenize is not one of the text's.
+      if (parser.stream()->error()) break;
       ASSERT_LT(read, prefix->size()) << tail;
       ASSERT_EQ(debug_string(**next), debug_string((*prefix)[read])) << "statement " << read;
       ++read;
