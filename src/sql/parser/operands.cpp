@@ -72,7 +72,7 @@ Result<Expression> Parser::parse_primary() {
 
 Result<Expression> Parser::parse_primary_inner() {
   if (at_end()) {
-    if (tokens_.empty()) return unexpected(empty_token_list());
+    if (no_tokens()) return unexpected(empty_token_list());
     return fail<Msg::unexpected_token>(token_type_name(peek().token_type));
   }
   // Nearly every operand is a name. One that none of the rules below reads (no prefix word

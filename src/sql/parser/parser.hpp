@@ -49,6 +49,7 @@
 #include "sql/tokens/config.hpp"
 #include "sql/tokens/keyword_classes.hpp"
 #include "sql/tokens/token.hpp"
+#include "sql/tokens/tokenizer.hpp"
 
 namespace vernatic {
 
@@ -70,6 +71,13 @@ class Parser {
          const ParserFeatures& features);
   // Reads the text the tokens hold (what Tokenizer::tokenize_list keeps), without a copy of its own.
   Parser(TokenList tokens, std::optional<DialectType> dialect);
+  // Reads the tokens from the stream opened on `tokens` as it goes; next_statement gives back
+  // those of the statements it has finished.
+  Parser(std::unique_ptr<TokenStream> stream, TokenList tokens, std::optional<DialectType> dialect);
+  // The stream, where the parser reads one.
+  const TokenStream* stream() const { return stream_.get(); }
+  // Reads the stream to its end, giving back what is read.
+  void drain_stream();
 
   // The statement loop over the remaining tokens.
   Result<std::vector<Expression>> parse_statements();
@@ -89,27 +97,27 @@ class Parser {
   const TokenList& tokens() const { return tokens_; }
   const std::vector<std::string>& pending_comments() const { return pending_comments_; }
 
-  __attribute__((always_inline)) bool at_end() const { return position_ >= tokens_.size(); }
-  __attribute__((always_inline)) const Token& peek() const { return position_ < tokens_.size() ? token_at(position_) : tokens_.back(); }
+  __attribute__((always_inline)) bool at_end() const { return !has(position_); }
+  __attribute__((always_inline)) const Token& peek() const { return has(position_) ? token_at(position_) : tokens_.back(); }
   // The token n places after the current one (0: the current one), or null past the end.
   __attribute__((always_inline)) const Token* peek_at(std::size_t n) const {
-    return position_ + n < tokens_.size() ? &token_at(position_ + n) : nullptr;
+    return has(position_ + n) ? &token_at(position_ + n) : nullptr;
   }
   // The current token, moving past it (at the end: the last token, no move).
   __attribute__((always_inline)) const Token& advance() {
-    return position_ < tokens_.size() ? token_at(position_++) : tokens_.back();
+    return has(position_) ? token_at(position_++) : tokens_.back();
   }
   // Moves past n tokens without copying them; never beyond the end.
-  __attribute__((always_inline)) void skip(std::size_t n = 1) { position_ = position_ + n < tokens_.size() ? position_ + n : tokens_.size(); }
+  __attribute__((always_inline)) void skip(std::size_t n = 1) { position_ = has(position_ + n) ? position_ + n : end_; }
   // The current token's text, moving past it (at the end: the last token's text, no move).
   std::string take_text() {
     std::string text = peek().text.str();
-    if (position_ < tokens_.size()) ++position_;
+    if (position_ < end_) ++position_;
     return text;
   }
   const Token& previous() const { return token_at(position_ - 1); }
   __attribute__((always_inline)) const std::vector<std::string>& previous_trailing_comments() const {
-    if (position_ == 0 || position_ > tokens_.size()) [[unlikely]] return no_comments();
+    if (position_ == 0 || position_ > end_) [[unlikely]] return no_comments();
     const Comments& c = token_at(position_ - 1).trailing_comments;
     // Nearly every list is empty: no call for the shared empty one.
     if (c.empty()) [[likely]] return kEmptyComments;
@@ -125,10 +133,10 @@ class Parser {
   Result<Token> expect(TokenType type);
 
   __attribute__((always_inline)) bool check(TokenType t) const {
-    return position_ < tokens_.size() && token_at(position_).token_type == t;
+    return has(position_) && token_at(position_).token_type == t;
   }
   __attribute__((always_inline)) bool check_next(TokenType t) const {
-    return position_ + 1 < tokens_.size() && token_at(position_ + 1).token_type == t;
+    return has(position_ + 1) && token_at(position_ + 1).token_type == t;
   }
   __attribute__((always_inline)) bool check_in(const parser::TokenSet& set) const {
     return !at_end() && set.contains(token_at(position_).token_type);
@@ -140,7 +148,7 @@ class Parser {
   }
   // The tokens from the current one on have these types, in order.
   bool check_seq(std::initializer_list<TokenType> types) const {
-    if (position_ + types.size() > tokens_.size()) return false;
+    if (types.size() != 0 && !has(position_ + types.size() - 1)) return false;
     std::size_t i = position_;
     for (TokenType t : types)
       if (token_at(i++).token_type != t) return false;
@@ -1590,12 +1598,18 @@ class Parser {
   // ================================================================ end of schema-object DDL
 
  private:
+  // Whether token i is there to read: the tokens read so far, else the stream's next ones.
+  __attribute__((always_inline)) bool has(std::size_t i) const { return i < end_ || read_more(i); }
+  [[gnu::noinline]] bool read_more(std::size_t i) const;
+  // Whether the text has no token at all.
+  bool no_tokens() const { return !has(0); }
   // The chunk of the list that holds the last token read: a peek is a subtraction, a test and a
   // load, and leaves the window only when the cursor crosses into another chunk. Reset wherever
   // tokens_ is assigned.
   void reset_token_window() {
+    end_ = stream_ ? end_ : tokens_.size();
     window_begin_ = 0;
-    window_count_ = tokens_.first_chunk_size();
+    window_count_ = tokens_.released() == 0 ? tokens_.first_chunk_size() : 0;
     window_ = window_count_ != 0 ? &tokens_[0] : nullptr;
   }
   __attribute__((always_inline)) const Token& token_at(std::size_t i) const {
@@ -1618,7 +1632,11 @@ class Parser {
     return window_[i - begin];
   }
 
-  TokenList tokens_;
+  // Changed by a read from the stream, which a const test may make.
+  mutable TokenList tokens_;
+  mutable std::unique_ptr<TokenStream> stream_;
+  // How many tokens may be read: all of them, or those the stream has made final.
+  mutable std::size_t end_ = 0;
   mutable const Token* window_ = nullptr;
   mutable std::size_t window_begin_ = 0;
   mutable std::size_t window_count_ = 0;

@@ -65,6 +65,31 @@ Parser::Parser(TokenList tokens, std::optional<DialectType> dialect)
   reset_token_window();
 }
 
+Parser::Parser(std::unique_ptr<TokenStream> stream, TokenList tokens, std::optional<DialectType> dialect)
+    : tokens_(std::move(tokens)),
+      stream_(std::move(stream)),
+      sql_(tokens_.source()),
+      dialect_(dialect),
+      features_(parser_features(dialect)) {
+  reset_token_window();
+}
+
+bool Parser::read_more(std::size_t i) const {
+  if (!stream_ || (stream_->finished() && end_ == tokens_.size())) return false;
+  end_ = stream_->read_past(tokens_, i);
+  return i < end_;
+}
+
+void Parser::drain_stream() {
+  if (!stream_) return;
+  while (!stream_->finished()) {
+    end_ = stream_->read_past(tokens_, end_);
+    // The first chunk, while it is the only one, is still being filled.
+    if (tokens_.size() > tokens_.first_chunk_size()) tokens_.release_before(end_);
+  }
+  reset_token_window();
+}
+
 Result<std::vector<Expression>> Parser::parse(std::string_view sql) {
   // Built once: the default settings never change and building them costs more than a short parse.
   static const TokenizerConfig kDefaultConfig = TokenizerConfig::default_config();
@@ -118,11 +143,12 @@ std::string join_token_texts(const TokenList& tokens, std::size_t from, std::siz
 
 Result<Token> Parser::expect(TokenType type) {
   if (check(type)) return advance();
-  if (tokens_.empty()) return unexpected(empty_token_list());
+  if (no_tokens()) return unexpected(empty_token_list());
   const bool end = at_end();
   const std::string text = end ? std::string() : peek().text;
   const std::size_t from = position_ >= 3 ? position_ - 3 : 0;
-  const std::size_t to = std::min(tokens_.size(), position_ + 4);
+  has(position_ + 3);
+  const std::size_t to = std::min(end_, position_ + 4);
   std::string context = join_token_texts(tokens_, from, to, sql_);
   std::replace(context.begin(), context.end(), '\n', ' ');
   return fail<Msg::expected_token>(token_type_name(type), found_name(), text, context);
@@ -234,7 +260,7 @@ std::string format_parser_message(ParserMessage m, std::initializer_list<std::st
 }
 
 Error Parser::error_at_current(std::string message) const {
-  if (tokens_.empty()) return empty_token_list();
+  if (no_tokens()) return empty_token_list();
   const Token& t = peek();
   return Error::parse(t.span.line, t.span.column, t.span.start, t.span.end, std::move(message));
 }
@@ -371,6 +397,10 @@ Result<std::vector<Expression>> Parser::parse_statements() {
 }
 
 Result<std::optional<Expression>> Parser::next_statement() {
+  // The tokens well behind a finished statement are not read again: a long script read from a
+  // stream holds only the chunks around the one in work.
+  constexpr std::size_t kKeptBehind = 64;
+  if (stream_ && position_ > kKeptBehind && tokens_.release_before(position_ - kKeptBehind)) reset_token_window();
   if (at_end()) return std::optional<Expression>();
   QL_TRY(stmt, guarded([this] { return parse_statement(); }));
   if (check(TokenType::Semicolon) && !peek().leading_comments.empty()) {
@@ -434,7 +464,7 @@ Result<Expression> Parser::parse_statement() {
   while (match(TokenType::Semicolon)) {
   }
   if (at_end()) {
-    if (tokens_.empty()) return unexpected(empty_token_list());
+    if (no_tokens()) return unexpected(empty_token_list());
     return fail<Msg::unexpected_end_of_input>();
   }
   return parse_statement_inner();

@@ -167,6 +167,9 @@ Result<Expression> Parser::parse_json_subcolumn_cast(Expression operand) {
       jc.to = DataType(DataType::Custom{text});
     } else {
       TokenList saved = std::exchange(tokens_, TokenList(std::move(tokens)));
+      // The type's own tokens are all there is to read meanwhile.
+      auto saved_stream = std::move(stream_);
+      const std::size_t saved_end = end_;
       reset_token_window();
       const std::string_view saved_sql = std::exchange(sql_, text);
       const std::size_t at = std::exchange(position_, 0);
@@ -174,6 +177,8 @@ Result<Expression> Parser::parse_json_subcolumn_cast(Expression operand) {
       auto saved_trials = std::exchange(failed_if_trials_, {});
       auto type = parse_data_type();
       tokens_ = std::move(saved);
+      stream_ = std::move(saved_stream);
+      end_ = saved_end;
       reset_token_window();
       sql_ = saved_sql;
       position_ = at;

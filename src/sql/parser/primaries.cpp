@@ -318,7 +318,7 @@ Result<std::optional<Expression>> Parser::parse_if_statement() {
 // The source text from the start of token `from` up to the start (or, with `through_end`, the
 // end) of token `to`, trimmed; the tokens' own texts where the parser holds no source.
 std::string Parser::source_between(std::size_t from, std::size_t to, bool through_end) const {
-  if (from > to || to >= tokens_.size() || (from == to && !through_end)) return std::string();
+  if (from > to || !has(to) || (from == to && !through_end)) return std::string();
   if (sql_.empty()) {
     std::string out;
     for (std::size_t i = from; i < to + (through_end ? 1 : 0); ++i) out += (out.empty() ? "" : " ") + tokens_[i].text;

@@ -187,7 +187,7 @@ Result<TriggerBody> Parser::parse_trigger_body() {
     }
     std::string text;
     // The text runs to the start of the matching END, or of the last token when it is missing.
-    if (from < tokens_.size() && !sql_.empty()) text = source_between(from, position_ - 1, false);
+    if (has(from) && !sql_.empty()) text = source_between(from, position_ - 1, false);
     return TriggerBody(TriggerBody::Block{std::move(text)});
   }
   if (!match(TokenType::Execute)) return fail<Msg::expected_trigger_body>();

@@ -309,7 +309,7 @@ std::size_t Parser::source_byte(std::uint64_t ch) {
 
 // The source bytes of tokens first to last (inclusive).
 std::string Parser::source_slice(std::size_t first, std::size_t last) {
-  if (first > last || last >= tokens_.size()) return std::string();
+  if (first > last || !has(last)) return std::string();
   const std::size_t from = source_byte(tokens_[first].span.start);
   const std::size_t to = source_byte(tokens_[last].span.end);
   return to > from ? std::string(sql_.substr(from, to - from)) : std::string();
@@ -317,7 +317,7 @@ std::string Parser::source_slice(std::size_t first, std::size_t last) {
 
 // The blanks and comments of the source between token i - 1 and token i.
 std::string_view Parser::source_gap_before(std::size_t i) {
-  if (i == 0 || i >= tokens_.size()) return {};
+  if (i == 0 || !has(i)) return {};
   const std::size_t from = source_byte(tokens_[i - 1].span.end);
   const std::size_t to = source_byte(tokens_[i].span.start);
   return to > from ? sql_.substr(from, to - from) : std::string_view();
@@ -343,7 +343,7 @@ std::string Parser::written_token(std::size_t i, bool backticks) {
 // The texts of tokens [from, to) with the line breaks, indentation and single spaces of the input.
 std::string Parser::join_tokens(std::size_t from, std::size_t to) {
   std::string out;
-  for (std::size_t i = from; i < to && i < tokens_.size(); ++i) {
+  for (std::size_t i = from; i < to && has(i); ++i) {
     const Token& t = tokens_[i];
     if (i > from) {
       const Token& prev = tokens_[i - 1];
@@ -368,7 +368,7 @@ std::string Parser::spaced_tokens(std::size_t from, std::size_t to) {
   static constexpr std::string_view kSpacedWords[] = {"HASH",      "RANGE",      "INCLUDE",    "CLUSTERED",
                                                       "PAD_INDEX", "FILLFACTOR", "NONCLUSTERED"};
   std::string out;
-  for (std::size_t i = from; i < to && i < tokens_.size(); ++i) {
+  for (std::size_t i = from; i < to && has(i); ++i) {
     const Token& t = tokens_[i];
     std::string text = t.token_type == TokenType::QuotedIdentifier && !sql_.empty() ? token_source(i)
                        : parser::is_non_reserved_token_type(t.token_type)           ? upper(t.text)

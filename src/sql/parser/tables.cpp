@@ -104,7 +104,7 @@ Result<Expression> Parser::parse_table_with_joins() {
 
 Result<Expression> Parser::parse_table_factor() {
   if (at_end()) {
-    if (tokens_.empty()) return unexpected(empty_token_list());
+    if (no_tokens()) return unexpected(empty_token_list());
     return fail<Msg::expected_table_source>(token_type_name(peek().token_type));
   }
   const Token& cur = peek();

@@ -577,7 +577,7 @@ Result<Token> Parser::expect_closing_angle() {
     return first;
   }
   if (check(TokenType::Gt)) return advance();
-  if (tokens_.empty()) return unexpected(empty_token_list());
+  if (no_tokens()) return unexpected(empty_token_list());
   return fail<Msg::expected_closing_angle>(found_name());
 }
 

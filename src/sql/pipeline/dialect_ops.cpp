@@ -69,6 +69,11 @@ using T = DialectType;
 NodeKindTest node_transform_kinds_of(DialectType d) {
   switch (d) {
     case T::PostgreSQL: return &postgres::transform_acts_on;
+    case T::MySQL: return &mysql::transform_acts_on;
+    case T::SQLite: return &sqlite::transform_acts_on;
+    case T::DuckDB: return &duckdb::transform_acts_on;
+    case T::TSQL: return &tsql::transform_acts_on;
+    case T::Snowflake: return &snowflake::transform_acts_on;
     default: return nullptr;
   }
 }
@@ -216,20 +221,7 @@ Result<std::vector<Expression>> parse(const EngineDialect& dialect, std::string_
 
 Result<void> parse_each(const EngineDialect& dialect, std::string_view sql,
                         const std::function<void(Expression)>& each, const std::function<void()>& restart) {
-  // Far enough past the parser's limit that brackets it reads as anything but nested operands
-  // seldom reach it.
-  const std::size_t short_read_depth = 4 * pipeline::parser_nesting_limit();
-  bool cut = false;
-  auto tokens = Tokenizer::tokenize_list_to_depth(*dialect.tokenizer_config, sql, short_read_depth, cut);
-  if (!tokens) return unexpected(std::move(tokens).error());
-  if (cut) {
-    auto read = pipeline::parse_token_list_each(std::move(*tokens), sql, dialect.type(), each);
-    if (!read && pipeline::is_nesting_refusal(read.error())) return read;
-    if (restart) restart();
-    tokens = Tokenizer::tokenize_list(*dialect.tokenizer_config, sql);
-    if (!tokens) return unexpected(std::move(tokens).error());
-  }
-  return pipeline::parse_token_list_each(std::move(*tokens), sql, dialect.type(), each);
+  return pipeline::parse_text_each(*dialect.tokenizer_config, sql, dialect.type(), each, restart);
 }
 
 Result<Expression> transform(const EngineDialect& dialect, Expression statement, StatementKinds* seen) {

@@ -5,6 +5,7 @@
 #include "sql/generator/generator.hpp"
 #include "sql/parser/parser.hpp"
 #include "sql/parser/parser_messages.hpp"
+#include "sql/tokens/tokenizer.hpp"
 
 namespace vernatic::pipeline {
 
@@ -34,6 +35,56 @@ Result<void> parse_token_list_each(TokenList tokens, std::string_view sql, Diale
     if (!*statement) return {};
     each(std::move(**statement));
   }
+}
+
+namespace {
+
+// One read of the text from a token stream; `cut` tells whether the stream ended at the bracket
+// past `max_depth`.
+Result<void> parse_stream_each(const TokenizerConfig& config, std::string_view sql, DialectType dialect,
+                               std::size_t max_depth, const std::function<void(Expression)>& each, bool& cut) {
+  TokenList tokens;
+  auto stream = Tokenizer::open_stream(config, sql, tokens, max_depth);
+  if (!stream) return unexpected(std::move(stream).error());
+  Parser parser(std::move(*stream), std::move(tokens), dialect);
+  while (true) {
+    auto statement = parser.next_statement();
+    // The rest of the text is still tokenized: its Tokenize error wins, as when the whole text
+    // was tokenized before the parse.
+    if (!statement) parser.drain_stream();
+    cut = parser.stream()->cut();
+    if (const auto& error = parser.stream()->error()) return unexpected(*error);
+    if (!statement) return unexpected(std::move(statement).error());
+    if (!*statement) return {};
+    each(std::move(**statement));
+  }
+}
+
+}  // namespace
+
+Result<void> parse_text_each(const TokenizerConfig& config, std::string_view sql, DialectType dialect,
+                             const std::function<void(Expression)>& each, const std::function<void()>& restart,
+                             std::size_t stream_from) {
+  // Far enough past the parser's limit that brackets it reads as anything but nested operands
+  // seldom reach it.
+  const std::size_t short_read_depth = 4 * parser_nesting_limit();
+  bool cut = false;
+  if (sql.size() >= stream_from) {
+    auto read = parse_stream_each(config, sql, dialect, short_read_depth, each, cut);
+    if (!cut || (!read && is_nesting_refusal(read.error()))) return read;
+    if (restart) restart();
+    return parse_stream_each(config, sql, dialect, 0, each, cut);
+  }
+  auto tokens = Tokenizer::tokenize_list_to_depth(config, sql, short_read_depth, cut);
+  if (!tokens) return unexpected(std::move(tokens).error());
+  if (cut) {
+    auto read = parse_token_list_each(std::move(*tokens), sql, dialect, each);
+    if (!read && is_nesting_refusal(read.error())) return read;
+    if (restart) restart();
+    tokens = Tokenizer::tokenize_list(config, sql);
+    if (!tokens) return unexpected(std::move(tokens).error());
+  }
+  return parse_token_list_each(std::move(*tokens), sql, dialect, each);
 }
 
 bool is_nesting_refusal(const Error& error) {

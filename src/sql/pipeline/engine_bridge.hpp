@@ -12,6 +12,7 @@
 #include "sql/dialect_type.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/error.hpp"
+#include "sql/tokens/config.hpp"
 #include "sql/tokens/token.hpp"
 
 namespace vernatic::pipeline {
@@ -24,6 +25,20 @@ Result<std::vector<Expression>> parse_token_list(TokenList tokens, std::string_v
 // alive at a time. A parse error ends the reading; the statements before it have been handed on.
 Result<void> parse_token_list_each(TokenList tokens, std::string_view sql, DialectType dialect,
                                    const std::function<void(Expression)>& each);
+
+// Texts of at least this many bytes are tokenized as the parser reads them, in chunks given back
+// behind the statement in work, so that a long script's tokens are never all held at once.
+inline constexpr std::size_t kStreamedTextBytes = 4 * TokenList::kChunkTokens;
+
+// The statements of `sql` under the tokenizer settings and parser behaviour of a dialect, each
+// handed to `each` as soon as it is read. A Tokenize error anywhere comes before any parse error.
+// Brackets nested past what the parser reads are refused without tokenizing the rest; where the
+// text is read again in full after all, `restart` is called first. A text of at least
+// `stream_from` bytes is tokenized as it is read. On a failure the statements already handed on
+// are to be dropped: a streamed read may have handed on some before a Tokenize error.
+Result<void> parse_text_each(const TokenizerConfig& config, std::string_view sql, DialectType dialect,
+                             const std::function<void(Expression)>& each, const std::function<void()>& restart,
+                             std::size_t stream_from = kStreamedTextBytes);
 
 // Whether an error is the parser's refusal of operands nested past its limit.
 bool is_nesting_refusal(const Error& error);

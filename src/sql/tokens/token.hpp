@@ -238,6 +238,7 @@ class TokenList {
         size_(std::exchange(o.size_, 0)),
         all_own_(std::exchange(o.all_own_, false)),
         owners_(std::move(o.owners_)),
+        released_(std::exchange(o.released_, 0)),
         source_(std::move(o.source_)),
         source_size_(std::exchange(o.source_size_, 0)) {
     o.rest_.clear();
@@ -255,6 +256,7 @@ class TokenList {
       all_own_ = std::exchange(o.all_own_, false);
       owners_ = std::move(o.owners_);
       o.owners_.clear();
+      released_ = std::exchange(o.released_, 0);
       source_ = std::move(o.source_);
       source_size_ = std::exchange(o.source_size_, 0);
     }
@@ -344,6 +346,34 @@ class TokenList {
     return out;
   }
 
+  // Gives back the chunks whose tokens all stand before token `index`, for a reader that has
+  // left them behind for good: the list keeps its numbering, and those tokens must not be read
+  // again. Returns whether any chunk went.
+  bool release_before(std::size_t index) noexcept {
+    bool any = false;
+    if (first_ != nullptr && released_ == 0 && first_size_ > 0 && first_size_ <= index && first_cap_ == kChunkTokens) {
+      drop_owned(0, first_size_);
+      token_chunks::give_back(first_);
+      first_ = nullptr;
+      first_cap_ = 0;
+      released_ = first_size_;
+      any = true;
+    }
+    if (released_ < first_size_) return any;
+    for (std::size_t c = (released_ - first_size_) >> kChunkShift; c + 1 < rest_.size(); ++c) {
+      const std::size_t begin = first_size_ + (c << kChunkShift);
+      if (begin + kChunkTokens > index) break;
+      drop_owned(begin, begin + kChunkTokens);
+      token_chunks::give_back(rest_[c]);
+      rest_[c] = nullptr;
+      released_ = begin + kChunkTokens;
+      any = true;
+    }
+    return any;
+  }
+  // How many tokens from the front were given back.
+  std::size_t released() const { return released_; }
+
   friend bool operator==(const TokenList& a, const TokenList& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -411,9 +441,11 @@ class TokenList {
   }
   void destroy_tokens() noexcept {
     if (all_own_) {
-      for (std::size_t i = 0; i < first_size_; ++i) first_[i].~Token();
+      if (first_ != nullptr)
+        for (std::size_t i = 0; i < first_size_; ++i) first_[i].~Token();
       for (std::size_t c = 0, left = size_ - first_size_; c < rest_.size(); ++c, left -= kChunkTokens)
-        for (std::size_t i = 0, n = std::min(left, kChunkTokens); i < n; ++i) rest_[c][i].~Token();
+        if (rest_[c] != nullptr)
+          for (std::size_t i = 0, n = std::min(left, kChunkTokens); i < n; ++i) rest_[c][i].~Token();
     } else if (!owners_.empty()) {
       std::sort(owners_.begin(), owners_.end());
       owners_.erase(std::unique(owners_.begin(), owners_.end()), owners_.end());
@@ -422,9 +454,28 @@ class TokenList {
     all_own_ = false;
     owners_.clear();
   }
+  // Destroys the tokens in [begin, end) that may own something, before their chunk goes.
+  void drop_owned(std::size_t begin, std::size_t end) noexcept {
+    if (all_own_) {
+      for (std::size_t i = begin; i < end; ++i) const_cast<Token&>((*this)[i]).~Token();
+      return;
+    }
+    // An index may be listed more than once; each token is destroyed once.
+    std::sort(owners_.begin(), owners_.end());
+    owners_.erase(std::unique(owners_.begin(), owners_.end()), owners_.end());
+    std::size_t kept = 0;
+    for (std::size_t i : owners_) {
+      if (i >= begin && i < end)
+        const_cast<Token&>((*this)[i]).~Token();
+      else
+        owners_[kept++] = i;
+    }
+    owners_.resize(kept);
+  }
   // A list of tokens that fit a small first chunk means ordinary texts again: nothing stays kept.
   void retire_chunks() noexcept {
     destroy_tokens();
+    released_ = 0;
     if (first_cap_ == kChunkTokens) {
       token_chunks::give_back(first_);
       first_ = nullptr;
@@ -434,7 +485,8 @@ class TokenList {
       free_first();
       if (ordinary) token_chunks::release();
     }
-    for (Token* chunk : rest_) token_chunks::give_back(chunk);
+      for (Token* chunk : rest_)
+      if (chunk != nullptr) token_chunks::give_back(chunk);
     rest_.clear();
   }
 
@@ -447,6 +499,8 @@ class TokenList {
   // Every token may own something (taken over from a vector), or those listed may.
   bool all_own_ = false;
   std::vector<std::size_t> owners_;
+  // Tokens before this index were given back with their chunks.
+  std::size_t released_ = 0;
   std::unique_ptr<char[]> source_;
   std::size_t source_size_ = 0;
 };

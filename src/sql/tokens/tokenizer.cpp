@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <type_traits>
 #include <unordered_map>
 
@@ -252,12 +254,20 @@ class Scanner {
     }
   }
 
-  bool run() {
-    if (size_ == 0) return true;
-    // Analytical SQL runs at about five characters a token; a quarter leaves room to spare.
-    // Capped, so that one huge literal does not reserve room for millions of tokens.
-    tokens.reserve(std::min<std::size_t>(size_ / 4 + 16, TokenList::kFirstChunkMax));
-    while (current_ < size_) {
+  // Reads on until the list holds `until` tokens or the text ends (`finished`); false on an error.
+  bool run(std::size_t until = std::numeric_limits<std::size_t>::max()) {
+    if (!started_) {
+      started_ = true;
+      if (size_ == 0) {
+        finished = true;
+        return true;
+      }
+      // Analytical SQL runs at about five characters a token; a quarter leaves room to spare.
+      // Capped, so that one huge literal does not reserve room for millions of tokens.
+      tokens.reserve(std::min<std::size_t>(size_ / 4 + 16, TokenList::kFirstChunkMax));
+    }
+    if (finished) return true;
+    while (current_ < size_ && tokens.size() < until) {
       line_break_ = false;
       skip_trivia();
       if (current_ >= size_) break;
@@ -275,8 +285,13 @@ class Scanner {
         return false;
       }
       if (cfg_.format_raw_data) raw_data_rule();
-      if (max_depth != 0 && too_deep()) return true;
+      if (max_depth != 0 && too_deep()) {
+        finished = true;
+        return true;
+      }
     }
+    if (current_ < size_) return true;
+    finished = true;
     if (open_comment_) return unterminated_comment();
     if (!pending_.empty() && !tokens.empty()) {
       auto& trailing = last_token().trailing_comments;
@@ -291,8 +306,11 @@ class Scanner {
   // With a depth set, the scan ends after the bracket that opens past it, and `cut` is set.
   std::size_t max_depth = 0;
   bool cut = false;
+  // The whole text is read (or the scan ended at the bracket past the depth).
+  bool finished = false;
 
  private:
+  bool started_ = false;
   // Follows the bracket depth through the token just read.
   bool too_deep() {
     if (current_ != start_ + 1) return false;
@@ -393,6 +411,7 @@ class Scanner {
   }
 
   bool fail(std::string message) {
+    finished = true;
     error = Error::tokenize(line_, column_, start_, current_, std::move(message));
     return false;
   }
@@ -1494,6 +1513,17 @@ bool too_long_for_spans(std::string_view sql) {
   return n > kMaxSpanChars;
 }
 
+// A text past ASCII as its characters and the byte offset of each (and of the end).
+void decode_text(std::string_view sql, std::vector<char32_t>& chars, std::vector<std::size_t>& offsets) {
+  chars.reserve(sql.size());
+  offsets.reserve(sql.size() + 1);
+  for (std::size_t i = 0; i < sql.size();) {
+    offsets.push_back(i);
+    chars.push_back(decode_utf8(sql, i));
+  }
+  offsets.push_back(sql.size());
+}
+
 template <typename List>
 Result<List> tokenize_into(const TokenizerConfig& config, std::string_view text, DepthLimit limit = {}) {
   const bool ascii = all_ascii(text);
@@ -1509,17 +1539,75 @@ Result<List> tokenize_into(const TokenizerConfig& config, std::string_view text,
                              std::move(tokens), limit);
   std::vector<char32_t> chars;
   std::vector<std::size_t> offsets;
-  chars.reserve(sql.size());
-  offsets.reserve(sql.size() + 1);
-  for (std::size_t i = 0; i < sql.size();) {
-    offsets.push_back(i);
-    chars.push_back(decode_utf8(sql, i));
-  }
-  offsets.push_back(sql.size());
+  decode_text(sql, chars, offsets);
   return run_scanner<List>(config, sql, chars.data(), chars.size(), offsets.data(), std::move(tokens), limit);
 }
 
+// The scanner over a text it holds, stopped and resumed as the reader asks for tokens.
+template <typename Ch>
+class ScannerStream final : public TokenStream {
+ public:
+  ScannerStream(const TokenizerConfig& config, std::string_view sql, std::vector<char32_t> chars,
+                std::vector<std::size_t> offsets, std::size_t max_depth)
+      : chars_(std::move(chars)), offsets_(std::move(offsets)),
+        scanner_(config, sql, text_chars(sql), size_of(sql), offsets_.empty() ? nullptr : offsets_.data()) {
+    scanner_.max_depth = max_depth;
+  }
+
+  std::size_t read_past(TokenList& tokens, std::size_t index) override {
+    if (!scanner_.finished) {
+      // In batches, so that a reader near the end of what is read does not come back per token.
+      constexpr std::size_t kBatch = 4096;
+      const std::size_t until = index > std::numeric_limits<std::size_t>::max() - kBatch - 2 ? index : index + kBatch + 2;
+      scanner_.tokens = std::move(tokens);
+      if (!scanner_.run(until)) error_ = std::move(scanner_.error);
+      tokens = std::move(scanner_.tokens);
+    }
+    return scanner_.finished ? tokens.size() : tokens.size() - (tokens.empty() ? 0 : 1);
+  }
+  bool finished() const override { return scanner_.finished; }
+  bool cut() const override { return scanner_.cut; }
+  const std::optional<Error>& error() const override { return error_; }
+
+ private:
+  const Ch* text_chars(std::string_view sql) const {
+    if constexpr (sizeof(Ch) == 1)
+      return reinterpret_cast<const Ch*>(sql.data());
+    else
+      return chars_.data();
+  }
+  std::size_t size_of(std::string_view sql) const { return sizeof(Ch) == 1 ? sql.size() : chars_.size(); }
+
+  std::vector<char32_t> chars_;
+  std::vector<std::size_t> offsets_;
+  Scanner<Ch, TokenList> scanner_;
+  std::optional<Error> error_;
+};
+
 }  // namespace
+
+Result<std::unique_ptr<TokenStream>> Tokenizer::open_stream(const TokenizerConfig& config, std::string_view text,
+                                                            TokenList& tokens, std::size_t max_depth) {
+  const bool ascii = all_ascii(text);
+  if (ascii ? text.size() > kMaxSpanChars : too_long_for_spans(text))
+    return unexpected(Error::tokenize(1, 1, 0, 0, "Input too large"));
+  tokens = TokenList();
+  const std::string_view sql = tokens.hold_source(text);
+  // The first chunk is a whole one from the start: it never moves, so that a token the reader
+  // holds stays where it is while more are read.
+  tokens.reserve(TokenList::kChunkTokens);
+  std::unique_ptr<TokenStream> stream;
+  if (ascii) {
+    stream = std::make_unique<ScannerStream<unsigned char>>(config, sql, std::vector<char32_t>(),
+                                                            std::vector<std::size_t>(), max_depth);
+  } else {
+    std::vector<char32_t> chars;
+    std::vector<std::size_t> offsets;
+    decode_text(sql, chars, offsets);
+    stream = std::make_unique<ScannerStream<char32_t>>(config, sql, std::move(chars), std::move(offsets), max_depth);
+  }
+  return stream;
+}
 
 Result<std::vector<Token>> Tokenizer::tokenize(const TokenizerConfig& config, std::string_view sql) {
   return tokenize_into<std::vector<Token>>(config, sql);

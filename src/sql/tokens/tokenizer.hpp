@@ -1,6 +1,7 @@
 // The tokenizer: one pass over SQL text under one dialect's settings.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -11,8 +12,28 @@
 
 namespace vernatic {
 
+// The tokens of a text read as a reader asks for them, so that a long script need not have all
+// its tokens at once. A token is final once the next one is read (its trailing comments come
+// after it); an error or the bracket past the depth ends the text early.
+class TokenStream {
+ public:
+  virtual ~TokenStream() = default;
+  // Reads on into `tokens`, the list the stream was opened on, until more than `index` tokens
+  // are final or the text ends; returns how many are final.
+  virtual std::size_t read_past(TokenList& tokens, std::size_t index) = 0;
+  virtual bool finished() const = 0;
+  // Whether the text ended at the bracket past the depth.
+  virtual bool cut() const = 0;
+  // The Tokenize error that ended the text, if one did.
+  virtual const std::optional<Error>& error() const = 0;
+};
+
 class Tokenizer {
  public:
+  // A stream over the text, whose copy `tokens` holds from now on; `max_depth` as for
+  // tokenize_list_to_depth (0: no limit). Only "Input too large" fails here.
+  static Result<std::unique_ptr<TokenStream>> open_stream(const TokenizerConfig& config, std::string_view sql,
+                                                         TokenList& tokens, std::size_t max_depth = 0);
   // The tokens of sql in source order (no end-of-input token), or the first Tokenize error.
   static Result<std::vector<Token>> tokenize(const TokenizerConfig& config, std::string_view sql);
   // The same tokens in chunks, which the parser reads without gathering them first.

@@ -1,6 +1,8 @@
 // Texts long enough to fill several chunks of the token list: the tokens, their comments and the
 // rules that look back over earlier tokens come out as they do in one vector, and the parser
 // reads across chunk boundaries.
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,102 @@ TEST(TokenListTest, ReadToADepthEndsAtTheBracketPastIt) {
   auto failed = Tokenizer::tokenize_list_to_depth(generic(), "SELECT 'open ((((", 2, cut);
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().to_string(), "Tokenization error at line 1, column 18: Unterminated string");
+}
+
+// A stream hands out the tokens the whole list has, each once it is final (a token's trailing
+// comments follow it), however little the reader asks for at a time, and ends as the list does:
+// at an error, or at the bracket past the depth.
+TEST(TokenStreamTest, GivesTheTokensOfTheWholeList) {
+  struct Case {
+    DialectType dialect;
+    std::string sql;
+    std::size_t depth = 0;
+  };
+  const Case cases[] = {
+      {DialectType::Generic, ""},
+      {DialectType::Generic, "/* only a comment */"},
+      {DialectType::Generic, "SELECT a /*x*/ -- y\n, b; SELECT 'it''s' -- z"},
+      {DialectType::Generic, "SELECT 'é', \"名前\" FROM t /* ü */"},
+      {DialectType::PostgreSQL, "CREATE FUNCTION f() RETURNS int AS $b$ SELECT 1; $b$ LANGUAGE sql; SELECT 2"},
+      {DialectType::ClickHouse, "INSERT INTO t FORMAT CSV\n1,2\n3,4\n\nSELECT 1"},
+      {DialectType::TSQL, "SELECT [x] FROM t; BEGIN SELECT 1; END"},
+      {DialectType::Generic, "SELECT 1; SELECT 'open"},
+      {DialectType::Generic, "SELECT 1 /* open"},
+      {DialectType::Generic, "SELECT ((( a ) 'open", 2},
+      {DialectType::Generic, "SELECT ((a)) (b)", 2},
+  };
+  for (const Case& c : cases) {
+    const TokenizerConfig& cfg = Dialect::get(c.dialect).tokenizer_config;
+    bool cut = false;
+    auto whole = Tokenizer::tokenize_list_to_depth(cfg, c.sql, c.depth, cut);
+    for (const std::size_t step : {std::size_t{1}, std::size_t{5000}}) {
+      TokenList tokens;
+      auto stream = Tokenizer::open_stream(cfg, c.sql, tokens, c.depth);
+      ASSERT_TRUE(stream.has_value()) << c.sql;
+      std::size_t final_count = 0;
+      for (std::size_t want = 0; !(*stream)->finished(); want += step) {
+        const std::size_t now = (*stream)->read_past(tokens, want);
+        ASSERT_GE(now, final_count) << c.sql;
+        final_count = now;
+      }
+      final_count = (*stream)->read_past(tokens, final_count);
+      EXPECT_EQ(final_count, tokens.size()) << c.sql;
+      if (!whole) {
+        ASSERT_TRUE((*stream)->error().has_value()) << c.sql;
+        EXPECT_EQ((*stream)->error()->to_string(), whole.error().to_string()) << c.sql;
+        continue;
+      }
+      EXPECT_FALSE((*stream)->error().has_value()) << c.sql;
+      EXPECT_EQ((*stream)->cut(), cut) << c.sql;
+      EXPECT_EQ(tokens, *whole) << c.sql;
+    }
+  }
+}
+
+// A parser reading a long script from a stream gives back the chunks behind the statement in
+// work, and reads the same statements, errors and positions as one over the whole list.
+TEST(TokenStreamTest, ParserGivesBackTheChunksBehindIt) {
+  const std::size_t statements = (4 * kChunk) / 6;
+  std::string sql;
+  for (std::size_t i = 0; i < statements; ++i) sql += "SELECT a /*c*/, " + std::to_string(i) + ";\n";
+  // What the text reads before its tail.
+  const auto prefix = Parser::parse_with(sql, generic(), DialectType::Generic);
+  ASSERT_TRUE(prefix.has_value());
+  for (const std::string& tail : {std::string(), std::string("SELECT 1 +;"), std::string("SELECT 'open")}) {
+    const std::string text = sql + tail;
+    auto whole = Parser::parse_with(text, generic(), DialectType::Generic);
+    TokenList tokens;
+    auto stream = Tokenizer::open_stream(generic(), text, tokens);
+    ASSERT_TRUE(stream.has_value());
+    Parser parser(std::move(*stream), std::move(tokens), DialectType::Generic);
+    std::size_t read = 0, released = 0;
+    std::optional<Error> failed;
+    while (true) {
+      auto next = parser.next_statement();
+      if (!next) {
+        failed = next.error();
+        break;
+      }
+      if (!*next) break;
+      // A statement read up to where the text failed to tokenize is not one of the text's.
+      if (parser.stream()->error()) break;
+      ASSERT_LT(read, prefix->size()) << tail;
+      ASSERT_EQ(debug_string(**next), debug_string((*prefix)[read])) << "statement " << read;
+      ++read;
+      released = std::max(released, parser.tokens().released());
+    }
+    if (whole) {
+      ASSERT_FALSE(failed.has_value()) << failed->to_string();
+      EXPECT_EQ(read, whole->size());
+      EXPECT_GE(released, 2 * kChunk) << tail;
+      continue;
+    }
+    parser.drain_stream();
+    const auto& tokenize_error = parser.stream()->error();
+    ASSERT_TRUE(tokenize_error || failed) << tail;
+    const std::string got = tokenize_error ? tokenize_error->to_string() : failed->to_string();
+    EXPECT_EQ(got, whole.error().to_string()) << tail;
+  }
 }
 
 }  // namespace

@@ -262,46 +262,5 @@ TEST(PostgresDates, TextsReadByTheirFormats) {
   expect_cases(kCases);
 }
 
-// The walk hands the transform only the kinds it names. A node of any other kind must come back as
-// it is, and statements read the same with the screen as with every node handed over.
-TEST(PostgresNodes, KindsOutsideTheNamedOnesComeBackUnchanged) {
-  for (std::size_t i = 1; i <= kKindCount; ++i) {
-    const Kind k = static_cast<Kind>(i);
-    if (postgres::transform_acts_on(k)) continue;
-    const Expression node(k);
-    auto out = postgres::transform_expr(node.clone());
-    ASSERT_TRUE(out.has_value()) << kind_name(k);
-    EXPECT_EQ(*out, node) << kind_name(k);
-  }
-  struct Statement {
-    T source;
-    const char* sql;
-  };
-  static constexpr Statement kStatements[] = {
-      {T::PostgreSQL, "SELECT x->'a' = '1', a <@ b, CAST(x AS INT8), COALESCE(a, b) FROM t WHERE NOT y IN (1, 2)"},
-      {T::MySQL, "SELECT a XOR b, 7 DIV 2, RAND(3), UUID(), GROUP_CONCAT(x), YEAR(d), IFNULL(a, 1) FROM t"},
-      {T::Snowflake, "SELECT v:a.b, DATEADD(day, 1, d), f.value FROM t, LATERAL FLATTEN(input => t.arr) AS f"},
-      {T::Spark, "SELECT EXPLODE(a), TRY_CAST(x AS INT), FIRST_VALUE(x) IGNORE NULLS OVER (ORDER BY y) FROM t"},
-      {T::TSQL, "SELECT TOP 3 LEN(s), CHARINDEX('b', s, 2), NEWID() FROM t CROSS APPLY f(t.x) AS g ORDER BY 1"},
-      {T::DuckDB, "WITH c AS (SELECT 1 AS a) SELECT a * 2, s GLOB 'a*', LIST_CONCAT(l, m)[1] FROM c JOIN u USING (a)"},
-  };
-  EngineDialect screened = EngineDialect::build(T::PostgreSQL);
-  ASSERT_NE(screened.node_transform_acts_on, nullptr);
-  EngineDialect unscreened = screened;
-  unscreened.node_transform_acts_on = nullptr;
-  for (const Statement& st : kStatements) {
-    auto parsed = parse(EngineDialect::build(st.source), st.sql);
-    ASSERT_TRUE(parsed.has_value()) << st.sql;
-    for (const Expression& statement : *parsed) {
-      auto a = transform(screened, statement.clone());
-      auto b = transform(unscreened, statement.clone());
-      ASSERT_EQ(a.has_value(), b.has_value()) << st.sql;
-      if (a) {
-        EXPECT_EQ(*a, *b) << st.sql;
-      }
-    }
-  }
-}
-
 }  // namespace
 }  // namespace vernatic

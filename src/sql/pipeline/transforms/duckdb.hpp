@@ -17,6 +17,8 @@ namespace vernatic::duckdb {
 
 // The dialect's per-node transform; the walk hands it every node after its children.
 Result<Expression> transform_expr(Expression node);
+// The kinds transform_expr may change; every other node comes back as it is.
+bool transform_acts_on(Kind k) noexcept;
 
 // A generic call by its upper-cased name; an unknown name or a failed guard gives the call back.
 Result<Expression> transform_function(Function call);

@@ -513,4 +513,32 @@ Result<Expression> transform_expr(Expression node) {
   }
 }
 
+// The kinds of transform_expr's cases, which the walk hands over; keep the two lists alike.
+bool transform_acts_on(Kind k) noexcept {
+  switch (k) {
+    case Kind::Add: case Kind::AddMonths: case Kind::AggregateFunction: case Kind::Alias: case Kind::And:
+    case Kind::ApproxDistinct: case Kind::ArrayAppend: case Kind::ArrayContainedBy: case Kind::ArrayFunc:
+    case Kind::ArrayPrepend: case Kind::ArrayUniqueAgg: case Kind::BitwiseXor: case Kind::Cast:
+    case Kind::Ceil: case Kind::Coalesce: case Kind::Column: case Kind::CommentColumnConstraint:
+    case Kind::Concat: case Kind::CosineDistance: case Kind::CreateFunction: case Kind::CurrentTime:
+    case Kind::DataType: case Kind::DateAdd: case Kind::DateSub: case Kind::DayOfMonth: case Kind::DayOfWeek:
+    case Kind::DayOfWeekIso: case Kind::DayOfYear: case Kind::Dayname: case Kind::Div: case Kind::Eq:
+    case Kind::EuclideanDistance: case Kind::Explode: case Kind::Floor: case Kind::Function:
+    case Kind::GenerateSeries: case Kind::Gt: case Kind::Gte: case Kind::IfFunc: case Kind::IfNull:
+    case Kind::In: case Kind::Interval: case Kind::IsInf: case Kind::IsNan: case Kind::JSONExtract:
+    case Kind::JsonExtract: case Kind::JsonExtractScalar: case Kind::LastDay: case Kind::Lateral:
+    case Kind::Literal: case Kind::LogicalAnd: case Kind::LogicalOr: case Kind::Lt: case Kind::Lte:
+    case Kind::MD5Digest: case Kind::Mod: case Kind::Monthname: case Kind::Mul: case Kind::Neq:
+    case Kind::NextDay: case Kind::Not: case Kind::Nvl: case Kind::Nvl2: case Kind::Or: case Kind::Rand:
+    case Kind::RegexpLike: case Kind::ReturnStmt: case Kind::SHA: case Kind::SHA1Digest:
+    case Kind::SHA2Digest: case Kind::SafeCast: case Kind::Select: case Kind::Split: case Kind::Sub:
+    case Kind::Table: case Kind::TableArgument: case Kind::TimeStrToUnix: case Kind::TimeToUnix:
+    case Kind::TimestampDiff: case Kind::UnixMicros: case Kind::UnixMillis: case Kind::VarPop:
+    case Kind::WeekOfYear: case Kind::WindowFunction:
+      return true;
+    default: return false;
+  }
+}
+
+
 }  // namespace vernatic::duckdb

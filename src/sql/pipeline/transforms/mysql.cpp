@@ -734,5 +734,26 @@ Result<Expression> transform_expr(Expression node) {
   }
 }
 
+// The kinds of transform_expr's cases, which the walk hands over; keep the two lists alike.
+bool transform_acts_on(Kind k) noexcept {
+  switch (k) {
+    case Kind::AggregateFunction: case Kind::ArrayAgg: case Kind::ArrayOverlaps: case Kind::AtTimeZone:
+    case Kind::BitwiseAndAgg: case Kind::BitwiseCount: case Kind::BitwiseOrAgg: case Kind::BitwiseXorAgg:
+    case Kind::Cast: case Kind::CountIf: case Kind::DataType: case Kind::DateDiff: case Kind::DayOfMonth:
+    case Kind::DayOfWeek: case Kind::DayOfYear: case Kind::Eq: case Kind::Extract: case Kind::Function:
+    case Kind::Gt: case Kind::Gte: case Kind::ILike: case Kind::In: case Kind::JSONExtract:
+    case Kind::ListAgg: case Kind::LogicalAnd: case Kind::LogicalOr: case Kind::Lt: case Kind::Lte:
+    case Kind::MakeDate: case Kind::MemberOf: case Kind::ModFunc: case Kind::Neq: case Kind::NextDay:
+    case Kind::Not: case Kind::NullSafeNeq: case Kind::Nvl: case Kind::Random: case Kind::SafeCast:
+    case Kind::SessionUser: case Kind::Show: case Kind::SplitPart: case Kind::StringAgg: case Kind::Stuff:
+    case Kind::Substring: case Kind::Table: case Kind::TimeFromParts: case Kind::TimeStrToUnix:
+    case Kind::TimestampDiff: case Kind::TryCast: case Kind::Unnest: case Kind::WeekOfYear:
+    case Kind::WindowFunction:
+      return true;
+    default: return false;
+  }
+}
+
+
 }  // namespace mysql
 }  // namespace vernatic

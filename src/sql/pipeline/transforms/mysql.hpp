@@ -12,6 +12,8 @@
 namespace vernatic::mysql {
 
 Result<Expression> transform_expr(Expression node);
+// The kinds transform_expr may change; every other node comes back as it is.
+bool transform_acts_on(Kind k) noexcept;
 Expression transform_function(Function call);
 Expression transform_cast(Cast cast);
 

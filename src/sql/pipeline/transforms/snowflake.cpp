@@ -515,4 +515,36 @@ Expression paren_if_arithmetic(Expression e) { return xform::paren_if_arithmetic
 
 Result<Expression> transform_expr(Expression node) { return dispatch(std::move(node)); }
 
+// The kinds of dispatch's cases, which the walk hands over; keep the two lists alike.
+bool transform_acts_on(Kind k) noexcept {
+  switch (k) {
+    case Kind::AggregateFunction: case Kind::Alias: case Kind::AlterTable: case Kind::ApproxDistinct:
+    case Kind::ArgMax: case Kind::ArgMin: case Kind::ArrayConcat: case Kind::ArrayConcatAgg:
+    case Kind::ArrayContains: case Kind::ArrayFunc: case Kind::ArrayIntersect: case Kind::ArraySort:
+    case Kind::BitwiseAnd: case Kind::BitwiseAndAgg: case Kind::BitwiseLeftShift: case Kind::BitwiseNot:
+    case Kind::BitwiseOr: case Kind::BitwiseOrAgg: case Kind::BitwiseRightShift: case Kind::BitwiseXor:
+    case Kind::BitwiseXorAgg: case Kind::Booland: case Kind::Boolor: case Kind::ByteLength: case Kind::Cast:
+    case Kind::Coalesce: case Kind::CosineDistance: case Kind::CreateTable: case Kind::DataType:
+    case Kind::DateAdd: case Kind::DateDiff: case Kind::DateSub: case Kind::DayOfMonth: case Kind::DayOfWeek:
+    case Kind::DayOfWeekIso: case Kind::DayOfYear: case Kind::DotProduct: case Kind::EuclideanDistance:
+    case Kind::Explode: case Kind::ExplodeOuter: case Kind::Extract: case Kind::FromTimeZone:
+    case Kind::Function: case Kind::GetExtract: case Kind::GroupConcat: case Kind::IfFunc: case Kind::IfNull:
+    case Kind::In: case Kind::Interval: case Kind::JSONFormat: case Kind::JSONKeys: case Kind::JSONPathRoot:
+    case Kind::JsonExtractScalar: case Kind::JsonObject: case Kind::Lateral: case Kind::Literal:
+    case Kind::LogicalAnd: case Kind::LogicalOr: case Kind::LowerHex: case Kind::MD5Digest:
+    case Kind::MD5NumberLower64: case Kind::MD5NumberUpper64: case Kind::ManhattanDistance: case Kind::Map:
+    case Kind::MapFunc: case Kind::NamedArgument: case Kind::Nvl: case Kind::Paren: case Kind::SHA:
+    case Kind::SHA1Digest: case Kind::SHA2Digest: case Kind::SafeCast: case Kind::Select:
+    case Kind::Skewness: case Kind::StPoint: case Kind::StarMap: case Kind::StartsWith: case Kind::StringAgg:
+    case Kind::StringToArray: case Kind::Struct: case Kind::Stuff: case Kind::Subscript: case Kind::Sum:
+    case Kind::Table: case Kind::TimestampAdd: case Kind::TimestampDiff: case Kind::ToArray:
+    case Kind::TryCast: case Kind::Unhex: case Kind::UnixToTime: case Kind::Unnest: case Kind::VarMap:
+    case Kind::VarSamp: case Kind::WeekOfYear: case Kind::Window: case Kind::WindowFunction: case Kind::Xor:
+    case Kind::YearOfWeek: case Kind::YearOfWeekIso:
+      return true;
+    default: return false;
+  }
+}
+
+
 }  // namespace vernatic::snowflake

@@ -17,6 +17,8 @@
 namespace vernatic::snowflake {
 
 Result<Expression> transform_expr(Expression node);
+// The kinds transform_expr may change; every other node comes back as it is.
+bool transform_acts_on(Kind k) noexcept;
 Result<Expression> transform_function(Function call);
 Expression transform_aggregate_function(AggregateFunction call);
 

@@ -1098,6 +1098,25 @@ Result<Expression> transform_expr(Expression node) {
   }
 }
 
+// The kinds of transform_expr's cases, which the walk hands over; keep the two lists alike.
+bool transform_acts_on(Kind k) noexcept {
+  switch (k) {
+    case Kind::Add: case Kind::AggregateFunction: case Kind::Alias: case Kind::All: case Kind::AlterTable:
+    case Kind::Any: case Kind::BitwiseXor: case Kind::Concat: case Kind::ConcatWs: case Kind::CountIf:
+    case Kind::CreateTable: case Kind::DPipe: case Kind::DateAdd: case Kind::DateDiff: case Kind::DateSub:
+    case Kind::DateTrunc: case Kind::Day: case Kind::DayOfMonth: case Kind::DayOfYear: case Kind::Extract:
+    case Kind::Function: case Kind::Greatest: case Kind::Hour: case Kind::ILike: case Kind::IntDiv:
+    case Kind::LastDay: case Kind::Lateral: case Kind::Least: case Kind::Literal: case Kind::LogicalAnd:
+    case Kind::LogicalOr: case Kind::Minute: case Kind::Month: case Kind::NextDay: case Kind::Nvl:
+    case Kind::Pragma: case Kind::Rand: case Kind::Random: case Kind::SafeCast: case Kind::SplitPart:
+    case Kind::StrPosition: case Kind::StrToDate: case Kind::StrToTime: case Kind::Sub: case Kind::Substring:
+    case Kind::Table: case Kind::Trim: case Kind::TryCast: case Kind::Year:
+      return true;
+    default: return false;
+  }
+}
+
+
 Result<Expression> other_dialect_form(Expression node) {
   switch (node.kind()) {
     case Kind::Function: {

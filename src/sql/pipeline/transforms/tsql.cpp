@@ -342,6 +342,25 @@ Result<Expression> transform_expr(Expression node) {
   }
 }
 
+// The kinds of transform_expr's cases, which the walk hands over; keep the two lists alike.
+bool transform_acts_on(Kind k) noexcept {
+  switch (k) {
+    case Kind::Add: case Kind::AggregateFunction: case Kind::Any: case Kind::ArrayToString:
+    case Kind::AutoIncrementColumnConstraint: case Kind::Boolean: case Kind::Ceil: case Kind::Chr:
+    case Kind::Concat: case Kind::CreateTable: case Kind::CreateView: case Kind::CurrentDate:
+    case Kind::CurrentTimestamp: case Kind::DataType: case Kind::DateAdd: case Kind::DateDiff:
+    case Kind::DropView: case Kind::Explode: case Kind::Function: case Kind::GroupConcat: case Kind::ILike:
+    case Kind::In: case Kind::IsFalse: case Kind::IsTrue: case Kind::JSONExtract: case Kind::Join:
+    case Kind::JsonQuery: case Kind::JsonValue: case Kind::LastDay: case Kind::Length: case Kind::ListAgg:
+    case Kind::Ln: case Kind::MD5Digest: case Kind::Nvl: case Kind::Random: case Kind::Repeat:
+    case Kind::SHA: case Kind::SHA1Digest: case Kind::SafeCast: case Kind::Select: case Kind::Stddev:
+    case Kind::Unnest: case Kind::Uuid: case Kind::VarPop: case Kind::Variance:
+      return true;
+    default: return false;
+  }
+}
+
+
 Expression isnull_as_nvl(Expression node) {
   Function* f = node.get_if<Kind::Function>();
   if (!f || f->args.size() != 2 || !normalise::iequals(f->name, "ISNULL")) return node;
