@@ -1,5 +1,7 @@
 #include "sql/ast/date_time_fields.hpp"
 
+#include "base/ascii.hpp"
+
 namespace vernatic {
 namespace {
 
@@ -7,16 +9,6 @@ struct FieldWord {
   std::string_view word;
   DateTimeField field;
 };
-
-bool same_word(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != b[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -44,7 +36,7 @@ std::optional<DateTimeField> known_date_time_field(std::string_view word) {
       {"TIME", DateTimeField::Time{}},
   };
   for (const FieldWord& f : kFieldWords)
-    if (same_word(word, f.word)) return f.field;
+    if (quorlane::base::ascii_iequals(word, f.word)) return f.field;
   return std::nullopt;
 }
 
