@@ -65,6 +65,7 @@ const std::vector<Row>& dialect_rows() {
       // Snowflake's zoneless timestamp is the plain one elsewhere.
       {Match::Whole, {"TIMESTAMPNTZ"}, kw("TIMESTAMP"), {D::PostgreSQL, D::DuckDB}},
       {Match::Whole, {"TIMESTAMPNTZ"}, kw("DATETIME"), {D::MySQL}},
+      {Match::Whole, {"TIMESTAMPNTZ"}, kw("TIMESTAMP_NTZ"), {D::Spark, D::Databricks}},
       // An INTEGER key column is the one SQLite numbers by itself.
       {Match::Whole, {"SERIAL", "BIGSERIAL", "SMALLSERIAL"}, kw("INTEGER"), {D::SQLite}},
       {Match::Whole, {"VARIANT"}, kw("SQL_VARIANT"), {D::TSQL}},

@@ -5,6 +5,7 @@
 
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
+#include "sql/ast/date_time_fields.hpp"
 #include "sql/generator/function_call.hpp"
 #include "sql/generator/internal.hpp"
 
@@ -54,6 +55,8 @@ void write_lower_date_part(Generator& g, const DateTimeField& f) {
     return;
   }
   if (const auto* c = f.get_if<DateTimeField::Custom>()) {
+    // A field the reader knows by this word is written as that field, so the text reads back as itself.
+    if (std::optional<DateTimeField> known = known_date_time_field(c->_0)) return write_lower_date_part(g, *known);
     g.write_text(c->_0);
     return;
   }
@@ -98,10 +101,19 @@ void Generator::write_date_part(const DateTimeField& field) {
     return;
   }
   if (const auto* c = field.get_if<DateTimeField::Custom>()) {
+    if (std::optional<DateTimeField> known = known_date_time_field(c->_0)) return write_date_part(*known);
     output += c->_0;
     return;
   }
   kw(date_part_word(field, *facts_));
+}
+
+void Generator::write_extract_part(const DateTimeField& field) {
+  if (facts_->extract_parts_lower) {
+    write_lower_date_part(*this, field);
+  } else {
+    write_date_part(field);
+  }
 }
 
 GenStatus Generator::visit_Extract(const ExtractFunc& x) {
@@ -116,11 +128,7 @@ GenStatus Generator::visit_Extract(const ExtractFunc& x) {
   }
   kw("EXTRACT");
   output += '(';
-  if (facts_->extract_parts_lower) {
-    write_lower_date_part(*this, x.field);
-  } else {
-    write_date_part(x.field);
-  }
+  write_extract_part(x.field);
   sp_kw_sp("FROM");
   QL_GEN_TRY(generate_subexpression(x.this_));
   output += ')';

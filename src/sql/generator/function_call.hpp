@@ -101,10 +101,15 @@ GenStatus write_arguments(Generator& g, const Args&... args) {
   return {};
 }
 
-// NAME(args...) with the name in keyword case.
+// NAME(args...) with the name in keyword case, or lower case where the target writes every call
+// so (its reader takes the call back as this node, which must write the same name).
 template <typename... Args>
 GenStatus keyword_call(Generator& g, std::string_view name, const Args&... args) {
-  g.kw(name);
+  if (g.config().function_name_case == FunctionNameCase::Lower) {
+    g.write_function_name(name);
+  } else {
+    g.kw(name);
+  }
   return write_arguments(g, args...);
 }
 

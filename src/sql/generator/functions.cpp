@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "sql/ast/date_time_fields.hpp"
 #include "sql/generator/function_call.hpp"
 
 namespace vernatic {
@@ -217,6 +218,20 @@ std::optional<GenStatus> Generator::generate_dialect_call_form(const Function& f
   auto is = [&](std::string_view x) { return name_is(name, x); };
   auto child = [&](std::size_t i) { return generate_subexpression(a[i]); };
 
+  if (ff.substring_form == SubstringForm::FromFor && (n == 2 || n == 3) && (is("SUBSTRING") || is("SUBSTR"))) {
+    // A call a rewrite built takes the form the reader's node is written in, so the text reads back as itself.
+    kw(ff.substring);
+    output += '(';
+    QL_GEN_TRY(child(0));
+    sp_kw_sp("FROM");
+    QL_GEN_TRY(child(1));
+    if (n == 3) {
+      sp_kw_sp("FOR");
+      QL_GEN_TRY(child(2));
+    }
+    output += ')';
+    return GenStatus{};
+  }
   if (n == 2 && is("__PG_BITWISE_XOR__")) {
     QL_GEN_TRY(child(0));
     output += " # ";
@@ -322,8 +337,16 @@ std::optional<GenStatus> Generator::generate_dialect_call_form(const Function& f
     kw("EXTRACT");
     output += '(';
     const CompactText* part = generator::string_literal_text(a[0]);
-    if (ff.date_part_form == DatePartForm::ExtractLowerPart && part && generator::is_word(*part)) {
-      for (char c : *part) output += generator::ascii_lower(c);
+    std::string_view name;
+    if (const Var* v = a[0].get_if<Kind::Var>()) name = v->this_;
+    else if (const Identifier* id = a[0].get_if<Kind::Identifier>(); id && !id->quoted) name = id->name;
+    else if (const Column* c = a[0].get_if<Kind::Column>(); c && !c->table() && !c->name.quoted) name = c->name.name;
+    else if (ff.date_part_form == DatePartForm::ExtractLowerPart && part && generator::is_word(*part)) name = *part;
+    // A part the reader knows is written as EXTRACT of that field writes it, so the text reads back as itself.
+    if (std::optional<DateTimeField> known = name.empty() ? std::nullopt : known_date_time_field(name)) {
+      write_extract_part(*known);
+    } else if (!name.empty() && part) {
+      for (char c : name) output += generator::ascii_lower(c);
     } else {
       QL_GEN_TRY(child(0));
     }

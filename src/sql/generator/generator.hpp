@@ -343,6 +343,8 @@ class Generator {
   GenStatus generate_agg_call(std::string_view name, const AggFunc& f);
   // A date part as a keyword: the field of EXTRACT and the unit of a truncation or LAST_DAY.
   void write_date_part(const DateTimeField& field);
+  // EXTRACT's part, in the case the target reads it in.
+  void write_extract_part(const DateTimeField& field);
   // ---- function calls
   // A date-unit argument as its unit keyword (DATEDIFF(day, ...)), quoted, or a date literal
   // as a cast to DATE; any other node is written as it stands.

@@ -1,6 +1,7 @@
 // The named special forms: the catalogue that picks a form by its canonical name, LOG, the date
 // and time forms, the date-time field and date-part unit words, and the small argument helpers
 // the forms share.
+#include "sql/ast/date_time_fields.hpp"
 #include "sql/parser/internal.hpp"
 
 namespace vernatic {
@@ -83,39 +84,9 @@ std::string_view resolve_alias(std::span<const WordAlias> table, std::string_vie
   return word;
 }
 
-struct FieldWord {
-  std::string_view word;
-  DateTimeField field;
-};
-
-const FieldWord kFieldWords[] = {
-    {"YEAR", DateTimeField::Year{}},
-    {"MONTH", DateTimeField::Month{}},
-    {"DAY", DateTimeField::Day{}},
-    {"HOUR", DateTimeField::Hour{}},
-    {"MINUTE", DateTimeField::Minute{}},
-    {"SECOND", DateTimeField::Second{}},
-    {"MILLISECOND", DateTimeField::Millisecond{}},
-    {"MICROSECOND", DateTimeField::Microsecond{}},
-    {"DOW", DateTimeField::DayOfWeek{}},
-    {"DAYOFWEEK", DateTimeField::DayOfWeek{}},
-    {"DOY", DateTimeField::DayOfYear{}},
-    {"DAYOFYEAR", DateTimeField::DayOfYear{}},
-    {"WEEK", DateTimeField::Week{}},
-    {"QUARTER", DateTimeField::Quarter{}},
-    {"EPOCH", DateTimeField::Epoch{}},
-    {"TIMEZONE", DateTimeField::Timezone{}},
-    {"TIMEZONE_HOUR", DateTimeField::TimezoneHour{}},
-    {"TIMEZONE_MINUTE", DateTimeField::TimezoneMinute{}},
-    {"DATE", DateTimeField::Date{}},
-    {"TIME", DateTimeField::Time{}},
-};
-
 // The field a word names, Custom (with the text as given) for any other word.
 DateTimeField field_of_word(const std::string& text) {
-  const std::string word = upper(text);
-  for (const FieldWord& f : kFieldWords)
-    if (f.word == word) return f.field;
+  if (std::optional<DateTimeField> f = known_date_time_field(text)) return *f;
   return DateTimeField::Custom{text};
 }
 
@@ -139,8 +110,7 @@ std::optional<DateTimeField> date_time_field_from_expression(const Expression& e
   const std::optional<std::string> text = date_part_text(e);
   if (!text) return std::nullopt;
   const std::string word = upper(*text);
-  for (const FieldWord& f : kFieldWords)
-    if (f.word == word) return f.field;
+  if (std::optional<DateTimeField> f = known_date_time_field(word)) return *f;
   return DateTimeField(DateTimeField::Custom{word});
 }
 

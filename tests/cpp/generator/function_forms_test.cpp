@@ -150,12 +150,12 @@ TEST(FunctionForms, DatePartsAndArithmetic) {
        "DATE_ADD(x, INTERVAL 5 DAY)"},
       {"EXTRACT day of week", [] { return date_field(DateTimeField::DayOfWeek{}); },
        {{{D::TSQL, D::Fabric}, "DATEPART(WEEKDAY, d)"},
-        {{D::Snowflake, D::DuckDB}, "EXTRACT(DAYOFWEEK FROM d)"},
+        {{D::Snowflake, D::DuckDB, D::BigQuery}, "EXTRACT(DAYOFWEEK FROM d)"},
         {{D::Hive, D::Spark, D::Databricks}, "EXTRACT(dow FROM d)"}},
        "EXTRACT(DOW FROM d)"},
       {"EXTRACT day of year", [] { return date_field(DateTimeField::DayOfYear{}); },
        {{{D::TSQL, D::Fabric}, "DATEPART(DOY, d)"},
-        {{D::Snowflake, D::DuckDB}, "EXTRACT(DAYOFYEAR FROM d)"},
+        {{D::Snowflake, D::DuckDB, D::BigQuery}, "EXTRACT(DAYOFYEAR FROM d)"},
         {{D::Hive, D::Spark, D::Databricks}, "EXTRACT(doy FROM d)"}},
        "EXTRACT(DOY FROM d)"},
       {"LAST_DAY", [] {
@@ -183,7 +183,7 @@ TEST(FunctionForms, ValuesAndConstructors) {
          u.this_ = col("x");
          return Expression::make<Kind::Date>(std::move(u));
        },
-       {{{D::Exasol}, "TO_DATE(x)"}}, "DATE(x)"},
+       {{{D::Exasol}, "TO_DATE(x)"}, {{D::DataFusion}, "date(x)"}}, "DATE(x)"},
       {"UUID", [] { return Expression::make<Kind::Uuid>(Uuid{}); },
        {{{D::PostgreSQL, D::Redshift}, "GEN_RANDOM_UUID()"},
         {{D::BigQuery}, "GENERATE_UUID()"},
@@ -195,7 +195,7 @@ TEST(FunctionForms, ValuesAndConstructors) {
          t.zone = col("z");
          return Expression::make<Kind::Timestamp>(std::move(t));
        },
-       {{{D::Exasol}, "TO_TIMESTAMP(x)"}}, "TIMESTAMP(x, z)"},
+       {{{D::Exasol}, "TO_TIMESTAMP(x)"}, {{D::DataFusion}, "timestamp(x, z)"}}, "TIMESTAMP(x, z)"},
       {"CURRENT_TIME", [] { return Expression::make<Kind::CurrentTime>(CurrentTime{}); },
        {{{D::MySQL, D::SingleStore, D::TiDB}, "CURRENT_TIME()"}}, "CURRENT_TIME"},
       {"CURRENT_TIMESTAMP", current_timestamp(false), {{timestamp_parens, "CURRENT_TIMESTAMP()"}}, "CURRENT_TIMESTAMP"},
@@ -259,7 +259,8 @@ TEST(FunctionForms, UnixTime) {
        },
        {{{D::Hive, D::Spark, D::Databricks, D::Doris, D::StarRocks, D::Drill}, "UNIX_TIMESTAMP(x)"},
         {{D::Trino, D::Presto}, "TO_UNIXTIME(x)"},
-        {{D::DuckDB}, "EPOCH(x)"}},
+        {{D::DuckDB}, "EPOCH(x)"},
+        {{D::DataFusion}, "time_to_unix(x)"}},
        "TIME_TO_UNIX(x)"},
       {"UNIX_TIMESTAMP", [] { return Expression::make<Kind::UnixTimestamp>(UnixTimestampFunc{}); },
        {{{D::Hive, D::Spark, D::Databricks}, "UNIX_TIMESTAMP(CURRENT_TIMESTAMP())"}}, "UNIX_TIMESTAMP()"},

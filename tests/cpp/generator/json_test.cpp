@@ -326,7 +326,7 @@ TEST(JsonFunctions, ModificationAndAggregates) {
       {[] { JSONArrayAppend a; a.this_ = col("doc"); a.expressions = exprs(str("$"), num("1")); return node<Kind::JSONArrayAppend>(std::move(a)); },
        D::MySQL, "JSON_ARRAY_APPEND(doc, '$', 1)"},
       {[] { JSONArrayInsert a; a.this_ = col("doc"); return node<Kind::JSONArrayInsert>(std::move(a)); }, D::DataFusion,
-       "JSON_ARRAY_INSERT(doc)"},
+       "json_array_insert(doc)"},
       {[] { JSONStripNulls s; s.this_ = col("doc"); s.include_arrays = col("i"); return node<Kind::JSONStripNulls>(std::move(s)); },
        {}, "JSON_STRIP_NULLS(doc)"},
       {[] {

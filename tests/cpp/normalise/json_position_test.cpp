@@ -88,13 +88,13 @@ TEST(JsonExtraction, OptionsAreNotLost) {
 TEST(StringPosition, SearchFromAStart) {
   static constexpr Case kCases[] = {
       {T::BigQuery, T::PostgreSQL, "SELECT INSTR(s, 'a', 2), STRPOS(s, 'a') FROM t",
-       "SELECT CASE WHEN POSITION('a' IN SUBSTRING(s, 2)) = 0 THEN 0 ELSE POSITION('a' IN SUBSTRING(s, 2)) + 2 - 1 "
+       "SELECT CASE WHEN POSITION('a' IN SUBSTRING(s FROM 2)) = 0 THEN 0 ELSE POSITION('a' IN SUBSTRING(s FROM 2)) + 2 - 1 "
        "END, POSITION('a' IN s) FROM t"},
       {T::BigQuery, T::SQLite, "SELECT INSTR(s, 'a', p + 1), STRPOS(s, 'a') FROM t",
        "SELECT CASE WHEN INSTR(SUBSTR(s, MAX(p + 1, 1)), 'a') = 0 THEN 0 ELSE INSTR(SUBSTR(s, MAX(p + 1, 1)), 'a') + "
        "MAX(p + 1, 1) - 1 END, INSTR(s, 'a') FROM t"},
       {T::Spark, T::PostgreSQL, "SELECT LOCATE('a', s, 3) FROM t",
-       "SELECT CASE WHEN POSITION('a' IN SUBSTRING(s, 3)) = 0 THEN 0 ELSE POSITION('a' IN SUBSTRING(s, 3)) + 3 - 1 END "
+       "SELECT CASE WHEN POSITION('a' IN SUBSTRING(s FROM 3)) = 0 THEN 0 ELSE POSITION('a' IN SUBSTRING(s FROM 3)) + 3 - 1 END "
        "FROM t"},
       // MySQL's LOCATE takes CHARINDEX's arguments; its start below 1 finds nothing.
       {T::Snowflake, T::MySQL, "SELECT CHARINDEX('a', s, 2), CHARINDEX('a', s), CHARINDEX('a', s, p) FROM t",

@@ -823,7 +823,7 @@ TEST(LaterNames, DateDifferences) {
        "(CAST(STRFTIME('%s', STRFTIME('%Y-%m-%d %H:%M:%S', e)) AS INTEGER) - CAST(STRFTIME('%s', STRFTIME('%Y-%m-%d "
        "%H:%M:%S', s)) AS INTEGER))"},
       {T::TSQL, T::PostgreSQL, "DATEDIFF", {"minute", "s", "e"},
-       "CAST(EXTRACT(epoch FROM DATE_TRUNC('MINUTE', CAST(e AS TIMESTAMP)) - DATE_TRUNC('MINUTE', CAST(s AS TIMESTAMP))) / 60 AS BIGINT)"},
+       "CAST(EXTRACT(EPOCH FROM DATE_TRUNC('MINUTE', CAST(e AS TIMESTAMP)) - DATE_TRUNC('MINUTE', CAST(s AS TIMESTAMP))) / 60 AS BIGINT)"},
       // Weeks: T-SQL's begin on Sunday, Snowflake's on Monday.
       {T::TSQL, T::PostgreSQL, "DATEDIFF", {"wk", "s", "e"},
        "(CAST(DATE_TRUNC('WEEK', CAST(e AS DATE) + 1) AS DATE) - CAST(DATE_TRUNC('WEEK', CAST(s AS DATE) + 1) AS DATE)) / 7"},
@@ -964,15 +964,15 @@ TEST(LaterNames, DatePartsNamesAndTruncation) {
       {T::Trino, T::TSQL, "LAST_DAY_OF_MONTH", {"d", "e"}, "EOMONTH(d)"},
       {T::Trino, T::TSQL, "LAST_DAY_OF_MONTH", {}, "LAST_DAY_OF_MONTH()"},
       {T::DuckDB, T::MySQL, "MONTHNAME", {"d"}, "DATE_FORMAT(d, '%M')"},
-      {T::TSQL, T::Spark, "DATEPART", {"'yy'", "d"}, "EXTRACT(YEAR FROM d)"},
-      {T::TSQL, T::Spark, "DATEPART", {"'dayofyear'", "d"}, "EXTRACT(dayofyear FROM d)"},
+      {T::TSQL, T::Spark, "DATEPART", {"'yy'", "d"}, "EXTRACT(year FROM d)"},
+      {T::TSQL, T::Spark, "DATEPART", {"'dayofyear'", "d"}, "EXTRACT(doy FROM d)"},
       {T::PostgreSQL, T::TSQL, "DATE_PART", {"mi", "d"}, "DATEPART(MINUTE, d)"},
       // MySQL has no DATE_PART: EXTRACT of the fields it shares, never a part it numbers otherwise.
       {T::TSQL, T::MySQL, "DATEPART", {"yyyy", "d"}, "EXTRACT(YEAR FROM d)"},
       {T::Snowflake, T::MySQL, "DATE_PART", {"hh", "d"}, "EXTRACT(HOUR FROM d)"},
       {T::TSQL, T::MySQL, "DATEPART", {"dayofyear", "d"}, "DAYOFYEAR(d)"},
       {T::TSQL, T::MySQL, "DATEPART", {"dy", "d"}, "DAYOFYEAR(d)"},
-      {T::TSQL, T::Spark, "DATEPART", {"dy", "d"}, "EXTRACT(DAYOFYEAR FROM d)"},
+      {T::TSQL, T::Spark, "DATEPART", {"dy", "d"}, "EXTRACT(doy FROM d)"},
       {T::TSQL, T::PostgreSQL, "DATEPART", {"dy", "d"}, "EXTRACT(DOY FROM d)"},
       {T::TSQL, T::MySQL, "DATEPART", {"week", "d"}, "error: Unsupported: DATE_PART of WEEK is not supported in mysql"},
       {T::PostgreSQL, T::Snowflake, "DATE_PART", {"mi", "d"}, "DATE_PART(mi, d)"},

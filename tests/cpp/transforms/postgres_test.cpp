@@ -63,10 +63,10 @@ TEST(PostgresFunctions, NamesAndArgumentOrders) {
 TEST(PostgresFunctions, PositionsFromAStart) {
   static constexpr Case kCases[] = {
       {T::TSQL, T::PostgreSQL, "SELECT CHARINDEX('b', s, 2) FROM t",
-       "SELECT CASE WHEN POSITION('b' IN SUBSTRING(s, 2)) = 0 THEN 0 ELSE POSITION('b' IN SUBSTRING(s, 2)) + 2 - 1 END "
+       "SELECT CASE WHEN POSITION('b' IN SUBSTRING(s FROM 2)) = 0 THEN 0 ELSE POSITION('b' IN SUBSTRING(s FROM 2)) + 2 - 1 END "
        "FROM t"},
       {T::TSQL, T::PostgreSQL, "SELECT CHARINDEX('b', s, n + 1) FROM t",
-       "SELECT CASE WHEN POSITION('b' IN SUBSTRING(s, n + 1)) = 0 THEN 0 ELSE POSITION('b' IN SUBSTRING(s, n + 1)) + "
+       "SELECT CASE WHEN POSITION('b' IN SUBSTRING(s FROM n + 1)) = 0 THEN 0 ELSE POSITION('b' IN SUBSTRING(s FROM n + 1)) + "
        "(n + 1) - 1 END FROM t"},
   };
   expect_cases(kCases);
@@ -85,10 +85,10 @@ TEST(PostgresDates, ArithmeticDifferencesAndEpochs) {
        "(CAST(DATE_TRUNC('WEEK', CAST(b AS DATE) + 1) AS DATE) - CAST(DATE_TRUNC('WEEK', CAST(a AS DATE) + 1) AS DATE)) / 7 FROM t"},
       // Whole units and whole days, as the source counts them, not intervals.
       {T::MySQL, T::PostgreSQL, "SELECT DATEDIFF(a, b), TIMESTAMPDIFF(MONTH, a, b) FROM t",
-       "SELECT CAST(a AS DATE) - CAST(b AS DATE), CAST(EXTRACT(year FROM AGE(CAST(b AS TIMESTAMP), CAST(a AS "
-       "TIMESTAMP))) * 12 + EXTRACT(month FROM AGE(CAST(b AS TIMESTAMP), CAST(a AS TIMESTAMP))) AS BIGINT) FROM t"},
+       "SELECT CAST(a AS DATE) - CAST(b AS DATE), CAST(EXTRACT(YEAR FROM AGE(CAST(b AS TIMESTAMP), CAST(a AS "
+       "TIMESTAMP))) * 12 + EXTRACT(MONTH FROM AGE(CAST(b AS TIMESTAMP), CAST(a AS TIMESTAMP))) AS BIGINT) FROM t"},
       {T::MySQL, T::PostgreSQL, "SELECT UNIX_TIMESTAMP(), UNIX_TIMESTAMP(d), UNIX_TIMESTAMP(d, f), FROM_UNIXTIME(n) FROM t",
-       "SELECT EXTRACT(epoch FROM CURRENT_TIMESTAMP), EXTRACT(epoch FROM d), UNIX_TIMESTAMP(d, f), TO_TIMESTAMP(n) FROM t"},
+       "SELECT EXTRACT(EPOCH FROM CURRENT_TIMESTAMP), EXTRACT(EPOCH FROM d), UNIX_TIMESTAMP(d, f), TO_TIMESTAMP(n) FROM t"},
       {T::BigQuery, T::PostgreSQL, "SELECT TIMESTAMP_SECONDS(n), TIMESTAMP_MILLIS(n), LAST_DAY(d) FROM t",
        "SELECT TO_TIMESTAMP(n), TO_TIMESTAMP(n / 1000.0), "
        "CAST(DATE_TRUNC('month', d) + INTERVAL '1 MONTH' - INTERVAL '1 DAY' AS DATE) FROM t"},
@@ -158,7 +158,7 @@ TEST(PostgresDates, KindsAsNodes) {
   diff.expression = Expression::column("a");
   diff.unit = IntervalUnit::Nanosecond;
   EXPECT_EQ(written(Expression::make<Kind::DateDiff>(std::move(diff))),
-            "CAST(EXTRACT(epoch FROM CAST(b AS TIMESTAMP) - CAST(a AS TIMESTAMP)) * 1000000000 AS BIGINT)");
+            "CAST(EXTRACT(EPOCH FROM CAST(b AS TIMESTAMP) - CAST(a AS TIMESTAMP)) * 1000000000 AS BIGINT)");
   DateAddFunc sub;
   sub.this_ = Expression::column("d");
   sub.interval = Expression::column("n");

@@ -454,8 +454,8 @@ Built division_null_if_zero(Expression node, const Pair& pair) {
       DialectSet::of(D::PostgreSQL, D::Redshift, D::Teradata, D::Materialize, D::RisingWave);
   static constexpr DialectSet kDouble = DialectSet::of(D::Trino, D::Presto, D::Athena, D::Drill);
   Expression left = std::move(d->left);
-  if (pair.to(kDoublePrecision)) left = cast_node(std::move(left), custom_type("DOUBLE PRECISION"));
-  else if (pair.to(kDouble)) left = cast_node(std::move(left), double_type());
+  // The type node, not its text: each target writes the name its reader takes back.
+  if (pair.to(kDoublePrecision | kDouble)) left = cast_node(std::move(left), double_type());
   else if (pair.to(kTsql)) left = cast_node(std::move(left), DataType(DT::Float{}));
   return binary<Kind::Div>(std::move(left), call("NULLIF", args_of(std::move(d->right), int_lit(0))));
 }

@@ -71,6 +71,15 @@ Outcome len_rule(Expression& node, const Pair& pair) {
   return Outcome::done(Expression::make<Kind::Length>(std::move(length)));
 }
 
+// T-SQL's reader hands CEILING on as a call; every other target reads it as CEIL's node, so it
+// becomes that node and the target writes its own spelling.
+Outcome ceiling_rule(Expression& node, const Pair& pair) {
+  if (argc(node) != 1 || pair.to(kTsqlFamily)) return Outcome::decline();
+  CeilFunc c;
+  c.this_ = take_arg(node, 0);
+  return Outcome::done(Expression::make<Kind::Ceil>(std::move(c)));
+}
+
 Outcome substring_index(Expression& node, const Pair& pair) {
   if (pair.to(kClickHouse)) return as_written(node, std::move(fn_of(node).args));
   return renamed(node, "SUBSTRING_INDEX");
@@ -565,6 +574,7 @@ Outcome weekofyear(Expression& node, const Pair& pair) {
 
 constexpr std::array kConcat{&concat_rule};
 constexpr std::array kLen{&len_rule};
+constexpr std::array kCeiling{&ceiling_rule};
 constexpr std::array kSubstringIndex{&substring_index};
 constexpr std::array kIsNull{&isnull_rule};
 constexpr std::array kRight{&right_rule};
@@ -607,6 +617,7 @@ constexpr std::array kWeekofyear{&weekofyear};
 constexpr std::array kRows{
     NameArm{"CONCAT", kConcat},
     NameArm{"LEN", kLen},
+    NameArm{"CEILING", kCeiling},
     NameArm{"SUBSTRINGINDEX", kSubstringIndex},
     NameArm{"ISNULL", kIsNull},
     NameArm{"RIGHT", kRight},

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/positions.hpp"
 #include "sql/pipeline/transforms/lowerings.hpp"
 #include "sql/pipeline/transforms/drill.hpp"
 
@@ -16,10 +17,17 @@ struct WireNames {
   const char* json_extract;     // JSON_EXTRACT(j, p, ...)
   const char* get_json_object;  // GET_JSON_OBJECT(j, p)
   bool rewrites_rlike;          // RLIKE(s, p) as REGEXP_LIKE
+  bool position_in;             // a search without a start as POSITION(sub IN s), the form its reader writes
 };
 
-constexpr WireNames kCockroach{"JSONB_EXTRACT_PATH", "JSONB_EXTRACT_PATH_TEXT", true};
-constexpr WireNames kRisingWave{"JSON_EXTRACT_PATH_TEXT", "JSON_EXTRACT_PATH_TEXT", false};
+constexpr WireNames kCockroach{"JSONB_EXTRACT_PATH", "JSONB_EXTRACT_PATH_TEXT", true, false};
+constexpr WireNames kRisingWave{"JSON_EXTRACT_PATH_TEXT", "JSON_EXTRACT_PATH_TEXT", false, true};
+
+// The 1-based place of sub in s from an optional start (STRPOS has no start of its own).
+Expression search(Expression sub, Expression s, std::vector<Expression>& a, std::size_t start, const WireNames& names) {
+  std::optional<Expression> from = a.size() > start ? std::optional<Expression>(std::move(a[start])) : std::nullopt;
+  return position_from(std::move(sub), std::move(s), std::move(from), !names.position_in);
+}
 
 Expression coalesce(std::vector<Expression> xs) { return varargs<Kind::Coalesce>(std::move(xs)); }
 
@@ -33,10 +41,11 @@ Expression transform_function(Function f, const WireNames& names) {
   if (name == "LEN" && n == 1) return renamed("LENGTH");
   if (name == "RAND") return Expression::make<Kind::Random>();
   if (name == "SIZE" && n == 1) return renamed("ARRAY_LENGTH");
-  if (name == "INSTR" && n >= 2) return renamed("STRPOS");
+  if (name == "INSTR" && (n == 2 || n == 3)) return search(std::move(a[1]), std::move(a[0]), a, 2, names);
+  if (name == "INSTR" && n > 3) return renamed("STRPOS");
   if (name == "RLIKE" && n >= 2 && names.rewrites_rlike) return renamed("REGEXP_LIKE");
   if (name == "SUBSTR") return renamed("SUBSTRING");
-  if ((name == "LOCATE" || name == "CHARINDEX") && n >= 2) return call("STRPOS", args_of(std::move(a[1]), std::move(a[0])));
+  if ((name == "LOCATE" || name == "CHARINDEX") && (n == 2 || n == 3)) return search(std::move(a[0]), std::move(a[1]), a, 2, names);
   if ((name == "LISTAGG" || name == "GROUP_CONCAT") && n >= 1) return renamed("STRING_AGG");
   if (name == "STRFTIME" && n >= 2) return call("TO_CHAR", args_of(std::move(a[1]), std::move(a[0])));
   if (name == "DATE_FORMAT" && n >= 2) return renamed("TO_CHAR");
@@ -66,6 +75,11 @@ Result<Expression> transform_with(Expression node, const WireNames& names) {
       return count_if_sum(std::move(a.args[0]), a.distinct, std::move(a.filter));
     }
     case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()), names);
+    case Kind::Position:
+    case Kind::StrPosition: {
+      if (std::optional<Expression> moved = position_node_from_start(node, !names.position_in)) return std::move(*moved);
+      return node;
+    }
     default: return node;
   }
 }

@@ -1,7 +1,8 @@
-// The Materialize per-node transform: null handling as COALESCE, substring search as STRPOS,
+// The Materialize per-node transform: null handling as COALESCE, substring search as POSITION,
 // formatting as TO_CHAR, string aggregation as STRING_AGG, conditional counts as SUM over CASE.
 #include "sql/pipeline/transforms/other_common.hpp"
 #include "sql/pipeline/transforms/other_dialects.hpp"
+#include "sql/pipeline/transforms/positions.hpp"
 
 namespace vernatic::materialize {
 namespace {
@@ -20,8 +21,11 @@ Expression function(Function f) {
   if (name == "LEN" && n == 1) return renamed("LENGTH");
   if (name == "SIZE" && n == 1) return renamed("ARRAY_LENGTH");
   if (name == "SUBSTR") return renamed("SUBSTRING");
-  if (name == "INSTR" && n >= 2) return renamed("STRPOS");
-  if ((name == "LOCATE" || name == "CHARINDEX") && n >= 2) return swapped("STRPOS");
+  // POSITION(sub IN s) is the form its reader writes; a start moves the search (STRPOS has none).
+  auto start = [&] { return n == 3 ? std::optional<Expression>(std::move(a[2])) : std::nullopt; };
+  if (name == "INSTR" && (n == 2 || n == 3)) return position_from(std::move(a[1]), std::move(a[0]), start());
+  if (name == "INSTR" && n > 3) return renamed("STRPOS");
+  if ((name == "LOCATE" || name == "CHARINDEX") && (n == 2 || n == 3)) return position_from(std::move(a[0]), std::move(a[1]), start());
   if (name == "STRFTIME" && n >= 2) return swapped("TO_CHAR");
   if (name == "DATE_FORMAT" && n >= 2) return renamed("TO_CHAR");
   if ((name == "LISTAGG" || name == "GROUP_CONCAT") && n >= 1) return renamed("STRING_AGG");
@@ -45,6 +49,11 @@ Result<Expression> transform_expr(Expression node) {
       return node;
     }
     case Kind::Function: return function(std::move(node.get<Kind::Function>()));
+    case Kind::Position:
+    case Kind::StrPosition: {
+      if (std::optional<Expression> moved = position_node_from_start(node)) return std::move(*moved);
+      return node;
+    }
     default: return node;
   }
 }

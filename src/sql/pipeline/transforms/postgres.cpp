@@ -7,6 +7,7 @@
 
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
+#include "sql/pipeline/transforms/positions.hpp"
 
 namespace vernatic::postgres {
 namespace {
@@ -17,18 +18,8 @@ Expression bool_lit(bool v) { return Expression::make<Kind::Boolean>(BooleanLite
 
 Expression coalesce_of(std::vector<Expression> xs) { return varargs<Kind::Coalesce>(std::move(xs)); }
 
-// POSITION has no start: the search runs on the rest of the string and its answer is moved back,
-// 0 (not found) staying 0.
 Expression position_from_start(PositionFunc& p) {
-  Expression start = std::move(*p.start);
-  auto found = [&] {
-    PositionFunc q;
-    q.substring = p.substring.clone();
-    q.string = call("SUBSTRING", args_of(p.string.clone(), start.clone()));
-    return Expression::make<Kind::Position>(std::move(q));
-  };
-  Expression moved = binary<Kind::Sub>(binary<Kind::Add>(found(), paren_if_arithmetic(start.clone())), int_lit(1));
-  return case_node(std::nullopt, when_of(binary<Kind::Eq>(found(), int_lit(0)), int_lit(0)), std::move(moved));
+  return position_from(std::move(p.substring), std::move(p.string), std::move(p.start));
 }
 
 Expression position_of(Expression sub, Expression s, std::vector<Expression>& args) {
