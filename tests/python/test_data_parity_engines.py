@@ -238,11 +238,12 @@ def six_planted(rows):
 PLANTED_KEYS = {"37", "100", "120", "150", "222", "301"}
 
 # Doubles that need 16 or 17 significant digits to be told from their neighbours, and some that
-# need few, in every form an engine prints (fixed, exponent, integral).
+# need few, in every form an engine prints (fixed, exponent, integral), subnormals among them.
 DOUBLES = [(1, 0.1 + 0.2), (2, 1 / 3), (3, 1.2345678901234568e17), (4, 2.5), (5, 100.0), (6, 1e20),
-           (7, 1.5e-05), (8, -2 / 3), (9, 0.1), (10, 123456.78901234567), (11, -1.5e-07), (12, 1e-300)]
+           (7, 1.5e-05), (8, -2 / 3), (9, 0.1), (10, 123456.78901234567), (11, -1.5e-07), (12, 1e-300),
+           (13, 5e-324), (14, 1e-310), (15, -1.23456789e-315)]
 DOUBLES_APART = {"1": [0.3], "2": [0.33333333333333337], "6": [1.0000000000000002e20],
-                 "7": [1.5000000000000002e-05]}
+                 "7": [1.5000000000000002e-05], "14": [1.00000000000005e-310]}
 
 SCENARIOS = [
     Scenario("identical", ID_V, BASE, BASE),

@@ -57,11 +57,19 @@ constexpr std::string_view kBernoulli = "{0} TABLESAMPLE BERNOULLI({1})";
 // SQLite writes a REAL with 15 significant digits, which a double may need 17 to be told from its
 // neighbours. The shortest of 15, 16 or 17 digits that reads back as the same value is the text the
 // other engines write for it (their float text is the shortest that reads back); '%!' lifts
-// printf's 16-digit limit.
+// printf's 16-digit limit. A subnormal holds fewer digits than 15, so its shortest text is sought
+// from one digit up.
+#define QL_SQLITE_DIGITS(p)                                                                             \
+  "WHEN abs({0}) < 2.2250738585072014e-308 AND CAST(printf('%." #p "g', {0}) AS REAL) = {0} THEN printf('%." #p \
+  "g', {0}) "
 constexpr std::string_view kSqliteRealText =
-    "CASE WHEN typeof({0}) <> 'real' THEN {1} "
+    "CASE WHEN typeof({0}) <> 'real' THEN {1} " QL_SQLITE_DIGITS(1)
+    QL_SQLITE_DIGITS(2) QL_SQLITE_DIGITS(3) QL_SQLITE_DIGITS(4) QL_SQLITE_DIGITS(5) QL_SQLITE_DIGITS(6)
+    QL_SQLITE_DIGITS(7) QL_SQLITE_DIGITS(8) QL_SQLITE_DIGITS(9) QL_SQLITE_DIGITS(10) QL_SQLITE_DIGITS(11)
+    QL_SQLITE_DIGITS(12) QL_SQLITE_DIGITS(13) QL_SQLITE_DIGITS(14)
     "WHEN CAST(printf('%.15g', {0}) AS REAL) = {0} THEN printf('%.15g', {0}) "
     "WHEN CAST(printf('%!.16g', {0}) AS REAL) = {0} THEN printf('%!.16g', {0}) ELSE printf('%!.17g', {0}) END";
+#undef QL_SQLITE_DIGITS
 
 // Indexed by DialectFamily.
 constexpr std::array<FamilySettings, 12> kFamilies = {{
