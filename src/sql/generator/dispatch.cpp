@@ -229,7 +229,8 @@ std::vector<std::string> raw_words(std::string_view sql) {
     }
     std::size_t j = i + 1;
     if (c == '"' || c == '\'') {
-      while (j < sql.size() && sql[j] != c) ++j;
+      // A doubled quote stands for one inside the quotes.
+      while (j < sql.size() && (sql[j] != c || (j + 1 < sql.size() && sql[j + 1] == c))) j += sql[j] == c ? 2 : 1;
       j = std::min(j + 1, sql.size());
     } else {
       while (j < sql.size() && sql[j] != ' ' && sql[j] != '\t' && sql[j] != '\n' && sql[j] != '\r' && sql[j] != ';')
