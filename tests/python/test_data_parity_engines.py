@@ -100,7 +100,8 @@ class SqliteEngine(Engine):
 class PostgresEngine(Engine):
     dialect = "postgres"
     # Text keys in byte order, the order the session's merge and bounds use.
-    types = {"int": "bigint", "text": 'text COLLATE "C"', "real": "double precision", "num": "numeric(10,2)"}
+    types = {"int": "bigint", "text": 'text COLLATE "C"', "real": "double precision", "num": "numeric(10,2)",
+             "dec6": "numeric(12,6)"}
 
     def text_cast(self, expr):
         return f"{expr}::text"
@@ -116,7 +117,8 @@ class DuckDbEngine(Engine):
 
 class MysqlEngine(Engine):
     dialect = "mysql"
-    types = {"int": "BIGINT", "text": "VARCHAR(200) COLLATE utf8mb4_bin", "real": "DOUBLE", "num": "DECIMAL(10,2)"}
+    types = {"int": "BIGINT", "text": "VARCHAR(200) COLLATE utf8mb4_bin", "real": "DOUBLE", "num": "DECIMAL(10,2)",
+             "dec6": "DECIMAL(12,6)"}
 
     def quote(self, name):
         return "`" + name.replace("`", "``") + "`"
@@ -133,8 +135,10 @@ def cell(value):
     """A database value as the text the session reads."""
     if value is None or isinstance(value, str):
         return value
-    if isinstance(value, float) and value.is_integer():
-        return str(int(value))
+    if isinstance(value, float):
+        # As the engines write a double: its shortest digits, whole values without a fraction.
+        text = repr(value)
+        return text[:-2] if text.endswith(".0") else text
     if isinstance(value, (bytes, bytearray)):
         return value.decode()
     return str(value)
@@ -234,9 +238,12 @@ def six_planted(rows):
 PLANTED_KEYS = {"37", "100", "120", "150", "222", "301"}
 
 # Doubles that need 16 or 17 significant digits to be told from their neighbours, and some that
-# need few, in every form an engine prints (fixed, exponent, integral).
+# need few, in every form an engine prints (fixed, exponent, integral), subnormals among them.
 DOUBLES = [(1, 0.1 + 0.2), (2, 1 / 3), (3, 1.2345678901234568e17), (4, 2.5), (5, 100.0), (6, 1e20),
-           (7, 1.5e-05), (8, -2 / 3), (9, 0.1), (10, 123456.78901234567)]
+           (7, 1.5e-05), (8, -2 / 3), (9, 0.1), (10, 123456.78901234567), (11, -1.5e-07), (12, 1e-300),
+           (13, 5e-324), (14, 1e-310), (15, -1.23456789e-315), (16, 2.225073858507201e-308)]
+DOUBLES_APART = {"1": [0.3], "2": [0.33333333333333337], "6": [1.0000000000000002e20],
+                 "7": [1.5000000000000002e-05], "14": [1.00000000000005e-310]}
 
 SCENARIOS = [
     Scenario("identical", ID_V, BASE, BASE),
@@ -269,7 +276,7 @@ SCENARIOS = [
     # in its last digit is a difference.
     Scenario("identical_doubles", [("id", "int"), ("x", "real")], DOUBLES, DOUBLES),
     Scenario("doubles_apart_in_the_last_digit", [("id", "int"), ("x", "real")], DOUBLES,
-             changed(DOUBLES, **{"1": [0.3], "2": [0.33333333333333337]})),
+             changed(DOUBLES, **DOUBLES_APART)),
     Scenario("numeric_tolerance", [("id", "int"), ("x", "real")],
              [(1, 1.0), (2, 2.5), (3, 10.0)], [(1, 1.004), (2, 2.6), (3, 10.0)],
              config={"numeric_tolerance": 0.01}),
@@ -445,7 +452,7 @@ def play(sc, pair, stage):
         assert stats["unchanged"] == unchanged
         assert stats["diff_percent"] == pytest.approx(1 - unchanged / max(len(texts1), len(texts2), 1))
     if sc.name == "doubles_apart_in_the_last_digit":
-        assert {r["values"][0] for r in outcome["diff_rows"]} == {"1", "2"}
+        assert {r["values"][0] for r in outcome["diff_rows"]} == set(DOUBLES_APART)
     if sc.name == "six_planted":
         # Exactly the planted differences: numbers printed differently by the two engines are equal.
         assert {r["values"][0] for r in outcome["diff_rows"]} == PLANTED_KEYS
@@ -543,14 +550,30 @@ LEGS = [
 def test_session_finds_the_tables_differences(request, sc, kind, stage):
     if stage not in sc.stages:
         pytest.skip(f"{sc.name} does not suit {stage}")
-    if sc.name == "identical_doubles" and kind == "postgres-mysql":
+    if sc.name == "doubles_apart_in_the_last_digit" and kind == "mysql-one-database":
         request.applymarker(pytest.mark.xfail(strict=True, reason=(
-            "issue 63: MariaDB writes a double's exponent its own way (1.5e-5, 1e20), so the fingerprints of "
-            "equal doubles differ and their segment is downloaded (the outcome is still right)")))
+            "issue 63: MySQL's join diff joins its halves with UNION ALL, which cuts a double's text to the "
+            "width of its type (0.000015000000000000002 is reported as 0.00001500000000000000)")))
     pair = make_pair(request, kind, sc.name)
     if pair.cross_family and stage == "joindiff":
         pytest.skip("a join needs both tables in one database")
     play(sc, pair, stage)
+
+
+def test_doubles_and_small_decimals_hash_alike_on_postgres_and_mysql(request):
+    # MySQL writes both 1.5e-05 and DECIMAL 0.000015 as "0.000015"; only the double is written
+    # the other way for the fingerprint. Includes the forms MySQL writes in full or with a short
+    # exponent: large integral parts, subnormals, the largest double.
+    rows = [(1, 1.5e-05, Decimal("0.000015")), (2, -1.5e-07, Decimal("-0.000001")), (3, 1e20, Decimal("0.000100")),
+            (4, 1234567890123456.8, Decimal("123456.789012")), (5, 5e-324, Decimal("0")),
+            (6, 1.7976931348623157e308, Decimal("-999999.999999")), (7, 2.2250738585072014e-308, None),
+            (8, -1e-12, Decimal("0.000001"))]
+    columns = [("id", "int"), ("x", "real"), ("d", "dec6")]
+    pair = make_pair(request, "postgres-mysql", "small_numbers")
+    play(Scenario("identical_small_numbers", columns, rows, rows), pair, "hashdiff")
+    apart = changed(rows, **{"4": [1234567890123457.0, Decimal("123456.789012")], "8": [-1.0000000000000002e-12,
+                                                                                        Decimal("0.000001")]})
+    play(Scenario("small_numbers_apart", columns, rows, apart), pair, "hashdiff")
 
 
 def test_a_crafted_text_key_stays_a_value():

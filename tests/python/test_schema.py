@@ -532,6 +532,68 @@ def test_transpile_reads_every_statement_of_a_dump(source, target):
                and "SEQUENCE NAME public.orders_id_seq" in s for s in out)
 
 
+# A dump's statements other than tables: written where the engine runs them, refused by name where
+# it does not. (statement, setup, {target: the feature refused, or None when it is written and runs})
+DUMP_STATEMENTS = [
+    ("ALTER SCHEMA s OWNER TO CURRENT_USER", ["CREATE SCHEMA s"],
+     {"postgres": None, "duckdb": "ALTER SCHEMA ... OWNER TO", "mysql": "ALTER SCHEMA ... OWNER TO",
+      "sqlite": "ALTER SCHEMA ... OWNER TO"}),
+    ("ALTER TYPE mood OWNER TO CURRENT_USER", ["CREATE TYPE mood AS ENUM ('a')"],
+     {"postgres": None, "duckdb": "ALTER TYPE ... OWNER TO", "mysql": "ALTER TYPE ... OWNER TO",
+      "sqlite": "ALTER TYPE ... OWNER TO"}),
+    ("COMMENT ON TABLE t IS 'one row per order'", ["CREATE TABLE t (a INT)"],
+     {"postgres": None, "duckdb": None, "mysql": "COMMENT ON", "sqlite": "COMMENT ON"}),
+    ("COMMENT ON COLUMN t.a IS 'it''s the amount'", ["CREATE TABLE t (a INT)"],
+     {"postgres": None, "duckdb": None, "mysql": "COMMENT ON", "sqlite": "COMMENT ON"}),
+    ("CREATE TYPE mood AS ENUM ('sad', 'ok')", [],
+     {"postgres": None, "duckdb": None, "mysql": "CREATE TYPE", "sqlite": "CREATE TYPE"}),
+    ("SET statement_timeout = 0", [],
+     {"postgres": None, "duckdb": None, "sqlite": "SET",
+      "mysql": pytest.mark.xfail(strict=True, reason=(
+          "issue 63: a PostgreSQL setting reaches MySQL under its own name, which MySQL does not know"))}),
+    ("SELECT pg_catalog.set_config('search_path', '', false)", [],
+     {"postgres": None, **{t: pytest.mark.xfail(strict=True, reason=(
+         "issue 63: PostgreSQL's set_config reaches other engines as a call they do not have"))
+         for t in ("duckdb", "mysql", "sqlite")}}),
+]
+
+
+def _dump_statement_params():
+    for sql, setup, targets in DUMP_STATEMENTS:
+        for target, refused in targets.items():
+            marks = [refused] if isinstance(refused, pytest.MarkDecorator) else []
+            yield pytest.param(sql, setup, target, None if marks else refused, marks=marks, id=f"{sql[:24]}->{target}")
+
+
+@pytest.mark.parametrize("sql,setup,target,refused", list(_dump_statement_params()))
+def test_dump_statements_run_where_written_and_are_refused_where_the_engine_refuses_them(
+        scratch_engine, sql, setup, target, refused):
+    engine = scratch_engine(target)
+    for statement in setup:
+        try:
+            engine.script(statement)
+        except Exception:  # the engine lacks the object kind: the statement itself must be refused
+            pass
+    result = q.transpile(sql, "postgres", target)
+    if refused is None:
+        assert result["success"], result.get("error")
+        for statement in result["transpiled_sql"]:
+            engine.script(statement)
+    else:
+        assert not result["success"]
+        assert result["error"] == f"Unsupported: {refused} is not supported in {target}"
+        with pytest.raises(Exception):
+            engine.script(sql)
+
+
+@pytest.mark.parametrize("target,first_refused", [("sqlite", "SET"), ("mysql", "ALTER SCHEMA ... OWNER TO"),
+                                                  ("duckdb", "ALTER SCHEMA ... OWNER TO")])
+def test_dump_to_another_engine_fails_at_the_first_statement_it_cannot_write(target, first_refused):
+    result = q.transpile((DDL_FIXTURES / "postgres_dump.sql").read_text(), "postgres", target)
+    assert not result["success"]
+    assert result["error"] == f"Unsupported: {first_refused} is not supported in {target}"
+
+
 def test_dump_transpiled_to_postgres_rebuilds_its_catalogue(postgres_engine):
     text = (DDL_FIXTURES / "postgres_dump.sql").read_text()
     result = q.transpile(text, "postgres", "postgres")

@@ -57,11 +57,19 @@ constexpr std::string_view kBernoulli = "{0} TABLESAMPLE BERNOULLI({1})";
 // SQLite writes a REAL with 15 significant digits, which a double may need 17 to be told from its
 // neighbours. The shortest of 15, 16 or 17 digits that reads back as the same value is the text the
 // other engines write for it (their float text is the shortest that reads back); '%!' lifts
-// printf's 16-digit limit.
+// printf's 16-digit limit. A subnormal holds fewer digits than 15, so its shortest text is sought
+// from one digit up.
+#define QL_SQLITE_DIGITS(p)                                                                             \
+  "WHEN abs({0}) < 2.2250738585072014e-308 AND CAST(printf('%." #p "g', {0}) AS REAL) = {0} THEN printf('%." #p \
+  "g', {0}) "
 constexpr std::string_view kSqliteRealText =
-    "CASE WHEN typeof({0}) <> 'real' THEN {1} "
+    "CASE WHEN typeof({0}) <> 'real' THEN {1} " QL_SQLITE_DIGITS(1)
+    QL_SQLITE_DIGITS(2) QL_SQLITE_DIGITS(3) QL_SQLITE_DIGITS(4) QL_SQLITE_DIGITS(5) QL_SQLITE_DIGITS(6)
+    QL_SQLITE_DIGITS(7) QL_SQLITE_DIGITS(8) QL_SQLITE_DIGITS(9) QL_SQLITE_DIGITS(10) QL_SQLITE_DIGITS(11)
+    QL_SQLITE_DIGITS(12) QL_SQLITE_DIGITS(13) QL_SQLITE_DIGITS(14)
     "WHEN CAST(printf('%.15g', {0}) AS REAL) = {0} THEN printf('%.15g', {0}) "
     "WHEN CAST(printf('%!.16g', {0}) AS REAL) = {0} THEN printf('%!.16g', {0}) ELSE printf('%!.17g', {0}) END";
+#undef QL_SQLITE_DIGITS
 
 // Indexed by DialectFamily.
 constexpr std::array<FamilySettings, 12> kFamilies = {{
@@ -161,10 +169,33 @@ struct SharedHash {
   std::string_view hex_slice;  // {0} the digest {1} the position of the first of 8 hex digits
   std::string_view hex_digit;  // when there is no hex_slice: {0} the digest {1} one position
   std::string_view canonical_number;  // {0} a value's text
+  // Where the family writes a floating value otherwise than the others: {0} the value, {1} its
+  // text by text_cast, {2} the text hashed for any other value.
+  std::string_view float_number = "";
 };
 
 constexpr std::string_view kSharedSum = "(SUM({0}) % 2147483648) * 4294967296 + SUM({1}) % 4294967296";
 constexpr std::string_view kDigestColumn = "_h";
+
+// MySQL writes a double's exponent without sign or padding (1e20, 1e-300), and small and some
+// large values in full (0.000015, 1234567890123456.8) where the others write 1e+20, 1e-300,
+// 1.5e-05 and 1.2345678901234568e+15; its digits are the same shortest ones. A DECIMAL may hold 0.000015 too, so the rewrite needs the type, which only the
+// value tells here: numbers and temporal values have the binary character set and become text
+// under CONCAT (binary strings stay binary), and of those only floating arithmetic makes
+// 0.1 + 0.2 differ from 0.3. Both rewrites keep the exact decimal value.
+constexpr std::string_view kMySqlFloatNumber =
+    "CASE WHEN CHARSET({0}) = 'binary' AND CHARSET(CONCAT({0})) <> 'binary' AND {0} * 0 + 0.1 + 0.2 <> 0.3 THEN "
+    "CASE WHEN {1} LIKE '%e%' THEN CONCAT(SUBSTRING_INDEX({1}, 'e', 1), IF({1} LIKE '%e-%', 'e-', 'e+'), "
+    "IF(LENGTH(SUBSTRING_INDEX({1}, 'e', -1)) - ({1} LIKE '%e-%') = 1, '0', ''), "
+    "TRIM(LEADING '-' FROM SUBSTRING_INDEX({1}, 'e', -1))) "
+    "WHEN {1} LIKE '0.0000%' OR {1} LIKE '-0.0000%' THEN CONCAT(IF({1} LIKE '-%', '-', ''), "
+    "INSERT(TRIM(LEADING '0' FROM SUBSTRING_INDEX({1}, '.', -1)), 2, 0, '.'), "
+    "IF(LENGTH(SUBSTRING_INDEX({1}, '.', -1)) - LENGTH(TRIM(LEADING '0' FROM SUBSTRING_INDEX({1}, '.', -1))) < 9, "
+    "'e-0', 'e-'), LENGTH(SUBSTRING_INDEX({1}, '.', -1)) - LENGTH(TRIM(LEADING '0' FROM SUBSTRING_INDEX({1}, '.', -1))) "
+    "+ 1) "
+    "WHEN LOCATE('.', CONCAT(TRIM(LEADING '-' FROM {1}), '.')) > 16 THEN CONCAT(IF({1} LIKE '-%', '-', ''), "
+    "INSERT(TRIM(TRAILING '0' FROM REPLACE(TRIM(LEADING '-' FROM {1}), '.', '')), 2, 0, '.'), 'e+', "
+    "LOCATE('.', CONCAT(TRIM(LEADING '-' FROM {1}), '.')) - 2) ELSE {1} END ELSE {2} END";
 
 // Indexed by DialectFamily; an empty digest: the family keeps its own hash.
 constexpr std::array<SharedHash, 12> kSharedHashes = {{
@@ -175,7 +206,8 @@ constexpr std::array<SharedHash, 12> kSharedHashes = {{
     // MySql
     {"MD5({})", "CAST(CONV(SUBSTRING({0}, {1}, 8), 16, 10) AS UNSIGNED)", "",
      "CASE WHEN {0} REGEXP '^-?(0|[1-9][0-9]*)[.][0-9]+$' THEN TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM {0})) "
-     "ELSE {0} END"},
+     "ELSE {0} END",
+     kMySqlFloatNumber},
     {}, {}, {}, {}, {}, {},
     // DuckDb
     {"md5({})", "('0x' || SUBSTRING({0}, {1}, 8))::BIGINT", "",
@@ -348,6 +380,7 @@ std::string concat_text_sql(const std::vector<std::string>& exprs, DialectFamily
   for (const auto& e : exprs) {
     if (!parts.empty()) parts.emplace_back(kValueSeparator);
     std::string text = value_text(e, family, h.canonical_number);
+    if (!h.float_number.empty()) text = fill(h.float_number, e, fill(settings(family).text_cast, e), text);
     // A marker before each value keeps a NULL apart from the empty text.
     parts.push_back("CASE WHEN " + e + " IS NULL THEN 'n' ELSE " + concat({"'v'", text}, family) + " END");
   }

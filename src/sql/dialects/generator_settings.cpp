@@ -930,6 +930,9 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::alter_owner_to, false,
        all_but({D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave, D::CockroachDB})},
       {&F::alter_column_add_identity, false, all_but({D::PostgreSQL})},
+      {&F::comment_on, false, {D::MySQL, D::Doris, D::StarRocks, D::SingleStore, D::TiDB, D::SQLite}},
+      {&F::create_type, false, {D::MySQL, D::Doris, D::StarRocks, D::SingleStore, D::TiDB, D::SQLite}},
+      {&F::set_statement, false, {D::SQLite}},
       {&F::drop_index_on_table, false,
        {D::PostgreSQL, D::DuckDB, D::SQLite, D::Redshift, D::Materialize, D::RisingWave, D::Oracle}},
       // expression and query writers

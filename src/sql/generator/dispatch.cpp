@@ -3,7 +3,11 @@
 // kind to its visit_<Kind> writer, else to its family's visit_<Family> writer, else to the
 // refusal (tools/astgen/dispatchgen.py). Defining a visit_ writer anywhere in the generator
 // is all it takes to route a kind to it.
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "sql/generator/internal.hpp"
 
@@ -211,7 +215,51 @@ GenStatus Generator::visit_Var(const Var& v) {
   return {};
 }
 
+namespace {
+
+// The words of a statement kept as text, upper-cased; a quoted name or string is one word.
+std::vector<std::string> raw_words(std::string_view sql) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    const char c = sql[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ';') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    if (c == '"' || c == '\'') {
+      // A doubled quote stands for one inside the quotes.
+      while (j < sql.size() && (sql[j] != c || (j + 1 < sql.size() && sql[j + 1] == c))) j += sql[j] == c ? 2 : 1;
+      j = std::min(j + 1, sql.size());
+    } else {
+      while (j < sql.size() && sql[j] != ' ' && sql[j] != '\t' && sql[j] != '\n' && sql[j] != '\r' && sql[j] != ';')
+        ++j;
+    }
+    std::string w(sql.substr(i, j - i));
+    for (char& ch : w) ch = generator::ascii_upper(ch);
+    words.push_back(std::move(w));
+    i = j;
+  }
+  return words;
+}
+
+// "ALTER SCHEMA ... OWNER TO" for ALTER <object> <name> OWNER TO <role> kept as text (as a
+// dump writes it for schemas, types, functions and the like), or nothing.
+std::optional<std::string> raw_owner_change(std::string_view sql) {
+  const std::vector<std::string> w = raw_words(sql);
+  const std::size_t n = w.size();
+  if (n < 5 || w[0] != "ALTER" || w[n - 3] != "OWNER" || w[n - 2] != "TO") return std::nullopt;
+  std::string object = w[1];
+  if ((object == "MATERIALIZED" || object == "FOREIGN" || object == "EVENT") && n > 5) object += " " + w[2];
+  return "ALTER " + object + " ... OWNER TO";
+}
+
+}  // namespace
+
 GenStatus Generator::visit_Raw(const Raw& r) {
+  if (!facts_->alter_owner_to)
+    if (auto owner_change = raw_owner_change(r.sql)) return refuse(*owner_change);
   output += r.sql;
   return {};
 }

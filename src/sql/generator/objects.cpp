@@ -146,6 +146,7 @@ GenStatus Generator::visit_CreateType(const CreateType& t) {
   using T = TypeDefinition;
   // A domain is its own statement: no engine reads a type alias with a default and checks.
   const auto* domain = t.definition.get_if<T::Domain>();
+  if (!facts_->create_type) return refuse(domain ? "CREATE DOMAIN" : "CREATE TYPE");
   kw(domain ? "CREATE DOMAIN" : "CREATE TYPE");
   if (t.if_not_exists) sp_kw("IF NOT EXISTS");
   sp();

@@ -125,6 +125,7 @@ GenStatus Generator::write_set_name(const Identifier& id) {
 }
 
 GenStatus Generator::visit_SetStatement(const SetStatement& s) {
+  if (!facts_->set_statement) return refuse("SET");
   kw("SET");
   bool first = true;
   for (const SetItem& item : s.items) {
@@ -423,6 +424,7 @@ GenStatus Generator::visit_GrantPrincipal(const GrantPrincipal& p) {
 // ---------------------------------------------------------------- COMMENT ON and DESCRIBE
 
 GenStatus Generator::visit_Comment(const Comment& c) {
+  if (!facts_->comment_on) return refuse("COMMENT ON");
   kw("COMMENT");
   if (c.exists) sp_kw("IF EXISTS");
   sp_kw("ON");
