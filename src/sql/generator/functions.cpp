@@ -197,12 +197,13 @@ GenStatus Generator::write_date_cast_argument(const Expression& e) {
   const Literal* lit = e.get_if<Kind::Literal>();
   const auto* date = lit ? lit->get_if<Literal::Date>() : nullptr;
   if (!date) return generate_subexpression(e);
-  output += "CAST('";
+  const bool op = facts_->cast_operator;
+  output += op ? "'" : "CAST('";
   for (char c : date->_0) {
     if (c == '\'') output += '\'';
     output += c;
   }
-  output += "' AS DATE)";
+  output += op ? "' :> DATE" : "' AS DATE)";
   return {};
 }
 
@@ -303,15 +304,19 @@ std::optional<GenStatus> Generator::generate_dialect_call_form(const Function& f
   if (ff.date_part_form != DatePartForm::Call && n == 2 && (is("DATEPART") || is("DATE_PART"))) {
     if (ff.date_part_form == DatePartForm::DatePartCall) {
       // The reader spells every day-of-week abbreviation DAYOFWEEK, a part the target's DATEPART
-      // may not take: it gets the target's own word.
+      // may not take: it gets the target's own word. DOY, which DATEPART does not take, is
+      // written as the word the reader makes of it.
       std::string_view part;
       if (const Var* v = a[0].get_if<Kind::Var>()) part = v->this_;
       else if (const Identifier* id = a[0].get_if<Kind::Identifier>(); id && !id->quoted) part = id->name;
       else if (const Column* c = a[0].get_if<Kind::Column>(); c && !c->table() && !c->name.quoted) part = c->name.name;
-      if (generator::name_is(part, "DAYOFWEEK")) {
+      const std::string_view word = generator::name_is(part, "DAYOFWEEK") ? facts_->day_of_week_part
+                                    : generator::name_is(part, "DOY")     ? std::string_view("DAYOFYEAR")
+                                                                            : std::string_view();
+      if (!word.empty()) {
         kw("DATEPART");
         output += '(';
-        kw(facts_->day_of_week_part);
+        kw(word);
         output += ", ";
         QL_GEN_TRY(child(1));
         output += ')';
