@@ -715,7 +715,7 @@ const FactRows<std::string_view>& function_text_rows() {
       {&F::listagg_default_separator, "','", {D::Trino, D::Presto}},
       {&F::day_of_week_part, "DAYOFWEEK", {D::Snowflake, D::DuckDB}},
       {&F::day_of_week_part, "WEEKDAY", {D::TSQL, D::Fabric}},
-      {&F::day_of_year_part, "DAYOFYEAR", {D::Snowflake, D::DuckDB}},
+      {&F::day_of_year_part, "DAYOFYEAR", {D::Snowflake, D::DuckDB, D::TSQL, D::Fabric}},
       {&F::uuid_function, "GEN_RANDOM_UUID", {D::PostgreSQL, D::Redshift}},
       {&F::uuid_function, "GENERATE_UUID", {D::BigQuery}},
       {&F::uuid_function, "UUID_STRING", {D::Snowflake}},

@@ -304,19 +304,15 @@ std::optional<GenStatus> Generator::generate_dialect_call_form(const Function& f
   if (ff.date_part_form != DatePartForm::Call && n == 2 && (is("DATEPART") || is("DATE_PART"))) {
     if (ff.date_part_form == DatePartForm::DatePartCall) {
       // The reader spells every day-of-week abbreviation DAYOFWEEK, a part the target's DATEPART
-      // may not take: it gets the target's own word. DOY, which DATEPART does not take, is
-      // written as the word the reader makes of it.
+      // may not take: it gets the target's own word.
       std::string_view part;
       if (const Var* v = a[0].get_if<Kind::Var>()) part = v->this_;
       else if (const Identifier* id = a[0].get_if<Kind::Identifier>(); id && !id->quoted) part = id->name;
       else if (const Column* c = a[0].get_if<Kind::Column>(); c && !c->table() && !c->name.quoted) part = c->name.name;
-      const std::string_view word = generator::name_is(part, "DAYOFWEEK") ? facts_->day_of_week_part
-                                    : generator::name_is(part, "DOY")     ? std::string_view("DAYOFYEAR")
-                                                                            : std::string_view();
-      if (!word.empty()) {
+      if (generator::name_is(part, "DAYOFWEEK")) {
         kw("DATEPART");
         output += '(';
-        kw(word);
+        kw(facts_->day_of_week_part);
         output += ", ";
         QL_GEN_TRY(child(1));
         output += ')';
