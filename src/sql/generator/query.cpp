@@ -21,11 +21,9 @@ std::string_view trim(std::string_view s) {
 GenStatus Generator::generate_from(const From& f) {
   kw("FROM");
   sp();
-  // Commas become CROSS JOIN only between two dialects that both read them so; a text written
-  // in its own dialect keeps its commas, so that writing it again gives the same text.
-  const auto& source = config_->source_dialect;
-  bool cross = facts_->comma_join_as_cross_join && source && source != config_->dialect &&
-               generator_dialect_facts(source).comma_join_as_cross_join;
+  // Commas become CROSS JOIN only between two dialects that both read them so.
+  bool cross = facts_->comma_join_as_cross_join &&
+               (!config_->source_dialect || generator_dialect_facts(config_->source_dialect).comma_join_as_cross_join);
   if (cross)
     for (const auto& item : f.expressions)
       if (item.is(Kind::TableSample)) cross = false;

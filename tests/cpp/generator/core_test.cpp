@@ -143,11 +143,11 @@ TEST(GeneratorEntries, StatementEntrySetsPrettyAndSource) {
   const Dialect bq = Dialect::get(D::BigQuery);
   auto plain = generate_statement(e, bq);
   ASSERT_TRUE(plain);
-  EXPECT_EQ(*plain, "SELECT * FROM a, b");
+  EXPECT_EQ(*plain, "SELECT * FROM a CROSS JOIN b");
   auto from_pg = generate_statement(e, bq, false, D::PostgreSQL);
   ASSERT_TRUE(from_pg);
   EXPECT_EQ(*from_pg, "SELECT * FROM a, b");
-  auto pretty = generate_statement(e, bq, true, D::Hive);
+  auto pretty = generate_statement(e, bq, true, D::BigQuery);
   ASSERT_TRUE(pretty);
   EXPECT_EQ(*pretty, "SELECT\n  *\nFROM a CROSS JOIN b");
   // The shared settings were not changed.

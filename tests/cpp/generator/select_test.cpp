@@ -328,15 +328,12 @@ TEST(FromList, CommaOrCrossJoin) {
     s.from->expressions.push_back(table("b"));
     return select_node(std::move(s));
   };
-  // Written in its own dialect a text keeps its commas.
-  EXPECT_EQ(gen(make(), D::BigQuery), "SELECT * FROM a, b");
-  EXPECT_EQ(*generate_statement(make(), config_of(D::BigQuery), false, D::BigQuery), "SELECT * FROM a, b");
+  EXPECT_EQ(gen(make(), D::BigQuery), "SELECT * FROM a CROSS JOIN b");
   EXPECT_EQ(gen(make(), D::PostgreSQL), "SELECT * FROM a, b");
   EXPECT_EQ(*generate_statement(make(), config_of(D::Spark), false, D::Generic), "SELECT * FROM a, b");
   EXPECT_EQ(*generate_statement(make(), config_of(D::Spark), false, D::Hive), "SELECT * FROM a CROSS JOIN b");
   GeneratorConfig lower = config_of(D::BigQuery);
   lower.uppercase_keywords = false;
-  lower.source_dialect = D::Hive;
   EXPECT_EQ(gen_with(make(), lower), "select * from a CROSS JOIN b");
 
   TableRef commented = table_ref("t");
