@@ -418,6 +418,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, option_clause, false)                                              \
   /* intervals */                                                            \
   X(bool, interval_span_without_keyword, false)                              \
+  /* INTERVAL 3 DAY: a whole-number amount is written as a number */         \
+  X(bool, interval_integer_amount_bare, false)                               \
   /* data types */                                                           \
   X(TypeName, type_boolean, TypeName{"BOOLEAN"})                              \
   X(TypeName, type_tinyint, (TypeName{"TINYINT", TypeArgs::Size}))            \

@@ -58,7 +58,8 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::byte_length, "STRLEN", {D::DuckDB})
       .row(&FF::byte_length, "LENGTHB", {D::Oracle})
       .row(&FF::byte_length, "DATALENGTH", {D::TSQL, D::Fabric})
-      .row(&FF::substring, "SUBSTR", {D::Oracle})
+      .row(&FF::substring, "SUBSTR", {D::Oracle, D::SQLite})
+      .row(&FF::ceil, "CEILING", {D::TSQL, D::Fabric})
       .row(&FF::safe_add, "TRY_ADD", {D::Spark, D::Databricks})
       .row(&FF::safe_multiply, "TRY_MULTIPLY", {D::Spark, D::Databricks})
       .row(&FF::safe_subtract, "TRY_SUBTRACT", {D::Spark, D::Databricks})
@@ -115,11 +116,11 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::json_object_pairs_comma, true, {D::MySQL, D::BigQuery, D::SQLite})
       .row(&FF::str_position_form, StrPositionForm::PositionIn,
            {D::PostgreSQL, D::Redshift, D::Materialize, D::RisingWave})
-      .row(&FF::str_position_form, StrPositionForm::Instr, {D::BigQuery, D::SQLite, D::Oracle, D::Teradata})
+      .row(&FF::str_position_form, StrPositionForm::Instr, {D::BigQuery, D::SQLite, D::Oracle, D::Teradata, D::Exasol})
       .row(&FF::str_position_form, StrPositionForm::Charindex, {D::Snowflake, D::TSQL})
       .row(&FF::str_position_form, StrPositionForm::PositionCall, {D::ClickHouse})
       .row(&FF::str_position_form, StrPositionForm::Locate,
-           {D::MySQL, D::Hive, D::Spark, D::Databricks, D::Doris, D::StarRocks, D::SingleStore})
+           {D::MySQL, D::TiDB, D::Hive, D::Spark, D::Databricks, D::Doris, D::StarRocks, D::SingleStore})
       .row(&FF::match_against_operator, true, {D::PostgreSQL, D::Redshift})
       .row(&FF::regexp_like_form, RegexpLikeForm::Tilde, {D::PostgreSQL})
       .row(&FF::regexp_like_form, RegexpLikeForm::RegexpLikeOperator, {D::Exasol})

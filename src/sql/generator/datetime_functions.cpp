@@ -264,7 +264,11 @@ GenStatus write_date_add(Generator& g, std::string_view name, bool subtract, con
   g.write_text(", ");
   g.kw("INTERVAL");
   g.sp();
-  QL_GEN_TRY(g.generate_subexpression(x.interval));
+  if (generator::bare_interval_amount(g, x.interval)) {
+    g.write_text(x.interval.get<Kind::Literal>().get_if<Literal::String>()->_0);
+  } else {
+    QL_GEN_TRY(g.generate_subexpression(x.interval));
+  }
   g.sp();
   g.write_interval_unit(x.unit, false);
   g.write_text(")");

@@ -173,5 +173,8 @@ std::string interval_unit_keyword(std::string_view word);
 std::string_view row_field_type_name(const Expression& value);
 // The integer of a number literal of optional sign and digits that fits in 64 bits.
 std::optional<std::int64_t> number_literal_to_i64(const Expression& e);
+// An interval amount that the target writes as a number: a string of digits alone, where the
+// target's facts say so.
+bool bare_interval_amount(const Generator& g, const Expression& amount);
 
 }  // namespace vernatic::generator

@@ -198,12 +198,13 @@ GenStatus Generator::write_date_cast_argument(const Expression& e) {
   const Literal* lit = e.get_if<Kind::Literal>();
   const auto* date = lit ? lit->get_if<Literal::Date>() : nullptr;
   if (!date) return generate_subexpression(e);
-  output += "CAST('";
+  const bool op = facts_->cast_operator;
+  output += op ? "'" : "CAST('";
   for (char c : date->_0) {
     if (c == '\'') output += '\'';
     output += c;
   }
-  output += "' AS DATE)";
+  output += op ? "' :> DATE" : "' AS DATE)";
   return {};
 }
 

@@ -2,6 +2,7 @@
 // ranges (DAY TO SECOND) and bare units.
 #include <array>
 
+#include "sql/generator/function_call.hpp"
 #include "sql/generator/internal.hpp"
 
 namespace vernatic {
@@ -33,6 +34,17 @@ bool needs_parens_before_unit(const Expression& e) {
 }
 
 }  // namespace
+
+// Digits alone (at most 18, so that the number means the same wherever it is read).
+bool generator::bare_interval_amount(const Generator& g, const Expression& amount) {
+  if (!g.facts().interval_integer_amount_bare) return false;
+  const Literal* lit = amount.get_if<Kind::Literal>();
+  const auto* s = lit ? lit->get_if<Literal::String>() : nullptr;
+  if (!s || s->_0.empty() || s->_0.size() > 18) return false;
+  for (char c : s->_0)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
 
 void Generator::write_interval_unit(IntervalUnit unit, bool plural) {
   kw(unit_word(unit));
@@ -81,7 +93,9 @@ GenStatus Generator::visit_Interval(const Interval& x) {
   if (!bare_span) kw("INTERVAL");
   if (x.this_) {
     if (!bare_span) sp();
-    if (x.unit && needs_parens_before_unit(*x.this_)) {
+    if (simple && generator::bare_interval_amount(*this, *x.this_)) {
+      output += text->get_if<Literal::String>()->_0;
+    } else if (x.unit && needs_parens_before_unit(*x.this_)) {
       QL_GEN_TRY(parens([&] { return generate_subexpression(*x.this_); }));
     } else {
       QL_GEN_TRY(generate_subexpression(*x.this_));
@@ -97,7 +111,11 @@ GenStatus Generator::visit_Interval(const Interval& x) {
 GenStatus Generator::visit_IntervalOp(const IntervalOp& x) {
   kw("INTERVAL");
   sp();
-  QL_GEN_TRY(generate_subexpression(x.expression));
+  if (x.unit && needs_parens_before_unit(x.expression)) {
+    QL_GEN_TRY(parens([&] { return generate_subexpression(x.expression); }));
+  } else {
+    QL_GEN_TRY(generate_subexpression(x.expression));
+  }
   if (x.unit) {
     sp();
     output += *x.unit;

@@ -21,8 +21,9 @@ GenStatus Generator::visit_Log(const LogFunc& l) {
 }
 
 GenStatus Generator::visit_Ceil(const CeilFunc& c) {
-  if (!c.to) return keyword_call(*this, "CEIL", c.this_, c.decimals);
-  kw("CEIL");
+  const std::string_view name = forms_of(*this).ceil;
+  if (!c.to) return keyword_call(*this, name, c.this_, c.decimals);
+  kw(name);
   output += '(';
   QL_GEN_TRY(generate_subexpression(c.this_));
   sp_kw_sp("TO");

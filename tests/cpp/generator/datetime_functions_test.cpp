@@ -45,7 +45,7 @@ TEST(DateParts, ExtractPerTarget) {
       {"day of week", dow, D::DuckDB, "EXTRACT(DAYOFWEEK FROM d)"},
       {"day of week", dow, D::Spark, "EXTRACT(dow FROM d)"},
       {"day of week", dow, D::PostgreSQL, "EXTRACT(DOW FROM d)"},
-      {"day of year", doy, D::TSQL, "DATEPART(DOY, d)"},
+      {"day of year", doy, D::TSQL, "DATEPART(DAYOFYEAR, d)"},
       {"day of year", doy, D::DuckDB, "EXTRACT(DAYOFYEAR FROM d)"},
       {"day of year", doy, D::Hive, "EXTRACT(doy FROM d)"},
       {"week modifier", week_monday, D::BigQuery, "EXTRACT(WEEK(MONDAY) FROM d)"},

@@ -154,7 +154,7 @@ TEST(FunctionForms, DatePartsAndArithmetic) {
         {{D::Hive, D::Spark, D::Databricks}, "EXTRACT(dow FROM d)"}},
        "EXTRACT(DOW FROM d)"},
       {"EXTRACT day of year", [] { return date_field(DateTimeField::DayOfYear{}); },
-       {{{D::TSQL, D::Fabric}, "DATEPART(DOY, d)"},
+       {{{D::TSQL, D::Fabric}, "DATEPART(DAYOFYEAR, d)"},
         {{D::Snowflake, D::DuckDB, D::BigQuery}, "EXTRACT(DAYOFYEAR FROM d)"},
         {{D::Hive, D::Spark, D::Databricks}, "EXTRACT(doy FROM d)"}},
        "EXTRACT(DOY FROM d)"},

@@ -23,10 +23,10 @@ TEST(Intervals, OneStringFormAndUnitWords) {
       {false, D::PostgreSQL, "INTERVAL '1 DAY'"},
       {false, D::Snowflake, "INTERVAL '1 DAY'"},
       {false, D::Materialize, "INTERVAL '1 DAY'"},
-      {false, D::MySQL, "INTERVAL '1' DAY"},
+      {false, D::MySQL, "INTERVAL 1 DAY"},
       {false, std::nullopt, "INTERVAL '1' DAY"},
       {true, D::PostgreSQL, "INTERVAL '1 DAYS'"},
-      {true, D::MySQL, "INTERVAL '1' DAYS"},
+      {true, D::MySQL, "INTERVAL 1 DAYS"},
       {true, D::BigQuery, "INTERVAL '1' DAY"},
       {true, D::Dremio, "INTERVAL '1' DAY"},
   };
@@ -34,7 +34,10 @@ TEST(Intervals, OneStringFormAndUnitWords) {
     EXPECT_EQ(gen(interval(str("1"), simple(IntervalUnit::Day, c.plural)), c.d), c.out);
   EXPECT_EQ(gen_with(interval(str("1"), simple(IntervalUnit::Day)), lower_keywords(D::PostgreSQL)),
             "interval '1 DAY'");
-  EXPECT_EQ(gen_with(interval(str("1"), simple(IntervalUnit::Day)), lower_keywords(D::MySQL)), "interval '1' day");
+  EXPECT_EQ(gen_with(interval(str("1"), simple(IntervalUnit::Day)), lower_keywords(D::MySQL)), "interval 1 day");
+  // Only a whole number is written bare; any other amount keeps its quotes.
+  EXPECT_EQ(gen(interval(str("1.5"), simple(IntervalUnit::Day)), D::MySQL), "INTERVAL '1.5' DAY");
+  EXPECT_EQ(gen(interval(str("-2"), simple(IntervalUnit::Day)), D::Doris), "INTERVAL '-2' DAY");
   // The value inside the one string is escaped as a string.
   EXPECT_EQ(gen(interval(str("it's"), simple(IntervalUnit::Hour)), D::PostgreSQL), "INTERVAL 'it''s HOUR'");
   EXPECT_EQ(gen(interval(num("5"), simple(IntervalUnit::Day)), D::PostgreSQL), "INTERVAL 5 DAY");

@@ -18,7 +18,7 @@ TEST(SingleStoreTransform, CallsAndTimeParts) {
   static constexpr Case kCases[] = {
       {T::Snowflake, T::SingleStore,
        "SELECT NVL(a, b), COUNT_IF(x), LEN(s), CHARINDEX('x', s, 3), HOUR(t), WEEKDAY(d), STRFTIME('%Y', d, 'e') FROM t",
-       "SELECT COALESCE(a, b), COUNT(CASE WHEN x THEN 1 END), CHAR_LENGTH(s), INSTR(s, 'x'), "
+       "SELECT COALESCE(a, b), COUNT(CASE WHEN x THEN 1 END), CHAR_LENGTH(s), LOCATE('x', s, 3), "
        "DATE_FORMAT(t :> TIME(6), '%k') :> INT, (DAYOFWEEK(d) + 5) % 7, DATE_FORMAT(d, '%Y') FROM t"},
       {T::MySQL, T::SingleStore, "SELECT HOUR(t), TIME_FORMAT(t, '%H'), DAYNAME(d), CURTIME(), GETDATE() FROM t",
        "SELECT DATE_FORMAT(t :> TIME(6), '%k') :> INT, DATE_FORMAT(t :> TIME(6), '%H'), DATE_FORMAT(d, '%W'), "
@@ -62,7 +62,7 @@ TEST(TeradataTransform, FormatsAndCalls) {
        "SELECT CAST(x AS DATE FORMAT 'YYYY-MM-DD'), CAST(y AS INT FORMAT '999') FROM t"},
       {T::Snowflake, T::Teradata,
        "SELECT NVL(a, b), ISNULL(a), CHARINDEX('x', s, 5), RAND(), SUBSTR(s), COUNT_IF(x), DATE_FORMAT(d, '%Y') FROM t",
-       "SELECT COALESCE(a, b), ISNULL(a), INSTR(s, 'x'), RANDOM(), SUBSTRING(s), COUNT(CASE WHEN x THEN 1 END), "
+       "SELECT COALESCE(a, b), ISNULL(a), INSTR(s, 'x', 5), RANDOM(), SUBSTRING(s), COUNT(CASE WHEN x THEN 1 END), "
        "TO_CHAR(d, 'yyyy') FROM t"},
   };
   expect_cases(kCases);
@@ -82,8 +82,8 @@ TEST(StarRocksTransform, CastsLateralsAndCalls) {
       {T::MySQL, T::StarRocks,
        "SELECT CAST(x AS TIMESTAMP), CAST(y AS DATE), NVL(a, b), CHARINDEX('x', s, 5), DATE_ADD(d, 3), ADDDATE(d, 3), "
        "DATE_ADD(d, INTERVAL 3 MONTH), SUBDATE(d, INTERVAL 1 DAY), ST_DISTANCE(p, q), NOW(3) FROM t",
-       "SELECT TIMESTAMP(x), CAST(y AS DATE), IFNULL(a, b), INSTR(s, 'x'), DATE_ADD(d, INTERVAL 3 DAY), "
-       "DATE_ADD(d, INTERVAL 3 DAY), DATE_ADD(d, INTERVAL '3' MONTH), SUBDATE(d, INTERVAL '1' DAY), "
+       "SELECT TIMESTAMP(x), CAST(y AS DATE), IFNULL(a, b), LOCATE('x', s, 5), DATE_ADD(d, INTERVAL 3 DAY), "
+       "DATE_ADD(d, INTERVAL 3 DAY), DATE_ADD(d, INTERVAL 3 MONTH), SUBDATE(d, INTERVAL 1 DAY), "
        "ST_DISTANCE_SPHERE(ST_X(p), ST_Y(p), ST_X(q), ST_Y(q)), CURRENT_TIMESTAMP FROM t"},
       {T::Snowflake, T::StarRocks, "SELECT TRY_CAST(x AS INT), COUNT_IF(x), ARRAY_INTERSECTION(a, b), FLATTEN(a, b) FROM t",
        "SELECT CAST(x AS INT), COUNT(CASE WHEN x THEN 1 END), ARRAY_INTERSECT(a, b), FLATTEN(a, b) FROM t"},

@@ -17,13 +17,13 @@ TEST(MysqlRelatives, TidbDorisDruidSolr) {
       {T::TiDB, T::TiDB,
        "SELECT nvl(a, b), NVL(a), CHARINDEX('b', s), STRFTIME('%Y', d), NOW(6), TRY_CAST(x AS INT), coalesce(a), "
        "COUNT_IF(x > 0) FROM t",
-       "SELECT IFNULL(a, b), NVL(a), INSTR(s, 'b'), DATE_FORMAT(d, '%Y'), CURRENT_TIMESTAMP(), CAST(x AS INT), "
+       "SELECT IFNULL(a, b), NVL(a), LOCATE('b', s), DATE_FORMAT(d, '%Y'), CURRENT_TIMESTAMP(), CAST(x AS INT), "
        "COALESCE(a), COUNT(CASE WHEN x > 0 THEN 1 END) FROM t"},
       {T::Doris, T::Doris,
        "SELECT nvl(a, b), DATE_ADD(d, 3), DATE_ADD(d, INTERVAL 3 MONTH), SUBDATE(d, 2), CHARINDEX('x', s, 5), "
        "STRFTIME(f, t), current_timestamp(3), COUNT_IF(x > 0), REGEXP_LIKE(s, 'p') FROM t",
-       "SELECT IFNULL(a, b), DATE_ADD(d, INTERVAL 3 DAY), DATE_ADD(d, INTERVAL '3' MONTH), DATE_SUB(d, INTERVAL 2 DAY), "
-       "INSTR(s, 'x'), DATE_FORMAT(t, f), CURRENT_TIMESTAMP, COUNT(CASE WHEN x > 0 THEN 1 END), REGEXP(s, 'p') "
+       "SELECT IFNULL(a, b), DATE_ADD(d, INTERVAL 3 DAY), DATE_ADD(d, INTERVAL 3 MONTH), DATE_SUB(d, INTERVAL 2 DAY), "
+       "LOCATE('x', s, 5), DATE_FORMAT(t, f), CURRENT_TIMESTAMP, COUNT(CASE WHEN x > 0 THEN 1 END), REGEXP(s, 'p') "
        "FROM t"},
       {T::Druid, T::Druid, "SELECT a % b % c, CURRENT_TIMESTAMP(3), current_timestamp, NOW() FROM t",
        "SELECT MOD(MOD(a, b), c), CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, NOW() FROM t"},

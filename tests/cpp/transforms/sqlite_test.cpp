@@ -28,7 +28,7 @@ TEST(SqliteNodes, KindsSqliteLacks) {
       {T::PostgreSQL, T::SQLite, "SELECT a ILIKE 'X%' ESCAPE '!' FROM t",
        "SELECT LOWER(a) LIKE LOWER('X%') ESCAPE '!' FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT SUBSTRING(s FROM 2 FOR 3), TRIM(LEADING 'x' FROM s), TRIM(s) FROM t",
-       "SELECT SUBSTRING(s, 2, 3), LTRIM(s, 'x'), TRIM(s) FROM t"},
+       "SELECT SUBSTR(s, 2, 3), LTRIM(s, 'x'), TRIM(s) FROM t"},
       {T::PostgreSQL, T::SQLite, "SELECT GREATEST(a, b), LEAST(a, b), TRY_CAST(a AS INT) FROM t",
        "SELECT MAX(COALESCE(a, b), COALESCE(b, a)), MIN(COALESCE(a, b), COALESCE(b, a)), CASE WHEN TRIM(CAST(a AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB "
        "'*[^0-9.+-]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '?*[+-]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*.*.*' THEN "
@@ -52,9 +52,9 @@ TEST(SqliteNodes, TryCastToNumbersIsNullForOtherText) {
        "*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '?*[+-]*' AND NOT TRIM(CAST(a AS TEXT)) GLOB '*.*.*' THEN CAST"
        "(ROUND(CAST(a AS REAL)) AS INTEGER) END, CAST(a AS TEXT), DATE('7') FROM t"},
       {T::BigQuery, T::SQLite, "SELECT SAFE_CAST(SUBSTR(a, 2) AS FLOAT64) FROM t",
-       "SELECT CASE WHEN TRIM(CAST(SUBSTRING(a, 2) AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(SUBSTRING(a, 2"
-       ") AS TEXT)) GLOB '*[^0-9.+-]*' AND NOT TRIM(CAST(SUBSTRING(a, 2) AS TEXT)) GLOB '?*[+-]*' AND NOT TR"
-       "IM(CAST(SUBSTRING(a, 2) AS TEXT)) GLOB '*.*.*' THEN CAST(SUBSTRING(a, 2) AS REAL) END FROM t"},
+       "SELECT CASE WHEN TRIM(CAST(SUBSTR(a, 2) AS TEXT)) GLOB '*[0-9]*' AND NOT TRIM(CAST(SUBSTR(a, 2"
+       ") AS TEXT)) GLOB '*[^0-9.+-]*' AND NOT TRIM(CAST(SUBSTR(a, 2) AS TEXT)) GLOB '?*[+-]*' AND NOT TR"
+       "IM(CAST(SUBSTR(a, 2) AS TEXT)) GLOB '*.*.*' THEN CAST(SUBSTR(a, 2) AS REAL) END FROM t"},
       {T::DuckDB, T::SQLite, "SELECT TRY_CAST(12 AS INT)",
        "SELECT CAST(ROUND(CAST(12 AS REAL)) AS INTEGER)"},
   };
@@ -83,8 +83,8 @@ TEST(SqliteNodes, QuantifiedComparisonsAsAggregates) {
 TEST(SqliteFunctions, SplitConcatNextDayAndHints) {
   static constexpr Case kCases[] = {
       {T::Snowflake, T::SQLite, "SELECT SPLIT_PART(a, ',', 2) FROM t",
-       "SELECT (WITH RECURSIVE _ql_p(rest, part, k) AS (SELECT a || ',', NULL, 0 UNION ALL SELECT SUBSTRING(rest, "
-       "INSTR(rest, ',') + LENGTH(',')), SUBSTRING(rest, 1, INSTR(rest, ',') - 1), k + 1 FROM _ql_p WHERE k < 2 AND "
+       "SELECT (WITH RECURSIVE _ql_p(rest, part, k) AS (SELECT a || ',', NULL, 0 UNION ALL SELECT SUBSTR(rest, "
+       "INSTR(rest, ',') + LENGTH(',')), SUBSTR(rest, 1, INSTR(rest, ',') - 1), k + 1 FROM _ql_p WHERE k < 2 AND "
        "INSTR(rest, ',') > 0) SELECT CASE WHEN MAX(k = 0 AND rest IS NULL) THEN NULL ELSE COALESCE(MAX(CASE WHEN k = 2 "
        "THEN part END), '') END FROM _ql_p) FROM t"},
       // Pieces counted from the end, an empty or computed delimiter: no rewrite.

@@ -69,7 +69,7 @@ TEST(TsqlStatements, ViewsAndColumnTypes) {
       {T::TSQL, T::TSQL, "CREATE VIEW db.s.v AS SELECT 1", "CREATE VIEW s.v AS SELECT 1"},
       {T::TSQL, T::TSQL, "DROP VIEW db.s.v", "DROP VIEW s.v"},
       {T::PostgreSQL, T::TSQL, "CREATE TABLE t (a BOOLEAN, b DECIMAL(10), c TEXT, d TIMESTAMP(3), e UUID, f DECIMAL)",
-       "CREATE TABLE t (a BIT, b NUMERIC(10), c VARCHAR(MAX), d DATETIME2, e UNIQUEIDENTIFIER, f NUMERIC)"},
+       "CREATE TABLE t (a BIT, b DECIMAL(10), c VARCHAR(MAX), d DATETIME2, e UNIQUEIDENTIFIER, f DECIMAL)"},
   };
   expect_cases(kCases);
 }
@@ -99,7 +99,7 @@ TEST(TsqlTypes, MapAndTypeText) {
     Expression e = tsql::map_data_type(std::move(t));
     return generate_or_empty(e, DialectType::TSQL);
   };
-  EXPECT_EQ(mapped(DataType(DataType::Decimal{10u, 2u})), "NUMERIC(10, 2)");
+  EXPECT_EQ(mapped(DataType(DataType::Decimal{10u, 2u})), "DECIMAL(10, 2)");
   EXPECT_EQ(mapped(DataType(DataType::Timestamp{3u, true})), "DATETIME2");
   EXPECT_EQ(mapped(DataType(DataType::Custom{" bpchar(5) "})), "CHAR(5)");
   EXPECT_EQ(mapped(DataType(DataType::Custom{"bpchar"})), "CHAR");

@@ -431,13 +431,19 @@ constexpr std::array kFromBase64{&from_base64};
 
 // ---- string position area
 
-// CHARINDEX(needle, haystack[, start]) as MySQL's LOCATE, which takes the same arguments; a start
-// below 1 counts as 1 in CHARINDEX and finds nothing in LOCATE.
-Outcome charindex_for_mysql(Expression& node, const Pair& pair) {
+// CHARINDEX(needle, haystack[, start]) as LOCATE, which takes the same arguments, or as INSTR,
+// which takes the haystack first; a start below 1 counts as 1 in CHARINDEX, and finds nothing in
+// LOCATE or searches from the end in INSTR, so it is raised to 1.
+Outcome charindex_as_locate(Expression& node, const Pair& pair) {
+  constexpr DialectSet kLocate = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks);
+  constexpr DialectSet kInstr = DialectSet::of(D::Oracle, D::Teradata, D::Exasol);
   const std::size_t n = argc(node);
-  if ((n != 2 && n != 3) || !pair.to(DialectSet::of(D::MySQL)) || pair.from(DialectSet::of(D::MySQL)))
-    return Outcome::decline();
-  std::vector<Expression> args = args_of(take_arg(node, 0), take_arg(node, 1));
+  const bool locate = pair.to(kLocate) && !pair.from(kLocate);
+  if ((n != 2 && n != 3) || (!locate && !(pair.to(kInstr) && !pair.from(kInstr)))) return Outcome::decline();
+  Expression needle = take_arg(node, 0);
+  Expression haystack = take_arg(node, 1);
+  std::vector<Expression> args = locate ? args_of(std::move(needle), std::move(haystack))
+                                        : args_of(std::move(haystack), std::move(needle));
   if (n == 3) {
     Expression start = take_arg(node, 2);
     const CompactText* text = number_text(start);
@@ -445,10 +451,10 @@ Outcome charindex_for_mysql(Expression& node, const Pair& pair) {
     if (!v || *v < 1) start = call("GREATEST", args_of(std::move(start), int_lit(1)));
     args.push_back(std::move(start));
   }
-  return Outcome::done(call("LOCATE", std::move(args)));
+  return Outcome::done(call(locate ? "LOCATE" : "INSTR", std::move(args)));
 }
 
-constexpr std::array kCharindex{&charindex_for_mysql};
+constexpr std::array kCharindex{&charindex_as_locate};
 
 // ---- casts and numerics area: SHA2 for DuckDB
 

@@ -25,7 +25,7 @@ Expression transform_function(Function f) {
   if (name == "NOW" || name == "GETDATE" || name == "CURRENT_TIMESTAMP") return Expression::make<Kind::CurrentTimestamp>();
   if (name == "COALESCE") return varargs<Kind::Coalesce>(std::move(a));
   if (name == "STRPOS" && n >= 2) return renamed("INSTR");
-  if (name == "CHARINDEX" && n >= 2) return call("INSTR", args_of(std::move(a[1]), std::move(a[0])));
+  if (name == "CHARINDEX" && (n == 2 || n == 3)) return renamed("LOCATE");
   if ((name == "LISTAGG" || name == "STRING_AGG") && n >= 1) return renamed("GROUP_CONCAT");
   if (name == "ARRAY_AGG" && n >= 1) return renamed("COLLECT_LIST");
   if (name == "ADD_MONTHS" && n == 2) return renamed("MONTHS_ADD");

@@ -45,7 +45,7 @@ Result<Expression> transform_function(Function f) {
   if (name == "JSON_EXTRACT" && n >= 2) return renamed("JSON_EXTRACT_JSON");
   if (name == "GET_JSON_OBJECT" && n == 2) return renamed("JSON_EXTRACT_STRING");
   if (name == "STRFTIME" && n >= 2) return call("DATE_FORMAT", args_of(std::move(a[1]), std::move(a[0])));
-  if (name == "CHARINDEX" && n >= 2) return call("INSTR", args_of(std::move(a[1]), std::move(a[0])));
+  if (name == "CHARINDEX" && (n == 2 || n == 3)) return renamed("LOCATE");
   if (name == "TIME_FORMAT" && n == 2)
     return call("DATE_FORMAT", args_of(cast_node(std::move(a[0]), time6()), std::move(a[1])));
   if (name == "HOUR" && n == 1) return time_part(std::move(a[0]), "%k");

@@ -780,7 +780,7 @@ Expression transform_function(Function f) {
     for (std::size_t i = 2; i < n; ++i) chain = dpipe(std::move(chain), std::move(a[i]));
     return chain;
   }
-  if (name == "SUBSTRING") return renamed("SUBSTRING");
+  if (name == "SUBSTRING") return renamed("SUBSTR");
   if (name == "LIKE" && n == 2) return like(std::move(a[1]), std::move(a[0]), std::nullopt);
   if (name == "LIKE" && n == 3) return like(std::move(a[1]), std::move(a[0]), std::move(a[2]));
   if (name == "GLOB" && n == 2) return binary<Kind::Glob>(std::move(a[1]), std::move(a[0]));

@@ -30,7 +30,7 @@ Expression transform_function(Function f) {
   if (name == "NOW" || name == "GETDATE") return Expression::make<Kind::CurrentTimestamp>();
   if (name == "COALESCE") return varargs<Kind::Coalesce>(std::move(a));
   if (name == "STRPOS" && n >= 2) return renamed("INSTR");
-  if (name == "CHARINDEX" && n >= 2) return swapped("INSTR");
+  if (name == "CHARINDEX" && (n == 2 || n == 3)) return renamed("LOCATE");
   if (name == "REGEXP_LIKE" && n >= 2) return renamed("REGEXP");
   if ((name == "STRING_AGG" || name == "LISTAGG") && n >= 1) return renamed("GROUP_CONCAT");
   if (name == "COLLECT_LIST" && n >= 1) return renamed("ARRAY_AGG");

@@ -31,7 +31,7 @@ Expression transform_function(Function f) {
   if (name == "NOW" || name == "GETDATE") return Expression::make<Kind::CurrentTimestamp>();
   if (name == "LEN" && n == 1) return renamed("LENGTH");
   if (name == "STRPOS" && n >= 2) return renamed("INSTR");
-  if (name == "CHARINDEX" && n >= 2) return call("INSTR", args_of(std::move(a[1]), std::move(a[0])));
+  if (name == "CHARINDEX" && (n == 2 || n == 3)) return renamed("LOCATE");
   if ((name == "LISTAGG" || name == "STRING_AGG") && n >= 1) return group_concat(std::move(a));
   if (name == "TO_CHAR" && n >= 2) return renamed("DATE_FORMAT");
   if (name == "TO_DATE" && n >= 2) return renamed("STR_TO_DATE");

@@ -150,12 +150,6 @@ Expression map_data_type(DataType type) {
   using D = DataType;
   auto out = [](DataType t) { return Expression::make<Kind::DataType>(std::move(t)); };
   if (type.is<D::Boolean>()) return out(custom_type("BIT"));
-  if (const auto* d = type.get_if<D::Decimal>()) {
-    if (!d->precision) return out(custom_type("NUMERIC"));
-    std::string name = "NUMERIC(" + std::to_string(*d->precision);
-    if (d->scale) name += ", " + std::to_string(*d->scale);
-    return out(custom_type(name + ")"));
-  }
   if (type.is<D::Text>()) return out(custom_type("VARCHAR(MAX)"));
   if (type.is<D::Timestamp>()) return out(custom_type("DATETIME2"));
   if (type.is<D::Uuid>()) return out(custom_type("UNIQUEIDENTIFIER"));
@@ -270,7 +264,6 @@ Result<Expression> transform_expr(Expression node) {
       RepeatFunc& r = node.get<Kind::Repeat>();
       return call("REPLICATE", args_of(std::move(r.this_), std::move(r.times)));
     }
-    case Kind::Ceil: return call("CEILING", args_of(std::move(node.get<Kind::Ceil>().this_)));
     case Kind::Ln: return call("LOG", args_of(std::move(node.get<Kind::Ln>().this_)));
     case Kind::CurrentDate: return current_date();
     case Kind::CurrentTimestamp: return getdate();
