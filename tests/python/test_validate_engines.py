@@ -30,9 +30,7 @@ def validate_class(sql, dialect):
 
 
 # Cases that wait on another open issue, by the text they hold and the dialect they are validated in.
-OPEN_ISSUES = [("WITH ORDINALITY", "generic",
-                "issue 49: the generic dialect's preparation for validation turns UNNEST ... WITH ORDINALITY into a "
-                "reference to a table named ordinality")]
+OPEN_ISSUES = []
 
 
 def cases():

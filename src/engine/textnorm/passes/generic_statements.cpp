@@ -272,6 +272,40 @@ PassResult rewrite_generic_incomplete_cte_fragments(const Source& src) {
   return out;
 }
 
+namespace {
+
+// Whether a CTE starts after the WITH that ends at pos: [RECURSIVE] name [(columns)] AS
+// [[NOT] MATERIALIZED] (. Clause words after ")" (UNNEST ... WITH ORDINALITY AS u(...),
+// WITH OFFSET, WITH ROLLUP) start no CTE and must stay as written.
+bool cte_starts_after(const Source& src, std::size_t pos) {
+  const std::string_view full = src.text();
+  auto p = text::skip_whitespace(full, pos);
+  if (!p) return false;
+  if (const auto rec = keyword_after(src, *p, "recursive")) {
+    p = text::skip_whitespace(full, rec->end);
+    if (!p) return false;
+  }
+  std::size_t name_end;
+  if (full[*p] == '"') {
+    const auto close = full.find('"', *p + 1);
+    if (close == std::string_view::npos) return false;
+    name_end = close + 1;
+  } else if (const auto id = text::read_identifier(full, *p)) {
+    name_end = id->end;
+  } else {
+    return false;
+  }
+  if (const auto columns = group_after(src, name_end)) name_end = columns->close + 1;
+  const auto as = keyword_after(src, name_end, "as");
+  if (!as) return false;
+  std::size_t after = as->end;
+  if (const auto no = keyword_after(src, after, "not")) after = no->end;
+  if (const auto m = keyword_after(src, after, "materialized")) after = m->end;
+  return char_after(src, after, '(').has_value();
+}
+
+}  // namespace
+
 PassResult rewrite_generic_adjacent_with_ctes(const Source& src) {
   const auto insert = find_keyword(src, 0, "insert");
   std::vector<Replacement> edits;
@@ -279,6 +313,7 @@ PassResult rewrite_generic_adjacent_with_ctes(const Source& src) {
     if (w.word() != "with") continue;
     if (insert && insert->start < w.start) continue;
     if (prev_char(src, w.start) != ')' || w.depth != 0) continue;
+    if (!cte_starts_after(src, w.end)) continue;
     edits.push_back({w.start, w.end, ","});
   }
   return edited(src, src.text(), edits);
