@@ -138,13 +138,7 @@ Result<DataType> Parser::parse_cast_type() {
   QL_TRY(name, parse_identifier());
   if (quoted) {
     DataType t = parser::simple_data_type_from_name(name);
-    if (t.is<DataType::Custom>()) {
-      // The name is kept as written text: a quote inside it stays doubled, or the text would end
-      // the name there and let the rest read as SQL.
-      std::string text = "\"";
-      for (char c : name) text += c == '"' ? std::string("\"\"") : std::string(1, c);
-      return custom(text + "\"");
-    }
+    if (t.is<DataType::Custom>()) return custom(double_quoted_text(name));
     return t;
   }
   const std::string w = upper(name);

@@ -52,6 +52,14 @@ inline std::string upper(std::string_view s) {
   return out;
 }
 
+// A quoted name kept as text, its quotes doubled: undoubled, a quote inside would end the name
+// there and let the rest read as SQL.
+inline std::string double_quoted_text(std::string_view name) {
+  std::string text = "\"";
+  for (char c : name) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return text + "\"";
+}
+
 inline Identifier ident(std::string name, bool quoted = false) {
   Identifier id;
   id.name = std::move(name);

@@ -101,10 +101,16 @@ Result<DataType> Parser::parse_data_type() {
     QL_TRY(args, parse_spatial_type_args());
     return DataType(DataType::Geometry{std::move(args.subtype), args.srid});
   }
+  // A quoted name that is no type word stays quoted, as after `::`.
+  bool quoted = check(TokenType::QuotedIdentifier);
   QL_TRY(name, parse_identifier());
+  if (quoted && (check(TokenType::Dot) || (!type_word(upper(name)) &&
+                                            parser::simple_data_type_from_name(name).is<DataType::Custom>())))
+    name = double_quoted_text(name);
   while (match(TokenType::Dot)) {
+    quoted = check(TokenType::QuotedIdentifier);
     QL_TRY(part, parse_identifier());
-    name += "." + part;
+    name += "." + (quoted ? double_quoted_text(part) : part);
   }
   std::string up = upper(name);
   if (up == "NATIONAL" && !at_end()) {
