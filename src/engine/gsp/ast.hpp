@@ -786,8 +786,9 @@ struct FunctionFactor {  // LATERAL f(args)
   bool lateral = true;
   ObjectName name;
   std::vector<FunctionArg> args;
+  bool with_ordinality = false;
   std::optional<TableAlias> alias;
-  QL_NODE(FunctionFactor, lateral, name, args, alias)
+  QL_NODE(FunctionFactor, lateral, name, args, with_ordinality, alias)
 };
 struct UnnestFactor {
   std::vector<Expr> arrays;

@@ -587,7 +587,17 @@ TableFactor Parser::table_factor() {
     ff.name = object_name();
     FunctionArguments args = function_arguments();
     ff.args = std::move(args.list.args);
+    // WITH ORDINALITY stands before the alias, as after a plain function item; taken after it too.
+    const auto ordinality = [&] {
+      if (kw(Keyword::WITH) && kw(Keyword::ORDINALITY, 1)) {
+        next();
+        next();
+        ff.with_ordinality = true;
+      }
+    };
+    ordinality();
     ff.alias = table_alias();
+    ordinality();
     return table_factor_postfix(TableFactor(std::move(ff)));
   }
   if (kw(Keyword::TABLE) && punct('(', 1)) {

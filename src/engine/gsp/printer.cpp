@@ -1156,6 +1156,7 @@ class Printer {
     if (t.lateral) s("LATERAL ");
     name(t.name);
     function_args(t.args);
+    if (t.with_ordinality) s(" WITH ORDINALITY");
     alias(t.alias);
   }
   void factor(const UnnestFactor& t) {

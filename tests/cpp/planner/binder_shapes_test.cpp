@@ -231,6 +231,23 @@ const ShapeRow kShapes[] = {
     {"a lambda's parameters hide the columns of their name", "SELECT array_has(make_array(id), id -> id > amount) FROM orders",
      "Projection: array_has(make_array(orders.id), (id) -> id > orders.amount)\n"
      "  TableScan: orders\n"},
+    {"a series function is the unnested list its call gives, qualified by the function's name",
+     "SELECT * FROM generate_series(1, 3)",
+     "Projection: *\n"
+     "  SubqueryAlias: generate_series\n"
+     "    Unnest: generate_series\n"
+     "      Projection: generate_series(Int64(1), Int64(3)) AS generate_series\n"
+     "        EmptyRelation: one row\n"},
+    {"a series over the items before it reads them as outer references, LATERAL written or not",
+     "SELECT o.id, g.n FROM orders o, generate_series(o.customer_id, 10) WITH ORDINALITY AS g(n, k)",
+     "Projection: o.id, g.n\n"
+     "  Inner Join:\n"
+     "    SubqueryAlias: o\n"
+     "      TableScan: orders\n"
+     "    SubqueryAlias: g\n"
+     "      Unnest: n ordinality=k\n"
+     "        Projection: generate_series(CAST(outer_ref(o.customer_id) AS Int64), Int64(10)) AS n\n"
+     "          EmptyRelation: one row\n"},
     {"UNNEST WITH OFFSET adds an integer column", "SELECT u.x, pos FROM UNNEST(ARRAY[1, 2]) AS u(x) WITH OFFSET AS pos",
      "Projection: u.x, u.pos\n"
      "  SubqueryAlias: u\n"
@@ -349,6 +366,24 @@ TEST(BinderShapes, OutputFields) {
       {"SELECT * FROM UNNEST(ARRAY['a']) AS x(w) WITH ORDINALITY", "x.w: Utf8, x.ordinality: Int64 NOT NULL"},
       {"SELECT * FROM UNNEST(ARRAY['a'], ARRAY[1]) WITH ORDINALITY AS x(w, v, k)",
        "x.w: Utf8, x.v: Int64, x.k: Int64 NOT NULL"},
+      // Series functions: named by the alias's columns, else by a bare alias, else by the function;
+      // typed by their arguments.
+      {"SELECT * FROM generate_series(1, 3)", "generate_series.generate_series: Int64"},
+      {"SELECT * FROM range(3) AS r", "r.r: Int64"},
+      {"SELECT * FROM generate_series(1, 3) WITH ORDINALITY AS g",
+       "g.g: Int64, g.ordinality: Int64 NOT NULL"},
+      {"SELECT * FROM generate_series(1, 3) WITH ORDINALITY AS g(n, k)", "g.n: Int64, g.k: Int64 NOT NULL"},
+      {"SELECT * FROM generate_series(1, 3) WITH ORDINALITY AS g(n)", "g.n: Int64, g.ordinality: Int64 NOT NULL"},
+      {"SELECT g.* FROM items i CROSS JOIN LATERAL generate_series(i.qty, i.qty) AS g(n)", "g.n: Int32"},
+      {"SELECT g.* FROM items i, generate_series(CAST(1 AS SMALLINT), i.qty, NULL) AS g(n)", "g.n: Int32"},
+      {"SELECT g.* FROM items i JOIN generate_series(i.price, 10) AS g(n) ON g.n > 1", "g.n: Decimal128(21, 2)"},
+      {"SELECT * FROM generate_series(1, 3, 0.5) AS g(n)", "g.n: Float64"},
+      {"SELECT * FROM generate_series(NULL, NULL)", "generate_series.generate_series: Int64"},
+      {"SELECT * FROM generate_series(1, '3')", "generate_series.generate_series: Int64"},
+      {"SELECT g.* FROM orders o, generate_series(o.ordered_at, o.ordered_at + INTERVAL '1' DAY, '1 hour') AS g(t)",
+       "g.t: Timestamp(Microsecond, None)"},
+      {"SELECT * FROM generate_series(DATE '2024-01-01', DATE '2024-01-03', INTERVAL '1' DAY) AS g(d)",
+       "g.d: Timestamp(Nanosecond, None)"},
       {"SELECT 1 AS v FROM orders o JOIN items i ON i.order_id = o.id LEFT JOIN products p ON p.id = i.product_id "
        "RIGHT JOIN customers c ON c.id = o.customer_id CROSS JOIN orders o2 WHERE o2.id = p.id",
        "v: Int64 NOT NULL"},

@@ -1,6 +1,6 @@
 // FROM: the items left to right (a comma is a join without keys), each relation with its alias:
 // tables and WITH entries by name, derived tables (LATERAL ones seeing the items before them),
-// UNNEST, VALUES and parenthesised joins.
+// UNNEST, VALUES, series functions and parenthesised joins.
 #include "engine/planner/binder/binder_impl.hpp"
 
 namespace quorlane::planner::bind {
@@ -44,6 +44,10 @@ Result<FromBinding> Binder::table_factor(const gsp::TableFactor& f, const Scope*
                   lateral_left ? &lateral_left->using_groups : nullptr, outer};
     const Scope* lateral_scope = lateral_left ? &lateral : outer;
     if (const auto* t = f.as<gsp::NamedTable>()) {
+      if (t->args && !t->version && !t->sample) {
+        QL_BIND_TRY(plan, table_function(t->name, *t->args, t->alias, t->with_ordinality, lateral_scope));
+        return FromBinding{std::move(plan), {}};
+      }
       QL_BIND_TRY(plan, named_table(*t));
       return FromBinding{std::move(plan), {}};
     }
@@ -63,7 +67,11 @@ Result<FromBinding> Binder::table_factor(const gsp::TableFactor& f, const Scope*
       QL_BIND_TRY(plan, aliased(std::move(inner.plan), n->alias));
       return FromBinding{std::move(plan), {}};
     }
-    if (f.as<gsp::FunctionFactor>() || f.as<gsp::TableFunctionFactor>()) return refuse("table functions");
+    if (const auto* fn = f.as<gsp::FunctionFactor>()) {
+      QL_BIND_TRY(plan, table_function(fn->name, fn->args, fn->alias, fn->with_ordinality, lateral_scope));
+      return FromBinding{std::move(plan), {}};
+    }
+    if (f.as<gsp::TableFunctionFactor>()) return refuse("table functions");
     if (f.as<gsp::JsonTableFactor>()) return refuse("JSON_TABLE");
     if (f.as<gsp::PivotFactor>()) return refuse("PIVOT");
     if (f.as<gsp::UnpivotFactor>()) return refuse("UNPIVOT");

@@ -215,6 +215,9 @@ class Binder {
                                    bool apply = false);
   Result<PlanPtr> named_table(const gsp::NamedTable& t);
   Result<PlanPtr> unnest_factor(const gsp::UnnestFactor& u, const Scope* outer);
+  // --- bind_table_function.cpp: a function as a FROM item
+  Result<PlanPtr> table_function(const gsp::ObjectName& name, std::span<const gsp::FunctionArg> args,
+                                 const std::optional<gsp::TableAlias>& alias, bool with_ordinality, const Scope* outer);
   Result<PlanPtr> aliased(PlanPtr plan, const std::optional<gsp::TableAlias>& alias);
   Result<PlanPtr> rename_columns(PlanPtr plan, std::span<const std::string> names, const std::string& what);
 
