@@ -42,6 +42,12 @@ EXPECTED_DIFFERENCES = {
     ("s109/o:, pos, extra", "duck"): "DuckDB ignores alias names past the columns of an UNNEST WITH ORDINALITY; "
                                      "PostgreSQL refuses them, and so does the binder",
     ("s66:columns", "duck"): "avg of a decimal: DuckDB gives DOUBLE, the planner a wider decimal",
+    ("s116/o:, pos, extra", "duck"): "DuckDB ignores alias names past the columns of a series function; PostgreSQL "
+                                     "refuses them, and so does the binder",
+    ("s117:columns", "duck"): "a bare alias of a series function names its column in PostgreSQL, and in the binder; "
+                              "DuckDB keeps the function's name",
+    ("s117", "duck"): "a bare alias of a series function names its column in PostgreSQL, and in the binder; DuckDB "
+                      "reads the alias as the whole row, which it cannot compare with 1",
 }
 
 MARK = re.compile(r"\{\{(?P<kind>[a-z])(?:@(?P<clause>\w+))?:(?P<valid>[^|}]*)(?:\|(?P<fault>[^}]*))?\}\}")
