@@ -119,6 +119,13 @@ const ErrorRow kErrors[] = {
      "CUBE"},
     {"SELECT city, count(*) FROM customers GROUP BY city WITH ROLLUP WITH CUBE", O,
      "This feature is not implemented: Unsupported SQL expression: GROUP BY WITH CUBE"},
+    {"SELECT name, count(*) FROM customers GROUP BY city, name GROUPING SETS ((city))", O,
+     "Error during planning: Expression customers.name must appear in the GROUP BY clause or be used in an aggregate "
+     "function"},
+    {"SELECT city, count(*) FROM customers GROUP BY city WITH ROLLUP GROUPING SETS ((city))", O,
+     "This feature is not implemented: Unsupported SQL expression: GROUP BY WITH ROLLUP with GROUPING SETS"},
+    {"SELECT city, count(*) FROM customers GROUP BY ROLLUP (city) GROUPING SETS ((city))", O,
+     "This feature is not implemented: Unsupported SQL expression: grouping sets inside GROUP BY ... GROUPING SETS"},
     // Calls and types.
     {"SELECT nofunc(1)", O, "Error during planning: Invalid function 'nofunc'"},
     {"SELECT count() FROM orders", O, "Error during planning: 'count' does not support zero arguments"},
@@ -204,6 +211,8 @@ TEST(BinderErrors, TheFirstFaultInClauseOrderIsReported) {
       {"SELECT nope1 FROM orders WHERE nope2 = 1", "No field named nope2."},
       {"SELECT nope1, nope2 FROM orders", "No field named nope1."},
       {"SELECT nope1 FROM orders GROUP BY nope2", "No field named nope1."},
+      {"SELECT count(*) FROM orders GROUP BY nope2 GROUPING SETS ((nope3))", "No field named nope2."},
+      {"SELECT count(*) FROM orders GROUP BY status GROUPING SETS ((nope3))", "No field named nope3."},
       {"SELECT status FROM orders GROUP BY nope2 HAVING nope3 > 1", "No field named nope2."},
       {"SELECT status FROM orders GROUP BY status HAVING nope3 > 1 ORDER BY nope4", "No field named nope3."},
       {"SELECT id FROM orders ORDER BY nope LIMIT 'x'", "No field named nope."},

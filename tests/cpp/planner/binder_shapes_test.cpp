@@ -215,6 +215,17 @@ const ShapeRow kShapes[] = {
      "Projection: customers.city, count(*)\n"
      "  Aggregate: groupBy=[ROLLUP (customers.city)], aggr=[count(Int64(1)) AS count(*)]\n"
      "    TableScan: customers\n"},
+    {"a GROUPING SETS after the list groups by the sets it lists",
+     "SELECT city, name, count(*) FROM customers GROUP BY city, 2 GROUPING SETS ((city), (city, name), ())",
+     "Projection: customers.city, customers.name, count(*)\n"
+     "  Aggregate: groupBy=[GROUPING SETS ((customers.city), (customers.city, customers.name), ())], "
+     "aggr=[count(Int64(1)) AS count(*)]\n"
+     "    TableScan: customers\n"},
+    {"GROUP BY DISTINCT keeps each of the listed sets once",
+     "SELECT city, count(*) FROM customers GROUP BY DISTINCT city GROUPING SETS (city, (city), ()) WITH TOTALS",
+     "Projection: customers.city, count(*)\n"
+     "  Aggregate: groupBy=[GROUPING SETS ((customers.city), ())], aggr=[count(Int64(1)) AS count(*)]\n"
+     "    TableScan: customers\n"},
     {"ALL before grouping elements is the quantifier: plain grouping",
      "SELECT city, name, count(*) FROM customers GROUP BY ALL city, ROLLUP (name)",
      "Projection: customers.city, customers.name, count(*)\n"

@@ -114,7 +114,6 @@ Result<ExprPtr> Binder::group_item(const gsp::Expr& e, SelectState& st, const Ex
 Result<void> Binder::group_by_clause(SelectState& st) {
   if (!st.select.group_by) return {};
   const gsp::GroupBy& gb = *st.select.group_by;
-  if (gb.grouping_sets) return fail(PlanError::make(Msg::unsupported_expression, "GROUP BY modifiers"));
   // WITH ROLLUP and WITH CUBE make the whole list one ROLLUP or CUBE; WITH TOTALS adds no set.
   std::optional<GroupingSet::Kind> suffix;
   for (const std::string& m : gb.modifiers) {
@@ -122,10 +121,12 @@ Result<void> Binder::group_by_clause(SelectState& st) {
     const auto kind = m == "WITH ROLLUP" ? GroupingSet::Kind::Rollup
                       : m == "WITH CUBE" ? GroupingSet::Kind::Cube
                                          : GroupingSet::Kind::GroupingSets;
-    if (kind == GroupingSet::Kind::GroupingSets || suffix || gb.all || gb.exprs.empty())
-      return fail(PlanError::make(Msg::unsupported_expression, "GROUP BY " + m));
+    if (kind == GroupingSet::Kind::GroupingSets || suffix || gb.all || gb.exprs.empty() || gb.grouping_sets)
+      return fail(PlanError::make(Msg::unsupported_expression, "GROUP BY " + m + (gb.grouping_sets ? " with GROUPING SETS" : "")));
     suffix = kind;
   }
+  if (gb.all && gb.grouping_sets)
+    return fail(PlanError::make(Msg::unsupported_expression, "GROUP BY ALL with GROUPING SETS"));
   ExprEnv env{&st.scope, ExprContext::GroupBy, &st.aliases, &st.select.named_windows};
   std::optional<std::vector<OutputColumn>> columns;  // the select list's, when a position needs them
   if (gb.all) {
@@ -150,6 +151,21 @@ Result<void> Binder::group_by_clause(SelectState& st) {
     }
     return out;
   };
+  // A GROUPING SETS after the list groups by the sets it lists; the list names the columns they
+  // draw on, and is bound first so that its faults come first.
+  if (gb.grouping_sets) {
+    for (const gsp::Expr& e : gb.exprs) {
+      if (e.as<gsp::GroupingSets>() || e.as<gsp::Rollup>() || e.as<gsp::Cube>())
+        return fail(PlanError::make(Msg::unsupported_expression, "grouping sets inside GROUP BY ... GROUPING SETS"));
+      QL_BIND_CHECK(group_item(e, st, env, columns));
+    }
+    const auto* listed = gb.grouping_sets->as<gsp::GroupingSets>();
+    if (!listed) return fail(PlanError::make(Msg::unsupported_expression, "GROUP BY modifiers"));
+    QL_BIND_TRY(sets, members(listed->sets));
+    if (gb.distinct) sets = distinct_sets(std::move(sets));
+    st.group_exprs = {grouping_set(GroupingSet::Kind::GroupingSets, std::move(sets))};
+    return {};
+  }
   // Each item as the grouping sets it contributes; a plain item is one set of itself.
   std::vector<std::pair<GroupingSet::Kind, Sets>> constructs;
   std::vector<Sets> options;
