@@ -377,10 +377,10 @@ TEST(BinderShapes, OutputFields) {
       {"SELECT * FROM UNNEST(ARRAY['a']) AS x(w) WITH ORDINALITY", "x.w: Utf8, x.ordinality: Int64 NOT NULL"},
       {"SELECT * FROM UNNEST(ARRAY['a'], ARRAY[1]) WITH ORDINALITY AS x(w, v, k)",
        "x.w: Utf8, x.v: Int64, x.k: Int64 NOT NULL"},
-      // Series functions: named by the alias's columns, else by a bare alias, else by the function;
-      // typed by their arguments.
+      // Series functions: named by the alias's columns, else (generate_series) by a bare alias, else
+      // by the function; typed by their arguments.
       {"SELECT * FROM generate_series(1, 3)", "generate_series.generate_series: Int64"},
-      {"SELECT * FROM range(3) AS r", "r.r: Int64"},
+      {"SELECT * FROM range(3) AS r", "r.range: Int64"},
       {"SELECT * FROM generate_series(1, 3) WITH ORDINALITY AS g",
        "g.g: Int64, g.ordinality: Int64 NOT NULL"},
       {"SELECT * FROM generate_series(1, 3) WITH ORDINALITY AS g(n, k)", "g.n: Int64, g.k: Int64 NOT NULL"},

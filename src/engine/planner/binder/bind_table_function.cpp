@@ -12,7 +12,13 @@ namespace quorlane::planner::bind {
 namespace {
 
 // The series functions: start, stop and step, or (the one-argument form) a stop counted from 0.
-constexpr std::array<std::string_view, 2> kSeriesFunctions = {"generate_series", "range"};
+struct SeriesRow {
+  std::string_view name;
+  // Whether a bare table alias also names the column, as where the function comes from it does;
+  // otherwise the column keeps the function's name.
+  bool alias_names_column;
+};
+constexpr std::array<SeriesRow, 2> kSeriesFunctions = {{{"generate_series", true}, {"range", false}}};
 
 bool counts_as_number(const DataType& t) { return t.is_integer() || t.is_decimal(); }
 // A written 1.5 is typed Float64 here, where the engines read it as a decimal; a float column is
@@ -99,14 +105,20 @@ class SeriesFunction final : public ScalarUDF {
   Signature signature_;
 };
 
+const SeriesRow* series_row(std::string_view name) {
+  for (const SeriesRow& r : kSeriesFunctions)
+    if (r.name == name) return &r;
+  return nullptr;
+}
+
 const ScalarUdfPtr* series_function(std::string_view name) {
   static const std::array<ScalarUdfPtr, kSeriesFunctions.size()> functions = [] {
     std::array<ScalarUdfPtr, kSeriesFunctions.size()> out;
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = std::make_shared<SeriesFunction>(kSeriesFunctions[i]);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = std::make_shared<SeriesFunction>(kSeriesFunctions[i].name);
     return out;
   }();
   for (std::size_t i = 0; i < kSeriesFunctions.size(); ++i)
-    if (kSeriesFunctions[i] == name) return &functions[i];
+    if (kSeriesFunctions[i].name == name) return &functions[i];
   return nullptr;
 }
 
@@ -140,15 +152,16 @@ Result<PlanPtr> Binder::table_function(const gsp::ObjectName& name, std::span<co
   std::vector<ExprPtr> call_args;
   for (std::size_t i = 0; i < bound.size(); ++i)
     call_args.push_back(coerce_to(std::move(bound[i]), i == 2 ? series->step : series->element).expr);
-  // The column is named by the alias's first column, else by a bare table alias, else by the
-  // function; the ordinality column by the next alias column, else "ordinality".
+  // The column is named by the alias's first column, else (where the function's row says so) by
+  // a bare table alias, else by the function; the ordinality column by the next alias column,
+  // else "ordinality".
   std::vector<std::string> names;
   if (table_alias)
     for (const gsp::TableAliasColumn& c : table_alias->columns) names.push_back(ident_name(c.name));
   const std::size_t width = with_ordinality ? 2 : 1;
   const std::string alias_name = table_alias ? ident_name(table_alias->name) : fn_name;
   if (names.size() > width) return fail(PlanError::make(Msg::alias_column_count, "Table alias " + alias_name, width, names.size()));
-  std::string column = names.empty() ? alias_name : names[0];
+  std::string column = !names.empty() ? names[0] : series_row(fn_name)->alias_names_column ? alias_name : fn_name;
   QL_BIND_TRY(row, make_projection(make_empty_relation(true), {alias(planner::call(*fn, std::move(call_args)), column)}));
   std::optional<std::string> ordinality;
   if (with_ordinality) ordinality = names.size() == 2 ? names[1] : "ordinality";
