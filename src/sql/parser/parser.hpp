@@ -162,7 +162,8 @@ class Parser {
   // All or nothing: moves past the tokens only when every one has its type.
   bool match_seq(std::initializer_list<TokenType> types) {
     if (!check_seq(types)) return false;
-    skip(types.size());
+    // check_seq found every one of them, so the move needs no test of its own.
+    position_ += types.size();
     return true;
   }
 
