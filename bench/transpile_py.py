@@ -1,7 +1,9 @@
-"""Transpile from Python on the 22 TPC-H queries in the generic dialect: microseconds per query,
-MB/s and the peak resident set of the process.
+"""Transpile from Python on the 22 TPC-H queries (read in the generic dialect unless --source
+says otherwise), beside format_sql of the same texts: microseconds per query, MB/s, the ratio and
+the peak resident set of the process.
 
-    PYTHONPATH=build/python python3 bench/transpile_py.py [--target postgres] [--seconds 2] [--corpus DIR]
+    PYTHONPATH=build/python python3 bench/transpile_py.py [--source generic] [--target postgres[,mysql...]]
+        [--seconds 2] [--corpus DIR]
 
 The C++ benchmarks take another corpus directory from the environment variable QL_BENCH_CORPUS.
 """
@@ -33,26 +35,30 @@ def measure(fn, texts, seconds):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--target", default="postgres")
+    ap.add_argument("--source", default="generic")
+    ap.add_argument("--target", default="postgres", help="one target or a comma-separated list")
     ap.add_argument("--seconds", type=float, default=2.0)
     ap.add_argument("--corpus", type=pathlib.Path, default=CORPUS)
     args = ap.parse_args()
 
     queries = sorted(args.corpus.glob("*.sql"))
-    texts, failed = [], []
-    for path in queries:
-        sql = path.read_text()
-        r = q.transpile(sql, "generic", args.target)
-        (texts if r["success"] else failed).append(sql if r["success"] else (path.stem, r["error"]))
-    print(f"corpus: {len(queries)} queries, {len(texts)} transpile to {args.target}")
-    for name, error in failed:
-        print(f"  {name}: {error}")
-    if not texts:
-        return
-    for label, fn in [("transpile", lambda s: q.transpile(s, "generic", args.target)),
-                      ("format_sql", lambda s: q.format_sql(s, "generic"))]:
-        us, mbs, rounds = measure(fn, texts, args.seconds)
-        print(f"{label:10s} {us:9.1f} us/query {mbs:8.2f} MB/s ({rounds} rounds)")
+    texts_all = [path.read_text() for path in queries]
+    for target in args.target.split(","):
+        texts, failed = [], []
+        for path, sql in zip(queries, texts_all):
+            r = q.transpile(sql, args.source, target)
+            (texts if r["success"] else failed).append(sql if r["success"] else (path.stem, r["error"]))
+        print(f"corpus: {len(queries)} queries, {len(texts)} transpile {args.source}->{target}")
+        for name, error in failed:
+            print(f"  {name}: {error}")
+        if not texts:
+            continue
+        # format_sql on the same texts, measured in turn with each road so that load shifts hit both.
+        us, mbs, rounds = measure(lambda s: q.transpile(s, args.source, target), texts, args.seconds)
+        fmt_us, fmt_mbs, fmt_rounds = measure(lambda s: q.format_sql(s, args.source), texts, args.seconds)
+        print(f"transpile  {us:9.1f} us/query {mbs:8.2f} MB/s ({rounds} rounds)")
+        print(f"format_sql {fmt_us:9.1f} us/query {fmt_mbs:8.2f} MB/s ({fmt_rounds} rounds)")
+        print(f"ratio      {us / fmt_us:9.2f}")
     peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
     print(f"peak RSS {peak:.1f} MiB")
 

@@ -162,7 +162,8 @@ class Parser {
   // All or nothing: moves past the tokens only when every one has its type.
   bool match_seq(std::initializer_list<TokenType> types) {
     if (!check_seq(types)) return false;
-    skip(types.size());
+    // check_seq found every one of them, so the move needs no test of its own.
+    position_ += types.size();
     return true;
   }
 
@@ -1598,8 +1599,9 @@ class Parser {
   // ================================================================ end of schema-object DDL
 
  private:
-  // Whether token i is there to read: the tokens read so far, else the stream's next ones.
-  __attribute__((always_inline)) bool has(std::size_t i) const { return i < end_ || read_more(i); }
+  // Whether token i is there to read: the tokens read so far, else the stream's next ones. A
+  // whole list (every text under the streamed size) never leaves the inline test.
+  __attribute__((always_inline)) bool has(std::size_t i) const { return i < end_ || (stream_ && read_more(i)); }
   [[gnu::noinline]] bool read_more(std::size_t i) const;
   // Whether the text has no token at all.
   bool no_tokens() const { return !has(0); }

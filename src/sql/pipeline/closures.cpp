@@ -518,9 +518,14 @@ Expression apply_set_operation_order_flag(Expression node, DialectType dialect) 
 }  // namespace
 
 Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect) {
-  auto placed = rewrite_walk(std::move(statement), acting_on({Kind::Union, Kind::Intersect, Kind::Except}, [dialect](Expression node) {
-                               return apply_set_operation_order_flag(std::move(node), dialect);
-                             }));
+  // Most statements hold no set operation, and a read of the tree costs less than a walk that
+  // would hand its rule nothing.
+  static constexpr Kind kSetOperations[] = {Kind::Union, Kind::Intersect, Kind::Except};
+  Result<Expression> placed(std::move(statement));
+  if (has_any_kind(*placed, kSetOperations))
+    placed = rewrite_walk(std::move(*placed), acting_on({Kind::Union, Kind::Intersect, Kind::Except}, [dialect](Expression node) {
+                            return apply_set_operation_order_flag(std::move(node), dialect);
+                          }));
   if (!placed) return placed;
   return rewrite_walk(std::move(*placed),
                       acting_on({Kind::Select, Kind::Union, Kind::Intersect, Kind::Except, Kind::Subquery,

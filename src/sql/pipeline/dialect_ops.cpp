@@ -74,6 +74,8 @@ NodeKindTest node_transform_kinds_of(DialectType d) {
     case T::DuckDB: return &duckdb::transform_acts_on;
     case T::TSQL: return &tsql::transform_acts_on;
     case T::Snowflake: return &snowflake::transform_acts_on;
+    case T::BigQuery: return &bigquery::transform_acts_on;
+    case T::Spark: return &spark::transform_acts_on;
     default: return nullptr;
   }
 }

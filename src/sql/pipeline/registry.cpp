@@ -172,7 +172,9 @@ class ScanList {
   std::vector<const Expression*>& get() { return list_; }
 
  private:
-  static std::vector<const Expression*>& kept() {
+  // Out of line, so that the scan loop holds the list's address instead of asking for the
+  // thread's copy again at every node.
+  [[gnu::noinline]] static std::vector<const Expression*>& kept() {
     thread_local std::vector<const Expression*> list;
     return list;
   }

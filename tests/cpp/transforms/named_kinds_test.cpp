@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "sql/pipeline/dialect_ops.hpp"
+#include "sql/pipeline/transforms/bigquery.hpp"
 #include "sql/pipeline/transforms/duckdb.hpp"
 #include "sql/pipeline/transforms/mysql.hpp"
 #include "sql/pipeline/transforms/postgres.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
+#include "sql/pipeline/transforms/spark.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
 #include "sql/pipeline/transforms/tsql.hpp"
 
@@ -29,6 +31,8 @@ constexpr Named kNamed[] = {
     {T::DuckDB, &duckdb::transform_expr, &duckdb::transform_acts_on},
     {T::TSQL, &tsql::transform_expr, &tsql::transform_acts_on},
     {T::Snowflake, &snowflake::transform_expr, &snowflake::transform_acts_on},
+    {T::BigQuery, &bigquery::transform_expr, &bigquery::transform_acts_on},
+    {T::Spark, &spark::transform_expr, &spark::transform_acts_on},
 };
 
 TEST(NamedKinds, KindsOutsideTheNamedOnesComeBackUnchanged) {

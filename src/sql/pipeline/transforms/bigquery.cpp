@@ -465,4 +465,26 @@ Result<Expression> transform_expr(Expression node) {
   }
 }
 
+// The kinds of transform_expr's cases, which the walk hands over; keep the two lists alike.
+bool transform_acts_on(Kind k) noexcept {
+  switch (k) {
+    case Kind::AggregateFunction: case Kind::ApproxDistinct: case Kind::ApproxTopK: case Kind::ArgMax:
+    case Kind::ArgMin: case Kind::ArrayContains: case Kind::BitwiseAndAgg: case Kind::BitwiseCount:
+    case Kind::BitwiseOrAgg: case Kind::BitwiseXorAgg: case Kind::Cast: case Kind::CountIf:
+    case Kind::CreateFunction: case Kind::DataType: case Kind::DateDiff: case Kind::DateFromParts:
+    case Kind::DateFromUnixDate: case Kind::Explode: case Kind::ExplodeOuter: case Kind::FromTimeZone:
+    case Kind::Function: case Kind::GenerateSeries: case Kind::GroupConcat: case Kind::HexStringExpr:
+    case Kind::ILike: case Kind::IfFunc: case Kind::Int64: case Kind::IntDiv: case Kind::JSONBool:
+    case Kind::JSONExtract: case Kind::JSONKeysAtDepth: case Kind::JSONValueArray:
+    case Kind::JsonObject: case Kind::MD5Digest: case Kind::MethodCall: case Kind::ModFunc:
+    case Kind::Nvl: case Kind::Random: case Kind::RegexpLike: case Kind::SHA: case Kind::SHA1Digest:
+    case Kind::SafeCast: case Kind::SafeDivide: case Kind::Select: case Kind::Split:
+    case Kind::StringFunc: case Kind::TimestampDiff: case Kind::TryCast: case Kind::TsOrDsToDatetime:
+    case Kind::TsOrDsToTimestamp: case Kind::Unhex: case Kind::UnixDate: case Kind::UnixToTime:
+    case Kind::Uuid: case Kind::VarPop:
+      return true;
+    default: return false;
+  }
+}
+
 }  // namespace vernatic::bigquery

@@ -12,6 +12,8 @@
 namespace vernatic::bigquery {
 
 Result<Expression> transform_expr(Expression node);
+// The kinds transform_expr may change; every other node comes back as it is.
+bool transform_acts_on(Kind k) noexcept;
 Result<Expression> transform_function(Function call);
 Expression transform_aggregate_function(AggregateFunction call);
 Expression transform_method_call(MethodCall call);

@@ -131,6 +131,17 @@ Result<Expression> transform_expr(Expression node) {
   }
 }
 
+// The kinds of transform_expr's cases, which the walk hands over; keep the two lists alike.
+bool transform_acts_on(Kind k) noexcept {
+  switch (k) {
+    case Kind::AggregateFunction: case Kind::Cast: case Kind::Concat: case Kind::Function:
+    case Kind::IfNull: case Kind::JSONExtract: case Kind::Nvl: case Kind::Parameter: case Kind::Random:
+    case Kind::SafeCast: case Kind::Trim: case Kind::TryCast: case Kind::Unnest:
+      return true;
+    default: return false;
+  }
+}
+
 // ---- BigQuery's UNNEST ... WITH OFFSET for the Hive family
 
 namespace {

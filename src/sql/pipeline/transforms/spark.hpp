@@ -11,6 +11,8 @@
 namespace vernatic::spark {
 
 Result<Expression> transform_expr(Expression node);
+// The kinds transform_expr may change; every other node comes back as it is.
+bool transform_acts_on(Kind k) noexcept;
 Expression transform_function(Function call);
 // Character types without a length, and TEXT, as STRING, struct fields included.
 DataType transform_data_type(DataType type);
