@@ -100,3 +100,39 @@ def test_each_schema_object_gets_its_own_verdict():
     assert q.validate("SELECT id FROM orders", SHOP)["valid"]
     assert q.validate("SELECT id FROM orders", renamed)["errors"][0]["code"] == "E002"
     assert q.validate("SELECT id FROM orders", SHOP)["valid"]
+
+
+SINGLESTORE = q.Schema.from_yaml("dialect: singlestore\n" + """
+tables:
+  orders:
+    columns:
+      - {name: id, type: INT}
+      - {name: amount, type: "DECIMAL(10,2)"}
+      - {name: placed, type: VARCHAR}
+""")
+
+
+@pytest.mark.parametrize("sql, code", [
+    ("SELECT id :> BIGINT, amount :> TEXT AS a FROM orders WHERE placed :> DATE > '2024-01-01' :> DATE", None),
+    ("SELECT id !:> BIGINT FROM orders WHERE ':>' <> `placed`", None),
+    ("SELECT (id + 1) :> BIGINT :> TEXT FROM orders", None),
+    ("SELECT idd :> BIGINT FROM orders", "E002"),
+    ("SELECT id :> , amount FROM orders", "E000"),
+])
+def test_singlestore_cast_operators(sql, code):
+    result = q.validate(sql, SINGLESTORE)
+    assert result["valid"] is (code is None), result["errors"]
+    assert [e["code"] for e in result["errors"]] == ([code] if code else [])
+
+
+def test_singlestore_cast_operators_reach_every_query_reader():
+    sql = "SELECT id :> BIGINT AS n, amount FROM orders"
+    assert q.extract_output_columns(sql, "singlestore") == ["n", "amount"]
+    lineage = q.column_lineage(sql, dialect="singlestore")
+    assert lineage["errors"] == [] and lineage["column_dict"] == {"n": ['"orders"."id"'],
+                                                                   "amount": ['"orders"."amount"']}, lineage
+    pii = q.check_query_pii(sql, SINGLESTORE)
+    assert "parse_error" not in pii, pii
+    # MySQL has no such operator.
+    mysql = q.Schema.from_yaml("dialect: mysql\ntables:\n  orders:\n    columns:\n      - {name: id, type: INT}\n")
+    assert q.validate("SELECT id :> BIGINT FROM orders", mysql)["errors"][0]["code"] == "E000"

@@ -1,4 +1,4 @@
-// The general parser's dialects: twelve dialect objects, each a set of named lexical
+// The general parser's dialects: thirteen dialect objects, each a set of named lexical
 // settings, and the four tables that pick one for an engine dialect.
 //
 // The grammar is the same union in every dialect; a dialect only decides what a character
@@ -54,6 +54,7 @@ struct DialectSettings {
   bool div_operator;           // a DIV b is integer division
   bool hash_identifier;        // #t and ##t are names (temporary tables)
   bool client_commands;        // a line starting with \ is a client command (\restrict ...), read as a comment
+  bool colon_gt_cast;          // x :> T is a cast and x !:> T a try-cast
 };
 
 const DialectSettings& settings(Dialect d);

@@ -105,7 +105,7 @@ int Parser::next_precedence() const {
   const Token& t = peek();
   switch (t.kind) {
     case TokenKind::Operator: {
-      if (t.text == "::") return prec::kCast;
+      if (t.text == "::" || t.text == ":>" || t.text == "!:>") return prec::kCast;
       if (t.text == ":") {
         // a:b paths read semi-structured values where the dialect has them.
         const Token& n = peek(1);
@@ -198,6 +198,14 @@ Expr Parser::infix(Expr left, int p) {
       next();
       Cast c;
       c.kind = CastKind::DoubleColon;
+      c.expr = Own<Expr>(std::move(left));
+      c.type = data_type();
+      return Expr(std::move(c));
+    }
+    if (t.text == ":>" || t.text == "!:>") {
+      Cast c;
+      c.kind = t.text == ":>" ? CastKind::Cast : CastKind::TryCast;
+      next();
       c.expr = Own<Expr>(std::move(left));
       c.type = data_type();
       return Expr(std::move(c));

@@ -207,6 +207,14 @@ class Lexer {
       emit(TokenKind::Punct);
       return std::nullopt;
     }
+    if (set_.colon_gt_cast && (c == ':' || c == '!')) {
+      const std::string_view op = c == ':' ? ":>" : "!:>";
+      if (s_.substr(pos_, op.size()) == op) {
+        advance(op.size());
+        emit(TokenKind::Operator);
+        return std::nullopt;
+      }
+    }
     for (std::string_view op : kOperators) {
       if (op[0] == static_cast<char>(c) && s_.substr(pos_, op.size()) == op) {
         advance(op.size());

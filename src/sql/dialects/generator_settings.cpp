@@ -506,7 +506,7 @@ const FactRows<TypeName>& type_name_rows() {
       {&F::type_string, kw_name("VARCHAR", kSize), {D::Trino, D::Presto, D::Drill, D::Dremio}},
       {&F::type_string, kw_name("CLOB"), {D::Oracle}},
       {&F::type_string, kw_name("TEXT", kSize), {D::DuckDB, D::Materialize}},
-      {&F::type_string, sized_name("TEXT", "VARCHAR"), {D::PostgreSQL, D::MySQL}},
+      {&F::type_string, sized_name("TEXT", "VARCHAR"), {D::PostgreSQL, D::MySQL, D::SingleStore}},
       {&F::type_string, sized_name("VARCHAR(MAX)", "VARCHAR"), {D::TSQL, D::Fabric, D::Redshift}},
       {&F::type_string, as_is("String", kSize), {D::ClickHouse}},
       {&F::type_text, kw_name("VARCHAR"), {D::Snowflake, D::Trino, D::Presto, D::Athena, D::Drill, D::Dremio}},

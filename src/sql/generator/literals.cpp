@@ -292,7 +292,13 @@ GenStatus Generator::generate_literal(const Literal& lit) {
     kw(type);
     quoted(" '", text, "'");
   };
+  // In the dialect's own cast spelling, so that the text formats to itself.
   auto cast = [&](std::string_view text, std::string_view type) {
+    if (f.cast_operator) {
+      quoted("'", text, "' :> ");
+      output += type;
+      return;
+    }
     quoted("CAST('", text, "' AS ");
     output += type;
     output += ')';

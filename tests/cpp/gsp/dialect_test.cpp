@@ -27,6 +27,7 @@ std::string item_kind(const char* sql, D d) {
   if (e.as<g::JsonAccess>()) return "path";
   if (e.as<g::BinaryOp>()) return "operator";
   if (e.as<g::FunctionCall>()) return "call";
+  if (const auto* c = e.as<g::Cast>()) return c->kind == g::CastKind::TryCast ? "try cast" : "cast";
   return "other";
 }
 
@@ -71,6 +72,10 @@ const Lexing kLexing[] = {
     {"SELECT a DIV b", D::PostgreSql, "error"},
     {"SELECT a->'k'", D::PostgreSql, "operator"},
     {"SELECT '''x'''", D::BigQuery, "string"},
+    {"SELECT a :> BIGINT", D::SingleStore, "cast"},
+    {"SELECT a!:>DATE", D::SingleStore, "try cast"},
+    {"SELECT a :> BIGINT", D::MySql, "error"},
+    {"SELECT a :> BIGINT", D::Generic, "error"},
 };
 
 TEST(DialectLexing, ConflictingCharactersFollowTheDialect) {
@@ -99,6 +104,15 @@ TEST(DialectLexing, ClientCommandLinesAreComments) {
   EXPECT_EQ(g::to_sql(*r), "SELECT 1");
   EXPECT_FALSE(g::parse_statements("SELECT 1 \\x", D::PostgreSql));
   EXPECT_FALSE(g::parse_statements("\\restrict abc\nSELECT 1", D::MySql));
+}
+
+TEST(DialectLexing, ColonGtCastsBindLikeDoubleColon) {
+  // The cast binds tighter than arithmetic and chains left to right; quoted text stays opaque.
+  auto r = g::parse_statements("SELECT a + b :> BIGINT :> TEXT, ':>', `x:>y` FROM t WHERE c !:> DATE > '2024-01-01'",
+                               D::SingleStore);
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(g::to_sql(*r),
+            "SELECT a + CAST(CAST(b AS BIGINT) AS TEXT), ':>', `x:>y` FROM t WHERE TRY_CAST(c AS DATE) > '2024-01-01'");
 }
 
 TEST(Tokens, KindsTextsAndKeywords) {
@@ -152,7 +166,7 @@ const TableRow kTables[] = {
     {SqlDialect::Materialize, D::Generic, D::Generic, D::Generic, D::PostgreSql},
     {SqlDialect::Databricks, D::Generic, D::Generic, D::Databricks, D::Hive},
     {SqlDialect::ClickHouse, D::Generic, D::Generic, D::ClickHouse, D::ClickHouse},
-    {SqlDialect::SingleStore, D::MySql, D::MySql, D::MySql, D::Generic},
+    {SqlDialect::SingleStore, D::SingleStore, D::SingleStore, D::SingleStore, D::Generic},
     {SqlDialect::Fabric, D::Generic, D::Generic, D::Generic, D::MsSql},
     {SqlDialect::TSql, D::Generic, D::MsSql, D::MsSql, D::MsSql},
     {SqlDialect::Spark, D::Hive, D::Hive, D::Hive, D::Hive},

@@ -186,6 +186,9 @@ TEST(PolicyCheck, SupportedStatements) {
       {"SELEC 1", false},
   };
   for (const auto& c : cases) EXPECT_EQ(fast_path_supported(c.sql, SqlDialect::Postgres), c.supported) << c.sql;
+  // Read in the text's own dialect: SingleStore's cast operator is no MySQL.
+  EXPECT_TRUE(fast_path_supported("SELECT a :> BIGINT FROM t", SqlDialect::SingleStore));
+  EXPECT_FALSE(fast_path_supported("SELECT a :> BIGINT FROM t", SqlDialect::MySql));
 }
 
 TEST(PolicyCheck, QueryTables) {

@@ -520,9 +520,10 @@ Outcome datepart(Expression& node, const Pair& pair) {
     Expression unit = ident_node(part_word(arg(node, 0)));
     return Outcome::done(call("DATEPART", args_of(std::move(unit), take_arg(node, 1))));
   }
-  if (pair.to(kMySQL)) {
-    // MySQL has no DATE_PART: EXTRACT for the fields it shares, DAYOFYEAR for that part. Weeks
-    // are numbered differently by every source and are refused with the other parts.
+  if (pair.to(kMysqlPair)) {
+    // MySQL has no DATE_PART, and SingleStore reads its bare part word as a column: EXTRACT for
+    // the fields they share, DAYOFYEAR for that part. Weeks are numbered differently by every
+    // source and are refused with the other parts.
     std::string word = part_word(arg(node, 0));
     for (char& ch : word) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
     if (word == "DAYOFYEAR" || word == "DOY") return Outcome::done(call("DAYOFYEAR", args_of(take_arg(node, 1))));
