@@ -450,16 +450,7 @@ Outcome table_sample_of_table_for_snowflake(Expression& node, const Pair& pair) 
                                                                                : Outcome::decline();
 }
 
-// PostgreSQL's set_config (a dump's search path) is a call these engines do not have, and none of
-// their calls sets the same thing.
-Outcome set_config_refused(Expression& node, const Pair& pair) {
-  static constexpr DialectSet kTargets = DialectSet::of(D::DuckDB, D::MySQL, D::SQLite);
-  if (!pair.from(kPostgresPair) || !pair.to(kTargets) || upper_name(node.get<Kind::Function>().name) != "SET_CONFIG")
-    return Outcome::decline();
-  return Outcome::done(Result<Expression>(unexpected(Error::unsupported("set_config", dialect_name(pair.target)))));
-}
-
-constexpr std::array kFunctionRules{&json_valid_for_trino, &set_config_refused};
+constexpr std::array kFunctionRules{&json_valid_for_trino};
 
 }  // namespace
 
