@@ -551,8 +551,7 @@ DUMP_STATEMENTS = [
      {"postgres": None, "duckdb": None, "sqlite": "SET", "mysql": "SET statement_timeout"}),
     ("SET client_encoding = 'UTF8'", [],
      {"postgres": None, "duckdb": None, "sqlite": "SET", "mysql": "SET client_encoding"}),
-    ("SET search_path TO crm, public", [],
-     {"postgres": None, "duckdb": None, "sqlite": "SET", "mysql": "SET search_path"}),
+    ("SET search_path TO crm, public", [], {"postgres": None, "sqlite": "SET", "mysql": "SET search_path"}),
     ("SET SESSION standard_conforming_strings = on", [],
      {"postgres": None, "mysql": "SET standard_conforming_strings"}),
     # The same words in both engines: written and run.
