@@ -84,7 +84,7 @@ def md5_hex(text):
 class SqliteEngine(Engine):
     dialect = "sqlite"
     # NUMERIC keeps 1.00 as the integer 1 and 0.50 as the real 0.5.
-    types = {"int": "INTEGER", "text": "TEXT", "real": "REAL", "num": "NUMERIC(10,2)"}
+    types = {"int": "INTEGER", "text": "TEXT", "real": "REAL", "num": "NUMERIC(10,2)", "long": "TEXT"}
 
     def __init__(self, con):
         super().__init__(con)
@@ -101,7 +101,7 @@ class PostgresEngine(Engine):
     dialect = "postgres"
     # Text keys in byte order, the order the session's merge and bounds use.
     types = {"int": "bigint", "text": 'text COLLATE "C"', "real": "double precision", "num": "numeric(10,2)",
-             "dec6": "numeric(12,6)"}
+             "dec6": "numeric(12,6)", "long": 'text COLLATE "C"'}
 
     def text_cast(self, expr):
         return f"{expr}::text"
@@ -109,7 +109,7 @@ class PostgresEngine(Engine):
 
 class DuckDbEngine(Engine):
     dialect = "duckdb"
-    types = {"int": "BIGINT", "text": "VARCHAR", "real": "DOUBLE", "num": "DECIMAL(10,2)"}
+    types = {"int": "BIGINT", "text": "VARCHAR", "real": "DOUBLE", "num": "DECIMAL(10,2)", "long": "VARCHAR"}
 
     def text_cast(self, expr):
         return f"{expr}::text"
@@ -118,7 +118,7 @@ class DuckDbEngine(Engine):
 class MysqlEngine(Engine):
     dialect = "mysql"
     types = {"int": "BIGINT", "text": "VARCHAR(200) COLLATE utf8mb4_bin", "real": "DOUBLE", "num": "DECIMAL(10,2)",
-             "dec6": "DECIMAL(12,6)"}
+             "dec6": "DECIMAL(12,6)", "long": "MEDIUMTEXT COLLATE utf8mb4_bin"}
 
     def quote(self, name):
         return "`" + name.replace("`", "``") + "`"
@@ -277,6 +277,9 @@ SCENARIOS = [
     Scenario("identical_doubles", [("id", "int"), ("x", "real")], DOUBLES, DOUBLES),
     Scenario("doubles_apart_in_the_last_digit", [("id", "int"), ("x", "real")], DOUBLES,
              changed(DOUBLES, **DOUBLES_APART)),
+    # Reported whole: a text longer than any short declared length, changed only at its end.
+    Scenario("long_text_changed_at_its_end", [("id", "int"), ("t", "long")], [(1, "x" * 70000), (2, "y")],
+             [(1, "x" * 69999 + "z"), (2, "y")]),
     Scenario("numeric_tolerance", [("id", "int"), ("x", "real")],
              [(1, 1.0), (2, 2.5), (3, 10.0)], [(1, 1.004), (2, 2.6), (3, 10.0)],
              config={"numeric_tolerance": 0.01}),
@@ -550,10 +553,6 @@ LEGS = [
 def test_session_finds_the_tables_differences(request, sc, kind, stage):
     if stage not in sc.stages:
         pytest.skip(f"{sc.name} does not suit {stage}")
-    if sc.name == "doubles_apart_in_the_last_digit" and kind == "mysql-one-database":
-        request.applymarker(pytest.mark.xfail(strict=True, reason=(
-            "issue 63: MySQL's join diff joins its halves with UNION ALL, which cuts a double's text to the "
-            "width of its type (0.000015000000000000002 is reported as 0.00001500000000000000)")))
     pair = make_pair(request, kind, sc.name)
     if pair.cross_family and stage == "joindiff":
         pytest.skip("a join needs both tables in one database")

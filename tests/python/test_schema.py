@@ -548,13 +548,18 @@ DUMP_STATEMENTS = [
     ("CREATE TYPE mood AS ENUM ('sad', 'ok')", [],
      {"postgres": None, "duckdb": None, "mysql": "CREATE TYPE", "sqlite": "CREATE TYPE"}),
     ("SET statement_timeout = 0", [],
-     {"postgres": None, "duckdb": None, "sqlite": "SET",
-      "mysql": pytest.mark.xfail(strict=True, reason=(
-          "issue 63: a PostgreSQL setting reaches MySQL under its own name, which MySQL does not know"))}),
+     {"postgres": None, "duckdb": None, "sqlite": "SET", "mysql": "SET statement_timeout"}),
+    ("SET client_encoding = 'UTF8'", [],
+     {"postgres": None, "duckdb": None, "sqlite": "SET", "mysql": "SET client_encoding"}),
+    ("SET search_path TO crm, public", [], {"postgres": None, "sqlite": "SET", "mysql": "SET search_path"}),
+    ("SET SESSION standard_conforming_strings = on", [],
+     {"postgres": None, "mysql": "SET standard_conforming_strings"}),
+    # The same words in both engines: written and run.
+    ("SET NAMES 'UTF8'", [], {"postgres": None, "mysql": None}),
+    ("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE", [], {"postgres": None, "mysql": None}),
     ("SELECT pg_catalog.set_config('search_path', '', false)", [],
-     {"postgres": None, **{t: pytest.mark.xfail(strict=True, reason=(
-         "issue 63: PostgreSQL's set_config reaches other engines as a call they do not have"))
-         for t in ("duckdb", "mysql", "sqlite")}}),
+     {"postgres": None, "duckdb": "set_config", "mysql": "set_config", "sqlite": "set_config"}),
+    ("CREATE SCHEMA crm", [], {"postgres": None, "duckdb": None, "sqlite": "CREATE SCHEMA"}),
 ]
 
 
@@ -586,8 +591,8 @@ def test_dump_statements_run_where_written_and_are_refused_where_the_engine_refu
             engine.script(sql)
 
 
-@pytest.mark.parametrize("target,first_refused", [("sqlite", "SET"), ("mysql", "ALTER SCHEMA ... OWNER TO"),
-                                                  ("duckdb", "ALTER SCHEMA ... OWNER TO")])
+@pytest.mark.parametrize("target,first_refused", [("sqlite", "SET"), ("mysql", "SET statement_timeout"),
+                                                  ("duckdb", "set_config")])
 def test_dump_to_another_engine_fails_at_the_first_statement_it_cannot_write(target, first_refused):
     result = q.transpile((DDL_FIXTURES / "postgres_dump.sql").read_text(), "postgres", target)
     assert not result["success"]

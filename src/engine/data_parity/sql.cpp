@@ -44,6 +44,8 @@ struct FamilySettings {
   bool final_modifier = false;  // the table reference may take FINAL
   // Where text_cast loses a floating value's digits: {0} the value, {1} its text by text_cast.
   std::string_view float_text = "";
+  // text_cast in the halves of a LeftRightUnion join, where the union's column type could cut the text.
+  std::string_view union_text_cast = "";
 };
 
 constexpr std::string_view kMd5Hash48 = "('x' || SUBSTRING(MD5({}), 1, 12))::bit(48)::bigint";
@@ -88,7 +90,11 @@ constexpr std::array<FamilySettings, 12> kFamilies = {{
      "", "LEAST(FLOOR(CAST(({0} - {1}) AS DOUBLE) * {2} / {3}), {4})", BucketArithmetic::Double, kTextBucketMd5, false, "NOT({0} <=> {1})", "DOUBLE",
      "ABS(TIMESTAMPDIFF(MICROSECOND, {0}, {1})) > {2}", 1000, "STDDEV_SAMP", "CHAR_LENGTH",
      Sampling::FractionCondition, "RAND() < {}", JoinShape::LeftRightUnion, false,
-     StringEscape::BackslashDoubledQuote},
+     StringEscape::BackslashDoubledQuote, false, "",
+     // MariaDB writes a double of a plain CHAR cast with 20 decimals in a union (0.000015000000000000002
+     // became 0.00001500000000000000); a declared length keeps it whole. The longest that does not
+     // overflow the byte length at four bytes a character.
+     "CAST({} AS CHAR(1073741823))"},
     // BigQuery
     {Quote::BacktickBackslash, "CAST({} AS STRING)", Concat::Function, "FARM_FINGERPRINT({})", "BIT_XOR({})", "",
      "LEAST(FLOOR(CAST(({0} - {1}) AS FLOAT64) * {2} / {3}), {4})", BucketArithmetic::Double,
@@ -318,9 +324,10 @@ std::string table_reference_sql(const TableRef& table, DialectFamily family) {
 namespace {
 
 // The text of a value, with `plain` applied to it unless it is a floating value written in full.
-std::string value_text(std::string_view expr, DialectFamily family, std::string_view plain) {
+std::string value_text(std::string_view expr, DialectFamily family, std::string_view plain,
+                       bool in_union = false) {
   const FamilySettings& s = settings(family);
-  std::string text = fill(s.text_cast, expr);
+  std::string text = fill(in_union && !s.union_text_cast.empty() ? s.union_text_cast : s.text_cast, expr);
   if (!plain.empty()) text = fill(plain, text);
   return s.float_text.empty() ? text : fill(s.float_text, expr, text);
 }
@@ -520,6 +527,8 @@ std::string join_diff_query(const TableRef& table1, const TableRef& table2, SqlD
                             const Filter& filter2, std::optional<double> numeric_tolerance,
                             std::optional<std::uint64_t> timestamp_ms) {
   DialectFamily f = dialect_family(dialect);
+  const bool in_union = settings(f).join == JoinShape::LeftRightUnion;
+  auto text = [&](const std::string& e) { return value_text(e, f, "", in_union); };
   auto source = [&](const TableRef& t, const Filter& filter, std::string_view alias) {
     std::string ref = table_reference_sql(t, f);
     if (filter) return "(SELECT * FROM " + ref + " WHERE " + *filter + ") " + std::string(alias);
@@ -529,13 +538,12 @@ std::string join_diff_query(const TableRef& table1, const TableRef& table2, SqlD
   for (std::size_t i = 0; i < key_columns.size(); ++i) {
     std::string q = quote_identifier(key_columns[i], f);
     on.push_back("t1." + q + " = t2." + q);
-    items.push_back("COALESCE(" + cast_to_text_sql("t1." + q, f) + ", " + cast_to_text_sql("t2." + q, f) + ") AS _k" +
-                    std::to_string(i));
+    items.push_back("COALESCE(" + text("t1." + q) + ", " + text("t2." + q) + ") AS _k" + std::to_string(i));
   }
   for (std::size_t i = 0; i < value_columns.size(); ++i) {
     std::string q = quote_identifier(value_columns[i], f);
-    items.push_back(cast_to_text_sql("t1." + q, f) + " AS _v" + std::to_string(i) + "_l");
-    items.push_back(cast_to_text_sql("t2." + q, f) + " AS _v" + std::to_string(i) + "_r");
+    items.push_back(text("t1." + q) + " AS _v" + std::to_string(i) + "_l");
+    items.push_back(text("t2." + q) + " AS _v" + std::to_string(i) + "_r");
     differs.push_back(value_differs_sql("t1." + q, "t2." + q, f, numeric_tolerance, timestamp_ms));
   }
   std::string only1 = all_null(key_columns, "t2", f);

@@ -692,11 +692,12 @@ enum class FileFormatForm : std::uint8_t {
   /* are read; elsewhere they are refused */                                 \
   X(bool, alter_owner_to, true)                                        \
   X(bool, alter_column_add_identity, true)                                   \
-  /* COMMENT ON, CREATE TYPE (and DOMAIN) and SET are statements of the */   \
-  /* target; elsewhere they are refused */                                   \
+  /* COMMENT ON, CREATE TYPE (and DOMAIN), SET and CREATE SCHEMA are */      \
+  /* statements of the target; elsewhere they are refused */                 \
   X(bool, comment_on, true)                                                  \
   X(bool, create_type, true)                                                 \
   X(bool, set_statement, true)                                               \
+  X(bool, create_schema, true)                                               \
   /* DROP INDEX names the table with ON; else the index takes its schema */  \
   X(bool, drop_index_on_table, true)                                         \
   /* expression and query writers: (query) (a, b) names the columns of a */  \

@@ -936,6 +936,7 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::comment_on, false, {D::MySQL, D::Doris, D::StarRocks, D::SingleStore, D::TiDB, D::SQLite}},
       {&F::create_type, false, {D::MySQL, D::Doris, D::StarRocks, D::SingleStore, D::TiDB, D::SQLite}},
       {&F::set_statement, false, {D::SQLite}},
+      {&F::create_schema, false, {D::SQLite}},
       {&F::drop_index_on_table, false,
        {D::PostgreSQL, D::DuckDB, D::SQLite, D::Redshift, D::Materialize, D::RisingWave, D::Oracle}},
       // expression and query writers

@@ -65,6 +65,7 @@ GenStatus Generator::write_dotted_name(const std::vector<Identifier>& parts) {
 }
 
 GenStatus Generator::visit_CreateSchema(const CreateSchema& s) {
+  if (!facts_->create_schema) return refuse("CREATE SCHEMA");
   for (const std::string& c : s.leading_comments) {
     write_comment(c);
     sp();

@@ -197,9 +197,9 @@ TEST(SqlText, RowsProbesAndJoin) {
   // MySQL has no full join: the left half carries the differences, the right half the rows only in table 2.
   EXPECT_EQ(dp::join_diff_query(table("a"), table("b"), SqlDialect::MySql, {"id"}, {}, std::nullopt, std::nullopt,
                                 std::nullopt, std::nullopt),
-            "SELECT COALESCE(CAST(t1.`id` AS CHAR), CAST(t2.`id` AS CHAR)) AS _k0, CASE WHEN t2.`id` IS NULL THEN '-' "
+            "SELECT COALESCE(CAST(t1.`id` AS CHAR(1073741823)), CAST(t2.`id` AS CHAR(1073741823))) AS _k0, CASE WHEN t2.`id` IS NULL THEN '-' "
             "WHEN t1.`id` IS NULL THEN '+' ELSE '!' END AS _diff FROM `a` t1 LEFT JOIN `b` t2 ON t1.`id` = t2.`id` "
-            "WHERE (t2.`id` IS NULL) UNION ALL SELECT COALESCE(CAST(t1.`id` AS CHAR), CAST(t2.`id` AS CHAR)) AS _k0, "
+            "WHERE (t2.`id` IS NULL) UNION ALL SELECT COALESCE(CAST(t1.`id` AS CHAR(1073741823)), CAST(t2.`id` AS CHAR(1073741823))) AS _k0, "
             "CASE WHEN t2.`id` IS NULL THEN '-' WHEN t1.`id` IS NULL THEN '+' ELSE '!' END AS _diff FROM `a` t1 RIGHT "
             "JOIN `b` t2 ON t1.`id` = t2.`id` WHERE t1.`id` IS NULL");
 }

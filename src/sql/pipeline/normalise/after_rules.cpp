@@ -175,6 +175,21 @@ Outcome oracle_random_value(Expression& node, const Pair& pair) {
   return Outcome::done(call(name));
 }
 
+// PostgreSQL's set_config (a dump sets its search path with it) is a call these engines do not
+// have, and none of theirs sets the same thing; pg_dump writes it qualified, a method call here.
+Outcome set_config_refused(Expression& node, const Pair& pair) {
+  static constexpr DialectSet kTargets = DialectSet::of(D::DuckDB, D::MySQL, D::SQLite);
+  if (!pair.from(kPostgresPair) || !pair.to(kTargets)) return Outcome::decline();
+  bool named = false;
+  if (const Function* f = node.get_if<Kind::Function>()) named = iequals(f->name, "set_config");
+  if (const MethodCall* m = node.get_if<Kind::MethodCall>()) {
+    const Column* col = m->this_.get_if<Kind::Column>();
+    named = col && !col->table() && iequals(col->name.name, "pg_catalog") && iequals(m->method.name, "set_config");
+  }
+  if (!named) return Outcome::decline();
+  return Outcome::done(Result<Expression>(unexpected(Error::unsupported("set_config", dialect_name(pair.target)))));
+}
+
 // ClickHouse needs the position keyword of TRIM(chars FROM s) written out.
 Outcome trim_for_clickhouse(Expression& node, const Pair& pair) {
   TrimFunc* t = node.get_if<Kind::Trim>();
@@ -229,6 +244,7 @@ constexpr std::array kRules{
     KindRule{&ilike_as_lower_like, KindSet{Kind::ILike}},
     KindRule{&like_letters, KindSet{Kind::Like}},
     KindRule{&oracle_random_value, KindSet{Kind::MethodCall}},
+    KindRule{&set_config_refused, KindSet{Kind::Function, Kind::MethodCall}},
     KindRule{&trim_for_clickhouse, KindSet{Kind::Trim}},
     KindRule{&start_transaction_for_trino, KindSet{Kind::Transaction}},
     KindRule{&boolean_tests, KindSet{Kind::IsTrue, Kind::IsFalse}},

@@ -228,6 +228,23 @@ Outcome set_variable_for_duckdb(Expression& node, const Pair& pair) {
   return any ? Outcome::done(std::move(node)) : Outcome::decline();
 }
 
+// A PostgreSQL setting (statement_timeout, search_path, ...) is no MySQL variable: written under
+// its own name it fails there, so it is refused by name. SET NAMES, CHARACTER SET, COLLATE and
+// TRANSACTION mean the same in both.
+Outcome postgres_setting_for_mysql(Expression& node, const Pair& pair) {
+  if (!pair.from(kPostgresPair) || !pair.to(kMySQL)) return Outcome::decline();
+  for (const SetItem& item : node.get<Kind::SetStatement>().items) {
+    const Identifier* name = item.name.get_if<Kind::Identifier>();
+    if (name && (name->name == "NAMES" || name->name == "CHARACTER SET" || name->name == "COLLATE" ||
+                 name->name == "TRANSACTION"))
+      continue;
+    std::string feature = "SET";
+    if (name) feature += " " + name->name;
+    return Outcome::done(Result<Expression>(unexpected(Error::unsupported(feature, dialect_name(pair.target)))));
+  }
+  return Outcome::decline();
+}
+
 // ---- data types
 
 const std::string* custom_name(const Expression& node) {
@@ -451,7 +468,7 @@ QL_RULE_LIST(kDropTableRules, &tsql_drop_temporary_tables)
 QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_query, &create_like_for_tsql,
              &create_like_for_clickhouse, &comments_dropped_for_duckdb)
 QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
-QL_RULE_LIST(kSetRules, &set_variable_for_duckdb)
+QL_RULE_LIST(kSetRules, &set_variable_for_duckdb, &postgres_setting_for_mysql)
 QL_RULE_LIST(kDataTypeRules, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &oracle_character_types, &float_for_snowflake)
 QL_RULE_LIST(kWindowRules, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
              &respect_nulls_dropped)
