@@ -177,7 +177,7 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::option_clause, true, {D::TSQL, D::Fabric}},
       // intervals
       {&F::interval_span_without_keyword, true, {D::Oracle}},
-      {&F::interval_integer_amount_bare, true, {D::MySQL, D::Doris, D::StarRocks}},
+      {&F::interval_integer_amount_bare, true, {D::MySQL, D::Doris, D::StarRocks, D::BigQuery, D::DuckDB}},
       // data types
       {&F::mixed_case_type_constructors, true, {D::ClickHouse}},
       {&F::nullable_type_wrapper, true, {D::ClickHouse}},
