@@ -511,6 +511,8 @@ enum class FileFormatForm : std::uint8_t {
   X(std::string_view, nvl_function, "NVL")                                   \
   /* arrays and structs */                                                   \
   X(bool, array_literal_parens, true)                                        \
+  /* the target has arrays; elsewhere an array value is refused */          \
+  X(bool, array_values, true)                                                \
   X(bool, array_struct_names_propagate, false)                               \
   X(bool, struct_literal_object_construct, false)                            \
   /* WITH and set operations */                                              \

@@ -60,6 +60,8 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::byte_length, "DATALENGTH", {D::TSQL, D::Fabric})
       .row(&FF::substring, "SUBSTR", {D::Oracle, D::SQLite})
       .row(&FF::ceil, "CEILING", {D::TSQL, D::Fabric})
+      // Drill's own name, which its translations use too.
+      .row(&FF::power, "POW", {D::Drill})
       .row(&FF::safe_add, "TRY_ADD", {D::Spark, D::Databricks})
       .row(&FF::safe_multiply, "TRY_MULTIPLY", {D::Spark, D::Databricks})
       .row(&FF::safe_subtract, "TRY_SUBTRACT", {D::Spark, D::Databricks})

@@ -177,7 +177,7 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::option_clause, true, {D::TSQL, D::Fabric}},
       // intervals
       {&F::interval_span_without_keyword, true, {D::Oracle}},
-      {&F::interval_integer_amount_bare, true, {D::MySQL, D::Doris, D::StarRocks}},
+      {&F::interval_integer_amount_bare, true, {D::MySQL, D::Doris, D::StarRocks, D::BigQuery, D::DuckDB}},
       // data types
       {&F::mixed_case_type_constructors, true, {D::ClickHouse}},
       {&F::nullable_type_wrapper, true, {D::ClickHouse}},
@@ -203,6 +203,7 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::null_safe_eq_operator, true, {D::MySQL}},
       // arrays and structs
       {&F::array_literal_parens, false, all_but({})},
+      {&F::array_values, false, {D::TSQL, D::Fabric, D::Exasol, D::Tableau}},
       {&F::array_struct_names_propagate, true,
        {D::Snowflake, D::DuckDB, D::Hive, D::Spark, D::Trino, D::Presto, D::Databricks}},
       {&F::struct_literal_object_construct, true, {D::Snowflake}},

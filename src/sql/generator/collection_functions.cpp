@@ -207,6 +207,8 @@ std::vector<Expression> fill_struct_field_names(const std::vector<Expression>& e
 }  // namespace generator
 
 GenStatus Generator::visit_ArrayFunc(const ArrayConstructor& a) {
+  // Any spelling of the value would read back there as a name or not at all.
+  if (!facts_->array_values) return refuse("ARRAY");
   const FunctionForms& ff = forms_of(*this);
   std::vector<Expression> filled;
   const bool fill = ff.array_struct_names_filled && a.expressions.size() >= 2;

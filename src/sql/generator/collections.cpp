@@ -95,6 +95,7 @@ std::vector<Expression> propagate_struct_field_names(const std::vector<Expressio
 }  // namespace generator
 
 GenStatus Generator::visit_Array(const Array& a) {
+  if (!facts_->array_values) return refuse("ARRAY");
   auto write = [&](const std::vector<Expression>& items) -> GenStatus {
     if (!config_->array_bracket_only) kw("ARRAY");
     const bool round = facts_->array_literal_parens;

@@ -507,6 +507,8 @@ constexpr std::string_view kWithOrdinality = " WITH ORDINALITY";
 }  // namespace
 
 GenStatus Generator::visit_Function(const Function& f) {
+  // A call the reader kept by name still builds an array value.
+  if (!facts_->array_values && !f.quoted && name_is(f.name, "ARRAY")) return refuse("ARRAY");
   const std::string converted = generator::convert_case(config_->function_name_case, f.name);
   if (auto form = generate_dialect_call_form(f)) return *form;
 

@@ -46,7 +46,7 @@ GenStatus Generator::visit_Floor(const FloorFunc& f) {
 GenStatus Generator::visit_Round(const RoundFunc& r) { return keyword_call(*this, "ROUND", r.this_, r.decimals); }
 
 GenStatus Generator::visit_Power(const BinaryFunc& p) {
-  if (!forms_of(*this).power_operator) return generate_function_form("POWER", p.this_, p.expression);
+  if (!forms_of(*this).power_operator) return generate_function_form(forms_of(*this).power, p.this_, p.expression);
   QL_GEN_TRY(generate_subexpression(p.this_));
   output += " ** ";
   return generate_subexpression(p.expression);

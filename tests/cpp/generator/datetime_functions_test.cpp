@@ -116,7 +116,7 @@ TEST(DateParts, IntervalUnitWords) {
     return Expression::make<Kind::Interval>(std::move(i));
   };
   EXPECT_EQ(gen_with(plural(), lower_keywords()), "interval '2' quarters");
-  EXPECT_EQ(gen(plural(), D::BigQuery), "INTERVAL '2' QUARTER");
+  EXPECT_EQ(gen(plural(), D::BigQuery), "INTERVAL 2 QUARTER");
 }
 
 Expression date_add(Kind k, Expression amount, IntervalUnit unit) {

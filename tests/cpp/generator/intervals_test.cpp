@@ -27,7 +27,8 @@ TEST(Intervals, OneStringFormAndUnitWords) {
       {false, std::nullopt, "INTERVAL '1' DAY"},
       {true, D::PostgreSQL, "INTERVAL '1 DAYS'"},
       {true, D::MySQL, "INTERVAL 1 DAYS"},
-      {true, D::BigQuery, "INTERVAL '1' DAY"},
+      {true, D::BigQuery, "INTERVAL 1 DAY"},
+      {false, D::DuckDB, "INTERVAL 1 DAY"},
       {true, D::Dremio, "INTERVAL '1' DAY"},
   };
   for (const auto& c : cases)

@@ -122,6 +122,10 @@ Result<Expression> transform_expr(Expression node) {
     default: break;
   }
   auto out = tsql::transform_expr(std::move(node));
+  if (!out) {
+    if (const Error::UnsupportedFeature* u = out.error().unsupported_feature())
+      return unexpected(Error::unsupported(u->feature, "fabric"));
+  }
   if (out && out->is(Kind::DataType)) return map_data_type(std::move(out->get<Kind::DataType>()));
   return out;
 }

@@ -181,6 +181,25 @@ bool is_text_operand(const Expression& e) {
 
 }  // namespace
 
+// T-SQL reads a date text by a style number, never by a pattern: the patterns that have one.
+std::optional<std::string_view> date_style(const Expression& pattern) {
+  static constexpr std::pair<std::string_view, std::string_view> kStyles[] = {
+      {"MM/DD/YYYY", "101"}, {"YYYY.MM.DD", "102"}, {"DD/MM/YYYY", "103"}, {"DD.MM.YYYY", "104"},
+      {"DD-MM-YYYY", "105"}, {"MM-DD-YYYY", "110"}, {"YYYY/MM/DD", "111"}, {"YYYYMMDD", "112"},
+      {"YYYY-MM-DD", "23"}};
+  const CompactText* text = string_text(pattern);
+  if (!text) return std::nullopt;
+  const std::string p = upper(text->view());
+  for (const auto& [form, style] : kStyles)
+    if (p == form) return style;
+  return std::nullopt;
+}
+
+bool is_to_date(const Function& f) {
+  const std::string name = upper(f.name);
+  return name == "TO_DATE" || name == "TO_TIMESTAMP";
+}
+
 Expression transform_function(Function f) {
   const std::string name = upper(f.name);
   const std::size_t n = f.args.size();
@@ -217,7 +236,12 @@ Expression transform_function(Function f) {
   if (name == "STDDEV_POP") return renamed("STDEVP");
   if (name == "SUBSTR") return renamed("SUBSTRING");
   if (name == "SUSER_NAME" || name == "SUSER_SNAME" || name == "SYSTEM_USER") return Expression::make<Kind::CurrentUser>();
-  if (name == "TO_DATE" || name == "TO_TIMESTAMP") return renamed("CONVERT");
+  if (is_to_date(f) && n <= 2) {
+    Expression type = Expression::make<Kind::DataType>(custom_type(name == "TO_DATE" ? "DATE" : "DATETIME2"));
+    if (n == 1) return call("CONVERT", args_of(std::move(type), std::move(a[0])));
+    if (const auto style = n == 2 ? date_style(a[1]) : std::nullopt)
+      return call("CONVERT", args_of(std::move(type), std::move(a[0]), num_lit(std::string(*style))));
+  }
   if (name == "VARIANCE" || name == "VAR_SAMP") return renamed("VAR");
   if (name == "VAR_POP") return renamed("VARP");
   return Expression::make<Kind::Function>(std::move(f));
@@ -251,7 +275,13 @@ Result<Expression> transform_expr(Expression node) {
     }
     case Kind::IsTrue: return is_true_false(std::move(node.get<Kind::IsTrue>()), "1");
     case Kind::IsFalse: return is_true_false(std::move(node.get<Kind::IsFalse>()), "0");
-    case Kind::Function: return transform_function(std::move(node.get<Kind::Function>()));
+    case Kind::Function: {
+      const Function& f = node.get<Kind::Function>();
+      // CONVERT takes a style number, so a pattern without one has no T-SQL form.
+      if (is_to_date(f) && (f.args.size() > 2 || (f.args.size() == 2 && !date_style(f.args[1]))))
+        return unexpected(Error::unsupported(upper(f.name) + " with a format that has no date style", "tsql"));
+      return transform_function(std::move(node.get<Kind::Function>()));
+    }
     case Kind::AggregateFunction: return transform_aggregate_function(std::move(node.get<Kind::AggregateFunction>()));
     case Kind::Join: {
       Join& j = node.get<Kind::Join>();
