@@ -5,6 +5,7 @@
 // triggers unchanged, and every sequence gives the same text gated and ungated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 
 #include "case_file.hpp"
 #include "engine/sqlbridge/workers.hpp"
+#include "engine/text/source.hpp"
 #include "engine/textnorm/driver.hpp"
 #include "sql/pipeline/schedule.hpp"
 
@@ -100,6 +102,24 @@ TEST(PassGates, SequencesGiveTheSameTextGatedAndUngated) {
     for (const Text& t : texts())
       EXPECT_EQ(tn::run_sequence(t.sql, seq, tn::Gating::On), tn::run_sequence(t.sql, seq, tn::Gating::Off))
           << tn::sequence_name(seq) << " on " << t.name;
+  }
+}
+
+// A pass that leaves a text as it was returns nothing, so that it copies nothing; the
+// passes of the sequence whose strings take backslash escapes also read them so.
+TEST(PassResults, UnchangedTextIsNoText) {
+  const auto escaping = tn::sequence_passes(tn::SequenceId::MySql);
+  for (const tn::PassInfo& p : tn::pass_registry()) {
+    if (p.pending()) continue;
+    const bool escapes = std::find(escaping.begin(), escaping.end(), p.id) != escaping.end();
+    for (const Text& t : texts()) {
+      for (const bool backslash : {false, true}) {
+        if (backslash && !escapes) continue;
+        const quorlane::text::Source src(t.sql, {backslash});
+        const tn::PassResult r = p.fn(src);
+        EXPECT_FALSE(r && *r == t.sql) << p.name << " copied " << t.name << (backslash ? " (backslash escapes)" : "");
+      }
+    }
   }
 }
 
