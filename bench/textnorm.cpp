@@ -1,9 +1,12 @@
 // The validation text normaliser: each TPC-H query as the transpiler writes it for a
 // dialect, through that dialect's text preparation (the INTERVAL rewrite, the re-parse and
 // the entry with its passes); and the dialect's passes over a long script of those queries
-// at 1 MB and at 8 MB (linear is 8 times as long; the goal is at most 8.5).
+// at 1, 2, 4 and 8 MB (linear is 8 times as long at 8 MB as at 1 MB; the goal is at most
+// 8.5). On a loaded machine read the script rows pinned and as the best of several rounds,
+// with user and system time apart (system time is mostly page faults of fresh memory):
 //
-//   bench_textnorm [--benchmark_filter=...]
+//   taskset -c N bench_textnorm --benchmark_filter=BM_Script --benchmark_repetitions=5
+//     --benchmark_report_aggregates_only=true      (one line; then read the _min rows)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "corpus.hpp"
 #include "engine/sqlbridge/workers.hpp"
@@ -80,16 +85,28 @@ std::string script_of(SqlDialect d, std::size_t bytes) {
   return out;
 }
 
-// The dialect's passes alone over a long script of 1 MB or 8 MB (the second argument); the
-// 8 MB row should take at most 8.5 times as long as the 1 MB row.
+double ms_of(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
+
+// The dialect's passes alone over a long script of 1 to 8 MB (the second argument); the
+// 8 MB row should take at most 8.5 times as long as the 1 MB row. Per iteration: user and
+// system milliseconds and minor page faults.
 void BM_Script(benchmark::State& state) {
   const SqlDialect d = kDialects[static_cast<std::size_t>(state.range(0))];
   const std::string sql = script_of(d, static_cast<std::size_t>(state.range(1)) * 1'000'000);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
   for (auto _ : state) benchmark::DoNotOptimize(quorlane::textnorm::normalize_for_validation(sql, d, no_tables()));
+  getrusage(RUSAGE_SELF, &after);
+  const double n = static_cast<double>(state.iterations());
   state.SetLabel(std::string(quorlane::sql_dialect_name(d)));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sql.size()));
+  state.counters["user_ms"] = (ms_of(after.ru_utime) - ms_of(before.ru_utime)) / n;
+  state.counters["sys_ms"] = (ms_of(after.ru_stime) - ms_of(before.ru_stime)) / n;
+  state.counters["minflt"] = static_cast<double>(after.ru_minflt - before.ru_minflt) / n;
   state.counters["peak_rss_MiB"] = bench::peak_rss_mib();
 }
+
+double minimum(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
 
 // The first dialect of the list whose sequence runs the pass; generic when none does.
 SqlDialect dialect_running(quorlane::textnorm::PassId id) {
@@ -125,7 +142,8 @@ void built_passes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Pass)->Apply(built_passes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TpchPerDialect)->DenseRange(0, std::size(kDialects) - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Script)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kDialects) - 1, 1), {1, 8}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kDialects) - 1, 1), {1, 2, 4, 8}})
+    ->ComputeStatistics("min", minimum)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

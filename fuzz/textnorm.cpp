@@ -1,6 +1,7 @@
 // The validation text normaliser of the dialect the first byte selects, as the validator
 // runs it: the INTERVAL rewrite, the re-parse, the dialect's passes with the schema
-// rewrites, then the tree rewrites of what the general parser reads of the result.
+// rewrites, then the tree rewrites of what the general parser reads of the result. The
+// passes' trigger gates must not change the outcome.
 #include <cstddef>
 #include <cstdint>
 
@@ -38,6 +39,9 @@ int quorlane::fuzz::run_textnorm(const std::uint8_t* data, std::size_t size) {
   const std::string out = tn::normalize_for_validation(second, d, tables());
   if (!python_text(out)) property_failed("a pass cut a character");
   if (tn::sequence_for(d) == tn::SequenceId::None && out != second) property_failed("a dialect without passes changed");
+  if (tn::run_sequence(second, tn::sequence_for(d), tn::Gating::On) !=
+      tn::run_sequence(second, tn::sequence_for(d), tn::Gating::Off))
+    property_failed("a pass skipped for want of its triggers would have changed the text");
   auto statements = gsp::parse_statements(out, gsp::dialect_for_queries(d));
   if (!statements) return 0;
   for (auto& s : *statements) tn::prepare_parsed_statement(s, d);

@@ -53,22 +53,35 @@ struct WordToken {
 };
 
 // The words of a text, in chunks of a fixed size rather than one block: a long script has
-// millions of them, and one block that large would be fresh memory for every text read.
+// millions of them, and one block that large would be fresh memory for every text read. A
+// word is kept as its positions alone (the lower-cased copy it lies in is the list's), half
+// the memory of a WordToken, which every scan of the words walks through.
 class Words {
+  struct Entry {
+    std::uint32_t start;
+    std::uint32_t end;
+    std::uint32_t depth;
+  };
+
  public:
-  static constexpr std::size_t kChunk = 4096;
+  static constexpr std::size_t kChunk = 8192;
+  // What operator-> of an iterator returns: the word it stands at.
+  struct Arrow {
+    WordToken token;
+    const WordToken* operator->() const { return &token; }
+  };
   class const_iterator {
    public:
     using iterator_category = std::random_access_iterator_tag;
     using value_type = WordToken;
     using difference_type = std::ptrdiff_t;
-    using pointer = const WordToken*;
-    using reference = const WordToken&;
+    using pointer = Arrow;
+    using reference = WordToken;
     const_iterator() = default;
     const_iterator(const Words* w, std::size_t i) : w_(w), i_(i) {}
-    reference operator*() const { return (*w_)[i_]; }
-    pointer operator->() const { return &(*w_)[i_]; }
-    reference operator[](difference_type n) const { return (*w_)[i_ + static_cast<std::size_t>(n)]; }
+    WordToken operator*() const { return (*w_)[i_]; }
+    Arrow operator->() const { return {(*w_)[i_]}; }
+    WordToken operator[](difference_type n) const { return (*w_)[i_ + static_cast<std::size_t>(n)]; }
     const_iterator& operator++() { return ++i_, *this; }
     const_iterator operator++(int) { return {w_, i_++}; }
     const_iterator& operator--() { return --i_, *this; }
@@ -91,8 +104,11 @@ class Words {
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const WordToken& operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
-  const WordToken& back() const { return (*this)[size_ - 1]; }
+  WordToken operator[](std::size_t i) const {
+    const Entry& e = chunks_[i / kChunk][i % kChunk];
+    return {lower_, e.start, e.end, e.depth};
+  }
+  WordToken back() const { return (*this)[size_ - 1]; }
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size_}; }
   void push_back(const WordToken& w) {
@@ -101,18 +117,21 @@ class Words {
       if (used_ == chunks_.size()) chunks_.emplace_back().reserve(kChunk);
       ++used_;
     }
-    chunks_[k].push_back(w);
+    lower_ = w.lower;
+    chunks_[k].push_back({w.start, w.end, w.depth});
     ++size_;
   }
   // Empties the list, keeping its chunks for the next text.
   void clear() {
     for (std::size_t k = 0; k < used_; ++k) chunks_[k].clear();
     size_ = used_ = 0;
+    lower_ = nullptr;
   }
 
  private:
-  std::vector<std::vector<WordToken>> chunks_;
-  std::size_t used_ = 0;  // chunks in use
+  std::vector<std::vector<Entry>> chunks_;
+  const char* lower_ = nullptr;  // the lower-cased copy every word lies in
+  std::size_t used_ = 0;         // chunks in use
   std::size_t size_ = 0;
 };
 
@@ -149,7 +168,10 @@ class Source {
   std::string_view slice(Span s) const { return slice(s.start, s.end); }
 
   const Words& words() const { return words_; }
-  std::string_view word_text(std::size_t i) const { return slice(words_[i].start, words_[i].end); }
+  std::string_view word_text(std::size_t i) const {
+    const WordToken w = words_[i];
+    return slice(w.start, w.end);
+  }
   // The index of the first word that starts at or after pos (words().size() when none).
   std::size_t first_word_from(std::size_t pos) const;
   // The index of the last word that ends at or before pos, or nothing.

@@ -1,6 +1,9 @@
 #include "engine/textnorm/driver.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bitset>
+#include <unordered_map>
 
 #include "base/print_points.hpp"
 
@@ -93,19 +96,116 @@ const Hooks& hooks() {
   return h;
 }
 
+struct TriggerRow {
+  PassId id;
+  std::string_view words;
+  std::string_view chars;
+};
+constexpr TriggerRow kTriggers[] = {
+#define QL_TEXT_PASS_TRIGGERS(id, words, chars) {PassId::id, words, chars},
+#include "engine/textnorm/passes.def"
+};
+
+// A pass's triggers as indices into the words of every gate, and a set of characters.
+struct Gate {
+  bool set = false;
+  std::vector<std::uint16_t> words;
+  std::bitset<256> chars;
+};
+
+// Every gate, and the index of the words they name: a text's words are looked up once per
+// text, not once per pass.
+struct Gates {
+  static constexpr std::size_t kLongWord = 63;
+  std::array<Gate, std::size(kPasses)> by_pass;
+  std::unordered_map<std::string_view, std::uint16_t> index;
+  // Bit n of [c]: some trigger word starts with c and has n letters (kLongWord: that many or
+  // more), so that most words of a text cost no hash.
+  std::array<std::uint64_t, 256> shapes{};
+  std::bitset<256> chars;  // every trigger character
+  Gates() {
+    for (const TriggerRow& r : kTriggers) {
+      Gate& g = by_pass[static_cast<std::size_t>(r.id)];
+      g.set = true;
+      for (std::string_view rest = r.words; !rest.empty();) {
+        const std::size_t cut = rest.find(' ');
+        const std::string_view w = rest.substr(0, cut);
+        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+        if (w.empty()) continue;
+        const auto [it, fresh] = index.try_emplace(w, static_cast<std::uint16_t>(index.size()));
+        g.words.push_back(it->second);
+        shapes[static_cast<unsigned char>(w[0])] |= std::uint64_t{1} << std::min(w.size(), kLongWord);
+      }
+      for (const char c : r.chars) g.chars.set(static_cast<unsigned char>(c));
+      chars |= g.chars;
+    }
+  }
+  const Gate& of(PassId id) const { return by_pass[static_cast<std::size_t>(id)]; }
+};
+
+const Gates& gates() {
+  static const Gates g;
+  return g;
+}
+
+// Which trigger words and characters one text holds, collected on the first gate asked.
+class Presence {
+ public:
+  void forget() { known_ = false; }
+  bool may_fire(const Gate& g, const text::Source& src) {
+    if (!known_) collect(src);
+    for (const std::uint16_t w : g.words)
+      if (words_[w]) return true;
+    return (chars_ & g.chars).any();
+  }
+
+ private:
+  void collect(const text::Source& src) {
+    const Gates& all = gates();
+    words_.assign(all.index.size(), false);
+    for (const text::WordToken& t : src.words()) {
+      const std::string_view w = t.word();
+      if (!(all.shapes[static_cast<unsigned char>(w[0])] >> std::min(w.size(), Gates::kLongWord) & 1)) continue;
+      if (const auto it = all.index.find(w); it != all.index.end()) words_[it->second] = true;
+    }
+    chars_.reset();
+    if (all.chars.any())
+      for (const char c : src.text()) chars_.set(static_cast<unsigned char>(c));
+    chars_ &= all.chars;
+    known_ = true;
+  }
+  bool known_ = false;
+  std::vector<bool> words_;
+  std::bitset<256> chars_;
+};
+
 // Runs the passes in order. The Source of the current text is kept while passes leave the
-// text unchanged, so that a run of passes that find nothing reads the text once.
-std::string run_all(std::string_view input, std::span<const PassId> ids, text::Lexicon lexicon = {}) {
+// text unchanged, so that a run of passes that find nothing reads the text once; a pass
+// whose triggers the text lacks is skipped without reading it.
+std::string run_all(std::string_view input, std::span<const PassId> ids, text::Lexicon lexicon = {},
+                    Gating gating = Gating::On) {
   std::string current(input);
   text::Source src({}, lexicon);
   bool read = false;  // src holds the current text
+  Presence presence;
+  // A pass that reads part of its text again, as a Source of its own, reads it with the
+  // default rules: where a sequence's rules differ, its words may differ too.
+  const bool gated = gating == Gating::On && lexicon == text::Lexicon{};
   const Hooks& h = hooks();
   for (const PassId id : ids) {
     const PassInfo& p = pass_info(id);
     if (h.active && h.before.wants(p.name)) base::print_block("before", p.name, current);
     if (!p.pending()) {
-      if (!read) src.assign(current);
+      if (!read) {
+        src.assign(current);
+        presence.forget();
+      }
       read = true;
+      const Gate& gate = gates().of(id);
+      if (gated && gate.set && !presence.may_fire(gate, src)) {
+        if (h.active && h.after.wants(p.name)) base::print_block("after", p.name, current);
+        continue;
+      }
       PassResult next = p.fn(src);
       if (next && *next != current) {
         current = std::move(*next);
@@ -147,13 +247,23 @@ SequenceId sequence_for(SqlDialect dialect) {
 
 std::vector<std::string> unresolved_step_names() { return sequences().unresolved; }
 
-std::string run_pass(PassId id, std::string_view text) {
+std::string run_pass(PassId id, std::string_view text, Gating gating) {
   const PassId ids[] = {id};
-  return run_all(text, ids);
+  return run_all(text, ids, {}, gating);
 }
 
-std::string run_sequence(std::string_view text, SequenceId seq) {
-  return run_all(text, sequence_passes(seq), lexicon_of(seq));
+std::string run_sequence(std::string_view text, SequenceId seq, Gating gating) {
+  return run_all(text, sequence_passes(seq), lexicon_of(seq), gating);
+}
+
+bool pass_has_triggers(PassId id) { return gates().of(id).set; }
+
+bool pass_may_fire(PassId id, std::string_view text, text::Lexicon lexicon) {
+  const Gate& gate = gates().of(id);
+  if (!gate.set) return true;
+  const text::Source src(text, lexicon);
+  Presence presence;
+  return presence.may_fire(gate, src);
 }
 
 std::string run_dialect_passes(std::string_view text, SqlDialect dialect) {

@@ -56,11 +56,20 @@ std::span<const PassId> sequence_passes(SequenceId seq);
 SequenceId sequence_for(SqlDialect dialect);
 std::vector<std::string> unresolved_step_names();
 
+// Whether the driver skips a pass whose triggers (passes.def) a text lacks. Off runs every
+// pass on every text, which is what the gates are checked against.
+enum class Gating : bool { Off, On };
+
 // Runs one pass on a text.
-std::string run_pass(PassId id, std::string_view text);
+std::string run_pass(PassId id, std::string_view text, Gating gating = Gating::On);
 // Runs a dialect's sequence: each pass on the text the one before returned.
 std::string run_dialect_passes(std::string_view text, SqlDialect dialect);
-std::string run_sequence(std::string_view text, SequenceId seq);
+std::string run_sequence(std::string_view text, SequenceId seq, Gating gating = Gating::On);
+
+// Whether a pass has triggers, and whether a text holds one of them (always, for a pass
+// without triggers).
+bool pass_has_triggers(PassId id);
+bool pass_may_fire(PassId id, std::string_view text, text::Lexicon lexicon = {});
 
 namespace passes {
 #define QL_TEXT_PASS(id, name, fn) PassResult fn(const text::Source& src);

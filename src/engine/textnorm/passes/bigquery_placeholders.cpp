@@ -174,16 +174,18 @@ PassResult strip_bigquery_generated_optional_placeholders(const Source& src) {
 
 PassResult rewrite_bigquery_generated_readme_placeholders(const Source& src) {
   constexpr Literal kChain[] = {{R"(""" <paste table from README.md here> """)", R"("placeholder")"}};
-  std::string first = text_of(src, replace_literals(src, kChain));
+  StageText stage(src);
+  stage.take(replace_literals(src, kChain));
   // The second repair closes a string the text leaves open, so its fragment cannot lie
   // outside the strings: it only has to start outside one.
-  const Source s(first);
+  const Source& s = stage.source();
   constexpr std::string_view kOpen = R"(line NOT LIKE '% AND line NOT LIKE r'%canonical\_app\_name%')";
   std::vector<Replacement> edits;
   const std::string_view t = s.text();
   for (std::size_t at = t.find(kOpen); at != std::string_view::npos; at = t.find(kOpen, at + kOpen.size()))
     if (!s.is_opaque(at)) edits.push_back({at + 16, at + 16, "'"});
-  return edits.empty() ? first : apply_replacements(t, edits);
+  stage.take(edited(s, t, edits));
+  return stage.result();
 }
 
 PassResult rewrite_bigquery_generated_dbt_placeholders(const Source& src) {

@@ -415,8 +415,9 @@ PassResult rewrite_bigquery_missing_date_predicate_connectors(const Source& src)
   constexpr Literal kChain[] = {{"IS NOT NULL DATE(", "IS NOT NULL AND DATE("},
                                 {"CURRENT_DATE() DATE(", "CURRENT_DATE() AND DATE("},
                                 {"INTERVAL 1 HOUR)) DATE(", "INTERVAL 1 HOUR)) AND DATE("}};
-  const std::string first = text_of(src, replace_literals(src, kChain));
-  const Source s(first);
+  StageText stage(src);
+  stage.take(replace_literals(src, kChain));
+  const Source& s = stage.source();
   const auto& w = s.words();
   const auto context = predicate_contexts(s);
   auto in_predicate_context = [&](const Source&, std::size_t k) { return context[k]; };
@@ -427,7 +428,8 @@ PassResult rewrite_bigquery_missing_date_predicate_connectors(const Source& src)
     if (value_before && is_date_comparison_operand(s, w[k]) && in_predicate_context(s, k) && !follows_connector_word(s, k))
       edits.push_back({w[k].start, w[k].start, "AND "});
   }
-  return edits.empty() ? first : apply_replacements(s.text(), edits);
+  stage.take(edited(s, s.text(), edits));
+  return stage.result();
 }
 
 }  // namespace quorlane::textnorm::passes

@@ -145,8 +145,9 @@ PassResult rewrite_snowflake_stage_references(const Source& src) {
     if (c.ch() != '.' || c.pos() + 1 >= t.size() || t[c.pos() + 1] != '$') continue;
     positional_columns(src, c.pos() + 1, c.pos() + 2, "__sf_stage_col_", edits);
   }
-  std::string first = apply_replacements(t, edits);
-  const Source s(first);
+  StageText stage(src);
+  stage.take(edited(src, t, edits));
+  const Source& s = stage.source();
   const std::string_view u = s.text();
   auto is_path_char = [](char ch) {
     return is_ident_char(ch) || ch == '-' || ch == '.' || ch == '/' || ch == '~';
@@ -168,7 +169,8 @@ PassResult rewrite_snowflake_stage_references(const Source& src) {
     edits.push_back({c.pos(), end, std::move(name)});
     c.seek(end);
   }
-  return edits.empty() ? first : apply_replacements(u, edits);
+  stage.take(edited(s, u, edits));
+  return stage.result();
 }
 
 PassResult rewrite_snowflake_stage_positional_columns(const Source& src) {
@@ -285,8 +287,9 @@ PassResult rewrite_snowflake_fetch_shorthand(const Source& src) {
     // WITH TIES takes the place of ONLY; both together do not parse.
     const auto with = keyword_after(src, end, "with");
     const bool ties = !only && with && keyword_after(src, with->end, "ties");
-    edits.push_back({w.start, end,
-                     "FETCH " + keyword + " " + std::string(t.substr(*at, count_end - *at)) + (ties ? " ROWS" : " ROWS ONLY")});
+    std::string written = "FETCH " + keyword + " " + std::string(t.substr(*at, count_end - *at)) + (ties ? " ROWS" : " ROWS ONLY");
+    // Already written so: no edit, so that an unchanged text is not copied.
+    if (written != src.slice(w.start, end)) edits.push_back({w.start, end, std::move(written)});
   }
   return edited(src, t, edits);
 }
@@ -407,8 +410,9 @@ PassResult rewrite_snowflake_grouping_sets(const Source& src) {
     const auto columns = grouping_set_items(src, g, true);
     if (columns && !columns->empty()) edits.push_back({w[i + 2].start, g.close + 1, join_items(*columns)});
   });
-  const std::string first = edits.empty() ? text_of(src, rewrite_bigquery_grouping_sets(src)) : apply_replacements(src.text(), edits);
-  const Source s(first);
+  StageText stage(src);
+  stage.take(edits.empty() ? rewrite_bigquery_grouping_sets(src) : edited(src, src.text(), edits));
+  const Source& s = stage.source();
   const auto& v = s.words();
   edits.clear();
   for (std::size_t i = 0; i + 2 < v.size();) {
@@ -422,7 +426,8 @@ PassResult rewrite_snowflake_grouping_sets(const Source& src) {
     }
     i += 3;
   }
-  return edits.empty() ? first : apply_replacements(s.text(), edits);
+  stage.take(edited(s, s.text(), edits));
+  return stage.result();
 }
 
 PassResult rewrite_oracle_hierarchical_functions(const Source& src) {
