@@ -41,6 +41,21 @@ struct Cache {
 
 constinit thread_local Cache t_cache{};
 
+// Reaching t_cache from the extension module costs a call to the TLS resolver on every block.
+// The thread's own cache address, kept where one segment-relative load finds it, avoids that;
+// only the pointer is initial-exec, so the module takes a few bytes of static TLS, not the cache.
+constinit thread_local Cache* t_cache_at __attribute__((tls_model("initial-exec"))) = nullptr;
+
+[[gnu::noinline]] Cache& bind_cache() noexcept {
+  t_cache_at = &t_cache;
+  return t_cache;
+}
+
+inline Cache& cache_here() noexcept {
+  Cache* c = t_cache_at;
+  return c ? *c : bind_cache();
+}
+
 constexpr auto kLimits = [] {
   std::array<std::uint32_t, kClasses> l{};
   for (std::size_t i = 0; i < kClasses; ++i) l[i] = static_cast<std::uint32_t>(keep_limit(size_of_class(i)));
@@ -107,7 +122,7 @@ void* allocate(std::size_t n) {
   if (n == 0) n = 1;
   if (n > kMaxPooled) return from_library(n);
   const std::size_t c = class_of(n);
-  Cache& cache = t_cache;
+  Cache& cache = cache_here();
   if (FreeBlock* b = cache.head[c]) {
     cache.head[c] = b->next;
     --cache.count[c];
@@ -123,7 +138,7 @@ void deallocate(void* p, std::size_t n) noexcept {
     return;
   }
   const std::size_t c = class_of(n);
-  Cache& cache = t_cache;
+  Cache& cache = cache_here();
   if (cache.ready && cache.count[c] < kLimits[c]) {
     keep(cache, p, c);
     return;

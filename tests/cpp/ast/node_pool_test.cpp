@@ -111,6 +111,20 @@ TEST_F(NodePool, TreeMadeOnOneThreadFreedOnAnother) {
   }
 }
 
+// A thread whose first use of the pool is a free keeps the block in its own cache.
+TEST_F(NodePool, FirstUseOnAThreadIsAFree) {
+  Expression tree = Expression::column("x");
+  const std::size_t before = np::kept(sizeof(Column));
+  std::size_t kept_there = 0;
+  std::thread t([&] {
+    tree = Expression();
+    kept_there = np::kept(sizeof(Column));
+  });
+  t.join();
+  EXPECT_EQ(kept_there, 1u);
+  EXPECT_EQ(np::kept(sizeof(Column)), before);
+}
+
 // A tree held by a thread's object that is destroyed after the thread's cache is gone.
 TEST_F(NodePool, FreeDuringThreadEndGoesBackToTheLibrary) {
   static std::atomic<long> kept_after{-1};
