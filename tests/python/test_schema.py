@@ -548,15 +548,23 @@ DUMP_STATEMENTS = [
     ("CREATE TYPE mood AS ENUM ('sad', 'ok')", [],
      {"postgres": None, "duckdb": None, "mysql": "CREATE TYPE", "sqlite": "CREATE TYPE"}),
     ("SET statement_timeout = 0", [],
-     {"postgres": None, "duckdb": None, "sqlite": "SET", "mysql": "SET statement_timeout"}),
+     {"postgres": None, "duckdb": "SET statement_timeout", "sqlite": "SET", "mysql": "SET statement_timeout"}),
     ("SET client_encoding = 'UTF8'", [],
-     {"postgres": None, "duckdb": None, "sqlite": "SET", "mysql": "SET client_encoding"}),
-    ("SET search_path TO crm, public", [], {"postgres": None, "sqlite": "SET", "mysql": "SET search_path"}),
+     {"postgres": None, "duckdb": "SET client_encoding", "sqlite": "SET", "mysql": "SET client_encoding"}),
+    ("SET search_path TO crm, public", [],
+     {"postgres": None, "duckdb": "SET search_path", "sqlite": "SET", "mysql": "SET search_path"}),
     ("SET SESSION standard_conforming_strings = on", [],
-     {"postgres": None, "mysql": "SET standard_conforming_strings"}),
-    # The same words in both engines: written and run.
-    ("SET NAMES 'UTF8'", [], {"postgres": None, "mysql": None}),
-    ("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE", [], {"postgres": None, "mysql": None}),
+     {"postgres": None, "duckdb": "SET standard_conforming_strings", "mysql": "SET standard_conforming_strings"}),
+    # Settings DuckDB has under the same name: written as settings and run. (PostgreSQL keeps its
+    # connection, so only what leaves it as it was runs there.)
+    ("SET search_path TO crm", ["CREATE SCHEMA crm"], {"duckdb": None}),
+    ("SET TimeZone = 'UTC'", [], {"postgres": None, "duckdb": None}),
+    ("SET SESSION search_path = DEFAULT", [], {"postgres": None, "duckdb": None}),
+    ("SET LOCAL TimeZone = 'UTC'", [], {"duckdb": "SET TimeZone"}),
+    # The same words in PostgreSQL and MySQL: written and run there.
+    ("SET NAMES 'UTF8'", [], {"postgres": None, "mysql": None, "duckdb": "SET NAMES"}),
+    ("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE", [],
+     {"postgres": None, "mysql": None, "duckdb": "SET TRANSACTION"}),
     ("SELECT pg_catalog.set_config('search_path', '', false)", [],
      {"postgres": None, "duckdb": "set_config", "mysql": "set_config", "sqlite": "set_config"}),
     ("CREATE SCHEMA crm", [], {"postgres": None, "duckdb": None, "sqlite": "CREATE SCHEMA"}),
@@ -592,7 +600,7 @@ def test_dump_statements_run_where_written_and_are_refused_where_the_engine_refu
 
 
 @pytest.mark.parametrize("target,first_refused", [("sqlite", "SET"), ("mysql", "SET statement_timeout"),
-                                                  ("duckdb", "set_config")])
+                                                  ("duckdb", "SET statement_timeout")])
 def test_dump_to_another_engine_fails_at_the_first_statement_it_cannot_write(target, first_refused):
     result = q.transpile((DDL_FIXTURES / "postgres_dump.sql").read_text(), "postgres", target)
     assert not result["success"]

@@ -1,5 +1,6 @@
 #include "engine/data_parity/sql.hpp"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
@@ -93,7 +94,7 @@ constexpr std::array<FamilySettings, 12> kFamilies = {{
      StringEscape::BackslashDoubledQuote, false, "",
      // MariaDB writes a double of a plain CHAR cast with 20 decimals in a union (0.000015000000000000002
      // became 0.00001500000000000000); a declared length keeps it whole. The longest that does not
-     // overflow the byte length at four bytes a character.
+     // overflow the byte length at four bytes a character. Only for kWideUnionTextCast.
      "CAST({} AS CHAR(1073741823))"},
     // BigQuery
     {Quote::BacktickBackslash, "CAST({} AS STRING)", Concat::Function, "FARM_FINGERPRINT({})", "BIT_XOR({})", "",
@@ -230,6 +231,10 @@ constexpr std::array<SharedHash, 12> kSharedHashes = {{
 constexpr std::array<std::string_view, 12> kOtherLineComments = {
     "", "//", "#", "#", "", "", "", "", "#", "", "", "",
 };
+
+// The dialects whose engine takes the family's union_text_cast: the others of the family may cap
+// CHAR(n) far below its length, so they keep the plain text_cast.
+constexpr std::array kWideUnionTextCast = {SqlDialect::MySql};
 
 const FamilySettings& settings(DialectFamily f) { return kFamilies[static_cast<std::size_t>(f)]; }
 const SharedHash& shared_hash(DialectFamily f) { return kSharedHashes[static_cast<std::size_t>(f)]; }
@@ -527,7 +532,8 @@ std::string join_diff_query(const TableRef& table1, const TableRef& table2, SqlD
                             const Filter& filter2, std::optional<double> numeric_tolerance,
                             std::optional<std::uint64_t> timestamp_ms) {
   DialectFamily f = dialect_family(dialect);
-  const bool in_union = settings(f).join == JoinShape::LeftRightUnion;
+  const bool in_union = settings(f).join == JoinShape::LeftRightUnion &&
+                        std::ranges::find(kWideUnionTextCast, dialect) != kWideUnionTextCast.end();
   auto text = [&](const std::string& e) { return value_text(e, f, "", in_union); };
   auto source = [&](const TableRef& t, const Filter& filter, std::string_view alias) {
     std::string ref = table_reference_sql(t, f);

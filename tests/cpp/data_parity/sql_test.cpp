@@ -202,6 +202,14 @@ TEST(SqlText, RowsProbesAndJoin) {
             "WHERE (t2.`id` IS NULL) UNION ALL SELECT COALESCE(CAST(t1.`id` AS CHAR(1073741823)), CAST(t2.`id` AS CHAR(1073741823))) AS _k0, "
             "CASE WHEN t2.`id` IS NULL THEN '-' WHEN t1.`id` IS NULL THEN '+' ELSE '!' END AS _diff FROM `a` t1 RIGHT "
             "JOIN `b` t2 ON t1.`id` = t2.`id` WHERE t1.`id` IS NULL");
+  // The wide cast is MySQL's alone: the rest of the family may refuse a CHAR that long.
+  for (SqlDialect d : {SqlDialect::Doris, SqlDialect::StarRocks, SqlDialect::SingleStore, SqlDialect::TiDb}) {
+    std::string q = dp::join_diff_query(table("a"), table("b"), d, {"id"}, {"v"}, std::nullopt, std::nullopt,
+                                        std::nullopt, std::nullopt);
+    EXPECT_NE(q.find("COALESCE(CAST(t1.`id` AS CHAR), CAST(t2.`id` AS CHAR)) AS _k0"), std::string::npos) << q;
+    EXPECT_NE(q.find("CAST(t1.`v` AS CHAR) AS _v0_l"), std::string::npos) << q;
+    EXPECT_NE(q.find("UNION ALL"), std::string::npos) << q;
+  }
 }
 
 TEST(SqlText, ValueDifferences) {

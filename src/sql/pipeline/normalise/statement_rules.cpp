@@ -1,4 +1,5 @@
 // Stage 2 arms of parameters, columns, tables, DDL statements, SET, windows and data types.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <initializer_list>
@@ -228,6 +229,13 @@ Outcome set_variable_for_duckdb(Expression& node, const Pair& pair) {
   return any ? Outcome::done(std::move(node)) : Outcome::decline();
 }
 
+Outcome setting_refused(const SetItem& item, const Pair& pair) {
+  const Identifier* name = item.name.get_if<Kind::Identifier>();
+  std::string feature = "SET";
+  if (name) feature += " " + name->name;
+  return Outcome::done(Result<Expression>(unexpected(Error::unsupported(feature, dialect_name(pair.target)))));
+}
+
 // A PostgreSQL setting (statement_timeout, search_path, ...) is no MySQL variable: written under
 // its own name it fails there, so it is refused by name. SET NAMES, CHARACTER SET, COLLATE and
 // TRANSACTION mean the same in both.
@@ -238,11 +246,27 @@ Outcome postgres_setting_for_mysql(Expression& node, const Pair& pair) {
     if (name && (name->name == "NAMES" || name->name == "CHARACTER SET" || name->name == "COLLATE" ||
                  name->name == "TRANSACTION"))
       continue;
-    std::string feature = "SET";
-    if (name) feature += " " + name->name;
-    return Outcome::done(Result<Expression>(unexpected(Error::unsupported(feature, dialect_name(pair.target)))));
+    return setting_refused(item, pair);
   }
   return Outcome::decline();
+}
+
+// The settings DuckDB has under PostgreSQL's name and meaning.
+constexpr std::array<std::string_view, 2> kSettingsDuckdbShares = {"search_path", "TimeZone"};
+
+// PostgreSQL's SET names a setting, never a user variable: as SET VARIABLE it would set a variable
+// and leave the setting as it was. A shared setting stays a setting; any other is one DuckDB lacks
+// (it refuses unknown names, SET LOCAL, a list of values, NAMES and TRANSACTION), refused by name.
+Outcome postgres_setting_for_duckdb(Expression& node, const Pair& pair) {
+  if (!pair.from(kPostgresPair) || !pair.to(kDuckDB)) return Outcome::decline();
+  const std::vector<SetItem>& items = node.get<Kind::SetStatement>().items;
+  if (items.empty()) return Outcome::decline();
+  const SetItem& item = items.front();
+  const Identifier* name = item.name.get_if<Kind::Identifier>();
+  // PostgreSQL writes one setting a statement: further items are the rest of its list of values.
+  const bool shared = items.size() == 1 && name && (!item.kind || *item.kind == "SESSION") &&
+                      std::ranges::any_of(kSettingsDuckdbShares, [&](std::string_view n) { return iequals(name->name, n); });
+  return shared ? Outcome::done(std::move(node)) : setting_refused(item, pair);
 }
 
 // ---- data types
@@ -468,7 +492,7 @@ QL_RULE_LIST(kDropTableRules, &tsql_drop_temporary_tables)
 QL_RULE_LIST(kCreateTableRules, &tsql_create_temporary_table, &create_like_as_query, &create_like_for_tsql,
              &create_like_for_clickhouse, &comments_dropped_for_duckdb)
 QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
-QL_RULE_LIST(kSetRules, &set_variable_for_duckdb, &postgres_setting_for_mysql)
+QL_RULE_LIST(kSetRules, &postgres_setting_for_duckdb, &set_variable_for_duckdb, &postgres_setting_for_mysql)
 QL_RULE_LIST(kDataTypeRules, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &oracle_character_types, &float_for_snowflake)
 QL_RULE_LIST(kWindowRules, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
              &respect_nulls_dropped)
