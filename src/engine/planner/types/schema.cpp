@@ -114,8 +114,31 @@ const std::vector<std::size_t>* positions_in(const std::unordered_map<std::strin
   return it == index.end() ? nullptr : &it->second;
 }
 
+Result<void> duplicate(const QualifiedField& f) {
+  if (f.qualifier) return fail(PlanError::duplicate_qualified_field(*f.qualifier, f.field.name()));
+  return fail(PlanError::duplicate_unqualified_field(f.field.name()));
+}
+
+// Equal exactly when their field_key is.
+bool same_key(const QualifiedField& a, const QualifiedField& b) {
+  return a.field.name() == b.field.name() && a.qualifier == b.qualifier;
+}
+
 // The first field of `extra` that would repeat a field of the store or of `extra` itself.
 Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> extra) {
+  const std::size_t held = store && !store->indexed ? store->size : 0;
+  if (!(store && store->indexed) && held + extra.size() <= 2 * kIndexFrom) {
+    // Few fields (every join of a few tables): comparing them in pairs costs less than a key each.
+    const QualifiedField* data = held ? store->data.load(std::memory_order_relaxed) : nullptr;
+    for (std::size_t j = 0; j < extra.size(); ++j) {
+      const QualifiedField& f = extra[j];
+      for (std::size_t i = 0; i < held; ++i)
+        if (same_key(data[i], f)) return duplicate(f);
+      for (std::size_t i = 0; i < j; ++i)
+        if (same_key(extra[i], f)) return duplicate(f);
+    }
+    return {};
+  }
   std::unordered_set<std::string> seen;
   if (store && !store->indexed) {
     const QualifiedField* data = store->data.load(std::memory_order_relaxed);
@@ -124,8 +147,7 @@ Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> 
   for (const QualifiedField& f : extra) {
     std::string key = field_key(f);
     if ((!store || !store->indexed || !store->keys.contains(key)) && seen.insert(std::move(key)).second) continue;
-    if (f.qualifier) return fail(PlanError::duplicate_qualified_field(*f.qualifier, f.field.name()));
-    return fail(PlanError::duplicate_unqualified_field(f.field.name()));
+    return duplicate(f);
   }
   return {};
 }
