@@ -501,7 +501,7 @@ TEST(PlannerSchema, LookupsAgreeScannedAndIndexed) {
 // Joins extend their left input's store in place; a schema that another join has extended
 // already forks, and nothing either side holds leaks into the other.
 TEST(PlannerSchema, JoinsShareAndForkTheirStore) {
-  for (const int width : {3, 40}) {
+  for (const int width : {3, 40, 80}) {
     SCOPED_TRACE(width);
     const PlanSchema left = ok(PlanSchema::make(numbered("l", "a", width)));
     const PlanSchema r1 = ok(PlanSchema::make(numbered("r", "b", 2)));
@@ -547,7 +547,7 @@ TEST(PlannerSchema, NullableViewsShareTheirStore) {
     for (std::size_t i = 0; i < below; ++i) out[i].field = out[i].field.with_nullable(true);
     return out;
   };
-  for (const int width : {3, 40}) {
+  for (const int width : {3, 40, 80}) {
     SCOPED_TRACE(width);
     std::vector<QualifiedField> base = numbered("l", "a", width);
     for (QualifiedField& f : base) f.field = f.field.with_nullable(false);

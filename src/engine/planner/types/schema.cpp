@@ -91,7 +91,10 @@ namespace {
 using detail::FieldStore;
 using detail::GrowingFields;
 
-constexpr std::size_t kIndexFrom = 32;
+// Up to here a scan costs less than keeping the indexes (a join of eight tables of a few
+// dozen columns stays below it).
+constexpr std::size_t kIndexFrom = 64;
+constexpr std::size_t kPairsUpTo = 64;
 
 std::string table_name_key(const std::string& table, std::string_view name) {
   std::string key = std::to_string(table.size());
@@ -129,7 +132,7 @@ Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> 
   const std::size_t held = store && !indexed ? store->size : 0;
   const QualifiedField* data = store ? store->data.load(std::memory_order_relaxed) : nullptr;
   // Few fields (every join of a few tables): comparing them in pairs costs less than a key each.
-  const bool in_pairs = held + extra.size() <= 2 * kIndexFrom;
+  const bool in_pairs = held + extra.size() <= kPairsUpTo;
   std::unordered_set<std::string> seen;
   if (!in_pairs)
     for (std::size_t i = 0; i < held; ++i) seen.insert(field_key(data[i]));
