@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <optional>
 
 #include "engine/gsp/token.hpp"
@@ -30,6 +31,30 @@ constexpr bool keywords_sorted() {
   return true;
 }
 static_assert(keywords_sorted(), "keywords.def must stay in ASCII order");
+
+// Every word of a text is looked up, so by a hash of its upper-cased bytes (open addressing,
+// a quarter full) rather than a binary search of string comparisons.
+constexpr std::uint32_t keyword_hash(std::string_view upper) {
+  std::uint32_t h = 2166136261u;
+  for (char c : upper) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+constexpr std::size_t kKeywordSlots = [] {
+  std::size_t n = 1;
+  while (n < 4 * kKeywordCount) n *= 2;
+  return n;
+}();
+// Each slot holds a keyword's position plus one, 0 when empty.
+constexpr auto kKeywordTable = [] {
+  std::array<std::uint16_t, kKeywordSlots> slots{};
+  for (std::size_t i = 0; i < kKeywordCount; ++i) {
+    std::size_t at = keyword_hash(kKeywords[i].word) & (kKeywordSlots - 1);
+    while (slots[at] != 0) at = (at + 1) & (kKeywordSlots - 1);
+    slots[at] = static_cast<std::uint16_t>(i + 1);
+  }
+  return slots;
+}();
+static_assert(kKeywordCount < 0xFFFF);
 
 bool is_ascii_alpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -441,11 +466,11 @@ Keyword keyword_of(std::string_view word) {
     buf[i] = c;
   }
   const std::string_view up(buf, word.size());
-  const KeywordRow* first = kKeywords;
-  const KeywordRow* last = kKeywords + kKeywordCount;
-  const KeywordRow* it = std::lower_bound(first, last, up, [](const KeywordRow& r, std::string_view w) { return r.word < w; });
-  if (it == last || it->word != up) return Keyword::None;
-  return static_cast<Keyword>(1 + (it - first));
+  for (std::size_t at = keyword_hash(up) & (kKeywordSlots - 1);; at = (at + 1) & (kKeywordSlots - 1)) {
+    const std::uint16_t slot = kKeywordTable[at];
+    if (slot == 0) return Keyword::None;
+    if (kKeywords[slot - 1].word == up) return static_cast<Keyword>(slot);
+  }
 }
 
 std::string_view keyword_text(Keyword k) {

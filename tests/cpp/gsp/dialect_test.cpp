@@ -2,6 +2,7 @@
 // scans read, and the engine-to-parser dialect tables.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -197,3 +198,39 @@ TEST(DialectTables, FallbackChainKeepsTheFirstSuccess) {
 }
 
 }  // namespace
+
+// Every keyword is found under any ASCII letter case, and words that only resemble one are
+// found only when they are keywords themselves.
+TEST(GspKeywords, EveryWordFindsItsKeyword) {
+  const g::Keyword all[] = {
+#define QL_KW(name, word, t, c) g::Keyword::name,
+#include "engine/gsp/keywords.def"
+#undef QL_KW
+  };
+  std::map<std::string, g::Keyword, std::less<>> by_word;
+  for (const g::Keyword k : all) by_word.emplace(g::keyword_text(k), k);
+  const auto expected = [&](std::string w) {
+    for (char& c : w)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    const auto it = by_word.find(w);
+    return it == by_word.end() ? g::Keyword::None : it->second;
+  };
+  for (const g::Keyword k : all) {
+    const std::string word(g::keyword_text(k));
+    SCOPED_TRACE(word);
+    std::string lower = word, mixed = word;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      if (word[i] >= 'A' && word[i] <= 'Z') lower[i] = static_cast<char>(word[i] + 32);
+      if (i % 2 == 1) mixed[i] = lower[i];
+    }
+    EXPECT_EQ(g::keyword_of(word), k);
+    EXPECT_EQ(g::keyword_of(lower), k);
+    EXPECT_EQ(g::keyword_of(mixed), k);
+    for (const std::string& near : {word + "x", word.substr(1), word.substr(0, word.size() - 1), "_" + lower})
+      EXPECT_EQ(g::keyword_of(near), expected(near)) << near;
+  }
+  for (const char* w : {"", "SELEC", "SELECTS", "S\xC3\x89LECT", "\xC5\xBF" "elect", "select_", "x",
+                        "abcdefghijklmnopqrstuvwxyz"})
+    EXPECT_EQ(g::keyword_of(w), g::Keyword::None) << w;
+  EXPECT_EQ(g::keyword_of("sElEcT"), g::Keyword::SELECT);
+}

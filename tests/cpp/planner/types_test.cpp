@@ -463,7 +463,7 @@ std::vector<QualifiedField> numbered(const std::string& q, const std::string& pr
 // The same lookups on a schema searched by a scan and on one behind enough fields to be indexed.
 TEST(PlannerSchema, LookupsAgreeScannedAndIndexed) {
   const auto tt = TableReference::bare("t");
-  for (const int pad : {0, 40}) {
+  for (const int pad : {0, 40, 80}) {
     SCOPED_TRACE(pad);
     const PlanSchema front = ok(PlanSchema::make(numbered("p", "f", pad)));
     const PlanSchema s = ok(front.join(ok(PlanSchema::make({{tt, Field("a", DataType::int32())},
@@ -490,12 +490,18 @@ TEST(PlannerSchema, LookupsAgreeScannedAndIndexed) {
     EXPECT_EQ(err(s.join(ok(PlanSchema::make({{std::nullopt, Field("c", DataType::int32())}})))),
               "Schema error: Schema contains duplicate unqualified field name c");
   }
+  // A repeat among more fields than are compared in pairs.
+  std::vector<QualifiedField> many = numbered("t", "a", 70);
+  many.push_back(many[3]);
+  EXPECT_EQ(err(PlanSchema::make(many)), "Schema error: Schema contains duplicate qualified field name t.a3");
+  many.back().qualifier = TableReference::partial("s", "t");
+  EXPECT_TRUE(PlanSchema::make(many));
 }
 
 // Joins extend their left input's store in place; a schema that another join has extended
 // already forks, and nothing either side holds leaks into the other.
 TEST(PlannerSchema, JoinsShareAndForkTheirStore) {
-  for (const int width : {3, 40}) {
+  for (const int width : {3, 40, 80}) {
     SCOPED_TRACE(width);
     const PlanSchema left = ok(PlanSchema::make(numbered("l", "a", width)));
     const PlanSchema r1 = ok(PlanSchema::make(numbered("r", "b", 2)));
@@ -541,7 +547,7 @@ TEST(PlannerSchema, NullableViewsShareTheirStore) {
     for (std::size_t i = 0; i < below; ++i) out[i].field = out[i].field.with_nullable(true);
     return out;
   };
-  for (const int width : {3, 40}) {
+  for (const int width : {3, 40, 80}) {
     SCOPED_TRACE(width);
     std::vector<QualifiedField> base = numbered("l", "a", width);
     for (QualifiedField& f : base) f.field = f.field.with_nullable(false);

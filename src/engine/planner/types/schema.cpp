@@ -77,7 +77,6 @@ struct FieldStore {
   // Small stores (most of them: one table, one projection) are searched by a scan; the hash
   // indexes below are kept from kIndexFrom fields on.
   bool indexed = false;
-  std::unordered_set<std::string> keys;
   // Positions in ascending order, by name, by qualifier table and name, by qualifier table,
   // and of the unqualified fields by name.
   std::unordered_map<std::string, std::vector<std::size_t>> by_name;
@@ -92,7 +91,10 @@ namespace {
 using detail::FieldStore;
 using detail::GrowingFields;
 
-constexpr std::size_t kIndexFrom = 32;
+// Up to here a scan costs less than keeping the indexes (a join of eight tables of a few
+// dozen columns stays below it).
+constexpr std::size_t kIndexFrom = 64;
+constexpr std::size_t kPairsUpTo = 64;
 
 std::string table_name_key(const std::string& table, std::string_view name) {
   std::string key = std::to_string(table.size());
@@ -114,18 +116,43 @@ const std::vector<std::size_t>* positions_in(const std::unordered_map<std::strin
   return it == index.end() ? nullptr : &it->second;
 }
 
+Result<void> duplicate(const QualifiedField& f) {
+  if (f.qualifier) return fail(PlanError::duplicate_qualified_field(*f.qualifier, f.field.name()));
+  return fail(PlanError::duplicate_unqualified_field(f.field.name()));
+}
+
+// Equal exactly when their field_key is.
+bool same_key(const QualifiedField& a, const QualifiedField& b) {
+  return a.field.name() == b.field.name() && a.qualifier == b.qualifier;
+}
+
 // The first field of `extra` that would repeat a field of the store or of `extra` itself.
 Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> extra) {
+  const bool indexed = store && store->indexed;
+  const std::size_t held = store && !indexed ? store->size : 0;
+  const QualifiedField* data = store ? store->data.load(std::memory_order_relaxed) : nullptr;
+  // Few fields (every join of a few tables): comparing them in pairs costs less than a key each.
+  const bool in_pairs = held + extra.size() <= kPairsUpTo;
   std::unordered_set<std::string> seen;
-  if (store && !store->indexed) {
-    const QualifiedField* data = store->data.load(std::memory_order_relaxed);
-    for (std::size_t i = 0; i < store->size; ++i) seen.insert(field_key(data[i]));
-  }
-  for (const QualifiedField& f : extra) {
-    std::string key = field_key(f);
-    if ((!store || !store->indexed || !store->keys.contains(key)) && seen.insert(std::move(key)).second) continue;
-    if (f.qualifier) return fail(PlanError::duplicate_qualified_field(*f.qualifier, f.field.name()));
-    return fail(PlanError::duplicate_unqualified_field(f.field.name()));
+  if (!in_pairs)
+    for (std::size_t i = 0; i < held; ++i) seen.insert(field_key(data[i]));
+  for (std::size_t j = 0; j < extra.size(); ++j) {
+    const QualifiedField& f = extra[j];
+    if (indexed) {
+      const auto* p = f.qualifier ? positions_in(store->by_table_name, table_name_key(f.qualifier->table(), f.field.name()))
+                                  : positions_in(store->by_name, f.field.name());
+      if (p)
+        for (std::size_t i : below(*p, store->size))
+          if (same_key(data[i], f)) return duplicate(f);
+    }
+    if (!in_pairs) {
+      if (!seen.insert(field_key(f)).second) return duplicate(f);
+      continue;
+    }
+    for (std::size_t i = 0; i < held; ++i)
+      if (same_key(data[i], f)) return duplicate(f);
+    for (std::size_t i = 0; i < j; ++i)
+      if (same_key(extra[i], f)) return duplicate(f);
   }
   return {};
 }
@@ -135,7 +162,6 @@ void push(FieldStore& store, std::span<const QualifiedField> extra) {
   store.main.append(extra.size(), [&](std::size_t i) { return extra[i]; });
   std::vector<QualifiedField>* buffer = &store.main.fields;
   const auto index = [&](const QualifiedField& f, std::size_t at) {
-    store.keys.insert(field_key(f));
     store.by_name[f.field.name()].push_back(at);
     if (f.qualifier) {
       store.by_table_name[table_name_key(f.qualifier->table(), f.field.name())].push_back(at);
