@@ -246,15 +246,21 @@ Outcome unicode_rule(Expression& node, const Pair& pair) {
   return renamed(node, "ASCII");
 }
 
+// XOR(a, b, ...): the logical operator for the MySQL family, except from DuckDB, whose XOR is
+// bitwise; Doris and StarRocks read no XOR operator and get its AND/OR form.
 Outcome xor_rule(Expression& node, const Pair& pair) {
   if (argc(node) < 2 || pair.to(kClickHouse)) return Outcome::decline();
   std::vector<Expression>& a = fn_of(node).args;
-  if (pair.to(kMysqlFamily)) {
+  const bool bitwise_source = pair.from(kDuckDB);
+  if (pair.to(kMysqlFamily) && !bitwise_source) {
     Xor x;
     x.expressions = std::move(a);
-    return Outcome::done(Expression::make<Kind::Xor>(std::move(x)));
+    Expression logical = Expression::make<Kind::Xor>(std::move(x));
+    if (pair.to(DialectSet::of(D::Doris, D::StarRocks))) return run_action(Action::XorExpansion, logical, pair);
+    return Outcome::done(std::move(logical));
   }
-  const bool bitwise = pair.to(DialectSet::of(D::PostgreSQL, D::BigQuery, D::Redshift));
+  const bool bitwise = pair.to(DialectSet::of(D::PostgreSQL, D::BigQuery, D::Redshift)) ||
+                       (bitwise_source && pair.to(kMysqlFamily));
   if (!bitwise && !pair.to(kTrinoPair)) return same_name(node);
   Expression acc = std::move(a[0]);
   for (std::size_t i = 1; i < a.size(); ++i)
