@@ -395,6 +395,8 @@ enum class FileFormatForm : std::uint8_t {
   X(IntDivForm, int_div_form, IntDivForm::DivOperator)                       \
   /* the function that replaces the ^ of a bitwise exclusive or */           \
   X(std::string_view, bitwise_xor_call, "")                                  \
+  /* the operator of a bitwise exclusive or, where ^ is the power */         \
+  X(std::string_view, bitwise_xor_operator, "^")                             \
   X(bool, pretty_logical_breaks, false)                                      \
   /* FROM, joins and sort items */                                           \
   X(bool, comma_join_as_cross_join, false)                                   \

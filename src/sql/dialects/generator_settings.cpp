@@ -244,6 +244,7 @@ const std::vector<Row<F, std::string_view>>& fact_text_rows() {
       {&F::datetime_cast_type, "TIMESTAMP", {D::DuckDB}},
       {&F::star_except_keyword, "EXCLUDE", {D::Snowflake, D::DuckDB}},
       {&F::bitwise_xor_call, "XOR", {D::DuckDB}},
+      {&F::bitwise_xor_operator, "#", {D::PostgreSQL, D::Redshift}},
       // The largest row count: these targets read an OFFSET only after a LIMIT.
       {&F::offset_only_limit, "18446744073709551615", {D::MySQL, D::SingleStore, D::TiDB}},
       {&F::offset_only_limit, "9223372036854775807", {D::BigQuery}},

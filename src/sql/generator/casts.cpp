@@ -37,7 +37,7 @@ GenStatus write_as_type_call(Generator& g, std::string_view name, const Expressi
 }  // namespace
 
 GenStatus Generator::generate_struct_as_row(const Struct& s) {
-  kw("ROW");
+  write_call_name("ROW");
   return parens([&] {
     return list(s.fields, ", ", [this](const auto& field) -> GenStatus {
       if (const Struct* inner = field.second.template get_if<Kind::Struct>())

@@ -136,7 +136,7 @@ GenStatus Generator::visit_Extract(const ExtractFunc& x) {
 }
 
 GenStatus Generator::visit_LastDay(const LastDayFunc& x) {
-  kw("LAST_DAY");
+  write_call_name("LAST_DAY");
   output += '(';
   QL_GEN_TRY(generate_subexpression(x.this_));
   if (x.unit) {
@@ -258,7 +258,7 @@ GenStatus write_date_add(Generator& g, std::string_view name, bool subtract, con
     }
     case DateAddForm::Call: break;
   }
-  g.kw(name);
+  g.write_call_name(name);
   g.write_text("(");
   QL_GEN_TRY(g.generate_subexpression(x.this_));
   g.write_text(", ");
@@ -642,7 +642,7 @@ GenStatus Generator::visit_CurrentTimestamp(const CurrentTimestamp& x) {
       case SysdateCurrentTimestamp::CurrentTimestamp: break;
     }
   }
-  kw("CURRENT_TIMESTAMP");
+  write_call_name("CURRENT_TIMESTAMP");
   if (x.precision) {
     write_precision(*this, x.precision);
   } else if (facts_->current_timestamp_parens) {
@@ -766,7 +766,7 @@ Expression seven_day_step(std::string weeks) {
 GenStatus write_series(Generator& g, std::string_view name, const std::optional<Expression>& start,
                        const std::optional<Expression>& end, const std::optional<Expression>& step,
                        bool week_steps_as_days) {
-  g.kw(name);
+  g.write_call_name(name);
   return g.parens([&]() -> GenStatus {
     bool first = true;
     for (const std::optional<Expression>* a : {&start, &end}) {

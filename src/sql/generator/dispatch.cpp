@@ -60,7 +60,7 @@ constexpr OperatorRow kOperators[] = {
     {Kind::ExtendsRight, "&>"},
     {Kind::BitwiseAnd, "&", std::nullopt, {}, "BITWISE_AND"},
     {Kind::BitwiseOr, "|", std::nullopt, {}, "BITWISE_OR"},
-    {Kind::BitwiseXor, "^", DialectType::PostgreSQL, "#", "BITWISE_XOR"},
+    {Kind::BitwiseXor, "^", std::nullopt, {}, "BITWISE_XOR"},
     {Kind::BitwiseLeftShift, "<<", std::nullopt, {}, "BITWISE_ARITHMETIC_SHIFT_LEFT", "SHIFTLEFT"},
     {Kind::BitwiseRightShift, ">>", std::nullopt, {}, "BITWISE_ARITHMETIC_SHIFT_RIGHT", "SHIFTRIGHT"},
 };
@@ -96,6 +96,7 @@ GenStatus Generator::visit_BinaryOperator(Kind kind, const BinaryOp& b) {
     return generate_function_form(op.trino_presto_function, b.left, b.right);
   if (!op.spark_function.empty() && kSparkDatabricks.contains(d))
     return generate_function_form(op.spark_function, b.left, b.right);
+  if (op.kind == Kind::BitwiseXor) return generate_binary_operator(b, facts_->bitwise_xor_operator, kind);
   return generate_binary_operator(b, op.other_dialect && d == op.other_dialect ? op.other_text : op.text, kind);
 }
 
@@ -145,7 +146,7 @@ GenStatus Generator::visit_Null(const Null&) {
   return {};
 }
 GenStatus Generator::visit_CurrentDate(const CurrentDate&) {
-  write_keyword("CURRENT_DATE");
+  write_call_name("CURRENT_DATE");
   return {};
 }
 GenStatus Generator::visit_RowNumber(const RowNumber&) {

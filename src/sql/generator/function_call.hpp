@@ -105,11 +105,7 @@ GenStatus write_arguments(Generator& g, const Args&... args) {
 // so (its reader takes the call back as this node, which must write the same name).
 template <typename... Args>
 GenStatus keyword_call(Generator& g, std::string_view name, const Args&... args) {
-  if (g.config().function_name_case == FunctionNameCase::Lower) {
-    g.write_function_name(name);
-  } else {
-    g.kw(name);
-  }
+  g.write_call_name(name);
   return write_arguments(g, args...);
 }
 

@@ -488,7 +488,7 @@ GenStatus Generator::generate_struct_call(const std::vector<Expression>& args, S
     }
     case StructCallForm::Row:
     case StructCallForm::Call:
-      kw("ROW");
+      write_call_name("ROW");
       return parens(values);
   }
   return {};

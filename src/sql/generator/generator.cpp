@@ -138,6 +138,11 @@ void Generator::sp_kw_sp(std::string_view keyword) {
   output.append(buf, keyword.size() + 2);
 }
 
+void Generator::write_call_name(std::string_view name) {
+  if (config_->function_name_case == FunctionNameCase::Lower) write_function_name(name);
+  else kw(name);
+}
+
 void Generator::write_function_name(std::string_view name) {
   const std::size_t at = output.size();
   output += name;

@@ -218,6 +218,9 @@ class Generator {
   // ---- small writers
   void write_keyword(std::string_view keyword);
   void write_function_name(std::string_view name);
+  // A node's call name: keyword case, or lower case where the target writes every call so (its
+  // reader takes such a call back as a plain call, which must write the same name).
+  void write_call_name(std::string_view name);
   void write_comment(std::string_view text);
   // Each comment after a blank.
   void write_comments(const std::vector<std::string>& comments) {

@@ -261,7 +261,7 @@ GenStatus Generator::generate_json_extract_func(Kind kind, const JsonExtractFunc
       name = scalar ? "JSON_EXTRACT_PATH_TEXT" : "JSON_EXTRACT_PATH";
     if (ff.json_extract_names == JsonExtractNames::PathText) name = "JSON_EXTRACT_PATH_TEXT";
   }
-  kw(name);
+  write_call_name(name);
   output += '(';
   const Expression* value = &j.this_;
   if (ff.json_extract_unwraps_json_cast) {
@@ -408,7 +408,7 @@ namespace {
 GenStatus write_json_query(Generator& g, std::string_view name, const Expression& document,
                            const std::optional<Expression>& path, std::string_view keyword,
                            const std::optional<Expression>& clause, const std::optional<Expression>& on_condition) {
-  g.kw(name);
+  g.write_call_name(name);
   return g.parens([&]() -> GenStatus {
     QL_GEN_TRY(generator::write_argument_list(g, document, path));
     QL_GEN_TRY(g.sp_kw_value(keyword, clause));

@@ -307,7 +307,7 @@ GenStatus Generator::generate_unary_operator(const UnaryOp& op, std::string_view
 }
 
 GenStatus Generator::generate_function_form(std::string_view name, const Expression& a, const Expression& b) {
-  kw(name);
+  write_call_name(name);
   return parens([&]() -> GenStatus {
     QL_GEN_TRY(generate_subexpression(a));
     output += ", ";

@@ -146,7 +146,8 @@ TEST(FunctionForms, DatePartsAndArithmetic) {
          f.unit = IntervalUnit::Day;
          return Expression::make<Kind::DateAdd>(std::move(f));
        },
-       {{{D::Trino, D::Presto}, "DATE_ADD('DAY', 5, x)"}, {{D::PostgreSQL}, "x + INTERVAL '5 DAY'"}},
+       {{{D::Trino, D::Presto}, "DATE_ADD('DAY', 5, x)"}, {{D::PostgreSQL}, "x + INTERVAL '5 DAY'"},
+        {{D::DataFusion}, "date_add(x, INTERVAL 5 DAY)"}},
        "DATE_ADD(x, INTERVAL 5 DAY)"},
       {"EXTRACT day of week", [] { return date_field(DateTimeField::DayOfWeek{}); },
        {{{D::TSQL, D::Fabric}, "DATEPART(WEEKDAY, d)"},
@@ -164,7 +165,7 @@ TEST(FunctionForms, DatePartsAndArithmetic) {
          l.unit = DateTimeField(DateTimeField::WeekWithModifier{"SUNDAY"});
          return Expression::make<Kind::LastDay>(std::move(l));
        },
-       {{{D::BigQuery}, "LAST_DAY(d, WEEK)"}}, "LAST_DAY(d, WEEK(SUNDAY))"},
+       {{{D::BigQuery}, "LAST_DAY(d, WEEK)"}, {{D::DataFusion}, "last_day(d, WEEK(SUNDAY))"}}, "LAST_DAY(d, WEEK(SUNDAY))"},
   });
 }
 
@@ -198,9 +199,11 @@ TEST(FunctionForms, ValuesAndConstructors) {
        {{{D::Exasol}, "TO_TIMESTAMP(x)"}, {{D::DataFusion}, "timestamp(x, z)"}}, "TIMESTAMP(x, z)"},
       {"CURRENT_TIME", [] { return Expression::make<Kind::CurrentTime>(CurrentTime{}); },
        {{{D::MySQL, D::SingleStore, D::TiDB}, "CURRENT_TIME()"}}, "CURRENT_TIME"},
-      {"CURRENT_TIMESTAMP", current_timestamp(false), {{timestamp_parens, "CURRENT_TIMESTAMP()"}}, "CURRENT_TIMESTAMP"},
+      {"CURRENT_TIMESTAMP", current_timestamp(false),
+       {{timestamp_parens, "CURRENT_TIMESTAMP()"}, {{D::DataFusion}, "current_timestamp"}}, "CURRENT_TIMESTAMP"},
       {"SYSDATE", current_timestamp(true),
-       {{{D::Oracle, D::Redshift}, "SYSDATE"}, {{D::Snowflake}, "SYSDATE()"}, {sysdate_parens, "CURRENT_TIMESTAMP()"}},
+       {{{D::Oracle, D::Redshift}, "SYSDATE"}, {{D::Snowflake}, "SYSDATE()"}, {sysdate_parens, "CURRENT_TIMESTAMP()"},
+        {{D::DataFusion}, "current_timestamp"}},
        "CURRENT_TIMESTAMP"},
       {"UTC_TIMESTAMP", [] { return Expression::make<Kind::UtcTimestamp>(UtcTimestamp{}); },
        {{{D::ClickHouse}, "CURRENT_TIMESTAMP('UTC')"}}, "UTC_TIMESTAMP"},
@@ -223,7 +226,8 @@ TEST(FunctionForms, ValuesAndConstructors) {
          return Expression::make<Kind::GenerateSeries>(std::move(g));
        },
        {{{D::Hive, D::Spark, D::Databricks}, "SEQUENCE(s, e, INTERVAL '2 week')"},
-        {{D::Trino, D::Presto, D::Athena}, "SEQUENCE(s, e, (2 * INTERVAL '7' DAY))"}},
+        {{D::Trino, D::Presto, D::Athena}, "SEQUENCE(s, e, (2 * INTERVAL '7' DAY))"},
+        {{D::DataFusion}, "generate_series(s, e, INTERVAL '2 week')"}},
        "GENERATE_SERIES(s, e, INTERVAL '2 week')"},
       {"AT TIME ZONE", [] {
          AtTimeZone a;

@@ -220,7 +220,7 @@ TEST(AggregateArms, XorByTarget) {
       {T::MySQL, T::PostgreSQL, "SELECT a XOR b FROM t", "SELECT (a AND (NOT b)) OR ((NOT a) AND b) FROM t"},
       {T::MySQL, T::SQLite, "SELECT a XOR b FROM t", "SELECT (a AND (NOT b)) OR ((NOT a) AND b) FROM t"},
       {T::MySQL, T::Snowflake, "SELECT a XOR b FROM t", "SELECT BOOLXOR(a, b) FROM t"},
-      {T::MySQL, T::StarRocks, "SELECT a XOR b FROM t", "SELECT a XOR b FROM t"},
+      {T::MySQL, T::StarRocks, "SELECT a XOR b FROM t", "SELECT (a AND (NOT b)) OR ((NOT a) AND b) FROM t"},
       {T::MySQL, T::MySQL, "SELECT a XOR b FROM t", "SELECT a XOR b FROM t"},
       // A compound operand stays whole under NOT and AND.
       {T::MySQL, T::DuckDB, "SELECT a AND b XOR c FROM t",
@@ -232,7 +232,7 @@ TEST(AggregateArms, XorByTarget) {
       {T::MySQL, T::Snowflake, "SELECT a XOR b XOR c FROM t",
        "SELECT CASE ((a AND (NOT b)) OR ((NOT a) AND b)) WHEN TRUE THEN NOT c WHEN FALSE THEN c END FROM t"},
       // The operands are rewritten too, where the XOR stays and where it is spelled out.
-      {T::MySQL, T::Doris, "SELECT (STD(x) > 1) XOR IFNULL(a, b) FROM t", "SELECT (STDDEV_POP(x) > 1) XOR COALESCE(a, b) FROM t"},
+      {T::MySQL, T::SingleStore, "SELECT (STD(x) > 1) XOR IFNULL(a, b) FROM t", "SELECT (STDDEV_POP(x) > 1) XOR COALESCE(a, b) FROM t"},
       {T::MySQL, T::PostgreSQL, "SELECT (STD(x) > 1) XOR (GROUP_CONCAT(s) = 'a') FROM t",
        "SELECT ((STDDEV_POP(x) > 1) AND (NOT (STRING_AGG(CAST(s AS TEXT), ',') = 'a'))) OR "
        "((NOT (STDDEV_POP(x) > 1)) AND (STRING_AGG(CAST(s AS TEXT), ',') = 'a')) FROM t"},

@@ -401,7 +401,8 @@ TEST(NormaliserChecklist, NullPlacementAndXorRows) {
       // the XOR call
       {T::DuckDB, T::PostgreSQL, "SELECT XOR(a, b, c) FROM t", "SELECT a # b # c FROM t"},
       {T::DuckDB, T::Trino, "SELECT XOR(a, b, c) FROM t", "SELECT BITWISE_XOR(BITWISE_XOR(a, b), c) FROM t"},
-      {T::DuckDB, T::MySQL, "SELECT XOR(a, b, c) FROM t", "SELECT a XOR b XOR c FROM t"},
+      {T::DuckDB, T::MySQL, "SELECT XOR(a, b, c) FROM t", "SELECT a ^ b ^ c FROM t"},
+      {T::ClickHouse, T::MySQL, "SELECT xor(a, b, c) FROM t", "SELECT a XOR b XOR c FROM t"},
   };
   expect_cases(kCases);
 }

@@ -114,7 +114,8 @@ TEST(AthenaTransform, NodesAndCalls) {
   static constexpr Case kCases[] = {
       {T::PostgreSQL, T::Athena, "SELECT a ILIKE b FROM t", "SELECT LOWER(a) LIKE LOWER(b) FROM t"},
       {T::Snowflake, T::Athena, "SELECT COUNT_IF(c), TO_DATE(s), CHARINDEX('x', s, 5), NVL(a, b), GET_JSON_OBJECT(j, '$.a') FROM t",
-       "SELECT COUNT(CASE WHEN c THEN 1 END), CAST(s AS DATE), STRPOS(s, 'x'), COALESCE(a, b), "
+       "SELECT COUNT(CASE WHEN c THEN 1 END), CAST(s AS DATE), "
+       "IF(STRPOS(SUBSTRING(s, 5), 'x') = 0, 0, STRPOS(SUBSTRING(s, 5), 'x') + 5 - 1), COALESCE(a, b), "
        "JSON_EXTRACT_SCALAR(j, '$.a') FROM t"},
       {T::Spark, T::Athena, "SELECT SIZE(a), INSTR(s, 'x'), LOCATE('x', s), EXPLODE(arr), TO_TIMESTAMP(s) FROM t",
        "SELECT CARDINALITY(a), STRPOS(s, 'x'), STRPOS(s, 'x'), UNNEST(arr), CAST(s AS TIMESTAMP) FROM t"},

@@ -473,7 +473,8 @@ Outcome json_array_agg_for_postgres(Expression& node, const Pair& pair) {
 
 // ---- aggregates into targets that lack them, Xor, and the NULL placement of ordered aggregates
 
-constexpr DialectSet kXorReaders = DialectSet::of(D::MySQL, D::Doris, D::StarRocks, D::SingleStore);
+// Doris and StarRocks read no XOR operator, so they get the AND/OR form like the rest.
+constexpr DialectSet kXorReaders = DialectSet::of(D::MySQL, D::SingleStore);
 // The engines that count distinct values only exactly; an exact count answers an approximate one.
 constexpr DialectSet kExactCountOnly = DialectSet::of(D::PostgreSQL, D::MySQL, D::SQLite);
 Outcome xor_for_target(Expression& node, const Pair& pair) {

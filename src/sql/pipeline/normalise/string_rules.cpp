@@ -246,15 +246,21 @@ Outcome unicode_rule(Expression& node, const Pair& pair) {
   return renamed(node, "ASCII");
 }
 
+// XOR(a, b, ...): the logical operator for the MySQL family, except from DuckDB, whose XOR is
+// bitwise; Doris and StarRocks read no XOR operator and get its AND/OR form.
 Outcome xor_rule(Expression& node, const Pair& pair) {
   if (argc(node) < 2 || pair.to(kClickHouse)) return Outcome::decline();
   std::vector<Expression>& a = fn_of(node).args;
-  if (pair.to(kMysqlFamily)) {
+  const bool bitwise_source = pair.from(kDuckDB);
+  if (pair.to(kMysqlFamily) && !bitwise_source) {
     Xor x;
     x.expressions = std::move(a);
-    return Outcome::done(Expression::make<Kind::Xor>(std::move(x)));
+    Expression logical = Expression::make<Kind::Xor>(std::move(x));
+    if (pair.to(DialectSet::of(D::Doris, D::StarRocks))) return run_action(Action::XorExpansion, logical, pair);
+    return Outcome::done(std::move(logical));
   }
-  const bool bitwise = pair.to(DialectSet::of(D::PostgreSQL, D::BigQuery, D::Redshift));
+  const bool bitwise = pair.to(DialectSet::of(D::PostgreSQL, D::BigQuery, D::Redshift)) ||
+                       (bitwise_source && pair.to(kMysqlFamily));
   if (!bitwise && !pair.to(kTrinoPair)) return same_name(node);
   Expression acc = std::move(a[0]);
   for (std::size_t i = 1; i < a.size(); ++i)
@@ -431,26 +437,43 @@ constexpr std::array kFromBase64{&from_base64};
 
 // ---- string position area
 
-// CHARINDEX(needle, haystack[, start]) as LOCATE, which takes the same arguments, or as INSTR,
-// which takes the haystack first; a start below 1 counts as 1 in CHARINDEX, and finds nothing in
-// LOCATE or searches from the end in INSTR, so it is raised to 1.
+// CHARINDEX(needle, haystack[, start]) as LOCATE, which takes the same arguments, as INSTR,
+// which takes the haystack first, or as the position node for targets whose own search has
+// another name (ClickHouse's has the start, the Trino family's moves the search); a start below
+// 1 counts as 1 in CHARINDEX, and finds nothing in LOCATE or searches from the end in INSTR, so
+// it is raised to 1.
 Outcome charindex_as_locate(Expression& node, const Pair& pair) {
   constexpr DialectSet kLocate = DialectSet::of(D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks);
   constexpr DialectSet kInstr = DialectSet::of(D::Oracle, D::Teradata, D::Exasol);
+  constexpr DialectSet kNode = kClickHouse | kTrinoFamily;
   const std::size_t n = argc(node);
   const bool locate = pair.to(kLocate) && !pair.from(kLocate);
-  if ((n != 2 && n != 3) || (!locate && !(pair.to(kInstr) && !pair.from(kInstr)))) return Outcome::decline();
+  const bool as_node = pair.to(kNode) && !pair.from(kNode);
+  if ((n != 2 && n != 3) || (!locate && !as_node && !(pair.to(kInstr) && !pair.from(kInstr))))
+    return Outcome::decline();
   Expression needle = take_arg(node, 0);
   Expression haystack = take_arg(node, 1);
+  std::optional<Expression> start;
+  if (n == 3) {
+    start = take_arg(node, 2);
+    const CompactText* text = number_text(*start);
+    const std::optional<std::int64_t> v = text ? parse_i64(*text) : std::nullopt;
+    if (!v || *v < 1) start = call("GREATEST", args_of(std::move(*start), int_lit(1)));
+  }
+  if (as_node) {
+    StrPosition p;
+    p.this_ = std::move(haystack);
+    p.substr = std::move(needle);
+    const bool moved = start.has_value() && pair.to(kTrinoFamily);
+    p.position = std::move(start);
+    Expression found = Expression::make<Kind::StrPosition>(std::move(p));
+    // The Trino family's third STRPOS argument counts occurrences, so the search itself is moved.
+    if (moved) return run_action(Action::StrPositionNode, found, pair);
+    return Outcome::done(std::move(found));
+  }
   std::vector<Expression> args = locate ? args_of(std::move(needle), std::move(haystack))
                                         : args_of(std::move(haystack), std::move(needle));
-  if (n == 3) {
-    Expression start = take_arg(node, 2);
-    const CompactText* text = number_text(start);
-    const std::optional<std::int64_t> v = text ? parse_i64(*text) : std::nullopt;
-    if (!v || *v < 1) start = call("GREATEST", args_of(std::move(start), int_lit(1)));
-    args.push_back(std::move(start));
-  }
+  if (start) args.push_back(std::move(*start));
   return Outcome::done(call(locate ? "LOCATE" : "INSTR", std::move(args)));
 }
 

@@ -6,6 +6,7 @@
 
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/lowerings.hpp"
+#include "sql/pipeline/transforms/positions.hpp"
 #include "sql/pipeline/walk.hpp"
 #include "sql/stack.hpp"
 
@@ -203,6 +204,9 @@ Expression transform_function(Function f) {
   if (name == "RAND") return call("RANDOM");
   if (name == "TO_DATE" && n == 1) return cast_node(std::move(a[0]), date_type());
   if (name == "TO_TIMESTAMP" && n == 1) return cast_node(std::move(a[0]), timestamp_type());
+  // STRPOS's third argument counts occurrences: a start moves the search instead.
+  if ((name == "LOCATE" || name == "CHARINDEX") && n == 3)
+    return position_from(std::move(a[0]), std::move(a[1]), std::move(a[2]), true);
   if ((name == "LOCATE" || name == "CHARINDEX") && n >= 2) return swapped("STRPOS");
   if (name == "STRFTIME" && n >= 2) return swapped("DATE_FORMAT");
   if ((name == "REPLACE" || name == "REGEXP_REPLACE") && n == 2) {

@@ -6,6 +6,7 @@
 #include "base/utf8.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/lowerings.hpp"
+#include "sql/pipeline/transforms/positions.hpp"
 
 namespace vernatic::trino {
 namespace {
@@ -56,6 +57,9 @@ Expression function(Function f) {
   if (name == "RAND") return call("RANDOM");
   if ((name == "SIZE" || name == "ARRAY_LENGTH") && n == 1) return renamed("CARDINALITY");
   if (name == "INSTR" && n >= 2) return renamed("STRPOS");
+  // STRPOS's third argument counts occurrences: a start moves the search instead.
+  if ((name == "LOCATE" || name == "CHARINDEX") && n == 3)
+    return position_from(std::move(a[0]), std::move(a[1]), std::move(a[2]), true);
   if ((name == "LOCATE" || name == "CHARINDEX") && n >= 2) return swapped("STRPOS");
   if ((name == "RLIKE" || name == "REGEXP") && n == 2) return renamed("REGEXP_LIKE");
   if (name == "SUBSTR") return renamed("SUBSTRING");
