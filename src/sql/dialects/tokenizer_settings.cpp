@@ -29,7 +29,8 @@ struct TokenizerChanges {
   std::optional<bool> nest_block_comments, b_prefix_bytes, digit_led_names, hex_literals, hex_literals_are_numbers,
       raw_quote_escape, hash_comments, dollar_variables, format_raw_data, underscore_digit_separators,
       hash_line_comments, executable_comments, unclosed_block_comments, double_slash_int_div, client_commands,
-      mariadb_executable_comments, cr_ends_line_comments, dash_comments_need_blank, backslash_keeps_wildcards;
+      mariadb_executable_comments, cr_ends_line_comments, dash_comments_need_blank, backslash_keeps_wildcards,
+      backslash_escapes_ddl_only;
 };
 
 TokenizerConfig apply(const TokenizerChanges& c) {
@@ -58,6 +59,7 @@ TokenizerConfig apply(const TokenizerChanges& c) {
   set(cfg.raw_quote_escape, c.raw_quote_escape);
   set(cfg.hash_comments, c.hash_comments);
   set(cfg.dollar_variables, c.dollar_variables);
+  set(cfg.backslash_escapes_ddl_only, c.backslash_escapes_ddl_only);
   set(cfg.format_raw_data, c.format_raw_data);
   set(cfg.underscore_digit_separators, c.underscore_digit_separators);
   set(cfg.double_slash_int_div, c.double_slash_int_div);
@@ -223,7 +225,11 @@ TokenizerChanges dialect_changes(DialectType d) {
               .format_raw_data = true,
               .underscore_digit_separators = true};
     case D::Athena:
-      return {.add_identifiers = {kDq, kTick}, .append_escape_chars = {U'\\'}, .nest_block_comments = false};
+      // Its DDL is Hive's, with backslash escapes; its queries have none.
+      return {.add_identifiers = {kDq, kTick},
+              .append_escape_chars = {U'\\'},
+              .nest_block_comments = false,
+              .backslash_escapes_ddl_only = true};
     case D::Teradata:
       return {.add_identifiers = {kDq},
               .add_keywords = {{"SEL", T::Select},  {"UPD", T::Update},     {"DEL", T::Delete},

@@ -254,6 +254,9 @@ struct TokenizerConfig {
   bool dash_comments_need_blank = false;
   // A backslash before % or _ stays in the string, so that LIKE still sees an escaped wildcard.
   bool backslash_keeps_wildcards = false;
+  // Backslash escapes hold only in the table and schema DDL statements (and DESCRIBE); in
+  // queries a backslash is an ordinary character. Matches a writer that escapes only there.
+  bool backslash_escapes_ddl_only = false;
   bool dollar_variables = false;
   bool format_raw_data = false;
   bool underscore_digit_separators = false;

@@ -231,6 +231,7 @@ class Scanner {
           const std::size_t* offsets)
       : cfg_(cfg), input_(input), chars_(chars), size_(size), offsets_(offsets) {
     backslash_esc_ = std::find(cfg.escape_chars.begin(), cfg.escape_chars.end(), U'\\') != cfg.escape_chars.end();
+    ddl_only_esc_ = backslash_esc_ && cfg.backslash_escapes_ddl_only;
     drop_esc_ = !cfg.escape_drop_chars.empty();
     triple_dq_ = cfg.quotes.find(std::string_view("\"\"\"")) != cfg.quotes.end();
     triple_sq_ = cfg.quotes.find(std::string_view("'''")) != cfg.quotes.end();
@@ -285,6 +286,7 @@ class Scanner {
         return false;
       }
       if (cfg_.format_raw_data) raw_data_rule();
+      if (ddl_only_esc_) track_statement();
       if (max_depth != 0 && too_deep()) {
         finished = true;
         return true;
@@ -975,23 +977,23 @@ class Scanner {
         if (dq) return result(dq_prefix_body(TokenType::ByteString));
         if (apos)
           return result(sq_prefix_body(cfg_.b_prefix_bytes ? TokenType::ByteString : TokenType::BitString,
-                                       backslash_esc_, {}));
+                                       escapes(), {}));
         break;
       case U'e':
         if (apos || dq) return result(sq_prefix_body(TokenType::EscapeString, true, letter == U'E' ? "E:" : "e:"));
         break;
       case U'n':
         if (dq) return result(dq_prefix_body(TokenType::NationalString));
-        if (apos) return result(sq_prefix_body(TokenType::NationalString, backslash_esc_, {}));
+        if (apos) return result(sq_prefix_body(TokenType::NationalString, escapes(), {}));
         break;
       case U'x':
         if (dq) return result(dq_prefix_body(TokenType::HexString));
-        if (apos) return result(sq_prefix_body(TokenType::HexString, backslash_esc_, {}));
+        if (apos) return result(sq_prefix_body(TokenType::HexString, escapes(), {}));
         break;
       case U'u':
         if (q == U'&' && peek(1) == U'\'') {
           advance();
-          return result(sq_prefix_body(TokenType::UnicodeString, backslash_esc_, {}));
+          return result(sq_prefix_body(TokenType::UnicodeString, escapes(), {}));
         }
         break;
       default:
@@ -1069,13 +1071,48 @@ class Scanner {
     }
   }
 
+  // Whether a backslash escapes in a string that starts here.
+  bool escapes() const { return ddl_only_esc_ ? stmt_ddl_ : backslash_esc_; }
+
+  // Reads each new token once, as it is made (read chunks may be released later), to tell
+  // whether the statement so far is DDL.
+  void track_statement() {
+    for (; stmt_seen_ < tokens.size(); ++stmt_seen_) {
+      const Token& t = tokens[stmt_seen_];
+      if (t.token_type == TokenType::Semicolon) {
+        stmt_head_ = 0;
+        stmt_ddl_ = stmt_create_ = stmt_external_ = false;
+        continue;
+      }
+      const std::size_t word = ++stmt_head_;
+      if (word == 1) {
+        stmt_create_ = t.token_type == TokenType::Create;
+        stmt_ddl_ = t.token_type == TokenType::Describe || t.token_type == TokenType::Desc;
+        stmt_open_ = stmt_create_ || t.token_type == TokenType::Alter || t.token_type == TokenType::Drop;
+      } else if (stmt_open_ && word <= 3) {
+        if (t.token_type == TokenType::Table || t.token_type == TokenType::Schema ||
+            t.token_type == TokenType::Database) {
+          stmt_ddl_ = true;
+          stmt_open_ = false;
+        } else if (stmt_create_ && word == 2 && eq_ci(std::string_view(t.text), "EXTERNAL")) {
+          stmt_external_ = true;
+        } else {
+          stmt_open_ = false;
+        }
+      } else if (stmt_ddl_ && stmt_create_ && !stmt_external_ && t.token_type == TokenType::Select) {
+        // A table made by a query that is not external is query text from its SELECT on.
+        stmt_ddl_ = false;
+      }
+    }
+  }
+
   static int hex_value(char32_t h) { return is_digit(h) ? static_cast<int>(h - U'0') : static_cast<int>((h | 32) - U'a' + 10); }
 
   bool quoted_string(char32_t q) {
     const char* unterminated = q == U'\'' ? "Unterminated string" : "Unterminated double-quoted string";
     advance();
     std::string out;
-    const bool esc = backslash_esc_;
+    const bool esc = escapes();
     for (bool first = true;; first = false) {
       std::size_t i = current_;
       while (i < size_ && chars_[i] != q && !(esc && chars_[i] == '\\')) ++i;
@@ -1363,7 +1400,7 @@ class Scanner {
   bool dq_prefix_body(TokenType type) {
     advance();
     std::string out;
-    const bool esc = backslash_esc_;
+    const bool esc = escapes();
     for (;;) {
       std::size_t i = current_;
       while (i < size_ && chars_[i] != '"' && !(esc && chars_[i] == '\\')) ++i;
@@ -1464,6 +1501,8 @@ class Scanner {
   std::size_t size_;
   const std::size_t* offsets_;
 
+  bool ddl_only_esc_ = false, stmt_ddl_ = false, stmt_create_ = false, stmt_external_ = false, stmt_open_ = false;
+  std::size_t stmt_seen_ = 0, stmt_head_ = 0;
   bool backslash_esc_ = false, drop_esc_ = false, triple_dq_ = false, triple_sq_ = false, dq_key_ = false,
        dq_string_ = false, ident_other_ = false, slash_comments_ = false, hash_comment_ = false;
   std::array<char32_t, 128> ident_ascii_{};

@@ -211,14 +211,6 @@ TEST(StringLiterals, EveryDialectReadsBackItsOwnStrings) {
                                            std::string("n\0l", 3), "caf\xc3\xa9"};
   for (D d : kAllDialects) {
     const TokenizerConfig& reader = dialect_settings(d).tokenizer;
-    // Waiting: Athena's queries are written without the backslash escapes of its Hive DDL, which
-    // its reader applies to both.
-    if (d == D::Athena) {
-      auto tokens = Tokenizer::tokenize(reader, gen(str("a\\b"), d));
-      ASSERT_TRUE(tokens);
-      EXPECT_NE((*tokens)[0].text, "a\\b") << dialect_name(d) << " reads its own strings back: check the table";
-      continue;
-    }
     for (const auto& v : values) {
       const std::string text = gen(str(v), d);
       auto tokens = Tokenizer::tokenize(reader, text);

@@ -94,7 +94,16 @@ TEST(DialectTokenizerTest, PerDialectCases) {
       {D::Spark, "'it\\'s'", "String(it's)"},
       {D::Databricks, "'it\\'s'", "String(it's)"},
       {D::Hive, "'it\\'s'", "String(it's)"},
-      {D::Athena, "'it\\'s'", "String(it's)"},
+      // Athena: backslash escapes in its table and schema DDL only, statement by statement.
+      {D::Athena, "'a\\b' 'it''s'", "String(a\\b) String(it's)"},
+      {D::Athena, "ALTER TABLE t SET TBLPROPERTIES ('k'='it\\'s'); SELECT 'a\\b'",
+       "Alter(ALTER) Table(TABLE) Var(t) Set(SET) Var(TBLPROPERTIES) LParen(() String(k) Eq(=) String(it's) "
+       "RParen()) Semicolon(;) Select(SELECT) String(a\\b)"},
+      {D::Athena, "CREATE EXTERNAL TABLE t COMMENT 'it\\'s'", "Create(CREATE) Var(EXTERNAL) Table(TABLE) Var(t) Comment(COMMENT) String(it's)"},
+      {D::Athena, "CREATE TABLE t COMMENT 'it\\'s' AS SELECT 'a\\b'",
+       "Create(CREATE) Table(TABLE) Var(t) Comment(COMMENT) String(it's) As(AS) Select(SELECT) String(a\\b)"},
+      {D::Athena, "DESCRIBE 'it\\'s'; CREATE VIEW v AS SELECT 'a\\b'",
+       "Describe(DESCRIBE) String(it's) Semicolon(;) Create(CREATE) View(VIEW) Var(v) As(AS) Select(SELECT) String(a\\b)"},
       // Snowflake and Redshift read backslash escapes; one without a meaning keeps its character.
       {D::Snowflake, "'a\\nb' 'It\\'s' 'C:\\\\x' '\\q'", "String(a\nb) String(It's) String(C:\\x) String(q)"},
       {D::Redshift, "'It\\'s' 'a\\\\b' '\\tx'", "String(It's) String(a\\b) String(\tx)"},
