@@ -208,7 +208,7 @@ Result<Identifier> Parser::parse_collation_name() {
   while (match(TokenType::Dot)) {
     if (out.quoted || !out.trailing_comments().empty() || out.span()) out = ident(out.quoted ? out.name : out.name);
     QL_TRY(part, parse_identifier_or_placeholder());
-    out.name += part.quoted ? ".\"" + part.name + "\"" : "." + part.name;
+    out.name += "." + (part.quoted ? double_quoted_text(part.name) : part.name.str());
   }
   return out;
 }

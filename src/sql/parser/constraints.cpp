@@ -561,7 +561,7 @@ std::string Parser::expression_to_text(const Expression& e) const {
   switch (e.kind()) {
     case Kind::Literal: {
       const Literal& lit = e.get<Kind::Literal>();
-      if (const auto* s = lit.get_if<Literal::String>()) return "'" + s->_0 + "'";
+      if (const auto* s = lit.get_if<Literal::String>()) return single_quoted_text(s->_0);
       if (const auto* n = lit.get_if<Literal::Number>()) return n->_0;
       return "?";
     }
@@ -570,7 +570,7 @@ std::string Parser::expression_to_text(const Expression& e) const {
     case Kind::Identifier: return e.get<Kind::Identifier>().name;
     case Kind::Column: {
       const Column& c = e.get<Kind::Column>();
-      auto part = [](const Identifier& id) { return id.quoted ? "\"" + id.name + "\"" : id.name.str(); };
+      auto part = [](const Identifier& id) { return id.quoted ? double_quoted_text(id.name) : id.name.str(); };
       return c.table() ? part(*c.table()) + "." + part(c.name) : part(c.name);
     }
     case Kind::Function: {

@@ -159,9 +159,8 @@ Result<Expression> Parser::parse_file_location() {
     text = "@";
     if (match(TokenType::Tilde)) text += "~";
     else if (match(TokenType::Mod) || match(TokenType::Percent)) text += "%";
-    if (check(TokenType::Var) || check(TokenType::Identifier) || check(TokenType::QuotedIdentifier) ||
-        check_copy_keyword())
-      text += take_text();
+    // A quoted stage name keeps its quotes: bare, its text would read as more SQL.
+    text = parse_stage_name_parts(std::move(text), true);
   } else if (check_at_word()) {
     text = take_text();
   } else if (check(TokenType::String)) {
@@ -173,12 +172,7 @@ Result<Expression> Parser::parse_file_location() {
   } else {
     return fail<Msg::expected_file_location>();
   }
-  while (match(TokenType::Dot)) {
-    text += ".";
-    if (check(TokenType::Var) || check(TokenType::Identifier) || check(TokenType::QuotedIdentifier) ||
-        check_copy_keyword())
-      text += take_text();
-  }
+  while (match(TokenType::Dot)) text = parse_stage_name_parts(text + ".", true);
   if (match(TokenType::Slash)) {
     text += "/";
     while (!at_end()) {
@@ -379,7 +373,7 @@ std::string Parser::parse_stage_name_parts(std::string text, bool quote_quoted) 
   if (check(TokenType::Var) || check(TokenType::Identifier) || check_copy_keyword()) {
     text += take_text();
   } else if (check(TokenType::QuotedIdentifier)) {
-    text += quote_quoted ? "\"" + take_text() + "\"" : take_text();
+    text += quote_quoted ? double_quoted_text(take_text()) : take_text();
   }
   return text;
 }

@@ -138,9 +138,9 @@ std::vector<std::string> Parser::parse_post_name_options() {
     if ((quoted || parser::kVerbatimTokens.contains(type)) && !sql_.empty()) {
       pieces.emplace_back(token_source(at), type);  // as read: the text has lost its escapes
     } else if (type == TokenType::String) {
-      pieces.emplace_back("'" + text + "'", type);
+      pieces.emplace_back(single_quoted_text(text), type);
     } else if (type == TokenType::QuotedIdentifier) {
-      pieces.emplace_back("\"" + text + "\"", type);
+      pieces.emplace_back(double_quoted_text(text), type);
     } else {
       const bool percent_word = type == TokenType::Percent && parser::eq_word(text, "PERCENT");
       pieces.emplace_back(std::move(text), percent_word ? TokenType::Identifier : type);

@@ -59,6 +59,12 @@ inline std::string double_quoted_text(std::string_view name) {
   for (char c : name) text += c == '"' ? std::string("\"\"") : std::string(1, c);
   return text + "\"";
 }
+// A string's value kept as text, likewise.
+inline std::string single_quoted_text(std::string_view value) {
+  std::string text = "'";
+  for (char c : value) text += c == '\'' ? std::string("''") : std::string(1, c);
+  return text + "'";
+}
 
 inline Identifier ident(std::string name, bool quoted = false) {
   Identifier id;

@@ -12,7 +12,7 @@ namespace {
 // anything else "?".
 std::string index_item_text(const Expression& e) {
   if (const auto* l = e.get_if<Kind::Literal>()) {
-    if (const auto* s = l->get_if<Literal::String>()) return "'" + s->_0 + "'";
+    if (const auto* s = l->get_if<Literal::String>()) return single_quoted_text(s->_0);
     if (const auto* n = l->get_if<Literal::Number>()) return n->_0;
     return "?";
   }
@@ -20,7 +20,7 @@ std::string index_item_text(const Expression& e) {
   if (e.is(Kind::Null)) return "NULL";
   if (const auto* i = e.get_if<Kind::Identifier>()) return i->name;
   if (const auto* c = e.get_if<Kind::Column>()) {
-    const std::string name = c->name.quoted ? "\"" + c->name.name + "\"" : c->name.name.str();
+    const std::string name = c->name.quoted ? double_quoted_text(c->name.name) : c->name.name.str();
     return c->table() ? c->table()->name + "." + name : name;
   }
   if (const auto* f = e.get_if<Kind::Function>()) {
@@ -94,8 +94,8 @@ Expression Parser::create_index_as_command(const CreateIndex& ix) {
   while (!at_end() && !check(TokenType::Semicolon)) {
     const Token& t = peek();
     text += " ";
-    if (t.token_type == TokenType::QuotedIdentifier) text += "\"" + t.text + "\"";
-    else if (t.token_type == TokenType::String) text += "'" + t.text + "'";
+    if (t.token_type == TokenType::QuotedIdentifier) text += double_quoted_text(t.text);
+    else if (t.token_type == TokenType::String) text += single_quoted_text(t.text);
     else text += t.text;
     skip();
   }

@@ -248,6 +248,7 @@ std::string declared_type_text(const DataType& type) {
 
 // EXEC[UTE] name | (expr) [@p = value | @p | name = value [OUTPUT], ...] [WITH ...]
 Result<Expression> Parser::parse_execute() {
+  const std::size_t start = position_;
   QL_TRY_VOID(expect(TokenType::Execute));
   ExecuteStatement x;
   if (match(TokenType::LParen)) {
@@ -264,6 +265,12 @@ Result<Expression> Parser::parse_execute() {
   } else {
     QL_TRY(table, parse_table_name());
     x.this_ = Expression::make<Kind::Table>(std::move(table));
+    // A procedure taking plain literal arguments (EXEC sp_rename 'a', 'b', as the T-SQL writer
+    // renames a table) has no structured form: kept as text, it reads back as written.
+    if (check(TokenType::String) || check(TokenType::NationalString) || check(TokenType::Number)) {
+      set_position(start + 1);
+      return parse_command();
+    }
   }
   while (check(TokenType::Parameter) || check(TokenType::Var)) {
     ExecuteParameter param;

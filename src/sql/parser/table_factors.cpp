@@ -429,7 +429,7 @@ std::string Parser::take_stage_name_parts() {
     if (check(TokenType::Identifier) || check(TokenType::Var)) {
       name += take_text();
     } else if (check(TokenType::QuotedIdentifier)) {
-      name += "\"" + take_text() + "\"";
+      name += double_quoted_text(take_text());
     } else if (match(TokenType::Percent)) {
       name += "%";
       if (check(TokenType::Var) || check(TokenType::Identifier)) name += take_text();

@@ -559,10 +559,12 @@ Result<Parser::TypeRead> Parser::parse_custom_type(std::string name) {
     // Each argument keeps its tokens' own texts, joined by single blanks.
     std::vector<std::string> parts;
     bool fresh = true;
+    // A string or quoted name keeps its quotes, doubled, so that it cannot end early on reading.
     while (!at_end() && !check(TokenType::RParen)) {
-      Token t = advance();
-      if (fresh || parts.empty()) parts.push_back(std::move(t.text));
-      else parts.back() += " " + t.text;
+      std::string text = written_token(position_, features_.backtick_quoted_names_in_text);
+      skip();
+      if (fresh || parts.empty()) parts.push_back(std::move(text));
+      else parts.back() += " " + text;
       fresh = match(TokenType::Comma);
     }
     for (std::size_t i = 0; i < parts.size(); ++i) args += (i ? ", " : "") + parts[i];
@@ -697,7 +699,7 @@ Result<StructField> Parser::parse_struct_field(bool parenthesised) {
     QL_TRY_ASSIGN(f.data_type, parse_type_parameterised_call(up));
   } else if (check_struct_field_named(parenthesised)) {
     QL_TRY_ASSIGN(f.data_type, parse_nested_data_type(false));
-    f.name = quoted ? "\"" + word + "\"" : word;
+    f.name = quoted ? double_quoted_text(word) : word;
   } else {
     // A field written as a bare type; an OPTIONS word right after it is read below.
     if (position_ > 0 && eq_word(previous().text, "options")) set_position(position_ - 1);
@@ -791,7 +793,7 @@ std::string Parser::collect_type_argument_text() {
         word(quoted + "'");
         break;
       }
-      case TokenType::QuotedIdentifier: word("\"" + t.text + "\""); break;
+      case TokenType::QuotedIdentifier: word(double_quoted_text(t.text)); break;
       default: word(t.text);
     }
   }

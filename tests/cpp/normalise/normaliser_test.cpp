@@ -287,8 +287,25 @@ TEST(NormaliserStatements, RenameTable) {
             raw("EXEC sp_rename 'dbo.t', 'u'"));
   EXPECT_EQ(normalised(rename(qualified("dbo", "t", true), qualified(std::nullopt, "u")), T::PostgreSQL, T::Fabric),
             raw("EXEC sp_rename '[dbo].[t]', 'u'"));
-  EXPECT_EQ(normalised(rename(qualified(std::nullopt, "t", true), qualified("s", "u", true)), T::PostgreSQL, T::TSQL),
+  EXPECT_EQ(normalised(rename(qualified(std::nullopt, "t", true), qualified(std::nullopt, "u", true)), T::PostgreSQL, T::TSQL),
             raw("EXEC sp_rename '[t]', 'u'"));
+  EXPECT_EQ(normalised(rename(qualified("s", "t"), qualified("S", "u")), T::PostgreSQL, T::TSQL),
+            raw("EXEC sp_rename 's.t', 'u'"));
+  // A quote or closing bracket in a name cannot end the literal or the bracketed part.
+  EXPECT_EQ(normalised(rename(qualified("a]b", "t'; --", true), qualified(std::nullopt, "u'; DROP TABLE x; --", true)),
+                       T::PostgreSQL, T::TSQL),
+            raw("EXEC sp_rename '[a]]b].[t''; --]', 'u''; DROP TABLE x; --'"));
+  // sp_rename cannot move a table to another schema, nor to one when the table's is not written.
+  struct Move {
+    std::optional<std::string_view> from, to;
+    bool quoted;
+  };
+  for (const Move& m : {Move{std::nullopt, "s", false}, Move{"s", "r", false}, Move{"s", "S", true}}) {
+    auto out = dialects::cross_dialect_rewrite(rename(qualified(m.from, "t", m.quoted), qualified(m.to, "u", m.quoted)),
+                                               T::PostgreSQL, T::TSQL);
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().to_string(), "Unsupported: RENAME TO a table in another schema is not supported in tsql");
+  }
   EXPECT_EQ(normalised(rename(qualified("s", "t"), qualified("s", "u")), T::PostgreSQL, T::PostgreSQL),
             rename(qualified("s", "t"), qualified(std::nullopt, "u")));
   EXPECT_EQ(normalised(rename(qualified("s", "t"), qualified("s", "u")), T::PostgreSQL, T::MySQL),

@@ -166,13 +166,41 @@ Outcome comments_dropped_for_duckdb(Expression& node, const Pair& pair) {
 
 // ---- ALTER TABLE ... RENAME
 
-std::string bracketed(const Identifier& id, bool brackets) { return brackets ? "[" + id.name + "]" : id.name.str(); }
+// Unquoted names fold case; a quoted one must match as written.
+bool same_name(const Identifier& a, const Identifier& b) {
+  if (a.quoted || b.quoted) return a.quoted == b.quoted && a.name == b.name;
+  return iequals(a.name, b.name);
+}
+bool same_part(const std::optional<Identifier>& a, const std::optional<Identifier>& b) {
+  return a ? b && same_name(*a, *b) : !b;
+}
 
+// sp_rename takes both names as string literals and reads brackets in the first: a quote or a
+// closing bracket inside a name is doubled, or the name's text would end the literal and run.
+std::string doubled(std::string_view text, char quote) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == quote) out += c;
+  }
+  return out;
+}
+std::string bracketed(const Identifier& id, bool brackets) {
+  return brackets ? "[" + doubled(id.name.str(), ']') + "]" : id.name.str();
+}
+
+// sp_rename renames a table where it stands and cannot move it to another schema (nor take a
+// schema in the new name): a new name in another schema, or one qualified for a table whose
+// schema is not written, is refused rather than renamed in the wrong place.
 Outcome rename_for_tsql(Expression& node, const Pair& pair) {
   AlterTable& a = node.get<Kind::AlterTable>();
   if (a.actions.empty() || !pair.to(kTsqlFamily)) return Outcome::decline();
   const auto* rename = a.actions.front().get_if<AlterTableAction::RenameTable>();
   if (!rename) return Outcome::decline();
+  const TableRef& to = rename->_0;
+  if ((to.schema && !same_part(to.schema, a.name.schema)) || (to.catalog && !same_part(to.catalog, a.name.catalog)))
+    return Outcome::done(Result<Expression>(
+        unexpected(Error::unsupported("RENAME TO a table in another schema", dialect_name(pair.target)))));
   std::string old;
   if (a.name.schema) {
     const bool brackets = a.name.schema->quoted || a.name.name.quoted;
@@ -181,17 +209,8 @@ Outcome rename_for_tsql(Expression& node, const Pair& pair) {
     old = bracketed(a.name.name, a.name.name.quoted);
   }
   Raw raw;
-  raw.sql = "EXEC sp_rename '" + old + "', '" + rename->_0.name.name + "'";
+  raw.sql = "EXEC sp_rename '" + doubled(old, '\'') + "', '" + doubled(to.name.name.str(), '\'') + "'";
   return Outcome::done(Expression::make<Kind::Raw>(std::move(raw)));
-}
-
-// Unquoted names fold case; a quoted one must match as written.
-bool same_name(const Identifier& a, const Identifier& b) {
-  if (a.quoted || b.quoted) return a.quoted == b.quoted && a.name == b.name;
-  return iequals(a.name, b.name);
-}
-bool same_part(const std::optional<Identifier>& a, const std::optional<Identifier>& b) {
-  return a ? b && same_name(*a, *b) : !b;
 }
 
 // These targets rename within the table's own schema and take the new name unqualified. Only a
