@@ -139,9 +139,9 @@ TEST(NormaliserChecklist, FrameRows) {
       // BigQuery calls go to the BigQuery call rewrite, for another target and for BigQuery itself;
       // from MySQL the same name is a rule of the main table.
       {T::BigQuery, T::DuckDB, "SELECT date_add(d, INTERVAL 1 DAY), Date_Add(d, INTERVAL 2 DAY) FROM t",
-       "SELECT d + INTERVAL '1' DAY, d + INTERVAL '2' DAY FROM t"},
-      {T::BigQuery, T::BigQuery, "SELECT date_add(d, INTERVAL 1 DAY) FROM t", "SELECT DATE_ADD(d, INTERVAL '1' DAY) FROM t"},
-      {T::MySQL, T::DuckDB, "SELECT date_add(d, INTERVAL 1 DAY) FROM t", "SELECT d + INTERVAL '1' DAY FROM t"},
+       "SELECT d + INTERVAL 1 DAY, d + INTERVAL 2 DAY FROM t"},
+      {T::BigQuery, T::BigQuery, "SELECT date_add(d, INTERVAL 1 DAY) FROM t", "SELECT DATE_ADD(d, INTERVAL 1 DAY) FROM t"},
+      {T::MySQL, T::DuckDB, "SELECT date_add(d, INTERVAL 1 DAY) FROM t", "SELECT d + INTERVAL 1 DAY FROM t"},
       // MONTHS_BETWEEN with its rounding flag: normalised again as two arguments, except for Spark.
       {T::Snowflake, T::Spark, "SELECT months_between(a, b, TRUE) FROM t", "SELECT MONTHS_BETWEEN(a, b, TRUE) FROM t"},
       {T::Snowflake, T::DuckDB, "SELECT months_between(a, b, TRUE) FROM t",

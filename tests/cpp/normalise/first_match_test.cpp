@@ -50,7 +50,7 @@ TEST(FirstNameMatch, MainTableEntriesThatLeadToBuilders) {
   static constexpr Case kCases[] = {
       {T::ClickHouse, T::DuckDB, "SELECT uniq(a) FROM t", "SELECT APPROX_COUNT_DISTINCT(a) FROM t"},
       {T::PostgreSQL, T::DuckDB, "SELECT DATE_BIN(INTERVAL '15 minutes', ts, o) FROM t",
-       "SELECT TIME_BUCKET(INTERVAL '15' MINUTE, ts, o) FROM t"},
+       "SELECT TIME_BUCKET(INTERVAL 15 MINUTE, ts, o) FROM t"},
       {T::PostgreSQL, T::DuckDB, "SELECT JSONB_EXISTS(j, 'k') FROM t", "SELECT JSON_EXISTS(j, '$.k') FROM t"},
       {T::ClickHouse, T::DuckDB, "SELECT any(a) FROM t", "SELECT ANY_VALUE(a) FROM t"},
       {T::Snowflake, T::DuckDB, "SELECT REGEXP_COUNT(s, 'a', 2) FROM t",

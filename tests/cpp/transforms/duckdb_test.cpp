@@ -51,12 +51,12 @@ TEST(DuckdbNodes, DataTypesAndIntervals) {
        "SELECT CAST(x AS INT128), CAST(x AS TIMESTAMPTZ), CAST(x AS MyType)"},
       {T::DuckDB, T::DuckDB,
        "SELECT INTERVAL '5 days', INTERVAL '  -1.5 hours ', INTERVAL '.5 h', INTERVAL '3m', INTERVAL '5. days'",
-       "SELECT INTERVAL '5' DAY, INTERVAL '-1.5' HOUR, INTERVAL '.5' HOUR, INTERVAL '3' MINUTE, INTERVAL '5.' DAY"},
+       "SELECT INTERVAL 5 DAY, INTERVAL '-1.5' HOUR, INTERVAL '.5' HOUR, INTERVAL 3 MINUTE, INTERVAL '5.' DAY"},
       // Texts that do not split into a number and one known unit word stay as written.
       {T::DuckDB, T::DuckDB,
        "SELECT INTERVAL '5' DAY, INTERVAL '5', INTERVAL '+5 days', INTERVAL '1e3 days', INTERVAL '5 days 3 hours', "
        "INTERVAL '5 fortnights', INTERVAL '-'",
-       "SELECT INTERVAL '5' DAY, INTERVAL '5', INTERVAL '+5 days', INTERVAL '1e3 days', INTERVAL '5 days 3 hours', "
+       "SELECT INTERVAL 5 DAY, INTERVAL '5', INTERVAL '+5 days', INTERVAL '1e3 days', INTERVAL '5 days 3 hours', "
        "INTERVAL '5 fortnights', INTERVAL '-'"},
   };
   expect_cases(kCases);

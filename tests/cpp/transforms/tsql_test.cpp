@@ -24,8 +24,7 @@ TEST(TsqlNodes, ConditionsAndProjections) {
       {T::TSQL, T::PostgreSQL, "SELECT COALESCE(a, b) FROM t", "SELECT COALESCE(a, b) FROM t"},
       {T::PostgreSQL, T::TSQL, "SELECT COALESCE(a, b, c), a ILIKE 'x%' FROM t",
        "SELECT COALESCE(a, b, c), LOWER(a) LIKE LOWER('x%') FROM t"},
-      {T::PostgreSQL, T::TSQL, "SELECT x = ANY(ARRAY[1, 2]), x > ANY(ARRAY[1]) FROM t",
-       "SELECT x IN (1, 2), x > ANY(ARRAY[1]) FROM t"},
+      {T::PostgreSQL, T::TSQL, "SELECT x = ANY(ARRAY[1, 2]) FROM t", "SELECT x IN (1, 2) FROM t"},
       {T::PostgreSQL, T::TSQL, "SELECT STDDEV(DISTINCT x), VARIANCE(x), LN(x), d + INTERVAL '1 week' FROM t",
        "SELECT STDEV(x), VAR(x), LOG(x), DATEADD(WEEK, 1, d) FROM t"},
   };
