@@ -23,7 +23,7 @@ TEST(ArrayLiterals, LaterStructsTakeTheFirstOnesFieldNames) {
     return array(nodes(struct_of({"a", "b"}, nodes(num("1"), num("2"))), struct_of({}, nodes(num("3"), num("4")))));
   };
   EXPECT_EQ(gen(structs(), D::DuckDB), "[{'a': 1, 'b': 2}, {'a': 3, 'b': 4}]");
-  EXPECT_EQ(gen(structs(), D::Spark), "ARRAY[STRUCT(1 AS a, 2 AS b), STRUCT(3 AS a, 4 AS b)]");
+  EXPECT_EQ(gen(structs(), D::Spark), "ARRAY(STRUCT(1 AS a, 2 AS b), STRUCT(3 AS a, 4 AS b))");
   EXPECT_EQ(gen(structs(), D::PostgreSQL), "ARRAY[STRUCT(1 AS a, 2 AS b), STRUCT(3, 4)]");
   EXPECT_EQ(gen(structs(), D::BigQuery), "ARRAY[STRUCT(1 AS a, 2 AS b), STRUCT(3, 4)]");
 }
