@@ -55,7 +55,9 @@ std::vector<Text> known_texts() {
     }
   }
   std::ifstream in(dir / "engine-corpus.json");
-  for (const auto& query : nlohmann::json::parse(in).at("queries")) {
+  // Held by name: a range over a member of the parsed temporary would outlive it.
+  const nlohmann::json corpus = nlohmann::json::parse(in);
+  for (const auto& query : corpus.at("queries")) {
     out.push_back({query.at("id").get<std::string>(), query.at("sql").get<std::string>()});
     for (const auto& [fault, sql] : query.at("faults").items()) out.push_back({fault, sql.get<std::string>()});
   }
