@@ -421,8 +421,18 @@ std::optional<std::string> rollback_script(const RollbackList& rollback) {
     if (!out.empty()) out += '\n';
     const bool placeholder = std::any_of(kPlaceholders.begin(), kPlaceholders.end(),
                                          [&](std::string_view p) { return it->find(p) != it->npos; });
-    if (placeholder && it->rfind("--", 0) != 0) out += "-- ";
-    out += *it;
+    const bool comment = it->rfind("--", 0) == 0;
+    if (!placeholder && !comment) {
+      out += *it;
+      continue;
+    }
+    if (!comment) out += "-- ";
+    // Every line stays in the comment: a quoted name may hold a line break, and the text after it
+    // would otherwise run.
+    for (const char c : *it) {
+      out += c;
+      if (c == '\n') out += "-- ";
+    }
   }
   return out;
 }

@@ -186,5 +186,23 @@ TEST(Migration, LongScriptsAndDeepInput) {
   EXPECT_EQ(deep.findings.at(0).operation, "PARSE ERROR");
 }
 
+// An undo line kept as a comment stays one on every line: a quoted name holding a line break
+// would otherwise end the comment and run the rest of the line as SQL.
+TEST(Migration, CommentedUndoLinesCommentEveryLine) {
+  const auto result = analyze_migration("ALTER TABLE \"a\nDROP TABLE x; --\" ALTER COLUMN c TYPE BIGINT",
+                                        fixture_schema("pg"));
+  ASSERT_TRUE(result.rollback_sql);
+  EXPECT_NE(result.rollback_sql->find("<original_type>"), std::string::npos) << *result.rollback_sql;
+  std::string_view rest = *result.rollback_sql;
+  int lines = 0;
+  while (!rest.empty()) {
+    const std::string_view line = rest.substr(0, rest.find('\n'));
+    rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+    ++lines;
+    EXPECT_EQ(line.rfind("--", 0), 0u) << *result.rollback_sql;
+  }
+  EXPECT_EQ(lines, 2);
+}
+
 }  // namespace
 }  // namespace quorlane::migration
