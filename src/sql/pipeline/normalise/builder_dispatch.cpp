@@ -2179,7 +2179,8 @@ Built any_as_exists(Expression node, const Pair&) {
   QuantifiedExpr* q = node.get_if<Kind::Any>();
   if (!q || !q->op) return node;
   Expression e = std::move(q->this_);
-  Expression x = ident_node("x");
+  const std::string parameter = free_lambda_parameter(e);
+  Expression x = ident_node(parameter);
   Expression test;
   switch (*q->op) {
     case QuantifiedOp::Eq: test = binary<Kind::Eq>(std::move(e), std::move(x)); break;
@@ -2189,7 +2190,7 @@ Built any_as_exists(Expression node, const Pair&) {
     case QuantifiedOp::Gt: test = binary<Kind::Gt>(std::move(e), std::move(x)); break;
     case QuantifiedOp::Gte: test = binary<Kind::Gte>(std::move(e), std::move(x)); break;
   }
-  return call("EXISTS", args_of(std::move(q->subquery), lambda1("x", std::move(test))));
+  return call("EXISTS", args_of(std::move(q->subquery), lambda1(parameter, std::move(test))));
 }
 
 Built interval_unit_in_text(Expression node, const Pair&) {

@@ -836,7 +836,8 @@ Outcome any_over_array_for_hive(Expression& node, const Pair& pair) {
       q.subquery.is(Kind::Subquery))
     return Outcome::decline();
   Expression x = std::move(q.this_);
-  Expression y = ident_node("x");
+  const std::string parameter = free_lambda_parameter(x);
+  Expression y = ident_node(parameter);
   Expression test;
   switch (*q.op) {
     case QuantifiedOp::Eq: test = binary<Kind::Eq>(std::move(x), std::move(y)); break;
@@ -846,7 +847,7 @@ Outcome any_over_array_for_hive(Expression& node, const Pair& pair) {
     case QuantifiedOp::Gt: test = binary<Kind::Gt>(std::move(x), std::move(y)); break;
     case QuantifiedOp::Gte: test = binary<Kind::Gte>(std::move(x), std::move(y)); break;
   }
-  return Outcome::done(call("EXISTS", args_of(std::move(q.subquery), lambda1("x", std::move(test)))));
+  return Outcome::done(call("EXISTS", args_of(std::move(q.subquery), lambda1(parameter, std::move(test)))));
 }
 
 // ---- struct and map constructors

@@ -3,6 +3,7 @@
 // no double-colon spelling; new identifiers are unquoted.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "base/ascii.hpp"
 #include "sql/ast/ast.hpp"
 #include "sql/ast/builders.hpp"
+#include "sql/ast/for_each_child.hpp"
 
 namespace vernatic::normalise {
 
@@ -138,6 +140,23 @@ inline Expression lambda1(std::string_view parameter, Expression body) {
   l.parameters.push_back(make_identifier(parameter));
   l.body = std::move(body);
   return Expression::make<Kind::Lambda>(std::move(l));
+}
+
+// A lambda parameter named by nothing in `outer` (x, else x_1, x_2, ...): a lambda whose body
+// uses `outer` would otherwise capture a column of the same name.
+inline std::string free_lambda_parameter(const Expression& outer) {
+  std::vector<std::string> used;
+  std::vector<const Expression*> todo{&outer};
+  while (!todo.empty()) {
+    const Expression* e = todo.back();
+    todo.pop_back();
+    if (const Identifier* id = e->get_if<Kind::Identifier>()) used.push_back(quorlane::base::ascii_lower(id->name));
+    if (const Column* c = e->get_if<Kind::Column>()) used.push_back(quorlane::base::ascii_lower(c->name.name));
+    for_each_child(*e, [&](const Expression& child) { todo.push_back(&child); });
+  }
+  std::string name = "x";
+  for (int i = 1; std::find(used.begin(), used.end(), name) != used.end(); ++i) name = "x_" + std::to_string(i);
+  return name;
 }
 
 // INTERVAL amount [unit], the unit singular.
