@@ -52,19 +52,21 @@ inline std::string upper(std::string_view s) {
   return out;
 }
 
-// A quoted name kept as text, its quotes doubled: undoubled, a quote inside would end the name
-// there and let the rest read as SQL.
-inline std::string double_quoted_text(std::string_view name) {
-  std::string text = "\"";
-  for (char c : name) text += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return text + "\"";
+// `text` between `quote`s, each quote inside doubled: undoubled, a quote inside would end the
+// name or string there and let the rest read as SQL.
+inline std::string quoted_text(std::string_view text, char quote) {
+  std::string out(1, quote);
+  for (char c : text) {
+    out += c;
+    if (c == quote) out += c;
+  }
+  out += quote;
+  return out;
 }
-// A string's value kept as text, likewise.
-inline std::string single_quoted_text(std::string_view value) {
-  std::string text = "'";
-  for (char c : value) text += c == '\'' ? std::string("''") : std::string(1, c);
-  return text + "'";
-}
+// A quoted name kept as text.
+inline std::string double_quoted_text(std::string_view name) { return quoted_text(name, '"'); }
+// A string's value kept as text.
+inline std::string single_quoted_text(std::string_view value) { return quoted_text(value, '\''); }
 
 inline Identifier ident(std::string name, bool quoted = false) {
   Identifier id;
