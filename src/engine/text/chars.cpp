@@ -31,6 +31,15 @@ bool starts_with_ignore_case(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && equals_ignore_case(text.substr(0, prefix.size()), prefix);
 }
 
+bool contains_ignore_case(std::string_view text, std::string_view lower) {
+  if (lower.empty()) return true;
+  const char first = lower[0];
+  const char upper = static_cast<char>(first >= 'a' && first <= 'z' ? first - 32 : first);
+  for (std::size_t i = 0; i + lower.size() <= text.size(); ++i)
+    if ((text[i] == first || text[i] == upper) && equals_ignore_case(text.substr(i, lower.size()), lower)) return true;
+  return false;
+}
+
 std::optional<std::size_t> next_char_boundary(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return std::nullopt;
   char32_t cp;

@@ -25,6 +25,9 @@ constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c
 // ASCII case-insensitive equality.
 bool equals_ignore_case(std::string_view a, std::string_view b);
 bool starts_with_ignore_case(std::string_view text, std::string_view prefix);
+// Whether `lower`, lower-case ASCII, occurs anywhere in text, ignoring ASCII case: a cheap
+// test that rules a word out before the text is read word by word.
+bool contains_ignore_case(std::string_view text, std::string_view lower);
 
 // The position after the character at pos; nothing at the end.
 std::optional<std::size_t> next_char_boundary(std::string_view text, std::size_t pos);

@@ -128,6 +128,8 @@ std::optional<std::string> drop_exclude_trailing_commas(const Source& src) {
 }  // namespace
 
 std::optional<std::string> normalize_interval_text(std::string_view text) {
+  // Both steps start at a word of their own; a text holding neither is not read at all.
+  if (!contains_ignore_case(text, "interval") && !contains_ignore_case(text, "exclude")) return std::nullopt;
   // The second step reads the first one's reading of the text when it changed nothing.
   const Source src(text);
   std::optional<std::string> first = parenthesize_amounts(src);

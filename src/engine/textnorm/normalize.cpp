@@ -243,7 +243,8 @@ std::string normalize_for_validation(std::string_view text, SqlDialect dialect, 
 
 std::optional<std::string> reparse_and_print(std::string_view text) {
   // Without the word FILTER there is no clause to drop, and so nothing to print again:
-  // the parse is skipped.
+  // the parse is skipped, and so is reading the text word by word when not even its letters occur.
+  if (!contains_ignore_case(text, "filter")) return std::nullopt;
   const Source src(text);
   if (std::none_of(src.words().begin(), src.words().end(), [](const WordToken& w) { return w.word() == "filter"; }))
     return std::nullopt;

@@ -55,6 +55,11 @@ void classify_function_use(const gsp::Expr& e, FunctionUseContext& context) {
     context.aggregate->insert(std::move(name));
     return;
   }
+  // Only grouping can make a call an aggregate, so only then are its columns read.
+  if (!context.aggregating) {
+    context.scalar->insert(std::move(name));
+    return;
+  }
   std::vector<std::string> columns;
   if (call->args.kind == gsp::FunctionArguments::Kind::List)
     for (const gsp::FunctionArg& a : call->args.list.args)
@@ -62,7 +67,7 @@ void classify_function_use(const gsp::Expr& e, FunctionUseContext& context) {
         walk_expr(*a.arg.expr, [&](const gsp::Expr& x) { collect_column_name(x, columns); });
   bool outside = columns.empty();
   for (const std::string& c : columns) outside = outside || !context.grouping_names.count(c);
-  (context.aggregating && outside ? context.aggregate : context.scalar)->insert(std::move(name));
+  (outside ? context.aggregate : context.scalar)->insert(std::move(name));
 }
 
 void classify_function_uses(const gsp::Expr& e, FunctionUseContext& context) {

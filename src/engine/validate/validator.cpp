@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "base/unicode.hpp"
@@ -60,8 +61,7 @@ struct NameSets {
   }
 };
 
-void judge_select(const gsp::Select& s, NameSets& sets) {
-  FunctionUseContext grouped = sets.context(&s);
+void judge_select(const gsp::Select& s, FunctionUseContext& grouped, NameSets& sets) {
   FunctionUseContext ungrouped = sets.context(nullptr);
   for (const gsp::SelectItem& i : s.projection)
     if (i.kind == gsp::SelectItem::Kind::Expr || i.kind == gsp::SelectItem::Kind::ExprWithAlias)
@@ -81,20 +81,23 @@ class QueryWalk final : public gsp::Visitor {
  public:
   gsp::WalkControl enter_query(const gsp::Query& q) override {
     std::vector<const gsp::SetExpr*> todo{&q.body};
-    const gsp::Select* first = nullptr;
+    // The first SELECT's context serves the query's ORDER BY and LIMIT too: its grouping
+    // names are read once.
+    std::optional<FunctionUseContext> first;
     while (!todo.empty()) {
       const gsp::SetExpr* b = todo.back();
       todo.pop_back();
       if (const auto* s = b->as<gsp::Select>()) {
-        if (!first) first = s;
-        judge_select(*s, sets);
+        FunctionUseContext grouped = sets.context(s);
+        judge_select(*s, grouped, sets);
+        if (!first) first = std::move(grouped);
       } else if (const auto* op = b->as<gsp::SetOperation>()) {
         if (op->right) todo.push_back(op->right.get());
         if (op->left) todo.push_back(op->left.get());
       }
     }
     // ORDER BY and LIMIT of the query read the outputs of its first SELECT.
-    FunctionUseContext context = sets.context(first);
+    FunctionUseContext context = first ? std::move(*first) : sets.context(nullptr);
     for (const gsp::OrderByItem& o : q.order_by) classify_function_uses(o.expr, context);
     if (q.limit) classify_function_uses(*q.limit, context);
     return gsp::WalkControl::Continue;
@@ -248,8 +251,12 @@ ValidationMetadata plan_metadata(const planner::LogicalPlan& root) {
     if (const auto* proj = p->as<planner::plan::Projection>())
       for (const planner::ExprPtr& e : proj->exprs) subqueries_of(e);
     if (const auto* f = p->as<planner::plan::Filter>()) subqueries_of(f->predicate);
-    const std::vector<planner::PlanPtr> inputs = p->inputs();
-    for (auto it = inputs.rbegin(); it != inputs.rend(); ++it) todo.push_back(it->get());
+    // The inputs go on in reverse, so that the first is taken next; borrowed, not copied.
+    const std::size_t mark = todo.size();
+    p->visit([&](const auto& n) {
+      std::decay_t<decltype(n)>::inputs(n, [&](const planner::PlanPtr& in) { todo.push_back(in.get()); });
+    });
+    std::reverse(todo.begin() + static_cast<std::ptrdiff_t>(mark), todo.end());
   }
   const int score = 2 * static_cast<int>(std::min<std::uint64_t>(m.join_count, 1u << 20)) +
                     (m.tables_referenced.size() > 1 ? 1 : 0) + (m.has_aggregation ? 1 : 0) + (m.has_subquery ? 2 : 0);
