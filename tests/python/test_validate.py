@@ -125,6 +125,21 @@ def test_singlestore_cast_operators(sql, code):
     assert [e["code"] for e in result["errors"]] == ([code] if code else [])
 
 
+# An aggregate FILTER is dropped before planning whether or not the text also holds a cast
+# only SingleStore reads: each query is judged as its twin without the cast.
+@pytest.mark.parametrize("sql, code", [
+    ("SELECT count(*) FILTER (WHERE nope > 0), id :> TEXT FROM orders GROUP BY id", None),
+    ("SELECT sum(amount) FILTER (WHERE placed :> DATE > '2024-01-01') FROM orders", None),
+    ("SELECT count(*) FILTER (WHERE id > 0), idd :> BIGINT FROM orders GROUP BY idd", "E002"),
+    ("SELECT count(*) FILTER (WHERE id > 0), id :> , amount FROM orders", "E000"),
+])
+def test_singlestore_filter_with_cast_operator(sql, code):
+    twin = sql.replace(" :> TEXT", "").replace(" :> DATE", "").replace(" :> BIGINT", "")
+    for text in (sql, twin) if code != "E000" else (sql,):
+        result = q.validate(text, SINGLESTORE)
+        assert [e["code"] for e in result["errors"]] == ([code] if code else []), (text, result["errors"])
+
+
 def test_singlestore_cast_operators_reach_every_query_reader():
     sql = "SELECT id :> BIGINT AS n, amount FROM orders"
     assert q.extract_output_columns(sql, "singlestore") == ["n", "amount"]

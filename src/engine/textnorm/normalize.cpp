@@ -241,7 +241,7 @@ std::string normalize_for_validation(std::string_view text, SqlDialect dialect, 
   return t;
 }
 
-std::optional<std::string> reparse_and_print(std::string_view text) {
+std::optional<std::string> reparse_and_print(std::string_view text, std::optional<gsp::Dialect> also) {
   // Without the word FILTER there is no clause to drop, and so nothing to print again:
   // the parse is skipped, and so is reading the text word by word when not even its letters occur.
   if (!contains_ignore_case(text, "filter")) return std::nullopt;
@@ -249,6 +249,9 @@ std::optional<std::string> reparse_and_print(std::string_view text) {
   if (std::none_of(src.words().begin(), src.words().end(), [](const WordToken& w) { return w.word() == "filter"; }))
     return std::nullopt;
   auto statements = gsp::parse_first_of(text, gsp::kAnyDialectChain);
+  if (!statements && also &&
+      std::find(gsp::kAnyDialectChain.begin(), gsp::kAnyDialectChain.end(), *also) == gsp::kAnyDialectChain.end())
+    statements = gsp::parse_statements(text, *also);
   if (!statements || statements->empty()) return std::nullopt;
   FilterRemover v;
   for (gsp::Statement& s : *statements) gsp::walk(s, v);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/common/sql_dialect.hpp"
+#include "engine/gsp/dialect.hpp"
 #include "engine/schema/model.hpp"
 #include "engine/textnorm/interval.hpp"
 
@@ -19,10 +20,11 @@ namespace quorlane::textnorm {
 std::string normalize_for_validation(std::string_view text, SqlDialect dialect,
                                      const std::map<std::string, schema::TableDef>& tables);
 
-// The text parsed (generic, then PostgreSQL, then DuckDB), every aggregate FILTER clause
-// removed, and the statements printed again joined with "; ". Nothing when no dialect
-// reads the text or it holds no FILTER.
-std::optional<std::string> reparse_and_print(std::string_view text);
+// The text parsed (generic, then PostgreSQL, then DuckDB, then `also` when given), every
+// aggregate FILTER clause removed, and the statements printed again joined with "; ".
+// Nothing when no dialect reads the text or it holds no FILTER. `also` is the parser the
+// caller reads the text with next, so that syntax only it reads does not keep a FILTER.
+std::optional<std::string> reparse_and_print(std::string_view text, std::optional<gsp::Dialect> also = std::nullopt);
 
 // The table of that name: exactly, else the first whose name matches ignoring ASCII case.
 const schema::TableDef* find_table_by_name(const std::map<std::string, schema::TableDef>& tables, std::string_view name);

@@ -272,7 +272,7 @@ Validation validate_sql(std::string_view sql, const schema::SchemaDefinition& sc
 
   std::string text(sql);
   if (auto t = textnorm::normalize_interval_text(text)) text = std::move(*t);
-  if (auto t = textnorm::reparse_and_print(text)) text = std::move(*t);
+  if (auto t = textnorm::reparse_and_print(text, parser_dialect(dialect))) text = std::move(*t);
   text = textnorm::normalize_for_validation(text, dialect, schema.tables);
 
   gsp::ParseOptions options;
