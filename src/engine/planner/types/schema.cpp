@@ -233,10 +233,11 @@ namespace {
 
 // The positions below `n` whose field `keep` accepts, among every field of a small store or
 // the candidates `index` lists under `key`. The caller holds the store's lock.
-template <typename Keep>
+// The key is made only for an indexed store: a small one is scanned and needs none.
+template <typename Key, typename Keep>
 std::vector<std::size_t> positions_where(const FieldStore& store, std::size_t n,
                                          const std::unordered_map<std::string, std::vector<std::size_t>>& index,
-                                         const std::string& key, Keep keep) {
+                                         Key key, Keep keep) {
   std::vector<std::size_t> out;
   const QualifiedField* data = store.data.load(std::memory_order_acquire);
   const auto visit = [&](std::size_t i) {
@@ -244,7 +245,7 @@ std::vector<std::size_t> positions_where(const FieldStore& store, std::size_t n,
   };
   if (!store.indexed) {
     for (std::size_t i = 0; i < n; ++i) visit(i);
-  } else if (const auto* p = positions_in(index, key)) {
+  } else if (const auto* p = positions_in(index, key())) {
     for (std::size_t i : below(*p, n)) visit(i);
   }
   return out;
@@ -257,9 +258,10 @@ std::vector<std::size_t> PlanSchema::matches(const std::optional<TableReference>
   if (!store_) return {};
   std::shared_lock lock(store_->mutex);
   if (!qualifier)
-    return positions_where(*store_, size_, store_->by_name, std::string(name),
+    return positions_where(*store_, size_, store_->by_name, [&] { return std::string(name); },
                            [&](const QualifiedField& f) { return f.field.name() == name; });
-  return positions_where(*store_, size_, store_->by_table_name, table_name_key(qualifier->table(), name),
+  return positions_where(*store_, size_, store_->by_table_name,
+                         [&] { return table_name_key(qualifier->table(), name); },
                          [&](const QualifiedField& f) {
                            return f.field.name() == name && f.qualifier && qualifier->resolved_eq(*f.qualifier);
                          });
@@ -319,7 +321,7 @@ std::optional<std::size_t> PlanSchema::find(const std::optional<TableReference>&
 std::vector<std::size_t> PlanSchema::positions_qualified_by(const TableReference& qualifier) const {
   if (!store_) return {};
   std::shared_lock lock(store_->mutex);
-  return positions_where(*store_, size_, store_->by_table, qualifier.table(), [&](const QualifiedField& f) {
+  return positions_where(*store_, size_, store_->by_table, [&] { return qualifier.table(); }, [&](const QualifiedField& f) {
     return f.qualifier && qualifier.resolved_eq(*f.qualifier);
   });
 }
