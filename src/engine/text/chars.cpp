@@ -1,5 +1,7 @@
 #include "engine/text/chars.hpp"
 
+#include <cstring>
+
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
@@ -33,10 +35,23 @@ bool starts_with_ignore_case(std::string_view text, std::string_view prefix) {
 
 bool contains_ignore_case(std::string_view text, std::string_view lower) {
   if (lower.empty()) return true;
+  if (text.size() < lower.size()) return false;
+  // The first letter in either case is found with memchr, which reads many bytes at a time;
+  // only its hits are compared further.
+  const std::string_view rest = lower.substr(1);
+  const std::size_t last = text.size() - lower.size();
   const char first = lower[0];
-  const char upper = static_cast<char>(first >= 'a' && first <= 'z' ? first - 32 : first);
-  for (std::size_t i = 0; i + lower.size() <= text.size(); ++i)
-    if ((text[i] == first || text[i] == upper) && equals_ignore_case(text.substr(i, lower.size()), lower)) return true;
+  const char other = is_ascii_letter(first) ? static_cast<char>(first ^ 0x20) : first;
+  for (const char c : {first, other}) {
+    for (std::size_t i = 0; i <= last;) {
+      const void* hit = std::memchr(text.data() + i, c, last + 1 - i);
+      if (!hit) break;
+      i = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+      if (equals_ignore_case(text.substr(i + 1, rest.size()), rest)) return true;
+      ++i;
+    }
+    if (other == first) break;
+  }
   return false;
 }
 
