@@ -63,9 +63,11 @@ Match lookup(const Scope& s, const std::optional<TableReference>& q, std::string
         return {Found::One, n.first};
     }
   }
+  // Most references name one field: counting them needs no list.
+  const PlanSchema::NameCount n = schema.match_count(q, name);
+  if (n.count == 0) return {};
+  if (n.count == 1) return {Found::One, n.first};
   const std::vector<std::size_t> hits = schema.matches(q, name);
-  if (hits.empty()) return {};
-  if (hits.size() == 1) return {Found::One, hits[0]};
   if (!q) {
     std::vector<std::size_t> bare;
     for (std::size_t i : hits)

@@ -231,40 +231,64 @@ std::span<const QualifiedField> PlanSchema::fields() const {
 
 namespace {
 
-// The positions below `n` whose field `keep` accepts, among every field of a small store or
-// the candidates `index` lists under `key`. The caller holds the store's lock.
-// The key is made only for an indexed store: a small one is scanned and needs none.
+// Calls `hit` with each position below `n` whose field `keep` accepts, in order, among every
+// field of a small store or the candidates `index` lists under `key`. The caller holds the
+// store's lock. The key is made only for an indexed store: a small one is scanned and needs none.
+template <typename Key, typename Keep, typename Hit>
+void each_position_where(const FieldStore& store, std::size_t n,
+                         const std::unordered_map<std::string, std::vector<std::size_t>>& index, Key key, Keep keep,
+                         Hit hit) {
+  const QualifiedField* data = store.data.load(std::memory_order_acquire);
+  if (!store.indexed) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (keep(data[i])) hit(i);
+  } else if (const auto* p = positions_in(index, key())) {
+    for (std::size_t i : below(*p, n))
+      if (keep(data[i])) hit(i);
+  }
+}
+
 template <typename Key, typename Keep>
 std::vector<std::size_t> positions_where(const FieldStore& store, std::size_t n,
                                          const std::unordered_map<std::string, std::vector<std::size_t>>& index,
                                          Key key, Keep keep) {
   std::vector<std::size_t> out;
-  const QualifiedField* data = store.data.load(std::memory_order_acquire);
-  const auto visit = [&](std::size_t i) {
-    if (keep(data[i])) out.push_back(i);
-  };
-  if (!store.indexed) {
-    for (std::size_t i = 0; i < n; ++i) visit(i);
-  } else if (const auto* p = positions_in(index, key())) {
-    for (std::size_t i : below(*p, n)) visit(i);
-  }
+  each_position_where(store, n, index, key, keep, [&](std::size_t i) { out.push_back(i); });
   return out;
 }
 
 }  // namespace
 
-std::vector<std::size_t> PlanSchema::matches(const std::optional<TableReference>& qualifier,
-                                             std::string_view name) const {
-  if (!store_) return {};
+template <typename Hit>
+void PlanSchema::each_match(const std::optional<TableReference>& qualifier, std::string_view name, Hit hit) const {
+  if (!store_) return;
   std::shared_lock lock(store_->mutex);
   if (!qualifier)
-    return positions_where(*store_, size_, store_->by_name, [&] { return std::string(name); },
-                           [&](const QualifiedField& f) { return f.field.name() == name; });
-  return positions_where(*store_, size_, store_->by_table_name,
-                         [&] { return table_name_key(qualifier->table(), name); },
-                         [&](const QualifiedField& f) {
-                           return f.field.name() == name && f.qualifier && qualifier->resolved_eq(*f.qualifier);
-                         });
+    return each_position_where(
+        *store_, size_, store_->by_name, [&] { return std::string(name); },
+        [&](const QualifiedField& f) { return f.field.name() == name; }, hit);
+  each_position_where(
+      *store_, size_, store_->by_table_name, [&] { return table_name_key(qualifier->table(), name); },
+      [&](const QualifiedField& f) {
+        return f.field.name() == name && f.qualifier && qualifier->resolved_eq(*f.qualifier);
+      },
+      hit);
+}
+
+std::vector<std::size_t> PlanSchema::matches(const std::optional<TableReference>& qualifier,
+                                             std::string_view name) const {
+  std::vector<std::size_t> out;
+  each_match(qualifier, name, [&](std::size_t i) { out.push_back(i); });
+  return out;
+}
+
+PlanSchema::NameCount PlanSchema::match_count(const std::optional<TableReference>& qualifier,
+                                              std::string_view name) const {
+  NameCount out;
+  each_match(qualifier, name, [&](std::size_t i) {
+    if (out.count++ == 0) out.first = i;
+  });
+  return out;
 }
 
 PlanSchema::NameCount PlanSchema::named(std::string_view name) const {
@@ -293,6 +317,9 @@ struct Lookup {
 };
 
 Lookup lookup(const PlanSchema& schema, const std::optional<TableReference>& qualifier, std::string_view name) {
+  // Most references name one field: counting them needs no list.
+  const PlanSchema::NameCount n = schema.match_count(qualifier, name);
+  if (n.count < 2) return {n.count, n.count == 1 ? std::optional<std::size_t>(n.first) : std::nullopt};
   const std::vector<std::size_t> hits = schema.matches(qualifier, name);
   Lookup out{hits.size(), std::nullopt};
   if (hits.size() == 1) out.index = hits.front();

@@ -76,6 +76,8 @@ class PlanSchema {
     std::size_t first = 0;
   };
   NameCount named(std::string_view name) const;
+  // What matches() lists, counted: its length and its first position.
+  NameCount match_count(const std::optional<TableReference>& qualifier, std::string_view name) const;
   // The positions of the fields a qualifier matches (the fields of t.*).
   std::vector<std::size_t> positions_qualified_by(const TableReference& qualifier) const;
 
@@ -93,6 +95,8 @@ class PlanSchema {
   std::size_t hash() const;
 
  private:
+  template <typename Hit>
+  void each_match(const std::optional<TableReference>& qualifier, std::string_view name, Hit hit) const;
   PlanSchema(std::shared_ptr<detail::FieldStore> store, std::size_t size, std::size_t nullable_below = 0);
   std::shared_ptr<detail::FieldStore> store_;
   std::size_t size_ = 0;
