@@ -142,11 +142,12 @@ struct ThreadSegment {
     segment = {};
   }
 };
-thread_local ThreadSegment tl_spare;
+// Initial-exec, as the limit and the mark: read on every call into the engine.
+thread_local ThreadSegment tl_spare __attribute__((tls_model("initial-exec")));
 
 // The stack a thread's calls into the engine run on, kept from one call to the next: mapping and
 // faulting in a fresh one would cost more than the work on a short query.
-thread_local ThreadSegment tl_kept;
+thread_local ThreadSegment tl_kept __attribute__((tls_model("initial-exec")));
 
 // Past this depth a call's pages are handed back to the system when it returns, so that one deep
 // statement does not pin megabytes per thread for the life of the thread.

@@ -347,7 +347,8 @@ struct KeptTakeWork {
   bool busy;
   bool closed;
 };
-constinit thread_local KeptTakeWork t_take{};
+// Initial-exec: read on every tree freed, and a few bytes of the static TLS the module already takes.
+constinit thread_local KeptTakeWork t_take __attribute__((tls_model("initial-exec"))){};
 // Beyond this many entries the list is given back after use rather than kept.
 constexpr std::size_t kKeepTakeEntries = 4096;
 

@@ -209,7 +209,8 @@ bool flatten_and_or_chain(const BinaryOp& op, Kind follow, std::vector<const Exp
   };
   if (commented(op)) return false;
   // Kept per thread: the loop below writes nothing, so no other chain is flattened meanwhile.
-  thread_local std::vector<const Expression*> kept;
+  // Initial-exec: read per AND/OR chain written; a few bytes of static TLS.
+  thread_local std::vector<const Expression*> kept __attribute__((tls_model("initial-exec")));
   std::vector<const Expression*>& stack = kept;
   stack.assign({&op.right, &op.left});
   if (out.capacity() < 8) out.reserve(8);
@@ -266,7 +267,7 @@ class ChainList {
 
 GenStatus Generator::generate_and_or(const BinaryOp& op, bool is_and) {
   const std::string_view word = is_and ? "AND" : "OR";
-  thread_local ChainLists pool;
+  thread_local ChainLists pool __attribute__((tls_model("initial-exec")));
   ChainList held(pool);
   std::vector<const Expression*>& operands = held.get();
   if (!generator::flatten_and_or_chain(op, is_and ? Kind::And : Kind::Or, operands))

@@ -12,6 +12,7 @@
 #include "sql/ast/for_each_child.hpp"
 #include "sql/pipeline/passes.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
+#include "sql/pipeline/transforms/tree_search.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic {
@@ -551,6 +552,21 @@ Result<Expression> walk_rewrite_lateral(Expression statement, std::optional<Expr
 }
 
 Result<Expression> clean_like_all_markers(Expression statement) {
+  // Both walks change only a quantified LIKE, a marked parenthesis or an OR straight under an AND;
+  // most statements hold none, and a search costs less than the two walks.
+  const auto may_change = [](const Expression& e) {
+    switch (e.kind()) {
+      case Kind::And: {
+        const BinaryOp& op = e.get<Kind::And>();
+        return op.left.is(Kind::Or) || op.right.is(Kind::Or);
+      }
+      case Kind::Paren: return has_only_marker(e.get<Kind::Paren>());
+      case Kind::Like:
+      case Kind::ILike: return e.get_as<LikeOp>()->quantifier.has_value();
+      default: return false;
+    }
+  };
+  if (!xform::any_node_where(statement, may_change)) return statement;
   auto expanded = dialects::walk_strip_like_all_markers(std::move(statement));
   if (!expanded) return expanded;
   return dialects::walk_unwrap_like_all_marker_paren(std::move(*expanded));

@@ -19,7 +19,7 @@ namespace {
 
 // Set once the thread's store is destroyed: a list dropped later in the thread's exit frees its
 // chunks itself.
-constinit thread_local bool tl_store_gone = false;
+constinit thread_local bool tl_store_gone __attribute__((tls_model("initial-exec"))) = false;
 
 void free_chunk(Token* chunk) noexcept { ::operator delete(static_cast<void*>(chunk)); }
 
@@ -32,7 +32,8 @@ struct Store {
   }
 };
 
-thread_local Store tl_store;
+// Initial-exec, like the flag: read for every token list freed; a few bytes of static TLS.
+thread_local Store tl_store __attribute__((tls_model("initial-exec")));
 
 }  // namespace
 

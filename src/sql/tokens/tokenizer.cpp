@@ -268,7 +268,11 @@ class Scanner {
       tokens.reserve(std::min<std::size_t>(size_ / 4 + 16, TokenList::kFirstChunkMax));
     }
     if (finished) return true;
-    while (current_ < size_ && tokens.size() < until) {
+    // Only a stream stops at a count, and a depth is rarely set: one test per token for both.
+    const bool counted = until != std::numeric_limits<std::size_t>::max();
+    const bool stops = counted || max_depth != 0;
+    if (counted && tokens.size() >= until) return current_ < size_ || finish();
+    while (current_ < size_) {
       line_break_ = false;
       skip_trivia();
       if (current_ >= size_) break;
@@ -287,20 +291,15 @@ class Scanner {
       }
       if (cfg_.format_raw_data) raw_data_rule();
       if (ddl_only_esc_) track_statement();
-      if (max_depth != 0 && too_deep()) {
-        finished = true;
-        return true;
+      if (stops) [[unlikely]] {
+        if (max_depth != 0 && too_deep()) {
+          finished = true;
+          return true;
+        }
+        if (counted && tokens.size() >= until) break;
       }
     }
-    if (current_ < size_) return true;
-    finished = true;
-    if (open_comment_) return unterminated_comment();
-    if (!pending_.empty() && !tokens.empty()) {
-      auto& trailing = last_token().trailing_comments;
-      for (auto& c : pending_) trailing.push_back(std::move(c));
-      pending_.clear();
-    }
-    return true;
+    return current_ < size_ || finish();
   }
 
   List tokens;
@@ -313,6 +312,17 @@ class Scanner {
 
  private:
   bool started_ = false;
+  // The end of the text: its open comment, or its last comments to the last token.
+  bool finish() {
+    finished = true;
+    if (open_comment_) return unterminated_comment();
+    if (!pending_.empty() && !tokens.empty()) {
+      auto& trailing = last_token().trailing_comments;
+      for (auto& c : pending_) trailing.push_back(std::move(c));
+      pending_.clear();
+    }
+    return true;
+  }
   // Follows the bracket depth through the token just read.
   bool too_deep() {
     if (current_ != start_ + 1) return false;

@@ -43,6 +43,22 @@ TEST(DuckdbNodes, TypedNodesCastsAndOperators) {
   expect_cases(kCases);
 }
 
+// The LIKE ANY / ALL expansion and its parentheses, wherever the quantified LIKE stands; a
+// statement without one keeps its own parentheses.
+TEST(DuckdbLikeQuantifiers, ExpandedWhereverTheyStand) {
+  static constexpr Case kCases[] = {
+      {T::Snowflake, T::DuckDB, "SELECT CASE WHEN a LIKE ALL ('x%', '%y') THEN 1 END FROM t",
+       "SELECT CASE WHEN a LIKE 'x%' AND a LIKE '%y' THEN 1 END FROM t"},
+      {T::Snowflake, T::DuckDB, "SELECT * FROM t WHERE k IN (SELECT k FROM u WHERE b ILIKE ANY ('x%', 'y%') AND c = 1)",
+       "SELECT * FROM t WHERE k IN (SELECT k FROM u WHERE (b ILIKE 'x%' OR b ILIKE 'y%') AND c = 1)"},
+      {T::Snowflake, T::DuckDB, "SELECT a FROM t WHERE a LIKE ALL ('x%', '%y') OR b = 2",
+       "SELECT a FROM t WHERE (a LIKE 'x%' AND a LIKE '%y') OR b = 2"},
+      {T::PostgreSQL, T::DuckDB, "SELECT a FROM t WHERE a = 1 AND (b = 2 OR c = 3)",
+       "SELECT a FROM t WHERE a = 1 AND (b = 2 OR c = 3)"},
+  };
+  expect_cases(kCases);
+}
+
 TEST(DuckdbNodes, DataTypesAndIntervals) {
   static constexpr Case kCases[] = {
       {T::PostgreSQL, T::DuckDB, "SELECT CAST(x AS INT8), CAST(x AS BYTEA), CAST(x AS JSONB), CAST(x AS FLOAT(10))",

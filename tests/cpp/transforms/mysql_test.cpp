@@ -68,6 +68,20 @@ TEST(MysqlHexLiterals, TextOrNumbersForOtherTargets) {
   expect_cases(kCases);
 }
 
+// Other dialects' 0x numbers are decimal for MySQL wherever they stand (a CASE condition, a CTE, an
+// IN subquery, a window's partition).
+TEST(HexNumbersForMysql, FoundWhereverTheyStand) {
+  static constexpr Case kCases[] = {
+      {T::SQLite, T::MySQL, "SELECT CASE WHEN a = 0x1F THEN 1 END FROM t", "SELECT CASE WHEN a = 31 THEN 1 END FROM t"},
+      {T::BigQuery, T::MySQL, "WITH c AS (SELECT 0xff AS v) SELECT v FROM c WHERE v IN (SELECT 0x10)",
+       "WITH c AS (SELECT 255 AS v) SELECT v FROM c WHERE v IN (SELECT 16)"},
+      {T::SQLite, T::MySQL, "SELECT SUM(a) OVER (PARTITION BY a + 0x2) FROM t",
+       "SELECT SUM(a) OVER (PARTITION BY a + 2) FROM t"},
+      {T::SQLite, T::MySQL, "SELECT a FROM t WHERE a = 10", "SELECT a FROM t WHERE a = 10"},
+  };
+  expect_cases(kCases);
+}
+
 // The integer division built for an exact target is walked into: the target's rules reach its
 // operands (MySQL's integer casts are SIGNED), and a column's division stays as written.
 TEST(TruncatingDivision, TargetRulesReachTheOperands) {

@@ -225,6 +225,37 @@ TEST(SqliteOrderBy, OutputNamesOverJoins) {
   expect_cases(kCases);
 }
 
+// The ORDER BY and other-dialect rewrites look for their nodes before they walk: a node is found
+// wherever it sits (a CTE, a predicate's subquery, INSERT's query, a join condition, a window, a
+// CASE branch), in any case of its name, and a statement with none is left as it is.
+TEST(SqliteRewrites, FoundWhereverTheyStand) {
+  static constexpr Case kCases[] = {
+      {T::PostgreSQL, T::SQLite, "WITH c AS (SELECT t.a, u.b FROM t JOIN u ON t.id = u.id ORDER BY a) SELECT * FROM c",
+       "WITH c AS (SELECT t.a, u.b FROM t JOIN u ON t.id = u.id ORDER BY t.a NULLS LAST) SELECT * FROM c"},
+      {T::PostgreSQL, T::SQLite, "SELECT x FROM t WHERE x IN (SELECT t.a AS a FROM t, u ORDER BY a)",
+       "SELECT x FROM t WHERE x IN (SELECT t.a AS a FROM t, u ORDER BY t.a NULLS LAST)"},
+      {T::PostgreSQL, T::SQLite, "INSERT INTO z SELECT SUM(t.a) AS s FROM t, u GROUP BY t.b ORDER BY s",
+       "INSERT INTO z SELECT SUM(t.a) AS s FROM t, u GROUP BY t.b ORDER BY 1 NULLS LAST"},
+      {T::PostgreSQL, T::SQLite, "SELECT CASE WHEN EXISTS (SELECT t.a FROM t, u ORDER BY a) THEN 1 END",
+       "SELECT CASE WHEN EXISTS(SELECT t.a FROM t, u ORDER BY t.a NULLS LAST) THEN 1 END"},
+      // A later key is rewritten after an earlier one that is not.
+      {T::PostgreSQL, T::SQLite, "SELECT t.a AS a, u.a AS b FROM t, u ORDER BY c, b",
+       "SELECT t.a AS a, u.a AS b FROM t, u ORDER BY c NULLS LAST, 2 NULLS LAST"},
+      {T::Snowflake, T::SQLite, "SELECT CASE WHEN a > 0 THEN lpad(s, 5, 'x') END FROM t",
+       "SELECT CASE WHEN a > 0 THEN CASE WHEN LENGTH(s) >= 5 THEN SUBSTR(s, 1, 5) ELSE SUBSTR(REPLACE(HEX(ZEROBLOB(5)), "
+       "'00', 'x'), 1, 5 - LENGTH(s)) || s END END FROM t"},
+      {T::Snowflake, T::SQLite, "SELECT SUM(get_path(v, 'a.b')) OVER (PARTITION BY k) FROM t",
+       "SELECT SUM(v -> '$.\"a\".\"b\"') OVER (PARTITION BY k) FROM t"},
+      {T::PostgreSQL, T::SQLite, "SELECT * FROM t WHERE a = (SELECT MAX(b) FROM (SELECT b FROM u ORDER BY b LIMIT 3))",
+       "SELECT * FROM t WHERE a = (SELECT MAX(b) FROM (SELECT b FROM u ORDER BY b NULLS LAST LIMIT 3) AS _q0)"},
+      {T::PostgreSQL, T::SQLite, "SELECT 1 FROM t WHERE FLOOR(a, 2) > CEIL(b, 1)",
+       "SELECT 1 FROM t WHERE FLOOR(a * 100) / 100 > CEIL(b * 10) / 10"},
+      {T::PostgreSQL, T::SQLite, "SELECT t.a, u.b FROM t, u WHERE t.id = u.id ORDER BY b",
+       "SELECT t.a, u.b FROM t, u WHERE t.id = u.id ORDER BY u.b NULLS LAST"},
+  };
+  expect_cases(kCases);
+}
+
 TEST(SqliteNodes, IntegerDivisionOfOtherDialects) {
   static constexpr Case kCases[] = {
       {T::DuckDB, T::SQLite, "SELECT qty // 4, (a + 1) // (b * 2) FROM t",

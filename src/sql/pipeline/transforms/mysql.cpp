@@ -12,6 +12,7 @@
 #include "sql/pipeline/normalise/date_formats.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/lowerings.hpp"
+#include "sql/pipeline/transforms/tree_search.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic {
@@ -573,6 +574,12 @@ Result<Expression> walk_hex_literals(Expression statement) {
 }
 
 Result<Expression> walk_hex_numbers_as_decimal(Expression statement) {
+  // Most statements hold no such number: a search costs less than the walk.
+  const auto is_hex_number = [](const Expression& e) {
+    const Literal* l = e.get_if<Kind::Literal>();
+    return l && l->get_if<Literal::HexNumber>() != nullptr;
+  };
+  if (!any_node_where(statement, is_hex_number)) return statement;
   return rewrite_walk(std::move(statement), acting_on({Kind::Literal}, hex_number_as_decimal));
 }
 

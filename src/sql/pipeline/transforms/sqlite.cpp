@@ -12,6 +12,7 @@
 #include "sql/pipeline/identity_sequences.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/snowflake.hpp"
+#include "sql/pipeline/transforms/tree_search.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic::sqlite {
@@ -1152,7 +1153,29 @@ Result<Expression> other_dialect_form(Expression node) {
   }
 }
 
+// Whether other_dialect_form could answer the node with another: a test with no false negatives,
+// so that a statement without such a node is left as it is, unwalked.
+bool may_take_other_dialect_form(const Expression& node) {
+  switch (node.kind()) {
+    case Kind::Function: {
+      const std::string& name = node.get<Kind::Function>().name;
+      // A name past ASCII may still upper-case to one of the names.
+      for (char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+      return normalise::iequals(name, "LPAD") || normalise::iequals(name, "STRTOK") ||
+             normalise::iequals(name, "GET_PATH");
+    }
+    case Kind::Lpad: case Kind::Floor: case Kind::Ceil: case Kind::AtTimeZone: return true;
+    case Kind::Subquery: {
+      const Subquery& q = node.get<Kind::Subquery>();
+      return !q.alias && !q.lateral && !q.modifiers_inside && (q.order_by || q.limit || q.offset);
+    }
+    default: return false;
+  }
+}
+
 Result<Expression> walk_other_dialect_forms(Expression statement) {
+  if (!any_node_where(statement, may_take_other_dialect_form)) return statement;
   // The kinds of other_dialect_form's cases; keep the two lists alike.
   return rewrite_walk(std::move(statement),
                       acting_on({Kind::Function, Kind::Lpad, Kind::Floor, Kind::Ceil, Kind::AtTimeZone, Kind::Subquery},

@@ -7,6 +7,7 @@
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
+#include "sql/pipeline/transforms/tree_search.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic::sqlite {
@@ -42,6 +43,30 @@ std::optional<std::size_t> named_projection(const Select& s, const Identifier& k
     found = i;
   }
   return found;
+}
+
+// Whether order_by_output_name rewrites one of the keys of the node; the same tests, read only.
+bool renames_an_order_key(const Expression& node) {
+  const Select* s = node.get_if<Kind::Select>();
+  if (!s || !s->order_by || !has_several_sources(*s)) return false;
+  for (const Ordered& key : s->order_by->expressions) {
+    const Column* col = key.this_.get_if<Kind::Column>();
+    if (!col || col->table()) continue;
+    std::optional<std::size_t> at = named_projection(*s, col->name);
+    if (!at) continue;
+    const Expression& item = s->expressions[*at];
+    if (const Column* projected = item.get_if<Kind::Column>()) {
+      if (projected->table()) return true;
+      continue;
+    }
+    const Expression& aliased = item.get<Kind::Alias>().this_;
+    if (const Column* inner = aliased.get_if<Kind::Column>(); inner && names_match(inner->name, col->name)) {
+      if (inner->table()) return true;
+      continue;
+    }
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -87,6 +112,7 @@ Expression outer_modifiers_on_select(Expression node) {
 }
 
 Result<Expression> walk_order_by_output_names(Expression statement) {
+  if (!any_node_where(statement, renames_an_order_key)) return statement;
   return rewrite_walk(std::move(statement), acting_on({Kind::Select}, order_by_output_name));
 }
 
