@@ -173,10 +173,10 @@ PassResult rewrite_generic_parenthesized_relation_aliases(const Source& src) {
     const std::string_view t = s.text();
     const auto& w = s.words();
     // The bodies start in text order, so their first words are found by walking on.
-    std::size_t a = 0;
+    std::size_t a = 0, paren = 0;
     for (Cursor c(s); !c.done(); c.next()) {
       if (c.ch() != '(') continue;
-      const auto close = s.matching_paren(c.pos());
+      const auto close = s.matching_paren(c.pos(), paren);
       if (!close) return std::nullopt;
       const Span body = trim_span(t, {c.pos() + 1, *close});
       while (a < w.size() && w[a].start < body.start) ++a;

@@ -164,13 +164,14 @@ PassResult inline_parenthesised_aliases(const Source& src) {
   const auto& w = src.words();
   std::vector<Replacement> edits;
   std::size_t first = 0;  // the first word after the '(': the walk meets them in order
+  std::size_t paren = 0;  // and the parentheses
   for (Cursor c(src); !c.done(); c.next()) {
     if (c.ch() != '(') continue;
     while (first < w.size() && w[first].start < c.pos() + 1) ++first;
     if (const auto name = word_before(t, c.pos()); name && equals_ignore_case(src.slice(*name), "cast")) continue;
-    const auto close = src.matching_paren(c.pos());
+    const auto close = src.matching_paren(c.pos(), paren);
     if (!close) continue;
-    const std::size_t depth = src.depth_at(c.pos() + 1);
+    const std::size_t depth = src.depth_at(c.pos() + 1, paren);
     std::optional<std::size_t> as, alias;
     for (std::size_t k = first; k < w.size() && w[k].end <= *close; ++k) {
       if (w[k].depth != depth) continue;
