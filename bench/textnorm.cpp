@@ -7,6 +7,9 @@
 //
 //   taskset -c N bench_textnorm --benchmark_filter=BM_Script --benchmark_repetitions=5
 //     --benchmark_report_aggregates_only=true      (one line; then read the _min rows)
+//
+// The same rows as instruction counts, which load does not move, and each pass's share:
+// bench/textnorm_icount.sh (callgrind).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

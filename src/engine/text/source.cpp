@@ -223,6 +223,26 @@ std::optional<std::size_t> Source::matching_paren(std::size_t pos) const {
   return parens_[p->partner].pos;
 }
 
+std::size_t Source::parens_before(std::size_t pos, std::size_t& hint) const {
+  // Every event before the hint lies before pos; a bounded walk finds the rest.
+  constexpr std::size_t kSteps = 16;
+  if (hint > parens_.size() || (hint > 0 && parens_[hint - 1].pos >= pos)) return hint = parens_before(pos);
+  for (std::size_t steps = 0; hint < parens_.size() && parens_[hint].pos < pos; ++hint)
+    if (++steps > kSteps) return hint = parens_before(pos);
+  return hint;
+}
+
+std::size_t Source::depth_at(std::size_t pos, std::size_t& hint) const {
+  const std::size_t k = parens_before(pos, hint);
+  return k == 0 ? 0 : parens_[k - 1].depth_after;
+}
+
+std::optional<std::size_t> Source::matching_paren(std::size_t pos, std::size_t& hint) const {
+  const std::size_t k = parens_before(pos, hint);
+  if (k >= parens_.size() || parens_[k].pos != pos || parens_[k].partner == kNoParen) return std::nullopt;
+  return parens_[parens_[k].partner].pos;
+}
+
 std::optional<std::size_t> Source::innermost_open_paren(std::size_t pos) const {
   const std::size_t k = parens_before(pos);
   if (k == 0) return std::nullopt;

@@ -197,6 +197,11 @@ class Source {
   std::size_t depth_at(std::size_t pos) const;
   // For a '(' at pos outside opaque regions: its matching ')'; for a ')': its '('.
   std::optional<std::size_t> matching_paren(std::size_t pos) const;
+  // The same two for a walk whose positions mostly grow: `hint` (start it at 0) keeps its
+  // place among the parentheses, so a question costs a few steps instead of a search (a
+  // position behind the last one, or far ahead of it, is searched for).
+  std::size_t depth_at(std::size_t pos, std::size_t& hint) const;
+  std::optional<std::size_t> matching_paren(std::size_t pos, std::size_t& hint) const;
   // The innermost '(' still open at pos.
   std::optional<std::size_t> innermost_open_paren(std::size_t pos) const;
 
@@ -214,6 +219,7 @@ class Source {
   };
   const Paren* paren_at(std::size_t pos) const;
   std::size_t parens_before(std::size_t pos) const;
+  std::size_t parens_before(std::size_t pos, std::size_t& hint) const;
 
   std::string_view text_;
   Lexicon lexicon_;

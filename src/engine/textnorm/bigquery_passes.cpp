@@ -143,7 +143,7 @@ PassResult rewrite_bigquery_chained_calls(const Source& src) {
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
     std::size_t pos = 0;
-    std::size_t hint = 0;
+    std::size_t hint = 0, paren = 0;
     while (pos < t.size()) {
       const char c = t[pos];
       std::size_t receiver_end;
@@ -162,7 +162,8 @@ PassResult rewrite_bigquery_chained_calls(const Source& src) {
         pos = r->end;
         continue;
       } else if (c == '(') {
-        const auto close = find_matching_close(s, pos);
+        // pos is outside every region here: the '(' has its partner in the Source.
+        const auto close = s.matching_paren(pos, paren);
         if (!close) return std::nullopt;
         receiver_end = *close + 1;
         const auto next = skip_whitespace(t, receiver_end);

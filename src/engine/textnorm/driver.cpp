@@ -179,13 +179,56 @@ class Presence {
   std::bitset<256> chars_;
 };
 
+// The reading of the current text, lent per thread from one run to the next: a long script's
+// lower-cased copy, words and brackets then reuse the memory the last run faulted in rather
+// than fresh pages every run (a third of the time of a run over 8 MB went to page faults).
+// Past kKeepBytes of text the memory is given back after the run. A run inside another (none
+// today) reads into a Source of its own.
+class SourceLease {
+ public:
+  static constexpr std::size_t kKeepBytes = std::size_t{16} << 20;
+  explicit SourceLease(text::Lexicon lexicon) : slot_(slots()[lexicon.backslash_escapes ? 1 : 0]) {
+    if (slot_.busy) {
+      own_.emplace(std::string_view{}, lexicon);
+    } else {
+      if (!slot_.src) slot_.src.emplace(std::string_view{}, lexicon);
+      slot_.busy = true;
+    }
+  }
+  ~SourceLease() {
+    if (own_) return;
+    const bool keep = slot_.src->size() <= kKeepBytes;
+    if (keep)
+      slot_.src->assign({});
+    else
+      slot_.src.reset();
+    slot_.busy = false;
+  }
+  SourceLease(const SourceLease&) = delete;
+  SourceLease& operator=(const SourceLease&) = delete;
+  text::Source& get() { return own_ ? *own_ : *slot_.src; }
+
+ private:
+  struct Slot {
+    std::optional<text::Source> src;
+    bool busy = false;
+  };
+  static std::array<Slot, 2>& slots() {
+    thread_local std::array<Slot, 2> s;
+    return s;
+  }
+  Slot& slot_;
+  std::optional<text::Source> own_;
+};
+
 // Runs the passes in order. The Source of the current text is kept while passes leave the
 // text unchanged, so that a run of passes that find nothing reads the text once; a pass
 // whose triggers the text lacks is skipped without reading it.
 std::string run_all(std::string_view input, std::span<const PassId> ids, text::Lexicon lexicon = {},
                     Gating gating = Gating::On) {
   std::string current(input);
-  text::Source src({}, lexicon);
+  SourceLease lease(lexicon);
+  text::Source& src = lease.get();
   bool read = false;  // src holds the current text
   Presence presence;
   // A pass that reads part of its text again, as a Source of its own, reads it with the

@@ -56,11 +56,12 @@ std::size_t end_before_where_from_as(const Source& src, const std::vector<std::s
 PassResult rewrite_teradata_casts(const Source& src) {
   const std::string_view t = src.text();
   std::vector<Replacement> edits;
+  std::size_t k = 0, paren = 0;  // the first word after the '(', and the parentheses, met in order
   for (Cursor c(src); !c.done(); c.next()) {
     if (c.ch() != '(') continue;
-    const auto close = src.matching_paren(c.pos());
+    const auto close = src.matching_paren(c.pos(), paren);
     if (!close) continue;
-    const std::size_t k = src.first_word_from(c.pos() + 1);
+    while (k < src.words().size() && src.words()[k].start < c.pos() + 1) ++k;
     if (k >= src.words().size() || src.words()[k].end > *close) continue;
     const std::string_view first = src.words()[k].word();
     const char* type = first == "smallint" ? "SMALLINT" : first == "date" ? "DATE" : nullptr;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/text/chars.hpp"
@@ -226,12 +227,21 @@ PassResult remove_top_clauses(const Source& src, CountEnd&& count_end) {
 template <typename F>
 void for_each_cast_with_as(const Source& src, F&& f) {
   const auto& w = src.words();
+  // The casts come in text order, so their brackets are met walking on.
+  std::size_t paren = 0;
+  std::vector<std::size_t> as;
   for (std::size_t i = 0; i < w.size(); ++i) {
     if (w[i].word() != "cast") continue;
-    const auto g = group_after(src, w[i].end);
-    if (!g) continue;
-    const auto as = words_at_group_depth(src, *g, "as");
-    if (!as.empty()) f(i, *g, as);
+    // A '(' after a word and blanks is outside every region: the Source knows its partner.
+    const auto open = text::skip_whitespace(src.text(), w[i].end);
+    if (!open || src[*open] != '(') continue;
+    const auto close = src.matching_paren(*open, paren);
+    if (!close) continue;
+    const std::size_t depth = src.depth_at(*open + 1, paren);
+    as.clear();
+    for (std::size_t k = i + 1; k < w.size() && w[k].end <= *close; ++k)
+      if (w[k].word() == "as" && w[k].depth == depth) as.push_back(k);
+    if (!as.empty()) f(i, Group{*open, *close}, std::as_const(as));
   }
 }
 

@@ -63,11 +63,15 @@ PassResult rewrite_hive_intervals(const Source& src) {
     read.emplace(*text);
   };
   // Year-to-month literals without INTERVAL before them.
+  // The regions come in text order, so the words before each are counted by walking on
+  // rather than searched for afresh.
   std::vector<Replacement> edits;
+  const auto& words = src.words();
+  std::size_t before = 0;  // the words that end at or before the region
   for (const Region& r : src.regions()) {
     if (r.kind != RegionKind::SingleQuoted) continue;
-    const auto last = src.last_word_before(r.start);
-    if (last && src.words()[*last].word() == "interval") continue;
+    while (before < words.size() && words[before].end <= r.start) ++before;
+    if (before > 0 && words[before - 1].word() == "interval") continue;
     if (const auto end = year_to_month_after(src, r.start)) edits.push_back({r.start, *end, "INTERVAL '1' YEAR"});
   }
   phase(std::move(edits));

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <set>
+#include <string>
+#include <thread>
 
 #include "engine/textnorm/driver.hpp"
 
@@ -111,3 +113,29 @@ TEST(PrintHooks, BeforeAndAfterAPass) {
 }
 
 }  // namespace
+
+// The driver lends each thread's reading of the text from one run to the next: a run must
+// give what it gives on a thread of its own, whether the run before kept that memory (a short
+// text) or gave it back (a text past the keep limit), and whatever the order of lexicons.
+TEST(Driver, RunsDoNotShareWhatTheyRead) {
+  const std::string small = "SELECT a FROM t WHERE b ISNULL AND c = 'it\\'s' -- ISNULL";
+  std::string huge;
+  while (huge.size() <= (std::size_t{17} << 20)) huge += "SELECT x FROM u WHERE y NOTNULL;\n";
+  const struct {
+    std::string_view name;
+    const std::string& text;
+    SequenceId seq;
+  } runs[] = {
+      {"short", small, SequenceId::Postgres},           {"long", huge, SequenceId::Postgres},
+      {"short after long", small, SequenceId::Postgres}, {"other lexicon", small, SequenceId::MySql},
+      {"short again", small, SequenceId::Postgres},     {"long other lexicon", huge, SequenceId::MySql},
+      {"other lexicon after long", small, SequenceId::MySql},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.name);
+    std::string alone;
+    std::thread([&] { alone = tn::run_sequence(r.text, r.seq); }).join();
+    EXPECT_EQ(tn::run_sequence(r.text, r.seq), alone);
+  }
+  EXPECT_EQ(tn::run_sequence(small, SequenceId::Postgres), "SELECT a FROM t WHERE b IS NULL AND c = 'it\\'s' -- ISNULL");
+}

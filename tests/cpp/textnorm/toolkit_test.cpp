@@ -177,6 +177,30 @@ TEST(Scanning, DepthAndBrackets) {
   EXPECT_EQ(skip_string_literal(Source("'abc"), 0), none);
 }
 
+// A hinted question gives the searched answer whatever order the positions come in: in
+// text order, backwards, in long jumps, and repeated.
+TEST(Scanning, HintedDepthAndBracketsMatchTheSearch) {
+  std::string long_text;
+  for (int i = 0; i < 40; ++i) long_text += "f(a, (b), ')') ) (";
+  const std::string texts[] = {"", "x (a (b) c) d", "a) (b", "(a, ')', (b))", "((((", "))))", long_text};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const Source src(text);
+    std::vector<std::size_t> forward, backward, jumps;
+    for (std::size_t p = 0; p <= text.size(); ++p) forward.push_back(p);
+    backward.assign(forward.rbegin(), forward.rend());
+    for (std::size_t p = 0; p <= text.size(); p += 37) jumps.insert(jumps.end(), {p, p, text.size() - p / 2, p + 1});
+    for (const auto* order : {&forward, &backward, &jumps}) {
+      std::size_t hint = 0;
+      for (const std::size_t p : *order) {
+        if (p > text.size()) continue;
+        EXPECT_EQ(src.matching_paren(p, hint), src.matching_paren(p)) << p;
+        EXPECT_EQ(src.depth_at(p, hint), src.depth_at(p)) << p;
+      }
+    }
+  }
+}
+
 TEST(Scanning, TopLevelSplitting) {
   auto items = [](std::string_view t) {
     std::vector<std::string> out;

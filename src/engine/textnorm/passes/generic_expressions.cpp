@@ -335,10 +335,12 @@ PassResult rewrite_generic_aggregate_filter_calls(const Source& src) {
 
 PassResult rewrite_generic_listagg_filter_numeric_separators(const Source& src) {
   const std::string_view t = src.text();
+  // Whole words: a column such as listagg_total or a name that merely contains the filter
+  // stub's is no sign that the FILTER rewrite wrapped a LISTAGG.
   bool listagg = false, filter = false;
   for (const WordToken& w : src.words()) {
-    listagg = listagg || w.word().find("listagg") != std::string_view::npos;
-    filter = filter || w.word().find("__quorlane_aggregate_filter") != std::string_view::npos;
+    listagg = listagg || w.word() == "listagg";
+    filter = filter || w.word() == "__quorlane_aggregate_filter";
   }
   if (!listagg || !filter) return unchanged(src);
   return without(src, t, number_underscores(src, false));

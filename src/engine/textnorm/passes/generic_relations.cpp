@@ -172,13 +172,16 @@ PassResult rewrite_generic_parenthesized_relation_aliases(const Source& src) {
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
     const auto& w = s.words();
+    // The bodies start in text order, so their first words are found by walking on.
+    std::size_t a = 0, paren = 0;
     for (Cursor c(s); !c.done(); c.next()) {
       if (c.ch() != '(') continue;
-      const auto close = s.matching_paren(c.pos());
+      const auto close = s.matching_paren(c.pos(), paren);
       if (!close) return std::nullopt;
       const Span body = trim_span(t, {c.pos() + 1, *close});
-      const std::size_t a = s.first_word_from(body.start);
-      if (s.first_word_from(body.end) != a + 3 || w[a].start != body.start || w[a + 2].end != body.end) continue;
+      while (a < w.size() && w[a].start < body.start) ++a;
+      // Exactly three words fill the body: the third ends it, so no fourth starts inside.
+      if (a + 2 >= w.size() || w[a].start != body.start || w[a + 2].end != body.end) continue;
       if (w[a + 1].word() != "as" || w[a].word() != w[a + 2].word()) continue;
       std::size_t end = *close + 1;
       std::string_view alias = s.slice(w[a + 2].start, w[a + 2].end);

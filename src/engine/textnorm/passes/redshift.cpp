@@ -163,14 +163,17 @@ PassResult inline_parenthesised_aliases(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
+  std::size_t first = 0;  // the first word after the '(': the walk meets them in order
+  std::size_t paren = 0;  // and the parentheses
   for (Cursor c(src); !c.done(); c.next()) {
     if (c.ch() != '(') continue;
+    while (first < w.size() && w[first].start < c.pos() + 1) ++first;
     if (const auto name = word_before(t, c.pos()); name && equals_ignore_case(src.slice(*name), "cast")) continue;
-    const auto close = src.matching_paren(c.pos());
+    const auto close = src.matching_paren(c.pos(), paren);
     if (!close) continue;
-    const std::size_t depth = src.depth_at(c.pos() + 1);
+    const std::size_t depth = src.depth_at(c.pos() + 1, paren);
     std::optional<std::size_t> as, alias;
-    for (std::size_t k = src.first_word_from(c.pos() + 1); k < w.size() && w[k].end <= *close; ++k) {
+    for (std::size_t k = first; k < w.size() && w[k].end <= *close; ++k) {
       if (w[k].depth != depth) continue;
       if (!as) {
         if (w[k].word() == "as") as = k;
@@ -182,7 +185,6 @@ PassResult inline_parenthesised_aliases(const Source& src) {
     if (!as || !alias) continue;
     const std::string_view head = trim(src.slice(c.pos() + 1, w[*as].start));
     if (head.empty()) continue;
-    const std::size_t first = src.first_word_from(c.pos() + 1);
     if (w[first].start < w[*as].start && (w[first].word() == "with" || w[first].word() == "select")) continue;
     const std::string group = "(" + std::string(head) + ")";
     edits.push_back({c.pos(), *close + 1, group});

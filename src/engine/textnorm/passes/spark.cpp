@@ -293,7 +293,8 @@ PassResult unwrap_parenthesised_aliases(const Source& src) {
         const std::string word = base::ascii_lower(src.slice(*name));
         if (!is_grammar_word(word) || word == "in") eligible = false;
       }
-      if (const auto k = src.last_word_before(p); k && w[*k].word() == "as") eligible = false;
+      // The walk has passed every word before the '(': the last of them is the one before it.
+      if (next_word > 0 && w[next_word - 1].word() == "as") eligible = false;
       frames.push_back({p, eligible});
     } else if (ch == ',' && !frames.empty()) {
       frames.back().comma = true;

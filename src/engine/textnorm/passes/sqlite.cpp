@@ -36,14 +36,15 @@ PassResult requote_identifiers(const Source& src) {
   const std::string_view t = src.text();
   const auto& w = src.words();
   std::vector<Replacement> edits;
+  std::size_t before = 0;  // the words that end at or before the region: regions come in order
   for (const Region& r : src.regions()) {
     if (r.kind != RegionKind::SingleQuoted) continue;
     if (!r.closed) break;
+    while (before < w.size() && w[before].end <= r.start) ++before;
     bool name = prev_char(src, r.start) == '.' || next_char(src, r.end) == '.';
-    if (!name) {
-      const auto k = src.last_word_before(r.start);
-      name = k && (w[*k].word() == "as" || w[*k].word() == "from" || w[*k].word() == "join") &&
-             is_all_whitespace(src.slice(w[*k].end, r.start));
+    if (!name && before > 0) {
+      const WordToken k = w[before - 1];
+      name = (k.word() == "as" || k.word() == "from" || k.word() == "join") && is_all_whitespace(src.slice(k.end, r.start));
     }
     if (!name) continue;
     // The name the literal spells: a doubled quote is one quote, and a double quote is
