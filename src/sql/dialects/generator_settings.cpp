@@ -536,7 +536,9 @@ const FactRows<TypeName>& type_name_rows() {
       {&F::type_varbinary, kw_name("VARBYTE", kSize), {D::Redshift}},
       {&F::type_varbinary, kw_name("VARCHAR"), {D::Exasol}},
       {&F::type_varbinary, nullable("String"), {D::ClickHouse}},
-      {&F::type_blob, kw_name("VARBINARY"), {D::DuckDB, D::Trino, D::Presto, D::TSQL, D::Athena, D::Fabric}},
+      // DuckDB keeps BLOB: it reads VARBINARY back as the sized kind, which it writes BLOB, so
+      // VARBINARY here would make its own formatter swap the two words on every pass.
+      {&F::type_blob, kw_name("VARBINARY"), {D::Trino, D::Presto, D::TSQL, D::Athena, D::Fabric}},
       {&F::type_blob, kw_name("BINARY"), hive_family},
       {&F::type_blob, kw_name("BYTES"), {D::BigQuery}},
       {&F::type_blob, kw_name("BYTEA"), {D::PostgreSQL}},
