@@ -265,12 +265,7 @@ GenStatus write_date_add(Generator& g, std::string_view name, bool subtract, con
   g.kw("INTERVAL");
   g.sp();
   if (generator::bare_interval_amount(g, x.interval)) {
-    g.write_text(*generator::interval_amount_text(x.interval));
-  } else if (const Literal* n = x.interval.get_if<Kind::Literal>(); n && n->is<Literal::Number>()) {
-    // A count the target does not write bare is quoted, as its interval reads it.
-    g.write_text("'");
-    g.write_text(n->get_if<Literal::Number>()->_0);
-    g.write_text("'");
+    g.write_text(x.interval.get<Kind::Literal>().get_if<Literal::String>()->_0);
   } else {
     QL_GEN_TRY(g.generate_subexpression(x.interval));
   }

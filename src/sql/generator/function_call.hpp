@@ -172,6 +172,5 @@ std::optional<std::int64_t> number_literal_to_i64(const Expression& e);
 // An interval amount that the target writes as a number: a string of digits alone, where the
 // target's facts say so.
 bool bare_interval_amount(const Generator& g, const Expression& amount);
-const CompactText* interval_amount_text(const Expression& amount);
 
 }  // namespace vernatic::generator

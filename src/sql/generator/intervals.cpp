@@ -35,21 +35,13 @@ bool needs_parens_before_unit(const Expression& e) {
 
 }  // namespace
 
-// The text of a literal amount, quoted or not: INTERVAL 3 DAY and INTERVAL '3' DAY count alike.
-const CompactText* generator::interval_amount_text(const Expression& amount) {
-  const Literal* lit = amount.get_if<Kind::Literal>();
-  if (!lit) return nullptr;
-  if (const auto* s = lit->get_if<Literal::String>()) return &s->_0;
-  if (const auto* n = lit->get_if<Literal::Number>()) return &n->_0;
-  return nullptr;
-}
-
 // Digits alone (at most 18, so that the number means the same wherever it is read).
 bool generator::bare_interval_amount(const Generator& g, const Expression& amount) {
   if (!g.facts().interval_integer_amount_bare) return false;
-  const CompactText* s = generator::interval_amount_text(amount);
-  if (!s || s->empty() || s->size() > 18) return false;
-  for (char c : *s)
+  const Literal* lit = amount.get_if<Kind::Literal>();
+  const auto* s = lit ? lit->get_if<Literal::String>() : nullptr;
+  if (!s || s->_0.empty() || s->_0.size() > 18) return false;
+  for (char c : s->_0)
     if (c < '0' || c > '9') return false;
   return true;
 }
@@ -84,12 +76,11 @@ GenStatus Generator::generate_interval_unit_spec(const IntervalUnitSpec& unit) {
 GenStatus Generator::visit_Interval(const Interval& x) {
   const Literal* text = x.this_ ? x.this_->get_if<Kind::Literal>() : nullptr;
   const auto* simple = x.unit ? x.unit->get_if<IntervalUnitSpec::Simple>() : nullptr;
-  const CompactText* amount = x.this_ ? generator::interval_amount_text(*x.this_) : nullptr;
-  if (config_->single_string_interval && simple && amount) {
+  if (config_->single_string_interval && simple && text && text->is<Literal::String>()) {
     // Value and unit in one string; the unit word stays upper case inside the quotes.
     kw("INTERVAL");
     output += " '";
-    write_escaped(*amount);
+    write_escaped(text->get_if<Literal::String>()->_0);
     output += ' ';
     output += unit_word(simple->unit);
     if (simple->use_plural && config_->interval_plural_units) output += 'S';
@@ -103,12 +94,7 @@ GenStatus Generator::visit_Interval(const Interval& x) {
   if (x.this_) {
     if (!bare_span) sp();
     if (simple && generator::bare_interval_amount(*this, *x.this_)) {
-      output += *amount;
-    } else if (x.unit && text && text->is<Literal::Number>()) {
-      // Where the count is not written bare it is quoted, as these dialects read it.
-      output += '\'';
-      write_escaped(*amount);
-      output += '\'';
+      output += text->get_if<Literal::String>()->_0;
     } else if (x.unit && needs_parens_before_unit(*x.this_)) {
       QL_GEN_TRY(parens([&] { return generate_subexpression(*x.this_); }));
     } else {

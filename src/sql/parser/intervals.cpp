@@ -139,6 +139,10 @@ Result<std::optional<Expression>> Parser::parse_interval(bool match_keyword) {
         }
       }
     }
+  } else if (unit) {
+    if (auto* lit = value.get_if<Kind::Literal>()) {
+      if (auto* n = lit->get_if<Literal::Number>()) value = string_lit(std::move(n->_0));
+    }
   }
   QL_TRY(sum, parse_interval_sum(interval_node(std::move(value), std::move(unit))));
   return std::optional<Expression>(std::move(sum));
