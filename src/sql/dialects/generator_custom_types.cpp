@@ -178,7 +178,8 @@ const std::vector<Row>& common_rows() {
         {Match::Base, {"LONGBLOB", "TINYBLOB", "MEDIUMBLOB"}, kw("BLOB"), others},
 
         {Match::Base, {"DATETIME"}, kw_sized("DATETIME"),
-         {D::MySQL, D::TiDB, D::BigQuery, D::Snowflake, D::SQLite, D::TSQL, D::Doris, D::StarRocks, D::Fabric}},
+         {D::MySQL, D::TiDB, D::SingleStore, D::BigQuery, D::Snowflake, D::SQLite, D::TSQL, D::Doris, D::StarRocks,
+          D::Fabric}},
         {Match::Base, {"DATETIME"}, written(), DialectMask::no_dialect()},
         {Match::Base, {"DATETIME"}, kw_sized("TIMESTAMP"), others},
         {Match::Base, {"DATETIME2", "SMALLDATETIME"}, written(), tsql},

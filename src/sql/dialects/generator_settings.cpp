@@ -536,7 +536,9 @@ const FactRows<TypeName>& type_name_rows() {
       {&F::type_varbinary, kw_name("VARBYTE", kSize), {D::Redshift}},
       {&F::type_varbinary, kw_name("VARCHAR"), {D::Exasol}},
       {&F::type_varbinary, nullable("String"), {D::ClickHouse}},
-      {&F::type_blob, kw_name("VARBINARY"), {D::DuckDB, D::Trino, D::Presto, D::TSQL, D::Athena, D::Fabric}},
+      // DuckDB keeps BLOB: it reads VARBINARY back as the sized kind, which it writes BLOB, so
+      // VARBINARY here would make its own formatter swap the two words on every pass.
+      {&F::type_blob, kw_name("VARBINARY"), {D::Trino, D::Presto, D::TSQL, D::Athena, D::Fabric}},
       {&F::type_blob, kw_name("BINARY"), hive_family},
       {&F::type_blob, kw_name("BYTES"), {D::BigQuery}},
       {&F::type_blob, kw_name("BYTEA"), {D::PostgreSQL}},
@@ -732,7 +734,8 @@ const FactRows<std::string_view>& function_text_rows() {
 const FactRows<DateAddForm>& date_add_rows() {
   static const FactRows<DateAddForm> rows = {
       {&F::date_add_form, DateAddForm::UnitFirst, {D::Trino, D::Presto}},
-      {&F::date_add_form, DateAddForm::IntervalString, {D::PostgreSQL}},
+      // Materialize has no DATE_ADD: the PostgreSQL sum, which it reads back as written.
+      {&F::date_add_form, DateAddForm::IntervalString, {D::PostgreSQL, D::Materialize}},
   };
   return rows;
 }

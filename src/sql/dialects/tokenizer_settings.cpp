@@ -142,7 +142,12 @@ TokenizerChanges dialect_changes(DialectType d) {
       return {.add_identifiers = {kDq}, .nest_block_comments = false};
     case D::Doris:
       return doris;
-    case D::SingleStore:
+    // SingleStore keeps MySQL's logical XOR (its writer keeps the operator), so it reads it too.
+    case D::SingleStore: {
+      TokenizerChanges c = mysql_like;
+      c.add_keywords = {{"XOR", T::Xor}};
+      return c;
+    }
     case D::TiDB:
       return mysql_like;
     case D::Solr:

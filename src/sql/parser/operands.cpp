@@ -490,6 +490,8 @@ Result<Expression> Parser::parse_keyword_operand() {
   if (t == TokenType::Percent) return parse_marker();
   if (can_be_alias()) return parse_keyword_as_name();
   if (check_in(parser::kMarkerTokens)) return parse_marker();
+  // Where XOR is an operator word, XOR(a, b, ...) is still the call that reads into the same node.
+  if (t == TokenType::Xor && nt == TokenType::LParen) return parse_keyword_call();
   if (check_in(parser::kNameStartKeywords)) {
     if (nt == TokenType::Dot) return parse_keyword_as_dotted_name();
     if (t == TokenType::Next && nt == TokenType::LParen) return parse_keyword_function(false);

@@ -107,7 +107,7 @@ TEST(DataTypes, CharacterAndBinaryStrings) {
       {[] { return T(T::VarBinary{}); }, D::Exasol, "VARCHAR"},
       {[] { return T(T::Blob{}); }, D::BigQuery, "BYTES"},
       {[] { return T(T::Blob{}); }, D::ClickHouse, "Nullable(String)"},
-      {[] { return T(T::Blob{}); }, D::DuckDB, "VARBINARY"},
+      {[] { return T(T::Blob{}); }, D::DuckDB, "BLOB"},
   });
 }
 

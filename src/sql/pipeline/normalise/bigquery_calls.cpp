@@ -296,6 +296,20 @@ std::optional<Expression> arg(Call& c, std::size_t i) {
 
 // ---------------------------------------------------------------- date and time arithmetic
 
+// n * INTERVAL '1 DAY': a count that is an expression multiplies one unit.
+Expression counted_interval(Expression count, IntervalUnit u) {
+  const bool bare = count.is(Kind::Column) || count.is(Kind::Identifier) || count.is(Kind::Paren);
+  return binary<Kind::Mul>(bare ? std::move(count) : paren(std::move(count)),
+                           text_interval("1 " + std::string(variant_keyword(u))));
+}
+
+// A count an interval string can hold: a number or a string, possibly negated.
+bool literal_interval_count(const Expression& v) {
+  const Expression* x = &v;
+  while (const UnaryOp* neg = x->get_if<Kind::Neg>()) x = &neg->this_;
+  return number_text(*x) || is_string_literal(*x);
+}
+
 Answer date_add(Call& c, DialectType t) {
   if (c.n() == 2) {
     auto split = normalize_interval_unit(c.f.args[1]);
@@ -303,13 +317,20 @@ Answer date_add(Call& c, DialectType t) {
     const IntervalUnit u = split.second;
     const std::string U(variant_keyword(u));
     Expression a1 = c.take(0);
+    // A count that is no literal (a column, say) has no text to put in a string: it stays the
+    // expression (literal_string_value would make it 1).
+    const bool literal_count = literal_interval_count(v);
+    if (to(kPostgreSQL, t) && !literal_count) return binary<Kind::Add>(std::move(a1), counted_interval(std::move(v), u));
     if (to(kPostgreSQL, t))
       return binary<Kind::Add>(std::move(a1), text_interval(literal_string_value(v) + " " + U));
     if (to(kMySQL | kBigQuery, t))
       return call("DATE_ADD", args_of(std::move(a1), interval_node(number_literal_to_string_literal(v),
                                                                   interval_unit_from_name(U))));
+    // A count written as a number stays a number; a quoted one stays quoted.
+    const bool number_count = number_text(v) != nullptr || !literal_count;
     if (to(kSnowflake, t))
-      return call("DATEADD", args_of(ident_node(U), Expression::string_literal_owned(literal_string_value(v)),
+      return call("DATEADD", args_of(ident_node(U),
+                                     number_count ? std::move(v) : Expression::string_literal_owned(literal_string_value(v)),
                                      literal_to_date_cast(std::move(a1))));
     if (to(kDuckDB, t))
       return binary<Kind::Add>(literal_to_date_cast(std::move(a1)),
@@ -321,8 +342,11 @@ Answer date_add(Call& c, DialectType t) {
     }
     if (to(kTrinoFamily, t))
       return call("DATE_ADD", args_of(str_lit(U),
-                                      cast_node(Expression::string_literal_owned(literal_string_value(v)),
-                                                DataType(DT::BigInt{})),
+                                      number_text(v) ? std::move(v)
+                                      : literal_count
+                                          ? cast_node(Expression::string_literal_owned(literal_string_value(v)),
+                                                      DataType(DT::BigInt{}))
+                                          : cast_node(std::move(v), DataType(DT::BigInt{})),
                                       std::move(a1)));
     if (to(kRedshiftDatabricks, t)) return call("DATEADD", args_of(ident_node(U), std::move(v), std::move(a1)));
     if (to(kTsqlFamily, t))
@@ -349,6 +373,8 @@ Answer date_sub(Call& c, DialectType t) {
   Expression v = std::move(split.first);
   const IntervalUnit u = split.second;
   Expression a1 = c.take(0);
+  if (to(kPostgreSQL, t) && !literal_interval_count(v))
+    return binary<Kind::Sub>(std::move(a1), counted_interval(std::move(v), u));
   if (to(kPostgreSQL, t))
     return binary<Kind::Sub>(std::move(a1),
                              text_interval(literal_string_value(v) + " " + std::string(variant_keyword(u))));

@@ -259,8 +259,9 @@ Outcome xor_rule(Expression& node, const Pair& pair) {
     if (pair.to(DialectSet::of(D::Doris, D::StarRocks))) return run_action(Action::XorExpansion, logical, pair);
     return Outcome::done(std::move(logical));
   }
+  // SQLite has no XOR function; its writer spells the bitwise operator out with | and &.
   const bool bitwise = pair.to(DialectSet::of(D::PostgreSQL, D::BigQuery, D::Redshift)) ||
-                       (bitwise_source && pair.to(kMysqlFamily));
+                       (bitwise_source && pair.to(kMysqlFamily | kSQLite));
   if (!bitwise && !pair.to(kTrinoPair)) return same_name(node);
   Expression acc = std::move(a[0]);
   for (std::size_t i = 1; i < a.size(); ++i)

@@ -261,7 +261,7 @@ Result<Expression> any_or_all(Function&& f) {
   Expression fn = spark::untyped_lambda(std::move(f.args[1]));
   LambdaExpr& l = fn.get<Kind::Lambda>();
   if (All) l.body = not_node(paren(std::move(l.body)));
-  Expression passing = call("LEN", args_of(call("LIST_FILTER", args_of(std::move(f.args[0]), std::move(fn)))));
+  Expression passing = call("LENGTH", args_of(call("LIST_FILTER", args_of(std::move(f.args[0]), std::move(fn)))));
   if (All) return binary<Kind::Eq>(std::move(passing), int_lit(0));
   return binary<Kind::Gt>(std::move(passing), int_lit(0));
 }

@@ -447,7 +447,8 @@ Result<Expression> dispatch(Expression node) {
     case Kind::DateSub: return date_sub(std::move(node));
     case Kind::DateDiff: return date_diff(std::move(node));
     case Kind::TimestampAdd: return timestamp_arith<Kind::TimestampAdd>(std::move(node), "TIMESTAMPADD");
-    case Kind::TimestampDiff: return timestamp_arith<Kind::TimestampDiff>(std::move(node), "TIMESTAMPDIFF");
+    // TIMESTAMPDIFF is Snowflake's other name of DATEDIFF, which it reads back as that.
+    case Kind::TimestampDiff: return timestamp_arith<Kind::TimestampDiff>(std::move(node), "DATEDIFF");
     case Kind::YearOfWeek: return this_call(*node.get_as<UnaryFunc>(), "YEAROFWEEK");
     case Kind::YearOfWeekIso: return this_call(*node.get_as<UnaryFunc>(), "YEAROFWEEKISO");
     case Kind::DayOfWeek: return this_call(*node.get_as<UnaryFunc>(), "DAYOFWEEK");
