@@ -1,6 +1,7 @@
 #include "engine/planner/types/schema.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <shared_mutex>
@@ -126,6 +127,13 @@ bool same_key(const QualifiedField& a, const QualifiedField& b) {
   return a.field.name() == b.field.name() && a.qualifier == b.qualifier;
 }
 
+// Its length and two of its bytes: names of one table often share a prefix, rarely all three.
+std::size_t name_mark(const std::string& name) {
+  if (name.empty()) return 0;
+  return (name.size() << 16) | (std::size_t{static_cast<unsigned char>(name[name.size() / 2])} << 8) |
+         static_cast<unsigned char>(name.back());
+}
+
 // The first field of `extra` that would repeat a field of the store or of `extra` itself.
 Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> extra) {
   const bool indexed = store && store->indexed;
@@ -134,6 +142,12 @@ Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> 
   // Few fields (every join of a few tables): comparing them in pairs costs less than a key each.
   const bool in_pairs = held + extra.size() <= kPairsUpTo;
   std::unordered_set<std::string> seen;
+  // Equal keys have equal names: a mark of each name spares most pairs a string comparison.
+  std::array<std::size_t, kPairsUpTo> marks;
+  if (in_pairs) {
+    for (std::size_t i = 0; i < held; ++i) marks[i] = name_mark(data[i].field.name());
+    for (std::size_t j = 0; j < extra.size(); ++j) marks[held + j] = name_mark(extra[j].field.name());
+  }
   if (!in_pairs)
     for (std::size_t i = 0; i < held; ++i) seen.insert(field_key(data[i]));
   for (std::size_t j = 0; j < extra.size(); ++j) {
@@ -149,10 +163,11 @@ Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> 
       if (!seen.insert(field_key(f)).second) return duplicate(f);
       continue;
     }
+    const std::size_t mark = marks[held + j];
     for (std::size_t i = 0; i < held; ++i)
-      if (same_key(data[i], f)) return duplicate(f);
+      if (marks[i] == mark && same_key(data[i], f)) return duplicate(f);
     for (std::size_t i = 0; i < j; ++i)
-      if (same_key(extra[i], f)) return duplicate(f);
+      if (marks[held + i] == mark && same_key(extra[i], f)) return duplicate(f);
   }
   return {};
 }
