@@ -172,9 +172,10 @@ Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> 
   return {};
 }
 
-// Appends checked fields; the caller holds the store's lock.
-void push(FieldStore& store, std::span<const QualifiedField> extra) {
-  store.main.append(extra.size(), [&](std::size_t i) { return extra[i]; });
+// Appends `count` checked fields, the i-th made by `make(i)`; the caller holds the store's lock.
+template <typename Make>
+void push_made(FieldStore& store, std::size_t count, Make make) {
+  store.main.append(count, make);
   std::vector<QualifiedField>* buffer = &store.main.fields;
   const auto index = [&](const QualifiedField& f, std::size_t at) {
     store.by_name[f.field.name()].push_back(at);
@@ -194,13 +195,18 @@ void push(FieldStore& store, std::span<const QualifiedField> extra) {
   store.data.store(buffer->data(), std::memory_order_release);
 }
 
+void push(FieldStore& store, std::span<const QualifiedField> extra) {
+  push_made(store, extra.size(), [&](std::size_t i) { return extra[i]; });
+}
+
 }  // namespace
 
 Result<PlanSchema> PlanSchema::make(std::vector<QualifiedField> fields) {
   if (auto r = check_new(nullptr, fields); !r) return fail(std::move(r).error());
   if (fields.empty()) return PlanSchema();
   auto store = std::make_shared<FieldStore>();
-  push(*store, fields);
+  // The fields are this schema's own: moved into the store, not copied.
+  push_made(*store, fields.size(), [&](std::size_t i) { return std::move(fields[i]); });
   const std::size_t n = store->size;
   return PlanSchema(std::move(store), n);
 }
