@@ -1,6 +1,7 @@
 #include "engine/planner/types/schema.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <shared_mutex>
@@ -126,6 +127,13 @@ bool same_key(const QualifiedField& a, const QualifiedField& b) {
   return a.field.name() == b.field.name() && a.qualifier == b.qualifier;
 }
 
+// Its length and two of its bytes: names of one table often share a prefix, rarely all three.
+std::size_t name_mark(const std::string& name) {
+  if (name.empty()) return 0;
+  return (name.size() << 16) | (std::size_t{static_cast<unsigned char>(name[name.size() / 2])} << 8) |
+         static_cast<unsigned char>(name.back());
+}
+
 // The first field of `extra` that would repeat a field of the store or of `extra` itself.
 Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> extra) {
   const bool indexed = store && store->indexed;
@@ -134,6 +142,12 @@ Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> 
   // Few fields (every join of a few tables): comparing them in pairs costs less than a key each.
   const bool in_pairs = held + extra.size() <= kPairsUpTo;
   std::unordered_set<std::string> seen;
+  // Equal keys have equal names: a mark of each name spares most pairs a string comparison.
+  std::array<std::size_t, kPairsUpTo> marks;
+  if (in_pairs) {
+    for (std::size_t i = 0; i < held; ++i) marks[i] = name_mark(data[i].field.name());
+    for (std::size_t j = 0; j < extra.size(); ++j) marks[held + j] = name_mark(extra[j].field.name());
+  }
   if (!in_pairs)
     for (std::size_t i = 0; i < held; ++i) seen.insert(field_key(data[i]));
   for (std::size_t j = 0; j < extra.size(); ++j) {
@@ -149,17 +163,19 @@ Result<void> check_new(const FieldStore* store, std::span<const QualifiedField> 
       if (!seen.insert(field_key(f)).second) return duplicate(f);
       continue;
     }
+    const std::size_t mark = marks[held + j];
     for (std::size_t i = 0; i < held; ++i)
-      if (same_key(data[i], f)) return duplicate(f);
+      if (marks[i] == mark && same_key(data[i], f)) return duplicate(f);
     for (std::size_t i = 0; i < j; ++i)
-      if (same_key(extra[i], f)) return duplicate(f);
+      if (marks[held + i] == mark && same_key(extra[i], f)) return duplicate(f);
   }
   return {};
 }
 
-// Appends checked fields; the caller holds the store's lock.
-void push(FieldStore& store, std::span<const QualifiedField> extra) {
-  store.main.append(extra.size(), [&](std::size_t i) { return extra[i]; });
+// Appends `count` checked fields, the i-th made by `make(i)`; the caller holds the store's lock.
+template <typename Make>
+void push_made(FieldStore& store, std::size_t count, Make make) {
+  store.main.append(count, make);
   std::vector<QualifiedField>* buffer = &store.main.fields;
   const auto index = [&](const QualifiedField& f, std::size_t at) {
     store.by_name[f.field.name()].push_back(at);
@@ -179,13 +195,18 @@ void push(FieldStore& store, std::span<const QualifiedField> extra) {
   store.data.store(buffer->data(), std::memory_order_release);
 }
 
+void push(FieldStore& store, std::span<const QualifiedField> extra) {
+  push_made(store, extra.size(), [&](std::size_t i) { return extra[i]; });
+}
+
 }  // namespace
 
 Result<PlanSchema> PlanSchema::make(std::vector<QualifiedField> fields) {
   if (auto r = check_new(nullptr, fields); !r) return fail(std::move(r).error());
   if (fields.empty()) return PlanSchema();
   auto store = std::make_shared<FieldStore>();
-  push(*store, fields);
+  // The fields are this schema's own: moved into the store, not copied.
+  push_made(*store, fields.size(), [&](std::size_t i) { return std::move(fields[i]); });
   const std::size_t n = store->size;
   return PlanSchema(std::move(store), n);
 }

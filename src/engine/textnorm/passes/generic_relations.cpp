@@ -172,6 +172,11 @@ PassResult rewrite_generic_parenthesized_relation_aliases(const Source& src) {
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
     const auto& w = s.words();
+    // Only `x AS x` can be rewritten; without such words no group needs matching.
+    bool candidate = false;
+    for (std::size_t i = 0; i + 2 < w.size() && !candidate; ++i)
+      candidate = w[i + 1].word() == "as" && w[i].word() == w[i + 2].word();
+    if (!candidate) return std::nullopt;
     // The bodies start in text order, so their first words are found by walking on.
     std::size_t a = 0, paren = 0;
     for (Cursor c(s); !c.done(); c.next()) {
