@@ -393,27 +393,48 @@ Expression unwrap_like_all_marker_paren(Expression node) {
   return std::move(p->this_);
 }
 
-Expression apply_order_flag(Expression node, DialectType dialect) {
+namespace {
+
+// The flag rewrites only the items that say where NULLs go; a list without one stays as it is.
+bool states_null_placement(const std::vector<Ordered>& items) {
+  for (const Ordered& item : items)
+    if (item.nulls_first) return true;
+  return false;
+}
+
+}  // namespace
+
+RuleAnswer apply_order_flag_answer(Expression node, DialectType dialect) {
+  bool acted = false;
+  auto flag_items = [&](std::vector<Ordered>& items, std::span<const Expression> projection = {}) {
+    if (!states_null_placement(items)) return;
+    acted = true;
+    apply_order_flag_to_items(items, dialect, projection);
+  };
   auto flag = [&](std::optional<OrderBy>& order_by) {
-    if (order_by) apply_order_flag_to_items(order_by->expressions, dialect);
+    if (order_by) flag_items(order_by->expressions);
   };
   switch (node.kind()) {
     case Kind::Select: {
       Select& s = node.get<Kind::Select>();
       // A DISTINCT ON is rebuilt from its ORDER BY, which places NULLs as the source did.
-      if (s.order_by && !s.distinct_on) apply_order_flag_to_items(s.order_by->expressions, dialect, s.expressions);
+      if (s.order_by && !s.distinct_on) flag_items(s.order_by->expressions, s.expressions);
       if (s.windows)
-        for (NamedWindow& w : *s.windows) apply_order_flag_to_items(w.spec.order_by, dialect);
+        for (NamedWindow& w : *s.windows) flag_items(w.spec.order_by);
       break;
     }
     case Kind::Union: flag(node.get<Kind::Union>().order_by); break;
     case Kind::Intersect: flag(node.get<Kind::Intersect>().order_by); break;
     case Kind::Except: flag(node.get<Kind::Except>().order_by); break;
     case Kind::Subquery: flag(node.get<Kind::Subquery>().order_by); break;
-    case Kind::WindowFunction: apply_order_flag_to_items(node.get<Kind::WindowFunction>().over.order_by, dialect); break;
+    case Kind::WindowFunction: flag_items(node.get<Kind::WindowFunction>().over.order_by); break;
     default: break;
   }
-  return node;
+  return {std::move(node), acted};
+}
+
+Expression apply_order_flag(Expression node, DialectType dialect) {
+  return std::move(apply_order_flag_answer(std::move(node), dialect).node);
 }
 
 DataType timestamptz_for_sqlite(DataType type) {
@@ -518,19 +539,29 @@ Expression apply_set_operation_order_flag(Expression node, DialectType dialect) 
 }  // namespace
 
 Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect) {
+  bool changed = true;
+  return walk_apply_order_flag(std::move(statement), dialect, changed);
+}
+
+Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect, bool& changed) {
   // Most statements hold no set operation, and a read of the tree costs less than a walk that
   // would hand its rule nothing.
   static constexpr Kind kSetOperations[] = {Kind::Union, Kind::Intersect, Kind::Except};
   Result<Expression> placed(std::move(statement));
+  bool first = false;
   if (has_any_kind(*placed, kSetOperations))
     placed = rewrite_walk(std::move(*placed), acting_on({Kind::Union, Kind::Intersect, Kind::Except}, [dialect](Expression node) {
                             return apply_set_operation_order_flag(std::move(node), dialect);
-                          }));
+                          }), first);
   if (!placed) return placed;
-  return rewrite_walk(std::move(*placed),
-                      acting_on({Kind::Select, Kind::Union, Kind::Intersect, Kind::Except, Kind::Subquery,
-                                 Kind::WindowFunction},
-                                [dialect](Expression node) { return apply_order_flag(std::move(node), dialect); }));
+  bool second = false;
+  auto out = rewrite_walk(std::move(*placed),
+                          acting_on({Kind::Select, Kind::Union, Kind::Intersect, Kind::Except, Kind::Subquery,
+                                     Kind::WindowFunction},
+                                    [dialect](Expression node) { return apply_order_flag_answer(std::move(node), dialect); }),
+                          second);
+  changed = first || second;
+  return out;
 }
 
 }  // namespace dialects

@@ -197,7 +197,8 @@ TEST(PassNeeds, APassLeavesAStatementWithoutItsKindsAsItIs) {
       for (T source : {T::Generic, T::PostgreSQL, T::DuckDB, T::Snowflake})
         for (T target : {T::PostgreSQL, T::SQLite, T::Presto, T::TSQL}) {
           const PassArgs args{source, target};
-          auto walked = info.fn(parsed->clone(), args);
+          PassNote note;
+          auto walked = info.fn(parsed->clone(), args, note);
           ASSERT_TRUE(walked) << info.name << " / " << sql << ": " << walked.error().to_string();
           EXPECT_EQ(*walked, *parsed) << info.name << " / " << sql;
           auto run = run_pass(info.id, parsed->clone(), args);
@@ -291,8 +292,14 @@ TEST(PassNeeds, ARunOfPassesGivesWhatItsFunctionsGiveInTurn) {
       for (const PassArgs args : {PassArgs{T::DuckDB, T::PostgreSQL}, PassArgs{T::Snowflake, T::TSQL}}) {
         Result<Expression> expected = parsed->clone();
         for (PassId id : list) {
-          expected = pass_info(id).fn(std::move(*expected), args);
+          // A pass that says it changed nothing gave back what it was given.
+          const Expression before = expected->clone();
+          PassNote note;
+          expected = pass_info(id).fn(std::move(*expected), args, note);
           if (!expected) break;
+          if (!note.changed) {
+            EXPECT_EQ(*expected, before) << pass_name(id) << " / " << sql;
+          }
         }
         auto run = run_passes(list, parsed->clone(), args);
         // The schedule's form: one scan kept across runs, here the list's two halves.
@@ -339,6 +346,48 @@ TEST(PrintPoints, KnownNames) {
     EXPECT_TRUE(pipeline::is_print_point(name)) << name;
   for (const char* name : {"", "all", "Source-Transform"})
     EXPECT_FALSE(pipeline::is_print_point(name)) << name;
+}
+
+TEST(PassRunner, TheStatementsKindsOutliveAPassThatChangedNothing) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    T read_as;
+    PassId pass;
+    PassArgs args;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"no date series to expand", "SELECT d FROM t JOIN u ON t.a = u.a", T::BigQuery, PassId::ExpandGenerateDateArray,
+       {T::MySQL, T::MySQL}, true},
+      {"a date series read as a source",
+       "SELECT d FROM UNNEST(GENERATE_DATE_ARRAY(DATE '2020-01-01', DATE '2020-01-03')) AS d", T::BigQuery,
+       PassId::ExpandGenerateDateArray, {T::MySQL, T::MySQL}, false},
+      {"sort keys that do not say where NULLs go", "SELECT a FROM t ORDER BY a", T::Generic,
+       PassId::NullOrdering, {T::Generic, T::MySQL}, true},
+      {"a sort key that says where NULLs go", "SELECT a FROM t ORDER BY a NULLS FIRST", T::Generic,
+       PassId::NullOrdering, {T::Generic, T::MySQL}, false},
+      {"nothing for the normaliser", "SELECT a FROM t WHERE b = 1", T::Generic, PassId::CrossDialectRewrite,
+       {T::Generic, T::PostgreSQL}, true},
+      {"an OFFSET ... ROWS for the normaliser's statement step", "SELECT a FROM t OFFSET 2 ROWS", T::PostgreSQL,
+       PassId::CrossDialectRewrite, {T::PostgreSQL, T::MySQL}, false},
+  };
+  for (const Case& c : cases) {
+    auto statement = lib::parse_one(c.sql, c.read_as);
+    ASSERT_TRUE(statement) << c.name << ": " << statement.error().to_string();
+    const Expression before = statement->clone();
+    StatementKinds seen;
+    (void)seen.lacks_needs(PassId::DerivedColumnLists, *statement);
+    ASSERT_TRUE(seen.known());
+    const PassId ids[] = {c.pass};
+    auto out = run_passes(ids, std::move(*statement), c.args, &seen);
+    ASSERT_TRUE(out) << c.name << ": " << out.error().to_string();
+    EXPECT_EQ(seen.known(), c.kept) << c.name;
+    // A kept scan is only sound while the statement is what was scanned.
+    if (c.kept) {
+      EXPECT_EQ(*out, before) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -55,7 +55,9 @@ Expression limit_to_expression(Limit limit);
 // ---- date series
 // UNNEST over GENERATE_DATE_ARRAY or GENERATE_SERIES in the FROM list (and joins, and the bodies
 // of the top-level CTEs) as a recursive CTE counting the dates.
+// `changed` is false when the statement reads no date series.
 Expression expand_generate_date_array(Expression statement);
+Expression expand_generate_date_array(Expression statement, bool& changed);
 // An expression of type DATE: a DATE cast as it is, a DATE literal as the cast of its text,
 // anything else cast to DATE.
 Expression as_date(const Expression& e);

@@ -30,12 +30,13 @@ Expression real_division(Expression node);
 // CAST(x AS STRING) as CAST(x AS TEXT), for the same sources, whose STRING is text: SQLite gives
 // a type named STRING numeric affinity, so '10' would read as 10. The pass runs both.
 Expression string_cast_as_text(Expression node);
-Result<Expression> walk_real_division(Expression statement);
+// `changed` is false when no division or cast needed the rewrite.
+Result<Expression> walk_real_division(Expression statement, bool& changed);
 // CAST(x AS DATE) as DATE(x), for every source but SQLite itself: SQLite gives a type named DATE
 // numeric affinity, so CAST('2024-06-30' AS DATE) is 2024, while DATE() reads the date texts
 // other engines cast.
 Expression date_cast_as_function(Expression node);
-Result<Expression> walk_date_casts(Expression statement);
+Result<Expression> walk_date_casts(Expression statement, bool& changed);
 // In a query over several sources, a bare ORDER BY name of an unaliased projected column as
 // that column (qualified), and of another aliased projection as its position: SQLite reads the
 // bare name as a source column, which a join can make ambiguous.
