@@ -511,7 +511,44 @@ Result<Expression> walk_rewrite_timestamptz_for_sqlite(Expression statement) {
   return rewrite_walk(std::move(statement), rewrite_timestamptz_for_sqlite);
 }
 Result<Expression> walk_rewrite_date_functions_for_snowflake(Expression statement) {
-  return rewrite_walk(std::move(statement), acting_on({Kind::Select, Kind::ArraySize}, rewrite_date_functions_for_snowflake));
+  bool changed = false;
+  return walk_rewrite_date_functions_for_snowflake_noting(std::move(statement), changed);
+}
+
+namespace {
+
+bool is_date_array_call(const Expression& e) { return call_named(e, "GENERATE_DATE_ARRAY") != nullptr; }
+
+// Whether a FROM item or a join of the query is an UNNEST of GENERATE_DATE_ARRAY, the only sources
+// the date-array helpers rebuild.
+bool reads_date_array(const Select& s) {
+  const auto unnests_dates = [](const Expression& source) {
+    const Alias* a = source.get_if<Kind::Alias>();
+    const UnnestFunc* u = (a ? a->this_ : source).get_if<Kind::Unnest>();
+    return u && is_date_array_call(u->this_);
+  };
+  if (s.from)
+    for (const Expression& item : s.from->expressions)
+      if (unnests_dates(item)) return true;
+  for (const Join& j : s.joins)
+    if (unnests_dates(j.this_)) return true;
+  return false;
+}
+
+}  // namespace
+
+Result<Expression> walk_rewrite_date_functions_for_snowflake_noting(Expression statement, bool& changed) {
+  return rewrite_walk(std::move(statement),
+                      acting_on({Kind::Select, Kind::ArraySize}, [](Expression node) -> Result<RuleAnswer> {
+                        const Select* s = node.get_if<Kind::Select>();
+                        const UnaryFunc* size = node.get_if<Kind::ArraySize>();
+                        if ((s && !reads_date_array(*s)) || (size && !is_date_array_call(size->this_)))
+                          return unchanged(std::move(node));
+                        auto out = rewrite_date_functions_for_snowflake(std::move(node));
+                        if (!out) return unexpected(std::move(out).error());
+                        return rewritten(std::move(*out));
+                      }),
+                      changed);
 }
 
 namespace {
@@ -582,9 +619,40 @@ Result<Expression> walk_rewrite_lateral(Expression statement, std::optional<Expr
 }
 
 Result<Expression> clean_like_all_markers(Expression statement) {
-  auto expanded = dialects::walk_strip_like_all_markers(std::move(statement));
+  bool changed = false;
+  return clean_like_all_markers_noting(std::move(statement), changed);
+}
+
+Result<Expression> clean_like_all_markers_noting(Expression statement, bool& changed) {
+  using namespace dialects;
+  // The rules act only where a marker or a quantified LIKE is; every other node comes back as it was.
+  bool stripped = false;
+  auto expanded = rewrite_walk(std::move(statement),
+                               acting_on({Kind::And, Kind::Or, Kind::Like, Kind::ILike}, [](Expression node) -> RuleAnswer {
+                                 bool acts = false;
+                                 if (const BinaryOp* op = node.get_if<Kind::And>()) {
+                                   acts = op->left.is(Kind::Or) || op->right.is(Kind::Or);
+                                 } else if (const BinaryOp* o = node.get_if<Kind::Or>()) {
+                                   for (const Expression* side : {&o->left, &o->right})
+                                     if (const Paren* p = side->get_if<Kind::Paren>(); p && has_only_marker(*p)) acts = true;
+                                 } else if (node.is(Kind::Like) || node.is(Kind::ILike)) {
+                                   const LikeOp& like = *node.get_as<LikeOp>();
+                                   acts = like.quantifier && (*like.quantifier == "ANY" || *like.quantifier == "ALL");
+                                 }
+                                 if (!acts) return unchanged(std::move(node));
+                                 return rewritten(strip_like_all_markers(std::move(node)));
+                               }),
+                               stripped);
   if (!expanded) return expanded;
-  return dialects::walk_unwrap_like_all_marker_paren(std::move(*expanded));
+  bool unwrapped = false;
+  auto out = rewrite_walk(std::move(*expanded), acting_on({Kind::Paren}, [](Expression node) -> RuleAnswer {
+                            const Paren* p = node.get_if<Kind::Paren>();
+                            if (!p || !has_only_marker(*p)) return unchanged(std::move(node));
+                            return rewritten(unwrap_like_all_marker_paren(std::move(node)));
+                          }),
+                          unwrapped);
+  changed = stripped || unwrapped;
+  return out;
 }
 
 }  // namespace transforms

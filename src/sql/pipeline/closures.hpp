@@ -57,6 +57,8 @@ Result<Expression> walk_strip_like_all_markers(Expression statement);
 Result<Expression> walk_unwrap_like_all_marker_paren(Expression statement);
 Result<Expression> walk_rewrite_timestamptz_for_sqlite(Expression statement);
 Result<Expression> walk_rewrite_date_functions_for_snowflake(Expression statement);
+// The same, `changed` false when the statement reads no date array.
+Result<Expression> walk_rewrite_date_functions_for_snowflake_noting(Expression statement, bool& changed);
 
 }  // namespace dialects
 
@@ -69,6 +71,8 @@ Result<Expression> walk_rewrite_lateral(Expression statement, std::optional<Expr
 
 // The DuckDB pass: the LIKE ANY / ALL expansion walk, then the walk that drops unneeded marks.
 Result<Expression> clean_like_all_markers(Expression statement);
+// The same, `changed` false when the statement has no marker or quantified LIKE.
+Result<Expression> clean_like_all_markers_noting(Expression statement, bool& changed);
 
 }  // namespace transforms
 

@@ -42,6 +42,24 @@ Result<Expression> cross_dialect_normalise_pass(Expression statement, const Pass
 Result<Expression> expand_generate_date_array_pass(Expression statement, PassNote& note) {
   return transforms::expand_generate_date_array(std::move(statement), note.changed);
 }
+Result<Expression> derived_column_lists_pass(Expression statement, PassNote& note) {
+  return transforms::derived_column_lists_to_aliases(std::move(statement), note.changed);
+}
+Result<Expression> wrap_union_order_limit_pass(Expression statement, PassNote& note) {
+  return transforms::wrap_set_operation_modifiers_noting(std::move(statement), note.changed);
+}
+Result<Expression> explode_to_unnest_duckdb_pass(Expression statement, PassNote& note) {
+  return transforms::expand_posexplode_for_duckdb(std::move(statement), note.changed);
+}
+Result<Expression> clean_like_all_markers_pass(Expression statement, PassNote& note) {
+  return transforms::clean_like_all_markers_noting(std::move(statement), note.changed);
+}
+Result<Expression> date_functions_for_snowflake_pass(Expression statement, PassNote& note) {
+  return dialects::walk_rewrite_date_functions_for_snowflake_noting(std::move(statement), note.changed);
+}
+Result<Expression> unnest_to_explode_pass(Expression statement, PassNote& note) {
+  return transforms::walk_unnest_to_explode(std::move(statement), note.changed);
+}
 
 Result<Expression> rollup_order_outside_pass(Expression statement, const PassArgs& args) {
   return transforms::walk_rollup_order_outside(std::move(statement), args.target);

@@ -51,8 +51,8 @@ Expression order_by_output_name(Expression node);
 // through the JSON functions, UNNEST and lateral views of EXPLODE over json_each and
 // GENERATE_SERIES as a recursive CTE, for sources that have them; what has no SQLite form is
 // refused. A subscript counts from the source's first position: 0 for one walk, 1 for the other.
-Result<Expression> walk_arrays_from_zero(Expression statement);
-Result<Expression> walk_arrays_from_one(Expression statement);
+Result<Expression> walk_arrays_from_zero(Expression statement, bool& changed);
+Result<Expression> walk_arrays_from_one(Expression statement, bool& changed);
 // A LATERAL subquery of one row (LIMIT 1) and one column as the correlated scalar subquery in the
 // place of its column, with EXISTS of it keeping the join's dropped rows out. Any other LATERAL
 // subquery is refused with `refuse_others` (SQLite reads none), else kept as written (MySQL reads
