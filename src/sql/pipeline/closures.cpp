@@ -394,27 +394,48 @@ Expression unwrap_like_all_marker_paren(Expression node) {
   return std::move(p->this_);
 }
 
-Expression apply_order_flag(Expression node, DialectType dialect) {
+namespace {
+
+// The flag rewrites only the items that say where NULLs go; a list without one stays as it is.
+bool states_null_placement(const std::vector<Ordered>& items) {
+  for (const Ordered& item : items)
+    if (item.nulls_first) return true;
+  return false;
+}
+
+}  // namespace
+
+RuleAnswer apply_order_flag_answer(Expression node, DialectType dialect) {
+  bool acted = false;
+  auto flag_items = [&](std::vector<Ordered>& items, std::span<const Expression> projection = {}) {
+    if (!states_null_placement(items)) return;
+    acted = true;
+    apply_order_flag_to_items(items, dialect, projection);
+  };
   auto flag = [&](std::optional<OrderBy>& order_by) {
-    if (order_by) apply_order_flag_to_items(order_by->expressions, dialect);
+    if (order_by) flag_items(order_by->expressions);
   };
   switch (node.kind()) {
     case Kind::Select: {
       Select& s = node.get<Kind::Select>();
       // A DISTINCT ON is rebuilt from its ORDER BY, which places NULLs as the source did.
-      if (s.order_by && !s.distinct_on) apply_order_flag_to_items(s.order_by->expressions, dialect, s.expressions);
+      if (s.order_by && !s.distinct_on) flag_items(s.order_by->expressions, s.expressions);
       if (s.windows)
-        for (NamedWindow& w : *s.windows) apply_order_flag_to_items(w.spec.order_by, dialect);
+        for (NamedWindow& w : *s.windows) flag_items(w.spec.order_by);
       break;
     }
     case Kind::Union: flag(node.get<Kind::Union>().order_by); break;
     case Kind::Intersect: flag(node.get<Kind::Intersect>().order_by); break;
     case Kind::Except: flag(node.get<Kind::Except>().order_by); break;
     case Kind::Subquery: flag(node.get<Kind::Subquery>().order_by); break;
-    case Kind::WindowFunction: apply_order_flag_to_items(node.get<Kind::WindowFunction>().over.order_by, dialect); break;
+    case Kind::WindowFunction: flag_items(node.get<Kind::WindowFunction>().over.order_by); break;
     default: break;
   }
-  return node;
+  return {std::move(node), acted};
+}
+
+Expression apply_order_flag(Expression node, DialectType dialect) {
+  return std::move(apply_order_flag_answer(std::move(node), dialect).node);
 }
 
 DataType timestamptz_for_sqlite(DataType type) {
@@ -491,7 +512,44 @@ Result<Expression> walk_rewrite_timestamptz_for_sqlite(Expression statement) {
   return rewrite_walk(std::move(statement), rewrite_timestamptz_for_sqlite);
 }
 Result<Expression> walk_rewrite_date_functions_for_snowflake(Expression statement) {
-  return rewrite_walk(std::move(statement), acting_on({Kind::Select, Kind::ArraySize}, rewrite_date_functions_for_snowflake));
+  bool changed = false;
+  return walk_rewrite_date_functions_for_snowflake_noting(std::move(statement), changed);
+}
+
+namespace {
+
+bool is_date_array_call(const Expression& e) { return call_named(e, "GENERATE_DATE_ARRAY") != nullptr; }
+
+// Whether a FROM item or a join of the query is an UNNEST of GENERATE_DATE_ARRAY, the only sources
+// the date-array helpers rebuild.
+bool reads_date_array(const Select& s) {
+  const auto unnests_dates = [](const Expression& source) {
+    const Alias* a = source.get_if<Kind::Alias>();
+    const UnnestFunc* u = (a ? a->this_ : source).get_if<Kind::Unnest>();
+    return u && is_date_array_call(u->this_);
+  };
+  if (s.from)
+    for (const Expression& item : s.from->expressions)
+      if (unnests_dates(item)) return true;
+  for (const Join& j : s.joins)
+    if (unnests_dates(j.this_)) return true;
+  return false;
+}
+
+}  // namespace
+
+Result<Expression> walk_rewrite_date_functions_for_snowflake_noting(Expression statement, bool& changed) {
+  return rewrite_walk(std::move(statement),
+                      acting_on({Kind::Select, Kind::ArraySize}, [](Expression node) -> Result<RuleAnswer> {
+                        const Select* s = node.get_if<Kind::Select>();
+                        const UnaryFunc* size = node.get_if<Kind::ArraySize>();
+                        if ((s && !reads_date_array(*s)) || (size && !is_date_array_call(size->this_)))
+                          return unchanged(std::move(node));
+                        auto out = rewrite_date_functions_for_snowflake(std::move(node));
+                        if (!out) return unexpected(std::move(out).error());
+                        return rewritten(std::move(*out));
+                      }),
+                      changed);
 }
 
 namespace {
@@ -519,19 +577,29 @@ Expression apply_set_operation_order_flag(Expression node, DialectType dialect) 
 }  // namespace
 
 Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect) {
+  bool changed = true;
+  return walk_apply_order_flag(std::move(statement), dialect, changed);
+}
+
+Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect, bool& changed) {
   // Most statements hold no set operation, and a read of the tree costs less than a walk that
   // would hand its rule nothing.
   static constexpr Kind kSetOperations[] = {Kind::Union, Kind::Intersect, Kind::Except};
   Result<Expression> placed(std::move(statement));
+  bool first = false;
   if (has_any_kind(*placed, kSetOperations))
     placed = rewrite_walk(std::move(*placed), acting_on({Kind::Union, Kind::Intersect, Kind::Except}, [dialect](Expression node) {
                             return apply_set_operation_order_flag(std::move(node), dialect);
-                          }));
+                          }), first);
   if (!placed) return placed;
-  return rewrite_walk(std::move(*placed),
-                      acting_on({Kind::Select, Kind::Union, Kind::Intersect, Kind::Except, Kind::Subquery,
-                                 Kind::WindowFunction},
-                                [dialect](Expression node) { return apply_order_flag(std::move(node), dialect); }));
+  bool second = false;
+  auto out = rewrite_walk(std::move(*placed),
+                          acting_on({Kind::Select, Kind::Union, Kind::Intersect, Kind::Except, Kind::Subquery,
+                                     Kind::WindowFunction},
+                                    [dialect](Expression node) { return apply_order_flag_answer(std::move(node), dialect); }),
+                          second);
+  changed = first || second;
+  return out;
 }
 
 }  // namespace dialects
@@ -552,6 +620,11 @@ Result<Expression> walk_rewrite_lateral(Expression statement, std::optional<Expr
 }
 
 Result<Expression> clean_like_all_markers(Expression statement) {
+  bool changed = false;
+  return clean_like_all_markers_noting(std::move(statement), changed);
+}
+
+Result<Expression> clean_like_all_markers_noting(Expression statement, bool& changed) {
   // Both walks change only a quantified LIKE, a marked parenthesis or an OR straight under an AND;
   // most statements hold none, and a search costs less than the two walks.
   const auto may_change = [](const Expression& e) {
@@ -567,9 +640,35 @@ Result<Expression> clean_like_all_markers(Expression statement) {
     }
   };
   if (!xform::any_node_where(statement, may_change)) return statement;
-  auto expanded = dialects::walk_strip_like_all_markers(std::move(statement));
+  using namespace dialects;
+  // The rules act only where a marker or a quantified LIKE is; every other node comes back as it was.
+  bool stripped = false;
+  auto expanded = rewrite_walk(std::move(statement),
+                               acting_on({Kind::And, Kind::Or, Kind::Like, Kind::ILike}, [](Expression node) -> RuleAnswer {
+                                 bool acts = false;
+                                 if (const BinaryOp* op = node.get_if<Kind::And>()) {
+                                   acts = op->left.is(Kind::Or) || op->right.is(Kind::Or);
+                                 } else if (const BinaryOp* o = node.get_if<Kind::Or>()) {
+                                   for (const Expression* side : {&o->left, &o->right})
+                                     if (const Paren* p = side->get_if<Kind::Paren>(); p && has_only_marker(*p)) acts = true;
+                                 } else if (node.is(Kind::Like) || node.is(Kind::ILike)) {
+                                   const LikeOp& like = *node.get_as<LikeOp>();
+                                   acts = like.quantifier && (*like.quantifier == "ANY" || *like.quantifier == "ALL");
+                                 }
+                                 if (!acts) return unchanged(std::move(node));
+                                 return rewritten(strip_like_all_markers(std::move(node)));
+                               }),
+                               stripped);
   if (!expanded) return expanded;
-  return dialects::walk_unwrap_like_all_marker_paren(std::move(*expanded));
+  bool unwrapped = false;
+  auto out = rewrite_walk(std::move(*expanded), acting_on({Kind::Paren}, [](Expression node) -> RuleAnswer {
+                            const Paren* p = node.get_if<Kind::Paren>();
+                            if (!p || !has_only_marker(*p)) return unchanged(std::move(node));
+                            return rewritten(unwrap_like_all_marker_paren(std::move(node)));
+                          }),
+                          unwrapped);
+  changed = stripped || unwrapped;
+  return out;
 }
 
 }  // namespace transforms

@@ -12,6 +12,8 @@
 
 namespace vernatic {
 
+struct RuleAnswer;
+
 namespace dialects {
 
 // COUNT(...) as the aggregate COUNT_BIG, keeping DISTINCT and FILTER (T-SQL and Fabric targets).
@@ -36,6 +38,8 @@ Expression strip_like_all_markers(Expression node);
 Expression unwrap_like_all_marker_paren(Expression node);
 // The ORDER BY lists held directly by the node, written for `dialect`'s null placement.
 Expression apply_order_flag(Expression node, DialectType dialect);
+// The same, saying whether any list stated where its NULLs go (the only lists it rewrites).
+RuleAnswer apply_order_flag_answer(Expression node, DialectType dialect);
 // The types SQLite does not know, as TEXT or INTEGER, in DataType nodes and CREATE TABLE columns.
 Expression rewrite_timestamptz_for_sqlite(Expression node);
 DataType timestamptz_for_sqlite(DataType type);
@@ -53,6 +57,8 @@ Result<Expression> walk_strip_like_all_markers(Expression statement);
 Result<Expression> walk_unwrap_like_all_marker_paren(Expression statement);
 Result<Expression> walk_rewrite_timestamptz_for_sqlite(Expression statement);
 Result<Expression> walk_rewrite_date_functions_for_snowflake(Expression statement);
+// The same, `changed` false when the statement reads no date array.
+Result<Expression> walk_rewrite_date_functions_for_snowflake_noting(Expression statement, bool& changed);
 
 }  // namespace dialects
 
@@ -65,6 +71,8 @@ Result<Expression> walk_rewrite_lateral(Expression statement, std::optional<Expr
 
 // The DuckDB pass: the LIKE ANY / ALL expansion walk, then the walk that drops unneeded marks.
 Result<Expression> clean_like_all_markers(Expression statement);
+// The same, `changed` false when the statement has no marker or quantified LIKE.
+Result<Expression> clean_like_all_markers_noting(Expression statement, bool& changed);
 
 }  // namespace transforms
 

@@ -51,16 +51,18 @@ const KindBits& kinds_named_by(NodeKindTest acts_on) {
 
 // The per-node transform walk: the dialect's transform on every node the walk reaches. The
 // identity transform would give the statement back as it is, so it is not walked.
-Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn, NodeKindTest acts_on) {
+// `changed` is false when the transform was handed no node.
+Result<Expression> walk_transform_nodes(Expression statement, NodeTransform fn, NodeKindTest acts_on, bool& changed) {
+  changed = false;
   if (fn == nullptr || fn == &identity_node_transform) return statement;
-  if (acts_on == nullptr) return rewrite_walk(std::move(statement), fn);
+  if (acts_on == nullptr) return rewrite_walk(std::move(statement), fn, changed);
   struct NamedKindsPass {
     NodeTransform fn;
     const KindBits& acts;
     Result<Expression> operator()(Expression node) const { return fn(std::move(node)); }
     bool passes_over(Kind k) const { return !acts[static_cast<std::size_t>(k)]; }
   };
-  return rewrite_walk(std::move(statement), NamedKindsPass{fn, kinds_named_by(acts_on)});
+  return rewrite_walk(std::move(statement), NamedKindsPass{fn, kinds_named_by(acts_on)}, changed);
 }
 
 using T = DialectType;
@@ -238,8 +240,11 @@ Result<Expression> transform(const EngineDialect& dialect, Expression statement,
     if (!passed) return passed;
     statement = std::move(*passed);
   }
-  if (seen && dialect.node_transform != nullptr && dialect.node_transform != &identity_node_transform) seen->forget();
-  return maybe_grow([&] { return walk_transform_nodes(std::move(statement), dialect.node_transform, dialect.node_transform_acts_on); });
+  bool changed = false;
+  auto out = maybe_grow(
+      [&] { return walk_transform_nodes(std::move(statement), dialect.node_transform, dialect.node_transform_acts_on, changed); });
+  if (seen && changed) seen->forget();
+  return out;
 }
 
 Result<std::string> generate(const EngineDialect& dialect, const Expression& statement) {

@@ -122,8 +122,10 @@ bool negative_number(const Expression& e) {
   return neg && normalise::number_text(neg->this_);
 }
 
-void rewrite_limit_offset(Select& select, DialectType source, DialectType target) {
+// Whether it changed the query.
+bool rewrite_limit_offset(Select& select, DialectType source, DialectType target) {
   if (target == DialectType::Oracle) {
+    const bool acts = select.limit || select.offset;
     // A source whose negative LIMIT means no limit: FETCH FIRST would take it as none.
     if (select.limit && generator_dialect_facts(source).negative_limit_unlimited && negative_number(select.limit->this_))
       select.limit.reset();
@@ -136,16 +138,23 @@ void rewrite_limit_offset(Select& select, DialectType source, DialectType target
       select.limit.reset();
     }
     if (select.offset) select.offset->rows = true;
-    return;
+    return acts;
   }
-  if (!is_one_of(target, {DialectType::TSQL, DialectType::Fabric}) && select.offset) select.offset->rows.reset();
+  if (!is_one_of(target, {DialectType::TSQL, DialectType::Fabric}) && select.offset && select.offset->rows) {
+    select.offset->rows.reset();
+    return true;
+  }
+  return false;
 }
 
-// WITH t AS (VALUES ...) becomes WITH t AS (SELECT * FROM (VALUES ...) AS _values).
-void wrap_cte_values(Select& select) {
-  if (!select.with) return;
+// WITH t AS (VALUES ...) becomes WITH t AS (SELECT * FROM (VALUES ...) AS _values); true when one
+// did.
+bool wrap_cte_values(Select& select) {
+  if (!select.with) return false;
+  bool wrapped = false;
   for (Cte& cte : select.with->ctes) {
     if (!cte.this_.is(Kind::Values)) continue;
+    wrapped = true;
     Subquery sub;
     sub.this_ = std::move(cte.this_);
     Identifier alias;
@@ -158,36 +167,56 @@ void wrap_cte_values(Select& select) {
     body.from = std::move(from);
     cte.this_ = Expression::make<Kind::Select>(std::move(body));
   }
+  return wrapped;
 }
 
 }  // namespace
 
-Result<Expression> cross_dialect_rewrite_statement(Expression statement, DialectType source, DialectType target) {
+Result<Expression> cross_dialect_rewrite_statement(Expression statement, DialectType source, DialectType target,
+                                                   PassNote* note) {
+  // The statement steps below change only the statements they name, and the clauses they test.
+  bool changed = false;
   if (CreateTable* table = statement.get_if<Kind::CreateTable>()) {
     normalise::rewrite_partition_columns(*table, source, target);
     rewrite_table_properties(*table, target);
+    changed = true;
   }
   if (is_one_of(source, {DialectType::TSQL, DialectType::Fabric}))
-    if (auto* select = statement.get_if<Kind::Select>())
+    if (auto* select = statement.get_if<Kind::Select>()) {
+      changed = changed || select->into.has_value();
       if (auto done = rewrite_tsql_select_into(*select, target); !done) return unexpected(std::move(done).error());
-  if (Insert* insert = statement.get_if<Kind::Insert>()) normalise::rewrite_insert_temporary_table(*insert, source, target);
+    }
+  if (Insert* insert = statement.get_if<Kind::Insert>()) {
+    normalise::rewrite_insert_temporary_table(*insert, source, target);
+    changed = true;
+  }
   if (CreateTable* table = statement.get_if<Kind::CreateTable>())
     normalise::rewrite_create_table_for_target(*table, source, target);
-  if (CreateView* view = statement.get_if<Kind::CreateView>()) normalise::rewrite_create_view_for_target(*view, target);
+  if (CreateView* view = statement.get_if<Kind::CreateView>()) {
+    normalise::rewrite_create_view_for_target(*view, target);
+    changed = true;
+  }
 
   const PassArgs args{source, target};
   if (target == DialectType::MySQL) {
-    auto ordered = run_pass(PassId::NullOrdering, std::move(statement), args);
+    PassNote ordered_note;
+    auto ordered = run_pass(PassId::NullOrdering, std::move(statement), args, &ordered_note);
     if (!ordered) return ordered;
     statement = std::move(*ordered);
+    changed = changed || ordered_note.changed;
   }
 
-  if (auto* select = statement.get_if<Kind::Select>()) rewrite_limit_offset(*select, source, target);
+  if (auto* select = statement.get_if<Kind::Select>())
+    if (rewrite_limit_offset(*select, source, target)) changed = true;
 
   if (!is_one_of(target, {DialectType::Trino, DialectType::Presto, DialectType::Athena}))
-    if (auto* select = statement.get_if<Kind::Select>()) wrap_cte_values(*select);
+    if (auto* select = statement.get_if<Kind::Select>())
+      if (wrap_cte_values(*select)) changed = true;
 
-  return run_pass(PassId::CrossDialectNormalise, std::move(statement), args);
+  PassNote walk_note;
+  auto out = run_pass(PassId::CrossDialectNormalise, std::move(statement), args, &walk_note);
+  if (note) note->changed = changed || walk_note.changed;
+  return out;
 }
 
 Expression range_row_number_to_column(Expression item) {

@@ -38,7 +38,13 @@ struct PassArgs {
   DialectType target = DialectType::Generic;
 };
 
-using PassFn = Result<Expression> (*)(Expression statement, const PassArgs& args);
+// What a pass tells its runner beside its answer: whether the statement may differ from what it
+// was given. A pass that does not say is taken to have changed it.
+struct PassNote {
+  bool changed = true;
+};
+
+using PassFn = Result<Expression> (*)(Expression statement, const PassArgs& args, PassNote& note);
 
 struct PassInfo {
   PassId id;
@@ -74,7 +80,7 @@ inline constexpr std::size_t kQueryTraitCount = 7;
 std::span<const QueryTrait> pass_query_needs(PassId id);
 
 // The node kinds of one statement and the traits of its SELECTs, from one scan. They answer for
-// the statement only until a pass acts on it: whoever changes the statement calls forget().
+// the statement only until a pass changes it: whoever changes the statement calls forget().
 class StatementKinds {
  public:
   // Whether the statement lacks every kind or every trait a pass with needs acts on; the scan
@@ -91,8 +97,9 @@ class StatementKinds {
 };
 
 // Runs one pass: a walk is entered with the stack check; the print hooks see it by name. A pass
-// with needs is skipped for a statement that has none of its kinds.
-Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& args);
+// with needs is skipped for a statement that has none of its kinds. `note`, when given, is told
+// whether the statement may have changed.
+Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& args, PassNote* note = nullptr);
 // Runs the passes in order, the first error ending the run. Passes with needs share one scan of
 // the statement while none of them acts: each is skipped as run_pass would skip it, and one with
 // query needs where no SELECT has its traits. `seen`, when given, is the caller's scan of the
@@ -118,9 +125,12 @@ bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType dialect,
                                std::span<const Expression> projection = {});
 // Runs apply_order_flag_to_items over the ORDER BY lists of the statement's queries.
 Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect);
+Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect, bool& changed);
 
 // The statement-level cross-dialect rewrite: the whole-statement steps, then the normaliser walk.
-Result<Expression> cross_dialect_rewrite_statement(Expression statement, DialectType source, DialectType target);
+// `note`, when given, is told whether the statement may have changed.
+Result<Expression> cross_dialect_rewrite_statement(Expression statement, DialectType source, DialectType target,
+                                                   PassNote* note = nullptr);
 
 // Turns the parenthesised row_number-window-minus-one form inside `item` into the column range
 // (DuckDB range sources).

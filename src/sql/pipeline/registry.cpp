@@ -30,13 +30,35 @@ namespace vernatic {
 namespace {
 
 // Adapters from PassArgs to the dialect arguments of the functions that take them.
-Result<Expression> cross_dialect_rewrite_pass(Expression statement, const PassArgs& args) {
-  return dialects::cross_dialect_rewrite_statement(std::move(statement), args.source, args.target);
+Result<Expression> cross_dialect_rewrite_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return dialects::cross_dialect_rewrite_statement(std::move(statement), args.source, args.target, &note);
 }
 
 // The per-node normaliser over the whole statement.
-Result<Expression> cross_dialect_normalise_pass(Expression statement, const PassArgs& args) {
-  return dialects::walk_cross_dialect_rewrite(std::move(statement), args.source, args.target);
+Result<Expression> cross_dialect_normalise_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return dialects::walk_cross_dialect_rewrite(std::move(statement), args.source, args.target, note.changed);
+}
+
+Result<Expression> expand_generate_date_array_pass(Expression statement, PassNote& note) {
+  return transforms::expand_generate_date_array(std::move(statement), note.changed);
+}
+Result<Expression> derived_column_lists_pass(Expression statement, PassNote& note) {
+  return transforms::derived_column_lists_to_aliases(std::move(statement), note.changed);
+}
+Result<Expression> wrap_union_order_limit_pass(Expression statement, PassNote& note) {
+  return transforms::wrap_set_operation_modifiers_noting(std::move(statement), note.changed);
+}
+Result<Expression> explode_to_unnest_duckdb_pass(Expression statement, PassNote& note) {
+  return transforms::expand_posexplode_for_duckdb(std::move(statement), note.changed);
+}
+Result<Expression> clean_like_all_markers_pass(Expression statement, PassNote& note) {
+  return transforms::clean_like_all_markers_noting(std::move(statement), note.changed);
+}
+Result<Expression> date_functions_for_snowflake_pass(Expression statement, PassNote& note) {
+  return dialects::walk_rewrite_date_functions_for_snowflake_noting(std::move(statement), note.changed);
+}
+Result<Expression> unnest_to_explode_pass(Expression statement, PassNote& note) {
+  return transforms::walk_unnest_to_explode(std::move(statement), note.changed);
 }
 
 Result<Expression> rollup_order_outside_pass(Expression statement, const PassArgs& args) {
@@ -54,8 +76,8 @@ Result<Expression> trino_element_at_pass(Expression statement) {
 }
 
 // The ORDER BY lists are written for the target's null ordering.
-Result<Expression> null_ordering_pass(Expression statement, const PassArgs& args) {
-  return dialects::walk_apply_order_flag(std::move(statement), args.target);
+Result<Expression> null_ordering_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return dialects::walk_apply_order_flag(std::move(statement), args.target, note.changed);
 }
 
 // The source's NULL placement; GROUP BY ALL written out.
@@ -97,11 +119,21 @@ Result<Expression> lateral_rows_as_scalars_where_possible_pass(Expression statem
 }
 
 // The stand-in of a pass row not built yet; unused while every row is built.
-[[maybe_unused]] Result<Expression> pending_pass(Expression statement, const PassArgs&) { return statement; }
+[[maybe_unused]] Result<Expression> pending_pass(Expression statement, const PassArgs&, PassNote& note) {
+  note.changed = false;
+  return statement;
+}
 
+// A pass that takes the note says itself whether it changed the statement.
 template <auto F>
-Result<Expression> call(Expression statement, const PassArgs& args) {
-  if constexpr (std::is_invocable_v<decltype(F), Expression, const PassArgs&>)
+Result<Expression> call(Expression statement, const PassArgs& args, PassNote& note) {
+  if constexpr (std::is_invocable_v<decltype(F), Expression, const PassArgs&, PassNote&>)
+    return F(std::move(statement), args, note);
+  else if constexpr (std::is_invocable_v<decltype(F), Expression, PassNote&>)
+    return F(std::move(statement), note);
+  else if constexpr (std::is_invocable_v<decltype(F), Expression, bool&>)
+    return F(std::move(statement), note.changed);
+  else if constexpr (std::is_invocable_v<decltype(F), Expression, const PassArgs&>)
     return F(std::move(statement), args);
   else
     return F(std::move(statement));
@@ -217,14 +249,16 @@ std::optional<PassId> pass_from_name(std::string_view name) {
 
 namespace {
 
-// One pass, or its input back when it is skipped; the print hooks see both alike.
-Result<Expression> run_or_skip(PassId id, Expression statement, const PassArgs& args, bool skip) {
+// One pass, or its input back when it is skipped; the print hooks see both alike. `note` tells
+// whether the statement may have changed.
+Result<Expression> run_or_skip(PassId id, Expression statement, const PassArgs& args, bool skip, PassNote& note) {
   const PassInfo& info = pass_info(id);
   const bool hooked = pipeline::print_hooks_active();
   if (hooked) pipeline::print_before(info.name, statement);
+  note.changed = !skip;
   Result<Expression> out = skip                             ? Result<Expression>(std::move(statement))
-                           : info.scope == PassScope::Walk ? maybe_grow([&] { return info.fn(std::move(statement), args); })
-                                                           : info.fn(std::move(statement), args);
+                           : info.scope == PassScope::Walk ? maybe_grow([&] { return info.fn(std::move(statement), args, note); })
+                                                           : info.fn(std::move(statement), args, note);
   if (hooked && out) pipeline::print_after(info.name, *out);
   return out;
 }
@@ -282,10 +316,11 @@ const PassGates& pass_gates() {
 
 }  // namespace
 
-Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& args) {
+Result<Expression> run_pass(PassId id, Expression statement, const PassArgs& args, PassNote* note) {
   const std::span<const Kind> needs = pass_needs(id);
   const bool skip = !needs.empty() && !has_any_kind(statement, needs);
-  return run_or_skip(id, std::move(statement), args, skip);
+  PassNote own;
+  return run_or_skip(id, std::move(statement), args, skip, note ? *note : own);
 }
 
 void StatementKinds::scan(const Expression& root) {
@@ -338,8 +373,9 @@ Result<Expression> run_passes(std::span<const PassId> ids, Expression statement,
       }
       continue;
     }
-    auto next = run_or_skip(id, std::move(statement), args, false);
-    kinds.forget();
+    PassNote note;
+    auto next = run_or_skip(id, std::move(statement), args, false, note);
+    if (note.changed) kinds.forget();
     if (!next) return next;
     statement = std::move(*next);
   }

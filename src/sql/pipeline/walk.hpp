@@ -82,6 +82,35 @@ inline KindWalk kind_walk(Kind k) noexcept { return kKindWalks[static_cast<std::
 
 }  // namespace walk_detail
 
+// A rule's answer that says whether it changed the node. A rule answering a plain Expression may
+// have edited a node it alone held and handed back the same handle, so the walk takes such an
+// answer as a change; this one lets a rule say it left the node as it came.
+struct RuleAnswer {
+  Expression node;
+  bool changed = true;
+};
+inline RuleAnswer unchanged(Expression node) { return {std::move(node), false}; }
+inline RuleAnswer rewritten(Expression node) { return {std::move(node), true}; }
+
+namespace walk_detail {
+
+template <typename T>
+struct IsResult : std::false_type {};
+template <typename T>
+struct IsResult<Result<T>> : std::true_type {};
+
+// A rule's answer as the node for its slot, noting whether it may have changed anything.
+inline Expression answer_node(Expression&& node, bool& changed) {
+  changed = true;
+  return std::move(node);
+}
+inline Expression answer_node(RuleAnswer&& answer, bool& changed) {
+  changed = changed || answer.changed;
+  return std::move(answer.node);
+}
+
+}  // namespace walk_detail
+
 // A pass that knows kinds it answers with the node itself, whatever the node holds: the walk
 // still rewrites such a node's children but does not hand the node over.
 template <typename Pass>
@@ -240,22 +269,37 @@ class RewriteWalk {
   // key, value and field types of the answer. An answer of another kind gives unknown_type().
   Result<DataType> walk_data_type(DataType type);
 
+  // Whether a rule answered anything but "unchanged" since the walk began: false means the tree
+  // is as it came.
+  bool changed() const noexcept { return changed_; }
+
   // The pass on one node.
   Result<Expression> apply(Expression node) {
     if (passes_over(node.kind())) return node;
-    return std::invoke(pass_, std::move(node));
+    if constexpr (kRuleCanFail) {
+      auto out = std::invoke(pass_, std::move(node));
+      if (!out) return unexpected(std::move(out).error());
+      return walk_detail::answer_node(std::move(*out), changed_);
+    } else {
+      return walk_detail::answer_node(std::invoke(pass_, std::move(node)), changed_);
+    }
   }
   // The same on a node in its slot, which keeps the node when the pass passes over its kind.
   Result<void> apply_in_place(Expression& slot) {
     if (passes_over(slot.kind())) return {};
-    if constexpr (std::is_same_v<std::remove_cvref_t<std::invoke_result_t<Pass&, Expression>>, Expression>) {
-      slot = std::invoke(pass_, std::move(slot));
-    } else {
-      Result<Expression> out = std::invoke(pass_, std::move(slot));
+    if constexpr (kRuleCanFail) {
+      auto out = std::invoke(pass_, std::move(slot));
       if (!out) return unexpected(std::move(out).error());
-      slot = std::move(*out);
+      slot = walk_detail::answer_node(std::move(*out), changed_);
+    } else {
+      slot = walk_detail::answer_node(std::invoke(pass_, std::move(slot)), changed_);
     }
     return {};
+  }
+  // Whether a walk can fail: only through the rule's own errors, or through its answer of another
+  // kind for a join, an ORDER BY item of a window or a SELECT's FROM.
+  bool may_fail() const {
+    return kRuleCanFail || !passes_over(Kind::Join) || !passes_over(Kind::Ordered) || !passes_over(Kind::From);
   }
   bool passes_over(Kind k) const {
     if constexpr (PassesOverKinds<Pass>)
@@ -287,6 +331,10 @@ class RewriteWalk {
   void walk_or_keep(Expression& slot) {
     // A leaf the pass passes over comes back as it is: there is no failure to keep a copy for.
     if (walk_detail::kind_walk(slot.kind()).childless && passes_over(slot.kind())) return;
+    if (!may_fail()) {
+      (void)walk_guarded(slot);
+      return;
+    }
     Expression kept = slot.clone();
     if (!walk_guarded(slot)) slot = std::move(kept);
   }
@@ -362,6 +410,9 @@ class RewriteWalk {
   }
 
  private:
+  using Answer = std::remove_cvref_t<std::invoke_result_t<Pass&, Expression>>;
+  static constexpr bool kRuleCanFail = walk_detail::IsResult<Answer>::value;
+
   using Op = walk_detail::WalkOp;
   using Task = walk_detail::WalkTask;
   using MatchStep = walk_detail::MatchStep;
@@ -406,6 +457,7 @@ class RewriteWalk {
   [[gnu::noinline]] void open_match(Expression& node);
 
   Pass& pass_;
+  bool changed_ = false;
   walk_detail::StoreLease store_;
   walk_detail::WalkStore& stacks_ = store_.get();
 };
@@ -694,6 +746,16 @@ template <typename Pass>
 Result<Expression> rewrite_walk(Expression root, Pass&& pass) {
   RewriteWalk<std::remove_reference_t<Pass>> w(pass);
   return w.maybe_grow_walk(std::move(root));
+}
+
+// The same, telling `changed` whether any rule answered other than "unchanged": false means the
+// tree is as it came.
+template <typename Pass>
+Result<Expression> rewrite_walk(Expression root, Pass&& pass, bool& changed) {
+  RewriteWalk<std::remove_reference_t<Pass>> w(pass);
+  auto out = w.maybe_grow_walk(std::move(root));
+  changed = w.changed();
+  return out;
 }
 
 template <typename Pass>

@@ -197,7 +197,8 @@ TEST(PassNeeds, APassLeavesAStatementWithoutItsKindsAsItIs) {
       for (T source : {T::Generic, T::PostgreSQL, T::DuckDB, T::Snowflake})
         for (T target : {T::PostgreSQL, T::SQLite, T::Presto, T::TSQL}) {
           const PassArgs args{source, target};
-          auto walked = info.fn(parsed->clone(), args);
+          PassNote note;
+          auto walked = info.fn(parsed->clone(), args, note);
           ASSERT_TRUE(walked) << info.name << " / " << sql << ": " << walked.error().to_string();
           EXPECT_EQ(*walked, *parsed) << info.name << " / " << sql;
           auto run = run_pass(info.id, parsed->clone(), args);
@@ -291,8 +292,14 @@ TEST(PassNeeds, ARunOfPassesGivesWhatItsFunctionsGiveInTurn) {
       for (const PassArgs args : {PassArgs{T::DuckDB, T::PostgreSQL}, PassArgs{T::Snowflake, T::TSQL}}) {
         Result<Expression> expected = parsed->clone();
         for (PassId id : list) {
-          expected = pass_info(id).fn(std::move(*expected), args);
+          // A pass that says it changed nothing gave back what it was given.
+          const Expression before = expected->clone();
+          PassNote note;
+          expected = pass_info(id).fn(std::move(*expected), args, note);
           if (!expected) break;
+          if (!note.changed) {
+            EXPECT_EQ(*expected, before) << pass_name(id) << " / " << sql;
+          }
         }
         auto run = run_passes(list, parsed->clone(), args);
         // The schedule's form: one scan kept across runs, here the list's two halves.
@@ -339,6 +346,131 @@ TEST(PrintPoints, KnownNames) {
     EXPECT_TRUE(pipeline::is_print_point(name)) << name;
   for (const char* name : {"", "all", "Source-Transform"})
     EXPECT_FALSE(pipeline::is_print_point(name)) << name;
+}
+
+TEST(PassRunner, TheStatementsKindsOutliveAPassThatChangedNothing) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    T read_as;
+    PassId pass;
+    PassArgs args;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"no date series to expand", "SELECT d FROM t JOIN u ON t.a = u.a", T::BigQuery, PassId::ExpandGenerateDateArray,
+       {T::MySQL, T::MySQL}, true},
+      {"a date series read as a source",
+       "SELECT d FROM UNNEST(GENERATE_DATE_ARRAY(DATE '2020-01-01', DATE '2020-01-03')) AS d", T::BigQuery,
+       PassId::ExpandGenerateDateArray, {T::MySQL, T::MySQL}, false},
+      {"sort keys that do not say where NULLs go", "SELECT a FROM t ORDER BY a", T::Generic,
+       PassId::NullOrdering, {T::Generic, T::MySQL}, true},
+      {"a sort key that says where NULLs go", "SELECT a FROM t ORDER BY a NULLS FIRST", T::Generic,
+       PassId::NullOrdering, {T::Generic, T::MySQL}, false},
+      {"nothing for the normaliser", "SELECT a FROM t WHERE b = 1", T::Generic, PassId::CrossDialectRewrite,
+       {T::Generic, T::PostgreSQL}, true},
+      {"an OFFSET ... ROWS for the normaliser's statement step", "SELECT a FROM t OFFSET 2 ROWS", T::PostgreSQL,
+       PassId::CrossDialectRewrite, {T::PostgreSQL, T::MySQL}, false},
+      {"a derived table without a column list", "SELECT s.a FROM (SELECT a FROM t) AS s", T::Generic,
+       PassId::DerivedColumnLists, {T::MySQL, T::MySQL}, true},
+      {"a derived table's column list", "SELECT s.x FROM (SELECT a FROM t) AS s (x)", T::Generic,
+       PassId::DerivedColumnLists, {T::MySQL, T::MySQL}, false},
+      {"a UNION without modifiers", "SELECT a FROM t UNION SELECT b FROM u", T::Generic, PassId::WrapUnionOrderLimit,
+       {T::Generic, T::TSQL}, true},
+      {"a UNION's ORDER BY", "SELECT a FROM t UNION SELECT b FROM u ORDER BY 1", T::Generic,
+       PassId::WrapUnionOrderLimit, {T::Generic, T::TSQL}, false},
+      {"no POSEXPLODE", "SELECT a FROM t", T::Spark, PassId::ExplodeToUnnestDuckdb, {T::DuckDB, T::DuckDB}, true},
+      {"a POSEXPLODE in the projection", "SELECT POSEXPLODE(x) FROM t", T::Spark, PassId::ExplodeToUnnestDuckdb,
+       {T::DuckDB, T::DuckDB}, false},
+      {"parentheses and a plain LIKE", "SELECT a FROM t WHERE (a = 1 OR b LIKE 'x%') AND c = 2", T::Generic,
+       PassId::CleanLikeAllMarkers, {T::DuckDB, T::DuckDB}, true},
+      {"LIKE ANY", "SELECT a FROM t WHERE a LIKE ANY ('x%', 'y%')", T::Snowflake, PassId::CleanLikeAllMarkers,
+       {T::DuckDB, T::DuckDB}, false},
+      {"no UNNEST source", "SELECT a FROM t JOIN u ON t.a = u.a", T::Generic, PassId::UnnestToExplode,
+       {T::Generic, T::Spark}, true},
+      {"an UNNEST joined", "SELECT x FROM t CROSS JOIN UNNEST(t.arr) AS u(x)", T::PostgreSQL, PassId::UnnestToExplode,
+       {T::PostgreSQL, T::Spark}, false},
+      {"no date array", "SELECT ARRAY_SIZE(a) FROM t JOIN u ON t.a = u.a", T::Generic,
+       PassId::DateFunctionsForSnowflake, {T::BigQuery, T::Snowflake}, true},
+      {"a date array as a source",
+       "SELECT d FROM UNNEST(GENERATE_DATE_ARRAY(DATE '2020-01-01', DATE '2020-01-03', INTERVAL 1 DAY)) AS d",
+       T::BigQuery, PassId::DateFunctionsForSnowflake, {T::BigQuery, T::Snowflake}, false},
+      {"no array form", "SELECT a, LENGTH(b), c[1] IS NULL FROM t", T::Generic, PassId::SqliteArraysFromOne,
+       {T::Generic, T::SQLite}, false},
+      {"no array form nor subscript", "SELECT a, LENGTH(b) FROM t WHERE a > 1", T::Generic,
+       PassId::SqliteArraysFromOne, {T::Generic, T::SQLite}, true},
+      {"a division already real", "SELECT a / 2.0 FROM t", T::Generic, PassId::SqliteRealDivision,
+       {T::Generic, T::SQLite}, true},
+      {"an integer division", "SELECT a / 2 FROM t", T::Generic, PassId::SqliteRealDivision, {T::Generic, T::SQLite},
+       false},
+      {"a cast to text", "SELECT CAST(a AS TEXT) FROM t", T::Generic, PassId::SqliteDateCasts, {T::Generic, T::SQLite},
+       true},
+      {"a cast to DATE", "SELECT CAST(a AS DATE) FROM t", T::Generic, PassId::SqliteDateCasts, {T::Generic, T::SQLite},
+       false},
+  };
+  for (const Case& c : cases) {
+    auto statement = lib::parse_one(c.sql, c.read_as);
+    ASSERT_TRUE(statement) << c.name << ": " << statement.error().to_string();
+    const Expression before = statement->clone();
+    StatementKinds seen;
+    (void)seen.lacks_needs(PassId::DerivedColumnLists, *statement);
+    ASSERT_TRUE(seen.known());
+    const PassId ids[] = {c.pass};
+    auto out = run_passes(ids, std::move(*statement), c.args, &seen);
+    ASSERT_TRUE(out) << c.name << ": " << out.error().to_string();
+    EXPECT_EQ(seen.known(), c.kept) << c.name;
+    // A kept scan is only sound while the statement is what was scanned.
+    if (c.kept) {
+      EXPECT_EQ(*out, before) << c.name;
+    }
+  }
+}
+
+// A pass that says it changed nothing gave back exactly what it was given, whatever the pass,
+// the statement and the pair: the runner keeps its scan of the statement on that word.
+TEST(PassRunner, APassThatSaysUnchangedGaveBackItsInput) {
+  struct Shape {
+    const char* sql;
+    T read_as;
+  };
+  std::vector<Shape> shapes;
+  for (const char* sql : kStatementShapes) shapes.push_back({sql, T::Generic});
+  const Shape more[] = {
+      {"SELECT s.x FROM (SELECT a FROM t) AS s (x) WHERE s.x / 2 > 1", T::Generic},
+      {"SELECT a FROM t UNION SELECT b FROM u ORDER BY 1 LIMIT 2", T::Generic},
+      {"SELECT POSEXPLODE(x), a FROM t", T::Spark},
+      {"SELECT a FROM t WHERE a LIKE ANY ('x%', 'y%') OR (b = 1 OR c = 2)", T::Snowflake},
+      {"SELECT x FROM t CROSS JOIN UNNEST(t.arr) AS u(x)", T::PostgreSQL},
+      {"SELECT ARRAY_SIZE(GENERATE_DATE_ARRAY(DATE '2020-01-01', DATE '2020-01-03', INTERVAL 1 DAY))", T::BigQuery},
+      {"SELECT d FROM UNNEST(GENERATE_DATE_ARRAY(DATE '2020-01-01', DATE '2020-01-03', INTERVAL 1 DAY)) AS d",
+       T::BigQuery},
+      {"SELECT ARRAY[1, 2][1], CAST(a AS STRING), CAST('2020-01-01' AS TIMESTAMP) FROM t", T::DuckDB},
+      {"SELECT a FROM t ORDER BY a NULLS FIRST, b DESC NULLS LAST", T::PostgreSQL},
+      {"WITH v AS (VALUES (1, 2)) SELECT * FROM v OFFSET 1 ROWS", T::PostgreSQL},
+  };
+  shapes.insert(shapes.end(), std::begin(more), std::end(more));
+  const PassArgs pairs[] = {{T::Generic, T::MySQL}, {T::Generic, T::SQLite}, {T::PostgreSQL, T::DuckDB},
+                            {T::BigQuery, T::Snowflake}, {T::Spark, T::TSQL}, {T::DuckDB, T::Spark},
+                            {T::Snowflake, T::Oracle}};
+  std::size_t unchanged = 0, changed = 0;
+  for (const Shape& shape : shapes) {
+    auto parsed = lib::parse_one(shape.sql, shape.read_as);
+    ASSERT_TRUE(parsed) << shape.sql << ": " << parsed.error().to_string();
+    for (const PassInfo& info : pass_registry())
+      for (const PassArgs& args : pairs) {
+        PassNote note;
+        auto out = info.fn(parsed->clone(), args, note);
+        if (!out || note.changed) {
+          ++changed;
+          continue;
+        }
+        ++unchanged;
+        EXPECT_EQ(*out, *parsed) << info.name << " / " << shape.sql;
+      }
+  }
+  // Both answers are given: the check is not empty.
+  EXPECT_GT(unchanged, 0u);
+  EXPECT_GT(changed, 0u);
 }
 
 }  // namespace

@@ -780,5 +780,80 @@ TEST(RewriteWalk, SameResultWhicheverStackPathRan) {
   }, fail_deep);
 }
 
+// Renames the column x to x2 and says so; every other node comes back unchanged.
+RuleAnswer rename_x(Expression n) {
+  if (const Column* c = n.get_if<Kind::Column>(); c && c->name.name == "x") return rewritten(col("x2"));
+  return unchanged(std::move(n));
+}
+
+TEST(RewriteWalk, ChangedOnlyWhenARuleAnsweredOtherThanUnchanged) {
+  auto case_of = [](Expression w, Expression t) {
+    ::vernatic::Case c;
+    c.whens.emplace_back(std::move(w), std::move(t));
+    return Expression::make<Kind::Case>(std::move(c));
+  };
+  auto in_cte = [](Expression body) {
+    Select s = Select{}.column(col("a"));
+    With with;
+    Cte cte;
+    cte.alias = ident("c");
+    cte.this_ = std::move(body);
+    with.ctes.push_back(std::move(cte));
+    s.with = std::move(with);
+    return select_node(std::move(s));
+  };
+  auto order_by = [](Expression item) {
+    Select s = Select{}.column(col("a"));
+    OrderBy ob;
+    ob.expressions.push_back(ordered(std::move(item)));
+    s.order_by = std::move(ob);
+    return select_node(std::move(s));
+  };
+  struct Case {
+    const char* name;
+    Expression tree;
+    bool changed;
+    Expression want;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"no x anywhere", in_cte(order_by(upper(col("a")))), false, in_cte(order_by(upper(col("a"))))});
+  cases.push_back({"x in a WHERE", where_select(col("a"), col("x")), true, where_select(col("a"), col("x2"))});
+  cases.push_back({"x in a CTE body", in_cte(where_select(col("x"), col("b"))), true,
+                   in_cte(where_select(col("x2"), col("b")))});
+  cases.push_back({"x in an ORDER BY item", order_by(col("x")), true, order_by(col("x2"))});
+  cases.push_back({"x in both parts of a CASE branch", case_of(col("x"), upper(col("x"))), true,
+                   case_of(col("x2"), upper(col("x2")))});
+  cases.push_back({"a CASE without x", case_of(col("a"), upper(col("b"))), false, case_of(col("a"), upper(col("b")))});
+  for (auto& c : cases) {
+    bool changed = !c.changed;
+    auto out = rewrite_walk(std::move(c.tree), rename_x, changed);
+    ASSERT_TRUE(out) << c.name;
+    EXPECT_EQ(changed, c.changed) << c.name;
+    EXPECT_EQ(debug_string(*out), debug_string(c.want)) << c.name;
+  }
+
+  // A rule that answers a plain Expression may have edited the node in place: any node it is
+  // handed counts as a change, and none when it passes over every kind the tree holds.
+  bool changed = false;
+  auto same = rewrite_walk(every_select_part(), [](Expression n) { return n; }, changed);
+  ASSERT_TRUE(same);
+  EXPECT_TRUE(changed);
+  changed = true;
+  same = rewrite_walk(every_select_part(), acting_on({Kind::Pivot}, [](Expression n) { return n; }), changed);
+  ASSERT_TRUE(same);
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(*same, every_select_part());
+
+  // A failing rule that answered unchanged before the failure: the walk's error is the answer.
+  changed = false;
+  auto failed = rewrite_walk(where_select(col("a"), col("boom")), [](Expression n) -> Result<RuleAnswer> {
+    if (const Column* c = n.get_if<Kind::Column>(); c && c->name.name == "boom")
+      return unexpected(Error::generate("failed at boom"));
+    return unchanged(std::move(n));
+  }, changed);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().to_string(), "Generation error: failed at boom");
+}
+
 }  // namespace
 }  // namespace vernatic

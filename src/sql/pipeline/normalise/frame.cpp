@@ -111,24 +111,40 @@ Outcome first_match(std::span<const Rule> rules, Expression& node, const Pair& p
 }
 
 // Stage 3: a declined node stays as it is.
-Result<Expression> later_dispatch(Expression node, const Pair& pair) {
-  Outcome o = first_match(tables().later(node.kind()), node, pair);
+Outcome later_dispatch(Expression& node, const Pair& pair, const RuleTables& t) {
+  Outcome o = first_match(t.later(node.kind()), node, pair);
   if (o.declined())
-    if (const Function* f = node.get_if<Kind::Function>()) {
-      o = first_match(later_rules_of(upper_name(f->name)), node, pair);
-    }
-  return std::move(o).take(node);
+    if (const Function* f = node.get_if<Kind::Function>()) o = first_match(later_rules_of(upper_name(f->name)), node, pair);
+  return o;
+}
+
+// The stages on one node: a node that every rule declined comes back unchanged (a declining rule
+// leaves the node as it found it). A kept node counts as changed: the rule that kept it decided
+// on it.
+Result<RuleAnswer> stages_answer(Expression node, const Pair& pair, const RuleTables& t) {
+  const auto decided = [&](Outcome&& o) -> Result<RuleAnswer> {
+    auto out = std::move(o).take(node);
+    if (!out) return unexpected(std::move(out).error());
+    return rewritten(std::move(*out));
+  };
+  if (Outcome o = first_match(t.leading(node.kind()), node, pair); !o.declined()) return decided(std::move(o));
+
+  Outcome arm = node.is(Kind::Function) ? classify_function(node, pair) : first_match(t.arm(node.kind()), node, pair);
+  if (arm.tag() == Outcome::Tag::HandOn) {
+    Outcome later = later_dispatch(node, pair, t);
+    if (later.declined()) return unchanged(std::move(node));
+    return decided(std::move(later));
+  }
+  if (!arm.declined()) return decided(std::move(arm));
+
+  if (Outcome o = first_match(t.after(node.kind()), node, pair); !o.declined()) return decided(std::move(o));
+  return unchanged(std::move(node));
 }
 
 Result<Expression> run_stages(Expression node, const Pair& pair, const RuleTables& t) {
-  if (Outcome o = first_match(t.leading(node.kind()), node, pair); !o.declined()) return std::move(o).take(node);
-
-  Outcome arm = node.is(Kind::Function) ? classify_function(node, pair) : first_match(t.arm(node.kind()), node, pair);
-  if (arm.tag() == Outcome::Tag::HandOn) return later_dispatch(std::move(node), pair);
-  if (!arm.declined()) return std::move(arm).take(node);
-
-  if (Outcome o = first_match(t.after(node.kind()), node, pair); !o.declined()) return std::move(o).take(node);
-  return node;
+  auto answer = stages_answer(std::move(node), pair, t);
+  if (!answer) return unexpected(std::move(answer).error());
+  return std::move(answer->node);
 }
 
 // The rules over one walk: the walk passes over the kinds no stage has a rule for.
@@ -136,7 +152,7 @@ struct StagesPass {
   const RuleTables& tables;
   Pair pair;
   const RuleTables::Untouched& untouched = tables.untouched(pair);
-  Result<Expression> operator()(Expression node) const { return run_stages(std::move(node), pair, tables); }
+  Result<RuleAnswer> operator()(Expression node) const { return stages_answer(std::move(node), pair, tables); }
   bool passes_over(Kind k) const { return untouched.has(k); }
 };
 
@@ -155,7 +171,14 @@ Result<Expression> cross_dialect_rewrite(Expression node, DialectType source, Di
 }
 
 Result<Expression> walk_cross_dialect_rewrite(Expression statement, DialectType source, DialectType target) {
-  return rewrite_walk(std::move(statement), normalise::StagesPass{normalise::tables(), normalise::Pair{source, target}});
+  bool changed = true;
+  return walk_cross_dialect_rewrite(std::move(statement), source, target, changed);
+}
+
+Result<Expression> walk_cross_dialect_rewrite(Expression statement, DialectType source, DialectType target,
+                                              bool& changed) {
+  return rewrite_walk(std::move(statement), normalise::StagesPass{normalise::tables(), normalise::Pair{source, target}},
+                      changed);
 }
 
 }  // namespace vernatic::dialects

@@ -19,7 +19,7 @@
 //
 // A rule that declines leaves the node exactly as it found it; a rule that decides may move parts
 // of the node into its replacement. Adding a rule is one row in the list of its stage; adding a
-// stage is one list and one line of run_stages (frame.cpp). The lists are turned into tables by
+// stage is one list and one line of stages_answer (frame.cpp). The lists are turned into tables by
 // node kind once (RuleTables), keeping each list's order, so a node meets only the rules of its kind.
 #pragma once
 

@@ -18,7 +18,9 @@ Result<Expression> cross_dialect_rewrite(Expression node, DialectType source, Di
 // (bigquery_calls.cpp); a call no rule covers comes back as it was written.
 Result<Expression> cross_dialect_function_rewrite(Expression call, DialectType source, DialectType target);
 
-// The normaliser run as a walk over one statement.
+// The normaliser run as a walk over one statement; `changed` is false when no rule acted.
 Result<Expression> walk_cross_dialect_rewrite(Expression statement, DialectType source, DialectType target);
+Result<Expression> walk_cross_dialect_rewrite(Expression statement, DialectType source, DialectType target,
+                                              bool& changed);
 
 }  // namespace vernatic::dialects

@@ -262,13 +262,21 @@ Expression as_date(const Expression& e) {
 }
 
 Expression expand_generate_date_array(Expression statement) {
+  bool changed = false;
+  return expand_generate_date_array(std::move(statement), changed);
+}
+
+Expression expand_generate_date_array(Expression statement, bool& changed) {
+  changed = false;
   Select* select = statement.get_if<Kind::Select>();
   if (!select) return statement;
   DateCtes state;
   if (select->with)
     for (Cte& cte : select->with->ctes) expand_date_arrays_in_body(cte.this_, state);
   expand_sources(*select, state);
+  // Every source replaced brings its CTE.
   if (state.generated.empty()) return statement;
+  changed = true;
   if (!select->with) select->with.emplace();
   select->with->recursive = true;
   for (Cte& cte : select->with->ctes) state.generated.push_back(std::move(cte));

@@ -85,12 +85,20 @@ void move_column_list(Subquery& q) {
 }  // namespace
 
 Expression derived_column_lists_to_aliases(Expression statement) {
+  bool changed = false;
+  return derived_column_lists_to_aliases(std::move(statement), changed);
+}
+
+Expression derived_column_lists_to_aliases(Expression statement, bool& changed) {
+  changed = false;
   std::vector<Expression*> work{&statement};
   while (!work.empty()) {
     Expression* e = work.back();
     work.pop_back();
-    if (Subquery* q = e->get_if<Kind::Subquery>(); q && q->alias && !q->column_aliases.empty() && !q->lateral)
+    if (Subquery* q = e->get_if<Kind::Subquery>(); q && q->alias && !q->column_aliases.empty() && !q->lateral) {
       move_column_list(*q);
+      changed = true;
+    }
     for_each_child(*e, [&](Expression& child) { work.push_back(&child); });
   }
   return statement;

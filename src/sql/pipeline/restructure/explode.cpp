@@ -38,6 +38,12 @@ void posexplode_items(const Expression& array, const std::string& pos, const std
 }  // namespace
 
 Expression expand_posexplode_for_duckdb(Expression statement) {
+  bool changed = false;
+  return expand_posexplode_for_duckdb(std::move(statement), changed);
+}
+
+Expression expand_posexplode_for_duckdb(Expression statement, bool& changed) {
+  changed = false;
   Select* s = statement.get_if<Kind::Select>();
   if (!s) return statement;
   auto call_of = [](const Expression& item) -> std::pair<const Expression*, const Alias*> {
@@ -51,6 +57,7 @@ Expression expand_posexplode_for_duckdb(Expression statement) {
       projection.push_back(std::move(item));
       continue;
     }
+    changed = true;
     std::string pos = "pos", value = "col";
     if (a && a->column_aliases.size() == 2) {
       pos = a->column_aliases[0].name;
@@ -65,6 +72,7 @@ Expression expand_posexplode_for_duckdb(Expression statement) {
     for (Expression& item : s->from->expressions) {
       auto [array, a] = call_of(item);
       if (!array) continue;
+      changed = true;
       std::string pos = "pos", value = "col";
       if (a && a->column_aliases.size() == 2) {
         pos = a->column_aliases[0].name;

@@ -49,13 +49,17 @@ Expression expand_between_in_delete(Expression statement);
 // ORDER BY, LIMIT and OFFSET of a top-level UNION (or of its right branch) moved onto
 // SELECT * FROM (union) AS _l_0.
 Expression wrap_set_operation_modifiers(Expression statement);
+// `changed` is false when the statement is not a UNION with a modifier to move out.
+Expression wrap_set_operation_modifiers_noting(Expression statement, bool& changed);
 // A LIMIT record's expression, its PERCENT word and comments dropped.
 Expression limit_to_expression(Limit limit);
 
 // ---- date series
 // UNNEST over GENERATE_DATE_ARRAY or GENERATE_SERIES in the FROM list (and joins, and the bodies
 // of the top-level CTEs) as a recursive CTE counting the dates.
+// `changed` is false when the statement reads no date series.
 Expression expand_generate_date_array(Expression statement);
+Expression expand_generate_date_array(Expression statement, bool& changed);
 // An expression of type DATE: a DATE cast as it is, a DATE literal as the cast of its text,
 // anything else cast to DATE.
 Expression as_date(const Expression& e);
@@ -74,6 +78,8 @@ Expression name_derived_table_columns(Expression statement);
 // The column list of a derived table, (SELECT ...) AS s(a, b) or (VALUES ...) AS v(a, b), as
 // the names of its query's first projection; a VALUES list as SELECTs joined by UNION ALL.
 Expression derived_column_lists_to_aliases(Expression statement);
+// `changed` is false when no derived table had a column list to move.
+Expression derived_column_lists_to_aliases(Expression statement, bool& changed);
 // Every FROM or JOIN subquery without a name named _q0, _q1, ...
 Expression name_anonymous_subqueries(Expression statement);
 // FROM items with column aliases but no name (AS (a, b)) named _t0, _t1, ...
@@ -85,6 +91,8 @@ Expression unwrap_parenthesized_values(Expression statement);
 // POSEXPLODE(x) in the projection and FROM list of a top-level SELECT as
 // GENERATE_SUBSCRIPTS(x, 1) - 1 AS pos, UNNEST(x) AS col (DuckDB).
 Expression expand_posexplode_for_duckdb(Expression statement);
+// `changed` is false when the query has no POSEXPLODE in its projection or FROM list.
+Expression expand_posexplode_for_duckdb(Expression statement, bool& changed);
 // The unique name `base`, or base_2, base_3, ..., claimed in `taken`.
 std::string claim_unique_name(std::set<std::string>& taken, std::string_view base);
 // The names of a FROM item or join source, added to `names`.
@@ -126,6 +134,8 @@ Result<Expression> walk_rewrite_bigquery_unnest(Expression statement);
 Result<Expression> walk_rewrite_bigquery_unnest_b(Expression statement);
 Result<Expression> walk_bigquery_select_pass_for_redshift(Expression statement);
 Result<Expression> walk_unnest_to_explode(Expression statement);
+// `changed` is false when no query read an UNNEST source.
+Result<Expression> walk_unnest_to_explode(Expression statement, bool& changed);
 Result<Expression> walk_unnest_call_to_cross_join(Expression statement);
 Result<Expression> walk_rewrite_bigquery_arrays(Expression statement);
 Result<Expression> walk_bigquery_select_pass_for_duckdb(Expression statement);

@@ -12,6 +12,12 @@ using namespace restructure;
 Expression limit_to_expression(Limit limit) { return std::move(limit.this_); }
 
 Expression wrap_set_operation_modifiers(Expression statement) {
+  bool changed = false;
+  return wrap_set_operation_modifiers_noting(std::move(statement), changed);
+}
+
+Expression wrap_set_operation_modifiers_noting(Expression statement, bool& changed) {
+  changed = false;
   Union* u = statement.get_if<Kind::Union>();
   if (!u) return statement;
   if (!u->order_by && !u->limit && !u->offset) {
@@ -24,6 +30,7 @@ Expression wrap_set_operation_modifiers(Expression statement) {
     branch->limit.reset();
     branch->offset.reset();
   }
+  changed = true;
   std::optional<OrderBy> order_by = std::move(u->order_by);
   std::optional<Expression> limit, offset;
   if (u->limit) limit = std::move(*u->limit);

@@ -350,7 +350,21 @@ Result<Expression> walk_bigquery_select_pass_for_redshift(Expression statement) 
   return rewrite_walk(std::move(statement), bigquery_select_pass_for_redshift);
 }
 Result<Expression> walk_unnest_to_explode(Expression statement) {
-  return rewrite_walk(std::move(statement), acting_on({Kind::Select}, unnest_to_explode));
+  bool changed = false;
+  return walk_unnest_to_explode(std::move(statement), changed);
+}
+Result<Expression> walk_unnest_to_explode(Expression statement, bool& changed) {
+  return rewrite_walk(std::move(statement), acting_on({Kind::Select}, [](Expression node) -> RuleAnswer {
+                        // A query without an UNNEST source or join comes back as it was.
+                        const Select& s = node.get<Kind::Select>();
+                        bool acts = false;
+                        if (s.from)
+                          for (const Expression& item : s.from->expressions) acts = acts || is_unnest_source(item);
+                        for (const Join& j : s.joins) acts = acts || converted_join(j);
+                        if (!acts) return unchanged(std::move(node));
+                        return rewritten(unnest_to_explode(std::move(node)));
+                      }),
+                      changed);
 }
 Result<Expression> walk_unnest_call_to_cross_join(Expression statement) {
   return rewrite_walk(std::move(statement), unnest_call_to_cross_join);

@@ -692,38 +692,58 @@ Expression transform_date_trunc(DateTruncFunc t) {
   return strftime_call(format, std::move(t.this_));
 }
 
+namespace {
+
+// A division whose operands are not real yet: SQLite divides two integers as integers.
+bool division_needs_real(const BinaryOp& op) {
+  const CompactText* n = number_text(op.right);
+  return !((n && n->find('.') != std::string::npos) || is_float_cast(op.right) || is_float_cast(op.left));
+}
+
+bool casts_to_string(const Cast& c) {
+  const auto* custom = c.to.get_if<DataType::Custom>();
+  return c.to.is<DataType::String>() || (custom && normalise::iequals(custom->name, "string"));
+}
+
+// A cast the date rule rewrites: a text to a plain TIMESTAMP, or anything to DATE.
+bool date_cast_rewritten(const Cast& c) {
+  if (c.format || c.default_) return false;
+  if (const auto* ts = c.to.get_if<DataType::Timestamp>(); ts && !ts->timezone && string_text(c.this_)) return true;
+  return c.to.is<DataType::Date>();
+}
+
+}  // namespace
+
 Expression real_division(Expression node) {
   BinaryOp* op = node.get_if<Kind::Div>();
-  if (!op) return node;
-  const CompactText* n = number_text(op->right);
-  if ((n && n->find('.') != std::string::npos) || is_float_cast(op->right) || is_float_cast(op->left)) return node;
+  if (!op || !division_needs_real(*op)) return node;
   op->left = cast_node(std::move(op->left), real_type());
   return node;
 }
 
 Expression string_cast_as_text(Expression node) {
   Cast* c = node.get_if<Kind::Cast>();
-  if (!c) return node;
-  const auto* custom = c->to.get_if<DataType::Custom>();
-  if (c->to.is<DataType::String>() || (custom && normalise::iequals(custom->name, "string"))) c->to = DataType(DataType::Text{});
+  if (c && casts_to_string(*c)) c->to = DataType(DataType::Text{});
   return node;
 }
 
-Result<Expression> walk_real_division(Expression statement) {
-  return rewrite_walk(std::move(statement), [](Expression node) { return real_division(string_cast_as_text(std::move(node))); });
+Result<Expression> walk_real_division(Expression statement, bool& changed) {
+  return rewrite_walk(std::move(statement), [](Expression node) -> RuleAnswer {
+    const BinaryOp* op = node.get_if<Kind::Div>();
+    const Cast* c = node.get_if<Kind::Cast>();
+    if (!(op && division_needs_real(*op)) && !(c && casts_to_string(*c))) return unchanged(std::move(node));
+    return rewritten(real_division(string_cast_as_text(std::move(node))));
+  }, changed);
 }
 
 Expression date_cast_as_function(Expression node) {
   Cast* c = node.get_if<Kind::Cast>();
+  if (!c || !date_cast_rewritten(*c)) return node;
   // A TIMESTAMP type has numeric affinity too; a timestamp text is SQLite's timestamp as it is.
-  if (c && !c->format && !c->default_ && string_text(c->this_)) {
-    const auto* ts = c->to.get_if<DataType::Timestamp>();
-    if (ts && !ts->timezone) {
-      Expression text = std::move(c->this_);
-      return text;
-    }
+  if (c->to.is<DataType::Timestamp>()) {
+    Expression text = std::move(c->this_);
+    return text;
   }
-  if (!c || !c->to.is<DataType::Date>() || c->format || c->default_) return node;
   std::vector<Expression> args;
   args.push_back(std::move(c->this_));
   return call("DATE", std::move(args));
@@ -756,7 +776,13 @@ Result<Expression> walk_rounding_integer_casts(Expression statement) {
   return rewrite_walk(std::move(statement), rounding_integer_cast);
 }
 
-Result<Expression> walk_date_casts(Expression statement) { return rewrite_walk(std::move(statement), date_cast_as_function); }
+Result<Expression> walk_date_casts(Expression statement, bool& changed) {
+  return rewrite_walk(std::move(statement), [](Expression node) -> RuleAnswer {
+    const Cast* c = node.get_if<Kind::Cast>();
+    if (!c || !date_cast_rewritten(*c)) return unchanged(std::move(node));
+    return rewritten(date_cast_as_function(std::move(node)));
+  }, changed);
+}
 
 Expression transform_function(Function f) {
   const std::string name = upper(f.name);

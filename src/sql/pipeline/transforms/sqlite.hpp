@@ -30,12 +30,13 @@ Expression real_division(Expression node);
 // CAST(x AS STRING) as CAST(x AS TEXT), for the same sources, whose STRING is text: SQLite gives
 // a type named STRING numeric affinity, so '10' would read as 10. The pass runs both.
 Expression string_cast_as_text(Expression node);
-Result<Expression> walk_real_division(Expression statement);
+// `changed` is false when no division or cast needed the rewrite.
+Result<Expression> walk_real_division(Expression statement, bool& changed);
 // CAST(x AS DATE) as DATE(x), for every source but SQLite itself: SQLite gives a type named DATE
 // numeric affinity, so CAST('2024-06-30' AS DATE) is 2024, while DATE() reads the date texts
 // other engines cast.
 Expression date_cast_as_function(Expression node);
-Result<Expression> walk_date_casts(Expression statement);
+Result<Expression> walk_date_casts(Expression statement, bool& changed);
 // In a query over several sources, a bare ORDER BY name of an unaliased projected column as
 // that column (qualified), and of another aliased projection as its position: SQLite reads the
 // bare name as a source column, which a join can make ambiguous.
@@ -50,8 +51,8 @@ Expression order_by_output_name(Expression node);
 // through the JSON functions, UNNEST and lateral views of EXPLODE over json_each and
 // GENERATE_SERIES as a recursive CTE, for sources that have them; what has no SQLite form is
 // refused. A subscript counts from the source's first position: 0 for one walk, 1 for the other.
-Result<Expression> walk_arrays_from_zero(Expression statement);
-Result<Expression> walk_arrays_from_one(Expression statement);
+Result<Expression> walk_arrays_from_zero(Expression statement, bool& changed);
+Result<Expression> walk_arrays_from_one(Expression statement, bool& changed);
 // A LATERAL subquery of one row (LIMIT 1) and one column as the correlated scalar subquery in the
 // place of its column, with EXISTS of it keeping the join's dropped rows out. Any other LATERAL
 // subquery is refused with `refuse_others` (SQLite reads none), else kept as written (MySQL reads

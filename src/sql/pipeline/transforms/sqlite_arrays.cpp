@@ -167,7 +167,9 @@ Result<Expression> position(Expression array, Expression value) {
 
 Expression length(Expression array) { return call("JSON_ARRAY_LENGTH", args_of(std::move(array))); }
 
-Result<Expression> function(Expression node) {
+// `acted` is false when the call is none of these and comes back as it was.
+Result<Expression> function(Expression node, bool& acted) {
+  acted = true;
   Function& f = node.get<Kind::Function>();
   const std::string name = upper(f.name);
   const std::size_t n = f.args.size();
@@ -179,6 +181,7 @@ Result<Expression> function(Expression node) {
   if (name == "ARRAY_LENGTH" && n == 2 && int_value(f.args[1]) == 1) return length(std::move(f.args[0]));
   if (name == "ARRAY_CONTAINS" && n == 2) return contains(std::move(f.args[0]), std::move(f.args[1]));
   if (name == "ELEMENT_AT" && n == 2) return element_at(std::move(f.args[0]), std::move(f.args[1]));
+  acted = false;
   return node;
 }
 
@@ -563,8 +566,10 @@ Result<Expression> expand_stars(Expression node, const std::vector<std::string>&
   return node;
 }
 
-Result<Expression> select(Expression node) {
+// `acted` is false when the query has no source to expand and comes back as it was.
+Result<Expression> select(Expression node, bool& acted) {
   Select& s = node.get<Kind::Select>();
+  acted = !s.lateral_views.empty();
   unsigned n = 0;
   std::vector<Rename> renames;
   std::vector<std::string> made;  // the json_each sources and series built here
@@ -622,6 +627,7 @@ Result<Expression> select(Expression node) {
     take(**x);
   }
   s.lateral_views.clear();
+  acted = acted || expanded || !made.empty() || !renames.empty();
   if (expanded) {
     auto qualified = qualify_bare_names(std::move(node), made, renames);
     if (!qualified) return qualified;
@@ -632,7 +638,36 @@ Result<Expression> select(Expression node) {
   return expand_stars(std::move(*renamed), each, renames);
 }
 
-Result<Expression> arrays(Expression node, int base) {
+Result<Expression> array_form(Expression node, int base);
+
+Result<RuleAnswer> arrays(Expression node, int base) {
+  const auto answer = [](Result<Expression> out) -> Result<RuleAnswer> {
+    if (!out) return unexpected(std::move(out).error());
+    return rewritten(std::move(*out));
+  };
+  // The calls and queries that are not the array forms come back as they were.
+  const auto kept_unless = [](Result<Expression> out, bool acted) -> Result<RuleAnswer> {
+    if (!out) return unexpected(std::move(out).error());
+    return RuleAnswer{std::move(*out), acted};
+  };
+  bool acted = false;
+  switch (node.kind()) {
+    case Kind::Function: {
+      auto out = function(std::move(node), acted);
+      return kept_unless(std::move(out), acted);
+    }
+    case Kind::Select: {
+      auto out = select(std::move(node), acted);
+      return kept_unless(std::move(out), acted);
+    }
+    case Kind::ArrayFunc: case Kind::MapFunc: case Kind::ArraySize: case Kind::ArrayLength: case Kind::Cardinality:
+    case Kind::ArrayContains: case Kind::ArrayPosition: case Kind::ElementAt: case Kind::Subscript:
+      return answer(array_form(std::move(node), base));
+    default: return unchanged(std::move(node));
+  }
+}
+
+Result<Expression> array_form(Expression node, int base) {
   switch (node.kind()) {
     case Kind::ArrayFunc: return json_array(std::move(node.get<Kind::ArrayFunc>().expressions));
     case Kind::MapFunc: {
@@ -656,8 +691,6 @@ Result<Expression> arrays(Expression node, int base) {
       return element_at(std::move(f.this_), std::move(f.expression));
     }
     case Kind::Subscript: return subscript(node.get<Kind::Subscript>(), base);
-    case Kind::Function: return function(std::move(node));
-    case Kind::Select: return select(std::move(node));
     default: return node;
   }
 }
@@ -802,11 +835,11 @@ auto arrays_from(int base) {
 
 }  // namespace
 
-Result<Expression> walk_arrays_from_zero(Expression statement) {
-  return rewrite_walk(std::move(statement), arrays_from(0));
+Result<Expression> walk_arrays_from_zero(Expression statement, bool& changed) {
+  return rewrite_walk(std::move(statement), arrays_from(0), changed);
 }
-Result<Expression> walk_arrays_from_one(Expression statement) {
-  return rewrite_walk(std::move(statement), arrays_from(1));
+Result<Expression> walk_arrays_from_one(Expression statement, bool& changed) {
+  return rewrite_walk(std::move(statement), arrays_from(1), changed);
 }
 
 Result<Expression> walk_lateral_rows_as_scalars(Expression statement, DialectType target, bool refuse_others) {
