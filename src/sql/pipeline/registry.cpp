@@ -57,6 +57,15 @@ Result<Expression> clean_like_all_markers_pass(Expression statement, PassNote& n
 Result<Expression> date_functions_for_snowflake_pass(Expression statement, PassNote& note) {
   return dialects::walk_rewrite_date_functions_for_snowflake_noting(std::move(statement), note.changed);
 }
+Result<Expression> sqlite_order_by_output_names_pass(Expression statement, PassNote& note) {
+  return sqlite::walk_order_by_output_names(std::move(statement), &note.changed);
+}
+Result<Expression> sqlite_other_dialect_forms_pass(Expression statement, PassNote& note) {
+  return sqlite::walk_other_dialect_forms(std::move(statement), &note.changed);
+}
+Result<Expression> hex_numbers_for_mysql_pass(Expression statement, PassNote& note) {
+  return mysql::walk_hex_numbers_as_decimal(std::move(statement), &note.changed);
+}
 Result<Expression> unnest_to_explode_pass(Expression statement, PassNote& note) {
   return transforms::walk_unnest_to_explode(std::move(statement), note.changed);
 }

@@ -30,7 +30,8 @@ std::string json_path_brackets_to_dots(std::string_view path);
 Result<Expression> walk_hex_literals(Expression statement);
 // Other dialects' hexadecimal numbers (0xFF) as decimal numbers for MySQL's family, which keeps
 // its own 0x.. spelling and would read it as bytes.
-Result<Expression> walk_hex_numbers_as_decimal(Expression statement);
+// `changed`, when given, is cleared when the statement holds nothing to rewrite.
+Result<Expression> walk_hex_numbers_as_decimal(Expression statement, bool* changed = nullptr);
 
 // %H:%i:%s and %H:%i:%S written as MySQL's shorthand %T.
 std::string normalize_time_format(std::string_view format);

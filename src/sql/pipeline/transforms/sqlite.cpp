@@ -1200,8 +1200,11 @@ bool may_take_other_dialect_form(const Expression& node) {
   }
 }
 
-Result<Expression> walk_other_dialect_forms(Expression statement) {
-  if (!any_node_where(statement, may_take_other_dialect_form)) return statement;
+Result<Expression> walk_other_dialect_forms(Expression statement, bool* changed) {
+  if (!any_node_where(statement, may_take_other_dialect_form)) {
+    if (changed) *changed = false;
+    return statement;
+  }
   // The kinds of other_dialect_form's cases; keep the two lists alike.
   return rewrite_walk(std::move(statement),
                       acting_on({Kind::Function, Kind::Lpad, Kind::Floor, Kind::Ceil, Kind::AtTimeZone, Kind::Subquery},

@@ -58,14 +58,16 @@ Result<Expression> walk_arrays_from_one(Expression statement, bool& changed);
 // subquery is refused with `refuse_others` (SQLite reads none), else kept as written (MySQL reads
 // it, MariaDB does not).
 Result<Expression> walk_lateral_rows_as_scalars(Expression statement, DialectType target, bool refuse_others);
-Result<Expression> walk_order_by_output_names(Expression statement);
+// `changed`, when given, is cleared when the statement holds nothing to rewrite.
+Result<Expression> walk_order_by_output_names(Expression statement, bool* changed = nullptr);
 
 // Forms of other dialects' calls and clauses SQLite lacks: LPAD, STRTOK, GET_PATH, rounding to
 // places, AT TIME ZONE 'UTC', ORDER BY or LIMIT after a parenthesised query. Not part of the node
 // transform, which also reads SQLite as a source: there LPAD is a function the application
 // added, and the forms would reach other targets.
 Result<Expression> other_dialect_form(Expression node);
-Result<Expression> walk_other_dialect_forms(Expression statement);
+// `changed`, when given, is cleared when the statement holds nothing to rewrite.
+Result<Expression> walk_other_dialect_forms(Expression statement, bool* changed = nullptr);
 // A query in parentheses with ORDER BY, LIMIT or OFFSET after them, which SQLite does not read,
 // as a query over that one as a derived table.
 Expression outer_modifiers_on_select(Expression node);

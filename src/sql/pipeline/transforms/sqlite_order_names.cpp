@@ -111,8 +111,11 @@ Expression outer_modifiers_on_select(Expression node) {
   return Expression::make<Kind::Select>(std::move(outer));
 }
 
-Result<Expression> walk_order_by_output_names(Expression statement) {
-  if (!any_node_where(statement, renames_an_order_key)) return statement;
+Result<Expression> walk_order_by_output_names(Expression statement, bool* changed) {
+  if (!any_node_where(statement, renames_an_order_key)) {
+    if (changed) *changed = false;
+    return statement;
+  }
   return rewrite_walk(std::move(statement), acting_on({Kind::Select}, order_by_output_name));
 }
 
