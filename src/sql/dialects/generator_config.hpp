@@ -525,7 +525,9 @@ enum class FileFormatForm : std::uint8_t {
   /* lateral views, sampling and the other query clauses */                  \
   X(LateralViewForm, lateral_view_form, LateralViewForm::View)               \
   X(bool, inline_as_unnest_max_depth, false)                                 \
+  X(bool, table_sample, true)                                                \
   X(bool, sample_method_word, true)                                          \
+  X(bool, sample_size_fraction, false)                                       \
   X(SampleDefaultMethod, sample_default_method, SampleDefaultMethod::None)   \
   X(SampleUnit, sample_unit, SampleUnit::WhenStated)                         \
   X(bool, sample_offset, false)                                              \

@@ -214,7 +214,9 @@ const std::vector<Row<F, bool>>& fact_bool_rows() {
       {&F::cte_values_as_select, true, {D::Spark, D::Databricks}},
       // lateral views, sampling and the other query clauses
       {&F::inline_as_unnest_max_depth, true, {D::DuckDB}},
+      {&F::table_sample, false, {D::MySQL, D::StarRocks}},
       {&F::sample_method_word, false, {D::Spark, D::Databricks}},
+      {&F::sample_size_fraction, true, {D::ClickHouse, D::Teradata}},
       {&F::sample_offset, true, {D::ClickHouse}},
       {&F::sample_seed_keyword_kept, false, {D::Spark, D::Databricks}},
       {&F::connect_by, false, all_but({D::Snowflake, D::Oracle})},
@@ -458,6 +460,7 @@ const FactRows<TypeName>& type_name_rows() {
       {&F::type_boolean, kw_name("BIT"), {D::TSQL}},
       {&F::type_boolean, kw_name("NUMBER(1)"), {D::Oracle}},
       {&F::type_boolean, as_is("Bool"), {D::ClickHouse}},
+      {&F::type_boolean, kw_name("BOOL"), {D::BigQuery}},
 
       {&F::type_tinyint, kw_name("SMALLINT", kSize), {D::PostgreSQL, D::Redshift, D::Oracle, D::Exasol}},
       {&F::type_tinyint, kw_name("BYTEINT", kSize), {D::Teradata}},
@@ -946,7 +949,7 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
        {D::PostgreSQL, D::DuckDB, D::SQLite, D::Redshift, D::Materialize, D::RisingWave, D::Oracle}},
       // expression and query writers
       {&F::subquery_column_list_unaliased, true, {D::ClickHouse}},
-      {&F::cte_materialized_hint, false, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}},
+      {&F::cte_materialized_hint, false, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse}},
       {&F::set_operands_bare, true, {D::SQLite}},
   };
   return rows;

@@ -266,6 +266,10 @@ GenStatus write_date_add(Generator& g, std::string_view name, bool subtract, con
   g.sp();
   if (generator::bare_interval_amount(g, x.interval)) {
     g.write_text(x.interval.get<Kind::Literal>().get_if<Literal::String>()->_0);
+  } else if (generator::interval_amount_needs_parens(x.interval)) {
+    g.write_text("(");
+    QL_GEN_TRY(g.generate_subexpression(x.interval));
+    g.write_text(")");
   } else {
     QL_GEN_TRY(g.generate_subexpression(x.interval));
   }

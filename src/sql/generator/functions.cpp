@@ -342,7 +342,10 @@ std::optional<GenStatus> Generator::generate_dialect_call_form(const Function& f
     if (const Var* v = a[0].get_if<Kind::Var>()) name = v->this_;
     else if (const Identifier* id = a[0].get_if<Kind::Identifier>(); id && !id->quoted) name = id->name;
     else if (const Column* c = a[0].get_if<Kind::Column>(); c && !c->table() && !c->name.quoted) name = c->name.name;
-    else if (ff.date_part_form == DatePartForm::ExtractLowerPart && part && generator::is_word(*part)) name = *part;
+    // EXTRACT takes no string for its part: a part named in a string is that field's word.
+    else if ((ff.date_part_form == DatePartForm::ExtractLowerPart || ff.date_part_form == DatePartForm::ExtractDateCast) &&
+             part && generator::is_word(*part))
+      name = *part;
     // A part the reader knows is written as EXTRACT of that field writes it, so the text reads back as itself.
     if (std::optional<DateTimeField> known = name.empty() ? std::nullopt : known_date_time_field(name)) {
       write_extract_part(*known);

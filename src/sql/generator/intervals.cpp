@@ -19,7 +19,11 @@ std::string_view unit_word(IntervalUnit u) {
 }
 
 // Operators whose value reads as INTERVAL (x + 1) DAY only with the parentheses.
-bool needs_parens_before_unit(const Expression& e) {
+bool needs_parens_before_unit(const Expression& e) { return generator::interval_amount_needs_parens(e); }
+
+}  // namespace
+
+bool generator::interval_amount_needs_parens(const Expression& e) {
   switch (e.kind()) {
     case Kind::Add:
     case Kind::Sub:
@@ -32,8 +36,6 @@ bool needs_parens_before_unit(const Expression& e) {
     default: return false;
   }
 }
-
-}  // namespace
 
 // Digits alone (at most 18, so that the number means the same wherever it is read).
 bool generator::bare_interval_amount(const Generator& g, const Expression& amount) {

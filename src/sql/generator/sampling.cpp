@@ -21,9 +21,46 @@ std::string_view method_word(SampleMethod m) {
 
 bool counts_rows(SampleMethod m) { return m == SampleMethod::Row || m == SampleMethod::Reservoir; }
 
+// A sample in the bare SAMPLE form of ClickHouse and Teradata: a size with no method word and no unit.
+bool bare_sample(const Sample& s) { return !s.explicit_method && !s.unit_after_size; }
+
+// A percentage literal as the fraction it is (10 -> 0.10), with its decimal point kept, since
+// a bare integer is a count of rows to Teradata and ClickHouse; nothing for any other text.
+std::optional<std::string> percent_as_fraction(const Expression& size) {
+  const Literal* l = size.get_if<Kind::Literal>();
+  const Literal::Number* n = l ? l->get_if<Literal::Number>() : nullptr;
+  if (!n) return std::nullopt;
+  const std::string text = n->_0.str();
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+  const std::size_t dot = text.find('.');
+  if (dot != std::string::npos && text.find('.', dot + 1) != std::string::npos) return std::nullopt;
+  std::string whole = text.substr(0, dot == std::string::npos ? text.size() : dot);
+  const std::string part = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+  if (whole.empty() && part.empty()) return std::nullopt;
+  while (whole.size() < 2) whole.insert(0, "0");
+  std::string head = whole.substr(0, whole.size() - 2);
+  const std::size_t first = head.find_first_not_of('0');
+  head = first == std::string::npos ? "0" : head.substr(first);
+  return head + "." + whole.substr(whole.size() - 2) + part;
+}
+
 }  // namespace
 
 GenStatus Generator::generate_table_sample(const Sample& s) {
+  if (facts_->sample_size_fraction && (s.method == SampleMethod::Bucket || !bare_sample(s))) {
+    // The target's SAMPLE takes a fraction or a row count, and no method, unit or bucket.
+    if (s.method == SampleMethod::Bucket) return refuse("a bucket sample");
+    sp();
+    if (counts_rows(s.method) && !s.is_percent) return generate_subexpression(s.size);
+    const std::optional<std::string> fraction = percent_as_fraction(s.size);
+    if (!fraction) return refuse("a sample percentage that is not a number");
+    output += *fraction;
+    if (facts_->sample_offset && s.offset) {
+      sp_kw_sp("OFFSET");
+      QL_GEN_TRY(generate_subexpression(*s.offset));
+    }
+    return {};
+  }
   if (s.method == SampleMethod::Bucket) {
     output += " (";
     kw("BUCKET");
@@ -83,7 +120,10 @@ GenStatus Generator::write_sample_seed(const Sample& s) {
 }
 
 GenStatus Generator::write_table_sample_suffix(const Sample& s) {
-  sp_kw(s.is_using_sample ? std::string_view("USING SAMPLE") : config_->tablesample_keyword);
+  if (!facts_->table_sample) return refuse("TABLESAMPLE");
+  if (s.seed && facts_->sample_size_fraction) return refuse("a sample seed");
+  const bool using_sample = s.is_using_sample && !facts_->sample_size_fraction;
+  sp_kw(using_sample ? std::string_view("USING SAMPLE") : config_->tablesample_keyword);
   QL_GEN_TRY(generate_table_sample(s));
   if (s.seed) {
     sp_kw(config_->tablesample_seed_keyword);
@@ -94,6 +134,7 @@ GenStatus Generator::write_table_sample_suffix(const Sample& s) {
 }
 
 GenStatus Generator::visit_TableSample(const TableSample& t) {
+  if (!facts_->table_sample) return refuse("TABLESAMPLE");
   if (t.this_ && t.sample) {
     const Sample& s = *t.sample;
     auto clause = [&]() -> GenStatus {
@@ -160,6 +201,9 @@ GenStatus Generator::visit_TableSample(const TableSample& t) {
 }
 
 GenStatus Generator::write_query_sample(const Sample& s) {
+  if (!facts_->table_sample) return refuse("TABLESAMPLE");
+  // The fraction targets sample a table, at a place of their own in the query.
+  if (facts_->sample_size_fraction) return refuse("a sample of a whole query");
   write_bare_break();
   if (s.is_using_sample) {
     kw("USING SAMPLE");

@@ -118,8 +118,25 @@ GenStatus Generator::visit_Repeat(const RepeatFunc& r) { return keyword_call(*th
 GenStatus Generator::visit_Format(const Format& f) { return keyword_call(*this, "FORMAT", f.this_, f.expressions); }
 
 
+namespace {
+
+bool is_literal_one(const Expression& e) {
+  const Literal* l = e.get_if<Kind::Literal>();
+  const Literal::Number* n = l ? l->get_if<Literal::Number>() : nullptr;
+  return n && n->_0 == "1";
+}
+
+}  // namespace
+
 GenStatus Generator::visit_StrPosition(const StrPosition& p) {
-  switch (forms_of(*this).str_position_form) {
+  const StrPositionForm form = forms_of(*this).str_position_form;
+  // Only INSTR, STRPOS and ClickHouse's POSITION have a place for the occurrence: elsewhere a
+  // later occurrence would silently become the first.
+  const bool occurrence_kept = form == StrPositionForm::Instr || form == StrPositionForm::PositionCall ||
+                               form == StrPositionForm::Strpos;
+  if (p.occurrence && !occurrence_kept && !is_literal_one(*p.occurrence))
+    return refuse("a search for a later occurrence (STRPOS or INSTR with an occurrence)");
+  switch (form) {
     case StrPositionForm::PositionIn:
       // Only the sought text and the string: the start and occurrence have no place here.
       kw("POSITION");
@@ -152,7 +169,12 @@ GenStatus Generator::visit_StrPosition(const StrPosition& p) {
       return keyword_call(*this, "POSITION", p.this_, p.substr, p.position, p.occurrence);
     case StrPositionForm::Strpos: break;
   }
-  return keyword_call(*this, "STRPOS", p.this_, p.substr, p.position, p.occurrence);
+  if (p.position) {
+    // STRPOS's third argument counts occurrences: a start is kept as the LOCATE it reads back as.
+    if (p.occurrence) return refuse("a search from a start for a later occurrence");
+    return keyword_call(*this, "LOCATE", p.substr, p.this_, p.position);
+  }
+  return keyword_call(*this, "STRPOS", p.this_, p.substr, p.occurrence);
 }
 
 GenStatus Generator::visit_SplitPart(const SplitPart& s) {

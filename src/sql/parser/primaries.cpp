@@ -496,7 +496,9 @@ Result<Expression> Parser::parse_paren_operand(std::vector<std::string> paren_co
     QL_TRY(set, parse_set_operations(std::move(inner)));
     return parse_set_operation_modifiers(std::move(set), true);
   }
-  if (!nested && check(TokenType::Arrow)) return parse_single_parameter_lambda(std::move(first));
+  // Only a name can be a lambda's parameter: after any other operand, -> is the JSON arrow.
+  if (!nested && check(TokenType::Arrow) && (first.is(Kind::Identifier) || first.is(Kind::Column)))
+    return parse_single_parameter_lambda(std::move(first));
   Paren p;
   p.this_ = std::move(first);
   p.trailing_comments = std::move(comments);

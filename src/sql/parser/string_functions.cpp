@@ -194,16 +194,20 @@ Result<std::optional<Expression>> Parser::parse_position_arguments() {
       str_position(std::move(operands[1]), std::move(operands[0]), std::move(start), std::nullopt));
 }
 
-// INSTR(s, sub [, position]) and STRPOS(s, sub [, occurrence]).
+// INSTR(s, sub [, position [, occurrence]]) and STRPOS(s, sub [, occurrence]).
 Result<Expression> Parser::parse_instr_function(bool occurrence) {
   QL_TRY(s, parse_expression());
   QL_TRY_VOID(expect(TokenType::Comma));
   QL_TRY(sub, parse_expression());
   std::optional<Expression> third;
   if (match(TokenType::Comma)) QL_TRY_ASSIGN(third, parse_expression());
+  // The occurrence that the INSTR of Oracle, BigQuery, Teradata and Exasol take after the start,
+  // and that INSTR is written with.
+  std::optional<Expression> fourth;
+  if (!occurrence && third && match(TokenType::Comma)) QL_TRY_ASSIGN(fourth, parse_expression());
   QL_TRY_VOID(expect(TokenType::RParen));
   if (occurrence) return str_position(std::move(s), std::move(sub), std::nullopt, std::move(third));
-  return str_position(std::move(s), std::move(sub), std::move(third), std::nullopt);
+  return str_position(std::move(s), std::move(sub), std::move(third), std::move(fourth));
 }
 
 // LOCATE(needle, haystack [, start]); LOCATE() and LOCATE(a) are plain calls.

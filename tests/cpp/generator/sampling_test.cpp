@@ -76,7 +76,7 @@ TEST(TableSample, BodyPerDialect) {
     s.offset = num("0.5");
     cases.push_back({"offset dropped elsewhere", D::DuckDB, std::move(s), "TABLESAMPLE (0.1)"});
   }
-  cases.push_back({"bare size list", D::MySQL, sample(SampleMethod::System, paren(num("1"))), "TABLESAMPLE (1)"});
+  cases.push_back({"bare size list", D::Teradata, sample(SampleMethod::System, paren(num("1"))), "SAMPLE (1)"});
   {
     Sample s = sample(SampleMethod::Bucket, num("0"));
     s.bucket_numerator = num("3");
@@ -118,7 +118,68 @@ TEST(TableSample, TupleSizeWithoutParentheses) {
       D::Snowflake), "t TABLESAMPLE BERNOULLI ((1, 2))");
   TableRef m = table_ref("t");
   m.table_sample = sample(SampleMethod::System, tuple(items(num("1"), num("2"))));
-  EXPECT_EQ(gen(Expression::make<Kind::Table>(std::move(m)), D::MySQL), "t TABLESAMPLE 1, 2");
+  EXPECT_EQ(gen(Expression::make<Kind::Table>(std::move(m)), D::Teradata), "t SAMPLE 1, 2");
+}
+
+// ClickHouse and Teradata take a fraction or a count of rows; MySQL and StarRocks take no sample.
+TEST(TableSample, FractionOrRefusal) {
+  struct Case {
+    const char* name;
+    std::optional<D> d;
+    Sample s;
+    std::string out;  // the suffix, or the start of the refusal
+  };
+  std::vector<Case> cases;
+  auto percent = [](const char* size, SampleMethod m = SampleMethod::Bernoulli) {
+    Sample s = sample(m, num(size));
+    s.explicit_method = true;
+    return s;
+  };
+  cases.push_back({"whole table", D::ClickHouse, percent("100"), "SAMPLE 1.00"});
+  cases.push_back({"one percent", D::Teradata, percent("1"), "SAMPLE 0.01"});
+  cases.push_back({"fractional percent", D::ClickHouse, percent("12.5", SampleMethod::System), "SAMPLE 0.125"});
+  {
+    Sample s = sample(SampleMethod::Row, num("50"));
+    s.unit_after_size = true;
+    cases.push_back({"rows", D::Teradata, std::move(s), "SAMPLE 50"});
+  }
+  {
+    Sample s = sample(SampleMethod::System, num("10"));
+    s.unit_after_size = true;
+    s.is_percent = true;
+    s.is_using_sample = true;
+    cases.push_back({"USING SAMPLE percent", D::Teradata, std::move(s), "SAMPLE 0.10"});
+  }
+  cases.push_back({"no method, no unit: as written", D::ClickHouse, sample(SampleMethod::Bernoulli, num("0.1")),
+                   "SAMPLE 0.1"});
+  {
+    Sample s = percent("10");
+    s.seed = num("3");
+    cases.push_back({"seed", D::ClickHouse, std::move(s), "Unsupported: a sample seed"});
+  }
+  cases.push_back({"percentage not a number", D::Teradata, [] {
+                     Sample s = sample(SampleMethod::Bernoulli, col("n"));
+                     s.explicit_method = true;
+                     return s;
+                   }(),
+                   "Unsupported: a sample percentage that is not a number"});
+  cases.push_back({"no sample in MySQL", D::MySQL, percent("10"), "Unsupported: TABLESAMPLE"});
+  cases.push_back({"no sample in StarRocks", D::StarRocks, sample(SampleMethod::System, num("1")),
+                   "Unsupported: TABLESAMPLE"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.out.rfind("Unsupported", 0) != 0) {
+      EXPECT_EQ(table_suffix(c.s, c.d), c.out);
+      continue;
+    }
+    TableRef t = table_ref("t");
+    Sample copy;
+    CloneWork work;
+    clone_val(c.s, copy, work);
+    drain_clone(work);
+    t.table_sample = std::move(copy);
+    EXPECT_EQ(gen_error(Expression::make<Kind::Table>(std::move(t)), c.d).rfind(c.out, 0), 0u);
+  }
 }
 
 TEST(TableSample, KeywordCase) {
@@ -221,7 +282,7 @@ TEST(QuerySample, AfterTheRowLimitsWithFixedKeywords) {
     cases.push_back({"rows", std::nullopt, std::move(s), "TABLESAMPLE ROW (10 ROWS)"});
   }
   cases.push_back(
-      {"method word", D::ClickHouse, sample(SampleMethod::Bernoulli, num("10")), "TABLESAMPLE BERNOULLI (10)"});
+      {"method word", D::Oracle, sample(SampleMethod::Bernoulli, num("10")), "TABLESAMPLE BERNOULLI (10)"});
   cases.push_back(
       {"Percent", D::PostgreSQL, sample(SampleMethod::Percent, num("10")), "TABLESAMPLE BERNOULLI (10 PERCENT)"});
   {

@@ -185,6 +185,25 @@ Expression match_against(std::vector<Expression> columns, bool modifier) {
   return node<Kind::MatchAgainst>(std::move(m));
 }
 
+// A later occurrence has no place in POSITION ... IN, CHARINDEX or LOCATE, nor a start next to
+// it in STRPOS: the writer refuses rather than search for the first one.
+TEST(StringFunctions, OccurrenceWithoutAPlaceIsRefused) {
+  const std::vector<std::pair<std::optional<D>, bool>> cases = {
+      {D::PostgreSQL, false}, {D::Snowflake, true}, {D::Spark, true}, {D::MySQL, false}, {D::TSQL, false},
+      {D::Trino, true},
+  };
+  for (const auto& [d, start] : cases) {
+    SCOPED_TRACE(d ? std::string(dialect_name(*d)) : std::string("no dialect"));
+    EXPECT_EQ(gen_error(str_position(start, true), d).rfind("Unsupported: a search", 0), 0u);
+  }
+  // An occurrence of 1 is the first one: nothing is lost.
+  StrPosition p;
+  p.this_ = col("s");
+  p.substr = str("a");
+  p.occurrence = num("1");
+  EXPECT_EQ(gen(node<Kind::StrPosition>(std::move(p)), D::PostgreSQL), "POSITION('a' IN s)");
+}
+
 TEST(StringFunctions, PositionSlicingAndFullText) {
   run_call_cases({
       {"strpos", [] { return str_position(false, false); }, D::DuckDB, "STRPOS(s, 'a')"},
@@ -193,11 +212,13 @@ TEST(StringFunctions, PositionSlicingAndFullText) {
       {"strpos", [] { return str_position(false, false); }, D::TSQL, "CHARINDEX('a', s)"},
       {"strpos", [] { return str_position(false, false); }, D::ClickHouse, "POSITION(s, 'a')"},
       {"strpos", [] { return str_position(false, false); }, D::MySQL, "LOCATE('a', s)"},
-      {"strpos all", [] { return str_position(true, true); }, D::PostgreSQL, "POSITION('a' IN s)"},
-      {"strpos all", [] { return str_position(true, true); }, D::Snowflake, "CHARINDEX('a', s, 3)"},
-      {"strpos all", [] { return str_position(true, true); }, D::Spark, "LOCATE('a', s, 3)"},
       {"strpos all", [] { return str_position(true, true); }, D::Oracle, "INSTR(s, 'a', 3, 2)"},
-      {"strpos all", [] { return str_position(true, true); }, D::Trino, "STRPOS(s, 'a', 3, 2)"},
+      {"strpos all", [] { return str_position(true, true); }, D::ClickHouse, "POSITION(s, 'a', 3, 2)"},
+      // STRPOS's third argument counts occurrences: a start stays the LOCATE it is read as.
+      {"strpos start", [] { return str_position(true, false); }, D::Trino, "LOCATE('a', s, 3)"},
+      {"strpos start", [] { return str_position(true, false); }, {}, "LOCATE('a', s, 3)"},
+      {"strpos start", [] { return str_position(true, false); }, D::Spark, "LOCATE('a', s, 3)"},
+      {"strpos start", [] { return str_position(true, false); }, D::Snowflake, "CHARINDEX('a', s, 3)"},
       {"strpos occurrence", [] { return str_position(false, true); }, D::Oracle, "INSTR(s, 'a', 1, 2)"},
       {"strpos occurrence", [] { return str_position(false, true); }, D::Trino, "STRPOS(s, 'a', 2)"},
       {"strpos string only", [] { return str_position(false, false, false); }, {}, "STRPOS(s)"},

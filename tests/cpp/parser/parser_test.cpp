@@ -1125,7 +1125,8 @@ TEST(ParserConstructs, PriorConditionalLambdaJsonCastAtIndex) {
   });
   EXPECT_EQ(error_of("SELECT c ? : 2", DialectType::ClickHouse),
             "Parse error at line 1, column 13: Expected true expression after ? in ClickHouse ternary");
-  EXPECT_EQ(error_of("SELECT (1) -> 2"), "Parse error at line 1, column 14: Expected identifier as lambda parameter");
+  EXPECT_EQ(error_of("SELECT (1 -> 2)", DialectType::ClickHouse),
+            "Parse error at line 1, column 13: Expected identifier as lambda parameter");
 }
 
 }  // namespace

@@ -43,6 +43,14 @@ Result<Expression> transform_expr(Expression node) {
     case Kind::TryCast: return Expression::make<Kind::Cast>(std::move(node.get<Kind::TryCast>()));
     case Kind::SafeCast: return Expression::make<Kind::Cast>(std::move(node.get<Kind::SafeCast>()));
     case Kind::CurrentTimestamp: return Expression::make<Kind::CurrentTimestamp>();
+    // Drill reads the amount of an interval only as a string (INTERVAL '3' DAY), as it writes it.
+    case Kind::Interval: {
+      Interval& i = node.get<Kind::Interval>();
+      if (!i.this_) return node;
+      const CompactText* n = number_text(*i.this_);
+      if (n && !n->empty() && n->str().find_first_not_of("0123456789") == std::string::npos) *i.this_ = str_lit(n->str());
+      return node;
+    }
     default: return node;
   }
 }

@@ -984,9 +984,16 @@ Result<Expression> transform_expr(Expression node) {
       out.quantifier = std::move(op.quantifier);
       return Expression::make<Kind::Like>(std::move(out));
     }
-    // SQLite's INSTR takes no start.
+    // SQLite's INSTR takes no start and no occurrence: the first occurrence is the only one it finds.
     case Kind::StrPosition: {
       StrPosition& sp = node.get<Kind::StrPosition>();
+      if (sp.occurrence) {
+        const CompactText* n = number_text(*sp.occurrence);
+        if (!n || n->str() != "1")
+          return unexpected(Error::unsupported("a search for a later occurrence (STRPOS or INSTR with an occurrence)",
+                                               dialect_name(DialectType::SQLite)));
+        sp.occurrence.reset();
+      }
       if (!sp.position) return node;
       Expression sub = sp.substr ? std::move(*sp.substr) : null_node();
       return instr_from(std::move(sub), std::move(sp.this_), std::move(*sp.position));
