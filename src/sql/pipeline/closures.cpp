@@ -639,7 +639,10 @@ Result<Expression> clean_like_all_markers_noting(Expression statement, bool& cha
       default: return false;
     }
   };
-  if (!xform::any_node_where(statement, may_change)) return statement;
+  if (!xform::any_node_where(statement, may_change)) {
+    changed = false;
+    return statement;
+  }
   using namespace dialects;
   // The rules act only where a marker or a quantified LIKE is; every other node comes back as it was.
   bool stripped = false;
