@@ -142,6 +142,7 @@ PassResult quote_bigquery_numeric_aliases(const Source& src) {
 PassResult rewrite_bigquery_chained_calls(const Source& src) {
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
+    std::vector<Replacement> edits;
     std::size_t pos = 0;
     std::size_t hint = 0, paren = 0;
     while (pos < t.size()) {
@@ -151,7 +152,7 @@ PassResult rewrite_bigquery_chained_calls(const Source& src) {
       const bool quoted = r && (r->kind == RegionKind::SingleQuoted || r->kind == RegionKind::DoubleQuoted ||
                                 r->kind == RegionKind::Backticked);
       if (quoted) {
-        if (!r->closed) return std::nullopt;
+        if (!r->closed) break;
         receiver_end = r->end;
         const auto next = skip_whitespace(t, receiver_end);
         if (!next || t[*next] != '.') {
@@ -164,7 +165,7 @@ PassResult rewrite_bigquery_chained_calls(const Source& src) {
       } else if (c == '(') {
         // pos is outside every region here: the '(' has its partner in the Source.
         const auto close = s.matching_paren(pos, paren);
-        if (!close) return std::nullopt;
+        if (!close) break;
         receiver_end = *close + 1;
         const auto next = skip_whitespace(t, receiver_end);
         if (!next || t[*next] != '.') {
@@ -193,17 +194,21 @@ PassResult rewrite_bigquery_chained_calls(const Source& src) {
       if (!args.empty()) out.append(", ").append(args);
       out.push_back(')');
       if (next_non_whitespace_char(t, call->close + 1) == '.') out = "(" + out + ")";
-      const Replacement edit{pos, call->close + 1, std::move(out)};
-      return edited(s, t, {&edit, 1});
+      // A call inside this one, or one that takes it as its receiver, waits for the next round.
+      edits.push_back({pos, call->close + 1, std::move(out)});
+      pos = call->close + 1;
     }
-    return std::nullopt;
+    return edited(s, t, edits);
   });
 }
 
 PassResult rewrite_bigquery_pipe_set_ops(const Source& src) {
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
+    std::vector<Replacement> edits;
+    std::size_t reach = 0;  // the end of the last edit: what lies inside it waits for the next round
     for (Cursor c(s); !c.done(); c.next()) {
+      if (c.pos() < reach) continue;
       if (c.ch() != '|' || c.pos() + 1 >= t.size() || t[c.pos() + 1] != '>') continue;
       const std::size_t bar = c.pos();
       const auto op_start = skip_whitespace(t, bar + 2);
@@ -248,10 +253,10 @@ PassResult rewrite_bigquery_pipe_set_ops(const Source& src) {
         p = *next + 1;
       }
       if (!ok) continue;
-      const Replacement edit{bar, last_close + 1, std::move(built)};
-      return edited(s, t, {&edit, 1});
+      edits.push_back({bar, last_close + 1, std::move(built)});
+      reach = last_close + 1;
     }
-    return std::nullopt;
+    return edited(s, t, edits);
   });
 }
 

@@ -144,7 +144,10 @@ PassResult rewrite_sqlite_bitnot(const Source& src) {
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
     auto in_run = [](char c) { return is_ident_char(c) || c == '.'; };
+    std::vector<Replacement> edits;
+    std::size_t reach = 0;  // the end of the last edit: an operand's own '~' waits for the next round
     for (Cursor c(s); !c.done(); c.next()) {
+      if (c.pos() < reach) continue;
       if (c.ch() != '~') continue;
       const auto at = skip_whitespace(t, c.pos() + 1);
       if (!at) continue;
@@ -161,10 +164,10 @@ PassResult rewrite_sqlite_bitnot(const Source& src) {
         }
       }
       if (!end) continue;
-      const Replacement edit{c.pos(), *end, "__quorlane_sqlite_bitnot(" + std::string(trim(s.slice(*at, *end))) + ")"};
-      return edited(s, t, {&edit, 1});
+      edits.push_back({c.pos(), *end, "__quorlane_sqlite_bitnot(" + std::string(trim(s.slice(*at, *end))) + ")"});
+      reach = *end;
     }
-    return std::nullopt;
+    return edited(s, t, edits);
   });
 }
 

@@ -128,10 +128,14 @@ PassResult rewrite_tsql_next_value_for(const Source& src) {
 }
 
 PassResult rewrite_tsql_method_chains(const Source& src) {
-  // One call per round, the outer call taking the inner one as its receiver next round.
+  // Every call whose receiver is untouched in one round; the outer call takes the inner one
+  // as its receiver the next round.
   return repeat_until_stable(src, 8, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
+    std::vector<Replacement> edits;
+    std::size_t reach = 0;  // the end of the last edit: a call touching it waits for the next round
     for (Cursor c(s); !c.done(); c.next()) {
+      if (c.pos() < reach) continue;
       if (c.ch() != '.') continue;
       const std::size_t dot = c.pos();
       const auto method = read_identifier(t, dot + 1);
@@ -158,15 +162,16 @@ PassResult rewrite_tsql_method_chains(const Source& src) {
         while (start > 0 && (is_ident_char(t[start - 1]) || t[start - 1] == '@')) --start;
         if (start > *last) continue;
       }
+      if (start < reach) continue;
       const std::string_view receiver = trim(t.substr(start, dot - start));
       const std::string_view args = trim(s.slice(call->open + 1, call->close));
       std::string out = "__quorlane_tsql_" + name + "(" + std::string(receiver);
       if (!args.empty()) out.append(", ").append(args);
       out.push_back(')');
-      const Replacement edit{start, call->close + 1, std::move(out)};
-      return edited(s, t, {&edit, 1});
+      edits.push_back({start, call->close + 1, std::move(out)});
+      reach = call->close + 1;
     }
-    return std::nullopt;
+    return edited(s, t, edits);
   });
 }
 

@@ -1,5 +1,7 @@
 // Generic list: PIVOT and UNPIVOT, SQL/JSON options, the Vertica, DB2, Exasol and SOQL
 // forms that do not change which tables and columns a query reads.
+#include <algorithm>
+
 #include "engine/textnorm/driver.hpp"
 #include "engine/textnorm/passes/common.hpp"
 
@@ -100,17 +102,21 @@ PassResult strip_sql_json_function_options(const Source& src) {
   static constexpr auto kFunctions = word_set("json_array", "json_query", "json_value", "json_arrayagg");
   return repeat_until_stable(src, 8, [](const Source& s) -> std::optional<std::string> {
     const auto& w = s.words();
+    // Taken from the last call back; a call that holds an edited one waits for the next round.
+    std::vector<Replacement> edits;
+    std::size_t floor = s.text().size();  // the start of the last edit taken
     for (std::size_t i = w.size(); i > 0; --i) {
       if (!kFunctions.contains(w[i - 1].word())) continue;
       const auto g = call_after(s, w[i - 1]);
-      if (!g) continue;
+      if (!g || g->close > floor) continue;
       const std::string_view inner = s.slice(g->open + 1, g->close);
       std::string stripped = strip_json_options(inner);
       if (stripped == inner) continue;
-      const Replacement edit{g->open + 1, g->close, std::move(stripped)};
-      return edited(s, s.text(), {&edit, 1});
+      edits.push_back({g->open + 1, g->close, std::move(stripped)});
+      floor = w[i - 1].start;
     }
-    return std::nullopt;
+    std::reverse(edits.begin(), edits.end());
+    return edited(s, s.text(), edits);
   });
 }
 

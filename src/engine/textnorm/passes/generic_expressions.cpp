@@ -120,16 +120,17 @@ PassResult rewrite_generic_numeric_cast_type_placeholders(const Source& src) {
 
 PassResult rewrite_generic_row_cast_type_placeholders(const Source& src) {
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
-    std::optional<Replacement> edit;
+    std::vector<Replacement> edits;
+    std::size_t reach = 0;  // the end of the last edit: a cast inside it waits for the next round
     for_each_cast(s, [&](const Group& g) { return last_as(s, g, true); }, [&](const CastParts& c) {
-      if (edit) return;
+      if (s.words()[c.cast].start < reach) return;
       const std::string_view expr = trim(s.slice(c.group.open + 1, s.words()[c.as].start));
       if (expr.empty() || !type_call(s, c.type, "row")) return;
-      edit = Replacement{s.words()[c.cast].start, c.group.close + 1,
-                         make_row_alias(s.slice(c.type)) + "(" + std::string(expr) + ")"};
+      edits.push_back({s.words()[c.cast].start, c.group.close + 1,
+                       make_row_alias(s.slice(c.type)) + "(" + std::string(expr) + ")"});
+      reach = c.group.close + 1;
     });
-    if (!edit) return std::nullopt;
-    return edited(s, s.text(), {&*edit, 1});
+    return edited(s, s.text(), edits);
   });
 }
 
@@ -145,7 +146,10 @@ PassResult rewrite_generic_tolerant_cast_operator(const Source& src) {
 PassResult rewrite_generic_unary_bitwise_not(const Source& src) {
   return repeat_until_stable(src, 32, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
+    std::vector<Replacement> edits;
+    std::size_t reach = 0;  // the end of the last edit: an operand's own '~' waits for the next round
     for (Cursor c(s); !c.done(); c.next()) {
+      if (c.pos() < reach) continue;
       if (c.ch() != '~') continue;
       // ~~, ~*, ~~* and their negations are binary pattern operators.
       const std::size_t p = c.pos();
@@ -158,10 +162,10 @@ PassResult rewrite_generic_unary_bitwise_not(const Source& src) {
       if (!at) continue;
       const auto end = operand_end_at(s, *at);
       if (!end) continue;
-      const Replacement edit{c.pos(), *end, "__quorlane_bitnot(" + std::string(trim(s.slice(*at, *end))) + ")"};
-      return edited(s, t, {&edit, 1});
+      edits.push_back({c.pos(), *end, "__quorlane_bitnot(" + std::string(trim(s.slice(*at, *end))) + ")"});
+      reach = *end;
     }
-    return std::nullopt;
+    return edited(s, t, edits);
   });
 }
 
@@ -459,7 +463,10 @@ PassResult rewrite_generic_group_by_item_modifiers(const Source& src) {
 PassResult rewrite_generic_grouping_sets_items(const Source& src) {
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
     const auto& w = s.words();
+    std::vector<Replacement> edits;
+    std::size_t reach = 0;  // the end of the last edit: a list inside it waits for the next round
     for (std::size_t i = 0; i + 1 < w.size(); ++i) {
+      if (w[i].start < reach) continue;
       if (w[i].word() != "grouping" || w[i + 1].word() != "sets") continue;
       const auto g = call_after(s, w[i + 1]);
       if (!g) continue;
@@ -472,10 +479,10 @@ PassResult rewrite_generic_grouping_sets_items(const Source& src) {
         joined += rewritten;
       }
       if (!changed) continue;
-      const Replacement edit{g->open + 1, g->close, joined};
-      return edited(s, s.text(), {&edit, 1});
+      edits.push_back({g->open + 1, g->close, std::move(joined)});
+      reach = g->close;
     }
-    return std::nullopt;
+    return edited(s, s.text(), edits);
   });
 }
 

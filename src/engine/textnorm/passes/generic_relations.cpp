@@ -179,10 +179,13 @@ PassResult rewrite_generic_parenthesized_relation_aliases(const Source& src) {
     if (!candidate) return std::nullopt;
     // The bodies start in text order, so their first words are found by walking on.
     std::size_t a = 0, paren = 0;
+    std::vector<Replacement> edits;
+    std::size_t reach = 0;  // the end of the last edit: what lies inside it waits for the next round
     for (Cursor c(s); !c.done(); c.next()) {
+      if (c.pos() < reach) continue;
       if (c.ch() != '(') continue;
       const auto close = s.matching_paren(c.pos(), paren);
-      if (!close) return std::nullopt;
+      if (!close) break;
       const Span body = trim_span(t, {c.pos() + 1, *close});
       while (a < w.size() && w[a].start < body.start) ++a;
       // Exactly three words fill the body: the third ends it, so no fourth starts inside.
@@ -194,10 +197,10 @@ PassResult rewrite_generic_parenthesized_relation_aliases(const Source& src) {
         end = as->end;
         alias = s.slice(*as);
       }
-      const Replacement edit{c.pos(), end, std::string(s.slice(w[a].start, w[a].end)) + " AS " + std::string(alias)};
-      return edited(s, t, {&edit, 1});
+      edits.push_back({c.pos(), end, std::string(s.slice(w[a].start, w[a].end)) + " AS " + std::string(alias)});
+      reach = end;
     }
-    return std::nullopt;
+    return edited(s, t, edits);
   });
 }
 
@@ -205,7 +208,10 @@ PassResult rewrite_generic_parenthesized_relation_lists(const Source& src) {
   return repeat_until_stable(src, 16, [](const Source& s) -> std::optional<std::string> {
     const std::string_view t = s.text();
     const auto& w = s.words();
+    std::vector<Span> spans;
+    std::size_t reach = 0;  // past the last group taken: a list inside it waits for the next round
     for (std::size_t i = 0; i < w.size(); ++i) {
+      if (w[i].start < reach) continue;
       if (w[i].word() != "from" && w[i].word() != "join") continue;
       const auto p = next_pos(s, w[i].end);
       if (!p || t[*p] != '(') continue;
@@ -220,10 +226,11 @@ PassResult rewrite_generic_parenthesized_relation_lists(const Source& src) {
       }
       if (!has_top_level_comma(s, body)) continue;
       if (skip_as_alias(t, *close + 1)) continue;
-      const Span spans[] = {{*p, *p + 1}, {*close, *close + 1}};
-      return without(s, t, spans);
+      spans.push_back({*p, *p + 1});
+      spans.push_back({*close, *close + 1});
+      reach = *close + 1;
     }
-    return std::nullopt;
+    return without(s, t, spans);
   });
 }
 
