@@ -367,12 +367,40 @@ Answer date_add(Call& c, DialectType t) {
   return std::nullopt;
 }
 
+// The count taken off, for targets whose date-add call takes a signed count: a digit string
+// becomes the negative number, so that -'2' is never written.
+Expression negated_count(Expression v) {
+  if (UnaryOp* neg = v.get_if<Kind::Neg>()) return std::move(neg->this_);
+  if (number_text(v)) return neg_node(std::move(v));
+  if (is_string_literal(v)) {
+    const std::string text = literal_string_value(v);
+    const std::string_view digits = text.starts_with('-') ? std::string_view(text).substr(1) : std::string_view(text);
+    const bool numeric = !digits.empty() && std::ranges::all_of(digits, [](char ch) { return ch >= '0' && ch <= '9'; });
+    if (!numeric) return times_minus_one(std::move(v));
+    return text.starts_with('-') ? num_lit(digits) : neg_node(num_lit(digits));
+  }
+  const bool bare = v.is(Kind::Column) || v.is(Kind::Identifier) || v.is(Kind::Paren);
+  return neg_node(bare ? std::move(v) : paren(std::move(v)));
+}
+
 Answer date_sub(Call& c, DialectType t) {
   if (c.n() != 2) return std::nullopt;
   auto split = normalize_interval_unit(c.f.args[1]);
   Expression v = std::move(split.first);
   const IntervalUnit u = split.second;
+  const std::string U(variant_keyword(u));
   Expression a1 = c.take(0);
+  // These targets have no DATE_SUB taking an interval: the count goes in negated where DATE_ADD
+  // is written as their own call.
+  if (to(kHiveOrSpark, t)) {
+    if (U == "DAY") return call("DATE_SUB", args_of(std::move(a1), std::move(v)));
+    if (U == "MONTH") return call("ADD_MONTHS", args_of(std::move(a1), negated_count(std::move(v))));
+    return binary<Kind::Sub>(std::move(a1), interval_node(std::move(v), u));
+  }
+  if (to(kRedshiftDatabricks, t)) return call("DATEADD", args_of(ident_node(U), negated_count(std::move(v)), std::move(a1)));
+  if (to(kTsqlFamily, t))
+    return call("DATEADD",
+                args_of(ident_node(U), negated_count(std::move(v)), cast_string_literal_to_datetime2(std::move(a1))));
   if (to(kPostgreSQL, t) && !literal_interval_count(v))
     return binary<Kind::Sub>(std::move(a1), counted_interval(std::move(v), u));
   if (to(kPostgreSQL, t))

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "sql/pipeline/transforms/builders.hpp"
@@ -86,6 +87,47 @@ Expression json_path_without_root(Expression path) {
   return str_lit(s);
 }
 
+bool simple_key(std::string_view k) {
+  if (k.empty() || (k[0] >= '0' && k[0] <= '9')) return false;
+  for (char ch : k)
+    if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_')) return false;
+  return true;
+}
+
+// A colon path over a JSON_EXTRACT of one plain key (PostgreSQL's -> then ->>): Databricks has
+// no JSON_EXTRACT, and the call does not read back as a colon path's operand; the key leads the path.
+Expression colon_path_over_key(Expression node) {
+  JSONExtract& outer = node.get<Kind::JSONExtract>();
+  if (!outer.variant_extract) return node;
+  Expression* doc = nullptr;
+  const Expression* key_node = nullptr;
+  if (JSONExtract* inner = outer.this_.get_if<Kind::JSONExtract>()) {
+    if (inner->variant_extract || !inner->expressions.empty() || inner->json_query || inner->option ||
+        inner->quote || inner->on_condition)
+      return node;
+    doc = &inner->this_;
+    key_node = &inner->expression;
+  } else if (JsonExtractFunc* arrow = outer.this_.get_if<Kind::JsonExtract>()) {
+    if (!arrow->arrow_syntax || arrow->hash_arrow_syntax || arrow->returning || arrow->wrapper_option ||
+        arrow->quotes_option || arrow->on_error)
+      return node;
+    doc = &arrow->this_;
+    key_node = &arrow->path;
+  } else {
+    return node;
+  }
+  const CompactText* key = string_text(*key_node);
+  const CompactText* rest = string_text(outer.expression);
+  if (!key || !rest || rest->empty() || !simple_key(*key)) return node;
+  std::string path(*key);
+  if ((*rest)[0] != '[') path += '.';
+  path += *rest;
+  Expression operand = std::move(*doc);
+  outer.this_ = std::move(operand);
+  outer.expression = str_lit(path);
+  return node;
+}
+
 Expression uniform(Function&& f) {
   Expression lo = std::move(f.args[0]);
   Expression hi = std::move(f.args[1]);
@@ -142,7 +184,7 @@ Expression rule(Function&& f) {
     x.this_ = std::move(f.args[0]);
     x.expression = json_path_without_root(std::move(f.args[1]));
     x.variant_extract = normalise::bool_node(true);
-    return Expression::make<Kind::JSONExtract>(std::move(x));
+    return colon_path_over_key(Expression::make<Kind::JSONExtract>(std::move(x)));
   }
   if (name == "FROM_UTC_TIMESTAMP" && n >= 2) {
     const Cast* c = f.args[0].get_if<Kind::Cast>();
@@ -187,6 +229,7 @@ Result<Expression> transform_expr(Expression node) {
       return varargs<Kind::Coalesce>(args_of(std::move(b.this_), std::move(b.expression)));
     }
     case Kind::DateSub: return date_sub(std::move(node));
+    case Kind::JSONExtract: return colon_path_over_key(std::move(node));
     case Kind::Concat: {
       BinaryOp& b = node.get<Kind::Concat>();
       return call("CONCAT", args_of(std::move(b.left), std::move(b.right)));
