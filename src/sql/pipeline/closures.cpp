@@ -460,7 +460,7 @@ Result<Expression> rewrite_date_functions_for_snowflake(Expression node) {
 // The walks of the closures above.
 
 Result<Expression> walk_count_to_count_big(Expression statement) {
-  return rewrite_walk(std::move(statement), count_to_count_big);
+  return rewrite_walk(std::move(statement), acting_on({Kind::Count}, count_to_count_big));
 }
 Result<Expression> walk_current_time_to_localtime(Expression statement) {
   return rewrite_walk(std::move(statement), current_time_to_localtime);
