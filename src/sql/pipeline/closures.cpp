@@ -481,7 +481,7 @@ Result<Expression> rewrite_date_functions_for_snowflake(Expression node) {
 // The walks of the closures above.
 
 Result<Expression> walk_count_to_count_big(Expression statement) {
-  return rewrite_walk(std::move(statement), count_to_count_big);
+  return rewrite_walk(std::move(statement), acting_on({Kind::Count}, count_to_count_big));
 }
 Result<Expression> walk_current_time_to_localtime(Expression statement) {
   return rewrite_walk(std::move(statement), current_time_to_localtime);
@@ -574,6 +574,21 @@ Expression apply_set_operation_order_flag(Expression node, DialectType dialect) 
   return node;
 }
 
+// Whether a query's ORDER BY comes out otherwise when it is the last query of a set operation,
+// where it is placed without reading the query's items (and despite a DISTINCT ON): a position
+// key, or a DISTINCT ON, beside a key with a placement. Kept broad, as it only sends the
+// statement the longer way.
+bool placed_otherwise_under_set_operation(const Select& s) {
+  if (!s.order_by) return false;
+  bool placement = false;
+  bool number = false;
+  for (const Ordered& item : s.order_by->expressions) {
+    placement = placement || item.nulls_first.has_value();
+    number = number || item.this_.is(Kind::Literal);
+  }
+  return placement && (number || s.distinct_on);
+}
+
 }  // namespace
 
 Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect) {
@@ -582,10 +597,30 @@ Result<Expression> walk_apply_order_flag(Expression statement, DialectType diale
 }
 
 Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect, bool& changed) {
-  // Most statements hold no set operation, and a read of the tree costs less than a walk that
-  // would hand its rule nothing.
+  // One walk places every ORDER BY where no query reads otherwise as the last one of a set
+  // operation, which is nearly always: the set operations' own step needs no search of the tree
+  // then. A query that would read otherwise is left for the two steps below, which find every
+  // other ORDER BY already placed and leave it as it is.
+  bool deferred = false;
+  bool once_changed = false;
+  Result<Expression> once = rewrite_walk(
+      std::move(statement), acting_on({Kind::Select, Kind::Union, Kind::Intersect, Kind::Except, Kind::Subquery,
+                                       Kind::WindowFunction},
+                                      [dialect, &deferred](Expression node) -> RuleAnswer {
+                                        if (const Select* s = node.get_if<Kind::Select>();
+                                            s && placed_otherwise_under_set_operation(*s)) {
+                                          deferred = true;
+                                          return unchanged(std::move(node));
+                                        }
+                                        return apply_order_flag_answer(std::move(node), dialect);
+                                      }),
+      once_changed);
+  if (!once || !deferred) {
+    changed = once_changed;
+    return once;
+  }
   static constexpr Kind kSetOperations[] = {Kind::Union, Kind::Intersect, Kind::Except};
-  Result<Expression> placed(std::move(statement));
+  Result<Expression> placed(std::move(*once));
   bool first = false;
   if (has_any_kind(*placed, kSetOperations))
     placed = rewrite_walk(std::move(*placed), acting_on({Kind::Union, Kind::Intersect, Kind::Except}, [dialect](Expression node) {
@@ -598,7 +633,7 @@ Result<Expression> walk_apply_order_flag(Expression statement, DialectType diale
                                      Kind::WindowFunction},
                                     [dialect](Expression node) { return apply_order_flag_answer(std::move(node), dialect); }),
                           second);
-  changed = first || second;
+  changed = once_changed || first || second;
   return out;
 }
 

@@ -55,22 +55,35 @@ const Expression* positional_item(const Expression& key, std::span<const Express
 bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType d, std::span<const Expression> projection) {
   // The generator reads the same placement when it drops a NULLS clause that restates it.
   const NullOrdering placement = dialect_semantics(d).null_ordering;
+  const auto needs_test = [placement](const Ordered& item) {
+    if (!item.nulls_first) return false;
+    const bool first = *item.nulls_first;
+    switch (placement) {
+      case NullOrdering::NullsLast: return first;
+      case NullOrdering::NullsLarge: return first != item.desc;
+      case NullOrdering::NullsSmall: return first == item.desc;
+    }
+    return false;
+  };
+  // Most keys need no null test: their placement is dropped where they stand, and the list is
+  // rebuilt only when a test goes in before a key.
+  bool any_test = false;
+  for (const Ordered& item : items) any_test = any_test || needs_test(item);
+  if (!any_test) {
+    for (Ordered& item : items) item.nulls_first.reset();
+    return false;
+  }
   bool inserted = false;
   std::vector<Ordered> out;
-  out.reserve(items.size());
+  out.reserve(items.size() + 1);
   for (Ordered& item : items) {
     if (!item.nulls_first) {
       out.push_back(std::move(item));
       continue;
     }
+    const bool extra = needs_test(item);
     const bool first = *item.nulls_first;
     item.nulls_first.reset();
-    bool extra = false;
-    switch (placement) {
-      case NullOrdering::NullsLast: extra = first; break;
-      case NullOrdering::NullsLarge: extra = first != item.desc; break;
-      case NullOrdering::NullsSmall: extra = first == item.desc; break;
-    }
     if (extra) {
       IsNull test;
       const Expression* named = positional_item(item.this_, projection);

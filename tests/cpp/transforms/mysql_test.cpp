@@ -82,6 +82,30 @@ TEST(HexNumbersForMysql, FoundWhereverTheyStand) {
   expect_cases(kCases);
 }
 
+// NULL placement for MySQL, which sorts NULLs first: every ORDER BY is placed once, a position key
+// tests the item it names, a set operation's keys sit on its last query, and the rows a DISTINCT
+// ON keeps follow the source's placement.
+TEST(MysqlNullPlacement, EveryOrderByPlacedOnce) {
+  static constexpr Case kCases[] = {
+      {T::PostgreSQL, T::MySQL, "SELECT a, b FROM t ORDER BY 2 DESC NULLS FIRST, a NULLS LAST",
+       "SELECT a, b FROM t ORDER BY b IS NOT NULL, 2 DESC, a IS NULL, a"},
+      {T::PostgreSQL, T::MySQL, "SELECT a + 1 FROM t ORDER BY 1 NULLS LAST", "SELECT a + 1 FROM t ORDER BY a + 1 IS NULL, 1"},
+      {T::PostgreSQL, T::MySQL, "SELECT * FROM (SELECT a FROM t UNION ALL SELECT a FROM u ORDER BY a DESC NULLS FIRST) s",
+       "SELECT * FROM (SELECT a FROM t UNION ALL SELECT a FROM u ORDER BY a IS NOT NULL, a DESC) AS s"},
+      {T::PostgreSQL, T::MySQL, "SELECT DISTINCT ON (a) a, b FROM t ORDER BY a NULLS LAST, b",
+       "SELECT a, b FROM (SELECT a AS a, b AS b, ROW_NUMBER() OVER (PARTITION BY a ORDER BY a NULLS LAST, CASE WHEN b IS "
+       "NULL THEN 1 ELSE 0 END, b) AS _row_number FROM t) AS _t WHERE _row_number = 1 ORDER BY CASE WHEN a IS NULL THEN 1 "
+       "ELSE 0 END, a"},
+      {T::PostgreSQL, T::MySQL, "SELECT ROW_NUMBER() OVER (ORDER BY a NULLS LAST), a FROM t UNION SELECT 1, b FROM u",
+       "SELECT ROW_NUMBER() OVER (ORDER BY a IS NULL, a), a FROM t UNION SELECT 1, b FROM u"},
+      {T::PostgreSQL, T::MySQL, "SELECT a FROM t WINDOW w AS (ORDER BY b DESC NULLS LAST) ORDER BY a NULLS FIRST",
+       "SELECT a FROM t WINDOW w AS (ORDER BY b DESC) ORDER BY a"},
+      {T::PostgreSQL, T::MySQL, "SELECT x FROM t WHERE x IN (SELECT a FROM u ORDER BY a NULLS LAST LIMIT 2) ORDER BY x",
+       "SELECT x FROM t WHERE x IN (SELECT a FROM u ORDER BY a IS NULL, a LIMIT 2) ORDER BY x IS NULL, x"},
+  };
+  expect_cases(kCases);
+}
+
 // The integer division built for an exact target is walked into: the target's rules reach its
 // operands (MySQL's integer casts are SIGNED), and a column's division stays as written.
 TEST(TruncatingDivision, TargetRulesReachTheOperands) {

@@ -256,6 +256,32 @@ TEST(SqliteRewrites, FoundWhereverTheyStand) {
   expect_cases(kCases);
 }
 
+// Array forms nested in each kind of place, in mixed-case names: each must still be found.
+TEST(SqliteArrays, FoundWhereverTheyStand) {
+  static constexpr Case kCases[] = {
+      {T::Spark, T::SQLite, "SELECT x FROM t WHERE size(arr) IN (SELECT cardinality(b) FROM u)",
+       "SELECT x FROM t WHERE JSON_ARRAY_LENGTH(arr) IN (SELECT JSON_ARRAY_LENGTH(b) FROM u)"},
+      {T::Spark, T::SQLite, "INSERT INTO z SELECT element_at(arr, 2) FROM t",
+       "INSERT INTO z SELECT JSON_EXTRACT(arr, '$[1]') FROM t"},
+      {T::PostgreSQL, T::SQLite, "SELECT CASE WHEN EXISTS (SELECT 1 FROM u WHERE u.a[1] = 2) THEN 1 END",
+       "SELECT CASE WHEN EXISTS(SELECT 1 FROM u WHERE JSON_EXTRACT(u.a, '$[0]') = 2) THEN 1 END"},
+      {T::Spark, T::SQLite, "SELECT SUM(Array_Contains(arr, 3)) OVER (PARTITION BY k) FROM t",
+       "SELECT SUM(3 IN (SELECT _e.value FROM (SELECT arr AS _j) AS _a CROSS JOIN JSON_EACH(_a._j) AS _e)) OVER "
+       "(PARTITION BY k) FROM t"},
+      {T::Spark, T::SQLite, "SELECT t.a FROM t JOIN u ON u.m = map('k', t.a)",
+       "SELECT t.a FROM t JOIN u ON u.m = JSON_OBJECT('k', t.a)"},
+      {T::PostgreSQL, T::SQLite, "SELECT a FROM t WHERE b IN (SELECT value FROM UNNEST(ARRAY[1, 2]) AS v(value))",
+       "SELECT a FROM t WHERE b IN (SELECT v.value FROM JSON_EACH(JSON_ARRAY(1, 2)) AS v)"},
+      {T::Spark, T::SQLite, "SELECT a FROM (SELECT a, c FROM t LATERAL VIEW explode(arr) e AS c) s",
+       "SELECT a FROM (SELECT a, e.value FROM t CROSS JOIN JSON_EACH(arr) AS e) AS s"},
+      {T::PostgreSQL, T::SQLite, "SELECT * FROM (SELECT * FROM generate_series(1, 3) AS g(n)) s",
+       "SELECT * FROM (SELECT * FROM (WITH RECURSIVE _series(value) AS (SELECT 1 UNION ALL SELECT value + 1 FROM "
+       "_series WHERE value + 1 <= 3) SELECT value AS n FROM _series) AS g) AS s"},
+      {T::PostgreSQL, T::SQLite, "SELECT array_length(a, 1) FROM t", "SELECT JSON_ARRAY_LENGTH(a) FROM t"},
+  };
+  expect_cases(kCases);
+}
+
 TEST(SqliteNodes, IntegerDivisionOfOtherDialects) {
   static constexpr Case kCases[] = {
       {T::DuckDB, T::SQLite, "SELECT qty // 4, (a + 1) // (b * 2) FROM t",

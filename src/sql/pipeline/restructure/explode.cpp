@@ -12,6 +12,7 @@
 #include "sql/pipeline/normalise/nodes.hpp"
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
+#include "sql/pipeline/transforms/tree_search.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic::transforms {
@@ -399,7 +400,11 @@ Result<Expression> flatten_laterals_to_joins(Expression statement) {
   Select* s = statement.get_if<Kind::Select>();
   if (!s) return statement;
   std::vector<Expression> sources;
+  // The walk changes only LATERAL nodes, which nearly no projection item holds: a search costs
+  // less than the walk.
+  const auto is_lateral = [](const Expression& e) { return e.is(Kind::Lateral); };
   for (Expression& item : s->expressions) {
+    if (!xform::any_node_where(item, is_lateral)) continue;
     std::optional<Expression> captured;
     auto walked = walk_rewrite_lateral(std::move(item), captured);
     if (!walked) return unexpected(std::move(walked).error());

@@ -2,6 +2,7 @@
 // conditions of a searched CASE must be predicates. Booleans become (1 = 1) and (1 = 0), any other
 // value x becomes x <> 0; comparisons and other predicates stay as they are.
 #include <utility>
+#include <vector>
 
 #include "sql/pipeline/restructure/build.hpp"
 #include "sql/pipeline/restructure/restructure.hpp"
@@ -25,29 +26,65 @@ bool is_predicate_kind(Kind k) {
   }
 }
 
+// ensure_predicate in the condition's own slots: only a value that is no predicate is replaced,
+// and a condition that is one already (nearly every one) is read, not moved. A work list, so that
+// a long AND chain costs heap, not stack.
+void ensure_predicate_in_place(Expression& condition, std::vector<Expression*>& todo) {
+  todo.assign(1, &condition);
+  while (!todo.empty()) {
+    Expression& e = *todo.back();
+    todo.pop_back();
+    switch (e.kind()) {
+      case Kind::Boolean: {
+        const bool value = e.get<Kind::Boolean>().value;
+        e = paren(binary<Kind::Eq>(number("1"), number(value ? "1" : "0")));
+        break;
+      }
+      case Kind::And:
+      case Kind::Or: {
+        BinaryOp& op = *e.get_as<BinaryOp>();
+        op.inferred_type.reset();
+        todo.push_back(&op.right);
+        todo.push_back(&op.left);
+        break;
+      }
+      case Kind::Not: {
+        UnaryOp& op = e.get<Kind::Not>();
+        op.inferred_type.reset();
+        todo.push_back(&op.this_);
+        break;
+      }
+      case Kind::Paren: todo.push_back(&e.get<Kind::Paren>().this_); break;
+      default:
+        if (!is_predicate_kind(e.kind())) e = binary<Kind::Neq>(std::move(e), number("0"));
+        break;
+    }
+  }
+}
+
 // The searched CASE's conditions; a simple CASE compares values, which stay values.
-void ensure_case_conditions(Case& c) {
+void ensure_case_conditions(Case& c, std::vector<Expression*>& todo) {
   if (c.operand) return;
-  for (auto& when : c.whens) std::get<0>(when) = ensure_predicate(std::move(std::get<0>(when)));
+  for (auto& when : c.whens) ensure_predicate_in_place(std::get<0>(when), todo);
 }
 
 // The predicate positions one query holds directly.
-void ensure_query_conditions(Select& s) {
-  if (s.where_clause) s.where_clause->this_ = ensure_predicate(std::move(s.where_clause->this_));
-  if (s.having) s.having->this_ = ensure_predicate(std::move(s.having->this_));
+void ensure_query_conditions(Select& s, std::vector<Expression*>& todo) {
+  if (s.where_clause) ensure_predicate_in_place(s.where_clause->this_, todo);
+  if (s.having) ensure_predicate_in_place(s.having->this_, todo);
   for (Join& j : s.joins)
-    if (j.on) *j.on = ensure_predicate(std::move(*j.on));
+    if (j.on) ensure_predicate_in_place(*j.on, todo);
 }
 
-Expression normalize_node(Expression node) {
+Expression normalize_node(Expression node, std::vector<Expression*>& todo) {
   if (Select* s = node.get_if<Kind::Select>()) {
-    ensure_query_conditions(*s);
+    ensure_query_conditions(*s, todo);
   } else if (Case* c = node.get_if<Kind::Case>()) {
-    ensure_case_conditions(*c);
+    ensure_case_conditions(*c, todo);
   } else if (Delete* d = node.get_if<Kind::Delete>()) {
-    if (d->where_clause) d->where_clause->this_ = ensure_predicate(std::move(d->where_clause->this_));
+    if (d->where_clause) ensure_predicate_in_place(d->where_clause->this_, todo);
   } else if (Update* u = node.get_if<Kind::Update>()) {
-    if (u->where_clause) u->where_clause->this_ = ensure_predicate(std::move(u->where_clause->this_));
+    if (u->where_clause) ensure_predicate_in_place(u->where_clause->this_, todo);
   }
   return node;
 }
@@ -90,8 +127,9 @@ Expression ensure_predicate(Expression e) {
 Result<Expression> normalize_tsql_predicates(Expression statement) {
   // Every query of the statement, not only the top one: T-SQL reads no boolean value in a
   // subquery's WHERE, a join's ON or a CASE inside a function argument either.
-  auto walked =
-      rewrite_walk(std::move(statement), acting_on({Kind::Select, Kind::Case, Kind::Delete, Kind::Update}, normalize_node));
+  std::vector<Expression*> todo;
+  auto walked = rewrite_walk(std::move(statement), acting_on({Kind::Select, Kind::Case, Kind::Delete, Kind::Update},
+                                                             [&todo](Expression node) { return normalize_node(std::move(node), todo); }));
   if (!walked) return walked;
   Expression x = std::move(*walked);
   if (x.is(Kind::And) || x.is(Kind::Or) || x.is(Kind::Not)) return ensure_predicate(std::move(x));

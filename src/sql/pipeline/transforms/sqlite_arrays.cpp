@@ -9,6 +9,7 @@
 #include "sql/dialects/dialect.hpp"
 #include "sql/pipeline/transforms/builders.hpp"
 #include "sql/pipeline/transforms/sqlite.hpp"
+#include "sql/pipeline/transforms/tree_search.hpp"
 #include "sql/pipeline/walk.hpp"
 
 namespace vernatic::sqlite {
@@ -833,12 +834,46 @@ auto arrays_from(int base) {
                    [base](Expression node) { return arrays(std::move(node), base); });
 }
 
+// Whether arrays() could answer the node with another, or refuse it: a test with no false
+// negatives, so that a statement without such a node is left as it is, unwalked. A Select changes
+// only through a row expansion, a series or a lateral view among its sources, all of which show
+// as an Unnest or a call of the series' names somewhere below it.
+bool may_change_arrays(const Expression& node) {
+  switch (node.kind()) {
+    case Kind::ArrayFunc: case Kind::MapFunc: case Kind::ArraySize: case Kind::ArrayLength:
+    case Kind::Cardinality: case Kind::ArrayContains: case Kind::ArrayPosition: case Kind::ElementAt:
+    case Kind::Subscript: case Kind::Unnest: return true;
+    case Kind::Select: return !node.get<Kind::Select>().lateral_views.empty();
+    case Kind::Function: {
+      const std::string& name = node.get<Kind::Function>().name;
+      // A name past ASCII may still upper-case to one of the names.
+      for (char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+      static constexpr std::string_view kNames[] = {"ARRAY", "LIST_VALUE", "MAP", "SIZE", "CARDINALITY",
+                                                    "ARRAY_SIZE", "ARRAY_LENGTH", "ARRAY_CONTAINS", "ELEMENT_AT",
+                                                    "GENERATE_SERIES", "SEQUENCE"};
+      for (std::string_view n : kNames)
+        if (normalise::iequals(name, n)) return true;
+      return false;
+    }
+    default: return false;
+  }
+}
+
 }  // namespace
 
 Result<Expression> walk_arrays_from_zero(Expression statement, bool& changed) {
+  if (!any_node_where(statement, may_change_arrays)) {
+    changed = false;
+    return statement;
+  }
   return rewrite_walk(std::move(statement), arrays_from(0), changed);
 }
 Result<Expression> walk_arrays_from_one(Expression statement, bool& changed) {
+  if (!any_node_where(statement, may_change_arrays)) {
+    changed = false;
+    return statement;
+  }
   return rewrite_walk(std::move(statement), arrays_from(1), changed);
 }
 
