@@ -43,7 +43,7 @@ FunctionForms build_forms(DialectType d) {
       .row(&FF::day_of_year, "DAY_OF_YEAR", {D::Trino, D::Presto, D::Athena})
       .row(&FF::week_of_year, "WEEKOFYEAR", {D::MySQL, D::DuckDB, D::Hive, D::Spark, D::Databricks})
       .row(&FF::if_null, "COALESCE", {D::Snowflake})
-      .row(&FF::starts_with, "STARTSWITH", {D::Spark, D::Databricks})
+      .row(&FF::starts_with, "STARTSWITH", {D::Snowflake, D::Spark, D::Databricks})
       .row(&FF::ends_with, "ENDSWITH", {D::Snowflake, D::Spark, D::Databricks})
       .row(&FF::ends_with, "endsWith", {D::ClickHouse})
       .row(&FF::starts_with, "startsWith", {D::ClickHouse})
