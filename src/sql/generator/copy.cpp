@@ -1,7 +1,9 @@
 // Bulk loads and unloads: COPY with its options, credentials and stage references, and PUT.
 // What the reader kept as text (stage names, credential pairs, option names) is written back as it
 // stood, so a statement round-trips even where the generator knows nothing of an option's meaning.
+#include <cctype>
 #include <string>
+#include <string_view>
 
 #include "sql/generator/internal.hpp"
 
@@ -246,6 +248,35 @@ GenStatus Generator::visit_StageReference(const StageReference& s) {
   return {};
 }
 
+namespace {
+
+// The stage references a PUT reads back bare to the same text: @~ or @[%]name[.name...], then
+// /segments of name characters and dashes. Anything else (a dot after @~, a file name's dot, an
+// operator) would read back as other tokens or not at all.
+bool put_target_reads_bare(std::string_view s) {
+  const auto name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+  if (!s.starts_with('@')) return false;
+  std::size_t i = 1;
+  if (s.substr(i).starts_with('~')) {
+    ++i;
+  } else {
+    if (i < s.size() && s[i] == '%') ++i;
+    while (true) {
+      if (i >= s.size() || !(std::isalpha(static_cast<unsigned char>(s[i])) || s[i] == '_')) return false;
+      while (i < s.size() && name_char(s[i])) ++i;
+      if (i >= s.size() || s[i] != '.') break;
+      ++i;
+    }
+  }
+  while (i < s.size()) {
+    if (s[i++] != '/') return false;
+    while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_' || s[i] == '-')) ++i;
+  }
+  return true;
+}
+
+}  // namespace
+
 GenStatus Generator::visit_Put(const PutStmt& p) {
   kw("PUT");
   sp();
@@ -254,10 +285,9 @@ GenStatus Generator::visit_Put(const PutStmt& p) {
   else
     output += p.source;
   sp();
-  // A stage reference is written bare; any other target text as the string it was read from,
-  // since bare it would read back as other tokens.
+  // A stage reference is written bare; any other target text as the string it was read from.
   const CompactText* s = string_text(p.target);
-  if (s && s->starts_with('@') && s->find_first_of(" \t\r\n';,()=") == std::string::npos)
+  if (s && put_target_reads_bare(s->view()))
     output += *s;
   else
     QL_GEN_TRY(generate_subexpression(p.target));

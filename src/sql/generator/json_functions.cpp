@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/utf8.hpp"
+#include "sql/dialects/parser_features.hpp"
 #include "sql/generator/function_call.hpp"
 #include "base/unicode_classes.hpp"
 
@@ -683,10 +684,12 @@ namespace vernatic {
 GenStatus Generator::visit_JSONCast(const JSONCast& c) {
   QL_GEN_TRY(generate_subexpression(c.this_));
   output += ".:";
-  // Nested types are quoted whole: their text is made apart, then put between double quotes.
-  const bool quoted = std::holds_alternative<DataType::Array>(c.to.v) ||
+  // Nested types are quoted whole where the reader takes a quoted name as the type: their text is
+  // made apart, then put between double quotes. Elsewhere a quoted name would read as a name.
+  const bool nested = std::holds_alternative<DataType::Array>(c.to.v) ||
                       std::holds_alternative<DataType::Struct>(c.to.v) || std::holds_alternative<DataType::Map>(c.to.v);
-  if (!quoted) return generator::write_data_type(*this, c.to);
+  if (!nested || !parser_features(config_->dialect).quoted_subcolumn_types)
+    return generator::write_data_type(*this, c.to);
   Generator alone = Generator::with_config(config_);
   QL_GEN_TRY(generator::write_data_type(alone, c.to));
   output += '"';

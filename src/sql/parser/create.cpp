@@ -137,10 +137,11 @@ Result<Expression> Parser::parse_create_object(std::vector<std::string> leading_
     case TokenType::Domain: return parse_create_domain();
     default: break;
   }
-  return parse_create_by_word(or_replace, temporary, materialized);
+  return parse_create_by_word(or_replace, temporary, materialized, statement_start);
 }
 
-Result<Expression> Parser::parse_create_by_word(bool or_replace, bool temporary, bool materialized) {
+Result<Expression> Parser::parse_create_by_word(bool or_replace, bool temporary, bool materialized,
+                                                std::size_t statement_start) {
   if (check_identifier_word("CLUSTERED") || check_identifier_word("NONCLUSTERED") ||
       (check_identifier_word("COLUMNSTORE") && check_next(TokenType::Index)))
     return parse_create_index_head(false);
@@ -166,7 +167,14 @@ Result<Expression> Parser::parse_create_by_word(bool or_replace, bool temporary,
     if (materialized) head += " MATERIALIZED";
   }
   head += ' ';
-  const std::size_t from = position_;
+  // Words read before this one that the head does not spell (a table kind, SECURE, OR ALTER, view
+  // options) would be lost: the text then starts right after CREATE, as written.
+  const std::size_t in_head = 1 + (or_replace ? 2 : 0) + (temporary ? 1 : 0) + (materialized ? 1 : 0);
+  std::size_t from = position_;
+  if (position_ - statement_start > in_head) {
+    head = "CREATE ";
+    from = statement_start + 1;
+  }
   while (!at_end() && !check(TokenType::Semicolon)) skip();
   // Written back as read: the tokens lose quoting and escapes a re-read depends on.
   if (!sql_.empty() && position_ > from) return ddl::raw(head + source_slice(from, position_ - 1));

@@ -490,8 +490,10 @@ Result<std::optional<Expression>> Parser::parse_clone_point_in_time() {
                          prev == TokenType::Dash || prev == TokenType::Arrow || cur == TokenType::LParen ||
                          cur == TokenType::RParen || cur == TokenType::Comma;
       if (!tight) text += ' ';
-      if ((cur == TokenType::String || cur == TokenType::QuotedIdentifier) && !sql_.empty()) {
-        text += token_source(position_);  // as read: the token's text has lost its escapes
+      // As read: the token's text has lost its escapes, or a prefixed literal its prefix and quotes.
+      if ((cur == TokenType::String || cur == TokenType::QuotedIdentifier || parser::kVerbatimTokens.contains(cur)) &&
+          !sql_.empty()) {
+        text += token_source(position_);
       } else if (cur == TokenType::String) {
         text += '\'';
         for (char ch : peek().text) text += ch == '\'' ? std::string("''") : std::string(1, ch);

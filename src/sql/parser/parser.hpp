@@ -1305,7 +1305,8 @@ class Parser {
   Result<Expression> parse_create_object(std::vector<std::string> leading_comments, bool or_replace, bool or_alter,
                                          bool temporary, bool materialized, std::optional<std::string> table_kind,
                                          std::size_t statement_start);
-  Result<Expression> parse_create_by_word(bool or_replace, bool temporary, bool materialized);
+  Result<Expression> parse_create_by_word(bool or_replace, bool temporary, bool materialized,
+                                          std::size_t statement_start);
   // create_table.cpp
   std::vector<std::string> parse_post_name_options();
   Result<Expression> parse_create_table_forms(CreateTable t, TableForm form);
